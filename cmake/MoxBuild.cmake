@@ -1,0 +1,56 @@
+# Build helpers shared by every folder of the project.
+
+option(MOX_UNITY_BUILD "Compile the core library as unity batches" ON)
+
+find_program(MOX_CCACHE ccache)
+if(MOX_CCACHE)
+    set(CMAKE_C_COMPILER_LAUNCHER "${MOX_CCACHE}")
+    set(CMAKE_CXX_COMPILER_LAUNCHER "${MOX_CCACHE}")
+endif()
+
+# Adds the listed sources (relative to the calling folder) to the core library and puts the
+# calling folder on its public include path, so headers are included by their bare names.
+function(mox_add_sources)
+    set(files)
+    foreach(f IN LISTS ARGN)
+        list(APPEND files "${CMAKE_CURRENT_SOURCE_DIR}/${f}")
+    endforeach()
+    target_sources(DroviStationCore PRIVATE ${files})
+    target_include_directories(DroviStationCore PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+endfunction()
+
+# Adds every child folder of the calling folder that has a CMakeLists.txt, in name order.
+# New folders join the build without touching their parent's CMakeLists.txt.
+function(mox_add_subdirectories)
+    file(GLOB children LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+    list(SORT children)
+    foreach(child IN LISTS children)
+        if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${child}" AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt")
+            add_subdirectory("${child}")
+        endif()
+    endforeach()
+endfunction()
+
+# mox_add_test(NAME <name> SOURCES <files...> [LIBRARIES <libs...>] [TIMEOUT <s>] [LABELS <labels...>] [RESOURCES <files...>])
+# A Qt Test executable linked against the core library, registered with CTest, run headless
+# with a home folder of its own so that no test sees the user's settings or another test's.
+function(mox_add_test)
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBRARIES;LABELS;RESOURCES" ${ARGN})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    qt_add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE DroviStationCore Qt6::Test ${T_LIBRARIES})
+    target_include_directories(${T_NAME} PRIVATE "${PROJECT_SOURCE_DIR}/test/common")
+    if(T_RESOURCES)
+        qt_add_resources(${T_NAME} "${T_NAME}_res" PREFIX "/test" FILES ${T_RESOURCES})
+    endif()
+    set(home "${CMAKE_BINARY_DIR}/test-home/${T_NAME}")
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    get_filename_component(subsystem "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+    set_tests_properties(${T_NAME} PROPERTIES
+        TIMEOUT ${T_TIMEOUT}
+        LABELS "${subsystem};${T_LABELS}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-home/run;MOX_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};MOX_TEST_BINARY_DIR=${CMAKE_BINARY_DIR};DROVISTATION_BIN=$<TARGET_FILE:DroviStation>"
+        FIXTURES_REQUIRED mox_test_home)
+endfunction()

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Installs every Debian (and npm) package that building, running, testing and benchmarking
+# DroviStation needs on Debian 12. Safe to run again.
+set -euo pipefail
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config python3 clang libclang-rt-14-dev git
+  # Qt 6.4
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+  qt6-positioning-dev qt6-multimedia-dev qt6-serialport-dev qt6-connectivity-dev qt6-sensors-dev qt6-speech-dev
+  qt6-svg-dev qt6-scxml-dev qt6-charts-dev qt6-quick3d-dev qt6-shadertools-dev libqt6opengl6-dev
+  libqt6sql6-sqlite qt6-qpa-plugins qt6-image-formats-plugins qt6-wayland
+  qt6-speech-flite-plugin qt6-speech-speechd-plugin
+  qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qtqml-statemachine
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
+  qml6-module-qtquick-window qml6-module-qtquick-dialogs qml6-module-qtquick-shapes qml6-module-qtquick-particles
+  qml6-module-qtquick-localstorage qml6-module-qt5compat-graphicaleffects qml6-module-qtcharts
+  qml6-module-qtpositioning qml6-module-qtmultimedia qml6-module-qttexttospeech qml6-module-qtsensors
+  qml6-module-quick3d qml6-module-quick3d-helpers qml6-module-qttest
+  libgl-dev libegl-dev libxkbcommon-dev
+  # libraries
+  libgeographiclib-dev geographiclib-tools libpolyclipping-dev libshp-dev libexif-dev libexpat1-dev
+  libarchive-dev zlib1g-dev liblzma-dev libzstd-dev libbz2-dev liblz4-dev libvalijson-dev nlohmann-json3-dev
+  libosmium2-dev libzxing-dev libsdl2-dev
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev libgstrtspserver-1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
+  gstreamer1.0-libav gstreamer1.0-tools
+  # tests and benchmarks
+  libbenchmark-dev libgtest-dev xvfb xauth mosquitto mosquitto-clients rtklib socat
+  libimage-exiftool-perl exiv2 libxml2-utils python3-jsonschema
+  tar gzip zstd xz-utils bzip2 lz4 zip unzip p7zip-full
+  locales
+  # fonts used by the user interface
+  fonts-dejavu-core fonts-noto-core fonts-open-sans
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+$SUDO apt-get update
+if [ "${#missing[@]}" -gt 0 ]; then
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# Node.js runs the independent MAVLink codec used as a test peer; this machine kind ships it,
+# otherwise take Debian's.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  $SUDO apt-get install -y --no-install-recommends nodejs npm
+fi
+
+# German locale for the locale-independence tests of number text.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; then
+  $SUDO sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen >/dev/null
+fi
+
+# npm packages used as independent test peers (versions pinned by test/npm/package-lock.json).
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [ -f "$here/test/npm/package.json" ]; then
+  (cd "$here/test/npm" && if [ -f package-lock.json ]; then npm ci --no-audit --no-fund --loglevel=error; else npm install --no-audit --no-fund --loglevel=error; fi)
+fi
