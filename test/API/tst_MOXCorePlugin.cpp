@@ -2,6 +2,7 @@
 #include "MOXFlyViewOptions.h"
 #include "MOXOptions.h"
 #include "QmlComponentInfo.h"
+#include "QmlObjectListModel.h"
 
 #include <QtCore/QMetaProperty>
 #include <QtCore/QPointer>
@@ -57,6 +58,7 @@ private slots:
     void firstRunPrompts_data();
     void firstRunPrompts();
     void firstRunPromptsOfSubclasses();
+    void customMapItemsAreOneModel();
     void qmlEngineHooks();
     void defaultHooks();
 };
@@ -275,6 +277,19 @@ void MOXCorePluginTest::firstRunPromptsOfSubclasses()
 
     ExtraPromptPlugin extra;
     QCOMPARE(extra.firstRunPromptsToShow(), (QVariantList{3, 10, 11}));
+}
+
+void MOXCorePluginTest::customMapItemsAreOneModel()
+{
+    MOXCorePlugin plugin;
+    QmlObjectListModel *const mapItems = plugin.customMapItems();
+    QVERIFY(mapItems);
+    QCOMPARE(static_cast<QObject *>(mapItems)->parent(), &plugin);
+    QCOMPARE(plugin.customGeoMapItems(), mapItems);
+    QCOMPARE(plugin.property("customGeoMapItems").value<QmlObjectListModel *>(), mapItems);
+    QObject item;
+    plugin.customMapItems()->append(&item);
+    QCOMPARE(plugin.customGeoMapItems()->count(), 1);
 }
 
 void MOXCorePluginTest::qmlEngineHooks()

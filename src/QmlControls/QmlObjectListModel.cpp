@@ -1,0 +1,240 @@
+#include "QmlObjectListModel.h"
+
+#include "ObjectModelDirtyFollowing.h"
+
+#include <QtQml/QQmlEngine>
+
+MOX_LOGGING_CATEGORY(QmlObjectListModelLog, "API.QmlObjectListModel")
+
+QmlObjectListModel::QmlObjectListModel(QObject *parent)
+    : ObjectListModelBase(parent)
+{
+}
+
+QmlObjectListModel::~QmlObjectListModel() = default;
+
+QObject *QmlObjectListModel::get(int index)
+{
+    if ((index < 0) || (index >= count())) {
+        qCWarning(QmlObjectListModelLog) << "InternalError: Invalid index - index:count" << index << count();
+        return nullptr;
+    }
+    return _objects.at(index);
+}
+
+QObject *QmlObjectListModel::objectAt(int index) const
+{
+    if ((index < 0) || (index >= count())) {
+        return nullptr;
+    }
+    return _objects.at(index);
+}
+
+int QmlObjectListModel::rowCount(const QModelIndex &parent) const
+{
+    Q_UNUSED(parent);
+    return count();
+}
+
+QVariant QmlObjectListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (index.row() < 0) || (index.row() >= count())) {
+        return QVariant();
+    }
+    QObject *const object = _objects.at(index.row());
+    if (role == ObjectRole) {
+        return QVariant::fromValue(object);
+    }
+    if (role == TextRole) {
+        return object ? QVariant(object->objectName()) : QVariant(QString());
+    }
+    return QVariant();
+}
+
+bool QmlObjectListModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || (index.row() < 0) || (index.row() >= count()) || (role != ObjectRole)) {
+        return false;
+    }
+    _objects.replace(index.row(), value.value<QObject *>());
+    emit dataChanged(index, index, QList<int>());
+    return true;
+}
+
+bool QmlObjectListModel::insertRows(int position, int rows, const QModelIndex &parent)
+{
+    Q_UNUSED(parent);
+    if ((position < 0) || (position > count() + 1)) {
+        qCWarning(QmlObjectListModelLog) << "Invalid position - position:count" << position << count();
+    }
+    if (isResetting()) {
+        return true;
+    }
+    beginInsertRows(QModelIndex(), position, position + rows - 1);
+    endInsertRows();
+    _signalCountChangedIfNotNested();
+    return true;
+}
+
+bool QmlObjectListModel::removeRows(int position, int rows, const QModelIndex &parent)
+{
+    Q_UNUSED(parent);
+    if ((position < 0) || (position >= count())) {
+        qCWarning(QmlObjectListModelLog) << "Invalid position - position:count" << position << count();
+        return false;
+    }
+    if ((rows < 0) || (position + rows > count())) {
+        qCWarning(QmlObjectListModelLog) << "Invalid rows - position:rows:count" << position << rows << count();
+        return false;
+    }
+    if (rows == 0) {
+        return true;
+    }
+    const bool announce = !isResetting();
+    if (announce) {
+        beginRemoveRows(QModelIndex(), position, position + rows - 1);
+    }
+    _objects.remove(position, rows);
+    if (announce) {
+        endRemoveRows();
+        emit countChanged(count());
+    }
+    return true;
+}
+
+void QmlObjectListModel::_markDirty()
+{
+    if (!_dirty) {
+        _dirty = true;
+        emit dirtyChanged(true);
+    }
+}
+
+void QmlObjectListModel::insert(int index, QObject *object)
+{
+    insert(index, QList<QObject *>{object});
+}
+
+void QmlObjectListModel::insert(int index, const QList<QObject *> &objects)
+{
+    if ((index < 0) || (index > count())) {
+        qCWarning(QmlObjectListModelLog) << "Invalid index - index:count" << index << count();
+        return;
+    }
+    if (objects.isEmpty()) {
+        return;
+    }
+    int position = index;
+    for (QObject *const object : objects) {
+        if (object) {
+            QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+            if (_followed(position)) {
+                ObjectModelDirtyFollowing::follow(object, this);
+            }
+        }
+        ++position;
+    }
+    // Views hear of the rows in the item-model order (about to insert, insert, inserted), so
+    // proxy models see a consistent row count; inside an open reset they hear nothing.
+    const bool announce = !isResetting();
+    if (announce) {
+        beginInsertRows(QModelIndex(), index, index + int(objects.size()) - 1);
+    }
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        _objects.insert(index + i, objects.at(i));
+    }
+    if (announce) {
+        endInsertRows();
+        emit countChanged(count());
+    }
+    _markDirty();
+}
+
+QObject *QmlObjectListModel::removeAt(int index)
+{
+    if ((index < 0) || (index >= count())) {
+        qCWarning(QmlObjectListModelLog) << "Invalid index - index:count" << index << count();
+        return nullptr;
+    }
+    QObject *const object = _objects.at(index);
+    if (object && _followed(index)) {
+        ObjectModelDirtyFollowing::unfollow(object, this);
+    }
+    (void)removeRows(index, 1);
+    _markDirty();
+    return object;
+}
+
+QObject *QmlObjectListModel::removeOne(QObject *object)
+{
+    const qsizetype index = _objects.indexOf(object);
+    if (index < 0) {
+        return nullptr;
+    }
+    return removeAt(int(index));
+}
+
+void QmlObjectListModel::setDirty(bool dirty)
+{
+    if (dirty == _dirty) {
+        return;
+    }
+    _dirty = dirty;
+    if (!dirty) {
+        // A copy: an item's reaction may change the list.
+        const QList<QObject *> objects = _objects;
+        for (QObject *const object : objects) {
+            if (object && (object->metaObject()->indexOfProperty("dirty") >= 0)) {
+                object->setProperty("dirty", false);
+            }
+        }
+    }
+    emit dirtyChanged(_dirty);
+}
+
+void QmlObjectListModel::clear()
+{
+    for (int i = 0; i < _objects.size(); ++i) {
+        if (_followed(i)) {
+            ObjectModelDirtyFollowing::unfollow(_objects.at(i), this);
+        }
+    }
+    beginResetModel();
+    _objects.clear();
+    endResetModel();
+}
+
+void QmlObjectListModel::clearAndDeleteContents()
+{
+    for (QObject *const object : std::as_const(_objects)) {
+        if (object) {
+            object->deleteLater();
+        }
+    }
+    clear();
+}
+
+QList<QObject *> QmlObjectListModel::swapObjectList(const QList<QObject *> &newList)
+{
+    const QList<QObject *> previous = _objects;
+    for (int i = 0; i < previous.size(); ++i) {
+        if (previous.at(i) && _followed(i)) {
+            ObjectModelDirtyFollowing::unfollow(previous.at(i), this);
+        }
+    }
+    bool anyDirty = false;
+    for (int i = 0; i < newList.size(); ++i) {
+        QObject *const object = newList.at(i);
+        if (object && _followed(i)) {
+            ObjectModelDirtyFollowing::follow(object, this);
+            anyDirty = anyDirty || ObjectModelDirtyFollowing::itemDirty(object);
+        }
+    }
+    beginResetModel();
+    _objects = newList;
+    endResetModel();
+    if (anyDirty) {
+        _markDirty();
+    }
+    return previous;
+}
