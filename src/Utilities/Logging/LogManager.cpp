@@ -187,6 +187,8 @@ LogManager::LogManager(QObject *parent)
     _flushTimer.setInterval(flushIntervalMs);
     connect(&_flushTimer, &QTimer::timeout, this, &LogManager::_flushToDisk);
     _flushTimer.start();
+    // Drops counted before this manager existed were reported by an earlier one.
+    _reportedQueueDrops = moxLogDroppedEntries.load();
     moxLogManagerInstance.store(this);
 }
 

@@ -1,3 +1,4 @@
+#include "LoggingCategoryList.h"
 #include "MOXLoggingCategoryRegistry.h"
 
 // Every logging-category name of the program, entered into the category registry before main

@@ -58,7 +58,7 @@ MOXLoggingCategoryManager::MOXLoggingCategoryManager(QObject *parent)
         const QStringList keys = settings.childKeys();
         for (const QString &key : keys) {
             if (settings.value(key).toBool()) {
-                _storedSet.insert(key);
+                _rules.stored.insert(key);
             }
         }
     }
@@ -85,29 +85,52 @@ void MOXLoggingCategoryManager::_addCategory(const QString &fullName)
     _treeModel->insertCategory(parts, item);
 }
 
-bool MOXLoggingCategoryManager::_isEnabled(const QString &fullName) const
+bool MOXLoggingEnableRules::isEnabled(const QString &fullName) const
 {
-    if (_full) {
+    if (full) {
         return true;
     }
     const QString key = fullName.endsWith(QLatin1Char('.')) ? fullName.chopped(1) : fullName;
     const auto coveredBy = [&key](const QString &prefix) {
         return key == prefix || (key.size() > prefix.size() && key.startsWith(prefix) && key.at(prefix.size()) == QLatin1Char('.'));
     };
-    for (const QString &name : _commandLineSet) {
+    for (const QString &name : commandLine) {
         if (coveredBy(name)) {
             return true;
         }
     }
-    if (_storedSet.contains(fullName)) {
+    if (stored.contains(fullName)) {
         return true;
     }
-    for (const QString &entry : _storedSet) {
+    for (const QString &entry : stored) {
         if (entry.endsWith(QLatin1Char('.')) && coveredBy(entry.chopped(1))) {
             return true;
         }
     }
     return false;
+}
+
+void MOXLoggingEnableRules::addCommandLine(const QString &loggingOptions)
+{
+    const QStringList parts = loggingOptions.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (parts.isEmpty()) {
+        return;
+    }
+    if (parts.first() == QLatin1String("full")) {
+        full = true;
+        return;
+    }
+    for (const QString &part : parts) {
+        const QString name = part.trimmed();
+        if (!name.isEmpty()) {
+            commandLine.append(name);
+        }
+    }
+}
+
+bool MOXLoggingCategoryManager::_isEnabled(const QString &fullName) const
+{
+    return _rules.isEnabled(fullName);
 }
 
 bool MOXLoggingCategoryManager::isCategoryEnabled(const QString &fullCategoryName) const
@@ -119,18 +142,8 @@ bool MOXLoggingCategoryManager::isCategoryEnabled(const QString &fullCategoryNam
 void MOXLoggingCategoryManager::installFilter(const QString &commandLineLoggingOptions)
 {
     if (!commandLineLoggingOptions.isEmpty()) {
-        const QStringList parts = commandLineLoggingOptions.split(QLatin1Char(','), Qt::SkipEmptyParts);
         const QWriteLocker locker(&_lock);
-        if (!parts.isEmpty() && parts.first() == QLatin1String("full")) {
-            _full = true;
-        } else {
-            for (const QString &part : parts) {
-                const QString name = part.trimmed();
-                if (!name.isEmpty()) {
-                    _commandLineSet.append(name);
-                }
-            }
-        }
+        _rules.addCommandLine(commandLineLoggingOptions);
     }
     _refreshItemStates();
     moxPreviousCategoryFilter.store(QLoggingCategory::installFilter(&MOXLoggingCategoryManager::_categoryFilter));
@@ -178,9 +191,9 @@ void MOXLoggingCategoryManager::setCategoryEnabled(const QString &fullCategoryNa
     {
         const QWriteLocker locker(&_lock);
         if (enable) {
-            _storedSet.insert(fullCategoryName);
+            _rules.stored.insert(fullCategoryName);
         } else {
-            _storedSet.remove(fullCategoryName);
+            _rules.stored.remove(fullCategoryName);
         }
     }
     {
@@ -202,7 +215,7 @@ void MOXLoggingCategoryManager::disableAllCategories()
     qCDebug(MOXLoggingCategoryManagerLog) << "Disabling all categories";
     {
         const QWriteLocker locker(&_lock);
-        _storedSet.clear();
+        _rules.stored.clear();
     }
     {
         QSettings settings;
@@ -219,7 +232,7 @@ QStringList MOXLoggingCategoryManager::enabledCategories() const
     QStringList list;
     {
         const QReadLocker locker(&_lock);
-        for (const QString &entry : _storedSet) {
+        for (const QString &entry : _rules.stored) {
             list.append(entry.endsWith(QLatin1Char('.')) ? entry + QLatin1Char('*') : entry);
         }
     }

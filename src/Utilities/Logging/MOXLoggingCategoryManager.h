@@ -12,6 +12,18 @@
 
 MOX_DECLARE_LOGGING_CATEGORY(MOXLoggingCategoryManagerLog)
 
+// The enable test of the category manager: is the debug and info output of a category on?
+struct MOXLoggingEnableRules
+{
+    bool full = false;            // "logging" option "full": everything
+    QStringList commandLine;      // each enables itself and every category below it
+    QSet<QString> stored;         // full names, or group entries ending with "."
+
+    bool isEnabled(const QString &fullName) const;
+    // Reads the "logging" option text: a first part "full", or comma-separated names.
+    void addCommandLine(const QString &loggingOptions);
+};
+
 // Decides the debug and info output of the program's own categories, from three sources: the
 // command-line option "logging" (names that enable themselves and everything below them, or
 // "full"), and the stored set of the settings group "LoggingFilters" (full names, or group
@@ -59,7 +71,5 @@ private:
     LoggingCategoryFlatModel *_flatModel = nullptr;
     QSortFilterProxyModel _filteredFlatModel;
     mutable QReadWriteLock _lock;
-    QSet<QString> _storedSet;
-    QStringList _commandLineSet;
-    bool _full = false;
+    MOXLoggingEnableRules _rules;
 };
