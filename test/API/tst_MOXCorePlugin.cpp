@@ -1,4 +1,5 @@
 #include "MOXCorePlugin.h"
+#include "MOXBootSteps.h"
 #include "MOXFlyViewOptions.h"
 #include "MOXOptions.h"
 #include "QmlComponentInfo.h"
@@ -72,6 +73,8 @@ void MOXCorePluginTest::baseStandsInWithoutVendorPlugin()
     QCOMPARE(MOXCorePlugin::instance(), plugin);
     QVERIFY(!plugin->parent());
     QVERIFY(!MOXCorePlugin::registerVendorPlugin(nullptr));
+    // The application reaches the links-ready hook through its start-up steps.
+    QVERIFY(MOXBoot::hasStep(MOXBoot::Step::LinksReady));
 }
 
 void MOXCorePluginTest::propertySwitchesEmitOnlyOnChange_data()
