@@ -5,6 +5,7 @@
 #include "QmlComponentInfo.h"
 #include "QmlObjectListModel.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QMetaProperty>
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
@@ -196,6 +197,17 @@ void MOXCorePluginTest::analyzePagesAndIndicators()
     QCOMPARE(other.analyzePages().at(3).value<QmlComponentInfo *>(), pages.at(3).value<QmlComponentInfo *>());
 
     const QVariantList indicators = plugin.property("toolBarIndicators").toList();
+    // The page icons that live among the shared images are compiled in.
+    for (const QVariant &page : pages) {
+        const QUrl icon = page.value<QmlComponentInfo *>()->icon();
+        if (icon.path().startsWith(QLatin1String("/qmlimages/"))) {
+            QVERIFY2(QFile::exists(QLatin1Char(':') + icon.path()), qPrintable(icon.toString()));
+        }
+    }
+    for (const char *image : {"Survey", "CorridorScan", "StructureScan", "Blank"}) {
+        QVERIFY(QFile::exists(QStringLiteral(":/qmlimages/PlanCreator/%1PlanCreator.png").arg(QLatin1String(image))));
+    }
+
     QCOMPARE(indicators, (QVariantList{QUrl(QStringLiteral("qrc:/qml/Aerivon/Toolbar/GPSIndicator.qml")),
                                        QUrl(QStringLiteral("qrc:/qml/Aerivon/Toolbar/VideoStreamIndicator.qml"))}));
 }
