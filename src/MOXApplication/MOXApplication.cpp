@@ -245,7 +245,7 @@ QQmlApplicationEngine *MOXApplication::_createQmlEngine()
 
 void MOXApplication::_loadMainWindow()
 {
-    _qmlAppEngine->load(QUrl(QStringLiteral("qrc:/qml/Aerivon/MainWindow.qml")));
+    _qmlAppEngine->load(_mainWindowUrl);
 }
 
 void MOXApplication::_deleteQmlEngine()

@@ -11,7 +11,10 @@
 #include <QtCore/QTime>
 #include <QtCore/QTimer>
 #include <QtCore/QTranslator>
+#include <QtCore/QUrl>
 #include <QtWidgets/QApplication>
+
+#include <functional>
 
 #include "MOXCommandLineParser.h"
 #include "MOXLoggingCategory.h"
@@ -76,8 +79,10 @@ public:
 
     void reportMissingParameter(int componentId, const QString &parameterName);
 
-    // Retry interval of held-back messages and the restart-message throttle (tests shorten them).
-    void setDelayedMessageInterval(int ms) { _delayedMessageIntervalMs = ms; }
+    // The root window to load (default qrc:/qml/Aerivon/MainWindow.qml); set before init().
+    void setMainWindowUrl(const QUrl &url) { _mainWindowUrl = url; }
+    // Clock of the restart-message throttle (time of day); tests inject their own.
+    void setTimeOfDaySource(std::function<QTime()> source) { _timeOfDay = std::move(source); }
 
 public slots:
     void showAppMessage(const QString &message, const QString &title = QString());
@@ -129,7 +134,8 @@ private:
     const QString _settingsVersionKey = QStringLiteral("SettingsVersion");
     const QString _imageProviderId = QStringLiteral("MOXImages");
     QString _bootTestSavePath;
-    int _delayedMessageIntervalMs = 200;
+    QUrl _mainWindowUrl = QUrl(QStringLiteral("qrc:/qml/Aerivon/MainWindow.qml"));
+    std::function<QTime()> _timeOfDay = &QTime::currentTime;
 };
 
 // The application object, or nullptr when none (or another kind) exists.
