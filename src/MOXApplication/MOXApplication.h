@@ -79,7 +79,7 @@ public:
 
     void reportMissingParameter(int componentId, const QString &parameterName);
 
-    // The root window to load (default qrc:/qml/Aerivon/MainWindow.qml); set before init().
+    // Loads this root window instead of the core plugin's main window; set before init().
     void setMainWindowUrl(const QUrl &url) { _mainWindowUrl = url; }
     // Clock of the restart-message throttle (time of day); tests inject their own.
     void setTimeOfDaySource(std::function<QTime()> source) { _timeOfDay = std::move(source); }
@@ -106,10 +106,7 @@ private:
     void _clearParameterCache(bool createAgain);
     void _removeBootTestFiles();
 
-    // The QML engine's life: through the core plugin once it is part of the build.
-    QQmlApplicationEngine *_createQmlEngine();
     void _loadMainWindow();
-    void _deleteQmlEngine();
 
     bool _simpleBootTest = false;
     bool _fakeMobile = false;
@@ -123,7 +120,6 @@ private:
     QPointer<QQuickWindow> _mainRootWindow;
     QTranslator _sourceTranslator;
     QTranslator _qtTranslator;
-    QTranslator _jsonTranslator;
     QLocale _locale;
     bool _bootComplete = false;
     QElapsedTimer _startClock;
@@ -134,7 +130,7 @@ private:
     const QString _settingsVersionKey = QStringLiteral("SettingsVersion");
     const QString _imageProviderId = QStringLiteral("MOXImages");
     QString _bootTestSavePath;
-    QUrl _mainWindowUrl = QUrl(QStringLiteral("qrc:/qml/Aerivon/MainWindow.qml"));
+    QUrl _mainWindowUrl;
     std::function<QTime()> _timeOfDay = &QTime::currentTime;
 };
 

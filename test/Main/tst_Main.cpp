@@ -22,6 +22,8 @@ private slots:
     void crashReport();
     void crashReportFolderMissing();
     void settingsVersionReset();
+    void settingsClearing_data();
+    void settingsClearing();
 
 private:
     struct Env
@@ -313,6 +315,54 @@ void tst_Main::settingsVersionReset()
     const QByteArray after = reread.readAll();
     QVERIFY2(after.contains("kept=1"), after.constData());
     QVERIFY2(after.contains("qLocaleLanguage=0"), after.constData());
+}
+
+void tst_Main::settingsClearing_data()
+{
+    QTest::addColumn<QByteArray>("seed");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("current version kept") << QByteArray("SettingsVersion=9\n") << QStringList() << true;
+    QTest::newRow("no version kept") << QByteArray() << QStringList() << true;
+    QTest::newRow("old version cleared") << QByteArray("SettingsVersion=8\n") << QStringList() << false;
+    QTest::newRow("clear next boot") << QByteArray("SettingsVersion=9\nclearSettingsNextBoot=true\n") << QStringList() << false;
+    QTest::newRow("clear-settings option") << QByteArray("SettingsVersion=9\n") << QStringList{"--clear-settings"} << false;
+    QTest::newRow("clear-cache keeps settings") << QByteArray("SettingsVersion=9\n") << QStringList{"--clear-cache"} << true;
+}
+
+void tst_Main::settingsClearing()
+{
+    QFETCH(QByteArray, seed);
+    QFETCH(QStringList, args);
+    QFETCH(bool, kept);
+    Env env;
+    const QString ini = env.home.path() + "/.config/Reruzaraz/DroviStation Daily.ini";
+    QVERIFY(QDir().mkpath(QFileInfo(ini).path()));
+    {
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\n" + seed + "marker=1\n");
+    }
+    // A parameter cache from an earlier run.
+    const QString paramCache = env.home.path() + "/.cache/Reruzaraz/DroviStation Daily/ParamCache";
+    QVERIFY(QDir().mkpath(paramCache));
+    QFile cached(paramCache + "/1_1.v2");
+    QVERIFY(cached.open(QIODevice::WriteOnly));
+    cached.close();
+
+    QProcess process;
+    QByteArray err;
+    QVERIFY2(startRunning(process, env, args, err), err.constData());
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(30000));
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QCOMPARE(content.contains("marker=1"), kept);
+    QVERIFY(content.contains("SettingsVersion=9"));
+    QVERIFY(!content.contains("clearSettingsNextBoot=true"));
+    const bool cacheCleared = args.contains("--clear-settings") || args.contains("--clear-cache") || seed.contains("clearSettingsNextBoot");
+    QCOMPARE(QFile::exists(paramCache + "/1_1.v2"), !cacheCleared);
 }
 
 QTEST_GUILESS_MAIN(tst_Main)

@@ -8,6 +8,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSaveFile>
 #include <QtCore/QThread>
+#include <QtQml/QJSEngine>
 
 #include <atomic>
 #include <cstdio>
@@ -81,6 +82,19 @@ qint64 LogManager::processElapsedMs()
 LogManager *LogManager::instance()
 {
     return moxLogManagerInstance.load();
+}
+
+LogManager *LogManager::create(QQmlEngine *qmlEngine, QJSEngine *jsEngine)
+{
+    Q_UNUSED(qmlEngine)
+    Q_UNUSED(jsEngine)
+    LogManager *manager = instance();
+    if (!manager) {
+        qCCritical(LogManagerLog) << "LogManager must be initialized before QML requests it";
+        return nullptr;
+    }
+    QJSEngine::setObjectOwnership(manager, QJSEngine::CppOwnership);
+    return manager;
 }
 
 void LogManager::setPreviousHandler(QtMessageHandler handler)

@@ -12,6 +12,8 @@
 
 #include "LogModel.h"
 class MOXFileWriter;
+class QJSEngine;
+class QQmlEngine;
 
 MOX_DECLARE_LOGGING_CATEGORY(LogManagerLog)
 
@@ -41,6 +43,8 @@ public:
 
     // The live manager, or nullptr before construction and from the start of destruction.
     static LogManager *instance();
+    // QML singleton factory: the existing manager, kept owned by the native side.
+    static LogManager *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
     // Installed by the program entry in front of the previous handler.
     static void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
