@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QThread>
 
 #include <atomic>
@@ -13,54 +14,20 @@
 
 Q_LOGGING_CATEGORY(BenchLoggingLog, "Bench.Logging", QtDebugMsg)
 
-namespace {
-
-LogManager *benchManager = nullptr;
-
-void drainManager()
-{
-    // Receive everything posted so far, as the GUI thread would.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    benchManager->model()->clear();
-}
-
-} // namespace
-
 static void BM_MessageHandler(benchmark::State &state)
 {
-    if (state.thread_index() == 0) {
-        drainManager();
-    }
     qint64 n = 0;
     for (auto _ : state) {
         qCDebug(BenchLoggingLog, "bench message %lld with a value %d", n, 42);
         ++n;
     }
-    // Handing the posted entries to the model is the GUI thread's work, measured apart
-    // (BM_GuiThreadReceive); the next run drains what this one posted.
+    // The manager's own thread receives the entries meanwhile, as the GUI thread would.
     state.SetItemsProcessed(state.iterations());
+    if (state.thread_index() == 0) {
+        state.counters["dropped"] = double(LogManager::droppedQueuedEntries());
+    }
 }
 BENCHMARK(BM_MessageHandler)->Threads(1)->Threads(4)->Threads(8)->UseRealTime()->Iterations(50000);
-
-static void BM_GuiThreadReceive(benchmark::State &state)
-{
-    // The GUI thread's share: receiving posted entries into the model (batched, 16 ms / 200).
-    for (auto _ : state) {
-        state.PauseTiming();
-        drainManager();
-        for (int i = 0; i < 10000; ++i) {
-            qCDebug(BenchLoggingLog, "receive %d", i);
-        }
-        state.ResumeTiming();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        benchManager->model()->flushPending();
-        state.PauseTiming();
-        benchManager->model()->clear();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * 10000);
-}
-BENCHMARK(BM_GuiThreadReceive)->Unit(benchmark::kMillisecond);
 
 static void BM_Refilter100k(benchmark::State &state)
 {
@@ -96,14 +63,25 @@ BENCHMARK(BM_Refilter100k)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    LogManager manager;
-    benchManager = &manager;
+    // The manager lives on a thread of its own with a running event loop, standing in for the
+    // GUI thread, so entries are received while the benchmark threads log.
+    QThread managerThread;
+    managerThread.start();
+    LogManager *manager = nullptr;
+    QMetaObject::invokeMethod(QAbstractEventDispatcher::instance(&managerThread), [&manager]() {
+        manager = new LogManager();
+        manager->model()->setMaxEntries(20000);
+    }, Qt::BlockingQueuedConnection);
     qInstallMessageHandler(&LogManager::messageHandler);
     LogManager::setPreviousHandler(nullptr);
-    LogManager::setMaxQueuedEntries(10000000);
+    // Measure the handler itself, not the drop path of a full queue.
+    LogManager::setMaxQueuedEntries(100000000);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     qInstallMessageHandler(nullptr);
+    QMetaObject::invokeMethod(manager, [manager]() { delete manager; }, Qt::BlockingQueuedConnection);
+    managerThread.quit();
+    managerThread.wait();
     return 0;
 }

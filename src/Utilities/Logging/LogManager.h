@@ -7,7 +7,10 @@
 #include <QtCore/QSet>
 #include <QtCore/QTimer>
 
+#include <atomic>
+
 #include "LogEntry.h"
+#include "LogEntryQueue.h"
 #include "MOXLoggingCategory.h"
 
 #include "LogModel.h"
@@ -94,6 +97,7 @@ private slots:
     void _flushToDisk();
 
 private:
+    void _drainQueue();
     void _receiveEntry(LogEntry &&entry);
     void _handleEntry(const LogEntry &entry);
     void _appendDiskEntry(const LogEntry &entry);
@@ -103,6 +107,8 @@ private:
     void _rotateLogs();
     static bool _exportEntries(const QList<LogEntry> &entries, const QString &destFile);
 
+    LogEntryQueue _incoming;                 // filled by the message handler on any thread
+    std::atomic<bool> _drainScheduled{false}; // a drain call is posted and has not started yet
     LogModel *_model = nullptr;
     MOXFileWriter *_writer = nullptr;
     QFuture<void> _exportFuture;
