@@ -36,7 +36,7 @@ PACKAGES=(
   tar gzip zstd xz-utils bzip2 lz4 zip unzip p7zip-full
   locales
   # fonts used by the user interface
-  fonts-dejavu-core fonts-noto-core fonts-open-sans
+  fonts-dejavu-core fonts-noto-core fonts-open-sans fonts-nanum
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include "ScreenToolsMetrics.h"
 
 #include <QtGui/QFont>
+#include <QtGui/QFontDatabase>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QSignalSpy>
@@ -37,6 +38,8 @@ class ScreenToolsTest : public QObject
 
 private slots:
     void controllerFacts();
+    void compiledInFonts_data();
+    void compiledInFonts();
     void normalFontFamily_data();
     void normalFontFamily();
     void scalePercentLimits_data();
@@ -69,6 +72,25 @@ void ScreenToolsTest::controllerFacts()
     QVERIFY(controller.property("iOSDevice").toString().isEmpty());
     QVERIFY(!controller.property("fixedFontFamily").toString().isEmpty());
     QCOMPARE(controller.property("normalFontFamily").toString(), QStringLiteral("Open Sans"));
+}
+
+void ScreenToolsTest::compiledInFonts_data()
+{
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<QString>("family");
+    QTest::newRow("Open Sans") << ":/fonts/opensans" << "Open Sans";
+    QTest::newRow("Open Sans semibold") << ":/fonts/opensans-demibold" << "Open Sans";
+    QTest::newRow("NanumGothic") << ":/fonts/NanumGothic-Regular" << "NanumGothic";
+    QTest::newRow("NanumGothic bold") << ":/fonts/NanumGothic-Bold" << "NanumGothic";
+}
+
+void ScreenToolsTest::compiledInFonts()
+{
+    QFETCH(QString, resource);
+    QFETCH(QString, family);
+    const int id = QFontDatabase::addApplicationFont(resource);
+    QVERIFY2(id >= 0, qPrintable(resource));
+    QVERIFY(QFontDatabase::applicationFontFamilies(id).contains(family));
 }
 
 void ScreenToolsTest::normalFontFamily_data()
