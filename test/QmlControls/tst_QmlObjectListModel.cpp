@@ -13,9 +13,9 @@ namespace {
 
 // Three items owned by the fixture and a model over them. (No QAbstractItemModelTester: the
 // list's rowCount() ignores its parent by design, which the tester reports.)
-struct ListFixture
+struct ObjectListFixture
 {
-    ListFixture()
+    ObjectListFixture()
     {
         for (int i = 0; i < 3; ++i) {
             items.push_back(std::make_unique<DirtyTestItem>(QStringLiteral("item%1").arg(i)));
@@ -73,7 +73,7 @@ void QmlObjectListModelTest::getAndObjectAtOutsideTheList_data()
 void QmlObjectListModelTest::getAndObjectAtOutsideTheList()
 {
     QFETCH(int, index);
-    ListFixture f;
+    ObjectListFixture f;
     f.fill();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("InternalError: Invalid index - index:count %1 3").arg(index)));
     QVERIFY(!f.model.get(index));
@@ -83,7 +83,7 @@ void QmlObjectListModelTest::getAndObjectAtOutsideTheList()
 
 void QmlObjectListModelTest::appendNotifiesOnce()
 {
-    ListFixture f;
+    ObjectListFixture f;
     QSignalSpy inserted(&f.model, &QAbstractItemModel::rowsInserted);
     QSignalSpy count(&f.model, &ObjectItemModelBase::countChanged);
     QSignalSpy dirty(&f.model, &ObjectItemModelBase::dirtyChanged);
@@ -102,7 +102,7 @@ void QmlObjectListModelTest::appendNotifiesOnce()
 
 void QmlObjectListModelTest::listInsertIsOneNotification()
 {
-    ListFixture f;
+    ObjectListFixture f;
     QObject first;
     f.model.append(&first);
     QSignalSpy inserted(&f.model, &QAbstractItemModel::rowsInserted);
@@ -127,7 +127,7 @@ void QmlObjectListModelTest::insertOutsideTheListIsRefused_data()
 void QmlObjectListModelTest::insertOutsideTheListIsRefused()
 {
     QFETCH(int, index);
-    ListFixture f;
+    ObjectListFixture f;
     f.fill();
     QObject extra;
     QSignalSpy dirty(&f.model, &ObjectItemModelBase::dirtyChanged);
@@ -141,7 +141,7 @@ void QmlObjectListModelTest::insertOutsideTheListIsRefused()
 
 void QmlObjectListModelTest::childDirtyIsOred()
 {
-    ListFixture f;
+    ObjectListFixture f;
     f.fill();
     QSignalSpy dirty(&f.model, &ObjectItemModelBase::dirtyChanged);
     f.items[1]->setDirty(true);
@@ -155,7 +155,7 @@ void QmlObjectListModelTest::childDirtyIsOred()
 
 void QmlObjectListModelTest::setDirtyFalseCleansItems()
 {
-    ListFixture f;
+    ObjectListFixture f;
     f.fill();
     QObject plain; // no dirty protocol: held like any other item
     f.model.append(&plain);
@@ -179,7 +179,7 @@ void QmlObjectListModelTest::setDirtyFalseCleansItems()
 
 void QmlObjectListModelTest::removeAtHandsTheItemBack()
 {
-    ListFixture f;
+    ObjectListFixture f;
     f.fill();
     QSignalSpy removed(&f.model, &QAbstractItemModel::rowsRemoved);
     QSignalSpy count(&f.model, &ObjectItemModelBase::countChanged);
@@ -198,7 +198,7 @@ void QmlObjectListModelTest::removeAtHandsTheItemBack()
 
 void QmlObjectListModelTest::removeOutsideTheList()
 {
-    ListFixture f;
+    ObjectListFixture f;
     f.fill();
     QObject stranger;
     QVERIFY(!f.model.removeOne(&stranger));
@@ -214,7 +214,7 @@ void QmlObjectListModelTest::removeOutsideTheList()
 
 void QmlObjectListModelTest::clearKeepsItemsAndStopsFollowing()
 {
-    ListFixture f;
+    ObjectListFixture f;
     f.fill();
     QSignalSpy reset(&f.model, &QAbstractItemModel::modelReset);
     QSignalSpy count(&f.model, &ObjectItemModelBase::countChanged);
@@ -251,7 +251,7 @@ void QmlObjectListModelTest::swapObjectList_data()
 void QmlObjectListModelTest::swapObjectList()
 {
     QFETCH(bool, newItemDirty);
-    ListFixture f;
+    ObjectListFixture f;
     f.model.append(f.items[0].get());
     f.model.setDirty(false);
     DirtyTestItem a;
@@ -275,7 +275,7 @@ void QmlObjectListModelTest::swapObjectList()
 
 void QmlObjectListModelTest::nestedResetBatchesInserts()
 {
-    ListFixture f;
+    ObjectListFixture f;
     QSignalSpy inserted(&f.model, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(&f.model, &QAbstractItemModel::rowsRemoved);
     QSignalSpy count(&f.model, &ObjectItemModelBase::countChanged);
@@ -299,7 +299,7 @@ void QmlObjectListModelTest::nestedResetBatchesInserts()
 
 void QmlObjectListModelTest::dataRoles()
 {
-    ListFixture f;
+    ObjectListFixture f;
     f.fill();
     const QModelIndex index = f.model.index(1, 0);
     QCOMPARE(f.model.data(index, ObjectItemModelBase::TextRole).toString(), QStringLiteral("item1"));
@@ -328,7 +328,7 @@ void QmlObjectListModelTest::nullEntries()
 
 void QmlObjectListModelTest::setDataReplacesThePointer()
 {
-    ListFixture f;
+    ObjectListFixture f;
     f.fill();
     QObject replacement;
     QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
@@ -343,7 +343,7 @@ void QmlObjectListModelTest::setDataReplacesThePointer()
 
 void QmlObjectListModelTest::exemptFirstItem()
 {
-    ListFixture f;
+    ObjectListFixture f;
     f.model.setExemptFirstItem(true);
     f.fill();
     f.items[0]->setDirty(true);

@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr int kSeparatorRole = QmlObjectTreeModel::SeparatorRole;
+constexpr int kTreeSeparatorRole = QmlObjectTreeModel::SeparatorRole;
 
-bool separatorOf(const QmlObjectTreeModel &model, const QModelIndex &index)
+bool treeSeparatorOf(const QmlObjectTreeModel &model, const QModelIndex &index)
 {
-    return model.data(index, kSeparatorRole).toBool();
+    return model.data(index, kTreeSeparatorRole).toBool();
 }
 
 } // namespace
@@ -71,21 +71,21 @@ void QmlObjectTreeModelTest::separatorFollowsTheLastChild()
     QObject b;
     QObject child;
     const QModelIndex aIndex = model.appendItem(&a);
-    QVERIFY(!separatorOf(model, aIndex));
+    QVERIFY(!treeSeparatorOf(model, aIndex));
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     const QModelIndex bIndex = model.appendItem(&b, QModelIndex(), QStringLiteral("missionItem"));
-    QVERIFY(separatorOf(model, model.index(0, 0)));
-    QVERIFY(!separatorOf(model, bIndex));
+    QVERIFY(treeSeparatorOf(model, model.index(0, 0)));
+    QVERIFY(!treeSeparatorOf(model, bIndex));
     QCOMPARE(model.data(bIndex, QmlObjectTreeModel::NodeTypeRole).toString(), QStringLiteral("missionItem"));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 0);
     QCOMPARE(changed.at(0).at(1).toModelIndex().row(), 1);
-    QCOMPARE(changed.at(0).at(2).value<QList<int>>(), QList<int>{kSeparatorRole});
+    QCOMPARE(changed.at(0).at(2).value<QList<int>>(), QList<int>{kTreeSeparatorRole});
 
     // A node with children has no separator, wherever it stands.
     model.appendItem(&child, model.index(0, 0));
-    QVERIFY(!separatorOf(model, model.index(0, 0)));
-    QVERIFY(!separatorOf(model, model.index(0, 0, model.index(0, 0))));
+    QVERIFY(!treeSeparatorOf(model, model.index(0, 0)));
+    QVERIFY(!treeSeparatorOf(model, model.index(0, 0, model.index(0, 0))));
 
     // Removing the last child makes the new last child lose its separator.
     changed.clear();
