@@ -1,0 +1,403 @@
+#include "MOXCorePlugin.h"
+
+#include "MOXOptions.h"
+#include "MOXPaletteColorInfo.h"
+#include "QmlComponentInfo.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMutex>
+#include <QtCore/QThread>
+#include <QtCore/QUrl>
+#include <QtQml/QQmlApplicationEngine>
+
+MOX_LOGGING_CATEGORY(MOXCorePluginLog, "API.MOXCorePlugin")
+
+namespace MOXCorePluginInstance {
+
+// Plain statics with constant initialisation: they exist before any static initialiser runs
+// and the mutex outlives the exit guard below.
+constinit QBasicMutex mutex;
+constinit MOXCorePlugin *plugin = nullptr;
+constinit MOXCorePlugin::Factory vendorFactory = nullptr;
+constinit bool staticsDestroyed = false;
+// Set while this thread constructs the plugin: a constructor that asks instance() gets null
+// instead of dead-locking on the mutex.
+constinit thread_local bool constructingOnThisThread = false;
+
+// Destroys a plugin still alive at process exit and makes instance() give null from then on.
+struct ExitGuard
+{
+    ~ExitGuard()
+    {
+        const QMutexLocker locker(&mutex);
+        staticsDestroyed = true;
+        delete plugin;
+        plugin = nullptr;
+    }
+};
+const ExitGuard exitGuard;
+
+void resetOnApplicationDestroyed()
+{
+    const QMutexLocker locker(&mutex);
+    qCDebug(MOXCorePluginLog) << "application destroyed - deleting" << plugin;
+    delete plugin;
+    plugin = nullptr;
+}
+
+} // namespace MOXCorePluginInstance
+
+MOXCorePlugin::MOXCorePlugin(QObject *parent)
+    : QObject(nullptr) // the plugin never has a parent: instance() owns it
+    , _defaultOptions(new MOXOptions(this))
+{
+    Q_UNUSED(parent);
+    qCDebug(MOXCorePluginLog) << this;
+}
+
+MOXCorePlugin::~MOXCorePlugin()
+{
+    qCDebug(MOXCorePluginLog) << this;
+}
+
+MOXCorePlugin *MOXCorePlugin::instance()
+{
+    using namespace MOXCorePluginInstance;
+    if (constructingOnThisThread) {
+        qCWarning(MOXCorePluginLog) << "instance() called while the core plugin is being constructed";
+        return nullptr;
+    }
+    const QMutexLocker locker(&mutex);
+    if (staticsDestroyed) {
+        return nullptr;
+    }
+    if (!plugin) {
+        constructingOnThisThread = true;
+        if (vendorFactory) {
+            plugin = vendorFactory();
+        }
+        if (!plugin) {
+            qCWarning(MOXCorePluginLog) << "No vendor core plugin is registered: the base MOXCorePlugin stands as the core plugin";
+            plugin = new MOXCorePlugin();
+        }
+        constructingOnThisThread = false;
+        if (QCoreApplication *const app = QCoreApplication::instance()) {
+            if (plugin->thread() != app->thread()) {
+                plugin->moveToThread(app->thread());
+            }
+            QObject::connect(app, &QObject::destroyed, app, &MOXCorePluginInstance::resetOnApplicationDestroyed, Qt::DirectConnection);
+        }
+    }
+    return plugin;
+}
+
+bool MOXCorePlugin::registerVendorPlugin(Factory factory)
+{
+    using namespace MOXCorePluginInstance;
+    const QMutexLocker locker(&mutex);
+    if (vendorFactory || !factory) {
+        return false;
+    }
+    vendorFactory = factory;
+    return true;
+}
+
+void MOXCorePlugin::linksReady(LinkManager *linkManager)
+{
+    Q_UNUSED(linkManager);
+}
+
+const QVariantList &MOXCorePlugin::analyzePages()
+{
+    static const QVariantList pages = [] {
+        const auto page = [](const char *title, const char *url, const char *icon, bool requiresVehicle) {
+            return QVariant::fromValue(new QmlComponentInfo(tr(title), QUrl::fromUserInput(QString::fromLatin1(url)),
+                                                            QUrl::fromUserInput(QString::fromLatin1(icon)), requiresVehicle));
+        };
+        return QVariantList{
+            page(QT_TR_NOOP("Log Viewer"), "qrc:/qml/Aerivon/AnalyzeView/LogViewer/LogViewerPage.qml", "qrc:/qmlimages/MAVLinkInspector.svg", false),
+            page(QT_TR_NOOP("Onboard Logs"), "qrc:/qml/Aerivon/AnalyzeView/OnboardLogs/OnboardLogPage.qml", "qrc:/qmlimages/OnboardLogIcon.svg", true),
+            page(QT_TR_NOOP("GeoTag Images"), "qrc:/qml/Aerivon/AnalyzeView/GeoTag/GeoTagPage.qml", "qrc:/qml/Aerivon/AnalyzeView/GeoTag/GeoTagIcon.svg", false),
+            page(QT_TR_NOOP("Video Recordings"), "qrc:/qml/Aerivon/AnalyzeView/VideoRecordings/VideoRecordingsPage.qml", "qrc:/qmlimages/camera_video.svg", false),
+            page(QT_TR_NOOP("MAVLink Console"), "qrc:/qml/Aerivon/AnalyzeView/MAVLinkConsole/MAVLinkConsolePage.qml", "qrc:/qmlimages/MAVLinkConsoleIcon.svg", true),
+            page(QT_TR_NOOP("MAVLink Inspector"), "qrc:/qml/Aerivon/AnalyzeView/MAVLinkInspector/MAVLinkInspectorPage.qml", "qrc:/qmlimages/MAVLinkInspector.svg", true),
+            page(QT_TR_NOOP("Vibration"), "qrc:/qml/Aerivon/AnalyzeView/Vibration/VibrationPage.qml", "qrc:/qmlimages/VibrationPageIcon", true),
+        };
+    }();
+    return pages;
+}
+
+MOXOptions *MOXCorePlugin::options()
+{
+    return _defaultOptions;
+}
+
+bool MOXCorePlugin::settingsGroupVisible(const QString &name)
+{
+    Q_UNUSED(name);
+    return true;
+}
+
+void MOXCorePlugin::adjustSettingMetaData(const QString &settingsGroup, FactMetaData &metaData, bool &visible)
+{
+    Q_UNUSED(settingsGroup);
+    Q_UNUSED(metaData);
+    Q_UNUSED(visible);
+}
+
+void MOXCorePlugin::settingsGroupsCreated(SettingsManager *settingsManager)
+{
+    Q_UNUSED(settingsManager);
+}
+
+QString MOXCorePlugin::showAdvancedUIMessage() const
+{
+    return tr("WARNING: You are about to enter Advanced Mode. "
+              "If used incorrectly, this may cause your vehicle to malfunction thus voiding your warranty. "
+              "You should do so only if instructed by customer support. "
+              "Are you sure you want to enable Advanced Mode?");
+}
+
+bool MOXCorePlugin::showInitialSetupVehiclePreferences() const
+{
+    return true;
+}
+
+QGeoPositionInfoSource *MOXCorePlugin::createPositionSource(QObject *parent)
+{
+    Q_UNUSED(parent);
+    return nullptr;
+}
+
+void MOXCorePlugin::adjustPaletteColor(const QString &colorName, MOXPaletteColorInfo &colorInfo)
+{
+    Q_UNUSED(colorName);
+    Q_UNUSED(colorInfo);
+}
+
+void MOXCorePlugin::fillDefaultInstrumentValues(FactValueGrid *valueGrid)
+{
+    Q_UNUSED(valueGrid);
+}
+
+QQmlApplicationEngine *MOXCorePlugin::createQmlEngine(QObject *parent)
+{
+    auto *const qmlEngine = new QQmlApplicationEngine(parent);
+    qmlEngine->addImportPath(QStringLiteral("qrc:/qml"));
+    return qmlEngine;
+}
+
+void MOXCorePlugin::deleteQmlEngine(QQmlApplicationEngine *qmlEngine)
+{
+    delete qmlEngine;
+}
+
+void MOXCorePlugin::loadMainWindow(QQmlApplicationEngine *qmlEngine)
+{
+    if (!qmlEngine) {
+        qCWarning(MOXCorePluginLog) << "loadMainWindow called without a QML engine";
+        return;
+    }
+    qmlEngine->load(QUrl(QStringLiteral("qrc:/qml/Aerivon/MainWindow.qml")));
+}
+
+VideoReceiver *MOXCorePlugin::newVideoReceiver(QObject *parent)
+{
+    Q_UNUSED(parent);
+    return nullptr;
+}
+
+bool MOXCorePlugin::acceptMavlinkMessage(Vehicle *vehicle, LinkInterface *link, const mavlink_message_t &message)
+{
+    Q_UNUSED(vehicle);
+    Q_UNUSED(link);
+    Q_UNUSED(message);
+    return true;
+}
+
+void MOXCorePlugin::beforePlanSave(PlanMasterController *controller, QJsonObject &planJson)
+{
+    Q_UNUSED(controller);
+    Q_UNUSED(planJson);
+}
+
+void MOXCorePlugin::afterPlanSave(PlanMasterController *controller, QJsonObject &planJson)
+{
+    Q_UNUSED(controller);
+    Q_UNUSED(planJson);
+}
+
+void MOXCorePlugin::beforeMissionSave(PlanMasterController *controller, QJsonObject &missionJson)
+{
+    Q_UNUSED(controller);
+    Q_UNUSED(missionJson);
+}
+
+void MOXCorePlugin::afterMissionSave(PlanMasterController *controller, QJsonObject &missionJson)
+{
+    Q_UNUSED(controller);
+    Q_UNUSED(missionJson);
+}
+
+void MOXCorePlugin::beforePlanLoad(PlanMasterController *controller, const QJsonObject &planJson)
+{
+    Q_UNUSED(controller);
+    Q_UNUSED(planJson);
+}
+
+void MOXCorePlugin::afterPlanLoad(PlanMasterController *controller, const QJsonObject &planJson)
+{
+    Q_UNUSED(controller);
+    Q_UNUSED(planJson);
+}
+
+QString MOXCorePlugin::stableDownloadUrl() const
+{
+    return QStringLiteral("https://www.reruzaraz.com/dronestation/download");
+}
+
+QVariantList MOXCorePlugin::complexItemTypes(Vehicle *vehicle)
+{
+    // The vehicle's class decides whether "Structure Scan" is offered (multi-rotor and VTOL
+    // only). Until the vehicle core is part of the build there is no vehicle class to read.
+    Q_UNUSED(vehicle);
+    return complexItemTypeList(false);
+}
+
+QVariantList MOXCorePlugin::complexItemTypeList(bool includeStructureScan)
+{
+    const auto entry = [](const char *context, const char *name) {
+        return QVariantMap{{QStringLiteral("canonicalName"), QString::fromLatin1(name)},
+                           {QStringLiteral("translatedName"), QCoreApplication::translate(context, name)}};
+    };
+    QVariantList types{
+        entry("SurveyComplexItem", QT_TRANSLATE_NOOP("SurveyComplexItem", "Survey")),
+        entry("CorridorScanComplexItem", QT_TRANSLATE_NOOP("CorridorScanComplexItem", "Corridor Scan")),
+    };
+    if (includeStructureScan) {
+        types.append(entry("StructureScanComplexItem", QT_TRANSLATE_NOOP("StructureScanComplexItem", "Structure Scan")));
+    }
+    return types;
+}
+
+MOXCorePlugin::ComplexItemKind MOXCorePlugin::complexItemKindFromTypeName(const QString &complexItemType)
+{
+    struct KindNames
+    {
+        const char *displayName;
+        const char *fileName;
+        ComplexItemKind kind;
+    };
+    static constexpr KindNames kinds[] = {
+        {"Survey", "survey", ComplexItemKind::Survey},
+        {"Corridor Scan", "CorridorScan", ComplexItemKind::CorridorScan},
+        {"Structure Scan", "StructureScan", ComplexItemKind::StructureScan},
+        {"Fixed Wing Landing", "fwLandingPattern", ComplexItemKind::FixedWingLanding},
+        {"VTOL Landing", "vtolLandingPattern", ComplexItemKind::VTOLLanding},
+    };
+    for (const KindNames &names : kinds) {
+        if ((complexItemType == QLatin1String(names.displayName)) || (complexItemType == QLatin1String(names.fileName))) {
+            return names.kind;
+        }
+    }
+    return ComplexItemKind::Unknown;
+}
+
+ComplexMissionItem *MOXCorePlugin::createComplexMissionItem(const QString &complexItemType, PlanMasterController *controller,
+                                                            bool flyView, const QString &kmlOrShpFile)
+{
+    Q_UNUSED(controller);
+    Q_UNUSED(flyView);
+    Q_UNUSED(kmlOrShpFile);
+    const ComplexItemKind kind = complexItemKindFromTypeName(complexItemType);
+    if (kind == ComplexItemKind::Unknown) {
+        qCWarning(MOXCorePluginLog) << "MOXCorePlugin::createComplexMissionItem - Unknown complex item type:" << complexItemType;
+        return nullptr;
+    }
+    // The complex mission item classes join the build with the plan subsystems.
+    qCWarning(MOXCorePluginLog) << "MOXCorePlugin::createComplexMissionItem - complex items are not part of this build:" << complexItemType;
+    return nullptr;
+}
+
+QList<PlanCreator *> MOXCorePlugin::createPlanCreators(PlanMasterController *controller)
+{
+    // The plan templates join the build with the plan subsystems.
+    Q_UNUSED(controller);
+    return QList<PlanCreator *>();
+}
+
+QList<int> MOXCorePlugin::builtInFirstRunPromptIds()
+{
+    if (showInitialSetupVehiclePreferences() || showInitialSetupMeasurementUnits()) {
+        return QList<int>{kInitialSetupPromptId};
+    }
+    return QList<int>();
+}
+
+QString MOXCorePlugin::firstRunPromptResource(int id)
+{
+    if (id == kInitialSetupPromptId) {
+        return QStringLiteral("/qml/Aerivon/FirstRunPromptDialogs/InitialSetupPrompt.qml");
+    }
+    return QString();
+}
+
+const QVariantList &MOXCorePlugin::toolBarIndicators()
+{
+    static const QVariantList indicators{
+        QVariant::fromValue(QUrl::fromUserInput(QStringLiteral("qrc:/qml/Aerivon/Toolbar/GPSIndicator.qml"))),
+        QVariant::fromValue(QUrl::fromUserInput(QStringLiteral("qrc:/qml/Aerivon/Toolbar/VideoStreamIndicator.qml"))),
+    };
+    return indicators;
+}
+
+bool MOXCorePlugin::offlineCameraDefinition(const QString &cameraModel, QString &definitionFile)
+{
+    Q_UNUSED(cameraModel);
+    Q_UNUSED(definitionFile);
+    return false;
+}
+
+QList<MOXCorePlugin::JoystickAction> MOXCorePlugin::extraJoystickActions()
+{
+    return QList<JoystickAction>();
+}
+
+QVariantList MOXCorePlugin::firstRunPromptsToShow()
+{
+    QList<int> promptIds = builtInFirstRunPromptIds();
+    promptIds.append(extraFirstRunPromptIds());
+    // The ids already shown come from the App setting "firstRunPromptIdsShown" once the
+    // settings groups are part of the build.
+    const QList<int> shownIds;
+    return removeShownPromptIds(promptIds, shownIds);
+}
+
+QVariantList MOXCorePlugin::removeShownPromptIds(QList<int> promptIds, const QList<int> &shownIds)
+{
+    for (const int shownId : shownIds) {
+        promptIds.removeOne(shownId);
+    }
+    QVariantList result;
+    result.reserve(promptIds.size());
+    for (const int id : std::as_const(promptIds)) {
+        result.append(id);
+    }
+    return result;
+}
+
+void MOXCorePlugin::setShowAdvancedUI(bool show)
+{
+    if (show != _showAdvancedUI) {
+        _showAdvancedUI = show;
+        emit showAdvancedUIChanged(show);
+    }
+}
+
+void MOXCorePlugin::setShowTouchAreas(bool show)
+{
+    if (show != _showTouchAreas) {
+        _showTouchAreas = show;
+        emit showTouchAreasChanged(show);
+    }
+}

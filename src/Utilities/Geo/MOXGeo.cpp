@@ -1,0 +1,302 @@
+#include "MOXGeo.h"
+
+#include <GeographicLib/Geodesic.hpp>
+#include <GeographicLib/GeodesicLine.hpp>
+#include <GeographicLib/LocalCartesian.hpp>
+#include <GeographicLib/MGRS.hpp>
+#include <GeographicLib/UTMUPS.hpp>
+
+#include <QtCore/QLocale>
+#include <QtCore/QRegularExpression>
+
+#include <cmath>
+
+MOX_LOGGING_CATEGORY(MOXGeoLog, "Utilities.MOXGeo")
+
+namespace MOXGeoConversionDetail {
+
+double altitudeOrZero(double altitude)
+{
+    return std::isnan(altitude) ? 0.0 : altitude;
+}
+
+} // namespace MOXGeoConversionDetail
+
+namespace MOXGeo {
+
+void convertGeoToNed(const QGeoCoordinate &coord, const QGeoCoordinate &origin, double &x, double &y, double &z)
+{
+    if (coord == origin) {
+        x = y = z = 0.0;
+        return;
+    }
+
+    const GeographicLib::LocalCartesian ltp(origin.latitude(), origin.longitude(),
+                                            MOXGeoConversionDetail::altitudeOrZero(origin.altitude()),
+                                            GeographicLib::Geocentric::WGS84());
+    double east = 0.0;
+    double north = 0.0;
+    double up = 0.0;
+    ltp.Forward(coord.latitude(), coord.longitude(), MOXGeoConversionDetail::altitudeOrZero(coord.altitude()), east, north, up);
+    x = north;
+    y = east;
+    z = -up;
+}
+
+void convertNedToGeo(double x, double y, double z, const QGeoCoordinate &origin, QGeoCoordinate &coord)
+{
+    const GeographicLib::LocalCartesian ltp(origin.latitude(), origin.longitude(),
+                                            MOXGeoConversionDetail::altitudeOrZero(origin.altitude()),
+                                            GeographicLib::Geocentric::WGS84());
+    double lat = 0.0;
+    double lon = 0.0;
+    double alt = 0.0;
+    ltp.Reverse(y, x, -z, lat, lon, alt);
+    coord.setLatitude(lat);
+    coord.setLongitude(lon);
+    coord.setAltitude(alt);
+}
+
+QVector3D convertGeoToEnu(const QGeoCoordinate &coord, const QGeoCoordinate &origin)
+{
+    const GeographicLib::LocalCartesian ltp(origin.latitude(), origin.longitude(), origin.altitude(),
+                                            GeographicLib::Geocentric::WGS84());
+    double east = 0.0;
+    double north = 0.0;
+    double up = 0.0;
+    ltp.Forward(coord.latitude(), coord.longitude(), coord.altitude(), east, north, up);
+    return QVector3D(static_cast<float>(east), static_cast<float>(north), static_cast<float>(up));
+}
+
+int convertGeoToUTM(const QGeoCoordinate &coord, double &easting, double &northing)
+{
+    try {
+        int zone = 0;
+        bool northp = false;
+        double x = 0.0;
+        double y = 0.0;
+        GeographicLib::UTMUPS::Forward(coord.latitude(), coord.longitude(), zone, northp, x, y);
+        if (zone < GeographicLib::UTMUPS::MINZONE) {
+            qCDebug(MOXGeoLog) << "convertGeoToUTM: no UTM/UPS zone for" << coord;
+            return 0;
+        }
+        easting = x;
+        northing = y;
+        return zone;
+    } catch (const GeographicLib::GeographicErr &e) {
+        qCDebug(MOXGeoLog) << e.what();
+        return 0;
+    }
+}
+
+bool convertUTMToGeo(double easting, double northing, int zone, bool southhemi, QGeoCoordinate &coord)
+{
+    try {
+        double lat = 0.0;
+        double lon = 0.0;
+        GeographicLib::UTMUPS::Reverse(zone, !southhemi, easting, northing, lat, lon);
+        coord.setLatitude(lat);
+        coord.setLongitude(lon);
+        return true;
+    } catch (const GeographicLib::GeographicErr &e) {
+        qCDebug(MOXGeoLog) << e.what();
+        return false;
+    }
+}
+
+QString convertGeoToMGRS(const QGeoCoordinate &coord)
+{
+    std::string reference;
+    try {
+        int zone = 0;
+        bool northp = false;
+        double x = 0.0;
+        double y = 0.0;
+        GeographicLib::UTMUPS::Forward(coord.latitude(), coord.longitude(), zone, northp, x, y);
+        if (zone < GeographicLib::UTMUPS::MINZONE) {
+            qCDebug(MOXGeoLog) << "convertGeoToMGRS: no UTM/UPS zone for" << coord;
+            return QString();
+        }
+        GeographicLib::MGRS::Forward(zone, northp, x, y, coord.latitude(), 5, reference);
+    } catch (const GeographicLib::GeographicErr &e) {
+        qCDebug(MOXGeoLog) << e.what();
+        return QString();
+    }
+
+    const QString mgrs = QString::fromStdString(reference);
+    qsizetype lastLetter = mgrs.size() - 1;
+    while (lastLetter >= 0 && mgrs.at(lastLetter).isDigit()) {
+        --lastLetter;
+    }
+    if (lastLetter < 0) {
+        return mgrs;
+    }
+    const QString letters = mgrs.left(lastLetter + 1);
+    const QString digits = mgrs.mid(lastLetter + 1);
+    const qsizetype half = digits.size() / 2;
+    return letters + QLatin1Char(' ') + digits.left(half) + QLatin1Char(' ') + digits.mid(half);
+}
+
+bool convertMGRSToGeo(const QString &mgrs, QGeoCoordinate &coord)
+{
+    const QString compact = mgrs.simplified().remove(QLatin1Char(' '));
+    try {
+        int zone = 0;
+        bool northp = false;
+        double x = 0.0;
+        double y = 0.0;
+        int precision = 0;
+        GeographicLib::MGRS::Reverse(compact.toStdString(), zone, northp, x, y, precision, true);
+        double lat = 0.0;
+        double lon = 0.0;
+        GeographicLib::UTMUPS::Reverse(zone, northp, x, y, lat, lon);
+        coord.setLatitude(lat);
+        coord.setLongitude(lon);
+        return true;
+    } catch (const GeographicLib::GeographicErr &e) {
+        qCDebug(MOXGeoLog) << e.what();
+        return false;
+    }
+}
+
+QString convertDecimalDegreesToDMS(double value, bool isLatitude)
+{
+    if (!std::isfinite(value)) {
+        return QString();
+    }
+    const QChar hemisphere = (value < 0) ? (isLatitude ? QLatin1Char('S') : QLatin1Char('W'))
+                                         : (isLatitude ? QLatin1Char('N') : QLatin1Char('E'));
+    const long long hundredths = std::llround(std::fabs(value) * 360000.0);
+    const long long degrees = hundredths / 360000;
+    const long long minutes = (hundredths % 360000) / 6000;
+    const double seconds = static_cast<double>(hundredths % 6000) / 100.0;
+    return QStringLiteral("%1\u00B0 %2' %3\" %4")
+        .arg(degrees)
+        .arg(minutes)
+        .arg(QString::number(seconds, 'f', 2))
+        .arg(hemisphere);
+}
+
+double convertDMSToDecimalDegrees(const QString &text, bool isLatitude, bool *ok)
+{
+    if (ok) {
+        *ok = false;
+    }
+
+    QString work = text.trimmed().toUpper();
+    if (work.isEmpty()) {
+        return 0.0;
+    }
+
+    // The masculine ordinal indicator is a letter to Unicode but a degree sign here.
+    const auto isHemisphereCandidate = [](QChar c) { return c.isLetter() && c != QChar(0x00BA); };
+    QChar letter;
+    if (isHemisphereCandidate(work.back())) {
+        letter = work.back();
+        work.chop(1);
+    } else if (isHemisphereCandidate(work.front())) {
+        letter = work.front();
+        work.remove(0, 1);
+    }
+    const bool negativeLetter = isLatitude ? (letter == QLatin1Char('S')) : (letter == QLatin1Char('W'));
+    if (!letter.isNull()) {
+        const bool allowed = isLatitude ? (letter == QLatin1Char('N') || letter == QLatin1Char('S'))
+                                        : (letter == QLatin1Char('E') || letter == QLatin1Char('W'));
+        if (!allowed) {
+            return 0.0;
+        }
+    }
+
+    static const QRegularExpression symbols(QStringLiteral("[\u00B0\u00BA'\"\u2032\u2033]"));
+    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+    work.replace(symbols, QStringLiteral(" "));
+    const QStringList parts = work.split(whitespace, Qt::SkipEmptyParts);
+    if (parts.isEmpty() || parts.size() > 3) {
+        return 0.0;
+    }
+
+    const QLocale c = QLocale::c();
+    double numbers[3] = {0.0, 0.0, 0.0};
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        bool parsed = false;
+        numbers[i] = c.toDouble(parts.at(i), &parsed);
+        if (!parsed || !std::isfinite(numbers[i])) {
+            return 0.0;
+        }
+    }
+
+    const bool minus = parts.first().startsWith(QLatin1Char('-'));
+    const double degrees = std::fabs(numbers[0]);
+    const double minutes = numbers[1];
+    const double seconds = numbers[2];
+    if (minutes < 0.0 || minutes >= 60.0 || seconds < 0.0 || seconds >= 60.0) {
+        return 0.0;
+    }
+    if (parts.size() >= 2 && degrees != std::floor(degrees)) {
+        return 0.0;
+    }
+    if (parts.size() == 3 && minutes != std::floor(minutes)) {
+        return 0.0;
+    }
+    if (minus && !letter.isNull()) {
+        return 0.0;
+    }
+
+    double value = degrees + minutes / 60.0 + seconds / 3600.0;
+    if (minus || negativeLetter) {
+        value = -value;
+    }
+    if (std::fabs(value) > (isLatitude ? 90.0 : 180.0)) {
+        return 0.0;
+    }
+    if (ok) {
+        *ok = true;
+    }
+    return value;
+}
+
+double geodesicDistance(const QGeoCoordinate &from, const QGeoCoordinate &to)
+{
+    double s12 = 0.0;
+    GeographicLib::Geodesic::WGS84().Inverse(from.latitude(), from.longitude(), to.latitude(), to.longitude(), s12);
+    return s12;
+}
+
+QList<QGeoCoordinate> interpolatePath(const QGeoCoordinate &from, const QGeoCoordinate &to, int numPoints)
+{
+    constexpr int maxPoints = 10000;
+    if (numPoints < 2) {
+        numPoints = 2;
+    } else if (numPoints > maxPoints) {
+        qCWarning(MOXGeoLog) << "interpolatePath: numPoints" << numPoints << "exceeds maximum, clamping to" << maxPoints;
+        numPoints = maxPoints;
+    }
+
+    QList<QGeoCoordinate> result;
+    result.reserve(numPoints);
+    if (from == to) {
+        for (int i = 0; i < numPoints; ++i) {
+            result.append(from);
+        }
+        return result;
+    }
+
+    const GeographicLib::GeodesicLine line = GeographicLib::Geodesic::WGS84().InverseLine(
+        from.latitude(), from.longitude(), to.latitude(), to.longitude());
+    const double length = line.Distance();
+    const bool haveAltitude = !std::isnan(from.altitude()) && !std::isnan(to.altitude());
+    for (int i = 0; i < numPoints; ++i) {
+        const double t = static_cast<double>(i) / static_cast<double>(numPoints - 1);
+        double lat = 0.0;
+        double lon = 0.0;
+        line.Position(t * length, lat, lon);
+        QGeoCoordinate point(lat, lon);
+        if (haveAltitude) {
+            point.setAltitude(from.altitude() + t * (to.altitude() - from.altitude()));
+        }
+        result.append(point);
+    }
+    return result;
+}
+
+} // namespace MOXGeo
