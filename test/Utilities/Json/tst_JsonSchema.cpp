@@ -4,6 +4,7 @@
 #include "JsonParsing.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
@@ -127,8 +128,10 @@ for case in cases:
     out.append(Draft7Validator(schema).is_valid(case["doc"]))
 print(json.dumps(out))
 )";
+    // Debian's interpreter, which python3-jsonschema belongs to, when there is one.
     QProcess python;
-    python.start("python3", {"-c", script, casesPath});
+    python.start(QFileInfo::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3"),
+                 {"-c", script, casesPath});
     QVERIFY2(python.waitForFinished(60000) && python.exitCode() == 0, python.readAllStandardError().constData());
     const QJsonArray verdicts = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
     QCOMPARE(verdicts.size(), docs.size());
