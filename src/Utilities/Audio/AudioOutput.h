@@ -8,10 +8,9 @@
 #include <chrono>
 
 #include "MOXLoggingCategory.h"
+#include "SpeechEngine.h"
 
 MOX_DECLARE_LOGGING_CATEGORY(AudioOutputLog)
-
-class SpeechEngine;
 
 /// Speaks short texts to the operator (vehicle announcements, texts asked for by the user
 /// interface). Makes vehicle jargon speakable, keeps the engine's queue bounded, follows the
