@@ -56,7 +56,19 @@ bool QmlObjectListModel::setData(const QModelIndex &index, const QVariant &value
     if (!index.isValid() || (index.row() < 0) || (index.row() >= count()) || (role != ObjectRole)) {
         return false;
     }
-    _objects.replace(index.row(), value.value<QObject *>());
+    // Like the tree model: the replaced item is no longer followed, the new one is.
+    QObject *const previous = _objects.at(index.row());
+    QObject *const object = value.value<QObject *>();
+    if (previous && _followed(index.row())) {
+        ObjectModelDirtyFollowing::unfollow(previous, this);
+    }
+    _objects.replace(index.row(), object);
+    if (object) {
+        QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+        if (_followed(index.row())) {
+            ObjectModelDirtyFollowing::follow(object, this);
+        }
+    }
     emit dataChanged(index, index, QList<int>());
     return true;
 }
@@ -153,7 +165,7 @@ void QmlObjectListModel::insert(int index, const QList<QObject *> &objects)
 QObject *QmlObjectListModel::removeAt(int index)
 {
     if ((index < 0) || (index >= count())) {
-        qCWarning(QmlObjectListModelLog) << "Invalid index - index:count" << index << count();
+        qCWarning(QmlObjectListModelLog) << "Invalid position - position:count" << index << count();
         return nullptr;
     }
     QObject *const object = _objects.at(index);

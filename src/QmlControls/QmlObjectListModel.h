@@ -68,6 +68,7 @@ public:
     // QAbstractItemModel
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    /// Role "object" only: replaces the item of the row; the new item is followed instead.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     /// Announces rows that the list already holds (nothing while a reset is open).
     bool insertRows(int position, int rows, const QModelIndex &parent = QModelIndex()) override;

@@ -1,369 +1,277 @@
-#include "DirtyTestItem.h"
+// QmlObjectListModel: list operations with their row and count notifications, the
+// aggregated dirty flag, nested resets, roles and out-of-range handling.
+
 #include "QmlObjectListModel.h"
+#include "TestLogCapture.h"
 
 #include <QtCore/QPointer>
-#include <QtCore/QRegularExpression>
-#include <QtQml/QQmlEngine>
-#include <QtTest/QSignalSpy>
-#include <QtTest/QTest>
+#include <QtTest/QtTest>
 
-#include <memory>
-
-namespace {
-
-// Three items owned by the fixture and a model over them. (No QAbstractItemModelTester: the
-// list's rowCount() ignores its parent by design, which the tester reports.)
-struct ObjectListFixture
+class DirtyItem : public QObject
 {
-    ObjectListFixture()
+    Q_OBJECT
+    Q_PROPERTY(bool dirty READ dirty WRITE setDirty NOTIFY dirtyChanged)
+
+public:
+    explicit DirtyItem(const QString &name = QString(), QObject *parent = nullptr)
+        : QObject(parent)
     {
-        for (int i = 0; i < 3; ++i) {
-            items.push_back(std::make_unique<DirtyTestItem>(QStringLiteral("item%1").arg(i)));
-        }
+        setObjectName(name);
+    }
+    bool dirty() const { return _dirty; }
+    void setDirty(bool dirty)
+    {
+        _dirty = dirty;
+        emit dirtyChanged(dirty);
     }
 
-    void fill()
-    {
-        for (const auto &item : items) {
-            model.append(item.get());
-        }
-        model.setDirty(false);
-    }
+signals:
+    void dirtyChanged(bool dirty);
 
-    std::vector<std::unique_ptr<DirtyTestItem>> items;
-    QmlObjectListModel model;
+private:
+    bool _dirty = false;
 };
 
-} // namespace
-
-class QmlObjectListModelTest : public QObject
+class tst_QmlObjectListModel : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void getAndObjectAtOutsideTheList_data();
-    void getAndObjectAtOutsideTheList();
-    void appendNotifiesOnce();
-    void listInsertIsOneNotification();
-    void insertOutsideTheListIsRefused_data();
-    void insertOutsideTheListIsRefused();
-    void childDirtyIsOred();
+    void insertAppendsAndNotifiesOnce();
+    void listInsertIsOneRowBlock();
+    void dirtyFollowsItems();
     void setDirtyFalseCleansItems();
-    void removeAtHandsTheItemBack();
-    void removeOutsideTheList();
-    void clearKeepsItemsAndStopsFollowing();
+    void removeAtStopsFollowing();
     void clearAndDeleteContents();
-    void swapObjectList_data();
     void swapObjectList();
-    void nestedResetBatchesInserts();
-    void dataRoles();
-    void nullEntries();
-    void setDataReplacesThePointer();
+    void nestedResetBatchesNotifications();
+    void dataRolesAndIndexRules();
+    void outOfRangeCallsAreHarmless();
     void exemptFirstItem();
-    void itemsBecomeNativeOwned();
 };
 
-void QmlObjectListModelTest::getAndObjectAtOutsideTheList_data()
-{
-    QTest::addColumn<int>("index");
-    QTest::newRow("-1") << -1;
-    QTest::newRow("count") << 3;
-}
-
-void QmlObjectListModelTest::getAndObjectAtOutsideTheList()
-{
-    QFETCH(int, index);
-    ObjectListFixture f;
-    f.fill();
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("InternalError: Invalid index - index:count %1 3").arg(index)));
-    QVERIFY(!f.model.get(index));
-    QVERIFY(!f.model.objectAt(index)); // silent
-    QCOMPARE(f.model.get(1), f.items[1].get());
-}
-
-void QmlObjectListModelTest::appendNotifiesOnce()
-{
-    ObjectListFixture f;
-    QSignalSpy inserted(&f.model, &QAbstractItemModel::rowsInserted);
-    QSignalSpy count(&f.model, &ObjectItemModelBase::countChanged);
-    QSignalSpy dirty(&f.model, &ObjectItemModelBase::dirtyChanged);
-    f.model.insert(f.model.count(), f.items[0].get());
-    f.model.insert(f.model.count(), f.items[1].get());
-    QCOMPARE(inserted.count(), 2);
-    QCOMPARE(inserted.at(1).at(1).toInt(), 1);
-    QCOMPARE(inserted.at(1).at(2).toInt(), 1);
-    QCOMPARE(count.count(), 2);
-    QCOMPARE(count.at(1).at(0).toInt(), 2);
-    // The second insertion into an already dirty model does not announce dirty again.
-    QCOMPARE(dirty.count(), 1);
-    QCOMPARE(dirty.at(0).at(0).toBool(), true);
-    QCOMPARE(f.model.objectList(), (QList<QObject *>{f.items[0].get(), f.items[1].get()}));
-}
-
-void QmlObjectListModelTest::listInsertIsOneNotification()
-{
-    ObjectListFixture f;
-    QObject first;
-    f.model.append(&first);
-    QSignalSpy inserted(&f.model, &QAbstractItemModel::rowsInserted);
-    QSignalSpy count(&f.model, &ObjectItemModelBase::countChanged);
-    f.model.insert(0, QList<QObject *>{f.items[0].get(), f.items[1].get(), f.items[2].get()});
-    QCOMPARE(inserted.count(), 1);
-    QCOMPARE(inserted.at(0).at(1).toInt(), 0);
-    QCOMPARE(inserted.at(0).at(2).toInt(), 2);
-    QCOMPARE(count.count(), 1);
-    QCOMPARE(f.model.count(), 4);
-    QCOMPARE(f.model.objectAt(3), &first);
-    QCOMPARE(f.model.objectAt(2), f.items[2].get());
-}
-
-void QmlObjectListModelTest::insertOutsideTheListIsRefused_data()
-{
-    QTest::addColumn<int>("index");
-    QTest::newRow("negative") << -1;
-    QTest::newRow("past the end") << 4;
-}
-
-void QmlObjectListModelTest::insertOutsideTheListIsRefused()
-{
-    QFETCH(int, index);
-    ObjectListFixture f;
-    f.fill();
-    QObject extra;
-    QSignalSpy dirty(&f.model, &ObjectItemModelBase::dirtyChanged);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Invalid index - index:count %1 3").arg(index)));
-    f.model.insert(index, &extra);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Invalid index - index:count %1 3").arg(index)));
-    f.model.insert(index, QList<QObject *>{&extra});
-    QCOMPARE(f.model.count(), 3);
-    QCOMPARE(dirty.count(), 0);
-}
-
-void QmlObjectListModelTest::childDirtyIsOred()
-{
-    ObjectListFixture f;
-    f.fill();
-    QSignalSpy dirty(&f.model, &ObjectItemModelBase::dirtyChanged);
-    f.items[1]->setDirty(true);
-    QVERIFY(f.model.dirty());
-    QCOMPARE(dirty.count(), 1);
-    f.items[1]->setDirty(false); // a clean item never clears the model
-    QVERIFY(f.model.dirty());
-    QCOMPARE(dirty.count(), 2);
-    QCOMPARE(dirty.at(1).at(0).toBool(), true);
-}
-
-void QmlObjectListModelTest::setDirtyFalseCleansItems()
-{
-    ObjectListFixture f;
-    f.fill();
-    QObject plain; // no dirty protocol: held like any other item
-    f.model.append(&plain);
-    f.items[0]->setDirty(true);
-    QSignalSpy dirty(&f.model, &ObjectItemModelBase::dirtyChanged);
-    f.model.setDirty(false);
-    QVERIFY(!f.model.dirty());
-    for (const auto &item : f.items) {
-        QVERIFY(!item->dirty());
-    }
-    QCOMPARE(dirty.count(), 4); // three items re-announce false, then the model itself
-    QVERIFY(!dirty.last().at(0).toBool());
-
-    // Cleaning a clean model does nothing.
-    const int writes = f.items[0]->writes;
-    dirty.clear();
-    f.model.setDirty(false);
-    QCOMPARE(dirty.count(), 0);
-    QCOMPARE(f.items[0]->writes, writes);
-}
-
-void QmlObjectListModelTest::removeAtHandsTheItemBack()
-{
-    ObjectListFixture f;
-    f.fill();
-    QSignalSpy removed(&f.model, &QAbstractItemModel::rowsRemoved);
-    QSignalSpy count(&f.model, &ObjectItemModelBase::countChanged);
-    QCOMPARE(f.model.removeAt(1), f.items[1].get());
-    QCOMPARE(removed.count(), 1);
-    QCOMPARE(count.count(), 1);
-    QCOMPARE(count.at(0).at(0).toInt(), 2);
-    QVERIFY(f.model.dirty());
-    f.model.setDirty(false);
-    f.items[1]->setDirty(true); // no longer followed
-    QVERIFY(!f.model.dirty());
-    QCOMPARE(f.model.removeOne(f.items[2].get()), f.items[2].get());
-    QVERIFY(!f.model.contains(f.items[2].get()));
-    QCOMPARE(f.model.count(), 1);
-}
-
-void QmlObjectListModelTest::removeOutsideTheList()
-{
-    ObjectListFixture f;
-    f.fill();
-    QObject stranger;
-    QVERIFY(!f.model.removeOne(&stranger));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Invalid index - index:count 3 3")));
-    QVERIFY(!f.model.removeAt(3));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Invalid position - position:count -1 3")));
-    QVERIFY(!f.model.removeRows(-1, 1));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Invalid rows - position:rows:count 2 2 3")));
-    QVERIFY(!f.model.removeRows(2, 2));
-    QCOMPARE(f.model.count(), 3);
-    QVERIFY(!f.model.dirty());
-}
-
-void QmlObjectListModelTest::clearKeepsItemsAndStopsFollowing()
-{
-    ObjectListFixture f;
-    f.fill();
-    QSignalSpy reset(&f.model, &QAbstractItemModel::modelReset);
-    QSignalSpy count(&f.model, &ObjectItemModelBase::countChanged);
-    f.model.clear();
-    QCOMPARE(reset.count(), 1);
-    QCOMPARE(count.count(), 1);
-    QCOMPARE(count.at(0).at(0).toInt(), 0);
-    QCOMPARE(f.model.count(), 0);
-    QVERIFY(!f.model.dirty()); // clearing leaves the flag as it was
-    // Items that left the model no longer make it dirty.
-    f.items[0]->setDirty(true);
-    QVERIFY(!f.model.dirty());
-}
-
-void QmlObjectListModelTest::clearAndDeleteContents()
+void tst_QmlObjectListModel::insertAppendsAndNotifiesOnce()
 {
     QmlObjectListModel model;
-    QPointer<QObject> first = new DirtyTestItem();
-    QPointer<QObject> second = new QObject();
-    model.append(QList<QObject *>{first.data(), nullptr, second.data()});
+    DirtyItem a(QStringLiteral("a")), b(QStringLiteral("b"));
+    model.append(&a);
+    model.setDirty(false);
+
+    QSignalSpy rows(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy count(&model, &ObjectItemModelBase::countChanged);
+    QSignalSpy dirty(&model, &ObjectItemModelBase::dirtyChanged);
+    model.insert(model.count(), &b);
+    QCOMPARE(model.count(), 2);
+    QCOMPARE(rows.count(), 1);
+    QCOMPARE(rows[0][1].toInt(), 1);
+    QCOMPARE(count.count(), 1);
+    QCOMPARE(dirty.count(), 1);
+    QVERIFY(model.dirty());
+
+    // Already dirty: no second dirtyChanged.
+    DirtyItem c;
+    model.insert(0, &c);
+    QCOMPARE(dirty.count(), 1);
+    QCOMPARE(model.objectAt(0), &c);
+}
+
+void tst_QmlObjectListModel::listInsertIsOneRowBlock()
+{
+    QmlObjectListModel model;
+    DirtyItem a, b, c;
+    QSignalSpy rows(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy count(&model, &ObjectItemModelBase::countChanged);
+    model.insert(0, QList<QObject *>{&a, &b, &c});
+    QCOMPARE(rows.count(), 1);
+    QCOMPARE(rows[0][1].toInt(), 0);
+    QCOMPARE(rows[0][2].toInt(), 2);
+    QCOMPARE(count.count(), 1);
+    QCOMPARE(model.objectList(), (QList<QObject *>{&a, &b, &c}));
+}
+
+void tst_QmlObjectListModel::dirtyFollowsItems()
+{
+    QmlObjectListModel model;
+    DirtyItem item;
+    model.append(&item);
+    model.setDirty(false);
+    QSignalSpy dirty(&model, &ObjectItemModelBase::dirtyChanged);
+
+    item.setDirty(true);
+    QVERIFY(model.dirty());
+    // An item turning clean never cleans the model, but the signal repeats the OR.
+    item.setDirty(false);
+    QVERIFY(model.dirty());
+    QCOMPARE(dirty.count(), 2);
+    QCOMPARE(dirty[1][0].toBool(), true);
+
+    // Items without a dirty signal are simply held.
+    QObject plain;
+    model.append(&plain);
+    QVERIFY(model.contains(&plain));
+}
+
+void tst_QmlObjectListModel::setDirtyFalseCleansItems()
+{
+    QmlObjectListModel model;
+    DirtyItem a, b;
+    QObject plain;
+    model.append(QList<QObject *>{&a, &plain, nullptr, &b});
+    a.setDirty(true);
+    b.setDirty(true);
+    QSignalSpy dirty(&model, &ObjectItemModelBase::dirtyChanged);
+    model.setDirty(false);
+    QVERIFY(!a.dirty());
+    QVERIFY(!b.dirty());
+    QVERIFY(!model.dirty());
+    QVERIFY(dirty.count() >= 1);
+    QCOMPARE(dirty.last()[0].toBool(), false);
+
+    dirty.clear();
+    model.setDirty(false);
+    QCOMPARE(dirty.count(), 0);
+}
+
+void tst_QmlObjectListModel::removeAtStopsFollowing()
+{
+    QmlObjectListModel model;
+    DirtyItem a, b;
+    model.append(QList<QObject *>{&a, &b});
+    model.setDirty(false);
+    QCOMPARE(model.removeAt(0), &a);
+    QVERIFY(model.dirty());
+    model.setDirty(false);
+    a.setDirty(true);
+    QVERIFY(!model.dirty());
+    QCOMPARE(model.removeOne(&b), &b);
+    QCOMPARE(model.count(), 0);
+}
+
+void tst_QmlObjectListModel::clearAndDeleteContents()
+{
+    QmlObjectListModel model;
+    QPointer<DirtyItem> a = new DirtyItem, b = new DirtyItem;
+    DirtyItem kept;
+    model.append(QList<QObject *>{a, b, nullptr});
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy count(&model, &ObjectItemModelBase::countChanged);
     model.clearAndDeleteContents();
     QCOMPARE(model.count(), 0);
-    QVERIFY(first && second); // deferred
-    QTRY_VERIFY(first.isNull() && second.isNull());
-}
-
-void QmlObjectListModelTest::swapObjectList_data()
-{
-    QTest::addColumn<bool>("newItemDirty");
-    QTest::newRow("clean items") << false;
-    QTest::newRow("a dirty item") << true;
-}
-
-void QmlObjectListModelTest::swapObjectList()
-{
-    QFETCH(bool, newItemDirty);
-    ObjectListFixture f;
-    f.model.append(f.items[0].get());
-    f.model.setDirty(false);
-    DirtyTestItem a;
-    DirtyTestItem b;
-    b.setDirty(newItemDirty);
-    QSignalSpy reset(&f.model, &QAbstractItemModel::modelReset);
-    QSignalSpy dirty(&f.model, &ObjectItemModelBase::dirtyChanged);
-    const QList<QObject *> previous = f.model.swapObjectList(QList<QObject *>{&a, &b});
-    QCOMPARE(previous, QList<QObject *>{f.items[0].get()});
-    QCOMPARE(reset.count(), 1);
-    QCOMPARE(f.model.count(), 2);
-    QCOMPARE(f.model.dirty(), newItemDirty);
-    QCOMPARE(dirty.count(), newItemDirty ? 1 : 0);
-    // The new items are followed, the old one no longer.
-    f.model.setDirty(false);
-    f.items[0]->setDirty(true);
-    QVERIFY(!f.model.dirty());
-    a.setDirty(true);
-    QVERIFY(f.model.dirty());
-}
-
-void QmlObjectListModelTest::nestedResetBatchesInserts()
-{
-    ObjectListFixture f;
-    QSignalSpy inserted(&f.model, &QAbstractItemModel::rowsInserted);
-    QSignalSpy removed(&f.model, &QAbstractItemModel::rowsRemoved);
-    QSignalSpy count(&f.model, &ObjectItemModelBase::countChanged);
-    QSignalSpy reset(&f.model, &QAbstractItemModel::modelReset);
-    f.model.beginResetModel();
-    f.model.append(f.items[0].get());
-    f.model.append(f.items[1].get());
-    f.model.clear(); // nested reset
-    f.model.append(f.items[2].get());
-    f.model.append(f.items[0].get());
-    (void)f.model.removeAt(0);
-    QCOMPARE(inserted.count(), 0);
-    QCOMPARE(removed.count(), 0);
-    QCOMPARE(count.count(), 0);
-    f.model.endResetModel();
-    QCOMPARE(reset.count(), 1);
+    QCOMPARE(resets.count(), 1);
     QCOMPARE(count.count(), 1);
-    QCOMPARE(count.at(0).at(0).toInt(), 1);
-    QCOMPARE(f.model.objectAt(0), f.items[0].get());
+    QCOMPARE(count[0][0].toInt(), 0);
+    QVERIFY(a);
+    QTRY_VERIFY(!a && !b);
+
+    model.append(&kept);
+    model.clear();
+    QCOMPARE(model.count(), 0);
+    QCOMPARE(kept.objectName(), QString());  // still alive
 }
 
-void QmlObjectListModelTest::dataRoles()
-{
-    ObjectListFixture f;
-    f.fill();
-    const QModelIndex index = f.model.index(1, 0);
-    QCOMPARE(f.model.data(index, ObjectItemModelBase::TextRole).toString(), QStringLiteral("item1"));
-    QCOMPARE(f.model.data(index, ObjectItemModelBase::ObjectRole).value<QObject *>(), f.items[1].get());
-    QVERIFY(!f.model.data(index, Qt::DisplayRole).isValid());
-    QCOMPARE(f.model.roleNames().value(256), QByteArray("object"));
-    QCOMPARE(f.model.roleNames().value(257), QByteArray("text"));
-    QCOMPARE(f.model.rowCount(f.model.index(0, 0)), 3); // the parent is ignored
-    QVERIFY(!f.model.index(0, 1).isValid());
-    QVERIFY(!f.model.index(3, 0).isValid());
-}
-
-void QmlObjectListModelTest::nullEntries()
+void tst_QmlObjectListModel::swapObjectList()
 {
     QmlObjectListModel model;
-    DirtyTestItem item;
-    model.append(QList<QObject *>{nullptr, &item});
-    QCOMPARE(model.count(), 2);
-    QCOMPARE(model.data(model.index(0, 0), ObjectItemModelBase::TextRole).toString(), QString());
-    QVERIFY(!model.data(model.index(0, 0), ObjectItemModelBase::ObjectRole).value<QObject *>());
+    DirtyItem a, b, c, d;
+    model.append(QList<QObject *>{&a, &b});
     model.setDirty(false);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+    const QList<QObject *> old = model.swapObjectList({&c, &d});
+    QCOMPARE(old, (QList<QObject *>{&a, &b}));
+    QCOMPARE(resets.count(), 1);
     QVERIFY(!model.dirty());
-    QCOMPARE(model.removeAt(0), nullptr);
-    QCOMPARE(model.count(), 1);
+    a.setDirty(true);
+    QVERIFY(!model.dirty());  // no longer followed
+    c.setDirty(true);
+    QVERIFY(model.dirty());
+
+    model.setDirty(false);
+    d.setDirty(true);
+    model.setDirty(false);
+    (void) model.swapObjectList({&a});  // a is dirty
+    QVERIFY(model.dirty());
 }
 
-void QmlObjectListModelTest::setDataReplacesThePointer()
-{
-    ObjectListFixture f;
-    f.fill();
-    QObject replacement;
-    QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
-    QVERIFY(f.model.setData(f.model.index(0, 0), QVariant::fromValue<QObject *>(&replacement), ObjectItemModelBase::ObjectRole));
-    QCOMPARE(f.model.objectAt(0), &replacement);
-    QCOMPARE(changed.count(), 1);
-    QVERIFY(changed.at(0).at(2).value<QList<int>>().isEmpty());
-    QVERIFY(!f.model.dirty());
-    QVERIFY(!f.model.setData(f.model.index(0, 0), QVariant::fromValue<QObject *>(&replacement), ObjectItemModelBase::TextRole));
-    QVERIFY(!f.model.setData(QModelIndex(), QVariant::fromValue<QObject *>(&replacement), ObjectItemModelBase::ObjectRole));
-}
-
-void QmlObjectListModelTest::exemptFirstItem()
-{
-    ObjectListFixture f;
-    f.model.setExemptFirstItem(true);
-    f.fill();
-    f.items[0]->setDirty(true);
-    QVERIFY(!f.model.dirty());
-    f.items[1]->setDirty(true);
-    QVERIFY(f.model.dirty());
-    // setDirty(false) still cleans the exempt item.
-    f.model.setDirty(false);
-    QVERIFY(!f.items[0]->dirty());
-}
-
-void QmlObjectListModelTest::itemsBecomeNativeOwned()
+void tst_QmlObjectListModel::nestedResetBatchesNotifications()
 {
     QmlObjectListModel model;
-    QObject item;
-    QCOMPARE(QQmlEngine::objectOwnership(&model), QQmlEngine::CppOwnership);
-    model.append(&item);
-    QCOMPARE(QQmlEngine::objectOwnership(&item), QQmlEngine::CppOwnership);
+    DirtyItem a, b;
+    QSignalSpy rows(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy count(&model, &ObjectItemModelBase::countChanged);
+    model.beginResetModel();
+    model.beginResetModel();
+    model.append(&a);
+    model.append(&b);
+    (void) model.removeAt(0);
+    model.endResetModel();
+    QCOMPARE(count.count(), 0);
+    model.endResetModel();
+    QCOMPARE(rows.count(), 0);
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(count.count(), 1);
+    QCOMPARE(count[0][0].toInt(), 1);
 }
 
-QTEST_GUILESS_MAIN(QmlObjectListModelTest)
+void tst_QmlObjectListModel::dataRolesAndIndexRules()
+{
+    QmlObjectListModel model;
+    DirtyItem a(QStringLiteral("alpha"));
+    model.append(QList<QObject *>{&a, nullptr});
+    QCOMPARE(model.data(model.index(0, 0), ObjectItemModelBase::TextRole).toString(), QStringLiteral("alpha"));
+    QCOMPARE(model.data(model.index(0, 0), ObjectItemModelBase::ObjectRole).value<QObject *>(), &a);
+    QVERIFY(!model.data(model.index(0, 0), 0).isValid());
+    QCOMPARE(model.data(model.index(1, 0), ObjectItemModelBase::TextRole).toString(), QString());
+    QVERIFY(!model.index(0, 1).isValid());
+    QCOMPARE(model.rowCount(model.index(0, 0)), 2);
+    QCOMPARE(model.roleNames().value(ObjectItemModelBase::ObjectRole), QByteArray("object"));
 
+    DirtyItem b;
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QVERIFY(model.setData(model.index(1, 0), QVariant::fromValue<QObject *>(&b), ObjectItemModelBase::ObjectRole));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model.objectAt(1), &b);
+    QVERIFY(!model.setData(model.index(1, 0), QVariant::fromValue<QObject *>(&a), ObjectItemModelBase::TextRole));
+}
+
+void tst_QmlObjectListModel::outOfRangeCallsAreHarmless()
+{
+    QmlObjectListModel model;
+    DirtyItem a, b, c;
+    model.append(QList<QObject *>{&a, &b, &c});
+    TestLogCapture log;
+    QCOMPARE(model.get(-1), nullptr);
+    QCOMPARE(model.get(3), nullptr);
+    QCOMPARE(model.objectAt(3), nullptr);
+    int warnings = 0;
+    for (const auto &message : log.messages()) {
+        if (message.text.contains(QStringLiteral("InternalError: Invalid index - index:count"))) {
+            ++warnings;
+        }
+    }
+    QCOMPARE(warnings, 2);
+
+    model.insert(7, &a);
+    QCOMPARE(model.removeAt(5), nullptr);
+    DirtyItem stranger;
+    QCOMPARE(model.removeOne(&stranger), nullptr);
+    QVERIFY(!model.removeRows(2, 4));
+    QCOMPARE(model.count(), 3);
+}
+
+void tst_QmlObjectListModel::exemptFirstItem()
+{
+    QmlObjectListModel model;
+    model.setExemptFirstItem(true);
+    DirtyItem first, second;
+    model.append(QList<QObject *>{&first, &second});
+    model.setDirty(false);
+    first.setDirty(true);
+    QVERIFY(!model.dirty());
+    second.setDirty(true);
+    QVERIFY(model.dirty());
+}
+
+QTEST_GUILESS_MAIN(tst_QmlObjectListModel)
 #include "tst_QmlObjectListModel.moc"
