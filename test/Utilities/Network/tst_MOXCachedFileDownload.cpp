@@ -14,7 +14,7 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
+QByteArray readCachedFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -103,7 +103,7 @@ void MOXCachedFileDownloadTest::firstDownloadFillsTheCache()
     const Result result = waitForResult(download, finished, 0);
     QVERIFY(result.success);
     QVERIFY(!result.fromCache);
-    QCOMPARE(readAll(result.path), QByteArrayLiteral("{\"v\":1}"));
+    QCOMPARE(readCachedFile(result.path), QByteArrayLiteral("{\"v\":1}"));
     QCOMPARE(download.localPath(), result.path);
     QVERIFY(!download.isRunning());
     QVERIFY(download.isCached(url));
@@ -141,7 +141,7 @@ void MOXCachedFileDownloadTest::maxAgeDecidesBetweenCacheAndNetwork()
     result = waitForResult(download, finished, 2);
     QVERIFY(result.success);
     QVERIFY(!result.fromCache);
-    QCOMPARE(readAll(result.path), QByteArrayLiteral("{\"v\":2}"));
+    QCOMPARE(readCachedFile(result.path), QByteArrayLiteral("{\"v\":2}"));
     QCOMPARE(_server->requestCount(QStringLiteral("/meta.json")), 2);
     QCOMPARE(download.cacheAge(url), 0);
 
@@ -170,7 +170,7 @@ void MOXCachedFileDownloadTest::networkFailureFallsBackToTheCacheOnce()
     const Result result = waitForResult(download, finished, 1);
     QVERIFY(result.success);
     QVERIFY(result.fromCache);
-    QCOMPARE(readAll(result.path), QByteArrayLiteral("{\"v\":1}"));
+    QCOMPARE(readCachedFile(result.path), QByteArrayLiteral("{\"v\":1}"));
     QCOMPARE(_server->requestCount(QStringLiteral("/meta.json")), 2);
     QCOMPARE(finished.count(), 2);
 
@@ -301,8 +301,8 @@ void MOXCachedFileDownloadTest::cachedPathAndHousekeeping()
     const QString second = download.cachedPath(url);
     QVERIFY(!first.isEmpty() && !second.isEmpty());
     QVERIFY(first != second);
-    QCOMPARE(readAll(first), QByteArrayLiteral("{\"v\":1}"));
-    QCOMPARE(readAll(second), QByteArrayLiteral("{\"v\":1}"));
+    QCOMPARE(readCachedFile(first), QByteArrayLiteral("{\"v\":1}"));
+    QCOMPARE(readCachedFile(second), QByteArrayLiteral("{\"v\":1}"));
     QFile::remove(first);
     QFile::remove(second);
 
