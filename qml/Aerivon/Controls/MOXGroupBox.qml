@@ -27,6 +27,7 @@ Item {
     readonly property real _buttonSpacing: ScreenTools.defaultFontPixelWidth / 2
     readonly property int _buttonHeight: Math.round(headingMetrics.height + ScreenTools.defaultFontPixelHeight * 0.4)
     property var _tabs: []
+    property bool _completed: false
     readonly property Item _currentTab: currentIndex >= 0 && currentIndex < _tabs.length ? _tabs[currentIndex] : null
     readonly property int _shownButtonCount: _countShownButtons()
     readonly property bool _headerVisible: _tabs.length > 0 ? _shownButtonCount > 0 : heading !== ""
@@ -91,7 +92,7 @@ Item {
     }
 
     function _validateCurrentIndex() {
-        if (_tabs.length === 0) {
+        if (!_completed || _tabs.length === 0) {
             return
         }
         const flags = _tabs.map(function(tab) { return tab.tabVisible })
@@ -102,7 +103,10 @@ Item {
     }
 
     onCurrentIndexChanged: _validateCurrentIndex()
-    Component.onCompleted: _collectTabs()
+    Component.onCompleted: {
+        _completed = true
+        _collectTabs()
+    }
 
     // Outline, drawn without its top edge under the header buttons.
     Rectangle {
@@ -227,7 +231,7 @@ Item {
             Layout.fillHeight: true
             Layout.maximumWidth: contentColumn.width
             spacing: control.showDividers ? control._margin * 2 : control._margin
-            onChildrenChanged: control._collectTabs()
+            onChildrenChanged: if (control._completed) control._collectTabs()
         }
     }
 
