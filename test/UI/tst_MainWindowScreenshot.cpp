@@ -81,6 +81,17 @@ void MainWindowScreenshotTest::windowInBothThemes()
     QVERIFY(light.save(_outputDir + QStringLiteral("/mainwindow_light.png")));
     MOXPalette::setGlobalTheme(MOXPalette::Dark);
 
+    // The tool selector opened from the logo button, and a message dialog.
+    QMetaObject::invokeMethod(window, "showToolSelectDialog");
+    QTest::qWait(500);
+    QVERIFY(window->grabWindow().save(_outputDir + QStringLiteral("/mainwindow_toolselect.png")));
+    QMetaObject::invokeMethod(window, "closeIndicatorDrawer");
+    QMetaObject::invokeMethod(window, "_showMessageDialog", Q_ARG(QVariant, QStringLiteral("Settings Reset")),
+                              Q_ARG(QVariant, QStringLiteral("The format for saved settings has been modified. Your saved settings have been reset to defaults.")));
+    QMetaObject::invokeMethod(window, "showCriticalVehicleMessage", Q_ARG(QVariant, QStringLiteral("Battery 1 is critically low")));
+    QTest::qWait(500);
+    QVERIFY(window->grabWindow().save(_outputDir + QStringLiteral("/mainwindow_messages.png")));
+
     // Not blank: a tool bar, text and a canvas give many colours; the themes differ.
     QVERIFY2(distinctColors(dark) > 20, qPrintable(QString::number(distinctColors(dark))));
     QVERIFY2(distinctColors(light) > 20, qPrintable(QString::number(distinctColors(light))));

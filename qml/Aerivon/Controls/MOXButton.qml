@@ -69,7 +69,9 @@ Button {
 
         Row {
             id: contentRow
-            anchors.centerIn: parent
+            anchors.verticalCenter: parent.verticalCenter
+            x: control.horizontalAlignment === Text.AlignLeft ? 0
+               : (control.horizontalAlignment === Text.AlignRight ? parent.width - width : (parent.width - width) / 2)
             width: Math.min(implicitWidth, parent.width)
             spacing: ScreenTools.defaultFontPixelWidth
 

@@ -173,6 +173,7 @@ Popup {
     closePolicy: Popup.NoAutoClose
 
     background: Item {}
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
 
     contentItem: Item {
         Keys.onEscapePressed: root._reject()

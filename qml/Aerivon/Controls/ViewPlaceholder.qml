@@ -41,7 +41,7 @@ Rectangle {
         id: viewToolBar
         width: parent.width
         height: ScreenTools.toolbarHeight
-        color: Aerivon.globalPalette.toolbarBackground
+        color: Aerivon.globalPalette.windowPanel
 
         Rectangle {
             anchors.bottom: parent.bottom

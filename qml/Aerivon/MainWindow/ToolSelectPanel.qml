@@ -10,7 +10,7 @@ ColumnLayout {
     property var drawer: null
 
     spacing: ScreenTools.defaultFontPixelHeight / 4
-    width: ScreenTools.defaultFontPixelWidth * 32
+    width: ScreenTools.defaultFontPixelWidth * 36
 
     function _choose(action) {
         if (drawer) {
