@@ -1,34 +1,84 @@
 #include <QtCore/QCommandLineParser>
-#include <QtQml/QQmlApplicationEngine>
-#include <QtWidgets/QApplication>
+#include <QtCore/QCoreApplication>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
+
+#include "LogManager.h"
+#include "MOXApplication.h"
+#include "MOXCommandLineParser.h"
+#include "MOXMainLog.h"
+#include "MOXPlatform.h"
+#include "SignalHandler.h"
 
 int main(int argc, char *argv[])
 {
-    bool simpleBootTest = false;
+    // 1. Command line, on a temporary core application object. Help, version, unknown options
+    //    and missing values end the process inside the parser.
+    MOXCommandLineParser::CommandLineParseResult args;
     {
-        QCoreApplication parseApp(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral(MOX_APPLICATION_NAME));
-        QCoreApplication::setApplicationVersion(QStringLiteral(MOX_APPLICATION_VERSION));
-        QCommandLineParser parser;
-        parser.addHelpOption();
-        parser.addVersionOption();
-        const QCommandLineOption bootTest(QStringLiteral("simple-boot-test"), QStringLiteral("Initialize subsystems and exit."));
-        parser.addOption(bootTest);
-        parser.process(parseApp);
-        simpleBootTest = parser.isSet(bootTest);
+        const QCoreApplication parseApp(argc, argv);
+        args = MOXCommandLineParser::parseCommandLine();
     }
 
-    QApplication app(argc, argv);
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qml"));
-    engine.load(QUrl(QStringLiteral("qrc:/qml/Aerivon/MainWindow.qml")));
-    if (engine.rootObjects().isEmpty()) {
+    switch (args.status) {
+    case MOXCommandLineParser::Status::Error:
+        std::fprintf(stderr, "%s\n", qPrintable(args.errorString.value_or(QStringLiteral("Unknown error"))));
         return 1;
-    }
-    if (simpleBootTest) {
+    case MOXCommandLineParser::Status::HelpRequested:
+    case MOXCommandLineParser::Status::VersionRequested:
         return 0;
+    case MOXCommandLineParser::Status::Ok:
+        break;
     }
-    return app.exec();
+
+    // 2. Early platform set-up: single instance, rendering preferences, crash handling.
+    if (const std::optional<int> exitCode = Platform::initialize(args)) {
+        return *exitCode;
+    }
+
+    int exitCode = 0;
+    {
+        // 3. The application object: names, settings, logging filter, language.
+        MOXApplication app(argc, argv, args);
+
+        // 4. Logging.
+        auto *logManager = new LogManager();
+        LogManager::setLogOutput(args.logOutput);
+        qSetMessagePattern(QStringLiteral("%{time process}%{if-warning} Warning:%{endif}%{if-critical} Critical:%{endif} "
+                                          "%{message} - %{category} - (%{function}:%{line})"));
+        const QtMessageHandler previous = qInstallMessageHandler(&LogManager::messageHandler);
+        // With "log-output" the manager writes the formatted line to standard error itself, so
+        // the platform's default handler (which prints there too) is not called again.
+        LogManager::setPreviousHandler(args.logOutput ? nullptr : previous);
+
+        // 5. Console signals.
+        auto *signalHandler = new SignalHandler(&app);
+        signalHandler->setupSignalHandlers();
+
+        // 6. Initialisation and boot.
+        app.init();
+        LogManager::applyLogLevelEnvironment();
+
+        // 7. Event loop, or the boot test's verdict.
+        if (!args.simpleBootTest) {
+            qCInfo(MainLog) << "Starting application event loop";
+            exitCode = app.exec();
+        } else if (app.bootTestPassed()) {
+            qCInfo(MainLog) << "Simple boot test completed";
+            exitCode = 0;
+        } else {
+            qCCritical(MainLog) << "Simple boot test failed";
+            exitCode = 1;
+        }
+
+        // 8. Shutdown.
+        app.shutdown();
+        qCInfo(MainLog) << "Exiting main";
+        delete LogManager::instance();
+        Q_UNUSED(logManager)
+        qInstallMessageHandler(previous);
+    }
+    return exitCode;
 }

@@ -1,4 +1,5 @@
 #include "JsonParsing.h"
+#include "MOXCompression.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -52,20 +53,6 @@ TranslatorHolder &translatorHolder()
     return holder;
 }
 
-QByteArray readFileBytes(const QString &fileName, QString &errorString)
-{
-    if (fileName.isEmpty()) {
-        errorString = QCoreApplication::translate("QObject", "File path is empty");
-        return QByteArray();
-    }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        errorString = QCoreApplication::translate("QObject", "Failed to open file: %1 - %2").arg(fileName, file.errorString());
-        return QByteArray();
-    }
-    return file.readAll();
-}
-
 // Splits "#loc.disambiguation#comment#text" into text and comment; other values are returned
 // unchanged with an empty comment.
 void splitDisambiguation(const QString &value, QString &text, QString &comment)
@@ -113,14 +100,19 @@ namespace JsonParsing {
 
 bool parseJson(const QByteArray &bytes, QJsonDocument &jsonDoc, QString &errorString)
 {
+    const bool compressed = MOXCompression::isCompressionFormat(MOXCompression::detectFormatFromData(bytes));
     QJsonParseError parseError;
-    jsonDoc = QJsonDocument::fromJson(bytes, &parseError);
+    jsonDoc = QJsonDocument::fromJson(compressed ? MOXCompression::decompressData(bytes) : bytes, &parseError);
     if (parseError.error == QJsonParseError::NoError) {
         return true;
     }
     const qsizetype offset = parseError.offset;
-    const qsizetype windowStart = offset > 100 ? offset - 100 : 0;
-    qCDebug(JsonParsingLog) << "Json read error" << bytes.mid(windowStart, 200);
+    if (compressed) {
+        qCDebug(JsonParsingLog) << "Json read error (compressed input) offset" << offset;
+    } else {
+        const qsizetype windowStart = offset > 100 ? offset - 100 : 0;
+        qCDebug(JsonParsingLog) << "Json read error" << bytes.mid(windowStart, 200);
+    }
     errorString = QStringLiteral("%1 (offset %2)").arg(parseError.errorString()).arg(offset);
     jsonDoc = QJsonDocument();
     return false;
@@ -170,7 +162,7 @@ QJsonObject openJsonFile(const QString &fileName, const QString &expectedFileTyp
                          const QStringList &defaultArrayIdKeys)
 {
     QString readError;
-    const QByteArray bytes = JsonParsingDetail::readFileBytes(fileName, readError);
+    const QByteArray bytes = MOXCompression::readFile(fileName, &readError);
 
     QJsonDocument doc;
     QString parseError = readError;

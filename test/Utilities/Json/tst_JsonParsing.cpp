@@ -34,6 +34,8 @@ private slots:
     void openJsonFileTranslates();
     void translationKeysDefaults();
     void translatorIsProcessWide();
+    void compressedFilesOpenLikePlain_data();
+    void compressedFilesOpenLikePlain();
 
 private:
     QString writeFile(const QString &name, const QByteArray &content);
@@ -340,6 +342,54 @@ void tst_JsonParsing::translatorIsProcessWide()
     QTranslator *first = JsonParsing::translator();
     QVERIFY(first);
     QCOMPARE(JsonParsing::translator(), first);
+}
+
+void tst_JsonParsing::compressedFilesOpenLikePlain_data()
+{
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("gzip") << "gzip -c" << ".gz";
+    QTest::newRow("xz") << "xz -c" << ".xz";
+    QTest::newRow("zstd") << "zstd -q -c" << ".zst";
+}
+
+void tst_JsonParsing::compressedFilesOpenLikePlain()
+{
+    QFETCH(QString, tool);
+    QFETCH(QString, suffix);
+
+    const QByteArray content = R"({"fileType":"FactMetaData","version":1,"QGC.MetaData.Facts":[{"name":"a","label":"A"}]})";
+    const QString plain = writeFile("meta.json", content);
+    const QString compressed = plain + suffix;
+    QProcess proc;
+    proc.setStandardInputFile(plain);
+    proc.setStandardOutputFile(compressed);
+    proc.start("bash", {"-c", tool});
+    QVERIFY(proc.waitForFinished(30000) && proc.exitCode() == 0);
+
+    int version = 0;
+    QString error;
+    const QJsonObject fromPlain = JsonParsing::openJsonFile(plain, "FactMetaData", version, error, {"label"}, {"name"});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QJsonObject fromCompressed = JsonParsing::openJsonFile(compressed, "FactMetaData", version, error, {"label"}, {"name"});
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(fromCompressed, fromPlain);
+
+    QFile file(compressed);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonDocument doc;
+    QVERIFY(JsonParsing::parseJson(file.readAll(), doc, error));
+    QCOMPARE(doc.object().value("version").toInt(), 1);
+
+    // A damaged compressed file is an error, not a shorter document.
+    QFile whole(compressed);
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    QByteArray cut = whole.readAll();
+    whole.close();
+    cut.chop(6);
+    const QString damaged = writeFile("damaged.json" + suffix, cut);
+    QVERIFY(JsonParsing::openJsonFile(damaged, "FactMetaData", version, error).isEmpty());
+    QVERIFY2(error.startsWith("Unable to parse json file: " + damaged + " error: "), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(tst_JsonParsing)

@@ -1,0 +1,246 @@
+#include "AerivonQmlGlobal.h"
+
+#include "MOXBuildDate.h"
+#include "MOXCorePlugin.h"
+#include "MOXPalette.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QLineF>
+#include <QtCore/QSettings>
+#include <QtCore/QSysInfo>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
+#include <cmath>
+
+MOX_LOGGING_CATEGORY(AerivonQmlGlobalLog, "QMLControls.AerivonQmlGlobal")
+
+namespace AerivonQmlGlobalState {
+
+// Process-wide: every instance shows the same flight-map position and zoom.
+QGeoCoordinate sharedPosition(0.0, 0.0);
+double sharedZoom = 2.0;
+
+const QString flightMapPositionGroup = QStringLiteral("FlightMapPosition");
+const QString latitudeKey = QStringLiteral("Latitude");
+const QString longitudeKey = QStringLiteral("Longitude");
+const QString zoomKey = QStringLiteral("FlightMapZoom");
+const QString globalSettingsGroup = QStringLiteral("MOXQml");
+
+// Equal within 1e-12: absolute when either value is zero, else relative.
+bool fuzzyEqual(double a, double b)
+{
+    if ((a == 0.0) || (b == 0.0)) {
+        return std::fabs(a - b) <= 1e-12;
+    }
+    return std::fabs(a - b) <= 1e-12 * std::fmin(std::fabs(a), std::fabs(b));
+}
+
+bool fuzzyEqual(const QPointF &a, const QPointF &b)
+{
+    return fuzzyEqual(a.x(), b.x()) && fuzzyEqual(a.y(), b.y());
+}
+
+} // namespace AerivonQmlGlobalState
+
+AerivonQmlGlobal::AerivonQmlGlobal(QObject *parent)
+    : QObject(parent)
+    , _corePlugin(MOXCorePlugin::instance())
+    , _globalPalette(new MOXPalette(this))
+{
+    using namespace AerivonQmlGlobalState;
+    {
+        QSettings settings;
+        settings.beginGroup(flightMapPositionGroup);
+        sharedPosition.setLatitude(settings.value(latitudeKey, sharedPosition.latitude()).toDouble());
+        sharedPosition.setLongitude(settings.value(longitudeKey, sharedPosition.longitude()).toDouble());
+        sharedZoom = settings.value(zoomKey, sharedZoom).toDouble();
+    }
+
+    _flightMapPositionSaveTimer.setSingleShot(true);
+    _flightMapPositionSaveTimer.setInterval(kSaveDelayMs);
+    (void)connect(&_flightMapPositionSaveTimer, &QTimer::timeout, this, &AerivonQmlGlobal::saveFlightMapPosition);
+    (void)connect(this, &AerivonQmlGlobal::flightMapPositionChanged, this, &AerivonQmlGlobal::_startSaveTimer);
+    (void)connect(this, &AerivonQmlGlobal::flightMapZoomChanged, this, &AerivonQmlGlobal::_startSaveTimer);
+}
+
+AerivonQmlGlobal::~AerivonQmlGlobal()
+{
+    // A change still waiting for its save is not lost when the engine goes away first.
+    if (_flightMapPositionSaveTimer.isActive()) {
+        saveFlightMapPosition();
+    }
+}
+
+QString AerivonQmlGlobal::appName()
+{
+    return QCoreApplication::applicationName();
+}
+
+QGeoCoordinate AerivonQmlGlobal::flightMapPosition()
+{
+    return AerivonQmlGlobalState::sharedPosition;
+}
+
+void AerivonQmlGlobal::setFlightMapPosition(const QGeoCoordinate &coordinate)
+{
+    QGeoCoordinate &position = AerivonQmlGlobalState::sharedPosition;
+    if (coordinate == position) {
+        return;
+    }
+    position.setLatitude(coordinate.latitude());
+    position.setLongitude(coordinate.longitude());
+    position.setAltitude(coordinate.altitude());
+    emit flightMapPositionChanged(position);
+}
+
+double AerivonQmlGlobal::flightMapZoom()
+{
+    return AerivonQmlGlobalState::sharedZoom;
+}
+
+void AerivonQmlGlobal::setFlightMapZoom(double zoom)
+{
+    double &stored = AerivonQmlGlobalState::sharedZoom;
+    if (zoom == stored) {
+        return;
+    }
+    stored = zoom;
+    emit flightMapZoomChanged(zoom);
+}
+
+void AerivonQmlGlobal::_startSaveTimer()
+{
+    if (!_flightMapPositionSaveTimer.isActive()) {
+        _flightMapPositionSaveTimer.start();
+    }
+}
+
+void AerivonQmlGlobal::saveFlightMapPosition()
+{
+    using namespace AerivonQmlGlobalState;
+    QSettings settings;
+    settings.beginGroup(flightMapPositionGroup);
+    settings.setValue(latitudeKey, sharedPosition.latitude());
+    settings.setValue(longitudeKey, sharedPosition.longitude());
+    settings.setValue(zoomKey, sharedZoom);
+}
+
+QString AerivonQmlGlobal::moxVersion()
+{
+    QString version = QCoreApplication::applicationVersion();
+    if (version.isEmpty()) {
+        version = QStringLiteral(MOX_APPLICATION_VERSION);
+    }
+    const QString abi = QSysInfo::buildAbi();
+    if (abi.contains(QLatin1String("32"))) {
+        version += QStringLiteral(" %1").arg(tr("32 bit"));
+    } else if (abi.contains(QLatin1String("64"))) {
+        version += QStringLiteral(" %1").arg(tr("64 bit"));
+    }
+    return version;
+}
+
+QString AerivonQmlGlobal::moxAppDate()
+{
+    return QStringLiteral(MOX_BUILD_DATE_TEXT);
+}
+
+void AerivonQmlGlobal::saveGlobalSetting(const QString &key, const QString &value)
+{
+    QSettings settings;
+    settings.beginGroup(AerivonQmlGlobalState::globalSettingsGroup);
+    settings.setValue(key, value);
+}
+
+QString AerivonQmlGlobal::loadGlobalSetting(const QString &key, const QString &defaultValue)
+{
+    QSettings settings;
+    settings.beginGroup(AerivonQmlGlobalState::globalSettingsGroup);
+    return settings.value(key, defaultValue).toString();
+}
+
+void AerivonQmlGlobal::saveBoolGlobalSetting(const QString &key, bool value)
+{
+    QSettings settings;
+    settings.beginGroup(AerivonQmlGlobalState::globalSettingsGroup);
+    settings.setValue(key, value);
+}
+
+bool AerivonQmlGlobal::loadBoolGlobalSetting(const QString &key, bool defaultValue)
+{
+    QSettings settings;
+    settings.beginGroup(AerivonQmlGlobalState::globalSettingsGroup);
+    return settings.value(key, defaultValue).toBool();
+}
+
+void AerivonQmlGlobal::startMockLink(const QVariantMap &properties)
+{
+    Q_UNUSED(properties);
+}
+
+void AerivonQmlGlobal::stopOneMockLink()
+{
+}
+
+bool AerivonQmlGlobal::linesIntersect(const QPointF &xLine1, const QPointF &yLine1, const QPointF &xLine2, const QPointF &yLine2)
+{
+    const QLineF line1(xLine1, yLine1);
+    const QLineF line2(xLine2, yLine2);
+    QPointF crossing;
+    if (line1.intersects(line2, &crossing) != QLineF::BoundedIntersection) {
+        return false;
+    }
+    return !AerivonQmlGlobalState::fuzzyEqual(crossing, xLine1) && !AerivonQmlGlobalState::fuzzyEqual(crossing, yLine1);
+}
+
+QString AerivonQmlGlobal::altitudeFrameExtraUnits(AltitudeFrame altFrame)
+{
+    switch (altFrame) {
+    case AltitudeFrameMixed:
+        return tr("Mixed");
+    case AltitudeFrameRelative:
+        return tr("Rel");
+    case AltitudeFrameAbsolute:
+        return tr("AMSL");
+    case AltitudeFrameCalcAboveTerrain:
+        return tr("AGLC");
+    case AltitudeFrameTerrain:
+        return tr("AGL");
+    case AltitudeFrameNone:
+        break;
+    }
+    return QString();
+}
+
+QString AerivonQmlGlobal::altitudeFrameShortDescription(AltitudeFrame altFrame)
+{
+    switch (altFrame) {
+    case AltitudeFrameMixed:
+        return tr("Mixed");
+    case AltitudeFrameRelative:
+        return tr("Relative (%1)").arg(altitudeFrameExtraUnits(altFrame));
+    case AltitudeFrameAbsolute:
+        return tr("Absolute (%1)").arg(altitudeFrameExtraUnits(altFrame));
+    case AltitudeFrameCalcAboveTerrain:
+        return tr("Above Terrain Calculated (%1)").arg(altitudeFrameExtraUnits(altFrame));
+    case AltitudeFrameTerrain:
+        return tr("Above Terrain (%1)").arg(altitudeFrameExtraUnits(altFrame));
+    case AltitudeFrameNone:
+        break;
+    }
+    return QString();
+}
+
+void AerivonQmlGlobal::showMessageDialog(QObject *owner, const QString &title, const QString &text, int buttons,
+                                         const QJSValue &acceptFunction, const QJSValue &closeFunction)
+{
+    emit showMessageDialogRequested(owner, title, text, buttons, acceptFunction, closeFunction);
+}
+
+void AerivonQmlGlobal::copyToClipboard(const QString &text)
+{
+    if (QClipboard *const clipboard = QGuiApplication::clipboard()) {
+        clipboard->setText(text);
+    }
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QPointF>
+#include <QtCore/QString>
+#include <QtCore/QTimer>
+#include <QtPositioning/QGeoCoordinate>
+#include <QtQml/QJSValue>
+#include <QtQml/qqmlregistration.h>
+
+#include "MOXLoggingCategory.h"
+
+MOX_DECLARE_LOGGING_CATEGORY(AerivonQmlGlobalLog)
+
+class MOXCorePlugin;
+class MOXPalette;
+
+/// The QML singleton "Aerivon" (module MOX) through which every QML file reaches the process-wide
+/// services: the core plugin and the managers, a shared palette, the remembered flight-map
+/// position and zoom, application constants (z-order layers, file extensions, version, build
+/// date) and small utilities (global key/value settings, line intersection, altitude-frame texts,
+/// clipboard). It also relays message-dialog requests to the main window.
+///
+/// The flight-map position and zoom are process-wide: every instance shows the same values. A
+/// burst of changes is saved once, 1000 ms after its first change.
+class AerivonQmlGlobal : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Aerivon)
+    QML_SINGLETON
+    Q_MOC_INCLUDE("MOXCorePlugin.h")
+    Q_MOC_INCLUDE("MOXPalette.h")
+    Q_PROPERTY(QString appName READ appName CONSTANT)
+    Q_PROPERTY(MOXCorePlugin *corePlugin READ corePlugin CONSTANT)
+    Q_PROPERTY(MOXPalette *globalPalette READ globalPalette CONSTANT)
+    Q_PROPERTY(QGeoCoordinate flightMapPosition READ flightMapPosition WRITE setFlightMapPosition NOTIFY flightMapPositionChanged)
+    Q_PROPERTY(double flightMapZoom READ flightMapZoom WRITE setFlightMapZoom NOTIFY flightMapZoomChanged)
+    Q_PROPERTY(double flightMapInitialZoom READ flightMapInitialZoom CONSTANT)
+    Q_PROPERTY(QString parameterFileExtension READ parameterFileExtension CONSTANT)
+    Q_PROPERTY(QString telemetryFileExtension READ telemetryFileExtension CONSTANT)
+    Q_PROPERTY(QString moxVersion READ moxVersion CONSTANT)
+    Q_PROPERTY(QString moxAppDate READ moxAppDate CONSTANT)
+    Q_PROPERTY(bool moxDailyBuild READ moxDailyBuild CONSTANT)
+    Q_PROPERTY(double zOrderTopMost READ zOrderTopMost CONSTANT)
+    Q_PROPERTY(double zOrderWidgets READ zOrderWidgets CONSTANT)
+    Q_PROPERTY(double zOrderMapItems READ zOrderMapItems CONSTANT)
+    Q_PROPERTY(double zOrderVehicles READ zOrderVehicles CONSTANT)
+    Q_PROPERTY(double zOrderWaypointIndicators READ zOrderWaypointIndicators CONSTANT)
+    Q_PROPERTY(double zOrderTrajectoryLines READ zOrderTrajectoryLines CONSTANT)
+    Q_PROPERTY(double zOrderWaypointLines READ zOrderWaypointLines CONSTANT)
+
+public:
+    enum AltitudeFrame {
+        AltitudeFrameMixed = 0,
+        AltitudeFrameRelative = 1,
+        AltitudeFrameAbsolute = 2,
+        AltitudeFrameCalcAboveTerrain = 3,
+        AltitudeFrameTerrain = 4,
+        AltitudeFrameNone = 5,
+    };
+    Q_ENUM(AltitudeFrame)
+
+    static constexpr int kSaveDelayMs = 1000;
+    static constexpr double kFlightMapInitialZoom = 17.0;
+
+    explicit AerivonQmlGlobal(QObject *parent = nullptr);
+    ~AerivonQmlGlobal() override;
+
+    static QString appName();
+    MOXCorePlugin *corePlugin() const { return _corePlugin; }
+    MOXPalette *globalPalette() const { return _globalPalette; }
+
+    static QGeoCoordinate flightMapPosition();
+    /// Stores a different coordinate (latitude, longitude, altitude) process-wide.
+    void setFlightMapPosition(const QGeoCoordinate &coordinate);
+    static double flightMapZoom();
+    /// Stores a different zoom process-wide (a NaN always counts as different).
+    void setFlightMapZoom(double zoom);
+    double flightMapInitialZoom() const { return _flightMapInitialZoom; }
+
+    static QString parameterFileExtension() { return QStringLiteral("params"); }
+    static QString telemetryFileExtension() { return QStringLiteral("tlog"); }
+    static QString moxVersion();
+    static QString moxAppDate();
+    static bool moxDailyBuild() { return true; }
+    static double zOrderTopMost() { return 1000; }
+    static double zOrderWidgets() { return 100; }
+    static double zOrderMapItems() { return 50; }
+    static double zOrderVehicles() { return 49; }
+    static double zOrderWaypointIndicators() { return 50; }
+    static double zOrderTrajectoryLines() { return 48; }
+    static double zOrderWaypointLines() { return 47; }
+
+    /// Key/value settings of the user interface, in the settings group "MOXQml".
+    Q_INVOKABLE void saveGlobalSetting(const QString &key, const QString &value);
+    Q_INVOKABLE QString loadGlobalSetting(const QString &key, const QString &defaultValue);
+    Q_INVOKABLE void saveBoolGlobalSetting(const QString &key, bool value);
+    Q_INVOKABLE bool loadBoolGlobalSetting(const QString &key, bool defaultValue);
+
+    /// The simulated link is not part of this system: both do nothing.
+    Q_INVOKABLE void startMockLink(const QVariantMap &properties);
+    Q_INVOKABLE void stopOneMockLink();
+
+    /// True when the segments cross within both and the crossing is neither end of line 1.
+    Q_INVOKABLE static bool linesIntersect(const QPointF &xLine1, const QPointF &yLine1, const QPointF &xLine2, const QPointF &yLine2);
+
+    Q_INVOKABLE static QString altitudeFrameExtraUnits(AltitudeFrame altFrame);
+    Q_INVOKABLE static QString altitudeFrameShortDescription(AltitudeFrame altFrame);
+
+    /// Asks the main window to show a message dialog (1024 is the Ok button).
+    Q_INVOKABLE void showMessageDialog(QObject *owner, const QString &title, const QString &text, int buttons = 1024,
+                                       const QJSValue &acceptFunction = QJSValue(), const QJSValue &closeFunction = QJSValue());
+
+    Q_INVOKABLE static void copyToClipboard(const QString &text);
+
+    /// Writes the remembered flight-map position and zoom now.
+    static void saveFlightMapPosition();
+
+signals:
+    void isMultiplexingEnabledChanged(bool enabled);
+    void mavlinkSystemIDChanged(int id);
+    void flightMapPositionChanged(const QGeoCoordinate &flightMapPosition);
+    void flightMapZoomChanged(double flightMapZoom);
+    void newStableVersionChanged();
+    void showMessageDialogRequested(QObject *owner, const QString &title, const QString &text, int buttons,
+                                    const QJSValue &acceptFunction, const QJSValue &closeFunction);
+
+private:
+    void _startSaveTimer();
+
+    MOXCorePlugin *_corePlugin = nullptr;
+    MOXPalette *_globalPalette = nullptr;
+    double _flightMapInitialZoom = kFlightMapInitialZoom;
+    QTimer _flightMapPositionSaveTimer;
+};

@@ -1,0 +1,94 @@
+#include "MOXFileDialogController.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+MOX_LOGGING_CATEGORY(MOXFileDialogControllerLog, "QMLControls.MOXFileDialogController")
+
+MOXFileDialogController::MOXFileDialogController(QObject *parent)
+    : QObject(parent)
+{
+}
+
+MOXFileDialogController::~MOXFileDialogController() = default;
+
+QStringList MOXFileDialogController::getFiles(const QString &directoryPath, const QStringList &nameFilters)
+{
+    qCDebug(MOXFileDialogControllerLog) << "getFiles" << directoryPath << nameFilters;
+    const QDir directory(directoryPath);
+    const QFileInfoList entries = directory.entryInfoList(nameFilters, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList files;
+    files.reserve(entries.size());
+    for (const QFileInfo &entry : entries) {
+        qCDebug(MOXFileDialogControllerLog) << "getFiles found" << entry.fileName();
+        files.append(entry.fileName());
+    }
+    return files;
+}
+
+QString MOXFileDialogController::fullyQualifiedFilename(const QString &directoryPath, const QString &filename, const QStringList &nameFilters)
+{
+    QString name = filename;
+    if (!nameFilters.isEmpty()) {
+        QString firstExtension;
+        bool matched = false;
+        for (const QString &filter : nameFilters) {
+            if (filter.startsWith(QLatin1String("*."))) {
+                const QString extension = filter.mid(2);
+                if (extension == QLatin1String("*")) {
+                    continue;
+                }
+                if (firstExtension.isEmpty()) {
+                    firstExtension = extension;
+                }
+                if (filename.endsWith(extension)) {
+                    matched = true;
+                    break;
+                }
+            } else if (filter != QLatin1String("*")) {
+                qCWarning(MOXFileDialogControllerLog) << "unsupported name filter format" << filter;
+            }
+        }
+        if (!matched) {
+            name = QStringLiteral("%1.%2").arg(filename, firstExtension);
+        }
+    }
+    return directoryPath + QLatin1Char('/') + name;
+}
+
+QString MOXFileDialogController::fullyQualifiedFilename(const QString &directoryPath, const QString &filename)
+{
+    return fullyQualifiedFilename(directoryPath, filename, QStringList());
+}
+
+bool MOXFileDialogController::fileExists(const QString &filename)
+{
+    return QFile::exists(filename);
+}
+
+void MOXFileDialogController::deleteFile(const QString &filename)
+{
+    (void)QFile::remove(filename);
+}
+
+QString MOXFileDialogController::urlToLocalFile(const QUrl &url)
+{
+    return url.isLocalFile() ? url.toLocalFile() : url.toString();
+}
+
+QUrl MOXFileDialogController::localFileToUrl(const QString &localFile)
+{
+    return localFile.isEmpty() ? QUrl() : QUrl::fromLocalFile(localFile);
+}
+
+QString MOXFileDialogController::fullFolderPathToShortMobilePath(const QString &fullFolderPath)
+{
+    qCWarning(MOXFileDialogControllerLog) << Q_FUNC_INFO << "should only be used in mobile builds";
+    return fullFolderPath;
+}
+
+void MOXFileDialogController::importFromNativePicker()
+{
+    qCWarning(MOXFileDialogControllerLog) << Q_FUNC_INFO << "only supported on Android";
+}

@@ -1,0 +1,372 @@
+#include "ULogReader.h"
+
+#include <cstring>
+
+namespace ULogReaderDetail {
+
+template<typename T>
+T readLE(const char *data)
+{
+    T value;
+    std::memcpy(&value, data, sizeof(T));
+    return value;
+}
+
+int primitiveSize(const QString &typeName)
+{
+    static const QHash<QString, int> sizes = {
+        {QStringLiteral("int8_t"), 1},  {QStringLiteral("uint8_t"), 1},  {QStringLiteral("int16_t"), 2},
+        {QStringLiteral("uint16_t"), 2}, {QStringLiteral("int32_t"), 4},  {QStringLiteral("uint32_t"), 4},
+        {QStringLiteral("int64_t"), 8},  {QStringLiteral("uint64_t"), 8}, {QStringLiteral("float"), 4},
+        {QStringLiteral("double"), 8},   {QStringLiteral("bool"), 1},     {QStringLiteral("char"), 1},
+    };
+    return sizes.value(typeName, 0);
+}
+
+bool isDefinitionType(char type)
+{
+    return type == 'B' || type == 'F' || type == 'I' || type == 'M' || type == 'P' || type == 'Q';
+}
+
+bool isDataSectionType(char type)
+{
+    return type == 'A' || type == 'R' || type == 'D' || type == 'L' || type == 'C' || type == 'S' || type == 'O';
+}
+
+} // namespace ULogReaderDetail
+
+// ---- ULogMessageFormat ----------------------------------------------------------------------
+
+std::shared_ptr<ULogMessageFormat> ULogMessageFormat::parse(const QByteArray &text, QString &errorString)
+{
+    const qsizetype colon = text.indexOf(':');
+    if (colon <= 0) {
+        errorString = QStringLiteral("Invalid message format: %1").arg(QString::fromLatin1(text));
+        return nullptr;
+    }
+    auto format = std::make_shared<ULogMessageFormat>();
+    format->_name = QString::fromLatin1(text.left(colon));
+    const QList<QByteArray> fieldTexts = text.mid(colon + 1).split(';');
+    for (const QByteArray &fieldText : fieldTexts) {
+        const QByteArray trimmed = fieldText.trimmed();
+        if (trimmed.isEmpty()) {
+            continue;
+        }
+        const qsizetype space = trimmed.indexOf(' ');
+        if (space <= 0) {
+            errorString = QStringLiteral("Invalid field in format %1: %2").arg(format->_name, QString::fromLatin1(trimmed));
+            return nullptr;
+        }
+        ULogField field;
+        QByteArray type = trimmed.left(space);
+        field.name = QString::fromLatin1(trimmed.mid(space + 1).trimmed());
+        const qsizetype bracket = type.indexOf('[');
+        if (bracket >= 0) {
+            bool ok = false;
+            field.arraySize = type.mid(bracket + 1, type.size() - bracket - 2).toInt(&ok);
+            if (!ok || !type.endsWith(']') || field.arraySize < 0) {
+                errorString = QStringLiteral("Invalid array field in format %1: %2").arg(format->_name, QString::fromLatin1(trimmed));
+                return nullptr;
+            }
+            type = type.left(bracket);
+        }
+        field.typeName = QString::fromLatin1(type);
+        format->_fields.append(field);
+    }
+    return format;
+}
+
+QStringList ULogMessageFormat::fieldNames() const
+{
+    QStringList names;
+    for (const ULogField &field : _fields) {
+        names.append(field.name);
+    }
+    return names;
+}
+
+const ULogField *ULogMessageFormat::field(const QString &name) const
+{
+    for (const ULogField &f : _fields) {
+        if (f.name == name) {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+bool ULogMessageFormat::resolve(const QHash<QString, std::shared_ptr<ULogMessageFormat>> &formats, QString &errorString)
+{
+    if (isResolved()) {
+        return true;
+    }
+    int offset = 0;
+    for (ULogField &field : _fields) {
+        int elementSize = ULogReaderDetail::primitiveSize(field.typeName);
+        if (elementSize == 0) {
+            const auto nested = formats.value(field.typeName);
+            if (!nested || nested.get() == this) {
+                errorString = QStringLiteral("Unknown field type %1 in format %2").arg(field.typeName, _name);
+                return false;
+            }
+            if (!nested->resolve(formats, errorString)) {
+                return false;
+            }
+            elementSize = nested->size();
+        }
+        field.offset = offset;
+        field.elementSize = elementSize;
+        offset += elementSize * (field.arraySize < 0 ? 1 : field.arraySize);
+    }
+    _size = offset;
+    return true;
+}
+
+// ---- ULogTypedDataView ----------------------------------------------------------------------
+
+ULogTypedDataView::ULogTypedDataView(const ULogData &data, const ULogMessageFormat &format)
+    : _data(data)
+    , _format(format)
+{
+}
+
+const ULogField *ULogTypedDataView::_checkedField(const QString &fieldName, int bytes) const
+{
+    const ULogField *field = _format.field(fieldName);
+    if (!field) {
+        _error = QStringLiteral("Field not found: %1").arg(fieldName);
+        return nullptr;
+    }
+    if (field->offset < 0) {
+        _error = QStringLiteral("Format %1 is not resolved").arg(_format.name());
+        return nullptr;
+    }
+    if (field->offset + bytes > _data.data.size()) {
+        _error = QStringLiteral("Message too short for field %1").arg(fieldName);
+        return nullptr;
+    }
+    return field;
+}
+
+bool ULogTypedDataView::_readScalar(const QString &fieldName, double &asDouble, qint64 &asInt, bool &isFloat) const
+{
+    namespace D = ULogReaderDetail;
+    const ULogField *field = _format.field(fieldName);
+    if (field && (field->arraySize >= 0 || D::primitiveSize(field->typeName) == 0 || field->typeName == QLatin1String("char"))) {
+        _error = QStringLiteral("Field %1 of type %2 is not a number").arg(fieldName, field->typeName);
+        return false;
+    }
+    field = _checkedField(fieldName, field ? field->elementSize : 0);
+    if (!field) {
+        return false;
+    }
+    const char *p = _data.data.constData() + field->offset;
+    const QString &t = field->typeName;
+    isFloat = false;
+    if (t == QLatin1String("float")) {
+        isFloat = true;
+        asDouble = D::readLE<float>(p);
+    } else if (t == QLatin1String("double")) {
+        isFloat = true;
+        asDouble = D::readLE<double>(p);
+    } else if (t == QLatin1String("int8_t")) {
+        asInt = D::readLE<int8_t>(p);
+    } else if (t == QLatin1String("uint8_t") || t == QLatin1String("bool")) {
+        asInt = D::readLE<uint8_t>(p);
+    } else if (t == QLatin1String("int16_t")) {
+        asInt = D::readLE<int16_t>(p);
+    } else if (t == QLatin1String("uint16_t")) {
+        asInt = D::readLE<uint16_t>(p);
+    } else if (t == QLatin1String("int32_t")) {
+        asInt = D::readLE<int32_t>(p);
+    } else if (t == QLatin1String("uint32_t")) {
+        asInt = D::readLE<uint32_t>(p);
+    } else if (t == QLatin1String("int64_t")) {
+        asInt = D::readLE<int64_t>(p);
+    } else {
+        asInt = static_cast<qint64>(D::readLE<uint64_t>(p));
+    }
+    return true;
+}
+
+quint64 ULogTypedDataView::valueUInt64(const QString &fieldName) const
+{
+    const ULogField *field = _format.field(fieldName);
+    if (field && field->typeName == QLatin1String("uint64_t") && field->arraySize < 0) {
+        field = _checkedField(fieldName, 8);
+        return field ? ULogReaderDetail::readLE<uint64_t>(_data.data.constData() + field->offset) : 0;
+    }
+    return static_cast<quint64>(value<qint64>(fieldName));
+}
+
+QString ULogTypedDataView::text(const QString &fieldName) const
+{
+    const ULogField *field = _format.field(fieldName);
+    if (field && (field->typeName != QLatin1String("char") || field->arraySize < 0)) {
+        _error = QStringLiteral("Field %1 of type %2 is not text").arg(fieldName, field->typeName);
+        return QString();
+    }
+    field = _checkedField(fieldName, field ? field->arraySize : 0);
+    if (!field) {
+        return QString();
+    }
+    const char *p = _data.data.constData() + field->offset;
+    return QString::fromUtf8(p, static_cast<qsizetype>(qstrnlen(p, static_cast<size_t>(field->arraySize))));
+}
+
+// ---- ULogReader -----------------------------------------------------------------------------
+
+ULogReader::ULogReader(std::shared_ptr<ULogDataHandler> handler)
+    : _handler(std::move(handler))
+{
+}
+
+void ULogReader::readAll(const char *data, qint64 size)
+{
+    namespace D = ULogReaderDetail;
+    if (!data || size < 16) {
+        return; // not even a file header: nothing to report
+    }
+    if (std::memcmp(data, fileMagic, sizeof(fileMagic)) != 0) {
+        _handler->error(QStringLiteral("Invalid file format (incorrect header bytes)"), false);
+        return;
+    }
+    _handler->fileHeader(D::readLE<uint64_t>(data + 8));
+
+    qint64 p = 16;
+    while (p + 3 <= size) {
+        const int length = D::readLE<uint16_t>(data + p);
+        const char type = data[p + 2];
+        if (p + 3 + length > size) {
+            break; // the log ends inside this message
+        }
+        const char *payload = data + p + 3;
+
+        if (!_headerComplete && D::isDataSectionType(type)) {
+            _headerComplete = true;
+            _handler->headerComplete();
+        }
+
+        const bool known = _headerComplete ? _handleData(type, payload, length) : _handleDefinition(type, payload, length);
+        if (known) {
+            p += 3 + length;
+            continue;
+        }
+
+        if (!_headerComplete) {
+            _handler->error(QStringLiteral("Unknown definition message type '%1' skipped").arg(QLatin1Char(type)), true);
+            p += 3 + length;
+            continue;
+        }
+        // An unknown type in the data section means the stream is damaged: resynchronise at
+        // the next sync marker.
+        _handler->error(QStringLiteral("Message corruption detected at offset %1").arg(p), true);
+        const QByteArray haystack = QByteArray::fromRawData(data, size);
+        const qsizetype sync = haystack.indexOf(QByteArray::fromRawData(reinterpret_cast<const char *>(syncMagic), sizeof(syncMagic)), p + 1);
+        if (sync < 0) {
+            break;
+        }
+        p = sync + static_cast<qint64>(sizeof(syncMagic));
+    }
+}
+
+bool ULogReader::_handleDefinition(char type, const char *payload, int length)
+{
+    switch (type) {
+    case 'B':
+        return true; // flag bits: nothing this reader needs
+    case 'F': {
+        QString error;
+        const ULogMessageFormatPtr format = ULogMessageFormat::parse(QByteArray(payload, length), error);
+        if (format) {
+            _handler->messageFormat(format);
+        } else {
+            _handler->error(error, true);
+        }
+        return true;
+    }
+    case 'I':
+    case 'P':
+    case 'M':
+    case 'Q': {
+        const int skip = (type == 'M' || type == 'Q') ? 1 : 0;
+        if (length < skip + 1) {
+            _handler->error(QStringLiteral("Truncated '%1' message").arg(QLatin1Char(type)), true);
+            return true;
+        }
+        const int keyLength = static_cast<uint8_t>(payload[skip]);
+        if (skip + 1 + keyLength > length) {
+            _handler->error(QStringLiteral("Truncated '%1' message").arg(QLatin1Char(type)), true);
+            return true;
+        }
+        const QString key = QString::fromLatin1(payload + skip + 1, keyLength);
+        const QByteArray value(payload + skip + 1 + keyLength, length - skip - 1 - keyLength);
+        if (type == 'P') {
+            _handler->parameter(key, value);
+        } else if (type != 'Q') {
+            _handler->messageInfo(key, value);
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool ULogReader::_handleData(char type, const char *payload, int length)
+{
+    namespace D = ULogReaderDetail;
+    switch (type) {
+    case 'A': {
+        if (length < 3) {
+            _handler->error(QStringLiteral("Truncated subscription message"), true);
+            return true;
+        }
+        ULogSubscription subscription;
+        subscription.multiId = static_cast<uint8_t>(payload[0]);
+        subscription.msgId = D::readLE<uint16_t>(payload + 1);
+        subscription.messageName = QString::fromLatin1(payload + 3, length - 3);
+        _handler->addLoggedMessage(subscription);
+        return true;
+    }
+    case 'D': {
+        if (length < 2) {
+            _handler->error(QStringLiteral("Truncated data message"), true);
+            return true;
+        }
+        ULogData message;
+        message.msgId = D::readLE<uint16_t>(payload);
+        message.data = QByteArray::fromRawData(payload + 2, length - 2);
+        _handler->data(message);
+        return true;
+    }
+    case 'L':
+    case 'C': {
+        const int fixed = (type == 'L') ? 9 : 11;
+        if (length < fixed) {
+            _handler->error(QStringLiteral("Truncated logging message"), true);
+            return true;
+        }
+        const uint8_t level = static_cast<uint8_t>(payload[0]);
+        const quint64 timestamp = D::readLE<uint64_t>(payload + fixed - 8);
+        _handler->logging(level, timestamp, QString::fromUtf8(payload + fixed, length - fixed));
+        return true;
+    }
+    case 'O':
+        if (length >= 2) {
+            _handler->dropout(D::readLE<uint16_t>(payload));
+        }
+        return true;
+    case 'S':
+    case 'R':
+    case 'B':
+    case 'Q':
+        return true;
+    case 'I':
+    case 'M':
+    case 'P':
+        return _handleDefinition(type, payload, length);
+    default:
+        return false;
+    }
+}

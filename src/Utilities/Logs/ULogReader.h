@@ -1,0 +1,139 @@
+#pragma once
+
+// A reader of PX4 ULog files held in memory. It walks the header, the definitions section and
+// the data section and reports what it finds to a ULogDataHandler; data messages can be read
+// field by field through ULogTypedDataView, whose accessors report a failed access instead of
+// throwing.
+
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+
+struct ULogField
+{
+    QString typeName;      // "uint64_t", "float", "char", or the name of a nested format
+    QString name;
+    int arraySize = -1;    // -1: not an array
+    int offset = -1;       // byte offset inside the message data, -1 until resolved
+    int elementSize = 0;   // size of one element, 0 until resolved
+};
+
+class ULogMessageFormat
+{
+public:
+    // Parses "name:type field;type field[n];..."; false for text that is not a format.
+    static std::shared_ptr<ULogMessageFormat> parse(const QByteArray &text, QString &errorString);
+
+    const QString &name() const { return _name; }
+    const QList<ULogField> &fields() const { return _fields; }
+    QStringList fieldNames() const;
+    const ULogField *field(const QString &name) const;
+
+    // Computes field offsets and sizes; nested formats are looked up in `formats`.
+    bool resolve(const QHash<QString, std::shared_ptr<ULogMessageFormat>> &formats, QString &errorString);
+    bool isResolved() const { return _size >= 0; }
+    int size() const { return _size; }
+
+private:
+    QString _name;
+    QList<ULogField> _fields;
+    int _size = -1;
+};
+using ULogMessageFormatPtr = std::shared_ptr<ULogMessageFormat>;
+
+struct ULogSubscription
+{
+    uint8_t multiId = 0;
+    uint16_t msgId = 0;
+    QString messageName;
+};
+
+struct ULogData
+{
+    uint16_t msgId = 0;
+    QByteArray data; // the message's field bytes (a view into the log buffer)
+};
+
+// Typed access to one data message. A failed access (missing field, wrong kind, data too
+// short) returns a zero value and records the failure.
+class ULogTypedDataView
+{
+public:
+    ULogTypedDataView(const ULogData &data, const ULogMessageFormat &format);
+
+    const ULogMessageFormat &format() const { return _format; }
+
+    template<typename T>
+    T value(const QString &fieldName) const
+    {
+        static_assert(std::is_arithmetic_v<T>, "numeric fields only; use text() for char arrays");
+        double asDouble = 0.0;
+        qint64 asInt = 0;
+        bool isFloat = false;
+        if (!_readScalar(fieldName, asDouble, asInt, isFloat)) {
+            return T{};
+        }
+        if constexpr (std::is_floating_point_v<T>) {
+            return static_cast<T>(isFloat ? asDouble : static_cast<double>(asInt));
+        } else {
+            return static_cast<T>(isFloat ? static_cast<qint64>(asDouble) : asInt);
+        }
+    }
+    // Unsigned 64-bit fields (timestamps) in full range.
+    quint64 valueUInt64(const QString &fieldName) const;
+    QString text(const QString &fieldName) const;
+
+    bool hasError() const { return !_error.isEmpty(); }
+    QString errorString() const { return _error; }
+
+private:
+    bool _readScalar(const QString &fieldName, double &asDouble, qint64 &asInt, bool &isFloat) const;
+    const ULogField *_checkedField(const QString &fieldName, int bytes) const;
+
+    const ULogData &_data;
+    const ULogMessageFormat &_format;
+    mutable QString _error;
+};
+
+class ULogDataHandler
+{
+public:
+    virtual ~ULogDataHandler() = default;
+
+    virtual void fileHeader(quint64 timestamp) { Q_UNUSED(timestamp) }
+    virtual void messageInfo(const QString &key, const QByteArray &value) { Q_UNUSED(key) Q_UNUSED(value) }
+    virtual void messageFormat(const ULogMessageFormatPtr &format) { Q_UNUSED(format) }
+    virtual void parameter(const QString &key, const QByteArray &value) { Q_UNUSED(key) Q_UNUSED(value) }
+    virtual void headerComplete() {}
+    virtual void addLoggedMessage(const ULogSubscription &subscription) { Q_UNUSED(subscription) }
+    virtual void logging(uint8_t level, quint64 timestamp, const QString &message) { Q_UNUSED(level) Q_UNUSED(timestamp) Q_UNUSED(message) }
+    virtual void data(const ULogData &data) { Q_UNUSED(data) }
+    virtual void dropout(uint16_t durationMs) { Q_UNUSED(durationMs) }
+    virtual void error(const QString &message, bool recoverable) { Q_UNUSED(message) Q_UNUSED(recoverable) }
+};
+
+class ULogReader
+{
+public:
+    explicit ULogReader(std::shared_ptr<ULogDataHandler> handler);
+
+    // Parses a whole log. Damage in the data section is reported as a recoverable error and
+    // skipped up to the next sync marker; a bad file header is unrecoverable.
+    void readAll(const char *data, qint64 size);
+
+    static constexpr uint8_t fileMagic[7] = {'U', 'L', 'o', 'g', 0x01, 0x12, 0x35};
+    static constexpr uint8_t syncMagic[8] = {0x2F, 0x73, 0x13, 0x20, 0x25, 0x0C, 0xBB, 0x12};
+
+private:
+    bool _handleDefinition(char type, const char *payload, int length);
+    bool _handleData(char type, const char *payload, int length);
+
+    std::shared_ptr<ULogDataHandler> _handler;
+    bool _headerComplete = false;
+};

@@ -1,0 +1,40 @@
+#include "UdpForwarder.h"
+
+MOX_LOGGING_CATEGORY(UdpForwarderLog, "Utilities.UdpForwarder")
+
+UdpForwarder::UdpForwarder(QObject *parent)
+    : QObject(parent)
+    , _socket(this)
+{
+}
+
+UdpForwarder::~UdpForwarder() = default;
+
+bool UdpForwarder::configure(const QString &host, quint16 port)
+{
+    _socket.close();
+    _port = 0;
+    _address.clear();
+
+    QHostAddress address;
+    const bool parsed = !host.isEmpty() && address.setAddress(host);
+    if (parsed && (port != 0)) {
+        _address = address;
+        _port = port;
+        qCDebug(UdpForwarderLog) << "UDP forwarding configured:" << host << ":" << port;
+        return true;
+    }
+
+    qCWarning(UdpForwarderLog) << "Invalid UDP forward config:" << host << port;
+    return false;
+}
+
+void UdpForwarder::forward(const QByteArray &data)
+{
+    if (_port == 0) {
+        return;
+    }
+    if (_socket.writeDatagram(data, _address, _port) < 0) {
+        qCWarning(UdpForwarderLog) << "UDP forward failed:" << _socket.errorString();
+    }
+}

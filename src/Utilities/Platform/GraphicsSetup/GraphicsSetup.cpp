@@ -1,0 +1,164 @@
+#include "GraphicsSetup.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QStandardPaths>
+#include <QtGui/QOpenGLContext>
+#include <QtGui/QOpenGLFunctions>
+#include <QtGui/QPlatformSurfaceEvent>
+#include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGRendererInterface>
+
+#include "FirstWindowConfigurator.h"
+
+MOX_LOGGING_CATEGORY(GraphicsSetupLog, "API.GraphicsSetup")
+
+bool GraphicsSetup::envFlagEnabled(const char *name)
+{
+    return qEnvironmentVariableIsSet(name) && qgetenv(name) != "0";
+}
+
+std::optional<quint32> GraphicsSetup::parseHexUInt(const QString &text)
+{
+    QString rest = text.trimmed();
+    if (rest.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        rest = rest.mid(2);
+    }
+    if (rest.isEmpty()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const uint value = rest.toUInt(&ok, 16);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return quint32(value);
+}
+
+QString GraphicsSetup::pipelineCacheFile()
+{
+    if (qEnvironmentVariableIsSet("MOX_RHI_PIPELINE_CACHE") && qgetenv("MOX_RHI_PIPELINE_CACHE") == "0") {
+        return QString();
+    }
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (dir.isEmpty()) {
+        qCWarning(GraphicsSetupLog) << "RHI pipeline cache disabled: no writable cache location";
+        return QString();
+    }
+    if (!QDir().mkpath(dir)) {
+        qCWarning(GraphicsSetupLog) << "RHI pipeline cache disabled: failed to create" << dir;
+        return QString();
+    }
+    return dir + QStringLiteral("/mox_rhi_pipeline.cache");
+}
+
+void GraphicsSetup::prepareProcessEnvironment()
+{
+    if (envFlagEnabled("MOX_RHI_DEBUG")) {
+        qputenv("QSG_RHI_DEBUG_LAYER", "1");
+        qCDebug(GraphicsSetupLog) << "RHI debug layer enabled";
+    }
+    const QString cache = pipelineCacheFile();
+    if (!cache.isEmpty()) {
+        if (QFile::exists(cache)) {
+            qputenv("QSG_RHI_PIPELINE_CACHE_LOAD", QFile::encodeName(cache));
+        }
+        qputenv("QSG_RHI_PIPELINE_CACHE_SAVE", QFile::encodeName(cache));
+        qCDebug(GraphicsSetupLog) << "RHI pipeline cache:" << cache;
+    }
+}
+
+bool GraphicsSetup::configureForcedAdapter(QQuickWindow *window)
+{
+    Q_UNUSED(window)
+    if (!qEnvironmentVariableIsSet("MOX_FORCE_VIDEO_GPU")) {
+        return false;
+    }
+    const QString value = qEnvironmentVariable("MOX_FORCE_VIDEO_GPU");
+    const QStringList parts = value.split(QLatin1Char(':'), Qt::KeepEmptyParts);
+    std::optional<quint32> low;
+    std::optional<quint32> high;
+    if (parts.size() == 2) {
+        low = parseHexUInt(parts.at(0));
+        high = parseHexUInt(parts.at(1));
+    }
+    if (!low || !high) {
+        qCWarning(GraphicsSetupLog) << "MOX_FORCE_VIDEO_GPU malformed (expected hex 'low:high'):" << value;
+        return false;
+    }
+    qCWarning(GraphicsSetupLog).nospace() << "MOX_FORCE_VIDEO_GPU: forcing adapter LUID low=0x" << Qt::hex << *low
+                                          << " high=0x" << *high << " is not supported on this platform; using the default adapter";
+    return true;
+}
+
+bool GraphicsSetup::softwareRendererRequested()
+{
+    return envFlagEnabled("QSG_RHI_PREFER_SOFTWARE_RENDERER");
+}
+
+namespace {
+
+// Runs on the render thread once the scene graph is up: with OpenGL the renderer string tells
+// whether a software rasteriser (llvmpipe, softpipe, swrast) was obtained.
+void moxCheckSoftwareDevice(QQuickWindow *window)
+{
+    QSGRendererInterface *rif = window->rendererInterface();
+    if (!rif) {
+        return;
+    }
+    QString driver;
+    bool software = rif->graphicsApi() == QSGRendererInterface::Software;
+    if (rif->graphicsApi() == QSGRendererInterface::OpenGL) {
+        if (QOpenGLContext *context = QOpenGLContext::currentContext()) {
+            driver = QString::fromLatin1(reinterpret_cast<const char *>(context->functions()->glGetString(0x1F01 /* GL_RENDERER */)));
+            software = driver.contains(QLatin1String("llvmpipe"), Qt::CaseInsensitive)
+                       || driver.contains(QLatin1String("softpipe"), Qt::CaseInsensitive)
+                       || driver.contains(QLatin1String("swrast"), Qt::CaseInsensitive)
+                       || driver.contains(QLatin1String("software"), Qt::CaseInsensitive);
+        }
+    }
+    if (!software) {
+        qCWarning(GraphicsSetupLog) << "Software rendering requested but not achieved; using" << rif->graphicsApi() << driver;
+    }
+}
+
+} // namespace
+
+void GraphicsSetup::configureMainWindow(QQuickWindow *window)
+{
+    if (!window) {
+        qCWarning(GraphicsSetupLog) << "configureMainWindow: null window";
+        return;
+    }
+    configureForcedAdapter(window);
+    if (softwareRendererRequested()) {
+        QObject::connect(window, &QQuickWindow::sceneGraphInitialized, window, [window]() { moxCheckSoftwareDevice(window); }, Qt::DirectConnection);
+    }
+    if (envFlagEnabled("MOX_RHI_DEBUG") || envFlagEnabled("MOX_HDR_OUTPUT")) {
+        qCDebug(GraphicsSetupLog) << "HDR probe: the swap-chain HDR query is not available with this Qt version";
+        if (envFlagEnabled("MOX_HDR_OUTPUT")) {
+            qCWarning(GraphicsSetupLog) << "MOX_HDR_OUTPUT set but Qt Quick exposes no public swapchain-format setter in this"
+                                        << "Qt version; staying on SDR. (Diagnostic only.)";
+        }
+    }
+}
+
+FirstWindowConfigurator::FirstWindowConfigurator(QObject *parent)
+    : QObject(parent)
+{
+}
+
+bool FirstWindowConfigurator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!_done && event->type() == QEvent::PlatformSurface
+        && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated) {
+        if (auto *window = qobject_cast<QQuickWindow *>(watched)) {
+            _done = true;
+            QCoreApplication::instance()->removeEventFilter(this);
+            GraphicsSetup::configureMainWindow(window);
+            deleteLater();
+        }
+    }
+    return false;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QtCore/QString>
+
+#include <optional>
+
+#include "MOXLoggingCategory.h"
+
+class QQuickWindow;
+
+MOX_DECLARE_LOGGING_CATEGORY(GraphicsSetupLog)
+
+// Graphics set-up of the main Quick window from environment variables:
+//   MOX_RHI_DEBUG            flag: graphics debug layer on; HDR diagnostics
+//   MOX_RHI_PIPELINE_CACHE   "0" turns the pipeline cache file off (default on)
+//   MOX_FORCE_VIDEO_GPU      "low:high" adapter identifier (Direct3D only; validated and reported)
+//   MOX_HDR_OUTPUT           flag: HDR diagnostics; output stays SDR
+// On this platform and Qt version the scene graph takes its debug layer and pipeline cache
+// from process environment settings read when the first Quick window is made, so those are
+// prepared by prepareProcessEnvironment() before the main window is loaded. Direct3D adapter
+// selection and the HDR swap-chain probe do not exist here and are reported as such.
+namespace GraphicsSetup {
+
+// A flag is on when the variable is set and its value is not exactly "0".
+bool envFlagEnabled(const char *name);
+// Hexadecimal unsigned 32-bit number with an optional "0x" prefix in any letter case.
+std::optional<quint32> parseHexUInt(const QString &text);
+// The pipeline cache file, or empty when it is switched off or has no folder.
+QString pipelineCacheFile();
+
+// Before the first Quick window exists: debug layer and pipeline cache.
+void prepareProcessEnvironment();
+// Once, for the first Quick window, before its scene graph starts.
+void configureMainWindow(QQuickWindow *window);
+
+// Internal steps, exposed for tests.
+bool configureForcedAdapter(QQuickWindow *window);
+bool softwareRendererRequested();
+
+} // namespace GraphicsSetup

@@ -1,0 +1,44 @@
+#include "MOXPlatform.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <cstdio>
+
+#include "MOXCrashHandler.h"
+#include "RunGuard.h"
+
+QString Platform::runGuardKey()
+{
+    return QStringLiteral("%1 RunGuardKey").arg(QStringLiteral(MOX_APPLICATION_NAME));
+}
+
+std::optional<int> Platform::initialize(const MOXCommandLineParser::CommandLineParseResult &args)
+{
+    if (!args.allowMultiple) {
+        // Lives until the process ends; a normal exit releases the lock and removes the file.
+        static RunGuard guard(runGuardKey());
+        if (!guard.tryAcquire()) {
+            const QString message = QCoreApplication::translate("main",
+                "A second instance of %1 is already running. Please close the other instance and try again.")
+                .arg(QStringLiteral(MOX_APPLICATION_NAME));
+            std::fprintf(stderr, "Error: %s\n", message.toLocal8Bit().constData());
+            std::fflush(stderr);
+            // No message box: no GUI application object exists yet at this point.
+            return -1;
+        }
+    }
+
+    // The Windows console, error-mode, runtime-report and Direct3D choices have no counterpart
+    // here; QSG_RHI_BACKEND is left to Qt.
+
+    MOXCrashHandler::install();
+
+    if (args.useSwRast) {
+        qputenv("QSG_RHI_PREFER_SOFTWARE_RENDERER", "1");
+        // OpenGL through Mesa takes its software rasteriser from this one.
+        qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+    }
+
+    QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents);
+    return std::nullopt;
+}

@@ -1,0 +1,8 @@
+#include "MOXSignalTransition.h"
+
+MOXSignalTransition::MOXSignalTransition()
+    : QSignalTransition(nullptr)
+{
+}
+
+MOXSignalTransition::~MOXSignalTransition() = default;

@@ -1,0 +1,202 @@
+#include "AerivonQmlGlobal.h"
+#include "MOXCorePlugin.h"
+#include "MOXPalette.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QSettings>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <cmath>
+
+class AerivonQmlGlobalTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void constantsAndMembers();
+    void globalSettings();
+    void linesIntersect_data();
+    void linesIntersect();
+    void altitudeFrames_data();
+    void altitudeFrames();
+    void messageDialogRequest();
+    void flightMapZoomSavedOnceAfterABurst();
+    void flightMapPositionIsShared();
+    void pendingSaveWrittenOnDestruction();
+    void clipboard();
+};
+
+void AerivonQmlGlobalTest::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("tst_AerivonQmlGlobal"));
+    QTest::ignoreMessage(QtWarningMsg, "No vendor core plugin is registered: the base MOXCorePlugin stands as the core plugin");
+    (void)MOXCorePlugin::instance();
+}
+
+void AerivonQmlGlobalTest::constantsAndMembers()
+{
+    AerivonQmlGlobal global;
+    QCOMPARE(global.property("appName").toString(), QStringLiteral("tst_AerivonQmlGlobal"));
+    QCOMPARE(global.corePlugin(), MOXCorePlugin::instance());
+    QVERIFY(global.globalPalette());
+    QCOMPARE(global.globalPalette()->parent(), &global);
+    QCOMPARE(global.property("flightMapInitialZoom").toDouble(), 17.0);
+    QCOMPARE(global.property("parameterFileExtension").toString(), QStringLiteral("params"));
+    QCOMPARE(global.property("telemetryFileExtension").toString(), QStringLiteral("tlog"));
+    QCOMPARE(global.property("moxVersion").toString(), QStringLiteral("v0.0.0 64 bit"));
+    QVERIFY(QDateTime::fromString(global.property("moxAppDate").toString(), QStringLiteral("yyyy-MM-ddThh:mm:ss+0000")).isValid());
+    QVERIFY(global.property("moxDailyBuild").toBool());
+    QCOMPARE(global.property("zOrderTopMost").toDouble(), 1000.0);
+    QCOMPARE(global.property("zOrderWidgets").toDouble(), 100.0);
+    QCOMPARE(global.property("zOrderMapItems").toDouble(), 50.0);
+    QCOMPARE(global.property("zOrderWaypointIndicators").toDouble(), 50.0);
+    QCOMPARE(global.property("zOrderVehicles").toDouble(), 49.0);
+    QCOMPARE(global.property("zOrderTrajectoryLines").toDouble(), 48.0);
+    QCOMPARE(global.property("zOrderWaypointLines").toDouble(), 47.0);
+}
+
+void AerivonQmlGlobalTest::globalSettings()
+{
+    {
+        AerivonQmlGlobal global;
+        QCOMPARE(global.loadGlobalSetting(QStringLiteral("neverStored"), QStringLiteral("fallback")), QStringLiteral("fallback"));
+        QCOMPARE(global.loadBoolGlobalSetting(QStringLiteral("neverStoredBool"), true), true);
+        global.saveGlobalSetting(QStringLiteral("lastView"), QStringLiteral("plan"));
+        global.saveBoolGlobalSetting(QStringLiteral("compact"), true);
+    }
+    AerivonQmlGlobal other;
+    QCOMPARE(other.loadGlobalSetting(QStringLiteral("lastView"), QString()), QStringLiteral("plan"));
+    QCOMPARE(other.loadBoolGlobalSetting(QStringLiteral("compact"), false), true);
+    QSettings settings;
+    QCOMPARE(settings.value(QStringLiteral("MOXQml/lastView")).toString(), QStringLiteral("plan"));
+}
+
+void AerivonQmlGlobalTest::linesIntersect_data()
+{
+    QTest::addColumn<QPointF>("a1");
+    QTest::addColumn<QPointF>("a2");
+    QTest::addColumn<QPointF>("b1");
+    QTest::addColumn<QPointF>("b2");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("crossing") << QPointF(0, 0) << QPointF(2, 2) << QPointF(0, 2) << QPointF(2, 0) << true;
+    QTest::newRow("crossing at line 1's end") << QPointF(0, 0) << QPointF(2, 2) << QPointF(2, 2) << QPointF(3, 0) << false;
+    QTest::newRow("long crossing") << QPointF(0, 0) << QPointF(10, 10) << QPointF(0, 10) << QPointF(10, 0) << true;
+    QTest::newRow("crossing at line 1's start") << QPointF(0, 0) << QPointF(10, 10) << QPointF(0, 0) << QPointF(10, -10) << false;
+    QTest::newRow("parallel") << QPointF(0, 0) << QPointF(1, 1) << QPointF(2, 0) << QPointF(3, 1) << false;
+    QTest::newRow("outside a segment") << QPointF(0, 0) << QPointF(1, 1) << QPointF(0, 4) << QPointF(4, 0) << false;
+    QTest::newRow("line 2 ends on line 1") << QPointF(0, 0) << QPointF(4, 4) << QPointF(2, 2) << QPointF(4, 0) << true;
+}
+
+void AerivonQmlGlobalTest::linesIntersect()
+{
+    QFETCH(QPointF, a1);
+    QFETCH(QPointF, a2);
+    QFETCH(QPointF, b1);
+    QFETCH(QPointF, b2);
+    QFETCH(bool, expected);
+    QCOMPARE(AerivonQmlGlobal::linesIntersect(a1, a2, b1, b2), expected);
+}
+
+void AerivonQmlGlobalTest::altitudeFrames_data()
+{
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<QString>("units");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("mixed") << 0 << "Mixed" << "Mixed";
+    QTest::newRow("relative") << 1 << "Rel" << "Relative (Rel)";
+    QTest::newRow("absolute") << 2 << "AMSL" << "Absolute (AMSL)";
+    QTest::newRow("calculated above terrain") << 3 << "AGLC" << "Above Terrain Calculated (AGLC)";
+    QTest::newRow("terrain") << 4 << "AGL" << "Above Terrain (AGL)";
+    QTest::newRow("none") << 5 << "" << "";
+    QTest::newRow("out of range") << 9 << "" << "";
+}
+
+void AerivonQmlGlobalTest::altitudeFrames()
+{
+    QFETCH(int, frame);
+    QFETCH(QString, units);
+    QFETCH(QString, description);
+    const auto altitudeFrame = static_cast<AerivonQmlGlobal::AltitudeFrame>(frame);
+    QCOMPARE(AerivonQmlGlobal::altitudeFrameExtraUnits(altitudeFrame), units);
+    QCOMPARE(AerivonQmlGlobal::altitudeFrameShortDescription(altitudeFrame), description);
+}
+
+void AerivonQmlGlobalTest::messageDialogRequest()
+{
+    AerivonQmlGlobal global;
+    QSignalSpy spy(&global, &AerivonQmlGlobal::showMessageDialogRequested);
+    QObject owner;
+    QVERIFY(QMetaObject::invokeMethod(&global, "showMessageDialog", Q_ARG(QObject *, &owner), Q_ARG(QString, QStringLiteral("Title")),
+                                      Q_ARG(QString, QStringLiteral("Text"))));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<QObject *>(), &owner);
+    QCOMPARE(spy.at(0).at(1).toString(), QStringLiteral("Title"));
+    QCOMPARE(spy.at(0).at(2).toString(), QStringLiteral("Text"));
+    QCOMPARE(spy.at(0).at(3).toInt(), 1024);
+    QVERIFY(spy.at(0).at(4).value<QJSValue>().isUndefined());
+    QVERIFY(spy.at(0).at(5).value<QJSValue>().isUndefined());
+}
+
+void AerivonQmlGlobalTest::flightMapZoomSavedOnceAfterABurst()
+{
+    AerivonQmlGlobal global;
+    QSignalSpy zoomSpy(&global, &AerivonQmlGlobal::flightMapZoomChanged);
+    const QString key = QStringLiteral("FlightMapPosition/FlightMapZoom");
+    QVERIFY(!QSettings().contains(key));
+    for (int i = 0; i < 3; ++i) {
+        global.setFlightMapZoom(5.0);
+    }
+    QCOMPARE(zoomSpy.count(), 1);
+    QVERIFY(!QSettings().contains(key)); // not before the save delay
+    QTRY_VERIFY_WITH_TIMEOUT(QSettings().contains(key), 10000);
+    QCOMPARE(QSettings().value(key).toDouble(), 5.0);
+
+    // NaN always counts as a change.
+    global.setFlightMapZoom(std::nan(""));
+    global.setFlightMapZoom(std::nan(""));
+    QCOMPARE(zoomSpy.count(), 3);
+    global.setFlightMapZoom(5.0);
+    QCOMPARE(zoomSpy.count(), 4);
+}
+
+void AerivonQmlGlobalTest::flightMapPositionIsShared()
+{
+    AerivonQmlGlobal first;
+    AerivonQmlGlobal second;
+    QSignalSpy spy(&first, &AerivonQmlGlobal::flightMapPositionChanged);
+    const QGeoCoordinate position(47.25, 8.5, 410.0);
+    first.setFlightMapPosition(position);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(second.property("flightMapPosition").value<QGeoCoordinate>(), position);
+    first.setFlightMapPosition(position);
+    QCOMPARE(spy.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(QSettings().value(QStringLiteral("FlightMapPosition/Latitude")).toDouble(), 47.25, 10000);
+    QCOMPARE(QSettings().value(QStringLiteral("FlightMapPosition/Longitude")).toDouble(), 8.5);
+    // A new instance loads the saved values.
+    AerivonQmlGlobal third;
+    QCOMPARE(third.flightMapPosition().latitude(), 47.25);
+}
+
+void AerivonQmlGlobalTest::pendingSaveWrittenOnDestruction()
+{
+    {
+        AerivonQmlGlobal global;
+        global.setFlightMapZoom(9.0);
+    }
+    QCOMPARE(QSettings().value(QStringLiteral("FlightMapPosition/FlightMapZoom")).toDouble(), 9.0);
+}
+
+void AerivonQmlGlobalTest::clipboard()
+{
+    AerivonQmlGlobal::copyToClipboard(QStringLiteral("47.25, 8.5"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("47.25, 8.5"));
+}
+
+QTEST_MAIN(AerivonQmlGlobalTest)
+
+#include "tst_AerivonQmlGlobal.moc"

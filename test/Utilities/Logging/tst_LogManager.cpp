@@ -1,0 +1,380 @@
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+#include <QtTest/QtTest>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "LogManager.h"
+#include "LogModel.h"
+#include "MOXFileWriter.h"
+
+Q_LOGGING_CATEGORY(TstLogManagerLog, "Test.LogManager", QtDebugMsg)
+
+class tst_LogManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void eightThreadsNothingLostOrReordered();
+    void entryFields();
+    void qtQuickStaysOut();
+    void noManagerNoEntries();
+    void diskLogAndRotation_data();
+    void diskLogAndRotation();
+    void diskToggle();
+    void errorSuspendsThenResumes();
+    void diskQueueIsBounded();
+    void queuedEntriesAreBounded();
+    void exportFormats_data();
+    void exportFormats();
+    void exportToMissingFolder();
+    void logLevelEnvironment_data();
+    void logLevelEnvironment();
+    void destroyWhileThreadsLog();
+
+private:
+    static QStringList messagesOf(const LogModel *model);
+    static QByteArray readAll(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QtMessageHandler _previous = nullptr;
+};
+
+void tst_LogManager::initTestCase()
+{
+    _previous = qInstallMessageHandler(&LogManager::messageHandler);
+    LogManager::setPreviousHandler(nullptr);
+}
+
+void tst_LogManager::cleanupTestCase()
+{
+    qInstallMessageHandler(_previous);
+}
+
+QStringList tst_LogManager::messagesOf(const LogModel *model)
+{
+    QStringList out;
+    const QList<LogEntry> entries = model->allEntries();
+    for (const LogEntry &entry : entries) {
+        out.append(entry.message);
+    }
+    return out;
+}
+
+void tst_LogManager::eightThreadsNothingLostOrReordered()
+{
+    LogManager manager;
+    constexpr int threads = 8;
+    constexpr int perThread = 3000;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([t]() {
+            for (int n = 0; n < perThread; ++n) {
+                qCDebug(TstLogManagerLog, "t%d n%d", t, n);
+            }
+        });
+    }
+    for (std::thread &worker : workers) {
+        worker.join();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(manager.model()->totalCount(), threads * perThread, 30000);
+
+    std::vector<int> next(threads, 0);
+    std::vector<quintptr> threadIds(threads, 0);
+    const QList<LogEntry> entries = manager.model()->allEntries();
+    for (const LogEntry &entry : entries) {
+        int t = -1;
+        int n = -1;
+        QVERIFY(std::sscanf(entry.message.toLatin1().constData(), "t%d n%d", &t, &n) == 2);
+        QVERIFY(t >= 0 && t < threads);
+        QCOMPARE(n, next[size_t(t)]);
+        ++next[size_t(t)];
+        if (threadIds[size_t(t)] == 0) {
+            threadIds[size_t(t)] = entry.threadId;
+        }
+        QCOMPARE(entry.threadId, threadIds[size_t(t)]);
+    }
+    for (int t = 0; t < threads; ++t) {
+        QCOMPARE(next[size_t(t)], perThread);
+    }
+}
+
+void tst_LogManager::entryFields()
+{
+    LogManager manager;
+    const qint64 before = LogManager::processElapsedMs();
+    qCWarning(TstLogManagerLog) << "field check";
+    QTRY_COMPARE(manager.model()->totalCount(), 1);
+    const LogEntry entry = manager.model()->allEntries().first();
+    QCOMPARE(entry.level, LogEntry::Warning);
+    QCOMPARE(entry.category, QStringLiteral("Test.LogManager"));
+    QCOMPARE(entry.message, QStringLiteral("field check"));
+    QCOMPARE(entry.file, QStringLiteral("tst_LogManager.cpp"));
+    QVERIFY(entry.line > 0);
+    QVERIFY(entry.function.contains(QLatin1String("entryFields")));
+    QVERIFY(entry.elapsedMs >= before);
+    QVERIFY(entry.formatted.endsWith(QLatin1String(" [W] Test.LogManager: field check")));
+}
+
+void tst_LogManager::qtQuickStaysOut()
+{
+    LogManager manager;
+    const QLoggingCategory quick("qt.quick.dirty");
+    qCWarning(quick) << "not for the model";
+    qCWarning(TstLogManagerLog) << "for the model";
+    QTRY_COMPARE(manager.model()->totalCount(), 1);
+    QCOMPARE(messagesOf(manager.model()), QStringList{"for the model"});
+}
+
+void tst_LogManager::noManagerNoEntries()
+{
+    QVERIFY(!LogManager::instance());
+    qCWarning(TstLogManagerLog) << "before";
+    LogManager manager;
+    QCOMPARE(LogManager::instance(), &manager);
+    qCWarning(TstLogManagerLog) << "during";
+    QTRY_COMPARE(manager.model()->totalCount(), 1);
+    QCOMPARE(messagesOf(manager.model()), QStringList{"during"});
+}
+
+void tst_LogManager::diskLogAndRotation_data()
+{
+    QTest::addColumn<int>("backups");
+    QTest::addColumn<QStringList>("expectedFiles");
+    QTest::newRow("three backups") << 3 << QStringList{"AppLog.1.log", "AppLog.2.log", "AppLog.3.log", "AppLog.log"};
+    QTest::newRow("one backup") << 1 << QStringList{"AppLog.1.log", "AppLog.log"};
+    QTest::newRow("no backup") << 0 << QStringList{"AppLog.log"};
+}
+
+void tst_LogManager::diskLogAndRotation()
+{
+    QFETCH(int, backups);
+    QFETCH(QStringList, expectedFiles);
+    QTemporaryDir dir;
+    LogManager manager;
+    manager.setMaxFileSize(4096);
+    manager.setMaxBackupFiles(backups);
+    manager.setLogDirectory(dir.path());
+    manager.setDiskLoggingEnabled(true);
+    int sequence = 0;
+    for (int round = 0; round < 12; ++round) {
+        for (int i = 0; i < 40; ++i) {
+            qCWarning(TstLogManagerLog, "disk line %06d padding padding padding padding", sequence++);
+        }
+        QTRY_COMPARE(manager.model()->totalCount(), sequence);
+        manager.flush();
+        QTest::qWait(20); // lets the size report arrive and rotate
+    }
+    // One more line after the last rotation starts the current file again.
+    qCWarning(TstLogManagerLog, "disk line %06d last", sequence++);
+    QTRY_COMPARE(manager.model()->totalCount(), sequence);
+    manager.flush();
+    manager.fileWriter()->stop();
+    QStringList files = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files, expectedFiles);
+
+    // The newest content is in AppLog.log; older lines moved to the backups in order.
+    const QByteArray current = readAll(dir.filePath("AppLog.log"));
+    QVERIFY(current.contains(QByteArray(QByteArray("disk line ") + QByteArray::number(sequence - 1).rightJustified(6, '0'))));
+    QVERIFY(current.contains(" (tst_LogManager.cpp:"));
+    QVERIFY(QFileInfo(dir.filePath("AppLog.log")).size() < 2 * 4096 + 4096);
+    if (backups >= 2) {
+        const QByteArray first = readAll(dir.filePath("AppLog.1.log"));
+        const QByteArray second = readAll(dir.filePath("AppLog.2.log"));
+        QVERIFY(first.indexOf("disk line") >= 0 && second.indexOf("disk line") >= 0);
+        QVERIFY(second.mid(second.indexOf("disk line"), 16) < first.mid(first.indexOf("disk line"), 16));
+    }
+}
+
+void tst_LogManager::diskToggle()
+{
+    QTemporaryDir dir;
+    LogManager manager;
+    manager.setLogDirectory(dir.path());
+    manager.setDiskLoggingEnabled(true);
+    qCWarning(TstLogManagerLog) << "written";
+    QTRY_COMPARE(manager.model()->totalCount(), 1);
+    manager.setDiskLoggingEnabled(false); // writes what is queued, then stops the writer
+    QVERIFY(readAll(dir.filePath("AppLog.log")).contains("written"));
+    qCWarning(TstLogManagerLog) << "while off";
+    QTRY_COMPARE(manager.model()->totalCount(), 2);
+    manager.setDiskLoggingEnabled(true);
+    qCWarning(TstLogManagerLog) << "after";
+    QTRY_COMPARE(manager.model()->totalCount(), 3);
+    manager.flush();
+    const QByteArray content = readAll(dir.filePath("AppLog.log"));
+    QVERIFY(content.contains("after"));
+    QVERIFY(!content.contains("while off"));
+}
+
+void tst_LogManager::errorSuspendsThenResumes()
+{
+    QTemporaryDir dir;
+    const QString logDir = dir.filePath("Logs");
+    LogManager manager;
+    QSignalSpy hasError(&manager, &LogManager::hasErrorChanged);
+    manager.setLogDirectory(logDir); // does not exist yet: the writer cannot open the file
+    manager.setDiskLoggingEnabled(true);
+    qCWarning(TstLogManagerLog) << "first";
+    QTRY_COMPARE(manager.model()->totalCount(), 1);
+    manager.flush();
+    QTRY_VERIFY(manager.hasError());
+    QVERIFY(!manager.lastError().isEmpty());
+
+    qCWarning(TstLogManagerLog) << "backlog";
+    QTRY_VERIFY(manager.model()->totalCount() >= 2);
+    manager.flush();                                 // suspended: nothing handed over
+    QVERIFY(!QFile::exists(logDir + "/AppLog.log"));
+
+    QVERIFY(QDir().mkpath(logDir));
+    manager.clearError();
+    QVERIFY(!manager.hasError());
+    manager.flush();
+    const QByteArray content = readAll(logDir + "/AppLog.log");
+    QVERIFY(content.contains("backlog"));
+    QVERIFY(hasError.count() >= 2);
+}
+
+void tst_LogManager::diskQueueIsBounded()
+{
+    QTemporaryDir dir;
+    LogManager manager;
+    manager.setMaxDiskQueueEntries(10);
+    manager.setDiskLoggingEnabled(true); // no folder yet: entries wait in the disk queue
+    for (int i = 0; i < 25; ++i) {
+        qCWarning(TstLogManagerLog, "queued %d", i);
+    }
+    QTRY_COMPARE(manager.model()->totalCount(), 25);
+    QCOMPARE(manager.droppedDiskEntries(), 15);
+    manager.setLogDirectory(dir.path());
+    manager.flush();
+    const QByteArray content = readAll(dir.filePath("AppLog.log"));
+    QVERIFY(content.contains("queued 9"));
+    QVERIFY(!content.contains("queued 10"));
+    QVERIFY(content.contains("15 log entries were not written to disk"));
+}
+
+void tst_LogManager::queuedEntriesAreBounded()
+{
+    LogManager manager;
+    const qint64 droppedBefore = LogManager::droppedQueuedEntries();
+    LogManager::setMaxQueuedEntries(5);
+    for (int i = 0; i < 20; ++i) {
+        qCWarning(TstLogManagerLog, "burst %d", i); // the GUI thread does not run meanwhile
+    }
+    LogManager::setMaxQueuedEntries(LogManager::defaultMaxQueuedEntries);
+    QCOMPARE(LogManager::droppedQueuedEntries() - droppedBefore, 15);
+    qCWarning(TstLogManagerLog) << "after burst";
+    QTRY_COMPARE(manager.model()->totalCount(), 7);
+    const QStringList messages = messagesOf(manager.model());
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(messages.contains(QStringLiteral("burst %1").arg(i)));
+    }
+    QVERIFY(messages.contains(QStringLiteral("15 log messages were dropped: the log queue was full")));
+    QCOMPARE(messages.last(), QStringLiteral("after burst"));
+}
+
+void tst_LogManager::exportFormats_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("csv");
+    QTest::newRow("csv") << "out.csv" << true;
+    QTest::newRow("CSV upper") << "OUT.CSV" << true;
+    QTest::newRow("txt") << "out.txt" << false;
+    QTest::newRow("no extension") << "out" << false;
+}
+
+void tst_LogManager::exportFormats()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, csv);
+    QTemporaryDir dir;
+    LogManager manager;
+    qCWarning(TstLogManagerLog) << "a, b \"c\"";
+    QTRY_COMPARE(manager.model()->totalCount(), 1);
+    qCWarning(TstLogManagerLog) << "still pending";
+    QCoreApplication::processEvents(); // in the model's pending batch, not yet in the store
+    QSignalSpy started(&manager, &LogManager::writeStarted);
+    QSignalSpy finished(&manager, &LogManager::writeFinished);
+    manager.writeMessages(dir.filePath(name));
+    QCOMPARE(started.count(), 1);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    const QByteArray content = readAll(dir.filePath(name));
+    QCOMPARE(content.startsWith("timestamp,level,category,message,file,line\n"), csv);
+    QVERIFY(content.contains(csv ? QByteArray("\"a, b \"\"c\"\"\"") : QByteArray("a, b \"c\"")));
+    QVERIFY(content.contains("still pending"));
+}
+
+void tst_LogManager::exportToMissingFolder()
+{
+    QTemporaryDir dir;
+    LogManager manager;
+    QSignalSpy finished(&manager, &LogManager::writeFinished);
+    manager.writeMessages(dir.filePath("missing/out.txt"));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QTRY_VERIFY(messagesOf(manager.model()).join('\n').contains("write failed:"));
+}
+
+void tst_LogManager::logLevelEnvironment_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("rules");
+    QTest::newRow("debug") << QByteArray("debug") << "*.debug=true\n";
+    QTest::newRow("trace") << QByteArray("TRACE") << "*.debug=true\n";
+    QTest::newRow("info") << QByteArray("info") << "*.debug=false\n*.info=true\n";
+    QTest::newRow("warn with blanks") << QByteArray("  Warn ") << "*.debug=false\n*.info=false\n*.warning=true\n";
+    QTest::newRow("error") << QByteArray("error") << "*.debug=false\n*.info=false\n*.warning=false\n*.critical=true\n";
+    QTest::newRow("none") << QByteArray("none") << "*.debug=false\n*.info=false\n*.warning=false\n*.critical=false\n";
+    QTest::newRow("unknown") << QByteArray("loud") << "";
+    QTest::newRow("empty") << QByteArray("") << "";
+}
+
+void tst_LogManager::logLevelEnvironment()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, rules);
+    LogManager manager;
+    qputenv("MOX_LOG_LEVEL", value);
+    QCOMPARE(LogManager::applyLogLevelEnvironment(), rules);
+    qunsetenv("MOX_LOG_LEVEL");
+    QLoggingCategory::setFilterRules(QString());
+    if (value == "loud") {
+        QTRY_VERIFY(messagesOf(manager.model()).contains("MOX_LOG_LEVEL: unknown level 'loud' (use debug/info/warning/critical/off)"));
+    }
+}
+
+void tst_LogManager::destroyWhileThreadsLog()
+{
+    // Threads keep logging while managers come and go: every post must reach a live object.
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 8; ++t) {
+        workers.emplace_back([&stop]() {
+            while (!stop.load()) {
+                qCDebug(TstLogManagerLog) << "racing";
+            }
+        });
+    }
+    for (int round = 0; round < 30; ++round) {
+        auto *manager = new LogManager();
+        QTest::qWait(2);
+        delete manager;
+        QCoreApplication::processEvents();
+    }
+    stop.store(true);
+    for (std::thread &worker : workers) {
+        worker.join();
+    }
+    QVERIFY(!LogManager::instance());
+}
+
+QTEST_GUILESS_MAIN(tst_LogManager)
+#include "tst_LogManager.moc"

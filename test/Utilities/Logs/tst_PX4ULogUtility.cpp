@@ -1,0 +1,212 @@
+// ULog files built by a small writer that follows the published ULog layout.
+
+#include "PX4ULogUtility.h"
+
+#include <QtTest/QTest>
+
+#include <cstring>
+
+namespace {
+
+template<typename T>
+void appendLE(QByteArray &out, T value)
+{
+    char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    out.append(bytes, sizeof(T));
+}
+
+class ULogWriter
+{
+public:
+    ULogWriter()
+    {
+        log.append(reinterpret_cast<const char *>(ULogReader::fileMagic), 7);
+        log.append(char(1));
+        appendLE(log, quint64(123456));
+        QByteArray flags(40, '\0');
+        message('B', flags);
+    }
+    void message(char type, const QByteArray &payload)
+    {
+        appendLE(log, quint16(payload.size()));
+        log.append(type);
+        log.append(payload);
+    }
+    void format(const QByteArray &text) { message('F', text); }
+    void info(const QByteArray &key, const QByteArray &value) { message('I', QByteArray(1, char(key.size())) + key + value); }
+    void subscribe(uint16_t msgId, const QByteArray &name)
+    {
+        QByteArray p(1, '\0');
+        appendLE(p, msgId);
+        message('A', p + name);
+    }
+    void data(uint16_t msgId, const QByteArray &fields)
+    {
+        QByteArray p;
+        appendLE(p, msgId);
+        message('D', p + fields);
+    }
+    void sync() { message('S', QByteArray(reinterpret_cast<const char *>(ULogReader::syncMagic), 8)); }
+
+    QByteArray log;
+};
+
+const QByteArray kCaptureFormat = "camera_capture:uint64_t timestamp;uint32_t seq;double lat;double lon;float alt;char[8] tag";
+
+QByteArray capture(quint64 timestamp, quint32 seq, double lat, double lon, float alt)
+{
+    QByteArray p;
+    appendLE(p, timestamp);
+    appendLE(p, seq);
+    appendLE(p, lat);
+    appendLE(p, lon);
+    appendLE(p, alt);
+    p.append("cam\0\0\0\0\0", 8);
+    return p;
+}
+
+struct Sample
+{
+    quint64 timestamp;
+    quint32 seq;
+    double lat;
+    QString tag;
+};
+
+QList<Sample> collect(const QByteArray &log, bool &ok, QString &error, const QString &extraField = QString())
+{
+    QList<Sample> samples;
+    ok = PX4ULogUtility::parseULog(log.constData(), log.size(), QStringLiteral("camera_capture"), [&](const ULogTypedDataView &view) {
+        Sample s{view.valueUInt64(QStringLiteral("timestamp")), view.value<quint32>(QStringLiteral("seq")), view.value<double>(QStringLiteral("lat")),
+                 view.text(QStringLiteral("tag"))};
+        if (!extraField.isEmpty()) {
+            (void)view.value<double>(extraField);
+        }
+        samples.append(s);
+        return true;
+    }, error);
+    return samples;
+}
+
+} // namespace
+
+class TestPX4ULogUtility : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void unusableBuffers();
+    void deliversAllSubscriptions();
+    void subscriptionBeforeFormatIgnored();
+    void recoverableErrorsAreListed();
+    void missingFieldLosesOnlyThatMessage();
+};
+
+void TestPX4ULogUtility::unusableBuffers()
+{
+    bool ok = true;
+    QString error;
+    collect(QByteArray(), ok, error);
+    QVERIFY(!ok);
+    QCOMPARE(error, QStringLiteral("Could not parse ULog header"));
+
+    collect(QByteArray("NotAULogFileAtAll, really"), ok, error);
+    QVERIFY(!ok);
+    QCOMPARE(error, QStringLiteral("Could not parse ULog"));
+
+    // Cut inside the definitions: the header never completes.
+    ULogWriter writer;
+    writer.format(kCaptureFormat);
+    writer.info("char[5] sys_name", "PX4ab");
+    collect(writer.log.left(writer.log.size() - 3), ok, error);
+    QVERIFY(!ok);
+    QCOMPARE(error, QStringLiteral("Could not parse ULog header"));
+}
+
+void TestPX4ULogUtility::deliversAllSubscriptions()
+{
+    ULogWriter writer;
+    writer.format("other:uint64_t timestamp;int16_t x");
+    writer.format(kCaptureFormat);
+    writer.subscribe(3, "other");
+    writer.subscribe(5, "camera_capture");
+    writer.subscribe(9, "camera_capture"); // second instance under another id
+    writer.data(3, QByteArray(10, '\x01'));
+    writer.data(5, capture(1000, 1, 47.1, 8.1, 500));
+    writer.data(9, capture(2000, 2, 47.2, 8.2, 510));
+    writer.data(7, capture(3000, 3, 47.3, 8.3, 520)); // never subscribed
+    writer.data(5, capture(4000, 4, 47.4, 8.4, 530));
+
+    bool ok = false;
+    QString error;
+    const QList<Sample> samples = collect(writer.log, ok, error);
+    QVERIFY(ok);
+    QVERIFY(error.isEmpty());
+    QCOMPARE(samples.size(), 3);
+    QCOMPARE(samples.at(0).timestamp, 1000ULL);
+    QCOMPARE(samples.at(1).seq, 2u);
+    QCOMPARE(samples.at(2).lat, 47.4);
+    QCOMPARE(samples.at(0).tag, QStringLiteral("cam"));
+
+    // A log without the message is fine and calls nothing.
+    int calls = 0;
+    QVERIFY(PX4ULogUtility::parseULog(writer.log.constData(), writer.log.size(), QStringLiteral("vehicle_gps_position"),
+                                      [&](const ULogTypedDataView &) { ++calls; return true; }, error));
+    QCOMPARE(calls, 0);
+}
+
+void TestPX4ULogUtility::subscriptionBeforeFormatIgnored()
+{
+    // The format arrives (as a late definition) only after the subscription.
+    ULogWriter writer;
+    writer.subscribe(5, "camera_capture");
+    writer.format(kCaptureFormat);
+    writer.data(5, capture(1000, 1, 47.1, 8.1, 500));
+    bool ok = false;
+    QString error;
+    QVERIFY(collect(writer.log, ok, error).isEmpty());
+    QVERIFY(ok);
+}
+
+void TestPX4ULogUtility::recoverableErrorsAreListed()
+{
+    ULogWriter writer;
+    writer.format(kCaptureFormat);
+    writer.subscribe(5, "camera_capture");
+    writer.data(5, capture(1000, 1, 47.1, 8.1, 500));
+    const qsizetype firstDamage = writer.log.size();
+    writer.log.append("\x05\x00Zjunk", 7); // an unknown message type: damage
+    writer.sync();
+    writer.data(5, capture(2000, 2, 47.2, 8.2, 510));
+    const qsizetype secondDamage = writer.log.size();
+    writer.log.append("\x03\x00?abc", 6);
+    writer.sync();
+    writer.data(5, capture(3000, 3, 47.3, 8.3, 520));
+
+    bool ok = false;
+    QString error;
+    const QList<Sample> samples = collect(writer.log, ok, error);
+    QVERIFY(ok);
+    QCOMPARE(samples.size(), 3);
+    QCOMPARE(error, QStringLiteral("Message corruption detected at offset %1, Message corruption detected at offset %2").arg(firstDamage).arg(secondDamage));
+}
+
+void TestPX4ULogUtility::missingFieldLosesOnlyThatMessage()
+{
+    ULogWriter writer;
+    writer.format(kCaptureFormat);
+    writer.subscribe(5, "camera_capture");
+    writer.data(5, capture(1000, 1, 47.1, 8.1, 500));
+    writer.data(5, capture(2000, 2, 47.2, 8.2, 510));
+    QTest::ignoreMessage(QtWarningMsg, "Failed to parse \"camera_capture\" : \"Field not found: heading\"");
+    QTest::ignoreMessage(QtWarningMsg, "Failed to parse \"camera_capture\" : \"Field not found: heading\"");
+    bool ok = false;
+    QString error;
+    const QList<Sample> samples = collect(writer.log, ok, error, QStringLiteral("heading"));
+    QVERIFY(ok);
+    QCOMPARE(samples.size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestPX4ULogUtility)
+#include "tst_PX4ULogUtility.moc"

@@ -1,0 +1,159 @@
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+
+#include "GraphicsSetup.h"
+#include "MOXPlatform.h"
+#include "RunGuard.h"
+
+class tst_Platform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void runGuardName();
+    void runGuardLocksOncePerUser();
+    void parseHexUInt_data();
+    void parseHexUInt();
+    void envFlag();
+    void forcedAdapter_data();
+    void forcedAdapter();
+    void pipelineCache();
+};
+
+void tst_Platform::runGuardName()
+{
+    const QString key = Platform::runGuardKey();
+    QCOMPARE(key, QStringLiteral("DroviStation RunGuardKey"));
+    const QString name = RunGuard::lockFileName(key);
+    const QByteArray digest = QCryptographicHash::hash("DroviStation RunGuardKey_lock", QCryptographicHash::Sha1).toHex();
+    QCOMPARE(name, QStringLiteral("mox-") + QString::fromLatin1(digest) + QStringLiteral(".lock"));
+    QCOMPARE(digest.size(), 40);
+}
+
+void tst_Platform::runGuardLocksOncePerUser()
+{
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(RunGuard::lockDir(), runtime.path());
+    {
+        RunGuard first(QStringLiteral("tst key"));
+        QVERIFY(first.tryAcquire());
+        QVERIFY(first.tryAcquire()); // already held by this object
+        QVERIFY(QFile::exists(first.lockFilePath()));
+        RunGuard second(QStringLiteral("tst key"));
+        QVERIFY(!second.tryAcquire());
+        RunGuard other(QStringLiteral("another key"));
+        QVERIFY(other.tryAcquire());
+    }
+    // Released and removed at the end of its owner.
+    QVERIFY(!QFile::exists(runtime.path() + "/" + RunGuard::lockFileName(QStringLiteral("tst key"))));
+
+    // A lock left by a process that no longer runs is taken over.
+    const QString stalePath = runtime.path() + "/" + RunGuard::lockFileName(QStringLiteral("stale key"));
+    {
+        QFile stale(stalePath);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("999999999\nDroviStation\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    }
+    RunGuard takeover(QStringLiteral("stale key"));
+    QVERIFY(takeover.tryAcquire());
+}
+
+void tst_Platform::parseHexUInt_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<quint32>("value");
+    QTest::newRow("plain") << "1a2b" << true << quint32(0x1a2b);
+    QTest::newRow("prefix upper") << "0X1A2B" << true << quint32(0x1a2b);
+    QTest::newRow("prefix, blanks") << " 0x0 " << true << quint32(0);
+    QTest::newRow("max") << "ffffffff" << true << quint32(0xffffffffu);
+    QTest::newRow("too big") << "100000000" << false << quint32(0);
+    QTest::newRow("empty") << "" << false << quint32(0);
+    QTest::newRow("only prefix") << "0x" << false << quint32(0);
+    QTest::newRow("not hex") << "xyz" << false << quint32(0);
+}
+
+void tst_Platform::parseHexUInt()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(quint32, value);
+    const auto parsed = GraphicsSetup::parseHexUInt(text);
+    QCOMPARE(parsed.has_value(), ok);
+    if (ok) {
+        QCOMPARE(*parsed, value);
+    }
+}
+
+void tst_Platform::envFlag()
+{
+    qunsetenv("MOX_TST_FLAG");
+    QVERIFY(!GraphicsSetup::envFlagEnabled("MOX_TST_FLAG"));
+    qputenv("MOX_TST_FLAG", "0");
+    QVERIFY(!GraphicsSetup::envFlagEnabled("MOX_TST_FLAG"));
+    qputenv("MOX_TST_FLAG", "1");
+    QVERIFY(GraphicsSetup::envFlagEnabled("MOX_TST_FLAG"));
+    qputenv("MOX_TST_FLAG", "");
+    QVERIFY(GraphicsSetup::envFlagEnabled("MOX_TST_FLAG"));
+    qunsetenv("MOX_TST_FLAG");
+}
+
+void tst_Platform::forcedAdapter_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("wellFormed");
+    QTest::newRow("plain") << QByteArray("1a2b:0") << true;
+    QTest::newRow("prefixed") << QByteArray("0X1A2B:0x0") << true;
+    QTest::newRow("one part") << QByteArray("1a2b") << false;
+    QTest::newRow("three parts") << QByteArray("1:2:3") << false;
+    QTest::newRow("empty part") << QByteArray("1a2b:") << false;
+    QTest::newRow("not hex") << QByteArray("zz:0") << false;
+}
+
+void tst_Platform::forcedAdapter()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(bool, wellFormed);
+    qputenv("MOX_FORCE_VIDEO_GPU", value);
+    if (wellFormed) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^MOX_FORCE_VIDEO_GPU: forcing adapter LUID low=0x1a2b high=0x0"));
+    } else {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^MOX_FORCE_VIDEO_GPU malformed \\(expected hex 'low:high'\\):"));
+    }
+    QCOMPARE(GraphicsSetup::configureForcedAdapter(nullptr), wellFormed);
+    qunsetenv("MOX_FORCE_VIDEO_GPU");
+    QVERIFY(!GraphicsSetup::configureForcedAdapter(nullptr));
+}
+
+void tst_Platform::pipelineCache()
+{
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    QCoreApplication::setOrganizationName("MOXTest");
+    QCoreApplication::setApplicationName("tst_Platform");
+    qputenv("MOX_RHI_PIPELINE_CACHE", "0");
+    QVERIFY(GraphicsSetup::pipelineCacheFile().isEmpty());
+    qputenv("MOX_RHI_PIPELINE_CACHE", "1");
+    const QString file = GraphicsSetup::pipelineCacheFile();
+    QVERIFY(file.startsWith(cache.path()));
+    QVERIFY(file.endsWith("/mox_rhi_pipeline.cache"));
+    qunsetenv("MOX_RHI_PIPELINE_CACHE");
+    QCOMPARE(GraphicsSetup::pipelineCacheFile(), file);
+
+    // First run: only the save file; later runs load it too.
+    qunsetenv("QSG_RHI_PIPELINE_CACHE_LOAD");
+    GraphicsSetup::prepareProcessEnvironment();
+    QCOMPARE(qEnvironmentVariable("QSG_RHI_PIPELINE_CACHE_SAVE"), file);
+    QVERIFY(!qEnvironmentVariableIsSet("QSG_RHI_PIPELINE_CACHE_LOAD"));
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::WriteOnly));
+    written.close();
+    GraphicsSetup::prepareProcessEnvironment();
+    QCOMPARE(qEnvironmentVariable("QSG_RHI_PIPELINE_CACHE_LOAD"), file);
+}
+
+QTEST_GUILESS_MAIN(tst_Platform)
+#include "tst_Platform.moc"
