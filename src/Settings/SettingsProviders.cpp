@@ -1,5 +1,7 @@
 #include "SettingsProviders.h"
 
+#include "MOXApplication.h"
+
 namespace SettingsProviders {
 
 namespace {
@@ -84,6 +86,8 @@ void showRebootAppMessage(const QString &message, const QString &title)
 {
     if (installed().rebootAppMessage) {
         installed().rebootAppMessage(message, title);
+    } else if (MOXApplication *app = moxApp()) {
+        app->showRebootAppMessage(message, title);
     }
 }
 
@@ -92,6 +96,8 @@ void showAppMessage(const QString &message, const QString &title)
 {
     if (installed().appMessage) {
         installed().appMessage(message, title);
+    } else {
+        MOX::showAppMessage(message, title);
     }
 }
 
@@ -100,13 +106,19 @@ void reloadLanguage()
 {
     if (installed().languageReload) {
         installed().languageReload();
+    } else if (MOXApplication *app = moxApp()) {
+        app->setLanguage();
     }
 }
 
 void setSimpleBootTest(SimpleBootTest provider) { installed().simpleBootTest = std::move(provider); }
 bool runningSimpleBootTest()
 {
-    return installed().simpleBootTest ? installed().simpleBootTest() : false;
+    if (installed().simpleBootTest) {
+        return installed().simpleBootTest();
+    }
+    const MOXApplication *app = moxApp();
+    return app && app->simpleBootTest();
 }
 
 } // namespace SettingsProviders

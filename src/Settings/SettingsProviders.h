@@ -54,8 +54,9 @@ using VideoInputList = std::function<QStringList()>;
 void setVideoInputList(VideoInputList provider);
 QStringList videoInputList();
 
-// Application services (the application object): a throttled restart message, a plain user
-// message, reloading the translations, and whether the process runs the simple boot test.
+// Application services, answered by the application object unless a replacement is installed
+// (tests): a throttled restart message, a plain user message, reloading the translations, and
+// whether the process runs the simple boot test.
 using AppMessage = std::function<void(const QString &message, const QString &title)>;
 void setRebootAppMessage(AppMessage provider);
 void showRebootAppMessage(const QString &message, const QString &title);
