@@ -20,6 +20,12 @@ FactGroup::FactGroup(int updateRateMsecs, const QString &metaDataFile, QObject *
 
 FactGroup::~FactGroup() = default;
 
+void FactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
+{
+    Q_UNUSED(vehicle);
+    Q_UNUSED(message);
+}
+
 QString FactGroup::_normalizedName(const QString &name) const
 {
     if (_ignoreCamelCase || name.isEmpty() || !name.at(0).isUpper()) {

@@ -12,6 +12,9 @@
 
 MOX_DECLARE_LOGGING_CATEGORY(FactGroupLog)
 
+class Vehicle;
+struct mavlink_message_t;
+
 // A named container of facts and child fact groups whose metadata comes from one fact-metadata
 // JSON file. QML reaches a fact by name, and a fact of a child group by "group.fact". A group with a
 // non-zero update rate batches the value-change notifications of its facts: each fact that changed
@@ -30,6 +33,10 @@ public:
     // ignoreCamelCase set, names are looked up exactly as given.
     FactGroup(int updateRateMsecs, const QString &metaDataFile, QObject *parent = nullptr, bool ignoreCamelCase = false);
     ~FactGroup() override;
+
+    // The vehicle hands every received message to its fact groups; the base does nothing,
+    // telemetry groups update their facts.
+    virtual void handleMessage(Vehicle *vehicle, const mavlink_message_t &message);
 
     Q_INVOKABLE bool factExists(const QString &name) const;
     Q_INVOKABLE Fact *getFact(const QString &name) const;
