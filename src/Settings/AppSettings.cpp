@@ -2,6 +2,7 @@
 
 #include "MOXFileHelper.h"
 #include "MOXPalette.h"
+#include "MOXStaticTables.h"
 #include "SettingsManager.h"
 #include "SettingsProviders.h"
 
@@ -46,9 +47,15 @@ const Language table[] = {
     { 298, "T\u00FCrk (Turkish)" },
 };
 
-// Languages with complete translations, and with partial ones.
-const QList<int> released = { 75, 25, 58, 120, 142, 231, 239 };
-const QList<int> partial = { 303 };
+bool isReleased(int language)
+{
+    return MOXStaticTables::releasedLanguages.contains(static_cast<quint16>(language));
+}
+
+bool isPartial(int language)
+{
+    return MOXStaticTables::partialLanguages.contains(static_cast<quint16>(language));
+}
 
 } // namespace AppSettingsLanguages
 
@@ -203,19 +210,19 @@ void AppSettings::_buildLanguageEnum(SettingsFact *fact)
     strings << QString::fromUtf8(table[0].text);
     values << QVariant(static_cast<uint>(table[0].value));
     for (const Language &language : table) {
-        if (language.value != 0 && released.contains(language.value)) {
+        if (language.value != 0 && isReleased(language.value)) {
             strings << QString::fromUtf8(language.text);
             values << QVariant(static_cast<uint>(language.value));
         }
     }
     for (const Language &language : table) {
-        if (language.value != 0 && partial.contains(language.value)) {
+        if (language.value != 0 && isPartial(language.value)) {
             strings << QString::fromUtf8(language.text) + tr(" (Partial)");
             values << QVariant(static_cast<uint>(language.value));
         }
     }
     for (const Language &language : table) {
-        if (language.value != 0 && !released.contains(language.value) && !partial.contains(language.value)) {
+        if (language.value != 0 && !isReleased(language.value) && !isPartial(language.value)) {
             strings << QString::fromUtf8(language.text) + tr(" (Test Only)");
             values << QVariant(static_cast<uint>(language.value));
         }
