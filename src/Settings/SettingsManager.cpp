@@ -92,20 +92,28 @@ SettingsManager *SettingsManager::instance()
     }
     if (!manager) {
         manager = new SettingsManager();
-        if (QCoreApplication *app = QCoreApplication::instance()) {
-            // The manager lives as long as the application object; a later request creates a new one.
-            QObject::connect(app, &QObject::destroyed, manager, [] {
-                SettingsManager *dying = nullptr;
-                {
-                    const QMutexLocker innerLocker(&SettingsManagerInstance::mutex);
-                    dying = SettingsManagerInstance::manager;
-                    SettingsManagerInstance::manager = nullptr;
-                }
-                delete dying;
-            });
-        }
+        manager->_attachToApplication();
     }
     return manager;
+}
+
+void SettingsManager::_attachToApplication()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (_attachedToApplication || !app) {
+        return;
+    }
+    _attachedToApplication = true;
+    // The manager lives as long as the application object; a later request creates a new one.
+    connect(app, &QObject::destroyed, this, [] {
+        SettingsManager *dying = nullptr;
+        {
+            const QMutexLocker locker(&SettingsManagerInstance::mutex);
+            dying = SettingsManagerInstance::manager;
+            SettingsManagerInstance::manager = nullptr;
+        }
+        delete dying;
+    });
 }
 
 void SettingsManager::init()
@@ -115,6 +123,8 @@ void SettingsManager::init()
         return;
     }
     _initialized = true;
+    // A manager asked for before the application object existed is tied to it now.
+    _attachToApplication();
 
     secureSettingsStore();
 

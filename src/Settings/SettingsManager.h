@@ -165,12 +165,14 @@ private:
     explicit SettingsManager(QObject *parent = nullptr);
 
 
+    void _attachToApplication();
     void _loadSettingsFiles();
     void _applyOverride(const QString &settingsGroup, FactMetaData &metaData, bool &visible) const;
     static void _corePluginAdjustSettingMetaData(const QString &settingsGroup, FactMetaData &metaData, bool &visible);
     void _corePluginSettingsGroupsCreated();
 
     bool _initialized = false;
+    bool _attachedToApplication = false;
     bool _unitsPreferencesReady = false;
     ADSBVehicleManagerSettings *_adsbVehicleManagerSettings = nullptr;
     APMMavlinkStreamRateSettings *_apmMavlinkStreamRateSettings = nullptr;

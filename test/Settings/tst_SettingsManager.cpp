@@ -70,6 +70,7 @@ private slots:
     void floatIsStoredAsShortText();
     void storeIsOwnerOnly();
     void unknownSettingNameEndsTheProcess();
+    void managerEndsWithTheApplication();
 
     void overrideFiles_data();
     void overrideFiles();
@@ -249,6 +250,15 @@ void SettingsManagerTest::unknownSettingNameEndsTheProcess()
     QCOMPARE(child.exitCode(), 255);
     QVERIFY2(child.readAllStandardError().contains("Fact name  \"noSuchSetting\" not found in \":/json/FlyView.SettingsGroup.json\""),
              "critical message missing");
+}
+
+void SettingsManagerTest::managerEndsWithTheApplication()
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--child-lifetime") });
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
 }
 
 void SettingsManagerTest::overrideFiles_data()
@@ -466,6 +476,19 @@ void SettingsManagerTest::unitSwitchChangesCookedValuesOnce()
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && qstrcmp(argv[1], "--child-lifetime") == 0) {
+        // The manager lives as long as the application object; asking again afterwards gives a new one.
+        QPointer<SettingsManager> first;
+        {
+            QCoreApplication app(argc, argv);
+            first = SettingsManager::instance();
+        }
+        if (!first.isNull()) {
+            return 2;
+        }
+        QCoreApplication app(argc, argv);
+        return SettingsManager::instance() ? 0 : 3;
+    }
     if (argc > 1 && qstrcmp(argv[1], "--child-unknown-setting") == 0) {
         QCoreApplication app(argc, argv);
         SettingsTestHelpers::setUpApplication(QStringLiteral("tst_SettingsManager_child"));
