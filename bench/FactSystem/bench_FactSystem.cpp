@@ -16,6 +16,7 @@
 #include "Fact.h"
 #include "FactGroup.h"
 #include "FactMetaData.h"
+#include "FlyViewSettings.h"
 #include "SettingsManager.h"
 #include "UnitsSettings.h"
 
@@ -169,6 +170,18 @@ void BM_LoadLargestMetaDataFile(benchmark::State &state)
     state.counters["facts"] = static_cast<double>(facts);
 }
 BENCHMARK(BM_LoadLargestMetaDataFile)->Unit(benchmark::kMicrosecond);
+
+void BM_SettingsFactWrite(benchmark::State &state)
+{
+    // Every change of a setting is written to the settings file at once.
+    Fact *setting = SettingsManager::instance()->flyViewSettings()->maxGoToLocationDistance();
+    double value = 100.0;
+    for (auto _ : state) {
+        setting->setRawValue(value);
+        value += 1.0;
+    }
+}
+BENCHMARK(BM_SettingsFactWrite)->Unit(benchmark::kMicrosecond);
 
 void BM_SettingsManagerInit(benchmark::State &state)
 {
