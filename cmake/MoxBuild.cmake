@@ -31,6 +31,14 @@ function(mox_add_subdirectories)
     endforeach()
 endfunction()
 
+# Qt Test bakes the test's folders into two macros; give every test the same values so that
+# all of them can reuse one precompiled header.
+function(mox_uniform_test_defines target)
+    set_target_properties(${target} PROPERTIES QT_TESTCASE_BUILDDIR "${CMAKE_BINARY_DIR}/test")
+    target_compile_options(${target} PRIVATE
+        "-UQT_TESTCASE_SOURCEDIR" "-DQT_TESTCASE_SOURCEDIR=\"${PROJECT_SOURCE_DIR}/test\"")
+endfunction()
+
 # mox_add_test(NAME <name> SOURCES <files...> [LIBRARIES <libs...>] [TIMEOUT <s>] [LABELS <labels...>] [RESOURCES <files...>]
 #              [LOCALES <locales...>])
 # LOCALES registers the same executable once more per locale, as <name>_<locale> with LC_ALL set to
@@ -45,6 +53,10 @@ function(mox_add_test)
     qt_add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE DroviStationCore Qt6::Test ${T_LIBRARIES})
     target_include_directories(${T_NAME} PRIVATE "${PROJECT_SOURCE_DIR}/test/common")
+    mox_uniform_test_defines(${T_NAME})
+    if(TARGET MoxTestPch)
+        target_precompile_headers(${T_NAME} REUSE_FROM MoxTestPch)
+    endif()
     if(T_RESOURCES)
         qt_add_resources(${T_NAME} "${T_NAME}_res" PREFIX "/test" FILES ${T_RESOURCES})
     endif()

@@ -13,6 +13,9 @@
 
 #include "FirstWindowConfigurator.h"
 #include "GraphicsSetup.h"
+#include "JsonParsing.h"
+#include "LogManager.h"
+#include "MOXCorePlugin.h"
 #include "MOXBootSteps.h"
 #include "MOXLoggingCategoryManager.h"
 #include "MOXMainLog.h"
@@ -33,6 +36,14 @@ bool moxRemoveRecursively(const QString &path)
 }
 
 } // namespace
+
+// The log manager's settings binding is part of every start-up.
+MOX_BOOT_STEP(LogManagerSettings, [](MOXApplication &) {
+    if (LogManager *manager = LogManager::instance()) {
+        manager->bindSettings();
+    }
+    return true;
+})
 
 MOXApplication *moxApp()
 {
@@ -79,6 +90,8 @@ MOXApplication::MOXApplication(int &argc, char *argv[], const MOXCommandLinePars
     qCDebug(MOXApplicationLog) << "Settings location" << settings.fileName() << "Is writable?:" << settings.isWritable();
     if (!settings.isWritable()) {
         qCWarning(MOXApplicationLog) << "Settings location is not writable";
+        // Said to the user as well: otherwise every change of a setting is silently lost.
+        showAppMessage(tr("The settings file %1 cannot be written. Changes to settings will not be saved.").arg(settings.fileName()));
     }
 
     const bool clearNextBoot = settings.value(QStringLiteral("clearSettingsNextBoot"), false).toBool();
@@ -161,10 +174,13 @@ void MOXApplication::setLanguage()
     }
 
     qCDebug(MOXApplicationLog) << "Loading localizations for" << _locale;
-    removeTranslator(&_jsonTranslator);
+    QTranslator *jsonTranslator = JsonParsing::translator();
+    if (jsonTranslator) {
+        removeTranslator(jsonTranslator);
+        (void) jsonTranslator->load(QString());
+    }
     removeTranslator(&_sourceTranslator);
     removeTranslator(&_qtTranslator);
-    (void) _jsonTranslator.load(QString());
 
     QLocale::setDefault(_locale);
     if (_locale.name() != QLatin1String("en_US")) {
@@ -178,8 +194,8 @@ void MOXApplication::setLanguage()
         } else {
             qCWarning(MOXApplicationLog) << "Error loading source localization for" << _locale;
         }
-        if (_jsonTranslator.load(_locale, QStringLiteral("mox_json_"), QString(), QStringLiteral(":/i18n"))) {
-            installTranslator(&_jsonTranslator);
+        if (jsonTranslator && jsonTranslator->load(_locale, QStringLiteral("mox_json_"), QString(), QStringLiteral(":/i18n"))) {
+            installTranslator(jsonTranslator);
         } else {
             qCWarning(MOXApplicationLog) << "Error loading json localization for" << _locale;
         }
@@ -236,31 +252,24 @@ bool MOXApplication::_checkVideoBackend()
     return ok;
 }
 
-QQmlApplicationEngine *MOXApplication::_createQmlEngine()
-{
-    auto *engine = new QQmlApplicationEngine(this);
-    engine->addImportPath(QStringLiteral("qrc:/qml"));
-    return engine;
-}
-
 void MOXApplication::_loadMainWindow()
 {
-    _qmlAppEngine->load(QUrl(QStringLiteral("qrc:/qml/Aerivon/MainWindow.qml")));
-}
-
-void MOXApplication::_deleteQmlEngine()
-{
-    delete _qmlAppEngine;
+    if (_mainWindowUrl.isValid()) {
+        _qmlAppEngine->load(_mainWindowUrl);
+    } else {
+        MOXCorePlugin::instance()->loadMainWindow(_qmlAppEngine);
+    }
 }
 
 bool MOXApplication::_initQmlAndCore()
 {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    MOXCorePlugin::instance()->startingQmlInit();
     MOXBoot::runStep(MOXBoot::Step::MAVLinkProtocol, *this);
     MOXBoot::runStep(MOXBoot::Step::MultiVehicleManager, *this);
 
     GraphicsSetup::prepareProcessEnvironment();
-    _qmlAppEngine = _createQmlEngine();
+    _qmlAppEngine = MOXCorePlugin::instance()->createQmlEngine(this);
     connect(_qmlAppEngine, &QQmlApplicationEngine::objectCreationFailed, this, &QCoreApplication::quit, Qt::QueuedConnection);
     MOXBoot::runStep(MOXBoot::Step::ImageProviders, *this);
 
@@ -277,6 +286,8 @@ bool MOXApplication::_initQmlAndCore()
 
 void MOXApplication::_initForNormalAppBoot()
 {
+    // Makes sure the core plugin exists before any subsystem asks for it.
+    (void) MOXCorePlugin::instance();
     (void) _checkVideoBackend();
     (void) _initQmlAndCore();
 
@@ -323,10 +334,11 @@ void MOXApplication::shutdown()
         MOXBoot::runStep(MOXBoot::Step::VideoShutdown, *this);
     }
     if (_qmlAppEngine) {
-        _deleteQmlEngine();
+        MOXCorePlugin::instance()->deleteQmlEngine(_qmlAppEngine);
         _qmlAppEngine = nullptr;
     }
     _mainRootWindow.clear();
+    MOXCorePlugin::instance()->cleanupAtShutdown();
     MOXBoot::runStep(MOXBoot::Step::MapEngineShutdown, *this);
     if (_simpleBootTest) {
         _removeBootTestFiles();

@@ -11,7 +11,10 @@
 #include <QtCore/QTime>
 #include <QtCore/QTimer>
 #include <QtCore/QTranslator>
+#include <QtCore/QUrl>
 #include <QtWidgets/QApplication>
+
+#include <functional>
 
 #include "MOXCommandLineParser.h"
 #include "MOXLoggingCategory.h"
@@ -76,8 +79,10 @@ public:
 
     void reportMissingParameter(int componentId, const QString &parameterName);
 
-    // Retry interval of held-back messages and the restart-message throttle (tests shorten them).
-    void setDelayedMessageInterval(int ms) { _delayedMessageIntervalMs = ms; }
+    // Loads this root window instead of the core plugin's main window; set before init().
+    void setMainWindowUrl(const QUrl &url) { _mainWindowUrl = url; }
+    // Clock of the restart-message throttle (time of day); tests inject their own.
+    void setTimeOfDaySource(std::function<QTime()> source) { _timeOfDay = std::move(source); }
 
 public slots:
     void showAppMessage(const QString &message, const QString &title = QString());
@@ -101,10 +106,7 @@ private:
     void _clearParameterCache(bool createAgain);
     void _removeBootTestFiles();
 
-    // The QML engine's life: through the core plugin once it is part of the build.
-    QQmlApplicationEngine *_createQmlEngine();
     void _loadMainWindow();
-    void _deleteQmlEngine();
 
     bool _simpleBootTest = false;
     bool _fakeMobile = false;
@@ -118,7 +120,6 @@ private:
     QPointer<QQuickWindow> _mainRootWindow;
     QTranslator _sourceTranslator;
     QTranslator _qtTranslator;
-    QTranslator _jsonTranslator;
     QLocale _locale;
     bool _bootComplete = false;
     QElapsedTimer _startClock;
@@ -129,7 +130,8 @@ private:
     const QString _settingsVersionKey = QStringLiteral("SettingsVersion");
     const QString _imageProviderId = QStringLiteral("MOXImages");
     QString _bootTestSavePath;
-    int _delayedMessageIntervalMs = 200;
+    QUrl _mainWindowUrl;
+    std::function<QTime()> _timeOfDay = &QTime::currentTime;
 };
 
 // The application object, or nullptr when none (or another kind) exists.

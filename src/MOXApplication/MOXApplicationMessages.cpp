@@ -15,13 +15,13 @@ void MOXApplication::showAppMessage(const QString &message, const QString &title
     }
     qCDebug(MOXApplicationAppMessageLog) << "Holding message until the main window exists:" << message;
     _delayedAppMessages.append({dialogTitle, message});
-    QTimer::singleShot(_delayedMessageIntervalMs, this, &MOXApplication::_showDelayedAppMessages);
+    QTimer::singleShot(200, this, &MOXApplication::_showDelayedAppMessages);
 }
 
 void MOXApplication::_showDelayedAppMessages()
 {
     if (!mainRootWindow()) {
-        QTimer::singleShot(_delayedMessageIntervalMs, this, &MOXApplication::_showDelayedAppMessages);
+        QTimer::singleShot(200, this, &MOXApplication::_showDelayedAppMessages);
         return;
     }
     const QList<QPair<QString, QString>> messages = std::exchange(_delayedAppMessages, {});
@@ -47,7 +47,7 @@ void MOXApplication::showCriticalVehicleMessage(const QString &message)
 
 void MOXApplication::showRebootAppMessage(const QString &message, const QString &title)
 {
-    const QTime now = QTime::currentTime();
+    const QTime now = _timeOfDay();
     const QTime previous = _lastRebootMessageTime;
     _lastRebootMessageTime = now;
     int elapsed = previous.isValid() ? previous.msecsTo(now) : 0;

@@ -6,6 +6,7 @@
 #include "SigningChannel.h"
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QThread>
 #include <QtTest/QtTest>
 
 #include <memory>
@@ -63,6 +64,7 @@ private slots:
     void removeSigning();
     void detectBackoff();
     void verifySignature();
+    void concurrentSenders();
 
 private:
     std::unique_ptr<SigningChannel> _sender;
@@ -372,6 +374,39 @@ void tst_MAVLinkSigning::verifySignature()
     // The signing clock counts 10 us units since 2015-01-01.
     const uint64_t expected = uint64_t(QDateTime::currentMSecsSinceEpoch() - 1420070400000LL) * 100;
     QVERIFY(qAbs(qint64(MAVLinkSigning::currentTimestamp() - expected)) < 100000);
+}
+
+void tst_MAVLinkSigning::concurrentSenders()
+{
+    // Messages built on several threads for one signing channel: every frame gets its own
+    // sequence number and its own signature timestamp, in the finaliser and on the write path.
+    constexpr int perThread = 128;
+    QList<mavlink_message_t> built[2];
+    auto build = [this](QList<mavlink_message_t> *out) {
+        for (int i = 0; i < perThread; ++i) {
+            mavlink_message_t message = heartbeat(senderChannel, 1);
+            _sender->signOutgoingMessage(message);
+            out->append(message);
+        }
+    };
+    std::unique_ptr<QThread> a(QThread::create(build, &built[0]));
+    std::unique_ptr<QThread> b(QThread::create(build, &built[1]));
+    a->start();
+    b->start();
+    QVERIFY(a->wait(30000));
+    QVERIFY(b->wait(30000));
+
+    QSet<int> sequences;
+    QSet<uint64_t> timestamps;
+    for (const QList<mavlink_message_t> &list : built) {
+        for (const mavlink_message_t &message : list) {
+            sequences.insert(message.seq);
+            timestamps.insert(MAVLinkSigning::signatureTimestamp(message));
+            QVERIFY(MAVLinkSigning::verifySignature(keyBytes('a'), message));
+        }
+    }
+    QCOMPARE(sequences.size(), 2 * perThread);
+    QCOMPARE(timestamps.size(), 2 * perThread);
 }
 
 QTEST_GUILESS_MAIN(tst_MAVLinkSigning)

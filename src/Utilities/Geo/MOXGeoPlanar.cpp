@@ -19,6 +19,10 @@ struct Frame
     double centreX = 0.0;
     double centreY = 0.0;
     double extent = 0.0;
+    // Clipper sweeps along y: its cost grows with the number of edges a horizontal line
+    // crosses. Shapes wider than tall are turned a quarter (exactly, in integers) so that their
+    // long side runs along the sweep; this keeps long corridors fast.
+    bool quarterTurn = false;
 
     QPointF normalise(const QPointF &p) const
     {
@@ -60,6 +64,7 @@ std::optional<Frame> frameOf(const QList<QPointF> &points)
     frame.centreX = minX / 2.0 + maxX / 2.0;
     frame.centreY = minY / 2.0 + maxY / 2.0;
     frame.extent = std::max(maxX - minX, maxY - minY);
+    frame.quarterTurn = (maxX - minX) > (maxY - minY);
     if (!std::isfinite(frame.extent) || !(frame.extent > 0.0)) {
         return std::nullopt;
     }
@@ -75,16 +80,19 @@ std::optional<double> integerScale(double distance, double extent)
     return scale;
 }
 
-ClipperLib::IntPoint toInteger(const QPointF &normalised, double scale)
+ClipperLib::IntPoint toInteger(const QPointF &normalised, double scale, const Frame &frame)
 {
-    return ClipperLib::IntPoint(static_cast<ClipperLib::cInt>(std::llround(normalised.x() * scale)),
-                                static_cast<ClipperLib::cInt>(std::llround(normalised.y() * scale)));
+    const auto x = static_cast<ClipperLib::cInt>(std::llround(normalised.x() * scale));
+    const auto y = static_cast<ClipperLib::cInt>(std::llround(normalised.y() * scale));
+    return frame.quarterTurn ? ClipperLib::IntPoint(-y, x) : ClipperLib::IntPoint(x, y);
 }
 
 QPointF fromInteger(const ClipperLib::IntPoint &p, double scale, const Frame &frame)
 {
-    return QPointF(static_cast<double>(p.X) / scale * frame.extent + frame.centreX,
-                   static_cast<double>(p.Y) / scale * frame.extent + frame.centreY);
+    const ClipperLib::cInt x = frame.quarterTurn ? p.Y : p.X;
+    const ClipperLib::cInt y = frame.quarterTurn ? -p.X : p.Y;
+    return QPointF(static_cast<double>(x) / scale * frame.extent + frame.centreX,
+                   static_cast<double>(y) / scale * frame.extent + frame.centreY);
 }
 
 double squaredDistance(const QPointF &a, const QPointF &b)
@@ -246,7 +254,7 @@ QList<QList<QPointF>> offsetPolygon(const QList<QPointF> &polygon, double distan
     ClipperLib::Path path;
     path.reserve(static_cast<size_t>(ring.size()));
     for (const QPointF &p : ring) {
-        path.push_back(D::toInteger(frame->normalise(p), *scale));
+        path.push_back(D::toInteger(frame->normalise(p), *scale, *frame));
     }
     const ClipperLib::Paths solution = D::inflate(path, distance / frame->extent * *scale,
                                                   ClipperLib::etClosedPolygon, D::kPolygonMiterLimit);
@@ -404,7 +412,7 @@ QList<QList<QPointF>> bufferPolyline(const QList<QPointF> &polyline, double dist
     for (const QPointF &p : polyline) {
         const QPointF n = frame->normalise(p);
         normalised.append(n);
-        const ClipperLib::IntPoint ip = D::toInteger(n, *scale);
+        const ClipperLib::IntPoint ip = D::toInteger(n, *scale, *frame);
         if (path.empty() || path.back() != ip) {
             path.push_back(ip);
         }

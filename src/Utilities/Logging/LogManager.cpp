@@ -8,6 +8,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSaveFile>
 #include <QtCore/QThread>
+#include <QtQml/QJSEngine>
 
 #include <atomic>
 #include <cstdio>
@@ -83,6 +84,19 @@ LogManager *LogManager::instance()
     return moxLogManagerInstance.load();
 }
 
+LogManager *LogManager::create(QQmlEngine *qmlEngine, QJSEngine *jsEngine)
+{
+    Q_UNUSED(qmlEngine)
+    Q_UNUSED(jsEngine)
+    LogManager *manager = instance();
+    if (!manager) {
+        qCCritical(LogManagerLog) << "LogManager must be initialized before QML requests it";
+        return nullptr;
+    }
+    QJSEngine::setObjectOwnership(manager, QJSEngine::CppOwnership);
+    return manager;
+}
+
 void LogManager::setPreviousHandler(QtMessageHandler handler)
 {
     moxLogPreviousHandler.store(handler);
@@ -138,10 +152,13 @@ void LogManager::messageHandler(QtMsgType type, const QMessageLogContext &contex
     LogManager *const manager = moxLogManagerInstance.load();
     if (manager) {
         if (moxLogQueuedEntries.fetch_add(1) < moxLogMaxQueuedEntries.load(std::memory_order_relaxed)) {
-            QMetaObject::invokeMethod(manager, [manager, entry = std::move(entry)]() mutable {
-                moxLogQueuedEntries.fetch_sub(1);
-                manager->_receiveEntry(std::move(entry));
-            }, Qt::QueuedConnection);
+            auto *node = new LogEntryQueue::Node;
+            node->entry = std::move(entry);
+            manager->_incoming.push(node);
+            // One posted call drains everything queued until it runs.
+            if (!manager->_drainScheduled.exchange(true)) {
+                QMetaObject::invokeMethod(manager, &LogManager::_drainQueue, Qt::QueuedConnection);
+            }
         } else {
             moxLogQueuedEntries.fetch_sub(1);
             moxLogDroppedEntries.fetch_add(1);
@@ -199,13 +216,31 @@ LogManager::~LogManager()
     while (moxLogHandlersInFlight.load() != 0) {
         QThread::yieldCurrentThread();
     }
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    _drainQueue();
+    while (!_incoming.isEmpty()) { // cannot happen once no handler is in flight; kept for safety
+        QThread::yieldCurrentThread();
+        _drainQueue();
+    }
     _flushTimer.stop();
     _model->flushPending();
     _flushToDisk();
     _writer->stop();
     if (_exportFuture.isValid()) {
         _exportFuture.waitForFinished();
+    }
+}
+
+void LogManager::_drainQueue()
+{
+    _drainScheduled.store(false);
+    while (LogEntryQueue::Node *node = _incoming.pop()) {
+        moxLogQueuedEntries.fetch_sub(1);
+        _receiveEntry(std::move(node->entry));
+        delete node;
+    }
+    // A producer caught between the two steps of its push: come back for its entry.
+    if (!_incoming.isEmpty() && !_drainScheduled.exchange(true)) {
+        QMetaObject::invokeMethod(this, &LogManager::_drainQueue, Qt::QueuedConnection);
     }
 }
 

@@ -7,11 +7,16 @@
 #include <QtCore/QSet>
 #include <QtCore/QTimer>
 
+#include <atomic>
+
 #include "LogEntry.h"
+#include "LogEntryQueue.h"
 #include "MOXLoggingCategory.h"
 
 #include "LogModel.h"
 class MOXFileWriter;
+class QJSEngine;
+class QQmlEngine;
 
 MOX_DECLARE_LOGGING_CATEGORY(LogManagerLog)
 
@@ -41,6 +46,8 @@ public:
 
     // The live manager, or nullptr before construction and from the start of destruction.
     static LogManager *instance();
+    // QML singleton factory: the existing manager, kept owned by the native side.
+    static LogManager *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
     // Installed by the program entry in front of the previous handler.
     static void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
@@ -90,6 +97,7 @@ private slots:
     void _flushToDisk();
 
 private:
+    void _drainQueue();
     void _receiveEntry(LogEntry &&entry);
     void _handleEntry(const LogEntry &entry);
     void _appendDiskEntry(const LogEntry &entry);
@@ -99,6 +107,8 @@ private:
     void _rotateLogs();
     static bool _exportEntries(const QList<LogEntry> &entries, const QString &destFile);
 
+    LogEntryQueue _incoming;                 // filled by the message handler on any thread
+    std::atomic<bool> _drainScheduled{false}; // a drain call is posted and has not started yet
     LogModel *_model = nullptr;
     MOXFileWriter *_writer = nullptr;
     QFuture<void> _exportFuture;

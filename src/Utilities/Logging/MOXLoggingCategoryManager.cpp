@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSettings>
+#include <QtQml/QJSEngine>
 
 #include <atomic>
 #include <cstring>
@@ -34,6 +35,15 @@ bool moxCategoryStartsAtInfo(const char *name)
 MOXLoggingCategoryManager *MOXLoggingCategoryManager::instance()
 {
     static MOXLoggingCategoryManager *const manager = new MOXLoggingCategoryManager();
+    return manager;
+}
+
+MOXLoggingCategoryManager *MOXLoggingCategoryManager::create(QQmlEngine *qmlEngine, QJSEngine *jsEngine)
+{
+    Q_UNUSED(qmlEngine)
+    Q_UNUSED(jsEngine)
+    MOXLoggingCategoryManager *manager = instance();
+    QJSEngine::setObjectOwnership(manager, QJSEngine::CppOwnership);
     return manager;
 }
 

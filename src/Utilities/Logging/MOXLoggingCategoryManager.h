@@ -10,6 +10,9 @@
 
 #include "MOXLoggingCategoryModels.h"
 
+class QJSEngine;
+class QQmlEngine;
+
 MOX_DECLARE_LOGGING_CATEGORY(MOXLoggingCategoryManagerLog)
 
 // The enable test of the category manager: is the debug and info output of a category on?
@@ -41,6 +44,8 @@ public:
     // Created on first use; lives to the end of the process.
     static MOXLoggingCategoryManager *instance();
     static bool exists();
+    // QML singleton factory: the process-wide manager, kept owned by the native side.
+    static MOXLoggingCategoryManager *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
     LoggingCategoryTreeModel *treeModel() const { return _treeModel; }
     LoggingCategoryFlatModel *flatModel() const { return _flatModel; }

@@ -17,9 +17,15 @@ namespace {
 // handler object's destruction can never write into a descriptor that is being closed or reused.
 int moxSignalPipe[2] = {-1, -1};
 std::atomic<SignalHandler *> moxSignalHandlerInstance{nullptr};
+std::atomic<int> moxConsoleSignalsSeen{0};
 
 extern "C" void moxConsoleSignalHandler(int)
 {
+    // A second signal ends the process right here, even when the GUI thread is busy or the
+    // event loop has already stopped reading the pipe.
+    if (moxConsoleSignalsSeen.fetch_add(1) >= 1) {
+        ::_exit(0);
+    }
     const int savedErrno = errno;
     if (moxSignalPipe[1] >= 0) {
         const char byte = 1;

@@ -1,0 +1,172 @@
+#include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QtTest>
+
+#include "MOXApplication.h"
+#include "MOXCommandLineParser.h"
+
+// A sender with a few signals for the compressed-signal list.
+class TstSignalSource : public QObject
+{
+    Q_OBJECT
+signals:
+    void first();
+    void second(int value);
+public slots:
+    void notASignal() {}
+};
+
+class tst_MOXApplication : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit tst_MOXApplication(MOXApplication *app) : _app(app) {}
+
+private slots:
+    void namesAndSettings();
+    void heldBackMessagesAppearInOrder();
+    void criticalVehicleMessages();
+    void rebootThrottle();
+    void missingParameters();
+    void quitAsksWindowToClose();
+    void compressedSignalList();
+
+private:
+    QQuickWindow *window() const { return _app->mainRootWindow(); }
+    QStringList dialogs() const { return window()->property("shownDialogs").toStringList(); }
+
+    MOXApplication *_app;
+};
+
+void tst_MOXApplication::namesAndSettings()
+{
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("DroviStation Daily"));
+    QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Reruzaraz"));
+    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("v0.0.0"));
+    const QSettings settings;
+    QCOMPARE(settings.format(), QSettings::IniFormat);
+    QVERIFY(settings.fileName().endsWith(QLatin1String("/Reruzaraz/DroviStation Daily.ini")));
+    // The seeded file had version 8: cleared, 9 written back, the seeded key and the bad
+    // language id gone.
+    QVERIFY(_app->settingsUpgraded());
+    QCOMPARE(settings.value("SettingsVersion").toInt(), 9);
+    QVERIFY(!settings.contains("seededKey"));
+    QCOMPARE(settings.value("qLocaleLanguage", 0).toInt(), 0);
+    QVERIFY(MOXApplication::cachedParameterMetaDataFile().endsWith(QLatin1String("/Reruzaraz/ParameterFactMetaData.json")));
+    QVERIFY(_app->millisecondsSinceStart() >= 0);
+}
+
+void tst_MOXApplication::heldBackMessagesAppearInOrder()
+{
+    // Sent before the window existed (in main): the reset notice first, then two messages.
+    QVERIFY(window());
+    QTRY_COMPARE(dialogs().size(), 3);
+    QCOMPARE(dialogs().at(0), QStringLiteral("DroviStation Daily|The format for DroviStation Daily saved settings has been modified. "
+                                             "Your saved settings have been reset to defaults."));
+    QCOMPARE(dialogs().at(1), QStringLiteral("DroviStation Daily|early one"));
+    QCOMPARE(dialogs().at(2), QStringLiteral("Custom|early two"));
+
+    MOX::showAppMessage(QStringLiteral("direct"));
+    QCOMPARE(dialogs().size(), 4);
+    QCOMPARE(dialogs().at(3), QStringLiteral("DroviStation Daily|direct"));
+}
+
+void tst_MOXApplication::criticalVehicleMessages()
+{
+    QVERIFY(_app->bootComplete());
+    for (const char *message : {"PreArm: compass", "preflight check", "PREFLIGHT x", "Pre-arm: shown", "PREARM shown", "Battery low"}) {
+        _app->showCriticalVehicleMessage(QString::fromLatin1(message));
+    }
+    QCOMPARE(window()->property("criticalMessages").toStringList(), (QStringList{"Pre-arm: shown", "PREARM shown", "Battery low"}));
+}
+
+void tst_MOXApplication::rebootThrottle()
+{
+    QTime now(10, 0, 0);
+    _app->setTimeOfDaySource([&now]() { return now; });
+    const qsizetype before = dialogs().size();
+    _app->showRebootAppMessage(QStringLiteral("reboot 1"));
+    now = now.addSecs(10);
+    _app->showRebootAppMessage(QStringLiteral("reboot 2"));
+    now = now.addSecs(10);
+    _app->showRebootAppMessage(QStringLiteral("reboot 3"));
+    now = now.addSecs(130);
+    _app->showRebootAppMessage(QStringLiteral("reboot 4"));
+    now = now.addMSecs(119900);
+    _app->showRebootAppMessage(QStringLiteral("reboot 5"));
+    const QStringList shown = dialogs().mid(before);
+    QCOMPARE(shown, (QStringList{"DroviStation Daily|reboot 1", "DroviStation Daily|reboot 4"}));
+    _app->setTimeOfDaySource(&QTime::currentTime);
+}
+
+void tst_MOXApplication::missingParameters()
+{
+    const qsizetype before = dialogs().size();
+    _app->reportMissingParameter(1, QStringLiteral("A"));
+    _app->reportMissingParameter(1, QStringLiteral("A"));
+    _app->reportMissingParameter(1, QStringLiteral("B"));
+    QTest::qWait(500);
+    QCOMPARE(dialogs().size(), before);
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs().size(), before + 1, 5000);
+    QVERIFY(dialogs().last().endsWith(QLatin1String("Missing params: 1:A, 1:B")));
+    QTest::qWait(1300);
+    QCOMPARE(dialogs().size(), before + 1);
+}
+
+void tst_MOXApplication::quitAsksWindowToClose()
+{
+    QVERIFY(window()->isVisible());
+    QCoreApplication::postEvent(_app, new QEvent(QEvent::Quit));
+    QTRY_COMPARE(window()->property("closeAttempts").toInt(), 1);
+    QVERIFY(window()->isVisible()); // its close check refused
+}
+
+void tst_MOXApplication::compressedSignalList()
+{
+    MOXApplication::CompressedSignalList list;
+    const QMetaObject &mo = TstSignalSource::staticMetaObject;
+    const QMetaMethod second = QMetaMethod::fromSignal(&TstSignalSource::second);
+    const QMetaMethod first = QMetaMethod::fromSignal(&TstSignalSource::first);
+    // QObject's own signals (destroyed x2, objectNameChanged) come first.
+    QCOMPARE(MOXApplication::CompressedSignalList::signalIndex(first, "add"), 3);
+    QCOMPARE(MOXApplication::CompressedSignalList::signalIndex(second, "add"), 4);
+    list.add(second);
+    list.add(second);
+    QVERIFY(list.contains(&mo, 4));
+    QVERIFY(!list.contains(&mo, 3));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Internal error: add not a signal"));
+    list.add(mo.method(mo.indexOfSlot("notASignal()")));
+    list.remove(first);
+    QVERIFY(list.contains(&mo, 4));
+    list.remove(second);
+    QVERIFY(!list.contains(&mo, 4));
+}
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A stored file of an older format, with an unknown language id.
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("Reruzaraz"));
+        QCoreApplication::setApplicationName(QStringLiteral("DroviStation Daily"));
+        QSettings seed(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Reruzaraz"), QStringLiteral("DroviStation Daily"));
+        seed.setValue("SettingsVersion", 8);
+        seed.setValue("seededKey", "x");
+        seed.setValue("qLocaleLanguage", 12345);
+    }
+    MOXCommandLineParser::CommandLineParseResult args;
+    MOXApplication app(argc, argv, args);
+    app.setMainWindowUrl(QUrl(QStringLiteral("qrc:/test/TestMainWindow.qml")));
+    app.showAppMessage(QStringLiteral("early one"));
+    app.showAppMessage(QStringLiteral("early two"), QStringLiteral("Custom"));
+    app.init();
+
+    tst_MOXApplication test(&app);
+    const int rc = QTest::qExec(&test, argc, argv);
+    app.shutdown();
+    return rc;
+}
+
+#include "tst_MOXApplication.moc"

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, address and undefined-behaviour sanitizers) and runs each
+# for a bounded time. Exit code non-zero on any crash or sanitizer report.
+# MOX_FUZZ_SECONDS sets the run time per target (default 60).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${MOX_BUILD_DIR:-$here/build}/fuzz"
+seconds="${MOX_FUZZ_SECONDS:-60}"
+mkdir -p "$build/generated" "$build/corpus"
+
+cxx="$(command -v clang++ || command -v clang++-14 || true)"
+if [ -z "$cxx" ]; then
+  echo "fuzz.sh: clang++ is missing (tools/install-deps.sh installs it)" >&2
+  exit 1
+fi
+
+# The MAVLink message code, generated as the main build does it.
+python3 "$here/tools/mavlink/mavlink_generate.py" \
+  --xml "$here/third_party/mavlink/message_definitions/all.xml" --out "$build/generated"
+
+flags=(-std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer
+       -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
+       -DQT_USE_QSTRINGBUILDER)
+includes=(-I"$build/generated" -I"$here/src/MAVLink" -I"$here/src/MAVLink/Signing" -I"$here/src/Utilities/Logging")
+read -r -a qtflags <<<"$(pkg-config --cflags Qt6Core)"
+read -r -a qtlibs <<<"$(pkg-config --libs Qt6Core)"
+
+echo "fuzz.sh: building the MAVLink frame fuzzer"
+"$cxx" "${flags[@]}" "${includes[@]}" "${qtflags[@]}" \
+  "$here/fuzz/MAVLinkFrameFuzzer.cpp" \
+  "$here/src/MAVLink/MAVLinkFrame.cpp" \
+  "$here/src/MAVLink/MAVLinkTables.cpp" \
+  "$here/src/MAVLink/Signing/MAVLinkSigning.cpp" \
+  "$here/src/MAVLink/Signing/SigningChannel.cpp" \
+  "$build/generated/MAVLinkGeneratedTables.cpp" \
+  "${qtlibs[@]}" -o "$build/MAVLinkFrameFuzzer"
+
+# Seed corpus: the committed frames plus a working copy that grows during the run.
+cp -n "$here/fuzz/corpus/"* "$build/corpus/" 2>/dev/null || true
+
+echo "fuzz.sh: running the MAVLink frame fuzzer for ${seconds} s"
+export QT_LOGGING_RULES="*.warning=false"
+"$build/MAVLinkFrameFuzzer" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+  -artifact_prefix="$build/" "$build/corpus" 2>&1 | tail -n 25
+status=${PIPESTATUS[0]}
+if [ "$status" -ne 0 ]; then
+  echo "fuzz.sh: the MAVLink frame fuzzer failed (exit $status); reproducer in $build/" >&2
+  exit "$status"
+fi
+echo "fuzz.sh: MAVLink frame fuzzer passed"
