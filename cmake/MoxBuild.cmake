@@ -41,25 +41,64 @@ endfunction()
 
 # mox_add_test(NAME <name> SOURCES <files...> [LIBRARIES <libs...>] [TIMEOUT <s>] [LABELS <labels...>] [RESOURCES <files...>]
 #              [LOCALES <locales...>])
-# LOCALES registers the same executable once more per locale, as <name>_<locale> with LC_ALL set to
-# the locale and a home folder of its own (for example LOCALES de_DE.UTF-8).
-# A Qt Test executable linked against the core library, registered with CTest, run headless
-# with a home folder of its own so that no test sees the user's settings or another test's.
+# A Qt Test case linked against the core library, registered with CTest under <name>, run
+# headless with a home folder of its own so that no test sees the user's settings or another
+# test's.
+#
+# To keep the build short, the test cases of one folder are compiled together (unity batches)
+# into one program, "tests_<folder>", that runs the case named on its command line. A case uses
+# QTEST_MAIN / QTEST_GUILESS_MAIN / QTEST_APPLESS_MAIN as usual (see test/common/MoxTestMain.h).
+# A case whose sources define their own main() (or use QUICK_TEST_MAIN) gets a program of its
+# own named <name>.
+#
+# LOCALES registers the case once more per locale, as <name>_<locale> with LC_ALL set to the
+# locale and a home folder of its own (for example LOCALES de_DE.UTF-8).
 function(mox_add_test)
     cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBRARIES;LABELS;RESOURCES;LOCALES" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
-    qt_add_executable(${T_NAME} ${T_SOURCES})
-    target_link_libraries(${T_NAME} PRIVATE DroviStationCore Qt6::Test ${T_LIBRARIES})
-    target_include_directories(${T_NAME} PRIVATE "${PROJECT_SOURCE_DIR}/test/common")
-    mox_uniform_test_defines(${T_NAME})
+
+    set(standalone FALSE)
+    foreach(src IN LISTS T_SOURCES)
+        get_filename_component(abs "${src}" ABSOLUTE)
+        if(abs MATCHES "\\.cpp$" AND EXISTS "${abs}")
+            file(STRINGS "${abs}" mains REGEX "^[ \t]*int[ \t]+main[ \t]*\\(|QUICK_TEST_MAIN")
+            if(mains)
+                set(standalone TRUE)
+            endif()
+        endif()
+    endforeach()
+
+    if(standalone)
+        set(exe ${T_NAME})
+        qt_add_executable(${exe} ${T_SOURCES})
+        set(command ${exe})
+    else()
+        file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}/test" "${CMAKE_CURRENT_SOURCE_DIR}")
+        string(REPLACE "/" "_" rel "${rel}")
+        set(exe "tests_${rel}")
+        if(NOT TARGET ${exe})
+            qt_add_executable(${exe} "${PROJECT_SOURCE_DIR}/test/common/MoxTestMain.cpp")
+            set_target_properties(${exe} PROPERTIES UNITY_BUILD ${MOX_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 8)
+        endif()
+        target_sources(${exe} PRIVATE ${T_SOURCES})
+        set(command ${exe} ${T_NAME})
+    endif()
+
+    target_link_libraries(${exe} PRIVATE DroviStationCore Qt6::Test ${T_LIBRARIES})
+    target_include_directories(${exe} PRIVATE "${PROJECT_SOURCE_DIR}/test/common")
+    mox_uniform_test_defines(${exe})
     if(TARGET MoxTestPch)
-        target_precompile_headers(${T_NAME} REUSE_FROM MoxTestPch)
+        get_target_property(reuse ${exe} PRECOMPILE_HEADERS_REUSE_FROM)
+        if(NOT reuse)
+            target_precompile_headers(${exe} REUSE_FROM MoxTestPch)
+        endif()
     endif()
     if(T_RESOURCES)
-        qt_add_resources(${T_NAME} "${T_NAME}_res" PREFIX "/test" FILES ${T_RESOURCES})
+        qt_add_resources(${exe} "${T_NAME}_res" PREFIX "/test" FILES ${T_RESOURCES})
     endif()
+
     get_filename_component(subsystem "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
     set(variants "${T_NAME}|")
     foreach(locale IN LISTS T_LOCALES)
@@ -79,7 +118,7 @@ function(mox_add_test)
         if(extra_env)
             list(APPEND env "${extra_env}")
         endif()
-        add_test(NAME ${test_name} COMMAND ${T_NAME})
+        add_test(NAME ${test_name} COMMAND ${command})
         set_tests_properties(${test_name} PROPERTIES
             TIMEOUT ${T_TIMEOUT}
             LABELS "${subsystem};${T_LABELS}"

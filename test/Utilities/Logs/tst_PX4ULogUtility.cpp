@@ -9,7 +9,7 @@
 namespace {
 
 template<typename T>
-void appendLE(QByteArray &out, T value)
+void appendULogLE(QByteArray &out, T value)
 {
     char bytes[sizeof(T)];
     std::memcpy(bytes, &value, sizeof(T));
@@ -23,13 +23,13 @@ public:
     {
         log.append(reinterpret_cast<const char *>(ULogReader::fileMagic), 7);
         log.append(char(1));
-        appendLE(log, quint64(123456));
+        appendULogLE(log, quint64(123456));
         QByteArray flags(40, '\0');
         message('B', flags);
     }
     void message(char type, const QByteArray &payload)
     {
-        appendLE(log, quint16(payload.size()));
+        appendULogLE(log, quint16(payload.size()));
         log.append(type);
         log.append(payload);
     }
@@ -38,13 +38,13 @@ public:
     void subscribe(uint16_t msgId, const QByteArray &name)
     {
         QByteArray p(1, '\0');
-        appendLE(p, msgId);
+        appendULogLE(p, msgId);
         message('A', p + name);
     }
     void data(uint16_t msgId, const QByteArray &fields)
     {
         QByteArray p;
-        appendLE(p, msgId);
+        appendULogLE(p, msgId);
         message('D', p + fields);
     }
     void sync() { message('S', QByteArray(reinterpret_cast<const char *>(ULogReader::syncMagic), 8)); }
@@ -57,11 +57,11 @@ const QByteArray kCaptureFormat = "camera_capture:uint64_t timestamp;uint32_t se
 QByteArray capture(quint64 timestamp, quint32 seq, double lat, double lon, float alt)
 {
     QByteArray p;
-    appendLE(p, timestamp);
-    appendLE(p, seq);
-    appendLE(p, lat);
-    appendLE(p, lon);
-    appendLE(p, alt);
+    appendULogLE(p, timestamp);
+    appendULogLE(p, seq);
+    appendULogLE(p, lat);
+    appendULogLE(p, lon);
+    appendULogLE(p, alt);
     p.append("cam\0\0\0\0\0", 8);
     return p;
 }

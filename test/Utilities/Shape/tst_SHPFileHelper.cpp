@@ -73,7 +73,7 @@ Part lonLatPart(const QList<QPointF> &lonLat)
     return part;
 }
 
-bool near(const QGeoCoordinate &c, double lat, double lon, double tolerance = 1e-9)
+bool shpNear(const QGeoCoordinate &c, double lat, double lon, double tolerance = 1e-9)
 {
     return std::fabs(c.latitude() - lat) <= tolerance && std::fabs(c.longitude() - lon) <= tolerance;
 }
@@ -167,7 +167,7 @@ void TestSHPFileHelper::wgs84Polygons()
     QVERIFY2(SHPFileHelper::loadPolygonsFromFile(base + QStringLiteral(".shp"), polygons, error, 5.0), qPrintable(error));
     QCOMPARE(polygons.size(), 2);
     QCOMPARE(polygons.at(0).size(), 4); // closing vertex dropped
-    QVERIFY(near(polygons.at(0).at(0), 47.0, 8.0));
+    QVERIFY(shpNear(polygons.at(0).at(0), 47.0, 8.0));
     QCOMPARE(polygons.at(1).size(), 4); // outer ring only
     for (const QGeoCoordinate &c : polygons.at(1)) {
         QVERIFY(c.longitude() == 9.0 || c.longitude() == 9.01);
@@ -212,7 +212,7 @@ void TestSHPFileHelper::utmPolygonMatchesGeoConvert()
     for (const QPointF &p : latLon) {
         bool found = false;
         for (const QGeoCoordinate &c : polygons.first()) {
-            found = found || near(c, p.x(), p.y(), 1e-8);
+            found = found || shpNear(c, p.x(), p.y(), 1e-8);
         }
         QVERIFY2(found, qPrintable(QStringLiteral("%1 %2").arg(p.x()).arg(p.y())));
     }

@@ -16,7 +16,7 @@
 
 namespace {
 
-class Trigger : public QObject
+class CompositeTrigger : public QObject
 {
     Q_OBJECT
 signals:
@@ -130,10 +130,10 @@ void CompositeStatesTest::retryState()
 void CompositeStatesTest::retryStateStopsWhenLeft()
 {
     Outcome outcome;
-    Trigger trigger;
+    CompositeTrigger trigger;
     int calls = 0;
     auto *const state = new RetryState(QStringLiteral("Retry"), &outcome.machine, [&calls]() { ++calls; return false; }, 5, 200);
-    state->addTransition(&trigger, &Trigger::other, outcome.failed);
+    state->addTransition(&trigger, &CompositeTrigger::other, outcome.failed);
     outcome.run(state);
     QTRY_VERIFY(state->active());
     QCOMPARE(calls, 1);
@@ -221,14 +221,14 @@ void CompositeStatesTest::sequenceEmpty()
 void CompositeStatesTest::parallel()
 {
     Outcome outcome;
-    Trigger left;
-    Trigger right;
+    CompositeTrigger left;
+    CompositeTrigger right;
     auto *const state = new ParallelState(QStringLiteral("Both"), &outcome.machine);
-    for (Trigger *trigger : {&left, &right}) {
+    for (CompositeTrigger *trigger : {&left, &right}) {
         auto *const region = new QState(state);
         auto *const work = new MOXState(QStringLiteral("Work"), region);
         auto *const end = new QFinalState(region);
-        work->addTransition(trigger, &Trigger::fire, end);
+        work->addTransition(trigger, &CompositeTrigger::fire, end);
         region->setInitialState(work);
         state->addParallelChild(region);
     }
@@ -421,7 +421,7 @@ void CompositeStatesTest::errorRecovery()
 void CompositeStatesTest::errorRecoveryStopsWhenLeft()
 {
     Outcome outcome;
-    Trigger trigger;
+    CompositeTrigger trigger;
     int calls = 0;
     int rollbacks = 0;
     ErrorRecoveryState *const state = ErrorRecoveryBuilder(&outcome.machine, QStringLiteral("Left"))
@@ -430,7 +430,7 @@ void CompositeStatesTest::errorRecoveryStopsWhenLeft()
         .withRetries(3, 150)
         .withTimeout(250)
         .build();
-    state->addTransition(&trigger, &Trigger::other, outcome.done);
+    state->addTransition(&trigger, &CompositeTrigger::other, outcome.done);
     outcome.run(state);
     QTRY_VERIFY(state->active());
     QVERIFY(state->isRetryPending());

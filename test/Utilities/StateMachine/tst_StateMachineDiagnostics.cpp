@@ -13,7 +13,7 @@
 
 namespace {
 
-class Trigger : public QObject
+class DiagnosticsTrigger : public QObject
 {
     Q_OBJECT
 signals:
@@ -115,12 +115,12 @@ void StateMachineDiagnosticsTest::loggerFollowsNestedStates()
 {
     TestLogCapture log({QStringLiteral("Utilities.MOXStateMachine")});
     MOXStateMachine machine(QStringLiteral("Nested"), nullptr);
-    Trigger trigger;
+    DiagnosticsTrigger trigger;
     auto *const outer = new MOXState(QStringLiteral("Outer"), &machine);
     auto *const inner = new MOXState(QStringLiteral("Inner"), outer);
     outer->setInitialState(inner);
     MOXFinalState *const done = machine.addFinalState(QStringLiteral("Done"));
-    outer->addTransition(&trigger, &Trigger::fire, done);
+    outer->addTransition(&trigger, &DiagnosticsTrigger::fire, done);
     machine.setInitialState(outer);
 
     qint64 now = 1000;
@@ -155,13 +155,13 @@ void StateMachineDiagnosticsTest::loggerFollowsNestedStates()
 void StateMachineDiagnosticsTest::loggerExcludedStatesAndLevels()
 {
     MOXStateMachine machine(QStringLiteral("Excluded"), nullptr);
-    Trigger trigger;
+    DiagnosticsTrigger trigger;
     auto *const hidden = new MOXState(QStringLiteral("Hidden"), &machine);
     auto *const child = new MOXState(QStringLiteral("Child"), hidden);
     hidden->setInitialState(child);
     auto *const quiet = new MOXState(QStringLiteral("Quiet"), &machine);
-    hidden->addTransition(&trigger, &Trigger::fire, quiet);
-    quiet->addTransition(&trigger, &Trigger::fire, machine.addFinalState());
+    hidden->addTransition(&trigger, &DiagnosticsTrigger::fire, quiet);
+    quiet->addTransition(&trigger, &DiagnosticsTrigger::fire, machine.addFinalState());
     machine.setInitialState(hidden);
 
     StateMachineLogger *const logger = machine.enableLogger();
@@ -218,11 +218,11 @@ void StateMachineDiagnosticsTest::profilerStatistics()
 {
     TestLogCapture log({QStringLiteral("Utilities.MOXStateMachine")});
     MOXStateMachine machine(QStringLiteral("Profiled"), nullptr);
-    Trigger trigger;
+    DiagnosticsTrigger trigger;
     auto *const work = new MOXState(QStringLiteral("Work"), &machine);
     auto *const pause = new MOXState(QStringLiteral("Pause"), &machine);
-    work->addTransition(&trigger, &Trigger::fire, pause);
-    pause->addTransition(&trigger, &Trigger::fire, work);
+    work->addTransition(&trigger, &DiagnosticsTrigger::fire, pause);
+    pause->addTransition(&trigger, &DiagnosticsTrigger::fire, work);
     machine.setInitialState(work);
 
     qint64 now = 5000;
@@ -257,11 +257,11 @@ void StateMachineDiagnosticsTest::profilerStatistics()
 void StateMachineDiagnosticsTest::historyRecorderIsBounded()
 {
     MOXStateMachine machine(QStringLiteral("Recorded"), nullptr);
-    Trigger trigger;
+    DiagnosticsTrigger trigger;
     auto *const a = new MOXState(QStringLiteral("A"), &machine);
     auto *const b = new MOXState(QStringLiteral("B"), &machine);
-    a->addTransition(&trigger, &Trigger::fire, b);
-    b->addTransition(&trigger, &Trigger::fire, a);
+    a->addTransition(&trigger, &DiagnosticsTrigger::fire, b);
+    b->addTransition(&trigger, &DiagnosticsTrigger::fire, a);
     machine.setInitialState(a);
     StateHistoryRecorder *const recorder = machine.enableHistoryRecorder();
     recorder->setMaxEntries(4);
