@@ -67,6 +67,7 @@ private slots:
     void settingsAreStoredAtTheirKeys_data();
     void settingsAreStoredAtTheirKeys();
     void loadingConvertsAndNeverWrites();
+    void settingWithoutDefaultNeverReadsTheStore();
     void floatIsStoredAsShortText();
     void storeIsOwnerOnly();
     void unknownSettingNameEndsTheProcess();
@@ -210,6 +211,27 @@ void SettingsManagerTest::loadingConvertsAndNeverWrites()
     QSettings settings;
     QVERIFY(!settings.contains(QStringLiteral("FlyView/allowForceArm")));
     QCOMPARE(rawSpy.count(), 0);
+}
+
+void SettingsManagerTest::settingWithoutDefaultNeverReadsTheStore()
+{
+    SettingsTestHelpers::freshManager();
+    SettingsTestHelpers::resetStore({ { QStringLiteral("Plugin/count"), 7 } });
+    FactMetaData metaData(FactMetaData::valueTypeInt32, QStringLiteral("count"));
+    metaData.setLabel(QStringLiteral("Count"));
+    SettingsFact withoutDefault(QStringLiteral("Plugin"), &metaData);
+    QCOMPARE(withoutDefault.rawValue(), QVariant(0));
+
+    metaData.setRawDefaultValue(1);
+    SettingsFact withDefault(QStringLiteral("Plugin"), &metaData);
+    QCOMPARE(withDefault.rawValue(), QVariant(7));
+
+    // Group visibility is announced on every write.
+    PluginGroup group;
+    QSignalSpy visibleSpy(&group, &SettingsGroup::userVisibleChanged);
+    group.setUserVisible(true);
+    group.setUserVisible(true);
+    QCOMPARE(visibleSpy.count(), 2);
 }
 
 void SettingsManagerTest::floatIsStoredAsShortText()
