@@ -95,9 +95,9 @@ bool validateLookups(const QList<JsonParsing::KeyValidateInfo> &keyInfo, const L
         return false;
     }
     for (qsizetype i = 0; i < keyInfo.size(); ++i) {
-        if (lookups[i].exists
-            && !typeMismatchError(QString::fromUtf8(keyInfo[i].key), lookups[i].type, keyInfo[i].type, errorString)) {
-            return false;
+        // The name is only turned into a QString for the message.
+        if (lookups[i].exists && !typeAccepted(lookups[i].type, keyInfo[i].type)) {
+            return typeMismatchError(QString::fromUtf8(keyInfo[i].key), lookups[i].type, keyInfo[i].type, errorString);
         }
     }
     return true;

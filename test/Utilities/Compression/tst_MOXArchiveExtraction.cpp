@@ -33,6 +33,7 @@ private slots:
     void namedEntries();
     void listingStatsAndValidation();
     void formatHintSkipsDetection();
+    void declaredSizeBeyondFreeSpaceIsRefused();
 
 private:
     QString archive(const QString &name) const { return _dir.filePath("archives/" + name); }
@@ -399,6 +400,27 @@ void tst_MOXArchiveExtraction::formatHintSkipsDetection()
 
     const qint64 blockSize = MOXlibarchive::readBlockSize(data);
     QVERIFY(blockSize >= 16384 && blockSize <= 131072);
+}
+
+void tst_MOXArchiveExtraction::declaredSizeBeyondFreeSpaceIsRefused()
+{
+    // A well-formed sparse archive whose one entry declares 1 TiB: the free-space check refuses
+    // it before anything is written.
+    const QString work = freshDir("sparse");
+    QVERIFY(QDir().mkpath(work));
+    const CTS::RunResult made = CTS::shell(QString("cd '%1' && truncate -s 1T huge.sparse && printf x > small.txt && "
+                                                   "tar -cSf sparse.tar small.txt huge.sparse && rm huge.sparse").arg(work));
+    QVERIFY2(made.ok, made.output.constData());
+    QVERIFY(QFileInfo(work + "/sparse.tar").size() < 1024 * 1024);
+    QCOMPARE(MOXlibarchive::getArchiveStats(work + "/sparse.tar").totalUncompressedSize, qint64(1) << 40 | 1);
+
+    const QString out = work + "/out";
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Insufficient disk space:"));
+    QVERIFY(!MOXCompression::extractArchive(work + "/sparse.tar", out));
+    QVERIFY(QDir(out).isEmpty());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Insufficient disk space:"));
+    QVERIFY(!MOXCompression::extractArchiveAtomic(work + "/sparse.tar", out));
+    QVERIFY(leftovers(work).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_MOXArchiveExtraction)

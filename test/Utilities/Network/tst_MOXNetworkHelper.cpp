@@ -5,6 +5,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkInformation>
 #include <QtNetwork/QNetworkReply>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -41,6 +42,7 @@ private slots:
     void redactionOfUrls();
     void userAgentAndBasicAuth();
     void certificateErrorsAreNeverIgnored();
+    void networkInformation();
 };
 
 void MOXNetworkHelperTest::initTestCase()
@@ -259,6 +261,20 @@ void MOXNetworkHelperTest::certificateErrorsAreNeverIgnored()
     QVERIFY(!log.texts().join(QLatin1Char('\n')).contains(QStringLiteral("T0K3N")));
     QVERIFY(!MOXNetworkHelper::replyErrorText(reply).contains(QStringLiteral("T0K3N")));
     delete reply;
+}
+
+void MOXNetworkHelperTest::networkInformation()
+{
+    // Whether this machine has a reachability back end or not, the call answers and says why.
+    TestLogCapture log({QStringLiteral("Utilities.MOXNetworkHelper")});
+    QNetworkInformation *const first = MOXNetworkHelper::initializeNetworkInformation();
+    QNetworkInformation *const second = MOXNetworkHelper::initializeNetworkInformation();
+    QCOMPARE(first, second);
+    if (!first) {
+        QCOMPARE(log.count(QStringLiteral("Failed to load network information backend")), 2);
+    } else {
+        QVERIFY(first->supports(QNetworkInformation::Feature::Reachability) || log.contains(QStringLiteral("does not provide reachability")));
+    }
 }
 
 QTEST_GUILESS_MAIN(MOXNetworkHelperTest)

@@ -1,0 +1,181 @@
+#include "LinkInterface.h"
+#include "LinkManager.h"
+#include "MOXApplication.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QThread>
+#include <QtQml/QJSEngine>
+
+MOX_LOGGING_CATEGORY(LinkInterfaceLog, "Comms.LinkInterface")
+
+LinkInterface::LinkInterface(const SharedLinkConfigurationPtr &config, QObject *parent)
+    : QObject(parent)
+    , _config(config)
+{
+    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+}
+
+LinkInterface::~LinkInterface()
+{
+    if (_vehicleReferenceCount != 0) {
+        qCWarning(LinkInterfaceLog) << "still have vehicle references:" << _vehicleReferenceCount;
+    }
+    // The channel goes back when the link disconnects; a link dropped before it ever
+    // reported that still gives it back here.
+    if (_mavlinkChannel != invalidChannel) {
+        _freeMavlinkChannel();
+    }
+    _config.reset();
+}
+
+uint8_t LinkInterface::mavlinkChannel() const
+{
+    if (_mavlinkChannel == invalidChannel) {
+        qCWarning(LinkInterfaceLog) << "mavlinkChannelIsSet() == false";
+    }
+    return _mavlinkChannel;
+}
+
+void LinkInterface::removeVehicleReference()
+{
+    if (_vehicleReferenceCount == 0) {
+        qCWarning(LinkInterfaceLog) << "called with no vehicle references";
+        return;
+    }
+    if (--_vehicleReferenceCount == 0) {
+        disconnect();
+    }
+}
+
+void LinkInterface::reportRadioStatusReceived()
+{
+    if (!_radioLink) {
+        _radioLink = true;
+        qCDebug(LinkInterfaceLog) << "RADIO_STATUS seen, treating link as radio link:" << (_config ? _config->name() : QString());
+    }
+}
+
+void LinkInterface::reportMavlinkV1Traffic()
+{
+    if (_v1WarningShown || _mavlink2Seen) {
+        return;
+    }
+    if (!_v1Timer.isValid()) {
+        _v1Timer.start();
+    }
+    if (_v1Timer.elapsed() < 10000) {
+        return;
+    }
+    _v1WarningShown = true;
+    const QString name = _config ? _config->name() : QStringLiteral("unknown");
+    qCWarning(LinkInterfaceLog) << "MAVLink v1 traffic detected on link" << name;
+    MOX::showAppMessage(tr("MAVLink v1 traffic detected on link '%1'. %2 only supports MAVLink v2. "
+                           "Please ensure your vehicle is configured to use MAVLink v2.")
+                            .arg(name, QCoreApplication::applicationName()));
+}
+
+void LinkInterface::writeBytesThreadSafe(const char *bytes, int length)
+{
+    writeBytesThreadSafe(QByteArray(bytes, length));
+}
+
+void LinkInterface::writeBytesThreadSafe(const QByteArray &bytes)
+{
+    // A direct call on the link's own thread, a queued one from any other thread. The
+    // link's destruction cancels a queued call.
+    if (QThread::currentThread() == thread()) {
+        _writeBytes(bytes);
+    } else {
+        QMetaObject::invokeMethod(this, [this, bytes]() { _writeBytes(bytes); }, Qt::QueuedConnection);
+    }
+}
+
+bool LinkInterface::writeMessageThreadSafe(const mavlink_message_t &message)
+{
+    mavlink_message_t outgoing = message;
+    // Signing hook: once the link owns a signing controller, the message is re-signed here
+    // under the channel's write lock (SigningChannel::signOutgoingMessage).
+    uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+    const uint16_t length = mavlink_msg_to_send_buffer(buffer, &outgoing);
+    writeBytesThreadSafe(QByteArray(reinterpret_cast<const char *>(buffer), length));
+    return length > 0;
+}
+
+bool LinkInterface::checkIncomingSigning(bool accepted, const mavlink_message_t &message)
+{
+    Q_UNUSED(accepted)
+    Q_UNUSED(message)
+    // Forwarded to SigningController::checkIncoming once the link owns a signing controller.
+    return false;
+}
+
+bool LinkInterface::_allocateMavlinkChannel()
+{
+    if (_mavlinkChannel != invalidChannel) {
+        qCWarning(LinkInterfaceLog) << "already have" << _mavlinkChannel;
+        return true;
+    }
+    const uint8_t channel = LinkManager::instance()->allocateMavlinkChannel();
+    if (channel == invalidChannel) {
+        qCWarning(LinkInterfaceLog) << "failed";
+        return false;
+    }
+    _mavlinkChannel = channel;
+    qCDebug(LinkInterfaceLog) << "_allocateMavlinkChannel" << channel;
+    if (mavlink_status_t *status = mavlink_get_channel_status(channel)) {
+        status->flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
+    }
+    return true;
+}
+
+void LinkInterface::_freeMavlinkChannel()
+{
+    qCDebug(LinkInterfaceLog) << "_freeMavlinkChannel" << _mavlinkChannel;
+    if (_mavlinkChannel == invalidChannel) {
+        return;
+    }
+    if (mavlink_status_t *status = mavlink_get_channel_status(_mavlinkChannel)) {
+        status->signing = nullptr;
+        status->signing_streams = nullptr;
+        status->parse_state = MAVLINK_PARSE_STATE_IDLE;
+    }
+    if (LinkManager *manager = LinkManager::instance()) {
+        manager->freeMavlinkChannel(_mavlinkChannel);
+    }
+    _mavlinkChannel = invalidChannel;
+}
+
+void LinkInterface::_shutdownWorkerThread(QThread *thread, const QLoggingCategory &category, bool terminate)
+{
+    if (!thread) {
+        return;
+    }
+    const auto orphan = [this, thread]() {
+        // The thread object outlives the link; it keeps the configuration alive and deletes
+        // itself once the thread has finally ended.
+        thread->setParent(nullptr);
+        SharedLinkConfigurationPtr keepConfig = _config;
+        (void) connect(thread, &QThread::finished, thread, [keepConfig]() mutable { keepConfig.reset(); });
+        (void) connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    };
+
+    if (QThread::currentThread() == thread) {
+        qCCritical(category) << "Shutdown called from worker thread itself, orphaning";
+        thread->quit();
+        orphan();
+        return;
+    }
+    thread->quit();
+    if (thread->wait(workerStopTimeoutMs)) {
+        return;
+    }
+    if (terminate) {
+        qCWarning(category) << "Worker thread did not stop within timeout, terminating";
+        thread->terminate();
+        if (thread->wait(workerStopTimeoutMs)) {
+            return;
+        }
+    }
+    qCCritical(category) << "Worker thread could not be stopped, leaking it to avoid abort";
+    orphan();
+}

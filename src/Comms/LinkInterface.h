@@ -1,0 +1,120 @@
+#pragma once
+
+// The abstract base of every live link. It holds what all transports share: the shared
+// configuration, the MAVLink channel (and, once signing is built in, that channel's signing
+// controller), the count of vehicles that use the link, the MAVLink 1 and radio marks, the
+// thread-safe write paths and the orderly stop of a transport's worker thread. The link lives
+// on the GUI thread; each transport keeps its socket in a worker object on a thread of its own.
+
+#include "LinkConfiguration.h"
+#include "MAVLinkFrame.h"
+#include "MOXLoggingCategory.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class QThread;
+class SigningController;
+
+MOX_DECLARE_LOGGING_CATEGORY(LinkInterfaceLog)
+
+class LinkInterface : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("")
+
+    friend class LinkManager;
+
+public:
+    ~LinkInterface() override;
+
+    using QObject::disconnect;
+
+    /// Asks the transport to close; the link then reports disconnected().
+    Q_INVOKABLE virtual void disconnect() = 0;
+    virtual bool isConnected() const = 0;
+    virtual bool isLogReplay() const { return false; }
+    virtual bool isSecureConnection() const { return false; }
+    virtual bool isRadioLink() const { return _radioLink; }
+
+    /// The link's MAVLink channel, 255 (with a warning) when none is allocated.
+    uint8_t mavlinkChannel() const;
+    bool mavlinkChannelIsSet() const { return _mavlinkChannel != invalidChannel; }
+
+    SharedLinkConfigurationPtr linkConfiguration() const { return _config; }
+
+    /// The signing controller of the link's channel; null while signing is not available
+    /// on the link.
+    SigningController *signingController() const { return _signingController; }
+
+    void addVehicleReference() { ++_vehicleReferenceCount; }
+    /// The last vehicle leaving disconnects the link.
+    void removeVehicleReference();
+    int vehicleReferenceCount() const { return _vehicleReferenceCount; }
+
+    /// The receiver saw RADIO_STATUS on the link.
+    void reportRadioStatusReceived();
+    /// The receiver dropped a MAVLink 1 message (other than HEARTBEAT and RADIO_STATUS).
+    void reportMavlinkV1Traffic();
+    /// The receiver saw a MAVLink 2 message on the link.
+    void setMavlink2Seen() { _mavlink2Seen = true; }
+    bool mavlink2Seen() const { return _mavlink2Seen; }
+
+    /// Any thread: queues a copy of the bytes to the link's transport.
+    void writeBytesThreadSafe(const char *bytes, int length);
+    void writeBytesThreadSafe(const QByteArray &bytes);
+    /// Any thread: signs (when the channel signs), serialises and writes one message that was
+    /// finalised on this link's channel. False when the message could not be framed.
+    bool writeMessageThreadSafe(const mavlink_message_t &message);
+
+    /// Lets the channel's signing controller see a received frame; true when it has just
+    /// activated a stored key on the channel (the receiver then restarts its sequence
+    /// tracking). accepted is false for a frame rejected for its signature.
+    bool checkIncomingSigning(bool accepted, const mavlink_message_t &message);
+
+    static constexpr uint8_t invalidChannel = 255;
+    /// How long a worker thread is given to stop before it is left to end on its own.
+    static constexpr int workerStopTimeoutMs = 3000;
+
+signals:
+    void bytesReceived(LinkInterface *link, const QByteArray &data);
+    void bytesSent(LinkInterface *link, const QByteArray &data);
+    void connected();
+    void disconnected();
+    void communicationError(const QString &title, const QString &error);
+
+protected:
+    explicit LinkInterface(const SharedLinkConfigurationPtr &config, QObject *parent = nullptr);
+
+    virtual bool _allocateMavlinkChannel();
+    virtual void _freeMavlinkChannel();
+    /// Starts connecting; the outcome arrives later as connected, disconnected or an error.
+    virtual bool _connect() = 0;
+
+    /// Stops a worker thread: quit and wait; terminate (only when allowed) and wait again;
+    /// a thread that still runs is left to finish on its own and then deletes itself.
+    void _shutdownWorkerThread(QThread *thread, const QLoggingCategory &category, bool terminate);
+
+protected slots:
+    /// GUI thread: hands one block to the transport.
+    virtual void _writeBytes(const QByteArray &bytes) = 0;
+
+private:
+    SharedLinkConfigurationPtr _config;
+    uint8_t _mavlinkChannel = invalidChannel;
+    int _vehicleReferenceCount = 0;
+    bool _v1WarningShown = false;
+    bool _mavlink2Seen = false;
+    bool _radioLink = false;
+    QElapsedTimer _v1Timer;
+    SigningController *_signingController = nullptr;
+};
+
+using SharedLinkInterfacePtr = std::shared_ptr<LinkInterface>;
+using WeakLinkInterfacePtr = std::weak_ptr<LinkInterface>;
+

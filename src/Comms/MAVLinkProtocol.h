@@ -1,0 +1,123 @@
+#pragma once
+
+// The process-wide receiver of link bytes. For each complete message of a link it applies
+// the station's receive policy (signing, radio detection, MAVLink 1 filter), counts losses per
+// channel, forwards the message to the forwarding links, writes it to the telemetry log,
+// announces heartbeats with vehicleHeartbeatInfo and finally emits messageReceived.
+//
+// Telemetry logging: from the first heartbeat addressed to the station every message (and
+// every block sent) goes into a temporary log in a private folder of the user; when the last
+// vehicle has gone it is saved to the "Telemetry" folder of the save path (or deleted, by the
+// settings). Temporary logs of an earlier run are saved at the next start. SETUP_SIGNING, which
+// carries a signing key, is never written to a log in either direction.
+
+#include "LinkInterface.h"
+#include "MAVLinkFrame.h"
+#include "MOXLoggingCategory.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <unordered_map>
+
+class QFile;
+
+MOX_DECLARE_LOGGING_CATEGORY(MAVLinkProtocolLog)
+
+class MAVLinkProtocol : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// The station's MAVLink component id.
+    static constexpr uint8_t componentId = 190;
+    /// Entries of each channel's table of last sequence numbers.
+    static constexpr int maxSequenceEntries = 4096;
+
+    /// The process-wide receiver, created on first use; null once the application is gone.
+    static MAVLinkProtocol *instance();
+
+    explicit MAVLinkProtocol(QObject *parent = nullptr);
+    ~MAVLinkProtocol() override;
+
+    /// Once: wires the vehicle manager's removals to the telemetry log.
+    void init();
+
+    /// The station's system id ("gcsMavlinkSystemID"), read at each call.
+    static uint32_t getSystemId();
+    static uint8_t getComponentId() { return componentId; }
+
+    /// Zeroes the channel's counters and empties its sequence table.
+    void resetChannelStatistics(const LinkInterface *link);
+    void setReplayLogSuspended(bool suspended) { _logSuspendReplay = suspended; }
+
+    /// Saves (or deletes, when empty) the temporary logs an earlier run left behind.
+    void checkForLostLogFiles();
+
+    /// The private folder of the temporary logs (created owner-only on first use).
+    static QString tempLogDirectory();
+    /// Path of the temporary log being written, empty when none.
+    QString tempLogFileName() const;
+    bool isLogging() const;
+
+    // Statistics of a channel (for tests and status views).
+    uint64_t totalReceived(uint8_t channel) const;
+    uint64_t totalLoss(uint8_t channel) const;
+    float runningLossPercent(uint8_t channel) const;
+
+public slots:
+    void receiveBytes(LinkInterface *link, const QByteArray &data);
+    void logSentBytes(LinkInterface *link, const QByteArray &data);
+    void deleteTempLogFiles();
+    /// Called when a vehicle goes: stops the log when none is left.
+    void _vehicleCountChanged();
+
+signals:
+    void vehicleHeartbeatInfo(LinkInterface *link, uint vehicleId, int componentId, int vehicleFirmwareType, int vehicleType);
+    void messageReceived(LinkInterface *link, const mavlink_message_t &message);
+    void mavlinkMessageStatus(uint sysid, quint64 totalSent, quint64 totalReceived, quint64 totalLoss, float lossPercent);
+
+private:
+    class SequenceTable
+    {
+    public:
+        /// The last sequence of the sender, or -1; a hit becomes the most recent entry.
+        int lookup(uint64_t key);
+        void store(uint64_t key, uint8_t sequence);
+        void clear();
+        size_t size() const { return _index.size(); }
+
+    private:
+        using Entry = std::pair<uint64_t, uint8_t>;
+        std::list<Entry> _order;  ///< most recent first
+        std::unordered_map<uint64_t, std::list<Entry>::iterator> _index;
+    };
+
+    void _updateCounters(uint8_t channel, const mavlink_message_t &message);
+    void _logMessageAndNoteHeartbeat(LinkInterface *link, const mavlink_message_t &message, const QByteArray &unsignedBytes);
+    void _writeLogRecord(const QByteArray &bytes);
+
+    void _startLogging();
+    void _stopLogging();
+    bool _closeLogFile();
+    void _saveTelemetryLog(const QString &tempLogPath);
+    bool _checkTelemetrySavePath();
+    int _vehicleCount() const;
+
+    QFile *_tempLogFile = nullptr;
+    bool _logSuspendError = false;
+    std::atomic<bool> _logSuspendReplay{false};
+    bool _vehicleWasArmed = false;
+    bool _initialized = false;
+
+    std::array<SequenceTable, MAVLINK_COMM_NUM_BUFFERS> _sequenceTables;
+    std::array<uint64_t, MAVLINK_COMM_NUM_BUFFERS> _totalReceiveCounter{};
+    std::array<uint64_t, MAVLINK_COMM_NUM_BUFFERS> _totalLossCounter{};
+    std::array<float, MAVLINK_COMM_NUM_BUFFERS> _runningLossPercent{};
+};

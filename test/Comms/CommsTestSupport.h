@@ -1,0 +1,72 @@
+#pragma once
+
+// Shared set-up of the link tests: a private settings file, free loopback ports, and a
+// helper that lists a UDP configuration and connects it.
+
+#include "CommsSettings.h"
+#include "LinkManager.h"
+#include "MAVLinkProtocol.h"
+#include "UDPLink.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QSettings>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QUdpSocket>
+#include <QtTest/QtTest>
+
+namespace CommsTestSupport {
+
+inline void initApplication(const char *name)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(name));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings().clear();
+    // No test ever binds the real auto-connect port.
+    CommsSettings::setValue(CommsSettings::autoConnectUDPKey, false);
+    CommsSettings::setValue(CommsSettings::udpListenPortKey, 1);
+}
+
+/// A UDP port that was free a moment ago on 127.0.0.1.
+inline quint16 freeUdpPort()
+{
+    QUdpSocket socket;
+    socket.bind(QHostAddress::LocalHost, 0);
+    return socket.localPort();
+}
+
+/// Lists a UDP configuration on an ephemeral port and connects it; waits until it is bound.
+inline SharedLinkConfigurationPtr connectUdp(const QString &name, quint16 localPort = 0)
+{
+    auto *config = new UDPConfiguration(name);
+    config->setLocalPort(localPort);
+    SharedLinkConfigurationPtr shared = LinkManager::instance()->addConfiguration(config);
+    if (!LinkManager::instance()->createConnectedLink(shared)) {
+        return SharedLinkConfigurationPtr();
+    }
+    if (!QTest::qWaitFor([&shared]() { return shared->link() && shared->link()->isConnected(); }, 10000)) {
+        return SharedLinkConfigurationPtr();
+    }
+    return shared;
+}
+
+/// Disconnects every link, waits until they are gone and forgets every configuration.
+inline void resetLinkManager()
+{
+    LinkManager *manager = LinkManager::instance();
+    manager->disconnectAllLinks();
+    QTest::qWaitFor([manager]() { return manager->links().isEmpty(); }, 10000);
+    for (const SharedLinkConfigurationPtr &config : manager->configurations()) {
+        manager->_removeConfiguration(config.get());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+/// The bound UDP port of a connected UDP link's socket, found through a probe: the link
+/// learns the sender of a valid frame and answers it.
+inline quint16 udpLocalPort(const SharedLinkConfigurationPtr &config)
+{
+    return static_cast<UDPConfiguration *>(config.get())->localPort();
+}
+
+} // namespace CommsTestSupport

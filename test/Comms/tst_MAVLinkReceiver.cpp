@@ -1,0 +1,269 @@
+// The MAVLink receiver: loss statistics per channel and sender, the MAVLink 1 policy,
+// heartbeat announcements and their addressing, the statistics cadence, forwarding, and a
+// link removed while its bytes are being handled.
+
+#include "CommsTestSupport.h"
+#include "MAVLinkLib.h"
+
+using namespace CommsTestSupport;
+
+namespace {
+
+/// Frames packed on a channel of the test's own.
+class FrameMaker
+{
+public:
+    FrameMaker() { _channel = LinkManager::instance()->allocateMavlinkChannel(); setMavlink1(false); }
+    ~FrameMaker() { LinkManager::instance()->freeMavlinkChannel(_channel); }
+
+    void setMavlink1(bool v1)
+    {
+        mavlink_status_t *status = mavlink_get_channel_status(_channel);
+        status->flags = v1 ? (status->flags | MAVLINK_STATUS_FLAG_OUT_MAVLINK1) : (status->flags & ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1);
+    }
+
+    QByteArray attitude(uint32_t sysid, uint8_t compid, uint8_t seq)
+    {
+        mavlink_get_channel_status(_channel)->current_tx_seq = seq;
+        mavlink_message_t message;
+        mavlink_msg_attitude_pack_chan(sysid, compid, _channel, &message, 1, 0, 0, 0, 0, 0, 0);
+        return bytes(message);
+    }
+
+    QByteArray heartbeat(uint32_t sysid, uint8_t compid, uint32_t target = 0)
+    {
+        mavlink_message_t message;
+        mavlink_msg_heartbeat_pack_chan(sysid, compid, _channel, &message, 2, 3, 0, 0, 4);
+        if (target != 0) {
+            mavlink_finalize_message_chan(&message, sysid, compid, _channel, 9, 9, 50, target);
+        }
+        return bytes(message);
+    }
+
+    QByteArray setupSigning(uint32_t sysid, uint32_t target)
+    {
+        mavlink_message_t message;
+        const uint8_t key[32] = {1, 2, 3};
+        mavlink_msg_setup_signing_pack_chan(sysid, 1, _channel, &message, target, 1, key, 42);
+        return bytes(message);
+    }
+
+    static QByteArray bytes(const mavlink_message_t &message)
+    {
+        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+        const uint16_t length = mavlink_msg_to_send_buffer(buffer, &message);
+        return QByteArray(reinterpret_cast<const char *>(buffer), length);
+    }
+
+private:
+    uint8_t _channel = 255;
+};
+
+} // namespace
+
+class tst_MAVLinkReceiver : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        initApplication("tst_MAVLinkReceiver");
+        qRegisterMetaType<mavlink_message_t>();
+    }
+    void init()
+    {
+        _config = connectUdp(QStringLiteral("receiver"));
+        QVERIFY(_config);
+        _link = _config->link();
+    }
+    void cleanup()
+    {
+        _link = nullptr;
+        _config.reset();
+        resetLinkManager();
+    }
+
+    void lossCounting_data();
+    void lossCounting();
+    void sendersTrackedSeparately();
+    void leastRecentSenderForgotten();
+    void mavlink1Policy();
+    void addressedHeartbeatNotAnnounced();
+    void statusEvery31stMessage();
+    void forwardingRules();
+    void removedLinkDropsRestOfBlock();
+
+private:
+    SharedLinkConfigurationPtr _config;
+    LinkInterface *_link = nullptr;
+};
+
+void tst_MAVLinkReceiver::lossCounting_data()
+{
+    QTest::addColumn<QList<int>>("sequences");
+    QTest::addColumn<int>("loss");
+    QTest::newRow("5 then 8") << QList<int>{5, 8} << 2;
+    QTest::newRow("wrap 250 then 2") << QList<int>{250, 2} << 7;
+    QTest::newRow("repeated frame") << QList<int>{5, 8, 8} << 2;
+    QTest::newRow("in order") << QList<int>{1, 2, 3, 4} << 0;
+}
+
+void tst_MAVLinkReceiver::lossCounting()
+{
+    QFETCH(QList<int>, sequences);
+    QFETCH(int, loss);
+    FrameMaker maker;
+    QByteArray block;
+    for (const int seq : sequences) {
+        block += maker.attitude(1, 1, static_cast<uint8_t>(seq));
+    }
+    QSignalSpy received(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived);
+    MAVLinkProtocol::instance()->receiveBytes(_link, block);
+    QCOMPARE(received.count(), sequences.count());
+    QCOMPARE(MAVLinkProtocol::instance()->totalLoss(_link->mavlinkChannel()), uint64_t(loss));
+    QCOMPARE(MAVLinkProtocol::instance()->totalReceived(_link->mavlinkChannel()), uint64_t(sequences.count()));
+}
+
+void tst_MAVLinkReceiver::sendersTrackedSeparately()
+{
+    FrameMaker maker;
+    QByteArray block;
+    for (int seq = 0; seq < 10; ++seq) {
+        block += maker.attitude(1, 1, static_cast<uint8_t>(seq));
+        block += maker.attitude(2, 1, static_cast<uint8_t>(100 + seq));
+        block += maker.attitude(1, 2, static_cast<uint8_t>(200 + seq));
+    }
+    MAVLinkProtocol::instance()->receiveBytes(_link, block);
+    QCOMPARE(MAVLinkProtocol::instance()->totalLoss(_link->mavlinkChannel()), uint64_t(0));
+
+    // The same sender on another link is tracked on that link's channel.
+    SharedLinkConfigurationPtr other = connectUdp(QStringLiteral("other"));
+    QVERIFY(other);
+    MAVLinkProtocol::instance()->receiveBytes(other->link(), maker.attitude(1, 1, 50));
+    QCOMPARE(MAVLinkProtocol::instance()->totalLoss(other->link()->mavlinkChannel()), uint64_t(0));
+}
+
+void tst_MAVLinkReceiver::leastRecentSenderForgotten()
+{
+    FrameMaker maker;
+    QByteArray block = maker.attitude(1, 1, 10);
+    for (uint32_t sysid = 0; sysid < uint32_t(MAVLinkProtocol::maxSequenceEntries); ++sysid) {
+        block += maker.attitude(1000 + sysid, 1, 0);
+    }
+    // Sender 1 was the least recently heard and has been forgotten: no loss for its jump.
+    block += maker.attitude(1, 1, 100);
+    MAVLinkProtocol::instance()->receiveBytes(_link, block);
+    QCOMPARE(MAVLinkProtocol::instance()->totalLoss(_link->mavlinkChannel()), uint64_t(0));
+}
+
+void tst_MAVLinkReceiver::mavlink1Policy()
+{
+    FrameMaker maker;
+    maker.setMavlink1(true);
+    QSignalSpy heartbeats(MAVLinkProtocol::instance(), &MAVLinkProtocol::vehicleHeartbeatInfo);
+    QSignalSpy received(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived);
+    QSignalSpy status(MAVLinkProtocol::instance(), &MAVLinkProtocol::mavlinkMessageStatus);
+    MAVLinkProtocol::instance()->receiveBytes(_link, maker.heartbeat(1, 1) + maker.attitude(1, 1, 3) + maker.heartbeat(1, 1));
+
+    QCOMPARE(heartbeats.count(), 2);
+    QCOMPARE(heartbeats[0][2].toInt(), 1);   // component
+    QCOMPARE(heartbeats[0][3].toInt(), 3);   // autopilot
+    QCOMPARE(heartbeats[0][4].toInt(), 2);   // type
+    QCOMPARE(received.count(), 2);           // the ATTITUDE was dropped
+    QCOMPARE(MAVLinkProtocol::instance()->totalReceived(_link->mavlinkChannel()), uint64_t(0));
+    QCOMPARE(status.count(), 2);             // count stays 0, a multiple of 31
+    QCOMPARE(status[0][2].toULongLong(), 0ull);
+}
+
+void tst_MAVLinkReceiver::addressedHeartbeatNotAnnounced()
+{
+    FrameMaker maker;
+    QSignalSpy heartbeats(MAVLinkProtocol::instance(), &MAVLinkProtocol::vehicleHeartbeatInfo);
+    QSignalSpy received(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived);
+    MAVLinkProtocol::instance()->receiveBytes(_link, maker.heartbeat(1, 1, 1000));
+    QCOMPARE(received.count(), 1);
+    QCOMPARE(heartbeats.count(), 0);
+
+    // Addressed to the station itself: announced.
+    CommsSettings::setValue(CommsSettings::gcsMavlinkSystemIDKey, 1000);
+    MAVLinkProtocol::instance()->receiveBytes(_link, maker.heartbeat(1, 1, 1000));
+    CommsSettings::setValue(CommsSettings::gcsMavlinkSystemIDKey, 255);
+    QCOMPARE(heartbeats.count(), 1);
+}
+
+void tst_MAVLinkReceiver::statusEvery31stMessage()
+{
+    FrameMaker maker;
+    QByteArray block;
+    for (int i = 0; i < 62; ++i) {
+        block += maker.attitude(4, 1, static_cast<uint8_t>(i));
+    }
+    QSignalSpy status(MAVLinkProtocol::instance(), &MAVLinkProtocol::mavlinkMessageStatus);
+    MAVLinkProtocol::instance()->receiveBytes(_link, block);
+    QCOMPARE(status.count(), 2);
+    QCOMPARE(status[1][0].toUInt(), 4u);
+    QCOMPARE(status[1][2].toULongLong(), 62ull);
+}
+
+void tst_MAVLinkReceiver::forwardingRules()
+{
+    QUdpSocket sink;
+    QVERIFY(sink.bind(QHostAddress::LocalHost, 0));
+    CommsSettings::setValue(CommsSettings::forwardMavlinkKey, true);
+    CommsSettings::setValue(CommsSettings::forwardMavlinkHostNameKey, QStringLiteral("127.0.0.1:%1").arg(sink.localPort()));
+    LinkManager::instance()->_autoConnectTick();
+    QTRY_VERIFY_WITH_TIMEOUT(LinkManager::instance()->_mavlinkForwardingLink() && LinkManager::instance()->_mavlinkForwardingLink()->isConnected(), 10000);
+
+    FrameMaker maker;
+    MAVLinkProtocol::instance()->receiveBytes(_link, maker.attitude(1, 1, 0) + maker.setupSigning(1, 1) + maker.heartbeat(1, 1));
+    // What arrives on the forwarding link itself is not forwarded again.
+    SharedLinkInterfacePtr forwarding = LinkManager::instance()->_mavlinkForwardingLink();
+    MAVLinkProtocol::instance()->receiveBytes(forwarding.get(), maker.attitude(9, 1, 0));
+
+    QList<uint32_t> ids;
+    QList<uint32_t> senders;
+    QTRY_VERIFY_WITH_TIMEOUT(sink.hasPendingDatagrams(), 5000);
+    QTest::qWait(200);
+    mavlink_message_t buffer{};
+    mavlink_status_t status{};
+    status.parse_state = MAVLINK_PARSE_STATE_IDLE;
+    while (sink.hasPendingDatagrams()) {
+        QByteArray datagram(int(sink.pendingDatagramSize()), 0);
+        sink.readDatagram(datagram.data(), datagram.size());
+        for (const char c : datagram) {
+            mavlink_message_t message;
+            if (mavlink_frame_char_buffer(&buffer, &status, uint8_t(c), &message, nullptr) == MAVLINK_FRAMING_OK) {
+                ids << message.msgid;
+                senders << message.sysid;
+            }
+        }
+    }
+    QCOMPARE(ids, (QList<uint32_t>{30, 0}));
+    QVERIFY(!senders.contains(9));
+    CommsSettings::setValue(CommsSettings::forwardMavlinkKey, false);
+}
+
+void tst_MAVLinkReceiver::removedLinkDropsRestOfBlock()
+{
+    FrameMaker maker;
+    QByteArray block;
+    for (int i = 0; i < 5; ++i) {
+        block += maker.attitude(1, 1, static_cast<uint8_t>(i));
+    }
+    int handled = 0;
+    LinkInterface *link = _link;
+    const QMetaObject::Connection connection = connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, this,
+                                                       [&handled, link](LinkInterface *, const mavlink_message_t &) {
+                                                           if (++handled == 2) {
+                                                               emit link->disconnected();
+                                                           }
+                                                       });
+    MAVLinkProtocol::instance()->receiveBytes(_link, block);
+    disconnect(connection);
+    QCOMPARE(handled, 2);
+    QVERIFY(!LinkManager::instance()->sharedLinkInterfacePointerForLink(link));
+}
+
+QTEST_GUILESS_MAIN(tst_MAVLinkReceiver)
+#include "tst_MAVLinkReceiver.moc"

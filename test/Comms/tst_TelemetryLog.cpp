@@ -1,0 +1,255 @@
+// Telemetry log: records (big-endian microsecond timestamp, frame), the start on a heartbeat,
+// the keep rules, the saved names, owner-only files in a private folder, a failed save that
+// keeps the flight, recovery of logs an earlier run left, and SETUP_SIGNING never logged.
+
+#include "CommsTestSupport.h"
+#include "MAVLinkLib.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QtEndian>
+
+using namespace CommsTestSupport;
+
+namespace {
+
+QByteArray frameBytes(const mavlink_message_t &message)
+{
+    uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+    const uint16_t length = mavlink_msg_to_send_buffer(buffer, &message);
+    return QByteArray(reinterpret_cast<const char *>(buffer), length);
+}
+
+const uint8_t signingKey[32] = {0xA5, 0x5A, 0xC3, 0x3C, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC,
+                                0xDD, 0xEE, 0xF0, 0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A, 0x69, 0x78, 0x87, 0x96, 0xA5, 0xB4, 0xC3};
+
+QFileInfoList telemetryFiles(const QString &folder)
+{
+    return QDir(folder).entryInfoList({QStringLiteral("*.tlog")}, QDir::Files, QDir::Name);
+}
+
+QFileInfoList tempLogs()
+{
+    return QDir(MAVLinkProtocol::tempLogDirectory()).entryInfoList({QStringLiteral("*.mavlink")}, QDir::Files);
+}
+
+} // namespace
+
+class tst_TelemetryLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        initApplication("tst_TelemetryLog");
+        _channel = LinkManager::instance()->allocateMavlinkChannel();
+        mavlink_get_channel_status(_channel)->flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
+    }
+    void init()
+    {
+        QVERIFY(_saveDir.isValid());
+        QDir(_saveDir.path()).mkpath(QStringLiteral("Telemetry"));
+        CommsSettings::setValue(CommsSettings::savePathKey, _saveDir.path());
+        CommsSettings::setValue(CommsSettings::telemetrySaveKey, true);
+        CommsSettings::setValue(CommsSettings::telemetrySaveNotArmedKey, false);
+        _config = connectUdp(QStringLiteral("log"));
+        QVERIFY(_config);
+        _link = _config->link();
+    }
+    void cleanup()
+    {
+        MAVLinkProtocol::instance()->_vehicleCountChanged();
+        MAVLinkProtocol::instance()->deleteTempLogFiles();
+        for (const QFileInfo &file : telemetryFiles(_telemetryFolder())) {
+            QFile::remove(file.absoluteFilePath());
+        }
+        _link = nullptr;
+        _config.reset();
+        resetLinkManager();
+    }
+
+    void armedFlightIsSavedOwnerOnly();
+    void unarmedFlightIsDiscarded();
+    void failedSaveKeepsTheFlight();
+    void logsOfEarlierRunAreSaved();
+    void secondLogInSameSecondGetsSuffix();
+    void signingSetupNeverLogged();
+    void noLogWithoutPersistence();
+
+private:
+    QString _telemetryFolder() const { return QDir(_saveDir.path()).filePath(QStringLiteral("Telemetry")); }
+    QByteArray _heartbeat(bool armed)
+    {
+        mavlink_message_t message;
+        mavlink_msg_heartbeat_pack_chan(1, 1, _channel, &message, 2, 3, armed ? 0x81 : 0x01, 0, 4);
+        return frameBytes(message);
+    }
+    QByteArray _attitude()
+    {
+        mavlink_message_t message;
+        mavlink_msg_attitude_pack_chan(1, 1, _channel, &message, 5, 0.5f, 0, 0, 0, 0, 0);
+        return frameBytes(message);
+    }
+    QByteArray _setupSigning()
+    {
+        mavlink_message_t message;
+        mavlink_msg_setup_signing_pack_chan(255, 190, _channel, &message, 1, 1, signingKey, 1234);
+        return frameBytes(message);
+    }
+
+    QTemporaryDir _saveDir;
+    uint8_t _channel = 255;
+    SharedLinkConfigurationPtr _config;
+    LinkInterface *_link = nullptr;
+};
+
+void tst_TelemetryLog::armedFlightIsSavedOwnerOnly()
+{
+    MAVLinkProtocol *protocol = MAVLinkProtocol::instance();
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    // The heartbeat that starts the log opens it; the log begins with the next message.
+    protocol->receiveBytes(_link, _heartbeat(false));
+    QVERIFY(protocol->isLogging());
+
+    const QFileInfo temp(protocol->tempLogFileName());
+    QCOMPARE(temp.absolutePath(), QFileInfo(MAVLinkProtocol::tempLogDirectory()).absoluteFilePath());
+    QVERIFY(!temp.absoluteFilePath().startsWith(QDir::tempPath()));
+    QCOMPARE(temp.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+             QFileDevice::Permissions());
+    QCOMPARE(QFileInfo(MAVLinkProtocol::tempLogDirectory()).permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup),
+             QFileDevice::Permissions());
+
+    const QByteArray heartbeat = _heartbeat(true);
+    protocol->receiveBytes(_link, heartbeat + _attitude());
+    const QByteArray sent = _attitude();
+    protocol->logSentBytes(_link, sent);
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    protocol->_vehicleCountChanged();
+    QVERIFY(!protocol->isLogging());
+    QVERIFY(!QFileInfo::exists(temp.absoluteFilePath()));
+
+    const QFileInfoList saved = telemetryFiles(_telemetryFolder());
+    QCOMPARE(saved.count(), 1);
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.tlog$")).match(saved[0].fileName()).hasMatch());
+    QCOMPARE(saved[0].permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+
+    QFile file(saved[0].absoluteFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    const quint64 firstTimestamp = qFromBigEndian<quint64>(content.constData());
+    QVERIFY(firstTimestamp >= quint64(before) * 1000 && firstTimestamp <= quint64(after) * 1000);
+    QCOMPARE(content.mid(8, heartbeat.size()), heartbeat);
+    // Two received records and one sent record.
+    QCOMPARE(content.size(), 3 * 8 + heartbeat.size() + sent.size() * 2);
+    QVERIFY(content.endsWith(sent));
+}
+
+void tst_TelemetryLog::unarmedFlightIsDiscarded()
+{
+    MAVLinkProtocol *protocol = MAVLinkProtocol::instance();
+    protocol->receiveBytes(_link, _heartbeat(false) + _attitude());
+    const QString temp = protocol->tempLogFileName();
+    QVERIFY(!temp.isEmpty());
+    protocol->_vehicleCountChanged();
+    QVERIFY(telemetryFiles(_telemetryFolder()).isEmpty());
+    QVERIFY(!QFileInfo::exists(temp));
+
+    // With "telemetrySaveNotArmed" the same flight is kept.
+    CommsSettings::setValue(CommsSettings::telemetrySaveNotArmedKey, true);
+    protocol->receiveBytes(_link, _heartbeat(false) + _heartbeat(false));
+    protocol->_vehicleCountChanged();
+    QCOMPARE(telemetryFiles(_telemetryFolder()).count(), 1);
+}
+
+void tst_TelemetryLog::failedSaveKeepsTheFlight()
+{
+    MAVLinkProtocol *protocol = MAVLinkProtocol::instance();
+    CommsSettings::setValue(CommsSettings::savePathKey, QString());
+    protocol->receiveBytes(_link, _heartbeat(true) + _heartbeat(true) + _attitude());
+    const QString temp = protocol->tempLogFileName();
+    protocol->_vehicleCountChanged();
+    // The save could not happen: the temporary log is the only copy and stays.
+    QVERIFY(QFileInfo::exists(temp));
+    const qint64 size = QFileInfo(temp).size();
+    QVERIFY(size > 0);
+
+    CommsSettings::setValue(CommsSettings::savePathKey, _saveDir.path());
+    protocol->checkForLostLogFiles();
+    QVERIFY(!QFileInfo::exists(temp));
+    const QFileInfoList saved = telemetryFiles(_telemetryFolder());
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(saved[0].size(), size);
+}
+
+void tst_TelemetryLog::logsOfEarlierRunAreSaved()
+{
+    CommsSettings::setValue(CommsSettings::telemetrySaveKey, false);
+    const QString folder = MAVLinkProtocol::tempLogDirectory();
+    QByteArray big(300 * 1024, 0);
+    for (int i = 0; i < big.size(); ++i) {
+        big[i] = char(i * 7);
+    }
+    QFile orphan(QDir(folder).filePath(QStringLiteral("FlightDataABC123.mavlink")));
+    QVERIFY(orphan.open(QIODevice::WriteOnly));
+    orphan.write(big);
+    orphan.close();
+    QFile empty(QDir(folder).filePath(QStringLiteral("FlightDataEMPTY1.mavlink")));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+
+    MAVLinkProtocol::instance()->checkForLostLogFiles();
+    QVERIFY(tempLogs().isEmpty());
+    const QFileInfoList saved = telemetryFiles(_telemetryFolder());
+    QCOMPARE(saved.count(), 1);
+    QFile file(saved[0].absoluteFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), big);
+}
+
+void tst_TelemetryLog::secondLogInSameSecondGetsSuffix()
+{
+    // Occupy the names of this second and the next so that the save needs a suffix.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QDateTime &time : {now, now.addSecs(1)}) {
+        QFile placeholder(QDir(_telemetryFolder()).filePath(time.toString(QStringLiteral("yyyy-MM-dd hh-mm-ss")) + QStringLiteral(".tlog")));
+        QVERIFY(placeholder.open(QIODevice::WriteOnly));
+    }
+    MAVLinkProtocol::instance()->receiveBytes(_link, _heartbeat(true) + _heartbeat(true));
+    MAVLinkProtocol::instance()->_vehicleCountChanged();
+    const QFileInfoList saved = telemetryFiles(_telemetryFolder());
+    QCOMPARE(saved.count(), 3);
+    QVERIFY(std::any_of(saved.cbegin(), saved.cend(), [](const QFileInfo &info) { return info.fileName().endsWith(QStringLiteral(".1.tlog")); }));
+}
+
+void tst_TelemetryLog::signingSetupNeverLogged()
+{
+    MAVLinkProtocol *protocol = MAVLinkProtocol::instance();
+    protocol->receiveBytes(_link, _heartbeat(true) + _heartbeat(true) + _setupSigning());
+    const QByteArray before = _heartbeat(true);
+    const QByteArray after = _attitude();
+    protocol->logSentBytes(_link, before + _setupSigning() + after);
+    protocol->logSentBytes(_link, _setupSigning());
+    protocol->_vehicleCountChanged();
+
+    const QFileInfoList saved = telemetryFiles(_telemetryFolder());
+    QCOMPARE(saved.count(), 1);
+    QFile file(saved[0].absoluteFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY(!content.contains(QByteArray(reinterpret_cast<const char *>(signingKey), 16)));
+    QVERIFY(content.contains(QByteArray(before + after)));  // the rest of the sent block is kept
+}
+
+void tst_TelemetryLog::noLogWithoutPersistence()
+{
+    CommsSettings::setValue(CommsSettings::disableAllPersistenceKey, true);
+    MAVLinkProtocol::instance()->receiveBytes(_link, _heartbeat(true));
+    CommsSettings::setValue(CommsSettings::disableAllPersistenceKey, false);
+    QVERIFY(!MAVLinkProtocol::instance()->isLogging());
+}
+
+QTEST_GUILESS_MAIN(tst_TelemetryLog)
+#include "tst_TelemetryLog.moc"

@@ -1,0 +1,231 @@
+// UDP link: worker thread naming and stop, peers learned only from valid frames, the bounded
+// and ageing peer list, SETUP_SIGNING only to the vehicle's heartbeat endpoint, sends that
+// reach nobody are not reported as sent, and a failed bind.
+
+#include "CommsTestSupport.h"
+#include "MAVLinkLib.h"
+#include "ScriptedVehicle.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QThread>
+#include <QtNetwork/QNetworkDatagram>
+
+#include <sys/socket.h>
+
+using namespace CommsTestSupport;
+
+namespace {
+
+quint16 boundPort(LinkInterface *link)
+{
+    // The link was connected on an ephemeral port: ask a vehicle to find it through the
+    // configuration, which holds the port the test chose.
+    return static_cast<UDPConfiguration *>(link->linkConfiguration().get())->localPort();
+}
+
+QList<mavlink_message_t> readFrames(QUdpSocket &socket)
+{
+    QList<mavlink_message_t> frames;
+    mavlink_message_t buffer{};
+    mavlink_status_t status{};
+    status.parse_state = MAVLINK_PARSE_STATE_IDLE;
+    while (socket.hasPendingDatagrams()) {
+        const QByteArray datagram = socket.receiveDatagram().data();
+        for (const char c : datagram) {
+            mavlink_message_t message;
+            if (mavlink_frame_char_buffer(&buffer, &status, uint8_t(c), &message, nullptr) == MAVLINK_FRAMING_OK) {
+                frames.append(message);
+            }
+        }
+    }
+    return frames;
+}
+
+} // namespace
+
+class tst_UDPLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        initApplication("tst_UDPLink");
+        qRegisterMetaType<mavlink_message_t>();
+    }
+    void init()
+    {
+        _port = freeUdpPort();
+        _config = connectUdp(QStringLiteral("Alpha"), _port);
+        QVERIFY(_config);
+        _link = qobject_cast<UDPLink *>(_config->link());
+        QVERIFY(_link);
+    }
+    void cleanup()
+    {
+        UDPWorker::setLearnedPeerLimits(32, 60000);
+        _link = nullptr;
+        _config.reset();
+        resetLinkManager();
+    }
+
+    void workerThreadNamedAndStopped();
+    void peerLearnedOnlyFromValidFrame();
+    void peerListBoundedAndAgeing();
+    void signingSetupOnlyToHeartbeatEndpoint();
+    void sendToNobodyIsNotReportedSent();
+    void failedBindReportsAndDrops();
+
+private:
+    bool _writeHeartbeat()
+    {
+        mavlink_message_t message;
+        mavlink_msg_heartbeat_pack_chan(255, 190, _link->mavlinkChannel(), &message, 6, 8, 0, 0, 4);
+        return _link->writeMessageThreadSafe(message);
+    }
+
+    quint16 _port = 0;
+    SharedLinkConfigurationPtr _config;
+    UDPLink *_link = nullptr;
+};
+
+void tst_UDPLink::workerThreadNamedAndStopped()
+{
+    QCOMPARE(_link->workerThread()->objectName(), QStringLiteral("UDP_Alpha"));
+    QPointer<QThread> thread = _link->workerThread();
+    QPointer<UDPLink> link = _link;
+    QSignalSpy disconnected(_link, &LinkInterface::disconnected);
+    LinkManager::instance()->disconnectLink(_link);
+    QTRY_VERIFY_WITH_TIMEOUT(!link, 10000);
+    QCOMPARE(disconnected.count(), 1);
+    QVERIFY(!thread);  // stopped and deleted with the link, never left behind
+    QVERIFY(_config->userDisconnected());
+    QVERIFY(!_config->linkActive());
+    _link = nullptr;
+}
+
+void tst_UDPLink::peerLearnedOnlyFromValidFrame()
+{
+    QUdpSocket stranger;
+    QVERIFY(stranger.bind(QHostAddress::LocalHost, 0));
+    stranger.writeDatagram(QByteArray("not mavlink at all"), QHostAddress::LocalHost, boundPort(_link));
+    QSignalSpy received(_link, &LinkInterface::bytesReceived);
+    QVERIFY(received.wait(5000));
+    QVERIFY(_link->learnedPeers().isEmpty());
+    QVERIFY(_writeHeartbeat());
+    QTest::qWait(200);
+    QVERIFY(!stranger.hasPendingDatagrams());
+
+    ScriptedVehicle vehicle;
+    QVERIFY(vehicle.startUdp(boundPort(_link)));
+    vehicle.sendHeartbeat();
+    QTRY_COMPARE_WITH_TIMEOUT(_link->learnedPeers().count(), 1, 5000);
+    QCOMPARE(_link->learnedPeers()[0].address, QHostAddress(QHostAddress::LocalHost));
+    QCOMPARE(_link->learnedPeers()[0].port, vehicle.localPort());
+    QVERIFY(_writeHeartbeat());
+    QTRY_COMPARE_WITH_TIMEOUT(vehicle.receivedCount(0), 1, 5000);
+}
+
+void tst_UDPLink::peerListBoundedAndAgeing()
+{
+    UDPWorker::setLearnedPeerLimits(3, 600);
+    QList<ScriptedVehicle *> vehicles;
+    for (int i = 0; i < 5; ++i) {
+        ScriptedVehicle::Options options;
+        options.systemId = uint32_t(i + 1);
+        options.heartbeatIntervalMs = 0;
+        auto *vehicle = new ScriptedVehicle(options, this);
+        QVERIFY(vehicle->startUdp(boundPort(_link)));
+        vehicle->sendHeartbeat();
+        vehicles << vehicle;
+        QTRY_VERIFY_WITH_TIMEOUT(!_link->learnedPeers().isEmpty(), 5000);
+        QTest::qWait(20);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(_link->learnedPeers().count(), 3, 5000);
+    // The most recent three remain.
+    QList<quint16> ports;
+    for (const UDPClient &peer : _link->learnedPeers()) {
+        ports << peer.port;
+    }
+    QVERIFY(ports.contains(vehicles[4]->localPort()));
+    QVERIFY(!ports.contains(vehicles[0]->localPort()));
+
+    // Silent peers age out and are no longer sent to.
+    QTest::qWait(800);
+    QVERIFY(_writeHeartbeat());
+    QTRY_VERIFY_WITH_TIMEOUT(_link->learnedPeers().isEmpty(), 5000);
+    QTest::qWait(200);
+    for (ScriptedVehicle *vehicle : vehicles) {
+        QCOMPARE(vehicle->receivedCount(0), 0);
+    }
+    qDeleteAll(vehicles);
+}
+
+void tst_UDPLink::signingSetupOnlyToHeartbeatEndpoint()
+{
+    ScriptedVehicle::Options vehicleOptions;
+    vehicleOptions.systemId = 7;
+    vehicleOptions.heartbeatIntervalMs = 0;
+    ScriptedVehicle vehicle(vehicleOptions);
+    ScriptedVehicle::Options otherOptions;
+    otherOptions.systemId = 8;
+    otherOptions.heartbeatIntervalMs = 0;
+    ScriptedVehicle bystander(otherOptions);
+    QVERIFY(vehicle.startUdp(boundPort(_link)));
+    QVERIFY(bystander.startUdp(boundPort(_link)));
+    vehicle.sendHeartbeat();
+    bystander.sendHeartbeat();
+    bystander.sendAttitude();
+    QTRY_COMPARE_WITH_TIMEOUT(_link->learnedPeers().count(), 2, 5000);
+
+    mavlink_message_t setup;
+    const uint8_t key[32] = {0x42, 0x43, 0x44};
+    mavlink_msg_setup_signing_pack_chan(255, 190, _link->mavlinkChannel(), &setup, 7, 1, key, 99);
+    QVERIFY(_link->writeMessageThreadSafe(setup));
+    // To a vehicle the link has never heard from: sent nowhere.
+    mavlink_msg_setup_signing_pack_chan(255, 190, _link->mavlinkChannel(), &setup, 9, 1, key, 99);
+    QVERIFY(_link->writeMessageThreadSafe(setup));
+    QVERIFY(_writeHeartbeat());
+
+    QTRY_COMPARE_WITH_TIMEOUT(vehicle.receivedCount(0), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(bystander.receivedCount(0), 1, 5000);
+    QCOMPARE(vehicle.receivedCount(256), 1);
+    QCOMPARE(bystander.receivedCount(256), 0);
+}
+
+void tst_UDPLink::sendToNobodyIsNotReportedSent()
+{
+    QSignalSpy sent(_link, &LinkInterface::bytesSent);
+    QVERIFY(_writeHeartbeat());
+    QTest::qWait(300);
+    QCOMPARE(sent.count(), 0);
+
+    QUdpSocket target;
+    QVERIFY(target.bind(QHostAddress::LocalHost, 0));
+    static_cast<UDPConfiguration *>(_config.get())->addHost(QStringLiteral("127.0.0.1"), target.localPort());
+    QVERIFY(_writeHeartbeat());
+    QVERIFY(sent.wait(5000));
+    QList<mavlink_message_t> frames;
+    QTRY_VERIFY_WITH_TIMEOUT((frames += readFrames(target), frames.count() == 1), 5000);
+}
+
+void tst_UDPLink::failedBindReportsAndDrops()
+{
+    // A port held without address sharing cannot be bound by the link.
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
+    auto *config = new UDPConfiguration(QStringLiteral("Busy"));
+    config->setLocalPort(holder.localPort());
+    SharedLinkConfigurationPtr shared = LinkManager::instance()->addConfiguration(config);
+    QPointer<LinkInterface> link;
+    QVERIFY(LinkManager::instance()->createConnectedLink(shared));
+    link = shared->link();
+    QSignalSpy errors(link.data(), &LinkInterface::communicationError);
+    QTRY_VERIFY_WITH_TIMEOUT(!shared->link(), 10000);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors[0][0].toString(), QStringLiteral("UDP Link Error"));
+    QVERIFY(errors[0][1].toString().startsWith(QStringLiteral("Link Busy: ")));
+}
+
+QTEST_GUILESS_MAIN(tst_UDPLink)
+#include "tst_UDPLink.moc"

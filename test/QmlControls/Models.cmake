@@ -1,0 +1,2 @@
+# Object list model tests (owned by the links work).
+mox_add_test(NAME tst_QmlObjectListModel SOURCES tst_QmlObjectListModel.cpp)
