@@ -19,21 +19,38 @@ MOXTextField {
     numericValuesOnly: fact ? !fact.typeIsString : false
     maximumLength: fact && fact.maxStringLength > 0 ? fact.maxStringLength : 32767
 
+    // Shows the fact's value again and follows it (typing replaces the binding).
+    function _followFact() {
+        text = Qt.binding(function() { return control.fact ? control.fact.valueString : "" })
+    }
+
     function _onEditingFinished() {
         if (!fact) {
             return
         }
         if (text === fact.valueString) {
             clearValidationError()
+            _followFact()
             return
         }
         const errorString = fact.validate(text, false)
         if (errorString === "") {
             clearValidationError()
             fact.value = text
+            _followFact()
             updated()
         } else {
             showValidationError(errorString, fact.valueString)
+        }
+    }
+
+    // A value that changes from outside shows unless the user holds an invalid entry.
+    Connections {
+        target: control.fact
+        function onValueChanged() {
+            if (!control.validationError) {
+                control._followFact()
+            }
         }
     }
 
