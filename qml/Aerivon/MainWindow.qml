@@ -72,6 +72,16 @@ ApplicationWindow {
         window: mainWindow
     }
 
+    // The telemetry-log replay bar, while the fly-view setting asks for it.
+    footer: Loader {
+        objectName: "mainWindow_logReplayFooter"
+        readonly property var _flyViewSettings: Aerivon.settingsManager ? Aerivon.settingsManager.flyViewSettings : null
+        active: _flyViewSettings !== null && _flyViewSettings !== undefined && _flyViewSettings.showLogReplayStatusBar.rawValue === true
+        source: active ? "qrc:/qml/Aerivon/Controls/LogReplayStatusBar.qml" : ""
+        visible: status === Loader.Ready
+        height: visible && item ? item.implicitHeight : 0
+    }
+
     // ---- Navigation guard ----------------------------------------------------------------------
 
     function allowViewSwitch(previousValidationErrorCount, showErrorOnDisallow) {
