@@ -23,6 +23,7 @@ Item {
         width: 600; height: 400
         DropButton { id: dropButton; x: 10; y: 200; topMargin: 0 }
     }
+    MainWindowSavedState { id: savedState }
     MOXRadioButtonBar { id: radioBar; model: ["One", "Two", "Three"]; currentIndex: 1 }
     SignalSpy { id: activatedSpy; target: radioBar; signalName: "activated" }
 
@@ -107,6 +108,18 @@ Item {
             compare(drop.x, viewport.left)
             compare(drop.tipX, dropButton.radius - drop.x)
             verify(drop.y < 0)
+        }
+
+        function test_storedGeometryMustLieOnAScreen() {
+            const screens = [{ virtualX: 0, virtualY: 0, width: 1920, height: 1080 },
+                             { virtualX: 1920, virtualY: 0, width: 1280, height: 1024 }]
+            verify(savedState.geometryOnScreen(100, 100, 800, 600, screens))
+            verify(savedState.geometryOnScreen(2000, 100, 800, 600, screens))
+            // A window left on a monitor that is gone.
+            verify(!savedState.geometryOnScreen(3300, 100, 800, 600, screens))
+            verify(!savedState.geometryOnScreen(-900, -700, 800, 600, screens))
+            // A sliver at the edge is not reachable.
+            verify(!savedState.geometryOnScreen(1900, 1060, 800, 600, [screens[0]]))
         }
 
         function test_radioBarNeverChangesIndexItself() {
