@@ -39,7 +39,8 @@ function(mox_uniform_test_defines target)
         "-UQT_TESTCASE_SOURCEDIR" "-DQT_TESTCASE_SOURCEDIR=\"${PROJECT_SOURCE_DIR}/test\"")
 endfunction()
 
-# mox_add_test(NAME <name> SOURCES <files...> [LIBRARIES <libs...>] [TIMEOUT <s>] [LABELS <labels...>] [RESOURCES <files...>])
+# mox_add_test(NAME <name> SOURCES <files...> [LIBRARIES <libs...>] [TIMEOUT <s>] [LABELS <labels...>] [RESOURCES <files...>]
+#              [LOCALES <locales...>])
 # A Qt Test case linked against the core library, registered with CTest under <name>, run
 # headless with a home folder of its own so that no test sees the user's settings or another
 # test's.
@@ -49,8 +50,11 @@ endfunction()
 # QTEST_MAIN / QTEST_GUILESS_MAIN / QTEST_APPLESS_MAIN as usual (see test/common/MoxTestMain.h).
 # A case whose sources define their own main() (or use QUICK_TEST_MAIN) gets a program of its
 # own named <name>.
+#
+# LOCALES registers the case once more per locale, as <name>_<locale> with LC_ALL set to the
+# locale and a home folder of its own (for example LOCALES de_DE.UTF-8).
 function(mox_add_test)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBRARIES;LABELS;RESOURCES" ${ARGN})
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBRARIES;LABELS;RESOURCES;LOCALES" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
@@ -95,12 +99,30 @@ function(mox_add_test)
         qt_add_resources(${exe} "${T_NAME}_res" PREFIX "/test" FILES ${T_RESOURCES})
     endif()
 
-    set(home "${CMAKE_BINARY_DIR}/test-home/${T_NAME}")
-    add_test(NAME ${T_NAME} COMMAND ${command})
     get_filename_component(subsystem "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
-    set_tests_properties(${T_NAME} PROPERTIES
-        TIMEOUT ${T_TIMEOUT}
-        LABELS "${subsystem};${T_LABELS}"
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-home/run;MOX_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};MOX_TEST_BINARY_DIR=${CMAKE_BINARY_DIR};DROVISTATION_BIN=$<TARGET_FILE:DroviStation>"
-        FIXTURES_REQUIRED mox_test_home)
+    set(variants "${T_NAME}|")
+    foreach(locale IN LISTS T_LOCALES)
+        string(REGEX REPLACE "[^A-Za-z0-9_]" "_" suffix "${locale}")
+        list(APPEND variants "${T_NAME}_${suffix}|LC_ALL=${locale}")
+    endforeach()
+    foreach(variant IN LISTS variants)
+        string(REPLACE "|" ";" parts "${variant}")
+        list(GET parts 0 test_name)
+        list(LENGTH parts part_count)
+        set(extra_env "")
+        if(part_count GREATER 1)
+            list(GET parts 1 extra_env)
+        endif()
+        set(home "${CMAKE_BINARY_DIR}/test-home/${test_name}")
+        set(env "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-home/run;MOX_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};MOX_TEST_BINARY_DIR=${CMAKE_BINARY_DIR};DROVISTATION_BIN=$<TARGET_FILE:DroviStation>")
+        if(extra_env)
+            list(APPEND env "${extra_env}")
+        endif()
+        add_test(NAME ${test_name} COMMAND ${command})
+        set_tests_properties(${test_name} PROPERTIES
+            TIMEOUT ${T_TIMEOUT}
+            LABELS "${subsystem};${T_LABELS}"
+            ENVIRONMENT "${env}"
+            FIXTURES_REQUIRED mox_test_home)
+    endforeach()
 endfunction()

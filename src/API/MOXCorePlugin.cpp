@@ -1,9 +1,12 @@
 #include "MOXCorePlugin.h"
 
+#include "AppSettings.h"
+#include "FactMetaData.h"
 #include "MOXOptions.h"
 #include "MOXPaletteColorInfo.h"
 #include "QmlComponentInfo.h"
 #include "QmlObjectListModel.h"
+#include "SettingsManager.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMutex>
@@ -142,9 +145,16 @@ bool MOXCorePlugin::settingsGroupVisible(const QString &name)
 
 void MOXCorePlugin::adjustSettingMetaData(const QString &settingsGroup, FactMetaData &metaData, bool &visible)
 {
-    Q_UNUSED(settingsGroup);
-    Q_UNUSED(metaData);
-    Q_UNUSED(visible);
+    // Only the App settings, which lie at the top level of the store.
+    if (!settingsGroup.isEmpty()) {
+        return;
+    }
+    const QString name = metaData.name();
+    if (name == QLatin1String("indoorPalette")) {
+        metaData.setRawDefaultValue(1);
+    } else if (name == QLatin1String("androidDontSaveToSDCard") || name == QLatin1String("androidUsePosixSerial")) {
+        visible = false;
+    }
 }
 
 void MOXCorePlugin::settingsGroupsCreated(SettingsManager *settingsManager)
@@ -379,9 +389,9 @@ QVariantList MOXCorePlugin::firstRunPromptsToShow()
 {
     QList<int> promptIds = builtInFirstRunPromptIds();
     promptIds.append(extraFirstRunPromptIds());
-    // The ids already shown come from the App setting "firstRunPromptIdsShown" once the
-    // settings groups are part of the build.
-    const QList<int> shownIds;
+    SettingsManager *settingsManager = SettingsManager::instance();
+    AppSettings *appSettings = settingsManager ? settingsManager->appSettings() : nullptr;
+    const QList<int> shownIds = appSettings ? AppSettings::idListFromVariant(appSettings->firstRunPromptIdsShown()->rawValue()) : QList<int>();
     return removeShownPromptIds(promptIds, shownIds);
 }
 

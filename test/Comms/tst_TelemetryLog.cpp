@@ -116,7 +116,8 @@ void tst_TelemetryLog::armedFlightIsSavedOwnerOnly()
 
     const QFileInfo temp(protocol->tempLogFileName());
     QCOMPARE(temp.absolutePath(), QFileInfo(MAVLinkProtocol::tempLogDirectory()).absoluteFilePath());
-    QVERIFY(!temp.absoluteFilePath().startsWith(QDir::tempPath()));
+    // Not directly in the shared temporary folder, where another user could guess or plant it.
+    QVERIFY(temp.absolutePath() != QFileInfo(QDir::tempPath()).absoluteFilePath());
     QCOMPARE(temp.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
              QFileDevice::Permissions());
     QCOMPARE(QFileInfo(MAVLinkProtocol::tempLogDirectory()).permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup),

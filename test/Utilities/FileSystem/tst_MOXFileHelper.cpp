@@ -45,7 +45,7 @@ void tst_MOXFileHelper::resourcePaths_data()
     QTest::newRow("colon resource") << ":/no/such/file" << true << true;
     QTest::newRow("qrc url") << "qrc:/json/x.json" << true << true;
     QTest::newRow("qrc url upper") << "QRC:/json/x.json" << true << true;
-    QTest::newRow("colon without slash") << ":json" << false << false;
+    QTest::newRow("colon without slash") << ":no_such_resource_folder" << false << false;
     QTest::newRow("empty") << "" << false << false;
     QTest::newRow("missing file") << "/no/such/file/anywhere" << false << false;
     QTest::newRow("existing dir") << QDir::tempPath() << false << true;

@@ -1,0 +1,765 @@
+#include "Fact.h"
+
+#include "SettingsManager.h"
+#include "SettingsProviders.h"
+
+#include <QtCore/QMutexLocker>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTime>
+
+#include <cmath>
+
+MOX_LOGGING_CATEGORY(FactLog, "FactSystem.Fact")
+
+Fact::Fact(QObject *parent)
+    : Fact(-1, QString(), FactMetaData::valueTypeInt32, parent)
+{
+}
+
+Fact::Fact(int componentId, const QString &name, FactMetaData::ValueType_t type, QObject *parent)
+    : QObject(parent)
+    , _name(name)
+    , _componentId(componentId)
+    , _type(type)
+{
+    setMetaData(new FactMetaData(type, this), false);
+    connect(this, &Fact::containerRawValueChanged, this, &Fact::_checkForRebootMessaging);
+}
+
+Fact::Fact(const QString &settingsGroup, FactMetaData *metaData, QObject *parent)
+    : QObject(parent)
+    , _name(metaData->name())
+    , _componentId(0)
+    , _type(metaData->type())
+{
+    bool visible = true;
+    SettingsManager::adjustSettingMetaData(settingsGroup, *metaData, visible);
+    setMetaData(metaData, true);
+    if (metaData->defaultValueAvailable() && !visible) {
+        _setRawValueSilently(metaData->rawDefaultValue());
+    }
+    connect(this, &Fact::containerRawValueChanged, this, &Fact::_checkForRebootMessaging);
+}
+
+Fact::Fact(const Fact &other, QObject *parent)
+    : QObject(parent)
+{
+    *this = other;
+    connect(this, &Fact::containerRawValueChanged, this, &Fact::_checkForRebootMessaging);
+}
+
+Fact::~Fact() = default;
+
+Fact &Fact::operator=(const Fact &other)
+{
+    if (this == &other) {
+        return *this;
+    }
+    QMutexLocker otherLocker(&other._valueLock);
+    QMutexLocker thisLocker(&_valueLock);
+
+    _name = other._name;
+    _componentId = other._componentId;
+    _rawValue = other._rawValue;
+    _type = other._type;
+    _sendValueChangedSignals = other._sendValueChangedSignals;
+    _deferredValueChangeSignal = other._deferredValueChangeSignal;
+
+    if (_metaData && other._metaData) {
+        *_metaData = *other._metaData;
+    } else if (_metaData) {
+        disconnect(_metaData, &FactMetaData::appSettingsUnitsChanged, this, &Fact::_appSettingsUnitsChanged);
+        _metaData = nullptr;
+    }
+    return *this;
+}
+
+bool Fact::_checkMetaData(const char *operation) const
+{
+    if (_metaData) {
+        return true;
+    }
+    qCWarning(FactLog) << "Meta data pointer missing" << _name << operation;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values
+
+QVariant Fact::rawValue() const
+{
+    QMutexLocker locker(&_valueLock);
+    return _rawValue;
+}
+
+QVariant Fact::cookedValue() const
+{
+    QMutexLocker locker(&_valueLock);
+    if (!_metaData) {
+        qCWarning(FactLog) << "Meta data pointer missing" << _name << "cookedValue";
+        return _rawValue;
+    }
+    return _metaData->rawTranslator()(_rawValue);
+}
+
+void Fact::_setRawValueSilently(const QVariant &value)
+{
+    QMutexLocker locker(&_valueLock);
+    _rawValue = value;
+}
+
+void Fact::_emitValueChanged(const QVariant &cookedValue)
+{
+    if (_sendValueChangedSignals) {
+        _deferredValueChangeSignal = false;
+        emit valueChanged(cookedValue);
+    } else {
+        _deferredValueChangeSignal = true;
+    }
+}
+
+void Fact::_storeConverted(const QVariant &value, bool force)
+{
+    if (!_checkMetaData("setRawValue")) {
+        return;
+    }
+    QVariant typedValue;
+    QString errorString;
+    if (!_metaData->convertAndValidateRaw(value, true /* convertOnly */, typedValue, errorString)) {
+        return;
+    }
+
+    bool changed = force;
+    {
+        QMutexLocker locker(&_valueLock);
+        if (force || typedValue != _rawValue) {
+            _rawValue = typedValue;
+            changed = true;
+        }
+    }
+    if (!changed) {
+        return;
+    }
+    _emitValueChanged(_metaData->rawTranslator()(typedValue));
+    emit containerRawValueChanged(typedValue);
+    emit rawValueChanged(typedValue);
+}
+
+void Fact::setRawValue(const QVariant &value)
+{
+    _storeConverted(value, false);
+}
+
+void Fact::forceSetRawValue(const QVariant &value)
+{
+    _storeConverted(value, true);
+}
+
+void Fact::setCookedValue(const QVariant &value)
+{
+    if (!_checkMetaData("setCookedValue")) {
+        return;
+    }
+    setRawValue(_metaData->cookedTranslator()(value));
+}
+
+void Fact::containerSetRawValue(const QVariant &value)
+{
+    bool changed = false;
+    QVariant raw;
+    QVariant cooked;
+    {
+        QMutexLocker locker(&_valueLock);
+        if (value != _rawValue) {
+            _rawValue = value;
+            changed = true;
+        }
+        raw = _rawValue;
+        cooked = _metaData ? _metaData->rawTranslator()(raw) : raw;
+    }
+    if (changed) {
+        _emitValueChanged(cooked);
+        emit rawValueChanged(raw);
+    }
+    emit vehicleUpdated(raw);
+}
+
+QVariant Fact::rawToCooked(const QVariant &rawValue) const
+{
+    if (!_checkMetaData("rawToCooked")) {
+        return rawValue;
+    }
+    return _metaData->rawTranslator()(rawValue);
+}
+
+double Fact::cookedIncrement() const
+{
+    if (!_checkMetaData("cookedIncrement")) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return _metaData->rawTranslator()(QVariant(_metaData->rawIncrement())).toDouble();
+}
+
+QVariant Fact::rawDefaultValue() const
+{
+    if (!_checkMetaData("rawDefaultValue")) {
+        return QVariant(0);
+    }
+    if (!_metaData->defaultValueAvailable()) {
+        qCDebug(FactLog) << "Access to unavailable default value" << _name;
+    }
+    return _metaData->rawDefaultValue();
+}
+
+QVariant Fact::cookedDefaultValue() const
+{
+    if (!_checkMetaData("cookedDefaultValue")) {
+        return QVariant(0);
+    }
+    if (!_metaData->defaultValueAvailable()) {
+        qCDebug(FactLog) << "Access to unavailable default value" << _name;
+    }
+    return _metaData->rawTranslator()(_metaData->rawDefaultValue());
+}
+
+bool Fact::defaultValueAvailable() const
+{
+    return _checkMetaData("defaultValueAvailable") && _metaData->defaultValueAvailable();
+}
+
+bool Fact::valueEqualsDefault() const
+{
+    if (!_checkMetaData("valueEqualsDefault") || !_metaData->defaultValueAvailable()) {
+        return false;
+    }
+    const QVariant defaultValue = _metaData->rawDefaultValue();
+    QMutexLocker locker(&_valueLock);
+    return defaultValue == _rawValue;
+}
+
+QVariant Fact::rawMin() const
+{
+    return _checkMetaData("rawMin") ? _metaData->rawMin() : QVariant(0);
+}
+
+QVariant Fact::rawMax() const
+{
+    return _checkMetaData("rawMax") ? _metaData->rawMax() : QVariant(0);
+}
+
+QVariant Fact::cookedMin() const
+{
+    return _checkMetaData("cookedMin") ? _metaData->cookedMin() : QVariant(0);
+}
+
+QVariant Fact::cookedMax() const
+{
+    return _checkMetaData("cookedMax") ? _metaData->cookedMax() : QVariant(0);
+}
+
+QVariant Fact::cookedUserMin() const
+{
+    if (!_checkMetaData("cookedUserMin")) {
+        return QVariant(0);
+    }
+    const QVariant userMin = _metaData->rawUserMin();
+    return userMin.isValid() ? _metaData->rawTranslator()(userMin) : QVariant();
+}
+
+QVariant Fact::cookedUserMax() const
+{
+    if (!_checkMetaData("cookedUserMax")) {
+        return QVariant(0);
+    }
+    const QVariant userMax = _metaData->rawUserMax();
+    return userMax.isValid() ? _metaData->rawTranslator()(userMax) : QVariant();
+}
+
+bool Fact::minIsDefaultForType() const
+{
+    return _checkMetaData("minIsDefaultForType") && _metaData->rawMin() == FactMetaData::minForType(_metaData->type());
+}
+
+bool Fact::maxIsDefaultForType() const
+{
+    return _checkMetaData("maxIsDefaultForType") && _metaData->rawMax() == FactMetaData::maxForType(_metaData->type());
+}
+
+QString Fact::validate(const QString &cookedValue, bool convertOnly)
+{
+    if (!_checkMetaData("validate")) {
+        return QStringLiteral("Internal error: Meta data pointer missing");
+    }
+    QVariant typedValue;
+    QString errorString;
+    _metaData->convertAndValidateCooked(cookedValue, convertOnly, typedValue, errorString);
+    return errorString;
+}
+
+QVariant Fact::clamp(const QString &cookedValue)
+{
+    if (_checkMetaData("clamp")) {
+        QVariant typedValue;
+        if (_metaData->clampValue(cookedValue, typedValue)) {
+            return typedValue;
+        }
+    }
+    return rawValue();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts
+
+QString Fact::invalidValueString(int decimalPlaces) const
+{
+    static const QChar enDash(0x2013);
+    switch (_type) {
+    case FactMetaData::valueTypeFloat:
+    case FactMetaData::valueTypeDouble:
+        if (decimalPlaces > 0) {
+            return QString(enDash) + QLatin1Char('.') + QString(decimalPlaces, enDash);
+        }
+        return QString(enDash);
+    case FactMetaData::valueTypeElapsedTimeInSeconds:
+        return QString(2, enDash) + QLatin1Char(':') + QString(2, enDash) + QLatin1Char(':') + QString(2, enDash);
+    default:
+        return QString(enDash);
+    }
+}
+
+namespace FactTextForms {
+
+QString withoutNegativeZero(const QString &text)
+{
+    static const QRegularExpression negativeZero(QStringLiteral("^-0\\.0+$"));
+    if (text == QLatin1String("-0") || negativeZero.match(text).hasMatch()) {
+        return text.mid(1);
+    }
+    return text;
+}
+
+} // namespace FactTextForms
+
+QString Fact::_variantToString(const QVariant &value, int decimalPlaces) const
+{
+    switch (_type) {
+    case FactMetaData::valueTypeFloat: {
+        const float f = value.toFloat();
+        if (std::isnan(f)) {
+            return invalidValueString(decimalPlaces);
+        }
+        return FactTextForms::withoutNegativeZero(QString::number(static_cast<double>(f), 'f', decimalPlaces));
+    }
+    case FactMetaData::valueTypeDouble: {
+        const double d = value.toDouble();
+        if (std::isnan(d)) {
+            return invalidValueString(decimalPlaces);
+        }
+        return FactTextForms::withoutNegativeZero(QString::number(d, 'f', decimalPlaces));
+    }
+    case FactMetaData::valueTypeBool:
+        return value.toBool() ? tr("true") : tr("false");
+    case FactMetaData::valueTypeElapsedTimeInSeconds: {
+        const double d = value.toDouble();
+        if (std::isnan(d)) {
+            return invalidValueString(decimalPlaces);
+        }
+        const qint64 seconds = static_cast<qint64>(std::trunc(d));
+        return QTime(0, 0, 0).addSecs(static_cast<int>(seconds % 86400)).toString(QStringLiteral("hh:mm:ss"));
+    }
+    default:
+        return value.toString();
+    }
+}
+
+QString Fact::valueString() const
+{
+    return _variantToString(cookedValue(), decimalPlaces());
+}
+
+QString Fact::rawValueString() const
+{
+    return _variantToString(rawValue(), decimalPlaces());
+}
+
+QString Fact::rawValueStringFullPrecision() const
+{
+    const QVariant raw = rawValue();
+    switch (_type) {
+    case FactMetaData::valueTypeFloat: {
+        const float f = raw.toFloat();
+        if (std::isnan(f)) {
+            return invalidValueString(0);
+        }
+        const QString text = floatToShortestText(f);
+        return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+    }
+    case FactMetaData::valueTypeDouble: {
+        const double d = raw.toDouble();
+        if (std::isnan(d)) {
+            return invalidValueString(0);
+        }
+        const QString text = QString::number(d, 'g', QLocale::FloatingPointShortest);
+        return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+    }
+    default:
+        return _variantToString(raw, 0);
+    }
+}
+
+QString Fact::floatToShortestText(float value)
+{
+    // The "%.*g" forms with 1 to 9 significant digits, the first that reads back to the same
+    // float. Formatted and parsed in the C locale whatever the process locale is, so the text is
+    // the same on every machine (a parameter file written under a German locale reads anywhere).
+    QString text;
+    for (int precision = 1; precision <= 9; precision++) {
+        text = QString::number(static_cast<double>(value), 'g', precision);
+        bool ok = false;
+        if (text.toFloat(&ok) == value && ok) {
+            break;
+        }
+    }
+    return text;
+}
+
+QString Fact::cookedDefaultValueString() const
+{
+    return _variantToString(cookedDefaultValue(), decimalPlaces());
+}
+
+QString Fact::cookedMinString() const
+{
+    return _variantToString(cookedMin(), decimalPlaces());
+}
+
+QString Fact::cookedMaxString() const
+{
+    return _variantToString(cookedMax(), decimalPlaces());
+}
+
+QString Fact::cookedUserMinString() const
+{
+    return _variantToString(cookedUserMin(), decimalPlaces());
+}
+
+QString Fact::cookedUserMaxString() const
+{
+    return _variantToString(cookedUserMax(), decimalPlaces());
+}
+
+QString Fact::enumOrValueString()
+{
+    if (_metaData && !_metaData->enumStrings().isEmpty()) {
+        return enumStringValue();
+    }
+    return valueString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Enums and bitmasks
+
+int Fact::_metaDataEnumIndex(const QVariant &rawValue) const
+{
+    const QVariantList values = _metaData->enumValues();
+    const bool floating = _type == FactMetaData::valueTypeFloat || _type == FactMetaData::valueTypeDouble;
+    for (qsizetype i = 0; i < values.count(); i++) {
+        if (values[i] == rawValue) {
+            return static_cast<int>(i);
+        }
+        if (floating && std::abs(values[i].toDouble() - rawValue.toDouble()) < 1e-6) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+QString Fact::_unknownEnumText(const QVariant &rawValue) const
+{
+    return tr("Unknown: %1").arg(rawValue.toString());
+}
+
+QStringList Fact::enumStrings() const
+{
+    if (!_checkMetaData("enumStrings")) {
+        return {};
+    }
+    QStringList strings = _metaData->enumStrings();
+    const QVariant raw = rawValue();
+    if (!strings.isEmpty() && _metaDataEnumIndex(raw) < 0) {
+        strings << _unknownEnumText(raw);
+    }
+    return strings;
+}
+
+QVariantList Fact::enumValues() const
+{
+    if (!_checkMetaData("enumValues")) {
+        return {};
+    }
+    QVariantList values = _metaData->enumValues();
+    const QVariant raw = rawValue();
+    if (!values.isEmpty() && _metaDataEnumIndex(raw) < 0) {
+        values << raw;
+    }
+    return values;
+}
+
+QStringList Fact::bitmaskStrings() const
+{
+    return _checkMetaData("bitmaskStrings") ? _metaData->bitmaskStrings() : QStringList();
+}
+
+QVariantList Fact::bitmaskValues() const
+{
+    return _checkMetaData("bitmaskValues") ? _metaData->bitmaskValues() : QVariantList();
+}
+
+int Fact::enumIndex()
+{
+    if (!_checkMetaData("enumIndex")) {
+        return -1;
+    }
+    const qsizetype count = _metaData->enumValues().count();
+    if (count == 0) {
+        return -1;
+    }
+    const QVariant raw = rawValue();
+    const int index = _metaDataEnumIndex(raw);
+    if (index >= 0) {
+        bool withdraw = false;
+        {
+            QMutexLocker locker(&_valueLock);
+            if (_announcedUnknownEnumValue.isValid()) {
+                _announcedUnknownEnumValue = QVariant();
+                withdraw = true;
+            }
+        }
+        if (withdraw) {
+            QMetaObject::invokeMethod(this, &Fact::enumsChanged, Qt::QueuedConnection);
+        }
+        return index;
+    }
+
+    // The value is not among the choices: this fact's own view lists it as one extra entry at the
+    // end. Announce the changed view once per unknown value, queued, since this getter may run on
+    // another thread.
+    bool announce = false;
+    {
+        QMutexLocker locker(&_valueLock);
+        if (_announcedUnknownEnumValue != raw) {
+            _announcedUnknownEnumValue = raw;
+            announce = true;
+        }
+    }
+    if (announce) {
+        QMetaObject::invokeMethod(this, &Fact::enumsChanged, Qt::QueuedConnection);
+    }
+    return static_cast<int>(count);
+}
+
+void Fact::setEnumIndex(int index)
+{
+    if (!_checkMetaData("setEnumIndex")) {
+        return;
+    }
+    const QVariantList values = enumValues();
+    if (index < 0 || index >= values.count()) {
+        qCWarning(FactLog) << "setEnumIndex: index out of range" << _name << index;
+        return;
+    }
+    setCookedValue(values[index]);
+}
+
+QString Fact::enumStringValue()
+{
+    const int index = enumIndex();
+    if (index < 0) {
+        return QString();
+    }
+    const QStringList strings = enumStrings();
+    return index < strings.count() ? strings[index] : QString();
+}
+
+int Fact::valueIndex(const QString &text)
+{
+    if (!_checkMetaData("valueIndex")) {
+        return -1;
+    }
+    return static_cast<int>(_metaData->enumStrings().indexOf(text));
+}
+
+void Fact::setEnumStringValue(const QString &text)
+{
+    const int index = valueIndex(text);
+    if (index != -1) {
+        setCookedValue(_metaData->enumValues()[index]);
+    }
+}
+
+QStringList Fact::selectedBitmaskStrings() const
+{
+    if (!_checkMetaData("selectedBitmaskStrings")) {
+        return {};
+    }
+    const QVariantList values = _metaData->bitmaskValues();
+    const QStringList strings = _metaData->bitmaskStrings();
+    if (values.count() != strings.count()) {
+        qCWarning(FactLog) << "Size of bitmask value and string is different." << _name;
+        return {};
+    }
+    const int raw = rawValue().toInt();
+    QStringList selected;
+    for (qsizetype i = 0; i < values.count(); i++) {
+        if (raw & values[i].toInt()) {
+            selected << strings[i];
+        }
+    }
+    if (selected.isEmpty()) {
+        selected << QStringLiteral("Not value selected");
+    }
+    return selected;
+}
+
+void Fact::setEnumInfo(const QStringList &strings, const QVariantList &values)
+{
+    if (_checkMetaData("setEnumInfo")) {
+        _metaData->setEnumInfo(strings, values);
+        emit enumsChanged();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Metadata pass-throughs
+
+void Fact::setMetaData(FactMetaData *metaData, bool setDefaultFromMetaData)
+{
+    if (_metaData) {
+        disconnect(_metaData, &FactMetaData::appSettingsUnitsChanged, this, &Fact::_appSettingsUnitsChanged);
+    }
+    _metaData = metaData;
+    if (_metaData) {
+        connect(_metaData, &FactMetaData::appSettingsUnitsChanged, this, &Fact::_appSettingsUnitsChanged);
+        if (setDefaultFromMetaData && _metaData->defaultValueAvailable()) {
+            setRawValue(_metaData->rawDefaultValue());
+        }
+    }
+    emit cookedValuesChanged();
+    emit valueChanged(cookedValue());
+}
+
+int Fact::decimalPlaces() const
+{
+    return _checkMetaData("decimalPlaces") ? _metaData->decimalPlaces() : 3;
+}
+
+int Fact::maxStringLength() const
+{
+    return _checkMetaData("maxStringLength") ? _metaData->maxStringLength() : 0;
+}
+
+QString Fact::category() const
+{
+    return _checkMetaData("category") ? _metaData->category() : QString();
+}
+
+QString Fact::group() const
+{
+    return _checkMetaData("group") ? _metaData->group() : QString();
+}
+
+QString Fact::longDescription() const
+{
+    return _checkMetaData("longDescription") ? _metaData->longDescription() : QString();
+}
+
+QString Fact::shortDescription() const
+{
+    return _checkMetaData("shortDescription") ? _metaData->shortDescription() : QString();
+}
+
+QString Fact::label() const
+{
+    if (!_checkMetaData("label")) {
+        return QString();
+    }
+    if (!_metaData->label().isEmpty()) {
+        return _metaData->label();
+    }
+    if (!_metaData->shortDescription().isEmpty()) {
+        return _metaData->shortDescription();
+    }
+    return _name;
+}
+
+QString Fact::cookedUnits() const
+{
+    return _checkMetaData("cookedUnits") ? _metaData->cookedUnits() : QString();
+}
+
+QString Fact::rawUnits() const
+{
+    return _checkMetaData("rawUnits") ? _metaData->rawUnits() : QString();
+}
+
+bool Fact::vehicleRebootRequired() const
+{
+    return _checkMetaData("vehicleRebootRequired") && _metaData->vehicleRebootRequired();
+}
+
+bool Fact::moxRebootRequired() const
+{
+    return _checkMetaData("moxRebootRequired") && _metaData->moxRebootRequired();
+}
+
+bool Fact::hasControl() const
+{
+    return _checkMetaData("hasControl") && _metaData->hasControl();
+}
+
+bool Fact::readOnly() const
+{
+    return _checkMetaData("readOnly") && _metaData->readOnly();
+}
+
+bool Fact::writeOnly() const
+{
+    return _checkMetaData("writeOnly") && _metaData->writeOnly();
+}
+
+bool Fact::volatileValue() const
+{
+    return _checkMetaData("volatileValue") && _metaData->volatileValue();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Signalling
+
+void Fact::setSendValueChangedSignals(bool sendValueChangedSignals)
+{
+    if (sendValueChangedSignals != _sendValueChangedSignals) {
+        _sendValueChangedSignals = sendValueChangedSignals;
+        emit sendValueChangedSignalsChanged(_sendValueChangedSignals);
+    }
+}
+
+void Fact::sendDeferredValueChangedSignal()
+{
+    if (_deferredValueChangeSignal) {
+        _deferredValueChangeSignal = false;
+        emit valueChanged(cookedValue());
+    }
+}
+
+void Fact::_appSettingsUnitsChanged()
+{
+    emit cookedValuesChanged();
+    _emitValueChanged(cookedValue());
+}
+
+void Fact::_checkForRebootMessaging()
+{
+    if (_metaData && _metaData->moxRebootRequired()) {
+        SettingsProviders::showRebootAppMessage(tr("Restart application for changes to take effect."), QString());
+    }
+}

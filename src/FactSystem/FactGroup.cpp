@@ -1,0 +1,151 @@
+#include "FactGroup.h"
+
+MOX_LOGGING_CATEGORY(FactGroupLog, "FactSystem.FactGroup")
+
+FactGroup::FactGroup(int updateRateMsecs, const QString &metaDataFile, QObject *parent, bool ignoreCamelCase)
+    : QObject(parent)
+    , _updateRateMSecs(updateRateMsecs)
+    , _ignoreCamelCase(ignoreCamelCase)
+{
+    if (_updateRateMSecs > 0) {
+        connect(&_updateTimer, &QTimer::timeout, this, &FactGroup::_updateAllValues);
+        _updateTimer.setSingleShot(false);
+        _updateTimer.setInterval(_updateRateMSecs);
+        _updateTimer.start();
+    }
+    if (!metaDataFile.isEmpty()) {
+        _nameToFactMetaDataMap = FactMetaData::createMapFromJsonFile(metaDataFile, this);
+    }
+}
+
+FactGroup::~FactGroup() = default;
+
+void FactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
+{
+    Q_UNUSED(vehicle);
+    Q_UNUSED(message);
+}
+
+QString FactGroup::_normalizedName(const QString &name) const
+{
+    if (_ignoreCamelCase || name.isEmpty() || !name.at(0).isUpper()) {
+        return name;
+    }
+    QString normalized = name;
+    normalized[0] = normalized.at(0).toLower();
+    return normalized;
+}
+
+void FactGroup::_addFact(Fact *fact, const QString &name)
+{
+    if (_nameToFactMap.contains(name)) {
+        qCWarning(FactGroupLog) << "Duplicate Fact" << name;
+        return;
+    }
+    fact->setSendValueChangedSignals(_updateRateMSecs == 0);
+    if (FactMetaData *metaData = _nameToFactMetaDataMap.value(name, nullptr)) {
+        fact->setMetaData(metaData, true);
+    }
+    _nameToFactMap[name] = fact;
+    _factNames.append(name);
+    emit factNamesChanged();
+}
+
+void FactGroup::_addFactGroup(FactGroup *factGroup, const QString &name)
+{
+    if (_nameToFactGroupMap.contains(name)) {
+        qCWarning(FactGroupLog) << "Duplicate FactGroup" << name;
+        return;
+    }
+    _nameToFactGroupMap[name] = factGroup;
+    emit factGroupNamesChanged();
+}
+
+void FactGroup::_setTelemetryAvailable(bool telemetryAvailable)
+{
+    if (telemetryAvailable != _telemetryAvailable) {
+        _telemetryAvailable = telemetryAvailable;
+        emit telemetryAvailableChanged(_telemetryAvailable);
+    }
+}
+
+Fact *FactGroup::getFact(const QString &name) const
+{
+    if (name.contains(QLatin1Char('.'))) {
+        const QStringList parts = name.split(QLatin1Char('.'));
+        if (parts.count() != 2) {
+            qCWarning(FactGroupLog) << "Only single level of hierarchy supported" << name;
+            return nullptr;
+        }
+        FactGroup *group = getFactGroup(parts[0]);
+        if (!group) {
+            qCWarning(FactGroupLog) << "Unknown FactGroup" << parts[0];
+            return nullptr;
+        }
+        return group->getFact(parts[1]);
+    }
+
+    const QString normalized = _normalizedName(name);
+    Fact *fact = _nameToFactMap.value(normalized, nullptr);
+    if (!fact) {
+        qCWarning(FactGroupLog) << "Unknown Fact" << normalized;
+    }
+    return fact;
+}
+
+bool FactGroup::factExists(const QString &name) const
+{
+    if (name.contains(QLatin1Char('.'))) {
+        const QStringList parts = name.split(QLatin1Char('.'));
+        if (parts.count() != 2) {
+            qCWarning(FactGroupLog) << "Only single level of hierarchy supported" << name;
+            return false;
+        }
+        FactGroup *group = getFactGroup(parts[0]);
+        if (!group) {
+            qCWarning(FactGroupLog) << "Unknown FactGroup" << parts[0];
+            return false;
+        }
+        return group->factExists(parts[1]);
+    }
+    return _nameToFactMap.contains(_normalizedName(name));
+}
+
+FactGroup *FactGroup::getFactGroup(const QString &name) const
+{
+    const QString normalized = _normalizedName(name);
+    FactGroup *group = _nameToFactGroupMap.value(normalized, nullptr);
+    if (!group) {
+        qCWarning(FactGroupLog) << "Unknown FactGroup" << normalized;
+    }
+    return group;
+}
+
+void FactGroup::_updateAllValues()
+{
+    for (Fact *fact : std::as_const(_nameToFactMap)) {
+        fact->sendDeferredValueChangedSignal();
+    }
+}
+
+void FactGroup::setLiveUpdates(bool liveUpdates)
+{
+    if (_updateTimer.interval() == 0) {
+        return;
+    }
+    if (liveUpdates) {
+        _updateTimer.stop();
+    } else {
+        _updateTimer.start();
+    }
+    for (Fact *fact : std::as_const(_nameToFactMap)) {
+        fact->setSendValueChangedSignals(liveUpdates);
+    }
+}
+
+FactGroupWithId::FactGroupWithId(const QString &metaDataFile, QObject *parent)
+    : FactGroup(1000, metaDataFile, parent)
+    , _idFact(0, QStringLiteral("id"), FactMetaData::valueTypeUint32, this)
+{
+    _addFact(&_idFact, QStringLiteral("id"));
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QtCore/QMap>
+#include <QtCore/QObject>
+#include <QtCore/QStringList>
+#include <QtCore/QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include "Fact.h"
+#include "FactMetaData.h"
+#include "MOXLoggingCategory.h"
+
+MOX_DECLARE_LOGGING_CATEGORY(FactGroupLog)
+
+class Vehicle;
+struct mavlink_message_t;
+
+// A named container of facts and child fact groups whose metadata comes from one fact-metadata
+// JSON file. QML reaches a fact by name, and a fact of a child group by "group.fact". A group with a
+// non-zero update rate batches the value-change notifications of its facts: each fact that changed
+// emits one valueChanged per timer tick.
+class FactGroup : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("")
+    Q_PROPERTY(QStringList factNames READ factNames NOTIFY factNamesChanged)
+    Q_PROPERTY(QStringList factGroupNames READ factGroupNames NOTIFY factGroupNamesChanged)
+    Q_PROPERTY(bool telemetryAvailable READ telemetryAvailable NOTIFY telemetryAvailableChanged)
+
+public:
+    // metaDataFile may be empty for a group whose facts bring their own metadata. With
+    // ignoreCamelCase set, names are looked up exactly as given.
+    FactGroup(int updateRateMsecs, const QString &metaDataFile, QObject *parent = nullptr, bool ignoreCamelCase = false);
+    ~FactGroup() override;
+
+    // The vehicle hands every received message to its fact groups; the base does nothing,
+    // telemetry groups update their facts.
+    virtual void handleMessage(Vehicle *vehicle, const mavlink_message_t &message);
+
+    Q_INVOKABLE bool factExists(const QString &name) const;
+    Q_INVOKABLE Fact *getFact(const QString &name) const;
+    Q_INVOKABLE FactGroup *getFactGroup(const QString &name) const;
+    Q_INVOKABLE void setLiveUpdates(bool liveUpdates);
+
+    QStringList factNames() const { return _factNames; }
+    QStringList factGroupNames() const { return _nameToFactGroupMap.keys(); }
+    bool telemetryAvailable() const { return _telemetryAvailable; }
+    int updateRateMSecs() const { return _updateRateMSecs; }
+
+    const QMap<QString, Fact *> &factMap() const { return _nameToFactMap; }
+    const QMap<QString, FactGroup *> &factGroupMap() const { return _nameToFactGroupMap; }
+    const FactMetaData::NameToMetaDataMap &metaDataMap() const { return _nameToFactMetaDataMap; }
+
+signals:
+    void factNamesChanged();
+    void factGroupNamesChanged();
+    void telemetryAvailableChanged(bool telemetryAvailable);
+
+protected slots:
+    // The timer tick: every fact that changed since the last tick emits one valueChanged.
+    virtual void _updateAllValues();
+
+protected:
+    void _addFact(Fact *fact, const QString &name);
+    void _addFactGroup(FactGroup *factGroup, const QString &name);
+    void _setTelemetryAvailable(bool telemetryAvailable);
+    QString _normalizedName(const QString &name) const;
+
+    int _updateRateMSecs = 0;
+    QMap<QString, Fact *> _nameToFactMap;
+    QMap<QString, FactGroup *> _nameToFactGroupMap;
+    FactMetaData::NameToMetaDataMap _nameToFactMetaDataMap;
+    QStringList _factNames;
+    QTimer _updateTimer;
+    bool _ignoreCamelCase = false;
+    bool _telemetryAvailable = false;
+};
+
+// A fact group with an "id" fact; the groups of a per-id list (batteries, ESCs).
+class FactGroupWithId : public FactGroup
+{
+    Q_OBJECT
+    Q_PROPERTY(Fact *id READ id CONSTANT)
+
+public:
+    FactGroupWithId(const QString &metaDataFile, QObject *parent = nullptr);
+
+    Fact *id() { return &_idFact; }
+
+protected:
+    Fact _idFact;
+};

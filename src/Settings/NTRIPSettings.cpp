@@ -1,0 +1,66 @@
+#include "NTRIPSettings.h"
+
+NTRIPSettings::NTRIPSettings(QObject *parent)
+    : SettingsGroup(QStringLiteral("NTRIP"), QStringLiteral("NTRIP"), parent)
+{
+}
+
+SettingsFact *NTRIPSettings::ntripServerConnectEnabled()
+{
+    return _cachedSettingsFact(_ntripServerConnectEnabledFact, QStringLiteral("ntripServerConnectEnabled"));
+}
+
+SettingsFact *NTRIPSettings::ntripServerHostAddress()
+{
+    return _cachedSettingsFact(_ntripServerHostAddressFact, QStringLiteral("ntripServerHostAddress"));
+}
+
+SettingsFact *NTRIPSettings::ntripServerPort()
+{
+    return _cachedSettingsFact(_ntripServerPortFact, QStringLiteral("ntripServerPort"));
+}
+
+SettingsFact *NTRIPSettings::ntripUsername()
+{
+    return _cachedSettingsFact(_ntripUsernameFact, QStringLiteral("ntripUsername"));
+}
+
+SettingsFact *NTRIPSettings::ntripPassword()
+{
+    return _cachedSettingsFact(_ntripPasswordFact, QStringLiteral("ntripPassword"));
+}
+
+SettingsFact *NTRIPSettings::ntripMountpoint()
+{
+    return _cachedSettingsFact(_ntripMountpointFact, QStringLiteral("ntripMountpoint"));
+}
+
+SettingsFact *NTRIPSettings::ntripWhitelist()
+{
+    return _cachedSettingsFact(_ntripWhitelistFact, QStringLiteral("ntripWhitelist"));
+}
+
+SettingsFact *NTRIPSettings::ntripUseTls()
+{
+    return _cachedSettingsFact(_ntripUseTlsFact, QStringLiteral("ntripUseTls"));
+}
+
+SettingsFact *NTRIPSettings::ntripAllowSelfSignedCerts()
+{
+    return _cachedSettingsFact(_ntripAllowSelfSignedCertsFact, QStringLiteral("ntripAllowSelfSignedCerts"));
+}
+
+SettingsFact *NTRIPSettings::ntripPinnedCertificate()
+{
+    return _cachedSettingsFact(_ntripPinnedCertificateFact, QStringLiteral("ntripPinnedCertificate"));
+}
+
+SettingsFact *NTRIPSettings::ntripGgaPositionSource()
+{
+    return _cachedSettingsFact(_ntripGgaPositionSourceFact, QStringLiteral("ntripGgaPositionSource"));
+}
+
+SettingsFact *NTRIPSettings::ntripGgaIntervalSec()
+{
+    return _cachedSettingsFact(_ntripGgaIntervalSecFact, QStringLiteral("ntripGgaIntervalSec"));
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include "SettingsGroup.h"
+
+class NTRIPSettings : public SettingsGroup
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("")
+    Q_PROPERTY(Fact *ntripServerConnectEnabled READ ntripServerConnectEnabled CONSTANT)
+    Q_PROPERTY(Fact *ntripServerHostAddress READ ntripServerHostAddress CONSTANT)
+    Q_PROPERTY(Fact *ntripServerPort READ ntripServerPort CONSTANT)
+    Q_PROPERTY(Fact *ntripUsername READ ntripUsername CONSTANT)
+    Q_PROPERTY(Fact *ntripPassword READ ntripPassword CONSTANT)
+    Q_PROPERTY(Fact *ntripMountpoint READ ntripMountpoint CONSTANT)
+    Q_PROPERTY(Fact *ntripWhitelist READ ntripWhitelist CONSTANT)
+    Q_PROPERTY(Fact *ntripUseTls READ ntripUseTls CONSTANT)
+    Q_PROPERTY(Fact *ntripAllowSelfSignedCerts READ ntripAllowSelfSignedCerts CONSTANT)
+    Q_PROPERTY(Fact *ntripPinnedCertificate READ ntripPinnedCertificate CONSTANT)
+    Q_PROPERTY(Fact *ntripGgaPositionSource READ ntripGgaPositionSource CONSTANT)
+    Q_PROPERTY(Fact *ntripGgaIntervalSec READ ntripGgaIntervalSec CONSTANT)
+
+public:
+    explicit NTRIPSettings(QObject *parent = nullptr);
+
+    SettingsFact *ntripServerConnectEnabled();
+    SettingsFact *ntripServerHostAddress();
+    SettingsFact *ntripServerPort();
+    SettingsFact *ntripUsername();
+    SettingsFact *ntripPassword();
+    SettingsFact *ntripMountpoint();
+    SettingsFact *ntripWhitelist();
+    SettingsFact *ntripUseTls();
+    SettingsFact *ntripAllowSelfSignedCerts();
+    SettingsFact *ntripPinnedCertificate();
+    SettingsFact *ntripGgaPositionSource();
+    SettingsFact *ntripGgaIntervalSec();
+
+private:
+    SettingsFact *_ntripServerConnectEnabledFact = nullptr;
+    SettingsFact *_ntripServerHostAddressFact = nullptr;
+    SettingsFact *_ntripServerPortFact = nullptr;
+    SettingsFact *_ntripUsernameFact = nullptr;
+    SettingsFact *_ntripPasswordFact = nullptr;
+    SettingsFact *_ntripMountpointFact = nullptr;
+    SettingsFact *_ntripWhitelistFact = nullptr;
+    SettingsFact *_ntripUseTlsFact = nullptr;
+    SettingsFact *_ntripAllowSelfSignedCertsFact = nullptr;
+    SettingsFact *_ntripPinnedCertificateFact = nullptr;
+    SettingsFact *_ntripGgaPositionSourceFact = nullptr;
+    SettingsFact *_ntripGgaIntervalSecFact = nullptr;
+};

@@ -1,0 +1,367 @@
+#include <QtCore/QRegularExpression>
+#include <QtTest/QtTest>
+
+#include <cmath>
+#include <limits>
+
+#include "Fact.h"
+#include "SettingsProviders.h"
+
+namespace {
+
+// Records the names of a fact's signals in emission order.
+class SignalRecorder : public QObject
+{
+public:
+    explicit SignalRecorder(Fact *fact)
+    {
+        connect(fact, &Fact::bitmaskStringsChanged, this, [this] { names << QStringLiteral("bitmaskStringsChanged"); });
+        connect(fact, &Fact::cookedValuesChanged, this, [this] { names << QStringLiteral("cookedValuesChanged"); });
+        connect(fact, &Fact::enumsChanged, this, [this] { names << QStringLiteral("enumsChanged"); });
+        connect(fact, &Fact::sendValueChangedSignalsChanged, this, [this] { names << QStringLiteral("sendValueChangedSignalsChanged"); });
+        connect(fact, &Fact::valueChanged, this, [this] { names << QStringLiteral("valueChanged"); });
+        connect(fact, &Fact::rawValueChanged, this, [this] { names << QStringLiteral("rawValueChanged"); });
+        connect(fact, &Fact::vehicleUpdated, this, [this] { names << QStringLiteral("vehicleUpdated"); });
+        connect(fact, &Fact::containerRawValueChanged, this, [this] { names << QStringLiteral("containerRawValueChanged"); });
+    }
+    QStringList names;
+};
+
+QVariant doubleIt(const QVariant &value)
+{
+    return QVariant(value.toDouble() * 2.0);
+}
+
+QVariant halveIt(const QVariant &value)
+{
+    return QVariant(value.toDouble() / 2.0);
+}
+
+} // namespace
+
+class FactTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void signalOrder_data();
+    void signalOrder();
+    void deferredValueChanged();
+    void conversionsOnSet();
+    void cookedValueUsesTranslators();
+    void textForms_data();
+    void textForms();
+    void fullPrecisionText_data();
+    void fullPrecisionText();
+    void unknownEnumValueStaysLocalToTheFact();
+    void floatEnumMatchesWithinTolerance();
+    void selectedBitmaskStrings();
+    void labelFallsBack();
+    void copyHasNoMetaData();
+    void restartMessageOnlyForUserChanges();
+    void validateAndClamp();
+};
+
+void FactTest::signalOrder_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList userChange = { QStringLiteral("valueChanged"), QStringLiteral("containerRawValueChanged"), QStringLiteral("rawValueChanged") };
+    QTest::newRow("setRawValue changed") << QStringLiteral("setRawValue 5") << userChange;
+    QTest::newRow("setRawValue unchanged") << QStringLiteral("setRawValue 1") << QStringList();
+    QTest::newRow("setRawValue unconvertible") << QStringLiteral("setRawValue abc") << QStringList();
+    QTest::newRow("setCookedValue changed") << QStringLiteral("setCookedValue 4") << userChange;
+    QTest::newRow("forceSetRawValue unchanged") << QStringLiteral("forceSetRawValue 1") << userChange;
+    QTest::newRow("setEnumIndex") << QStringLiteral("setEnumIndex 2") << userChange;
+    QTest::newRow("setEnumStringValue") << QStringLiteral("setEnumStringValue two") << userChange;
+    QTest::newRow("setEnumStringValue unknown text") << QStringLiteral("setEnumStringValue nine") << QStringList();
+    QTest::newRow("containerSetRawValue changed") << QStringLiteral("containerSetRawValue 7")
+                                                  << QStringList({ QStringLiteral("valueChanged"), QStringLiteral("rawValueChanged"), QStringLiteral("vehicleUpdated") });
+    QTest::newRow("containerSetRawValue unchanged") << QStringLiteral("containerSetRawValue 1") << QStringList({ QStringLiteral("vehicleUpdated") });
+    QTest::newRow("setMetaData with default") << QStringLiteral("setMetaData")
+                                              << QStringList({ QStringLiteral("valueChanged"), QStringLiteral("containerRawValueChanged"), QStringLiteral("rawValueChanged"),
+                                                               QStringLiteral("cookedValuesChanged"), QStringLiteral("valueChanged") });
+    QTest::newRow("setEnumInfo") << QStringLiteral("setEnumInfo") << QStringList({ QStringLiteral("enumsChanged") });
+    QTest::newRow("setSendValueChangedSignals") << QStringLiteral("setSendValueChangedSignals") << QStringList({ QStringLiteral("sendValueChangedSignalsChanged") });
+}
+
+void FactTest::signalOrder()
+{
+    QFETCH(QString, operation);
+    QFETCH(QStringList, expected);
+
+    Fact fact(1, QStringLiteral("value"), FactMetaData::valueTypeInt32);
+    fact.metaData()->setEnumInfo({ QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three") }, { 1, 2, 3 });
+    fact.setRawValue(1);
+    FactMetaData withDefault(FactMetaData::valueTypeInt32);
+    withDefault.setRawDefaultValue(9);
+
+    SignalRecorder recorder(&fact);
+    const QString argument = operation.section(QLatin1Char(' '), 1);
+    if (operation.startsWith(QLatin1String("setRawValue"))) {
+        fact.setRawValue(argument);
+    } else if (operation.startsWith(QLatin1String("setCookedValue"))) {
+        fact.setCookedValue(argument);
+    } else if (operation.startsWith(QLatin1String("forceSetRawValue"))) {
+        fact.forceSetRawValue(argument);
+    } else if (operation.startsWith(QLatin1String("setEnumIndex"))) {
+        fact.setEnumIndex(argument.toInt());
+    } else if (operation.startsWith(QLatin1String("setEnumStringValue"))) {
+        fact.setEnumStringValue(argument);
+    } else if (operation.startsWith(QLatin1String("containerSetRawValue"))) {
+        fact.containerSetRawValue(argument.toInt());
+    } else if (operation == QLatin1String("setMetaData")) {
+        fact.setMetaData(&withDefault, true);
+    } else if (operation == QLatin1String("setEnumInfo")) {
+        fact.setEnumInfo({ QStringLiteral("x") }, { 1 });
+    } else if (operation == QLatin1String("setSendValueChangedSignals")) {
+        fact.setSendValueChangedSignals(false);
+        fact.setSendValueChangedSignals(false);
+    }
+    QCOMPARE(recorder.names, expected);
+}
+
+void FactTest::deferredValueChanged()
+{
+    Fact fact(0, QStringLiteral("speed"), FactMetaData::valueTypeDouble);
+    fact.setSendValueChangedSignals(false);
+    SignalRecorder recorder(&fact);
+
+    fact.setRawValue(1.0);
+    fact.containerSetRawValue(2.0);
+    QCOMPARE(recorder.names, QStringList({ QStringLiteral("containerRawValueChanged"), QStringLiteral("rawValueChanged"),
+                                           QStringLiteral("rawValueChanged"), QStringLiteral("vehicleUpdated") }));
+    QVERIFY(fact.deferredValueChangeSignal());
+
+    recorder.names.clear();
+    QSignalSpy valueSpy(&fact, &Fact::valueChanged);
+    fact.sendDeferredValueChangedSignal();
+    fact.sendDeferredValueChangedSignal();
+    QCOMPARE(valueSpy.count(), 1);
+    QCOMPARE(valueSpy.at(0).at(0).toDouble(), 2.0);
+}
+
+void FactTest::conversionsOnSet()
+{
+    Fact fact(0, QStringLiteral("count"), FactMetaData::valueTypeInt32);
+    fact.setRawValue(QStringLiteral("12"));
+    QCOMPARE(fact.rawValue().typeId(), QMetaType::Int);
+    QCOMPARE(fact.rawValue().toInt(), 12);
+    fact.setRawValue(QStringLiteral("abc"));
+    QCOMPARE(fact.rawValue().toInt(), 12);
+
+    // Range limits are not enforced by the setters.
+    fact.metaData()->setRawMax(10);
+    fact.setRawValue(50);
+    QCOMPARE(fact.rawValue().toInt(), 50);
+
+    // containerSetRawValue stores unconverted.
+    fact.containerSetRawValue(QStringLiteral("text"));
+    QCOMPARE(fact.rawValue().typeId(), QMetaType::QString);
+}
+
+void FactTest::cookedValueUsesTranslators()
+{
+    Fact fact(0, QStringLiteral("scaled"), FactMetaData::valueTypeDouble);
+    fact.metaData()->setTranslators(doubleIt, halveIt);
+    fact.setCookedValue(10.0);
+    QCOMPARE(fact.rawValue().toDouble(), 5.0);
+    QCOMPARE(fact.cookedValue().toDouble(), 10.0);
+    QCOMPARE(fact.rawToCooked(3.0).toDouble(), 6.0);
+
+    Fact centi(0, QStringLiteral("heading"), FactMetaData::valueTypeInt32);
+    centi.metaData()->setRawUnits(QStringLiteral("Centi-Degrees"));
+    QCOMPARE(centi.cookedUnits(), QStringLiteral("deg"));
+    centi.setCookedValue(12.345);
+    QCOMPARE(centi.rawValue().toInt(), 1235);
+    centi.setCookedValue(-12.345);
+    QCOMPARE(centi.rawValue().toInt(), -1235);
+    centi.setCookedValue(-0.005);
+    QCOMPARE(centi.rawValue().toInt(), -1);
+    centi.setRawValue(4500);
+    QCOMPARE(centi.cookedValue().toDouble(), 45.0);
+}
+
+void FactTest::textForms_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("text");
+
+    const QString dash(QChar(0x2013));
+    QTest::newRow("double negative zero") << int(FactMetaData::valueTypeDouble) << QVariant(-0.001) << 2 << QStringLiteral("0.00");
+    QTest::newRow("double negative") << int(FactMetaData::valueTypeDouble) << QVariant(-0.006) << 2 << QStringLiteral("-0.01");
+    QTest::newRow("double -0") << int(FactMetaData::valueTypeDouble) << QVariant(-0.2) << 0 << QStringLiteral("0");
+    QTest::newRow("double nan two decimals") << int(FactMetaData::valueTypeDouble) << QVariant(std::nan("")) << 2 << dash + QLatin1Char('.') + dash + dash;
+    QTest::newRow("double nan no decimals") << int(FactMetaData::valueTypeDouble) << QVariant(std::nan("")) << 0 << dash;
+    QTest::newRow("float fixed") << int(FactMetaData::valueTypeFloat) << QVariant(1.25f) << 3 << QStringLiteral("1.250");
+    QTest::newRow("elapsed") << int(FactMetaData::valueTypeElapsedTimeInSeconds) << QVariant(3725.9) << 0 << QStringLiteral("01:02:05");
+    QTest::newRow("elapsed wraps") << int(FactMetaData::valueTypeElapsedTimeInSeconds) << QVariant(90000.0) << 0 << QStringLiteral("01:00:00");
+    QTest::newRow("elapsed nan") << int(FactMetaData::valueTypeElapsedTimeInSeconds) << QVariant(std::nan("")) << 0
+                                 << dash + dash + QLatin1Char(':') + dash + dash + QLatin1Char(':') + dash + dash;
+    QTest::newRow("bool") << int(FactMetaData::valueTypeBool) << QVariant(true) << 0 << QStringLiteral("true");
+    QTest::newRow("uint32") << int(FactMetaData::valueTypeUint32) << QVariant(4000000000u) << 3 << QStringLiteral("4000000000");
+}
+
+void FactTest::textForms()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, text);
+
+    Fact fact(0, QStringLiteral("text"), static_cast<FactMetaData::ValueType_t>(type));
+    fact.metaData()->setDecimalPlaces(decimals);
+    fact.containerSetRawValue(value);
+    QCOMPARE(fact.valueString(), text);
+    QCOMPARE(fact.rawValueString(), text);
+}
+
+void FactTest::fullPrecisionText_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("float 0.1") << int(FactMetaData::valueTypeFloat) << QVariant(0.1f) << QStringLiteral("0.1");
+    QTest::newRow("float third") << int(FactMetaData::valueTypeFloat) << QVariant(1.0f / 3.0f) << QStringLiteral("0.33333334");
+    QTest::newRow("float 100") << int(FactMetaData::valueTypeFloat) << QVariant(100.0f) << QStringLiteral("1e+02");
+    QTest::newRow("float -0") << int(FactMetaData::valueTypeFloat) << QVariant(-0.0f) << QStringLiteral("0");
+    QTest::newRow("float nan") << int(FactMetaData::valueTypeFloat) << QVariant(std::numeric_limits<float>::quiet_NaN()) << QString(QChar(0x2013));
+    QTest::newRow("double 0.1") << int(FactMetaData::valueTypeDouble) << QVariant(0.1) << QStringLiteral("0.1");
+    QTest::newRow("double -0") << int(FactMetaData::valueTypeDouble) << QVariant(-0.0) << QStringLiteral("0");
+    QTest::newRow("int32") << int(FactMetaData::valueTypeInt32) << QVariant(-42) << QStringLiteral("-42");
+}
+
+void FactTest::fullPrecisionText()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+
+    Fact fact(0, QStringLiteral("param"), static_cast<FactMetaData::ValueType_t>(type));
+    fact.containerSetRawValue(value);
+    QCOMPARE(fact.rawValueStringFullPrecision(), text);
+    if (type == FactMetaData::valueTypeFloat && !std::isnan(value.toFloat())) {
+        QCOMPARE(text.toFloat(), value.toFloat());
+    }
+}
+
+void FactTest::unknownEnumValueStaysLocalToTheFact()
+{
+    FactMetaData shared(FactMetaData::valueTypeUint8);
+    shared.setEnumInfo({ QStringLiteral("Off"), QStringLiteral("On") }, { 0u, 1u });
+    Fact first(1, QStringLiteral("MODE"), FactMetaData::valueTypeUint8);
+    Fact second(2, QStringLiteral("MODE"), FactMetaData::valueTypeUint8);
+    first.setMetaData(&shared, false);
+    second.setMetaData(&shared, false);
+    second.containerSetRawValue(1u);
+
+    QSignalSpy enumsSpy(&first, &Fact::enumsChanged);
+    first.containerSetRawValue(7u);
+    QCOMPARE(first.enumIndex(), 2);
+    QCOMPARE(first.enumStringValue(), QStringLiteral("Unknown: 7"));
+    QCOMPARE(first.enumStrings(), QStringList({ QStringLiteral("Off"), QStringLiteral("On"), QStringLiteral("Unknown: 7") }));
+    QCOMPARE(first.enumValues().last().toUInt(), 7u);
+
+    // The shared metadata and the other fact are untouched.
+    QCOMPARE(shared.enumStrings().count(), 2);
+    QCOMPARE(second.enumStrings().count(), 2);
+    QCOMPARE(second.enumStringValue(), QStringLiteral("On"));
+
+    // Announced once, later, from the event loop.
+    QCOMPARE(enumsSpy.count(), 0);
+    first.enumIndex();
+    QTRY_COMPARE(enumsSpy.count(), 1);
+
+    // Back to a known value: the extra entry goes away and that is announced too.
+    first.containerSetRawValue(0u);
+    QCOMPARE(first.enumIndex(), 0);
+    QCOMPARE(first.enumStrings().count(), 2);
+    QTRY_COMPARE(enumsSpy.count(), 2);
+}
+
+void FactTest::floatEnumMatchesWithinTolerance()
+{
+    Fact fact(0, QStringLiteral("ratio"), FactMetaData::valueTypeFloat);
+    fact.metaData()->setEnumInfo({ QStringLiteral("tenth"), QStringLiteral("half") }, { 0.1f, 0.5f });
+    fact.containerSetRawValue(0.1000001f);
+    QCOMPARE(fact.enumIndex(), 0);
+    QCOMPARE(fact.enumOrValueString(), QStringLiteral("tenth"));
+}
+
+void FactTest::selectedBitmaskStrings()
+{
+    Fact fact(0, QStringLiteral("flags"), FactMetaData::valueTypeUint16);
+    fact.metaData()->setBitmaskInfo({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }, { 1u, 2u, 4u });
+    QCOMPARE(fact.selectedBitmaskStrings(), QStringList({ QStringLiteral("Not value selected") }));
+    fact.setRawValue(5);
+    QCOMPARE(fact.selectedBitmaskStrings(), QStringList({ QStringLiteral("a"), QStringLiteral("c") }));
+}
+
+void FactTest::labelFallsBack()
+{
+    Fact fact(0, QStringLiteral("name"), FactMetaData::valueTypeInt32);
+    QCOMPARE(fact.label(), QStringLiteral("name"));
+    fact.metaData()->setShortDescription(QStringLiteral("short"));
+    QCOMPARE(fact.label(), QStringLiteral("short"));
+    fact.metaData()->setLabel(QStringLiteral("label"));
+    QCOMPARE(fact.label(), QStringLiteral("label"));
+}
+
+void FactTest::copyHasNoMetaData()
+{
+    Fact original(3, QStringLiteral("altitude"), FactMetaData::valueTypeDouble);
+    original.setRawValue(12.5);
+    Fact copy(original);
+    QCOMPARE(copy.name(), QStringLiteral("altitude"));
+    QCOMPARE(copy.componentId(), 3);
+    QCOMPARE(copy.rawValue().toDouble(), 12.5);
+    QVERIFY(!copy.metaData());
+
+    const QRegularExpression missing(QStringLiteral("^Meta data pointer missing"));
+    QTest::ignoreMessage(QtWarningMsg, missing);
+    QTest::ignoreMessage(QtWarningMsg, missing);
+    QCOMPARE(copy.valueString(), QStringLiteral("12.500"));
+    QTest::ignoreMessage(QtWarningMsg, missing);
+    QCOMPARE(copy.validate(QStringLiteral("1"), false), QStringLiteral("Internal error: Meta data pointer missing"));
+    QTest::ignoreMessage(QtWarningMsg, missing);
+    QCOMPARE(copy.enumIndex(), -1);
+    QTest::ignoreMessage(QtWarningMsg, missing);
+    copy.setRawValue(1.0);
+    QCOMPARE(copy.rawValue().toDouble(), 12.5);
+}
+
+void FactTest::restartMessageOnlyForUserChanges()
+{
+    int shown = 0;
+    SettingsProviders::setRebootAppMessage([&shown](const QString &message, const QString &title) {
+        QCOMPARE(message, QStringLiteral("Restart application for changes to take effect."));
+        QVERIFY(title.isEmpty());
+        shown++;
+    });
+    Fact fact(0, QStringLiteral("needsRestart"), FactMetaData::valueTypeBool);
+    fact.metaData()->setMoxRebootRequired(true);
+    fact.containerSetRawValue(true);
+    fact.containerSetRawValue(true);
+    QCOMPARE(shown, 0);
+    fact.setRawValue(false);
+    QCOMPARE(shown, 1);
+    SettingsProviders::setRebootAppMessage(nullptr);
+}
+
+void FactTest::validateAndClamp()
+{
+    Fact fact(0, QStringLiteral("percent"), FactMetaData::valueTypeUint8);
+    fact.metaData()->setRawMax(100);
+    QCOMPARE(fact.validate(QStringLiteral("150"), false), QStringLiteral("Value must be within 0 and 100"));
+    QVERIFY(fact.validate(QStringLiteral("150"), true).isEmpty());
+    QCOMPARE(fact.clamp(QStringLiteral("150")).toDouble(), 100.0);
+    fact.setRawValue(42);
+    QCOMPARE(fact.clamp(QStringLiteral("many")).toInt(), 42);
+}
+
+QTEST_GUILESS_MAIN(FactTest)
+#include "tst_Fact.moc"

@@ -1,0 +1,191 @@
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+
+#include "FactGroup.h"
+
+namespace {
+
+const char *const metaDataJson = R"({
+    "fileType": "FactMetaData", "version": 1,
+    "MOX.MetaData.Facts": [
+        { "name": "altitudeRelative", "type": "double", "label": "Altitude", "default": 12.5, "units": "m" },
+        { "name": "id", "type": "uint32", "label": "Id", "default": 7 },
+        { "name": "voltage", "type": "double", "label": "Voltage", "decimalPlaces": 2 }
+    ]})";
+
+class TestGroup : public FactGroup
+{
+public:
+    TestGroup(int rate, const QString &file, QObject *parent = nullptr)
+        : FactGroup(rate, file, parent)
+        , altitudeRelative(0, QStringLiteral("altitudeRelative"), FactMetaData::valueTypeDouble, this)
+        , voltage(0, QStringLiteral("voltage"), FactMetaData::valueTypeDouble, this)
+        , UpperName(0, QStringLiteral("UpperName"), FactMetaData::valueTypeInt32, this)
+    {
+        _addFact(&altitudeRelative, QStringLiteral("altitudeRelative"));
+        _addFact(&voltage, QStringLiteral("voltage"));
+        _addFact(&UpperName, QStringLiteral("UpperName"));
+    }
+    void addChild(FactGroup *child, const QString &name) { _addFactGroup(child, name); }
+    void addFact(Fact *fact, const QString &name) { _addFact(fact, name); }
+    void tick() { _updateAllValues(); }
+    bool timerActive() const { return _updateTimer.isActive(); }
+    void setTelemetry(bool available) { _setTelemetryAvailable(available); }
+
+    Fact altitudeRelative;
+    Fact voltage;
+    Fact UpperName;
+};
+
+} // namespace
+
+class FactGroupTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void metaDataAndDefaultsApplyOnAdd();
+    void lookups();
+    void duplicatesAreRefused();
+    void batchedValueChanges();
+    void liveUpdates();
+    void immediateGroupIgnoresLiveUpdates();
+    void telemetryAvailable();
+    void groupWithId();
+
+private:
+    QTemporaryDir _dir;
+    QString _metaDataFile;
+};
+
+void FactGroupTest::initTestCase()
+{
+    QVERIFY(_dir.isValid());
+    _metaDataFile = _dir.filePath(QStringLiteral("Group.FactMetaData.json"));
+    QFile file(_metaDataFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(metaDataJson);
+}
+
+void FactGroupTest::metaDataAndDefaultsApplyOnAdd()
+{
+    TestGroup group(0, _metaDataFile);
+    QCOMPARE(group.altitudeRelative.rawValue().toDouble(), 12.5);
+    QCOMPARE(group.altitudeRelative.label(), QStringLiteral("Altitude"));
+    QCOMPARE(group.voltage.decimalPlaces(), 2);
+    QCOMPARE(group.UpperName.metaData()->parent(), &group.UpperName);
+    QCOMPARE(group.factNames(), QStringList({ QStringLiteral("altitudeRelative"), QStringLiteral("voltage"), QStringLiteral("UpperName") }));
+}
+
+void FactGroupTest::lookups()
+{
+    TestGroup group(0, _metaDataFile);
+    TestGroup child(0, _metaDataFile);
+    group.addChild(&child, QStringLiteral("battery0"));
+    QCOMPARE(group.factGroupNames(), QStringList({ QStringLiteral("battery0") }));
+
+    QCOMPARE(group.getFact(QStringLiteral("altitudeRelative")), &group.altitudeRelative);
+    QCOMPARE(group.getFact(QStringLiteral("AltitudeRelative")), &group.altitudeRelative);
+    QCOMPARE(group.getFact(QStringLiteral("battery0.voltage")), &child.voltage);
+    QCOMPARE(group.getFact(QStringLiteral("Battery0.Voltage")), &child.voltage);
+    QVERIFY(group.factExists(QStringLiteral("battery0.voltage")));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Only single level of hierarchy supported")));
+    QVERIFY(!group.getFact(QStringLiteral("a.b.c")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Unknown FactGroup \"gps\"")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Unknown FactGroup \"Gps\"")));
+    QVERIFY(!group.getFact(QStringLiteral("Gps.count")));
+
+    // A name registered with an upper-case first letter cannot be found by name.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Unknown Fact \"upperName\"")));
+    QVERIFY(!group.getFact(QStringLiteral("UpperName")));
+
+    QVERIFY(!group.factExists(QStringLiteral("missing")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Unknown Fact \"missing\"")));
+    QVERIFY(!group.getFact(QStringLiteral("missing")));
+}
+
+void FactGroupTest::duplicatesAreRefused()
+{
+    TestGroup group(0, _metaDataFile);
+    Fact second(0, QStringLiteral("voltage"), FactMetaData::valueTypeDouble);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Duplicate Fact \"voltage\"")));
+    group.addFact(&second, QStringLiteral("voltage"));
+    QCOMPARE(group.getFact(QStringLiteral("voltage")), &group.voltage);
+
+    TestGroup child(0, QString());
+    group.addChild(&child, QStringLiteral("c"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Duplicate FactGroup \"c\"")));
+    group.addChild(&child, QStringLiteral("c"));
+}
+
+void FactGroupTest::batchedValueChanges()
+{
+    // A long period: the test drives the ticks itself.
+    TestGroup group(3600000, _metaDataFile);
+    QVERIFY(!group.voltage.sendValueChangedSignals());
+    QSignalSpy rawSpy(&group.voltage, &Fact::rawValueChanged);
+    QSignalSpy valueSpy(&group.voltage, &Fact::valueChanged);
+    for (int i = 1; i <= 10; i++) {
+        group.voltage.containerSetRawValue(static_cast<double>(i));
+    }
+    QCOMPARE(rawSpy.count(), 10);
+    QCOMPARE(valueSpy.count(), 0);
+    group.tick();
+    QCOMPARE(valueSpy.count(), 1);
+    QCOMPARE(valueSpy.at(0).at(0).toDouble(), 10.0);
+    group.tick();
+    QCOMPARE(valueSpy.count(), 1);
+}
+
+void FactGroupTest::liveUpdates()
+{
+    TestGroup group(3600000, _metaDataFile);
+    QVERIFY(group.timerActive());
+    QSignalSpy valueSpy(&group.voltage, &Fact::valueChanged);
+    group.setLiveUpdates(true);
+    QVERIFY(!group.timerActive());
+    group.voltage.containerSetRawValue(1.0);
+    group.voltage.containerSetRawValue(2.0);
+    QCOMPARE(valueSpy.count(), 2);
+    group.setLiveUpdates(false);
+    QVERIFY(group.timerActive());
+    group.voltage.containerSetRawValue(3.0);
+    QCOMPARE(valueSpy.count(), 2);
+}
+
+void FactGroupTest::immediateGroupIgnoresLiveUpdates()
+{
+    TestGroup group(0, _metaDataFile);
+    QSignalSpy sendSpy(&group.voltage, &Fact::sendValueChangedSignalsChanged);
+    group.setLiveUpdates(false);
+    QVERIFY(group.voltage.sendValueChangedSignals());
+    QCOMPARE(sendSpy.count(), 0);
+    QVERIFY(!group.timerActive());
+}
+
+void FactGroupTest::telemetryAvailable()
+{
+    TestGroup group(0, QString());
+    QSignalSpy spy(&group, &FactGroup::telemetryAvailableChanged);
+    group.setTelemetry(true);
+    group.setTelemetry(true);
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(group.telemetryAvailable());
+}
+
+void FactGroupTest::groupWithId()
+{
+    FactGroupWithId group(_metaDataFile);
+    QCOMPARE(group.updateRateMSecs(), 1000);
+    QCOMPARE(group.id()->name(), QStringLiteral("id"));
+    QCOMPARE(group.id()->type(), FactMetaData::valueTypeUint32);
+    QCOMPARE(group.id()->rawValue().toUInt(), 7u);
+    QVERIFY(!group.id()->sendValueChangedSignals());
+    QCOMPARE(group.getFact(QStringLiteral("id")), group.id());
+}
+
+QTEST_GUILESS_MAIN(FactGroupTest)
+#include "tst_FactGroup.moc"
