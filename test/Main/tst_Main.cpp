@@ -292,7 +292,12 @@ void tst_Main::settingsVersionReset()
     }
     QProcess process;
     QByteArray err;
-    QVERIFY2(startRunning(process, env, {}, err), err.constData());
+    const QStringList showMessages = {"--logging", "API.MOXApplication.AppMessage"};
+    const QByteArray resetMessage = "Your saved settings have been reset to defaults.";
+    QVERIFY2(startRunning(process, env, showMessages, err), err.constData());
+    // The user is told once the main window is up.
+    QTRY_VERIFY_WITH_TIMEOUT((err += process.readAllStandardError()).contains(resetMessage), 20000);
+    QVERIFY2(err.contains("Showing message"), err.constData());
     ::kill(pid_t(process.processId()), SIGINT);
     QVERIFY(process.waitForFinished(30000));
     QFile file(ini);
@@ -309,9 +314,11 @@ void tst_Main::settingsVersionReset()
     }
     QProcess again;
     err.clear();
-    QVERIFY2(startRunning(again, env, {}, err), err.constData());
+    QVERIFY2(startRunning(again, env, showMessages, err), err.constData());
     ::kill(pid_t(again.processId()), SIGINT);
     QVERIFY(again.waitForFinished(30000));
+    err += again.readAllStandardError();
+    QVERIFY2(!err.contains(resetMessage), err.constData());
     QFile reread(ini);
     QVERIFY(reread.open(QIODevice::ReadOnly));
     const QByteArray after = reread.readAll();
