@@ -65,7 +65,9 @@ uint16_t udpTargetHostPort()
 
 bool forwardMavlink()
 {
-    return CommsSettingsDetail::read(CommsSettingsDetail::mavlink(), &MavlinkSettings::forwardMavlink, false).toBool();
+    // Switched on without a target there is nothing to forward to: no link is made for it.
+    return CommsSettingsDetail::read(CommsSettingsDetail::mavlink(), &MavlinkSettings::forwardMavlink, false).toBool()
+           && !forwardMavlinkHostName().isEmpty();
 }
 
 QString forwardMavlinkHostName()

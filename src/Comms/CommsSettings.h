@@ -18,7 +18,7 @@ bool autoConnectUDP();                     ///< default true
 uint16_t udpListenPort();                  ///< default 14550, 1 to 65535
 QString udpTargetHostIP();                 ///< default empty
 uint16_t udpTargetHostPort();              ///< default 14550
-bool forwardMavlink();                     ///< default false
+bool forwardMavlink();                     ///< default false; false too while no forwarding host is entered
 QString forwardMavlinkHostName();          ///< default "localhost:14445"
 QString forwardMavlinkAPMSupportHostName(); ///< default empty (no support server configured)
 bool telemetrySave();                      ///< default true

@@ -39,6 +39,7 @@ private slots:
     void valuesComeFromTheGroups();
     void outOfRangeValuesGiveDefaults();
     void supportForwardingNeedsAnAddress();
+    void forwardingNeedsAnAddress();
 };
 
 void tst_CommsSettings::defaultsWithoutSettingsGroups()
@@ -118,6 +119,30 @@ void tst_CommsSettings::supportForwardingNeedsAnAddress()
     const auto *config = qobject_cast<const UDPConfiguration *>(manager->configurations().first().get());
     QVERIFY(config);
     QCOMPARE(config->hostList(), QStringList{QStringLiteral("127.0.0.1:%1").arg(server.localPort())});
+    CommsTestSupport::resetLinkManager();
+}
+
+void tst_CommsSettings::forwardingNeedsAnAddress()
+{
+    CommsTestSupport::initApplication("tst_CommsSettings");
+    LinkManager *manager = LinkManager::instance();
+    MavlinkSettings *mavlink = CommsTestSupport::mavlinkSettings();
+    // Switched on with a blank target: no forwarding link at the next tick.
+    mavlink->forwardMavlink()->setRawValue(true);
+    mavlink->forwardMavlinkHostName()->setRawValue(QStringLiteral("  "));
+    QVERIFY(!CommsSettings::forwardMavlink());
+    manager->_autoConnectTick();
+    QVERIFY(!manager->_mavlinkForwardingLink());
+    QVERIFY(manager->configurations().isEmpty());
+
+    // Once a target is entered the link is made.
+    QUdpSocket sink;
+    QVERIFY(sink.bind(QHostAddress::LocalHost, 0));
+    mavlink->forwardMavlinkHostName()->setRawValue(QStringLiteral("127.0.0.1:%1").arg(sink.localPort()));
+    QVERIFY(CommsSettings::forwardMavlink());
+    manager->_autoConnectTick();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->_mavlinkForwardingLink() && manager->_mavlinkForwardingLink()->isConnected(), 10000);
+    mavlink->forwardMavlink()->setRawValue(false);
     CommsTestSupport::resetLinkManager();
 }
 
