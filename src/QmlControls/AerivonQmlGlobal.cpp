@@ -1,10 +1,12 @@
 #include "AerivonQmlGlobal.h"
 
 #include "MOXBuildDate.h"
+#include "FlightMapSettings.h"
 #include "MOXCorePlugin.h"
 #include "MOXFileHelper.h"
 #include "MOXPalette.h"
 #include "MOXVersionCheck.h"
+#include "SettingsManager.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLineF>
@@ -12,6 +14,7 @@
 #include <QtCore/QSysInfo>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtQml/QQmlEngine>
 
 #include <cmath>
 
@@ -48,9 +51,12 @@ bool fuzzyEqual(const QPointF &a, const QPointF &b)
 AerivonQmlGlobal::AerivonQmlGlobal(QObject *parent)
     : QObject(parent)
     , _corePlugin(MOXCorePlugin::instance())
+    , _settingsManager(SettingsManager::instance())
     , _globalPalette(new MOXPalette(this))
 {
     using namespace AerivonQmlGlobalState;
+    // A member, not a child: QML must never take it for its own.
+    QQmlEngine::setObjectOwnership(&_unitsConversion, QQmlEngine::CppOwnership);
     {
         QSettings settings;
         settings.beginGroup(flightMapPositionGroup);
@@ -151,6 +157,13 @@ QString AerivonQmlGlobal::newStableVersion()
 {
     const MOXVersionCheck *const versionCheck = MOXVersionCheck::instance();
     return versionCheck ? versionCheck->newStableVersion() : QString();
+}
+
+QString AerivonQmlGlobal::elevationProviderName()
+{
+    SettingsManager *const settingsManager = SettingsManager::instance();
+    FlightMapSettings *const flightMapSettings = settingsManager ? settingsManager->flightMapSettings() : nullptr;
+    return flightMapSettings ? flightMapSettings->elevationMapProvider()->rawValue().toString() : QString();
 }
 
 QString AerivonQmlGlobal::bigSizeToString(qulonglong size)

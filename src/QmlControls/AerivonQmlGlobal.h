@@ -9,11 +9,13 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "MOXLoggingCategory.h"
+#include "QmlUnitsConversion.h"
 
 MOX_DECLARE_LOGGING_CATEGORY(AerivonQmlGlobalLog)
 
 class MOXCorePlugin;
 class MOXPalette;
+class SettingsManager;
 
 /// The QML singleton "Aerivon" (module MOX) through which every QML file reaches the process-wide
 /// services: the core plugin and the managers, a shared palette, the remembered flight-map
@@ -30,9 +32,12 @@ class AerivonQmlGlobal : public QObject
     QML_SINGLETON
     Q_MOC_INCLUDE("MOXCorePlugin.h")
     Q_MOC_INCLUDE("MOXPalette.h")
+    Q_MOC_INCLUDE("SettingsManager.h")
     Q_PROPERTY(QString appName READ appName CONSTANT)
     Q_PROPERTY(MOXCorePlugin *corePlugin READ corePlugin CONSTANT)
+    Q_PROPERTY(SettingsManager *settingsManager READ settingsManager CONSTANT)
     Q_PROPERTY(MOXPalette *globalPalette READ globalPalette CONSTANT)
+    Q_PROPERTY(QmlUnitsConversion *unitsConversion READ unitsConversion CONSTANT)
     Q_PROPERTY(QGeoCoordinate flightMapPosition READ flightMapPosition WRITE setFlightMapPosition NOTIFY flightMapPositionChanged)
     Q_PROPERTY(double flightMapZoom READ flightMapZoom WRITE setFlightMapZoom NOTIFY flightMapZoomChanged)
     Q_PROPERTY(double flightMapInitialZoom READ flightMapInitialZoom CONSTANT)
@@ -49,6 +54,8 @@ class AerivonQmlGlobal : public QObject
     Q_PROPERTY(double zOrderWaypointIndicators READ zOrderWaypointIndicators CONSTANT)
     Q_PROPERTY(double zOrderTrajectoryLines READ zOrderTrajectoryLines CONSTANT)
     Q_PROPERTY(double zOrderWaypointLines READ zOrderWaypointLines CONSTANT)
+    Q_PROPERTY(QString elevationProviderName READ elevationProviderName CONSTANT)
+    Q_PROPERTY(QString elevationProviderNotice READ elevationProviderNotice CONSTANT)
 
 public:
     enum AltitudeFrame {
@@ -69,7 +76,9 @@ public:
 
     static QString appName();
     MOXCorePlugin *corePlugin() const { return _corePlugin; }
+    SettingsManager *settingsManager() const { return _settingsManager; }
     MOXPalette *globalPalette() const { return _globalPalette; }
+    QmlUnitsConversion *unitsConversion() { return &_unitsConversion; }
 
     static QGeoCoordinate flightMapPosition();
     /// Stores a different coordinate (latitude, longitude, altitude) process-wide.
@@ -93,6 +102,9 @@ public:
     static double zOrderWaypointIndicators() { return 50; }
     static double zOrderTrajectoryLines() { return 48; }
     static double zOrderWaypointLines() { return 47; }
+    /// The flight-map setting "elevationMapProvider" as text (empty without the settings).
+    static QString elevationProviderName();
+    static QString elevationProviderNotice() { return elevationProviderName(); }
 
     /// Key/value settings of the user interface, in the settings group "MOXQml".
     Q_INVOKABLE void saveGlobalSetting(const QString &key, const QString &value);
@@ -135,7 +147,9 @@ private:
     void _startSaveTimer();
 
     MOXCorePlugin *_corePlugin = nullptr;
+    SettingsManager *_settingsManager = nullptr;
     MOXPalette *_globalPalette = nullptr;
+    QmlUnitsConversion _unitsConversion;
     double _flightMapInitialZoom = kFlightMapInitialZoom;
     QTimer _flightMapPositionSaveTimer;
 };
