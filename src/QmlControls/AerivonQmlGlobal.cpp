@@ -1,5 +1,7 @@
 #include "AerivonQmlGlobal.h"
 
+#include "AudioOutput.h"
+#include "LinkManager.h"
 #include "MOXBuildDate.h"
 #include "FlightMapSettings.h"
 #include "MOXCorePlugin.h"
@@ -50,6 +52,7 @@ bool fuzzyEqual(const QPointF &a, const QPointF &b)
 
 AerivonQmlGlobal::AerivonQmlGlobal(QObject *parent)
     : QObject(parent)
+    , _linkManager(LinkManager::instance())
     , _corePlugin(MOXCorePlugin::instance())
     , _settingsManager(SettingsManager::instance())
     , _globalPalette(new MOXPalette(this))
@@ -157,6 +160,18 @@ QString AerivonQmlGlobal::newStableVersion()
 {
     const MOXVersionCheck *const versionCheck = MOXVersionCheck::instance();
     return versionCheck ? versionCheck->newStableVersion() : QString();
+}
+
+void AerivonQmlGlobal::testAudioOutput()
+{
+    AudioOutput *const audioOutput = AudioOutput::instance();
+    if (!audioOutput || !audioOutput->isInitialized()) {
+        qCWarning(AudioOutputLog) << "AudioOutput not initialized. Call init() before using testAudioOutput().";
+        return;
+    }
+    // stop() also drops the texts still waiting for the engine.
+    audioOutput->stop();
+    audioOutput->say(tr("Audio test. Volume is %1 percent").arg(audioOutput->_volume(), 0, 'f', 1));
 }
 
 QString AerivonQmlGlobal::elevationProviderName()

@@ -9,6 +9,7 @@
 #include <QtQml/QQmlEngine>
 #include <QtTest/QTest>
 
+#include <cmath>
 #include <memory>
 
 class QmlModuleTest : public QObject
@@ -56,6 +57,26 @@ void QmlModuleTest::snippetReadsTheNativeObjects()
     QVERIFY(root->property("crossing").toBool());
     QCOMPARE(root->property("zOrder").toDouble(), 50.0);
     QVERIFY(root->property("tracking").toBool());
+    const QString units = root->property("distanceUnits").toString();
+    QVERIFY(units == QLatin1String("m") || units == QLatin1String("ft"));
+    QCOMPARE(root->property("distanceText").toString(),
+             (units == QLatin1String("m") ? QStringLiteral("10.0") : QStringLiteral("32.8")) + QLatin1Char(' ') + units);
+    QCOMPARE(root->property("halfTurn").toDouble(), M_PI);
+    QVERIFY(root->property("linksReachable").toBool());
+    QVERIFY(root->property("noVehicleManager").toBool());
+    QVERIFY(root->property("noVideoManager").toBool());
+    QVERIFY(root->property("settingsReachable").toBool());
+    QVERIFY(!root->property("apmSupported").toBool());
+    QVERIFY(!root->property("touchAreas").toBool());
+
+    // The position dialog's controller: forms filled from the coordinate, edited, read back.
+    QVariant edited;
+    QVERIFY(QMetaObject::invokeMethod(root.get(), "editPosition", Q_RETURN_ARG(QVariant, edited)));
+    const QVariantList values = edited.toList();
+    QCOMPARE(values.size(), 3);
+    QCOMPARE(values.at(0).toInt(), 32);
+    QCOMPARE(values.at(1).toDouble(), 46.5);
+    QCOMPARE(values.at(2).toDouble(), 488.0);
 
     // The theme switch re-evaluates every palette binding.
     QVERIFY(QMetaObject::invokeMethod(root.get(), "switchTheme"));
