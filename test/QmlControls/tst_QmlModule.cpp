@@ -48,6 +48,10 @@ void QmlModuleTest::snippetReadsTheNativeObjects()
     const double fontHeight = root->property("fontHeight").toDouble();
     QVERIFY(fontHeight > 0 && int(fontHeight) % 2 == 0);
     QCOMPARE(root->property("toolbarHeight").toDouble(), fontHeight * 3.0);
+    // The shared QML singleton scales exactly as a metrics object of its own.
+    QCOMPARE(root->property("sharedFontHeight").toDouble(), fontHeight);
+    QCOMPARE(root->property("sharedCheckBoxIndicator").toInt() % 2, 1);
+    QCOMPARE(root->property("sharedScale").toInt(), 100);
     QVERIFY(root->property("showMapScale").toBool());
     QVERIFY(root->property("multiVehicle").toBool());
     QCOMPARE(root->property("firstPage").toString(), QStringLiteral("Log Viewer"));

@@ -2,6 +2,7 @@
 import QtQuick
 import QtPositioning
 import MOX
+import Aerivon.Controls
 
 Item {
     id: root
@@ -20,6 +21,9 @@ Item {
     property bool linux: ScreenToolsController.isLinux
     property real fontHeight: screenTools.defaultFontPixelHeight
     property real toolbarHeight: screenTools.toolbarHeight
+    property real sharedFontHeight: ScreenTools.defaultFontPixelHeight
+    property int sharedCheckBoxIndicator: ScreenTools.checkBoxIndicatorSize
+    property int sharedScale: ScreenTools.uiScalePercent
     property bool showMapScale: Aerivon.corePlugin.options.flyView.showMapScale
     property bool multiVehicle: Aerivon.corePlugin.options.multiVehicleEnabled
     property string firstPage: Aerivon.corePlugin.analyzePages[0].title
