@@ -99,7 +99,6 @@ private slots:
 private:
     void _init();
     void _markDirty();
-    void _clearDirty();
     bool _validIndex(int index) const { return index >= 0 && index < count(); }
 
     QVariantList _polylinePath;
