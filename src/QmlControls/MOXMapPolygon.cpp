@@ -29,7 +29,7 @@ MOXMapPolygon::~MOXMapPolygon() = default;
 void MOXMapPolygon::_init()
 {
     QQmlEngine::setObjectOwnership(&_polygonModel, QQmlEngine::CppOwnership);
-    connect(&_polygonModel, &QmlObjectListModel::dirtyChanged, this, &MOXMapPolygon::_polygonModelDirtyChanged);
+    connect(&_polygonModel, &QmlObjectListModel::dirtyChanged, this, [this](bool dirty) { _followModelDirty(dirty); });
     connect(&_polygonModel, &QmlObjectListModel::countChanged, this, &MOXMapPolygon::_polygonModelCountChanged);
     connect(&_polygonModel, &QAbstractItemModel::modelReset, this, [this]() {
         emit pathChanged();
@@ -46,11 +46,6 @@ MOXMapPolygon &MOXMapPolygon::operator=(const MOXMapPolygon &other)
     appendVertices(other.path());
     _markDirty();
     return *this;
-}
-
-void MOXMapPolygon::_markDirty()
-{
-    setDirty(true);
 }
 
 void MOXMapPolygon::_schedulePathChanged(bool centerToo)
@@ -381,25 +376,6 @@ void MOXMapPolygon::endReset()
     _polygonModel.endResetModel();
 }
 
-void MOXMapPolygon::setDirty(bool dirty)
-{
-    if (_dirty == dirty) {
-        return;
-    }
-    _dirty = dirty;
-    if (!dirty) {
-        _polygonModel.setDirty(false);
-    }
-    emit dirtyChanged(_dirty);
-}
-
-void MOXMapPolygon::_polygonModelDirtyChanged(bool dirty)
-{
-    if (dirty) {
-        _markDirty();
-    }
-}
-
 void MOXMapPolygon::_polygonModelCountChanged(int count)
 {
     emit countChanged(count);
@@ -418,34 +394,6 @@ void MOXMapPolygon::setCenterDrag(bool centerDrag)
         emit centerChanged(_center);
     }
     emit centerDragChanged(centerDrag);
-}
-
-void MOXMapPolygon::setVertexDrag(bool vertexDrag)
-{
-    if (vertexDrag == _vertexDrag) {
-        return;
-    }
-    _vertexDrag = vertexDrag;
-    if (!vertexDrag) {
-        emit pathChanged();
-    }
-    emit vertexDragChanged(vertexDrag);
-}
-
-void MOXMapPolygon::setInteractive(bool interactive)
-{
-    if (interactive != _interactive) {
-        _interactive = interactive;
-        emit interactiveChanged(interactive);
-    }
-}
-
-void MOXMapPolygon::setTraceMode(bool traceMode)
-{
-    if (traceMode != _traceMode) {
-        _traceMode = traceMode;
-        emit traceModeChanged(traceMode);
-    }
 }
 
 void MOXMapPolygon::setShowAltColor(bool showAltColor)

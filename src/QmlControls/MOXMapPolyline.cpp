@@ -33,7 +33,7 @@ MOXMapPolyline::~MOXMapPolyline()
 void MOXMapPolyline::_init()
 {
     QQmlEngine::setObjectOwnership(&_polylineModel, QQmlEngine::CppOwnership);
-    connect(&_polylineModel, &QmlObjectListModel::dirtyChanged, this, &MOXMapPolyline::_polylineModelDirtyChanged);
+    connect(&_polylineModel, &QmlObjectListModel::dirtyChanged, this, [this](bool dirty) { _followModelDirty(dirty); });
     connect(&_polylineModel, &QmlObjectListModel::countChanged, this, &MOXMapPolyline::_polylineModelCountChanged);
     connect(&_polylineModel, &QAbstractItemModel::modelReset, this, &MOXMapPolyline::pathChanged);
     connect(this, &MOXMapPolyline::countChanged, this, &MOXMapPolyline::isValidChanged);
@@ -51,11 +51,6 @@ const MOXMapPolyline &MOXMapPolyline::operator=(const MOXMapPolyline &other)
     }
     _markDirty();
     return *this;
-}
-
-void MOXMapPolyline::_markDirty()
-{
-    setDirty(true);
 }
 
 void MOXMapPolyline::clear()
@@ -213,46 +208,6 @@ QList<QGeoCoordinate> MOXMapPolyline::coordinateList() const
     return MOXMapPathVertices::coordinateList(_polylinePath);
 }
 
-void MOXMapPolyline::setDirty(bool dirty)
-{
-    if (_dirty == dirty) {
-        return;
-    }
-    _dirty = dirty;
-    if (!dirty) {
-        _polylineModel.setDirty(false);
-    }
-    emit dirtyChanged(dirty);
-}
-
-void MOXMapPolyline::setInteractive(bool interactive)
-{
-    if (interactive != _interactive) {
-        _interactive = interactive;
-        emit interactiveChanged(interactive);
-    }
-}
-
-void MOXMapPolyline::setVertexDrag(bool vertexDrag)
-{
-    if (vertexDrag == _vertexDrag) {
-        return;
-    }
-    _vertexDrag = vertexDrag;
-    if (!vertexDrag) {
-        emit pathChanged();
-    }
-    emit vertexDragChanged(vertexDrag);
-}
-
-void MOXMapPolyline::setTraceMode(bool traceMode)
-{
-    if (traceMode != _traceMode) {
-        _traceMode = traceMode;
-        emit traceModeChanged(traceMode);
-    }
-}
-
 void MOXMapPolyline::selectVertex(int index)
 {
     if (index == _selectedVertex) {
@@ -268,13 +223,6 @@ void MOXMapPolyline::selectVertex(int index)
     }
     _selectedVertex = index;
     emit selectedVertexChanged(index);
-}
-
-void MOXMapPolyline::_polylineModelDirtyChanged(bool dirty)
-{
-    if (dirty) {
-        _markDirty();
-    }
 }
 
 void MOXMapPolyline::_polylineModelCountChanged(int count)

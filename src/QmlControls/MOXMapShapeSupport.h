@@ -52,6 +52,79 @@ bool loadFirstShapeFromFile(const QString &file, ShapeKind kind, const QString &
 
 } // namespace MOXMapPathVertices
 
+/// The editing flags of a map path (dirty, interactive, vertex drag, trace mode) with their
+/// setters. `Shape` derives from this and provides the change signals and pathModel(), the model of
+/// vertex objects (its dirty flag is cleared with the shape's).
+template<typename Shape>
+class MOXMapPathEditFlags
+{
+public:
+    bool dirty() const { return _dirty; }
+    void setDirty(bool dirty)
+    {
+        if (_dirty == dirty) {
+            return;
+        }
+        _dirty = dirty;
+        if (!dirty) {
+            _shape()->pathModel().setDirty(false);
+        }
+        emit _shape()->dirtyChanged(dirty);
+    }
+
+    bool interactive() const { return _interactive; }
+    void setInteractive(bool interactive)
+    {
+        if (interactive != _interactive) {
+            _interactive = interactive;
+            emit _shape()->interactiveChanged(interactive);
+        }
+    }
+
+    /// While a vertex is dragged the shape announces dragPathChanged(); the path is announced once
+    /// when the drag ends.
+    bool vertexDrag() const { return _vertexDrag; }
+    void setVertexDrag(bool vertexDrag)
+    {
+        if (vertexDrag == _vertexDrag) {
+            return;
+        }
+        _vertexDrag = vertexDrag;
+        if (!vertexDrag) {
+            emit _shape()->pathChanged();
+        }
+        emit _shape()->vertexDragChanged(vertexDrag);
+    }
+
+    bool traceMode() const { return _traceMode; }
+    void setTraceMode(bool traceMode)
+    {
+        if (traceMode != _traceMode) {
+            _traceMode = traceMode;
+            emit _shape()->traceModeChanged(traceMode);
+        }
+    }
+
+protected:
+    void _markDirty() { setDirty(true); }
+    /// Follows the vertex model: an edit there makes the shape dirty.
+    void _followModelDirty(bool modelDirty)
+    {
+        if (modelDirty) {
+            _markDirty();
+        }
+    }
+
+    bool _vertexDrag = false;
+
+private:
+    Shape *_shape() { return static_cast<Shape *>(this); }
+
+    bool _dirty = false;
+    bool _interactive = false;
+    bool _traceMode = false;
+};
+
 /// The versioned JSON header shared by the geofence shapes.
 namespace MOXFenceJson {
 
