@@ -21,7 +21,7 @@ PACKAGES=(
   qml6-module-qtquick-window qml6-module-qtquick-dialogs qml6-module-qtquick-shapes qml6-module-qtquick-particles
   qml6-module-qtquick-localstorage qml6-module-qt5compat-graphicaleffects qml6-module-qtcharts
   qml6-module-qtpositioning qml6-module-qtmultimedia qml6-module-qttexttospeech qml6-module-qtsensors
-  qml6-module-quick3d qml6-module-quick3d-helpers qml6-module-qttest
+  qml6-module-quick3d qml6-module-quick3d-helpers qml6-module-qttest qml6-module-qt-labs-settings
   libgl-dev libegl-dev libxkbcommon-dev
   # libraries
   libgeographiclib-dev geographiclib-tools libpolyclipping-dev libshp-dev libexif-dev libexpat1-dev
@@ -36,7 +36,7 @@ PACKAGES=(
   tar gzip zstd xz-utils bzip2 lz4 zip unzip p7zip-full
   locales
   # fonts used by the user interface
-  fonts-dejavu-core fonts-noto-core fonts-open-sans
+  fonts-dejavu-core fonts-noto-core fonts-open-sans fonts-nanum
 )
 
 missing=()

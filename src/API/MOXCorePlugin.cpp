@@ -5,6 +5,7 @@
 #include "MOXOptions.h"
 #include "MOXPaletteColorInfo.h"
 #include "QmlComponentInfo.h"
+#include "QmlObjectListModel.h"
 #include "SettingsManager.h"
 
 #include <QtCore/QCoreApplication>
@@ -53,6 +54,7 @@ void resetOnApplicationDestroyed()
 MOXCorePlugin::MOXCorePlugin(QObject *parent)
     : QObject(nullptr) // the plugin never has a parent: instance() owns it
     , _defaultOptions(new MOXOptions(this))
+    , _customMapItems(new QmlObjectListModel(this))
 {
     Q_UNUSED(parent);
     qCDebug(MOXCorePluginLog) << this;
@@ -223,6 +225,16 @@ bool MOXCorePlugin::acceptMavlinkMessage(Vehicle *vehicle, LinkInterface *link, 
     Q_UNUSED(link);
     Q_UNUSED(message);
     return true;
+}
+
+QmlObjectListModel *MOXCorePlugin::customMapItems()
+{
+    return _customMapItems;
+}
+
+QmlObjectListModel *MOXCorePlugin::customGeoMapItems()
+{
+    return _customMapItems;
 }
 
 void MOXCorePlugin::beforePlanSave(PlanMasterController *controller, QJsonObject &planJson)

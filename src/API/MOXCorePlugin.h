@@ -37,6 +37,7 @@ class MOXCorePlugin : public QObject
 {
     Q_OBJECT
     Q_MOC_INCLUDE("MOXOptions.h")
+    Q_MOC_INCLUDE("QmlObjectListModel.h")
     QML_ELEMENT
     QML_UNCREATABLE("")
     Q_PROPERTY(bool showAdvancedUI READ showAdvancedUI WRITE setShowAdvancedUI NOTIFY showAdvancedUIChanged)
@@ -46,6 +47,8 @@ class MOXCorePlugin : public QObject
     Q_PROPERTY(int defaultSettings READ defaultSettings CONSTANT)
     Q_PROPERTY(int initialSetupPromptId READ initialSetupPromptId CONSTANT)
     Q_PROPERTY(MOXOptions *options READ options CONSTANT)
+    Q_PROPERTY(QmlObjectListModel *customMapItems READ customMapItems CONSTANT)
+    Q_PROPERTY(QmlObjectListModel *customGeoMapItems READ customGeoMapItems CONSTANT)
     Q_PROPERTY(QString showAdvancedUIMessage READ showAdvancedUIMessage CONSTANT)
     Q_PROPERTY(QString stableDownloadUrl READ stableDownloadUrl CONSTANT)
     Q_PROPERTY(QVariantList analyzePages READ analyzePages CONSTANT)
@@ -122,6 +125,9 @@ public:
     virtual VideoReceiver *newVideoReceiver(QObject *parent);
     /// Per-message filter of a vehicle's dispatch: false stops the vehicle handling the message.
     virtual bool acceptMavlinkMessage(Vehicle *vehicle, LinkInterface *link, const mavlink_message_t &message);
+    /// Items shown on the map view, one per entry; the GeoMap view shows the same model.
+    virtual QmlObjectListModel *customMapItems();
+    virtual QmlObjectListModel *customGeoMapItems();
     virtual void beforePlanSave(PlanMasterController *controller, QJsonObject &planJson);
     virtual void afterPlanSave(PlanMasterController *controller, QJsonObject &planJson);
     virtual void beforeMissionSave(PlanMasterController *controller, QJsonObject &missionJson);
@@ -178,4 +184,5 @@ protected:
 
 private:
     MOXOptions *_defaultOptions = nullptr;
+    QmlObjectListModel *_customMapItems = nullptr;
 };

@@ -2,7 +2,9 @@
 
 #include "MOXBuildDate.h"
 #include "MOXCorePlugin.h"
+#include "MOXFileHelper.h"
 #include "MOXPalette.h"
+#include "MOXVersionCheck.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLineF>
@@ -62,6 +64,10 @@ AerivonQmlGlobal::AerivonQmlGlobal(QObject *parent)
     (void)connect(&_flightMapPositionSaveTimer, &QTimer::timeout, this, &AerivonQmlGlobal::saveFlightMapPosition);
     (void)connect(this, &AerivonQmlGlobal::flightMapPositionChanged, this, &AerivonQmlGlobal::_startSaveTimer);
     (void)connect(this, &AerivonQmlGlobal::flightMapZoomChanged, this, &AerivonQmlGlobal::_startSaveTimer);
+
+    if (MOXVersionCheck *const versionCheck = MOXVersionCheck::instance()) {
+        (void)connect(versionCheck, &MOXVersionCheck::newStableVersionChanged, this, &AerivonQmlGlobal::newStableVersionChanged);
+    }
 }
 
 AerivonQmlGlobal::~AerivonQmlGlobal()
@@ -139,6 +145,17 @@ QString AerivonQmlGlobal::moxVersion()
         version += QStringLiteral(" %1").arg(tr("64 bit"));
     }
     return version;
+}
+
+QString AerivonQmlGlobal::newStableVersion()
+{
+    const MOXVersionCheck *const versionCheck = MOXVersionCheck::instance();
+    return versionCheck ? versionCheck->newStableVersion() : QString();
+}
+
+QString AerivonQmlGlobal::bigSizeToString(qulonglong size)
+{
+    return formatByteSize(size);
 }
 
 QString AerivonQmlGlobal::moxAppDate()

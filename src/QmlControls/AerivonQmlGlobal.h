@@ -41,6 +41,7 @@ class AerivonQmlGlobal : public QObject
     Q_PROPERTY(QString moxVersion READ moxVersion CONSTANT)
     Q_PROPERTY(QString moxAppDate READ moxAppDate CONSTANT)
     Q_PROPERTY(bool moxDailyBuild READ moxDailyBuild CONSTANT)
+    Q_PROPERTY(QString newStableVersion READ newStableVersion NOTIFY newStableVersionChanged)
     Q_PROPERTY(double zOrderTopMost READ zOrderTopMost CONSTANT)
     Q_PROPERTY(double zOrderWidgets READ zOrderWidgets CONSTANT)
     Q_PROPERTY(double zOrderMapItems READ zOrderMapItems CONSTANT)
@@ -83,6 +84,8 @@ public:
     static QString moxVersion();
     static QString moxAppDate();
     static bool moxDailyBuild() { return true; }
+    /// The newest stable version reported by the version check.
+    static QString newStableVersion();
     static double zOrderTopMost() { return 1000; }
     static double zOrderWidgets() { return 100; }
     static double zOrderMapItems() { return 50; }
@@ -102,6 +105,9 @@ public:
     Q_INVOKABLE void stopOneMockLink();
 
     /// True when the segments cross within both and the crossing is neither end of line 1.
+    /// "512B", "1.5KB", "1.0MB", ... (powers of 1024).
+    Q_INVOKABLE static QString bigSizeToString(qulonglong size);
+
     Q_INVOKABLE static bool linesIntersect(const QPointF &xLine1, const QPointF &yLine1, const QPointF &xLine2, const QPointF &yLine2);
 
     Q_INVOKABLE static QString altitudeFrameExtraUnits(AltitudeFrame altFrame);

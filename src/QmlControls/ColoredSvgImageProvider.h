@@ -20,6 +20,9 @@ public:
 
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
 
+    /// The name under which the application registers this provider with its QML engine.
+    static QString providerId() { return QStringLiteral("coloredsvg"); }
+
     /// The resource path of an id's path part: "qrc:/a" and "/a" and "a" all give ":/a".
     static QString resourcePath(const QString &path);
     /// The size to render: a non-positive requested dimension follows the natural aspect ratio

@@ -3,6 +3,7 @@
 #include <QtCore/QMutexLocker>
 #include <QtGui/QFont>
 #include <QtGui/QPainter>
+#include <QtQml/QQmlEngine>
 
 MOX_LOGGING_CATEGORY(MOXImageProviderLog, "QMLControls.MOXImageProvider")
 
@@ -14,6 +15,11 @@ MOXImageProvider::MOXImageProvider()
 }
 
 MOXImageProvider::~MOXImageProvider() = default;
+
+MOXImageProvider *MOXImageProvider::fromEngine(QQmlEngine *engine)
+{
+    return engine ? dynamic_cast<MOXImageProvider *>(engine->imageProvider(providerId())) : nullptr;
+}
 
 QImage MOXImageProvider::_createPlaceholder()
 {

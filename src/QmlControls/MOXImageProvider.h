@@ -17,6 +17,8 @@ MOX_DECLARE_LOGGING_CATEGORY(MOXImageProviderLog)
 ///
 /// setImage() runs on the GUI thread while the QML engine may call requestImage() from its image
 /// loading threads: the stored images are guarded by a mutex.
+class QQmlEngine;
+
 class MOXImageProvider : public QQuickImageProvider
 {
 public:
@@ -24,6 +26,11 @@ public:
     ~MOXImageProvider() override;
 
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
+
+    /// The name under which the application registers this provider with its QML engine.
+    static QString providerId() { return QStringLiteral("MOXImages"); }
+    /// The provider registered with the engine under providerId(), or null.
+    static MOXImageProvider *fromEngine(QQmlEngine *engine);
 
     /// Stores (or replaces) the image under the key.
     void setImage(const QImage &image, quint32 key);

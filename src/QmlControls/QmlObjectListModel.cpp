@@ -1,19 +1,10 @@
 #include "QmlObjectListModel.h"
 
-#include <QtCore/QMetaMethod>
-#include <QtQml/QJSEngine>
+#include "ObjectModelDirtyFollowing.h"
+
+#include <QtQml/QQmlEngine>
 
 MOX_LOGGING_CATEGORY(QmlObjectListModelLog, "API.QmlObjectListModel")
-
-namespace QmlObjectListModelDetail {
-
-QMetaMethod itemDirtySignal(const QObject *object)
-{
-    const int index = object->metaObject()->indexOfSignal("dirtyChanged(bool)");
-    return index < 0 ? QMetaMethod() : object->metaObject()->method(index);
-}
-
-} // namespace QmlObjectListModelDetail
 
 QmlObjectListModel::QmlObjectListModel(QObject *parent)
     : ObjectListModelBase(parent)
@@ -24,64 +15,69 @@ QmlObjectListModel::~QmlObjectListModel() = default;
 
 QObject *QmlObjectListModel::get(int index)
 {
-    if (index < 0 || index >= _objectList.count()) {
-        qCWarning(QmlObjectListModelLog) << "InternalError: Invalid index - index:count" << index << _objectList.count() << this;
+    if ((index < 0) || (index >= count())) {
+        qCWarning(QmlObjectListModelLog) << "InternalError: Invalid index - index:count" << index << count();
         return nullptr;
     }
-    return _objectList[index];
+    return _objects.at(index);
 }
 
 QObject *QmlObjectListModel::objectAt(int index) const
 {
-    return (index >= 0 && index < _objectList.count()) ? _objectList[index] : nullptr;
-}
-
-int QmlObjectListModel::count() const
-{
-    return rowCount();
-}
-
-bool QmlObjectListModel::isEmpty() const
-{
-    return rowCount() == 0;
+    if ((index < 0) || (index >= count())) {
+        return nullptr;
+    }
+    return _objects.at(index);
 }
 
 int QmlObjectListModel::rowCount(const QModelIndex &parent) const
 {
-    Q_UNUSED(parent)
-    return static_cast<int>(_objectList.count());
+    Q_UNUSED(parent);
+    return count();
 }
 
 QVariant QmlObjectListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= _objectList.count()) {
+    if (!index.isValid() || (index.row() < 0) || (index.row() >= count())) {
         return QVariant();
     }
-    QObject *object = _objectList[index.row()];
+    QObject *const object = _objects.at(index.row());
     if (role == ObjectRole) {
         return QVariant::fromValue(object);
     }
     if (role == TextRole) {
-        return object ? QVariant::fromValue(object->objectName()) : QVariant::fromValue(QString());
+        return object ? QVariant(object->objectName()) : QVariant(QString());
     }
     return QVariant();
 }
 
 bool QmlObjectListModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= _objectList.count() || role != ObjectRole) {
+    if (!index.isValid() || (index.row() < 0) || (index.row() >= count()) || (role != ObjectRole)) {
         return false;
     }
-    _objectList.replace(index.row(), value.value<QObject *>());
-    emit dataChanged(index, index);
+    // Like the tree model: the replaced item is no longer followed, the new one is.
+    QObject *const previous = _objects.at(index.row());
+    QObject *const object = value.value<QObject *>();
+    if (previous && _followed(index.row())) {
+        ObjectModelDirtyFollowing::unfollow(previous, this);
+    }
+    _objects.replace(index.row(), object);
+    if (object) {
+        QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+        if (_followed(index.row())) {
+            ObjectModelDirtyFollowing::follow(object, this);
+        }
+    }
+    emit dataChanged(index, index, QList<int>());
     return true;
 }
 
 bool QmlObjectListModel::insertRows(int position, int rows, const QModelIndex &parent)
 {
-    Q_UNUSED(parent)
-    if (position < 0 || position > _objectList.count() + 1) {
-        qCWarning(QmlObjectListModelLog) << "Invalid position - position:count" << position << _objectList.count() << this;
+    Q_UNUSED(parent);
+    if ((position < 0) || (position > count() + 1)) {
+        qCWarning(QmlObjectListModelLog) << "Invalid position - position:count" << position << count();
     }
     if (isResetting()) {
         return true;
@@ -94,145 +90,100 @@ bool QmlObjectListModel::insertRows(int position, int rows, const QModelIndex &p
 
 bool QmlObjectListModel::removeRows(int position, int rows, const QModelIndex &parent)
 {
-    Q_UNUSED(parent)
-    const int listCount = static_cast<int>(_objectList.count());
-    if (position < 0 || position >= listCount) {
-        qCWarning(QmlObjectListModelLog) << "Invalid position - position:count" << position << listCount << this;
+    Q_UNUSED(parent);
+    if ((position < 0) || (position >= count())) {
+        qCWarning(QmlObjectListModelLog) << "Invalid position - position:count" << position << count();
         return false;
     }
-    if (rows < 0 || position + rows > listCount) {
-        qCWarning(QmlObjectListModelLog) << "Invalid rows - position:rows:count" << position << rows << listCount << this;
+    if ((rows < 0) || (position + rows > count())) {
+        qCWarning(QmlObjectListModelLog) << "Invalid rows - position:rows:count" << position << rows << count();
         return false;
     }
     if (rows == 0) {
         return true;
     }
-    const bool notify = !isResetting();
-    if (notify) {
+    const bool announce = !isResetting();
+    if (announce) {
         beginRemoveRows(QModelIndex(), position, position + rows - 1);
     }
-    _objectList.remove(position, rows);
-    if (notify) {
+    _objects.remove(position, rows);
+    if (announce) {
         endRemoveRows();
-        _signalCountChangedIfNotNested();
+        emit countChanged(count());
     }
     return true;
 }
 
+void QmlObjectListModel::_markDirty()
+{
+    if (!_dirty) {
+        _dirty = true;
+        emit dirtyChanged(true);
+    }
+}
+
 void QmlObjectListModel::insert(int index, QObject *object)
 {
-    if (index < 0 || index > _objectList.count()) {
-        qCWarning(QmlObjectListModelLog) << "Invalid index - index:count" << index << _objectList.count() << this;
-        return;
-    }
-    if (object) {
-        QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
-        if (_followsAt(index)) {
-            _follow(object);
-        }
-    }
-    _objectList.insert(index, object);
-    insertRows(index, 1);
-    _markDirty();
+    insert(index, QList<QObject *>{object});
 }
 
 void QmlObjectListModel::insert(int index, const QList<QObject *> &objects)
 {
-    if (index < 0 || index > _objectList.count()) {
-        qCWarning(QmlObjectListModelLog) << "Invalid index - index:count" << index << _objectList.count() << this;
+    if ((index < 0) || (index > count())) {
+        qCWarning(QmlObjectListModelLog) << "Invalid index - index:count" << index << count();
         return;
     }
     if (objects.isEmpty()) {
         return;
     }
     int position = index;
-    for (QObject *object : objects) {
+    for (QObject *const object : objects) {
         if (object) {
-            QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
-            if (_followsAt(position)) {
-                _follow(object);
+            QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+            if (_followed(position)) {
+                ObjectModelDirtyFollowing::follow(object, this);
             }
         }
-        _objectList.insert(position, object);
         ++position;
     }
-    insertRows(index, static_cast<int>(objects.count()));
+    // Views hear of the rows in the item-model order (about to insert, insert, inserted), so
+    // proxy models see a consistent row count; inside an open reset they hear nothing.
+    const bool announce = !isResetting();
+    if (announce) {
+        beginInsertRows(QModelIndex(), index, index + int(objects.size()) - 1);
+    }
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        _objects.insert(index + i, objects.at(i));
+    }
+    if (announce) {
+        endInsertRows();
+        emit countChanged(count());
+    }
     _markDirty();
 }
 
 QObject *QmlObjectListModel::removeAt(int index)
 {
-    if (index < 0 || index >= _objectList.count()) {
-        qCWarning(QmlObjectListModelLog) << "Invalid position - position:count" << index << _objectList.count() << this;
+    if ((index < 0) || (index >= count())) {
+        qCWarning(QmlObjectListModelLog) << "Invalid position - position:count" << index << count();
         return nullptr;
     }
-    QObject *object = _objectList[index];
-    if (object && _followsAt(index)) {
-        _unfollow(object);
+    QObject *const object = _objects.at(index);
+    if (object && _followed(index)) {
+        ObjectModelDirtyFollowing::unfollow(object, this);
     }
-    removeRows(index, 1);
+    (void)removeRows(index, 1);
     _markDirty();
     return object;
 }
 
 QObject *QmlObjectListModel::removeOne(QObject *object)
 {
-    const qsizetype index = _objectList.indexOf(object);
+    const qsizetype index = _objects.indexOf(object);
     if (index < 0) {
         return nullptr;
     }
-    return removeAt(static_cast<int>(index));
-}
-
-bool QmlObjectListModel::contains(QObject *object) const
-{
-    return _objectList.contains(object);
-}
-
-QList<QObject *> QmlObjectListModel::swapObjectList(const QList<QObject *> &newList)
-{
-    const QList<QObject *> oldList = _objectList;
-    for (int i = 0; i < oldList.count(); ++i) {
-        if (oldList[i] && _followsAt(i)) {
-            _unfollow(oldList[i]);
-        }
-    }
-    bool anyDirty = false;
-    for (int i = 0; i < newList.count(); ++i) {
-        QObject *object = newList[i];
-        if (!object || !_followsAt(i)) {
-            continue;
-        }
-        _follow(object);
-        if (object->property("dirty").toBool()) {
-            anyDirty = true;
-        }
-    }
-    beginResetModel();
-    _objectList = newList;
-    endResetModel();
-    if (anyDirty && !_dirty) {
-        _dirty = true;
-        emit dirtyChanged(true);
-    }
-    return oldList;
-}
-
-void QmlObjectListModel::clear()
-{
-    beginResetModel();
-    _objectList.clear();
-    endResetModel();
-}
-
-void QmlObjectListModel::clearAndDeleteContents()
-{
-    for (QObject *object : std::as_const(_objectList)) {
-        if (object) {
-            object->deleteLater();
-        }
-    }
-    clear();
+    return removeAt(int(index));
 }
 
 void QmlObjectListModel::setDirty(bool dirty)
@@ -242,10 +193,10 @@ void QmlObjectListModel::setDirty(bool dirty)
     }
     _dirty = dirty;
     if (!dirty) {
-        // Copy: an item's handler may change the list.
-        const QList<QObject *> items = _objectList;
-        for (QObject *object : items) {
-            if (object && object->metaObject()->indexOfProperty("dirty") >= 0) {
+        // A copy: an item's reaction may change the list.
+        const QList<QObject *> objects = _objects;
+        for (QObject *const object : objects) {
+            if (object && (object->metaObject()->indexOfProperty("dirty") >= 0)) {
                 object->setProperty("dirty", false);
             }
         }
@@ -253,34 +204,49 @@ void QmlObjectListModel::setDirty(bool dirty)
     emit dirtyChanged(_dirty);
 }
 
-void QmlObjectListModel::_follow(QObject *object)
+void QmlObjectListModel::clear()
 {
-    const QMetaMethod signal = QmlObjectListModelDetail::itemDirtySignal(object);
-    if (!signal.isValid()) {
-        return;
+    for (int i = 0; i < _objects.size(); ++i) {
+        if (_followed(i)) {
+            ObjectModelDirtyFollowing::unfollow(_objects.at(i), this);
+        }
     }
-    const int slotIndex = metaObject()->indexOfSlot("_childDirtyChanged(bool)");
-    if (slotIndex >= 0) {
-        QObject::connect(object, signal, this, metaObject()->method(slotIndex));
-    }
+    beginResetModel();
+    _objects.clear();
+    endResetModel();
 }
 
-void QmlObjectListModel::_unfollow(QObject *object)
+void QmlObjectListModel::clearAndDeleteContents()
 {
-    const QMetaMethod signal = QmlObjectListModelDetail::itemDirtySignal(object);
-    if (!signal.isValid()) {
-        return;
+    for (QObject *const object : std::as_const(_objects)) {
+        if (object) {
+            object->deleteLater();
+        }
     }
-    const int slotIndex = metaObject()->indexOfSlot("_childDirtyChanged(bool)");
-    if (slotIndex >= 0) {
-        QObject::disconnect(object, signal, this, metaObject()->method(slotIndex));
-    }
+    clear();
 }
 
-void QmlObjectListModel::_markDirty()
+QList<QObject *> QmlObjectListModel::swapObjectList(const QList<QObject *> &newList)
 {
-    if (!_dirty) {
-        _dirty = true;
-        emit dirtyChanged(true);
+    const QList<QObject *> previous = _objects;
+    for (int i = 0; i < previous.size(); ++i) {
+        if (previous.at(i) && _followed(i)) {
+            ObjectModelDirtyFollowing::unfollow(previous.at(i), this);
+        }
     }
+    bool anyDirty = false;
+    for (int i = 0; i < newList.size(); ++i) {
+        QObject *const object = newList.at(i);
+        if (object && _followed(i)) {
+            ObjectModelDirtyFollowing::follow(object, this);
+            anyDirty = anyDirty || ObjectModelDirtyFollowing::itemDirty(object);
+        }
+    }
+    beginResetModel();
+    _objects = newList;
+    endResetModel();
+    if (anyDirty) {
+        _markDirty();
+    }
+    return previous;
 }

@@ -1,5 +1,7 @@
 #include "ScreenToolsController.h"
 
+#include "MOXApplication.h"
+
 #include <QtGui/QCursor>
 #include <QtGui/QFont>
 #include <QtGui/QFontDatabase>
@@ -44,9 +46,8 @@ bool ScreenToolsController::isDebug()
 
 bool ScreenToolsController::fakeMobile()
 {
-    // The application object keeps the "fake-mobile" command-line option; until it offers the
-    // flag the desktop user interface is used.
-    return false;
+    const MOXApplication *const app = moxApp();
+    return app && app->fakeMobile();
 }
 
 bool ScreenToolsController::hasTouch()

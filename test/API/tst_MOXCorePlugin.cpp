@@ -1,8 +1,11 @@
 #include "MOXCorePlugin.h"
+#include "MOXBootSteps.h"
 #include "MOXFlyViewOptions.h"
 #include "MOXOptions.h"
 #include "QmlComponentInfo.h"
+#include "QmlObjectListModel.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QMetaProperty>
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
@@ -57,6 +60,7 @@ private slots:
     void firstRunPrompts_data();
     void firstRunPrompts();
     void firstRunPromptsOfSubclasses();
+    void customMapItemsAreOneModel();
     void qmlEngineHooks();
     void defaultHooks();
 };
@@ -70,6 +74,8 @@ void MOXCorePluginTest::baseStandsInWithoutVendorPlugin()
     QCOMPARE(MOXCorePlugin::instance(), plugin);
     QVERIFY(!plugin->parent());
     QVERIFY(!MOXCorePlugin::registerVendorPlugin(nullptr));
+    // The application reaches the links-ready hook through its start-up steps.
+    QVERIFY(MOXBoot::hasStep(MOXBoot::Step::LinksReady));
 }
 
 void MOXCorePluginTest::propertySwitchesEmitOnlyOnChange_data()
@@ -191,6 +197,17 @@ void MOXCorePluginTest::analyzePagesAndIndicators()
     QCOMPARE(other.analyzePages().at(3).value<QmlComponentInfo *>(), pages.at(3).value<QmlComponentInfo *>());
 
     const QVariantList indicators = plugin.property("toolBarIndicators").toList();
+    // The page icons that live among the shared images are compiled in.
+    for (const QVariant &page : pages) {
+        const QUrl icon = page.value<QmlComponentInfo *>()->icon();
+        if (icon.path().startsWith(QLatin1String("/qmlimages/"))) {
+            QVERIFY2(QFile::exists(QLatin1Char(':') + icon.path()), qPrintable(icon.toString()));
+        }
+    }
+    for (const char *image : {"Survey", "CorridorScan", "StructureScan", "Blank"}) {
+        QVERIFY(QFile::exists(QStringLiteral(":/qmlimages/PlanCreator/%1PlanCreator.png").arg(QLatin1String(image))));
+    }
+
     QCOMPARE(indicators, (QVariantList{QUrl(QStringLiteral("qrc:/qml/Aerivon/Toolbar/GPSIndicator.qml")),
                                        QUrl(QStringLiteral("qrc:/qml/Aerivon/Toolbar/VideoStreamIndicator.qml"))}));
 }
@@ -275,6 +292,19 @@ void MOXCorePluginTest::firstRunPromptsOfSubclasses()
 
     ExtraPromptPlugin extra;
     QCOMPARE(extra.firstRunPromptsToShow(), (QVariantList{3, 10, 11}));
+}
+
+void MOXCorePluginTest::customMapItemsAreOneModel()
+{
+    MOXCorePlugin plugin;
+    QmlObjectListModel *const mapItems = plugin.customMapItems();
+    QVERIFY(mapItems);
+    QCOMPARE(static_cast<QObject *>(mapItems)->parent(), &plugin);
+    QCOMPARE(plugin.customGeoMapItems(), mapItems);
+    QCOMPARE(plugin.property("customGeoMapItems").value<QmlObjectListModel *>(), mapItems);
+    QObject item;
+    plugin.customMapItems()->append(&item);
+    QCOMPARE(plugin.customGeoMapItems()->count(), 1);
 }
 
 void MOXCorePluginTest::qmlEngineHooks()

@@ -3,6 +3,7 @@
 #include "MOXPalette.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QLocale>
 #include <QtCore/QSettings>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -58,6 +59,9 @@ void AerivonQmlGlobalTest::constantsAndMembers()
     QCOMPARE(global.property("zOrderVehicles").toDouble(), 49.0);
     QCOMPARE(global.property("zOrderTrajectoryLines").toDouble(), 48.0);
     QCOMPARE(global.property("zOrderWaypointLines").toDouble(), 47.0);
+    QVERIFY(global.property("newStableVersion").toString().isEmpty());
+    QCOMPARE(AerivonQmlGlobal::bigSizeToString(512), QStringLiteral("512B"));
+    QCOMPARE(AerivonQmlGlobal::bigSizeToString(1536), QLocale().toString(1.5, 'f', 1) + QStringLiteral("KB"));
 }
 
 void AerivonQmlGlobalTest::globalSettings()

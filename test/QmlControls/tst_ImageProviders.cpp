@@ -1,10 +1,12 @@
 #include "ColoredSvgImageProvider.h"
+#include "MOXBootSteps.h"
 #include "MOXImageProvider.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFuture>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QGuiApplication>
+#include <QtQml/QQmlEngine>
 #include <QtTest/QTest>
 
 class ImageProvidersTest : public QObject
@@ -26,6 +28,7 @@ private slots:
     void storedImagesByKey();
     void placeholder();
     void concurrentStoreAndRequest();
+    void registeredWithTheEngine();
 };
 
 void ImageProvidersTest::resourcePaths_data()
@@ -229,6 +232,19 @@ void ImageProvidersTest::concurrentStoreAndRequest()
     }
     reader.waitForFinished();
     QVERIFY(reader.result() >= 0);
+}
+
+void ImageProvidersTest::registeredWithTheEngine()
+{
+    // The application registers both providers in its start-up step.
+    QVERIFY(MOXBoot::hasStep(MOXBoot::Step::ImageProviders));
+    QQmlEngine engine;
+    QVERIFY(!MOXImageProvider::fromEngine(&engine));
+    auto *const provider = new MOXImageProvider();
+    engine.addImageProvider(MOXImageProvider::providerId(), provider);
+    engine.addImageProvider(ColoredSvgImageProvider::providerId(), new ColoredSvgImageProvider());
+    QCOMPARE(MOXImageProvider::fromEngine(&engine), provider);
+    QVERIFY(!MOXImageProvider::fromEngine(nullptr));
 }
 
 QTEST_MAIN(ImageProvidersTest)

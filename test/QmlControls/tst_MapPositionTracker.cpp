@@ -5,9 +5,9 @@
 
 namespace {
 
-const QGeoCoordinate vehicleA(47.0, 8.0);
-const QGeoCoordinate vehicleB(47.1, 8.1);
-const QGeoCoordinate gcs(46.0, 7.0);
+const QGeoCoordinate trackedVehicleA(47.0, 8.0);
+const QGeoCoordinate trackedVehicleB(47.1, 8.1);
+const QGeoCoordinate trackedGcs(46.0, 7.0);
 
 } // namespace
 
@@ -36,17 +36,17 @@ void MapPositionTrackerTest::firstVehiclePositionCentresOnce()
     tracker.setAllowVehicleLocationCenter(true);
     QSignalSpy centre(&tracker, &MapPositionTracker::centerMap);
     QSignalSpy first(&tracker, &MapPositionTracker::firstVehiclePositionReceivedChanged);
-    tracker.setVehicleCoordinate(vehicleA);
+    tracker.setVehicleCoordinate(trackedVehicleA);
     QCOMPARE(centre.count(), 1);
-    QCOMPARE(centre.at(0).at(0).value<QGeoCoordinate>(), vehicleA);
+    QCOMPARE(centre.at(0).at(0).value<QGeoCoordinate>(), trackedVehicleA);
     QCOMPARE(centre.at(0).at(1).toBool(), true);
     QCOMPARE(first.count(), 1);
     QVERIFY(tracker.firstVehiclePositionReceived());
-    tracker.setVehicleCoordinate(vehicleB);
+    tracker.setVehicleCoordinate(trackedVehicleB);
     QCOMPARE(centre.count(), 1);
     // An equal write changes nothing.
     QSignalSpy changed(&tracker, &MapPositionTracker::vehicleCoordinateChanged);
-    tracker.setVehicleCoordinate(vehicleB);
+    tracker.setVehicleCoordinate(trackedVehicleB);
     QCOMPARE(changed.count(), 0);
 }
 
@@ -56,15 +56,15 @@ void MapPositionTrackerTest::gcsFirstThenVehicle()
     tracker.setAllowGCSLocationCenter(true);
     tracker.setAllowVehicleLocationCenter(true);
     QSignalSpy centre(&tracker, &MapPositionTracker::centerMap);
-    tracker.setGcsPosition(gcs);
+    tracker.setGcsPosition(trackedGcs);
     QCOMPARE(centre.count(), 1);
-    QCOMPARE(centre.at(0).at(0).value<QGeoCoordinate>(), gcs);
+    QCOMPARE(centre.at(0).at(0).value<QGeoCoordinate>(), trackedGcs);
     QCOMPARE(centre.at(0).at(1).toBool(), false);
     tracker.setGcsPosition(QGeoCoordinate(46.5, 7.5));
     QCOMPARE(centre.count(), 1);
-    tracker.setVehicleCoordinate(vehicleA);
+    tracker.setVehicleCoordinate(trackedVehicleA);
     QCOMPARE(centre.count(), 2);
-    QCOMPARE(centre.at(1).at(0).value<QGeoCoordinate>(), vehicleA);
+    QCOMPARE(centre.at(1).at(0).value<QGeoCoordinate>(), trackedVehicleA);
     QCOMPARE(centre.at(1).at(1).toBool(), true);
 }
 
@@ -84,13 +84,13 @@ void MapPositionTrackerTest::gcsOneShotSpentWhenVehicleKnown()
     QFETCH(bool, centerGCSWhenVehicleValid);
     QFETCH(bool, centresOnGcs);
     MapPositionTracker tracker;
-    tracker.setVehicleCoordinate(vehicleA); // known, but the vehicle one-shot is not allowed
+    tracker.setVehicleCoordinate(trackedVehicleA); // known, but the vehicle one-shot is not allowed
     tracker.setCenterGCSWhenVehicleValid(centerGCSWhenVehicleValid);
     tracker.setAllowGCSLocationCenter(true);
     QSignalSpy centre(&tracker, &MapPositionTracker::centerMap);
     tracker.setKeepVehicleCentered(keepVehicleCentered);
     centre.clear();
-    tracker.setGcsPosition(gcs);
+    tracker.setGcsPosition(trackedGcs);
     QCOMPARE(centre.count(), centresOnGcs ? 1 : 0);
     // Spent either way: a later position does not centre.
     centre.clear();
@@ -105,25 +105,25 @@ void MapPositionTrackerTest::inactiveTrackerWaitsForActivation()
     tracker.setAllowVehicleLocationCenter(true);
     tracker.setAllowGCSLocationCenter(true);
     QSignalSpy centre(&tracker, &MapPositionTracker::centerMap);
-    tracker.setGcsPosition(gcs);
-    tracker.setVehicleCoordinate(vehicleA);
+    tracker.setGcsPosition(trackedGcs);
+    tracker.setVehicleCoordinate(trackedVehicleA);
     QCOMPARE(centre.count(), 0);
     tracker.setActive(true);
     QCOMPARE(centre.count(), 1);
-    QCOMPARE(centre.at(0).at(0).value<QGeoCoordinate>(), vehicleA);
+    QCOMPARE(centre.at(0).at(0).value<QGeoCoordinate>(), trackedVehicleA);
     QCOMPARE(centre.at(0).at(1).toBool(), true);
 }
 
 void MapPositionTrackerTest::keepVehicleCenteredFollows()
 {
     MapPositionTracker tracker;
-    tracker.setVehicleCoordinate(vehicleA);
+    tracker.setVehicleCoordinate(trackedVehicleA);
     QSignalSpy centre(&tracker, &MapPositionTracker::centerMap);
     tracker.setKeepVehicleCentered(true);
     QCOMPARE(centre.count(), 1);
-    tracker.setVehicleCoordinate(vehicleB);
+    tracker.setVehicleCoordinate(trackedVehicleB);
     QCOMPARE(centre.count(), 2);
-    QCOMPARE(centre.at(1).at(0).value<QGeoCoordinate>(), vehicleB);
+    QCOMPARE(centre.at(1).at(0).value<QGeoCoordinate>(), trackedVehicleB);
     QCOMPARE(centre.at(1).at(1).toBool(), false);
 }
 
@@ -132,18 +132,18 @@ void MapPositionTrackerTest::userInteractionPausesFollowing()
     MapPositionTracker tracker;
     tracker.setFollowPauseInterval(50);
     tracker.setKeepVehicleCentered(true);
-    tracker.setVehicleCoordinate(vehicleA);
+    tracker.setVehicleCoordinate(trackedVehicleA);
     QSignalSpy centre(&tracker, &MapPositionTracker::centerMap);
     tracker.setUserInteracting(true);
-    tracker.setVehicleCoordinate(vehicleB);
+    tracker.setVehicleCoordinate(trackedVehicleB);
     QCOMPARE(centre.count(), 0);
     tracker.setUserInteracting(false);
     QVERIFY(tracker.followPaused());
-    tracker.setVehicleCoordinate(vehicleA);
+    tracker.setVehicleCoordinate(trackedVehicleA);
     QCOMPARE(centre.count(), 0);
     // The end of the pause re-centres on the vehicle.
     QTRY_COMPARE_WITH_TIMEOUT(centre.count(), 1, 5000);
-    QCOMPARE(centre.at(0).at(0).value<QGeoCoordinate>(), vehicleA);
+    QCOMPARE(centre.at(0).at(0).value<QGeoCoordinate>(), trackedVehicleA);
     QVERIFY(!tracker.followPaused());
 }
 
@@ -182,7 +182,7 @@ void MapPositionTrackerTest::occluderFollow()
     QFETCH(bool, recentres);
     MapPositionTracker tracker;
     tracker.setAllowVehicleLocationCenter(true);
-    tracker.setVehicleCoordinate(vehicleA);
+    tracker.setVehicleCoordinate(trackedVehicleA);
     QSignalSpy recentre(&tracker, &MapPositionTracker::recenterVehicleTo);
     const QRectF viewport(0, 0, 800, 600);
     tracker.evaluateOccluderFollow(point, viewport, occluders);
@@ -208,7 +208,7 @@ void MapPositionTrackerTest::occluderFollowBlocked()
     QFETCH(QString, blocker);
     MapPositionTracker tracker;
     tracker.setAllowVehicleLocationCenter(blocker != QLatin1String("noFirstPosition"));
-    tracker.setVehicleCoordinate(vehicleA);
+    tracker.setVehicleCoordinate(trackedVehicleA);
     if (blocker == QLatin1String("animating")) {
         tracker.setAnimating(true);
     } else if (blocker == QLatin1String("paused")) {

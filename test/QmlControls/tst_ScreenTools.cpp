@@ -3,6 +3,7 @@
 #include "ScreenToolsMetrics.h"
 
 #include <QtGui/QFont>
+#include <QtGui/QFontDatabase>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QSignalSpy>
@@ -10,7 +11,7 @@
 
 namespace {
 
-class ScreenOptions : public MOXOptions
+class ScreenToolsTestOptions : public MOXOptions
 {
 public:
     double multiplier = 1.0;
@@ -19,7 +20,7 @@ public:
     float devicePixelDensity() const override { return density; }
 };
 
-ScreenToolsMetrics::Environment desktop(double width = 1920, double height = 1080, double density = 4.0, double pointSize = 10.0)
+ScreenToolsMetrics::Environment screenToolsDesktop(double width = 1920, double height = 1080, double density = 4.0, double pointSize = 10.0)
 {
     ScreenToolsMetrics::Environment environment;
     environment.screenSize = QSizeF(width, height);
@@ -37,6 +38,8 @@ class ScreenToolsTest : public QObject
 
 private slots:
     void controllerFacts();
+    void compiledInFonts_data();
+    void compiledInFonts();
     void normalFontFamily_data();
     void normalFontFamily();
     void scalePercentLimits_data();
@@ -69,6 +72,25 @@ void ScreenToolsTest::controllerFacts()
     QVERIFY(controller.property("iOSDevice").toString().isEmpty());
     QVERIFY(!controller.property("fixedFontFamily").toString().isEmpty());
     QCOMPARE(controller.property("normalFontFamily").toString(), QStringLiteral("Open Sans"));
+}
+
+void ScreenToolsTest::compiledInFonts_data()
+{
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<QString>("family");
+    QTest::newRow("Open Sans") << ":/fonts/opensans" << "Open Sans";
+    QTest::newRow("Open Sans semibold") << ":/fonts/opensans-demibold" << "Open Sans";
+    QTest::newRow("NanumGothic") << ":/fonts/NanumGothic-Regular" << "NanumGothic";
+    QTest::newRow("NanumGothic bold") << ":/fonts/NanumGothic-Bold" << "NanumGothic";
+}
+
+void ScreenToolsTest::compiledInFonts()
+{
+    QFETCH(QString, resource);
+    QFETCH(QString, family);
+    const int id = QFontDatabase::addApplicationFont(resource);
+    QVERIFY2(id >= 0, qPrintable(resource));
+    QVERIFY(QFontDatabase::applicationFontFamilies(id).contains(family));
 }
 
 void ScreenToolsTest::normalFontFamily_data()
@@ -113,13 +135,13 @@ void ScreenToolsTest::scalePercentLimits()
 void ScreenToolsTest::storedScaleOutsideLimitsIsReset()
 {
     ScreenToolsMetrics metrics;
-    metrics.setEnvironment(desktop());
+    metrics.setEnvironment(screenToolsDesktop());
     // A change of the setting itself is taken without a range check ...
     metrics.setUiScalePercent(300);
     QCOMPARE(metrics.defaultFontPointSize(), 30.0);
     // ... but at start-up a stored 300 % is reset to 100 % and written back.
     QSignalSpy reset(&metrics, &ScreenToolsMetrics::uiScalePercentChanged);
-    metrics.setEnvironment(desktop());
+    metrics.setEnvironment(screenToolsDesktop());
     QCOMPARE(metrics.uiScalePercent(), 100);
     QCOMPARE(reset.count(), 1);
     QCOMPARE(reset.at(0).at(0).toInt(), 100);
@@ -140,7 +162,7 @@ void ScreenToolsTest::scaleFollowsTheSetting()
     QFETCH(int, percent);
     QFETCH(double, pointSize);
     ScreenToolsMetrics metrics;
-    metrics.setEnvironment(desktop(1920, 1080, 4.0, 11.0));
+    metrics.setEnvironment(screenToolsDesktop(1920, 1080, 4.0, 11.0));
     QCOMPARE(metrics.platformFontPointSize(), 11.0);
     QSignalSpy changed(&metrics, &ScreenToolsMetrics::metricsChanged);
     metrics.setUiScalePercent(percent);
@@ -164,7 +186,7 @@ void ScreenToolsTest::scaleFollowsTheSetting()
 void ScreenToolsTest::pixelMetricsAreEvenAtEveryScale()
 {
     ScreenToolsMetrics metrics;
-    metrics.setEnvironment(desktop(1920, 1080, 4.0, 9.0));
+    metrics.setEnvironment(screenToolsDesktop(1920, 1080, 4.0, 9.0));
     for (int percent = 50; percent <= 200; percent += 5) {
         metrics.setUiScalePercent(percent);
         const int height = int(metrics.defaultFontPixelHeight());
@@ -193,7 +215,7 @@ void ScreenToolsTest::minTouchPixels()
     QFETCH(bool, fallsBack);
     QFETCH(double, expected);
     ScreenToolsMetrics metrics;
-    metrics.setEnvironment(desktop(1920, screenHeight, density));
+    metrics.setEnvironment(screenToolsDesktop(1920, screenHeight, density));
     if (fallsBack) {
         expected = metrics.defaultFontPixelHeight() * 3.0;
     }
@@ -212,7 +234,7 @@ void ScreenToolsTest::fakeMobile()
 {
     QFETCH(double, density);
     QFETCH(double, pointSize);
-    ScreenToolsMetrics::Environment environment = desktop(2560, 1440, density, 9.0);
+    ScreenToolsMetrics::Environment environment = screenToolsDesktop(2560, 1440, density, 9.0);
     environment.fakeMobile = true;
     ScreenToolsMetrics metrics;
     metrics.setEnvironment(environment);
@@ -228,9 +250,9 @@ void ScreenToolsTest::fakeMobile()
 
 void ScreenToolsTest::coreOptions()
 {
-    ScreenOptions options;
+    ScreenToolsTestOptions options;
     ScreenToolsMetrics metrics;
-    metrics.setEnvironment(desktop(1920, 1080, 4.0));
+    metrics.setEnvironment(screenToolsDesktop(1920, 1080, 4.0));
     metrics.setOptions(&options);
     QCOMPARE(metrics.realPixelDensity(), 4.0); // 0 leaves the screen's own density
     QCOMPARE(metrics.toolbarHeight(), metrics.defaultFontPixelHeight() * 3.0);
@@ -274,7 +296,7 @@ void ScreenToolsTest::screenClasses()
     QFETCH(bool, shortScreen);
     QFETCH(bool, huge);
     ScreenToolsMetrics metrics;
-    metrics.setEnvironment(desktop(width, height, density));
+    metrics.setEnvironment(screenToolsDesktop(width, height, density));
     QCOMPARE(metrics.isTinyScreen(), tiny);
     QCOMPARE(metrics.isShortScreen(), shortScreen);
     QCOMPARE(metrics.isHugeScreen(), huge);
@@ -283,7 +305,7 @@ void ScreenToolsTest::screenClasses()
 void ScreenToolsTest::implicitSizes()
 {
     ScreenToolsMetrics metrics;
-    metrics.setEnvironment(desktop());
+    metrics.setEnvironment(screenToolsDesktop());
     const double ph = metrics.defaultFontPixelHeight();
     const double pw = metrics.defaultFontPixelWidth();
     QCOMPARE(metrics.property("implicitButtonWidth").toInt(), int(std::round(pw * 5.0)));

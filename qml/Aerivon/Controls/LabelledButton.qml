@@ -1,0 +1,22 @@
+import QtQuick
+import QtQuick.Layouts
+import MOX
+
+RowLayout {
+    id: control
+
+    property alias label: buttonCaption.text
+    property alias buttonText: labelledButton.text
+    property real buttonPreferredWidth: -1
+
+    signal clicked()
+
+    spacing: ScreenTools.defaultFontPixelWidth * 2
+
+    MOXLabel { id: buttonCaption; Layout.fillWidth: true }
+    MOXButton {
+        id: labelledButton
+        Layout.preferredWidth: control.buttonPreferredWidth
+        onClicked: control.clicked()
+    }
+}

@@ -1,0 +1,167 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Templates as T
+import MOX
+
+T.ComboBox {
+    id: control
+
+    property bool sizeToContents: false
+    property string alternateText: ""
+
+    property real _largestTextWidth: 0
+    property real _popupWidth: sizeToContents && count > 0 ? _largestTextWidth + itemDelegateMetrics.leftPadding + itemDelegateMetrics.rightPadding : width
+    property bool _completed: false
+    readonly property real _margin: 6
+
+    MOXPalette { id: comboPalette; colorGroupEnabled: control.enabled }
+    TextMetrics { id: textMetrics; font: control.font }
+    ItemDelegate { id: itemDelegateMetrics; visible: false; leftPadding: ScreenTools.defaultFontPixelWidth; rightPadding: ScreenTools.defaultFontPixelWidth }
+
+    // The text of entry `index`: the text role of the model (or of the item object), else the item.
+    function _itemText(index) {
+        if (textRole === "") {
+            return String(textAt(index))
+        }
+        return String(textAt(index))
+    }
+
+    function _measureLargestText() {
+        let largest = 0
+        for (let i = 0; i < count; i++) {
+            textMetrics.text = _itemText(i)
+            largest = Math.max(largest, textMetrics.advanceWidth)
+        }
+        _largestTextWidth = largest
+    }
+
+    // Where the list opens: below the control, or above when the content does not fit below and
+    // there is more room above; shifted left to stay inside the window. Returns {x, y, height}.
+    function popupPlacement(windowWidth, windowHeight, controlX, controlY, contentHeight, popupWidth) {
+        const spaceBelow = Math.max(0, windowHeight - controlY - height - _margin)
+        const spaceAbove = Math.max(0, controlY - _margin)
+        const above = contentHeight > spaceBelow && spaceAbove > spaceBelow
+        const popupHeight = Math.min(contentHeight, above ? spaceAbove : spaceBelow)
+        return {
+            x: Math.max(-controlX, Math.min(width - popupWidth, windowWidth - controlX - popupWidth)),
+            y: above ? -popupHeight : height,
+            height: popupHeight
+        }
+    }
+
+    function _placePopup() {
+        const windowItem = Overlay.overlay
+        if (!windowItem) {
+            return
+        }
+        const p = control.mapToItem(windowItem, 0, 0)
+        const placement = popupPlacement(windowItem.width, windowItem.height, p.x, p.y,
+                                         comboList.contentHeight + comboPopup.topPadding + comboPopup.bottomPadding,
+                                         comboPopup.width)
+        comboPopup.x = placement.x
+        comboPopup.y = placement.y
+        comboPopup.height = placement.height
+    }
+
+    onModelChanged: if (_completed && sizeToContents) Qt.callLater(_measureLargestText)
+    onCountChanged: if (_completed && sizeToContents) Qt.callLater(_measureLargestText)
+    Component.onCompleted: {
+        _completed = true
+        if (sizeToContents) {
+            _measureLargestText()
+        }
+    }
+
+    font.pointSize: ScreenTools.defaultFontPointSize
+    font.family: ScreenTools.normalFontFamily
+    hoverEnabled: !ScreenTools.isMobile
+    leftPadding: ScreenTools.comboBoxPadding
+    rightPadding: ScreenTools.comboBoxPadding
+    topPadding: ScreenTools.controlVerticalPadding
+    bottomPadding: ScreenTools.controlVerticalPadding
+    spacing: ScreenTools.defaultFontPixelWidth
+    implicitWidth: Math.max(implicitBackgroundWidth,
+                            (sizeToContents ? _largestTextWidth : implicitContentWidth) + leftPadding + rightPadding + ScreenTools.comboBoxPadding + comboArrow.width + spacing)
+    implicitHeight: Math.max(ScreenTools.implicitComboBoxHeight, implicitContentHeight + topPadding + bottomPadding)
+
+    delegate: ItemDelegate {
+        id: comboDelegate
+        width: comboPopup.width - comboPopup.leftPadding - comboPopup.rightPadding
+        height: Math.round(comboDelegateMetrics.height * 1.75)
+        hoverEnabled: !ScreenTools.isMobile
+        highlighted: control.highlightedIndex === index
+        leftPadding: ScreenTools.defaultFontPixelWidth
+        rightPadding: ScreenTools.defaultFontPixelWidth
+
+        FontMetrics { id: comboDelegateMetrics; font: control.font }
+
+        contentItem: Text {
+            text: control.textRole === "" ? modelData
+                                          : (Array.isArray(control.model) || (control.model && control.model.length !== undefined && typeof control.model !== "number")
+                                             ? (modelData && modelData[control.textRole] !== undefined ? modelData[control.textRole] : modelData)
+                                             : model[control.textRole])
+            font: control.font
+            color: comboPalette.textPrimary
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+        }
+        background: Rectangle {
+            color: control.currentIndex === index ? comboPalette.accentSubtle
+                                                  : (comboDelegate.highlighted ? comboPalette.windowCard : comboPalette.windowPanel)
+            border.color: control.currentIndex === index ? comboPalette.accent : "transparent"
+            radius: ScreenTools.defaultBorderRadius
+        }
+    }
+
+    indicator: MOXColoredImage {
+        id: comboArrow
+        x: control.width - width - control.rightPadding
+        y: (control.height - height) / 2
+        width: ScreenTools.defaultFontPixelWidth
+        height: width
+        source: "/qmlimages/arrow-down.png"
+        color: comboPalette.textPrimary
+    }
+
+    contentItem: Text {
+        objectName: "comboBox_text"
+        rightPadding: comboArrow.width + control.spacing
+        text: control.alternateText !== "" ? control.alternateText : control.displayText
+        font: control.font
+        color: comboPalette.textPrimary
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+
+    background: Rectangle {
+        implicitWidth: ScreenTools.implicitComboBoxWidth
+        implicitHeight: ScreenTools.implicitComboBoxHeight
+        color: comboPalette.windowInset
+        radius: ScreenTools.defaultBorderRadius
+        border.color: control.enabled && (control.pressed || control.hovered || control.popup.visible) ? comboPalette.accent
+                                                                                                       : comboPalette.borderSubtle
+    }
+
+    popup: Popup {
+        id: comboPopup
+        objectName: "comboBox_popup"
+        width: control._popupWidth
+        padding: 1
+        onAboutToShow: control._placePopup()
+
+        contentItem: ListView {
+            id: comboList
+            clip: true
+            implicitHeight: contentHeight
+            model: control.delegateModel
+            currentIndex: control.highlightedIndex
+            highlightMoveDuration: 0
+            ScrollIndicator.vertical: ScrollIndicator {}
+        }
+        background: Rectangle {
+            color: comboPalette.windowPanel
+            border.color: comboPalette.borderSubtle
+            radius: ScreenTools.defaultBorderRadius
+        }
+    }
+}

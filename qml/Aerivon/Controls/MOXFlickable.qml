@@ -1,0 +1,20 @@
+import QtQuick
+import MOX
+
+Flickable {
+    id: control
+
+    property color indicatorColor: flickPalette.textPrimary
+
+    MOXPalette { id: flickPalette; colorGroupEnabled: control.enabled }
+
+    boundsBehavior: Flickable.StopAtBounds
+    clip: true
+    maximumFlickVelocity: ScreenTools.realPixelDensity * 25.4 * 8
+
+    Component.onCompleted: {
+        const indicator = Qt.createComponent("MOXFlickableScrollIndicator.qml")
+        indicator.createObject(control, { orientation: MOXFlickableScrollIndicator.Horizontal })
+        indicator.createObject(control, { orientation: MOXFlickableScrollIndicator.Vertical })
+    }
+}

@@ -1,0 +1,54 @@
+import QtQuick
+import MOX
+
+// The fading scroll bar of a flickable (its parent).
+Rectangle {
+    id: indicator
+
+    enum Orientation { Vertical, Horizontal }
+
+    property int orientation: MOXFlickableScrollIndicator.Vertical
+    readonly property Flickable _flickable: parent
+    readonly property bool _vertical: orientation === MOXFlickableScrollIndicator.Vertical
+    property bool showIndicator: _flickable !== null && (_vertical
+        ? ((_flickable.flickableDirection === Flickable.AutoFlickDirection || _flickable.flickableDirection === Flickable.VerticalFlick
+            || _flickable.flickableDirection === Flickable.HorizontalAndVerticalFlick) && _flickable.contentHeight > _flickable.height)
+        : ((_flickable.flickableDirection === Flickable.AutoFlickDirection || _flickable.flickableDirection === Flickable.HorizontalFlick
+            || _flickable.flickableDirection === Flickable.HorizontalAndVerticalFlick) && _flickable.contentWidth > _flickable.width))
+
+    z: 10
+    visible: showIndicator
+    color: _flickable && _flickable.indicatorColor !== undefined ? _flickable.indicatorColor : "white"
+    opacity: 0.5
+    radius: ScreenTools.defaultFontPixelWidth / 4
+
+    x: !_flickable ? 0 : (_vertical ? _flickable.width - width : _flickable.width * _flickable.contentX / Math.max(1, _flickable.contentWidth))
+    y: !_flickable ? 0 : (_vertical ? _flickable.height * _flickable.contentY / Math.max(1, _flickable.contentHeight) : _flickable.height - height)
+    width: !_flickable ? 0 : (_vertical ? ScreenTools.defaultFontPixelWidth / 2 : _flickable.width * _flickable.width / Math.max(1, _flickable.contentWidth))
+    height: !_flickable ? 0 : (_vertical ? _flickable.height * _flickable.height / Math.max(1, _flickable.contentHeight) : ScreenTools.defaultFontPixelWidth / 2)
+
+    function _fadeOut() {
+        fadeAnimation.restart()
+    }
+
+    NumberAnimation {
+        id: fadeAnimation
+        target: indicator
+        property: "opacity"
+        from: 0.5
+        to: 0
+        duration: 2000
+        easing.type: Easing.InQuint
+    }
+
+    Connections {
+        target: indicator._flickable
+        function onMovementStarted() { fadeAnimation.stop(); indicator.opacity = 0.5 }
+        function onMovementEnded() { indicator._fadeOut() }
+        function onContentHeightChanged() { indicator._fadeOut() }
+    }
+    onVisibleChanged: _fadeOut()
+    onHeightChanged: _fadeOut()
+    onWidthChanged: _fadeOut()
+    Component.onCompleted: _fadeOut()
+}

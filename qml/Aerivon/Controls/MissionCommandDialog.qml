@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MOX
+
+MOXPopupDialog {
+    id: root
+
+    property var vehicle
+    property var missionItem
+    property var map
+    property bool flyThroughCommandsAllowed: false
+
+    readonly property var _tree: Aerivon.missionCommandTree
+
+    title: qsTr("Select Mission Command")
+    buttons: Dialog.Cancel
+
+    ColumnLayout {
+        spacing: ScreenTools.defaultFontPixelHeight / 2
+
+        RowLayout {
+            spacing: ScreenTools.defaultFontPixelWidth
+            MOXLabel { text: qsTr("Category:") }
+            MOXComboBox {
+                id: categoryCombo
+                Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 30
+                model: root._tree ? root._tree.categoriesForVehicle(root.vehicle) : []
+                Component.onCompleted: currentIndex = root.missionItem ? find(root.missionItem.category) : 0
+            }
+        }
+
+        Repeater {
+            model: root._tree && categoryCombo.currentText !== ""
+                   ? root._tree.getCommandsForCategory(root.vehicle, categoryCombo.currentText, root.flyThroughCommandsAllowed) : []
+
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: commandColumn.implicitHeight + ScreenTools.defaultFontPixelHeight / 2
+                implicitWidth: ScreenTools.defaultFontPixelWidth * 40
+                color: Aerivon.globalPalette.windowCard
+                radius: ScreenTools.defaultBorderRadius
+
+                Column {
+                    id: commandColumn
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.margins: ScreenTools.defaultFontPixelWidth
+                    anchors.verticalCenter: parent.verticalCenter
+                    MOXLabel { text: modelData.friendlyName; font.bold: true }
+                    MOXLabel { width: parent.width; text: modelData.description; wrapMode: Text.WordWrap }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: {
+                        root.missionItem.setMapCenterHintForCommandChange(root.map.center)
+                        root.missionItem.command = modelData.command
+                        root.close()
+                    }
+                }
+            }
+        }
+    }
+}

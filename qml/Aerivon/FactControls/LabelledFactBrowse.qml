@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Layouts
+import MOX
+import Aerivon.Controls
+
+RowLayout {
+    id: control
+
+    property string label: fact ? fact.shortDescription : ""
+    property var fact: null
+    property string dialogTitle: label
+    property bool selectFolder: true
+    property var nameFilters: []
+    property string defaultText: qsTr("<not set>")
+
+    spacing: ScreenTools.defaultFontPixelWidth * 2
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 0
+        MOXLabel { text: control.label }
+        MOXLabel {
+            Layout.fillWidth: true
+            font.pointSize: ScreenTools.smallFontPointSize
+            elide: Text.ElideMiddle
+            text: control.fact && control.fact.rawValue !== "" ? control.fact.value : control.defaultText
+        }
+    }
+    MOXButton {
+        text: qsTr("Browse")
+        onClicked: {
+            browseDialog.folder = control.fact ? control.fact.rawValue : ""
+            browseDialog.openForLoad()
+        }
+    }
+    MOXFileDialog {
+        id: browseDialog
+        title: control.dialogTitle
+        selectFolder: control.selectFolder
+        nameFilters: control.nameFilters
+        onAcceptedForLoad: (file) => { if (control.fact) control.fact.rawValue = file }
+    }
+}

@@ -1,0 +1,30 @@
+import QtQuick
+import QtQuick.Layouts
+import MOX
+import Aerivon.Controls
+
+GridLayout {
+    id: control
+
+    property string label
+    property var fact: null
+    property alias indexModel: labelledCombo.indexModel
+    property alias comboBox: labelledCombo
+    property real comboBoxPreferredWidth: -1
+    property bool vertical: false
+
+    signal activated(int index)
+
+    columns: vertical ? 1 : 2
+    rowSpacing: 0
+    columnSpacing: ScreenTools.defaultFontPixelWidth * 2
+
+    MOXLabel { Layout.fillWidth: true; text: control.label; visible: text !== "" }
+    FactComboBox {
+        id: labelledCombo
+        Layout.preferredWidth: control.comboBoxPreferredWidth
+        fact: control.fact
+        sizeToContents: true
+        onActivated: (index) => control.activated(index)
+    }
+}

@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Layouts
+import MOX
+import Aerivon.Controls
+
+GridLayout {
+    id: control
+
+    property string label: fact ? fact.shortDescription : ""
+    property var fact: null
+    property real textFieldPreferredWidth: -1
+    property alias textFieldUnitsLabel: labelledTextField.unitsLabel
+    property alias textFieldShowUnits: labelledTextField.showUnits
+    property alias textFieldShowHelp: labelledTextField.showHelp
+    property alias textField: labelledTextField
+    property bool vertical: false
+
+    columns: vertical ? 1 : 2
+    rowSpacing: 0
+    columnSpacing: ScreenTools.defaultFontPixelWidth * 2
+
+    MOXLabel { Layout.fillWidth: true; text: control.label; visible: text !== "" }
+    FactTextField {
+        id: labelledTextField
+        Layout.preferredWidth: control.textFieldPreferredWidth
+        fact: control.fact
+    }
+}

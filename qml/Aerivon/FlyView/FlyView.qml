@@ -1,0 +1,23 @@
+import QtQuick
+import MOX
+import Aerivon.Controls
+
+// The fly view's frame. The map, instruments, telemetry and guided actions are added by the fly
+// view module's own work; until then the view keeps the interface the main window relies on.
+Item {
+    id: flyView
+
+    property var planMasterController: null
+    property var guidedController: null
+
+    // Opens the main status indicator (with its message list when asked).
+    function dropMainStatusIndicatorTool(showMessages) {
+    }
+
+    ViewPlaceholder {
+        anchors.fill: parent
+        viewTitle: qsTr("Fly")
+        iconSource: "/qmlimages/PaperPlane.svg"
+        hint: qsTr("Waiting for a vehicle. Connect one over UDP, TCP or a serial link.")
+    }
+}

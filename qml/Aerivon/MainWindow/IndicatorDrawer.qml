@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Controls
+import MOX
+import Aerivon.Controls
+
+// The popup in which toolbar indicators and the tool selector open their pages.
+Popup {
+    id: drawer
+
+    property var sourceComponent: null
+    property var indicatorItem: null
+    property bool _expanded: false
+    property real toolbarHeight: 0
+
+    readonly property real _margins: ScreenTools.defaultFontPixelHeight / 4
+    readonly property bool _fillWindow: drawerLoader.item && drawerLoader.item.fillWindow === true
+    readonly property real _availableWidth: (parent ? parent.width : 0) - 2 * _margins - 2 * padding
+    readonly property real _availableHeight: (parent ? parent.height : 0) - toolbarHeight - 2 * _margins - 2 * padding
+
+    // Horizontal position of a page of `pageWidth`: centred under the indicator, kept inside.
+    function drawerX(pageWidth, windowWidth) {
+        if (_fillWindow || !indicatorItem) {
+            return _margins
+        }
+        const centre = indicatorItem.mapToItem(null, indicatorItem.width / 2, 0).x
+        const maxX = windowWidth - pageWidth - _margins - 2 * padding - ScreenTools.defaultFontPixelHeight / 2
+        return Math.max(_margins, Math.min(centre - (pageWidth + 2 * padding) / 2, maxX))
+    }
+
+    modal: true
+    focus: true
+    dim: false
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    margins: _margins
+    padding: _margins * 2
+    topInset: 0
+    bottomInset: 0
+    leftInset: 0
+    rightInset: 0
+    y: toolbarHeight + _margins
+    x: drawerX(drawerFlickable.width, parent ? parent.width : 0)
+
+    onAboutToShow: {
+        _expanded = false
+        drawerLoader.sourceComponent = sourceComponent
+    }
+    onClosed: {
+        _expanded = false
+        indicatorItem = null
+        drawerLoader.sourceComponent = undefined
+    }
+
+    Connections {
+        target: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager : null
+        ignoreUnknownSignals: true
+        function onActiveVehicleAvailableChanged(available) {
+            if (!available) {
+                drawer.close()
+            }
+        }
+    }
+
+    background: Rectangle {
+        color: Qt.rgba(Aerivon.globalPalette.window.r, Aerivon.globalPalette.window.g, Aerivon.globalPalette.window.b, 0.85)
+        border.color: Aerivon.globalPalette.borderSubtle
+        radius: ScreenTools.defaultFontPixelHeight / 2
+
+        Rectangle {
+            objectName: "indicatorDrawer_expandButton"
+            visible: drawerLoader.item && drawerLoader.item._showExpand === true && !drawer._expanded
+            width: expandMetrics.height
+            height: width
+            radius: width / 2
+            x: parent.width - width / 2
+            y: -height / 2
+            color: Aerivon.globalPalette.windowCard
+            border.color: Aerivon.globalPalette.textPrimary
+            FontMetrics { id: expandMetrics; font.pointSize: ScreenTools.largeFontPointSize }
+            MOXLabel { anchors.centerIn: parent; text: ">" }
+            MouseArea { anchors.fill: parent; onClicked: drawer._expanded = true }
+        }
+    }
+
+    contentItem: MOXFlickable {
+        id: drawerFlickable
+        implicitWidth: drawer._fillWindow ? drawer._availableWidth : Math.min(drawer._availableWidth, drawerLoader.width)
+        implicitHeight: drawer._fillWindow ? drawer._availableHeight : Math.min(drawer._availableHeight, drawerLoader.height)
+        contentWidth: drawerLoader.width
+        contentHeight: drawerLoader.height
+
+        Loader {
+            id: drawerLoader
+            objectName: "indicatorDrawerLoader"
+            onLoaded: {
+                if ("expanded" in item) {
+                    item.expanded = Qt.binding(function() { return drawer._expanded })
+                }
+                if ("drawer" in item) {
+                    item.drawer = drawer
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,115 @@
+import QtQuick
+import QtQuick.Window
+import Qt.labs.settings
+import MOX
+import Aerivon.Controls
+
+// Saves and restores the main window's geometry and visibility (category "MainWindowState").
+// A stored geometry that lies on no current screen is ignored, so the window never opens out of
+// reach after a monitor was removed.
+Item {
+    id: control
+
+    property var window: null
+
+    readonly property bool _enabled: !ScreenTools.isMobile && !ScreenTools.isFakeMobile
+                                     && Aerivon.corePlugin !== null && Aerivon.corePlugin.options.enableSaveMainWindowPosition
+    property bool _restored: false
+
+    visible: false
+
+    Settings {
+        id: savedState
+        category: "MainWindowState"
+        property int x: 0
+        property int y: 0
+        property int width: 0
+        property int height: 0
+        property int visibility: Window.Windowed
+    }
+
+    // True when the rectangle overlaps one of the screens by at least a title bar's worth.
+    function geometryOnScreen(rx, ry, rw, rh, screens) {
+        const minOverlap = 50
+        for (let i = 0; i < screens.length; i++) {
+            const s = screens[i]
+            const left = Math.max(rx, s.virtualX)
+            const top = Math.max(ry, s.virtualY)
+            const right = Math.min(rx + rw, s.virtualX + s.width)
+            const bottom = Math.min(ry + rh, s.virtualY + s.height)
+            if (right - left >= minOverlap && bottom - top >= minOverlap) {
+                return true
+            }
+        }
+        return false
+    }
+
+    function _applyDefaultSize() {
+        const screen = window.screen
+        const mmToPixels = screen ? screen.pixelDensity : 4
+        const screenWidth = screen ? screen.width : 1920
+        const screenHeight = screen ? screen.height : 1080
+        window.width = Math.min(250 * mmToPixels, screenWidth)
+        window.height = Math.min(150 * mmToPixels, screenHeight)
+        window.x = (screen ? screen.virtualX : 0) + (screenWidth - window.width) / 2
+        window.y = (screen ? screen.virtualY : 0) + (screenHeight - window.height) / 2
+    }
+
+    function _restore() {
+        if (!window) {
+            return
+        }
+        if (ScreenTools.isFakeMobile) {
+            window.width = ScreenTools.screenWidth
+            window.height = ScreenTools.screenHeight
+        } else if (ScreenTools.isMobile) {
+            window.showFullScreen()
+        } else if (_enabled) {
+            window.minimumWidth = Math.min(ScreenTools.defaultFontPixelWidth * 100, window.screen ? window.screen.width : 1920)
+            window.minimumHeight = Math.min(ScreenTools.defaultFontPixelWidth * 50, window.screen ? window.screen.height : 1080)
+            if (savedState.width !== 0 && savedState.height !== 0
+                    && geometryOnScreen(savedState.x, savedState.y, savedState.width, savedState.height, Qt.application.screens)) {
+                window.x = savedState.x
+                window.y = savedState.y
+                window.width = savedState.width
+                window.height = savedState.height
+                window.visibility = savedState.visibility
+            } else {
+                _applyDefaultSize()
+            }
+        } else {
+            _applyDefaultSize()
+        }
+        _restored = true
+    }
+
+    function _save() {
+        if (!window) {
+            return
+        }
+        if (window.visibility === Window.Windowed) {
+            savedState.x = window.x
+            savedState.y = window.y
+            savedState.width = window.width
+            savedState.height = window.height
+        }
+        savedState.visibility = window.visibility
+    }
+
+    Timer {
+        id: saveTimer
+        interval: 500
+        onTriggered: control._save()
+    }
+
+    Connections {
+        target: control._enabled && control._restored ? control.window : null
+        function onXChanged() { saveTimer.restart() }
+        function onYChanged() { saveTimer.restart() }
+        function onWidthChanged() { saveTimer.restart() }
+        function onHeightChanged() { saveTimer.restart() }
+        function onVisibilityChanged() { saveTimer.restart() }
+    }
+
+    onWindowChanged: if (window) _restore()
+}

@@ -1,0 +1,179 @@
+// The main window's navigation guard, views, messages and close checks, loaded from the
+// program's resources.
+
+#include "MainWindowTestSupport.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtQml/QQmlProperty>
+#include <QtQuick/QQuickItem>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void navigationGuardRefusesWhileFieldsAreInvalid();
+    void navigationGuardShowsBlockReason();
+    void settingsToolCoversViewsAndBackReturnsToFly();
+    void criticalMessagesStackUpToFive();
+    void criticalMessagesHeldBackWhileSuppressed();
+    void appMessageOpensDialog();
+    void closesAtOnceWithNothingToLose();
+    void closeRequestWhileQuestionOpenIsRefused();
+
+private:
+    QObject *globals() const { return _window->findChild<QObject *>(QStringLiteral("globals")); }
+    QObject *child(const char *name) const { return _window->findChild<QObject *>(QLatin1String(name)); }
+    bool allowViewSwitch();
+
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    QQuickWindow *_window = nullptr;
+};
+
+void MainWindowTest::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("tst_MainWindow"));
+    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
+}
+
+void MainWindowTest::init()
+{
+    _engine = MainWindowTestSupport::loadMainWindow();
+    _window = MainWindowTestSupport::rootWindow(*_engine);
+    QVERIFY(_window);
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+}
+
+void MainWindowTest::cleanup()
+{
+    _window = nullptr;
+    _engine.reset();
+}
+
+bool MainWindowTest::allowViewSwitch()
+{
+    QVariant allowed;
+    QMetaObject::invokeMethod(_window, "allowViewSwitch", Q_RETURN_ARG(QVariant, allowed), Q_ARG(QVariant, 0), Q_ARG(QVariant, true));
+    return allowed.toBool();
+}
+
+void MainWindowTest::navigationGuardRefusesWhileFieldsAreInvalid()
+{
+    QObject *toast = child("mainWindow_toast");
+    QVERIFY(toast);
+    QVERIFY(allowViewSwitch());
+    QVERIFY(!toast->property("visible").toBool());
+
+    globals()->setProperty("validationErrorCount", 1);
+    QVERIFY(!allowViewSwitch());
+    QTRY_VERIFY(toast->property("visible").toBool());
+    QCOMPARE(toast->property("text").toString(), QStringLiteral("Please correct the invalid value before continuing"));
+
+    globals()->setProperty("validationErrorCount", 0);
+    QVERIFY(allowViewSwitch());
+}
+
+void MainWindowTest::navigationGuardShowsBlockReason()
+{
+    globals()->setProperty("navigationBlockedReason", QStringLiteral("Calibration in progress"));
+    QVERIFY(!allowViewSwitch());
+    QObject *toast = child("mainWindow_toast");
+    QTRY_VERIFY(toast->property("visible").toBool());
+    QCOMPARE(toast->property("text").toString(), QStringLiteral("Calibration in progress"));
+}
+
+void MainWindowTest::settingsToolCoversViewsAndBackReturnsToFly()
+{
+    QObject *fly = child("mainView_fly");
+    QObject *plan = child("mainView_plan");
+    QObject *drawer = child("mainView_toolDrawer");
+    QVERIFY(fly && plan && drawer);
+    QVERIFY(fly->property("visible").toBool());
+    QVERIFY(!plan->property("visible").toBool());
+
+    QMetaObject::invokeMethod(_window, "showPlanView");
+    QVERIFY(plan->property("visible").toBool());
+    QVERIFY(!fly->property("visible").toBool());
+
+    QMetaObject::invokeMethod(_window, "showSettingsTool", Q_ARG(QVariant, QString()));
+    QVERIFY(drawer->property("visible").toBool());
+    QVERIFY(!plan->property("enabled").toBool());
+    QCOMPARE(drawer->property("toolTitle").toString(), QStringLiteral("Application Settings"));
+
+    // "Back to main view" is guarded and lands in the fly view.
+    globals()->setProperty("validationErrorCount", 1);
+    QMetaObject::invokeMethod(drawer, "backRequested");
+    QVERIFY(drawer->property("visible").toBool());
+    globals()->setProperty("validationErrorCount", 0);
+    QMetaObject::invokeMethod(drawer, "backRequested");
+    QVERIFY(!drawer->property("visible").toBool());
+    QVERIFY(fly->property("visible").toBool());
+    QVERIFY(fly->property("enabled").toBool());
+}
+
+void MainWindowTest::criticalMessagesStackUpToFive()
+{
+    QObject *popup = child("criticalVehicleMessage_popup");
+    QVERIFY(popup);
+    for (int i = 1; i <= 3; ++i) {
+        QMetaObject::invokeMethod(_window, "showCriticalVehicleMessage", Q_ARG(QVariant, QStringLiteral("Message %1").arg(i)));
+    }
+    QTRY_VERIFY(popup->property("visible").toBool());
+    QCOMPARE(popup->property("criticalVehicleMessage").toString(), QStringLiteral("Message 1<br/>Message 2<br/>Message 3"));
+    QCOMPARE(popup->property("shownMessageCount").toInt(), 3);
+
+    for (int i = 4; i <= 7; ++i) {
+        QMetaObject::invokeMethod(_window, "showCriticalVehicleMessage", Q_ARG(QVariant, QStringLiteral("Message %1").arg(i)));
+    }
+    QCOMPARE(popup->property("shownMessageCount").toInt(), 5);
+    QVERIFY(popup->property("additionalCriticalMessagesReceived").toBool());
+    QVERIFY(!popup->property("criticalVehicleMessage").toString().contains(QStringLiteral("Message 6")));
+}
+
+void MainWindowTest::criticalMessagesHeldBackWhileSuppressed()
+{
+    _window->setProperty("suppressCriticalVehicleMessages", true);
+    QMetaObject::invokeMethod(_window, "showCriticalVehicleMessage", Q_ARG(QVariant, QStringLiteral("dropped")));
+    QObject *popup = child("criticalVehicleMessage_popup");
+    QVERIFY(!popup->property("visible").toBool());
+    QVERIFY(popup->property("criticalVehicleMessage").toString().isEmpty());
+}
+
+void MainWindowTest::appMessageOpensDialog()
+{
+    QMetaObject::invokeMethod(_window, "_showMessageDialog", Q_ARG(QVariant, QStringLiteral("Title")), Q_ARG(QVariant, QStringLiteral("Body text")));
+    QTRY_VERIFY([&] {
+        const QList<QObject *> titles = _window->findChildren<QObject *>(QStringLiteral("popupDialog_title"));
+        for (QObject *title : titles) {
+            if (title->property("text").toString() == QLatin1String("Title")) {
+                return true;
+            }
+        }
+        return false;
+    }());
+}
+
+void MainWindowTest::closesAtOnceWithNothingToLose()
+{
+    QVERIFY(_window->isVisible());
+    _window->close();
+    QTRY_VERIFY(!_window->isVisible());
+    QVERIFY(_window->property("_forceClose").toBool());
+}
+
+void MainWindowTest::closeRequestWhileQuestionOpenIsRefused()
+{
+    _window->setProperty("_reentrantCloseGuard", true);
+    _window->close();
+    QTest::qWait(50);
+    QVERIFY(_window->isVisible());
+    QVERIFY(!_window->property("_forceClose").toBool());
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_MainWindow.moc"

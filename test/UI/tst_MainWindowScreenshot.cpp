@@ -1,0 +1,160 @@
+// Screenshots of the main window under a virtual X server: the window in both palette themes,
+// and the running program itself. The pictures are kept in the build folder ("screenshots").
+
+#include "MOXPalette.h"
+#include "MainWindowTestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QSet>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QScreen>
+#include <QtTest/QTest>
+
+class MainWindowScreenshotTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void windowInBothThemes();
+    void runningProgramShowsItsWindow();
+
+private:
+    static int distinctColors(const QImage &image);
+    static double meanLuminance(const QImage &image);
+    QString _outputDir;
+};
+
+void MainWindowScreenshotTest::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("tst_MainWindowScreenshot"));
+    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "the screenshot test runs under a virtual X server (xvfb-run)");
+    _outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(_outputDir));
+}
+
+int MainWindowScreenshotTest::distinctColors(const QImage &image)
+{
+    QSet<QRgb> colors;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3) {
+            colors.insert(image.pixel(x, y));
+        }
+    }
+    return int(colors.size());
+}
+
+double MainWindowScreenshotTest::meanLuminance(const QImage &image)
+{
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4) {
+            sum += qGray(image.pixel(x, y));
+            ++count;
+        }
+    }
+    return count ? sum / count : 0;
+}
+
+void MainWindowScreenshotTest::windowInBothThemes()
+{
+    MOXPalette::setGlobalTheme(MOXPalette::Dark);
+    auto engine = MainWindowTestSupport::loadMainWindow();
+    QQuickWindow *window = MainWindowTestSupport::rootWindow(*engine);
+    QVERIFY(window);
+    window->setWidth(1280);
+    window->setHeight(800);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(500);
+
+    const QImage dark = window->grabWindow();
+    QVERIFY(!dark.isNull());
+    QVERIFY(dark.save(_outputDir + QStringLiteral("/mainwindow_dark.png")));
+
+    MOXPalette::setGlobalTheme(MOXPalette::Light);
+    QTest::qWait(500);
+    const QImage light = window->grabWindow();
+    QVERIFY(light.save(_outputDir + QStringLiteral("/mainwindow_light.png")));
+    MOXPalette::setGlobalTheme(MOXPalette::Dark);
+
+    // The tool selector opened from the logo button, and a message dialog.
+    QMetaObject::invokeMethod(window, "showToolSelectDialog");
+    QTest::qWait(500);
+    QVERIFY(window->grabWindow().save(_outputDir + QStringLiteral("/mainwindow_toolselect.png")));
+    QMetaObject::invokeMethod(window, "closeIndicatorDrawer");
+    QMetaObject::invokeMethod(window, "_showMessageDialog", Q_ARG(QVariant, QStringLiteral("Settings Reset")),
+                              Q_ARG(QVariant, QStringLiteral("The format for saved settings has been modified. Your saved settings have been reset to defaults.")));
+    QMetaObject::invokeMethod(window, "showCriticalVehicleMessage", Q_ARG(QVariant, QStringLiteral("Battery 1 is critically low")));
+    QTest::qWait(500);
+    QVERIFY(window->grabWindow().save(_outputDir + QStringLiteral("/mainwindow_messages.png")));
+
+    // Not blank: a tool bar, text and a canvas give many colours; the themes differ.
+    QVERIFY2(distinctColors(dark) > 20, qPrintable(QString::number(distinctColors(dark))));
+    QVERIFY2(distinctColors(light) > 20, qPrintable(QString::number(distinctColors(light))));
+    QVERIFY2(meanLuminance(light) > meanLuminance(dark) + 40,
+             qPrintable(QStringLiteral("light %1 dark %2").arg(meanLuminance(light)).arg(meanLuminance(dark))));
+}
+
+void MainWindowScreenshotTest::runningProgramShowsItsWindow()
+{
+    const QString program = qEnvironmentVariable("DROVISTATION_BIN");
+    QVERIFY2(QFileInfo::exists(program), "DROVISTATION_BIN must name the program");
+
+    QProcess station;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    station.setProcessEnvironment(environment);
+    station.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    station.start(program, {QStringLiteral("--allow-multiple")});
+    QVERIFY(station.waitForStarted());
+
+    // The program draws its window on the shared virtual screen; grab the whole screen.
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QImage shot;
+    QTRY_VERIFY_WITH_TIMEOUT((shot = screen->grabWindow(0).toImage(), distinctColors(shot) > 20), 40000);
+    QTest::qWait(1500);
+    shot = screen->grabWindow(0).toImage();
+    QVERIFY(shot.save(_outputDir + QStringLiteral("/program_mainwindow.png")));
+    QVERIFY(distinctColors(shot) > 20);
+
+    // A close request with nothing to lose ends the program.
+    station.terminate();
+    if (!station.waitForFinished(20000)) {
+        station.kill();
+        station.waitForFinished(5000);
+        QFAIL("the program did not close on request");
+    }
+}
+
+// The test runs itself again under xvfb-run, so it always has an X server of its own.
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("MOX_SCREENSHOT_UNDER_XVFB")) {
+        QCoreApplication launcher(argc, argv);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MOX_SCREENSHOT_UNDER_XVFB"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1600x1000x24"),
+                              QCoreApplication::applicationFilePath()};
+        arguments += launcher.arguments().mid(1);
+        QProcess xvfb;
+        xvfb.setProcessEnvironment(environment);
+        xvfb.setProcessChannelMode(QProcess::ForwardedChannels);
+        xvfb.start(QStringLiteral("xvfb-run"), arguments);
+        if (!xvfb.waitForStarted()) {
+            qCritical("xvfb-run could not be started (install xvfb: tools/install-deps.sh)");
+            return 1;
+        }
+        xvfb.waitForFinished(-1);
+        return xvfb.exitStatus() == QProcess::NormalExit ? xvfb.exitCode() : 1;
+    }
+    QGuiApplication app(argc, argv);
+    MainWindowScreenshotTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_MainWindowScreenshot.moc"

@@ -1,0 +1,87 @@
+// Runs the Qt Quick tests of the shared controls with the program's QML modules available, and
+// hands the fact-control tests a few facts with metadata ("testFacts").
+
+#include "ColoredSvgImageProvider.h"
+#include "Fact.h"
+#include "FactMetaData.h"
+#include "MOXImageProvider.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQuickTest/quicktest.h>
+
+// Facts of the kinds the fact controls bind: a ranged number, an enumeration, a bitmask.
+class FactControlsTestFacts : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(Fact *number READ number CONSTANT)
+    Q_PROPERTY(Fact *integer READ integer CONSTANT)
+    Q_PROPERTY(Fact *enumerated READ enumerated CONSTANT)
+    Q_PROPERTY(Fact *bitmask READ bitmask CONSTANT)
+
+public:
+    explicit FactControlsTestFacts(QObject *parent = nullptr)
+        : QObject(parent)
+        , _number(-1, QStringLiteral("number"), FactMetaData::valueTypeInt32, this)
+        , _integer(-1, QStringLiteral("integer"), FactMetaData::valueTypeInt32, this)
+        , _enumerated(-1, QStringLiteral("enumerated"), FactMetaData::valueTypeInt32, this)
+        , _bitmask(-1, QStringLiteral("bitmask"), FactMetaData::valueTypeInt32, this)
+    {
+        auto *numberMeta = new FactMetaData(FactMetaData::valueTypeInt32, QStringLiteral("number"), this);
+        numberMeta->setRawMin(0);
+        numberMeta->setRawMax(100);
+        _number.setMetaData(numberMeta);
+        _integer.setMetaData(new FactMetaData(FactMetaData::valueTypeInt32, QStringLiteral("integer"), this));
+        auto *enumMeta = new FactMetaData(FactMetaData::valueTypeInt32, QStringLiteral("enumerated"), this);
+        enumMeta->setEnumInfo({QStringLiteral("Low"), QStringLiteral("High")}, {10, 20});
+        _enumerated.setMetaData(enumMeta);
+        auto *bitmaskMeta = new FactMetaData(FactMetaData::valueTypeInt32, QStringLiteral("bitmask"), this);
+        bitmaskMeta->setBitmaskInfo({QStringLiteral("All"), QStringLiteral("B"), QStringLiteral("C")}, {1, 2, 4});
+        _bitmask.setMetaData(bitmaskMeta);
+        reset();
+    }
+
+    Fact *number() { return &_number; }
+    Fact *integer() { return &_integer; }
+    Fact *enumerated() { return &_enumerated; }
+    Fact *bitmask() { return &_bitmask; }
+
+    Q_INVOKABLE void reset()
+    {
+        _number.setRawValue(50);
+        _integer.setRawValue(2);
+        _enumerated.setRawValue(20);
+        _bitmask.setRawValue(3);
+    }
+
+private:
+    Fact _number;
+    Fact _integer;
+    Fact _enumerated;
+    Fact _bitmask;
+};
+
+class QmlControlsTestSetup : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void applicationAvailable()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("tst_QmlControls"));
+        QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
+    }
+
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->addImportPath(QStringLiteral("qrc:/qml"));
+        engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
+        engine->addImageProvider(QStringLiteral("MOXImages"), new MOXImageProvider());
+        engine->rootContext()->setContextProperty(QStringLiteral("testFacts"), new FactControlsTestFacts(engine));
+    }
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(QmlControls, QmlControlsTestSetup)
+
+#include "tst_QmlControls.moc"
