@@ -67,7 +67,7 @@ inline void resetLinkManager()
 {
     LinkManager *manager = LinkManager::instance();
     manager->disconnectAllLinks();
-    QTest::qWaitFor([manager]() { return manager->links().isEmpty(); }, 10000);
+    (void) QTest::qWaitFor([manager]() { return manager->links().isEmpty(); }, 10000);
     for (const SharedLinkConfigurationPtr &config : manager->configurations()) {
         manager->_removeConfiguration(config.get());
     }

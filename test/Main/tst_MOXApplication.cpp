@@ -11,6 +11,7 @@
 #include "LogManager.h"
 #include "LogManagerSettings.h"
 #include "MOXApplication.h"
+#include "MOXBootSteps.h"
 #include "MOXCommandLineParser.h"
 #include "MOXImageProvider.h"
 #include "SettingsManager.h"
@@ -42,6 +43,8 @@ private slots:
     void quitAsksWindowToClose();
     void compressedSignalList();
     void bootWiring();
+    void subsystemsJoinTheBoot_data();
+    void subsystemsJoinTheBoot();
 
 private:
     QQuickWindow *window() const { return _app->mainRootWindow(); }
@@ -184,6 +187,27 @@ void tst_MOXApplication::bootWiring()
     QVERIFY(audio->isMuted());
     settings->appSettings()->audioMuted()->setRawValue(false);
     QVERIFY(!audio->isMuted());
+}
+
+void tst_MOXApplication::subsystemsJoinTheBoot_data()
+{
+    // Every subsystem of the program that takes part in start-up has its place in the boot list.
+    QTest::addColumn<int>("step");
+    const MOXBoot::Step steps[] = {
+        MOXBoot::Step::SettingsManager, MOXBoot::Step::SystemId, MOXBoot::Step::LogManagerSettings,
+        MOXBoot::Step::MAVLinkProtocol, MOXBoot::Step::MultiVehicleManager, MOXBoot::Step::ImageProviders,
+        MOXBoot::Step::AudioOutput, MOXBoot::Step::LinkManager, MOXBoot::Step::TelemetryLogCheck,
+        MOXBoot::Step::LinkConfigurations, MOXBoot::Step::LinksReady, MOXBoot::Step::AutoConnect,
+    };
+    for (const MOXBoot::Step step : steps) {
+        QTest::newRow(MOXBoot::stepName(step)) << int(step);
+    }
+}
+
+void tst_MOXApplication::subsystemsJoinTheBoot()
+{
+    QFETCH(int, step);
+    QVERIFY(MOXBoot::hasStep(MOXBoot::Step(step)));
 }
 
 int main(int argc, char *argv[])
