@@ -119,6 +119,8 @@ void tst_CommsSettings::supportForwardingNeedsAnAddress()
     const auto *config = qobject_cast<const UDPConfiguration *>(manager->configurations().first().get());
     QVERIFY(config);
     QCOMPARE(config->hostList(), QStringList{QStringLiteral("127.0.0.1:%1").arg(server.localPort())});
+    // Taken down only once up: a disconnect asked for while the link still connects is not kept.
+    QTRY_VERIFY_WITH_TIMEOUT(manager->links().size() == 1 && manager->links().first()->isConnected(), 10000);
     CommsTestSupport::resetLinkManager();
 }
 
