@@ -1,6 +1,8 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtNetwork/QNetworkDatagram>
+#include <QtNetwork/QUdpSocket>
 #include <QtTest/QtTest>
 
 #include <csignal>
@@ -26,6 +28,7 @@ private slots:
     void settingsClearing();
     void diskLogFollowsSettings_data();
     void diskLogFollowsSettings();
+    void systemIdReachesTheLinks();
 
 private:
     struct Env
@@ -415,6 +418,61 @@ void tst_Main::diskLogFollowsSettings()
         QVERIFY2(content.contains("Starting application event loop"), content.constData());
         QVERIFY2(content.contains("Exiting main"), content.constData());
     }
+}
+
+void tst_Main::systemIdReachesTheLinks()
+{
+    // The command-line system id is stored and is the sender of the station's heartbeats on the
+    // auto-connect link, whose ports come from the stored settings.
+    Env env;
+    QUdpSocket peer;
+    QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
+    quint16 stationPort = 0;
+    {
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+        stationPort = probe.localPort();
+    }
+    const QString ini = env.home.path() + "/.config/Reruzaraz/DroviStation Daily.ini";
+    QVERIFY(QDir().mkpath(QFileInfo(ini).path()));
+    {
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[General]\nSettingsVersion=9\n\n[AutoConnect]\nudpListenPort=%1\nudpTargetHostIP=127.0.0.1\nudpTargetHostPort=%2\n")
+                       .arg(stationPort)
+                       .arg(peer.localPort())
+                       .toUtf8());
+    }
+    QProcess process;
+    QByteArray err;
+    QVERIFY2(startRunning(process, env, {"--system-id", "42"}, err), err.constData());
+
+    // The first frame with a known layout: MAVLink 2 (0xFD) or 1 (0xFE); sender id and message id.
+    int senderId = -1;
+    int messageId = -1;
+    QDeadlineTimer deadline(20000);
+    while (messageId != 0 && !deadline.hasExpired()) {
+        if (!peer.hasPendingDatagrams() && !peer.waitForReadyRead(500)) {
+            continue;
+        }
+        const QByteArray frame = peer.receiveDatagram().data();
+        if (frame.size() >= 10 && quint8(frame[0]) == 0xFD) {
+            senderId = quint8(frame[5]);
+            messageId = quint8(frame[7]) | (quint8(frame[8]) << 8) | (quint8(frame[9]) << 16);
+        } else if (frame.size() >= 6 && quint8(frame[0]) == 0xFE) {
+            senderId = quint8(frame[3]);
+            messageId = quint8(frame[5]);
+        }
+    }
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(messageId, 0); // HEARTBEAT
+    QCOMPARE(senderId, 42);
+
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    QVERIFY2(content.contains("gcsMavlinkSystemID=42"), content.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_Main)
