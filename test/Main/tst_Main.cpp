@@ -36,6 +36,9 @@ private:
         QTemporaryDir home;
         QTemporaryDir runtime;
         QProcessEnvironment environment() const;
+        QString settingsFile() const { return home.path() + "/.config/Reruzaraz/DroviStation Daily.ini"; }
+        // Unless the test wrote its own: settings that keep the run off the real auto-connect port.
+        void seedQuietSettings() const;
     };
     static QStringList filesUnder(const QString &dir);
     static bool processStopped(pid_t pid)
@@ -68,6 +71,18 @@ QProcessEnvironment tst_Main::Env::environment() const
     return e;
 }
 
+void tst_Main::Env::seedQuietSettings() const
+{
+    if (QFile::exists(settingsFile())) {
+        return;
+    }
+    QDir().mkpath(QFileInfo(settingsFile()).path());
+    QFile file(settingsFile());
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write("[General]\nSettingsVersion=9\n\n[AutoConnect]\nautoConnectUDP=false\n");
+    }
+}
+
 void tst_Main::initTestCase()
 {
     _bin = qEnvironmentVariable("DROVISTATION_BIN");
@@ -86,6 +101,7 @@ QStringList tst_Main::filesUnder(const QString &dir)
 
 bool tst_Main::startRunning(QProcess &process, const Env &env, const QStringList &args, QByteArray &stderrSoFar)
 {
+    env.seedQuietSettings();
     process.setProcessEnvironment(env.environment());
     process.start(qEnvironmentVariable("DROVISTATION_BIN"), args);
     if (!process.waitForStarted(10000)) {
@@ -241,6 +257,7 @@ void tst_Main::crashReport()
     QProcess process;
     QProcessEnvironment e = env.environment();
     e.insert("MOX_CRASH_DUMP_DIR", dumps.path());
+    env.seedQuietSettings();
     process.setProcessEnvironment(e);
     process.start(_bin, QStringList());
     QVERIFY(process.waitForStarted(10000));
@@ -270,6 +287,7 @@ void tst_Main::crashReportFolderMissing()
     QProcess process;
     QProcessEnvironment e = env.environment();
     e.insert("MOX_CRASH_DUMP_DIR", env.home.path() + "/no/such/folder");
+    env.seedQuietSettings();
     process.setProcessEnvironment(e);
     process.start(_bin, QStringList());
     QVERIFY(process.waitForStarted(10000));
