@@ -191,7 +191,14 @@ void tst_Main::secondInstance()
     QProcess first;
     QByteArray firstErr;
     QVERIFY2(startRunning(first, env, {}, firstErr), firstErr.constData());
-    const QStringList settingsBefore = filesUnder(env.home.path() + "/.config");
+    // The running first instance may be saving its settings at any moment: its lock and
+    // temporary files come and go and are not the second instance's doing.
+    const auto settingsFiles = [&env]() {
+        QStringList files = filesUnder(env.home.path() + "/.config");
+        files.removeIf([](const QString &name) { return name.endsWith(".lock") || name.contains(".ini."); });
+        return files;
+    };
+    const QStringList settingsBefore = settingsFiles();
 
     QProcess second;
     second.setProcessEnvironment(env.environment());
@@ -200,7 +207,7 @@ void tst_Main::secondInstance()
     QCOMPARE(second.exitCode(), 255); // -1
     QCOMPARE(second.readAllStandardError(),
              QByteArray("Error: A second instance of DroviStation is already running. Please close the other instance and try again.\n"));
-    QCOMPARE(filesUnder(env.home.path() + "/.config"), settingsBefore);
+    QCOMPARE(settingsFiles(), settingsBefore);
 
     QProcess third;
     QByteArray thirdErr;
@@ -445,12 +452,10 @@ void tst_Main::systemIdReachesTheLinks()
     Env env;
     QUdpSocket peer;
     QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
-    quint16 stationPort = 0;
-    {
-        QUdpSocket probe;
-        QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
-        stationPort = probe.localPort();
-    }
+    // Held (shared, as the program binds it) for the whole run, so no other socket takes it.
+    QUdpSocket stationPortHolder;
+    QVERIFY(stationPortHolder.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+    const quint16 stationPort = stationPortHolder.localPort();
     const QString ini = env.home.path() + "/.config/Reruzaraz/DroviStation Daily.ini";
     QVERIFY(QDir().mkpath(QFileInfo(ini).path()));
     {
@@ -484,7 +489,8 @@ void tst_Main::systemIdReachesTheLinks()
     }
     ::kill(pid_t(process.processId()), SIGINT);
     QVERIFY(process.waitForFinished(30000));
-    QCOMPARE(messageId, 0); // HEARTBEAT
+    err += process.readAllStandardError();
+    QVERIFY2(messageId == 0, err.constData()); // HEARTBEAT
     QCOMPARE(senderId, 42);
 
     QFile file(ini);
