@@ -160,6 +160,7 @@ private slots:
     void retryableRequest();
     void retryableRequestSkipped();
     void retryableRequestLateResultDropped();
+    void retryableRequestStateGone();
 
     void waitForMessage_data();
     void waitForMessage();
@@ -450,6 +451,28 @@ void tst_MAVLinkStates::retryableRequestLateResultDropped()
     QCOMPARE(received.count(), 0);
     // The coordinator is free for the next request.
     QCOMPARE(_linked.vehicle->requestMessageCoordinator()->activeCount(1), 0);
+}
+
+// The state and its machine are destroyed while the request is out: the answer ends the request
+// in the coordinator and reaches nobody.
+void tst_MAVLinkStates::retryableRequestStateGone()
+{
+    using namespace tst_MAVLinkStates_helpers;
+    ScriptedVehicle &scripted = *_linked.scripted;
+    auto *machine = new MOXStateMachine(QStringLiteral("ConnectMachine"), _linked.vehicle);
+    int handled = 0;
+    auto *state = new RetryableRequestMessageState(QStringLiteral("RequestAutopilotVersion"), machine, MAVLINK_MSG_ID_AUTOPILOT_VERSION,
+                                                   [&handled](Vehicle *, const mavlink_message_t &) { ++handled; }, 1, 0, 0);
+    finishOnEveryOutcome(*machine, state);
+    machine->start();
+    QTRY_COMPARE_WITH_TIMEOUT(receivedCommands(scripted, MAV_CMD_REQUEST_MESSAGE, MAVLINK_MSG_ID_AUTOPILOT_VERSION), 1, 10000);
+    QCOMPARE(_linked.vehicle->requestMessageCoordinator()->activeCount(1), 1);
+    delete machine;
+
+    sendAck(scripted, MAV_CMD_REQUEST_MESSAGE, MAV_RESULT_ACCEPTED);
+    sendAutopilotVersion(scripted, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(_linked.vehicle->requestMessageCoordinator()->activeCount(1), 0, 10000);
+    QCOMPARE(handled, 0);
 }
 
 void tst_MAVLinkStates::waitForMessage_data()
