@@ -3,12 +3,15 @@
 // Shared set-up of the vehicle tests: a private settings file, a UDP link on an ephemeral
 // loopback port, a scripted vehicle heartbeating to it, and the Vehicle the station makes of it.
 
-#include "CommsSettings.h"
+#include "AppSettings.h"
+#include "AutoConnectSettings.h"
 #include "LinkManager.h"
 #include "MAVLinkProtocol.h"
+#include "MavlinkSettings.h"
 #include "MultiVehicleManager.h"
 #include "QmlObjectListModel.h"
 #include "ScriptedVehicle.h"
+#include "SettingsManager.h"
 #include "UDPLink.h"
 #include "Vehicle.h"
 
@@ -27,9 +30,13 @@ inline void initApplication(const char *name)
     QCoreApplication::setApplicationName(QString::fromLatin1(name));
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings().clear();
+    SettingsManager *settings = SettingsManager::instance();
+    if (!settings->initialized()) {
+        settings->init();
+    }
     // No test ever binds the real auto-connect port.
-    CommsSettings::setValue(CommsSettings::autoConnectUDPKey, false);
-    CommsSettings::setValue(CommsSettings::udpListenPortKey, 1);
+    settings->autoConnectSettings()->autoConnectUDP()->setRawValue(false);
+    settings->autoConnectSettings()->udpListenPort()->setRawValue(1);
     qRegisterMetaType<mavlink_message_t>();
     MAVLinkProtocol::instance()->init();
     MultiVehicleManager::instance()->init();

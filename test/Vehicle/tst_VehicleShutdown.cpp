@@ -27,9 +27,10 @@ void tst_VehicleShutdown::initTestCase()
     VehicleTestSupport::initApplication("tst_VehicleShutdown");
     QVERIFY(_saveDir.isValid());
     QVERIFY(QDir(_saveDir.path()).mkpath(QStringLiteral("Telemetry")));
-    CommsSettings::setValue(CommsSettings::savePathKey, _saveDir.path());
-    CommsSettings::setValue(CommsSettings::telemetrySaveKey, true);
-    CommsSettings::setValue(CommsSettings::telemetrySaveNotArmedKey, false);
+    SettingsManager *settings = SettingsManager::instance();
+    settings->appSettings()->savePath()->setRawValue(_saveDir.path());
+    settings->mavlinkSettings()->telemetrySave()->setRawValue(true);
+    settings->mavlinkSettings()->telemetrySaveNotArmed()->setRawValue(false);
 }
 
 void tst_VehicleShutdown::telemetryLogSavedWhenLastVehicleGoes()
