@@ -1,5 +1,7 @@
 #include "AerivonQmlGlobal.h"
 #include "AudioOutput.h"
+#include "FlightMapSettings.h"
+#include "SettingsTestHelpers.h"
 #include "LinkManager.h"
 #include "MOXCorePlugin.h"
 #include "MOXPalette.h"
@@ -34,6 +36,7 @@ private slots:
     void managersOfMissingPartsAreNull_data();
     void managersOfMissingPartsAreNull();
     void testAudioOutputWithoutSpeech();
+    void elevationProviderFromTheSetting();
 };
 
 void AerivonQmlGlobalTest::initTestCase()
@@ -242,6 +245,20 @@ void AerivonQmlGlobalTest::testAudioOutputWithoutSpeech()
     QTest::ignoreMessage(QtWarningMsg, "AudioOutput not initialized. Call init() before using testAudioOutput().");
     QVERIFY(QMetaObject::invokeMethod(&global, "testAudioOutput"));
     QCOMPARE(AudioOutput::instance()->queuedCount(), 0);
+}
+
+void AerivonQmlGlobalTest::elevationProviderFromTheSetting()
+{
+    // Empty while the settings are not loaded, then the setting's text as it is now.
+    QVERIFY(!SettingsManager::instance()->flightMapSettings());
+    QVERIFY(AerivonQmlGlobal::elevationProviderName().isEmpty());
+    SettingsManager *const manager = SettingsTestHelpers::freshManager();
+    AerivonQmlGlobal global;
+    QCOMPARE(global.property("elevationProviderName").toString(), QStringLiteral("Copernicus"));
+    manager->flightMapSettings()->elevationMapProvider()->setRawValue(QStringLiteral("OpenTopo"));
+    QCOMPARE(global.property("elevationProviderName").toString(), QStringLiteral("OpenTopo"));
+    QCOMPARE(global.property("elevationProviderNotice").toString(), QStringLiteral("OpenTopo"));
+    SettingsTestHelpers::destroyManager();
 }
 
 QTEST_MAIN(AerivonQmlGlobalTest)
