@@ -32,6 +32,27 @@ QString endpointText(const QHostAddress &address, quint16 port)
     return QStringLiteral("%1:%2").arg(address.toString()).arg(port);
 }
 
+/// Splits "host" or "host:port" text; a bare host gets `defaultPort`, an unreadable port 0.
+/// False (with a warning) for text with more than one colon.
+bool splitHostText(const QString &text, quint16 defaultPort, QString &host, quint16 &port)
+{
+    if (!text.contains(QLatin1Char(':'))) {
+        host = text;
+        port = defaultPort;
+        return true;
+    }
+    const QStringList parts = text.split(QLatin1Char(':'), Qt::KeepEmptyParts);
+    if (parts.count() != 2) {
+        qCWarning(UDPLinkLog) << "Invalid host format:" << text;
+        return false;
+    }
+    bool ok = false;
+    const uint value = parts[1].toUInt(&ok);
+    host = parts[0];
+    port = (ok && value <= 65535) ? static_cast<quint16>(value) : 0;
+    return true;
+}
+
 } // namespace UDPLinkDetail
 
 // ---------------------------------------------------------------------------------------------
@@ -64,18 +85,11 @@ void UDPConfiguration::setLocalPort(quint16 port)
 
 void UDPConfiguration::addHost(const QString &host)
 {
-    if (!host.contains(QLatin1Char(':'))) {
-        addHost(host, _localPort);
-        return;
+    QString name;
+    quint16 port = 0;
+    if (UDPLinkDetail::splitHostText(host, _localPort, name, port)) {
+        addHost(name, port);
     }
-    const QStringList parts = host.split(QLatin1Char(':'), Qt::KeepEmptyParts);
-    if (parts.count() != 2) {
-        qCWarning(UDPLinkLog) << "Invalid host format:" << host;
-        return;
-    }
-    bool ok = false;
-    const uint port = parts[1].toUInt(&ok);
-    addHost(parts[0], (ok && port <= 65535) ? static_cast<quint16>(port) : 0);
 }
 
 void UDPConfiguration::addHost(const QString &host, quint16 port)
@@ -102,18 +116,11 @@ void UDPConfiguration::addHost(const QString &host, quint16 port)
 
 void UDPConfiguration::removeHost(const QString &host)
 {
-    if (!host.contains(QLatin1Char(':'))) {
-        removeHost(host, _localPort);
-        return;
+    QString name;
+    quint16 port = 0;
+    if (UDPLinkDetail::splitHostText(host, _localPort, name, port)) {
+        removeHost(name, port);
     }
-    const QStringList parts = host.split(QLatin1Char(':'), Qt::KeepEmptyParts);
-    if (parts.count() != 2) {
-        qCWarning(UDPLinkLog) << "Invalid host format:" << host;
-        return;
-    }
-    bool ok = false;
-    const uint port = parts[1].toUInt(&ok);
-    removeHost(parts[0], (ok && port <= 65535) ? static_cast<quint16>(port) : 0);
 }
 
 void UDPConfiguration::removeHost(const QString &host, quint16 port)

@@ -1,6 +1,6 @@
 #include "MOXFencePolygon.h"
 
-#include "JsonParsing.h"
+#include "MOXMapShapeSupport.h"
 
 MOXFencePolygon::MOXFencePolygon(bool inclusion, QObject *parent)
     : MOXMapPolygon(parent)
@@ -48,15 +48,8 @@ void MOXFencePolygon::saveToJson(QJsonObject &json)
 bool MOXFencePolygon::loadFromJson(const QJsonObject &json, bool required, QString &errorString)
 {
     errorString.clear();
-    const QList<JsonParsing::KeyValidateInfo> keyInfo = {
-        {"version", QJsonValue::Double, true},
-        {"inclusion", QJsonValue::Bool, true},
-    };
-    if (!JsonParsing::validateKeys(json, keyInfo, errorString)) {
-        return false;
-    }
-    if (json.value(QStringLiteral("version")).toInt() != kJsonCurrentVersion) {
-        errorString = tr("GeoFence Polygon only supports version %1").arg(kJsonCurrentVersion);
+    if (!MOXFenceJson::validateHeader(json, kJsonCurrentVersion,
+                                      tr("GeoFence Polygon only supports version %1").arg(kJsonCurrentVersion), errorString)) {
         return false;
     }
     if (!MOXMapPolygon::loadFromJson(json, required, errorString)) {

@@ -3,6 +3,7 @@
 
 #include "GeoJsonHelper.h"
 #include "JsonParsing.h"
+#include "MOXMapShapeSupport.h"
 
 #include <QtCore/QJsonArray>
 
@@ -180,15 +181,8 @@ void MOXFenceCircle::setInclusion(bool inclusion)
 bool MOXFenceCircle::loadFromJson(const QJsonObject &json, QString &errorString)
 {
     errorString.clear();
-    const QList<JsonParsing::KeyValidateInfo> keyInfo = {
-        {"version", QJsonValue::Double, true},
-        {"inclusion", QJsonValue::Bool, true},
-    };
-    if (!JsonParsing::validateKeys(json, keyInfo, errorString)) {
-        return false;
-    }
-    if (json.value(QStringLiteral("version")).toInt() != kJsonCurrentVersion) {
-        errorString = tr("GeoFence Circle only supports version %1").arg(kJsonCurrentVersion);
+    if (!MOXFenceJson::validateHeader(json, kJsonCurrentVersion,
+                                      tr("GeoFence Circle only supports version %1").arg(kJsonCurrentVersion), errorString)) {
         return false;
     }
     if (!MOXMapCircle::loadFromJson(json, errorString)) {

@@ -1,13 +1,7 @@
 #include "MOXMapPolygon.h"
 
-#include "GeoJsonHelper.h"
-#include "JsonParsing.h"
-#include "KMLHelper.h"
-#include "MOXApplication.h"
 #include "MOXGeo.h"
-#include "MOXQGeoCoordinate.h"
-#include "SHPFileHelper.h"
-#include "ShapeFileHelper.h"
+#include "MOXMapShapeSupport.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QPolygonF>
@@ -35,7 +29,7 @@ MOXMapPolygon::~MOXMapPolygon() = default;
 void MOXMapPolygon::_init()
 {
     QQmlEngine::setObjectOwnership(&_polygonModel, QQmlEngine::CppOwnership);
-    connect(&_polygonModel, &QmlObjectListModel::dirtyChanged, this, &MOXMapPolygon::_polygonModelDirtyChanged);
+    connect(&_polygonModel, &QmlObjectListModel::dirtyChanged, this, [this](bool dirty) { _followModelDirty(dirty); });
     connect(&_polygonModel, &QmlObjectListModel::countChanged, this, &MOXMapPolygon::_polygonModelCountChanged);
     connect(&_polygonModel, &QAbstractItemModel::modelReset, this, [this]() {
         emit pathChanged();
@@ -52,14 +46,6 @@ MOXMapPolygon &MOXMapPolygon::operator=(const MOXMapPolygon &other)
     appendVertices(other.path());
     _markDirty();
     return *this;
-}
-
-void MOXMapPolygon::_markDirty()
-{
-    if (!_dirty) {
-        _dirty = true;
-        emit dirtyChanged(true);
-    }
 }
 
 void MOXMapPolygon::_schedulePathChanged(bool centerToo)
@@ -103,8 +89,7 @@ void MOXMapPolygon::clear()
 
 void MOXMapPolygon::appendVertex(const QGeoCoordinate &coordinate)
 {
-    _polygonPath.append(QVariant::fromValue(coordinate));
-    _polygonModel.append(new MOXQGeoCoordinate(coordinate, this));
+    MOXMapPathVertices::append(_polygonPath, _polygonModel, coordinate, this);
     _schedulePathChanged(false);
 }
 
@@ -117,30 +102,14 @@ void MOXMapPolygon::removeVertex(int vertexIndex)
     if (count() <= 3) {
         return;
     }
-    _polygonPath.removeAt(vertexIndex);
-    QObject *const vertex = _polygonModel.removeAt(vertexIndex);
-    if (vertex) {
-        vertex->deleteLater();
-    }
-    if (vertexIndex == _selectedVertexIndex) {
-        selectVertex(-1);
-    } else if (vertexIndex < _selectedVertexIndex) {
-        selectVertex(_selectedVertexIndex - 1);
-    }
+    MOXMapPathVertices::remove(_polygonPath, _polygonModel, vertexIndex);
+    selectVertex(MOXMapPathVertices::selectionAfterRemoval(vertexIndex, _selectedVertexIndex));
     emit pathChanged();
 }
 
 void MOXMapPolygon::appendVertices(const QList<QGeoCoordinate> &coordinates)
 {
-    QList<QObject *> vertices;
-    vertices.reserve(coordinates.size());
-    _polygonModel.beginResetModel();
-    for (const QGeoCoordinate &coordinate : coordinates) {
-        vertices.append(new MOXQGeoCoordinate(coordinate, this));
-        _polygonPath.append(QVariant::fromValue(coordinate));
-    }
-    _polygonModel.append(vertices);
-    _polygonModel.endResetModel();
+    MOXMapPathVertices::appendAll(_polygonPath, _polygonModel, coordinates, this);
     if (_vertexDrag) {
         emit dragPathChanged();
     } else {
@@ -150,12 +119,7 @@ void MOXMapPolygon::appendVertices(const QList<QGeoCoordinate> &coordinates)
 
 void MOXMapPolygon::appendVertices(const QVariantList &varCoords)
 {
-    QList<QGeoCoordinate> coordinates;
-    coordinates.reserve(varCoords.size());
-    for (const QVariant &varCoord : varCoords) {
-        coordinates.append(varCoord.value<QGeoCoordinate>());
-    }
-    appendVertices(coordinates);
+    appendVertices(MOXMapPathVertices::coordinateList(varCoords));
 }
 
 void MOXMapPolygon::setPath(const QList<QGeoCoordinate> &path)
@@ -163,8 +127,7 @@ void MOXMapPolygon::setPath(const QList<QGeoCoordinate> &path)
     _polygonPath.clear();
     _polygonModel.clearAndDeleteContents();
     for (const QGeoCoordinate &coordinate : path) {
-        _polygonPath.append(QVariant::fromValue(coordinate));
-        _polygonModel.append(new MOXQGeoCoordinate(coordinate, this));
+        MOXMapPathVertices::append(_polygonPath, _polygonModel, coordinate, this);
     }
     _markDirty();
     emit pathChanged();
@@ -178,10 +141,7 @@ void MOXMapPolygon::adjustVertex(int vertexIndex, const QGeoCoordinate &coordina
         qCWarning(MOXMapPolygonLog) << "Call to adjustVertex with bad vertexIndex:count" << vertexIndex << count();
         return;
     }
-    _polygonPath[vertexIndex] = QVariant::fromValue(coordinate);
-    if (auto *const vertex = _polygonModel.value<MOXQGeoCoordinate *>(vertexIndex)) {
-        vertex->setCoordinate(coordinate);
-    }
+    MOXMapPathVertices::move(_polygonPath, _polygonModel, vertexIndex, coordinate);
     if (!_centerDrag) {
         _schedulePathChanged(false);
     }
@@ -201,8 +161,7 @@ void MOXMapPolygon::splitPolygonSegment(int vertexIndex)
         appendVertex(middle);
         return;
     }
-    _polygonPath.insert(nextIndex, QVariant::fromValue(middle));
-    _polygonModel.insert(nextIndex, new MOXQGeoCoordinate(middle, this));
+    MOXMapPathVertices::insert(_polygonPath, _polygonModel, nextIndex, middle, this);
     emit pathChanged();
     if (_selectedVertexIndex >= 0 && vertexIndex < _selectedVertexIndex) {
         selectVertex(_selectedVertexIndex + 1);
@@ -211,24 +170,7 @@ void MOXMapPolygon::splitPolygonSegment(int vertexIndex)
 
 QList<QPointF> MOXMapPolygon::nedPolygon() const
 {
-    QList<QPointF> points;
-    if (_polygonPath.isEmpty()) {
-        return points;
-    }
-    const QGeoCoordinate origin = _polygonPath.first().value<QGeoCoordinate>();
-    for (const QVariant &varCoord : _polygonPath) {
-        const QGeoCoordinate vertex = varCoord.value<QGeoCoordinate>();
-        if (vertex == origin) {
-            points.append(QPointF(0.0, 0.0));
-            continue;
-        }
-        double north = 0;
-        double east = 0;
-        double down = 0;
-        MOXGeo::convertGeoToNed(vertex, origin, north, east, down);
-        points.append(QPointF(east, north));
-    }
-    return points;
+    return MOXMapPathVertices::localPoints(_polygonPath);
 }
 
 QList<QPointF> MOXMapPolygon::_screenPlanePolygon() const
@@ -366,12 +308,7 @@ bool MOXMapPolygon::offset(double distance)
         qCWarning(MOXMapPolygonLog) << "Polygon offset by" << distance << "produced" << results.size() << "polygons";
         return false;
     }
-    QList<QGeoCoordinate> coordinates;
-    for (const QPointF &point : results.first()) {
-        QGeoCoordinate coordinate;
-        MOXGeo::convertNedToGeo(point.y(), point.x(), 0.0, origin, coordinate);
-        coordinates.append(coordinate);
-    }
+    const QList<QGeoCoordinate> coordinates = MOXMapPathVertices::fromLocalPoints(results.first(), origin);
     beginReset();
     clear();
     appendVertices(coordinates);
@@ -381,35 +318,21 @@ bool MOXMapPolygon::offset(double distance)
 
 bool MOXMapPolygon::loadKMLOrSHPFile(const QString &file)
 {
-    QString errorString;
-    QList<QList<QGeoCoordinate>> polygons;
-    const ShapeFileHelper::ShapeType shapeType = ShapeFileHelper::determineShapeType(file, errorString);
-    bool loaded = false;
-    if (shapeType == ShapeFileHelper::KML) {
-        loaded = KMLHelper::loadPolygonsFromFile(file, polygons, errorString, 5.0);
-    } else if (shapeType == ShapeFileHelper::SHP) {
-        loaded = SHPFileHelper::loadPolygonsFromFile(file, polygons, errorString, 5.0);
-    }
-    if (!loaded) {
-        MOX::showAppMessage(errorString);
-        return false;
-    }
-    if (polygons.isEmpty()) {
-        MOX::showAppMessage(tr("No polygons found in file"));
+    QList<QGeoCoordinate> polygon;
+    if (!MOXMapPathVertices::loadFirstShapeFromFile(file, MOXMapPathVertices::ShapeKind::Polygon,
+                                                    tr("No polygons found in file"), polygon)) {
         return false;
     }
     beginReset();
     clear();
-    appendVertices(polygons.first());
+    appendVertices(polygon);
     endReset();
     return true;
 }
 
 void MOXMapPolygon::saveToJson(QJsonObject &json)
 {
-    QJsonValue jsonValue;
-    GeoJsonHelper::saveGeoJsonCoordinateArray(_polygonPath, jsonValue);
-    json.insert(QStringLiteral("polygon"), jsonValue);
+    MOXMapPathVertices::saveToJson(_polygonPath, json, QStringLiteral("polygon"));
     setDirty(false);
 }
 
@@ -418,17 +341,12 @@ bool MOXMapPolygon::loadFromJson(const QJsonObject &json, bool required, QString
     Q_UNUSED(required)
     errorString.clear();
     clear();
-    if (!JsonParsing::validateRequiredKeys(json, {QStringLiteral("polygon")}, errorString)) {
-        return false;
-    }
     QVariantList path;
-    if (!GeoJsonHelper::loadGeoJsonCoordinateArray(json.value(QStringLiteral("polygon")), path, errorString)) {
+    if (!MOXMapPathVertices::loadFromJson(json, QStringLiteral("polygon"), path, errorString)) {
         return false;
     }
     _polygonPath = path;
-    for (const QVariant &varCoord : std::as_const(_polygonPath)) {
-        _polygonModel.append(new MOXQGeoCoordinate(varCoord.value<QGeoCoordinate>(), this));
-    }
+    MOXMapPathVertices::fillModel(_polygonModel, _polygonPath, this);
     setDirty(false);
     emit pathChanged();
     return true;
@@ -436,12 +354,7 @@ bool MOXMapPolygon::loadFromJson(const QJsonObject &json, bool required, QString
 
 QList<QGeoCoordinate> MOXMapPolygon::coordinateList() const
 {
-    QList<QGeoCoordinate> coordinates;
-    coordinates.reserve(_polygonPath.size());
-    for (const QVariant &varCoord : _polygonPath) {
-        coordinates.append(varCoord.value<QGeoCoordinate>());
-    }
-    return coordinates;
+    return MOXMapPathVertices::coordinateList(_polygonPath);
 }
 
 QGeoCoordinate MOXMapPolygon::vertexCoordinate(int vertex) const
@@ -463,25 +376,6 @@ void MOXMapPolygon::endReset()
     _polygonModel.endResetModel();
 }
 
-void MOXMapPolygon::setDirty(bool dirty)
-{
-    if (_dirty == dirty) {
-        return;
-    }
-    _dirty = dirty;
-    if (!dirty) {
-        _polygonModel.setDirty(false);
-    }
-    emit dirtyChanged(_dirty);
-}
-
-void MOXMapPolygon::_polygonModelDirtyChanged(bool dirty)
-{
-    if (dirty) {
-        _markDirty();
-    }
-}
-
 void MOXMapPolygon::_polygonModelCountChanged(int count)
 {
     emit countChanged(count);
@@ -500,34 +394,6 @@ void MOXMapPolygon::setCenterDrag(bool centerDrag)
         emit centerChanged(_center);
     }
     emit centerDragChanged(centerDrag);
-}
-
-void MOXMapPolygon::setVertexDrag(bool vertexDrag)
-{
-    if (vertexDrag == _vertexDrag) {
-        return;
-    }
-    _vertexDrag = vertexDrag;
-    if (!vertexDrag) {
-        emit pathChanged();
-    }
-    emit vertexDragChanged(vertexDrag);
-}
-
-void MOXMapPolygon::setInteractive(bool interactive)
-{
-    if (interactive != _interactive) {
-        _interactive = interactive;
-        emit interactiveChanged(interactive);
-    }
-}
-
-void MOXMapPolygon::setTraceMode(bool traceMode)
-{
-    if (traceMode != _traceMode) {
-        _traceMode = traceMode;
-        emit traceModeChanged(traceMode);
-    }
 }
 
 void MOXMapPolygon::setShowAltColor(bool showAltColor)

@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "MOXLoggingCategory.h"
+#include "MOXMapShapeSupport.h"
 #include "QmlObjectListModel.h"
 
 MOX_DECLARE_LOGGING_CATEGORY(MOXMapPolygonLog)
@@ -18,7 +19,7 @@ MOX_DECLARE_LOGGING_CATEGORY(MOXMapPolygonLog)
 /// editors' drag handles. Bursts of vertex edits are announced once, on the next turn of the
 /// event loop; during interactive drags the drag signals are emitted instead and pathChanged()
 /// follows once when the drag ends.
-class MOXMapPolygon : public QObject
+class MOXMapPolygon : public QObject, public MOXMapPathEditFlags<MOXMapPolygon>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -78,20 +79,12 @@ public:
     double area() const;
     QmlObjectListModel *qmlPathModel() { return &_polygonModel; }
     QmlObjectListModel &pathModel() { return _polygonModel; }
-    bool dirty() const { return _dirty; }
-    void setDirty(bool dirty);
     QGeoCoordinate center() const { return _center; }
     void setCenter(const QGeoCoordinate &newCenter);
     bool centerDrag() const { return _centerDrag; }
     void setCenterDrag(bool centerDrag);
-    bool vertexDrag() const { return _vertexDrag; }
-    void setVertexDrag(bool vertexDrag);
-    bool interactive() const { return _interactive; }
-    void setInteractive(bool interactive);
     bool isValid() const { return _polygonModel.count() > 2; }
     bool empty() const { return _polygonModel.count() == 0; }
-    bool traceMode() const { return _traceMode; }
-    void setTraceMode(bool traceMode);
     bool showAltColor() const { return _showAltColor; }
     void setShowAltColor(bool showAltColor);
     int selectedVertex() const { return _selectedVertexIndex; }
@@ -116,12 +109,10 @@ signals:
 
 private slots:
     void _polygonModelCountChanged(int count);
-    void _polygonModelDirtyChanged(bool dirty);
     void _updateCenter();
 
 private:
     void _init();
-    void _markDirty();
     /// Schedules one path notification for the next turn of the event loop.
     void _schedulePathChanged(bool centerToo);
     /// Vertices in metres east (x) and minus north (y) of vertex 0.
@@ -131,13 +122,9 @@ private:
 
     QVariantList _polygonPath;
     QmlObjectListModel _polygonModel;
-    bool _dirty = false;
     QGeoCoordinate _center;
     bool _centerDrag = false;
-    bool _vertexDrag = false;
     bool _ignoreCenterUpdates = false;
-    bool _interactive = false;
-    bool _traceMode = false;
     bool _showAltColor = false;
     int _selectedVertexIndex = -1;
     bool _deferredPathChanged = false;

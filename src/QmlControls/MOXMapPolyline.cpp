@@ -1,13 +1,8 @@
 #include "MOXMapPolyline.h"
 
-#include "GeoJsonHelper.h"
-#include "JsonParsing.h"
-#include "KMLHelper.h"
 #include "MOXApplication.h"
 #include "MOXGeo.h"
-#include "MOXQGeoCoordinate.h"
-#include "SHPFileHelper.h"
-#include "ShapeFileHelper.h"
+#include "MOXMapShapeSupport.h"
 
 #include <QtCore/QMetaMethod>
 #include <QtCore/QTimer>
@@ -38,7 +33,7 @@ MOXMapPolyline::~MOXMapPolyline()
 void MOXMapPolyline::_init()
 {
     QQmlEngine::setObjectOwnership(&_polylineModel, QQmlEngine::CppOwnership);
-    connect(&_polylineModel, &QmlObjectListModel::dirtyChanged, this, &MOXMapPolyline::_polylineModelDirtyChanged);
+    connect(&_polylineModel, &QmlObjectListModel::dirtyChanged, this, [this](bool dirty) { _followModelDirty(dirty); });
     connect(&_polylineModel, &QmlObjectListModel::countChanged, this, &MOXMapPolyline::_polylineModelCountChanged);
     connect(&_polylineModel, &QAbstractItemModel::modelReset, this, &MOXMapPolyline::pathChanged);
     connect(this, &MOXMapPolyline::countChanged, this, &MOXMapPolyline::isValidChanged);
@@ -58,23 +53,6 @@ const MOXMapPolyline &MOXMapPolyline::operator=(const MOXMapPolyline &other)
     return *this;
 }
 
-void MOXMapPolyline::_markDirty()
-{
-    if (!_dirty) {
-        _dirty = true;
-        emit dirtyChanged(true);
-    }
-}
-
-void MOXMapPolyline::_clearDirty()
-{
-    if (_dirty) {
-        _dirty = false;
-        _polylineModel.setDirty(false);
-        emit dirtyChanged(false);
-    }
-}
-
 void MOXMapPolyline::clear()
 {
     _polylinePath.clear();
@@ -86,8 +64,7 @@ void MOXMapPolyline::clear()
 
 void MOXMapPolyline::appendVertex(const QGeoCoordinate &coordinate)
 {
-    _polylinePath.append(QVariant::fromValue(coordinate));
-    _polylineModel.insert(_polylineModel.count(), new MOXQGeoCoordinate(coordinate, this));
+    MOXMapPathVertices::append(_polylinePath, _polylineModel, coordinate, this);
     emit pathChanged();
 }
 
@@ -100,30 +77,14 @@ void MOXMapPolyline::removeVertex(int vertexIndex)
     if (count() < 3) {
         return;
     }
-    QObject *const vertex = _polylineModel.removeAt(vertexIndex);
-    if (vertex) {
-        vertex->deleteLater();
-    }
-    if (vertexIndex == _selectedVertex) {
-        selectVertex(-1);
-    } else if (vertexIndex < _selectedVertex) {
-        selectVertex(_selectedVertex - 1);
-    }
-    _polylinePath.removeAt(vertexIndex);
+    MOXMapPathVertices::remove(_polylinePath, _polylineModel, vertexIndex);
+    selectVertex(MOXMapPathVertices::selectionAfterRemoval(vertexIndex, _selectedVertex));
     emit pathChanged();
 }
 
 void MOXMapPolyline::appendVertices(const QList<QGeoCoordinate> &coordinates)
 {
-    QList<QObject *> vertices;
-    vertices.reserve(coordinates.size());
-    _polylineModel.beginResetModel();
-    for (const QGeoCoordinate &coordinate : coordinates) {
-        vertices.append(new MOXQGeoCoordinate(coordinate, this));
-        _polylinePath.append(QVariant::fromValue(coordinate));
-    }
-    _polylineModel.insert(_polylineModel.count(), vertices);
-    _polylineModel.endResetModel();
+    MOXMapPathVertices::appendAll(_polylinePath, _polylineModel, coordinates, this);
     emit pathChanged();
 }
 
@@ -135,10 +96,7 @@ void MOXMapPolyline::adjustVertex(int vertexIndex, const QGeoCoordinate &coordin
         qCWarning(MOXMapPolylineLog) << "Call to adjustVertex with bad vertexIndex:count" << vertexIndex << count();
         return;
     }
-    _polylinePath[vertexIndex] = QVariant::fromValue(coordinate);
-    if (auto *const vertex = _polylineModel.value<MOXQGeoCoordinate *>(vertexIndex)) {
-        vertex->setCoordinate(coordinate);
-    }
+    MOXMapPathVertices::move(_polylinePath, _polylineModel, vertexIndex, coordinate);
     if (!_deferredPathChanged) {
         _deferredPathChanged = true;
         const bool dragging = _vertexDrag;
@@ -163,33 +121,20 @@ void MOXMapPolyline::splitSegment(int vertexIndex)
     const QGeoCoordinate next = _polylinePath[vertexIndex + 1].value<QGeoCoordinate>();
     QGeoCoordinate middle = first.atDistanceAndAzimuth(first.distanceTo(next) / 2.0, first.azimuthTo(next));
     middle.setAltitude(first.altitude());
-    _polylineModel.insert(vertexIndex + 1, new MOXQGeoCoordinate(middle, this));
-    _polylinePath.insert(vertexIndex + 1, QVariant::fromValue(middle));
+    MOXMapPathVertices::insert(_polylinePath, _polylineModel, vertexIndex + 1, middle, this);
     emit pathChanged();
 }
 
 bool MOXMapPolyline::loadKMLOrSHPFile(const QString &file)
 {
-    QString errorString;
-    QList<QList<QGeoCoordinate>> polylines;
-    const ShapeFileHelper::ShapeType shapeType = ShapeFileHelper::determineShapeType(file, errorString);
-    if (shapeType == ShapeFileHelper::Error) {
-        MOX::showAppMessage(errorString);
-        return false;
-    }
-    const bool loaded = (shapeType == ShapeFileHelper::KML) ? KMLHelper::loadPolylinesFromFile(file, polylines, errorString, 5.0)
-                                                            : SHPFileHelper::loadPolylinesFromFile(file, polylines, errorString, 5.0);
-    if (!loaded) {
-        MOX::showAppMessage(errorString);
-        return false;
-    }
-    if (polylines.isEmpty()) {
-        MOX::showAppMessage(tr("No polylines found in file"));
+    QList<QGeoCoordinate> polyline;
+    if (!MOXMapPathVertices::loadFirstShapeFromFile(file, MOXMapPathVertices::ShapeKind::Polyline,
+                                                    tr("No polylines found in file"), polyline)) {
         return false;
     }
     beginReset();
     clear();
-    appendVertices(polylines.first());
+    appendVertices(polyline);
     endReset();
     return true;
 }
@@ -218,65 +163,35 @@ bool MOXMapPolyline::loadFromJson(const QJsonObject &json, bool required, QStrin
     Q_UNUSED(required)
     errorString.clear();
     clear();
-    if (!JsonParsing::validateRequiredKeys(json, {QStringLiteral("polyline")}, errorString)) {
-        return false;
-    }
     QVariantList path;
-    if (!GeoJsonHelper::loadGeoJsonCoordinateArray(json.value(QStringLiteral("polyline")), path, errorString)) {
+    if (!MOXMapPathVertices::loadFromJson(json, QStringLiteral("polyline"), path, errorString)) {
         return false;
     }
     _polylinePath = path;
-    for (const QVariant &varCoord : std::as_const(_polylinePath)) {
-        _polylineModel.append(new MOXQGeoCoordinate(varCoord.value<QGeoCoordinate>(), this));
-    }
-    _clearDirty();
+    MOXMapPathVertices::fillModel(_polylineModel, _polylinePath, this);
+    setDirty(false);
     emit pathChanged();
     return true;
 }
 
 void MOXMapPolyline::saveToJson(QJsonObject &json)
 {
-    QJsonValue jsonValue;
-    GeoJsonHelper::saveGeoJsonCoordinateArray(_polylinePath, jsonValue);
-    json.insert(QStringLiteral("polyline"), jsonValue);
-    _clearDirty();
+    MOXMapPathVertices::saveToJson(_polylinePath, json, QStringLiteral("polyline"));
+    setDirty(false);
 }
 
 QList<QPointF> MOXMapPolyline::localPolyline() const
 {
-    QList<QPointF> points;
-    if (_polylinePath.isEmpty()) {
-        return points;
-    }
-    const QGeoCoordinate origin = _polylinePath.first().value<QGeoCoordinate>();
-    for (const QVariant &varCoord : _polylinePath) {
-        const QGeoCoordinate vertex = varCoord.value<QGeoCoordinate>();
-        if (vertex == origin) {
-            points.append(QPointF(0.0, 0.0));
-            continue;
-        }
-        double north = 0;
-        double east = 0;
-        double down = 0;
-        MOXGeo::convertGeoToNed(vertex, origin, north, east, down);
-        points.append(QPointF(east, north));
-    }
-    return points;
+    return MOXMapPathVertices::localPoints(_polylinePath);
 }
 
 QList<QGeoCoordinate> MOXMapPolyline::offsetPolyline(double distance) const
 {
-    QList<QGeoCoordinate> coordinates;
     if (_polylinePath.isEmpty()) {
-        return coordinates;
+        return {};
     }
     const QGeoCoordinate origin = _polylinePath.first().value<QGeoCoordinate>();
-    for (const QPointF &point : MOXGeo::offsetPolyline(localPolyline(), distance)) {
-        QGeoCoordinate coordinate;
-        MOXGeo::convertNedToGeo(point.y(), point.x(), 0.0, origin, coordinate);
-        coordinates.append(coordinate);
-    }
-    return coordinates;
+    return MOXMapPathVertices::fromLocalPoints(MOXGeo::offsetPolyline(localPolyline(), distance), origin);
 }
 
 double MOXMapPolyline::length() const
@@ -290,51 +205,7 @@ double MOXMapPolyline::length() const
 
 QList<QGeoCoordinate> MOXMapPolyline::coordinateList() const
 {
-    QList<QGeoCoordinate> coordinates;
-    for (const QVariant &varCoord : _polylinePath) {
-        coordinates.append(varCoord.value<QGeoCoordinate>());
-    }
-    return coordinates;
-}
-
-void MOXMapPolyline::setDirty(bool dirty)
-{
-    if (_dirty == dirty) {
-        return;
-    }
-    _dirty = dirty;
-    if (!dirty) {
-        _polylineModel.setDirty(false);
-    }
-    emit dirtyChanged(dirty);
-}
-
-void MOXMapPolyline::setInteractive(bool interactive)
-{
-    if (interactive != _interactive) {
-        _interactive = interactive;
-        emit interactiveChanged(interactive);
-    }
-}
-
-void MOXMapPolyline::setVertexDrag(bool vertexDrag)
-{
-    if (vertexDrag == _vertexDrag) {
-        return;
-    }
-    _vertexDrag = vertexDrag;
-    if (!vertexDrag) {
-        emit pathChanged();
-    }
-    emit vertexDragChanged(vertexDrag);
-}
-
-void MOXMapPolyline::setTraceMode(bool traceMode)
-{
-    if (traceMode != _traceMode) {
-        _traceMode = traceMode;
-        emit traceModeChanged(traceMode);
-    }
+    return MOXMapPathVertices::coordinateList(_polylinePath);
 }
 
 void MOXMapPolyline::selectVertex(int index)
@@ -352,13 +223,6 @@ void MOXMapPolyline::selectVertex(int index)
     }
     _selectedVertex = index;
     emit selectedVertexChanged(index);
-}
-
-void MOXMapPolyline::_polylineModelDirtyChanged(bool dirty)
-{
-    if (dirty) {
-        _markDirty();
-    }
 }
 
 void MOXMapPolyline::_polylineModelCountChanged(int count)

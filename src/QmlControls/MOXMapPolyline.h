@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "MOXLoggingCategory.h"
+#include "MOXMapShapeSupport.h"
 #include "QmlObjectListModel.h"
 
 MOX_DECLARE_LOGGING_CATEGORY(MOXMapPolylineLog)
@@ -16,7 +17,7 @@ MOX_DECLARE_LOGGING_CATEGORY(MOXMapPolylineLog)
 /// An editable open line of geographic vertices (corridor scans and other paths). Like the map
 /// polygon it keeps the path as a list and mirrors it in a model of vertex objects for the QML
 /// editors; a polyline keeps at least two vertices.
-class MOXMapPolyline : public QObject
+class MOXMapPolyline : public QObject, public MOXMapPathEditFlags<MOXMapPolyline>
 {
     Q_OBJECT
     QML_ELEMENT
@@ -66,16 +67,8 @@ public:
     QVariantList path() const { return _polylinePath; }
     QmlObjectListModel *qmlPathModel() { return &_polylineModel; }
     QmlObjectListModel &pathModel() { return _polylineModel; }
-    bool dirty() const { return _dirty; }
-    void setDirty(bool dirty);
-    bool interactive() const { return _interactive; }
-    void setInteractive(bool interactive);
-    bool vertexDrag() const { return _vertexDrag; }
-    void setVertexDrag(bool vertexDrag);
     bool isValid() const { return _polylineModel.count() > 1; }
     bool empty() const { return _polylineModel.count() == 0; }
-    bool traceMode() const { return _traceMode; }
-    void setTraceMode(bool traceMode);
     int selectedVertex() const { return _selectedVertex; }
     void selectVertex(int index);
 
@@ -94,20 +87,13 @@ signals:
 
 private slots:
     void _polylineModelCountChanged(int count);
-    void _polylineModelDirtyChanged(bool dirty);
 
 private:
     void _init();
-    void _markDirty();
-    void _clearDirty();
     bool _validIndex(int index) const { return index >= 0 && index < count(); }
 
     QVariantList _polylinePath;
     QmlObjectListModel _polylineModel;
-    bool _dirty = false;
-    bool _interactive = false;
-    bool _vertexDrag = false;
-    bool _traceMode = false;
     bool _deferredPathChanged = false;
     int _selectedVertex = -1;
 };

@@ -4,6 +4,7 @@ mox_add_sources(
     MOXFenceCircle.h
     MOXGeoBoundingCube.h MOXGeoBoundingCube.cpp
     MOXMapCircle.h MOXMapCircle.cpp
+    MOXMapShapeSupport.h MOXMapShapeSupport.cpp
     MOXMapPolygon.h MOXMapPolygon.cpp
     MOXMapPolyline.h MOXMapPolyline.cpp
     MOXQGeoCoordinate.h MOXQGeoCoordinate.cpp

@@ -20,6 +20,32 @@ double altitudeOrZero(double altitude)
     return std::isnan(altitude) ? 0.0 : altitude;
 }
 
+/// The local tangent frame at `origin` (a missing altitude counts as 0).
+GeographicLib::LocalCartesian localFrame(const QGeoCoordinate &origin)
+{
+    return GeographicLib::LocalCartesian(origin.latitude(), origin.longitude(), altitudeOrZero(origin.altitude()),
+                                         GeographicLib::Geocentric::WGS84());
+}
+
+struct UtmPosition {
+    int zone = 0;
+    bool northp = false;
+    double x = 0.0;
+    double y = 0.0;
+};
+
+/// The UTM/UPS position of `coord`; false (logged for `caller`) where no zone covers it.
+/// GeographicLib errors are thrown to the caller.
+bool utmForward(const QGeoCoordinate &coord, UtmPosition &position, const char *caller)
+{
+    GeographicLib::UTMUPS::Forward(coord.latitude(), coord.longitude(), position.zone, position.northp, position.x, position.y);
+    if (position.zone < GeographicLib::UTMUPS::MINZONE) {
+        qCDebug(MOXGeoLog) << qPrintable(QStringLiteral("%1: no UTM/UPS zone for").arg(QLatin1String(caller))) << coord;
+        return false;
+    }
+    return true;
+}
+
 } // namespace MOXGeoConversionDetail
 
 namespace MOXGeo {
@@ -31,9 +57,7 @@ void convertGeoToNed(const QGeoCoordinate &coord, const QGeoCoordinate &origin, 
         return;
     }
 
-    const GeographicLib::LocalCartesian ltp(origin.latitude(), origin.longitude(),
-                                            MOXGeoConversionDetail::altitudeOrZero(origin.altitude()),
-                                            GeographicLib::Geocentric::WGS84());
+    const GeographicLib::LocalCartesian ltp = MOXGeoConversionDetail::localFrame(origin);
     double east = 0.0;
     double north = 0.0;
     double up = 0.0;
@@ -45,9 +69,7 @@ void convertGeoToNed(const QGeoCoordinate &coord, const QGeoCoordinate &origin, 
 
 void convertNedToGeo(double x, double y, double z, const QGeoCoordinate &origin, QGeoCoordinate &coord)
 {
-    const GeographicLib::LocalCartesian ltp(origin.latitude(), origin.longitude(),
-                                            MOXGeoConversionDetail::altitudeOrZero(origin.altitude()),
-                                            GeographicLib::Geocentric::WGS84());
+    const GeographicLib::LocalCartesian ltp = MOXGeoConversionDetail::localFrame(origin);
     double lat = 0.0;
     double lon = 0.0;
     double alt = 0.0;
@@ -71,18 +93,13 @@ QVector3D convertGeoToEnu(const QGeoCoordinate &coord, const QGeoCoordinate &ori
 int convertGeoToUTM(const QGeoCoordinate &coord, double &easting, double &northing)
 {
     try {
-        int zone = 0;
-        bool northp = false;
-        double x = 0.0;
-        double y = 0.0;
-        GeographicLib::UTMUPS::Forward(coord.latitude(), coord.longitude(), zone, northp, x, y);
-        if (zone < GeographicLib::UTMUPS::MINZONE) {
-            qCDebug(MOXGeoLog) << "convertGeoToUTM: no UTM/UPS zone for" << coord;
+        MOXGeoConversionDetail::UtmPosition position;
+        if (!MOXGeoConversionDetail::utmForward(coord, position, "convertGeoToUTM")) {
             return 0;
         }
-        easting = x;
-        northing = y;
-        return zone;
+        easting = position.x;
+        northing = position.y;
+        return position.zone;
     } catch (const GeographicLib::GeographicErr &e) {
         qCDebug(MOXGeoLog) << e.what();
         return 0;
@@ -108,16 +125,11 @@ QString convertGeoToMGRS(const QGeoCoordinate &coord)
 {
     std::string reference;
     try {
-        int zone = 0;
-        bool northp = false;
-        double x = 0.0;
-        double y = 0.0;
-        GeographicLib::UTMUPS::Forward(coord.latitude(), coord.longitude(), zone, northp, x, y);
-        if (zone < GeographicLib::UTMUPS::MINZONE) {
-            qCDebug(MOXGeoLog) << "convertGeoToMGRS: no UTM/UPS zone for" << coord;
+        MOXGeoConversionDetail::UtmPosition position;
+        if (!MOXGeoConversionDetail::utmForward(coord, position, "convertGeoToMGRS")) {
             return QString();
         }
-        GeographicLib::MGRS::Forward(zone, northp, x, y, coord.latitude(), 5, reference);
+        GeographicLib::MGRS::Forward(position.zone, position.northp, position.x, position.y, coord.latitude(), 5, reference);
     } catch (const GeographicLib::GeographicErr &e) {
         qCDebug(MOXGeoLog) << e.what();
         return QString();

@@ -91,7 +91,7 @@ qlonglong MOXCachedFileDownload::cacheSize() const
     return _diskCache->cacheSize();
 }
 
-bool MOXCachedFileDownload::_beginRequest(const QString &urlText, bool needsCacheDirectory)
+bool MOXCachedFileDownload::_beginRequest(const QString &urlText, bool needsCacheDirectory, int maxCacheAgeSec, bool fallbackAllowed)
 {
     if (_running) {
         qCWarning(MOXCachedFileDownloadLog) << "Download already in progress";
@@ -107,22 +107,21 @@ bool MOXCachedFileDownload::_beginRequest(const QString &urlText, bool needsCach
         _setErrorString(tr("Cache directory not configured"));
         return false;
     }
+    _currentUrlText = urlText;
+    _maxCacheAgeSec = maxCacheAgeSec;
+    _fallbackTried = false;
+    _fallbackAllowed = fallbackAllowed;
+    _ignoreNextFinished = false;
+    _url = _cacheUrl(urlText);
+    emit urlChanged(_url);
     return true;
 }
 
 bool MOXCachedFileDownload::download(const QString &url, int maxCacheAgeSec)
 {
-    if (!_beginRequest(url, true)) {
+    if (!_beginRequest(url, true, maxCacheAgeSec, false)) {
         return false;
     }
-
-    _currentUrlText = url;
-    _maxCacheAgeSec = maxCacheAgeSec;
-    _fallbackTried = false;
-    _fallbackAllowed = false;
-    _ignoreNextFinished = false;
-    _url = _cacheUrl(url);
-    emit urlChanged(_url);
 
     const QString shown = MOXNetworkHelper::redactedUrl(url);
     const QNetworkCacheMetaData metaData = _diskCache->metaData(_url);
@@ -144,31 +143,17 @@ bool MOXCachedFileDownload::download(const QString &url, int maxCacheAgeSec)
 
 bool MOXCachedFileDownload::downloadPreferCache(const QString &url)
 {
-    if (!_beginRequest(url, true)) {
+    if (!_beginRequest(url, true, 0, false)) {
         return false;
     }
-    _currentUrlText = url;
-    _maxCacheAgeSec = 0;
-    _fallbackTried = false;
-    _fallbackAllowed = false;
-    _ignoreNextFinished = false;
-    _url = _cacheUrl(url);
-    emit urlChanged(_url);
     return _startDownload(url, CacheUse::PreferCache);
 }
 
 bool MOXCachedFileDownload::downloadNoCache(const QString &url)
 {
-    if (!_beginRequest(url, false)) {
+    if (!_beginRequest(url, false, 0, true)) {
         return false;
     }
-    _currentUrlText = url;
-    _maxCacheAgeSec = 0;
-    _fallbackTried = false;
-    _fallbackAllowed = true;
-    _ignoreNextFinished = false;
-    _url = _cacheUrl(url);
-    emit urlChanged(_url);
     return _startDownload(url, CacheUse::ForceNetwork);
 }
 

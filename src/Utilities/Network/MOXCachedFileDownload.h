@@ -108,7 +108,8 @@ private:
     void _setErrorString(const QString &errorString);
     void _setRunning(bool running);
     void _setFromCache(bool fromCache);
-    bool _beginRequest(const QString &urlText, bool needsCacheDirectory);
+    /// Checks that a request can start and, when it can, resets the per-request state for it.
+    bool _beginRequest(const QString &urlText, bool needsCacheDirectory, int maxCacheAgeSec, bool fallbackAllowed);
     QDateTime _now() const;
     static QUrl _cacheUrl(const QString &urlText);
 

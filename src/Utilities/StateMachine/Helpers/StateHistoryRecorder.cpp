@@ -9,12 +9,7 @@ StateHistoryRecorder::StateHistoryRecorder(QStateMachine *machine, QObject *pare
 {
 }
 
-StateHistoryRecorder::~StateHistoryRecorder()
-{
-    for (const QMetaObject::Connection &connection : std::as_const(_connections)) {
-        (void) disconnect(connection);
-    }
-}
+StateHistoryRecorder::~StateHistoryRecorder() = default;
 
 void StateHistoryRecorder::startRecording()
 {
@@ -30,16 +25,7 @@ void StateHistoryRecorder::attachToStates()
     if (!_recording || !_machine) {
         return;
     }
-    const QList<QAbstractState *> states = _machine->findChildren<QAbstractState *>();
-    for (QAbstractState *state : states) {
-        if (_observedStates.contains(state)) {
-            continue;
-        }
-        _observedStates.insert(state);
-        _connections.append(connect(state, &QAbstractState::entered, this, &StateHistoryRecorder::_onStateEntered));
-        _connections.append(connect(state, &QAbstractState::exited, this, &StateHistoryRecorder::_onStateExited));
-        _connections.append(connect(state, &QObject::destroyed, this, [this, state]() { (void) _observedStates.remove(state); }));
-    }
+    _observer.observeNewStates(_machine, this, &StateHistoryRecorder::_onStateEntered, &StateHistoryRecorder::_onStateExited);
 }
 
 void StateHistoryRecorder::setMaxEntries(int maxEntries)

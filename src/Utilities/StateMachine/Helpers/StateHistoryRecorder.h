@@ -5,6 +5,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 
+#include "StateMachineObserver.h"
+
 class QAbstractState;
 class QStateMachine;
 
@@ -58,6 +60,5 @@ private:
     bool _recording = false;
     int _maxEntries = 1000;
     QList<Entry> _entries;
-    QList<QMetaObject::Connection> _connections;
-    QSet<QAbstractState *> _observedStates;
+    StateMachineObserver _observer;
 };

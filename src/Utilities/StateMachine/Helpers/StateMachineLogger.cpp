@@ -85,9 +85,6 @@ StateMachineLogger::StateMachineLogger(QStateMachine *machine, QObject *parent)
 
 StateMachineLogger::~StateMachineLogger()
 {
-    for (const QMetaObject::Connection &connection : std::as_const(_connections)) {
-        (void) disconnect(connection);
-    }
     _logStream.reset();
     if (_logFile) {
         _logFile->close();
@@ -123,10 +120,7 @@ void StateMachineLogger::enable()
     }
     _enabled = true;
     if (_machine) {
-        _connections.append(connect(_machine, &QStateMachine::started, this, &StateMachineLogger::_onMachineStarted));
-        _connections.append(connect(_machine, &QStateMachine::stopped, this, &StateMachineLogger::_onMachineStopped));
-        // A machine that reaches its final state ends its run without being stopped.
-        _connections.append(connect(_machine, &QState::finished, this, &StateMachineLogger::_onMachineStopped));
+        _observer.observeRun(_machine, this, &StateMachineLogger::_onMachineStarted, &StateMachineLogger::_onMachineStopped);
     }
     attachToStates();
     _restartElapsed();
@@ -137,16 +131,7 @@ void StateMachineLogger::attachToStates()
     if (!_enabled || !_machine) {
         return;
     }
-    const QList<QAbstractState *> states = _machine->findChildren<QAbstractState *>();
-    for (QAbstractState *state : states) {
-        if (_observedStates.contains(state)) {
-            continue;
-        }
-        _observedStates.insert(state);
-        _connections.append(connect(state, &QAbstractState::entered, this, &StateMachineLogger::_onStateEntered));
-        _connections.append(connect(state, &QAbstractState::exited, this, &StateMachineLogger::_onStateExited));
-        _connections.append(connect(state, &QObject::destroyed, this, [this, state]() { (void) _observedStates.remove(state); }));
-    }
+    _observer.observeNewStates(_machine, this, &StateMachineLogger::_onStateEntered, &StateMachineLogger::_onStateExited);
 }
 
 bool StateMachineLogger::setLogFile(const QString &path)

@@ -8,6 +8,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 
+#include "StateMachineObserver.h"
+
 #include <functional>
 #include <memory>
 
@@ -137,6 +139,5 @@ private:
     int _depth = 0;
     bool _runPrepared = false;
     QHash<int, int> _counters;
-    QList<QMetaObject::Connection> _connections;
-    QSet<QAbstractState *> _observedStates;
+    StateMachineObserver _observer;
 };

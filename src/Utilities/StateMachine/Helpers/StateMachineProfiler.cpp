@@ -10,19 +10,11 @@ StateMachineProfiler::StateMachineProfiler(QStateMachine *machine, QObject *pare
 {
     _monotonic.start();
     if (_machine) {
-        _connections.append(connect(_machine, &QStateMachine::started, this, &StateMachineProfiler::_onMachineStarted));
-        _connections.append(connect(_machine, &QStateMachine::stopped, this, &StateMachineProfiler::_onMachineStopped));
-        // A machine that reaches its final state ends its run without being stopped.
-        _connections.append(connect(_machine, &QState::finished, this, &StateMachineProfiler::_onMachineStopped));
+        _observer.observeRun(_machine, this, &StateMachineProfiler::_onMachineStarted, &StateMachineProfiler::_onMachineStopped);
     }
 }
 
-StateMachineProfiler::~StateMachineProfiler()
-{
-    for (const QMetaObject::Connection &connection : std::as_const(_connections)) {
-        (void) disconnect(connection);
-    }
-}
+StateMachineProfiler::~StateMachineProfiler() = default;
 
 void StateMachineProfiler::setClock(Clock clock)
 {
@@ -48,16 +40,7 @@ void StateMachineProfiler::attachToStates()
     if (!_enabled || !_machine) {
         return;
     }
-    const QList<QAbstractState *> states = _machine->findChildren<QAbstractState *>();
-    for (QAbstractState *state : states) {
-        if (_observedStates.contains(state)) {
-            continue;
-        }
-        _observedStates.insert(state);
-        _connections.append(connect(state, &QAbstractState::entered, this, &StateMachineProfiler::_onStateEntered));
-        _connections.append(connect(state, &QAbstractState::exited, this, &StateMachineProfiler::_onStateExited));
-        _connections.append(connect(state, &QObject::destroyed, this, [this, state]() { (void) _observedStates.remove(state); }));
-    }
+    _observer.observeNewStates(_machine, this, &StateMachineProfiler::_onStateEntered, &StateMachineProfiler::_onStateExited);
 }
 
 void StateMachineProfiler::prepareRun()

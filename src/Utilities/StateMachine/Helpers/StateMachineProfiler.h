@@ -5,6 +5,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 
+#include "StateMachineObserver.h"
+
 #include <functional>
 #include <limits>
 
@@ -70,6 +72,5 @@ private:
     int _transitionCount = 0;
     bool _runPrepared = false;
     QString _currentStateName;
-    QList<QMetaObject::Connection> _connections;
-    QSet<QAbstractState *> _observedStates;
+    StateMachineObserver _observer;
 };
