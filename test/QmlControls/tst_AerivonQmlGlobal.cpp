@@ -2,7 +2,10 @@
 #include "AudioOutput.h"
 #include "FlightMapSettings.h"
 #include "SettingsTestHelpers.h"
+#include "FirmwarePluginManager.h"
 #include "LinkManager.h"
+#include "Vehicle.h"
+#include "MultiVehicleManager.h" // after Vehicle.h, whose full type its inline accessors need
 #include "MOXCorePlugin.h"
 #include "MOXPalette.h"
 
@@ -35,6 +38,7 @@ private slots:
     void clipboard();
     void managersOfMissingPartsAreNull_data();
     void managersOfMissingPartsAreNull();
+    void managersAndFirmwareSupport();
     void testAudioOutputWithoutSpeech();
     void elevationProviderFromTheSetting();
 };
@@ -213,7 +217,7 @@ void AerivonQmlGlobalTest::managersOfMissingPartsAreNull_data()
 {
     QTest::addColumn<QByteArray>("name");
     // Reachable by name; null until the part that owns the object is in the build.
-    for (const char *name : {"serialPortManager", "multiVehicleManager", "mapEngineManager", "positionManager", "videoManager",
+    for (const char *name : {"serialPortManager", "mapEngineManager", "positionManager", "videoManager",
                              "adsbVehicleManager", "missionCommandTree", "mavlinkSigningKeys", "gpsManager"}) {
         QTest::newRow(name) << QByteArray(name);
     }
@@ -227,12 +231,27 @@ void AerivonQmlGlobalTest::managersOfMissingPartsAreNull()
     QVERIFY(index >= 0);
     QVERIFY(AerivonQmlGlobal::staticMetaObject.property(index).isConstant());
     QCOMPARE(global.property(name.constData()).value<QObject *>(), nullptr);
-    // The managers that exist are handed out.
+}
+
+void AerivonQmlGlobalTest::managersAndFirmwareSupport()
+{
+    AerivonQmlGlobal global;
     QCOMPARE(global.property("linkManager").value<LinkManager *>(), LinkManager::instance());
+    QCOMPARE(global.property("multiVehicleManager").value<MultiVehicleManager *>(), MultiVehicleManager::instance());
     QVERIFY(global.property("unitsConversion").value<QObject *>());
-    QCOMPARE(global.property("unitsConversion").value<QObject *>(), global.property("unitsConversion").value<QObject *>());
-    for (const char *flag : {"singleFirmwareSupport", "singleVehicleSupport", "px4ProFirmwareSupported", "apmFirmwareSupported"}) {
-        QVERIFY2(!global.property(flag).toBool(), flag);
+
+    // The firmware plugin manager's answers, whatever firmware plugins the build holds.
+    FirmwarePluginManager *const firmwarePlugins = FirmwarePluginManager::instance();
+    const QList<MAV_AUTOPILOT> classes = firmwarePlugins->supportedFirmwareClasses();
+    QCOMPARE(global.property("singleFirmwareSupport").toBool(), classes.count() == 1);
+    QCOMPARE(global.property("singleVehicleSupport").toBool(), firmwarePlugins->hasSingleFirmwareAndVehicleClass());
+    QCOMPARE(global.property("px4ProFirmwareSupported").toBool(), classes.contains(MAV_AUTOPILOT_PX4));
+    QCOMPARE(global.property("apmFirmwareSupported").toBool(), classes.contains(MAV_AUTOPILOT_ARDUPILOTMEGA));
+    // The generic firmware always stands in; with it alone several vehicle classes remain.
+    QVERIFY(classes.contains(MAV_AUTOPILOT_GENERIC));
+    if (classes.count() == 1) {
+        QVERIFY(global.property("singleFirmwareSupport").toBool());
+        QVERIFY(!global.property("singleVehicleSupport").toBool());
     }
 }
 
