@@ -3,10 +3,12 @@
 // send at 50 Hz (one second of their traffic per iteration, sent as fast as the socket takes
 // it). Counters: messages per second and the process CPU time per message (all threads).
 
-#include "CommsSettings.h"
+#include "AppSettings.h"
+#include "AutoConnectSettings.h"
 #include "LinkManager.h"
 #include "MAVLinkLib.h"
 #include "MAVLinkProtocol.h"
+#include "SettingsManager.h"
 #include "UDPLink.h"
 
 #include <QtCore/QCoreApplication>
@@ -144,8 +146,10 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("bench_LinkReceive"));
     QSettings::setDefaultFormat(QSettings::IniFormat);
     // No telemetry log on disk and no auto-connect link while measuring.
-    CommsSettings::setValue(CommsSettings::disableAllPersistenceKey, true);
-    CommsSettings::setValue(CommsSettings::autoConnectUDPKey, false);
+    SettingsManager *settings = SettingsManager::instance();
+    settings->init();
+    settings->appSettings()->disableAllPersistence()->setRawValue(true);
+    settings->autoConnectSettings()->autoConnectUDP()->setRawValue(false);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -13,6 +13,7 @@
 #include <QtCore/QThread>
 #include <QtCore/QUrl>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlContext>
 
 MOX_LOGGING_CATEGORY(MOXCorePluginLog, "API.MOXCorePlugin")
 
@@ -196,6 +197,9 @@ QQmlApplicationEngine *MOXCorePlugin::createQmlEngine(QObject *parent)
 {
     auto *const qmlEngine = new QQmlApplicationEngine(parent);
     qmlEngine->addImportPath(QStringLiteral("qrc:/qml"));
+    // The joystick manager joins the build with the joystick support; until then QML reads the
+    // name as null instead of failing on an unknown name.
+    qmlEngine->rootContext()->setContextProperty(QStringLiteral("joystickManager"), static_cast<QObject *>(nullptr));
     return qmlEngine;
 }
 

@@ -1,22 +1,42 @@
 #include "CommsSettings.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QFileInfo>
-#include <QtCore/QSettings>
+#include "AppSettings.h"
+#include "AutoConnectSettings.h"
+#include "MavlinkSettings.h"
+#include "SettingsManager.h"
 
 namespace CommsSettingsDetail {
 
-QVariant read(const char *key, const QVariant &defaultValue)
+AutoConnectSettings *autoConnect()
 {
-    const QSettings settings;
-    return settings.value(QLatin1String(key), defaultValue);
+    SettingsManager *const manager = SettingsManager::instance();
+    return manager ? manager->autoConnectSettings() : nullptr;
 }
 
-uint16_t readPort(const char *key, uint16_t defaultValue)
+MavlinkSettings *mavlink()
+{
+    SettingsManager *const manager = SettingsManager::instance();
+    return manager ? manager->mavlinkSettings() : nullptr;
+}
+
+AppSettings *app()
+{
+    SettingsManager *const manager = SettingsManager::instance();
+    return manager ? manager->appSettings() : nullptr;
+}
+
+// The raw value of the group's setting, or the default when the group does not exist.
+template<typename Group>
+QVariant read(Group *group, SettingsFact *(Group::*accessor)(), const QVariant &defaultValue)
+{
+    return group ? (group->*accessor)()->rawValue() : defaultValue;
+}
+
+uint16_t toPort(const QVariant &value, uint16_t defaultValue)
 {
     bool ok = false;
-    const uint value = read(key, defaultValue).toUInt(&ok);
-    return (ok && value >= 1 && value <= 65535) ? static_cast<uint16_t>(value) : defaultValue;
+    const uint port = value.toUInt(&ok);
+    return (ok && port >= 1 && port <= 65535) ? static_cast<uint16_t>(port) : defaultValue;
 }
 
 } // namespace CommsSettingsDetail
@@ -25,74 +45,64 @@ namespace CommsSettings {
 
 bool autoConnectUDP()
 {
-    return CommsSettingsDetail::read(autoConnectUDPKey, true).toBool();
+    return CommsSettingsDetail::read(CommsSettingsDetail::autoConnect(), &AutoConnectSettings::autoConnectUDP, true).toBool();
 }
 
 uint16_t udpListenPort()
 {
-    return CommsSettingsDetail::readPort(udpListenPortKey, 14550);
+    return CommsSettingsDetail::toPort(CommsSettingsDetail::read(CommsSettingsDetail::autoConnect(), &AutoConnectSettings::udpListenPort, 14550), 14550);
 }
 
 QString udpTargetHostIP()
 {
-    return CommsSettingsDetail::read(udpTargetHostIPKey, QString()).toString().trimmed();
+    return CommsSettingsDetail::read(CommsSettingsDetail::autoConnect(), &AutoConnectSettings::udpTargetHostIP, QString()).toString().trimmed();
 }
 
 uint16_t udpTargetHostPort()
 {
-    return CommsSettingsDetail::readPort(udpTargetHostPortKey, 14550);
+    return CommsSettingsDetail::toPort(CommsSettingsDetail::read(CommsSettingsDetail::autoConnect(), &AutoConnectSettings::udpTargetHostPort, 14550), 14550);
 }
 
 bool forwardMavlink()
 {
-    return CommsSettingsDetail::read(forwardMavlinkKey, false).toBool();
+    return CommsSettingsDetail::read(CommsSettingsDetail::mavlink(), &MavlinkSettings::forwardMavlink, false).toBool();
 }
 
 QString forwardMavlinkHostName()
 {
-    return CommsSettingsDetail::read(forwardMavlinkHostNameKey, QStringLiteral("localhost:14445")).toString();
+    return CommsSettingsDetail::read(CommsSettingsDetail::mavlink(), &MavlinkSettings::forwardMavlinkHostName, QStringLiteral("localhost:14445")).toString().trimmed();
 }
 
 QString forwardMavlinkAPMSupportHostName()
 {
-    return CommsSettingsDetail::read(forwardMavlinkAPMSupportHostNameKey, QString()).toString();
+    return CommsSettingsDetail::read(CommsSettingsDetail::mavlink(), &MavlinkSettings::forwardMavlinkAPMSupportHostName, QString()).toString().trimmed();
 }
 
 bool telemetrySave()
 {
-    return CommsSettingsDetail::read(telemetrySaveKey, true).toBool();
+    return CommsSettingsDetail::read(CommsSettingsDetail::mavlink(), &MavlinkSettings::telemetrySave, true).toBool();
 }
 
 bool telemetrySaveNotArmed()
 {
-    return CommsSettingsDetail::read(telemetrySaveNotArmedKey, false).toBool();
+    return CommsSettingsDetail::read(CommsSettingsDetail::mavlink(), &MavlinkSettings::telemetrySaveNotArmed, false).toBool();
 }
 
 uint32_t gcsMavlinkSystemID()
 {
     bool ok = false;
-    const qulonglong value = CommsSettingsDetail::read(gcsMavlinkSystemIDKey, 255).toULongLong(&ok);
+    const qulonglong value = CommsSettingsDetail::read(CommsSettingsDetail::mavlink(), &MavlinkSettings::gcsMavlinkSystemID, 255).toULongLong(&ok);
     return (ok && value >= 1 && value <= 0xFFFFFFFFull) ? static_cast<uint32_t>(value) : 255u;
 }
 
 bool disableAllPersistence()
 {
-    return CommsSettingsDetail::read(disableAllPersistenceKey, false).toBool();
+    return CommsSettingsDetail::read(CommsSettingsDetail::app(), &AppSettings::disableAllPersistence, false).toBool();
 }
 
 QString savePathSubdirectory(const QString &folderName)
 {
-    const QString savePath = CommsSettingsDetail::read(savePathKey, QString()).toString();
-    if (savePath.isEmpty() || !QFileInfo(savePath).isDir()) {
-        return QString();
-    }
-    return QDir(savePath).filePath(folderName);
-}
-
-void setValue(const char *key, const QVariant &value)
-{
-    QSettings settings;
-    settings.setValue(QLatin1String(key), value);
+    return AppSettings::savePathSubdirectory(folderName);
 }
 
 } // namespace CommsSettings

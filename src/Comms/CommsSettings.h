@@ -1,33 +1,18 @@
 #pragma once
 
 // The settings that the links and the MAVLink receiver read, in one place. Each call reads
-// the value again, so a changed setting takes effect at its next use. The values live in the
-// per-user settings file under the keys of their settings groups ("AutoConnect/..." for the
-// auto-connect group, top-level keys for the MAVLink and application groups).
+// the setting's current value from its settings group (SettingsManager: "AutoConnect",
+// "Mavlink" and "App"), so a changed setting takes effect at its next use. Before the settings
+// groups exist (or after they are gone) every call gives the setting's default.
 //
-// This reads the settings file directly until the settings groups are available through
-// SettingsManager; then only this file changes.
+// Tests and other code change these settings through the groups themselves, e.g.
+// SettingsManager::instance()->autoConnectSettings()->udpListenPort()->setRawValue(port).
 
 #include <QtCore/QString>
-#include <QtCore/QVariant>
 
 #include <cstdint>
 
 namespace CommsSettings {
-
-// Keys, as the settings groups store them.
-inline constexpr const char *autoConnectUDPKey = "AutoConnect/autoConnectUDP";
-inline constexpr const char *udpListenPortKey = "AutoConnect/udpListenPort";
-inline constexpr const char *udpTargetHostIPKey = "AutoConnect/udpTargetHostIP";
-inline constexpr const char *udpTargetHostPortKey = "AutoConnect/udpTargetHostPort";
-inline constexpr const char *forwardMavlinkKey = "forwardMavlink";
-inline constexpr const char *forwardMavlinkHostNameKey = "forwardMavlinkHostName";
-inline constexpr const char *forwardMavlinkAPMSupportHostNameKey = "forwardMavlinkAPMSupportHostName";
-inline constexpr const char *telemetrySaveKey = "telemetrySave";
-inline constexpr const char *telemetrySaveNotArmedKey = "telemetrySaveNotArmed";
-inline constexpr const char *gcsMavlinkSystemIDKey = "gcsMavlinkSystemID";
-inline constexpr const char *disableAllPersistenceKey = "disableAllPersistence";
-inline constexpr const char *savePathKey = "savePath";
 
 bool autoConnectUDP();                     ///< default true
 uint16_t udpListenPort();                  ///< default 14550, 1 to 65535
@@ -44,9 +29,5 @@ bool disableAllPersistence();              ///< default false
 /// The save path joined with the folder name when "savePath" is set and that folder exists,
 /// otherwise empty.
 QString savePathSubdirectory(const QString &folderName);
-
-/// Writes one of the keys above (used by tests and by the settings pages until the settings
-/// groups take over).
-void setValue(const char *key, const QVariant &value);
 
 } // namespace CommsSettings

@@ -1,4 +1,5 @@
 #include "LinkManager.h"
+#include "MultiVehicleManager.h"
 #include "CommsSettings.h"
 #include "MAVLinkFrame.h"
 #include "MAVLinkProtocol.h"
@@ -197,10 +198,18 @@ void LinkManager::shutdown()
     blockConnections();
     disconnectAllLinks();
     // Bounded: a link that never reports its disconnection does not hold up the exit.
+    // Every vehicle goes once its last link has gone (two steps, 20 ms apart).
     const QDeadlineTimer deadline(shutdownTimeoutMs);
-    while (!links().isEmpty() && !deadline.hasExpired()) {
+    const auto vehiclesLeft = []() {
+        const MultiVehicleManager *vehicleManager = MultiVehicleManager::instance();
+        return vehicleManager ? vehicleManager->vehicles()->count() : 0;
+    };
+    while ((!links().isEmpty() || (vehiclesLeft() > 0)) && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
         QThread::msleep(5);
+    }
+    if (vehiclesLeft() > 0) {
+        qCWarning(LinkManagerLog) << "Shutdown: vehicles still present after" << shutdownTimeoutMs << "ms:" << vehiclesLeft();
     }
     if (!links().isEmpty()) {
         qCWarning(LinkManagerLog) << "Shutdown: links still open after" << shutdownTimeoutMs << "ms:" << links().count();

@@ -1,4 +1,6 @@
 #include "MAVLinkProtocol.h"
+#include "MultiVehicleManager.h"
+#include "QmlObjectListModel.h"
 #include "CommsSettings.h"
 #include "LinkManager.h"
 #include "MAVLinkSigning.h"
@@ -166,7 +168,9 @@ void MAVLinkProtocol::init()
         return;
     }
     _initialized = true;
-    // The vehicle core connects MultiVehicleManager::vehicleRemoved to _vehicleCountChanged.
+    if (MultiVehicleManager *vehicleManager = MultiVehicleManager::instance()) {
+        (void) connect(vehicleManager, &MultiVehicleManager::vehicleRemoved, this, &MAVLinkProtocol::_vehicleCountChanged);
+    }
 }
 
 uint32_t MAVLinkProtocol::getSystemId()
@@ -599,9 +603,8 @@ void MAVLinkProtocol::deleteTempLogFiles()
 
 int MAVLinkProtocol::_vehicleCount() const
 {
-    // Answered by MultiVehicleManager's vehicle list once the vehicle core is built in;
-    // until then nothing keeps a vehicle alive.
-    return 0;
+    const MultiVehicleManager *vehicleManager = MultiVehicleManager::instance();
+    return vehicleManager ? vehicleManager->vehicles()->count() : 0;
 }
 
 void MAVLinkProtocol::_vehicleCountChanged()

@@ -15,8 +15,10 @@
 #include "GraphicsSetup.h"
 #include "JsonParsing.h"
 #include "LogManager.h"
+#include "AudioOutput.h"
 #include "MOXCorePlugin.h"
 #include "MOXBootSteps.h"
+#include "MOXImageProvider.h"
 #include "MOXLoggingCategoryManager.h"
 #include "MOXMainLog.h"
 
@@ -68,6 +70,8 @@ MOXApplication::MOXApplication(int &argc, char *argv[], const MOXCommandLinePars
     , _systemId(args.systemId.value_or(0))
 {
     _startClock.start();
+    // The boot test speaks through the silent engine, whoever creates the speech output.
+    AudioOutput::setSimpleBootTest(_simpleBootTest);
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 
     _missingParamsTimer.setSingleShot(true);
@@ -309,6 +313,16 @@ void MOXApplication::_initForNormalAppBoot()
                           "Your saved settings have been reset to defaults.").arg(applicationName()));
     }
     MOXBoot::runStep(MOXBoot::Step::AutoConnect, *this);
+}
+
+QString MOXApplication::imageProviderId() const
+{
+    return MOXImageProvider::providerId();
+}
+
+MOXImageProvider *MOXApplication::moxImageProvider() const
+{
+    return MOXImageProvider::fromEngine(_qmlAppEngine);
 }
 
 QQuickWindow *MOXApplication::mainRootWindow()

@@ -19,6 +19,7 @@
 #include "MOXCommandLineParser.h"
 #include "MOXLoggingCategory.h"
 
+class MOXImageProvider;
 class QQmlApplicationEngine;
 class QQuickWindow;
 
@@ -58,6 +59,9 @@ public:
     // The first root object of the QML engine (the main window), or nullptr.
     QQuickWindow *mainRootWindow();
     QQmlApplicationEngine *qmlAppEngine() const { return _qmlAppEngine; }
+    // The image provider registered under imageProviderId() ("MOXImages"), or nullptr.
+    MOXImageProvider *moxImageProvider() const;
+    QString imageProviderId() const;
     Q_INVOKABLE QLocale getCurrentLanguage() const { return _locale; }
 
     bool fakeMobile() const { return _fakeMobile; }
@@ -128,7 +132,6 @@ private:
     QList<QPair<QString, QString>> _delayedAppMessages;
     CompressedSignalList _compressedSignals;
     const QString _settingsVersionKey = QStringLiteral("SettingsVersion");
-    const QString _imageProviderId = QStringLiteral("MOXImages");
     QString _bootTestSavePath;
     QUrl _mainWindowUrl;
     std::function<QTime()> _timeOfDay = &QTime::currentTime;

@@ -1,10 +1,14 @@
 #include "AerivonQmlGlobal.h"
 
+#include "AudioOutput.h"
+#include "LinkManager.h"
 #include "MOXBuildDate.h"
+#include "FlightMapSettings.h"
 #include "MOXCorePlugin.h"
 #include "MOXFileHelper.h"
 #include "MOXPalette.h"
 #include "MOXVersionCheck.h"
+#include "SettingsManager.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLineF>
@@ -12,6 +16,7 @@
 #include <QtCore/QSysInfo>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtQml/QQmlEngine>
 
 #include <cmath>
 
@@ -47,10 +52,14 @@ bool fuzzyEqual(const QPointF &a, const QPointF &b)
 
 AerivonQmlGlobal::AerivonQmlGlobal(QObject *parent)
     : QObject(parent)
+    , _linkManager(LinkManager::instance())
     , _corePlugin(MOXCorePlugin::instance())
+    , _settingsManager(SettingsManager::instance())
     , _globalPalette(new MOXPalette(this))
 {
     using namespace AerivonQmlGlobalState;
+    // A member, not a child: QML must never take it for its own.
+    QQmlEngine::setObjectOwnership(&_unitsConversion, QQmlEngine::CppOwnership);
     {
         QSettings settings;
         settings.beginGroup(flightMapPositionGroup);
@@ -151,6 +160,25 @@ QString AerivonQmlGlobal::newStableVersion()
 {
     const MOXVersionCheck *const versionCheck = MOXVersionCheck::instance();
     return versionCheck ? versionCheck->newStableVersion() : QString();
+}
+
+void AerivonQmlGlobal::testAudioOutput()
+{
+    AudioOutput *const audioOutput = AudioOutput::instance();
+    if (!audioOutput || !audioOutput->isInitialized()) {
+        qCWarning(AudioOutputLog) << "AudioOutput not initialized. Call init() before using testAudioOutput().";
+        return;
+    }
+    // stop() also drops the texts still waiting for the engine.
+    audioOutput->stop();
+    audioOutput->say(tr("Audio test. Volume is %1 percent").arg(audioOutput->_volume(), 0, 'f', 1));
+}
+
+QString AerivonQmlGlobal::elevationProviderName()
+{
+    SettingsManager *const settingsManager = SettingsManager::instance();
+    FlightMapSettings *const flightMapSettings = settingsManager ? settingsManager->flightMapSettings() : nullptr;
+    return flightMapSettings ? flightMapSettings->elevationMapProvider()->rawValue().toString() : QString();
 }
 
 QString AerivonQmlGlobal::bigSizeToString(qulonglong size)

@@ -9,11 +9,14 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "MOXLoggingCategory.h"
+#include "QmlUnitsConversion.h"
 
 MOX_DECLARE_LOGGING_CATEGORY(AerivonQmlGlobalLog)
 
+class LinkManager;
 class MOXCorePlugin;
 class MOXPalette;
+class SettingsManager;
 
 /// The QML singleton "Aerivon" (module MOX) through which every QML file reaches the process-wide
 /// services: the core plugin and the managers, a shared palette, the remembered flight-map
@@ -30,9 +33,27 @@ class AerivonQmlGlobal : public QObject
     QML_SINGLETON
     Q_MOC_INCLUDE("MOXCorePlugin.h")
     Q_MOC_INCLUDE("MOXPalette.h")
+    Q_MOC_INCLUDE("SettingsManager.h")
+    Q_MOC_INCLUDE("LinkManager.h")
     Q_PROPERTY(QString appName READ appName CONSTANT)
+    Q_PROPERTY(LinkManager *linkManager READ linkManager CONSTANT)
+    Q_PROPERTY(QObject *serialPortManager READ serialPortManager CONSTANT)
+    Q_PROPERTY(QObject *multiVehicleManager READ multiVehicleManager CONSTANT)
+    Q_PROPERTY(QObject *mapEngineManager READ mapEngineManager CONSTANT)
+    Q_PROPERTY(QObject *positionManager READ positionManager CONSTANT)
+    Q_PROPERTY(QObject *videoManager READ videoManager CONSTANT)
+    Q_PROPERTY(SettingsManager *settingsManager READ settingsManager CONSTANT)
+    Q_PROPERTY(QObject *adsbVehicleManager READ adsbVehicleManager CONSTANT)
     Q_PROPERTY(MOXCorePlugin *corePlugin READ corePlugin CONSTANT)
+    Q_PROPERTY(QObject *missionCommandTree READ missionCommandTree CONSTANT)
+    Q_PROPERTY(QObject *mavlinkSigningKeys READ mavlinkSigningKeys CONSTANT)
+    Q_PROPERTY(QObject *gpsManager READ gpsManager CONSTANT)
     Q_PROPERTY(MOXPalette *globalPalette READ globalPalette CONSTANT)
+    Q_PROPERTY(QmlUnitsConversion *unitsConversion READ unitsConversion CONSTANT)
+    Q_PROPERTY(bool singleFirmwareSupport READ singleFirmwareSupport CONSTANT)
+    Q_PROPERTY(bool singleVehicleSupport READ singleVehicleSupport CONSTANT)
+    Q_PROPERTY(bool px4ProFirmwareSupported READ px4ProFirmwareSupported CONSTANT)
+    Q_PROPERTY(bool apmFirmwareSupported READ apmFirmwareSupported CONSTANT)
     Q_PROPERTY(QGeoCoordinate flightMapPosition READ flightMapPosition WRITE setFlightMapPosition NOTIFY flightMapPositionChanged)
     Q_PROPERTY(double flightMapZoom READ flightMapZoom WRITE setFlightMapZoom NOTIFY flightMapZoomChanged)
     Q_PROPERTY(double flightMapInitialZoom READ flightMapInitialZoom CONSTANT)
@@ -49,6 +70,8 @@ class AerivonQmlGlobal : public QObject
     Q_PROPERTY(double zOrderWaypointIndicators READ zOrderWaypointIndicators CONSTANT)
     Q_PROPERTY(double zOrderTrajectoryLines READ zOrderTrajectoryLines CONSTANT)
     Q_PROPERTY(double zOrderWaypointLines READ zOrderWaypointLines CONSTANT)
+    Q_PROPERTY(QString elevationProviderName READ elevationProviderName CONSTANT)
+    Q_PROPERTY(QString elevationProviderNotice READ elevationProviderNotice CONSTANT)
 
 public:
     enum AltitudeFrame {
@@ -68,8 +91,30 @@ public:
     ~AerivonQmlGlobal() override;
 
     static QString appName();
+    LinkManager *linkManager() const { return _linkManager; }
+    // The managers below belong to parts of the ground station that this build does not hold
+    // yet (serial ports, vehicles, offline maps, GNSS, video, ADS-B, mission commands, signing
+    // keys): QML reaches them under their names and gets null until they join the build.
+    static QObject *serialPortManager() { return nullptr; }
+    static QObject *multiVehicleManager() { return nullptr; }
+    static QObject *mapEngineManager() { return nullptr; }
+    static QObject *positionManager() { return nullptr; }
+    static QObject *videoManager() { return nullptr; }
+    static QObject *adsbVehicleManager() { return nullptr; }
+    static QObject *missionCommandTree() { return nullptr; }
+    static QObject *mavlinkSigningKeys() { return nullptr; }
+    static QObject *gpsManager() { return nullptr; }
     MOXCorePlugin *corePlugin() const { return _corePlugin; }
+    SettingsManager *settingsManager() const { return _settingsManager; }
     MOXPalette *globalPalette() const { return _globalPalette; }
+    QmlUnitsConversion *unitsConversion() { return &_unitsConversion; }
+
+    // Firmware support comes from the firmware plugin manager; without firmware plugins in the
+    // build no firmware class is supported.
+    static bool singleFirmwareSupport() { return false; }
+    static bool singleVehicleSupport() { return false; }
+    static bool px4ProFirmwareSupported() { return false; }
+    static bool apmFirmwareSupported() { return false; }
 
     static QGeoCoordinate flightMapPosition();
     /// Stores a different coordinate (latitude, longitude, altitude) process-wide.
@@ -93,6 +138,9 @@ public:
     static double zOrderWaypointIndicators() { return 50; }
     static double zOrderTrajectoryLines() { return 48; }
     static double zOrderWaypointLines() { return 47; }
+    /// The flight-map setting "elevationMapProvider" as text (empty without the settings).
+    static QString elevationProviderName();
+    static QString elevationProviderNotice() { return elevationProviderName(); }
 
     /// Key/value settings of the user interface, in the settings group "MOXQml".
     Q_INVOKABLE void saveGlobalSetting(const QString &key, const QString &value);
@@ -119,6 +167,10 @@ public:
 
     Q_INVOKABLE static void copyToClipboard(const QString &text);
 
+    /// Speaks "Audio test. Volume is N percent" at the configured volume; only a warning while
+    /// the speech output is not initialised.
+    Q_INVOKABLE static void testAudioOutput();
+
     /// Writes the remembered flight-map position and zoom now.
     static void saveFlightMapPosition();
 
@@ -134,8 +186,11 @@ signals:
 private:
     void _startSaveTimer();
 
+    LinkManager *_linkManager = nullptr;
     MOXCorePlugin *_corePlugin = nullptr;
+    SettingsManager *_settingsManager = nullptr;
     MOXPalette *_globalPalette = nullptr;
+    QmlUnitsConversion _unitsConversion;
     double _flightMapInitialZoom = kFlightMapInitialZoom;
     QTimer _flightMapPositionSaveTimer;
 };

@@ -50,7 +50,9 @@ QString MOXFileDialogController::fullyQualifiedFilename(const QString &directory
                 qCWarning(MOXFileDialogControllerLog) << "unsupported name filter format" << filter;
             }
         }
-        if (!matched) {
+        // Only "*" and "*.*" filters name no extension: the name stays as typed rather than
+        // getting a lone dot.
+        if (!matched && !firstExtension.isEmpty()) {
             name = QStringLiteral("%1.%2").arg(filename, firstExtension);
         }
     }

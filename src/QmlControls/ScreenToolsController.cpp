@@ -1,6 +1,8 @@
 #include "ScreenToolsController.h"
 
+#include "AppSettings.h"
 #include "MOXApplication.h"
+#include "SettingsManager.h"
 
 #include <QtGui/QCursor>
 #include <QtGui/QFont>
@@ -68,9 +70,10 @@ QString ScreenToolsController::fixedFontFamily()
 
 QString ScreenToolsController::normalFontFamily()
 {
-    // The application language comes from the App setting "qLocaleLanguage" once the settings
-    // groups are part of the build.
-    return normalFontFamilyForLanguage(0);
+    SettingsManager *const settingsManager = SettingsManager::instance();
+    AppSettings *const appSettings = settingsManager ? settingsManager->appSettings() : nullptr;
+    const int languageId = appSettings ? appSettings->qLocaleLanguage()->rawValue().toInt() : 0;
+    return normalFontFamilyForLanguage(languageId);
 }
 
 QString ScreenToolsController::normalFontFamilyForLanguage(int languageId)

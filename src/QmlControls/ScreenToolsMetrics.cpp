@@ -1,8 +1,11 @@
 #include "ScreenToolsMetrics.h"
 
+#include "AppSettings.h"
+#include "Fact.h"
 #include "MOXCorePlugin.h"
 #include "MOXOptions.h"
 #include "ScreenToolsController.h"
+#include "SettingsManager.h"
 
 #include <QtGui/QFont>
 #include <QtGui/QFontMetricsF>
@@ -28,6 +31,25 @@ ScreenToolsMetrics::ScreenToolsMetrics(QObject *parent)
         if (_options) {
             (void)connect(_options.data(), &MOXOptions::devicePixelDensityChanged, this, &ScreenToolsMetrics::_screenChanged);
         }
+    }
+    SettingsManager *const settingsManager = SettingsManager::instance();
+    AppSettings *const appSettings = settingsManager ? settingsManager->appSettings() : nullptr;
+    if (appSettings) {
+        bindScaleSetting(appSettings->uiScalePercent());
+    } else {
+        _startUp();
+    }
+}
+
+void ScreenToolsMetrics::bindScaleSetting(Fact *uiScalePercent)
+{
+    if (_scaleSetting) {
+        (void)disconnect(_scaleSetting.data(), nullptr, this, nullptr);
+    }
+    _scaleSetting = uiScalePercent;
+    if (_scaleSetting) {
+        _uiScalePercent = _scaleSetting->rawValue().toInt();
+        (void)connect(_scaleSetting.data(), &Fact::rawValueChanged, this, [this](const QVariant &value) { setUiScalePercent(value.toInt()); });
     }
     _startUp();
 }
@@ -78,11 +100,26 @@ void ScreenToolsMetrics::setOptions(MOXOptions *options)
 void ScreenToolsMetrics::_startUp()
 {
     _platformFontPointSize = _platformPointSize();
-    const int percent = sanitizedScalePercent(_uiScalePercent);
+    int minimum = kMinScalePercent;
+    int maximum = kMaxScalePercent;
+    if (_scaleSetting) {
+        bool minOk = false;
+        bool maxOk = false;
+        const int settingMin = _scaleSetting->rawMin().toInt(&minOk);
+        const int settingMax = _scaleSetting->rawMax().toInt(&maxOk);
+        if (minOk && maxOk && (settingMin <= settingMax)) {
+            minimum = settingMin;
+            maximum = settingMax;
+        }
+    }
+    const int percent = sanitizedScalePercent(_uiScalePercent, minimum, maximum);
     if (percent != _uiScalePercent) {
         qCDebug(ScreenToolsMetricsLog) << "UI scale" << _uiScalePercent << "% outside its limits: reset to" << percent << "%";
         _uiScalePercent = percent;
         emit uiScalePercentChanged(_uiScalePercent);
+        if (_scaleSetting) {
+            _scaleSetting->setRawValue(_uiScalePercent);
+        }
     }
     _lastRealPixelDensity = realPixelDensity();
     setBasePointSize(_platformFontPointSize * _uiScalePercent / 100.0);
@@ -118,6 +155,9 @@ void ScreenToolsMetrics::setUiScalePercent(int percent)
     }
     _uiScalePercent = percent;
     emit uiScalePercentChanged(_uiScalePercent);
+    if (_scaleSetting && (_scaleSetting->rawValue().toInt() != percent)) {
+        _scaleSetting->setRawValue(percent);
+    }
     setBasePointSize(_platformFontPointSize * _uiScalePercent / 100.0);
 }
 

@@ -9,6 +9,7 @@
 
 MOX_DECLARE_LOGGING_CATEGORY(ScreenToolsMetricsLog)
 
+class Fact;
 class MOXOptions;
 
 /// The scaling rules of the shared QML screen tools: the default font metrics from which every
@@ -112,6 +113,11 @@ public:
     /// Replaces the inputs and runs the start-up scaling again (a stored scale outside the
     /// setting's limits is reset to 100 %).
     void setEnvironment(const Environment &environment);
+    /// Follows the "UI Scaling" setting (App setting uiScalePercent): its value and limits, a reset
+    /// written back at start-up, and re-scaling whenever it changes. Done by the constructor when
+    /// the settings groups exist; null unbinds.
+    void bindScaleSetting(Fact *uiScalePercent);
+
     /// The options whose devicePixelDensity and toolbarHeightMultiplier apply (by default the
     /// core plugin's); re-runs the start-up scaling.
     void setOptions(MOXOptions *options);
@@ -187,6 +193,7 @@ private:
     double _optionToolbarHeightMultiplier() const;
     void _screenChanged();
 
+    QPointer<Fact> _scaleSetting;
     Environment _environment;
     bool _environmentFromPlatform = true;
     QPointer<MOXOptions> _options;

@@ -11,6 +11,8 @@
 #include <QtCore/QRegularExpression>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlExpression>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -316,6 +318,10 @@ void MOXCorePluginTest::qmlEngineHooks()
     QCOMPARE(engine->parent(), &owner);
     QVERIFY(engine->importPathList().contains(QStringLiteral("qrc:/qml")));
     QVERIFY(engine->rootObjects().isEmpty());
+    // Known to QML by name, null while joysticks are not in the build.
+    QQmlExpression joystick(engine->rootContext(), nullptr, QStringLiteral("joystickManager === null"));
+    QCOMPARE(joystick.evaluate().toBool(), true);
+    QVERIFY(!joystick.hasError());
 
     QSignalSpy created(engine, &QQmlApplicationEngine::objectCreated);
     plugin.loadMainWindow(engine);

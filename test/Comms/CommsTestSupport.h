@@ -1,11 +1,14 @@
 #pragma once
 
-// Shared set-up of the link tests: a private settings file, free loopback ports, and a
-// helper that lists a UDP configuration and connects it.
+// Shared set-up of the link tests: a private settings file with the settings groups over it,
+// free loopback ports, and a helper that lists a UDP configuration and connects it.
 
-#include "CommsSettings.h"
+#include "AppSettings.h"
+#include "AutoConnectSettings.h"
 #include "LinkManager.h"
 #include "MAVLinkProtocol.h"
+#include "MavlinkSettings.h"
+#include "SettingsManager.h"
 #include "UDPLink.h"
 
 #include <QtCore/QCoreApplication>
@@ -22,10 +25,19 @@ inline void initApplication(const char *name)
     QCoreApplication::setApplicationName(QString::fromLatin1(name));
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings().clear();
+    SettingsManager *settings = SettingsManager::instance();
+    if (!settings->initialized()) {
+        settings->init();
+    }
     // No test ever binds the real auto-connect port.
-    CommsSettings::setValue(CommsSettings::autoConnectUDPKey, false);
-    CommsSettings::setValue(CommsSettings::udpListenPortKey, 1);
+    settings->autoConnectSettings()->autoConnectUDP()->setRawValue(false);
+    settings->autoConnectSettings()->udpListenPort()->setRawValue(1);
 }
+
+/// The settings groups the links read (initApplication creates them).
+inline AutoConnectSettings *autoConnectSettings() { return SettingsManager::instance()->autoConnectSettings(); }
+inline MavlinkSettings *mavlinkSettings() { return SettingsManager::instance()->mavlinkSettings(); }
+inline AppSettings *appSettings() { return SettingsManager::instance()->appSettings(); }
 
 /// A UDP port that was free a moment ago on 127.0.0.1.
 inline quint16 freeUdpPort()

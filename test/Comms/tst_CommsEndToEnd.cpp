@@ -117,7 +117,7 @@ private slots:
         qRegisterMetaType<mavlink_message_t>();
         QVERIFY(_saveDir.isValid());
         QVERIFY(QDir(_saveDir.path()).mkpath(QStringLiteral("Telemetry")));
-        CommsSettings::setValue(CommsSettings::savePathKey, _saveDir.path());
+        appSettings()->savePath()->setRawValue(_saveDir.path());
     }
     void cleanup() { resetLinkManager(); }
 
@@ -136,10 +136,10 @@ void tst_CommsEndToEnd::udpAutoConnectForwardAndLog()
     QVERIFY2(sinkPort != 0, qPrintable(sink.errors()));
 
     const quint16 stationPort = freeUdpPort();
-    CommsSettings::setValue(CommsSettings::autoConnectUDPKey, true);
-    CommsSettings::setValue(CommsSettings::udpListenPortKey, stationPort);
-    CommsSettings::setValue(CommsSettings::forwardMavlinkKey, true);
-    CommsSettings::setValue(CommsSettings::forwardMavlinkHostNameKey, QStringLiteral("127.0.0.1:%1").arg(sinkPort));
+    autoConnectSettings()->autoConnectUDP()->setRawValue(true);
+    autoConnectSettings()->udpListenPort()->setRawValue(stationPort);
+    mavlinkSettings()->forwardMavlink()->setRawValue(true);
+    mavlinkSettings()->forwardMavlinkHostName()->setRawValue(QStringLiteral("127.0.0.1:%1").arg(sinkPort));
 
     LinkManager *manager = LinkManager::instance();
     MAVLinkProtocol *protocol = MAVLinkProtocol::instance();
@@ -202,8 +202,8 @@ void tst_CommsEndToEnd::udpAutoConnectForwardAndLog()
     QVERIFY(ids.contains(0) && ids.contains(30));
     QVERIFY(!ids.contains(256));
 
-    CommsSettings::setValue(CommsSettings::autoConnectUDPKey, false);
-    CommsSettings::setValue(CommsSettings::forwardMavlinkKey, false);
+    autoConnectSettings()->autoConnectUDP()->setRawValue(false);
+    mavlinkSettings()->forwardMavlink()->setRawValue(false);
 }
 
 void tst_CommsEndToEnd::tcpVehicle()

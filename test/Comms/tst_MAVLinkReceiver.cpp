@@ -186,9 +186,9 @@ void tst_MAVLinkReceiver::addressedHeartbeatNotAnnounced()
     QCOMPARE(heartbeats.count(), 0);
 
     // Addressed to the station itself: announced.
-    CommsSettings::setValue(CommsSettings::gcsMavlinkSystemIDKey, 1000);
+    mavlinkSettings()->gcsMavlinkSystemID()->setRawValue(1000);
     MAVLinkProtocol::instance()->receiveBytes(_link, maker.heartbeat(1, 1, 1000));
-    CommsSettings::setValue(CommsSettings::gcsMavlinkSystemIDKey, 255);
+    mavlinkSettings()->gcsMavlinkSystemID()->setRawValue(255);
     QCOMPARE(heartbeats.count(), 1);
 }
 
@@ -210,8 +210,8 @@ void tst_MAVLinkReceiver::forwardingRules()
 {
     QUdpSocket sink;
     QVERIFY(sink.bind(QHostAddress::LocalHost, 0));
-    CommsSettings::setValue(CommsSettings::forwardMavlinkKey, true);
-    CommsSettings::setValue(CommsSettings::forwardMavlinkHostNameKey, QStringLiteral("127.0.0.1:%1").arg(sink.localPort()));
+    mavlinkSettings()->forwardMavlink()->setRawValue(true);
+    mavlinkSettings()->forwardMavlinkHostName()->setRawValue(QStringLiteral("127.0.0.1:%1").arg(sink.localPort()));
     LinkManager::instance()->_autoConnectTick();
     QTRY_VERIFY_WITH_TIMEOUT(LinkManager::instance()->_mavlinkForwardingLink() && LinkManager::instance()->_mavlinkForwardingLink()->isConnected(), 10000);
 
@@ -241,7 +241,7 @@ void tst_MAVLinkReceiver::forwardingRules()
     }
     QCOMPARE(ids, (QList<uint32_t>{30, 0}));
     QVERIFY(!senders.contains(9));
-    CommsSettings::setValue(CommsSettings::forwardMavlinkKey, false);
+    mavlinkSettings()->forwardMavlink()->setRawValue(false);
 }
 
 void tst_MAVLinkReceiver::removedLinkDropsRestOfBlock()

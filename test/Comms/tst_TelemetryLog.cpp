@@ -52,9 +52,9 @@ private slots:
     {
         QVERIFY(_saveDir.isValid());
         QDir(_saveDir.path()).mkpath(QStringLiteral("Telemetry"));
-        CommsSettings::setValue(CommsSettings::savePathKey, _saveDir.path());
-        CommsSettings::setValue(CommsSettings::telemetrySaveKey, true);
-        CommsSettings::setValue(CommsSettings::telemetrySaveNotArmedKey, false);
+        appSettings()->savePath()->setRawValue(_saveDir.path());
+        mavlinkSettings()->telemetrySave()->setRawValue(true);
+        mavlinkSettings()->telemetrySaveNotArmed()->setRawValue(false);
         _config = connectUdp(QStringLiteral("log"));
         QVERIFY(_config);
         _link = _config->link();
@@ -159,7 +159,7 @@ void tst_TelemetryLog::unarmedFlightIsDiscarded()
     QVERIFY(!QFileInfo::exists(temp));
 
     // With "telemetrySaveNotArmed" the same flight is kept.
-    CommsSettings::setValue(CommsSettings::telemetrySaveNotArmedKey, true);
+    mavlinkSettings()->telemetrySaveNotArmed()->setRawValue(true);
     protocol->receiveBytes(_link, _heartbeat(false) + _heartbeat(false));
     protocol->_vehicleCountChanged();
     QCOMPARE(telemetryFiles(_telemetryFolder()).count(), 1);
@@ -168,7 +168,7 @@ void tst_TelemetryLog::unarmedFlightIsDiscarded()
 void tst_TelemetryLog::failedSaveKeepsTheFlight()
 {
     MAVLinkProtocol *protocol = MAVLinkProtocol::instance();
-    CommsSettings::setValue(CommsSettings::savePathKey, QString());
+    appSettings()->savePath()->setRawValue(QString());
     protocol->receiveBytes(_link, _heartbeat(true) + _heartbeat(true) + _attitude());
     const QString temp = protocol->tempLogFileName();
     protocol->_vehicleCountChanged();
@@ -177,7 +177,7 @@ void tst_TelemetryLog::failedSaveKeepsTheFlight()
     const qint64 size = QFileInfo(temp).size();
     QVERIFY(size > 0);
 
-    CommsSettings::setValue(CommsSettings::savePathKey, _saveDir.path());
+    appSettings()->savePath()->setRawValue(_saveDir.path());
     protocol->checkForLostLogFiles();
     QVERIFY(!QFileInfo::exists(temp));
     const QFileInfoList saved = telemetryFiles(_telemetryFolder());
@@ -187,7 +187,7 @@ void tst_TelemetryLog::failedSaveKeepsTheFlight()
 
 void tst_TelemetryLog::logsOfEarlierRunAreSaved()
 {
-    CommsSettings::setValue(CommsSettings::telemetrySaveKey, false);
+    mavlinkSettings()->telemetrySave()->setRawValue(false);
     const QString folder = MAVLinkProtocol::tempLogDirectory();
     QByteArray big(300 * 1024, 0);
     for (int i = 0; i < big.size(); ++i) {
@@ -246,9 +246,9 @@ void tst_TelemetryLog::signingSetupNeverLogged()
 
 void tst_TelemetryLog::noLogWithoutPersistence()
 {
-    CommsSettings::setValue(CommsSettings::disableAllPersistenceKey, true);
+    appSettings()->disableAllPersistence()->setRawValue(true);
     MAVLinkProtocol::instance()->receiveBytes(_link, _heartbeat(true));
-    CommsSettings::setValue(CommsSettings::disableAllPersistenceKey, false);
+    appSettings()->disableAllPersistence()->setRawValue(false);
     QVERIFY(!MAVLinkProtocol::instance()->isLogging());
 }
 

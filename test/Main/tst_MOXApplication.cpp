@@ -1,10 +1,19 @@
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
+#include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
 
+#include "AppSettings.h"
+#include "AutoConnectSettings.h"
+#include "AudioOutput.h"
+#include "ColoredSvgImageProvider.h"
+#include "LogManager.h"
+#include "LogManagerSettings.h"
 #include "MOXApplication.h"
 #include "MOXCommandLineParser.h"
+#include "MOXImageProvider.h"
+#include "SettingsManager.h"
 
 // A sender with a few signals for the compressed-signal list.
 class TstSignalSource : public QObject
@@ -32,6 +41,7 @@ private slots:
     void missingParameters();
     void quitAsksWindowToClose();
     void compressedSignalList();
+    void bootWiring();
 
 private:
     QQuickWindow *window() const { return _app->mainRootWindow(); }
@@ -144,6 +154,38 @@ void tst_MOXApplication::compressedSignalList()
     QVERIFY(!list.contains(&mo, 4));
 }
 
+void tst_MOXApplication::bootWiring()
+{
+    // The QML engine got both image providers; the application finds its own.
+    QQmlApplicationEngine *engine = _app->qmlAppEngine();
+    QVERIFY(engine);
+    QVERIFY(_app->moxImageProvider());
+    QCOMPARE(_app->imageProviderId(), QStringLiteral("MOXImages"));
+    QVERIFY(dynamic_cast<ColoredSvgImageProvider *>(engine->imageProvider(QStringLiteral("coloredsvg"))));
+
+    // The log manager follows its settings; disk logging is off by default.
+    SettingsManager *settings = SettingsManager::instance();
+    LogManager *logManager = LogManager::instance();
+    QVERIFY(logManager);
+    QVERIFY(!logManager->diskLoggingEnabled());
+    QCOMPARE(logManager->logDirectory(), settings->appSettings()->logSavePath());
+    QVERIFY(!logManager->logDirectory().isEmpty());
+    settings->logManagerSettings()->diskLoggingMaxBackupFiles()->setRawValue(7);
+    QCOMPARE(logManager->maxBackupFiles(), 7);
+
+    // Speech output started with the App settings' volume and mute state and follows them.
+    AudioOutput *audio = AudioOutput::instance();
+    QVERIFY(audio);
+    QCOMPARE(audio->_volume(), 100.0);
+    QVERIFY(!audio->isMuted());
+    settings->appSettings()->audioVolume()->setRawValue(35.0);
+    settings->appSettings()->audioMuted()->setRawValue(true);
+    QCOMPARE(audio->_volume(), 35.0);
+    QVERIFY(audio->isMuted());
+    settings->appSettings()->audioMuted()->setRawValue(false);
+    QVERIFY(!audio->isMuted());
+}
+
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -158,14 +200,21 @@ int main(int argc, char *argv[])
     }
     MOXCommandLineParser::CommandLineParseResult args;
     MOXApplication app(argc, argv, args);
+    // As the program entry does: the log manager exists before init binds it to its settings.
+    auto *logManager = new LogManager();
+    // Speech through the silent engine; the binding to the settings is what is tested.
+    AudioOutput::setSimpleBootTest(true);
     app.setMainWindowUrl(QUrl(QStringLiteral("qrc:/test/TestMainWindow.qml")));
     app.showAppMessage(QStringLiteral("early one"));
     app.showAppMessage(QStringLiteral("early two"), QStringLiteral("Custom"));
     app.init();
+    // The boot started the link timer: keep its first tick off the real auto-connect port.
+    SettingsManager::instance()->autoConnectSettings()->autoConnectUDP()->setRawValue(false);
 
     tst_MOXApplication test(&app);
     const int rc = QTest::qExec(&test, argc, argv);
     app.shutdown();
+    delete logManager;
     return rc;
 }
 

@@ -24,6 +24,8 @@ private slots:
     void settingsVersionReset();
     void settingsClearing_data();
     void settingsClearing();
+    void diskLogFollowsSettings_data();
+    void diskLogFollowsSettings();
 
 private:
     struct Env
@@ -363,6 +365,49 @@ void tst_Main::settingsClearing()
     QVERIFY(!content.contains("clearSettingsNextBoot=true"));
     const bool cacheCleared = args.contains("--clear-settings") || args.contains("--clear-cache") || seed.contains("clearSettingsNextBoot");
     QCOMPARE(QFile::exists(paramCache + "/1_1.v2"), !cacheCleared);
+}
+
+void tst_Main::diskLogFollowsSettings_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("disk logging on") << true;
+    QTest::newRow("disk logging off (default)") << false;
+}
+
+void tst_Main::diskLogFollowsSettings()
+{
+    QFETCH(bool, enabled);
+    Env env;
+    const QString savePath = env.home.path() + "/Flights";
+    const QString ini = env.home.path() + "/.config/Reruzaraz/DroviStation Daily.ini";
+    QVERIFY(QDir().mkpath(QFileInfo(ini).path()));
+    {
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray content = "[General]\nSettingsVersion=9\nsavePath=" + QFile::encodeName(savePath) + "\n";
+        content += "\n[AutoConnect]\nautoConnectUDP=false\n";
+        if (enabled) {
+            content += "\n[LogManager]\ndiskLoggingEnabled=true\n";
+        }
+        file.write(content);
+    }
+    QProcess process;
+    QByteArray err;
+    QVERIFY2(startRunning(process, env, {}, err), err.constData());
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+
+    // The log goes to the "Logs" folder of the stored save path, and only when switched on.
+    const QString log = savePath + "/Logs/AppLog.log";
+    QCOMPARE(QFile::exists(log), enabled);
+    if (enabled) {
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        QVERIFY2(content.contains("Starting application event loop"), content.constData());
+        QVERIFY2(content.contains("Exiting main"), content.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Main)

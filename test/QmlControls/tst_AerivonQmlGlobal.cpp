@@ -1,4 +1,6 @@
 #include "AerivonQmlGlobal.h"
+#include "AudioOutput.h"
+#include "LinkManager.h"
 #include "MOXCorePlugin.h"
 #include "MOXPalette.h"
 
@@ -29,6 +31,9 @@ private slots:
     void flightMapPositionIsShared();
     void pendingSaveWrittenOnDestruction();
     void clipboard();
+    void managersOfMissingPartsAreNull_data();
+    void managersOfMissingPartsAreNull();
+    void testAudioOutputWithoutSpeech();
 };
 
 void AerivonQmlGlobalTest::initTestCase()
@@ -199,6 +204,44 @@ void AerivonQmlGlobalTest::clipboard()
 {
     AerivonQmlGlobal::copyToClipboard(QStringLiteral("47.25, 8.5"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("47.25, 8.5"));
+}
+
+void AerivonQmlGlobalTest::managersOfMissingPartsAreNull_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    // Reachable by name; null until the part that owns the object is in the build.
+    for (const char *name : {"serialPortManager", "multiVehicleManager", "mapEngineManager", "positionManager", "videoManager",
+                             "adsbVehicleManager", "missionCommandTree", "mavlinkSigningKeys", "gpsManager"}) {
+        QTest::newRow(name) << QByteArray(name);
+    }
+}
+
+void AerivonQmlGlobalTest::managersOfMissingPartsAreNull()
+{
+    QFETCH(QByteArray, name);
+    AerivonQmlGlobal global;
+    const int index = AerivonQmlGlobal::staticMetaObject.indexOfProperty(name.constData());
+    QVERIFY(index >= 0);
+    QVERIFY(AerivonQmlGlobal::staticMetaObject.property(index).isConstant());
+    QCOMPARE(global.property(name.constData()).value<QObject *>(), nullptr);
+    // The managers that exist are handed out.
+    QCOMPARE(global.property("linkManager").value<LinkManager *>(), LinkManager::instance());
+    QVERIFY(global.property("unitsConversion").value<QObject *>());
+    QCOMPARE(global.property("unitsConversion").value<QObject *>(), global.property("unitsConversion").value<QObject *>());
+    for (const char *flag : {"singleFirmwareSupport", "singleVehicleSupport", "px4ProFirmwareSupported", "apmFirmwareSupported"}) {
+        QVERIFY2(!global.property(flag).toBool(), flag);
+    }
+}
+
+void AerivonQmlGlobalTest::testAudioOutputWithoutSpeech()
+{
+    AudioOutput::setSimpleBootTest(true); // no speech engine in the test
+    AerivonQmlGlobal global;
+    QVERIFY(AudioOutput::instance());
+    QVERIFY(!AudioOutput::instance()->isInitialized());
+    QTest::ignoreMessage(QtWarningMsg, "AudioOutput not initialized. Call init() before using testAudioOutput().");
+    QVERIFY(QMetaObject::invokeMethod(&global, "testAudioOutput"));
+    QCOMPARE(AudioOutput::instance()->queuedCount(), 0);
 }
 
 QTEST_MAIN(AerivonQmlGlobalTest)

@@ -31,6 +31,7 @@ void MOXFileDialogControllerTest::fullyQualifiedFilename_data()
     QTest::newRow("case-sensitive test") << "mission.PLAN" << planFilters << "C:/plans/mission.PLAN.plan";
     QTest::newRow("no dot in the test") << "missionplan" << QStringList{"*.plan"} << "C:/plans/missionplan";
     QTest::newRow("no filters") << "mission" << QStringList{} << "C:/plans/mission";
+    QTest::newRow("only star filters") << "mission" << QStringList{"*", "*.*"} << "C:/plans/mission";
     QTest::newRow("star filters ignored") << "mission" << QStringList{"*", "*.*", "*.plan"} << "C:/plans/mission.plan";
 }
 

@@ -9,6 +9,7 @@
 #include <QtQml/QQmlEngine>
 #include <QtTest/QTest>
 
+#include <cmath>
 #include <memory>
 
 class QmlModuleTest : public QObject
@@ -47,6 +48,10 @@ void QmlModuleTest::snippetReadsTheNativeObjects()
     const double fontHeight = root->property("fontHeight").toDouble();
     QVERIFY(fontHeight > 0 && int(fontHeight) % 2 == 0);
     QCOMPARE(root->property("toolbarHeight").toDouble(), fontHeight * 3.0);
+    // The shared QML singleton scales exactly as a metrics object of its own.
+    QCOMPARE(root->property("sharedFontHeight").toDouble(), fontHeight);
+    QCOMPARE(root->property("sharedCheckBoxIndicator").toInt() % 2, 1);
+    QCOMPARE(root->property("sharedScale").toInt(), 100);
     QVERIFY(root->property("showMapScale").toBool());
     QVERIFY(root->property("multiVehicle").toBool());
     QCOMPARE(root->property("firstPage").toString(), QStringLiteral("Log Viewer"));
@@ -56,6 +61,26 @@ void QmlModuleTest::snippetReadsTheNativeObjects()
     QVERIFY(root->property("crossing").toBool());
     QCOMPARE(root->property("zOrder").toDouble(), 50.0);
     QVERIFY(root->property("tracking").toBool());
+    const QString units = root->property("distanceUnits").toString();
+    QVERIFY(units == QLatin1String("m") || units == QLatin1String("ft"));
+    QCOMPARE(root->property("distanceText").toString(),
+             (units == QLatin1String("m") ? QStringLiteral("10.0") : QStringLiteral("32.8")) + QLatin1Char(' ') + units);
+    QCOMPARE(root->property("halfTurn").toDouble(), M_PI);
+    QVERIFY(root->property("linksReachable").toBool());
+    QVERIFY(root->property("noVehicleManager").toBool());
+    QVERIFY(root->property("noVideoManager").toBool());
+    QVERIFY(root->property("settingsReachable").toBool());
+    QVERIFY(!root->property("apmSupported").toBool());
+    QVERIFY(!root->property("touchAreas").toBool());
+
+    // The position dialog's controller: forms filled from the coordinate, edited, read back.
+    QVariant edited;
+    QVERIFY(QMetaObject::invokeMethod(root.get(), "editPosition", Q_RETURN_ARG(QVariant, edited)));
+    const QVariantList values = edited.toList();
+    QCOMPARE(values.size(), 3);
+    QCOMPARE(values.at(0).toInt(), 32);
+    QCOMPARE(values.at(1).toDouble(), 46.5);
+    QCOMPARE(values.at(2).toDouble(), 488.0);
 
     // The theme switch re-evaluates every palette binding.
     QVERIFY(QMetaObject::invokeMethod(root.get(), "switchTheme"));

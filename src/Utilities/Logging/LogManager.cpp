@@ -14,8 +14,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AppSettings.h"
+#include "LogManagerSettings.h"
 #include "LogModel.h"
 #include "MOXFileWriter.h"
+#include "SettingsManager.h"
 
 MOX_LOGGING_CATEGORY(LogManagerLog, "Utilities.LogManager")
 
@@ -330,9 +333,41 @@ void LogManager::setDiskLoggingEnabled(bool enabled)
 
 void LogManager::bindSettings()
 {
-    // The settings groups (log folder under the save path, "diskLoggingEnabled", the size and
-    // backup limits, "showAppLogTimestampAsElapsedTime") bind here once they exist; until then
-    // the setters above hold the defaults: disk logging off, 10 MiB, 5 backups.
+    if (_settingsBound) {
+        return;
+    }
+    SettingsManager *const settingsManager = SettingsManager::instance();
+    AppSettings *const appSettings = settingsManager ? settingsManager->appSettings() : nullptr;
+    LogManagerSettings *const logSettings = settingsManager ? settingsManager->logManagerSettings() : nullptr;
+    if (!appSettings || !logSettings) {
+        qCWarning(LogManagerLog) << "Settings are not initialised; the disk log stays off";
+        return;
+    }
+    _settingsBound = true;
+
+    setLogDirectory(appSettings->logSavePath());
+    (void) connect(appSettings, &AppSettings::savePathsChanged, this, [this, appSettings]() {
+        setLogDirectory(appSettings->logSavePath());
+    });
+
+    Fact *const enabled = logSettings->diskLoggingEnabled();
+    setDiskLoggingEnabled(enabled->rawValue().toBool());
+    (void) connect(enabled, &Fact::rawValueChanged, this, [this](const QVariant &value) { setDiskLoggingEnabled(value.toBool()); });
+
+    constexpr qint64 bytesPerMB = 1048576;
+    Fact *const maxFileSizeMB = logSettings->diskLoggingMaxFileSizeMB();
+    setMaxFileSize(maxFileSizeMB->rawValue().toLongLong() * bytesPerMB);
+    (void) connect(maxFileSizeMB, &Fact::rawValueChanged, this, [this](const QVariant &value) { setMaxFileSize(value.toLongLong() * bytesPerMB); });
+
+    Fact *const maxBackupFiles = logSettings->diskLoggingMaxBackupFiles();
+    setMaxBackupFiles(maxBackupFiles->rawValue().toInt());
+    (void) connect(maxBackupFiles, &Fact::rawValueChanged, this, [this](const QVariant &value) { setMaxBackupFiles(value.toInt()); });
+
+    Fact *const timestampAsElapsed = appSettings->showAppLogTimestampAsElapsedTime();
+    _model->setTimestampAsElapsed(timestampAsElapsed->rawValue().toBool());
+    (void) connect(timestampAsElapsed, &Fact::rawValueChanged, _model, [this](const QVariant &value) {
+        _model->setTimestampAsElapsed(value.toBool());
+    });
 
     // Entries logged before the settings existed reach the disk log too.
     if (_diskLoggingEnabled) {

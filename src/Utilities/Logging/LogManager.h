@@ -25,8 +25,8 @@ MOX_DECLARE_LOGGING_CATEGORY(LogManagerLog)
 // enters the LogModel and, while disk logging is on, the disk log "AppLog.log" (rotated by size
 // into AppLog.1.log ... AppLog.N.log). Exports the collected log as text or CSV.
 //
-// Settings seam: until the settings groups exist, disk logging, the log folder and the limits are
-// set through the setters below; bindSettings() is where the settings binding joins.
+// bindSettings() ties disk logging, the log folder and the limits to the settings groups once they
+// exist; until then (and in tests) the setters below hold them: disk logging off, 10 MiB, 5 backups.
 class LogManager : public QObject
 {
     Q_OBJECT
@@ -71,7 +71,9 @@ public:
     Q_INVOKABLE void clearError();
     Q_INVOKABLE void flush();
 
-    // Binds disk logging, the log folder and the limits to the application settings.
+    // Binds disk logging ("diskLoggingEnabled"), the log folder (the save path's "Logs" folder), the
+    // size and backup limits and the log viewer's timestamp column to their settings and follows
+    // their changes. Once; needs an initialised SettingsManager (otherwise warns and does nothing).
     void bindSettings();
 
     QString logDirectory() const { return _logDirectory; }
@@ -119,6 +121,7 @@ private:
     bool _hasError = false;
     QString _lastError;
     bool _diskLoggingEnabled = false;
+    bool _settingsBound = false;
     qint64 _maxFileSize = defaultMaxFileSize;
     int _maxBackupFiles = defaultMaxBackupFiles;
     int _maxDiskQueueEntries = defaultMaxDiskQueueEntries;

@@ -6,11 +6,31 @@
 #include <thread>
 #include <vector>
 
+#include "AppSettings.h"
 #include "LogManager.h"
+#include "LogManagerSettings.h"
 #include "LogModel.h"
 #include "MOXFileWriter.h"
+#include "SettingsTestHelpers.h"
 
 Q_LOGGING_CATEGORY(TstLogManagerLog, "Test.LogManager", QtDebugMsg)
+
+namespace tst_LogManager_helpers {
+
+// The settings groups over an empty store of this test (the core plugin made once).
+void prepareSettings(const QVariantMap &stored = {})
+{
+    static bool corePluginMade = false;
+    SettingsTestHelpers::setUpApplication(QStringLiteral("tst_LogManager"));
+    if (!corePluginMade) {
+        SettingsTestHelpers::createCorePlugin();
+        corePluginMade = true;
+    }
+    SettingsTestHelpers::destroyManager();
+    SettingsTestHelpers::resetStore(stored);
+}
+
+} // namespace tst_LogManager_helpers
 
 class tst_LogManager : public QObject
 {
@@ -26,6 +46,8 @@ private slots:
     void diskLogAndRotation_data();
     void diskLogAndRotation();
     void diskToggle();
+    void settingsBinding();
+    void settingsBindingWritesEarlierEntries();
     void errorSuspendsThenResumes();
     void diskQueueIsBounded();
     void queuedEntriesAreBounded();
@@ -211,6 +233,84 @@ void tst_LogManager::diskToggle()
     const QByteArray content = readAll(dir.filePath("AppLog.log"));
     QVERIFY(content.contains("after"));
     QVERIFY(!content.contains("while off"));
+}
+
+void tst_LogManager::settingsBinding()
+{
+    // Messages reach the test's own handler too, so that expected warnings can be declared.
+    LogManager::setPreviousHandler(_previous);
+    tst_LogManager_helpers::prepareSettings();
+    QTemporaryDir saveDir;
+    QVERIFY(saveDir.isValid());
+    LogManager manager;
+    {
+        // Without settings groups nothing is bound and the disk log stays off.
+        QTest::ignoreMessage(QtWarningMsg, "Settings are not initialised; the disk log stays off");
+        manager.bindSettings();
+        QVERIFY(!manager.diskLoggingEnabled());
+    }
+    SettingsManager *settings = SettingsTestHelpers::freshManager();
+    AppSettings *app = settings->appSettings();
+    LogManagerSettings *logSettings = settings->logManagerSettings();
+    app->savePath()->setRawValue(saveDir.path());
+
+    // Defaults: disk logging off, 10 MB, 5 backups, the "Logs" folder of the save path, elapsed time.
+    manager.bindSettings();
+    QVERIFY(!manager.diskLoggingEnabled());
+    QCOMPARE(manager.maxFileSize(), qint64(10) * 1048576);
+    QCOMPARE(manager.maxBackupFiles(), 5);
+    const QString logs = QDir(saveDir.path()).filePath(QStringLiteral("Logs"));
+    QCOMPARE(manager.logDirectory(), logs);
+    QVERIFY(manager.model()->timestampAsElapsed());
+
+    // Later changes of the settings are followed.
+    logSettings->diskLoggingMaxFileSizeMB()->setRawValue(2);
+    logSettings->diskLoggingMaxBackupFiles()->setRawValue(0);
+    QCOMPARE(manager.maxFileSize(), qint64(2) * 1048576);
+    QCOMPARE(manager.maxBackupFiles(), 0);
+    app->showAppLogTimestampAsElapsedTime()->setRawValue(false);
+    QVERIFY(!manager.model()->timestampAsElapsed());
+
+    logSettings->diskLoggingEnabled()->setRawValue(true);
+    QVERIFY(manager.diskLoggingEnabled());
+    qCWarning(TstLogManagerLog) << "after enabling";
+    QTRY_VERIFY(messagesOf(manager.model()).contains(QStringLiteral("after enabling")));
+    manager.flush();
+    QTRY_VERIFY(readAll(QDir(logs).filePath(QStringLiteral("AppLog.log"))).contains("after enabling"));
+
+    // A new save path moves the disk log with it.
+    QTemporaryDir otherSaveDir;
+    app->savePath()->setRawValue(otherSaveDir.path());
+    const QString otherLogs = QDir(otherSaveDir.path()).filePath(QStringLiteral("Logs"));
+    QCOMPARE(manager.logDirectory(), otherLogs);
+    qCWarning(TstLogManagerLog) << "in the new folder";
+    QTRY_VERIFY(messagesOf(manager.model()).contains(QStringLiteral("in the new folder")));
+    manager.flush();
+    QTRY_VERIFY(readAll(QDir(otherLogs).filePath(QStringLiteral("AppLog.log"))).contains("in the new folder"));
+
+    logSettings->diskLoggingEnabled()->setRawValue(false);
+    QVERIFY(!manager.diskLoggingEnabled());
+    SettingsTestHelpers::destroyManager();
+    LogManager::setPreviousHandler(nullptr);
+}
+
+void tst_LogManager::settingsBindingWritesEarlierEntries()
+{
+    // With disk logging stored as on, what was logged before the binding reaches the disk log.
+    LogManager::setPreviousHandler(_previous);
+    QTemporaryDir saveDir;
+    tst_LogManager_helpers::prepareSettings({{QStringLiteral("LogManager/diskLoggingEnabled"), true}, {QStringLiteral("savePath"), saveDir.path()}});
+    SettingsManager *settings = SettingsTestHelpers::freshManager();
+    LogManager manager;
+    qCWarning(TstLogManagerLog) << "logged before the settings binding";
+    QTRY_VERIFY(messagesOf(manager.model()).contains(QStringLiteral("logged before the settings binding")));
+    manager.bindSettings();
+    QVERIFY(manager.diskLoggingEnabled());
+    QCOMPARE(manager.logDirectory(), settings->appSettings()->logSavePath());
+    manager.flush();
+    QTRY_VERIFY(readAll(QDir(manager.logDirectory()).filePath(QStringLiteral("AppLog.log"))).contains("logged before the settings binding"));
+    SettingsTestHelpers::destroyManager();
+    LogManager::setPreviousHandler(nullptr);
 }
 
 void tst_LogManager::errorSuspendsThenResumes()

@@ -1,0 +1,197 @@
+#pragma once
+
+// The adapter between the station and one autopilot family. Everything that differs between
+// autopilots is asked of it: flight-mode names and how a mode is set, guided actions,
+// capabilities and limits, message hooks, vehicle images and toolbar indicators. The base class
+// is the generic plugin: every answer describes a vehicle that supports nothing special. One
+// plugin object serves every vehicle of its kind, so it keeps no per-vehicle state; per-vehicle
+// data lives in a FirmwarePluginInstanceData attached to the vehicle.
+
+#include "MAVLinkLib.h"
+#include "MOXLoggingCategory.h"
+
+#include <QtCore/QList>
+#include <QtCore/QMap>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtPositioning/QGeoCoordinate>
+
+class FactGroup;
+class FactMetaData;
+class LinkInterface;
+class Vehicle;
+
+MOX_DECLARE_LOGGING_CATEGORY(FirmwarePluginLog)
+
+/// One flight mode of an autopilot.
+struct FirmwareFlightMode
+{
+    QString mode_name;
+    uint8_t standard_mode = 0;
+    uint32_t custom_mode = 0;
+    bool userSelectable = true;
+    bool advanced = false;
+    bool fixedWing = false;
+    bool multiRotor = false;
+};
+using FlightModeList = QList<FirmwareFlightMode>;
+
+/// Per-vehicle data of a firmware plugin, child of the vehicle. Keeps what the command queue has
+/// learned about the vehicle's support of each command.
+class FirmwarePluginInstanceData : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum CommandSupport {
+        Supported = 23,
+        Unsupported = 24,
+        Unknown = 25,
+    };
+    Q_ENUM(CommandSupport)
+
+    explicit FirmwarePluginInstanceData(QObject *parent = nullptr);
+    ~FirmwarePluginInstanceData() override;
+
+    /// Whether any firmware version of this autopilot supports the command; the base knows nothing.
+    virtual CommandSupport commandSupport(int command) const;
+
+    /// Support learned from the vehicle's acknowledgements, filled by the command queue.
+    QMap<int, CommandSupport> learnedCommandSupport;
+};
+
+class FirmwarePlugin : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// Capability bits asked with hasCapabilities.
+    enum FirmwareSupportBits {
+        FlightModeSetBit = 1,
+        PauseVehicleBit = 2,
+        GuidedModeBit = 4,
+        OrbitModeBit = 8,
+        TakeoffMissionCommandBit = 16,
+        RoiModeBit = 32,
+        ChangeHeadingBit = 64,
+        GuidedTakeoffWithAltitudeBit = 128,
+        VtolMulticopterTakeoffBit = 256,
+    };
+    Q_ENUM(FirmwareSupportBits)
+
+    explicit FirmwarePlugin(QObject *parent = nullptr);
+    ~FirmwarePlugin() override;
+
+    virtual void prepareVehicle(Vehicle *vehicle);
+    /// True only when every requested bit is supported.
+    virtual bool hasCapabilities(const Vehicle *vehicle, uint32_t capabilities) const;
+
+    // ---- flight modes ----
+    virtual QStringList flightModes(Vehicle *vehicle) const;
+    virtual QString flightMode(uint8_t baseMode, uint32_t customMode) const;
+    virtual bool setFlightMode(const QString &flightMode, uint8_t *baseMode, uint32_t *customMode) const;
+    virtual bool setsModeByCommand() const { return false; }
+    virtual QString pauseFlightMode() const { return QString(); }
+    virtual QString missionFlightMode() const { return QString(); }
+    virtual QString rtlFlightMode() const { return QString(); }
+    virtual QString smartRTLFlightMode() const { return QString(); }
+    virtual bool supportsSmartRTL() const { return false; }
+    virtual QString landFlightMode() const { return QString(); }
+    virtual QString takeoffFlightMode() const { return QString(); }
+    virtual QString motorDetectionFlightMode() const { return QString(); }
+    virtual QString stabilizedFlightMode() const { return QString(); }
+    virtual QString takeControlFlightMode() const { return QString(); }
+    virtual bool isGuidedMode(const Vehicle *vehicle) const;
+    virtual QString gotoFlightMode() const { return QString(); }
+    virtual QString followFlightMode() const { return QString(); }
+
+    // ---- guided actions (the base shows "Guided mode not supported by Vehicle.") ----
+    virtual void setGuidedMode(Vehicle *vehicle, bool guidedMode);
+    virtual void pauseVehicle(Vehicle *vehicle);
+    virtual void guidedModeRTL(Vehicle *vehicle, bool smartRTL);
+    virtual void guidedModeLand(Vehicle *vehicle);
+    virtual void guidedModeTakeoff(Vehicle *vehicle, double altitudeRelative);
+    virtual void guidedModeChangeHeading(Vehicle *vehicle, const QGeoCoordinate &headingCoord);
+    virtual bool guidedModeROI(Vehicle *vehicle, const QGeoCoordinate &coordinate, double relativeAltitude);
+    virtual void startTakeoff(Vehicle *vehicle);
+    virtual void startMission(Vehicle *vehicle);
+    virtual bool guidedModeGotoLocation(Vehicle *vehicle, const QGeoCoordinate &gotoCoord, double forwardFlightLoiterRadius);
+    virtual void guidedModeChangeAltitude(Vehicle *vehicle, double altitudeChange, bool pauseVehicle);
+    virtual void guidedModeChangeGroundSpeedMetersSecond(Vehicle *vehicle, double groundspeed);
+    virtual void guidedModeChangeEquivalentAirspeedMetersSecond(Vehicle *vehicle, double airspeedEquiv);
+
+    // ---- limits and flags ----
+    virtual double minimumTakeoffAltitudeMeters(Vehicle *vehicle) const;
+    virtual double maximumHorizontalSpeedMultirotorMetersSecond(Vehicle *vehicle) const;
+    virtual double maximumEquivalentAirspeed(Vehicle *vehicle) const;
+    virtual double minimumEquivalentAirspeed(Vehicle *vehicle) const;
+    virtual bool hasGripper(const Vehicle *vehicle) const;
+    virtual bool haveMRSpeedLimits(Vehicle *vehicle) const;
+    virtual bool haveFWSpeedLimits(Vehicle *vehicle) const;
+    virtual bool supportsThrottleModeCenterZero() const { return true; }
+    virtual bool supportsNegativeThrust(Vehicle *vehicle) const;
+    virtual bool supportsRadio() const { return true; }
+    virtual bool supportsJSButton() const { return false; }
+    virtual bool supportsMotorInterference() const { return true; }
+
+    // ---- messages ----
+    /// Every message accepted for the vehicle passes here first; false drops it.
+    virtual bool filterIncomingMessage(Vehicle *vehicle, mavlink_message_t *message);
+    /// Every message the vehicle sends passes here; called on any thread.
+    virtual void rewriteOutgoingMessage(Vehicle *vehicle, LinkInterface *outgoingLink, mavlink_message_t *message);
+
+    // ---- missions and parameters ----
+    virtual bool missionHasHomeItem() const { return false; }
+    /// Empty: no restriction.
+    virtual QList<int> availableMissionCommands(int vehicleClass) const;
+    virtual QString missionCommandOverrides(int vehicleClass) const;
+    using ParameterRenameTable = QMap<int, QMap<int, QMap<QString, QString>>>;
+    virtual const ParameterRenameTable &parameterRenameTable() const;
+    virtual int parameterRenameLatestMinor(int majorVersion) const;
+    virtual bool hasCoaxialMotors(Vehicle *vehicle) const;
+    virtual bool hasXConfigMotors(Vehicle *vehicle) const;
+    virtual QString offlineParameterFile(Vehicle *vehicle) const;
+
+    // ---- user interface ----
+    virtual QString vehicleImageOpaque(const Vehicle *vehicle) const;
+    virtual QString vehicleImageOutline(const Vehicle *vehicle) const;
+    virtual QVariant expandedToolbarIndicatorSource(const Vehicle *vehicle, const QString &indicatorName) const;
+    virtual const QVariantList &toolIndicators(const Vehicle *vehicle);
+
+    /// The plugin's own fact groups, or null.
+    virtual const QMap<QString, FactGroup *> *firmwareFactGroups() { return nullptr; }
+    /// Battery capacity (mAh) and hover and cruise currents (A); 0 disables the estimate.
+    virtual void batteryUsageFigures(Vehicle *vehicle, int &mAhBattery, double &hoverAmps, double &cruiseAmps) const;
+    virtual QString disarmDelayParameterName(Vehicle *vehicle) const;
+    virtual bool gimbalAxes(Vehicle *vehicle, bool &rollSupported, bool &pitchSupported, bool &yawSupported) const;
+    virtual uint32_t expandHighLatencyCustomMode(uint16_t highLatencyCustomMode) const { return highLatencyCustomMode; }
+    virtual void tailorFactMetaData(uint8_t vehicleType, FactMetaData *metaData);
+    virtual QString getHobbsMeter(Vehicle *vehicle) const;
+    /// The standard-mode list of the vehicle replaces the plugin's flight-mode list.
+    virtual void applyAvailableFlightModes(const FlightModeList &modeList);
+    virtual int autopilotTypeNumber() const { return MAV_AUTOPILOT_GENERIC; }
+    virtual int vehicleCustomMode(int modeNumber) const { return modeNumber; }
+
+    // ---- shared helpers ----
+    /// Sends MAV_CMD_DO_SET_ROI_LOCATION to the vehicle's default component.
+    void _sendROICommand(Vehicle *vehicle, const QGeoCoordinate &coordinate, MAV_FRAME frame, float altitude);
+    /// Arms and waits up to 1.5 s (events processed) for the vehicle to report armed.
+    bool armAndWait(Vehicle *vehicle);
+    void _updateFlightModeList(const FlightModeList &modeList);
+    void _addNewFlightMode(const FirmwareFlightMode &flightMode);
+    const FlightModeList &flightModeList() const { return _flightModeList; }
+
+    /// "<firmware name>_<vehicle class name>", e.g. "ArduPilot_Multi-Rotor".
+    static QString firmwareVehicleKey(const Vehicle *vehicle);
+    /// True when newVersion parses as a version and oldVersion does not, or is older.
+    static bool compareVersionStrings(const QString &newVersion, const QString &oldVersion);
+
+signals:
+    void toolIndicatorsChanged();
+
+protected:
+    FlightModeList _flightModeList;
+    QMap<uint32_t, QString> _modeEnumToString;
+    QVariantList _toolIndicatorList;
+};

@@ -1,0 +1,46 @@
+#include "SendMavlinkMessageState.h"
+
+#include "MAVLinkProtocol.h"
+#include "MOXStateMachine.h"
+#include "Vehicle.h"
+#include "VehicleLinkManager.h"
+
+SendMavlinkMessageState::SendMavlinkMessageState(QState *parent, MessageEncoder encoder)
+    : MOXState(QStringLiteral("SendMavlinkMessageState"), parent)
+    , _encoder(std::move(encoder))
+{
+    (void) connect(this, &QAbstractState::entered, this, &SendMavlinkMessageState::_sendMessage);
+}
+
+SendMavlinkMessageState::~SendMavlinkMessageState() = default;
+
+void SendMavlinkMessageState::_sendMessage()
+{
+    if (++_runCount > (_maxRetries + 1)) {
+        qCDebug(MOXStateMachineLog) << "Exceeded maximum retries" << logName();
+        emit error();
+        return;
+    }
+    if (!_encoder) {
+        qCDebug(MOXStateMachineLog) << "No MAVLink message encoder configured" << logName();
+        emit error();
+        return;
+    }
+
+    Vehicle *vehicle = this->vehicle();
+    const SharedLinkInterfacePtr link = vehicle ? vehicle->vehicleLinkManager()->primaryLink() : SharedLinkInterfacePtr();
+    if (!link) {
+        qCWarning(MOXStateMachineLog) << "No active link available to send MAVLink message" << logName();
+        emit error();
+        return;
+    }
+
+    mavlink_message_t message{};
+    _encoder(MAVLinkProtocol::getSystemId(), link->mavlinkChannel(), &message);
+    if (!vehicle->sendMessageOnLinkThreadSafe(link.get(), message)) {
+        qCWarning(MOXStateMachineLog) << "Failed to send MAVLink message" << logName();
+        emit error();
+        return;
+    }
+    emit advance();
+}
