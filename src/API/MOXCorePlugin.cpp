@@ -2,11 +2,14 @@
 
 #include "AppSettings.h"
 #include "FactMetaData.h"
+#include "FirmwarePluginManager.h"
+#include "MOXMAVLink.h"
 #include "MOXOptions.h"
 #include "MOXPaletteColorInfo.h"
 #include "QmlComponentInfo.h"
 #include "QmlObjectListModel.h"
 #include "SettingsManager.h"
+#include "Vehicle.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMutex>
@@ -173,7 +176,9 @@ QString MOXCorePlugin::showAdvancedUIMessage() const
 
 bool MOXCorePlugin::showInitialSetupVehiclePreferences() const
 {
-    return true;
+    // Nothing to choose when the build supports one firmware with one vehicle class.
+    FirmwarePluginManager *const firmwarePlugins = FirmwarePluginManager::instance();
+    return !(firmwarePlugins && firmwarePlugins->hasSingleFirmwareAndVehicleClass());
 }
 
 QGeoPositionInfoSource *MOXCorePlugin::createPositionSource(QObject *parent)
@@ -284,10 +289,13 @@ QString MOXCorePlugin::stableDownloadUrl() const
 
 QVariantList MOXCorePlugin::complexItemTypes(Vehicle *vehicle)
 {
-    // The vehicle's class decides whether "Structure Scan" is offered (multi-rotor and VTOL
-    // only). Until the vehicle core is part of the build there is no vehicle class to read.
-    Q_UNUSED(vehicle);
-    return complexItemTypeList(false);
+    // The vehicle's class decides whether "Structure Scan" is offered (multi-rotor and VTOL only).
+    bool includeStructureScan = false;
+    if (vehicle) {
+        const MOXMAVLink::VehicleClass_t vehicleClass = MOXMAVLink::vehicleClass(static_cast<MAV_TYPE>(vehicle->vehicleType()));
+        includeStructureScan = (vehicleClass == MOXMAVLink::VehicleClassMultiRotor) || (vehicleClass == MOXMAVLink::VehicleClassVTOL);
+    }
+    return complexItemTypeList(includeStructureScan);
 }
 
 QVariantList MOXCorePlugin::complexItemTypeList(bool includeStructureScan)

@@ -107,6 +107,45 @@ QString typeKey(FactMetaData::ValueType_t type)
     return key ? QString::fromLatin1(key) : QString::number(static_cast<int>(type));
 }
 
+enum class LimitSide { Lower, Upper };
+
+// Whether `value` lies on the allowed side of a lower or upper `limit` for a fact of `type`. A NaN
+// value always does; a negative value of an unsigned type is below every limit; types without an
+// order have no limits.
+bool isWithinLimit(FactMetaData::ValueType_t type, const QVariant &value, const QVariant &limit, LimitSide side)
+{
+    const auto within = [side](auto v, auto l) { return (side == LimitSide::Lower) ? (l <= v) : (v <= l); };
+    switch (type) {
+    case FactMetaData::valueTypeUint8:
+    case FactMetaData::valueTypeUint16:
+    case FactMetaData::valueTypeUint32:
+    case FactMetaData::valueTypeUint64:
+        if (isNegative(value)) {
+            return side == LimitSide::Upper;
+        }
+        return within(value.toULongLong(), limitAsUInt64(limit));
+    case FactMetaData::valueTypeInt8:
+    case FactMetaData::valueTypeInt16:
+    case FactMetaData::valueTypeInt32:
+    case FactMetaData::valueTypeInt64:
+        return within(valueAsInt64(value), limitAsInt64(limit));
+    case FactMetaData::valueTypeFloat: {
+        const float f = value.toFloat();
+        return std::isnan(f) || within(f, limit.toFloat());
+    }
+    case FactMetaData::valueTypeDouble: {
+        const double d = value.toDouble();
+        return std::isnan(d) || within(d, limit.toDouble());
+    }
+    case FactMetaData::valueTypeString:
+    case FactMetaData::valueTypeBool:
+    case FactMetaData::valueTypeElapsedTimeInSeconds:
+    case FactMetaData::valueTypeCustom:
+        break;
+    }
+    return true;
+}
+
 } // namespace FactMetaDataPrivate
 
 FactMetaData::FactMetaData(QObject *parent)
@@ -319,68 +358,12 @@ QString FactMetaData::typeToString(ValueType_t type)
 
 bool FactMetaData::_isWithinLowerLimit(const QVariant &value, const QVariant &limit) const
 {
-    switch (_type) {
-    case valueTypeUint8:
-    case valueTypeUint16:
-    case valueTypeUint32:
-    case valueTypeUint64:
-        if (FactMetaDataPrivate::isNegative(value)) {
-            return false;
-        }
-        return FactMetaDataPrivate::limitAsUInt64(limit) <= value.toULongLong();
-    case valueTypeInt8:
-    case valueTypeInt16:
-    case valueTypeInt32:
-    case valueTypeInt64:
-        return FactMetaDataPrivate::limitAsInt64(limit) <= FactMetaDataPrivate::valueAsInt64(value);
-    case valueTypeFloat: {
-        const float f = value.toFloat();
-        return std::isnan(f) || limit.toFloat() <= f;
-    }
-    case valueTypeDouble: {
-        const double d = value.toDouble();
-        return std::isnan(d) || limit.toDouble() <= d;
-    }
-    case valueTypeString:
-    case valueTypeBool:
-    case valueTypeElapsedTimeInSeconds:
-    case valueTypeCustom:
-        break;
-    }
-    return true;
+    return FactMetaDataPrivate::isWithinLimit(_type, value, limit, FactMetaDataPrivate::LimitSide::Lower);
 }
 
 bool FactMetaData::_isWithinUpperLimit(const QVariant &value, const QVariant &limit) const
 {
-    switch (_type) {
-    case valueTypeUint8:
-    case valueTypeUint16:
-    case valueTypeUint32:
-    case valueTypeUint64:
-        if (FactMetaDataPrivate::isNegative(value)) {
-            return true;
-        }
-        return value.toULongLong() <= FactMetaDataPrivate::limitAsUInt64(limit);
-    case valueTypeInt8:
-    case valueTypeInt16:
-    case valueTypeInt32:
-    case valueTypeInt64:
-        return FactMetaDataPrivate::valueAsInt64(value) <= FactMetaDataPrivate::limitAsInt64(limit);
-    case valueTypeFloat: {
-        const float f = value.toFloat();
-        return std::isnan(f) || f <= limit.toFloat();
-    }
-    case valueTypeDouble: {
-        const double d = value.toDouble();
-        return std::isnan(d) || d <= limit.toDouble();
-    }
-    case valueTypeString:
-    case valueTypeBool:
-    case valueTypeElapsedTimeInSeconds:
-    case valueTypeCustom:
-        break;
-    }
-    return true;
+    return FactMetaDataPrivate::isWithinLimit(_type, value, limit, FactMetaDataPrivate::LimitSide::Upper);
 }
 
 QVariant FactMetaData::rawDefaultValue() const

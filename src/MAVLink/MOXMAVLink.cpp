@@ -39,6 +39,45 @@ const ComponentNames &componentNames()
     return table;
 }
 
+struct VehicleClassName {
+    MOXMAVLink::VehicleClass_t vehicleClass;
+    const char *shown;
+    const char *internal;
+};
+
+constexpr VehicleClassName vehicleClassNames[] = {
+    {MOXMAVLink::VehicleClassGeneric, "Generic", "Generic"},
+    {MOXMAVLink::VehicleClassFixedWing, "Fixed Wing", "FixedWing"},
+    {MOXMAVLink::VehicleClassMultiRotor, "Multi-Rotor", "MultiRotor"},
+    {MOXMAVLink::VehicleClassAirship, "Airship", "Airship"},
+    {MOXMAVLink::VehicleClassRoverBoat, "Rover-Boat", "RoverBoat"},
+    {MOXMAVLink::VehicleClassSub, "Sub", "Sub"},
+    {MOXMAVLink::VehicleClassVTOL, "VTOL", "VTOL"},
+    {MOXMAVLink::VehicleClassSpacecraft, "Spacecraft", "Spacecraft"},
+};
+
+const VehicleClassName *findVehicleClassName(MOXMAVLink::VehicleClass_t vehicleClass)
+{
+    for (const VehicleClassName &row : vehicleClassNames) {
+        if (row.vehicleClass == vehicleClass) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+struct FirmwareVersionTypeName {
+    FIRMWARE_VERSION_TYPE type;
+    QLatin1String text;
+};
+
+constexpr FirmwareVersionTypeName firmwareVersionTypeNames[] = {
+    {FIRMWARE_VERSION_TYPE_DEV, QLatin1String("dev")},
+    {FIRMWARE_VERSION_TYPE_ALPHA, QLatin1String("alpha")},
+    {FIRMWARE_VERSION_TYPE_BETA, QLatin1String("beta")},
+    {FIRMWARE_VERSION_TYPE_RC, QLatin1String("rc")},
+};
+
 } // namespace MOXMAVLinkDetail
 
 MOXMAVLink::MOXMAVLink(QObject *parent)
@@ -86,50 +125,14 @@ QList<MOXMAVLink::VehicleClass_t> MOXMAVLink::allVehicleClasses()
 
 QString MOXMAVLink::vehicleClassToString(VehicleClass_t vehicleClass)
 {
-    switch (vehicleClass) {
-    case VehicleClassGeneric:
-        return QStringLiteral("Generic");
-    case VehicleClassFixedWing:
-        return QStringLiteral("Fixed Wing");
-    case VehicleClassMultiRotor:
-        return QStringLiteral("Multi-Rotor");
-    case VehicleClassAirship:
-        return QStringLiteral("Airship");
-    case VehicleClassRoverBoat:
-        return QStringLiteral("Rover-Boat");
-    case VehicleClassSub:
-        return QStringLiteral("Sub");
-    case VehicleClassVTOL:
-        return QStringLiteral("VTOL");
-    case VehicleClassSpacecraft:
-        return QStringLiteral("Spacecraft");
-    default:
-        return QStringLiteral("Unknown");
-    }
+    const MOXMAVLinkDetail::VehicleClassName *const row = MOXMAVLinkDetail::findVehicleClassName(vehicleClass);
+    return row ? QString::fromLatin1(row->shown) : QStringLiteral("Unknown");
 }
 
 QString MOXMAVLink::vehicleClassInternalName(VehicleClass_t vehicleClass)
 {
-    switch (vehicleClass) {
-    case VehicleClassGeneric:
-        return QStringLiteral("Generic");
-    case VehicleClassFixedWing:
-        return QStringLiteral("FixedWing");
-    case VehicleClassMultiRotor:
-        return QStringLiteral("MultiRotor");
-    case VehicleClassAirship:
-        return QStringLiteral("Airship");
-    case VehicleClassRoverBoat:
-        return QStringLiteral("RoverBoat");
-    case VehicleClassSub:
-        return QStringLiteral("Sub");
-    case VehicleClassVTOL:
-        return QStringLiteral("VTOL");
-    case VehicleClassSpacecraft:
-        return QStringLiteral("Spacecraft");
-    default:
-        return QStringLiteral("Unknown");
-    }
+    const MOXMAVLinkDetail::VehicleClassName *const row = MOXMAVLinkDetail::findVehicleClassName(vehicleClass);
+    return row ? QString::fromLatin1(row->internal) : QStringLiteral("Unknown");
 }
 
 MOXMAVLink::VehicleClass_t MOXMAVLink::vehicleClassFromString(const QString &vehicleClass)
@@ -255,34 +258,21 @@ QString MOXMAVLink::mavSysStatusSensorToString(MAV_SYS_STATUS_SENSOR sysStatusSe
 
 QString MOXMAVLink::firmwareVersionTypeToString(FIRMWARE_VERSION_TYPE firmwareVersionType)
 {
-    switch (firmwareVersionType) {
-    case FIRMWARE_VERSION_TYPE_DEV:
-        return QStringLiteral("dev");
-    case FIRMWARE_VERSION_TYPE_ALPHA:
-        return QStringLiteral("alpha");
-    case FIRMWARE_VERSION_TYPE_BETA:
-        return QStringLiteral("beta");
-    case FIRMWARE_VERSION_TYPE_RC:
-        return QStringLiteral("rc");
-    default:
-        return QString();
+    for (const MOXMAVLinkDetail::FirmwareVersionTypeName &row : MOXMAVLinkDetail::firmwareVersionTypeNames) {
+        if (row.type == firmwareVersionType) {
+            return row.text;
+        }
     }
+    return QString();
 }
 
 FIRMWARE_VERSION_TYPE MOXMAVLink::firmwareVersionTypeFromString(const QString &firmwareVersionType)
 {
     const QString text = firmwareVersionType.trimmed();
-    if (text == QLatin1String("dev")) {
-        return FIRMWARE_VERSION_TYPE_DEV;
-    }
-    if (text == QLatin1String("alpha")) {
-        return FIRMWARE_VERSION_TYPE_ALPHA;
-    }
-    if (text == QLatin1String("beta")) {
-        return FIRMWARE_VERSION_TYPE_BETA;
-    }
-    if (text == QLatin1String("rc")) {
-        return FIRMWARE_VERSION_TYPE_RC;
+    for (const MOXMAVLinkDetail::FirmwareVersionTypeName &row : MOXMAVLinkDetail::firmwareVersionTypeNames) {
+        if (text == row.text) {
+            return row.type;
+        }
     }
     return FIRMWARE_VERSION_TYPE_OFFICIAL;
 }

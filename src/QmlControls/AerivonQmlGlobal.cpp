@@ -1,6 +1,7 @@
 #include "AerivonQmlGlobal.h"
 
 #include "AudioOutput.h"
+#include "FirmwarePluginManager.h"
 #include "LinkManager.h"
 #include "MOXBuildDate.h"
 #include "FlightMapSettings.h"
@@ -8,6 +9,8 @@
 #include "MOXFileHelper.h"
 #include "MOXPalette.h"
 #include "MOXVersionCheck.h"
+#include "Vehicle.h" // before MultiVehicleManager.h, whose inline accessors need the full type
+#include "MultiVehicleManager.h"
 #include "SettingsManager.h"
 
 #include <QtCore/QCoreApplication>
@@ -53,6 +56,7 @@ bool fuzzyEqual(const QPointF &a, const QPointF &b)
 AerivonQmlGlobal::AerivonQmlGlobal(QObject *parent)
     : QObject(parent)
     , _linkManager(LinkManager::instance())
+    , _multiVehicleManager(MultiVehicleManager::instance())
     , _corePlugin(MOXCorePlugin::instance())
     , _settingsManager(SettingsManager::instance())
     , _globalPalette(new MOXPalette(this))
@@ -160,6 +164,30 @@ QString AerivonQmlGlobal::newStableVersion()
 {
     const MOXVersionCheck *const versionCheck = MOXVersionCheck::instance();
     return versionCheck ? versionCheck->newStableVersion() : QString();
+}
+
+bool AerivonQmlGlobal::singleFirmwareSupport()
+{
+    FirmwarePluginManager *const firmwarePlugins = FirmwarePluginManager::instance();
+    return firmwarePlugins && (firmwarePlugins->supportedFirmwareClasses().count() == 1);
+}
+
+bool AerivonQmlGlobal::singleVehicleSupport()
+{
+    FirmwarePluginManager *const firmwarePlugins = FirmwarePluginManager::instance();
+    return firmwarePlugins && firmwarePlugins->hasSingleFirmwareAndVehicleClass();
+}
+
+bool AerivonQmlGlobal::px4ProFirmwareSupported()
+{
+    FirmwarePluginManager *const firmwarePlugins = FirmwarePluginManager::instance();
+    return firmwarePlugins && firmwarePlugins->isFirmwareClassSupported(MAV_AUTOPILOT_PX4);
+}
+
+bool AerivonQmlGlobal::apmFirmwareSupported()
+{
+    FirmwarePluginManager *const firmwarePlugins = FirmwarePluginManager::instance();
+    return firmwarePlugins && firmwarePlugins->isFirmwareClassSupported(MAV_AUTOPILOT_ARDUPILOTMEGA);
 }
 
 void AerivonQmlGlobal::testAudioOutput()

@@ -14,6 +14,7 @@
 MOX_DECLARE_LOGGING_CATEGORY(AerivonQmlGlobalLog)
 
 class LinkManager;
+class MultiVehicleManager;
 class MOXCorePlugin;
 class MOXPalette;
 class SettingsManager;
@@ -35,10 +36,12 @@ class AerivonQmlGlobal : public QObject
     Q_MOC_INCLUDE("MOXPalette.h")
     Q_MOC_INCLUDE("SettingsManager.h")
     Q_MOC_INCLUDE("LinkManager.h")
+    Q_MOC_INCLUDE("Vehicle.h")
+    Q_MOC_INCLUDE("MultiVehicleManager.h")
     Q_PROPERTY(QString appName READ appName CONSTANT)
     Q_PROPERTY(LinkManager *linkManager READ linkManager CONSTANT)
     Q_PROPERTY(QObject *serialPortManager READ serialPortManager CONSTANT)
-    Q_PROPERTY(QObject *multiVehicleManager READ multiVehicleManager CONSTANT)
+    Q_PROPERTY(MultiVehicleManager *multiVehicleManager READ multiVehicleManager CONSTANT)
     Q_PROPERTY(QObject *mapEngineManager READ mapEngineManager CONSTANT)
     Q_PROPERTY(QObject *positionManager READ positionManager CONSTANT)
     Q_PROPERTY(QObject *videoManager READ videoManager CONSTANT)
@@ -92,11 +95,11 @@ public:
 
     static QString appName();
     LinkManager *linkManager() const { return _linkManager; }
+    MultiVehicleManager *multiVehicleManager() const { return _multiVehicleManager; }
     // The managers below belong to parts of the ground station that this build does not hold
-    // yet (serial ports, vehicles, offline maps, GNSS, video, ADS-B, mission commands, signing
-    // keys): QML reaches them under their names and gets null until they join the build.
+    // yet (serial ports, offline maps, GNSS, video, ADS-B, mission commands, signing keys): QML
+    // reaches them under their names and gets null until they join the build.
     static QObject *serialPortManager() { return nullptr; }
-    static QObject *multiVehicleManager() { return nullptr; }
     static QObject *mapEngineManager() { return nullptr; }
     static QObject *positionManager() { return nullptr; }
     static QObject *videoManager() { return nullptr; }
@@ -109,12 +112,12 @@ public:
     MOXPalette *globalPalette() const { return _globalPalette; }
     QmlUnitsConversion *unitsConversion() { return &_unitsConversion; }
 
-    // Firmware support comes from the firmware plugin manager; without firmware plugins in the
-    // build no firmware class is supported.
-    static bool singleFirmwareSupport() { return false; }
-    static bool singleVehicleSupport() { return false; }
-    static bool px4ProFirmwareSupported() { return false; }
-    static bool apmFirmwareSupported() { return false; }
+    /// The firmware plugin manager supports exactly one firmware class.
+    static bool singleFirmwareSupport();
+    /// Exactly one firmware class with exactly one vehicle class.
+    static bool singleVehicleSupport();
+    static bool px4ProFirmwareSupported();
+    static bool apmFirmwareSupported();
 
     static QGeoCoordinate flightMapPosition();
     /// Stores a different coordinate (latitude, longitude, altitude) process-wide.
@@ -187,6 +190,7 @@ private:
     void _startSaveTimer();
 
     LinkManager *_linkManager = nullptr;
+    MultiVehicleManager *_multiVehicleManager = nullptr;
     MOXCorePlugin *_corePlugin = nullptr;
     SettingsManager *_settingsManager = nullptr;
     MOXPalette *_globalPalette = nullptr;

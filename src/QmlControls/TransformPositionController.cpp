@@ -5,6 +5,8 @@
 #include "MOXGeo.h"
 #include "SettingsManager.h"
 #include "UnitsSettings.h"
+#include "Vehicle.h"
+#include "MultiVehicleManager.h" // after Vehicle.h, whose full type its inline accessors need
 
 MOX_LOGGING_CATEGORY(TransformPositionControllerLog, "QMLControls.TransformPositionController")
 
@@ -159,6 +161,11 @@ bool TransformPositionController::setFromMGRS()
 
 void TransformPositionController::setFromVehicle()
 {
-    // The vehicles join the build with the multi-vehicle manager; until then none is active.
-    qCWarning(TransformPositionControllerLog) << "Cannot set coordinate from vehicle: no active vehicle";
+    MultiVehicleManager *const vehicles = MultiVehicleManager::instance();
+    Vehicle *const vehicle = vehicles ? vehicles->activeVehicle() : nullptr;
+    if (!vehicle) {
+        qCWarning(TransformPositionControllerLog) << "Cannot set coordinate from vehicle: no active vehicle";
+        return;
+    }
+    setCoordinate(vehicle->coordinate());
 }

@@ -9,6 +9,7 @@
 
 #include <QtCore/QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -39,10 +40,12 @@ int32_t commandIntCoordinate(double value, MAV_FRAME frame)
     if (std::isnan(value)) {
         return std::numeric_limits<int32_t>::max();
     }
-    if (frame == MAV_FRAME_MISSION) {
-        return static_cast<int32_t>(value);
-    }
-    return static_cast<int32_t>(value * 1e7);
+    // Rounded, not truncated: 47.3977419 * 1e7 is 473977418.99999994 in binary floating point.
+    // Clamped: a value outside the 32-bit range must not wrap into another position.
+    const double scaled = std::round((frame == MAV_FRAME_MISSION) ? value : (value * 1e7));
+    constexpr double lowest = static_cast<double>(std::numeric_limits<int32_t>::min());
+    constexpr double highest = static_cast<double>(std::numeric_limits<int32_t>::max());
+    return static_cast<int32_t>(std::clamp(scaled, lowest, highest));
 }
 
 QString paramsText(float p1, float p2, float p3, float p4, double p5, double p6, float p7)

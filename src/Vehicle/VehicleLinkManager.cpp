@@ -90,6 +90,12 @@ void VehicleLinkManager::_addLink(LinkInterface *link)
         qCWarning(VehicleLinkManagerLog) << "_addLink call with link which is already in the list";
         return;
     }
+    // A vehicle whose links are all gone waits for its deletion: messages of a new vehicle with
+    // the same id, heard on a new link in the meantime, must not make it hold that link.
+    if (_allLinksRemovedSent) {
+        qCDebug(VehicleLinkManagerLog) << "_addLink ignored: all links already removed";
+        return;
+    }
 
     LinkManager *linkManager = LinkManager::instance();
     SharedLinkInterfacePtr shared = linkManager ? linkManager->sharedLinkInterfacePointerForLink(link) : SharedLinkInterfacePtr();

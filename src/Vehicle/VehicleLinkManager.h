@@ -52,6 +52,8 @@ public:
     bool autoDisconnect() const { return _autoDisconnect; }
     bool containsLink(LinkInterface *link) const { return _linkIndex(link) != -1; }
     int linkCount() const { return static_cast<int>(_rgLinkInfo.count()); }
+    /// True once allLinksRemoved was emitted: the vehicle awaits its deletion.
+    bool allLinksRemovedSignalled() const { return _allLinksRemovedSent; }
 
     void setPrimaryLinkName(const QString &name);
     void setCommunicationLostEnabled(bool enabled);

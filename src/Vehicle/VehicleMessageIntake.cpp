@@ -50,6 +50,12 @@ bool Vehicle::_passesTargetFilter(const mavlink_message_t &message) const
 
 void Vehicle::_mavlinkMessageReceived(LinkInterface *link, mavlink_message_t message)
 {
+    // 0. A vehicle whose links are all gone awaits its deletion; a new vehicle with the same id
+    // may already be heard on another link.
+    if (_vehicleLinkManager->allLinksRemovedSignalled()) {
+        return;
+    }
+
     // 1. Frames addressed to another station or another component of this one.
     if (!_passesTargetFilter(message)) {
         return;

@@ -5,6 +5,7 @@
 #include "MOXCorePlugin.h"
 #include "SettingsFact.h"
 #include "SettingsTestHelpers.h"
+#include "Vehicle.h"
 
 // The core plugin against the real settings: its metadata adjustments reach the App settings as
 // they are created, and the first-run prompts follow the stored "firstRunPromptIdsShown".
@@ -21,6 +22,8 @@ private slots:
     void appSettingsCarryTheAdjustments();
     void promptsFollowTheStoredShownIds_data();
     void promptsFollowTheStoredShownIds();
+    void complexItemTypesByVehicleClass_data();
+    void complexItemTypesByVehicleClass();
 };
 
 namespace tst_CorePluginSettings_helpers {
@@ -139,6 +142,40 @@ void CorePluginSettingsTest::promptsFollowTheStoredShownIds()
     QVariantList shown;
     QVERIFY(QMetaObject::invokeMethod(corePlugin.get(), "firstRunPromptsToShow", Q_RETURN_ARG(QVariantList, shown)));
     QCOMPARE(shown, expected);
+}
+
+void CorePluginSettingsTest::complexItemTypesByVehicleClass_data()
+{
+    QTest::addColumn<int>("mavType"); // -1: no vehicle
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList flat{QStringLiteral("Survey"), QStringLiteral("Corridor Scan")};
+    const QStringList withStructure{QStringLiteral("Survey"), QStringLiteral("Corridor Scan"), QStringLiteral("Structure Scan")};
+    QTest::newRow("fixed wing") << int(MAV_TYPE_FIXED_WING) << flat;
+    QTest::newRow("quad rotor") << int(MAV_TYPE_QUADROTOR) << withStructure;
+    QTest::newRow("hexa rotor") << int(MAV_TYPE_HEXAROTOR) << withStructure;
+    QTest::newRow("VTOL") << int(MAV_TYPE_VTOL_FIXEDROTOR) << withStructure;
+    QTest::newRow("rover") << int(MAV_TYPE_GROUND_ROVER) << flat;
+    QTest::newRow("no vehicle") << -1 << flat;
+}
+
+void CorePluginSettingsTest::complexItemTypesByVehicleClass()
+{
+    QFETCH(int, mavType);
+    QFETCH(QStringList, expected);
+
+    SettingsTestHelpers::resetStore();
+    (void)SettingsTestHelpers::freshManager();
+    std::unique_ptr<Vehicle> vehicle;
+    if (mavType >= 0) {
+        vehicle = std::make_unique<Vehicle>(nullptr, 1, MAV_COMP_ID_AUTOPILOT1, MAV_AUTOPILOT_GENERIC, static_cast<MAV_TYPE>(mavType));
+    }
+    MOXCorePlugin plugin;
+    QStringList names;
+    for (const QVariant &entry : plugin.complexItemTypes(vehicle.get())) {
+        names.append(entry.toMap().value(QStringLiteral("canonicalName")).toString());
+    }
+    QCOMPARE(names, expected);
 }
 
 QTEST_MAIN(CorePluginSettingsTest)

@@ -1,6 +1,11 @@
 #include "AerivonQmlGlobal.h"
 #include "AudioOutput.h"
+#include "FlightMapSettings.h"
+#include "SettingsTestHelpers.h"
+#include "FirmwarePluginManager.h"
 #include "LinkManager.h"
+#include "Vehicle.h"
+#include "MultiVehicleManager.h" // after Vehicle.h, whose full type its inline accessors need
 #include "MOXCorePlugin.h"
 #include "MOXPalette.h"
 
@@ -33,7 +38,9 @@ private slots:
     void clipboard();
     void managersOfMissingPartsAreNull_data();
     void managersOfMissingPartsAreNull();
+    void managersAndFirmwareSupport();
     void testAudioOutputWithoutSpeech();
+    void elevationProviderFromTheSetting();
 };
 
 void AerivonQmlGlobalTest::initTestCase()
@@ -210,7 +217,7 @@ void AerivonQmlGlobalTest::managersOfMissingPartsAreNull_data()
 {
     QTest::addColumn<QByteArray>("name");
     // Reachable by name; null until the part that owns the object is in the build.
-    for (const char *name : {"serialPortManager", "multiVehicleManager", "mapEngineManager", "positionManager", "videoManager",
+    for (const char *name : {"serialPortManager", "mapEngineManager", "positionManager", "videoManager",
                              "adsbVehicleManager", "missionCommandTree", "mavlinkSigningKeys", "gpsManager"}) {
         QTest::newRow(name) << QByteArray(name);
     }
@@ -224,12 +231,27 @@ void AerivonQmlGlobalTest::managersOfMissingPartsAreNull()
     QVERIFY(index >= 0);
     QVERIFY(AerivonQmlGlobal::staticMetaObject.property(index).isConstant());
     QCOMPARE(global.property(name.constData()).value<QObject *>(), nullptr);
-    // The managers that exist are handed out.
+}
+
+void AerivonQmlGlobalTest::managersAndFirmwareSupport()
+{
+    AerivonQmlGlobal global;
     QCOMPARE(global.property("linkManager").value<LinkManager *>(), LinkManager::instance());
+    QCOMPARE(global.property("multiVehicleManager").value<MultiVehicleManager *>(), MultiVehicleManager::instance());
     QVERIFY(global.property("unitsConversion").value<QObject *>());
-    QCOMPARE(global.property("unitsConversion").value<QObject *>(), global.property("unitsConversion").value<QObject *>());
-    for (const char *flag : {"singleFirmwareSupport", "singleVehicleSupport", "px4ProFirmwareSupported", "apmFirmwareSupported"}) {
-        QVERIFY2(!global.property(flag).toBool(), flag);
+
+    // The firmware plugin manager's answers, whatever firmware plugins the build holds.
+    FirmwarePluginManager *const firmwarePlugins = FirmwarePluginManager::instance();
+    const QList<MAV_AUTOPILOT> classes = firmwarePlugins->supportedFirmwareClasses();
+    QCOMPARE(global.property("singleFirmwareSupport").toBool(), classes.count() == 1);
+    QCOMPARE(global.property("singleVehicleSupport").toBool(), firmwarePlugins->hasSingleFirmwareAndVehicleClass());
+    QCOMPARE(global.property("px4ProFirmwareSupported").toBool(), classes.contains(MAV_AUTOPILOT_PX4));
+    QCOMPARE(global.property("apmFirmwareSupported").toBool(), classes.contains(MAV_AUTOPILOT_ARDUPILOTMEGA));
+    // The generic firmware always stands in; with it alone several vehicle classes remain.
+    QVERIFY(classes.contains(MAV_AUTOPILOT_GENERIC));
+    if (classes.count() == 1) {
+        QVERIFY(global.property("singleFirmwareSupport").toBool());
+        QVERIFY(!global.property("singleVehicleSupport").toBool());
     }
 }
 
@@ -242,6 +264,20 @@ void AerivonQmlGlobalTest::testAudioOutputWithoutSpeech()
     QTest::ignoreMessage(QtWarningMsg, "AudioOutput not initialized. Call init() before using testAudioOutput().");
     QVERIFY(QMetaObject::invokeMethod(&global, "testAudioOutput"));
     QCOMPARE(AudioOutput::instance()->queuedCount(), 0);
+}
+
+void AerivonQmlGlobalTest::elevationProviderFromTheSetting()
+{
+    // Empty while the settings are not loaded, then the setting's text as it is now.
+    QVERIFY(!SettingsManager::instance()->flightMapSettings());
+    QVERIFY(AerivonQmlGlobal::elevationProviderName().isEmpty());
+    SettingsManager *const manager = SettingsTestHelpers::freshManager();
+    AerivonQmlGlobal global;
+    QCOMPARE(global.property("elevationProviderName").toString(), QStringLiteral("Copernicus"));
+    manager->flightMapSettings()->elevationMapProvider()->setRawValue(QStringLiteral("OpenTopo"));
+    QCOMPARE(global.property("elevationProviderName").toString(), QStringLiteral("OpenTopo"));
+    QCOMPARE(global.property("elevationProviderNotice").toString(), QStringLiteral("OpenTopo"));
+    SettingsTestHelpers::destroyManager();
 }
 
 QTEST_MAIN(AerivonQmlGlobalTest)

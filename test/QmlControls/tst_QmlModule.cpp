@@ -1,5 +1,6 @@
 // QML reaches the native objects of this folder through the module MOX.
 
+#include "AerivonQmlGlobal.h"
 #include "ColoredSvgImageProvider.h"
 #include "MOXImageProvider.h"
 #include "MOXPalette.h"
@@ -67,10 +68,11 @@ void QmlModuleTest::snippetReadsTheNativeObjects()
              (units == QLatin1String("m") ? QStringLiteral("10.0") : QStringLiteral("32.8")) + QLatin1Char(' ') + units);
     QCOMPARE(root->property("halfTurn").toDouble(), M_PI);
     QVERIFY(root->property("linksReachable").toBool());
-    QVERIFY(root->property("noVehicleManager").toBool());
+    QVERIFY(root->property("vehiclesReachable").toBool());
+    QVERIFY(root->property("noActiveVehicle").toBool());
     QVERIFY(root->property("noVideoManager").toBool());
     QVERIFY(root->property("settingsReachable").toBool());
-    QVERIFY(!root->property("apmSupported").toBool());
+    QCOMPARE(root->property("singleFirmware").toBool(), AerivonQmlGlobal::singleFirmwareSupport());
     QVERIFY(!root->property("touchAreas").toBool());
 
     // The position dialog's controller: forms filled from the coordinate, edited, read back.

@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "Fact.h"
+#include "MAVLinkProtocol.h"
 #include "MOXGeo.h"
+#include "Vehicle.h"
+#include "MultiVehicleManager.h" // after Vehicle.h, whose full type its inline accessors need
 #include "SettingsTestHelpers.h"
 #include "TransformPositionController.h"
 #include "UnitsSettings.h"
@@ -32,6 +35,7 @@ private slots:
     void setFromMGRS_data();
     void setFromMGRS();
     void setFromVehicleWithoutVehicle();
+    void setFromVehicleTakesTheActiveVehiclesPosition();
     void factMetaData_data();
     void factMetaData();
     void defaultCoordinateSystemFollowsTheSetting();
@@ -306,6 +310,35 @@ void TransformPositionControllerTest::setFromVehicleWithoutVehicle()
     controller.setFromVehicle();
     QCOMPARE(spy.count(), 0);
     QCOMPARE(controller.coordinate(), tst_TransformPositionController_helpers::zurich);
+}
+
+void TransformPositionControllerTest::setFromVehicleTakesTheActiveVehiclesPosition()
+{
+    MultiVehicleManager *const vehicles = MultiVehicleManager::instance();
+    Vehicle vehicle(nullptr, 1, MAV_COMP_ID_AUTOPILOT1, MAV_AUTOPILOT_GENERIC, MAV_TYPE_QUADROTOR);
+    vehicles->setActiveVehicle(&vehicle);
+    QTRY_COMPARE_WITH_TIMEOUT(vehicles->activeVehicle(), &vehicle, 10000);
+
+    TransformPositionController controller;
+    controller.setCoordinate(tst_TransformPositionController_helpers::zurich);
+
+    // Before the vehicle knows where it is there is nothing to take.
+    QTest::ignoreMessage(QtWarningMsg, "Attempt to set invalid coordinate");
+    controller.setFromVehicle();
+    QCOMPARE(controller.coordinate(), tst_TransformPositionController_helpers::zurich);
+
+    mavlink_message_t message;
+    (void)mavlink_msg_global_position_int_pack(1, MAV_COMP_ID_AUTOPILOT1, &message, 0, 465000000, 72500000, 612000, 10000, 0, 0, 0, 0);
+    emit MAVLinkProtocol::instance()->messageReceived(nullptr, message);
+    QCOMPARE(vehicle.coordinate(), QGeoCoordinate(46.5, 7.25, 612.0));
+
+    QSignalSpy spy(&controller, &TransformPositionController::coordinateChanged);
+    controller.setFromVehicle();
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(controller.coordinate(), QGeoCoordinate(46.5, 7.25, 612.0));
+
+    vehicles->setActiveVehicle(nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(vehicles->activeVehicle(), nullptr, 10000);
 }
 
 void TransformPositionControllerTest::factMetaData_data()

@@ -152,23 +152,18 @@ QString convertGeoToMGRS(const QGeoCoordinate &coord)
 bool convertMGRSToGeo(const QString &mgrs, QGeoCoordinate &coord)
 {
     const QString compact = mgrs.simplified().remove(QLatin1Char(' '));
+    int zone = 0;
+    bool northp = false;
+    double x = 0.0;
+    double y = 0.0;
     try {
-        int zone = 0;
-        bool northp = false;
-        double x = 0.0;
-        double y = 0.0;
         int precision = 0;
         GeographicLib::MGRS::Reverse(compact.toStdString(), zone, northp, x, y, precision, true);
-        double lat = 0.0;
-        double lon = 0.0;
-        GeographicLib::UTMUPS::Reverse(zone, northp, x, y, lat, lon);
-        coord.setLatitude(lat);
-        coord.setLongitude(lon);
-        return true;
     } catch (const GeographicLib::GeographicErr &e) {
         qCDebug(MOXGeoLog) << e.what();
         return false;
     }
+    return convertUTMToGeo(x, y, zone, !northp, coord);
 }
 
 QString convertDecimalDegreesToDMS(double value, bool isLatitude)

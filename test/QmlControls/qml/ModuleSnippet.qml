@@ -37,10 +37,11 @@ Item {
     property string distanceUnits: Aerivon.unitsConversion.appSettingsHorizontalDistanceUnitsString
     property real halfTurn: Aerivon.unitsConversion.degreesToRadians(180)
     property bool linksReachable: Aerivon.linkManager !== null
-    property bool noVehicleManager: Aerivon.multiVehicleManager === null
+    property bool vehiclesReachable: Aerivon.multiVehicleManager !== null
+    property bool noActiveVehicle: Aerivon.multiVehicleManager.activeVehicle === null
     property bool noVideoManager: Aerivon.videoManager === null
     property bool settingsReachable: Aerivon.settingsManager !== null
-    property bool apmSupported: Aerivon.apmFirmwareSupported
+    property bool singleFirmware: Aerivon.singleFirmwareSupport
     property bool touchAreas: Aerivon.corePlugin.showTouchAreas
 
     function editPosition() {

@@ -169,21 +169,15 @@ void StateMachineLogger::prepareRun()
     if (!_enabled) {
         return;
     }
-    _runPrepared = true;
+    _observer.notePreparedRun();
     _beginRun();
 }
 
 void StateMachineLogger::_onMachineStarted()
 {
-    if (!_enabled) {
-        return;
+    if (_enabled && _observer.runBeginsAtStart()) {
+        _beginRun();
     }
-    if (_runPrepared) {
-        _runPrepared = false;
-        return;
-    }
-    // Started without the machine's own start(): the initial states are already entered.
-    _beginRun();
 }
 
 void StateMachineLogger::_beginRun()

@@ -137,7 +137,6 @@ private:
     QHash<QString, qint64> _entryTimes;
     QString _lastStateName;
     int _depth = 0;
-    bool _runPrepared = false;
     QHash<int, int> _counters;
     StateMachineObserver _observer;
 };

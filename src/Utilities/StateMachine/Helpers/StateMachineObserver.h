@@ -48,7 +48,21 @@ public:
         }
     }
 
+    /// A run begins once: at prepareRun() just before the machine starts (so that the initial
+    /// states fall within it) or, when the machine was started without it, on its started signal.
+    void notePreparedRun() { _runPrepared = true; }
+    /// On the machine's started signal: whether the run still has to begin.
+    bool runBeginsAtStart()
+    {
+        if (_runPrepared) {
+            _runPrepared = false;
+            return false;
+        }
+        return true;
+    }
+
 private:
+    bool _runPrepared = false;
     QList<QMetaObject::Connection> _connections;
     QSet<QAbstractState *> _observedStates;
 };

@@ -48,20 +48,15 @@ void StateMachineProfiler::prepareRun()
     if (!_enabled) {
         return;
     }
-    _runPrepared = true;
+    _observer.notePreparedRun();
     _beginRun();
 }
 
 void StateMachineProfiler::_onMachineStarted()
 {
-    if (!_enabled) {
-        return;
+    if (_enabled && _observer.runBeginsAtStart()) {
+        _beginRun();
     }
-    if (_runPrepared) {
-        _runPrepared = false;
-        return;
-    }
-    _beginRun();
 }
 
 void StateMachineProfiler::_beginRun()

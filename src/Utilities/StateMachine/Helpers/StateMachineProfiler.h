@@ -70,7 +70,6 @@ private:
     qint64 _stateStartMs = 0;
     qint64 _totalRuntimeMs = 0;
     int _transitionCount = 0;
-    bool _runPrepared = false;
     QString _currentStateName;
     StateMachineObserver _observer;
 };

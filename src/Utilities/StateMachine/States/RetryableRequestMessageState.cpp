@@ -4,18 +4,27 @@
 #include "RequestMessageCoordinator.h"
 #include "Vehicle.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
 
 MOX_LOGGING_CATEGORY(RetryableRequestMessageStateLog, "Utilities.StateMachine.RetryableRequestMessageState")
 
 namespace RetryableRequestMessageStateDetail {
 
-// The coordinator's callback context: survives the state, and tells which request it belongs to.
-struct RequestContext
+// The coordinator's callback context is a request number, not a pointer: a result may come after
+// the state is gone, and a stopped coordinator drops requests without calling back. The table
+// tells which state (if any) still waits for a number. Used from the machine's thread only.
+QHash<quintptr, QPointer<RetryableRequestMessageState>> &pendingRequests()
 {
-    QPointer<RetryableRequestMessageState> state;
-    quint64 generation = 0;
-};
+    static QHash<quintptr, QPointer<RetryableRequestMessageState>> requests;
+    return requests;
+}
+
+quintptr nextRequestNumber()
+{
+    static quintptr number = 0;
+    return ++number;
+}
 
 } // namespace RetryableRequestMessageStateDetail
 
@@ -29,7 +38,12 @@ RetryableRequestMessageState::RetryableRequestMessageState(const QString &name, 
 {
 }
 
-RetryableRequestMessageState::~RetryableRequestMessageState() = default;
+RetryableRequestMessageState::~RetryableRequestMessageState()
+{
+    for (const quintptr number : std::as_const(_outstandingRequests)) {
+        (void) RetryableRequestMessageStateDetail::pendingRequests().remove(number);
+    }
+}
 
 void RetryableRequestMessageState::onWaitEntered()
 {
@@ -58,8 +72,11 @@ void RetryableRequestMessageState::_sendRequest()
     qCDebug(RetryableRequestMessageStateLog) << logName() << "Requesting message" << _messageId << "attempt" << (_attempt + 1) << "of"
                                              << (_maxRetries + 1);
     _requestActive = true;
-    auto *context = new RetryableRequestMessageStateDetail::RequestContext{QPointer<RetryableRequestMessageState>(this), ++_requestGeneration};
-    vehicle->requestMessageCoordinator()->requestMessage(&RetryableRequestMessageState::_requestResultHandler, context, _componentId,
+    const quintptr number = RetryableRequestMessageStateDetail::nextRequestNumber();
+    _outstandingRequests.append(number);
+    RetryableRequestMessageStateDetail::pendingRequests().insert(number, QPointer<RetryableRequestMessageState>(this));
+    vehicle->requestMessageCoordinator()->requestMessage(&RetryableRequestMessageState::_requestResultHandler,
+                                                         reinterpret_cast<void *>(number), _componentId,
                                                          static_cast<int>(_messageId));
 }
 
@@ -67,13 +84,12 @@ void RetryableRequestMessageState::_requestResultHandler(void *resultHandlerData
                                                          VehicleTypes::RequestMessageResultHandlerFailureCode_t failureCode,
                                                          const mavlink_message_t &message)
 {
-    std::unique_ptr<RetryableRequestMessageStateDetail::RequestContext> context(
-        static_cast<RetryableRequestMessageStateDetail::RequestContext *>(resultHandlerData));
-    RetryableRequestMessageState *state = context->state.data();
-    // Results of an earlier request (left state, earlier entry) are dropped.
-    if (!state || (context->generation != state->_requestGeneration)) {
+    const quintptr number = reinterpret_cast<quintptr>(resultHandlerData);
+    const QPointer<RetryableRequestMessageState> state = RetryableRequestMessageStateDetail::pendingRequests().take(number);
+    if (!state) {
         return;
     }
+    (void) state->_outstandingRequests.removeOne(number);
     state->_requestResult(result, failureCode, message);
 }
 

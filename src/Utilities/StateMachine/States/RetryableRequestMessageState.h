@@ -5,6 +5,8 @@
 #include "VehicleTypes.h"
 #include "WaitStateBase.h"
 
+#include <QtCore/QList>
+
 #include <functional>
 
 class Vehicle;
@@ -69,5 +71,5 @@ private:
     bool _requestActive = false;
     int _lastFailureCode = 0;
     int _lastResult = 0;
-    quint64 _requestGeneration = 0;
+    QList<quintptr> _outstandingRequests;
 };

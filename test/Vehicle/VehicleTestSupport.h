@@ -1,0 +1,126 @@
+#pragma once
+
+// Shared set-up of the vehicle tests: a private settings file, a UDP link on an ephemeral
+// loopback port, a scripted vehicle heartbeating to it, and the Vehicle the station makes of it.
+
+#include "AppSettings.h"
+#include "AutoConnectSettings.h"
+#include "LinkManager.h"
+#include "MAVLinkProtocol.h"
+#include "MavlinkSettings.h"
+#include "MultiVehicleManager.h"
+#include "QmlObjectListModel.h"
+#include "ScriptedVehicle.h"
+#include "SettingsManager.h"
+#include "UDPLink.h"
+#include "Vehicle.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QSettings>
+#include <QtNetwork/QUdpSocket>
+#include <QtTest/QtTest>
+
+#include <memory>
+
+namespace VehicleTestSupport {
+
+inline void initApplication(const char *name)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(name));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings().clear();
+    SettingsManager *settings = SettingsManager::instance();
+    if (!settings->initialized()) {
+        settings->init();
+    }
+    // No test ever binds the real auto-connect port.
+    settings->autoConnectSettings()->autoConnectUDP()->setRawValue(false);
+    settings->autoConnectSettings()->udpListenPort()->setRawValue(1);
+    qRegisterMetaType<mavlink_message_t>();
+    MAVLinkProtocol::instance()->init();
+    MultiVehicleManager::instance()->init();
+}
+
+inline QmlObjectListModel *vehicles()
+{
+    return MultiVehicleManager::instance()->vehicles();
+}
+
+/// A UDP port that was free a moment ago on 127.0.0.1.
+inline quint16 freeUdpPort()
+{
+    QUdpSocket socket;
+    socket.bind(QHostAddress::LocalHost, 0);
+    return socket.localPort();
+}
+
+/// Lists a UDP configuration on a free port and connects it; waits until it is bound.
+inline SharedLinkConfigurationPtr connectUdp(const QString &name)
+{
+    auto *config = new UDPConfiguration(name);
+    config->setLocalPort(freeUdpPort());
+    SharedLinkConfigurationPtr shared = LinkManager::instance()->addConfiguration(config);
+    if (!LinkManager::instance()->createConnectedLink(shared)) {
+        return SharedLinkConfigurationPtr();
+    }
+    if (!QTest::qWaitFor([&shared]() { return shared->link() && shared->link()->isConnected(); }, 10000)) {
+        return SharedLinkConfigurationPtr();
+    }
+    return shared;
+}
+
+/// Disconnects every link, waits until the links and the vehicles on them are gone and
+/// forgets every configuration.
+inline bool resetStation()
+{
+    LinkManager *manager = LinkManager::instance();
+    manager->disconnectAllLinks();
+    const bool linksGone = QTest::qWaitFor([manager]() { return manager->links().isEmpty(); }, 10000);
+    const bool vehiclesGone = QTest::qWaitFor([]() { return vehicles()->count() == 0; }, 10000);
+    for (const SharedLinkConfigurationPtr &config : manager->configurations()) {
+        manager->_removeConfiguration(config.get());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return linksGone && vehiclesGone;
+}
+
+/// A connected station link with a scripted vehicle on it and the Vehicle made of its heartbeat.
+struct LinkedVehicle
+{
+    SharedLinkConfigurationPtr config;
+    std::unique_ptr<ScriptedVehicle> scripted;
+    QPointer<Vehicle> vehicle;
+
+    bool start(const ScriptedVehicle::Options &options, const QString &linkName = QStringLiteral("Vehicle test link"))
+    {
+        config = connectUdp(linkName);
+        if (!config) {
+            return false;
+        }
+        scripted = std::make_unique<ScriptedVehicle>(options);
+        const quint16 stationPort = static_cast<UDPConfiguration *>(config.get())->localPort();
+        if ((stationPort == 0) || !scripted->startUdp(stationPort)) {
+            return false;
+        }
+        scripted->sendHeartbeat();
+        const uint systemId = options.systemId;
+        if (!QTest::qWaitFor([systemId]() { return MultiVehicleManager::instance()->getVehicleById(systemId) != nullptr; }, 10000)) {
+            return false;
+        }
+        vehicle = MultiVehicleManager::instance()->getVehicleById(systemId);
+        return true;
+    }
+};
+
+
+inline mavlink_message_t commandAck(const ScriptedVehicle &scripted, uint16_t command, uint8_t result)
+{
+    mavlink_message_t message;
+    (void) mavlink_msg_command_ack_pack_chan(static_cast<uint8_t>(scripted.options().systemId), scripted.options().componentId,
+                                             scripted.channel(), &message, command, result, 0, 0, MAVLinkProtocol::getSystemId(),
+                                             MAVLinkProtocol::getComponentId());
+    return message;
+}
+
+} // namespace VehicleTestSupport
