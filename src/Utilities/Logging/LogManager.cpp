@@ -315,6 +315,12 @@ void LogManager::setLogDirectory(const QString &directory)
     if (directory != _logDirectory) {
         _logDirectory = directory;
     }
+    // The folder may be new (a save path just chosen, whose sub-folders are made by whoever
+    // follows the same change later): the writer's thread must find it when it opens the file.
+    // A folder that cannot be made shows as the writer's open error.
+    if (!directory.isEmpty()) {
+        (void) QDir().mkpath(directory);
+    }
     _writer->setFilePath(directory.isEmpty() ? QString() : QDir(directory).absoluteFilePath(QStringLiteral("AppLog.log")));
 }
 

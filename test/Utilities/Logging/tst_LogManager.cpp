@@ -46,6 +46,7 @@ private slots:
     void diskLogAndRotation_data();
     void diskLogAndRotation();
     void diskToggle();
+    void logFolderIsMade();
     void settingsBinding();
     void settingsBindingWritesEarlierEntries();
     void errorSuspendsThenResumes();
@@ -235,6 +236,21 @@ void tst_LogManager::diskToggle()
     QVERIFY(!content.contains("while off"));
 }
 
+void tst_LogManager::logFolderIsMade()
+{
+    // A log folder that does not exist yet (a newly chosen save path) is made for the log.
+    QTemporaryDir dir;
+    const QString logDir = dir.filePath("New save folder/Logs");
+    LogManager manager;
+    manager.setLogDirectory(logDir);
+    manager.setDiskLoggingEnabled(true);
+    qCWarning(TstLogManagerLog) << "into a new folder";
+    QTRY_VERIFY(messagesOf(manager.model()).contains(QStringLiteral("into a new folder")));
+    manager.flush();
+    QTRY_VERIFY(readAll(logDir + "/AppLog.log").contains("into a new folder"));
+    QVERIFY(!manager.hasError());
+}
+
 void tst_LogManager::settingsBinding()
 {
     // Messages reach the test's own handler too, so that expected warnings can be declared.
@@ -316,10 +332,13 @@ void tst_LogManager::settingsBindingWritesEarlierEntries()
 void tst_LogManager::errorSuspendsThenResumes()
 {
     QTemporaryDir dir;
-    const QString logDir = dir.filePath("Logs");
+    // A file stands where the save folder should be: the log folder cannot be made.
+    const QString blocker = dir.filePath("Save");
+    QVERIFY(QFile(blocker).open(QIODevice::WriteOnly));
+    const QString logDir = blocker + "/Logs";
     LogManager manager;
     QSignalSpy hasError(&manager, &LogManager::hasErrorChanged);
-    manager.setLogDirectory(logDir); // does not exist yet: the writer cannot open the file
+    manager.setLogDirectory(logDir);
     manager.setDiskLoggingEnabled(true);
     qCWarning(TstLogManagerLog) << "first";
     QTRY_COMPARE(manager.model()->totalCount(), 1);
@@ -332,6 +351,7 @@ void tst_LogManager::errorSuspendsThenResumes()
     manager.flush();                                 // suspended: nothing handed over
     QVERIFY(!QFile::exists(logDir + "/AppLog.log"));
 
+    QVERIFY(QFile::remove(blocker));
     QVERIFY(QDir().mkpath(logDir));
     manager.clearError();
     QVERIFY(!manager.hasError());
