@@ -77,8 +77,9 @@ AppSettings::AppSettings(QObject *parent)
                                  : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         savePathFact->setRawValue(QDir(base).filePath(QCoreApplication::applicationName()));
     }
-    connect(savePathFact, &Fact::rawValueChanged, this, &AppSettings::savePathsChanged);
+    // The folders exist before anyone hears of the new save path.
     connect(savePathFact, &Fact::rawValueChanged, this, &AppSettings::_checkSavePathDirectories);
+    connect(savePathFact, &Fact::rawValueChanged, this, &AppSettings::savePathsChanged);
     _checkSavePathDirectories();
 
     connect(preferredFirmwareClass(), &Fact::rawValueChanged, this, [this](const QVariant &value) {
