@@ -3,40 +3,27 @@
 // Shared set-up of the vehicle tests: a private settings file, a UDP link on an ephemeral
 // loopback port, a scripted vehicle heartbeating to it, and the Vehicle the station makes of it.
 
-#include "AppSettings.h"
-#include "AutoConnectSettings.h"
+#include "CommsTestSupport.h"
 #include "LinkManager.h"
 #include "MAVLinkProtocol.h"
-#include "MavlinkSettings.h"
 #include "MultiVehicleManager.h"
 #include "QmlObjectListModel.h"
 #include "ScriptedVehicle.h"
-#include "SettingsManager.h"
 #include "UDPLink.h"
 #include "Vehicle.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QSettings>
-#include <QtNetwork/QUdpSocket>
+#include <QtCore/QPointer>
 #include <QtTest/QtTest>
 
 #include <memory>
 
 namespace VehicleTestSupport {
 
+/// The link tests' set-up (private settings, auto-connect off) plus the vehicle manager.
 inline void initApplication(const char *name)
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
-    QCoreApplication::setApplicationName(QString::fromLatin1(name));
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings().clear();
-    SettingsManager *settings = SettingsManager::instance();
-    if (!settings->initialized()) {
-        settings->init();
-    }
-    // No test ever binds the real auto-connect port.
-    settings->autoConnectSettings()->autoConnectUDP()->setRawValue(false);
-    settings->autoConnectSettings()->udpListenPort()->setRawValue(1);
+    CommsTestSupport::initApplication(name);
     qRegisterMetaType<mavlink_message_t>();
     MAVLinkProtocol::instance()->init();
     MultiVehicleManager::instance()->init();
@@ -47,27 +34,12 @@ inline QmlObjectListModel *vehicles()
     return MultiVehicleManager::instance()->vehicles();
 }
 
-/// A UDP port that was free a moment ago on 127.0.0.1.
-inline quint16 freeUdpPort()
-{
-    QUdpSocket socket;
-    socket.bind(QHostAddress::LocalHost, 0);
-    return socket.localPort();
-}
+using CommsTestSupport::freeUdpPort;
 
 /// Lists a UDP configuration on a free port and connects it; waits until it is bound.
 inline SharedLinkConfigurationPtr connectUdp(const QString &name)
 {
-    auto *config = new UDPConfiguration(name);
-    config->setLocalPort(freeUdpPort());
-    SharedLinkConfigurationPtr shared = LinkManager::instance()->addConfiguration(config);
-    if (!LinkManager::instance()->createConnectedLink(shared)) {
-        return SharedLinkConfigurationPtr();
-    }
-    if (!QTest::qWaitFor([&shared]() { return shared->link() && shared->link()->isConnected(); }, 10000)) {
-        return SharedLinkConfigurationPtr();
-    }
-    return shared;
+    return CommsTestSupport::connectUdp(name, freeUdpPort());
 }
 
 /// Disconnects every link, waits until the links and the vehicles on them are gone and
