@@ -9,3 +9,9 @@ MOX_BOOT_STEP(LinkManager, [](MOXApplication &) { LinkManager::instance()->init(
 MOX_BOOT_STEP(TelemetryLogCheck, [](MOXApplication &) { MAVLinkProtocol::instance()->checkForLostLogFiles(); return true; })
 MOX_BOOT_STEP(LinkConfigurations, [](MOXApplication &) { LinkManager::instance()->loadLinkConfigurationList(); return true; })
 MOX_BOOT_STEP(AutoConnect, [](MOXApplication &) { LinkManager::instance()->connectAutoConnectConfigurations(); return true; })
+MOX_BOOT_STEP(LinkManagerShutdown, [](MOXApplication &) {
+    if (LinkManager *manager = LinkManager::instance()) {
+        manager->shutdown();
+    }
+    return true;
+})

@@ -195,6 +195,12 @@ void LinkManager::disconnectAllLinks()
 
 void LinkManager::shutdown()
 {
+    // The main window's close and the application's own exit both ask for it; once is enough.
+    if (_shutdownDone) {
+        qCDebug(LinkManagerLog) << "Shutdown already done";
+        return;
+    }
+    _shutdownDone = true;
     blockConnections();
     disconnectAllLinks();
     // Bounded: a link that never reports its disconnection does not hold up the exit.

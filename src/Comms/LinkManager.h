@@ -71,7 +71,8 @@ public:
     /// Asks every live link to disconnect; auto-connect configurations come back later.
     void disconnectAllLinks();
     /// Blocks automatic connections for good, disconnects every link and waits (at most
-    /// shutdownTimeoutMs) until the links are gone.
+    /// shutdownTimeoutMs) until the links and their vehicles are gone. Runs once; later calls
+    /// return at once.
     Q_INVOKABLE void shutdown();
     static constexpr int shutdownTimeoutMs = 5000;
 
@@ -176,6 +177,7 @@ private:
     QTimer *_autoConnectTimer = nullptr;
     QmlObjectListModel *_configurationModel = nullptr;
     std::atomic<int> _connectionsBlocked{0};
+    bool _shutdownDone = false;  ///< shutdown() runs once per process
     bool _mavlinkSupportForwardingEnabled = false;
     uint64_t _channelMask = 1;  ///< bit n: channel n in use; channel 0 is never handed out
 

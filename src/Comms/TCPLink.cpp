@@ -344,14 +344,17 @@ TCPLink::~TCPLink()
 
 bool TCPLink::_connect()
 {
+    _disconnectRequested = false;
     return QMetaObject::invokeMethod(_worker, "connectToHost", Qt::QueuedConnection);
 }
 
 void TCPLink::disconnect()
 {
-    if (isConnected()) {
-        (void) QMetaObject::invokeMethod(_worker, "disconnectFromHost", Qt::QueuedConnection);
-    }
+    // Always handed to the worker, even while it is still connecting: the request is queued
+    // behind the connect, so the worker closes whatever the connect opened. A connection
+    // that completes meanwhile is not announced.
+    _disconnectRequested = true;
+    (void) QMetaObject::invokeMethod(_worker, "disconnectFromHost", Qt::QueuedConnection);
 }
 
 bool TCPLink::isConnected() const
@@ -373,6 +376,11 @@ void TCPLink::_writeBytes(const QByteArray &bytes)
 void TCPLink::_onConnected()
 {
     _disconnectedEmitted = false;
+    if (_disconnectRequested) {
+        // The worker is already closing the connection; its disconnected report follows.
+        qCDebug(TCPLinkLog) << "Connected after a disconnect was requested, not reported";
+        return;
+    }
     emit connected();
 }
 

@@ -141,4 +141,5 @@ private:
     TCPWorker *_worker = nullptr;
     QThread *_workerThread = nullptr;
     std::atomic<bool> _disconnectedEmitted{false};
+    bool _disconnectRequested = false;  ///< a disconnect was asked for since the last connect
 };

@@ -718,14 +718,17 @@ UDPLink::~UDPLink()
 
 bool UDPLink::_connect()
 {
+    _disconnectRequested = false;
     return QMetaObject::invokeMethod(_worker, "connectLink", Qt::QueuedConnection);
 }
 
 void UDPLink::disconnect()
 {
-    if (isConnected()) {
-        (void) QMetaObject::invokeMethod(_worker, "disconnectLink", Qt::QueuedConnection);
-    }
+    // Always handed to the worker, even while it is still connecting: the request is queued
+    // behind the connect, so the worker closes whatever the connect opened. A connection
+    // that completes meanwhile is not announced.
+    _disconnectRequested = true;
+    (void) QMetaObject::invokeMethod(_worker, "disconnectLink", Qt::QueuedConnection);
 }
 
 bool UDPLink::isConnected() const
@@ -759,6 +762,11 @@ void UDPLink::_writeBytes(const QByteArray &bytes)
 void UDPLink::_onConnected()
 {
     _disconnectedEmitted = false;
+    if (_disconnectRequested) {
+        // The worker is already closing the connection; its disconnected report follows.
+        qCDebug(UDPLinkLog) << "Connected after a disconnect was requested, not reported";
+        return;
+    }
     emit connected();
 }
 

@@ -205,6 +205,7 @@ private:
     UDPWorker *_worker = nullptr;
     QThread *_workerThread = nullptr;
     std::atomic<bool> _disconnectedEmitted{false};
+    bool _disconnectRequested = false;  ///< a disconnect was asked for since the last connect
     qint64 _receivedBytes = 0;
     QMap<uint32_t, QElapsedTimer> _vehicleLastSeen;
 };

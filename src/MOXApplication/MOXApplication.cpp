@@ -342,6 +342,13 @@ QQuickWindow *MOXApplication::mainRootWindow()
 
 void MOXApplication::shutdown()
 {
+    if (_shutDown) {
+        return;
+    }
+    _shutDown = true;
+    // Every orderly exit comes through here (the main window's close, a console signal, a
+    // quit from anywhere else): vehicles let go of their links before anything is torn down.
+    MOXBoot::runStep(MOXBoot::Step::LinkManagerShutdown, *this);
     MOXBoot::runStep(MOXBoot::Step::GPSManagerShutdown, *this);
     qCDebug(MOXApplicationLog) << "Exit";
     if (_videoBackendStarted) {

@@ -53,7 +53,9 @@ public:
     ~MOXApplication() override;
 
     void init();
+    /// Ends the subsystems in order; runs once, later calls return at once.
     void shutdown();
+    bool isShutDown() const { return _shutDown; }
     void setLanguage();
 
     // The first root object of the QML engine (the main window), or nullptr.
@@ -126,6 +128,7 @@ private:
     QTranslator _qtTranslator;
     QLocale _locale;
     bool _bootComplete = false;
+    bool _shutDown = false;
     QElapsedTimer _startClock;
     bool _videoBackendStarted = false;
     bool _bootTestPassed = true;

@@ -40,6 +40,7 @@ enum class Step : int {
     AutoConnect,                // runs after the settings-reset message
 
     // MOXApplication::shutdown
+    LinkManagerShutdown,        // links closed and their vehicles gone (once, whatever ended the loop)
     GPSManagerShutdown,
     VideoShutdown,              // receivers detached, recorder and USB camera stopped
     MapEngineShutdown,          // after the QML engine is gone

@@ -1,6 +1,7 @@
 // TCP link: traffic both ways with a scripted vehicle, the worker thread's name, a refused
 // connection, an empty host, blocks written while connecting, and a dropped connection that
-// the manager reconnects without losing what is written after the reconnect.
+// the manager reconnects without losing what is written after the reconnect, and a disconnect
+// asked for while the link is still connecting.
 
 #include "CommsTestSupport.h"
 #include "MAVLinkLib.h"
@@ -29,6 +30,7 @@ private slots:
     void emptyHost();
     void blocksWrittenWhileConnectingArrive();
     void dropAndReconnectLosesNothing();
+    void disconnectWhileConnectingWins();
 
 private:
     static SharedLinkConfigurationPtr _listed(const QString &name, quint16 port, bool autoConnect = false)
@@ -152,6 +154,38 @@ void tst_TCPLink::dropAndReconnectLosesNothing()
     LinkManager::instance()->_autoConnectTick();
     QTest::qWait(100);
     QVERIFY(!config->link());
+}
+
+void tst_TCPLink::disconnectWhileConnectingWins()
+{
+    // Asked for before the connection is up: the link must end closed, report it once and
+    // leave no connection open at the far end.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket *> accepted;
+    connect(&server, &QTcpServer::newConnection, &server, [&server, &accepted]() {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            accepted.append(socket);
+        }
+    });
+    for (int round = 0; round < 5; ++round) {
+        SharedLinkConfigurationPtr config = _listed(QStringLiteral("Brief%1").arg(round), server.serverPort());
+        QVERIFY(LinkManager::instance()->createConnectedLink(config.get()));
+        QPointer<LinkInterface> link = config->link();
+        QVERIFY(link);
+        QSignalSpy connected(link.data(), &LinkInterface::connected);
+        QSignalSpy disconnected(link.data(), &LinkInterface::disconnected);
+        LinkManager::instance()->disconnectLink(link);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!link, 10000);
+        QCOMPARE(disconnected.count(), 1);
+        QCOMPARE(connected.count(), 0);
+        QVERIFY(!config->link());
+    }
+    // Whatever reached the server has been closed again by the link.
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(accepted.cbegin(), accepted.cend(), [](QTcpSocket *socket) {
+        return socket->state() == QAbstractSocket::UnconnectedState;
+    }), 10000);
 }
 
 QTEST_GUILESS_MAIN(tst_TCPLink)

@@ -1,6 +1,7 @@
 // UDP link: worker thread naming and stop, peers learned only from valid frames, the bounded
 // and ageing peer list, SETUP_SIGNING only to the vehicle's heartbeat endpoint, sends that
-// reach nobody are not reported as sent, and a failed bind.
+// reach nobody are not reported as sent, a failed bind, and a disconnect asked for while the
+// link is still connecting.
 
 #include "CommsTestSupport.h"
 #include "MAVLinkLib.h"
@@ -75,6 +76,7 @@ private slots:
     void signingSetupOnlyToHeartbeatEndpoint();
     void sendToNobodyIsNotReportedSent();
     void failedBindReportsAndDrops();
+    void disconnectWhileConnectingWins();
 
 private:
     bool _writeHeartbeat()
@@ -225,6 +227,36 @@ void tst_UDPLink::failedBindReportsAndDrops()
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors[0][0].toString(), QStringLiteral("UDP Link Error"));
     QVERIFY(errors[0][1].toString().startsWith(QStringLiteral("Link Busy: ")));
+}
+
+void tst_UDPLink::disconnectWhileConnectingWins()
+{
+    // The disconnect is asked for before the worker thread has bound the socket; it must
+    // still close the link, report it once and give the port back. Several rounds, as the
+    // worker may be at any point of its connect when the request comes.
+    for (int round = 0; round < 5; ++round) {
+        const quint16 port = freeUdpPort();
+        auto *config = new UDPConfiguration(QStringLiteral("Brief%1").arg(round));
+        config->setLocalPort(port);
+        SharedLinkConfigurationPtr shared = LinkManager::instance()->addConfiguration(config);
+        QVERIFY(LinkManager::instance()->createConnectedLink(shared));
+        QPointer<LinkInterface> link = shared->link();
+        QVERIFY(link);
+        QSignalSpy connected(link.data(), &LinkInterface::connected);
+        QSignalSpy disconnected(link.data(), &LinkInterface::disconnected);
+        LinkManager::instance()->disconnectLink(link);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!link, 10000);
+        QCOMPARE(disconnected.count(), 1);
+        QCOMPARE(connected.count(), 0);
+        QVERIFY(!shared->link());
+        for (const SharedLinkInterfacePtr &live : LinkManager::instance()->links()) {
+            QVERIFY(live->linkConfiguration() != shared);
+        }
+        // Nobody holds the port any more: an exclusive bind succeeds.
+        QTRY_VERIFY_WITH_TIMEOUT(QUdpSocket().bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress), 5000);
+        LinkManager::instance()->_removeConfiguration(shared.get());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_UDPLink)

@@ -3,6 +3,8 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
+#include <QtNetwork/QUdpSocket>
+#include <QtCore/QPointer>
 
 #include "AppSettings.h"
 #include "AutoConnectSettings.h"
@@ -14,7 +16,13 @@
 #include "MOXBootSteps.h"
 #include "MOXCommandLineParser.h"
 #include "MOXImageProvider.h"
+#include "LinkManager.h"
+#include "MultiVehicleManager.h"
+#include "QmlObjectListModel.h"
+#include "ScriptedVehicle.h"
+#include "Vehicle.h"
 #include "SettingsManager.h"
+#include "UDPLink.h"
 
 // A sender with a few signals for the compressed-signal list.
 class TstSignalSource : public QObject
@@ -45,6 +53,8 @@ private slots:
     void bootWiring();
     void subsystemsJoinTheBoot_data();
     void subsystemsJoinTheBoot();
+    // Ends the application: runs last.
+    void shutdownLetsVehiclesGoFirst();
 
 private:
     QQuickWindow *window() const { return _app->mainRootWindow(); }
@@ -198,6 +208,7 @@ void tst_MOXApplication::subsystemsJoinTheBoot_data()
         MOXBoot::Step::MAVLinkProtocol, MOXBoot::Step::MultiVehicleManager, MOXBoot::Step::ImageProviders,
         MOXBoot::Step::AudioOutput, MOXBoot::Step::LinkManager, MOXBoot::Step::TelemetryLogCheck,
         MOXBoot::Step::LinkConfigurations, MOXBoot::Step::LinksReady, MOXBoot::Step::AutoConnect,
+        MOXBoot::Step::LinkManagerShutdown,
     };
     for (const MOXBoot::Step step : steps) {
         QTest::newRow(MOXBoot::stepName(step)) << int(step);
@@ -208,6 +219,38 @@ void tst_MOXApplication::subsystemsJoinTheBoot()
 {
     QFETCH(int, step);
     QVERIFY(MOXBoot::hasStep(MOXBoot::Step(step)));
+}
+
+void tst_MOXApplication::shutdownLetsVehiclesGoFirst()
+{
+    // A vehicle on a live link when the application ends by any path: its shutdown lets the
+    // vehicle go before the link is destroyed, and a second shutdown does nothing.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("still have vehicle references")));
+    auto *config = new UDPConfiguration(QStringLiteral("Shutdown test link"));
+    {
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+        config->setLocalPort(probe.localPort());
+    }
+    const quint16 stationPort = config->localPort();
+    SharedLinkConfigurationPtr shared = LinkManager::instance()->addConfiguration(config);
+    QVERIFY(LinkManager::instance()->createConnectedLink(shared));
+    QTRY_VERIFY_WITH_TIMEOUT(shared->link() && shared->link()->isConnected(), 10000);
+    ScriptedVehicle::Options options;
+    options.heartbeatIntervalMs = 100;
+    ScriptedVehicle scripted(options);
+    QVERIFY(scripted.startUdp(stationPort));
+    scripted.sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->getVehicleById(1), 10000);
+    QPointer<LinkInterface> link = shared->link();
+    shared.reset();
+
+    _app->shutdown();
+    QCOMPARE(MultiVehicleManager::instance()->vehicles()->count(), 0);
+    QVERIFY(LinkManager::instance()->links().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!link, 10000);
+    QVERIFY(_app->isShutDown());
+    _app->shutdown();  // the program entry's own call afterwards: nothing happens twice
 }
 
 int main(int argc, char *argv[])

@@ -12,6 +12,14 @@ Rectangle {
     property string iconSource
     property string hint
 
+    // The vehicle the station talks to now (never the offline planning vehicle).
+    readonly property var activeVehicle: {
+        const manager = Aerivon.multiVehicleManager
+        const vehicle = manager ? manager.activeVehicle : null
+        return vehicle && !vehicle.isOfflineEditingVehicle ? vehicle : null
+    }
+    readonly property bool vehicleConnected: activeVehicle !== null
+
     color: Aerivon.globalPalette.globalTheme === MOXPalette.Light ? "#dfe4e8" : "#1a1f24"
 
     // A faint graticule in place of map tiles.
@@ -68,11 +76,14 @@ Rectangle {
                 font.pointSize: ScreenTools.largeFontPointSize
             }
             Item { Layout.fillWidth: true }
-            FixStatusDot { statusColor: Aerivon.globalPalette.colorGrey }
+            FixStatusDot {
+                statusColor: placeholder.vehicleConnected ? Aerivon.globalPalette.colorGreen : Aerivon.globalPalette.colorGrey
+            }
             MOXLabel {
                 objectName: "toolbar_connectionStatus"
-                text: qsTr("Disconnected")
-                color: Aerivon.globalPalette.textSecondary
+                text: placeholder.vehicleConnected ? qsTr("Connected: vehicle %1").arg(placeholder.activeVehicle.id)
+                                                   : qsTr("Disconnected")
+                color: placeholder.vehicleConnected ? Aerivon.globalPalette.textPrimary : Aerivon.globalPalette.textSecondary
             }
         }
     }
@@ -102,6 +113,7 @@ Rectangle {
                 font.pointSize: ScreenTools.mediumFontPointSize
             }
             MOXLabel {
+                objectName: "viewPlaceholder_hint"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 50
                 horizontalAlignment: Text.AlignHCenter

@@ -15,9 +15,12 @@ Item {
     }
 
     ViewPlaceholder {
+        id: flyPlaceholder
         anchors.fill: parent
         viewTitle: qsTr("Fly")
         iconSource: "/qmlimages/PaperPlane.svg"
-        hint: qsTr("Waiting for a vehicle. Connect one over UDP, TCP or a serial link.")
+        hint: flyPlaceholder.vehicleConnected
+              ? qsTr("Vehicle %1 is connected. The flight display is not available yet.").arg(flyPlaceholder.activeVehicle.id)
+              : qsTr("Waiting for a vehicle. Connect one over UDP, TCP or a serial link.")
     }
 }

@@ -1,0 +1,71 @@
+// The main views' connection status follows the station's active vehicle: "Disconnected" and a
+// waiting hint without one, the vehicle's id and a connected hint while one is active, and back
+// again when it goes.
+
+#include "../Vehicle/VehicleTestSupport.h"
+#include "ColoredSvgImageProvider.h"
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+
+#include <memory>
+
+class tst_ViewStatus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void flyViewFollowsActiveVehicle();
+
+private:
+    QString _text(const char *objectName) const
+    {
+        QObject *label = _view ? _view->findChild<QObject *>(QLatin1String(objectName)) : nullptr;
+        return label ? label->property("text").toString() : QStringLiteral("<no %1>").arg(QLatin1String(objectName));
+    }
+
+    std::unique_ptr<QQmlEngine> _engine;
+    std::unique_ptr<QObject> _view;
+};
+
+void tst_ViewStatus::initTestCase()
+{
+    VehicleTestSupport::initApplication("tst_ViewStatus");
+    _engine = std::make_unique<QQmlEngine>();
+    _engine->addImportPath(QStringLiteral("qrc:/qml"));
+    _engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
+    QQmlComponent component(_engine.get());
+    component.setData("import QtQuick\nimport Aerivon.FlyView\nFlyView { width: 800; height: 600 }", QUrl());
+    _view.reset(component.create());
+    QVERIFY2(_view, qPrintable(component.errorString()));
+}
+
+void tst_ViewStatus::cleanupTestCase()
+{
+    _view.reset();
+    _engine.reset();
+}
+
+void tst_ViewStatus::flyViewFollowsActiveVehicle()
+{
+    QCOMPARE(_text("toolbar_connectionStatus"), QStringLiteral("Disconnected"));
+    QVERIFY2(_text("viewPlaceholder_hint").startsWith(QStringLiteral("Waiting for a vehicle")), qPrintable(_text("viewPlaceholder_hint")));
+
+    ScriptedVehicle::Options options;
+    options.systemId = 7;
+    options.heartbeatIntervalMs = 100;
+    VehicleTestSupport::LinkedVehicle linked;
+    QVERIFY(linked.start(options));
+    QTRY_COMPARE_WITH_TIMEOUT(_text("toolbar_connectionStatus"), QStringLiteral("Connected: vehicle 7"), 10000);
+    QCOMPARE(_text("viewPlaceholder_hint"), QStringLiteral("Vehicle 7 is connected. The flight display is not available yet."));
+
+    QVERIFY(VehicleTestSupport::resetStation());
+    QTRY_COMPARE_WITH_TIMEOUT(_text("toolbar_connectionStatus"), QStringLiteral("Disconnected"), 10000);
+    QVERIFY(_text("viewPlaceholder_hint").startsWith(QStringLiteral("Waiting for a vehicle")));
+}
+
+QTEST_MAIN(tst_ViewStatus)
+#include "tst_ViewStatus.moc"
