@@ -90,9 +90,9 @@ void UnitTranslationTest::preferenceRows_data()
     QTest::newRow("cm/px inches") << "cm/px" << "horizontalDistanceUnits" << 0u << "in/px" << 3.937007874015748 << 3;
     QTest::newRow("m^2 km^2") << "m^2" << "areaUnits" << 2u << "km^2" << 0.00001 << 9;
     QTest::newRow("m^2 ha") << "m^2" << "areaUnits" << 3u << "ha" << 0.001 << 7;
-    QTest::newRow("m^2 ft^2") << "m^2" << "areaUnits" << 0u << "ft^2" << 107.639 << 1;
-    QTest::newRow("m^2 ac") << "m^2" << "areaUnits" << 4u << "ac" << 0.00247105 << 6;
-    QTest::newRow("m^2 mi^2") << "m^2" << "areaUnits" << 5u << "mi^2" << 0.00000386102 << 9;
+    QTest::newRow("m^2 ft^2") << "m^2" << "areaUnits" << 0u << "ft^2" << 10.0 / 0.09290304 << 1;
+    QTest::newRow("m^2 ac") << "m^2" << "areaUnits" << 4u << "ac" << 10.0 / 4046.8564224 << 6;
+    QTest::newRow("m^2 mi^2") << "m^2" << "areaUnits" << 5u << "mi^2" << 10.0 / 2589988.110336 << 9;
     QTest::newRow("m/s ft/s") << "m/s" << "speedUnits" << 0u << "ft/s" << 32.808398950131235 << 2;
     QTest::newRow("m/s mph") << "m/s" << "speedUnits" << 2u << "mph" << 22.369362920544024 << 2;
     QTest::newRow("m/s km/h") << "m/s" << "speedUnits" << 3u << "km/h" << 36.0 << 2;
@@ -122,9 +122,9 @@ void UnitTranslationTest::preferenceRows()
     QCOMPARE(fact.decimalPlaces(), decimalPlaces);
     QVERIFY(fact.metaData()->followsUnitsPreference());
 
-    // Entering the cooked value gives the raw value back (rows 16 to 18 only approximately).
+    // Entering the cooked value gives the raw value back (the area rows included).
     fact.setCookedValue(fact.cookedValue());
-    QVERIFY(std::abs(fact.rawValue().toDouble() - 10.0) < 0.01);
+    QVERIFY2(std::abs(fact.rawValue().toDouble() - 10.0) < 1e-9, qPrintable(fact.rawValue().toString()));
 }
 
 void UnitTranslationTest::builtInRowsIgnorePreferences()

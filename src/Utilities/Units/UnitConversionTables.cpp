@@ -38,12 +38,17 @@ QVariant squareMetersToSquareKilometers(const QVariant &v) { return QVariant(v.t
 QVariant squareKilometersToSquareMeters(const QVariant &v) { return QVariant(v.toDouble() * 1000000.0); }
 QVariant squareMetersToHectares(const QVariant &v) { return QVariant(v.toDouble() * 0.0001); }
 QVariant hectaresToSquareMeters(const QVariant &v) { return QVariant(v.toDouble() * 10000.0); }
-QVariant squareMetersToSquareFeet(const QVariant &v) { return QVariant(v.toDouble() * 10.7639); }
-QVariant squareFeetToSquareMeters(const QVariant &v) { return QVariant(v.toDouble() * 0.0929); }
-QVariant squareMetersToAcres(const QVariant &v) { return QVariant(v.toDouble() * 0.000247105); }
-QVariant acresToSquareMeters(const QVariant &v) { return QVariant(v.toDouble() * 4046.86); }
-QVariant squareMetersToSquareMiles(const QVariant &v) { return QVariant(v.toDouble() * 0.000000386102); }
-QVariant squareMilesToSquareMeters(const QVariant &v) { return QVariant(v.toDouble() * 2589988.11); }
+// International foot, acre and mile: both directions use the one exact factor, so a value
+// converted there and back is the value entered.
+constexpr double squareMetersPerSquareFoot = 0.09290304;
+constexpr double squareMetersPerAcre = 4046.8564224;
+constexpr double squareMetersPerSquareMile = 2589988.110336;
+QVariant squareMetersToSquareFeet(const QVariant &v) { return QVariant(v.toDouble() / squareMetersPerSquareFoot); }
+QVariant squareFeetToSquareMeters(const QVariant &v) { return QVariant(v.toDouble() * squareMetersPerSquareFoot); }
+QVariant squareMetersToAcres(const QVariant &v) { return QVariant(v.toDouble() / squareMetersPerAcre); }
+QVariant acresToSquareMeters(const QVariant &v) { return QVariant(v.toDouble() * squareMetersPerAcre); }
+QVariant squareMetersToSquareMiles(const QVariant &v) { return QVariant(v.toDouble() / squareMetersPerSquareMile); }
+QVariant squareMilesToSquareMeters(const QVariant &v) { return QVariant(v.toDouble() * squareMetersPerSquareMile); }
 QVariant metersPerSecondToMilesPerHour(const QVariant &v) { return QVariant(v.toDouble() / 1609.344 * 3600.0); }
 QVariant milesPerHourToMetersPerSecond(const QVariant &v) { return QVariant(v.toDouble() * 1609.344 / 3600.0); }
 QVariant metersPerSecondToKilometersPerHour(const QVariant &v) { return QVariant(v.toDouble() / 1000.0 * 3600.0); }
