@@ -16,7 +16,7 @@ MOX_DECLARE_LOGGING_CATEGORY(ExifUtilityLog)
 
 namespace ExifUtility {
 
-// A new block (caller releases it with exif_data_unref): follows the specification, JPEG data
+// A new block (caller releases it with exif_data_unref): keeps to the Exif standard, JPEG data
 // type, Intel byte order, mandatory entries added. Null when it cannot be allocated.
 ExifData *createExifData();
 
