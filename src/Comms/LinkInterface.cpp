@@ -145,6 +145,24 @@ void LinkInterface::_freeMavlinkChannel()
     _mavlinkChannel = invalidChannel;
 }
 
+void LinkInterface::_transportConnected(const QLoggingCategory &category)
+{
+    _disconnectedEmitted = false;
+    if (_disconnectRequested) {
+        // The worker is already closing the connection; its disconnected report follows.
+        qCDebug(category) << "Connected after a disconnect was requested, not reported";
+        return;
+    }
+    emit connected();
+}
+
+void LinkInterface::_transportDisconnected()
+{
+    if (!_disconnectedEmitted.exchange(true)) {
+        emit disconnected();
+    }
+}
+
 void LinkInterface::_shutdownWorkerThread(QThread *thread, const QLoggingCategory &category, bool terminate)
 {
     if (!thread) {

@@ -15,6 +15,7 @@
 #include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
 #include <memory>
 
 class QThread;
@@ -100,6 +101,13 @@ protected:
     /// a thread that still runs is left to finish on its own and then deletes itself.
     void _shutdownWorkerThread(QThread *thread, const QLoggingCategory &category, bool terminate);
 
+    /// Announcement bookkeeping of a link whose transport runs on a worker thread: a disconnect
+    /// asked for while still connecting wins, and `disconnected` is emitted once per connection.
+    void _noteConnectRequested() { _disconnectRequested = false; }
+    void _noteDisconnectRequested() { _disconnectRequested = true; }
+    void _transportConnected(const QLoggingCategory &category);
+    void _transportDisconnected();
+
 protected slots:
     /// GUI thread: hands one block to the transport.
     virtual void _writeBytes(const QByteArray &bytes) = 0;
@@ -113,6 +121,8 @@ private:
     bool _radioLink = false;
     QElapsedTimer _v1Timer;
     SigningController *_signingController = nullptr;
+    std::atomic<bool> _disconnectedEmitted{false};
+    bool _disconnectRequested = false; ///< a disconnect was asked for since the last connect
 };
 
 using SharedLinkInterfacePtr = std::shared_ptr<LinkInterface>;

@@ -332,9 +332,7 @@ TCPLink::~TCPLink()
 {
     if (_worker && _worker->isConnected()) {
         QMetaObject::invokeMethod(_worker, "disconnectFromHost", Qt::QueuedConnection);
-        if (!_disconnectedEmitted.exchange(true)) {
-            emit disconnected();
-        }
+        _transportDisconnected();
     }
     // The worker never blocks its thread for long, so it stops on request; it is not
     // terminated.
@@ -344,7 +342,7 @@ TCPLink::~TCPLink()
 
 bool TCPLink::_connect()
 {
-    _disconnectRequested = false;
+    _noteConnectRequested();
     return QMetaObject::invokeMethod(_worker, "connectToHost", Qt::QueuedConnection);
 }
 
@@ -353,7 +351,7 @@ void TCPLink::disconnect()
     // Always handed to the worker, even while it is still connecting: the request is queued
     // behind the connect, so the worker closes whatever the connect opened. A connection
     // that completes meanwhile is not announced.
-    _disconnectRequested = true;
+    _noteDisconnectRequested();
     (void) QMetaObject::invokeMethod(_worker, "disconnectFromHost", Qt::QueuedConnection);
 }
 
@@ -375,20 +373,12 @@ void TCPLink::_writeBytes(const QByteArray &bytes)
 
 void TCPLink::_onConnected()
 {
-    _disconnectedEmitted = false;
-    if (_disconnectRequested) {
-        // The worker is already closing the connection; its disconnected report follows.
-        qCDebug(TCPLinkLog) << "Connected after a disconnect was requested, not reported";
-        return;
-    }
-    emit connected();
+    _transportConnected(TCPLinkLog());
 }
 
 void TCPLink::_onDisconnected()
 {
-    if (!_disconnectedEmitted.exchange(true)) {
-        emit disconnected();
-    }
+    _transportDisconnected();
 }
 
 void TCPLink::_onErrorOccurred(const QString &errorString)

@@ -140,6 +140,4 @@ private:
     std::shared_ptr<TCPConfiguration> _tcpConfig;
     TCPWorker *_worker = nullptr;
     QThread *_workerThread = nullptr;
-    std::atomic<bool> _disconnectedEmitted{false};
-    bool _disconnectRequested = false;  ///< a disconnect was asked for since the last connect
 };

@@ -707,9 +707,7 @@ UDPLink::~UDPLink()
 {
     if (_worker && _worker->isConnected()) {
         QMetaObject::invokeMethod(_worker, "disconnectLink", Qt::QueuedConnection);
-        if (!_disconnectedEmitted.exchange(true)) {
-            emit disconnected();
-        }
+        _transportDisconnected();
     }
     // The worker's own thread deletes it; a UDP worker is never terminated.
     _shutdownWorkerThread(_workerThread, UDPLinkLog(), false);
@@ -718,7 +716,7 @@ UDPLink::~UDPLink()
 
 bool UDPLink::_connect()
 {
-    _disconnectRequested = false;
+    _noteConnectRequested();
     return QMetaObject::invokeMethod(_worker, "connectLink", Qt::QueuedConnection);
 }
 
@@ -727,7 +725,7 @@ void UDPLink::disconnect()
     // Always handed to the worker, even while it is still connecting: the request is queued
     // behind the connect, so the worker closes whatever the connect opened. A connection
     // that completes meanwhile is not announced.
-    _disconnectRequested = true;
+    _noteDisconnectRequested();
     (void) QMetaObject::invokeMethod(_worker, "disconnectLink", Qt::QueuedConnection);
 }
 
@@ -761,20 +759,12 @@ void UDPLink::_writeBytes(const QByteArray &bytes)
 
 void UDPLink::_onConnected()
 {
-    _disconnectedEmitted = false;
-    if (_disconnectRequested) {
-        // The worker is already closing the connection; its disconnected report follows.
-        qCDebug(UDPLinkLog) << "Connected after a disconnect was requested, not reported";
-        return;
-    }
-    emit connected();
+    _transportConnected(UDPLinkLog());
 }
 
 void UDPLink::_onDisconnected()
 {
-    if (!_disconnectedEmitted.exchange(true)) {
-        emit disconnected();
-    }
+    _transportDisconnected();
 }
 
 void UDPLink::_onErrorOccurred(const QString &errorString)

@@ -204,8 +204,6 @@ private:
     std::shared_ptr<UDPConfiguration> _udpConfig;
     UDPWorker *_worker = nullptr;
     QThread *_workerThread = nullptr;
-    std::atomic<bool> _disconnectedEmitted{false};
-    bool _disconnectRequested = false;  ///< a disconnect was asked for since the last connect
     qint64 _receivedBytes = 0;
     QMap<uint32_t, QElapsedTimer> _vehicleLastSeen;
 };
