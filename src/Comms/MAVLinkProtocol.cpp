@@ -330,12 +330,8 @@ void MAVLinkProtocol::_logMessageAndNoteHeartbeat(LinkInterface *link, const mav
         }
     }
 
-    if (message.incompat_flags & MAVLINK_IFLAG_TARGET32) {
-        const uint8_t targetComponent = mavlink_msg_target_component(&message);
-        if ((message.ext_target_system != 0 && message.ext_target_system != getSystemId())
-            || (targetComponent != 0 && targetComponent != componentId)) {
-            return;
-        }
+    if ((message.incompat_flags & MAVLINK_IFLAG_TARGET32) && !mavlink_msg_is_addressed_to(&message, getSystemId(), componentId)) {
+        return;
     }
 
     int vehicleType = 0;

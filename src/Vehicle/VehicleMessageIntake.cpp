@@ -18,34 +18,12 @@
 #include <cmath>
 #include <limits>
 
-namespace VehicleIntakeDetail {
-
-// Offset of the target component in the payload, or -1 when the message has none.
-int targetComponentOffset(const mavlink_message_t &message)
-{
-    const mavlink_msg_entry_t *entry = mavlink_get_msg_entry(message.msgid);
-    if (!entry || !(entry->flags & MAV_MSG_ENTRY_FLAG_HAVE_TARGET_COMPONENT)) {
-        return -1;
-    }
-    return entry->target_component_ofs;
-}
-
-} // namespace VehicleIntakeDetail
-
 bool Vehicle::_passesTargetFilter(const mavlink_message_t &message) const
 {
     if (!(message.incompat_flags & MAVLINK_IFLAG_TARGET32)) {
         return true;
     }
-    uint8_t targetComponent = 0;
-    const int offset = VehicleIntakeDetail::targetComponentOffset(message);
-    if ((offset >= 0) && (offset < message.len)) {
-        targetComponent = _MAV_PAYLOAD(&message)[offset];
-    }
-    if ((message.ext_target_system != 0) && (message.ext_target_system != MAVLinkProtocol::getSystemId())) {
-        return false;
-    }
-    return (targetComponent == 0) || (targetComponent == MAV_COMP_ID_MISSIONPLANNER);
+    return mavlink_msg_is_addressed_to(&message, MAVLinkProtocol::getSystemId(), MAV_COMP_ID_MISSIONPLANNER);
 }
 
 void Vehicle::_mavlinkMessageReceived(LinkInterface *link, mavlink_message_t message)
