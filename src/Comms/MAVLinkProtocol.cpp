@@ -418,7 +418,8 @@ bool MAVLinkProtocol::isLogging() const
 
 void MAVLinkProtocol::_startLogging()
 {
-    if (CommsSettings::disableAllPersistence() || isLogging() || _logSuspendReplay) {
+    // Called for every heartbeat: the settings are read only when no log is open yet.
+    if (isLogging() || _logSuspendReplay || CommsSettings::disableAllPersistence()) {
         return;
     }
     const QString folder = tempLogDirectory();
