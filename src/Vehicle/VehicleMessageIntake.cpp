@@ -42,10 +42,9 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, mavlink_message_t mes
     // 2. Only this vehicle's messages. RADIO_STATUS of a radio, and anything sent with the
     // (invalid) sender id 0, is taken only when it arrives on one of the vehicle's own links, so
     // that no foreign device can feed the vehicle or attach a link to it.
-    const bool onOwnLink = _vehicleLinkManager->containsLink(link);
     if (message.sysid != _id) {
         const bool fromLinkPeer = (message.msgid == MAVLINK_MSG_ID_RADIO_STATUS) || (message.sysid == 0);
-        if (!fromLinkPeer || !onOwnLink) {
+        if (!fromLinkPeer || !_vehicleLinkManager->containsLink(link)) {
             return;
         }
     }
