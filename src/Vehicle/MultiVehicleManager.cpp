@@ -88,10 +88,14 @@ Vehicle *MultiVehicleManager::getVehicleById(uint vehicleId) const
 void MultiVehicleManager::_vehicleHeartbeatInfo(LinkInterface *link, uint vehicleId, int componentId, int vehicleFirmwareType,
                                                 int vehicleType)
 {
-    const QString linkName = (link && link->linkConfiguration()) ? link->linkConfiguration()->name() : QString();
+    // Every heartbeat of every component passes here; the link's name is only wanted by the debug log.
+    const auto linkName = [link]() {
+        const SharedLinkConfigurationPtr config = link ? link->linkConfiguration() : SharedLinkConfigurationPtr();
+        return config ? config->name() : QString();
+    };
     if (componentId != MAV_COMP_ID_AUTOPILOT1) {
         qCDebug(MultiVehicleManagerLog) << "Ignoring heartbeat from unknown component port:vehicleId:componentId:fwType:vehicleType"
-                                        << linkName << vehicleId << componentId << vehicleFirmwareType << vehicleType;
+                                        << linkName() << vehicleId << componentId << vehicleFirmwareType << vehicleType;
         return;
     }
 
@@ -119,7 +123,7 @@ void MultiVehicleManager::_vehicleHeartbeatInfo(LinkInterface *link, uint vehicl
         return;
     }
 
-    qCDebug(MultiVehicleManagerLog) << "Adding new vehicle link:vehicleId:componentId:vehicleFirmwareType:vehicleType " << linkName
+    qCDebug(MultiVehicleManagerLog) << "Adding new vehicle link:vehicleId:componentId:vehicleFirmwareType:vehicleType " << linkName()
                                     << vehicleId << 1 << vehicleFirmwareType << vehicleType;
 
     if (vehicleId == MAVLinkProtocol::getSystemId()) {
