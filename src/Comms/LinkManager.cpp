@@ -292,10 +292,6 @@ void LinkManager::_linkDisconnected()
     // The link is inside its own signal emission: it is released once control is back in
     // the event loop.
     QMetaObject::invokeMethod(this, [keep = std::move(removed)]() mutable { keep.reset(); }, Qt::QueuedConnection);
-
-    if (MAVLinkProtocol *protocol = MAVLinkProtocol::instance()) {
-        Q_UNUSED(protocol)
-    }
 }
 
 void LinkManager::_communicationError(const QString &title, const QString &error)
