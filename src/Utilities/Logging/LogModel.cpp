@@ -200,9 +200,10 @@ void LogModel::_flushPending()
 
     bool newCategory = false;
     for (const LogEntry &entry : std::as_const(_pending)) {
-        if (!entry.category.isEmpty() && !_categories.contains(entry.category)) {
+        if (!entry.category.isEmpty()) {
+            const qsizetype known = _categories.size();
             _categories.insert(entry.category);
-            newCategory = true;
+            newCategory = newCategory || (_categories.size() != known);
         }
     }
 
@@ -338,14 +339,10 @@ void LogModel::setFilterText(const QString &text)
     if (text == _filterText) {
         return;
     }
-    _deferredText = text;
+    // Applied at once: a deferred change still waiting is superseded.
     _debounceTimer.stop();
-    _filterText = text;
-    emit filterTextChanged();
-    if (_filterRegex) {
-        _compileRegex();
-    }
-    _refilter();
+    _deferredText = text;
+    _applyDeferredText();
 }
 
 void LogModel::setFilterRegex(bool regex)

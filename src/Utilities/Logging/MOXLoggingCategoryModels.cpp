@@ -2,6 +2,8 @@
 
 #include "MOXLoggingCategoryManager.h"
 
+#include <algorithm>
+
 // ---------------------------------------------------------------------------------------------
 // MOXLoggingCategoryItem
 
@@ -53,8 +55,9 @@ QHash<int, QByteArray> MOXLoggingCategoryRoles::roleNames()
 void LoggingCategoryFlatModel::insertItem(MOXLoggingCategoryItem *item)
 {
     const QString &name = item->fullName();
-    const auto it = std::find_if(_items.cbegin(), _items.cend(), [&name](const MOXLoggingCategoryItem *other) {
-        return QString::compare(other->fullName(), name, Qt::CaseSensitive) >= 0;
+    // The list is kept sorted by full name: a binary search finds the row.
+    const auto it = std::lower_bound(_items.cbegin(), _items.cend(), name, [](const MOXLoggingCategoryItem *other, const QString &key) {
+        return QString::compare(other->fullName(), key, Qt::CaseSensitive) < 0;
     });
     const int row = int(it - _items.cbegin());
     beginInsertRows(QModelIndex(), row, row);
