@@ -2,6 +2,28 @@
 
 MOX_LOGGING_CATEGORY(FactGroupLog, "FactSystem.FactGroup")
 
+namespace FactGroupPath {
+
+// "group.fact": the child group that holds the fact, and the fact's own name. Warns and gives
+// nullptr when the name has more than one level or the group is unknown.
+FactGroup *childGroup(const FactGroup &owner, const QString &name, QString &factName)
+{
+    const QStringList parts = name.split(QLatin1Char('.'));
+    if (parts.count() != 2) {
+        qCWarning(FactGroupLog) << "Only single level of hierarchy supported" << name;
+        return nullptr;
+    }
+    FactGroup *const group = owner.getFactGroup(parts[0]);
+    if (!group) {
+        qCWarning(FactGroupLog) << "Unknown FactGroup" << parts[0];
+        return nullptr;
+    }
+    factName = parts[1];
+    return group;
+}
+
+} // namespace FactGroupPath
+
 FactGroup::FactGroup(int updateRateMsecs, const QString &metaDataFile, QObject *parent, bool ignoreCamelCase)
     : QObject(parent)
     , _updateRateMSecs(updateRateMsecs)
@@ -72,17 +94,9 @@ void FactGroup::_setTelemetryAvailable(bool telemetryAvailable)
 Fact *FactGroup::getFact(const QString &name) const
 {
     if (name.contains(QLatin1Char('.'))) {
-        const QStringList parts = name.split(QLatin1Char('.'));
-        if (parts.count() != 2) {
-            qCWarning(FactGroupLog) << "Only single level of hierarchy supported" << name;
-            return nullptr;
-        }
-        FactGroup *group = getFactGroup(parts[0]);
-        if (!group) {
-            qCWarning(FactGroupLog) << "Unknown FactGroup" << parts[0];
-            return nullptr;
-        }
-        return group->getFact(parts[1]);
+        QString factName;
+        FactGroup *const group = FactGroupPath::childGroup(*this, name, factName);
+        return group ? group->getFact(factName) : nullptr;
     }
 
     const QString normalized = _normalizedName(name);
@@ -96,17 +110,9 @@ Fact *FactGroup::getFact(const QString &name) const
 bool FactGroup::factExists(const QString &name) const
 {
     if (name.contains(QLatin1Char('.'))) {
-        const QStringList parts = name.split(QLatin1Char('.'));
-        if (parts.count() != 2) {
-            qCWarning(FactGroupLog) << "Only single level of hierarchy supported" << name;
-            return false;
-        }
-        FactGroup *group = getFactGroup(parts[0]);
-        if (!group) {
-            qCWarning(FactGroupLog) << "Unknown FactGroup" << parts[0];
-            return false;
-        }
-        return group->factExists(parts[1]);
+        QString factName;
+        const FactGroup *const group = FactGroupPath::childGroup(*this, name, factName);
+        return group && group->factExists(factName);
     }
     return _nameToFactMap.contains(_normalizedName(name));
 }

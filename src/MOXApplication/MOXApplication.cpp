@@ -37,6 +37,20 @@ bool moxRemoveRecursively(const QString &path)
     return !dir.exists() || dir.removeRecursively();
 }
 
+// A directory the boot test left behind, removed with a log line either way; "kind" names it there.
+void moxRemoveTestRunDirectory(const QString &path, const char *kind)
+{
+    QDir dir(path);
+    if (path.isEmpty() || !dir.exists()) {
+        return;
+    }
+    if (dir.removeRecursively()) {
+        qCDebug(MOXApplicationLog).nospace() << "Removed test run " << kind << ": " << dir.absolutePath();
+    } else {
+        qCWarning(MOXApplicationLog).nospace() << "Failed to remove test run " << kind << ": " << dir.absolutePath();
+    }
+}
+
 } // namespace
 
 // The log manager's settings binding is part of every start-up.
@@ -299,9 +313,6 @@ void MOXApplication::_initForNormalAppBoot()
     MOXBoot::runStep(MOXBoot::Step::FollowMe, *this);
     MOXBoot::runStep(MOXBoot::Step::LinkManager, *this);
     MOXBoot::runStep(MOXBoot::Step::GPSManager, *this);
-    if (!_mainRootWindow) {
-        _mainRootWindow = mainRootWindow();
-    }
     MOXBoot::runStep(MOXBoot::Step::VideoManager, *this);
     _bootComplete = true;
     MOXBoot::runStep(MOXBoot::Step::TelemetryLogCheck, *this);
@@ -376,27 +387,10 @@ void MOXApplication::_removeBootTestFiles()
             qCWarning(MOXApplicationLog) << "Failed to remove test run settings file:" << settingsFile;
         }
     }
-    const QStringList dirs = {QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
-                              QStandardPaths::writableLocation(QStandardPaths::CacheLocation)};
-    for (const QString &path : dirs) {
-        QDir dir(path);
-        if (!path.isEmpty() && dir.exists()) {
-            if (dir.removeRecursively()) {
-                qCDebug(MOXApplicationLog) << "Removed test run directory:" << dir.absolutePath();
-            } else {
-                qCWarning(MOXApplicationLog) << "Failed to remove test run directory:" << dir.absolutePath();
-            }
-        }
-    }
+    moxRemoveTestRunDirectory(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation), "directory");
+    moxRemoveTestRunDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation), "directory");
     const QString savePath = _bootTestSavePath.isEmpty() ? QSettings().value(QStringLiteral("savePath")).toString() : _bootTestSavePath;
-    QDir saveDir(savePath);
-    if (!savePath.isEmpty() && saveDir.exists()) {
-        if (saveDir.removeRecursively()) {
-            qCDebug(MOXApplicationLog) << "Removed test run app data directory:" << saveDir.absolutePath();
-        } else {
-            qCWarning(MOXApplicationLog) << "Failed to remove test run app data directory:" << saveDir.absolutePath();
-        }
-    }
+    moxRemoveTestRunDirectory(savePath, "app data directory");
 }
 
 // ---------------------------------------------------------------------------------------------

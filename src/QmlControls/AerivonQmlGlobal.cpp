@@ -30,6 +30,7 @@ namespace AerivonQmlGlobalState {
 // Process-wide: every instance shows the same flight-map position and zoom.
 QGeoCoordinate sharedPosition(0.0, 0.0);
 double sharedZoom = 2.0;
+bool sharedPositionLoaded = false;
 
 const QString flightMapPositionGroup = QStringLiteral("FlightMapPosition");
 const QString latitudeKey = QStringLiteral("Latitude");
@@ -64,7 +65,10 @@ AerivonQmlGlobal::AerivonQmlGlobal(QObject *parent)
     using namespace AerivonQmlGlobalState;
     // A member, not a child: QML must never take it for its own.
     QQmlEngine::setObjectOwnership(&_unitsConversion, QQmlEngine::CppOwnership);
-    {
+    // Read from the store once per process: a later instance must not replace a position that
+    // another one changed and has not saved yet.
+    if (!sharedPositionLoaded) {
+        sharedPositionLoaded = true;
         QSettings settings;
         settings.beginGroup(flightMapPositionGroup);
         sharedPosition.setLatitude(settings.value(latitudeKey, sharedPosition.latitude()).toDouble());

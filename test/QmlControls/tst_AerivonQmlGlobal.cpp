@@ -34,6 +34,7 @@ private slots:
     void messageDialogRequest();
     void flightMapZoomSavedOnceAfterABurst();
     void flightMapPositionIsShared();
+    void unsavedPositionSurvivesANewInstance();
     void pendingSaveWrittenOnDestruction();
     void clipboard();
     void managersOfMissingPartsAreNull_data();
@@ -196,6 +197,20 @@ void AerivonQmlGlobalTest::flightMapPositionIsShared()
     // A new instance loads the saved values.
     AerivonQmlGlobal third;
     QCOMPARE(third.flightMapPosition().latitude(), 47.25);
+}
+
+void AerivonQmlGlobalTest::unsavedPositionSurvivesANewInstance()
+{
+    AerivonQmlGlobal first;
+    const QGeoCoordinate position(-33.5, 151.25);
+    first.setFlightMapPosition(position);
+    first.setFlightMapZoom(12.0);
+    // Created before the delayed save has run: the store still holds older values.
+    AerivonQmlGlobal second;
+    QCOMPARE(second.flightMapPosition().latitude(), -33.5);
+    QCOMPARE(second.flightMapPosition().longitude(), 151.25);
+    QCOMPARE(first.flightMapZoom(), 12.0);
+    QTRY_COMPARE_WITH_TIMEOUT(QSettings().value(QStringLiteral("FlightMapPosition/Latitude")).toDouble(), -33.5, 10000);
 }
 
 void AerivonQmlGlobalTest::pendingSaveWrittenOnDestruction()
