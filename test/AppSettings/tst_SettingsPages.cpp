@@ -2,6 +2,7 @@
 // the program's QML modules and image providers.
 
 #include "ColoredSvgImageProvider.h"
+#include "LogManager.h"
 #include "MOXCorePlugin.h"
 #include "MOXImageProvider.h"
 #include "SettingsFact.h"
@@ -59,6 +60,7 @@ public slots:
         QSettings().clear();
         MOXCorePlugin::instance();
         SettingsManager::instance()->init();
+        new LogManager(QCoreApplication::instance());
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)

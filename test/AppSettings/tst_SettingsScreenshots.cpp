@@ -2,6 +2,7 @@
 // server. The pictures are kept in the build folder ("screenshots/settings").
 
 #include "../UI/MainWindowTestSupport.h"
+#include "LogManager.h"
 #include "MOXCorePlugin.h"
 #include "MOXPalette.h"
 #include "SettingsManager.h"
@@ -39,6 +40,9 @@ void SettingsScreenshotsTest::initTestCase()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^No vendor core plugin is registered")));
     MOXCorePlugin::instance()->setShowAdvancedUI(true);
     SettingsManager::instance()->init();
+    new LogManager(this);
+    LogManager::setPreviousHandler(qInstallMessageHandler(&LogManager::messageHandler));
+    qInfo() << "Settings screenshots: a line for the log viewer";
     _outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots/settings");
     QVERIFY(QDir().mkpath(_outputDir));
 }

@@ -21,13 +21,8 @@ Rectangle {
     property bool following: false
     property bool atBottom: true
     property bool _loaded: false
-    property var _userWidths: ({})
-
-    // Column widths: a width the user set wins; otherwise compact below 60 character widths.
+    // Column widths: compact below 60 character widths; the message column takes the rest.
     function columnWidth(column, tableWidth) {
-        if (_userWidths[column] !== undefined) {
-            return _userWidths[column]
-        }
         const compact = tableWidth < 60 * _charWidth
         const category = (compact ? 14 : 22) * _charWidth
         const timestamp = (compact ? 9 : 12) * _charWidth
@@ -95,7 +90,6 @@ Rectangle {
             Layout.fillHeight: true
             clip: true
             model: page._model
-            resizableColumns: true
             columnWidthProvider: function(column) { return page.columnWidth(column, table.width) }
             rowHeightProvider: function() { return page._rowHeight }
             onWidthChanged: Qt.callLater(forceLayout)

@@ -17,6 +17,11 @@ Item {
         property bool commingFromRIDIndicator: false
     }
 
+    QtObject {
+        id: mainWindow
+        function allowViewSwitch() { return globals.navigationBlockedReason === "" && globals.validationErrorCount === 0 }
+    }
+
     Component {
         id: viewComponent
         Controls.AppSettings { anchors.fill: parent }

@@ -19,7 +19,7 @@ Item {
     }
 
     QtObject {
-        id: keyStore
+        id: fakeKeyStore
         property var keys: []
         property int keyUsageRevision: 0
         property var hexByName: ({})
@@ -69,7 +69,7 @@ Item {
 
     Component {
         id: managerComponent
-        SigningKeyManager { width: 800; keyStore: keyStore; vehicle: null }
+        SigningKeyManager { width: 800; keyStore: fakeKeyStore; vehicle: null }
     }
 
     TestCase {
@@ -78,9 +78,9 @@ Item {
 
         function init() {
             failOnWarning(/.*/)
-            keyStore.keys = []
-            keyStore.hexByName = {}
-            keyStore.inUse = []
+            fakeKeyStore.keys = []
+            fakeKeyStore.hexByName = {}
+            fakeKeyStore.inUse = []
             fakeVehicle.armed = false
             fakeVehicle.signingController.signingStatus.keyName = ""
             fakeVehicle.signingController.signingStatus.pending = false
@@ -103,14 +103,14 @@ Item {
             // The passphrase is never shown in clear.
             compare(dialog.passphraseField.echoMode, TextInput.Password)
             dialog._accept()
-            compare(keyStore.keys.length, 1)
-            compare(keyStore.keys[0].name, "field kit")
+            compare(fakeKeyStore.keys.length, 1)
+            compare(fakeKeyStore.keys[0].name, "field kit")
             tryVerify(function() { return child(manager, "signingKeyRow_field kit") !== null })
         }
 
         function test_rawKeyLengthAndDuplicateName() {
             const manager = createTemporaryObject(managerComponent, harness)
-            keyStore._add("taken", "cd".repeat(32))
+            fakeKeyStore._add("taken", "cd".repeat(32))
             const dialog = manager.openAddKeyDialog()
             dialog.rawRadio.checked = true
             dialog.nameField.text = "taken"
@@ -135,12 +135,12 @@ Item {
             dialog.nameField.text = "spare"
             dialog._accept()
             tryVerify(function() { return !dialog || !dialog.visible })
-            compare(keyStore.keyHexByName("spare"), "0123456789abcdef".repeat(4))
+            compare(fakeKeyStore.keyHexByName("spare"), "0123456789abcdef".repeat(4))
         }
 
         function test_exportUsesWipingClipboardAndDeleteRemoves() {
             const manager = createTemporaryObject(managerComponent, harness)
-            keyStore._add("alpha", "ef".repeat(32))
+            fakeKeyStore._add("alpha", "ef".repeat(32))
             tryVerify(function() { return child(manager, "signingExport_alpha") !== null })
             verify(manager.exportKey("alpha"))
             verify(SecureClipboard.wipePending)
@@ -148,13 +148,13 @@ Item {
             // A key without hex text exports nothing.
             verify(!manager.exportKey("missing"))
             manager.deleteKey("alpha")
-            compare(keyStore.keys.length, 0)
+            compare(fakeKeyStore.keys.length, 0)
         }
 
         function test_rowButtonsFollowVehicleState() {
             const manager = createTemporaryObject(managerComponent, harness)
-            keyStore._add("A", "01".repeat(32))
-            keyStore._add("B", "02".repeat(32))
+            fakeKeyStore._add("A", "01".repeat(32))
+            fakeKeyStore._add("B", "02".repeat(32))
             tryVerify(function() { return child(manager, "signingEnable_B") !== null })
             // No vehicle: Enable disabled, Export and Delete shown.
             verify(!child(manager, "signing_activeKeyRow").visible)
@@ -163,8 +163,8 @@ Item {
 
             manager.vehicle = fakeVehicle
             fakeVehicle.signingController.signingStatus.keyName = "A"
-            keyStore.inUse = ["A"]
-            keyStore.keyUsageRevision++
+            fakeKeyStore.inUse = ["A"]
+            fakeKeyStore.keyUsageRevision++
             verify(child(manager, "signing_activeKeyRow").visible)
             verify(child(manager, "signingDisable_A").visible)
             verify(!child(manager, "signingExport_A").visible)
