@@ -36,6 +36,9 @@ private slots:
     void badInputIsRefusedAndNothingStored();
 
 private:
+    // Items made by repeaters are reached through the item tree, not the object tree.
+    QObject *item(const QString &objectName) const { return findItem(_window->contentItem(), objectName); }
+    static QObject *findItem(QQuickItem *from, const QString &objectName);
     QObject *linkList() const { return _window->findChild<QObject *>(QStringLiteral("linkConfigurationManager")); }
     QObject *openEditorForNew(int type);
     static QObject *formOf(QObject *dialog);
@@ -51,9 +54,9 @@ private:
 
 void tst_CommLinksPage::initTestCase()
 {
-    initApplication("tst_CommLinksPage");
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^No vendor core plugin is registered")));
     MOXCorePlugin::instance();
+    initApplication("tst_CommLinksPage");
     MAVLinkProtocol::instance()->init();
 
     _engine = new QQmlEngine(this);
@@ -74,7 +77,7 @@ void tst_CommLinksPage::initTestCase()
     QVERIFY(linkList());
 
     // Confirmation dialogs go to the main window; the test answers them itself.
-    auto *global = _engine->singletonInstance<AerivonQmlGlobal *>(QStringLiteral("MOX"), QStringLiteral("Aerivon"));
+    auto *global = _engine->singletonInstance<AerivonQmlGlobal *>(qmlTypeId("MOX", 1, 0, "Aerivon"));
     QVERIFY(global);
     connect(global, &AerivonQmlGlobal::showMessageDialogRequested, this,
             [this](QObject *, const QString &, const QString &, int, const QJSValue &accept, const QJSValue &) { _pendingAccept = accept; });
@@ -84,6 +87,23 @@ void tst_CommLinksPage::cleanup()
 {
     resetLinkManager();
     QSettings().remove(QStringLiteral("LinkConfigurations"));
+}
+
+QObject *tst_CommLinksPage::findItem(QQuickItem *from, const QString &objectName)
+{
+    if (!from) {
+        return nullptr;
+    }
+    if (from->objectName() == objectName) {
+        return from;
+    }
+    const QList<QQuickItem *> children = from->childItems();
+    for (QQuickItem *child : children) {
+        if (QObject *found = findItem(child, objectName)) {
+            return found;
+        }
+    }
+    return nullptr;
 }
 
 QVariant tst_CommLinksPage::call(QObject *object, const char *method, const QVariant &argument)
@@ -159,7 +179,7 @@ void tst_CommLinksPage::udpAndTcpLinksMadeInThePage()
     QCOMPARE(static_cast<UDPConfiguration *>(udp)->localPort(), stationPort);
     QCOMPARE(static_cast<UDPConfiguration *>(udp)->hostList(), QStringList{QStringLiteral("127.0.0.1:14551")});
     QVERIFY(!udp->isDynamic());
-    QTRY_VERIFY(_window->findChild<QObject *>(QStringLiteral("linkRow_Bench UDP")));
+    QTRY_VERIFY(item(QStringLiteral("linkRow_Bench UDP")));
 
     QSignalSpy heartbeats(MAVLinkProtocol::instance(), &MAVLinkProtocol::vehicleHeartbeatInfo);
     call(linkList(), "toggleConnection", QVariant::fromValue<QObject *>(udp));
@@ -170,10 +190,10 @@ void tst_CommLinksPage::udpAndTcpLinksMadeInThePage()
     }), 15000);
     QTRY_VERIFY(udp->linkActive());
     // A connected link cannot be edited, only disconnected or deleted.
-    QObject *editIcon = _window->findChild<QObject *>(QStringLiteral("linkEdit_Bench UDP"));
+    QObject *editIcon = item(QStringLiteral("linkEdit_Bench UDP"));
     QVERIFY(editIcon);
     QTRY_VERIFY(!editIcon->property("enabled").toBool());
-    QObject *connectButton = _window->findChild<QObject *>(QStringLiteral("linkConnect_Bench UDP"));
+    QObject *connectButton = item(QStringLiteral("linkConnect_Bench UDP"));
     QCOMPARE(connectButton->property("text").toString(), QStringLiteral("Disconnect"));
 
     // TCP: the station connects to the vehicle's server.
@@ -210,7 +230,7 @@ void tst_CommLinksPage::udpAndTcpLinksMadeInThePage()
     QVERIFY(udp && tcp);
     QCOMPARE(static_cast<UDPConfiguration *>(udp)->localPort(), stationPort);
     QCOMPARE(static_cast<TCPConfiguration *>(tcp)->port(), tcpVehicle.localPort());
-    QTRY_VERIFY(_window->findChild<QObject *>(QStringLiteral("linkRow_Bench TCP")));
+    QTRY_VERIFY(item(QStringLiteral("linkRow_Bench TCP")));
 
     // Edit: the type is fixed; a new name and port are stored in the listed configuration.
     dialog = call(linkList(), "editLink", QVariant::fromValue<QObject *>(tcp)).value<QObject *>();

@@ -25,6 +25,7 @@ private slots:
     void everyPageInBothPalettes();
 
 private:
+    static QObject *findItem(QQuickItem *from, const QString &objectName);
     static int distinctColors(const QImage &image);
     static double meanLuminance(const QImage &image);
     QString _outputDir;
@@ -45,6 +46,24 @@ void SettingsScreenshotsTest::initTestCase()
     qInfo() << "Settings screenshots: a line for the log viewer";
     _outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots/settings");
     QVERIFY(QDir().mkpath(_outputDir));
+}
+
+// Items made by repeaters are reached through the item tree, not the object tree.
+QObject *SettingsScreenshotsTest::findItem(QQuickItem *from, const QString &objectName)
+{
+    if (!from) {
+        return nullptr;
+    }
+    if (from->objectName() == objectName) {
+        return from;
+    }
+    const QList<QQuickItem *> children = from->childItems();
+    for (QQuickItem *child : children) {
+        if (QObject *found = findItem(child, objectName)) {
+            return found;
+        }
+    }
+    return nullptr;
 }
 
 int SettingsScreenshotsTest::distinctColors(const QImage &image)
@@ -90,17 +109,14 @@ void SettingsScreenshotsTest::everyPageInBothPalettes()
     int taken = 0;
     for (const QString &key : pages) {
         QMetaObject::invokeMethod(window, "showSettingsTool", Q_ARG(QVariant, key));
-        QObject *view = window->findChild<QObject *>(QStringLiteral("settings_rightPanel"));
-        QVERIFY(view);
-        QObject *settingsView = view->parent();
         QTest::qWait(300);
+        QVERIFY(findItem(window->contentItem(), QStringLiteral("settings_rightPanel")));
         // Pages of a debug build only: skip them in other builds.
-        QObject *selectedButton = window->findChild<QObject *>(QStringLiteral("settingsButton_") + key);
+        QObject *selectedButton = findItem(window->contentItem(), QStringLiteral("settingsButton_") + key);
         if (!selectedButton || !selectedButton->property("checked").toBool()) {
             QVERIFY2(key == QStringLiteral("Debug") || key == QStringLiteral("Palette Test"), qPrintable(key));
             continue;
         }
-        Q_UNUSED(settingsView)
         QString fileKey = key;
         fileKey.remove(QLatin1Char(' '));
         QImage images[2];
