@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import MOX
+import Aerivon.Controls
 
 // Base of the link-type forms of the link editor: the configuration being edited and the
 // editor's column layout. `saveSettings()` writes what the form holds back to the
