@@ -34,7 +34,8 @@ MessageIntervalManager::~MessageIntervalManager() = default;
 int32_t MessageIntervalManager::rate(uint8_t compId, uint16_t msgId) const
 {
     const Interval value = interval(compId, msgId);
-    return (value.intervalUs > 0) ? static_cast<int32_t>(qRound(value.rateHz)) : value.intervalUs;
+    // A positive interval never reads as 0, which would mean "default rate".
+    return (value.intervalUs > 0) ? qMax<int32_t>(1, static_cast<int32_t>(qRound(value.rateHz))) : value.intervalUs;
 }
 
 void MessageIntervalManager::handleMessageInterval(const mavlink_message_t &message)

@@ -81,7 +81,27 @@ Vehicle::Vehicle(LinkInterface *link, uint vehicleId, int defaultComponentId, MA
     _orbitTelemetryTimer.setInterval(3000);
     (void) connect(&_orbitTelemetryTimer, &QTimer::timeout, this, &Vehicle::_orbitTelemetryTimeout);
 
-    _initialConnectStateMachine->start();
+    if (initialConnectEnabled()) {
+        _initialConnectStateMachine->start();
+    }
+}
+
+namespace VehicleDetail {
+std::atomic<bool> &initialConnectEnabledFlag()
+{
+    static std::atomic<bool> enabled{true};
+    return enabled;
+}
+} // namespace VehicleDetail
+
+void Vehicle::setInitialConnectEnabled(bool enabled)
+{
+    VehicleDetail::initialConnectEnabledFlag().store(enabled);
+}
+
+bool Vehicle::initialConnectEnabled()
+{
+    return VehicleDetail::initialConnectEnabledFlag().load();
 }
 
 Vehicle::Vehicle(QObject *parent)

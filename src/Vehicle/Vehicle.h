@@ -486,6 +486,11 @@ public:
     void _stopCommandProcessing();
     /// Sends the station's time (SYSTEM_TIME) on the primary link.
     void _sendMOXTimeToVehicle();
+    /// Test seam: whether new live vehicles start their initial-connect sequence (on by default).
+    /// Tests of single protocols switch it off so that the sequence's requests stay out of their
+    /// traffic.
+    static void setInitialConnectEnabled(bool enabled);
+    static bool initialConnectEnabled();
     /// Test seam: the interval of the repeated-message timer.
     void setSendMessageMultipleInterval(int intervalMs) { _sendMultipleTimer.setInterval(intervalMs); }
     /// "Vehicle %1 " while more than one vehicle exists, else empty (spoken prefixes).
