@@ -24,6 +24,7 @@
 
 #include <functional>
 
+class QIODevice;
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
@@ -97,6 +98,11 @@ public:
     bool startUdp(quint16 stationPort, const QHostAddress &stationAddress = QHostAddress::LocalHost);
     /// TCP: listens on 127.0.0.1 (port 0 picks a free one); the station connects.
     bool startTcpServer(quint16 port = 0);
+    /// Serial: opens a serial device (for example one end of a socat pseudo-terminal pair) and
+    /// speaks over it (ScriptedVehicleSerial.cpp).
+    bool startSerial(const QString &devicePath, qint32 baud = 115200);
+    /// Speaks over an already open byte stream (any QIODevice; the vehicle does not own it).
+    void attachStream(QIODevice *device);
     /// The UDP socket's or TCP server's local port.
     quint16 localPort() const;
     /// Closes every connection (TCP clients are dropped, the server keeps listening).
@@ -188,4 +194,5 @@ private:
     QTimer *_telemetryTimer = nullptr;
     qint64 _lastTelemetryMs = 0;
     uint32_t _stationSystemId = 255;
+    QIODevice *_stream = nullptr;  ///< serial or other byte stream, see attachStream
 };
