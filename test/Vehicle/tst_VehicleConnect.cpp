@@ -61,8 +61,6 @@ private:
     GuidedTestPlugin _plugin;
 };
 
-GuidedTestPluginFactory guidedTestPluginFactory;
-
 } // namespace tst_VehicleConnect_helpers
 
 using namespace tst_VehicleConnect_helpers;
@@ -100,6 +98,9 @@ private:
 void tst_VehicleConnect::initTestCase()
 {
     VehicleTestSupport::initApplication("tst_VehicleConnect");
+    // Registered here, not at load time: the other tests of this program see only the real
+    // firmware families.
+    static GuidedTestPluginFactory guidedTestPluginFactory;
 }
 
 void tst_VehicleConnect::init()
