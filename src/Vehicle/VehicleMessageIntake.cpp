@@ -93,7 +93,11 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, mavlink_message_t mes
     // 9. Managers and fact groups. The FTP client, the parameter manager, the image protocol,
     // Remote ID and the battery and ESC lists join here, in that order before the coordinator,
     // once they exist.
+    _parameterManager->mavlinkMessageReceived(message);
     _requestMessageCoordinator->handleReceivedMessage(message);
+    for (const MessageConsumer &consumer : std::as_const(_messageConsumers)) {
+        consumer(this, message);
+    }
     for (FactGroup *group : std::as_const(_nameToFactGroupMap)) {
         group->handleMessage(this, message);
     }
@@ -155,6 +159,21 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, mavlink_message_t mes
     case MAVLINK_MSG_ID_CURRENT_MODE:
         _handleCurrentMode(message);
         break;
+    case MAVLINK_MSG_ID_MESSAGE_INTERVAL:
+        _messageIntervalManager->handleMessageInterval(message);
+        break;
+    case MAVLINK_MSG_ID_AVAILABLE_MODES_MONITOR:
+        _handleAvailableModesMonitor(message);
+        break;
+    case MAVLINK_MSG_ID_ORBIT_EXECUTION_STATUS:
+        _handleOrbitExecutionStatus(message);
+        break;
+    case MAVLINK_MSG_ID_LOGGING_DATA:
+        _handleMavlinkLoggingData(message, false);
+        break;
+    case MAVLINK_MSG_ID_LOGGING_DATA_ACKED:
+        _handleMavlinkLoggingData(message, true);
+        break;
     case MAVLINK_MSG_ID_CONTROL_STATUS:
         _handleControlStatus(message);
         break;
@@ -171,7 +190,7 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, mavlink_message_t mes
 
 void Vehicle::_updateFlightModeAndEmit(const QString &oldText, uint32_t oldEffectiveCustomMode)
 {
-    const QString newText = _firmwarePlugin->flightMode(_base_mode, _custom_mode);
+    const QString newText = _firmwarePlugin->flightMode(this, _base_mode, _custom_mode);
     if (newText != oldText) {
         emit flightModeChanged(newText);
     }
@@ -201,7 +220,7 @@ void Vehicle::_handleHeartbeat(const mavlink_message_t &message)
     if ((heartbeat.base_mode == _base_mode) && (heartbeat.custom_mode == _custom_mode)) {
         return;
     }
-    const QString oldText = (_base_mode || _custom_mode) ? _firmwarePlugin->flightMode(_base_mode, _custom_mode) : QString();
+    const QString oldText = (_base_mode || _custom_mode) ? _firmwarePlugin->flightMode(this, _base_mode, _custom_mode) : QString();
     const uint32_t oldEffective = effectiveCustomMode();
     _base_mode = heartbeat.base_mode;
     _custom_mode = heartbeat.custom_mode;
@@ -396,8 +415,7 @@ void Vehicle::_handleCommandAck(const mavlink_message_t &message)
     mavlink_msg_command_ack_decode(&message, &ack);
     qCDebug(VehicleLog) << "COMMAND_ACK" << MavCommandQueue::rawCommandName(static_cast<MAV_CMD>(ack.command))
                         << MOXMAVLink::mavResultToString(ack.result);
-    // The vehicle's own acknowledgement handling (stream rates, calibration, ...) joins here
-    // with the operator-control and log-streaming work.
+    _commandAckReactions(ack);
     _mavCommandQueue->handleCommandAck(message, ack);
 }
 
@@ -479,7 +497,7 @@ void Vehicle::_handleHighLatency(const mavlink_message_t &message)
     mavlink_high_latency_t highLatency;
     mavlink_msg_high_latency_decode(&message, &highLatency);
 
-    const QString oldText = (_base_mode || _custom_mode) ? _firmwarePlugin->flightMode(_base_mode, _custom_mode) : QString();
+    const QString oldText = (_base_mode || _custom_mode) ? _firmwarePlugin->flightMode(this, _base_mode, _custom_mode) : QString();
     const uint32_t oldEffective = effectiveCustomMode();
     _base_mode = MAV_MODE_FLAG_CUSTOM_MODE_ENABLED;
     _custom_mode = _firmwarePlugin->expandHighLatencyCustomMode(static_cast<uint16_t>(highLatency.custom_mode & 0xFFFF));
@@ -506,7 +524,7 @@ void Vehicle::_handleHighLatency2(const mavlink_message_t &message)
     mavlink_high_latency2_t highLatency2;
     mavlink_msg_high_latency2_decode(&message, &highLatency2);
 
-    const QString oldText = (_base_mode || _custom_mode) ? _firmwarePlugin->flightMode(_base_mode, _custom_mode) : QString();
+    const QString oldText = (_base_mode || _custom_mode) ? _firmwarePlugin->flightMode(this, _base_mode, _custom_mode) : QString();
     const uint32_t oldEffective = effectiveCustomMode();
     _base_mode = (highLatency2.autopilot == MAV_AUTOPILOT_ARDUPILOTMEGA) ? static_cast<uint8_t>(highLatency2.custom0)
                                                                           : static_cast<uint8_t>(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED);
@@ -606,11 +624,11 @@ void Vehicle::_handleCurrentMode(const mavlink_message_t &message)
         return;
     }
     const uint32_t oldEffective = effectiveCustomMode();
-    const QString oldText = _firmwarePlugin->flightMode(_base_mode, _custom_mode);
+    const QString oldText = _firmwarePlugin->flightMode(this, _base_mode, _custom_mode);
     _currentModeSeen = true;
     if (currentMode.intended_custom_mode != _intendedCustomMode) {
         _intendedCustomMode = currentMode.intended_custom_mode;
-        const QString newText = _firmwarePlugin->flightMode(_base_mode, _custom_mode);
+        const QString newText = _firmwarePlugin->flightMode(this, _base_mode, _custom_mode);
         if (newText != oldText) {
             emit flightModeChanged(newText);
         }
@@ -648,4 +666,27 @@ void Vehicle::_handleControlStatus(const mavlink_message_t &message)
         _sendControlRequestAllowed = true;
         emit sendControlRequestAllowedChanged(true);
     }
+}
+
+void Vehicle::_handleAvailableModesMonitor(const mavlink_message_t &message)
+{
+    if (!isInitialConnectComplete()) {
+        return;
+    }
+    mavlink_available_modes_monitor_t monitor;
+    mavlink_msg_available_modes_monitor_decode(&message, &monitor);
+    _standardModes->availableModesMonitorReceived(monitor.seq);
+}
+
+void Vehicle::_handleOrbitExecutionStatus(const mavlink_message_t &message)
+{
+    // The orbit map circle joins here once the map shapes exist; the active flag and its timeout
+    // are kept now.
+    mavlink_orbit_execution_status_t status;
+    mavlink_msg_orbit_execution_status_decode(&message, &status);
+    if (!_orbitActive) {
+        _orbitActive = true;
+        emit orbitActiveChanged(true);
+    }
+    _orbitTelemetryTimer.start();
 }
