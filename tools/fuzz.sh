@@ -48,3 +48,22 @@ if [ "$status" -ne 0 ]; then
   exit "$status"
 fi
 echo "fuzz.sh: MAVLink frame fuzzer passed"
+
+# ---- parameter file header reader ----
+echo "fuzz.sh: building the parameter file header fuzzer"
+"$cxx" "${flags[@]}" -I"$here/src/FirmwarePlugin" "${qtflags[@]}" \
+  "$here/fuzz/ParameterFileHeaderFuzzer.cpp" \
+  "$here/src/FirmwarePlugin/ParameterFileHeader.cpp" \
+  "${qtlibs[@]}" -o "$build/ParameterFileHeaderFuzzer"
+mkdir -p "$build/corpus-paramheader"
+cp -n "$here/fuzz/corpus-paramheader/"* "$build/corpus-paramheader/" 2>/dev/null || true
+header_seconds=$(( seconds < 20 ? seconds : 20 ))
+echo "fuzz.sh: running the parameter file header fuzzer for ${header_seconds} s"
+"$build/ParameterFileHeaderFuzzer" -max_total_time="$header_seconds" -max_len=8192 -print_final_stats=1 \
+  -artifact_prefix="$build/paramheader-" "$build/corpus-paramheader" 2>&1 | tail -n 25
+status=${PIPESTATUS[0]}
+if [ "$status" -ne 0 ]; then
+  echo "fuzz.sh: the parameter file header fuzzer failed (exit $status); reproducer in $build/" >&2
+  exit "$status"
+fi
+echo "fuzz.sh: parameter file header fuzzer passed"

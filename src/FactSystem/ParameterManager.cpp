@@ -1,5 +1,7 @@
 #include "ParameterManager.h"
 
+#include "FirmwarePlugin.h"
+
 #include "Fact.h"
 #include "MAVLinkProtocol.h"
 #include "Vehicle.h"
@@ -99,16 +101,44 @@ void ParameterManager::setParameterDownloadSkipped(bool skipped)
     }
 }
 
+QString ParameterManager::_remapParamNameToVersion(const QString &name) const
+{
+    if (name.startsWith(QStringLiteral("noremap."))) {
+        return name.mid(8);
+    }
+    const FirmwarePlugin *plugin = _vehicle ? _vehicle->firmwarePlugin() : nullptr;
+    const int majorVersion = _vehicle ? _vehicle->firmwareMajorVersion() : -1;
+    if (!plugin || (majorVersion < 0)) {
+        return name;
+    }
+    const FirmwarePlugin::ParameterRenameTable &table = plugin->parameterRenameTable();
+    const auto majorIt = table.constFind(majorVersion);
+    if (majorIt == table.constEnd()) {
+        return name;
+    }
+    // The station asks for today's names; older firmware knows them by the names they had then.
+    QString mapped = name;
+    for (int minor = plugin->parameterRenameLatestMinor(majorVersion); minor > _vehicle->firmwareMinorVersion(); --minor) {
+        const QMap<QString, QString> renames = majorIt->value(minor);
+        const auto renamed = renames.constFind(mapped);
+        if (renamed != renames.constEnd()) {
+            qCDebug(ParameterManagerLog) << "_remapParamNameToVersion: remapped currentMinor:from:to" << minor << mapped << renamed.value();
+            mapped = renamed.value();
+        }
+    }
+    return mapped;
+}
+
 bool ParameterManager::parameterExists(int componentId, const QString &name) const
 {
-    const QString lookup = name.startsWith(QStringLiteral("noremap.")) ? name.mid(8) : name;
+    const QString lookup = _remapParamNameToVersion(name);
     const auto it = _params.constFind(_resolveComponent(componentId));
     return (it != _params.cend()) && it->contains(lookup);
 }
 
 Fact *ParameterManager::getParameter(int componentId, const QString &name)
 {
-    const QString lookup = name.startsWith(QStringLiteral("noremap.")) ? name.mid(8) : name;
+    const QString lookup = _remapParamNameToVersion(name);
     const int compId = _resolveComponent(componentId);
     const auto it = _params.constFind(compId);
     if ((it == _params.cend()) || !it->contains(lookup)) {
@@ -195,7 +225,9 @@ void ParameterManager::_handleParamValue(const mavlink_message_t &message)
 
     // Values travel byte-wise in the float field (the protocol's standard encoding); ArduPilot
     // and autopilots that announce the C-cast encoding send them converted to float.
-    const bool cCast = _vehicle->apmFirmware() || (_vehicle->capabilityBits() & MAV_PROTOCOL_CAPABILITY_PARAM_ENCODE_C_CAST);
+    // ArduPilot values are turned between their float form and the declared type by the ArduPilot
+    // firmware plugin on the way in and out, so they arrive here in the declared type.
+    const bool cCast = !_vehicle->apmFirmware() && (_vehicle->capabilityBits() & MAV_PROTOCOL_CAPABILITY_PARAM_ENCODE_C_CAST);
     QVariant value;
     union {
         float f;
@@ -407,7 +439,9 @@ void ParameterManager::_factContainerRawValueChanged(const QVariant &value)
 
 void ParameterManager::_sendParamSet(const PendingWrite &write)
 {
-    const bool cCast = _vehicle->apmFirmware() || (_vehicle->capabilityBits() & MAV_PROTOCOL_CAPABILITY_PARAM_ENCODE_C_CAST);
+    // ArduPilot values are turned between their float form and the declared type by the ArduPilot
+    // firmware plugin on the way in and out, so they arrive here in the declared type.
+    const bool cCast = !_vehicle->apmFirmware() && (_vehicle->capabilityBits() & MAV_PROTOCOL_CAPABILITY_PARAM_ENCODE_C_CAST);
     union {
         float f;
         uint8_t u8;

@@ -113,6 +113,9 @@ private:
     };
 
     int _resolveComponent(int componentId) const;
+    /// Today's parameter name as the vehicle's firmware version knows it (the firmware plugin's
+    /// rename table); a "noremap." prefix asks for the name as written.
+    QString _remapParamNameToVersion(const QString &name) const;
     void _handleParamValue(const mavlink_message_t &message);
     void _sendRequestList(uint8_t componentId);
     void _sendRequestRead(int componentId, const QString &name, int index);
