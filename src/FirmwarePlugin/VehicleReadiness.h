@@ -9,6 +9,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPair>
 #include <QtCore/QString>
+#include <QtQml/qqmlregistration.h>
 
 class Vehicle;
 
@@ -17,6 +18,8 @@ MOX_DECLARE_LOGGING_CATEGORY(VehicleReadinessLog)
 class VehicleReadiness : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("")
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     Q_PROPERTY(bool canArm READ canArm NOTIFY statusChanged)
     Q_PROPERTY(bool canTakeoff READ canTakeoff NOTIFY statusChanged)

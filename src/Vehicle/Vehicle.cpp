@@ -21,6 +21,7 @@
 #include "ParameterManager.h"
 #include "PlanManager.h"
 #include "StandardModes.h"
+#include "VehicleReadiness.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -70,6 +71,7 @@ Vehicle::Vehicle(LinkInterface *link, uint vehicleId, int defaultComponentId, MA
     _prearmErrorTimer.setInterval(35000);
     (void) connect(&_prearmErrorTimer, &QTimer::timeout, this, &Vehicle::_prearmErrorTimeout);
 
+    _readiness = _firmwarePlugin->createReadiness(this);
     _firmwarePlugin->prepareVehicle(this);
     for (Fact *fact : std::as_const(_nameToFactMap)) {
         _firmwarePlugin->tailorFactMetaData(static_cast<uint8_t>(_vehicleType), fact->metaData());
@@ -129,6 +131,7 @@ Vehicle::Vehicle(QObject *parent)
     }
 
     _offlineFirmwareTypeSettingChanged(_firmwareType);
+    _readiness = _firmwarePlugin->createReadiness(this);
     _firmwarePlugin->prepareVehicle(this);
 }
 

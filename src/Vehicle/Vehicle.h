@@ -43,6 +43,7 @@ class RequestMessageCoordinator;
 class StandardModes;
 class VehicleLinkManager;
 class VehicleSigningController;
+class VehicleReadiness;
 class VehicleSupports;
 
 MOX_DECLARE_LOGGING_CATEGORY(VehicleLog)
@@ -50,6 +51,7 @@ MOX_DECLARE_LOGGING_CATEGORY(VehicleLog)
 Q_MOC_INCLUDE("VehicleLinkManager.h")
 Q_MOC_INCLUDE("VehicleSupports.h")
 Q_MOC_INCLUDE("ParameterManager.h")
+Q_MOC_INCLUDE("VehicleReadiness.h")
 Q_MOC_INCLUDE("QmlObjectListModel.h")
 
 class Vehicle : public VehicleFactGroup, public VehicleTypes
@@ -168,6 +170,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
 
     // owned objects
     Q_PROPERTY(ParameterManager *parameterManager READ parameterManager CONSTANT)
+    Q_PROPERTY(VehicleReadiness *readiness READ readiness CONSTANT)
     Q_PROPERTY(QStringList telemetryFactGroupNames READ factGroupNames NOTIFY factGroupNamesChanged)
 
 public:
@@ -222,6 +225,8 @@ public:
     StandardModes *standardModes() const { return _standardModes; }
     InitialConnectStateMachine *initialConnectStateMachine() const { return _initialConnectStateMachine; }
     ParameterManager *parameterManager() const { return _parameterManager; }
+    /// The readiness summary the firmware plugin made for the vehicle.
+    VehicleReadiness *readiness() const { return _readiness; }
     /// The plan managers of the vehicle: mission, geofence and rally points.
     PlanManager *missionManager() const { return _missionManager; }
     PlanManager *geoFenceManager() const { return _geoFenceManager; }
@@ -653,6 +658,7 @@ private:
     PlanManager *_geoFenceManager = nullptr;
     PlanManager *_rallyPointManager = nullptr;
     VehicleSigningController *_signingController = nullptr;
+    VehicleReadiness *_readiness = nullptr;
     QList<MessageConsumer> _messageConsumers;
 
     // state

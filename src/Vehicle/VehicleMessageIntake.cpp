@@ -9,7 +9,10 @@
 #include "MOXCorePlugin.h"
 #include "MOXMAVLink.h"
 #include "MavCommandQueue.h"
+#include "MessageIntervalManager.h"
+#include "ParameterManager.h"
 #include "RequestMessageCoordinator.h"
+#include "StandardModes.h"
 #include "VehicleLinkManager.h"
 #include "VehicleNotices.h"
 

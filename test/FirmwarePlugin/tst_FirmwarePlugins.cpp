@@ -7,6 +7,8 @@
 #include "FirmwarePlugin.h"
 #include "FirmwarePluginManager.h"
 #include "PX4FirmwarePlugin.h"
+#include "PlanViewSettings.h"
+#include "SettingsManager.h"
 #include "TestLogCapture.h"
 #include "VehicleReadiness.h"
 #include "VehicleTestSupport.h"
@@ -350,7 +352,9 @@ void tst_FirmwarePlugins::reportedModesStayWithTheirVehicle()
     QCOMPARE(second->firmwarePlugin(), px4);
 
     const uint32_t external = (11u << 24) | (4u << 16);
+    // As the standard-modes exchange reports them: for every kind of flight.
     FirmwareFlightMode survey = mode(QStringLiteral("Survey"), external);
+    survey.fixedWing = survey.multiRotor = true;
     px4->applyAvailableFlightModes(first, FlightModeList{mode(QStringLiteral("Hold"), 0x03040000u), survey});
 
     QCOMPARE(px4->flightMode(first, 1, external), QStringLiteral("Survey"));

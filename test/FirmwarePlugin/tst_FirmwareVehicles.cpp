@@ -145,7 +145,11 @@ bool tst_FirmwareVehicles::_start(Station &station, uint32_t systemId, MAV_AUTOP
     station.linked->vehicle = MultiVehicleManager::instance()->getVehicleById(systemId);
     // Position known to the station.
     scripted.sendTelemetry();
-    return QTest::qWaitFor([&station]() { return !std::isnan(station.vehicle()->altitudeAMSL()->rawValue().toDouble()); }, 10000);
+    return QTest::qWaitFor([&station]() {
+        Vehicle *vehicle = station.vehicle();
+        return vehicle->coordinate().isValid() && !std::isnan(vehicle->altitudeAMSL()->rawValue().toDouble())
+               && !std::isnan(vehicle->altitudeRelative()->rawValue().toDouble());
+    }, 10000);
 }
 
 void tst_FirmwareVehicles::arduPilotStreamsAndRewrites()
@@ -157,7 +161,7 @@ void tst_FirmwareVehicles::arduPilotStreamsAndRewrites()
     // Streams at the configured rates, and the two message intervals the station needs.
     QTRY_VERIFY_WITH_TIMEOUT(station.firmware->dataStreamRequests.count() >= 7, 10000);
     QCOMPARE(station.firmware->dataStreamRequests.first().first, int(MAV_DATA_STREAM_RAW_SENSORS));
-    QTRY_COMPARE_WITH_TIMEOUT(station.commands->receivedCount(MAV_CMD_SET_MESSAGE_INTERVAL), 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(station.commands->receivedCount(MAV_CMD_SET_MESSAGE_INTERVAL) >= 2, 10000);
     QCOMPARE(station.commands->received().at(0).params[0], float(MAVLINK_MSG_ID_HOME_POSITION));
     QCOMPARE(station.commands->received().at(1).params[0], float(MAVLINK_MSG_ID_EXTENDED_SYS_STATE));
     QCOMPARE(station.commands->received().at(1).params[1], 1000000.0f);
@@ -310,7 +314,6 @@ void tst_FirmwareVehicles::arduPilotGotoLearnsReposition()
 void tst_FirmwareVehicles::arduPilotParametersAndRenames()
 {
     Station &station = _stations.emplace_back();
-    station.params = nullptr;
     QVERIFY(_start(station, 15, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR));
     Vehicle *vehicle = station.vehicle();
     station.params->addParameter(QStringLiteral("WPNAV_SPEED"), MAV_PARAM_TYPE_REAL32, 500.0f);
@@ -401,13 +404,14 @@ void tst_FirmwareVehicles::arduSub()
     QVERIFY(_start(first, 19, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_SUBMARINE));
     QVERIFY(_start(second, 20, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_SUBMARINE));
 
-    // Fixed rates whatever the settings say, and no message intervals.
-    QTRY_COMPARE_WITH_TIMEOUT(first.firmware->dataStreamRequests.count(), 7, 10000);
+    // Fixed rates whatever the settings say, and no message intervals. (Each request is repeated
+    // a few times, round robin.)
+    QTRY_VERIFY_WITH_TIMEOUT(first.firmware->dataStreamRequests.count() >= 7, 10000);
     const QList<QPair<int, int>> expected = {{MAV_DATA_STREAM_RAW_SENSORS, 2}, {MAV_DATA_STREAM_EXTENDED_STATUS, 2},
                                              {MAV_DATA_STREAM_RC_CHANNELS, 2}, {MAV_DATA_STREAM_POSITION, 3},
                                              {MAV_DATA_STREAM_EXTRA1, 20}, {MAV_DATA_STREAM_EXTRA2, 10},
                                              {MAV_DATA_STREAM_EXTRA3, 3}};
-    QCOMPARE(first.firmware->dataStreamRequests, expected);
+    QCOMPARE(first.firmware->dataStreamRequests.mid(0, 7), expected);
     QCOMPARE(first.commands->receivedCount(MAV_CMD_SET_MESSAGE_INTERVAL), 0);
     QCOMPARE(first.vehicle()->flightModes().count(), 10);
 

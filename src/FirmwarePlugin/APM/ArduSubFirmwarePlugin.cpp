@@ -44,7 +44,7 @@ ArduSubFirmwarePlugin::ArduSubFirmwarePlugin(QObject *parent)
 void ArduSubFirmwarePlugin::prepareVehicle(Vehicle *vehicle)
 {
     // Each submarine has its own telemetry group: values of one vehicle never show on another.
-    if (!vehicle->getFactGroup(QString::fromLatin1(submarineFactGroupName))) {
+    if (!vehicle->factGroupNames().contains(QString::fromLatin1(submarineFactGroupName))) {
         vehicle->registerTelemetryFactGroup(QString::fromLatin1(submarineFactGroupName), new APMSubmarineFactGroup(vehicle));
     }
     APMFirmwarePlugin::prepareVehicle(vehicle);
