@@ -5,6 +5,7 @@
 #include "ADSBVehicleManagerSettings.h"
 #include "MAVLinkLib.h"
 #include "MOXApplication.h"
+#include "MOXBootSteps.h"
 #include "QmlObjectListModel.h"
 #include "SettingsManager.h"
 
@@ -15,6 +16,8 @@
 #include <cstring>
 
 MOX_LOGGING_CATEGORY(ADSBVehicleManagerLog, "ADSB.ADSBVehicleManager")
+
+MOX_BOOT_STEP(ADSBVehicleManager, [](MOXApplication &) { return ADSBVehicleManager::instance() != nullptr; })
 
 namespace ADSBVehicleManagerDetail {
 

@@ -28,11 +28,10 @@ void Autotune::autotuneRequest()
 
 void Autotune::sendMavlinkRequest()
 {
-    if (_requestPending) {
+    if (requestPending()) {
         // Still waiting for the answer to the previous request: that is not a failure.
         return;
     }
-    _requestPending = true;
     VehicleTypes::MavCmdAckHandlerInfo_s handlerInfo;
     handlerInfo.resultHandler = &Autotune::ackHandler;
     handlerInfo.resultHandlerData = this;
@@ -47,9 +46,6 @@ void Autotune::ackHandler(void *resultHandlerData, int compId, const mavlink_com
 {
     Q_UNUSED(compId);
     auto *autotune = static_cast<Autotune *>(resultHandlerData);
-    // A duplicate is another sender's request for the same command (this object never sends while
-    // its own request waits); either way the next poll may ask again.
-    autotune->_requestPending = false;
     if (!autotune->_autotuneInProgress) {
         qCWarning(AutotuneLog) << "Ack received for a command different from MAV_CMD_DO_AUTOTUNE_ENABLE ot wrong UI state.";
         return;
@@ -71,7 +67,8 @@ void Autotune::ackHandler(void *resultHandlerData, int compId, const mavlink_com
         }
         break;
     case VehicleTypes::DuplicateCommand:
-        // An earlier request still waits for its answer: the run goes on.
+        // The same command still waits for its answer (sent from elsewhere, as this object never
+        // sends while its own waits): the run goes on.
         return;
     default:
         autotune->_handleAckFailure();
@@ -139,4 +136,9 @@ void Autotune::_handleAckError(uint8_t result)
     _stopRun();
     _disarmMessageDisplayed = false;
     _autotuneStatus = tr("Autotune: Ack error %1").arg(result);
+}
+
+bool Autotune::requestPending() const
+{
+    return _vehicle->isMavCommandPending(MAV_COMP_ID_AUTOPILOT1, MAV_CMD_DO_AUTOTUNE_ENABLE);
 }

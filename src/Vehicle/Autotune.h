@@ -33,7 +33,8 @@ public:
     bool autotuneInProgress() const { return _autotuneInProgress; }
     float autotuneProgress() const { return _autotuneProgress; }
     QString autotuneStatus() const { return _autotuneStatus; }
-    bool requestPending() const { return _requestPending; }
+    /// True while an enable command waits in the vehicle's command queue.
+    bool requestPending() const;
 
     Q_INVOKABLE void autotuneRequest();
 
@@ -59,6 +60,5 @@ private:
     float _autotuneProgress = 0.0f;
     QString _autotuneStatus;
     bool _disarmMessageDisplayed = false;
-    bool _requestPending = false;
     QTimer _pollTimer;
 };

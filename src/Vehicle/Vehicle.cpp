@@ -157,19 +157,9 @@ void Vehicle::_commonInit(LinkInterface *link)
     _derivedTelemetry = new VehicleDerivedTelemetry(this);
 
     _statusTexts = new VehicleStatusTexts(this);
-    (void) connect(_statusTexts, &VehicleStatusTexts::prearmErrorChanged, this, &Vehicle::prearmErrorChanged);
     (void) connect(_statusTexts, &VehicleStatusTexts::textMessageReceived, this, &Vehicle::textMessageReceived);
-    (void) connect(this, &Vehicle::flightModeChanged, this, [this](const QString &flightMode) {
-        _statusTexts->announceFlightMode(flightMode);
-        emit guidedModeChanged(_firmwarePlugin->isGuidedMode(this));
-    });
-    (void) connect(this, &Vehicle::armedChanged, this, [this](bool armed) {
-        _statusTexts->announceArmed(armed);
-        if (armed) {
-            _armedPosition = _coordinate;
-            emit armedPositionChanged();
-        }
-    });
+    (void) connect(this, &Vehicle::flightModeChanged, _statusTexts, &VehicleStatusTexts::announceFlightMode);
+    (void) connect(this, &Vehicle::armedChanged, _statusTexts, &VehicleStatusTexts::announceArmed);
     _telemetryGroups = std::make_unique<VehicleTelemetryGroups>(this);
     for (const auto &[name, group] : _telemetryGroups->namedGroups()) {
         _addFactGroup(group, name);
@@ -490,12 +480,3 @@ void Vehicle::_offlineHoverSpeedSettingChanged(const QVariant &value)
     emit defaultHoverSpeedChanged(_defaultHoverSpeed);
 }
 
-QString Vehicle::prearmError() const
-{
-    return _statusTexts->prearmError();
-}
-
-void Vehicle::setPrearmError(const QString &prearmError)
-{
-    _statusTexts->setPrearmError(prearmError);
-}

@@ -56,6 +56,7 @@ Q_MOC_INCLUDE("RemoteIDManager.h")
 Q_MOC_INCLUDE("MAVLinkLogManager.h")
 Q_MOC_INCLUDE("Autotune.h")
 Q_MOC_INCLUDE("VehicleReadiness.h")
+Q_MOC_INCLUDE("VehicleStatusTexts.h")
 Q_MOC_INCLUDE("TelemetryListModels.h")
 Q_MOC_INCLUDE("TerrainFactGroup.h")
 Q_MOC_INCLUDE("VehicleClockFactGroup.h")
@@ -130,8 +131,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(MAVLinkLogManager *mavlinkLogManager READ mavlinkLogManager CONSTANT)
     Q_PROPERTY(Autotune *autotune READ autotune CONSTANT)
     Q_PROPERTY(VehicleReadiness *readiness READ readiness CONSTANT)
-    Q_PROPERTY(QString prearmError READ prearmError WRITE setPrearmError NOTIFY prearmErrorChanged)
-    Q_PROPERTY(QGeoCoordinate armedPosition READ armedPosition NOTIFY armedPositionChanged)
+    Q_PROPERTY(VehicleStatusTexts *statusTexts READ statusTexts CONSTANT)
     Q_PROPERTY(BatteryFactGroupListModel *batteries READ batteries CONSTANT)
     Q_PROPERTY(EscStatusFactGroupListModel *escs READ escs CONSTANT)
 
@@ -175,9 +175,6 @@ public:
     VehicleCsvLogger *csvLogger() const { return _csvLogger; }
     VehicleDerivedTelemetry *derivedTelemetry() const { return _derivedTelemetry; }
     VehicleStatusTexts *statusTexts() const { return _statusTexts; }
-    QString prearmError() const;
-    void setPrearmError(const QString &prearmError);
-    QGeoCoordinate armedPosition() const { return _armedPosition; }
 
     // ---- telemetry fact groups ----
     VehicleGPSFactGroup *gpsFactGroup() const { return _telemetryGroups->gps(); }
@@ -321,9 +318,6 @@ signals:
     void inFwdFlightChanged();
     void toolIndicatorsChanged();
     void flightModesChanged();
-    void prearmErrorChanged(const QString &prearmError);
-    void armedPositionChanged();
-    void guidedModeChanged(bool guidedMode);
     void textMessageReceived(uint sysid, int componentid, int severity, const QString &text, const QString &description);
 
 private slots:

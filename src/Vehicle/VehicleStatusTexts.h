@@ -13,6 +13,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -21,6 +22,9 @@ class Vehicle;
 class VehicleStatusTexts : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("")
+    Q_PROPERTY(QString prearmError READ prearmError WRITE setPrearmError NOTIFY prearmErrorChanged)
 
 public:
     static constexpr int prearmErrorTimeoutMs = 35000;
@@ -52,8 +56,11 @@ public:
     QString prearmError() const { return _prearmError; }
     void setPrearmError(const QString &prearmError);
 
+public slots:
     void announceFlightMode(const QString &flightMode);
     void announceArmed(bool armed);
+
+public:
     void handleFenceStatus(const mavlink_message_t &message);
 
 signals:

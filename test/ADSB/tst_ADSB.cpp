@@ -35,7 +35,7 @@ ADSB::VehicleInfo_t positionRecord(uint32_t icao, double latitude, double longit
     return info;
 }
 
-mavlink_message_t adsbVehicleMessage(uint32_t icao, uint8_t tslc, uint16_t flags, int32_t lat = 471234567, int32_t lon = 81234567)
+mavlink_message_t adsbVehicleFrame(uint32_t icao, uint8_t tslc, uint16_t flags, int32_t lat = 471234567, int32_t lon = 81234567)
 {
     mavlink_adsb_vehicle_t adsb{};
     adsb.ICAO_address = icao;
@@ -237,7 +237,7 @@ void ADSBTest::adsbVehicleMessage()
     ADSBVehicleManager manager(nullptr);
     const uint16_t allFlags = ADSB_FLAGS_VALID_COORDS | ADSB_FLAGS_VALID_ALTITUDE | ADSB_FLAGS_VALID_HEADING | ADSB_FLAGS_VALID_VELOCITY
                               | ADSB_FLAGS_VALID_CALLSIGN | ADSB_FLAGS_VALID_SQUAWK | ADSB_FLAGS_VERTICAL_VELOCITY_VALID;
-    manager.mavlinkMessageReceived(adsbVehicleMessage(0x333333, static_cast<uint8_t>(tslc), allFlags, lat));
+    manager.mavlinkMessageReceived(adsbVehicleFrame(0x333333, static_cast<uint8_t>(tslc), allFlags, lat));
     QCOMPARE(manager.adsbVehicles()->count(), created ? 1 : 0);
     if (!created) {
         return;
@@ -303,7 +303,7 @@ void ADSBTest::feedFromRecordedFixture()
     QVERIFY(!manager.vehicleForAddress(0xA00006));
 
     // Aircraft from MAVLink join the same list; turning the feed off clears both kinds.
-    manager.mavlinkMessageReceived(adsbVehicleMessage(0x666666, 1, ADSB_FLAGS_VALID_COORDS));
+    manager.mavlinkMessageReceived(adsbVehicleFrame(0x666666, 1, ADSB_FLAGS_VALID_COORDS));
     QCOMPARE(manager.adsbVehicles()->count(), 5);
     settings->adsbServerConnectEnabled()->setRawValue(false);
     QVERIFY(!manager.feedRunning());

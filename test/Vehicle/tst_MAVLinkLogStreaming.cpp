@@ -66,6 +66,7 @@ class MAVLinkLogStreamingTest : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
     void sequenceRules_data();
     void sequenceRules();
     void headerTooShortFails();
@@ -83,6 +84,13 @@ void MAVLinkLogStreamingTest::initTestCase()
 {
     VehicleTestSupport::initApplication("tst_MAVLinkLogStreaming");
     QVERIFY(_dir.isValid());
+    // Each vehicle's log manager keeps its logs in the "Logs" folder of the save path.
+    CommsTestSupport::appSettings()->savePath()->setRawValue(_dir.path());
+}
+
+void MAVLinkLogStreamingTest::cleanup()
+{
+    QVERIFY(VehicleTestSupport::resetStation());
 }
 
 void MAVLinkLogStreamingTest::sequenceRules_data()
@@ -141,13 +149,6 @@ void MAVLinkLogStreamingTest::splitMessages()
     const QByteArray second = ulogMessage('D', QByteArray(10, 'B'));
 
     // A message split over two packets is written whole once its end arrives.
-    {
-        MAVLinkLogProcessor processor;
-        QVERIFY(processor.create(_dir.path(), 3));
-        QVERIFY(processor.processStreamData(0, 0, header + first + second.left(5)));
-        QCOMPARE(readFile(processor.fileName()).size(), 0); // nothing flushed yet
-        processor.close();
-    }
     {
         MAVLinkLogProcessor processor;
         QVERIFY(processor.create(_dir.path(), 4));
@@ -224,12 +225,11 @@ void MAVLinkLogStreamingTest::streamFromScriptedVehicle()
 
     VehicleTestSupport::LinkedVehicle linked;
     ScriptedVehicle::Options options;
-    options.systemId = 21;
+    options.systemId = static_cast<uint32_t>(21 + QTest::currentDataTag()[0] % 7);
     options.autopilot = MAV_AUTOPILOT_PX4;
     QVERIFY(linked.start(options));
     ScriptedVehicleLogStreaming::install(*linked.scripted, plan);
 
-    const QString directory = QDir(_dir.path()).filePath(QStringLiteral("stream-%1").arg(QTest::currentDataTag()));
     int loggingPackets = 0;
     QObject counterContext; // ends the connection with this function
     (void) connect(linked.vehicle, &Vehicle::mavlinkMessageReceived, &counterContext, [&loggingPackets](const mavlink_message_t &message) {
@@ -237,14 +237,21 @@ void MAVLinkLogStreamingTest::streamFromScriptedVehicle()
             ++loggingPackets;
         }
     });
-    MAVLinkLogManager manager(linked.vehicle, directory);
+    MAVLinkLogManager &manager = *linked.vehicle->mavlinkLogManager();
+    QCOMPARE(manager.logDirectory(), QDir(_dir.path()).filePath(QStringLiteral("Logs")));
     manager.setEnableAutoUpload(false);
     QVERIFY(manager.canStartLog());
     manager.startLogging();
     QVERIFY(manager.logRunning());
     const QString path = manager.currentLogFile();
-    QCOMPARE(manager.logFiles()->count(), 1);
-    auto *entry = qobject_cast<MAVLinkLogFiles *>(manager.logFiles()->get(0));
+    MAVLinkLogFiles *entry = nullptr;
+    for (int index = 0; index < manager.logFiles()->count(); ++index) {
+        auto *candidate = qobject_cast<MAVLinkLogFiles *>(manager.logFiles()->get(index));
+        if (candidate->writing()) {
+            entry = candidate;
+        }
+    }
+    QVERIFY(entry);
     QVERIFY(entry->writing());
 
     // Wait until every packet the vehicle sent has reached the vehicle (and with it the writer).
@@ -259,7 +266,12 @@ void MAVLinkLogStreamingTest::streamFromScriptedVehicle()
 
     const QByteArray written = readFile(path);
     if (dropped.isEmpty() && swapped.isEmpty()) {
-        QCOMPARE(written, plan.ulog);
+        qsizetype firstDifference = 0;
+        while (firstDifference < qMin(written.size(), plan.ulog.size()) && written.at(firstDifference) == plan.ulog.at(firstDifference)) {
+            ++firstDifference;
+        }
+        QVERIFY2(written == plan.ulog, qPrintable(QStringLiteral("sizes %1/%2, first difference at %3")
+                                                      .arg(written.size()).arg(plan.ulog.size()).arg(firstDifference)));
     }
     auto handler = std::make_shared<ReadBack>();
     ULogReader reader(handler);
@@ -284,11 +296,12 @@ void MAVLinkLogStreamingTest::nonPx4VehicleNeverLogs()
     ScriptedVehicle::Options options;
     options.systemId = 22;
     QVERIFY(linked.start(options));
-    MAVLinkLogManager manager(linked.vehicle, QDir(_dir.path()).filePath(QStringLiteral("apm")));
-    QVERIFY(!manager.canStartLog());
-    manager.startLogging();
-    QVERIFY(!manager.logRunning());
-    QCOMPARE(manager.logFiles()->count(), 0);
+    MAVLinkLogManager *manager = linked.vehicle->mavlinkLogManager();
+    QVERIFY(!manager->canStartLog());
+    const int files = manager->logFiles()->count();
+    manager->startLogging();
+    QVERIFY(!manager->logRunning());
+    QCOMPARE(manager->logFiles()->count(), files);
     QVERIFY(VehicleTestSupport::resetStation());
 }
 

@@ -211,7 +211,7 @@ void VehicleServicesTest::statusTextRouting()
     SpokenTexts speech;
     speech.attach(vehicle->statusTexts());
     QSignalSpy emitted(vehicle, &Vehicle::textMessageReceived);
-    QSignalSpy prearmChanged(vehicle, &Vehicle::prearmErrorChanged);
+    QSignalSpy prearmChanged(vehicle->statusTexts(), &VehicleStatusTexts::prearmErrorChanged);
 
     _linked.scripted->sendStatusText(text, static_cast<uint8_t>(severity));
     if (listed || !listedText.isEmpty()) {
@@ -225,7 +225,7 @@ void VehicleServicesTest::statusTextRouting()
     }
     QCOMPARE(speech.texts, spoken.isEmpty() ? QStringList() : QStringList{ spoken });
     QCOMPARE(prearmChanged.count(), prearm ? 1 : 0);
-    QCOMPARE(vehicle->prearmError(), prearm ? text : QString());
+    QCOMPARE(vehicle->statusTexts()->prearmError(), prearm ? text : QString());
 }
 
 void VehicleServicesTest::prearmRepeatHeldBack()
@@ -320,27 +320,40 @@ void VehicleServicesTest::autotuneProgress()
 
 void VehicleServicesTest::autotuneSlowVehicleIsNotAFailure()
 {
-    // An ArduPilot vehicle answers in progress and keeps the command open: the polls in between
-    // must not end the run as failed.
+    // An ArduPilot vehicle keeps the command open with in-progress answers for longer than a poll
+    // period: the polls in between must neither be sent nor end the run as failed.
     QVERIFY(_start(37, MAV_AUTOPILOT_ARDUPILOTMEGA));
     int requests = 0;
-    _linked.scripted->addHandler(MAVLINK_MSG_ID_COMMAND_LONG, [&requests](ScriptedVehicle &scripted, const mavlink_message_t &message) {
-        if (mavlink_msg_command_long_get_command(&message) != MAV_CMD_DO_AUTOTUNE_ENABLE) {
-            return;
+    uint8_t stationSystem = 0;
+    uint8_t stationComponent = 0;
+    _linked.scripted->addHandler(MAVLINK_MSG_ID_COMMAND_LONG, [&](ScriptedVehicle &, const mavlink_message_t &message) {
+        if (mavlink_msg_command_long_get_command(&message) == MAV_CMD_DO_AUTOTUNE_ENABLE) {
+            ++requests;
+            stationSystem = message.sysid;
+            stationComponent = message.compid;
         }
-        ++requests;
-        mavlink_message_t ack;
-        (void) mavlink_msg_command_ack_pack_chan(static_cast<uint8_t>(scripted.options().systemId), 1, scripted.channel(), &ack,
-                                                 MAV_CMD_DO_AUTOTUNE_ENABLE, MAV_RESULT_IN_PROGRESS, 40, 0, message.sysid, message.compid);
-        scripted.sendMessage(ack);
     });
+    const auto answer = [&](uint8_t result, uint8_t progress) {
+        mavlink_message_t ack;
+        (void) mavlink_msg_command_ack_pack_chan(37, 1, _linked.scripted->channel(), &ack, MAV_CMD_DO_AUTOTUNE_ENABLE, result, progress, 0,
+                                                 stationSystem, stationComponent);
+        _linked.scripted->sendMessage(ack);
+    };
+
     Autotune *autotune = _linked.vehicle->autotune();
     autotune->autotuneRequest();
-    QTRY_COMPARE_WITH_TIMEOUT(autotune->autotuneStatus(), QStringLiteral("Autotune: pitch"), 10000);
-    QTest::qWait(2500); // more than two poll periods while the command stays open
-    QVERIFY(autotune->autotuneInProgress());
+    QTRY_COMPARE_WITH_TIMEOUT(requests, 1, 10000);
+    QElapsedTimer running;
+    running.start();
+    while (running.elapsed() < 2600) {
+        answer(MAV_RESULT_IN_PROGRESS, 40);
+        QTest::qWait(300);
+        QVERIFY(autotune->autotuneInProgress());
+    }
     QCOMPARE(autotune->autotuneStatus(), QStringLiteral("Autotune: pitch"));
     QCOMPARE(requests, 1);
+    answer(MAV_RESULT_ACCEPTED, 100);
+    QTRY_COMPARE_WITH_TIMEOUT(autotune->autotuneStatus(), QStringLiteral("Autotune: Success"), 10000);
 }
 
 void VehicleServicesTest::remoteIdFollowsArmStatus()
@@ -430,13 +443,17 @@ void VehicleServicesTest::remoteIdLocationRules()
     report.coordinate = QGeoCoordinate(46.6, 7.6, 500.0);
     expected = _linked.scripted->receivedCount(MAVLINK_MSG_ID_OPEN_DRONE_ID_SYSTEM) + 1;
     QVERIFY(keepAliveAndWait(expected));
-    _linked.vehicle->_applyArmedState(true);
+    _linked.scripted->setArmed(true);
+    _linked.scripted->sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->armed(), 10000);
     report.coordinate = QGeoCoordinate(46.9, 7.9, 510.0); // the operator walks away
     expected = _linked.scripted->receivedCount(MAVLINK_MSG_ID_OPEN_DRONE_ID_SYSTEM) + 2;
     QVERIFY(keepAliveAndWait(expected));
     QCOMPARE(lastSystem().operator_latitude, 466000000);
     QCOMPARE(lastSystem().operator_location_type, uint8_t(0));
-    _linked.vehicle->_applyArmedState(false);
+    _linked.scripted->setArmed(false);
+    _linked.scripted->sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(!_linked.vehicle->armed(), 10000);
     expected = _linked.scripted->receivedCount(MAVLINK_MSG_ID_OPEN_DRONE_ID_SYSTEM) + 2;
     QVERIFY(keepAliveAndWait(expected));
     QCOMPARE(lastSystem().operator_latitude, 469000000);

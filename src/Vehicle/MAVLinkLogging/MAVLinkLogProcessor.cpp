@@ -113,7 +113,10 @@ bool MAVLinkLogProcessor::processStreamData(uint16_t sequence, uint8_t firstMess
         data.remove(0, firstOffset); // the tail of a message whose start was lost
     } else {
         if ((firstMessage == noMessageStart) && !_pending.isEmpty()) {
+            // The message being assembled goes on; it is written as soon as it is complete, so
+            // a message that ends the stream is not lost.
             _pending.append(data);
+            _pending = _writeWholeMessages(_pending);
             if (_pending.size() > maxPending) {
                 _pending.clear();
             }
