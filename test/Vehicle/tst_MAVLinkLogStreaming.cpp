@@ -2,6 +2,7 @@
 // PX4-like scripted vehicle streaming a ULog with loss, repeats and reordering into a file that
 // the project's ULog reader reads back.
 
+#include "HttpTestServer.h"
 #include "MAVLinkLogFiles.h"
 #include "MAVLinkLogManager.h"
 #include "MAVLinkLogProcessor.h"
@@ -14,6 +15,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
 namespace LogStreamingTestDetail {
@@ -75,6 +77,7 @@ private slots:
     void streamFromScriptedVehicle_data();
     void streamFromScriptedVehicle();
     void nonPx4VehicleNeverLogs();
+    void uploadSelectedLogs();
 
 private:
     QTemporaryDir _dir;
@@ -303,6 +306,82 @@ void MAVLinkLogStreamingTest::nonPx4VehicleNeverLogs()
     QVERIFY(!manager->logRunning());
     QCOMPARE(manager->logFiles()->count(), files);
     QVERIFY(VehicleTestSupport::resetStation());
+}
+
+void MAVLinkLogStreamingTest::uploadSelectedLogs()
+{
+    QTemporaryDir logs;
+    QVERIFY(logs.isValid());
+    const QByteArray firstLog = ScriptedVehicleLogStreaming::makeSampleULog(5);
+    for (const char *name : { "001-a.ulg", "001-b.ulg" }) {
+        QFile file(QDir(logs.path()).filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(firstLog);
+    }
+
+    HttpTestServer server;
+    QVERIFY(server.listen());
+    server.setRoute(QStringLiteral("/upload"), HttpTestServer::Response::ok("{\"url\": \"done\"}", "application/json"));
+
+    MAVLinkLogManager manager(nullptr, logs.path());
+    QCOMPARE(manager.logFiles()->count(), 2);
+    auto *first = qobject_cast<MAVLinkLogFiles *>(manager.logFiles()->get(0));
+    auto *second = qobject_cast<MAVLinkLogFiles *>(manager.logFiles()->get(1));
+    QCOMPARE(first->name(), QStringLiteral("001-a"));
+    QCOMPARE(first->size(), quint32(firstLog.size()));
+
+    // Without an email address nothing is uploaded and the selection is cleared.
+    manager.setEmailAddress(QString());
+    first->setSelected(true);
+    manager.uploadLog();
+    QVERIFY(!first->selected());
+    QVERIFY(!manager.uploading());
+    QCOMPARE(server.requestCount(QStringLiteral("/upload")), 0);
+
+    // Setting an empty upload address restores the default one.
+    manager.setUploadURL(QString());
+    QCOMPARE(manager.uploadURL(), MAVLinkLogManager::defaultUploadURL());
+
+    manager.setEmailAddress(QStringLiteral("pilot@example.org"));
+    manager.setUploadURL(server.url(QStringLiteral("/upload")).toString());
+    manager.setDeleteAfterUpload(false);
+    QSignalSpy succeeded(&manager, &MAVLinkLogManager::succeed);
+    first->setSelected(true);
+    second->setSelected(true);
+    manager.uploadLog();
+    QVERIFY(manager.uploading());
+    QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 2, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!manager.uploading(), 5000);
+    QVERIFY(first->uploaded() && second->uploaded());
+    QVERIFY(QFile::exists(QDir(logs.path()).filePath(QStringLiteral("001-a.uploaded"))));
+
+    const HttpTestServer::Request request = server.lastRequest();
+    QCOMPARE(request.method, QByteArray("POST"));
+    QVERIFY(request.headers.value("content-type").startsWith("multipart/form-data"));
+    for (const char *field : { "email", "description", "source", "version", "type", "windSpeed", "rating", "public", "feedback", "videoUrl" }) {
+        QVERIFY2(request.body.contains(QByteArray("name=\"") + field + "\""), field);
+    }
+    QVERIFY(request.body.contains("filename=\"001-b.ulg\""));
+    QVERIFY(request.body.contains(firstLog));
+    QVERIFY(request.body.contains("None Given"));
+
+    // With delete-after-upload the file, its marker and its entry go.
+    manager.setDeleteAfterUpload(true);
+    second->setSelected(true);
+    QFile::remove(QDir(logs.path()).filePath(QStringLiteral("001-b.uploaded")));
+    second->setUploaded(false);
+    manager.uploadLog();
+    QTRY_COMPARE_WITH_TIMEOUT(manager.logFiles()->count(), 1, 15000);
+    QVERIFY(!QFile::exists(QDir(logs.path()).filePath(QStringLiteral("001-b.ulg"))));
+
+    // A failing server is reported.
+    server.setRoute(QStringLiteral("/upload"), HttpTestServer::Response::withStatus(500));
+    QSignalSpy failed(&manager, &MAVLinkLogManager::failed);
+    first->setUploaded(false);
+    first->setSelected(true);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Log Upload Error")));
+    manager.uploadLog();
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 15000);
 }
 
 QTEST_GUILESS_MAIN(MAVLinkLogStreamingTest)
