@@ -359,7 +359,7 @@ void MAVLinkLogStreamingTest::uploadSelectedLogs()
     QCOMPARE(request.method, QByteArray("POST"));
     QVERIFY(request.headers.value("content-type").startsWith("multipart/form-data"));
     for (const char *field : { "email", "description", "source", "version", "type", "windSpeed", "rating", "public", "feedback", "videoUrl" }) {
-        QVERIFY2(request.body.contains(QByteArray("name=\"") + field + "\""), field);
+        QVERIFY2(request.body.contains(QByteArray(QByteArray("name=\"") + field + "\"")), field);
     }
     QVERIFY(request.body.contains("filename=\"001-b.ulg\""));
     QVERIFY(request.body.contains(firstLog));
