@@ -94,8 +94,14 @@ struct Station {
 
     bool start()
     {
+        quint16 freePort = 0;
+        {
+            QUdpSocket probe;
+            (void) probe.bind(QHostAddress::LocalHost, 0);
+            freePort = probe.localPort();
+        }
         auto *udp = new UDPConfiguration(QStringLiteral("Bench link"));
-        udp->setLocalPort(0);
+        udp->setLocalPort(freePort);
         config = LinkManager::instance()->addConfiguration(udp);
         if (!LinkManager::instance()->createConnectedLink(config)) {
             return false;
