@@ -94,8 +94,14 @@ struct Station {
 
     bool start()
     {
+        quint16 freePort = 0;
+        {
+            QUdpSocket probe;
+            (void) probe.bind(QHostAddress::LocalHost, 0);
+            freePort = probe.localPort();
+        }
         auto *udp = new UDPConfiguration(QStringLiteral("Bench link"));
-        udp->setLocalPort(0);
+        udp->setLocalPort(freePort);
         config = LinkManager::instance()->addConfiguration(udp);
         if (!LinkManager::instance()->createConnectedLink(config)) {
             return false;
@@ -156,6 +162,10 @@ void BM_ReceivePath(benchmark::State &state)
     std::vector<std::unique_ptr<QUdpSocket>> senders;
     std::vector<std::vector<QByteArray>> traffic;
     const uint8_t channel = LinkManager::instance()->allocateMavlinkChannel();
+    // The senders speak MAVLink 2 (the station drops MAVLink 1 telemetry).
+    if (mavlink_status_t *status = mavlink_get_channel_status(channel)) {
+        status->flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
+    }
     for (int v = 0; v < vehicleCount; ++v) {
         auto socket = std::make_unique<QUdpSocket>();
         (void) socket->bind(QHostAddress::LocalHost, 0);

@@ -14,6 +14,15 @@
 #include "SettingsManager.h"
 #include "VehicleLinkManager.h"
 #include "VehicleSupports.h"
+#include "Autotune.h"
+#include "MAVLinkLogManager.h"
+#include "RemoteIDManager.h"
+#include "TrajectoryPoints.h"
+#include "VehicleCsvLogger.h"
+#include "VehicleDerivedTelemetry.h"
+#include "VehicleReadiness.h"
+#include "VehicleStatusTexts.h"
+#include "VehicleTelemetryGroups.h"
 #include "VideoSettings.h"
 #include "InitialConnectStateMachine.h"
 #include "LinkConfiguration.h"
@@ -65,11 +74,11 @@ Vehicle::Vehicle(LinkInterface *link, uint vehicleId, int defaultComponentId, MA
 
     _applySubVideoRule();
 
-    // The setup (autopilot) plugin, the readiness object and the CSV telemetry log join here
-    // once they exist.
-    _prearmErrorTimer.setSingleShot(true);
-    _prearmErrorTimer.setInterval(35000);
-    (void) connect(&_prearmErrorTimer, &QTimer::timeout, this, &Vehicle::_prearmErrorTimeout);
+    // The setup (autopilot) plugin joins here once it exists.
+    _readiness = new VehicleReadiness(this);
+    _readiness->update();
+    _csvLogger = new VehicleCsvLogger(this);
+
 
     _readiness = _firmwarePlugin->createReadiness(this);
     _firmwarePlugin->prepareVehicle(this);
@@ -146,7 +155,6 @@ Vehicle::~Vehicle()
     }
     _flightTimeUpdater.stop();
     _sendMultipleTimer.stop();
-    _prearmErrorTimer.stop();
     if (_initialConnectStateMachine && _initialConnectStateMachine->isRunning()) {
         _initialConnectStateMachine->stop();
     }
@@ -215,6 +223,22 @@ void Vehicle::_commonInit(LinkInterface *link)
 
     if (MOXCorePlugin *corePlugin = MOXCorePlugin::instance()) {
         (void) connect(corePlugin, &MOXCorePlugin::showAdvancedUIChanged, this, &Vehicle::flightModesChanged);
+    }
+
+    _trajectoryPoints = new TrajectoryPoints(this, this);
+    _remoteIDManager = new RemoteIDManager(this);
+    _mavlinkLogManager = new MAVLinkLogManager(this);
+    _autotune = new Autotune(this);
+    _derivedTelemetry = new VehicleDerivedTelemetry(this);
+
+    _statusTexts = new VehicleStatusTexts(this);
+    (void) connect(_statusTexts, &VehicleStatusTexts::prearmErrorChanged, this, &Vehicle::prearmErrorChanged);
+    (void) connect(_statusTexts, &VehicleStatusTexts::textMessageReceived, this, &Vehicle::textMessageReceived);
+    (void) connect(this, &Vehicle::flightModeChanged, _statusTexts, &VehicleStatusTexts::announceFlightMode);
+    (void) connect(this, &Vehicle::armedChanged, _statusTexts, &VehicleStatusTexts::announceArmed);
+    _telemetryGroups = std::make_unique<VehicleTelemetryGroups>(this);
+    for (const auto &[name, group] : _telemetryGroups->namedGroups()) {
+        _addFactGroup(group, name);
     }
 
     if (const QMap<QString, FactGroup *> *groups = _firmwarePlugin->firmwareFactGroups()) {
@@ -387,7 +411,10 @@ void Vehicle::_applyArmedState(bool armed)
 
     if (armed) {
         setArmedPosition(_coordinate);
-        // The flight track and the camera trigger points are cleared here once they exist.
+        // The camera trigger points are cleared here once they exist.
+        _trajectoryPoints->clear();
+        (void) connect(this, &Vehicle::coordinateChanged, _trajectoryPoints, &TrajectoryPoints::_vehicleCoordinateChanged,
+                       Qt::UniqueConnection);
         _flightTimer.start();
         _flightTimeUpdater.start();
         flightDistance()->setRawValue(0);
@@ -395,6 +422,7 @@ void Vehicle::_applyArmedState(bool armed)
         _lowestBatteryChargeStateAnnouncedMap.clear();
     } else {
         _flightTimeUpdater.stop();
+        (void) disconnect(this, &Vehicle::coordinateChanged, _trajectoryPoints, &TrajectoryPoints::_vehicleCoordinateChanged);
     }
 }
 
@@ -671,18 +699,16 @@ void Vehicle::setArmedPosition(const QGeoCoordinate &position)
     }
 }
 
-void Vehicle::setPrearmError(const QString &prearmError)
+QString Vehicle::prearmError() const
 {
-    _prearmError = prearmError;
-    emit prearmErrorChanged(_prearmError);
-    if (!_prearmError.isEmpty()) {
-        _prearmErrorTimer.start();
-    }
+    return _statusTexts ? _statusTexts->prearmError() : QString();
 }
 
-void Vehicle::_prearmErrorTimeout()
+void Vehicle::setPrearmError(const QString &prearmError)
 {
-    setPrearmError(QString());
+    if (_statusTexts) {
+        _statusTexts->setPrearmError(prearmError);
+    }
 }
 
 void Vehicle::setRebootRequired(bool rebootRequired)

@@ -17,6 +17,7 @@
 #include "MOXLoggingCategory.h"
 #include "FirmwarePlugin.h"
 #include "VehicleFactGroup.h"
+#include "VehicleTelemetryGroups.h"
 #include "VehicleTypes.h"
 
 #include <QtCore/QElapsedTimer>
@@ -31,6 +32,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class FactGroup;
 class InitialConnectStateMachine;
@@ -41,6 +43,14 @@ class ParameterManager;
 class QmlObjectListModel;
 class RequestMessageCoordinator;
 class StandardModes;
+class TrajectoryPoints;
+class RemoteIDManager;
+class MAVLinkLogManager;
+class Autotune;
+class VehicleStatusTexts;
+class VehicleReadiness;
+class VehicleCsvLogger;
+class VehicleDerivedTelemetry;
 class VehicleLinkManager;
 class VehicleSigningController;
 class VehicleReadiness;
@@ -53,6 +63,29 @@ Q_MOC_INCLUDE("VehicleSupports.h")
 Q_MOC_INCLUDE("ParameterManager.h")
 Q_MOC_INCLUDE("VehicleReadiness.h")
 Q_MOC_INCLUDE("QmlObjectListModel.h")
+Q_MOC_INCLUDE("RadioStatusFactGroup.h")
+Q_MOC_INCLUDE("TrajectoryPoints.h")
+Q_MOC_INCLUDE("RemoteIDManager.h")
+Q_MOC_INCLUDE("MAVLinkLogManager.h")
+Q_MOC_INCLUDE("Autotune.h")
+Q_MOC_INCLUDE("VehicleReadiness.h")
+Q_MOC_INCLUDE("VehicleStatusTexts.h")
+Q_MOC_INCLUDE("TelemetryListModels.h")
+Q_MOC_INCLUDE("TerrainFactGroup.h")
+Q_MOC_INCLUDE("VehicleClockFactGroup.h")
+Q_MOC_INCLUDE("VehicleDistanceSensorFactGroup.h")
+Q_MOC_INCLUDE("VehicleEFIFactGroup.h")
+Q_MOC_INCLUDE("VehicleEstimatorStatusFactGroup.h")
+Q_MOC_INCLUDE("VehicleGPSFactGroup.h")
+Q_MOC_INCLUDE("VehicleGeneratorFactGroup.h")
+Q_MOC_INCLUDE("VehicleHygrometerFactGroup.h")
+Q_MOC_INCLUDE("VehicleLocalPositionFactGroup.h")
+Q_MOC_INCLUDE("VehicleLocalPositionSetpointFactGroup.h")
+Q_MOC_INCLUDE("VehicleRPMFactGroup.h")
+Q_MOC_INCLUDE("VehicleSetpointFactGroup.h")
+Q_MOC_INCLUDE("VehicleTemperatureFactGroup.h")
+Q_MOC_INCLUDE("VehicleVibrationFactGroup.h")
+Q_MOC_INCLUDE("VehicleWindFactGroup.h")
 
 class Vehicle : public VehicleFactGroup, public VehicleTypes
 {
@@ -172,6 +205,31 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(ParameterManager *parameterManager READ parameterManager CONSTANT)
     Q_PROPERTY(VehicleReadiness *readiness READ readiness CONSTANT)
     Q_PROPERTY(QStringList telemetryFactGroupNames READ factGroupNames NOTIFY factGroupNamesChanged)
+    Q_PROPERTY(VehicleGPSFactGroup *gps READ gpsFactGroup CONSTANT)
+    Q_PROPERTY(VehicleGPSFactGroup *gps2 READ gps2FactGroup CONSTANT)
+    Q_PROPERTY(VehicleWindFactGroup *wind READ windFactGroup CONSTANT)
+    Q_PROPERTY(VehicleVibrationFactGroup *vibration READ vibrationFactGroup CONSTANT)
+    Q_PROPERTY(VehicleTemperatureFactGroup *temperature READ temperatureFactGroup CONSTANT)
+    Q_PROPERTY(VehicleClockFactGroup *clock READ clockFactGroup CONSTANT)
+    Q_PROPERTY(VehicleSetpointFactGroup *setpoint READ setpointFactGroup CONSTANT)
+    Q_PROPERTY(VehicleDistanceSensorFactGroup *distanceSensor READ distanceSensorFactGroup CONSTANT)
+    Q_PROPERTY(VehicleLocalPositionFactGroup *localPosition READ localPositionFactGroup CONSTANT)
+    Q_PROPERTY(VehicleLocalPositionSetpointFactGroup *localPositionSetpoint READ localPositionSetpointFactGroup CONSTANT)
+    Q_PROPERTY(VehicleEstimatorStatusFactGroup *estimatorStatus READ estimatorStatusFactGroup CONSTANT)
+    Q_PROPERTY(TerrainFactGroup *terrain READ terrainFactGroup CONSTANT)
+    Q_PROPERTY(VehicleHygrometerFactGroup *hygrometer READ hygrometerFactGroup CONSTANT)
+    Q_PROPERTY(VehicleGeneratorFactGroup *generator READ generatorFactGroup CONSTANT)
+    Q_PROPERTY(VehicleEFIFactGroup *efi READ efiFactGroup CONSTANT)
+    Q_PROPERTY(VehicleRPMFactGroup *rpm READ rpmFactGroup CONSTANT)
+    Q_PROPERTY(RadioStatusFactGroup *radioStatus READ radioStatusFactGroup CONSTANT)
+    Q_PROPERTY(TrajectoryPoints *trajectoryPoints READ trajectoryPoints CONSTANT)
+    Q_PROPERTY(RemoteIDManager *remoteIDManager READ remoteIDManager CONSTANT)
+    Q_PROPERTY(MAVLinkLogManager *mavlinkLogManager READ mavlinkLogManager CONSTANT)
+    Q_PROPERTY(Autotune *autotune READ autotune CONSTANT)
+    Q_PROPERTY(VehicleReadiness *readiness READ readiness CONSTANT)
+    Q_PROPERTY(VehicleStatusTexts *statusTexts READ statusTexts CONSTANT)
+    Q_PROPERTY(BatteryFactGroupListModel *batteries READ batteries CONSTANT)
+    Q_PROPERTY(EscStatusFactGroupListModel *escs READ escs CONSTANT)
 
 public:
     enum CheckList {
@@ -241,6 +299,38 @@ public:
     /// handlers.
     using MessageConsumer = std::function<void(Vehicle *vehicle, const mavlink_message_t &message)>;
     void addMessageConsumer(const MessageConsumer &consumer) { _messageConsumers.append(consumer); }
+
+    TrajectoryPoints *trajectoryPoints() const { return _trajectoryPoints; }
+    RemoteIDManager *remoteIDManager() const { return _remoteIDManager; }
+    MAVLinkLogManager *mavlinkLogManager() const { return _mavlinkLogManager; }
+    Autotune *autotune() const { return _autotune; }
+    /// Null on the offline-editing vehicle.
+    VehicleReadiness *readiness() const { return _readiness; }
+    /// Null on the offline-editing vehicle.
+    VehicleCsvLogger *csvLogger() const { return _csvLogger; }
+    VehicleDerivedTelemetry *derivedTelemetry() const { return _derivedTelemetry; }
+    VehicleStatusTexts *statusTexts() const { return _statusTexts; }
+
+    // ---- telemetry fact groups ----
+    VehicleGPSFactGroup *gpsFactGroup() const { return _telemetryGroups->gps(); }
+    VehicleGPSFactGroup *gps2FactGroup() const { return _telemetryGroups->gps2(); }
+    VehicleWindFactGroup *windFactGroup() const { return _telemetryGroups->wind(); }
+    VehicleVibrationFactGroup *vibrationFactGroup() const { return _telemetryGroups->vibration(); }
+    VehicleTemperatureFactGroup *temperatureFactGroup() const { return _telemetryGroups->temperature(); }
+    VehicleClockFactGroup *clockFactGroup() const { return _telemetryGroups->clock(); }
+    VehicleSetpointFactGroup *setpointFactGroup() const { return _telemetryGroups->setpoint(); }
+    VehicleDistanceSensorFactGroup *distanceSensorFactGroup() const { return _telemetryGroups->distanceSensor(); }
+    VehicleLocalPositionFactGroup *localPositionFactGroup() const { return _telemetryGroups->localPosition(); }
+    VehicleLocalPositionSetpointFactGroup *localPositionSetpointFactGroup() const { return _telemetryGroups->localPositionSetpoint(); }
+    VehicleEstimatorStatusFactGroup *estimatorStatusFactGroup() const { return _telemetryGroups->estimatorStatus(); }
+    TerrainFactGroup *terrainFactGroup() const { return _telemetryGroups->terrain(); }
+    VehicleHygrometerFactGroup *hygrometerFactGroup() const { return _telemetryGroups->hygrometer(); }
+    VehicleGeneratorFactGroup *generatorFactGroup() const { return _telemetryGroups->generator(); }
+    VehicleEFIFactGroup *efiFactGroup() const { return _telemetryGroups->efi(); }
+    VehicleRPMFactGroup *rpmFactGroup() const { return _telemetryGroups->rpm(); }
+    RadioStatusFactGroup *radioStatusFactGroup() const { return _telemetryGroups->radioStatus(); }
+    BatteryFactGroupListModel *batteries() const { return _telemetryGroups->batteries(); }
+    EscStatusFactGroupListModel *escs() const { return _telemetryGroups->escs(); }
 
     // ---- state ----
     bool armed() const { return _armed; }
@@ -436,7 +526,8 @@ public:
     Q_INVOKABLE void resetCounters();
 
     // ---- health, readiness and set-up ----
-    QString prearmError() const { return _prearmError; }
+    /// Kept by the vehicle's status texts (which clear it 35 s after it was set).
+    QString prearmError() const;
     void setPrearmError(const QString &prearmError);
     bool requiresGpsFix() const { return (_onboardControlSensorsPresent & MAV_SYS_STATUS_SENSOR_GPS) != 0; }
     bool rebootRequired() const { return _rebootRequired; }
@@ -575,6 +666,7 @@ signals:
                         const QByteArray &data, bool acked);
     void longitudeChanged();
     void currentConfigChanged();
+    void textMessageReceived(uint sysid, int componentid, int severity, const QString &text, const QString &description);
 
 private slots:
     void _mavlinkMessageReceived(LinkInterface *link, mavlink_message_t message);
@@ -588,7 +680,6 @@ private slots:
     void _parametersReady(bool parametersReady);
     void _gotProgressUpdate(float progressValue);
     void _orbitTelemetryTimeout();
-    void _prearmErrorTimeout();
 
 public slots:
     void setVtolInFwdFlight(bool vtolInFwdFlight);
@@ -660,6 +751,16 @@ private:
     VehicleSigningController *_signingController = nullptr;
     VehicleReadiness *_readiness = nullptr;
     QList<MessageConsumer> _messageConsumers;
+    std::unique_ptr<VehicleTelemetryGroups> _telemetryGroups;
+    TrajectoryPoints *_trajectoryPoints = nullptr;
+    RemoteIDManager *_remoteIDManager = nullptr;
+    MAVLinkLogManager *_mavlinkLogManager = nullptr;
+    Autotune *_autotune = nullptr;
+    VehicleStatusTexts *_statusTexts = nullptr;
+    VehicleReadiness *_readiness = nullptr;
+    VehicleCsvLogger *_csvLogger = nullptr;
+    VehicleDerivedTelemetry *_derivedTelemetry = nullptr;
+    QGeoCoordinate _armedPosition;
 
     // state
     QGeoCoordinate _coordinate;
@@ -724,13 +825,11 @@ private:
     bool _newStableFirmwareVersionAcknowledged = false;
 
     // flight state
-    QGeoCoordinate _armedPosition;
     bool _orbitActive = false;
     bool _isROIEnabled = false;
     double _roiRelativeAltitudeMeters = qQNaN();
     bool _haveMRSpeedLimits = false;
     bool _haveFWSpeedLimits = false;
-    QString _prearmError;
     bool _rebootRequired = false;
     CheckList _checkListState = CheckListNotSetup;
     bool _initialPlanRequestComplete = false;
@@ -748,7 +847,6 @@ private:
     int _nextSendMessageMultipleIndex = 0;
     QTimer _sendMultipleTimer;
     QTimer _orbitTelemetryTimer;
-    QTimer _prearmErrorTimer;
 
     // manual control and operator control
     std::atomic<bool> _auxOverrideActive{false};
