@@ -30,7 +30,6 @@
 #include "ParameterManager.h"
 #include "PlanManager.h"
 #include "StandardModes.h"
-#include "VehicleReadiness.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -75,12 +74,11 @@ Vehicle::Vehicle(LinkInterface *link, uint vehicleId, int defaultComponentId, MA
     _applySubVideoRule();
 
     // The setup (autopilot) plugin joins here once it exists.
-    _readiness = new VehicleReadiness(this);
+    _readiness = _firmwarePlugin->createReadiness(this);
     _readiness->update();
     _csvLogger = new VehicleCsvLogger(this);
 
 
-    _readiness = _firmwarePlugin->createReadiness(this);
     _firmwarePlugin->prepareVehicle(this);
     for (Fact *fact : std::as_const(_nameToFactMap)) {
         _firmwarePlugin->tailorFactMetaData(static_cast<uint8_t>(_vehicleType), fact->metaData());
@@ -140,7 +138,6 @@ Vehicle::Vehicle(QObject *parent)
     }
 
     _offlineFirmwareTypeSettingChanged(_firmwareType);
-    _readiness = _firmwarePlugin->createReadiness(this);
     _firmwarePlugin->prepareVehicle(this);
 }
 

@@ -53,7 +53,6 @@ class VehicleCsvLogger;
 class VehicleDerivedTelemetry;
 class VehicleLinkManager;
 class VehicleSigningController;
-class VehicleReadiness;
 class VehicleSupports;
 
 MOX_DECLARE_LOGGING_CATEGORY(VehicleLog)
@@ -68,7 +67,6 @@ Q_MOC_INCLUDE("TrajectoryPoints.h")
 Q_MOC_INCLUDE("RemoteIDManager.h")
 Q_MOC_INCLUDE("MAVLinkLogManager.h")
 Q_MOC_INCLUDE("Autotune.h")
-Q_MOC_INCLUDE("VehicleReadiness.h")
 Q_MOC_INCLUDE("VehicleStatusTexts.h")
 Q_MOC_INCLUDE("TelemetryListModels.h")
 Q_MOC_INCLUDE("TerrainFactGroup.h")
@@ -226,7 +224,6 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(RemoteIDManager *remoteIDManager READ remoteIDManager CONSTANT)
     Q_PROPERTY(MAVLinkLogManager *mavlinkLogManager READ mavlinkLogManager CONSTANT)
     Q_PROPERTY(Autotune *autotune READ autotune CONSTANT)
-    Q_PROPERTY(VehicleReadiness *readiness READ readiness CONSTANT)
     Q_PROPERTY(VehicleStatusTexts *statusTexts READ statusTexts CONSTANT)
     Q_PROPERTY(BatteryFactGroupListModel *batteries READ batteries CONSTANT)
     Q_PROPERTY(EscStatusFactGroupListModel *escs READ escs CONSTANT)
@@ -283,8 +280,6 @@ public:
     StandardModes *standardModes() const { return _standardModes; }
     InitialConnectStateMachine *initialConnectStateMachine() const { return _initialConnectStateMachine; }
     ParameterManager *parameterManager() const { return _parameterManager; }
-    /// The readiness summary the firmware plugin made for the vehicle.
-    VehicleReadiness *readiness() const { return _readiness; }
     /// The plan managers of the vehicle: mission, geofence and rally points.
     PlanManager *missionManager() const { return _missionManager; }
     PlanManager *geoFenceManager() const { return _geoFenceManager; }
@@ -757,7 +752,6 @@ private:
     MAVLinkLogManager *_mavlinkLogManager = nullptr;
     Autotune *_autotune = nullptr;
     VehicleStatusTexts *_statusTexts = nullptr;
-    VehicleReadiness *_readiness = nullptr;
     VehicleCsvLogger *_csvLogger = nullptr;
     VehicleDerivedTelemetry *_derivedTelemetry = nullptr;
     QGeoCoordinate _armedPosition;

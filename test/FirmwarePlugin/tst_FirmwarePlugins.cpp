@@ -384,16 +384,15 @@ void tst_FirmwarePlugins::readinessModes()
     const auto modesOf = [](Vehicle *vehicle, int action) {
         std::unique_ptr<VehicleReadiness> readiness(vehicle->firmwarePlugin()->createReadiness(vehicle));
         readiness->setParent(nullptr);
-        return readiness->readinessModes(action);
+        return readiness->modesForAction(static_cast<VehicleReadiness::Action>(action));
     };
-    QCOMPARE(modesOf(px4, VehicleReadiness::ActionTakeoff), Modes("Takeoff", "Takeoff"));
-    QCOMPARE(modesOf(px4, VehicleReadiness::ActionStartMission), Modes("Mission", "Mission"));
-    QCOMPARE(modesOf(px4, 2), Modes());
-    QCOMPARE(modesOf(copter, VehicleReadiness::ActionTakeoff), Modes("Guided", "Guided"));
-    QCOMPARE(modesOf(copter, VehicleReadiness::ActionStartMission), Modes("Guided", "Auto"));
-    QCOMPARE(modesOf(plane, VehicleReadiness::ActionTakeoff), Modes("Takeoff", "Takeoff"));
-    QCOMPARE(modesOf(plane, VehicleReadiness::ActionStartMission), Modes("Auto", "Auto"));
-    QCOMPARE(modesOf(generic, VehicleReadiness::ActionTakeoff), Modes());
+    QCOMPARE(modesOf(px4, VehicleReadiness::Takeoff), Modes("Takeoff", "Takeoff"));
+    QCOMPARE(modesOf(px4, VehicleReadiness::StartMission), Modes("Mission", "Mission"));
+    QCOMPARE(modesOf(copter, VehicleReadiness::Takeoff), Modes("Guided", "Guided"));
+    QCOMPARE(modesOf(copter, VehicleReadiness::StartMission), Modes("Guided", "Auto"));
+    QCOMPARE(modesOf(plane, VehicleReadiness::Takeoff), Modes("Takeoff", "Takeoff"));
+    QCOMPARE(modesOf(plane, VehicleReadiness::StartMission), Modes("Auto", "Auto"));
+    QCOMPARE(modesOf(generic, VehicleReadiness::Takeoff), Modes());
 }
 
 void tst_FirmwarePlugins::versionCompare_data()

@@ -6,25 +6,26 @@
 
 APMVehicleReadiness::APMVehicleReadiness(Vehicle *vehicle)
     : VehicleReadiness(vehicle)
+    , _firmwareVehicle(vehicle)
 {
 }
 
-QPair<QString, QString> APMVehicleReadiness::readinessModes(int action) const
+QPair<QString, QString> APMVehicleReadiness::modesForAction(Action action) const
 {
-    const auto *plugin = qobject_cast<const APMFirmwarePlugin *>(vehicle()->firmwarePlugin());
+    const auto *plugin = qobject_cast<const APMFirmwarePlugin *>(_firmwareVehicle->firmwarePlugin());
     if (!plugin) {
         return {};
     }
     const QString guided = plugin->guidedFlightMode();
     const QString mission = plugin->missionFlightMode();
     switch (action) {
-    case ActionTakeoff:
-        if (plugin->hasCapabilities(vehicle(), FirmwarePlugin::GuidedTakeoffWithAltitudeBit)) {
+    case Takeoff:
+        if (plugin->hasCapabilities(_firmwareVehicle, FirmwarePlugin::GuidedTakeoffWithAltitudeBit)) {
             return {guided, guided};
         }
         return {plugin->takeoffFlightMode(), plugin->takeoffFlightMode()};
-    case ActionStartMission: {
-        const int vehicleClass = MOXMAVLink::vehicleClass(static_cast<MAV_TYPE>(vehicle()->vehicleType()));
+    case StartMission: {
+        const int vehicleClass = MOXMAVLink::vehicleClass(static_cast<MAV_TYPE>(_firmwareVehicle->vehicleType()));
         if ((vehicleClass == MOXMAVLink::VehicleClassFixedWing) || (vehicleClass == MOXMAVLink::VehicleClassVTOL)) {
             return {mission, mission};
         }

@@ -13,5 +13,8 @@ class APMVehicleReadiness : public VehicleReadiness
 public:
     explicit APMVehicleReadiness(Vehicle *vehicle);
 
-    QPair<QString, QString> readinessModes(int action) const override;
+    QPair<QString, QString> modesForAction(Action action) const override;
+
+private:
+    Vehicle *_firmwareVehicle = nullptr;
 };

@@ -5,19 +5,20 @@
 
 PX4VehicleReadiness::PX4VehicleReadiness(Vehicle *vehicle)
     : VehicleReadiness(vehicle)
+    , _firmwareVehicle(vehicle)
 {
 }
 
-QPair<QString, QString> PX4VehicleReadiness::readinessModes(int action) const
+QPair<QString, QString> PX4VehicleReadiness::modesForAction(Action action) const
 {
-    const FirmwarePlugin *plugin = vehicle()->firmwarePlugin();
+    const FirmwarePlugin *plugin = _firmwareVehicle->firmwarePlugin();
     if (!plugin) {
         return {};
     }
     switch (action) {
-    case ActionTakeoff:
+    case Takeoff:
         return {plugin->takeoffFlightMode(), plugin->takeoffFlightMode()};
-    case ActionStartMission:
+    case StartMission:
         return {plugin->missionFlightMode(), plugin->missionFlightMode()};
     default:
         return {};

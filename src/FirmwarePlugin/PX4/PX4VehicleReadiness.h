@@ -11,5 +11,8 @@ class PX4VehicleReadiness : public VehicleReadiness
 public:
     explicit PX4VehicleReadiness(Vehicle *vehicle);
 
-    QPair<QString, QString> readinessModes(int action) const override;
+    QPair<QString, QString> modesForAction(Action action) const override;
+
+private:
+    Vehicle *_firmwareVehicle = nullptr;
 };
