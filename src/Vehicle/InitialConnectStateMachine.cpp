@@ -5,7 +5,10 @@
 #include "FunctionState.h"
 #include "LinkConfiguration.h"
 #include "LinkInterface.h"
+#include "MOXApplication.h"
+#include "MOXCorePlugin.h"
 #include "MOXFinalState.h"
+#include "MOXOptions.h"
 #include "MavlinkSettings.h"
 #include "ParameterManager.h"
 #include "PlanManager.h"
@@ -189,7 +192,11 @@ void InitialConnectStateMachine::_handleAutopilotVersionSuccess(const mavlink_me
 
     if (!_latestStableChecked) {
         _latestStableChecked = true;
-        if (FirmwarePlugin *plugin = _vehicle->firmwarePlugin()) {
+        // Only the program itself asks the firmware project's server (tests and tools that make
+        // vehicles without the application object never reach outside).
+        MOXCorePlugin *corePlugin = MOXCorePlugin::instance();
+        const bool checkWanted = moxApp() && corePlugin && corePlugin->options() && corePlugin->options()->checkFirmwareVersion();
+        if (FirmwarePlugin *plugin = _vehicle->firmwarePlugin(); plugin && checkWanted) {
             plugin->checkIfIsLatestStable(_vehicle);
         }
     }

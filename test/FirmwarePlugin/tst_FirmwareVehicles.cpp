@@ -9,7 +9,9 @@
 #include "HttpTestServer.h"
 #include "MavCommandQueue.h"
 #include "PX4FirmwarePlugin.h"
+#include "StandardModes.h"
 #include "ParameterManager.h"
+#include "ScriptedVehicleAutopilot.h"
 #include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleFirmware.h"
 #include "ScriptedVehicleMessages.h"
@@ -97,6 +99,7 @@ private slots:
     void coaxialFrameStaysWithItsVehicle();
     void arduSub();
     void px4ModesAndGuidedActions();
+    void px4ExternalModesFromTheVehicle();
     void px4VersionWarning();
     void stableFirmwareCheck();
 
@@ -473,6 +476,36 @@ void tst_FirmwareVehicles::px4ModesAndGuidedActions()
 
     vehicle->guidedModeRTL(false);
     QCOMPARE(vehicle->flightMode(), QStringLiteral("Return"));
+}
+
+void tst_FirmwareVehicles::px4ExternalModesFromTheVehicle()
+{
+    Station &withExternal = _stations.emplace_back();
+    Station &plain = _stations.emplace_back();
+    QVERIFY(_start(withExternal, 24, MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR));
+    QVERIFY(_start(plain, 25, MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR));
+    const uint32_t survey = PX4FirmwarePlugin::customMode(PX4FirmwarePlugin::MainAuto, 11);
+
+    // One vehicle reports an external mode among its modes.
+    ScriptedVehicleAutopilot *autopilot = ScriptedVehicleAutopilot::install(withExternal.scripted());
+    autopilot->modes.append({QStringLiteral("Survey"), survey, 0, 0});
+    Vehicle *vehicle = withExternal.vehicle();
+    QSignalSpy updated(vehicle->standardModes(), &StandardModes::modesUpdated);
+    vehicle->standardModes()->startRequest();
+    QTRY_COMPARE_WITH_TIMEOUT(updated.count(), 1, 20000);
+    QVERIFY(vehicle->flightModes().contains(QStringLiteral("Survey")));
+    QVERIFY(!plain.vehicle()->flightModes().contains(QStringLiteral("Survey")));
+
+    vehicle->setFlightMode(QStringLiteral("Survey"));
+    QTRY_COMPARE_WITH_TIMEOUT(withExternal.scripted().flightState().customMode, survey, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(vehicle->flightMode(), QStringLiteral("Survey"), 10000);
+
+    // The other vehicle neither names nor sends that mode.
+    QCOMPARE(plain.vehicle()->firmwarePlugin()->flightMode(plain.vehicle(), 1, survey), QStringLiteral("Unknown 1:%1").arg(survey));
+    const int before = plain.scripted().receivedCount(MAVLINK_MSG_ID_SET_MODE);
+    plain.vehicle()->setFlightMode(QStringLiteral("Survey"));
+    QTest::qWait(300);
+    QCOMPARE(plain.scripted().receivedCount(MAVLINK_MSG_ID_SET_MODE), before);
 }
 
 void tst_FirmwareVehicles::px4VersionWarning()

@@ -75,6 +75,9 @@ QVariant parameterValue(const Vehicle *vehicle, const QString &name)
 
 int vehicleClassOf(const Vehicle *vehicle)
 {
+    if (!vehicle) {
+        return MOXMAVLink::VehicleClassGeneric;
+    }
     return MOXMAVLink::vehicleClass(static_cast<MAV_TYPE>(vehicle->vehicleType()));
 }
 
@@ -1032,7 +1035,8 @@ QString APMFirmwarePlugin::_getLatestVersionFileUrl(Vehicle *vehicle) const
         qCWarning(APMFirmwarePluginLog) << "APMFirmwarePlugin::_getLatestVersionFileUrl Unknown vehicle firmware type" << vehicle->vehicleType();
         return QString();
     }
-    return APMFirmwarePluginDetail::versionUrlTemplate().arg(kind);
+    const QString &urlTemplate = APMFirmwarePluginDetail::versionUrlTemplate();
+    return urlTemplate.isEmpty() ? QString() : urlTemplate.arg(kind);
 }
 
 APMFirmwarePlugin::ParamFileHeader APMFirmwarePlugin::_parseParameterFileHeader(const QString &path)

@@ -106,6 +106,10 @@ double factValue(Fact *fact)
 
 int vehicleClassOf(const Vehicle *vehicle)
 {
+    // Without a vehicle (the plugin's own table) no class narrows the list.
+    if (!vehicle) {
+        return MOXMAVLink::VehicleClassGeneric;
+    }
     return MOXMAVLink::vehicleClass(static_cast<MAV_TYPE>(vehicle->vehicleType()));
 }
 
