@@ -1,5 +1,6 @@
 #include "LinkConfiguration.h"
 #include "LinkInterface.h"
+#include "LogReplayLink.h"
 #include "SerialLink.h"
 #include "TCPLink.h"
 #include "UDPLink.h"
@@ -147,8 +148,9 @@ LinkConfiguration *LinkConfiguration::createOfType(LinkType type, const QString 
         return new TCPConfiguration(name);
     case TypeSerial:
         return new SerialConfiguration(name);
-    case TypeBluetooth:
     case TypeLogReplay:
+        return new LogReplayConfiguration(name);
+    case TypeBluetooth:
         // These transports join the build with their own configuration classes.
     case TypeLast:
         break;
@@ -168,8 +170,9 @@ LinkConfiguration *LinkConfiguration::duplicate(const LinkConfiguration *source)
         return new TCPConfiguration(static_cast<const TCPConfiguration *>(source));
     case TypeSerial:
         return new SerialConfiguration(static_cast<const SerialConfiguration *>(source));
-    case TypeBluetooth:
     case TypeLogReplay:
+        return new LogReplayConfiguration(static_cast<const LogReplayConfiguration *>(source));
+    case TypeBluetooth:
     case TypeLast:
         break;
     }

@@ -5,6 +5,7 @@
 #include "MAVLinkProtocol.h"
 #include "MOXApplication.h"
 #include "QmlObjectListModel.h"
+#include "LogReplayLink.h"
 #include "SerialAutoConnect.h"
 #include "SerialLink.h"
 #include "SerialPortManager.h"
@@ -118,8 +119,10 @@ bool LinkManager::createConnectedLink(const SharedLinkConfigurationPtr &config)
         link = std::make_shared<SerialLink>(config, std::move(reservation));
         break;
     }
-    case LinkConfiguration::TypeBluetooth:
     case LinkConfiguration::TypeLogReplay:
+        link = std::make_shared<LogReplayLink>(config);
+        break;
+    case LinkConfiguration::TypeBluetooth:
     case LinkConfiguration::TypeLast:
         // Transports not in this build.
         return false;
