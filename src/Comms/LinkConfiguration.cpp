@@ -1,5 +1,6 @@
 #include "LinkConfiguration.h"
 #include "LinkInterface.h"
+#include "BluetoothConfiguration.h"
 #include "LogReplayLink.h"
 #include "SerialLink.h"
 #include "TCPLink.h"
@@ -151,7 +152,7 @@ LinkConfiguration *LinkConfiguration::createOfType(LinkType type, const QString 
     case TypeLogReplay:
         return new LogReplayConfiguration(name);
     case TypeBluetooth:
-        // These transports join the build with their own configuration classes.
+        return new BluetoothConfiguration(name);
     case TypeLast:
         break;
     }
@@ -173,6 +174,7 @@ LinkConfiguration *LinkConfiguration::duplicate(const LinkConfiguration *source)
     case TypeLogReplay:
         return new LogReplayConfiguration(static_cast<const LogReplayConfiguration *>(source));
     case TypeBluetooth:
+        return new BluetoothConfiguration(static_cast<const BluetoothConfiguration *>(source));
     case TypeLast:
         break;
     }

@@ -1,10 +1,12 @@
 #include "LinkManager.h"
 #include "MultiVehicleManager.h"
+#include "Vehicle.h"
 #include "CommsSettings.h"
 #include "MAVLinkFrame.h"
 #include "MAVLinkProtocol.h"
 #include "MOXApplication.h"
 #include "QmlObjectListModel.h"
+#include "BluetoothLink.h"
 #include "LogReplayLink.h"
 #include "SerialAutoConnect.h"
 #include "SerialLink.h"
@@ -123,8 +125,9 @@ bool LinkManager::createConnectedLink(const SharedLinkConfigurationPtr &config)
         link = std::make_shared<LogReplayLink>(config);
         break;
     case LinkConfiguration::TypeBluetooth:
+        link = std::make_shared<BluetoothLink>(config);
+        break;
     case LinkConfiguration::TypeLast:
-        // Transports not in this build.
         return false;
     }
 
