@@ -75,3 +75,22 @@ run_target TelemetryLogFuzzer corpus-tlog "$here/fuzz/TelemetryLogFuzzer.cpp" \
   "$here/src/Comms/LogReplayLink/TelemetryLogReader.cpp" "${mavlink_sources[@]}"
 run_target EventsMetadataFuzzer corpus-events "$here/fuzz/EventsMetadataFuzzer.cpp" \
   "$here/src/MAVLink/LibEvents/EventsLib.cpp" "${mavlink_sources[@]}"
+
+# SBS-1 (ADS-B) line decoder.
+echo "fuzz.sh: building the SBS-1 line fuzzer"
+read -r -a posflags <<<"$(pkg-config --cflags Qt6Positioning)"
+read -r -a poslibs <<<"$(pkg-config --libs Qt6Positioning Qt6Core)"
+"$cxx" "${flags[@]}" -I"$here/src/ADSB" "${posflags[@]}" \
+  "$here/fuzz/SBS1LineFuzzer.cpp" "$here/src/ADSB/ADSB.cpp" \
+  "${poslibs[@]}" -o "$build/SBS1LineFuzzer"
+mkdir -p "$build/corpus-sbs1"
+cp -n "$here/fuzz/corpus-sbs1/"* "$build/corpus-sbs1/" 2>/dev/null || true
+echo "fuzz.sh: running the SBS-1 line fuzzer for ${short_seconds} s"
+"$build/SBS1LineFuzzer" -max_total_time="$short_seconds" -max_len=1024 -print_final_stats=1 \
+  -artifact_prefix="$build/sbs1-" "$build/corpus-sbs1" 2>&1 | tail -n 25
+status=${PIPESTATUS[0]}
+if [ "$status" -ne 0 ]; then
+  echo "fuzz.sh: the SBS-1 line fuzzer failed (exit $status); reproducer in $build/" >&2
+  exit "$status"
+fi
+echo "fuzz.sh: SBS-1 line fuzzer passed"

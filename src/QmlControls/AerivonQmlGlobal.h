@@ -100,14 +100,15 @@ public:
     static QObject *serialPortManager();
     static QObject *mavlinkSigningKeys();
     // The managers below belong to parts of the ground station that this build does not hold
-    // yet (offline maps, GNSS, video, ADS-B, mission commands): QML reaches them under their
-    // names and gets null until they join the build.
+    // yet (offline maps, GNSS, video, mission commands): QML reaches them under their names and
+    // gets null until they join the build.
     static QObject *mapEngineManager() { return nullptr; }
     static QObject *positionManager() { return nullptr; }
     static QObject *videoManager() { return nullptr; }
-    static QObject *adsbVehicleManager() { return nullptr; }
     static QObject *missionCommandTree() { return nullptr; }
     static QObject *gpsManager() { return nullptr; }
+    /// The process-wide ADS-B traffic list.
+    static QObject *adsbVehicleManager();
     MOXCorePlugin *corePlugin() const { return _corePlugin; }
     SettingsManager *settingsManager() const { return _settingsManager; }
     MOXPalette *globalPalette() const { return _globalPalette; }

@@ -1,3 +1,4 @@
+#include "ADSBVehicleManager.h"
 #include "AerivonQmlGlobal.h"
 #include "AudioOutput.h"
 #include "FlightMapSettings.h"
@@ -39,6 +40,7 @@ private slots:
     void clipboard();
     void managersOfMissingPartsAreNull_data();
     void managersOfMissingPartsAreNull();
+    void adsbVehicleManagerIsTheProcessWideOne();
     void managersAndFirmwareSupport();
     void testAudioOutputWithoutSpeech();
     void elevationProviderFromTheSetting();
@@ -232,8 +234,7 @@ void AerivonQmlGlobalTest::managersOfMissingPartsAreNull_data()
 {
     QTest::addColumn<QByteArray>("name");
     // Reachable by name; null until the part that owns the object is in the build.
-    for (const char *name : {"mapEngineManager", "positionManager", "videoManager", "adsbVehicleManager", "missionCommandTree",
-                             "gpsManager"}) {
+    for (const char *name : {"mapEngineManager", "positionManager", "videoManager", "missionCommandTree", "gpsManager"}) {
         QTest::newRow(name) << QByteArray(name);
     }
 }
@@ -249,6 +250,15 @@ void AerivonQmlGlobalTest::managersOfMissingPartsAreNull()
     // The links' managers are in the build.
     QVERIFY(global.property("serialPortManager").value<QObject *>());
     QVERIFY(global.property("mavlinkSigningKeys").value<QObject *>());
+}
+
+void AerivonQmlGlobalTest::adsbVehicleManagerIsTheProcessWideOne()
+{
+    AerivonQmlGlobal global;
+    QObject *manager = global.property("adsbVehicleManager").value<QObject *>();
+    QVERIFY(manager);
+    QCOMPARE(manager, static_cast<QObject *>(ADSBVehicleManager::instance()));
+    QVERIFY(manager->property("adsbVehicles").value<QObject *>());
 }
 
 void AerivonQmlGlobalTest::managersAndFirmwareSupport()
