@@ -250,17 +250,26 @@ void tst_VehicleConnect::flightModeChange()
     QVERIFY(vehicle->flightModes().contains(QStringLiteral("Guided")));
     QVERIFY(vehicle->flightModeSetAvailable());
 
+    // ArduPilot changes mode by MAV_CMD_DO_SET_MODE; SET_MODE is counted as well.
+    int modeRequests = 0;
+    _linked.scripted->addHandler(MAVLINK_MSG_ID_COMMAND_LONG, [&modeRequests](ScriptedVehicle &, const mavlink_message_t &message) {
+        if (mavlink_msg_command_long_get_command(&message) == MAV_CMD_DO_SET_MODE) {
+            ++modeRequests;
+        }
+    });
+    const auto modeRequestCount = [&]() { return modeRequests + _linked.scripted->receivedCount(MAVLINK_MSG_ID_SET_MODE); };
+
     QSignalSpy modeChanged(vehicle, &Vehicle::flightModeChanged);
     vehicle->setProperty("flightMode", QStringLiteral("Guided"));
     QTRY_COMPARE_WITH_TIMEOUT(vehicle->flightMode(), QStringLiteral("Guided"), 10000);
     QCOMPARE(_linked.scripted->flightState().customMode, 4u);
-    QVERIFY(_linked.scripted->receivedCount(MAVLINK_MSG_ID_SET_MODE) >= 1);
+    QVERIFY(modeRequestCount() >= 1);
 
     // An unknown name sends nothing.
-    const int before = _linked.scripted->receivedCount(MAVLINK_MSG_ID_SET_MODE);
+    const int before = modeRequestCount();
     vehicle->setFlightMode(QStringLiteral("NoSuchMode"));
     QTest::qWait(200);
-    QCOMPARE(_linked.scripted->receivedCount(MAVLINK_MSG_ID_SET_MODE), before);
+    QCOMPARE(modeRequestCount(), before);
 }
 
 // Commands go through the queue: accepted, refused, in progress (which stops resends) and
