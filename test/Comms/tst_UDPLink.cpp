@@ -217,12 +217,13 @@ void tst_UDPLink::splitFramesFoundPerSender()
     QVERIFY(other.startUdp(boundPort(_link)));
 
     QList<uint32_t> senders;
-    const QMetaObject::Connection counter = connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, this,
-                                                    [this, &senders](LinkInterface *link, const mavlink_message_t &message) {
-                                                        if (link == _link) {
-                                                            senders.append(message.sysid);
-                                                        }
-                                                    });
+    QObject listener;  // ends the connection however the test ends
+    connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, &listener,
+            [this, &senders](LinkInterface *link, const mavlink_message_t &message) {
+                if (link == _link) {
+                    senders.append(message.sysid);
+                }
+            });
     QSignalSpy datagrams(_link, &UDPLink::datagramReceived);
 
     const auto frameOf = [](ScriptedVehicle &sender, int attitudeTime) {
@@ -256,7 +257,6 @@ void tst_UDPLink::splitFramesFoundPerSender()
     QTRY_COMPARE_WITH_TIMEOUT(_link->learnedPeers().count(), 2, 5000);
     QCOMPARE(datagrams.count(), 7);
     QVERIFY(datagrams.constFirst().at(1).toString().startsWith(QStringLiteral("127.0.0.1:")));
-    disconnect(counter);
 
     QVERIFY(_writeHeartbeat());
     QTRY_COMPARE_WITH_TIMEOUT(vehicle.receivedCount(0), 1, 5000);
