@@ -6,6 +6,7 @@
 #include "MAVLinkSigning.h"
 #include "MOXApplication.h"
 #include "TelemetryLogFile.h"
+#include "Vehicle.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>

@@ -17,7 +17,7 @@ struct MessageTable {
     MessageTable()
     {
         entries = mavlink_msg_entry_table(&count);
-        std::fill(std::begin(direct), std::end(direct), noEntry);
+        std::fill(direct, direct + directIds, noEntry);
         for (size_t i = 0; i < count && i < noEntry; ++i) {
             if (entries[i].msgid < directIds) {
                 direct[entries[i].msgid] = static_cast<uint16_t>(i);
