@@ -7,7 +7,6 @@
 #include "MAVLinkSigning.h"
 #include "MOXApplication.h"
 #include "TelemetryLogFile.h"
-#include "Vehicle.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
