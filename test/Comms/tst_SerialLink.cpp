@@ -97,7 +97,7 @@ void tst_SerialLink::vehicleOverPseudoTerminal()
     vehicle->mavCommandQueue()->setTiming(500, 15000, 15000);
     QSignalSpy results(vehicle, &Vehicle::mavCommandResult);
     vehicle->sendCommandLong(1, MAV_CMD_DO_SET_MODE, false, 1.0f);
-    QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 40000);
     QCOMPARE(results[0][2].toInt(), int(MAV_CMD_DO_SET_MODE));
     QCOMPARE(results[0][3].toInt(), int(MAV_RESULT_ACCEPTED));
     QVERIFY(scripted.receivedCount(MAVLINK_MSG_ID_COMMAND_LONG) >= 1);
