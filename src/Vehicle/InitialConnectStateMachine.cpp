@@ -26,6 +26,8 @@ MOX_LOGGING_CATEGORY(InitialConnectStateMachineLog, "Vehicle.InitialConnectState
 
 namespace InitialConnectDetail {
 
+constexpr int componentInformationTimeoutMs = 30000;
+
 bool noInitialDownloadWhenArmed()
 {
     SettingsManager *manager = SettingsManager::instance();
@@ -68,8 +70,11 @@ void InitialConnectStateMachine::_createStates()
 
     auto *standardModes = new AsyncFunctionState(QStringLiteral("RequestStandardModes"), this,
                                                  [this](AsyncFunctionState *state) { _requestStandardModes(state); });
+    // The request chain ends on its own (answer, refusal or the coordinator's own time-outs); the
+    // state's time-out is only a safety net so that the sequence can never hang here.
     auto *compInfo = new AsyncFunctionState(QStringLiteral("RequestCompInfo"), this,
-                                            [this](AsyncFunctionState *state) { _requestCompInfo(state); });
+                                            [this](AsyncFunctionState *state) { _requestCompInfo(state); },
+                                            InitialConnectDetail::componentInformationTimeoutMs);
 
     auto *parameters = new SkippableAsyncState(
         QStringLiteral("RequestParameters"), this,
@@ -110,6 +115,7 @@ void InitialConnectStateMachine::_createStates()
     autopilotVersion->addTransition(autopilotVersion, &WaitStateBase::completed, standardModes);
     standardModes->addTransition(standardModes, &WaitStateBase::completed, compInfo);
     compInfo->addTransition(compInfo, &WaitStateBase::completed, parameters);
+    compInfo->addTransition(compInfo, &WaitStateBase::timedOut, parameters);
     parameters->addTransition(parameters, &WaitStateBase::completed, mission);
     parameters->addTransition(parameters, &SkippableAsyncState::skipped, mission);
     mission->addTransition(mission, &WaitStateBase::completed, geoFence);
@@ -336,8 +342,15 @@ void InitialConnectStateMachine::_requestPlan(SkippableAsyncState *state, int pl
     static const char *const names[] = {"_stateRequestMission", "_stateRequestGeoFence", "_stateRequestRallyPoints"};
     qCDebug(InitialConnectStateMachineLog) << names[planIndex];
 
-    QMetaObject::Connection progress = connect(manager, &PlanManager::progressPctChanged, this,
-                                               [this](double value) { _onSubProgressUpdate(value); }, Qt::UniqueConnection);
+    // Progress of the plan transfer; dropped when this step ends or the next one starts (a
+    // lambda cannot be a unique connection, so the step keeps it with its other connections).
+    for (const QMetaObject::Connection &connection : std::as_const(_stepConnections)) {
+        (void) disconnect(connection);
+    }
+    _stepConnections.clear();
+    const QMetaObject::Connection progress = connect(manager, &PlanManager::progressPctChanged, this,
+                                                     [this](double value) { _onSubProgressUpdate(value); });
+    _stepConnections.append(progress);
     state->setCompletionConnection(connect(manager, &PlanManager::loadComplete, state, [this, state, planIndex, progress]() {
         (void) disconnect(progress);
         if (planIndex == 2) {

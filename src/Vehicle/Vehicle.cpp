@@ -15,6 +15,7 @@
 #include "VehicleLinkManager.h"
 #include "VehicleSupports.h"
 #include "Autotune.h"
+#include "VehicleSigningController.h"
 #include "MAVLinkLogManager.h"
 #include "RemoteIDManager.h"
 #include "TrajectoryPoints.h"
@@ -226,6 +227,7 @@ void Vehicle::_commonInit(LinkInterface *link)
     _remoteIDManager = new RemoteIDManager(this);
     _mavlinkLogManager = new MAVLinkLogManager(this);
     _autotune = new Autotune(this);
+    _signingController = new VehicleSigningController(this);
     _derivedTelemetry = new VehicleDerivedTelemetry(this);
 
     _statusTexts = new VehicleStatusTexts(this);

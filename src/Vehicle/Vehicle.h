@@ -67,6 +67,7 @@ Q_MOC_INCLUDE("TrajectoryPoints.h")
 Q_MOC_INCLUDE("RemoteIDManager.h")
 Q_MOC_INCLUDE("MAVLinkLogManager.h")
 Q_MOC_INCLUDE("Autotune.h")
+Q_MOC_INCLUDE("VehicleSigningController.h")
 Q_MOC_INCLUDE("VehicleStatusTexts.h")
 Q_MOC_INCLUDE("TelemetryListModels.h")
 Q_MOC_INCLUDE("TerrainFactGroup.h")
@@ -224,6 +225,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(RemoteIDManager *remoteIDManager READ remoteIDManager CONSTANT)
     Q_PROPERTY(MAVLinkLogManager *mavlinkLogManager READ mavlinkLogManager CONSTANT)
     Q_PROPERTY(Autotune *autotune READ autotune CONSTANT)
+    Q_PROPERTY(VehicleSigningController *signingController READ signingController CONSTANT)
     Q_PROPERTY(VehicleStatusTexts *statusTexts READ statusTexts CONSTANT)
     Q_PROPERTY(BatteryFactGroupListModel *batteries READ batteries CONSTANT)
     Q_PROPERTY(EscStatusFactGroupListModel *escs READ escs CONSTANT)
@@ -830,6 +832,7 @@ private:
     float _loadProgress = 0.0f;
     QMetaObject::Connection _autoDisarmConnection;
     bool _parametersReadyHandled = false;
+    bool _autopilotChangeReported = false;
     QList<int> _pidTuningMessages;
 
     // repeated messages

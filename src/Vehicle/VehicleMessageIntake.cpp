@@ -239,6 +239,14 @@ void Vehicle::_handleHeartbeat(const mavlink_message_t &message)
     mavlink_heartbeat_t heartbeat;
     mavlink_msg_heartbeat_decode(&message, &heartbeat);
 
+    // The firmware plugin, modes and parameters were chosen for the autopilot of the first
+    // heartbeat; a vehicle that reports another one keeps them and says so once.
+    if ((heartbeat.autopilot != _firmwareType) && (heartbeat.autopilot != MAV_AUTOPILOT_INVALID) && !_autopilotChangeReported) {
+        _autopilotChangeReported = true;
+        qCWarning(VehicleLog) << "Vehicle" << _id << "now reports autopilot type" << heartbeat.autopilot << "instead of" << _firmwareType
+                              << "- reconnect the vehicle to identify it again";
+    }
+
     if (!(apmFirmware() && _armingRequireParamIsZero() && (_onboardControlSensorsPresent & MAV_SYS_STATUS_SENSOR_MOTOR_OUTPUTS))) {
         _applyArmedState(heartbeat.base_mode & MAV_MODE_FLAG_SAFETY_ARMED);
     }

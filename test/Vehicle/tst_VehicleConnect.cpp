@@ -14,6 +14,7 @@
 #include "ScriptedVehicleMission.h"
 #include "ScriptedVehicleParameters.h"
 #include "StandardModes.h"
+#include "TestLogCapture.h"
 #include "VehicleTestSupport.h"
 
 #include <QtQml/QQmlComponent>
@@ -84,6 +85,8 @@ private slots:
     void messageIntervals();
     void manualControlFromAnotherThread();
     void qmlInterface();
+    void linkDropsDuringConnect();
+    void badInput();
 
 private:
     bool _startVehicle(uint8_t autopilot, bool withProtocols = true, int params = 40, int missionItems = 3);
@@ -522,6 +525,68 @@ void tst_VehicleConnect::qmlInterface()
     _linked.scripted->setArmed(false);
     _linked.scripted->sendHeartbeat();
     QTRY_VERIFY_WITH_TIMEOUT(!object->property("armed").toBool(), 10000);
+}
+
+// The link goes away while the vehicle is still connecting: the vehicle is removed cleanly and
+// the sequence ends without a completion signal.
+void tst_VehicleConnect::linkDropsDuringConnect()
+{
+    QVERIFY(_startVehicle(MAV_AUTOPILOT_PX4, true, 400, 0));
+    QPointer<Vehicle> vehicle = _linked.vehicle;
+    QSignalSpy complete(vehicle.data(), &Vehicle::initialConnectComplete);
+    QSignalSpy removed(MultiVehicleManager::instance(), &MultiVehicleManager::vehicleRemoved);
+    // Stop half-way through the parameters.
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->parameterManager()->loadProgress() > 0.0, 20000);
+    _linked.scripted->stop();
+    LinkManager::instance()->disconnectAllLinks();
+    QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle.isNull(), 15000);
+    QCOMPARE(complete.count(), 0);
+    QCOMPARE(VehicleTestSupport::vehicles()->count(), 0);
+}
+
+// Out-of-range fields, unknown modes and a vehicle that changes its autopilot type: logged, no
+// crash, the vehicle keeps working.
+void tst_VehicleConnect::badInput()
+{
+    Vehicle::setInitialConnectEnabled(false);
+    QVERIFY(_startVehicle(MAV_AUTOPILOT_ARDUPILOTMEGA, false));
+    Vehicle *vehicle = _linked.vehicle;
+    ScriptedVehicle &scripted = *_linked.scripted;
+
+    // An unknown custom mode is shown as such.
+    scripted.flightState().customMode = 0xDEAD;
+    scripted.sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->flightMode().startsWith(QStringLiteral("Custom:")), 10000);
+
+    // AVAILABLE_MODES_MONITOR and MESSAGE_INTERVAL with extreme values.
+    scripted.send([](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        (void) mavlink_msg_message_interval_pack_chan(s, c, ch, m, UINT16_MAX, INT32_MIN);
+    });
+    scripted.send([](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        (void) mavlink_msg_orbit_execution_status_pack_chan(s, c, ch, m, 0, std::nanf(""), MAV_FRAME_GLOBAL, INT32_MAX, INT32_MIN, 1e30f);
+    });
+    // LOGGING_DATA with a length beyond its buffer is dropped.
+    QSignalSpy logData(vehicle, &Vehicle::mavlinkLogData);
+    scripted.send([](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        const uint8_t data[249] = {};
+        (void) mavlink_msg_logging_data_pack_chan(s, c, ch, m, 255, 190, 7, 250, 0, data);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->messageIntervalManager()->hasInterval(1, UINT16_MAX), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->orbitActive(), 10000);
+    QCOMPARE(logData.count(), 0);
+
+    // The autopilot type changes mid-session: the vehicle keeps its firmware and says so.
+    const int firmwareType = vehicle->firmwareType();
+    TestLogCapture log;
+    scripted.send([](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        (void) mavlink_msg_heartbeat_pack_chan(s, c, ch, m, MAV_TYPE_QUADROTOR, MAV_AUTOPILOT_PX4, MAV_MODE_FLAG_CUSTOM_MODE_ENABLED, 0,
+                                               MAV_STATE_STANDBY);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(vehicle->customMode(), 0u, 10000);
+    QCOMPARE(vehicle->firmwareType(), firmwareType);
+    QCOMPARE(log.count(QStringLiteral("now reports autopilot type")), 1);
+    QCOMPARE(VehicleTestSupport::vehicles()->count(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_VehicleConnect)
