@@ -96,15 +96,16 @@ public:
     static QString appName();
     LinkManager *linkManager() const { return _linkManager; }
     MultiVehicleManager *multiVehicleManager() const { return _multiVehicleManager; }
+    /// The process-wide mission command tree.
+    static QObject *missionCommandTree();
     // The managers below belong to parts of the ground station that this build does not hold
-    // yet (serial ports, offline maps, GNSS, video, ADS-B, mission commands, signing keys): QML
-    // reaches them under their names and gets null until they join the build.
+    // yet (serial ports, offline maps, GNSS, video, ADS-B, signing keys): QML reaches them under
+    // their names and gets null until they join the build.
     static QObject *serialPortManager() { return nullptr; }
     static QObject *mapEngineManager() { return nullptr; }
     static QObject *positionManager() { return nullptr; }
     static QObject *videoManager() { return nullptr; }
     static QObject *adsbVehicleManager() { return nullptr; }
-    static QObject *missionCommandTree() { return nullptr; }
     static QObject *mavlinkSigningKeys() { return nullptr; }
     static QObject *gpsManager() { return nullptr; }
     MOXCorePlugin *corePlugin() const { return _corePlugin; }
