@@ -1,7 +1,6 @@
 #include "MissionItem.h"
 
-#include "GeoJsonHelper.h"
-#include "JsonParsing.h"
+#include "MissionItemParser.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonArray>
@@ -20,23 +19,10 @@ constexpr const char *commandKey = "command";
 constexpr const char *autoContinueKey = "autoContinue";
 constexpr const char *doJumpIdKey = "doJumpId";
 constexpr const char *paramsKey = "params";
-constexpr const char *coordinateKey = "coordinate";
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("MissionItem", text);
-}
 
 QJsonValue numberOrNull(double value)
 {
     return std::isnan(value) ? QJsonValue(QJsonValue::Null) : QJsonValue(value);
-}
-
-/// A JSON number that is a whole number within [min, max].
-bool wholeNumberInRange(const QJsonValue &value, double min, double max)
-{
-    const double number = value.toDouble();
-    return (number >= min) && (number <= max) && (std::floor(number) == number);
 }
 
 } // namespace MissionItemDetail
@@ -253,165 +239,47 @@ void MissionItem::save(QJsonObject &json) const
 
 bool MissionItem::load(const QJsonObject &json, int sequenceNumber, QString &errorString)
 {
-    using namespace MissionItemDetail;
-
-    QJsonObject convertedObject = json;
-
-    // The first form: "type" "missionItem" with single "param1" to "param4" keys.
-    if (!convertedObject.contains(QLatin1String(paramsKey))) {
-        const QList<JsonParsing::KeyValidateInfo> firstFormKeys{
-            {typeKey, QJsonValue::String, true},
-            {"param1", QJsonValue::Double, true},
-            {"param2", QJsonValue::Double, true},
-            {"param3", QJsonValue::Double, true},
-            {"param4", QJsonValue::Double, true},
-        };
-        if (!JsonParsing::validateKeys(convertedObject, firstFormKeys, errorString)) {
-            return false;
-        }
-        if (convertedObject.value(QLatin1String(typeKey)).toString() == QLatin1String("missionItem")) {
-            convertedObject[QLatin1String(typeKey)] = QString::fromLatin1(jsonTypeSimpleItemValue);
-        }
-        QJsonArray params;
-        for (const char *key : {"param1", "param2", "param3", "param4"}) {
-            params.append(convertedObject.value(QLatin1String(key)));
-            convertedObject.remove(QLatin1String(key));
-        }
-        convertedObject[QLatin1String(paramsKey)] = params;
-    }
-
-    // The second form: the position in a separate "coordinate" array.
-    if (convertedObject.contains(QLatin1String(coordinateKey))) {
-        const QList<JsonParsing::KeyValidateInfo> coordinateKeys{{coordinateKey, QJsonValue::Array, true}};
-        if (!JsonParsing::validateKeys(convertedObject, coordinateKeys, errorString)) {
-            return false;
-        }
-        QGeoCoordinate coordinate;
-        if (!GeoJsonHelper::loadGeoJsonCoordinate(convertedObject.value(QLatin1String(coordinateKey)), true, coordinate, errorString)) {
-            return false;
-        }
-        QJsonArray params = convertedObject.value(QLatin1String(paramsKey)).toArray();
-        params.append(numberOrNull(coordinate.latitude()));
-        params.append(numberOrNull(coordinate.longitude()));
-        params.append(numberOrNull(coordinate.altitude()));
-        convertedObject[QLatin1String(paramsKey)] = params;
-        convertedObject.remove(QLatin1String(coordinateKey));
-    }
-
-    const QList<JsonParsing::KeyValidateInfo> keys{
-        {typeKey, QJsonValue::String, true},
-        {frameKey, QJsonValue::Double, true},
-        {commandKey, QJsonValue::Double, true},
-        {paramsKey, QJsonValue::Array, true},
-        {autoContinueKey, QJsonValue::Bool, true},
-        {doJumpIdKey, QJsonValue::Double, false},
-    };
-    if (!JsonParsing::validateKeys(convertedObject, keys, errorString)) {
+    MissionItemData data;
+    if (!MissionItemParser::parseJson(json, sequenceNumber, data, errorString)) {
         return false;
     }
+    applyLoadedData(data);
+    return true;
+}
 
-    const QString type = convertedObject.value(QLatin1String(typeKey)).toString();
-    if (type != QLatin1String(jsonTypeSimpleItemValue)) {
-        errorString = tr("Type found: %1 must be: %2").arg(type, QString::fromLatin1(jsonTypeSimpleItemValue));
-        return false;
-    }
-
-    const QJsonArray params = convertedObject.value(QLatin1String(paramsKey)).toArray();
-    if (params.count() != 7) {
-        errorString = tr("%1 key must contains 7 values").arg(QString::fromLatin1(paramsKey));
-        return false;
-    }
-
-    // Every parameter, the position too, must be a number or null: a malformed value never
-    // turns into a silent 0 (a waypoint at latitude 0 could be uploaded and flown).
-    for (int i = 0; i < 7; i++) {
-        const QJsonValue value = params[i];
-        if (!value.isDouble() && !value.isNull()) {
-            errorString = tr("Param %1 incorrect type %2, must be double or null").arg(i + 1).arg(static_cast<int>(value.type()));
-            return false;
-        }
-    }
-
-    // MISSION_ITEM_INT carries the command in 16 bits and the frame in 8.
-    const QJsonValue commandValue = convertedObject.value(QLatin1String(commandKey));
-    if (!wholeNumberInRange(commandValue, 0, 65535)) {
-        errorString = tr("Value %1 of key %2 out of range: must be a whole number from %3 to %4")
-                          .arg(commandValue.toDouble()).arg(QString::fromLatin1(commandKey)).arg(0).arg(65535);
-        return false;
-    }
-    const QJsonValue frameValue = convertedObject.value(QLatin1String(frameKey));
-    if (!wholeNumberInRange(frameValue, 0, 255)) {
-        errorString = tr("Value %1 of key %2 out of range: must be a whole number from %3 to %4")
-                          .arg(frameValue.toDouble()).arg(QString::fromLatin1(frameKey)).arg(0).arg(255);
-        return false;
-    }
-
-    setCommand(commandValue.toInt());
-    setFrame(frameValue.toInt());
-    _doJumpId = -1;
-    if (convertedObject.contains(QLatin1String(doJumpIdKey))) {
-        _doJumpId = convertedObject.value(QLatin1String(doJumpIdKey)).toInt();
-    }
+void MissionItem::applyLoadedData(const MissionItemData &data)
+{
+    setCommand(data.command);
+    setFrame(data.frame);
+    _doJumpId = data.doJumpId;
     setIsCurrentItem(false);
-    setSequenceNumber(sequenceNumber);
-    setAutoContinue(convertedObject.value(QLatin1String(autoContinueKey)).toBool());
-
+    setSequenceNumber(data.sequenceNumber);
+    setAutoContinue(data.autoContinue);
     Fact *paramFacts[] = {&_param1Fact, &_param2Fact, &_param3Fact, &_param4Fact, &_param5Fact, &_param6Fact, &_param7Fact};
     for (int i = 0; i < 7; i++) {
-        _setParam(*paramFacts[i], JsonParsing::doubleOrNaN(params[i]));
+        _setParam(*paramFacts[i], data.params[i]);
     }
-
-    return true;
 }
 
 bool MissionItem::load(QTextStream &loadStream)
 {
-    QString line = loadStream.readLine();
-    if (line.endsWith(QLatin1Char('\r'))) {
-        line.chop(1);
-    }
-    const QStringList fields = line.split(QLatin1Char('\t'));
-    if (fields.count() != 12) {
+    const QString line = loadStream.readLine();
+    MissionItemData data;
+    if (!MissionItemParser::parseTextLine(line, data)) {
+        qCDebug(MissionItemLog) << "Text mission line refused:" << line;
         return false;
     }
-
-    // Every field must parse: a damaged line is refused, never read as zeros.
-    int integers[4] = {};  // sequence number, current flag, frame, command
-    for (int i = 0; i < 4; i++) {
-        bool ok = false;
-        integers[i] = fields[i].toInt(&ok, 10);
-        if (!ok) {
-            qCDebug(MissionItemLog) << "Text mission field" << i << "does not parse:" << fields[i];
-            return false;
-        }
-    }
-    double params[7] = {};
-    for (int i = 0; i < 7; i++) {
-        bool ok = false;
-        params[i] = fields[4 + i].toDouble(&ok);
-        if (!ok) {
-            qCDebug(MissionItemLog) << "Text mission field" << 4 + i << "does not parse:" << fields[4 + i];
-            return false;
-        }
-    }
-    bool ok = false;
-    const int autoContinueField = fields[11].toInt(&ok, 10);
-    if (!ok || (integers[2] < 0) || (integers[2] > 255) || (integers[3] < 0) || (integers[3] > 65535)) {
-        qCDebug(MissionItemLog) << "Text mission line refused:" << fields;
-        return false;
-    }
-
-    setCommand(integers[3]);
-    setSequenceNumber(integers[0]);
-    setIsCurrentItem(integers[1] == 1);
-    setFrame(integers[2]);
-    setParam1(params[0]);
-    setParam2(params[1]);
-    setParam3(params[2]);
-    setParam4(params[3]);
-    setParam5(params[4]);
-    setParam6(params[5]);
-    setParam7(params[6]);
-    setAutoContinue(autoContinueField == 1);
+    setCommand(data.command);
+    setSequenceNumber(data.sequenceNumber);
+    setIsCurrentItem(data.isCurrentItem);
+    setFrame(data.frame);
+    setParam1(data.params[0]);
+    setParam2(data.params[1]);
+    setParam3(data.params[2]);
+    setParam4(data.params[3]);
+    setParam5(data.params[4]);
+    setParam6(data.params[5]);
+    setParam7(data.params[6]);
+    setAutoContinue(data.autoContinue);
     return true;
 }

@@ -11,6 +11,7 @@
 
 #include "Fact.h"
 #include "MOXLoggingCategory.h"
+#include "MissionItemParser.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QObject>
@@ -94,6 +95,8 @@ public:
     /// Reads any of the three plan-file forms. Every check runs before anything is applied:
     /// on false the item is unchanged and errorString says why.
     bool load(const QJsonObject &json, int sequenceNumber, QString &errorString);
+    /// Applies an item the plan-file reader has accepted (MissionItemParser::parseJson).
+    void applyLoadedData(const MissionItemData &data);
     /// Reads one tab-separated line of a legacy text mission (12 fields). False, with the item
     /// unchanged, when the line has another number of fields or a field does not parse.
     bool load(QTextStream &loadStream);

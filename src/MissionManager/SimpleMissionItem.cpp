@@ -848,15 +848,14 @@ void SimpleMissionItem::_setAltitudesFromFrame(const QJsonObject *altitudeKeys)
 
 bool SimpleMissionItem::load(const QJsonObject &json, int sequenceNumber, QString &errorString)
 {
-    // Everything is read and checked on a scratch item first, so that a failing load leaves
-    // this item as it was.
-    MissionItem loaded;
-    if (!loaded.load(json, sequenceNumber, errorString)) {
+    // Everything is read and checked first, so that a failing load leaves this item as it was.
+    MissionItemData loaded;
+    if (!MissionItemParser::parseJson(json, sequenceNumber, loaded, errorString)) {
         return false;
     }
 
     MissionCommandTree *tree = MissionCommandTree::instance();
-    const MissionCommandUIInfo *info = tree ? tree->getUIInfo(_controllerVehicle, _previousVTOLMode, loaded.command()) : nullptr;
+    const MissionCommandUIInfo *info = tree ? tree->getUIInfo(_controllerVehicle, _previousVTOLMode, loaded.command) : nullptr;
     const bool loadedSpecifiesAltitude = info && (info->specifiesCoordinate() || info->specifiesAltitudeOnly());
 
     const bool hasAltitudeKeys = json.contains(QLatin1String(altitudeModeJsonKey)) || json.contains(QLatin1String(altitudeJsonKey))
@@ -871,14 +870,15 @@ bool SimpleMissionItem::load(const QJsonObject &json, int sequenceNumber, QStrin
             return false;
         }
         const double altitudeMode = json.value(QLatin1String(altitudeModeJsonKey)).toDouble();
-        if ((altitudeMode != AerivonQmlGlobal::AltitudeFrameRelative) && (altitudeMode != AerivonQmlGlobal::AltitudeFrameAbsolute)
-            && (altitudeMode != AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain) && (altitudeMode != AerivonQmlGlobal::AltitudeFrameTerrain)) {
+        // A simple item expresses its altitude in one of four frames (Relative 1 to Terrain 4).
+        if ((altitudeMode < double(AerivonQmlGlobal::AltitudeFrameRelative)) || (altitudeMode > double(AerivonQmlGlobal::AltitudeFrameTerrain))
+            || (std::floor(altitudeMode) != altitudeMode)) {
             errorString = tr("Value %1 of key %2 is not a valid altitude frame").arg(altitudeMode).arg(QString::fromLatin1(altitudeModeJsonKey));
             return false;
         }
     }
 
-    _missionItem = loaded;
+    _missionItem.applyLoadedData(loaded);
     if (specifiesAltitude()) {
         _setAltitudesFromFrame(hasAltitudeKeys ? &json : nullptr);
     }
