@@ -23,6 +23,7 @@ MOX_DECLARE_LOGGING_CATEGORY(MissionControllerLog)
 
 Q_MOC_INCLUDE("QmlObjectListModel.h")
 Q_MOC_INCLUDE("PlanMasterController.h")
+Q_MOC_INCLUDE("VisualMissionItem.h")
 
 class MissionController : public QObject
 {
@@ -55,12 +56,24 @@ public:
     /// Appends an item (the controller owns it from then on).
     void appendVisualItem(VisualMissionItem *item);
 
+    /// A new waypoint at the coordinate, inserted at visualItemIndex (-1: at the end); the items
+    /// are numbered again. makeCurrentItem is kept for the plan view's current-item handling.
+    Q_INVOKABLE VisualMissionItem *insertSimpleMissionItem(const QGeoCoordinate &coordinate, int visualItemIndex, bool makeCurrentItem);
+    /// A new takeoff item (VTOL takeoff for a VTOL plan), placed from the planned home position.
+    Q_INVOKABLE VisualMissionItem *insertTakeoffItem(const QGeoCoordinate &coordinate, int visualItemIndex, bool makeCurrentItem);
+    /// Removes and deletes the item at a visual index; the settings item (index 0) stays.
+    Q_INVOKABLE void removeVisualItem(int visualItemIndex);
+
 signals:
     void globalAltitudeFrameChanged();
     void plannedHomePositionChanged(const QGeoCoordinate &plannedHomePosition);
 
 private:
+    void _insertVisualItem(VisualMissionItem *item, int visualItemIndex);
+    void _recalcSequenceNumbers();
+
     PlanMasterController *_masterController = nullptr;
     QmlObjectListModel *_visualItems = nullptr;
     int _globalAltitudeFrame = AerivonQmlGlobal::AltitudeFrameRelative;
+    bool _recalcInProgress = false;
 };

@@ -1,6 +1,7 @@
 #include "PlanMasterController.h"
 
 #include "MissionController.h"
+#include "MissionSettingsItem.h"
 #include "Vehicle.h"
 
 MOX_LOGGING_CATEGORY(PlanMasterControllerLog, "PlanManager.PlanMasterController")
@@ -42,6 +43,11 @@ PlanMasterController::~PlanMasterController()
 void PlanMasterController::_createMissionController()
 {
     _missionController = new MissionController(this);
+}
+
+void PlanMasterController::start()
+{
+    (void) _missionController->addMissionSettingsItem();
 }
 
 Vehicle *PlanMasterController::managerVehicle() const

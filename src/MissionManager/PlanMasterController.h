@@ -46,6 +46,8 @@ public:
     Vehicle *managerVehicle() const;
     MissionController *missionController() const { return _missionController; }
 
+    /// Makes the plan ready for editing: the mission gets its settings item.
+    Q_INVOKABLE void start();
     /// Binds the plan to one vehicle (null: back to the controller vehicle).
     Q_INVOKABLE void startStaticActiveVehicle(Vehicle *vehicle);
 
