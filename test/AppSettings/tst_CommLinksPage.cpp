@@ -15,6 +15,8 @@
 #include "TestLogCapture.h"
 #include "UDPLink.h"
 
+#include <QtCore/QPointer>
+#include <QtQml/QJSEngine>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -266,6 +268,15 @@ void tst_CommLinksPage::badInputIsRefusedAndNothingStored()
     QVERIFY(dialog);
     QObject *form = formOf(dialog);
     QVERIFY(form);
+    // The configuration being edited belongs to the link manager, not to the QML garbage
+    // collector: a collection while the editor is open leaves it alive.
+    QPointer<QObject> editing = dialog->property("editingConfig").value<QObject *>();
+    QVERIFY(editing);
+    QCOMPARE(QJSEngine::objectOwnership(editing), QJSEngine::CppOwnership);
+    _engine->collectGarbage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(editing);
+
     QObject *nameField = dialog->property("nameField").value<QObject *>();
     QObject *hostField = form->property("hostField").value<QObject *>();
     QObject *portField = form->property("portField").value<QObject *>();

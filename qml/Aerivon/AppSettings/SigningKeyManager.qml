@@ -21,7 +21,9 @@ MOXGroupBox {
     readonly property var _status: _controller ? _controller.signingStatus : null
     readonly property string _activeKeyName: _status && _status.keyName ? _status.keyName : ""
     readonly property bool _pending: _status ? _status.pending === true : false
+    // The store's key list: a list model of key objects (or a plain list of records).
     readonly property var _keys: keyStore && keyStore.keys ? keyStore.keys : []
+    readonly property int _keyCount: _keys.count !== undefined ? _keys.count : _keys.length
     readonly property int _usageRevision: keyStore && keyStore.keyUsageRevision !== undefined ? keyStore.keyUsageRevision : 0
 
     readonly property int clipboardWipeMs: 30000
@@ -99,7 +101,7 @@ MOXGroupBox {
 
     MOXLabel {
         objectName: "signing_noKeys"
-        visible: control._keys.length === 0
+        visible: control._keyCount === 0
         text: qsTr("No keys configured")
     }
 
@@ -112,7 +114,8 @@ MOXGroupBox {
             Layout.fillWidth: true
             spacing: ScreenTools.defaultFontPixelWidth
 
-            readonly property string keyName: modelData.name !== undefined ? modelData.name : String(modelData)
+            readonly property var _key: typeof object !== "undefined" && object ? object : modelData
+            readonly property string keyName: _key && _key.name !== undefined ? _key.name : String(_key)
             readonly property bool inUse: control.keyInUse(keyName)
             readonly property bool vehicleActive: control.vehicle !== null && control.vehicle !== undefined
             readonly property bool activeHere: vehicleActive && control._activeKeyName === keyName
