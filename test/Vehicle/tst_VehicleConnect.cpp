@@ -554,10 +554,10 @@ void tst_VehicleConnect::badInput()
     Vehicle *vehicle = _linked.vehicle;
     ScriptedVehicle &scripted = *_linked.scripted;
 
-    // An unknown custom mode is shown as such.
+    // An unknown custom mode is shown as unknown (the ArduPilot plugin's own wording).
     scripted.flightState().customMode = 0xDEAD;
     scripted.sendHeartbeat();
-    QTRY_VERIFY_WITH_TIMEOUT(vehicle->flightMode().startsWith(QStringLiteral("Custom:")), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(vehicle->flightMode(), QStringLiteral("Unknown"), 10000);
 
     // AVAILABLE_MODES_MONITOR and MESSAGE_INTERVAL with extreme values.
     scripted.send([](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
