@@ -139,3 +139,24 @@ if [ "$status" -ne 0 ]; then
   exit "$status"
 fi
 echo "fuzz.sh: mission item fuzzer passed"
+
+# The plan file reader.
+echo "fuzz.sh: building the plan file fuzzer"
+"$cxx" "${flags[@]}" "${mission_includes[@]}" "${qtflags[@]}" "${qtposflags[@]}" \
+  "$here/fuzz/PlanFileFuzzer.cpp" \
+  "$here/src/MissionManager/PlanFileReader.cpp" \
+  "$here/src/MissionManager/MissionItemParser.cpp" \
+  "$here/src/Utilities/JsonParsing/JsonKeyValidation.cpp" \
+  "$here/src/Utilities/Shape/GeoJsonHelper.cpp" \
+  "${qtlibs[@]}" "${qtposlibs[@]}" -o "$build/PlanFileFuzzer"
+mkdir -p "$build/corpus-planfile"
+cp -n "$here/fuzz/corpus-planfile/"* "$build/corpus-planfile/" 2>/dev/null || true
+echo "fuzz.sh: running the plan file fuzzer for ${short_seconds} s"
+"$build/PlanFileFuzzer" -max_total_time="$short_seconds" -max_len=16384 -print_final_stats=1 \
+  -artifact_prefix="$build/planfile-" "$build/corpus-planfile" 2>&1 | tail -n 25
+status=${PIPESTATUS[0]}
+if [ "$status" -ne 0 ]; then
+  echo "fuzz.sh: the plan file fuzzer failed (exit $status); reproducer in $build/" >&2
+  exit "$status"
+fi
+echo "fuzz.sh: plan file fuzzer passed"
