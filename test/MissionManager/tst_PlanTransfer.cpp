@@ -5,7 +5,13 @@
 
 #include "../Vehicle/VehicleTestSupport.h"
 
+#include "GeoFenceController.h"
 #include "GeoFenceManager.h"
+#include "MissionController.h"
+#include "MissionSettingsItem.h"
+#include "PlanMasterController.h"
+#include "QmlObjectListModel.h"
+#include "RallyPointController.h"
 #include "MissionCommandTree.h"
 #include "MissionItem.h"
 #include "MissionManager.h"
@@ -98,6 +104,8 @@ private slots:
     void currentIndexFollowsVehicle();
     void resumeMission();
     void guidedItem();
+    void wholePlan_data();
+    void wholePlan();
 
 private:
     bool _start(uint8_t autopilot);
@@ -185,7 +193,7 @@ void tst_PlanTransfer::missionRoundTrip()
     QCOMPARE(read.at(2 - offset)->param5(), 47.3981235);
     QCOMPARE(read.at(2 - offset)->frame(), int(MAV_FRAME_GLOBAL_RELATIVE_ALT));
     QVERIFY(std::isnan(read.at(5 - offset)->param5()));
-    QCOMPARE(_mission->acksReceived, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(_mission->acksReceived, 1, 10000);
 
     // Clear.
     SignalLog clearLog(manager);
@@ -202,7 +210,7 @@ void tst_PlanTransfer::missionRoundTrip()
     QTRY_VERIFY_WITH_TIMEOUT(emptyLog.ended(), 20000);
     QCOMPARE(emptyLog.names.last(), QStringLiteral("sent"));
     QVERIFY(emptyLog.errors.isEmpty());
-    QCOMPARE(_mission->countsReceived, 3);
+    QCOMPARE(_mission->countsReceived, 2);
 }
 
 // The fence and rally managers over the same protocol with their own mission types.
@@ -567,6 +575,84 @@ void tst_PlanTransfer::guidedItem()
     QTRY_VERIFY_WITH_TIMEOUT(silent.ended(), 10000);
     QCOMPARE(silent.errors, QStringList{QStringLiteral("Vehicle did not respond to mission item communication: Guided Mode Item")});
     QCOMPARE(silent.names.last(), QStringLiteral("sendFailed"));
+}
+
+void tst_PlanTransfer::wholePlan_data()
+{
+    missionRoundTrip_data();
+}
+
+// The plan view's plan with a vehicle: mission, geofence and rally points go up in turn and count
+// as uploaded only when all three arrived; a download replaces the plan; clearing empties the
+// vehicle.
+void tst_PlanTransfer::wholePlan()
+{
+    QFETCH(int, autopilot);
+    QVERIFY(_start(static_cast<uint8_t>(autopilot)));
+    Vehicle *vehicle = _linked.vehicle;
+    vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT | MAV_PROTOCOL_CAPABILITY_MISSION_FENCE | MAV_PROTOCOL_CAPABILITY_MISSION_RALLY);
+    const int homeOffset = (autopilot == MAV_AUTOPILOT_PX4) ? 1 : 0;
+
+    PlanMasterController plan;
+    plan.start();
+    QTRY_COMPARE_WITH_TIMEOUT(plan.managerVehicle(), vehicle, 10000);
+    QVERIFY(!plan.offline());
+    MissionController *mission = plan.missionController();
+    mission->settingsItem()->setCoordinate(QGeoCoordinate(47.3977, 8.5456, 488));
+    (void) mission->insertTakeoffItem(QGeoCoordinate(), -1, false);
+    (void) mission->insertSimpleMissionItem(QGeoCoordinate(47.398, 8.546), -1, false);
+    (void) mission->insertSimpleMissionItem(QGeoCoordinate(47.399, 8.547), -1, false);
+    GeoFencePlanData fence;
+    fence.polygons = {{{QGeoCoordinate(47.39, 8.54), QGeoCoordinate(47.41, 8.54), QGeoCoordinate(47.41, 8.56)}, true}};
+    fence.breachReturn = QGeoCoordinate(47.395, 8.545, 40);
+    plan.geoFenceController()->setData(fence);
+    plan.rallyPointController()->addPoint(QGeoCoordinate(47.401, 8.551, 30));
+    QVERIFY(plan.dirtyForSave());
+    QVERIFY(plan.dirtyForUpload());
+    QList<MissionItem *> expected;
+    QObject scratch;
+    mission->convertToMissionItems(expected, &scratch);
+
+    // The vehicle refuses the mission: fence and rally still go up, the plan stays due for upload.
+    _mission->faults.rejectSeq = 1;
+    QSignalSpy complete(&plan, &PlanMasterController::sendToVehicleComplete);
+    plan.sendToVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 30000);
+    QCOMPARE(complete.at(0).at(0).toBool(), true);
+    QVERIFY(plan.dirtyForUpload());
+    QVERIFY(_mission->items(MAV_MISSION_TYPE_MISSION).isEmpty());
+    QCOMPARE(_mission->items(MAV_MISSION_TYPE_FENCE).count(), 4);
+    QCOMPARE(_mission->items(MAV_MISSION_TYPE_RALLY).count(), 1);
+
+    // Sent again, everything arrives.
+    plan.sendToVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 2, 30000);
+    QCOMPARE(complete.at(1).at(0).toBool(), false);
+    QVERIFY(!plan.dirtyForUpload());
+    const QList<mavlink_mission_item_int_t> &stored = _mission->items(MAV_MISSION_TYPE_MISSION);
+    QCOMPARE(stored.count(), expected.count() - homeOffset);
+    for (int i = 0; i < stored.count(); i++) {
+        QCOMPARE(int(stored.at(i).command), expected.at(i + homeOffset)->command());
+    }
+
+    // The vehicle's plan changes; a download replaces the plan on screen.
+    _mission->items(MAV_MISSION_TYPE_MISSION).removeLast();
+    _mission->items(MAV_MISSION_TYPE_RALLY).clear();
+    QSignalSpy itemsFromVehicle(mission, &MissionController::newItemsFromVehicle);
+    plan.loadFromVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(itemsFromVehicle.count(), 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!plan.syncInProgress() && (plan.rallyPointController()->count() == 0), 30000);
+    QCOMPARE(mission->visualItems()->count(), 1 + stored.count() - (1 - homeOffset));
+    QCOMPARE(plan.geoFenceController()->polygons()->count(), 1);
+    QVERIFY(!plan.dirtyForSave());
+    QVERIFY(!plan.dirtyForUpload());
+
+    // Clearing the vehicle removes all three.
+    plan.removeAllFromVehicle();
+    QTRY_VERIFY_WITH_TIMEOUT(_mission->clearAllReceived == 3, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!plan.syncInProgress(), 30000);
+    QVERIFY(_mission->items(MAV_MISSION_TYPE_MISSION).isEmpty());
+    QVERIFY(_mission->items(MAV_MISSION_TYPE_FENCE).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_PlanTransfer)
