@@ -237,6 +237,7 @@ Popup {
 
                     MOXFlickable {
                         id: contentFlickable
+                        objectName: "popupDialog_content"
                         anchors.fill: parent
                         anchors.margins: root._margin
                         contentWidth: dialogContentParent.childrenRect.width

@@ -35,12 +35,19 @@ public:
     QStringList fieldNames() const;
     const ULogField *field(const QString &name) const;
 
-    // Computes field offsets and sizes; nested formats are looked up in `formats`.
+    // Computes field offsets and sizes; nested formats are looked up in `formats`. Fails on an
+    // unknown type, on nesting deeper than maxNestingDepth (a cycle included) and on a format
+    // larger than one ULog message can carry.
     bool resolve(const QHash<QString, std::shared_ptr<ULogMessageFormat>> &formats, QString &errorString);
     bool isResolved() const { return _size >= 0; }
     int size() const { return _size; }
 
+    static constexpr int maxNestingDepth = 32;
+    static constexpr int maxMessageSize = 65535; // the ULog message length field is 16 bits
+
 private:
+    bool _resolve(const QHash<QString, std::shared_ptr<ULogMessageFormat>> &formats, int depth, QString &errorString);
+
     QString _name;
     QList<ULogField> _fields;
     int _size = -1;
