@@ -21,9 +21,10 @@ inline void initialise()
     static int argc = 1;
     static char name[] = "fuzz";
     static char *argv[] = {name, nullptr};
-    static std::unique_ptr<QCoreApplication> app;
     if (!QCoreApplication::instance()) {
-        app = std::make_unique<QCoreApplication>(argc, argv);
+        // Kept to the end of the process on purpose: libFuzzer ends it with exit(), after which
+        // destroying an application object is no longer safe.
+        (void) new QCoreApplication(argc, argv);
     }
     QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});

@@ -1,10 +1,13 @@
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
 #include <QtNetwork/QUdpSocket>
 #include <QtCore/QPointer>
+
+#include <memory>
 
 #include "AppSettings.h"
 #include "AutoConnectSettings.h"
@@ -63,6 +66,7 @@ private slots:
     void quitAsksWindowToClose();
     void compressedSignalList();
     void queuedDeliveriesAreCompressed();
+    void translationsFollowTheLanguage();
     void bootWiring();
     void subsystemsJoinTheBoot_data();
     void subsystemsJoinTheBoot();
@@ -222,6 +226,31 @@ void tst_MOXApplication::queuedDeliveriesAreCompressed()
     emit source.second(5);
     QCoreApplication::processEvents();
     QCOMPARE(otherSink.seconds, (QList<int>{3, 4, 5}));
+}
+
+void tst_MOXApplication::translationsFollowTheLanguage()
+{
+    // The test's catalogue (made by lrelease) sits in ":/i18n", where the application looks.
+    QVERIFY(QFile::exists(QStringLiteral(":/i18n/mox_source_de.qm")));
+    QQmlComponent component(_app->qmlAppEngine());
+    component.setData("import QtQuick\nText { text: qsTr(\"Vehicle\") }", QUrl(QStringLiteral("qrc:/test/TranslationProbe.qml")));
+    std::unique_ptr<QObject> probe(component.create());
+    QVERIFY2(probe, qPrintable(component.errorString()));
+    QCOMPARE(probe->property("text").toString(), QStringLiteral("Vehicle"));
+
+    QSettings().setValue(QStringLiteral("qLocaleLanguage"), int(QLocale::German));
+    QSignalSpy changed(_app, &MOXApplication::languageChanged);
+    _app->setLanguage();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(QLocale().language(), QLocale::German);
+    QCOMPARE(QCoreApplication::translate("MainWindow", "Active Vehicle Connections"), QStringLiteral("Aktive Fahrzeugverbindungen"));
+    QCOMPARE(probe->property("text").toString(), QStringLiteral("Fahrzeug"));
+
+    // Back to the system language: the catalogue is removed again.
+    QSettings().setValue(QStringLiteral("qLocaleLanguage"), 0);
+    _app->setLanguage();
+    QCOMPARE(QCoreApplication::translate("MainWindow", "Active Vehicle Connections"), QStringLiteral("Active Vehicle Connections"));
+    QCOMPARE(probe->property("text").toString(), QStringLiteral("Vehicle"));
 }
 
 void tst_MOXApplication::bootWiring()

@@ -183,7 +183,7 @@ void MainWindowTest::windowGeometryIsRestoredAndKept()
     // Stored by an earlier run: a geometry that differs from the default one.
     cleanup();
     const QRect available = QGuiApplication::primaryScreen()->geometry();
-    const QRect stored(available.x(), available.y() + 20, available.width(), available.height() - 40);
+    const QRect stored(available.x() + 10, available.y() + 20, available.width() - 10, available.height() - 40);
     {
         QSettings settings;
         settings.beginGroup(QStringLiteral("MainWindowState"));

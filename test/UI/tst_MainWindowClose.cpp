@@ -76,13 +76,20 @@ void tst_MainWindowClose::yesClosesInOrder()
     QQuickItem *no = questionItem("popupDialog_rejectButton");
     QCOMPARE(yes->property("text").toString(), QStringLiteral("Yes"));
     for (QQuickItem *button : {yes, no}) {
-        QQuickItem *label = button->property("contentItem").value<QQuickItem *>();
-        QVERIFY(label);
         QVERIFY2(button->width() >= button->implicitWidth(), qPrintable(button->property("text").toString()));
-        QVERIFY2(!label->property("truncated").toBool(), qPrintable(button->property("text").toString()));
+        int texts = 0;
+        for (QQuickItem *item : button->findChildren<QQuickItem *>()) {
+            if (item->metaObject()->indexOfProperty("truncated") >= 0 && item->isVisible()) {
+                ++texts;
+                QVERIFY2(!item->property("truncated").toBool(), qPrintable(button->property("text").toString()));
+                QCOMPARE(item->property("text").toString(), button->property("text").toString());
+            }
+        }
+        QCOMPARE(texts, 1);
     }
     QQuickItem *content = questionItem("popupDialog_content");
     QVERIFY(content);
+    QTRY_VERIFY(content->height() > 0); // laid out
     QVERIFY2(content->property("contentHeight").toReal() <= content->height(),
              qPrintable(QStringLiteral("content %1 in %2").arg(content->property("contentHeight").toReal()).arg(content->height())));
     QVERIFY2(content->property("contentWidth").toReal() <= content->width(),

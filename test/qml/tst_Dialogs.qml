@@ -9,8 +9,8 @@ import Aerivon.Controls
 // user would.
 Item {
     id: harness
-    width: 1200
-    height: 900
+    width: 800
+    height: 600
 
     QtObject {
         id: globals
@@ -101,6 +101,7 @@ Item {
             verify(!findChild(dialog.contentItem, "altFrameDialog_frame" + Aerivon.AltitudeFrameTerrain))
             const mixed = findChild(dialog.contentItem, "altFrameDialog_frame" + Aerivon.AltitudeFrameMixed)
             verify(mixed)
+            waitForRendering(mixed)
             mouseClick(mixed)
             compare(picked, Aerivon.AltitudeFrameMixed)
             tryCompare(dialog, "visible", false)
@@ -113,6 +114,7 @@ Item {
             verify(!findChild(dialog.contentItem, "missionCommandDialog_command16"))
             const video = findChild(dialog.contentItem, "missionCommandDialog_command2500")
             verify(video)
+            waitForRendering(video) // laid out and shown before it is clicked
             mouseClick(video)
             compare(fakeItem.command, 2500)
             compare(fakeItem.centerHint.latitude, 47.5)

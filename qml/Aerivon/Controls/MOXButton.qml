@@ -64,7 +64,10 @@ Button {
     }
 
     contentItem: Item {
-        implicitWidth: contentRow.implicitWidth
+        // From the text's own size, not the row's: the row's width follows the button's, and
+        // measuring it would keep a button at the size it had before its text was set.
+        implicitWidth: (control.iconSource !== "" ? control._iconHeight + (buttonLabel.text !== "" ? contentRow.spacing : 0) : 0)
+                       + (buttonLabel.text !== "" ? buttonLabel.implicitWidth : 0)
         implicitHeight: contentRow.implicitHeight
 
         Row {

@@ -144,7 +144,7 @@ Popup {
         }
         Qt.inputMethod.hide()
         if (destroyOnClose) {
-            Qt.callLater(function() { root.destroy() })
+            Qt.callLater(function() { if (root) root.destroy() })
         }
     }
 
@@ -228,8 +228,10 @@ Popup {
                 }
 
                 Rectangle {
-                    Layout.preferredWidth: Math.min(dialogContentParent.childrenRect.width + 2 * root._margin, root._windowWidth - 4 * root._margin)
-                    Layout.preferredHeight: Math.min(dialogContentParent.childrenRect.height + 2 * root._margin,
+                    // Whole pixels: a fraction of a pixel more content than room shows a scroll bar.
+                    Layout.preferredWidth: Math.min(Math.ceil(dialogContentParent.childrenRect.width) + 2 * root._margin,
+                                                    root._windowWidth - 4 * root._margin)
+                    Layout.preferredHeight: Math.min(Math.ceil(dialogContentParent.childrenRect.height) + 2 * root._margin,
                                                      root._windowHeight - titleRow.height - 5 * root._margin)
                     Layout.fillWidth: true
                     color: dialogPalette.window

@@ -496,7 +496,7 @@ void tst_LogManager::destroyWhileThreadsLog()
         QCOMPARE(LogManager::instance(), nullptr);
         QCoreApplication::processEvents();
         const QByteArray written = readAll(logDir + QStringLiteral("/AppLog.log"));
-        QVERIFY2(written.contains(QByteArray("last words of round ") + QByteArray::number(round)), qPrintable(logDir));
+        QVERIFY2(written.contains(QByteArray(QByteArray("last words of round ") + QByteArray::number(round))), qPrintable(logDir));
     }
     stop.store(true);
     for (std::thread &worker : workers) {

@@ -6,6 +6,7 @@
 #include <QtTest/QTest>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -105,6 +106,7 @@ private slots:
     void craftedFormatsAreRefused_data();
     void craftedFormatsAreRefused();
     void nestingIsBounded();
+    void valuesOutOfRangeAreClamped();
 };
 
 void TestPX4ULogUtility::unusableBuffers()
@@ -287,6 +289,33 @@ void TestPX4ULogUtility::nestingIsBounded()
     }
     QVERIFY2(shallow.value("outer")->resolve(shallow, error), qPrintable(error));
     QCOMPARE(shallow.value("outer")->size(), 1 + 2 * 6);
+}
+
+void TestPX4ULogUtility::valuesOutOfRangeAreClamped()
+{
+    // A number read as a narrower type is brought into that type's range (found by fuzzing:
+    // converting 1e300 to an integer is undefined behaviour).
+    ULogWriter writer;
+    writer.format(kCaptureFormat);
+    writer.subscribe(5, "camera_capture");
+    writer.data(5, capture(1000, 4000000000u, 1e300, -std::numeric_limits<double>::infinity(), 3e38f));
+    int asInt = 0;
+    qint64 asInt64 = 0;
+    float asFloat = 0;
+    quint8 seqAsByte = 0;
+    QString error;
+    QVERIFY(PX4ULogUtility::parseULog(writer.log.constData(), writer.log.size(), QStringLiteral("camera_capture"),
+                                      [&](const ULogTypedDataView &view) {
+                                          asInt = view.value<int>(QStringLiteral("lat"));
+                                          asInt64 = view.value<qint64>(QStringLiteral("lon"));
+                                          asFloat = view.value<float>(QStringLiteral("lat"));
+                                          seqAsByte = view.value<quint8>(QStringLiteral("seq"));
+                                          return true;
+                                      }, error));
+    QCOMPARE(asInt, std::numeric_limits<int>::max());
+    QCOMPARE(asInt64, std::numeric_limits<qint64>::min());
+    QCOMPARE(asFloat, std::numeric_limits<float>::max());
+    QCOMPARE(seqAsByte, quint8(255));
 }
 
 QTEST_GUILESS_MAIN(TestPX4ULogUtility)
