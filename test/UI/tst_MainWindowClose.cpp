@@ -95,6 +95,11 @@ void tst_MainWindowClose::yesClosesInOrder()
     QVERIFY2(content->property("contentWidth").toReal() <= content->width(),
              qPrintable(QStringLiteral("content %1 in %2").arg(content->property("contentWidth").toReal()).arg(content->width())));
 
+    // For a look at the question: MOX_TEST_SCREENSHOT_DIR names a folder for a picture of it.
+    if (const QString shots = qEnvironmentVariable("MOX_TEST_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        QVERIFY(_window->grabWindow().save(QDir(shots).filePath(QStringLiteral("close_question.png"))));
+    }
+
     // "Yes", clicked as a user clicks it.
     const QPointF centre = yes->mapToScene(QPointF(yes->width() / 2, yes->height() / 2));
     QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
