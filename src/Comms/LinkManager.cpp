@@ -5,6 +5,9 @@
 #include "MAVLinkProtocol.h"
 #include "MOXApplication.h"
 #include "QmlObjectListModel.h"
+#include "SerialAutoConnect.h"
+#include "SerialLink.h"
+#include "SerialPortManager.h"
 #include "TCPLink.h"
 #include "UDPLink.h"
 
@@ -17,6 +20,7 @@
 #include <QtCore/QSettings>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
+#include <QtQml/QJSEngine>
 
 MOX_LOGGING_CATEGORY(LinkManagerLog, "Comms.LinkManager")
 
@@ -57,6 +61,9 @@ LinkManager::LinkManager(QObject *parent)
     qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
     qRegisterMetaType<LinkInterface *>("LinkInterface*");
     (void) connect(_autoConnectTimer, &QTimer::timeout, this, &LinkManager::_autoConnectTick);
+    if (SerialPortManager *ports = SerialPortManager::instance()) {
+        (void) connect(ports, &SerialPortManager::portsEnumerated, this, &LinkManager::_refreshSerialPortLists);
+    }
 }
 
 LinkManager::~LinkManager()
@@ -76,6 +83,10 @@ LinkManager::~LinkManager()
 void LinkManager::init()
 {
     _loadRecentConnection();
+    if (!_serialAutoConnect) {
+        _serialAutoConnect = std::make_unique<SerialAutoConnect>(
+            *SerialPortManager::instance(), [this](std::shared_ptr<LinkConfiguration> &config) { (void) createConnectedLink(config); });
+    }
     if (!_autoConnectTimer->isActive()) {
         _autoConnectTimer->start(autoConnectIntervalMs);
     }
@@ -99,7 +110,16 @@ bool LinkManager::createConnectedLink(const SharedLinkConfigurationPtr &config)
     case LinkConfiguration::TypeTcp:
         link = std::make_shared<TCPLink>(config);
         break;
-    case LinkConfiguration::TypeSerial:
+    case LinkConfiguration::TypeSerial: {
+        const auto *serial = static_cast<const SerialConfiguration *>(config.get());
+        SerialPortManager::ReservationPtr reservation = SerialPortManager::instance()->reservePort(serial->portName());
+        if (!reservation) {
+            qCDebug(LinkManagerLog) << "Serial port is already reserved:" << serial->portName();
+            return false;
+        }
+        link = std::make_shared<SerialLink>(config, std::move(reservation));
+        break;
+    }
     case LinkConfiguration::TypeBluetooth:
     case LinkConfiguration::TypeLogReplay:
     case LinkConfiguration::TypeLast:
@@ -374,23 +394,40 @@ void LinkManager::freeMavlinkChannel(uint8_t channel)
 // ---------------------------------------------------------------------------------------------
 // Automatic connection and forwarding
 
-void LinkManager::blockConnections()
+void LinkManager::blockConnections(const void *owner)
 {
-    _connectionsBlocked.fetch_add(1);
+    const void *key = owner ? owner : this;
+    QMutexLocker locker(&_blockOwnersMutex);
+    if (_blockOwners.contains(key)) {
+        return;
+    }
+    _blockOwners.append(key);
+    _connectionsBlocked = static_cast<int>(_blockOwners.size());
 }
 
-void LinkManager::unblockConnections()
+void LinkManager::unblockConnections(const void *owner)
 {
-    int current = _connectionsBlocked.load();
-    while (current > 0 && !_connectionsBlocked.compare_exchange_weak(current, current - 1)) {
+    const void *key = owner ? owner : this;
+    QMutexLocker locker(&_blockOwnersMutex);
+    if (_blockOwners.removeOne(key)) {
+        _connectionsBlocked = static_cast<int>(_blockOwners.size());
     }
+}
+
+bool LinkManager::connectionsBlockedBy(const void *owner) const
+{
+    QMutexLocker locker(&_blockOwnersMutex);
+    return _blockOwners.contains(owner ? owner : this);
 }
 
 void LinkManager::_autoConnectTick()
 {
+    // The port list is refreshed even while connections are blocked.
+    const QList<SerialPortManager::Port> ports = SerialPortManager::instance()->availablePorts();
     if (connectionsBlocked()) {
         return;
     }
+    _serialAutoConnectTick(ports);
     if (CommsSettings::autoConnectUDP()) {
         _retryDynamicUdpLink(autoConnectUdpLinkName, [](UDPConfiguration &config) {
             config.setAutoConnect(true);
@@ -604,12 +641,26 @@ void LinkManager::loadLinkConfigurationList()
     }
 }
 
+namespace {
+
+// Configurations handed to QML stay owned by the native side: the link manager (or the editor's
+// cancel and save calls) deletes them, never the QML garbage collector.
+LinkConfiguration *keptByCpp(LinkConfiguration *config)
+{
+    if (config) {
+        QJSEngine::setObjectOwnership(config, QJSEngine::CppOwnership);
+    }
+    return config;
+}
+
+} // namespace
+
 LinkConfiguration *LinkManager::createConfiguration(int type, const QString &name)
 {
     if (type < 0 || type >= LinkConfiguration::TypeLast) {
         return nullptr;
     }
-    return LinkConfiguration::createOfType(static_cast<LinkConfiguration::LinkType>(type), name);
+    return keptByCpp(LinkConfiguration::createOfType(static_cast<LinkConfiguration::LinkType>(type), name));
 }
 
 LinkConfiguration *LinkManager::startConfigurationEditing(LinkConfiguration *config)
@@ -618,12 +669,15 @@ LinkConfiguration *LinkManager::startConfigurationEditing(LinkConfiguration *con
         qCWarning(LinkManagerLog) << "Internal error";
         return nullptr;
     }
-    return LinkConfiguration::duplicate(config);
+    return keptByCpp(LinkConfiguration::duplicate(config));
 }
 
 void LinkManager::cancelConfigurationEditing(LinkConfiguration *config)
 {
-    delete config;
+    // Deferred: the editor that hands the copy back may still be bound to it.
+    if (config) {
+        config->deleteLater();
+    }
 }
 
 void LinkManager::endConfigurationEditing(LinkConfiguration *config, LinkConfiguration *editedConfig)
@@ -635,7 +689,7 @@ void LinkManager::endConfigurationEditing(LinkConfiguration *config, LinkConfigu
     config->copyFrom(editedConfig);
     saveLinkConfigurationList();
     emit config->nameChanged(config->name());
-    delete editedConfig;
+    editedConfig->deleteLater();
 }
 
 void LinkManager::endCreateConfiguration(LinkConfiguration *config)
@@ -801,7 +855,7 @@ LinkConfiguration *LinkManager::createRecentConnectionDraft()
         draft->setAutoConnect(false);
         draft->setDynamic(false);
     }
-    return draft;
+    return keptByCpp(draft);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "LinkConfiguration.h"
 #include "LinkInterface.h"
 #include "MOXLoggingCategory.h"
+#include "SerialPortManager.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QHash>
@@ -28,6 +29,7 @@
 #include <memory>
 
 class QmlObjectListModel;
+class SerialAutoConnect;
 class QTimer;
 class UDPConfiguration;
 
@@ -45,6 +47,7 @@ class LinkManager : public QObject
     Q_PROPERTY(bool isBluetoothAvailable READ isBluetoothAvailable NOTIFY isBluetoothAvailableChanged)
     Q_PROPERTY(QStringList serialPorts READ serialPorts NOTIFY commPortsChanged)
     Q_PROPERTY(QStringList serialPortStrings READ serialPortStrings NOTIFY commPortStringsChanged)
+    Q_PROPERTY(QStringList serialBaudRates READ serialBaudRates CONSTANT)
     Q_PROPERTY(bool mavlinkSupportForwardingEnabled READ mavlinkSupportForwardingEnabled NOTIFY mavlinkSupportForwardingEnabledChanged)
     Q_PROPERTY(QString recentConnectionDescription READ recentConnectionDescription NOTIFY recentConnectionChanged)
     Q_PROPERTY(bool shutdownComplete READ shutdownComplete NOTIFY shutdownFinished)
@@ -101,11 +104,15 @@ public:
 
     // ---- automatic connection ----
 
-    /// Suspends automatic connection (replay, firmware upgrade, shutdown). Blocks nest: each
-    /// block needs its own unblock.
-    void blockConnections();
-    void unblockConnections();
+    /// Suspends automatic connection (replay, firmware upgrade, shutdown). Blocks are kept per
+    /// owner: an owner holds at most one block, and its unblock releases only its own, so one
+    /// user's unblock never lifts another's. Without an owner the manager itself is the owner.
+    /// Any thread.
+    void blockConnections(const void *owner = nullptr);
+    void unblockConnections(const void *owner = nullptr);
     bool connectionsBlocked() const { return _connectionsBlocked.load() > 0; }
+    /// True while the owner holds a block.
+    bool connectionsBlockedBy(const void *owner) const;
 
     /// Boot's last step: connects every listed configuration with autoConnect.
     void connectAutoConnectConfigurations();
@@ -153,6 +160,11 @@ public:
     bool isBluetoothAvailable() const;
     QStringList serialPorts() const { return _serialPortNames; }
     QStringList serialPortStrings() const { return _serialPortDisplayNames; }
+    QStringList serialBaudRates() const;
+    /// Rebuilds serialPorts and serialPortStrings from the serial port manager's list.
+    void _refreshSerialPortLists();
+    /// The serial auto-connection scanner, null before init.
+    SerialAutoConnect *serialAutoConnect() const { return _serialAutoConnect.get(); }
 
     static const QString linkConfigurationsGroup;
     static const QString recentConnectionKey;
@@ -180,6 +192,7 @@ private:
     void _retryDynamicUdpLink(const QString &name, const UDPConfigure &configure);
     SharedLinkConfigurationPtr _findDynamicUdpConfiguration(const QString &name) const;
     void _reconnectAutoConnectLinks();
+    void _serialAutoConnectTick(const QList<SerialPortManager::Port> &ports);
     SharedLinkInterfacePtr _liveLinkNamed(const QString &name) const;
     SharedLinkConfigurationPtr _sharedConfiguration(const LinkConfiguration *config) const;
     void _disconnectLinkSignals(LinkInterface *link);
@@ -187,7 +200,10 @@ private:
 
     QTimer *_autoConnectTimer = nullptr;
     QmlObjectListModel *_configurationModel = nullptr;
-    std::atomic<int> _connectionsBlocked{0};
+    std::atomic<int> _connectionsBlocked{0};  ///< number of owners holding a block
+    mutable QMutex _blockOwnersMutex;
+    QList<const void *> _blockOwners;
+    std::unique_ptr<SerialAutoConnect> _serialAutoConnect;
     enum class ShutdownState { NotStarted, Running, Finished };
     void _checkShutdownProgress();
     ShutdownState _shutdownState = ShutdownState::NotStarted; ///< the shutdown runs once per process

@@ -64,10 +64,11 @@ Button {
     }
 
     contentItem: Item {
-        // From the text's own size, not the row's: the row's width follows the button's, and
-        // measuring it would keep a button at the size it had before its text was set.
-        implicitWidth: (control.iconSource !== "" ? control._iconHeight + (buttonLabel.text !== "" ? contentRow.spacing : 0) : 0)
-                       + (buttonLabel.text !== "" ? buttonLabel.implicitWidth : 0)
+        // From the parts' natural sizes: the row's own width follows the label, whose width is
+        // limited by the button, so it cannot give the button its size.
+        implicitWidth: (control.iconSource !== "" ? control._iconHeight : 0)
+                       + (control.iconSource !== "" && control.text !== "" ? contentRow.spacing : 0)
+                       + (control.text !== "" ? buttonLabel.implicitWidth : 0)
         implicitHeight: contentRow.implicitHeight
 
         Row {
