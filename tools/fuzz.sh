@@ -25,7 +25,7 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 
 echo "fuzz.sh: building the fuzz targets"
-cmake -S "$here/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$here/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE= \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" "${launcher[@]}" >/dev/null
 cmake --build "$build" --parallel "${MOX_JOBS:-2}"
 
