@@ -176,7 +176,11 @@ Popup {
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
 
     contentItem: Item {
+        // The keyboard answers as the buttons do: Escape rejects, Return or Enter accepts.
+        focus: true
         Keys.onEscapePressed: root._reject()
+        Keys.onReturnPressed: root._accept()
+        Keys.onEnterPressed: root._accept()
 
         Rectangle {
             id: frame
