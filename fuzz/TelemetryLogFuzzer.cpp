@@ -1,63 +1,49 @@
-// libFuzzer target: a telemetry log (.tlog) read as a replay reads it: records of an 8-byte
-// big-endian timestamp followed by one MAVLink frame, parsed byte by byte until each frame is
-// complete; every message found is serialised again and must parse back unchanged.
+// libFuzzer target: a telemetry log (.tlog) of arbitrary bytes through the log reader used by
+// the replay link: the last timestamp, every record from the start and from a byte position in
+// the middle.
 
-#include "FuzzSupport.h"
-#include "MAVLinkLib.h"
+#include "TelemetryLogReader.h"
 
-#include <cstdlib>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryFile>
 
-namespace {
-
-constexpr uint8_t logChannel = 60;
-constexpr uint8_t checkChannel = 61;
-
-void checkRoundTrip(const mavlink_message_t &message)
-{
-    uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
-    const uint16_t length = mavlink_msg_to_send_buffer(buffer, &message);
-    mavlink_reset_channel_status(checkChannel);
-    mavlink_message_t again {};
-    mavlink_status_t status {};
-    int complete = 0;
-    for (uint16_t i = 0; i < length; ++i) {
-        complete += mavlink_parse_char(checkChannel, buffer[i], &again, &status) == MAVLINK_FRAMING_OK ? 1 : 0;
-    }
-    if (complete != 1 || again.msgid != message.msgid || again.len != message.len) {
-        std::abort();
-    }
-}
-
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    FuzzSupport::initialise();
-    return 0;
-}
+#include <cstddef>
+#include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    mavlink_reset_channel_status(logChannel);
-    size_t offset = 0;
-    quint64 lastTimestamp = 0;
-    while (offset + 8 <= size) {
-        quint64 timestamp = 0;
-        for (int i = 0; i < 8; ++i) {
-            timestamp = (timestamp << 8) | data[offset + i];
+    static QTemporaryFile *file = []() {
+        auto *created = new QTemporaryFile();
+        created->open();
+        return created;
+    }();
+    file->resize(0);
+    file->seek(0);
+    file->write(reinterpret_cast<const char *>(data), static_cast<qint64>(size));
+    file->flush();
+
+    TelemetryLogReader reader;
+    QString error;
+    if (!reader.open(file->fileName(), error)) {
+        return 0;
+    }
+    bool trailing = false;
+    (void) reader.lastTimestamp(trailing);
+    qint64 position = 0;
+    quint64 timestamp = 0;
+    qint64 start = 0;
+    int length = 0;
+    int records = 0;
+    while (reader.readRecord(position, timestamp, start, length) && records < 100000) {
+        if (start < 0 || length <= 0 || start + length > reader.size()) {
+            __builtin_trap();
         }
-        offset += 8;
-        lastTimestamp = timestamp > lastTimestamp ? timestamp : lastTimestamp;
-        mavlink_message_t message {};
-        mavlink_status_t status {};
-        bool found = false;
-        while (offset < size && !found) {
-            const uint8_t result = mavlink_parse_char(logChannel, data[offset++], &message, &status);
-            if (result == MAVLINK_FRAMING_OK) {
-                checkRoundTrip(message);
-                found = true;
-            }
-        }
+        ++records;
+    }
+    const qint64 middle = reader.recordAtOrAfter(reader.size() / 2);
+    if (middle >= 0) {
+        position = middle;
+        (void) reader.readRecord(position, timestamp, start, length);
     }
     return 0;
 }
