@@ -5,6 +5,8 @@
 #include "Vehicle.h"
 #include "MultiVehicleManager.h" // after Vehicle.h, whose full type its inline accessors need
 
+#include <QtCore/QMetaMethod>
+
 MOX_LOGGING_CATEGORY(RCToParamDialogControllerLog, "QMLControls.RCToParamDialogController")
 
 namespace RCToParamDialogControllerDetail {
