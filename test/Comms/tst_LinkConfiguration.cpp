@@ -258,7 +258,8 @@ void tst_LinkConfiguration::recentConnectionRules()
         settings.setValue(prefix + QStringLiteral("/settings/host0"), QStringLiteral("192.0.2.1"));
     }
     manager->_loadRecentConnection();
-    // A remembered UDP connection without its port is incomplete: nothing is offered.
+    // A remembered UDP connection that announces two hosts but stores one host without its port is
+    // incomplete: nothing is offered.
     QVERIFY(!manager->recentConnection());
     QVERIFY(manager->recentConnectionDescription().isEmpty());
 

@@ -111,8 +111,8 @@ Item {
             const dialog = open(missionCommandComponent, { commandTree: fakeTree, missionItem: fakeItem, map: fakeMap })
             const category = findChild(dialog.contentItem, "missionCommandDialog_category")
             compare(category.currentText, "Camera") // the item's own category first
-            verify(!findChild(dialog.contentItem, "missionCommandDialog_command16"))
-            const video = findChild(dialog.contentItem, "missionCommandDialog_command2500")
+            verify(!findChild(dialog.contentItem, "missionCommandDialog_command_16"))
+            const video = findChild(dialog.contentItem, "missionCommandDialog_command_2500")
             verify(video)
             waitForRendering(video) // laid out and shown before it is clicked
             mouseClick(video)
