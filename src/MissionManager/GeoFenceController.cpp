@@ -1,6 +1,7 @@
 #include "GeoFenceController.h"
 
 #include "GeoJsonHelper.h"
+#include "MOXApplication.h"
 #include "MOXFenceCircle.h"
 #include "MOXFencePolygon.h"
 #include "PlanFileReader.h"
@@ -9,6 +10,8 @@
 #include "Vehicle.h"
 
 #include <QtCore/QJsonArray>
+
+#include <cmath>
 
 MOX_LOGGING_CATEGORY(GeoFenceControllerLog, "PlanManager.GeoFenceController")
 
@@ -168,13 +171,16 @@ void GeoFenceController::sendToVehicle()
         return;
     }
     const GeoFencePlanData fence = data();
-    QGeoCoordinate breachReturn = fence.breachReturn;
-    if (breachReturn.isValid() && !std::isfinite(breachReturn.altitude())) {
-        // A return point without a height cannot be flown to safely: it is not sent.
-        qCWarning(GeoFenceControllerLog) << "breach return point without altitude not sent";
-        breachReturn = QGeoCoordinate();
+    if (fence.breachReturn.isValid() && !std::isfinite(fence.breachReturn.altitude())) {
+        // A return point without a height would send the vehicle to an undefined altitude: the
+        // fence is not sent until the point has one.
+        const QString text = tr("The geofence was not sent: its breach return point has no altitude.");
+        qCWarning(GeoFenceControllerLog).noquote() << text;
+        MOX::showAppMessage(text);
+        emit sendComplete(true);
+        return;
     }
-    _manager->sendToVehicle(breachReturn, fence.polygons, fence.circles);
+    _manager->sendToVehicle(fence.breachReturn, fence.polygons, fence.circles);
 }
 
 void GeoFenceController::removeAll()

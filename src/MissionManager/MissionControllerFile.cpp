@@ -219,6 +219,7 @@ QList<VisualMissionItem *> MissionController::buildFromText(const QString &text,
         first = false;
         if (isTakeoffCommand(_masterController->controllerVehicle(), simple->command())) {
             auto *takeoff = new TakeoffMissionItem(*simple->missionItem(), _masterController, flyView, settings);
+            takeoff->setWizardMode(false);
             delete simple;
             items.append(takeoff);
         } else {

@@ -176,7 +176,10 @@ VisualMissionItem *MissionController::_visualItemFromMissionItem(const MissionIt
 {
     const MissionCommandUIInfo *info = MissionCommandTree::instance()->getUIInfo(_masterController->controllerVehicle(), 0, missionItem.command());
     if (info && info->isTakeoffCommand()) {
-        return new TakeoffMissionItem(missionItem, _masterController, _masterController->flyView(), settingsItem);
+        // A takeoff that is already on the vehicle is complete: no placement step.
+        auto *takeoff = new TakeoffMissionItem(missionItem, _masterController, _masterController->flyView(), settingsItem);
+        takeoff->setWizardMode(false);
+        return takeoff;
     }
     return new SimpleMissionItem(_masterController, _masterController->flyView(), missionItem);
 }

@@ -409,7 +409,9 @@ void PlanMasterController::sendToVehicle()
     for (int i = 0; i < _missionController->visualItems()->count(); i++) {
         const auto *item = _missionController->visualItems()->value<VisualMissionItem *>(i);
         if (item->readyForSaveState() != VisualMissionItem::ReadyForSave) {
-            MOX::showAppMessage(tr("The plan is not ready to be sent: item %1 is incomplete or still waiting for terrain data.").arg(item->sequenceNumber()));
+            const QString text = tr("The plan is not ready to be sent: item %1 is incomplete or still waiting for terrain data.").arg(item->sequenceNumber());
+            qCWarning(PlanMasterControllerLog).noquote() << text;
+            MOX::showAppMessage(text);
             return;
         }
     }

@@ -44,6 +44,7 @@ class PlanMasterController : public QObject
     Q_PROPERTY(bool dirtyForSave READ dirtyForSave NOTIFY dirtyForSaveChanged)
     Q_PROPERTY(bool dirtyForUpload READ dirtyForUpload NOTIFY dirtyForUploadChanged)
     Q_PROPERTY(QString fileExtension READ fileExtension CONSTANT)
+    Q_PROPERTY(QString kmlFileExtension READ kmlFileExtension CONSTANT)
     Q_PROPERTY(QString currentPlanFile READ currentPlanFile NOTIFY currentPlanFileChanged)
     Q_PROPERTY(QString currentPlanFileName READ currentPlanFileName NOTIFY currentPlanFileChanged)
     Q_PROPERTY(QStringList loadNameFilters READ loadNameFilters CONSTANT)
@@ -70,6 +71,7 @@ public:
     bool dirtyForSave() const { return _dirtyForSave; }
     bool dirtyForUpload() const { return _dirtyForUpload; }
     static QString fileExtension() { return QStringLiteral("plan"); }
+    static QString kmlFileExtension() { return QStringLiteral("kml"); }
     QString currentPlanFile() const { return _currentPlanFile; }
     QString currentPlanFileName() const;
     QStringList loadNameFilters() const;
@@ -94,6 +96,9 @@ public:
     /// intact when the write fails.
     Q_INVOKABLE bool saveToFile(const QString &filename);
     Q_INVOKABLE bool saveToCurrent();
+    /// Writes the mission as KML (flight path and item placemarks); "kml" is appended to a name
+    /// without a suffix.
+    Q_INVOKABLE bool saveToKml(const QString &filename);
     /// The plan file document (also used by the benchmarks).
     QJsonDocument saveToJson() const;
     /// Loads plan file bytes (plain or compressed JSON); false with errorString, plan unchanged.

@@ -11,10 +11,13 @@
 #include "MOXCorePlugin.h"
 #include "MissionController.h"
 #include "PlanFileReader.h"
+#include "PlanKmlDocument.h"
+#include "MissionItem.h"
 #include "RallyPointController.h"
 #include "Vehicle.h"
 #include "VisualMissionItem.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -88,6 +91,33 @@ bool PlanMasterController::saveToFile(const QString &filename)
     }
     _setCurrentPlanFile(target);
     _setDirtyForSave(false);
+    return true;
+}
+
+bool PlanMasterController::saveToKml(const QString &filename)
+{
+    if (filename.isEmpty()) {
+        return false;
+    }
+    QString target = filename;
+    if (!QFileInfo(filename).fileName().contains(QLatin1Char('.'))) {
+        target += QLatin1Char('.') + kmlFileExtension();
+    }
+    PlanKmlDocument kml(tr("%1 Plan KML").arg(QCoreApplication::applicationName()));
+    QObject scratch;
+    QList<MissionItem *> items;
+    if (_missionController->containsItems()) {
+        _missionController->convertToMissionItems(items, &scratch);
+    }
+    kml.addMissionPlacemarks(_controllerVehicle, items);
+    const QByteArray bytes = kml.toByteArray(1);
+
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || (file.write(bytes) != bytes.size()) || !file.commit()) {
+        showPlanMessage(tr("KML save error %1 : %2").arg(filename, file.errorString()));
+        file.cancelWriting();
+        return false;
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 // leaves the plan in memory and the files on disk as they were.
 
 #include "GeoFenceController.h"
+#include "MissionItem.h"
 #include "MissionTestSupport.h"
 #include "PlanFileReader.h"
 #include "QmlObjectListModel.h"
@@ -15,6 +16,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtXml/QDomDocument>
 
 using MissionTestSupport::Plan;
 
@@ -86,6 +88,7 @@ private slots:
     void badFiles_data();
     void badFiles();
     void failedSaveKeepsFile();
+    void kmlExport();
 
 private:
     QTemporaryDir _dir;
@@ -306,6 +309,69 @@ void tst_PlanFiles::failedSaveKeepsFile()
     QVERIFY(QDir(_dir.path()).mkpath(QStringLiteral("occupied.plan")));
     QVERIFY(!plan.master->saveToFile(_dir.filePath(QStringLiteral("occupied.plan"))));
     QVERIFY(QFileInfo(_dir.filePath(QStringLiteral("occupied.plan"))).isDir());
+}
+
+// The KML export is well-formed KML 2.2 (checked by xmllint against the schema the program
+// ships), names and describes every positioned item and draws the flight path with the climb
+// from home.
+void tst_PlanFiles::kmlExport()
+{
+    Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    mission->settingsItem()->setCoordinate(QGeoCoordinate(47.3977, 8.5456, 480));
+    (void) mission->insertTakeoffItem(QGeoCoordinate(), -1, false);
+    (void) mission->insertSimpleMissionItem(QGeoCoordinate(47.398, 8.546), -1, false);
+    (void) mission->insertSimpleMissionItem(QGeoCoordinate(47.399, 8.547), -1, false);
+    QObject scratch;
+    QList<MissionItem *> items;
+    mission->convertToMissionItems(items, &scratch);
+    QCOMPARE(items.count(), 4);
+    const double waypointAltitude = items.at(2)->param7();
+
+    const QString path = _dir.filePath(QStringLiteral("export"));
+    QVERIFY(plan.master->saveToKml(path));
+    const QString file = path + QStringLiteral(".kml");
+    QVERIFY(QFile::exists(file));
+
+    QProcess xmllint;
+    xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                                              QStringLiteral(QT_TESTCASE_SOURCEDIR "/../src/Utilities/Shape/kml22-subset.xsd"), file});
+    QVERIFY(xmllint.waitForFinished(30000));
+    QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
+
+    QDomDocument document;
+    QVERIFY(document.setContent(readFile(file), true));
+    const QDomNodeList placemarks = document.elementsByTagName(QStringLiteral("Placemark"));
+    QStringList names;
+    QString waypointDescription;
+    QString pathCoordinates;
+    for (int i = 0; i < placemarks.count(); i++) {
+        const QDomElement placemark = placemarks.at(i).toElement();
+        const QString name = placemark.firstChildElement(QStringLiteral("name")).text();
+        names.append(name);
+        if (name == QStringLiteral("2 ")) {
+            waypointDescription = placemark.firstChildElement(QStringLiteral("description")).text();
+        }
+        if (name == QStringLiteral("Flight Path")) {
+            pathCoordinates = placemark.firstChildElement(QStringLiteral("LineString")).firstChildElement(QStringLiteral("coordinates")).text();
+        }
+    }
+    // Home, takeoff and two waypoints each have a position; the path climbs from home first.
+    QCOMPARE(names.count(), 5);
+    QVERIFY(names.contains(QStringLiteral("Flight Path")));
+    QVERIFY(names.contains(QStringLiteral("0 ")));
+    QVERIFY(names.contains(QStringLiteral("3 ")));
+    QVERIFY2(waypointDescription.contains(QStringLiteral("Alt AMSL: %1 m").arg(480 + waypointAltitude, 0, 'f', 2)), qPrintable(waypointDescription));
+    QVERIFY(waypointDescription.contains(QStringLiteral("Alt Rel: %1 m").arg(waypointAltitude, 0, 'f', 2)));
+    QVERIFY(waypointDescription.contains(QStringLiteral("Lat: 47.3980000")));
+    QCOMPARE(pathCoordinates.split(QLatin1Char('\n'), Qt::SkipEmptyParts).count(), 5);
+
+    // An empty plan exports its styles only.
+    Plan empty(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    QVERIFY(empty.master->saveToKml(_dir.filePath(QStringLiteral("empty.kml"))));
+    QDomDocument emptyDocument;
+    QVERIFY(emptyDocument.setContent(readFile(_dir.filePath(QStringLiteral("empty.kml"))), true));
+    QCOMPARE(emptyDocument.elementsByTagName(QStringLiteral("Style")).count(), 3);
 }
 
 QTEST_GUILESS_MAIN(tst_PlanFiles)

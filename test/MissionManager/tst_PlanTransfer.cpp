@@ -653,6 +653,18 @@ void tst_PlanTransfer::wholePlan()
     QTRY_VERIFY_WITH_TIMEOUT(!plan.syncInProgress(), 30000);
     QVERIFY(_mission->items(MAV_MISSION_TYPE_MISSION).isEmpty());
     QVERIFY(_mission->items(MAV_MISSION_TYPE_FENCE).isEmpty());
+
+    // A breach return point without an altitude keeps the fence back; the rest still goes up.
+    fence.breachReturn = QGeoCoordinate(47.395, 8.545);
+    plan.geoFenceController()->setData(fence);
+    plan.rallyPointController()->addPoint(QGeoCoordinate(47.401, 8.551, 30));
+    plan.sendToVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 3, 30000);
+    QCOMPARE(complete.at(2).at(0).toBool(), true);
+    QVERIFY(plan.dirtyForUpload());
+    QVERIFY(_mission->items(MAV_MISSION_TYPE_FENCE).isEmpty());
+    QCOMPARE(_mission->items(MAV_MISSION_TYPE_RALLY).count(), 1);
+    QVERIFY(!_mission->items(MAV_MISSION_TYPE_MISSION).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_PlanTransfer)

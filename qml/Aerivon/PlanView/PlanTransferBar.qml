@@ -49,6 +49,12 @@ Rectangle {
             onClicked: planFileDialog.openForSave()
         }
         MOXButton {
+            objectName: "planTransfer_saveKml"
+            text: qsTr("Save KML...")
+            enabled: !bar._busy
+            onClicked: kmlFileDialog.openForSave()
+        }
+        MOXButton {
             objectName: "planTransfer_upload"
             text: qsTr("Upload")
             enabled: bar._online && !bar._busy
@@ -74,6 +80,15 @@ Rectangle {
                                                                                   : qsTr("Untitled plan"))
                   + (bar.planMasterController.dirtyForUpload && bar._online && !bar._busy ? qsTr(" (not uploaded)") : "")
         }
+    }
+
+    MOXFileDialog {
+        id: kmlFileDialog
+        title: qsTr("KML File")
+        nameFilters: [qsTr("KML Files (*.%1)").arg(bar.planMasterController.kmlFileExtension), qsTr("All Files (*)")]
+        folder: bar._app.missionSavePath
+        defaultSuffix: bar.planMasterController.kmlFileExtension
+        onAcceptedForSave: (file) => bar.planMasterController.saveToKml(file)
     }
 
     MOXFileDialog {
