@@ -12,6 +12,7 @@
 #include "MissionManager.h"
 #include "MultiVehicleManager.h"
 #include "PlanMasterController.h"
+#include "QmlObjectListModel.h"
 #include "AutoConnectSettings.h"
 #include "ScriptedVehicle.h"
 #include "ScriptedVehicleMission.h"
@@ -25,6 +26,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
+#include <QtNetwork/QNetworkDatagram>
 #include <QtNetwork/QUdpSocket>
 
 #include <memory>
