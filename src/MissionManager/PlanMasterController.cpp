@@ -191,10 +191,19 @@ void PlanMasterController::_setCurrentPlanFile(const QString &file)
 
 // ---- vehicles ----
 
+void PlanMasterController::_startElements()
+{
+    // A plan that only has its mission start has nothing to save or upload.
+    _dirtyUpdateGuard = true;
+    (void) _missionController->addMissionSettingsItem();
+    _dirtyUpdateGuard = false;
+    _setDirtyFlags(false, false);
+}
+
 void PlanMasterController::start()
 {
     _started = true;
-    (void) _missionController->addMissionSettingsItem();
+    _startElements();
     _activeVehicleChanged(MultiVehicleManager::instance()->activeVehicle());
     (void) connect(MultiVehicleManager::instance(), &MultiVehicleManager::activeVehicleChanged, this, &PlanMasterController::_activeVehicleChanged,
                    Qt::UniqueConnection);
@@ -205,7 +214,7 @@ void PlanMasterController::startStaticActiveVehicle(Vehicle *vehicle, bool delet
     _flyView = true;
     _started = true;
     _deleteWhenSendCompleted = deleteWhenSendCompleted;
-    (void) _missionController->addMissionSettingsItem();
+    _startElements();
     _activeVehicleChanged(vehicle);
 }
 

@@ -118,6 +118,7 @@ signals:
 
 private:
     void _init();
+    void _startElements();
     void _activeVehicleChanged(Vehicle *vehicle);
     void _showStep();
     void _loadMissionComplete();

@@ -7,6 +7,7 @@
 #include "AppSettings.h"
 #include "MainWindowTestSupport.h"
 #include "MissionController.h"
+#include "MissionSettingsItem.h"
 #include "PlanMasterController.h"
 #include "QmlObjectListModel.h"
 #include "ScriptedVehicleMission.h"
@@ -67,15 +68,20 @@ void tst_PlanViewTransfer::uploadAndDownload()
     auto *master = qvariant_cast<PlanMasterController *>(QQmlProperty::read(bar, QStringLiteral("planMasterController")));
     QVERIFY(master);
     QTRY_COMPARE_WITH_TIMEOUT(master->managerVehicle(), linked.vehicle.data(), 10000);
+    QVERIFY(!master->dirtyForSave());  // the empty plan has nothing to save
 
+    // The planned home (the vehicle has not reported one): the takeoff is placed from it.
+    master->missionController()->settingsItem()->setCoordinate(QGeoCoordinate(47.3977, 8.5456, 488));
     QVERIFY(click("missionItemList_addTakeoff"));
     QVERIFY(click("missionItemList_addWaypoint"));
     QVERIFY(click("missionItemList_addWaypoint"));
     QCOMPARE(master->missionController()->visualItems()->count(), 4);
+    QVERIFY(master->dirtyForSave());
     QVERIFY(master->dirtyForUpload());
     QTRY_VERIFY(named("planTransfer_status")->property("text").toString().contains(QStringLiteral("not uploaded")));
 
-    QTRY_VERIFY(click("planTransfer_upload"));
+    QTRY_VERIFY(named("planTransfer_upload")->property("enabled").toBool());
+    QVERIFY(click("planTransfer_upload"));
     QTRY_COMPARE_WITH_TIMEOUT(mission->items(MAV_MISSION_TYPE_MISSION).count(), 3, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!master->dirtyForUpload() && !master->syncInProgress(), 20000);
     QTRY_VERIFY(!named("planTransfer_status")->property("text").toString().contains(QStringLiteral("not uploaded")));
@@ -87,6 +93,7 @@ void tst_PlanViewTransfer::uploadAndDownload()
 
     // The vehicle's mission changes; Download shows it.
     mission->items(MAV_MISSION_TYPE_MISSION).removeLast();
+    QTRY_VERIFY(named("planTransfer_download")->property("enabled").toBool());
     QVERIFY(click("planTransfer_download"));
     QTRY_COMPARE_WITH_TIMEOUT(master->missionController()->visualItems()->count(), 3, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!master->syncInProgress(), 20000);
