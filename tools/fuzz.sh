@@ -48,3 +48,47 @@ if [ "$status" -ne 0 ]; then
   exit "$status"
 fi
 echo "fuzz.sh: MAVLink frame fuzzer passed"
+
+# Tile-set import files and tile bytes: the tile cache database and the provider table.
+echo "fuzz.sh: building the tile import fuzzer"
+read -r -a sqlflags <<<"$(pkg-config --cflags Qt6Sql)"
+read -r -a sqllibs <<<"$(pkg-config --libs Qt6Sql)"
+"$cxx" "${flags[@]}" -I"$here/src/MapTileEngine/Cache" -I"$here/src/MapTileEngine/Providers" -I"$here/src/Utilities/Database" \
+  -I"$here/src/Utilities/Logging" "${qtflags[@]}" "${sqlflags[@]}" \
+  "$here/fuzz/TileImportFuzzer.cpp" \
+  "$here/src/MapTileEngine/Cache/MOXTileCacheDatabase.cpp" \
+  "$here/src/MapTileEngine/Cache/MOXTileCacheTransfer.cpp" \
+  "$here/src/MapTileEngine/Providers/MapProvider.cpp" \
+  "$here/src/MapTileEngine/Providers/MapProviderFamilies.cpp" \
+  "$here/src/MapTileEngine/Providers/MOXMapUrlEngine.cpp" \
+  "$here/src/Utilities/Database/SqliteHelpers.cpp" \
+  "${qtlibs[@]}" "${sqllibs[@]}" -o "$build/TileImportFuzzer"
+
+# Seed corpus: a small exported tile set made with the sqlite3 tool, plus a few non-databases.
+tilecorpus="$build/tile-corpus"
+mkdir -p "$tilecorpus"
+if [ ! -s "$tilecorpus/exported.moxtiledb" ]; then
+  rm -f "$tilecorpus/exported.moxtiledb"
+  sqlite3 "$tilecorpus/exported.moxtiledb" \
+    "PRAGMA page_size=512;
+     CREATE TABLE Tiles (tileID INTEGER PRIMARY KEY NOT NULL, hash TEXT NOT NULL UNIQUE, format TEXT NOT NULL, tile BLOB NULL, size INTEGER, type INTEGER, date INTEGER DEFAULT 0);
+     CREATE TABLE TileSets (setID INTEGER PRIMARY KEY NOT NULL, name TEXT NOT NULL UNIQUE, typeStr TEXT, topleftLat REAL DEFAULT 0.0, topleftLon REAL DEFAULT 0.0, bottomRightLat REAL DEFAULT 0.0, bottomRightLon REAL DEFAULT 0.0, minZoom INTEGER DEFAULT 3, maxZoom INTEGER DEFAULT 3, type INTEGER DEFAULT -1, numTiles INTEGER DEFAULT 0, defaultSet INTEGER DEFAULT 0, date INTEGER DEFAULT 0);
+     CREATE TABLE SetTiles (setID INTEGER NOT NULL, tileID INTEGER NOT NULL);
+     INSERT INTO TileSets(name, typeStr, type, numTiles) VALUES('Field', 'Street Map', 37, 2);
+     INSERT INTO Tiles(hash, format, tile, size, type, date) VALUES('00000000370000000100000002003', 'png', x'89504E470D0A1A0A00', 9, 37, 1);
+     INSERT INTO Tiles(hash, format, tile, size, type, date) VALUES('00000000370000000200000002003', 'jpg', x'FFD8FF00', 4, 37, 2);
+     INSERT INTO SetTiles VALUES(1, 1); INSERT INTO SetTiles VALUES(1, 2);
+     PRAGMA user_version = 1;"
+  printf 'GIF89a' > "$tilecorpus/gif.bin"
+  printf 'SQLite format 3\000' > "$tilecorpus/header-only.bin"
+fi
+
+echo "fuzz.sh: running the tile import fuzzer for ${seconds} s"
+"$build/TileImportFuzzer" -max_total_time="$seconds" -max_len=65536 -print_final_stats=1 \
+  -artifact_prefix="$build/tile-" "$tilecorpus" 2>&1 | tail -n 25
+status=${PIPESTATUS[0]}
+if [ "$status" -ne 0 ]; then
+  echo "fuzz.sh: the tile import fuzzer failed (exit $status); reproducer in $build/" >&2
+  exit "$status"
+fi
+echo "fuzz.sh: tile import fuzzer passed"

@@ -232,7 +232,7 @@ void AerivonQmlGlobalTest::managersOfMissingPartsAreNull_data()
 {
     QTest::addColumn<QByteArray>("name");
     // Reachable by name; null until the part that owns the object is in the build.
-    for (const char *name : {"serialPortManager", "mapEngineManager", "positionManager", "videoManager",
+    for (const char *name : {"serialPortManager", "positionManager", "videoManager",
                              "adsbVehicleManager", "missionCommandTree", "mavlinkSigningKeys", "gpsManager"}) {
         QTest::newRow(name) << QByteArray(name);
     }
