@@ -1,5 +1,6 @@
 #include "LinkConfiguration.h"
 #include "LinkInterface.h"
+#include "SerialLink.h"
 #include "TCPLink.h"
 #include "UDPLink.h"
 
@@ -145,6 +146,7 @@ LinkConfiguration *LinkConfiguration::createOfType(LinkType type, const QString 
     case TypeTcp:
         return new TCPConfiguration(name);
     case TypeSerial:
+        return new SerialConfiguration(name);
     case TypeBluetooth:
     case TypeLogReplay:
         // These transports join the build with their own configuration classes.
@@ -165,6 +167,7 @@ LinkConfiguration *LinkConfiguration::duplicate(const LinkConfiguration *source)
     case TypeTcp:
         return new TCPConfiguration(static_cast<const TCPConfiguration *>(source));
     case TypeSerial:
+        return new SerialConfiguration(static_cast<const SerialConfiguration *>(source));
     case TypeBluetooth:
     case TypeLogReplay:
     case TypeLast:

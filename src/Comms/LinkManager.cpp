@@ -5,6 +5,9 @@
 #include "MAVLinkProtocol.h"
 #include "MOXApplication.h"
 #include "QmlObjectListModel.h"
+#include "SerialAutoConnect.h"
+#include "SerialLink.h"
+#include "SerialPortManager.h"
 #include "TCPLink.h"
 #include "UDPLink.h"
 
@@ -56,6 +59,9 @@ LinkManager::LinkManager(QObject *parent)
     qRegisterMetaType<QAbstractSocket::SocketError>("QAbstractSocket::SocketError");
     qRegisterMetaType<LinkInterface *>("LinkInterface*");
     (void) connect(_autoConnectTimer, &QTimer::timeout, this, &LinkManager::_autoConnectTick);
+    if (SerialPortManager *ports = SerialPortManager::instance()) {
+        (void) connect(ports, &SerialPortManager::portsEnumerated, this, &LinkManager::_refreshSerialPortLists);
+    }
 }
 
 LinkManager::~LinkManager()
@@ -75,6 +81,10 @@ LinkManager::~LinkManager()
 void LinkManager::init()
 {
     _loadRecentConnection();
+    if (!_serialAutoConnect) {
+        _serialAutoConnect = std::make_unique<SerialAutoConnect>(
+            *SerialPortManager::instance(), [this](std::shared_ptr<LinkConfiguration> &config) { (void) createConnectedLink(config); });
+    }
     if (!_autoConnectTimer->isActive()) {
         _autoConnectTimer->start(autoConnectIntervalMs);
     }
@@ -98,7 +108,16 @@ bool LinkManager::createConnectedLink(const SharedLinkConfigurationPtr &config)
     case LinkConfiguration::TypeTcp:
         link = std::make_shared<TCPLink>(config);
         break;
-    case LinkConfiguration::TypeSerial:
+    case LinkConfiguration::TypeSerial: {
+        const auto *serial = static_cast<const SerialConfiguration *>(config.get());
+        SerialPortManager::ReservationPtr reservation = SerialPortManager::instance()->reservePort(serial->portName());
+        if (!reservation) {
+            qCDebug(LinkManagerLog) << "Serial port is already reserved:" << serial->portName();
+            return false;
+        }
+        link = std::make_shared<SerialLink>(config, std::move(reservation));
+        break;
+    }
     case LinkConfiguration::TypeBluetooth:
     case LinkConfiguration::TypeLogReplay:
     case LinkConfiguration::TypeLast:
@@ -347,23 +366,40 @@ void LinkManager::freeMavlinkChannel(uint8_t channel)
 // ---------------------------------------------------------------------------------------------
 // Automatic connection and forwarding
 
-void LinkManager::blockConnections()
+void LinkManager::blockConnections(const void *owner)
 {
-    _connectionsBlocked.fetch_add(1);
+    const void *key = owner ? owner : this;
+    QMutexLocker locker(&_blockOwnersMutex);
+    if (_blockOwners.contains(key)) {
+        return;
+    }
+    _blockOwners.append(key);
+    _connectionsBlocked = static_cast<int>(_blockOwners.size());
 }
 
-void LinkManager::unblockConnections()
+void LinkManager::unblockConnections(const void *owner)
 {
-    int current = _connectionsBlocked.load();
-    while (current > 0 && !_connectionsBlocked.compare_exchange_weak(current, current - 1)) {
+    const void *key = owner ? owner : this;
+    QMutexLocker locker(&_blockOwnersMutex);
+    if (_blockOwners.removeOne(key)) {
+        _connectionsBlocked = static_cast<int>(_blockOwners.size());
     }
+}
+
+bool LinkManager::connectionsBlockedBy(const void *owner) const
+{
+    QMutexLocker locker(&_blockOwnersMutex);
+    return _blockOwners.contains(owner ? owner : this);
 }
 
 void LinkManager::_autoConnectTick()
 {
+    // The port list is refreshed even while connections are blocked.
+    const QList<SerialPortManager::Port> ports = SerialPortManager::instance()->availablePorts();
     if (connectionsBlocked()) {
         return;
     }
+    _serialAutoConnectTick(ports);
     if (CommsSettings::autoConnectUDP()) {
         _retryDynamicUdpLink(autoConnectUdpLinkName, [](UDPConfiguration &config) {
             config.setAutoConnect(true);

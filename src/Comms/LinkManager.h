@@ -13,6 +13,7 @@
 #include "LinkConfiguration.h"
 #include "LinkInterface.h"
 #include "MOXLoggingCategory.h"
+#include "SerialPortManager.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -27,6 +28,7 @@
 #include <memory>
 
 class QmlObjectListModel;
+class SerialAutoConnect;
 class QTimer;
 class UDPConfiguration;
 
@@ -44,6 +46,7 @@ class LinkManager : public QObject
     Q_PROPERTY(bool isBluetoothAvailable READ isBluetoothAvailable NOTIFY isBluetoothAvailableChanged)
     Q_PROPERTY(QStringList serialPorts READ serialPorts NOTIFY commPortsChanged)
     Q_PROPERTY(QStringList serialPortStrings READ serialPortStrings NOTIFY commPortStringsChanged)
+    Q_PROPERTY(QStringList serialBaudRates READ serialBaudRates CONSTANT)
     Q_PROPERTY(bool mavlinkSupportForwardingEnabled READ mavlinkSupportForwardingEnabled NOTIFY mavlinkSupportForwardingEnabledChanged)
     Q_PROPERTY(QString recentConnectionDescription READ recentConnectionDescription NOTIFY recentConnectionChanged)
 
@@ -92,11 +95,15 @@ public:
 
     // ---- automatic connection ----
 
-    /// Suspends automatic connection (replay, firmware upgrade, shutdown). Blocks nest: each
-    /// block needs its own unblock.
-    void blockConnections();
-    void unblockConnections();
+    /// Suspends automatic connection (replay, firmware upgrade, shutdown). Blocks are kept per
+    /// owner: an owner holds at most one block, and its unblock releases only its own, so one
+    /// user's unblock never lifts another's. Without an owner the manager itself is the owner.
+    /// Any thread.
+    void blockConnections(const void *owner = nullptr);
+    void unblockConnections(const void *owner = nullptr);
     bool connectionsBlocked() const { return _connectionsBlocked.load() > 0; }
+    /// True while the owner holds a block.
+    bool connectionsBlockedBy(const void *owner) const;
 
     /// Boot's last step: connects every listed configuration with autoConnect.
     void connectAutoConnectConfigurations();
@@ -144,6 +151,11 @@ public:
     bool isBluetoothAvailable() const;
     QStringList serialPorts() const { return _serialPortNames; }
     QStringList serialPortStrings() const { return _serialPortDisplayNames; }
+    QStringList serialBaudRates() const;
+    /// Rebuilds serialPorts and serialPortStrings from the serial port manager's list.
+    void _refreshSerialPortLists();
+    /// The serial auto-connection scanner, null before init.
+    SerialAutoConnect *serialAutoConnect() const { return _serialAutoConnect.get(); }
 
     static const QString linkConfigurationsGroup;
     static const QString recentConnectionKey;
@@ -169,6 +181,7 @@ private:
     void _retryDynamicUdpLink(const QString &name, const UDPConfigure &configure);
     SharedLinkConfigurationPtr _findDynamicUdpConfiguration(const QString &name) const;
     void _reconnectAutoConnectLinks();
+    void _serialAutoConnectTick(const QList<SerialPortManager::Port> &ports);
     SharedLinkInterfacePtr _liveLinkNamed(const QString &name) const;
     SharedLinkConfigurationPtr _sharedConfiguration(const LinkConfiguration *config) const;
     void _disconnectLinkSignals(LinkInterface *link);
@@ -176,7 +189,10 @@ private:
 
     QTimer *_autoConnectTimer = nullptr;
     QmlObjectListModel *_configurationModel = nullptr;
-    std::atomic<int> _connectionsBlocked{0};
+    std::atomic<int> _connectionsBlocked{0};  ///< number of owners holding a block
+    mutable QMutex _blockOwnersMutex;
+    QList<const void *> _blockOwners;
+    std::unique_ptr<SerialAutoConnect> _serialAutoConnect;
     bool _shutdownDone = false;  ///< shutdown() runs once per process
     bool _mavlinkSupportForwardingEnabled = false;
     uint64_t _channelMask = 1;  ///< bit n: channel n in use; channel 0 is never handed out

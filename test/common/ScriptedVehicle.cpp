@@ -112,6 +112,11 @@ void ScriptedVehicle::stop()
     if (_udp) {
         _udp->close();
     }
+    if (_stream) {
+        _stream->disconnect(this);
+        _stream->close();
+        _stream = nullptr;
+    }
 }
 
 void ScriptedVehicle::skipSequence(int count)
@@ -161,6 +166,9 @@ void ScriptedVehicle::sendRaw(const QByteArray &bytes)
     }
     for (QTcpSocket *socket : std::as_const(_tcpClients)) {
         (void) socket->write(bytes);
+    }
+    if (_stream && _stream->isOpen()) {
+        (void) _stream->write(bytes);
     }
 }
 

@@ -20,6 +20,7 @@
 
 #include <functional>
 
+class QIODevice;
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
@@ -52,6 +53,11 @@ public:
     bool startUdp(quint16 stationPort, const QHostAddress &stationAddress = QHostAddress::LocalHost);
     /// TCP: listens on 127.0.0.1 (port 0 picks a free one); the station connects.
     bool startTcpServer(quint16 port = 0);
+    /// Serial: opens a serial device (for example one end of a socat pseudo-terminal pair) and
+    /// speaks over it (ScriptedVehicleSerial.cpp).
+    bool startSerial(const QString &devicePath, qint32 baud = 115200);
+    /// Speaks over an already open byte stream (any QIODevice; the vehicle does not own it).
+    void attachStream(QIODevice *device);
     /// The UDP socket's or TCP server's local port.
     quint16 localPort() const;
     /// Closes every connection (TCP clients are dropped, the server keeps listening).
@@ -107,4 +113,5 @@ private:
     QList<mavlink_message_t> _received;
     QByteArray _rawReceived;
     QHash<uint32_t, QList<Handler>> _handlers;
+    QIODevice *_stream = nullptr;  ///< serial or other byte stream, see attachStream
 };

@@ -1,0 +1,51 @@
+// The link manager's serial side: the port lists for the link editor, the baud rates and the
+// serial auto-connection step of the one-second tick.
+
+#include "AutoConnectSettings.h"
+#include "LinkManager.h"
+#include "SerialAutoConnect.h"
+#include "SerialPortManager.h"
+#include "SettingsManager.h"
+
+QStringList LinkManager::serialBaudRates() const
+{
+    return SerialPortManager::serialBaudRates();
+}
+
+void LinkManager::_refreshSerialPortLists()
+{
+    SerialPortManager *manager = SerialPortManager::instance();
+    if (!manager) {
+        return;
+    }
+    QStringList names;
+    QStringList displayNames;
+    for (const SerialPortManager::Port &port : manager->cachedPorts()) {
+        names.append(port.systemLocation);
+        displayNames.append(port.displayName.isEmpty() ? port.portName : port.displayName);
+    }
+    if (names != _serialPortNames) {
+        _serialPortNames = names;
+        emit commPortsChanged();
+    }
+    if (displayNames != _serialPortDisplayNames) {
+        _serialPortDisplayNames = displayNames;
+        emit commPortStringsChanged();
+    }
+}
+
+void LinkManager::_serialAutoConnectTick(const QList<SerialPortManager::Port> &ports)
+{
+    if (!_serialAutoConnect) {
+        return;
+    }
+    bool enabled[3] = {true, true, true};
+    if (SettingsManager *settings = SettingsManager::instance()) {
+        if (AutoConnectSettings *group = settings->autoConnectSettings()) {
+            enabled[0] = group->autoConnectPixhawk()->rawValue().toBool();
+            enabled[1] = group->autoConnectSiKRadio()->rawValue().toBool();
+            enabled[2] = group->autoConnectLibrePilot()->rawValue().toBool();
+        }
+    }
+    _serialAutoConnect->update(ports, enabled);
+}
