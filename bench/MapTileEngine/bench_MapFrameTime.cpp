@@ -4,6 +4,7 @@
 
 #include "HttpTestServer.h"
 #include "MOXMapEngine.h"
+#include "MOXTileNetworkAvailability.h"
 #include "MapProviderSettings.h"
 #include "MapTileLoader.h"
 #include "TileMapItem.h"
@@ -38,6 +39,7 @@ struct Scene
             return HttpTestServer::Response::ok(png, QByteArrayLiteral("image/png"));
         });
         MOXMapEngine::instance()->init(directory.filePath(QStringLiteral("frames.db")));
+        MOXTileNetworkAvailability::setForced(true);
         MapProviderSettings::setReader([this](const QString &name) {
             return (name == QLatin1String("customURL")) ? QStringLiteral("http://127.0.0.1:%1/tiles/{z}/{x}/{y}.png").arg(server.port()) : QString();
         });

@@ -4,6 +4,7 @@
 
 #include "AppSettings.h"
 #include "MOXMapEngine.h"
+#include "MOXTileNetworkAvailability.h"
 #include "MapTileTestSupport.h"
 #include "SettingsTestHelpers.h"
 #include "MapTileLoader.h"
@@ -99,6 +100,7 @@ void tst_MapScreenshot::initTestCase()
     });
     SettingsManager::instance()->appSettings()->customURL()->setRawValue(MapTileTestSupport::urlTemplate(_server, QStringLiteral("/tiles/{z}/{x}/{y}.png")));
     MOXMapEngine::instance()->init(_dir.filePath(QStringLiteral("cache.db")));
+    MOXTileNetworkAvailability::setForced(true); // the tile server is local
     _outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
     QVERIFY(QDir().mkpath(_outputDir));
 }

@@ -38,6 +38,7 @@ private slots:
     void badAnswersEndWithTheirErrors_data();
     void badAnswersEndWithTheirErrors();
     void noNetworkMeansNoRequest();
+    void offlineEnvironmentMeansNoRequest();
     void persistenceOffShowsButDoesNotStore();
     void bingPlaceholderIsNotATile();
     void tilesWithoutAnAddressGetNoReply();
@@ -79,7 +80,7 @@ void tst_TileFetching::cleanupTestCase()
 
 void tst_TileFetching::init()
 {
-    MOXTileNetworkAvailability::setForced(std::nullopt);
+    MOXTileNetworkAvailability::setForced(true); // the tile server is local
     SettingsManager::instance()->appSettings()->disableAllPersistence()->setRawValue(false);
 }
 
@@ -206,6 +207,25 @@ void tst_TileFetching::noNetworkMeansNoRequest()
     QCOMPARE(reply->error(), QGeoTiledMapReplyMOX::CommunicationError);
     QCOMPARE(reply->errorString(), QStringLiteral("Network Not Available"));
     QCOMPARE(_server.requests().size(), before);
+}
+
+void tst_TileFetching::offlineEnvironmentMeansNoRequest()
+{
+    if (qEnvironmentVariableIsEmpty("MOX_MAP_TILES_OFFLINE")) {
+        QSKIP("run through ctest, which sets MOX_MAP_TILES_OFFLINE");
+    }
+    MOXTileNetworkAvailability::setForced(std::nullopt);
+    const int before = _server.requests().size();
+    auto reply = _fetch(5, 6, 9);
+    QVERIFY(reply);
+    QCOMPARE(reply->errorString(), QStringLiteral("Network Not Available"));
+    QCOMPARE(_server.requests().size(), before);
+    // A cached tile is still shown.
+    MOXTileNetworkAvailability::setForced(true);
+    QVERIFY(_fetch(5, 6, 8) && (_server.requests().size() == before + 1));
+    MOXTileNetworkAvailability::setForced(std::nullopt);
+    std::unique_ptr<QGeoTiledMapReplyMOX> cached;
+    QTRY_VERIFY_WITH_TIMEOUT((cached = _fetch(5, 6, 8)) && cached->isCached(), 30000);
 }
 
 void tst_TileFetching::persistenceOffShowsButDoesNotStore()

@@ -5,6 +5,7 @@
 #include "AppSettings.h"
 #include "FlightMapSettings.h"
 #include "MOXMapEngine.h"
+#include "MOXTileNetworkAvailability.h"
 #include "MapQuickItem.h"
 #include "MapShapeItems.h"
 #include "MapTileLoader.h"
@@ -76,6 +77,7 @@ void tst_TileMapItem::initTestCase()
     MapTileTestSupport::serveTiles(_server);
     SettingsManager::instance()->appSettings()->customURL()->setRawValue(MapTileTestSupport::urlTemplate(_server, QStringLiteral("/tiles/{z}/{x}/{y}.png")));
     MOXMapEngine::instance()->init(_dir.filePath(QStringLiteral("cache.db")));
+    MOXTileNetworkAvailability::setForced(true); // the tile server is local
 }
 
 void tst_TileMapItem::cleanupTestCase()

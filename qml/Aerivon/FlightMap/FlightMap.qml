@@ -38,6 +38,8 @@ TileMap {
     readonly property var _flyViewSettings: Aerivon.settingsManager ? Aerivon.settingsManager.flyViewSettings : null
 
     pinchEnabled: !pinchZoomDisabledByVirtualJoysticks
+    // What shows where no tile is loaded yet.
+    color: Aerivon.globalPalette.globalTheme === MOXPalette.Light ? "#dfe4e8" : "#1a1f24"
 
     function setVisibleRegion(region) {
         visibleRegion = region

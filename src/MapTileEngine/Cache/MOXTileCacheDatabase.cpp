@@ -265,6 +265,7 @@ bool MOXTileCacheDatabase::moveFileAside(const QString &reason)
 
 bool MOXTileCacheDatabase::openDatabase()
 {
+    _tileQuery.reset();
     if (_connected) {
         _connected = false;
         {
@@ -295,6 +296,7 @@ bool MOXTileCacheDatabase::openDatabase()
 
 void MOXTileCacheDatabase::closeDatabase()
 {
+    _tileQuery.reset();
     if (!_connected) {
         return;
     }
@@ -461,20 +463,27 @@ MOXCacheTile *MOXTileCacheDatabase::getTile(const QString &hash)
     if (!isConnected()) {
         return nullptr;
     }
-    QSqlQuery query(database());
-    if (!query.prepare(QStringLiteral("SELECT tile, format, type FROM Tiles WHERE hash = ?"))) {
-        return nullptr;
+    if (!_tileQuery) {
+        _tileQuery = std::make_unique<QSqlQuery>(database());
+        if (!_tileQuery->prepare(QStringLiteral("SELECT tile, format, type FROM Tiles WHERE hash = ?"))) {
+            _tileQuery.reset();
+            return nullptr;
+        }
     }
-    query.addBindValue(hash);
+    QSqlQuery &query = *_tileQuery;
+    query.bindValue(0, hash);
+    MOXCacheTile *tile = nullptr;
     if (query.exec() && query.next()) {
         const QByteArray bytes = query.value(0).toByteArray();
         const QString format = query.value(1).toString();
         const QString type = MOXMapUrlEngine::getProviderTypeFromId(query.value(2).toInt());
         qCDebug(MOXTileCacheDatabaseLog) << "(Found in DB) HASH:" << hash;
-        return new MOXCacheTile(hash, bytes, format, type);
+        tile = new MOXCacheTile(hash, bytes, format, type);
+    } else {
+        qCDebug(MOXTileCacheDatabaseLog) << "(NOT in DB) HASH:" << hash;
     }
-    qCDebug(MOXTileCacheDatabaseLog) << "(NOT in DB) HASH:" << hash;
-    return nullptr;
+    query.finish();
+    return tile;
 }
 
 QList<TileSetRecord> MOXTileCacheDatabase::getTileSets()

@@ -3,6 +3,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlQuery>
 
 #include <functional>
 #include <memory>
@@ -146,6 +147,8 @@ private:
 
     const QString _databasePath;
     const QString _connectionName;
+    /// The tile lookup, prepared once per connection (the hot path of the map).
+    std::unique_ptr<QSqlQuery> _tileQuery;
     quint64 _defaultSet = kMOXDefaultTileSet;
     bool _connected = false;
     bool _valid = false;

@@ -41,6 +41,10 @@ bool isAvailable()
     if (forced != 0) {
         return forced == 1;
     }
+    static const bool offline = !qEnvironmentVariableIsEmpty("MOX_MAP_TILES_OFFLINE") && (qEnvironmentVariable("MOX_MAP_TILES_OFFLINE") != QLatin1String("0"));
+    if (offline) {
+        return false;
+    }
     if (!QCoreApplication::instance() || (QThread::currentThread() != QCoreApplication::instance()->thread())) {
         return true;
     }

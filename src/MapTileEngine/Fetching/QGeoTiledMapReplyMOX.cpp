@@ -74,6 +74,11 @@ bool QGeoTiledMapReplyMOX::init()
     _initialized = true;
 
     (void) connect(this, &QGeoTiledMapReplyMOX::errorOccurred, this, [this](Error error, const QString &text) {
+        if (_networkUnavailable) {
+            // Expected for every tile not in the cache while offline: no warning each time.
+            qCDebug(QGeoTiledMapReplyMOXLog) << "Tile" << _spec.mapId << _spec.zoom << _spec.x << _spec.y << text;
+            return;
+        }
         qCWarning(QGeoTiledMapReplyMOXLog) << "Tile" << _spec.mapId << _spec.zoom << _spec.x << _spec.y << "error" << error << _safeText(text);
     });
 
@@ -182,6 +187,7 @@ void QGeoTiledMapReplyMOX::_cacheError(MOXMapTask::TaskType type, QStringView er
         return;
     }
     if (!MOXTileNetworkAvailability::isAvailable()) {
+        _networkUnavailable = true;
         setError(CommunicationError, translated("Network Not Available"));
         return;
     }

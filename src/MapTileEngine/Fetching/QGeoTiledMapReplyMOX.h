@@ -85,6 +85,7 @@ private:
     bool _cached = false;
     bool _aborted = false;
     bool _cacheAnswerPending = false;
+    bool _networkUnavailable = false;
     bool _disposeWhenAnswered = false;
     Error _error = NoError;
     QString _errorString;
