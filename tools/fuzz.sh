@@ -49,6 +49,25 @@ if [ "$status" -ne 0 ]; then
 fi
 echo "fuzz.sh: MAVLink frame fuzzer passed"
 
+# SBS-1 (ADS-B) line decoder.
+echo "fuzz.sh: building the SBS-1 line fuzzer"
+read -r -a posflags <<<"$(pkg-config --cflags Qt6Positioning)"
+read -r -a poslibs <<<"$(pkg-config --libs Qt6Positioning Qt6Core)"
+"$cxx" "${flags[@]}" -I"$here/src/ADSB" "${posflags[@]}" \
+  "$here/fuzz/SBS1LineFuzzer.cpp" "$here/src/ADSB/ADSB.cpp" \
+  "${poslibs[@]}" -o "$build/SBS1LineFuzzer"
+mkdir -p "$build/corpus-sbs1"
+cp -n "$here/fuzz/corpus-sbs1/"* "$build/corpus-sbs1/" 2>/dev/null || true
+echo "fuzz.sh: running the SBS-1 line fuzzer for ${seconds} s"
+"$build/SBS1LineFuzzer" -max_total_time="$seconds" -max_len=1024 -print_final_stats=1 \
+  -artifact_prefix="$build/sbs1-" "$build/corpus-sbs1" 2>&1 | tail -n 25
+status=${PIPESTATUS[0]}
+if [ "$status" -ne 0 ]; then
+  echo "fuzz.sh: the SBS-1 line fuzzer failed (exit $status); reproducer in $build/" >&2
+  exit "$status"
+fi
+echo "fuzz.sh: SBS-1 line fuzzer passed"
+
 # Tile-set import files and tile bytes: the tile cache database and the provider table.
 echo "fuzz.sh: building the tile import fuzzer"
 read -r -a sqlflags <<<"$(pkg-config --cflags Qt6Sql)"

@@ -19,6 +19,7 @@
 #include <QtCore/QSettings>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
+#include <QtQml/QJSEngine>
 
 MOX_LOGGING_CATEGORY(LinkManagerLog, "Comms.LinkManager")
 
@@ -613,12 +614,26 @@ void LinkManager::loadLinkConfigurationList()
     }
 }
 
+namespace {
+
+// Configurations handed to QML stay owned by the native side: the link manager (or the editor's
+// cancel and save calls) deletes them, never the QML garbage collector.
+LinkConfiguration *keptByCpp(LinkConfiguration *config)
+{
+    if (config) {
+        QJSEngine::setObjectOwnership(config, QJSEngine::CppOwnership);
+    }
+    return config;
+}
+
+} // namespace
+
 LinkConfiguration *LinkManager::createConfiguration(int type, const QString &name)
 {
     if (type < 0 || type >= LinkConfiguration::TypeLast) {
         return nullptr;
     }
-    return LinkConfiguration::createOfType(static_cast<LinkConfiguration::LinkType>(type), name);
+    return keptByCpp(LinkConfiguration::createOfType(static_cast<LinkConfiguration::LinkType>(type), name));
 }
 
 LinkConfiguration *LinkManager::startConfigurationEditing(LinkConfiguration *config)
@@ -627,12 +642,15 @@ LinkConfiguration *LinkManager::startConfigurationEditing(LinkConfiguration *con
         qCWarning(LinkManagerLog) << "Internal error";
         return nullptr;
     }
-    return LinkConfiguration::duplicate(config);
+    return keptByCpp(LinkConfiguration::duplicate(config));
 }
 
 void LinkManager::cancelConfigurationEditing(LinkConfiguration *config)
 {
-    delete config;
+    // Deferred: the editor that hands the copy back may still be bound to it.
+    if (config) {
+        config->deleteLater();
+    }
 }
 
 void LinkManager::endConfigurationEditing(LinkConfiguration *config, LinkConfiguration *editedConfig)
@@ -644,7 +662,7 @@ void LinkManager::endConfigurationEditing(LinkConfiguration *config, LinkConfigu
     config->copyFrom(editedConfig);
     saveLinkConfigurationList();
     emit config->nameChanged(config->name());
-    delete editedConfig;
+    editedConfig->deleteLater();
 }
 
 void LinkManager::endCreateConfiguration(LinkConfiguration *config)
@@ -810,7 +828,7 @@ LinkConfiguration *LinkManager::createRecentConnectionDraft()
         draft->setAutoConnect(false);
         draft->setDynamic(false);
     }
-    return draft;
+    return keptByCpp(draft);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "MAVLinkProtocol.h"
 #include "MultiVehicleManager.h"
+#include "Vehicle.h"
 #include "QmlObjectListModel.h"
 #include "CommsSettings.h"
 #include "LinkManager.h"

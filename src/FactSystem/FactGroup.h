@@ -62,6 +62,9 @@ protected slots:
     virtual void _updateAllValues();
 
 protected:
+    // The list model of per-id groups registers each group it creates with the vehicle.
+    friend class FactGroupListModel;
+
     void _addFact(Fact *fact, const QString &name);
     void _addFactGroup(FactGroup *factGroup, const QString &name);
     void _setTelemetryAvailable(bool telemetryAvailable);

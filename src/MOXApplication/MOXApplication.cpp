@@ -324,6 +324,7 @@ void MOXApplication::_initForNormalAppBoot()
                           "Your saved settings have been reset to defaults.").arg(applicationName()));
     }
     MOXBoot::runStep(MOXBoot::Step::AutoConnect, *this);
+    MOXBoot::runStep(MOXBoot::Step::ADSBVehicleManager, *this);
 }
 
 QString MOXApplication::imageProviderId() const

@@ -56,6 +56,7 @@ const char *MOXBoot::stepName(Step step)
     case Step::LinksReady: return "LinksReady";
     case Step::JoystickManager: return "JoystickManager";
     case Step::AutoConnect: return "AutoConnect";
+    case Step::ADSBVehicleManager: return "ADSBVehicleManager";
     case Step::LinkManagerShutdown: return "LinkManagerShutdown";
     case Step::GPSManagerShutdown: return "GPSManagerShutdown";
     case Step::VideoShutdown: return "VideoShutdown";

@@ -38,6 +38,7 @@ enum class Step : int {
     LinksReady,                 // core plugin's links-ready hook
     JoystickManager,
     AutoConnect,                // runs after the settings-reset message
+    ADSBVehicleManager,         // traffic list; starts the SBS-1 feed when it is enabled
 
     // MOXApplication::shutdown
     LinkManagerShutdown,        // links closed and their vehicles gone (once, whatever ended the loop)

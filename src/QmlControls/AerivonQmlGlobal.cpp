@@ -1,5 +1,7 @@
 #include "AerivonQmlGlobal.h"
 
+#include "ADSBVehicleManager.h"
+
 #include "AudioOutput.h"
 #include "FirmwarePluginManager.h"
 #include "LinkManager.h"
@@ -326,4 +328,9 @@ void AerivonQmlGlobal::copyToClipboard(const QString &text)
     if (QClipboard *const clipboard = QGuiApplication::clipboard()) {
         clipboard->setText(text);
     }
+}
+
+QObject *AerivonQmlGlobal::adsbVehicleManager()
+{
+    return ADSBVehicleManager::instance();
 }

@@ -101,15 +101,16 @@ public:
     /// The offline map manager (tile sets, estimates, downloads, import and export).
     static MOXMapEngineManager *mapEngineManager();
     // The managers below belong to parts of the ground station that this build does not hold
-    // yet (serial ports, GNSS, video, ADS-B, mission commands, signing keys): QML reaches them
-    // under their names and gets null until they join the build.
+    // yet (serial ports, GNSS, video, mission commands, signing keys): QML reaches them under
+    // their names and gets null until they join the build.
     static QObject *serialPortManager() { return nullptr; }
     static QObject *positionManager() { return nullptr; }
     static QObject *videoManager() { return nullptr; }
-    static QObject *adsbVehicleManager() { return nullptr; }
     static QObject *missionCommandTree() { return nullptr; }
     static QObject *mavlinkSigningKeys() { return nullptr; }
     static QObject *gpsManager() { return nullptr; }
+    /// The process-wide ADS-B traffic list.
+    static QObject *adsbVehicleManager();
     MOXCorePlugin *corePlugin() const { return _corePlugin; }
     SettingsManager *settingsManager() const { return _settingsManager; }
     MOXPalette *globalPalette() const { return _globalPalette; }

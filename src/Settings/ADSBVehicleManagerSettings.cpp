@@ -1,4 +1,5 @@
 #include "ADSBVehicleManagerSettings.h"
+#include "HostAddressValidation.h"
 
 ADSBVehicleManagerSettings::ADSBVehicleManagerSettings(QObject *parent)
     : SettingsGroup(QStringLiteral("ADSBVehicleManager"), QStringLiteral("ADSBVehicleManager"), parent)
@@ -12,7 +13,12 @@ SettingsFact *ADSBVehicleManagerSettings::adsbServerConnectEnabled()
 
 SettingsFact *ADSBVehicleManagerSettings::adsbServerHostAddress()
 {
-    return _cachedSettingsFact(_adsbServerHostAddressFact, QStringLiteral("adsbServerHostAddress"));
+    const bool created = _adsbServerHostAddressFact == nullptr;
+    SettingsFact *fact = _cachedSettingsFact(_adsbServerHostAddressFact, QStringLiteral("adsbServerHostAddress"));
+    if (created && fact) {
+        fact->metaData()->setCustomCookedValidator(&HostAddressValidation::validateHost);
+    }
+    return fact;
 }
 
 SettingsFact *ADSBVehicleManagerSettings::adsbServerPort()

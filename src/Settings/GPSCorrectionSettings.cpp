@@ -1,4 +1,5 @@
 #include "GPSCorrectionSettings.h"
+#include "HostAddressValidation.h"
 
 #include <QtCore/QSettings>
 
@@ -59,7 +60,12 @@ SettingsFact *GPSCorrectionSettings::rtcmUdpOutputEnabled()
 
 SettingsFact *GPSCorrectionSettings::rtcmUdpOutputAddress()
 {
-    return _cachedSettingsFact(_rtcmUdpOutputAddressFact, QStringLiteral("rtcmUdpOutputAddress"));
+    const bool created = _rtcmUdpOutputAddressFact == nullptr;
+    SettingsFact *fact = _cachedSettingsFact(_rtcmUdpOutputAddressFact, QStringLiteral("rtcmUdpOutputAddress"));
+    if (created && fact) {
+        fact->metaData()->setCustomCookedValidator(&HostAddressValidation::validateHost);
+    }
+    return fact;
 }
 
 SettingsFact *GPSCorrectionSettings::rtcmUdpOutputPort()

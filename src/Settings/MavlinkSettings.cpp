@@ -1,4 +1,5 @@
 #include "MavlinkSettings.h"
+#include "HostAddressValidation.h"
 
 #include <QtCore/QSettings>
 
@@ -50,12 +51,22 @@ SettingsFact *MavlinkSettings::forwardMavlink()
 
 SettingsFact *MavlinkSettings::forwardMavlinkHostName()
 {
-    return _cachedSettingsFact(_forwardMavlinkHostNameFact, QStringLiteral("forwardMavlinkHostName"));
+    const bool created = _forwardMavlinkHostNameFact == nullptr;
+    SettingsFact *fact = _cachedSettingsFact(_forwardMavlinkHostNameFact, QStringLiteral("forwardMavlinkHostName"));
+    if (created && fact) {
+        fact->metaData()->setCustomCookedValidator(&HostAddressValidation::validateHostAndPort);
+    }
+    return fact;
 }
 
 SettingsFact *MavlinkSettings::forwardMavlinkAPMSupportHostName()
 {
-    return _cachedSettingsFact(_forwardMavlinkAPMSupportHostNameFact, QStringLiteral("forwardMavlinkAPMSupportHostName"));
+    const bool created = _forwardMavlinkAPMSupportHostNameFact == nullptr;
+    SettingsFact *fact = _cachedSettingsFact(_forwardMavlinkAPMSupportHostNameFact, QStringLiteral("forwardMavlinkAPMSupportHostName"));
+    if (created && fact) {
+        fact->metaData()->setCustomCookedValidator(&HostAddressValidation::validateHostAndPort);
+    }
+    return fact;
 }
 
 SettingsFact *MavlinkSettings::sendGCSHeartbeat()

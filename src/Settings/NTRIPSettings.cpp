@@ -1,4 +1,5 @@
 #include "NTRIPSettings.h"
+#include "HostAddressValidation.h"
 
 NTRIPSettings::NTRIPSettings(QObject *parent)
     : SettingsGroup(QStringLiteral("NTRIP"), QStringLiteral("NTRIP"), parent)
@@ -12,7 +13,12 @@ SettingsFact *NTRIPSettings::ntripServerConnectEnabled()
 
 SettingsFact *NTRIPSettings::ntripServerHostAddress()
 {
-    return _cachedSettingsFact(_ntripServerHostAddressFact, QStringLiteral("ntripServerHostAddress"));
+    const bool created = _ntripServerHostAddressFact == nullptr;
+    SettingsFact *fact = _cachedSettingsFact(_ntripServerHostAddressFact, QStringLiteral("ntripServerHostAddress"));
+    if (created && fact) {
+        fact->metaData()->setCustomCookedValidator(&HostAddressValidation::validateHost);
+    }
+    return fact;
 }
 
 SettingsFact *NTRIPSettings::ntripServerPort()

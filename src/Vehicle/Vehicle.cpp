@@ -13,6 +13,15 @@
 #include "SettingsManager.h"
 #include "VehicleLinkManager.h"
 #include "VehicleSupports.h"
+#include "Autotune.h"
+#include "MAVLinkLogManager.h"
+#include "RemoteIDManager.h"
+#include "TrajectoryPoints.h"
+#include "VehicleCsvLogger.h"
+#include "VehicleDerivedTelemetry.h"
+#include "VehicleReadiness.h"
+#include "VehicleStatusTexts.h"
+#include "VehicleTelemetryGroups.h"
 #include "VideoSettings.h"
 
 #include <QtCore/QThread>
@@ -55,9 +64,12 @@ Vehicle::Vehicle(LinkInterface *link, uint vehicleId, int defaultComponentId, MA
 
     _applySubVideoRule();
 
-    // Not built yet, skipped until they exist: the setup (autopilot) plugin, the readiness
-    // object, the initial-connect sequence, the CSV telemetry log, the send-multiple and
-    // prearm-error timers, the orbit telemetry timer.
+    _readiness = new VehicleReadiness(this);
+    _readiness->update();
+    _csvLogger = new VehicleCsvLogger(this);
+
+    // Not built yet, skipped until they exist: the setup (autopilot) plugin, the initial-connect
+    // sequence, the send-multiple timer, the orbit telemetry timer.
 
     _firmwarePlugin->prepareVehicle(this);
     for (Fact *fact : std::as_const(_nameToFactMap)) {
@@ -136,6 +148,21 @@ void Vehicle::_commonInit(LinkInterface *link)
 
     if (MOXCorePlugin *corePlugin = MOXCorePlugin::instance()) {
         (void) connect(corePlugin, &MOXCorePlugin::showAdvancedUIChanged, this, &Vehicle::flightModesChanged);
+    }
+
+    _trajectoryPoints = new TrajectoryPoints(this, this);
+    _remoteIDManager = new RemoteIDManager(this);
+    _mavlinkLogManager = new MAVLinkLogManager(this);
+    _autotune = new Autotune(this);
+    _derivedTelemetry = new VehicleDerivedTelemetry(this);
+
+    _statusTexts = new VehicleStatusTexts(this);
+    (void) connect(_statusTexts, &VehicleStatusTexts::textMessageReceived, this, &Vehicle::textMessageReceived);
+    (void) connect(this, &Vehicle::flightModeChanged, _statusTexts, &VehicleStatusTexts::announceFlightMode);
+    (void) connect(this, &Vehicle::armedChanged, _statusTexts, &VehicleStatusTexts::announceArmed);
+    _telemetryGroups = std::make_unique<VehicleTelemetryGroups>(this);
+    for (const auto &[name, group] : _telemetryGroups->namedGroups()) {
+        _addFactGroup(group, name);
     }
 
     if (const QMap<QString, FactGroup *> *groups = _firmwarePlugin->firmwareFactGroups()) {
@@ -306,7 +333,10 @@ void Vehicle::_applyArmedState(bool armed)
     emit armedChanged(armed);
 
     if (armed) {
-        // The flight track and the camera trigger points are cleared here once they exist.
+        // The camera trigger points are cleared here once they exist.
+        _trajectoryPoints->clear();
+        (void) connect(this, &Vehicle::coordinateChanged, _trajectoryPoints, &TrajectoryPoints::_vehicleCoordinateChanged,
+                       Qt::UniqueConnection);
         _flightTimer.start();
         _flightTimeUpdater.start();
         flightDistance()->setRawValue(0);
@@ -314,6 +344,7 @@ void Vehicle::_applyArmedState(bool armed)
         _lowestBatteryChargeStateAnnouncedMap.clear();
     } else {
         _flightTimeUpdater.stop();
+        (void) disconnect(this, &Vehicle::coordinateChanged, _trajectoryPoints, &TrajectoryPoints::_vehicleCoordinateChanged);
     }
 }
 
@@ -448,3 +479,4 @@ void Vehicle::_offlineHoverSpeedSettingChanged(const QVariant &value)
     _defaultHoverSpeed = value.toDouble();
     emit defaultHoverSpeedChanged(_defaultHoverSpeed);
 }
+

@@ -17,6 +17,7 @@
 #include "MOXLoggingCategory.h"
 #include "FirmwarePlugin.h"
 #include "VehicleFactGroup.h"
+#include "VehicleTelemetryGroups.h"
 #include "VehicleTypes.h"
 
 #include <QtCore/QElapsedTimer>
@@ -30,9 +31,18 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class MavCommandQueue;
 class RequestMessageCoordinator;
+class TrajectoryPoints;
+class RemoteIDManager;
+class MAVLinkLogManager;
+class Autotune;
+class VehicleStatusTexts;
+class VehicleReadiness;
+class VehicleCsvLogger;
+class VehicleDerivedTelemetry;
 class VehicleLinkManager;
 class VehicleSupports;
 
@@ -40,6 +50,29 @@ MOX_DECLARE_LOGGING_CATEGORY(VehicleLog)
 
 Q_MOC_INCLUDE("VehicleLinkManager.h")
 Q_MOC_INCLUDE("VehicleSupports.h")
+Q_MOC_INCLUDE("RadioStatusFactGroup.h")
+Q_MOC_INCLUDE("TrajectoryPoints.h")
+Q_MOC_INCLUDE("RemoteIDManager.h")
+Q_MOC_INCLUDE("MAVLinkLogManager.h")
+Q_MOC_INCLUDE("Autotune.h")
+Q_MOC_INCLUDE("VehicleReadiness.h")
+Q_MOC_INCLUDE("VehicleStatusTexts.h")
+Q_MOC_INCLUDE("TelemetryListModels.h")
+Q_MOC_INCLUDE("TerrainFactGroup.h")
+Q_MOC_INCLUDE("VehicleClockFactGroup.h")
+Q_MOC_INCLUDE("VehicleDistanceSensorFactGroup.h")
+Q_MOC_INCLUDE("VehicleEFIFactGroup.h")
+Q_MOC_INCLUDE("VehicleEstimatorStatusFactGroup.h")
+Q_MOC_INCLUDE("VehicleGPSFactGroup.h")
+Q_MOC_INCLUDE("VehicleGeneratorFactGroup.h")
+Q_MOC_INCLUDE("VehicleHygrometerFactGroup.h")
+Q_MOC_INCLUDE("VehicleLocalPositionFactGroup.h")
+Q_MOC_INCLUDE("VehicleLocalPositionSetpointFactGroup.h")
+Q_MOC_INCLUDE("VehicleRPMFactGroup.h")
+Q_MOC_INCLUDE("VehicleSetpointFactGroup.h")
+Q_MOC_INCLUDE("VehicleTemperatureFactGroup.h")
+Q_MOC_INCLUDE("VehicleVibrationFactGroup.h")
+Q_MOC_INCLUDE("VehicleWindFactGroup.h")
 
 class Vehicle : public VehicleFactGroup, public VehicleTypes
 {
@@ -76,6 +109,31 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(VehicleFactGroup *vehicle READ vehicleFactGroup CONSTANT)
     Q_PROPERTY(bool firstControlStatusReceived READ firstControlStatusReceived NOTIFY gcsControlStatusChanged)
     Q_PROPERTY(bool sendControlRequestAllowed READ sendControlRequestAllowed NOTIFY sendControlRequestAllowedChanged)
+    Q_PROPERTY(VehicleGPSFactGroup *gps READ gpsFactGroup CONSTANT)
+    Q_PROPERTY(VehicleGPSFactGroup *gps2 READ gps2FactGroup CONSTANT)
+    Q_PROPERTY(VehicleWindFactGroup *wind READ windFactGroup CONSTANT)
+    Q_PROPERTY(VehicleVibrationFactGroup *vibration READ vibrationFactGroup CONSTANT)
+    Q_PROPERTY(VehicleTemperatureFactGroup *temperature READ temperatureFactGroup CONSTANT)
+    Q_PROPERTY(VehicleClockFactGroup *clock READ clockFactGroup CONSTANT)
+    Q_PROPERTY(VehicleSetpointFactGroup *setpoint READ setpointFactGroup CONSTANT)
+    Q_PROPERTY(VehicleDistanceSensorFactGroup *distanceSensor READ distanceSensorFactGroup CONSTANT)
+    Q_PROPERTY(VehicleLocalPositionFactGroup *localPosition READ localPositionFactGroup CONSTANT)
+    Q_PROPERTY(VehicleLocalPositionSetpointFactGroup *localPositionSetpoint READ localPositionSetpointFactGroup CONSTANT)
+    Q_PROPERTY(VehicleEstimatorStatusFactGroup *estimatorStatus READ estimatorStatusFactGroup CONSTANT)
+    Q_PROPERTY(TerrainFactGroup *terrain READ terrainFactGroup CONSTANT)
+    Q_PROPERTY(VehicleHygrometerFactGroup *hygrometer READ hygrometerFactGroup CONSTANT)
+    Q_PROPERTY(VehicleGeneratorFactGroup *generator READ generatorFactGroup CONSTANT)
+    Q_PROPERTY(VehicleEFIFactGroup *efi READ efiFactGroup CONSTANT)
+    Q_PROPERTY(VehicleRPMFactGroup *rpm READ rpmFactGroup CONSTANT)
+    Q_PROPERTY(RadioStatusFactGroup *radioStatus READ radioStatusFactGroup CONSTANT)
+    Q_PROPERTY(TrajectoryPoints *trajectoryPoints READ trajectoryPoints CONSTANT)
+    Q_PROPERTY(RemoteIDManager *remoteIDManager READ remoteIDManager CONSTANT)
+    Q_PROPERTY(MAVLinkLogManager *mavlinkLogManager READ mavlinkLogManager CONSTANT)
+    Q_PROPERTY(Autotune *autotune READ autotune CONSTANT)
+    Q_PROPERTY(VehicleReadiness *readiness READ readiness CONSTANT)
+    Q_PROPERTY(VehicleStatusTexts *statusTexts READ statusTexts CONSTANT)
+    Q_PROPERTY(BatteryFactGroupListModel *batteries READ batteries CONSTANT)
+    Q_PROPERTY(EscStatusFactGroupListModel *escs READ escs CONSTANT)
 
 public:
     /// A live vehicle heard first on link.
@@ -106,6 +164,38 @@ public:
     RequestMessageCoordinator *requestMessageCoordinator() const { return _requestMessageCoordinator; }
     VehicleSupports *supports() const { return _vehicleSupports; }
     VehicleFactGroup *vehicleFactGroup() { return this; }
+
+    TrajectoryPoints *trajectoryPoints() const { return _trajectoryPoints; }
+    RemoteIDManager *remoteIDManager() const { return _remoteIDManager; }
+    MAVLinkLogManager *mavlinkLogManager() const { return _mavlinkLogManager; }
+    Autotune *autotune() const { return _autotune; }
+    /// Null on the offline-editing vehicle.
+    VehicleReadiness *readiness() const { return _readiness; }
+    /// Null on the offline-editing vehicle.
+    VehicleCsvLogger *csvLogger() const { return _csvLogger; }
+    VehicleDerivedTelemetry *derivedTelemetry() const { return _derivedTelemetry; }
+    VehicleStatusTexts *statusTexts() const { return _statusTexts; }
+
+    // ---- telemetry fact groups ----
+    VehicleGPSFactGroup *gpsFactGroup() const { return _telemetryGroups->gps(); }
+    VehicleGPSFactGroup *gps2FactGroup() const { return _telemetryGroups->gps2(); }
+    VehicleWindFactGroup *windFactGroup() const { return _telemetryGroups->wind(); }
+    VehicleVibrationFactGroup *vibrationFactGroup() const { return _telemetryGroups->vibration(); }
+    VehicleTemperatureFactGroup *temperatureFactGroup() const { return _telemetryGroups->temperature(); }
+    VehicleClockFactGroup *clockFactGroup() const { return _telemetryGroups->clock(); }
+    VehicleSetpointFactGroup *setpointFactGroup() const { return _telemetryGroups->setpoint(); }
+    VehicleDistanceSensorFactGroup *distanceSensorFactGroup() const { return _telemetryGroups->distanceSensor(); }
+    VehicleLocalPositionFactGroup *localPositionFactGroup() const { return _telemetryGroups->localPosition(); }
+    VehicleLocalPositionSetpointFactGroup *localPositionSetpointFactGroup() const { return _telemetryGroups->localPositionSetpoint(); }
+    VehicleEstimatorStatusFactGroup *estimatorStatusFactGroup() const { return _telemetryGroups->estimatorStatus(); }
+    TerrainFactGroup *terrainFactGroup() const { return _telemetryGroups->terrain(); }
+    VehicleHygrometerFactGroup *hygrometerFactGroup() const { return _telemetryGroups->hygrometer(); }
+    VehicleGeneratorFactGroup *generatorFactGroup() const { return _telemetryGroups->generator(); }
+    VehicleEFIFactGroup *efiFactGroup() const { return _telemetryGroups->efi(); }
+    VehicleRPMFactGroup *rpmFactGroup() const { return _telemetryGroups->rpm(); }
+    RadioStatusFactGroup *radioStatusFactGroup() const { return _telemetryGroups->radioStatus(); }
+    BatteryFactGroupListModel *batteries() const { return _telemetryGroups->batteries(); }
+    EscStatusFactGroupListModel *escs() const { return _telemetryGroups->escs(); }
 
     // ---- state ----
     bool armed() const { return _armed; }
@@ -228,6 +318,7 @@ signals:
     void inFwdFlightChanged();
     void toolIndicatorsChanged();
     void flightModesChanged();
+    void textMessageReceived(uint sysid, int componentid, int severity, const QString &text, const QString &description);
 
 private slots:
     void _mavlinkMessageReceived(LinkInterface *link, mavlink_message_t message);
@@ -283,6 +374,16 @@ private:
     RequestMessageCoordinator *_requestMessageCoordinator = nullptr;
     VehicleLinkManager *_vehicleLinkManager = nullptr;
     VehicleSupports *_vehicleSupports = nullptr;
+    std::unique_ptr<VehicleTelemetryGroups> _telemetryGroups;
+    TrajectoryPoints *_trajectoryPoints = nullptr;
+    RemoteIDManager *_remoteIDManager = nullptr;
+    MAVLinkLogManager *_mavlinkLogManager = nullptr;
+    Autotune *_autotune = nullptr;
+    VehicleStatusTexts *_statusTexts = nullptr;
+    VehicleReadiness *_readiness = nullptr;
+    VehicleCsvLogger *_csvLogger = nullptr;
+    VehicleDerivedTelemetry *_derivedTelemetry = nullptr;
+    QGeoCoordinate _armedPosition;
 
     // state
     QGeoCoordinate _coordinate;

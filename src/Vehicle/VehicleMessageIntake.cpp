@@ -3,15 +3,18 @@
 
 #include "Vehicle.h"
 
+#include "ADSBVehicleManager.h"
 #include "AudioOutput.h"
 #include "FirmwarePlugin.h"
 #include "MAVLinkProtocol.h"
 #include "MOXCorePlugin.h"
 #include "MOXMAVLink.h"
 #include "MavCommandQueue.h"
+#include "RemoteIDManager.h"
 #include "RequestMessageCoordinator.h"
 #include "VehicleLinkManager.h"
 #include "VehicleNotices.h"
+#include "VehicleStatusTexts.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -90,10 +93,13 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, mavlink_message_t mes
         return;
     }
 
-    // 9. Managers and fact groups. The FTP client, the parameter manager, the image protocol,
-    // Remote ID and the battery and ESC lists join here, in that order before the coordinator,
-    // once they exist.
+    // 9. Managers and fact groups. The FTP client, the parameter manager and the image protocol
+    // join here, in that order before Remote ID, once they exist.
+    if (message.msgid == MAVLINK_MSG_ID_OPEN_DRONE_ID_ARM_STATUS) {
+        _remoteIDManager->_handleArmStatus(message);
+    }
     _requestMessageCoordinator->handleReceivedMessage(message);
+    _telemetryGroups->handleListMessages(this, message);
     for (FactGroup *group : std::as_const(_nameToFactGroupMap)) {
         group->handleMessage(this, message);
     }
@@ -158,10 +164,23 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, mavlink_message_t mes
     case MAVLINK_MSG_ID_CONTROL_STATUS:
         _handleControlStatus(message);
         break;
+    case MAVLINK_MSG_ID_STATUSTEXT:
+        // Texts in one message; chunked texts are joined by the status-text handler first.
+        if (mavlink_msg_statustext_get_id(&message) == 0) {
+            (void) _statusTexts->handleStatusText(message);
+        }
+        break;
+    case MAVLINK_MSG_ID_FENCE_STATUS:
+        _statusTexts->handleFenceStatus(message);
+        break;
+    case MAVLINK_MSG_ID_ADSB_VEHICLE:
+        ADSBVehicleManager::instance()->mavlinkMessageReceived(message);
+        break;
     default:
-        // FENCE_STATUS, CAMERA_FEEDBACK, MESSAGE_INTERVAL, ADSB_VEHICLE, STATUSTEXT,
-        // CAMERA_IMAGE_CAPTURED, LOGGING_DATA(_ACKED), OBSTACLE_DISTANCE, ORBIT_EXECUTION_STATUS,
-        // the event messages and AVAILABLE_MODES_MONITOR reach their handlers once those exist.
+        // CAMERA_FEEDBACK, MESSAGE_INTERVAL, CAMERA_IMAGE_CAPTURED, OBSTACLE_DISTANCE,
+        // ORBIT_EXECUTION_STATUS, the event messages and AVAILABLE_MODES_MONITOR reach their
+        // handlers once those exist. LOGGING_DATA(_ACKED) is taken by the log manager from
+        // mavlinkMessageReceived.
         break;
     }
 

@@ -1,3 +1,4 @@
+#include "ADSBVehicleManager.h"
 #include "AerivonQmlGlobal.h"
 #include "AudioOutput.h"
 #include "FlightMapSettings.h"
@@ -39,6 +40,7 @@ private slots:
     void clipboard();
     void managersOfMissingPartsAreNull_data();
     void managersOfMissingPartsAreNull();
+    void adsbVehicleManagerIsTheProcessWideOne();
     void managersAndFirmwareSupport();
     void testAudioOutputWithoutSpeech();
     void elevationProviderFromTheSetting();
@@ -233,7 +235,7 @@ void AerivonQmlGlobalTest::managersOfMissingPartsAreNull_data()
     QTest::addColumn<QByteArray>("name");
     // Reachable by name; null until the part that owns the object is in the build.
     for (const char *name : {"serialPortManager", "positionManager", "videoManager",
-                             "adsbVehicleManager", "missionCommandTree", "mavlinkSigningKeys", "gpsManager"}) {
+                             "missionCommandTree", "mavlinkSigningKeys", "gpsManager"}) {
         QTest::newRow(name) << QByteArray(name);
     }
 }
@@ -246,6 +248,15 @@ void AerivonQmlGlobalTest::managersOfMissingPartsAreNull()
     QVERIFY(index >= 0);
     QVERIFY(AerivonQmlGlobal::staticMetaObject.property(index).isConstant());
     QCOMPARE(global.property(name.constData()).value<QObject *>(), nullptr);
+}
+
+void AerivonQmlGlobalTest::adsbVehicleManagerIsTheProcessWideOne()
+{
+    AerivonQmlGlobal global;
+    QObject *manager = global.property("adsbVehicleManager").value<QObject *>();
+    QVERIFY(manager);
+    QCOMPARE(manager, static_cast<QObject *>(ADSBVehicleManager::instance()));
+    QVERIFY(manager->property("adsbVehicles").value<QObject *>());
 }
 
 void AerivonQmlGlobalTest::managersAndFirmwareSupport()

@@ -64,7 +64,11 @@ Button {
     }
 
     contentItem: Item {
-        implicitWidth: contentRow.implicitWidth
+        // From the parts' natural sizes: the row's own width follows the label, whose width is
+        // limited by the button, so it cannot give the button its size.
+        implicitWidth: (control.iconSource !== "" ? control._iconHeight : 0)
+                       + (control.iconSource !== "" && control.text !== "" ? contentRow.spacing : 0)
+                       + (control.text !== "" ? buttonLabel.implicitWidth : 0)
         implicitHeight: contentRow.implicitHeight
 
         Row {

@@ -17,7 +17,8 @@ AbstractButton {
     font.pointSize: ScreenTools.defaultFontPointSize
     font.family: ScreenTools.normalFontFamily
     implicitWidth: (text !== "" ? labelMetrics.advanceWidth + ScreenTools.defaultFontPixelWidth : 0) + switchIndicator.width
-    implicitHeight: Math.max(labelMetrics.height, switchIndicator.height)
+    // A label wrapped onto more lines makes the row taller.
+    implicitHeight: Math.max(labelMetrics.height, switchLabel.visible ? switchLabel.implicitHeight : 0, switchIndicator.height)
 
     contentItem: Item {
         Text {

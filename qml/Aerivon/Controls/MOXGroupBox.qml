@@ -258,7 +258,9 @@ Item {
             x: control._inset
             width: control.width - 2 * control._inset
             height: 1
-            y: _child ? _child.mapToItem(control, 0, _child.height).y + dividerRepeater._layout.spacing / 2 : 0
+            // Reads the child's position and the layout's so that the divider moves with them.
+            y: _child && _child.y >= 0 && contentLayout.y >= 0 && contentLayout.height >= 0
+               ? _child.mapToItem(control, 0, _child.height).y + dividerRepeater._layout.spacing / 2 : 0
             color: groupPalette.borderSubtle
         }
     }

@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Layouts
+import MOX
+import Aerivon.Controls
+import Aerivon.FactControls
+
+// The 3D viewer's settings; the viewer reads them when it is shown.
+SettingsPage {
+    id: page
+
+    objectName: "settingsPage_3DView"
+    translationContext: "Viewer3D.SettingsUI.json"
+
+    readonly property var _viewer: Aerivon.settingsManager.viewer3DSettings
+
+    SettingsSection {
+        sectionIndex: 0
+        sectionName: "General"
+        condition: page.anyVisible([_viewer.enabled, _viewer.mapProvider, _viewer.keepSceneAlive])
+        SettingsCheckRow { fact: _viewer.enabled }
+        SettingsComboRow { fact: _viewer.mapProvider }
+        SettingsCheckRow { fact: _viewer.keepSceneAlive }
+    }
+
+    SettingsSection {
+        sectionIndex: 1
+        sectionName: "Data"
+        condition: page.anyVisible([_viewer.osmFilePath, _viewer.buildingLevelHeight, _viewer.altitudeBias])
+        LabelledFactBrowse {
+            objectName: "settingsBrowse_osmFilePath"
+            Layout.fillWidth: true
+            visible: _viewer.osmFilePath.userVisible && !ScreenTools.isMobile
+            label: _viewer.osmFilePath.label
+            fact: _viewer.osmFilePath
+            selectFolder: false
+            nameFilters: [qsTr("OpenStreetMap files (*.osm)"), qsTr("All Files (*)")]
+        }
+        SettingsFieldRow { fact: _viewer.osmFilePath; shown: ScreenTools.isMobile; fieldWidth: ScreenTools.defaultFontPixelWidth * 30 }
+        SettingsFieldRow { fact: _viewer.buildingLevelHeight }
+        SettingsFieldRow { fact: _viewer.altitudeBias }
+    }
+}

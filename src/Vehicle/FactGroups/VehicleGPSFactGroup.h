@@ -1,0 +1,144 @@
+#pragma once
+
+// One GNSS receiver of a vehicle: instance 0 ("gps") takes GPS_RAW_INT, GPS_RTK and the high-latency
+// positions, instance 1 ("gps2") GPS2_RAW and GPS2_RTK; GNSS_INTEGRITY goes to the instance of its id.
+// Besides the solution it shows the RTK baseline and the signal integrity, both of which return to
+// their unknown values 5 s after their last message. Every accepted position is published with
+// positionReported.
+
+#include "FactGroup.h"
+#include "MAVLinkLib.h"
+
+#include "QtRuntimeScheduler.h"
+#include "ScheduledTask.h"
+#include <QtPositioning/QGeoPositionInfo>
+#include <QtQml/qqmlregistration.h>
+
+class Vehicle;
+
+class VehicleGPSFactGroup : public FactGroup
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("")
+    Q_PROPERTY(Fact *lat READ lat CONSTANT)
+    Q_PROPERTY(Fact *lon READ lon CONSTANT)
+    Q_PROPERTY(Fact *mgrs READ mgrs CONSTANT)
+    Q_PROPERTY(Fact *hdop READ hdop CONSTANT)
+    Q_PROPERTY(Fact *vdop READ vdop CONSTANT)
+    Q_PROPERTY(Fact *horizontalAccuracy READ horizontalAccuracy CONSTANT)
+    Q_PROPERTY(Fact *verticalAccuracy READ verticalAccuracy CONSTANT)
+    Q_PROPERTY(Fact *courseOverGround READ courseOverGround CONSTANT)
+    Q_PROPERTY(Fact *yaw READ yaw CONSTANT)
+    Q_PROPERTY(Fact *count READ count CONSTANT)
+    Q_PROPERTY(Fact *lock READ lock CONSTANT)
+    Q_PROPERTY(Fact *systemErrors READ systemErrors CONSTANT)
+    Q_PROPERTY(Fact *spoofingState READ spoofingState CONSTANT)
+    Q_PROPERTY(Fact *jammingState READ jammingState CONSTANT)
+    Q_PROPERTY(Fact *authenticationState READ authenticationState CONSTANT)
+    Q_PROPERTY(Fact *correctionsQuality READ correctionsQuality CONSTANT)
+    Q_PROPERTY(Fact *systemQuality READ systemQuality CONSTANT)
+    Q_PROPERTY(Fact *gnssSignalQuality READ gnssSignalQuality CONSTANT)
+    Q_PROPERTY(Fact *postProcessingQuality READ postProcessingQuality CONSTANT)
+    Q_PROPERTY(Fact *rtkBaseline READ rtkBaseline CONSTANT)
+    Q_PROPERTY(Fact *rtkRate READ rtkRate CONSTANT)
+    Q_PROPERTY(Fact *rtkSatellites READ rtkSatellites CONSTANT)
+    Q_PROPERTY(QString systemErrorText READ systemErrorText NOTIFY systemErrorTextChanged)
+    Q_PROPERTY(bool jammingReported READ jammingReported NOTIFY resilienceChanged)
+    Q_PROPERTY(bool spoofingReported READ spoofingReported NOTIFY resilienceChanged)
+    Q_PROPERTY(bool authenticationReported READ authenticationReported NOTIFY resilienceChanged)
+    Q_PROPERTY(int interferenceState READ interferenceState NOTIFY resilienceChanged)
+    Q_PROPERTY(int authenticationSeverity READ authenticationSeverity NOTIFY resilienceChanged)
+
+public:
+    VehicleGPSFactGroup(QObject *parent = nullptr, int instance = 0);
+
+    Fact *lat() { return &_latFact; }
+    Fact *lon() { return &_lonFact; }
+    Fact *mgrs() { return &_mgrsFact; }
+    Fact *hdop() { return &_hdopFact; }
+    Fact *vdop() { return &_vdopFact; }
+    Fact *horizontalAccuracy() { return &_horizontalAccuracyFact; }
+    Fact *verticalAccuracy() { return &_verticalAccuracyFact; }
+    Fact *courseOverGround() { return &_courseOverGroundFact; }
+    Fact *yaw() { return &_yawFact; }
+    Fact *count() { return &_countFact; }
+    Fact *lock() { return &_lockFact; }
+    Fact *systemErrors() { return &_systemErrorsFact; }
+    Fact *spoofingState() { return &_spoofingStateFact; }
+    Fact *jammingState() { return &_jammingStateFact; }
+    Fact *authenticationState() { return &_authenticationStateFact; }
+    Fact *correctionsQuality() { return &_correctionsQualityFact; }
+    Fact *systemQuality() { return &_systemQualityFact; }
+    Fact *gnssSignalQuality() { return &_gnssSignalQualityFact; }
+    Fact *postProcessingQuality() { return &_postProcessingQualityFact; }
+    Fact *rtkBaseline() { return &_rtkBaselineFact; }
+    Fact *rtkRate() { return &_rtkRateFact; }
+    Fact *rtkSatellites() { return &_rtkSatellitesFact; }
+
+    void handleMessage(Vehicle *vehicle, const mavlink_message_t &message) override;
+    
+    enum class InterferenceState { Unknown = 0, NotDetected = 1, Mitigated = 2, Detected = 3 };
+    Q_ENUM(InterferenceState)
+    enum class AuthenticationState { Unknown = 0, Initializing = 1, Error = 2, Ok = 3, Disabled = 4 };
+    Q_ENUM(AuthenticationState)
+    
+    int instance() const { return _instance; }
+    QString systemErrorText() const;
+    bool jammingReported() const;
+    bool spoofingReported() const;
+    bool authenticationReported() const;
+    int interferenceState() const;
+    int authenticationSeverity() const;
+
+signals:
+    void positionReported(const QGeoPositionInfo &position, int fixType);
+    void systemErrorTextChanged();
+    void resilienceChanged();
+
+private:
+    struct Solution {
+        uint8_t fixType = 0;
+        uint8_t satellites = 0;
+        double hdop = 0.0;
+        double vdop = 0.0;
+        double courseOverGround = 0.0;
+        double yaw = 0.0;
+    };
+    template<typename RawGps> void _handleRawSolution(const RawGps &raw);
+    void _setSolutionFacts(const Solution &solution);
+    void _positionStep(QGeoPositionInfo position, int fixType);
+    void _handleHighLatency(const mavlink_message_t &message);
+    void _handleHighLatency2(const mavlink_message_t &message);
+    void _handleRtk(int32_t baselineA, int32_t baselineB, int32_t baselineC, uint8_t rate, uint8_t satellites);
+    void _handleGnssIntegrity(const mavlink_message_t &message);
+    void _resetRtk();
+    void _resetIntegrity();
+    
+    int _instance = 0;
+    QtRuntimeScheduler _scheduler;
+    ScheduledTask _rtkTimeout{&_scheduler, this};
+    ScheduledTask _integrityTimeout{&_scheduler, this};
+    Fact _latFact;
+    Fact _lonFact;
+    Fact _mgrsFact;
+    Fact _hdopFact;
+    Fact _vdopFact;
+    Fact _horizontalAccuracyFact;
+    Fact _verticalAccuracyFact;
+    Fact _courseOverGroundFact;
+    Fact _yawFact;
+    Fact _countFact;
+    Fact _lockFact;
+    Fact _systemErrorsFact;
+    Fact _spoofingStateFact;
+    Fact _jammingStateFact;
+    Fact _authenticationStateFact;
+    Fact _correctionsQualityFact;
+    Fact _systemQualityFact;
+    Fact _gnssSignalQualityFact;
+    Fact _postProcessingQualityFact;
+    Fact _rtkBaselineFact;
+    Fact _rtkRateFact;
+    Fact _rtkSatellitesFact;
+};

@@ -1,0 +1,66 @@
+#include "VehicleDerivedTelemetry.h"
+
+#include "Vehicle.h"
+
+#include <cmath>
+#include <limits>
+
+VehicleDerivedTelemetry::VehicleDerivedTelemetry(Vehicle *vehicle)
+    : QObject(vehicle)
+    , _vehicle(vehicle)
+{
+    (void) connect(_vehicle, &Vehicle::coordinateChanged, this, &VehicleDerivedTelemetry::updateDistanceHeadingHome);
+    (void) connect(_vehicle, &Vehicle::homePositionChanged, this, &VehicleDerivedTelemetry::updateDistanceHeadingHome);
+    (void) connect(_vehicle, &Vehicle::coordinateChanged, this, &VehicleDerivedTelemetry::updateDistanceHeadingGCS);
+}
+
+void VehicleDerivedTelemetry::updateDistanceHeadingHome()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QGeoCoordinate coordinate = _vehicle->coordinate();
+    const QGeoCoordinate home = _vehicle->homePosition();
+    if (!coordinate.isValid() || !home.isValid()) {
+        _vehicle->distanceToHome()->setRawValue(nan);
+        _vehicle->headingToHome()->setRawValue(nan);
+        _vehicle->headingFromHome()->setRawValue(nan);
+        return;
+    }
+    _vehicle->distanceToHome()->setRawValue(coordinate.distanceTo(home));
+    if (_vehicle->distanceToHome()->rawValue().toDouble() > minimumHomeDistance) {
+        _vehicle->headingToHome()->setRawValue(coordinate.azimuthTo(home));
+        _vehicle->headingFromHome()->setRawValue(home.azimuthTo(coordinate));
+    } else {
+        _vehicle->headingToHome()->setRawValue(nan);
+        _vehicle->headingFromHome()->setRawValue(nan);
+    }
+}
+
+void VehicleDerivedTelemetry::setGcsPosition(const QGeoCoordinate &gcsPosition)
+{
+    _gcsPosition = gcsPosition;
+    updateDistanceHeadingGCS();
+}
+
+void VehicleDerivedTelemetry::updateDistanceHeadingGCS()
+{
+    const QGeoCoordinate coordinate = _vehicle->coordinate();
+    if (coordinate.isValid() && _gcsPosition.isValid()) {
+        _vehicle->distanceToGCS()->setRawValue(coordinate.distanceTo(_gcsPosition));
+        _vehicle->headingFromGCS()->setRawValue(_gcsPosition.azimuthTo(coordinate));
+    } else {
+        _vehicle->distanceToGCS()->setRawValue(std::numeric_limits<double>::quiet_NaN());
+        _vehicle->headingFromGCS()->setRawValue(std::numeric_limits<double>::quiet_NaN());
+    }
+}
+
+void VehicleDerivedTelemetry::updateHeadingToNextWP(const QGeoCoordinate &itemCoordinate)
+{
+    const QGeoCoordinate coordinate = _vehicle->coordinate();
+    // A longitude of exactly 0 marks an item without a position (NaN counts as a position here,
+    // and the distance test below then fails).
+    if (coordinate.isValid() && (itemCoordinate.longitude() != 0.0) && (coordinate.distanceTo(itemCoordinate) > minimumWaypointDistance)) {
+        _vehicle->headingToNextWP()->setRawValue(coordinate.azimuthTo(itemCoordinate));
+    } else {
+        _vehicle->headingToNextWP()->setRawValue(std::numeric_limits<double>::quiet_NaN());
+    }
+}

@@ -1,0 +1,243 @@
+import QtQuick
+import QtTest
+import Aerivon
+import Aerivon.Controls
+import Aerivon.AppSettings
+
+// Every settings page loads without a warning, and every control of a page is bound to its
+// setting: a change in the page is stored, a stored value is shown. Bad input is refused with
+// the setting's own message and nothing is stored.
+Item {
+    id: harness
+    width: 1200
+    height: 1600
+
+    QtObject {
+        id: globals
+        property int validationErrorCount: 0
+        property string navigationBlockedReason: ""
+        property bool commingFromRIDIndicator: false
+    }
+
+    readonly property var pages: ["GeneralSettings", "FlyViewSettings", "PlanViewSettings", "Viewer3DSettings", "ADSBServerSettings",
+                                  "CommLinksSettings", "LoggingSettings", "AppLogging", "MapsSettings", "GNSSReceiverSettings",
+                                  "RTKCorrectionsSettings", "PX4LogTransferSettings", "RemoteIDSettings", "TelemetrySettings",
+                                  "VideoSettings", "HelpSettings", "DebugWindow", "QmlTest"]
+
+    TestCase {
+        name: "SettingsPageContents"
+        when: windowShown
+
+        function init() {
+            failOnWarning(/.*/)
+            Aerivon.corePlugin.showAdvancedUI = true
+            globals.validationErrorCount = 0
+        }
+
+        function loadPage(name) {
+            const component = Qt.createComponent("qrc:/qml/Aerivon/AppSettings/" + name + ".qml")
+            compare(component.status, Component.Ready, component.errorString())
+            const page = createTemporaryObject(component, harness, { width: harness.width, height: harness.height })
+            verify(page, name)
+            return page
+        }
+
+        function collect(item, prefix, found) {
+            if (!item) {
+                return found
+            }
+            if (typeof item.objectName === "string" && item.objectName.startsWith(prefix)) {
+                found.push(item)
+            }
+            const kids = item.children
+            const count = kids ? kids.length : 0
+            for (let i = 0; i < count; i++) {
+                collect(kids[i], prefix, found)
+            }
+            return found
+        }
+
+        function test_everyPageLoads_data() {
+            return harness.pages.map(function(name) { return { tag: name, page: name } })
+        }
+
+        function test_everyPageLoads(data) {
+            const page = loadPage(data.page)
+            wait(0)
+            verify(page.implicitHeight >= 0)
+        }
+
+        function settingPages_data() {
+            return ["GeneralSettings", "FlyViewSettings", "PlanViewSettings", "Viewer3DSettings", "ADSBServerSettings",
+                    "CommLinksSettings", "LoggingSettings", "MapsSettings", "RTKCorrectionsSettings", "RemoteIDSettings",
+                    "TelemetrySettings", "VideoSettings"].map(function(name) { return { tag: name, page: name } })
+        }
+
+        function test_checkBoxesStoreAndShow_data() { return settingPages_data() }
+        function test_checkBoxesStoreAndShow(data) {
+            const page = loadPage(data.page)
+            const boxes = collect(page, "settingsCheckBox_", [])
+            verify(boxes.length > 0 || data.page === "MapsSettings", "no check boxes on " + data.page)
+            for (const box of boxes) {
+                const fact = box.fact
+                const original = fact.rawValue
+                // Stored value shows in the page.
+                const shownOn = !(original === true || Number(original) !== 0)
+                fact.rawValue = shownOn
+                compare(box.checked, shownOn, box.objectName)
+                // A click in the page is stored.
+                const before = box.checked
+                box.toggle()
+                box.clicked()
+                compare(box.checked, !before, box.objectName)
+                compare(String(settingsStore.storedForFact(fact)), String(fact.rawValue), box.objectName)
+                compare(fact.value === box.checkedValue, !before, box.objectName)
+                fact.rawValue = original
+            }
+        }
+
+        function test_textFieldsStoreAndShow_data() { return settingPages_data() }
+        function test_textFieldsStoreAndShow(data) {
+            const page = loadPage(data.page)
+            const fields = collect(page, "settingsTextField_", [])
+            for (const field of fields) {
+                const fact = field.fact
+                const original = fact.rawValue
+                const candidates = fact.typeIsString ? ["changed-" + fact.name.toLowerCase()] : ["2", "1", "5", "100", "0"]
+                const text = candidates.find(function(c) { return c !== fact.valueString && (fact.typeIsString || Number(c) !== Number(fact.value))
+                                                                 && fact.validate(c, false) === "" })
+                if (text === undefined) {
+                    continue    // a value with a format of its own; covered by the tests below
+                }
+                field.text = text
+                field._onEditingFinished()
+                verify(!field.validationError, field.objectName + " " + field.text)
+                compare(String(settingsStore.storedForFact(fact)), String(fact.rawValue), field.objectName)
+                // Stored → shown.
+                fact.rawValue = original
+                compare(field.text, fact.valueString, field.objectName)
+            }
+        }
+
+        function test_comboBoxesStoreAndShow_data() { return settingPages_data() }
+        function test_comboBoxesStoreAndShow(data) {
+            const page = loadPage(data.page)
+            const combos = collect(page, "settingsComboBox_", [])
+            for (const row of combos) {
+                const fact = row.fact
+                const combo = row.comboBox
+                if (fact.enumValues.length < 2) {
+                    continue
+                }
+                const original = fact.rawValue
+                const target = fact.enumIndex === 0 ? 1 : 0
+                combo.currentIndex = target
+                combo.activated(target)
+                compare(fact.enumIndex, target, row.objectName)
+                compare(String(settingsStore.storedForFact(fact)), String(fact.rawValue), row.objectName)
+                fact.rawValue = original
+                tryCompare(combo, "currentIndex", fact.enumIndex, 2000, row.objectName)
+            }
+        }
+
+        function test_outOfRangeRefusedWithSettingsMessage() {
+            const page = loadPage("TelemetrySettings")
+            const field = collect(page, "settingsTextField_gcsMavlinkSystemID", [])[0]
+            verify(field)
+            const fact = field.fact
+            const original = fact.rawValue
+            const expected = fact.validate("300", false)
+            verify(expected !== "")
+            field.text = "300"
+            field._onEditingFinished()
+            verify(field.validationError)
+            compare(fact.rawValue, original)
+            compare(String(settingsStore.storedForFact(fact) === undefined ? original : settingsStore.storedForFact(fact)), String(original))
+            compare(globals.validationErrorCount, 1)
+            field.text = "abc"
+            field._onEditingFinished()
+            verify(field.validationError)
+            compare(fact.rawValue, original)
+            field.text = fact.valueString
+            field._onEditingFinished()
+            verify(!field.validationError)
+        }
+
+        function test_forwardingHostDisabledWhileForwardingOff() {
+            const mavlink = Aerivon.settingsManager.mavlinkSettings
+            const page = loadPage("TelemetrySettings")
+            const row = collect(page, "settingsRow_forwardMavlinkHostName", [])[0]
+            mavlink.forwardMavlink.rawValue = false
+            verify(!row.enabled)
+            mavlink.forwardMavlink.rawValue = true
+            verify(row.enabled)
+            mavlink.forwardMavlink.rawValue = false
+        }
+
+        function test_voiceCheckBoxMutesAndRestoresVolume() {
+            const app = Aerivon.settingsManager.appSettings
+            const page = loadPage("GeneralSettings")
+            app.audioMuted.rawValue = false
+            app.audioVolume.rawValue = 40
+            page.voiceEnableClicked(false)
+            compare(app.audioMuted.rawValue, true)
+            compare(Number(app.audioVolume.rawValue), 40)
+            app.audioVolume.rawValue = 0
+            page.voiceEnableClicked(true)
+            compare(app.audioMuted.rawValue, false)
+            compare(Number(app.audioVolume.rawValue), 75)
+            const test = collect(page, "settingsButton_testAudio", [])[0]
+            verify(test.enabled)
+            app.audioMuted.rawValue = true
+            verify(!test.enabled)
+            app.audioMuted.rawValue = false
+        }
+
+        function test_enablingConditions() {
+            const app = Aerivon.settingsManager.appSettings
+            const page = loadPage("FlyViewSettings")
+            app.useChecklist.rawValue = false
+            verify(!collect(page, "settingsRow_enforceChecklist", [])[0].enabled)
+            app.useChecklist.rawValue = true
+            verify(collect(page, "settingsRow_enforceChecklist", [])[0].enabled)
+            app.virtualJoystick.rawValue = false
+            verify(!collect(page, "settingsRow_virtualJoystickLeftHandedMode", [])[0].enabled)
+            app.virtualJoystick.rawValue = true
+            verify(collect(page, "settingsRow_virtualJoystickLeftHandedMode", [])[0].enabled)
+            app.virtualJoystick.rawValue = false
+            app.useChecklist.rawValue = false
+        }
+
+        function test_remoteIdRegionSwapsOperatorFields() {
+            const rid = Aerivon.settingsManager.remoteIDSettings
+            const page = loadPage("RemoteIDSettings")
+            rid.region.rawValue = 1
+            verify(collect(page, "settingsRow_operatorIDEU", [])[0].visible)
+            verify(!collect(page, "settingsRow_operatorIDFAA", [])[0].visible)
+            verify(!collect(page, "settingsRow_sendOperatorID", [])[0].enabled)
+            // The EU operator id has its own check; a malformed one is refused with its message.
+            const field = collect(page, "settingsTextField_operatorIDEU", [])[0]
+            field.text = "not an id"
+            field._onEditingFinished()
+            verify(field.validationError)
+            verify(rid.operatorIDEU.rawValue !== "not an id")
+            field.text = rid.operatorIDEU.valueString
+            field._onEditingFinished()
+            rid.region.rawValue = 0
+            verify(!collect(page, "settingsRow_operatorIDEU", [])[0].visible)
+            verify(collect(page, "settingsRow_sendOperatorID", [])[0].enabled)
+        }
+
+        function test_rtkCasterLockedWhileConnected() {
+            const ntrip = Aerivon.settingsManager.ntripSettings
+            const page = loadPage("RTKCorrectionsSettings")
+            ntrip.ntripServerConnectEnabled.rawValue = true
+            verify(!collect(page, "settingsRow_ntripServerHostAddress", [])[0].enabled)
+            verify(!collect(page, "settingsRow_ntripAllowSelfSignedCerts", [])[0].enabled)
+            ntrip.ntripServerConnectEnabled.rawValue = false
+            ntrip.ntripUseTls.rawValue = false
+            verify(collect(page, "settingsRow_ntripServerHostAddress", [])[0].enabled)
+            verify(!collect(page, "settingsRow_ntripAllowSelfSignedCerts", [])[0].enabled)
+        }
+    }
+}

@@ -1,0 +1,77 @@
+// Runs the Qt Quick tests of the settings view and its pages against a fresh settings store, with
+// the program's QML modules and image providers.
+
+#include "ColoredSvgImageProvider.h"
+#include "LogManager.h"
+#include "MOXCorePlugin.h"
+#include "MOXImageProvider.h"
+#include "SettingsFact.h"
+#include "SettingsManager.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QSettings>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQuickTest/quicktest.h>
+
+// What the tests read of the settings store itself: a change made in a page must be stored, not
+// only shown.
+class SettingsStoreProbe : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE QVariant stored(const QString &key) const
+    {
+        QSettings settings;
+        return settings.value(key);
+    }
+
+    // The stored form of a setting, under its own store key.
+    Q_INVOKABLE QVariant storedForFact(QObject *fact) const
+    {
+        auto *setting = qobject_cast<SettingsFact *>(fact);
+        if (!setting) {
+            return QVariant();
+        }
+        QSettings settings;
+        return settings.value(SettingsFact::storeKey(setting->settingsGroup(), setting->name()));
+    }
+
+    Q_INVOKABLE bool contains(const QString &key) const
+    {
+        QSettings settings;
+        return settings.contains(key);
+    }
+};
+
+class SettingsPagesTestSetup : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void applicationAvailable()
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
+        QCoreApplication::setApplicationName(QStringLiteral("tst_SettingsPages"));
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings().clear();
+        MOXCorePlugin::instance();
+        SettingsManager::instance()->init();
+        new LogManager(QCoreApplication::instance());
+    }
+
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        engine->addImportPath(QStringLiteral("qrc:/qml"));
+        engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
+        engine->addImageProvider(QStringLiteral("MOXImages"), new MOXImageProvider());
+        engine->rootContext()->setContextProperty(QStringLiteral("settingsStore"), new SettingsStoreProbe(engine));
+    }
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(SettingsPages, SettingsPagesTestSetup)
+
+#include "tst_SettingsPages.moc"
