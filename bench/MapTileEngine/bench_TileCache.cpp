@@ -1,6 +1,7 @@
 // Tile cache hot paths: a cache hit read by the worker's database (against a reused prepared
-// statement, the fastest way through the SQL module), the same lookups as tasks through the
-// worker thread, and an offline download from a local tile server.
+// statement through the SQL module and against the SQLite C interface alone, the fastest known
+// way to read a row by key), the same lookups as tasks through the worker thread, and an offline
+// download from a local tile server.
 
 #include "AppSettings.h"
 #include "HttpTestServer.h"
@@ -23,6 +24,8 @@
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
 #include <QtSql/QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <memory>
 
@@ -94,6 +97,31 @@ void BM_CacheHitReusedStatement(benchmark::State &state)
         benchmark::DoNotOptimize(bytes.data());
         query.finish();
     }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The reference: one prepared statement on the SQLite C interface, the blob copied out.
+void BM_CacheHitBareSqlite(benchmark::State &state)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(filledCache().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        state.SkipWithError("cannot open the cache with sqlite3");
+        sqlite3_close(db);
+        return;
+    }
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT tile, format, type FROM Tiles WHERE hash = ?", -1, &statement, nullptr);
+    for (auto _ : state) {
+        const QByteArray hash = randomHash().toLatin1();
+        sqlite3_bind_text(statement, 1, hash.constData(), static_cast<int>(hash.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            QByteArray bytes(static_cast<const char *>(sqlite3_column_blob(statement, 0)), sqlite3_column_bytes(statement, 0));
+            benchmark::DoNotOptimize(bytes.data());
+        }
+        sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -175,6 +203,7 @@ void BM_OfflineDownload(benchmark::State &state)
 
 BENCHMARK(bench_TileCache_detail::BM_CacheHitDatabase);
 BENCHMARK(bench_TileCache_detail::BM_CacheHitReusedStatement);
+BENCHMARK(bench_TileCache_detail::BM_CacheHitBareSqlite);
 BENCHMARK(bench_TileCache_detail::BM_CacheHitThroughWorker)->Unit(benchmark::kMillisecond);
 BENCHMARK(bench_TileCache_detail::BM_OfflineDownload)->Unit(benchmark::kMillisecond)->Iterations(5);
 
