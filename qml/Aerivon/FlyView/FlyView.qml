@@ -1,4 +1,5 @@
 import QtQuick
+import QtPositioning
 import MOX
 import Aerivon.Controls
 import Aerivon.FlightMap
@@ -31,6 +32,39 @@ Item {
 
         onCenterChanged: Aerivon.flightMapPosition = center
         onZoomLevelChanged: Aerivon.flightMapZoom = zoomLevel
+
+        // The active vehicle: an arrow on its position, pointing where it heads.
+        MapQuickItem {
+            id: vehicleMarker
+            objectName: "flyView_vehicle"
+            readonly property var vehicle: flyPlaceholder.activeVehicle
+            readonly property real heading: vehicle && vehicle.vehicle ? vehicle.vehicle.heading.rawValue : 0
+            coordinate: vehicle ? vehicle.coordinate : QtPositioning.coordinate()
+            visible: vehicle !== null && coordinate.isValid
+            anchorPoint.x: arrow.width / 2
+            anchorPoint.y: arrow.height / 2
+            sourceItem: Canvas {
+                id: arrow
+                width: 36
+                height: 36
+                rotation: (isFinite(vehicleMarker.heading) ? vehicleMarker.heading : 0) - flyMap.bearing
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.reset()
+                    ctx.beginPath()
+                    ctx.moveTo(18, 2)
+                    ctx.lineTo(32, 32)
+                    ctx.lineTo(18, 25)
+                    ctx.lineTo(4, 32)
+                    ctx.closePath()
+                    ctx.fillStyle = "#e8412c"
+                    ctx.strokeStyle = "white"
+                    ctx.lineWidth = 2
+                    ctx.fill()
+                    ctx.stroke()
+                }
+            }
+        }
     }
 
     ViewPlaceholder {
