@@ -59,7 +59,7 @@ TileMap {
     }
 
     Component.onCompleted: updateActiveMapType()
-    onMapReadyChanged: if (mapReady) updateActiveMapType()
+    onMapReadyChanged: function() { if (mapReady) updateActiveMapType() }
     onMapPanStart: tracker.userInteracting = true
     onMapPanStop: tracker.userInteracting = false
 

@@ -30,8 +30,8 @@ Item {
         allowGCSLocationCenter: true
         allowVehicleLocationCenter: true
 
-        onCenterChanged: Aerivon.flightMapPosition = center
-        onZoomLevelChanged: Aerivon.flightMapZoom = zoomLevel
+        onCenterChanged: function() { Aerivon.flightMapPosition = center }
+        onZoomLevelChanged: function() { Aerivon.flightMapZoom = zoomLevel }
 
         // The active vehicle: an arrow on its position, pointing where it heads.
         MapQuickItem {
