@@ -138,3 +138,29 @@ if [ "$status" -ne 0 ]; then
   exit "$status"
 fi
 echo "fuzz.sh: tile import fuzzer passed"
+
+# The mission item readers of plan files and text missions.
+echo "fuzz.sh: building the mission item fuzzer"
+mission_includes=(-I"$here/src/MissionManager" -I"$here/src/Utilities/JsonParsing" -I"$here/src/Utilities/Shape"
+                  -I"$here/src/Utilities/Logging")
+read -r -a qtposflags <<<"$(pkg-config --cflags Qt6Positioning)"
+read -r -a qtposlibs <<<"$(pkg-config --libs Qt6Positioning)"
+"$cxx" "${flags[@]}" "${mission_includes[@]}" "${qtflags[@]}" "${qtposflags[@]}" \
+  "$here/fuzz/MissionItemFuzzer.cpp" \
+  "$here/src/MissionManager/MissionItemParser.cpp" \
+  "$here/src/Utilities/JsonParsing/JsonKeyValidation.cpp" \
+  "$here/src/Utilities/Shape/GeoJsonHelper.cpp" \
+  "${qtlibs[@]}" "${qtposlibs[@]}" -o "$build/MissionItemFuzzer"
+
+mkdir -p "$build/corpus_missionitem"
+cp -n "$here/fuzz/corpus_missionitem/"* "$build/corpus_missionitem/" 2>/dev/null || true
+
+echo "fuzz.sh: running the mission item fuzzer for ${seconds} s"
+"$build/MissionItemFuzzer" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+  -artifact_prefix="$build/missionitem-" "$build/corpus_missionitem" 2>&1 | tail -n 25
+status=${PIPESTATUS[0]}
+if [ "$status" -ne 0 ]; then
+  echo "fuzz.sh: the mission item fuzzer failed (exit $status); reproducer in $build/" >&2
+  exit "$status"
+fi
+echo "fuzz.sh: mission item fuzzer passed"

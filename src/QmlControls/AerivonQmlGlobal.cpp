@@ -12,6 +12,7 @@
 #include "MOXFileHelper.h"
 #include "MOXPalette.h"
 #include "MOXVersionCheck.h"
+#include "MissionCommandTree.h"
 #include "Vehicle.h" // before MultiVehicleManager.h, whose inline accessors need the full type
 #include "MultiVehicleManager.h"
 #include "SettingsManager.h"
@@ -176,6 +177,16 @@ QString AerivonQmlGlobal::newStableVersion()
 {
     const MOXVersionCheck *const versionCheck = MOXVersionCheck::instance();
     return versionCheck ? versionCheck->newStableVersion() : QString();
+}
+
+QObject *AerivonQmlGlobal::missionCommandTree()
+{
+    MissionCommandTree *tree = MissionCommandTree::instance();
+    if (tree) {
+        // Lives with the application object; QML never owns it.
+        QQmlEngine::setObjectOwnership(tree, QQmlEngine::CppOwnership);
+    }
+    return tree;
 }
 
 bool AerivonQmlGlobal::singleFirmwareSupport()

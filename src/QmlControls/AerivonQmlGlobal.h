@@ -100,15 +100,16 @@ public:
     MultiVehicleManager *multiVehicleManager() const { return _multiVehicleManager; }
     /// The offline map manager (tile sets, estimates, downloads, import and export).
     static MOXMapEngineManager *mapEngineManager();
+    /// The process-wide mission command tree.
+    static QObject *missionCommandTree();
     /// The serial port manager and the signing key store (AerivonQmlGlobalComms.cpp).
     static QObject *serialPortManager();
     static QObject *mavlinkSigningKeys();
     // The managers below belong to parts of the ground station that this build does not hold
-    // yet (GNSS, video, mission commands): QML reaches them under their names and gets null
-    // until they join the build.
+    // yet (GNSS, video): QML reaches them under their names and gets null until they join the
+    // build.
     static QObject *positionManager() { return nullptr; }
     static QObject *videoManager() { return nullptr; }
-    static QObject *missionCommandTree() { return nullptr; }
     static QObject *gpsManager() { return nullptr; }
     /// The process-wide ADS-B traffic list.
     static QObject *adsbVehicleManager();

@@ -26,7 +26,12 @@ MOXPopupDialog {
                 id: categoryCombo
                 Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 30
                 model: root._tree ? root._tree.categoriesForVehicle(root.vehicle) : []
-                Component.onCompleted: currentIndex = root.missionItem ? find(root.missionItem.category) : 0
+                // The category of the item's command, else the first one ("All commands" holds
+                // every command where the firmware offers no categories).
+                Component.onCompleted: {
+                    const index = root.missionItem ? find(root.missionItem.category) : -1
+                    currentIndex = index >= 0 ? index : 0
+                }
             }
         }
 
@@ -35,6 +40,7 @@ MOXPopupDialog {
                    ? root._tree.getCommandsForCategory(root.vehicle, categoryCombo.currentText, root.flyThroughCommandsAllowed) : []
 
             Rectangle {
+                objectName: "missionCommandDialog_command_" + modelData.command
                 Layout.fillWidth: true
                 implicitHeight: commandColumn.implicitHeight + ScreenTools.defaultFontPixelHeight / 2
                 implicitWidth: ScreenTools.defaultFontPixelWidth * 40

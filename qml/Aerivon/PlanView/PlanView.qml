@@ -3,14 +3,20 @@ import MOX
 import Aerivon.Controls
 import Aerivon.FlightMap
 
-// The plan view's frame: the flight map under a tool bar. Mission, geofence and rally editing are
-// added by the plan view module's own work on top of `editorMap`.
+// The plan view's frame: the flight map under a tool bar and the mission being planned, with the
+// editor of each of its items. Mission, geofence and rally editing on the map are added on top of
+// `editorMap`.
 Item {
     id: planView
 
-    property var _planMasterController: null
+    property var _planMasterController: planMasterController
     // The map of the plan view (a FlightMap in plan-view mode).
     property alias editorMap: editorMap
+
+    PlanMasterController {
+        id: planMasterController
+        Component.onCompleted: start()
+    }
 
     FlightMap {
         id: editorMap
@@ -32,5 +38,17 @@ Item {
         viewTitle: qsTr("Plan")
         iconSource: "/qmlimages/Plan.svg"
         hint: qsTr("Missions, geofences and rally points are planned here.")
+    }
+
+    MissionItemList {
+        objectName: "planView_missionItemList"
+        planMasterController: planMasterController
+        anchors.top: parent.top
+        anchors.topMargin: ScreenTools.toolbarHeight + ScreenTools.defaultFontPixelHeight / 2
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: ScreenTools.defaultFontPixelHeight / 2
+        anchors.right: parent.right
+        anchors.rightMargin: ScreenTools.defaultFontPixelWidth
+        width: Math.min(ScreenTools.defaultFontPixelWidth * 56, parent.width * 0.45)
     }
 }
