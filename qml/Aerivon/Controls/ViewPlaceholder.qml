@@ -11,6 +11,9 @@ Rectangle {
     property string viewTitle
     property string iconSource
     property string hint
+    // Width along the right edge that the view covers with a panel of its own: the hint banner
+    // centres itself in the space left of it.
+    property real hintRightInset: 0
     // True when the view draws its own content (a map) underneath: the placeholder then keeps
     // only its tool bar and shows the hint as a small banner at the bottom.
     property bool contentBehind: false
@@ -94,6 +97,7 @@ Rectangle {
 
     Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
+        anchors.horizontalCenterOffset: -placeholder.hintRightInset / 2
         anchors.verticalCenter: placeholder.contentBehind ? undefined : parent.verticalCenter
         anchors.bottom: placeholder.contentBehind ? parent.bottom : undefined
         anchors.bottomMargin: ScreenTools.defaultFontPixelHeight * 2

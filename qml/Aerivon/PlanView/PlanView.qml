@@ -35,12 +35,14 @@ Item {
     ViewPlaceholder {
         anchors.fill: parent
         contentBehind: true
+        hintRightInset: missionItemList.width + missionItemList.anchors.rightMargin
         viewTitle: qsTr("Plan")
         iconSource: "/qmlimages/Plan.svg"
         hint: qsTr("Missions, geofences and rally points are planned here.")
     }
 
     MissionItemList {
+        id: missionItemList
         objectName: "planView_missionItemList"
         planMasterController: planMasterController
         anchors.top: parent.top
