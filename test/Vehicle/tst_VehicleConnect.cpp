@@ -63,6 +63,19 @@ private:
     GuidedTestPlugin _plugin;
 };
 
+/// The answers to one command among every result a mavCommandResult spy saw: the vehicle's own
+/// requests (stream rates and the like) are answered in between a test's commands.
+QList<QList<QVariant>> resultsOf(const QSignalSpy &results, MAV_CMD command)
+{
+    QList<QList<QVariant>> own;
+    for (const QList<QVariant> &arguments : results) {
+        if (arguments[2].toInt() == int(command)) {
+            own.append(arguments);
+        }
+    }
+    return own;
+}
+
 } // namespace tst_VehicleConnect_helpers
 
 using namespace tst_VehicleConnect_helpers;
@@ -283,7 +296,9 @@ void tst_VehicleConnect::commandsThroughTheQueue()
     Vehicle::setInitialConnectEnabled(false);
     QVERIFY(_startVehicle(MAV_AUTOPILOT_ARDUPILOTMEGA));
     Vehicle *vehicle = _linked.vehicle;
-    vehicle->mavCommandQueue()->setTiming(100, 300, 300);
+    // Answers get a generous wait here (the vehicle's final answer after IN_PROGRESS comes a
+    // fixed delay later, however loaded the machine); the silent case below shortens it.
+    vehicle->mavCommandQueue()->setTiming(100, 10000, 10000);
     QSignalSpy results(vehicle, &Vehicle::mavCommandResult);
 
     // Arming through the property.
@@ -297,30 +312,31 @@ void tst_VehicleConnect::commandsThroughTheQueue()
     _commands->script(MAV_CMD_DO_PAUSE_CONTINUE, {MAV_RESULT_IN_PROGRESS}, MAV_RESULT_ACCEPTED);
     results.clear();
     vehicle->sendCommandLong(vehicle->defaultComponentId(), MAV_CMD_DO_PAUSE_CONTINUE, false, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 10000);
-    QCOMPARE(results.at(0).at(3).toInt(), int(MAV_RESULT_ACCEPTED));
+    QTRY_COMPARE_WITH_TIMEOUT(resultsOf(results, MAV_CMD_DO_PAUSE_CONTINUE).count(), 1, 10000);
+    QCOMPARE(resultsOf(results, MAV_CMD_DO_PAUSE_CONTINUE).at(0).at(3).toInt(), int(MAV_RESULT_ACCEPTED));
     QCOMPARE(_commands->receivedCount(MAV_CMD_DO_PAUSE_CONTINUE), 1);
 
     // Denied and unsupported are results of one send.
     _commands->script(MAV_CMD_DO_GRIPPER, {MAV_RESULT_DENIED});
     results.clear();
     vehicle->sendGripperAction(GRIPPER_ACTION_GRAB);
-    QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 10000);
-    QCOMPARE(results.at(0).at(3).toInt(), int(MAV_RESULT_DENIED));
+    QTRY_COMPARE_WITH_TIMEOUT(resultsOf(results, MAV_CMD_DO_GRIPPER).count(), 1, 10000);
+    QCOMPARE(resultsOf(results, MAV_CMD_DO_GRIPPER).at(0).at(3).toInt(), int(MAV_RESULT_DENIED));
 
     // A silent vehicle: a command that may be retried is resent, then reported as not answered,
     // once; a second identical command while the first waits is refused as a duplicate.
     const int silent = ScriptedVehicleCommands::noAnswer;
+    vehicle->mavCommandQueue()->setTiming(100, 300, 300);
     _commands->script(MAV_CMD_REQUEST_MESSAGE, {silent, silent, silent, silent});
     results.clear();
     vehicle->sendCommandLong(vehicle->defaultComponentId(), MAV_CMD_REQUEST_MESSAGE, false, MAVLINK_MSG_ID_ATTITUDE);
     vehicle->sendCommandLong(vehicle->defaultComponentId(), MAV_CMD_REQUEST_MESSAGE, false, MAVLINK_MSG_ID_ATTITUDE);
-    QTRY_COMPARE_WITH_TIMEOUT(results.count(), 2, 15000);
-    QCOMPARE(results.at(0).at(4).toInt(), int(VehicleTypes::DuplicateCommand));
-    QCOMPARE(results.at(1).at(4).toInt(), int(VehicleTypes::NoResponseToCommand));
+    QTRY_COMPARE_WITH_TIMEOUT(resultsOf(results, MAV_CMD_REQUEST_MESSAGE).count(), 2, 15000);
+    QCOMPARE(resultsOf(results, MAV_CMD_REQUEST_MESSAGE).at(0).at(4).toInt(), int(VehicleTypes::DuplicateCommand));
+    QCOMPARE(resultsOf(results, MAV_CMD_REQUEST_MESSAGE).at(1).at(4).toInt(), int(VehicleTypes::NoResponseToCommand));
     QCOMPARE(_commands->receivedCount(MAV_CMD_REQUEST_MESSAGE), 3);
     QTest::qWait(500);
-    QCOMPARE(results.count(), 2);
+    QCOMPARE(resultsOf(results, MAV_CMD_REQUEST_MESSAGE).count(), 2);
 }
 
 // Guided actions through a plugin that supports them, and the fixed commands.
@@ -333,8 +349,13 @@ void tst_VehicleConnect::guidedActions()
     _linked.scripted->sendTelemetry();
     QTRY_VERIFY_WITH_TIMEOUT(vehicle->coordinate().isValid(), 10000);
 
+    // The vehicle may report its new armed state before it answers the command, and the queue
+    // refuses a second ARM_DISARM while one waits for its answer: each arming step below waits
+    // for the answer as well as for the state.
+    QSignalSpy results(vehicle, &Vehicle::mavCommandResult);
     vehicle->setProperty("armed", true);
     QTRY_VERIFY_WITH_TIMEOUT(vehicle->armed(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(resultsOf(results, MAV_CMD_COMPONENT_ARM_DISARM).count(), 1, 10000);
     vehicle->guidedModeTakeoff(25);
     QTRY_COMPARE_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_NAV_TAKEOFF), 1, 10000);
     QCOMPARE(_commands->lastReceived(MAV_CMD_NAV_TAKEOFF).params[6], 25.0f);
@@ -369,6 +390,7 @@ void tst_VehicleConnect::guidedActions()
     vehicle->emergencyStop();
     QTRY_VERIFY_WITH_TIMEOUT(_commands->lastReceived(MAV_CMD_COMPONENT_ARM_DISARM).params[1] == 21196.0f, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!vehicle->armed(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(resultsOf(results, MAV_CMD_COMPONENT_ARM_DISARM).count(), 2, 10000);
     vehicle->forceArm();
     QTRY_VERIFY_WITH_TIMEOUT(_commands->lastReceived(MAV_CMD_COMPONENT_ARM_DISARM).params[1] == 2989.0f, 10000);
 
@@ -577,14 +599,19 @@ void tst_VehicleConnect::badInput()
     QTRY_VERIFY_WITH_TIMEOUT(vehicle->orbitActive(), 10000);
     QCOMPARE(logData.count(), 0);
 
-    // The autopilot type changes mid-session: the vehicle keeps its firmware and says so.
+    // The autopilot type changes mid-session: the vehicle keeps its firmware and says so. The
+    // vehicle's own timed heartbeats go on with the unknown mode, so the mode the foreign heartbeat
+    // brought is caught as it is taken, not read afterwards.
     const int firmwareType = vehicle->firmwareType();
     TestLogCapture log;
+    QList<uint32_t> modesTaken;
+    QObject modeWatch;
+    (void) connect(vehicle, &Vehicle::flightModeChanged, &modeWatch, [&modesTaken, vehicle]() { modesTaken.append(vehicle->customMode()); });
     scripted.send([](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
         (void) mavlink_msg_heartbeat_pack_chan(s, c, ch, m, MAV_TYPE_QUADROTOR, MAV_AUTOPILOT_PX4, MAV_MODE_FLAG_CUSTOM_MODE_ENABLED, 0,
                                                MAV_STATE_STANDBY);
     });
-    QTRY_COMPARE_WITH_TIMEOUT(vehicle->customMode(), 0u, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(modesTaken.contains(0u), 10000);
     QCOMPARE(vehicle->firmwareType(), firmwareType);
     QCOMPARE(log.count(QStringLiteral("now reports autopilot type")), 1);
     QCOMPARE(VehicleTestSupport::vehicles()->count(), 1);

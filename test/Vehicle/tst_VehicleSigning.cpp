@@ -67,6 +67,18 @@ QList<mavlink_setup_signing_t> setupMessages(const ScriptedVehicle &scripted, qs
     }
     return setups;
 }
+
+/// The result the vehicle gave for one command, found among every result the spy saw (the
+/// vehicle's own start-up requests may be answered before or after it); -1 while none came.
+int resultOf(const QSignalSpy &results, int componentId, MAV_CMD command)
+{
+    for (const QList<QVariant> &arguments : results) {
+        if ((arguments[1].toInt() == componentId) && (arguments[2].toInt() == int(command))) {
+            return arguments[3].toInt();
+        }
+    }
+    return -1;
+}
 } // namespace
 
 class VehicleSigningTest : public QObject
@@ -211,8 +223,8 @@ void VehicleSigningTest::enableSignsBothWays()
     scripted.clearReceived();
     QSignalSpy commandResult(_linked.vehicle.data(), &Vehicle::mavCommandResult);
     _linked.vehicle->sendCommandLong(1, MAV_CMD_DO_SET_HOME, false, 1.0f);
-    QTRY_VERIFY_WITH_TIMEOUT(commandResult.count() >= 1, 15000);
-    QCOMPARE(commandResult[0][3].toInt(), int(MAV_RESULT_ACCEPTED));
+    QTRY_VERIFY_WITH_TIMEOUT(resultOf(commandResult, 1, MAV_CMD_DO_SET_HOME) != -1, 15000);
+    QCOMPARE(resultOf(commandResult, 1, MAV_CMD_DO_SET_HOME), int(MAV_RESULT_ACCEPTED));
     QVERIFY(scripted.receivedCount(MAVLINK_MSG_ID_COMMAND_LONG) >= 1);
     for (const mavlink_message_t &message : scripted.received()) {
         QVERIFY(message.incompat_flags & MAVLINK_IFLAG_SIGNED);
@@ -248,12 +260,16 @@ void VehicleSigningTest::enableSignsBothWays()
     toVehicle.sendRaw(frameBytes(forged));
     commandResult.clear();
     _linked.vehicle->sendCommandLong(1, MAV_CMD_DO_SET_HOME, false, 1.0f);
-    QTRY_VERIFY_WITH_TIMEOUT(commandResult.count() >= 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(resultOf(commandResult, 1, MAV_CMD_DO_SET_HOME) != -1, 15000);
+    // The station's own stream-rate requests may arrive too; the forged command never does.
+    int setHomeCommands = 0;
     for (const mavlink_message_t &message : scripted.received()) {
         if (message.msgid == MAVLINK_MSG_ID_COMMAND_LONG) {
-            QCOMPARE(mavlink_msg_command_long_get_command(&message), uint16_t(MAV_CMD_DO_SET_HOME));
+            QVERIFY(mavlink_msg_command_long_get_command(&message) != MAV_CMD_COMPONENT_ARM_DISARM);
+            setHomeCommands += (mavlink_msg_command_long_get_command(&message) == MAV_CMD_DO_SET_HOME) ? 1 : 0;
         }
     }
+    QCOMPARE(setHomeCommands, 1);
     QVERIFY(!scripted.armed());
 
     // Unsigned frames claiming to be the vehicle reach neither the vehicle nor the operator:
@@ -337,8 +353,8 @@ void VehicleSigningTest::signedVehicleReconnects()
     _linked.scripted->clearReceived();
     QSignalSpy commandResult(_linked.vehicle.data(), &Vehicle::mavCommandResult);
     _linked.vehicle->sendCommandLong(1, MAV_CMD_DO_SET_HOME, false, 1.0f);
-    QTRY_VERIFY_WITH_TIMEOUT(commandResult.count() >= 1, 15000);
-    QCOMPARE(commandResult[0][3].toInt(), int(MAV_RESULT_ACCEPTED));
+    QTRY_VERIFY_WITH_TIMEOUT(resultOf(commandResult, 1, MAV_CMD_DO_SET_HOME) != -1, 15000);
+    QCOMPARE(resultOf(commandResult, 1, MAV_CMD_DO_SET_HOME), int(MAV_RESULT_ACCEPTED));
     QVERIFY(_linked.scripted->receivedCount(MAVLINK_MSG_ID_COMMAND_LONG) >= 1);
     for (const mavlink_message_t &message : _linked.scripted->received()) {
         QVERIFY(message.incompat_flags & MAVLINK_IFLAG_SIGNED);
