@@ -31,7 +31,7 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
   gstreamer1.0-libav gstreamer1.0-tools
   # tests and benchmarks
-  libbenchmark-dev libgtest-dev xvfb xauth xdotool mosquitto mosquitto-clients rtklib socat sqlite3 openssl
+  libbenchmark-dev libgtest-dev xvfb xauth xdotool mosquitto mosquitto-clients rtklib socat sqlite3 libsqlite3-dev openssl
   libimage-exiftool-perl exiv2 libxml2-utils python3-jsonschema
   tar gzip zstd xz-utils bzip2 lz4 zip unzip p7zip-full
   locales

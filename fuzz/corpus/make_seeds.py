@@ -186,6 +186,34 @@ def telemetry_log():
     put("TelemetryLogFuzzer", "flight.tlog", out)
 
 
+def tile_sets():
+    # An exported tile set (one set, a PNG and a JPEG tile), made as small as SQLite allows, and
+    # two files that only start like images or databases.
+    import sqlite3
+    import tempfile
+    with tempfile.TemporaryDirectory() as scratch:
+        path = os.path.join(scratch, "exported.moxtiledb")
+        db = sqlite3.connect(path)
+        db.executescript("""
+            PRAGMA page_size=512;
+            CREATE TABLE Tiles (tileID INTEGER PRIMARY KEY NOT NULL, hash TEXT NOT NULL UNIQUE, format TEXT NOT NULL, tile BLOB NULL, size INTEGER, type INTEGER, date INTEGER DEFAULT 0);
+            CREATE TABLE TileSets (setID INTEGER PRIMARY KEY NOT NULL, name TEXT NOT NULL UNIQUE, typeStr TEXT, topleftLat REAL DEFAULT 0.0, topleftLon REAL DEFAULT 0.0, bottomRightLat REAL DEFAULT 0.0, bottomRightLon REAL DEFAULT 0.0, minZoom INTEGER DEFAULT 3, maxZoom INTEGER DEFAULT 3, type INTEGER DEFAULT -1, numTiles INTEGER DEFAULT 0, defaultSet INTEGER DEFAULT 0, date INTEGER DEFAULT 0);
+            CREATE TABLE SetTiles (setID INTEGER NOT NULL, tileID INTEGER NOT NULL);
+            INSERT INTO TileSets(name, typeStr, type, numTiles) VALUES('Field', 'Street Map', 37, 2);
+            INSERT INTO Tiles(hash, format, tile, size, type, date) VALUES('00000000370000000100000002003', 'png', x'89504E470D0A1A0A00', 9, 37, 1);
+            INSERT INTO Tiles(hash, format, tile, size, type, date) VALUES('00000000370000000200000002003', 'jpg', x'FFD8FF00', 4, 37, 2);
+            INSERT INTO SetTiles VALUES(1, 1);
+            INSERT INTO SetTiles VALUES(1, 2);
+            PRAGMA user_version = 1;
+        """)
+        db.commit()
+        db.close()
+        with open(path, "rb") as f:
+            put("TileImportFuzzer", "exported.moxtiledb", f.read())
+    put("TileImportFuzzer", "gif.bin", b"GIF89a")
+    put("TileImportFuzzer", "header-only.bin", b"SQLite format 3\0")
+
+
 if __name__ == "__main__":
     ulog()
     dataflash()
@@ -197,3 +225,4 @@ if __name__ == "__main__":
     fact_metadata()
     archives()
     telemetry_log()
+    tile_sets()
