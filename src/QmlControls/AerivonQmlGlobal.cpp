@@ -7,6 +7,7 @@
 #include "LinkManager.h"
 #include "MOXBuildDate.h"
 #include "FlightMapSettings.h"
+#include "MOXMapEngineManager.h"
 #include "MOXCorePlugin.h"
 #include "MOXFileHelper.h"
 #include "MOXPalette.h"
@@ -101,6 +102,11 @@ AerivonQmlGlobal::~AerivonQmlGlobal()
 QString AerivonQmlGlobal::appName()
 {
     return QCoreApplication::applicationName();
+}
+
+MOXMapEngineManager *AerivonQmlGlobal::mapEngineManager()
+{
+    return MOXMapEngineManager::instance();
 }
 
 QGeoCoordinate AerivonQmlGlobal::flightMapPosition()

@@ -11,7 +11,9 @@ MOXPopupDialog {
     property var map
     property bool flyThroughCommandsAllowed: false
 
-    readonly property var _tree: Aerivon.missionCommandTree
+    // The mission command metadata tree (the program's own unless a caller supplies another).
+    property var commandTree: Aerivon.missionCommandTree
+    readonly property var _tree: commandTree
 
     title: qsTr("Select Mission Command")
     buttons: Dialog.Cancel
@@ -24,6 +26,7 @@ MOXPopupDialog {
             MOXLabel { text: qsTr("Category:") }
             MOXComboBox {
                 id: categoryCombo
+                objectName: "missionCommandDialog_category"
                 Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 30
                 model: root._tree ? root._tree.categoriesForVehicle(root.vehicle) : []
                 // The category of the item's command, else the first one ("All commands" holds
