@@ -114,7 +114,7 @@ QList<VisualMissionItem *> MissionController::buildFromJson(const QJsonObject &j
         const QJsonObject object = array.at(i).toObject();
         const QString type = object.value(QStringLiteral("type")).toString();
         QString itemError;
-        if (type == QLatin1String(MissionItem::jsonTypeSimpleItemValue)) {
+        if (type == QLatin1String(MissionItemParser::typeSimpleItemValue)) {
             auto *simple = new SimpleMissionItem(_masterController, flyView, true /* forLoad */);
             if (!simple->load(object, nextSequenceNumber, itemError)) {
                 delete simple;
