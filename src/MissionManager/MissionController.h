@@ -42,6 +42,7 @@ class MissionController : public QObject
     Q_PROPERTY(bool syncInProgress READ syncInProgress NOTIFY syncInProgressChanged)
     Q_PROPERTY(bool containsItems READ containsItems NOTIFY containsItemsChanged)
     Q_PROPERTY(bool dirty READ dirty WRITE setDirty NOTIFY dirtyChanged)
+    Q_PROPERTY(QStringList complexMissionItemNames READ complexMissionItemNames CONSTANT)
 
 public:
     explicit MissionController(PlanMasterController *masterController);
@@ -70,6 +71,24 @@ public:
     Q_INVOKABLE VisualMissionItem *insertSimpleMissionItem(const QGeoCoordinate &coordinate, int visualItemIndex, bool makeCurrentItem);
     /// A new takeoff item (VTOL takeoff for a VTOL plan), placed from the planned home position.
     Q_INVOKABLE VisualMissionItem *insertTakeoffItem(const QGeoCoordinate &coordinate, int visualItemIndex, bool makeCurrentItem);
+    // ---- pattern items (MissionControllerPatterns.cpp) ----
+    /// The pattern names the plan view offers for this plan's vehicle ("Survey", ...).
+    QStringList complexMissionItemNames() const;
+    /// A new pattern of the named kind at the map centre, in wizard mode until its area is drawn;
+    /// null for an unknown name.
+    Q_INVOKABLE VisualMissionItem *insertComplexMissionItem(const QString &itemName, const QGeoCoordinate &mapCenterCoordinate, int visualItemIndex,
+                                                            bool makeCurrentItem);
+    /// A new pattern whose area comes from a KML or SHP file.
+    Q_INVOKABLE VisualMissionItem *insertComplexMissionItemFromKMLOrSHP(const QString &itemName, const QString &file, int visualItemIndex,
+                                                                        bool makeCurrentItem);
+    /// A landing for the plan's vehicle: a fixed-wing or VTOL landing pattern, else a return to launch.
+    Q_INVOKABLE VisualMissionItem *insertLandItem(const QGeoCoordinate &coordinate, int visualItemIndex, bool makeCurrentItem);
+    /// True when the item is the first landing pattern of the mission.
+    bool isFirstLandingComplexItem(const VisualMissionItem *item) const;
+    /// Folds runs of plain items that make up landing sequences back into landing patterns
+    /// (fixed-wing first; VTOL only when no fixed-wing pattern was found).
+    static void scanForLandingPatterns(QmlObjectListModel *visualItems, PlanMasterController *masterController, bool flyView);
+
     /// Removes and deletes the item at a visual index; the settings item (index 0) stays.
     Q_INVOKABLE void removeVisualItem(int visualItemIndex);
 
@@ -106,6 +125,7 @@ public:
     void adoptVisualItems(const QList<VisualMissionItem *> &items);
 
 signals:
+    void recalcTerrainProfile();
     void globalAltitudeFrameChanged();
     void plannedHomePositionChanged(const QGeoCoordinate &plannedHomePosition);
     void progressPctChanged(double progressPct);
@@ -123,6 +143,7 @@ signals:
 
 private:
     void _insertVisualItem(VisualMissionItem *item, int visualItemIndex);
+    VisualMissionItem *_insertComplexMissionItemWorker(const QGeoCoordinate &coordinate, class ComplexMissionItem *item, int visualItemIndex);
     void _recalcSequenceNumbers();
     void _connectVisualItem(VisualMissionItem *item);
     void _newMissionItemsAvailableFromVehicle(bool removeAllRequested);
