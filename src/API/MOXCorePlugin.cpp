@@ -9,7 +9,11 @@
 #include "QmlComponentInfo.h"
 #include "QmlObjectListModel.h"
 #include "SettingsManager.h"
+#include "CorridorScanComplexItem.h"
+#include "FixedWingLandingComplexItem.h"
+#include "StructureScanComplexItem.h"
 #include "SurveyComplexItem.h"
+#include "VTOLLandingComplexItem.h"
 #include "Vehicle.h"
 
 #include <QtCore/QCoreApplication>
@@ -344,6 +348,14 @@ ComplexMissionItem *MOXCorePlugin::createComplexMissionItem(const QString &compl
     switch (complexItemKindFromTypeName(complexItemType)) {
     case ComplexItemKind::Survey:
         return new SurveyComplexItem(controller, flyView, kmlOrShpFile);
+    case ComplexItemKind::CorridorScan:
+        return new CorridorScanComplexItem(controller, flyView, kmlOrShpFile);
+    case ComplexItemKind::StructureScan:
+        return new StructureScanComplexItem(controller, flyView, kmlOrShpFile);
+    case ComplexItemKind::FixedWingLanding:
+        return new FixedWingLandingComplexItem(controller, flyView);
+    case ComplexItemKind::VTOLLanding:
+        return new VTOLLandingComplexItem(controller, flyView);
     case ComplexItemKind::Unknown:
     default:
         break;

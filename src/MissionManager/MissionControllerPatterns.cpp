@@ -12,7 +12,9 @@
 #include "PlanMasterController.h"
 #include "QmlObjectListModel.h"
 #include "SimpleMissionItem.h"
+#include "FixedWingLandingComplexItem.h"
 #include "SurveyComplexItem.h"
+#include "VTOLLandingComplexItem.h"
 #include "Vehicle.h"
 
 QStringList MissionController::complexMissionItemNames() const
@@ -119,7 +121,9 @@ bool MissionController::isFirstLandingComplexItem(const VisualMissionItem *item)
 
 void MissionController::scanForLandingPatterns(QmlObjectListModel *visualItems, PlanMasterController *masterController, bool flyView)
 {
-    Q_UNUSED(visualItems);
-    Q_UNUSED(masterController);
-    Q_UNUSED(flyView);
+    if (!LandingComplexItem::scanForItems(visualItems, flyView, masterController, &FixedWingLandingComplexItem::matchesLandItem,
+                                          &FixedWingLandingComplexItem::createForScan)) {
+        (void) LandingComplexItem::scanForItems(visualItems, flyView, masterController, &VTOLLandingComplexItem::matchesLandItem,
+                                                &VTOLLandingComplexItem::createForScan);
+    }
 }

@@ -42,6 +42,11 @@ Rectangle {
                 text: qsTr("Waypoint")
                 onClicked: root._missionController.insertSimpleMissionItem(Aerivon.flightMapPosition, -1, true)
             }
+            PatternInsertButton {
+                objectName: "missionItemList_addPattern"
+                Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 14
+                missionController: root._missionController
+            }
         }
 
         MOXFlickable {

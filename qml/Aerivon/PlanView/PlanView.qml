@@ -30,6 +30,11 @@ Item {
         }
         allowGCSLocationCenter: true
         allowVehicleLocationCenter: true
+
+        ComplexItemMapVisuals {
+            missionController: planMasterController.missionController
+            map: editorMap
+        }
     }
 
     ViewPlaceholder {

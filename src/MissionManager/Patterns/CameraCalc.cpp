@@ -12,7 +12,7 @@
 
 MOX_LOGGING_CATEGORY(CameraCalcLog, "Plan.CameraCalc")
 
-namespace {
+namespace CameraCalcDetail {
 
 const FactMetaData::NameToMetaDataMap &cameraCalcMetaData()
 {
@@ -26,7 +26,9 @@ bool positive(double value)
     return std::isfinite(value) && (value > 0);
 }
 
-} // namespace
+} // namespace CameraCalcDetail
+
+using namespace CameraCalcDetail;
 
 QString CameraCalc::xlatCustomCameraName()
 {

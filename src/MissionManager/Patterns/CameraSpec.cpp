@@ -3,7 +3,7 @@
 #include "JsonParsing.h"
 #include "SettingsFact.h"
 
-namespace {
+namespace CameraSpecDetail {
 
 const FactMetaData::NameToMetaDataMap &cameraSpecMetaData()
 {
@@ -12,7 +12,9 @@ const FactMetaData::NameToMetaDataMap &cameraSpecMetaData()
     return *map;
 }
 
-} // namespace
+} // namespace CameraSpecDetail
+
+using namespace CameraSpecDetail;
 
 SettingsFact *CameraSpec::makeSettingsFact(const FactMetaData::NameToMetaDataMap &metaData, const QString &group, const QString &name,
                                            QObject *parent)

@@ -15,7 +15,7 @@
 
 MOX_LOGGING_CATEGORY(CorridorScanComplexItemLog, "Plan.CorridorScanComplexItem")
 
-namespace {
+namespace CorridorScanComplexItemDetail {
 
 const FactMetaData::NameToMetaDataMap &corridorMetaData()
 {
@@ -44,7 +44,9 @@ QGeoCoordinate fromLocal(const QPointF &point, const QGeoCoordinate &origin)
     return QGeoCoordinate(coordinate.latitude(), coordinate.longitude());
 }
 
-} // namespace
+} // namespace CorridorScanComplexItemDetail
+
+using namespace CorridorScanComplexItemDetail;
 
 CorridorScanComplexItem::CorridorScanComplexItem(PlanMasterController *masterController, bool flyView, const QString &kmlOrShpFile)
     : TransectStyleComplexItem(masterController, flyView, QString::fromLatin1(settingsGroup))

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
+namespace PatternGeometryDetail {
 
 QList<QPointF> openRing(const QList<QPointF> &ring)
 {
@@ -42,7 +42,9 @@ bool segmentsTouch(const QPointF &p1, const QPointF &p2, const QPointF &q1, cons
            || ((d4 == 0) && onSegment(q2, p1, p2));
 }
 
-} // namespace
+} // namespace PatternGeometryDetail
+
+using namespace PatternGeometryDetail;
 
 namespace PatternGeometry {
 

@@ -18,7 +18,7 @@
 
 MOX_LOGGING_CATEGORY(SurveyComplexItemLog, "Plan.SurveyComplexItem")
 
-namespace {
+namespace SurveyComplexItemDetail {
 
 const FactMetaData::NameToMetaDataMap &surveyMetaData()
 {
@@ -73,7 +73,9 @@ void reverseLine(GeoLine &line)
     }
 }
 
-} // namespace
+} // namespace SurveyComplexItemDetail
+
+using namespace SurveyComplexItemDetail;
 
 SurveyComplexItem::SurveyComplexItem(PlanMasterController *masterController, bool flyView, const QString &kmlOrShpFile)
     : TransectStyleComplexItem(masterController, flyView, QString::fromLatin1(settingsGroup))

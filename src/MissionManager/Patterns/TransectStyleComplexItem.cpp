@@ -1,5 +1,6 @@
 #include "TransectStyleComplexItem.h"
 
+#include "PatternCommands.h"
 #include "FirmwarePlugin.h"
 #include "GeoJsonHelper.h"
 #include "JsonParsing.h"
@@ -20,16 +21,8 @@
 
 MOX_LOGGING_CATEGORY(TransectStyleComplexItemLog, "Plan.TransectStyleComplexItem")
 
-namespace {
+namespace TransectStyleComplexItemDetail {
 
-constexpr int cmdWaypoint = 16;
-constexpr int cmdConditionGate = 4501;
-constexpr int cmdSetCamTriggDist = 206;
-constexpr int cmdImageStartCapture = 2000;
-constexpr int frameGlobal = 0;
-constexpr int frameMission = 2;
-constexpr int frameRelative = 3;
-constexpr int frameTerrain = 10;
 
 const FactMetaData::NameToMetaDataMap &transectMetaData()
 {
@@ -48,7 +41,10 @@ bool isMultiRotor(const Vehicle *vehicle)
     return vehicle && (MOXMAVLink::vehicleClass(static_cast<MAV_TYPE>(vehicle->vehicleType())) == MOXMAVLink::VehicleClassMultiRotor);
 }
 
-} // namespace
+} // namespace TransectStyleComplexItemDetail
+
+using namespace TransectStyleComplexItemDetail;
+using namespace PatternCommands;
 
 TransectStyleComplexItem::TransectStyleComplexItem(PlanMasterController *masterController, bool flyView, const QString &settingsGroup)
     : ComplexMissionItem(masterController, flyView)
@@ -507,7 +503,7 @@ QList<QList<QGeoCoordinate>> TransectStyleComplexItem::kmlPolygons() const
 
 // ---- mission items ----------------------------------------------------------------------------
 
-namespace {
+namespace TransectStyleComplexItemDetail {
 
 struct BuildMissionItemsState
 {
@@ -517,7 +513,9 @@ struct BuildMissionItemsState
     bool useConditionGate = false;
 };
 
-} // namespace
+} // namespace TransectStyleComplexItemDetail
+
+using namespace TransectStyleComplexItemDetail;
 
 int TransectStyleComplexItem::_missionItemCount() const
 {

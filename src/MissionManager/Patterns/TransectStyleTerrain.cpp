@@ -14,14 +14,16 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace TransectStyleTerrainDetail {
 
 QString terrainFrameName(int frame)
 {
     return QString::fromLatin1(QMetaEnum::fromType<AerivonQmlGlobal::AltitudeFrame>().valueToKey(frame));
 }
 
-} // namespace
+} // namespace TransectStyleTerrainDetail
+
+using namespace TransectStyleTerrainDetail;
 
 void TransectStyleComplexItem::_forgetTerrainQueries()
 {

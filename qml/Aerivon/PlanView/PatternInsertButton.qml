@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls
+import MOX
+import Aerivon.Controls
+
+// Adds a pattern (survey, corridor scan, structure scan) or the vehicle's landing (a landing
+// pattern for fixed-wing and VTOL plans, else a return to launch) at the map centre.
+MOXButton {
+    id: root
+
+    required property var missionController
+
+    text: qsTr("Pattern") + "  \u25BE"
+    onClicked: patternMenu.popup()
+
+    MOXMenu {
+        id: patternMenu
+        Repeater {
+            model: root.missionController ? root.missionController.complexMissionItemNames : []
+            MOXMenuItem {
+                required property string modelData
+                objectName: "patternInsert_" + modelData.replace(" ", "")
+                text: modelData
+                onTriggered: root.missionController.insertComplexMissionItem(modelData, Aerivon.flightMapPosition, -1, true)
+            }
+        }
+        MOXMenuItem {
+            objectName: "patternInsert_Land"
+            text: qsTr("Land")
+            onTriggered: root.missionController.insertLandItem(Aerivon.flightMapPosition, -1, true)
+        }
+    }
+}
