@@ -1,6 +1,6 @@
-// The main views' connection status follows the station's active vehicle: "Disconnected" and a
-// waiting hint without one, the vehicle's id and a connected hint while one is active, and back
-// again when it goes.
+// The fly view's status follows the station's active vehicle: "Disconnected" and a waiting hint
+// without one, the vehicle's state and flight mode while one is active, and back again when it
+// goes.
 
 #include "../Vehicle/VehicleTestSupport.h"
 #include "ColoredSvgImageProvider.h"
@@ -27,6 +27,12 @@ private:
         return label ? label->property("text").toString() : QStringLiteral("<no %1>").arg(QLatin1String(objectName));
     }
 
+    bool _visible(const char *objectName) const
+    {
+        QObject *item = _view ? _view->findChild<QObject *>(QLatin1String(objectName)) : nullptr;
+        return item && item->property("visible").toBool();
+    }
+
     std::unique_ptr<QQmlEngine> _engine;
     std::unique_ptr<QObject> _view;
 };
@@ -51,20 +57,24 @@ void tst_ViewStatus::cleanupTestCase()
 
 void tst_ViewStatus::flyViewFollowsActiveVehicle()
 {
-    QCOMPARE(_text("toolbar_connectionStatus"), QStringLiteral("Disconnected"));
-    QVERIFY2(_text("viewPlaceholder_hint").startsWith(QStringLiteral("Waiting for a vehicle")), qPrintable(_text("viewPlaceholder_hint")));
+    const QString disconnected = QStringLiteral("Disconnected - Click to manually connect");
+    QCOMPARE(_text("mainStatusText"), disconnected);
+    QVERIFY2(_text("flyView_waitingHint").startsWith(QStringLiteral("Waiting for a vehicle")), qPrintable(_text("flyView_waitingHint")));
+    QCOMPARE(_visible("flyView_waitingHint"), true);
 
     ScriptedVehicle::Options options;
     options.systemId = 7;
     options.heartbeatIntervalMs = 100;
     VehicleTestSupport::LinkedVehicle linked;
     QVERIFY(linked.start(options));
-    QTRY_COMPARE_WITH_TIMEOUT(_text("toolbar_connectionStatus"), QStringLiteral("Connected: vehicle 7"), 10000);
-    QCOMPARE(_text("viewPlaceholder_hint"), QStringLiteral("Vehicle 7 is connected. The flight display is not available yet."));
+    QTRY_VERIFY_WITH_TIMEOUT(_text("mainStatusText") != disconnected, 10000);
+    QVERIFY2(_text("mainStatusText") == QStringLiteral("Ready") || _text("mainStatusText") == QStringLiteral("Not Ready"), qPrintable(_text("mainStatusText")));
+    QCOMPARE(_visible("flyView_waitingHint"), false);
+    QVERIFY(_text("flightModeIndicator_text") != QStringLiteral("N/A"));
 
     QVERIFY(VehicleTestSupport::resetStation());
-    QTRY_COMPARE_WITH_TIMEOUT(_text("toolbar_connectionStatus"), QStringLiteral("Disconnected"), 10000);
-    QVERIFY(_text("viewPlaceholder_hint").startsWith(QStringLiteral("Waiting for a vehicle")));
+    QTRY_COMPARE_WITH_TIMEOUT(_text("mainStatusText"), disconnected, 10000);
+    QCOMPARE(_visible("flyView_waitingHint"), true);
 }
 
 QTEST_MAIN(tst_ViewStatus)

@@ -1,26 +1,84 @@
 import QtQuick
 import MOX
 import Aerivon.Controls
+import Aerivon.Toolbar
 
-// The fly view's frame. The map, instruments, telemetry and guided actions are added by the fly
-// view module's own work; until then the view keeps the interface the main window relies on.
+// The operator's main screen: the map filling the window, the toolbar across the top, the
+// widgets over the map (tool strip, telemetry values, instruments), and the guided actions with
+// their confirmation bar and value slider.
 Item {
     id: flyView
 
     property var planMasterController: null
-    property var guidedController: null
+    readonly property alias guidedController: guidedActionsController
+    property alias planController: flyView.planMasterController
+    readonly property alias toolbar: toolbar
+    readonly property alias widgetLayer: widgetLayer
+    readonly property alias guidedValueSlider: guidedValueSlider
+
+    readonly property var _activeVehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
+    readonly property var _missionController: planMasterController ? planMasterController.missionController : null
 
     // Opens the main status indicator (with its message list when asked).
     function dropMainStatusIndicatorTool(showMessages) {
+        toolbar.dropMainStatusIndicatorTool(showMessages)
     }
 
-    ViewPlaceholder {
-        id: flyPlaceholder
+    Item {
+        id: mapHolder
+        objectName: "flyView_mapHolder"
         anchors.fill: parent
-        viewTitle: qsTr("Fly")
-        iconSource: "/qmlimages/PaperPlane.svg"
-        hint: flyPlaceholder.vehicleConnected
-              ? qsTr("Vehicle %1 is connected. The flight display is not available yet.").arg(flyPlaceholder.activeVehicle.id)
-              : qsTr("Waiting for a vehicle. Connect one over UDP, TCP or a serial link.")
+
+        Rectangle {
+            id: mapBackground
+            anchors.fill: parent
+            color: Aerivon.globalPalette.globalTheme === MOXPalette.Light ? "#dfe4e8" : "#1a1f24"
+        }
+
+        FlyViewWidgetLayer {
+            id: widgetLayer
+            anchors.fill: parent
+            anchors.topMargin: toolbar.height + ScreenTools.defaultFontPixelHeight * 2
+            anchors.rightMargin: guidedValueSlider.visible ? guidedValueSlider.width : 0
+            z: 2
+            guidedController: guidedActionsController
+            missionController: flyView._missionController
+        }
+
+        MOXLabel {
+            objectName: "flyView_waitingHint"
+            anchors.centerIn: parent
+            visible: !flyView._activeVehicle
+            text: qsTr("Waiting for a vehicle. Connect one over UDP, TCP or a serial link.")
+            font.pointSize: ScreenTools.mediumFontPointSize
+        }
+
+        GuidedActionsController {
+            id: guidedActionsController
+            objectName: "guidedActionsController"
+            missionController: flyView._missionController
+            guidedValueSlider: guidedValueSlider
+            confirmDialog: toolbar.confirmDialog
+        }
+
+        GuidedValueSlider {
+            id: guidedValueSlider
+            objectName: "guidedValueSlider"
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.topMargin: toolbar.height
+            z: Aerivon.zOrderTopMost
+        }
+    }
+
+    FlyViewToolBar {
+        id: toolbar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        guidedController: guidedActionsController
+        guidedValueSlider: guidedValueSlider
+        z: 3
     }
 }
