@@ -139,6 +139,7 @@ Item {
                     vehicle[key] = state[key]
                 }
             }
+            vehicle.calls = []
         }
 
         readonly property var flying: ({ armed: true, underway: true, airborne: true, flightMode: "Guided" })

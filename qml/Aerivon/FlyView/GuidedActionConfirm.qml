@@ -125,7 +125,7 @@ Rectangle {
             Layout.preferredWidth: ScreenTools.minTouchPixels * 0.5
             Layout.preferredHeight: Layout.preferredWidth
             source: "/res/XDelete.svg"
-            color: confirmPalette.text
+            color: confirmPalette.textPrimary
             fillMode: Image.PreserveAspectFit
             sourceSize.height: height
 

@@ -108,7 +108,7 @@ Rectangle {
         anchors.left: slider.right
         anchors.right: parent.right
         anchors.rightMargin: ScreenTools.defaultFontPixelWidth * 0.5
-        y: slider.y + slider.handle.y + slider.handle.height / 2 - height / 2
+        y: slider.y + slider.topPadding + slider.visualPosition * slider.availableHeight - height / 2
         height: ScreenTools.defaultFontPixelHeight * 1.6
         radius: height / 4
         color: sliderPalette.accent
