@@ -321,7 +321,7 @@ signals:
     void textMessageReceived(uint sysid, int componentid, int severity, const QString &text, const QString &description);
 
 private slots:
-    void _mavlinkMessageReceived(LinkInterface *link, mavlink_message_t message);
+    void _mavlinkMessageReceived(LinkInterface *link, const mavlink_message_t &received);
     void _mavlinkMessageStatus(uint sysid, quint64 totalSent, quint64 totalReceived, quint64 totalLoss, float lossPercent);
     void _offlineFirmwareTypeSettingChanged(const QVariant &value);
     void _offlineVehicleTypeSettingChanged(const QVariant &value);

@@ -29,7 +29,7 @@ bool Vehicle::_passesTargetFilter(const mavlink_message_t &message) const
     return mavlink_msg_is_addressed_to(&message, MAVLinkProtocol::getSystemId(), MAV_COMP_ID_MISSIONPLANNER);
 }
 
-void Vehicle::_mavlinkMessageReceived(LinkInterface *link, mavlink_message_t message)
+void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message_t &received)
 {
     // 0. A vehicle whose links are all gone awaits its deletion; a new vehicle with the same id
     // may already be heard on another link.
@@ -38,19 +38,23 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, mavlink_message_t mes
     }
 
     // 1. Frames addressed to another station or another component of this one.
-    if (!_passesTargetFilter(message)) {
+    if (!_passesTargetFilter(received)) {
         return;
     }
 
     // 2. Only this vehicle's messages. RADIO_STATUS of a radio, and anything sent with the
     // (invalid) sender id 0, is taken only when it arrives on one of the vehicle's own links, so
     // that no foreign device can feed the vehicle or attach a link to it.
-    if (message.sysid != _id) {
-        const bool fromLinkPeer = (message.msgid == MAVLINK_MSG_ID_RADIO_STATUS) || (message.sysid == 0);
+    if (received.sysid != _id) {
+        const bool fromLinkPeer = (received.msgid == MAVLINK_MSG_ID_RADIO_STATUS) || (received.sysid == 0);
         if (!fromLinkPeer || !_vehicleLinkManager->containsLink(link)) {
             return;
         }
     }
+
+    // Every vehicle sees every message by reference; only its own are copied, as the firmware
+    // plugin may adjust them.
+    mavlink_message_t message = received;
 
     // 3. Link supervision.
     if (message.sysid == _id) {

@@ -93,6 +93,7 @@ private slots:
     void statusEvery31stMessage();
     void forwardingRules();
     void removedLinkDropsRestOfBlock();
+    void bytesArrivingDuringHandlingWaitTheirTurn();
 
 private:
     SharedLinkConfigurationPtr _config;
@@ -263,6 +264,33 @@ void tst_MAVLinkReceiver::removedLinkDropsRestOfBlock()
     disconnect(connection);
     QCOMPARE(handled, 2);
     QVERIFY(!LinkManager::instance()->sharedLinkInterfacePointerForLink(link));
+}
+
+void tst_MAVLinkReceiver::bytesArrivingDuringHandlingWaitTheirTurn()
+{
+    // A handler that lets more bytes of the same link in (a nested event loop) must neither see
+    // its message change under it nor have the new bytes overtake the rest of the block.
+    FrameMaker maker;
+    const QByteArray block = maker.attitude(1, 1, 10) + maker.attitude(1, 1, 11);
+    const QByteArray later = maker.attitude(1, 1, 12) + maker.attitude(1, 1, 13).left(20);
+    const QByteArray rest = maker.attitude(1, 1, 13).mid(20);
+    QList<int> order;
+    bool messageKept = true;
+    QObject listener;
+    connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, &listener,
+            [&, link = _link](LinkInterface *, const mavlink_message_t &message) {
+                const uint8_t seq = message.seq;
+                order.append(seq);
+                if (seq == 10) {
+                    MAVLinkProtocol::instance()->receiveBytes(link, later);
+                    messageKept = message.seq == seq;
+                }
+            });
+    MAVLinkProtocol::instance()->receiveBytes(_link, block);
+    MAVLinkProtocol::instance()->receiveBytes(_link, rest);
+    QVERIFY(messageKept);
+    QCOMPARE(order, (QList<int>{10, 11, 12, 13}));
+    QCOMPARE(MAVLinkProtocol::instance()->totalLoss(_link->mavlinkChannel()), uint64_t(0));
 }
 
 QTEST_GUILESS_MAIN(tst_MAVLinkReceiver)
