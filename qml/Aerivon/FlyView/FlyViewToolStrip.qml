@@ -17,48 +17,57 @@ ToolStrip {
         guidedController.confirmAction(actionCode)
     }
 
-    model: [
-        ToolStripAction {
-            objectName: "flyToolStrip_takeoffButton"
-            text: qsTr("Takeoff")
-            iconSource: "/res/takeoff.svg"
-            visible: control.guidedController && !control.guidedController.takeoffLandSlotShowsLand
-            enabled: control.guidedController && control.guidedController.showTakeoff && control.guidedController.takeoffReady
-            onTriggered: control._request(control.guidedController.actionTakeoff)
-        },
-        ToolStripAction {
-            objectName: "flyToolStrip_landButton"
-            text: qsTr("Land")
-            iconSource: "/res/land.svg"
-            visible: control.guidedController && control.guidedController.takeoffLandSlotShowsLand
-            enabled: control.guidedController && control.guidedController.showLand
-            onTriggered: control._request(control.guidedController.actionLand)
-        },
-        ToolStripAction {
-            objectName: "flyToolStrip_rtlButton"
-            text: qsTr("Return")
-            iconSource: "/res/rtl.svg"
-            visible: !control.activeVehicle || !!control.activeVehicle.rtlFlightMode
-            enabled: control.guidedController && control.guidedController.showRTL
-            onTriggered: control._request(control.guidedController.actionRTL)
-        },
-        ToolStripAction {
-            objectName: "flyToolStrip_pauseButton"
-            text: qsTr("Pause")
-            iconSource: "/res/pause-mission.svg"
-            visible: control.guidedController && control.guidedController.showPause
-            enabled: visible
-            onTriggered: control._request(control.guidedController.actionPause)
-        },
-        ToolStripAction {
-            objectName: "flyToolStrip_actionsButton"
-            text: qsTr("Actions")
-            iconSource: "/qmlimages/Hamburger.svg"
-            readonly property var _g: control.guidedController
-            visible: _g && (_g.showStartMission || _g.showContinueMission || _g.showChangeAlt || _g.showChangeLoiterRadius || _g.showLandAbort || _g.showChangeSpeed)
-            dropPanelComponent: additionalActions
-        }
-    ]
+    model: [takeoffAction, landAction, rtlAction, pauseAction, actionsAction]
+
+    ToolStripAction {
+        id: takeoffAction
+        objectName: "flyToolStrip_takeoffButton"
+        text: qsTr("Takeoff")
+        iconSource: "/res/takeoff.svg"
+        visible: !!(control.guidedController && !control.guidedController.takeoffLandSlotShowsLand)
+        enabled: !!(control.guidedController && control.guidedController.showTakeoff && control.guidedController.takeoffReady)
+        onTriggered: control._request(control.guidedController.actionTakeoff)
+    }
+
+    ToolStripAction {
+        id: landAction
+        objectName: "flyToolStrip_landButton"
+        text: qsTr("Land")
+        iconSource: "/res/land.svg"
+        visible: !!(control.guidedController && control.guidedController.takeoffLandSlotShowsLand)
+        enabled: !!(control.guidedController && control.guidedController.showLand)
+        onTriggered: control._request(control.guidedController.actionLand)
+    }
+
+    ToolStripAction {
+        id: rtlAction
+        objectName: "flyToolStrip_rtlButton"
+        text: qsTr("Return")
+        iconSource: "/res/rtl.svg"
+        visible: !control.activeVehicle || !!control.activeVehicle.rtlFlightMode
+        enabled: !!(control.guidedController && control.guidedController.showRTL)
+        onTriggered: control._request(control.guidedController.actionRTL)
+    }
+
+    ToolStripAction {
+        id: pauseAction
+        objectName: "flyToolStrip_pauseButton"
+        text: qsTr("Pause")
+        iconSource: "/res/pause-mission.svg"
+        visible: !!(control.guidedController && control.guidedController.showPause)
+        enabled: visible
+        onTriggered: control._request(control.guidedController.actionPause)
+    }
+
+    ToolStripAction {
+        id: actionsAction
+        objectName: "flyToolStrip_actionsButton"
+        text: qsTr("Actions")
+        iconSource: "/qmlimages/Hamburger.svg"
+        readonly property var _g: control.guidedController
+        visible: !!(_g && (_g.showStartMission || _g.showContinueMission || _g.showChangeAlt || _g.showChangeLoiterRadius || _g.showLandAbort || _g.showChangeSpeed))
+        dropPanelComponent: additionalActions
+    }
 
     Component {
         id: additionalActions

@@ -152,8 +152,8 @@ RowLayout {
                 MOXDelayButton {
                     objectName: "mainStatusArmButton"
                     text: page.vehicle && page.vehicle.armed ? qsTr("Disarm") : qsTr("Arm")
-                    visible: page.vehicle && page.vehicle.armed ? (page.guided && page.guided.showDisarm) : true
-                    enabled: page.vehicle && (page.vehicle.armed || (page.guided && page.guided.showArm && page.guided.armReady))
+                    visible: page.vehicle && page.vehicle.armed ? !!(page.guided && page.guided.showDisarm) : true
+                    enabled: !!(page.vehicle && (page.vehicle.armed || (page.guided && page.guided.showArm && page.guided.armReady)))
                     onActivated: {
                         page.vehicle.armed = !page.vehicle.armed
                         mainWindow.closeIndicatorDrawer()
@@ -163,7 +163,7 @@ RowLayout {
                 MOXButton {
                     objectName: "mainStatusEmergencyStopButton"
                     text: qsTr("Emergency Stop")
-                    visible: page.guided && page.guided.showEmergencyStop
+                    visible: !!(page.guided && page.guided.showEmergencyStop)
                     font.bold: true
                     onClicked: {
                         page.guided.confirmAction(page.guided.actionEmergencyStop)
