@@ -47,6 +47,9 @@ public:
     Fact *enumerated() { return &_enumerated; }
     Fact *bitmask() { return &_bitmask; }
 
+    // A value confirmed by the vehicle, as a parameter manager stores it.
+    Q_INVOKABLE void confirmFromVehicle(Fact *fact, const QVariant &value) { fact->containerSetRawValue(value); }
+
     Q_INVOKABLE void reset()
     {
         _number.setRawValue(50);

@@ -3,9 +3,9 @@ import MOX
 import Aerivon.Controls
 import Aerivon.Toolbar
 
-// The operator's main screen: the map filling the window, the toolbar across the top, the
-// widgets over the map (tool strip, telemetry values, instruments), and the guided actions with
-// their confirmation bar and value slider.
+// The operator's main screen: the map filling the window (vehicles, track and home), the toolbar
+// across the top, the widgets over the map (tool strip, telemetry values, instruments), and the
+// guided actions with their confirmation bar and value slider.
 Item {
     id: flyView
 
@@ -15,6 +15,8 @@ Item {
     readonly property alias toolbar: toolbar
     readonly property alias widgetLayer: widgetLayer
     readonly property alias guidedValueSlider: guidedValueSlider
+    // The map of the fly view (a FlightMap; see Aerivon.FlightMap).
+    readonly property alias flyMap: flyMap
 
     readonly property var _activeVehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
     readonly property var _missionController: planMasterController ? planMasterController.missionController : null
@@ -29,10 +31,9 @@ Item {
         objectName: "flyView_mapHolder"
         anchors.fill: parent
 
-        Rectangle {
-            id: mapBackground
+        FlyViewMap {
+            id: flyMap
             anchors.fill: parent
-            color: Aerivon.globalPalette.globalTheme === MOXPalette.Light ? "#dfe4e8" : "#1a1f24"
         }
 
         FlyViewWidgetLayer {

@@ -79,7 +79,7 @@ FlightMap {
             required property var object
             readonly property var coordinateValue: object.coordinate
             readonly property bool positionKnown: coordinateValue.isValid && isFinite(coordinateValue.latitude) && isFinite(coordinateValue.longitude)
-            readonly property real headingValue: object.heading ? Number(object.heading.rawValue) : NaN
+            readonly property real headingValue: object.vehicle ? Number(object.vehicle.heading.rawValue) : NaN
             readonly property bool isActive: object === control._activeVehicle
 
             objectName: "flyView_vehicleMarker_" + object.id
@@ -97,7 +97,8 @@ FlightMap {
                     anchors.fill: parent
                     // An unknown heading draws a plain disc instead of an arrow that points nowhere.
                     readonly property bool headingKnown: isFinite(vehicleMarker.headingValue) && Math.abs(vehicleMarker.headingValue) <= 720
-                    rotation: headingKnown ? vehicleMarker.headingValue : 0
+                    // Headings are from north; the map may be turned.
+                    rotation: (headingKnown ? vehicleMarker.headingValue : 0) - control.bearing
                     onHeadingKnownChanged: requestPaint()
                     onPaint: {
                         const ctx = getContext("2d")
