@@ -14,6 +14,7 @@
 #include <QtQuick/QQuickItem>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 class tst_ViewStatus : public QObject
@@ -81,7 +82,19 @@ void tst_ViewStatus::flyViewFollowsActiveVehicle()
     auto *map = _view->findChild<QQuickItem *>(QStringLiteral("flyView_map"));
     QVERIFY(map);
     QPointer<QQuickItem> marker;
-    QTRY_VERIFY_WITH_TIMEOUT((marker = _view->findChild<QQuickItem *>(QStringLiteral("flyView_vehicleMarker_7"))), 10000);
+    // The map's item view creates its markers as visual children of the map, not as QObject children.
+    const std::function<QQuickItem *(QQuickItem *)> findMarker = [&findMarker](QQuickItem *item) -> QQuickItem * {
+        if (item->objectName() == QLatin1String("flyView_vehicleMarker_7")) {
+            return item;
+        }
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = findMarker(child)) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT((marker = findMarker(map)), 10000);
     QVERIFY(!marker->isVisible());
     const QGeoCoordinate position(-35.3632, 149.1652);
     mavlink_message_t message;
