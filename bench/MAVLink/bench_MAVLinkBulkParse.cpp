@@ -234,8 +234,25 @@ void prepareReceiver(SigningChannel &receiver)
     receiver.setAcceptUnsignedCallback([](const mavlink_status_t *, uint32_t) { return true; });
 }
 
-void report(benchmark::State &state, const DialectStream &stream, int64_t frames)
+/// Times parse(stream), which returns the frames it accepted, over the dialect stream; the
+/// receiving channel is made afresh before each pass, outside the timing.
+template<typename Parse>
+void measure(benchmark::State &state, Parse &&parse)
 {
+    const DialectStream &stream = dialectStream();
+    SigningChannel receiver;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepareReceiver(receiver);
+        state.ResumeTiming();
+        const int accepted = parse(stream);
+        if (accepted != stream.frames) {
+            state.SkipWithError("frames lost");
+            break;
+        }
+        frames += accepted;
+    }
     state.SetBytesProcessed(int64_t(state.iterations()) * stream.bytes.size());
     state.SetItemsProcessed(frames);
     state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
@@ -244,13 +261,7 @@ void report(benchmark::State &state, const DialectStream &stream, int64_t frames
 
 void BM_DialectPerByte(benchmark::State &state)
 {
-    const DialectStream &stream = dialectStream();
-    SigningChannel receiver;
-    int64_t frames = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        prepareReceiver(receiver);
-        state.ResumeTiming();
+    measure(state, [](const DialectStream &stream) {
         int accepted = 0;
         mavlink_message_t message;
         for (const char c : stream.bytes) {
@@ -258,67 +269,39 @@ void BM_DialectPerByte(benchmark::State &state)
                 ++accepted;
             }
         }
-        if (accepted != stream.frames) {
-            state.SkipWithError("frames lost");
-            break;
-        }
-        frames += accepted;
-    }
-    report(state, stream, frames);
+        return accepted;
+    });
 }
 
 void BM_DialectBulk(benchmark::State &state)
 {
-    const DialectStream &stream = dialectStream();
-    SigningChannel receiver;
-    int64_t frames = 0;
-    const auto *bytes = reinterpret_cast<const uint8_t *>(stream.bytes.constData());
-    const size_t length = size_t(stream.bytes.size());
-    for (auto _ : state) {
-        state.PauseTiming();
-        prepareReceiver(receiver);
-        state.ResumeTiming();
+    measure(state, [](const DialectStream &stream) {
         int accepted = 0;
-        mavlink_parse_buffer_chan(receiverChannel, bytes, length, [&accepted](uint8_t framing, const mavlink_message_t &message) {
-            benchmark::DoNotOptimize(&message);
-            accepted += framing == MAVLINK_FRAMING_OK;
-            return true;
-        });
-        if (accepted != stream.frames) {
-            state.SkipWithError("frames lost");
-            break;
-        }
-        frames += accepted;
-    }
-    report(state, stream, frames);
+        mavlink_parse_buffer_chan(receiverChannel, reinterpret_cast<const uint8_t *>(stream.bytes.constData()), size_t(stream.bytes.size()),
+                                  [&accepted](uint8_t framing, const mavlink_message_t &message) {
+                                      benchmark::DoNotOptimize(&message);
+                                      accepted += framing == MAVLINK_FRAMING_OK;
+                                      return true;
+                                  });
+        return accepted;
+    });
 }
 
 void BM_DialectReferenceC(benchmark::State &state)
 {
-    const DialectStream &stream = dialectStream();
-    SigningChannel receiver;
     size_t count = 0;
     const mavlink_msg_entry_t *entries = mavlink_msg_entry_table(&count);
-    int64_t frames = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        prepareReceiver(receiver);
+    measure(state, [entries, count](const DialectStream &stream) {
         reference::Status status;
         status.signing = mavlink_get_channel_status(receiverChannel)->signing;
         status.streams = mavlink_get_channel_status(receiverChannel)->signing_streams;
         mavlink_message_t message{};
-        state.ResumeTiming();
         int accepted = 0;
         for (const char c : stream.bytes) {
             accepted += reference::parseChar(status, message, uint8_t(c), entries, count);
         }
-        if (accepted != stream.frames) {
-            state.SkipWithError("frames lost");
-            break;
-        }
-        frames += accepted;
-    }
-    report(state, stream, frames);
+        return accepted;
+    });
 }
 
 } // namespace

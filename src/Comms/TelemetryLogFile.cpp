@@ -125,7 +125,7 @@ bool TelemetryLogFile::flush()
         return false;
     }
     _written += written;
-    _block.clear();
+    _block.resize(0);  // keeps the block's memory for the next records
     return true;
 }
 

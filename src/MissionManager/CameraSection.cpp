@@ -319,54 +319,46 @@ bool CameraSection::scanForSection(QmlObjectListModel *visualItems, int scanInde
             continue;
         }
 
-        if (foundCameraAction) {
-            if (foundCameraMode || !isCameraModeItem(*item)) {
-                break;
+        if (!foundCameraAction) {
+            if (isTakePhotoItem(*item)) {
+                foundCameraAction = true;
+                _cameraActionFact.setRawValue(TakePhoto);
+                removeAndDelete(visualItems, scanIndex);
+                continue;
             }
-            foundCameraMode = true;
-            setSpecifyCameraMode(true);
-            _cameraModeFact.setRawValue(item->param2());
-            removeAndDelete(visualItems, scanIndex);
-            continue;
+            if (isPhotosByTimeItem(*item)) {
+                foundCameraAction = true;
+                _cameraActionFact.setRawValue(TakePhotosIntervalTime);
+                _cameraPhotoIntervalTimeFact.setRawValue(item->param2());
+                removeAndDelete(visualItems, scanIndex);
+                continue;
+            }
+            if (scanStopTakingPhotos(visualItems, scanIndex, true)) {
+                foundCameraAction = true;
+                _cameraActionFact.setRawValue(StopTakingPhotos);
+                continue;
+            }
+            if (isPhotosByDistanceItem(*item)) {
+                foundCameraAction = true;
+                _cameraActionFact.setRawValue(TakePhotoIntervalDistance);
+                _cameraPhotoIntervalDistanceFact.setRawValue(item->param1());
+                removeAndDelete(visualItems, scanIndex);
+                continue;
+            }
+            if (isStartVideoItem(*item)) {
+                foundCameraAction = true;
+                _cameraActionFact.setRawValue(TakeVideo);
+                removeAndDelete(visualItems, scanIndex);
+                continue;
+            }
+            if (scanStopTakingVideo(visualItems, scanIndex, true)) {
+                foundCameraAction = true;
+                _cameraActionFact.setRawValue(StopTakingVideo);
+                continue;
+            }
         }
 
-        if (isTakePhotoItem(*item)) {
-            foundCameraAction = true;
-            _cameraActionFact.setRawValue(TakePhoto);
-            removeAndDelete(visualItems, scanIndex);
-            continue;
-        }
-        if (isPhotosByTimeItem(*item)) {
-            foundCameraAction = true;
-            _cameraActionFact.setRawValue(TakePhotosIntervalTime);
-            _cameraPhotoIntervalTimeFact.setRawValue(item->param2());
-            removeAndDelete(visualItems, scanIndex);
-            continue;
-        }
-        if (scanStopTakingPhotos(visualItems, scanIndex, true)) {
-            foundCameraAction = true;
-            _cameraActionFact.setRawValue(StopTakingPhotos);
-            continue;
-        }
-        if (isPhotosByDistanceItem(*item)) {
-            foundCameraAction = true;
-            _cameraActionFact.setRawValue(TakePhotoIntervalDistance);
-            _cameraPhotoIntervalDistanceFact.setRawValue(item->param1());
-            removeAndDelete(visualItems, scanIndex);
-            continue;
-        }
-        if (isStartVideoItem(*item)) {
-            foundCameraAction = true;
-            _cameraActionFact.setRawValue(TakeVideo);
-            removeAndDelete(visualItems, scanIndex);
-            continue;
-        }
-        if (scanStopTakingVideo(visualItems, scanIndex, true)) {
-            foundCameraAction = true;
-            _cameraActionFact.setRawValue(StopTakingVideo);
-            continue;
-        }
-
+        // A camera mode item, before or after the action.
         if (foundCameraMode || !isCameraModeItem(*item)) {
             break;
         }

@@ -11,22 +11,6 @@
 
 MOX_LOGGING_CATEGORY(MissionItemLog, "Plan.MissionItem")
 
-namespace MissionItemDetail {
-
-constexpr const char *typeKey = "type";
-constexpr const char *frameKey = "frame";
-constexpr const char *commandKey = "command";
-constexpr const char *autoContinueKey = "autoContinue";
-constexpr const char *doJumpIdKey = "doJumpId";
-constexpr const char *paramsKey = "params";
-
-QJsonValue numberOrNull(double value)
-{
-    return std::isnan(value) ? QJsonValue(QJsonValue::Null) : QJsonValue(value);
-}
-
-} // namespace MissionItemDetail
-
 MissionItem::MissionItem(QObject *parent)
     : QObject(parent)
     , _autoContinueFact(0, QStringLiteral("AutoContinue"), FactMetaData::valueTypeUint32)
@@ -222,9 +206,9 @@ void MissionItem::_param3Changed(const QVariant &value)
 
 void MissionItem::save(QJsonObject &json) const
 {
-    using namespace MissionItemDetail;
+    using namespace MissionItemParser;
 
-    json[QLatin1String(typeKey)] = QString::fromLatin1(jsonTypeSimpleItemValue);
+    json[QLatin1String(typeKey)] = QString::fromLatin1(typeSimpleItemValue);
     json[QLatin1String(frameKey)] = frame();
     json[QLatin1String(commandKey)] = command();
     json[QLatin1String(autoContinueKey)] = autoContinue();

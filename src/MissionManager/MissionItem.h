@@ -101,8 +101,6 @@ public:
     /// unchanged, when the line has another number of fields or a field does not parse.
     bool load(QTextStream &loadStream);
 
-    static constexpr const char *jsonTypeSimpleItemValue = "SimpleItem";
-
 signals:
     void isCurrentItemChanged(bool isCurrentItem);
     void sequenceNumberChanged(int sequenceNumber);

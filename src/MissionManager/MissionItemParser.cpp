@@ -12,12 +12,6 @@
 
 namespace MissionItemParserDetail {
 
-constexpr const char *typeKey = "type";
-constexpr const char *frameKey = "frame";
-constexpr const char *commandKey = "command";
-constexpr const char *autoContinueKey = "autoContinue";
-constexpr const char *doJumpIdKey = "doJumpId";
-constexpr const char *paramsKey = "params";
 constexpr const char *coordinateKey = "coordinate";
 
 // MISSION_ITEM_INT carries the command in 16 bits and the frame in 8.
@@ -27,11 +21,6 @@ constexpr int maxFrame = 255;
 QString tr(const char *text)
 {
     return QCoreApplication::translate("MissionItem", text);
-}
-
-QJsonValue numberOrNull(double value)
-{
-    return std::isnan(value) ? QJsonValue(QJsonValue::Null) : QJsonValue(value);
 }
 
 double numberOrNaN(const QJsonValue &value)
@@ -56,6 +45,11 @@ QString outOfRange(const char *key, double value, int max)
 } // namespace MissionItemParserDetail
 
 namespace MissionItemParser {
+
+QJsonValue numberOrNull(double value)
+{
+    return std::isnan(value) ? QJsonValue(QJsonValue::Null) : QJsonValue(value);
+}
 
 bool parseJson(const QJsonObject &json, int sequenceNumber, MissionItemData &data, QString &errorString)
 {

@@ -5,6 +5,7 @@
 // range is an error, never a silent 0. MissionItem applies the result.
 
 #include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
 #include <QtCore/QString>
 
 struct MissionItemData
@@ -21,6 +22,17 @@ struct MissionItemData
 namespace MissionItemParser {
 
 constexpr const char *typeSimpleItemValue = "SimpleItem";
+
+// Keys of an item in a plan file.
+constexpr const char *typeKey = "type";
+constexpr const char *frameKey = "frame";
+constexpr const char *commandKey = "command";
+constexpr const char *autoContinueKey = "autoContinue";
+constexpr const char *doJumpIdKey = "doJumpId";
+constexpr const char *paramsKey = "params";
+
+/// A parameter as a plan file stores it: a number, or null for not a number.
+QJsonValue numberOrNull(double value);
 
 /// Any of the three plan-file forms of one item. sequenceNumber is the item's place in the plan.
 bool parseJson(const QJsonObject &json, int sequenceNumber, MissionItemData &data, QString &errorString);

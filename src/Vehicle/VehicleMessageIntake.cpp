@@ -10,8 +10,11 @@
 #include "MOXCorePlugin.h"
 #include "MOXMAVLink.h"
 #include "MavCommandQueue.h"
+#include "MessageIntervalManager.h"
+#include "ParameterManager.h"
 #include "RemoteIDManager.h"
 #include "RequestMessageCoordinator.h"
+#include "StandardModes.h"
 #include "VehicleLinkManager.h"
 #include "VehicleNotices.h"
 #include "VehicleStatusTexts.h"
@@ -97,13 +100,17 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
         return;
     }
 
-    // 9. Managers and fact groups. The FTP client, the parameter manager and the image protocol
-    // join here, in that order before Remote ID, once they exist.
+    // 9. Managers and fact groups. The FTP client and the image protocol join here, in that
+    // order around the parameter manager, once they exist.
+    _parameterManager->mavlinkMessageReceived(message);
     if (message.msgid == MAVLINK_MSG_ID_OPEN_DRONE_ID_ARM_STATUS) {
         _remoteIDManager->_handleArmStatus(message);
     }
     _requestMessageCoordinator->handleReceivedMessage(message);
     _telemetryGroups->handleListMessages(this, message);
+    for (const MessageConsumer &consumer : std::as_const(_messageConsumers)) {
+        consumer(this, message);
+    }
     for (FactGroup *group : std::as_const(_nameToFactGroupMap)) {
         group->handleMessage(this, message);
     }
@@ -165,6 +172,21 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
     case MAVLINK_MSG_ID_CURRENT_MODE:
         _handleCurrentMode(message);
         break;
+    case MAVLINK_MSG_ID_MESSAGE_INTERVAL:
+        _messageIntervalManager->handleMessageInterval(message);
+        break;
+    case MAVLINK_MSG_ID_AVAILABLE_MODES_MONITOR:
+        _handleAvailableModesMonitor(message);
+        break;
+    case MAVLINK_MSG_ID_ORBIT_EXECUTION_STATUS:
+        _handleOrbitExecutionStatus(message);
+        break;
+    case MAVLINK_MSG_ID_LOGGING_DATA:
+        _handleMavlinkLoggingData(message, false);
+        break;
+    case MAVLINK_MSG_ID_LOGGING_DATA_ACKED:
+        _handleMavlinkLoggingData(message, true);
+        break;
     case MAVLINK_MSG_ID_CONTROL_STATUS:
         _handleControlStatus(message);
         break;
@@ -194,7 +216,7 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
 
 void Vehicle::_updateFlightModeAndEmit(const QString &oldText, uint32_t oldEffectiveCustomMode)
 {
-    const QString newText = _firmwarePlugin->flightMode(_base_mode, _custom_mode);
+    const QString newText = _firmwarePlugin->flightMode(this, _base_mode, _custom_mode);
     if (newText != oldText) {
         emit flightModeChanged(newText);
     }
@@ -217,6 +239,14 @@ void Vehicle::_handleHeartbeat(const mavlink_message_t &message)
     mavlink_heartbeat_t heartbeat;
     mavlink_msg_heartbeat_decode(&message, &heartbeat);
 
+    // The firmware plugin, modes and parameters were chosen for the autopilot of the first
+    // heartbeat; a vehicle that reports another one keeps them and says so once.
+    if ((heartbeat.autopilot != _firmwareType) && (heartbeat.autopilot != MAV_AUTOPILOT_INVALID) && !_autopilotChangeReported) {
+        _autopilotChangeReported = true;
+        qCWarning(VehicleLog) << "Vehicle" << _id << "now reports autopilot type" << heartbeat.autopilot << "instead of" << _firmwareType
+                              << "- reconnect the vehicle to identify it again";
+    }
+
     if (!(apmFirmware() && _armingRequireParamIsZero() && (_onboardControlSensorsPresent & MAV_SYS_STATUS_SENSOR_MOTOR_OUTPUTS))) {
         _applyArmedState(heartbeat.base_mode & MAV_MODE_FLAG_SAFETY_ARMED);
     }
@@ -224,7 +254,7 @@ void Vehicle::_handleHeartbeat(const mavlink_message_t &message)
     if ((heartbeat.base_mode == _base_mode) && (heartbeat.custom_mode == _custom_mode)) {
         return;
     }
-    const QString oldText = (_base_mode || _custom_mode) ? _firmwarePlugin->flightMode(_base_mode, _custom_mode) : QString();
+    const QString oldText = (_base_mode || _custom_mode) ? _firmwarePlugin->flightMode(this, _base_mode, _custom_mode) : QString();
     const uint32_t oldEffective = effectiveCustomMode();
     _base_mode = heartbeat.base_mode;
     _custom_mode = heartbeat.custom_mode;
@@ -419,8 +449,7 @@ void Vehicle::_handleCommandAck(const mavlink_message_t &message)
     mavlink_msg_command_ack_decode(&message, &ack);
     qCDebug(VehicleLog) << "COMMAND_ACK" << MavCommandQueue::rawCommandName(static_cast<MAV_CMD>(ack.command))
                         << MOXMAVLink::mavResultToString(ack.result);
-    // The vehicle's own acknowledgement handling (stream rates, calibration, ...) joins here
-    // with the operator-control and log-streaming work.
+    _commandAckReactions(ack);
     _mavCommandQueue->handleCommandAck(message, ack);
 }
 
@@ -502,7 +531,7 @@ void Vehicle::_handleHighLatency(const mavlink_message_t &message)
     mavlink_high_latency_t highLatency;
     mavlink_msg_high_latency_decode(&message, &highLatency);
 
-    const QString oldText = (_base_mode || _custom_mode) ? _firmwarePlugin->flightMode(_base_mode, _custom_mode) : QString();
+    const QString oldText = (_base_mode || _custom_mode) ? _firmwarePlugin->flightMode(this, _base_mode, _custom_mode) : QString();
     const uint32_t oldEffective = effectiveCustomMode();
     _base_mode = MAV_MODE_FLAG_CUSTOM_MODE_ENABLED;
     _custom_mode = _firmwarePlugin->expandHighLatencyCustomMode(static_cast<uint16_t>(highLatency.custom_mode & 0xFFFF));
@@ -529,7 +558,7 @@ void Vehicle::_handleHighLatency2(const mavlink_message_t &message)
     mavlink_high_latency2_t highLatency2;
     mavlink_msg_high_latency2_decode(&message, &highLatency2);
 
-    const QString oldText = (_base_mode || _custom_mode) ? _firmwarePlugin->flightMode(_base_mode, _custom_mode) : QString();
+    const QString oldText = (_base_mode || _custom_mode) ? _firmwarePlugin->flightMode(this, _base_mode, _custom_mode) : QString();
     const uint32_t oldEffective = effectiveCustomMode();
     _base_mode = (highLatency2.autopilot == MAV_AUTOPILOT_ARDUPILOTMEGA) ? static_cast<uint8_t>(highLatency2.custom0)
                                                                           : static_cast<uint8_t>(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED);
@@ -629,11 +658,11 @@ void Vehicle::_handleCurrentMode(const mavlink_message_t &message)
         return;
     }
     const uint32_t oldEffective = effectiveCustomMode();
-    const QString oldText = _firmwarePlugin->flightMode(_base_mode, _custom_mode);
+    const QString oldText = _firmwarePlugin->flightMode(this, _base_mode, _custom_mode);
     _currentModeSeen = true;
     if (currentMode.intended_custom_mode != _intendedCustomMode) {
         _intendedCustomMode = currentMode.intended_custom_mode;
-        const QString newText = _firmwarePlugin->flightMode(_base_mode, _custom_mode);
+        const QString newText = _firmwarePlugin->flightMode(this, _base_mode, _custom_mode);
         if (newText != oldText) {
             emit flightModeChanged(newText);
         }
@@ -671,4 +700,27 @@ void Vehicle::_handleControlStatus(const mavlink_message_t &message)
         _sendControlRequestAllowed = true;
         emit sendControlRequestAllowedChanged(true);
     }
+}
+
+void Vehicle::_handleAvailableModesMonitor(const mavlink_message_t &message)
+{
+    if (!isInitialConnectComplete()) {
+        return;
+    }
+    mavlink_available_modes_monitor_t monitor;
+    mavlink_msg_available_modes_monitor_decode(&message, &monitor);
+    _standardModes->availableModesMonitorReceived(monitor.seq);
+}
+
+void Vehicle::_handleOrbitExecutionStatus(const mavlink_message_t &message)
+{
+    // The orbit map circle joins here once the map shapes exist; the active flag and its timeout
+    // are kept now.
+    mavlink_orbit_execution_status_t status;
+    mavlink_msg_orbit_execution_status_decode(&message, &status);
+    if (!_orbitActive) {
+        _orbitActive = true;
+        emit orbitActiveChanged(true);
+    }
+    _orbitTelemetryTimer.start();
 }

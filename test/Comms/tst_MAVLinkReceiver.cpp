@@ -226,19 +226,9 @@ void tst_MAVLinkReceiver::forwardingRules()
     QList<uint32_t> senders;
     QTRY_VERIFY_WITH_TIMEOUT(sink.hasPendingDatagrams(), 5000);
     QTest::qWait(200);
-    mavlink_message_t buffer{};
-    mavlink_status_t status{};
-    status.parse_state = MAVLINK_PARSE_STATE_IDLE;
-    while (sink.hasPendingDatagrams()) {
-        QByteArray datagram(int(sink.pendingDatagramSize()), 0);
-        sink.readDatagram(datagram.data(), datagram.size());
-        for (const char c : datagram) {
-            mavlink_message_t message;
-            if (mavlink_frame_char_buffer(&buffer, &status, uint8_t(c), &message, nullptr) == MAVLINK_FRAMING_OK) {
-                ids << message.msgid;
-                senders << message.sysid;
-            }
-        }
+    for (const mavlink_message_t &message : readFrames(sink)) {
+        ids << message.msgid;
+        senders << message.sysid;
     }
     QCOMPARE(ids, (QList<uint32_t>{30, 0}));
     QVERIFY(!senders.contains(9));

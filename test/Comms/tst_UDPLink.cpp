@@ -10,7 +10,6 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QThread>
-#include <QtNetwork/QNetworkDatagram>
 
 #include <sys/socket.h>
 
@@ -25,22 +24,13 @@ quint16 boundPort(LinkInterface *link)
     return static_cast<UDPConfiguration *>(link->linkConfiguration().get())->localPort();
 }
 
-QList<mavlink_message_t> readFrames(QUdpSocket &socket)
+/// A vehicle that sends only what the test makes it send (no heartbeats of its own).
+ScriptedVehicle::Options silentVehicle(uint32_t systemId)
 {
-    QList<mavlink_message_t> frames;
-    mavlink_message_t buffer{};
-    mavlink_status_t status{};
-    status.parse_state = MAVLINK_PARSE_STATE_IDLE;
-    while (socket.hasPendingDatagrams()) {
-        const QByteArray datagram = socket.receiveDatagram().data();
-        for (const char c : datagram) {
-            mavlink_message_t message;
-            if (mavlink_frame_char_buffer(&buffer, &status, uint8_t(c), &message, nullptr) == MAVLINK_FRAMING_OK) {
-                frames.append(message);
-            }
-        }
-    }
-    return frames;
+    ScriptedVehicle::Options options;
+    options.systemId = systemId;
+    options.heartbeatIntervalMs = 0;
+    return options;
 }
 
 } // namespace
@@ -138,10 +128,7 @@ void tst_UDPLink::peerListBoundedAndAgeing()
     UDPWorker::setLearnedPeerLimits(3, 600);
     QList<ScriptedVehicle *> vehicles;
     for (int i = 0; i < 5; ++i) {
-        ScriptedVehicle::Options options;
-        options.systemId = uint32_t(i + 1);
-        options.heartbeatIntervalMs = 0;
-        auto *vehicle = new ScriptedVehicle(options, this);
+        auto *vehicle = new ScriptedVehicle(silentVehicle(uint32_t(i + 1)), this);
         QVERIFY(vehicle->startUdp(boundPort(_link)));
         vehicle->sendHeartbeat();
         vehicles << vehicle;
@@ -170,14 +157,8 @@ void tst_UDPLink::peerListBoundedAndAgeing()
 
 void tst_UDPLink::signingSetupOnlyToHeartbeatEndpoint()
 {
-    ScriptedVehicle::Options vehicleOptions;
-    vehicleOptions.systemId = 7;
-    vehicleOptions.heartbeatIntervalMs = 0;
-    ScriptedVehicle vehicle(vehicleOptions);
-    ScriptedVehicle::Options otherOptions;
-    otherOptions.systemId = 8;
-    otherOptions.heartbeatIntervalMs = 0;
-    ScriptedVehicle bystander(otherOptions);
+    ScriptedVehicle vehicle(silentVehicle(7));
+    ScriptedVehicle bystander(silentVehicle(8));
     QVERIFY(vehicle.startUdp(boundPort(_link)));
     QVERIFY(bystander.startUdp(boundPort(_link)));
     vehicle.sendHeartbeat();
@@ -205,14 +186,8 @@ void tst_UDPLink::splitFramesFoundPerSender()
     // A vehicle whose frames arrive cut across datagrams, with another sender's datagrams
     // (a split frame of its own and noise) between the pieces: both senders' frames are
     // found, the vehicle is learned as a peer and hears the station.
-    ScriptedVehicle::Options options;
-    options.systemId = 12;
-    options.heartbeatIntervalMs = 0;
-    ScriptedVehicle vehicle(options);
-    ScriptedVehicle::Options otherOptions;
-    otherOptions.systemId = 13;
-    otherOptions.heartbeatIntervalMs = 0;
-    ScriptedVehicle other(otherOptions);
+    ScriptedVehicle vehicle(silentVehicle(12));
+    ScriptedVehicle other(silentVehicle(13));
     QVERIFY(vehicle.startUdp(boundPort(_link)));
     QVERIFY(other.startUdp(boundPort(_link)));
 
@@ -277,15 +252,10 @@ void tst_UDPLink::signingSetupOnlyToEstablishedEndpoint()
     // HEARTBEAT with the same system id from another endpoint does not take the key.
     QFETCH(int, intruderComponent);
     QFETCH(int, intruderType);
-    ScriptedVehicle::Options vehicleOptions;
-    vehicleOptions.systemId = 7;
-    vehicleOptions.heartbeatIntervalMs = 0;
-    ScriptedVehicle vehicle(vehicleOptions);
-    ScriptedVehicle::Options intruderOptions;
-    intruderOptions.systemId = 7;
+    ScriptedVehicle vehicle(silentVehicle(7));
+    ScriptedVehicle::Options intruderOptions = silentVehicle(7);
     intruderOptions.componentId = uint8_t(intruderComponent);
     intruderOptions.mavType = uint8_t(intruderType);
-    intruderOptions.heartbeatIntervalMs = 0;
     ScriptedVehicle intruder(intruderOptions);
     QVERIFY(vehicle.startUdp(boundPort(_link)));
     QVERIFY(intruder.startUdp(boundPort(_link)));
