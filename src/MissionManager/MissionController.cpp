@@ -15,6 +15,8 @@ MissionController::MissionController(PlanMasterController *masterController)
     , _masterController(masterController)
     , _visualItems(new QmlObjectListModel(this))
 {
+    (void) connect(_visualItems, &QmlObjectListModel::dirtyChanged, this, &MissionController::dirtyChanged);
+    (void) connect(_visualItems, &QmlObjectListModel::countChanged, this, &MissionController::containsItemsChanged);
 }
 
 MissionController::~MissionController()

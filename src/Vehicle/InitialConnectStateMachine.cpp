@@ -11,7 +11,10 @@
 #include "MOXOptions.h"
 #include "MavlinkSettings.h"
 #include "ParameterManager.h"
+#include "GeoFenceManager.h"
+#include "MissionManager.h"
 #include "PlanManager.h"
+#include "RallyPointManager.h"
 #include "RequestMessageCoordinator.h"
 #include "RetryableRequestMessageState.h"
 #include "SettingsManager.h"
@@ -336,9 +339,9 @@ void InitialConnectStateMachine::_requestParameters(SkippableAsyncState *state)
 
 void InitialConnectStateMachine::_requestPlan(SkippableAsyncState *state, int planIndex)
 {
-    PlanManager *manager = (planIndex == 0) ? _vehicle->missionManager()
-                         : (planIndex == 1) ? _vehicle->geoFenceManager()
-                                            : _vehicle->rallyPointManager();
+    PlanManager *manager = (planIndex == 0) ? static_cast<PlanManager *>(_vehicle->missionManager())
+                         : (planIndex == 1) ? static_cast<PlanManager *>(_vehicle->geoFenceManager())
+                                            : static_cast<PlanManager *>(_vehicle->rallyPointManager());
     static const char *const names[] = {"_stateRequestMission", "_stateRequestGeoFence", "_stateRequestRallyPoints"};
     qCDebug(InitialConnectStateMachineLog) << names[planIndex];
 

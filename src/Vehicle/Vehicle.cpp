@@ -29,7 +29,10 @@
 #include "LinkConfiguration.h"
 #include "MessageIntervalManager.h"
 #include "ParameterManager.h"
+#include "GeoFenceManager.h"
+#include "MissionManager.h"
 #include "PlanManager.h"
+#include "RallyPointManager.h"
 #include "StandardModes.h"
 
 #include <QtCore/QCoreApplication>
@@ -184,10 +187,10 @@ void Vehicle::_commonInit(LinkInterface *link)
     _messageIntervalManager = new MessageIntervalManager(this, _mavCommandQueue, _requestMessageCoordinator);
     (void) connect(_messageIntervalManager, &MessageIntervalManager::mavlinkMsgIntervalsChanged, this, &Vehicle::mavlinkMsgIntervalsChanged);
 
-    _missionManager = new PlanManager(this, MAV_MISSION_TYPE_MISSION);
-    _geoFenceManager = new PlanManager(this, MAV_MISSION_TYPE_FENCE);
-    _rallyPointManager = new PlanManager(this, MAV_MISSION_TYPE_RALLY);
-    for (PlanManager *manager : {_missionManager, _geoFenceManager, _rallyPointManager}) {
+    _missionManager = new MissionManager(this);
+    _geoFenceManager = new GeoFenceManager(this);
+    _rallyPointManager = new RallyPointManager(this);
+    for (PlanManager *manager : std::initializer_list<PlanManager *>{_missionManager, _geoFenceManager, _rallyPointManager}) {
         (void) connect(this, &Vehicle::mavlinkMessageReceived, manager, &PlanManager::mavlinkMessageReceived);
     }
     const auto planError = [](const QString &format) {
@@ -543,6 +546,16 @@ void Vehicle::_offlineVehicleTypeSettingChanged(const QVariant &value)
 {
     _vehicleType = value.toInt();
     emit vehicleTypeChanged();
+}
+
+void Vehicle::setOfflineEditingTypes(int firmwareType, int vehicleType)
+{
+    if (_vehicleType != vehicleType) {
+        _offlineVehicleTypeSettingChanged(vehicleType);
+    }
+    if (_firmwareType != firmwareType) {
+        _offlineFirmwareTypeSettingChanged(firmwareType);
+    }
 }
 
 void Vehicle::_offlineCruiseSpeedSettingChanged(const QVariant &value)

@@ -39,6 +39,9 @@ class InitialConnectStateMachine;
 class MavCommandQueue;
 class MessageIntervalManager;
 class PlanManager;
+class MissionManager;
+class GeoFenceManager;
+class RallyPointManager;
 class ParameterManager;
 class QmlObjectListModel;
 class RequestMessageCoordinator;
@@ -283,9 +286,9 @@ public:
     InitialConnectStateMachine *initialConnectStateMachine() const { return _initialConnectStateMachine; }
     ParameterManager *parameterManager() const { return _parameterManager; }
     /// The plan managers of the vehicle: mission, geofence and rally points.
-    PlanManager *missionManager() const { return _missionManager; }
-    PlanManager *geoFenceManager() const { return _geoFenceManager; }
-    PlanManager *rallyPointManager() const { return _rallyPointManager; }
+    MissionManager *missionManager() const { return _missionManager; }
+    GeoFenceManager *geoFenceManager() const { return _geoFenceManager; }
+    RallyPointManager *rallyPointManager() const { return _rallyPointManager; }
     VehicleSigningController *signingController() const { return _signingController; }
 
     /// Registration point of telemetry fact groups: adds the group as a child group of the vehicle
@@ -571,6 +574,9 @@ public:
     // ---- offline-editing vehicle ----
     void trackFirmwareVehicleTypeChanges();
     void stopTrackingFirmwareVehicleTypeChanges();
+    /// The offline-editing vehicle takes a firmware (MAV_AUTOPILOT) and vehicle type (MAV_TYPE),
+    /// for example those of a loaded plan.
+    void setOfflineEditingTypes(int firmwareType, int vehicleType);
 
     // ---- used by the vehicle's own managers and by tests ----
     void _applyArmedState(bool armed);
@@ -742,9 +748,9 @@ private:
     StandardModes *_standardModes = nullptr;
     InitialConnectStateMachine *_initialConnectStateMachine = nullptr;
     ParameterManager *_parameterManager = nullptr;
-    PlanManager *_missionManager = nullptr;
-    PlanManager *_geoFenceManager = nullptr;
-    PlanManager *_rallyPointManager = nullptr;
+    MissionManager *_missionManager = nullptr;
+    GeoFenceManager *_geoFenceManager = nullptr;
+    RallyPointManager *_rallyPointManager = nullptr;
     VehicleSigningController *_signingController = nullptr;
     VehicleReadiness *_readiness = nullptr;
     QList<MessageConsumer> _messageConsumers;

@@ -7,6 +7,7 @@
 #include "InitialConnectStateMachine.h"
 #include "MessageIntervalManager.h"
 #include "ParameterManager.h"
+#include "MissionManager.h"
 #include "PlanManager.h"
 #include "ScriptedVehicleAutopilot.h"
 #include "ScriptedVehicleCommands.h"
@@ -204,7 +205,7 @@ void tst_VehicleConnect::connectSequence()
     QCOMPARE(vehicle->vehicleUIDStr(), QStringLiteral("01:02:03:04:05:06:07:08"));
     QVERIFY(vehicle->parameterManager()->parametersReady());
     QCOMPARE(vehicle->parameterManager()->parameterNames(-1).count(), 40);
-    QCOMPARE(vehicle->missionManager()->items().count(), 3);
+    QCOMPARE(vehicle->missionManager()->missionItems().count(), 3);
     QVERIFY(vehicle->initialPlanRequestComplete());
     QVERIFY(!vehicle->flightModes().isEmpty());
 

@@ -53,4 +53,13 @@ Item {
         anchors.rightMargin: ScreenTools.defaultFontPixelWidth
         width: Math.min(ScreenTools.defaultFontPixelWidth * 56, parent.width * 0.45)
     }
+
+    PlanTransferBar {
+        objectName: "planView_transferBar"
+        planMasterController: planMasterController
+        anchors.top: parent.top
+        anchors.topMargin: ScreenTools.toolbarHeight + ScreenTools.defaultFontPixelHeight / 2
+        anchors.left: parent.left
+        anchors.leftMargin: ScreenTools.defaultFontPixelWidth
+    }
 }

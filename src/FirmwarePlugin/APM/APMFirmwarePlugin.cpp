@@ -1,4 +1,5 @@
 #include "APMFirmwarePlugin.h"
+#include "MissionManager.h"
 
 #include "APMMavlinkStreamRateSettings.h"
 #include "APMParameterMetaData.h"
@@ -539,16 +540,9 @@ bool APMFirmwarePlugin::guidedModeGotoLocation(Vehicle *vehicle, const QGeoCoord
 
 void APMFirmwarePlugin::_writeGuidedMissionItem(Vehicle *vehicle, const QGeoCoordinate &coordinate)
 {
-    // A single mission item with current = 2 is ArduPilot's guided-mode target.
-    (void) vehicle->sendStationMessage("writeArduPilotGuidedMissionItem", [vehicle, coordinate](uint8_t channel, uint32_t systemId, uint8_t compId,
-                                                                                                mavlink_message_t *message) {
-        (void) mavlink_msg_mission_item_int_pack_chan(systemId, compId, channel, message, static_cast<uint8_t>(vehicle->id()),
-                                                      static_cast<uint8_t>(vehicle->defaultComponentId()), 0, MAV_FRAME_GLOBAL_RELATIVE_ALT_INT,
-                                                      MAV_CMD_NAV_WAYPOINT, 2 /* guided */, 1, 0, 0, 0, 0,
-                                                      static_cast<int32_t>(std::lround(coordinate.latitude() * 1e7)),
-                                                      static_cast<int32_t>(std::lround(coordinate.longitude() * 1e7)),
-                                                      static_cast<float>(coordinate.altitude()), MAV_MISSION_TYPE_MISSION);
-    });
+    // A single mission item with current = 2 is ArduPilot's guided-mode target; the mission
+    // manager sends it and waits for the vehicle's MISSION_ACK.
+    vehicle->missionManager()->writeArduPilotGuidedMissionItem(coordinate, false);
 }
 
 void APMFirmwarePlugin::guidedModeChangeAltitude(Vehicle *vehicle, double altitudeChange, bool pauseVehicle)

@@ -751,18 +751,20 @@ bool MOXTileCacheDatabase::updateAllTileDownloadStates(quint64 setID, TileDownlo
     return true;
 }
 
-bool MOXTileCacheDatabase::clearDefaultSet(quint64 defaultId)
+bool MOXTileCacheDatabase::removeSetTiles(quint64 setID)
 {
     QSqlDatabase db = database();
     QList<qint64> unique;
     {
         QSqlQuery query(db);
         query.setForwardOnly(true);
+        // A failure here would leave the set's tiles behind without any link (never pruned, always
+        // counted): the whole removal fails instead.
         if (!query.prepare(withUniqueTiles("SELECT tileID FROM SetTiles WHERE tileID IN (%1)"))) {
             qCWarning(MOXTileCacheDatabaseLog) << "Failed to prepare unique tiles query:" << query.lastError().text();
             return false;
         }
-        query.addBindValue(defaultId);
+        query.addBindValue(setID);
         if (!query.exec()) {
             qCWarning(MOXTileCacheDatabaseLog) << "Failed to read unique tiles:" << query.lastError().text();
             return false;
@@ -776,13 +778,13 @@ bool MOXTileCacheDatabase::clearDefaultSet(quint64 defaultId)
         qCWarning(MOXTileCacheDatabaseLog) << "Failed to prepare SetTiles delete:" << links.lastError().text();
         return false;
     }
-    links.addBindValue(defaultId);
+    links.addBindValue(setID);
     if (!links.exec()) {
         return false;
     }
     for (qsizetype start = 0; start < unique.size(); start += 500) {
         if (!deleteTilesByIds(unique.mid(start, 500))) {
-            qCWarning(MOXTileCacheDatabaseLog) << "Failed to delete unique tiles";
+            qCWarning(MOXTileCacheDatabaseLog) << "Failed to delete unique tiles:" << db.lastError().text();
             return false;
         }
     }
@@ -805,7 +807,7 @@ bool MOXTileCacheDatabase::deleteTileSet(quint64 setID)
 
     if (setID == defaultId) {
         // The browsing cache: its own tiles go, offline sets keep theirs, the set itself stays.
-        if (!clearDefaultSet(defaultId)) {
+        if (!removeSetTiles(defaultId)) {
             return false;
         }
         return transaction.commit();
@@ -823,43 +825,8 @@ bool MOXTileCacheDatabase::deleteTileSet(quint64 setID)
         }
     }
 
-    QList<qint64> unique;
-    {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        // A failure here would leave the set's tiles behind without any link (never pruned, always
-        // counted): the whole deletion fails instead.
-        if (!query.prepare(withUniqueTiles("SELECT tileID FROM SetTiles WHERE tileID IN (%1)"))) {
-            qCWarning(MOXTileCacheDatabaseLog) << "Failed to prepare unique tiles query:" << query.lastError().text();
-            return false;
-        }
-        query.addBindValue(setID);
-        if (!query.exec()) {
-            qCWarning(MOXTileCacheDatabaseLog) << "Failed to read unique tiles:" << query.lastError().text();
-            return false;
-        }
-        while (query.next()) {
-            unique.append(query.value(0).toLongLong());
-        }
-    }
-
-    {
-        QSqlQuery query(db);
-        if (!query.prepare(QStringLiteral("DELETE FROM SetTiles WHERE setID = ?"))) {
-            qCWarning(MOXTileCacheDatabaseLog) << "Failed to prepare SetTiles delete:" << query.lastError().text();
-            return false;
-        }
-        query.addBindValue(setID);
-        if (!query.exec()) {
-            return false;
-        }
-    }
-
-    for (qsizetype start = 0; start < unique.size(); start += 500) {
-        if (!deleteTilesByIds(unique.mid(start, 500))) {
-            qCWarning(MOXTileCacheDatabaseLog) << "Failed to delete unique tiles:" << db.lastError().text();
-            return false;
-        }
+    if (!removeSetTiles(setID)) {
+        return false;
     }
 
     {

@@ -143,7 +143,8 @@ private:
                          quint64 &total, int &lastPercentage, const ProgressCallback &progress, int &linksAdded, int &rowsRead);
     static SchemaCheck inspectSchema(QSqlDatabase &db, QString &reason);
     bool moveFileAside(const QString &reason);
-    bool clearDefaultSet(quint64 defaultId);
+    /// Unlinks every tile of the set and deletes the tiles no other set holds.
+    bool removeSetTiles(quint64 setID);
 
     const QString _databasePath;
     const QString _connectionName;
