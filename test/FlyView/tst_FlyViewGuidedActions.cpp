@@ -37,7 +37,34 @@ private slots:
     void badTelemetryShowsUnknown();
 
 private:
-    QObject *_find(const char *objectName) const { return _view->findChild<QObject *>(QLatin1String(objectName)); }
+    // Items made by repeaters and loaders are not always object children of the view: search the
+    // object tree first, then the item tree.
+    QObject *_find(const char *objectName) const
+    {
+        const QString name = QLatin1String(objectName);
+        if (QObject *object = _view->findChild<QObject *>(name)) {
+            return object;
+        }
+        return _findItem(qobject_cast<QQuickItem *>(_view.get()), name);
+    }
+    static QObject *_findItem(QQuickItem *item, const QString &name)
+    {
+        if (!item) {
+            return nullptr;
+        }
+        if (item->objectName() == name) {
+            return item;
+        }
+        if (QObject *object = item->findChild<QObject *>(name)) {
+            return object;
+        }
+        for (QQuickItem *child : item->childItems()) {
+            if (QObject *found = _findItem(child, name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
     QString _text(const char *objectName) const
     {
         QObject *object = _find(objectName);

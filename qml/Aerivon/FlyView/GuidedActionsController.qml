@@ -459,10 +459,12 @@ Item {
         case actionPause: {
             // Pausing comes first and on its own: a vehicle that cannot change altitude (a rover,
             // or one whose altitude is not known) must still stop. The altitude change follows
-            // only when the operator moved the slider away from the current altitude.
+            // only when the operator moved the slider: the vehicle may have climbed or sunk since
+            // the slider was set up, and an untouched slider must not send it back there.
             vehicle.pauseVehicle()
+            const operatorChose = guidedValueSlider !== null && guidedValueSlider.changedByOperator
             const change = sliderMeters - _relativeAltitude()
-            if (!isNaN(change) && Math.abs(change) >= _pauseAltitudeTolerance) {
+            if (operatorChose && !isNaN(change) && Math.abs(change) >= _pauseAltitudeTolerance) {
                 vehicle.guidedModeChangeAltitude(change, false)
             }
             break

@@ -17,6 +17,8 @@ Rectangle {
     property real minValue: 0
     property real maxValue: 100
     property string displayText
+    // True once the operator moved the slider or typed a value since the last set-up.
+    property bool changedByOperator: false
     property var unitsConversion: Aerivon.unitsConversion
 
     readonly property string _unit: unitsConversion
@@ -40,6 +42,7 @@ Rectangle {
         maxValue = Math.max(minimum, maximum)
         displayText = label
         setCurrentValue(current, false)
+        changedByOperator = false
     }
 
     function setCurrentValue(value, animate) {
@@ -99,7 +102,10 @@ Rectangle {
         orientation: Qt.Vertical
         from: control.minValue
         to: control.maxValue
-        onMoved: valueField.visible = false
+        onMoved: {
+            valueField.visible = false
+            control.changedByOperator = true
+        }
     }
 
     Rectangle {
@@ -145,6 +151,7 @@ Rectangle {
                 const typed = Number(text)
                 if (!isNaN(typed)) {
                     control.setCurrentValue(typed, true)
+                    control.changedByOperator = true
                 }
             }
         }
