@@ -282,6 +282,8 @@ Item {
                 { tag: "altitude kept", altitude: 10, slider: 10, calls: [["pauseVehicle"]] },
                 { tag: "climb after pausing", altitude: 10, slider: 25, calls: [["pauseVehicle"], ["guidedModeChangeAltitude", 15, false]] },
                 { tag: "unknown altitude", altitude: NaN, slider: 30, calls: [["pauseVehicle"]] },
+                // The vehicle climbed while the bar was open: an untouched slider sends it nowhere.
+                { tag: "slider untouched", altitude: 10, slider: undefined, climbedTo: 18, calls: [["pauseVehicle"]] },
             ]
         }
 
@@ -290,7 +292,12 @@ Item {
             vehicle.altitudeRelative.rawValue = data.altitude
             verify(controller.confirmAction(controller.actionPause))
             verify(slider.visible)
-            slider.setCurrentValue(data.slider, false)
+            if (data.slider !== undefined) {
+                slider.setCurrentValue(data.slider, false)
+            }
+            if (data.climbedTo !== undefined) {
+                vehicle.altitudeRelative.rawValue = data.climbedTo
+            }
             confirmBar.confirm()
             compare(vehicle.calls, data.calls)
         }

@@ -45,7 +45,9 @@ Rectangle {
         changedByOperator = false
     }
 
+    // Sets the value as the operator chose it (setupSlider puts the starting value).
     function setCurrentValue(value, animate) {
+        changedByOperator = true
         valueField.visible = false
         const target = _clamp(Number(value))
         if (animate === false) {
@@ -151,7 +153,6 @@ Rectangle {
                 const typed = Number(text)
                 if (!isNaN(typed)) {
                     control.setCurrentValue(typed, true)
-                    control.changedByOperator = true
                 }
             }
         }
