@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQml
 import MOX
 import Aerivon.Controls
 
@@ -15,7 +16,7 @@ MOXButton {
 
     MOXMenu {
         id: patternMenu
-        Repeater {
+        Instantiator {
             model: root.missionController ? root.missionController.complexMissionItemNames : []
             MOXMenuItem {
                 required property string modelData
@@ -23,6 +24,8 @@ MOXButton {
                 text: modelData
                 onTriggered: root.missionController.insertComplexMissionItem(modelData, Aerivon.flightMapPosition, -1, true)
             }
+            onObjectAdded: function(index, object) { patternMenu.insertItem(index, object) }
+            onObjectRemoved: function(index, object) { patternMenu.removeItem(object) }
         }
         MOXMenuItem {
             objectName: "patternInsert_Land"
