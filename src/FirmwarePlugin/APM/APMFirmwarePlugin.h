@@ -32,6 +32,9 @@ public:
     /// zone look-up on every message.
     QElapsedTimer lastBatteryStatusTime;
     QElapsedTimer lastHomePositionTime;
+    /// The autopilot reports its landed state (EXTENDED_SYS_STATE): that, not the heartbeat's
+    /// armed-and-active guess, tells whether the vehicle is underway.
+    bool reportsLandedState = false;
     bool repositionSupported = false;
     bool repositionUnsupported = false;
     /// The last "Frame:" status text of this vehicle named a coaxial frame.
