@@ -137,6 +137,9 @@ TileMapItem::TileMapItem(QQuickItem *parent)
     setClip(true);
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
     setAcceptTouchEvents(true);
+    // The first child: drawn under every child declared in the map.
+    _itemLayer = new QQuickItem(this);
+    _itemLayer->setObjectName(QStringLiteral("tileMapItemLayer"));
 
     for (const SharedMapProvider &provider : MOXMapUrlEngine::providers()) {
         _mapTypes.append(new MapType(provider->providerType(), provider->mapStyle(), provider->mapId(), provider->isElevationProvider(), this));
@@ -261,8 +264,8 @@ void TileMapItem::_cameraUpdated(bool centerChanged, bool zoomChanged, bool bear
         return;
     }
     _tilesDirty = true;
-    _itemsDirty = true;
     polish();
+    _placeItemLayer();
     if (centerChanged) {
         emit this->centerChanged(_camera.center());
     }
@@ -571,14 +574,18 @@ void TileMapItem::fitViewportToVisibleMapItems()
 
 void TileMapItem::addMapItem(QQuickItem *item)
 {
-    if (item && (item->parentItem() != this)) {
-        item->setParentItem(this);
+    if (!item) {
+        return;
+    }
+    QQuickItem *parent = qobject_cast<MapItemBase *>(item) ? _itemLayer : this;
+    if (item->parentItem() != parent) {
+        item->setParentItem(parent);
     }
 }
 
 void TileMapItem::removeMapItem(QQuickItem *item)
 {
-    if (item && (item->parentItem() == this)) {
+    if (item && ((item->parentItem() == this) || (item->parentItem() == _itemLayer))) {
         item->setParentItem(nullptr);
     }
 }
@@ -587,9 +594,46 @@ void TileMapItem::clearMapItems()
 {
     const QList<MapItemBase *> items = _mapItems;
     for (MapItemBase *item : items) {
-        if (item->parentItem() == this) {
+        if ((item->parentItem() == this) || (item->parentItem() == _itemLayer)) {
             item->setParentItem(nullptr);
         }
+    }
+}
+
+void TileMapItem::adoptMapItem(MapItemBase *item)
+{
+    if (item && (item->parentItem() == this)) {
+        item->setParentItem(_itemLayer);
+    }
+}
+
+void TileMapItem::_placeItemLayer()
+{
+    // A pan moves every point of the view by the same amount: shift the layer. Anything else
+    // (zoom, bearing, size) places every item again at the next polish; so does a shift larger
+    // than the view, so that items keep using the copy of the world nearest to the view.
+    if (!_itemsDirty && _layoutValid && (_camera.zoomLevel() == _layoutCamera.zoomLevel()) && (_camera.bearing() == _layoutCamera.bearing())
+        && (_camera.viewportSize() == _layoutCamera.viewportSize())) {
+        const QPointF shift = _camera.worldToScreen(_layoutCamera.centerWorld()) - _camera.viewportCenter();
+        const QSizeF viewport = _camera.viewportSize();
+        if ((std::abs(shift.x()) <= viewport.width()) && (std::abs(shift.y()) <= viewport.height())) {
+            _itemLayer->setPosition(shift);
+            return;
+        }
+    }
+    _itemsDirty = true;
+    polish();
+}
+
+void TileMapItem::_layoutItems()
+{
+    _layoutCamera = _camera;
+    _layoutValid = _mapReady;
+    ++_itemLayouts;
+    _itemLayer->setPosition(QPointF(0, 0));
+    const QList<MapItemBase *> items = _mapItems;
+    for (MapItemBase *item : items) {
+        item->updateMapGeometry();
     }
 }
 
@@ -688,10 +732,7 @@ void TileMapItem::updatePolish()
 {
     if (_itemsDirty) {
         _itemsDirty = false;
-        const QList<MapItemBase *> items = _mapItems;
-        for (MapItemBase *item : items) {
-            item->updateMapGeometry();
-        }
+        _layoutItems();
     }
     if (_tilesDirty) {
         _tilesDirty = false;
@@ -831,6 +872,9 @@ QSGNode *TileMapItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *dat
         node->setTextureBudget(QGeoFileTileCacheMOX::memoryLimit());
     }
     MapTileLoader *loader = _loader;
+    if (loader) {
+        node->setTextureBudget(loader->memoryLimit());
+    }
     node->update(size(), _camera.bearing(), _color, _drawList, [loader](const MOXTileSpec &spec) {
         return loader ? loader->image(spec) : QImage();
     });
