@@ -28,9 +28,6 @@ void MapItemBase::componentComplete()
 {
     QQuickItem::componentComplete();
     findMap();
-    if (_map) {
-        _map->adoptMapItem(this);
-    }
     refresh();
 }
 
@@ -40,17 +37,6 @@ void MapItemBase::itemChange(ItemChange change, const ItemChangeData &value)
     if ((change == ItemParentHasChanged) || (change == ItemSceneChange)) {
         findMap();
         refresh();
-        if ((change == ItemParentHasChanged) && _map && (parentItem() == _map) && isComponentComplete()) {
-            // Not while the parent is being changed: once that is over.
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (_map) {
-                        _map->adoptMapItem(this);
-                    }
-                },
-                Qt::QueuedConnection);
-        }
     }
 }
 
@@ -82,9 +68,6 @@ QPointF MapItemBase::mapPointToParent(const QPointF &mapPoint) const
     QQuickItem *parent = parentItem();
     if (!parent || (parent == _map)) {
         return mapPoint;
-    }
-    if (parent == _map->itemLayer()) {
-        return mapPoint - parent->position(); // the layer is only ever shifted
     }
     return parent->mapFromItem(_map, mapPoint);
 }

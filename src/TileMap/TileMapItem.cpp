@@ -137,9 +137,6 @@ TileMapItem::TileMapItem(QQuickItem *parent)
     setClip(true);
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
     setAcceptTouchEvents(true);
-    // The first child: drawn under every child declared in the map.
-    _itemLayer = new QQuickItem(this);
-    _itemLayer->setObjectName(QStringLiteral("tileMapItemLayer"));
 
     for (const SharedMapProvider &provider : MOXMapUrlEngine::providers()) {
         _mapTypes.append(new MapType(provider->providerType(), provider->mapStyle(), provider->mapId(), provider->isElevationProvider(), this));
@@ -265,7 +262,7 @@ void TileMapItem::_cameraUpdated(bool centerChanged, bool zoomChanged, bool bear
     }
     _tilesDirty = true;
     polish();
-    _placeItemLayer();
+    _shiftOrPlaceItems();
     if (centerChanged) {
         emit this->centerChanged(_camera.center());
     }
@@ -574,18 +571,14 @@ void TileMapItem::fitViewportToVisibleMapItems()
 
 void TileMapItem::addMapItem(QQuickItem *item)
 {
-    if (!item) {
-        return;
-    }
-    QQuickItem *parent = qobject_cast<MapItemBase *>(item) ? _itemLayer : this;
-    if (item->parentItem() != parent) {
-        item->setParentItem(parent);
+    if (item && (item->parentItem() != this)) {
+        item->setParentItem(this);
     }
 }
 
 void TileMapItem::removeMapItem(QQuickItem *item)
 {
-    if (item && ((item->parentItem() == this) || (item->parentItem() == _itemLayer))) {
+    if (item && (item->parentItem() == this)) {
         item->setParentItem(nullptr);
     }
 }
@@ -594,30 +587,34 @@ void TileMapItem::clearMapItems()
 {
     const QList<MapItemBase *> items = _mapItems;
     for (MapItemBase *item : items) {
-        if ((item->parentItem() == this) || (item->parentItem() == _itemLayer)) {
+        if (item->parentItem() == this) {
             item->setParentItem(nullptr);
         }
     }
 }
 
-void TileMapItem::adoptMapItem(MapItemBase *item)
+void TileMapItem::_shiftOrPlaceItems()
 {
-    if (item && (item->parentItem() == this)) {
-        item->setParentItem(_itemLayer);
-    }
-}
-
-void TileMapItem::_placeItemLayer()
-{
-    // A pan moves every point of the view by the same amount: shift the layer. Anything else
-    // (zoom, bearing, size) places every item again at the next polish; so does a shift larger
-    // than the view, so that items keep using the copy of the world nearest to the view.
+    // A pan moves every point of the view by the same amount: the items are shifted by it, in one
+    // pass. Anything else (zoom, bearing, size) places every item again at the next polish; so
+    // does a shift larger than the view, so that items keep using the copy of the world nearest
+    // to the view.
     if (!_itemsDirty && _layoutValid && (_camera.zoomLevel() == _layoutCamera.zoomLevel()) && (_camera.bearing() == _layoutCamera.bearing())
         && (_camera.viewportSize() == _layoutCamera.viewportSize())) {
         const QPointF shift = _camera.worldToScreen(_layoutCamera.centerWorld()) - _camera.viewportCenter();
         const QSizeF viewport = _camera.viewportSize();
         if ((std::abs(shift.x()) <= viewport.width()) && (std::abs(shift.y()) <= viewport.height())) {
-            _itemLayer->setPosition(shift);
+            const QPointF delta = shift - _itemShift;
+            _itemShift = shift;
+            const QList<MapItemBase *> items = _mapItems;
+            for (MapItemBase *item : items) {
+                // Items inside another map item (a group) move with it.
+                if (item->parentItem() == this) {
+                    item->setPosition(item->position() + delta);
+                } else if (!qobject_cast<MapItemBase *>(item->parentItem())) {
+                    item->updateMapGeometry();
+                }
+            }
             return;
         }
     }
@@ -629,8 +626,8 @@ void TileMapItem::_layoutItems()
 {
     _layoutCamera = _camera;
     _layoutValid = _mapReady;
+    _itemShift = QPointF();
     ++_itemLayouts;
-    _itemLayer->setPosition(QPointF(0, 0));
     const QList<MapItemBase *> items = _mapItems;
     for (MapItemBase *item : items) {
         item->updateMapGeometry();

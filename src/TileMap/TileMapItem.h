@@ -29,9 +29,8 @@ class MapTileLoader;
 ///
 /// Every map item declared inside the map (directly, in a MapItemGroup or through a
 /// MapItemView) follows the camera by itself; addMapItem() only makes an item a child of the map.
-/// Map items that are children of the map itself are moved into its item layer, a plain item
-/// under every other child of the map: while the view only moves (same zoom, bearing and size)
-/// the layer is shifted as a whole instead of placing every item again.
+/// While the view only moves (same zoom, bearing and size) the map items are shifted by the
+/// same amount in one pass instead of being placed again from their coordinates.
 class TileMapItem : public QQuickItem
 {
     Q_OBJECT
@@ -146,10 +145,6 @@ public:
     /// Map items register themselves while they are inside the map.
     void registerMapItem(MapItemBase *item);
     void unregisterMapItem(MapItemBase *item);
-    /// The parent of the map items that were children of the map (see the class comment).
-    QQuickItem *itemLayer() const { return _itemLayer; }
-    /// Moves a map item that is a child of the map into the item layer.
-    void adoptMapItem(MapItemBase *item);
     /// Full placements of every map item so far (diagnostics, tests).
     quint64 itemLayouts() const { return _itemLayouts; }
 
@@ -208,7 +203,7 @@ private:
     void _stopFlick();
     void _addVelocitySample(const QPointF &point);
     void _onTileReady();
-    void _placeItemLayer();
+    void _shiftOrPlaceItems();
     void _layoutItems();
 
     TileMapCamera _camera;
@@ -232,9 +227,9 @@ private:
     bool _tilesDirty = true;
     bool _itemsDirty = true;
     QList<MapItemBase *> _mapItems;
-    QQuickItem *_itemLayer = nullptr;
-    /// The camera the items were last placed for; the layer's shift covers any pan since.
+    /// The camera the items were last placed for, and how far they were shifted since.
     TileMapCamera _layoutCamera;
+    QPointF _itemShift;
     bool _layoutValid = false;
     quint64 _itemLayouts = 0;
 

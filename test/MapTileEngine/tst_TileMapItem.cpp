@@ -372,12 +372,13 @@ void tst_TileMapItem::quickItemsFollowTheCamera()
         return near(anchor, map->fromCoordinate(item->coordinate(), false), 0.5);
     };
     QTRY_VERIFY_WITH_TIMEOUT(placed(marker) && placed(grouped), 10000);
-    // Panning shifts the item layer only; a pan beyond the view, or a turn, places them again.
+    // Panning shifts the items without placing them again; a pan beyond the view, or a turn, does.
     const quint64 layouts = map->itemLayouts();
     map->pan(123, -45);
     QVERIFY(placed(marker) && placed(grouped));
+    map->pan(-20, 31);
+    QVERIFY(placed(marker) && placed(grouped));
     QCOMPARE(map->itemLayouts(), layouts);
-    QCOMPARE(marker->parentItem(), map->itemLayer());
     map->pan(2000, 0);
     QTRY_VERIFY_WITH_TIMEOUT(map->itemLayouts() > layouts, 10000);
     map->pan(-2000, 0);
