@@ -251,8 +251,9 @@ BENCHMARK(bench_TileCache_detail::BM_CacheHitDatabase)->MinTime(2.0);
 BENCHMARK(bench_TileCache_detail::BM_CacheHitDatabaseRecent);
 BENCHMARK(bench_TileCache_detail::BM_CacheHitReusedStatement)->MinTime(2.0);
 BENCHMARK(bench_TileCache_detail::BM_CacheHitBareSqlite)->MinTime(2.0);
-BENCHMARK(bench_TileCache_detail::BM_CacheHitThroughWorker)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(bench_TileCache_detail::BM_CacheHitThroughWorkerRecent)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// Two threads at work: the rate is taken over the wall clock.
+BENCHMARK(bench_TileCache_detail::BM_CacheHitThroughWorker)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(bench_TileCache_detail::BM_CacheHitThroughWorkerRecent)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(bench_TileCache_detail::BM_OfflineDownload)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
