@@ -46,16 +46,16 @@ struct Scene
 
         QString qml = QStringLiteral(
             "import QtQuick\nimport QtPositioning\nimport Aerivon.FlightMap\n"
-            "TileMap { zoomLevel: 14; center: QtPositioning.coordinate(47.3769, 8.5417)\n"
-            "  Repeater { model: 350; MapQuickItem { coordinate: QtPositioning.coordinate(47.35 + (index % 20) * 0.0025, 8.50 + Math.floor(index / 20) * 0.005);\n"
+            "TileMap { id: map; zoomLevel: 14; center: QtPositioning.coordinate(47.3769, 8.5417); property int itemScale: 1\n"
+            "  Repeater { model: 350 * map.itemScale; MapQuickItem { coordinate: QtPositioning.coordinate(47.35 + (index % 20) * 0.0025, 8.50 + Math.floor(index / 20) * 0.005);\n"
             "    anchorPoint.x: 8; anchorPoint.y: 8; sourceItem: Rectangle { width: 16; height: 16; radius: 8; color: 'orange' } } }\n"
-            "  Repeater { model: 100; MapPolyline { line.width: 3; line.color: 'red';\n"
+            "  Repeater { model: 100 * map.itemScale; MapPolyline { line.width: 3; line.color: 'red';\n"
             "    path: [QtPositioning.coordinate(47.35 + index * 0.0005, 8.50), QtPositioning.coordinate(47.36 + index * 0.0005, 8.52),\n"
             "           QtPositioning.coordinate(47.37 + index * 0.0005, 8.55), QtPositioning.coordinate(47.38 + index * 0.0005, 8.58)] } }\n"
-            "  Repeater { model: 25; MapPolygon { color: '#4400ff00'; border.width: 2; border.color: 'green';\n"
+            "  Repeater { model: 25 * map.itemScale; MapPolygon { color: '#4400ff00'; border.width: 2; border.color: 'green';\n"
             "    path: [QtPositioning.coordinate(47.36 + index * 0.001, 8.51), QtPositioning.coordinate(47.365 + index * 0.001, 8.53),\n"
             "           QtPositioning.coordinate(47.355 + index * 0.001, 8.54)] } }\n"
-            "  Repeater { model: 25; MapCircle { center: QtPositioning.coordinate(47.37, 8.50 + index * 0.003); radius: 100; color: '#330000ff';\n"
+            "  Repeater { model: 25 * map.itemScale; MapCircle { center: QtPositioning.coordinate(47.37, 8.50 + index * 0.003); radius: 100; color: '#330000ff';\n"
             "    border.width: 1; border.color: 'blue' } }\n"
             "}\n");
         view.setResizeMode(QQuickView::SizeRootObjectToView);
@@ -91,8 +91,17 @@ void waitForFrame()
     QObject::disconnect(connection);
 }
 
+// Argument: 1 with the 500 map items, 0 with the tiles alone (the reference).
+void showItems(benchmark::State &state)
+{
+    scene->map->setProperty("itemScale", int(state.range(0)));
+    waitForFrame();
+    waitForFrame();
+}
+
 void BM_PanFrame(benchmark::State &state)
 {
+    showItems(state);
     int step = 0;
     for (auto _ : state) {
         const double direction = ((step++ / 40) % 2 == 0) ? 1.0 : -1.0;
@@ -104,6 +113,7 @@ void BM_PanFrame(benchmark::State &state)
 
 void BM_ZoomFrame(benchmark::State &state)
 {
+    showItems(state);
     int step = 0;
     for (auto _ : state) {
         scene->map->setZoomLevel(14.0 + 0.4 * std::sin(step++ * 0.1));
@@ -114,8 +124,8 @@ void BM_ZoomFrame(benchmark::State &state)
 
 } // namespace bench_MapFrameTime_detail
 
-BENCHMARK(bench_MapFrameTime_detail::BM_PanFrame)->Unit(benchmark::kMillisecond)->Iterations(400);
-BENCHMARK(bench_MapFrameTime_detail::BM_ZoomFrame)->Unit(benchmark::kMillisecond)->Iterations(400);
+BENCHMARK(bench_MapFrameTime_detail::BM_PanFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(400);
+BENCHMARK(bench_MapFrameTime_detail::BM_ZoomFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(400);
 
 int main(int argc, char **argv)
 {

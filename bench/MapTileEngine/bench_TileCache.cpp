@@ -1,7 +1,9 @@
 // Tile cache hot paths: a cache hit read by the worker's database (against a reused prepared
 // statement through the SQL module and against the SQLite C interface alone, the fastest known
 // way to read a row by key), the same lookups as tasks through the worker thread, and an offline
-// download from a local tile server.
+// download from a local tile server. Lookups come in two mixes: tiles read recently (a map
+// showing the same areas again: 1000 tiles, about 8 MB, answered from memory) and tiles picked
+// at random from the whole cache of 160 MB (mostly read from the file).
 
 #include "AppSettings.h"
 #include "HttpTestServer.h"
@@ -64,10 +66,17 @@ QString filledCache()
     return path;
 }
 
-QString randomHash()
+constexpr int kRecentTiles = 1000;
+
+QString randomHash(int among = kTiles)
 {
-    const int i = static_cast<int>(QRandomGenerator::global()->bounded(kTiles));
+    const int i = static_cast<int>(QRandomGenerator::global()->bounded(among));
     return MOXMapUrlEngine::tileHash(37, i % 200, i / 200, 12);
+}
+
+QString recentHash()
+{
+    return randomHash(kRecentTiles);
 }
 
 void BM_CacheHitDatabase(benchmark::State &state)
@@ -77,6 +86,21 @@ void BM_CacheHitDatabase(benchmark::State &state)
     db.openDatabase();
     for (auto _ : state) {
         std::unique_ptr<MOXCacheTile> tile(db.getTile(randomHash()));
+        benchmark::DoNotOptimize(tile.get());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_CacheHitDatabaseRecent(benchmark::State &state)
+{
+    MOXTileCacheDatabase db(filledCache(), QStringLiteral("bench_hit_recent"));
+    db.init();
+    db.openDatabase();
+    for (int i = 0; i < kRecentTiles; ++i) {
+        delete db.getTile(MOXMapUrlEngine::tileHash(37, i % 200, i / 200, 12));
+    }
+    for (auto _ : state) {
+        std::unique_ptr<MOXCacheTile> tile(db.getTile(recentHash()));
         benchmark::DoNotOptimize(tile.get());
     }
     state.SetItemsProcessed(state.iterations());
@@ -125,29 +149,50 @@ void BM_CacheHitBareSqlite(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_CacheHitThroughWorker(benchmark::State &state)
+// Lookups as the map makes them: a task per tile, answered through the worker thread.
+void lookupsThroughWorker(benchmark::State &state, QString (*pick)())
 {
     MOXCacheWorker worker;
     worker.setDatabaseFile(filledCache());
     worker.enqueueTask(new MOXMapTask(MOXMapTask::taskInit));
     constexpr int kBatch = 2000;
-    for (auto _ : state) {
-        int answered = 0;
-        for (int i = 0; i < kBatch; ++i) {
-            auto *task = new MOXFetchTileTask(randomHash());
+    int answered = 0;
+    auto ask = [&worker, &answered](int count, QString (*hash)()) {
+        answered = 0;
+        for (int i = 0; i < count; ++i) {
+            auto *task = new MOXFetchTileTask(hash());
             QObject::connect(task, &MOXFetchTileTask::tileFetched, [&answered](MOXCacheTile *tile) {
                 delete tile;
                 ++answered;
             });
             worker.enqueueTask(task);
         }
-        while (answered < kBatch) {
+        while (answered < count) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
+    };
+    // The recent tiles were shown once before.
+    ask(kRecentTiles, [] {
+        static int next = 0;
+        const int i = (next++) % kRecentTiles;
+        return MOXMapUrlEngine::tileHash(37, i % 200, i / 200, 12);
+    });
+    for (auto _ : state) {
+        ask(kBatch, pick);
     }
     worker.stop();
     worker.wait();
     state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void BM_CacheHitThroughWorker(benchmark::State &state)
+{
+    lookupsThroughWorker(state, [] { return randomHash(); });
+}
+
+void BM_CacheHitThroughWorkerRecent(benchmark::State &state)
+{
+    lookupsThroughWorker(state, recentHash);
 }
 
 void BM_OfflineDownload(benchmark::State &state)
@@ -201,10 +246,14 @@ void BM_OfflineDownload(benchmark::State &state)
 
 } // namespace bench_TileCache_detail
 
-BENCHMARK(bench_TileCache_detail::BM_CacheHitDatabase);
-BENCHMARK(bench_TileCache_detail::BM_CacheHitReusedStatement);
-BENCHMARK(bench_TileCache_detail::BM_CacheHitBareSqlite);
-BENCHMARK(bench_TileCache_detail::BM_CacheHitThroughWorker)->Unit(benchmark::kMillisecond);
+// Long enough runs: the first lookups fill the memory of recent tiles (and grow the heap).
+BENCHMARK(bench_TileCache_detail::BM_CacheHitDatabase)->MinTime(2.0);
+BENCHMARK(bench_TileCache_detail::BM_CacheHitDatabaseRecent);
+BENCHMARK(bench_TileCache_detail::BM_CacheHitReusedStatement)->MinTime(2.0);
+BENCHMARK(bench_TileCache_detail::BM_CacheHitBareSqlite)->MinTime(2.0);
+// Two threads at work: the rate is taken over the wall clock.
+BENCHMARK(bench_TileCache_detail::BM_CacheHitThroughWorker)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(bench_TileCache_detail::BM_CacheHitThroughWorkerRecent)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(bench_TileCache_detail::BM_OfflineDownload)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)

@@ -2,13 +2,13 @@
 #include "TileMapCamera.h"
 #include "TileMapItem.h"
 
-#include <QtQuick/QSGFlatColorMaterial>
 #include <QtQuick/QSGGeometryNode>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGRendererInterface>
 #include <QtQuick/QSGVertexColorMaterial>
 
 #include <cmath>
+#include <type_traits>
 
 namespace MapShapeItemsDetail {
 
@@ -35,33 +35,37 @@ QVariantList variantsFrom(const QList<QGeoCoordinate> &coordinates)
     return list;
 }
 
-// The node of a shape: child 0 the fill, child 1 the stroke.
-class ShapeNode : public QSGNode
+// The node of a shape: one geometry of coloured vertices, the fill's triangles first, then the
+// stroke's. Every shape on a map has the same material and, below 65536 vertices, 16-bit
+// indices, so that the renderer can merge all of them into a few draw calls.
+class ShapeNode : public QSGGeometryNode
 {
 public:
     ShapeNode()
     {
-        fill = new QSGGeometryNode();
-        fill->setGeometry(new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), 0, 0, QSGGeometry::UnsignedIntType));
-        fill->geometry()->setDrawingMode(QSGGeometry::DrawTriangles);
-        fill->setFlag(QSGNode::OwnsGeometry);
-        fillMaterial = new QSGFlatColorMaterial();
-        fill->setMaterial(fillMaterial);
-        fill->setFlag(QSGNode::OwnsMaterial);
-        appendChildNode(fill);
-
-        stroke = new QSGGeometryNode();
-        stroke->setGeometry(new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedIntType));
-        stroke->geometry()->setDrawingMode(QSGGeometry::DrawTriangles);
-        stroke->setFlag(QSGNode::OwnsGeometry);
-        stroke->setMaterial(new QSGVertexColorMaterial());
-        stroke->setFlag(QSGNode::OwnsMaterial);
-        appendChildNode(stroke);
+        setMaterial(new QSGVertexColorMaterial());
+        setFlag(QSGNode::OwnsMaterial);
+        setFlag(QSGNode::OwnsGeometry);
+        setGeometry(makeGeometry(0, 0, QSGGeometry::UnsignedShortType));
     }
 
-    QSGGeometryNode *fill = nullptr;
-    QSGFlatColorMaterial *fillMaterial = nullptr;
-    QSGGeometryNode *stroke = nullptr;
+    static QSGGeometry *makeGeometry(int vertices, int indices, QSGGeometry::Type indexType)
+    {
+        auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), vertices, indices, indexType);
+        geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+        return geometry;
+    }
+
+    void resize(int vertices, int indices)
+    {
+        const QSGGeometry::Type indexType = (vertices <= 0xffff) ? QSGGeometry::UnsignedShortType : QSGGeometry::UnsignedIntType;
+        QSGGeometry *current = geometry();
+        if (current->indexType() != indexType) {
+            setGeometry(makeGeometry(vertices, indices, indexType));
+        } else if ((current->vertexCount() != vertices) || (current->indexCount() != indices)) {
+            current->allocate(vertices, indices);
+        }
+    }
 };
 
 } // namespace MapShapeItemsDetail
@@ -195,41 +199,43 @@ QSGNode *MapShapeItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *da
 
     const QColor fill = fillColor();
     const bool drawFill = _filled && (fill.alpha() > 0) && !_fillIndices.isEmpty() && (_local.size() == _world.size());
-    QSGGeometry *fillGeometry = node->fill->geometry();
     const int fillVertices = drawFill ? int(_local.size()) : 0;
-    const int fillIndexCount = drawFill ? int(_fillIndices.size()) : 0;
-    if ((fillGeometry->vertexCount() != fillVertices) || (fillGeometry->indexCount() != fillIndexCount)) {
-        fillGeometry->allocate(fillVertices, fillIndexCount);
-    }
-    if (drawFill) {
-        QSGGeometry::Point2D *vertices = fillGeometry->vertexDataAsPoint2D();
-        for (int i = 0; i < fillVertices; ++i) {
-            vertices[i].set(float(_local.at(i).x()), float(_local.at(i).y()));
-        }
-        quint32 *indices = fillGeometry->indexDataAsUInt();
-        std::copy(_fillIndices.cbegin(), _fillIndices.cend(), indices);
-        if (node->fillMaterial->color() != fill) {
-            node->fillMaterial->setColor(fill);
-            node->fill->markDirty(QSGNode::DirtyMaterial);
-        }
-    }
-    node->fill->markDirty(QSGNode::DirtyGeometry);
-
-    QSGGeometry *strokeGeometry = node->stroke->geometry();
+    const int fillIndices = drawFill ? int(_fillIndices.size()) : 0;
     const int strokeVertices = int(_strokeVertices.size());
     const int strokeIndices = int(_strokeIndices.size());
-    if ((strokeGeometry->vertexCount() != strokeVertices) || (strokeGeometry->indexCount() != strokeIndices)) {
-        strokeGeometry->allocate(strokeVertices, strokeIndices);
-    }
-    if (strokeVertices > 0) {
-        QSGGeometry::ColoredPoint2D *vertices = strokeGeometry->vertexDataAsColoredPoint2D();
-        for (int i = 0; i < strokeVertices; ++i) {
-            const MapShapeGeometry::StrokeVertex &v = _strokeVertices.at(i);
-            vertices[i].set(v.x, v.y, v.r, v.g, v.b, v.a);
+    node->resize(fillVertices + strokeVertices, fillIndices + strokeIndices);
+    QSGGeometry *geometry = node->geometry();
+
+    QSGGeometry::ColoredPoint2D *vertices = geometry->vertexDataAsColoredPoint2D();
+    if (drawFill) {
+        // Premultiplied, as the material expects.
+        const int alpha = fill.alpha();
+        const auto r = static_cast<unsigned char>(fill.red() * alpha / 255);
+        const auto g = static_cast<unsigned char>(fill.green() * alpha / 255);
+        const auto b = static_cast<unsigned char>(fill.blue() * alpha / 255);
+        for (int i = 0; i < fillVertices; ++i) {
+            vertices[i].set(float(_local.at(i).x()), float(_local.at(i).y()), r, g, b, static_cast<unsigned char>(alpha));
         }
-        std::copy(_strokeIndices.cbegin(), _strokeIndices.cend(), strokeGeometry->indexDataAsUInt());
     }
-    node->stroke->markDirty(QSGNode::DirtyGeometry);
+    for (int i = 0; i < strokeVertices; ++i) {
+        const MapShapeGeometry::StrokeVertex &v = _strokeVertices.at(i);
+        vertices[fillVertices + i].set(v.x, v.y, v.r, v.g, v.b, v.a);
+    }
+    auto copyIndices = [&](auto *indices) {
+        using Index = std::remove_pointer_t<decltype(indices)>;
+        for (int i = 0; i < fillIndices; ++i) {
+            indices[i] = static_cast<Index>(_fillIndices.at(i));
+        }
+        for (int i = 0; i < strokeIndices; ++i) {
+            indices[fillIndices + i] = static_cast<Index>(_strokeIndices.at(i) + quint32(fillVertices));
+        }
+    };
+    if (geometry->indexType() == QSGGeometry::UnsignedShortType) {
+        copyIndices(geometry->indexDataAsUShort());
+    } else {
+        copyIndices(geometry->indexDataAsUInt());
+    }
+    node->markDirty(QSGNode::DirtyGeometry);
     return node;
 }
 

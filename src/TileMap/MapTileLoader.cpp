@@ -7,11 +7,34 @@
 
 MOX_LOGGING_CATEGORY(MapTileLoaderLog, "TileMap.MapTileLoader")
 
+QImage MapTileLoader::decodeTile(const QByteArray &bytes)
+{
+    QImage image;
+    if (!image.loadFromData(bytes)) {
+        return QImage();
+    }
+    if (!image.hasAlphaChannel()) {
+        return image.convertToFormat(QImage::Format_RGB32);
+    }
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Many servers store opaque tiles with an alpha channel. Opaque images make opaque
+    // textures, which the renderer draws without blending and hides what lies beneath.
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 255) {
+                return image;
+            }
+        }
+    }
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
 MapTileLoader::MapTileLoader(QNetworkAccessManager *networkManager, QObject *parent)
     : QObject(parent)
     , _fetcher(new QGeoTileFetcherMOX(networkManager, this))
 {
-    _images.setMaxCost(64 * 1024 * 1024);
+    _images.setMaxCost(_configuredLimit);
     _clock.start();
 }
 
@@ -27,7 +50,17 @@ MapTileLoader::~MapTileLoader()
 
 void MapTileLoader::setMemoryLimit(qint64 bytes)
 {
-    _images.setMaxCost(qMax<qint64>(bytes, 4 * 1024 * 1024));
+    _configuredLimit = qMax<qint64>(bytes, 4 * 1024 * 1024);
+    _applyMemoryLimit();
+}
+
+void MapTileLoader::_applyMemoryLimit()
+{
+    const qint64 needed = 2 * qint64(_wanted.size()) * _largestTileBytes;
+    const qint64 limit = qMax(_configuredLimit, needed);
+    if (_images.maxCost() != limit) {
+        _images.setMaxCost(limit);
+    }
 }
 
 void MapTileLoader::clear()
@@ -55,6 +88,7 @@ void MapTileLoader::setWantedTiles(const QList<MOXTileSpec> &tiles)
 {
     _wanted = tiles;
     _wantedSet = QSet<MOXTileSpec>(tiles.cbegin(), tiles.cend());
+    _applyMemoryLimit();
 
     QList<QGeoTiledMapReplyMOX *> obsolete;
     for (auto it = _loading.cbegin(); it != _loading.cend(); ++it) {
@@ -122,13 +156,7 @@ void MapTileLoader::_replyFinished(QGeoTiledMapReplyMOX *reply)
         watcher->deleteLater();
         _decoded(spec, image, generation);
     });
-    watcher->setFuture(QtConcurrent::run([bytes] {
-        QImage image;
-        if (!image.loadFromData(bytes)) {
-            return QImage();
-        }
-        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    }));
+    watcher->setFuture(QtConcurrent::run([bytes] { return decodeTile(bytes); }));
     _startLoads();
 }
 
@@ -143,6 +171,10 @@ void MapTileLoader::_decoded(const MOXTileSpec &spec, const QImage &image, quint
         _failedAt.insert(spec, _clock.elapsed());
     } else {
         _failedAt.remove(spec);
+        if (image.sizeInBytes() > _largestTileBytes) {
+            _largestTileBytes = image.sizeInBytes();
+            _applyMemoryLimit();
+        }
         (void) _images.insert(spec, new QImage(image), image.sizeInBytes());
         emit tileReady(spec);
     }

@@ -33,6 +33,10 @@ public:
     explicit MapTileLoader(QNetworkAccessManager *networkManager, QObject *parent = nullptr);
     ~MapTileLoader() override;
 
+    /// Decodes tile bytes for drawing (any thread): premultiplied ARGB, or plain RGB when every
+    /// pixel is opaque. A null image when the bytes are no image.
+    static QImage decodeTile(const QByteArray &bytes);
+
     /// The tiles wanted now, most important first. Loads of tiles no longer wanted are
     /// cancelled; wanted tiles that are neither decoded nor loading start loading.
     void setWantedTiles(const QList<MOXTileSpec> &tiles);
@@ -51,7 +55,10 @@ public:
     /// Tiles that came from the network rather than the cache.
     quint64 downloads() const { return _downloads; }
 
+    /// The bytes of decoded tiles kept. Never less than twice what the wanted tiles take, so that
+    /// a small setting cannot make the tiles of one view push each other out at every frame.
     void setMemoryLimit(qint64 bytes);
+    qint64 memoryLimit() const { return _images.maxCost(); }
     /// Drops every decoded tile and failure (a map type change keeps them per map id anyway).
     void clear();
 
@@ -64,6 +71,7 @@ private:
     void _replyFinished(QGeoTiledMapReplyMOX *reply);
     void _decoded(const MOXTileSpec &spec, const QImage &image, quint64 generation);
     void _updatePending();
+    void _applyMemoryLimit();
     bool _recentlyFailed(const MOXTileSpec &spec) const;
 
     QGeoTileFetcherMOX *_fetcher = nullptr;
@@ -72,6 +80,8 @@ private:
     QHash<MOXTileSpec, QGeoTiledMapReplyMOX *> _loading;
     QSet<MOXTileSpec> _decoding;
     QCache<MOXTileSpec, QImage> _images;
+    qint64 _configuredLimit = 64 * 1024 * 1024;
+    qint64 _largestTileBytes = 256 * 256 * 4;
     QHash<MOXTileSpec, qint64> _failedAt;
     QElapsedTimer _clock;
     quint64 _generation = 0;

@@ -261,8 +261,8 @@ void TileMapItem::_cameraUpdated(bool centerChanged, bool zoomChanged, bool bear
         return;
     }
     _tilesDirty = true;
-    _itemsDirty = true;
     polish();
+    _shiftOrPlaceItems();
     if (centerChanged) {
         emit this->centerChanged(_camera.center());
     }
@@ -593,6 +593,47 @@ void TileMapItem::clearMapItems()
     }
 }
 
+void TileMapItem::_shiftOrPlaceItems()
+{
+    // A pan moves every point of the view by the same amount: the items are shifted by it, in one
+    // pass. Anything else (zoom, bearing, size) places every item again at the next polish; so
+    // does a shift larger than the view, so that items keep using the copy of the world nearest
+    // to the view.
+    if (!_itemsDirty && _layoutValid && (_camera.zoomLevel() == _layoutCamera.zoomLevel()) && (_camera.bearing() == _layoutCamera.bearing())
+        && (_camera.viewportSize() == _layoutCamera.viewportSize())) {
+        const QPointF shift = _camera.worldToScreen(_layoutCamera.centerWorld()) - _camera.viewportCenter();
+        const QSizeF viewport = _camera.viewportSize();
+        if ((std::abs(shift.x()) <= viewport.width()) && (std::abs(shift.y()) <= viewport.height())) {
+            const QPointF delta = shift - _itemShift;
+            _itemShift = shift;
+            const QList<MapItemBase *> items = _mapItems;
+            for (MapItemBase *item : items) {
+                // Items inside another map item (a group) move with it.
+                if (item->parentItem() == this) {
+                    item->setPosition(item->position() + delta);
+                } else if (!qobject_cast<MapItemBase *>(item->parentItem())) {
+                    item->updateMapGeometry();
+                }
+            }
+            return;
+        }
+    }
+    _itemsDirty = true;
+    polish();
+}
+
+void TileMapItem::_layoutItems()
+{
+    _layoutCamera = _camera;
+    _layoutValid = _mapReady;
+    _itemShift = QPointF();
+    ++_itemLayouts;
+    const QList<MapItemBase *> items = _mapItems;
+    for (MapItemBase *item : items) {
+        item->updateMapGeometry();
+    }
+}
+
 void TileMapItem::registerMapItem(MapItemBase *item)
 {
     if (!_mapItems.contains(item)) {
@@ -688,10 +729,7 @@ void TileMapItem::updatePolish()
 {
     if (_itemsDirty) {
         _itemsDirty = false;
-        const QList<MapItemBase *> items = _mapItems;
-        for (MapItemBase *item : items) {
-            item->updateMapGeometry();
-        }
+        _layoutItems();
     }
     if (_tilesDirty) {
         _tilesDirty = false;
@@ -831,6 +869,9 @@ QSGNode *TileMapItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *dat
         node->setTextureBudget(QGeoFileTileCacheMOX::memoryLimit());
     }
     MapTileLoader *loader = _loader;
+    if (loader) {
+        node->setTextureBudget(loader->memoryLimit());
+    }
     node->update(size(), _camera.bearing(), _color, _drawList, [loader](const MOXTileSpec &spec) {
         return loader ? loader->image(spec) : QImage();
     });

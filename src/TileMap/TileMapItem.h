@@ -29,6 +29,8 @@ class MapTileLoader;
 ///
 /// Every map item declared inside the map (directly, in a MapItemGroup or through a
 /// MapItemView) follows the camera by itself; addMapItem() only makes an item a child of the map.
+/// While the view only moves (same zoom, bearing and size) the map items are shifted by the
+/// same amount in one pass instead of being placed again from their coordinates.
 class TileMapItem : public QQuickItem
 {
     Q_OBJECT
@@ -143,6 +145,8 @@ public:
     /// Map items register themselves while they are inside the map.
     void registerMapItem(MapItemBase *item);
     void unregisterMapItem(MapItemBase *item);
+    /// Full placements of every map item so far (diagnostics, tests).
+    quint64 itemLayouts() const { return _itemLayouts; }
 
 signals:
     void centerChanged(const QGeoCoordinate &center);
@@ -199,6 +203,8 @@ private:
     void _stopFlick();
     void _addVelocitySample(const QPointF &point);
     void _onTileReady();
+    void _shiftOrPlaceItems();
+    void _layoutItems();
 
     TileMapCamera _camera;
     double _minimumZoomLevel = 2.0;
@@ -221,6 +227,11 @@ private:
     bool _tilesDirty = true;
     bool _itemsDirty = true;
     QList<MapItemBase *> _mapItems;
+    /// The camera the items were last placed for, and how far they were shifted since.
+    TileMapCamera _layoutCamera;
+    QPointF _itemShift;
+    bool _layoutValid = false;
+    quint64 _itemLayouts = 0;
 
     // Gestures.
     bool _pressed = false;

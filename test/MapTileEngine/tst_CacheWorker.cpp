@@ -48,6 +48,7 @@ private slots:
     void emptyPathFailsQueuedTasksThenRefuses();
     void totalsFollowASave();
     void fetchFindsSavedTileOrReportsAMiss();
+    void burstOfLookupsAnswersEachTaskOnceInOrder();
     void deletionPublishesTotalsBeforeItsResult();
     void renameToATakenNameReportsAnError();
     void manyQueuedSavesPublishFewerTotals();
@@ -160,6 +161,44 @@ void tst_CacheWorker::fetchFindsSavedTileOrReportsAMiss()
     QTRY_COMPARE_WITH_TIMEOUT(missWatch.errors.count(), 1, 30000);
     QCOMPARE(missWatch.firstError(), QStringLiteral("Tile not in cache database"));
     QCOMPARE(missWatch.errors.first().at(0).value<MOXMapTask::TaskType>(), MOXMapTask::taskFetchTile);
+}
+
+void tst_CacheWorker::burstOfLookupsAnswersEachTaskOnceInOrder()
+{
+    auto worker = _startedWorker();
+    QVERIFY(worker);
+    QSignalSpy totals(worker.get(), &MOXCacheWorker::updateTotals);
+    for (int i = 0; i < 10; ++i) {
+        QVERIFY(worker->enqueueTask(saveTask(MOXMapUrlEngine::tileHash(37, i, 0, 9), QByteArray::number(i))));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!totals.isEmpty() && (totals.last().at(0).toUInt() == 10u), 30000);
+    const qsizetype totalsAfterSaves = totals.count();
+
+    // More lookups than the worker takes at once, hits and misses mixed, some twice.
+    constexpr int kLookups = (2 * MOXCacheWorker::kFetchBatch) + 17;
+    QStringList answers;
+    int destroyed = 0;
+    for (int i = 0; i < kLookups; ++i) {
+        auto *fetch = new MOXFetchTileTask(MOXMapUrlEngine::tileHash(37, i % 13, 0, 9));
+        connect(fetch, &MOXFetchTileTask::tileFetched, this, [&answers](MOXCacheTile *tile) {
+            answers.append(QString::fromLatin1(tile->img));
+            delete tile;
+        });
+        connect(fetch, &MOXMapTask::error, this, [&answers](MOXMapTask::TaskType, const QString &text) { answers.append(text); });
+        connect(fetch, &QObject::destroyed, this, [&destroyed] { ++destroyed; });
+        QVERIFY(worker->enqueueTask(fetch));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(destroyed, kLookups, 60000);
+    QCOMPARE(answers.size(), kLookups);
+    for (int i = 0; i < kLookups; ++i) {
+        const QString expected = ((i % 13) < 10) ? QString::number(i % 13) : QStringLiteral("Tile not in cache database");
+        QCOMPARE(answers.at(i), expected);
+    }
+
+    // Lookups change nothing: the cache is not counted again for them.
+    QVERIFY(worker->enqueueTask(saveTask(MOXMapUrlEngine::tileHash(37, 99, 0, 9))));
+    QTRY_VERIFY_WITH_TIMEOUT(totals.last().at(0).toUInt() == 11u, 30000);
+    QCOMPARE(totals.count(), totalsAfterSaves + 1);
 }
 
 void tst_CacheWorker::deletionPublishesTotalsBeforeItsResult()

@@ -4,6 +4,7 @@
 
 #include "MOXMapUrlEngine.h"
 #include "MOXTileCacheDatabase.h"
+#include "MOXTileMemoryCache.h"
 #include "MapProvider.h"
 #include "MapTileTestSupport.h"
 #include "TestLogCapture.h"
@@ -66,6 +67,9 @@ private slots:
     void setStatisticsEstimateUntilEnoughTilesAreSaved();
     void renameToATakenNameFails();
     void bingPlaceholderTilesAreRemovedOnce();
+    void tilesReadAgainComeFromMemoryUntilTheFileChanges_data();
+    void tilesReadAgainComeFromMemoryUntilTheFileChanges();
+    void memoryKeepsRecentTilesWithinItsLimit();
 
 private:
     std::unique_ptr<MOXTileCacheDatabase> _open(const QString &path);
@@ -397,6 +401,106 @@ void tst_TileCacheDatabase::bingPlaceholderTilesAreRemovedOnce()
     QVERIFY(db->saveTile(QStringLiteral("bing2"), QStringLiteral("png"), placeholder, QStringLiteral("Bing Road"), kMOXDefaultTileSet));
     db->deleteBingNoTileTiles();
     QCOMPARE(sqlite(_path, QStringLiteral("SELECT COUNT(*) FROM Tiles")), QStringLiteral("2"));
+}
+
+enum class CacheChange { DeleteOfflineSet, ClearBrowsingTiles, Prune, Reset, ReplaceImport, DeleteOtherSet };
+Q_DECLARE_METATYPE(CacheChange)
+
+void tst_TileCacheDatabase::tilesReadAgainComeFromMemoryUntilTheFileChanges_data()
+{
+    QTest::addColumn<CacheChange>("change");
+    // What the tile's next read must give: its old bytes, nothing, or the imported file's bytes.
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("its offline set deleted") << CacheChange::DeleteOfflineSet << QByteArray();
+    QTest::newRow("browsing tiles cleared") << CacheChange::ClearBrowsingTiles << QByteArray();
+    QTest::newRow("pruned") << CacheChange::Prune << QByteArray();
+    QTest::newRow("cache reset") << CacheChange::Reset << QByteArray();
+    QTest::newRow("replaced by an import") << CacheChange::ReplaceImport << QByteArray("imported");
+    QTest::newRow("another set deleted") << CacheChange::DeleteOtherSet << QByteArray("old");
+}
+
+void tst_TileCacheDatabase::tilesReadAgainComeFromMemoryUntilTheFileChanges()
+{
+    QFETCH(CacheChange, change);
+    QFETCH(QByteArray, expected);
+    const QString hash = MOXMapUrlEngine::tileHash(37, 3, 4, 5);
+    const bool offline = (change == CacheChange::DeleteOfflineSet);
+
+    QString importPath;
+    if (change == CacheChange::ReplaceImport) {
+        importPath = _dir->filePath(QStringLiteral("other.db"));
+        auto other = _open(importPath);
+        QVERIFY(other);
+        QVERIFY(other->saveTile(hash, QStringLiteral("png"), QByteArray("imported"), kOsm, kMOXDefaultTileSet));
+    }
+
+    auto db = _open(_path);
+    QVERIFY(db);
+    const quint64 set = db->createTileSet(QStringLiteral("Set"), kOsm, 0, 0, 0, 0, 1, 1, QStringLiteral("x"), 0);
+    QVERIFY(db->saveTile(hash, QStringLiteral("png"), QByteArray("old"), kOsm, offline ? set : kMOXDefaultTileSet));
+    std::unique_ptr<MOXCacheTile> first(db->getTile(hash));
+    QVERIFY(first);
+    QCOMPARE(db->memoryCache().count(), 1);
+    std::unique_ptr<MOXCacheTile> second(db->getTile(hash));
+    QVERIFY(second);
+    QCOMPARE(second->img, QByteArray("old"));
+    QCOMPARE(second->format, QStringLiteral("png"));
+    QCOMPARE(second->type, kOsm);
+
+    switch (change) {
+    case CacheChange::DeleteOfflineSet:
+    case CacheChange::DeleteOtherSet:
+        QVERIFY(db->deleteTileSet(set));
+        break;
+    case CacheChange::ClearBrowsingTiles:
+        QVERIFY(db->deleteTileSet(db->defaultSetId()));
+        break;
+    case CacheChange::Prune:
+        QVERIFY(db->pruneCache(1));
+        break;
+    case CacheChange::Reset:
+        QVERIFY(db->resetDatabase());
+        break;
+    case CacheChange::ReplaceImport: {
+        const DatabaseResult result = db->importSetsReplace(importPath, nullptr);
+        QVERIFY2(result.success, qPrintable(result.errorString));
+        break;
+    }
+    }
+    std::unique_ptr<MOXCacheTile> after(db->getTile(hash));
+    QCOMPARE(after ? after->img : QByteArray(), expected);
+    // The file agrees (read by an independent reader).
+    QCOMPARE(sqlite(_path, QStringLiteral("SELECT CAST(tile AS TEXT) FROM Tiles WHERE hash = '%1'").arg(hash)), QString::fromLatin1(expected));
+}
+
+void tst_TileCacheDatabase::memoryKeepsRecentTilesWithinItsLimit()
+{
+    MOXTileMemoryCache memory(64 * 1024);
+    const QByteArray bytes(10 * 1024, 't');
+    for (int i = 0; i < 40; ++i) {
+        memory.insert(QStringLiteral("tile%1").arg(i), i, {bytes, QStringLiteral("png"), kOsm});
+        QVERIFY(memory.find(QStringLiteral("tile0"))); // kept in use all along
+        QVERIFY2(memory.bytes() <= memory.byteLimit(), qPrintable(QString::number(memory.bytes())));
+    }
+    QCOMPARE(memory.count(), 6);
+    QVERIFY(memory.find(QStringLiteral("tile39")));
+    QVERIFY(!memory.find(QStringLiteral("tile1")));
+
+    // A tile larger than the whole limit is not kept, and evicts nothing.
+    memory.insert(QStringLiteral("huge"), 100, {QByteArray(65 * 1024, 'h'), QStringLiteral("png"), kOsm});
+    QVERIFY(!memory.find(QStringLiteral("huge")));
+    QCOMPARE(memory.count(), 6);
+
+    // Storing a hash again replaces its entry; forgetting rows by id removes exactly those.
+    memory.insert(QStringLiteral("tile39"), 39, {QByteArray("new"), QStringLiteral("jpg"), kOsm});
+    QCOMPARE(memory.find(QStringLiteral("tile39"))->bytes, QByteArray("new"));
+    memory.removeTileIds({39, 0, 12345});
+    QVERIFY(!memory.find(QStringLiteral("tile39")));
+    QVERIFY(!memory.find(QStringLiteral("tile0")));
+    QCOMPARE(memory.count(), 4);
+    memory.clear();
+    QCOMPARE(memory.count(), 0);
+    QCOMPARE(memory.bytes(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_TileCacheDatabase)

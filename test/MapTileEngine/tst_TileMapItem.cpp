@@ -14,7 +14,9 @@
 #include "SettingsTestHelpers.h"
 #include "TileMapItem.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QTemporaryDir>
+#include <QtNetwork/QNetworkAccessManager>
 #include <QtPositioning/QGeoPath>
 #include <QtPositioning/QGeoRectangle>
 #include <QtQml/QQmlComponent>
@@ -55,6 +57,9 @@ private slots:
     void shapesProjectAndStayWholeAcrossTheAntimeridian();
     void itemViewMakesOneItemPerRow();
     void flightMapTakesItsMapTypeFromTheSettings();
+    void tilesDecodeOpaqueWhenEveryPixelIs_data();
+    void tilesDecodeOpaqueWhenEveryPixelIs();
+    void decodedTilesOfOneViewAlwaysFit();
 
 private:
     TileMapItem *_show(const QByteArray &qml);
@@ -367,7 +372,16 @@ void tst_TileMapItem::quickItemsFollowTheCamera()
         return near(anchor, map->fromCoordinate(item->coordinate(), false), 0.5);
     };
     QTRY_VERIFY_WITH_TIMEOUT(placed(marker) && placed(grouped), 10000);
+    // Panning shifts the items without placing them again; a pan beyond the view, or a turn, does.
+    const quint64 layouts = map->itemLayouts();
     map->pan(123, -45);
+    QVERIFY(placed(marker) && placed(grouped));
+    map->pan(-20, 31);
+    QVERIFY(placed(marker) && placed(grouped));
+    QCOMPARE(map->itemLayouts(), layouts);
+    map->pan(2000, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(map->itemLayouts() > layouts, 10000);
+    map->pan(-2000, 0);
     map->setBearing(30);
     QTRY_VERIFY_WITH_TIMEOUT(placed(marker) && placed(grouped), 10000);
     marker->setCoordinate(QGeoCoordinate(47.005, 8.001));
@@ -451,6 +465,54 @@ void tst_TileMapItem::flightMapTakesItsMapTypeFromTheSettings()
     QVERIFY(QMetaObject::invokeMethod(map, "setVisibleRegion",
                                       Q_ARG(QVariant, QVariant::fromValue(QGeoRectangle(QGeoCoordinate(47.00001, 8.0), QGeoCoordinate(47.0, 8.00001))))));
     QCOMPARE(map->zoomLevel(), 20.0);
+}
+
+void tst_TileMapItem::tilesDecodeOpaqueWhenEveryPixelIs_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("format");
+    auto encode = [](const QImage &image, const char *format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    };
+    QImage opaqueWithAlpha(64, 64, QImage::Format_ARGB32);
+    opaqueWithAlpha.fill(QColor(10, 120, 30, 255));
+    QImage seeThrough = opaqueWithAlpha;
+    seeThrough.setPixelColor(63, 63, QColor(0, 0, 0, 0));
+    QTest::newRow("png without alpha") << MapTileTestSupport::pngTile() << int(QImage::Format_RGB32);
+    QTest::newRow("png with an opaque alpha channel") << encode(opaqueWithAlpha, "PNG") << int(QImage::Format_RGB32);
+    QTest::newRow("png with one clear pixel") << encode(seeThrough, "PNG") << int(QImage::Format_ARGB32_Premultiplied);
+    QTest::newRow("jpeg") << encode(opaqueWithAlpha, "JPG") << int(QImage::Format_RGB32);
+    QTest::newRow("not an image") << QByteArray("<html>404</html>") << int(QImage::Format_Invalid);
+}
+
+void tst_TileMapItem::tilesDecodeOpaqueWhenEveryPixelIs()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, format);
+    const QImage image = MapTileLoader::decodeTile(bytes);
+    QCOMPARE(int(image.format()), format);
+}
+
+void tst_TileMapItem::decodedTilesOfOneViewAlwaysFit()
+{
+    QNetworkAccessManager network;
+    MapTileLoader loader(&network);
+    loader.setMemoryLimit(1); // raised to the smallest limit
+    const qint64 floor = loader.memoryLimit();
+    QVERIFY(floor >= 4 * 1024 * 1024);
+    QList<MOXTileSpec> wanted;
+    for (int i = 0; i < 120; ++i) {
+        wanted.append(MOXTileSpec{-1, i % 12, i / 12, 14});
+    }
+    loader.setWantedTiles(wanted);
+    // A view of 120 tiles of 256 x 256 pixels does not push its own tiles out.
+    QVERIFY(loader.memoryLimit() >= (2 * 120 * 256 * 256 * 4));
+    loader.setWantedTiles({});
+    QCOMPARE(loader.memoryLimit(), floor);
 }
 
 QTEST_MAIN(tst_TileMapItem)

@@ -266,6 +266,7 @@ bool MOXTileCacheDatabase::moveFileAside(const QString &reason)
 bool MOXTileCacheDatabase::openDatabase()
 {
     _tileQuery.reset();
+    _memory.clear();
     if (_connected) {
         _connected = false;
         {
@@ -297,6 +298,7 @@ bool MOXTileCacheDatabase::openDatabase()
 void MOXTileCacheDatabase::closeDatabase()
 {
     _tileQuery.reset();
+    _memory.clear();
     if (!_connected) {
         return;
     }
@@ -463,9 +465,13 @@ MOXCacheTile *MOXTileCacheDatabase::getTile(const QString &hash)
     if (!isConnected()) {
         return nullptr;
     }
+    if (const MOXTileMemoryCache::Tile *kept = _memory.find(hash)) {
+        return new MOXCacheTile(hash, kept->bytes, kept->format, kept->type);
+    }
     if (!_tileQuery) {
         _tileQuery = std::make_unique<QSqlQuery>(database());
-        if (!_tileQuery->prepare(QStringLiteral("SELECT tile, format, type FROM Tiles WHERE hash = ?"))) {
+        _tileQuery->setForwardOnly(true);
+        if (!_tileQuery->prepare(QStringLiteral("SELECT tile, format, type, tileID FROM Tiles WHERE hash = ?"))) {
             _tileQuery.reset();
             return nullptr;
         }
@@ -474,11 +480,13 @@ MOXCacheTile *MOXTileCacheDatabase::getTile(const QString &hash)
     query.bindValue(0, hash);
     MOXCacheTile *tile = nullptr;
     if (query.exec() && query.next()) {
-        const QByteArray bytes = query.value(0).toByteArray();
-        const QString format = query.value(1).toString();
-        const QString type = MOXMapUrlEngine::getProviderTypeFromId(query.value(2).toInt());
+        MOXTileMemoryCache::Tile kept;
+        kept.bytes = query.value(0).toByteArray();
+        kept.format = query.value(1).toString();
+        kept.type = MOXMapUrlEngine::getProviderTypeFromId(query.value(2).toInt());
         qCDebug(MOXTileCacheDatabaseLog) << "(Found in DB) HASH:" << hash;
-        tile = new MOXCacheTile(hash, bytes, format, type);
+        tile = new MOXCacheTile(hash, kept.bytes, kept.format, kept.type);
+        _memory.insert(hash, query.value(3).toLongLong(), kept);
     } else {
         qCDebug(MOXTileCacheDatabaseLog) << "(NOT in DB) HASH:" << hash;
     }
@@ -864,6 +872,7 @@ bool MOXTileCacheDatabase::resetDatabase()
         return false;
     }
     _defaultSet = kMOXDefaultTileSet;
+    _memory.clear();
     QSqlDatabase db = database();
     {
         SqliteTransaction transaction(db);
@@ -892,6 +901,9 @@ bool MOXTileCacheDatabase::deleteTilesByIds(const QList<qint64> &ids)
     if (ids.isEmpty()) {
         return true;
     }
+    // Forgotten before the statement runs: should it fail or be rolled back, the tiles are only
+    // read from the file again.
+    _memory.removeTileIds(ids);
     QSqlQuery query(database());
     if (!query.prepare(QStringLiteral("DELETE FROM Tiles WHERE tileID IN (%1)").arg(SqliteHelpers::placeholders(int(ids.size()))))) {
         return false;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "MOXLoggingCategory.h"
+#include "MOXTileMemoryCache.h"
 #include "MOXTileRecords.h"
 
 MOX_DECLARE_LOGGING_CATEGORY(MOXTileCacheDatabaseLog)
@@ -102,8 +103,10 @@ public:
     quint64 defaultSetId();
 
     bool saveTile(const QString &hash, const QString &format, const QByteArray &img, const QString &type, quint64 setID);
-    /// A new tile owned by the caller, or null.
+    /// A new tile owned by the caller, or null. Recently read tiles are answered from memory.
     MOXCacheTile *getTile(const QString &hash);
+    /// The tiles kept in memory for getTile (diagnostics, tests).
+    const MOXTileMemoryCache &memoryCache() const { return _memory; }
     QList<TileSetRecord> getTileSets();
     /// The new set's id, or 0 when it could not be created.
     quint64 createTileSet(const QString &name, const QString &mapTypeStr, double topleftLat, double topleftLon,
@@ -150,6 +153,8 @@ private:
     const QString _connectionName;
     /// The tile lookup, prepared once per connection (the hot path of the map).
     std::unique_ptr<QSqlQuery> _tileQuery;
+    /// Recently read tiles; always a subset of the file's tiles (see getTile and the deletions).
+    MOXTileMemoryCache _memory;
     quint64 _defaultSet = kMOXDefaultTileSet;
     bool _connected = false;
     bool _valid = false;

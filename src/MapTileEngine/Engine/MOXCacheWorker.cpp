@@ -11,6 +11,7 @@
 #include <QtCore/QSettings>
 #include <QtSql/QSqlQuery>
 
+#include <algorithm>
 #include <atomic>
 
 MOX_LOGGING_CATEGORY(MOXTileCacheWorkerLog, "QtLocationPlugin.MOXTileCacheWorker")
@@ -68,8 +69,13 @@ bool MOXCacheWorker::enqueueTask(MOXMapTask *task)
     }
     _taskQueue.enqueue(task);
     if (isRunning() && !_exiting) {
+        // A busy thread takes the task when it looks at the queue again: only a sleeping one
+        // needs waking (which spares a system call per tile while the map asks for many).
+        const bool sleeping = _waiting;
         locker.unlock();
-        _wakeCondition.wakeAll();
+        if (sleeping) {
+            _wakeCondition.wakeAll();
+        }
     } else {
         _stopRequested = false;
         _exiting = false;
@@ -121,18 +127,36 @@ void MOXCacheWorker::run()
     }
     _valid = _database->isValid();
     _updateTimer.start();
+    _totalsStale = true;
 
     _mutex.lock();
     while (!_stopRequested) {
         if (_taskQueue.isEmpty()) {
+            _waiting = true;
             (void) _wakeCondition.wait(&_mutex, kIdleWaitMs);
+            _waiting = false;
             continue;
         }
         MOXMapTask *task = _taskQueue.dequeue();
-        _mutex.unlock();
-        _dispatchTask(task);
-        _mutex.lock();
-        task->deleteLater();
+        if (task->type() == MOXMapTask::taskFetchTile) {
+            // Tile lookups come in bursts (every tile of a view): the ones queued back to back
+            // are taken together and answered with one event per asking thread.
+            QList<MOXMapTask *> fetches{task};
+            while ((fetches.size() < kFetchBatch) && !_taskQueue.isEmpty() && (_taskQueue.head()->type() == MOXMapTask::taskFetchTile)) {
+                fetches.append(_taskQueue.dequeue());
+            }
+            _mutex.unlock();
+            _fetchTiles(fetches);
+            _mutex.lock();
+        } else {
+            _mutex.unlock();
+            _dispatchTask(task);
+            _mutex.lock();
+            task->deleteLater();
+            if (task->type() != MOXMapTask::taskFetchTileSets) {
+                _totalsStale = true;
+            }
+        }
 
         const qsizetype queued = _taskQueue.size();
         if (queued > kLongQueue) {
@@ -140,7 +164,8 @@ void MOXCacheWorker::run()
         } else if (queued < kShortQueue) {
             _updateTimeout = kShortQueueIntervalMs;
         }
-        if ((queued == 0) || (_updateTimer.elapsed() > _updateTimeout)) {
+        // Counting reads the size of every tile: only after a task that may have changed them.
+        if (_totalsStale && ((queued == 0) || (_updateTimer.elapsed() > _updateTimeout))) {
             if (_database && _database->isValid()) {
                 _mutex.unlock();
                 _emitTotals();
@@ -162,8 +187,65 @@ void MOXCacheWorker::run()
 void MOXCacheWorker::_emitTotals()
 {
     const CacheTotals totals = _database->computeTotals();
+    _totalsStale = false;
     emit updateTotals(totals.totalTiles, totals.totalSize, totals.defaultTiles, totals.defaultSize);
     _updateTimer.restart();
+}
+
+void MOXCacheWorker::_fetchTiles(const QList<MOXMapTask *> &tasks)
+{
+    struct Answer
+    {
+        MOXFetchTileTask *task;
+        MOXCacheTile *tile; ///< null: not in the cache
+    };
+    // One list of answers per thread the tasks belong to, in queue order.
+    QList<QPair<QThread *, QList<Answer>>> byThread;
+    const bool ready = _database && _database->isValid();
+    for (MOXMapTask *task : tasks) {
+        auto *fetch = static_cast<MOXFetchTileTask *>(task);
+        QThread *owner = fetch->thread();
+        if (!ready || !owner || (owner == this)) {
+            // Without a database every task gets its error; a task of this thread (or of none)
+            // is answered here as any other task.
+            _dispatchTask(fetch);
+            fetch->deleteLater();
+            continue;
+        }
+        MOXCacheTile *tile = _database->getTile(fetch->hash());
+        auto it = std::find_if(byThread.begin(), byThread.end(), [owner](const auto &entry) { return entry.first == owner; });
+        if (it == byThread.end()) {
+            byThread.append(qMakePair(owner, QList<Answer>()));
+            it = std::prev(byThread.end());
+        }
+        it->second.append({fetch, tile});
+    }
+
+    const QString missText = tr("Tile not in cache database");
+    for (const auto &[owner, answers] : std::as_const(byThread)) {
+        Q_UNUSED(owner)
+        // Runs in the tasks' own thread: each task gets its answer (receivers there are called
+        // at once, others get it queued as before) and is deleted after it. The first task
+        // carries this call, so it goes with deleteLater; the others are deleted at once.
+        auto deliver = [answers, missText] {
+            for (qsizetype i = 0; i < answers.size(); ++i) {
+                const Answer &answer = answers.at(i);
+                if (!answer.tile) {
+                    answer.task->setError(missText);
+                } else if (answer.task->hasTileReceiver()) {
+                    emit answer.task->tileFetched(answer.tile);
+                } else {
+                    delete answer.tile; // nobody would own it
+                }
+                if (i == 0) {
+                    answer.task->deleteLater();
+                } else {
+                    delete answer.task;
+                }
+            }
+        };
+        QMetaObject::invokeMethod(answers.first().task, std::move(deliver), Qt::QueuedConnection);
+    }
 }
 
 bool MOXCacheWorker::_checkDatabaseReady(MOXMapTask *task)

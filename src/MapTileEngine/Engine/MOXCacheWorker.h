@@ -30,6 +30,8 @@ public:
     static constexpr int kLongQueueIntervalMs = 5000;
     static constexpr int kShortQueue = 25;
     static constexpr int kLongQueue = 100;
+    /// Consecutive tile lookups taken from the queue and answered together.
+    static constexpr int kFetchBatch = 256;
 
     explicit MOXCacheWorker(QObject *parent = nullptr);
     ~MOXCacheWorker() override;
@@ -51,6 +53,7 @@ protected:
 
 private:
     void _dispatchTask(MOXMapTask *task);
+    void _fetchTiles(const QList<MOXMapTask *> &tasks);
     bool _checkDatabaseReady(MOXMapTask *task);
     void _emitTotals();
     void _fetchTileSets(MOXMapTask *task);
@@ -70,4 +73,7 @@ private:
     std::atomic<bool> _valid{false};
     std::atomic<bool> _stopRequested{false};
     bool _exiting = false; ///< guarded by _mutex: the loop has ended, the thread is finishing
+    bool _waiting = false; ///< guarded by _mutex: the thread sleeps on _wakeCondition
+    /// A task may have changed the totals since they were last published (worker thread only).
+    bool _totalsStale = true;
 };

@@ -1,6 +1,8 @@
 #include "MOXMapTasks.h"
 #include "MOXCachedTileSet.h"
 
+#include <QtCore/QMetaMethod>
+
 MOXMapTask::MOXMapTask(TaskType type)
     : _type(type)
 {
@@ -25,6 +27,11 @@ MOXFetchTileTask::MOXFetchTileTask(const QString &hash)
     : MOXMapTask(taskFetchTile)
     , _hash(hash)
 {
+}
+
+bool MOXFetchTileTask::hasTileReceiver() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&MOXFetchTileTask::tileFetched));
 }
 
 MOXFetchTileSetTask::MOXFetchTileSetTask()

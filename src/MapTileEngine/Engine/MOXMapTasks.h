@@ -74,6 +74,8 @@ class MOXFetchTileTask : public MOXMapTask
 public:
     explicit MOXFetchTileTask(const QString &hash);
     const QString &hash() const { return _hash; }
+    /// Someone takes the tile of tileFetched (otherwise it would be lost).
+    bool hasTileReceiver() const;
 
 signals:
     void tileFetched(MOXCacheTile *tile);
