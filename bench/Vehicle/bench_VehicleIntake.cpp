@@ -81,6 +81,8 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("DroviStationBench"));
     QCoreApplication::setApplicationName(QStringLiteral("bench_VehicleIntake"));
+    // Only the intake is measured: no connect sequence.
+    Vehicle::setInitialConnectEnabled(false);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

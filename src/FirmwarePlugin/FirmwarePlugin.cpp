@@ -60,15 +60,23 @@ void FirmwarePlugin::prepareVehicle(Vehicle *vehicle)
 
 bool FirmwarePlugin::hasCapabilities(const Vehicle *vehicle, uint32_t capabilities) const
 {
+    // The generic plugin sets flight modes once the autopilot announced some; nothing else.
     Q_UNUSED(vehicle);
-    Q_UNUSED(capabilities);
-    return false;
+    const uint32_t available = _flightModeList.isEmpty() ? 0u : static_cast<uint32_t>(FlightModeSetBit);
+    return (capabilities != 0) && ((capabilities & available) == capabilities);
 }
 
 QStringList FirmwarePlugin::flightModes(Vehicle *vehicle) const
 {
+    // The generic plugin offers the modes the autopilot announced (AVAILABLE_MODES), if any.
     Q_UNUSED(vehicle);
-    return QStringList();
+    QStringList names;
+    for (const FirmwareFlightMode &mode : _flightModeList) {
+        if (mode.userSelectable) {
+            names.append(mode.mode_name);
+        }
+    }
+    return names;
 }
 
 QString FirmwarePlugin::flightMode(uint8_t baseMode, uint32_t customMode) const
@@ -105,10 +113,15 @@ QString FirmwarePlugin::flightMode(uint8_t baseMode, uint32_t customMode) const
 
 bool FirmwarePlugin::setFlightMode(const QString &flightMode, uint8_t *baseMode, uint32_t *customMode) const
 {
-    Q_UNUSED(flightMode);
-    Q_UNUSED(baseMode);
-    Q_UNUSED(customMode);
-    qCWarning(FirmwarePluginLog) << "FirmwarePlugin::setFlightMode called on base class, not supported";
+    // The generic plugin can set the modes the autopilot announced (AVAILABLE_MODES).
+    for (const FirmwareFlightMode &mode : _flightModeList) {
+        if (mode.userSelectable && (mode.mode_name.compare(flightMode, Qt::CaseInsensitive) == 0)) {
+            *baseMode = MAV_MODE_FLAG_CUSTOM_MODE_ENABLED;
+            *customMode = mode.custom_mode;
+            return true;
+        }
+    }
+    qCWarning(FirmwarePluginLog) << "FirmwarePlugin::setFlightMode: unknown flight mode" << flightMode;
     return false;
 }
 

@@ -84,6 +84,9 @@ public:
     ~FirmwarePlugin() override;
 
     virtual void prepareVehicle(Vehicle *vehicle);
+    /// Once per vehicle after AUTOPILOT_VERSION: compares the vehicle's firmware with the latest
+    /// stable release and fills Vehicle::newStableFirmwareVersion. The base checks nothing.
+    virtual void checkIfIsLatestStable(Vehicle *vehicle) { Q_UNUSED(vehicle); }
     /// True only when every requested bit is supported.
     virtual bool hasCapabilities(const Vehicle *vehicle, uint32_t capabilities) const;
 

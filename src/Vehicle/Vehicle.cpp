@@ -4,6 +4,7 @@
 #include "FirmwarePlugin.h"
 #include "FirmwarePluginManager.h"
 #include "MAVLinkProtocol.h"
+#include "MOXApplication.h"
 #include "MOXCorePlugin.h"
 #include "MOXMAVLink.h"
 #include "MavCommandQueue.h"
@@ -23,6 +24,14 @@
 #include "VehicleStatusTexts.h"
 #include "VehicleTelemetryGroups.h"
 #include "VideoSettings.h"
+#include "InitialConnectStateMachine.h"
+#include "LinkConfiguration.h"
+#include "MessageIntervalManager.h"
+#include "ParameterManager.h"
+#include "PlanManager.h"
+#include "StandardModes.h"
+
+#include <QtCore/QCoreApplication>
 
 #include <QtCore/QThread>
 
@@ -64,17 +73,44 @@ Vehicle::Vehicle(LinkInterface *link, uint vehicleId, int defaultComponentId, MA
 
     _applySubVideoRule();
 
+    // The setup (autopilot) plugin joins here once it exists.
     _readiness = new VehicleReadiness(this);
     _readiness->update();
     _csvLogger = new VehicleCsvLogger(this);
 
-    // Not built yet, skipped until they exist: the setup (autopilot) plugin, the initial-connect
-    // sequence, the send-multiple timer, the orbit telemetry timer.
 
     _firmwarePlugin->prepareVehicle(this);
     for (Fact *fact : std::as_const(_nameToFactMap)) {
         _firmwarePlugin->tailorFactMetaData(static_cast<uint8_t>(_vehicleType), fact->metaData());
     }
+
+    _sendMultipleTimer.setInterval(sendMessageMultipleIntervalMs);
+    (void) connect(&_sendMultipleTimer, &QTimer::timeout, this, &Vehicle::_sendMessageMultipleNext);
+    _sendMultipleTimer.start();
+    _orbitTelemetryTimer.setInterval(3000);
+    (void) connect(&_orbitTelemetryTimer, &QTimer::timeout, this, &Vehicle::_orbitTelemetryTimeout);
+
+    if (initialConnectEnabled()) {
+        _initialConnectStateMachine->start();
+    }
+}
+
+namespace VehicleDetail {
+std::atomic<bool> &initialConnectEnabledFlag()
+{
+    static std::atomic<bool> enabled{true};
+    return enabled;
+}
+} // namespace VehicleDetail
+
+void Vehicle::setInitialConnectEnabled(bool enabled)
+{
+    VehicleDetail::initialConnectEnabledFlag().store(enabled);
+}
+
+bool Vehicle::initialConnectEnabled()
+{
+    return VehicleDetail::initialConnectEnabledFlag().load();
 }
 
 Vehicle::Vehicle(QObject *parent)
@@ -115,6 +151,10 @@ Vehicle::~Vehicle()
         _requestMessageCoordinator->stop();
     }
     _flightTimeUpdater.stop();
+    _sendMultipleTimer.stop();
+    if (_initialConnectStateMachine && _initialConnectStateMachine->isRunning()) {
+        _initialConnectStateMachine->stop();
+    }
 }
 
 void Vehicle::_readDefaultSpeeds()
@@ -140,11 +180,43 @@ void Vehicle::_commonInit(LinkInterface *link)
     (void) connect(_mavCommandQueue, &MavCommandQueue::commandResult, this, &Vehicle::mavCommandResult);
 
     _requestMessageCoordinator = new RequestMessageCoordinator(this, _mavCommandQueue);
+    _messageIntervalManager = new MessageIntervalManager(this, _mavCommandQueue, _requestMessageCoordinator);
+    (void) connect(_messageIntervalManager, &MessageIntervalManager::mavlinkMsgIntervalsChanged, this, &Vehicle::mavlinkMsgIntervalsChanged);
+
+    _missionManager = new PlanManager(this, MAV_MISSION_TYPE_MISSION);
+    _geoFenceManager = new PlanManager(this, MAV_MISSION_TYPE_FENCE);
+    _rallyPointManager = new PlanManager(this, MAV_MISSION_TYPE_RALLY);
+    for (PlanManager *manager : {_missionManager, _geoFenceManager, _rallyPointManager}) {
+        (void) connect(this, &Vehicle::mavlinkMessageReceived, manager, &PlanManager::mavlinkMessageReceived);
+    }
+    const auto planError = [](const QString &format) {
+        return [format](int errorCode, const QString &errorMsg) {
+            qCWarning(VehicleLog) << format << "errorCode:" << errorCode << "errorMsg:" << errorMsg;
+            MOX::showAppMessage(format.arg(errorMsg));
+        };
+    };
+    (void) connect(_missionManager, &PlanManager::error, this, planError(tr("Mission transfer failed. Error: %1")));
+    (void) connect(_geoFenceManager, &PlanManager::error, this, planError(tr("GeoFence transfer failed. Error: %1")));
+    (void) connect(_rallyPointManager, &PlanManager::error, this, planError(tr("Rally Point transfer failed. Error: %1")));
+
+    _standardModes = new StandardModes(this);
+    (void) connect(_standardModes, &StandardModes::modesUpdated, this, [this]() {
+        emit flightModesChanged();
+        emit flightModeChanged(flightMode());
+    });
+    _initialConnectStateMachine = new InitialConnectStateMachine(this, this);
+    (void) connect(_initialConnectStateMachine, &MOXStateMachine::progressUpdate, this, &Vehicle::_gotProgressUpdate);
 
     _vehicleLinkManager = new VehicleLinkManager(this);
     if (link) {
         _vehicleLinkManager->_addLink(link);
     }
+    (void) connect(_vehicleLinkManager, &VehicleLinkManager::primaryLinkChanged, this, &Vehicle::usingHighLatencyLinkChanged);
+
+    _parameterManager = new ParameterManager(this);
+    (void) connect(_parameterManager, &ParameterManager::parametersReadyChanged, this, &Vehicle::_parametersReady);
+    (void) connect(_parameterManager, &ParameterManager::loadProgressChanged, this, &Vehicle::_gotProgressUpdate);
+    (void) connect(this, &Vehicle::flightModeChanged, this, [this]() { emit guidedModeChanged(guidedMode()); });
 
     if (MOXCorePlugin *corePlugin = MOXCorePlugin::instance()) {
         (void) connect(corePlugin, &MOXCorePlugin::showAdvancedUIChanged, this, &Vehicle::flightModesChanged);
@@ -157,6 +229,7 @@ void Vehicle::_commonInit(LinkInterface *link)
     _derivedTelemetry = new VehicleDerivedTelemetry(this);
 
     _statusTexts = new VehicleStatusTexts(this);
+    (void) connect(_statusTexts, &VehicleStatusTexts::prearmErrorChanged, this, &Vehicle::prearmErrorChanged);
     (void) connect(_statusTexts, &VehicleStatusTexts::textMessageReceived, this, &Vehicle::textMessageReceived);
     (void) connect(this, &Vehicle::flightModeChanged, _statusTexts, &VehicleStatusTexts::announceFlightMode);
     (void) connect(this, &Vehicle::armedChanged, _statusTexts, &VehicleStatusTexts::announceArmed);
@@ -319,7 +392,8 @@ void Vehicle::_stopCommandProcessing()
     qCDebug(VehicleLog) << "_stopCommandProcessing - stopping timers and clearing pending commands";
     _mavCommandQueue->stop();
     _requestMessageCoordinator->stop();
-    // The send-multiple timer stops here too once it exists.
+    _sendMultipleTimer.stop();
+    (void) _sendMultipleTimer.disconnect(this);
 }
 
 // ---- state ----
@@ -333,6 +407,7 @@ void Vehicle::_applyArmedState(bool armed)
     emit armedChanged(armed);
 
     if (armed) {
+        setArmedPosition(_coordinate);
         // The camera trigger points are cleared here once they exist.
         _trajectoryPoints->clear();
         (void) connect(this, &Vehicle::coordinateChanged, _trajectoryPoints, &TrajectoryPoints::_vehicleCoordinateChanged,
@@ -480,3 +555,184 @@ void Vehicle::_offlineHoverSpeedSettingChanged(const QVariant &value)
     emit defaultHoverSpeedChanged(_defaultHoverSpeed);
 }
 
+// ---- identity and firmware ----
+
+void Vehicle::registerTelemetryFactGroup(const QString &name, FactGroup *group)
+{
+    if (!group || name.isEmpty()) {
+        return;
+    }
+    if (_nameToFactGroupMap.contains(name)) {
+        qCWarning(VehicleLog) << "Fact group registered twice, keeping the first:" << name;
+        return;
+    }
+    if (!group->parent()) {
+        group->setParent(this);
+    }
+    _addFactGroup(group, name);
+}
+
+void Vehicle::setSoloFirmware(bool soloFirmware)
+{
+    if (soloFirmware != _soloFirmware) {
+        _soloFirmware = soloFirmware;
+        emit soloFirmwareChanged(soloFirmware);
+    }
+}
+
+QString Vehicle::firmwareTypeString() const
+{
+    switch (_firmwareType) {
+    case MAV_AUTOPILOT_GENERIC: return QCoreApplication::translate("Firmware Class", "Generic");
+    case MAV_AUTOPILOT_ARDUPILOTMEGA: return QCoreApplication::translate("Firmware Class", "ArduPilot");
+    case MAV_AUTOPILOT_PX4: return QCoreApplication::translate("Firmware Class", "PX4 Pro");
+    default: return QCoreApplication::translate("Firmware Class", "Unknown");
+    }
+}
+
+QString Vehicle::vehicleTypeString() const { return MOXMAVLink::mavTypeToString(static_cast<MAV_TYPE>(_vehicleType)); }
+int Vehicle::vehicleClass() const { return MOXMAVLink::vehicleClass(static_cast<MAV_TYPE>(_vehicleType)); }
+bool Vehicle::airship() const { return vehicleClass() == MOXMAVLink::VehicleClassAirship; }
+bool Vehicle::fixedWing() const { return vehicleClass() == MOXMAVLink::VehicleClassFixedWing; }
+bool Vehicle::multiRotor() const { return vehicleClass() == MOXMAVLink::VehicleClassMultiRotor; }
+bool Vehicle::vtol() const { return vehicleClass() == MOXMAVLink::VehicleClassVTOL; }
+bool Vehicle::rover() const { return vehicleClass() == MOXMAVLink::VehicleClassRoverBoat; }
+bool Vehicle::sub() const { return vehicleClass() == MOXMAVLink::VehicleClassSub; }
+QString Vehicle::vehicleClassInternalName() const
+{
+    return MOXMAVLink::vehicleClassInternalName(static_cast<MOXMAVLink::VehicleClass_t>(vehicleClass()));
+}
+
+QString Vehicle::firmwareVersionTypeString() const
+{
+    return MOXMAVLink::firmwareVersionTypeToString(static_cast<FIRMWARE_VERSION_TYPE>(_firmwareVersionType));
+}
+
+void Vehicle::setFirmwareVersion(int majorVersion, int minorVersion, int patchVersion, int versionType)
+{
+    _firmwareMajorVersion = majorVersion;
+    _firmwareMinorVersion = minorVersion;
+    _firmwarePatchVersion = patchVersion;
+    _firmwareVersionType = versionType;
+    emit firmwareVersionChanged();
+}
+
+void Vehicle::setFirmwareCustomVersion(int majorVersion, int minorVersion, int patchVersion)
+{
+    _firmwareCustomMajorVersion = majorVersion;
+    _firmwareCustomMinorVersion = minorVersion;
+    _firmwareCustomPatchVersion = patchVersion;
+    emit firmwareCustomVersionChanged();
+}
+
+void Vehicle::setGitHash(const QString &gitHash)
+{
+    _gitHash = gitHash;
+    emit gitHashChanged(_gitHash);
+}
+
+void Vehicle::setVehicleUID(const QByteArray &uidBytes, uint16_t vendorId, uint16_t productId)
+{
+    _uid = uidBytes.left(8);
+    _uid.resize(8, '\0');
+    _vendorId = vendorId;
+    _productId = productId;
+    emit vehicleUIDChanged();
+}
+
+quint64 Vehicle::vehicleUID() const
+{
+    quint64 uid = 0;
+    for (int i = 7; i >= 0; --i) {
+        uid = (uid << 8) | static_cast<uint8_t>(_uid.at(i));
+    }
+    return uid;
+}
+
+QString Vehicle::vehicleUIDStr() const
+{
+    QStringList bytes;
+    for (const char byte : _uid) {
+        bytes.append(QStringLiteral("%1").arg(static_cast<uint8_t>(byte), 2, 16, QLatin1Char('0')).toUpper());
+    }
+    return bytes.join(QLatin1Char(':'));
+}
+
+void Vehicle::setComponentMetadataUri(const QString &uri, uint32_t crc)
+{
+    _componentMetadataUri = uri;
+    _componentMetadataCrc = crc;
+    qCDebug(VehicleLog) << "Component metadata at" << uri << "crc" << crc;
+}
+
+QString Vehicle::hobbsMeter() const { return _firmwarePlugin ? _firmwarePlugin->getHobbsMeter(const_cast<Vehicle *>(this)) : QString(); }
+QString Vehicle::vehicleImageOpaque() const { return _firmwarePlugin ? _firmwarePlugin->vehicleImageOpaque(this) : QString(); }
+QString Vehicle::vehicleImageOutline() const { return _firmwarePlugin ? _firmwarePlugin->vehicleImageOutline(this) : QString(); }
+QVariantList Vehicle::toolIndicators() { return _firmwarePlugin ? _firmwarePlugin->toolIndicators(this) : QVariantList(); }
+QVariant Vehicle::expandedToolbarIndicatorSource(const QString &indicatorName) const
+{
+    return _firmwarePlugin ? _firmwarePlugin->expandedToolbarIndicatorSource(this, indicatorName) : QVariant();
+}
+bool Vehicle::hasGripper() const { return _firmwarePlugin && _firmwarePlugin->hasGripper(this); }
+bool Vehicle::coaxialMotors() { return _firmwarePlugin && _firmwarePlugin->hasCoaxialMotors(this); }
+bool Vehicle::xConfigMotors() { return _firmwarePlugin && _firmwarePlugin->hasXConfigMotors(this); }
+
+bool Vehicle::usingHighLatencyLink() const
+{
+    const SharedLinkInterfacePtr link = _vehicleLinkManager ? _vehicleLinkManager->primaryLink() : SharedLinkInterfacePtr();
+    return link && link->linkConfiguration() && link->linkConfiguration()->isHighLatency();
+}
+
+bool Vehicle::inFwdFlight() const
+{
+    return fixedWing() || (vtol() && _vtolInFwdFlight);
+}
+
+void Vehicle::setArmedPosition(const QGeoCoordinate &position)
+{
+    if (position != _armedPosition) {
+        _armedPosition = position;
+        emit armedPositionChanged();
+    }
+}
+
+QString Vehicle::prearmError() const
+{
+    return _statusTexts ? _statusTexts->prearmError() : QString();
+}
+
+void Vehicle::setPrearmError(const QString &prearmError)
+{
+    if (_statusTexts) {
+        _statusTexts->setPrearmError(prearmError);
+    }
+}
+
+void Vehicle::setRebootRequired(bool rebootRequired)
+{
+    if (rebootRequired != _rebootRequired) {
+        _rebootRequired = rebootRequired;
+        emit rebootRequiredChanged();
+    }
+}
+
+void Vehicle::setCheckListState(CheckList checkListState)
+{
+    _checkListState = checkListState;
+    emit checkListStateChanged();
+}
+
+void Vehicle::setOfflineEditingDefaultComponentId(int defaultComponentId)
+{
+    if (_offlineEditingVehicle) {
+        _defaultComponentId = defaultComponentId;
+    } else {
+        qCWarning(VehicleLog) << "setOfflineEditingDefaultComponentId called on a live vehicle";
+    }
+}
+
+void Vehicle::_orbitTelemetryTimeout()
+{
+    _orbitActive = false;
+    emit orbitActiveChanged(false);
+}

@@ -29,12 +29,20 @@
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/qqmlregistration.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
 
+class FactGroup;
+class InitialConnectStateMachine;
 class MavCommandQueue;
+class MessageIntervalManager;
+class PlanManager;
+class ParameterManager;
+class QmlObjectListModel;
 class RequestMessageCoordinator;
+class StandardModes;
 class TrajectoryPoints;
 class RemoteIDManager;
 class MAVLinkLogManager;
@@ -44,12 +52,15 @@ class VehicleReadiness;
 class VehicleCsvLogger;
 class VehicleDerivedTelemetry;
 class VehicleLinkManager;
+class VehicleSigningController;
 class VehicleSupports;
 
 MOX_DECLARE_LOGGING_CATEGORY(VehicleLog)
 
 Q_MOC_INCLUDE("VehicleLinkManager.h")
 Q_MOC_INCLUDE("VehicleSupports.h")
+Q_MOC_INCLUDE("ParameterManager.h")
+Q_MOC_INCLUDE("QmlObjectListModel.h")
 Q_MOC_INCLUDE("RadioStatusFactGroup.h")
 Q_MOC_INCLUDE("TrajectoryPoints.h")
 Q_MOC_INCLUDE("RemoteIDManager.h")
@@ -82,13 +93,13 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(uint id READ id CONSTANT)
     Q_PROPERTY(bool isOfflineEditingVehicle READ isOfflineEditingVehicle CONSTANT)
     Q_PROPERTY(bool armed READ armed WRITE setArmedShowError NOTIFY armedChanged)
-    Q_PROPERTY(QString flightMode READ flightMode NOTIFY flightModeChanged)
+    Q_PROPERTY(QString flightMode READ flightMode WRITE setFlightMode NOTIFY flightModeChanged)
     Q_PROPERTY(QGeoCoordinate coordinate READ coordinate NOTIFY coordinateChanged)
     Q_PROPERTY(QGeoCoordinate homePosition READ homePosition NOTIFY homePositionChanged)
     Q_PROPERTY(bool underway READ underway NOTIFY underwayChanged)
     Q_PROPERTY(bool airborne READ airborne NOTIFY airborneChanged)
     Q_PROPERTY(bool landing READ landing NOTIFY landingChanged)
-    Q_PROPERTY(bool vtolInFwdFlight READ vtolInFwdFlight NOTIFY vtolInFwdFlightChanged)
+    Q_PROPERTY(bool vtolInFwdFlight READ vtolInFwdFlight WRITE setVtolInFwdFlight NOTIFY vtolInFwdFlightChanged)
     Q_PROPERTY(bool readyToFlyAvailable READ readyToFlyAvailable NOTIFY readyToFlyAvailableChanged)
     Q_PROPERTY(bool readyToFly READ readyToFly NOTIFY readyToFlyChanged)
     Q_PROPERTY(bool allSensorsHealthy READ allSensorsHealthy NOTIFY allSensorsHealthyChanged)
@@ -109,6 +120,88 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(VehicleFactGroup *vehicle READ vehicleFactGroup CONSTANT)
     Q_PROPERTY(bool firstControlStatusReceived READ firstControlStatusReceived NOTIFY gcsControlStatusChanged)
     Q_PROPERTY(bool sendControlRequestAllowed READ sendControlRequestAllowed NOTIFY sendControlRequestAllowedChanged)
+    Q_PROPERTY(uint8_t gcsMain READ sysidInControl NOTIFY gcsControlStatusChanged)
+    Q_PROPERTY(bool gcsControlStatusFlags_SystemManager READ gcsControlStatusFlagsSystemManager NOTIFY gcsControlStatusChanged)
+    Q_PROPERTY(bool gcsControlStatusFlags_TakeoverAllowed READ gcsControlStatusFlagsTakeoverAllowed NOTIFY gcsControlStatusChanged)
+    Q_PROPERTY(int operatorControlTakeoverTimeoutMsecs READ operatorControlTakeoverTimeoutMsecs CONSTANT)
+    Q_PROPERTY(int requestOperatorControlRemainingMsecs READ requestOperatorControlRemainingMsecs NOTIFY sendControlRequestAllowedChanged)
+    Q_PROPERTY(qulonglong mavlinkSentCount READ mavlinkSentCount NOTIFY mavlinkStatusChanged)
+    Q_PROPERTY(qulonglong mavlinkReceivedCount READ mavlinkReceivedCount NOTIFY mavlinkStatusChanged)
+    Q_PROPERTY(qulonglong mavlinkLossCount READ mavlinkLossCount NOTIFY mavlinkStatusChanged)
+    Q_PROPERTY(float mavlinkLossPercent READ mavlinkLossPercent NOTIFY mavlinkStatusChanged)
+
+    // identity and firmware
+    Q_PROPERTY(bool px4Firmware READ px4Firmware NOTIFY firmwareTypeChanged)
+    Q_PROPERTY(bool apmFirmware READ apmFirmware NOTIFY firmwareTypeChanged)
+    Q_PROPERTY(bool genericFirmware READ genericFirmware CONSTANT)
+    Q_PROPERTY(bool soloFirmware READ soloFirmware WRITE setSoloFirmware NOTIFY soloFirmwareChanged)
+    Q_PROPERTY(QString firmwareTypeString READ firmwareTypeString NOTIFY firmwareTypeChanged)
+    Q_PROPERTY(QString vehicleTypeString READ vehicleTypeString NOTIFY vehicleTypeChanged)
+    Q_PROPERTY(bool airship READ airship NOTIFY vehicleTypeChanged)
+    Q_PROPERTY(bool fixedWing READ fixedWing NOTIFY vehicleTypeChanged)
+    Q_PROPERTY(bool multiRotor READ multiRotor NOTIFY vehicleTypeChanged)
+    Q_PROPERTY(bool vtol READ vtol NOTIFY vehicleTypeChanged)
+    Q_PROPERTY(bool rover READ rover NOTIFY vehicleTypeChanged)
+    Q_PROPERTY(bool sub READ sub NOTIFY vehicleTypeChanged)
+    Q_PROPERTY(int firmwareMajorVersion READ firmwareMajorVersion NOTIFY firmwareVersionChanged)
+    Q_PROPERTY(int firmwareMinorVersion READ firmwareMinorVersion NOTIFY firmwareVersionChanged)
+    Q_PROPERTY(int firmwarePatchVersion READ firmwarePatchVersion NOTIFY firmwareVersionChanged)
+    Q_PROPERTY(int firmwareVersionType READ firmwareVersionType NOTIFY firmwareVersionChanged)
+    Q_PROPERTY(QString firmwareVersionTypeString READ firmwareVersionTypeString NOTIFY firmwareVersionChanged)
+    Q_PROPERTY(int firmwareCustomMajorVersion READ firmwareCustomMajorVersion NOTIFY firmwareCustomVersionChanged)
+    Q_PROPERTY(int firmwareCustomMinorVersion READ firmwareCustomMinorVersion NOTIFY firmwareCustomVersionChanged)
+    Q_PROPERTY(int firmwareCustomPatchVersion READ firmwareCustomPatchVersion NOTIFY firmwareCustomVersionChanged)
+    Q_PROPERTY(QString gitHash READ gitHash NOTIFY gitHashChanged)
+    Q_PROPERTY(qulonglong vehicleUID READ vehicleUID NOTIFY vehicleUIDChanged)
+    Q_PROPERTY(QString vehicleUIDStr READ vehicleUIDStr NOTIFY vehicleUIDChanged)
+    Q_PROPERTY(QString newStableFirmwareVersion READ newStableFirmwareVersion WRITE setNewStableFirmwareVersion NOTIFY newStableFirmwareVersionChanged)
+    Q_PROPERTY(bool newStableFirmwareVersionAcknowledged READ newStableFirmwareVersionAcknowledgedFlag NOTIFY newStableFirmwareVersionChanged)
+    Q_PROPERTY(QString hobbsMeter READ hobbsMeter NOTIFY hobbsMeterChanged)
+    Q_PROPERTY(QString vehicleImageOpaque READ vehicleImageOpaque CONSTANT)
+    Q_PROPERTY(QString vehicleImageOutline READ vehicleImageOutline CONSTANT)
+    Q_PROPERTY(QVariantList toolIndicators READ toolIndicators NOTIFY toolIndicatorsChanged)
+    Q_PROPERTY(bool usingHighLatencyLink READ usingHighLatencyLink NOTIFY usingHighLatencyLinkChanged)
+
+    // position and flight state
+    Q_PROPERTY(QGeoCoordinate armedPosition READ armedPosition NOTIFY armedPositionChanged)
+    Q_PROPERTY(float latitude READ latitude NOTIFY coordinateChanged)
+    Q_PROPERTY(float longitude READ longitude NOTIFY coordinateChanged)
+    Q_PROPERTY(QStringList flightModes READ flightModes NOTIFY flightModesChanged)
+    Q_PROPERTY(bool flightModeSetAvailable READ flightModeSetAvailable CONSTANT)
+    Q_PROPERTY(QString missionFlightMode READ missionFlightMode CONSTANT)
+    Q_PROPERTY(QString pauseFlightMode READ pauseFlightMode CONSTANT)
+    Q_PROPERTY(QString rtlFlightMode READ rtlFlightMode CONSTANT)
+    Q_PROPERTY(QString smartRTLFlightMode READ smartRTLFlightMode CONSTANT)
+    Q_PROPERTY(QString landFlightMode READ landFlightMode CONSTANT)
+    Q_PROPERTY(QString takeControlFlightMode READ takeControlFlightMode CONSTANT)
+    Q_PROPERTY(QString followFlightMode READ followFlightMode CONSTANT)
+    Q_PROPERTY(QString motorDetectionFlightMode READ motorDetectionFlightMode CONSTANT)
+    Q_PROPERTY(QString stabilizedFlightMode READ stabilizedFlightMode CONSTANT)
+    Q_PROPERTY(QString gotoFlightMode READ gotoFlightMode CONSTANT)
+    Q_PROPERTY(bool guidedMode READ guidedMode WRITE setGuidedMode NOTIFY guidedModeChanged)
+    Q_PROPERTY(bool autoDisarm READ autoDisarm NOTIFY autoDisarmChanged)
+    Q_PROPERTY(bool inFwdFlight READ inFwdFlight NOTIFY inFwdFlightChanged)
+    Q_PROPERTY(bool orbitActive READ orbitActive NOTIFY orbitActiveChanged)
+    Q_PROPERTY(bool isROIEnabled READ isROIEnabled NOTIFY isROIEnabledChanged)
+    Q_PROPERTY(double roiRelativeAltitudeMeters READ roiRelativeAltitudeMeters NOTIFY roiRelativeAltitudeMetersChanged)
+    Q_PROPERTY(bool haveMRSpeedLimits READ haveMRSpeedLimits NOTIFY haveMRSpeedLimChanged)
+    Q_PROPERTY(bool haveFWSpeedLimits READ haveFWSpeedLimits NOTIFY haveFWSpeedLimChanged)
+    Q_PROPERTY(bool hasGripper READ hasGripper NOTIFY hasGripperChanged)
+
+    // health, readiness and set-up
+    Q_PROPERTY(QString prearmError READ prearmError WRITE setPrearmError NOTIFY prearmErrorChanged)
+    Q_PROPERTY(bool requiresGpsFix READ requiresGpsFix NOTIFY requiresGpsFixChanged)
+    Q_PROPERTY(bool rebootRequired READ rebootRequired WRITE setRebootRequired NOTIFY rebootRequiredChanged)
+    Q_PROPERTY(CheckList checkListState READ checkListState WRITE setCheckListState NOTIFY checkListStateChanged)
+    Q_PROPERTY(bool coaxialMotors READ coaxialMotors CONSTANT)
+    Q_PROPERTY(bool xConfigMotors READ xConfigMotors CONSTANT)
+    Q_PROPERTY(bool initialConnectComplete READ isInitialConnectComplete NOTIFY initialConnectComplete)
+    Q_PROPERTY(bool initialPlanRequestComplete READ initialPlanRequestComplete NOTIFY initialPlanRequestCompleteChanged)
+    Q_PROPERTY(double loadProgress READ loadProgress NOTIFY loadProgressChanged)
+
+    // owned objects
+    Q_PROPERTY(ParameterManager *parameterManager READ parameterManager CONSTANT)
+    Q_PROPERTY(QStringList telemetryFactGroupNames READ factGroupNames NOTIFY factGroupNamesChanged)
     Q_PROPERTY(VehicleGPSFactGroup *gps READ gpsFactGroup CONSTANT)
     Q_PROPERTY(VehicleGPSFactGroup *gps2 READ gps2FactGroup CONSTANT)
     Q_PROPERTY(VehicleWindFactGroup *wind READ windFactGroup CONSTANT)
@@ -136,6 +229,25 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(EscStatusFactGroupListModel *escs READ escs CONSTANT)
 
 public:
+    enum CheckList {
+        CheckListNotSetup = 0,
+        CheckListPassed = 1,
+        CheckListFailed = 2,
+    };
+    Q_ENUM(CheckList)
+
+    enum PIDTuningTelemetryMode {
+        ModeDisabled = 0,
+        ModeRateAndAttitude = 1,
+        ModeVelocityAndPosition = 2,
+        ModeAltitudeAndAirspeed = 3,
+    };
+    Q_ENUM(PIDTuningTelemetryMode)
+
+    static constexpr int operatorControlTakeoverTimeoutMs = 10000;
+    static constexpr int sendMessageMultipleIntervalMs = 500;
+    static constexpr int sendMessageMultipleRetries = 5;
+
     /// A live vehicle heard first on link.
     Vehicle(LinkInterface *link, uint vehicleId, int defaultComponentId, MAV_AUTOPILOT firmwareType, MAV_TYPE vehicleType,
             QObject *parent = nullptr);
@@ -164,6 +276,24 @@ public:
     RequestMessageCoordinator *requestMessageCoordinator() const { return _requestMessageCoordinator; }
     VehicleSupports *supports() const { return _vehicleSupports; }
     VehicleFactGroup *vehicleFactGroup() { return this; }
+    MessageIntervalManager *messageIntervalManager() const { return _messageIntervalManager; }
+    StandardModes *standardModes() const { return _standardModes; }
+    InitialConnectStateMachine *initialConnectStateMachine() const { return _initialConnectStateMachine; }
+    ParameterManager *parameterManager() const { return _parameterManager; }
+    /// The plan managers of the vehicle: mission, geofence and rally points.
+    PlanManager *missionManager() const { return _missionManager; }
+    PlanManager *geoFenceManager() const { return _geoFenceManager; }
+    PlanManager *rallyPointManager() const { return _rallyPointManager; }
+    VehicleSigningController *signingController() const { return _signingController; }
+
+    /// Registration point of telemetry fact groups: adds the group as a child group of the vehicle
+    /// under name (the persisted group name) and makes it receive the vehicle's messages.
+    void registerTelemetryFactGroup(const QString &name, FactGroup *group);
+    /// Hook of message consumers that are not fact groups (battery and ESC list models, ...):
+    /// called with every message of the vehicle, after the fact groups and before the vehicle's own
+    /// handlers.
+    using MessageConsumer = std::function<void(Vehicle *vehicle, const mavlink_message_t &message)>;
+    void addMessageConsumer(const MessageConsumer &consumer) { _messageConsumers.append(consumer); }
 
     TrajectoryPoints *trajectoryPoints() const { return _trajectoryPoints; }
     RemoteIDManager *remoteIDManager() const { return _remoteIDManager; }
@@ -235,6 +365,176 @@ public:
     quint64 mavlinkLossCount() const { return _mavlinkLossCount; }
     float mavlinkLossPercent() const { return _mavlinkLossPercent; }
     QMap<uint8_t, uint8_t> batteryChargeStates() const { return _lowestBatteryChargeStateAnnouncedMap; }
+    int operatorControlTakeoverTimeoutMsecs() const { return operatorControlTakeoverTimeoutMs; }
+    int requestOperatorControlRemainingMsecs() const;
+
+    // ---- identity and firmware (QML interface) ----
+    bool genericFirmware() const { return !px4Firmware() && !apmFirmware(); }
+    bool soloFirmware() const { return _soloFirmware; }
+    void setSoloFirmware(bool soloFirmware);
+    QString firmwareTypeString() const;
+    QString vehicleTypeString() const;
+    int vehicleClass() const;
+    bool airship() const;
+    bool fixedWing() const;
+    bool multiRotor() const;
+    bool vtol() const;
+    bool rover() const;
+    bool sub() const;
+    int firmwareMajorVersion() const { return _firmwareMajorVersion; }
+    int firmwareMinorVersion() const { return _firmwareMinorVersion; }
+    int firmwarePatchVersion() const { return _firmwarePatchVersion; }
+    int firmwareVersionType() const { return _firmwareVersionType; }
+    QString firmwareVersionTypeString() const;
+    int firmwareCustomMajorVersion() const { return _firmwareCustomMajorVersion; }
+    int firmwareCustomMinorVersion() const { return _firmwareCustomMinorVersion; }
+    int firmwareCustomPatchVersion() const { return _firmwareCustomPatchVersion; }
+    void setFirmwareVersion(int majorVersion, int minorVersion, int patchVersion, int versionType = FIRMWARE_VERSION_TYPE_OFFICIAL);
+    void setFirmwareCustomVersion(int majorVersion, int minorVersion, int patchVersion);
+    QString gitHash() const { return _gitHash; }
+    void setGitHash(const QString &gitHash);
+    quint64 vehicleUID() const;
+    QString vehicleUIDStr() const;
+    void setVehicleUID(const QByteArray &uidBytes, uint16_t vendorId = 0, uint16_t productId = 0);
+    uint16_t vendorId() const { return _vendorId; }
+    /// Where the vehicle's general component metadata lives (COMPONENT_METADATA), with its CRC.
+    QString componentMetadataUri() const { return _componentMetadataUri; }
+    uint32_t componentMetadataCrc() const { return _componentMetadataCrc; }
+    void setComponentMetadataUri(const QString &uri, uint32_t crc);
+    uint16_t productId() const { return _productId; }
+    QString newStableFirmwareVersion() const { return _newStableFirmwareVersion; }
+    void setNewStableFirmwareVersion(const QString &version);
+    bool newStableFirmwareVersionAcknowledgedFlag() const { return _newStableFirmwareVersionAcknowledged; }
+    bool newStableFirmwareVersionAcknowledged() const;
+    Q_INVOKABLE void acknowledgeNewStableFirmwareVersion();
+    QString hobbsMeter() const;
+    QString vehicleImageOpaque() const;
+    QString vehicleImageOutline() const;
+    QVariantList toolIndicators();
+    bool usingHighLatencyLink() const;
+    Q_INVOKABLE QVariant expandedToolbarIndicatorSource(const QString &indicatorName) const;
+    Q_INVOKABLE QString vehicleClassInternalName() const;
+    Q_INVOKABLE int versionCompare(const QString &compare) const;
+    Q_INVOKABLE int versionCompare(int majorVersion, int minorVersion, int patchVersion) const;
+
+    // ---- position and flight state ----
+    QGeoCoordinate armedPosition() const { return _armedPosition; }
+    void setArmedPosition(const QGeoCoordinate &position);
+    float latitude() const { return static_cast<float>(_coordinate.latitude()); }
+    float longitude() const { return static_cast<float>(_coordinate.longitude()); }
+    bool inFwdFlight() const;
+    bool orbitActive() const { return _orbitActive; }
+    bool isROIEnabled() const { return _isROIEnabled; }
+    double roiRelativeAltitudeMeters() const { return _roiRelativeAltitudeMeters; }
+    bool haveMRSpeedLimits() const { return _haveMRSpeedLimits; }
+    bool haveFWSpeedLimits() const { return _haveFWSpeedLimits; }
+    bool hasGripper() const;
+    bool autoDisarm() const;
+
+    // ---- flight modes and streams ----
+    QStringList flightModes() const;
+    bool flightModeSetAvailable() const;
+    QString missionFlightMode() const;
+    QString pauseFlightMode() const;
+    QString rtlFlightMode() const;
+    QString smartRTLFlightMode() const;
+    QString landFlightMode() const;
+    QString takeControlFlightMode() const;
+    QString followFlightMode() const;
+    QString motorDetectionFlightMode() const;
+    QString stabilizedFlightMode() const;
+    QString gotoFlightMode() const;
+    /// Asks the vehicle for the named mode: SET_MODE, or MAV_CMD_DO_SET_MODE when the firmware
+    /// sets modes by command.
+    void setFlightMode(const QString &flightMode);
+    /// REQUEST_DATA_STREAM (start), sent five times round-robin with other repeated messages.
+    void requestDataStream(MAV_DATA_STREAM stream, uint16_t rate, bool sendMultiple = true);
+    /// Queues a message for repeated sending on the primary link (one per 500 ms tick).
+    void sendMessageMultiple(const mavlink_message_t &message, int retries = sendMessageMultipleRetries);
+    int sendMessageMultiplePending() const { return static_cast<int>(_sendMessageMultipleList.count()); }
+    Q_INVOKABLE void setPIDTuningTelemetryMode(PIDTuningTelemetryMode mode);
+    /// Sets the interval of one message of the default component (microseconds; 0 default, -1 off).
+    void setMessageIntervalUs(int messageId, int intervalUs);
+    /// Packs a message built by the station on the primary link's channel (sender: the station's
+    /// system id, component 190; extended target: the vehicle id). False when there is no primary
+    /// link (the debug line names the operation).
+    using MessagePacker = std::function<void(uint8_t channel, uint32_t systemId, uint8_t componentId, mavlink_message_t *message)>;
+    bool sendStationMessage(const char *operation, const MessagePacker &packer);
+
+    // ---- guided actions ----
+    bool guidedMode() const;
+    void setGuidedMode(bool guidedMode);
+    Q_INVOKABLE void guidedModeRTL(bool smartRTL);
+    Q_INVOKABLE void guidedModeLand();
+    Q_INVOKABLE void guidedModeTakeoff(double altitudeRelative);
+    Q_INVOKABLE double minimumTakeoffAltitudeMeters();
+    Q_INVOKABLE double maximumHorizontalSpeedMultirotorMetersSecond();
+    Q_INVOKABLE double maximumEquivalentAirspeed();
+    Q_INVOKABLE double minimumEquivalentAirspeed();
+    Q_INVOKABLE bool guidedModeGotoLocation(const QGeoCoordinate &gotoCoord, double forwardFlightLoiterRadius);
+    Q_INVOKABLE bool guidedModeGotoLocation(const QGeoCoordinate &gotoCoord) { return guidedModeGotoLocation(gotoCoord, 0.0); }
+    Q_INVOKABLE void guidedModeChangeAltitude(double altitudeChange, bool pauseVehicle);
+    Q_INVOKABLE void guidedModeChangeHeading(const QGeoCoordinate &headingCoord);
+    Q_INVOKABLE void guidedModeChangeGroundSpeedMetersSecond(double groundspeed);
+    Q_INVOKABLE void guidedModeChangeEquivalentAirspeedMetersSecond(double airspeed);
+    Q_INVOKABLE void guidedModeOrbit(const QGeoCoordinate &centerCoord, double radius, double amslAltitude);
+    Q_INVOKABLE bool guidedModeROI(const QGeoCoordinate &centerCoord, double relativeAltitudeMeters);
+    Q_INVOKABLE void stopGuidedModeROI();
+    Q_INVOKABLE void pauseVehicle();
+    Q_INVOKABLE void emergencyStop();
+    Q_INVOKABLE void abortLanding(double climbOutAltitude);
+    Q_INVOKABLE void landingGearDeploy();
+    Q_INVOKABLE void landingGearRetract();
+    Q_INVOKABLE void startTakeoff();
+    Q_INVOKABLE void startMission();
+    Q_INVOKABLE void setCurrentMissionSequence(int seq);
+    Q_INVOKABLE void setEstimatorOrigin(const QGeoCoordinate &centerCoord);
+    void setEstimatorOrigin_SET_GPS_GLOBAL_ORIGIN(const QGeoCoordinate &centerCoord);
+    Q_INVOKABLE void forceArm();
+    Q_INVOKABLE void motorInterlock(bool enable);
+    Q_INVOKABLE void triggerSimpleCamera();
+    Q_INVOKABLE void doSetHome(const QGeoCoordinate &coord);
+
+    // ---- manual control ----
+    /// Any thread. MANUAL_CONTROL on the primary link (nothing on a high-latency link).
+    void sendJoystickDataThreadSafe(float roll, float pitch, float yaw, float thrust, uint16_t buttons, uint16_t buttons2,
+                                    float pitchExtension, float rollExtension, float aux1, float aux2, float aux3, float aux4,
+                                    float aux5, float aux6);
+    /// Any thread. RC_CHANNELS_OVERRIDE of channels 5 to 10, or one release once the override ends.
+    void sendJoystickAuxRcOverrideThreadSafe(const std::array<uint16_t, 6> &auxValues, const std::array<bool, 6> &auxEnabled, bool active);
+    Q_INVOKABLE void virtualTabletJoystickValue(double roll, double pitch, double yaw, double thrust);
+    Q_INVOKABLE void sendParamMapRC(const QString &paramName, double scale, double centerValue, int tuningID, double minValue,
+                                    double maxValue);
+    Q_INVOKABLE void clearAllParamMapRC();
+
+    // ---- commands and maintenance ----
+    Q_INVOKABLE void rebootVehicle();
+    void startCalibration(int calibrationType);
+    void stopCalibration(bool showError);
+    Q_INVOKABLE void motorTest(int motor, int percent, int timeoutSecs, bool showError);
+    Q_INVOKABLE void flashBootloader();
+    void startRxPairing(int rxType, int rxSubType);
+    void sendLoggingStop();
+    Q_INVOKABLE void requestOperatorControl(bool allowOverride, int requestTimeoutSecs);
+    Q_INVOKABLE void requestOperatorControl(bool allowOverride) { requestOperatorControl(allowOverride, 0); }
+    Q_INVOKABLE void startTimerRevertAllowTakeover();
+    Q_INVOKABLE void resetCounters();
+
+    // ---- health, readiness and set-up ----
+    /// Kept by the vehicle's status texts (which clear it 35 s after it was set).
+    QString prearmError() const;
+    void setPrearmError(const QString &prearmError);
+    bool requiresGpsFix() const { return (_onboardControlSensorsPresent & MAV_SYS_STATUS_SENSOR_GPS) != 0; }
+    bool rebootRequired() const { return _rebootRequired; }
+    void setRebootRequired(bool rebootRequired);
+    CheckList checkListState() const { return _checkListState; }
+    void setCheckListState(CheckList checkListState);
+    bool coaxialMotors();
+    bool xConfigMotors();
+    bool isInitialConnectComplete() const;
+    bool initialPlanRequestComplete() const { return _initialPlanRequestComplete; }
+    void setInitialPlanRequestComplete();
+    double loadProgress() const { return _loadProgress; }
 
     /// Any thread: runs the firmware plugin's outgoing hook and writes the message to the link.
     /// False (and nothing sent) when the link is not connected.
@@ -261,6 +561,8 @@ public:
     /// Asks the vehicle to arm or disarm; the armed state follows the vehicle's reports.
     void sendArmRequest(bool arm, bool showError);
     void setArmedShowError(bool armed) { sendArmRequest(armed, true); }
+    /// The offline vehicle's default component follows its parameter file.
+    void setOfflineEditingDefaultComponentId(int defaultComponentId);
     /// Drops every link and ends the vehicle.
     Q_INVOKABLE void closeVehicle();
 
@@ -273,6 +575,15 @@ public:
     void _setCapabilities(uint64_t capabilityBits);
     void _setHomePosition(const QGeoCoordinate &homeCoord);
     void _stopCommandProcessing();
+    /// Sends the station's time (SYSTEM_TIME) on the primary link.
+    void _sendMOXTimeToVehicle();
+    /// Test seam: whether new live vehicles start their initial-connect sequence (on by default).
+    /// Tests of single protocols switch it off so that the sequence's requests stay out of their
+    /// traffic.
+    static void setInitialConnectEnabled(bool enabled);
+    static bool initialConnectEnabled();
+    /// Test seam: the interval of the repeated-message timer.
+    void setSendMessageMultipleInterval(int intervalMs) { _sendMultipleTimer.setInterval(intervalMs); }
     /// "Vehicle %1 " while more than one vehicle exists, else empty (spoken prefixes).
     QString _vehicleIdSpeech() const;
 
@@ -318,6 +629,36 @@ signals:
     void inFwdFlightChanged();
     void toolIndicatorsChanged();
     void flightModesChanged();
+    void soloFirmwareChanged(bool soloFirmware);
+    void firmwareVersionChanged();
+    void firmwareCustomVersionChanged();
+    void gitHashChanged(const QString &hash);
+    void vehicleUIDChanged();
+    void newStableFirmwareVersionChanged();
+    void hobbsMeterChanged();
+    void usingHighLatencyLinkChanged();
+    void armedPositionChanged();
+    void guidedModeChanged(bool guidedMode);
+    void autoDisarmChanged();
+    void orbitActiveChanged(bool orbitActive);
+    void isROIEnabledChanged();
+    void roiRelativeAltitudeMetersChanged();
+    void roiCoordChanged(const QGeoCoordinate &centerCoord);
+    void haveMRSpeedLimChanged();
+    void haveFWSpeedLimChanged();
+    void hasGripperChanged();
+    void prearmErrorChanged(const QString &prearmError);
+    void rebootRequiredChanged();
+    void checkListStateChanged();
+    void initialConnectComplete();
+    void initialPlanRequestCompleteChanged(bool initialPlanRequestComplete);
+    void loadProgressChanged(float value);
+    void sensorsParametersResetAck(bool success);
+    void mavlinkMsgIntervalsChanged(uint8_t compid, uint16_t msgId, int32_t rate);
+    void mavlinkLogData(Vehicle *vehicle, uint target_system, uint8_t target_component, uint16_t sequence, uint8_t first_message,
+                        const QByteArray &data, bool acked);
+    void longitudeChanged();
+    void currentConfigChanged();
     void textMessageReceived(uint sysid, int componentid, int severity, const QString &text, const QString &description);
 
 private slots:
@@ -328,6 +669,14 @@ private slots:
     void _offlineCruiseSpeedSettingChanged(const QVariant &value);
     void _offlineHoverSpeedSettingChanged(const QVariant &value);
     void _updateFlightTime();
+    void _sendMessageMultipleNext();
+    void _parametersReady(bool parametersReady);
+    void _gotProgressUpdate(float progressValue);
+    void _orbitTelemetryTimeout();
+
+public slots:
+    void setVtolInFwdFlight(bool vtolInFwdFlight);
+    void sendGripperAction(int gripperAction);
 
 private:
     void _commonInit(LinkInterface *link);
@@ -359,6 +708,17 @@ private:
     void _handleExtendedSysState(const mavlink_message_t &message);
     void _handleCurrentMode(const mavlink_message_t &message);
     void _handleControlStatus(const mavlink_message_t &message);
+    void _handleAvailableModesMonitor(const mavlink_message_t &message);
+    void _handleOrbitExecutionStatus(const mavlink_message_t &message);
+    void _handleMavlinkLoggingData(const mavlink_message_t &message, bool acked);
+    void _ackMavlinkLogData(uint16_t sequence);
+    void _commandAckReactions(const mavlink_command_ack_t &ack);
+    bool _guidedGate(bool supported, const QString &message) const;
+    static void _rebootCommandResultHandler(void *resultHandlerData, int compId, const mavlink_command_ack_t &ack,
+                                            MavCmdResultFailureCode_t failureCode);
+    static void _requestOperatorControlAckHandler(void *resultHandlerData, int compId, const mavlink_command_ack_t &ack,
+                                                  MavCmdResultFailureCode_t failureCode);
+    void _connectAutoDisarm();
 
     // identity
     uint _id = 0;
@@ -374,6 +734,15 @@ private:
     RequestMessageCoordinator *_requestMessageCoordinator = nullptr;
     VehicleLinkManager *_vehicleLinkManager = nullptr;
     VehicleSupports *_vehicleSupports = nullptr;
+    MessageIntervalManager *_messageIntervalManager = nullptr;
+    StandardModes *_standardModes = nullptr;
+    InitialConnectStateMachine *_initialConnectStateMachine = nullptr;
+    ParameterManager *_parameterManager = nullptr;
+    PlanManager *_missionManager = nullptr;
+    PlanManager *_geoFenceManager = nullptr;
+    PlanManager *_rallyPointManager = nullptr;
+    VehicleSigningController *_signingController = nullptr;
+    QList<MessageConsumer> _messageConsumers;
     std::unique_ptr<VehicleTelemetryGroups> _telemetryGroups;
     TrajectoryPoints *_trajectoryPoints = nullptr;
     RemoteIDManager *_remoteIDManager = nullptr;
@@ -428,6 +797,53 @@ private:
     bool _gcsControlStatusFlags_TakeoverAllowed = false;
     bool _firstControlStatusReceived = false;
     bool _sendControlRequestAllowed = true;
+
+    // identity and firmware
+    bool _soloFirmware = false;
+    int _firmwareMajorVersion = -1;
+    int _firmwareMinorVersion = -1;
+    int _firmwarePatchVersion = -1;
+    int _firmwareVersionType = FIRMWARE_VERSION_TYPE_OFFICIAL;
+    int _firmwareCustomMajorVersion = -1;
+    int _firmwareCustomMinorVersion = -1;
+    int _firmwareCustomPatchVersion = -1;
+    QString _gitHash;
+    QByteArray _uid = QByteArray(8, '\0');
+    uint16_t _vendorId = 0;
+    uint16_t _productId = 0;
+    QString _componentMetadataUri;
+    uint32_t _componentMetadataCrc = 0;
+    QString _newStableFirmwareVersion;
+    bool _newStableFirmwareVersionAcknowledged = false;
+
+    // flight state
+    bool _orbitActive = false;
+    bool _isROIEnabled = false;
+    double _roiRelativeAltitudeMeters = qQNaN();
+    bool _haveMRSpeedLimits = false;
+    bool _haveFWSpeedLimits = false;
+    bool _rebootRequired = false;
+    CheckList _checkListState = CheckListNotSetup;
+    bool _initialPlanRequestComplete = false;
+    float _loadProgress = 0.0f;
+    QMetaObject::Connection _autoDisarmConnection;
+    bool _parametersReadyHandled = false;
+    QList<int> _pidTuningMessages;
+
+    // repeated messages
+    struct SendMultipleEntry {
+        mavlink_message_t message;
+        int retryCount = 0;
+    };
+    QList<SendMultipleEntry> _sendMessageMultipleList;
+    int _nextSendMessageMultipleIndex = 0;
+    QTimer _sendMultipleTimer;
+    QTimer _orbitTelemetryTimer;
+
+    // manual control and operator control
+    std::atomic<bool> _auxOverrideActive{false};
+    QTimer _requestOperatorControlTimer;
+    QTimer _revertTakeoverTimer;
 
     QTimer _flightTimeUpdater;
     QElapsedTimer _flightTimer;

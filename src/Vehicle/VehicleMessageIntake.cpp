@@ -93,13 +93,17 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, mavlink_message_t mes
         return;
     }
 
-    // 9. Managers and fact groups. The FTP client, the parameter manager and the image protocol
-    // join here, in that order before Remote ID, once they exist.
+    // 9. Managers and fact groups. The FTP client and the image protocol join here, in that
+    // order around the parameter manager, once they exist.
+    _parameterManager->mavlinkMessageReceived(message);
     if (message.msgid == MAVLINK_MSG_ID_OPEN_DRONE_ID_ARM_STATUS) {
         _remoteIDManager->_handleArmStatus(message);
     }
     _requestMessageCoordinator->handleReceivedMessage(message);
     _telemetryGroups->handleListMessages(this, message);
+    for (const MessageConsumer &consumer : std::as_const(_messageConsumers)) {
+        consumer(this, message);
+    }
     for (FactGroup *group : std::as_const(_nameToFactGroupMap)) {
         group->handleMessage(this, message);
     }
@@ -160,6 +164,21 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, mavlink_message_t mes
         break;
     case MAVLINK_MSG_ID_CURRENT_MODE:
         _handleCurrentMode(message);
+        break;
+    case MAVLINK_MSG_ID_MESSAGE_INTERVAL:
+        _messageIntervalManager->handleMessageInterval(message);
+        break;
+    case MAVLINK_MSG_ID_AVAILABLE_MODES_MONITOR:
+        _handleAvailableModesMonitor(message);
+        break;
+    case MAVLINK_MSG_ID_ORBIT_EXECUTION_STATUS:
+        _handleOrbitExecutionStatus(message);
+        break;
+    case MAVLINK_MSG_ID_LOGGING_DATA:
+        _handleMavlinkLoggingData(message, false);
+        break;
+    case MAVLINK_MSG_ID_LOGGING_DATA_ACKED:
+        _handleMavlinkLoggingData(message, true);
         break;
     case MAVLINK_MSG_ID_CONTROL_STATUS:
         _handleControlStatus(message);
@@ -415,8 +434,7 @@ void Vehicle::_handleCommandAck(const mavlink_message_t &message)
     mavlink_msg_command_ack_decode(&message, &ack);
     qCDebug(VehicleLog) << "COMMAND_ACK" << MavCommandQueue::rawCommandName(static_cast<MAV_CMD>(ack.command))
                         << MOXMAVLink::mavResultToString(ack.result);
-    // The vehicle's own acknowledgement handling (stream rates, calibration, ...) joins here
-    // with the operator-control and log-streaming work.
+    _commandAckReactions(ack);
     _mavCommandQueue->handleCommandAck(message, ack);
 }
 
@@ -667,4 +685,27 @@ void Vehicle::_handleControlStatus(const mavlink_message_t &message)
         _sendControlRequestAllowed = true;
         emit sendControlRequestAllowedChanged(true);
     }
+}
+
+void Vehicle::_handleAvailableModesMonitor(const mavlink_message_t &message)
+{
+    if (!isInitialConnectComplete()) {
+        return;
+    }
+    mavlink_available_modes_monitor_t monitor;
+    mavlink_msg_available_modes_monitor_decode(&message, &monitor);
+    _standardModes->availableModesMonitorReceived(monitor.seq);
+}
+
+void Vehicle::_handleOrbitExecutionStatus(const mavlink_message_t &message)
+{
+    // The orbit map circle joins here once the map shapes exist; the active flag and its timeout
+    // are kept now.
+    mavlink_orbit_execution_status_t status;
+    mavlink_msg_orbit_execution_status_decode(&message, &status);
+    if (!_orbitActive) {
+        _orbitActive = true;
+        emit orbitActiveChanged(true);
+    }
+    _orbitTelemetryTimer.start();
 }

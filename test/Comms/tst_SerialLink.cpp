@@ -29,6 +29,9 @@ private slots:
         qRegisterMetaType<mavlink_message_t>();
         MAVLinkProtocol::instance()->init();
         MultiVehicleManager::instance()->init();
+        // The serial transport is tested here; the connect sequence's requests would only add
+        // unanswered traffic on the slow pseudo terminal.
+        Vehicle::setInitialConnectEnabled(false);
     }
     void cleanup()
     {

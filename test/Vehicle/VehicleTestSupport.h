@@ -27,6 +27,9 @@ inline void initApplication(const char *name)
     qRegisterMetaType<mavlink_message_t>();
     MAVLinkProtocol::instance()->init();
     MultiVehicleManager::instance()->init();
+    // The single-protocol tests here see only their own traffic; the connect sequence has tests
+    // of its own that switch it back on.
+    Vehicle::setInitialConnectEnabled(false);
 }
 
 inline QmlObjectListModel *vehicles()

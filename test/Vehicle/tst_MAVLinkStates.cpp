@@ -313,8 +313,9 @@ void tst_MAVLinkStates::retryableRequest_data()
                                          << int(MAV_RESULT_ACCEPTED);
     QTest::newRow("state timeout, go on") << A::AckOnly << 0 << 300 << false << "advance" << 1
                                           << int(VehicleTypes::MessageNotReceived) << int(MAV_RESULT_ACCEPTED);
-    // The retry after the timeout meets the first request still pending: a duplicate, taken as lost.
-    QTest::newRow("retry meets pending request") << A::AckOnly << 1 << 300 << true << "error" << 1
+    // The retry after the state's timeout waits until the first request has left the coordinator
+    // and then really asks again (it is not refused as a duplicate of the first).
+    QTest::newRow("retry meets pending request") << A::AckOnly << 1 << 300 << true << "timeout" << 2
                                                  << int(VehicleTypes::MessageNotReceived) << int(MAV_RESULT_FAILED);
 }
 
@@ -331,8 +332,10 @@ void tst_MAVLinkStates::retryableRequest()
     QFETCH(int, result);
 
     if (stateTimeoutMs < 1000) {
-        // The coordinator must still be waiting when the state's timer fires.
-        _linked.vehicle->requestMessageCoordinator()->setMessageWaitTimeout(60000);
+        // The coordinator must still be waiting when the state's timer fires (and, for the retry,
+        // end its wait within the test's time).
+        const bool retry = (maxRetries > 0);
+        _linked.vehicle->requestMessageCoordinator()->setMessageWaitTimeout(retry ? 1500 : 60000);
     }
     ScriptedVehicle &scripted = *_linked.scripted;
     scripted.addHandler(MAVLINK_MSG_ID_COMMAND_LONG, [answer](ScriptedVehicle &vehicle, const mavlink_message_t &message) {

@@ -1,7 +1,9 @@
 #include "ScriptedVehicle.h"
 #include "LinkManager.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QTimer>
+#include <QtCore/QtMath>
 #include <QtNetwork/QNetworkDatagram>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
@@ -18,7 +20,10 @@ ScriptedVehicle::ScriptedVehicle(const Options &options, QObject *parent)
     : QObject(parent)
     , _options(options)
     , _heartbeatTimer(new QTimer(this))
+    , _telemetryTimer(new QTimer(this))
 {
+    _flight.customMode = (_options.autopilot == MAV_AUTOPILOT_PX4) ? (4u << 16) | (3u << 24) : 0;  // PX4 AUTO.LOITER, ArduPilot STABILIZE
+    (void) connect(_telemetryTimer, &QTimer::timeout, this, &ScriptedVehicle::_telemetryTick);
     _channel = LinkManager::instance()->allocateMavlinkChannel();
     if (mavlink_status_t *status = mavlink_get_channel_status(_channel)) {
         if (_options.mavlink1) {
@@ -51,6 +56,7 @@ bool ScriptedVehicle::startUdp(quint16 stationPort, const QHostAddress &stationA
     if (_options.heartbeatIntervalMs > 0) {
         _heartbeatTimer->start(_options.heartbeatIntervalMs);
     }
+    setTelemetryRate(_options.telemetryRateHz);
     return true;
 }
 
@@ -105,6 +111,7 @@ void ScriptedVehicle::dropConnections()
 void ScriptedVehicle::stop()
 {
     _heartbeatTimer->stop();
+    _telemetryTimer->stop();
     dropConnections();
     if (_tcpServer) {
         _tcpServer->close();
@@ -131,7 +138,8 @@ void ScriptedVehicle::sendHeartbeat()
     mavlink_message_t message;
     const uint8_t baseMode = _armed ? 0x80 | 0x01 : 0x01;
     (void) mavlink_msg_heartbeat_pack_chan(_options.systemId, _options.componentId, _channel, &message, _options.mavType,
-                                           _options.autopilot, baseMode, 0, 4);
+                                           _options.autopilot, baseMode, _flight.customMode,
+                                           _armed ? MAV_STATE_ACTIVE : _flight.systemStatus);
     sendMessage(message);
 }
 
@@ -200,6 +208,112 @@ void ScriptedVehicle::handleMessage(const mavlink_message_t &message)
     }
 }
 
+void ScriptedVehicle::sendCommandAck(const Command &command, int result, uint8_t progress, int32_t resultParam2)
+{
+    send([&](uint32_t systemId, uint8_t componentId, uint8_t channel, mavlink_message_t *message) {
+        (void) mavlink_msg_command_ack_pack_chan(systemId, componentId, channel, message, command.command, static_cast<uint8_t>(result), progress,
+                                                 resultParam2, command.senderSystem, command.senderComponent);
+    });
+}
+
+void ScriptedVehicle::setTelemetryRate(int hz)
+{
+    _options.telemetryRateHz = hz;
+    if (hz > 0) {
+        _lastTelemetryMs = QDateTime::currentMSecsSinceEpoch();
+        _telemetryTimer->start(qMax(1, 1000 / hz));
+    } else {
+        _telemetryTimer->stop();
+    }
+}
+
+void ScriptedVehicle::_telemetryTick()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const double dt = qBound(0.0, (now - _lastTelemetryMs) / 1000.0, 1.0);
+    _lastTelemetryMs = now;
+    sendTelemetry(dt);
+}
+
+void ScriptedVehicle::sendTelemetry(double dtSeconds)
+{
+    FlightState &f = _flight;
+    // Climb or descend towards the target altitude, then fly circles while airborne.
+    if (_armed) {
+        const double error = f.targetRelativeAltitude - f.relativeAltitude;
+        f.climbRate = qBound(-2.0, error, 3.0);
+        f.relativeAltitude += f.climbRate * dtSeconds;
+        if (f.relativeAltitude > 1.0 && f.orbitRadius > 0.0) {
+            f.groundSpeed = 5.0;
+            f.headingDeg = std::fmod(f.headingDeg + qRadiansToDegrees(f.groundSpeed / f.orbitRadius) * dtSeconds, 360.0);
+            const double metresPerDegLat = 111320.0;
+            const double metresPerDegLon = 111320.0 * std::cos(qDegreesToRadians(f.latitude));
+            f.latitude += (f.groundSpeed * std::cos(qDegreesToRadians(f.headingDeg)) * dtSeconds) / metresPerDegLat;
+            f.longitude += (f.groundSpeed * std::sin(qDegreesToRadians(f.headingDeg)) * dtSeconds) / metresPerDegLon;
+        } else {
+            f.groundSpeed = 0.0;
+        }
+        f.batteryVoltage = qMax(13.0, f.batteryVoltage - 0.002 * dtSeconds);
+        f.batteryRemaining = qMax(0, static_cast<int>((f.batteryVoltage - 13.0) / 3.4 * 100.0));
+    } else {
+        f.climbRate = 0.0;
+        f.groundSpeed = 0.0;
+    }
+    f.altitudeAmsl = f.homeAltitudeAmsl + f.relativeAltitude;
+    const uint32_t bootMs = static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch() & 0x7FFFFFFF);
+    const double headingRad = qDegreesToRadians(f.headingDeg);
+    const float roll = _armed ? static_cast<float>(0.05 * std::sin(bootMs / 700.0)) : 0.0f;
+    const float pitch = _armed ? static_cast<float>(-0.03 + 0.02 * std::cos(bootMs / 900.0)) : 0.0f;
+    const int32_t lat = static_cast<int32_t>(f.latitude * 1e7);
+    const int32_t lon = static_cast<int32_t>(f.longitude * 1e7);
+    const int16_t vx = static_cast<int16_t>(f.groundSpeed * std::cos(headingRad) * 100.0);
+    const int16_t vy = static_cast<int16_t>(f.groundSpeed * std::sin(headingRad) * 100.0);
+
+    send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        (void) mavlink_msg_attitude_pack_chan(s, c, ch, m, bootMs, roll, pitch, static_cast<float>(headingRad > M_PI ? headingRad - 2 * M_PI : headingRad),
+                                              0, 0, 0);
+    });
+    send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        (void) mavlink_msg_global_position_int_pack_chan(s, c, ch, m, bootMs, lat, lon, static_cast<int32_t>(f.altitudeAmsl * 1000),
+                                                         static_cast<int32_t>(f.relativeAltitude * 1000), vx, vy,
+                                                         static_cast<int16_t>(-f.climbRate * 100), static_cast<uint16_t>(f.headingDeg * 100));
+    });
+    send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        (void) mavlink_msg_gps_raw_int_pack_chan(s, c, ch, m, static_cast<uint64_t>(bootMs) * 1000, f.gpsFixType, lat, lon,
+                                                 static_cast<int32_t>(f.altitudeAmsl * 1000), 80, 120, static_cast<uint16_t>(f.groundSpeed * 100),
+                                                 static_cast<uint16_t>(f.headingDeg * 100), f.satellites, 0, 0, 0, 0, 0, 0);
+    });
+    send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        (void) mavlink_msg_vfr_hud_pack_chan(s, c, ch, m, static_cast<float>(f.groundSpeed), static_cast<float>(f.groundSpeed),
+                                             static_cast<int16_t>(f.headingDeg), _armed ? 45 : 0, static_cast<float>(f.altitudeAmsl),
+                                             static_cast<float>(f.climbRate));
+    });
+    const uint32_t sensors = MAV_SYS_STATUS_SENSOR_3D_GYRO | MAV_SYS_STATUS_SENSOR_3D_ACCEL | MAV_SYS_STATUS_SENSOR_3D_MAG
+                             | MAV_SYS_STATUS_SENSOR_ABSOLUTE_PRESSURE | MAV_SYS_STATUS_SENSOR_GPS | MAV_SYS_STATUS_SENSOR_MOTOR_OUTPUTS;
+    send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        (void) mavlink_msg_sys_status_pack_chan(s, c, ch, m, sensors, sensors, sensors, 250, static_cast<uint16_t>(f.batteryVoltage * 1000),
+                                                _armed ? 1200 : 100, static_cast<int8_t>(f.batteryRemaining), 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    });
+    uint16_t cells[10];
+    std::fill(std::begin(cells), std::end(cells), UINT16_MAX);
+    cells[0] = static_cast<uint16_t>(f.batteryVoltage * 1000);
+    uint16_t cellsExt[4] = {0, 0, 0, 0};
+    send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        (void) mavlink_msg_battery_status_pack_chan(s, c, ch, m, 0, MAV_BATTERY_FUNCTION_ALL, MAV_BATTERY_TYPE_LIPO, 2500, cells,
+                                                    _armed ? 1200 : 100, -1, -1, static_cast<int8_t>(f.batteryRemaining), 0,
+                                                    MAV_BATTERY_CHARGE_STATE_OK, cellsExt, 0, 0);
+    });
+    send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        const float q[4] = {1, 0, 0, 0};
+        (void) mavlink_msg_home_position_pack_chan(s, c, ch, m, static_cast<int32_t>(47.397742 * 1e7), static_cast<int32_t>(8.545594 * 1e7),
+                                                   static_cast<int32_t>(f.homeAltitudeAmsl * 1000), 0, 0, 0, q, 0, 0, 0, 0);
+    });
+    send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        const uint8_t landed = !_armed ? MAV_LANDED_STATE_ON_GROUND : (f.relativeAltitude > 0.5 ? MAV_LANDED_STATE_IN_AIR : MAV_LANDED_STATE_TAKEOFF);
+        (void) mavlink_msg_extended_sys_state_pack_chan(s, c, ch, m, MAV_VTOL_STATE_UNDEFINED, landed);
+    });
+}
+
 void ScriptedVehicle::_readUdp()
 {
     while (_udp->hasPendingDatagrams()) {
@@ -220,6 +334,9 @@ void ScriptedVehicle::_parse(const QByteArray &bytes)
         mavlink_message_t message;
         const uint8_t result = mavlink_frame_char_buffer(&_parseBuffer, &_parseStatus, static_cast<uint8_t>(c), &message, nullptr);
         if (result == MAVLINK_FRAMING_OK) {
+            if (message.sysid != _options.systemId) {
+                _stationSystemId = message.sysid;
+            }
             _received.append(message);
             handleMessage(message);
             emit messageReceived(message);

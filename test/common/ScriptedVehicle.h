@@ -2,9 +2,13 @@
 
 // A scripted MAVLink vehicle for tests. It speaks over UDP (to a station port) or as a TCP
 // server (the station connects), sends heartbeats on a timer, answers what a test scripts
-// with handlers per message id, and records everything it receives. Tests of later subsystems
-// extend it with handlers (parameters, mission, commands, FTP) or by deriving and overriding
-// handleMessage.
+// with handlers per message id, and records everything it receives. This file is its core:
+// transport, heartbeat, a simulated flight state with its telemetry stream, and two registries
+// the protocol files fill: handlers per message id and handlers per MAV_CMD (commands are
+// decoded and acknowledged by ScriptedVehicleCommands). Each protocol lives in a file of its
+// own (ScriptedVehicleCommands, ScriptedVehicleMessages, ScriptedVehicleAutopilot,
+// ScriptedVehicleParameters, ScriptedVehicleMission, ...) and is installed on a vehicle by the
+// test that needs it.
 //
 // Messages are packed on a MAVLink channel of its own, taken from the link manager's
 // allocator, so its sequence numbers and MAVLink version are independent of the station's
@@ -38,9 +42,50 @@ public:
         uint8_t autopilot = 3;      ///< MAV_AUTOPILOT_ARDUPILOTMEGA
         bool mavlink1 = false;      ///< send MAVLink 1 frames
         int heartbeatIntervalMs = 1000;  ///< 0: no automatic heartbeats
+        int telemetryRateHz = 0;    ///< 0: no automatic telemetry stream
+    };
+
+    /// The simulated vehicle: where it is and what it does. Telemetry is sent from it.
+    struct FlightState {
+        double latitude = 47.397742;
+        double longitude = 8.545594;
+        double altitudeAmsl = 488.0;   ///< metres
+        double homeAltitudeAmsl = 488.0;
+        double relativeAltitude = 0.0; ///< metres above home
+        double targetRelativeAltitude = 0.0;
+        double headingDeg = 0.0;
+        double groundSpeed = 0.0;      ///< m/s
+        double climbRate = 0.0;
+        double orbitRadius = 0.0;      ///< >0: flies circles of this radius around the home point
+        uint32_t customMode = 0;
+        uint8_t systemStatus = 3;      ///< MAV_STATE_STANDBY
+        double batteryVoltage = 16.4;
+        int batteryRemaining = 100;    ///< percent
+        uint8_t gpsFixType = 3;
+        uint8_t satellites = 12;
     };
 
     using Handler = std::function<void(ScriptedVehicle &vehicle, const mavlink_message_t &message)>;
+    /// Decoded COMMAND_LONG or COMMAND_INT (x, y as degrees * 1e7 in param5/6 for COMMAND_INT).
+    struct Command {
+        uint16_t command = 0;
+        float params[7] = {};
+        int32_t x = 0;
+        int32_t y = 0;
+        bool isCommandInt = false;
+        uint8_t frame = 0;
+        uint8_t confirmation = 0;
+        uint32_t senderSystem = 0;
+        uint8_t senderComponent = 0;
+    };
+    /// Answer of a command handler: the MAV_RESULT to acknowledge with, or no answer at all.
+    struct CommandReply {
+        int result = 0;          ///< MAV_RESULT
+        bool silent = false;     ///< send no COMMAND_ACK
+        uint8_t progress = 0;
+        int32_t resultParam2 = 0;
+    };
+    using CommandHandler = std::function<CommandReply(ScriptedVehicle &vehicle, const Command &command)>;
 
     explicit ScriptedVehicle(QObject *parent = nullptr);
     explicit ScriptedVehicle(const Options &options, QObject *parent = nullptr);
@@ -67,10 +112,39 @@ public:
     bool hasTcpClient() const;
 
     void setArmed(bool armed) { _armed = armed; }
+    bool armed() const { return _armed; }
+    FlightState &flightState() { return _flight; }
+    /// Starts (or, with 0, stops) the telemetry stream: attitude, position, GPS, battery, status.
+    void setTelemetryRate(int hz);
+    /// One round of the telemetry stream; moves the simulated vehicle by dtSeconds first.
+    void sendTelemetry(double dtSeconds = 0.0);
+    bool isArduPilot() const { return _options.autopilot == MAV_AUTOPILOT_ARDUPILOTMEGA; }
+    bool isPX4() const { return _options.autopilot == MAV_AUTOPILOT_PX4; }
+    /// The station the vehicle talks to (learnt from the station's frames; 255 before any).
+    uint32_t stationSystemId() const { return _stationSystemId; }
+
+    /// Command registry filled by the protocol files (one handler per MAV_CMD).
+    void setCommandHandler(uint16_t command, const CommandHandler &handler) { _commandHandlers[command] = handler; }
+    bool hasCommandHandler(uint16_t command) const { return _commandHandlers.contains(command); }
+    CommandHandler commandHandler(uint16_t command) const { return _commandHandlers.value(command); }
+    /// Messages the vehicle can send on request (MAV_CMD_REQUEST_MESSAGE). Called first with
+    /// sendNow false (only: can the message be given?), then, after the acknowledgement, with true.
+    using MessageProvider = std::function<bool(ScriptedVehicle &vehicle, const Command &request, bool sendNow)>;
+    void setMessageProvider(uint32_t msgid, const MessageProvider &provider) { _messageProviders[msgid] = provider; }
+    MessageProvider messageProvider(uint32_t msgid) const { return _messageProviders.value(msgid); }
+    void sendCommandAck(const Command &command, int result, uint8_t progress = 0, int32_t resultParam2 = 0);
     /// Skips sequence numbers on the vehicle's channel (simulated losses).
     void skipSequence(int count);
 
     void sendHeartbeat();
+    /// Packs with the vehicle's ids and channel: pack(systemId, componentId, channel, &message).
+    template<typename Packer>
+    void send(Packer &&pack)
+    {
+        mavlink_message_t message{};
+        pack(_options.systemId, _options.componentId, _channel, &message);
+        sendMessage(message);
+    }
     void sendAttitude(float roll = 0.1f, float pitch = 0.2f, float yaw = 0.3f);
     void sendStatusText(const QString &text, uint8_t severity = 6);
     /// Packs with mavlink_msg_*_pack_chan on channel() first; this serialises and sends.
@@ -95,6 +169,7 @@ protected:
     virtual void handleMessage(const mavlink_message_t &message);
 
 private:
+    void _telemetryTick();
     void _readUdp();
     void _readTcp(QTcpSocket *socket);
     void _parse(const QByteArray &bytes);
@@ -113,5 +188,11 @@ private:
     QList<mavlink_message_t> _received;
     QByteArray _rawReceived;
     QHash<uint32_t, QList<Handler>> _handlers;
+    QHash<uint16_t, CommandHandler> _commandHandlers;
+    QHash<uint32_t, MessageProvider> _messageProviders;
+    FlightState _flight;
+    QTimer *_telemetryTimer = nullptr;
+    qint64 _lastTelemetryMs = 0;
+    uint32_t _stationSystemId = 255;
     QIODevice *_stream = nullptr;  ///< serial or other byte stream, see attachStream
 };

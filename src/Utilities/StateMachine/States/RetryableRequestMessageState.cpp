@@ -48,6 +48,7 @@ RetryableRequestMessageState::~RetryableRequestMessageState()
 void RetryableRequestMessageState::onWaitEntered()
 {
     _attempt = 0;
+    _retryWhenFree = false;
     if (_skipPredicate && _skipPredicate()) {
         qCDebug(RetryableRequestMessageStateLog) << logName() << "Skipping request (skip predicate returned true)";
         waitComplete();
@@ -59,6 +60,7 @@ void RetryableRequestMessageState::onWaitEntered()
 void RetryableRequestMessageState::onWaitExited()
 {
     _requestActive = false;
+    _retryWhenFree = false;
 }
 
 void RetryableRequestMessageState::_sendRequest()
@@ -90,14 +92,34 @@ void RetryableRequestMessageState::_requestResultHandler(void *resultHandlerData
         return;
     }
     (void) state->_outstandingRequests.removeOne(number);
+    if (state->_retryWhenFree && state->_outstandingRequests.isEmpty()) {
+        // The state already counted this attempt as failed (its own timer ran out): a message
+        // that came after all completes it; anything else lets the waiting retry go out.
+        state->_retryWhenFree = false;
+        if (failureCode == VehicleTypes::NoFailure) {
+            state->_requestResult(result, failureCode, message);
+        } else {
+            state->_lastResult = result;
+            state->_queueRetry();
+        }
+        return;
+    }
     state->_requestResult(result, failureCode, message);
 }
 
 void RetryableRequestMessageState::_queueRetry()
 {
+    // A request of this state still in the coordinator would make the retry a duplicate that
+    // fails at once: the retry then waits until that request has ended.
+    if (!_outstandingRequests.isEmpty()) {
+        qCDebug(RetryableRequestMessageStateLog) << logName() << "Retry waits for the previous request to end";
+        _retryWhenFree = true;
+        return;
+    }
     QMetaObject::invokeMethod(this, [this]() {
         if (_requestActive) {
             _sendRequest();
+            restartWaitTimer();
         }
     }, Qt::QueuedConnection);
 }

@@ -69,6 +69,7 @@ private:
     int _attempt = 0;
     bool _failOnMaxRetries = false;
     bool _requestActive = false;
+    bool _retryWhenFree = false;  ///< a retry waits for the previous request to leave the coordinator
     int _lastFailureCode = 0;
     int _lastResult = 0;
     QList<quintptr> _outstandingRequests;

@@ -41,6 +41,23 @@ void WaitStateBase::_onEntered()
     }
 }
 
+void WaitStateBase::restartWaitTimer()
+{
+    if (_completed) {
+        return;
+    }
+    int effectiveTimeout = _timeoutMs;
+    if (const MOXStateMachine *const stateMachine = moxStateMachine()) {
+        const std::optional<int> override = stateMachine->timeoutOverride(objectName());
+        if (override.has_value() && (override.value() >= 0)) {
+            effectiveTimeout = override.value();
+        }
+    }
+    if (effectiveTimeout > 0) {
+        _timer.start(effectiveTimeout);
+    }
+}
+
 void WaitStateBase::_onExited()
 {
     _timer.stop();

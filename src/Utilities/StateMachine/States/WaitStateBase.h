@@ -34,6 +34,8 @@ protected:
     /// Fails the wait once per entry: stops the timer, drops the wait signal, emits error.
     void waitFailed();
 
+    /// Arms the timeout again for a new attempt within the same entry.
+    void restartWaitTimer();
     virtual void onWaitEntered() {}
     virtual void onWaitExited() {}
     virtual void onWaitTimeout();

@@ -1,0 +1,238 @@
+// The whole receive path of the station: UDP datagrams on the loopback interface, the UDP link's
+// worker thread, MAVLink parsing, the vehicle manager and every vehicle's intake down to its fact
+// changes. 1, 10 and 100 vehicles each send one second of a realistic telemetry mix (ATTITUDE at
+// 50 Hz, position, GPS, VFR_HUD, SYS_STATUS, HEARTBEAT: 76 messages) per iteration. Reported:
+// messages per second through the path, process CPU per message (the senders' own CPU,
+// measured alone, taken off), and the share of one core the path needs for real-time traffic of
+// that many vehicles.
+
+#include "LinkManager.h"
+#include "MAVLinkProtocol.h"
+#include "MultiVehicleManager.h"
+#include "QmlObjectListModel.h"
+#include "SettingsManager.h"
+#include "AutoConnectSettings.h"
+#include "UDPLink.h"
+#include "Vehicle.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QSettings>
+#include <QtNetwork/QUdpSocket>
+
+#include <sys/resource.h>
+
+#include <memory>
+#include <vector>
+
+namespace bench_VehicleReceivePath_detail {
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+QByteArray frame(const mavlink_message_t &message)
+{
+    uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+    const uint16_t length = mavlink_msg_to_send_buffer(buffer, &message);
+    return QByteArray(reinterpret_cast<const char *>(buffer), length);
+}
+
+// One second of one vehicle's telemetry as datagrams (one message each).
+std::vector<QByteArray> oneSecond(uint8_t systemId, uint8_t channel)
+{
+    std::vector<QByteArray> datagrams;
+    mavlink_message_t message;
+    (void) mavlink_msg_heartbeat_pack_chan(systemId, 1, channel, &message, MAV_TYPE_QUADROTOR, MAV_AUTOPILOT_ARDUPILOTMEGA,
+                                           MAV_MODE_FLAG_CUSTOM_MODE_ENABLED, 0, MAV_STATE_STANDBY);
+    datagrams.push_back(frame(message));
+    for (int i = 0; i < 50; ++i) {
+        (void) mavlink_msg_attitude_pack_chan(systemId, 1, channel, &message, i * 20, 0.01f * i, -0.02f * i, 0.5f, 0.1f, 0.1f, 0.1f);
+        datagrams.push_back(frame(message));
+        if (i % 5 == 0) {
+            (void) mavlink_msg_global_position_int_pack_chan(systemId, 1, channel, &message, i * 20, 473977419 + i, 85455938 - i, 488000,
+                                                             10000 + i, 100, -50, 0, 9000);
+            datagrams.push_back(frame(message));
+            (void) mavlink_msg_vfr_hud_pack_chan(systemId, 1, channel, &message, 12.0f, 11.5f, 90, 55, 488.0f, 0.5f);
+            datagrams.push_back(frame(message));
+        }
+        if (i % 10 == 0) {
+            (void) mavlink_msg_gps_raw_int_pack_chan(systemId, 1, channel, &message, i * 20000ULL, 3, 473977419, 85455938, 488000, 90, 120,
+                                                     1200, 9000, 14, 0, 0, 0, 0, 0, 0);
+            datagrams.push_back(frame(message));
+        }
+        if (i % 25 == 0) {
+            (void) mavlink_msg_sys_status_pack_chan(systemId, 1, channel, &message, 0x3F, 0x3F, 0x3F, 250, 12400, 1500, 80, 0, 0, 0, 0, 0, 0,
+                                                    0, 0, 0);
+            datagrams.push_back(frame(message));
+        }
+    }
+    return datagrams;
+}
+
+struct Station {
+    SharedLinkConfigurationPtr config;
+    quint16 port = 0;
+
+    bool start()
+    {
+        quint16 freePort = 0;
+        {
+            QUdpSocket probe;
+            (void) probe.bind(QHostAddress::LocalHost, 0);
+            freePort = probe.localPort();
+        }
+        auto *udp = new UDPConfiguration(QStringLiteral("Bench link"));
+        udp->setLocalPort(freePort);
+        config = LinkManager::instance()->addConfiguration(udp);
+        if (!LinkManager::instance()->createConnectedLink(config)) {
+            return false;
+        }
+        if (!waitFor([this]() { return config->link() && config->link()->isConnected(); }, 10000)) {
+            return false;
+        }
+        port = udp->localPort();
+        return port != 0;
+    }
+
+    void stop()
+    {
+        LinkManager::instance()->disconnectAllLinks();
+        (void) waitFor([]() { return LinkManager::instance()->links().isEmpty(); }, 10000);
+        (void) waitFor([]() { return MultiVehicleManager::instance()->vehicles()->count() == 0; }, 10000);
+        for (const SharedLinkConfigurationPtr &c : LinkManager::instance()->configurations()) {
+            LinkManager::instance()->_removeConfiguration(c.get());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+quint64 totalReceived()
+{
+    quint64 total = 0;
+    QmlObjectListModel *vehicles = MultiVehicleManager::instance()->vehicles();
+    for (int i = 0; i < vehicles->count(); ++i) {
+        total += vehicles->value<Vehicle *>(i)->messagesReceived();
+    }
+    return total;
+}
+
+// Sends every vehicle's second, interleaved as real traffic would be, paced so that the loopback
+// socket buffer never overflows.
+void sendRound(std::vector<std::unique_ptr<QUdpSocket>> &senders, const std::vector<std::vector<QByteArray>> &traffic, quint16 port,
+               const std::function<void()> &drain)
+{
+    const size_t perVehicle = traffic.front().size();
+    for (size_t index = 0; index < perVehicle; ++index) {
+        for (size_t v = 0; v < senders.size(); ++v) {
+            (void) senders[v]->writeDatagram(traffic[v][index], QHostAddress::LocalHost, port);
+        }
+        if ((index % 4) == 3) {
+            drain();
+        }
+    }
+}
+
+void BM_ReceivePath(benchmark::State &state)
+{
+    const int vehicleCount = static_cast<int>(state.range(0));
+    Station station;
+    if (!station.start()) {
+        state.SkipWithError("station link did not start");
+        return;
+    }
+    std::vector<std::unique_ptr<QUdpSocket>> senders;
+    std::vector<std::vector<QByteArray>> traffic;
+    const uint8_t channel = LinkManager::instance()->allocateMavlinkChannel();
+    for (int v = 0; v < vehicleCount; ++v) {
+        auto socket = std::make_unique<QUdpSocket>();
+        (void) socket->bind(QHostAddress::LocalHost, 0);
+        senders.push_back(std::move(socket));
+        traffic.push_back(oneSecond(static_cast<uint8_t>(v + 1), channel));
+        (void) senders.back()->writeDatagram(traffic.back().front(), QHostAddress::LocalHost, station.port);
+    }
+    if (!waitFor([vehicleCount]() { return MultiVehicleManager::instance()->vehicles()->count() == vehicleCount; }, 30000)) {
+        state.SkipWithError("vehicles did not appear");
+        station.stop();
+        return;
+    }
+    const auto drain = []() { QCoreApplication::processEvents(QEventLoop::AllEvents); };
+
+    // The senders' own CPU, measured alone against a socket nobody reads.
+    QUdpSocket sink;
+    (void) sink.bind(QHostAddress::LocalHost, 0);
+    const double senderStart = processCpuSeconds();
+    sendRound(senders, traffic, sink.localPort(), []() {});
+    const double senderCpu = processCpuSeconds() - senderStart;
+
+    const quint64 messagesPerRound = static_cast<quint64>(vehicleCount) * traffic.front().size();
+    double cpu = 0.0;
+    double wall = 0.0;
+    quint64 processed = 0;
+    for (auto _ : state) {
+        const quint64 before = totalReceived();
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuStart = processCpuSeconds();
+        sendRound(senders, traffic, station.port, drain);
+        (void) waitFor([before, messagesPerRound]() { return totalReceived() >= before + messagesPerRound; }, 30000);
+        cpu += processCpuSeconds() - cpuStart - senderCpu;
+        wall += timer.nsecsElapsed() / 1e9;
+        processed += totalReceived() - before;
+    }
+    const double cpuPerMessageUs = (processed > 0) ? (cpu / static_cast<double>(processed)) * 1e6 : 0.0;
+    state.counters["messages"] = static_cast<double>(processed);
+    state.counters["msgs_per_s"] = (wall > 0) ? processed / wall : 0.0;
+    state.counters["cpu_us_per_msg"] = cpuPerMessageUs;
+    // Share of one core for real-time traffic: messagesPerRound messages arrive every second.
+    state.counters["core_pct_at_50Hz"] = cpuPerMessageUs * static_cast<double>(messagesPerRound) / 1e6 * 100.0;
+    state.counters["lost"] = static_cast<double>(static_cast<quint64>(state.iterations()) * messagesPerRound - processed);
+    LinkManager::instance()->freeMavlinkChannel(channel);
+    station.stop();
+}
+
+} // namespace bench_VehicleReceivePath_detail
+
+BENCHMARK(bench_VehicleReceivePath_detail::BM_ReceivePath)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationBench"));
+    QCoreApplication::setApplicationName(QStringLiteral("bench_VehicleReceivePath"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings().clear();
+    SettingsManager *settings = SettingsManager::instance();
+    if (!settings->initialized()) {
+        settings->init();
+    }
+    settings->autoConnectSettings()->autoConnectUDP()->setRawValue(false);
+    qRegisterMetaType<mavlink_message_t>();
+    MAVLinkProtocol::instance()->init();
+    MultiVehicleManager::instance()->init();
+    // Only the receive path is measured: no connect sequence traffic.
+    Vehicle::setInitialConnectEnabled(false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    LinkManager::instance()->disconnectAllLinks();
+    return 0;
+}

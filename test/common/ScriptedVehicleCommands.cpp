@@ -1,0 +1,205 @@
+#include "ScriptedVehicleCommands.h"
+
+#include <QtCore/QTimer>
+
+#include <cmath>
+
+ScriptedVehicleCommands *ScriptedVehicleCommands::install(ScriptedVehicle &vehicle)
+{
+    if (auto *existing = vehicle.findChild<ScriptedVehicleCommands *>(QString(), Qt::FindDirectChildrenOnly)) {
+        return existing;
+    }
+    return new ScriptedVehicleCommands(vehicle);
+}
+
+ScriptedVehicleCommands::ScriptedVehicleCommands(ScriptedVehicle &vehicle)
+    : QObject(&vehicle)
+    , _vehicle(vehicle)
+{
+    vehicle.addHandler(MAVLINK_MSG_ID_COMMAND_LONG, [this](ScriptedVehicle &v, const mavlink_message_t &message) {
+        mavlink_command_long_t in;
+        mavlink_msg_command_long_decode(&message, &in);
+        if ((in.target_system != 0) && (in.target_system != std::min<uint32_t>(v.options().systemId, 255))) {
+            return;
+        }
+        if ((in.target_component != 0) && (in.target_component != v.options().componentId)) {
+            return;
+        }
+        ScriptedVehicle::Command command;
+        command.command = in.command;
+        const float params[7] = {in.param1, in.param2, in.param3, in.param4, in.param5, in.param6, in.param7};
+        std::copy(std::begin(params), std::end(params), std::begin(command.params));
+        command.confirmation = in.confirmation;
+        command.senderSystem = message.sysid;
+        command.senderComponent = message.compid;
+        _handle(command);
+    });
+    vehicle.addHandler(MAVLINK_MSG_ID_COMMAND_INT, [this](ScriptedVehicle &v, const mavlink_message_t &message) {
+        mavlink_command_int_t in;
+        mavlink_msg_command_int_decode(&message, &in);
+        if ((in.target_system != 0) && (in.target_system != std::min<uint32_t>(v.options().systemId, 255))) {
+            return;
+        }
+        if ((in.target_component != 0) && (in.target_component != v.options().componentId)) {
+            return;
+        }
+        ScriptedVehicle::Command command;
+        command.command = in.command;
+        command.isCommandInt = true;
+        command.frame = in.frame;
+        command.x = in.x;
+        command.y = in.y;
+        const float params[7] = {in.param1, in.param2, in.param3, in.param4, static_cast<float>(in.x / 1e7), static_cast<float>(in.y / 1e7), in.z};
+        std::copy(std::begin(params), std::end(params), std::begin(command.params));
+        command.senderSystem = message.sysid;
+        command.senderComponent = message.compid;
+        _handle(command);
+    });
+    // SET_MODE is a message, not a command: the mode changes, the next heartbeat tells it.
+    vehicle.addHandler(MAVLINK_MSG_ID_SET_MODE, [](ScriptedVehicle &v, const mavlink_message_t &message) {
+        mavlink_set_mode_t in;
+        mavlink_msg_set_mode_decode(&message, &in);
+        if (in.target_system == std::min<uint32_t>(v.options().systemId, 255)) {
+            v.flightState().customMode = in.custom_mode;
+        }
+    });
+    _installFlightHandlers();
+}
+
+void ScriptedVehicleCommands::script(uint16_t command, const QList<int> &results, int finalResult)
+{
+    _scripts[command] = Script{results, finalResult};
+}
+
+int ScriptedVehicleCommands::receivedCount(uint16_t command) const
+{
+    return static_cast<int>(std::count_if(_received.cbegin(), _received.cend(),
+                                          [command](const ScriptedVehicle::Command &c) { return c.command == command; }));
+}
+
+ScriptedVehicle::Command ScriptedVehicleCommands::lastReceived(uint16_t command) const
+{
+    for (auto it = _received.crbegin(); it != _received.crend(); ++it) {
+        if (it->command == command) {
+            return *it;
+        }
+    }
+    return ScriptedVehicle::Command();
+}
+
+void ScriptedVehicleCommands::_handle(const ScriptedVehicle::Command &command)
+{
+    _received.append(command);
+    auto scriptIt = _scripts.find(command.command);
+    if ((scriptIt != _scripts.end()) && !scriptIt->results.isEmpty()) {
+        const int result = scriptIt->results.takeFirst();
+        const int finalResult = scriptIt->finalResult;
+        if (result == noAnswer) {
+            return;
+        }
+        if (result == MAV_RESULT_IN_PROGRESS) {
+            _vehicle.sendCommandAck(command, MAV_RESULT_IN_PROGRESS, 50);
+            QTimer::singleShot(inProgressDelayMs, this, [this, command, finalResult]() { _vehicle.sendCommandAck(command, finalResult, 100); });
+            return;
+        }
+        _vehicle.sendCommandAck(command, result);
+        return;
+    }
+    if (!_vehicle.hasCommandHandler(command.command)) {
+        _vehicle.sendCommandAck(command, MAV_RESULT_UNSUPPORTED);
+        return;
+    }
+    const ScriptedVehicle::CommandReply reply = _vehicle.commandHandler(command.command)(_vehicle, command);
+    if (!reply.silent) {
+        _vehicle.sendCommandAck(command, reply.result, reply.progress, reply.resultParam2);
+    }
+}
+
+void ScriptedVehicleCommands::_installFlightHandlers()
+{
+    using Reply = ScriptedVehicle::CommandReply;
+    using Command = ScriptedVehicle::Command;
+    ScriptedVehicle &v = _vehicle;
+
+    v.setCommandHandler(MAV_CMD_COMPONENT_ARM_DISARM, [](ScriptedVehicle &vehicle, const Command &c) {
+        const bool arm = c.params[0] > 0.5f;
+        const bool forced = (c.params[1] == 2989.0f) || (c.params[1] == 21196.0f);
+        if (!arm && vehicle.flightState().relativeAltitude > 1.0 && !forced) {
+            return Reply{MAV_RESULT_DENIED};  // no disarm in the air unless forced
+        }
+        vehicle.setArmed(arm);
+        if (!arm) {
+            vehicle.flightState().targetRelativeAltitude = 0;
+            vehicle.flightState().relativeAltitude = 0;
+        }
+        vehicle.sendHeartbeat();
+        return Reply{MAV_RESULT_ACCEPTED};
+    });
+    v.setCommandHandler(MAV_CMD_DO_SET_MODE, [](ScriptedVehicle &vehicle, const Command &c) {
+        if (!(static_cast<int>(c.params[0]) & MAV_MODE_FLAG_CUSTOM_MODE_ENABLED)) {
+            return Reply{MAV_RESULT_DENIED};
+        }
+        vehicle.flightState().customMode = static_cast<uint32_t>(c.params[1]);
+        vehicle.sendHeartbeat();
+        return Reply{MAV_RESULT_ACCEPTED};
+    });
+    v.setCommandHandler(MAV_CMD_NAV_TAKEOFF, [](ScriptedVehicle &vehicle, const Command &c) {
+        if (!vehicle.armed()) {
+            return Reply{MAV_RESULT_TEMPORARILY_REJECTED};
+        }
+        vehicle.flightState().targetRelativeAltitude = (c.params[6] > 0.0f && std::isfinite(c.params[6])) ? c.params[6] : 10.0;
+        return Reply{MAV_RESULT_ACCEPTED};
+    });
+    v.setCommandHandler(MAV_CMD_NAV_LAND, [](ScriptedVehicle &vehicle, const Command &) {
+        vehicle.flightState().targetRelativeAltitude = 0;
+        vehicle.flightState().orbitRadius = 0;
+        return Reply{MAV_RESULT_ACCEPTED};
+    });
+    v.setCommandHandler(MAV_CMD_NAV_RETURN_TO_LAUNCH, [](ScriptedVehicle &vehicle, const Command &) {
+        vehicle.flightState().orbitRadius = 0;
+        vehicle.flightState().targetRelativeAltitude = 0;
+        return Reply{MAV_RESULT_ACCEPTED};
+    });
+    const ScriptedVehicle::CommandHandler reposition = [](ScriptedVehicle &vehicle, const Command &c) {
+        if (!vehicle.armed()) {
+            return Reply{MAV_RESULT_TEMPORARILY_REJECTED};
+        }
+        if (c.isCommandInt) {
+            vehicle.flightState().latitude = c.x / 1e7;
+            vehicle.flightState().longitude = c.y / 1e7;
+        } else if (std::isfinite(c.params[4]) && std::isfinite(c.params[5])) {
+            vehicle.flightState().latitude = c.params[4];
+            vehicle.flightState().longitude = c.params[5];
+        }
+        return Reply{MAV_RESULT_ACCEPTED};
+    };
+    v.setCommandHandler(MAV_CMD_DO_REPOSITION, reposition);
+    v.setCommandHandler(MAV_CMD_DO_ORBIT, [](ScriptedVehicle &vehicle, const Command &c) {
+        if (!vehicle.armed()) {
+            return Reply{MAV_RESULT_TEMPORARILY_REJECTED};
+        }
+        vehicle.flightState().orbitRadius = std::fabs(c.params[0]);
+        return Reply{MAV_RESULT_ACCEPTED};
+    });
+    v.setCommandHandler(MAV_CMD_DO_CHANGE_SPEED, [](ScriptedVehicle &, const Command &c) {
+        return Reply{(c.params[1] > 0.0f || c.params[1] == -1.0f) ? MAV_RESULT_ACCEPTED : MAV_RESULT_DENIED};
+    });
+    v.setCommandHandler(MAV_CMD_DO_SET_MISSION_CURRENT, [](ScriptedVehicle &, const Command &c) {
+        return Reply{(c.params[0] >= 0.0f && c.params[0] < 65535.0f) ? MAV_RESULT_ACCEPTED : MAV_RESULT_DENIED};
+    });
+    v.setCommandHandler(MAV_CMD_DO_PAUSE_CONTINUE, [](ScriptedVehicle &, const Command &) { return Reply{MAV_RESULT_ACCEPTED}; });
+    v.setCommandHandler(MAV_CMD_DO_SET_HOME, [](ScriptedVehicle &, const Command &) { return Reply{MAV_RESULT_ACCEPTED}; });
+    v.setCommandHandler(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, [](ScriptedVehicle &, const Command &) { return Reply{MAV_RESULT_ACCEPTED}; });
+    v.setCommandHandler(MAV_CMD_REQUEST_MESSAGE, [](ScriptedVehicle &vehicle, const Command &c) {
+        const uint32_t msgid = static_cast<uint32_t>(c.params[0]);
+        const ScriptedVehicle::MessageProvider provider = vehicle.messageProvider(msgid);
+        if (!provider || !provider(vehicle, c, false)) {
+            // The command is known, the message is not offered.
+            return Reply{MAV_RESULT_DENIED};
+        }
+        // The protocol acknowledges first and then sends the message.
+        vehicle.sendCommandAck(c, MAV_RESULT_ACCEPTED);
+        (void) provider(vehicle, c, true);
+        return Reply{MAV_RESULT_ACCEPTED, true};
+    });
+}

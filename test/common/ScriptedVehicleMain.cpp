@@ -1,0 +1,101 @@
+// scripted_vehicle: a stand-alone MAVLink vehicle for running the station against it by hand or
+// under Xvfb for screenshots. It is a test tool and is not installed with the product.
+//
+//   scripted_vehicle --udp 14550 --flavour ardupilot --type quad --flying
+//
+// sends a plausible moving vehicle (heartbeat, attitude, position, GPS, battery, status) to the
+// station's UDP port on 127.0.0.1, or listens with --tcp PORT, and answers commands, message
+// requests, parameters and the mission protocol.
+
+#include "ScriptedVehicle.h"
+#include "ScriptedVehicleAutopilot.h"
+#include "ScriptedVehicleCommands.h"
+#include "ScriptedVehicleMessages.h"
+#include "ScriptedVehicleMission.h"
+#include "ScriptedVehicleParameters.h"
+
+#include <QtCore/QCommandLineParser>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("scripted_vehicle"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A scripted MAVLink vehicle for testing the station."));
+    parser.addHelpOption();
+    const QCommandLineOption udpOption(QStringLiteral("udp"), QStringLiteral("Send to the station's UDP port on 127.0.0.1."), QStringLiteral("port"));
+    const QCommandLineOption tcpOption(QStringLiteral("tcp"), QStringLiteral("Listen on this TCP port of 127.0.0.1."), QStringLiteral("port"));
+    const QCommandLineOption flavourOption(QStringLiteral("flavour"), QStringLiteral("ardupilot or px4."), QStringLiteral("name"),
+                                           QStringLiteral("ardupilot"));
+    const QCommandLineOption typeOption(QStringLiteral("type"), QStringLiteral("quad, plane, rover, sub or vtol."), QStringLiteral("type"),
+                                        QStringLiteral("quad"));
+    const QCommandLineOption sysidOption(QStringLiteral("sysid"), QStringLiteral("System id."), QStringLiteral("id"), QStringLiteral("1"));
+    const QCommandLineOption rateOption(QStringLiteral("rate"), QStringLiteral("Telemetry rate in Hz."), QStringLiteral("hz"), QStringLiteral("10"));
+    const QCommandLineOption paramsOption(QStringLiteral("params"), QStringLiteral("Number of parameters."), QStringLiteral("count"),
+                                          QStringLiteral("60"));
+    const QCommandLineOption missionOption(QStringLiteral("mission"), QStringLiteral("Number of mission items."), QStringLiteral("count"),
+                                           QStringLiteral("5"));
+    const QCommandLineOption flyingOption(QStringLiteral("flying"), QStringLiteral("Start armed and circling at 30 m."));
+    parser.addOptions({udpOption, tcpOption, flavourOption, typeOption, sysidOption, rateOption, paramsOption, missionOption, flyingOption});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    ScriptedVehicle::Options options;
+    bool ok = false;
+    options.systemId = parser.value(sysidOption).toUInt(&ok);
+    if (!ok || options.systemId == 0) {
+        err << "scripted_vehicle: --sysid must be a positive number\n";
+        return 1;
+    }
+    const QString flavour = parser.value(flavourOption).toLower();
+    if (flavour == QLatin1String("px4")) {
+        options.autopilot = MAV_AUTOPILOT_PX4;
+    } else if (flavour == QLatin1String("ardupilot")) {
+        options.autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA;
+    } else {
+        err << "scripted_vehicle: unknown flavour " << flavour << " (ardupilot or px4)\n";
+        return 1;
+    }
+    const QString type = parser.value(typeOption).toLower();
+    static const QHash<QString, uint8_t> types = {{QStringLiteral("quad"), MAV_TYPE_QUADROTOR},
+                                                  {QStringLiteral("plane"), MAV_TYPE_FIXED_WING},
+                                                  {QStringLiteral("rover"), MAV_TYPE_GROUND_ROVER},
+                                                  {QStringLiteral("sub"), MAV_TYPE_SUBMARINE},
+                                                  {QStringLiteral("vtol"), MAV_TYPE_VTOL_TAILSITTER_QUADROTOR}};
+    if (!types.contains(type)) {
+        err << "scripted_vehicle: unknown type " << type << "\n";
+        return 1;
+    }
+    options.mavType = types.value(type);
+    options.telemetryRateHz = qBound(1, parser.value(rateOption).toInt(), 100);
+
+    ScriptedVehicle vehicle(options);
+    (void) ScriptedVehicleCommands::install(vehicle);
+    (void) ScriptedVehicleMessages::install(vehicle);
+    (void) ScriptedVehicleAutopilot::install(vehicle);
+    ScriptedVehicleParameters::install(vehicle)->addDefaultParameters(qMax(4, parser.value(paramsOption).toInt()));
+    ScriptedVehicleMission::install(vehicle)->addWaypoints(qMax(0, parser.value(missionOption).toInt()));
+
+    if (parser.isSet(flyingOption)) {
+        vehicle.setArmed(true);
+        vehicle.flightState().targetRelativeAltitude = 30.0;
+        vehicle.flightState().orbitRadius = 60.0;
+    }
+
+    bool started = false;
+    if (parser.isSet(tcpOption)) {
+        started = vehicle.startTcpServer(static_cast<quint16>(parser.value(tcpOption).toUInt()));
+    } else {
+        started = vehicle.startUdp(static_cast<quint16>(parser.value(udpOption).isEmpty() ? 14550 : parser.value(udpOption).toUInt()));
+    }
+    if (!started) {
+        err << "scripted_vehicle: could not open the socket\n";
+        return 1;
+    }
+    err << "scripted_vehicle: system " << options.systemId << " (" << flavour << ", " << type << ") on port " << vehicle.localPort() << "\n";
+    err.flush();
+    return app.exec();
+}

@@ -1,0 +1,183 @@
+#include "ScriptedVehicleParameters.h"
+
+#include <QtCore/QTimer>
+
+#include <cstring>
+
+ScriptedVehicleParameters *ScriptedVehicleParameters::install(ScriptedVehicle &vehicle)
+{
+    if (auto *existing = vehicle.findChild<ScriptedVehicleParameters *>(QString(), Qt::FindDirectChildrenOnly)) {
+        return existing;
+    }
+    return new ScriptedVehicleParameters(vehicle);
+}
+
+ScriptedVehicleParameters::ScriptedVehicleParameters(ScriptedVehicle &vehicle)
+    : QObject(&vehicle)
+    , _vehicle(vehicle)
+{
+    const auto forMe = [](ScriptedVehicle &v, uint8_t targetSystem, uint8_t targetComponent) {
+        return (targetSystem == std::min<uint32_t>(v.options().systemId, 255))
+               && ((targetComponent == MAV_COMP_ID_ALL) || (targetComponent == v.options().componentId));
+    };
+    vehicle.addHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST, [this, forMe](ScriptedVehicle &v, const mavlink_message_t &message) {
+        mavlink_param_request_list_t in;
+        mavlink_msg_param_request_list_decode(&message, &in);
+        if (silent || !forMe(v, in.target_system, in.target_component)) {
+            return;
+        }
+        ++listRequests;
+        // Streamed in small bursts from the event loop, as a vehicle on a link would.
+        auto *index = new int(0);
+        auto *timer = new QTimer(this);
+        (void) connect(timer, &QTimer::timeout, this, [this, index, timer]() {
+            for (int burst = 0; burst < 20 && *index < _params.count(); ++burst, ++*index) {
+                if (dropOnce.remove(*index)) {
+                    continue;
+                }
+                _sendValue(*index);
+            }
+            if (*index >= _params.count()) {
+                timer->stop();
+                timer->deleteLater();
+                delete index;
+            }
+        });
+        timer->start(5);
+    });
+    vehicle.addHandler(MAVLINK_MSG_ID_PARAM_REQUEST_READ, [this, forMe](ScriptedVehicle &v, const mavlink_message_t &message) {
+        mavlink_param_request_read_t in;
+        mavlink_msg_param_request_read_decode(&message, &in);
+        if (silent || !forMe(v, in.target_system, in.target_component)) {
+            return;
+        }
+        ++readRequests;
+        if (in.param_index >= 0) {
+            if (in.param_index < _params.count()) {
+                _sendValue(in.param_index);
+            }
+            return;
+        }
+        char name[17] = {};
+        std::memcpy(name, in.param_id, 16);
+        for (int i = 0; i < _params.count(); ++i) {
+            if (_params.at(i).name == QLatin1String(name)) {
+                _sendValue(i);
+                return;
+            }
+        }
+    });
+    vehicle.addHandler(MAVLINK_MSG_ID_PARAM_SET, [this, forMe](ScriptedVehicle &v, const mavlink_message_t &message) {
+        mavlink_param_set_t in;
+        mavlink_msg_param_set_decode(&message, &in);
+        if (silent || !forMe(v, in.target_system, in.target_component)) {
+            return;
+        }
+        ++setRequests;
+        char name[17] = {};
+        std::memcpy(name, in.param_id, 16);
+        for (int i = 0; i < _params.count(); ++i) {
+            if (_params.at(i).name == QLatin1String(name)) {
+                _params[i].value = _decode(_params.at(i).type, in.param_value);
+                _sendValue(i);  // the echo confirms the write
+                return;
+            }
+        }
+    });
+}
+
+void ScriptedVehicleParameters::addParameter(const QString &name, MAV_PARAM_TYPE type, const QVariant &value)
+{
+    _params.append(Param{name, type, value});
+}
+
+void ScriptedVehicleParameters::addDefaultParameters(int count)
+{
+    if (_vehicle.isPX4()) {
+        addParameter(QStringLiteral("MAV_SYS_ID"), MAV_PARAM_TYPE_INT32, static_cast<int>(_vehicle.options().systemId));
+        addParameter(QStringLiteral("COM_DISARM_LAND"), MAV_PARAM_TYPE_REAL32, 2.0f);
+        addParameter(QStringLiteral("MPC_XY_VEL_MAX"), MAV_PARAM_TYPE_REAL32, 12.0f);
+        addParameter(QStringLiteral("SYS_AUTOSTART"), MAV_PARAM_TYPE_INT32, 4001);
+    } else {
+        addParameter(QStringLiteral("SYSID_THISMAV"), MAV_PARAM_TYPE_INT16, static_cast<int>(_vehicle.options().systemId));
+        addParameter(QStringLiteral("DISARM_DELAY"), MAV_PARAM_TYPE_INT8, 10);
+        addParameter(QStringLiteral("WPNAV_SPEED"), MAV_PARAM_TYPE_REAL32, 1000.0f);
+        addParameter(QStringLiteral("FRAME_CLASS"), MAV_PARAM_TYPE_INT8, 1);
+    }
+    for (int i = static_cast<int>(_params.count()); i < count; ++i) {
+        addParameter(QStringLiteral("TEST_P%1").arg(i, 3, 10, QLatin1Char('0')), (i % 2) ? MAV_PARAM_TYPE_INT32 : MAV_PARAM_TYPE_REAL32,
+                     (i % 2) ? QVariant(i * 7) : QVariant(i * 0.5f));
+    }
+}
+
+QVariant ScriptedVehicleParameters::value(const QString &name) const
+{
+    for (const Param &param : _params) {
+        if (param.name == name) {
+            return param.value;
+        }
+    }
+    return QVariant();
+}
+
+float ScriptedVehicleParameters::_encode(const Param &param) const
+{
+    if (param.type == MAV_PARAM_TYPE_REAL32 || _vehicle.isArduPilot()) {
+        return param.value.toFloat();
+    }
+    // Byte-wise: the integer's bytes in the float field.
+    union {
+        float f;
+        int32_t i32;
+        uint32_t u32;
+    } bytes;
+    bytes.u32 = 0;
+    switch (param.type) {
+    case MAV_PARAM_TYPE_UINT8:
+    case MAV_PARAM_TYPE_UINT16:
+    case MAV_PARAM_TYPE_UINT32: bytes.u32 = param.value.toUInt(); break;
+    default: bytes.i32 = param.value.toInt(); break;
+    }
+    if (param.type == MAV_PARAM_TYPE_INT8 || param.type == MAV_PARAM_TYPE_INT16) {
+        // Sign-extended small types are sent with only their own bytes.
+        const int32_t v = param.value.toInt();
+        bytes.u32 = (param.type == MAV_PARAM_TYPE_INT8) ? static_cast<uint8_t>(v) : static_cast<uint16_t>(v);
+    }
+    return bytes.f;
+}
+
+QVariant ScriptedVehicleParameters::_decode(MAV_PARAM_TYPE type, float wire) const
+{
+    if (type == MAV_PARAM_TYPE_REAL32 || _vehicle.isArduPilot()) {
+        return (type == MAV_PARAM_TYPE_REAL32) ? QVariant(wire) : QVariant(static_cast<int>(wire));
+    }
+    union {
+        float f;
+        int8_t i8;
+        int16_t i16;
+        int32_t i32;
+        uint32_t u32;
+    } bytes;
+    bytes.f = wire;
+    switch (type) {
+    case MAV_PARAM_TYPE_INT8: return static_cast<int>(bytes.i8);
+    case MAV_PARAM_TYPE_INT16: return static_cast<int>(bytes.i16);
+    case MAV_PARAM_TYPE_UINT8:
+    case MAV_PARAM_TYPE_UINT16:
+    case MAV_PARAM_TYPE_UINT32: return bytes.u32;
+    default: return bytes.i32;
+    }
+}
+
+void ScriptedVehicleParameters::_sendValue(int index)
+{
+    const Param &param = _params.at(index);
+    char name[16] = {};
+    const QByteArray bytes = param.name.toLatin1().left(16);
+    std::memcpy(name, bytes.constData(), static_cast<size_t>(bytes.size()));
+    const float wire = _encode(param);
+    _vehicle.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        (void) mavlink_msg_param_value_pack_chan(s, c, ch, m, name, wire, static_cast<uint8_t>(param.type), static_cast<uint16_t>(_params.count()),
+                                                 static_cast<uint16_t>(index));
+    });
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// The parameter protocol of the scripted vehicle: PARAM_REQUEST_LIST streams every parameter as
+// PARAM_VALUE, PARAM_REQUEST_READ answers one (by name or index), PARAM_SET stores and echoes
+// the value. Values travel byte-wise in the float field for PX4 and as converted floats for
+// ArduPilot, as those autopilots do. A test can drop list entries (simulated loss) and make a
+// component stay silent.
+
+#include "ScriptedVehicle.h"
+
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QVariant>
+
+class ScriptedVehicleParameters : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Param {
+        QString name;
+        MAV_PARAM_TYPE type = MAV_PARAM_TYPE_REAL32;
+        QVariant value;
+    };
+
+    static ScriptedVehicleParameters *install(ScriptedVehicle &vehicle);
+
+    void addParameter(const QString &name, MAV_PARAM_TYPE type, const QVariant &value);
+    /// A plausible parameter set of the vehicle's flavour (count entries, at least a few named ones).
+    void addDefaultParameters(int count = 50);
+    QVariant value(const QString &name) const;
+    int count() const { return static_cast<int>(_params.count()); }
+
+    /// Indices left out of the next list download (each only once).
+    QSet<int> dropOnce;
+    /// Never answer anything (a component that does not do parameters).
+    bool silent = false;
+    int listRequests = 0;
+    int readRequests = 0;
+    int setRequests = 0;
+
+private:
+    explicit ScriptedVehicleParameters(ScriptedVehicle &vehicle);
+    void _sendValue(int index);
+    float _encode(const Param &param) const;
+    QVariant _decode(MAV_PARAM_TYPE type, float wire) const;
+
+    ScriptedVehicle &_vehicle;
+    QList<Param> _params;
+};
