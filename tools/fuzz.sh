@@ -67,3 +67,25 @@ if [ "$status" -ne 0 ]; then
   exit "$status"
 fi
 echo "fuzz.sh: SBS-1 line fuzzer passed"
+
+# Parameter files: the pack from the vehicle and the text files the user loads. QtCore only.
+fuzz_qtcore_target() {
+  local name="$1" corpus="$2" maxlen="$3"; shift 3
+  echo "fuzz.sh: building the ${name}"
+  "$cxx" "${flags[@]}" -I"$here/src/FactSystem" "${qtflags[@]}" "$@" "${qtlibs[@]}" -o "$build/$name"
+  mkdir -p "$build/$corpus"
+  cp -n "$here/fuzz/$corpus/"* "$build/$corpus/" 2>/dev/null || true
+  echo "fuzz.sh: running the ${name} for ${seconds} s"
+  "$build/$name" -max_total_time="$seconds" -max_len="$maxlen" -print_final_stats=1 \
+    -artifact_prefix="$build/$name-" "$build/$corpus" 2>&1 | tail -n 25
+  local status=${PIPESTATUS[0]}
+  if [ "$status" -ne 0 ]; then
+    echo "fuzz.sh: the ${name} failed (exit $status); reproducer in $build/" >&2
+    exit "$status"
+  fi
+  echo "fuzz.sh: ${name} passed"
+}
+fuzz_qtcore_target ParameterPackFuzzer corpus-parampack 65536 \
+  "$here/fuzz/ParameterPackFuzzer.cpp" "$here/src/FactSystem/ParameterPackFile.cpp"
+fuzz_qtcore_target ParameterTextFileFuzzer corpus-paramtext 8192 \
+  "$here/fuzz/ParameterTextFileFuzzer.cpp" "$here/src/FactSystem/ParameterTextFile.cpp"

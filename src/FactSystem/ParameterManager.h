@@ -143,6 +143,10 @@ public:
     };
     static bool _fillMavlinkParamUnion(FactMetaData::ValueType_t valueType, const QVariant &rawValue, ParamUnion &paramUnion);
     static bool _mavlinkParamUnionToVariant(const ParamUnion &paramUnion, MAV_PARAM_TYPE mavType, QVariant &outValue);
+    /// The value field as this vehicle sends it: byte-wise, or as a float cast when it announces
+    /// that encoding.
+    bool _encodeWireValue(FactMetaData::ValueType_t valueType, const QVariant &rawValue, ParamUnion &paramUnion) const;
+    bool _decodeWireValue(float wire, MAV_PARAM_TYPE mavType, QVariant &outValue) const;
     /// The CRC the vehicle's "_HASH_CHECK" is compared with; entries with volatile metadata are
     /// skipped.
     using CacheMap = QMap<QString, QPair<int, QVariant>>;
@@ -193,8 +197,10 @@ private:
     bool _anyIndexWaiting() const;
     int _waitingIndexCount() const;
     void _startParamListProtocol(uint8_t componentId);
-    void _setParametersReadyMissing();
     void _giveUpSilentDefaultComponent();
+    void _reportNoParameters();
+    bool _cCastEncoding() const;
+    static QVariant _cCastToVariant(float wire, MAV_PARAM_TYPE mavType);
 
     void _requestHashCheck(uint8_t componentId);
     void _tryCacheHashLoad(uint vehicleId, int componentId, const QVariant &hashValue);

@@ -128,6 +128,10 @@ bool ParameterPackFile::parse(const QByteArray &data, const RecordHandler &onRec
         }
         Record record;
         record.name = QString::fromLatin1(name, static_cast<qsizetype>(std::strlen(name)));
+        if (record.name.isEmpty()) {
+            errorString = QStringLiteral("parameter without a name at offset %1").arg(pos);
+            return false;
+        }
         record.type = static_cast<PackType>(ptype);
         record.value = readValue(ptype, bytes + pos);
         pos += size;

@@ -34,6 +34,8 @@
 #include <functional>
 #include <memory>
 
+class ComponentInformationManager;
+class FTPManager;
 class FactGroup;
 class InitialConnectStateMachine;
 class MavCommandQueue;
@@ -280,6 +282,10 @@ public:
     StandardModes *standardModes() const { return _standardModes; }
     InitialConnectStateMachine *initialConnectStateMachine() const { return _initialConnectStateMachine; }
     ParameterManager *parameterManager() const { return _parameterManager; }
+    /// The vehicle's MAVLink FTP client (one operation at a time).
+    FTPManager *ftpManager() const { return _ftpManager; }
+    /// The vehicle's component metadata records and their download.
+    ComponentInformationManager *compInfoManager() const { return _componentInformationManager; }
     /// The plan managers of the vehicle: mission, geofence and rally points.
     PlanManager *missionManager() const { return _missionManager; }
     PlanManager *geoFenceManager() const { return _geoFenceManager; }
@@ -738,6 +744,8 @@ private:
     StandardModes *_standardModes = nullptr;
     InitialConnectStateMachine *_initialConnectStateMachine = nullptr;
     ParameterManager *_parameterManager = nullptr;
+    FTPManager *_ftpManager = nullptr;
+    ComponentInformationManager *_componentInformationManager = nullptr;
     PlanManager *_missionManager = nullptr;
     PlanManager *_geoFenceManager = nullptr;
     PlanManager *_rallyPointManager = nullptr;
