@@ -89,3 +89,25 @@ fuzz_qtcore_target ParameterPackFuzzer corpus-parampack 65536 \
   "$here/fuzz/ParameterPackFuzzer.cpp" "$here/src/FactSystem/ParameterPackFile.cpp"
 fuzz_qtcore_target ParameterTextFileFuzzer corpus-paramtext 8192 \
   "$here/fuzz/ParameterTextFileFuzzer.cpp" "$here/src/FactSystem/ParameterTextFile.cpp"
+
+# MAVLink FTP reply checks (offsets and sizes a server sends, directory pages).
+flags_ftp_includes=(-I"$here/src/Vehicle")
+echo "fuzz.sh: building the FTP reply fuzzer"
+"$cxx" "${flags[@]}" "${flags_ftp_includes[@]}" "${qtflags[@]}" \
+  "$here/fuzz/FTPReplyFuzzer.cpp" "$here/src/Vehicle/FTPReplyRules.cpp" \
+  "${qtlibs[@]}" -o "$build/FTPReplyFuzzer"
+mkdir -p "$build/corpus-ftpreply"
+echo "fuzz.sh: running the FTP reply fuzzer for ${seconds} s"
+"$build/FTPReplyFuzzer" -max_total_time="$seconds" -max_len=2048 -print_final_stats=1 \
+  -artifact_prefix="$build/FTPReplyFuzzer-" "$build/corpus-ftpreply" 2>&1 | tail -n 25
+status=${PIPESTATUS[0]}
+if [ "$status" -ne 0 ]; then
+  echo "fuzz.sh: the FTP reply fuzzer failed (exit $status); reproducer in $build/" >&2
+  exit "$status"
+fi
+echo "fuzz.sh: FTP reply fuzzer passed"
+
+# Component metadata translation (TS documents and translation rules from the vehicle).
+fuzz_qtcore_target ComponentMetadataTranslatorFuzzer corpus-metadata-translation 8192 \
+  -I"$here/src/Vehicle/ComponentInformation" \
+  "$here/fuzz/ComponentMetadataTranslatorFuzzer.cpp" "$here/src/Vehicle/ComponentInformation/ComponentMetadataTranslator.cpp"

@@ -1,5 +1,7 @@
 #include "FTPManager.h"
 
+#include "FTPReplyRules.h"
+
 #include "LinkInterface.h"
 #include "MAVLinkProtocol.h"
 #include "Vehicle.h"
@@ -590,10 +592,7 @@ void FTPManager::_burstReadFileWorker(bool firstRequest)
 
 bool FTPManager::_downloadDataInBounds(uint32_t offset, uint32_t size) const
 {
-    const quint64 end = static_cast<quint64>(offset) + size;
-    const quint64 limit = _downloadState.checksize ? static_cast<quint64>(_downloadState.fileSize)
-                                                   : static_cast<quint64>(_downloadState.fileSize) + uncheckedSizeAllowance;
-    return end <= limit;
+    return FTPReplyRules::dataInBounds(offset, size, _downloadState.fileSize, _downloadState.checksize);
 }
 
 bool FTPManager::_writeDownloadData(uint32_t offset, const uint8_t *data, uint32_t size)
@@ -615,32 +614,7 @@ void FTPManager::_emitDownloadProgress()
 
 bool FTPManager::_fillHole(QList<MissingData> &blocks, uint32_t offset, uint32_t size)
 {
-    if ((size == 0) || (static_cast<quint64>(offset) + size > UINT32_MAX)) {
-        return false;
-    }
-    const uint32_t end = offset + size;
-    for (qsizetype i = 0; i < blocks.count(); ++i) {
-        const MissingData block = blocks.at(i);
-        const quint64 blockEnd = static_cast<quint64>(block.offset) + block.cBytesMissing;
-        if ((block.offset > offset) || (end > blockEnd)) {
-            continue;
-        }
-        if (offset == block.offset) {
-            if (size == block.cBytesMissing) {
-                blocks.removeAt(i);
-            } else {
-                blocks[i].offset = end;
-                blocks[i].cBytesMissing = block.cBytesMissing - size;
-            }
-        } else {
-            blocks[i].cBytesMissing = offset - block.offset;
-            if (end < blockEnd) {
-                blocks.insert(i + 1, MissingData{end, static_cast<uint32_t>(blockEnd - end)});
-            }
-        }
-        return true;
-    }
-    return false;
+    return FTPReplyRules::fillGap(blocks, offset, size);
 }
 
 void FTPManager::_burstReadFileAckOrNak(const MavlinkFTP::Request *ackOrNak)
@@ -1099,19 +1073,9 @@ void FTPManager::_listDirectoryAckOrNak(const MavlinkFTP::Request *ackOrNak)
         if (_listDirectoryState.listOpcode == MavlinkFTP::kCmdListDirectoryWithTime) {
             _listSupport = ListSupport::Supported;
         }
-        int entries = 0;
-        const char *data = ackOrNak->dataAsChar;
-        const int size = ackOrNak->hdr.size;
-        int start = 0;
-        for (int i = 0; i <= size; ++i) {
-            if ((i == size) || (data[i] == '\0')) {
-                if (i > start) {
-                    _listDirectoryState.rgDirectoryList.append(QString::fromUtf8(data + start, i - start));
-                    ++entries;
-                }
-                start = i + 1;
-            }
-        }
+        const QStringList page = FTPReplyRules::directoryEntries(ackOrNak->dataAsChar, ackOrNak->hdr.size);
+        _listDirectoryState.rgDirectoryList.append(page);
+        const int entries = static_cast<int>(page.count());
         _listDirectoryState.expectedOffset += static_cast<uint32_t>(entries);
         _expectedIncomingSeqNumber = ackOrNak->hdr.seqNumber;
         if (entries == 0) {

@@ -14,6 +14,7 @@
 // damages a file that was there before. Offsets and sizes a server sends are checked against the
 // size it announced and the size that was asked for.
 
+#include "FTPReplyRules.h"
 #include "MAVLinkLib.h"
 #include "MOXLoggingCategory.h"
 #include "MOXMAVLink.h"
@@ -44,7 +45,7 @@ public:
     static constexpr uint32_t radioChunkSize = 91;
     static constexpr uint32_t radioSignedChunkSize = 78;
     /// How far past its announced size a download may grow when the size is not enforced.
-    static constexpr quint64 uncheckedSizeAllowance = 16ull * 1024 * 1024;
+    static constexpr quint64 uncheckedSizeAllowance = FTPReplyRules::uncheckedSizeAllowance;
 
     explicit FTPManager(Vehicle *vehicle);
     ~FTPManager() override;
@@ -98,10 +99,7 @@ private:
         AckNakFn ackOrNak = nullptr;
         TimeoutFn timeout = nullptr;
     };
-    struct MissingData {
-        uint32_t offset = 0;
-        uint32_t cBytesMissing = 0;
-    };
+    using MissingData = FTPReplyRules::Gap;
     struct DownloadState {
         uint8_t sessionId = 0;
         uint32_t expectedOffset = 0;

@@ -2,6 +2,7 @@
 // packets, a lost session and out-of-range replies; failures that leave an existing local file
 // alone; unsafe remote names; upload, listing and removal.
 
+#include "FTPController.h"
 #include "FTPManager.h"
 #include "ScriptedVehicleFtp.h"
 #include "VehicleTestSupport.h"
@@ -27,6 +28,7 @@ private slots:
     void unsafeNamesRefused_data();
     void unsafeNamesRefused();
     void uploadListRemove();
+    void browserController();
 
 private:
     static QByteArray randomBytes(int size);
@@ -217,6 +219,47 @@ void tst_FTPManager::uploadListRemove()
     QVERIFY(_client->deleteFile(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/fs/mission.txt")));
     QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 2, 20000);
     QVERIFY(!removed.at(1).at(1).toString().isEmpty());
+}
+
+void tst_FTPManager::browserController()
+{
+    _ftp->files.insert(QStringLiteral("/fs/a.bin"), randomBytes(5000));
+    _ftp->files.insert(QStringLiteral("/fs/b.bin"), randomBytes(10));
+    FTPController controller(_linked.vehicle, nullptr);
+
+    // A listing of component 0 talks to component 1; a download during it is refused.
+    QSignalSpy downloads(&controller, &FTPController::downloadComplete);
+    QVERIFY(controller.listDirectory(QStringLiteral("/fs"), 0));
+    QVERIFY(controller.busy() && controller.listInProgress());
+    QTemporaryDir dir;
+    QVERIFY(!controller.downloadFile(QStringLiteral("/fs/a.bin"), dir.path()));
+    QCOMPARE(downloads.count(), 1);
+    QCOMPARE(downloads.first().at(0).toString(), QString());
+    QCOMPARE(controller.errorString(), QStringLiteral("Another FTP operation is in progress"));
+    QVERIFY(controller.listInProgress());
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.busy(), 20000);
+    QCOMPARE(controller.directoryEntries(), (QStringList{QStringLiteral("Fa.bin\t5000"), QStringLiteral("Fb.bin\t10")}));
+    QCOMPARE(controller.errorString(), QString());
+
+    // A download into a folder that does not exist yet.
+    const QString target = dir.filePath(QStringLiteral("new/folder"));
+    QVERIFY(controller.downloadFile(QStringLiteral("/fs/a.bin"), target));
+    QTRY_COMPARE_WITH_TIMEOUT(downloads.count(), 2, 20000);
+    QCOMPARE(controller.lastDownloadFile(), QDir(target).absoluteFilePath(QStringLiteral("a.bin")));
+    QVERIFY(!controller.lastDownloadIsArchive());
+    QCOMPARE(controller.progress(), 0.0f);
+
+    // A failed download clears the last file and keeps the error.
+    QVERIFY(controller.downloadFile(QStringLiteral("/fs/none.bin"), target));
+    QTRY_COMPARE_WITH_TIMEOUT(downloads.count(), 3, 20000);
+    QCOMPARE(controller.lastDownloadFile(), QString());
+    QVERIFY(!controller.errorString().isEmpty());
+
+    // Uploading a folder is refused with a message.
+    QSignalSpy uploads(&controller, &FTPController::uploadComplete);
+    QVERIFY(!controller.uploadFile(dir.path(), QStringLiteral("/fs/x")));
+    QCOMPARE(uploads.count(), 1);
+    QCOMPARE(controller.errorString(), QStringLiteral("File %1 does not exist").arg(dir.path()));
 }
 
 QTEST_GUILESS_MAIN(tst_FTPManager)

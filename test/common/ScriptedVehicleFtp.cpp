@@ -212,8 +212,8 @@ void ScriptedVehicleFtp::_burst(const MavlinkFTP::Request &request)
             _nak(current, MavlinkFTP::kErrInvalidSession);
             return;
         }
-        const QByteArray piece = data.mid(offset, chunk);
-        const bool last = (packet == burstPackets - 1) && (offset + piece.size() < static_cast<uint32_t>(data.size()));
+        const QByteArray chunkData = data.mid(offset, chunk);
+        const bool last = (packet == burstPackets - 1) && (offset + chunkData.size() < static_cast<uint32_t>(data.size()));
         if (sendOutOfRangeOnce) {
             sendOutOfRangeOnce = false;
             MavlinkFTP::Request bogus{};
@@ -231,16 +231,16 @@ void ScriptedVehicleFtp::_burst(const MavlinkFTP::Request &request)
             reply.hdr.session = current.hdr.session;
             reply.hdr.opcode = MavlinkFTP::kRspAck;
             reply.hdr.req_opcode = MavlinkFTP::kCmdBurstReadFile;
-            reply.hdr.size = static_cast<uint8_t>(piece.size());
+            reply.hdr.size = static_cast<uint8_t>(chunkData.size());
             reply.hdr.offset = offset;
             reply.hdr.burstComplete = last ? 1 : 0;
-            std::memcpy(reply.data, piece.constData(), static_cast<size_t>(piece.size()));
+            std::memcpy(reply.data, chunkData.constData(), static_cast<size_t>(chunkData.size()));
             _reply(current, reply);
         }
         // Every packet of a burst moves the sequence on, sent or lost.
         current.hdr.seqNumber = static_cast<uint16_t>(current.hdr.seqNumber + 1);
-        _burstBytesSent += piece.size();
-        offset += static_cast<uint32_t>(piece.size());
+        _burstBytesSent += chunkData.size();
+        offset += static_cast<uint32_t>(chunkData.size());
         if (last) {
             return;
         }

@@ -6,6 +6,7 @@
 // ScriptedVehicleParameters is installed. Tests can drop burst packets (gaps), lose the session
 // once, send out-of-range data, or keep the server silent.
 
+#include "MOXMAVLink.h"
 #include "ScriptedVehicle.h"
 
 #include <QtCore/QByteArray>
