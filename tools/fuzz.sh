@@ -49,6 +49,33 @@ if [ "$status" -ne 0 ]; then
 fi
 echo "fuzz.sh: MAVLink frame fuzzer passed"
 
+# Further targets, each run for a third of the time given above (at least 10 s).
+short_seconds=$(( seconds / 3 > 10 ? seconds / 3 : 10 ))
+run_target() {
+  local name="$1" corpus="$2"; shift 2
+  echo "fuzz.sh: building the $name"
+  "$cxx" "${flags[@]}" "${includes[@]}" "${qtflags[@]}" "$@" "${qtlibs[@]}" -o "$build/$name"
+  mkdir -p "$build/$corpus"
+  cp -n "$here/fuzz/$corpus/"* "$build/$corpus/" 2>/dev/null || true
+  echo "fuzz.sh: running the $name for ${short_seconds} s"
+  "$build/$name" -max_total_time="$short_seconds" -max_len=65536 -print_final_stats=1 \
+    -artifact_prefix="$build/$name-" "$build/$corpus" 2>&1 | tail -n 25
+  local target_status=${PIPESTATUS[0]}
+  if [ "$target_status" -ne 0 ]; then
+    echo "fuzz.sh: the $name failed (exit $target_status); reproducer in $build/" >&2
+    exit "$target_status"
+  fi
+  echo "fuzz.sh: $name passed"
+}
+mavlink_sources=("$here/src/MAVLink/MAVLinkFrame.cpp" "$here/src/MAVLink/MAVLinkTables.cpp"
+                 "$here/src/MAVLink/Signing/MAVLinkSigning.cpp" "$here/src/MAVLink/Signing/SigningChannel.cpp"
+                 "$build/generated/MAVLinkGeneratedTables.cpp")
+includes+=(-I"$here/src/Comms/LogReplayLink" -I"$here/src/MAVLink/LibEvents")
+run_target TelemetryLogFuzzer corpus-tlog "$here/fuzz/TelemetryLogFuzzer.cpp" \
+  "$here/src/Comms/LogReplayLink/TelemetryLogReader.cpp" "${mavlink_sources[@]}"
+run_target EventsMetadataFuzzer corpus-events "$here/fuzz/EventsMetadataFuzzer.cpp" \
+  "$here/src/MAVLink/LibEvents/EventsLib.cpp" "${mavlink_sources[@]}"
+
 # SBS-1 (ADS-B) line decoder.
 echo "fuzz.sh: building the SBS-1 line fuzzer"
 read -r -a posflags <<<"$(pkg-config --cflags Qt6Positioning)"
@@ -58,8 +85,8 @@ read -r -a poslibs <<<"$(pkg-config --libs Qt6Positioning Qt6Core)"
   "${poslibs[@]}" -o "$build/SBS1LineFuzzer"
 mkdir -p "$build/corpus-sbs1"
 cp -n "$here/fuzz/corpus-sbs1/"* "$build/corpus-sbs1/" 2>/dev/null || true
-echo "fuzz.sh: running the SBS-1 line fuzzer for ${seconds} s"
-"$build/SBS1LineFuzzer" -max_total_time="$seconds" -max_len=1024 -print_final_stats=1 \
+echo "fuzz.sh: running the SBS-1 line fuzzer for ${short_seconds} s"
+"$build/SBS1LineFuzzer" -max_total_time="$short_seconds" -max_len=1024 -print_final_stats=1 \
   -artifact_prefix="$build/sbs1-" "$build/corpus-sbs1" 2>&1 | tail -n 25
 status=${PIPESTATUS[0]}
 if [ "$status" -ne 0 ]; then

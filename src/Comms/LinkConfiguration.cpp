@@ -1,5 +1,7 @@
 #include "LinkConfiguration.h"
 #include "LinkInterface.h"
+#include "BluetoothConfiguration.h"
+#include "LogReplayLink.h"
 #include "SerialLink.h"
 #include "TCPLink.h"
 #include "UDPLink.h"
@@ -147,9 +149,10 @@ LinkConfiguration *LinkConfiguration::createOfType(LinkType type, const QString 
         return new TCPConfiguration(name);
     case TypeSerial:
         return new SerialConfiguration(name);
-    case TypeBluetooth:
     case TypeLogReplay:
-        // These transports join the build with their own configuration classes.
+        return new LogReplayConfiguration(name);
+    case TypeBluetooth:
+        return new BluetoothConfiguration(name);
     case TypeLast:
         break;
     }
@@ -168,8 +171,10 @@ LinkConfiguration *LinkConfiguration::duplicate(const LinkConfiguration *source)
         return new TCPConfiguration(static_cast<const TCPConfiguration *>(source));
     case TypeSerial:
         return new SerialConfiguration(static_cast<const SerialConfiguration *>(source));
-    case TypeBluetooth:
     case TypeLogReplay:
+        return new LogReplayConfiguration(static_cast<const LogReplayConfiguration *>(source));
+    case TypeBluetooth:
+        return new BluetoothConfiguration(static_cast<const BluetoothConfiguration *>(source));
     case TypeLast:
         break;
     }

@@ -1,6 +1,7 @@
 #include "LinkInterface.h"
 #include "LinkManager.h"
 #include "MOXApplication.h"
+#include "SigningController.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
@@ -25,6 +26,9 @@ LinkInterface::~LinkInterface()
     if (_mavlinkChannel != invalidChannel) {
         _freeMavlinkChannel();
     }
+    // The controller lives as long as the link object, so holders never see it dangle.
+    delete _signingController;
+    _signingController = nullptr;
     _config.reset();
 }
 
@@ -93,8 +97,10 @@ void LinkInterface::writeBytesThreadSafe(const QByteArray &bytes)
 bool LinkInterface::writeMessageThreadSafe(const mavlink_message_t &message)
 {
     mavlink_message_t outgoing = message;
-    // Signing hook: once the link owns a signing controller, the message is re-signed here
-    // under the channel's write lock (SigningChannel::signOutgoingMessage).
+    // The signature on the wire is made here, under the channel's write lock.
+    if (SigningController *controller = _signingController) {
+        (void) controller->channel().signOutgoingMessage(outgoing);
+    }
     uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
     const uint16_t length = mavlink_msg_to_send_buffer(buffer, &outgoing);
     writeBytesThreadSafe(QByteArray(reinterpret_cast<const char *>(buffer), length));
@@ -103,10 +109,7 @@ bool LinkInterface::writeMessageThreadSafe(const mavlink_message_t &message)
 
 bool LinkInterface::checkIncomingSigning(bool accepted, const mavlink_message_t &message)
 {
-    Q_UNUSED(accepted)
-    Q_UNUSED(message)
-    // Forwarded to SigningController::checkIncoming once the link owns a signing controller.
-    return false;
+    return _signingController && _signingController->checkIncoming(accepted, message);
 }
 
 bool LinkInterface::_allocateMavlinkChannel()
@@ -125,6 +128,10 @@ bool LinkInterface::_allocateMavlinkChannel()
     if (mavlink_status_t *status = mavlink_get_channel_status(channel)) {
         status->flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
     }
+    if (!_signingController) {
+        _signingController = new SigningController(channel);
+        (void) _signingController->deactivate();
+    }
     return true;
 }
 
@@ -133,6 +140,10 @@ void LinkInterface::_freeMavlinkChannel()
     qCDebug(LinkInterfaceLog) << "_freeMavlinkChannel" << _mavlinkChannel;
     if (_mavlinkChannel == invalidChannel) {
         return;
+    }
+    // Signing leaves the channel with the link; the controller stays (retired) for its holders.
+    if (_signingController) {
+        _signingController->retire();
     }
     if (mavlink_status_t *status = mavlink_get_channel_status(_mavlinkChannel)) {
         status->signing = nullptr;

@@ -1,8 +1,7 @@
 #pragma once
 
 // The abstract base of every live link. It holds what all transports share: the shared
-// configuration, the MAVLink channel (and, once signing is built in, that channel's signing
-// controller), the count of vehicles that use the link, the MAVLink 1 and radio marks, the
+// configuration, the MAVLink channel and that channel's signing controller, the count of vehicles that use the link, the MAVLink 1 and radio marks, the
 // thread-safe write paths and the orderly stop of a transport's worker thread. The link lives
 // on the GUI thread; each transport keeps its socket in a worker object on a thread of its own.
 
@@ -49,8 +48,9 @@ public:
 
     SharedLinkConfigurationPtr linkConfiguration() const { return _config; }
 
-    /// The signing controller of the link's channel; null while signing is not available
-    /// on the link.
+    /// The signing controller of the link's channel; made with the channel and kept for as long
+    /// as the link object lives (retired once the link gives its channel back); null before the
+    /// link took a channel.
     SigningController *signingController() const { return _signingController; }
 
     void addVehicleReference() { ++_vehicleReferenceCount; }

@@ -1,10 +1,13 @@
 #include "LinkManager.h"
 #include "MultiVehicleManager.h"
+#include "Vehicle.h"
 #include "CommsSettings.h"
 #include "MAVLinkFrame.h"
 #include "MAVLinkProtocol.h"
 #include "MOXApplication.h"
 #include "QmlObjectListModel.h"
+#include "BluetoothLink.h"
+#include "LogReplayLink.h"
 #include "SerialAutoConnect.h"
 #include "SerialLink.h"
 #include "SerialPortManager.h"
@@ -119,10 +122,13 @@ bool LinkManager::createConnectedLink(const SharedLinkConfigurationPtr &config)
         link = std::make_shared<SerialLink>(config, std::move(reservation));
         break;
     }
-    case LinkConfiguration::TypeBluetooth:
     case LinkConfiguration::TypeLogReplay:
+        link = std::make_shared<LogReplayLink>(config);
+        break;
+    case LinkConfiguration::TypeBluetooth:
+        link = std::make_shared<BluetoothLink>(config);
+        break;
     case LinkConfiguration::TypeLast:
-        // Transports not in this build.
         return false;
     }
 

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 
+class LogReplayLink;
 class QmlObjectListModel;
 class SerialAutoConnect;
 class QTimer;
@@ -35,6 +36,7 @@ class UDPConfiguration;
 MOX_DECLARE_LOGGING_CATEGORY(LinkManagerLog)
 
 Q_MOC_INCLUDE("QmlObjectListModel.h")
+Q_MOC_INCLUDE("LogReplayLink.h")
 
 class LinkManager : public QObject
 {
@@ -68,6 +70,9 @@ public:
     bool createConnectedLink(const SharedLinkConfigurationPtr &config);
     /// The user's connect request for a listed configuration.
     Q_INVOKABLE bool createConnectedLink(const LinkConfiguration *config);
+    /// Plays a telemetry log back as a link (a listed configuration named after the file);
+    /// null when the replay could not start.
+    Q_INVOKABLE LogReplayLink *startLogReplay(const QString &logFile);
     /// The user's disconnect: the link's configuration is marked userDisconnected.
     Q_INVOKABLE void disconnectLink(LinkInterface *link);
     Q_INVOKABLE void disconnectLinkConfiguration(LinkConfiguration *config);

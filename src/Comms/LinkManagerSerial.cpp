@@ -1,11 +1,14 @@
-// The link manager's serial side: the port lists for the link editor, the baud rates and the
-// serial auto-connection step of the one-second tick.
+// The link manager's serial side (the port lists for the link editor, the baud rates and the
+// serial auto-connection step of the one-second tick) and the start of a log replay.
 
 #include "AutoConnectSettings.h"
 #include "LinkManager.h"
+#include "LogReplayLink.h"
 #include "SerialAutoConnect.h"
 #include "SerialPortManager.h"
 #include "SettingsManager.h"
+
+#include <QtCore/QFileInfo>
 
 QStringList LinkManager::serialBaudRates() const
 {
@@ -48,4 +51,16 @@ void LinkManager::_serialAutoConnectTick(const QList<SerialPortManager::Port> &p
         }
     }
     _serialAutoConnect->update(ports, enabled);
+}
+
+LogReplayLink *LinkManager::startLogReplay(const QString &logFile)
+{
+    auto *config = new LogReplayConfiguration(tr("Log Replay"));
+    config->setLogFilename(logFile);
+    config->setName(QFileInfo(logFile).fileName());
+    const SharedLinkConfigurationPtr shared = addConfiguration(config);
+    if (!createConnectedLink(shared)) {
+        return nullptr;
+    }
+    return qobject_cast<LogReplayLink *>(shared->link());
 }

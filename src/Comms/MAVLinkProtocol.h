@@ -56,6 +56,7 @@ public:
     /// Zeroes the channel's counters and empties its sequence table.
     void resetChannelStatistics(const LinkInterface *link);
     void setReplayLogSuspended(bool suspended) { _logSuspendReplay = suspended; }
+    bool replayLogSuspended() const { return _logSuspendReplay; }
 
     /// Saves (or deletes, when empty) the temporary logs an earlier run left behind.
     void checkForLostLogFiles();

@@ -96,15 +96,16 @@ public:
     static QString appName();
     LinkManager *linkManager() const { return _linkManager; }
     MultiVehicleManager *multiVehicleManager() const { return _multiVehicleManager; }
+    /// The serial port manager and the signing key store (AerivonQmlGlobalComms.cpp).
+    static QObject *serialPortManager();
+    static QObject *mavlinkSigningKeys();
     // The managers below belong to parts of the ground station that this build does not hold
-    // yet (serial ports, offline maps, GNSS, video, mission commands, signing keys): QML
-    // reaches them under their names and gets null until they join the build.
-    static QObject *serialPortManager() { return nullptr; }
+    // yet (offline maps, GNSS, video, mission commands): QML reaches them under their names and
+    // gets null until they join the build.
     static QObject *mapEngineManager() { return nullptr; }
     static QObject *positionManager() { return nullptr; }
     static QObject *videoManager() { return nullptr; }
     static QObject *missionCommandTree() { return nullptr; }
-    static QObject *mavlinkSigningKeys() { return nullptr; }
     static QObject *gpsManager() { return nullptr; }
     /// The process-wide ADS-B traffic list.
     static QObject *adsbVehicleManager();

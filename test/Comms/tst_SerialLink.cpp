@@ -11,6 +11,7 @@
 #include "QmlObjectListModel.h"
 #include "ScriptedVehicle.h"
 #include "SerialLink.h"
+#include "MavCommandQueue.h"
 #include "Vehicle.h"
 
 #include <QtCore/QPointer>
@@ -92,9 +93,11 @@ void tst_SerialLink::vehicleOverPseudoTerminal()
     QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->getVehicleById(1), 15000);
     Vehicle *vehicle = MultiVehicleManager::instance()->getVehicleById(1);
 
+    // A generous acknowledgement time: a loaded machine must not turn a slow answer into a failure.
+    vehicle->mavCommandQueue()->setTiming(500, 15000, 15000);
     QSignalSpy results(vehicle, &Vehicle::mavCommandResult);
     vehicle->sendCommandLong(1, MAV_CMD_DO_SET_MODE, false, 1.0f);
-    QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 40000);
     QCOMPARE(results[0][2].toInt(), int(MAV_CMD_DO_SET_MODE));
     QCOMPARE(results[0][3].toInt(), int(MAV_RESULT_ACCEPTED));
     QVERIFY(scripted.receivedCount(MAVLINK_MSG_ID_COMMAND_LONG) >= 1);

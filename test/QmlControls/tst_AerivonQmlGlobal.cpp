@@ -234,8 +234,7 @@ void AerivonQmlGlobalTest::managersOfMissingPartsAreNull_data()
 {
     QTest::addColumn<QByteArray>("name");
     // Reachable by name; null until the part that owns the object is in the build.
-    for (const char *name : {"serialPortManager", "mapEngineManager", "positionManager", "videoManager",
-                             "missionCommandTree", "mavlinkSigningKeys", "gpsManager"}) {
+    for (const char *name : {"mapEngineManager", "positionManager", "videoManager", "missionCommandTree", "gpsManager"}) {
         QTest::newRow(name) << QByteArray(name);
     }
 }
@@ -248,6 +247,9 @@ void AerivonQmlGlobalTest::managersOfMissingPartsAreNull()
     QVERIFY(index >= 0);
     QVERIFY(AerivonQmlGlobal::staticMetaObject.property(index).isConstant());
     QCOMPARE(global.property(name.constData()).value<QObject *>(), nullptr);
+    // The links' managers are in the build.
+    QVERIFY(global.property("serialPortManager").value<QObject *>());
+    QVERIFY(global.property("mavlinkSigningKeys").value<QObject *>());
 }
 
 void AerivonQmlGlobalTest::adsbVehicleManagerIsTheProcessWideOne()

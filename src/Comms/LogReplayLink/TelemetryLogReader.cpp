@@ -1,0 +1,160 @@
+#include "TelemetryLogReader.h"
+#include "MAVLinkFrame.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QtEndian>
+
+#include <algorithm>
+
+TelemetryLogReader::~TelemetryLogReader()
+{
+    close();
+}
+
+bool TelemetryLogReader::open(const QString &fileName, QString &errorString)
+{
+    close();
+    _file.setFileName(fileName);
+    if (!_file.open(QIODevice::ReadOnly)) {
+        errorString = _file.errorString();
+        return false;
+    }
+    _size = _file.size();
+    if (_size > 0) {
+        _data = _file.map(0, _size);
+        _mapped = _data != nullptr;
+        if (!_mapped) {
+            _buffer = _file.readAll();
+            if (_buffer.size() != _size) {
+                errorString = _file.errorString();
+                close();
+                return false;
+            }
+            _data = reinterpret_cast<const uchar *>(_buffer.constData());
+        }
+    } else {
+        // An empty file: open, with nothing in it.
+        _data = reinterpret_cast<const uchar *>("");
+    }
+    return true;
+}
+
+void TelemetryLogReader::close()
+{
+    if (_mapped && _data) {
+        (void) _file.unmap(const_cast<uchar *>(_data));
+    }
+    _mapped = false;
+    _data = nullptr;
+    _buffer.clear();
+    _size = 0;
+    if (_file.isOpen()) {
+        _file.close();
+    }
+}
+
+quint64 TelemetryLogReader::timestampAt(qint64 position) const
+{
+    if (!_data || position < 0 || position + timestampBytes > _size) {
+        return 0;
+    }
+    const uchar *bytes = _data + position;
+    const quint64 bigEndian = qFromBigEndian<quint64>(bytes);
+    const quint64 now = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch()) * 1000;
+    return bigEndian <= now ? bigEndian : qFromLittleEndian<quint64>(bytes);
+}
+
+bool TelemetryLogReader::_nextFrame(qint64 from, qint64 &frameStart, qint64 &frameEnd) const
+{
+    mavlink_message_t buffer{};
+    mavlink_status_t status{};
+    status.parse_state = MAVLINK_PARSE_STATE_IDLE;
+    mavlink_message_t message;
+    qint64 start = -1;
+    for (qint64 i = std::max<qint64>(from, 0); i < _size; ++i) {
+        const uint8_t byte = _data[i];
+        const uint8_t framing = mavlink_frame_char_buffer(&buffer, &status, byte, &message, nullptr);
+        if (framing == MAVLINK_FRAMING_OK) {
+            frameStart = start;
+            frameEnd = i + 1;
+            return start >= 0;
+        }
+        if (framing != MAVLINK_FRAMING_INCOMPLETE) {
+            // A bad frame: back to idle; a start marker that ended it begins a new frame.
+            status.parse_state = MAVLINK_PARSE_STATE_IDLE;
+            if (byte == 0xFD || byte == 0xFE) {
+                (void) mavlink_frame_char_buffer(&buffer, &status, byte, &message, nullptr);
+            }
+        }
+        if (status.parse_state == MAVLINK_PARSE_STATE_GOT_STX) {
+            start = i;
+        }
+    }
+    return false;
+}
+
+bool TelemetryLogReader::readRecord(qint64 &position, quint64 &timestampUs, qint64 &packetStart, int &packetLength) const
+{
+    if (!_data || position + timestampBytes >= _size) {
+        return false;
+    }
+    qint64 frameStart = 0;
+    qint64 frameEnd = 0;
+    if (!_nextFrame(position + timestampBytes, frameStart, frameEnd)) {
+        return false;
+    }
+    timestampUs = timestampAt(position);
+    packetStart = frameStart;
+    packetLength = static_cast<int>(frameEnd - frameStart);
+    position = frameEnd;
+    return true;
+}
+
+qint64 TelemetryLogReader::recordAtOrAfter(qint64 bytePosition) const
+{
+    qint64 frameStart = 0;
+    qint64 frameEnd = 0;
+    qint64 from = std::max<qint64>(bytePosition, timestampBytes);
+    while (_nextFrame(from, frameStart, frameEnd)) {
+        if (frameStart >= timestampBytes) {
+            return frameStart - timestampBytes;
+        }
+        from = frameEnd;
+    }
+    return -1;
+}
+
+quint64 TelemetryLogReader::lastTimestamp(bool &trailingBytes) const
+{
+    trailingBytes = false;
+    if (!_data || _size < timestampBytes) {
+        return 0;
+    }
+    // Look for the last whole packet near the end first; a window without one (a very long
+    // damaged tail) falls back to a walk over the whole file.
+    constexpr qint64 window = 1 << 20;
+    for (qint64 from = std::max<qint64>(0, _size - window);; from = std::max<qint64>(0, from - window)) {
+        qint64 position = recordAtOrAfter(from);
+        if (position >= 0) {
+            quint64 last = 0;
+            qint64 end = position;
+            quint64 timestamp = 0;
+            qint64 packetStart = 0;
+            int packetLength = 0;
+            qint64 cursor = position;
+            while (readRecord(cursor, timestamp, packetStart, packetLength)) {
+                last = timestamp;
+                end = cursor;
+            }
+            if (last != 0) {
+                trailingBytes = end < _size;
+                return last;
+            }
+        }
+        if (from == 0) {
+            break;
+        }
+    }
+    trailingBytes = true;
+    return 0;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+// Reads a telemetry log (".tlog"): records of an 8-byte timestamp (µs since the epoch, big-
+// endian as written by the station, little-endian as some other tools write it; decided per
+// record) followed by one MAVLink packet. The file is mapped into memory (or read whole when
+// mapping is not possible), so packets, seeks and the last timestamp cost no system calls.
+// Bytes between packets that are no valid frame are skipped by the frame parser; a last record
+// that is cut off is reported and never played.
+
+#include <QtCore/QByteArray>
+#include <QtCore/QFile>
+#include <QtCore/QString>
+
+#include <cstdint>
+
+class TelemetryLogReader
+{
+public:
+    TelemetryLogReader() = default;
+    ~TelemetryLogReader();
+    TelemetryLogReader(const TelemetryLogReader &) = delete;
+    TelemetryLogReader &operator=(const TelemetryLogReader &) = delete;
+
+    /// Opens the file; false with the platform's error text.
+    bool open(const QString &fileName, QString &errorString);
+    void close();
+    bool isOpen() const { return _data != nullptr; }
+    qint64 size() const { return _size; }
+
+    /// The timestamp of the 8 bytes at the position (0 with fewer than 8 bytes left).
+    quint64 timestampAt(qint64 position) const;
+
+    /// From the position (the start of a record's timestamp): the record's timestamp and its
+    /// packet, skipping bytes that form no valid frame. False at the end of the file or when
+    /// only an incomplete packet is left. On success `position` is the next record's start.
+    bool readRecord(qint64 &position, quint64 &timestampUs, qint64 &packetStart, int &packetLength) const;
+
+    /// The start of the first record whose packet starts at or after the byte position, or
+    /// -1 when no whole packet follows.
+    qint64 recordAtOrAfter(qint64 bytePosition) const;
+
+    /// The timestamp of the last complete record (0 when there is none) and whether bytes that
+    /// form no complete packet follow it.
+    quint64 lastTimestamp(bool &trailingBytes) const;
+
+    const char *data() const { return reinterpret_cast<const char *>(_data); }
+
+    static constexpr int timestampBytes = 8;
+
+private:
+    /// Parses from `from` until a valid frame completes; its start and end (one past).
+    bool _nextFrame(qint64 from, qint64 &frameStart, qint64 &frameEnd) const;
+
+    QFile _file;
+    QByteArray _buffer;  ///< the whole file when mapping was not possible
+    const uchar *_data = nullptr;
+    qint64 _size = 0;
+    bool _mapped = false;
+};

@@ -1,0 +1,25 @@
+// The QML global object's links-side managers.
+
+#include "AerivonQmlGlobal.h"
+#include "MAVLinkSigningKeys.h"
+#include "SerialPortManager.h"
+
+#include <QtQml/QJSEngine>
+
+QObject *AerivonQmlGlobal::serialPortManager()
+{
+    SerialPortManager *manager = SerialPortManager::instance();
+    if (manager) {
+        QJSEngine::setObjectOwnership(manager, QJSEngine::CppOwnership);
+    }
+    return manager;
+}
+
+QObject *AerivonQmlGlobal::mavlinkSigningKeys()
+{
+    MAVLinkSigningKeys *keys = MAVLinkSigningKeys::instance();
+    if (keys) {
+        QJSEngine::setObjectOwnership(keys, QJSEngine::CppOwnership);
+    }
+    return keys;
+}
