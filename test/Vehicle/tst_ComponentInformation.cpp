@@ -7,6 +7,7 @@
 #include "CompInfoParam.h"
 #include "ComponentInformationCache.h"
 #include "ComponentInformationManager.h"
+#include "FTPManager.h"
 #include "FactMetaData.h"
 #include "HttpTestServer.h"
 #include "MOXCrc32.h"
@@ -52,8 +53,11 @@ private:
 void tst_ComponentInformation::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    VehicleTestSupport::initApplication("tst_ComponentInformation");
+    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("tst_ComponentInformation"));
+    // A clean metadata cache, before the first vehicle (the offline one) opens it.
     (void) QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).removeRecursively();
+    VehicleTestSupport::initApplication("tst_ComponentInformation");
 }
 
 void tst_ComponentInformation::init()

@@ -141,12 +141,13 @@ void tst_FTPManager::failedDownloadKeepsExistingFile()
     _ftp->burstPackets = 10;
     _ftp->loseSessionAfterBytes = 4000;
     _ftp->failOpenError = MavlinkFTP::kErrFail;
+    _ftp->failOpenCount = 10;       // every re-open is refused
+    _ftp->opensBeforeFailing = 1;   // the first open succeeds
     QSignalSpy complete(_client, &FTPManager::downloadComplete);
     QVERIFY(_client->download(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/param.pck"), dir.path()));
-    QTRY_VERIFY_WITH_TIMEOUT(_ftp->burstBytesSent() >= 4000, 10000);
-    _ftp->failOpenCount = 10;  // every re-open is refused
     QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 30000);
     QVERIFY(!complete.first().at(1).toString().isEmpty());
+    QVERIFY(_ftp->burstBytesSent() >= 4000);
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("previous content"));
@@ -154,6 +155,7 @@ void tst_FTPManager::failedDownloadKeepsExistingFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("param.pck")});
 
     // A file the vehicle does not have: the error says so.
+    _ftp->failOpenError = 0;
     QVERIFY(_client->download(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/nothing.bin"), dir.path()));
     QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 2, 30000);
     QVERIFY(complete.at(1).at(1).toString().contains(QLatin1String("not found"), Qt::CaseInsensitive));

@@ -104,7 +104,7 @@ void tst_ParameterManager::listDownloadFillsGaps_data()
     QTest::addColumn<QList<int>>("lost");
     QTest::newRow("generic, no loss") << int(MAV_AUTOPILOT_GENERIC) << QList<int>{};
     QTest::newRow("generic, a block of ten and more lost") << int(MAV_AUTOPILOT_GENERIC) << QList<int>{0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 150, 199};
-    QTest::newRow("ArduPilot without FTP, losses") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << QList<int>{3, 4, 5, 120};
+    QTest::newRow("PX4, losses after the hash check") << int(MAV_AUTOPILOT_PX4) << QList<int>{3, 4, 5, 120};
 }
 
 void tst_ParameterManager::listDownloadFillsGaps()
@@ -113,6 +113,7 @@ void tst_ParameterManager::listDownloadFillsGaps()
     QFETCH(QList<int>, lost);
     ParameterManager *manager = _start(static_cast<uint8_t>(autopilot), 200);
     QVERIFY(manager);
+    manager->setHashCheckTimeout(500);
     for (int index : lost) {
         _params->dropOnce.insert(index);
     }

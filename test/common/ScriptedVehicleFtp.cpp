@@ -61,7 +61,7 @@ void ScriptedVehicleFtp::_handle(const mavlink_message_t &message)
         _ack(request, request.hdr.session, 0, QByteArray());
         return;
     case MavlinkFTP::kCmdOpenFileRO: {
-        if ((failOpenError != 0) && (failOpenCount > 0)) {
+        if ((failOpenError != 0) && (failOpenCount > 0) && (opensBeforeFailing-- <= 0)) {
             --failOpenCount;
             _nak(request, failOpenError);
             return;

@@ -41,6 +41,8 @@ public:
     /// Opening any file fails with this error (0: no failure); each open counts down failOpenCount.
     uint8_t failOpenError = 0;
     int failOpenCount = 0;
+    /// Opens that succeed before the failures above begin.
+    int opensBeforeFailing = 0;
     /// "@PARAM/param.pck" is built from ScriptedVehicleParameters when that is installed.
     bool servesParameterPack = true;
     /// Answers nothing.

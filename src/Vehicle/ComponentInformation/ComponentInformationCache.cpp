@@ -160,6 +160,8 @@ QString ComponentInformationCache::insert(const QString &fileTag, const QString 
         (void) QFile::remove(fileName);
         return cacheFileName;
     }
+    // The folder may have been removed since start (a cache clean-up by the user).
+    (void) _dir.mkpath(QStringLiteral("."));
     QFile source(fileName);
     if (!source.rename(cacheFileName)) {
         qCDebug(ComponentInformationCacheLog) << "File rename failed from:to" << fileName << cacheFileName << source.errorString();

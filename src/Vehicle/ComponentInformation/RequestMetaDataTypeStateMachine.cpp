@@ -459,7 +459,13 @@ QString RequestMetaDataTypeStateMachine::_downloadCompleteJsonWorker(const QStri
         (void) QFile::remove(jsonFileName);
     }
     if (_currentFileValidCrc) {
-        result = _compInfoManager->fileCache()->insert(_currentCacheFileTag, result);
+        // A file that cannot be cached is still the right file: use it from where it is.
+        const QString cached = _compInfoManager->fileCache()->insert(_currentCacheFileTag, result);
+        if (cached.isEmpty()) {
+            qCWarning(RequestMetaDataTypeStateMachineLog) << typeToString() << ": metadata could not be cached, used from its download";
+        } else {
+            result = cached;
+        }
     }
     return result;
 }
