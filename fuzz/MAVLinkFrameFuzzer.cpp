@@ -1,13 +1,17 @@
 // libFuzzer target for the MAVLink frame layer: the input is parsed byte by byte on plain,
 // signing and MAVLink 1 channels; every accepted message is serialised again and must parse
-// back to the same bytes; the input also drives the finaliser with random ids and payloads.
+// back to the same bytes; the bulk entry parses the same input (whole and cut into pieces) and
+// must hand out the same frames and leave the same parser state as the per-byte entry; the
+// input also drives the finaliser with random ids and payloads.
 
 #include "MAVLinkLib.h"
 #include "MAVLinkSigning.h"
 #include "SigningChannel.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace MAVLinkFrameFuzzer {
 
@@ -17,10 +21,13 @@ constexpr uint8_t handshakeChannel = 52;
 constexpr uint8_t mavlink1Channel = 53;
 constexpr uint8_t checkChannel = 54;
 constexpr uint8_t signingSendChannel = 55;
+constexpr uint8_t bulkPlainChannel = 56;
+constexpr uint8_t bulkRadioRuleChannel = 57;
+constexpr uint8_t bulkHandshakeChannel = 58;
 
 SigningChannel &signingChannel(int index)
 {
-    static SigningChannel channels[3];
+    static SigningChannel channels[6];
     return channels[index];
 }
 
@@ -35,12 +42,16 @@ void check(bool condition)
 
 void resetChannels()
 {
-    for (uint8_t chan : {plainChannel, radioRuleChannel, handshakeChannel, mavlink1Channel, checkChannel, signingSendChannel}) {
+    for (uint8_t chan : {plainChannel, radioRuleChannel, handshakeChannel, mavlink1Channel, checkChannel, signingSendChannel,
+                         bulkPlainChannel, bulkRadioRuleChannel, bulkHandshakeChannel}) {
         mavlink_reset_channel_status(chan);
+        std::memset(mavlink_get_channel_buffer(chan), 0, sizeof(mavlink_message_t));
     }
     signingChannel(0).init(radioRuleChannel, QByteArrayView(key, 32), MAVLinkSigning::acceptUnsignedRadioStatus, 0, QStringLiteral("a"), false);
     signingChannel(1).init(handshakeChannel, QByteArrayView(key, 32), MAVLinkSigning::acceptUnsignedHandshake, 0, QStringLiteral("b"), false);
     signingChannel(2).init(signingSendChannel, QByteArrayView(key, 32), MAVLinkSigning::acceptUnsignedHandshake, 0, QStringLiteral("c"), true);
+    signingChannel(3).init(bulkRadioRuleChannel, QByteArrayView(key, 32), MAVLinkSigning::acceptUnsignedRadioStatus, 0, QStringLiteral("a"), false);
+    signingChannel(4).init(bulkHandshakeChannel, QByteArrayView(key, 32), MAVLinkSigning::acceptUnsignedHandshake, 0, QStringLiteral("b"), false);
     mavlink_get_channel_status(mavlink1Channel)->flags |= MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
 }
 
@@ -76,17 +87,76 @@ void checkRoundTrip(const mavlink_message_t &message)
     }
 }
 
-void parseOn(uint8_t chan, const uint8_t *data, size_t size)
+/// One frame as a parser hands it out: where it ended, its result and the message.
+struct Frame {
+    size_t end;
+    uint8_t framing;
+    mavlink_message_t message;
+};
+
+std::vector<Frame> &perByteFrames()
+{
+    static std::vector<Frame> frames;
+    return frames;
+}
+
+void parseOn(uint8_t chan, const uint8_t *data, size_t size, std::vector<Frame> *frames = nullptr)
 {
     for (size_t i = 0; i < size; ++i) {
         mavlink_message_t message;
         mavlink_status_t status;
+        std::memset(&message, 0, sizeof(message));
         const uint8_t result = mavlink_parse_char_framing(chan, data[i], &message, &status);
         check(result <= MAVLINK_FRAMING_BAD_SIGNATURE);
         if (result == MAVLINK_FRAMING_OK) {
             checkRoundTrip(message);
         }
+        if (frames && result != MAVLINK_FRAMING_INCOMPLETE) {
+            frames->push_back(Frame{i, result, message});
+        }
     }
+}
+
+// The bulk entry on another channel set up alike, fed in pieces: the same frames at the same
+// positions, the same messages (a bad-checksum frame: its length and received checksum, the
+// parts the per-byte entry fills in) and the same parser state afterwards.
+void checkBulkAgainst(uint8_t perByteChannel, uint8_t bulkChannel, const uint8_t *data, size_t size, size_t pieceLength)
+{
+    const std::vector<Frame> &expected = perByteFrames();
+    mavlink_message_t *buffer = mavlink_get_channel_buffer(bulkChannel);
+    mavlink_status_t *status = mavlink_get_channel_status(bulkChannel);
+    size_t index = 0;
+    size_t position = 0;
+    while (position < size) {
+        const size_t pieceEnd = std::min(size, position + pieceLength);
+        while (position < pieceEnd) {
+            Frame frame;
+            std::memset(&frame.message, 0, sizeof(frame.message));
+            const size_t taken = mavlink_frame_buffer_next(buffer, status, data + position, pieceEnd - position, &frame.framing, &frame.message);
+            check(taken > 0 && taken <= pieceEnd - position);
+            position += taken;
+            if (frame.framing == MAVLINK_FRAMING_INCOMPLETE) {
+                check(position == pieceEnd);
+                break;
+            }
+            check(index < expected.size());
+            const Frame &want = expected[index++];
+            check(want.framing == frame.framing && want.end == position - 1);
+            const mavlink_message_t &got = frame.framing == MAVLINK_FRAMING_OK ? *buffer : frame.message;
+            if (frame.framing == MAVLINK_FRAMING_BAD_CRC) {
+                check(want.message.len == got.len && want.message.checksum == got.checksum);
+            } else {
+                check(std::memcmp(&want.message, &got, sizeof(mavlink_message_t)) == 0);
+            }
+        }
+    }
+    check(index == expected.size());
+    const mavlink_status_t *a = mavlink_get_channel_status(perByteChannel);
+    check(a->msg_received == status->msg_received && a->parse_error == status->parse_error && a->parse_state == status->parse_state
+          && a->packet_idx == status->packet_idx && a->current_rx_seq == status->current_rx_seq
+          && a->packet_rx_success_count == status->packet_rx_success_count && a->packet_rx_drop_count == status->packet_rx_drop_count
+          && a->flags == status->flags && a->signature_wait == status->signature_wait);
+    check(std::memcmp(mavlink_get_channel_buffer(perByteChannel), buffer, sizeof(mavlink_message_t)) == 0);
 }
 
 // Uses the input as ids, flags and payload of messages to finalise; each must parse back.
@@ -140,9 +210,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace MAVLinkFrameFuzzer;
     resetChannels();
-    for (uint8_t chan : {plainChannel, radioRuleChannel, handshakeChannel, mavlink1Channel}) {
-        parseOn(chan, data, size);
+    // The first byte chooses the pieces the bulk entry gets: all at once, or cut every n bytes.
+    const size_t pieceLength = (size > 0 && data[0] < 64) ? size_t(data[0]) + 1 : (size > 0 ? size : 1);
+    const struct {
+        uint8_t perByte;
+        uint8_t bulk;
+    } pairs[] = {{plainChannel, bulkPlainChannel}, {radioRuleChannel, bulkRadioRuleChannel}, {handshakeChannel, bulkHandshakeChannel}};
+    for (const auto &pair : pairs) {
+        perByteFrames().clear();
+        parseOn(pair.perByte, data, size, &perByteFrames());
+        checkBulkAgainst(pair.perByte, pair.bulk, data, size, pieceLength);
     }
+    parseOn(mavlink1Channel, data, size);
     // The direct parser with caller-owned buffers and no out parameters.
     mavlink_message_t rx;
     mavlink_status_t status;

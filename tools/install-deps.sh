@@ -11,7 +11,7 @@ PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config python3 clang libclang-rt-14-dev git
   # Qt 6.4
-  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+  qt6-base-dev qt6-base-private-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   qt6-positioning-dev qt6-multimedia-dev qt6-serialport-dev qt6-connectivity-dev qt6-sensors-dev qt6-speech-dev
   qt6-svg-dev qt6-scxml-dev qt6-charts-dev qt6-quick3d-dev qt6-shadertools-dev libqt6opengl6-dev
   libqt6sql6-sqlite qt6-qpa-plugins qt6-image-formats-plugins qt6-wayland
@@ -31,7 +31,7 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
   gstreamer1.0-libav gstreamer1.0-tools
   # tests and benchmarks
-  libbenchmark-dev libgtest-dev xvfb xauth mosquitto mosquitto-clients rtklib socat sqlite3 openssl
+  libbenchmark-dev libgtest-dev xvfb xauth xdotool mosquitto mosquitto-clients rtklib socat sqlite3 libsqlite3-dev openssl
   libimage-exiftool-perl exiv2 libxml2-utils python3-jsonschema
   tar gzip zstd xz-utils bzip2 lz4 zip unzip p7zip-full
   locales

@@ -1,143 +1,355 @@
-// Messages per second from a UDP socket through the UDP link's worker thread and the MAVLink
-// receiver to MAVLinkProtocol::messageReceived, for 1, 10 and 100 simulated vehicles that each
-// send at 50 Hz (one second of their traffic per iteration, sent as fast as the socket takes
-// it). Counters: messages per second and the process CPU time per message (all threads).
+// The receive path from a UDP socket to the vehicles: datagrams sent on loopback by simulated
+// vehicles (each from a port of its own) go through the UDP link's worker thread, the MAVLink
+// receiver and the vehicle manager's Vehicle objects; a message counts once its Vehicle has
+// taken it (Vehicle::mavlinkMessageReceived).
+//
+//   BM_UdpToVehicle/<vehicles>/<frames per datagram>: as fast as the station takes it (the
+//   sender keeps a bounded number of datagrams in flight so that none is dropped). Counters:
+//   messages per second, and the station's CPU time per message (all threads but the sender).
+//   BM_FleetAt50Hz/<vehicles>: vehicles sending at 50 Hz each in real time, one frame per
+//   datagram as autopilots do; counter: the station's CPU use in percent of one core.
 
 #include "AppSettings.h"
 #include "AutoConnectSettings.h"
 #include "LinkManager.h"
 #include "MAVLinkLib.h"
 #include "MAVLinkProtocol.h"
+#include "MultiVehicleManager.h"
+#include "QmlObjectListModel.h"
 #include "SettingsManager.h"
 #include "UDPLink.h"
+#include "Vehicle.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QSettings>
+#include <QtCore/QEventLoop>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtNetwork/QUdpSocket>
 
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <ctime>
+#include <thread>
+#include <vector>
 
-namespace {
+namespace bench_LinkReceive_detail {
 
-double processCpuSeconds()
+double cpuSeconds(clockid_t clock)
 {
     timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-/// One second of traffic of `vehicles` vehicles at 50 Hz: heartbeat once, then attitude,
-/// global position and system status in turn; one frame per datagram, as autopilots send.
-QList<QByteArray> secondOfTraffic(int vehicles, uint8_t channel)
+/// One second of a vehicle at 50 Hz: a heartbeat, then attitude, global position and system
+/// status in turn.
+std::vector<QByteArray> secondOfVehicle(uint32_t sysid, uint8_t channel)
 {
-    QList<QByteArray> datagrams;
+    std::vector<QByteArray> frames;
     for (int tick = 0; tick < 50; ++tick) {
+        mavlink_message_t message;
+        switch (tick == 0 ? 0 : 1 + tick % 3) {
+        case 0:
+            mavlink_msg_heartbeat_pack_chan(sysid, 1, channel, &message, MAV_TYPE_QUADROTOR, MAV_AUTOPILOT_ARDUPILOTMEGA, 0x81, 0, 4);
+            break;
+        case 1:
+            mavlink_msg_attitude_pack_chan(sysid, 1, channel, &message, uint32_t(tick), 0.1f, 0.2f, 0.3f, 0, 0, 0);
+            break;
+        case 2:
+            mavlink_msg_global_position_int_pack_chan(sysid, 1, channel, &message, uint32_t(tick), 473977420, 85455940, 500000, 20000, 10,
+                                                      20, 30, 9000);
+            break;
+        default:
+            mavlink_msg_sys_status_pack_chan(sysid, 1, channel, &message, 1, 1, 1, 500, 12000, 10, 80, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            break;
+        }
+        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+        frames.push_back(QByteArray(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &message)));
+    }
+    return frames;
+}
+
+struct Datagram {
+    int vehicle = 0;
+    QByteArray bytes;
+    int messages = 0;
+};
+
+/// The datagrams of one second of `vehicles` vehicles, interleaved tick by tick; a vehicle's
+/// frames of consecutive ticks share a datagram up to `framesPerDatagram` frames.
+std::vector<Datagram> secondOfTraffic(int vehicles, int framesPerDatagram, uint8_t channel)
+{
+    std::vector<std::vector<QByteArray>> perVehicle;
+    for (int v = 0; v < vehicles; ++v) {
+        perVehicle.push_back(secondOfVehicle(uint32_t(v + 1), channel));
+    }
+    std::vector<Datagram> datagrams;
+    for (int tick = 0; tick < 50; tick += framesPerDatagram) {
         for (int v = 0; v < vehicles; ++v) {
-            mavlink_message_t message;
-            const uint32_t sysid = uint32_t(v + 1);
-            switch (tick % 4) {
-            case 0:
-                mavlink_msg_heartbeat_pack_chan(sysid, 1, channel, &message, 2, 3, 0x81, 0, 4);
-                break;
-            case 1:
-                mavlink_msg_attitude_pack_chan(sysid, 1, channel, &message, uint32_t(tick), 0.1f, 0.2f, 0.3f, 0, 0, 0);
-                break;
-            case 2:
-                mavlink_msg_global_position_int_pack_chan(sysid, 1, channel, &message, uint32_t(tick), 473977420, 85455940, 500000, 20000, 10, 20, 30, 9000);
-                break;
-            default:
-                mavlink_msg_sys_status_pack_chan(sysid, 1, channel, &message, 1, 1, 1, 500, 12000, 10, 80, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-                break;
+            Datagram datagram;
+            datagram.vehicle = v;
+            for (int f = tick; f < std::min(50, tick + framesPerDatagram); ++f) {
+                datagram.bytes += perVehicle[size_t(v)][size_t(f)];
+                ++datagram.messages;
             }
-            uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
-            const uint16_t length = mavlink_msg_to_send_buffer(buffer, &message);
-            datagrams.append(QByteArray(reinterpret_cast<const char *>(buffer), length));
+            datagrams.push_back(datagram);
         }
     }
     return datagrams;
 }
 
-void BM_UdpToMessageReceived(benchmark::State &state)
+/// Plain sockets of the simulated vehicles, one port each, used from the sender thread.
+class VehicleSockets
+{
+public:
+    VehicleSockets(int count, quint16 stationPort)
+    {
+        _station.sin_family = AF_INET;
+        _station.sin_port = htons(stationPort);
+        _station.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            (void) ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof(local));
+            _fds.push_back(fd);
+        }
+    }
+    ~VehicleSockets()
+    {
+        for (const int fd : _fds) {
+            ::close(fd);
+        }
+    }
+    void send(int vehicle, const QByteArray &bytes)
+    {
+        (void) ::sendto(_fds[size_t(vehicle)], bytes.constData(), size_t(bytes.size()), 0, reinterpret_cast<const sockaddr *>(&_station),
+                        sizeof(_station));
+    }
+
+private:
+    std::vector<int> _fds;
+    sockaddr_in _station{};
+};
+
+/// The station: a UDP link, the receiver and the vehicle manager; counts the messages its
+/// vehicles take.
+class Station
+{
+public:
+    bool start()
+    {
+        LinkManager *manager = LinkManager::instance();
+        auto *config = new UDPConfiguration(QStringLiteral("bench"));
+        QUdpSocket probe;
+        probe.bind(QHostAddress::LocalHost, 0);
+        port = probe.localPort();
+        probe.close();
+        config->setLocalPort(port);
+        _config = manager->addConfiguration(config);
+        if (!manager->createConnectedLink(_config)) {
+            return false;
+        }
+        const QDeadlineTimer deadline(10000);
+        while (!(_config->link() && _config->link()->isConnected()) && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        channel = manager->allocateMavlinkChannel();
+        mavlink_get_channel_status(channel)->flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
+        return _config->link() && _config->link()->isConnected();
+    }
+
+    /// Heartbeats from every vehicle until the station has made them all.
+    bool makeVehicles(VehicleSockets &sockets, int count)
+    {
+        QmlObjectListModel *vehicles = MultiVehicleManager::instance()->vehicles();
+        const QDeadlineTimer deadline(20000);
+        while (vehicles->count() < count && !deadline.hasExpired()) {
+            for (int v = 0; v < count; ++v) {
+                sockets.send(v, secondOfVehicle(uint32_t(v + 1), channel).front());
+            }
+            const QDeadlineTimer wait(200);
+            while (vehicles->count() < count && !wait.hasExpired()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+        }
+        for (int i = 0; i < vehicles->count(); ++i) {
+            Vehicle *vehicle = vehicles->value<Vehicle *>(i);
+            _counters.push_back(QObject::connect(vehicle, &Vehicle::mavlinkMessageReceived, vehicle,
+                                                 [this](const mavlink_message_t &) {
+                                                     if (received.fetch_add(1, std::memory_order_relaxed) + 1 >= _target && _loop) {
+                                                         _loop->quit();
+                                                     }
+                                                 }));
+        }
+        return vehicles->count() == count;
+    }
+
+    /// Runs the event loop until `count` messages have reached the vehicles (false on time-out).
+    bool waitFor(int64_t count, int timeoutMs)
+    {
+        QEventLoop loop;
+        _target = count;
+        _loop = &loop;
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        if (received.load() < count) {
+            loop.exec();
+        }
+        _loop = nullptr;
+        return received.load() >= count;
+    }
+
+    void stop()
+    {
+        for (const QMetaObject::Connection &connection : _counters) {
+            QObject::disconnect(connection);
+        }
+        LinkManager *manager = LinkManager::instance();
+        manager->freeMavlinkChannel(channel);
+        manager->disconnectAllLinks();
+        const QDeadlineTimer deadline(20000);
+        while ((!manager->links().isEmpty() || MultiVehicleManager::instance()->vehicles()->count() > 0) && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        manager->_removeConfiguration(_config.get());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    quint16 port = 0;
+    uint8_t channel = 0;
+    std::atomic<int64_t> received{0};
+
+private:
+    SharedLinkConfigurationPtr _config;
+    std::vector<QMetaObject::Connection> _counters;
+    int64_t _target = 0;
+    QEventLoop *_loop = nullptr;
+};
+
+void BM_UdpToVehicle(benchmark::State &state)
 {
     const int vehicles = int(state.range(0));
-    LinkManager *manager = LinkManager::instance();
-    MAVLinkProtocol *protocol = MAVLinkProtocol::instance();
-
-    auto *config = new UDPConfiguration(QStringLiteral("bench"));
-    SharedLinkConfigurationPtr shared = manager->addConfiguration(config);
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.localPort();
-    probe.close();
-    config->setLocalPort(port);
-    if (!manager->createConnectedLink(shared)) {
+    const int framesPerDatagram = int(state.range(1));
+    Station station;
+    if (!station.start()) {
         state.SkipWithError("link did not connect");
         return;
     }
-    const QDeadlineTimer bindDeadline(10000);
-    while (!(shared->link() && shared->link()->isConnected()) && !bindDeadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    VehicleSockets sockets(vehicles, station.port);
+    if (!station.makeVehicles(sockets, vehicles)) {
+        state.SkipWithError("vehicles were not made");
+        station.stop();
+        return;
     }
+    const std::vector<Datagram> traffic = secondOfTraffic(vehicles, framesPerDatagram, station.channel);
+    // Datagrams in flight stay well inside the socket's receive buffer.
+    const int64_t inFlight = 120;
 
-    const uint8_t channel = manager->allocateMavlinkChannel();
-    mavlink_get_channel_status(channel)->flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
-    const QList<QByteArray> traffic = secondOfTraffic(vehicles, channel);
-
-    qint64 received = 0;
-    const QMetaObject::Connection counter = QObject::connect(protocol, &MAVLinkProtocol::messageReceived,
-                                                             [&received](LinkInterface *, const mavlink_message_t &) { ++received; });
-    QUdpSocket sender;
-    sender.bind(QHostAddress::LocalHost, 0);
-    sender.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4 * 1024 * 1024);
-
-    qint64 total = 0;
-    double cpu = 0;
+    int64_t total = 0;
+    double stationCpu = 0;
     for (auto _ : state) {
-        received = 0;
-        const double cpuStart = processCpuSeconds();
-        qint64 expected = 0;
-        // Paced in slices so the receive buffer never overflows (lost datagrams would stall the loop).
-        for (qsizetype i = 0; i < traffic.size(); ++i) {
-            sender.writeDatagram(traffic[i], QHostAddress::LocalHost, port);
-            ++expected;
-            if ((i + 1) % 200 == 0) {
-                const QDeadlineTimer sliceDeadline(2000);
-                while (received < expected && !sliceDeadline.hasExpired()) {
-                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const int64_t start = station.received.load();
+        int64_t expected = 0;
+        std::atomic<double> senderCpu{0};
+        std::vector<int64_t> messagesBefore;
+        for (const Datagram &datagram : traffic) {
+            messagesBefore.push_back(expected);
+            expected += datagram.messages;
+        }
+        const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        std::thread sender([&]() {
+            const double threadStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+            for (size_t i = 0; i < traffic.size(); ++i) {
+                const int64_t ahead = i >= size_t(inFlight) ? messagesBefore[i - size_t(inFlight)] : 0;
+                while (station.received.load(std::memory_order_relaxed) - start < ahead) {
+                    std::this_thread::yield();
                 }
+                sockets.send(traffic[i].vehicle, traffic[i].bytes);
             }
-        }
-        const QDeadlineTimer deadline(10000);
-        while (received < expected && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        cpu += processCpuSeconds() - cpuStart;
-        total += received;
-        if (received < expected) {
-            state.SkipWithError("datagrams were lost");
+            senderCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
+        });
+        const bool complete = station.waitFor(start + expected, 20000);
+        sender.join();
+        stationCpu += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart - senderCpu.load();
+        total += station.received.load() - start;
+        if (!complete) {
+            state.SkipWithError("messages were lost");
             break;
         }
     }
     state.counters["messages_per_s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
-    state.counters["cpu_us_per_message"] = total ? cpu * 1e6 / double(total) : 0.0;
+    state.counters["station_cpu_us_per_message"] = total ? stationCpu * 1e6 / double(total) : 0.0;
     state.SetItemsProcessed(total);
-
-    QObject::disconnect(counter);
-    manager->freeMavlinkChannel(channel);
-    manager->disconnectAllLinks();
-    const QDeadlineTimer closeDeadline(10000);
-    while (!manager->links().isEmpty() && !closeDeadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    manager->_removeConfiguration(shared.get());
+    station.stop();
 }
 
-} // namespace
+void BM_FleetAt50Hz(benchmark::State &state)
+{
+    const int vehicles = int(state.range(0));
+    Station station;
+    if (!station.start()) {
+        state.SkipWithError("link did not connect");
+        return;
+    }
+    VehicleSockets sockets(vehicles, station.port);
+    if (!station.makeVehicles(sockets, vehicles)) {
+        state.SkipWithError("vehicles were not made");
+        station.stop();
+        return;
+    }
+    const std::vector<Datagram> traffic = secondOfTraffic(vehicles, 1, station.channel);
 
-BENCHMARK(BM_UdpToMessageReceived)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+    double stationCpu = 0;
+    double elapsed = 0;
+    int64_t total = 0;
+    for (auto _ : state) {
+        // One second of traffic in real time: each 20 ms tick sends every vehicle's frame,
+        // spread over the tick.
+        const int64_t start = station.received.load();
+        std::atomic<double> senderCpu{0};
+        const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const auto wallStart = std::chrono::steady_clock::now();
+        std::thread sender([&]() {
+            const double threadStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+            const auto begin = std::chrono::steady_clock::now();
+            for (size_t i = 0; i < traffic.size(); ++i) {
+                std::this_thread::sleep_until(begin + std::chrono::microseconds(int64_t(i) * 1000000 / int64_t(traffic.size())));
+                sockets.send(traffic[i].vehicle, traffic[i].bytes);
+            }
+            senderCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
+        });
+        const bool complete = station.waitFor(start + int64_t(traffic.size()), 20000);
+        sender.join();
+        stationCpu += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart - senderCpu.load();
+        elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        total += station.received.load() - start;
+        if (!complete) {
+            state.SkipWithError("messages were lost");
+            break;
+        }
+    }
+    state.counters["station_core_percent"] = elapsed > 0 ? stationCpu / elapsed * 100.0 : 0.0;
+    state.counters["messages_per_s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
+    state.SetItemsProcessed(total);
+    station.stop();
+}
+
+} // namespace bench_LinkReceive_detail
+
+using namespace bench_LinkReceive_detail;
+
+BENCHMARK(BM_UdpToVehicle)->Args({1, 1})->Args({1, 10})->Args({10, 1})->Args({100, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FleetAt50Hz)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
@@ -145,11 +357,14 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("DroviStationBench"));
     QCoreApplication::setApplicationName(QStringLiteral("bench_LinkReceive"));
     QSettings::setDefaultFormat(QSettings::IniFormat);
+    qRegisterMetaType<mavlink_message_t>();
     // No telemetry log on disk and no auto-connect link while measuring.
     SettingsManager *settings = SettingsManager::instance();
     settings->init();
     settings->appSettings()->disableAllPersistence()->setRawValue(true);
     settings->autoConnectSettings()->autoConnectUDP()->setRawValue(false);
+    MAVLinkProtocol::instance()->init();
+    MultiVehicleManager::instance()->init();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

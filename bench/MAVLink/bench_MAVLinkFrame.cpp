@@ -1,5 +1,5 @@
 // MAVLink frame layer throughput: parsing a realistic mixed telemetry stream (plain and
-// partly signed), and finalising and serialising outgoing messages.
+// partly signed) byte by byte and in bulk, and finalising and serialising outgoing messages.
 
 #include "MAVLinkLib.h"
 #include "MAVLinkSigning.h"
@@ -84,7 +84,7 @@ Stream buildStream(int seconds, int signedEvery)
     return stream;
 }
 
-void parseStream(benchmark::State &state, int signedEvery)
+void parseStream(benchmark::State &state, int signedEvery, bool bulk = false)
 {
     const Stream stream = buildStream(20, signedEvery);
     SigningChannel receiver;
@@ -99,10 +99,19 @@ void parseStream(benchmark::State &state, int signedEvery)
         }
         state.ResumeTiming();
         int accepted = 0;
-        mavlink_message_t message;
-        for (const char c : stream.bytes) {
-            if (mavlink_parse_char(receiverChannel, uint8_t(c), &message, nullptr) == MAVLINK_FRAMING_OK) {
-                ++accepted;
+        if (bulk) {
+            mavlink_parse_buffer_chan(receiverChannel, reinterpret_cast<const uint8_t *>(stream.bytes.constData()), size_t(stream.bytes.size()),
+                                      [&accepted](uint8_t framing, const mavlink_message_t &message) {
+                                          benchmark::DoNotOptimize(&message);
+                                          accepted += framing == MAVLINK_FRAMING_OK;
+                                          return true;
+                                      });
+        } else {
+            mavlink_message_t message;
+            for (const char c : stream.bytes) {
+                if (mavlink_parse_char(receiverChannel, uint8_t(c), &message, nullptr) == MAVLINK_FRAMING_OK) {
+                    ++accepted;
+                }
             }
         }
         if (accepted != stream.frames) {
@@ -120,6 +129,9 @@ void parseStream(benchmark::State &state, int signedEvery)
 void BM_ParseMixedStream(benchmark::State &state) { parseStream(state, 0); }
 void BM_ParseMixedStreamQuarterSigned(benchmark::State &state) { parseStream(state, 4); }
 void BM_ParseMixedStreamAllSigned(benchmark::State &state) { parseStream(state, 1); }
+void BM_BulkParseMixedStream(benchmark::State &state) { parseStream(state, 0, true); }
+void BM_BulkParseMixedStreamQuarterSigned(benchmark::State &state) { parseStream(state, 4, true); }
+void BM_BulkParseMixedStreamAllSigned(benchmark::State &state) { parseStream(state, 1, true); }
 
 void BM_FinaliseAttitude(benchmark::State &state)
 {
@@ -199,6 +211,9 @@ void BM_UnsignedMessageBytes(benchmark::State &state)
 BENCHMARK(BM_ParseMixedStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseMixedStreamQuarterSigned)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseMixedStreamAllSigned)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulkParseMixedStream)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulkParseMixedStreamQuarterSigned)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulkParseMixedStreamAllSigned)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FinaliseAttitude);
 BENCHMARK(BM_FinaliseCommandLongExtendedTarget);
 BENCHMARK(BM_FinaliseSigned);

@@ -20,6 +20,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QSettings>
+#include <QtCore/QTimer>
 #include <QtNetwork/QUdpSocket>
 
 #include <sys/resource.h>
@@ -36,15 +37,19 @@ double processCpuSeconds()
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Waits with the event loop asleep between events (a spinning wait would be counted as the
+// path's CPU). The short timer only bounds the sleep when nothing else wakes the loop.
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;
+    wake.start(10);
     while (!condition()) {
         if (timer.elapsed() > timeoutMs) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -135,20 +140,27 @@ quint64 totalReceived()
     return total;
 }
 
-// Sends every vehicle's second, interleaved as real traffic would be, paced so that the loopback
-// socket buffer never overflows.
-void sendRound(std::vector<std::unique_ptr<QUdpSocket>> &senders, const std::vector<std::vector<QByteArray>> &traffic, quint16 port,
-               const std::function<void()> &drain)
+// Sends every vehicle's second, interleaved as real traffic would be. inFlight() tells how many
+// sent datagrams the station has not yet taken in; sending waits while more than a window are
+// outstanding, so that the station's socket buffer never overflows (a datagram dropped by the
+// kernel would never arrive and the round would only end at its time-out). Returns false when
+// the station stopped taking datagrams in.
+bool sendRound(std::vector<std::unique_ptr<QUdpSocket>> &senders, const std::vector<std::vector<QByteArray>> &traffic, quint16 port,
+               const std::function<quint64(quint64 sent)> &inFlight)
 {
+    constexpr quint64 window = 96;
     const size_t perVehicle = traffic.front().size();
+    quint64 sent = 0;
     for (size_t index = 0; index < perVehicle; ++index) {
         for (size_t v = 0; v < senders.size(); ++v) {
             (void) senders[v]->writeDatagram(traffic[v][index], QHostAddress::LocalHost, port);
-        }
-        if ((index % 4) == 3) {
-            drain();
+            ++sent;
+            if ((inFlight(sent) > window) && !waitFor([&inFlight, sent]() { return inFlight(sent) <= window / 2; }, 10000)) {
+                return false;
+            }
         }
     }
+    return true;
 }
 
 void BM_ReceivePath(benchmark::State &state)
@@ -162,6 +174,10 @@ void BM_ReceivePath(benchmark::State &state)
     std::vector<std::unique_ptr<QUdpSocket>> senders;
     std::vector<std::vector<QByteArray>> traffic;
     const uint8_t channel = LinkManager::instance()->allocateMavlinkChannel();
+    // The senders speak MAVLink 2 (the station drops MAVLink 1 telemetry).
+    if (mavlink_status_t *status = mavlink_get_channel_status(channel)) {
+        status->flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
+    }
     for (int v = 0; v < vehicleCount; ++v) {
         auto socket = std::make_unique<QUdpSocket>();
         (void) socket->bind(QHostAddress::LocalHost, 0);
@@ -174,13 +190,11 @@ void BM_ReceivePath(benchmark::State &state)
         station.stop();
         return;
     }
-    const auto drain = []() { QCoreApplication::processEvents(QEventLoop::AllEvents); };
-
     // The senders' own CPU, measured alone against a socket nobody reads.
     QUdpSocket sink;
     (void) sink.bind(QHostAddress::LocalHost, 0);
     const double senderStart = processCpuSeconds();
-    sendRound(senders, traffic, sink.localPort(), []() {});
+    (void) sendRound(senders, traffic, sink.localPort(), [](quint64) { return quint64(0); });
     const double senderCpu = processCpuSeconds() - senderStart;
 
     const quint64 messagesPerRound = static_cast<quint64>(vehicleCount) * traffic.front().size();
@@ -192,11 +206,19 @@ void BM_ReceivePath(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         const double cpuStart = processCpuSeconds();
-        sendRound(senders, traffic, station.port, drain);
-        (void) waitFor([before, messagesPerRound]() { return totalReceived() >= before + messagesPerRound; }, 30000);
+        const auto inFlight = [before](quint64 sent) {
+            const quint64 taken = totalReceived() - before;
+            return (sent > taken) ? (sent - taken) : quint64(0);
+        };
+        const bool flowing = sendRound(senders, traffic, station.port, inFlight)
+                             && waitFor([before, messagesPerRound]() { return totalReceived() >= before + messagesPerRound; }, 30000);
         cpu += processCpuSeconds() - cpuStart - senderCpu;
         wall += timer.nsecsElapsed() / 1e9;
         processed += totalReceived() - before;
+        if (!flowing) {
+            state.SkipWithError("datagrams were lost on the way to the station");
+            break;
+        }
     }
     const double cpuPerMessageUs = (processed > 0) ? (cpu / static_cast<double>(processed)) * 1e6 : 0.0;
     state.counters["messages"] = static_cast<double>(processed);

@@ -45,6 +45,7 @@ ApplicationWindow {
     property bool _forceClose: false
     property int _closeChecksToSkip: 0
     property bool _reentrantCloseGuard: false
+    property bool _waitingForLinks: false
     readonly property int _skipUnsavedMissionCheckMask: 0x01
     readonly property int _skipPendingParameterWritesCheckMask: 0x02
     readonly property int _skipActiveConnectionsCheckMask: 0x04
@@ -356,7 +357,9 @@ ApplicationWindow {
                                  function() {
                                      mainWindow._reentrantCloseGuard = false
                                      if (answeredYes) {
-                                         mainWindow.performCloseChecks()
+                                         // Not from inside the dialog's own close handling: the
+                                         // dialog is on its way out.
+                                         Qt.callLater(mainWindow.performCloseChecks)
                                      }
                                  },
                                  true)
@@ -406,17 +409,29 @@ ApplicationWindow {
         return true
     }
 
+    function _closeForGood() {
+        mainWindow.close()
+    }
+
     function finishCloseProcess() {
         _forceClose = true
         _disconnectFirstRunPrompt()
-        if (Aerivon.linkManager && typeof Aerivon.linkManager.shutdown === "function") {
-            Aerivon.linkManager.shutdown()
-        }
         if (Aerivon.videoManager && typeof Aerivon.videoManager.stopVideo === "function") {
             Aerivon.videoManager.stopVideo()
         }
-        // Closing from inside a close request is ignored: close on the next turn of the loop.
-        Qt.callLater(function() { mainWindow.close() })
+        // The links end without waiting here (vehicles leave first and the telemetry log is
+        // saved); the window closes once they are gone. Closing from inside a close request is
+        // ignored, so it always happens on a later turn of the event loop.
+        const linkManager = Aerivon.linkManager
+        if (linkManager && typeof linkManager.startShutdown === "function" && !linkManager.shutdownComplete) {
+            if (!_waitingForLinks) {
+                _waitingForLinks = true
+                linkManager.shutdownFinished.connect(mainWindow._closeForGood)
+            }
+            linkManager.startShutdown()
+        } else {
+            Qt.callLater(mainWindow._closeForGood)
+        }
     }
 
     onClosing: (close) => {

@@ -107,6 +107,22 @@ bool LinkInterface::writeMessageThreadSafe(const mavlink_message_t &message)
     return length > 0;
 }
 
+LinkReceiveParser LinkInterface::receiveParser()
+{
+    LinkReceiveParser parser;
+    if (_mavlinkChannel != invalidChannel) {
+        parser.buffer = mavlink_get_channel_buffer(_mavlinkChannel);
+        parser.status = mavlink_get_channel_status(_mavlinkChannel);
+    }
+    return parser;
+}
+
+void LinkInterface::receivedFrameAccepted(const LinkReceiveParser &parser, const mavlink_message_t &message)
+{
+    Q_UNUSED(parser)
+    Q_UNUSED(message)
+}
+
 bool LinkInterface::checkIncomingSigning(bool accepted, const mavlink_message_t &message)
 {
     return _signingController && _signingController->checkIncoming(accepted, message);

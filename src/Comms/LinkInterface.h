@@ -22,6 +22,14 @@ class SigningController;
 
 MOX_DECLARE_LOGGING_CATEGORY(LinkInterfaceLog)
 
+/// The parser that a block of received bytes is fed to: a receive buffer and a status, and
+/// the owner that keeps them alive while the receiver uses them (none for a channel's own).
+struct LinkReceiveParser {
+    mavlink_message_t *buffer = nullptr;
+    mavlink_status_t *status = nullptr;
+    std::shared_ptr<void> owner;
+};
+
 class LinkInterface : public QObject
 {
     Q_OBJECT
@@ -72,6 +80,16 @@ public:
     /// Any thread: signs (when the channel signs), serialises and writes one message that was
     /// finalised on this link's channel. False when the message could not be framed.
     bool writeMessageThreadSafe(const mavlink_message_t &message);
+
+    /// GUI thread, for the receiver of bytesReceived: the parser of the bytes being delivered.
+    /// A byte-stream link parses on its channel; a datagram link keeps a parser per sender, so
+    /// that a frame split across datagrams is found again and senders' bytes never mix. Null
+    /// pointers when the link has no channel.
+    virtual LinkReceiveParser receiveParser();
+    /// GUI thread: the receiver accepted a frame from the bytes of that parser (after the
+    /// signature check, before anything else sees the message). A datagram link learns the
+    /// sender as a peer here.
+    virtual void receivedFrameAccepted(const LinkReceiveParser &parser, const mavlink_message_t &message);
 
     /// Lets the channel's signing controller see a received frame; true when it has just
     /// activated a stored key on the channel (the receiver then restarts its sequence

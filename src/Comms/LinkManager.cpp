@@ -17,6 +17,7 @@
 #include <QtBluetooth/QBluetoothLocalDevice>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QMutexLocker>
 #include <QtCore/QPointer>
 #include <QtCore/QSettings>
@@ -219,32 +220,58 @@ void LinkManager::disconnectAllLinks()
     }
 }
 
-void LinkManager::shutdown()
+void LinkManager::startShutdown()
 {
     // The main window's close and the application's own exit both ask for it; once is enough.
-    if (_shutdownDone) {
+    if (_shutdownState != ShutdownState::NotStarted) {
+        qCDebug(LinkManagerLog) << "Shutdown already started";
+        return;
+    }
+    _shutdownState = ShutdownState::Running;
+    blockConnections();
+    disconnectAllLinks();
+    // Bounded: a link that never reports its disconnection does not hold up the exit. Every
+    // vehicle goes once its last link has gone (two steps, 20 ms apart). Progress is checked on
+    // a timer, never by processing events here.
+    _shutdownDeadline = QDeadlineTimer(shutdownTimeoutMs);
+    if (!_shutdownProgressTimer) {
+        _shutdownProgressTimer = new QTimer(this);
+        _shutdownProgressTimer->setInterval(20);
+        (void) connect(_shutdownProgressTimer, &QTimer::timeout, this, &LinkManager::_checkShutdownProgress);
+    }
+    _shutdownProgressTimer->start();
+}
+
+void LinkManager::_checkShutdownProgress()
+{
+    const MultiVehicleManager *vehicleManager = MultiVehicleManager::instance();
+    const int vehiclesLeft = vehicleManager ? vehicleManager->vehicles()->count() : 0;
+    const bool linksLeft = !links().isEmpty();
+    if ((linksLeft || (vehiclesLeft > 0)) && !_shutdownDeadline.hasExpired()) {
+        return;
+    }
+    if (vehiclesLeft > 0) {
+        qCWarning(LinkManagerLog) << "Shutdown: vehicles still present after" << shutdownTimeoutMs << "ms:" << vehiclesLeft;
+    }
+    if (linksLeft) {
+        qCWarning(LinkManagerLog) << "Shutdown: links still open after" << shutdownTimeoutMs << "ms:" << links().count();
+    }
+    _shutdownProgressTimer->stop();
+    _shutdownState = ShutdownState::Finished;
+    emit shutdownFinished();
+}
+
+void LinkManager::shutdown()
+{
+    if (_shutdownState == ShutdownState::Finished) {
         qCDebug(LinkManagerLog) << "Shutdown already done";
         return;
     }
-    _shutdownDone = true;
-    blockConnections();
-    disconnectAllLinks();
-    // Bounded: a link that never reports its disconnection does not hold up the exit.
-    // Every vehicle goes once its last link has gone (two steps, 20 ms apart).
-    const QDeadlineTimer deadline(shutdownTimeoutMs);
-    const auto vehiclesLeft = []() {
-        const MultiVehicleManager *vehicleManager = MultiVehicleManager::instance();
-        return vehicleManager ? vehicleManager->vehicles()->count() : 0;
-    };
-    while ((!links().isEmpty() || (vehiclesLeft() > 0)) && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
-        QThread::msleep(5);
-    }
-    if (vehiclesLeft() > 0) {
-        qCWarning(LinkManagerLog) << "Shutdown: vehicles still present after" << shutdownTimeoutMs << "ms:" << vehiclesLeft();
-    }
-    if (!links().isEmpty()) {
-        qCWarning(LinkManagerLog) << "Shutdown: links still open after" << shutdownTimeoutMs << "ms:" << links().count();
+    startShutdown();
+    QEventLoop loop;
+    (void) connect(this, &LinkManager::shutdownFinished, &loop, &QEventLoop::quit);
+    if (_shutdownState != ShutdownState::Finished) {
+        (void) loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "MOXLoggingCategory.h"
 #include "SerialPortManager.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QMutex>
@@ -51,6 +52,7 @@ class LinkManager : public QObject
     Q_PROPERTY(QStringList serialBaudRates READ serialBaudRates CONSTANT)
     Q_PROPERTY(bool mavlinkSupportForwardingEnabled READ mavlinkSupportForwardingEnabled NOTIFY mavlinkSupportForwardingEnabledChanged)
     Q_PROPERTY(QString recentConnectionDescription READ recentConnectionDescription NOTIFY recentConnectionChanged)
+    Q_PROPERTY(bool shutdownComplete READ shutdownComplete NOTIFY shutdownFinished)
 
 public:
     /// The process-wide link manager, created on first use and destroyed with the
@@ -78,10 +80,17 @@ public:
     Q_INVOKABLE void disconnectLinkConfiguration(LinkConfiguration *config);
     /// Asks every live link to disconnect; auto-connect configurations come back later.
     void disconnectAllLinks();
-    /// Blocks automatic connections for good, disconnects every link and waits (at most
-    /// shutdownTimeoutMs) until the links and their vehicles are gone. Runs once; later calls
-    /// return at once.
-    Q_INVOKABLE void shutdown();
+    /// Starts the orderly end without waiting: automatic connections are blocked for good,
+    /// every link is asked to disconnect, and shutdownFinished() follows, always later on the
+    /// event loop, once the links and their vehicles are gone or shutdownTimeoutMs has passed.
+    /// It processes no events itself, so it is safe inside any handler (the main window's close
+    /// question): nothing the caller queued, such as a dialog's own destruction, runs under it.
+    Q_INVOKABLE void startShutdown();
+    /// The same, waiting until it has finished. It runs a nested event loop, so it is for the
+    /// application's exit only, where no handler of a caller is still on the stack. Runs once;
+    /// later calls return at once.
+    void shutdown();
+    bool shutdownComplete() const { return _shutdownState == ShutdownState::Finished; }
     static constexpr int shutdownTimeoutMs = 5000;
 
     /// A copy of the live links (any thread).
@@ -170,6 +179,8 @@ public slots:
     void _autoConnectTick();
 
 signals:
+    /// The shutdown has finished: the links and their vehicles are gone (or the time ran out).
+    void shutdownFinished();
     void mavlinkSupportForwardingEnabledChanged();
     void isBluetoothAvailableChanged();
     void recentConnectionChanged();
@@ -198,7 +209,11 @@ private:
     mutable QMutex _blockOwnersMutex;
     QList<const void *> _blockOwners;
     std::unique_ptr<SerialAutoConnect> _serialAutoConnect;
-    bool _shutdownDone = false;  ///< shutdown() runs once per process
+    enum class ShutdownState { NotStarted, Running, Finished };
+    void _checkShutdownProgress();
+    ShutdownState _shutdownState = ShutdownState::NotStarted; ///< the shutdown runs once per process
+    QTimer *_shutdownProgressTimer = nullptr;
+    QDeadlineTimer _shutdownDeadline;
     bool _mavlinkSupportForwardingEnabled = false;
     uint64_t _channelMask = 1;  ///< bit n: channel n in use; channel 0 is never handed out
 

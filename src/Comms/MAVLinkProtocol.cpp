@@ -6,6 +6,7 @@
 #include "LinkManager.h"
 #include "MAVLinkSigning.h"
 #include "MOXApplication.h"
+#include "TelemetryLogFile.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
@@ -17,7 +18,6 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
-#include <QtCore/QTemporaryFile>
 #include <QtCore/QtEndian>
 
 #include <algorithm>
@@ -63,24 +63,26 @@ QByteArray withoutSigningSetup(const QByteArray &block)
     mavlink_message_t buffer{};
     mavlink_status_t status{};
     status.parse_state = MAVLINK_PARSE_STATE_IDLE;
-    mavlink_message_t message{};
     QByteArray result;
     qsizetype copiedUpTo = 0;
+    qsizetype position = 0;
     bool removed = false;
-    for (qsizetype i = 0; i < block.size(); ++i) {
-        const uint8_t framing = mavlink_frame_char_buffer(&buffer, &status, static_cast<uint8_t>(block[i]), &message, nullptr);
+    const auto *bytes = reinterpret_cast<const uint8_t *>(block.constData());
+    while (position < block.size()) {
+        uint8_t framing = MAVLINK_FRAMING_INCOMPLETE;
+        mavlink_message_t rejected;
+        position += qsizetype(mavlink_frame_buffer_next(&buffer, &status, bytes + position, size_t(block.size() - position), &framing, &rejected));
         if (framing == MAVLINK_FRAMING_INCOMPLETE) {
-            continue;
+            break;
         }
+        const mavlink_message_t &message = framing == MAVLINK_FRAMING_OK ? buffer : rejected;
         if (message.msgid == setupSigningId) {
+            // The frame's bytes end at the byte just parsed (a bad frame may be shorter).
             const qsizetype frameLength = mavlink_msg_get_send_buffer_length(&message);
-            const qsizetype start = qMax<qsizetype>(copiedUpTo, i + 1 - frameLength);
+            const qsizetype start = qMax<qsizetype>(copiedUpTo, position - frameLength);
             result.append(block.constData() + copiedUpTo, start - copiedUpTo);
-            copiedUpTo = i + 1;
+            copiedUpTo = position;
             removed = true;
-        }
-        if (framing != MAVLINK_FRAMING_OK) {
-            status.parse_state = MAVLINK_PARSE_STATE_IDLE;
         }
     }
     if (!removed) {
@@ -88,6 +90,24 @@ QByteArray withoutSigningSetup(const QByteArray &block)
     }
     result.append(block.constData() + copiedUpTo, block.size() - copiedUpTo);
     return result;
+}
+
+/// A parser of one sender of a datagram link checks signatures with its channel's signing
+/// record; the record may change between blocks, so it is taken over before each use.
+inline void mirrorSigning(mavlink_status_t *parserStatus, mavlink_status_t *channelStatus)
+{
+    if (parserStatus != channelStatus && channelStatus) {
+        std::atomic_ref<mavlink_signing_streams_t *>(parserStatus->signing_streams)
+            .store(std::atomic_ref<mavlink_signing_streams_t *>(channelStatus->signing_streams).load(std::memory_order_acquire),
+                   std::memory_order_release);
+        std::atomic_ref<mavlink_signing_t *>(parserStatus->signing)
+            .store(std::atomic_ref<mavlink_signing_t *>(channelStatus->signing).load(std::memory_order_acquire), std::memory_order_release);
+    }
+}
+
+quint64 nowUs()
+{
+    return static_cast<quint64>(QDateTime::currentMSecsSinceEpoch()) * 1000;
 }
 
 /// A regular file of this user, not a link: only such files are recovered or deleted.
@@ -152,7 +172,9 @@ MAVLinkProtocol *MAVLinkProtocol::instance()
 
 MAVLinkProtocol::MAVLinkProtocol(QObject *parent)
     : QObject(parent)
+    , _tempLogFile(new TelemetryLogFile(this))
 {
+    (void) connect(_tempLogFile, &TelemetryLogFile::writeFailed, this, &MAVLinkProtocol::_logWriteFailed);
     qRegisterMetaType<mavlink_message_t>("mavlink_message_t");
     qRegisterMetaType<LinkInterface *>("LinkInterface*");
 }
@@ -217,80 +239,135 @@ void MAVLinkProtocol::receiveBytes(LinkInterface *link, const QByteArray &data)
     if (!link->mavlinkChannelIsSet()) {
         return;
     }
-    const uint8_t channel = link->mavlinkChannel();
+    const LinkReceiveParser parser = link->receiveParser();
+    if (!parser.buffer || !parser.status) {
+        return;
+    }
+    for (ActiveParser &active : _activeParsers) {
+        if (active.status == parser.status) {
+            // A handler of this parser's messages runs a nested event loop: these bytes follow
+            // the ones being parsed, once those are done.
+            active.pending.append(data);
+            return;
+        }
+    }
 
     // Settings and forwarding targets are looked up once per block, not per message.
+    BlockContext context;
+    context.link = link;
+    context.channel = link->mavlinkChannel();
     const SharedLinkConfigurationPtr config = link->linkConfiguration();
-    const bool mayForward = !(config && config->isForwarding());
-    SharedLinkInterfacePtr forwardingLink;
-    SharedLinkInterfacePtr supportLink;
-    if (mayForward) {
+    if (!(config && config->isForwarding())) {
         if (CommsSettings::forwardMavlink()) {
-            forwardingLink = linkManager->_mavlinkForwardingLink();
+            context.forwardingLink = linkManager->_mavlinkForwardingLink();
         }
         if (linkManager->mavlinkSupportForwardingEnabled()) {
-            supportLink = linkManager->_mavlinkForwardingSupportLink();
+            context.supportLink = linkManager->_mavlinkForwardingSupportLink();
         }
     }
 
-    for (const char byte : data) {
-        mavlink_message_t message;
-        mavlink_status_t status;
-        const uint8_t framing = mavlink_parse_char_framing(channel, static_cast<uint8_t>(byte), &message, &status);
-        if (framing == MAVLINK_FRAMING_BAD_CRC || framing == MAVLINK_FRAMING_BAD_SIGNATURE) {
-            if (framing == MAVLINK_FRAMING_BAD_SIGNATURE) {
-                (void) link->checkIncomingSigning(false, message);
-            }
-            continue;
-        }
-        if (framing != MAVLINK_FRAMING_OK) {
-            continue;
-        }
-
-        if (link->checkIncomingSigning(true, message)) {
-            _sequenceTables[channel].clear();
-        }
-        if (message.msgid == MAVLinkProtocolDetail::radioStatusId) {
-            link->reportRadioStatusReceived();
-        }
-        if (status.flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1) {
-            if (message.msgid != MAVLinkProtocolDetail::heartbeatId && message.msgid != MAVLinkProtocolDetail::radioStatusId) {
-                link->reportMavlinkV1Traffic();
-                continue;
-            }
-        } else {
-            link->setMavlink2Seen();
-            _updateCounters(channel, message);
-        }
-
-        QByteArray unsignedBytes;
-        const bool forwardable = message.msgid != MAVLinkProtocolDetail::setupSigningId;
-        if (forwardable && (forwardingLink || supportLink)) {
-            unsignedBytes = MAVLinkSigning::unsignedMessageBytes(message);
-            if (forwardingLink) {
-                forwardingLink->writeBytesThreadSafe(unsignedBytes);
-            }
-            if (supportLink) {
-                supportLink->writeBytesThreadSafe(unsignedBytes);
-            }
-        }
-
-        _logMessageAndNoteHeartbeat(link, message, unsignedBytes);
-
-        if (_totalReceiveCounter[channel] % 31 == 0) {
-            const uint64_t received = _totalReceiveCounter[channel];
-            const uint64_t lost = _totalLossCounter[channel];
-            emit mavlinkMessageStatus(message.sysid, received + lost, received, lost, _runningLossPercent[channel]);
-        }
-
-        emit messageReceived(link, message);
-
-        if (linkPtr.use_count() == 1 || !link->mavlinkChannelIsSet()) {
-            // The link manager (and everybody else) has let the link go: the rest of the
-            // block has no receiver.
+    _activeParsers.push_back({parser.status, QByteArray()});
+    QByteArray block = data;
+    while (_parseBlock(context, linkPtr, parser, block)) {
+        const auto active = std::find_if(_activeParsers.begin(), _activeParsers.end(),
+                                         [&parser](const ActiveParser &entry) { return entry.status == parser.status; });
+        if (active == _activeParsers.end() || active->pending.isEmpty()) {
             break;
         }
+        block = std::exchange(active->pending, QByteArray());
     }
+    const auto active = std::find_if(_activeParsers.begin(), _activeParsers.end(),
+                                     [&parser](const ActiveParser &entry) { return entry.status == parser.status; });
+    if (active != _activeParsers.end()) {
+        _activeParsers.erase(active);
+    }
+}
+
+bool MAVLinkProtocol::_parseBlock(BlockContext &context, const SharedLinkInterfacePtr &linkPtr, const LinkReceiveParser &parser,
+                                  const QByteArray &data)
+{
+    mavlink_status_t *channelStatus = mavlink_get_channel_status(context.channel);
+    const auto *bytes = reinterpret_cast<const uint8_t *>(data.constData());
+    const size_t length = static_cast<size_t>(data.size());
+    size_t position = 0;
+    mavlink_message_t rejected;
+    while (position < length) {
+        MAVLinkProtocolDetail::mirrorSigning(parser.status, channelStatus);
+        uint8_t framing = MAVLINK_FRAMING_INCOMPLETE;
+        position += mavlink_frame_buffer_next(parser.buffer, parser.status, bytes + position, length - position, &framing, &rejected);
+        if (framing == MAVLINK_FRAMING_INCOMPLETE) {
+            break;
+        }
+        if (framing != MAVLINK_FRAMING_OK) {
+            // The parser has counted the error and started over.
+            if (framing == MAVLINK_FRAMING_BAD_SIGNATURE) {
+                (void) context.link->checkIncomingSigning(false, rejected);
+            }
+            continue;
+        }
+        if (!_handleMessage(context, linkPtr, parser, *parser.buffer)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MAVLinkProtocol::_handleMessage(BlockContext &context, const SharedLinkInterfacePtr &linkPtr, const LinkReceiveParser &parser,
+                                     const mavlink_message_t &message)
+{
+    LinkInterface *link = context.link;
+    const uint8_t channel = context.channel;
+    link->receivedFrameAccepted(parser, message);
+
+    if (link->checkIncomingSigning(true, message)) {
+        _sequenceTables[channel].clear();
+    }
+    if (message.msgid == MAVLinkProtocolDetail::radioStatusId) {
+        link->reportRadioStatusReceived();
+    }
+    if (message.magic == MAVLINK_STX_MAVLINK1) {
+        if (message.msgid != MAVLinkProtocolDetail::heartbeatId && message.msgid != MAVLinkProtocolDetail::radioStatusId) {
+            link->reportMavlinkV1Traffic();
+            return true;
+        }
+    } else {
+        link->setMavlink2Seen();
+        _updateCounters(channel, message);
+    }
+
+    // Signed frames are forwarded and logged without their signature; an unsigned frame's
+    // bytes are the frame as received and are written straight where they go.
+    QByteArray unsignedBytes;
+    const bool isSigned = message.magic == MAVLINK_STX && (message.incompat_flags & MAVLINK_IFLAG_SIGNED);
+    const bool forwardable = message.msgid != MAVLinkProtocolDetail::setupSigningId;
+    if (forwardable && (context.forwardingLink || context.supportLink)) {
+        if (isSigned) {
+            unsignedBytes = MAVLinkSigning::unsignedMessageBytes(message);
+        } else {
+            unsignedBytes.resize(MAVLINK_MAX_PACKET_LEN);
+            unsignedBytes.resize(mavlink_msg_to_send_buffer(reinterpret_cast<uint8_t *>(unsignedBytes.data()), &message));
+        }
+        if (context.forwardingLink) {
+            context.forwardingLink->writeBytesThreadSafe(unsignedBytes);
+        }
+        if (context.supportLink) {
+            context.supportLink->writeBytesThreadSafe(unsignedBytes);
+        }
+    }
+
+    _logMessageAndNoteHeartbeat(context, message, unsignedBytes);
+
+    if (_totalReceiveCounter[channel] % 31 == 0) {
+        const uint64_t received = _totalReceiveCounter[channel];
+        const uint64_t lost = _totalLossCounter[channel];
+        emit mavlinkMessageStatus(message.sysid, received + lost, received, lost, _runningLossPercent[channel]);
+    }
+
+    emit messageReceived(link, message);
+
+    // The link manager (and everybody else) has let the link go: the rest of the block has
+    // no receiver.
+    return linkPtr.use_count() > 1 && link->mavlinkChannelIsSet();
 }
 
 void MAVLinkProtocol::_updateCounters(uint8_t channel, const mavlink_message_t &message)
@@ -317,12 +394,32 @@ void MAVLinkProtocol::_updateCounters(uint8_t channel, const mavlink_message_t &
     _runningLossPercent[channel] = (current + _runningLossPercent[channel]) / 2.0f;
 }
 
-void MAVLinkProtocol::_logMessageAndNoteHeartbeat(LinkInterface *link, const mavlink_message_t &message, const QByteArray &unsignedBytes)
+void MAVLinkProtocol::_logReceivedMessage(BlockContext &context, const mavlink_message_t &message, const QByteArray &unsignedBytes)
+{
+    if (context.timestampUs == 0) {
+        context.timestampUs = MAVLinkProtocolDetail::nowUs();
+    }
+    bool written;
+    if (!unsignedBytes.isEmpty()) {
+        written = _tempLogFile->appendRecord(context.timestampUs, unsignedBytes.constData(), unsignedBytes.size());
+    } else if (message.magic == MAVLINK_STX && (message.incompat_flags & MAVLINK_IFLAG_SIGNED)) {
+        const QByteArray bytes = MAVLinkSigning::unsignedMessageBytes(message);
+        written = _tempLogFile->appendRecord(context.timestampUs, bytes.constData(), bytes.size());
+    } else {
+        // An unsigned frame is recorded as received, serialised straight into the log's block.
+        char *record = _tempLogFile->beginRecord(context.timestampUs, MAVLINK_MAX_PACKET_LEN);
+        written = _tempLogFile->commitRecord(mavlink_msg_to_send_buffer(reinterpret_cast<uint8_t *>(record), &message));
+    }
+    if (!written) {
+        _logWriteFailed();
+    }
+}
+
+void MAVLinkProtocol::_logMessageAndNoteHeartbeat(BlockContext &context, const mavlink_message_t &message, const QByteArray &unsignedBytes)
 {
     // Telemetry log.
-    if (!_logSuspendError && !_logSuspendReplay && _tempLogFile && _tempLogFile->isOpen()
-        && message.msgid != MAVLinkProtocolDetail::setupSigningId) {
-        _writeLogRecord(unsignedBytes.isEmpty() ? MAVLinkSigning::unsignedMessageBytes(message) : unsignedBytes);
+    if (!_logSuspendError && !_logSuspendReplay && _tempLogFile->isOpen() && message.msgid != MAVLinkProtocolDetail::setupSigningId) {
+        _logReceivedMessage(context, message, unsignedBytes);
         if (message.msgid == MAVLinkProtocolDetail::heartbeatId && !_vehicleWasArmed) {
             const auto payload = MAVLinkProtocolDetail::payloadPrefix<9>(message);
             if (payload[6] & MAVLinkProtocolDetail::safetyArmedFlag) {
@@ -331,60 +428,50 @@ void MAVLinkProtocol::_logMessageAndNoteHeartbeat(LinkInterface *link, const mav
         }
     }
 
+    if (message.msgid != MAVLinkProtocolDetail::heartbeatId && message.msgid != MAVLinkProtocolDetail::highLatencyId
+        && message.msgid != MAVLinkProtocolDetail::highLatency2Id) {
+        return;
+    }
     if ((message.incompat_flags & MAVLINK_IFLAG_TARGET32) && !mavlink_msg_is_addressed_to(&message, getSystemId(), componentId)) {
         return;
     }
 
     int vehicleType = 0;
     int vehicleFirmwareType = 0;
-    switch (message.msgid) {
-    case MAVLinkProtocolDetail::heartbeatId: {
-        _startLogging();
+    _startLogging();
+    if (message.msgid == MAVLinkProtocolDetail::heartbeatId) {
         const auto payload = MAVLinkProtocolDetail::payloadPrefix<9>(message);
         vehicleType = payload[4];
         vehicleFirmwareType = payload[5];
-        break;
-    }
-    case MAVLinkProtocolDetail::highLatencyId:
-        _startLogging();
-        break;
-    case MAVLinkProtocolDetail::highLatency2Id: {
-        _startLogging();
+    } else if (message.msgid == MAVLinkProtocolDetail::highLatency2Id) {
         const auto payload = MAVLinkProtocolDetail::payloadPrefix<42>(message);
         vehicleType = payload[24];
         vehicleFirmwareType = payload[25];
-        break;
     }
-    default:
-        return;
-    }
-    emit vehicleHeartbeatInfo(link, message.sysid, message.compid, vehicleFirmwareType, vehicleType);
+    emit vehicleHeartbeatInfo(context.link, message.sysid, message.compid, vehicleFirmwareType, vehicleType);
 }
 
 void MAVLinkProtocol::logSentBytes(LinkInterface *link, const QByteArray &data)
 {
     Q_UNUSED(link)
-    if (_logSuspendError || _logSuspendReplay || !_tempLogFile || !_tempLogFile->isOpen()) {
+    if (_logSuspendError || _logSuspendReplay || !_tempLogFile->isOpen()) {
         return;
     }
     const QByteArray bytes = MAVLinkProtocolDetail::withoutSigningSetup(data);
-    if (!bytes.isEmpty()) {
-        _writeLogRecord(bytes);
+    if (!bytes.isEmpty() && !_tempLogFile->appendRecord(MAVLinkProtocolDetail::nowUs(), bytes.constData(), bytes.size())) {
+        _logWriteFailed();
     }
 }
 
-void MAVLinkProtocol::_writeLogRecord(const QByteArray &bytes)
+void MAVLinkProtocol::_logWriteFailed()
 {
-    const quint64 timestamp = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch()) * 1000;
-    QByteArray record(8, Qt::Uninitialized);
-    qToBigEndian<quint64>(timestamp, record.data());
-    record.append(bytes);
-    if (_tempLogFile->write(record) != record.size()) {
-        MOX::showAppMessage(tr("MAVLink Logging failed. Could not write to file %1, logging disabled.").arg(_tempLogFile->fileName()),
-                            tr("MAVLink protocol"));
-        _stopLogging();
-        _logSuspendError = true;
+    if (!_tempLogFile->isOpen()) {
+        return;
     }
+    MOX::showAppMessage(tr("MAVLink Logging failed. Could not write to file %1, logging disabled.").arg(_tempLogFile->fileName()),
+                        tr("MAVLink protocol"));
+    _stopLogging();
+    _logSuspendError = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -409,12 +496,12 @@ QString MAVLinkProtocol::tempLogDirectory()
 
 QString MAVLinkProtocol::tempLogFileName() const
 {
-    return (_tempLogFile && _tempLogFile->isOpen()) ? _tempLogFile->fileName() : QString();
+    return _tempLogFile->isOpen() ? _tempLogFile->fileName() : QString();
 }
 
 bool MAVLinkProtocol::isLogging() const
 {
-    return _tempLogFile && _tempLogFile->isOpen();
+    return _tempLogFile->isOpen();
 }
 
 void MAVLinkProtocol::_startLogging()
@@ -429,19 +516,15 @@ void MAVLinkProtocol::_startLogging()
         _logSuspendError = true;
         return;
     }
-    // Created exclusively with owner-only permissions and kept open: no other process can
-    // place or swap the file under that name.
-    auto *file = new QTemporaryFile(QDir(folder).filePath(QStringLiteral("FlightDataXXXXXX.%1").arg(MAVLinkProtocolDetail::tempLogExtension)), this);
-    file->setAutoRemove(false);
-    delete _tempLogFile;
-    _tempLogFile = file;
-    if (file->open()) {
-        qCDebug(MAVLinkProtocolLog) << "Temp log" << file->fileName();
+    // A new file under its own name, owner-only and kept open: it is on disk from now on, and
+    // no other process can place or swap a file under that name.
+    if (_tempLogFile->create(folder, QStringLiteral("FlightDataXXXXXX.%1").arg(MAVLinkProtocolDetail::tempLogExtension))) {
+        qCDebug(MAVLinkProtocolLog) << "Temp log" << _tempLogFile->fileName();
         (void) _checkTelemetrySavePath();
         _logSuspendError = false;
     } else {
         MOX::showAppMessage(tr("Opening Flight Data file for writing failed. Unable to write to %1. Please choose a different file location.")
-                                .arg(file->fileName()),
+                                .arg(_tempLogFile->fileName()),
                             tr("MAVLink protocol"));
         (void) _closeLogFile();
         _logSuspendError = true;
@@ -450,22 +533,23 @@ void MAVLinkProtocol::_startLogging()
 
 bool MAVLinkProtocol::_closeLogFile()
 {
-    if (!_tempLogFile || !_tempLogFile->isOpen()) {
+    if (!_tempLogFile->isOpen()) {
         return false;
     }
     if (_tempLogFile->size() == 0) {
-        _tempLogFile->close();
-        (void) QFile::remove(_tempLogFile->fileName());
+        _tempLogFile->remove();
         return false;
     }
-    _tempLogFile->flush();
-    _tempLogFile->close();
+    if (!_tempLogFile->close()) {
+        // What was written is kept (and saved); the rest is gone.
+        qCWarning(MAVLinkProtocolLog) << "The last records of the telemetry log could not be written:" << _tempLogFile->errorString();
+    }
     return true;
 }
 
 void MAVLinkProtocol::_stopLogging()
 {
-    if (_tempLogFile && _tempLogFile->isOpen()) {
+    if (_tempLogFile->isOpen()) {
         const QString path = _tempLogFile->fileName();
         if (_closeLogFile()) {
             const bool keep = CommsSettings::telemetrySave() && !CommsSettings::disableAllPersistence()
@@ -571,6 +655,10 @@ void MAVLinkProtocol::checkForLostLogFiles()
         if (!MAVLinkProtocolDetail::isOwnRegularFile(info) || info.absoluteFilePath() == QFileInfo(current).absoluteFilePath()) {
             continue;
         }
+        if (TelemetryLogFile::isInUse(info.absoluteFilePath())) {
+            qCDebug(MAVLinkProtocolLog) << "Log file of a running station left alone" << info.absoluteFilePath();
+            continue;
+        }
         qCDebug(MAVLinkProtocolLog) << "Orphaned log file" << info.absoluteFilePath();
         if (info.size() > 0) {
             _saveTelemetryLog(info.absoluteFilePath());
@@ -591,7 +679,8 @@ void MAVLinkProtocol::deleteTempLogFiles()
     qCDebug(MAVLinkProtocolLog) << "Temp log file count" << files.count();
     const QString current = QFileInfo(tempLogFileName()).absoluteFilePath();
     for (const QFileInfo &info : files) {
-        if (!MAVLinkProtocolDetail::isOwnRegularFile(info) || info.absoluteFilePath() == current) {
+        if (!MAVLinkProtocolDetail::isOwnRegularFile(info) || info.absoluteFilePath() == current
+            || TelemetryLogFile::isInUse(info.absoluteFilePath())) {
             continue;
         }
         qCDebug(MAVLinkProtocolLog) << "Temp log file" << info.absoluteFilePath();

@@ -5,11 +5,17 @@
 // channel, forwards the message to the forwarding links, writes it to the telemetry log,
 // announces heartbeats with vehicleHeartbeatInfo and finally emits messageReceived.
 //
+// Bytes are parsed in bulk (one call per block, each byte once), on the parser the link names
+// for them: its channel's, or for a datagram link the sender's own. Messages are handed on by
+// reference to the parser's buffer, not copied.
+//
 // Telemetry logging: from the first heartbeat addressed to the station every message (and
-// every block sent) goes into a temporary log in a private folder of the user; when the last
-// vehicle has gone it is saved to the "Telemetry" folder of the save path (or deleted, by the
-// settings). Temporary logs of an earlier run are saved at the next start. SETUP_SIGNING, which
-// carries a signing key, is never written to a log in either direction.
+// every block sent) goes into a temporary log in a private folder of the user, which exists on
+// disk under its name from the start and is written at least every second (TelemetryLogFile);
+// when the last vehicle has gone it is saved to the "Telemetry" folder of the save path (or
+// deleted, by the settings). Temporary logs of an earlier run (a crash, a kill) are saved at
+// the next start. SETUP_SIGNING, which carries a signing key, is never written to a log in
+// either direction.
 
 #include "LinkInterface.h"
 #include "MAVLinkFrame.h"
@@ -25,8 +31,9 @@
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
-class QFile;
+class TelemetryLogFile;
 
 MOX_DECLARE_LOGGING_CATEGORY(MAVLinkProtocolLog)
 
@@ -100,9 +107,30 @@ private:
         std::unordered_map<uint64_t, std::list<Entry>::iterator> _index;
     };
 
+    /// Per block: what every message of the block shares.
+    struct BlockContext {
+        LinkInterface *link = nullptr;
+        uint8_t channel = 0;
+        SharedLinkInterfacePtr forwardingLink;
+        SharedLinkInterfacePtr supportLink;
+        quint64 timestampUs = 0;  ///< of the log records, taken at the first one
+    };
+    /// A parser being fed: bytes that arrive for it meanwhile (from a nested event loop of a
+    /// message handler) wait here and are parsed after the block, in order.
+    struct ActiveParser {
+        const mavlink_status_t *status = nullptr;
+        QByteArray pending;
+    };
+
+    /// Parses one block; false when the link was let go while its messages were handled.
+    bool _parseBlock(BlockContext &context, const SharedLinkInterfacePtr &linkPtr, const LinkReceiveParser &parser, const QByteArray &data);
+    /// One accepted message; false when the link was let go meanwhile.
+    bool _handleMessage(BlockContext &context, const SharedLinkInterfacePtr &linkPtr, const LinkReceiveParser &parser,
+                        const mavlink_message_t &message);
     void _updateCounters(uint8_t channel, const mavlink_message_t &message);
-    void _logMessageAndNoteHeartbeat(LinkInterface *link, const mavlink_message_t &message, const QByteArray &unsignedBytes);
-    void _writeLogRecord(const QByteArray &bytes);
+    void _logMessageAndNoteHeartbeat(BlockContext &context, const mavlink_message_t &message, const QByteArray &unsignedBytes);
+    void _logReceivedMessage(BlockContext &context, const mavlink_message_t &message, const QByteArray &unsignedBytes);
+    void _logWriteFailed();
 
     void _startLogging();
     void _stopLogging();
@@ -111,7 +139,8 @@ private:
     bool _checkTelemetrySavePath();
     int _vehicleCount() const;
 
-    QFile *_tempLogFile = nullptr;
+    TelemetryLogFile *_tempLogFile = nullptr;
+    std::vector<ActiveParser> _activeParsers;
     bool _logSuspendError = false;
     std::atomic<bool> _logSuspendReplay{false};
     bool _vehicleWasArmed = false;

@@ -1,8 +1,10 @@
 #include "UDPLink.h"
 #include "CommsSettings.h"
+#include "MAVLinkLib.h"
 #include "MOXNetworkHelper.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QMetaMethod>
 #include <QtCore/QSettings>
 #include <QtCore/QThread>
 #include <QtNetwork/QHostInfo>
@@ -23,9 +25,10 @@ constexpr int receiveBatchBytes = 10240;
 constexpr int receiveBatchMs = 50;
 constexpr uint32_t setupSigningMessageId = 256;
 constexpr uint32_t heartbeatMessageId = 0;
-
-std::atomic<int> maxLearnedPeers{32};
-std::atomic<int> learnedPeerTimeoutMs{60000};
+constexpr uint8_t autopilotComponentId = 1;   // MAV_COMP_ID_AUTOPILOT1
+constexpr uint8_t gcsVehicleType = 6;         // MAV_TYPE_GCS
+constexpr uint8_t invalidAutopilot = 8;       // MAV_AUTOPILOT_INVALID
+constexpr qsizetype maxDatagramBytes = 65536;
 
 QString endpointText(const QHostAddress &address, quint16 port)
 {
@@ -314,6 +317,7 @@ void UDPConfiguration::_updateHostList()
 UDPWorker::UDPWorker(const std::shared_ptr<UDPConfiguration> &config, QObject *parent)
     : QObject(parent)
     , _config(config)
+    , _peers(std::make_shared<UDPPeerTable>())
 {
     qCDebug(UDPLinkLog) << this;
 }
@@ -324,27 +328,10 @@ UDPWorker::~UDPWorker()
     qCDebug(UDPLinkLog) << this;
 }
 
-void UDPWorker::setLearnedPeerLimits(int maxPeers, int silenceTimeoutMs)
-{
-    UDPLinkDetail::maxLearnedPeers = qMax(1, maxPeers);
-    UDPLinkDetail::learnedPeerTimeoutMs = qMax(1, silenceTimeoutMs);
-}
-
-int UDPWorker::maxLearnedPeers()
-{
-    return UDPLinkDetail::maxLearnedPeers.load();
-}
-
-int UDPWorker::learnedPeerTimeoutMs()
-{
-    return UDPLinkDetail::learnedPeerTimeoutMs.load();
-}
-
 QList<UDPClient> UDPWorker::learnedPeers() const
 {
-    QMutexLocker locker(&_peersMutex);
     QList<UDPClient> peers;
-    for (const LearnedPeer &peer : _learnedPeers) {
+    for (const UDPEndpoint &peer : _peers->peers()) {
         peers.append(UDPClient{QString(), peer.address, peer.port});
     }
     return peers;
@@ -425,38 +412,34 @@ void UDPWorker::disconnectLink()
     qCDebug(UDPLinkLog) << "Disconnecting UDP link";
     (void) _socket->leaveMulticastGroup(UDPLinkDetail::multicastGroup);
     _socket->close();
-    QMutexLocker locker(&_peersMutex);
-    _learnedPeers.clear();
-    _heartbeatEndpoints.clear();
+    _peers->clear();
+    _lastSender.clear();
 }
 
 qint64 UDPWorker::_signingSetupTarget(const QByteArray &data)
 {
-    // Cheap header test first: a MAVLink 2 frame whose message id is SETUP_SIGNING.
-    if (data.size() < 12 || static_cast<uint8_t>(data[0]) != MAVLINK_STX) {
-        return -1;
-    }
-    const uint8_t incompat = static_cast<uint8_t>(data[2]);
-    const int msgidOffset = (incompat & MAVLINK_IFLAG_SYSID32) ? 10 : 7;
-    if (data.size() < msgidOffset + 3) {
-        return -1;
-    }
-    const auto byteAt = [&data](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(data[i])); };
-    const uint32_t msgid = byteAt(msgidOffset) | (byteAt(msgidOffset + 1) << 8) | (byteAt(msgidOffset + 2) << 16);
-    if (msgid != UDPLinkDetail::setupSigningMessageId) {
+    // Cheap test first: a SETUP_SIGNING frame needs its message id bytes somewhere in the block.
+    if (!data.contains(QByteArrayView("\x00\x01\x00", 3))) {
         return -1;
     }
     mavlink_message_t buffer{};
     mavlink_status_t status{};
     status.parse_state = MAVLINK_PARSE_STATE_IDLE;
-    mavlink_message_t message{};
-    for (const char c : data) {
-        if (mavlink_frame_char_buffer(&buffer, &status, static_cast<uint8_t>(c), &message, nullptr) == MAVLINK_FRAMING_OK) {
-            return mavlink_msg_target_system(&message);
-        }
+    qint64 target = -1;
+    (void) mavlink_parse_buffer(&buffer, &status, reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()),
+                                [&target](uint8_t framing, const mavlink_message_t &message) {
+                                    if (message.msgid != UDPLinkDetail::setupSigningMessageId) {
+                                        return true;
+                                    }
+                                    // A damaged one is addressed to nobody.
+                                    target = framing == MAVLINK_FRAMING_OK ? qint64(mavlink_msg_target_system(&message)) : 0;
+                                    return false;
+                                });
+    if (target < 0 && status.parse_state > MAVLINK_PARSE_STATE_GOT_MSGID2 && buffer.msgid == UDPLinkDetail::setupSigningMessageId) {
+        // A SETUP_SIGNING cut short: addressed to nobody.
+        target = 0;
     }
-    // A SETUP_SIGNING header without a complete frame: addressed to nobody.
-    return 0;
+    return target;
 }
 
 bool UDPWorker::_sendDatagram(const QByteArray &data, const QHostAddress &address, quint16 port)
@@ -478,42 +461,23 @@ void UDPWorker::writeData(const QByteArray &data)
     bool sentAny = false;
     const qint64 signingTarget = _signingSetupTarget(data);
     if (signingTarget >= 0) {
-        // A signing key goes to the vehicle's own heartbeat endpoint and nowhere else.
-        QPair<QHostAddress, quint16> endpoint;
-        bool known = false;
-        {
-            QMutexLocker locker(&_peersMutex);
-            const auto it = _heartbeatEndpoints.constFind(static_cast<uint32_t>(signingTarget));
-            if (signingTarget > 0 && it != _heartbeatEndpoints.cend()) {
-                endpoint = it.value();
-                known = true;
-            }
-        }
-        if (known) {
-            sentAny = _sendDatagram(data, endpoint.first, endpoint.second);
+        // A signing key goes to the vehicle's own established endpoint and nowhere else.
+        const std::optional<UDPEndpoint> endpoint = signingTarget > 0 ? _peers->vehicleEndpoint(uint32_t(signingTarget)) : std::nullopt;
+        if (endpoint) {
+            sentAny = _sendDatagram(data, endpoint->address, endpoint->port);
         } else {
-            qCWarning(UDPLinkLog) << "SETUP_SIGNING not sent: no heartbeat endpoint known for system" << signingTarget;
+            qCWarning(UDPLinkLog) << "SETUP_SIGNING not sent: no established endpoint of system" << signingTarget;
         }
     } else {
         const QList<UDPClient> targets = _config->targets();
-        QMutexLocker locker(&_peersMutex);
-        _expirePeers();
+        const QList<UDPEndpoint> peers = _peers->peers();
         for (const UDPClient &target : targets) {
-            if (target.address.isNull()) {
-                continue;
-            }
-            bool isPeer = false;
-            for (const LearnedPeer &peer : std::as_const(_learnedPeers)) {
-                if (peer.address == target.address && peer.port == target.port) {
-                    isPeer = true;
-                    break;
-                }
-            }
-            if (!isPeer) {
+            // A target that is also a peer gets the block once, as a peer.
+            if (!target.address.isNull() && !peers.contains(UDPEndpoint{target.address, target.port})) {
                 sentAny = _sendDatagram(data, target.address, target.port) || sentAny;
             }
         }
-        for (const LearnedPeer &peer : std::as_const(_learnedPeers)) {
+        for (const UDPEndpoint &peer : peers) {
             sentAny = _sendDatagram(data, peer.address, peer.port) || sentAny;
         }
     }
@@ -523,78 +487,19 @@ void UDPWorker::writeData(const QByteArray &data)
     }
 }
 
-void UDPWorker::_expirePeers()
+QHostAddress UDPWorker::_peerAddress(const QHostAddress &sender) const
 {
-    const int timeoutMs = UDPLinkDetail::learnedPeerTimeoutMs.load();
-    for (qsizetype i = _learnedPeers.count() - 1; i >= 0; --i) {
-        if (_learnedPeers[i].lastHeard.hasExpired(timeoutMs)) {
-            qCDebug(UDPLinkLog) << "UDP peer silent, forgetting:" << _learnedPeers[i].address << _learnedPeers[i].port;
-            const QHostAddress address = _learnedPeers[i].address;
-            const quint16 port = _learnedPeers[i].port;
-            _learnedPeers.removeAt(i);
-            for (auto it = _heartbeatEndpoints.begin(); it != _heartbeatEndpoints.end();) {
-                it = (it.value().first == address && it.value().second == port) ? _heartbeatEndpoints.erase(it) : std::next(it);
-            }
+    if (sender.isLoopback() || _ownAddresses.contains(sender)) {
+        return QHostAddress(QHostAddress::LocalHost);
+    }
+    if (sender.protocol() == QAbstractSocket::IPv6Protocol) {
+        bool isV4 = false;
+        const quint32 v4 = sender.toIPv4Address(&isV4);
+        if (isV4) {
+            return QHostAddress(v4);
         }
     }
-}
-
-void UDPWorker::_noteSender(const QHostAddress &address, quint16 port, const QByteArray &datagram)
-{
-    // A sender becomes a peer only when its datagram holds at least one valid frame.
-    mavlink_message_t buffer{};
-    mavlink_status_t status{};
-    status.parse_state = MAVLINK_PARSE_STATE_IDLE;
-    mavlink_message_t message{};
-    bool valid = false;
-    QList<uint32_t> heartbeatSystems;
-    for (const char c : datagram) {
-        if (mavlink_frame_char_buffer(&buffer, &status, static_cast<uint8_t>(c), &message, nullptr) == MAVLINK_FRAMING_OK) {
-            valid = true;
-            if (message.msgid == UDPLinkDetail::heartbeatMessageId && !heartbeatSystems.contains(message.sysid)) {
-                heartbeatSystems.append(message.sysid);
-            }
-        }
-    }
-    if (!valid) {
-        return;
-    }
-
-    QMutexLocker locker(&_peersMutex);
-    _expirePeers();
-    bool found = false;
-    for (LearnedPeer &peer : _learnedPeers) {
-        if (peer.address == address && peer.port == port) {
-            peer.lastHeard.start();
-            found = true;
-            break;
-        }
-    }
-    if (!found) {
-        const int limit = UDPLinkDetail::maxLearnedPeers.load();
-        while (_learnedPeers.count() >= limit) {
-            // Forget the peer that has been silent longest.
-            qsizetype oldest = 0;
-            for (qsizetype i = 1; i < _learnedPeers.count(); ++i) {
-                if (_learnedPeers[i].lastHeard.elapsed() > _learnedPeers[oldest].lastHeard.elapsed()) {
-                    oldest = i;
-                }
-            }
-            const LearnedPeer dropped = _learnedPeers.takeAt(oldest);
-            for (auto it = _heartbeatEndpoints.begin(); it != _heartbeatEndpoints.end();) {
-                it = (it.value().first == dropped.address && it.value().second == dropped.port) ? _heartbeatEndpoints.erase(it) : std::next(it);
-            }
-        }
-        qCDebug(UDPLinkLog) << "UDP Adding target:" << address << port;
-        LearnedPeer peer;
-        peer.address = address;
-        peer.port = port;
-        peer.lastHeard.start();
-        _learnedPeers.append(peer);
-    }
-    for (const uint32_t system : std::as_const(heartbeatSystems)) {
-        _heartbeatEndpoints.insert(system, qMakePair(address, port));
-    }
+    return sender;
 }
 
 void UDPWorker::_onSocketReadyRead()
@@ -603,48 +508,53 @@ void UDPWorker::_onSocketReadyRead()
         emit errorOccurred(tr("Could Not Read Data - Link is Disconnected!"));
         return;
     }
-    if (_socket->pendingDatagramSize() <= 0) {
+    if (_socket->pendingDatagramSize() < 0) {
         emit errorOccurred(tr("Could Not Read Data - No Data Available!"));
         return;
     }
+    if (_datagramBuffer.size() != UDPLinkDetail::maxDatagramBytes) {
+        _datagramBuffer.resize(UDPLinkDetail::maxDatagramBytes);
+    }
 
-    QByteArray batch;
-    batch.reserve(UDPLinkDetail::receiveBatchBytes);
+    const bool announce = _announceDatagrams.load(std::memory_order_relaxed);
+    UDPReceivedBatch batch;
+    batch.data.reserve(UDPLinkDetail::receiveBatchBytes + 1500);
     QElapsedTimer batchTimer;
     batchTimer.start();
     bool emitted = false;
+    QHostAddress sender;
+    quint16 senderPort = 0;
     while (_socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = _socket->receiveDatagram();
-        const QByteArray payload = datagram.data();
-        if (!datagram.isValid() || payload.isEmpty()) {
+        const qint64 size = _socket->readDatagram(_datagramBuffer.data(), _datagramBuffer.size(), &sender, &senderPort);
+        if (size < 0) {
+            break;
+        }
+        if (size == 0) {
+            // An empty datagram gives no signal and no peer.
             continue;
         }
-        const QHostAddress sender = datagram.senderAddress();
-        const quint16 senderPort = static_cast<quint16>(datagram.senderPort());
-        emit datagramReceived(payload, UDPLinkDetail::endpointText(sender, senderPort));
-
-        batch.append(payload);
-        if (batch.size() > UDPLinkDetail::receiveBatchBytes || batchTimer.elapsed() > UDPLinkDetail::receiveBatchMs) {
+        if (announce) {
+            emit datagramReceived(QByteArray(_datagramBuffer.constData(), size), UDPLinkDetail::endpointText(sender, senderPort));
+        }
+        if (senderPort != _lastSenderPort || sender != _lastSender) {
+            _lastSender = sender;
+            _lastSenderPort = senderPort;
+            _lastPeer = UDPEndpoint{_peerAddress(sender), senderPort};
+        }
+        if (batch.runs.isEmpty() || batch.runs.last().sender != _lastPeer) {
+            batch.runs.append(UDPReceivedBatch::Run{_lastPeer, 0});
+        }
+        batch.runs.last().length += size;
+        batch.data.append(_datagramBuffer.constData(), size);
+        if (batch.data.size() > UDPLinkDetail::receiveBatchBytes || batchTimer.elapsed() > UDPLinkDetail::receiveBatchMs) {
             emit dataReceived(batch);
             emitted = true;
-            batch.clear();
-            batch.reserve(UDPLinkDetail::receiveBatchBytes);
+            batch = UDPReceivedBatch();
+            batch.data.reserve(UDPLinkDetail::receiveBatchBytes + 1500);
             batchTimer.restart();
         }
-
-        QHostAddress peerAddress = sender;
-        if (sender.isLoopback() || _ownAddresses.contains(sender)) {
-            peerAddress = QHostAddress(QHostAddress::LocalHost);
-        } else if (sender.protocol() == QAbstractSocket::IPv6Protocol) {
-            bool isV4 = false;
-            const quint32 v4 = sender.toIPv4Address(&isV4);
-            if (isV4) {
-                peerAddress = QHostAddress(v4);
-            }
-        }
-        _noteSender(peerAddress, senderPort, payload);
     }
-    if (!batch.isEmpty()) {
+    if (!batch.data.isEmpty()) {
         emit dataReceived(batch);
     } else if (!emitted) {
         qCWarning(UDPLinkLog) << "No Data Available to Read!";
@@ -685,8 +595,10 @@ UDPLink::UDPLink(const SharedLinkConfigurationPtr &config, QObject *parent)
     , _udpConfig(std::static_pointer_cast<UDPConfiguration>(config))
     , _worker(new UDPWorker(_udpConfig))
     , _workerThread(new QThread(this))
+    , _peers(_worker->peerTable())
 {
     qCDebug(UDPLinkLog) << this;
+    qRegisterMetaType<UDPReceivedBatch>("UDPReceivedBatch");
     _workerThread->setObjectName(QStringLiteral("UDP_%1").arg(_udpConfig->name()));
     _worker->moveToThread(_workerThread);
 
@@ -749,7 +661,90 @@ void UDPLink::noteVehicleHeartbeat(uint32_t vehicleId)
 
 QList<UDPClient> UDPLink::learnedPeers() const
 {
-    return _worker ? _worker->learnedPeers() : QList<UDPClient>();
+    QList<UDPClient> peers;
+    for (const UDPEndpoint &peer : _peers->peers()) {
+        peers.append(UDPClient{QString(), peer.address, peer.port});
+    }
+    return peers;
+}
+
+void UDPLink::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&UDPLink::datagramReceived)) {
+        _updateDatagramAnnouncements();
+    }
+    LinkInterface::connectNotify(signal);
+}
+
+void UDPLink::disconnectNotify(const QMetaMethod &signal)
+{
+    if (!signal.isValid() || signal == QMetaMethod::fromSignal(&UDPLink::datagramReceived)) {
+        _updateDatagramAnnouncements();
+    }
+    LinkInterface::disconnectNotify(signal);
+}
+
+void UDPLink::_updateDatagramAnnouncements()
+{
+    // Each datagram is announced on its own only while somebody listens.
+    if (_worker) {
+        _worker->setAnnounceDatagrams(isSignalConnected(QMetaMethod::fromSignal(&UDPLink::datagramReceived)));
+    }
+}
+
+std::shared_ptr<UDPLink::SenderParser> UDPLink::_senderParser(const UDPEndpoint &sender)
+{
+    std::shared_ptr<SenderParser> &parser = _senderParsers[sender];
+    if (!parser) {
+        if (_senderParsers.size() > maxSenderParsers) {
+            // The least recently heard sender loses its parser (and a frame it was sending).
+            auto oldest = _senderParsers.end();
+            for (auto it = _senderParsers.begin(); it != _senderParsers.end(); ++it) {
+                if (it.value() && (oldest == _senderParsers.end() || it.value()->lastUsed < oldest.value()->lastUsed)) {
+                    oldest = it;
+                }
+            }
+            if (oldest != _senderParsers.end()) {
+                _senderParsers.erase(oldest);
+            }
+            return _senderParser(sender);
+        }
+        parser = std::make_shared<SenderParser>();
+        parser->sender = sender;
+        parser->status.parse_state = MAVLINK_PARSE_STATE_IDLE;
+    }
+    return parser;
+}
+
+LinkReceiveParser UDPLink::receiveParser()
+{
+    if (!_deliveringParser) {
+        return LinkInterface::receiveParser();
+    }
+    LinkReceiveParser parser;
+    parser.buffer = &_deliveringParser->buffer;
+    parser.status = &_deliveringParser->status;
+    parser.owner = _deliveringParser;
+    return parser;
+}
+
+void UDPLink::receivedFrameAccepted(const LinkReceiveParser &parser, const mavlink_message_t &message)
+{
+    auto *senderParser = static_cast<SenderParser *>(parser.owner.get());
+    if (!senderParser) {
+        return;
+    }
+    if (senderParser->notedInDelivery != _deliveries) {
+        senderParser->notedInDelivery = _deliveries;
+        _peers->noteSender(senderParser->sender);
+    }
+    if (message.msgid == UDPLinkDetail::heartbeatMessageId && message.compid == UDPLinkDetail::autopilotComponentId) {
+        mavlink_heartbeat_t heartbeat;
+        mavlink_msg_heartbeat_decode(&message, &heartbeat);
+        if (heartbeat.type != UDPLinkDetail::gcsVehicleType && heartbeat.autopilot != UDPLinkDetail::invalidAutopilot) {
+            _peers->noteVehicleHeartbeat(message.sysid, senderParser->sender);
+        }
+    }
 }
 
 void UDPLink::_writeBytes(const QByteArray &bytes)
@@ -759,6 +754,8 @@ void UDPLink::_writeBytes(const QByteArray &bytes)
 
 void UDPLink::_onConnected()
 {
+    // A new connection starts every sender's stream afresh.
+    _senderParsers.clear();
     _transportConnected(UDPLinkLog());
 }
 
@@ -773,10 +770,21 @@ void UDPLink::_onErrorOccurred(const QString &errorString)
     emit communicationError(tr("UDP Link Error"), tr("Link %1: %2").arg(linkConfiguration() ? linkConfiguration()->name() : QString(), errorString));
 }
 
-void UDPLink::_onDataReceived(const QByteArray &data)
+void UDPLink::_onDataReceived(const UDPReceivedBatch &batch)
 {
-    _receivedBytes += data.size();
-    emit bytesReceived(this, data);
+    _receivedBytes += batch.data.size();
+    // Each sender's run goes to the receiver on its own, with that sender's parser.
+    const std::shared_ptr<SenderParser> outer = _deliveringParser;
+    qsizetype offset = 0;
+    for (const UDPReceivedBatch::Run &run : batch.runs) {
+        std::shared_ptr<SenderParser> parser = _senderParser(run.sender);
+        parser->lastUsed = ++_deliveries;
+        _deliveringParser = parser;
+        const QByteArray bytes = batch.runs.size() == 1 ? batch.data : batch.data.sliced(offset, run.length);
+        offset += run.length;
+        emit bytesReceived(this, bytes);
+    }
+    _deliveringParser = outer;
 }
 
 void UDPLink::_onDataSent(const QByteArray &data)

@@ -4,12 +4,18 @@
 // datagram to each configured target and to each peer it has learned, and hands what it
 // receives to the receiver in batches.
 //
-// A peer is learned only from a datagram that holds a valid MAVLink frame; the learned list is
-// bounded and peers that stay silent age out. SETUP_SIGNING, which carries a signing key, goes
-// only to the endpoint from which the addressed vehicle's own heartbeats arrive.
+// Every sender's datagrams are one byte stream of its own: the receiver parses each sender's
+// bytes with that sender's parser, so a frame split across datagrams is found across their
+// ends and the frames of different senders never mix. The worker does not parse; it only
+// reads the socket and marks which bytes came from whom.
+//
+// A sender becomes a peer once the receiver has accepted a MAVLink frame from it; the learned
+// list is bounded and peers that stay silent age out (UDPPeerTable). SETUP_SIGNING, which
+// carries a signing key, goes only to the addressed vehicle's own established endpoint.
 
 #include "LinkConfiguration.h"
 #include "LinkInterface.h"
+#include "UDPPeerTable.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>
@@ -37,6 +43,18 @@ struct UDPClient {
     quint16 port = 0;
 };
 using SharedUDPClientPtr = std::shared_ptr<UDPClient>;
+
+/// Received datagrams handed from the worker to the link: their bytes in arrival order, and
+/// who sent which run of them (consecutive datagrams of one sender make one run).
+struct UDPReceivedBatch {
+    struct Run {
+        UDPEndpoint sender;
+        qsizetype length = 0;
+    };
+    QByteArray data;
+    QList<Run> runs;
+};
+Q_DECLARE_METATYPE(UDPReceivedBatch)
 
 class UDPConfiguration : public LinkConfiguration
 {
@@ -107,13 +125,17 @@ public:
     bool isConnected() const { return _connected.load(); }
 
     /// Most learned peers kept (the least recently heard goes first) and how long a peer may
-    /// stay silent before it is forgotten. Process-wide; read at each datagram.
-    static void setLearnedPeerLimits(int maxPeers, int silenceTimeoutMs);
-    static int maxLearnedPeers();
-    static int learnedPeerTimeoutMs();
+    /// stay silent before it is forgotten. Process-wide.
+    static void setLearnedPeerLimits(int maxPeers, int silenceTimeoutMs) { UDPPeerTable::setLimits(maxPeers, silenceTimeoutMs); }
+    static int maxLearnedPeers() { return UDPPeerTable::maxPeers(); }
+    static int learnedPeerTimeoutMs() { return UDPPeerTable::silenceTimeoutMs(); }
 
+    /// The peers, shared with the link, which learns them.
+    const std::shared_ptr<UDPPeerTable> &peerTable() const { return _peers; }
     /// Thread-safe copy of the learned peers.
     QList<UDPClient> learnedPeers() const;
+    /// Any thread: whether every datagram is also announced on its own (datagramReceived).
+    void setAnnounceDatagrams(bool announce) { _announceDatagrams = announce; }
 
 public slots:
     void setupSocket();
@@ -125,7 +147,9 @@ signals:
     void connected();
     void disconnected();
     void errorOccurred(const QString &errorString);
-    void dataReceived(const QByteArray &data);
+    /// A batch of received datagrams.
+    void dataReceived(const UDPReceivedBatch &batch);
+    /// One received datagram, only while the link has listeners for it.
     void datagramReceived(const QByteArray &data, const QString &endpoint);
     void dataSent(const QByteArray &data);
 
@@ -136,29 +160,25 @@ private slots:
     void _onSocketErrorOccurred(QAbstractSocket::SocketError socketError);
 
 private:
-    struct LearnedPeer {
-        QHostAddress address;
-        quint16 port = 0;
-        QElapsedTimer lastHeard;
-    };
-
-    /// Notes a datagram's sender: learned when the datagram holds a valid frame; heartbeats
-    /// bind their system id to the sender.
-    void _noteSender(const QHostAddress &address, quint16 port, const QByteArray &datagram);
-    void _expirePeers();
+    /// The peer address of a sender: 127.0.0.1 for this host's own addresses, IPv4 for an
+    /// IPv4-mapped IPv6 address.
+    QHostAddress _peerAddress(const QHostAddress &sender) const;
     bool _sendDatagram(const QByteArray &data, const QHostAddress &address, quint16 port);
-    /// The system id addressed by a SETUP_SIGNING block, or -1 when the block is not one.
+    /// The system id addressed by a SETUP_SIGNING frame in the block: -1 when there is none,
+    /// 0 when it cannot be read.
     static qint64 _signingSetupTarget(const QByteArray &data);
 
     std::shared_ptr<UDPConfiguration> _config;
     QUdpSocket *_socket = nullptr;
     std::atomic<bool> _connected{false};
+    std::atomic<bool> _announceDatagrams{false};
     bool _errorReported = false;
     QSet<QHostAddress> _ownAddresses;
-
-    mutable QMutex _peersMutex;
-    QList<LearnedPeer> _learnedPeers;
-    QHash<uint32_t, QPair<QHostAddress, quint16>> _heartbeatEndpoints;  ///< system id -> its heartbeats' sender
+    std::shared_ptr<UDPPeerTable> _peers;
+    QByteArray _datagramBuffer;     ///< one datagram as read from the socket
+    QHostAddress _lastSender;       ///< the raw sender of the previous datagram ...
+    quint16 _lastSenderPort = 0;
+    UDPEndpoint _lastPeer;          ///< ... and its peer endpoint
 };
 
 class UDPLink : public LinkInterface
@@ -184,11 +204,23 @@ public:
     QList<UDPClient> learnedPeers() const;
     QThread *workerThread() const { return _workerThread; }
 
+    /// The parser of the sender whose bytes are being delivered (the channel's when the bytes
+    /// did not come from the socket).
+    LinkReceiveParser receiveParser() override;
+    /// A frame from a sender was accepted: the sender is a peer; an autopilot heartbeat makes
+    /// it the vehicle's own endpoint.
+    void receivedFrameAccepted(const LinkReceiveParser &parser, const mavlink_message_t &message) override;
+
+    /// Senders whose parser state is kept; the least recently heard one is dropped beyond it.
+    static constexpr int maxSenderParsers = 256;
+
 signals:
     void datagramReceived(const QByteArray &data, const QString &endpoint);
 
 protected:
     bool _connect() override;
+    void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
 
 protected slots:
     void _writeBytes(const QByteArray &bytes) override;
@@ -197,13 +229,29 @@ private slots:
     void _onConnected();
     void _onDisconnected();
     void _onErrorOccurred(const QString &errorString);
-    void _onDataReceived(const QByteArray &data);
+    void _onDataReceived(const UDPReceivedBatch &batch);
     void _onDataSent(const QByteArray &data);
 
 private:
+    /// The parser state of one sender's byte stream.
+    struct SenderParser {
+        UDPEndpoint sender;
+        mavlink_message_t buffer{};
+        mavlink_status_t status{};
+        quint64 lastUsed = 0;
+        quint64 notedInDelivery = 0;  ///< the delivery in which the sender was last noted as a peer
+    };
+
+    std::shared_ptr<SenderParser> _senderParser(const UDPEndpoint &sender);
+    void _updateDatagramAnnouncements();
+
     std::shared_ptr<UDPConfiguration> _udpConfig;
     UDPWorker *_worker = nullptr;
     QThread *_workerThread = nullptr;
+    std::shared_ptr<UDPPeerTable> _peers;
     qint64 _receivedBytes = 0;
     QMap<uint32_t, QElapsedTimer> _vehicleLastSeen;
+    QHash<UDPEndpoint, std::shared_ptr<SenderParser>> _senderParsers;
+    std::shared_ptr<SenderParser> _deliveringParser;  ///< the sender whose bytes are being delivered
+    quint64 _deliveries = 0;
 };

@@ -68,6 +68,10 @@ ParameterManager::ParameterManager(Vehicle *vehicle)
     if (!_onLogReplayLink) {
         (void) connect(&_waitingParamTimeoutTimer, &QTimer::timeout, this, &ParameterManager::_waitingParamTimeout);
     }
+    (void) connect(this, &ParameterManager::_paramSetSuccess, this,
+                   [this](int componentId, const QString &paramName) { emit parameterWriteResult(componentId, paramName, true); });
+    (void) connect(this, &ParameterManager::_paramSetFailure, this,
+                   [this](int componentId, const QString &paramName) { emit parameterWriteResult(componentId, paramName, false); });
     (void) QDir().mkpath(parameterCacheDir().absolutePath());
 }
 
@@ -219,7 +223,7 @@ void ParameterManager::setParameterDownloadSkipped(bool skipped)
 {
     if (skipped != _parameterDownloadSkipped) {
         _parameterDownloadSkipped = skipped;
-        emit parameterDownloadSkippedChanged();
+        emit parameterDownloadSkippedChanged(_parameterDownloadSkipped);
     }
 }
 
@@ -427,7 +431,7 @@ void ParameterManager::refreshAllParameters(uint8_t componentId)
     _hashCheckHandled = false;
     if (_parameterDownloadSkipped) {
         _parameterDownloadSkipped = false;
-        emit parameterDownloadSkippedChanged();
+        emit parameterDownloadSkippedChanged(_parameterDownloadSkipped);
     }
     _refreshProgressActive = true;
     _startParameterDownload(componentId);

@@ -159,8 +159,10 @@ signals:
     void cacheCheckOnlyFailed();
     void initialParametersRequestFailed();
     void pendingWritesChanged(bool pendingWrites);
-    void parameterDownloadSkippedChanged();
+    void parameterDownloadSkippedChanged(bool skipped);
     void factAdded(int componentId, Fact *fact);
+    /// A write ended: success when the vehicle echoed the value.
+    void parameterWriteResult(int componentId, const QString &paramName, bool success);
     void _paramSetSuccess(int componentId, const QString &paramName);
     void _paramSetFailure(int componentId, const QString &paramName);
     void _paramRequestReadSuccess(int componentId, const QString &paramName, int paramIndex);

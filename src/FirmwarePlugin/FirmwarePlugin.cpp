@@ -2,17 +2,30 @@
 
 #include "FactMetaData.h"
 #include "LinkInterface.h"
+#include "MAVLinkProtocol.h"
 #include "MOXApplication.h"
+#include "MOXCompression.h"
+#include "MOXFileDownload.h"
+#include "MOXFileHelper.h"
 #include "MOXMAVLink.h"
 #include "MOXStaticTables.h"
 #include "MOXVersionCheck.h"
+#include "ParameterMetaData.h"
 #include "Vehicle.h"
+#include "VehicleReadiness.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QThread>
 #include <QtCore/QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -42,6 +55,13 @@ FirmwarePluginInstanceData::CommandSupport FirmwarePluginInstanceData::commandSu
     return Unknown;
 }
 
+void FirmwarePluginInstanceData::takeOver(const FirmwarePluginInstanceData &other)
+{
+    learnedCommandSupport = other.learnedCommandSupport;
+    flightModes = other.flightModes;
+    flightModeNames = other.flightModeNames;
+}
+
 FirmwarePlugin::FirmwarePlugin(QObject *parent)
     : QObject(parent)
 {
@@ -58,20 +78,135 @@ void FirmwarePlugin::prepareVehicle(Vehicle *vehicle)
     Q_UNUSED(vehicle);
 }
 
+void FirmwarePlugin::checkIfIsLatestStable(Vehicle *vehicle)
+{
+    const QString url = _getLatestVersionFileUrl(vehicle);
+    qCDebug(FirmwarePluginLog) << "Downloading" << url;
+    if (url.isEmpty()) {
+        return;
+    }
+
+    auto *download = new MOXFileDownload(vehicle);
+    const QPointer<FirmwarePlugin> plugin(this);
+    const QPointer<Vehicle> guardedVehicle(vehicle);
+    (void) connect(download, &MOXFileDownload::finished, download,
+                   [plugin, guardedVehicle, url, download](bool success, const QString &localFile, const QString &errorMessage) {
+                       if (success && plugin && guardedVehicle) {
+                           plugin->_versionFileDownloadFinished(url, localFile, guardedVehicle);
+                       } else if (!success && !errorMessage.isEmpty()) {
+                           qCDebug(FirmwarePluginLog) << "Failed to download the latest fw version file. Error:" << errorMessage;
+                       }
+                       download->deleteLater();
+                   });
+    if (!download->start(url)) {
+        download->deleteLater();
+    }
+}
+
+void FirmwarePlugin::_versionFileDownloadFinished(const QString &remoteFile, const QString &localFile, Vehicle *vehicle)
+{
+    qCDebug(FirmwarePluginLog) << "Download complete" << remoteFile << localFile;
+    QFile versionFile(localFile);
+    if (!versionFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qCWarning(FirmwarePluginLog) << "Error opening downloaded version file.";
+        return;
+    }
+    const QString contents = QString::fromUtf8(versionFile.readAll());
+    const QRegularExpression pattern(latestVersionPattern(), QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = pattern.match(contents);
+    qCDebug(FirmwarePluginLog) << "Looking for version number...";
+    if (latestVersionPattern().isEmpty() || !match.hasMatch()) {
+        qCWarning(FirmwarePluginLog) << "Unable to parse version info from file" << remoteFile;
+        return;
+    }
+
+    const QString version = match.captured(1);
+    qCDebug(FirmwarePluginLog) << "Latest stable version = " << version;
+    if ((vehicle->firmwareVersionType() != FIRMWARE_VERSION_TYPE_OFFICIAL) || (versionCompare(vehicle, version) >= 0)) {
+        return;
+    }
+
+    const QString running = QStringLiteral("%1.%2.%3")
+                                .arg(vehicle->firmwareMajorVersion())
+                                .arg(vehicle->firmwareMinorVersion())
+                                .arg(vehicle->firmwarePatchVersion());
+    if (version != vehicle->newStableFirmwareVersion()) {
+        vehicle->setNewStableFirmwareVersion(version);
+    }
+
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("LastNotifiedStableFirmware"));
+    const QString key = firmwareVehicleKey(vehicle);
+    const QString lastNotified = settings.value(key).toString();
+    if (compareVersionStrings(version, lastNotified)) {
+        settings.setValue(key, version);
+        if (MOXApplication *app = moxApp()) {
+            app->showAppMessage(tr("Vehicle is not running latest stable firmware! Running %1, latest stable is %2.").arg(running, version),
+                                QString());
+        }
+    }
+}
+
+QString FirmwarePlugin::_getLatestVersionFileUrl(Vehicle *vehicle) const
+{
+    Q_UNUSED(vehicle);
+    return QString();
+}
+
+int FirmwarePlugin::versionCompare(const Vehicle *vehicle, const QString &versionText)
+{
+    const QStringList parts = versionText.split(QLatin1Char('.'));
+    if (parts.count() != 3) {
+        qCWarning(FirmwarePluginLog) << "Error parsing version number: wrong format";
+        return -1;
+    }
+    const int wanted[3] = {parts[0].toInt(), parts[1].toInt(), parts[2].toInt()};
+    const int running[3] = {vehicle->firmwareMajorVersion(), vehicle->firmwareMinorVersion(), vehicle->firmwarePatchVersion()};
+    for (int i = 0; i < 3; ++i) {
+        if (running[i] != wanted[i]) {
+            return (running[i] > wanted[i]) ? 1 : -1;
+        }
+    }
+    return 0;
+}
+
+VehicleReadiness *FirmwarePlugin::createReadiness(Vehicle *vehicle)
+{
+    return new VehicleReadiness(vehicle);
+}
+
+const FlightModeList &FirmwarePlugin::flightModeList(const Vehicle *vehicle) const
+{
+    if (vehicle) {
+        if (const FirmwarePluginInstanceData *data = vehicle->firmwarePluginInstanceData(); data && !data->flightModes.isEmpty()) {
+            return data->flightModes;
+        }
+    }
+    return _flightModeList;
+}
+
+QString FirmwarePlugin::_modeName(const Vehicle *vehicle, uint32_t customMode) const
+{
+    if (vehicle) {
+        if (const FirmwarePluginInstanceData *data = vehicle->firmwarePluginInstanceData(); data && !data->flightModes.isEmpty()) {
+            return data->flightModeNames.value(customMode);
+        }
+    }
+    return _modeEnumToString.value(customMode);
+}
+
 bool FirmwarePlugin::hasCapabilities(const Vehicle *vehicle, uint32_t capabilities) const
 {
     // The generic plugin sets flight modes once the autopilot announced some; nothing else.
-    Q_UNUSED(vehicle);
-    const uint32_t available = _flightModeList.isEmpty() ? 0u : static_cast<uint32_t>(FlightModeSetBit);
+    const uint32_t available = flightModeList(vehicle).isEmpty() ? 0u : static_cast<uint32_t>(FlightModeSetBit);
     return (capabilities != 0) && ((capabilities & available) == capabilities);
 }
 
 QStringList FirmwarePlugin::flightModes(Vehicle *vehicle) const
 {
     // The generic plugin offers the modes the autopilot announced (AVAILABLE_MODES), if any.
-    Q_UNUSED(vehicle);
     QStringList names;
-    for (const FirmwareFlightMode &mode : _flightModeList) {
+    for (const FirmwareFlightMode &mode : flightModeList(vehicle)) {
         if (mode.userSelectable) {
             names.append(mode.mode_name);
         }
@@ -79,15 +214,15 @@ QStringList FirmwarePlugin::flightModes(Vehicle *vehicle) const
     return names;
 }
 
-QString FirmwarePlugin::flightMode(uint8_t baseMode, uint32_t customMode) const
+QString FirmwarePlugin::flightMode(const Vehicle *vehicle, uint8_t baseMode, uint32_t customMode) const
 {
     if (baseMode == 0) {
         return QStringLiteral("PreFlight");
     }
     if (baseMode & MAV_MODE_FLAG_CUSTOM_MODE_ENABLED) {
-        const auto it = _modeEnumToString.constFind(customMode);
-        if (it != _modeEnumToString.constEnd()) {
-            return it.value();
+        const QString name = _modeName(vehicle, customMode);
+        if (!name.isEmpty()) {
+            return name;
         }
         return QStringLiteral("Custom:0x%1").arg(customMode, 0, 16);
     }
@@ -111,10 +246,17 @@ QString FirmwarePlugin::flightMode(uint8_t baseMode, uint32_t customMode) const
     return name;
 }
 
-bool FirmwarePlugin::setFlightMode(const QString &flightMode, uint8_t *baseMode, uint32_t *customMode) const
+bool FirmwarePlugin::setFlightMode(const Vehicle *vehicle, const QString &flightMode, uint8_t *baseMode, uint32_t *customMode) const
 {
+    *baseMode = 0;
+    *customMode = 0;
+    const FlightModeList &modes = flightModeList(vehicle);
+    if (modes.isEmpty()) {
+        qCWarning(FirmwarePluginLog) << "FirmwarePlugin::setFlightMode called on base class, not supported";
+        return false;
+    }
     // The generic plugin can set the modes the autopilot announced (AVAILABLE_MODES).
-    for (const FirmwareFlightMode &mode : _flightModeList) {
+    for (const FirmwareFlightMode &mode : modes) {
         if (mode.userSelectable && (mode.mode_name.compare(flightMode, Qt::CaseInsensitive) == 0)) {
             *baseMode = MAV_MODE_FLAG_CUSTOM_MODE_ENABLED;
             *customMode = mode.custom_mode;
@@ -416,7 +558,219 @@ QString FirmwarePlugin::getHobbsMeter(Vehicle *vehicle) const
 
 void FirmwarePlugin::applyAvailableFlightModes(const FlightModeList &modeList)
 {
-    _updateFlightModeList(modeList);
+    FlightModeList adjusted = modeList;
+    adjustAvailableFlightModes(adjusted);
+    _updateFlightModeList(adjusted);
+}
+
+void FirmwarePlugin::applyAvailableFlightModes(Vehicle *vehicle, const FlightModeList &modeList)
+{
+    if (!vehicle) {
+        applyAvailableFlightModes(modeList);
+        return;
+    }
+    FirmwarePluginInstanceData *data = vehicle->firmwarePluginInstanceData();
+    if (!data) {
+        data = new FirmwarePluginInstanceData(vehicle);
+        vehicle->setFirmwarePluginInstanceData(data);
+    }
+    FlightModeList adjusted = modeList;
+    adjustAvailableFlightModes(adjusted);
+    data->flightModes.clear();
+    data->flightModeNames.clear();
+    for (const FirmwareFlightMode &mode : std::as_const(adjusted)) {
+        data->flightModeNames[mode.custom_mode] = mode.mode_name;
+        const bool known = std::any_of(data->flightModes.cbegin(), data->flightModes.cend(),
+                                       [&mode](const FirmwareFlightMode &existing) { return existing.custom_mode == mode.custom_mode; });
+        if (known) {
+            qCDebug(FirmwarePluginLog) << "Flight Mode:" << mode.mode_name << " Custom Mode:" << mode.custom_mode
+                                       << " already exists, not adding again.";
+        } else {
+            data->flightModes.append(mode);
+        }
+    }
+    qCDebug(FirmwarePluginLog) << "Vehicle" << vehicle->id() << "reported" << data->flightModes.count() << "flight modes";
+}
+
+void FirmwarePlugin::sendGCSMotionReport(Vehicle *vehicle, const GCSMotionReport &motionReport, uint8_t estimationCapabilities)
+{
+    const float altitude = static_cast<float>(motionReport.altMetersAMSL);
+    if (!vehicle || !std::isfinite(altitude)) {
+        qCDebug(FirmwarePluginLog) << "Follow target requires a vehicle and finite altitude";
+        return;
+    }
+
+    mavlink_follow_target_t follow{};
+    follow.timestamp = moxApp() ? static_cast<uint64_t>(moxApp()->millisecondsSinceStart()) : 0;
+    follow.est_capabilities = estimationCapabilities;
+    follow.lat = motionReport.lat_int;
+    follow.lon = motionReport.lon_int;
+    follow.alt = altitude;
+    follow.vel[0] = static_cast<float>(motionReport.vxMetersPerSec);
+    follow.vel[1] = static_cast<float>(motionReport.vyMetersPerSec);
+    follow.vel[2] = 0.0f;
+    follow.position_cov[0] = static_cast<float>(motionReport.pos_std_dev[0]);
+    follow.position_cov[2] = static_cast<float>(motionReport.pos_std_dev[2]);
+
+    (void) vehicle->sendStationMessage("sendGCSMotionReport", [&follow](uint8_t channel, uint32_t systemId, uint8_t compId, mavlink_message_t *message) {
+        Q_UNUSED(compId);
+        (void) mavlink_msg_follow_target_encode_chan(systemId, MAV_COMP_ID_MISSIONPLANNER, channel, message, &follow);
+    });
+}
+
+// ---- parameter metadata ----
+
+namespace FirmwarePluginDetail {
+
+QString &cacheDirOverride()
+{
+    static QString directory;
+    return directory;
+}
+
+const QString metaDataFilePrefix = QStringLiteral("ParameterFactMetaData");
+
+} // namespace FirmwarePluginDetail
+
+QString FirmwarePlugin::parameterMetaDataCacheDir()
+{
+    const QString &override = FirmwarePluginDetail::cacheDirOverride();
+    if (!override.isEmpty()) {
+        return override;
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/ParameterMetaData");
+}
+
+void FirmwarePlugin::setParameterMetaDataCacheDir(const QString &directory)
+{
+    FirmwarePluginDetail::cacheDirOverride() = directory;
+}
+
+QString FirmwarePlugin::_internalParameterMetaDataFile(const Vehicle *vehicle) const
+{
+    Q_UNUSED(vehicle);
+    return QString();
+}
+
+ParameterMetaData *FirmwarePlugin::createParameterMetaData()
+{
+    return nullptr;
+}
+
+ParameterMetaData *FirmwarePlugin::loadParameterMetaData(Vehicle *vehicle)
+{
+    ParameterMetaData *metaData = createParameterMetaData();
+    if (metaData) {
+        const QString path = _cachedParameterMetaDataFile(vehicle);
+        if (!path.isEmpty()) {
+            metaData->loadParameterFactMetaDataFile(path);
+        }
+        return metaData;
+    }
+    if (autopilotTypeNumber() != MAV_AUTOPILOT_GENERIC) {
+        qCWarning(FirmwarePluginLog) << "No parameter metadata parser for firmware plugin" << this;
+    } else {
+        qCDebug(FirmwarePluginLog) << "No parameter metadata parser for firmware plugin" << this << "(expected for generic firmware)";
+    }
+    return nullptr;
+}
+
+QString FirmwarePlugin::_cachedParameterMetaDataFile(Vehicle *vehicle)
+{
+    const int firmwareClass = autopilotTypeNumber();
+    const QString internal = _internalParameterMetaDataFile(vehicle);
+    if (firmwareClass == MAV_AUTOPILOT_GENERIC) {
+        return internal;
+    }
+
+    QVersionNumber internalVersion = ParameterMetaData::versionFromFileName(internal);
+    if (internalVersion.isNull() && !internal.isEmpty()) {
+        internalVersion = ParameterMetaData::versionFromMetaDataFile(internal);
+    }
+    if (internalVersion.isNull()) {
+        qCDebug(FirmwarePluginLog) << "Using internal parameter metadata:" << internal;
+        return internal;
+    }
+
+    const QDir cacheDir(parameterMetaDataCacheDir());
+    const QStringList candidates =
+        cacheDir.entryList({QStringLiteral("%1_%2.*.json").arg(FirmwarePluginDetail::metaDataFilePrefix).arg(firmwareClass)}, QDir::Files, QDir::Unsorted);
+    QString bestFile;
+    QVersionNumber bestVersion;
+    for (const QString &candidate : candidates) {
+        const QVersionNumber version = ParameterMetaData::versionFromFileName(candidate);
+        if (version.isNull() || (version.majorVersion() != internalVersion.majorVersion())) {
+            continue;
+        }
+        if (bestFile.isEmpty() || (version > bestVersion)) {
+            bestFile = candidate;
+            bestVersion = version;
+        }
+    }
+    if (bestFile.isEmpty()) {
+        qCDebug(FirmwarePluginLog) << "No cached parameter metadata found, using internal:" << internal;
+        return internal;
+    }
+    if (bestVersion > internalVersion) {
+        const QString path = cacheDir.absoluteFilePath(bestFile);
+        qCDebug(FirmwarePluginLog) << "Using cached parameter metadata" << bestVersion << ":" << path;
+        return path;
+    }
+    qCDebug(FirmwarePluginLog) << "Internal metadata" << internalVersion << ">=  cache" << bestVersion << "\u2014 using internal:" << internal;
+    return internal;
+}
+
+void FirmwarePlugin::cacheParameterMetaDataFile(const QString &metaDataFile)
+{
+    const int firmwareClass = autopilotTypeNumber();
+    if (firmwareClass == MAV_AUTOPILOT_GENERIC) {
+        return;
+    }
+
+    QString errorString;
+    const QByteArray bytes = MOXCompression::readFile(metaDataFile, &errorString);
+    if (bytes.isEmpty()) {
+        qCWarning(FirmwarePluginLog) << "Cannot cache parameter metadata: failed to read" << metaDataFile << errorString;
+        return;
+    }
+    bool ok = false;
+    QVersionNumber version = ParameterMetaData::versionFromJsonData(bytes, ok);
+    if (!ok) {
+        qCDebug(FirmwarePluginLog) << "Skipping cache of non-JSON parameter metadata:" << metaDataFile;
+        return;
+    }
+    if (version.isNull()) {
+        version = QVersionNumber(1, 0);
+    }
+
+    QDir cacheDir(parameterMetaDataCacheDir());
+    if (!cacheDir.exists()) {
+        (void) cacheDir.mkpath(QStringLiteral("."));
+    }
+    const QStringList existing = cacheDir.entryList(
+        {QStringLiteral("%1_%2.%3.*.json").arg(FirmwarePluginDetail::metaDataFilePrefix).arg(firmwareClass).arg(version.majorVersion())},
+        QDir::Files, QDir::Unsorted);
+    for (const QString &file : existing) {
+        if (ParameterMetaData::versionFromFileName(file) > version) {
+            return;
+        }
+    }
+
+    const QString target = cacheDir.absoluteFilePath(QStringLiteral("%1_%2.%3.%4.json")
+                                                         .arg(FirmwarePluginDetail::metaDataFilePrefix)
+                                                         .arg(firmwareClass)
+                                                         .arg(version.majorVersion())
+                                                         .arg(version.minorVersion()));
+    if (!MOXFileHelper::atomicWrite(target, bytes)) {
+        qCWarning(FirmwarePluginLog) << "Failed to cache parameter metadata to" << target;
+        return;
+    }
+    for (const QString &file : existing) {
+        const QString path = cacheDir.absoluteFilePath(file);
+        if ((path != target) && !QFile::remove(path)) {
+            qCWarning(FirmwarePluginLog) << "Failed to remove old cache file:" << file;
+        }
+    }
 }
 
 void FirmwarePlugin::_updateFlightModeList(const FlightModeList &modeList)
@@ -463,15 +817,41 @@ bool FirmwarePlugin::armAndWait(Vehicle *vehicle)
     if (vehicle->armed()) {
         return true;
     }
+    const QPointer<Vehicle> guardedVehicle(vehicle);
     vehicle->sendCommandLong(vehicle->defaultComponentId(), MAV_CMD_COMPONENT_ARM_DISARM, false, 1.0f);
     for (int i = 0; i < 15; ++i) {
+        if (!guardedVehicle) {
+            return false;
+        }
         if (vehicle->armed()) {
             return true;
         }
         QThread::msleep(100);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
-    return vehicle->armed();
+    return guardedVehicle && vehicle->armed();
+}
+
+bool FirmwarePlugin::changeFlightModeAndWait(Vehicle *vehicle, const QString &flightMode)
+{
+    const QPointer<Vehicle> guardedVehicle(vehicle);
+    if (vehicle->flightMode() == flightMode) {
+        return true;
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        vehicle->setFlightMode(flightMode);
+        for (int check = 0; check < 13; ++check) {
+            if (!guardedVehicle) {
+                return false;
+            }
+            if (vehicle->flightMode() == flightMode) {
+                return true;
+            }
+            QThread::msleep(100);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    return false;
 }
 
 QString FirmwarePlugin::firmwareVehicleKey(const Vehicle *vehicle)

@@ -17,10 +17,14 @@
 #include <QtCore/QVariant>
 #include <QtPositioning/QGeoCoordinate>
 
+#include "GCSMotionReport.h"
+
 class FactGroup;
 class FactMetaData;
 class LinkInterface;
+class ParameterMetaData;
 class Vehicle;
+class VehicleReadiness;
 
 MOX_DECLARE_LOGGING_CATEGORY(FirmwarePluginLog)
 
@@ -57,8 +61,17 @@ public:
     /// Whether any firmware version of this autopilot supports the command; the base knows nothing.
     virtual CommandSupport commandSupport(int command) const;
 
+    /// Takes over what another instance data of the same vehicle learned (when a plugin replaces
+    /// a generic instance data with its own).
+    void takeOver(const FirmwarePluginInstanceData &other);
+
     /// Support learned from the vehicle's acknowledgements, filled by the command queue.
     QMap<int, CommandSupport> learnedCommandSupport;
+
+    /// The flight modes this vehicle reported (standard modes); while empty the plugin's own
+    /// table holds. Kept per vehicle: vehicles of one kind may offer different modes.
+    FlightModeList flightModes;
+    QMap<uint32_t, QString> flightModeNames;
 };
 
 class FirmwarePlugin : public QObject
@@ -85,15 +98,25 @@ public:
 
     virtual void prepareVehicle(Vehicle *vehicle);
     /// Once per vehicle after AUTOPILOT_VERSION: compares the vehicle's firmware with the latest
-    /// stable release and fills Vehicle::newStableFirmwareVersion. The base checks nothing.
-    virtual void checkIfIsLatestStable(Vehicle *vehicle) { Q_UNUSED(vehicle); }
+    /// stable release and fills Vehicle::newStableFirmwareVersion; a new stable version is
+    /// announced once per firmware and vehicle class.
+    virtual void checkIfIsLatestStable(Vehicle *vehicle);
+    /// The vehicle's readiness summary (child of the vehicle).
+    virtual VehicleReadiness *createReadiness(Vehicle *vehicle);
     /// True only when every requested bit is supported.
     virtual bool hasCapabilities(const Vehicle *vehicle, uint32_t capabilities) const;
 
     // ---- flight modes ----
     virtual QStringList flightModes(Vehicle *vehicle) const;
-    virtual QString flightMode(uint8_t baseMode, uint32_t customMode) const;
-    virtual bool setFlightMode(const QString &flightMode, uint8_t *baseMode, uint32_t *customMode) const;
+    /// The mode name with the vehicle's own mode list (the plugin's table when the vehicle reported
+    /// none, or for a null vehicle).
+    virtual QString flightMode(const Vehicle *vehicle, uint8_t baseMode, uint32_t customMode) const;
+    QString flightMode(uint8_t baseMode, uint32_t customMode) const { return flightMode(nullptr, baseMode, customMode); }
+    virtual bool setFlightMode(const Vehicle *vehicle, const QString &flightMode, uint8_t *baseMode, uint32_t *customMode) const;
+    bool setFlightMode(const QString &flightMode, uint8_t *baseMode, uint32_t *customMode) const
+    {
+        return setFlightMode(nullptr, flightMode, baseMode, customMode);
+    }
     virtual bool setsModeByCommand() const { return false; }
     virtual QString pauseFlightMode() const { return QString(); }
     virtual QString missionFlightMode() const { return QString(); }
@@ -171,19 +194,54 @@ public:
     virtual uint32_t expandHighLatencyCustomMode(uint16_t highLatencyCustomMode) const { return highLatencyCustomMode; }
     virtual void tailorFactMetaData(uint8_t vehicleType, FactMetaData *metaData);
     virtual QString getHobbsMeter(Vehicle *vehicle) const;
-    /// The standard-mode list of the vehicle replaces the plugin's flight-mode list.
-    virtual void applyAvailableFlightModes(const FlightModeList &modeList);
+    /// The plugin's own mode table (used by every vehicle that reported no modes).
+    void applyAvailableFlightModes(const FlightModeList &modeList);
+    /// The modes a vehicle reported (standard modes) replace the table for that vehicle only.
+    void applyAvailableFlightModes(Vehicle *vehicle, const FlightModeList &modeList);
     virtual int autopilotTypeNumber() const { return MAV_AUTOPILOT_GENERIC; }
     virtual int vehicleCustomMode(int modeNumber) const { return modeNumber; }
+
+    /// Sends the station's position to a vehicle in follow mode.
+    virtual void sendGCSMotionReport(Vehicle *vehicle, const GCSMotionReport &motionReport, uint8_t estimationCapabilities);
+
+    // ---- parameter metadata ----
+    /// A reader of the plugin's metadata format with the built-in or a newer cached file loaded;
+    /// null when the firmware has no reader.
+    ParameterMetaData *loadParameterMetaData(Vehicle *vehicle);
+    /// Keeps a metadata file (as written by the firmware image loader) in the metadata cache when
+    /// it is newer than what the cache holds for its firmware class and major version.
+    void cacheParameterMetaDataFile(const QString &metaDataFile);
+    /// The file loadParameterMetaData loads: the built-in one, or a newer cached one.
+    QString _cachedParameterMetaDataFile(Vehicle *vehicle);
+    virtual QString _internalParameterMetaDataFile(const Vehicle *vehicle) const;
+    virtual ParameterMetaData *createParameterMetaData();
+    /// The folder of cached metadata files ("ParameterMetaData" in the user's cache location).
+    static QString parameterMetaDataCacheDir();
+    /// Test seam: another cache folder (empty: the standard one).
+    static void setParameterMetaDataCacheDir(const QString &directory);
+
+    // ---- firmware version ----
+    /// The vehicle's firmware version against "major.minor.patch": 0 equal, 1 vehicle newer,
+    /// -1 vehicle older (or a malformed text).
+    static int versionCompare(const Vehicle *vehicle, const QString &versionText);
+    virtual QString _getLatestVersionFileUrl(Vehicle *vehicle) const;
+    virtual QString latestVersionPattern() const { return QString(); }
+    virtual void _versionFileDownloadFinished(const QString &remoteFile, const QString &localFile, Vehicle *vehicle);
 
     // ---- shared helpers ----
     /// Sends MAV_CMD_DO_SET_ROI_LOCATION to the vehicle's default component.
     void _sendROICommand(Vehicle *vehicle, const QGeoCoordinate &coordinate, MAV_FRAME frame, float altitude);
     /// Arms and waits up to 1.5 s (events processed) for the vehicle to report armed.
     bool armAndWait(Vehicle *vehicle);
+    /// Asks for the mode up to three times, waiting up to 1.3 s each (events processed).
+    bool changeFlightModeAndWait(Vehicle *vehicle, const QString &flightMode);
     void _updateFlightModeList(const FlightModeList &modeList);
     void _addNewFlightMode(const FirmwareFlightMode &flightMode);
     const FlightModeList &flightModeList() const { return _flightModeList; }
+    /// The vehicle's reported modes, or the plugin's table.
+    const FlightModeList &flightModeList(const Vehicle *vehicle) const;
+    /// The vehicle's (or the plugin's) name of a custom mode; empty when unknown.
+    QString _modeName(const Vehicle *vehicle, uint32_t customMode) const;
 
     /// "<firmware name>_<vehicle class name>", e.g. "ArduPilot_Multi-Rotor".
     static QString firmwareVehicleKey(const Vehicle *vehicle);
@@ -194,6 +252,9 @@ signals:
     void toolIndicatorsChanged();
 
 protected:
+    /// Sets the fixedWing/multiRotor flags of a mode list as this firmware knows them.
+    virtual void adjustAvailableFlightModes(FlightModeList &modeList) const { Q_UNUSED(modeList); }
+
     FlightModeList _flightModeList;
     QMap<uint32_t, QString> _modeEnumToString;
     QVariantList _toolIndicatorList;

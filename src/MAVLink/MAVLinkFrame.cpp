@@ -4,6 +4,7 @@
 
 #include <QtCore/QReadWriteLock>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -95,7 +96,64 @@ inline mavlink_parse_state_t stateAfterHeader(const mavlink_message_t *rxmsg)
     return rxmsg->len == 0 ? MAVLINK_PARSE_STATE_GOT_PAYLOAD : MAVLINK_PARSE_STATE_GOT_MSGID3;
 }
 
+// Checksum tables: crcTable[0] is the one-byte step of the X.25 checksum (the checksum is linear,
+// so the step is (crc >> 8) ^ table[(crc ^ byte) & 0xFF]); crcTable[k] is the effect of a byte
+// followed by k zero bytes, which lets eight bytes be taken in one step.
+struct CrcTables {
+    uint16_t table[8][256];
+};
+
+constexpr uint16_t crcStepOfByte(uint8_t value)
+{
+    uint8_t tmp = value;
+    tmp = static_cast<uint8_t>(tmp ^ (tmp << 4));
+    return static_cast<uint16_t>((tmp << 8) ^ (tmp << 3) ^ (tmp >> 4));
+}
+
+constexpr CrcTables makeCrcTables()
+{
+    CrcTables tables{};
+    for (int i = 0; i < 256; ++i) {
+        tables.table[0][i] = crcStepOfByte(static_cast<uint8_t>(i));
+    }
+    for (int k = 1; k < 8; ++k) {
+        for (int i = 0; i < 256; ++i) {
+            const uint16_t previous = tables.table[k - 1][i];
+            tables.table[k][i] = static_cast<uint16_t>((previous >> 8) ^ tables.table[0][previous & 0xFF]);
+        }
+    }
+    return tables;
+}
+
+constexpr CrcTables crcTables = makeCrcTables();
+
+inline uint16_t crcByte(uint16_t crc, uint8_t value)
+{
+    return static_cast<uint16_t>((crc >> 8) ^ crcTables.table[0][(crc ^ value) & 0xFF]);
+}
+
+inline uint16_t crcBlock(uint16_t crc, const uint8_t *p, size_t length)
+{
+    const auto &t = crcTables.table;
+    while (length >= 8) {
+        const uint16_t x = static_cast<uint16_t>(crc ^ (p[0] | (p[1] << 8)));
+        crc = static_cast<uint16_t>(t[7][x & 0xFF] ^ t[6][x >> 8] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]]
+                                    ^ t[1][p[6]] ^ t[0][p[7]]);
+        p += 8;
+        length -= 8;
+    }
+    while (length--) {
+        crc = crcByte(crc, *p++);
+    }
+    return crc;
+}
+
 } // namespace MAVLinkFrameDetail
+
+uint16_t mavlink_crc_accumulate_block(uint16_t crcAccum, const uint8_t *data, size_t length)
+{
+    return MAVLinkFrameDetail::crcBlock(crcAccum, data, length);
+}
 
 mavlink_status_t *mavlink_get_channel_status(uint8_t chan)
 {
@@ -408,6 +466,333 @@ uint8_t mavlink_parse_char(uint8_t chan, uint8_t c, mavlink_message_t *r_message
         return MAVLINK_FRAMING_INCOMPLETE;
     }
     return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bulk parsing: the byte parser's state machine run over a whole buffer, with the header,
+// payload and signature taken in blocks when they are at hand.
+
+size_t mavlink_frame_buffer_next(mavlink_message_t *rxmsg, mavlink_status_t *status, const uint8_t *data, size_t length,
+                                 uint8_t *framing, mavlink_message_t *r_rejected)
+{
+    using namespace MAVLinkFrameDetail;
+
+    *framing = MAVLINK_FRAMING_INCOMPLETE;
+    if (length == 0) {
+        return 0;
+    }
+
+    const uint8_t *p = data;
+    const uint8_t *const end = data + length;
+    uint8_t *const payload = reinterpret_cast<uint8_t *>(_MAV_PAYLOAD_NON_CONST(rxmsg));
+    uint16_t crc = rxmsg->checksum;
+    uint32_t state = status->parse_state;
+    uint8_t result = MAVLINK_FRAMING_INCOMPLETE;
+
+    while (p < end && result == MAVLINK_FRAMING_INCOMPLETE) {
+        switch (state) {
+        case MAVLINK_PARSE_STATE_UNINIT:
+        case MAVLINK_PARSE_STATE_IDLE: {
+            while (p < end && *p != MAVLINK_STX && *p != MAVLINK_STX_MAVLINK1) {
+                ++p;
+            }
+            if (p == end) {
+                break;
+            }
+            const uint8_t c = *p++;
+            rxmsg->len = 0;
+            rxmsg->magic = c;
+            if (c == MAVLINK_STX_MAVLINK1) {
+                status->flags |= MAVLINK_STATUS_FLAG_IN_MAVLINK1;
+            } else {
+                status->flags &= static_cast<uint8_t>(~MAVLINK_STATUS_FLAG_IN_MAVLINK1);
+            }
+            crc = X25_INIT_CRC;
+            state = MAVLINK_PARSE_STATE_GOT_STX;
+            break;
+        }
+
+        case MAVLINK_PARSE_STATE_GOT_STX: {
+            const size_t available = static_cast<size_t>(end - p);
+            if (!(status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1)) {
+                const uint8_t incompat = available >= 2 ? p[1] : 0xFF;
+                const size_t headerLength = 9 + ((incompat & MAVLINK_IFLAG_SYSID32) ? 3 : 0) + ((incompat & MAVLINK_IFLAG_TARGET32) ? 4 : 0);
+                if (!(incompat & static_cast<uint8_t>(~MAVLINK_IFLAG_MASK)) && available >= headerLength) {
+                    // The whole header is at hand: read it in one go.
+                    rxmsg->len = p[0];
+                    status->packet_idx = 0;
+                    rxmsg->incompat_flags = incompat;
+                    rxmsg->compat_flags = p[2];
+                    rxmsg->seq = p[3];
+                    const uint8_t *q = p + 4;
+                    uint32_t sysid = *q++;
+                    if (incompat & MAVLINK_IFLAG_SYSID32) {
+                        sysid |= (static_cast<uint32_t>(q[0]) << 8) | (static_cast<uint32_t>(q[1]) << 16) | (static_cast<uint32_t>(q[2]) << 24);
+                        q += 3;
+                    }
+                    rxmsg->sysid = sysid;
+                    rxmsg->compid = *q++;
+                    rxmsg->msgid = static_cast<uint32_t>(q[0]) | (static_cast<uint32_t>(q[1]) << 8) | (static_cast<uint32_t>(q[2]) << 16);
+                    q += 3;
+                    if (incompat & MAVLINK_IFLAG_TARGET32) {
+                        rxmsg->ext_target_system = static_cast<uint32_t>(q[0]) | (static_cast<uint32_t>(q[1]) << 8)
+                                                   | (static_cast<uint32_t>(q[2]) << 16) | (static_cast<uint32_t>(q[3]) << 24);
+                        q += 4;
+                    } else {
+                        rxmsg->ext_target_system = 0;
+                    }
+                    crc = crcBlock(crc, p, headerLength);
+                    p = q;
+                    state = stateAfterHeader(rxmsg);
+                    break;
+                }
+            } else if (available >= 5) {
+                rxmsg->len = p[0];
+                status->packet_idx = 0;
+                rxmsg->incompat_flags = 0;
+                rxmsg->compat_flags = 0;
+                rxmsg->ext_target_system = 0;
+                rxmsg->seq = p[1];
+                rxmsg->sysid = p[2];
+                rxmsg->compid = p[3];
+                rxmsg->msgid = p[4];
+                crc = crcBlock(crc, p, 5);
+                p += 5;
+                state = stateAfterHeader(rxmsg);
+                break;
+            }
+            // Byte by byte.
+            const uint8_t c = *p++;
+            rxmsg->len = c;
+            status->packet_idx = 0;
+            crc = crcByte(crc, c);
+            if (status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1) {
+                rxmsg->incompat_flags = 0;
+                rxmsg->compat_flags = 0;
+                rxmsg->ext_target_system = 0;
+                state = MAVLINK_PARSE_STATE_GOT_COMPAT_FLAGS;
+            } else {
+                state = MAVLINK_PARSE_STATE_GOT_LENGTH;
+            }
+            break;
+        }
+
+        case MAVLINK_PARSE_STATE_GOT_LENGTH: {
+            const uint8_t c = *p++;
+            rxmsg->incompat_flags = c;
+            if (c & static_cast<uint8_t>(~MAVLINK_IFLAG_MASK)) {
+                // Unknown incompatibility flag: the frame is abandoned at this byte.
+                state = MAVLINK_PARSE_STATE_IDLE;
+                break;
+            }
+            if (!(c & MAVLINK_IFLAG_TARGET32)) {
+                rxmsg->ext_target_system = 0;
+            }
+            crc = crcByte(crc, c);
+            state = MAVLINK_PARSE_STATE_GOT_INCOMPAT_FLAGS;
+            break;
+        }
+
+        case MAVLINK_PARSE_STATE_GOT_INCOMPAT_FLAGS:
+            rxmsg->compat_flags = *p;
+            crc = crcByte(crc, *p++);
+            state = MAVLINK_PARSE_STATE_GOT_COMPAT_FLAGS;
+            break;
+
+        case MAVLINK_PARSE_STATE_GOT_COMPAT_FLAGS:
+            rxmsg->seq = *p;
+            crc = crcByte(crc, *p++);
+            state = MAVLINK_PARSE_STATE_GOT_SEQ;
+            break;
+
+        case MAVLINK_PARSE_STATE_GOT_SEQ:
+            rxmsg->sysid = *p;
+            crc = crcByte(crc, *p++);
+            state = (rxmsg->incompat_flags & MAVLINK_IFLAG_SYSID32) ? MAVLINK_PARSE_STATE_SYSID_B1 : MAVLINK_PARSE_STATE_GOT_SYSID;
+            break;
+
+        case MAVLINK_PARSE_STATE_SYSID_B1:
+        case MAVLINK_PARSE_STATE_SYSID_B2:
+        case MAVLINK_PARSE_STATE_SYSID_B3: {
+            const unsigned shift = 8 * (state - MAVLINK_PARSE_STATE_SYSID_B1 + 1);
+            rxmsg->sysid |= static_cast<uint32_t>(*p) << shift;
+            crc = crcByte(crc, *p++);
+            state = (state == MAVLINK_PARSE_STATE_SYSID_B3) ? MAVLINK_PARSE_STATE_GOT_SYSID : state + 1;
+            break;
+        }
+
+        case MAVLINK_PARSE_STATE_GOT_SYSID:
+            rxmsg->compid = *p;
+            crc = crcByte(crc, *p++);
+            state = MAVLINK_PARSE_STATE_GOT_COMPID;
+            break;
+
+        case MAVLINK_PARSE_STATE_GOT_COMPID:
+            rxmsg->msgid = *p;
+            crc = crcByte(crc, *p++);
+            state = (status->flags & MAVLINK_STATUS_FLAG_IN_MAVLINK1) ? stateAfterHeader(rxmsg) : MAVLINK_PARSE_STATE_GOT_MSGID1;
+            break;
+
+        case MAVLINK_PARSE_STATE_GOT_MSGID1:
+            rxmsg->msgid |= static_cast<uint32_t>(*p) << 8;
+            crc = crcByte(crc, *p++);
+            state = MAVLINK_PARSE_STATE_GOT_MSGID2;
+            break;
+
+        case MAVLINK_PARSE_STATE_GOT_MSGID2:
+            rxmsg->msgid |= static_cast<uint32_t>(*p) << 16;
+            crc = crcByte(crc, *p++);
+            state = (rxmsg->incompat_flags & MAVLINK_IFLAG_TARGET32) ? MAVLINK_PARSE_STATE_TARGET_B0 : stateAfterHeader(rxmsg);
+            break;
+
+        case MAVLINK_PARSE_STATE_TARGET_B0:
+            rxmsg->ext_target_system = *p;
+            crc = crcByte(crc, *p++);
+            state = MAVLINK_PARSE_STATE_TARGET_B1;
+            break;
+
+        case MAVLINK_PARSE_STATE_TARGET_B1:
+        case MAVLINK_PARSE_STATE_TARGET_B2:
+        case MAVLINK_PARSE_STATE_TARGET_B3: {
+            const unsigned shift = 8 * (state - MAVLINK_PARSE_STATE_TARGET_B0);
+            rxmsg->ext_target_system |= static_cast<uint32_t>(*p) << shift;
+            crc = crcByte(crc, *p++);
+            state = (state == MAVLINK_PARSE_STATE_TARGET_B3) ? stateAfterHeader(rxmsg) : state + 1;
+            break;
+        }
+
+        case MAVLINK_PARSE_STATE_GOT_MSGID3: {
+            // The payload, as much of it as is at hand.
+            size_t count = 1;
+            if (status->packet_idx < rxmsg->len) {
+                count = std::min<size_t>(static_cast<size_t>(rxmsg->len - status->packet_idx), static_cast<size_t>(end - p));
+            }
+            std::memcpy(payload + status->packet_idx, p, count);
+            crc = crcBlock(crc, p, count);
+            p += count;
+            status->packet_idx = static_cast<uint8_t>(status->packet_idx + count);
+            if (status->packet_idx >= rxmsg->len) {
+                state = MAVLINK_PARSE_STATE_GOT_PAYLOAD;
+            }
+            break;
+        }
+
+        case MAVLINK_PARSE_STATE_GOT_PAYLOAD: {
+            const uint8_t c = *p++;
+            const mavlink_msg_entry_t *entry = mavlink_get_msg_entry(rxmsg->msgid);
+            rxmsg->ck[0] = c;
+            if (!entry) {
+                state = MAVLINK_PARSE_STATE_GOT_BAD_CRC1;
+                break;
+            }
+            crc = crcByte(crc, entry->crc_extra);
+            state = (c != (crc & 0xFF)) ? MAVLINK_PARSE_STATE_GOT_BAD_CRC1 : MAVLINK_PARSE_STATE_GOT_CRC1;
+            if (status->packet_idx < entry->max_msg_len) {
+                std::memset(payload + status->packet_idx, 0, entry->max_msg_len - status->packet_idx);
+            }
+            break;
+        }
+
+        case MAVLINK_PARSE_STATE_GOT_CRC1:
+        case MAVLINK_PARSE_STATE_GOT_BAD_CRC1: {
+            const uint8_t c = *p++;
+            const bool good = state == MAVLINK_PARSE_STATE_GOT_CRC1 && c == (crc >> 8);
+            rxmsg->ck[1] = c;
+            if (rxmsg->incompat_flags & MAVLINK_IFLAG_SIGNED) {
+                status->signature_wait = MAVLINK_SIGNATURE_BLOCK_LEN;
+                if (good) {
+                    state = MAVLINK_PARSE_STATE_SIGNATURE_WAIT;
+                } else {
+                    // The frame ends here as a bad one; its signature bytes are not awaited.
+                    state = MAVLINK_PARSE_STATE_BAD_CRC_SIGNATURE_WAIT;
+                    result = MAVLINK_FRAMING_BAD_CRC;
+                }
+                break;
+            }
+            result = good ? MAVLINK_FRAMING_OK : MAVLINK_FRAMING_BAD_CRC;
+            if (mavlink_signing_t *signing = signingOf(status)) {
+                SigningReadGuard guard(signing);
+                if (!acceptsUnsigned(status, signing, rxmsg->msgid) && result != MAVLINK_FRAMING_BAD_CRC) {
+                    result = MAVLINK_FRAMING_BAD_SIGNATURE;
+                }
+            }
+            state = MAVLINK_PARSE_STATE_IDLE;
+            break;
+        }
+
+        case MAVLINK_PARSE_STATE_SIGNATURE_WAIT:
+        case MAVLINK_PARSE_STATE_BAD_CRC_SIGNATURE_WAIT: {
+            uint8_t wait = status->signature_wait;
+            if (wait == 0 || wait > MAVLINK_SIGNATURE_BLOCK_LEN) {
+                // A corrupted status: start over.
+                ++p;
+                state = MAVLINK_PARSE_STATE_IDLE;
+                break;
+            }
+            const size_t count = std::min<size_t>(wait, static_cast<size_t>(end - p));
+            std::memcpy(rxmsg->signature + (MAVLINK_SIGNATURE_BLOCK_LEN - wait), p, count);
+            p += count;
+            wait = static_cast<uint8_t>(wait - count);
+            status->signature_wait = wait;
+            if (wait != 0) {
+                break;
+            }
+            if (state == MAVLINK_PARSE_STATE_BAD_CRC_SIGNATURE_WAIT) {
+                result = MAVLINK_FRAMING_BAD_CRC;
+            } else {
+                rxmsg->checksum = crc;
+                mavlink_signing_t *signing = signingOf(status);
+                bool signatureOk;
+                {
+                    SigningWriteGuard guard(signing);
+                    signatureOk = mavlink_signature_check(signing, status->signing_streams, rxmsg);
+                    if (!signatureOk && signing && acceptsUnsigned(status, signing, rxmsg->msgid)) {
+                        signatureOk = true;
+                    }
+                }
+                result = signatureOk ? MAVLINK_FRAMING_OK : MAVLINK_FRAMING_BAD_SIGNATURE;
+            }
+            state = MAVLINK_PARSE_STATE_IDLE;
+            break;
+        }
+
+        default:
+            // A corrupted state: start over.
+            ++p;
+            state = MAVLINK_PARSE_STATE_IDLE;
+            break;
+        }
+    }
+
+    rxmsg->checksum = crc;
+    status->parse_error = 0;
+    status->msg_received = result;
+    status->parse_state = static_cast<mavlink_parse_state_t>(state);
+    *framing = result;
+
+    if (result == MAVLINK_FRAMING_OK) {
+        status->current_rx_seq = rxmsg->seq;
+        if (status->packet_rx_success_count == 0) {
+            status->packet_rx_drop_count = 0;
+        }
+        status->packet_rx_success_count++;
+    } else if (result != MAVLINK_FRAMING_INCOMPLETE) {
+        // A rejected frame: handed out as a copy, counted, and the parser starts over; the byte
+        // that ended it may be the start of the next frame.
+        if (r_rejected) {
+            std::memcpy(r_rejected, rxmsg, sizeof(mavlink_message_t));
+            if (result == MAVLINK_FRAMING_BAD_CRC) {
+                r_rejected->checksum = static_cast<uint16_t>(rxmsg->ck[0] | (rxmsg->ck[1] << 8));
+            }
+        }
+        incrementParseError(status);
+        status->msg_received = MAVLINK_FRAMING_INCOMPLETE;
+        status->parse_state = MAVLINK_PARSE_STATE_IDLE;
+        if (p[-1] == MAVLINK_STX) {
+            startFrame(rxmsg, status, MAVLINK_STX);
+        }
+    }
+    return static_cast<size_t>(p - data);
 }
 
 uint8_t MAVLinkFrameHeaderPack(uint8_t *buf, const mavlink_message_t *msg)

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 class QReadWriteLock;
 
@@ -179,21 +180,18 @@ static inline void crc_init(uint16_t *crcAccum)
     *crcAccum = X25_INIT_CRC;
 }
 
+/// The checksum of a block added to crcAccum, table-driven (the same result as crc_accumulate
+/// byte by byte).
+uint16_t mavlink_crc_accumulate_block(uint16_t crcAccum, const uint8_t *data, size_t length);
+
 static inline void crc_accumulate_buffer(uint16_t *crcAccum, const char *buffer, uint16_t length)
 {
-    const uint8_t *p = reinterpret_cast<const uint8_t *>(buffer);
-    while (length--) {
-        crc_accumulate(*p++, crcAccum);
-    }
+    *crcAccum = mavlink_crc_accumulate_block(*crcAccum, reinterpret_cast<const uint8_t *>(buffer), length);
 }
 
 static inline uint16_t crc_calculate(const uint8_t *buffer, uint16_t length)
 {
-    uint16_t crcTmp = X25_INIT_CRC;
-    while (length--) {
-        crc_accumulate(*buffer++, &crcTmp);
-    }
-    return crcTmp;
+    return mavlink_crc_accumulate_block(X25_INIT_CRC, buffer, length);
 }
 
 // ---- channel tables ----
@@ -216,6 +214,53 @@ uint8_t mavlink_parse_char(uint8_t chan, uint8_t c, mavlink_message_t *r_message
 /// MAVLINK_FRAMING_BAD_SIGNATURE, with the rejected message in r_message) instead of 0, for
 /// receivers that show signing failures. The channel is reset and counts the error either way.
 uint8_t mavlink_parse_char_framing(uint8_t chan, uint8_t c, mavlink_message_t *r_message, mavlink_status_t *r_mavlink_status);
+
+// ---- bulk parsing ----
+
+/// Parses bytes until a frame ends or the bytes run out, with the results of feeding the same
+/// bytes one by one to mavlink_parse_char_framing on this receive buffer and status: signatures
+/// are checked, a rejected frame counts a parse error and resets the parser, and a 0xFD that
+/// ends a rejected frame starts the next one. Returns the number of bytes taken; *framing is
+/// the result of the frame that ended with the last byte taken, MAVLINK_FRAMING_INCOMPLETE when
+/// the bytes ran out first. An accepted frame is rxmsg itself (valid until the parser is fed
+/// again); a rejected one is copied to r_rejected when given (after a bad checksum, with the
+/// received checksum).
+size_t mavlink_frame_buffer_next(mavlink_message_t *rxmsg, mavlink_status_t *status, const uint8_t *data, size_t length,
+                                 uint8_t *framing, mavlink_message_t *r_rejected);
+
+/// Parses a whole buffer and hands every frame that ends in it to
+/// onFrame(uint8_t framing, const mavlink_message_t &message) -> bool, in order: accepted frames
+/// (MAVLINK_FRAMING_OK) and rejected ones (MAVLINK_FRAMING_BAD_CRC, _BAD_SIGNATURE). A frame that
+/// is not complete at the end waits in the parser for the next buffer. onFrame returns false
+/// to stop; the result is the number of bytes parsed.
+template<typename OnFrame>
+size_t mavlink_parse_buffer(mavlink_message_t *rxmsg, mavlink_status_t *status, const uint8_t *data, size_t length, OnFrame &&onFrame)
+{
+    mavlink_message_t rejected;
+    size_t offset = 0;
+    while (offset < length) {
+        uint8_t framing = MAVLINK_FRAMING_INCOMPLETE;
+        offset += mavlink_frame_buffer_next(rxmsg, status, data + offset, length - offset, &framing, &rejected);
+        if (framing == MAVLINK_FRAMING_INCOMPLETE) {
+            break;
+        }
+        if (!onFrame(framing, framing == MAVLINK_FRAMING_OK ? static_cast<const mavlink_message_t &>(*rxmsg) : rejected)) {
+            break;
+        }
+    }
+    return offset;
+}
+
+/// mavlink_parse_buffer on a channel's receive buffer and status (nothing for an invalid channel).
+template<typename OnFrame>
+size_t mavlink_parse_buffer_chan(uint8_t chan, const uint8_t *data, size_t length, OnFrame &&onFrame)
+{
+    mavlink_status_t *status = mavlink_get_channel_status(chan);
+    if (!status) {
+        return 0;
+    }
+    return mavlink_parse_buffer(mavlink_get_channel_buffer(chan), status, data, length, std::forward<OnFrame>(onFrame));
+}
 
 // ---- framing ----
 

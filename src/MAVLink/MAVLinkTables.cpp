@@ -6,9 +6,24 @@
 namespace MAVLinkTablesDetail {
 
 struct MessageTable {
+    // Ids below this are found through a direct index; telemetry is mostly among them.
+    static constexpr uint32_t directIds = 1024;
+    static constexpr uint16_t noEntry = 0xFFFF;
+
     const mavlink_msg_entry_t *entries = nullptr;
     size_t count = 0;
-    MessageTable() { entries = mavlink_msg_entry_table(&count); }
+    uint16_t direct[directIds];
+
+    MessageTable()
+    {
+        entries = mavlink_msg_entry_table(&count);
+        std::fill(direct, direct + directIds, noEntry);
+        for (size_t i = 0; i < count && i < noEntry; ++i) {
+            if (entries[i].msgid < directIds) {
+                direct[entries[i].msgid] = static_cast<uint16_t>(i);
+            }
+        }
+    }
 };
 
 const MessageTable &messageTable()
@@ -27,6 +42,10 @@ bool nameLess(const char *a, const char *b)
 const mavlink_msg_entry_t *mavlink_get_msg_entry(uint32_t msgid)
 {
     const MAVLinkTablesDetail::MessageTable &table = MAVLinkTablesDetail::messageTable();
+    if (msgid < MAVLinkTablesDetail::MessageTable::directIds) {
+        const uint16_t index = table.direct[msgid];
+        return index == MAVLinkTablesDetail::MessageTable::noEntry ? nullptr : &table.entries[index];
+    }
     size_t low = 0;
     size_t high = table.count;
     while (low < high) {

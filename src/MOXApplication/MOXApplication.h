@@ -100,6 +100,9 @@ signals:
 
 protected:
     bool event(QEvent *e) override;
+    // At most one queued delivery of a registered signal per sender, signal and receiving method
+    // is pending: a new one hands its arguments to the pending one and is dropped.
+    bool compressEvent(QEvent *event, QObject *receiver, QPostEventList *postedEvents) override;
 
 private slots:
     void _missingParamsDisplay();

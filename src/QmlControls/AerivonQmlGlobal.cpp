@@ -7,10 +7,12 @@
 #include "LinkManager.h"
 #include "MOXBuildDate.h"
 #include "FlightMapSettings.h"
+#include "MOXMapEngineManager.h"
 #include "MOXCorePlugin.h"
 #include "MOXFileHelper.h"
 #include "MOXPalette.h"
 #include "MOXVersionCheck.h"
+#include "MissionCommandTree.h"
 #include "Vehicle.h" // before MultiVehicleManager.h, whose inline accessors need the full type
 #include "MultiVehicleManager.h"
 #include "SettingsManager.h"
@@ -102,6 +104,11 @@ QString AerivonQmlGlobal::appName()
     return QCoreApplication::applicationName();
 }
 
+MOXMapEngineManager *AerivonQmlGlobal::mapEngineManager()
+{
+    return MOXMapEngineManager::instance();
+}
+
 QGeoCoordinate AerivonQmlGlobal::flightMapPosition()
 {
     return AerivonQmlGlobalState::sharedPosition;
@@ -170,6 +177,16 @@ QString AerivonQmlGlobal::newStableVersion()
 {
     const MOXVersionCheck *const versionCheck = MOXVersionCheck::instance();
     return versionCheck ? versionCheck->newStableVersion() : QString();
+}
+
+QObject *AerivonQmlGlobal::missionCommandTree()
+{
+    MissionCommandTree *tree = MissionCommandTree::instance();
+    if (tree) {
+        // Lives with the application object; QML never owns it.
+        QQmlEngine::setObjectOwnership(tree, QQmlEngine::CppOwnership);
+    }
+    return tree;
 }
 
 bool AerivonQmlGlobal::singleFirmwareSupport()

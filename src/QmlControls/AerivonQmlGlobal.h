@@ -16,6 +16,7 @@ MOX_DECLARE_LOGGING_CATEGORY(AerivonQmlGlobalLog)
 class LinkManager;
 class MultiVehicleManager;
 class MOXCorePlugin;
+class MOXMapEngineManager;
 class MOXPalette;
 class SettingsManager;
 
@@ -38,11 +39,12 @@ class AerivonQmlGlobal : public QObject
     Q_MOC_INCLUDE("LinkManager.h")
     Q_MOC_INCLUDE("Vehicle.h")
     Q_MOC_INCLUDE("MultiVehicleManager.h")
+    Q_MOC_INCLUDE("MOXMapEngineManager.h")
     Q_PROPERTY(QString appName READ appName CONSTANT)
     Q_PROPERTY(LinkManager *linkManager READ linkManager CONSTANT)
     Q_PROPERTY(QObject *serialPortManager READ serialPortManager CONSTANT)
     Q_PROPERTY(MultiVehicleManager *multiVehicleManager READ multiVehicleManager CONSTANT)
-    Q_PROPERTY(QObject *mapEngineManager READ mapEngineManager CONSTANT)
+    Q_PROPERTY(MOXMapEngineManager *mapEngineManager READ mapEngineManager CONSTANT)
     Q_PROPERTY(QObject *positionManager READ positionManager CONSTANT)
     Q_PROPERTY(QObject *videoManager READ videoManager CONSTANT)
     Q_PROPERTY(SettingsManager *settingsManager READ settingsManager CONSTANT)
@@ -96,16 +98,18 @@ public:
     static QString appName();
     LinkManager *linkManager() const { return _linkManager; }
     MultiVehicleManager *multiVehicleManager() const { return _multiVehicleManager; }
+    /// The offline map manager (tile sets, estimates, downloads, import and export).
+    static MOXMapEngineManager *mapEngineManager();
+    /// The process-wide mission command tree.
+    static QObject *missionCommandTree();
     /// The serial port manager and the signing key store (AerivonQmlGlobalComms.cpp).
     static QObject *serialPortManager();
     static QObject *mavlinkSigningKeys();
     // The managers below belong to parts of the ground station that this build does not hold
-    // yet (offline maps, GNSS, video, mission commands): QML reaches them under their names and
-    // gets null until they join the build.
-    static QObject *mapEngineManager() { return nullptr; }
+    // yet (GNSS, video): QML reaches them under their names and gets null until they join the
+    // build.
     static QObject *positionManager() { return nullptr; }
     static QObject *videoManager() { return nullptr; }
-    static QObject *missionCommandTree() { return nullptr; }
     static QObject *gpsManager() { return nullptr; }
     /// The process-wide ADS-B traffic list.
     static QObject *adsbVehicleManager();

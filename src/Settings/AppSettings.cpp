@@ -398,6 +398,11 @@ SettingsFact *AppSettings::openaipToken()
     return _cachedSettingsFact(_openaipTokenFact, QStringLiteral("openaipToken"));
 }
 
+SettingsFact *AppSettings::linzToken()
+{
+    return _cachedSettingsFact(_linzTokenFact, QStringLiteral("linzToken"));
+}
+
 SettingsFact *AppSettings::followTarget()
 {
     return _cachedSettingsFact(_followTargetFact, QStringLiteral("followTarget"));

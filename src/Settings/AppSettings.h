@@ -46,6 +46,7 @@ class AppSettings : public SettingsGroup
     Q_PROPERTY(Fact *customURL READ customURL CONSTANT)
     Q_PROPERTY(Fact *vworldToken READ vworldToken CONSTANT)
     Q_PROPERTY(Fact *openaipToken READ openaipToken CONSTANT)
+    Q_PROPERTY(Fact *linzToken READ linzToken CONSTANT)
     Q_PROPERTY(Fact *followTarget READ followTarget CONSTANT)
     Q_PROPERTY(Fact *qLocaleLanguage READ qLocaleLanguage CONSTANT)
     Q_PROPERTY(Fact *clearSettingsNextBoot READ clearSettingsNextBoot CONSTANT)
@@ -143,6 +144,7 @@ public:
     SettingsFact *customURL();
     SettingsFact *vworldToken();
     SettingsFact *openaipToken();
+    SettingsFact *linzToken();
     SettingsFact *followTarget();
     SettingsFact *qLocaleLanguage();
     SettingsFact *clearSettingsNextBoot();
@@ -198,6 +200,7 @@ private:
     SettingsFact *_customURLFact = nullptr;
     SettingsFact *_vworldTokenFact = nullptr;
     SettingsFact *_openaipTokenFact = nullptr;
+    SettingsFact *_linzTokenFact = nullptr;
     SettingsFact *_followTargetFact = nullptr;
     SettingsFact *_qLocaleLanguageFact = nullptr;
     SettingsFact *_clearSettingsNextBootFact = nullptr;

@@ -213,7 +213,7 @@ bool SettingsManager::isSecretSetting(const QString &settingsGroup, const QStrin
 {
     static const QStringList appSecrets = {
         QStringLiteral("tiandituToken"), QStringLiteral("mapboxToken"), QStringLiteral("esriToken"),
-        QStringLiteral("vworldToken"), QStringLiteral("openaipToken"), QStringLiteral("customURL"),
+        QStringLiteral("vworldToken"), QStringLiteral("openaipToken"), QStringLiteral("linzToken"), QStringLiteral("customURL"),
     };
     if (settingsGroup.isEmpty()) {
         return appSecrets.contains(name);

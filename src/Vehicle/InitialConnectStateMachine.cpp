@@ -5,11 +5,17 @@
 #include "FunctionState.h"
 #include "LinkConfiguration.h"
 #include "LinkInterface.h"
+#include "MOXApplication.h"
+#include "MOXCorePlugin.h"
 #include "MOXFinalState.h"
+#include "MOXOptions.h"
 #include "MavlinkSettings.h"
 #include "ComponentInformationManager.h"
 #include "ParameterManager.h"
+#include "GeoFenceManager.h"
+#include "MissionManager.h"
 #include "PlanManager.h"
+#include "RallyPointManager.h"
 #include "RequestMessageCoordinator.h"
 #include "RetryableRequestMessageState.h"
 #include "SettingsManager.h"
@@ -23,6 +29,8 @@
 MOX_LOGGING_CATEGORY(InitialConnectStateMachineLog, "Vehicle.InitialConnectStateMachine")
 
 namespace InitialConnectDetail {
+
+constexpr int componentInformationTimeoutMs = 30000;
 
 bool noInitialDownloadWhenArmed()
 {
@@ -66,8 +74,11 @@ void InitialConnectStateMachine::_createStates()
 
     auto *standardModes = new AsyncFunctionState(QStringLiteral("RequestStandardModes"), this,
                                                  [this](AsyncFunctionState *state) { _requestStandardModes(state); });
+    // The request chain ends on its own (answer, refusal or the coordinator's own time-outs); the
+    // state's time-out is only a safety net so that the sequence can never hang here.
     auto *compInfo = new AsyncFunctionState(QStringLiteral("RequestCompInfo"), this,
-                                            [this](AsyncFunctionState *state) { _requestCompInfo(state); });
+                                            [this](AsyncFunctionState *state) { _requestCompInfo(state); },
+                                            InitialConnectDetail::componentInformationTimeoutMs);
 
     auto *parameters = new SkippableAsyncState(
         QStringLiteral("RequestParameters"), this,
@@ -108,6 +119,7 @@ void InitialConnectStateMachine::_createStates()
     autopilotVersion->addTransition(autopilotVersion, &WaitStateBase::completed, standardModes);
     standardModes->addTransition(standardModes, &WaitStateBase::completed, compInfo);
     compInfo->addTransition(compInfo, &WaitStateBase::completed, parameters);
+    compInfo->addTransition(compInfo, &WaitStateBase::timedOut, parameters);
     parameters->addTransition(parameters, &WaitStateBase::completed, mission);
     parameters->addTransition(parameters, &SkippableAsyncState::skipped, mission);
     mission->addTransition(mission, &WaitStateBase::completed, geoFence);
@@ -190,7 +202,11 @@ void InitialConnectStateMachine::_handleAutopilotVersionSuccess(const mavlink_me
 
     if (!_latestStableChecked) {
         _latestStableChecked = true;
-        if (FirmwarePlugin *plugin = _vehicle->firmwarePlugin()) {
+        // Only the program itself asks the firmware project's server (tests and tools that make
+        // vehicles without the application object never reach outside).
+        MOXCorePlugin *corePlugin = MOXCorePlugin::instance();
+        const bool checkWanted = moxApp() && corePlugin && corePlugin->options() && corePlugin->options()->checkFirmwareVersion();
+        if (FirmwarePlugin *plugin = _vehicle->firmwarePlugin(); plugin && checkWanted) {
             plugin->checkIfIsLatestStable(_vehicle);
         }
     }
@@ -281,14 +297,21 @@ void InitialConnectStateMachine::_requestParameters(SkippableAsyncState *state)
 
 void InitialConnectStateMachine::_requestPlan(SkippableAsyncState *state, int planIndex)
 {
-    PlanManager *manager = (planIndex == 0) ? _vehicle->missionManager()
-                         : (planIndex == 1) ? _vehicle->geoFenceManager()
-                                            : _vehicle->rallyPointManager();
+    PlanManager *manager = (planIndex == 0) ? static_cast<PlanManager *>(_vehicle->missionManager())
+                         : (planIndex == 1) ? static_cast<PlanManager *>(_vehicle->geoFenceManager())
+                                            : static_cast<PlanManager *>(_vehicle->rallyPointManager());
     static const char *const names[] = {"_stateRequestMission", "_stateRequestGeoFence", "_stateRequestRallyPoints"};
     qCDebug(InitialConnectStateMachineLog) << names[planIndex];
 
-    QMetaObject::Connection progress = connect(manager, &PlanManager::progressPctChanged, this,
-                                               [this](double value) { _onSubProgressUpdate(value); }, Qt::UniqueConnection);
+    // Progress of the plan transfer; dropped when this step ends or the next one starts (a
+    // lambda cannot be a unique connection, so the step keeps it with its other connections).
+    for (const QMetaObject::Connection &connection : std::as_const(_stepConnections)) {
+        (void) disconnect(connection);
+    }
+    _stepConnections.clear();
+    const QMetaObject::Connection progress = connect(manager, &PlanManager::progressPctChanged, this,
+                                                     [this](double value) { _onSubProgressUpdate(value); });
+    _stepConnections.append(progress);
     state->setCompletionConnection(connect(manager, &PlanManager::loadComplete, state, [this, state, planIndex, progress]() {
         (void) disconnect(progress);
         if (planIndex == 2) {

@@ -1,8 +1,45 @@
 #include "PlanManager.h"
 
+#include "FirmwarePlugin.h"
+#include "MAVLinkProtocol.h"
+#include "MissionCommandTree.h"
+#include "MissionItem.h"
 #include "Vehicle.h"
 
-MOX_LOGGING_CATEGORY(PlanManagerLog, "Vehicle.PlanManager")
+#include <QtCore/QPointer>
+
+#include <cmath>
+#include <limits>
+
+MOX_LOGGING_CATEGORY(PlanManagerLog, "PlanManager.PlanManager")
+
+namespace PlanManagerDetail {
+
+// Latitude and longitude travel as degrees * 1e7 (rounded, so that a coordinate survives any
+// number of download/upload cycles); in MAV_FRAME_MISSION they are plain numbers. A value that is
+// not set (NaN) travels as INT32_MAX, MAVLink's "unused" marker, and comes back as NaN.
+int32_t encodeCoordinate(double value, bool scaled)
+{
+    if (!std::isfinite(value)) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    const double wire = scaled ? std::round(value * 1e7) : std::trunc(value);
+    constexpr double low = std::numeric_limits<int32_t>::min();
+    constexpr double high = std::numeric_limits<int32_t>::max() - 1.0;
+    return static_cast<int32_t>(std::clamp(wire, low, high));
+}
+
+double decodeCoordinate(int32_t value, bool scaled)
+{
+    if (value == std::numeric_limits<int32_t>::max()) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    return scaled ? value * 1e-7 : static_cast<double>(value);
+}
+
+} // namespace PlanManagerDetail
+
+using namespace PlanManagerDetail;
 
 PlanManager::PlanManager(Vehicle *vehicle, MAV_MISSION_TYPE planType)
     : QObject(vehicle)
@@ -10,193 +47,701 @@ PlanManager::PlanManager(Vehicle *vehicle, MAV_MISSION_TYPE planType)
     , _planType(planType)
 {
     _ackTimer.setSingleShot(true);
-    _ackTimer.setInterval(ackTimeoutMs);
     (void) connect(&_ackTimer, &QTimer::timeout, this, &PlanManager::_ackTimeout);
 }
 
-PlanManager::~PlanManager() = default;
+PlanManager::~PlanManager()
+{
+    qDeleteAll(_missionItems);
+    qDeleteAll(_writeItems);
+}
 
-QString PlanManager::_typeName() const
+QString PlanManager::_prefix() const
 {
     switch (_planType) {
-    case MAV_MISSION_TYPE_FENCE: return QStringLiteral("geofence");
-    case MAV_MISSION_TYPE_RALLY: return QStringLiteral("rally points");
-    default: return QStringLiteral("mission");
+    case MAV_MISSION_TYPE_MISSION: return QStringLiteral("T:Mission");
+    case MAV_MISSION_TYPE_FENCE: return QStringLiteral("T:GeoFence");
+    case MAV_MISSION_TYPE_RALLY: return QStringLiteral("T:Rally");
+    default:
+        qCWarning(PlanManagerLog) << "Unknown plan type" << _planType;
+        return QStringLiteral("T:Unknown");
     }
 }
 
-void PlanManager::_setState(State state)
+void PlanManager::setAckTimeouts(int itemTimeoutMs, int otherTimeoutMs)
 {
-    const bool wasInProgress = inProgress();
-    _state = state;
-    if (wasInProgress != inProgress()) {
-        emit inProgressChanged(inProgress());
+    _itemAckTimeoutMs = itemTimeoutMs;
+    _otherAckTimeoutMs = otherTimeoutMs;
+}
+
+bool PlanManager::_sendHomeAsFirstItem() const
+{
+    return _vehicle->firmwarePlugin() && _vehicle->firmwarePlugin()->missionHasHomeItem();
+}
+
+uint8_t PlanManager::_targetSystem() const
+{
+    return static_cast<uint8_t>(std::min<uint>(_vehicle->id(), 255));
+}
+
+bool PlanManager::_send(const char *operation, const Packer &packer)
+{
+    return _vehicle->sendStationMessage(operation, packer);
+}
+
+void PlanManager::_setTransactionInProgress(TransactionType_t type)
+{
+    if (_transaction != type) {
+        qCDebug(PlanManagerLog) << _prefix() << "_setTransactionInProgress" << type;
+        _transaction = type;
+        emit inProgressChanged(type != NoTransaction);
     }
 }
+
+void PlanManager::_startAckTimeout(AckType_t ack)
+{
+    _expectedAck = ack;
+    _ackTimer.start((ack == AckItem) ? _itemAckTimeoutMs : _otherAckTimeoutMs);
+}
+
+bool PlanManager::_checkForExpectedAck(AckType_t type)
+{
+    if (_expectedAck == type) {
+        _expectedAck = AckNone;
+        _ackTimer.stop();
+        return true;
+    }
+    if (_expectedAck != AckNone) {
+        qCDebug(PlanManagerLog) << _prefix()
+                                << QStringLiteral("Out of sequence ack %1 expected:received %2:%3")
+                                       .arg(_prefix(), _ackTypeToString(_expectedAck), _ackTypeToString(type));
+    }
+    return false;
+}
+
+void PlanManager::_clearMissionItems()
+{
+    qDeleteAll(_missionItems);
+    _missionItems.clear();
+}
+
+void PlanManager::_deleteWriteItems()
+{
+    qDeleteAll(_writeItems);
+    _writeItems.clear();
+}
+
+// ---- read ----
 
 void PlanManager::loadFromVehicle()
 {
+    if (_vehicle->isOfflineEditingVehicle()) {
+        return;
+    }
     if (inProgress()) {
-        qCDebug(PlanManagerLog) << _typeName() << "load ignored, a transfer is running";
+        qCDebug(PlanManagerLog) << QStringLiteral("loadFromVehicle %1 called while transaction in progress").arg(_prefix());
         return;
     }
-    _items.clear();
-    _expectedCount = 0;
-    _retries = 0;
-    _setState(State::WaitingCount);
-    emit progressPctChanged(0.0);
-    _sendRequestList();
+    qCDebug(PlanManagerLog) << "loadFromVehicle" << _prefix();
+    _retryCount = 0;
+    _setTransactionInProgress(ReadTransaction);
+    _requestList();
 }
 
-void PlanManager::_sendRequestList()
+void PlanManager::_requestList()
 {
-    const bool sent = _vehicle->sendStationMessage("PlanManager::_sendRequestList", [this](uint8_t channel, uint32_t systemId, uint8_t compId,
-                                                                                         mavlink_message_t *message) {
-        (void) mavlink_msg_mission_request_list_pack_chan(systemId, compId, channel, message, _vehicle->id(),
-                                                          static_cast<uint8_t>(_vehicle->defaultComponentId()), _planType);
+    _pendingReadSeqs.clear();
+    _clearMissionItems();
+    (void) _send("PlanManager::_requestList", [this](uint8_t channel, uint32_t systemId, uint8_t compId, mavlink_message_t *message) {
+        (void) mavlink_msg_mission_request_list_pack_chan(systemId, compId, channel, message, _targetSystem(), MAV_COMP_ID_AUTOPILOT1,
+                                                          _planType);
     });
-    if (!sent) {
-        _finish(LinkGone, tr("Vehicle is not connected."));
-        return;
-    }
-    _ackTimer.start();
+    _startAckTimeout(AckCount);
 }
 
-void PlanManager::_sendRequestItem()
+void PlanManager::_handleMissionCount(const mavlink_message_t &message)
 {
-    const uint16_t seq = static_cast<uint16_t>(_items.count());
-    const bool sent = _vehicle->sendStationMessage("PlanManager::_sendRequestItem", [this, seq](uint8_t channel, uint32_t systemId, uint8_t compId,
-                                                                                              mavlink_message_t *message) {
-        (void) mavlink_msg_mission_request_int_pack_chan(systemId, compId, channel, message, _vehicle->id(),
-                                                         static_cast<uint8_t>(_vehicle->defaultComponentId()), seq, _planType);
+    mavlink_mission_count_t count;
+    mavlink_msg_mission_count_decode(&message, &count);
+    if (!_isForThisStation(message, count.target_system, count.target_component)) {
+        return;
+    }
+    if (count.mission_type != _planType) {
+        qCDebug(PlanManagerLog) << "_handleMissionCount" << _prefix() << "Incorrect mission_type received expected:actual" << _planType
+                                << count.mission_type;
+        return;
+    }
+    if (!_checkForExpectedAck(AckCount)) {
+        return;
+    }
+    _retryCount = 0;
+    qCDebug(PlanManagerLog) << "_handleMissionCount" << _prefix() << "count:" << count.count;
+    if (count.count == 0) {
+        _sendReadAck();
+        _endTransaction(true);
+        return;
+    }
+    for (int seq = 0; seq < count.count; seq++) {
+        _pendingReadSeqs.append(seq);
+    }
+    _readCount = count.count;
+    _requestNextMissionItem();
+}
+
+void PlanManager::_requestNextMissionItem()
+{
+    if (_pendingReadSeqs.isEmpty()) {
+        emit error(ErrorInternal, tr("Internal Error: Call to Vehicle _requestNextMissionItem with no more indices to read"));
+        return;
+    }
+    const uint16_t seq = static_cast<uint16_t>(_pendingReadSeqs.first());
+    qCDebug(PlanManagerLog) << "_requestNextMissionItem" << _prefix() << "sequenceNumber:retry" << seq << _retryCount;
+    (void) _send("PlanManager::_requestNextMissionItem", [this, seq](uint8_t channel, uint32_t systemId, uint8_t compId, mavlink_message_t *message) {
+        (void) mavlink_msg_mission_request_int_pack_chan(systemId, compId, channel, message, _targetSystem(), MAV_COMP_ID_AUTOPILOT1, seq,
+                                                         _planType);
     });
-    if (!sent) {
-        _finish(LinkGone, tr("Vehicle is not connected."));
-        return;
-    }
-    _ackTimer.start();
+    _startAckTimeout(AckItem);
 }
 
-void PlanManager::_sendAck(MAV_MISSION_RESULT result)
+void PlanManager::_handleMissionItem(const mavlink_message_t &message)
 {
-    (void) _vehicle->sendStationMessage("PlanManager::_sendAck", [this, result](uint8_t channel, uint32_t systemId, uint8_t compId,
-                                                                              mavlink_message_t *message) {
-        (void) mavlink_msg_mission_ack_pack_chan(systemId, compId, channel, message, _vehicle->id(),
-                                                 static_cast<uint8_t>(_vehicle->defaultComponentId()), result, _planType, 0);
-    });
-}
-
-void PlanManager::mavlinkMessageReceived(const mavlink_message_t &message)
-{
-    if (message.compid != _vehicle->defaultComponentId()) {
+    mavlink_mission_item_int_t in;
+    mavlink_msg_mission_item_int_decode(&message, &in);
+    if (!_isForThisStation(message, in.target_system, in.target_component)) {
         return;
     }
-    switch (message.msgid) {
-    case MAVLINK_MSG_ID_MISSION_COUNT: {
-        if (_state != State::WaitingCount) {
-            return;
-        }
-        mavlink_mission_count_t count;
-        mavlink_msg_mission_count_decode(&message, &count);
-        if (count.mission_type != _planType) {
-            return;
-        }
-        _ackTimer.stop();
-        _retries = 0;
-        _expectedCount = count.count;
-        qCDebug(PlanManagerLog) << _typeName() << "count" << _expectedCount;
-        if (_expectedCount == 0) {
-            _sendAck(MAV_MISSION_ACCEPTED);
-            _finish(NoError, QString());
-            return;
-        }
-        _setState(State::WaitingItem);
-        _sendRequestItem();
-        break;
+    if (in.mission_type != _planType) {
+        qCDebug(PlanManagerLog) << "_handleMissionItem" << _prefix() << "Incorrect mission_type received expected:actual" << _planType
+                                << in.mission_type;
+        return;
     }
-    case MAVLINK_MSG_ID_MISSION_ITEM_INT: {
-        if (_state != State::WaitingItem) {
-            return;
-        }
-        mavlink_mission_item_int_t item;
-        mavlink_msg_mission_item_int_decode(&message, &item);
-        if ((item.mission_type != _planType) || (item.seq != _items.count())) {
-            return;  // a late duplicate or an item of another transfer; the timer resends
-        }
-        _ackTimer.stop();
-        _retries = 0;
-        _items.append(item);
-        if (item.current && (_planType == MAV_MISSION_TYPE_MISSION)) {
-            _currentIndex = item.seq;
-            emit currentIndexChanged(_currentIndex);
-        }
-        emit progressPctChanged(static_cast<double>(_items.count()) / _expectedCount);
-        if (_items.count() >= _expectedCount) {
-            _sendAck(MAV_MISSION_ACCEPTED);
-            _finish(NoError, QString());
+
+    const bool frameIsMission = (in.frame == MAV_FRAME_MISSION);
+    const double param5 = decodeCoordinate(in.x, !frameIsMission);
+    const double param6 = decodeCoordinate(in.y, !frameIsMission);
+
+    if (!_checkForExpectedAck(AckItem)) {
+        if ((_vehicle->firmwareType() == MAV_AUTOPILOT_ARDUPILOTMEGA) && (in.seq == 0) && (_planType == MAV_MISSION_TYPE_MISSION)) {
+            // ArduPilot announces its home position as item 0.
+            if (std::isfinite(param5) && std::isfinite(param6)) {
+                qCDebug(PlanManagerLog) << "_handleMissionItem ardupilotHomePositionUpdate";
+                _vehicle->_setHomePosition(QGeoCoordinate(param5, param6, in.z));
+            }
         } else {
-            _sendRequestItem();
+            qCDebug(PlanManagerLog) << "_handleMissionItem" << _prefix() << "dropping spurious item seq:command:current" << in.seq << in.command
+                                    << in.current;
+        }
+        return;
+    }
+
+    // Only the item asked for is taken, so the list keeps the vehicle's order; any other (a late
+    // duplicate, a wrong sequence number) restarts the wait without counting a retry.
+    const int seq = in.seq;
+    if (_pendingReadSeqs.isEmpty() || (seq != _pendingReadSeqs.first())) {
+        qCDebug(PlanManagerLog) << "_handleMissionItem" << _prefix()
+                                << "mission item received item index which was not requested, disregarding:" << seq;
+        _startAckTimeout(AckItem);
+        return;
+    }
+    (void) _pendingReadSeqs.removeOne(seq);
+
+    int frame = in.frame;
+    switch (frame) {
+    case MAV_FRAME_GLOBAL_INT: frame = MAV_FRAME_GLOBAL; break;
+    case MAV_FRAME_GLOBAL_RELATIVE_ALT_INT: frame = MAV_FRAME_GLOBAL_RELATIVE_ALT; break;
+    case MAV_FRAME_GLOBAL_TERRAIN_ALT_INT: frame = MAV_FRAME_GLOBAL_TERRAIN_ALT; break;
+    default: break;
+    }
+    auto *item = new MissionItem(seq, in.command, frame, in.param1, in.param2, in.param3, in.param4, param5, param6, in.z, in.autocontinue != 0,
+                                 in.current != 0, this);
+    if ((item->command() == MAV_CMD_DO_JUMP) && !_sendHomeAsFirstItem()) {
+        // Jump targets count the station's home item at 0.
+        item->setParam1(std::trunc(item->param1()) + 1);
+    }
+    _missionItems.append(item);
+    emit progressPctChanged(static_cast<double>(seq) / _readCount);
+    _retryCount = 0;
+    if (_pendingReadSeqs.isEmpty()) {
+        _sendReadAck();
+        _endTransaction(true);
+    } else {
+        _requestNextMissionItem();
+    }
+}
+
+void PlanManager::_sendReadAck()
+{
+    (void) _send("PlanManager::_sendReadAck", [this](uint8_t channel, uint32_t systemId, uint8_t compId, mavlink_message_t *message) {
+        (void) mavlink_msg_mission_ack_pack_chan(systemId, compId, channel, message, _targetSystem(), MAV_COMP_ID_AUTOPILOT1,
+                                                 MAV_MISSION_ACCEPTED, _planType, 0);
+    });
+}
+
+// ---- write ----
+
+void PlanManager::writeMissionItems(const QList<MissionItem *> &missionItems)
+{
+    if (_vehicle->isOfflineEditingVehicle()) {
+        qDeleteAll(missionItems);
+        return;
+    }
+    if (inProgress()) {
+        qCDebug(PlanManagerLog) << QStringLiteral("writeMissionItems %1 called while transaction in progress").arg(_prefix());
+        return;
+    }
+    _deleteWriteItems();
+
+    QList<MissionItem *> items = missionItems;
+    for (MissionItem *item : std::as_const(items)) {
+        item->setParent(this);
+    }
+    // Without a home item on the vehicle the station's home position (first in the list) stays
+    // here; the numbering and the jump targets move down by one. An empty list has no home.
+    if ((_planType == MAV_MISSION_TYPE_MISSION) && !_sendHomeAsFirstItem() && !items.isEmpty()) {
+        delete items.takeFirst();
+        for (MissionItem *item : std::as_const(items)) {
+            item->setSequenceNumber(item->sequenceNumber() - 1);
+            if (item->command() == MAV_CMD_DO_JUMP) {
+                item->setParam1(std::trunc(item->param1()) - 1);
+            }
+        }
+    }
+    if (items.count() > maxItemCount) {
+        const QString text = tr("The plan has %1 items; a vehicle accepts at most %2. Send to Vehicle failed.").arg(items.count()).arg(maxItemCount);
+        qDeleteAll(items);
+        qCWarning(PlanManagerLog) << _prefix() << text;
+        emit error(ErrorInternal, text);
+        emit sendComplete(true);
+        return;
+    }
+    for (int i = 0; i < items.count(); i++) {
+        items[i]->setIsCurrentItem(i == 0);
+    }
+    _writeItems = items;
+    _writeMissionItemsWorker();
+}
+
+void PlanManager::_writeMissionItemsWorker()
+{
+    _lastRequestedSeq = -1;
+    emit progressPctChanged(0);
+    _pendingWriteSeqs.clear();
+    for (int i = 0; i < _writeItems.count(); i++) {
+        _pendingWriteSeqs.append(i);
+    }
+    _retryCount = 0;
+    _setTransactionInProgress(WriteTransaction);
+    _writeMissionCount();
+}
+
+void PlanManager::_writeMissionCount()
+{
+    qCDebug(PlanManagerLog) << "_writeMissionCount" << _prefix() << "count:retry" << _writeItems.count() << _retryCount;
+    const uint16_t count = static_cast<uint16_t>(_writeItems.count());
+    (void) _send("PlanManager::_writeMissionCount", [this, count](uint8_t channel, uint32_t systemId, uint8_t compId, mavlink_message_t *message) {
+        (void) mavlink_msg_mission_count_pack_chan(systemId, compId, channel, message, _targetSystem(), MAV_COMP_ID_AUTOPILOT1, count,
+                                                   _planType, 0);
+    });
+    _startAckTimeout(AckRequest);
+}
+
+void PlanManager::_handleMissionRequest(const mavlink_message_t &message, bool intForm)
+{
+    uint8_t targetSystem = 0;
+    uint8_t targetComponent = 0;
+    uint8_t missionType = 0;
+    int seq = 0;
+    if (intForm) {
+        mavlink_mission_request_int_t in;
+        mavlink_msg_mission_request_int_decode(&message, &in);
+        targetSystem = in.target_system;
+        targetComponent = in.target_component;
+        missionType = in.mission_type;
+        seq = in.seq;
+    } else {
+        mavlink_mission_request_t in;
+        mavlink_msg_mission_request_decode(&message, &in);
+        targetSystem = in.target_system;
+        targetComponent = in.target_component;
+        missionType = in.mission_type;
+        seq = in.seq;
+    }
+    if (!_isForThisStation(message, targetSystem, targetComponent)) {
+        return;
+    }
+    if (missionType != _planType) {
+        qCDebug(PlanManagerLog) << "_handleMissionRequest" << _prefix() << "Incorrect mission_type received expected:actual" << _planType
+                                << missionType;
+        return;
+    }
+    if (!_checkForExpectedAck(AckRequest)) {
+        return;
+    }
+    const int count = static_cast<int>(_writeItems.count());
+    if (seq >= count) {
+        _fail(ErrorRequestRange, tr("Vehicle requested item outside range, count:request %1:%2. Send to Vehicle failed.").arg(count).arg(seq));
+        return;
+    }
+    emit progressPctChanged(static_cast<double>(seq) / count);
+    _retryCount = 0;
+    _lastRequestedSeq = seq;
+    if (!_pendingWriteSeqs.removeOne(seq)) {
+        qCDebug(PlanManagerLog) << "_handleMissionRequest" << _prefix() << "sequence number requested which has already been sent, sending again:"
+                                << seq;
+    }
+    _sendMissionItem(seq);
+}
+
+void PlanManager::_sendMissionItem(int seq)
+{
+    const MissionItem *item = _writeItems.at(seq);
+    mavlink_mission_item_int_t out{};
+    const bool frameIsMission = (item->frame() == MAV_FRAME_MISSION);
+    out.param1 = static_cast<float>(item->param1());
+    out.param2 = static_cast<float>(item->param2());
+    out.param3 = static_cast<float>(item->param3());
+    out.param4 = static_cast<float>(item->param4());
+    out.x = encodeCoordinate(item->param5(), !frameIsMission);
+    out.y = encodeCoordinate(item->param6(), !frameIsMission);
+    out.z = static_cast<float>(item->param7());
+    out.seq = static_cast<uint16_t>(seq);
+    out.command = static_cast<uint16_t>(item->command());
+    out.target_system = _targetSystem();
+    out.target_component = MAV_COMP_ID_AUTOPILOT1;
+    out.frame = static_cast<uint8_t>(item->frame());
+    out.current = (seq == 0) ? 1 : 0;
+    out.autocontinue = item->autoContinue() ? 1 : 0;
+    out.mission_type = _planType;
+    (void) _send("PlanManager::_sendMissionItem", [&out](uint8_t channel, uint32_t systemId, uint8_t compId, mavlink_message_t *message) {
+        (void) mavlink_msg_mission_item_int_encode_chan(systemId, compId, channel, message, &out);
+    });
+    _startAckTimeout(AckRequest);
+}
+
+// ---- remove all ----
+
+void PlanManager::removeAll()
+{
+    if (inProgress()) {
+        return;
+    }
+    qCDebug(PlanManagerLog) << QStringLiteral("removeAll %1").arg(_prefix());
+    _clearMissionItems();
+    if (_planType == MAV_MISSION_TYPE_MISSION) {
+        _currentIndex = -1;
+        _lastCurrentIndex = -1;
+        emit currentIndexChanged(-1);
+        emit lastCurrentIndexChanged(-1);
+    }
+    _retryCount = 0;
+    _setTransactionInProgress(RemoveAllTransaction);
+    _removeAllWorker();
+}
+
+void PlanManager::_removeAllWorker()
+{
+    emit progressPctChanged(0);
+    (void) _send("PlanManager::_removeAllWorker", [this](uint8_t channel, uint32_t systemId, uint8_t compId, mavlink_message_t *message) {
+        (void) mavlink_msg_mission_clear_all_pack_chan(systemId, compId, channel, message, _targetSystem(), MAV_COMP_ID_AUTOPILOT1, _planType);
+    });
+    _startAckTimeout(AckClearAll);
+}
+
+// ---- acknowledgements ----
+
+void PlanManager::_handleMissionAck(const mavlink_message_t &message)
+{
+    mavlink_mission_ack_t ack;
+    mavlink_msg_mission_ack_decode(&message, &ack);
+    if (!_isForThisStation(message, ack.target_system, ack.target_component)) {
+        return;
+    }
+    if (ack.mission_type != _planType) {
+        qCDebug(PlanManagerLog) << "_handleMissionAck" << _prefix() << "Incorrect mission_type received expected:actual" << _planType
+                                << ack.mission_type;
+        return;
+    }
+    const auto result = static_cast<MAV_MISSION_RESULT>(ack.type);
+    if ((_vehicle->firmwareType() == MAV_AUTOPILOT_ARDUPILOTMEGA) && (result == MAV_MISSION_INVALID_SEQUENCE)) {
+        qCDebug(PlanManagerLog) << "_handleMissionAck ArduPilot sending possibly bogus MAV_MISSION_INVALID_SEQUENCE";
+        return;
+    }
+
+    const AckType_t savedExpectedAck = _expectedAck;
+    (void) _checkForExpectedAck(savedExpectedAck);
+
+    switch (savedExpectedAck) {
+    case AckNone:
+        qCDebug(PlanManagerLog) << "Vehicle sent unexpected MISSION_ACK message, error:" << missionResultToString(result);
+        break;
+    case AckCount:
+    case AckItem:
+        _fail(ErrorVehicleRejected, missionResultToString(result));
+        break;
+    case AckRequest:
+        if ((result == MAV_MISSION_ACCEPTED) && _pendingWriteSeqs.isEmpty()) {
+            qCDebug(PlanManagerLog) << "_handleMissionAck write sequence complete" << _prefix();
+            _endTransaction(true);
+        } else if ((result == MAV_MISSION_ERROR) && _pendingWriteSeqs.isEmpty() && (_retryCount > 0)) {
+            _fail(ErrorProtocol, tr("Mission write could not be confirmed, the vehicle never acknowledged the final item. The mission may have "
+                                    "been uploaded, load it from the vehicle to verify."));
+        } else {
+            _fail(ErrorVehicleRejected, missionResultToString(result));
         }
         break;
-    }
-    case MAVLINK_MSG_ID_MISSION_ACK: {
-        if (_state == State::Idle) {
-            return;
-        }
-        mavlink_mission_ack_t ack;
-        mavlink_msg_mission_ack_decode(&message, &ack);
-        if ((ack.mission_type != _planType) || (ack.type == MAV_MISSION_ACCEPTED)) {
-            return;
-        }
-        _finish(VehicleAckError, tr("Vehicle returned error: %1.").arg(ack.type));
-        break;
-    }
-    case MAVLINK_MSG_ID_MISSION_CURRENT: {
-        if (_planType != MAV_MISSION_TYPE_MISSION) {
-            return;
-        }
-        mavlink_mission_current_t current;
-        mavlink_msg_mission_current_decode(&message, &current);
-        if (current.seq != _currentIndex) {
-            _currentIndex = current.seq;
-            emit currentIndexChanged(_currentIndex);
+    case AckClearAll:
+        if (result == MAV_MISSION_ACCEPTED) {
+            _endTransaction(true);
+        } else {
+            _fail(ErrorVehicleRejected, tr("Vehicle remove all failed. Error: %1").arg(missionResultToString(result)));
         }
         break;
-    }
-    default:
+    case AckGuided:
+        if (result == MAV_MISSION_ACCEPTED) {
+            qCDebug(PlanManagerLog) << "_handleMissionAck" << _prefix() << "guided mode item accepted";
+            _endTransaction(true, true);
+        } else {
+            emit error(ErrorVehicleRejected, tr("Vehicle returned error: %1. Vehicle did not accept guided item.").arg(missionResultToString(result)));
+            _endTransaction(false, true);
+        }
         break;
     }
 }
 
 void PlanManager::_ackTimeout()
 {
-    if (_state == State::Idle) {
-        return;
-    }
-    if (++_retries > maxRetries) {
-        _finish(MaxRetryExceeded, tr("Vehicle did not respond to %1 request.").arg(_typeName()));
-        return;
-    }
-    qCDebug(PlanManagerLog) << _typeName() << "no answer, retry" << _retries;
-    if (_state == State::WaitingCount) {
-        _sendRequestList();
-    } else {
-        _sendRequestItem();
+    const auto retry = [this](const char *what) {
+        if (_retryCount < maxRetries) {
+            _retryCount++;
+            qCDebug(PlanManagerLog) << QStringLiteral("Retrying %1 %2 retry Count").arg(_prefix(), QString::fromLatin1(what)) << _retryCount;
+            return true;
+        }
+        return false;
+    };
+
+    switch (_expectedAck) {
+    case AckNone:
+        break;
+    case AckCount:
+        if (retry("REQUEST_LIST")) {
+            _requestList();
+        } else {
+            _fail(ErrorRetriesExhausted, tr("Mission request list failed, maximum retries exceeded."));
+        }
+        break;
+    case AckItem:
+        if (retry("MISSION_REQUEST")) {
+            _requestNextMissionItem();
+        } else {
+            _fail(ErrorRetriesExhausted, tr("Mission read failed, maximum retries exceeded."));
+        }
+        break;
+    case AckRequest:
+        if (!_pendingWriteSeqs.isEmpty() && (_pendingWriteSeqs.first() == 0)) {
+            if (retry("MISSION_COUNT")) {
+                _writeMissionCount();
+            } else {
+                _fail(ErrorRetriesExhausted, tr("Mission write mission count failed, maximum retries exceeded."));
+            }
+        } else if (!_pendingWriteSeqs.isEmpty()) {
+            _expectedAck = AckNone;
+            _fail(ErrorProtocol, tr("Vehicle did not request all items from ground station: %1").arg(_ackTypeToString(AckRequest)));
+        } else if ((_planType == MAV_MISSION_TYPE_MISSION) && !_writeItems.isEmpty()) {
+            // The final ack may have been lost: the vehicle answers a repeated last item with it.
+            if (retry("final ack by resending last item,")) {
+                _sendMissionItem(static_cast<int>(_writeItems.count()) - 1);
+            } else {
+                _fail(ErrorRetriesExhausted, tr("Mission write failed, maximum retries exceeded waiting for final ack."));
+            }
+        } else {
+            _fail(ErrorProtocol, tr("Mission write failed, vehicle failed to send final ack."));
+        }
+        break;
+    case AckClearAll:
+        if (retry("MISSION_CLEAR_ALL")) {
+            _removeAllWorker();
+        } else {
+            _fail(ErrorRetriesExhausted, tr("Mission remove all, maximum retries exceeded."));
+        }
+        break;
+    case AckGuided:
+        _expectedAck = AckNone;
+        _fail(ErrorNoResponse, tr("Vehicle did not respond to mission item communication: %1").arg(_ackTypeToString(AckGuided)));
+        break;
     }
 }
 
-void PlanManager::_finish(ErrorCode errorCode, const QString &errorMsg)
+void PlanManager::_fail(ErrorCode_t code, const QString &text)
+{
+    qCDebug(PlanManagerLog) << _prefix() << "error" << code << text;
+    _expectedAck = AckNone;
+    _ackTimer.stop();
+    // A listener of the error may delete the vehicle (and this manager) only later; guard anyway.
+    const QPointer<PlanManager> guard(this);
+    emit error(code, text);
+    if (guard) {
+        _endTransaction(false);
+    }
+}
+
+void PlanManager::_endTransaction(bool success, bool guidedWrite)
 {
     _ackTimer.stop();
-    _setState(State::Idle);
-    if (errorCode != NoError) {
-        qCWarning(PlanManagerLog) << _typeName() << "download failed:" << errorMsg;
-        _items.clear();
-        emit error(errorCode, errorMsg);
-    }
+    _expectedAck = AckNone;
     emit progressPctChanged(1.0);
-    if (_planType == MAV_MISSION_TYPE_MISSION) {
+    _pendingReadSeqs.clear();
+    _pendingWriteSeqs.clear();
+
+    const TransactionType_t transaction = _transaction;
+    _setTransactionInProgress(NoTransaction);
+
+    switch (transaction) {
+    case ReadTransaction:
+        if (!success) {
+            _clearMissionItems();
+        }
         emit newMissionItemsAvailable(false);
+        emit loadComplete();
+        break;
+    case WriteTransaction:
+        if (guidedWrite) {
+            break;
+        }
+        if (success) {
+            if (_planType == MAV_MISSION_TYPE_MISSION) {
+                _currentIndex = -1;
+                _lastCurrentIndex = -1;
+                emit currentIndexChanged(-1);
+                emit lastCurrentIndexChanged(-1);
+            }
+            _clearMissionItems();
+            _missionItems = _writeItems;
+            _writeItems.clear();
+        } else {
+            _deleteWriteItems();
+        }
+        emit sendComplete(!success);
+        break;
+    case RemoveAllTransaction:
+        emit removeAllComplete(!success);
+        break;
+    case NoTransaction:
+        break;
     }
-    emit loadComplete();
+
+    if (_resumeMissionPending) {
+        _resumeMissionPending = false;
+        if (success) {
+            emit resumeMissionReady();
+        } else {
+            emit resumeMissionUploadFail();
+        }
+    }
+}
+
+// ---- intake ----
+
+bool PlanManager::_isForThisStation(const mavlink_message_t &message, uint8_t targetSystem, uint8_t targetComponent) const
+{
+    if (message.compid != _vehicle->defaultComponentId()) {
+        return false;
+    }
+    const int ourSystem = MAVLinkProtocol::getSystemId();
+    const int ourComponent = MAVLinkProtocol::getComponentId();
+    const bool systemMatches = (targetSystem == 0) || (targetSystem == std::min(ourSystem, 255));
+    const bool componentMatches = (targetComponent == 0) || (targetComponent == ourComponent);
+    if (!systemMatches || !componentMatches) {
+        qCDebug(PlanManagerLog) << _prefix() << "ignoring message" << message.msgid << "addressed to" << targetSystem << targetComponent;
+        return false;
+    }
+    return true;
+}
+
+void PlanManager::mavlinkMessageReceived(const mavlink_message_t &message)
+{
+    if (_transaction == NoTransaction) {
+        return;
+    }
+    switch (message.msgid) {
+    case MAVLINK_MSG_ID_MISSION_COUNT:
+        _handleMissionCount(message);
+        break;
+    case MAVLINK_MSG_ID_MISSION_ITEM_INT:
+        _handleMissionItem(message);
+        break;
+    case MAVLINK_MSG_ID_MISSION_REQUEST:
+        _handleMissionRequest(message, false);
+        break;
+    case MAVLINK_MSG_ID_MISSION_REQUEST_INT:
+        _handleMissionRequest(message, true);
+        break;
+    case MAVLINK_MSG_ID_MISSION_ACK:
+        _handleMissionAck(message);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- texts ----
+
+QString PlanManager::_ackTypeToString(AckType_t type)
+{
+    switch (type) {
+    case AckNone: return QStringLiteral("No Ack");
+    case AckCount: return QStringLiteral("MISSION_COUNT");
+    case AckItem: return QStringLiteral("MISSION_ITEM");
+    case AckRequest: return QStringLiteral("MISSION_REQUEST");
+    case AckGuided: return QStringLiteral("Guided Mode Item");
+    default:
+        qCWarning(PlanManagerLog) << QStringLiteral("Fell off end of switch statement %1").arg(type);
+        return QStringLiteral("MOX Internal Error");
+    }
+}
+
+QString PlanManager::_lastRequestDetail(MAV_MISSION_RESULT result) const
+{
+    if ((_lastRequestedSeq < 0) || (_lastRequestedSeq >= _writeItems.count())) {
+        return QString();
+    }
+    const MissionItem *item = _writeItems.at(_lastRequestedSeq);
+    QString detail = tr("Item #%1 Command: %2").arg(_lastRequestedSeq).arg(MissionCommandTree::instance()->friendlyName(item->command()));
+    if (result == MAV_MISSION_UNSUPPORTED_FRAME) {
+        detail += QLatin1Char(' ') + tr("Frame: %1").arg(item->frame());
+    } else if ((result >= MAV_MISSION_INVALID_PARAM1) && (result <= MAV_MISSION_INVALID_PARAM7)) {
+        const double params[7] = {item->param1(), item->param2(), item->param3(), item->param4(), item->param5(), item->param6(), item->param7()};
+        detail += QLatin1Char(' ') + tr("Value: %1").arg(params[result - MAV_MISSION_INVALID_PARAM1], 0, 'g', QLocale::FloatingPointShortest);
+    }
+    return detail;
+}
+
+QString PlanManager::missionResultToString(MAV_MISSION_RESULT result) const
+{
+    QString text;
+    switch (result) {
+    case MAV_MISSION_ACCEPTED: text = tr("Mission accepted."); break;
+    case MAV_MISSION_ERROR: text = tr("Unspecified error."); break;
+    case MAV_MISSION_UNSUPPORTED_FRAME: text = tr("Coordinate frame is not supported."); break;
+    case MAV_MISSION_UNSUPPORTED: text = tr("Command is not supported."); break;
+    case MAV_MISSION_NO_SPACE: text = tr("Mission item exceeds storage space."); break;
+    case MAV_MISSION_INVALID: text = tr("One of the parameters has an invalid value."); break;
+    case MAV_MISSION_INVALID_PARAM1: text = tr("Param 1 invalid value."); break;
+    case MAV_MISSION_INVALID_PARAM2: text = tr("Param 2 invalid value."); break;
+    case MAV_MISSION_INVALID_PARAM3: text = tr("Param 3 invalid value."); break;
+    case MAV_MISSION_INVALID_PARAM4: text = tr("Param 4 invalid value."); break;
+    case MAV_MISSION_INVALID_PARAM5_X: text = tr("Param 5 invalid value."); break;
+    case MAV_MISSION_INVALID_PARAM6_Y: text = tr("Param 6 invalid value."); break;
+    case MAV_MISSION_INVALID_PARAM7: text = tr("Param 7 invalid value."); break;
+    case MAV_MISSION_INVALID_SEQUENCE: text = tr("Received mission item out of sequence."); break;
+    case MAV_MISSION_DENIED: text = tr("Not accepting any mission commands."); break;
+    default:
+        qCWarning(PlanManagerLog) << QStringLiteral("Fell off end of switch statement %1 %2").arg(_prefix()).arg(result);
+        text = tr("Unknown error: %1.").arg(result);
+        break;
+    }
+    const QString detail = _lastRequestDetail(result);
+    if (!detail.isEmpty()) {
+        text += QLatin1Char(' ') + detail;
+    }
+    return text;
 }

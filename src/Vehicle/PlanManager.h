@@ -1,10 +1,19 @@
 #pragma once
 
-// Reads one plan of the vehicle (mission, geofence or rally points, by MAV_MISSION_TYPE) with the
-// MAVLink mission protocol: MISSION_REQUEST_LIST, MISSION_COUNT, one MISSION_REQUEST_INT per
-// item answered by MISSION_ITEM_INT, and a final MISSION_ACK. Each request is resent a few times
-// when the vehicle stays silent; a download always ends with loadComplete (and, for a failure,
-// error first). The plan controllers build their editing on the items kept here.
+// The station's side of the MAVLink mission protocol for one item type of one vehicle (mission,
+// geofence or rally points, fixed by MAV_MISSION_TYPE at construction). One transaction runs at
+// a time:
+//  - read: MISSION_REQUEST_LIST, MISSION_COUNT, one MISSION_REQUEST_INT per item answered by
+//    MISSION_ITEM_INT, then the station's MISSION_ACK;
+//  - write: MISSION_COUNT, one MISSION_ITEM_INT per MISSION_REQUEST(_INT) of the vehicle, in
+//    whatever order and as often as it asks, ended by the vehicle's MISSION_ACK;
+//  - remove all: MISSION_CLEAR_ALL answered by MISSION_ACK.
+// A single acknowledgement timer drives every step (250 ms while a requested item is awaited,
+// 1500 ms otherwise); a silent step is repeated at most five times. Every failure is one error
+// signal followed by the end of the transaction, so listeners always see a completion signal.
+//
+// Only messages of the vehicle's own component, addressed to this station (or broadcast) and of
+// this manager's mission type take part in a transfer.
 
 #include "MAVLinkLib.h"
 #include "MOXLoggingCategory.h"
@@ -13,6 +22,9 @@
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
 
+#include <functional>
+
+class MissionItem;
 class Vehicle;
 
 MOX_DECLARE_LOGGING_CATEGORY(PlanManagerLog)
@@ -23,61 +35,116 @@ class PlanManager : public QObject
 
 public:
     static constexpr int ackTimeoutMs = 1500;
+    static constexpr int itemAckTimeoutMs = 250;
     static constexpr int maxRetries = 5;
+    /// MISSION_COUNT carries 16 bits: longer lists are refused before anything is sent.
+    static constexpr int maxItemCount = 65535;
 
-    enum ErrorCode {
-        NoError = 0,
-        VehicleAckError,
-        MissingRequestsError,
-        MaxRetryExceeded,
-        ProtocolOrderError,
-        LinkGone,
+    enum ErrorCode_t {
+        ErrorInternal = 0,
+        ErrorNoResponse = 1,
+        ErrorProtocol = 2,
+        ErrorRequestRange = 3,
+        ErrorVehicleRejected = 5,
+        ErrorRetriesExhausted = 7,
     };
-    Q_ENUM(ErrorCode)
+    Q_ENUM(ErrorCode_t)
+
+    enum AckType_t { AckNone, AckCount, AckItem, AckRequest, AckClearAll, AckGuided };
+    enum TransactionType_t { NoTransaction, ReadTransaction, WriteTransaction, RemoveAllTransaction };
 
     PlanManager(Vehicle *vehicle, MAV_MISSION_TYPE planType);
     ~PlanManager() override;
 
     MAV_MISSION_TYPE planType() const { return _planType; }
-    bool inProgress() const { return _state != State::Idle; }
-    const QList<mavlink_mission_item_int_t> &items() const { return _items; }
+    bool inProgress() const { return _transaction != NoTransaction; }
+    /// Items last read from or successfully written to the vehicle (owned by the manager; valid
+    /// until the next read or remove-all starts or the next write succeeds).
+    const QList<MissionItem *> &missionItems() const { return _missionItems; }
     int currentIndex() const { return _currentIndex; }
+    int lastCurrentIndex() const { return _lastCurrentIndex; }
 
-    /// Starts a download of the vehicle's plan; ignored while one runs.
+    /// Starts a read; refused for the offline-editing vehicle and while a transaction runs.
     void loadFromVehicle();
-    /// Every message of the vehicle (connected to Vehicle::mavlinkMessageReceived).
-    void mavlinkMessageReceived(const mavlink_message_t &message);
+    /// Starts a write; the manager adopts every item of the list (except when refused while a
+    /// transaction runs). For a vehicle without a home item (PX4 and generic) the first item of
+    /// a mission is the station's home position and is not sent.
+    void writeMissionItems(const QList<MissionItem *> &missionItems);
+    /// Clears every item of this type on the vehicle; ignored while a transaction runs.
+    virtual void removeAll();
 
-    /// Test seam.
-    void setAckTimeout(int timeoutMs) { _ackTimer.setInterval(timeoutMs); }
+    /// Every message of the vehicle (connected to Vehicle::mavlinkMessageReceived).
+    virtual void mavlinkMessageReceived(const mavlink_message_t &message);
+
+    /// Test seam: shorter acknowledgement waits.
+    void setAckTimeouts(int itemTimeoutMs, int otherTimeoutMs);
+
+    /// The text of a MAV_MISSION_RESULT followed by the detail of the last requested item.
+    QString missionResultToString(MAV_MISSION_RESULT result) const;
 
 signals:
     void newMissionItemsAvailable(bool removeAllRequested);
+    /// After every read, successful or not, once the derived manager has decoded the items.
     void loadComplete();
-    void progressPctChanged(double progressPercentPct);
     void inProgressChanged(bool inProgress);
     void error(int errorCode, const QString &errorMsg);
     void currentIndexChanged(int currentIndex);
+    void lastCurrentIndexChanged(int lastCurrentIndex);
+    void progressPctChanged(double progressPercentPct);
+    void removeAllComplete(bool error);
+    void sendComplete(bool error);
+    void resumeMissionReady();
+    void resumeMissionUploadFail();
+
+protected:
+    void _setTransactionInProgress(TransactionType_t type);
+    void _deleteWriteItems();
+    void _writeMissionItemsWorker();
+    void _startAckTimeout(AckType_t ack);
+    bool _sendHomeAsFirstItem() const;
+    /// Packs and sends a message on the vehicle's primary link; false without one.
+    using Packer = std::function<void(uint8_t channel, uint32_t systemId, uint8_t componentId, mavlink_message_t *message)>;
+    bool _send(const char *operation, const Packer &packer);
+    uint8_t _targetSystem() const;
+    bool _isForThisStation(const mavlink_message_t &message, uint8_t targetSystem, uint8_t targetComponent) const;
+    QString _prefix() const;
+
+    Vehicle *_vehicle = nullptr;
+    MAV_MISSION_TYPE _planType = MAV_MISSION_TYPE_MISSION;
+    QTimer _ackTimer;
+    AckType_t _expectedAck = AckNone;
+    int _retryCount = 0;
+    TransactionType_t _transaction = NoTransaction;
+    bool _resumeMissionPending = false;
+    QList<int> _pendingWriteSeqs;
+    QList<int> _pendingReadSeqs;
+    int _lastRequestedSeq = -1;
+    int _readCount = -1;
+    QList<MissionItem *> _missionItems;
+    QList<MissionItem *> _writeItems;
+    int _currentIndex = -1;
+    int _lastCurrentIndex = -1;
+    int _itemAckTimeoutMs = itemAckTimeoutMs;
+    int _otherAckTimeoutMs = ackTimeoutMs;
 
 private slots:
     void _ackTimeout();
 
 private:
-    enum class State { Idle, WaitingCount, WaitingItem };
-
-    void _sendRequestList();
-    void _sendRequestItem();
-    void _sendAck(MAV_MISSION_RESULT result);
-    void _finish(ErrorCode errorCode, const QString &errorMsg);
-    void _setState(State state);
-    QString _typeName() const;
-
-    Vehicle *_vehicle = nullptr;
-    MAV_MISSION_TYPE _planType = MAV_MISSION_TYPE_MISSION;
-    State _state = State::Idle;
-    QList<mavlink_mission_item_int_t> _items;
-    int _expectedCount = 0;
-    int _retries = 0;
-    int _currentIndex = -1;
-    QTimer _ackTimer;
+    bool _checkForExpectedAck(AckType_t type);
+    void _requestList();
+    void _requestNextMissionItem();
+    void _writeMissionCount();
+    void _sendMissionItem(int seq);
+    void _removeAllWorker();
+    void _sendReadAck();
+    void _handleMissionCount(const mavlink_message_t &message);
+    void _handleMissionItem(const mavlink_message_t &message);
+    void _handleMissionRequest(const mavlink_message_t &message, bool intForm);
+    void _handleMissionAck(const mavlink_message_t &message);
+    void _fail(ErrorCode_t code, const QString &text);
+    void _endTransaction(bool success, bool guidedWrite = false);
+    void _clearMissionItems();
+    QString _lastRequestDetail(MAV_MISSION_RESULT result) const;
+    static QString _ackTypeToString(AckType_t type);
 };

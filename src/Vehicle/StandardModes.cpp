@@ -153,7 +153,7 @@ void StandardModes::_handleAnswer(MAV_RESULT result, VehicleTypes::RequestMessag
     }
     _makeNamesUnique();
     if (FirmwarePlugin *plugin = _vehicle->firmwarePlugin()) {
-        plugin->applyAvailableFlightModes(_modes);
+        plugin->applyAvailableFlightModes(_vehicle, _modes);
     }
     emit modesUpdated();
     emit requestCompleted();

@@ -15,6 +15,7 @@
 #include "VehicleLinkManager.h"
 #include "VehicleSupports.h"
 #include "Autotune.h"
+#include "VehicleSigningController.h"
 #include "MAVLinkLogManager.h"
 #include "RemoteIDManager.h"
 #include "TrajectoryPoints.h"
@@ -30,7 +31,10 @@
 #include "ComponentInformationManager.h"
 #include "FTPManager.h"
 #include "ParameterManager.h"
+#include "GeoFenceManager.h"
+#include "MissionManager.h"
 #include "PlanManager.h"
+#include "RallyPointManager.h"
 #include "StandardModes.h"
 
 #include <QtCore/QCoreApplication>
@@ -76,7 +80,7 @@ Vehicle::Vehicle(LinkInterface *link, uint vehicleId, int defaultComponentId, MA
     _applySubVideoRule();
 
     // The setup (autopilot) plugin joins here once it exists.
-    _readiness = new VehicleReadiness(this);
+    _readiness = _firmwarePlugin->createReadiness(this);
     _readiness->update();
     _csvLogger = new VehicleCsvLogger(this);
 
@@ -185,10 +189,10 @@ void Vehicle::_commonInit(LinkInterface *link)
     _messageIntervalManager = new MessageIntervalManager(this, _mavCommandQueue, _requestMessageCoordinator);
     (void) connect(_messageIntervalManager, &MessageIntervalManager::mavlinkMsgIntervalsChanged, this, &Vehicle::mavlinkMsgIntervalsChanged);
 
-    _missionManager = new PlanManager(this, MAV_MISSION_TYPE_MISSION);
-    _geoFenceManager = new PlanManager(this, MAV_MISSION_TYPE_FENCE);
-    _rallyPointManager = new PlanManager(this, MAV_MISSION_TYPE_RALLY);
-    for (PlanManager *manager : {_missionManager, _geoFenceManager, _rallyPointManager}) {
+    _missionManager = new MissionManager(this);
+    _geoFenceManager = new GeoFenceManager(this);
+    _rallyPointManager = new RallyPointManager(this);
+    for (PlanManager *manager : std::initializer_list<PlanManager *>{_missionManager, _geoFenceManager, _rallyPointManager}) {
         (void) connect(this, &Vehicle::mavlinkMessageReceived, manager, &PlanManager::mavlinkMessageReceived);
     }
     const auto planError = [](const QString &format) {
@@ -230,6 +234,7 @@ void Vehicle::_commonInit(LinkInterface *link)
     _remoteIDManager = new RemoteIDManager(this);
     _mavlinkLogManager = new MAVLinkLogManager(this);
     _autotune = new Autotune(this);
+    _signingController = new VehicleSigningController(this);
     _derivedTelemetry = new VehicleDerivedTelemetry(this);
 
     _statusTexts = new VehicleStatusTexts(this);
@@ -286,7 +291,7 @@ void Vehicle::setFirmwarePluginInstanceData(FirmwarePluginInstanceData *instance
 
 QString Vehicle::flightMode() const
 {
-    return _firmwarePlugin ? _firmwarePlugin->flightMode(_base_mode, _custom_mode) : QString();
+    return _firmwarePlugin ? _firmwarePlugin->flightMode(this, _base_mode, _custom_mode) : QString();
 }
 
 QString Vehicle::_vehicleIdSpeech() const
@@ -545,6 +550,16 @@ void Vehicle::_offlineVehicleTypeSettingChanged(const QVariant &value)
 {
     _vehicleType = value.toInt();
     emit vehicleTypeChanged();
+}
+
+void Vehicle::setOfflineEditingTypes(int firmwareType, int vehicleType)
+{
+    if (_vehicleType != vehicleType) {
+        _offlineVehicleTypeSettingChanged(vehicleType);
+    }
+    if (_firmwareType != firmwareType) {
+        _offlineFirmwareTypeSettingChanged(firmwareType);
+    }
 }
 
 void Vehicle::_offlineCruiseSpeedSettingChanged(const QVariant &value)

@@ -41,6 +41,9 @@ class InitialConnectStateMachine;
 class MavCommandQueue;
 class MessageIntervalManager;
 class PlanManager;
+class MissionManager;
+class GeoFenceManager;
+class RallyPointManager;
 class ParameterManager;
 class QmlObjectListModel;
 class RequestMessageCoordinator;
@@ -62,13 +65,14 @@ MOX_DECLARE_LOGGING_CATEGORY(VehicleLog)
 Q_MOC_INCLUDE("VehicleLinkManager.h")
 Q_MOC_INCLUDE("VehicleSupports.h")
 Q_MOC_INCLUDE("ParameterManager.h")
+Q_MOC_INCLUDE("VehicleReadiness.h")
 Q_MOC_INCLUDE("QmlObjectListModel.h")
 Q_MOC_INCLUDE("RadioStatusFactGroup.h")
 Q_MOC_INCLUDE("TrajectoryPoints.h")
 Q_MOC_INCLUDE("RemoteIDManager.h")
 Q_MOC_INCLUDE("MAVLinkLogManager.h")
 Q_MOC_INCLUDE("Autotune.h")
-Q_MOC_INCLUDE("VehicleReadiness.h")
+Q_MOC_INCLUDE("VehicleSigningController.h")
 Q_MOC_INCLUDE("VehicleStatusTexts.h")
 Q_MOC_INCLUDE("TelemetryListModels.h")
 Q_MOC_INCLUDE("TerrainFactGroup.h")
@@ -203,6 +207,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
 
     // owned objects
     Q_PROPERTY(ParameterManager *parameterManager READ parameterManager CONSTANT)
+    Q_PROPERTY(VehicleReadiness *readiness READ readiness CONSTANT)
     Q_PROPERTY(QStringList telemetryFactGroupNames READ factGroupNames NOTIFY factGroupNamesChanged)
     Q_PROPERTY(VehicleGPSFactGroup *gps READ gpsFactGroup CONSTANT)
     Q_PROPERTY(VehicleGPSFactGroup *gps2 READ gps2FactGroup CONSTANT)
@@ -225,7 +230,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(RemoteIDManager *remoteIDManager READ remoteIDManager CONSTANT)
     Q_PROPERTY(MAVLinkLogManager *mavlinkLogManager READ mavlinkLogManager CONSTANT)
     Q_PROPERTY(Autotune *autotune READ autotune CONSTANT)
-    Q_PROPERTY(VehicleReadiness *readiness READ readiness CONSTANT)
+    Q_PROPERTY(VehicleSigningController *signingController READ signingController CONSTANT)
     Q_PROPERTY(VehicleStatusTexts *statusTexts READ statusTexts CONSTANT)
     Q_PROPERTY(BatteryFactGroupListModel *batteries READ batteries CONSTANT)
     Q_PROPERTY(EscStatusFactGroupListModel *escs READ escs CONSTANT)
@@ -287,9 +292,9 @@ public:
     /// The vehicle's component metadata records and their download.
     ComponentInformationManager *compInfoManager() const { return _componentInformationManager; }
     /// The plan managers of the vehicle: mission, geofence and rally points.
-    PlanManager *missionManager() const { return _missionManager; }
-    PlanManager *geoFenceManager() const { return _geoFenceManager; }
-    PlanManager *rallyPointManager() const { return _rallyPointManager; }
+    MissionManager *missionManager() const { return _missionManager; }
+    GeoFenceManager *geoFenceManager() const { return _geoFenceManager; }
+    RallyPointManager *rallyPointManager() const { return _rallyPointManager; }
     VehicleSigningController *signingController() const { return _signingController; }
 
     /// Registration point of telemetry fact groups: adds the group as a child group of the vehicle
@@ -575,11 +580,16 @@ public:
     // ---- offline-editing vehicle ----
     void trackFirmwareVehicleTypeChanges();
     void stopTrackingFirmwareVehicleTypeChanges();
+    /// The offline-editing vehicle takes a firmware (MAV_AUTOPILOT) and vehicle type (MAV_TYPE),
+    /// for example those of a loaded plan.
+    void setOfflineEditingTypes(int firmwareType, int vehicleType);
 
     // ---- used by the vehicle's own managers and by tests ----
     void _applyArmedState(bool armed);
     void _setCapabilities(uint64_t capabilityBits);
     void _setHomePosition(const QGeoCoordinate &homeCoord);
+    /// The firmware plugin reports from the autopilot heartbeat whether the vehicle is underway.
+    void setUnderway(bool underway) { _setUnderway(underway); }
     void _stopCommandProcessing();
     /// Sends the station's time (SYSTEM_TIME) on the primary link.
     void _sendMOXTimeToVehicle();
@@ -668,7 +678,7 @@ signals:
     void textMessageReceived(uint sysid, int componentid, int severity, const QString &text, const QString &description);
 
 private slots:
-    void _mavlinkMessageReceived(LinkInterface *link, mavlink_message_t message);
+    void _mavlinkMessageReceived(LinkInterface *link, const mavlink_message_t &received);
     void _mavlinkMessageStatus(uint sysid, quint64 totalSent, quint64 totalReceived, quint64 totalLoss, float lossPercent);
     void _offlineFirmwareTypeSettingChanged(const QVariant &value);
     void _offlineVehicleTypeSettingChanged(const QVariant &value);
@@ -746,10 +756,11 @@ private:
     ParameterManager *_parameterManager = nullptr;
     FTPManager *_ftpManager = nullptr;
     ComponentInformationManager *_componentInformationManager = nullptr;
-    PlanManager *_missionManager = nullptr;
-    PlanManager *_geoFenceManager = nullptr;
-    PlanManager *_rallyPointManager = nullptr;
+    MissionManager *_missionManager = nullptr;
+    GeoFenceManager *_geoFenceManager = nullptr;
+    RallyPointManager *_rallyPointManager = nullptr;
     VehicleSigningController *_signingController = nullptr;
+    VehicleReadiness *_readiness = nullptr;
     QList<MessageConsumer> _messageConsumers;
     std::unique_ptr<VehicleTelemetryGroups> _telemetryGroups;
     TrajectoryPoints *_trajectoryPoints = nullptr;
@@ -757,7 +768,6 @@ private:
     MAVLinkLogManager *_mavlinkLogManager = nullptr;
     Autotune *_autotune = nullptr;
     VehicleStatusTexts *_statusTexts = nullptr;
-    VehicleReadiness *_readiness = nullptr;
     VehicleCsvLogger *_csvLogger = nullptr;
     VehicleDerivedTelemetry *_derivedTelemetry = nullptr;
     QGeoCoordinate _armedPosition;
@@ -836,6 +846,7 @@ private:
     float _loadProgress = 0.0f;
     QMetaObject::Connection _autoDisarmConnection;
     bool _parametersReadyHandled = false;
+    bool _autopilotChangeReported = false;
     QList<int> _pidTuningMessages;
 
     // repeated messages

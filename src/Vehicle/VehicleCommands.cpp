@@ -152,9 +152,8 @@ void Vehicle::_handleMavlinkLoggingData(const mavlink_message_t &message, bool a
 {
     mavlink_logging_data_t data;
     mavlink_msg_logging_data_decode(&message, &data);  // LOGGING_DATA_ACKED has the same layout
-    if (acked) {
-        _ackMavlinkLogData(data.sequence);
-    }
+    // LOGGING_DATA_ACKED is acknowledged once, by the vehicle's log manager, and only when it is
+    // addressed to this station; acknowledging here as well made the vehicle see every ack twice.
     if (data.length > MAVLINK_MSG_LOGGING_DATA_FIELD_DATA_LEN) {
         qCWarning(VehicleLog) << (acked ? "Invalid length for LOGGING_DATA_ACKED, discarding." : "Invalid length for LOGGING_DATA, discarding.")
                               << data.length;

@@ -51,7 +51,7 @@ void Vehicle::setFlightMode(const QString &flightMode)
 {
     uint8_t baseMode = 0;
     uint32_t customMode = 0;
-    if (!_firmwarePlugin || !_firmwarePlugin->setFlightMode(flightMode, &baseMode, &customMode)) {
+    if (!_firmwarePlugin || !_firmwarePlugin->setFlightMode(this, flightMode, &baseMode, &customMode)) {
         qCWarning(VehicleLog) << "FirmwarePlugin::setFlightMode failed, flightMode:" << flightMode;
         return;
     }

@@ -11,9 +11,11 @@
 #include "MOXMAVLink.h"
 #include "FTPManager.h"
 #include "MavCommandQueue.h"
+#include "MessageIntervalManager.h"
 #include "ParameterManager.h"
 #include "RemoteIDManager.h"
 #include "RequestMessageCoordinator.h"
+#include "StandardModes.h"
 #include "VehicleLinkManager.h"
 #include "VehicleNotices.h"
 #include "VehicleStatusTexts.h"
@@ -31,7 +33,7 @@ bool Vehicle::_passesTargetFilter(const mavlink_message_t &message) const
     return mavlink_msg_is_addressed_to(&message, MAVLinkProtocol::getSystemId(), MAV_COMP_ID_MISSIONPLANNER);
 }
 
-void Vehicle::_mavlinkMessageReceived(LinkInterface *link, mavlink_message_t message)
+void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message_t &received)
 {
     // 0. A vehicle whose links are all gone awaits its deletion; a new vehicle with the same id
     // may already be heard on another link.
@@ -40,19 +42,23 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, mavlink_message_t mes
     }
 
     // 1. Frames addressed to another station or another component of this one.
-    if (!_passesTargetFilter(message)) {
+    if (!_passesTargetFilter(received)) {
         return;
     }
 
     // 2. Only this vehicle's messages. RADIO_STATUS of a radio, and anything sent with the
     // (invalid) sender id 0, is taken only when it arrives on one of the vehicle's own links, so
     // that no foreign device can feed the vehicle or attach a link to it.
-    if (message.sysid != _id) {
-        const bool fromLinkPeer = (message.msgid == MAVLINK_MSG_ID_RADIO_STATUS) || (message.sysid == 0);
+    if (received.sysid != _id) {
+        const bool fromLinkPeer = (received.msgid == MAVLINK_MSG_ID_RADIO_STATUS) || (received.sysid == 0);
         if (!fromLinkPeer || !_vehicleLinkManager->containsLink(link)) {
             return;
         }
     }
+
+    // Every vehicle sees every message by reference; only its own are copied, as the firmware
+    // plugin may adjust them.
+    mavlink_message_t message = received;
 
     // 3. Link supervision.
     if (message.sysid == _id) {
@@ -212,7 +218,7 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, mavlink_message_t mes
 
 void Vehicle::_updateFlightModeAndEmit(const QString &oldText, uint32_t oldEffectiveCustomMode)
 {
-    const QString newText = _firmwarePlugin->flightMode(_base_mode, _custom_mode);
+    const QString newText = _firmwarePlugin->flightMode(this, _base_mode, _custom_mode);
     if (newText != oldText) {
         emit flightModeChanged(newText);
     }
@@ -235,6 +241,14 @@ void Vehicle::_handleHeartbeat(const mavlink_message_t &message)
     mavlink_heartbeat_t heartbeat;
     mavlink_msg_heartbeat_decode(&message, &heartbeat);
 
+    // The firmware plugin, modes and parameters were chosen for the autopilot of the first
+    // heartbeat; a vehicle that reports another one keeps them and says so once.
+    if ((heartbeat.autopilot != _firmwareType) && (heartbeat.autopilot != MAV_AUTOPILOT_INVALID) && !_autopilotChangeReported) {
+        _autopilotChangeReported = true;
+        qCWarning(VehicleLog) << "Vehicle" << _id << "now reports autopilot type" << heartbeat.autopilot << "instead of" << _firmwareType
+                              << "- reconnect the vehicle to identify it again";
+    }
+
     if (!(apmFirmware() && _armingRequireParamIsZero() && (_onboardControlSensorsPresent & MAV_SYS_STATUS_SENSOR_MOTOR_OUTPUTS))) {
         _applyArmedState(heartbeat.base_mode & MAV_MODE_FLAG_SAFETY_ARMED);
     }
@@ -242,7 +256,7 @@ void Vehicle::_handleHeartbeat(const mavlink_message_t &message)
     if ((heartbeat.base_mode == _base_mode) && (heartbeat.custom_mode == _custom_mode)) {
         return;
     }
-    const QString oldText = (_base_mode || _custom_mode) ? _firmwarePlugin->flightMode(_base_mode, _custom_mode) : QString();
+    const QString oldText = (_base_mode || _custom_mode) ? _firmwarePlugin->flightMode(this, _base_mode, _custom_mode) : QString();
     const uint32_t oldEffective = effectiveCustomMode();
     _base_mode = heartbeat.base_mode;
     _custom_mode = heartbeat.custom_mode;
@@ -519,7 +533,7 @@ void Vehicle::_handleHighLatency(const mavlink_message_t &message)
     mavlink_high_latency_t highLatency;
     mavlink_msg_high_latency_decode(&message, &highLatency);
 
-    const QString oldText = (_base_mode || _custom_mode) ? _firmwarePlugin->flightMode(_base_mode, _custom_mode) : QString();
+    const QString oldText = (_base_mode || _custom_mode) ? _firmwarePlugin->flightMode(this, _base_mode, _custom_mode) : QString();
     const uint32_t oldEffective = effectiveCustomMode();
     _base_mode = MAV_MODE_FLAG_CUSTOM_MODE_ENABLED;
     _custom_mode = _firmwarePlugin->expandHighLatencyCustomMode(static_cast<uint16_t>(highLatency.custom_mode & 0xFFFF));
@@ -546,7 +560,7 @@ void Vehicle::_handleHighLatency2(const mavlink_message_t &message)
     mavlink_high_latency2_t highLatency2;
     mavlink_msg_high_latency2_decode(&message, &highLatency2);
 
-    const QString oldText = (_base_mode || _custom_mode) ? _firmwarePlugin->flightMode(_base_mode, _custom_mode) : QString();
+    const QString oldText = (_base_mode || _custom_mode) ? _firmwarePlugin->flightMode(this, _base_mode, _custom_mode) : QString();
     const uint32_t oldEffective = effectiveCustomMode();
     _base_mode = (highLatency2.autopilot == MAV_AUTOPILOT_ARDUPILOTMEGA) ? static_cast<uint8_t>(highLatency2.custom0)
                                                                           : static_cast<uint8_t>(MAV_MODE_FLAG_CUSTOM_MODE_ENABLED);
@@ -646,11 +660,11 @@ void Vehicle::_handleCurrentMode(const mavlink_message_t &message)
         return;
     }
     const uint32_t oldEffective = effectiveCustomMode();
-    const QString oldText = _firmwarePlugin->flightMode(_base_mode, _custom_mode);
+    const QString oldText = _firmwarePlugin->flightMode(this, _base_mode, _custom_mode);
     _currentModeSeen = true;
     if (currentMode.intended_custom_mode != _intendedCustomMode) {
         _intendedCustomMode = currentMode.intended_custom_mode;
-        const QString newText = _firmwarePlugin->flightMode(_base_mode, _custom_mode);
+        const QString newText = _firmwarePlugin->flightMode(this, _base_mode, _custom_mode);
         if (newText != oldText) {
             emit flightModeChanged(newText);
         }

@@ -181,10 +181,13 @@ void tst_CommsEndToEnd::udpAutoConnectForwardAndLog()
         QVERIFY(!line.value(QStringLiteral("signed")).toBool());
     }
 
-    // The last vehicle gone: the log is saved and read back by the peer frame by frame.
-    const QString tempLog = protocol->tempLogFileName();
-    QVERIFY(!tempLog.isEmpty());
+    // The log is on disk (looked for in its folder: asking the receiver for its name could
+    // give it one). The last vehicle gone: it is saved and read back by the peer frame by frame.
+    QVERIFY(protocol->isLogging());
+    const QFileInfoList tempLogs = QDir(MAVLinkProtocol::tempLogDirectory()).entryInfoList({QStringLiteral("*.mavlink")}, QDir::Files);
+    QCOMPARE(tempLogs.count(), 1);
     protocol->_vehicleCountChanged();
+    QVERIFY(!QFileInfo::exists(tempLogs[0].absoluteFilePath()));
     const QFileInfoList saved = QDir(QDir(_saveDir.path()).filePath(QStringLiteral("Telemetry"))).entryInfoList({QStringLiteral("*.tlog")}, QDir::Files);
     QCOMPARE(saved.count(), 1);
     NodePeer reader;

@@ -258,9 +258,10 @@ void tst_LinkConfiguration::recentConnectionRules()
         settings.setValue(prefix + QStringLiteral("/settings/host0"), QStringLiteral("192.0.2.1"));
     }
     manager->_loadRecentConnection();
-    QVERIFY(manager->recentConnectionDescription().isEmpty() || !manager->recentConnection() || true);
-    const bool offeredWithThreeKeys = manager->recentConnection() && manager->recentConnection()->name() == QStringLiteral("Field");
-    QVERIFY(!offeredWithThreeKeys);
+    // A remembered UDP connection that announces two hosts but stores one host without its port is
+    // incomplete: nothing is offered.
+    QVERIFY(!manager->recentConnection());
+    QVERIFY(manager->recentConnectionDescription().isEmpty());
 
     QSettings().setValue(prefix + QStringLiteral("/settings/port0"), 14551);
     manager->_loadRecentConnection();

@@ -89,6 +89,9 @@ void tst_LogReplay::cleanup()
     LinkManager::instance()->disconnectAllLinks();
     QTRY_VERIFY_WITH_TIMEOUT(LinkManager::instance()->links().isEmpty(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(MultiVehicleManager::instance()->vehicles()->count(), 0, 15000);
+    // A removed vehicle stops being the active one a moment after it leaves the list; a replay
+    // refuses to start while there is an active vehicle.
+    QTRY_VERIFY_WITH_TIMEOUT(!MultiVehicleManager::instance()->activeVehicle(), 15000);
     resetLinkManager();
     QVERIFY(!LinkManager::instance()->connectionsBlocked());
     QVERIFY(!MAVLinkProtocol::instance()->replayLogSuspended());

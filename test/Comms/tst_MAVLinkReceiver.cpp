@@ -93,6 +93,7 @@ private slots:
     void statusEvery31stMessage();
     void forwardingRules();
     void removedLinkDropsRestOfBlock();
+    void bytesArrivingDuringHandlingWaitTheirTurn();
 
 private:
     SharedLinkConfigurationPtr _config;
@@ -225,19 +226,9 @@ void tst_MAVLinkReceiver::forwardingRules()
     QList<uint32_t> senders;
     QTRY_VERIFY_WITH_TIMEOUT(sink.hasPendingDatagrams(), 5000);
     QTest::qWait(200);
-    mavlink_message_t buffer{};
-    mavlink_status_t status{};
-    status.parse_state = MAVLINK_PARSE_STATE_IDLE;
-    while (sink.hasPendingDatagrams()) {
-        QByteArray datagram(int(sink.pendingDatagramSize()), 0);
-        sink.readDatagram(datagram.data(), datagram.size());
-        for (const char c : datagram) {
-            mavlink_message_t message;
-            if (mavlink_frame_char_buffer(&buffer, &status, uint8_t(c), &message, nullptr) == MAVLINK_FRAMING_OK) {
-                ids << message.msgid;
-                senders << message.sysid;
-            }
-        }
+    for (const mavlink_message_t &message : readFrames(sink)) {
+        ids << message.msgid;
+        senders << message.sysid;
     }
     QCOMPARE(ids, (QList<uint32_t>{30, 0}));
     QVERIFY(!senders.contains(9));
@@ -263,6 +254,33 @@ void tst_MAVLinkReceiver::removedLinkDropsRestOfBlock()
     disconnect(connection);
     QCOMPARE(handled, 2);
     QVERIFY(!LinkManager::instance()->sharedLinkInterfacePointerForLink(link));
+}
+
+void tst_MAVLinkReceiver::bytesArrivingDuringHandlingWaitTheirTurn()
+{
+    // A handler that lets more bytes of the same link in (a nested event loop) must neither see
+    // its message change under it nor have the new bytes overtake the rest of the block.
+    FrameMaker maker;
+    const QByteArray block = maker.attitude(1, 1, 10) + maker.attitude(1, 1, 11);
+    const QByteArray later = maker.attitude(1, 1, 12) + maker.attitude(1, 1, 13).left(20);
+    const QByteArray rest = maker.attitude(1, 1, 13).mid(20);
+    QList<int> order;
+    bool messageKept = true;
+    QObject listener;
+    connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, &listener,
+            [&, link = _link](LinkInterface *, const mavlink_message_t &message) {
+                const uint8_t seq = message.seq;
+                order.append(seq);
+                if (seq == 10) {
+                    MAVLinkProtocol::instance()->receiveBytes(link, later);
+                    messageKept = message.seq == seq;
+                }
+            });
+    MAVLinkProtocol::instance()->receiveBytes(_link, block);
+    MAVLinkProtocol::instance()->receiveBytes(_link, rest);
+    QVERIFY(messageKept);
+    QCOMPARE(order, (QList<int>{10, 11, 12, 13}));
+    QCOMPARE(MAVLinkProtocol::instance()->totalLoss(_link->mavlinkChannel()), uint64_t(0));
 }
 
 QTEST_GUILESS_MAIN(tst_MAVLinkReceiver)

@@ -97,9 +97,18 @@ void tst_SerialLink::vehicleOverPseudoTerminal()
     vehicle->mavCommandQueue()->setTiming(500, 15000, 15000);
     QSignalSpy results(vehicle, &Vehicle::mavCommandResult);
     vehicle->sendCommandLong(1, MAV_CMD_DO_SET_MODE, false, 1.0f);
-    QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 40000);
-    QCOMPARE(results[0][2].toInt(), int(MAV_CMD_DO_SET_MODE));
-    QCOMPARE(results[0][3].toInt(), int(MAV_RESULT_ACCEPTED));
+    // The vehicle's own start-up commands (message rates, versions) report their results through
+    // the same signal: look for ours among them.
+    const auto setModeResult = [&results]() -> int {
+        for (const QList<QVariant> &result : std::as_const(results)) {
+            if (result[2].toInt() == int(MAV_CMD_DO_SET_MODE)) {
+                return result[3].toInt();
+            }
+        }
+        return -1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(setModeResult() != -1, 40000);
+    QCOMPARE(setModeResult(), int(MAV_RESULT_ACCEPTED));
     QVERIFY(scripted.receivedCount(MAVLINK_MSG_ID_COMMAND_LONG) >= 1);
 
     // The port cannot be opened twice while the link holds it.

@@ -1,6 +1,9 @@
 // Telemetry log: records (big-endian microsecond timestamp, frame), the start on a heartbeat,
-// the keep rules, the saved names, owner-only files in a private folder, a failed save that
-// keeps the flight, recovery of logs an earlier run left, and SETUP_SIGNING never logged.
+// the log on disk under its name from the start and written without being asked, the keep
+// rules, the saved names, owner-only files in a private folder, a failed save that keeps the
+// flight, recovery of logs an earlier run left, and SETUP_SIGNING never logged. The temporary
+// log is always looked for in its folder, never through the receiver, which could give it a
+// name that it would not otherwise have.
 
 #include "CommsTestSupport.h"
 #include "MAVLinkLib.h"
@@ -33,6 +36,19 @@ QFileInfoList telemetryFiles(const QString &folder)
 QFileInfoList tempLogs()
 {
     return QDir(MAVLinkProtocol::tempLogDirectory()).entryInfoList({QStringLiteral("*.mavlink")}, QDir::Files);
+}
+
+/// The one temporary log in its folder, empty when there is none (or more than one).
+QString tempLogOnDisk()
+{
+    const QFileInfoList logs = tempLogs();
+    return logs.size() == 1 ? logs.first().absoluteFilePath() : QString();
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -110,11 +126,13 @@ void tst_TelemetryLog::armedFlightIsSavedOwnerOnly()
 {
     MAVLinkProtocol *protocol = MAVLinkProtocol::instance();
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
-    // The heartbeat that starts the log opens it; the log begins with the next message.
+    // The heartbeat that starts the log opens it; the log begins with the next message. The
+    // file is on disk under its name at once.
     protocol->receiveBytes(_link, _heartbeat(false));
     QVERIFY(protocol->isLogging());
-
-    const QFileInfo temp(protocol->tempLogFileName());
+    const QFileInfo temp(tempLogOnDisk());
+    QVERIFY(temp.exists());
+    QCOMPARE(protocol->tempLogFileName(), temp.absoluteFilePath());
     QCOMPARE(temp.absolutePath(), QFileInfo(MAVLinkProtocol::tempLogDirectory()).absoluteFilePath());
     // Not directly in the shared temporary folder, where another user could guess or plant it.
     QVERIFY(temp.absolutePath() != QFileInfo(QDir::tempPath()).absoluteFilePath());
@@ -127,6 +145,9 @@ void tst_TelemetryLog::armedFlightIsSavedOwnerOnly()
     protocol->receiveBytes(_link, heartbeat + _attitude());
     const QByteArray sent = _attitude();
     protocol->logSentBytes(_link, sent);
+    // Written to the file within a second, with nothing asking for it.
+    QTRY_VERIFY_WITH_TIMEOUT(contentOf(temp.absoluteFilePath()).endsWith(sent), 10000);
+    QVERIFY(contentOf(temp.absoluteFilePath()).contains(heartbeat));
     const qint64 after = QDateTime::currentMSecsSinceEpoch();
     protocol->_vehicleCountChanged();
     QVERIFY(!protocol->isLogging());
@@ -152,7 +173,7 @@ void tst_TelemetryLog::unarmedFlightIsDiscarded()
 {
     MAVLinkProtocol *protocol = MAVLinkProtocol::instance();
     protocol->receiveBytes(_link, _heartbeat(false) + _attitude());
-    const QString temp = protocol->tempLogFileName();
+    const QString temp = tempLogOnDisk();
     QVERIFY(!temp.isEmpty());
     protocol->_vehicleCountChanged();
     QVERIFY(telemetryFiles(_telemetryFolder()).isEmpty());
@@ -170,7 +191,8 @@ void tst_TelemetryLog::failedSaveKeepsTheFlight()
     MAVLinkProtocol *protocol = MAVLinkProtocol::instance();
     appSettings()->savePath()->setRawValue(QString());
     protocol->receiveBytes(_link, _heartbeat(true) + _heartbeat(true) + _attitude());
-    const QString temp = protocol->tempLogFileName();
+    const QString temp = tempLogOnDisk();
+    QVERIFY(!temp.isEmpty());
     protocol->_vehicleCountChanged();
     // The save could not happen: the temporary log is the only copy and stays.
     QVERIFY(QFileInfo::exists(temp));

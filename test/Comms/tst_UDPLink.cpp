@@ -1,5 +1,6 @@
-// UDP link: worker thread naming and stop, peers learned only from valid frames, the bounded
-// and ageing peer list, SETUP_SIGNING only to the vehicle's heartbeat endpoint, sends that
+// UDP link: worker thread naming and stop, peers learned only from valid frames, frames split
+// across datagrams found in each sender's own stream, the bounded and ageing peer list,
+// SETUP_SIGNING only to the vehicle's own established endpoint, an empty datagram, sends that
 // reach nobody are not reported as sent, a failed bind, and a disconnect asked for while the
 // link is still connecting.
 
@@ -9,7 +10,6 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QThread>
-#include <QtNetwork/QNetworkDatagram>
 
 #include <sys/socket.h>
 
@@ -24,22 +24,13 @@ quint16 boundPort(LinkInterface *link)
     return static_cast<UDPConfiguration *>(link->linkConfiguration().get())->localPort();
 }
 
-QList<mavlink_message_t> readFrames(QUdpSocket &socket)
+/// A vehicle that sends only what the test makes it send (no heartbeats of its own).
+ScriptedVehicle::Options silentVehicle(uint32_t systemId)
 {
-    QList<mavlink_message_t> frames;
-    mavlink_message_t buffer{};
-    mavlink_status_t status{};
-    status.parse_state = MAVLINK_PARSE_STATE_IDLE;
-    while (socket.hasPendingDatagrams()) {
-        const QByteArray datagram = socket.receiveDatagram().data();
-        for (const char c : datagram) {
-            mavlink_message_t message;
-            if (mavlink_frame_char_buffer(&buffer, &status, uint8_t(c), &message, nullptr) == MAVLINK_FRAMING_OK) {
-                frames.append(message);
-            }
-        }
-    }
-    return frames;
+    ScriptedVehicle::Options options;
+    options.systemId = systemId;
+    options.heartbeatIntervalMs = 0;
+    return options;
 }
 
 } // namespace
@@ -73,7 +64,11 @@ private slots:
     void workerThreadNamedAndStopped();
     void peerLearnedOnlyFromValidFrame();
     void peerListBoundedAndAgeing();
+    void splitFramesFoundPerSender();
     void signingSetupOnlyToHeartbeatEndpoint();
+    void signingSetupOnlyToEstablishedEndpoint_data();
+    void signingSetupOnlyToEstablishedEndpoint();
+    void emptyDatagramKeepsLinkListening();
     void sendToNobodyIsNotReportedSent();
     void failedBindReportsAndDrops();
     void disconnectWhileConnectingWins();
@@ -133,10 +128,7 @@ void tst_UDPLink::peerListBoundedAndAgeing()
     UDPWorker::setLearnedPeerLimits(3, 600);
     QList<ScriptedVehicle *> vehicles;
     for (int i = 0; i < 5; ++i) {
-        ScriptedVehicle::Options options;
-        options.systemId = uint32_t(i + 1);
-        options.heartbeatIntervalMs = 0;
-        auto *vehicle = new ScriptedVehicle(options, this);
+        auto *vehicle = new ScriptedVehicle(silentVehicle(uint32_t(i + 1)), this);
         QVERIFY(vehicle->startUdp(boundPort(_link)));
         vehicle->sendHeartbeat();
         vehicles << vehicle;
@@ -165,14 +157,8 @@ void tst_UDPLink::peerListBoundedAndAgeing()
 
 void tst_UDPLink::signingSetupOnlyToHeartbeatEndpoint()
 {
-    ScriptedVehicle::Options vehicleOptions;
-    vehicleOptions.systemId = 7;
-    vehicleOptions.heartbeatIntervalMs = 0;
-    ScriptedVehicle vehicle(vehicleOptions);
-    ScriptedVehicle::Options otherOptions;
-    otherOptions.systemId = 8;
-    otherOptions.heartbeatIntervalMs = 0;
-    ScriptedVehicle bystander(otherOptions);
+    ScriptedVehicle vehicle(silentVehicle(7));
+    ScriptedVehicle bystander(silentVehicle(8));
     QVERIFY(vehicle.startUdp(boundPort(_link)));
     QVERIFY(bystander.startUdp(boundPort(_link)));
     vehicle.sendHeartbeat();
@@ -193,6 +179,114 @@ void tst_UDPLink::signingSetupOnlyToHeartbeatEndpoint()
     QTRY_COMPARE_WITH_TIMEOUT(bystander.receivedCount(0), 1, 5000);
     QCOMPARE(vehicle.receivedCount(256), 1);
     QCOMPARE(bystander.receivedCount(256), 0);
+}
+
+void tst_UDPLink::splitFramesFoundPerSender()
+{
+    // A vehicle whose frames arrive cut across datagrams, with another sender's datagrams
+    // (a split frame of its own and noise) between the pieces: both senders' frames are
+    // found, the vehicle is learned as a peer and hears the station.
+    ScriptedVehicle vehicle(silentVehicle(12));
+    ScriptedVehicle other(silentVehicle(13));
+    QVERIFY(vehicle.startUdp(boundPort(_link)));
+    QVERIFY(other.startUdp(boundPort(_link)));
+
+    QList<uint32_t> senders;
+    QObject listener;  // ends the connection however the test ends
+    connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, &listener,
+            [this, &senders](LinkInterface *link, const mavlink_message_t &message) {
+                if (link == _link) {
+                    senders.append(message.sysid);
+                }
+            });
+    QSignalSpy datagrams(_link, &UDPLink::datagramReceived);
+
+    const auto frameOf = [](ScriptedVehicle &sender, int attitudeTime) {
+        mavlink_message_t message;
+        if (attitudeTime < 0) {
+            mavlink_msg_heartbeat_pack_chan(sender.options().systemId, 1, sender.channel(), &message, 2, 3, 0, 0, 4);
+        } else {
+            mavlink_msg_attitude_pack_chan(sender.options().systemId, 1, sender.channel(), &message, uint32_t(attitudeTime), 0.1f, 0.2f,
+                                           0.3f, 0, 0, 0);
+        }
+        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+        return QByteArray(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &message));
+    };
+    const QByteArray heartbeat = frameOf(vehicle, -1);
+    const QByteArray attitude = frameOf(vehicle, 100);
+    const QByteArray otherHeartbeat = frameOf(other, -1);
+    // The vehicle: a heartbeat in three pieces (the header cut too), then the end of the
+    // heartbeat and the start of an attitude in one datagram, then the rest. The other sender:
+    // noise (a refused frame start), then its heartbeat in two pieces, all in between.
+    vehicle.sendRaw(heartbeat.left(4));
+    other.sendRaw(QByteArray::fromHex("fd05f82a2a"));
+    vehicle.sendRaw(heartbeat.mid(4, 10));
+    other.sendRaw(otherHeartbeat.left(9));
+    vehicle.sendRaw(heartbeat.mid(14) + attitude.left(12));
+    other.sendRaw(otherHeartbeat.mid(9));
+    vehicle.sendRaw(attitude.mid(12));
+
+    QTRY_COMPARE_WITH_TIMEOUT(senders.size(), 3, 5000);
+    QCOMPARE(senders.count(12u), 2);
+    QCOMPARE(senders.count(13u), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(_link->learnedPeers().count(), 2, 5000);
+    QCOMPARE(datagrams.count(), 7);
+    QVERIFY(datagrams.constFirst().at(1).toString().startsWith(QStringLiteral("127.0.0.1:")));
+
+    QVERIFY(_writeHeartbeat());
+    QTRY_COMPARE_WITH_TIMEOUT(vehicle.receivedCount(0), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(other.receivedCount(0), 1, 5000);
+}
+
+void tst_UDPLink::signingSetupOnlyToEstablishedEndpoint_data()
+{
+    QTest::addColumn<int>("intruderComponent");
+    QTest::addColumn<int>("intruderType");
+    QTest::newRow("another component of the vehicle's id") << 191 << 18;  // an onboard controller
+    QTest::newRow("an autopilot heartbeat from another port") << 1 << 2;
+}
+
+void tst_UDPLink::signingSetupOnlyToEstablishedEndpoint()
+{
+    // The vehicle's endpoint is the one its autopilot heartbeats came from first; a later
+    // HEARTBEAT with the same system id from another endpoint does not take the key.
+    QFETCH(int, intruderComponent);
+    QFETCH(int, intruderType);
+    ScriptedVehicle vehicle(silentVehicle(7));
+    ScriptedVehicle::Options intruderOptions = silentVehicle(7);
+    intruderOptions.componentId = uint8_t(intruderComponent);
+    intruderOptions.mavType = uint8_t(intruderType);
+    ScriptedVehicle intruder(intruderOptions);
+    QVERIFY(vehicle.startUdp(boundPort(_link)));
+    QVERIFY(intruder.startUdp(boundPort(_link)));
+    vehicle.sendHeartbeat();
+    QTRY_COMPARE_WITH_TIMEOUT(_link->learnedPeers().count(), 1, 5000);
+    intruder.sendHeartbeat();
+    QTRY_COMPARE_WITH_TIMEOUT(_link->learnedPeers().count(), 2, 5000);
+
+    mavlink_message_t setup;
+    const uint8_t key[32] = {0x51, 0x52, 0x53};
+    mavlink_msg_setup_signing_pack_chan(255, 190, _link->mavlinkChannel(), &setup, 7, 1, key, 99);
+    QVERIFY(_link->writeMessageThreadSafe(setup));
+    QVERIFY(_writeHeartbeat());
+    QTRY_COMPARE_WITH_TIMEOUT(vehicle.receivedCount(0), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(intruder.receivedCount(0), 1, 5000);
+    QCOMPARE(vehicle.receivedCount(256), 1);
+    QCOMPARE(intruder.receivedCount(256), 0);
+}
+
+void tst_UDPLink::emptyDatagramKeepsLinkListening()
+{
+    // An empty datagram is dropped; the link goes on reading and learns the next sender.
+    QUdpSocket stranger;
+    QVERIFY(stranger.bind(QHostAddress::LocalHost, 0));
+    QCOMPARE(stranger.writeDatagram(QByteArray(), QHostAddress::LocalHost, boundPort(_link)), qint64(0));
+    QTest::qWait(200);
+    ScriptedVehicle vehicle;
+    QVERIFY(vehicle.startUdp(boundPort(_link)));
+    vehicle.sendHeartbeat();
+    QTRY_COMPARE_WITH_TIMEOUT(_link->learnedPeers().count(), 1, 5000);
+    QCOMPARE(_link->learnedPeers()[0].port, vehicle.localPort());
 }
 
 void tst_UDPLink::sendToNobodyIsNotReportedSent()

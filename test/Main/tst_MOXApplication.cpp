@@ -1,10 +1,13 @@
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
 #include <QtNetwork/QUdpSocket>
 #include <QtCore/QPointer>
+
+#include <memory>
 
 #include "AppSettings.h"
 #include "AutoConnectSettings.h"
@@ -35,6 +38,18 @@ public slots:
     void notASignal() {}
 };
 
+// Records what reaches it through queued connections.
+class TstSignalSink : public QObject
+{
+    Q_OBJECT
+public:
+    QList<int> seconds;
+    int firsts = 0;
+public slots:
+    void onSecond(int value) { seconds.append(value); }
+    void onFirst() { ++firsts; }
+};
+
 class tst_MOXApplication : public QObject
 {
     Q_OBJECT
@@ -50,6 +65,8 @@ private slots:
     void missingParameters();
     void quitAsksWindowToClose();
     void compressedSignalList();
+    void queuedDeliveriesAreCompressed();
+    void translationsFollowTheLanguage();
     void bootWiring();
     void subsystemsJoinTheBoot_data();
     void subsystemsJoinTheBoot();
@@ -165,6 +182,75 @@ void tst_MOXApplication::compressedSignalList()
     QVERIFY(list.contains(&mo, 4));
     list.remove(second);
     QVERIFY(!list.contains(&mo, 4));
+}
+
+void tst_MOXApplication::queuedDeliveriesAreCompressed()
+{
+    TstSignalSource source;
+    TstSignalSource otherSource;
+    TstSignalSink sink;
+    TstSignalSink otherSink;
+    const auto connectQueued = [](TstSignalSource *from, TstSignalSink *to) {
+        QVERIFY(QObject::connect(from, SIGNAL(second(int)), to, SLOT(onSecond(int)), Qt::QueuedConnection));
+        QVERIFY(QObject::connect(from, SIGNAL(first()), to, SLOT(onFirst()), Qt::QueuedConnection));
+    };
+    connectQueued(&source, &sink);
+    connectQueued(&source, &otherSink);
+    connectQueued(&otherSource, &sink);
+    const QMetaMethod second = QMetaMethod::fromSignal(&TstSignalSource::second);
+    _app->addCompressedSignal(second);
+
+    // A marker posted first and last shows where the compressed delivery stands in the queue.
+    QStringList order;
+    QMetaObject::invokeMethod(&sink, [&order]() { order << "before"; }, Qt::QueuedConnection);
+    emit source.second(1);
+    emit source.first();
+    emit source.second(2);
+    emit otherSource.second(10);
+    emit source.first();
+    emit source.second(3);
+    QMetaObject::invokeMethod(&sink, [&order, &sink]() { order << QStringLiteral("after %1").arg(sink.seconds.size()); },
+                              Qt::QueuedConnection);
+    QCoreApplication::processEvents();
+    _app->removeCompressedSignal(second);
+
+    // One delivery per sender, signal and receiving method, with the newest value, at the place
+    // of the oldest; a signal that is not registered is delivered every time.
+    QCOMPARE(sink.seconds, (QList<int>{3, 10}));
+    QCOMPARE(otherSink.seconds, QList<int>{3});
+    QCOMPARE(sink.firsts, 2);
+    QCOMPARE(order, (QStringList{"before", "after 2"}));
+
+    // Unregistered again: no compression.
+    emit source.second(4);
+    emit source.second(5);
+    QCoreApplication::processEvents();
+    QCOMPARE(otherSink.seconds, (QList<int>{3, 4, 5}));
+}
+
+void tst_MOXApplication::translationsFollowTheLanguage()
+{
+    // The test's catalogue (made by lrelease) sits in ":/i18n", where the application looks.
+    QVERIFY(QFile::exists(QStringLiteral(":/i18n/mox_source_de.qm")));
+    QQmlComponent component(_app->qmlAppEngine());
+    component.setData("import QtQuick\nText { text: qsTr(\"Vehicle\") }", QUrl(QStringLiteral("qrc:/test/TranslationProbe.qml")));
+    std::unique_ptr<QObject> probe(component.create());
+    QVERIFY2(probe, qPrintable(component.errorString()));
+    QCOMPARE(probe->property("text").toString(), QStringLiteral("Vehicle"));
+
+    QSettings().setValue(QStringLiteral("qLocaleLanguage"), int(QLocale::German));
+    QSignalSpy changed(_app, &MOXApplication::languageChanged);
+    _app->setLanguage();
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(QLocale().language(), QLocale::German);
+    QCOMPARE(QCoreApplication::translate("MainWindow", "Active Vehicle Connections"), QStringLiteral("Aktive Fahrzeugverbindungen"));
+    QCOMPARE(probe->property("text").toString(), QStringLiteral("Fahrzeug"));
+
+    // Back to the system language: the catalogue is removed again.
+    QSettings().setValue(QStringLiteral("qLocaleLanguage"), 0);
+    _app->setLanguage();
+    QCOMPARE(QCoreApplication::translate("MainWindow", "Active Vehicle Connections"), QStringLiteral("Active Vehicle Connections"));
+    QCOMPARE(probe->property("text").toString(), QStringLiteral("Vehicle"));
 }
 
 void tst_MOXApplication::bootWiring()

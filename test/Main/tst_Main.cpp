@@ -1,4 +1,8 @@
+#include "ScriptedVehicle.h"
+
 #include <QtCore/QDirIterator>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkDatagram>
@@ -29,6 +33,7 @@ private slots:
     void diskLogFollowsSettings_data();
     void diskLogFollowsSettings();
     void systemIdReachesTheLinks();
+    void closeWithVehicleSavesTelemetry();
 
 private:
     struct Env
@@ -497,6 +502,94 @@ void tst_Main::systemIdReachesTheLinks()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
     QVERIFY2(content.contains("gcsMavlinkSystemID=42"), content.constData());
+}
+
+void tst_Main::closeWithVehicleSavesTelemetry()
+{
+    // Ctrl+C with a vehicle connected asks "Active Vehicle Connections"; answering yes (Return,
+    // on a real X display) ends the program normally with the flight's telemetry log saved.
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    QVERIFY2(!xvfb.isEmpty() && !xdotool.isEmpty(), "Xvfb and xdotool are needed (tools/install-deps.sh)");
+
+    QProcess display;
+    display.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    QVERIFY(display.waitForStarted(10000));
+    QByteArray displayNumber;
+    QDeadlineTimer displayDeadline(30000);
+    while (!displayNumber.contains('\n') && !displayDeadline.hasExpired() && display.state() == QProcess::Running) {
+        display.waitForReadyRead(200);
+        displayNumber += display.readAllStandardOutput();
+    }
+    QVERIFY2(displayNumber.contains('\n'), display.readAllStandardError().constData());
+    const QString displayName = QStringLiteral(":") + QString::fromLatin1(displayNumber.trimmed());
+    const auto stopDisplay = qScopeGuard([&display]() {
+        display.terminate();
+        display.waitForFinished(10000);
+    });
+
+    // A free port for the station's auto-connect UDP link.
+    quint16 stationPort = 0;
+    {
+        QUdpSocket probe;
+        QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+        stationPort = probe.localPort();
+    }
+    Env env;
+    const QString savePath = env.home.path() + "/Flights";
+    QVERIFY(QDir().mkpath(QFileInfo(env.settingsFile()).path()));
+    {
+        QFile file(env.settingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[General]\nSettingsVersion=9\nsavePath=%1\ntelemetrySave=true\ntelemetrySaveNotArmed=true\n"
+                                  "\n[AutoConnect]\nudpListenPort=%2\n")
+                       .arg(savePath)
+                       .arg(stationPort)
+                       .toUtf8());
+    }
+
+    ScriptedVehicle::Options options;
+    options.heartbeatIntervalMs = 100;
+    ScriptedVehicle vehicle(options);
+    QVERIFY(vehicle.startUdp(stationPort));
+
+    QProcessEnvironment environment = env.environment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("DISPLAY", displayName);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(_bin, {"--logging", "Vehicle.MultiVehicleManager,Utilities.SignalHandler"});
+    QVERIFY(process.waitForStarted(10000));
+    QByteArray err;
+    QTRY_VERIFY2_WITH_TIMEOUT((err += process.readAllStandardError()).contains("Adding new vehicle"), err.constData(), 60000);
+
+    ::kill(pid_t(process.processId()), SIGINT);
+    // Return on the station's window until it has gone; before the question is up it does nothing.
+    QProcessEnvironment xdotoolEnvironment = QProcessEnvironment::systemEnvironment();
+    xdotoolEnvironment.insert("DISPLAY", displayName);
+    QDeadlineTimer closeDeadline(60000);
+    while (process.state() == QProcess::Running && !closeDeadline.hasExpired()) {
+        QProcess key;
+        key.setProcessEnvironment(xdotoolEnvironment);
+        key.start(xdotool, {"search", "--onlyvisible", "--name", "DroviStation", "windowfocus", "key", "Return"});
+        key.waitForFinished(10000);
+        process.waitForFinished(1000);
+        err += process.readAllStandardError();
+    }
+    QVERIFY2(process.state() == QProcess::NotRunning, err.constData());
+    err += process.readAllStandardError();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == 0, err.constData());
+    QVERIFY2(err.contains("Exiting main"), err.constData());
+
+    // The flight's telemetry log is saved, and it holds the vehicle's frames.
+    const QDir telemetry(savePath + "/Telemetry");
+    const QStringList logs = telemetry.entryList({QStringLiteral("*.tlog")}, QDir::Files);
+    QVERIFY2(logs.count() == 1, qPrintable(filesUnder(env.home.path()).join('\n')));
+    QFile log(telemetry.filePath(logs.first()));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray content = log.readAll();
+    QVERIFY2(content.contains(char(0xFD)) || content.contains(char(0xFE)), qPrintable(QString::number(content.size())));
 }
 
 QTEST_GUILESS_MAIN(tst_Main)

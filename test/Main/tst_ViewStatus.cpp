@@ -1,14 +1,17 @@
 // The main views' connection status follows the station's active vehicle: "Disconnected" and a
 // waiting hint without one, the vehicle's id and a connected hint while one is active, and back
-// again when it goes.
+// again when it goes. The fly view's map shows the vehicle where it reports itself, turned to its
+// heading, and centres on its first position.
 
 #include "../Vehicle/VehicleTestSupport.h"
 #include "ColoredSvgImageProvider.h"
 
+#include <QtPositioning/QGeoCoordinate>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 
+#include <cmath>
 #include <memory>
 
 class tst_ViewStatus : public QObject
@@ -62,9 +65,29 @@ void tst_ViewStatus::flyViewFollowsActiveVehicle()
     QTRY_COMPARE_WITH_TIMEOUT(_text("toolbar_connectionStatus"), QStringLiteral("Connected: vehicle 7"), 10000);
     QCOMPARE(_text("viewPlaceholder_hint"), QStringLiteral("Vehicle 7 is connected. The flight display is not available yet."));
 
+    // No position yet: no marker. Then a position and a heading of 90 degrees.
+    auto *marker = _view->findChild<QQuickItem *>(QStringLiteral("flyView_vehicle"));
+    auto *map = _view->findChild<QQuickItem *>(QStringLiteral("flyView_map"));
+    QVERIFY(marker && map);
+    QVERIFY(!marker->isVisible());
+    const QGeoCoordinate position(-35.3632, 149.1652);
+    mavlink_message_t message;
+    (void) mavlink_msg_global_position_int_pack_chan(7, 1, linked.scripted->channel(), &message, 0, int32_t(position.latitude() * 1e7),
+                                                     int32_t(position.longitude() * 1e7), 600000, 10000, 0, 0, 0, 9000);
+    linked.scripted->sendMessage(message);
+    linked.scripted->sendAttitude(0.0f, 0.0f, float(M_PI / 2));
+    QTRY_VERIFY_WITH_TIMEOUT(marker->isVisible(), 10000);
+    const auto markerAt = marker->property("coordinate").value<QGeoCoordinate>();
+    QVERIFY2(markerAt.distanceTo(position) < 1.0, qPrintable(markerAt.toString()));
+    auto *arrow = marker->property("sourceItem").value<QQuickItem *>();
+    QVERIFY(arrow);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(arrow->rotation() - 90.0) < 1.0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(map->property("center").value<QGeoCoordinate>().distanceTo(position) < 10.0, 10000);
+
     QVERIFY(VehicleTestSupport::resetStation());
     QTRY_COMPARE_WITH_TIMEOUT(_text("toolbar_connectionStatus"), QStringLiteral("Disconnected"), 10000);
     QVERIFY(_text("viewPlaceholder_hint").startsWith(QStringLiteral("Waiting for a vehicle")));
+    QVERIFY(!marker->isVisible());
 }
 
 QTEST_MAIN(tst_ViewStatus)

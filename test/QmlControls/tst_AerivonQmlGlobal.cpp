@@ -1,5 +1,6 @@
 #include "ADSBVehicleManager.h"
 #include "AerivonQmlGlobal.h"
+#include "MissionCommandTree.h"
 #include "AudioOutput.h"
 #include "FlightMapSettings.h"
 #include "SettingsTestHelpers.h"
@@ -234,7 +235,7 @@ void AerivonQmlGlobalTest::managersOfMissingPartsAreNull_data()
 {
     QTest::addColumn<QByteArray>("name");
     // Reachable by name; null until the part that owns the object is in the build.
-    for (const char *name : {"mapEngineManager", "positionManager", "videoManager", "missionCommandTree", "gpsManager"}) {
+    for (const char *name : {"positionManager", "videoManager", "gpsManager"}) {
         QTest::newRow(name) << QByteArray(name);
     }
 }
@@ -267,6 +268,7 @@ void AerivonQmlGlobalTest::managersAndFirmwareSupport()
     QCOMPARE(global.property("linkManager").value<LinkManager *>(), LinkManager::instance());
     QCOMPARE(global.property("multiVehicleManager").value<MultiVehicleManager *>(), MultiVehicleManager::instance());
     QVERIFY(global.property("unitsConversion").value<QObject *>());
+    QCOMPARE(global.property("missionCommandTree").value<QObject *>(), MissionCommandTree::instance());
 
     // The firmware plugin manager's answers, whatever firmware plugins the build holds.
     FirmwarePluginManager *const firmwarePlugins = FirmwarePluginManager::instance();

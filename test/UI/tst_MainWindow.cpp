@@ -4,6 +4,8 @@
 #include "MainWindowTestSupport.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QSettings>
+#include <QtGui/QScreen>
 #include <QtQml/QQmlProperty>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QSignalSpy>
@@ -25,6 +27,7 @@ private slots:
     void appMessageOpensDialog();
     void closesAtOnceWithNothingToLose();
     void closeRequestWhileQuestionOpenIsRefused();
+    void windowGeometryIsRestoredAndKept();
 
 private:
     QObject *globals() const { return _window->findChild<QObject *>(QStringLiteral("globals")); }
@@ -173,6 +176,41 @@ void MainWindowTest::closeRequestWhileQuestionOpenIsRefused()
     QTest::qWait(50);
     QVERIFY(_window->isVisible());
     QVERIFY(!_window->property("_forceClose").toBool());
+}
+
+void MainWindowTest::windowGeometryIsRestoredAndKept()
+{
+    // Stored by an earlier run: a geometry that differs from the default one.
+    cleanup();
+    const QRect available = QGuiApplication::primaryScreen()->geometry();
+    const QRect stored(available.x() + 10, available.y() + 20, available.width() - 10, available.height() - 40);
+    {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("MainWindowState"));
+        settings.setValue(QStringLiteral("x"), stored.x());
+        settings.setValue(QStringLiteral("y"), stored.y());
+        settings.setValue(QStringLiteral("width"), stored.width());
+        settings.setValue(QStringLiteral("height"), stored.height());
+        settings.setValue(QStringLiteral("visibility"), int(QWindow::Windowed));
+    }
+    init();
+    QCOMPARE(_window->geometry(), stored);
+    const auto storedValue = [](const char *key) {
+        QSettings settings;
+        return settings.value(QStringLiteral("MainWindowState/") + QLatin1String(key)).toInt();
+    };
+    // Some time later the stored values are still the user's, not the defaults.
+    QTest::qWait(1200);
+    QCOMPARE(storedValue("height"), stored.height());
+    QCOMPARE(storedValue("y"), stored.y());
+
+    // A change is kept; hiding the window is not kept as its visibility.
+    _window->setHeight(stored.height() - 60);
+    QTRY_COMPARE_WITH_TIMEOUT(storedValue("height"), stored.height() - 60, 10000);
+    _window->hide();
+    QTRY_COMPARE(_window->visibility(), QWindow::Hidden);
+    QTest::qWait(1200);
+    QCOMPARE(storedValue("visibility"), int(QWindow::Windowed));
 }
 
 QTEST_MAIN(MainWindowTest)

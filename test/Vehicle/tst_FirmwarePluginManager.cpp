@@ -7,8 +7,10 @@
 
 namespace tst_FirmwarePluginManager_helpers {
 
-// An ArduPilot family that serves copters only; it drops ATTITUDE messages and counts what it
-// prepares and sends.
+// A family of its own autopilot class (one that no shipped factory serves) that serves copters
+// only; it drops ATTITUDE messages and counts what it prepares and sends.
+constexpr MAV_AUTOPILOT familyAutopilot = MAV_AUTOPILOT_SMACCMPILOT;
+
 class CopterOnlyPlugin : public FirmwarePlugin
 {
     Q_OBJECT
@@ -45,7 +47,7 @@ class CopterOnlyFactory : public FirmwarePluginFactory
 public:
     FirmwarePlugin *firmwarePluginForAutopilot(MAV_AUTOPILOT autopilotType, MAV_TYPE vehicleType) override
     {
-        if ((autopilotType != MAV_AUTOPILOT_ARDUPILOTMEGA) || (vehicleType != MAV_TYPE_QUADROTOR)) {
+        if ((autopilotType != familyAutopilot) || (vehicleType != MAV_TYPE_QUADROTOR)) {
             return nullptr;
         }
         if (!plugin) {
@@ -53,7 +55,7 @@ public:
         }
         return plugin;
     }
-    QList<MAV_AUTOPILOT> supportedFirmwareClasses() const override { return {MAV_AUTOPILOT_ARDUPILOTMEGA}; }
+    QList<MAV_AUTOPILOT> supportedFirmwareClasses() const override { return {familyAutopilot}; }
 
     CopterOnlyPlugin *plugin = nullptr;
 };
@@ -94,10 +96,15 @@ void tst_FirmwarePluginManager::choice_data()
     QTest::addColumn<int>("vehicleType");
     QTest::addColumn<bool>("familyPlugin");
 
-    QTest::newRow("ArduPilot copter") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << int(MAV_TYPE_QUADROTOR) << true;
-    QTest::newRow("ArduPilot rover: not served") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << int(MAV_TYPE_GROUND_ROVER) << false;
-    QTest::newRow("PX4: no family") << int(MAV_AUTOPILOT_PX4) << int(MAV_TYPE_QUADROTOR) << false;
-    QTest::newRow("generic") << int(MAV_AUTOPILOT_GENERIC) << int(MAV_TYPE_FIXED_WING) << false;
+    QTest::addColumn<bool>("genericPlugin");
+
+    using tst_FirmwarePluginManager_helpers::familyAutopilot;
+    QTest::newRow("family copter") << int(familyAutopilot) << int(MAV_TYPE_QUADROTOR) << true << false;
+    QTest::newRow("family rover: not served") << int(familyAutopilot) << int(MAV_TYPE_GROUND_ROVER) << false << true;
+    QTest::newRow("ArduPilot copter: its own family") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << int(MAV_TYPE_QUADROTOR) << false << false;
+    QTest::newRow("ArduPilot generic type") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << int(MAV_TYPE_GENERIC) << false << true;
+    QTest::newRow("PX4") << int(MAV_AUTOPILOT_PX4) << int(MAV_TYPE_QUADROTOR) << false << false;
+    QTest::newRow("generic") << int(MAV_AUTOPILOT_GENERIC) << int(MAV_TYPE_FIXED_WING) << false << true;
 }
 
 void tst_FirmwarePluginManager::choice()
@@ -105,11 +112,14 @@ void tst_FirmwarePluginManager::choice()
     QFETCH(int, autopilot);
     QFETCH(int, vehicleType);
     QFETCH(bool, familyPlugin);
+    QFETCH(bool, genericPlugin);
 
+    // The shipped families register at start-up, the test's own one after them.
     FirmwarePluginManager *manager = FirmwarePluginManager::instance();
-    QCOMPARE(manager->supportedFirmwareClasses(), (QList<MAV_AUTOPILOT>{MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_AUTOPILOT_GENERIC}));
-    QVERIFY(manager->isFirmwareClassSupported(MAV_AUTOPILOT_ARDUPILOTMEGA));
-    QVERIFY(!manager->isFirmwareClassSupported(MAV_AUTOPILOT_PX4));
+    QCOMPARE(manager->supportedFirmwareClasses(), (QList<MAV_AUTOPILOT>{MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_AUTOPILOT_PX4,
+                                                                        tst_FirmwarePluginManager_helpers::familyAutopilot, MAV_AUTOPILOT_GENERIC}));
+    QVERIFY(manager->isFirmwareClassSupported(MAV_AUTOPILOT_PX4));
+    QVERIFY(!manager->isFirmwareClassSupported(MAV_AUTOPILOT_SLUGS));
 
     FirmwarePlugin *plugin = manager->firmwarePluginForAutopilot(static_cast<MAV_AUTOPILOT>(autopilot), static_cast<MAV_TYPE>(vehicleType));
     QVERIFY(plugin);
@@ -117,9 +127,7 @@ void tst_FirmwarePluginManager::choice()
     QCOMPARE(manager->firmwarePluginForAutopilot(static_cast<MAV_AUTOPILOT>(autopilot), static_cast<MAV_TYPE>(vehicleType)), plugin);
     const bool isFamily = (plugin == _factory->plugin) && plugin;
     QCOMPARE(isFamily, familyPlugin);
-    if (!familyPlugin) {
-        QCOMPARE(plugin, manager->firmwarePluginForAutopilot(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC));
-    }
+    QCOMPARE(plugin == manager->firmwarePluginForAutopilot(MAV_AUTOPILOT_GENERIC, MAV_TYPE_GENERIC), genericPlugin);
 }
 
 // The vehicle takes its plugin from the manager: the plugin prepares it, may drop incoming
@@ -128,6 +136,7 @@ void tst_FirmwarePluginManager::pluginHooksSeeTheVehicleTraffic()
 {
     ScriptedVehicle::Options options;
     options.heartbeatIntervalMs = 100;
+    options.autopilot = tst_FirmwarePluginManager_helpers::familyAutopilot;
     VehicleTestSupport::LinkedVehicle linked;
     QVERIFY(linked.start(options));
     Vehicle *vehicle = linked.vehicle;

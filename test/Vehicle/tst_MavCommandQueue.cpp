@@ -67,6 +67,8 @@ void tst_MavCommandQueue::init()
 {
     ScriptedVehicle::Options options;
     options.heartbeatIntervalMs = 100;
+    // A generic autopilot: its firmware plugin sends no commands of its own beside the ones tested.
+    options.autopilot = MAV_AUTOPILOT_GENERIC;
     QVERIFY(_linked.start(options));
 }
 

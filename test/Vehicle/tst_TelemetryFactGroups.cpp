@@ -11,6 +11,8 @@
 #include "VehicleGPSFactGroup.h"
 #include "VehicleGeneratorFactGroup.h"
 #include "VehicleHygrometerFactGroup.h"
+#include "VehicleLocalPositionFactGroup.h"
+#include "VehicleLocalPositionSetpointFactGroup.h"
 #include "VehicleRPMFactGroup.h"
 #include "VehicleSetpointFactGroup.h"
 #include "VehicleTestSupport.h"
@@ -78,6 +80,7 @@ private slots:
     void radioStatus_data();
     void radioStatus();
     void furtherGroups();
+    void localNedGroups();
     void liveVehicleRegistersEveryGroup();
 };
 
@@ -456,6 +459,59 @@ void TelemetryFactGroupsTest::furtherGroups()
     hygrometer.handleMessage(nullptr, encode(mavlink_msg_hygrometer_sensor_encode, humidity));
     QCOMPARE(raw(&hygrometer, "humidity"), 45.5);
     QCOMPARE(raw(&hygrometer, "temperature"), 21.5);
+}
+
+void TelemetryFactGroupsTest::localNedGroups()
+{
+    // The estimate and the target share their fact names; each takes only its own message.
+    VehicleLocalPositionFactGroup position;
+    VehicleLocalPositionSetpointFactGroup target;
+    const char *const names[] = { "x", "y", "z", "vx", "vy", "vz" };
+    for (FactGroup *group : { static_cast<FactGroup *>(&position), static_cast<FactGroup *>(&target) }) {
+        QCOMPARE(group->factNames(), QStringList({ "x", "y", "z", "vx", "vy", "vz" }));
+        for (const char *name : names) {
+            QVERIFY(std::isnan(raw(group, name)));
+        }
+    }
+
+    mavlink_local_position_ned_t ned{};
+    ned.x = 1.0f;
+    ned.y = 2.0f;
+    ned.z = -3.0f;
+    ned.vx = 0.5f;
+    ned.vy = -0.25f;
+    ned.vz = 0.125f;
+    const mavlink_message_t positionMessage = encode(mavlink_msg_local_position_ned_encode, ned);
+    position.handleMessage(nullptr, positionMessage);
+    target.handleMessage(nullptr, positionMessage);
+    QVERIFY(position.telemetryAvailable());
+    QVERIFY(!target.telemetryAvailable());
+    QCOMPARE(position.x()->rawValue().toDouble(), 1.0);
+    QCOMPARE(position.y()->rawValue().toDouble(), 2.0);
+    QCOMPARE(position.z()->rawValue().toDouble(), -3.0);
+    QCOMPARE(position.vx()->rawValue().toDouble(), 0.5);
+    QCOMPARE(position.vy()->rawValue().toDouble(), -0.25);
+    QCOMPARE(position.vz()->rawValue().toDouble(), 0.125);
+    QVERIFY(std::isnan(raw(&target, "x")));
+
+    mavlink_position_target_local_ned_t setpoint{};
+    setpoint.x = -4.0f;
+    setpoint.y = 5.0f;
+    setpoint.z = -6.0f;
+    setpoint.vx = 1.5f;
+    setpoint.vy = 2.5f;
+    setpoint.vz = -0.5f;
+    const mavlink_message_t targetMessage = encode(mavlink_msg_position_target_local_ned_encode, setpoint);
+    position.handleMessage(nullptr, targetMessage);
+    target.handleMessage(nullptr, targetMessage);
+    QVERIFY(target.telemetryAvailable());
+    QCOMPARE(target.x()->rawValue().toDouble(), -4.0);
+    QCOMPARE(target.y()->rawValue().toDouble(), 5.0);
+    QCOMPARE(target.z()->rawValue().toDouble(), -6.0);
+    QCOMPARE(target.vx()->rawValue().toDouble(), 1.5);
+    QCOMPARE(target.vy()->rawValue().toDouble(), 2.5);
+    QCOMPARE(target.vz()->rawValue().toDouble(), -0.5);
+    QCOMPARE(position.x()->rawValue().toDouble(), 1.0);
 }
 
 void TelemetryFactGroupsTest::liveVehicleRegistersEveryGroup()

@@ -7,6 +7,7 @@
 #include "InitialConnectStateMachine.h"
 #include "MessageIntervalManager.h"
 #include "ParameterManager.h"
+#include "MissionManager.h"
 #include "PlanManager.h"
 #include "ScriptedVehicleAutopilot.h"
 #include "ScriptedVehicleCommands.h"
@@ -14,6 +15,7 @@
 #include "ScriptedVehicleMission.h"
 #include "ScriptedVehicleParameters.h"
 #include "StandardModes.h"
+#include "TestLogCapture.h"
 #include "VehicleTestSupport.h"
 
 #include <QtQml/QQmlComponent>
@@ -61,6 +63,19 @@ private:
     GuidedTestPlugin _plugin;
 };
 
+/// The answers to one command among every result a mavCommandResult spy saw: the vehicle's own
+/// requests (stream rates and the like) are answered in between a test's commands.
+QList<QList<QVariant>> resultsOf(const QSignalSpy &results, MAV_CMD command)
+{
+    QList<QList<QVariant>> own;
+    for (const QList<QVariant> &arguments : results) {
+        if (arguments[2].toInt() == int(command)) {
+            own.append(arguments);
+        }
+    }
+    return own;
+}
+
 } // namespace tst_VehicleConnect_helpers
 
 using namespace tst_VehicleConnect_helpers;
@@ -84,6 +99,8 @@ private slots:
     void messageIntervals();
     void manualControlFromAnotherThread();
     void qmlInterface();
+    void linkDropsDuringConnect();
+    void badInput();
 
 private:
     bool _startVehicle(uint8_t autopilot, bool withProtocols = true, int params = 40, int missionItems = 3);
@@ -188,7 +205,7 @@ void tst_VehicleConnect::connectSequence()
     QCOMPARE(vehicle->vehicleUIDStr(), QStringLiteral("01:02:03:04:05:06:07:08"));
     QVERIFY(vehicle->parameterManager()->parametersReady());
     QCOMPARE(vehicle->parameterManager()->parameterNames(-1).count(), 40);
-    QCOMPARE(vehicle->missionManager()->items().count(), 3);
+    QCOMPARE(vehicle->missionManager()->missionItems().count(), 3);
     QVERIFY(vehicle->initialPlanRequestComplete());
     QVERIFY(!vehicle->flightModes().isEmpty());
 
@@ -253,17 +270,26 @@ void tst_VehicleConnect::flightModeChange()
     QVERIFY(vehicle->flightModes().contains(QStringLiteral("Guided")));
     QVERIFY(vehicle->flightModeSetAvailable());
 
+    // ArduPilot changes mode by MAV_CMD_DO_SET_MODE; SET_MODE is counted as well.
+    int modeRequests = 0;
+    _linked.scripted->addHandler(MAVLINK_MSG_ID_COMMAND_LONG, [&modeRequests](ScriptedVehicle &, const mavlink_message_t &message) {
+        if (mavlink_msg_command_long_get_command(&message) == MAV_CMD_DO_SET_MODE) {
+            ++modeRequests;
+        }
+    });
+    const auto modeRequestCount = [&]() { return modeRequests + _linked.scripted->receivedCount(MAVLINK_MSG_ID_SET_MODE); };
+
     QSignalSpy modeChanged(vehicle, &Vehicle::flightModeChanged);
     vehicle->setProperty("flightMode", QStringLiteral("Guided"));
     QTRY_COMPARE_WITH_TIMEOUT(vehicle->flightMode(), QStringLiteral("Guided"), 10000);
     QCOMPARE(_linked.scripted->flightState().customMode, 4u);
-    QVERIFY(_linked.scripted->receivedCount(MAVLINK_MSG_ID_SET_MODE) >= 1);
+    QVERIFY(modeRequestCount() >= 1);
 
     // An unknown name sends nothing.
-    const int before = _linked.scripted->receivedCount(MAVLINK_MSG_ID_SET_MODE);
+    const int before = modeRequestCount();
     vehicle->setFlightMode(QStringLiteral("NoSuchMode"));
     QTest::qWait(200);
-    QCOMPARE(_linked.scripted->receivedCount(MAVLINK_MSG_ID_SET_MODE), before);
+    QCOMPARE(modeRequestCount(), before);
 }
 
 // Commands go through the queue: accepted, refused, in progress (which stops resends) and
@@ -273,7 +299,9 @@ void tst_VehicleConnect::commandsThroughTheQueue()
     Vehicle::setInitialConnectEnabled(false);
     QVERIFY(_startVehicle(MAV_AUTOPILOT_ARDUPILOTMEGA));
     Vehicle *vehicle = _linked.vehicle;
-    vehicle->mavCommandQueue()->setTiming(100, 300, 300);
+    // Answers get a generous wait here (the vehicle's final answer after IN_PROGRESS comes a
+    // fixed delay later, however loaded the machine); the silent case below shortens it.
+    vehicle->mavCommandQueue()->setTiming(100, 10000, 10000);
     QSignalSpy results(vehicle, &Vehicle::mavCommandResult);
 
     // Arming through the property.
@@ -287,30 +315,31 @@ void tst_VehicleConnect::commandsThroughTheQueue()
     _commands->script(MAV_CMD_DO_PAUSE_CONTINUE, {MAV_RESULT_IN_PROGRESS}, MAV_RESULT_ACCEPTED);
     results.clear();
     vehicle->sendCommandLong(vehicle->defaultComponentId(), MAV_CMD_DO_PAUSE_CONTINUE, false, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 10000);
-    QCOMPARE(results.at(0).at(3).toInt(), int(MAV_RESULT_ACCEPTED));
+    QTRY_COMPARE_WITH_TIMEOUT(resultsOf(results, MAV_CMD_DO_PAUSE_CONTINUE).count(), 1, 10000);
+    QCOMPARE(resultsOf(results, MAV_CMD_DO_PAUSE_CONTINUE).at(0).at(3).toInt(), int(MAV_RESULT_ACCEPTED));
     QCOMPARE(_commands->receivedCount(MAV_CMD_DO_PAUSE_CONTINUE), 1);
 
     // Denied and unsupported are results of one send.
     _commands->script(MAV_CMD_DO_GRIPPER, {MAV_RESULT_DENIED});
     results.clear();
     vehicle->sendGripperAction(GRIPPER_ACTION_GRAB);
-    QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 10000);
-    QCOMPARE(results.at(0).at(3).toInt(), int(MAV_RESULT_DENIED));
+    QTRY_COMPARE_WITH_TIMEOUT(resultsOf(results, MAV_CMD_DO_GRIPPER).count(), 1, 10000);
+    QCOMPARE(resultsOf(results, MAV_CMD_DO_GRIPPER).at(0).at(3).toInt(), int(MAV_RESULT_DENIED));
 
     // A silent vehicle: a command that may be retried is resent, then reported as not answered,
     // once; a second identical command while the first waits is refused as a duplicate.
     const int silent = ScriptedVehicleCommands::noAnswer;
+    vehicle->mavCommandQueue()->setTiming(100, 300, 300);
     _commands->script(MAV_CMD_REQUEST_MESSAGE, {silent, silent, silent, silent});
     results.clear();
     vehicle->sendCommandLong(vehicle->defaultComponentId(), MAV_CMD_REQUEST_MESSAGE, false, MAVLINK_MSG_ID_ATTITUDE);
     vehicle->sendCommandLong(vehicle->defaultComponentId(), MAV_CMD_REQUEST_MESSAGE, false, MAVLINK_MSG_ID_ATTITUDE);
-    QTRY_COMPARE_WITH_TIMEOUT(results.count(), 2, 15000);
-    QCOMPARE(results.at(0).at(4).toInt(), int(VehicleTypes::DuplicateCommand));
-    QCOMPARE(results.at(1).at(4).toInt(), int(VehicleTypes::NoResponseToCommand));
+    QTRY_COMPARE_WITH_TIMEOUT(resultsOf(results, MAV_CMD_REQUEST_MESSAGE).count(), 2, 15000);
+    QCOMPARE(resultsOf(results, MAV_CMD_REQUEST_MESSAGE).at(0).at(4).toInt(), int(VehicleTypes::DuplicateCommand));
+    QCOMPARE(resultsOf(results, MAV_CMD_REQUEST_MESSAGE).at(1).at(4).toInt(), int(VehicleTypes::NoResponseToCommand));
     QCOMPARE(_commands->receivedCount(MAV_CMD_REQUEST_MESSAGE), 3);
     QTest::qWait(500);
-    QCOMPARE(results.count(), 2);
+    QCOMPARE(resultsOf(results, MAV_CMD_REQUEST_MESSAGE).count(), 2);
 }
 
 // Guided actions through a plugin that supports them, and the fixed commands.
@@ -323,8 +352,13 @@ void tst_VehicleConnect::guidedActions()
     _linked.scripted->sendTelemetry();
     QTRY_VERIFY_WITH_TIMEOUT(vehicle->coordinate().isValid(), 10000);
 
+    // The vehicle may report its new armed state before it answers the command, and the queue
+    // refuses a second ARM_DISARM while one waits for its answer: each arming step below waits
+    // for the answer as well as for the state.
+    QSignalSpy results(vehicle, &Vehicle::mavCommandResult);
     vehicle->setProperty("armed", true);
     QTRY_VERIFY_WITH_TIMEOUT(vehicle->armed(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(resultsOf(results, MAV_CMD_COMPONENT_ARM_DISARM).count(), 1, 10000);
     vehicle->guidedModeTakeoff(25);
     QTRY_COMPARE_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_NAV_TAKEOFF), 1, 10000);
     QCOMPARE(_commands->lastReceived(MAV_CMD_NAV_TAKEOFF).params[6], 25.0f);
@@ -359,6 +393,7 @@ void tst_VehicleConnect::guidedActions()
     vehicle->emergencyStop();
     QTRY_VERIFY_WITH_TIMEOUT(_commands->lastReceived(MAV_CMD_COMPONENT_ARM_DISARM).params[1] == 21196.0f, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!vehicle->armed(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(resultsOf(results, MAV_CMD_COMPONENT_ARM_DISARM).count(), 2, 10000);
     vehicle->forceArm();
     QTRY_VERIFY_WITH_TIMEOUT(_commands->lastReceived(MAV_CMD_COMPONENT_ARM_DISARM).params[1] == 2989.0f, 10000);
 
@@ -516,6 +551,73 @@ void tst_VehicleConnect::qmlInterface()
     _linked.scripted->setArmed(false);
     _linked.scripted->sendHeartbeat();
     QTRY_VERIFY_WITH_TIMEOUT(!object->property("armed").toBool(), 10000);
+}
+
+// The link goes away while the vehicle is still connecting: the vehicle is removed cleanly and
+// the sequence ends without a completion signal.
+void tst_VehicleConnect::linkDropsDuringConnect()
+{
+    QVERIFY(_startVehicle(MAV_AUTOPILOT_PX4, true, 400, 0));
+    QPointer<Vehicle> vehicle = _linked.vehicle;
+    QSignalSpy complete(vehicle.data(), &Vehicle::initialConnectComplete);
+    QSignalSpy removed(MultiVehicleManager::instance(), &MultiVehicleManager::vehicleRemoved);
+    // Stop half-way through the parameters.
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->parameterManager()->loadProgress() > 0.0, 20000);
+    _linked.scripted->stop();
+    LinkManager::instance()->disconnectAllLinks();
+    QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle.isNull(), 15000);
+    QCOMPARE(complete.count(), 0);
+    QCOMPARE(VehicleTestSupport::vehicles()->count(), 0);
+}
+
+// Out-of-range fields, unknown modes and a vehicle that changes its autopilot type: logged, no
+// crash, the vehicle keeps working.
+void tst_VehicleConnect::badInput()
+{
+    Vehicle::setInitialConnectEnabled(false);
+    QVERIFY(_startVehicle(MAV_AUTOPILOT_ARDUPILOTMEGA, false));
+    Vehicle *vehicle = _linked.vehicle;
+    ScriptedVehicle &scripted = *_linked.scripted;
+
+    // An unknown custom mode is shown as unknown (the ArduPilot plugin's own wording).
+    scripted.flightState().customMode = 0xDEAD;
+    scripted.sendHeartbeat();
+    QTRY_COMPARE_WITH_TIMEOUT(vehicle->flightMode(), QStringLiteral("Unknown"), 10000);
+
+    // AVAILABLE_MODES_MONITOR and MESSAGE_INTERVAL with extreme values.
+    scripted.send([](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        (void) mavlink_msg_message_interval_pack_chan(s, c, ch, m, UINT16_MAX, INT32_MIN);
+    });
+    scripted.send([](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        (void) mavlink_msg_orbit_execution_status_pack_chan(s, c, ch, m, 0, std::nanf(""), MAV_FRAME_GLOBAL, INT32_MAX, INT32_MIN, 1e30f);
+    });
+    // LOGGING_DATA with a length beyond its buffer is dropped.
+    QSignalSpy logData(vehicle, &Vehicle::mavlinkLogData);
+    scripted.send([](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        const uint8_t data[249] = {};
+        (void) mavlink_msg_logging_data_pack_chan(s, c, ch, m, 255, 190, 7, 250, 0, data);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->messageIntervalManager()->hasInterval(1, UINT16_MAX), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->orbitActive(), 10000);
+    QCOMPARE(logData.count(), 0);
+
+    // The autopilot type changes mid-session: the vehicle keeps its firmware and says so. The
+    // vehicle's own timed heartbeats go on with the unknown mode, so the mode the foreign heartbeat
+    // brought is caught as it is taken, not read afterwards.
+    const int firmwareType = vehicle->firmwareType();
+    TestLogCapture log;
+    QList<uint32_t> modesTaken;
+    QObject modeWatch;
+    (void) connect(vehicle, &Vehicle::flightModeChanged, &modeWatch, [&modesTaken, vehicle]() { modesTaken.append(vehicle->customMode()); });
+    scripted.send([](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        (void) mavlink_msg_heartbeat_pack_chan(s, c, ch, m, MAV_TYPE_QUADROTOR, MAV_AUTOPILOT_PX4, MAV_MODE_FLAG_CUSTOM_MODE_ENABLED, 0,
+                                               MAV_STATE_STANDBY);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(modesTaken.contains(0u), 10000);
+    QCOMPARE(vehicle->firmwareType(), firmwareType);
+    QCOMPARE(log.count(QStringLiteral("now reports autopilot type")), 1);
+    QCOMPARE(VehicleTestSupport::vehicles()->count(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_VehicleConnect)

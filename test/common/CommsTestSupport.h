@@ -1,7 +1,8 @@
 #pragma once
 
 // Shared set-up of the link tests: a private settings file with the settings groups over it,
-// free loopback ports, and a helper that lists a UDP configuration and connects it.
+// free loopback ports, a helper that lists a UDP configuration and connects it, and a reader of
+// the frames that arrive on a socket.
 
 #include "AppSettings.h"
 #include "AutoConnectSettings.h"
@@ -13,6 +14,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSettings>
+#include <QtNetwork/QNetworkDatagram>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QUdpSocket>
 #include <QtTest/QtTest>
@@ -79,6 +81,25 @@ inline void resetLinkManager()
 inline quint16 udpLocalPort(const SharedLinkConfigurationPtr &config)
 {
     return static_cast<UDPConfiguration *>(config.get())->localPort();
+}
+
+/// The MAVLink frames of every datagram waiting on the socket, read as one stream.
+inline QList<mavlink_message_t> readFrames(QUdpSocket &socket)
+{
+    QList<mavlink_message_t> frames;
+    mavlink_message_t buffer{};
+    mavlink_status_t status{};
+    status.parse_state = MAVLINK_PARSE_STATE_IDLE;
+    while (socket.hasPendingDatagrams()) {
+        const QByteArray datagram = socket.receiveDatagram().data();
+        for (const char c : datagram) {
+            mavlink_message_t message;
+            if (mavlink_frame_char_buffer(&buffer, &status, uint8_t(c), &message, nullptr) == MAVLINK_FRAMING_OK) {
+                frames.append(message);
+            }
+        }
+    }
+    return frames;
 }
 
 } // namespace CommsTestSupport

@@ -158,6 +158,11 @@ void HttpTestServer::setRoute(const QString &path, const Response &response)
     _routes.insert(path, [response](const Request &) { return response; });
 }
 
+void HttpTestServer::setPrefixRoute(const QString &prefix, Handler handler)
+{
+    _prefixRoutes.insert(prefix, std::move(handler));
+}
+
 void HttpTestServer::setRoute(const QString &path, Handler handler)
 {
     _routes.insert(path, std::move(handler));
@@ -238,7 +243,17 @@ void HttpTestServer::_onReadyRead(QTcpSocket *socket)
 void HttpTestServer::_answer(QTcpSocket *socket, const Request &request)
 {
     const auto route = _routes.constFind(request.path);
-    const Response response = (route != _routes.cend()) ? route.value()(request) : Response::withStatus(404, QByteArrayLiteral("not found"));
+    Handler prefixHandler;
+    qsizetype prefixLength = -1;
+    for (auto it = _prefixRoutes.cbegin(); it != _prefixRoutes.cend(); ++it) {
+        if (request.path.startsWith(it.key()) && (it.key().size() > prefixLength)) {
+            prefixLength = it.key().size();
+            prefixHandler = it.value();
+        }
+    }
+    const Response response = (route != _routes.cend()) ? route.value()(request)
+                              : prefixHandler           ? prefixHandler(request)
+                                                        : Response::withStatus(404, QByteArrayLiteral("not found"));
 
     if (response.delayMs > 0) {
         QPointer<QTcpSocket> guard(socket);

@@ -73,6 +73,9 @@ public:
 
     void setRoute(const QString &path, const Response &response);
     void setRoute(const QString &path, Handler handler);
+    /// Answers every path that starts with the prefix and has no route of its own (the longest
+    /// matching prefix wins).
+    void setPrefixRoute(const QString &prefix, Handler handler);
     void removeRoute(const QString &path);
 
     int requestCount(const QString &path) const;
@@ -95,6 +98,7 @@ private:
     bool _tls = false;
     quint16 _port = 0;
     QHash<QString, Handler> _routes;
+    QHash<QString, Handler> _prefixRoutes;
     QList<Request> _requests;
     QHash<QTcpSocket *, QByteArray> _buffers;
     QList<QPointer<QTcpSocket>> _sockets;

@@ -330,6 +330,12 @@ void ScriptedVehicle::_readTcp(QTcpSocket *socket)
 void ScriptedVehicle::_parse(const QByteArray &bytes)
 {
     _rawReceived.append(bytes);
+    // With signing on its channel (ScriptedVehicleSigning) the vehicle checks what arrives, as an
+    // autopilot does: unsigned frames other than the few the callback lets through are dropped.
+    if (const mavlink_status_t *channelStatus = mavlink_get_channel_status(_channel)) {
+        _parseStatus.signing = channelStatus->signing;
+        _parseStatus.signing_streams = channelStatus->signing_streams;
+    }
     for (const char c : bytes) {
         mavlink_message_t message;
         const uint8_t result = mavlink_frame_char_buffer(&_parseBuffer, &_parseStatus, static_cast<uint8_t>(c), &message, nullptr);

@@ -24,6 +24,7 @@ ScriptedVehicleMission::ScriptedVehicleMission(ScriptedVehicle &vehicle)
 
     const auto forMe = [](ScriptedVehicle &v, uint8_t targetSystem) { return targetSystem == std::min<uint32_t>(v.options().systemId, 255); };
 
+    // ---- download ----
     vehicle.addHandler(MAVLINK_MSG_ID_MISSION_REQUEST_LIST, [this, forMe](ScriptedVehicle &v, const mavlink_message_t &message) {
         mavlink_mission_request_list_t in;
         mavlink_msg_mission_request_list_decode(&message, &in);
@@ -31,40 +32,57 @@ ScriptedVehicleMission::ScriptedVehicleMission(ScriptedVehicle &vehicle)
             return;
         }
         ++listRequests;
-        if (dropListRequests > 0) {
-            --dropListRequests;
+        if (faults.dropListRequests > 0) {
+            --faults.dropListRequests;
             return;
         }
-        const uint16_t count = static_cast<uint16_t>(_items.value(in.mission_type).count());
+        if (faults.foreignCount) {
+            faults.foreignCount = false;
+            v.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+                (void) mavlink_msg_mission_count_pack_chan(s, c, ch, m, 99, MAV_COMP_ID_MISSIONPLANNER, 77, in.mission_type, 0);
+            });
+            v.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+                (void) mavlink_msg_mission_count_pack_chan(s, c, ch, m, message.sysid, message.compid, 77,
+                                                           static_cast<uint8_t>((in.mission_type + 1) % 3), 0);
+            });
+        }
+        const uint16_t count = static_cast<uint16_t>(_items.value(in.mission_type).count() + faults.countOffset);
         v.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
             (void) mavlink_msg_mission_count_pack_chan(s, c, ch, m, message.sysid, message.compid, count, in.mission_type, 0);
         });
     });
-    const auto answerItem = [this](ScriptedVehicle &v, const mavlink_message_t &message, uint16_t seq, uint8_t type) {
-        ++itemRequests;
-        if (dropItemRequests > 0) {
-            --dropItemRequests;
+    vehicle.addHandler(MAVLINK_MSG_ID_MISSION_REQUEST_INT, [this, forMe](ScriptedVehicle &v, const mavlink_message_t &message) {
+        mavlink_mission_request_int_t in;
+        mavlink_msg_mission_request_int_decode(&message, &in);
+        if (!forMe(v, in.target_system)) {
             return;
         }
-        const QList<mavlink_mission_item_int_t> &list = _items[type];
+        ++itemRequests;
+        if (faults.dropItemRequests > 0) {
+            --faults.dropItemRequests;
+            return;
+        }
+        const QList<mavlink_mission_item_int_t> &list = _items[in.mission_type];
+        uint16_t seq = in.seq;
+        if (faults.wrongSeqItems > 0) {
+            --faults.wrongSeqItems;
+            seq = static_cast<uint16_t>(seq + 1);
+        }
         if (seq >= list.count()) {
-            v.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
-                (void) mavlink_msg_mission_ack_pack_chan(s, c, ch, m, message.sysid, message.compid, MAV_MISSION_INVALID_SEQUENCE, type, 0);
-            });
+            _sendAck(in.mission_type, MAV_MISSION_INVALID_SEQUENCE, message.sysid, message.compid);
             return;
         }
         mavlink_mission_item_int_t item = list.at(seq);
         item.target_system = static_cast<uint8_t>(std::min<uint32_t>(message.sysid, 255));
         item.target_component = static_cast<uint8_t>(message.compid);
         item.seq = seq;
-        item.mission_type = type;
-        v.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) { (void) mavlink_msg_mission_item_int_encode_chan(s, c, ch, m, &item); });
-    };
-    vehicle.addHandler(MAVLINK_MSG_ID_MISSION_REQUEST_INT, [forMe, answerItem](ScriptedVehicle &v, const mavlink_message_t &message) {
-        mavlink_mission_request_int_t in;
-        mavlink_msg_mission_request_int_decode(&message, &in);
-        if (forMe(v, in.target_system)) {
-            answerItem(v, message, in.seq, in.mission_type);
+        item.mission_type = in.mission_type;
+        const int copies = (faults.duplicateItems > 0) ? 2 : 1;
+        if (faults.duplicateItems > 0) {
+            --faults.duplicateItems;
+        }
+        for (int i = 0; i < copies; i++) {
+            v.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) { (void) mavlink_msg_mission_item_int_encode_chan(s, c, ch, m, &item); });
         }
     });
     vehicle.addHandler(MAVLINK_MSG_ID_MISSION_ACK, [this, forMe](ScriptedVehicle &v, const mavlink_message_t &message) {
@@ -74,23 +92,40 @@ ScriptedVehicleMission::ScriptedVehicleMission(ScriptedVehicle &vehicle)
             ++acksReceived;
         }
     });
-    // Upload: the station announces the count; the vehicle pulls the items.
+
+    // ---- upload: the station announces the count; the vehicle pulls the items ----
     vehicle.addHandler(MAVLINK_MSG_ID_MISSION_COUNT, [this, forMe](ScriptedVehicle &v, const mavlink_message_t &message) {
         mavlink_mission_count_t in;
         mavlink_msg_mission_count_decode(&message, &in);
         if (!forMe(v, in.target_system)) {
             return;
         }
+        ++countsReceived;
+        if (faults.dropCounts > 0) {
+            --faults.dropCounts;
+            return;
+        }
+        _completedType = -1;
         _uploadType = in.mission_type;
         _uploadCount = in.count;
         _uploadItems.clear();
         _uploadRetries = 0;
+        if (faults.neverRequest) {
+            _uploadType = -1;
+            return;
+        }
         if (_uploadCount == 0) {
             _items[_uploadType].clear();
-            v.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
-                (void) mavlink_msg_mission_ack_pack_chan(s, c, ch, m, message.sysid, message.compid, MAV_MISSION_ACCEPTED, in.mission_type, 0);
-            });
+            _sendAck(in.mission_type, MAV_MISSION_ACCEPTED);
             _uploadType = -1;
+            return;
+        }
+        if (faults.requestPastEnd) {
+            faults.requestPastEnd = false;
+            v.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+                (void) mavlink_msg_mission_request_int_pack_chan(s, c, ch, m, message.sysid, message.compid, in.count, in.mission_type);
+            });
+            _uploadTimer.start();
             return;
         }
         _requestUploadItem();
@@ -99,10 +134,35 @@ ScriptedVehicleMission::ScriptedVehicleMission(ScriptedVehicle &vehicle)
     vehicle.addHandler(MAVLINK_MSG_ID_MISSION_ITEM_INT, [this, forMe](ScriptedVehicle &v, const mavlink_message_t &message) {
         mavlink_mission_item_int_t in;
         mavlink_msg_mission_item_int_decode(&message, &in);
-        if (!forMe(v, in.target_system) || (in.mission_type != _uploadType) || (in.seq != _uploadItems.count())) {
+        if (!forMe(v, in.target_system) || (in.current == 2)) {
+            return;  // current 2 is a guided target, not part of an upload
+        }
+        if ((_uploadType < 0) && (in.mission_type == _completedType) && (in.seq == _completedLastSeq)) {
+            // The station did not hear the final ack and sent the last item again.
+            if (faults.dropFinalAcks > 0) {
+                --faults.dropFinalAcks;
+                return;
+            }
+            _sendAck(in.mission_type, MAV_MISSION_ACCEPTED);
             return;
         }
-        _uploadItems.append(in);
+        if ((in.mission_type != _uploadType) || (in.seq != _nextUploadSeq())) {
+            return;
+        }
+        uploadedItems.append(in);
+        if (faults.dropUploadItems > 0) {
+            --faults.dropUploadItems;
+            return;
+        }
+        if (in.seq == faults.rejectSeq) {
+            faults.rejectSeq = -1;
+            _uploadTimer.stop();
+            const uint8_t type = static_cast<uint8_t>(_uploadType);
+            _uploadType = -1;
+            _sendAck(type, static_cast<uint8_t>(faults.rejectResult));
+            return;
+        }
+        _uploadItems.insert(in.seq, in);
         _uploadRetries = 0;
         if (_uploadItems.count() < _uploadCount) {
             _requestUploadItem();
@@ -110,13 +170,51 @@ ScriptedVehicleMission::ScriptedVehicleMission(ScriptedVehicle &vehicle)
             return;
         }
         _uploadTimer.stop();
-        _items[_uploadType] = _uploadItems;
+        QList<mavlink_mission_item_int_t> stored;
+        for (int seq = 0; seq < _uploadCount; seq++) {
+            stored.append(_uploadItems.value(seq));
+        }
+        _items[_uploadType] = stored;
         const uint8_t type = static_cast<uint8_t>(_uploadType);
         _uploadType = -1;
-        v.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
-            (void) mavlink_msg_mission_ack_pack_chan(s, c, ch, m, message.sysid, message.compid, MAV_MISSION_ACCEPTED, type, 0);
-        });
+        _completedType = type;
+        _completedLastSeq = _uploadCount - 1;
+        if (faults.foreignAcks) {
+            faults.foreignAcks = false;
+            _sendAck(type, MAV_MISSION_ERROR, 99);
+            _sendAck(static_cast<uint8_t>((type + 1) % 3), MAV_MISSION_ERROR);
+        }
+        if (faults.dropFinalAcks > 0) {
+            --faults.dropFinalAcks;
+            return;
+        }
+        _sendAck(type, MAV_MISSION_ACCEPTED);
     });
+
+    // ---- clear ----
+    vehicle.addHandler(MAVLINK_MSG_ID_MISSION_CLEAR_ALL, [this, forMe](ScriptedVehicle &v, const mavlink_message_t &message) {
+        mavlink_mission_clear_all_t in;
+        mavlink_msg_mission_clear_all_decode(&message, &in);
+        if (!forMe(v, in.target_system)) {
+            return;
+        }
+        ++clearAllReceived;
+        if (faults.dropClearAll > 0) {
+            --faults.dropClearAll;
+            return;
+        }
+        if (faults.rejectClearAll >= 0) {
+            _sendAck(in.mission_type, static_cast<uint8_t>(faults.rejectClearAll));
+            return;
+        }
+        if (in.mission_type == MAV_MISSION_TYPE_ALL) {
+            _items.clear();
+        } else {
+            _items[in.mission_type].clear();
+        }
+        _sendAck(in.mission_type, MAV_MISSION_ACCEPTED);
+    });
+
     // MISSION_CURRENT follows a changed current item.
     vehicle.setCommandHandler(MAV_CMD_DO_SET_MISSION_CURRENT, [this](ScriptedVehicle &v, const ScriptedVehicle::Command &c) {
         const int seq = static_cast<int>(c.params[0]);
@@ -131,14 +229,35 @@ ScriptedVehicleMission::ScriptedVehicleMission(ScriptedVehicle &vehicle)
     });
 }
 
+int ScriptedVehicleMission::_nextUploadSeq() const
+{
+    const int received = static_cast<int>(_uploadItems.count());
+    return faults.reverseOrder ? (_uploadCount - 1 - received) : received;
+}
+
+void ScriptedVehicleMission::_sendAck(uint8_t type, uint8_t result, uint32_t targetSystem, uint8_t targetComponent)
+{
+    const uint32_t station = (targetSystem != 0) ? targetSystem : _vehicle.stationSystemId();
+    _vehicle.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        (void) mavlink_msg_mission_ack_pack_chan(s, c, ch, m, static_cast<uint8_t>(std::min<uint32_t>(station, 255)), targetComponent, result, type, 0);
+    });
+}
+
 void ScriptedVehicleMission::_requestUploadItem()
 {
-    const uint16_t seq = static_cast<uint16_t>(_uploadItems.count());
+    const uint16_t seq = static_cast<uint16_t>(_nextUploadSeq());
     const uint32_t station = _vehicle.stationSystemId();
     const uint8_t type = static_cast<uint8_t>(_uploadType);
-    _vehicle.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
-        (void) mavlink_msg_mission_request_int_pack_chan(s, c, ch, m, station, MAV_COMP_ID_MISSIONPLANNER, seq, type);
-    });
+    const int copies = (faults.duplicateRequests > 0) ? 2 : 1;
+    if (faults.duplicateRequests > 0) {
+        --faults.duplicateRequests;
+    }
+    for (int i = 0; i < copies; i++) {
+        _vehicle.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+            (void) mavlink_msg_mission_request_int_pack_chan(s, c, ch, m, static_cast<uint8_t>(std::min<uint32_t>(station, 255)),
+                                                             MAV_COMP_ID_MISSIONPLANNER, seq, type);
+        });
+    }
 }
 
 void ScriptedVehicleMission::addWaypoints(int count)

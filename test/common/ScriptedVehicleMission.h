@@ -1,10 +1,18 @@
 #pragma once
 
-// The mission protocol of the scripted vehicle for mission, geofence and rally points: download
-// (MISSION_REQUEST_LIST, MISSION_COUNT, MISSION_REQUEST_INT answered by MISSION_ITEM_INT, the
-// station's final MISSION_ACK) and upload (MISSION_COUNT from the station, the vehicle requests
-// each item with MISSION_REQUEST_INT and resends a request after a silence, then MISSION_ACK).
-// A test can drop the answers to chosen requests (simulated loss) to see the station retry.
+// The mission protocol of the scripted vehicle for mission, geofence and rally points, as the
+// MAVLink mission protocol describes the vehicle's side:
+//  - download: MISSION_REQUEST_LIST answered by MISSION_COUNT, each MISSION_REQUEST_INT by a
+//    MISSION_ITEM_INT (a request past the end by MISSION_ACK INVALID_SEQUENCE), ended by the
+//    station's MISSION_ACK;
+//  - upload: on MISSION_COUNT the vehicle requests item 0, 1, ... with MISSION_REQUEST_INT,
+//    re-requests after a silence, ignores items it did not ask for and ends with MISSION_ACK;
+//    a MISSION_COUNT during an upload starts it again; the last item arriving again after the
+//    upload is answered with the final MISSION_ACK once more (the station's way of asking for a
+//    lost one);
+//  - MISSION_CLEAR_ALL answered by MISSION_ACK.
+// A test injects faults through `faults`: lost, duplicated, reordered or foreign messages, a
+// rejected item, wrong counts or sequence numbers.
 
 #include "ScriptedVehicle.h"
 
@@ -24,24 +32,57 @@ public:
     /// Adds a simple waypoint mission of count items around the vehicle.
     void addWaypoints(int count);
 
-    /// How many of the next item requests (any type) are left unanswered.
-    int dropItemRequests = 0;
-    /// How many of the next list requests are left unanswered.
-    int dropListRequests = 0;
+    struct Faults {
+        // download
+        int dropListRequests = 0;     ///< MISSION_REQUEST_LISTs left unanswered
+        int dropItemRequests = 0;     ///< item requests left unanswered
+        int duplicateItems = 0;       ///< items sent twice
+        int wrongSeqItems = 0;        ///< items answered with the next sequence number instead
+        int countOffset = 0;          ///< added to the announced MISSION_COUNT
+        bool foreignCount = false;    ///< a MISSION_COUNT for another station (and type) goes first
+        // upload
+        int dropCounts = 0;           ///< the station's MISSION_COUNTs ignored
+        int dropUploadItems = 0;      ///< the station's items ignored (the vehicle re-requests)
+        int duplicateRequests = 0;    ///< requests sent twice
+        bool reverseOrder = false;    ///< items requested last to first
+        int dropFinalAcks = 0;        ///< final MISSION_ACKs lost
+        int rejectSeq = -1;           ///< this item is rejected ...
+        int rejectResult = MAV_MISSION_ERROR;  ///< ... with this result
+        bool requestPastEnd = false;  ///< the first request asks for seq == count
+        bool foreignAcks = false;     ///< before the final ack: an error ack for another station and one of another type
+        bool neverRequest = false;    ///< MISSION_COUNT answered by nothing at all
+        // clear
+        int dropClearAll = 0;
+        int rejectClearAll = -1;      ///< MAV_MISSION_RESULT to answer MISSION_CLEAR_ALL with
+    };
+    Faults faults;
+
+    /// Lowers the vehicle's re-request wait of an upload (ms).
+    void setUploadRetryMs(int ms) { _uploadTimer.setInterval(ms); }
+
     int listRequests = 0;
     int itemRequests = 0;
     int acksReceived = 0;
+    int countsReceived = 0;
+    int clearAllReceived = 0;
+    /// Every MISSION_ITEM_INT of an upload as it arrived.
+    QList<mavlink_mission_item_int_t> uploadedItems;
 
 private:
     explicit ScriptedVehicleMission(ScriptedVehicle &vehicle);
+    int _nextUploadSeq() const;
     void _requestUploadItem();
+    void _sendAck(uint8_t type, uint8_t result, uint32_t targetSystem = 0, uint8_t targetComponent = MAV_COMP_ID_MISSIONPLANNER);
 
     ScriptedVehicle &_vehicle;
     QHash<int, QList<mavlink_mission_item_int_t>> _items;
     // upload in progress
     int _uploadType = -1;
     int _uploadCount = 0;
-    QList<mavlink_mission_item_int_t> _uploadItems;
+    QHash<int, mavlink_mission_item_int_t> _uploadItems;
     QTimer _uploadTimer;
     int _uploadRetries = 0;
+    // the last completed upload, for a repeated last item
+    int _completedType = -1;
+    int _completedLastSeq = -1;
 };

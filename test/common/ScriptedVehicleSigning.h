@@ -1,12 +1,15 @@
 #pragma once
 
 // MAVLink 2 signing for the scripted vehicle: while a key is installed, every message it packs
-// on its channel leaves signed. Answering SETUP_SIGNING (on by default) installs the key it
+// on its channel leaves signed and only signed frames (and the unsigned HEARTBEAT, RADIO_STATUS
+// and STATUSTEXT) are taken in. Answering SETUP_SIGNING (on by default) installs the key it
 // carries, or removes signing for a zero key, as an autopilot does.
 
 #include "MAVLinkSigning.h"
 #include "ScriptedVehicle.h"
 #include "SigningChannel.h"
+
+#include <QtCore/QTimer>
 
 class ScriptedVehicleSigning
 {
@@ -14,6 +17,10 @@ public:
     explicit ScriptedVehicleSigning(ScriptedVehicle &vehicle)
         : _vehicle(vehicle)
     {
+        // The signing clock follows real time, as an autopilot's does (GPS or real-time clock).
+        _clock.setInterval(200);
+        QObject::connect(&_clock, &QTimer::timeout, [this]() { channel.tickTimestamp(); });
+        _clock.start();
         _vehicle.addHandler(MAVLINK_MSG_ID_SETUP_SIGNING, [this](ScriptedVehicle &, const mavlink_message_t &message) {
             ++setupMessages;
             if (!answerSetup) {
@@ -43,4 +50,5 @@ public:
 
 private:
     ScriptedVehicle &_vehicle;
+    QTimer _clock;
 };

@@ -86,12 +86,25 @@ Item {
             verify(bitSlider.checked)
         }
 
-        function test_incrementerMayPassTheLimitOnce() {
-            testFacts.number.value = 98
-            incrementer.increment()
-            compare(Number(testFacts.number.rawValue), 103)
-            incrementer.increment()
-            compare(Number(testFacts.number.rawValue), 103)
+        // A step never writes past a limit: such a value could reach a vehicle as a parameter.
+        function test_incrementerClampsToTheLimits_data() {
+            return [
+                { tag: "up to the maximum", start: 98, up: true, expected: 100 },
+                { tag: "at the maximum", start: 100, up: true, expected: 100 },
+                { tag: "inside", start: 50, up: true, expected: 55 },
+                { tag: "down to the minimum", start: 3, up: false, expected: 0 },
+                { tag: "at the minimum", start: 0, up: false, expected: 0 },
+            ]
+        }
+        function test_incrementerClampsToTheLimits(data) {
+            testFacts.number.value = data.start
+            if (data.up) {
+                incrementer.increment()
+            } else {
+                incrementer.decrement()
+            }
+            compare(Number(testFacts.number.rawValue), data.expected)
+            testFacts.reset()
         }
 
         function test_comboByValue() {

@@ -4,7 +4,9 @@
 #include "ColoredSvgImageProvider.h"
 #include "Fact.h"
 #include "FactMetaData.h"
+#include "MOXCorePlugin.h"
 #include "MOXImageProvider.h"
+#include "SettingsManager.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtQml/QQmlContext>
@@ -47,6 +49,9 @@ public:
     Fact *enumerated() { return &_enumerated; }
     Fact *bitmask() { return &_bitmask; }
 
+    // A value confirmed by the vehicle, as a parameter manager stores it.
+    Q_INVOKABLE void confirmFromVehicle(Fact *fact, const QVariant &value) { fact->containerSetRawValue(value); }
+
     Q_INVOKABLE void reset()
     {
         _number.setRawValue(50);
@@ -71,6 +76,9 @@ public slots:
     {
         QCoreApplication::setApplicationName(QStringLiteral("tst_QmlControls"));
         QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
+        // Pages that read the program's settings (the firmware toolbar pages) find them with defaults.
+        MOXCorePlugin::instance();
+        SettingsManager::instance()->init();
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)

@@ -31,19 +31,22 @@ SettingsPage {
             Layout.fillWidth: true
             visible: _app.audioVolume.userVisible
             spacing: 0
+            FactTextFieldSlider {
+                id: volumeSlider
+                objectName: "settingsSlider_audioVolume"
+                Layout.fillWidth: true
+                label: _app.audioVolume.label
+                fact: _app.audioVolume
+                showEnableCheckbox: true
+                allowUsingMinMax: true
+                enableCheckBoxChecked: !_app.audioMuted.rawValue
+                onEnableCheckboxClicked: page.voiceEnableClicked(_app.audioMuted.rawValue === true)
+            }
+            // The test button sits under the slider box, beside the description, so that the
+            // box keeps the row's whole width for its label, value and units.
             RowLayout {
                 Layout.fillWidth: true
-                FactTextFieldSlider {
-                    id: volumeSlider
-                    objectName: "settingsSlider_audioVolume"
-                    Layout.fillWidth: true
-                    label: _app.audioVolume.label
-                    fact: _app.audioVolume
-                    showEnableCheckbox: true
-                    allowUsingMinMax: true
-                    enableCheckBoxChecked: !_app.audioMuted.rawValue
-                    onEnableCheckboxClicked: page.voiceEnableClicked(_app.audioMuted.rawValue === true)
-                }
+                SettingsDescription { text: _app.audioVolume.shortDescription }
                 MOXButton {
                     objectName: "settingsButton_testAudio"
                     text: qsTr("Test")
@@ -51,7 +54,6 @@ SettingsPage {
                     onClicked: Aerivon.testAudioOutput()
                 }
             }
-            SettingsDescription { text: _app.audioVolume.shortDescription }
         }
 
         SettingsCheckRow { fact: _app.androidDontSaveToSDCard; shown: ScreenTools.isMobile }

@@ -19,6 +19,11 @@ MOXGroupBox {
         return vehicle ? text : _notConnected
     }
 
+    // A count the vehicle does not report (yet) reads "--", never "undefined" or "NaN".
+    function _count(value) {
+        return (value === undefined || value === null || isNaN(value)) ? "--" : String(value)
+    }
+
     GridLayout {
         columns: 2
         columnSpacing: ScreenTools.defaultFontPixelWidth * 2
@@ -26,18 +31,18 @@ MOXGroupBox {
         Layout.fillWidth: true
 
         MOXLabel { text: qsTr("Total messages sent (computed)"); Layout.fillWidth: true }
-        MOXLabel { objectName: "linkStatus_sent"; text: control._value(control.vehicle ? String(control.vehicle.mavlinkSentCount) : "") }
+        MOXLabel { objectName: "linkStatus_sent"; text: control._value(control.vehicle ? control._count(control.vehicle.mavlinkSentCount) : "") }
         MOXLabel { text: qsTr("Total messages received"); Layout.fillWidth: true }
-        MOXLabel { objectName: "linkStatus_received"; text: control._value(control.vehicle ? String(control.vehicle.mavlinkReceivedCount) : "") }
+        MOXLabel { objectName: "linkStatus_received"; text: control._value(control.vehicle ? control._count(control.vehicle.mavlinkReceivedCount) : "") }
         MOXLabel { text: qsTr("Total message loss"); Layout.fillWidth: true }
-        MOXLabel { objectName: "linkStatus_loss"; text: control._value(control.vehicle ? String(control.vehicle.mavlinkLossCount) : "") }
+        MOXLabel { objectName: "linkStatus_loss"; text: control._value(control.vehicle ? control._count(control.vehicle.mavlinkLossCount) : "") }
         MOXLabel { text: qsTr("Loss rate"); Layout.fillWidth: true }
         MOXLabel {
             objectName: "linkStatus_lossRate"
-            text: control._value(control.vehicle ? Number(control.vehicle.mavlinkLossPercent).toFixed(0) + "%" : "")
+            text: control._value(control.vehicle ? (isNaN(Number(control.vehicle.mavlinkLossPercent)) ? "--" : Number(control.vehicle.mavlinkLossPercent).toFixed(0) + "%") : "")
         }
         MOXLabel { text: qsTr("Signing"); Layout.fillWidth: true }
-        MOXLabel { objectName: "linkStatus_signing"; text: control._value(control._signing ? control._signing.statusText : "") }
+        MOXLabel { objectName: "linkStatus_signing"; text: control._value(control._signing ? control._signing.statusText : "--") }
         MOXLabel { text: qsTr("Signing key"); Layout.fillWidth: true; visible: control._signingEnabled }
         MOXLabel {
             visible: control._signingEnabled

@@ -94,9 +94,9 @@ MOXPopupDialog {
             columnSpacing: ScreenTools.defaultFontPixelWidth * 2
             visible: coordinateSystemCombo.currentIndex === 0
             MOXLabel { text: qsTr("Latitude") }
-            FactTextField { fact: controller.latitude; Layout.preferredWidth: root._fieldWidth }
+            FactTextField { objectName: "editPosition_latitude"; fact: controller.latitude; Layout.preferredWidth: root._fieldWidth }
             MOXLabel { text: qsTr("Longitude") }
-            FactTextField { fact: controller.longitude; Layout.preferredWidth: root._fieldWidth }
+            FactTextField { objectName: "editPosition_longitude"; fact: controller.longitude; Layout.preferredWidth: root._fieldWidth }
         }
         GridLayout {
             columns: 2
@@ -125,7 +125,7 @@ MOXPopupDialog {
             columnSpacing: ScreenTools.defaultFontPixelWidth * 2
             visible: coordinateSystemCombo.currentIndex === 3
             MOXLabel { text: qsTr("MGRS") }
-            FactTextField { fact: controller.mgrs; Layout.preferredWidth: root._fieldWidth }
+            FactTextField { objectName: "editPosition_mgrs"; fact: controller.mgrs; Layout.preferredWidth: root._fieldWidth }
         }
         GridLayout {
             columns: 2
@@ -145,6 +145,7 @@ MOXPopupDialog {
         }
 
         LabelledButton {
+            objectName: "editPosition_move"
             Layout.fillWidth: true
             label: qsTr("Set position")
             buttonText: qsTr("Move")

@@ -20,7 +20,7 @@ RowLayout {
 
     spacing: ScreenTools.defaultFontPixelWidth
 
-    MOXLabel { id: comboCaption; Layout.fillWidth: true }
+    MOXLabel { id: comboCaption; Layout.fillWidth: true; wrapMode: Text.WordWrap }
     MOXComboBox {
         id: labelledCombo
         Layout.preferredWidth: control.comboBoxPreferredWidth

@@ -144,7 +144,7 @@ Popup {
         }
         Qt.inputMethod.hide()
         if (destroyOnClose) {
-            Qt.callLater(function() { root.destroy() })
+            Qt.callLater(function() { if (root) root.destroy() })
         }
     }
 
@@ -176,7 +176,11 @@ Popup {
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
 
     contentItem: Item {
+        // The keyboard answers as the buttons do: Escape rejects, Return or Enter accepts.
+        focus: true
         Keys.onEscapePressed: root._reject()
+        Keys.onReturnPressed: root._accept()
+        Keys.onEnterPressed: root._accept()
 
         Rectangle {
             id: frame
@@ -228,8 +232,10 @@ Popup {
                 }
 
                 Rectangle {
-                    Layout.preferredWidth: Math.min(dialogContentParent.childrenRect.width + 2 * root._margin, root._windowWidth - 4 * root._margin)
-                    Layout.preferredHeight: Math.min(dialogContentParent.childrenRect.height + 2 * root._margin,
+                    // Whole pixels: a fraction of a pixel more content than room shows a scroll bar.
+                    Layout.preferredWidth: Math.min(Math.ceil(dialogContentParent.childrenRect.width) + 2 * root._margin,
+                                                    root._windowWidth - 4 * root._margin)
+                    Layout.preferredHeight: Math.min(Math.ceil(dialogContentParent.childrenRect.height) + 2 * root._margin,
                                                      root._windowHeight - titleRow.height - 5 * root._margin)
                     Layout.fillWidth: true
                     color: dialogPalette.window
@@ -237,6 +243,7 @@ Popup {
 
                     MOXFlickable {
                         id: contentFlickable
+                        objectName: "popupDialog_content"
                         anchors.fill: parent
                         anchors.margins: root._margin
                         contentWidth: dialogContentParent.childrenRect.width

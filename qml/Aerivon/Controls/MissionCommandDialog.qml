@@ -11,7 +11,9 @@ MOXPopupDialog {
     property var map
     property bool flyThroughCommandsAllowed: false
 
-    readonly property var _tree: Aerivon.missionCommandTree
+    // The mission command metadata tree (the program's own unless a caller supplies another).
+    property var commandTree: Aerivon.missionCommandTree
+    readonly property var _tree: commandTree
 
     title: qsTr("Select Mission Command")
     buttons: Dialog.Cancel
@@ -24,9 +26,15 @@ MOXPopupDialog {
             MOXLabel { text: qsTr("Category:") }
             MOXComboBox {
                 id: categoryCombo
+                objectName: "missionCommandDialog_category"
                 Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 30
                 model: root._tree ? root._tree.categoriesForVehicle(root.vehicle) : []
-                Component.onCompleted: currentIndex = root.missionItem ? find(root.missionItem.category) : 0
+                // The category of the item's command, else the first one ("All commands" holds
+                // every command where the firmware offers no categories).
+                Component.onCompleted: {
+                    const index = root.missionItem ? find(root.missionItem.category) : -1
+                    currentIndex = index >= 0 ? index : 0
+                }
             }
         }
 
@@ -35,6 +43,7 @@ MOXPopupDialog {
                    ? root._tree.getCommandsForCategory(root.vehicle, categoryCombo.currentText, root.flyThroughCommandsAllowed) : []
 
             Rectangle {
+                objectName: "missionCommandDialog_command_" + modelData.command
                 Layout.fillWidth: true
                 implicitHeight: commandColumn.implicitHeight + ScreenTools.defaultFontPixelHeight / 2
                 implicitWidth: ScreenTools.defaultFontPixelWidth * 40

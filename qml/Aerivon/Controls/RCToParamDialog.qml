@@ -10,6 +10,7 @@ MOXPopupDialog {
     id: root
 
     property var tuningFact: null
+    readonly property alias controller: controller
 
     title: qsTr("RC To Param")
     buttons: Dialog.Cancel | Dialog.Ok
@@ -22,7 +23,8 @@ MOXPopupDialog {
 
     onAccepted: {
         const vehicle = Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
-        if (!vehicle) {
+        if (!vehicle || typeof vehicle.sendParamMapRC !== "function") {
+            console.warn("RC To Param: no vehicle that takes PARAM_MAP_RC")
             return
         }
         vehicle.sendParamMapRC(root.tuningFact.name, Number(controller.scale.rawValue), Number(controller.center.rawValue),

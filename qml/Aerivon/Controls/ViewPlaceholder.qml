@@ -11,6 +11,12 @@ Rectangle {
     property string viewTitle
     property string iconSource
     property string hint
+    // Width along the right edge that the view covers with a panel of its own: the hint banner
+    // centres itself in the space left of it.
+    property real hintRightInset: 0
+    // True when the view draws its own content (a map) underneath: the placeholder then keeps
+    // only its tool bar and shows the hint as a small banner at the bottom.
+    property bool contentBehind: false
 
     // The vehicle the station talks to now (never the offline planning vehicle).
     readonly property var activeVehicle: {
@@ -20,12 +26,13 @@ Rectangle {
     }
     readonly property bool vehicleConnected: activeVehicle !== null
 
-    color: Aerivon.globalPalette.globalTheme === MOXPalette.Light ? "#dfe4e8" : "#1a1f24"
+    color: contentBehind ? "transparent" : (Aerivon.globalPalette.globalTheme === MOXPalette.Light ? "#dfe4e8" : "#1a1f24")
 
     // A faint graticule in place of map tiles.
     Canvas {
         id: grid
         anchors.fill: parent
+        visible: !placeholder.contentBehind
         property color lineColor: Aerivon.globalPalette.globalTheme === MOXPalette.Light ? "#c9d0d6" : "#252b31"
         onLineColorChanged: requestPaint()
         onWidthChanged: requestPaint()
@@ -89,7 +96,11 @@ Rectangle {
     }
 
     Rectangle {
-        anchors.centerIn: parent
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.horizontalCenterOffset: -placeholder.hintRightInset / 2
+        anchors.verticalCenter: placeholder.contentBehind ? undefined : parent.verticalCenter
+        anchors.bottom: placeholder.contentBehind ? parent.bottom : undefined
+        anchors.bottomMargin: ScreenTools.defaultFontPixelHeight * 2
         width: hintColumn.implicitWidth + ScreenTools.defaultFontPixelHeight * 2
         height: hintColumn.implicitHeight + ScreenTools.defaultFontPixelHeight * 2
         radius: ScreenTools.defaultFontPixelHeight / 2
@@ -101,6 +112,7 @@ Rectangle {
             anchors.centerIn: parent
             spacing: ScreenTools.defaultFontPixelHeight / 2
             MOXColoredImage {
+                visible: !placeholder.contentBehind
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: ScreenTools.defaultFontPixelHeight * 3
                 Layout.preferredHeight: Layout.preferredWidth
@@ -108,6 +120,7 @@ Rectangle {
                 color: Aerivon.globalPalette.textSecondary
             }
             MOXLabel {
+                visible: !placeholder.contentBehind
                 Layout.alignment: Qt.AlignHCenter
                 text: placeholder.viewTitle
                 font.pointSize: ScreenTools.mediumFontPointSize

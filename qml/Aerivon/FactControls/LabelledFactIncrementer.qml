@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import MOX
 import Aerivon.Controls
 
-// "-" and "+" step the fact by `step` while it is inside its limits (one step may pass a limit).
+// "-" and "+" step the fact by `step`, never past its limits: a value outside them could be sent
+// to a vehicle as a parameter.
 RowLayout {
     id: control
 
@@ -17,12 +18,12 @@ RowLayout {
 
     function decrement() {
         if (fact && fact.value > fact.min) {
-            fact.value = fact.value - step
+            fact.value = Math.max(fact.value - step, fact.min)
         }
     }
     function increment() {
         if (fact && fact.value < fact.max) {
-            fact.value = fact.value + step
+            fact.value = Math.min(fact.value + step, fact.max)
         }
     }
 

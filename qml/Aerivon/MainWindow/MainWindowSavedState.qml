@@ -73,7 +73,7 @@ Item {
                 window.y = savedState.y
                 window.width = savedState.width
                 window.height = savedState.height
-                window.visibility = savedState.visibility
+                window.visibility = _storableVisibility(savedState.visibility) ? savedState.visibility : Window.Windowed
             } else {
                 _applyDefaultSize()
             }
@@ -81,6 +81,12 @@ Item {
             _applyDefaultSize()
         }
         _restored = true
+    }
+
+    // A hidden or minimised window (on its way out, or out of sight for a moment) is not how
+    // the user wants it back: only windowed, maximised and full-screen states are kept.
+    function _storableVisibility(visibility) {
+        return visibility === Window.Windowed || visibility === Window.Maximized || visibility === Window.FullScreen
     }
 
     function _save() {
@@ -93,7 +99,9 @@ Item {
             savedState.width = window.width
             savedState.height = window.height
         }
-        savedState.visibility = window.visibility
+        if (_storableVisibility(window.visibility)) {
+            savedState.visibility = window.visibility
+        }
     }
 
     Timer {
@@ -111,5 +119,15 @@ Item {
         function onVisibilityChanged() { saveTimer.restart() }
     }
 
-    onWindowChanged: if (window) _restore()
+    // The stored values are loaded when the Settings object completes, which is before this
+    // handler runs; restoring earlier would apply the defaults and then store them over the
+    // user's geometry.
+    property bool _completed: false
+    Component.onCompleted: {
+        _completed = true
+        if (window) {
+            _restore()
+        }
+    }
+    onWindowChanged: if (window && _completed) _restore()
 }

@@ -69,25 +69,24 @@ bool TelemetryLogReader::_nextFrame(qint64 from, qint64 &frameStart, qint64 &fra
     mavlink_message_t buffer{};
     mavlink_status_t status{};
     status.parse_state = MAVLINK_PARSE_STATE_IDLE;
-    mavlink_message_t message;
-    qint64 start = -1;
-    for (qint64 i = std::max<qint64>(from, 0); i < _size; ++i) {
-        const uint8_t byte = _data[i];
-        const uint8_t framing = mavlink_frame_char_buffer(&buffer, &status, byte, &message, nullptr);
+    mavlink_message_t rejected;
+    qint64 position = std::max<qint64>(from, 0);
+    while (position < _size) {
+        uint8_t framing = MAVLINK_FRAMING_INCOMPLETE;
+        position += static_cast<qint64>(mavlink_frame_buffer_next(&buffer, &status, _data + position, size_t(_size - position), &framing, &rejected));
         if (framing == MAVLINK_FRAMING_OK) {
-            frameStart = start;
-            frameEnd = i + 1;
-            return start >= 0;
+            // The frame ends at the byte just parsed.
+            frameEnd = position;
+            frameStart = position - mavlink_msg_get_send_buffer_length(&buffer);
+            return true;
         }
-        if (framing != MAVLINK_FRAMING_INCOMPLETE) {
-            // A bad frame: back to idle; a start marker that ended it begins a new frame.
-            status.parse_state = MAVLINK_PARSE_STATE_IDLE;
-            if (byte == 0xFD || byte == 0xFE) {
-                (void) mavlink_frame_char_buffer(&buffer, &status, byte, &message, nullptr);
-            }
+        if (framing == MAVLINK_FRAMING_INCOMPLETE) {
+            break;
         }
-        if (status.parse_state == MAVLINK_PARSE_STATE_GOT_STX) {
-            start = i;
+        // A bad frame: a MAVLink 1 start marker that ended it begins a new frame (the parser
+        // has already done so for a MAVLink 2 one).
+        if (_data[position - 1] == MAVLINK_STX_MAVLINK1 && status.parse_state == MAVLINK_PARSE_STATE_IDLE) {
+            --position;
         }
     }
     return false;

@@ -5,6 +5,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
+#include <cmath>
 #include <cstring>
 
 namespace events {
@@ -350,7 +351,12 @@ bool Parser::loadDefinitions(const QByteArray &json, QString *error)
             }
             QSet<uint32_t> modes;
             for (const QJsonValue &mode : groupIt.value().toArray()) {
-                modes.insert(static_cast<uint32_t>(mode.toDouble()));
+                // A custom mode is a 32-bit value: anything else in the file is refused, not cast.
+                const double value = mode.toDouble(-1.0);
+                if (!(value >= 0.0 && value <= double(UINT32_MAX)) || (value != std::floor(value))) {
+                    return fail(QStringLiteral("bad navigation mode in group \"%1\"").arg(groupIt.key()));
+                }
+                modes.insert(static_cast<uint32_t>(value));
             }
             component.navigationModeGroups.insert(group, modes);
         }

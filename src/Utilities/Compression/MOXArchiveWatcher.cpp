@@ -16,6 +16,7 @@ MOXArchiveWatcher::MOXArchiveWatcher(QObject *parent)
 {
     _fileWatcher->setDebounceDelay(500);
     connect(_fileWatcher, &MOXFileWatcher::directoryChanged, this, &MOXArchiveWatcher::_onDirectoryChanged);
+    connect(_fileWatcher, &MOXFileWatcher::fileChanged, this, &MOXArchiveWatcher::_onWatchedFileChanged);
     _stabilityTimer->setSingleShot(true);
     connect(_stabilityTimer, &QTimer::timeout, this, &MOXArchiveWatcher::_checkStability);
 }
@@ -244,6 +245,12 @@ void MOXArchiveWatcher::_onExtractionFinished(bool success)
         }
     }
 
+    if (!success && now.size >= 0) {
+        // A copy that paused for longer than the stability interval looks complete but is not:
+        // when the file changes again it gets another try once it has settled.
+        _retryWhenChanged(archivePath);
+    }
+
     emit extractionComplete(archivePath, outputPath, success, errorText);
     _currentArchive.clear();
     _goIdle();
@@ -271,4 +278,34 @@ void MOXArchiveWatcher::_startNextPending()
     while (!_extracting && !_pendingArchives.isEmpty()) {
         _startExtraction(_pendingArchives.takeFirst());
     }
+}
+
+void MOXArchiveWatcher::_retryWhenChanged(const QString &archivePath)
+{
+    if (_failedArchives.contains(archivePath)) {
+        return;
+    }
+    if (_fileWatcher->watchFile(archivePath)) {
+        _failedArchives.insert(archivePath);
+        qCDebug(MOXArchiveWatcherLog) << "Retrying when it changes:" << archivePath;
+    }
+}
+
+void MOXArchiveWatcher::_onWatchedFileChanged(const QString &path)
+{
+    if (!_failedArchives.remove(path)) {
+        return;
+    }
+    _fileWatcher->unwatchFile(path);
+    if (!QFileInfo::exists(path)) {
+        return; // gone: a new file of that name is reported by its directory
+    }
+    qCDebug(MOXArchiveWatcherLog) << "Failed archive changed, trying again:" << path;
+    if (_extracting) {
+        if (path != _currentArchive && !_pendingArchives.contains(path)) {
+            _pendingArchives.append(path);
+        }
+        return;
+    }
+    _startExtraction(path);
 }

@@ -79,6 +79,7 @@ private slots:
     void _onExtractionProgress(double progress);
     void _onExtractionFinished(bool success);
     void _checkStability();
+    void _onWatchedFileChanged(const QString &path);
 
 private:
     struct FileState
@@ -96,6 +97,7 @@ private:
     void _setExtracting(bool extracting);
     void _goIdle();
     void _startNextPending();
+    void _retryWhenChanged(const QString &archivePath);
 
     MOXFileWatcher *_fileWatcher = nullptr;
     MOXCompressionJob *_job = nullptr;
@@ -111,5 +113,6 @@ private:
     QStringList _pendingArchives;
     QString _currentArchive;
     FileState _currentState;
+    QSet<QString> _failedArchives; // failed while unchanged: retried once they change again
     bool _cancelRequested = false;
 };

@@ -151,6 +151,37 @@ QString physicalPath(const QString &path)
 #endif
 }
 
+// Whether a hard link at `linkPath` to `targetPath` (both inside the root by their text) stays
+// inside on disk. The target's folder is followed through symlinks as link() would; a target that
+// is itself a symlink makes the hard link a symlink with the same text at `linkPath`, judged
+// from there.
+bool hardLinkTargetStaysInside(const QString &targetPath, const QString &linkPath, const QString &root)
+{
+    const QString targetFolder = physicalPath(QFileInfo(targetPath).path());
+    if (targetFolder.isEmpty()) {
+        return false;
+    }
+    const QString physicalTarget = MOXFileHelper::joinPath(targetFolder, QFileInfo(targetPath).fileName());
+    if (!isInsideRoot(physicalTarget, root)) {
+        return false;
+    }
+    if (!QFileInfo(physicalTarget).isSymLink()) {
+        return true;
+    }
+    QByteArray text(4096, Qt::Uninitialized);
+    const ssize_t length = ::readlink(QFile::encodeName(physicalTarget).constData(), text.data(), text.size());
+    if (length < 0) {
+        return false;
+    }
+    text.truncate(length);
+    const QString linkText = QFile::decodeName(text);
+    if (isAbsoluteName(linkText)) {
+        return false;
+    }
+    const QString leadsTo = physicalPath(QFileInfo(linkPath).path() + QLatin1Char('/') + linkText);
+    return !leadsTo.isEmpty() && isInsideRoot(leadsTo, root);
+}
+
 // Creates the missing directories above `targetPath`, outermost first, recording the ones
 // made. Nothing is created below an existing directory that lies outside the root on disk.
 void ensureParentDirectories(const QString &targetPath, const QString &root, QSet<QString> &knownDirectories,
@@ -402,7 +433,6 @@ bool extractWithSafety(struct archive *reader, const QString &outputDirectoryPat
     QSet<QString> knownDirectories{root};
     QStringList createdFiles;
     QStringList createdDirectories;
-    QStringList createdSymlinks;
     qint64 bytesWritten = 0;
     bool cancelled = false;
     bool limitExceeded = false;
@@ -475,7 +505,8 @@ bool extractWithSafety(struct archive *reader, const QString &outputDirectoryPat
         const QString hardlink = entryHardlink(entry);
         if (!hardlink.isEmpty()) {
             const QString linkAbsolute = QDir::cleanPath(root + QLatin1Char('/') + hardlink);
-            if (isAbsoluteName(hardlink) || !isInsideRoot(linkAbsolute, root) || linkAbsolute == root) {
+            if (isAbsoluteName(hardlink) || !isInsideRoot(linkAbsolute, root) || linkAbsolute == root
+                || !hardLinkTargetStaysInside(linkAbsolute, absolutePath, root)) {
                 qCWarning(MOXlibarchiveLog) << "Skipping hard link escaping output directory:" << name << "->" << hardlink;
                 continue;
             }
@@ -506,9 +537,6 @@ bool extractWithSafety(struct archive *reader, const QString &outputDirectoryPat
         }
         if (fileType != AE_IFDIR) {
             createdFiles.append(absolutePath);
-            if (fileType == AE_IFLNK) {
-                createdSymlinks.append(absolutePath);
-            }
         } else if (!knownDirectories.contains(absolutePath)) {
             createdDirectories.append(absolutePath);
             knownDirectories.insert(absolutePath);
@@ -564,9 +592,10 @@ bool extractWithSafety(struct archive *reader, const QString &outputDirectoryPat
     archive_write_free(writer);
 
     // A link that stays inside by its own text can still lead outside through other links of the
-    // same archive (a link to ".." used as a step of another link). Judge every link by where it
-    // leads on disk now that all are in place, and remove those that leave the root.
-    for (const QString &link : std::as_const(createdSymlinks)) {
+    // same archive (a link to ".." used as a step of another link), and a hard link to a symlink
+    // is a symlink too. Judge every entry that is a link on disk by where it leads now that all
+    // are in place, and remove those that leave the root.
+    for (const QString &link : std::as_const(createdFiles)) {
         if (!QFileInfo(link).isSymLink()) {
             continue;
         }

@@ -128,6 +128,20 @@ void MOXFileWriter::_countDropped(qint64 blocks)
     }
 }
 
+bool MOXFileWriter::_writeBlock(QFile &file, const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || file.write(bytes) == bytes.size()) {
+        return true;
+    }
+    // The file is unbuffered: this block, and only this one, did not reach the operating system.
+    const QString reason = file.errorString();
+    file.unsetError();
+    _writeFailures.fetch_add(1);
+    _countDropped(1);
+    _reportError(QStringLiteral("Lost %1 bytes writing %2: %3").arg(bytes.size()).arg(file.fileName(), reason));
+    return false;
+}
+
 void MOXFileWriter::_workerRoutine()
 {
     QString path;
@@ -136,8 +150,10 @@ void MOXFileWriter::_workerRoutine()
         path = _filePath;
     }
 
+    // Unbuffered, so that every block reaches the operating system when it is written and a
+    // failure (a full disk, a file-size limit) belongs to the block that met it.
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text | QIODevice::Unbuffered)) {
         _reportError(file.errorString());
         const QMutexLocker locker(&_mutex);
         _workerEnded = true;
@@ -151,7 +167,6 @@ void MOXFileWriter::_workerRoutine()
         _fileSize = file.size();
     }
 
-    bool failed = false;
     while (true) {
         QList<Entry> batch;
         bool stopping = false;
@@ -174,24 +189,13 @@ void MOXFileWriter::_workerRoutine()
                 batchSum += entry.bytes.size();
             }
         }
-
-        qsizetype index = 0;
-        for (; index < batch.size(); ++index) {
-            const QByteArray &bytes = batch.at(index).bytes;
-            if (!bytes.isEmpty() && file.write(bytes) != bytes.size()) {
-                failed = true;
-                break;
-            }
+        // A failed block is counted and reported; the blocks after it are still tried, so a
+        // disk that has room again loses nothing more.
+        for (const Entry &entry : std::as_const(batch)) {
+            (void) _writeBlock(file, entry.bytes);
         }
         _pendingBytes.fetch_sub(batchSum);
 
-        if (failed) {
-            _countDropped(batch.size() - index);
-            _reportError(file.errorString());
-            break;
-        }
-
-        file.flush();
         const qint64 size = file.size();
         {
             const QMutexLocker locker(&_mutex);
@@ -206,21 +210,26 @@ void MOXFileWriter::_workerRoutine()
         }
     }
 
-    // Final drain: blocks queued behind a stop (or behind a failed batch) are still written.
+    // Final drain: blocks queued behind the stop are still written.
+    QList<Entry> rest;
     {
         const QMutexLocker locker(&_mutex);
-        for (Entry &entry : _queue) {
-            if (entry.producer) {
-                entry.bytes = entry.producer();
-            }
-            if (!entry.bytes.isEmpty() && (failed || file.write(entry.bytes) != entry.bytes.size())) {
-                failed = true;
-                _countDropped(1);
-            }
-        }
-        _queue.clear();
+        rest.swap(_queue);
         _pendingBytes.store(0);
-        file.close();
+    }
+    for (Entry &entry : rest) {
+        if (entry.producer) {
+            entry.bytes = entry.producer();
+        }
+        (void) _writeBlock(file, entry.bytes);
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        _writeFailures.fetch_add(1);
+        _reportError(QStringLiteral("Closing %1 failed: %2").arg(file.fileName(), file.errorString()));
+    }
+    {
+        const QMutexLocker locker(&_mutex);
         _running = false;
         _busy = false;
         _fileSize = 0;
@@ -242,7 +251,11 @@ bool MOXFileWriter::flush()
             return false;
         }
     }
-    return !(_workerEnded && _error);
+    // Caught up, but a block lost since the last flush means the data did not all arrive.
+    const qint64 failures = _writeFailures.load();
+    const bool nothingLost = (failures == _failuresSeenByFlush);
+    _failuresSeenByFlush = failures;
+    return nothingLost && !(_workerEnded && _error);
 }
 
 void MOXFileWriter::stop()

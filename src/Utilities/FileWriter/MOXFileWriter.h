@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 
+class QFile;
 class QThread;
 
 // Appends byte blocks to one file on a worker thread of its own, so the producing thread never
@@ -17,8 +18,9 @@ class QThread;
 // the operating system and reports the new file size. Memory for queued data is capped.
 //
 // Unlike a writer that gives up after its first failure, this one starts a fresh worker at the
-// next write after an open or write error, and counts every block it had to drop (over the
-// pending limit, or lost with a failed batch): droppedBlocks() and blocksDropped().
+// next write after an open error, keeps writing after a failed block, and reports and counts
+// every block it had to drop (over the pending limit, or refused by the disk): errorOccurred()
+// per refused block, droppedBlocks() and blocksDropped().
 class MOXFileWriter : public QObject
 {
     Q_OBJECT
@@ -43,7 +45,7 @@ public:
     void write(Producer producer);
 
     // Waits until everything queued so far is written. True when caught up or no worker runs;
-    // false when the worker failed or the timeout passed.
+    // false when the worker failed, a block was lost since the last flush, or the timeout passed.
     bool flush();
 
     // Ends the worker after it has written everything queued, and waits for it.
@@ -76,6 +78,7 @@ private:
     void _startLocked();
     void _workerRoutine();
     void _reportError(const QString &message);
+    bool _writeBlock(QFile &file, const QByteArray &bytes);
     void _countDropped(qint64 blocks);
 
     mutable QMutex _mutex;
@@ -92,6 +95,8 @@ private:
     qint64 _fileSize = 0;
     std::atomic<qint64> _pendingBytes{0};
     std::atomic<qint64> _droppedBlocks{0};
+    std::atomic<qint64> _writeFailures{0};
+    qint64 _failuresSeenByFlush = 0; // guarded by the mutex
     std::atomic<bool> _dropReportPosted{false};
     std::atomic<qint64> _pendingLimit{defaultPendingLimit};
     int _flushTimeoutMs = defaultFlushTimeoutMs;

@@ -131,8 +131,15 @@ void MOXLoggingEnableRules::addCommandLine(const QString &loggingOptions)
         return;
     }
     for (const QString &part : parts) {
-        const QString name = part.trimmed();
-        if (!name.isEmpty()) {
+        QString name = part.trimmed();
+        // The logging dialog shows a group as "Comms.*" (stored as "Comms."): both forms name
+        // the group, as the bare "Comms" does.
+        if (name.endsWith(QLatin1String(".*"))) {
+            name.chop(2);
+        } else if (name.endsWith(QLatin1Char('.'))) {
+            name.chop(1);
+        }
+        if (!name.isEmpty() && name != QLatin1String("*")) {
             commandLine.append(name);
         }
     }

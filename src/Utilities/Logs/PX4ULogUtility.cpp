@@ -13,7 +13,6 @@ MessageHandler::MessageHandler(const QString &messageName, DataCallback callback
 
 void MessageHandler::messageFormat(const ULogMessageFormatPtr &format)
 {
-    _formats.insert(format->name(), format);
     if (format->name() == _messageName) {
         _format = format;
     }
@@ -31,7 +30,9 @@ void MessageHandler::headerComplete()
     _headerComplete = true;
     if (_format) {
         QString error;
-        if (!_format->resolve(_formats, error)) {
+        // Resolved against a table that holds only this format: field types are the basic ones.
+        const QHash<QString, ULogMessageFormatPtr> formats{{_messageName, _format}};
+        if (!_format->resolve(formats, error)) {
             qCWarning(PX4ULogUtilityLog) << "Failed to resolve format" << _messageName << ":" << error;
         }
     }

@@ -37,7 +37,6 @@ private:
     DataCallback _callback;
     QString &_errorMessage;
     ULogMessageFormatPtr _format;
-    QHash<QString, ULogMessageFormatPtr> _formats;
     QSet<uint16_t> _msgIds;
     bool _hadFatalError = false;
     bool _headerComplete = false;

@@ -97,28 +97,50 @@ const ULogField *ULogMessageFormat::field(const QString &name) const
 
 bool ULogMessageFormat::resolve(const QHash<QString, std::shared_ptr<ULogMessageFormat>> &formats, QString &errorString)
 {
+    return _resolve(formats, 0, errorString);
+}
+
+bool ULogMessageFormat::_resolve(const QHash<QString, std::shared_ptr<ULogMessageFormat>> &formats, int depth, QString &errorString)
+{
     if (isResolved()) {
         return true;
     }
-    int offset = 0;
-    for (ULogField &field : _fields) {
-        int elementSize = ULogReaderDetail::primitiveSize(field.typeName);
+    // A format that names itself, directly or through others, would nest without end.
+    if (depth >= maxNestingDepth) {
+        errorString = QStringLiteral("Format %1 nests deeper than %2 levels").arg(_name).arg(maxNestingDepth);
+        return false;
+    }
+    qint64 offset = 0;
+    QList<ULogField> fields = _fields;
+    for (ULogField &field : fields) {
+        qint64 elementSize = ULogReaderDetail::primitiveSize(field.typeName);
         if (elementSize == 0) {
             const auto nested = formats.value(field.typeName);
-            if (!nested || nested.get() == this) {
+            if (!nested) {
                 errorString = QStringLiteral("Unknown field type %1 in format %2").arg(field.typeName, _name);
                 return false;
             }
-            if (!nested->resolve(formats, errorString)) {
+            if (nested.get() == this) {
+                errorString = QStringLiteral("Format %1 nests itself").arg(_name);
+                return false;
+            }
+            if (!nested->_resolve(formats, depth + 1, errorString)) {
                 return false;
             }
             elementSize = nested->size();
         }
-        field.offset = offset;
-        field.elementSize = elementSize;
-        offset += elementSize * (field.arraySize < 0 ? 1 : field.arraySize);
+        const qint64 count = field.arraySize < 0 ? 1 : field.arraySize;
+        // Every size is checked before it is added: the sum stays far from overflow.
+        if (count > maxMessageSize || elementSize * count > maxMessageSize - offset) {
+            errorString = QStringLiteral("Format %1 is larger than a ULog message (field %2)").arg(_name, field.name);
+            return false;
+        }
+        field.offset = static_cast<int>(offset);
+        field.elementSize = static_cast<int>(elementSize);
+        offset += elementSize * count;
     }
-    _size = offset;
+    _fields = fields;
+    _size = static_cast<int>(offset);
     return true;
 }
 
@@ -141,7 +163,7 @@ const ULogField *ULogTypedDataView::_checkedField(const QString &fieldName, int 
         _error = QStringLiteral("Format %1 is not resolved").arg(_format.name());
         return nullptr;
     }
-    if (field->offset + bytes > _data.data.size()) {
+    if (bytes < 0 || qint64(field->offset) + qint64(bytes) > qint64(_data.data.size())) {
         _error = QStringLiteral("Message too short for field %1").arg(fieldName);
         return nullptr;
     }

@@ -11,7 +11,10 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <type_traits>
 
@@ -35,12 +38,19 @@ public:
     QStringList fieldNames() const;
     const ULogField *field(const QString &name) const;
 
-    // Computes field offsets and sizes; nested formats are looked up in `formats`.
+    // Computes field offsets and sizes; nested formats are looked up in `formats`. Fails on an
+    // unknown type, on nesting deeper than maxNestingDepth (a cycle included) and on a format
+    // larger than one ULog message can carry.
     bool resolve(const QHash<QString, std::shared_ptr<ULogMessageFormat>> &formats, QString &errorString);
     bool isResolved() const { return _size >= 0; }
     int size() const { return _size; }
 
+    static constexpr int maxNestingDepth = 32;
+    static constexpr int maxMessageSize = 65535; // the ULog message length field is 16 bits
+
 private:
+    bool _resolve(const QHash<QString, std::shared_ptr<ULogMessageFormat>> &formats, int depth, QString &errorString);
+
     QString _name;
     QList<ULogField> _fields;
     int _size = -1;
@@ -79,10 +89,30 @@ public:
         if (!_readScalar(fieldName, asDouble, asInt, isFloat)) {
             return T{};
         }
+        // Values from the file are brought into the requested type's range, never converted
+        // out of it (that would be undefined behaviour).
         if constexpr (std::is_floating_point_v<T>) {
-            return static_cast<T>(isFloat ? asDouble : static_cast<double>(asInt));
+            const double v = isFloat ? asDouble : static_cast<double>(asInt);
+            if (std::isnan(v)) {
+                return std::numeric_limits<T>::quiet_NaN();
+            }
+            return static_cast<T>(std::clamp(v, double(std::numeric_limits<T>::lowest()), double(std::numeric_limits<T>::max())));
         } else {
-            return static_cast<T>(isFloat ? static_cast<qint64>(asDouble) : asInt);
+            qint64 v = asInt;
+            if (isFloat) {
+                if (std::isnan(asDouble)) {
+                    v = 0;
+                } else if (asDouble <= -9.2233720368547758e18) {
+                    v = std::numeric_limits<qint64>::min();
+                } else if (asDouble >= 9.2233720368547758e18) {
+                    v = std::numeric_limits<qint64>::max();
+                } else {
+                    v = static_cast<qint64>(asDouble);
+                }
+            }
+            return static_cast<T>(std::clamp<qint64>(v, qint64(std::numeric_limits<T>::lowest()),
+                                                     (std::is_unsigned_v<T> && sizeof(T) >= sizeof(qint64)) ? std::numeric_limits<qint64>::max()
+                                                                                : qint64(std::numeric_limits<T>::max())));
         }
     }
     // Unsigned 64-bit fields (timestamps) in full range.

@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <exception>
+#include <new>
+#include <typeinfo>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -10,7 +13,9 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <cxxabi.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -38,6 +43,11 @@ volatile sig_atomic_t moxCrashFrameCount = 0;
 alignas(16) char moxCrashAltStack[65536];
 
 constexpr int moxFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+
+// Threads started after install() get an alternate signal stack of their own (see the
+// pthread_create wrapper below): a stack overflow on any thread still reaches the handler.
+std::atomic<bool> moxCrashPerThreadStacks{false};
+constexpr size_t moxThreadAltStackSize = 65536;
 
 // --- async-signal-safe formatting into a fixed buffer ---------------------------------------
 
@@ -272,6 +282,82 @@ extern "C" void moxFatalSignalHandler(int sig, siginfo_t *info, void *)
     ::raise(sig);
 }
 
+// --- alternate signal stacks of other threads ------------------------------------------------
+
+// Owned by its thread: made when the thread starts, released when it ends.
+class MOXThreadAltStack
+{
+public:
+    MOXThreadAltStack()
+    {
+        void *memory = ::mmap(nullptr, moxThreadAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) {
+            return;
+        }
+        stack_t altStack = {};
+        altStack.ss_sp = memory;
+        altStack.ss_size = moxThreadAltStackSize;
+        if (::sigaltstack(&altStack, nullptr) != 0) {
+            ::munmap(memory, moxThreadAltStackSize);
+            return;
+        }
+        _memory = memory;
+    }
+    ~MOXThreadAltStack()
+    {
+        if (!_memory) {
+            return;
+        }
+        stack_t disable = {};
+        disable.ss_flags = SS_DISABLE;
+        ::sigaltstack(&disable, nullptr);
+        ::munmap(_memory, moxThreadAltStackSize);
+    }
+    MOXThreadAltStack(const MOXThreadAltStack &) = delete;
+    MOXThreadAltStack &operator=(const MOXThreadAltStack &) = delete;
+
+private:
+    void *_memory = nullptr;
+};
+
+struct MOXThreadStart
+{
+    void *(*routine)(void *);
+    void *argument;
+};
+
+void *moxThreadWithAltStack(void *start)
+{
+    const MOXThreadStart begin = *static_cast<MOXThreadStart *>(start);
+    delete static_cast<MOXThreadStart *>(start);
+    // thread_local: released also when the thread ends through pthread_exit.
+    thread_local MOXThreadAltStack altStack;
+    return begin.routine(begin.argument);
+}
+
+// --- terminate ---------------------------------------------------------------------------------
+
+[[noreturn]] void moxTerminateHandler()
+{
+    char text[1024];
+    MOXCrashText line{text, sizeof(text)};
+    line.add("MOX: terminate called");
+    if (const std::type_info *type = abi::__cxa_current_exception_type()) {
+        line.add(" after an uncaught exception of type ");
+        line.add(type->name());
+        try {
+            std::rethrow_exception(std::current_exception());
+        } catch (const std::exception &exception) {
+            line.add(": ");
+            line.add(exception.what());
+        } catch (...) {
+        }
+    }
+    line.add("\n");
+    moxEmitCrashMessage(text);
+    std::abort(); // the fatal-signal handler reports SIGABRT and writes the crash report
+}
+
 bool moxCrashArmWriter()
 {
     const char *dir = std::getenv("MOX_CRASH_DUMP_DIR");
@@ -315,6 +401,31 @@ bool moxCrashArmWriter()
 
 } // namespace
 
+// Every thread created through pthread_create, by this program or by the libraries it uses,
+// starts on a trampoline that gives it an alternate signal stack; without one, a thread that
+// overflows its stack dies silently because the handler has no stack to run on.
+extern "C" __attribute__((visibility("default"))) int pthread_create(pthread_t *thread, const pthread_attr_t *attributes,
+                                                                     void *(*routine)(void *), void *argument)
+{
+    using Create = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
+    static const Create realCreate = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
+    if (!realCreate) {
+        return EAGAIN;
+    }
+    if (!moxCrashPerThreadStacks.load(std::memory_order_relaxed)) {
+        return realCreate(thread, attributes, routine, argument);
+    }
+    auto *start = new (std::nothrow) MOXThreadStart{routine, argument};
+    if (!start) {
+        return realCreate(thread, attributes, routine, argument);
+    }
+    const int result = realCreate(thread, attributes, moxThreadWithAltStack, start);
+    if (result != 0) {
+        delete start;
+    }
+    return result;
+}
+
 void MOXCrashHandler::install()
 {
     static bool installed = false;
@@ -341,6 +452,8 @@ void MOXCrashHandler::install()
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;
         ::sigaction(sig, &action, nullptr);
     }
+    moxCrashPerThreadStacks.store(true);
+    std::set_terminate(moxTerminateHandler);
 }
 
 bool MOXCrashHandler::writerArmed()

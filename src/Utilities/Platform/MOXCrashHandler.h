@@ -1,6 +1,8 @@
 #pragma once
 
-// Fatal-signal handling (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT). Every crash prints
+// Fatal-signal handling (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) on every thread, a stack
+// overflow included (each thread started after install() gets an alternate signal stack), and
+// std::terminate ("MOX: terminate called ...", then SIGABRT). Every crash prints
 // "MOX: unhandled signal ..." on the standard error stream. When MOX_CRASH_DUMP_DIR names a
 // folder, a crash report "MOX-crash-<pid>.dmp" (signal, fault address, backtrace of the
 // crashing thread, memory map) is written there by a thread prepared at start-up; it is written

@@ -79,10 +79,18 @@ QDomDocument _openKmlFile(const QString &kmlFile, QString &errorString, bool rou
     int errorLine = 0;
     bool parsed = false;
     if (routeImport) {
-        const QByteArray bytes = file.read(maxRouteFileBytes + 1);
-        if (bytes.size() > maxRouteFileBytes) {
-            errorString = D::trHelper("KML route exceeds the 16 MiB import limit.");
-            return QDomDocument();
+        // Read in pieces: asking for the whole limit at once would reserve 16 MiB for any file.
+        QByteArray bytes;
+        while (!file.atEnd()) {
+            const QByteArray piece = file.read(64 * 1024);
+            if (piece.isEmpty()) {
+                break;
+            }
+            bytes += piece;
+            if (bytes.size() > maxRouteFileBytes) {
+                errorString = D::trHelper("KML route exceeds the 16 MiB import limit.");
+                return QDomDocument();
+            }
         }
         if (file.error() != QFileDevice::NoError) {
             errorString = file.errorString();

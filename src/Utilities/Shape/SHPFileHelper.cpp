@@ -11,6 +11,7 @@
 
 #include <shapefil.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -179,6 +180,16 @@ struct ObjectDestroyer
 
 enum class ShapeKind { Polygon, Polyline };
 
+bool vertexUsable(const QGeoCoordinate &coord, bool withAltitude)
+{
+    const double lat = coord.latitude();
+    const double lon = coord.longitude();
+    if (!(lat >= -90.0 && lat <= 90.0) || !(lon >= -180.0 && lon <= 180.0)) {
+        return false; // also false for NaN
+    }
+    return !withAltitude || std::isfinite(coord.altitude());
+}
+
 bool loadShapes(const QString &shpFile, QList<QList<QGeoCoordinate>> &shapes, QString &errorString, double filterMeters, ShapeKind kind)
 {
     shapes.clear();
@@ -236,6 +247,12 @@ bool loadShapes(const QString &shpFile, QList<QList<QGeoCoordinate>> &shapes, QS
             }
             if (hasZ && shape->padfZ) {
                 coord.setAltitude(shape->padfZ[j]);
+            }
+            // As in KML: a vertex off the globe or not a number is refused, never passed on.
+            if (!vertexUsable(coord, hasZ && shape->padfZ)) {
+                qCWarning(SHPFileHelperLog) << "Skipping invalid coordinate in entity" << i << "vertex" << j << ":"
+                                            << coord.latitude() << coord.longitude() << coord.altitude();
+                continue;
             }
             vertices.append(coord);
         }

@@ -38,19 +38,24 @@ EscStatusFactGroup::EscStatusFactGroup(uint escIndex, QObject *parent)
 }
 
 
+int EscStatusFactGroup::_slotIn(uint firstIndex) const
+{
+    constexpr uint escsPerMessage = 4;
+    const uint escId = _idFact.rawValue().toUInt();
+    return ((escId >= firstIndex) && (escId < firstIndex + escsPerMessage)) ? static_cast<int>(escId - firstIndex) : -1;
+}
+
 void EscStatusFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
 {
     Q_UNUSED(vehicle);
-    constexpr uint escsPerMessage = 4;
-    const uint escId = _idFact.rawValue().toUInt();
     switch (message.msgid) {
     case MAVLINK_MSG_ID_ESC_INFO: {
         mavlink_esc_info_t info;
         mavlink_msg_esc_info_decode(&message, &info);
-        if ((escId < info.index) || (escId >= info.index + escsPerMessage)) {
+        const int slot = _slotIn(info.index);
+        if (slot < 0) {
             return;
         }
-        const uint slot = escId - info.index;
         _countFact.setRawValue(info.count);
         _connectionTypeFact.setRawValue(info.connection_type);
         _infoFact.setRawValue(info.info);
@@ -62,10 +67,10 @@ void EscStatusFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t
     case MAVLINK_MSG_ID_ESC_STATUS: {
         mavlink_esc_status_t status;
         mavlink_msg_esc_status_decode(&message, &status);
-        if ((escId < status.index) || (escId >= status.index + escsPerMessage)) {
+        const int slot = _slotIn(status.index);
+        if (slot < 0) {
             return;
         }
-        const uint slot = escId - status.index;
         _rpmFact.setRawValue(status.rpm[slot]);
         _currentFact.setRawValue(status.current[slot]);
         _voltageFact.setRawValue(status.voltage[slot]);

@@ -40,6 +40,10 @@ public:
     void handleMessage(Vehicle *vehicle, const mavlink_message_t &message) override;
 
 private:
+    /// This ESC's slot in a message that covers four ESCs from firstIndex on; -1 when it is not
+    /// among them.
+    int _slotIn(uint firstIndex) const;
+
     Fact _rpmFact;
     Fact _currentFact;
     Fact _voltageFact;

@@ -1,30 +1,8 @@
 #include "VehicleLocalPositionSetpointFactGroup.h"
 
-#include <cmath>
-#include <limits>
-
 VehicleLocalPositionSetpointFactGroup::VehicleLocalPositionSetpointFactGroup(QObject *parent)
-    : FactGroup(1000, QStringLiteral(":/json/Vehicle/LocalPositionSetpointFact.json"), parent)
-    , _xFact(0, QStringLiteral("x"), FactMetaData::valueTypeDouble)
-    , _yFact(0, QStringLiteral("y"), FactMetaData::valueTypeDouble)
-    , _zFact(0, QStringLiteral("z"), FactMetaData::valueTypeDouble)
-    , _vxFact(0, QStringLiteral("vx"), FactMetaData::valueTypeDouble)
-    , _vyFact(0, QStringLiteral("vy"), FactMetaData::valueTypeDouble)
-    , _vzFact(0, QStringLiteral("vz"), FactMetaData::valueTypeDouble)
+    : LocalNedFactGroup(QStringLiteral(":/json/Vehicle/LocalPositionSetpointFact.json"), parent)
 {
-    _addFact(&_xFact, QStringLiteral("x"));
-    _addFact(&_yFact, QStringLiteral("y"));
-    _addFact(&_zFact, QStringLiteral("z"));
-    _addFact(&_vxFact, QStringLiteral("vx"));
-    _addFact(&_vyFact, QStringLiteral("vy"));
-    _addFact(&_vzFact, QStringLiteral("vz"));
-
-    _xFact.setRawValue(std::numeric_limits<double>::quiet_NaN());
-    _yFact.setRawValue(std::numeric_limits<double>::quiet_NaN());
-    _zFact.setRawValue(std::numeric_limits<double>::quiet_NaN());
-    _vxFact.setRawValue(std::numeric_limits<double>::quiet_NaN());
-    _vyFact.setRawValue(std::numeric_limits<double>::quiet_NaN());
-    _vzFact.setRawValue(std::numeric_limits<double>::quiet_NaN());
 }
 
 void VehicleLocalPositionSetpointFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
@@ -33,14 +11,7 @@ void VehicleLocalPositionSetpointFactGroup::handleMessage(Vehicle *vehicle, cons
     if (message.msgid != MAVLINK_MSG_ID_POSITION_TARGET_LOCAL_NED) {
         return;
     }
-    mavlink_position_target_local_ned_t position;
-    mavlink_msg_position_target_local_ned_decode(&message, &position);
-
-    _xFact.setRawValue(position.x);
-    _yFact.setRawValue(position.y);
-    _zFact.setRawValue(position.z);
-    _vxFact.setRawValue(position.vx);
-    _vyFact.setRawValue(position.vy);
-    _vzFact.setRawValue(position.vz);
-    _setTelemetryAvailable(true);
+    mavlink_position_target_local_ned_t target;
+    mavlink_msg_position_target_local_ned_decode(&message, &target);
+    _setPositionAndVelocity(target);
 }

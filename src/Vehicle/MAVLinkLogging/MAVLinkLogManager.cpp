@@ -333,11 +333,6 @@ bool MAVLinkLogManager::_createNewLog()
     return true;
 }
 
-void MAVLinkLogManager::_discardLog()
-{
-    _logProcessor.reset();
-}
-
 void MAVLinkLogManager::_vehicleMessage(const mavlink_message_t &message)
 {
     if ((message.msgid != MAVLINK_MSG_ID_LOGGING_DATA) && (message.msgid != MAVLINK_MSG_ID_LOGGING_DATA_ACKED)) {
@@ -370,18 +365,11 @@ void MAVLinkLogManager::_vehicleMessage(const mavlink_message_t &message)
     }
 
     const int length = qMin<int>(logData.length, MAVLinkLogProcessor::maxPacketData);
-    _mavlinkLogData(_vehicle, logData.target_system, logData.target_component, logData.sequence, logData.first_message_offset,
-                    QByteArray(reinterpret_cast<const char *>(logData.data), length), acked);
+    _mavlinkLogData(logData.sequence, logData.first_message_offset, QByteArray(reinterpret_cast<const char *>(logData.data), length));
 }
 
-void MAVLinkLogManager::_mavlinkLogData(Vehicle *vehicle, uint targetSystem, uint8_t targetComponent, uint16_t sequence,
-                                        uint8_t firstMessage, const QByteArray &data, bool acked)
+void MAVLinkLogManager::_mavlinkLogData(uint16_t sequence, uint8_t firstMessage, const QByteArray &data)
 {
-    Q_UNUSED(vehicle);
-    Q_UNUSED(targetSystem);
-    Q_UNUSED(targetComponent);
-    Q_UNUSED(acked);
-
     if (!_logProcessor || !QFile::exists(_logProcessor->fileName()) || !_logProcessor->entry()) {
         qCDebug(MAVLinkLogManagerLog) << "MAVLink log data received when not expected.";
         return;

@@ -117,20 +117,19 @@ signals:
 private slots:
     void _uploadFinished();
     void _uploadProgress(qint64 bytesSent, qint64 bytesTotal);
-    void _mavlinkLogData(Vehicle *vehicle, uint targetSystem, uint8_t targetComponent, uint16_t sequence, uint8_t firstMessage,
-                         const QByteArray &data, bool acked);
     void _armedChanged(bool armed);
     void _mavCommandResult(uint vehicleId, int component, int command, int result, int failureCode);
     void _vehicleMessage(const mavlink_message_t &message);
 
 private:
+    /// One packet of the log stream, for the file being written.
+    void _mavlinkLogData(uint16_t sequence, uint8_t firstMessage, const QByteArray &data);
     bool _sendLog(const QString &logFile);
     bool _processUploadResponse(int http_code, const QByteArray &data);
     bool _createNewLog();
     int _getFirstSelected() const;
     void _insertNewLog(MAVLinkLogFiles *newLog);
     void _deleteLog(MAVLinkLogFiles *log);
-    void _discardLog();
     QString _makeFilename(const QString &baseName) const;
     void _sendLoggingCommand(int command);
     void _setLogRunning(bool running);

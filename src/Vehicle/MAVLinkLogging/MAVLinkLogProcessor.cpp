@@ -105,7 +105,6 @@ bool MAVLinkLogProcessor::processStreamData(uint16_t sequence, uint8_t firstMess
     if (missed > 0) {
         _writeDropout(missed);
         // The message that was being assembled lost its end: it is left out.
-        (void) _writeWholeMessages(_pending);
         _pending.clear();
         if (firstMessage == noMessageStart) {
             return !_error;

@@ -9,7 +9,6 @@
 #include <QtCore/QDateTime>
 #include <QtPositioning/QGeoPositionInfoSource>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -20,8 +19,6 @@ namespace RemoteIDManagerDetail {
 constexpr uint8_t autopilotComponent = 1;
 constexpr uint8_t firstOdidComponent = 236;
 constexpr uint8_t lastOdidComponent = 238;
-constexpr int armStatusPayloadLength = 51;
-constexpr int armStatusErrorLength = 50;
 constexpr int positionConsumer = 2;
 constexpr int positionMaxAgeMs = 5000;
 constexpr float unknownAltitude = -1000.0f;
@@ -102,11 +99,10 @@ void RemoteIDManager::_handleArmStatus(const mavlink_message_t &message)
     }
     _odidTimeoutTimer.start();
 
-    // Status byte and the 50-byte error text; a payload trimmed by MAVLink 2 reads as zeros.
-    char payload[armStatusPayloadLength] = {};
-    std::memcpy(payload, _MAV_PAYLOAD(&message), std::min<int>(message.len, armStatusPayloadLength));
-    const uint8_t status = static_cast<uint8_t>(payload[0]);
-    const char *const errorField = payload + 1;
+    // A payload trimmed by MAVLink 2 decodes with zeros in place of the trimmed bytes.
+    mavlink_open_drone_id_arm_status_t armStatus;
+    mavlink_msg_open_drone_id_arm_status_decode(&message, &armStatus);
+    const uint8_t status = armStatus.status;
 
     if (status == MAV_ODID_ARM_STATUS_GOOD_TO_ARM) {
         if (_vehicleReportsBasicIDMissing) {
@@ -127,8 +123,8 @@ void RemoteIDManager::_handleArmStatus(const mavlink_message_t &message)
             _armStatusGoodToArm = false;
             emit armStatusGoodToArmChanged();
         }
-        const int length = static_cast<int>(::strnlen(errorField, armStatusErrorLength));
-        const QString error = QString::fromUtf8(errorField, length);
+        const int length = static_cast<int>(::strnlen(armStatus.error, sizeof(armStatus.error)));
+        const QString error = QString::fromUtf8(armStatus.error, length);
         const bool basicIDMissing = (error == QLatin1String("missing basic_id message"));
         if (basicIDMissing != _vehicleReportsBasicIDMissing) {
             _vehicleReportsBasicIDMissing = basicIDMissing;

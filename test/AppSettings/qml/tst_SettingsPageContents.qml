@@ -193,6 +193,54 @@ Item {
             app.audioMuted.rawValue = false
         }
 
+        function sceneRect(item) {
+            const p = item.mapToItem(harness, 0, 0)
+            return { left: p.x, top: p.y, right: p.x + item.width, bottom: p.y + item.height }
+        }
+
+        // A long label beside a combo box wraps instead of running under the combo box.
+        function test_comboLabelsStayBesideTheirBoxes_data() { return settingPages_data() }
+        function test_comboLabelsStayBesideTheirBoxes(data) {
+            const page = loadPage(data.page)
+            wait(0)
+            const rows = collect(page, "settingsComboBox_", [])
+            for (let i = 0; i < rows.length; i++) {
+                const row = rows[i]
+                if (!row.visible || row.vertical) {
+                    continue
+                }
+                let label = null
+                let combo = null
+                for (let k = 0; k < row.children.length; k++) {
+                    const child = row.children[k]
+                    if (child.visible && child.text !== undefined && child.contentWidth !== undefined && label === null) {
+                        label = child
+                    } else if (child.visible && child.currentIndex !== undefined) {
+                        combo = child
+                    }
+                }
+                if (!label || !combo || label.text === "") {
+                    continue
+                }
+                verify(label.x + label.contentWidth <= combo.x + 0.5,
+                       row.objectName + ": label \"" + label.text + "\" ends at " + (label.x + label.contentWidth)
+                       + ", its combo box starts at " + combo.x)
+            }
+        }
+
+        function test_voiceSliderBoxHoldsItsRow() {
+            const page = loadPage("GeneralSettings")
+            wait(0)
+            const sliderBox = collect(page, "settingsSlider_audioVolume", [])[0]
+            // The box is given the room its label, value and units need.
+            verify(sliderBox.implicitWidth <= sliderBox.width + 0.5, sliderBox.implicitWidth + " > " + sliderBox.width)
+            const slider = sceneRect(sliderBox)
+            const button = sceneRect(collect(page, "settingsButton_testAudio", [])[0])
+            const apart = button.left >= slider.right || button.right <= slider.left
+                          || button.top >= slider.bottom || button.bottom <= slider.top
+            verify(apart, JSON.stringify({ slider: slider, button: button }))
+        }
+
         function test_enablingConditions() {
             const app = Aerivon.settingsManager.appSettings
             const page = loadPage("FlyViewSettings")

@@ -86,6 +86,20 @@ def main(out):
         add_link(tar, "h_good", "good.txt", tarfile.LNKTYPE)
     write_tar(j("hardlinks.tar"), hardlinks)
 
+    # A hard link to a symlink is a second symlink with the same text, wherever it sits. Here the
+    # symlink "esc" leads out only through "a/up" (so it is removed at the end), and the hard
+    # link made to it must not survive it; "h_up" is a hard link to "a/up" placed one level
+    # higher, where the same text ".." leaves the output folder.
+    def hardlink_to_symlink(tar):
+        add_file(tar, "good.txt", GOOD)
+        add_dir(tar, "a")
+        add_link(tar, "a/up", "..", tarfile.SYMTYPE)
+        add_link(tar, "esc", "a/up/a/up/..", tarfile.SYMTYPE)
+        add_link(tar, "h_esc", "esc", tarfile.LNKTYPE)
+        add_link(tar, "h_up", "a/up", tarfile.LNKTYPE)
+        add_link(tar, "h_good", "good.txt", tarfile.LNKTYPE)
+    write_tar(j("hardlink_to_symlink.tar"), hardlink_to_symlink)
+
     def hardlink_cwd(tar):
         add_file(tar, "good.txt", GOOD)
         add_link(tar, "stolen", "cwd_secret.txt", tarfile.LNKTYPE)

@@ -215,6 +215,8 @@ void tst_MOXArchiveExtraction::hostileArchives_data()
                                        << QStringList{"esc"};
     QTest::newRow("hardlinks.tar") << "hardlinks.tar" << true << QStringList{"good.txt", "h_good"}
                                    << QStringList{"h_dotdot", "h_abs"};
+    QTest::newRow("hardlink_to_symlink.tar") << "hardlink_to_symlink.tar" << true << QStringList{"good.txt", "a/up", "h_good"}
+                                             << QStringList{"esc", "h_esc", "h_up"};
     QTest::newRow("modes.tar") << "modes.tar" << true << QStringList{"good.txt", "open_dir/run.sh"}
                                << QStringList{"null_device", "a_fifo"};
     QTest::newRow("huge_declared.tar") << "huge_declared.tar" << false << QStringList{} << QStringList{"huge.bin"};

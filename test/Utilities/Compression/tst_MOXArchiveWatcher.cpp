@@ -24,6 +24,7 @@ private slots:
     void compressedFileNextToItself();
     void fileStillBeingCopiedIsWaitedFor();
     void damagedArchiveKeepsSource();
+    void pausedCopyIsRetriedWhenStableAgain();
     void vanishedPendingArchiveDoesNotStallQueue();
     void sameFileQueuedOnce();
     void destroyDuringExtraction();
@@ -234,6 +235,36 @@ void tst_MOXArchiveWatcher::damagedArchiveKeepsSource()
     QCOMPARE(complete.first().at(2).toBool(), false);
     QVERIFY(!complete.first().at(3).toString().isEmpty());
     QVERIFY(QFileInfo::exists(dir + "/cut.tar.gz"));
+}
+
+void tst_MOXArchiveWatcher::pausedCopyIsRetriedWhenStableAgain()
+{
+    // A copy that stops for longer than the stability interval looks finished: the first try
+    // fails on the half file. Once the copy goes on and the file settles again, it is retried.
+    const QString dir = newWatchedDir();
+    const QString out = _dir.filePath("paused_out");
+    MOXArchiveWatcher watcher;
+    watcher.setAutoDecompress(true);
+    watcher.setStabilityInterval(200);
+    watcher.setOutputDirectory(out);
+    QVERIFY(watcher.watchDirectory(dir));
+    QSignalSpy complete(&watcher, &MOXArchiveWatcher::extractionComplete);
+
+    const QByteArray whole = CTS::readFile(fixture("tree.tar.gz"));
+    const QString target = dir + "/paused.tar.gz";
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(whole.left(whole.size() / 2)), whole.size() / 2);
+    file.flush();
+    QVERIFY(complete.wait(30000));
+    QCOMPARE(complete.first().at(2).toBool(), false);
+
+    QCOMPARE(file.write(whole.mid(whole.size() / 2)), whole.size() - whole.size() / 2);
+    file.close();
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 2, 30000);
+    QCOMPARE(complete.at(1).at(0).toString(), target);
+    QCOMPARE(complete.at(1).at(2).toBool(), true);
+    QVERIFY(CTS::diffTrees(_dir.filePath("src"), out).isEmpty());
 }
 
 void tst_MOXArchiveWatcher::vanishedPendingArchiveDoesNotStallQueue()

@@ -473,7 +473,8 @@ void tst_LogManager::logLevelEnvironment()
 
 void tst_LogManager::destroyWhileThreadsLog()
 {
-    // Threads keep logging while managers come and go: every post must reach a live object.
+    // Threads keep logging while managers come and go: every post must reach a live object,
+    // and a manager that goes writes everything it took in before it went.
     std::atomic<bool> stop{false};
     std::vector<std::thread> workers;
     for (int t = 0; t < 8; ++t) {
@@ -483,17 +484,24 @@ void tst_LogManager::destroyWhileThreadsLog()
             }
         });
     }
+    QTemporaryDir dir;
     for (int round = 0; round < 30; ++round) {
+        const QString logDir = dir.filePath(QStringLiteral("round%1").arg(round));
         auto *manager = new LogManager();
+        manager->setLogDirectory(logDir);
+        manager->setDiskLoggingEnabled(true);
         QTest::qWait(2);
+        qCWarning(TstLogManagerLog, "last words of round %d", round);
         delete manager;
+        QCOMPARE(LogManager::instance(), nullptr);
         QCoreApplication::processEvents();
+        const QByteArray written = readAll(logDir + QStringLiteral("/AppLog.log"));
+        QVERIFY2(written.contains(QByteArray(QByteArray("last words of round ") + QByteArray::number(round))), qPrintable(logDir));
     }
     stop.store(true);
     for (std::thread &worker : workers) {
         worker.join();
     }
-    QVERIFY(!LogManager::instance());
 }
 
 QTEST_GUILESS_MAIN(tst_LogManager)

@@ -83,6 +83,13 @@ void tst_LoggingCategories::rules_data()
     QTest::newRow("stored exact") << "" << QStringList{"Vehicle.Vehicle"} << "Vehicle.Vehicle" << true;
     QTest::newRow("cmd covers group item") << "Comms" << QStringList() << "Comms.Serial." << true;
     QTest::newRow("nothing") << "" << QStringList() << "Comms.UDPLink" << false;
+    // The names the logging dialog shows are accepted as they are shown.
+    QTest::newRow("dialog group form") << "Comms.*" << QStringList() << "Comms.Serial.SerialLink" << true;
+    QTest::newRow("dialog group form, sibling off") << "Comms.Serial.*" << QStringList() << "Comms.UDPLink" << false;
+    QTest::newRow("dialog group form, item itself") << "Comms.Serial.*" << QStringList() << "Comms.Serial." << true;
+    QTest::newRow("stored group key") << "ADSB." << QStringList() << "ADSB.ADSBTCPLink" << true;
+    QTest::newRow("group form among others") << "Vehicle.Vehicle, ADSB.*" << QStringList() << "ADSB.ADSBVehicle" << true;
+    QTest::newRow("star alone is no category") << "*" << QStringList() << "Comms.UDPLink" << false;
 }
 
 void tst_LoggingCategories::rules()

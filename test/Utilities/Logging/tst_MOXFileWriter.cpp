@@ -1,5 +1,6 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
+#include <QtCore/QFileInfo>
 #include <QtTest/QtTest>
 
 #include "MOXFileWriter.h"
@@ -16,6 +17,7 @@ private slots:
     void stopEmitsFinalSize();
     void openFailureThenRestart();
     void producers();
+    void fullDiskReportsEveryLostBlock();
 
 private:
     static QByteArray readAll(const QString &path)
@@ -167,6 +169,36 @@ void tst_MOXFileWriter::producers()
     }
     QCOMPARE(readAll(dir.filePath("p.log")), expected);
     QCOMPARE(writer.pendingBytes(), 0);
+}
+
+void tst_MOXFileWriter::fullDiskReportsEveryLostBlock()
+{
+    // /dev/full refuses every write with "no space left on device", as a full disk does.
+    if (!QFileInfo::exists(QStringLiteral("/dev/full"))) {
+        QSKIP("no /dev/full on this system");
+    }
+    MOXFileWriter writer;
+    writer.setFlushTimeout(2000);
+    QSignalSpy errors(&writer, &MOXFileWriter::errorOccurred);
+    QSignalSpy dropped(&writer, &MOXFileWriter::blocksDropped);
+    writer.setFilePath(QStringLiteral("/dev/full"));
+    constexpr int blocks = 5;
+    for (int i = 0; i < blocks; ++i) {
+        writer.write(QByteArray("block ") + QByteArray::number(i) + '\n');
+    }
+    QVERIFY(!writer.flush()); // data was lost: never reported as caught up
+    QVERIFY(writer.hasError());
+    QCOMPARE(writer.droppedBlocks(), qint64(blocks));
+    QTRY_COMPARE(errors.count(), blocks);
+    QVERIFY(errors.at(0).at(0).toString().contains(QStringLiteral("space"), Qt::CaseInsensitive));
+    QTRY_VERIFY(!dropped.isEmpty());
+    QCOMPARE(dropped.last().at(0).toLongLong(), qlonglong(blocks));
+
+    // Blocks queued behind a stop are written in the final drain: their loss is counted too.
+    writer.write(QByteArray("after\n"));
+    writer.stop();
+    QCOMPARE(writer.droppedBlocks(), qint64(blocks + 1));
+    QTRY_COMPARE(errors.count(), blocks + 1);
 }
 
 QTEST_GUILESS_MAIN(tst_MOXFileWriter)

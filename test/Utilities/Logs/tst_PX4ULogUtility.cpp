@@ -2,9 +2,11 @@
 
 #include "PX4ULogUtility.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -101,6 +103,10 @@ private slots:
     void subscriptionBeforeFormatIgnored();
     void recoverableErrorsAreListed();
     void missingFieldLosesOnlyThatMessage();
+    void craftedFormatsAreRefused_data();
+    void craftedFormatsAreRefused();
+    void nestingIsBounded();
+    void valuesOutOfRangeAreClamped();
 };
 
 void TestPX4ULogUtility::unusableBuffers()
@@ -206,6 +212,110 @@ void TestPX4ULogUtility::missingFieldLosesOnlyThatMessage()
     const QList<Sample> samples = collect(writer.log, ok, error, QStringLiteral("heading"));
     QVERIFY(ok);
     QCOMPARE(samples.size(), 2);
+}
+
+void TestPX4ULogUtility::craftedFormatsAreRefused_data()
+{
+    QTest::addColumn<QList<QByteArray>>("formats");
+    QTest::newRow("two formats naming each other")
+        << QList<QByteArray>{"ring_a:uint64_t timestamp;camera_capture inner", "camera_capture:uint64_t timestamp;ring_a outer"};
+    QTest::newRow("format naming itself") << QList<QByteArray>{"camera_capture:uint64_t timestamp;camera_capture again"};
+    // Field sizes whose sum passes every integer width a reader might use.
+    QTest::newRow("array larger than a message") << QList<QByteArray>{"camera_capture:uint8_t[2147483647] pad;uint64_t timestamp"};
+    QTest::newRow("offsets that wrap") << QList<QByteArray>{"camera_capture:uint64_t[1073741824] pad;uint64_t[1073741824] more;uint64_t timestamp"};
+    QTest::newRow("nested format of huge size")
+        << QList<QByteArray>{"big:uint64_t[268435456] a", "camera_capture:big[16] blocks;uint64_t timestamp"};
+}
+
+void TestPX4ULogUtility::craftedFormatsAreRefused()
+{
+    // Formats are outside bytes: none of these may recurse without end or read outside the
+    // message. Every field access reports a failure instead.
+    QFETCH(QList<QByteArray>, formats);
+    ULogWriter writer;
+    for (const QByteArray &format : formats) {
+        writer.format(format);
+    }
+    writer.subscribe(5, "camera_capture");
+    writer.data(5, capture(1000, 1, 47.1, 8.1, 500));
+
+    int calls = 0;
+    bool fieldReadFailed = false;
+    quint64 timestamp = 1;
+    QString error;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to resolve format"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to parse \"camera_capture\""));
+    const bool ok = PX4ULogUtility::parseULog(writer.log.constData(), writer.log.size(), QStringLiteral("camera_capture"),
+                                              [&](const ULogTypedDataView &view) {
+                                                  ++calls;
+                                                  timestamp = view.valueUInt64(QStringLiteral("timestamp"));
+                                                  fieldReadFailed = view.hasError();
+                                                  return true;
+                                              }, error);
+    QVERIFY(ok);
+    QCOMPARE(calls, 1);
+    QVERIFY(fieldReadFailed);
+    QCOMPARE(timestamp, 0ULL);
+}
+
+void TestPX4ULogUtility::nestingIsBounded()
+{
+    // Resolving against a table of every format: a cycle, and a chain deeper than any real log
+    // nests, end with an error instead of exhausting the stack.
+    QString error;
+    QHash<QString, ULogMessageFormatPtr> cycle;
+    for (const QByteArray &text : {QByteArray("a:uint8_t x;b next"), QByteArray("b:uint8_t y;c next"), QByteArray("c:a back")}) {
+        const ULogMessageFormatPtr format = ULogMessageFormat::parse(text, error);
+        QVERIFY(format);
+        cycle.insert(format->name(), format);
+    }
+    QVERIFY(!cycle.value("a")->resolve(cycle, error));
+    QVERIFY2(error.contains("nest"), qPrintable(error));
+
+    QHash<QString, ULogMessageFormatPtr> chain;
+    constexpr int depth = 200000;
+    for (int i = 0; i < depth; ++i) {
+        const QByteArray text = "f" + QByteArray::number(i) + ":uint8_t v" + (i + 1 < depth ? ";f" + QByteArray::number(i + 1) + " n" : QByteArray());
+        const ULogMessageFormatPtr format = ULogMessageFormat::parse(text, error);
+        chain.insert(format->name(), format);
+    }
+    QVERIFY(!chain.value("f0")->resolve(chain, error));
+
+    // A short chain resolves, with the nested size counted.
+    QHash<QString, ULogMessageFormatPtr> shallow;
+    for (const QByteArray &text : {QByteArray("outer:uint8_t x;inner[2] items"), QByteArray("inner:uint16_t a;float b")}) {
+        const ULogMessageFormatPtr format = ULogMessageFormat::parse(text, error);
+        shallow.insert(format->name(), format);
+    }
+    QVERIFY2(shallow.value("outer")->resolve(shallow, error), qPrintable(error));
+    QCOMPARE(shallow.value("outer")->size(), 1 + 2 * 6);
+}
+
+void TestPX4ULogUtility::valuesOutOfRangeAreClamped()
+{
+    // A number read as a narrower type is brought into that type's range (found by fuzzing:
+    // converting 1e300 to an integer is undefined behaviour).
+    ULogWriter writer;
+    writer.format(kCaptureFormat);
+    writer.subscribe(5, "camera_capture");
+    writer.data(5, capture(1000, 4000000000u, 1e300, -std::numeric_limits<double>::infinity(), 3e38f));
+    int asInt = 0;
+    qint64 asInt64 = 0;
+    float asFloat = 0;
+    quint8 seqAsByte = 0;
+    QString error;
+    QVERIFY(PX4ULogUtility::parseULog(writer.log.constData(), writer.log.size(), QStringLiteral("camera_capture"),
+                                      [&](const ULogTypedDataView &view) {
+                                          asInt = view.value<int>(QStringLiteral("lat"));
+                                          asInt64 = view.value<qint64>(QStringLiteral("lon"));
+                                          asFloat = view.value<float>(QStringLiteral("lat"));
+                                          seqAsByte = view.value<quint8>(QStringLiteral("seq"));
+                                          return true;
+                                      }, error));
+    QCOMPARE(asInt, std::numeric_limits<int>::max());
+    QCOMPARE(asInt64, std::numeric_limits<qint64>::min());
+    QCOMPARE(asFloat, std::numeric_limits<float>::max());
+    QCOMPARE(seqAsByte, quint8(255));
 }
 
 QTEST_GUILESS_MAIN(TestPX4ULogUtility)

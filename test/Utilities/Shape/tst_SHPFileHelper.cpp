@@ -93,6 +93,7 @@ private slots:
     void polylinesWithZ();
     void wrongShapeType();
     void upperCaseSuffix();
+    void outOfRangeCoordinatesRefused();
 
 private:
     QTemporaryDir _dir;
@@ -277,6 +278,34 @@ void TestSHPFileHelper::upperCaseSuffix()
     QVERIFY2(SHPFileHelper::loadPolygonsFromFile(base + QStringLiteral(".SHP"), polygons, error, 0), qPrintable(error));
     QCOMPARE(polygons.size(), 1);
     QCOMPARE(polygons.first().size(), 4);
+}
+
+void TestSHPFileHelper::outOfRangeCoordinatesRefused()
+{
+    // As in KML: a vertex whose latitude or longitude is out of range or not a number is refused;
+    // the valid ones of the same shape stay.
+    const double nan = std::nan("");
+    Part line = lonLatPart({{8.0, 47.0}, {nan, 47.0}, {8.0, 95.0}, {200.0, 47.0}, {8.0, -nan}, {8.001, 47.0},
+                            {-181.0, 47.0}, {8.002, 47.001}});
+    line.z = {1.0, 1.0, 1.0, 1.0, 1.0, 2.0, 1.0, nan};
+    const Part allBad = lonLatPart({{nan, nan}, {400.0, -400.0}});
+    const QString base = _dir.filePath(QStringLiteral("out_of_range"));
+    QVERIFY(writeShapefile(base, SHPT_ARCZ, {{line}, {allBad}}, kWgs84Prj));
+
+    QList<Ring> polylines;
+    QString error;
+    QVERIFY2(SHPFileHelper::loadPolylinesFromFile(base + QStringLiteral(".shp"), polylines, error, 0), qPrintable(error));
+    QCOMPARE(polylines.size(), 1);
+    QCOMPARE(polylines.at(0).size(), 2);
+    QVERIFY(shpNear(polylines.at(0).at(0), 47.0, 8.0));
+    QVERIFY(shpNear(polylines.at(0).at(1), 47.0, 8.001));
+    QCOMPARE(polylines.at(0).at(1).altitude(), 2.0);
+
+    // Nothing valid at all: the file is refused.
+    const QString worst = _dir.filePath(QStringLiteral("all_bad"));
+    QVERIFY(writeShapefile(worst, SHPT_ARC, {{allBad}}, kWgs84Prj));
+    QVERIFY(!SHPFileHelper::loadPolylinesFromFile(worst + QStringLiteral(".shp"), polylines, error, 0));
+    QCOMPARE(error, QStringLiteral("SHP file load failed. No valid polylines found."));
 }
 
 QTEST_GUILESS_MAIN(TestSHPFileHelper)

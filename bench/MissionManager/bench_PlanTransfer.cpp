@@ -1,0 +1,275 @@
+// Plan transfer and plan files at scale. Upload and download of 1,000 and 5,000 mission items
+// between the station and the scripted vehicle over UDP on the loopback interface (the mission
+// protocol is one request and one answer per item, so the time is bound by round trips); beside
+// them the same number of bare request/answer round trips between two UDP sockets, the lower
+// bound of any client. Saving and loading a plan file of 5,000 items, beside the JSON text
+// conversion of the same document alone.
+
+#include "LinkManager.h"
+#include "MAVLinkProtocol.h"
+#include "MissionController.h"
+#include "MissionItem.h"
+#include "MissionManager.h"
+#include "MultiVehicleManager.h"
+#include "PlanMasterController.h"
+#include "QmlObjectListModel.h"
+#include "AutoConnectSettings.h"
+#include "ScriptedVehicle.h"
+#include "ScriptedVehicleMission.h"
+#include "SettingsManager.h"
+#include "UDPLink.h"
+#include "Vehicle.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+#include <QtNetwork/QNetworkDatagram>
+#include <QtNetwork/QUdpSocket>
+
+#include <memory>
+
+namespace bench_PlanTransfer_detail {
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+struct Station {
+    SharedLinkConfigurationPtr config;
+    std::unique_ptr<ScriptedVehicle> scripted;
+    ScriptedVehicleMission *mission = nullptr;
+    Vehicle *vehicle = nullptr;
+
+    bool start()
+    {
+        quint16 freePort = 0;
+        {
+            QUdpSocket probe;
+            (void) probe.bind(QHostAddress::LocalHost, 0);
+            freePort = probe.localPort();
+        }
+        auto *udp = new UDPConfiguration(QStringLiteral("Bench link"));
+        udp->setLocalPort(freePort);
+        config = LinkManager::instance()->addConfiguration(udp);
+        if (!LinkManager::instance()->createConnectedLink(config)) {
+            return false;
+        }
+        if (!waitFor([this]() { return config->link() && config->link()->isConnected(); }, 10000)) {
+            return false;
+        }
+        ScriptedVehicle::Options options;
+        options.systemId = 9;
+        options.autopilot = MAV_AUTOPILOT_PX4;
+        scripted = std::make_unique<ScriptedVehicle>(options);
+        mission = ScriptedVehicleMission::install(*scripted);
+        if (!scripted->startUdp(udp->localPort())) {
+            return false;
+        }
+        scripted->sendHeartbeat();
+        if (!waitFor([]() { return MultiVehicleManager::instance()->getVehicleById(9) != nullptr; }, 10000)) {
+            return false;
+        }
+        vehicle = MultiVehicleManager::instance()->getVehicleById(9);
+        return true;
+    }
+
+    void stop()
+    {
+        scripted.reset();
+        LinkManager::instance()->disconnectAllLinks();
+        (void) waitFor([]() { return LinkManager::instance()->links().isEmpty(); }, 10000);
+        (void) waitFor([]() { return MultiVehicleManager::instance()->vehicles()->count() == 0; }, 10000);
+        for (const SharedLinkConfigurationPtr &c : LinkManager::instance()->configurations()) {
+            LinkManager::instance()->_removeConfiguration(c.get());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+QList<MissionItem *> waypoints(int count)
+{
+    QList<MissionItem *> items;
+    // The home item first (the station's; PX4 does not store it).
+    items.append(new MissionItem(0, MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL, 0, 0, 0, 0, 47.3977, 8.5456, 488, true, false));
+    for (int i = 0; i < count; ++i) {
+        items.append(new MissionItem(i + 1, MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL_RELATIVE_ALT, 0, 0, 0, 0, 47.3977 + i * 1e-5, 8.5456 + i * 1e-5,
+                                     30, true, false));
+    }
+    return items;
+}
+
+void BM_Upload(benchmark::State &state)
+{
+    const int count = static_cast<int>(state.range(0));
+    Station station;
+    if (!station.start()) {
+        state.SkipWithError("station did not start");
+        return;
+    }
+    MissionManager *manager = station.vehicle->missionManager();
+    bool failed = false;
+    for (auto _ : state) {
+        bool done = false;
+        const QMetaObject::Connection connection = QObject::connect(manager, &PlanManager::sendComplete, [&](bool error) {
+            done = true;
+            failed |= error;
+        });
+        manager->writeMissionItems(waypoints(count));
+        (void) waitFor([&done]() { return done; }, 120000);
+        QObject::disconnect(connection);
+    }
+    if (failed || (station.mission->items(MAV_MISSION_TYPE_MISSION).count() != count)) {
+        state.SkipWithError("upload failed");
+    }
+    state.counters["items"] = count;
+    station.stop();
+}
+
+void BM_Download(benchmark::State &state)
+{
+    const int count = static_cast<int>(state.range(0));
+    Station station;
+    if (!station.start()) {
+        state.SkipWithError("station did not start");
+        return;
+    }
+    station.mission->addWaypoints(count);
+    MissionManager *manager = station.vehicle->missionManager();
+    for (auto _ : state) {
+        bool done = false;
+        const QMetaObject::Connection connection = QObject::connect(manager, &PlanManager::loadComplete, [&done]() { done = true; });
+        manager->loadFromVehicle();
+        (void) waitFor([&done]() { return done; }, 120000);
+        QObject::disconnect(connection);
+    }
+    if (manager->missionItems().count() != count) {
+        state.SkipWithError("download incomplete");
+    }
+    state.counters["items"] = count;
+    station.stop();
+}
+
+// The floor: the same number of request/answer pairs between two bare UDP sockets.
+void BM_BareRoundTrips(benchmark::State &state)
+{
+    const int count = static_cast<int>(state.range(0));
+    QUdpSocket a;
+    QUdpSocket b;
+    (void) a.bind(QHostAddress::LocalHost, 0);
+    (void) b.bind(QHostAddress::LocalHost, 0);
+    const QByteArray request(14, 'r');
+    const QByteArray answer(50, 'a');
+    for (auto _ : state) {
+        for (int i = 0; i < count; ++i) {
+            (void) a.writeDatagram(request, QHostAddress::LocalHost, b.localPort());
+            (void) b.waitForReadyRead(1000);
+            (void) b.receiveDatagram();
+            (void) b.writeDatagram(answer, QHostAddress::LocalHost, a.localPort());
+            (void) a.waitForReadyRead(1000);
+            (void) a.receiveDatagram();
+        }
+    }
+    state.counters["items"] = count;
+}
+
+std::unique_ptr<PlanMasterController> planOf(int count)
+{
+    auto plan = std::make_unique<PlanMasterController>(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan->missionController();
+    (void) mission->addMissionSettingsItem();
+    for (int i = 0; i < count; ++i) {
+        (void) mission->insertSimpleMissionItem(QGeoCoordinate(47.3977 + i * 1e-5, 8.5456 + i * 1e-5), -1, false);
+    }
+    return plan;
+}
+
+void BM_PlanFileSave(benchmark::State &state)
+{
+    const int count = static_cast<int>(state.range(0));
+    std::unique_ptr<PlanMasterController> plan = planOf(count);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.plan"));
+    for (auto _ : state) {
+        if (!plan->saveToFile(path)) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+    state.counters["items"] = count;
+}
+
+void BM_PlanFileLoad(benchmark::State &state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const QByteArray bytes = planOf(count)->saveToJson().toJson();
+    PlanMasterController plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    (void) plan.missionController()->addMissionSettingsItem();
+    for (auto _ : state) {
+        QString error;
+        if (!plan.loadFromBytes(bytes, error)) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+        // The replaced items go with the deferred deletion, as in the program.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["items"] = count;
+    state.counters["bytes"] = bytes.size();
+}
+
+// The floor of both: the document's JSON text to and from Qt's JSON tree alone.
+void BM_JsonTextOnly(benchmark::State &state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const QJsonDocument document = planOf(count)->saveToJson();
+    for (auto _ : state) {
+        const QByteArray text = document.toJson();
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(text));
+    }
+    state.counters["items"] = count;
+}
+
+} // namespace bench_PlanTransfer_detail
+
+using namespace bench_PlanTransfer_detail;
+BENCHMARK(BM_Upload)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Download)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BareRoundTrips)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PlanFileSave)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlanFileLoad)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_JsonTextOnly)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationBench"));
+    QCoreApplication::setApplicationName(QStringLiteral("bench_PlanTransfer"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings().clear();
+    SettingsManager *settings = SettingsManager::instance();
+    if (!settings->initialized()) {
+        settings->init();
+    }
+    settings->autoConnectSettings()->autoConnectUDP()->setRawValue(false);
+    qRegisterMetaType<mavlink_message_t>();
+    MAVLinkProtocol::instance()->init();
+    MultiVehicleManager::instance()->init();
+    Vehicle::setInitialConnectEnabled(false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    LinkManager::instance()->disconnectAllLinks();
+    return 0;
+}

@@ -1,0 +1,228 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the fuzz targets (one folder per target beside this script): small
+well-formed files of each format, so that a short run starts deep inside each parser.
+Run it again after changing it; the seeds are committed."""
+import gzip
+import io
+import json
+import lzma
+import os
+import struct
+import tarfile
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def put(target, name, data):
+    folder = os.path.join(HERE, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode())
+
+
+def ulog():
+    def message(kind, payload):
+        return struct.pack("<HB", len(payload), ord(kind)) + payload
+    out = b"ULog\x01\x12\x35" + b"\x01" + struct.pack("<Q", 123456)
+    out += message("B", bytes(40))
+    out += message("I", bytes([len(b"char[3] sys_name")]) + b"char[3] sys_name" + b"PX4")
+    out += message("F", b"nested:uint16_t a;float b")
+    out += message("F", b"camera_capture:uint64_t timestamp;uint32_t seq;double lat;double lon;float alt;float[4] q;char[8] tag")
+    out += message("P", bytes([len(b"int32_t SYS_ID")]) + b"int32_t SYS_ID" + struct.pack("<i", 1))
+    out += message("A", b"\x00" + struct.pack("<H", 5) + b"camera_capture")
+    capture = struct.pack("<QIddf4f", 1000, 1, 47.1, 8.1, 500.0, 1, 0, 0, 0) + b"cam\x00\x00\x00\x00\x00"
+    out += message("D", struct.pack("<H", 5) + capture)
+    out += message("L", b"\x36" + struct.pack("<Q", 2000) + b"hello")
+    out += message("S", bytes([0x2F, 0x73, 0x13, 0x20, 0x25, 0x0C, 0xBB, 0x12]))
+    out += message("D", struct.pack("<H", 5) + capture)
+    put("ULogFuzzer", "camera.ulg", out)
+
+
+def dataflash():
+    def fmt(kind, length, name, form, columns):
+        return bytes([0xA3, 0x95, 0x80, kind, length]) + name.ljust(4, b"\0") + form.ljust(16, b"\0") + columns.ljust(64, b"\0")
+    out = fmt(0x80, 89, b"FMT", b"BBnNZ", b"Type,Length,Name,Format,Columns")
+    out += fmt(0x81, 3 + 8 + 4 + 4 + 4 + 2, b"CAM", b"QiLff", b"TimeUS,Lat,Lng,Alt,Roll")
+    out += fmt(0x82, 3 + 8 + 1 + 64, b"MSG", b"QBZ", b"TimeUS,I,Message")
+    out += bytes([0xA3, 0x95, 0x81]) + struct.pack("<QiLff", 1000, 471000000, 81000000, 500.0, 1.5)
+    out += bytes([0xA3, 0x95, 0x82]) + struct.pack("<QB", 2000, 1) + b"ArduCopter".ljust(64, b"\0")
+    out += bytes([0xA3, 0x95, 0x81]) + struct.pack("<QiLff", 3000, 471000001, 81000001, 501.0, -1.5)
+    put("DataFlashFuzzer", "log.bin", out)
+
+
+def exif():
+    # A JPEG with an Exif APP1 segment: IFD0 with DateTime and a pointer to the Exif IFD with
+    # DateTimeOriginal and DateTimeDigitized.
+    date = b"2024:06:13 12:34:56\0"
+    tiff = b"II*\0" + struct.pack("<I", 8)
+    ifd0_entries = 2
+    ifd0_size = 2 + ifd0_entries * 12 + 4
+    exif_ifd_offset = 8 + ifd0_size
+    exif_entries = 2
+    exif_size = 2 + exif_entries * 12 + 4
+    data_offset = exif_ifd_offset + exif_size
+    ifd0 = struct.pack("<H", ifd0_entries)
+    ifd0 += struct.pack("<HHII", 0x0132, 2, len(date), data_offset)
+    ifd0 += struct.pack("<HHII", 0x8769, 4, 1, exif_ifd_offset)
+    ifd0 += struct.pack("<I", 0)
+    exif_ifd = struct.pack("<H", exif_entries)
+    exif_ifd += struct.pack("<HHII", 0x9003, 2, len(date), data_offset)
+    exif_ifd += struct.pack("<HHII", 0x9004, 2, len(date), data_offset)
+    exif_ifd += struct.pack("<I", 0)
+    block = b"Exif\0\0" + tiff + ifd0 + exif_ifd + date
+    app1 = b"\xFF\xE1" + struct.pack(">H", len(block) + 2) + block
+    app0 = b"\xFF\xE0" + struct.pack(">H", 16) + b"JFIF\0\x01\x01\0\0\x01\0\x01\0\0"
+    jpeg = b"\xFF\xD8" + app0 + app1 + b"\xFF\xFE\x00\x07hello" + b"\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00" + b"\x12\x34" + b"\xFF\xD9"
+    put("ExifFuzzer", "image.jpg", jpeg)
+    put("ExifFuzzer", "block.exif", block)
+
+
+def kml():
+    put("KMLFuzzer", "shapes.kml", """<?xml version="1.0" encoding="UTF-8"?>
+<kml xmlns="http://www.opengis.net/kml/2.2"><Document>
+<Placemark><name>area</name><Polygon><altitudeMode>relativeToGround</altitudeMode><outerBoundaryIs><LinearRing>
+<coordinates>8.0,47.0,10 8.001,47.0,10 8.001,47.001,10 8.0,47.001,10 8.0,47.0,10</coordinates>
+</LinearRing></outerBoundaryIs></Polygon></Placemark>
+<Placemark><name>path</name><LineString><coordinates>8.0,47.0 8.002,47.002 8.004,47.001</coordinates></LineString></Placemark>
+<Placemark><name>route</name><LineString><altitudeMode>absolute</altitudeMode><coordinates>8.0,47.0,500 8.01,47.01,510</coordinates></LineString></Placemark>
+</Document></kml>
+""")
+
+
+def shapefile():
+    # One polygon in WGS84; the input is the .prj, the .shx and the .shp, each but the last
+    # preceded by its 16-bit length.
+    points = [(8.0, 47.0), (8.0, 47.001), (8.001, 47.001), (8.001, 47.0), (8.0, 47.0)]
+    xs = [p[0] for p in points]
+    ys = [p[1] for p in points]
+    box = struct.pack("<4d", min(xs), min(ys), max(xs), max(ys))
+    content = struct.pack("<i", 5) + box + struct.pack("<ii", 1, len(points)) + struct.pack("<i", 0)
+    content += b"".join(struct.pack("<2d", x, y) for x, y in points)
+    record = struct.pack(">ii", 1, len(content) // 2) + content
+
+    def header(length_bytes):
+        return (struct.pack(">i", 9994) + bytes(20) + struct.pack(">i", length_bytes // 2) + struct.pack("<ii", 1000, 5)
+                + box + bytes(32))
+    shp = header(100 + len(record)) + record
+    shx = header(100 + 8) + struct.pack(">ii", 50, len(content) // 2)
+    prj = b'GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",SPHEROID["WGS_1984",6378137.0,298.257223563]],PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]]\n'
+    put("ShapefileFuzzer", "polygon.bin", struct.pack("<H", len(prj)) + prj + struct.pack("<H", len(shx)) + shx + shp)
+    prj_utm = b'PROJCS["WGS_1984_UTM_Zone_32N",GEOGCS["GCS_WGS_1984"]]\n'
+    put("ShapefileFuzzer", "utm.bin", struct.pack("<H", len(prj_utm)) + prj_utm + struct.pack("<H", len(shx)) + shx + shp)
+
+
+def geojson():
+    put("GeoJsonFuzzer", "point.json", "[8.5, 47.3, 400]")
+    put("GeoJsonFuzzer", "line.json", '{"coordinates": [[8.0, 47.0], [8.1, 47.1, 5], [8.2, 47.2]]}')
+
+
+def json_documents():
+    plan = {"fileType": "Plan", "version": 1, "name": "A survey", "translateKeys": "name,description",
+            "items": [{"type": "SimpleItem", "command": 16, "params": [0, 0, 0, None, 47.1, 8.1, 50]}]}
+    text = json.dumps(plan).encode()
+    put("JsonDocumentFuzzer", "plan.json", text)
+    put("JsonDocumentFuzzer", "plan.json.gz", gzip.compress(text, mtime=0))
+
+
+def fact_metadata():
+    document = {
+        "version": 1, "fileType": "FactMetaData",
+        "MOX.MetaData.Defines": {"Modes": "Off,On"},
+        "MOX.MetaData.Facts": [
+            {"name": "Altitude", "shortDesc": "Altitude", "type": "double", "units": "m", "min": -100, "max": 10000,
+             "default": 50, "decimalPlaces": 1, "increment": 0.5},
+            {"name": "Mode", "type": "uint8", "enumStrings": "MOX.MetaData.Defines.Modes", "enumValues": "0,1", "default": 1},
+            {"name": "Flags", "type": "uint32", "bitmask": [{"description": "A", "value": 1}, {"description": "B", "value": 2}]},
+            {"name": "Speed", "type": "float", "units": "m/s", "values": [{"description": "Slow", "value": 1}]},
+            {"name": "Name", "type": "string", "maxStringLength": 8, "default": "abc"},
+        ],
+    }
+    put("FactMetaDataFuzzer", "facts.json", json.dumps(document))
+
+
+def archives():
+    buf = io.BytesIO()
+    with tarfile.open(fileobj=buf, mode="w", format=tarfile.PAX_FORMAT) as tar:
+        for name, data in (("a.txt", b"alpha\n"), ("dir/b.txt", b"beta\n")):
+            info = tarfile.TarInfo(name)
+            info.size = len(data)
+            info.mtime = 1700000000
+            tar.addfile(info, io.BytesIO(data))
+        link = tarfile.TarInfo("dir/link")
+        link.type = tarfile.SYMTYPE
+        link.linkname = "b.txt"
+        tar.addfile(link)
+        hard = tarfile.TarInfo("hard")
+        hard.type = tarfile.LNKTYPE
+        hard.linkname = "a.txt"
+        tar.addfile(hard)
+    tar_bytes = buf.getvalue()
+    put("ArchiveFuzzer", "tree.tar", tar_bytes)
+    put("ArchiveFuzzer", "tree.tar.gz", gzip.compress(tar_bytes, mtime=0))
+    put("ArchiveFuzzer", "tree.tar.xz", lzma.compress(tar_bytes))
+    zbuf = io.BytesIO()
+    with zipfile.ZipFile(zbuf, "w", compression=zipfile.ZIP_DEFLATED) as z:
+        z.writestr("a.txt", b"alpha\n")
+        z.writestr("dir/b.txt", b"beta\n" * 20)
+    put("ArchiveFuzzer", "tree.zip", zbuf.getvalue())
+    put("ArchiveFuzzer", "note.gz", gzip.compress(b"a note\n" * 10, mtime=0))
+
+
+def telemetry_log():
+    frames_dir = os.path.join(HERE, "MAVLinkFrameFuzzer")
+    out = b""
+    stamp = 1700000000000000
+    for name in sorted(os.listdir(frames_dir))[:4]:
+        with open(os.path.join(frames_dir, name), "rb") as f:
+            data = f.read()
+        for start in range(len(data)):
+            if data[start] in (0xFD, 0xFE):
+                length = data[start + 1] + (12 if data[start] == 0xFD else 8) if start + 1 < len(data) else 0
+                if length and start + length <= len(data):
+                    out += struct.pack(">Q", stamp) + data[start:start + length]
+                    stamp += 20000
+                break
+    put("TelemetryLogFuzzer", "flight.tlog", out)
+
+
+def tile_sets():
+    # An exported tile set (one set, a PNG and a JPEG tile), made as small as SQLite allows, and
+    # two files that only start like images or databases.
+    import sqlite3
+    import tempfile
+    with tempfile.TemporaryDirectory() as scratch:
+        path = os.path.join(scratch, "exported.moxtiledb")
+        db = sqlite3.connect(path)
+        db.executescript("""
+            PRAGMA page_size=512;
+            CREATE TABLE Tiles (tileID INTEGER PRIMARY KEY NOT NULL, hash TEXT NOT NULL UNIQUE, format TEXT NOT NULL, tile BLOB NULL, size INTEGER, type INTEGER, date INTEGER DEFAULT 0);
+            CREATE TABLE TileSets (setID INTEGER PRIMARY KEY NOT NULL, name TEXT NOT NULL UNIQUE, typeStr TEXT, topleftLat REAL DEFAULT 0.0, topleftLon REAL DEFAULT 0.0, bottomRightLat REAL DEFAULT 0.0, bottomRightLon REAL DEFAULT 0.0, minZoom INTEGER DEFAULT 3, maxZoom INTEGER DEFAULT 3, type INTEGER DEFAULT -1, numTiles INTEGER DEFAULT 0, defaultSet INTEGER DEFAULT 0, date INTEGER DEFAULT 0);
+            CREATE TABLE SetTiles (setID INTEGER NOT NULL, tileID INTEGER NOT NULL);
+            INSERT INTO TileSets(name, typeStr, type, numTiles) VALUES('Field', 'Street Map', 37, 2);
+            INSERT INTO Tiles(hash, format, tile, size, type, date) VALUES('00000000370000000100000002003', 'png', x'89504E470D0A1A0A00', 9, 37, 1);
+            INSERT INTO Tiles(hash, format, tile, size, type, date) VALUES('00000000370000000200000002003', 'jpg', x'FFD8FF00', 4, 37, 2);
+            INSERT INTO SetTiles VALUES(1, 1);
+            INSERT INTO SetTiles VALUES(1, 2);
+            PRAGMA user_version = 1;
+        """)
+        db.commit()
+        db.close()
+        with open(path, "rb") as f:
+            put("TileImportFuzzer", "exported.moxtiledb", f.read())
+    put("TileImportFuzzer", "gif.bin", b"GIF89a")
+    put("TileImportFuzzer", "header-only.bin", b"SQLite format 3\0")
+
+
+if __name__ == "__main__":
+    ulog()
+    dataflash()
+    exif()
+    kml()
+    shapefile()
+    geojson()
+    json_documents()
+    fact_metadata()
+    archives()
+    telemetry_log()
+    tile_sets()

@@ -1,0 +1,28 @@
+// The fact system reaches the settings subsystem for display-unit preferences and setting
+// metadata. A fuzz run has no settings: these stand-ins answer as an application without them.
+
+#include "SettingsManager.h"
+#include "SettingsProviders.h"
+#include "UnitsSettings.h"
+
+SettingsManager *SettingsManager::instance()
+{
+    return nullptr;
+}
+
+void SettingsManager::adjustSettingMetaData(const QString &, FactMetaData &, bool &)
+{
+}
+
+SettingsFact *UnitsSettings::horizontalDistanceUnits() { return nullptr; }
+SettingsFact *UnitsSettings::verticalDistanceUnits() { return nullptr; }
+SettingsFact *UnitsSettings::areaUnits() { return nullptr; }
+SettingsFact *UnitsSettings::speedUnits() { return nullptr; }
+SettingsFact *UnitsSettings::temperatureUnits() { return nullptr; }
+SettingsFact *UnitsSettings::weightUnits() { return nullptr; }
+
+namespace SettingsProviders {
+void showRebootAppMessage(const QString &, const QString &)
+{
+}
+} // namespace SettingsProviders

@@ -1,0 +1,175 @@
+#include "TelemetryLogFile.h"
+#include "MAVLinkProtocol.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QtEndian>
+
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace TelemetryLogFileDetail {
+
+constexpr int createAttempts = 100;
+
+QString nameFromTemplate(const QString &nameTemplate)
+{
+    static const char characters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString name = nameTemplate;
+    const qsizetype end = name.lastIndexOf(QLatin1Char('X')) + 1;
+    qsizetype start = end;
+    while (start > 0 && name[start - 1] == QLatin1Char('X')) {
+        --start;
+    }
+    for (qsizetype i = start; i < end; ++i) {
+        name[i] = QLatin1Char(characters[QRandomGenerator::system()->bounded(int(sizeof(characters) - 1))]);
+    }
+    return name;
+}
+
+} // namespace TelemetryLogFileDetail
+
+TelemetryLogFile::TelemetryLogFile(QObject *parent)
+    : QObject(parent)
+{
+    _flushTimer.setInterval(flushIntervalMs);
+    (void) connect(&_flushTimer, &QTimer::timeout, this, &TelemetryLogFile::_onFlushTimer);
+}
+
+TelemetryLogFile::~TelemetryLogFile()
+{
+    (void) close();
+}
+
+bool TelemetryLogFile::create(const QString &folder, const QString &nameTemplate)
+{
+    (void) close();
+    _failed = false;
+    _written = 0;
+    _errorString.clear();
+    _block.clear();
+    _block.reserve(blockBytes + maxFrameRecordBytes);
+    for (int attempt = 0; attempt < TelemetryLogFileDetail::createAttempts; ++attempt) {
+        _file.setFileName(QDir(folder).filePath(TelemetryLogFileDetail::nameFromTemplate(nameTemplate)));
+        // A new file only: an existing name (or a link planted under it) is never opened.
+        if (_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            if (::flock(_file.handle(), LOCK_EX | LOCK_NB) != 0) {
+                qCWarning(MAVLinkProtocolLog) << "Could not lock the temporary log" << _file.fileName();
+            }
+            _flushTimer.start();
+            return true;
+        }
+        if (_file.error() != QFileDevice::OpenError || !QFileInfo::exists(_file.fileName())) {
+            break;
+        }
+    }
+    _errorString = _file.errorString();
+    return false;
+}
+
+qint64 TelemetryLogFile::size() const
+{
+    return _written + _block.size();
+}
+
+char *TelemetryLogFile::beginRecord(quint64 timestampUs, qsizetype maxLength)
+{
+    _recordStart = _block.size();
+    _block.resize(_recordStart + 8 + maxLength);
+    qToBigEndian<quint64>(timestampUs, _block.data() + _recordStart);
+    return _block.data() + _recordStart + 8;
+}
+
+bool TelemetryLogFile::commitRecord(qsizetype length)
+{
+    if (_recordStart < 0) {
+        return false;
+    }
+    _block.resize(_recordStart + 8 + length);
+    _recordStart = -1;
+    if (_failed) {
+        _block.clear();
+        return false;
+    }
+    return _block.size() < blockBytes || flush();
+}
+
+bool TelemetryLogFile::appendRecord(quint64 timestampUs, const char *bytes, qsizetype length)
+{
+    std::memcpy(beginRecord(timestampUs, length), bytes, size_t(length));
+    return commitRecord(length);
+}
+
+bool TelemetryLogFile::flush()
+{
+    if (_failed || !_file.isOpen()) {
+        _block.clear();
+        return !_failed;
+    }
+    if (_block.isEmpty()) {
+        return true;
+    }
+    const qint64 written = _file.write(_block);
+    if (written != _block.size()) {
+        _failed = true;
+        _errorString = _file.errorString();
+        qCWarning(MAVLinkProtocolLog) << "Telemetry log write failed:" << _file.fileName() << _errorString;
+        if (written > 0) {
+            _written += written;
+        }
+        _block.clear();
+        return false;
+    }
+    _written += written;
+    _block.resize(0);  // keeps the block's memory for the next records
+    return true;
+}
+
+bool TelemetryLogFile::close()
+{
+    _flushTimer.stop();
+    if (!_file.isOpen()) {
+        return !_failed;
+    }
+    const bool flushed = flush();
+    _file.close();  // also ends the lock
+    return flushed;
+}
+
+void TelemetryLogFile::remove()
+{
+    _flushTimer.stop();
+    _block.clear();
+    if (_file.isOpen()) {
+        _file.close();
+    }
+    if (!_file.fileName().isEmpty()) {
+        (void) QFile::remove(_file.fileName());
+    }
+}
+
+void TelemetryLogFile::_onFlushTimer()
+{
+    if (_failed || _block.isEmpty()) {
+        return;
+    }
+    if (!flush()) {
+        emit writeFailed(_errorString);
+    }
+}
+
+bool TelemetryLogFile::isInUse(const QString &path)
+{
+    const QByteArray nativePath = QFile::encodeName(path);
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return false;
+    }
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
+}

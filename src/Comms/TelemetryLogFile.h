@@ -1,0 +1,76 @@
+#pragma once
+
+// The temporary telemetry log being written. It is created under its own name at once (a new
+// file, owner-only, never an existing one), locked while this station writes it (so that
+// another running station does not take it for the log of a crashed run), and written in
+// blocks: records collect in memory and go to the file when a block is full and at least
+// every half second, so a crash or a kill loses at most the last moment of the flight. A log
+// left behind is found by its name and saved at the next start.
+//
+// Records are the telemetry log's: an 8-byte big-endian timestamp in microseconds, then the
+// MAVLink bytes.
+
+#include <QtCore/QByteArray>
+#include <QtCore/QFile>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QTimer>
+
+class TelemetryLogFile : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// Buffered records go to the file at this interval (and whenever a block is full).
+    static constexpr int flushIntervalMs = 500;
+    static constexpr qsizetype blockBytes = 64 * 1024;
+    /// The largest record: a timestamp and the longest MAVLink frame.
+    static constexpr qsizetype maxFrameRecordBytes = 8 + 287;
+
+    explicit TelemetryLogFile(QObject *parent = nullptr);
+    ~TelemetryLogFile() override;
+
+    /// Creates a new file in folder, named from nameTemplate with its run of X characters
+    /// replaced by random letters and digits, and opens it for writing. False, with
+    /// errorString() and fileName() telling why and what, when no file could be made.
+    bool create(const QString &folder, const QString &nameTemplate);
+    bool isOpen() const { return _file.isOpen(); }
+    QString fileName() const { return _file.fileName(); }
+    QString errorString() const { return _errorString; }
+    /// Bytes of the log, those still buffered included.
+    qint64 size() const;
+
+    /// Appends a record of the bytes. False when a full block could not be written (the
+    /// log has then failed: nothing more is written).
+    bool appendRecord(quint64 timestampUs, const char *bytes, qsizetype length);
+    /// Appends a record whose bytes (at most maxLength) the caller writes in place:
+    /// beginRecord gives where they go, commitRecord completes the record with their length.
+    char *beginRecord(quint64 timestampUs, qsizetype maxLength);
+    bool commitRecord(qsizetype length);
+
+    /// Writes the buffered records to the file. False when that failed.
+    bool flush();
+    /// Flushes and closes; false when buffered records could not be written.
+    bool close();
+    /// Closes and deletes the file.
+    void remove();
+
+    /// Whether a running station holds the log at this path open for writing.
+    static bool isInUse(const QString &path);
+
+signals:
+    /// A periodic write failed; the records since the last successful write are lost and the
+    /// log takes no more.
+    void writeFailed(const QString &errorString);
+
+private:
+    void _onFlushTimer();
+
+    QFile _file;
+    QByteArray _block;
+    qint64 _written = 0;
+    qsizetype _recordStart = -1;
+    bool _failed = false;
+    QString _errorString;
+    QTimer _flushTimer;
+};

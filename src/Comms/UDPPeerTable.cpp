@@ -1,0 +1,135 @@
+#include "UDPPeerTable.h"
+#include "UDPLink.h"
+
+#include <QtCore/QMutexLocker>
+
+namespace UDPPeerTableDetail {
+
+std::atomic<int> maxPeers{256};
+std::atomic<int> silenceTimeoutMs{60000};
+
+} // namespace UDPPeerTableDetail
+
+void UDPPeerTable::setLimits(int maxPeers, int silenceTimeoutMs)
+{
+    UDPPeerTableDetail::maxPeers = qMax(1, maxPeers);
+    UDPPeerTableDetail::silenceTimeoutMs = qMax(1, silenceTimeoutMs);
+}
+
+int UDPPeerTable::maxPeers()
+{
+    return UDPPeerTableDetail::maxPeers.load();
+}
+
+int UDPPeerTable::silenceTimeoutMs()
+{
+    return UDPPeerTableDetail::silenceTimeoutMs.load();
+}
+
+void UDPPeerTable::_forget(qsizetype index)
+{
+    const UDPEndpoint endpoint = _peers[index].endpoint;
+    _peers.removeAt(index);
+    for (auto it = _vehicleEndpoints.begin(); it != _vehicleEndpoints.end();) {
+        it = (it.value() == endpoint) ? _vehicleEndpoints.erase(it) : std::next(it);
+    }
+}
+
+void UDPPeerTable::_expire()
+{
+    const int timeoutMs = silenceTimeoutMs();
+    for (qsizetype i = _peers.count() - 1; i >= 0; --i) {
+        if (_peers[i].lastHeard.hasExpired(timeoutMs)) {
+            qCDebug(UDPLinkLog) << "UDP peer silent, forgetting:" << _peers[i].endpoint.address << _peers[i].endpoint.port;
+            _forget(i);
+        }
+    }
+}
+
+void UDPPeerTable::noteSender(const UDPEndpoint &sender)
+{
+    QMutexLocker locker(&_mutex);
+    _expire();
+    for (Peer &peer : _peers) {
+        if (peer.endpoint == sender) {
+            peer.lastHeard.start();
+            return;
+        }
+    }
+    const int limit = maxPeers();
+    while (_peers.count() >= limit) {
+        // Forget the peer that has been silent longest.
+        qsizetype oldest = 0;
+        for (qsizetype i = 1; i < _peers.count(); ++i) {
+            if (_peers[i].lastHeard.elapsed() > _peers[oldest].lastHeard.elapsed()) {
+                oldest = i;
+            }
+        }
+        _forget(oldest);
+    }
+    qCDebug(UDPLinkLog) << "UDP Adding target:" << sender.address << sender.port;
+    Peer peer;
+    peer.endpoint = sender;
+    peer.lastHeard.start();
+    _peers.append(peer);
+}
+
+void UDPPeerTable::noteVehicleHeartbeat(uint32_t systemId, const UDPEndpoint &sender)
+{
+    QMutexLocker locker(&_mutex);
+    _expire();
+    const auto it = _vehicleEndpoints.constFind(systemId);
+    if (it != _vehicleEndpoints.cend()) {
+        // Established: kept while it is a peer (forgetting a peer drops its vehicles).
+        return;
+    }
+    for (const Peer &peer : std::as_const(_peers)) {
+        if (peer.endpoint == sender) {
+            qCDebug(UDPLinkLog) << "Vehicle" << systemId << "established at" << sender.address << sender.port;
+            _vehicleEndpoints.insert(systemId, sender);
+            return;
+        }
+    }
+}
+
+std::optional<UDPEndpoint> UDPPeerTable::vehicleEndpoint(uint32_t systemId)
+{
+    QMutexLocker locker(&_mutex);
+    _expire();
+    const auto it = _vehicleEndpoints.constFind(systemId);
+    if (it == _vehicleEndpoints.cend()) {
+        return std::nullopt;
+    }
+    return it.value();
+}
+
+QList<UDPEndpoint> UDPPeerTable::peers()
+{
+    QMutexLocker locker(&_mutex);
+    _expire();
+    QList<UDPEndpoint> endpoints;
+    endpoints.reserve(_peers.count());
+    for (const Peer &peer : std::as_const(_peers)) {
+        endpoints.append(peer.endpoint);
+    }
+    return endpoints;
+}
+
+bool UDPPeerTable::isPeer(const UDPEndpoint &endpoint)
+{
+    QMutexLocker locker(&_mutex);
+    _expire();
+    for (const Peer &peer : std::as_const(_peers)) {
+        if (peer.endpoint == endpoint) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void UDPPeerTable::clear()
+{
+    QMutexLocker locker(&_mutex);
+    _peers.clear();
+    _vehicleEndpoints.clear();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// The remote endpoints a UDP link has learned, shared between the link (GUI thread), which
+// learns a sender once the receiver has accepted a MAVLink frame from it, and the link's worker
+// thread, which sends to them. The list is bounded and peers that stay silent age out.
+//
+// Each vehicle's own endpoint is kept as well: the endpoint from which that vehicle's autopilot
+// heartbeats first arrived. It stays the vehicle's endpoint while that peer is known; another
+// sender using the same system id (from any component) does not take it over. Only this
+// endpoint may receive a SETUP_SIGNING, which carries a signing key.
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QMutex>
+#include <QtNetwork/QHostAddress>
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+/// One UDP endpoint: an address and a port.
+struct UDPEndpoint {
+    QHostAddress address;
+    quint16 port = 0;
+
+    friend bool operator==(const UDPEndpoint &a, const UDPEndpoint &b) { return a.port == b.port && a.address == b.address; }
+    friend bool operator!=(const UDPEndpoint &a, const UDPEndpoint &b) { return !(a == b); }
+};
+
+inline size_t qHash(const UDPEndpoint &endpoint, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, endpoint.address, endpoint.port);
+}
+
+class UDPPeerTable
+{
+public:
+    /// Most learned peers kept (the least recently heard goes first) and how long a peer may
+    /// stay silent before it is forgotten. Process-wide; read at each use.
+    static void setLimits(int maxPeers, int silenceTimeoutMs);
+    static int maxPeers();
+    static int silenceTimeoutMs();
+
+    /// A frame from this sender was accepted: it becomes (or stays) a peer.
+    void noteSender(const UDPEndpoint &sender);
+    /// An autopilot heartbeat of this vehicle arrived from the sender: the sender becomes the
+    /// vehicle's endpoint unless the vehicle already has one that is still a peer.
+    void noteVehicleHeartbeat(uint32_t systemId, const UDPEndpoint &sender);
+    /// The vehicle's own endpoint, none when the vehicle has no live one.
+    std::optional<UDPEndpoint> vehicleEndpoint(uint32_t systemId);
+
+    /// The live peers, in the order they were learned (silent ones are dropped first).
+    QList<UDPEndpoint> peers();
+    bool isPeer(const UDPEndpoint &endpoint);
+    void clear();
+
+private:
+    struct Peer {
+        UDPEndpoint endpoint;
+        QElapsedTimer lastHeard;
+    };
+
+    void _expire();
+    void _forget(qsizetype index);
+
+    QMutex _mutex;
+    QList<Peer> _peers;
+    QHash<uint32_t, UDPEndpoint> _vehicleEndpoints;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+
+/// Whether a tile that is not in the cache may be downloaded. The platform's reachability
+/// information decides, erring on the side of available: only a reported "disconnected" stops
+/// downloads, so a machine without a network-information backend (no network manager) still
+/// loads tiles. The environment variable MOX_MAP_TILES_OFFLINE (any value but 0) keeps the map
+/// from downloading at all: only cached tiles are shown (the test programs run that way). Tests
+/// can force either answer.
+namespace MOXTileNetworkAvailability {
+
+bool isAvailable();
+/// Forces the answer; std::nullopt returns to the platform's information.
+void setForced(std::optional<bool> available);
+
+} // namespace MOXTileNetworkAvailability

@@ -1,0 +1,243 @@
+#include "GeoFenceController.h"
+
+#include "GeoJsonHelper.h"
+#include "MOXApplication.h"
+#include "MOXFenceCircle.h"
+#include "MOXFencePolygon.h"
+#include "PlanFileReader.h"
+#include "PlanMasterController.h"
+#include "QmlObjectListModel.h"
+#include "Vehicle.h"
+
+#include <QtCore/QJsonArray>
+
+#include <cmath>
+
+MOX_LOGGING_CATEGORY(GeoFenceControllerLog, "PlanManager.GeoFenceController")
+
+GeoFenceController::GeoFenceController(PlanMasterController *masterController)
+    : QObject(masterController)
+    , _masterController(masterController)
+    , _polygons(new QmlObjectListModel(this))
+    , _circles(new QmlObjectListModel(this))
+{
+    (void) connect(_polygons, &QmlObjectListModel::countChanged, this, &GeoFenceController::containsItemsChanged);
+    (void) connect(_circles, &QmlObjectListModel::countChanged, this, &GeoFenceController::containsItemsChanged);
+}
+
+GeoFenceController::~GeoFenceController() = default;
+
+void GeoFenceController::setBreachReturnPoint(const QGeoCoordinate &point)
+{
+    if (_breachReturnPoint != point) {
+        _breachReturnPoint = point;
+        setDirty(true);
+        emit breachReturnPointChanged(point);
+    }
+}
+
+bool GeoFenceController::supported() const
+{
+    const Vehicle *vehicle = _masterController->managerVehicle();
+    return vehicle && (vehicle->capabilityBits() & MAV_PROTOCOL_CAPABILITY_MISSION_FENCE);
+}
+
+bool GeoFenceController::containsItems() const
+{
+    return (_polygons->count() > 0) || (_circles->count() > 0);
+}
+
+bool GeoFenceController::syncInProgress() const
+{
+    return _manager && _manager->inProgress();
+}
+
+void GeoFenceController::setDirty(bool dirty)
+{
+    if (_dirty != dirty) {
+        _dirty = dirty;
+        if (!dirty) {
+            _polygons->setDirty(false);
+            _circles->setDirty(false);
+        }
+        emit dirtyChanged(dirty);
+    }
+}
+
+GeoFencePlanData GeoFenceController::data() const
+{
+    GeoFencePlanData data;
+    for (int i = 0; i < _polygons->count(); i++) {
+        const auto *polygon = _polygons->value<MOXFencePolygon *>(i);
+        data.polygons.append({polygon->coordinateList(), polygon->inclusion()});
+    }
+    for (int i = 0; i < _circles->count(); i++) {
+        auto *circle = _circles->value<MOXFenceCircle *>(i);
+        data.circles.append({circle->center(), circle->radius()->rawValue().toDouble(), circle->inclusion()});
+    }
+    data.breachReturn = _breachReturnPoint;
+    return data;
+}
+
+void GeoFenceController::setData(const GeoFencePlanData &data)
+{
+    _polygons->clearAndDeleteContents();
+    _circles->clearAndDeleteContents();
+    for (const GeoFencePolygonEntry &entry : data.polygons) {
+        auto *polygon = new MOXFencePolygon(entry.inclusion, this);
+        polygon->setPath(entry.vertices);
+        _polygons->append(polygon);
+    }
+    for (const GeoFenceCircleEntry &entry : data.circles) {
+        _circles->append(new MOXFenceCircle(entry.center, entry.radius, entry.inclusion, this));
+    }
+    if (_breachReturnPoint != data.breachReturn) {
+        _breachReturnPoint = data.breachReturn;
+        emit breachReturnPointChanged(_breachReturnPoint);
+    }
+    emit containsItemsChanged();
+}
+
+void GeoFenceController::save(QJsonObject &json) const
+{
+    const GeoFencePlanData fence = data();
+    json[QStringLiteral("version")] = PlanFileReader::geoFenceVersion;
+    QJsonArray polygons;
+    for (const GeoFencePolygonEntry &polygon : fence.polygons) {
+        QJsonArray vertices;
+        for (const QGeoCoordinate &vertex : polygon.vertices) {
+            QJsonValue value;
+            GeoJsonHelper::saveGeoJsonCoordinate(vertex, false, value);
+            vertices.append(value);
+        }
+        polygons.append(QJsonObject{{"version", 1}, {"inclusion", polygon.inclusion}, {"polygon", vertices}});
+    }
+    json[QStringLiteral("polygons")] = polygons;
+    QJsonArray circles;
+    for (const GeoFenceCircleEntry &circle : fence.circles) {
+        QJsonValue center;
+        GeoJsonHelper::saveGeoJsonCoordinate(circle.center, false, center);
+        circles.append(QJsonObject{{"version", 1}, {"inclusion", circle.inclusion}, {"circle", QJsonObject{{"center", center}, {"radius", circle.radius}}}});
+    }
+    json[QStringLiteral("circles")] = circles;
+    if (fence.breachReturn.isValid()) {
+        QJsonValue point;
+        GeoJsonHelper::saveGeoJsonCoordinate(fence.breachReturn, true, point);
+        json[QStringLiteral("breachReturn")] = point;
+    }
+}
+
+void GeoFenceController::managerVehicleChanged(Vehicle *managerVehicle)
+{
+    for (const QMetaObject::Connection &connection : std::as_const(_managerConnections)) {
+        (void) disconnect(connection);
+    }
+    _managerConnections.clear();
+    _manager = managerVehicle ? managerVehicle->geoFenceManager() : nullptr;
+    if (_manager) {
+        _managerConnections = {
+            connect(_manager, &PlanManager::loadComplete, this, &GeoFenceController::_managerLoadComplete),
+            connect(_manager, &PlanManager::sendComplete, this, &GeoFenceController::_managerSendComplete),
+            connect(_manager, &PlanManager::removeAllComplete, this, &GeoFenceController::_managerRemoveAllComplete),
+            connect(_manager, &PlanManager::inProgressChanged, this, &GeoFenceController::syncInProgressChanged),
+            connect(managerVehicle, &Vehicle::capabilityBitsChanged, this, [this]() { emit supportedChanged(supported()); }),
+        };
+    }
+    emit supportedChanged(supported());
+}
+
+void GeoFenceController::loadFromVehicle()
+{
+    if (_masterController->offline() || !_manager) {
+        qCCritical(GeoFenceControllerLog) << "GeoFenceController::loadFromVehicle called while offline";
+        return;
+    }
+    if (syncInProgress()) {
+        qCCritical(GeoFenceControllerLog) << "GeoFenceController::loadFromVehicle called while syncInProgress";
+        return;
+    }
+    _itemsRequested = true;
+    _manager->loadFromVehicle();
+}
+
+void GeoFenceController::sendToVehicle()
+{
+    if (_masterController->offline() || !_manager) {
+        qCCritical(GeoFenceControllerLog) << "GeoFenceController::sendToVehicle called while offline";
+        return;
+    }
+    if (syncInProgress()) {
+        qCCritical(GeoFenceControllerLog) << "GeoFenceController::sendToVehicle called while syncInProgress";
+        return;
+    }
+    const GeoFencePlanData fence = data();
+    if (fence.breachReturn.isValid() && !std::isfinite(fence.breachReturn.altitude())) {
+        // A return point without a height would send the vehicle to an undefined altitude: the
+        // fence is not sent until the point has one.
+        const QString text = tr("The geofence was not sent: its breach return point has no altitude.");
+        qCWarning(GeoFenceControllerLog).noquote() << text;
+        MOX::showAppMessage(text);
+        emit sendComplete(true);
+        return;
+    }
+    _manager->sendToVehicle(fence.breachReturn, fence.polygons, fence.circles);
+}
+
+void GeoFenceController::removeAll()
+{
+    setData(GeoFencePlanData());
+}
+
+void GeoFenceController::removeAllFromVehicle()
+{
+    if (_masterController->offline() || !_manager) {
+        qCCritical(GeoFenceControllerLog) << "GeoFenceController::removeAllFromVehicle called while offline";
+        return;
+    }
+    if (syncInProgress()) {
+        qCCritical(GeoFenceControllerLog) << "GeoFenceController::removeAllFromVehicle called while syncInProgress";
+        return;
+    }
+    _itemsRequested = true;
+    _manager->removeAll();
+}
+
+bool GeoFenceController::showPlanFromManagerVehicle()
+{
+    if (!_manager || _masterController->offline()) {
+        return true;
+    }
+    if (syncInProgress()) {
+        return true;
+    }
+    _itemsRequested = true;
+    _managerLoadComplete();
+    return false;
+}
+
+void GeoFenceController::_managerLoadComplete()
+{
+    // A fence read that nobody asked for does not replace a plan being edited.
+    if (!_masterController->flyView() && !_itemsRequested && containsItems()) {
+        emit loadComplete();
+        return;
+    }
+    _itemsRequested = false;
+    setData({_manager->polygons(), _manager->circles(), _manager->breachReturnPoint()});
+    setDirty(false);
+    emit loadComplete();
+}
+
+void GeoFenceController::_managerSendComplete(bool error)
+{
+    if (!error) {
+        setDirty(false);
+    }
+    emit sendComplete(error);
+}
+
+void GeoFenceController::_managerRemoveAllComplete(bool error)
+{
+    _itemsRequested = false;
+    emit removeAllComplete(error);
+}

@@ -1,0 +1,273 @@
+// The mission controller's plan-file section ("mission"), legacy text missions and the
+// replacement of the whole item list.
+
+#include "MissionController.h"
+
+#include "GeoJsonHelper.h"
+#include "MOXApplication.h"
+#include "MOXCorePlugin.h"
+#include "ComplexMissionItem.h"
+#include "MissionCommandTree.h"
+#include "MissionCommandUIInfo.h"
+#include "MissionItem.h"
+#include "MissionSettingsItem.h"
+#include "PlanMasterController.h"
+#include "QmlObjectListModel.h"
+#include "SimpleMissionItem.h"
+#include "TakeoffMissionItem.h"
+#include "Vehicle.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QTextStream>
+
+#include <cmath>
+
+namespace MissionControllerFileDetail {
+
+bool isTakeoffCommand(Vehicle *vehicle, int command)
+{
+    const MissionCommandUIInfo *info = MissionCommandTree::instance()->getUIInfo(vehicle, 0, command);
+    return info && info->isTakeoffCommand();
+}
+
+// The camera and speed sections take back the items they wrote (the settings item's and each
+// simple item's); the list keeps what they leave.
+QList<VisualMissionItem *> foldSections(const QList<VisualMissionItem *> &items, bool flyView)
+{
+    QmlObjectListModel model;
+    for (VisualMissionItem *item : items) {
+        model.append(item);
+    }
+    for (int scanIndex = 0; scanIndex < model.count(); scanIndex++) {
+        QObject *object = model.get(scanIndex);
+        if (auto *settings = qobject_cast<MissionSettingsItem *>(object)) {
+            if (!flyView) {
+                (void) settings->scanForMissionSettings(&model, scanIndex + 1);
+            }
+        } else if (auto *simple = qobject_cast<SimpleMissionItem *>(object)) {
+            simple->scanForSections(&model, scanIndex + 1);
+        }
+    }
+    QList<VisualMissionItem *> folded;
+    for (QObject *object : model.swapObjectList({})) {
+        folded.append(qobject_cast<VisualMissionItem *>(object));
+    }
+    return folded;
+}
+
+} // namespace MissionControllerFileDetail
+
+using namespace MissionControllerFileDetail;
+
+void MissionController::_connectVisualItem(VisualMissionItem *item)
+{
+    (void) connect(item, &VisualMissionItem::lastSequenceNumberChanged, this, &MissionController::_recalcSequenceNumbers, Qt::UniqueConnection);
+}
+
+void MissionController::save(QJsonObject &json) const
+{
+    json[QStringLiteral("version")] = 2;
+    MissionSettingsItem *settings = settingsItem();
+    if (!settings) {
+        qCWarning(MissionControllerLog) << "First item is not MissionSettingsItem";
+        return;
+    }
+    QJsonValue home;
+    GeoJsonHelper::saveGeoJsonCoordinate(settings->coordinate(), true, home);
+    json[QStringLiteral("plannedHomePosition")] = home;
+    const Vehicle *vehicle = _masterController->controllerVehicle();
+    json[QStringLiteral("firmwareType")] = vehicle->firmwareType();
+    json[QStringLiteral("vehicleType")] = vehicle->vehicleType();
+    json[QStringLiteral("cruiseSpeed")] = vehicle->defaultCruiseSpeed();
+    json[QStringLiteral("hoverSpeed")] = vehicle->defaultHoverSpeed();
+    json[QStringLiteral("globalPlanAltitudeMode")] = _globalAltitudeFrame;
+    QJsonArray items;
+    for (int i = 0; i < _visualItems->count(); i++) {
+        _visualItems->value<VisualMissionItem *>(i)->save(items);
+    }
+    json[QStringLiteral("items")] = items;
+}
+
+QList<VisualMissionItem *> MissionController::buildFromJson(const QJsonObject &json, QString &errorString)
+{
+    const bool flyView = _masterController->flyView();
+    QList<VisualMissionItem *> items;
+    const auto fail = [&items](QString &error, const QString &text) {
+        qDeleteAll(items);
+        items.clear();
+        error = text;
+        return QList<VisualMissionItem *>();
+    };
+
+    QGeoCoordinate home;
+    QString coordinateError;
+    if (!GeoJsonHelper::loadGeoJsonCoordinate(json.value(QStringLiteral("plannedHomePosition")), true, home, coordinateError)) {
+        return fail(errorString, coordinateError);
+    }
+    auto *settings = new MissionSettingsItem(_masterController, flyView);
+    settings->setCoordinate(home);
+    items.append(settings);
+
+    const QJsonArray array = json.value(QStringLiteral("items")).toArray();
+    int nextSequenceNumber = 1;
+    for (int i = 0; i < array.count(); i++) {
+        const QJsonObject object = array.at(i).toObject();
+        const QString type = object.value(QStringLiteral("type")).toString();
+        QString itemError;
+        if (type == QLatin1String(MissionItemParser::typeSimpleItemValue)) {
+            auto *simple = new SimpleMissionItem(_masterController, flyView, true /* forLoad */);
+            if (!simple->load(object, nextSequenceNumber, itemError)) {
+                delete simple;
+                return fail(errorString, itemError);
+            }
+            VisualMissionItem *item = simple;
+            if (isTakeoffCommand(_masterController->controllerVehicle(), simple->command())) {
+                auto *takeoff = new TakeoffMissionItem(_masterController, flyView, settings);
+                if (!takeoff->load(object, nextSequenceNumber, itemError)) {
+                    delete takeoff;
+                    delete simple;
+                    return fail(errorString, itemError);
+                }
+                delete simple;
+                item = takeoff;
+            }
+            nextSequenceNumber = item->lastSequenceNumber() + 1;
+            items.append(item);
+        } else if (type == QLatin1String("ComplexItem")) {
+            const QString complexType = object.value(QStringLiteral("complexItemType")).toString();
+            MOXCorePlugin *plugin = MOXCorePlugin::instance();
+            ComplexMissionItem *complex = plugin ? plugin->createComplexMissionItem(complexType, _masterController, flyView, QString()) : nullptr;
+            if (!complex) {
+                return fail(errorString, tr("Unsupported complex item type: %1").arg(complexType));
+            }
+            if (!complex->load(object, nextSequenceNumber, itemError)) {
+                delete complex;
+                return fail(errorString, itemError);
+            }
+            nextSequenceNumber = complex->lastSequenceNumber() + 1;
+            items.append(complex);
+        } else {
+            return fail(errorString, tr("Unknown item type: %1").arg(type));
+        }
+    }
+
+    // Jump targets name do-jump ids in the file; they become sequence numbers here.
+    for (VisualMissionItem *visual : std::as_const(items)) {
+        auto *simple = qobject_cast<SimpleMissionItem *>(visual);
+        if (!simple || (simple->command() != 177 /* MAV_CMD_DO_JUMP */)) {
+            continue;
+        }
+        const int id = static_cast<int>(simple->missionItem()->param1());
+        SimpleMissionItem *target = nullptr;
+        for (VisualMissionItem *candidate : std::as_const(items)) {
+            auto *candidateSimple = qobject_cast<SimpleMissionItem *>(candidate);
+            if (candidateSimple && (candidateSimple->missionItem()->doJumpId() == id)) {
+                target = candidateSimple;
+                break;
+            }
+        }
+        if (!target) {
+            return fail(errorString, tr("Could not find doJumpId: %1").arg(id));
+        }
+        if (target->sequenceNumber() != simple->missionItem()->param1()) {
+            simple->missionItem()->setParam1(target->sequenceNumber());
+        }
+    }
+    return foldSections(items, flyView);
+}
+
+QList<VisualMissionItem *> MissionController::buildFromText(const QString &text, QString &errorString)
+{
+    QString content = text;
+    QTextStream stream(&content);
+    const QStringList header = stream.readLine().split(QLatin1Char(' '));
+    const bool headerOk = (header.count() == 3) && (header.at(0) == QLatin1String("MOX")) && (header.at(1) == QLatin1String("WPL"))
+                       && ((header.at(2) == QLatin1String("110")) || (header.at(2) == QLatin1String("120")));
+    if (!headerOk) {
+        errorString = tr("The mission file is not compatible with this version of %1.").arg(QCoreApplication::applicationName());
+        return {};
+    }
+    const bool withHome = (header.at(2) == QLatin1String("110"));
+    const bool flyView = _masterController->flyView();
+    QList<VisualMissionItem *> items;
+    auto *settings = new MissionSettingsItem(_masterController, flyView);
+    items.append(settings);
+    bool first = true;
+    while (!stream.atEnd()) {
+        const QString line = stream.readLine();
+        if (line.trimmed().isEmpty()) {
+            continue;
+        }
+        auto *simple = new SimpleMissionItem(_masterController, flyView, true /* forLoad */);
+        QString lineCopy = line;
+        QTextStream lineStream(&lineCopy);
+        if (!simple->load(lineStream)) {
+            delete simple;
+            qDeleteAll(items);
+            errorString = tr("The mission file is corrupted.");
+            return {};
+        }
+        if (withHome && first) {
+            const MissionItem &home = *simple->missionItem();
+            if (std::isfinite(home.param5()) && std::isfinite(home.param6())) {
+                settings->setCoordinate(QGeoCoordinate(home.param5(), home.param6()));
+            }
+            delete simple;
+            first = false;
+            continue;
+        }
+        first = false;
+        if (isTakeoffCommand(_masterController->controllerVehicle(), simple->command())) {
+            auto *takeoff = new TakeoffMissionItem(*simple->missionItem(), _masterController, flyView, settings);
+            takeoff->setWizardMode(false);
+            delete simple;
+            items.append(takeoff);
+        } else {
+            items.append(simple);
+        }
+    }
+    if (!withHome) {
+        for (int i = 1; i < items.count(); i++) {
+            auto *simple = qobject_cast<SimpleMissionItem *>(items.at(i));
+            if (simple && (simple->command() == 177 /* MAV_CMD_DO_JUMP */)) {
+                simple->missionItem()->setParam1(std::trunc(simple->missionItem()->param1()) + 1);
+            }
+        }
+    }
+    return foldSections(items, flyView);
+}
+
+void MissionController::adoptVisualItems(const QList<VisualMissionItem *> &items)
+{
+    const bool hadItems = containsItems();
+    QList<QObject *> objects;
+    for (VisualMissionItem *item : items) {
+        objects.append(item);
+    }
+    const QList<QObject *> old = _visualItems->swapObjectList(objects);
+    for (QObject *object : old) {
+        object->disconnect(this);
+        object->deleteLater();
+    }
+    for (VisualMissionItem *item : items) {
+        _connectVisualItem(item);
+    }
+    if (MissionSettingsItem *settings = settingsItem()) {
+        (void) connect(settings, &VisualMissionItem::coordinateChanged, this, &MissionController::plannedHomePositionChanged, Qt::UniqueConnection);
+    }
+    _recalcSequenceNumbers();
+    emit plannedHomePositionChanged(plannedHomePosition());
+    if (hadItems != containsItems()) {
+        emit containsItemsChanged();
+    }
+}
+
+void MissionController::removeAll()
+{
+    auto *settings = new MissionSettingsItem(_masterController, _masterController->flyView());
+    if (const MissionSettingsItem *current = settingsItem()) {
+        settings->setCoordinate(current->coordinate());
+    }
+    adoptVisualItems({settings});
+    setDirty(false);
+}

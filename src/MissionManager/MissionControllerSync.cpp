@@ -1,0 +1,267 @@
+// The mission controller's exchange with the manager vehicle: download into visual items,
+// upload of the converted items, removal, the vehicle's current item and resuming.
+
+#include "MissionController.h"
+
+#include "FirmwarePlugin.h"
+#include "MissionCommandTree.h"
+#include "MissionCommandUIInfo.h"
+#include "MissionItem.h"
+#include "MissionManager.h"
+#include "MissionSettingsItem.h"
+#include "PlanMasterController.h"
+#include "QmlObjectListModel.h"
+#include "SimpleMissionItem.h"
+#include "TakeoffMissionItem.h"
+#include "Vehicle.h"
+
+#include <QtCore/QtNumeric>
+
+bool MissionController::_homeIsItemZero() const
+{
+    const Vehicle *vehicle = _masterController->controllerVehicle();
+    return vehicle && vehicle->firmwarePlugin() && vehicle->firmwarePlugin()->missionHasHomeItem();
+}
+
+void MissionController::managerVehicleChanged(Vehicle *managerVehicle)
+{
+    for (const QMetaObject::Connection &connection : std::as_const(_managerConnections)) {
+        (void) disconnect(connection);
+    }
+    _managerConnections.clear();
+    _missionManager = nullptr;
+    if (!managerVehicle) {
+        qCWarning(MissionControllerLog) << "MissionController::managerVehicleChanged managerVehicle=NULL";
+        return;
+    }
+    _missionManager = managerVehicle->missionManager();
+    _managerConnections = {
+        connect(_missionManager, &PlanManager::newMissionItemsAvailable, this, &MissionController::_newMissionItemsAvailableFromVehicle),
+        connect(_missionManager, &PlanManager::sendComplete, this, &MissionController::_managerSendComplete),
+        connect(_missionManager, &PlanManager::removeAllComplete, this, &MissionController::_managerRemoveAllComplete),
+        connect(_missionManager, &PlanManager::inProgressChanged, this, &MissionController::syncInProgressChanged),
+        connect(_missionManager, &PlanManager::progressPctChanged, this,
+                [this](double progress) {
+                    if (!qFuzzyCompare(1.0 + progress, 1.0 + _progressPct)) {
+                        _progressPct = progress;
+                        emit progressPctChanged(progress);
+                    }
+                }),
+        connect(_missionManager, &PlanManager::currentIndexChanged, this, &MissionController::_currentMissionIndexChanged),
+        connect(_missionManager, &PlanManager::lastCurrentIndexChanged, this, &MissionController::resumeMissionIndexChanged),
+        connect(_missionManager, &PlanManager::resumeMissionReady, this, &MissionController::resumeMissionReady),
+        connect(_missionManager, &PlanManager::resumeMissionUploadFail, this, &MissionController::resumeMissionUploadFail),
+    };
+    emit resumeMissionIndexChanged();
+}
+
+bool MissionController::containsItems() const
+{
+    return _visualItems->count() > 1;
+}
+
+bool MissionController::syncInProgress() const
+{
+    return _missionManager && _missionManager->inProgress();
+}
+
+bool MissionController::dirty() const
+{
+    return _visualItems->dirty();
+}
+
+void MissionController::setDirty(bool dirty)
+{
+    _visualItems->setDirty(dirty);
+}
+
+void MissionController::loadFromVehicle()
+{
+    if (_masterController->offline() || !_missionManager) {
+        qCCritical(MissionControllerLog) << "MissionControllerLog::loadFromVehicle called while offline";
+        return;
+    }
+    if (syncInProgress()) {
+        qCCritical(MissionControllerLog) << "MissionControllerLog::loadFromVehicle called while syncInProgress";
+        return;
+    }
+    _itemsRequested = true;
+    _missionManager->loadFromVehicle();
+}
+
+void MissionController::removeAllFromVehicle()
+{
+    if (_masterController->offline() || !_missionManager) {
+        qCCritical(MissionControllerLog) << "MissionControllerLog::removeAllFromVehicle called while offline";
+        return;
+    }
+    if (syncInProgress()) {
+        qCCritical(MissionControllerLog) << "MissionControllerLog::removeAllFromVehicle called while syncInProgress";
+        return;
+    }
+    _itemsRequested = true;
+    _missionManager->removeAll();
+}
+
+void MissionController::convertToMissionItems(QList<MissionItem *> &items, QObject *parent) const
+{
+    for (int i = 0; i < _visualItems->count(); i++) {
+        auto *item = _visualItems->value<VisualMissionItem *>(i);
+        item->appendMissionItems(items, parent);
+    }
+}
+
+void MissionController::sendToVehicle()
+{
+    if (_masterController->offline() || !_missionManager) {
+        qCCritical(MissionControllerLog) << "MissionControllerLog::sendToVehicle called while offline";
+        return;
+    }
+    if (syncInProgress()) {
+        qCCritical(MissionControllerLog) << "MissionControllerLog::sendToVehicle called while syncInProgress";
+        return;
+    }
+    qCDebug(MissionControllerLog) << "MissionControllerLog::sendToVehicle";
+    QList<MissionItem *> items;
+    // A mission of only the settings item sends no items at all (not a lone home item).
+    if (_visualItems->count() > 1) {
+        convertToMissionItems(items, _missionManager);
+    }
+    // The list stays marked dirty until the vehicle has confirmed the upload.
+    _missionManager->writeMissionItems(items);
+}
+
+bool MissionController::showPlanFromManagerVehicle()
+{
+    qCDebug(MissionControllerLog) << "showPlanFromManagerVehicle _flyView" << _masterController->flyView();
+    if (_masterController->offline() || !_missionManager) {
+        qCCritical(MissionControllerLog) << "MissionController::showPlanFromManagerVehicle called while offline";
+        return true;
+    }
+    if (!_masterController->managerVehicle()->initialPlanRequestComplete()) {
+        qCDebug(MissionControllerLog) << "showPlanFromManagerVehicle: !initialPlanRequestComplete, wait for signal";
+        return true;
+    }
+    if (syncInProgress()) {
+        qCDebug(MissionControllerLog) << "showPlanFromManagerVehicle: syncInProgress wait for signal";
+        return true;
+    }
+    qCDebug(MissionControllerLog) << "showPlanFromManagerVehicle: sync complete simulate signal";
+    _itemsRequested = true;
+    _newMissionItemsAvailableFromVehicle(false);
+    return false;
+}
+
+void MissionController::_managerSendComplete(bool error)
+{
+    if (!error) {
+        setDirty(false);
+        if (_masterController->flyView()) {
+            (void) showPlanFromManagerVehicle();
+        }
+    }
+    emit sendComplete(error);
+}
+
+void MissionController::_managerRemoveAllComplete(bool error)
+{
+    if (!error) {
+        (void) showPlanFromManagerVehicle();
+    }
+    _itemsRequested = false;
+    emit removeAllComplete(error);
+}
+
+VisualMissionItem *MissionController::_visualItemFromMissionItem(const MissionItem &missionItem, MissionSettingsItem *settingsItem)
+{
+    const MissionCommandUIInfo *info = MissionCommandTree::instance()->getUIInfo(_masterController->controllerVehicle(), 0, missionItem.command());
+    if (info && info->isTakeoffCommand()) {
+        // A takeoff that is already on the vehicle is complete: no placement step.
+        auto *takeoff = new TakeoffMissionItem(missionItem, _masterController, _masterController->flyView(), settingsItem);
+        takeoff->setWizardMode(false);
+        return takeoff;
+    }
+    return new SimpleMissionItem(_masterController, _masterController->flyView(), missionItem);
+}
+
+void MissionController::_newMissionItemsAvailableFromVehicle(bool removeAllRequested)
+{
+    const QList<MissionItem *> &items = _missionManager->missionItems();
+    qCDebug(MissionControllerLog) << "_newMissionItemsAvailableFromVehicle flyView:count" << _masterController->flyView() << items.count();
+    // A download nobody asked for does not replace a plan being edited.
+    if (!_masterController->flyView() && !removeAllRequested && !_itemsRequested && containsItems()) {
+        emit loadComplete();
+        return;
+    }
+
+    QList<VisualMissionItem *> newItems;
+    auto *settingsItem = new MissionSettingsItem(_masterController, _masterController->flyView());
+    newItems.append(settingsItem);
+    int first = 0;
+    if (_homeIsItemZero() && !items.isEmpty()) {
+        const QGeoCoordinate home = items.first()->coordinate();
+        if (home.isValid() && !((home.latitude() == 0) && (home.longitude() == 0))) {
+            settingsItem->setCoordinate(home);
+        }
+        first = 1;
+    } else if (_masterController->managerVehicle()->homePosition().isValid()) {
+        settingsItem->setCoordinate(_masterController->managerVehicle()->homePosition());
+    }
+    for (int i = first; i < items.count(); i++) {
+        newItems.append(_visualItemFromMissionItem(*items.at(i), settingsItem));
+    }
+    adoptVisualItems(newItems);
+    setGlobalAltitudeFrame((newItems.count() > 1) ? AerivonQmlGlobal::AltitudeFrameMixed : AerivonQmlGlobal::AltitudeFrameRelative);
+    setDirty(false);
+    _itemsRequested = false;
+    emit newItemsFromVehicle();
+    emit loadComplete();
+}
+
+int MissionController::currentMissionIndex() const
+{
+    if (!_masterController->flyView() || !_missionManager) {
+        return -1;
+    }
+    const int index = _missionManager->currentIndex();
+    return (index >= 0 && !_homeIsItemZero()) ? index + 1 : index;
+}
+
+void MissionController::_currentMissionIndexChanged(int sequenceNumber)
+{
+    if (!_masterController->flyView()) {
+        return;
+    }
+    if (!_homeIsItemZero()) {
+        sequenceNumber++;
+    }
+    for (int i = 0; i < _visualItems->count(); i++) {
+        auto *item = _visualItems->value<VisualMissionItem *>(i);
+        item->setIsCurrentItem(item->sequenceNumber() == sequenceNumber);
+    }
+    emit currentMissionIndexChanged(currentMissionIndex());
+}
+
+int MissionController::resumeMissionIndex() const
+{
+    if (!_masterController->flyView() || !_missionManager) {
+        return 0;
+    }
+    int index = _missionManager->lastCurrentIndex();
+    if (!_homeIsItemZero()) {
+        index++;
+    }
+    const auto *last = _visualItems->value<VisualMissionItem *>(_visualItems->count() - 1);
+    if ((index > 1) && last && (index != last->lastSequenceNumber())) {
+        return index - 1;
+    }
+    return 0;
+}
+
+void MissionController::resumeMission(int resumeIndex)
+{
+    if (!_missionManager) {
+        return;
+    }
+    _missionManager->generateResumeMission(_homeIsItemZero() ? resumeIndex : resumeIndex - 1);
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+// One plain MAVLink mission item: sequence number, command (MAV_CMD), frame (MAV_FRAME), seven
+// parameters and the auto-continue and current flags. It is the unit in which a mission travels:
+// visual items expand into lists of them for upload, saving and drawing; the transfer protocol
+// fills them from MISSION_ITEM_INT; plan files store them as "SimpleItem" objects and legacy
+// text missions as tab-separated lines.
+//
+// Every value lives in a fact so that editors can bind to it directly. NaN is a legal value of
+// every parameter and means "not specified" (written to plan files as null).
+
+#include "Fact.h"
+#include "MOXLoggingCategory.h"
+#include "MissionItemParser.h"
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QObject>
+#include <QtPositioning/QGeoCoordinate>
+#include <QtQml/qqmlregistration.h>
+
+class QTextStream;
+
+MOX_DECLARE_LOGGING_CATEGORY(MissionItemLog)
+
+class MissionItem : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("")
+
+public:
+    explicit MissionItem(QObject *parent = nullptr);
+    MissionItem(int sequenceNumber, int command, int frame, double param1, double param2, double param3, double param4,
+                double param5, double param6, double param7, bool autoContinue, bool isCurrentItem, QObject *parent = nullptr);
+    MissionItem(const MissionItem &other, QObject *parent = nullptr);
+    ~MissionItem() override;
+
+    /// Copies doJumpId, command, frame, sequence number, auto-continue, current flag and the
+    /// seven parameters, in this order.
+    MissionItem &operator=(const MissionItem &other);
+
+    // ---- values ----
+    int sequenceNumber() const { return _sequenceNumber; }
+    int doJumpId() const { return _doJumpId; }
+    bool isCurrentItem() const { return _isCurrentItem; }
+    int command() const;
+    int frame() const;
+    bool autoContinue() const;
+    double param1() const { return _paramValue(_param1Fact); }
+    double param2() const { return _paramValue(_param2Fact); }
+    double param3() const { return _paramValue(_param3Fact); }
+    double param4() const { return _paramValue(_param4Fact); }
+    double param5() const { return _paramValue(_param5Fact); }
+    double param6() const { return _paramValue(_param6Fact); }
+    double param7() const { return _paramValue(_param7Fact); }
+    /// Params 5 and 6 as latitude and longitude, param 7 as altitude; invalid when param 5 or
+    /// param 6 is NaN.
+    QGeoCoordinate coordinate() const;
+    /// The speed of a DO_CHANGE_SPEED item with a speed above 0, else NaN.
+    double specifiedFlightSpeed() const;
+    /// The yaw and pitch of a DO_MOUNT_CONTROL item in MAVLink targeting mode, else NaN.
+    double specifiedGimbalYaw() const;
+    double specifiedGimbalPitch() const;
+
+    // ---- facts (editors bind to them) ----
+    Fact *autoContinueFact() { return &_autoContinueFact; }
+    Fact *commandFact() { return &_commandFact; }
+    Fact *frameFact() { return &_frameFact; }
+    Fact *param1Fact() { return &_param1Fact; }
+    Fact *param2Fact() { return &_param2Fact; }
+    Fact *param3Fact() { return &_param3Fact; }
+    Fact *param4Fact() { return &_param4Fact; }
+    Fact *param5Fact() { return &_param5Fact; }
+    Fact *param6Fact() { return &_param6Fact; }
+    Fact *param7Fact() { return &_param7Fact; }
+
+    // ---- mutators ----
+    void setSequenceNumber(int sequenceNumber);
+    void setIsCurrentItem(bool isCurrentItem);
+    void setCommand(int command);
+    void setFrame(int frame);
+    void setAutoContinue(bool autoContinue);
+    void setParam1(double param) { _setParam(_param1Fact, param); }
+    void setParam2(double param) { _setParam(_param2Fact, param); }
+    void setParam3(double param) { _setParam(_param3Fact, param); }
+    void setParam4(double param) { _setParam(_param4Fact, param); }
+    void setParam5(double param) { _setParam(_param5Fact, param); }
+    void setParam6(double param) { _setParam(_param6Fact, param); }
+    void setParam7(double param) { _setParam(_param7Fact, param); }
+
+    // ---- persistence ----
+    /// Writes the plan-file object: "type", "frame", "command", "autoContinue", "doJumpId" (the
+    /// sequence number) and "params" (NaN written as null).
+    void save(QJsonObject &json) const;
+    /// Reads any of the three plan-file forms. Every check runs before anything is applied:
+    /// on false the item is unchanged and errorString says why.
+    bool load(const QJsonObject &json, int sequenceNumber, QString &errorString);
+    /// Applies an item the plan-file reader has accepted (MissionItemParser::parseJson).
+    void applyLoadedData(const MissionItemData &data);
+    /// Reads one tab-separated line of a legacy text mission (12 fields). False, with the item
+    /// unchanged, when the line has another number of fields or a field does not parse.
+    bool load(QTextStream &loadStream);
+
+signals:
+    void isCurrentItemChanged(bool isCurrentItem);
+    void sequenceNumberChanged(int sequenceNumber);
+    void specifiedFlightSpeedChanged(double flightSpeed);
+    void specifiedGimbalYawChanged(double gimbalYaw);
+    void specifiedGimbalPitchChanged(double gimbalPitch);
+
+private slots:
+    void _param1Changed(const QVariant &value);
+    void _param2Changed(const QVariant &value);
+    void _param3Changed(const QVariant &value);
+
+private:
+    void _initFacts();
+    static double _paramValue(const Fact &fact);
+    static void _setParam(Fact &fact, double value);
+
+    int _sequenceNumber = 0;
+    int _doJumpId = -1;
+    bool _isCurrentItem = false;
+
+    Fact _autoContinueFact;
+    Fact _commandFact;
+    Fact _frameFact;
+    Fact _param1Fact;
+    Fact _param2Fact;
+    Fact _param3Fact;
+    Fact _param4Fact;
+    Fact _param5Fact;
+    Fact _param6Fact;
+    Fact _param7Fact;
+};

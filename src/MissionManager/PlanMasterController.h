@@ -1,0 +1,156 @@
+#pragma once
+
+// One plan: a mission, a geofence and rally points, edited for the controller vehicle and
+// exchanged with the manager vehicle (the active vehicle, or the controller vehicle while
+// offline). It runs the upload, download and removal of the three elements in turn, tracks
+// whether the plan needs saving or uploading, and saves and loads plan files
+// (PlanMasterControllerFile.cpp). Every mission item is a child of its plan's master controller
+// and reads the controller vehicle, the manager vehicle and the mission controller from it.
+
+#include "MAVLinkLib.h"
+#include "MOXLoggingCategory.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QStringList>
+#include <QtQml/qqmlregistration.h>
+
+class GeoFenceController;
+class MissionController;
+class RallyPointController;
+class Vehicle;
+
+MOX_DECLARE_LOGGING_CATEGORY(PlanMasterControllerLog)
+
+Q_MOC_INCLUDE("GeoFenceController.h")
+Q_MOC_INCLUDE("MissionController.h")
+Q_MOC_INCLUDE("RallyPointController.h")
+Q_MOC_INCLUDE("Vehicle.h")
+
+class PlanMasterController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool flyView READ flyView WRITE setFlyView)
+    Q_PROPERTY(Vehicle *controllerVehicle READ controllerVehicle CONSTANT)
+    Q_PROPERTY(Vehicle *managerVehicle READ managerVehicle NOTIFY managerVehicleChanged)
+    Q_PROPERTY(MissionController *missionController READ missionController CONSTANT)
+    Q_PROPERTY(GeoFenceController *geoFenceController READ geoFenceController CONSTANT)
+    Q_PROPERTY(RallyPointController *rallyPointController READ rallyPointController CONSTANT)
+    Q_PROPERTY(bool offline READ offline NOTIFY offlineChanged)
+    Q_PROPERTY(bool containsItems READ containsItems NOTIFY containsItemsChanged)
+    Q_PROPERTY(bool syncInProgress READ syncInProgress NOTIFY syncInProgressChanged)
+    Q_PROPERTY(bool dirtyForSave READ dirtyForSave NOTIFY dirtyForSaveChanged)
+    Q_PROPERTY(bool dirtyForUpload READ dirtyForUpload NOTIFY dirtyForUploadChanged)
+    Q_PROPERTY(QString fileExtension READ fileExtension CONSTANT)
+    Q_PROPERTY(QString kmlFileExtension READ kmlFileExtension CONSTANT)
+    Q_PROPERTY(QString currentPlanFile READ currentPlanFile NOTIFY currentPlanFileChanged)
+    Q_PROPERTY(QString currentPlanFileName READ currentPlanFileName NOTIFY currentPlanFileChanged)
+    Q_PROPERTY(QStringList loadNameFilters READ loadNameFilters CONSTANT)
+    Q_PROPERTY(QStringList saveNameFilters READ saveNameFilters CONSTANT)
+
+public:
+    /// A plan edited for the offline-editing firmware and vehicle class of the settings.
+    explicit PlanMasterController(QObject *parent = nullptr);
+    /// A plan edited for one firmware and vehicle type.
+    PlanMasterController(MAV_AUTOPILOT firmwareType, MAV_TYPE vehicleType, QObject *parent = nullptr);
+    ~PlanMasterController() override;
+
+    bool flyView() const { return _flyView; }
+    void setFlyView(bool flyView) { _flyView = flyView; }
+    Vehicle *controllerVehicle() const { return _controllerVehicle; }
+    /// The vehicle the plan belongs to: the controller vehicle until a vehicle is bound.
+    Vehicle *managerVehicle() const;
+    MissionController *missionController() const { return _missionController; }
+    GeoFenceController *geoFenceController() const { return _geoFenceController; }
+    RallyPointController *rallyPointController() const { return _rallyPointController; }
+    bool offline() const { return _offline; }
+    bool containsItems() const;
+    bool syncInProgress() const;
+    bool dirtyForSave() const { return _dirtyForSave; }
+    bool dirtyForUpload() const { return _dirtyForUpload; }
+    static QString fileExtension() { return QStringLiteral("plan"); }
+    static QString kmlFileExtension() { return QStringLiteral("kml"); }
+    QString currentPlanFile() const { return _currentPlanFile; }
+    QString currentPlanFileName() const;
+    QStringList loadNameFilters() const;
+    QStringList saveNameFilters() const;
+
+    /// Makes the plan ready for editing and follows the active vehicle.
+    Q_INVOKABLE void start();
+    /// Binds the plan to one vehicle (null: back to the controller vehicle); with
+    /// deleteWhenSendCompleted the controller deletes itself after its first completed upload.
+    Q_INVOKABLE void startStaticActiveVehicle(Vehicle *vehicle, bool deleteWhenSendCompleted = false);
+
+    Q_INVOKABLE void loadFromVehicle();
+    Q_INVOKABLE void sendToVehicle();
+    Q_INVOKABLE void removeAll();
+    Q_INVOKABLE void removeAllFromVehicle();
+    Q_INVOKABLE void showPlanFromManagerVehicle();
+
+    /// Loads a plan file or a legacy text mission; failures are shown to the user and change
+    /// nothing of the plan.
+    Q_INVOKABLE void loadFromFile(const QString &filename);
+    /// Writes the plan ("plan" is appended to a name without a suffix); the previous file stays
+    /// intact when the write fails.
+    Q_INVOKABLE bool saveToFile(const QString &filename);
+    Q_INVOKABLE bool saveToCurrent();
+    /// Writes the mission as KML (flight path and item placemarks); "kml" is appended to a name
+    /// without a suffix.
+    Q_INVOKABLE bool saveToKml(const QString &filename);
+    /// The plan file document (also used by the benchmarks).
+    QJsonDocument saveToJson() const;
+    /// Loads plan file bytes (plain or compressed JSON); false with errorString, plan unchanged.
+    bool loadFromBytes(const QByteArray &bytes, QString &errorString);
+
+signals:
+    void containsItemsChanged();
+    void syncInProgressChanged();
+    void dirtyForSaveChanged(bool dirtyForSave);
+    void dirtyForUploadChanged(bool dirtyForUpload);
+    void offlineChanged(bool offlineEditing);
+    void currentPlanFileChanged();
+    void managerVehicleChanged(Vehicle *managerVehicle);
+    void promptForPlanUsageOnVehicleChange();
+    /// Each element's send ended; error when any of them failed.
+    void sendToVehicleComplete(bool error);
+
+private:
+    void _init();
+    void _startElements();
+    void _activeVehicleChanged(Vehicle *vehicle);
+    void _showStep();
+    void _loadMissionComplete();
+    void _loadGeoFenceComplete();
+    void _loadRallyPointsComplete();
+    void _sendMissionComplete(bool error);
+    void _sendGeoFenceComplete(bool error);
+    void _sendRallyPointsComplete(bool error);
+    void _updateOverallDirty();
+    void _clearElementDirtyFlags();
+    void _setDirtyForSave(bool dirty);
+    void _setDirtyFlags(bool dirtyForSave, bool dirtyForUpload);
+    void _setCurrentPlanFile(const QString &file);
+    bool _supportsFence() const;
+    bool _supportsRally() const;
+    bool _transferRefused(const char *operation, const QString &highLatencyMessage);
+
+    bool _flyView = false;
+    bool _started = false;
+    Vehicle *_controllerVehicle = nullptr;
+    QPointer<Vehicle> _managerVehicle;
+    MissionController *_missionController = nullptr;
+    GeoFenceController *_geoFenceController = nullptr;
+    RallyPointController *_rallyPointController = nullptr;
+    QList<QMetaObject::Connection> _vehicleConnections;
+    bool _offline = true;
+    int _loadStep = 0;
+    int _sendStep = 0;
+    bool _sendFailed = false;
+    QString _currentPlanFile;
+    bool _deleteWhenSendCompleted = false;
+    bool _dirtyForSave = false;
+    bool _dirtyForUpload = false;
+    bool _dirtyUpdateGuard = false;
+};

@@ -1,0 +1,220 @@
+// Plan files: the JSON document of one plan ("fileType" "Plan", version 1, with the sections
+// "mission", "geoFence" and "rallyPoints") and legacy text missions. A file is read and checked
+// whole before the plan changes; it is written through a temporary file that replaces the old
+// one only once everything is on disk.
+
+#include "PlanMasterController.h"
+
+#include "GeoFenceController.h"
+#include "MOXApplication.h"
+#include "MOXCompression.h"
+#include "MOXCorePlugin.h"
+#include "MissionController.h"
+#include "PlanFileReader.h"
+#include "PlanKmlDocument.h"
+#include "MissionItem.h"
+#include "RallyPointController.h"
+#include "Vehicle.h"
+#include "VisualMissionItem.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
+
+namespace PlanMasterControllerFileDetail {
+
+// What the user is told about plan files also goes to the log.
+void showPlanMessage(const QString &text)
+{
+    qCWarning(PlanMasterControllerLog).noquote() << text;
+    MOX::showAppMessage(text);
+}
+
+} // namespace PlanMasterControllerFileDetail
+
+using namespace PlanMasterControllerFileDetail;
+
+QJsonDocument PlanMasterController::saveToJson() const
+{
+    auto *self = const_cast<PlanMasterController *>(this);
+    MOXCorePlugin *plugin = MOXCorePlugin::instance();
+    QJsonObject plan;
+    if (plugin) {
+        plugin->beforePlanSave(self, plan);
+    }
+    plan[QStringLiteral("groundStation")] = QStringLiteral("Aerivon");
+    plan[QStringLiteral("fileType")] = QStringLiteral("Plan");
+    plan[QStringLiteral("version")] = PlanFileReader::planFileVersion;
+    QJsonObject mission;
+    if (plugin) {
+        plugin->beforeMissionSave(self, mission);
+    }
+    _missionController->save(mission);
+    if (plugin) {
+        plugin->afterMissionSave(self, mission);
+    }
+    QJsonObject geoFence;
+    _geoFenceController->save(geoFence);
+    QJsonObject rallyPoints;
+    _rallyPointController->save(rallyPoints);
+    plan[QStringLiteral("mission")] = mission;
+    plan[QStringLiteral("geoFence")] = geoFence;
+    plan[QStringLiteral("rallyPoints")] = rallyPoints;
+    if (plugin) {
+        plugin->afterPlanSave(self, plan);
+    }
+    return QJsonDocument(plan);
+}
+
+bool PlanMasterController::saveToFile(const QString &filename)
+{
+    if (filename.isEmpty()) {
+        return false;
+    }
+    QString target = filename;
+    if (!QFileInfo(filename).fileName().contains(QLatin1Char('.'))) {
+        target += QLatin1Char('.') + fileExtension();
+    }
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        showPlanMessage(tr("Plan save error %1 : %2").arg(filename, file.errorString()));
+        return false;
+    }
+    const QByteArray bytes = saveToJson().toJson(QJsonDocument::Indented);
+    if ((file.write(bytes) != bytes.size()) || !file.commit()) {
+        // The previous file stays as it was: only a complete temporary file replaces it.
+        showPlanMessage(tr("Plan save error %1 : %2").arg(filename, file.errorString()));
+        file.cancelWriting();
+        return false;
+    }
+    _setCurrentPlanFile(target);
+    _setDirtyForSave(false);
+    return true;
+}
+
+bool PlanMasterController::saveToKml(const QString &filename)
+{
+    if (filename.isEmpty()) {
+        return false;
+    }
+    QString target = filename;
+    if (!QFileInfo(filename).fileName().contains(QLatin1Char('.'))) {
+        target += QLatin1Char('.') + kmlFileExtension();
+    }
+    PlanKmlDocument kml(tr("%1 Plan KML").arg(QCoreApplication::applicationName()));
+    QObject scratch;
+    QList<MissionItem *> items;
+    if (_missionController->containsItems()) {
+        _missionController->convertToMissionItems(items, &scratch);
+    }
+    kml.addMissionPlacemarks(_controllerVehicle, items);
+    const QByteArray bytes = kml.toByteArray(1);
+
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || (file.write(bytes) != bytes.size()) || !file.commit()) {
+        showPlanMessage(tr("KML save error %1 : %2").arg(filename, file.errorString()));
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+bool PlanMasterController::saveToCurrent()
+{
+    return !_currentPlanFile.isEmpty() && saveToFile(_currentPlanFile);
+}
+
+bool PlanMasterController::loadFromBytes(const QByteArray &bytes, QString &errorString)
+{
+    QByteArray json = bytes;
+    if (MOXCompression::isCompressionFormat(MOXCompression::detectFormatFromData(bytes))) {
+        json = MOXCompression::decompressData(bytes, PlanFileReader::maxFileBytes);
+        if (json.isEmpty()) {
+            errorString = tr("The compressed plan file could not be read or is larger than %1 MB.").arg(PlanFileReader::maxFileBytes / (1024 * 1024));
+            return false;
+        }
+    }
+    PlanFileData data;
+    if (!PlanFileReader::read(json, data, errorString)) {
+        return false;
+    }
+
+    // The items are built for the file's firmware and vehicle; the controller vehicle goes back
+    // to what it was when they cannot be built.
+    Vehicle *vehicle = _controllerVehicle;
+    const int previousFirmware = vehicle->firmwareType();
+    const int previousVehicleType = vehicle->vehicleType();
+    vehicle->stopTrackingFirmwareVehicleTypeChanges();
+    vehicle->setOfflineEditingTypes(data.firmwareType, (data.vehicleType >= 0) ? data.vehicleType : previousVehicleType);
+    QString missionError;
+    const QList<VisualMissionItem *> items = _missionController->buildFromJson(data.mission, missionError);
+    if (items.isEmpty()) {
+        vehicle->setOfflineEditingTypes(previousFirmware, previousVehicleType);
+        errorString = tr("Mission: %1").arg(missionError);
+        return false;
+    }
+
+    // Everything has been read: the plan changes now, all at once.
+    _dirtyUpdateGuard = true;
+    _missionController->adoptVisualItems(items);
+    if (data.mission.contains(QStringLiteral("globalPlanAltitudeMode"))) {
+        _missionController->setGlobalAltitudeFrame(data.mission.value(QStringLiteral("globalPlanAltitudeMode")).toInt());
+    } else {
+        _missionController->setGlobalAltitudeFrame(AerivonQmlGlobal::AltitudeFrameMixed);
+    }
+    _geoFenceController->setData(data.geoFence);
+    _rallyPointController->setPoints(data.rallyPoints);
+    _dirtyUpdateGuard = false;
+    if (MOXCorePlugin *plugin = MOXCorePlugin::instance()) {
+        plugin->afterPlanLoad(this, data.root);
+    }
+    if (!data.warnings.isEmpty()) {
+        showPlanMessage(data.warnings.join(QLatin1Char('\n')));
+    }
+    return true;
+}
+
+void PlanMasterController::loadFromFile(const QString &filename)
+{
+    if (filename.isEmpty()) {
+        return;
+    }
+    const auto fail = [this, &filename](const QString &text) {
+        showPlanMessage(tr("Error loading Plan file (%1). %2").arg(filename, text));
+    };
+    const QFileInfo info(filename);
+    if (info.suffix().compare(QLatin1String("kml"), Qt::CaseInsensitive) == 0) {
+        showPlanMessage(tr("KML route import is not available yet."));
+        return;
+    }
+    QFile file(filename);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(file.errorString() + QLatin1Char(' ') + filename);
+        return;
+    }
+    if (file.size() > PlanFileReader::maxFileBytes) {
+        fail(tr("The plan file is larger than %1 MB.").arg(PlanFileReader::maxFileBytes / (1024 * 1024)));
+        return;
+    }
+    const QByteArray bytes = file.read(PlanFileReader::maxFileBytes + 1);
+    QString errorString;
+    const QString suffix = info.suffix();
+    if ((suffix == QLatin1String("waypoints")) || (suffix == QLatin1String("txt"))) {
+        const QList<VisualMissionItem *> items = _missionController->buildFromText(QString::fromUtf8(bytes), errorString);
+        if (items.isEmpty()) {
+            fail(tr("Mission: %1").arg(errorString));
+            return;
+        }
+        _dirtyUpdateGuard = true;
+        _missionController->adoptVisualItems(items);
+        _missionController->setGlobalAltitudeFrame(AerivonQmlGlobal::AltitudeFrameMixed);
+        _dirtyUpdateGuard = false;
+    } else if (!loadFromBytes(bytes, errorString)) {
+        fail(errorString);
+        return;
+    }
+    _setCurrentPlanFile(info.absoluteDir().filePath(info.completeBaseName() + QLatin1Char('.') + fileExtension()));
+    _setDirtyFlags(false, true);
+}

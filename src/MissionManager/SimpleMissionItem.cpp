@@ -1,0 +1,1176 @@
+#include "SimpleMissionItem.h"
+
+#include "AppSettings.h"
+#include "CameraSection.h"
+#include "FactMetaData.h"
+#include "JsonParsing.h"
+#include "MOXMAVLink.h"
+#include "MOXMath.h"
+#include "MissionCommandTree.h"
+#include "MissionCommandUIInfo.h"
+#include "MissionController.h"
+#include "MissionSettingsItem.h"
+#include "PlanMasterController.h"
+#include "QmlObjectListModel.h"
+#include "SettingsManager.h"
+#include "SpeedSection.h"
+#include "Vehicle.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <cmath>
+#include <limits>
+
+MOX_LOGGING_CATEGORY(SimpleMissionItemLog, "Plan.SimpleMissionItem")
+
+namespace SimpleMissionItemDetail {
+
+constexpr int cmdWaypoint = 16;          // MAV_CMD_NAV_WAYPOINT
+constexpr int cmdLoiterTurns = 18;       // MAV_CMD_NAV_LOITER_TURNS
+constexpr int cmdLoiterTime = 19;        // MAV_CMD_NAV_LOITER_TIME
+constexpr int cmdLand = 21;              // MAV_CMD_NAV_LAND
+constexpr int cmdLoiterToAlt = 31;       // MAV_CMD_NAV_LOITER_TO_ALT
+constexpr int cmdVtolLand = 85;          // MAV_CMD_NAV_VTOL_LAND
+constexpr int cmdNavDelay = 93;          // MAV_CMD_NAV_DELAY
+constexpr int cmdConditionDelay = 112;   // MAV_CMD_CONDITION_DELAY
+constexpr int cmdSetRoiLocation = 195;   // MAV_CMD_DO_SET_ROI_LOCATION
+constexpr int cmdVtolTransition = 3000;  // MAV_CMD_DO_VTOL_TRANSITION
+constexpr int frameGlobal = 0;           // MAV_FRAME_GLOBAL
+constexpr int frameMission = 2;          // MAV_FRAME_MISSION
+constexpr int frameGlobalRelativeAlt = 3;
+constexpr int frameGlobalInt = 5;
+constexpr int frameGlobalRelativeAltInt = 6;
+constexpr int frameGlobalTerrainAlt = 10;
+constexpr int frameGlobalTerrainAltInt = 11;
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+/// Metadata shared by every simple item, made once by the first one.
+struct SharedMetaData
+{
+    FactMetaData *altitude = nullptr;
+    FactMetaData *command = nullptr;
+    FactMetaData *frame = nullptr;
+    FactMetaData *defaultParam = nullptr;
+};
+
+SharedMetaData &sharedMetaData()
+{
+    // Never destroyed: items may outlive the static destruction order at exit.
+    static SharedMetaData *shared = [] {
+        auto *metaData = new SharedMetaData();
+
+        metaData->altitude = new FactMetaData(FactMetaData::valueTypeDouble);
+        metaData->altitude->setRawUnits(QStringLiteral("m"));
+        metaData->altitude->setRawIncrement(1);
+        metaData->altitude->setDecimalPlaces(1);
+        metaData->altitude->setRawUserMin(0.0);
+        metaData->altitude->setRawUserMax(121.92); // 400 ft
+
+        metaData->command = new FactMetaData(FactMetaData::valueTypeUint32);
+        QStringList commandNames;
+        QVariantList commandValues;
+        if (MissionCommandTree *tree = MissionCommandTree::instance()) {
+            for (int command : tree->allCommandIds()) {
+                commandNames << tree->rawName(command);
+                commandValues << QVariant(command);
+            }
+        }
+        metaData->command->setEnumInfo(commandNames, commandValues);
+
+        metaData->frame = new FactMetaData(FactMetaData::valueTypeUint32);
+        const QStringList frameNames{
+            QStringLiteral("MAV_FRAME_GLOBAL"), QStringLiteral("MAV_FRAME_LOCAL_NED"), QStringLiteral("MAV_FRAME_MISSION"),
+            QStringLiteral("MAV_FRAME_GLOBAL_RELATIVE_ALT"), QStringLiteral("MAV_FRAME_LOCAL_ENU"), QStringLiteral("MAV_FRAME_GLOBAL_INT"),
+            QStringLiteral("MAV_FRAME_GLOBAL_RELATIVE_ALT_INT"), QStringLiteral("MAV_FRAME_LOCAL_OFFSET_NED"),
+            QStringLiteral("MAV_FRAME_BODY_NED"), QStringLiteral("MAV_FRAME_BODY_OFFSET_NED"), QStringLiteral("MAV_FRAME_GLOBAL_TERRAIN_ALT"),
+            QStringLiteral("MAV_FRAME_GLOBAL_TERRAIN_ALT_INT"),
+        };
+        QVariantList frameValues;
+        for (int i = 0; i < frameNames.count(); i++) {
+            frameValues << QVariant(i);
+        }
+        metaData->frame->setEnumInfo(frameNames, frameValues);
+
+        metaData->defaultParam = new FactMetaData(FactMetaData::valueTypeDouble);
+        metaData->defaultParam->setDecimalPlaces(7);
+        return metaData;
+    }();
+    return *shared;
+}
+
+double defaultMissionItemAltitude()
+{
+    SettingsManager *manager = SettingsManager::instance();
+    if (manager && manager->initialized()) {
+        return manager->appSettings()->defaultMissionItemAltitude()->rawValue().toDouble();
+    }
+    return 0.0;
+}
+
+} // namespace SimpleMissionItemDetail
+
+
+SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, bool flyView, bool forLoad)
+    : VisualMissionItem(masterController, flyView)
+    , _altitudeFact(0, QStringLiteral("Altitude"), FactMetaData::valueTypeDouble)
+    , _amslAltAboveTerrainFact(0, QStringLiteral("Alt above terrain"), FactMetaData::valueTypeDouble)
+    , _textFieldFacts(new QmlObjectListModel(this))
+    , _textFieldFactsAdvanced(new QmlObjectListModel(this))
+    , _nanFacts(new QmlObjectListModel(this))
+    , _nanFactsAdvanced(new QmlObjectListModel(this))
+    , _comboboxFacts(new QmlObjectListModel(this))
+    , _comboboxFactsAdvanced(new QmlObjectListModel(this))
+{
+    _editorQml = QStringLiteral("qrc:/qml/Aerivon/PlanView/SimpleItemEditor.qml");
+    _altitudeFact.setRawValue(0.0);
+    _amslAltAboveTerrainFact.setRawValue(SimpleMissionItemDetail::kNaN);
+    _setupMetaData();
+
+    if (!forLoad) {
+        _connectSignals();
+        _rebuildSections();
+        _setDefaultsForCommand();
+        _rebuildFacts();
+        setDirty(false);
+    }
+}
+
+SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, bool flyView, const MissionItem &missionItem)
+    : VisualMissionItem(masterController, flyView)
+    , _missionItem(missionItem)
+    , _altitudeFact(0, QStringLiteral("Altitude"), FactMetaData::valueTypeDouble)
+    , _amslAltAboveTerrainFact(0, QStringLiteral("Alt above terrain"), FactMetaData::valueTypeDouble)
+    , _textFieldFacts(new QmlObjectListModel(this))
+    , _textFieldFactsAdvanced(new QmlObjectListModel(this))
+    , _nanFacts(new QmlObjectListModel(this))
+    , _nanFactsAdvanced(new QmlObjectListModel(this))
+    , _comboboxFacts(new QmlObjectListModel(this))
+    , _comboboxFactsAdvanced(new QmlObjectListModel(this))
+{
+    _editorQml = QStringLiteral("qrc:/qml/Aerivon/PlanView/SimpleItemEditor.qml");
+
+    switch (_missionItem.frame()) {
+    case SimpleMissionItemDetail::frameGlobalTerrainAlt:
+    case SimpleMissionItemDetail::frameGlobalTerrainAltInt:
+        _altitudeFrame = AerivonQmlGlobal::AltitudeFrameTerrain;
+        break;
+    case SimpleMissionItemDetail::frameGlobal:
+    case SimpleMissionItemDetail::frameGlobalInt:
+        _altitudeFrame = AerivonQmlGlobal::AltitudeFrameAbsolute;
+        break;
+    case SimpleMissionItemDetail::frameGlobalRelativeAlt:
+    case SimpleMissionItemDetail::frameGlobalRelativeAltInt:
+    default:
+        _altitudeFrame = AerivonQmlGlobal::AltitudeFrameRelative;
+        break;
+    }
+    _isCurrentItem = missionItem.isCurrentItem();
+    _altitudeFact.setRawValue(specifiesAltitude() ? _missionItem.param7() : SimpleMissionItemDetail::kNaN);
+    _amslAltAboveTerrainFact.setRawValue(SimpleMissionItemDetail::kNaN);
+
+    if (!flyView) {
+        _setupMetaData();
+    }
+    _connectSignals();
+    _rebuildSections();
+    if (!flyView) {
+        _rebuildFacts();
+    }
+    emit coordinateChanged(coordinate());
+    setDirty(false);
+}
+
+SimpleMissionItem::~SimpleMissionItem() = default;
+
+void SimpleMissionItem::_setupMetaData()
+{
+    SimpleMissionItemDetail::SharedMetaData &shared = SimpleMissionItemDetail::sharedMetaData();
+    _missionItem.commandFact()->setMetaData(shared.command);
+    _missionItem.frameFact()->setMetaData(shared.frame);
+    _altitudeFact.setMetaData(shared.altitude);
+    _amslAltAboveTerrainFact.setMetaData(shared.altitude);
+    for (int i = 0; i < 7; i++) {
+        if (!_paramMetaData[i]) {
+            _paramMetaData[i] = new FactMetaData(FactMetaData::valueTypeDouble, this);
+        }
+    }
+}
+
+void SimpleMissionItem::_connectSignals()
+{
+    if (_signalsConnected) {
+        return;
+    }
+    _signalsConnected = true;
+
+    Fact *params[] = {_missionItem.param1Fact(), _missionItem.param2Fact(), _missionItem.param3Fact(), _missionItem.param4Fact(),
+                      _missionItem.param5Fact(), _missionItem.param6Fact(), _missionItem.param7Fact()};
+
+    // Any change of the mission item makes the item dirty.
+    for (Fact *fact : params) {
+        (void) connect(fact, &Fact::rawValueChanged, this, &SimpleMissionItem::_setDirty);
+    }
+    (void) connect(_missionItem.frameFact(), &Fact::rawValueChanged, this, &SimpleMissionItem::_setDirty);
+    (void) connect(_missionItem.commandFact(), &Fact::rawValueChanged, this, &SimpleMissionItem::_setDirty);
+    (void) connect(&_missionItem, &MissionItem::sequenceNumberChanged, this, &SimpleMissionItem::_setDirty);
+    (void) connect(this, &SimpleMissionItem::altitudeFrameChanged, this, &SimpleMissionItem::_setDirty);
+
+    (void) connect(&_altitudeFact, &Fact::rawValueChanged, this, &SimpleMissionItem::_altitudeChanged);
+    (void) connect(this, &SimpleMissionItem::altitudeFrameChanged, this, &SimpleMissionItem::_altitudeFrameChanged);
+    (void) connect(this, &VisualMissionItem::terrainAltitudeChanged, this, &SimpleMissionItem::_terrainAltChanged);
+
+    (void) connect(this, &VisualMissionItem::sequenceNumberChanged, this, &SimpleMissionItem::_updateLastSequenceNumber);
+    (void) connect(this, &SimpleMissionItem::cameraSectionChanged, this, &SimpleMissionItem::_setDirty);
+    (void) connect(this, &SimpleMissionItem::cameraSectionChanged, this, &SimpleMissionItem::_updateLastSequenceNumber);
+
+    (void) connect(_missionItem.param7Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_amslEntryAltChanged);
+    (void) connect(this, &SimpleMissionItem::altitudeFrameChanged, this, &SimpleMissionItem::_amslEntryAltChanged);
+    (void) connect(this, &VisualMissionItem::terrainAltitudeChanged, this, &SimpleMissionItem::_amslEntryAltChanged);
+    (void) connect(this, &VisualMissionItem::amslEntryAltChanged, this, &VisualMissionItem::amslExitAltChanged);
+
+    (void) connect(this, &VisualMissionItem::wizardModeChanged, this, &VisualMissionItem::readyForSaveStateChanged);
+
+    (void) connect(_missionItem.param5Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_sendCoordinateChanged);
+    (void) connect(_missionItem.param6Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_sendCoordinateChanged);
+
+    (void) connect(_missionItem.param1Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_possibleAdditionalTimeDelayChanged);
+    (void) connect(_missionItem.param1Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_possibleLoiterDistanceChanged);
+    (void) connect(_missionItem.param4Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_possibleVehicleYawChanged);
+    (void) connect(_missionItem.param2Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_possibleRadiusChanged);
+    (void) connect(_missionItem.param3Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_possibleRadiusChanged);
+    (void) connect(_missionItem.param3Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_possibleLoiterDistanceChanged);
+
+    (void) connect(this, &VisualMissionItem::coordinateChanged, this, &VisualMissionItem::entryCoordinateChanged);
+    (void) connect(this, &VisualMissionItem::coordinateChanged, this, &VisualMissionItem::exitCoordinateChanged);
+
+    (void) connect(_missionItem.autoContinueFact(), &Fact::valueChanged, this, &SimpleMissionItem::_sendFriendlyEditAllowedChanged);
+    (void) connect(_missionItem.commandFact(), &Fact::valueChanged, this, &SimpleMissionItem::_sendFriendlyEditAllowedChanged);
+    (void) connect(_missionItem.frameFact(), &Fact::valueChanged, this, &SimpleMissionItem::_sendFriendlyEditAllowedChanged);
+
+    // A new command: its defaults, its names and flags, then its editor facts and sections.
+    (void) connect(_missionItem.commandFact(), &Fact::valueChanged, this, &SimpleMissionItem::_setDefaultsForCommand);
+    (void) connect(_missionItem.commandFact(), &Fact::valueChanged, this, [this]() {
+        emit commandNameChanged();
+        emit commandDescriptionChanged();
+        emit abbreviationChanged();
+        emit specifiesCoordinateChanged();
+        emit specifiesAltitudeOnlyChanged();
+        emit isStandaloneCoordinateChanged();
+        emit isLandCommandChanged();
+        emit isLoiterItemChanged();
+        emit showLoiterRadiusChanged();
+        emit loiterDistanceChanged();
+    });
+
+    (void) connect(this, &SimpleMissionItem::commandChanged, this, &SimpleMissionItem::_rebuildFacts);
+    (void) connect(this, &SimpleMissionItem::rawEditChanged, this, &SimpleMissionItem::_rebuildFacts);
+    (void) connect(this, &VisualMissionItem::previousVTOLModeChanged, this, &SimpleMissionItem::_rebuildFacts);
+
+    (void) connect(this, &SimpleMissionItem::commandChanged, this, &SimpleMissionItem::_signalIfVTOLTransitionCommand);
+    (void) connect(_missionItem.param1Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_signalIfVTOLTransitionCommand);
+
+    (void) connect(_missionItem.commandFact(), &Fact::valueChanged, this, &SimpleMissionItem::_sendCommandChanged);
+
+    // The sections belong to the command: however the command changes (the command dialog or
+    // the raw command choice), the item gets fresh sections for it.
+    (void) connect(_missionItem.commandFact(), &Fact::valueChanged, this, &SimpleMissionItem::_rebuildSections);
+
+    (void) connect(&_missionItem, &MissionItem::sequenceNumberChanged, this, &VisualMissionItem::sequenceNumberChanged);
+    (void) connect(&_missionItem, &MissionItem::specifiedFlightSpeedChanged, this, &VisualMissionItem::specifiedFlightSpeedChanged);
+
+    if (_missionController) {
+        (void) connect(_missionController, &MissionController::plannedHomePositionChanged, this,
+                       &SimpleMissionItem::_amslEntryAltChanged);
+        (void) connect(_missionController, &MissionController::plannedHomePositionChanged, this,
+                       &SimpleMissionItem::_amslExitAltChanged);
+    }
+}
+
+// ---- command metadata ----
+
+MissionCommandUIInfo *SimpleMissionItem::_commandInfo() const
+{
+    MissionCommandTree *tree = MissionCommandTree::instance();
+    return tree ? tree->getUIInfo(_controllerVehicle, _previousVTOLMode, command()) : nullptr;
+}
+
+bool SimpleMissionItem::_isVehicleClass(int vehicleClass) const
+{
+    return MissionCommandTree::vehicleClass(_controllerVehicle) == vehicleClass;
+}
+
+bool SimpleMissionItem::isLandCommand() const
+{
+    const MissionCommandTree *tree = MissionCommandTree::instance();
+    return tree && tree->isLandCommand(command());
+}
+
+bool SimpleMissionItem::isStandaloneCoordinate() const
+{
+    const MissionCommandUIInfo *info = _commandInfo();
+    return info && info->isStandaloneCoordinate();
+}
+
+bool SimpleMissionItem::specifiesCoordinate() const
+{
+    const MissionCommandUIInfo *info = _commandInfo();
+    return info && info->specifiesCoordinate();
+}
+
+bool SimpleMissionItem::specifiesAltitudeOnly() const
+{
+    const MissionCommandUIInfo *info = _commandInfo();
+    return info && info->specifiesAltitudeOnly();
+}
+
+bool SimpleMissionItem::specifiesAltitude() const
+{
+    return specifiesCoordinate() || specifiesAltitudeOnly();
+}
+
+QString SimpleMissionItem::category() const
+{
+    const MissionCommandUIInfo *info = _commandInfo();
+    return info ? info->category() : QString();
+}
+
+QString SimpleMissionItem::commandDescription() const
+{
+    if (const MissionCommandUIInfo *info = _commandInfo()) {
+        return info->description();
+    }
+    qCWarning(SimpleMissionItemLog) << "Should not ask for command description on unknown command";
+    return commandName();
+}
+
+QString SimpleMissionItem::commandName() const
+{
+    if (const MissionCommandUIInfo *info = _commandInfo()) {
+        return info->friendlyName();
+    }
+    qCWarning(SimpleMissionItemLog) << "Request for command name on unknown command";
+    return tr("Unknown: %1").arg(command());
+}
+
+QString SimpleMissionItem::abbreviation() const
+{
+    switch (command()) {
+    case 17:
+    case SimpleMissionItemDetail::cmdLoiterTurns:
+    case SimpleMissionItemDetail::cmdLoiterTime:
+    case SimpleMissionItemDetail::cmdLoiterToAlt:
+        return tr("Loiter");
+    case SimpleMissionItemDetail::cmdLand:
+        return tr("Land");
+    case 22:
+        return tr("Takeoff");
+    case 84:
+        return tr("Transition Direction");
+    case SimpleMissionItemDetail::cmdVtolLand:
+        return tr("VTOL Land");
+    case SimpleMissionItemDetail::cmdSetRoiLocation:
+    case 201:
+        return tr("ROI");
+    default:
+        return QString();
+    }
+}
+
+// ---- position and altitude ----
+
+QGeoCoordinate SimpleMissionItem::coordinate() const
+{
+    const double latitude = _missionItem.param5();
+    const double longitude = _missionItem.param6();
+    if (std::isnan(latitude) || std::isnan(longitude)) {
+        return QGeoCoordinate();
+    }
+    return QGeoCoordinate(latitude, longitude);
+}
+
+void SimpleMissionItem::setCoordinate(const QGeoCoordinate &coordinate)
+{
+    // The altitude is edited through the altitude fact, never through the coordinate.
+    if ((_missionItem.param5() == coordinate.latitude()) && (_missionItem.param6() == coordinate.longitude())) {
+        return;
+    }
+    // One move, one announcement: the half-moved position (new latitude, old longitude) is
+    // never announced.
+    _settingCoordinate = true;
+    _missionItem.setParam5(coordinate.latitude());
+    _missionItem.setParam6(coordinate.longitude());
+    _settingCoordinate = false;
+    emit coordinateChanged(this->coordinate());
+}
+
+QString SimpleMissionItem::_altitudeFrameName(int altitudeFrame)
+{
+    switch (altitudeFrame) {
+    case AerivonQmlGlobal::AltitudeFrameMixed:
+        return QStringLiteral("AltitudeFrameMixed");
+    case AerivonQmlGlobal::AltitudeFrameNone:
+        return QStringLiteral("AltitudeFrameNone");
+    default:
+        return QString::number(altitudeFrame);
+    }
+}
+
+double SimpleMissionItem::amslEntryAlt() const
+{
+    switch (_altitudeFrame) {
+    case AerivonQmlGlobal::AltitudeFrameRelative:
+        if (_missionController && _missionController->settingsItem()) {
+            return _missionItem.param7() + _missionController->plannedHomePosition().altitude();
+        }
+        return SimpleMissionItemDetail::kNaN;
+    case AerivonQmlGlobal::AltitudeFrameTerrain:
+        return _missionItem.param7() + _terrainAltitude;
+    case AerivonQmlGlobal::AltitudeFrameAbsolute:
+    case AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain:
+        return _missionItem.param7();
+    default:
+        qCWarning(SimpleMissionItemLog).noquote()
+            << "Internal Error SimpleMissionItem::amslEntryAlt: Invalid altitudeFrame:" + _altitudeFrameName(_altitudeFrame);
+        return SimpleMissionItemDetail::kNaN;
+    }
+}
+
+void SimpleMissionItem::setAltitudeFrame(int altitudeFrame)
+{
+    if (_altitudeFrame != altitudeFrame) {
+        _altitudeFrame = altitudeFrame;
+        emit altitudeFrameChanged();
+    }
+}
+
+void SimpleMissionItem::_altitudeFrameChanged()
+{
+    switch (_altitudeFrame) {
+    case AerivonQmlGlobal::AltitudeFrameRelative:
+        _missionItem.setFrame(SimpleMissionItemDetail::frameGlobalRelativeAlt);
+        break;
+    case AerivonQmlGlobal::AltitudeFrameAbsolute:
+        _missionItem.setFrame(SimpleMissionItemDetail::frameGlobal);
+        break;
+    case AerivonQmlGlobal::AltitudeFrameTerrain:
+        _missionItem.setFrame(SimpleMissionItemDetail::frameGlobalTerrainAlt);
+        break;
+    case AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain:
+        _missionItem.setFrame(SimpleMissionItemDetail::frameGlobal);
+        _missionItem.setParam7(SimpleMissionItemDetail::kNaN);
+        _amslAltAboveTerrainFact.setRawValue(SimpleMissionItemDetail::kNaN);
+        break;
+    case AerivonQmlGlobal::AltitudeFrameMixed:
+        qCWarning(SimpleMissionItemLog) << "Internal Error SimpleMissionItem::_altitudeFrameChanged: Invalid altitudeFrame == AltitudeFrameMixed";
+        break;
+    case AerivonQmlGlobal::AltitudeFrameNone:
+        qCWarning(SimpleMissionItemLog) << "Internal Error SimpleMissionItem::_altitudeFrameChanged: Invalid altitudeFrame == AltitudeFrameNone";
+        break;
+    default:
+        break;
+    }
+    _altitudeChanged();
+}
+
+void SimpleMissionItem::_altitudeChanged()
+{
+    if (!specifiesAltitude()) {
+        return;
+    }
+    if ((_altitudeFrame == AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain) || (_altitudeFrame == AerivonQmlGlobal::AltitudeFrameTerrain)) {
+        _amslAltAboveTerrainFact.setRawValue(SimpleMissionItemDetail::kNaN);
+        _terrainAltChanged();
+    }
+    if (_altitudeFrame != AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain) {
+        _missionItem.setParam7(_altitudeFact.rawValue().toDouble());
+    }
+}
+
+void SimpleMissionItem::_terrainAltChanged()
+{
+    if (!specifiesAltitude()) {
+        return;
+    }
+    const bool calcAboveTerrain = _altitudeFrame == AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain;
+    if (!calcAboveTerrain && (_altitudeFrame != AerivonQmlGlobal::AltitudeFrameTerrain)) {
+        return;
+    }
+
+    if (std::isnan(_terrainAltitude)) {
+        if (calcAboveTerrain) {
+            _missionItem.setParam7(SimpleMissionItemDetail::kNaN);
+        }
+        _amslAltAboveTerrainFact.setRawValue(SimpleMissionItemDetail::kNaN);
+    } else {
+        const double amslAltitude = _altitudeFact.rawValue().toDouble() + _terrainAltitude;
+        if (!fuzzyCompare(amslAltitude, _amslAltAboveTerrainFact.rawValue().toDouble())) {
+            if (calcAboveTerrain) {
+                _missionItem.setParam7(amslAltitude);
+            }
+            _amslAltAboveTerrainFact.setRawValue(amslAltitude);
+        }
+    }
+    emit readyForSaveStateChanged();
+}
+
+void SimpleMissionItem::applyAltitudeToAll(double newAltitude)
+{
+    const MissionCommandUIInfo *info = _commandInfo();
+    if (info && (info->specifiesCoordinate() || info->specifiesAltitudeOnly()) && (command() != SimpleMissionItemDetail::cmdLand) && (command() != SimpleMissionItemDetail::cmdVtolLand)) {
+        _altitudeFact.setRawValue(newAltitude);
+    }
+}
+
+// ---- sequence numbers and sections ----
+
+void SimpleMissionItem::setSequenceNumber(int sequenceNumber)
+{
+    _missionItem.setSequenceNumber(sequenceNumber);
+    emit sequenceNumberChanged(sequenceNumber);
+    emit abbreviationChanged();
+}
+
+int SimpleMissionItem::lastSequenceNumber() const
+{
+    int last = sequenceNumber();
+    if (_cameraSection) {
+        last += _cameraSection->itemCount();
+    }
+    if (_speedSection) {
+        last += _speedSection->itemCount();
+    }
+    return last;
+}
+
+void SimpleMissionItem::_updateLastSequenceNumber()
+{
+    emit lastSequenceNumberChanged(lastSequenceNumber());
+}
+
+QObject *SimpleMissionItem::speedSection() const { return _speedSection; }
+QObject *SimpleMissionItem::cameraSection() const { return _cameraSection; }
+
+void SimpleMissionItem::_rebuildSections()
+{
+    if (_cameraSection) {
+        _cameraSection->deleteLater();
+        _cameraSection = nullptr;
+    }
+    if (_speedSection) {
+        _speedSection->deleteLater();
+        _speedSection = nullptr;
+    }
+
+    _cameraSection = new CameraSection(_masterController, this);
+    _speedSection = new SpeedSection(_masterController, this);
+    if (command() == SimpleMissionItemDetail::cmdWaypoint) {
+        _cameraSection->setAvailable(true);
+        _speedSection->setAvailable(true);
+    }
+
+    for (Section *section : std::initializer_list<Section *>{_cameraSection, _speedSection}) {
+        (void) connect(section, &Section::dirtyChanged, this, &SimpleMissionItem::_sectionDirtyChanged);
+        (void) connect(section, &Section::itemCountChanged, this, &SimpleMissionItem::_updateLastSequenceNumber);
+    }
+    (void) connect(_cameraSection, &Section::availableChanged, this, &VisualMissionItem::specifiedGimbalYawChanged);
+    (void) connect(_cameraSection, &Section::availableChanged, this, &VisualMissionItem::specifiedGimbalPitchChanged);
+    (void) connect(_cameraSection, &CameraSection::specifiedGimbalPitchChanged, this, &VisualMissionItem::specifiedGimbalPitchChanged);
+    (void) connect(_cameraSection, &CameraSection::specifiedGimbalYawChanged, this, &VisualMissionItem::specifiedGimbalYawChanged);
+    (void) connect(_speedSection, &SpeedSection::specifiedFlightSpeedChanged, this, &VisualMissionItem::specifiedFlightSpeedChanged);
+
+    emit cameraSectionChanged(_cameraSection);
+    emit speedSectionChanged(_speedSection);
+    emit lastSequenceNumberChanged(lastSequenceNumber());
+}
+
+void SimpleMissionItem::scanForSections(QmlObjectListModel *visualItems, int scanIndex)
+{
+    if (_cameraSection && _cameraSection->available()) {
+        (void) _cameraSection->scanForSection(visualItems, scanIndex);
+    }
+    if (_speedSection && _speedSection->available()) {
+        (void) _speedSection->scanForSection(visualItems, scanIndex);
+    }
+}
+
+double SimpleMissionItem::specifiedFlightSpeed() const
+{
+    if (_speedSection && _speedSection->specifyFlightSpeed()) {
+        return _speedSection->flightSpeed()->rawValue().toDouble();
+    }
+    return _missionItem.specifiedFlightSpeed();
+}
+
+double SimpleMissionItem::specifiedGimbalYaw() const
+{
+    return (_cameraSection && _cameraSection->available()) ? _cameraSection->specifiedGimbalYaw() : _missionItem.specifiedGimbalYaw();
+}
+
+double SimpleMissionItem::specifiedGimbalPitch() const
+{
+    return (_cameraSection && _cameraSection->available()) ? _cameraSection->specifiedGimbalPitch() : _missionItem.specifiedGimbalPitch();
+}
+
+double SimpleMissionItem::specifiedVehicleYaw() const
+{
+    return (command() == SimpleMissionItemDetail::cmdWaypoint) ? _missionItem.param4() : SimpleMissionItemDetail::kNaN;
+}
+
+void SimpleMissionItem::setMissionFlightStatus(const MissionFlightStatus &status)
+{
+    VisualMissionItem::setMissionFlightStatus(status);
+
+    // Show, for an item that does not change them, the speed and gimbal angles in force here.
+    if (_speedSection && _speedSection->available() && !_speedSection->specifyFlightSpeed()
+        && !fuzzyCompare(_speedSection->flightSpeed()->rawValue().toDouble(), status.vehicleSpeed)) {
+        _speedSection->flightSpeed()->setRawValue(status.vehicleSpeed);
+    }
+    if (_cameraSection && _cameraSection->available() && !_cameraSection->specifyGimbal()) {
+        if (!std::isnan(status.gimbalYaw) && !fuzzyCompare(status.gimbalYaw, _cameraSection->gimbalYaw()->rawValue().toDouble())) {
+            _cameraSection->gimbalYaw()->setRawValue(status.gimbalYaw);
+        }
+        if (!std::isnan(status.gimbalPitch) && !fuzzyCompare(status.gimbalPitch, _cameraSection->gimbalPitch()->rawValue().toDouble())) {
+            _cameraSection->gimbalPitch()->setRawValue(status.gimbalPitch);
+        }
+    }
+}
+
+double SimpleMissionItem::additionalTimeDelay() const
+{
+    switch (command()) {
+    case SimpleMissionItemDetail::cmdWaypoint:
+    case SimpleMissionItemDetail::cmdNavDelay:
+    case SimpleMissionItemDetail::cmdConditionDelay:
+        return _missionItem.param1();
+    default:
+        return 0;
+    }
+}
+
+VisualMissionItem::ReadyForSaveState SimpleMissionItem::readyForSaveState() const
+{
+    if (_wizardMode) {
+        return NotReadyForSaveData;
+    }
+    if (specifiesAltitude() && std::isnan(_missionItem.param7())) {
+        return NotReadyForSaveTerrain;
+    }
+    return ReadyForSave;
+}
+
+// ---- dirty state ----
+
+void SimpleMissionItem::setDirty(bool dirty)
+{
+    _dirty = dirty;
+    if (!dirty) {
+        if (_cameraSection) {
+            _cameraSection->setDirty(false);
+        }
+        if (_speedSection) {
+            _speedSection->setDirty(false);
+        }
+    }
+    emit dirtyChanged(dirty);
+}
+
+void SimpleMissionItem::_setDirty()
+{
+    if (!_ignoreDirtyChangeSignals) {
+        _dirty = true;
+        emit dirtyChanged(true);
+    }
+}
+
+void SimpleMissionItem::_markDirty()
+{
+    _dirty = true;
+    emit dirtyChanged(true);
+}
+
+void SimpleMissionItem::_sectionDirtyChanged(bool dirty)
+{
+    if (dirty) {
+        _dirty = true;
+        emit dirtyChanged(true);
+    }
+}
+
+// ---- small notifications ----
+
+void SimpleMissionItem::_sendCommandChanged()
+{
+    emit commandChanged(command());
+}
+
+void SimpleMissionItem::_sendCoordinateChanged()
+{
+    if (_settingCoordinate) {
+        return;
+    }
+    emit coordinateChanged(coordinate());
+}
+
+void SimpleMissionItem::_sendFriendlyEditAllowedChanged()
+{
+    emit friendlyEditAllowedChanged(friendlyEditAllowed());
+}
+
+void SimpleMissionItem::_possibleAdditionalTimeDelayChanged()
+{
+    const int cmd = command();
+    if ((cmd == SimpleMissionItemDetail::cmdWaypoint) || (cmd == SimpleMissionItemDetail::cmdNavDelay) || (cmd == SimpleMissionItemDetail::cmdConditionDelay)) {
+        emit additionalTimeDelayChanged();
+    }
+}
+
+void SimpleMissionItem::_possibleLoiterDistanceChanged()
+{
+    if (command() == SimpleMissionItemDetail::cmdLoiterTurns) {
+        emit loiterDistanceChanged();
+    }
+}
+
+void SimpleMissionItem::_possibleVehicleYawChanged()
+{
+    if (command() == SimpleMissionItemDetail::cmdWaypoint) {
+        emit specifiedVehicleYawChanged();
+    }
+}
+
+void SimpleMissionItem::_signalIfVTOLTransitionCommand()
+{
+    if (command() == SimpleMissionItemDetail::cmdVtolTransition) {
+        emit currentVTOLModeChanged();
+    }
+}
+
+void SimpleMissionItem::_possibleRadiusChanged()
+{
+    if (isLoiterItem()) {
+        emit loiterRadiusChanged(loiterRadius());
+    }
+}
+
+// ---- loiter ----
+
+bool SimpleMissionItem::isLoiterItem() const
+{
+    const MissionCommandUIInfo *info = _commandInfo();
+    return info && info->isLoiterCommand();
+}
+
+bool SimpleMissionItem::showLoiterRadius() const
+{
+    if (!isLoiterItem() || !specifiesCoordinate()) {
+        return false;
+    }
+    if (!_isVehicleClass(MOXMAVLink::VehicleClassFixedWing) && !_isVehicleClass(MOXMAVLink::VehicleClassVTOL)) {
+        return false;
+    }
+    if (command() == SimpleMissionItemDetail::cmdLoiterTime) {
+        bool showUI = false;
+        const MissionCommandUIInfo *info = _commandInfo();
+        return info && info->getParamInfo(3, showUI) && showUI;
+    }
+    return true;
+}
+
+double SimpleMissionItem::loiterRadius() const
+{
+    if (!isLoiterItem()) {
+        return SimpleMissionItemDetail::kNaN;
+    }
+    return (command() == SimpleMissionItemDetail::cmdLoiterToAlt) ? _missionItem.param2() : _missionItem.param3();
+}
+
+void SimpleMissionItem::setLoiterRadius(double loiterRadius)
+{
+    if (!isLoiterItem()) {
+        return;
+    }
+    if (command() == SimpleMissionItemDetail::cmdLoiterToAlt) {
+        _missionItem.setParam2(loiterRadius);
+    } else {
+        _missionItem.setParam3(loiterRadius);
+    }
+}
+
+// ---- persistence ----
+
+void SimpleMissionItem::appendMissionItems(QList<MissionItem *> &items, QObject *missionItemParent)
+{
+    int seqNum = sequenceNumber();
+    items.append(new MissionItem(_missionItem, missionItemParent));
+    seqNum++;
+    if (_cameraSection) {
+        _cameraSection->appendItems(items, missionItemParent, seqNum);
+    }
+    if (_speedSection) {
+        _speedSection->appendItems(items, missionItemParent, seqNum);
+    }
+}
+
+void SimpleMissionItem::save(QJsonArray &missionItems)
+{
+    QList<MissionItem *> items;
+    appendMissionItems(items, nullptr);
+
+    for (qsizetype i = 0; i < items.count(); i++) {
+        QJsonObject itemObject;
+        items[i]->save(itemObject);
+        if ((i == 0) && specifiesAltitude()) {
+            const double amslAltAboveTerrain = _amslAltAboveTerrainFact.rawValue().toDouble();
+            itemObject[QLatin1String(altitudeModeJsonKey)] = _altitudeFrame;
+            itemObject[QLatin1String(altitudeJsonKey)] = _altitudeFact.rawValue().toDouble();
+            itemObject[QLatin1String(amslAltAboveTerrainJsonKey)] =
+                std::isnan(amslAltAboveTerrain) ? QJsonValue(QJsonValue::Null) : QJsonValue(amslAltAboveTerrain);
+        }
+        missionItems.append(itemObject);
+    }
+    qDeleteAll(items);
+}
+
+void SimpleMissionItem::_setAltitudesFromFrame(const QJsonObject *altitudeKeys)
+{
+    if (altitudeKeys) {
+        _setAltitudeFrameSilently(altitudeKeys->value(QLatin1String(altitudeModeJsonKey)).toInt());
+        _altitudeFact.setRawValue(altitudeKeys->value(QLatin1String(altitudeJsonKey)).toDouble());
+        _amslAltAboveTerrainFact.setRawValue(JsonParsing::doubleOrNaN(altitudeKeys->value(QLatin1String(amslAltAboveTerrainJsonKey))));
+        return;
+    }
+    // Older files and text missions: the frame tells relative or absolute.
+    _setAltitudeFrameSilently((_missionItem.frame() == SimpleMissionItemDetail::frameGlobalRelativeAlt) ? AerivonQmlGlobal::AltitudeFrameRelative
+                                                                                : AerivonQmlGlobal::AltitudeFrameAbsolute);
+    _altitudeFact.setRawValue(_missionItem.param7());
+    _amslAltAboveTerrainFact.setRawValue(SimpleMissionItemDetail::kNaN);
+}
+
+bool SimpleMissionItem::load(const QJsonObject &json, int sequenceNumber, QString &errorString)
+{
+    // Everything is read and checked first, so that a failing load leaves this item as it was.
+    MissionItemData loaded;
+    if (!MissionItemParser::parseJson(json, sequenceNumber, loaded, errorString)) {
+        return false;
+    }
+
+    MissionCommandTree *tree = MissionCommandTree::instance();
+    const MissionCommandUIInfo *info = tree ? tree->getUIInfo(_controllerVehicle, _previousVTOLMode, loaded.command) : nullptr;
+    const bool loadedSpecifiesAltitude = info && (info->specifiesCoordinate() || info->specifiesAltitudeOnly());
+
+    const bool hasAltitudeKeys = json.contains(QLatin1String(altitudeModeJsonKey)) || json.contains(QLatin1String(altitudeJsonKey))
+        || json.contains(QLatin1String(amslAltAboveTerrainJsonKey));
+    if (loadedSpecifiesAltitude && hasAltitudeKeys) {
+        const QList<JsonParsing::KeyValidateInfo> altitudeKeys{
+            {altitudeModeJsonKey, QJsonValue::Double, true},
+            {altitudeJsonKey, QJsonValue::Double, true},
+            {amslAltAboveTerrainJsonKey, QJsonValue::Null, true},
+        };
+        if (!JsonParsing::validateKeys(json, altitudeKeys, errorString)) {
+            return false;
+        }
+        const double altitudeMode = json.value(QLatin1String(altitudeModeJsonKey)).toDouble();
+        // A simple item expresses its altitude in one of four frames (Relative 1 to Terrain 4).
+        if ((altitudeMode < double(AerivonQmlGlobal::AltitudeFrameRelative)) || (altitudeMode > double(AerivonQmlGlobal::AltitudeFrameTerrain))
+            || (std::floor(altitudeMode) != altitudeMode)) {
+            errorString = tr("Value %1 of key %2 is not a valid altitude frame").arg(altitudeMode).arg(QString::fromLatin1(altitudeModeJsonKey));
+            return false;
+        }
+    }
+
+    _missionItem.applyLoadedData(loaded);
+    if (specifiesAltitude()) {
+        _setAltitudesFromFrame(hasAltitudeKeys ? &json : nullptr);
+    }
+
+    _connectSignals();
+    _rebuildSections();
+    _rebuildFacts();
+
+    if (specifiesAltitude()
+        && ((_altitudeFrame == AerivonQmlGlobal::AltitudeFrameTerrain)
+            || ((_altitudeFrame == AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain) && std::isnan(_missionItem.param7())))) {
+        // Starts the terrain lookup.
+        emit coordinateChanged(coordinate());
+    }
+
+    setDirty(false);
+    return true;
+}
+
+bool SimpleMissionItem::load(QTextStream &loadStream)
+{
+    if (!_missionItem.load(loadStream)) {
+        return false;
+    }
+    if (specifiesAltitude()) {
+        _setAltitudesFromFrame(nullptr);
+    }
+    _connectSignals();
+    _rebuildSections();
+    _rebuildFacts();
+    setDirty(false);
+    return true;
+}
+
+// ---- editing facts ----
+
+bool SimpleMissionItem::friendlyEditAllowed() const
+{
+    const MissionCommandUIInfo *info = _commandInfo();
+    if (!info || !info->friendlyEdit() || !_missionItem.autoContinue()) {
+        return false;
+    }
+    if (specifiesAltitude()) {
+        const int frame = _missionItem.frame();
+        return (frame == SimpleMissionItemDetail::frameGlobal) || (frame == SimpleMissionItemDetail::frameGlobalRelativeAlt) || (frame == SimpleMissionItemDetail::frameGlobalTerrainAlt);
+    }
+    return true;
+}
+
+bool SimpleMissionItem::rawEdit() const
+{
+    return _rawEdit || !friendlyEditAllowed();
+}
+
+void SimpleMissionItem::setRawEdit(bool rawEdit)
+{
+    if (this->rawEdit() != rawEdit) {
+        _rawEdit = rawEdit;
+        emit rawEditChanged(this->rawEdit());
+    }
+}
+
+void SimpleMissionItem::setCommand(int command)
+{
+    if (command != this->command()) {
+        // The command fact's change brings the defaults, the editor facts and the sections.
+        _missionItem.setCommand(command);
+    }
+}
+
+Fact *SimpleMissionItem::_paramFact(int param)
+{
+    switch (param) {
+    case 1:
+        return _missionItem.param1Fact();
+    case 2:
+        return _missionItem.param2Fact();
+    case 3:
+        return _missionItem.param3Fact();
+    case 4:
+        return _missionItem.param4Fact();
+    case 5:
+        return _missionItem.param5Fact();
+    case 6:
+        return _missionItem.param6Fact();
+    default:
+        return _missionItem.param7Fact();
+    }
+}
+
+Fact *SimpleMissionItem::waypointHoldTime()
+{
+    Fact *fact = _missionItem.param1Fact();
+    if ((command() == SimpleMissionItemDetail::cmdWaypoint) && !rawEdit() && (_textFieldFacts->contains(fact) || _textFieldFactsAdvanced->contains(fact))) {
+        return fact;
+    }
+    return nullptr;
+}
+
+Fact *SimpleMissionItem::waypointAcceptanceRadius()
+{
+    Fact *fact = _missionItem.param2Fact();
+    if ((command() == SimpleMissionItemDetail::cmdWaypoint) && !rawEdit() && (_textFieldFacts->contains(fact) || _textFieldFactsAdvanced->contains(fact))) {
+        return fact;
+    }
+    return nullptr;
+}
+
+void SimpleMissionItem::_configureParamFact(int param, const MissionCmdParamInfo *info, bool withEnum)
+{
+    Fact *fact = _paramFact(param);
+    FactMetaData *metaData = _paramMetaData[param - 1];
+
+    fact->setName(info->label());
+    metaData->setDecimalPlaces(info->decimalPlaces());
+    metaData->setRawUnits(info->units());
+    if (withEnum) {
+        metaData->setEnumInfo(info->enumStrings(), info->enumValues());
+    }
+    metaData->setRawDefaultValue(info->defaultValue());
+    metaData->setRawMin(info->min());
+    metaData->setRawMax(info->max());
+    if (!std::isnan(info->userMin())) {
+        metaData->setRawUserMin(info->userMin());
+    }
+    if (!std::isnan(info->userMax())) {
+        metaData->setRawUserMax(info->userMax());
+    }
+    fact->setMetaData(metaData);
+}
+
+void SimpleMissionItem::_rebuildFacts()
+{
+    for (FactMetaData *metaData : _paramMetaData) {
+        if (metaData) {
+            *metaData = FactMetaData(FactMetaData::valueTypeDouble);
+        }
+    }
+    _rebuildTextFieldFacts();
+    _rebuildNaNFacts();
+    _rebuildComboBoxFacts();
+    emit waypointDetailsChanged();
+}
+
+void SimpleMissionItem::_rebuildTextFieldFacts()
+{
+    _textFieldFacts->clear();
+    _textFieldFactsAdvanced->clear();
+
+    if (!rawEdit()) {
+        const MissionCommandUIInfo *info = _commandInfo();
+        if (!info || !_paramMetaData[0]) {
+            return;
+        }
+        _ignoreDirtyChangeSignals = true;
+        for (int param = 1; param <= 7; param++) {
+            bool showUI = false;
+            const MissionCmdParamInfo *paramInfo = info->getParamInfo(param, showUI);
+            if (paramInfo && showUI && paramInfo->enumStrings().isEmpty() && !paramInfo->nanUnchanged()) {
+                _configureParamFact(param, paramInfo, false);
+                (paramInfo->advanced() ? _textFieldFactsAdvanced : _textFieldFacts)->append(_paramFact(param));
+            }
+        }
+        _ignoreDirtyChangeSignals = false;
+        return;
+    }
+
+    static const char *rawNames[] = {"Param1", "Param2", "Param3", "Param4", "Lat/X", "Lon/Y", "Alt/Z"};
+    for (int param = 1; param <= 7; param++) {
+        Fact *fact = _paramFact(param);
+        fact->setName(QString::fromLatin1(rawNames[param - 1]));
+        fact->setMetaData(SimpleMissionItemDetail::sharedMetaData().defaultParam);
+        _textFieldFacts->append(fact);
+    }
+}
+
+void SimpleMissionItem::_rebuildNaNFacts()
+{
+    _nanFacts->clear();
+    _nanFactsAdvanced->clear();
+    if (rawEdit()) {
+        return;
+    }
+    const MissionCommandUIInfo *info = _commandInfo();
+    if (!info || !_paramMetaData[0]) {
+        return;
+    }
+    _ignoreDirtyChangeSignals = true;
+    for (int param = 1; param <= 7; param++) {
+        bool showUI = false;
+        const MissionCmdParamInfo *paramInfo = info->getParamInfo(param, showUI);
+        if (paramInfo && showUI && paramInfo->nanUnchanged()) {
+            // A choice that may also be left unchanged keeps its choices.
+            _configureParamFact(param, paramInfo, !paramInfo->enumStrings().isEmpty());
+            (paramInfo->advanced() ? _nanFactsAdvanced : _nanFacts)->append(_paramFact(param));
+        }
+    }
+    _ignoreDirtyChangeSignals = false;
+}
+
+void SimpleMissionItem::_rebuildComboBoxFacts()
+{
+    _comboboxFacts->clear();
+    _comboboxFactsAdvanced->clear();
+
+    if (rawEdit()) {
+        _comboboxFacts->append(_missionItem.commandFact());
+        _comboboxFacts->append(_missionItem.frameFact());
+        return;
+    }
+    const MissionCommandUIInfo *info = _commandInfo();
+    if (!info || !_paramMetaData[0]) {
+        return;
+    }
+    _ignoreDirtyChangeSignals = true;
+    for (int param = 1; param <= 7; param++) {
+        bool showUI = false;
+        const MissionCmdParamInfo *paramInfo = info->getParamInfo(param, showUI);
+        if (paramInfo && showUI && !paramInfo->enumStrings().isEmpty()) {
+            _configureParamFact(param, paramInfo, true);
+            (paramInfo->advanced() ? _comboboxFactsAdvanced : _comboboxFacts)->append(_paramFact(param));
+        }
+    }
+    _ignoreDirtyChangeSignals = false;
+}
+
+void SimpleMissionItem::_setDefaultsForCommand()
+{
+    const MissionCommandUIInfo *info = _commandInfo();
+
+    _missionItem.setParam1(0);
+    _missionItem.setParam2(0);
+    _missionItem.setParam3(0);
+    _missionItem.setParam4(0);
+
+    if (info && (info->specifiesCoordinate() || info->isStandaloneCoordinate())) {
+        if ((_missionItem.param5() == 0) && (_missionItem.param6() == 0)) {
+            _missionItem.setParam5(_mapCenterHint.latitude());
+            _missionItem.setParam6(_mapCenterHint.longitude());
+        }
+    } else {
+        _missionItem.setParam5(0);
+        _missionItem.setParam6(0);
+    }
+
+    _altitudeFrame = AerivonQmlGlobal::AltitudeFrameRelative;
+    emit altitudeFrameChanged();
+    _amslAltAboveTerrainFact.setRawValue(SimpleMissionItemDetail::kNaN);
+
+    if (specifiesAltitude()) {
+        const double defaultAltitude = SimpleMissionItemDetail::defaultMissionItemAltitude();
+        _altitudeFact.setRawValue(defaultAltitude);
+        _missionItem.setParam7(defaultAltitude);
+
+        int frame = AerivonQmlGlobal::AltitudeFrameRelative;
+        if (!isTakeoffItem() && _missionController) {
+            frame = _missionController->globalAltitudeFrame();
+            if (frame == AerivonQmlGlobal::AltitudeFrameMixed) {
+                frame = AerivonQmlGlobal::AltitudeFrameRelative;
+            }
+        }
+        if (frame != _altitudeFrame) {
+            _altitudeFrame = frame;
+            emit altitudeFrameChanged();
+        }
+    } else {
+        _altitudeFact.setRawValue(0.0);
+        _missionItem.setParam7(0);
+        _missionItem.setFrame(SimpleMissionItemDetail::frameMission);
+    }
+
+    if (info) {
+        for (int param = 1; param <= 7; param++) {
+            bool showUI = false;
+            if (const MissionCmdParamInfo *paramInfo = info->getParamInfo(param, showUI)) {
+                _paramFact(param)->setRawValue(paramInfo->defaultValue());
+            }
+        }
+    }
+
+    if (command() == SimpleMissionItemDetail::cmdWaypoint) {
+        // The vehicle chooses the acceptance radius.
+        _missionItem.setParam2(0);
+    } else if ((info && info->isLandCommand()) || (command() == SimpleMissionItemDetail::cmdSetRoiLocation)) {
+        _altitudeFact.setRawValue(0.0);
+        _missionItem.setParam7(0);
+    }
+
+    _missionItem.setAutoContinue(true);
+
+    if (_rawEdit || !friendlyEditAllowed()) {
+        _rawEdit = false;
+        emit rawEditChanged(rawEdit());
+    }
+}

@@ -1,0 +1,239 @@
+#pragma once
+
+// The visual item made of one MAVLink command: a waypoint, takeoff, land, loiter, region of
+// interest, delay, speed change, camera or any other command the command metadata of the plan's
+// vehicle offers. It wraps one MissionItem, adds an altitude model with four altitude frames
+// (relative, absolute, calculated above terrain, terrain) and owns a camera section and a speed
+// section through which a plain waypoint can also carry camera actions and a speed change.
+//
+// Editing: the command metadata says which parameters the editor shows, with their labels,
+// units, limits and choices; the item sorts its parameter facts into text fields, choice boxes
+// and fields that may be left unchanged (NaN), each in a normal and an advanced list. A command
+// without metadata, auto-continue off, or an altitude frame the item cannot express falls back
+// to raw editing of all seven parameters.
+//
+// Altitude frames and the mission item they write:
+//   Relative         MAV_FRAME 3, param 7 = altitude
+//   Absolute         MAV_FRAME 0, param 7 = altitude
+//   CalcAboveTerrain MAV_FRAME 0, param 7 = terrain height + altitude (NaN until it is known)
+//   Terrain          MAV_FRAME 10, param 7 = altitude
+
+#include "Fact.h"
+#include "MissionItem.h"
+#include "VisualMissionItem.h"
+
+#include <QtCore/QTextStream>
+
+class CameraSection;
+class FactMetaData;
+class MissionCmdParamInfo;
+class MissionCommandUIInfo;
+class Section;
+class SpeedSection;
+
+MOX_DECLARE_LOGGING_CATEGORY(SimpleMissionItemLog)
+
+Q_MOC_INCLUDE("CameraSection.h")
+Q_MOC_INCLUDE("SpeedSection.h")
+
+class SimpleMissionItem : public VisualMissionItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("")
+    Q_PROPERTY(QString category READ category NOTIFY commandChanged)
+    Q_PROPERTY(bool friendlyEditAllowed READ friendlyEditAllowed NOTIFY friendlyEditAllowedChanged)
+    Q_PROPERTY(bool rawEdit READ rawEdit WRITE setRawEdit NOTIFY rawEditChanged)
+    Q_PROPERTY(bool specifiesAltitude READ specifiesAltitude NOTIFY commandChanged)
+    Q_PROPERTY(Fact *altitude READ altitude CONSTANT)
+    Q_PROPERTY(int altitudeFrame READ altitudeFrame WRITE setAltitudeFrame NOTIFY altitudeFrameChanged)
+    Q_PROPERTY(Fact *amslAltAboveTerrain READ amslAltAboveTerrain CONSTANT)
+    Q_PROPERTY(int command READ command WRITE setCommand NOTIFY commandChanged)
+    Q_PROPERTY(bool isLoiterItem READ isLoiterItem NOTIFY isLoiterItemChanged)
+    Q_PROPERTY(bool showLoiterRadius READ showLoiterRadius NOTIFY showLoiterRadiusChanged)
+    Q_PROPERTY(double loiterRadius READ loiterRadius WRITE setLoiterRadius NOTIFY loiterRadiusChanged)
+    Q_PROPERTY(Fact *waypointHoldTime READ waypointHoldTime NOTIFY waypointDetailsChanged)
+    Q_PROPERTY(Fact *waypointAcceptanceRadius READ waypointAcceptanceRadius NOTIFY waypointDetailsChanged)
+    Q_PROPERTY(QObject *speedSection READ speedSection NOTIFY speedSectionChanged)
+    Q_PROPERTY(QObject *cameraSection READ cameraSection NOTIFY cameraSectionChanged)
+    Q_PROPERTY(QmlObjectListModel *comboboxFacts READ comboboxFacts CONSTANT)
+    Q_PROPERTY(QmlObjectListModel *comboboxFactsAdvanced READ comboboxFactsAdvanced CONSTANT)
+    Q_PROPERTY(QmlObjectListModel *textFieldFacts READ textFieldFacts CONSTANT)
+    Q_PROPERTY(QmlObjectListModel *textFieldFactsAdvanced READ textFieldFactsAdvanced CONSTANT)
+    Q_PROPERTY(QmlObjectListModel *nanFacts READ nanFacts CONSTANT)
+    Q_PROPERTY(QmlObjectListModel *nanFactsAdvanced READ nanFactsAdvanced CONSTANT)
+
+public:
+    /// A new item (waypoint with defaults), or, with forLoad, an empty one that one of the load
+    /// operations fills.
+    SimpleMissionItem(PlanMasterController *masterController, bool flyView, bool forLoad);
+    /// An item read from the vehicle (or shown in the fly view).
+    SimpleMissionItem(PlanMasterController *masterController, bool flyView, const MissionItem &missionItem);
+    ~SimpleMissionItem() override;
+
+    MissionItem *missionItem() { return &_missionItem; }
+    const MissionItem *missionItem() const { return &_missionItem; }
+
+    // ---- editing ----
+    QString category() const;
+    bool friendlyEditAllowed() const;
+    bool rawEdit() const;
+    void setRawEdit(bool rawEdit);
+    /// The command's metadata says it specifies a coordinate or only an altitude.
+    bool specifiesAltitude() const;
+    Fact *altitude() { return &_altitudeFact; }
+    Fact *amslAltAboveTerrain() { return &_amslAltAboveTerrainFact; }
+    int altitudeFrame() const { return _altitudeFrame; }
+    void setAltitudeFrame(int altitudeFrame);
+    int command() const { return _missionItem.command(); }
+    /// Changes the command (new defaults, new sections).
+    void setCommand(int command);
+    bool isLoiterItem() const;
+    bool showLoiterRadius() const;
+    double loiterRadius() const;
+    void setLoiterRadius(double loiterRadius);
+    Fact *waypointHoldTime();
+    Fact *waypointAcceptanceRadius();
+    QObject *speedSection() const;
+    QObject *cameraSection() const;
+    CameraSection *cameraSectionObject() const { return _cameraSection; }
+    SpeedSection *speedSectionObject() const { return _speedSection; }
+    QmlObjectListModel *comboboxFacts() const { return _comboboxFacts; }
+    QmlObjectListModel *comboboxFactsAdvanced() const { return _comboboxFactsAdvanced; }
+    QmlObjectListModel *textFieldFacts() const { return _textFieldFacts; }
+    QmlObjectListModel *textFieldFactsAdvanced() const { return _textFieldFactsAdvanced; }
+    QmlObjectListModel *nanFacts() const { return _nanFacts; }
+    QmlObjectListModel *nanFactsAdvanced() const { return _nanFactsAdvanced; }
+
+    /// Where a command that newly needs a coordinate is placed; the command dialog gives the
+    /// map's centre before it changes the command.
+    Q_INVOKABLE void setMapCenterHintForCommandChange(const QGeoCoordinate &mapCenter) { _mapCenterHint = mapCenter; }
+
+    /// After a load: the camera section, then the speed section, take over the items after
+    /// this one that they recognise.
+    void scanForSections(QmlObjectListModel *visualItems, int scanIndex);
+
+    // ---- persistence ----
+    /// Reads the plan-file object (any of the MissionItem forms, with the altitude keys).
+    /// Nothing of the item changes when it fails.
+    virtual bool load(const QJsonObject &json, int sequenceNumber, QString &errorString);
+    /// Reads one line of a legacy text mission.
+    virtual bool load(QTextStream &loadStream);
+
+    // ---- VisualMissionItem ----
+    bool dirty() const override { return _dirty; }
+    bool isSimpleItem() const override { return true; }
+    bool isTakeoffItem() const override { return false; }
+    bool isLandCommand() const override;
+    bool isStandaloneCoordinate() const override;
+    bool specifiesCoordinate() const override;
+    bool specifiesAltitudeOnly() const override;
+    QString commandDescription() const override;
+    QString commandName() const override;
+    QString abbreviation() const override;
+    QGeoCoordinate coordinate() const override;
+    QGeoCoordinate entryCoordinate() const override { return coordinate(); }
+    QGeoCoordinate exitCoordinate() const override { return coordinate(); }
+    double editableAltitude() const override { return _missionItem.param7(); }
+    double amslEntryAlt() const override;
+    double amslExitAlt() const override { return amslEntryAlt(); }
+    int sequenceNumber() const override { return _missionItem.sequenceNumber(); }
+    double specifiedFlightSpeed() const override;
+    double specifiedGimbalYaw() const override;
+    double specifiedGimbalPitch() const override;
+    double specifiedVehicleYaw() const override;
+    void setMissionFlightStatus(const MissionFlightStatus &status) override;
+    bool exitCoordinateSameAsEntry() const override { return true; }
+    void setDirty(bool dirty) override;
+    void setCoordinate(const QGeoCoordinate &coordinate) override;
+    void setSequenceNumber(int sequenceNumber) override;
+    int lastSequenceNumber() const override;
+    ReadyForSaveState readyForSaveState() const override;
+    void save(QJsonArray &missionItems) override;
+    QString mapVisualQML() const override { return QStringLiteral("SimpleItemMapVisual.qml"); }
+    QString geoMapVisualQML() const override { return QStringLiteral("GeoMapWaypointItem.qml"); }
+    bool terrainNeededInFlyView() const override { return _altitudeFrame == AerivonQmlGlobal::AltitudeFrameTerrain; }
+    void appendMissionItems(QList<MissionItem *> &items, QObject *missionItemParent) override;
+    void applyAltitudeToAll(double newAltitude) override;
+    bool usesAltitudeFrame(int altitudeFrame) const override { return _altitudeFrame == altitudeFrame; }
+    double additionalTimeDelay() const override;
+
+    /// Plan-file keys of the altitude model.
+    static constexpr const char *altitudeModeJsonKey = "AltitudeMode";
+    static constexpr const char *altitudeJsonKey = "Altitude";
+    static constexpr const char *amslAltAboveTerrainJsonKey = "AMSLAltAboveTerrain";
+
+signals:
+    void commandChanged(int command);
+    void friendlyEditAllowedChanged(bool friendlyEditAllowed);
+    void rawEditChanged(bool rawEdit);
+    void cameraSectionChanged(QObject *cameraSection);
+    void speedSectionChanged(QObject *cameraSection);
+    void altitudeFrameChanged();
+    void isLoiterItemChanged();
+    void showLoiterRadiusChanged();
+    void loiterRadiusChanged(double loiterRadius);
+    void loiterDistanceChanged();
+    void waypointDetailsChanged();
+
+protected:
+    /// The merged command metadata for the plan's vehicle, or null.
+    MissionCommandUIInfo *_commandInfo() const;
+    /// Sets the frame without a change signal (loading).
+    void _setAltitudeFrameSilently(int altitudeFrame) { _altitudeFrame = altitudeFrame; }
+    bool _isVehicleClass(int vehicleClass) const;
+    /// Marks the item dirty and says so.
+    void _markDirty();
+
+private slots:
+    void _setDirty();
+    void _sectionDirtyChanged(bool dirty);
+    void _sendCommandChanged();
+    void _sendCoordinateChanged();
+    void _sendFriendlyEditAllowedChanged();
+    void _altitudeChanged();
+    void _altitudeFrameChanged();
+    void _terrainAltChanged();
+    void _updateLastSequenceNumber();
+    void _rebuildFacts();
+    void _rebuildTextFieldFacts();
+    void _possibleAdditionalTimeDelayChanged();
+    void _setDefaultsForCommand();
+    void _possibleVehicleYawChanged();
+    void _signalIfVTOLTransitionCommand();
+    void _possibleRadiusChanged();
+    void _possibleLoiterDistanceChanged();
+
+private:
+    void _setupMetaData();
+    void _connectSignals();
+    void _rebuildSections();
+    void _rebuildNaNFacts();
+    void _rebuildComboBoxFacts();
+    void _setAltitudesFromFrame(const QJsonObject *altitudeKeys);
+    /// Gives parameter fact p (1-7) the description of the metadata.
+    void _configureParamFact(int param, const MissionCmdParamInfo *info, bool withEnum);
+    Fact *_paramFact(int param);
+    static QString _altitudeFrameName(int altitudeFrame);
+
+    MissionItem _missionItem;
+    bool _rawEdit = false;
+    bool _dirty = false;
+    bool _ignoreDirtyChangeSignals = false;
+    bool _signalsConnected = false;
+    bool _settingCoordinate = false;
+    QGeoCoordinate _mapCenterHint;
+    CameraSection *_cameraSection = nullptr;
+    SpeedSection *_speedSection = nullptr;
+    int _altitudeFrame = AerivonQmlGlobal::AltitudeFrameRelative;
+    Fact _altitudeFact;
+    Fact _amslAltAboveTerrainFact;
+
+    QmlObjectListModel *_textFieldFacts = nullptr;
+    QmlObjectListModel *_textFieldFactsAdvanced = nullptr;
+    QmlObjectListModel *_nanFacts = nullptr;
+    QmlObjectListModel *_nanFactsAdvanced = nullptr;
+    QmlObjectListModel *_comboboxFacts = nullptr;
+    QmlObjectListModel *_comboboxFactsAdvanced = nullptr;
+    FactMetaData *_paramMetaData[7] = {};
+};

@@ -1,0 +1,237 @@
+#include "VisualMissionItem.h"
+
+#include "MOXMath.h"
+#include "MissionController.h"
+#include "PlanMasterController.h"
+#include "QmlObjectListModel.h"
+#include "TerrainQuery.h"
+#include "Vehicle.h"
+
+#include <cmath>
+#include <limits>
+
+MOX_LOGGING_CATEGORY(VisualMissionItemLog, "Plan.VisualMissionItem")
+
+VisualMissionItem::VisualMissionItem(PlanMasterController *masterController, bool flyView)
+    : QObject(masterController)
+    , _flyView(flyView)
+    , _terrainAltitude(std::numeric_limits<double>::quiet_NaN())
+    , _terrainPercent(std::numeric_limits<double>::quiet_NaN())
+    , _missionGimbalYaw(std::numeric_limits<double>::quiet_NaN())
+    , _missionVehicleYaw(std::numeric_limits<double>::quiet_NaN())
+    , _masterController(masterController)
+    , _missionController(masterController ? masterController->missionController() : nullptr)
+    , _controllerVehicle(masterController ? masterController->controllerVehicle() : nullptr)
+    , _childItems(new QmlObjectListModel(this))
+{
+    _boundingCube.reset();
+
+    // Water surfaces and the sea floor have no terrain height worth asking for.
+    const int vehicleType = _controllerVehicle ? _controllerVehicle->vehicleType() : MAV_TYPE_GENERIC;
+    if ((vehicleType == MAV_TYPE_SURFACE_BOAT) || (vehicleType == MAV_TYPE_SUBMARINE)) {
+        return;
+    }
+    _updateTerrainTimer.setSingleShot(true);
+    _updateTerrainTimer.setInterval(terrainUpdateDelayMs);
+    (void) connect(&_updateTerrainTimer, &QTimer::timeout, this, &VisualMissionItem::_reallyUpdateTerrainAltitude);
+    (void) connect(this, &VisualMissionItem::coordinateChanged, this, &VisualMissionItem::_updateTerrainAltitude);
+}
+
+VisualMissionItem::~VisualMissionItem()
+{
+    if (_currentTerrainAtCoordinateQuery) {
+        // The query deletes itself after answering; it just no longer reaches this item.
+        (void) disconnect(_currentTerrainAtCoordinateQuery, nullptr, this, nullptr);
+    }
+}
+
+double VisualMissionItem::specifiedVehicleYaw() const
+{
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+void VisualMissionItem::setMissionFlightStatus(const MissionFlightStatus &status)
+{
+    if (!fuzzyCompare(_missionGimbalYaw, status.gimbalYaw)) {
+        _missionGimbalYaw = status.gimbalYaw;
+        emit missionGimbalYawChanged(_missionGimbalYaw);
+    }
+    setPreviousVTOLMode(status.vtolMode);
+}
+
+void VisualMissionItem::setIsCurrentItem(bool isCurrentItem)
+{
+    if (_isCurrentItem != isCurrentItem) {
+        _isCurrentItem = isCurrentItem;
+        emit isCurrentItemChanged(_isCurrentItem);
+    }
+}
+
+void VisualMissionItem::setHasCurrentChildItem(bool hasCurrentChildItem)
+{
+    if (_hasCurrentChildItem != hasCurrentChildItem) {
+        _hasCurrentChildItem = hasCurrentChildItem;
+        emit hasCurrentChildItemChanged(_hasCurrentChildItem);
+    }
+}
+
+void VisualMissionItem::setWizardMode(bool wizardMode)
+{
+    if (_wizardMode != wizardMode) {
+        _wizardMode = wizardMode;
+        emit wizardModeChanged(_wizardMode);
+    }
+}
+
+void VisualMissionItem::setPreviousVTOLMode(int previousVTOLMode)
+{
+    if (_previousVTOLMode != previousVTOLMode) {
+        _previousVTOLMode = previousVTOLMode;
+        emit previousVTOLModeChanged();
+    }
+}
+
+void VisualMissionItem::setParentItem(VisualMissionItem *parentItem)
+{
+    if (_parentItem != parentItem) {
+        _parentItem = parentItem;
+        emit parentItemChanged(_parentItem);
+    }
+}
+
+void VisualMissionItem::setAltDifference(double altDifference)
+{
+    if (!fuzzyCompare(_altDifference, altDifference)) {
+        _altDifference = altDifference;
+        emit altDifferenceChanged(_altDifference);
+    }
+}
+
+void VisualMissionItem::setAltPercent(double altPercent)
+{
+    if (!fuzzyCompare(_altPercent, altPercent)) {
+        _altPercent = altPercent;
+        emit altPercentChanged(_altPercent);
+    }
+}
+
+void VisualMissionItem::setTerrainPercent(double terrainPercent)
+{
+    if (!fuzzyCompare(_terrainPercent, terrainPercent)) {
+        _terrainPercent = terrainPercent;
+        emit terrainPercentChanged(_terrainPercent);
+    }
+}
+
+void VisualMissionItem::setTerrainCollision(bool terrainCollision)
+{
+    if (_terrainCollision != terrainCollision) {
+        _terrainCollision = terrainCollision;
+        emit terrainCollisionChanged(_terrainCollision);
+    }
+}
+
+void VisualMissionItem::setAzimuth(double azimuth)
+{
+    if (!fuzzyCompare(_azimuth, azimuth)) {
+        _azimuth = azimuth;
+        emit azimuthChanged(_azimuth);
+    }
+}
+
+void VisualMissionItem::setDistance(double distance)
+{
+    if (!fuzzyCompare(_distance, distance)) {
+        _distance = distance;
+        emit distanceChanged(_distance);
+    }
+}
+
+void VisualMissionItem::setDistanceFromStart(double distanceFromStart)
+{
+    if (!fuzzyCompare(_distanceFromStart, distanceFromStart)) {
+        _distanceFromStart = distanceFromStart;
+        emit distanceFromStartChanged(_distanceFromStart);
+    }
+}
+
+void VisualMissionItem::setMissionVehicleYaw(double missionVehicleYaw)
+{
+    if (!fuzzyCompare(_missionVehicleYaw, missionVehicleYaw)) {
+        _missionVehicleYaw = missionVehicleYaw;
+        emit missionVehicleYawChanged(_missionVehicleYaw);
+    }
+}
+
+void VisualMissionItem::setBoundingCube(const MOXGeoBoundingCube &boundingCube)
+{
+    if ((_boundingCube.pointNW != boundingCube.pointNW) || (_boundingCube.pointSE != boundingCube.pointSE)) {
+        _boundingCube.pointNW = boundingCube.pointNW;
+        _boundingCube.pointSE = boundingCube.pointSE;
+        emit boundingCubeChanged();
+    }
+}
+
+void VisualMissionItem::_amslEntryAltChanged()
+{
+    emit amslEntryAltChanged(amslEntryAlt());
+}
+
+void VisualMissionItem::_amslExitAltChanged()
+{
+    emit amslExitAltChanged(amslExitAlt());
+}
+
+void VisualMissionItem::_updateTerrainAltitude()
+{
+    const QGeoCoordinate coord = coordinate();
+    if ((coord.latitude() == 0.0) && (coord.longitude() == 0.0)) {
+        // A new item not placed yet.
+        return;
+    }
+    _terrainAltitude = std::numeric_limits<double>::quiet_NaN();
+    emit terrainAltitudeChanged(_terrainAltitude);
+    if (_terrainQueryFailed) {
+        _terrainQueryFailed = false;
+        emit terrainQueryFailedChanged(_terrainQueryFailed);
+    }
+    if ((!_flyView || terrainNeededInFlyView()) && specifiesCoordinate() && coord.isValid()) {
+        _updateTerrainTimer.start();
+    }
+}
+
+void VisualMissionItem::_reallyUpdateTerrainAltitude()
+{
+    const QGeoCoordinate coord = coordinate();
+    if (!specifiesCoordinate() || !coord.isValid()) {
+        return;
+    }
+    if (!std::isnan(_terrainAltitude) && fuzzyCompare(coord.latitude(), _lastLatTerrainQuery)
+        && fuzzyCompare(coord.longitude(), _lastLonTerrainQuery)) {
+        return;
+    }
+
+    _lastLatTerrainQuery = coord.latitude();
+    _lastLonTerrainQuery = coord.longitude();
+    if (_currentTerrainAtCoordinateQuery) {
+        (void) disconnect(_currentTerrainAtCoordinateQuery, &TerrainAtCoordinateQuery::terrainDataReceived, this,
+                          &VisualMissionItem::_terrainDataReceived);
+        _currentTerrainAtCoordinateQuery = nullptr;
+    }
+    auto *query = new TerrainAtCoordinateQuery(true /* autoDelete */);
+    _currentTerrainAtCoordinateQuery = query;
+    (void) connect(query, &TerrainAtCoordinateQuery::terrainDataReceived, this, &VisualMissionItem::_terrainDataReceived);
+    query->requestData({coord});
+}
+
+void VisualMissionItem::_terrainDataReceived(bool success, const QList<double> &heights)
+{
+    _terrainAltitude = (success && !heights.isEmpty()) ? heights.first() : std::numeric_limits<double>::quiet_NaN();
+    emit terrainAltitudeChanged(_terrainAltitude);
+    _currentTerrainAtCoordinateQuery = nullptr;
+    const bool failed = !success;
+    if (_terrainQueryFailed != failed) {
+        _terrainQueryFailed = failed;
+        emit terrainQueryFailedChanged(_terrainQueryFailed);
+    }
+}

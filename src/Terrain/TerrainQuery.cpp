@@ -1,0 +1,184 @@
+#include "TerrainQuery.h"
+
+#include "TerrainQueryInterface.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMutex>
+
+MOX_LOGGING_CATEGORY(TerrainQueryLog, "Terrain.TerrainQuery")
+MOX_LOGGING_CATEGORY(TerrainQueryVerboseLog, "Terrain.TerrainQuery:verbose")
+
+namespace TerrainQueryDetail {
+
+QMutex instanceMutex;
+QPointer<TerrainAtCoordinateBatchManager> instance;
+bool instanceCreated = false;
+
+} // namespace TerrainQueryDetail
+
+// ---- TerrainAtCoordinateQuery ----
+
+TerrainAtCoordinateQuery::TerrainAtCoordinateQuery(bool autoDelete, QObject *parent)
+    : QObject(parent)
+    , _autoDelete(autoDelete)
+{
+}
+
+void TerrainAtCoordinateQuery::requestData(const QList<QGeoCoordinate> &coordinates)
+{
+    if (coordinates.isEmpty()) {
+        return;
+    }
+    if (TerrainAtCoordinateBatchManager *manager = TerrainAtCoordinateBatchManager::instance()) {
+        manager->addQuery(this, coordinates);
+    }
+}
+
+void TerrainAtCoordinateQuery::_signalTerrainData(bool success, const QList<double> &heights)
+{
+    emit terrainDataReceived(success, heights);
+    if (_autoDelete) {
+        deleteLater();
+    }
+}
+
+// ---- TerrainAtCoordinateBatchManager ----
+
+TerrainAtCoordinateBatchManager *TerrainAtCoordinateBatchManager::instance()
+{
+    QMutexLocker locker(&TerrainQueryDetail::instanceMutex);
+    if (!TerrainQueryDetail::instance) {
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application && TerrainQueryDetail::instanceCreated) {
+            return nullptr;
+        }
+        TerrainQueryDetail::instance = new TerrainAtCoordinateBatchManager(application);
+        TerrainQueryDetail::instanceCreated = true;
+    }
+    return TerrainQueryDetail::instance;
+}
+
+TerrainAtCoordinateBatchManager::TerrainAtCoordinateBatchManager(QObject *parent)
+    : QObject(parent)
+{
+    _sendTimer.setSingleShot(true);
+    _sendTimer.setInterval(batchTimeoutMs);
+    (void) connect(&_sendTimer, &QTimer::timeout, this, &TerrainAtCoordinateBatchManager::_sendNextBatch);
+}
+
+TerrainAtCoordinateBatchManager::~TerrainAtCoordinateBatchManager() = default;
+
+void TerrainAtCoordinateBatchManager::setProvider(TerrainQueryInterface *provider)
+{
+    if (_provider == provider) {
+        return;
+    }
+    if (_provider) {
+        (void) disconnect(_provider, nullptr, this, nullptr);
+    }
+    _provider = provider;
+    if (_provider) {
+        (void) connect(_provider, &TerrainQueryInterface::coordinateHeightsReceived, this,
+                       &TerrainAtCoordinateBatchManager::_coordinateHeights);
+    }
+    // A batch the old provider still owed is never answered: fail it now.
+    if (_state == State::Downloading) {
+        _coordinateHeights(false, QList<double>());
+    }
+}
+
+void TerrainAtCoordinateBatchManager::addQuery(TerrainAtCoordinateQuery *query, const QList<QGeoCoordinate> &coordinates)
+{
+    if (coordinates.isEmpty()) {
+        return;
+    }
+    qCDebug(TerrainQueryLog) << "addQuery count" << coordinates.count();
+    _requestQueue.enqueue(BatchQueueEntry{QPointer<TerrainAtCoordinateQuery>(query), coordinates});
+    if (!_sendTimer.isActive()) {
+        _sendTimer.start();
+    }
+}
+
+QString TerrainAtCoordinateBatchManager::_stateText() const
+{
+    switch (_state) {
+    case State::Idle:
+        return QStringLiteral("Idle");
+    case State::Downloading:
+        return QStringLiteral("Downloading");
+    }
+    return QStringLiteral("State unknown");
+}
+
+void TerrainAtCoordinateBatchManager::_sendNextBatch()
+{
+    qCDebug(TerrainQueryLog) << "_sendNextBatch _state:_requestQueue.count:_sentRequests.count" << _stateText()
+                             << _requestQueue.count() << _sentRequests.count();
+
+    if (_state == State::Downloading) {
+        qCDebug(TerrainQueryLog) << "waiting for current batch, restarting timer";
+        _sendTimer.start();
+        return;
+    }
+    if (_requestQueue.isEmpty()) {
+        return;
+    }
+
+    _sentRequests.clear();
+    QList<QGeoCoordinate> batch;
+    while (!_requestQueue.isEmpty() && (batch.count() <= maxBatchCoordinates)) {
+        const BatchQueueEntry entry = _requestQueue.dequeue();
+        _sentRequests.append(SentBatchEntry{entry.query, entry.coordinates.count()});
+        batch.append(entry.coordinates);
+    }
+
+    qCDebug(TerrainQueryLog) << "requesting next batch _state:_requestQueue.count:_sentRequests.count" << _stateText()
+                             << _requestQueue.count() << _sentRequests.count();
+    _state = State::Downloading;
+    if (_provider) {
+        _provider->requestCoordinateHeights(batch);
+    } else {
+        // No terrain source is installed: answer the batch as failed on the next turn of the
+        // event loop, like any provider would.
+        QMetaObject::invokeMethod(this, [this]() { _coordinateHeights(false, QList<double>()); }, Qt::QueuedConnection);
+    }
+}
+
+void TerrainAtCoordinateBatchManager::_coordinateHeights(bool success, const QList<double> &heights)
+{
+    if (_state != State::Downloading) {
+        return;
+    }
+    _state = State::Idle;
+    qCDebug(TerrainQueryLog) << "signalled success:count" << success << heights.count();
+
+    const QList<SentBatchEntry> sent = _sentRequests;
+    _sentRequests.clear();
+
+    qsizetype expected = 0;
+    for (const SentBatchEntry &entry : sent) {
+        expected += entry.count;
+    }
+    if (success && (heights.count() < expected)) {
+        // A short answer cannot be split safely among the queries.
+        qCWarning(TerrainQueryLog) << "Terrain answer holds" << heights.count() << "heights for" << expected << "coordinates";
+        success = false;
+    }
+
+    qsizetype offset = 0;
+    for (const SentBatchEntry &entry : sent) {
+        if (entry.query) {
+            if (success) {
+                qCDebug(TerrainQueryVerboseLog) << "returned TerrainCoordinateQuery:count" << entry.query.data() << entry.count;
+                entry.query->_signalTerrainData(true, heights.mid(offset, entry.count));
+            } else {
+                entry.query->_signalTerrainData(false, QList<double>());
+            }
+        }
+        offset += entry.count;
+    }
+
+    if (!_requestQueue.isEmpty()) {
+        _sendTimer.start();
+    }
+}

@@ -1,0 +1,457 @@
+// The tile map item: camera conversions, fitting (across the antimeridian), gestures, tiles from
+// a local server through the cache (and from the cache alone for a second map), the parent-tile
+// fallback, and map items placed at coordinates.
+
+#include "AppSettings.h"
+#include "FlightMapSettings.h"
+#include "MOXMapEngine.h"
+#include "MOXTileNetworkAvailability.h"
+#include "MapQuickItem.h"
+#include "MapShapeItems.h"
+#include "MapTileLoader.h"
+#include "MapTileTestSupport.h"
+#include "MapType.h"
+#include "SettingsTestHelpers.h"
+#include "TileMapItem.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtPositioning/QGeoPath>
+#include <QtPositioning/QGeoRectangle>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickView>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <memory>
+
+namespace {
+
+bool near(const QPointF &a, const QPointF &b, double tolerance = 0.5)
+{
+    return (std::abs(a.x() - b.x()) <= tolerance) && (std::abs(a.y() - b.y()) <= tolerance);
+}
+
+} // namespace
+
+class tst_TileMapItem : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void coordinatesRoundTripAtAnyBearing();
+    void panAndAlignMoveTheCentre();
+    void zoomStaysWithinLimits();
+    void fitsRegionsAcrossTheAntimeridian();
+    void visibleRegionCoversTheViewport();
+    void wheelZoomKeepsThePointUnderTheCursor();
+    void clickDragAndPressAndHold();
+    void tilesComeFromTheServerThenFromTheCache();
+    void missingTilesShowTheirParentScaled();
+    void quickItemsFollowTheCamera();
+    void shapesProjectAndStayWholeAcrossTheAntimeridian();
+    void itemViewMakesOneItemPerRow();
+    void flightMapTakesItsMapTypeFromTheSettings();
+
+private:
+    TileMapItem *_show(const QByteArray &qml);
+
+    QTemporaryDir _dir;
+    HttpTestServer _server;
+    std::unique_ptr<QQmlEngine> _engine;
+    std::unique_ptr<QQuickView> _view;
+    int _viewCount = 0;
+};
+
+void tst_TileMapItem::initTestCase()
+{
+    SettingsTestHelpers::setUpApplication(QStringLiteral("tst_TileMapItem"));
+    SettingsTestHelpers::createCorePlugin();
+    SettingsTestHelpers::resetStore();
+    SettingsTestHelpers::freshManager();
+    QVERIFY(_dir.isValid());
+    QVERIFY(_server.listen());
+    MapTileTestSupport::serveTiles(_server);
+    SettingsManager::instance()->appSettings()->customURL()->setRawValue(MapTileTestSupport::urlTemplate(_server, QStringLiteral("/tiles/{z}/{x}/{y}.png")));
+    MOXMapEngine::instance()->init(_dir.filePath(QStringLiteral("cache.db")));
+}
+
+void tst_TileMapItem::cleanupTestCase()
+{
+    MOXMapEngine::instance()->shutdown();
+    SettingsTestHelpers::destroyManager();
+}
+
+void tst_TileMapItem::cleanup()
+{
+    _view.reset();
+    MOXTileNetworkAvailability::setForced(std::nullopt);
+}
+
+TileMapItem *tst_TileMapItem::_show(const QByteArray &qml)
+{
+    _view = std::make_unique<QQuickView>();
+    _view->engine()->addImportPath(QStringLiteral("qrc:/qml"));
+    _view->setResizeMode(QQuickView::SizeRootObjectToView);
+    _view->resize(800, 600);
+    QFile file(_dir.filePath(QStringLiteral("view_%1.qml").arg(++_viewCount)));
+    if (!file.open(QIODevice::WriteOnly)) {
+        return nullptr;
+    }
+    file.write(qml);
+    file.close();
+    _view->setSource(QUrl::fromLocalFile(file.fileName()));
+    if (_view->status() != QQuickView::Ready) {
+        qWarning() << _view->errors();
+        return nullptr;
+    }
+    _view->show();
+    if (!QTest::qWaitForWindowExposed(_view.get())) {
+        return nullptr;
+    }
+    return qobject_cast<TileMapItem *>(_view->rootObject());
+}
+
+void tst_TileMapItem::coordinatesRoundTripAtAnyBearing()
+{
+    TileMapItem *map = _show("import Aerivon.FlightMap\nTileMap { width: 800; height: 600; zoomLevel: 12 }");
+    QVERIFY(map);
+    map->setCenter(QGeoCoordinate(47.3769, 8.5417));
+    QVERIFY(near(map->fromCoordinate(map->center()), QPointF(400, 300)));
+    for (const double bearing : {0.0, 30.0, 90.0, 200.0}) {
+        map->setBearing(bearing);
+        for (const QPointF &point : {QPointF(10, 20), QPointF(790, 590), QPointF(400, 100)}) {
+            const QGeoCoordinate coordinate = map->toCoordinate(point);
+            QVERIFY(coordinate.isValid());
+            QVERIFY2(near(map->fromCoordinate(coordinate), point, 1e-3), qPrintable(QString::number(bearing)));
+        }
+    }
+    // Bearing 90: east is up.
+    map->setBearing(90);
+    const QPointF east = map->fromCoordinate(QGeoCoordinate(47.3769, 8.56));
+    QVERIFY(east.y() < 300 && std::abs(east.x() - 400) < 1);
+    // Clipping.
+    QVERIFY(std::isnan(map->fromCoordinate(QGeoCoordinate(0, 0)).x()));
+    QVERIFY(!std::isnan(map->fromCoordinate(QGeoCoordinate(0, 0), false).x()));
+    QVERIFY(!map->toCoordinate(QPointF(-5, 10)).isValid());
+    QVERIFY(map->toCoordinate(QPointF(-5, 10), false).isValid());
+}
+
+void tst_TileMapItem::panAndAlignMoveTheCentre()
+{
+    TileMapItem *map = _show("import Aerivon.FlightMap\nTileMap { width: 800; height: 600; zoomLevel: 10 }");
+    QVERIFY(map);
+    map->setCenter(QGeoCoordinate(10, 20));
+    const QGeoCoordinate right = map->toCoordinate(QPointF(500, 300));
+    map->pan(100, 0);
+    QVERIFY(map->center().distanceTo(right) < 1.0);
+
+    const QGeoCoordinate target(10.05, 20.05);
+    map->alignCoordinateToPoint(target, QPointF(100, 100));
+    QVERIFY(near(map->fromCoordinate(target), QPointF(100, 100), 1e-3));
+
+    // Panning over the antimeridian wraps the centre.
+    map->setCenter(QGeoCoordinate(0, 179.99));
+    map->pan(200, 0);
+    QVERIFY(map->center().longitude() < -179.0);
+}
+
+void tst_TileMapItem::zoomStaysWithinLimits()
+{
+    TileMapItem *map = _show("import Aerivon.FlightMap\nTileMap { width: 800; height: 600; zoomLevel: 5 }");
+    QVERIFY(map);
+    QSignalSpy zoomChanged(map, &TileMapItem::zoomLevelChanged);
+    map->setZoomLevel(40);
+    QCOMPARE(map->zoomLevel(), 23.0);
+    map->setZoomLevel(-3);
+    QCOMPARE(map->zoomLevel(), 2.0);
+    map->setMaximumZoomLevel(10);
+    map->setZoomLevel(15);
+    QCOMPARE(map->zoomLevel(), 10.0);
+    map->setZoomLevel(std::numeric_limits<double>::quiet_NaN());
+    QCOMPARE(map->zoomLevel(), 10.0);
+    const int changes = zoomChanged.count();
+    map->setZoomLevel(10);
+    QCOMPARE(zoomChanged.count(), changes);
+}
+
+void tst_TileMapItem::fitsRegionsAcrossTheAntimeridian()
+{
+    TileMapItem *map = _show("import Aerivon.FlightMap\nTileMap { width: 800; height: 600 }");
+    QVERIFY(map);
+    // A rectangle whose west edge is east of its east edge crosses the antimeridian.
+    map->fitViewportToGeoShape(QVariant::fromValue(QGeoRectangle(QGeoCoordinate(10, 170), QGeoCoordinate(-10, -170))), 20);
+    QVERIFY2(std::abs(std::abs(map->center().longitude()) - 180.0) < 0.01, qPrintable(QString::number(map->center().longitude())));
+    for (const QGeoCoordinate &corner : {QGeoCoordinate(10, 170), QGeoCoordinate(-10, -170)}) {
+        const QPointF point = map->fromCoordinate(corner, false);
+        QVERIFY(point.x() >= 19 && point.x() <= 781 && point.y() >= 19 && point.y() <= 581);
+    }
+    // Tight: the 20 degree square is as tall as the height less the margins, within one pixel.
+    QVERIFY(std::abs((map->fromCoordinate(QGeoCoordinate(-10, 180), false).y() - map->fromCoordinate(QGeoCoordinate(10, 180), false).y()) - 560)
+            < 1.0);
+
+    // A path over the antimeridian is fitted the short way round.
+    QGeoPath path;
+    path.addCoordinate(QGeoCoordinate(-17.0, 178.5));
+    path.addCoordinate(QGeoCoordinate(-18.0, -179.5));
+    map->fitViewportToGeoShape(QVariant::fromValue(path), 0);
+    QVERIFY(map->zoomLevel() > 6);
+    QVERIFY(std::abs(map->center().longitude()) > 179.0);
+
+    // A rotated map still shows the whole region.
+    map->setBearing(45);
+    map->fitViewportToGeoShape(QVariant::fromValue(QGeoRectangle(QGeoCoordinate(47.5, 8.4), QGeoCoordinate(47.3, 8.6))), 0);
+    for (const QGeoCoordinate &corner : {QGeoCoordinate(47.5, 8.4), QGeoCoordinate(47.3, 8.6), QGeoCoordinate(47.5, 8.6), QGeoCoordinate(47.3, 8.4)}) {
+        const QPointF point = map->fromCoordinate(corner, false);
+        QVERIFY(point.x() >= -0.5 && point.x() <= 800.5 && point.y() >= -0.5 && point.y() <= 600.5);
+    }
+}
+
+void tst_TileMapItem::visibleRegionCoversTheViewport()
+{
+    TileMapItem *map = _show("import Aerivon.FlightMap\nTileMap { width: 800; height: 600; zoomLevel: 8 }");
+    QVERIFY(map);
+    map->setCenter(QGeoCoordinate(47, 8));
+    const QGeoRectangle region(map->visibleRegion());
+    QVERIFY(region.isValid());
+    QVERIFY(region.contains(QGeoCoordinate(47, 8)));
+    QVERIFY(std::abs(region.topLeft().latitude() - map->toCoordinate(QPointF(0, 0)).latitude()) < 1e-9);
+
+    // Setting the visible region fits it, every time.
+    const QGeoRectangle wanted(QGeoCoordinate(48, 7), QGeoCoordinate(46, 9));
+    map->setVisibleRegion(wanted);
+    const QGeoCoordinate firstCenter = map->center();
+    map->pan(300, 200);
+    map->setVisibleRegion(wanted);
+    QVERIFY(map->center().distanceTo(firstCenter) < 1.0);
+    const QGeoRectangle shown(map->visibleRegion());
+    QVERIFY(shown.contains(wanted.topLeft()) || std::abs(shown.topLeft().latitude() - 48) < 1e-6);
+}
+
+void tst_TileMapItem::wheelZoomKeepsThePointUnderTheCursor()
+{
+    TileMapItem *map = _show("import Aerivon.FlightMap\nTileMap { width: 800; height: 600; zoomLevel: 10 }");
+    QVERIFY(map);
+    map->setCenter(QGeoCoordinate(47, 8));
+    const QPointF cursor(200, 150);
+    const QGeoCoordinate under = map->toCoordinate(cursor);
+    QWheelEvent wheel(cursor, _view->mapToGlobal(cursor.toPoint()), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(_view.get(), &wheel);
+    QCOMPARE(map->zoomLevel(), 11.0);
+    QVERIFY(near(map->fromCoordinate(under), cursor, 0.01));
+
+    map->setZoomEnabled(false);
+    QCoreApplication::sendEvent(_view.get(), &wheel);
+    QCOMPARE(map->zoomLevel(), 11.0);
+}
+
+void tst_TileMapItem::clickDragAndPressAndHold()
+{
+    TileMapItem *map = _show("import Aerivon.FlightMap\nTileMap { width: 800; height: 600; zoomLevel: 10 }");
+    QVERIFY(map);
+    map->setCenter(QGeoCoordinate(47, 8));
+    QSignalSpy clicked(map, &TileMapItem::mapClicked);
+    QSignalSpy panStart(map, &TileMapItem::mapPanStart);
+    QSignalSpy panStop(map, &TileMapItem::mapPanStop);
+    QSignalSpy held(map, &TileMapItem::mapPressAndHold);
+    QSignalSpy rightClicked(map, &TileMapItem::mapRightClicked);
+
+    QTest::mouseClick(_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
+    QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), 1, 10000);
+    QCOMPARE(clicked.first().at(0).toPointF(), QPointF(300, 200));
+
+    // A drag moves the map with the pointer (and is no click).
+    map->setFlickEnabled(false);
+    const QGeoCoordinate grabbed = map->toCoordinate(QPointF(300, 200));
+    QTest::mousePress(_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
+    for (int step = 1; step <= 10; ++step) {
+        QTest::mouseMove(_view.get(), QPoint(300 + (step * 10), 200 + (step * 5)));
+    }
+    QTest::mouseRelease(_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 250));
+    QCOMPARE(panStart.count(), 1);
+    QCOMPARE(panStop.count(), 1);
+    QCOMPARE(clicked.count(), 1);
+    QVERIFY(near(map->fromCoordinate(grabbed), QPointF(400, 250), 1.5));
+
+    // Press and hold: its own signal, no click.
+    QTest::mousePress(_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QTRY_COMPARE_WITH_TIMEOUT(held.count(), 1, 10000);
+    QTest::mouseRelease(_view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QCOMPARE(clicked.count(), 1);
+
+    QTest::mouseClick(_view.get(), Qt::RightButton, Qt::NoModifier, QPoint(50, 60));
+    QCOMPARE(rightClicked.count(), 1);
+}
+
+void tst_TileMapItem::tilesComeFromTheServerThenFromTheCache()
+{
+    MOXTileNetworkAvailability::setForced(true); // the tile server is local; other maps stay offline
+    const QByteArray qml = "import QtQuick\nimport QtPositioning\nimport Aerivon.FlightMap\nTileMap { width: 800; height: 600; zoomLevel: 5;"
+                           "  center: QtPositioning.coordinate(47, 8);"
+                           "  Component.onCompleted: activeMapType = mapTypeByName('CustomURL Custom') }\n";
+    TileMapItem *map = _show(qml);
+    QVERIFY(map);
+    QTRY_VERIFY_WITH_TIMEOUT(map->tileLoader() && (map->pendingTileCount() == 0) && !map->drawList().isEmpty(), 30000);
+    const int downloaded = MapTileTestSupport::requestsUnder(_server, QStringLiteral("/tiles/5/"));
+    QVERIFY(downloaded >= 12); // 800 x 600 at zoom 5 touches at least 4 x 3 tiles
+    QCOMPARE(map->tileZoomLevel(), 5);
+    for (const TileDrawEntry &entry : map->drawList()) {
+        QCOMPARE(entry.spec.zoom, 5);
+        QCOMPARE(entry.spec.mapId, 39);
+        QVERIFY(entry.source.isEmpty());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(map->drawnTileQuads() == map->drawList().size(), 10000);
+
+    // A new map over the same place loads its zoom-5 tiles from the cache: no request at zoom 5.
+    // (A coarser stand-in tile whose download the first map dropped when it closed may still be
+    // fetched: such downloads are the only requests the second map may make.)
+    QTest::qWait(500); // the worker stores the downloads
+    _view.reset();
+    const int allBefore = MapTileTestSupport::requestsUnder(_server, QStringLiteral("/tiles/"));
+    TileMapItem *second = _show(qml);
+    QVERIFY(second);
+    QTRY_VERIFY_WITH_TIMEOUT(second->tileLoader() && (second->pendingTileCount() == 0) && !second->drawList().isEmpty(), 30000);
+    QCOMPARE(MapTileTestSupport::requestsUnder(_server, QStringLiteral("/tiles/5/")), downloaded);
+    QVERIFY(second->tileLoader()->downloads() <= quint64(MapTileTestSupport::requestsUnder(_server, QStringLiteral("/tiles/")) - allBefore));
+}
+
+void tst_TileMapItem::missingTilesShowTheirParentScaled()
+{
+    MOXTileNetworkAvailability::setForced(true); // the tile server is local; other maps stay offline
+    TileMapItem *map = _show("import QtQuick\nimport Aerivon.FlightMap\nimport QtPositioning\nTileMap { width: 512; height: 512; zoomLevel: 3;"
+                             "  center: QtPositioning.coordinate(20, 20);"
+                             "  Component.onCompleted: activeMapType = mapTypeByName('CustomURL Custom') }");
+    QVERIFY(map);
+    QTRY_VERIFY_WITH_TIMEOUT(map->tileLoader() && (map->pendingTileCount() == 0) && !map->drawList().isEmpty(), 30000);
+
+    // Zoom 4 tiles never arrive: their zoom-3 parents are drawn in their place, a quarter each.
+    HttpTestServer::Response never = HttpTestServer::Response::ok(QByteArray(), QByteArrayLiteral("image/png"));
+    never.delayMs = 60000;
+    _server.setPrefixRoute(QStringLiteral("/tiles/4/"), [never](const HttpTestServer::Request &) { return never; });
+    map->setZoomLevel(4);
+    QTRY_VERIFY_WITH_TIMEOUT(!map->drawList().isEmpty() && (map->tileZoomLevel() == 4), 10000);
+    int parents = 0;
+    for (const TileDrawEntry &entry : map->drawList()) {
+        if (entry.spec.zoom == 3) {
+            ++parents;
+            QCOMPARE(entry.source.width(), 128.0);
+            QCOMPARE(entry.target.width(), 256.0);
+        }
+    }
+    QVERIFY(parents >= 4);
+    _server.setPrefixRoute(QStringLiteral("/tiles/4/"), [](const HttpTestServer::Request &request) {
+        return HttpTestServer::Response::ok(MapTileTestSupport::pngTile(1, 1, 4), QByteArrayLiteral("image/png"));
+    });
+}
+
+void tst_TileMapItem::quickItemsFollowTheCamera()
+{
+    TileMapItem *map = _show("import QtQuick\nimport QtPositioning\nimport Aerivon.FlightMap\n"
+                             "TileMap { width: 800; height: 600; zoomLevel: 12; center: QtPositioning.coordinate(47, 8)\n"
+                             "  MapQuickItem { objectName: 'marker'; coordinate: QtPositioning.coordinate(47.01, 8.02);"
+                             "    anchorPoint.x: 10; anchorPoint.y: 20; sourceItem: Rectangle { width: 20; height: 40 } }\n"
+                             "  MapItemGroup { MapQuickItem { objectName: 'grouped'; coordinate: QtPositioning.coordinate(46.99, 7.98);"
+                             "    sourceItem: Rectangle { width: 4; height: 4 } } }\n"
+                             "}");
+    QVERIFY(map);
+    auto *marker = map->findChild<MapQuickItem *>(QStringLiteral("marker"));
+    auto *grouped = map->findChild<MapQuickItem *>(QStringLiteral("grouped"));
+    QVERIFY(marker && grouped);
+    QCOMPARE(marker->size(), QSizeF(20, 40));
+    auto placed = [map](MapQuickItem *item) {
+        const QPointF anchor = item->mapToItem(map, item->anchorPoint());
+        return near(anchor, map->fromCoordinate(item->coordinate(), false), 0.5);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(placed(marker) && placed(grouped), 10000);
+    map->pan(123, -45);
+    map->setBearing(30);
+    QTRY_VERIFY_WITH_TIMEOUT(placed(marker) && placed(grouped), 10000);
+    marker->setCoordinate(QGeoCoordinate(47.005, 8.001));
+    QVERIFY(placed(marker));
+    QCOMPARE(map->mapItems().size(), 3);
+}
+
+void tst_TileMapItem::shapesProjectAndStayWholeAcrossTheAntimeridian()
+{
+    TileMapItem *map = _show("import QtQuick\nimport QtPositioning\nimport Aerivon.FlightMap\n"
+                             "TileMap { width: 800; height: 600; zoomLevel: 6; center: QtPositioning.coordinate(0, 180)\n"
+                             "  MapPolyline { objectName: 'line'; line.width: 3; line.color: 'red';"
+                             "    path: [QtPositioning.coordinate(0, 178), QtPositioning.coordinate(1, -178), QtPositioning.coordinate(-1, -177)] }\n"
+                             "  MapPolygon { objectName: 'area'; color: '#8000ff00'; border.width: 2;"
+                             "    path: [QtPositioning.coordinate(2, 179), QtPositioning.coordinate(2, -179), QtPositioning.coordinate(-2, -179), QtPositioning.coordinate(-2, 179)] }\n"
+                             "  MapCircle { objectName: 'circle'; center: QtPositioning.coordinate(0, 180); radius: 50000; color: 'blue' }\n"
+                             "}");
+    QVERIFY(map);
+    auto *line = map->findChild<MapPolyline *>(QStringLiteral("line"));
+    auto *area = map->findChild<MapPolygon *>(QStringLiteral("area"));
+    auto *circle = map->findChild<MapCircle *>(QStringLiteral("circle"));
+    QVERIFY(line && area && circle);
+    QTRY_COMPARE_WITH_TIMEOUT(line->screenPoints().size(), 3, 10000);
+    // Whole, not split across the world: a few hundred pixels wide, on screen.
+    QVERIFY2(line->width() < 300, qPrintable(QString::number(line->width())));
+    QVERIFY(line->x() > 0 && (line->x() + line->width()) < 800);
+    for (int i = 0; i < 3; ++i) {
+        const QPointF point = line->mapToItem(map, line->screenPoints().at(i));
+        QVERIFY(near(point, map->fromCoordinate(line->coordinateAt(i), false), 0.5));
+    }
+    QCOMPARE(area->fillTriangleCount(), 2);
+    QVERIFY(area->width() < 200);
+    QCOMPARE(circle->fillTriangleCount(), MapCircle::kSegments - 2);
+    QVERIFY(line->strokeVertexCount() == 12);
+
+    // The path can be edited point by point.
+    line->addCoordinate(QGeoCoordinate(-2, -176));
+    QCOMPARE(line->pathLength(), 4);
+    line->removeCoordinate(0);
+    QCOMPARE(line->coordinateAt(0), QGeoCoordinate(1, -178));
+}
+
+void tst_TileMapItem::itemViewMakesOneItemPerRow()
+{
+    TileMapItem *map = _show("import QtQuick\nimport QtPositioning\nimport Aerivon.FlightMap\n"
+                             "TileMap { width: 800; height: 600; zoomLevel: 10; center: QtPositioning.coordinate(47, 8)\n"
+                             "  ListModel { id: points; ListElement { lat: 47.0; lon: 8.0 } ListElement { lat: 47.01; lon: 8.01 } ListElement { lat: 46.99; lon: 7.99 } }\n"
+                             "  MapItemView { model: points; delegate: MapQuickItem { coordinate: QtPositioning.coordinate(lat, lon);"
+                             "    sourceItem: Rectangle { width: 8; height: 8 } } }\n"
+                             "}");
+    QVERIFY(map);
+    QTRY_COMPARE_WITH_TIMEOUT(map->mapItems().size(), 3, 10000);
+    map->fitViewportToMapItems();
+    for (QObject *object : map->mapItems()) {
+        auto *item = qobject_cast<MapQuickItem *>(object);
+        QVERIFY(item);
+        const QPointF point = map->fromCoordinate(item->coordinate());
+        QVERIFY(!std::isnan(point.x()));
+    }
+}
+
+void tst_TileMapItem::flightMapTakesItsMapTypeFromTheSettings()
+{
+    FlightMapSettings *settings = SettingsManager::instance()->flightMapSettings();
+    settings->mapProvider()->setRawValue(QStringLiteral("Street"));
+    settings->mapType()->setRawValue(QStringLiteral("Map"));
+    TileMapItem *map = _show("import Aerivon.FlightMap\nFlightMap { width: 400; height: 300 }");
+    QVERIFY(map);
+    QVERIFY(map->activeMapType());
+    QCOMPARE(map->activeMapType()->name(), QStringLiteral("Street Map"));
+    QCOMPARE(map->property("isSatelliteMap").toBool(), false);
+    settings->mapProvider()->setRawValue(QStringLiteral("Bing"));
+    settings->mapType()->setRawValue(QStringLiteral("Hybrid"));
+    QCOMPARE(map->activeMapType()->name(), QStringLiteral("Bing Hybrid"));
+    QCOMPARE(map->property("isSatelliteMap").toBool(), true);
+    // An unknown name changes nothing.
+    settings->mapType()->setRawValue(QStringLiteral("Nothing"));
+    QCOMPARE(map->activeMapType()->name(), QStringLiteral("Bing Hybrid"));
+
+    // setVisibleRegion caps the zoom at 20.
+    QVERIFY(QMetaObject::invokeMethod(map, "setVisibleRegion",
+                                      Q_ARG(QVariant, QVariant::fromValue(QGeoRectangle(QGeoCoordinate(47.00001, 8.0), QGeoCoordinate(47.0, 8.00001))))));
+    QCOMPARE(map->zoomLevel(), 20.0);
+}
+
+QTEST_MAIN(tst_TileMapItem)
+#include "tst_TileMapItem.moc"

@@ -1,0 +1,378 @@
+// Plan files of the plan master controller: save and load round trips of mission, geofence and
+// rally points, the file name rules, legacy text missions, and bad files (malformed, truncated,
+// of a newer or older version, huge, with broken sections): each gives a clear message and
+// leaves the plan in memory and the files on disk as they were.
+
+#include "GeoFenceController.h"
+#include "MissionItem.h"
+#include "MissionTestSupport.h"
+#include "PlanFileReader.h"
+#include "QmlObjectListModel.h"
+#include "RallyPointController.h"
+#include "SimpleMissionItem.h"
+#include "TestLogCapture.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtXml/QDomDocument>
+
+using MissionTestSupport::Plan;
+
+namespace tst_PlanFiles_helpers {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && (file.write(bytes) == bytes.size());
+}
+
+// A plan with a takeoff, three waypoints, one fence polygon and circle with a return point and
+// two rally points.
+void fillPlan(PlanMasterController *master)
+{
+    MissionController *mission = master->missionController();
+    mission->settingsItem()->setCoordinate(QGeoCoordinate(47.3977, 8.5456, 488));
+    (void) mission->insertTakeoffItem(QGeoCoordinate(), -1, false);
+    for (int i = 0; i < 3; i++) {
+        (void) mission->insertSimpleMissionItem(QGeoCoordinate(47.398 + i * 0.001, 8.546 + i * 0.001), -1, false);
+    }
+    GeoFencePlanData fence;
+    fence.polygons = {{{QGeoCoordinate(47.39, 8.54), QGeoCoordinate(47.41, 8.54), QGeoCoordinate(47.41, 8.56)}, true}};
+    fence.circles = {{QGeoCoordinate(47.40, 8.55), 75, false}};
+    fence.breachReturn = QGeoCoordinate(47.395, 8.545, 40);
+    master->geoFenceController()->setData(fence);
+    master->rallyPointController()->setPoints({{QGeoCoordinate(47.401, 8.551, 30), 3}, {QGeoCoordinate(47.402, 8.552, 20), 10}});
+}
+
+QJsonObject planObject(const QJsonArray &items, int version = 1)
+{
+    return QJsonObject{
+        {"fileType", "Plan"},
+        {"version", version},
+        {"groundStation", "Other station"},
+        {"mission", QJsonObject{{"version", 2}, {"firmwareType", 12}, {"vehicleType", 2}, {"plannedHomePosition", QJsonArray{47.1, 8.1, 400}}, {"items", items}}},
+        {"geoFence", QJsonObject{{"version", 2}, {"polygons", QJsonArray()}, {"circles", QJsonArray()}}},
+        {"rallyPoints", QJsonObject{{"version", 3}, {"points", QJsonArray()}}},
+    };
+}
+
+QJsonObject simpleItem(int doJumpId, int command, double param1 = 0)
+{
+    return QJsonObject{{"type", "SimpleItem"}, {"command", command}, {"frame", 3}, {"autoContinue", true}, {"doJumpId", doJumpId},
+                       {"params", QJsonArray{param1, 0, 0, QJsonValue(), 47.1 + doJumpId * 0.001, 8.1, 30}}};
+}
+
+} // namespace tst_PlanFiles_helpers
+
+using namespace tst_PlanFiles_helpers;
+
+class tst_PlanFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void roundTrip_data();
+    void roundTrip();
+    void fileNames();
+    void legacyTextMissions();
+    void badFiles_data();
+    void badFiles();
+    void failedSaveKeepsFile();
+    void kmlExport();
+
+private:
+    QTemporaryDir _dir;
+};
+
+void tst_PlanFiles::initTestCase()
+{
+    MissionTestSupport::initApplication("tst_PlanFiles");
+    QVERIFY(_dir.isValid());
+}
+
+void tst_PlanFiles::roundTrip_data()
+{
+    QTest::addColumn<int>("firmware");
+    QTest::newRow("PX4") << int(MAV_AUTOPILOT_PX4);
+    QTest::newRow("ArduPilot") << int(MAV_AUTOPILOT_ARDUPILOTMEGA);
+}
+
+// Saved, loaded into another plan of the other firmware, saved again: the same document, the
+// loaded plan is clean for saving and due for upload, and the controller vehicle follows the file.
+void tst_PlanFiles::roundTrip()
+{
+    QFETCH(int, firmware);
+    Plan source(static_cast<MAV_AUTOPILOT>(firmware), MAV_TYPE_QUADROTOR);
+    fillPlan(source.master);
+    const QString path = _dir.filePath(QStringLiteral("round-%1").arg(firmware));
+    QVERIFY(source.master->saveToFile(path));
+    QCOMPARE(source.master->currentPlanFile(), path + QStringLiteral(".plan"));
+    QVERIFY(!source.master->dirtyForSave());
+
+    const QJsonObject saved = QJsonDocument::fromJson(readFile(path + QStringLiteral(".plan"))).object();
+    QCOMPARE(saved.value("fileType").toString(), QStringLiteral("Plan"));
+    QCOMPARE(saved.value("version").toInt(), 1);
+    QCOMPARE(saved.value("mission").toObject().value("items").toArray().count(), 4);
+    QCOMPARE(saved.value("mission").toObject().value("firmwareType").toInt(), firmware);
+    QCOMPARE(saved.value("geoFence").toObject().value("breachReturn").toArray(), (QJsonArray{47.395, 8.545, 40}));
+    QCOMPARE(saved.value("rallyPoints").toObject().value("points").toArray().at(1).toObject().value("frame").toInt(), 10);
+
+    const int other = (firmware == MAV_AUTOPILOT_PX4) ? MAV_AUTOPILOT_ARDUPILOTMEGA : MAV_AUTOPILOT_PX4;
+    Plan target(static_cast<MAV_AUTOPILOT>(other), MAV_TYPE_FIXED_WING);
+    target.master->loadFromFile(path + QStringLiteral(".plan"));
+    QCOMPARE(target.vehicle()->firmwareType(), firmware);
+    QCOMPARE(target.vehicle()->vehicleType(), int(MAV_TYPE_QUADROTOR));
+    QCOMPARE(target.master->missionController()->visualItems()->count(), 5);
+    QCOMPARE(target.master->geoFenceController()->polygons()->count(), 1);
+    QCOMPARE(target.master->rallyPointController()->count(), 2);
+    QCOMPARE(target.master->currentPlanFile(), path + QStringLiteral(".plan"));
+    QVERIFY(!target.master->dirtyForSave());
+    QVERIFY(target.master->dirtyForUpload());
+
+    QCOMPARE(target.master->saveToJson().object(), source.master->saveToJson().object());
+
+    // The same document compressed loads the same.
+    QByteArray compressed;
+    QVERIFY(QFile::exists(QStringLiteral("/usr/bin/gzip")));
+    QProcess gzip;
+    gzip.start(QStringLiteral("/usr/bin/gzip"), {QStringLiteral("-c"), path + QStringLiteral(".plan")});
+    QVERIFY(gzip.waitForFinished(20000));
+    compressed = gzip.readAllStandardOutput();
+    QVERIFY(compressed.size() > 10);
+    Plan fromCompressed(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    QString error;
+    QVERIFY2(fromCompressed.master->loadFromBytes(compressed, error), qPrintable(error));
+    QCOMPARE(fromCompressed.master->saveToJson().object(), source.master->saveToJson().object());
+}
+
+void tst_PlanFiles::fileNames()
+{
+    Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    QVERIFY(QDir(_dir.path()).mkpath(QStringLiteral("with.dot")));
+    QVERIFY(plan.master->saveToFile(_dir.filePath(QStringLiteral("with.dot/name"))));
+    QVERIFY(QFile::exists(_dir.filePath(QStringLiteral("with.dot/name.plan"))));
+    QVERIFY(plan.master->saveToFile(_dir.filePath(QStringLiteral("other.json"))));
+    QVERIFY(QFile::exists(_dir.filePath(QStringLiteral("other.json"))));
+    QVERIFY(plan.master->saveToCurrent());
+    QVERIFY(!plan.master->saveToFile(QString()));
+
+    Plan fresh(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    QVERIFY(!fresh.master->saveToCurrent());
+}
+
+// "MOX WPL 110" carries home as its first line; "MOX WPL 120" does not, and its jump targets
+// move up by the home item the plan starts with. Another header is refused.
+void tst_PlanFiles::legacyTextMissions()
+{
+    const QString v110 = _dir.filePath(QStringLiteral("legacy.waypoints"));
+    QVERIFY(writeFile(v110, "MOX WPL 110\n"
+                            "0\t1\t0\t16\t0\t0\t0\t0\t47.5\t8.6\t400\t1\n"
+                            "1\t0\t3\t22\t0\t0\t0\t0\t47.5\t8.6\t20\t1\n"
+                            "2\t0\t3\t16\t0\t0\t0\t0\t47.51\t8.61\t30\t1\n"));
+    Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    plan.master->loadFromFile(v110);
+    MissionController *mission = plan.master->missionController();
+    QCOMPARE(mission->visualItems()->count(), 3);
+    QCOMPARE(mission->plannedHomePosition().latitude(), 47.5);
+    QCOMPARE(plan.master->currentPlanFile(), _dir.filePath(QStringLiteral("legacy.plan")));
+    QVERIFY(!plan.master->dirtyForSave());
+    QVERIFY(plan.master->dirtyForUpload());
+
+    const QString v120 = _dir.filePath(QStringLiteral("legacy120.txt"));
+    QVERIFY(writeFile(v120, "MOX WPL 120\n"
+                            "0\t1\t3\t16\t0\t0\t0\t0\t47.51\t8.61\t30\t1\n"
+                            "1\t0\t3\t16\t0\t0\t0\t0\t47.52\t8.62\t30\t1\n"
+                            "2\t0\t2\t177\t0\t2\t0\t0\t0\t0\t0\t1\n"));
+    plan.master->loadFromFile(v120);
+    QCOMPARE(mission->visualItems()->count(), 4);
+    auto *jump = mission->visualItems()->value<SimpleMissionItem *>(3);
+    QVERIFY(jump);
+    QCOMPARE(jump->command(), 177);
+    QCOMPARE(jump->missionItem()->param1(), 1.0);
+
+    const QString v130 = _dir.filePath(QStringLiteral("legacy130.txt"));
+    QVERIFY(writeFile(v130, "MOX WPL 130\n0\t1\t3\t16\t0\t0\t0\t0\t47.51\t8.61\t30\t1\n"));
+    const QJsonObject before = plan.master->saveToJson().object();
+    TestLogCapture log;
+    plan.master->loadFromFile(v130);
+    QCOMPARE(plan.master->saveToJson().object(), before);
+    QVERIFY(log.contains(QStringLiteral("The mission file is not compatible with this version of")));
+}
+
+void tst_PlanFiles::badFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray good = QJsonDocument(planObject({simpleItem(1, 16), simpleItem(2, 16)})).toJson();
+    QTest::newRow("not JSON") << QByteArray("this is not a plan") << "illegal value";
+    QTest::newRow("truncated") << good.left(good.size() / 2) << "(offset";
+    QTest::newRow("empty") << QByteArray() << "(offset";
+    QTest::newRow("an array") << QByteArray("[1, 2]") << "does not hold a JSON object";
+    QTest::newRow("newer version") << QJsonDocument(planObject({}, 2)).toJson() << "File version 2 is newer than current supported version 1";
+    QTest::newRow("older version") << QJsonDocument(planObject({}, 0)).toJson() << "File version 0 is no longer supported";
+
+    QJsonObject wrongType = planObject({});
+    wrongType["fileType"] = "Mission";
+    QTest::newRow("wrong file type") << QJsonDocument(wrongType).toJson() << "Incorrect file type key expected:Plan actual:Mission";
+    QJsonObject noStation = planObject({});
+    noStation.remove("groundStation");
+    QTest::newRow("no ground station") << QJsonDocument(noStation).toJson() << "groundStation";
+    QJsonObject fenceArray = planObject({});
+    fenceArray["geoFence"] = QJsonArray();
+    QTest::newRow("geofence is an array") << QJsonDocument(fenceArray).toJson() << "geoFence";
+    QTest::newRow("unknown item type") << QJsonDocument(planObject({QJsonObject{{"type", "Survey"}}})).toJson() << "Mission: Unknown item type: Survey";
+    QTest::newRow("jump to nowhere") << QJsonDocument(planObject({simpleItem(1, 16), simpleItem(2, 177, 9)})).toJson()
+                                     << "Mission: Could not find doJumpId: 9";
+    QJsonObject badHome = planObject({});
+    QJsonObject mission = badHome["mission"].toObject();
+    mission["plannedHomePosition"] = QJsonArray{47.1, 8.1};
+    badHome["mission"] = mission;
+    QTest::newRow("home of two numbers") << QJsonDocument(badHome).toJson() << "Mission: Coordinate array must contain 3 values";
+    QJsonObject newerFence = planObject({});
+    newerFence["geoFence"] = QJsonObject{{"version", 3}, {"polygons", QJsonArray()}, {"circles", QJsonArray()}};
+    QTest::newRow("newer fence") << QJsonDocument(newerFence).toJson() << "GeoFence supports version 2";
+    QJsonObject shortPolygon = planObject({});
+    shortPolygon["geoFence"] = QJsonObject{{"version", 2},
+                                           {"polygons", QJsonArray{QJsonObject{{"version", 1}, {"inclusion", true}, {"polygon", QJsonArray{QJsonArray{1, 2}, QJsonArray{1, 3}}}}}},
+                                           {"circles", QJsonArray()}};
+    QTest::newRow("two-vertex fence") << QJsonDocument(shortPolygon).toJson() << "GeoFence polygon needs at least 3 vertices";
+    QJsonObject newerRally = planObject({});
+    newerRally["rallyPoints"] = QJsonObject{{"version", 4}, {"points", QJsonArray()}};
+    QTest::newRow("newer rally points") << QJsonDocument(newerRally).toJson() << "Rally Points supports versions 2 to 3";
+    QJsonObject badRallyFrame = planObject({});
+    badRallyFrame["rallyPoints"] = QJsonObject{{"version", 3}, {"points", QJsonArray{QJsonObject{{"coordinate", QJsonArray{47, 8, 10}}, {"frame", 7}}}}};
+    QTest::newRow("rally point frame") << QJsonDocument(badRallyFrame).toJson() << "Rally point frame 7";
+    QTest::newRow("huge") << QByteArray("huge") << "larger than 64 MB";
+}
+
+// The plan in memory, its current file and the file on disk stay as they were.
+void tst_PlanFiles::badFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+
+    Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    fillPlan(plan.master);
+    const QString goodPath = _dir.filePath(QStringLiteral("good.plan"));
+    QVERIFY(plan.master->saveToFile(goodPath));
+    const QByteArray goodBytes = readFile(goodPath);
+    const QJsonObject before = plan.master->saveToJson().object();
+
+    const QString badPath = _dir.filePath(QStringLiteral("bad.plan"));
+    QFile::remove(badPath);
+    if (content == "huge") {
+        QFile file(badPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(PlanFileReader::maxFileBytes + 1));
+    } else {
+        QVERIFY(writeFile(badPath, content));
+    }
+
+    TestLogCapture log;
+    plan.master->loadFromFile(badPath);
+    QVERIFY2(log.contains(QStringLiteral("Error loading Plan file (%1). ").arg(badPath)), "no load error reported");
+    QVERIFY2(log.contains(message), qPrintable(QStringLiteral("expected a message with: ") + message));
+    QCOMPARE(plan.master->saveToJson().object(), before);
+    QCOMPARE(plan.master->currentPlanFile(), goodPath);
+    QCOMPARE(readFile(goodPath), goodBytes);
+    QCOMPARE(plan.vehicle()->firmwareType(), int(MAV_AUTOPILOT_PX4));
+}
+
+// A save that cannot be written reports it and changes neither the plan's file nor its flags.
+void tst_PlanFiles::failedSaveKeepsFile()
+{
+    Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    fillPlan(plan.master);
+    const QString goodPath = _dir.filePath(QStringLiteral("kept.plan"));
+    QVERIFY(plan.master->saveToFile(goodPath));
+    (void) plan.master->missionController()->insertSimpleMissionItem(QGeoCoordinate(47.5, 8.5), -1, false);
+    QVERIFY(plan.master->dirtyForSave());
+
+    TestLogCapture log;
+    QVERIFY(!plan.master->saveToFile(_dir.filePath(QStringLiteral("missing-folder/plan.plan"))));
+    QVERIFY(log.contains(QStringLiteral("Plan save error")));
+    QCOMPARE(plan.master->currentPlanFile(), goodPath);
+    QVERIFY(plan.master->dirtyForSave());
+
+    // A folder where the file should be: the save fails and the folder is untouched.
+    QVERIFY(QDir(_dir.path()).mkpath(QStringLiteral("occupied.plan")));
+    QVERIFY(!plan.master->saveToFile(_dir.filePath(QStringLiteral("occupied.plan"))));
+    QVERIFY(QFileInfo(_dir.filePath(QStringLiteral("occupied.plan"))).isDir());
+}
+
+// The KML export is well-formed KML 2.2 (checked by xmllint against the schema the program
+// ships), names and describes every positioned item and draws the flight path with the climb
+// from home.
+void tst_PlanFiles::kmlExport()
+{
+    Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    mission->settingsItem()->setCoordinate(QGeoCoordinate(47.3977, 8.5456, 480));
+    (void) mission->insertTakeoffItem(QGeoCoordinate(), -1, false);
+    (void) mission->insertSimpleMissionItem(QGeoCoordinate(47.398, 8.546), -1, false);
+    (void) mission->insertSimpleMissionItem(QGeoCoordinate(47.399, 8.547), -1, false);
+    QObject scratch;
+    QList<MissionItem *> items;
+    mission->convertToMissionItems(items, &scratch);
+    QCOMPARE(items.count(), 4);
+    const double waypointAltitude = items.at(2)->param7();
+
+    const QString path = _dir.filePath(QStringLiteral("export"));
+    QVERIFY(plan.master->saveToKml(path));
+    const QString file = path + QStringLiteral(".kml");
+    QVERIFY(QFile::exists(file));
+
+    QProcess xmllint;
+    xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                                              QStringLiteral(QT_TESTCASE_SOURCEDIR "/../src/Utilities/Shape/kml22-subset.xsd"), file});
+    QVERIFY(xmllint.waitForFinished(30000));
+    QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
+
+    QDomDocument document;
+    QVERIFY(document.setContent(readFile(file), true));
+    const QDomNodeList placemarks = document.elementsByTagName(QStringLiteral("Placemark"));
+    QStringList names;
+    QString waypointDescription;
+    QString pathCoordinates;
+    for (int i = 0; i < placemarks.count(); i++) {
+        const QDomElement placemark = placemarks.at(i).toElement();
+        const QString name = placemark.firstChildElement(QStringLiteral("name")).text();
+        names.append(name);
+        if (name == QStringLiteral("2 ")) {
+            waypointDescription = placemark.firstChildElement(QStringLiteral("description")).text();
+        }
+        if (name == QStringLiteral("Flight Path")) {
+            pathCoordinates = placemark.firstChildElement(QStringLiteral("LineString")).firstChildElement(QStringLiteral("coordinates")).text();
+        }
+    }
+    // Home, takeoff and two waypoints each have a position; the path climbs from home first.
+    QCOMPARE(names.count(), 5);
+    QVERIFY(names.contains(QStringLiteral("Flight Path")));
+    QVERIFY(names.contains(QStringLiteral("0 ")));
+    QVERIFY(names.contains(QStringLiteral("3 ")));
+    QVERIFY2(waypointDescription.contains(QStringLiteral("Alt AMSL: %1 m").arg(480 + waypointAltitude, 0, 'f', 2)), qPrintable(waypointDescription));
+    QVERIFY(waypointDescription.contains(QStringLiteral("Alt Rel: %1 m").arg(waypointAltitude, 0, 'f', 2)));
+    QVERIFY(waypointDescription.contains(QStringLiteral("Lat: 47.3980000")));
+    QCOMPARE(pathCoordinates.split(QLatin1Char('\n'), Qt::SkipEmptyParts).count(), 5);
+
+    // An empty plan exports its styles only.
+    Plan empty(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    QVERIFY(empty.master->saveToKml(_dir.filePath(QStringLiteral("empty.kml"))));
+    QDomDocument emptyDocument;
+    QVERIFY(emptyDocument.setContent(readFile(_dir.filePath(QStringLiteral("empty.kml"))), true));
+    QCOMPARE(emptyDocument.elementsByTagName(QStringLiteral("Style")).count(), 3);
+}
+
+QTEST_GUILESS_MAIN(tst_PlanFiles)
+#include "tst_PlanFiles.moc"

@@ -1,0 +1,671 @@
+// End-to-end tests of the mission protocol over UDP against the scripted vehicle, PX4 and
+// ArduPilot flavours: mission, geofence and rally upload, download and clear with what arrives
+// at the vehicle, a table of faults on the link or at the vehicle each ending in the right state
+// and signal order, the current item, resuming and the guided go-to item.
+
+#include "../Vehicle/VehicleTestSupport.h"
+
+#include "GeoFenceController.h"
+#include "GeoFenceManager.h"
+#include "MissionController.h"
+#include "MissionSettingsItem.h"
+#include "PlanMasterController.h"
+#include "QmlObjectListModel.h"
+#include "RallyPointController.h"
+#include "MissionCommandTree.h"
+#include "MissionItem.h"
+#include "MissionManager.h"
+#include "RallyPointManager.h"
+#include "ScriptedVehicleFirmware.h"
+#include "ScriptedVehicleMission.h"
+
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <cmath>
+#include <limits>
+
+using VehicleTestSupport::LinkedVehicle;
+
+namespace tst_PlanTransfer_helpers {
+
+constexpr int systemId = 7;
+
+// The signals of one manager in the order they came, by name.
+class SignalLog : public QObject
+{
+public:
+    explicit SignalLog(PlanManager *manager)
+    {
+        (void) connect(manager, &PlanManager::error, this, [this](int code, const QString &text) {
+            errors.append(text);
+            codes.append(code);
+            names.append(QStringLiteral("error"));
+        });
+        (void) connect(manager, &PlanManager::progressPctChanged, this, [this](double value) {
+            if (value == 1.0) {
+                names.append(QStringLiteral("progress1"));
+            }
+        });
+        (void) connect(manager, &PlanManager::inProgressChanged, this, [this](bool value) {
+            names.append(value ? QStringLiteral("inProgress") : QStringLiteral("idle"));
+        });
+        (void) connect(manager, &PlanManager::newMissionItemsAvailable, this, [this]() { names.append(QStringLiteral("loaded")); });
+        (void) connect(manager, &PlanManager::sendComplete, this, [this](bool error) {
+            names.append(error ? QStringLiteral("sendFailed") : QStringLiteral("sent"));
+        });
+        (void) connect(manager, &PlanManager::removeAllComplete, this, [this](bool error) {
+            names.append(error ? QStringLiteral("removeFailed") : QStringLiteral("removed"));
+        });
+    }
+    bool ended() const
+    {
+        return names.contains(QStringLiteral("loaded")) || names.contains(QStringLiteral("sent")) || names.contains(QStringLiteral("sendFailed"))
+            || names.contains(QStringLiteral("removed")) || names.contains(QStringLiteral("removeFailed"));
+    }
+    QStringList names;
+    QStringList errors;
+    QList<int> codes;
+};
+
+// Home, takeoff, two waypoints, a jump back to the first waypoint and a camera item whose
+// coordinate is not set.
+QList<MissionItem *> missionWithHome()
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    return {
+        new MissionItem(0, MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL, 0, 0, 0, 0, 47.3977420, 8.5455940, 488, true, false),
+        new MissionItem(1, MAV_CMD_NAV_TAKEOFF, MAV_FRAME_GLOBAL_RELATIVE_ALT, 0, 0, 0, nan, 47.3977420, 8.5455940, 30, true, false),
+        new MissionItem(2, MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL_RELATIVE_ALT, 0, 0, 0, nan, 47.39812345678, 8.54612345678, 30, true, false),
+        new MissionItem(3, MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL_RELATIVE_ALT, 0, 0, 0, nan, -47.39856789012, -8.54656789012, 40, true, false),
+        new MissionItem(4, MAV_CMD_DO_JUMP, MAV_FRAME_MISSION, 2, 3, 0, 0, 0, 0, 0, true, false),
+        new MissionItem(5, MAV_CMD_IMAGE_START_CAPTURE, MAV_FRAME_MISSION, 0, 2, 0, nan, nan, nan, nan, true, false),
+    };
+}
+
+} // namespace tst_PlanTransfer_helpers
+
+using namespace tst_PlanTransfer_helpers;
+
+class tst_PlanTransfer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void missionRoundTrip_data();
+    void missionRoundTrip();
+    void fenceAndRallyRoundTrip();
+    void faults_data();
+    void faults();
+    void refusedRequests();
+    void currentIndexFollowsVehicle();
+    void resumeMission();
+    void guidedItem();
+    void wholePlan_data();
+    void wholePlan();
+
+private:
+    bool _start(uint8_t autopilot);
+    MissionManager *_missionManager() const { return _linked.vehicle->missionManager(); }
+
+    LinkedVehicle _linked;
+    ScriptedVehicleMission *_mission = nullptr;
+};
+
+void tst_PlanTransfer::initTestCase()
+{
+    VehicleTestSupport::initApplication("tst_PlanTransfer");
+}
+
+void tst_PlanTransfer::cleanup()
+{
+    _mission = nullptr;
+    _linked.scripted.reset();
+    QVERIFY(VehicleTestSupport::resetStation());
+    _linked = LinkedVehicle();
+}
+
+bool tst_PlanTransfer::_start(uint8_t autopilot)
+{
+    ScriptedVehicle::Options options;
+    options.systemId = systemId;
+    options.autopilot = autopilot;
+    options.heartbeatIntervalMs = 500;
+    if (!_linked.start(options, QStringLiteral("Plan transfer link"))) {
+        return false;
+    }
+    _mission = ScriptedVehicleMission::install(*_linked.scripted);
+    return _linked.vehicle != nullptr;
+}
+
+void tst_PlanTransfer::missionRoundTrip_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::newRow("PX4") << int(MAV_AUTOPILOT_PX4);
+    QTest::newRow("ArduPilot") << int(MAV_AUTOPILOT_ARDUPILOTMEGA);
+}
+
+// Upload with the real timings: what the vehicle stores (home item dropped for PX4 with the jump
+// target moved, current on item 0, coordinates rounded, an unset coordinate as INT32_MAX), then
+// the download gives the station's numbering back, then clearing empties the vehicle.
+void tst_PlanTransfer::missionRoundTrip()
+{
+    QFETCH(int, autopilot);
+    QVERIFY(_start(static_cast<uint8_t>(autopilot)));
+    const bool px4 = (autopilot == MAV_AUTOPILOT_PX4);
+    MissionManager *manager = _missionManager();
+
+    SignalLog log(manager);
+    manager->writeMissionItems(missionWithHome());
+    QTRY_VERIFY_WITH_TIMEOUT(log.ended(), 20000);
+    QCOMPARE(log.names, (QStringList{"inProgress", "progress1", "idle", "sent"}));
+
+    const QList<mavlink_mission_item_int_t> &stored = _mission->items(MAV_MISSION_TYPE_MISSION);
+    const int offset = px4 ? 1 : 0;
+    QCOMPARE(stored.count(), 6 - offset);
+    for (int i = 0; i < stored.count(); i++) {
+        QCOMPARE(int(stored.at(i).seq), i);
+        QCOMPARE(int(stored.at(i).current), (i == 0) ? 1 : 0);
+        QCOMPARE(int(stored.at(i).mission_type), int(MAV_MISSION_TYPE_MISSION));
+    }
+    const mavlink_mission_item_int_t &waypoint = stored.at(2 - offset);
+    QCOMPARE(waypoint.x, 473981235);   // rounded, not truncated
+    QCOMPARE(waypoint.y, 85461235);
+    QCOMPARE(stored.at(3 - offset).x, -473985679);
+    QCOMPARE(stored.at(3 - offset).y, -85465679);
+    QCOMPARE(int(stored.at(4 - offset).command), int(MAV_CMD_DO_JUMP));
+    QCOMPARE(stored.at(4 - offset).param1, px4 ? 1.0f : 2.0f);
+    QCOMPARE(stored.at(5 - offset).x, std::numeric_limits<int32_t>::max());
+    QCOMPARE(stored.at(5 - offset).y, std::numeric_limits<int32_t>::max());
+    QCOMPARE(manager->missionItems().count(), 6 - offset);
+
+    // Download: the station's numbering again, the unset coordinate unset again.
+    SignalLog readLog(manager);
+    manager->loadFromVehicle();
+    QTRY_VERIFY_WITH_TIMEOUT(readLog.ended(), 20000);
+    QCOMPARE(readLog.names, (QStringList{"inProgress", "progress1", "idle", "loaded"}));
+    const QList<MissionItem *> &read = manager->missionItems();
+    QCOMPARE(read.count(), 6 - offset);
+    QCOMPARE(read.at(4 - offset)->param1(), 2.0);
+    QCOMPARE(read.at(2 - offset)->param5(), 47.3981235);
+    QCOMPARE(read.at(2 - offset)->frame(), int(MAV_FRAME_GLOBAL_RELATIVE_ALT));
+    QVERIFY(std::isnan(read.at(5 - offset)->param5()));
+    QTRY_COMPARE_WITH_TIMEOUT(_mission->acksReceived, 1, 10000);
+
+    // Clear.
+    SignalLog clearLog(manager);
+    manager->removeAll();
+    QTRY_VERIFY_WITH_TIMEOUT(clearLog.ended(), 20000);
+    QCOMPARE(clearLog.names.last(), QStringLiteral("removed"));
+    QVERIFY(clearLog.errors.isEmpty());
+    QVERIFY(_mission->items(MAV_MISSION_TYPE_MISSION).isEmpty());
+    QVERIFY(manager->missionItems().isEmpty());
+
+    // An empty plan goes out as MISSION_COUNT 0 (no home item of its own on either flavour).
+    SignalLog emptyLog(manager);
+    manager->writeMissionItems({});
+    QTRY_VERIFY_WITH_TIMEOUT(emptyLog.ended(), 20000);
+    QCOMPARE(emptyLog.names.last(), QStringLiteral("sent"));
+    QVERIFY(emptyLog.errors.isEmpty());
+    QCOMPARE(_mission->countsReceived, 2);
+}
+
+// The fence and rally managers over the same protocol with their own mission types.
+void tst_PlanTransfer::fenceAndRallyRoundTrip()
+{
+    QVERIFY(_start(MAV_AUTOPILOT_PX4));
+    GeoFenceManager *fence = _linked.vehicle->geoFenceManager();
+    RallyPointManager *rally = _linked.vehicle->rallyPointManager();
+
+    const QList<GeoFencePolygonEntry> polygons{
+        {{QGeoCoordinate(47.0, 8.0), QGeoCoordinate(47.001, 8.0), QGeoCoordinate(47.001, 8.001), QGeoCoordinate(47.0, 8.001)}, true}};
+    const QList<GeoFenceCircleEntry> circles{{QGeoCoordinate(47.0005, 8.0005), 50, false}};
+    const QGeoCoordinate breachReturn(47.0002, 8.0002, 30);
+    QSignalSpy fenceSent(fence, &PlanManager::sendComplete);
+    fence->sendToVehicle(breachReturn, polygons, circles);
+    QTRY_COMPARE_WITH_TIMEOUT(fenceSent.count(), 1, 20000);
+    QCOMPARE(fenceSent.at(0).at(0).toBool(), false);
+    const QList<mavlink_mission_item_int_t> &fenceItems = _mission->items(MAV_MISSION_TYPE_FENCE);
+    QCOMPARE(fenceItems.count(), 6);
+    QCOMPARE(int(fenceItems.at(0).command), int(MAV_CMD_NAV_FENCE_POLYGON_VERTEX_INCLUSION));
+    QCOMPARE(fenceItems.at(0).param1, 4.0f);
+    QCOMPARE(int(fenceItems.at(4).command), int(MAV_CMD_NAV_FENCE_CIRCLE_EXCLUSION));
+    QCOMPARE(fenceItems.at(4).param1, 50.0f);
+    QCOMPARE(int(fenceItems.at(5).command), int(MAV_CMD_NAV_FENCE_RETURN_POINT));
+    QCOMPARE(int(fenceItems.at(5).frame), int(MAV_FRAME_GLOBAL_RELATIVE_ALT));
+    QCOMPARE(fenceItems.at(5).z, 30.0f);
+    QVERIFY(_mission->items(MAV_MISSION_TYPE_MISSION).isEmpty());
+
+    const QList<RallyPointEntry> points{{QGeoCoordinate(47.01, 8.01, 25), MAV_FRAME_GLOBAL_RELATIVE_ALT},
+                                        {QGeoCoordinate(47.02, 8.02, 15), MAV_FRAME_GLOBAL_TERRAIN_ALT}};
+    QSignalSpy rallySent(rally, &PlanManager::sendComplete);
+    rally->sendToVehicle(points);
+    QTRY_COMPARE_WITH_TIMEOUT(rallySent.count(), 1, 20000);
+    QCOMPARE(_mission->items(MAV_MISSION_TYPE_RALLY).count(), 2);
+    QCOMPARE(int(_mission->items(MAV_MISSION_TYPE_RALLY).at(1).frame), int(MAV_FRAME_GLOBAL_TERRAIN_ALT));
+
+    // Read both back; the vehicle sends the _INT frames, which decode to the plain ones.
+    _mission->items(MAV_MISSION_TYPE_RALLY)[1].frame = MAV_FRAME_GLOBAL_TERRAIN_ALT_INT;
+    QSignalSpy fenceLoaded(fence, &PlanManager::loadComplete);
+    fence->loadFromVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(fenceLoaded.count(), 1, 20000);
+    QCOMPARE(fence->polygons(), polygons);
+    QCOMPARE(fence->circles(), circles);
+    QCOMPARE(fence->breachReturnPoint(), breachReturn);
+    QSignalSpy rallyLoaded(rally, &PlanManager::loadComplete);
+    rally->loadFromVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(rallyLoaded.count(), 1, 20000);
+    QCOMPARE(rally->points(), points);
+
+    // A fence whose polygon is cut short is reported and not shown in part; a fence read without
+    // a return point has none (the earlier one does not linger).
+    _mission->items(MAV_MISSION_TYPE_FENCE).removeAt(3);
+    SignalLog partial(fence);
+    fence->loadFromVehicle();
+    QTRY_VERIFY_WITH_TIMEOUT(partial.ended(), 20000);
+    QCOMPARE(partial.errors, QStringList{QStringLiteral("GeoFence load: Incomplete polygon loaded")});
+    QVERIFY(fence->polygons().isEmpty());
+    QVERIFY(fence->circles().isEmpty());
+    QVERIFY(!fence->breachReturnPoint().isValid());
+
+    // A rally set with an item that is not a rally point is reported, not cut silently.
+    mavlink_mission_item_int_t waypoint = _mission->items(MAV_MISSION_TYPE_RALLY).at(0);
+    waypoint.command = MAV_CMD_NAV_WAYPOINT;
+    _mission->items(MAV_MISSION_TYPE_RALLY).insert(1, waypoint);
+    SignalLog rallyPartial(rally);
+    rally->loadFromVehicle();
+    QTRY_VERIFY_WITH_TIMEOUT(rallyPartial.ended(), 20000);
+    QCOMPARE(rallyPartial.errors, QStringList{QStringLiteral("Rally Point load: Unsupported command 16")});
+    QVERIFY(rally->points().isEmpty());
+}
+
+enum Operation { Write, Read, Clear };
+
+void tst_PlanTransfer::faults_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("error");  // empty: the transfer succeeds
+
+    const int px4 = MAV_AUTOPILOT_PX4;
+    const int ap = MAV_AUTOPILOT_ARDUPILOTMEGA;
+    QTest::newRow("write: lost MISSION_COUNTs") << px4 << int(Write) << "dropCounts" << "";
+    QTest::newRow("write: duplicated requests") << px4 << int(Write) << "duplicateRequests" << "";
+    QTest::newRow("write: requests out of order") << ap << int(Write) << "reverseOrder" << "";
+    QTest::newRow("write: lost items") << px4 << int(Write) << "dropUploadItems" << "";
+    QTest::newRow("write: lost final ack, PX4") << px4 << int(Write) << "dropFinalAck" << "";
+    QTest::newRow("write: lost final ack, ArduPilot") << ap << int(Write) << "dropFinalAck" << "";
+    QTest::newRow("write: acks for others") << px4 << int(Write) << "foreignAcks" << "";
+    QTest::newRow("write: rejected item")
+        << px4 << int(Write) << "rejectItem" << "Param 5 invalid value. Item #2 Command: %1 Value: -47.39856789012";
+    QTest::newRow("write: request past the end")
+        << px4 << int(Write) << "requestPastEnd" << "Vehicle requested item outside range, count:request 5:5. Send to Vehicle failed.";
+    QTest::newRow("write: final ack never comes")
+        << px4 << int(Write) << "noFinalAck" << "Mission write failed, maximum retries exceeded waiting for final ack.";
+    QTest::newRow("write: vehicle silent") << ap << int(Write) << "neverRequest" << "Mission write mission count failed, maximum retries exceeded.";
+    QTest::newRow("read: lost list requests") << px4 << int(Read) << "dropListRequests" << "";
+    QTest::newRow("read: lost item requests") << ap << int(Read) << "dropItemRequests" << "";
+    QTest::newRow("read: duplicated items") << px4 << int(Read) << "duplicateItems" << "";
+    QTest::newRow("read: wrong sequence numbers") << px4 << int(Read) << "wrongSeqItems" << "";
+    QTest::newRow("read: count for another station first") << ap << int(Read) << "foreignCount" << "";
+    QTest::newRow("read: count too high, PX4") << px4 << int(Read) << "countTooHigh" << "Received mission item out of sequence.";
+    QTest::newRow("read: count too high, ArduPilot") << ap << int(Read) << "countTooHigh" << "Mission read failed, maximum retries exceeded.";
+    QTest::newRow("clear: lost request") << px4 << int(Clear) << "dropClearAll" << "";
+    QTest::newRow("clear: rejected") << ap << int(Clear) << "rejectClearAll" << "Vehicle remove all failed. Error: Unspecified error.";
+}
+
+// Each fault ends in the right state: a recovered transfer holds exactly the plan, a failed one
+// reports one error before its completion and leaves the last confirmed items as they were.
+void tst_PlanTransfer::faults()
+{
+    QFETCH(int, autopilot);
+    QFETCH(int, operation);
+    QFETCH(QString, fault);
+    QFETCH(QString, error);
+
+    QVERIFY(_start(static_cast<uint8_t>(autopilot)));
+    MissionManager *manager = _missionManager();
+    manager->setAckTimeouts(250, 1000);
+    _mission->setUploadRetryMs(400);
+    _mission->addWaypoints(5);
+    ScriptedVehicleMission::Faults &faults = _mission->faults;
+
+    // The station's confirmed items before the transfer: a first clean read.
+    QSignalSpy firstRead(manager, &PlanManager::loadComplete);
+    manager->loadFromVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(firstRead.count(), 1, 20000);
+    QCOMPARE(manager->missionItems().count(), 5);
+    const QList<mavlink_mission_item_int_t> before = _mission->items(MAV_MISSION_TYPE_MISSION);
+
+    if (fault == "dropCounts") faults.dropCounts = 2;
+    else if (fault == "duplicateRequests") faults.duplicateRequests = 3;
+    else if (fault == "reverseOrder") faults.reverseOrder = true;
+    else if (fault == "dropUploadItems") faults.dropUploadItems = 2;
+    else if (fault == "dropFinalAck") faults.dropFinalAcks = 1;
+    else if (fault == "noFinalAck") faults.dropFinalAcks = 100;
+    else if (fault == "foreignAcks") faults.foreignAcks = true;
+    else if (fault == "rejectItem") { faults.rejectSeq = 2; faults.rejectResult = MAV_MISSION_INVALID_PARAM5_X; }
+    else if (fault == "requestPastEnd") faults.requestPastEnd = true;
+    else if (fault == "neverRequest") faults.neverRequest = true;
+    else if (fault == "dropListRequests") faults.dropListRequests = 2;
+    else if (fault == "dropItemRequests") faults.dropItemRequests = 3;
+    else if (fault == "duplicateItems") faults.duplicateItems = 3;
+    else if (fault == "wrongSeqItems") faults.wrongSeqItems = 2;
+    else if (fault == "foreignCount") faults.foreignCount = true;
+    else if (fault == "countTooHigh") faults.countOffset = 1;
+    else if (fault == "dropClearAll") faults.dropClearAll = 1;
+    else if (fault == "rejectClearAll") faults.rejectClearAll = MAV_MISSION_ERROR;
+    else QFAIL("unknown fault");
+
+    SignalLog log(manager);
+    const QList<MissionItem *> plan = missionWithHome();
+    const QString commandName = MissionCommandTree::instance()->friendlyName(MAV_CMD_NAV_WAYPOINT);
+    switch (operation) {
+    case Write: manager->writeMissionItems(plan); break;
+    case Read: manager->loadFromVehicle(); break;
+    case Clear: manager->removeAll(); break;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(log.ended(), 30000);
+    QVERIFY(!manager->inProgress());
+
+    if (error.isEmpty()) {
+        QVERIFY2(log.errors.isEmpty(), qPrintable(log.errors.join("; ")));
+        switch (operation) {
+        case Write: {
+            const int expected = (autopilot == MAV_AUTOPILOT_PX4) ? 5 : 6;
+            QCOMPARE(_mission->items(MAV_MISSION_TYPE_MISSION).count(), expected);
+            QCOMPARE(manager->missionItems().count(), expected);
+            QCOMPARE(log.names.last(), QStringLiteral("sent"));
+            for (int i = 0; i < expected; i++) {
+                QCOMPARE(int(_mission->items(MAV_MISSION_TYPE_MISSION).at(i).seq), i);
+            }
+            break;
+        }
+        case Read:
+            QCOMPARE(manager->missionItems().count(), 5);
+            for (int i = 0; i < 5; i++) {
+                QCOMPARE(manager->missionItems().at(i)->sequenceNumber(), i);
+                QCOMPARE(manager->missionItems().at(i)->param5(), before.at(i).x * 1e-7);
+            }
+            QCOMPARE(log.names.last(), QStringLiteral("loaded"));
+            break;
+        case Clear:
+            QVERIFY(_mission->items(MAV_MISSION_TYPE_MISSION).isEmpty());
+            QCOMPARE(log.names.last(), QStringLiteral("removed"));
+            break;
+        }
+        return;
+    }
+
+    // One error, then the end of the transaction, then its completion.
+    QCOMPARE(log.errors.count(), 1);
+    QCOMPARE(log.errors.first(), error.contains("%1") ? error.arg(commandName) : error);
+    const int errorAt = log.names.indexOf("error");
+    QCOMPARE(log.names.mid(errorAt, 3), (QStringList{"error", "progress1", "idle"}));
+    switch (operation) {
+    case Write:
+        QCOMPARE(log.names.last(), QStringLiteral("sendFailed"));
+        // The station keeps the items it last confirmed, not the refused upload.
+        QCOMPARE(manager->missionItems().count(), 5);
+        QCOMPARE(manager->missionItems().at(2)->param5(), before.at(2).x * 1e-7);
+        break;
+    case Read:
+        QCOMPARE(log.names.last(), QStringLiteral("loaded"));
+        QVERIFY(manager->missionItems().isEmpty());
+        break;
+    case Clear:
+        QCOMPARE(log.names.last(), QStringLiteral("removeFailed"));
+        QCOMPARE(_mission->items(MAV_MISSION_TYPE_MISSION).count(), 5);
+        break;
+    }
+}
+
+// One transaction at a time; a refused call changes and emits nothing and adopts nothing.
+void tst_PlanTransfer::refusedRequests()
+{
+    QVERIFY(_start(MAV_AUTOPILOT_PX4));
+    MissionManager *manager = _missionManager();
+    _mission->faults.dropListRequests = 1;
+    manager->loadFromVehicle();
+    QVERIFY(manager->inProgress());
+
+    SignalLog log(manager);
+    manager->removeAll();
+    QPointer<MissionItem> item = new MissionItem(0, MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL, 0, 0, 0, 0, 1, 2, 3, true, false);
+    manager->writeMissionItems({item});
+    QVERIFY(log.names.isEmpty());
+    QVERIFY(item);
+    QVERIFY(item->parent() == nullptr);
+    delete item;
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->inProgress(), 20000);
+
+    // An offline-editing vehicle never transfers.
+    Vehicle offline(nullptr);
+    QVERIFY(offline.isOfflineEditingVehicle());
+    SignalLog offlineLog(offline.missionManager());
+    offline.missionManager()->loadFromVehicle();
+    QVERIFY(!offline.missionManager()->inProgress());
+    QVERIFY(offlineLog.names.isEmpty());
+}
+
+// MISSION_CURRENT moves the current index; the last index moves only on a heartbeat in the
+// mission flight mode.
+void tst_PlanTransfer::currentIndexFollowsVehicle()
+{
+    QVERIFY(_start(MAV_AUTOPILOT_ARDUPILOTMEGA));
+    MissionManager *manager = _missionManager();
+    QSignalSpy current(manager, &PlanManager::currentIndexChanged);
+    const auto sendCurrent = [this](uint16_t seq) {
+        _linked.scripted->send([seq](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+            (void) mavlink_msg_mission_current_pack_chan(s, c, ch, m, seq, 9, 0, 0, 0, 0, 0);
+        });
+    };
+    bool markerSeen = false;
+    (void) connect(_linked.vehicle, &Vehicle::mavlinkMessageReceived, this, [&markerSeen](const mavlink_message_t &message) {
+        markerSeen |= (message.msgid == MAVLINK_MSG_ID_STATUSTEXT);
+    });
+    sendCurrent(3);
+    sendCurrent(3);
+    _linked.scripted->sendHeartbeat();
+    // Messages arrive in order: once this one is seen, everything before it has been handled.
+    _linked.scripted->sendStatusText(QStringLiteral("marker"));
+    QTRY_VERIFY_WITH_TIMEOUT(markerSeen, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->currentIndex(), 3, 10000);
+    QCOMPARE(current.count(), 1);
+    QCOMPARE(manager->lastCurrentIndex(), -1);  // not in the mission mode yet
+
+    _linked.scripted->flightState().customMode = 3;  // AUTO
+    _linked.scripted->sendHeartbeat();
+    QTRY_COMPARE_WITH_TIMEOUT(manager->lastCurrentIndex(), 3, 10000);
+
+    _linked.scripted->send([](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        mavlink_high_latency2_t highLatency{};
+        highLatency.wp_num = 300;
+        (void) mavlink_msg_high_latency2_encode_chan(s, c, ch, m, &highLatency);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(manager->currentIndex(), 300, 10000);
+
+    // A successful upload starts the indices again.
+    QSignalSpy sent(manager, &PlanManager::sendComplete);
+    manager->writeMissionItems(missionWithHome());
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 20000);
+    QCOMPARE(manager->currentIndex(), -1);
+    QCOMPARE(manager->lastCurrentIndex(), -1);
+}
+
+// An ArduPilot mission resumed at its third waypoint keeps home, takeoff and the last settings
+// before that point; a mission without items or with a jump is not resumed at all.
+void tst_PlanTransfer::resumeMission()
+{
+    QVERIFY(_start(MAV_AUTOPILOT_ARDUPILOTMEGA));
+    MissionManager *manager = _missionManager();
+
+    // Nothing read yet: nothing to resume, and nothing is sent.
+    manager->generateResumeMission(3);
+    QVERIFY(!manager->inProgress());
+
+    const auto item = [](int command, double param1 = 0, double param3 = 0) {
+        mavlink_mission_item_int_t out{};
+        out.command = static_cast<uint16_t>(command);
+        out.frame = MAV_FRAME_GLOBAL_RELATIVE_ALT_INT;
+        out.param1 = static_cast<float>(param1);
+        out.param3 = static_cast<float>(param3);
+        out.x = 473977420;
+        out.y = 85455940;
+        out.z = 30;
+        out.autocontinue = 1;
+        return out;
+    };
+    _mission->items(MAV_MISSION_TYPE_MISSION) = {
+        item(MAV_CMD_NAV_WAYPOINT), item(MAV_CMD_NAV_TAKEOFF), item(MAV_CMD_NAV_WAYPOINT), item(MAV_CMD_DO_SET_ROI),
+        item(MAV_CMD_NAV_WAYPOINT), item(MAV_CMD_DO_SET_CAM_TRIGG_DIST, 25), item(MAV_CMD_NAV_WAYPOINT), item(MAV_CMD_DO_SET_ROI),
+        item(MAV_CMD_NAV_WAYPOINT),
+    };
+    QSignalSpy loaded(manager, &PlanManager::loadComplete);
+    manager->loadFromVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
+
+    QSignalSpy ready(manager, &PlanManager::resumeMissionReady);
+    manager->generateResumeMission(6);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 20000);
+    QList<int> commands;
+    for (const mavlink_mission_item_int_t &stored : _mission->items(MAV_MISSION_TYPE_MISSION)) {
+        commands.append(stored.command);
+    }
+    QCOMPARE(commands, (QList<int>{MAV_CMD_NAV_WAYPOINT, MAV_CMD_NAV_TAKEOFF, MAV_CMD_DO_SET_ROI, MAV_CMD_DO_SET_CAM_TRIGG_DIST,
+                                   MAV_CMD_NAV_WAYPOINT, MAV_CMD_DO_SET_ROI, MAV_CMD_NAV_WAYPOINT}));
+
+    // A mission with a jump is refused with a message.
+    _mission->items(MAV_MISSION_TYPE_MISSION)[3].command = MAV_CMD_DO_JUMP;
+    QSignalSpy loadedAgain(manager, &PlanManager::loadComplete);
+    manager->loadFromVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(loadedAgain.count(), 1, 20000);
+    const int countsBefore = _mission->countsReceived;
+    manager->generateResumeMission(4);
+    QVERIFY(!manager->inProgress());
+    QCOMPARE(_mission->countsReceived, countsBefore);
+}
+
+// ArduPilot's guided target: accepted without a completion signal; unanswered it fails with
+// the no-response text and a failed completion.
+void tst_PlanTransfer::guidedItem()
+{
+    QVERIFY(_start(MAV_AUTOPILOT_ARDUPILOTMEGA));
+    MissionManager *manager = _missionManager();
+    ScriptedVehicleFirmware *firmware = ScriptedVehicleFirmware::install(*_linked.scripted);
+
+    SignalLog log(manager);
+    manager->writeArduPilotGuidedMissionItem(QGeoCoordinate(47.4, 8.55, 20), false);
+    QVERIFY(manager->inProgress());
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->inProgress(), 10000);
+    QCOMPARE(firmware->guidedItems.count(), 1);
+    QCOMPARE(int(firmware->guidedItems.first().current), 2);
+    QCOMPARE(firmware->guidedItems.first().x, 474000000);
+    QVERIFY(log.errors.isEmpty());
+    QVERIFY(!log.names.contains("sent") && !log.names.contains("sendFailed"));
+
+    // Without the firmware's answer nothing acknowledges the target.
+    _linked.scripted->stop();
+    SignalLog silent(manager);
+    manager->writeArduPilotGuidedMissionItem(QGeoCoordinate(47.4, 8.55, 20), false);
+    QTRY_VERIFY_WITH_TIMEOUT(silent.ended(), 10000);
+    QCOMPARE(silent.errors, QStringList{QStringLiteral("Vehicle did not respond to mission item communication: Guided Mode Item")});
+    QCOMPARE(silent.names.last(), QStringLiteral("sendFailed"));
+}
+
+void tst_PlanTransfer::wholePlan_data()
+{
+    missionRoundTrip_data();
+}
+
+// The plan view's plan with a vehicle: mission, geofence and rally points go up in turn and count
+// as uploaded only when all three arrived; a download replaces the plan; clearing empties the
+// vehicle.
+void tst_PlanTransfer::wholePlan()
+{
+    QFETCH(int, autopilot);
+    QVERIFY(_start(static_cast<uint8_t>(autopilot)));
+    Vehicle *vehicle = _linked.vehicle;
+    vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT | MAV_PROTOCOL_CAPABILITY_MISSION_FENCE | MAV_PROTOCOL_CAPABILITY_MISSION_RALLY);
+    const int homeOffset = (autopilot == MAV_AUTOPILOT_PX4) ? 1 : 0;
+
+    PlanMasterController plan;
+    plan.start();
+    QTRY_COMPARE_WITH_TIMEOUT(plan.managerVehicle(), vehicle, 10000);
+    QVERIFY(!plan.offline());
+    MissionController *mission = plan.missionController();
+    mission->settingsItem()->setCoordinate(QGeoCoordinate(47.3977, 8.5456, 488));
+    (void) mission->insertTakeoffItem(QGeoCoordinate(), -1, false);
+    (void) mission->insertSimpleMissionItem(QGeoCoordinate(47.398, 8.546), -1, false);
+    (void) mission->insertSimpleMissionItem(QGeoCoordinate(47.399, 8.547), -1, false);
+    GeoFencePlanData fence;
+    fence.polygons = {{{QGeoCoordinate(47.39, 8.54), QGeoCoordinate(47.41, 8.54), QGeoCoordinate(47.41, 8.56)}, true}};
+    fence.breachReturn = QGeoCoordinate(47.395, 8.545, 40);
+    plan.geoFenceController()->setData(fence);
+    plan.rallyPointController()->addPoint(QGeoCoordinate(47.401, 8.551, 30));
+    QVERIFY(plan.dirtyForSave());
+    QVERIFY(plan.dirtyForUpload());
+    QList<MissionItem *> expected;
+    QObject scratch;
+    mission->convertToMissionItems(expected, &scratch);
+
+    // The vehicle refuses the mission: fence and rally still go up, the plan stays due for upload.
+    _mission->faults.rejectSeq = 1;
+    QSignalSpy complete(&plan, &PlanMasterController::sendToVehicleComplete);
+    plan.sendToVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 30000);
+    QCOMPARE(complete.at(0).at(0).toBool(), true);
+    QVERIFY(plan.dirtyForUpload());
+    QVERIFY(_mission->items(MAV_MISSION_TYPE_MISSION).isEmpty());
+    QCOMPARE(_mission->items(MAV_MISSION_TYPE_FENCE).count(), 4);
+    QCOMPARE(_mission->items(MAV_MISSION_TYPE_RALLY).count(), 1);
+
+    // Sent again, everything arrives.
+    plan.sendToVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 2, 30000);
+    QCOMPARE(complete.at(1).at(0).toBool(), false);
+    QVERIFY(!plan.dirtyForUpload());
+    const QList<mavlink_mission_item_int_t> &stored = _mission->items(MAV_MISSION_TYPE_MISSION);
+    QCOMPARE(stored.count(), expected.count() - homeOffset);
+    for (int i = 0; i < stored.count(); i++) {
+        QCOMPARE(int(stored.at(i).command), expected.at(i + homeOffset)->command());
+    }
+
+    // The vehicle's plan changes; a download replaces the plan on screen.
+    _mission->items(MAV_MISSION_TYPE_MISSION).removeLast();
+    _mission->items(MAV_MISSION_TYPE_RALLY).clear();
+    QSignalSpy itemsFromVehicle(mission, &MissionController::newItemsFromVehicle);
+    plan.loadFromVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(itemsFromVehicle.count(), 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!plan.syncInProgress() && (plan.rallyPointController()->count() == 0), 30000);
+    QCOMPARE(mission->visualItems()->count(), 1 + stored.count() - (1 - homeOffset));
+    QCOMPARE(plan.geoFenceController()->polygons()->count(), 1);
+    QVERIFY(!plan.dirtyForSave());
+    QVERIFY(!plan.dirtyForUpload());
+
+    // Clearing the vehicle removes all three.
+    plan.removeAllFromVehicle();
+    QTRY_VERIFY_WITH_TIMEOUT(_mission->clearAllReceived == 3, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!plan.syncInProgress(), 30000);
+    QVERIFY(_mission->items(MAV_MISSION_TYPE_MISSION).isEmpty());
+    QVERIFY(_mission->items(MAV_MISSION_TYPE_FENCE).isEmpty());
+
+    // A breach return point without an altitude keeps the fence back; the rest still goes up.
+    fence.breachReturn = QGeoCoordinate(47.395, 8.545);
+    plan.geoFenceController()->setData(fence);
+    plan.rallyPointController()->addPoint(QGeoCoordinate(47.401, 8.551, 30));
+    plan.sendToVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 3, 30000);
+    QCOMPARE(complete.at(2).at(0).toBool(), true);
+    QVERIFY(plan.dirtyForUpload());
+    QVERIFY(_mission->items(MAV_MISSION_TYPE_FENCE).isEmpty());
+    QCOMPARE(_mission->items(MAV_MISSION_TYPE_RALLY).count(), 1);
+    QVERIFY(!_mission->items(MAV_MISSION_TYPE_MISSION).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_PlanTransfer)
+#include "tst_PlanTransfer.moc"
