@@ -42,6 +42,9 @@ void FTPManager::DownloadState::reset()
     reopenCount = 0;
     resumeStep = -1;
     lastRequestSize = 0;
+    burstPackets = 0;
+    burstLongestGapMs = 0;
+    burstClock.invalidate();
     inProgress = false;
 }
 
@@ -352,7 +355,7 @@ void FTPManager::_mavlinkMessageReceived(const mavlink_message_t &message)
 
 void FTPManager::_sendRequestExpectAck(MavlinkFTP::Request *request)
 {
-    _ackTimer.start();
+    _ackTimer.start(_ackTimeoutMs);
     const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager() ? _vehicle->vehicleLinkManager()->primaryLink() : SharedLinkInterfacePtr();
     if (!link) {
         qCDebug(FTPManagerLog) << "_sendRequestExpectAck No primary link. Allowing timeout to fail sequence.";
@@ -582,6 +585,9 @@ void FTPManager::_burstReadFileWorker(bool firstRequest)
     request.hdr.opcode = MavlinkFTP::kCmdBurstReadFile;
     request.hdr.offset = _downloadState.expectedOffset;
     request.hdr.size = static_cast<uint8_t>(_currentChunkSize());
+    _downloadState.burstPackets = 0;
+    _downloadState.burstLongestGapMs = 0;
+    _downloadState.burstClock.invalidate();
     if (firstRequest) {
         _downloadState.retryCount = 0;
         _sendRequestExpectAck(&request);
@@ -643,7 +649,7 @@ void FTPManager::_burstReadFileAckOrNak(const MavlinkFTP::Request *ackOrNak)
             } else {
                 qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: duplicate packet dropped - offset:" << offset;
             }
-            _ackTimer.start();
+            _burstPacketArrived();
             _emitDownloadProgress();
             return;
         }
@@ -666,7 +672,7 @@ void FTPManager::_burstReadFileAckOrNak(const MavlinkFTP::Request *ackOrNak)
             _burstReadFileWorker(true);
         } else {
             _expectedIncomingSeqNumber = static_cast<uint16_t>(ackOrNak->hdr.seqNumber + 1);
-            _ackTimer.start();
+            _burstPacketArrived();
         }
         _emitDownloadProgress();
         return;
@@ -697,8 +703,34 @@ void FTPManager::_burstReadFileAckOrNak(const MavlinkFTP::Request *ackOrNak)
     _downloadComplete(tr("Download failed"));
 }
 
+void FTPManager::_burstPacketArrived()
+{
+    // A burst is a stream of replies to one request; when its last packet (or the EOF reply) is
+    // lost, nothing more will come. Waiting the whole reply timeout for it would stall every lossy
+    // burst, so the wait after a packet is short: a few times the pauses seen within the burst.
+    if (_downloadState.burstClock.isValid()) {
+        _downloadState.burstLongestGapMs = std::max(_downloadState.burstLongestGapMs, _downloadState.burstClock.restart());
+    } else {
+        _downloadState.burstClock.start();
+    }
+    ++_downloadState.burstPackets;
+    int idleMs = _ackTimeoutMs;
+    if (_downloadState.burstPackets >= 2) {
+        const qint64 fromGaps = _downloadState.burstLongestGapMs * burstIdleGapFactor;
+        idleMs = static_cast<int>(std::clamp<qint64>(fromGaps, burstIdleTimeoutMs, std::max(_ackTimeoutMs, burstIdleTimeoutMs)));
+    }
+    _ackTimer.start(idleMs);
+}
+
 void FTPManager::_burstReadFileTimeout()
 {
+    if (_downloadState.burstPackets > 0) {
+        // The burst delivered data and then stopped: ask for the next one from where the data
+        // ends; the holes it left are read afterwards.
+        qCDebug(FTPManagerLog) << "_burstReadFileTimeout: burst ended without its last packet - next offset:" << _downloadState.expectedOffset;
+        _burstReadFileWorker(true);
+        return;
+    }
     if (++_downloadState.retryCount < maxRetries) {
         qCDebug(FTPManagerLog) << "_burstReadFileTimeout: retry" << _downloadState.retryCount;
         _burstReadFileWorker(false);

@@ -20,6 +20,7 @@
 #include "MOXMAVLink.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QList>
 #include <QtCore/QObject>
@@ -39,6 +40,11 @@ class FTPManager : public QObject
 
 public:
     static constexpr int ackTimeoutMs = 3000;
+    /// A burst whose packets stop coming for this long (or for burstIdleGapFactor times the
+    /// longest pause between its packets, when that is longer) has ended without its last packet:
+    /// the next burst is asked for at once and the lost packets are fetched afterwards.
+    static constexpr int burstIdleTimeoutMs = 100;
+    static constexpr int burstIdleGapFactor = 10;
     static constexpr int maxRetries = 4;        ///< sends of one request without an accepted reply
     static constexpr int maxReopens = 2;        ///< re-opens of a download whose session was lost
     static constexpr uint32_t chunkSize = sizeof(MavlinkFTP::Request::data);  ///< 239
@@ -70,7 +76,11 @@ public:
     void _mavlinkMessageReceived(const mavlink_message_t &message);
 
     /// Test seam: another reply timeout.
-    void setAckTimeout(int ms) { _ackTimer.setInterval(ms); }
+    void setAckTimeout(int ms)
+    {
+        _ackTimeoutMs = ms;
+        _ackTimer.setInterval(ms);
+    }
 
     /// Splits "mftp://[;comp=N]/path" into the remote path and the target component.
     static bool _parseURI(uint8_t fromCompId, const QString &uri, QString &parsedURI, uint8_t &compId);
@@ -115,6 +125,9 @@ private:
         int reopenCount = 0;
         int resumeStep = -1;
         uint32_t lastRequestSize = 0;  ///< size asked for by the ReadFile in flight
+        int burstPackets = 0;          ///< packets of the current burst accepted so far
+        qint64 burstLongestGapMs = 0;  ///< longest pause between two packets of the burst
+        QElapsedTimer burstClock;      ///< since the last packet of the burst
         bool inProgress = false;
 
         void reset();
@@ -168,6 +181,7 @@ private:
     void _burstReadFileWorker(bool firstRequest);
     void _burstReadFileAckOrNak(const MavlinkFTP::Request *ackOrNak);
     void _burstReadFileTimeout();
+    void _burstPacketArrived();
     void _fillMissingBlocksBegin();
     void _fillMissingBlocksWorker(bool firstRequest);
     void _fillMissingBlocksAckOrNak(const MavlinkFTP::Request *ackOrNak);
@@ -220,6 +234,7 @@ private:
     int _currentStep = -1;
     uint16_t _expectedIncomingSeqNumber = 0;
     QTimer _ackTimer;
+    int _ackTimeoutMs = ackTimeoutMs;
     int _clearStaleRetryCount = 0;
     ListSupport _listSupport = ListSupport::Unknown;
 

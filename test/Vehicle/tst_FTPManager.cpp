@@ -89,6 +89,9 @@ void tst_FTPManager::download_data()
     QTest::newRow("lost packets, middle and end") << 20000 << 1;
     QTest::newRow("session lost midway") << 20000 << 2;
     QTest::newRow("reply past the end of the file") << 5000 << 3;
+    // The burst's last packets are lost; the reply timeout is longer than the test waits, so only
+    // asking for the next burst when packets stop coming can finish the download.
+    QTest::newRow("last packet of two bursts lost") << 20000 << 4;
 }
 
 void tst_FTPManager::download()
@@ -102,6 +105,10 @@ void tst_FTPManager::download()
     case 1: _ftp->dropBurstOffsets = {239, 239 * 2, 239 * 30, 239 * 83}; break;
     case 2: _ftp->loseSessionAfterBytes = 9000; break;
     case 3: _ftp->sendOutOfRangeOnce = true; break;
+    case 4:
+        _ftp->dropBurstOffsets = {239 * 19, 239 * 38};
+        _client->setAckTimeout(120000);
+        break;
     default: break;
     }
     QTemporaryDir dir;
