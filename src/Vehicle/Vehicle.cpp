@@ -29,6 +29,8 @@
 #include "InitialConnectStateMachine.h"
 #include "LinkConfiguration.h"
 #include "MessageIntervalManager.h"
+#include "ComponentInformationManager.h"
+#include "FTPManager.h"
 #include "ParameterManager.h"
 #include "GeoFenceManager.h"
 #include "MissionManager.h"
@@ -218,6 +220,8 @@ void Vehicle::_commonInit(LinkInterface *link)
     }
     (void) connect(_vehicleLinkManager, &VehicleLinkManager::primaryLinkChanged, this, &Vehicle::usingHighLatencyLinkChanged);
 
+    _ftpManager = new FTPManager(this);
+    _componentInformationManager = new ComponentInformationManager(this, this);
     _parameterManager = new ParameterManager(this);
     (void) connect(_parameterManager, &ParameterManager::parametersReadyChanged, this, &Vehicle::_parametersReady);
     (void) connect(_parameterManager, &ParameterManager::loadProgressChanged, this, &Vehicle::_gotProgressUpdate);

@@ -35,6 +35,8 @@
 #include <functional>
 #include <memory>
 
+class ComponentInformationManager;
+class FTPManager;
 class FactGroup;
 class InitialConnectStateMachine;
 class MavCommandQueue;
@@ -286,6 +288,10 @@ public:
     StandardModes *standardModes() const { return _standardModes; }
     InitialConnectStateMachine *initialConnectStateMachine() const { return _initialConnectStateMachine; }
     ParameterManager *parameterManager() const { return _parameterManager; }
+    /// The vehicle's MAVLink FTP client (one operation at a time).
+    FTPManager *ftpManager() const { return _ftpManager; }
+    /// The vehicle's component metadata records and their download.
+    ComponentInformationManager *compInfoManager() const { return _componentInformationManager; }
     /// The plan managers of the vehicle: mission, geofence and rally points.
     MissionManager *missionManager() const { return _missionManager; }
     GeoFenceManager *geoFenceManager() const { return _geoFenceManager; }
@@ -751,6 +757,8 @@ private:
     StandardModes *_standardModes = nullptr;
     InitialConnectStateMachine *_initialConnectStateMachine = nullptr;
     ParameterManager *_parameterManager = nullptr;
+    FTPManager *_ftpManager = nullptr;
+    ComponentInformationManager *_componentInformationManager = nullptr;
     MissionManager *_missionManager = nullptr;
     GeoFenceManager *_geoFenceManager = nullptr;
     RallyPointManager *_rallyPointManager = nullptr;

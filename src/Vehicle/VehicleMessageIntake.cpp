@@ -9,6 +9,7 @@
 #include "MAVLinkProtocol.h"
 #include "MOXCorePlugin.h"
 #include "MOXMAVLink.h"
+#include "FTPManager.h"
 #include "MavCommandQueue.h"
 #include "MessageIntervalManager.h"
 #include "ParameterManager.h"
@@ -100,8 +101,9 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
         return;
     }
 
-    // 9. Managers and fact groups. The FTP client and the image protocol join here, in that
-    // order around the parameter manager, once they exist.
+    // 9. Managers and fact groups. The image protocol joins after the parameter manager once it
+    // exists.
+    _ftpManager->_mavlinkMessageReceived(message);
     _parameterManager->mavlinkMessageReceived(message);
     if (message.msgid == MAVLINK_MSG_ID_OPEN_DRONE_ID_ARM_STATUS) {
         _remoteIDManager->_handleArmStatus(message);
