@@ -13,6 +13,8 @@ TerrainQueryCoordinator::TerrainQueryCoordinator(Vehicle *vehicle, QObject *pare
     , _vehicle(vehicle)
 {
     _altitudeQueryTimer.start();
+    _altitudeRetryTimer.setSingleShot(true);
+    (void) connect(&_altitudeRetryTimer, &QTimer::timeout, this, &TerrainQueryCoordinator::updateAltitudeAboveTerrain);
 }
 
 void TerrainQueryCoordinator::_abandon(QPointer<TerrainAtCoordinateQuery> &query)
@@ -62,7 +64,13 @@ void TerrainQueryCoordinator::_doSetHomeTerrainReceived(bool success, const QLis
 
 void TerrainQueryCoordinator::updateAltitudeAboveTerrain()
 {
-    if (_altitudeQueryTimer.elapsed() < kAltitudeQueryIntervalMs) {
+    const qint64 elapsed = _altitudeQueryTimer.elapsed();
+    if (elapsed < kAltitudeQueryIntervalMs) {
+        // Held back by the throttle: look again when it allows, so the last position of a burst
+        // (or of a vehicle that then holds still) still gets its terrain height.
+        if (!_altitudeRetryTimer.isActive()) {
+            _altitudeRetryTimer.start(static_cast<int>(kAltitudeQueryIntervalMs - elapsed));
+        }
         return;
     }
     const QGeoCoordinate coordinate = _vehicle->coordinate();

@@ -9,6 +9,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtPositioning/QGeoCoordinate>
 
 MOX_DECLARE_LOGGING_CATEGORY(TerrainQueryCoordinatorLog)
@@ -48,6 +49,7 @@ private:
     QPointer<TerrainAtCoordinateQuery> _setHomeQuery;
     QGeoCoordinate _setHomeCoordinate;
     QElapsedTimer _altitudeQueryTimer;
+    QTimer _altitudeRetryTimer; ///< looks again once the throttle interval has passed
     QPointer<TerrainAtCoordinateQuery> _altitudeQuery;
     QGeoCoordinate _lastAltitudeCoordinate;
     float _lastRelativeAltitude = qQNaN();

@@ -2,15 +2,16 @@
 
 // An elevation query service on loopback for the terrain tests. It answers
 // "/api/v1/carpet?points=swLat,swLon,neLat,neLon" with the service's JSON envelope over a
-// synthetic landscape, or with a scripted fault. The landscape is a tilted plane with a ridge,
-// so neighbouring cells and tiles have distinct heights:
+// synthetic landscape, or with a scripted fault. The landscape is a bounded wave pattern with a
+// ridge, so neighbouring cells and tiles have distinct heights anywhere on the globe:
 //
-//     height(lat, lon) = 400 + 20000 * (lat - 47) - 10000 * (lon - 8) + ridge
+//     height(lat, lon) = 500 + 300 * sin(300 * lat) + 200 * cos(200 * lon) + ridge
 //     ridge            = 150 where |lon - 8.0075| < 0.001, else 0
 //
-// Each 0.01 degree tile is served as a carpet of kCells x kCells cells; a cell's height is the
-// landscape at the cell's centre in whole metres, sent with a fraction (.4) that the station
-// must round away.
+// Each 0.01 degree tile is served as a carpet of kCells x kCells cells (37: inside a tile, cell
+// edges never fall on the whole arc-seconds where a carpet's points lie); a cell's height is
+// the landscape at the cell's centre in whole metres, sent with a fraction (.4) that the
+// station must round away.
 
 #include "HttpTestServer.h"
 
@@ -24,13 +25,13 @@
 
 namespace TerrainTestSupport {
 
-constexpr int kCells = 36;
+constexpr int kCells = 37;
 constexpr double kTileDegrees = 0.01;
 
 inline double landscape(double latitude, double longitude)
 {
     const double ridge = (std::fabs(longitude - 8.0075) < 0.001) ? 150.0 : 0.0;
-    return 400.0 + (20000.0 * (latitude - 47.0)) - (10000.0 * (longitude - 8.0)) + ridge;
+    return 500.0 + (300.0 * std::sin(300.0 * latitude)) + (200.0 * std::cos(200.0 * longitude)) + ridge;
 }
 
 /// The height the station must report for a coordinate: that of the centre of its cell, in

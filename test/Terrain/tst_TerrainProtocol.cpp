@@ -173,7 +173,8 @@ void tst_TerrainProtocol::unavailableTerrainEndsTheRequest()
 {
     _service->fault = [](const HttpTestServer::Request &) { return HttpTestServer::Response::withStatus(404); };
     const int requests = _service->requestCount();
-    _terrain->sendRequest(e7(46.5105), e7(7.5105), 30, 0xFF);
+    _terrain->sendRequest(e7(46.5105), e7(7.5105), 30, 0x0F); // four blocks in one tile
+    QTRY_COMPARE_WITH_TIMEOUT(_service->requestCount() - requests, 1, kProtocolWait);
     QTRY_VERIFY_WITH_TIMEOUT(!_linked.vehicle->terrainProtocolHandler()->requestActive(), kProtocolWait);
     QVERIFY(_terrain->blocks().isEmpty());
     QCOMPARE(_linked.scripted->receivedCount(MAVLINK_MSG_ID_TERRAIN_DATA), 0);
@@ -207,11 +208,21 @@ void tst_TerrainProtocol::altitudeAboveTerrainFollowsTheVehicle()
     ScriptedVehicle::FlightState &flight = _linked.scripted->flightState();
     flight.latitude = 47.0505;
     flight.longitude = 8.0505;
+    flight.homeAltitudeAmsl = 2000.0;
     flight.altitudeAmsl = 2000.0;
     const double ground = TerrainTestSupport::expectedHeight(QGeoCoordinate(flight.latitude, flight.longitude));
     Fact *aboveTerrain = _linked.vehicle->altitudeAboveTerr();
     TerrainQueryCoordinator *coordinator = _linked.vehicle->terrainQueryCoordinator();
-    QTRY_VERIFY_WITH_TIMEOUT((_linked.scripted->sendTelemetry(), std::fabs(aboveTerrain->rawValue().toDouble() - (2000.0 - ground)) < 0.01), kProtocolWait);
+    // One position, sent once: the lookup is held back by the 500 ms throttle at first and
+    // must still happen for the last position seen.
+    _linked.scripted->sendTelemetry();
+    QTRY_VERIFY2_WITH_TIMEOUT((std::fabs(aboveTerrain->rawValue().toDouble() - (2000.0 - ground)) < 0.01),
+                              qPrintable(QStringLiteral("above terrain %1, AMSL %2, ground %3, coordinate %4")
+                                             .arg(aboveTerrain->rawValue().toDouble())
+                                             .arg(_linked.vehicle->altitudeAMSL()->rawValue().toDouble())
+                                             .arg(ground)
+                                             .arg(_linked.vehicle->coordinate().toString())),
+                              kProtocolWait);
 
     // Holding still at one altitude asks no more.
     const int queries = coordinator->altitudeQueryCount();

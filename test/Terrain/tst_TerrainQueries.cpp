@@ -7,6 +7,7 @@
 #include "AppSettings.h"
 #include "FlightMapSettings.h"
 #include "HttpTestServer.h"
+#include "MOXGeo.h"
 #include "MOXMapEngine.h"
 #include "MOXMapUrlEngine.h"
 #include "MOXTileNetworkAvailability.h"
@@ -162,12 +163,16 @@ void tst_TerrainQueries::pointsComeFromDownloadedTiles()
 void tst_TerrainQueries::pathsSampleEveryThirtyMetres()
 {
     struct Case { QGeoCoordinate from; QGeoCoordinate to; int samples; };
+    // Samples every 30 m or closer along the ellipsoid: ceil(geodesic length / 30) + 1.
     const QGeoCoordinate start(47.0205, 8.0205);
+    const QGeoCoordinate east = start.atDistanceAndAzimuth(100.0, 90.0);
+    const QGeoCoordinate far = start.atDistanceAndAzimuth(1500.0, 30.0); // crosses tile edges
     const Case cases[] = {
-        {start, start, 2},                                             // 0 m: the point twice
-        {start, start.atDistanceAndAzimuth(100.0, 90.0), 5},           // ceil(100 / 30) + 1
-        {start, start.atDistanceAndAzimuth(1500.0, 30.0), 51},        // crosses tile edges
+        {start, start, 2}, // 0 m: the point twice
+        {start, east, static_cast<int>(std::ceil(MOXGeo::geodesicDistance(start, east) / 30.0)) + 1},
+        {start, far, static_cast<int>(std::ceil(MOXGeo::geodesicDistance(start, far) / 30.0)) + 1},
     };
+    QCOMPARE(cases[1].samples, 5);
     for (const Case &c : cases) {
         auto *query = new TerrainPathQuery(true);
         QSignalSpy spy(query, &TerrainPathQuery::terrainDataReceived);
@@ -177,7 +182,7 @@ void tst_TerrainQueries::pathsSampleEveryThirtyMetres()
         QVERIFY(spy.first().at(0).toBool());
         const auto info = spy.first().at(1).value<TerrainPathHeightInfo>();
         QCOMPARE(info.heights.count(), c.samples);
-        const double length = c.from.distanceTo(c.to);
+        const double length = MOXGeo::geodesicDistance(c.from, c.to);
         QVERIFY(std::fabs(info.distanceBetween - (length / (c.samples - 1))) < 0.01 * std::max(1.0, length));
         QVERIFY(std::fabs(info.finalDistanceBetween - info.distanceBetween) < 0.01 * std::max(1.0, length));
         QCOMPARE(info.heights.first(), TerrainTestSupport::expectedHeight(c.from));
@@ -203,8 +208,8 @@ void tst_TerrainQueries::polyPathGivesOneRecordPerSegment()
     QVERIFY(spy.first().at(0).toBool());
     const auto infos = spy.first().at(1).value<QList<TerrainPathHeightInfo>>();
     QCOMPARE(infos.count(), 2);
-    QCOMPARE(infos.at(0).heights.count(), 8); // ceil(200 / 30) + 1
-    QCOMPARE(infos.at(1).heights.count(), 4); // ceil(90 / 30) + 1
+    QCOMPARE(infos.at(0).heights.count(), static_cast<int>(std::ceil(MOXGeo::geodesicDistance(a, b) / 30.0)) + 1);
+    QCOMPARE(infos.at(1).heights.count(), static_cast<int>(std::ceil(MOXGeo::geodesicDistance(b, c) / 30.0)) + 1);
     // The inner vertex ends the first segment and starts the second.
     QCOMPARE(infos.at(0).heights.last(), TerrainTestSupport::expectedHeight(b));
     QCOMPARE(infos.at(1).heights.first(), TerrainTestSupport::expectedHeight(b));
@@ -369,7 +374,10 @@ void tst_TerrainQueries::badAnswersFailWithoutCachingOrLooping()
     bool success = true;
     QVERIFY(_pointHeights({point}, &success).isEmpty());
     QVERIFY(!success);
-    QCOMPARE(_service->requestCount() - requests, 1);
+    // One download (Qt's network layer sends a GET once more when the connection closes before
+    // any answer).
+    const int downloads = _service->requestCount() - requests;
+    QVERIFY2(downloads == 1 || (downloads == 2 && QByteArray(QTest::currentDataTag()) == "connection dropped"), QByteArray::number(downloads));
 
     // Asked again at once: failed without another download.
     auto *path = new TerrainPathQuery(true);
@@ -378,7 +386,7 @@ void tst_TerrainQueries::badAnswersFailWithoutCachingOrLooping()
     QCOMPARE(pathSpy.count(), 1);
     QVERIFY(!pathSpy.first().at(0).toBool());
     QVERIFY(pathSpy.first().at(1).value<TerrainPathHeightInfo>().heights.isEmpty());
-    QCOMPARE(_service->requestCount() - requests, 1);
+    QCOMPARE(_service->requestCount() - requests, downloads);
 
     // Nothing was stored: a good tile stored afterwards (the cache works in order) is there,
     // the bad one is not.
