@@ -43,6 +43,7 @@ void TerrainQueryInterface::_requestFailed()
         emit carpetHeightsReceived(false, qQNaN(), qQNaN(), QList<QList<double>>());
         break;
     case ModeNone:
+        qCWarning(TerrainQueryInterfaceLog) << "Query Mode Not Supported";
         break;
     }
 }
