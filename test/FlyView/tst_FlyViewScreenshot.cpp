@@ -33,6 +33,29 @@ private:
     static int distinctColors(const QImage &image);
     static double meanLuminance(const QImage &image);
     QObject *_find(const char *objectName) const { return _window->findChild<QObject *>(QLatin1String(objectName)); }
+    // Items made by repeaters, loaders and popups are found through the item tree.
+    static QQuickItem *_findItem(QQuickItem *item, const QString &name)
+    {
+        if (!item || !item->isVisible()) {
+            return nullptr;
+        }
+        if (item->objectName() == name) {
+            return item;
+        }
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = _findItem(child, name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    QQuickItem *_item(const char *objectName) const { return _findItem(_window->contentItem(), QLatin1String(objectName)); }
+    void _click(QQuickItem *item)
+    {
+        QVERIFY(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
     QString _text(const char *objectName) const
     {
         QObject *object = _find(objectName);
@@ -113,7 +136,17 @@ void tst_FlyViewScreenshot::flyViewWithVehicle()
     ScriptedVehicle &scripted = *_linked.scripted;
     (void) ScriptedVehicleCommands::install(scripted);
     (void) ScriptedVehicleMessages::install(scripted);
-    ScriptedVehicleParameters::install(scripted)->addDefaultParameters(20);
+    ScriptedVehicleParameters *parameters = ScriptedVehicleParameters::install(scripted);
+    parameters->addDefaultParameters(20);
+    // What the autopilot's own battery and return pages show.
+    parameters->addParameter(QStringLiteral("BATT_MONITOR"), MAV_PARAM_TYPE_INT8, 4);
+    parameters->addParameter(QStringLiteral("BATT_FS_LOW_ACT"), MAV_PARAM_TYPE_INT8, 2);
+    parameters->addParameter(QStringLiteral("BATT_LOW_VOLT"), MAV_PARAM_TYPE_REAL32, 14.2);
+    parameters->addParameter(QStringLiteral("BATT_LOW_MAH"), MAV_PARAM_TYPE_INT32, 0);
+    parameters->addParameter(QStringLiteral("BATT_FS_CRT_ACT"), MAV_PARAM_TYPE_INT8, 1);
+    parameters->addParameter(QStringLiteral("BATT_CRT_VOLT"), MAV_PARAM_TYPE_REAL32, 13.6);
+    parameters->addParameter(QStringLiteral("BATT_CRT_MAH"), MAV_PARAM_TYPE_INT32, 0);
+    parameters->addParameter(QStringLiteral("RTL_ALT"), MAV_PARAM_TYPE_INT16, 1500);
     scripted.setArmed(true);
     scripted.flightState().customMode = 5;  // LOITER
     scripted.flightState().relativeAltitude = 30.0;
@@ -158,6 +191,32 @@ void tst_FlyViewScreenshot::flyViewWithVehicle()
     QMetaObject::invokeMethod(flyView, "dropMainStatusIndicatorTool", Q_ARG(QVariant, true));
     QVERIFY(_save(QStringLiteral("flyview_messages.png")));
     QMetaObject::invokeMethod(_window, "closeIndicatorDrawer");
+
+    // The toolbar's battery and flight-mode drawers carry the autopilot family's own pages.
+    _click(_item("toolbar_batteryIndicator"));
+    QTRY_VERIFY_WITH_TIMEOUT(_item("apmBatteryIndicatorPage") != nullptr, 10000);
+    QVERIFY(_save(QStringLiteral("flyview_battery_drawer.png")));
+    QMetaObject::invokeMethod(_window, "closeIndicatorDrawer");
+    QTRY_VERIFY_WITH_TIMEOUT(_item("apmBatteryIndicatorPage") == nullptr, 10000);
+    _click(_item("flightModeIndicator_text"));
+    QTRY_VERIFY_WITH_TIMEOUT(_item("flightModePage") != nullptr, 10000);
+    QVERIFY(_item("apmFlightModeIndicatorPage") == nullptr);  // only once expanded
+    _click(_item("indicatorDrawer_expandButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(_item("apmFlightModeIndicatorPage") != nullptr, 10000);
+    QVERIFY(_save(QStringLiteral("flyview_flightmode_drawer.png")));
+    QMetaObject::invokeMethod(_window, "closeIndicatorDrawer");
+
+    // A click on the map opens the location actions; Go to location shows where the vehicle will go.
+    QQuickItem *map = _item("flyView_map");
+    QVERIFY(map);
+    const QPointF clickPoint = map->mapToScene(QPointF(map->width() * 0.62, map->height() * 0.38));
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, clickPoint.toPoint());
+    QTRY_VERIFY_WITH_TIMEOUT(_item("mapClickGoto") != nullptr, 10000);
+    QVERIFY(_save(QStringLiteral("flyview_map_click.png")));
+    _click(_item("mapClickGoto"));
+    QTRY_VERIFY_WITH_TIMEOUT(_item("flyView_gotoMarker") != nullptr, 10000);
+    QVERIFY(_save(QStringLiteral("flyview_goto_confirm.png")));
+    QMetaObject::invokeMethod(controller, "closeAll");
 
     // Unusable attitude and position: the instruments show unknown, the view keeps running.
     scripted.setTelemetryRate(0);

@@ -126,6 +126,14 @@ RowLayout {
                     MOXLabel { text: Battery.voltageText(modelData) }
                 }
             }
+            // The autopilot family's own battery settings (failsafe levels and actions).
+            Loader {
+                objectName: "batteryFirmwarePage"
+                Layout.fillWidth: true
+                readonly property var _page: control.activeVehicle ? control.activeVehicle.expandedToolbarIndicatorSource("Battery") : undefined
+                active: !!_page && String(_page) !== ""
+                source: active ? _page : ""
+            }
         }
     }
 }

@@ -141,6 +141,14 @@ RowLayout {
                     checked: page.editing
                     onClicked: page.editing = checked
                 }
+                // The autopilot family's own settings beside the modes (return altitude, geofence).
+                Loader {
+                    objectName: "flightModeFirmwarePage"
+                    Layout.fillWidth: true
+                    readonly property var _page: page.vehicle ? page.vehicle.expandedToolbarIndicatorSource("FlightMode") : undefined
+                    active: page.expanded && !!_page && String(_page) !== ""
+                    source: active ? _page : ""
+                }
             }
         }
     }

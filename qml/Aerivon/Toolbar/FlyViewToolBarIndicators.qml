@@ -14,7 +14,8 @@ RowLayout {
     readonly property var _appIndicators: Aerivon.corePlugin ? Aerivon.corePlugin.toolBarIndicators : []
     readonly property var _vehicleIndicators: activeVehicle && activeVehicle.toolIndicators ? activeVehicle.toolIndicators : []
     // The indicators of this module that exist.
-    readonly property var availableIndicators: ["GPSIndicator.qml", "BatteryIndicator.qml", "TelemetryRSSIIndicator.qml", "LinkIndicator.qml"]
+    readonly property var availableIndicators: ["GPSIndicator.qml", "BatteryIndicator.qml", "TelemetryRSSIIndicator.qml", "LinkIndicator.qml",
+                                                 "APMSupportForwardingIndicator.qml"]
 
     function _filtered(urls) {
         const result = []
