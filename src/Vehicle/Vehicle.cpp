@@ -19,6 +19,8 @@
 #include "VehicleSigningController.h"
 #include "MAVLinkLogManager.h"
 #include "RemoteIDManager.h"
+#include "TerrainProtocolHandler.h"
+#include "TerrainQueryCoordinator.h"
 #include "TrajectoryPoints.h"
 #include "VehicleCsvLogger.h"
 #include "VehicleDerivedTelemetry.h"
@@ -259,6 +261,14 @@ void Vehicle::_commonInit(LinkInterface *link)
     (void) connect(&_flightTimeUpdater, &QTimer::timeout, this, &Vehicle::_updateFlightTime);
 
     _applySubVideoRule();
+
+    // Terrain: the vehicle's own lookups always; answering the autopilot's terrain requests
+    // only for a real vehicle.
+    _terrainQueryCoordinator = new TerrainQueryCoordinator(this, this);
+    (void) connect(this, &Vehicle::coordinateChanged, _terrainQueryCoordinator, &TerrainQueryCoordinator::updateAltitudeAboveTerrain);
+    if (!_offlineEditingVehicle) {
+        _terrainProtocolHandler = new TerrainProtocolHandler(this, terrainFactGroup(), this);
+    }
 
     _vehicleSupports = new VehicleSupports(this);
     (void) connect(this, &Vehicle::firmwareTypeChanged, _vehicleSupports, &VehicleSupports::terrainFrameChanged);

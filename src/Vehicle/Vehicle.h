@@ -49,6 +49,8 @@ class ParameterManager;
 class QmlObjectListModel;
 class RequestMessageCoordinator;
 class StandardModes;
+class TerrainProtocolHandler;
+class TerrainQueryCoordinator;
 class TrajectoryPoints;
 class RemoteIDManager;
 class MAVLinkLogManager;
@@ -280,6 +282,9 @@ public:
 
     // ---- managers ----
     VehicleLinkManager *vehicleLinkManager() const { return _vehicleLinkManager; }
+    TerrainQueryCoordinator *terrainQueryCoordinator() const { return _terrainQueryCoordinator; }
+    /// Null for the offline-editing vehicle.
+    TerrainProtocolHandler *terrainProtocolHandler() const { return _terrainProtocolHandler; }
     MavCommandQueue *mavCommandQueue() const { return _mavCommandQueue; }
     RequestMessageCoordinator *requestMessageCoordinator() const { return _requestMessageCoordinator; }
     VehicleSupports *supports() const { return _vehicleSupports; }
@@ -767,6 +772,8 @@ private:
     QList<MessageConsumer> _messageConsumers;
     std::unique_ptr<VehicleTelemetryGroups> _telemetryGroups;
     TrajectoryPoints *_trajectoryPoints = nullptr;
+    TerrainQueryCoordinator *_terrainQueryCoordinator = nullptr;
+    TerrainProtocolHandler *_terrainProtocolHandler = nullptr;
     RemoteIDManager *_remoteIDManager = nullptr;
     MAVLinkLogManager *_mavlinkLogManager = nullptr;
     Autotune *_autotune = nullptr;

@@ -2,6 +2,7 @@
 // vehicle's managers and fact groups see it, and the vehicle's own handlers by message id.
 
 #include "Vehicle.h"
+#include "TerrainProtocolHandler.h"
 
 #include "ADSBVehicleManager.h"
 #include "AudioOutput.h"
@@ -95,9 +96,12 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
         }
     }
 
-    // 8. The terrain protocol handler takes TERRAIN_REQUEST and TERRAIN_REPORT once it exists;
-    // until then these messages end here too, seen by nobody else.
+    // 8. The terrain protocol handler takes TERRAIN_REQUEST and TERRAIN_REPORT; nobody else
+    // sees them.
     if ((message.msgid == MAVLINK_MSG_ID_TERRAIN_REQUEST) || (message.msgid == MAVLINK_MSG_ID_TERRAIN_REPORT)) {
+        if (_terrainProtocolHandler) {
+            (void) _terrainProtocolHandler->handleMessage(message);
+        }
         return;
     }
 
