@@ -71,6 +71,8 @@ void PlanMasterController::_init()
     (void) connect(_missionController, &MissionController::containsItemsChanged, this, &PlanMasterController::containsItemsChanged);
     (void) connect(_geoFenceController, &GeoFenceController::containsItemsChanged, this, &PlanMasterController::containsItemsChanged);
     (void) connect(_rallyPointController, &RallyPointController::containsItemsChanged, this, &PlanMasterController::containsItemsChanged);
+    (void) connect(this, &PlanMasterController::containsItemsChanged, this, &PlanMasterController::_updateShowCreateFromTemplate);
+    (void) connect(_controllerVehicle, &Vehicle::vehicleTypeChanged, this, &PlanMasterController::_updatePlanCreatorsList);
     (void) connect(_missionController, &MissionController::syncInProgressChanged, this, &PlanMasterController::syncInProgressChanged);
     (void) connect(_geoFenceController, &GeoFenceController::syncInProgressChanged, this, &PlanMasterController::syncInProgressChanged);
     (void) connect(_rallyPointController, &RallyPointController::syncInProgressChanged, this, &PlanMasterController::syncInProgressChanged);
@@ -207,6 +209,7 @@ void PlanMasterController::start()
     _activeVehicleChanged(MultiVehicleManager::instance()->activeVehicle());
     (void) connect(MultiVehicleManager::instance(), &MultiVehicleManager::activeVehicleChanged, this, &PlanMasterController::_activeVehicleChanged,
                    Qt::UniqueConnection);
+    _updatePlanCreatorsList();
 }
 
 void PlanMasterController::startStaticActiveVehicle(Vehicle *vehicle, bool deleteWhenSendCompleted)
@@ -297,6 +300,7 @@ void PlanMasterController::_activeVehicleChanged(Vehicle *vehicle)
     }
     emit containsItemsChanged();
     emit syncInProgressChanged();
+    _updatePlanCreatorsList();
 }
 
 void PlanMasterController::_showStep()
@@ -494,10 +498,12 @@ void PlanMasterController::removeAll()
     if (_offline) {
         _setCurrentPlanFile(QString());
     }
+    setUserSelectedManualCreation(false);
 }
 
 void PlanMasterController::removeAllFromVehicle()
 {
+    setUserSelectedManualCreation(false);
     if (_offline) {
         qCCritical(PlanMasterControllerLog) << "PlanMasterController::removeAllFromVehicle called while offline";
         return;
