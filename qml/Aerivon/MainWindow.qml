@@ -477,9 +477,9 @@ ApplicationWindow {
 
     Connections {
         target: mainWindow
-        function onArmVehicleRequest() { if (flyViewContent.guidedController) flyViewContent.guidedController.confirmAction(flyViewContent.guidedController.actionArm) }
-        function onForceArmVehicleRequest() { if (flyViewContent.guidedController) flyViewContent.guidedController.confirmAction(flyViewContent.guidedController.actionForceArm) }
-        function onDisarmVehicleRequest() { if (flyViewContent.guidedController) flyViewContent.guidedController.confirmAction(flyViewContent.guidedController.actionDisarm) }
+        function onArmVehicleRequest() { if (flyViewContent.guidedController) flyViewContent.guidedController.armVehicleRequest() }
+        function onForceArmVehicleRequest() { if (flyViewContent.guidedController) flyViewContent.guidedController.forceArmVehicleRequest() }
+        function onDisarmVehicleRequest() { if (flyViewContent.guidedController) flyViewContent.guidedController.disarmVehicleRequest() }
     }
 
     ToolDrawer {

@@ -208,9 +208,11 @@ void VehicleFactGroup::_handleVfrHud(const mavlink_message_t &message)
 {
     mavlink_vfr_hud_t vfrHud;
     mavlink_msg_vfr_hud_decode(&message, &vfrHud);
-    _airSpeedFact.setRawValue(std::isnan(vfrHud.airspeed) ? 0 : vfrHud.airspeed);
-    _groundSpeedFact.setRawValue(std::isnan(vfrHud.groundspeed) ? 0 : vfrHud.groundspeed);
-    _climbRateFact.setRawValue(std::isnan(vfrHud.climb) ? 0 : vfrHud.climb);
+    // A speed the vehicle does not know (NaN) stays unknown: showing it as 0 would tell the
+    // operator the vehicle stands still.
+    _airSpeedFact.setRawValue(static_cast<double>(vfrHud.airspeed));
+    _groundSpeedFact.setRawValue(static_cast<double>(vfrHud.groundspeed));
+    _climbRateFact.setRawValue(static_cast<double>(vfrHud.climb));
     _throttlePctFact.setRawValue(static_cast<int16_t>(vfrHud.throttle));
     if (std::isnan(_altitudeTuningOffset)) {
         _altitudeTuningOffset = vfrHud.alt;

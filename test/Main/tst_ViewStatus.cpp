@@ -1,10 +1,12 @@
-// The main views' connection status follows the station's active vehicle: "Disconnected" and a
-// waiting hint without one, the vehicle's id and a connected hint while one is active, and back
-// again when it goes. The fly view's map shows the vehicle where it reports itself, turned to its
-// heading, and centres on its first position.
+// The fly view's status follows the station's active vehicle: "Disconnected" and a waiting hint
+// without one, the vehicle's state and flight mode while one is active, and back again when it
+// goes. The fly view's map shows the vehicle where it reports itself, turned to its heading, and
+// centres on its first position.
 
 #include "../Vehicle/VehicleTestSupport.h"
 #include "ColoredSvgImageProvider.h"
+
+#include <QtCore/QPointer>
 
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/QQmlComponent>
@@ -12,6 +14,7 @@
 #include <QtQuick/QQuickItem>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 class tst_ViewStatus : public QObject
@@ -28,6 +31,12 @@ private:
     {
         QObject *label = _view ? _view->findChild<QObject *>(QLatin1String(objectName)) : nullptr;
         return label ? label->property("text").toString() : QStringLiteral("<no %1>").arg(QLatin1String(objectName));
+    }
+
+    bool _visible(const char *objectName) const
+    {
+        QObject *item = _view ? _view->findChild<QObject *>(QLatin1String(objectName)) : nullptr;
+        return item && item->property("visible").toBool();
     }
 
     std::unique_ptr<QQmlEngine> _engine;
@@ -54,21 +63,38 @@ void tst_ViewStatus::cleanupTestCase()
 
 void tst_ViewStatus::flyViewFollowsActiveVehicle()
 {
-    QCOMPARE(_text("toolbar_connectionStatus"), QStringLiteral("Disconnected"));
-    QVERIFY2(_text("viewPlaceholder_hint").startsWith(QStringLiteral("Waiting for a vehicle")), qPrintable(_text("viewPlaceholder_hint")));
+    const QString disconnected = QStringLiteral("Disconnected - Click to manually connect");
+    QCOMPARE(_text("mainStatusText"), disconnected);
+    QVERIFY2(_text("flyView_waitingHint").startsWith(QStringLiteral("Waiting for a vehicle")), qPrintable(_text("flyView_waitingHint")));
+    QCOMPARE(_visible("flyView_waitingHint"), true);
 
     ScriptedVehicle::Options options;
     options.systemId = 7;
     options.heartbeatIntervalMs = 100;
     VehicleTestSupport::LinkedVehicle linked;
     QVERIFY(linked.start(options));
-    QTRY_COMPARE_WITH_TIMEOUT(_text("toolbar_connectionStatus"), QStringLiteral("Connected: vehicle 7"), 10000);
-    QCOMPARE(_text("viewPlaceholder_hint"), QStringLiteral("Vehicle 7 is connected. The flight display is not available yet."));
+    QTRY_VERIFY_WITH_TIMEOUT(_text("mainStatusText") != disconnected, 10000);
+    QVERIFY2(_text("mainStatusText") == QStringLiteral("Ready") || _text("mainStatusText") == QStringLiteral("Not Ready"), qPrintable(_text("mainStatusText")));
+    QCOMPARE(_visible("flyView_waitingHint"), false);
+    QVERIFY(_text("flightModeIndicator_text") != QStringLiteral("N/A"));
 
     // No position yet: no marker. Then a position and a heading of 90 degrees.
-    auto *marker = _view->findChild<QQuickItem *>(QStringLiteral("flyView_vehicle"));
     auto *map = _view->findChild<QQuickItem *>(QStringLiteral("flyView_map"));
-    QVERIFY(marker && map);
+    QVERIFY(map);
+    QPointer<QQuickItem> marker;
+    // The map's item view creates its markers as visual children of the map, not as QObject children.
+    const std::function<QQuickItem *(QQuickItem *)> findMarker = [&findMarker](QQuickItem *item) -> QQuickItem * {
+        if (item->objectName() == QLatin1String("flyView_vehicleMarker_7")) {
+            return item;
+        }
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = findMarker(child)) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT((marker = findMarker(map)), 10000);
     QVERIFY(!marker->isVisible());
     const QGeoCoordinate position(-35.3632, 149.1652);
     mavlink_message_t message;
@@ -79,15 +105,16 @@ void tst_ViewStatus::flyViewFollowsActiveVehicle()
     QTRY_VERIFY_WITH_TIMEOUT(marker->isVisible(), 10000);
     const auto markerAt = marker->property("coordinate").value<QGeoCoordinate>();
     QVERIFY2(markerAt.distanceTo(position) < 1.0, qPrintable(markerAt.toString()));
-    auto *arrow = marker->property("sourceItem").value<QQuickItem *>();
-    QVERIFY(arrow);
+    auto *icon = marker->property("sourceItem").value<QQuickItem *>();
+    QVERIFY(icon && !icon->childItems().isEmpty());
+    QQuickItem *arrow = icon->childItems().constFirst();
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(arrow->rotation() - 90.0) < 1.0, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(map->property("center").value<QGeoCoordinate>().distanceTo(position) < 10.0, 10000);
 
     QVERIFY(VehicleTestSupport::resetStation());
-    QTRY_COMPARE_WITH_TIMEOUT(_text("toolbar_connectionStatus"), QStringLiteral("Disconnected"), 10000);
-    QVERIFY(_text("viewPlaceholder_hint").startsWith(QStringLiteral("Waiting for a vehicle")));
-    QVERIFY(!marker->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(_text("mainStatusText"), disconnected, 10000);
+    QCOMPARE(_visible("flyView_waitingHint"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(!marker || !marker->isVisible(), 10000);
 }
 
 QTEST_MAIN(tst_ViewStatus)

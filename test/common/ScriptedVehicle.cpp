@@ -309,7 +309,14 @@ void ScriptedVehicle::sendTelemetry(double dtSeconds)
                                                    static_cast<int32_t>(f.homeAltitudeAmsl * 1000), 0, 0, 0, q, 0, 0, 0, 0);
     });
     send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
-        const uint8_t landed = !_armed ? MAV_LANDED_STATE_ON_GROUND : (f.relativeAltitude > 0.5 ? MAV_LANDED_STATE_IN_AIR : MAV_LANDED_STATE_TAKEOFF);
+        // Armed on the ground stays on the ground until a take-off target lifts it.
+        uint8_t landed = MAV_LANDED_STATE_ON_GROUND;
+        if (_armed && f.relativeAltitude > 0.5) {
+            landed = f.targetRelativeAltitude < f.relativeAltitude - 0.5 && f.targetRelativeAltitude <= 0.0 ? MAV_LANDED_STATE_LANDING
+                                                                                                            : MAV_LANDED_STATE_IN_AIR;
+        } else if (_armed && f.targetRelativeAltitude > f.relativeAltitude + 0.5) {
+            landed = MAV_LANDED_STATE_TAKEOFF;
+        }
         (void) mavlink_msg_extended_sys_state_pack_chan(s, c, ch, m, MAV_VTOL_STATE_UNDEFINED, landed);
     });
 }

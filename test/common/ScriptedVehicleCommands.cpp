@@ -12,6 +12,29 @@ ScriptedVehicleCommands *ScriptedVehicleCommands::install(ScriptedVehicle &vehic
     return new ScriptedVehicleCommands(vehicle);
 }
 
+
+namespace {
+// A change to a landing or return mode makes the scripted flight head for the ground, as the
+// autopilots do (ArduCopter LAND 9, RTL 6, SMART_RTL 21; PX4 AUTO.LAND and AUTO.RTL).
+void applyFlightMode(ScriptedVehicle &vehicle, uint32_t customMode)
+{
+    vehicle.flightState().customMode = customMode;
+    bool descends = false;
+    if (vehicle.options().autopilot == MAV_AUTOPILOT_PX4) {
+        const uint32_t main = (customMode >> 16) & 0xFF;
+        const uint32_t sub = (customMode >> 24) & 0xFF;
+        descends = (main == 4) && (sub == 5 || sub == 6);
+    } else if (const uint8_t type = vehicle.options().mavType;
+               type == MAV_TYPE_QUADROTOR || type == MAV_TYPE_HEXAROTOR || type == MAV_TYPE_OCTOROTOR || type == MAV_TYPE_HELICOPTER) {
+        descends = customMode == 9 || customMode == 6 || customMode == 21;
+    }
+    if (descends) {
+        vehicle.flightState().targetRelativeAltitude = 0;
+        vehicle.flightState().orbitRadius = 0;
+    }
+}
+} // namespace
+
 ScriptedVehicleCommands::ScriptedVehicleCommands(ScriptedVehicle &vehicle)
     : QObject(&vehicle)
     , _vehicle(vehicle)
@@ -60,7 +83,7 @@ ScriptedVehicleCommands::ScriptedVehicleCommands(ScriptedVehicle &vehicle)
         mavlink_set_mode_t in;
         mavlink_msg_set_mode_decode(&message, &in);
         if (in.target_system == std::min<uint32_t>(v.options().systemId, 255)) {
-            v.flightState().customMode = in.custom_mode;
+            applyFlightMode(v, in.custom_mode);
         }
     });
     _installFlightHandlers();
@@ -139,7 +162,7 @@ void ScriptedVehicleCommands::_installFlightHandlers()
         if (!(static_cast<int>(c.params[0]) & MAV_MODE_FLAG_CUSTOM_MODE_ENABLED)) {
             return Reply{MAV_RESULT_DENIED};
         }
-        vehicle.flightState().customMode = static_cast<uint32_t>(c.params[1]);
+        applyFlightMode(vehicle, static_cast<uint32_t>(c.params[1]));
         vehicle.sendHeartbeat();
         return Reply{MAV_RESULT_ACCEPTED};
     });

@@ -1,80 +1,85 @@
 import QtQuick
-import QtPositioning
 import MOX
 import Aerivon.Controls
-import Aerivon.FlightMap
+import Aerivon.Toolbar
 
-// The fly view's frame: the flight map under a tool bar. Instruments, telemetry and guided
-// actions are added by the fly view module's own work on top of `flyMap`.
+// The operator's main screen: the map filling the window (vehicles, track and home), the toolbar
+// across the top, the widgets over the map (tool strip, telemetry values, instruments), and the
+// guided actions with their confirmation bar and value slider.
 Item {
     id: flyView
 
     property var planMasterController: null
-    property var guidedController: null
+    readonly property alias guidedController: guidedActionsController
+    property alias planController: flyView.planMasterController
+    readonly property alias toolbar: toolbar
+    readonly property alias widgetLayer: widgetLayer
+    readonly property alias guidedValueSlider: guidedValueSlider
     // The map of the fly view (a FlightMap; see Aerivon.FlightMap).
-    property alias flyMap: flyMap
+    readonly property alias flyMap: flyMap
+
+    readonly property var _activeVehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
+    readonly property var _missionController: planMasterController ? planMasterController.missionController : null
 
     // Opens the main status indicator (with its message list when asked).
     function dropMainStatusIndicatorTool(showMessages) {
+        toolbar.dropMainStatusIndicatorTool(showMessages)
     }
 
-    FlightMap {
-        id: flyMap
-        objectName: "flyView_map"
+    Item {
+        id: mapHolder
+        objectName: "flyView_mapHolder"
         anchors.fill: parent
-        mapName: "FlightDisplayView"
-        Component.onCompleted: {
-            center = Aerivon.flightMapPosition
-            zoomLevel = Aerivon.flightMapZoom
+
+        FlyViewMap {
+            id: flyMap
+            anchors.fill: parent
         }
-        allowGCSLocationCenter: true
-        allowVehicleLocationCenter: true
 
-        onCenterChanged: function() { Aerivon.flightMapPosition = center }
-        onZoomLevelChanged: function() { Aerivon.flightMapZoom = zoomLevel }
+        FlyViewWidgetLayer {
+            id: widgetLayer
+            anchors.fill: parent
+            anchors.topMargin: toolbar.height + ScreenTools.defaultFontPixelHeight * 2
+            anchors.rightMargin: guidedValueSlider.visible ? guidedValueSlider.width : 0
+            z: 2
+            guidedController: guidedActionsController
+            missionController: flyView._missionController
+        }
 
-        // The active vehicle: an arrow on its position, pointing where it heads.
-        MapQuickItem {
-            id: vehicleMarker
-            objectName: "flyView_vehicle"
-            readonly property var vehicle: flyPlaceholder.activeVehicle
-            readonly property real heading: vehicle && vehicle.vehicle ? vehicle.vehicle.heading.rawValue : 0
-            coordinate: vehicle ? vehicle.coordinate : QtPositioning.coordinate()
-            visible: vehicle !== null && coordinate.isValid
-            anchorPoint.x: arrow.width / 2
-            anchorPoint.y: arrow.height / 2
-            sourceItem: Canvas {
-                id: arrow
-                width: 36
-                height: 36
-                rotation: (isFinite(vehicleMarker.heading) ? vehicleMarker.heading : 0) - flyMap.bearing
-                onPaint: {
-                    const ctx = getContext("2d")
-                    ctx.reset()
-                    ctx.beginPath()
-                    ctx.moveTo(18, 2)
-                    ctx.lineTo(32, 32)
-                    ctx.lineTo(18, 25)
-                    ctx.lineTo(4, 32)
-                    ctx.closePath()
-                    ctx.fillStyle = "#e8412c"
-                    ctx.strokeStyle = "white"
-                    ctx.lineWidth = 2
-                    ctx.fill()
-                    ctx.stroke()
-                }
-            }
+        MOXLabel {
+            objectName: "flyView_waitingHint"
+            anchors.centerIn: parent
+            visible: !flyView._activeVehicle
+            text: qsTr("Waiting for a vehicle. Connect one over UDP, TCP or a serial link.")
+            font.pointSize: ScreenTools.mediumFontPointSize
+        }
+
+        GuidedActionsController {
+            id: guidedActionsController
+            objectName: "guidedActionsController"
+            missionController: flyView._missionController
+            guidedValueSlider: guidedValueSlider
+            confirmDialog: toolbar.confirmDialog
+        }
+
+        GuidedValueSlider {
+            id: guidedValueSlider
+            objectName: "guidedValueSlider"
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.topMargin: toolbar.height
+            z: Aerivon.zOrderTopMost
         }
     }
 
-    ViewPlaceholder {
-        id: flyPlaceholder
-        anchors.fill: parent
-        contentBehind: true
-        viewTitle: qsTr("Fly")
-        iconSource: "/qmlimages/PaperPlane.svg"
-        hint: flyPlaceholder.vehicleConnected
-              ? qsTr("Vehicle %1 is connected. The flight display is not available yet.").arg(flyPlaceholder.activeVehicle.id)
-              : qsTr("Waiting for a vehicle. Connect one over UDP, TCP or a serial link.")
+    FlyViewToolBar {
+        id: toolbar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        guidedController: guidedActionsController
+        guidedValueSlider: guidedValueSlider
+        z: 3
     }
 }

@@ -675,7 +675,7 @@ bool APMFirmwarePlugin::filterIncomingMessage(Vehicle *vehicle, mavlink_message_
     if (message->msgid == MAVLINK_MSG_ID_HEARTBEAT) {
         mavlink_heartbeat_t heartbeat;
         mavlink_msg_heartbeat_decode(message, &heartbeat);
-        if (message->compid == MAV_COMP_ID_AUTOPILOT1) {
+        if (message->compid == MAV_COMP_ID_AUTOPILOT1 && !(data && data->reportsLandedState)) {
             const bool armed = (heartbeat.base_mode & MAV_MODE_FLAG_SAFETY_ARMED) != 0;
             const bool flying = (heartbeat.system_status == MAV_STATE_ACTIVE) || (heartbeat.system_status == MAV_STATE_CRITICAL)
                                 || (heartbeat.system_status == MAV_STATE_EMERGENCY);
@@ -684,6 +684,8 @@ bool APMFirmwarePlugin::filterIncomingMessage(Vehicle *vehicle, mavlink_message_
         QMutexLocker locker(&_outgoingMutex);
         _apmComponents[message->sysid][message->compid] = (heartbeat.autopilot == MAV_AUTOPILOT_ARDUPILOTMEGA);
         _apmComponents[message->sysid][MAV_COMP_ID_UDP_BRIDGE] = false;
+    } else if ((message->msgid == MAVLINK_MSG_ID_EXTENDED_SYS_STATE) && data && (message->compid == MAV_COMP_ID_AUTOPILOT1)) {
+        data->reportsLandedState = true;
     } else if ((message->msgid == MAVLINK_MSG_ID_BATTERY_STATUS) && data) {
         data->lastBatteryStatusTime = QTime::currentTime();
     } else if ((message->msgid == MAVLINK_MSG_ID_HOME_POSITION) && data) {

@@ -29,6 +29,9 @@ public:
 
     QTime lastBatteryStatusTime;
     QTime lastHomePositionTime;
+    /// The autopilot reports its landed state (EXTENDED_SYS_STATE): that, not the heartbeat's
+    /// armed-and-active guess, tells whether the vehicle is underway.
+    bool reportsLandedState = false;
     bool repositionSupported = false;
     bool repositionUnsupported = false;
     /// The last "Frame:" status text of this vehicle named a coaxial frame.

@@ -1,0 +1,278 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls
+import MOX
+import Aerivon.Controls
+import "MainStatus.js" as MainStatus
+
+// The vehicle's overall state in one word, on the status colour, with a badge for unread
+// messages. A click opens the status drawer: commands (arm, disarm, emergency stop, primary
+// link), the vehicle's messages and its sensor status.
+RowLayout {
+    id: control
+
+    property var activeVehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
+    property var guidedController: null
+    property var messageStore: null
+
+    readonly property int tabMessages: 1
+    readonly property int tabStatus: 2
+    property int _initialTab: -1
+
+    readonly property var _readiness: activeVehicle && activeVehicle.readiness ? activeVehicle.readiness : null
+    readonly property int _readinessStatus: _readiness ? _readiness.status : 0
+    readonly property var _status: MainStatus.status({
+        haveVehicle: !!activeVehicle,
+        communicationLost: !!activeVehicle && !!activeVehicle.vehicleLinkManager && activeVehicle.vehicleLinkManager.communicationLost,
+        armed: !!activeVehicle && activeVehicle.armed,
+        underway: !!activeVehicle && activeVehicle.underway,
+        landing: !!activeVehicle && activeVehicle.landing,
+        syncing: _readinessStatus === 3,
+        readiness: _readinessStatus,
+        healthErrors: 0,
+        healthWarnings: 0
+    })
+    readonly property string statusText: _status.text
+    readonly property color statusColor: statusPalette[_status.color]
+    readonly property string _severity: messageStore ? MainStatus.severity(messageStore.unreadCriticalCount, messageStore.unreadWarningCount, messageStore.unreadCount) : ""
+
+    signal tabRequested(int tab)
+
+    spacing: ScreenTools.defaultFontPixelWidth
+
+    MOXPalette { id: statusPalette }
+
+    function dropMainStatusIndicator(showMessages) {
+        _initialTab = showMessages ? tabMessages : -1
+        if (mainWindow.indicatorDrawer.visible && mainWindow.indicatorDrawer.indicatorItem === control) {
+            if (showMessages) {
+                tabRequested(tabMessages)
+            }
+            return
+        }
+        mainWindow.showIndicatorDrawer(activeVehicle ? vehiclePage : offlinePage, control)
+    }
+
+    MOXLabel {
+        id: statusLabel
+        objectName: "mainStatusText"
+        text: control.statusText
+        font.pointSize: ScreenTools.largeFontPointSize
+        horizontalAlignment: Text.AlignRight
+        color: statusPalette.textPrimary
+        Layout.alignment: Qt.AlignVCenter
+    }
+
+    Rectangle {
+        id: severityBadge
+        objectName: "mainStatusSeverityBadge"
+        visible: control._severity !== ""
+        Layout.alignment: Qt.AlignTop
+        implicitWidth: badgeLabel.implicitWidth + ScreenTools.defaultFontPixelWidth
+        implicitHeight: badgeLabel.implicitHeight
+        radius: height / 2
+        color: control._severity === "error" ? statusPalette.errorIndicator : (control._severity === "warning" ? statusPalette.warningIndicator : statusPalette.colorBlue)
+
+        MOXLabel {
+            id: badgeLabel
+            anchors.centerIn: parent
+            font.pointSize: ScreenTools.smallFontPointSize
+            font.bold: true
+            color: statusPalette.indicatorText
+            text: control._severity === "error" ? qsTr("Error") : (control._severity === "warning" ? qsTr("Warning") : qsTr("Info"))
+        }
+    }
+
+    TapHandler {
+        onTapped: control.dropMainStatusIndicator(false)
+    }
+
+    Component {
+        id: offlinePage
+
+        ColumnLayout {
+            spacing: ScreenTools.defaultFontPixelHeight / 2
+
+            MOXLabel { text: qsTr("Select Link to Connect"); font.bold: true }
+
+            Repeater {
+                id: linkRepeater
+                model: Aerivon.linkManager ? Aerivon.linkManager.linkConfigurations : null
+                delegate: MOXButton {
+                    required property var object
+                    visible: !object.dynamic
+                    text: object.name + (object.link ? " (" + qsTr("Connected") + ")" : "")
+                    enabled: !object.link
+                    Layout.fillWidth: true
+                    onClicked: {
+                        Aerivon.linkManager.createConnectedLink(object)
+                        mainWindow.closeIndicatorDrawer()
+                    }
+                }
+            }
+
+            MOXLabel {
+                text: qsTr("No Links Configured")
+                visible: linkRepeater.count === 0
+            }
+        }
+    }
+
+    Component {
+        id: vehiclePage
+
+        ColumnLayout {
+            id: page
+            objectName: "mainStatusPage"
+            spacing: ScreenTools.defaultFontPixelHeight / 2
+
+            readonly property var vehicle: control.activeVehicle
+            readonly property var guided: control.guidedController
+            property int currentTab: control._initialTab >= 0 ? control._initialTab : control.tabStatus
+
+            Connections {
+                target: control
+                function onTabRequested(tab) { page.currentTab = tab }
+            }
+
+            // Critical message pop-ups would only repeat what the message tab shows.
+            Binding {
+                target: mainWindow
+                property: "suppressCriticalVehicleMessages"
+                value: page.currentTab === control.tabMessages
+                when: page.visible
+                restoreMode: Binding.RestoreBindingOrValue
+            }
+
+            MOXLabel { text: qsTr("Commands"); font.bold: true }
+
+            RowLayout {
+                spacing: ScreenTools.defaultFontPixelWidth
+
+                MOXDelayButton {
+                    objectName: "mainStatusArmButton"
+                    text: page.vehicle && page.vehicle.armed ? qsTr("Disarm") : qsTr("Arm")
+                    visible: page.vehicle && page.vehicle.armed ? !!(page.guided && page.guided.showDisarm) : true
+                    enabled: !!(page.vehicle && (page.vehicle.armed || (page.guided && page.guided.showArm && page.guided.armReady)))
+                    onActivated: {
+                        page.vehicle.armed = !page.vehicle.armed
+                        mainWindow.closeIndicatorDrawer()
+                    }
+                }
+
+                MOXButton {
+                    objectName: "mainStatusEmergencyStopButton"
+                    text: qsTr("Emergency Stop")
+                    visible: !!(page.guided && page.guided.showEmergencyStop)
+                    font.bold: true
+                    onClicked: {
+                        page.guided.confirmAction(page.guided.actionEmergencyStop)
+                        mainWindow.closeIndicatorDrawer()
+                    }
+                }
+
+                MOXLabel {
+                    text: qsTr("Primary Link")
+                    visible: primaryLinkCombo.visible
+                }
+
+                MOXComboBox {
+                    id: primaryLinkCombo
+                    readonly property var linkManager: page.vehicle ? page.vehicle.vehicleLinkManager : null
+                    visible: linkManager && linkManager.linkNames.length > 1
+                    model: {
+                        if (!linkManager) {
+                            return []
+                        }
+                        const names = linkManager.linkNames
+                        const statuses = linkManager.linkStatuses
+                        return names.map((name, index) => statuses[index] ? name + " " + statuses[index] : name)
+                    }
+                    displayText: linkManager ? linkManager.primaryLinkName : ""
+                    currentIndex: -1
+                    onActivated: (index) => {
+                        linkManager.primaryLinkName = linkManager.linkNames[index]
+                        mainWindow.closeIndicatorDrawer()
+                    }
+                }
+            }
+
+            RowLayout {
+                spacing: ScreenTools.defaultFontPixelWidth
+
+                MOXButton {
+                    objectName: "mainStatusMessagesTab"
+                    text: qsTr("Vehicle Messages")
+                    checkable: true
+                    checked: page.currentTab === control.tabMessages
+                    onClicked: page.currentTab = control.tabMessages
+                }
+                MOXButton {
+                    objectName: "mainStatusOverallStatusTab"
+                    text: qsTr("Overall Status")
+                    checkable: true
+                    checked: page.currentTab === control.tabStatus
+                    onClicked: page.currentTab = control.tabStatus
+                }
+            }
+
+            ColumnLayout {
+                visible: page.currentTab === control.tabMessages
+                spacing: ScreenTools.defaultFontPixelHeight / 2
+
+                RowLayout {
+                    visible: control.messageStore && control.messageStore.messages.length > 0
+                    MOXButton {
+                        objectName: "vehicleMessagesMarkReadButton"
+                        text: qsTr("Mark as Read")
+                        visible: control.messageStore && control.messageStore.unreadCount > 0
+                        onClicked: control.messageStore.markMessagesRead()
+                    }
+                    MOXButton {
+                        objectName: "vehicleMessagesClearButton"
+                        text: qsTr("Clear")
+                        onClicked: {
+                            control.messageStore.clearMessages()
+                            mainWindow.closeIndicatorDrawer()
+                        }
+                    }
+                }
+
+                VehicleMessageList {
+                    objectName: "vehicleMessageList"
+                    visible: control.messageStore && control.messageStore.messages.length > 0
+                    messageStore: control.messageStore
+                }
+
+                MOXLabel {
+                    text: qsTr("No new vehicle messages")
+                    visible: !control.messageStore || control.messageStore.messages.length === 0
+                }
+            }
+
+            GridLayout {
+                visible: page.currentTab === control.tabStatus
+                columns: 2
+                columnSpacing: ScreenTools.defaultFontPixelWidth * 2
+
+                MOXLabel { text: qsTr("Status") }
+                MOXLabel { text: control.statusText }
+                MOXLabel { text: qsTr("Flight mode") }
+                MOXLabel { text: page.vehicle && page.vehicle.flightMode ? page.vehicle.flightMode : qsTr("Unknown") }
+                MOXLabel { text: qsTr("Sensors") }
+                MOXLabel {
+                    text: !page.vehicle ? "" : (page.vehicle.allSensorsHealthy ? qsTr("All healthy") : qsTr("Unhealthy sensors reported"))
+                    color: page.vehicle && !page.vehicle.allSensorsHealthy ? statusPalette.errorText : statusPalette.textPrimary
+                }
+                MOXLabel { text: qsTr("Prearm") }
+                MOXLabel {
+                    text: page.vehicle && page.vehicle.prearmError ? page.vehicle.prearmError : qsTr("No status issues")
+                    Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 40
+                    wrapMode: Text.WordWrap
+                }
+            }
+
+            Component.onCompleted: if (control.messageStore && page.currentTab === control.tabMessages) control.messageStore.markMessagesRead()
+        }
+    }
+}

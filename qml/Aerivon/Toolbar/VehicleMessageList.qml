@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import MOX
+import Aerivon.Controls
+import "VehicleText.js" as VehicleText
+
+// The vehicle's text messages as read-only rich text, newest first. A link in a message is a
+// vehicle's word: parameter links stay inside the station, web links open only after the
+// operator has seen the address and agreed, and everything else is refused.
+TextArea {
+    id: control
+
+    property var messageStore: null
+
+    width: ScreenTools.defaultFontPixelWidth * 50
+    readOnly: true
+    textFormat: TextEdit.RichText
+    wrapMode: TextEdit.WordWrap
+    placeholderText: qsTr("No Messages")
+    color: listPalette.textPrimary
+    background: null
+
+    MOXPalette { id: listPalette }
+
+    function _styled(formatted) {
+        const size = Math.round(ScreenTools.defaultFontPointSize) - 1
+        const style = (colour) => "color: " + colour + "; font: " + size + "pt monospace;"
+        return formatted.split("<#E>").join(style(listPalette.errorText))
+                        .split("<#I>").join(style(listPalette.warningText))
+                        .split("<#N>").join(style(listPalette.textPrimary))
+    }
+
+    function _reload() {
+        text = messageStore ? _styled(messageStore.formattedMessages) : ""
+    }
+
+    // Returns what was done with the link: "param", "confirm" or "refused".
+    function openLink(link) {
+        const target = VehicleText.classifyLink(link)
+        if (target.kind === "param") {
+            Aerivon.showMessageDialog(control, qsTr("Edit Parameter"),
+                                      qsTr("The message refers to the parameter %1. Open it from the vehicle's parameter list.").arg(target.name),
+                                      Dialog.Ok)
+            return "param"
+        }
+        if (target.kind === "web") {
+            Aerivon.showMessageDialog(control, qsTr("Open Link"),
+                                      qsTr("The vehicle's message links to:<br><b>%1</b><br><br>Open this address in the web browser?").arg(VehicleText.escapeHtml(target.url)),
+                                      Dialog.Yes | Dialog.No, function() { Qt.openUrlExternally(target.url) })
+            return "confirm"
+        }
+        Aerivon.showMessageDialog(control, qsTr("Link Not Opened"),
+                                  qsTr("Only web addresses (http and https) from a vehicle are opened."), Dialog.Ok)
+        return "refused"
+    }
+
+    onLinkActivated: (link) => openLink(link)
+    Component.onCompleted: _reload()
+
+    Connections {
+        target: control.messageStore
+        function onFormattedMessagesChanged() { control._reload() }
+    }
+}

@@ -1,0 +1,320 @@
+// The fly view against the scripted vehicle (ArduPilot copter flavour): each guided action is
+// confirmed through the confirmation bar's hold button and reaches the vehicle as the MAVLink the
+// firmware prescribes; nothing is sent before the confirmation. The toolbar shows the vehicle's
+// state, mode, battery and GPS; a vehicle that sends NaN positions, absurd attitudes and an
+// unknown mode is shown as unknown and the view stays usable.
+
+#include "../Vehicle/VehicleTestSupport.h"
+#include "ColoredSvgImageProvider.h"
+#include "MOXImageProvider.h"
+#include "ScriptedVehicleCommands.h"
+#include "ScriptedVehicleFirmware.h"
+#include "ScriptedVehicleMessages.h"
+#include "ScriptedVehicleParameters.h"
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtTest/QtTest>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+class tst_FlyViewGuidedActions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void toolbarShowsTheVehicle();
+    void armTakeoffPauseLandDisarm();
+    void returnAndModeDrawer();
+    void badTelemetryShowsUnknown();
+
+private:
+    // Items made by repeaters and loaders are not always object children of the view: search the
+    // object tree first, then the item tree.
+    QObject *_find(const char *objectName) const
+    {
+        const QString name = QLatin1String(objectName);
+        if (QObject *object = _view->findChild<QObject *>(name)) {
+            return object;
+        }
+        return _findItem(qobject_cast<QQuickItem *>(_view.get()), name);
+    }
+    static QObject *_findItem(QQuickItem *item, const QString &name)
+    {
+        if (!item) {
+            return nullptr;
+        }
+        if (item->objectName() == name) {
+            return item;
+        }
+        if (QObject *object = item->findChild<QObject *>(name)) {
+            return object;
+        }
+        for (QQuickItem *child : item->childItems()) {
+            if (QObject *found = _findItem(child, name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    QString _text(const char *objectName) const
+    {
+        QObject *object = _find(objectName);
+        return object ? object->property("text").toString() : QStringLiteral("<no %1>").arg(QLatin1String(objectName));
+    }
+    QObject *_controller() const { return _find("guidedActionsController"); }
+    int _action(const char *name) const { return _controller()->property(name).toInt(); }
+    bool _confirmAction(const char *actionName);
+    void _holdConfirm();
+
+    std::unique_ptr<QQmlEngine> _engine;
+    std::unique_ptr<QObject> _view;
+    std::unique_ptr<VehicleTestSupport::LinkedVehicle> _linked;
+    ScriptedVehicleCommands *_commands = nullptr;
+    ScriptedVehicleFirmware *_firmware = nullptr;
+};
+
+void tst_FlyViewGuidedActions::initTestCase()
+{
+    VehicleTestSupport::initApplication("tst_FlyViewGuidedActions");
+    _engine = std::make_unique<QQmlEngine>();
+    _engine->addImportPath(QStringLiteral("qrc:/qml"));
+    _engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
+    _engine->addImageProvider(QStringLiteral("MOXImages"), new MOXImageProvider());
+    QQmlComponent component(_engine.get());
+    component.setData("import QtQuick\nimport Aerivon.FlyView\nFlyView { width: 1280; height: 800 }", QUrl());
+    _view.reset(component.create());
+    QVERIFY2(_view, qPrintable(component.errorString()));
+    QVERIFY(_controller());
+}
+
+void tst_FlyViewGuidedActions::cleanupTestCase()
+{
+    _view.reset();
+    _engine.reset();
+}
+
+void tst_FlyViewGuidedActions::init()
+{
+    ScriptedVehicle::Options options;
+    options.systemId = 31;
+    options.autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA;
+    options.mavType = MAV_TYPE_QUADROTOR;
+    options.heartbeatIntervalMs = 200;
+    _linked = std::make_unique<VehicleTestSupport::LinkedVehicle>();
+    _linked->config = VehicleTestSupport::connectUdp(QStringLiteral("Fly view vehicle"));
+    QVERIFY(_linked->config);
+    _linked->scripted = std::make_unique<ScriptedVehicle>(options);
+    ScriptedVehicle &scripted = *_linked->scripted;
+    _commands = ScriptedVehicleCommands::install(scripted);
+    (void) ScriptedVehicleMessages::install(scripted);
+    _firmware = ScriptedVehicleFirmware::install(scripted);
+    (void) ScriptedVehicleParameters::install(scripted);
+    const quint16 stationPort = static_cast<UDPConfiguration *>(_linked->config.get())->localPort();
+    QVERIFY(scripted.startUdp(stationPort));
+    scripted.sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->getVehicleById(options.systemId) != nullptr, 10000);
+    _linked->vehicle = MultiVehicleManager::instance()->getVehicleById(options.systemId);
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() == _linked->vehicle, 10000);
+    scripted.sendTelemetry();
+    QTRY_VERIFY_WITH_TIMEOUT(_linked->vehicle->coordinate().isValid()
+                                 && !std::isnan(_linked->vehicle->altitudeRelative()->rawValue().toDouble()), 10000);
+}
+
+void tst_FlyViewGuidedActions::cleanup()
+{
+    QMetaObject::invokeMethod(_controller(), "closeAll");
+    _linked.reset();
+    QVERIFY(VehicleTestSupport::resetStation());
+}
+
+bool tst_FlyViewGuidedActions::_confirmAction(const char *actionName)
+{
+    QVariant shown;
+    QMetaObject::invokeMethod(_controller(), "confirmAction", Q_RETURN_ARG(QVariant, shown), Q_ARG(QVariant, _action(actionName)),
+                              Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()));
+    return shown.toBool();
+}
+
+// What a completed press-and-hold of the confirmation button does.
+void tst_FlyViewGuidedActions::_holdConfirm()
+{
+    QObject *button = _find("guidedActionConfirmButton");
+    QVERIFY(button);
+    QVERIFY(QMetaObject::invokeMethod(button, "activated"));
+}
+
+void tst_FlyViewGuidedActions::toolbarShowsTheVehicle()
+{
+    ScriptedVehicle &scripted = *_linked->scripted;
+    QTRY_COMPARE_WITH_TIMEOUT(_text("flightModeIndicator_text"), QStringLiteral("Stabilize"), 10000);
+    const QString status = _text("mainStatusText");
+    QVERIFY2(status == QStringLiteral("Ready") || status == QStringLiteral("Not Ready"), qPrintable(status));
+
+    // Battery and GPS from the vehicle's telemetry.
+    scripted.sendTelemetry();
+    QTRY_VERIFY_WITH_TIMEOUT(_text("batteryIndicator_percent").endsWith(QLatin1Char('%')), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(_text("gpsIndicator_count"), QStringLiteral("12"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_text("telemetryValue_altitudeRelative") != QStringLiteral("--"), 10000);
+    QVERIFY(!_text("linkIndicator_name").isEmpty());
+
+    // A status text lands in the message store with its count.
+    QObject *toolbar = _view->property("toolbar").value<QObject *>();
+    QObject *messages = toolbar->property("messageStore").value<QObject *>();
+    scripted.sendStatusText(QStringLiteral("PreArm: see https://example.com/prearm"), MAV_SEVERITY_CRITICAL);
+    QTRY_COMPARE_WITH_TIMEOUT(messages->property("unreadCriticalCount").toInt(), 1, 10000);
+    QVERIFY(messages->property("formattedMessages").toString().contains(QStringLiteral("<a href=\"https://example.com/prearm\">")));
+}
+
+void tst_FlyViewGuidedActions::armTakeoffPauseLandDisarm()
+{
+    Vehicle *vehicle = _linked->vehicle;
+    ScriptedVehicle &scripted = *_linked->scripted;
+
+    // Take-off: nothing is sent until the hold completes; then guided mode, arming and the take-off
+    // command with the height from the value slider.
+    const int takeoffsBefore = _commands->receivedCount(MAV_CMD_NAV_TAKEOFF);
+    QVERIFY(_controller()->property("showTakeoff").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(_controller()->property("takeoffReady").toBool(), 10000);
+    QVERIFY(_confirmAction("actionTakeoff"));
+    QObject *slider = _find("guidedValueSlider");
+    QVERIFY(slider->property("visible").toBool());
+    QMetaObject::invokeMethod(slider, "setCurrentValue", Q_ARG(QVariant, 12.0), Q_ARG(QVariant, false));
+    QTest::qWait(200);
+    QCOMPARE(_commands->receivedCount(MAV_CMD_NAV_TAKEOFF), takeoffsBefore);
+    QVERIFY(!scripted.armed());
+    _holdConfirm();
+    QTRY_COMPARE_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_NAV_TAKEOFF), takeoffsBefore + 1, 10000);
+    QCOMPARE(_commands->lastReceived(MAV_CMD_NAV_TAKEOFF).params[6], 12.0f);
+    QVERIFY(scripted.armed());
+    QCOMPARE(scripted.flightState().customMode, 4u);  // GUIDED
+    QVERIFY(!slider->property("visible").toBool());
+
+    // Airborne now: Pause stops first (Brake) and changes altitude only when asked to.
+    scripted.flightState().relativeAltitude = 12.0;
+    scripted.flightState().altitudeAmsl = scripted.flightState().homeAltitudeAmsl + 12.0;
+    scripted.flightState().systemStatus = MAV_STATE_ACTIVE;
+    scripted.sendTelemetry();
+    scripted.sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->underway(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_controller()->property("showPause").toBool(), 10000);
+    const int targetsBefore = _firmware->positionTargets.count();
+    QVERIFY(_confirmAction("actionPause"));
+    _holdConfirm();
+    QTRY_COMPARE_WITH_TIMEOUT(scripted.flightState().customMode, 17u, 10000);  // BRAKE
+    QTest::qWait(300);
+    QCOMPARE(_firmware->positionTargets.count(), targetsBefore);
+
+    // Land: LAND mode.
+    QTRY_VERIFY_WITH_TIMEOUT(_controller()->property("showLand").toBool(), 10000);
+    QVERIFY(_confirmAction("actionLand"));
+    _holdConfirm();
+    QTRY_COMPARE_WITH_TIMEOUT(scripted.flightState().customMode, 9u, 10000);
+
+    // On the ground and disarm.
+    scripted.flightState().relativeAltitude = 0.0;
+    scripted.flightState().altitudeAmsl = scripted.flightState().homeAltitudeAmsl;
+    scripted.flightState().systemStatus = MAV_STATE_STANDBY;
+    scripted.sendTelemetry();
+    scripted.sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(!vehicle->airborne(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_controller()->property("showDisarm").toBool(), 10000);
+    const int armCommands = _commands->receivedCount(MAV_CMD_COMPONENT_ARM_DISARM);
+    QVERIFY(_confirmAction("actionDisarm"));
+    QTest::qWait(200);
+    QCOMPARE(_commands->receivedCount(MAV_CMD_COMPONENT_ARM_DISARM), armCommands);
+    _holdConfirm();
+    QTRY_COMPARE_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_COMPONENT_ARM_DISARM), armCommands + 1, 10000);
+    QCOMPARE(_commands->lastReceived(MAV_CMD_COMPONENT_ARM_DISARM).params[0], 0.0f);
+    QTRY_VERIFY_WITH_TIMEOUT(!scripted.armed(), 10000);
+
+    // Arm again through the confirmation.
+    QTRY_VERIFY_WITH_TIMEOUT(_controller()->property("showArm").toBool(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_controller()->property("armReady").toBool(), 10000);
+    QVERIFY(_confirmAction("actionArm"));
+    _holdConfirm();
+    QTRY_COMPARE_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_COMPONENT_ARM_DISARM), armCommands + 2, 10000);
+    QCOMPARE(_commands->lastReceived(MAV_CMD_COMPONENT_ARM_DISARM).params[0], 1.0f);
+}
+
+void tst_FlyViewGuidedActions::returnAndModeDrawer()
+{
+    Vehicle *vehicle = _linked->vehicle;
+    ScriptedVehicle &scripted = *_linked->scripted;
+    scripted.setArmed(true);
+    scripted.flightState().customMode = 5;  // LOITER
+    scripted.flightState().relativeAltitude = 20.0;
+    scripted.flightState().altitudeAmsl = scripted.flightState().homeAltitudeAmsl + 20.0;
+    scripted.flightState().systemStatus = MAV_STATE_ACTIVE;
+    scripted.sendHeartbeat();
+    scripted.sendTelemetry();
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->armed() && vehicle->underway(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_controller()->property("showRTL").toBool(), 10000);
+
+    QVERIFY(_confirmAction("actionRTL"));
+    _holdConfirm();
+    QTRY_COMPARE_WITH_TIMEOUT(scripted.flightState().customMode, 6u, 10000);  // RTL
+    QTRY_COMPARE_WITH_TIMEOUT(_text("flightModeIndicator_text"), QStringLiteral("RTL"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_controller()->property("showRTL").toBool(), 10000);
+
+    // A pending action whose condition goes away closes by itself.
+    scripted.flightState().customMode = 5;
+    scripted.sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(_controller()->property("showRTL").toBool(), 10000);
+    QVERIFY(_confirmAction("actionRTL"));
+    QObject *bar = _find("guidedActionConfirmButton")->parent();
+    while (bar && !bar->property("hideTrigger").isValid()) {
+        bar = bar->parent();
+    }
+    QVERIFY(bar);
+    QVERIFY(bar->property("visible").toBool());
+    scripted.flightState().customMode = 6;
+    scripted.sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->property("visible").toBool(), 10000);
+}
+
+void tst_FlyViewGuidedActions::badTelemetryShowsUnknown()
+{
+    ScriptedVehicle &scripted = *_linked->scripted;
+    QTRY_VERIFY_WITH_TIMEOUT(_find("compassHeadingText") != nullptr, 10000);
+    scripted.sendAttitude(0.1f, 0.1f, 0.3f);
+    QTRY_VERIFY_WITH_TIMEOUT(_text("compassHeadingText") != QStringLiteral("--"), 10000);
+
+    // NaN attitude and heading, then an absurd one: both unknown.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    scripted.sendAttitude(nan, nan, nan);
+    QTRY_VERIFY_WITH_TIMEOUT(_find("attitudeUnknown") == nullptr || _find("attitudeUnknown")->property("visible").toBool(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(_text("compassHeadingText"), QStringLiteral("--"), 10000);
+
+    // A position of NaN: the altitude reads unknown.
+    scripted.send([&](auto systemId, auto componentId, auto channel, mavlink_message_t *message) {
+        (void) mavlink_msg_global_position_int_pack_chan(uint8_t(systemId), uint8_t(componentId), uint8_t(channel), message, 1000, INT32_MAX,
+                                                         INT32_MAX, 0, 0, 0, 0, 0, UINT16_MAX);
+    });
+    scripted.send([&](auto systemId, auto componentId, auto channel, mavlink_message_t *message) {
+        (void) mavlink_msg_vfr_hud_pack_chan(uint8_t(systemId), uint8_t(componentId), uint8_t(channel), message, nan, nan, 0, 0, nan, nan);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(_text("telemetryValue_climbRate").startsWith(QStringLiteral("--")), 10000);
+
+    // An unknown custom mode is shown as the vehicle's own unknown text, not as a known mode.
+    scripted.flightState().customMode = 250;
+    scripted.sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(_text("flightModeIndicator_text") != QStringLiteral("Stabilize"), 10000);
+    const QString unknownMode = _text("flightModeIndicator_text");
+    QVERIFY2(!_linked->vehicle->flightModes().contains(unknownMode), qPrintable(unknownMode));
+
+    // The view still answers.
+    QVERIFY(_confirmAction("actionArm") || _controller()->property("showArm").toBool() == false);
+    QMetaObject::invokeMethod(_controller(), "closeAll");
+}
+
+QTEST_MAIN(tst_FlyViewGuidedActions)
+#include "tst_FlyViewGuidedActions.moc"

@@ -1,0 +1,249 @@
+// Screenshots of the fly view under a virtual X server with a flying scripted vehicle connected:
+// both palettes, a pending guided action with its value slider, the status drawer with a vehicle
+// message, and a vehicle sending unusable attitude and position. The pictures are kept in the
+// build folder ("screenshots").
+
+#include "../UI/MainWindowTestSupport.h"
+#include "../Vehicle/VehicleTestSupport.h"
+#include "MOXPalette.h"
+#include "ScriptedVehicleCommands.h"
+#include "ScriptedVehicleMessages.h"
+#include "ScriptedVehicleParameters.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QSet>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtQuick/QQuickItem>
+#include <QtTest/QTest>
+
+#include <limits>
+
+class tst_FlyViewScreenshot : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void flyViewWithVehicle();
+
+private:
+    static int distinctColors(const QImage &image);
+    static double meanLuminance(const QImage &image);
+    QObject *_find(const char *objectName) const { return _window->findChild<QObject *>(QLatin1String(objectName)); }
+    // Items made by repeaters, loaders and popups are found through the item tree.
+    static QQuickItem *_findItem(QQuickItem *item, const QString &name)
+    {
+        if (!item || !item->isVisible()) {
+            return nullptr;
+        }
+        if (item->objectName() == name) {
+            return item;
+        }
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = _findItem(child, name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    QQuickItem *_item(const char *objectName) const { return _findItem(_window->contentItem(), QLatin1String(objectName)); }
+    void _click(QQuickItem *item)
+    {
+        QVERIFY(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+    QString _text(const char *objectName) const
+    {
+        QObject *object = _find(objectName);
+        return object ? object->property("text").toString() : QString();
+    }
+    bool _save(const QString &name);
+
+    QString _outputDir;
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    QQuickWindow *_window = nullptr;
+    VehicleTestSupport::LinkedVehicle _linked;
+};
+
+int tst_FlyViewScreenshot::distinctColors(const QImage &image)
+{
+    QSet<QRgb> colors;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3) {
+            colors.insert(image.pixel(x, y));
+        }
+    }
+    return int(colors.size());
+}
+
+double tst_FlyViewScreenshot::meanLuminance(const QImage &image)
+{
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4) {
+            sum += qGray(image.pixel(x, y));
+            ++count;
+        }
+    }
+    return count ? sum / count : 0;
+}
+
+bool tst_FlyViewScreenshot::_save(const QString &name)
+{
+    QTest::qWait(400);
+    return _window->grabWindow().save(_outputDir + QLatin1Char('/') + name);
+}
+
+void tst_FlyViewScreenshot::initTestCase()
+{
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "the screenshot test runs under a virtual X server (xvfb-run)");
+    VehicleTestSupport::initApplication("tst_FlyViewScreenshot");
+    _outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(_outputDir));
+
+    _engine = MainWindowTestSupport::loadMainWindow();
+    _window = MainWindowTestSupport::rootWindow(*_engine);
+    QVERIFY(_window);
+    _window->setWidth(1400);
+    _window->setHeight(860);
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+}
+
+void tst_FlyViewScreenshot::cleanupTestCase()
+{
+    _linked.scripted.reset();
+    (void) VehicleTestSupport::resetStation();
+    _engine.reset();
+}
+
+void tst_FlyViewScreenshot::flyViewWithVehicle()
+{
+    MOXPalette::setGlobalTheme(MOXPalette::Dark);
+    QVERIFY(_save(QStringLiteral("flyview_novehicle.png")));
+
+    ScriptedVehicle::Options options;
+    options.systemId = 1;
+    options.heartbeatIntervalMs = 500;
+    options.telemetryRateHz = 20;
+    _linked.config = VehicleTestSupport::connectUdp(QStringLiteral("Screenshot vehicle"));
+    QVERIFY(_linked.config);
+    _linked.scripted = std::make_unique<ScriptedVehicle>(options);
+    ScriptedVehicle &scripted = *_linked.scripted;
+    (void) ScriptedVehicleCommands::install(scripted);
+    (void) ScriptedVehicleMessages::install(scripted);
+    ScriptedVehicleParameters *parameters = ScriptedVehicleParameters::install(scripted);
+    parameters->addDefaultParameters(20);
+    // What the autopilot's own battery and return pages show.
+    parameters->addParameter(QStringLiteral("BATT_MONITOR"), MAV_PARAM_TYPE_INT8, 4);
+    parameters->addParameter(QStringLiteral("BATT_FS_LOW_ACT"), MAV_PARAM_TYPE_INT8, 2);
+    parameters->addParameter(QStringLiteral("BATT_LOW_VOLT"), MAV_PARAM_TYPE_REAL32, 14.2);
+    parameters->addParameter(QStringLiteral("BATT_LOW_MAH"), MAV_PARAM_TYPE_INT32, 0);
+    parameters->addParameter(QStringLiteral("BATT_FS_CRT_ACT"), MAV_PARAM_TYPE_INT8, 1);
+    parameters->addParameter(QStringLiteral("BATT_CRT_VOLT"), MAV_PARAM_TYPE_REAL32, 13.6);
+    parameters->addParameter(QStringLiteral("BATT_CRT_MAH"), MAV_PARAM_TYPE_INT32, 0);
+    parameters->addParameter(QStringLiteral("RTL_ALT"), MAV_PARAM_TYPE_INT16, 1500);
+    scripted.setArmed(true);
+    scripted.flightState().customMode = 5;  // LOITER
+    scripted.flightState().relativeAltitude = 30.0;
+    scripted.flightState().altitudeAmsl = scripted.flightState().homeAltitudeAmsl + 30.0;
+    scripted.flightState().orbitRadius = 60.0;
+    scripted.flightState().groundSpeed = 6.0;
+    scripted.flightState().systemStatus = MAV_STATE_ACTIVE;
+    scripted.flightState().batteryRemaining = 64;
+    const quint16 stationPort = static_cast<UDPConfiguration *>(_linked.config.get())->localPort();
+    QVERIFY(scripted.startUdp(stationPort));
+    scripted.sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() != nullptr, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(_text("mainStatusText"), QStringLiteral("Flying"), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(_text("telemetryValue_altitudeRelative") != QStringLiteral("--"), 10000);
+    QTest::qWait(1500);
+
+    QVERIFY(_save(QStringLiteral("flyview_dark.png")));
+    const QImage dark = _window->grabWindow();
+    MOXPalette::setGlobalTheme(MOXPalette::Light);
+    QVERIFY(_save(QStringLiteral("flyview_light.png")));
+    const QImage light = _window->grabWindow();
+    QVERIFY2(distinctColors(dark) > 30, qPrintable(QString::number(distinctColors(dark))));
+    QVERIFY2(distinctColors(light) > 30, qPrintable(QString::number(distinctColors(light))));
+    QVERIFY2(meanLuminance(light) > meanLuminance(dark) + 30,
+             qPrintable(QStringLiteral("light %1 dark %2").arg(meanLuminance(light)).arg(meanLuminance(dark))));
+    MOXPalette::setGlobalTheme(MOXPalette::Dark);
+
+    // A pending Change Altitude with its slider.
+    QObject *controller = _find("guidedActionsController");
+    QVERIFY(controller);
+    QVariant shown;
+    QMetaObject::invokeMethod(controller, "confirmAction", Q_RETURN_ARG(QVariant, shown), Q_ARG(QVariant, controller->property("actionPause")),
+                              Q_ARG(QVariant, QVariant()), Q_ARG(QVariant, QVariant()));
+    QVERIFY(shown.toBool());
+    QVERIFY(_save(QStringLiteral("flyview_pause_confirm.png")));
+    QMetaObject::invokeMethod(controller, "closeAll");
+
+    // The status drawer on its message tab.
+    scripted.sendStatusText(QStringLiteral("EKF3 IMU0 is using GPS; see https://ardupilot.org/copter/"), MAV_SEVERITY_WARNING);
+    QTest::qWait(300);
+    QObject *flyView = _find("mainView_fly")->findChild<QObject *>(QStringLiteral("flyView_mapHolder"))->parent();
+    QMetaObject::invokeMethod(flyView, "dropMainStatusIndicatorTool", Q_ARG(QVariant, true));
+    QVERIFY(_save(QStringLiteral("flyview_messages.png")));
+    QMetaObject::invokeMethod(_window, "closeIndicatorDrawer");
+
+    // The toolbar's battery and flight-mode drawers carry the autopilot family's own pages.
+    _click(_item("toolbar_batteryIndicator"));
+    QTRY_VERIFY_WITH_TIMEOUT(_item("apmBatteryIndicatorPage") != nullptr, 10000);
+    QVERIFY(_save(QStringLiteral("flyview_battery_drawer.png")));
+    QMetaObject::invokeMethod(_window, "closeIndicatorDrawer");
+    QTRY_VERIFY_WITH_TIMEOUT(_item("apmBatteryIndicatorPage") == nullptr, 10000);
+    _click(_item("flightModeIndicator_text"));
+    QTRY_VERIFY_WITH_TIMEOUT(_item("flightModePage") != nullptr, 10000);
+    QVERIFY(_item("apmFlightModeIndicatorPage") == nullptr);  // only once expanded
+    _click(_item("indicatorDrawer_expandButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(_item("apmFlightModeIndicatorPage") != nullptr, 10000);
+    QVERIFY(_save(QStringLiteral("flyview_flightmode_drawer.png")));
+    QMetaObject::invokeMethod(_window, "closeIndicatorDrawer");
+
+    // Unusable attitude and position: the instruments show unknown, the view keeps running.
+    scripted.setTelemetryRate(0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    scripted.sendAttitude(nan, 1000.0f, nan);
+    scripted.flightState().customMode = 250;
+    scripted.sendHeartbeat();
+    QTRY_COMPARE_WITH_TIMEOUT(_text("compassHeadingText"), QStringLiteral("--"), 10000);
+    QVERIFY(_find("attitudeUnknown") == nullptr || _find("attitudeUnknown")->property("visible").toBool());
+    QVERIFY(_save(QStringLiteral("flyview_unknown_values.png")));
+}
+
+// The test runs itself again under xvfb-run, so it always has an X server of its own.
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("MOX_SCREENSHOT_UNDER_XVFB")) {
+        QCoreApplication launcher(argc, argv);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MOX_SCREENSHOT_UNDER_XVFB"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1600x1000x24"),
+                              QCoreApplication::applicationFilePath()};
+        arguments += launcher.arguments().mid(1);
+        QProcess xvfb;
+        xvfb.setProcessEnvironment(environment);
+        xvfb.setProcessChannelMode(QProcess::ForwardedChannels);
+        xvfb.start(QStringLiteral("xvfb-run"), arguments);
+        if (!xvfb.waitForStarted()) {
+            qCritical("xvfb-run could not be started (install xvfb: tools/install-deps.sh)");
+            return 1;
+        }
+        xvfb.waitForFinished(-1);
+        return xvfb.exitStatus() == QProcess::NormalExit ? xvfb.exitCode() : 1;
+    }
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tst_FlyViewScreenshot"));
+    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
+    tst_FlyViewScreenshot test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_FlyViewScreenshot.moc"
