@@ -35,6 +35,7 @@ private slots:
     void armTakeoffPauseLandDisarm();
     void returnAndModeDrawer();
     void badTelemetryShowsUnknown();
+    void mapClickActions();
 
 private:
     // Items made by repeaters and loaders are not always object children of the view: search the
@@ -313,6 +314,84 @@ void tst_FlyViewGuidedActions::badTelemetryShowsUnknown()
 
     // The view still answers.
     QVERIFY(_confirmAction("actionArm") || _controller()->property("showArm").toBool() == false);
+    QMetaObject::invokeMethod(_controller(), "closeAll");
+}
+
+// A click on the map offers the location actions; each reaches the vehicle only after the
+// confirmation, and a go-to beyond the distance limit is refused with the indicator withdrawn.
+void tst_FlyViewGuidedActions::mapClickActions()
+{
+    Vehicle *vehicle = _linked->vehicle;
+    ScriptedVehicle &scripted = *_linked->scripted;
+    QObject *map = _find("flyView_map");
+    QVERIFY(map);
+
+    const auto clickAt = [&](const QGeoCoordinate &coordinate) -> QObject * {
+        QPointF point;
+        QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, point), Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false));
+        QMetaObject::invokeMethod(map, "mapClicked", Q_ARG(QPointF, point));
+        return map->findChild<QObject *>(QStringLiteral("flyView_mapClickPanel"));
+    };
+
+    // Airborne in GUIDED.
+    scripted.setArmed(true);
+    scripted.flightState().customMode = 4;
+    scripted.flightState().relativeAltitude = 20.0;
+    scripted.flightState().targetRelativeAltitude = 20.0;
+    scripted.flightState().altitudeAmsl = scripted.flightState().homeAltitudeAmsl + 20.0;
+    scripted.sendTelemetry();
+    scripted.sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->underway(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_controller()->property("showGotoLocation").toBool(), 10000);
+    map->setProperty("center", QVariant::fromValue(vehicle->coordinate()));
+    map->setProperty("zoomLevel", 16.0);
+    const QGeoCoordinate near = vehicle->coordinate().atDistanceAndAzimuth(150.0, 45.0);
+
+    // Go to: the label shows at once, the vehicle moves only after the hold.
+    QObject *panel = clickAt(near);
+    QVERIFY(panel);
+    QCOMPARE(panel->property("coordinate").value<QGeoCoordinate>().distanceTo(near) < 1.0, true);
+    const int repositions = _commands->receivedCount(MAV_CMD_DO_REPOSITION) + _firmware->guidedItems.count();
+    QMetaObject::invokeMethod(panel, "goToLocation");
+    QObject *gotoIndicator = map->property("gotoIndicator").value<QObject *>();
+    QVERIFY(gotoIndicator->property("visible").toBool());
+    QTest::qWait(200);
+    QCOMPARE(_commands->receivedCount(MAV_CMD_DO_REPOSITION) + _firmware->guidedItems.count(), repositions);
+    _holdConfirm();
+    // (ArduPilot takes DO_REPOSITION or, when the vehicle refuses it, a guided mission item.)
+    QTRY_VERIFY_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_DO_REPOSITION) + _firmware->guidedItems.count() > repositions, 10000);
+    QVERIFY(gotoIndicator->property("visible").toBool());
+    QTest::qWait(500);
+    const int afterGoto = _commands->receivedCount(MAV_CMD_DO_REPOSITION) + _firmware->guidedItems.count();
+
+    // Too far: refused by the vehicle, the label goes back to the confirmed place.
+    const QGeoCoordinate farAway = vehicle->coordinate().atDistanceAndAzimuth(5000.0, 90.0);
+    panel = clickAt(farAway);
+    QVERIFY(panel);
+    QMetaObject::invokeMethod(panel, "goToLocation");
+    _holdConfirm();
+    QTest::qWait(300);
+    QCOMPARE(_commands->receivedCount(MAV_CMD_DO_REPOSITION) + _firmware->guidedItems.count(), afterGoto);
+    QVERIFY(gotoIndicator->property("coordinate").value<QGeoCoordinate>().distanceTo(near) < 1.0);
+
+    // ArduCopter takes no orbit command: the panel does not offer it. A region of interest goes
+    // to the vehicle after the hold.
+    panel = clickAt(near);
+    QVERIFY(panel);
+    QVERIFY(!_controller()->property("showOrbit").toBool());
+    QVERIFY(_controller()->property("showROI").toBool());
+    const int rois = _commands->receivedCount(MAV_CMD_DO_SET_ROI_LOCATION);
+    QMetaObject::invokeMethod(panel, "ask", Q_ARG(QVariant, _controller()->property("actionROI")));
+    QTest::qWait(200);
+    QCOMPARE(_commands->receivedCount(MAV_CMD_DO_SET_ROI_LOCATION), rois);
+    _holdConfirm();
+    QTRY_COMPARE_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_DO_SET_ROI_LOCATION), rois + 1, 10000);
+    const ScriptedVehicle::Command roi = _commands->lastReceived(MAV_CMD_DO_SET_ROI_LOCATION);
+    QVERIFY(QGeoCoordinate(roi.params[4], roi.params[5]).distanceTo(near) < 2.0);
+
+    // While the confirmation bar is up a click opens nothing.
+    QVERIFY(_confirmAction("actionRTL"));
+    QCOMPARE(clickAt(near), nullptr);
     QMetaObject::invokeMethod(_controller(), "closeAll");
 }
 

@@ -206,6 +206,18 @@ void tst_FlyViewScreenshot::flyViewWithVehicle()
     QVERIFY(_save(QStringLiteral("flyview_flightmode_drawer.png")));
     QMetaObject::invokeMethod(_window, "closeIndicatorDrawer");
 
+    // A click on the map opens the location actions; Go to location shows where the vehicle will go.
+    QQuickItem *map = _item("flyView_map");
+    QVERIFY(map);
+    const QPointF clickPoint = map->mapToScene(QPointF(map->width() * 0.62, map->height() * 0.38));
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, clickPoint.toPoint());
+    QTRY_VERIFY_WITH_TIMEOUT(_item("mapClickGoto") != nullptr, 10000);
+    QVERIFY(_save(QStringLiteral("flyview_map_click.png")));
+    _click(_item("mapClickGoto"));
+    QTRY_VERIFY_WITH_TIMEOUT(_item("flyView_gotoMarker") != nullptr, 10000);
+    QVERIFY(_save(QStringLiteral("flyview_goto_confirm.png")));
+    QMetaObject::invokeMethod(controller, "closeAll");
+
     // Unusable attitude and position: the instruments show unknown, the view keeps running.
     scripted.setTelemetryRate(0);
     const float nan = std::numeric_limits<float>::quiet_NaN();

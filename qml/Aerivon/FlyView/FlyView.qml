@@ -34,6 +34,7 @@ Item {
         FlyViewMap {
             id: flyMap
             anchors.fill: parent
+            guidedController: guidedActionsController
         }
 
         FlyViewWidgetLayer {
@@ -60,6 +61,7 @@ Item {
             missionController: flyView._missionController
             guidedValueSlider: guidedValueSlider
             confirmDialog: toolbar.confirmDialog
+            orbitMapCircle: flyMap.orbitIndicator
         }
 
         GuidedValueSlider {

@@ -6,7 +6,9 @@ import Aerivon.FlightMap
 
 // The fly view's map: every vehicle at its position with its heading, the active vehicle's track
 // while it is armed, and its home position. A vehicle whose position is unknown (never reported,
-// or reported as NaN) is not drawn.
+// or reported as NaN) is not drawn. A click on the map offers the guided actions that take a
+// location (go to, orbit, region of interest, home, estimator origin); the go-to label, the orbit
+// circle and the vehicle's region of interest are drawn as the guided flow goes.
 FlightMap {
     id: control
     objectName: "flyView_map"
@@ -19,12 +21,153 @@ FlightMap {
     readonly property var _activeVehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
     readonly property var _trajectory: _activeVehicle && _activeVehicle.trajectoryPoints ? _activeVehicle.trajectoryPoints : null
 
+    // The fly view's guided actions controller; map clicks ask it for confirmation.
+    property var guidedController: null
+    readonly property alias gotoIndicator: gotoIndicator
+    readonly property alias orbitIndicator: orbitIndicator
+
+    function _anyLocationActionOffered() {
+        const g = guidedController
+        return g && (g.showGotoLocation || g.showOrbit || g.showROI || g.showSetHome || g.showSetEstimatorOrigin)
+    }
+
+    onMapClicked: function(position) {
+        if (!guidedController || (guidedController.confirmDialog && guidedController.confirmDialog.visible) || !_anyLocationActionOffered()) {
+            return
+        }
+        const coordinate = toCoordinate(position, false)
+        if (!coordinate.isValid) {
+            return
+        }
+        // One panel at a time: a new click replaces the one still open.
+        if (_clickPanel) {
+            _clickPanel.close()
+            _clickPanel.destroy()
+        }
+        _clickPanel = clickPanelComponent.createObject(control, {
+            x: position.x, y: position.y, coordinate: coordinate, guidedController: guidedController,
+            gotoIndicator: gotoIndicator, orbitIndicator: orbitIndicator })
+        _clickPanel.open()
+    }
+    property var _clickPanel: null
+
+    Component {
+        id: clickPanelComponent
+        FlyViewMapClickDropPanel { }
+    }
+
+    // Where a go-to sends the vehicle. Shown when asked, kept once confirmed until the vehicle
+    // leaves its go-to flight mode; a cancel returns it to the last confirmed place.
+    QtObject {
+        id: gotoIndicator
+        property bool visible: false
+        property var coordinate: QtPositioning.coordinate()
+        property var _committed: QtPositioning.coordinate()
+
+        function show(target) {
+            coordinate = target
+            visible = true
+        }
+        function hide() {
+            visible = false
+            _committed = QtPositioning.coordinate()
+        }
+        function actionConfirmed() {
+            _committed = QtPositioning.coordinate(coordinate.latitude, coordinate.longitude, coordinate.altitude)
+        }
+        function actionCancelled() {
+            if (_committed.isValid) {
+                coordinate = _committed
+            } else {
+                visible = false
+            }
+        }
+    }
+    Connections {
+        target: control._activeVehicle
+        ignoreUnknownSignals: true
+        function onFlightModeChanged() {
+            if (gotoIndicator.visible && gotoIndicator._committed.isValid && control._activeVehicle.flightMode !== control._activeVehicle.gotoFlightMode) {
+                gotoIndicator.hide()
+            }
+        }
+        function onRoiCoordChanged(centerCoord) { roiMarker.coordinate = centerCoord }
+    }
+    on_ActiveVehicleChanged: {
+        gotoIndicator.hide()
+        orbitIndicator.hide()
+    }
+    MapQuickItem {
+        objectName: "flyView_gotoMarker"
+        visible: gotoIndicator.visible
+        coordinate: gotoIndicator.coordinate
+        anchorPoint: Qt.point(gotoLabel.width / 2, gotoLabel.height)
+        z: Aerivon.zOrderMapItems
+        sourceItem: Rectangle {
+            id: gotoLabel
+            width: gotoText.width + ScreenTools.defaultFontPixelWidth * 2
+            height: gotoText.height + ScreenTools.defaultFontPixelHeight / 2
+            radius: height / 4
+            color: Aerivon.globalPalette.mapIndicator
+            MOXLabel { id: gotoText; anchors.centerIn: parent; text: qsTr("Go here"); color: "white"; font.bold: true }
+        }
+    }
+
+    // The orbit the operator is about to ask for: 30 m around the clicked place until confirmed
+    // or cancelled.
+    QtObject {
+        id: orbitIndicator
+        readonly property real defaultRadius: 30
+        property bool visible: false
+        property var center: QtPositioning.coordinate()
+        property real radiusMeters: defaultRadius
+        property bool clockwiseRotation: true
+
+        function show(coordinate) {
+            radiusMeters = defaultRadius
+            center = coordinate
+            visible = true
+        }
+        function hide() { visible = false }
+        function radius() { return radiusMeters }
+        function actionConfirmed() { hide() }
+        function actionCancelled() { hide() }
+    }
+    MapCircle {
+        objectName: "flyView_orbitCircle"
+        visible: orbitIndicator.visible
+        center: orbitIndicator.center
+        radius: orbitIndicator.radiusMeters
+        color: "transparent"
+        border.color: Aerivon.globalPalette.mapIndicator
+        border.width: 3
+        z: Aerivon.zOrderMapItems
+    }
+
+    // The vehicle's region of interest while it has one.
+    MapQuickItem {
+        id: roiMarker
+        objectName: "flyView_roiMarker"
+        visible: control._activeVehicle !== null && control._activeVehicle.isROIEnabled && coordinate.isValid
+        coordinate: QtPositioning.coordinate()
+        anchorPoint: Qt.point(roiLabel.width / 2, roiLabel.height)
+        z: Aerivon.zOrderMapItems
+        sourceItem: Rectangle {
+            id: roiLabel
+            width: roiText.width + ScreenTools.defaultFontPixelWidth * 2
+            height: roiText.height + ScreenTools.defaultFontPixelHeight / 2
+            radius: height / 4
+            color: Aerivon.globalPalette.mapIndicatorChild
+            MOXLabel { id: roiText; anchors.centerIn: parent; text: qsTr("ROI here"); color: "white"; font.bold: true }
+        }
+    }
+
     Component.onCompleted: {
         center = Aerivon.flightMapPosition
         zoomLevel = Aerivon.flightMapZoom
     }
-    onCenterChanged: Aerivon.flightMapPosition = center
-    onZoomLevelChanged: Aerivon.flightMapZoom = zoomLevel
+    onCenterChanged: function() { Aerivon.flightMapPosition = control.center }
+    onZoomLevelChanged: function() { Aerivon.flightMapZoom = control.zoomLevel }
 
     // The active vehicle's track.
     MapPolyline {

@@ -1,0 +1,149 @@
+// Frame time of the fly view (the main window as the program shows it) while scripted vehicles
+// stream their telemetry mix at 50 Hz over UDP: one vehicle, then twenty. Each iteration nudges
+// the map and waits for the next swapped frame, so a frame carries both the map and the
+// telemetry-driven updates of the toolbar, instruments and vehicle markers. Needs a display:
+// run it under xvfb-run (Mesa's software OpenGL there).
+
+#include "FlightMapSettings.h"
+#include "HttpTestServer.h"
+#include "MOXTileNetworkAvailability.h"
+#include "MainWindowTestSupport.h"
+#include "MapProviderSettings.h"
+#include "SettingsManager.h"
+#include "VehicleTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QBuffer>
+#include <QtCore/QElapsedTimer>
+#include <QtGui/QImage>
+#include <QtGui/QGuiApplication>
+#include <QtQuick/QQuickItem>
+
+#include <memory>
+#include <vector>
+
+namespace bench_FlyViewFrameTime_detail {
+
+struct Station
+{
+    HttpTestServer tileServer;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+    QQuickItem *map = nullptr;
+    SharedLinkConfigurationPtr link;
+    std::vector<std::unique_ptr<ScriptedVehicle>> vehicles;
+
+    bool start()
+    {
+        // The map's tiles come from a tile server on loopback, never from the network.
+        tileServer.listen();
+        QImage image(256, 256, QImage::Format_RGB32);
+        image.fill(QColor(220, 228, 210));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        tileServer.setPrefixRoute(QStringLiteral("/tiles/"), [png](const HttpTestServer::Request &) {
+            return HttpTestServer::Response::ok(png, QByteArrayLiteral("image/png"));
+        });
+        const quint16 tilePort = tileServer.port();
+        MapProviderSettings::setReader([tilePort](const QString &name) {
+            return (name == QLatin1String("customURL")) ? QStringLiteral("http://127.0.0.1:%1/tiles/{z}/{x}/{y}.png").arg(tilePort) : QString();
+        });
+        MOXTileNetworkAvailability::setForced(true);
+        FlightMapSettings *mapSettings = SettingsManager::instance()->flightMapSettings();
+        mapSettings->mapProvider()->setRawValue(QStringLiteral("CustomURL"));
+        mapSettings->mapType()->setRawValue(QStringLiteral("Custom"));
+
+        engine = MainWindowTestSupport::loadMainWindow();
+        window = MainWindowTestSupport::rootWindow(*engine);
+        if (!window) {
+            return false;
+        }
+        window->resize(1400, 860);
+        window->show();
+        map = window->findChild<QQuickItem *>(QStringLiteral("flyView_map"));
+        link = VehicleTestSupport::connectUdp(QStringLiteral("Frame time vehicles"));
+        return map && link;
+    }
+
+    // Adds scripted vehicles until there are `count`, each streaming at 50 Hz.
+    bool grow(int count)
+    {
+        const quint16 stationPort = static_cast<UDPConfiguration *>(link.get())->localPort();
+        while (int(vehicles.size()) < count) {
+            ScriptedVehicle::Options options;
+            options.systemId = uint32_t(vehicles.size() + 1);
+            options.heartbeatIntervalMs = 1000;
+            options.telemetryRateHz = 50;
+            auto vehicle = std::make_unique<ScriptedVehicle>(options);
+            vehicle->setArmed(true);
+            vehicle->flightState().latitude += 0.001 * double(vehicles.size());
+            vehicle->flightState().relativeAltitude = 30.0;
+            vehicle->flightState().targetRelativeAltitude = 30.0;
+            vehicle->flightState().orbitRadius = 50.0;
+            if (!vehicle->startUdp(stationPort)) {
+                return false;
+            }
+            vehicle->sendHeartbeat();
+            vehicles.push_back(std::move(vehicle));
+        }
+        return QTest::qWaitFor([count]() { return VehicleTestSupport::vehicles()->count() >= count; }, 20000);
+    }
+};
+
+Station *station = nullptr;
+
+void waitForFrame()
+{
+    bool swapped = false;
+    const QMetaObject::Connection connection = QObject::connect(station->window, &QQuickWindow::frameSwapped, [&swapped] { swapped = true; });
+    station->window->requestUpdate();
+    QElapsedTimer clock;
+    clock.start();
+    while (!swapped && clock.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QObject::disconnect(connection);
+}
+
+void BM_FlyViewFrame(benchmark::State &state)
+{
+    if (!station->grow(int(state.range(0)))) {
+        state.SkipWithError("the scripted vehicles did not all appear");
+        return;
+    }
+    // Let the connect and the first telemetry settle before measuring.
+    QTest::qWait(1500);
+    int step = 0;
+    for (auto _ : state) {
+        const double direction = ((step++ / 40) % 2 == 0) ? 1.0 : -1.0;
+        QMetaObject::invokeMethod(station->map, "pan", Q_ARG(double, 4.0 * direction), Q_ARG(double, 2.0 * direction));
+        waitForFrame();
+    }
+    state.counters["vehicles"] = double(VehicleTestSupport::vehicles()->count());
+    state.SetItemsProcessed(state.iterations());
+}
+
+} // namespace bench_FlyViewFrameTime_detail
+
+BENCHMARK(bench_FlyViewFrameTime_detail::BM_FlyViewFrame)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    QGuiApplication application(argc, argv);
+    VehicleTestSupport::initApplication("bench_FlyViewFrameTime");
+    bench_FlyViewFrameTime_detail::Station station;
+    if (!station.start()) {
+        qCritical("the main window or its UDP link could not be started");
+        return 1;
+    }
+    bench_FlyViewFrameTime_detail::station = &station;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    station.vehicles.clear();
+    (void) VehicleTestSupport::resetStation();
+    return 0;
+}
