@@ -186,6 +186,18 @@ void PlanViewEditingTest::editOnTheMap()
     QTRY_COMPARE(visibleNamed(_window->contentItem(), QStringLiteral("rallyPointMapVisuals_point")).count(), 1);
     QCOMPARE(items->count(), 3);
 
+    // A vehicle change with unsaved changes asks once what to do with the plan; keeping it
+    // leaves the plan as it is.
+    QQuickItem *overlay = _window->contentItem()->parentItem() ? _window->contentItem()->parentItem() : _window->contentItem();
+    QVERIFY(QMetaObject::invokeMethod(master, "promptForPlanUsageOnVehicleChange"));
+    QVERIFY(QMetaObject::invokeMethod(master, "promptForPlanUsageOnVehicleChange"));
+    QTRY_COMPARE(visibleNamed(overlay, QStringLiteral("vehicleChangePrompt_keep")).count(), 1);
+    QCOMPARE(visibleNamed(overlay, QStringLiteral("vehicleChangePrompt_load")).first()->property("text").toString(),
+             QStringLiteral("Discard Unsaved Changes"));
+    QVERIFY(QMetaObject::invokeMethod(visibleNamed(overlay, QStringLiteral("vehicleChangePrompt_keep")).first(), "clicked"));
+    QTRY_COMPARE(visibleNamed(overlay, QStringLiteral("vehicleChangePrompt_keep")).count(), 0);
+    QCOMPARE(items->count(), 3);
+
     const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
     QVERIFY(QDir().mkpath(outputDir));
     invoke(_window, QStringLiteral("planPanel_missionTab"));

@@ -106,6 +106,21 @@ Item {
         }
     }
 
+    // At most one vehicle-change question at a time.
+    property var _vehicleChangePrompt: null
+    MOXPopupDialogFactory {
+        id: vehicleChangePromptFactory
+        dialogComponent: Component { VehicleChangePrompt { planMasterController: planMasterController } }
+    }
+    Connections {
+        target: planMasterController
+        function onPromptForPlanUsageOnVehicleChange() {
+            if (!planView._vehicleChangePrompt) {
+                planView._vehicleChangePrompt = vehicleChangePromptFactory.open()
+            }
+        }
+    }
+
     Connections {
         target: planView._missionController
         function onNewItemsFromVehicle() {
