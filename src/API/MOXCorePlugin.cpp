@@ -358,6 +358,9 @@ ComplexMissionItem *MOXCorePlugin::createComplexMissionItem(const QString &compl
 QList<PlanCreator *> MOXCorePlugin::createPlanCreators(PlanMasterController *controller)
 {
     // The pattern templates (survey, corridor scan, structure scan) come before the blank one.
+    if (!controller) {
+        return QList<PlanCreator *>();
+    }
     return QList<PlanCreator *>{new BlankPlanCreator(controller)};
 }
 

@@ -121,7 +121,12 @@ void GeoFenceController::clearAllInteractive()
     }
 }
 
-GeoFenceController::~GeoFenceController() = default;
+GeoFenceController::~GeoFenceController()
+{
+    // The lists die with this controller; their last changes are nobody's edits.
+    (void) _polygons->disconnect(this);
+    (void) _circles->disconnect(this);
+}
 
 void GeoFenceController::setBreachReturnPoint(const QGeoCoordinate &point)
 {

@@ -233,7 +233,11 @@ void MissionController::setHomePosition(const QGeoCoordinate &coordinate)
 
 void MissionController::applyDefaultMissionAltitude()
 {
-    const double altitude = SettingsManager::instance()->appSettings()->defaultMissionItemAltitude()->rawValue().toDouble();
+    AppSettings *appSettings = SettingsManager::instance()->appSettings();
+    if (!appSettings) {
+        return;
+    }
+    const double altitude = appSettings->defaultMissionItemAltitude()->rawValue().toDouble();
     for (int i = 1; i < _visualItems->count(); i++) {
         auto *item = _visualItems->value<VisualMissionItem *>(i);
         if (item->usesAltitudeFrame(_globalAltitudeFrame)) {

@@ -284,7 +284,9 @@ bool MissionController::importKmlRoute(const QString &file, QString &errorString
     switch (route.altitudeMode) {
     case KMLHelper::ClampToGround:
         frame = globalAltitudeFrameDefault();
-        clampedAltitude = SettingsManager::instance()->appSettings()->defaultMissionItemAltitude()->rawValue().toDouble();
+        if (AppSettings *appSettings = SettingsManager::instance()->appSettings()) {
+            clampedAltitude = appSettings->defaultMissionItemAltitude()->rawValue().toDouble();
+        }
         if (!std::isfinite(clampedAltitude)) {
             errorString = tr("Set a finite default mission altitude before importing a ground-clamped KML route.");
             return false;

@@ -313,8 +313,9 @@ void MissionController::_recalcMissionFlightStatus()
     const Vehicle *vehicle = _masterController->controllerVehicle();
     const int vehicleClass = _controllerVehicleClass();
     const bool showGimbalOnlyWhenSet = planViewSettings && planViewSettings->showGimbalOnlyWhenSet()->rawValue().toBool();
-    const double ascentSpeed = appSettings->offlineEditingAscentSpeed()->rawValue().toDouble();
-    const double descentSpeed = appSettings->offlineEditingDescentSpeed()->rawValue().toDouble();
+    // Without the settings (a view shown before they exist) the defaults apply.
+    const double ascentSpeed = appSettings ? appSettings->offlineEditingAscentSpeed()->rawValue().toDouble() : 3.0;
+    const double descentSpeed = appSettings ? appSettings->offlineEditingDescentSpeed()->rawValue().toDouble() : 1.0;
 
     MissionFlightStatus status;
     _resetMissionFlightStatus(status);

@@ -41,6 +41,10 @@ PlanMasterController::~PlanMasterController()
     for (const QMetaObject::Connection &connection : std::as_const(_vehicleConnections)) {
         (void) disconnect(connection);
     }
+    // What the elements announce while they are torn down reaches a half-destroyed controller.
+    (void) _missionController->disconnect(this);
+    (void) _geoFenceController->disconnect(this);
+    (void) _rallyPointController->disconnect(this);
     // The items (children of this controller too) go before the vehicle they refer to.
     delete _missionController;
     _missionController = nullptr;

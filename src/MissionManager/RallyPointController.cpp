@@ -52,7 +52,7 @@ void RallyPointController::addPoint(const QGeoCoordinate &coordinate, int frame)
         if (!px4 && !_points.isEmpty()) {
             altitude = _points.last().coordinate.altitude();
             frame = _points.last().frame;
-        } else if (!px4 && (arduPilot || fixedWing)) {
+        } else if (!px4 && (arduPilot || fixedWing) && SettingsManager::instance()->appSettings()) {
             altitude = SettingsManager::instance()->appSettings()->defaultMissionItemAltitude()->rawValue().toDouble();
         }
         point.setAltitude(altitude);

@@ -110,7 +110,7 @@ Item {
     property var _vehicleChangePrompt: null
     MOXPopupDialogFactory {
         id: vehicleChangePromptFactory
-        dialogComponent: Component { VehicleChangePrompt { planMasterController: planMasterController } }
+        dialogComponent: Component { VehicleChangePrompt { planMasterController: planView._planMasterController } }
     }
     Connections {
         target: planMasterController
