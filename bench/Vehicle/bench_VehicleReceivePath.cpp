@@ -19,6 +19,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 #include <QtCore/QSettings>
 #include <QtCore/QTimer>
 #include <QtNetwork/QUdpSocket>
@@ -130,12 +131,30 @@ struct Station {
     }
 };
 
+/// The station's vehicles, listed once they exist: the harness polls their counters after every
+/// datagram it sends, and that polling is counted as station CPU, so it must cost next to nothing.
+std::vector<QPointer<Vehicle>> &benchVehicles()
+{
+    static std::vector<QPointer<Vehicle>> vehicles;
+    return vehicles;
+}
+
+void listVehicles()
+{
+    benchVehicles().clear();
+    QmlObjectListModel *vehicles = MultiVehicleManager::instance()->vehicles();
+    for (int i = 0; i < vehicles->count(); ++i) {
+        benchVehicles().emplace_back(vehicles->value<Vehicle *>(i));
+    }
+}
+
 quint64 totalReceived()
 {
     quint64 total = 0;
-    QmlObjectListModel *vehicles = MultiVehicleManager::instance()->vehicles();
-    for (int i = 0; i < vehicles->count(); ++i) {
-        total += vehicles->value<Vehicle *>(i)->messagesReceived();
+    for (const QPointer<Vehicle> &vehicle : benchVehicles()) {
+        if (vehicle) {
+            total += vehicle->messagesReceived();
+        }
     }
     return total;
 }
@@ -190,6 +209,7 @@ void BM_ReceivePath(benchmark::State &state)
         station.stop();
         return;
     }
+    listVehicles();
     // The senders' own CPU, measured alone against a socket nobody reads.
     QUdpSocket sink;
     (void) sink.bind(QHostAddress::LocalHost, 0);
@@ -233,7 +253,7 @@ void BM_ReceivePath(benchmark::State &state)
 
 } // namespace bench_VehicleReceivePath_detail
 
-BENCHMARK(bench_VehicleReceivePath_detail::BM_ReceivePath)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(bench_VehicleReceivePath_detail::BM_ReceivePath)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char **argv)
 {

@@ -26,6 +26,16 @@ int UDPPeerTable::silenceTimeoutMs()
     return UDPPeerTableDetail::silenceTimeoutMs.load();
 }
 
+qint64 UDPPeerTable::_nowMs()
+{
+    static const QElapsedTimer clock = []() {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
+}
+
 void UDPPeerTable::_forget(qsizetype index)
 {
     const UDPEndpoint endpoint = _peers[index].endpoint;
@@ -35,11 +45,11 @@ void UDPPeerTable::_forget(qsizetype index)
     }
 }
 
-void UDPPeerTable::_expire()
+void UDPPeerTable::_expire(qint64 nowMs)
 {
     const int timeoutMs = silenceTimeoutMs();
     for (qsizetype i = _peers.count() - 1; i >= 0; --i) {
-        if (_peers[i].lastHeard.hasExpired(timeoutMs)) {
+        if (nowMs - _peers[i].lastHeardMs > timeoutMs) {
             qCDebug(UDPLinkLog) << "UDP peer silent, forgetting:" << _peers[i].endpoint.address << _peers[i].endpoint.port;
             _forget(i);
         }
@@ -49,10 +59,11 @@ void UDPPeerTable::_expire()
 void UDPPeerTable::noteSender(const UDPEndpoint &sender)
 {
     QMutexLocker locker(&_mutex);
-    _expire();
+    const qint64 nowMs = _nowMs();
+    _expire(nowMs);
     for (Peer &peer : _peers) {
         if (peer.endpoint == sender) {
-            peer.lastHeard.start();
+            peer.lastHeardMs = nowMs;
             return;
         }
     }
@@ -61,7 +72,7 @@ void UDPPeerTable::noteSender(const UDPEndpoint &sender)
         // Forget the peer that has been silent longest.
         qsizetype oldest = 0;
         for (qsizetype i = 1; i < _peers.count(); ++i) {
-            if (_peers[i].lastHeard.elapsed() > _peers[oldest].lastHeard.elapsed()) {
+            if (_peers[i].lastHeardMs < _peers[oldest].lastHeardMs) {
                 oldest = i;
             }
         }
@@ -70,14 +81,14 @@ void UDPPeerTable::noteSender(const UDPEndpoint &sender)
     qCDebug(UDPLinkLog) << "UDP Adding target:" << sender.address << sender.port;
     Peer peer;
     peer.endpoint = sender;
-    peer.lastHeard.start();
+    peer.lastHeardMs = nowMs;
     _peers.append(peer);
 }
 
 void UDPPeerTable::noteVehicleHeartbeat(uint32_t systemId, const UDPEndpoint &sender)
 {
     QMutexLocker locker(&_mutex);
-    _expire();
+    _expire(_nowMs());
     const auto it = _vehicleEndpoints.constFind(systemId);
     if (it != _vehicleEndpoints.cend()) {
         // Established: kept while it is a peer (forgetting a peer drops its vehicles).
@@ -95,7 +106,7 @@ void UDPPeerTable::noteVehicleHeartbeat(uint32_t systemId, const UDPEndpoint &se
 std::optional<UDPEndpoint> UDPPeerTable::vehicleEndpoint(uint32_t systemId)
 {
     QMutexLocker locker(&_mutex);
-    _expire();
+    _expire(_nowMs());
     const auto it = _vehicleEndpoints.constFind(systemId);
     if (it == _vehicleEndpoints.cend()) {
         return std::nullopt;
@@ -106,7 +117,7 @@ std::optional<UDPEndpoint> UDPPeerTable::vehicleEndpoint(uint32_t systemId)
 QList<UDPEndpoint> UDPPeerTable::peers()
 {
     QMutexLocker locker(&_mutex);
-    _expire();
+    _expire(_nowMs());
     QList<UDPEndpoint> endpoints;
     endpoints.reserve(_peers.count());
     for (const Peer &peer : std::as_const(_peers)) {
@@ -118,7 +129,7 @@ QList<UDPEndpoint> UDPPeerTable::peers()
 bool UDPPeerTable::isPeer(const UDPEndpoint &endpoint)
 {
     QMutexLocker locker(&_mutex);
-    _expire();
+    _expire(_nowMs());
     for (const Peer &peer : std::as_const(_peers)) {
         if (peer.endpoint == endpoint) {
             return true;

@@ -58,10 +58,13 @@ public:
 private:
     struct Peer {
         UDPEndpoint endpoint;
-        QElapsedTimer lastHeard;
+        qint64 lastHeardMs = 0;  ///< on the table's monotonic clock
     };
 
-    void _expire();
+    /// Milliseconds on a monotonic clock shared by all tables; read once per call, so that
+    /// every frame does not cost a clock read per peer.
+    static qint64 _nowMs();
+    void _expire(qint64 nowMs);
     void _forget(qsizetype index);
 
     QMutex _mutex;

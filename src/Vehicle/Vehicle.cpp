@@ -13,6 +13,7 @@
 #include "RequestMessageCoordinator.h"
 #include "SettingsManager.h"
 #include "VehicleLinkManager.h"
+#include "VehicleMessageRouter.h"
 #include "VehicleSupports.h"
 #include "Autotune.h"
 #include "VehicleSigningController.h"
@@ -68,10 +69,9 @@ Vehicle::Vehicle(LinkInterface *link, uint vehicleId, int defaultComponentId, MA
     _servoOutputs = QList<int>(16, -1);
     _readDefaultSpeeds();
 
-    if (MAVLinkProtocol *protocol = MAVLinkProtocol::instance()) {
-        (void) connect(protocol, &MAVLinkProtocol::messageReceived, this, &Vehicle::_mavlinkMessageReceived);
-        (void) connect(protocol, &MAVLinkProtocol::mavlinkMessageStatus, this, &Vehicle::_mavlinkMessageStatus);
-    }
+    // Received messages and loss statistics of this vehicle's system id reach
+    // _mavlinkMessageReceived and _mavlinkMessageStatus through the router.
+    VehicleMessageRouter::addVehicle(this);
 
     _commonInit(link);
 
@@ -148,6 +148,7 @@ Vehicle::Vehicle(QObject *parent)
 Vehicle::~Vehicle()
 {
     qCDebug(VehicleLog) << "~Vehicle" << this;
+    VehicleMessageRouter::removeVehicle(this);
     if (_mavCommandQueue) {
         _mavCommandQueue->stop();
     }

@@ -6,11 +6,12 @@
 // its first autopilot heartbeat; one more vehicle, the offline-editing vehicle, lives without
 // links so that plans can be edited with no vehicle connected.
 //
-// Every message of every link reaches every live vehicle through
-// MAVLinkProtocol::messageReceived; _mavlinkMessageReceived keeps the vehicle's own messages,
-// hands them to its managers and fact groups in a fixed order, runs the handler of the message
-// id and finally re-emits them as mavlinkMessageReceived. Everything the vehicle sends leaves
-// through sendMessageOnLinkThreadSafe.
+// The messages of MAVLinkProtocol::messageReceived reach a live vehicle through
+// VehicleMessageRouter, which asks only the vehicles of the sender's system id (and every
+// vehicle for a radio's RADIO_STATUS or sender id 0); _mavlinkMessageReceived keeps the
+// vehicle's own messages, hands them to its managers and fact groups in a fixed order, runs
+// the handler of the message id and finally re-emits them as mavlinkMessageReceived.
+// Everything the vehicle sends leaves through sendMessageOnLinkThreadSafe.
 
 #include "LinkInterface.h"
 #include "MAVLinkLib.h"
@@ -673,6 +674,8 @@ signals:
     void longitudeChanged();
     void currentConfigChanged();
     void textMessageReceived(uint sysid, int componentid, int severity, const QString &text, const QString &description);
+
+    friend class VehicleMessageRouter;
 
 private slots:
     void _mavlinkMessageReceived(LinkInterface *link, const mavlink_message_t &received);

@@ -55,8 +55,8 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
         }
     }
 
-    // Every vehicle sees every message by reference; only its own are copied, as the firmware
-    // plugin may adjust them.
+    // Messages arrive by reference; the vehicle's own are copied, as the firmware plugin may
+    // adjust them.
     mavlink_message_t message = received;
 
     // 3. Link supervision.

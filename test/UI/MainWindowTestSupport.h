@@ -2,8 +2,11 @@
 
 // Loads the main window the way the program does (import path, image providers) for tests.
 
+#include "AppSettings.h"
 #include "ColoredSvgImageProvider.h"
+#include "MOXCorePlugin.h"
 #include "MOXImageProvider.h"
+#include "SettingsManager.h"
 
 #include <QtCore/QUrl>
 #include <QtQml/QQmlApplicationEngine>
@@ -13,8 +16,13 @@
 
 namespace MainWindowTestSupport {
 
-inline std::unique_ptr<QQmlApplicationEngine> loadMainWindow()
+/// Prompts the program shows on a first start (they would cover the window) are left out unless
+/// `firstRunPrompts` asks for them.
+inline std::unique_ptr<QQmlApplicationEngine> loadMainWindow(bool firstRunPrompts = false)
 {
+    if (!firstRunPrompts && SettingsManager::instance()->appSettings()) {
+        SettingsManager::instance()->appSettings()->firstRunPromptIdsMarkIdAsShown(MOXCorePlugin::instance()->initialSetupPromptId());
+    }
     auto engine = std::make_unique<QQmlApplicationEngine>();
     engine->addImportPath(QStringLiteral("qrc:/qml"));
     engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());

@@ -28,6 +28,7 @@ private slots:
     void windowInBothThemes();
     void planViewWithAPlan();
     void runningProgramShowsItsWindow();
+    void firstStartShowsInitialSetupPrompt();
 
 private:
     static int distinctColors(const QImage &image);
@@ -42,6 +43,7 @@ void MainWindowScreenshotTest::initTestCase()
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "the screenshot test runs under a virtual X server (xvfb-run)");
     _outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
     QVERIFY(QDir().mkpath(_outputDir));
+    SettingsManager::instance()->init();
 }
 
 int MainWindowScreenshotTest::distinctColors(const QImage &image)
@@ -181,6 +183,36 @@ void MainWindowScreenshotTest::runningProgramShowsItsWindow()
         station.waitForFinished(5000);
         QFAIL("the program did not close on request");
     }
+}
+
+// The first start asks for the preferred vehicle and the units once; the next start does not.
+void MainWindowScreenshotTest::firstStartShowsInitialSetupPrompt()
+{
+    SettingsManager::instance()->appSettings()->firstRunPromptIdsShown()->setRawValue(QString());
+    {
+        auto engine = MainWindowTestSupport::loadMainWindow(true);
+        QQuickWindow *window = MainWindowTestSupport::rootWindow(*engine);
+        QVERIFY(window);
+        window->setWidth(1280);
+        window->setHeight(800);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QObject *prompt = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((prompt = window->findChild<QObject *>(QStringLiteral("initialSetupPrompt"))) && prompt->property("visible").toBool(),
+                                 10000);
+        QTest::qWait(500);
+        QVERIFY(window->grabWindow().save(_outputDir + QStringLiteral("/mainwindow_initial_setup.png")));
+        QMetaObject::invokeMethod(prompt, "close");
+        QTRY_VERIFY_WITH_TIMEOUT(SettingsManager::instance()->appSettings()->firstRunPromptIdsShown()->rawValue().toString().split(QLatin1Char(','))
+                                     .contains(QStringLiteral("3")),
+                                 10000);
+    }
+    auto engine = MainWindowTestSupport::loadMainWindow(true);
+    QQuickWindow *window = MainWindowTestSupport::rootWindow(*engine);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(500);
+    const QObject *again = window->findChild<QObject *>(QStringLiteral("initialSetupPrompt"));
+    QVERIFY(!again || !again->property("visible").toBool());
 }
 
 // The test runs itself again under xvfb-run, so it always has an X server of its own.

@@ -22,6 +22,8 @@ private slots:
     void linkLossRemovesVehicle();
     void vehicleBeingDeletedAdoptsNoLink();
     void stationHeartbeatAndTelemetry();
+    void messagesReachOnlyTheirVehicles_data();
+    void messagesReachOnlyTheirVehicles();
 };
 
 void tst_MultiVehicleManager::initTestCase()
@@ -240,6 +242,80 @@ void tst_MultiVehicleManager::stationHeartbeatAndTelemetry()
     QCOMPARE(vehicle->heading()->rawValue().toDouble(), 91.0);
     QVERIFY(vehicle->messagesReceived() > 0);
     manager->setGcsHeartbeatInterval(MultiVehicleManager::gcsHeartbeatIntervalMs);
+}
+
+void tst_MultiVehicleManager::messagesReachOnlyTheirVehicles_data()
+{
+    QTest::addColumn<int>("senderId");
+    QTest::addColumn<bool>("radioStatus");
+    QTest::addColumn<bool>("onVehiclesLink");
+    QTest::addColumn<bool>("reachesFirst");
+    QTest::addColumn<bool>("reachesSecond");
+
+    QTest::newRow("first vehicle's own") << 1 << false << true << true << false;
+    QTest::newRow("second vehicle's own") << 2 << false << true << false << true;
+    QTest::newRow("system without a vehicle") << 9 << false << true << false << false;
+    QTest::newRow("radio on the vehicles' link") << 51 << true << true << true << true;
+    QTest::newRow("sender id 0 on the vehicles' link") << 0 << false << true << true << true;
+    QTest::newRow("radio on a foreign link") << 51 << true << false << false << false;
+    QTest::newRow("sender id 0 on a foreign link") << 0 << false << false << false << false;
+}
+
+// Two vehicles share one link: each takes its own system's messages and never the other's;
+// a radio's RADIO_STATUS and sender id 0 reach the vehicles listening on the link they came on.
+void tst_MultiVehicleManager::messagesReachOnlyTheirVehicles()
+{
+    QFETCH(int, senderId);
+    QFETCH(bool, radioStatus);
+    QFETCH(bool, onVehiclesLink);
+    QFETCH(bool, reachesFirst);
+    QFETCH(bool, reachesSecond);
+
+    ScriptedVehicle::Options options;
+    options.heartbeatIntervalMs = 0;
+    VehicleTestSupport::LinkedVehicle first;
+    QVERIFY(first.start(options));
+    LinkInterface *sharedLink = first.config->link();
+
+    // A new system id on the same link still gets a vehicle of its own.
+    ScriptedVehicle::Options secondOptions = options;
+    secondOptions.systemId = 2;
+    ScriptedVehicle secondScripted(secondOptions);
+    QVERIFY(secondScripted.startUdp(static_cast<UDPConfiguration *>(first.config.get())->localPort()));
+    secondScripted.sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->getVehicleById(2), 10000);
+    Vehicle *second = MultiVehicleManager::instance()->getVehicleById(2);
+    QTRY_VERIFY_WITH_TIMEOUT(second->vehicleLinkManager()->containsLink(sharedLink), 10000);
+    QCOMPARE(MultiVehicleManager::instance()->vehicles()->count(), 2);
+
+    const SharedLinkConfigurationPtr foreign = VehicleTestSupport::connectUdp(QStringLiteral("Foreign link"));
+    QVERIFY(foreign && foreign->link());
+    LinkInterface *arrivalLink = onVehiclesLink ? sharedLink : foreign->link();
+
+    mavlink_message_t message;
+    if (radioStatus) {
+        (void) mavlink_msg_radio_status_pack_chan(static_cast<uint8_t>(senderId), MAV_COMP_ID_TELEMETRY_RADIO, first.scripted->channel(),
+                                                  &message, 200, 190, 80, 20, 10, 0, 0);
+    } else {
+        (void) mavlink_msg_attitude_pack_chan(static_cast<uint8_t>(senderId), MAV_COMP_ID_AUTOPILOT1, first.scripted->channel(), &message,
+                                              1000, 0.1f, 0.2f, 0.3f, 0.0f, 0.0f, 0.0f);
+    }
+    const auto countInjected = [&message](const QSignalSpy &spy) {
+        int count = 0;
+        for (const QList<QVariant> &arguments : spy) {
+            const auto taken = arguments.first().value<mavlink_message_t>();
+            count += (taken.msgid == message.msgid) && (taken.sysid == message.sysid) ? 1 : 0;
+        }
+        return count;
+    };
+    QSignalSpy firstTook(first.vehicle.data(), &Vehicle::mavlinkMessageReceived);
+    QSignalSpy secondTook(second, &Vehicle::mavlinkMessageReceived);
+    emit MAVLinkProtocol::instance()->messageReceived(arrivalLink, message);
+    QCOMPARE(countInjected(firstTook), reachesFirst ? 1 : 0);
+    QCOMPARE(countInjected(secondTook), reachesSecond ? 1 : 0);
+    // A foreign link is never adopted by a vehicle through another system's frames.
+    QVERIFY(!first.vehicle->vehicleLinkManager()->containsLink(foreign->link()));
+    QVERIFY(!second->vehicleLinkManager()->containsLink(foreign->link()));
 }
 
 QTEST_GUILESS_MAIN(tst_MultiVehicleManager)

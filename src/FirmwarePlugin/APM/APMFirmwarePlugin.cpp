@@ -115,9 +115,9 @@ const FlightModeList &defaultFlightModes()
 
 APMFirmwarePluginInstanceData::APMFirmwarePluginInstanceData(QObject *parent)
     : FirmwarePluginInstanceData(parent)
-    , lastBatteryStatusTime(QTime::currentTime())
-    , lastHomePositionTime(QTime::currentTime())
 {
+    lastBatteryStatusTime.start();
+    lastHomePositionTime.start();
 }
 
 FirmwarePluginInstanceData::CommandSupport APMFirmwarePluginInstanceData::commandSupport(int command) const
@@ -243,8 +243,8 @@ void APMFirmwarePlugin::requestTelemetryStreams(Vehicle *vehicle)
     vehicle->sendCommandLong(MAV_COMP_ID_AUTOPILOT1, MAV_CMD_SET_MESSAGE_INTERVAL, false, MAVLINK_MSG_ID_HOME_POSITION, 1000000.0f);
     vehicle->sendCommandLong(MAV_COMP_ID_AUTOPILOT1, MAV_CMD_SET_MESSAGE_INTERVAL, false, MAVLINK_MSG_ID_EXTENDED_SYS_STATE, 1000000.0f);
 
-    data->lastBatteryStatusTime = QTime::currentTime();
-    data->lastHomePositionTime = QTime::currentTime();
+    data->lastBatteryStatusTime.start();
+    data->lastHomePositionTime.start();
 }
 
 VehicleReadiness *APMFirmwarePlugin::createReadiness(Vehicle *vehicle)
@@ -687,9 +687,9 @@ bool APMFirmwarePlugin::filterIncomingMessage(Vehicle *vehicle, mavlink_message_
     } else if ((message->msgid == MAVLINK_MSG_ID_EXTENDED_SYS_STATE) && data && (message->compid == MAV_COMP_ID_AUTOPILOT1)) {
         data->reportsLandedState = true;
     } else if ((message->msgid == MAVLINK_MSG_ID_BATTERY_STATUS) && data) {
-        data->lastBatteryStatusTime = QTime::currentTime();
+        data->lastBatteryStatusTime.start();
     } else if ((message->msgid == MAVLINK_MSG_ID_HOME_POSITION) && data) {
-        data->lastHomePositionTime = QTime::currentTime();
+        data->lastHomePositionTime.start();
     } else if (_isApmComponent(vehicle->id(), message->compid)) {
         switch (message->msgid) {
         case MAVLINK_MSG_ID_PARAM_VALUE:
@@ -709,8 +709,10 @@ bool APMFirmwarePlugin::filterIncomingMessage(Vehicle *vehicle, mavlink_message_
     }
 
     if (watchStreams && data) {
-        const QTime now = QTime::currentTime();
-        if ((data->lastBatteryStatusTime.secsTo(now) > 10) || (data->lastHomePositionTime.secsTo(now) > 10)) {
+        // Streams are asked for again once either message has been missing for more than ten
+        // whole seconds.
+        constexpr qint64 streamSilenceMs = 11000;
+        if ((data->lastBatteryStatusTime.elapsed() >= streamSilenceMs) || (data->lastHomePositionTime.elapsed() >= streamSilenceMs)) {
             requestTelemetryStreams(vehicle);
         }
     }

@@ -10,7 +10,7 @@
 
 #include <QtCore/QMutex>
 #include <QtCore/QPointer>
-#include <QtCore/QTime>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QVersionNumber>
 
 class QTcpSocket;
@@ -27,8 +27,11 @@ public:
 
     CommandSupport commandSupport(int command) const override;
 
-    QTime lastBatteryStatusTime;
-    QTime lastHomePositionTime;
+    /// Since the last BATTERY_STATUS / HOME_POSITION (or stream request). A monotonic clock: a
+    /// wall-clock time of day would stop the check at midnight, and reading it costs a time
+    /// zone look-up on every message.
+    QElapsedTimer lastBatteryStatusTime;
+    QElapsedTimer lastHomePositionTime;
     /// The autopilot reports its landed state (EXTENDED_SYS_STATE): that, not the heartbeat's
     /// armed-and-active guess, tells whether the vehicle is underway.
     bool reportsLandedState = false;
