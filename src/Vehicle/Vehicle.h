@@ -526,6 +526,9 @@ public:
 
     // ---- commands and maintenance ----
     Q_INVOKABLE void rebootVehicle();
+    /// Loads a plan file and uploads it to this vehicle (mission, geofence, rally points) in the
+    /// background (VehiclePlanSend.cpp); a file that does not load sends nothing.
+    Q_INVOKABLE void sendPlan(const QString &planFile);
     void startCalibration(int calibrationType);
     void stopCalibration(bool showError);
     Q_INVOKABLE void motorTest(int motor, int percent, int timeoutSecs, bool showError);
