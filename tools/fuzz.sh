@@ -53,6 +53,9 @@ run_target() {
   if [ "$name" = "SBS1LineFuzzer" ]; then max_len=1024; fi
   if [ "$name" = "MissionItemFuzzer" ]; then max_len=4096; fi
   if [ "$name" = "ParameterFileHeaderFuzzer" ]; then max_len=8192; fi
+  if [ "$name" = "ParameterTextFileFuzzer" ]; then max_len=8192; fi
+  if [ "$name" = "ComponentMetadataTranslatorFuzzer" ]; then max_len=8192; fi
+  if [ "$name" = "FTPReplyFuzzer" ]; then max_len=2048; fi
   "$build/$name" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$build/runs/$name-" "$corpus" >"$build/runs/$name.log" 2>&1
 }

@@ -214,6 +214,21 @@ def tile_sets():
     put("TileImportFuzzer", "header-only.bin", b"SQLite format 3\0")
 
 
+def terrain_tiles():
+    def tile(rows, cols, sw=(47.0, 8.0), ne=(47.01, 8.01)):
+        header = struct.pack("<ddddhh4xdhh4x", sw[0], sw[1], ne[0], ne[1], 100, 200, 150.0, rows, cols)
+        return header + struct.pack("<%dh" % (rows * cols), *[100 + i for i in range(rows * cols)])
+    put("TerrainTileFuzzer", "tile-4x4.bin", tile(4, 4))
+    put("TerrainTileFuzzer", "tile-1x1.bin", tile(1, 1))
+    reply = {"status": "success", "data": {"bounds": {"sw": [47.0, 8.0], "ne": [47.01, 8.01]},
+             "stats": {"min": 10.5, "max": 40.2, "avg": 20.0},
+             "carpet": [[10.5, 12.9, -3.7], [20.0, 30.0, 40.2], [1, 2, 3]]}}
+    text = json.dumps(reply, separators=(",", ":")).encode()
+    put("TerrainTileFuzzer", "carpet.json", text)
+    put("TerrainTileFuzzer", "carpet.json.gz", gzip.compress(text, mtime=0))
+    put("TerrainTileFuzzer", "carpet.json.xz", lzma.compress(text))
+
+
 if __name__ == "__main__":
     ulog()
     dataflash()
@@ -226,3 +241,4 @@ if __name__ == "__main__":
     archives()
     telemetry_log()
     tile_sets()
+    terrain_tiles()

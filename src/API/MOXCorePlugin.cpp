@@ -1,5 +1,7 @@
 #include "MOXCorePlugin.h"
 
+#include "PlanCreator.h"
+
 #include "AppSettings.h"
 #include "FactMetaData.h"
 #include "FirmwarePluginManager.h"
@@ -366,9 +368,11 @@ ComplexMissionItem *MOXCorePlugin::createComplexMissionItem(const QString &compl
 
 QList<PlanCreator *> MOXCorePlugin::createPlanCreators(PlanMasterController *controller)
 {
-    // The plan templates join the build with the plan subsystems.
-    Q_UNUSED(controller);
-    return QList<PlanCreator *>();
+    // The pattern templates (survey, corridor scan, structure scan) come before the blank one.
+    if (!controller) {
+        return QList<PlanCreator *>();
+    }
+    return QList<PlanCreator *>{new BlankPlanCreator(controller)};
 }
 
 QList<int> MOXCorePlugin::builtInFirstRunPromptIds()

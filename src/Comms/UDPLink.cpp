@@ -29,6 +29,9 @@ constexpr uint8_t autopilotComponentId = 1;   // MAV_COMP_ID_AUTOPILOT1
 constexpr uint8_t gcsVehicleType = 6;         // MAV_TYPE_GCS
 constexpr uint8_t invalidAutopilot = 8;       // MAV_AUTOPILOT_INVALID
 constexpr qsizetype maxDatagramBytes = 65536;
+// Vehicles send bursts of hundreds of datagrams at once (MAVLink FTP reads, parameter lists);
+// the system's default receive buffer holds only a part of one on a fast link.
+constexpr int receiveBufferBytes = 2 * 1024 * 1024;
 
 QString endpointText(const QHostAddress &address, quint16 port)
 {
@@ -389,6 +392,7 @@ void UDPWorker::connectLink()
     const quint16 port = _config->localPort();
     qCDebug(UDPLinkLog) << "Attempting to bind to port:" << port;
     if (_socket->bind(QHostAddress::AnyIPv4, port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        _socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, UDPLinkDetail::receiveBufferBytes);
         qCDebug(UDPLinkLog) << "Attempting to join multicast group:" << UDPLinkDetail::multicastGroup.toString();
         if (!_socket->joinMulticastGroup(UDPLinkDetail::multicastGroup)) {
             qCWarning(UDPLinkLog) << "Failed to join multicast group";

@@ -1,58 +1,125 @@
 #include "ParameterManager.h"
 
-#include "FirmwarePlugin.h"
-
+#include "BulkRefreshJob.h"
+#include "CompInfoParam.h"
+#include "ComponentInformationManager.h"
+#include "FTPManager.h"
 #include "Fact.h"
+#include "FirmwarePlugin.h"
+#include "LinkConfiguration.h"
+#include "LinkInterface.h"
 #include "MAVLinkProtocol.h"
+#include "MOXApplication.h"
+#include "MultiVehicleManager.h"
+#include "QmlObjectListModel.h"
+#include "SettingsProviders.h"
 #include "Vehicle.h"
 #include "VehicleLinkManager.h"
 
-#include <QtCore/QtMath>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
 
 #include <cstring>
 
 MOX_LOGGING_CATEGORY(ParameterManagerLog, "FactSystem.ParameterManager")
+MOX_LOGGING_CATEGORY(ParameterManagerVerbose1Log, "FactSystem.ParameterManager:verbose1")
+MOX_LOGGING_CATEGORY(ParameterManagerVerbose2Log, "FactSystem.ParameterManager:verbose2")
+MOX_LOGGING_CATEGORY(ParameterManagerDebugCacheFailureLog, "FactSystem.ParameterManager:debugCacheFailure")
 
 namespace ParameterManagerDetail {
 
 QString paramIdToString(const char *paramId)
 {
-    char buffer[MAVLINK_MSG_PARAM_VALUE_FIELD_PARAM_ID_LEN + 1] = {};
-    std::memcpy(buffer, paramId, MAVLINK_MSG_PARAM_VALUE_FIELD_PARAM_ID_LEN);
-    return QString::fromLatin1(buffer);
+    const qsizetype length = static_cast<qsizetype>(qstrnlen(paramId, MAVLINK_MSG_PARAM_VALUE_FIELD_PARAM_ID_LEN));
+    return QString::fromUtf8(paramId, length);
 }
 
-void stringToParamId(const QString &name, char *paramId)
-{
-    std::memset(paramId, 0, MAVLINK_MSG_PARAM_SET_FIELD_PARAM_ID_LEN);
-    const QByteArray latin = name.toLatin1().left(MAVLINK_MSG_PARAM_SET_FIELD_PARAM_ID_LEN);
-    std::memcpy(paramId, latin.constData(), static_cast<size_t>(latin.size()));
-}
+const QString hashCheckName = QStringLiteral("_HASH_CHECK");
 
 } // namespace ParameterManagerDetail
 
 ParameterManager::ParameterManager(Vehicle *vehicle)
     : QObject(vehicle)
     , _vehicle(vehicle)
+    , _missingFact(new Fact(this))
 {
-    _placeholderFact = new Fact(-1, QStringLiteral("_missing_"), FactMetaData::valueTypeFloat, this);
+    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager() ? _vehicle->vehicleLinkManager()->primaryLink() : SharedLinkInterfacePtr();
+    _onLogReplayLink = link && link->isLogReplay();
+    _ftpCapable = (_vehicle->firmwareType() == MAV_AUTOPILOT_ARDUPILOTMEGA) || (_vehicle->firmwareType() == MAV_AUTOPILOT_PX4);
+    qCDebug(ParameterManagerLog) << _logPrefix() << "ParameterManager created";
 
-    _initialRequestTimer.setSingleShot(true);
-    _initialRequestTimer.setInterval(initialRequestTimeoutMs);
-    (void) connect(&_initialRequestTimer, &QTimer::timeout, this, &ParameterManager::_initialRequestTimeout);
-    _waitingParamTimer.setSingleShot(true);
-    (void) connect(&_waitingParamTimer, &QTimer::timeout, this, &ParameterManager::_waitingParamTimeout);
-    _writeTimer.setSingleShot(true);
-    (void) connect(&_writeTimer, &QTimer::timeout, this, &ParameterManager::_writeTimeout);
+    if (_vehicle->isOfflineEditingVehicle()) {
+        _loadOfflineEditingParams();
+        return;
+    }
+
+    if (_onLogReplayLink) {
+        qCDebug(ParameterManagerLog) << _logPrefix() << "In log replay mode";
+    }
+    _hashCheckTimer.setSingleShot(true);
+    _hashCheckTimer.setInterval(hashCheckTimeoutMs);
+    (void) connect(&_hashCheckTimer, &QTimer::timeout, this, &ParameterManager::_hashCheckTimeout);
+    _requestListTimer.setSingleShot(true);
+    _requestListTimer.setInterval(initialRequestTimeoutMs);
+    (void) connect(&_requestListTimer, &QTimer::timeout, this, &ParameterManager::_paramRequestListTimeout);
+    _waitingParamTimeoutTimer.setSingleShot(true);
+    _waitingParamTimeoutTimer.setInterval(waitingParamTimeoutMs);
+    if (!_onLogReplayLink) {
+        (void) connect(&_waitingParamTimeoutTimer, &QTimer::timeout, this, &ParameterManager::_waitingParamTimeout);
+    }
+    (void) connect(this, &ParameterManager::_paramSetSuccess, this,
+                   [this](int componentId, const QString &paramName) { emit parameterWriteResult(componentId, paramName, true); });
+    (void) connect(this, &ParameterManager::_paramSetFailure, this,
+                   [this](int componentId, const QString &paramName) { emit parameterWriteResult(componentId, paramName, false); });
+    (void) QDir().mkpath(parameterCacheDir().absolutePath());
 }
 
-ParameterManager::~ParameterManager() = default;
-
-void ParameterManager::setTiming(int initialRequestTimeout, int waitingParamTimeout, int writeTimeout)
+ParameterManager::~ParameterManager()
 {
-    _initialRequestTimer.setInterval(initialRequestTimeout);
-    _waitingParamTimeoutMs = waitingParamTimeout;
-    _writeTimeoutMs = writeTimeout;
+    qCDebug(ParameterManagerLog) << "~ParameterManager" << this;
+}
+
+void ParameterManager::setTiming(int initialRequestTimeout, int waitingParamTimeout, int paramResponseTimeout)
+{
+    _requestListTimer.setInterval(initialRequestTimeout);
+    _waitingParamTimeoutTimer.setInterval(waitingParamTimeout);
+    _paramResponseTimeoutMsecs = paramResponseTimeout;
+}
+
+void ParameterManager::_showAppMessage(const QString &message, const QString &title)
+{
+    SettingsProviders::showAppMessage(message, title);
+}
+
+QString ParameterManager::_tempDirPath()
+{
+    if (!_tempDir) {
+        _tempDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/DroviStation-params-XXXXXX"));
+    }
+    return _tempDir->isValid() ? _tempDir->path() : QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Types
+
+MAV_PARAM_TYPE ParameterManager::factTypeToMavType(FactMetaData::ValueType_t factType)
+{
+    switch (factType) {
+    case FactMetaData::valueTypeUint8: return MAV_PARAM_TYPE_UINT8;
+    case FactMetaData::valueTypeInt8: return MAV_PARAM_TYPE_INT8;
+    case FactMetaData::valueTypeUint16: return MAV_PARAM_TYPE_UINT16;
+    case FactMetaData::valueTypeInt16: return MAV_PARAM_TYPE_INT16;
+    case FactMetaData::valueTypeUint32: return MAV_PARAM_TYPE_UINT32;
+    case FactMetaData::valueTypeInt32: return MAV_PARAM_TYPE_INT32;
+    case FactMetaData::valueTypeUint64: return MAV_PARAM_TYPE_UINT64;
+    case FactMetaData::valueTypeInt64: return MAV_PARAM_TYPE_INT64;
+    case FactMetaData::valueTypeFloat: return MAV_PARAM_TYPE_REAL32;
+    case FactMetaData::valueTypeDouble: return MAV_PARAM_TYPE_REAL64;
+    default:
+        qCWarning(ParameterManagerLog) << "Unsupported fact type" << FactMetaData::typeToString(factType);
+        return MAV_PARAM_TYPE_INT32;
+    }
 }
 
 FactMetaData::ValueType_t ParameterManager::mavTypeToFactType(MAV_PARAM_TYPE mavType)
@@ -66,62 +133,54 @@ FactMetaData::ValueType_t ParameterManager::mavTypeToFactType(MAV_PARAM_TYPE mav
     case MAV_PARAM_TYPE_INT32: return FactMetaData::valueTypeInt32;
     case MAV_PARAM_TYPE_UINT64: return FactMetaData::valueTypeUint64;
     case MAV_PARAM_TYPE_INT64: return FactMetaData::valueTypeInt64;
+    case MAV_PARAM_TYPE_REAL32: return FactMetaData::valueTypeFloat;
     case MAV_PARAM_TYPE_REAL64: return FactMetaData::valueTypeDouble;
-    case MAV_PARAM_TYPE_REAL32:
-    default: return FactMetaData::valueTypeFloat;
+    default:
+        qCWarning(ParameterManagerLog) << "Unsupported mav param type" << static_cast<int>(mavType);
+        return FactMetaData::valueTypeInt32;
     }
 }
 
-MAV_PARAM_TYPE ParameterManager::factTypeToMavType(FactMetaData::ValueType_t factType)
+// ---------------------------------------------------------------------------------------------
+// Lookup
+
+int ParameterManager::_actualComponentId(int componentId) const
 {
-    switch (factType) {
-    case FactMetaData::valueTypeUint8: return MAV_PARAM_TYPE_UINT8;
-    case FactMetaData::valueTypeInt8: return MAV_PARAM_TYPE_INT8;
-    case FactMetaData::valueTypeUint16: return MAV_PARAM_TYPE_UINT16;
-    case FactMetaData::valueTypeInt16: return MAV_PARAM_TYPE_INT16;
-    case FactMetaData::valueTypeUint32: return MAV_PARAM_TYPE_UINT32;
-    case FactMetaData::valueTypeInt32: return MAV_PARAM_TYPE_INT32;
-    case FactMetaData::valueTypeUint64: return MAV_PARAM_TYPE_UINT64;
-    case FactMetaData::valueTypeInt64: return MAV_PARAM_TYPE_INT64;
-    case FactMetaData::valueTypeDouble: return MAV_PARAM_TYPE_REAL64;
-    default: return MAV_PARAM_TYPE_REAL32;
+    if (componentId == defaultComponentId) {
+        const int actual = _vehicle->defaultComponentId();
+        if (actual == defaultComponentId) {
+            qCWarning(ParameterManagerLog) << _logPrefix() << "Default component id not set";
+        }
+        return actual;
     }
+    return componentId;
 }
 
-int ParameterManager::_resolveComponent(int componentId) const
+QString ParameterManager::_remapParamNameToVersion(const QString &paramName) const
 {
-    return (componentId == defaultComponentId) ? _vehicle->defaultComponentId() : componentId;
-}
-
-void ParameterManager::setParameterDownloadSkipped(bool skipped)
-{
-    if (skipped != _parameterDownloadSkipped) {
-        _parameterDownloadSkipped = skipped;
-        emit parameterDownloadSkippedChanged(skipped);
+    static const QString noRemapPrefix = QStringLiteral("noremap.");
+    if (paramName.startsWith(noRemapPrefix)) {
+        return paramName.mid(noRemapPrefix.length());
     }
-}
-
-QString ParameterManager::_remapParamNameToVersion(const QString &name) const
-{
-    if (name.startsWith(QStringLiteral("noremap."))) {
-        return name.mid(8);
-    }
-    const FirmwarePlugin *plugin = _vehicle ? _vehicle->firmwarePlugin() : nullptr;
-    const int majorVersion = _vehicle ? _vehicle->firmwareMajorVersion() : -1;
-    if (!plugin || (majorVersion < 0)) {
-        return name;
+    const int majorVersion = _vehicle->firmwareMajorVersion();
+    const FirmwarePlugin *plugin = _vehicle->firmwarePlugin();
+    if ((majorVersion == -1) || !plugin) {
+        return paramName;
     }
     const FirmwarePlugin::ParameterRenameTable &table = plugin->parameterRenameTable();
     const auto majorIt = table.constFind(majorVersion);
     if (majorIt == table.constEnd()) {
-        return name;
+        qCDebug(ParameterManagerVerbose1Log) << "_remapParamNameToVersion: no major version mapping";
+        return paramName;
     }
-    // The station asks for today's names; older firmware knows them by the names they had then.
-    QString mapped = name;
+    QString mapped = paramName;
     for (int minor = plugin->parameterRenameLatestMinor(majorVersion); minor > _vehicle->firmwareMinorVersion(); --minor) {
-        const QMap<QString, QString> renames = majorIt->value(minor);
-        const auto renamed = renames.constFind(mapped);
-        if (renamed != renames.constEnd()) {
+        const auto minorIt = majorIt->constFind(minor);
+        if (minorIt == majorIt->constEnd()) {
+            continue;
+        }
+        const auto renamed = minorIt->constFind(mapped);
+        if (renamed != minorIt->constEnd()) {
             qCDebug(ParameterManagerLog) << "_remapParamNameToVersion: remapped currentMinor:from:to" << minor << mapped << renamed.value();
             mapped = renamed.value();
         }
@@ -129,370 +188,714 @@ QString ParameterManager::_remapParamNameToVersion(const QString &name) const
     return mapped;
 }
 
-bool ParameterManager::parameterExists(int componentId, const QString &name) const
+bool ParameterManager::parameterExists(int componentId, const QString &paramName) const
 {
-    const QString lookup = _remapParamNameToVersion(name);
-    const auto it = _params.constFind(_resolveComponent(componentId));
-    return (it != _params.cend()) && it->contains(lookup);
+    const auto it = _factsByComponent.constFind(_actualComponentId(componentId));
+    if (it == _factsByComponent.constEnd()) {
+        return false;
+    }
+    return it->contains(_remapParamNameToVersion(paramName));
 }
 
-Fact *ParameterManager::getParameter(int componentId, const QString &name)
+Fact *ParameterManager::getParameter(int componentId, const QString &paramName)
 {
-    const QString lookup = _remapParamNameToVersion(name);
-    const int compId = _resolveComponent(componentId);
-    const auto it = _params.constFind(compId);
-    if ((it == _params.cend()) || !it->contains(lookup)) {
-        qCWarning(ParameterManagerLog) << "Unknown parameter - compId:" << compId << "name:" << lookup;
-        return _placeholderFact;
+    const int actualComponentId = _actualComponentId(componentId);
+    const QString mappedName = _remapParamNameToVersion(paramName);
+    const auto it = _factsByComponent.constFind(actualComponentId);
+    if (it != _factsByComponent.constEnd()) {
+        if (Fact *fact = it->value(mappedName)) {
+            return fact;
+        }
     }
-    return it->value(lookup);
+    qCWarning(ParameterManagerLog) << _logPrefix(actualComponentId) << "Missing parameter:" << mappedName;
+    if (MOXApplication *app = moxApp()) {
+        app->reportMissingParameter(actualComponentId, mappedName);
+    }
+    return _missingFact;
 }
 
 QStringList ParameterManager::parameterNames(int componentId) const
 {
-    return _params.value(_resolveComponent(componentId)).keys();
+    return _factsByComponent.value(_actualComponentId(componentId)).keys();
 }
 
-// ---- download ----
+void ParameterManager::setParameterDownloadSkipped(bool skipped)
+{
+    if (skipped != _parameterDownloadSkipped) {
+        _parameterDownloadSkipped = skipped;
+        emit parameterDownloadSkippedChanged(_parameterDownloadSkipped);
+    }
+}
+
+void ParameterManager::unsuppressRebootMessage()
+{
+    if (_rebootMessageSuppressCount <= 0) {
+        qCWarning(ParameterManagerLog) << "unsuppressRebootMessage without matching suppressRebootMessage";
+        _rebootMessageSuppressCount = 0;
+        return;
+    }
+    --_rebootMessageSuppressCount;
+}
+
+QString ParameterManager::_vehicleComponentText(int componentId) const
+{
+    QStringList parts;
+    MultiVehicleManager *manager = MultiVehicleManager::instance();
+    if (manager && (manager->vehicles()->count() > 1)) {
+        parts.append(QStringLiteral("veh: %1").arg(_vehicle->id()));
+    }
+    if (_factsByComponent.count() > 1) {
+        parts.append(QStringLiteral("comp: %1").arg(componentId));
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QString ParameterManager::_logPrefix(int componentId) const
+{
+    if (componentId == -1) {
+        return QStringLiteral("V:%1").arg(_vehicle->id());
+    }
+    return QStringLiteral("V:%1 C:%2").arg(_vehicle->id()).arg(componentId);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Intake
+
+void ParameterManager::mavlinkMessageReceived(const mavlink_message_t &message)
+{
+    if (message.msgid == MAVLINK_MSG_ID_HEARTBEAT) {
+        const int componentId = message.compid;
+        if ((componentId != 0) && (componentId != MAV_COMP_ID_AUTOPILOT1) && !_heartbeatComponents.contains(componentId)) {
+            _heartbeatComponents.insert(componentId);
+            if (_listToOtherComponents) {
+                _sendParamRequestList(static_cast<uint8_t>(componentId));
+            }
+        }
+        return;
+    }
+    if (message.msgid != MAVLINK_MSG_ID_PARAM_VALUE) {
+        return;
+    }
+    mavlink_param_value_t paramValue{};
+    mavlink_msg_param_value_decode(&message, &paramValue);
+    const QString name = ParameterManagerDetail::paramIdToString(paramValue.param_id);
+    if (_ftpCapable && !_initialLoadDone && (message.compid == MAV_COMP_ID_AUTOPILOT1) && (name != ParameterManagerDetail::hashCheckName)) {
+        // The parameter pack is expected to deliver the autopilot's parameters.
+        return;
+    }
+    const MAV_PARAM_TYPE mavType = static_cast<MAV_PARAM_TYPE>(paramValue.param_type);
+    QVariant value;
+    if (!_decodeWireValue(paramValue.param_value, mavType, value)) {
+        return;
+    }
+    _handleParamValue(message.compid, name, paramValue.param_count, paramValue.param_index, mavType, value);
+}
+
+bool ParameterManager::_cCastEncoding() const
+{
+    // ArduPilot's values are turned into the byte-wise form by its firmware plugin; other
+    // autopilots that announce the C-cast encoding send integers converted to float.
+    return !_vehicle->apmFirmware() && (_vehicle->capabilityBits() & MAV_PROTOCOL_CAPABILITY_PARAM_ENCODE_C_CAST)
+           && !(_vehicle->capabilityBits() & MAV_PROTOCOL_CAPABILITY_PARAM_ENCODE_BYTEWISE);
+}
+
+QVariant ParameterManager::_cCastToVariant(float wire, MAV_PARAM_TYPE mavType)
+{
+    switch (mavType) {
+    case MAV_PARAM_TYPE_UINT8:
+    case MAV_PARAM_TYPE_UINT16:
+    case MAV_PARAM_TYPE_UINT32: return QVariant(static_cast<uint>(wire));
+    case MAV_PARAM_TYPE_INT8:
+    case MAV_PARAM_TYPE_INT16:
+    case MAV_PARAM_TYPE_INT32: return QVariant(static_cast<int>(wire));
+    case MAV_PARAM_TYPE_REAL32: return QVariant(wire);
+    default:
+        qCCritical(ParameterManagerLog) << "ParameterManager::_mavlinkParamUnionToVariant - unsupported MAV_PARAM_TYPE" << static_cast<int>(mavType);
+        return QVariant();
+    }
+}
+
+void ParameterManager::_handleParamValue(int componentId, const QString &paramName, int paramCount, int paramIndex,
+                                         MAV_PARAM_TYPE mavParamType, const QVariant &value)
+{
+    qCDebug(ParameterManagerVerbose1Log) << _logPrefix(componentId) << "_parameterUpdate name:" << paramName << "count:" << paramCount
+                                         << "index:" << paramIndex << "mavType:" << mavParamType << "value:" << value;
+
+    if ((paramIndex == indexNotInDownload) && (paramName != ParameterManagerDetail::hashCheckName) && _requestListTimer.isActive()) {
+        qCDebug(ParameterManagerLog) << _logPrefix(componentId) << "Disregarding unrequested param prior to initial list response" << paramName;
+        return;
+    }
+
+    if (_vehicle->px4Firmware() && (paramName == ParameterManagerDetail::hashCheckName)) {
+        _hashCheckTimer.stop();
+        if (!_initialLoadDone && !_onLogReplayLink) {
+            _tryCacheHashLoad(_vehicle->id(), componentId, value);
+        }
+        return;
+    }
+
+    _requestListTimer.stop();
+
+    if (!_initialLoadDone && !_onLogReplayLink) {
+        _cacheCompareValue(componentId, paramName, value);
+    }
+
+    _waitingParamTimeoutTimer.stop();
+    _receivedThisCycle[componentId] += 1;
+    _unresponsiveCycles.remove(componentId);
+
+    if (!_paramCountByComponent.contains(componentId)) {
+        _paramCountByComponent[componentId] = paramCount;
+        _expectedParamTotal += paramCount;
+    }
+
+    if (!_waitingReadParamIndexMap.contains(componentId)) {
+        QMap<int, int> &waiting = _waitingReadParamIndexMap[componentId];
+        for (int index = 0; index < paramCount; ++index) {
+            waiting[index] = 0;
+        }
+        qCDebug(ParameterManagerLog) << _logPrefix(componentId) << "Seeing component for first time - paramcount:" << paramCount;
+    }
+
+    QMap<int, int> &waiting = _waitingReadParamIndexMap[componentId];
+    if (!waiting.contains(paramIndex)) {
+        qCDebug(ParameterManagerVerbose1Log) << _logPrefix(componentId) << "Unrequested param update" << paramName;
+    } else {
+        waiting.remove(paramIndex);
+        const qsizetype queued = _reRequestQueue.indexOf(qMakePair(componentId, paramIndex));
+        if (queued >= 0) {
+            _reRequestQueue.removeAt(queued);
+        }
+        (void) _fillIndexBatchQueue(false);
+    }
+
+    const int waitingCount = _waitingIndexCount();
+    if (waitingCount > 0) {
+        qCDebug(ParameterManagerVerbose1Log) << _logPrefix(componentId) << "waitingReadParamIndexCount:" << waitingCount;
+        qCDebug(ParameterManagerVerbose1Log) << _logPrefix(componentId) << "Restarting _waitingParamTimeoutTimer: totalWaitingParamCount:"
+                                             << waitingCount;
+        _waitingParamTimeoutTimer.start();
+    } else if (!_factsByComponent.contains(_vehicle->defaultComponentId())) {
+        qCDebug(ParameterManagerLog) << _logPrefix(componentId) << "Restarting _waitingParamTimeoutTimer (still waiting for default component params)";
+        _waitingParamTimeoutTimer.start();
+    } else {
+        qCDebug(ParameterManagerVerbose1Log) << _logPrefix(componentId) << "Not restarting _waitingParamTimeoutTimer (all requests satisfied)";
+    }
+
+    _updateLoadProgress();
+
+    Fact *fact = _factsByComponent.value(componentId).value(paramName);
+    if (!fact) {
+        qCDebug(ParameterManagerVerbose1Log) << _logPrefix(componentId) << "Adding new fact" << paramName;
+        fact = _addFact(componentId, paramName, mavTypeToFactType(mavParamType), QVariant());
+    }
+    fact->containerSetRawValue(value);
+
+    if (!_onLogReplayLink && _vehicle->px4Firmware() && (_lastWaitingIndexCount > 0) && (waitingCount == 0)) {
+        _writeLocalParamCache(_vehicle->id(), componentId);
+    }
+    _lastWaitingIndexCount = waitingCount;
+    _checkInitialLoadComplete();
+    qCDebug(ParameterManagerVerbose1Log) << _logPrefix(componentId) << "_handleParamValue complete";
+}
+
+Fact *ParameterManager::_addFact(int componentId, const QString &paramName, FactMetaData::ValueType_t valueType, const QVariant &defaultValue)
+{
+    auto *fact = new Fact(componentId, paramName, valueType, this);
+    if (ComponentInformationManager *compInfo = _vehicle->compInfoManager()) {
+        if (CompInfoParam *compInfoParam = compInfo->compInfoParam(static_cast<uint8_t>(componentId))) {
+            if (FactMetaData *metaData = compInfoParam->factMetaDataForName(paramName, fact->type())) {
+                fact->setMetaData(metaData, false);
+            }
+        }
+    }
+    if (defaultValue.isValid()) {
+        if (FactMetaData *metaData = fact->metaData()) {
+            metaData->setRawDefaultValue(defaultValue);
+        }
+    }
+    _factsByComponent[componentId][paramName] = fact;
+    if (!_vehicle->isOfflineEditingVehicle()) {
+        (void) connect(fact, &Fact::containerRawValueChanged, this, &ParameterManager::_factRawValueUpdated);
+        emit factAdded(componentId, fact);
+    }
+    return fact;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Download
 
 void ParameterManager::refreshAllParameters(uint8_t componentId)
 {
-    setParameterDownloadSkipped(false);
-    _loadActive = true;
-    _requestedComponent = componentId;
-    if (componentId == MAV_COMP_ID_ALL) {
-        _components.clear();
-    } else {
-        _components.remove(componentId);
+    _hashCheckTimer.stop();
+    _hashCheckHandled = false;
+    if (_parameterDownloadSkipped) {
+        _parameterDownloadSkipped = false;
+        emit parameterDownloadSkippedChanged(_parameterDownloadSkipped);
     }
-    _initialRequestSends = 0;
-    _setLoadProgress(0.0);
-    _sendRequestList(componentId);
-    _initialRequestTimer.start();
+    _refreshProgressActive = true;
+    _startParameterDownload(componentId);
 }
 
-void ParameterManager::tryHashCheckCacheLoad()
+void ParameterManager::_startParameterDownload(uint8_t componentId)
 {
-    qCDebug(ParameterManagerLog) << "No local parameter cache to check";
-    QMetaObject::invokeMethod(this, &ParameterManager::cacheCheckOnlyFailed, Qt::QueuedConnection);
+    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager() ? _vehicle->vehicleLinkManager()->primaryLink() : SharedLinkInterfacePtr();
+    if (!link) {
+        qCDebug(ParameterManagerLog) << _logPrefix() << "_startParameterDownload: no primary link";
+        return;
+    }
+    const SharedLinkConfigurationPtr config = link->linkConfiguration();
+    if ((config && config->isHighLatency()) || _onLogReplayLink) {
+        qCDebug(ParameterManagerLog) << _logPrefix() << "High latency or log replay link: no parameter download";
+        _parametersReady = true;
+        _missingParameters = true;
+        _initialLoadDone = true;
+        _lastChanceWaitUsed = false;
+        emit parametersReadyChanged(true);
+        emit missingParametersChanged(true);
+        return;
+    }
+
+    if (_vehicle->px4Firmware() && !_initialLoadDone && !_hashCheckHandled) {
+        _cacheOnlyCheck = false;
+        _hashCheckTimer.start();
+        qCDebug(ParameterManagerLog) << _logPrefix() << "Requesting _HASH_CHECK before full parameter list";
+        _requestHashCheck(componentId == MAV_COMP_ID_ALL ? static_cast<uint8_t>(MAV_COMP_ID_AUTOPILOT1) : componentId);
+        return;
+    }
+
+    if (_ftpCapable && ((componentId == MAV_COMP_ID_ALL) || (componentId == MAV_COMP_ID_AUTOPILOT1))) {
+        if (_ftpDownloadActive) {
+            qCDebug(ParameterManagerLog) << _logPrefix() << "Parameter file download already in progress";
+            _refreshProgressActive = false;
+            return;
+        }
+        if (!_initialLoadDone) {
+            _requestListTimer.start();
+        }
+        FTPManager *ftp = _vehicle->ftpManager();
+        _ftpCompleteConnection = connect(ftp, &FTPManager::downloadComplete, this, &ParameterManager::_ftpDownloadComplete);
+        if (!_anyIndexWaiting()) {
+            _waitingParamTimeoutTimer.stop();
+        }
+        const QString tempDir = _tempDirPath();
+        if (!tempDir.isEmpty()
+            && ftp->download(MAV_COMP_ID_AUTOPILOT1, QString::fromLatin1(paramPackUri), tempDir, QString::fromLatin1(paramPackFileName), false)) {
+            _ftpDownloadActive = true;
+            _ftpProgressConnection = connect(ftp, &FTPManager::commandProgress, this, &ParameterManager::_ftpDownloadProgress);
+        } else {
+            qCWarning(ParameterManagerLog) << _logPrefix() << "ParameterManager::_startParameterDownload FTPManager::download returned failure";
+            (void) disconnect(_ftpCompleteConnection);
+            _refreshProgressActive = false;
+            if (_initialLoadDone) {
+                // No timer carries a refresh on: ask with the parameter protocol instead.
+                _startParamListProtocol(componentId);
+            }
+        }
+    } else {
+        if (!_initialLoadDone) {
+            _requestListTimer.start();
+        }
+        _startParamListProtocol(componentId);
+    }
+    if (componentId == MAV_COMP_ID_ALL) {
+        qCDebug(ParameterManagerLog) << _logPrefix() << "Request to refresh all parameters for component ID:" << "MAV_COMP_ID_ALL";
+    } else {
+        qCDebug(ParameterManagerLog) << _logPrefix() << "Request to refresh all parameters for component ID:" << componentId;
+    }
 }
 
-void ParameterManager::refreshParameter(int componentId, const QString &name)
+void ParameterManager::_startParamListProtocol(uint8_t componentId)
 {
-    _sendRequestRead(_resolveComponent(componentId), name, -1);
+    for (auto it = _paramCountByComponent.cbegin(); it != _paramCountByComponent.cend(); ++it) {
+        if ((componentId != MAV_COMP_ID_ALL) && (it.key() != componentId)) {
+            continue;
+        }
+        QMap<int, int> &waiting = _waitingReadParamIndexMap[it.key()];
+        for (int index = 0; index < it.value(); ++index) {
+            waiting[index] = 0;
+        }
+    }
+    _sendParamRequestList(componentId);
 }
 
-void ParameterManager::_sendRequestList(uint8_t componentId)
+void ParameterManager::_sendParamRequestList(uint8_t componentId)
 {
-    ++_initialRequestSends;
-    qCDebug(ParameterManagerLog) << "PARAM_REQUEST_LIST to component" << componentId << "send" << _initialRequestSends;
-    (void) _vehicle->sendStationMessage("_sendRequestList", [this, componentId](uint8_t channel, uint32_t systemId, uint8_t compId,
-                                                                               mavlink_message_t *message) {
+    qCDebug(ParameterManagerLog) << _logPrefix() << "PARAM_REQUEST_LIST to component" << componentId;
+    (void) _vehicle->sendStationMessage("_sendParamRequestList", [this, componentId](uint8_t channel, uint32_t systemId, uint8_t compId,
+                                                                                    mavlink_message_t *message) {
         (void) mavlink_msg_param_request_list_pack_chan(systemId, compId, channel, message, _vehicle->id(), componentId);
     });
 }
 
-void ParameterManager::_sendRequestRead(int componentId, const QString &name, int index)
+void ParameterManager::_requestParamByIndex(int componentId, int index)
 {
     char paramId[MAVLINK_MSG_PARAM_REQUEST_READ_FIELD_PARAM_ID_LEN] = {};
-    if (index < 0) {
-        ParameterManagerDetail::stringToParamId(name, paramId);
-    }
-    (void) _vehicle->sendStationMessage("_sendRequestRead", [&](uint8_t channel, uint32_t systemId, uint8_t compId, mavlink_message_t *message) {
-        (void) mavlink_msg_param_request_read_pack_chan(systemId, compId, channel, message, _vehicle->id(),
-                                                        static_cast<uint8_t>(componentId), paramId, static_cast<int16_t>(index));
+    (void) _vehicle->sendStationMessage("_requestParamByIndex", [&](uint8_t channel, uint32_t systemId, uint8_t compId, mavlink_message_t *message) {
+        (void) mavlink_msg_param_request_read_pack_chan(systemId, compId, channel, message, _vehicle->id(), static_cast<uint8_t>(componentId),
+                                                        paramId, static_cast<int16_t>(index));
     });
 }
 
-void ParameterManager::mavlinkMessageReceived(const mavlink_message_t &message)
+void ParameterManager::_ftpDownloadComplete(const QString &file, const QString &errorMsg)
 {
-    if (message.msgid == MAVLINK_MSG_ID_PARAM_VALUE) {
-        _handleParamValue(message);
+    _ftpDownloadActive = false;
+    (void) disconnect(_ftpCompleteConnection);
+    (void) disconnect(_ftpProgressConnection);
+
+    const auto fallBack = [this]() {
+        _ftpCapable = false;
+        _initialRequestRetries = 0;
+        _requestListTimer.start();
+    };
+
+    if (errorMsg.isEmpty()) {
+        qCDebug(ParameterManagerLog) << _logPrefix() << "ParameterManager::_ftpDownloadComplete : Parameter file received:" << file;
+        if (_parseParamFile(file)) {
+            qCDebug(ParameterManagerLog) << _logPrefix() << "ParameterManager::_ftpDownloadComplete : Parsed!";
+            _listToOtherComponents = true;
+            for (const int componentId : std::as_const(_heartbeatComponents)) {
+                _sendParamRequestList(static_cast<uint8_t>(componentId));
+            }
+        } else {
+            qCWarning(ParameterManagerLog) << _logPrefix() << "ParameterManager::_ftpDownloadComplete : Error in parameter file";
+            fallBack();
+        }
+        (void) QFile::remove(file);
+        return;
+    }
+
+    if (errorMsg.contains(QStringLiteral("File Not Found"))) {
+        qCDebug(ParameterManagerLog) << _logPrefix() << "ParameterManager-ftp: No Parameterfile on vehicle - Start Conventional Parameter Download";
+        _ftpCapable = false;
+        const bool noRetryYet = (_initialRequestRetries == 0);
+        _initialRequestRetries = 0;
+        if (noRetryYet) {
+            _paramRequestListTimeout();
+        } else {
+            _requestListTimer.start();
+        }
+        return;
+    }
+    if ((_loadProgress > 0.0001) && (_loadProgress < 0.01)) {
+        qCDebug(ParameterManagerLog) << _logPrefix() << "ParameterManager-ftp progress too slow - Start Conventional Parameter Download";
+        fallBack();
+        return;
+    }
+    if (_initialRequestRetries != 1) {
+        qCDebug(ParameterManagerLog) << _logPrefix() << "ParameterManager-ftp Retry:" << _initialRequestRetries;
+        _requestListTimer.start();
+        return;
+    }
+    qCDebug(ParameterManagerLog) << _logPrefix() << "ParameterManager-ftp: Too many retries - Start Conventional Parameter Download";
+    fallBack();
+}
+
+void ParameterManager::_ftpDownloadProgress(float progress)
+{
+    qCDebug(ParameterManagerVerbose1Log) << _logPrefix() << "ParameterManager::_ftpDownloadProgress:" << progress;
+    _storeLoadProgress(progress);
+    if (progress > 0.001f) {
+        _requestListTimer.stop();
     }
 }
 
-void ParameterManager::_handleParamValue(const mavlink_message_t &message)
+void ParameterManager::_paramRequestListTimeout()
 {
-    mavlink_param_value_t paramValue;
-    mavlink_msg_param_value_decode(&message, &paramValue);
-    const int componentId = message.compid;
-    const QString name = ParameterManagerDetail::paramIdToString(paramValue.param_id);
-    if (name.isEmpty()) {
-        qCWarning(ParameterManagerLog) << "PARAM_VALUE without a name ignored - compId:" << componentId;
+    if (++_initialRequestRetries <= initialRequestRetries) {
+        qCDebug(ParameterManagerLog) << _logPrefix() << "Retrying initial parameter request list";
+        _startParameterDownload(MAV_COMP_ID_ALL);
         return;
     }
-    const MAV_PARAM_TYPE mavType = static_cast<MAV_PARAM_TYPE>(paramValue.param_type);
-
-    // Values travel byte-wise in the float field (the protocol's standard encoding); ArduPilot
-    // and autopilots that announce the C-cast encoding send them converted to float.
-    // ArduPilot values are turned between their float form and the declared type by the ArduPilot
-    // firmware plugin on the way in and out, so they arrive here in the declared type.
-    const bool cCast = !_vehicle->apmFirmware() && (_vehicle->capabilityBits() & MAV_PROTOCOL_CAPABILITY_PARAM_ENCODE_C_CAST);
-    QVariant value;
-    union {
-        float f;
-        uint8_t u8;
-        int8_t i8;
-        uint16_t u16;
-        int16_t i16;
-        uint32_t u32;
-        int32_t i32;
-    } bytes;
-    bytes.f = paramValue.param_value;
-    switch (mavType) {
-    case MAV_PARAM_TYPE_UINT8: value = cCast ? QVariant(static_cast<uint>(paramValue.param_value)) : QVariant(static_cast<uint>(bytes.u8)); break;
-    case MAV_PARAM_TYPE_INT8: value = cCast ? QVariant(static_cast<int>(paramValue.param_value)) : QVariant(static_cast<int>(bytes.i8)); break;
-    case MAV_PARAM_TYPE_UINT16: value = cCast ? QVariant(static_cast<uint>(paramValue.param_value)) : QVariant(static_cast<uint>(bytes.u16)); break;
-    case MAV_PARAM_TYPE_INT16: value = cCast ? QVariant(static_cast<int>(paramValue.param_value)) : QVariant(static_cast<int>(bytes.i16)); break;
-    case MAV_PARAM_TYPE_UINT32: value = cCast ? QVariant(static_cast<uint>(paramValue.param_value)) : QVariant(bytes.u32); break;
-    case MAV_PARAM_TYPE_INT32: value = cCast ? QVariant(static_cast<int>(paramValue.param_value)) : QVariant(bytes.i32); break;
-    default: value = QVariant(paramValue.param_value); break;
-    }
-
-    Fact *fact = _params[componentId].value(name);
-    if (!fact) {
-        fact = new Fact(componentId, name, mavTypeToFactType(mavType), this);
-        _params[componentId].insert(name, fact);
-        _wireTypes.insert(fact, mavType);
-        (void) connect(fact, &Fact::containerRawValueChanged, this, &ParameterManager::_factContainerRawValueChanged);
-        emit factAdded(componentId, fact);
-    }
-    fact->containerSetRawValue(value);
-
-    const QString key = _pendingKey(componentId, name);
-    if (_pendingWrites.contains(key)) {
-        const PendingWrite write = _pendingWrites.take(key);
-        const bool success = (write.value == value) || (qFuzzyCompare(write.value.toDouble() + 1.0, value.toDouble() + 1.0));
-        if (!success) {
-            qCWarning(ParameterManagerLog) << "Parameter write not taken - compId:" << componentId << "name:" << name << "sent:"
-                                           << write.value << "vehicle has:" << value;
-        }
-        emit parameterWriteResult(componentId, name, success);
-        if (_pendingWrites.isEmpty()) {
-            _writeTimer.stop();
-            emit pendingWritesChanged(false);
-        }
-    }
-
-    if (!_loadActive || (paramValue.param_index == UINT16_MAX)) {
-        return;
-    }
-    if ((_requestedComponent != MAV_COMP_ID_ALL) && (componentId != _requestedComponent)) {
-        return;
-    }
-    ComponentState &state = _components[componentId];
-    if (paramValue.param_count == 0) {
-        return;
-    }
-    if ((state.count >= 0) && (state.count != paramValue.param_count)) {
-        qCWarning(ParameterManagerLog) << "Parameter count changed during download - compId:" << componentId << state.count << "->"
-                                       << paramValue.param_count;
-        state.received.clear();
-        state.readRetries.clear();
-    }
-    state.count = paramValue.param_count;
-    if (paramValue.param_index < paramValue.param_count) {
-        state.received.insert(paramValue.param_index);
-    }
-    if (componentId == _vehicle->defaultComponentId()) {
-        _initialRequestTimer.stop();
-    }
-    _waitingParamTimer.start(_waitingParamTimeoutMs);
-    _updateProgressAndReadiness();
+    qCDebug(ParameterManagerLog) << _logPrefix() << "Initial parameter request list retries exhausted, giving up";
+    _reportNoParameters();
 }
 
-void ParameterManager::_initialRequestTimeout()
+void ParameterManager::_reportNoParameters()
 {
-    if (!_loadActive) {
-        return;
+    if (_vehicle->apmFirmware() || _vehicle->px4Firmware()) {
+        const QString message = tr("Vehicle %1 did not respond to request for parameters. This will cause %2 to be unable to display its full user interface.")
+                                    .arg(_vehicle->id())
+                                    .arg(QCoreApplication::applicationName());
+        qCWarning(ParameterManagerLog) << _logPrefix() << message;
+        _showAppMessage(message);
     }
-    if (_initialRequestSends <= initialRequestRetries) {
-        qCDebug(ParameterManagerLog) << "No answer of the default component yet, requesting the list again";
-        _sendRequestList(_requestedComponent);
-        _initialRequestTimer.start();
-        return;
-    }
-    // The default component never answered (other components may have): the initial load ends
-    // here instead of waiting for good.
-    qCWarning(ParameterManagerLog) << "Vehicle" << _vehicle->id() << "did not send its parameters; giving up";
-    _loadActive = false;
-    _waitingParamTimer.stop();
-    _initialLoadDone = true;
-    _setLoadProgress(0.0);
     emit initialParametersRequestFailed();
+}
+
+int ParameterManager::_waitingIndexCount() const
+{
+    int count = 0;
+    for (const QMap<int, int> &waiting : _waitingReadParamIndexMap) {
+        count += static_cast<int>(waiting.count());
+    }
+    return count;
+}
+
+bool ParameterManager::_anyIndexWaiting() const
+{
+    return _waitingIndexCount() > 0;
 }
 
 void ParameterManager::_waitingParamTimeout()
 {
-    if (!_loadActive) {
+    qCDebug(ParameterManagerLog) << _logPrefix() << "_waitingParamTimeout after" << _waitingParamTimeoutTimer.interval() << "ms";
+    _reRequestingEnabled = true;
+    _giveUpOnUnresponsiveComponents();
+    const bool reRequested = _fillIndexBatchQueue(true);
+    const bool defaultComponentSeen = _factsByComponent.contains(_vehicle->defaultComponentId());
+
+    if (!reRequested && !_lastChanceWaitUsed && !defaultComponentSeen) {
+        qCDebug(ParameterManagerLog) << _logPrefix() << "Restarting _waitingParamTimeoutTimer - still don't have default component params"
+                                     << _vehicle->defaultComponentId();
+        _waitingParamTimeoutTimer.start();
+        _lastChanceWaitUsed = true;
         return;
     }
-    int readsSent = 0;
-    for (auto it = _components.begin(); it != _components.end(); ++it) {
-        ComponentState &state = it.value();
-        if (state.givenUp || (state.count < 0)) {
-            continue;
+    const bool lastChanceWasUsed = _lastChanceWaitUsed;
+    _lastChanceWaitUsed = false;
+    _checkInitialLoadComplete();
+    _updateLoadProgress();
+    if (reRequested) {
+        qCDebug(ParameterManagerLog) << _logPrefix() << "Restarting _waitingParamTimeoutTimer - re-request";
+        _waitingParamTimeoutTimer.start();
+    } else if (lastChanceWasUsed && !_initialLoadDone && !defaultComponentSeen) {
+        // Other components answered, the autopilot never did: end the initial load instead of
+        // leaving the connect sequence waiting for good.
+        _giveUpSilentDefaultComponent();
+    }
+}
+
+void ParameterManager::_giveUpSilentDefaultComponent()
+{
+    qCWarning(ParameterManagerLog) << _logPrefix() << "Default component" << _vehicle->defaultComponentId()
+                                   << "never sent its parameters, giving up the initial load";
+    _requestListTimer.stop();
+    _refreshProgressActive = false;
+    _storeLoadProgress(0.0);
+    _reportNoParameters();
+}
+
+bool ParameterManager::_fillIndexBatchQueue(bool waitingParamTimeout)
+{
+    if (!_reRequestingEnabled) {
+        return false;
+    }
+    if (waitingParamTimeout) {
+        qCDebug(ParameterManagerLog) << _logPrefix() << "Refilling index based batch queue due to timeout";
+        _reRequestQueue.clear();
+    } else {
+        qCDebug(ParameterManagerVerbose1Log) << _logPrefix() << "Refilling index based batch queue due to received parameter";
+    }
+
+    for (auto componentIt = _waitingReadParamIndexMap.begin(); componentIt != _waitingReadParamIndexMap.end(); ++componentIt) {
+        const int componentId = componentIt.key();
+        QMap<int, int> &waiting = componentIt.value();
+        if (!waiting.isEmpty()) {
+            qCDebug(ParameterManagerLog) << _logPrefix(componentId) << "_waitingReadParamIndexMap count" << waiting.count();
         }
-        for (int index = 0; (index < state.count) && (readsSent < maxOutstandingReads); ++index) {
-            if (state.received.contains(index)) {
+        for (auto indexIt = waiting.begin(); indexIt != waiting.end();) {
+            const int index = indexIt.key();
+            if (_reRequestQueue.contains(qMakePair(componentId, index))) {
+                ++indexIt;
                 continue;
             }
-            int &retries = state.readRetries[index];
-            if (retries >= maxReadRetriesPerIndex) {
-                qCWarning(ParameterManagerLog) << "Giving up on parameters of component" << it.key() << "- index" << index << "never arrived";
-                state.givenUp = true;
+            if (_reRequestQueue.count() >= maxReRequestQueue) {
                 break;
             }
-            ++retries;
-            ++readsSent;
-            _sendRequestRead(it.key(), QString(), index);
-        }
-    }
-    if (readsSent > 0) {
-        _waitingParamTimer.start(_waitingParamTimeoutMs);
-    }
-    _updateProgressAndReadiness();
-}
-
-void ParameterManager::_updateProgressAndReadiness()
-{
-    if (!_loadActive) {
-        return;
-    }
-    int total = 0;
-    int received = 0;
-    bool complete = true;
-    bool missing = false;
-    for (const ComponentState &state : std::as_const(_components)) {
-        if (state.count < 0) {
-            complete = false;
-            continue;
-        }
-        total += state.count;
-        received += static_cast<int>(state.received.count());
-        if (state.received.count() < state.count) {
-            if (state.givenUp) {
-                missing = true;
+            const int retryCount = ++indexIt.value();
+            if (retryCount <= maxIndexRetries) {
+                _reRequestQueue.append(qMakePair(componentId, index));
+                _requestParamByIndex(componentId, index);
+                qCDebug(ParameterManagerVerbose1Log) << _logPrefix(componentId) << "Read re-request for (paramIndex:" << index
+                                                     << "retryCount:" << retryCount << ")";
+                ++indexIt;
             } else {
-                complete = false;
+                _failedParamIndices[componentId].append(index);
+                qCDebug(ParameterManagerLog) << _logPrefix(componentId) << "Giving up on (paramIndex:" << index << "retryCount:" << retryCount << ")";
+                indexIt = waiting.erase(indexIt);
             }
         }
     }
-    const bool defaultSeen = _components.contains(_vehicle->defaultComponentId()) || (_requestedComponent != MAV_COMP_ID_ALL);
-    if (total > 0) {
-        _setLoadProgress(static_cast<double>(received) / total);
-    }
-    if (complete && defaultSeen && (total > 0)) {
-        _loadActive = false;
-        _waitingParamTimer.stop();
-        _initialRequestTimer.stop();
-        _setParametersReady(missing);
-    }
+    return !_reRequestQueue.isEmpty();
 }
 
-void ParameterManager::_setParametersReady(bool missing)
+void ParameterManager::_giveUpOnUnresponsiveComponents()
 {
+    for (auto it = _waitingReadParamIndexMap.begin(); it != _waitingReadParamIndexMap.end(); ++it) {
+        const int componentId = it.key();
+        if (componentId == _vehicle->defaultComponentId()) {
+            continue;
+        }
+        int queued = 0;
+        for (const QPair<int, int> &entry : std::as_const(_reRequestQueue)) {
+            if (entry.first == componentId) {
+                ++queued;
+            }
+        }
+        if (queued < unresponsiveQueueThreshold) {
+            continue;
+        }
+        if (_receivedThisCycle.value(componentId, 0) != 0) {
+            continue;
+        }
+        if (++_unresponsiveCycles[componentId] >= unresponsiveCyclesToGiveUp) {
+            qCWarning(ParameterManagerLog) << _logPrefix(componentId) << "Component unresponsive for" << unresponsiveCyclesToGiveUp
+                                           << "cycles, giving up on remaining parameters:" << it->count();
+            _failedParamIndices[componentId].append(it->keys());
+            it->clear();
+            for (qsizetype i = _reRequestQueue.count() - 1; i >= 0; --i) {
+                if (_reRequestQueue.at(i).first == componentId) {
+                    _reRequestQueue.removeAt(i);
+                }
+            }
+        }
+    }
+    _receivedThisCycle.clear();
+}
+
+void ParameterManager::_checkInitialLoadComplete()
+{
+    if (_initialLoadDone) {
+        _checkOtherComponentsLoadComplete();
+        return;
+    }
+    const int defaultComponent = _vehicle->defaultComponentId();
+    if (!_waitingReadParamIndexMap.value(defaultComponent).isEmpty() || _factsByComponent.value(defaultComponent).isEmpty()) {
+        return;
+    }
+
     _initialLoadDone = true;
-    _setLoadProgress(0.0);
-    if (missing != _missingParameters) {
-        _missingParameters = missing;
-        emit missingParametersChanged(missing);
+    _refreshProgressActive = false;
+    _storeLoadProgress(0.0);
+    _cacheCompareReport();
+    _cacheDebugCrcFailed.clear();
+    qCDebug(ParameterManagerLog) << _logPrefix() << "Initial load complete";
+
+    _missingParameters = !_failedParamIndices.value(defaultComponent).isEmpty();
+    if (_missingParameters) {
+        QStringList indices;
+        for (const int index : _failedParamIndices.value(defaultComponent)) {
+            indices.append(QString::number(index));
+        }
+        qCWarning(ParameterManagerLog) << _logPrefix(defaultComponent)
+                                       << "The following parameter indices could not be loaded after the maximum number of retries:"
+                                       << indices.join(QStringLiteral(", "));
+        const QString message = tr("%1 was unable to retrieve the full set of parameters from vehicle %2. This will cause %1 to be unable to "
+                                   "display its full user interface. If you are using modified firmware, you may need to resolve any "
+                                   "vehicle startup errors to resolve the issue. If you are using standard firmware, you may need to "
+                                   "upgrade to a newer version to resolve the issue.")
+                                    .arg(QCoreApplication::applicationName())
+                                    .arg(_vehicle->id());
+        qCDebug(ParameterManagerLog) << message;
+        _showAppMessage(message);
     }
-    qCDebug(ParameterManagerLog) << "Parameters ready - vehicle" << _vehicle->id() << "missing:" << missing;
-    if (!_parametersReady) {
-        _parametersReady = true;
-        emit parametersReadyChanged(true);
+
+    _parametersReady = true;
+    emit parametersReadyChanged(true);
+    emit missingParametersChanged(_missingParameters);
+    _checkOtherComponentsLoadComplete();
+}
+
+void ParameterManager::_checkOtherComponentsLoadComplete()
+{
+    if (_otherComponentsWarned || _anyIndexWaiting()) {
+        return;
+    }
+    QStringList componentIds;
+    QStringList pairs;
+    for (auto it = _failedParamIndices.cbegin(); it != _failedParamIndices.cend(); ++it) {
+        if ((it.key() == _vehicle->defaultComponentId()) || it->isEmpty()) {
+            continue;
+        }
+        componentIds.append(QString::number(it.key()));
+        for (const int index : it.value()) {
+            pairs.append(QStringLiteral("%1:%2").arg(it.key()).arg(index));
+        }
+    }
+    if (componentIds.isEmpty()) {
+        return;
+    }
+    _otherComponentsWarned = true;
+    qCWarning(ParameterManagerLog) << _logPrefix() << "The following parameter indices could not be loaded after the maximum number of retries:"
+                                   << pairs.join(QStringLiteral(", "));
+    QString message = tr("%1 was unable to retrieve the full set of parameters from component(s) %2.")
+                          .arg(QCoreApplication::applicationName(), componentIds.join(QStringLiteral(", ")));
+    MultiVehicleManager *manager = MultiVehicleManager::instance();
+    if (manager && (manager->vehicles()->count() > 1)) {
+        message = tr("Vehicle %1: ").arg(_vehicle->id()) + message;
+    }
+    qCDebug(ParameterManagerLog) << message;
+    _showAppMessage(message);
+}
+
+void ParameterManager::_updateLoadProgress()
+{
+    if (_initialLoadDone && !_refreshProgressActive) {
+        return;
+    }
+    const int waiting = _waitingIndexCount();
+    if (waiting == 0) {
+        _refreshProgressActive = false;
+        if (_indexProgressShown) {
+            _indexProgressShown = false;
+            _storeLoadProgress(0.0);
+        }
+        return;
+    }
+    _indexProgressShown = true;
+    if (_expectedParamTotal > 0) {
+        _storeLoadProgress(static_cast<double>(_expectedParamTotal - waiting) / static_cast<double>(_expectedParamTotal));
     }
 }
 
-void ParameterManager::_setLoadProgress(double progress)
+void ParameterManager::_storeLoadProgress(double progress)
 {
-    if (!qFuzzyCompare(progress + 1.0, _loadProgress + 1.0)) {
+    if (progress != _loadProgress) {
         _loadProgress = progress;
         emit loadProgressChanged(static_cast<float>(progress));
     }
 }
 
-// ---- writes ----
+// ---------------------------------------------------------------------------------------------
+// Bulk refresh
 
-void ParameterManager::_factContainerRawValueChanged(const QVariant &value)
+void ParameterManager::bulkRefresh(int componentId, const QStringList &names, bool notifyFailure)
 {
-    Fact *fact = qobject_cast<Fact *>(sender());
-    if (!fact) {
+    const int actualComponentId = _actualComponentId(componentId);
+    const auto componentIt = _factsByComponent.constFind(actualComponentId);
+    if (componentIt == _factsByComponent.constEnd()) {
         return;
     }
-    PendingWrite write;
-    write.componentId = fact->componentId();
-    write.name = fact->name();
-    write.value = value;
-    write.mavType = _wireTypes.value(fact, MAV_PARAM_TYPE_REAL32);
-    write.sends = 1;
-    const bool wasEmpty = _pendingWrites.isEmpty();
-    // A newer value replaces an older write of the same parameter, so a late resend cannot win.
-    _pendingWrites.insert(_pendingKey(write.componentId, write.name), write);
-    _sendParamSet(write);
-    _writeTimer.start(_writeTimeoutMs);
-    if (wasEmpty) {
-        emit pendingWritesChanged(true);
-    }
-}
-
-void ParameterManager::_sendParamSet(const PendingWrite &write)
-{
-    // ArduPilot values are turned between their float form and the declared type by the ArduPilot
-    // firmware plugin on the way in and out, so they arrive here in the declared type.
-    const bool cCast = !_vehicle->apmFirmware() && (_vehicle->capabilityBits() & MAV_PROTOCOL_CAPABILITY_PARAM_ENCODE_C_CAST);
-    union {
-        float f;
-        uint8_t u8;
-        int8_t i8;
-        uint16_t u16;
-        int16_t i16;
-        uint32_t u32;
-        int32_t i32;
-    } bytes;
-    bytes.u32 = 0;
-    if (cCast) {
-        bytes.f = write.value.toFloat();
-    } else {
-        switch (write.mavType) {
-        case MAV_PARAM_TYPE_UINT8: bytes.u8 = static_cast<uint8_t>(write.value.toUInt()); break;
-        case MAV_PARAM_TYPE_INT8: bytes.i8 = static_cast<int8_t>(write.value.toInt()); break;
-        case MAV_PARAM_TYPE_UINT16: bytes.u16 = static_cast<uint16_t>(write.value.toUInt()); break;
-        case MAV_PARAM_TYPE_INT16: bytes.i16 = static_cast<int16_t>(write.value.toInt()); break;
-        case MAV_PARAM_TYPE_UINT32: bytes.u32 = write.value.toUInt(); break;
-        case MAV_PARAM_TYPE_INT32: bytes.i32 = write.value.toInt(); break;
-        default: bytes.f = write.value.toFloat(); break;
+    QStringList resolved;
+    QSet<QString> taken;
+    for (const QString &name : names) {
+        if (name.endsWith(QLatin1Char('*'))) {
+            const QString prefix = name.left(name.length() - 1);
+            if (prefix.isEmpty()) {
+                qCWarning(ParameterManagerLog) << "bulkRefresh: ignoring bare '*' entry";
+                continue;
+            }
+            for (auto it = componentIt->cbegin(); it != componentIt->cend(); ++it) {
+                if (it.key().startsWith(prefix) && !taken.contains(it.key())) {
+                    taken.insert(it.key());
+                    resolved.append(it.key());
+                }
+            }
+        } else if (componentIt->contains(name)) {
+            if (!taken.contains(name)) {
+                taken.insert(name);
+                resolved.append(name);
+            }
+        } else {
+            qCWarning(ParameterManagerLog) << "bulkRefresh: unknown param name (skipped):" << name;
         }
     }
-    char paramId[MAVLINK_MSG_PARAM_SET_FIELD_PARAM_ID_LEN];
-    ParameterManagerDetail::stringToParamId(write.name, paramId);
-    (void) _vehicle->sendStationMessage("_sendParamSet", [&](uint8_t channel, uint32_t systemId, uint8_t compId, mavlink_message_t *message) {
-        (void) mavlink_msg_param_set_pack_chan(systemId, compId, channel, message, _vehicle->id(), static_cast<uint8_t>(write.componentId),
-                                               paramId, bytes.f, static_cast<uint8_t>(write.mavType));
-    });
-}
-
-void ParameterManager::_writeTimeout()
-{
-    QList<QString> failed;
-    for (auto it = _pendingWrites.begin(); it != _pendingWrites.end(); ++it) {
-        if (it->sends >= writeSends) {
-            failed.append(it.key());
-            continue;
-        }
-        ++it->sends;
-        _sendParamSet(it.value());
+    if (resolved.isEmpty()) {
+        return;
     }
-    for (const QString &key : std::as_const(failed)) {
-        const PendingWrite write = _pendingWrites.take(key);
-        qCWarning(ParameterManagerLog) << "Parameter write failed, no answer - compId:" << write.componentId << "name:" << write.name;
-        emit parameterWriteResult(write.componentId, write.name, false);
-        refreshParameter(write.componentId, write.name);
-    }
-    if (_pendingWrites.isEmpty()) {
-        emit pendingWritesChanged(false);
-    } else {
-        _writeTimer.start(_writeTimeoutMs);
-    }
+    qCDebug(ParameterManagerLog) << "bulkRefresh: resolved" << resolved.count() << "params";
+    (void) new BulkRefreshJob(this, actualComponentId, resolved, notifyFailure,
+                              [this, actualComponentId](const QString &name) { _mavlinkParamRequestRead(actualComponentId, name, -1, false); },
+                              this);
 }

@@ -311,6 +311,7 @@ void MOXApplication::_initForNormalAppBoot()
 
     MOXBoot::runStep(MOXBoot::Step::AudioOutput, *this);
     MOXBoot::runStep(MOXBoot::Step::FollowMe, *this);
+    MOXBoot::runStep(MOXBoot::Step::TerrainService, *this);
     MOXBoot::runStep(MOXBoot::Step::LinkManager, *this);
     MOXBoot::runStep(MOXBoot::Step::GPSManager, *this);
     MOXBoot::runStep(MOXBoot::Step::VideoManager, *this);

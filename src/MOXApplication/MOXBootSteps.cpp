@@ -48,6 +48,7 @@ const char *MOXBoot::stepName(Step step)
     case Step::ImageProviders: return "ImageProviders";
     case Step::AudioOutput: return "AudioOutput";
     case Step::FollowMe: return "FollowMe";
+    case Step::TerrainService: return "TerrainService";
     case Step::LinkManager: return "LinkManager";
     case Step::GPSManager: return "GPSManager";
     case Step::VideoManager: return "VideoManager";

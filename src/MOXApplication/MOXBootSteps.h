@@ -30,6 +30,7 @@ enum class Step : int {
     // normal boot, after the main window is loaded
     AudioOutput,
     FollowMe,
+    TerrainService,             // elevation service address for terrain tiles
     LinkManager,
     GPSManager,
     VideoManager,               // bound to the main window

@@ -11,6 +11,7 @@
 
 #include <QtCore/QJsonArray>
 
+#include <algorithm>
 #include <cmath>
 
 MOX_LOGGING_CATEGORY(GeoFenceControllerLog, "PlanManager.GeoFenceController")
@@ -23,9 +24,109 @@ GeoFenceController::GeoFenceController(PlanMasterController *masterController)
 {
     (void) connect(_polygons, &QmlObjectListModel::countChanged, this, &GeoFenceController::containsItemsChanged);
     (void) connect(_circles, &QmlObjectListModel::countChanged, this, &GeoFenceController::containsItemsChanged);
+    // A moved vertex, a new radius or a shape that comes or goes makes the fence dirty.
+    (void) connect(_polygons, &QmlObjectListModel::dirtyChanged, this, &GeoFenceController::_fenceListDirtyChanged);
+    (void) connect(_circles, &QmlObjectListModel::dirtyChanged, this, &GeoFenceController::_fenceListDirtyChanged);
 }
 
-GeoFenceController::~GeoFenceController() = default;
+void GeoFenceController::_fenceListDirtyChanged(bool dirty)
+{
+    if (dirty) {
+        setDirty(true);
+    }
+}
+
+namespace GeoFenceEditingDetail {
+
+/// The centre and half extents (metres) of the visible map given by two corners.
+void viewGeometry(const QGeoCoordinate &topLeft, const QGeoCoordinate &bottomRight, QGeoCoordinate &center, double &halfWidth, double &halfHeight)
+{
+    const QGeoCoordinate topRight(topLeft.latitude(), bottomRight.longitude());
+    const QGeoCoordinate bottomLeft(bottomRight.latitude(), topLeft.longitude());
+    halfWidth = topLeft.distanceTo(topRight) * 0.5;
+    halfHeight = topLeft.distanceTo(bottomLeft) * 0.5;
+    const QGeoCoordinate leftCenter = topLeft.atDistanceAndAzimuth(halfHeight, 180);
+    const QGeoCoordinate topCenter = topLeft.atDistanceAndAzimuth(halfWidth, 90);
+    center = QGeoCoordinate(leftCenter.latitude(), topCenter.longitude());
+}
+
+} // namespace GeoFenceEditingDetail
+
+using namespace GeoFenceEditingDetail;
+
+void GeoFenceController::addInclusionPolygon(const QGeoCoordinate &topLeft, const QGeoCoordinate &bottomRight)
+{
+    if (!topLeft.isValid() || !bottomRight.isValid()) {
+        qCWarning(GeoFenceControllerLog) << "addInclusionPolygon: invalid corners";
+        return;
+    }
+    QGeoCoordinate center;
+    double halfWidth = 0;
+    double halfHeight = 0;
+    viewGeometry(topLeft, bottomRight, center, halfWidth, halfHeight);
+    const double insetWidth = std::min(halfWidth * 0.75, 1500.0);
+    const double insetHeight = std::min(halfHeight * 0.75, 1500.0);
+    const auto corner = [&](double horizontalAzimuth, double verticalAzimuth) {
+        return center.atDistanceAndAzimuth(insetWidth, horizontalAzimuth).atDistanceAndAzimuth(insetHeight, verticalAzimuth);
+    };
+    auto *polygon = new MOXFencePolygon(true /* inclusion */, this);
+    polygon->setPath(QList<QGeoCoordinate>{corner(-90, 0), corner(90, 0), corner(90, 180), corner(-90, 180)});
+    _polygons->append(polygon);
+    clearAllInteractive();
+    polygon->setInteractive(true);
+}
+
+void GeoFenceController::addInclusionCircle(const QGeoCoordinate &topLeft, const QGeoCoordinate &bottomRight)
+{
+    if (!topLeft.isValid() || !bottomRight.isValid()) {
+        qCWarning(GeoFenceControllerLog) << "addInclusionCircle: invalid corners";
+        return;
+    }
+    QGeoCoordinate center;
+    double halfWidth = 0;
+    double halfHeight = 0;
+    viewGeometry(topLeft, bottomRight, center, halfWidth, halfHeight);
+    const double radius = std::min(std::min(halfWidth, halfHeight) * 0.75, 1500.0);
+    auto *circle = new MOXFenceCircle(center, radius, true /* inclusion */, this);
+    _circles->append(circle);
+    clearAllInteractive();
+    circle->setInteractive(true);
+}
+
+void GeoFenceController::deletePolygon(int index)
+{
+    if ((index < 0) || (index >= _polygons->count())) {
+        return;
+    }
+    _polygons->removeAt(index)->deleteLater();
+    setDirty(true);
+}
+
+void GeoFenceController::deleteCircle(int index)
+{
+    if ((index < 0) || (index >= _circles->count())) {
+        return;
+    }
+    _circles->removeAt(index)->deleteLater();
+    setDirty(true);
+}
+
+void GeoFenceController::clearAllInteractive()
+{
+    for (int i = 0; i < _polygons->count(); i++) {
+        _polygons->value<MOXFencePolygon *>(i)->setInteractive(false);
+    }
+    for (int i = 0; i < _circles->count(); i++) {
+        _circles->value<MOXFenceCircle *>(i)->setInteractive(false);
+    }
+}
+
+GeoFenceController::~GeoFenceController()
+{
+    // The lists die with this controller; their last changes are nobody's edits.
+    (void) _polygons->disconnect(this);
+    (void) _circles->disconnect(this);
+}
 
 void GeoFenceController::setBreachReturnPoint(const QGeoCoordinate &point)
 {

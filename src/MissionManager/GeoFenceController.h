@@ -62,6 +62,18 @@ public:
     /// Shows the vehicle's fence; true when a transfer must finish first.
     bool showPlanFromManagerVehicle();
 
+    // ---- editing ----
+    /// An inclusion polygon over three quarters of the visible map (at most 3000 m a side),
+    /// given the map's top-left and bottom-right corners; it becomes the one editable shape.
+    Q_INVOKABLE void addInclusionPolygon(const QGeoCoordinate &topLeft, const QGeoCoordinate &bottomRight);
+    /// An inclusion circle likewise (radius at most 1500 m).
+    Q_INVOKABLE void addInclusionCircle(const QGeoCoordinate &topLeft, const QGeoCoordinate &bottomRight);
+    /// Removes the shape at index; an index outside the list is ignored.
+    Q_INVOKABLE void deletePolygon(int index);
+    Q_INVOKABLE void deleteCircle(int index);
+    /// No shape is editable on the map any more.
+    Q_INVOKABLE void clearAllInteractive();
+
 signals:
     void breachReturnPointChanged(const QGeoCoordinate &point);
     void supportedChanged(bool supported);
@@ -73,6 +85,7 @@ signals:
     void removeAllComplete(bool error);
 
 private:
+    void _fenceListDirtyChanged(bool dirty);
     void _managerLoadComplete();
     void _managerSendComplete(bool error);
     void _managerRemoveAllComplete(bool error);

@@ -1,12 +1,19 @@
 #include "MissionController.h"
 
+#include "ComplexMissionItem.h"
+#include "FlightPathSegment.h"
+#include "MOXApplication.h"
+#include "MOXMAVLink.h"
 #include "MissionSettingsItem.h"
 #include "PlanMasterController.h"
+#include "PlanViewSettings.h"
 #include "QmlObjectListModel.h"
+#include "SettingsManager.h"
 #include "SimpleMissionItem.h"
 #include "TakeoffMissionItem.h"
 #include "Vehicle.h"
-#include "MOXMAVLink.h"
+
+#include <QtCore/QMetaMethod>
 
 MOX_LOGGING_CATEGORY(MissionControllerLog, "PlanManager.MissionController")
 
@@ -14,13 +21,38 @@ MissionController::MissionController(PlanMasterController *masterController)
     : QObject(masterController)
     , _masterController(masterController)
     , _visualItems(new QmlObjectListModel(this))
+    , _simpleFlightPathSegments(new QmlObjectListModel(this))
+    , _directionArrows(new QmlObjectListModel(this))
 {
     (void) connect(_visualItems, &QmlObjectListModel::dirtyChanged, this, &MissionController::dirtyChanged);
     (void) connect(_visualItems, &QmlObjectListModel::countChanged, this, &MissionController::containsItemsChanged);
+
+    _resetMissionFlightStatus(_missionFlightStatus);
+
+    (void) connect(this, &MissionController::_recalcFlightPathSegmentsSignal, this, &MissionController::_recalcFlightPathSegments,
+                   Qt::QueuedConnection);
+    (void) connect(this, &MissionController::_recalcMissionFlightStatusSignal, this, &MissionController::_recalcMissionFlightStatus,
+                   Qt::QueuedConnection);
+    if (MOXApplication *const app = moxApp()) {
+        app->addCompressedSignal(QMetaMethod::fromSignal(&MissionController::_recalcFlightPathSegmentsSignal));
+        app->addCompressedSignal(QMetaMethod::fromSignal(&MissionController::_recalcMissionFlightStatusSignal));
+        app->addCompressedSignal(QMetaMethod::fromSignal(&MissionController::recalcTerrainProfile));
+    }
+    (void) connect(this, &MissionController::missionPlannedDistanceChanged, this, &MissionController::recalcTerrainProfile);
+    (void) connect(this, &MissionController::multipleLandPatternsAllowedChanged, this, &MissionController::_recalcPlanViewState);
+    (void) connect(this, &MissionController::homePositionSetChanged, this, &MissionController::_recalcPlanViewState);
+    (void) connect(masterController, &PlanMasterController::managerVehicleChanged, this,
+                   &MissionController::multipleLandPatternsAllowedChanged);
+    if (PlanViewSettings *settings = SettingsManager::instance()->planViewSettings()) {
+        (void) connect(settings->takeoffItemNotRequired(), &Fact::rawValueChanged, this, &MissionController::_recalcPlanViewState);
+        (void) connect(settings->allowMultipleLandingPatterns(), &Fact::rawValueChanged, this,
+                       &MissionController::multipleLandPatternsAllowedChanged);
+    }
 }
 
 MissionController::~MissionController()
 {
+    _clearFlightPathSegments();
     const QList<QObject *> items = _visualItems->swapObjectList({});
     qDeleteAll(items);
 }
@@ -33,6 +65,11 @@ void MissionController::setGlobalAltitudeFrame(int altitudeFrame)
     }
 }
 
+int MissionController::globalAltitudeFrameDefault() const
+{
+    return (_globalAltitudeFrame == AerivonQmlGlobal::AltitudeFrameMixed) ? int(AerivonQmlGlobal::AltitudeFrameRelative) : _globalAltitudeFrame;
+}
+
 MissionSettingsItem *MissionController::settingsItem() const
 {
     return _visualItems->value<MissionSettingsItem *>(0);
@@ -43,9 +80,16 @@ MissionSettingsItem *MissionController::addMissionSettingsItem()
     if (MissionSettingsItem *existing = settingsItem()) {
         return existing;
     }
+    qCDebug(MissionControllerLog) << "_addMissionSettings";
     auto *item = new MissionSettingsItem(_masterController, _masterController->flyView());
-    (void) connect(item, &VisualMissionItem::coordinateChanged, this, &MissionController::plannedHomePositionChanged);
-    _insertVisualItem(item, 0);
+    _visualItems->insert(0, item);
+    _initVisualItem(item);
+    _recalcAll();
+    emit plannedHomePositionChanged(item->coordinate());
+    emit homePositionSetChanged();
+    if (!_masterController->flyView()) {
+        setCurrentPlanViewSeqNum(0, true);
+    }
     return item;
 }
 
@@ -53,6 +97,31 @@ QGeoCoordinate MissionController::plannedHomePosition() const
 {
     const MissionSettingsItem *item = settingsItem();
     return item ? item->coordinate() : QGeoCoordinate();
+}
+
+bool MissionController::homePositionSet() const
+{
+    return plannedHomePosition().isValid();
+}
+
+bool MissionController::multipleLandPatternsAllowed() const
+{
+    const int vehicleClass = _controllerVehicleClass();
+    if ((vehicleClass != MOXMAVLink::VehicleClassFixedWing) && (vehicleClass != MOXMAVLink::VehicleClassVTOL)) {
+        return false;
+    }
+    const PlanViewSettings *settings = SettingsManager::instance()->planViewSettings();
+    if (settings && !const_cast<PlanViewSettings *>(settings)->allowMultipleLandingPatterns()->rawValue().toBool()) {
+        return false;
+    }
+    const Vehicle *manager = _masterController->managerVehicle();
+    return !manager || (manager->firmwareType() != MAV_AUTOPILOT_PX4);
+}
+
+int MissionController::_controllerVehicleClass() const
+{
+    const Vehicle *vehicle = _masterController->controllerVehicle();
+    return vehicle ? MOXMAVLink::vehicleClass(static_cast<MAV_TYPE>(vehicle->vehicleType())) : int(MOXMAVLink::VehicleClassGeneric);
 }
 
 void MissionController::appendVisualItem(VisualMissionItem *item)
@@ -64,8 +133,8 @@ void MissionController::_insertVisualItem(VisualMissionItem *item, int visualIte
 {
     const int index = ((visualItemIndex < 0) || (visualItemIndex > _visualItems->count())) ? _visualItems->count() : visualItemIndex;
     _visualItems->insert(index, item);
-    (void) connect(item, &VisualMissionItem::lastSequenceNumberChanged, this, &MissionController::_recalcSequenceNumbers);
-    _recalcSequenceNumbers();
+    _initVisualItem(item);
+    _recalcAll();
 }
 
 void MissionController::_recalcSequenceNumbers()
@@ -84,35 +153,143 @@ void MissionController::_recalcSequenceNumbers()
     _recalcInProgress = false;
 }
 
-VisualMissionItem *MissionController::insertSimpleMissionItem(const QGeoCoordinate &coordinate, int visualItemIndex, bool makeCurrentItem)
+void MissionController::_connectVisualItem(VisualMissionItem *item)
 {
-    Q_UNUSED(makeCurrentItem);
-    auto *item = new SimpleMissionItem(_masterController, _masterController->flyView(), false /* forLoad */);
-    item->setCoordinate(coordinate);
-    _insertVisualItem(item, visualItemIndex);
-    return item;
+    _initVisualItem(item);
 }
 
-VisualMissionItem *MissionController::insertTakeoffItem(const QGeoCoordinate &coordinate, int visualItemIndex, bool makeCurrentItem)
+void MissionController::_initVisualItem(VisualMissionItem *item)
 {
-    Q_UNUSED(coordinate);
-    Q_UNUSED(makeCurrentItem);
-    const Vehicle *vehicle = _masterController->controllerVehicle();
-    const bool vtol = vehicle && (MOXMAVLink::vehicleClass(static_cast<MAV_TYPE>(vehicle->vehicleType())) == MOXMAVLink::VehicleClassVTOL);
-    auto *item = new TakeoffMissionItem(vtol ? 84 /* MAV_CMD_NAV_VTOL_TAKEOFF */ : 22 /* MAV_CMD_NAV_TAKEOFF */, _masterController,
-                                        _masterController->flyView(), addMissionSettingsItem());
-    _insertVisualItem(item, visualItemIndex);
-    return item;
-}
+    (void) connect(item, &VisualMissionItem::lastSequenceNumberChanged, this, &MissionController::_recalcSequenceNumbers, Qt::UniqueConnection);
 
-void MissionController::removeVisualItem(int visualItemIndex)
-{
-    if ((visualItemIndex <= 0) || (visualItemIndex >= _visualItems->count())) {
-        qCWarning(MissionControllerLog) << "MissionController::removeVisualItem called with bad index - count:index" << _visualItems->count()
-                                        << visualItemIndex;
+    const auto queued = static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection);
+    (void) connect(item, &VisualMissionItem::specifiesCoordinateChanged, this, &MissionController::_recalcFlightPathSegmentsSignal, queued);
+    (void) connect(item, &VisualMissionItem::coordinateChanged, this, &MissionController::_recalcFlightPathSegmentsSignal, queued);
+    (void) connect(item, &VisualMissionItem::specifiedFlightSpeedChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
+    (void) connect(item, &VisualMissionItem::specifiedGimbalYawChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
+    (void) connect(item, &VisualMissionItem::specifiedGimbalPitchChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
+    (void) connect(item, &VisualMissionItem::specifiedVehicleYawChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
+    (void) connect(item, &VisualMissionItem::terrainAltitudeChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
+    (void) connect(item, &VisualMissionItem::additionalTimeDelayChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
+    (void) connect(item, &VisualMissionItem::currentVTOLModeChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
+    (void) connect(item, &VisualMissionItem::amslEntryAltChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
+    (void) connect(item, &VisualMissionItem::amslExitAltChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
+
+    if (auto *settings = qobject_cast<MissionSettingsItem *>(item)) {
+        (void) connect(settings, &VisualMissionItem::coordinateChanged, this, &MissionController::plannedHomePositionChanged, Qt::UniqueConnection);
+        (void) connect(settings, &VisualMissionItem::coordinateChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
+        // Made once per settings item: it is initialised once and disconnected when it leaves.
+        (void) connect(settings, &VisualMissionItem::coordinateChanged, this, [this]() {
+            if (_lastHomePositionSet != homePositionSet()) {
+                _lastHomePositionSet = homePositionSet();
+                emit homePositionSetChanged();
+            }
+        });
+        _lastHomePositionSet = homePositionSet();
         return;
     }
-    QObject *item = _visualItems->removeAt(visualItemIndex);
-    item->deleteLater();
+    if (item->isSimpleItem()) {
+        auto *simple = qobject_cast<SimpleMissionItem *>(item);
+        if (!simple) {
+            qCWarning(MissionControllerLog) << "isSimpleItem == true, yet not SimpleMissionItem";
+            return;
+        }
+        (void) connect(simple, &SimpleMissionItem::commandChanged, this, &MissionController::_itemCommandChanged, Qt::UniqueConnection);
+        (void) connect(simple, &SimpleMissionItem::loiterDistanceChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
+        (void) connect(simple, &SimpleMissionItem::altitudeFrameChanged, this, &MissionController::_recalcFlightPathSegmentsSignal, queued);
+        return;
+    }
+    auto *complex = qobject_cast<ComplexMissionItem *>(item);
+    if (!complex) {
+        qCWarning(MissionControllerLog) << "ComplexMissionItem not found";
+        return;
+    }
+    (void) connect(complex, &ComplexMissionItem::complexDistanceChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
+    (void) connect(complex, &ComplexMissionItem::greatestDistanceToChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
+    (void) connect(complex, &ComplexMissionItem::minAMSLAltitudeChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
+    (void) connect(complex, &ComplexMissionItem::maxAMSLAltitudeChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
+    (void) connect(complex, &ComplexMissionItem::isIncompleteChanged, this, &MissionController::_recalcFlightPathSegmentsSignal, queued);
+}
+
+void MissionController::_deinitVisualItem(VisualMissionItem *item)
+{
+    (void) item->disconnect(this);
+    if (item == _currentPlanViewItem) {
+        _currentPlanViewItem = nullptr;
+    }
+}
+
+void MissionController::_recalcAll(const QGeoCoordinate &clickCoordinate)
+{
+    if (!_masterController->flyView()) {
+        _placeHomeIfUnset(clickCoordinate);
+    }
     _recalcSequenceNumbers();
+    _regroupChildItems();
+    emit _recalcFlightPathSegmentsSignal();
+}
+
+void MissionController::_placeHomeIfUnset(const QGeoCoordinate &clickCoordinate)
+{
+    MissionSettingsItem *settings = settingsItem();
+    if (!settings || settings->coordinate().isValid()) {
+        return;
+    }
+    QGeoCoordinate candidate;
+    if (_visualItems->count() >= 2) {
+        for (int i = 1; i < _visualItems->count(); i++) {
+            const auto *item = _visualItems->value<VisualMissionItem *>(i);
+            if (item->specifiesCoordinate() && item->entryCoordinate().isValid()) {
+                candidate = item->entryCoordinate();
+                break;
+            }
+        }
+    }
+    if (!candidate.isValid()) {
+        candidate = clickCoordinate;
+    }
+    if (candidate.isValid()) {
+        QGeoCoordinate home = candidate.atDistanceAndAzimuth(30, 0);
+        home.setAltitude(0);
+        settings->setCoordinate(home);
+    }
+}
+
+void MissionController::_regroupChildItems()
+{
+    MissionSettingsItem *settings = settingsItem();
+    if (!settings) {
+        return;
+    }
+    settings->childItems()->clear();
+    VisualMissionItem *currentParent = settings;
+    for (int i = 1; i < _visualItems->count(); i++) {
+        auto *item = _visualItems->value<VisualMissionItem *>(i);
+        item->setParentItem(nullptr);
+        item->setHasCurrentChildItem(false);
+        if (item->specifiesCoordinate()) {
+            item->childItems()->clear();
+            currentParent = item;
+        } else if (item->isSimpleItem()) {
+            item->setParentItem(currentParent);
+            currentParent->childItems()->append(item);
+            if (item->isCurrentItem()) {
+                currentParent->setHasCurrentChildItem(true);
+            }
+        }
+    }
+}
+
+void MissionController::_itemCommandChanged()
+{
+    _regroupChildItems();
+    emit _recalcFlightPathSegmentsSignal();
+    _recalcPlanViewState();
+}
+
+void MissionController::_recalcPlanViewState()
+{
+    if (!_masterController->flyView()) {
+        setCurrentPlanViewSeqNum(_currentPlanViewSeqNum, true);
+    }
 }

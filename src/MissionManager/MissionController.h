@@ -6,14 +6,25 @@
 //
 // It exchanges its mission with the manager vehicle's MissionManager (MissionControllerSync.cpp)
 // and reads and writes the plan file's "mission" section and legacy text missions.
+//
+// For the plan view it keeps the item being edited and what may be inserted there
+// (MissionControllerEditing.cpp), derives the flight path with its distances, times and
+// terrain collisions (MissionControllerFlightPath.cpp) and moves the whole mission
+// (MissionControllerTransforms.cpp). Edits reach the flight path and statistics through two
+// queued signals that the application compresses, so a burst of edits costs one recalculation.
 
 #include "AerivonQmlGlobal.h"
 #include "MOXLoggingCategory.h"
+#include "MissionFlightStatus.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QObject>
+#include <QtCore/QPair>
+#include <QtCore/QPointer>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/qqmlregistration.h>
 
+class FlightPathSegment;
 class MissionItem;
 class MissionManager;
 class MissionSettingsItem;
@@ -27,6 +38,7 @@ MOX_DECLARE_LOGGING_CATEGORY(MissionControllerLog)
 Q_MOC_INCLUDE("QmlObjectListModel.h")
 Q_MOC_INCLUDE("PlanMasterController.h")
 Q_MOC_INCLUDE("VisualMissionItem.h")
+Q_MOC_INCLUDE("FlightPathSegment.h")
 
 class MissionController : public QObject
 {
@@ -43,6 +55,37 @@ class MissionController : public QObject
     Q_PROPERTY(bool containsItems READ containsItems NOTIFY containsItemsChanged)
     Q_PROPERTY(bool dirty READ dirty WRITE setDirty NOTIFY dirtyChanged)
     Q_PROPERTY(QStringList complexMissionItemNames READ complexMissionItemNames CONSTANT)
+    Q_PROPERTY(int globalAltitudeFrameDefault READ globalAltitudeFrameDefault NOTIFY globalAltitudeFrameChanged)
+    Q_PROPERTY(bool homePositionSet READ homePositionSet NOTIFY homePositionSetChanged)
+    // ---- the plan view's editing state ----
+    Q_PROPERTY(int currentPlanViewSeqNum READ currentPlanViewSeqNum NOTIFY planViewStateChanged)
+    Q_PROPERTY(int currentPlanViewVIIndex READ currentPlanViewVIIndex NOTIFY planViewStateChanged)
+    Q_PROPERTY(VisualMissionItem *currentPlanViewItem READ currentPlanViewItem NOTIFY planViewStateChanged)
+    Q_PROPERTY(QGeoCoordinate previousCoordinate READ previousCoordinate NOTIFY planViewStateChanged)
+    Q_PROPERTY(bool isInsertTakeoffValid READ isInsertTakeoffValid NOTIFY planViewStateChanged)
+    Q_PROPERTY(bool isInsertLandValid READ isInsertLandValid NOTIFY planViewStateChanged)
+    Q_PROPERTY(bool isInsertROIValid READ isInsertROIValid NOTIFY planViewStateChanged)
+    Q_PROPERTY(bool isROIActive READ isROIActive NOTIFY planViewStateChanged)
+    Q_PROPERTY(bool isROIBeginCurrentItem READ isROIBeginCurrentItem NOTIFY planViewStateChanged)
+    Q_PROPERTY(bool flyThroughCommandsAllowed READ flyThroughCommandsAllowed NOTIFY planViewStateChanged)
+    Q_PROPERTY(bool hasLandItem READ hasLandItem NOTIFY hasLandItemChanged)
+    Q_PROPERTY(bool multipleLandPatternsAllowed READ multipleLandPatternsAllowed NOTIFY multipleLandPatternsAllowedChanged)
+    Q_PROPERTY(FlightPathSegment *splitSegment READ splitSegment NOTIFY splitSegmentChanged)
+    // ---- flight path and statistics ----
+    Q_PROPERTY(QmlObjectListModel *simpleFlightPathSegments READ simpleFlightPathSegments CONSTANT)
+    Q_PROPERTY(QmlObjectListModel *directionArrows READ directionArrows CONSTANT)
+    Q_PROPERTY(double missionTotalDistance READ missionTotalDistance NOTIFY missionTotalDistanceChanged)
+    Q_PROPERTY(double missionPlannedDistance READ missionPlannedDistance NOTIFY missionPlannedDistanceChanged)
+    Q_PROPERTY(double missionTime READ missionTime NOTIFY missionTimeChanged)
+    Q_PROPERTY(double missionHoverDistance READ missionHoverDistance NOTIFY missionHoverDistanceChanged)
+    Q_PROPERTY(double missionHoverTime READ missionHoverTime NOTIFY missionHoverTimeChanged)
+    Q_PROPERTY(double missionCruiseDistance READ missionCruiseDistance NOTIFY missionCruiseDistanceChanged)
+    Q_PROPERTY(double missionCruiseTime READ missionCruiseTime NOTIFY missionCruiseTimeChanged)
+    Q_PROPERTY(double missionMaxTelemetry READ missionMaxTelemetry NOTIFY missionMaxTelemetryChanged)
+    Q_PROPERTY(int batteryChangePoint READ batteryChangePoint NOTIFY batteryChangePointChanged)
+    Q_PROPERTY(int batteriesRequired READ batteriesRequired NOTIFY batteriesRequiredChanged)
+    Q_PROPERTY(double minAMSLAltitude READ minAMSLAltitude NOTIFY minAMSLAltitudeChanged)
+    Q_PROPERTY(double maxAMSLAltitude READ maxAMSLAltitude NOTIFY maxAMSLAltitudeChanged)
 
 public:
     explicit MissionController(PlanMasterController *masterController);
@@ -66,31 +109,106 @@ public:
     /// Appends an item (the controller owns it from then on).
     void appendVisualItem(VisualMissionItem *item);
 
-    /// A new waypoint at the coordinate, inserted at visualItemIndex (-1: at the end); the items
-    /// are numbered again. makeCurrentItem is kept for the plan view's current-item handling.
-    Q_INVOKABLE VisualMissionItem *insertSimpleMissionItem(const QGeoCoordinate &coordinate, int visualItemIndex, bool makeCurrentItem);
+    // ---- editing (MissionControllerEditing.cpp) ----
+    // Each insertion goes to visualItemIndex (-1: at the end), numbers the items again, places
+    // the planned home 30 m north of the first coordinate when it is not set yet and, with
+    // makeCurrentItem, makes the new item the plan view's current item.
+
+    /// A waypoint; inserted between items it takes the altitude of the nearest simple item
+    /// before it (and its frame when the mission's frame is mixed).
+    Q_INVOKABLE VisualMissionItem *insertSimpleMissionItem(const QGeoCoordinate &coordinate, int visualItemIndex, bool makeCurrentItem = false);
     /// A new takeoff item (VTOL takeoff for a VTOL plan), placed from the planned home position.
-    Q_INVOKABLE VisualMissionItem *insertTakeoffItem(const QGeoCoordinate &coordinate, int visualItemIndex, bool makeCurrentItem);
+    Q_INVOKABLE VisualMissionItem *insertTakeoffItem(const QGeoCoordinate &coordinate, int visualItemIndex, bool makeCurrentItem = false);
+    /// A plain takeoff for a VTOL vehicle that can take off as a multicopter; null otherwise.
+    Q_INVOKABLE VisualMissionItem *insertVTOLMulticopterTakeoffItem(const QGeoCoordinate &coordinate, int visualItemIndex, bool makeCurrentItem = false);
+    /// The vehicle's way home: a fixed-wing or VTOL landing pattern for those vehicles, else a
+    /// return to launch.
+    Q_INVOKABLE VisualMissionItem *insertLandItem(const QGeoCoordinate &coordinate, int visualItemIndex, bool makeCurrentItem = false);
+    /// A region of interest at the coordinate.
+    Q_INVOKABLE VisualMissionItem *insertROIMissionItem(const QGeoCoordinate &coordinate, int visualItemIndex, bool makeCurrentItem = false);
+    /// The end of the region of interest in force.
+    Q_INVOKABLE VisualMissionItem *insertCancelROIMissionItem(int visualItemIndex, bool makeCurrentItem = false);
+    /// Adopts an item another part of the plan view built (a pattern), like the insertions above.
+    Q_INVOKABLE void insertVisualItem(VisualMissionItem *item, int visualItemIndex, bool makeCurrentItem = false);
     // ---- pattern items (MissionControllerPatterns.cpp) ----
     /// The pattern names the plan view offers for this plan's vehicle ("Survey", ...).
     QStringList complexMissionItemNames() const;
     /// A new pattern of the named kind at the map centre, in wizard mode until its area is drawn;
     /// null for an unknown name.
     Q_INVOKABLE VisualMissionItem *insertComplexMissionItem(const QString &itemName, const QGeoCoordinate &mapCenterCoordinate, int visualItemIndex,
-                                                            bool makeCurrentItem);
+                                                            bool makeCurrentItem = false);
     /// A new pattern whose area comes from a KML or SHP file.
     Q_INVOKABLE VisualMissionItem *insertComplexMissionItemFromKMLOrSHP(const QString &itemName, const QString &file, int visualItemIndex,
-                                                                        bool makeCurrentItem);
-    /// A landing for the plan's vehicle: a fixed-wing or VTOL landing pattern, else a return to launch.
-    Q_INVOKABLE VisualMissionItem *insertLandItem(const QGeoCoordinate &coordinate, int visualItemIndex, bool makeCurrentItem);
+                                                                        bool makeCurrentItem = false);
     /// True when the item is the first landing pattern of the mission.
     bool isFirstLandingComplexItem(const VisualMissionItem *item) const;
     /// Folds runs of plain items that make up landing sequences back into landing patterns
     /// (fixed-wing first; VTOL only when no fixed-wing pattern was found).
     static void scanForLandingPatterns(QmlObjectListModel *visualItems, PlanMasterController *masterController, bool flyView);
 
-    /// Removes and deletes the item at a visual index; the settings item (index 0) stays.
+    /// Removes and deletes the item at a visual index; the settings item (index 0) stays. The
+    /// item now at that index (or the last one) becomes current.
     Q_INVOKABLE void removeVisualItem(int visualItemIndex);
+    /// Moves the item at fromIndex to toIndex (both above 0); the items are numbered again.
+    Q_INVOKABLE bool moveVisualItem(int fromIndex, int toIndex);
+    Q_INVOKABLE int visualItemIndexForObject(QObject *object) const;
+    /// Moves the planned home position.
+    Q_INVOKABLE void setHomePosition(const QGeoCoordinate &coordinate);
+    /// Makes the item with that sequence number the plan view's current item and works out what
+    /// may be inserted after it; runs when the number differs or force is set.
+    Q_INVOKABLE void setCurrentPlanViewSeqNum(int sequenceNumber, bool force);
+    /// Gives every item in the mission's altitude frame the default mission altitude.
+    Q_INVOKABLE void applyDefaultMissionAltitude();
+
+    bool homePositionSet() const;
+    int globalAltitudeFrameDefault() const;
+    int currentPlanViewSeqNum() const { return _currentPlanViewSeqNum; }
+    int currentPlanViewVIIndex() const { return _currentPlanViewVIIndex; }
+    VisualMissionItem *currentPlanViewItem() const { return _currentPlanViewItem; }
+    QGeoCoordinate previousCoordinate() const { return _previousCoordinate; }
+    bool isInsertTakeoffValid() const { return _isInsertTakeoffValid; }
+    bool isInsertLandValid() const { return _isInsertLandValid; }
+    bool isInsertROIValid() const { return _isInsertROIValid; }
+    bool isROIActive() const { return _isROIActive; }
+    bool isROIBeginCurrentItem() const { return _isROIBeginCurrentItem; }
+    bool flyThroughCommandsAllowed() const { return _flyThroughCommandsAllowed; }
+    bool hasLandItem() const { return _hasLandItem; }
+    bool multipleLandPatternsAllowed() const;
+    FlightPathSegment *splitSegment() const { return _splitSegment; }
+
+    // ---- transforms (MissionControllerTransforms.cpp) ----
+    // An item moves when it specifies a coordinate that is flown through, unless it is a takeoff
+    // (or land) item and the takeoff (landing) flag is off. Home moves with reposition and the
+    // horizontal offset, never with rotation.
+
+    /// Moves the mission so that home lands on newHome, keeping every item's distance and
+    /// bearing from home.
+    Q_INVOKABLE void repositionMission(const QGeoCoordinate &newHome, bool repositionTakeoffItems = true, bool repositionLandingItems = true);
+    /// Shifts the mission by metres east and north, and raises its altitudes by upMeters (home's
+    /// altitude stays).
+    Q_INVOKABLE void offsetMission(double eastMeters, double northMeters, double upMeters = 0.0, bool offsetTakeoffItems = false,
+                                   bool offsetLandingItems = false);
+    /// Turns the mission clockwise about home.
+    Q_INVOKABLE void rotateMission(double degreesCW, bool rotateTakeoffItems = false, bool rotateLandingItems = false);
+
+    // ---- flight path and statistics (MissionControllerFlightPath.cpp) ----
+    QmlObjectListModel *simpleFlightPathSegments() const { return _simpleFlightPathSegments; }
+    QmlObjectListModel *directionArrows() const { return _directionArrows; }
+    const MissionFlightStatus &missionFlightStatus() const { return _missionFlightStatus; }
+    double missionTotalDistance() const { return _missionFlightStatus.totalDistance; }
+    double missionPlannedDistance() const { return _missionFlightStatus.plannedDistance; }
+    double missionTime() const { return _missionFlightStatus.totalTime; }
+    double missionHoverDistance() const { return _missionFlightStatus.hoverDistance; }
+    double missionHoverTime() const { return _missionFlightStatus.hoverTime; }
+    double missionCruiseDistance() const { return _missionFlightStatus.cruiseDistance; }
+    double missionCruiseTime() const { return _missionFlightStatus.cruiseTime; }
+    double missionMaxTelemetry() const { return _missionFlightStatus.maxTelemetryDistance; }
+    int batteryChangePoint() const { return _missionFlightStatus.batteryChangePoint; }
+    int batteriesRequired() const { return _missionFlightStatus.batteriesRequired; }
+    double minAMSLAltitude() const { return _minAMSLAltitude; }
+    double maxAMSLAltitude() const { return _maxAMSLAltitude; }
+    /// The flight path segment between two items, or null.
+    FlightPathSegment *flightPathSegment(VisualMissionItem *from, VisualMissionItem *to) const;
 
     // ---- the vehicle (MissionControllerSync.cpp) ----
     void managerVehicleChanged(Vehicle *managerVehicle);
@@ -121,11 +239,14 @@ public:
     QList<VisualMissionItem *> buildFromJson(const QJsonObject &json, QString &errorString);
     /// Builds the items of a legacy text mission ("MOX WPL 110/120") into a new list.
     QList<VisualMissionItem *> buildFromText(const QString &text, QString &errorString);
+    /// Replaces the mission by the waypoints of a KML route: ground-clamped routes at the
+    /// default mission altitude in the mission's frame, absolute ones as AMSL, ground-relative
+    /// ones above terrain. False with errorString, the mission then unchanged.
+    bool importKmlRoute(const QString &file, QString &errorString);
     /// Replaces the mission by a list built above (its first item is the settings item).
     void adoptVisualItems(const QList<VisualMissionItem *> &items);
 
 signals:
-    void recalcTerrainProfile();
     void globalAltitudeFrameChanged();
     void plannedHomePositionChanged(const QGeoCoordinate &plannedHomePosition);
     void progressPctChanged(double progressPct);
@@ -140,10 +261,86 @@ signals:
     void sendComplete(bool error);
     void removeAllComplete(bool error);
     void loadComplete();
+    void visualItemsReset();
+    void homePositionSetChanged();
+    void planViewStateChanged();
+    void hasLandItemChanged();
+    void multipleLandPatternsAllowedChanged();
+    void splitSegmentChanged();
+    void missionTotalDistanceChanged(double missionTotalDistance);
+    void missionPlannedDistanceChanged(double missionPlannedDistance);
+    void missionTimeChanged();
+    void missionHoverDistanceChanged(double missionHoverDistance);
+    void missionHoverTimeChanged();
+    void missionCruiseDistanceChanged(double missionCruiseDistance);
+    void missionCruiseTimeChanged();
+    void missionMaxTelemetryChanged(double missionMaxTelemetry);
+    void batteryChangePointChanged(int batteryChangePoint);
+    void batteriesRequiredChanged(int batteriesRequired);
+    void minAMSLAltitudeChanged(double minAMSLAltitude);
+    void maxAMSLAltitudeChanged(double maxAMSLAltitude);
+    void recalcTerrainProfile();
+    void _recalcMissionFlightStatusSignal();
+    void _recalcFlightPathSegmentsSignal();
 
 private:
+    using ItemPair = QPair<VisualMissionItem *, VisualMissionItem *>;
+
+    void _initVisualItem(VisualMissionItem *item);
+    void _deinitVisualItem(VisualMissionItem *item);
+    void _recalcAll(const QGeoCoordinate &clickCoordinate = QGeoCoordinate());
+    void _placeHomeIfUnset(const QGeoCoordinate &clickCoordinate);
+    void _regroupChildItems();
+    void _itemCommandChanged();
+    void _recalcPlanViewState();
+    /// Finishes an insertion of a new item at visualItemIndex.
+    void _finishInsertion(VisualMissionItem *item, int visualItemIndex, bool makeCurrentItem, const QGeoCoordinate &clickCoordinate);
+    VisualMissionItem *_insertSimpleCommand(const QGeoCoordinate &coordinate, int command, int visualItemIndex, bool makeCurrentItem);
+    VisualMissionItem *_insertTakeoffCommand(int command, int visualItemIndex, bool makeCurrentItem);
+    /// The altitude and frame of the nearest simple item with an altitude before visual index
+    /// (never the settings item); false when there is none.
+    bool _previousAltitude(int visualItemIndex, double &altitude, int &altitudeFrame) const;
+    bool _firmwareSupportsCommand(int command) const;
+
+    // flight path
+    void _recalcFlightPathSegments();
+    void _recalcMissionFlightStatus();
+    FlightPathSegment *_createFlightPathSegment(const ItemPair &pair, bool terrainFrame);
+    void _addFlightPathSegment(QHash<ItemPair, FlightPathSegment *> &previous, const ItemPair &pair, bool terrainFrame);
+    void _resetMissionFlightStatus(MissionFlightStatus &status) const;
+    void _addTimeDistance(MissionFlightStatus &status, bool vtolInHover, double hoverTime, double cruiseTime, double extraTime,
+                          double distance, int sequenceNumber) const;
+    void _updateBatteryInfo(MissionFlightStatus &status, int sequenceNumber) const;
+    void _publishMissionFlightStatus(const MissionFlightStatus &status, bool withTotalDistance);
+    /// Drops every segment (the items they join are going away).
+    void _clearFlightPathSegments();
+    int _controllerVehicleClass() const;
+
+    int _currentPlanViewSeqNum = -1;
+    int _currentPlanViewVIIndex = -1;
+    VisualMissionItem *_currentPlanViewItem = nullptr;
+    QGeoCoordinate _previousCoordinate;
+    bool _isInsertTakeoffValid = true;
+    bool _isInsertLandValid = true;
+    bool _isInsertROIValid = false;
+    bool _isROIActive = false;
+    bool _isROIBeginCurrentItem = false;
+    bool _flyThroughCommandsAllowed = true;
+    bool _hasLandItem = false;
+    bool _lastHomePositionSet = false;
+    FlightPathSegment *_splitSegment = nullptr;
+
+    QHash<ItemPair, FlightPathSegment *> _flightPathSegmentHashTable;
+    QmlObjectListModel *_simpleFlightPathSegments = nullptr;
+    QmlObjectListModel *_directionArrows = nullptr;
+    MissionFlightStatus _missionFlightStatus;
+    bool _missionContainsVTOLTakeoff = false;
+    double _minAMSLAltitude = 0.0;
+    double _maxAMSLAltitude = 0.0;
+
     void _insertVisualItem(VisualMissionItem *item, int visualItemIndex);
-    VisualMissionItem *_insertComplexMissionItemWorker(const QGeoCoordinate &coordinate, class ComplexMissionItem *item, int visualItemIndex);
+    /// Camera and gimbal defaults a new scan needs, and wizard mode until its area is drawn.
+    void _prepareComplexMissionItem(class ComplexMissionItem *item);
     void _recalcSequenceNumbers();
     void _connectVisualItem(VisualMissionItem *item);
     void _newMissionItemsAvailableFromVehicle(bool removeAllRequested);

@@ -3,6 +3,10 @@
 
 #include "MissionController.h"
 
+#include "AppSettings.h"
+#include "KMLHelper.h"
+#include "SettingsManager.h"
+
 #include "GeoJsonHelper.h"
 #include "MOXApplication.h"
 #include "MOXCorePlugin.h"
@@ -62,11 +66,6 @@ QList<VisualMissionItem *> foldSections(const QList<VisualMissionItem *> &items,
 } // namespace MissionControllerFileDetail
 
 using namespace MissionControllerFileDetail;
-
-void MissionController::_connectVisualItem(VisualMissionItem *item)
-{
-    (void) connect(item, &VisualMissionItem::lastSequenceNumberChanged, this, &MissionController::_recalcSequenceNumbers, Qt::UniqueConnection);
-}
 
 void MissionController::save(QJsonObject &json) const
 {
@@ -244,26 +243,85 @@ QList<VisualMissionItem *> MissionController::buildFromText(const QString &text,
 void MissionController::adoptVisualItems(const QList<VisualMissionItem *> &items)
 {
     const bool hadItems = containsItems();
+    const bool hadHome = homePositionSet();
     QList<QObject *> objects;
     for (VisualMissionItem *item : items) {
         objects.append(item);
     }
+    // The old items' segments and connections go before the items themselves.
+    _clearFlightPathSegments();
+    for (int i = 0; i < _visualItems->count(); i++) {
+        _deinitVisualItem(_visualItems->value<VisualMissionItem *>(i));
+    }
+    _currentPlanViewItem = nullptr;
+    _currentPlanViewSeqNum = -1;
+    _currentPlanViewVIIndex = -1;
     const QList<QObject *> old = _visualItems->swapObjectList(objects);
     for (QObject *object : old) {
-        object->disconnect(this);
         object->deleteLater();
     }
     for (VisualMissionItem *item : items) {
-        _connectVisualItem(item);
+        _initVisualItem(item);
     }
-    if (MissionSettingsItem *settings = settingsItem()) {
-        (void) connect(settings, &VisualMissionItem::coordinateChanged, this, &MissionController::plannedHomePositionChanged, Qt::UniqueConnection);
-    }
-    _recalcSequenceNumbers();
+    _recalcAll();
+    emit visualItemsReset();
     emit plannedHomePositionChanged(plannedHomePosition());
+    if (hadHome != homePositionSet()) {
+        emit homePositionSetChanged();
+    }
     if (hadItems != containsItems()) {
         emit containsItemsChanged();
     }
+    if (!_masterController->flyView() && !items.isEmpty()) {
+        setCurrentPlanViewSeqNum(0, true);
+    }
+}
+
+bool MissionController::importKmlRoute(const QString &file, QString &errorString)
+{
+    KMLHelper::KMLRoute route;
+    if (!KMLHelper::loadRouteFromFile(file, route, errorString)) {
+        return false;
+    }
+    int frame = AerivonQmlGlobal::AltitudeFrameRelative;
+    double clampedAltitude = qQNaN();
+    switch (route.altitudeMode) {
+    case KMLHelper::ClampToGround:
+        frame = globalAltitudeFrameDefault();
+        if (AppSettings *appSettings = SettingsManager::instance()->appSettings()) {
+            clampedAltitude = appSettings->defaultMissionItemAltitude()->rawValue().toDouble();
+        }
+        if (!std::isfinite(clampedAltitude)) {
+            errorString = tr("Set a finite default mission altitude before importing a ground-clamped KML route.");
+            return false;
+        }
+        break;
+    case KMLHelper::Absolute:
+        frame = AerivonQmlGlobal::AltitudeFrameAbsolute;
+        break;
+    case KMLHelper::RelativeToGround:
+        frame = AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain;
+        break;
+    }
+    const bool flyView = _masterController->flyView();
+    auto *settings = new MissionSettingsItem(_masterController, flyView);
+    if (const MissionSettingsItem *current = settingsItem(); current && current->coordinate().isValid()) {
+        settings->setCoordinate(current->coordinate());
+    }
+    QList<VisualMissionItem *> items{settings};
+    for (qsizetype i = 0; i < route.coordinates.count(); i++) {
+        const QGeoCoordinate &point = route.coordinates.at(i);
+        auto *item = new SimpleMissionItem(_masterController, flyView, false /* forLoad */);
+        item->setSequenceNumber(static_cast<int>(i + 1));
+        item->setAltitudeFrame(frame);
+        item->altitude()->setRawValue((route.altitudeMode == KMLHelper::ClampToGround) ? clampedAltitude : point.altitude());
+        item->setCoordinate(point);
+        items.append(item);
+    }
+    setGlobalAltitudeFrame(AerivonQmlGlobal::AltitudeFrameMixed);
+    adoptVisualItems(items);
+    setDirty(true);
+    return true;
 }
 
 void MissionController::removeAll()

@@ -33,7 +33,6 @@ QStringList MissionController::complexMissionItemNames() const
 VisualMissionItem *MissionController::insertComplexMissionItem(const QString &itemName, const QGeoCoordinate &mapCenterCoordinate,
                                                                int visualItemIndex, bool makeCurrentItem)
 {
-    Q_UNUSED(makeCurrentItem);
     MOXCorePlugin *plugin = MOXCorePlugin::instance();
     ComplexMissionItem *item = plugin ? plugin->createComplexMissionItem(itemName, _masterController, _masterController->flyView(), QString())
                                       : nullptr;
@@ -41,33 +40,32 @@ VisualMissionItem *MissionController::insertComplexMissionItem(const QString &it
         return nullptr;
     }
     item->setCoordinate(mapCenterCoordinate);
-    if (_globalAltitudeFrame == AerivonQmlGlobal::AltitudeFrameMixed) {
-        for (int i = _visualItems->count() - 1; i > 0; i--) {
-            auto *simple = _visualItems->value<SimpleMissionItem *>(i);
-            if (simple && simple->specifiesAltitude()) {
-                item->applyPreviousAltitude(simple->altitudeFrame(), simple->altitude()->rawValue().toDouble());
-                break;
-            }
-        }
+    double altitude = 0;
+    int altitudeFrame = 0;
+    const int insertIndex = ((visualItemIndex < 0) || (visualItemIndex > _visualItems->count())) ? _visualItems->count() : visualItemIndex;
+    if ((_globalAltitudeFrame == AerivonQmlGlobal::AltitudeFrameMixed) && _previousAltitude(insertIndex, altitude, altitudeFrame)) {
+        item->applyPreviousAltitude(altitudeFrame, altitude);
     }
-    return _insertComplexMissionItemWorker(mapCenterCoordinate, item, visualItemIndex);
+    _prepareComplexMissionItem(item);
+    insertVisualItem(item, visualItemIndex, makeCurrentItem);
+    return item;
 }
 
 VisualMissionItem *MissionController::insertComplexMissionItemFromKMLOrSHP(const QString &itemName, const QString &file, int visualItemIndex,
                                                                            bool makeCurrentItem)
 {
-    Q_UNUSED(makeCurrentItem);
     MOXCorePlugin *plugin = MOXCorePlugin::instance();
     ComplexMissionItem *item = plugin ? plugin->createComplexMissionItem(itemName, _masterController, _masterController->flyView(), file) : nullptr;
     if (!item) {
         return nullptr;
     }
-    return _insertComplexMissionItemWorker(QGeoCoordinate(), item, visualItemIndex);
+    _prepareComplexMissionItem(item);
+    insertVisualItem(item, visualItemIndex, makeCurrentItem);
+    return item;
 }
 
-VisualMissionItem *MissionController::_insertComplexMissionItemWorker(const QGeoCoordinate &coordinate, ComplexMissionItem *item, int visualItemIndex)
+void MissionController::_prepareComplexMissionItem(ComplexMissionItem *item)
 {
-    Q_UNUSED(coordinate);
     if (qobject_cast<TransectStyleComplexItem *>(item) || item->inherits("StructureScanComplexItem")) {
         if (MissionSettingsItem *settings = settingsItem()) {
             CameraSection *camera = settings->cameraSectionObject();
@@ -89,23 +87,6 @@ VisualMissionItem *MissionController::_insertComplexMissionItemWorker(const QGeo
     if (!item->inherits("VTOLLandingComplexItem")) {
         item->setWizardMode(true);
     }
-    _insertVisualItem(item, visualItemIndex);
-    return item;
-}
-
-VisualMissionItem *MissionController::insertLandItem(const QGeoCoordinate &coordinate, int visualItemIndex, bool makeCurrentItem)
-{
-    const Vehicle *vehicle = _masterController->controllerVehicle();
-    const int vehicleClass = vehicle ? MOXMAVLink::vehicleClass(static_cast<MAV_TYPE>(vehicle->vehicleType())) : MOXMAVLink::VehicleClassGeneric;
-    if (vehicleClass == MOXMAVLink::VehicleClassFixedWing) {
-        return insertComplexMissionItem(QStringLiteral("Fixed Wing Landing"), coordinate, visualItemIndex, makeCurrentItem);
-    }
-    if (vehicleClass == MOXMAVLink::VehicleClassVTOL) {
-        return insertComplexMissionItem(QStringLiteral("VTOL Landing"), coordinate, visualItemIndex, makeCurrentItem);
-    }
-    auto *item = static_cast<SimpleMissionItem *>(insertSimpleMissionItem(coordinate, visualItemIndex, makeCurrentItem));
-    item->setCommand(20 /* MAV_CMD_NAV_RETURN_TO_LAUNCH */);
-    return item;
 }
 
 bool MissionController::isFirstLandingComplexItem(const VisualMissionItem *item) const

@@ -41,6 +41,10 @@ PlanMasterController::~PlanMasterController()
     for (const QMetaObject::Connection &connection : std::as_const(_vehicleConnections)) {
         (void) disconnect(connection);
     }
+    // What the elements announce while they are torn down reaches a half-destroyed controller.
+    (void) _missionController->disconnect(this);
+    (void) _geoFenceController->disconnect(this);
+    (void) _rallyPointController->disconnect(this);
     // The items (children of this controller too) go before the vehicle they refer to.
     delete _missionController;
     _missionController = nullptr;
@@ -71,6 +75,8 @@ void PlanMasterController::_init()
     (void) connect(_missionController, &MissionController::containsItemsChanged, this, &PlanMasterController::containsItemsChanged);
     (void) connect(_geoFenceController, &GeoFenceController::containsItemsChanged, this, &PlanMasterController::containsItemsChanged);
     (void) connect(_rallyPointController, &RallyPointController::containsItemsChanged, this, &PlanMasterController::containsItemsChanged);
+    (void) connect(this, &PlanMasterController::containsItemsChanged, this, &PlanMasterController::_updateShowCreateFromTemplate);
+    (void) connect(_controllerVehicle, &Vehicle::vehicleTypeChanged, this, &PlanMasterController::_updatePlanCreatorsList);
     (void) connect(_missionController, &MissionController::syncInProgressChanged, this, &PlanMasterController::syncInProgressChanged);
     (void) connect(_geoFenceController, &GeoFenceController::syncInProgressChanged, this, &PlanMasterController::syncInProgressChanged);
     (void) connect(_rallyPointController, &RallyPointController::syncInProgressChanged, this, &PlanMasterController::syncInProgressChanged);
@@ -207,6 +213,7 @@ void PlanMasterController::start()
     _activeVehicleChanged(MultiVehicleManager::instance()->activeVehicle());
     (void) connect(MultiVehicleManager::instance(), &MultiVehicleManager::activeVehicleChanged, this, &PlanMasterController::_activeVehicleChanged,
                    Qt::UniqueConnection);
+    _updatePlanCreatorsList();
 }
 
 void PlanMasterController::startStaticActiveVehicle(Vehicle *vehicle, bool deleteWhenSendCompleted)
@@ -297,6 +304,7 @@ void PlanMasterController::_activeVehicleChanged(Vehicle *vehicle)
     }
     emit containsItemsChanged();
     emit syncInProgressChanged();
+    _updatePlanCreatorsList();
 }
 
 void PlanMasterController::_showStep()
@@ -494,10 +502,12 @@ void PlanMasterController::removeAll()
     if (_offline) {
         _setCurrentPlanFile(QString());
     }
+    setUserSelectedManualCreation(false);
 }
 
 void PlanMasterController::removeAllFromVehicle()
 {
+    setUserSelectedManualCreation(false);
     if (_offline) {
         qCCritical(PlanMasterControllerLog) << "PlanMasterController::removeAllFromVehicle called while offline";
         return;

@@ -18,6 +18,7 @@
 
 class GeoFenceController;
 class MissionController;
+class QmlObjectListModel;
 class RallyPointController;
 class Vehicle;
 
@@ -27,6 +28,8 @@ Q_MOC_INCLUDE("GeoFenceController.h")
 Q_MOC_INCLUDE("MissionController.h")
 Q_MOC_INCLUDE("RallyPointController.h")
 Q_MOC_INCLUDE("Vehicle.h")
+
+Q_MOC_INCLUDE("QmlObjectListModel.h")
 
 class PlanMasterController : public QObject
 {
@@ -49,6 +52,11 @@ class PlanMasterController : public QObject
     Q_PROPERTY(QString currentPlanFileName READ currentPlanFileName NOTIFY currentPlanFileChanged)
     Q_PROPERTY(QStringList loadNameFilters READ loadNameFilters CONSTANT)
     Q_PROPERTY(QStringList saveNameFilters READ saveNameFilters CONSTANT)
+    /// The plan templates offered for the manager vehicle's class (PlanMasterControllerTemplates.cpp).
+    Q_PROPERTY(QmlObjectListModel *planCreators READ planCreators NOTIFY planCreatorsChanged)
+    /// The plan is empty and the user has not chosen to plan without a template.
+    Q_PROPERTY(bool showCreateFromTemplate READ showCreateFromTemplate NOTIFY showCreateFromTemplateChanged)
+    Q_PROPERTY(bool userSelectedManualCreation READ userSelectedManualCreation WRITE setUserSelectedManualCreation NOTIFY userSelectedManualCreationChanged)
 
 public:
     /// A plan edited for the offline-editing firmware and vehicle class of the settings.
@@ -91,7 +99,19 @@ public:
 
     /// Loads a plan file or a legacy text mission; failures are shown to the user and change
     /// nothing of the plan.
-    Q_INVOKABLE void loadFromFile(const QString &filename);
+    /// Loads a plan file, a legacy text mission or (by the "kml" suffix) a KML route; false with
+    /// a message shown when it fails, the plan then being unchanged.
+    Q_INVOKABLE bool loadFromFile(const QString &filename);
+    /// Replaces the mission by the waypoints of the one route of a KML file (fences and rally
+    /// points stay); refused in the fly view and during a transfer.
+    Q_INVOKABLE bool importKmlFromFile(const QString &filename);
+    QmlObjectListModel *planCreators() const { return _planCreators; }
+    bool showCreateFromTemplate() const { return _showCreateFromTemplate; }
+    bool userSelectedManualCreation() const { return _userSelectedManualCreation; }
+    void setUserSelectedManualCreation(bool userSelectedManualCreation);
+
+    /// An upload sequence is running.
+    bool sendInProgress() const { return _sendStep != 0; }
     /// Writes the plan ("plan" is appended to a name without a suffix); the previous file stays
     /// intact when the write fails.
     Q_INVOKABLE bool saveToFile(const QString &filename);
@@ -113,6 +133,9 @@ signals:
     void currentPlanFileChanged();
     void managerVehicleChanged(Vehicle *managerVehicle);
     void promptForPlanUsageOnVehicleChange();
+    void planCreatorsChanged(QmlObjectListModel *planCreators);
+    void showCreateFromTemplateChanged();
+    void userSelectedManualCreationChanged();
     /// Each element's send ended; error when any of them failed.
     void sendToVehicleComplete(bool error);
 
@@ -135,6 +158,14 @@ private:
     bool _supportsFence() const;
     bool _supportsRally() const;
     bool _transferRefused(const char *operation, const QString &highLatencyMessage);
+    void _updateShowCreateFromTemplate();
+    void _setShowCreateFromTemplate(bool show);
+    void _updatePlanCreatorsList();
+
+    QmlObjectListModel *_planCreators = nullptr;
+    int _planCreatorsVehicleClass = -1;
+    bool _showCreateFromTemplate = true;
+    bool _userSelectedManualCreation = false;
 
     bool _flyView = false;
     bool _started = false;

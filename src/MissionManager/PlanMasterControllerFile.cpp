@@ -176,27 +176,42 @@ bool PlanMasterController::loadFromBytes(const QByteArray &bytes, QString &error
     return true;
 }
 
-void PlanMasterController::loadFromFile(const QString &filename)
+bool PlanMasterController::importKmlFromFile(const QString &filename)
+{
+    if (_flyView || syncInProgress()) {
+        MOX::showAppMessage(tr("Open Plan View and finish the current transfer before importing a KML route."));
+        return false;
+    }
+    QString errorString;
+    if (!_missionController->importKmlRoute(filename, errorString)) {
+        MOX::showAppMessage(tr("KML route import failed. %1").arg(errorString));
+        return false;
+    }
+    _setCurrentPlanFile(QString());
+    _setDirtyFlags(true, true);
+    return true;
+}
+
+bool PlanMasterController::loadFromFile(const QString &filename)
 {
     if (filename.isEmpty()) {
-        return;
+        return false;
     }
     const auto fail = [this, &filename](const QString &text) {
         showPlanMessage(tr("Error loading Plan file (%1). %2").arg(filename, text));
     };
     const QFileInfo info(filename);
     if (info.suffix().compare(QLatin1String("kml"), Qt::CaseInsensitive) == 0) {
-        showPlanMessage(tr("KML route import is not available yet."));
-        return;
+        return importKmlFromFile(filename);
     }
     QFile file(filename);
     if (!file.open(QIODevice::ReadOnly)) {
         fail(file.errorString() + QLatin1Char(' ') + filename);
-        return;
+        return false;
     }
     if (file.size() > PlanFileReader::maxFileBytes) {
         fail(tr("The plan file is larger than %1 MB.").arg(PlanFileReader::maxFileBytes / (1024 * 1024)));
-        return;
+        return false;
     }
     const QByteArray bytes = file.read(PlanFileReader::maxFileBytes + 1);
     QString errorString;
@@ -205,7 +220,7 @@ void PlanMasterController::loadFromFile(const QString &filename)
         const QList<VisualMissionItem *> items = _missionController->buildFromText(QString::fromUtf8(bytes), errorString);
         if (items.isEmpty()) {
             fail(tr("Mission: %1").arg(errorString));
-            return;
+            return false;
         }
         _dirtyUpdateGuard = true;
         _missionController->adoptVisualItems(items);
@@ -213,8 +228,9 @@ void PlanMasterController::loadFromFile(const QString &filename)
         _dirtyUpdateGuard = false;
     } else if (!loadFromBytes(bytes, errorString)) {
         fail(errorString);
-        return;
+        return false;
     }
     _setCurrentPlanFile(info.absoluteDir().filePath(info.completeBaseName() + QLatin1Char('.') + fileExtension()));
     _setDirtyFlags(false, true);
+    return true;
 }

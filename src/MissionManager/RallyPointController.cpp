@@ -3,7 +3,12 @@
 #include "GeoJsonHelper.h"
 #include "PlanFileReader.h"
 #include "PlanMasterController.h"
+#include "AppSettings.h"
+#include "MOXMAVLink.h"
+#include "SettingsManager.h"
 #include "Vehicle.h"
+
+#include <cmath>
 
 #include <QtCore/QJsonArray>
 
@@ -21,6 +26,10 @@ void RallyPointController::setPoints(const QList<RallyPointEntry> &points)
 {
     const bool hadItems = containsItems();
     _points = points;
+    if (_currentIndex >= count()) {
+        _currentIndex = count() - 1;
+        emit currentIndexChanged(_currentIndex);
+    }
     emit pointsChanged();
     if (hadItems != containsItems()) {
         emit containsItemsChanged();
@@ -29,10 +38,107 @@ void RallyPointController::setPoints(const QList<RallyPointEntry> &points)
 
 void RallyPointController::addPoint(const QGeoCoordinate &coordinate, int frame)
 {
+    if (!coordinate.isValid()) {
+        qCWarning(RallyPointControllerLog) << "addPoint: invalid coordinate";
+        return;
+    }
+    QGeoCoordinate point = coordinate;
+    if (std::isnan(point.altitude())) {
+        const Vehicle *vehicle = _masterController->controllerVehicle();
+        const bool arduPilot = vehicle && (vehicle->firmwareType() == MAV_AUTOPILOT_ARDUPILOTMEGA);
+        const bool fixedWing = vehicle && (MOXMAVLink::vehicleClass(static_cast<MAV_TYPE>(vehicle->vehicleType())) == MOXMAVLink::VehicleClassFixedWing);
+        const bool px4 = vehicle && (vehicle->firmwareType() == MAV_AUTOPILOT_PX4);
+        double altitude = 0.0;
+        if (!px4 && !_points.isEmpty()) {
+            altitude = _points.last().coordinate.altitude();
+            frame = _points.last().frame;
+        } else if (!px4 && (arduPilot || fixedWing) && SettingsManager::instance()->appSettings()) {
+            altitude = SettingsManager::instance()->appSettings()->defaultMissionItemAltitude()->rawValue().toDouble();
+        }
+        point.setAltitude(altitude);
+    }
     QList<RallyPointEntry> points = _points;
-    points.append({coordinate, frame});
+    points.append({point, frame});
     setPoints(points);
+    setCurrentIndex(count() - 1);
     setDirty(true);
+}
+
+void RallyPointController::removePoint(int index)
+{
+    if ((index < 0) || (index >= count())) {
+        return;
+    }
+    QList<RallyPointEntry> points = _points;
+    points.removeAt(index);
+    setPoints(points);
+    setCurrentIndex(count() - 1);
+    setDirty(true);
+}
+
+void RallyPointController::movePoint(int index, const QGeoCoordinate &coordinate)
+{
+    if ((index < 0) || (index >= count()) || !coordinate.isValid()) {
+        return;
+    }
+    QList<RallyPointEntry> points = _points;
+    const double altitude = points[index].coordinate.altitude();
+    points[index].coordinate = QGeoCoordinate(coordinate.latitude(), coordinate.longitude(), altitude);
+    if (points != _points) {
+        setPoints(points);
+        setDirty(true);
+    }
+}
+
+void RallyPointController::setPointAltitude(int index, double altitude)
+{
+    if ((index < 0) || (index >= count()) || std::isnan(altitude)) {
+        return;
+    }
+    QList<RallyPointEntry> points = _points;
+    points[index].coordinate.setAltitude(altitude);
+    if (points != _points) {
+        setPoints(points);
+        setDirty(true);
+    }
+}
+
+void RallyPointController::setPointFrame(int index, int frame)
+{
+    if ((index < 0) || (index >= count())) {
+        return;
+    }
+    if ((frame != MAV_FRAME_GLOBAL) && (frame != MAV_FRAME_GLOBAL_RELATIVE_ALT) && (frame != MAV_FRAME_GLOBAL_TERRAIN_ALT)) {
+        qCWarning(RallyPointControllerLog) << "setPointFrame: unsupported frame" << frame;
+        return;
+    }
+    if (_points[index].frame != frame) {
+        QList<RallyPointEntry> points = _points;
+        points[index].frame = frame;
+        setPoints(points);
+        setDirty(true);
+    }
+}
+
+QVariantList RallyPointController::pointList() const
+{
+    QVariantList list;
+    for (const RallyPointEntry &point : _points) {
+        list.append(QVariantMap{{QStringLiteral("latitude"), point.coordinate.latitude()},
+                                {QStringLiteral("longitude"), point.coordinate.longitude()},
+                                {QStringLiteral("altitude"), point.coordinate.altitude()},
+                                {QStringLiteral("frame"), point.frame}});
+    }
+    return list;
+}
+
+void RallyPointController::setCurrentIndex(int index)
+{
+    const int clamped = ((index >= 0) && (index < count())) ? index : ((count() > 0) ? count() - 1 : -1);
+    if (clamped != _currentIndex) {
+        _currentIndex = clamped;
+        emit currentIndexChanged(clamped);
+    }
 }
 
 QVariantList RallyPointController::coordinates() const

@@ -19,3 +19,8 @@ SettingsFact *FlightMapSettings::elevationMapProvider()
 {
     return _cachedSettingsFact(_elevationMapProviderFact, QStringLiteral("elevationMapProvider"));
 }
+
+SettingsFact *FlightMapSettings::elevationServiceUrl()
+{
+    return _cachedSettingsFact(_elevationServiceUrlFact, QStringLiteral("elevationServiceUrl"));
+}

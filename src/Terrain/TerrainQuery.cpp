@@ -1,6 +1,7 @@
 #include "TerrainQuery.h"
 
 #include "TerrainQueryInterface.h"
+#include "TerrainTileManager.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMutex>
@@ -13,6 +14,14 @@ namespace TerrainQueryDetail {
 QMutex instanceMutex;
 QPointer<TerrainAtCoordinateBatchManager> instance;
 bool instanceCreated = false;
+
+[[maybe_unused]] const bool metaTypesRegistered = [] {
+    (void) qRegisterMetaType<TerrainPathHeightInfo>("TerrainPathHeightInfo");
+    (void) qRegisterMetaType<TerrainPathHeightInfo>("TerrainPathQuery::PathHeightInfo_t");
+    (void) qRegisterMetaType<QList<TerrainPathHeightInfo>>("QList<TerrainPathQuery::PathHeightInfo_t>");
+    (void) qRegisterMetaType<TerrainAreaQuery::CarpetHeightInfo_t>("TerrainAreaQuery::CarpetHeightInfo_t");
+    return true;
+}();
 
 } // namespace TerrainQueryDetail
 
@@ -27,6 +36,10 @@ TerrainAtCoordinateQuery::TerrainAtCoordinateQuery(bool autoDelete, QObject *par
 void TerrainAtCoordinateQuery::requestData(const QList<QGeoCoordinate> &coordinates)
 {
     if (coordinates.isEmpty()) {
+        // Nothing to look up still gets its one answer (a failure: there are no heights), so a
+        // caller waiting for it is released and an auto-deleting query goes away.
+        qCDebug(TerrainQueryLog) << "requestData with no coordinates";
+        QMetaObject::invokeMethod(this, [this]() { _signalTerrainData(false, QList<double>()); }, Qt::QueuedConnection);
         return;
     }
     if (TerrainAtCoordinateBatchManager *manager = TerrainAtCoordinateBatchManager::instance()) {
@@ -54,6 +67,7 @@ TerrainAtCoordinateBatchManager *TerrainAtCoordinateBatchManager::instance()
         }
         TerrainQueryDetail::instance = new TerrainAtCoordinateBatchManager(application);
         TerrainQueryDetail::instanceCreated = true;
+        TerrainQueryDetail::instance->setProvider(new TerrainOfflineQuery(TerrainQueryDetail::instance));
     }
     return TerrainQueryDetail::instance;
 }
@@ -180,5 +194,124 @@ void TerrainAtCoordinateBatchManager::_coordinateHeights(bool success, const QLi
 
     if (!_requestQueue.isEmpty()) {
         _sendTimer.start();
+    }
+}
+
+// ---- TerrainPathQuery ----
+
+TerrainPathQuery::TerrainPathQuery(bool autoDelete, QObject *parent)
+    : QObject(parent)
+    , _autoDelete(autoDelete)
+    , _provider(new TerrainOfflineQuery(this))
+{
+    (void) connect(_provider, &TerrainQueryInterface::pathHeightsReceived, this, &TerrainPathQuery::_pathHeights);
+}
+
+void TerrainPathQuery::requestData(const QGeoCoordinate &fromCoord, const QGeoCoordinate &toCoord)
+{
+    _provider->requestPathHeights(fromCoord, toCoord);
+}
+
+void TerrainPathQuery::_pathHeights(bool success, double distanceBetween, double finalDistanceBetween, const QList<double> &heights)
+{
+    emit terrainDataReceived(success, TerrainPathHeightInfo{distanceBetween, finalDistanceBetween, heights});
+    if (_autoDelete) {
+        deleteLater();
+    }
+}
+
+// ---- TerrainPolyPathQuery ----
+
+TerrainPolyPathQuery::TerrainPolyPathQuery(bool autoDelete, QObject *parent)
+    : QObject(parent)
+    , _autoDelete(autoDelete)
+    , _pathQuery(new TerrainPathQuery(false, this))
+{
+    (void) connect(_pathQuery, &TerrainPathQuery::terrainDataReceived, this, &TerrainPolyPathQuery::_terrainDataReceived);
+}
+
+void TerrainPolyPathQuery::requestData(const QList<QGeoCoordinate> &coordinates)
+{
+    qCDebug(TerrainQueryLog) << "count" << coordinates.count();
+    if (coordinates.count() < 2) {
+        qCWarning(TerrainQueryLog) << "polyPath requires at least 2 coordinates";
+        _finish(false);
+        return;
+    }
+    _coordinates = coordinates;
+    _curIndex = 0;
+    _done = false;
+    _pathHeightInfos.clear();
+    _walkSegments();
+}
+
+void TerrainPolyPathQuery::_walkSegments()
+{
+    if (_walking) {
+        return;
+    }
+    _walking = true;
+    while (!_done && (_curIndex < (_coordinates.count() - 1))) {
+        _segmentAnswered = false;
+        _pathQuery->requestData(_coordinates.at(_curIndex), _coordinates.at(_curIndex + 1));
+        if (!_segmentAnswered) {
+            // The tile is on its way: the segment's answer continues the walk.
+            break;
+        }
+    }
+    _walking = false;
+}
+
+void TerrainPolyPathQuery::_terrainDataReceived(bool success, const TerrainPathHeightInfo &pathHeightInfo)
+{
+    qCDebug(TerrainQueryLog) << "success:_curIndex" << success << _curIndex;
+    _segmentAnswered = true;
+    if (_done) {
+        return;
+    }
+    if (!success) {
+        _pathHeightInfos.clear();
+        _finish(false);
+        return;
+    }
+    _pathHeightInfos.append(pathHeightInfo);
+    ++_curIndex;
+    if (_curIndex >= (_coordinates.count() - 1)) {
+        qCDebug(TerrainQueryLog) << "complete";
+        _finish(true);
+        return;
+    }
+    _walkSegments();
+}
+
+void TerrainPolyPathQuery::_finish(bool success)
+{
+    _done = true;
+    emit terrainDataReceived(success, success ? _pathHeightInfos : QList<TerrainPathHeightInfo>());
+    if (_autoDelete) {
+        deleteLater();
+    }
+}
+
+// ---- TerrainAreaQuery ----
+
+TerrainAreaQuery::TerrainAreaQuery(bool autoDelete, QObject *parent)
+    : QObject(parent)
+    , _autoDelete(autoDelete)
+    , _provider(new TerrainOfflineQuery(this))
+{
+    (void) connect(_provider, &TerrainQueryInterface::carpetHeightsReceived, this, &TerrainAreaQuery::_carpetHeights);
+}
+
+void TerrainAreaQuery::requestData(const QGeoCoordinate &swCoord, const QGeoCoordinate &neCoord, bool statsOnly)
+{
+    _provider->requestCarpetHeights(swCoord, neCoord, statsOnly);
+}
+
+void TerrainAreaQuery::_carpetHeights(bool success, double minHeight, double maxHeight, const QList<QList<double>> &carpet)
+{
+    emit terrainDataReceived(success, CarpetHeightInfo_t{minHeight, maxHeight, carpet});
+    if (_autoDelete) {
+        deleteLater();
     }
 }

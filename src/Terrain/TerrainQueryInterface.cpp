@@ -37,12 +37,13 @@ void TerrainQueryInterface::_requestFailed()
         emit coordinateHeightsReceived(false, QList<double>());
         break;
     case ModePath:
-        emit pathHeightsReceived(false, 0.0, 0.0, QList<double>());
+        emit pathHeightsReceived(false, qQNaN(), qQNaN(), QList<double>());
         break;
     case ModeCarpet:
-        emit carpetHeightsReceived(false, 0.0, 0.0, QList<QList<double>>());
+        emit carpetHeightsReceived(false, qQNaN(), qQNaN(), QList<QList<double>>());
         break;
     case ModeNone:
+        qCWarning(TerrainQueryInterfaceLog) << "Query Mode Not Supported";
         break;
     }
 }

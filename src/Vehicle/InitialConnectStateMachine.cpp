@@ -10,6 +10,7 @@
 #include "MOXFinalState.h"
 #include "MOXOptions.h"
 #include "MavlinkSettings.h"
+#include "ComponentInformationManager.h"
 #include "ParameterManager.h"
 #include "GeoFenceManager.h"
 #include "MissionManager.h"
@@ -233,60 +234,17 @@ void InitialConnectStateMachine::_requestStandardModes(AsyncFunctionState *state
     }
 }
 
-namespace InitialConnectDetail {
-
-struct CompInfoContext {
-    QPointer<AsyncFunctionState> state;
-    QPointer<Vehicle> vehicle;
-    bool triedLegacy = false;
-};
-
-void compInfoResult(void *data, MAV_RESULT result, VehicleTypes::RequestMessageResultHandlerFailureCode_t failureCode,
-                    const mavlink_message_t &message)
-{
-    auto *context = static_cast<CompInfoContext *>(data);
-    if (!context->state || !context->vehicle) {
-        delete context;
-        return;
-    }
-    if ((result == MAV_RESULT_ACCEPTED) && (failureCode == VehicleTypes::NoFailure)) {
-        if (message.msgid == MAVLINK_MSG_ID_COMPONENT_METADATA) {
-            mavlink_component_metadata_t metadata;
-            mavlink_msg_component_metadata_decode(&message, &metadata);
-            char uri[MAVLINK_MSG_COMPONENT_METADATA_FIELD_URI_LEN + 1] = {};
-            std::memcpy(uri, metadata.uri, MAVLINK_MSG_COMPONENT_METADATA_FIELD_URI_LEN);
-            context->vehicle->setComponentMetadataUri(QString::fromLatin1(uri), metadata.file_crc);
-        } else {
-            mavlink_component_information_t information;
-            mavlink_msg_component_information_decode(&message, &information);
-            char uri[MAVLINK_MSG_COMPONENT_INFORMATION_FIELD_GENERAL_METADATA_URI_LEN + 1] = {};
-            std::memcpy(uri, information.general_metadata_uri, MAVLINK_MSG_COMPONENT_INFORMATION_FIELD_GENERAL_METADATA_URI_LEN);
-            context->vehicle->setComponentMetadataUri(QString::fromLatin1(uri), information.general_metadata_file_crc);
-        }
-        context->state->waitComplete();
-        delete context;
-        return;
-    }
-    if (!context->triedLegacy) {
-        qCDebug(InitialConnectStateMachineLog) << "COMPONENT_METADATA not available, trying COMPONENT_INFORMATION";
-        context->triedLegacy = true;
-        context->vehicle->requestMessageCoordinator()->requestMessage(&compInfoResult, context, MAV_COMP_ID_AUTOPILOT1,
-                                                                      MAVLINK_MSG_ID_COMPONENT_INFORMATION);
-        return;
-    }
-    qCDebug(InitialConnectStateMachineLog) << "Vehicle offers no component metadata";
-    context->state->waitComplete();
-    delete context;
-}
-
-} // namespace InitialConnectDetail
-
 void InitialConnectStateMachine::_requestCompInfo(AsyncFunctionState *state)
 {
     qCDebug(InitialConnectStateMachineLog) << "_stateRequestCompInfo";
-    auto *context = new InitialConnectDetail::CompInfoContext{QPointer<AsyncFunctionState>(state), QPointer<Vehicle>(_vehicle), false};
-    _vehicle->requestMessageCoordinator()->requestMessage(&InitialConnectDetail::compInfoResult, context, MAV_COMP_ID_AUTOPILOT1,
-                                                          MAVLINK_MSG_ID_COMPONENT_METADATA);
+    ComponentInformationManager *compInfo = _vehicle->compInfoManager();
+    QMetaObject::Connection progress = connect(compInfo, &MOXStateMachine::progressUpdate, this,
+                                               [this](float value) { _onSubProgressUpdate(value); });
+    state->setCompletionConnection(connect(compInfo, &ComponentInformationManager::requestAllComplete, state, [state, progress]() {
+        (void) disconnect(progress);
+        state->waitComplete();
+    }));
+    compInfo->requestAllComponentInformation();
 }
 
 void InitialConnectStateMachine::_requestParameters(SkippableAsyncState *state)

@@ -19,6 +19,8 @@
 #include "VehicleSigningController.h"
 #include "MAVLinkLogManager.h"
 #include "RemoteIDManager.h"
+#include "TerrainProtocolHandler.h"
+#include "TerrainQueryCoordinator.h"
 #include "TrajectoryPoints.h"
 #include "VehicleCsvLogger.h"
 #include "VehicleDerivedTelemetry.h"
@@ -29,6 +31,8 @@
 #include "InitialConnectStateMachine.h"
 #include "LinkConfiguration.h"
 #include "MessageIntervalManager.h"
+#include "ComponentInformationManager.h"
+#include "FTPManager.h"
 #include "ParameterManager.h"
 #include "GeoFenceManager.h"
 #include "MissionManager.h"
@@ -218,6 +222,8 @@ void Vehicle::_commonInit(LinkInterface *link)
     }
     (void) connect(_vehicleLinkManager, &VehicleLinkManager::primaryLinkChanged, this, &Vehicle::usingHighLatencyLinkChanged);
 
+    _ftpManager = new FTPManager(this);
+    _componentInformationManager = new ComponentInformationManager(this, this);
     _parameterManager = new ParameterManager(this);
     (void) connect(_parameterManager, &ParameterManager::parametersReadyChanged, this, &Vehicle::_parametersReady);
     (void) connect(_parameterManager, &ParameterManager::loadProgressChanged, this, &Vehicle::_gotProgressUpdate);
@@ -255,6 +261,14 @@ void Vehicle::_commonInit(LinkInterface *link)
     (void) connect(&_flightTimeUpdater, &QTimer::timeout, this, &Vehicle::_updateFlightTime);
 
     _applySubVideoRule();
+
+    // Terrain: the vehicle's own lookups always; answering the autopilot's terrain requests
+    // only for a real vehicle.
+    _terrainQueryCoordinator = new TerrainQueryCoordinator(this, this);
+    (void) connect(this, &Vehicle::coordinateChanged, _terrainQueryCoordinator, &TerrainQueryCoordinator::updateAltitudeAboveTerrain);
+    if (!_offlineEditingVehicle) {
+        _terrainProtocolHandler = new TerrainProtocolHandler(this, terrainFactGroup(), this);
+    }
 
     _vehicleSupports = new VehicleSupports(this);
     (void) connect(this, &Vehicle::firmwareTypeChanged, _vehicleSupports, &VehicleSupports::terrainFrameChanged);

@@ -35,6 +35,8 @@
 #include <functional>
 #include <memory>
 
+class ComponentInformationManager;
+class FTPManager;
 class FactGroup;
 class InitialConnectStateMachine;
 class MavCommandQueue;
@@ -47,6 +49,8 @@ class ParameterManager;
 class QmlObjectListModel;
 class RequestMessageCoordinator;
 class StandardModes;
+class TerrainProtocolHandler;
+class TerrainQueryCoordinator;
 class TrajectoryPoints;
 class RemoteIDManager;
 class MAVLinkLogManager;
@@ -278,6 +282,9 @@ public:
 
     // ---- managers ----
     VehicleLinkManager *vehicleLinkManager() const { return _vehicleLinkManager; }
+    TerrainQueryCoordinator *terrainQueryCoordinator() const { return _terrainQueryCoordinator; }
+    /// Null for the offline-editing vehicle.
+    TerrainProtocolHandler *terrainProtocolHandler() const { return _terrainProtocolHandler; }
     MavCommandQueue *mavCommandQueue() const { return _mavCommandQueue; }
     RequestMessageCoordinator *requestMessageCoordinator() const { return _requestMessageCoordinator; }
     VehicleSupports *supports() const { return _vehicleSupports; }
@@ -286,6 +293,10 @@ public:
     StandardModes *standardModes() const { return _standardModes; }
     InitialConnectStateMachine *initialConnectStateMachine() const { return _initialConnectStateMachine; }
     ParameterManager *parameterManager() const { return _parameterManager; }
+    /// The vehicle's MAVLink FTP client (one operation at a time).
+    FTPManager *ftpManager() const { return _ftpManager; }
+    /// The vehicle's component metadata records and their download.
+    ComponentInformationManager *compInfoManager() const { return _componentInformationManager; }
     /// The plan managers of the vehicle: mission, geofence and rally points.
     MissionManager *missionManager() const { return _missionManager; }
     GeoFenceManager *geoFenceManager() const { return _geoFenceManager; }
@@ -515,6 +526,9 @@ public:
 
     // ---- commands and maintenance ----
     Q_INVOKABLE void rebootVehicle();
+    /// Loads a plan file and uploads it to this vehicle (mission, geofence, rally points) in the
+    /// background (VehiclePlanSend.cpp); a file that does not load sends nothing.
+    Q_INVOKABLE void sendPlan(const QString &planFile);
     void startCalibration(int calibrationType);
     void stopCalibration(bool showError);
     Q_INVOKABLE void motorTest(int motor, int percent, int timeoutSecs, bool showError);
@@ -751,6 +765,8 @@ private:
     StandardModes *_standardModes = nullptr;
     InitialConnectStateMachine *_initialConnectStateMachine = nullptr;
     ParameterManager *_parameterManager = nullptr;
+    FTPManager *_ftpManager = nullptr;
+    ComponentInformationManager *_componentInformationManager = nullptr;
     MissionManager *_missionManager = nullptr;
     GeoFenceManager *_geoFenceManager = nullptr;
     RallyPointManager *_rallyPointManager = nullptr;
@@ -759,6 +775,8 @@ private:
     QList<MessageConsumer> _messageConsumers;
     std::unique_ptr<VehicleTelemetryGroups> _telemetryGroups;
     TrajectoryPoints *_trajectoryPoints = nullptr;
+    TerrainQueryCoordinator *_terrainQueryCoordinator = nullptr;
+    TerrainProtocolHandler *_terrainProtocolHandler = nullptr;
     RemoteIDManager *_remoteIDManager = nullptr;
     MAVLinkLogManager *_mavlinkLogManager = nullptr;
     Autotune *_autotune = nullptr;

@@ -9,6 +9,7 @@
 #include "MOXApplication.h"
 #include "MAVLinkProtocol.h"
 #include "SettingsManager.h"
+#include "TerrainQueryCoordinator.h"
 #include "VehicleLinkManager.h"
 #include "VehicleSupports.h"
 
@@ -267,12 +268,8 @@ void Vehicle::setEstimatorOrigin_SET_GPS_GLOBAL_ORIGIN(const QGeoCoordinate &cen
 
 void Vehicle::doSetHome(const QGeoCoordinate &coord)
 {
-    if (!coord.isValid()) {
-        return;
+    // The home goes to the terrain height at the coordinate, looked up first.
+    if (coord.isValid() && _terrainQueryCoordinator) {
+        _terrainQueryCoordinator->doSetHome(coord);
     }
-    // Without a terrain lookup the coordinate's own altitude is used (the vehicle treats the
-    // position as absolute, MAV_CMD_DO_SET_HOME param1 = 0).
-    const float altitude = std::isfinite(coord.altitude()) ? static_cast<float>(coord.altitude()) : 0.0f;
-    sendCommandLong(_defaultComponentId, MAV_CMD_DO_SET_HOME, true, 0.0f, 0.0f, 0.0f, static_cast<float>(qQNaN()),
-                    static_cast<float>(coord.latitude()), static_cast<float>(coord.longitude()), altitude);
 }

@@ -2,6 +2,7 @@
 // vehicle's managers and fact groups see it, and the vehicle's own handlers by message id.
 
 #include "Vehicle.h"
+#include "TerrainProtocolHandler.h"
 
 #include "ADSBVehicleManager.h"
 #include "AudioOutput.h"
@@ -9,6 +10,7 @@
 #include "MAVLinkProtocol.h"
 #include "MOXCorePlugin.h"
 #include "MOXMAVLink.h"
+#include "FTPManager.h"
 #include "MavCommandQueue.h"
 #include "MessageIntervalManager.h"
 #include "ParameterManager.h"
@@ -94,14 +96,18 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
         }
     }
 
-    // 8. The terrain protocol handler takes TERRAIN_REQUEST and TERRAIN_REPORT once it exists;
-    // until then these messages end here too, seen by nobody else.
+    // 8. The terrain protocol handler takes TERRAIN_REQUEST and TERRAIN_REPORT; nobody else
+    // sees them.
     if ((message.msgid == MAVLINK_MSG_ID_TERRAIN_REQUEST) || (message.msgid == MAVLINK_MSG_ID_TERRAIN_REPORT)) {
+        if (_terrainProtocolHandler) {
+            (void) _terrainProtocolHandler->handleMessage(message);
+        }
         return;
     }
 
-    // 9. Managers and fact groups. The FTP client and the image protocol join here, in that
-    // order around the parameter manager, once they exist.
+    // 9. Managers and fact groups. The image protocol joins after the parameter manager once it
+    // exists.
+    _ftpManager->_mavlinkMessageReceived(message);
     _parameterManager->mavlinkMessageReceived(message);
     if (message.msgid == MAVLINK_MSG_ID_OPEN_DRONE_ID_ARM_STATUS) {
         _remoteIDManager->_handleArmStatus(message);

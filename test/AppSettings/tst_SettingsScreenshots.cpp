@@ -1,6 +1,7 @@
 // Screenshots of every settings page in both palettes, taken in the main window under a virtual X
 // server. The pictures are kept in the build folder ("screenshots/settings").
 
+#include "ScreenshotTestSupport.h"
 #include "../UI/MainWindowTestSupport.h"
 #include "LogManager.h"
 #include "MOXCorePlugin.h"
@@ -16,6 +17,9 @@
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
 
+using ScreenshotTestSupport::distinctColors;
+using ScreenshotTestSupport::meanLuminance;
+
 class SettingsScreenshotsTest : public QObject
 {
     Q_OBJECT
@@ -26,8 +30,6 @@ private slots:
 
 private:
     static QObject *findItem(QQuickItem *from, const QString &objectName);
-    static int distinctColors(const QImage &image);
-    static double meanLuminance(const QImage &image);
     QString _outputDir;
 };
 
@@ -64,30 +66,6 @@ QObject *SettingsScreenshotsTest::findItem(QQuickItem *from, const QString &obje
         }
     }
     return nullptr;
-}
-
-int SettingsScreenshotsTest::distinctColors(const QImage &image)
-{
-    QSet<QRgb> colors;
-    for (int y = 0; y < image.height(); y += 3) {
-        for (int x = 0; x < image.width(); x += 3) {
-            colors.insert(image.pixel(x, y));
-        }
-    }
-    return int(colors.size());
-}
-
-double SettingsScreenshotsTest::meanLuminance(const QImage &image)
-{
-    double sum = 0;
-    int count = 0;
-    for (int y = 0; y < image.height(); y += 4) {
-        for (int x = 0; x < image.width(); x += 4) {
-            sum += qGray(image.pixel(x, y));
-            ++count;
-        }
-    }
-    return count ? sum / count : 0;
 }
 
 void SettingsScreenshotsTest::everyPageInBothPalettes()
@@ -142,24 +120,8 @@ void SettingsScreenshotsTest::everyPageInBothPalettes()
 // The test runs itself again under xvfb-run, so it always has an X server of its own.
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("MOX_SCREENSHOT_UNDER_XVFB")) {
-        QCoreApplication launcher(argc, argv);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("MOX_SCREENSHOT_UNDER_XVFB"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1600x1000x24"),
-                              QCoreApplication::applicationFilePath()};
-        arguments += launcher.arguments().mid(1);
-        QProcess xvfb;
-        xvfb.setProcessEnvironment(environment);
-        xvfb.setProcessChannelMode(QProcess::ForwardedChannels);
-        xvfb.start(QStringLiteral("xvfb-run"), arguments);
-        if (!xvfb.waitForStarted()) {
-            qCritical("xvfb-run could not be started (install xvfb: tools/install-deps.sh)");
-            return 1;
-        }
-        xvfb.waitForFinished(-1);
-        return xvfb.exitStatus() == QProcess::NormalExit ? xvfb.exitCode() : 1;
+    if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
+        return code;
     }
     QGuiApplication app(argc, argv);
     SettingsScreenshotsTest test;

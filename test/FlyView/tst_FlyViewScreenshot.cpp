@@ -3,6 +3,7 @@
 // message, and a vehicle sending unusable attitude and position. The pictures are kept in the
 // build folder ("screenshots").
 
+#include "ScreenshotTestSupport.h"
 #include "../UI/MainWindowTestSupport.h"
 #include "../Vehicle/VehicleTestSupport.h"
 #include "MOXPalette.h"
@@ -20,6 +21,9 @@
 
 #include <limits>
 
+using ScreenshotTestSupport::distinctColors;
+using ScreenshotTestSupport::meanLuminance;
+
 class tst_FlyViewScreenshot : public QObject
 {
     Q_OBJECT
@@ -30,8 +34,6 @@ private slots:
     void flyViewWithVehicle();
 
 private:
-    static int distinctColors(const QImage &image);
-    static double meanLuminance(const QImage &image);
     QObject *_find(const char *objectName) const { return _window->findChild<QObject *>(QLatin1String(objectName)); }
     // Items made by repeaters, loaders and popups are found through the item tree.
     static QQuickItem *_findItem(QQuickItem *item, const QString &name)
@@ -68,30 +70,6 @@ private:
     QQuickWindow *_window = nullptr;
     VehicleTestSupport::LinkedVehicle _linked;
 };
-
-int tst_FlyViewScreenshot::distinctColors(const QImage &image)
-{
-    QSet<QRgb> colors;
-    for (int y = 0; y < image.height(); y += 3) {
-        for (int x = 0; x < image.width(); x += 3) {
-            colors.insert(image.pixel(x, y));
-        }
-    }
-    return int(colors.size());
-}
-
-double tst_FlyViewScreenshot::meanLuminance(const QImage &image)
-{
-    double sum = 0;
-    int count = 0;
-    for (int y = 0; y < image.height(); y += 4) {
-        for (int x = 0; x < image.width(); x += 4) {
-            sum += qGray(image.pixel(x, y));
-            ++count;
-        }
-    }
-    return count ? sum / count : 0;
-}
 
 bool tst_FlyViewScreenshot::_save(const QString &name)
 {
@@ -232,24 +210,8 @@ void tst_FlyViewScreenshot::flyViewWithVehicle()
 // The test runs itself again under xvfb-run, so it always has an X server of its own.
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("MOX_SCREENSHOT_UNDER_XVFB")) {
-        QCoreApplication launcher(argc, argv);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("MOX_SCREENSHOT_UNDER_XVFB"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1600x1000x24"),
-                              QCoreApplication::applicationFilePath()};
-        arguments += launcher.arguments().mid(1);
-        QProcess xvfb;
-        xvfb.setProcessEnvironment(environment);
-        xvfb.setProcessChannelMode(QProcess::ForwardedChannels);
-        xvfb.start(QStringLiteral("xvfb-run"), arguments);
-        if (!xvfb.waitForStarted()) {
-            qCritical("xvfb-run could not be started (install xvfb: tools/install-deps.sh)");
-            return 1;
-        }
-        xvfb.waitForFinished(-1);
-        return xvfb.exitStatus() == QProcess::NormalExit ? xvfb.exitCode() : 1;
+    if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
+        return code;
     }
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tst_FlyViewScreenshot"));

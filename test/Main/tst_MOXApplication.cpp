@@ -292,7 +292,7 @@ void tst_MOXApplication::subsystemsJoinTheBoot_data()
     const MOXBoot::Step steps[] = {
         MOXBoot::Step::SettingsManager, MOXBoot::Step::SystemId, MOXBoot::Step::LogManagerSettings,
         MOXBoot::Step::MAVLinkProtocol, MOXBoot::Step::MultiVehicleManager, MOXBoot::Step::ImageProviders,
-        MOXBoot::Step::AudioOutput, MOXBoot::Step::LinkManager, MOXBoot::Step::TelemetryLogCheck,
+        MOXBoot::Step::AudioOutput, MOXBoot::Step::TerrainService, MOXBoot::Step::LinkManager, MOXBoot::Step::TelemetryLogCheck,
         MOXBoot::Step::LinkConfigurations, MOXBoot::Step::LinksReady, MOXBoot::Step::AutoConnect,
         MOXBoot::Step::LinkManagerShutdown,
     };

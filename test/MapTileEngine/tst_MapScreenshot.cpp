@@ -2,6 +2,7 @@
 // tile server through the cache, a route, an area, a circle and markers. The picture is kept in
 // <build>/screenshots/map_tiles.png.
 
+#include "ScreenshotTestSupport.h"
 #include "AppSettings.h"
 #include "MOXMapEngine.h"
 #include "MOXTileNetworkAvailability.h"
@@ -164,24 +165,8 @@ void tst_MapScreenshot::mapWithTilesAndItems()
 // The test runs itself again under xvfb-run, so it always has an X server of its own.
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("MOX_SCREENSHOT_UNDER_XVFB")) {
-        QCoreApplication launcher(argc, argv);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("MOX_SCREENSHOT_UNDER_XVFB"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1600x1000x24"),
-                              QCoreApplication::applicationFilePath()};
-        arguments += launcher.arguments().mid(1);
-        QProcess xvfb;
-        xvfb.setProcessEnvironment(environment);
-        xvfb.setProcessChannelMode(QProcess::ForwardedChannels);
-        xvfb.start(QStringLiteral("xvfb-run"), arguments);
-        if (!xvfb.waitForStarted()) {
-            qCritical("xvfb-run could not be started (install xvfb: tools/install-deps.sh)");
-            return 1;
-        }
-        xvfb.waitForFinished(-1);
-        return xvfb.exitStatus() == QProcess::NormalExit ? xvfb.exitCode() : 1;
+    if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
+        return code;
     }
     QGuiApplication app(argc, argv);
     tst_MapScreenshot test;

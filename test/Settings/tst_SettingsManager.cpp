@@ -149,7 +149,7 @@ void SettingsManagerTest::everyGroupAndSettingIsCreatedWithoutWarnings()
         }
     }
     QCOMPARE(groups, 25);
-    QCOMPARE(settings, 247);
+    QCOMPARE(settings, 248);
 }
 
 void SettingsManagerTest::settingsAreStoredAtTheirKeys_data()

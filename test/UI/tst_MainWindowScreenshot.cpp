@@ -1,8 +1,14 @@
 // Screenshots of the main window under a virtual X server: the window in both palette themes,
 // and the running program itself. The pictures are kept in the build folder ("screenshots").
 
+#include "ScreenshotTestSupport.h"
+#include "GeoFenceController.h"
 #include "MOXPalette.h"
 #include "MainWindowTestSupport.h"
+#include "MissionController.h"
+#include "PlanMasterController.h"
+#include "RallyPointController.h"
+#include "SimpleMissionItem.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
@@ -10,7 +16,12 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QScreen>
+#include <QtQml/QQmlProperty>
+#include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
+
+using ScreenshotTestSupport::distinctColors;
+using ScreenshotTestSupport::meanLuminance;
 
 class MainWindowScreenshotTest : public QObject
 {
@@ -19,12 +30,11 @@ class MainWindowScreenshotTest : public QObject
 private slots:
     void initTestCase();
     void windowInBothThemes();
+    void planViewWithAPlan();
     void runningProgramShowsItsWindow();
     void firstStartShowsInitialSetupPrompt();
 
 private:
-    static int distinctColors(const QImage &image);
-    static double meanLuminance(const QImage &image);
     QString _outputDir;
 };
 
@@ -36,30 +46,6 @@ void MainWindowScreenshotTest::initTestCase()
     _outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
     QVERIFY(QDir().mkpath(_outputDir));
     SettingsManager::instance()->init();
-}
-
-int MainWindowScreenshotTest::distinctColors(const QImage &image)
-{
-    QSet<QRgb> colors;
-    for (int y = 0; y < image.height(); y += 3) {
-        for (int x = 0; x < image.width(); x += 3) {
-            colors.insert(image.pixel(x, y));
-        }
-    }
-    return int(colors.size());
-}
-
-double MainWindowScreenshotTest::meanLuminance(const QImage &image)
-{
-    double sum = 0;
-    int count = 0;
-    for (int y = 0; y < image.height(); y += 4) {
-        for (int x = 0; x < image.width(); x += 4) {
-            sum += qGray(image.pixel(x, y));
-            ++count;
-        }
-    }
-    return count ? sum / count : 0;
 }
 
 void MainWindowScreenshotTest::windowInBothThemes()
@@ -99,6 +85,51 @@ void MainWindowScreenshotTest::windowInBothThemes()
     QVERIFY2(distinctColors(light) > 20, qPrintable(QString::number(distinctColors(light))));
     QVERIFY2(meanLuminance(light) > meanLuminance(dark) + 40,
              qPrintable(QStringLiteral("light %1 dark %2").arg(meanLuminance(light)).arg(meanLuminance(dark))));
+}
+
+void MainWindowScreenshotTest::planViewWithAPlan()
+{
+    auto engine = MainWindowTestSupport::loadMainWindow();
+    QQuickWindow *window = MainWindowTestSupport::rootWindow(*engine);
+    QVERIFY(window);
+    window->setWidth(1400);
+    window->setHeight(900);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QMetaObject::invokeMethod(window, "showPlanView"));
+    auto *map = window->findChild<QQuickItem *>(QStringLiteral("planView_map"));
+    QVERIFY(map);
+    auto *master = qvariant_cast<PlanMasterController *>(QQmlProperty::read(map->parentItem(), QStringLiteral("_planMasterController")));
+    QVERIFY(master);
+
+    // A mission with a takeoff and four waypoints, a fence polygon and a rally point.
+    const QGeoCoordinate centre(47.3977, 8.5456);
+    QVERIFY(QQmlProperty::write(map, QStringLiteral("zoomLevel"), 15.5));
+    QVERIFY(QQmlProperty::write(map, QStringLiteral("center"), QVariant::fromValue(centre)));
+    MissionController *mission = master->missionController();
+    mission->setHomePosition(centre.atDistanceAndAzimuth(250, 200));
+    mission->insertTakeoffItem(centre, -1, false);
+    const QList<double> azimuths{300, 20, 80, 150};
+    for (double azimuth : azimuths) {
+        mission->insertSimpleMissionItem(centre.atDistanceAndAzimuth(350, azimuth), -1, false);
+    }
+    mission->setCurrentPlanViewSeqNum(3, true);
+    master->geoFenceController()->addInclusionPolygon(centre.atDistanceAndAzimuth(700, 315), centre.atDistanceAndAzimuth(700, 135));
+    master->rallyPointController()->addPoint(centre.atDistanceAndAzimuth(300, 240));
+    QTest::qWait(1500);
+
+    const QImage shot = window->grabWindow();
+    QVERIFY(shot.save(_outputDir + QStringLiteral("/planview_plan.png")));
+    // The flight path is drawn: pixels of its orange line are on the map.
+    int pathPixels = 0;
+    for (int y = 0; y < shot.height(); y += 2) {
+        for (int x = 0; x < shot.width(); x += 2) {
+            const QColor color = shot.pixelColor(x, y);
+            if ((std::abs(color.red() - 0xf6) < 12) && (std::abs(color.green() - 0xa4) < 12) && (std::abs(color.blue() - 0x3a) < 12)) {
+                pathPixels++;
+            }
+        }
+    }
+    QVERIFY2(pathPixels > 100, qPrintable(QString::number(pathPixels)));
 }
 
 void MainWindowScreenshotTest::runningProgramShowsItsWindow()
@@ -165,24 +196,8 @@ void MainWindowScreenshotTest::firstStartShowsInitialSetupPrompt()
 // The test runs itself again under xvfb-run, so it always has an X server of its own.
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("MOX_SCREENSHOT_UNDER_XVFB")) {
-        QCoreApplication launcher(argc, argv);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("MOX_SCREENSHOT_UNDER_XVFB"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1600x1000x24"),
-                              QCoreApplication::applicationFilePath()};
-        arguments += launcher.arguments().mid(1);
-        QProcess xvfb;
-        xvfb.setProcessEnvironment(environment);
-        xvfb.setProcessChannelMode(QProcess::ForwardedChannels);
-        xvfb.start(QStringLiteral("xvfb-run"), arguments);
-        if (!xvfb.waitForStarted()) {
-            qCritical("xvfb-run could not be started (install xvfb: tools/install-deps.sh)");
-            return 1;
-        }
-        xvfb.waitForFinished(-1);
-        return xvfb.exitStatus() == QProcess::NormalExit ? xvfb.exitCode() : 1;
+    if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
+        return code;
     }
     QGuiApplication app(argc, argv);
     MainWindowScreenshotTest test;

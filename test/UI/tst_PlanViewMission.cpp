@@ -1,5 +1,5 @@
 // The plan view's mission list in the main window: items are added with the list's buttons,
-// each shows the editor its item names, and the editors follow the item's command. A picture
+// the current item shows the editor its item names, and the editor follows the item's command. A picture
 // of the view is kept in the build folder ("screenshots").
 
 #include "MainWindowTestSupport.h"
@@ -84,17 +84,25 @@ void PlanViewMissionTest::addItemsAndEditThem()
     QVERIFY(QMetaObject::invokeMethod(addWaypoint, "clicked"));
     QVERIFY(QMetaObject::invokeMethod(addWaypoint, "clicked"));
     QCOMPARE(items->count(), 4);
-    QTRY_COMPARE(countNamed(window, QStringLiteral("simpleItemEditor_command")), 3);
+    // Each new item is the current one, and only the current item's editor is open.
+    QTRY_COMPARE(countNamed(window, QStringLiteral("simpleItemEditor_command")), 1);
+    QVERIFY(items->value<SimpleMissionItem *>(3)->isCurrentItem());
+    QCOMPARE(countNamed(window, QStringLiteral("missionSettingsEditor_homeAltitude")), 0);
     QCOMPARE(items->value<SimpleMissionItem *>(1)->command(), 22);
     QCOMPARE(items->value<SimpleMissionItem *>(2)->sequenceNumber(), 2);
 
     // A waypoint offers its camera and speed settings; a delay does not.
     auto *waypoint = items->value<SimpleMissionItem *>(3);
-    QTRY_COMPARE(countNamed(window, QStringLiteral("sectionEditors_camera")), 3);
+    QTRY_COMPARE(countNamed(window, QStringLiteral("sectionEditors_camera")), 1);
     waypoint->setCommand(112);
-    QTRY_COMPARE(countNamed(window, QStringLiteral("sectionEditors_camera")), 2);
+    QTRY_COMPARE(countNamed(window, QStringLiteral("sectionEditors_camera")), 0);
     waypoint->setCommand(16);
-    QTRY_COMPARE(countNamed(window, QStringLiteral("sectionEditors_camera")), 3);
+    QTRY_COMPARE(countNamed(window, QStringLiteral("sectionEditors_camera")), 1);
+    // The takeoff item, made current, shows its own editor and no camera settings.
+    master->missionController()->setCurrentPlanViewSeqNum(1, false);
+    QTRY_COMPARE(countNamed(window, QStringLiteral("sectionEditors_camera")), 0);
+    QTRY_COMPARE(countNamed(window, QStringLiteral("simpleItemEditor_command")), 1);
+    master->missionController()->setCurrentPlanViewSeqNum(3, false);
 
     const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
     QVERIFY(QDir().mkpath(outputDir));

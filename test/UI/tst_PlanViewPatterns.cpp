@@ -1,6 +1,6 @@
 // Pattern items in the plan view of the main window: each is added from the list's pattern
-// menu, draws a starting area from its editor, shows its editor and its map visual, and follows
-// edits. A picture of the view with every kind of pattern is kept in the build folder
+// menu after the current item, draws a starting area from its editor, shows its editor and its
+// map visual (through the item's own editor and map visual files), and follows edits. A picture of the view with every kind of pattern is kept in the build folder
 // ("screenshots").
 
 #include "CorridorScanComplexItem.h"
@@ -129,13 +129,18 @@ void PlanViewPatternsTest::addAndEditPatterns()
     auto *corridor = items->value<CorridorScanComplexItem *>(2);
     auto *structure = items->value<StructureScanComplexItem *>(3);
     QVERIFY(corridor && structure);
-    // Move the two starting shapes apart from the survey before drawing them.
+    // Each new pattern went after the current item and became current.
+    QCOMPARE(mission->currentPlanViewItem(), structure);
+    // Move the two starting shapes apart from the survey before drawing them; only the current
+    // item shows its editor.
+    mission->setCurrentPlanViewSeqNum(corridor->sequenceNumber(), true);
     QQuickItem *corridorBasic = nullptr;
     QTRY_VERIFY((corridorBasic = firstNamed(content, QStringLiteral("transectEditor_basicArea"))) != nullptr);
     QVERIFY(QMetaObject::invokeMethod(corridorBasic, "clicked"));
     QTRY_VERIFY(!corridor->wizardMode());
     corridor->setCoordinate(corridor->coordinate().atDistanceAndAzimuth(400, 200));
     QTRY_VERIFY(corridor->transects().count() >= 1);
+    mission->setCurrentPlanViewSeqNum(structure->sequenceNumber(), true);
     QQuickItem *structureBasic = nullptr;
     QTRY_VERIFY((structureBasic = firstNamed(content, QStringLiteral("structureScanEditor_basicArea"))) != nullptr);
     QVERIFY(QMetaObject::invokeMethod(structureBasic, "clicked"));

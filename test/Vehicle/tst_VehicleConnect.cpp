@@ -252,8 +252,11 @@ void tst_VehicleConnect::connectSequenceSilentVehicle()
     QCOMPARE(failed.count(), 1);
     QVERIFY(!vehicle->parameterManager()->parametersReady());
     QCOMPARE(vehicle->capabilityBits(), InitialConnectStateMachine::assumedCapabilitiesArduPilotPX4);
-    // The list was asked for a bounded number of times.
-    QCOMPARE(_linked.scripted->receivedCount(MAVLINK_MSG_ID_PARAM_REQUEST_LIST), 1 + ParameterManager::initialRequestRetries);
+    // The list was asked for a bounded number of times: ArduPilot is first asked for its
+    // parameter file over MAVLink FTP, so some of the attempts are file requests.
+    const int listRequests = _linked.scripted->receivedCount(MAVLINK_MSG_ID_PARAM_REQUEST_LIST);
+    QVERIFY2((listRequests >= 1) && (listRequests <= 1 + ParameterManager::initialRequestRetries), qPrintable(QString::number(listRequests)));
+    QVERIFY(_linked.scripted->receivedCount(MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL) >= 1);
     QVERIFY(vehicle->isInitialConnectComplete());
 }
 

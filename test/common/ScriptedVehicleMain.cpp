@@ -12,6 +12,7 @@
 #include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleMessages.h"
 #include "ScriptedVehicleMission.h"
+#include "ScriptedVehicleTerrain.h"
 #include "ScriptedVehicleParameters.h"
 
 #include <QtCore/QCommandLineParser>
@@ -39,7 +40,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption missionOption(QStringLiteral("mission"), QStringLiteral("Number of mission items."), QStringLiteral("count"),
                                            QStringLiteral("5"));
     const QCommandLineOption flyingOption(QStringLiteral("flying"), QStringLiteral("Start armed and circling at 30 m."));
-    parser.addOptions({udpOption, tcpOption, flavourOption, typeOption, sysidOption, rateOption, paramsOption, missionOption, flyingOption});
+    const QCommandLineOption terrainOption(QStringLiteral("terrain"), QStringLiteral("Ask the station for terrain as a terrain-following autopilot does."));
+    parser.addOptions({udpOption, tcpOption, flavourOption, typeOption, sysidOption, rateOption, paramsOption, missionOption, flyingOption, terrainOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -78,6 +80,11 @@ int main(int argc, char *argv[])
     (void) ScriptedVehicleAutopilot::install(vehicle);
     ScriptedVehicleParameters::install(vehicle)->addDefaultParameters(qMax(4, parser.value(paramsOption).toInt()));
     ScriptedVehicleMission::install(vehicle)->addWaypoints(qMax(0, parser.value(missionOption).toInt()));
+
+    ScriptedVehicleTerrain terrain(vehicle);
+    if (parser.isSet(terrainOption)) {
+        terrain.startRequesting(2000);
+    }
 
     if (parser.isSet(flyingOption)) {
         vehicle.setArmed(true);

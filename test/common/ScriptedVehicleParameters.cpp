@@ -1,6 +1,12 @@
 #include "ScriptedVehicleParameters.h"
 
+#include "ParameterPackFile.h"
+
+#include "MOXCrc32.h"
+
+#include <QtCore/QMap>
 #include <QtCore/QTimer>
+#include <QtCore/QtEndian>
 
 #include <cstring>
 
@@ -31,8 +37,8 @@ ScriptedVehicleParameters::ScriptedVehicleParameters(ScriptedVehicle &vehicle)
         auto *index = new int(0);
         auto *timer = new QTimer(this);
         (void) connect(timer, &QTimer::timeout, this, [this, index, timer]() {
-            for (int burst = 0; burst < 20 && *index < _params.count(); ++burst, ++*index) {
-                if (dropOnce.remove(*index)) {
+            for (int burst = 0; burst < listBurst && *index < _params.count(); ++burst, ++*index) {
+                if (dropOnce.remove(*index) || neverSend.contains(*index)) {
                     continue;
                 }
                 _sendValue(*index);
@@ -43,7 +49,7 @@ ScriptedVehicleParameters::ScriptedVehicleParameters(ScriptedVehicle &vehicle)
                 delete index;
             }
         });
-        timer->start(5);
+        timer->start(listIntervalMs);
     });
     vehicle.addHandler(MAVLINK_MSG_ID_PARAM_REQUEST_READ, [this, forMe](ScriptedVehicle &v, const mavlink_message_t &message) {
         mavlink_param_request_read_t in;
@@ -53,15 +59,19 @@ ScriptedVehicleParameters::ScriptedVehicleParameters(ScriptedVehicle &vehicle)
         }
         ++readRequests;
         if (in.param_index >= 0) {
-            if (in.param_index < _params.count()) {
+            if ((in.param_index < _params.count()) && !neverSend.contains(in.param_index)) {
                 _sendValue(in.param_index);
             }
             return;
         }
         char name[17] = {};
         std::memcpy(name, in.param_id, 16);
+        if (v.isPX4() && answersHashCheck && (QLatin1String(name) == QLatin1String("_HASH_CHECK"))) {
+            _sendHashCheck();
+            return;
+        }
         for (int i = 0; i < _params.count(); ++i) {
-            if (_params.at(i).name == QLatin1String(name)) {
+            if ((_params.at(i).name == QLatin1String(name)) && !neverSend.contains(i)) {
                 _sendValue(i);
                 return;
             }
@@ -74,6 +84,9 @@ ScriptedVehicleParameters::ScriptedVehicleParameters(ScriptedVehicle &vehicle)
             return;
         }
         ++setRequests;
+        if (ignoreSets) {
+            return;
+        }
         char name[17] = {};
         std::memcpy(name, in.param_id, 16);
         for (int i = 0; i < _params.count(); ++i) {
@@ -88,7 +101,26 @@ ScriptedVehicleParameters::ScriptedVehicleParameters(ScriptedVehicle &vehicle)
 
 void ScriptedVehicleParameters::addParameter(const QString &name, MAV_PARAM_TYPE type, const QVariant &value)
 {
-    _params.append(Param{name, type, value});
+    _params.append(Param{name, type, value, value});
+}
+
+QByteArray ScriptedVehicleParameters::packFile(bool withDefaults) const
+{
+    QList<ParameterPackFile::Record> records;
+    for (const Param &param : _params) {
+        ParameterPackFile::Record record;
+        record.name = param.name;
+        switch (param.type) {
+        case MAV_PARAM_TYPE_INT8: record.type = ParameterPackFile::PackTypeInt8; break;
+        case MAV_PARAM_TYPE_INT16: record.type = ParameterPackFile::PackTypeInt16; break;
+        case MAV_PARAM_TYPE_REAL32: record.type = ParameterPackFile::PackTypeFloat; break;
+        default: record.type = ParameterPackFile::PackTypeInt32; break;
+        }
+        record.value = param.value;
+        record.defaultValue = param.defaultValue;
+        records.append(record);
+    }
+    return ParameterPackFile::build(records, withDefaults);
 }
 
 void ScriptedVehicleParameters::addDefaultParameters(int count)
@@ -179,5 +211,51 @@ void ScriptedVehicleParameters::_sendValue(int index)
     _vehicle.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
         (void) mavlink_msg_param_value_pack_chan(s, c, ch, m, name, wire, static_cast<uint8_t>(param.type), static_cast<uint16_t>(_params.count()),
                                                  static_cast<uint16_t>(index));
+    });
+}
+
+uint32_t ScriptedVehicleParameters::hashCheckValue() const
+{
+    // PX4 hashes its parameters in name order: each name, then the value's bytes.
+    QMap<QString, const Param *> byName;
+    for (const Param &param : _params) {
+        byName.insert(param.name, &param);
+    }
+    uint32_t crc = 0;
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
+        const QByteArray name = it.key().toLatin1();
+        crc = MOXCrc32::updateRaw(crc, name.constData(), static_cast<size_t>(name.size()));
+        char bytes[4] = {};
+        if (it.value()->type == MAV_PARAM_TYPE_REAL32) {
+            const float f = it.value()->value.toFloat();
+            uint32_t raw = 0;
+            std::memcpy(&raw, &f, sizeof(raw));
+            qToLittleEndian<uint32_t>(raw, bytes);
+        } else {
+            qToLittleEndian<int32_t>(it.value()->value.toInt(), bytes);
+        }
+        size_t size = 4;
+        if ((it.value()->type == MAV_PARAM_TYPE_INT8) || (it.value()->type == MAV_PARAM_TYPE_UINT8)) {
+            size = 1;
+        } else if ((it.value()->type == MAV_PARAM_TYPE_INT16) || (it.value()->type == MAV_PARAM_TYPE_UINT16)) {
+            size = 2;
+        }
+        crc = MOXCrc32::updateRaw(crc, bytes, size);
+    }
+    return crc;
+}
+
+void ScriptedVehicleParameters::_sendHashCheck()
+{
+    char name[16] = {};
+    std::memcpy(name, "_HASH_CHECK", 11);
+    union {
+        float f;
+        uint32_t u32;
+    } bytes;
+    bytes.u32 = hashCheckValue();
+    const float wire = bytes.f;
+    _vehicle.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        (void) mavlink_msg_param_value_pack_chan(s, c, ch, m, name, wire, MAV_PARAM_TYPE_UINT32, static_cast<uint16_t>(_params.count()), 65535);
     });
 }

@@ -22,6 +22,7 @@ public:
         QString name;
         MAV_PARAM_TYPE type = MAV_PARAM_TYPE_REAL32;
         QVariant value;
+        QVariant defaultValue;
     };
 
     static ScriptedVehicleParameters *install(ScriptedVehicle &vehicle);
@@ -31,11 +32,25 @@ public:
     void addDefaultParameters(int count = 50);
     QVariant value(const QString &name) const;
     int count() const { return static_cast<int>(_params.count()); }
+    /// The parameter pack "param.pck" of the current values (defaults: the values given at
+    /// addParameter).
+    QByteArray packFile(bool withDefaults) const;
 
     /// Indices left out of the next list download (each only once).
     QSet<int> dropOnce;
+    /// Indices that are never sent, neither in the list nor when asked for alone.
+    QSet<int> neverSend;
     /// Never answer anything (a component that does not do parameters).
     bool silent = false;
+    /// PARAM_SET is taken in but never echoed (a lossy uplink).
+    bool ignoreSets = false;
+    /// PX4: answer "_HASH_CHECK" with the hash of the current parameter set.
+    bool answersHashCheck = true;
+    /// The PX4 "_HASH_CHECK" value of the current parameter set.
+    uint32_t hashCheckValue() const;
+    /// The list is streamed listBurst values every listIntervalMs.
+    int listBurst = 20;
+    int listIntervalMs = 5;
     int listRequests = 0;
     int readRequests = 0;
     int setRequests = 0;
@@ -43,6 +58,7 @@ public:
 private:
     explicit ScriptedVehicleParameters(ScriptedVehicle &vehicle);
     void _sendValue(int index);
+    void _sendHashCheck();
     float _encode(const Param &param) const;
     QVariant _decode(MAV_PARAM_TYPE type, float wire) const;
 

@@ -19,6 +19,7 @@ SettingsPage {
         sectionName: "Map Provider"
         plain: true
         MapProviderSettings { Layout.fillWidth: true }
+        SettingsFieldRow { fact: Aerivon.settingsManager.flightMapSettings.elevationServiceUrl; fieldWidth: page._fieldWidth }
     }
 
     SettingsSection {

@@ -12,6 +12,7 @@ MapItemGroup {
 
     required property var missionItem
     required property var map
+    property var vehicle
     property bool interactive: true
     property string landingLabel: qsTr("Land")
 

@@ -1,21 +1,134 @@
 import QtQuick
+import QtQuick.Layouts
+import QtPositioning
 import MOX
 import Aerivon.Controls
 import Aerivon.FlightMap
 
-// The plan view's frame: the flight map under a tool bar and the mission being planned, with the
-// editor of each of its items. Mission, geofence and rally editing on the map are added on top of
-// `editorMap`.
+// The plan view: the flight map with the mission, geofence and rally points drawn on it, a tool
+// strip on the left, the editing layer's panel on the right (mission items, geofence, rally
+// points) and the mission's figures at the bottom.
+//
+// Editing layers: on the mission layer a map click with "Waypoint" on adds a waypoint after the
+// current item (each click one more), with "ROI" on a region of interest; items are selected by
+// clicking their marker and moved by dragging the current one. On the fence layer the chosen
+// shape is edited on the map. On the rally layer a map click adds a rally point.
+//
+// Each mission item draws itself on the map and edits itself in the panel through the files its
+// item type names (MissionItemMapVisual, MissionItemEditorLoader), so new kinds of items join
+// without changes here.
 Item {
     id: planView
 
+    readonly property int layerMission: 1
+    readonly property int layerFence: 2
+    readonly property int layerRally: 3
+
     property var _planMasterController: planMasterController
+    readonly property var _missionController: planMasterController.missionController
+    readonly property var _geoFenceController: planMasterController.geoFenceController
+    readonly property var _rallyPointController: planMasterController.rallyPointController
     // The map of the plan view (a FlightMap in plan-view mode).
     property alias editorMap: editorMap
+    property int editLayer: layerMission
+    property bool addWaypointOnClick: false
+    property bool addROIOnClick: false
+
+    /// A map coordinate rounded to 8 decimal places.
+    function roundedCoordinate(coordinate) {
+        return QtPositioning.coordinate(Number(coordinate.latitude.toFixed(8)), Number(coordinate.longitude.toFixed(8)))
+    }
+    function mapCenter() {
+        return roundedCoordinate(editorMap.center)
+    }
+    /// The top-left and bottom-right coordinates of the map area between the tool strip and the
+    /// right panel.
+    function mapViewportCorners() {
+        var left = toolStrip.x + toolStrip.width + ScreenTools.defaultFontPixelWidth
+        var right = rightPanel.x - ScreenTools.defaultFontPixelWidth
+        var top = ScreenTools.toolbarHeight + transferBar.height + ScreenTools.defaultFontPixelHeight
+        var bottom = missionStats.visible ? missionStats.y - ScreenTools.defaultFontPixelHeight : editorMap.height - ScreenTools.defaultFontPixelHeight
+        return [editorMap.toCoordinate(Qt.point(left, top), false), editorMap.toCoordinate(Qt.point(right, bottom), false)]
+    }
+    /// Handles a click on the map at a point of the map item.
+    function mapClickedAt(position) {
+        var coordinate = editorMap.toCoordinate(position, false)
+        if (!coordinate.isValid) {
+            return
+        }
+        coordinate = roundedCoordinate(coordinate)
+        var insertIndex = _missionController.currentPlanViewVIIndex + 1
+        if (editLayer === layerMission) {
+            if (addROIOnClick) {
+                addROIOnClick = false
+                _missionController.insertROIMissionItem(coordinate, insertIndex, true)
+            } else if (addWaypointOnClick) {
+                _missionController.insertSimpleMissionItem(coordinate, insertIndex, true)
+                planMasterController.userSelectedManualCreation = true
+            } else if (!_missionController.homePositionSet) {
+                _missionController.setHomePosition(coordinate)
+            }
+        } else if (editLayer === layerRally) {
+            if (_rallyPointController.supported) {
+                _rallyPointController.addPoint(coordinate)
+            }
+        }
+    }
+    function fitMapToMission() {
+        var items = _missionController.visualItems
+        var path = []
+        for (var i = 0; i < items.count; i++) {
+            var item = items.get(i)
+            if (item.specifiesCoordinate && item.coordinate.isValid) {
+                path.push(item.coordinate)
+            }
+        }
+        if (path.length === 1) {
+            editorMap.center = path[0]
+        } else if (path.length > 1) {
+            editorMap.fitViewportToGeoShape(QtPositioning.path(path), 60)
+        }
+    }
+
+    onEditLayerChanged: {
+        addWaypointOnClick = false
+        addROIOnClick = false
+        if (editLayer !== layerFence) {
+            _geoFenceController.clearAllInteractive()
+        }
+    }
 
     PlanMasterController {
         id: planMasterController
-        Component.onCompleted: start()
+        Component.onCompleted: {
+            start()
+            missionController.setCurrentPlanViewSeqNum(0, true)
+        }
+    }
+
+    // At most one vehicle-change question at a time.
+    property var _vehicleChangePrompt: null
+    MOXPopupDialogFactory {
+        id: vehicleChangePromptFactory
+        dialogComponent: Component { VehicleChangePrompt { planMasterController: planView._planMasterController } }
+    }
+    Connections {
+        target: planMasterController
+        function onPromptForPlanUsageOnVehicleChange() {
+            if (!planView._vehicleChangePrompt) {
+                planView._vehicleChangePrompt = vehicleChangePromptFactory.open()
+            }
+        }
+    }
+
+    Connections {
+        target: planView._missionController
+        function onNewItemsFromVehicle() {
+            if (planView._missionController.visualItems.count > 1) {
+                planView.fitMapToMission()
+            }
+            planView._missionController.setCurrentPlanViewSeqNum(0, true)
+        }
     }
 
     FlightMap {
@@ -28,28 +141,95 @@ Item {
             center = Aerivon.flightMapPosition
             zoomLevel = Aerivon.flightMapZoom
         }
+        onCenterChanged: function() { Aerivon.flightMapPosition = center }
+        onZoomLevelChanged: function() { Aerivon.flightMapZoom = zoomLevel }
         allowGCSLocationCenter: true
         allowVehicleLocationCenter: true
+        onMapClicked: function(position) { planView.mapClickedAt(position) }
 
-        ComplexItemMapVisuals {
-            missionController: planMasterController.missionController
-            map: editorMap
+        FlightPathVisuals {
+            objectName: "planView_flightPath"
+            missionController: planView._missionController
+            interactive: planView.editLayer === planView.layerMission
+            opacity: interactive ? 1 : 0.5
+            onSplitClicked: function(coordinate) {
+                planView._missionController.insertSimpleMissionItem(planView.roundedCoordinate(coordinate),
+                                                                    planView._missionController.currentPlanViewVIIndex, true)
+            }
+        }
+
+        GeoFenceMapVisuals {
+            objectName: "planView_geoFence"
+            geoFenceController: planView._geoFenceController
+            interactive: planView.editLayer === planView.layerFence
+            opacity: interactive ? 1 : 0.5
+        }
+
+        RallyPointMapVisuals {
+            objectName: "planView_rallyPoints"
+            rallyPointController: planView._rallyPointController
+            interactive: planView.editLayer === planView.layerRally
+            opacity: interactive ? 1 : 0.5
+        }
+
+        MapItemView {
+            model: planView._missionController.visualItems
+            delegate: MissionItemMapVisual {
+                required property var object
+                missionItem: object
+                map: editorMap
+                vehicle: planMasterController.controllerVehicle
+                interactive: planView.editLayer === planView.layerMission
+                opacity: interactive ? 1 : 0.5
+                onClicked: function(sequenceNumber) {
+                    planView.editLayer = planView.layerMission
+                    planView._missionController.setCurrentPlanViewSeqNum(sequenceNumber, false)
+                }
+            }
         }
     }
 
-    ViewPlaceholder {
-        anchors.fill: parent
-        contentBehind: true
-        hintRightInset: missionItemList.width + missionItemList.anchors.rightMargin
-        viewTitle: qsTr("Plan")
-        iconSource: "/qmlimages/Plan.svg"
-        hint: qsTr("Missions, geofences and rally points are planned here.")
+    PlanTransferBar {
+        id: transferBar
+        objectName: "planView_transferBar"
+        planMasterController: planMasterController
+        anchors.top: parent.top
+        anchors.topMargin: ScreenTools.toolbarHeight + ScreenTools.defaultFontPixelHeight / 2
+        anchors.left: parent.left
+        anchors.leftMargin: ScreenTools.defaultFontPixelWidth
     }
 
-    MissionItemList {
-        id: missionItemList
-        objectName: "planView_missionItemList"
-        planMasterController: planMasterController
+    PlanToolStrip {
+        id: toolStrip
+        objectName: "planView_toolStrip"
+        planView: planView
+        anchors.top: transferBar.bottom
+        anchors.topMargin: ScreenTools.defaultFontPixelHeight / 2
+        anchors.left: parent.left
+        anchors.leftMargin: ScreenTools.defaultFontPixelWidth
+    }
+
+    MOXLabel {
+        id: hint
+        objectName: "planView_hint"
+        anchors.top: transferBar.top
+        anchors.left: transferBar.right
+        anchors.leftMargin: ScreenTools.defaultFontPixelWidth * 2
+        visible: text !== ""
+        color: "white"
+        style: Text.Outline
+        styleColor: "black"
+        text: planView.editLayer === planView.layerRally ? qsTr("Click in map to add rally points")
+              : planView.editLayer === planView.layerFence ? ""
+              : !planView._missionController.homePositionSet ? qsTr("Click in map to set Home")
+              : planView.addWaypointOnClick ? qsTr("Click in map to add waypoints")
+              : planView.addROIOnClick ? qsTr("Click in map to set the region of interest") : ""
+    }
+
+    PlanPanel {
+        id: rightPanel
+        objectName: "planView_panel"
+        planView: planView
         anchors.top: parent.top
         anchors.topMargin: ScreenTools.toolbarHeight + ScreenTools.defaultFontPixelHeight / 2
         anchors.bottom: parent.bottom
@@ -59,11 +239,13 @@ Item {
         width: Math.min(ScreenTools.defaultFontPixelWidth * 56, parent.width * 0.45)
     }
 
-    PlanTransferBar {
-        objectName: "planView_transferBar"
-        planMasterController: planMasterController
-        anchors.top: parent.top
-        anchors.topMargin: ScreenTools.toolbarHeight + ScreenTools.defaultFontPixelHeight / 2
+    MissionStats {
+        id: missionStats
+        objectName: "planView_missionStats"
+        missionController: planView._missionController
+        visible: planView.editLayer === planView.layerMission
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: ScreenTools.defaultFontPixelHeight / 2
         anchors.left: parent.left
         anchors.leftMargin: ScreenTools.defaultFontPixelWidth
     }

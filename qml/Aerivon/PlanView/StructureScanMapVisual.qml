@@ -10,6 +10,7 @@ MapItemGroup {
 
     required property var missionItem
     required property var map
+    property var vehicle
     property bool interactive: true
 
     signal clicked(int sequenceNumber)

@@ -22,7 +22,7 @@ ColumnLayout {
     property int _tab: Aerivon.settingsManager && Aerivon.settingsManager.planViewSettings
                        && Aerivon.settingsManager.planViewSettings.displayPresetsTabFirst.rawValue ? 3 : 0
     readonly property bool _areaReady: !missionItem.isIncomplete && !missionItem.wizardMode
-    readonly property bool _calcAboveTerrain: missionItem.cameraCalc.distanceMode === AerivonQmlGlobal.AltitudeFrameCalcAboveTerrain
+    readonly property bool _calcAboveTerrain: missionItem.cameraCalc.distanceMode === Aerivon.AltitudeFrameCalcAboveTerrain
 
     spacing: ScreenTools.defaultFontPixelHeight / 4
 

@@ -10,6 +10,7 @@ MapItemGroup {
 
     required property var missionItem
     required property var map
+    property var vehicle
     property bool interactive: true
     // Draws the area's vertex handles (the corridor drags its polyline instead).
     property bool areaHandles: true

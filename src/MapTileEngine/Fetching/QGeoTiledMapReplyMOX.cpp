@@ -191,6 +191,12 @@ void QGeoTiledMapReplyMOX::_cacheError(MOXMapTask::TaskType type, QStringView er
         setError(CommunicationError, translated("Network Not Available"));
         return;
     }
+    if (_request.url().isEmpty()) {
+        // A tile without an address (no service configured) can only come from the cache.
+        _networkUnavailable = true;
+        setError(CommunicationError, translated("No Tile Address"));
+        return;
+    }
 
     _request.setOriginatingObject(this);
     QNetworkReply *reply = _networkManager->get(_request);

@@ -113,4 +113,7 @@ public:
     bool isElevationProvider() const final { return true; }
     /// The downloaded bytes in the form stored in the cache; empty when the conversion failed.
     virtual QByteArray toTerrainTile(const QByteArray &image) const = 0;
+    /// Whether the stored bytes are binary terrain tiles that terrain queries can read (a
+    /// provider that stores images as they came cannot answer terrain queries).
+    virtual bool deliversTerrainTiles() const { return true; }
 };

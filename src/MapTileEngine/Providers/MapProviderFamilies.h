@@ -252,4 +252,5 @@ public:
     bool isSelectable() const override { return false; }
     QString tileUrl(int x, int y, int zoom) const override;
     QByteArray toTerrainTile(const QByteArray &image) const override { return image; }
+    bool deliversTerrainTiles() const override { return false; }
 };

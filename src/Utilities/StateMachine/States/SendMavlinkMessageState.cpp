@@ -6,6 +6,16 @@
 #include "VehicleLinkManager.h"
 
 SendMavlinkMessageState::SendMavlinkMessageState(QState *parent, MessageEncoder encoder)
+    : SendMavlinkMessageState(parent, OptionalMessageEncoder(
+                                          encoder ? OptionalMessageEncoder([encoder](uint32_t systemId, uint8_t channel, mavlink_message_t *message) {
+                                              encoder(systemId, channel, message);
+                                              return true;
+                                          })
+                                                  : OptionalMessageEncoder()))
+{
+}
+
+SendMavlinkMessageState::SendMavlinkMessageState(QState *parent, OptionalMessageEncoder encoder)
     : MOXState(QStringLiteral("SendMavlinkMessageState"), parent)
     , _encoder(std::move(encoder))
 {
@@ -36,7 +46,11 @@ void SendMavlinkMessageState::_sendMessage()
     }
 
     mavlink_message_t message{};
-    _encoder(MAVLinkProtocol::getSystemId(), link->mavlinkChannel(), &message);
+    if (!_encoder(MAVLinkProtocol::getSystemId(), link->mavlinkChannel(), &message)) {
+        qCDebug(MOXStateMachineLog) << "Encoder produced no message, nothing sent" << logName();
+        emit advance();
+        return;
+    }
     if (!vehicle->sendMessageOnLinkThreadSafe(link.get(), message)) {
         qCWarning(MOXStateMachineLog) << "Failed to send MAVLink message" << logName();
         emit error();

@@ -17,6 +17,10 @@ public:
     using MessageEncoder = std::function<void(uint32_t systemId, uint8_t channel, mavlink_message_t *message)>;
 
     SendMavlinkMessageState(QState *parent, MessageEncoder encoder);
+    /// An encoder that may decline (false): nothing is sent this time and the state still
+    /// advances, so that the following wait ends the attempt by its timeout.
+    using OptionalMessageEncoder = std::function<bool(uint32_t systemId, uint8_t channel, mavlink_message_t *message)>;
+    SendMavlinkMessageState(QState *parent, OptionalMessageEncoder encoder);
     ~SendMavlinkMessageState() override;
 
     int sendCount() const { return _runCount; }
@@ -26,7 +30,7 @@ private slots:
     void _sendMessage();
 
 private:
-    MessageEncoder _encoder;
+    OptionalMessageEncoder _encoder;
     int _maxRetries = maxRetries;
     int _runCount = 0;
 };

@@ -1,0 +1,215 @@
+// Parameter download of a vehicle with 1,000 parameters over UDP on the loopback interface, from
+// the first request until parametersReady: by the parameter protocol (PARAM_REQUEST_LIST and
+// PARAM_VALUE, the scripted vehicle streaming 50 values per millisecond tick) and by the
+// parameter pack over MAVLink FTP; and the MAVLink FTP read throughput of a 1 MB file. The
+// vehicle is the scripted test vehicle in the same process, so its own work is included.
+
+#include "AutoConnectSettings.h"
+#include "FTPManager.h"
+#include "LinkManager.h"
+#include "MAVLinkProtocol.h"
+#include "MultiVehicleManager.h"
+#include "ParameterManager.h"
+#include "QmlObjectListModel.h"
+#include "ScriptedVehicle.h"
+#include "ScriptedVehicleFtp.h"
+#include "ScriptedVehicleParameters.h"
+#include "SettingsManager.h"
+#include "UDPLink.h"
+#include "Vehicle.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtNetwork/QUdpSocket>
+
+#include <memory>
+
+namespace bench_ParameterDownload_detail {
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+/// A station link, a scripted vehicle on it and the Vehicle made of its heartbeat.
+struct Setup {
+    SharedLinkConfigurationPtr config;
+    std::unique_ptr<ScriptedVehicle> scripted;
+    ScriptedVehicleFtp *ftp = nullptr;
+    Vehicle *vehicle = nullptr;
+
+    bool start(uint8_t autopilot, int paramCount, bool withFtp)
+    {
+        quint16 freePort = 0;
+        {
+            QUdpSocket probe;
+            (void) probe.bind(QHostAddress::LocalHost, 0);
+            freePort = probe.localPort();
+        }
+        auto *udp = new UDPConfiguration(QStringLiteral("Bench link"));
+        udp->setLocalPort(freePort);
+        config = LinkManager::instance()->addConfiguration(udp);
+        if (!LinkManager::instance()->createConnectedLink(config)
+            || !waitFor([this]() { return config->link() && config->link()->isConnected(); }, 10000)) {
+            return false;
+        }
+        ScriptedVehicle::Options options;
+        options.systemId = 21;
+        options.autopilot = autopilot;
+        options.heartbeatIntervalMs = 500;
+        scripted = std::make_unique<ScriptedVehicle>(options);
+        ScriptedVehicleParameters *params = ScriptedVehicleParameters::install(*scripted);
+        params->addDefaultParameters(paramCount);
+        params->listBurst = 50;
+        params->listIntervalMs = 1;
+        if (withFtp) {
+            ftp = ScriptedVehicleFtp::install(*scripted);
+            ftp->burstPackets = 200;
+        }
+        if (!scripted->startUdp(udp->localPort())) {
+            return false;
+        }
+        scripted->sendHeartbeat();
+        if (!waitFor([]() { return MultiVehicleManager::instance()->getVehicleById(21) != nullptr; }, 10000)) {
+            return false;
+        }
+        vehicle = MultiVehicleManager::instance()->getVehicleById(21);
+        return true;
+    }
+
+    void stop()
+    {
+        LinkManager::instance()->disconnectAllLinks();
+        (void) waitFor([]() { return LinkManager::instance()->links().isEmpty(); }, 10000);
+        (void) waitFor([]() { return MultiVehicleManager::instance()->vehicles()->count() == 0; }, 10000);
+        for (const SharedLinkConfigurationPtr &c : LinkManager::instance()->configurations()) {
+            LinkManager::instance()->_removeConfiguration(c.get());
+        }
+        scripted.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+void runDownload(benchmark::State &state, uint8_t autopilot, bool withFtp)
+{
+    const int paramCount = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        Setup setup;
+        if (!setup.start(autopilot, paramCount, withFtp)) {
+            state.SkipWithError("vehicle did not start");
+            setup.stop();
+            return;
+        }
+        ParameterManager *manager = setup.vehicle->parameterManager();
+        QElapsedTimer timer;
+        timer.start();
+        manager->refreshAllParameters();
+        const bool ready = waitFor([manager]() { return manager->parametersReady(); }, 60000);
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        const int received = static_cast<int>(manager->parameterNames(-1).count());
+        setup.stop();
+        if (!ready || (received != paramCount)) {
+            state.SkipWithError("download incomplete");
+            return;
+        }
+    }
+    state.counters["params"] = paramCount;
+}
+
+void BM_ParameterDownloadList(benchmark::State &state)
+{
+    runDownload(state, MAV_AUTOPILOT_GENERIC, false);
+}
+
+void BM_ParameterDownloadFtp(benchmark::State &state)
+{
+    runDownload(state, MAV_AUTOPILOT_ARDUPILOTMEGA, true);
+}
+
+void BM_FtpReadThroughput(benchmark::State &state)
+{
+    const int size = static_cast<int>(state.range(0));
+    Setup setup;
+    if (!setup.start(MAV_AUTOPILOT_GENERIC, 0, true)) {
+        state.SkipWithError("vehicle did not start");
+        setup.stop();
+        return;
+    }
+    QByteArray content(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) {
+        content[i] = static_cast<char>((i * 131) ^ (i >> 8));
+    }
+    setup.ftp->files.insert(QStringLiteral("/logs/big.bin"), content);
+    FTPManager *ftp = setup.vehicle->ftpManager();
+    QTemporaryDir dir;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QString error = QStringLiteral("no reply");
+        bool done = false;
+        const QMetaObject::Connection connection =
+            QObject::connect(ftp, &FTPManager::downloadComplete, [&](const QString &, const QString &errorMsg) {
+                error = errorMsg;
+                done = true;
+            });
+        QElapsedTimer timer;
+        timer.start();
+        if (!ftp->download(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/logs/big.bin"), dir.path())) {
+            QObject::disconnect(connection);
+            state.SkipWithError("download did not start");
+            break;
+        }
+        (void) waitFor([&done]() { return done; }, 60000);
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        QObject::disconnect(connection);
+        if (!error.isEmpty()) {
+            state.SkipWithError("download failed");
+            break;
+        }
+        bytes += size;
+    }
+    state.SetBytesProcessed(bytes);
+    setup.stop();
+}
+
+} // namespace bench_ParameterDownload_detail
+
+BENCHMARK(bench_ParameterDownload_detail::BM_ParameterDownloadList)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(bench_ParameterDownload_detail::BM_ParameterDownloadFtp)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(bench_ParameterDownload_detail::BM_FtpReadThroughput)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationBench"));
+    QCoreApplication::setApplicationName(QStringLiteral("bench_ParameterDownload"));
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings().clear();
+    SettingsManager *settings = SettingsManager::instance();
+    if (!settings->initialized()) {
+        settings->init();
+    }
+    settings->autoConnectSettings()->autoConnectUDP()->setRawValue(false);
+    qRegisterMetaType<mavlink_message_t>();
+    MAVLinkProtocol::instance()->init();
+    MultiVehicleManager::instance()->init();
+    Vehicle::setInitialConnectEnabled(false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    LinkManager::instance()->disconnectAllLinks();
+    return 0;
+}

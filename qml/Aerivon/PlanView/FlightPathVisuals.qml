@@ -1,0 +1,42 @@
+import QtQuick
+import QtPositioning
+import MOX
+import Aerivon.Controls
+import Aerivon.FlightMap
+
+// The mission's flight path on the plan map: one line per segment (red where the segment runs
+// into terrain, dashed colour for a region of interest in force), and the handle in the middle
+// of the current item's incoming segment that inserts a waypoint there.
+MapItemGroup {
+    id: root
+
+    property var missionController
+    property bool interactive: true
+
+    signal splitClicked(var coordinate)
+
+    MapItemView {
+        model: root.missionController ? root.missionController.simpleFlightPathSegments : null
+        delegate: MapPolyline {
+            required property var object
+            objectName: "flightPathVisuals_segment"
+            path: [object.coordinate1, object.coordinate2]
+            line.width: 3
+            line.color: object.terrainCollision ? "red" : (object.specialVisual ? "#ffd24a" : "#f6a43a")
+            z: 1
+        }
+    }
+
+    DraggableMapMarker {
+        objectName: "flightPathVisuals_split"
+        readonly property var _segment: root.missionController ? root.missionController.splitSegment : null
+        visible: root.interactive && _segment !== null && _segment.coordinate1.isValid && _segment.coordinate2.isValid
+        coordinate: _segment ? _segment.coordinate1.atDistanceAndAzimuth(_segment.coordinate1.distanceTo(_segment.coordinate2) / 2,
+                                                                      _segment.coordinate1.azimuthTo(_segment.coordinate2))
+                             : QtPositioning.coordinate()
+        label: "+"
+        size: ScreenTools.defaultFontPixelHeight
+        fillColor: "#555555"
+        onClicked: root.splitClicked(coordinate)
+    }
+}

@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Layouts
+import MOX
+import Aerivon.Controls
+
+// The plan view's tool strip (mission layer): waypoint and region-of-interest insertion by map
+// click, takeoff and return/land after the current item, and fitting the map to the mission.
+Rectangle {
+    id: root
+
+    required property var planView
+
+    readonly property var _missionController: planView._missionController
+    readonly property var _vehicle: planView._planMasterController.controllerVehicle
+    readonly property int _insertIndex: _missionController.currentPlanViewVIIndex + 1
+
+    visible: planView.editLayer === planView.layerMission
+    implicitWidth: column.implicitWidth + ScreenTools.defaultFontPixelWidth
+    implicitHeight: column.implicitHeight + ScreenTools.defaultFontPixelWidth
+    radius: ScreenTools.defaultBorderRadius
+    color: Aerivon.globalPalette.window
+    opacity: 0.92
+
+    ColumnLayout {
+        id: column
+        anchors.centerIn: parent
+        spacing: ScreenTools.defaultFontPixelHeight / 4
+
+        MOXButton {
+            objectName: "planToolStrip_takeoff"
+            Layout.fillWidth: true
+            text: qsTr("Takeoff")
+            enabled: root._missionController.isInsertTakeoffValid
+            onClicked: root._missionController.insertTakeoffItem(root.planView.mapCenter(), root._insertIndex, true)
+        }
+        MOXButton {
+            objectName: "planToolStrip_waypoint"
+            Layout.fillWidth: true
+            text: qsTr("Waypoint")
+            checkable: true
+            checked: root.planView.addWaypointOnClick
+            enabled: root._missionController.flyThroughCommandsAllowed
+            onClicked: {
+                root.planView.addWaypointOnClick = !root.planView.addWaypointOnClick
+                if (root.planView.addWaypointOnClick) {
+                    root.planView.addROIOnClick = false
+                    root.planView._planMasterController.userSelectedManualCreation = true
+                }
+            }
+        }
+        MOXButton {
+            objectName: "planToolStrip_roi"
+            Layout.fillWidth: true
+            text: root._missionController.isROIActive ? qsTr("Cancel ROI") : qsTr("ROI")
+            checkable: !root._missionController.isROIActive
+            checked: root.planView.addROIOnClick
+            enabled: root._missionController.isInsertROIValid
+            onClicked: {
+                if (root._missionController.isROIActive) {
+                    root._missionController.insertCancelROIMissionItem(root._insertIndex, true)
+                    return
+                }
+                root.planView.addROIOnClick = !root.planView.addROIOnClick
+                if (root.planView.addROIOnClick) {
+                    root.planView.addWaypointOnClick = false
+                }
+            }
+        }
+        MOXButton {
+            objectName: "planToolStrip_land"
+            Layout.fillWidth: true
+            text: qsTr("Return")
+            enabled: root._missionController.isInsertLandValid
+            onClicked: root._missionController.insertLandItem(root.planView.mapCenter(), root._insertIndex, true)
+        }
+        MOXButton {
+            objectName: "planToolStrip_fit"
+            Layout.fillWidth: true
+            text: qsTr("Fit")
+            onClicked: root.planView.fitMapToMission()
+        }
+    }
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+// One leg of a mission's flight path between two items, as the plan map draws it: its two end
+// coordinates with their heights above mean sea level, the kind of leg (climb out, landing,
+// terrain-following or plain) and, in the plan view, the terrain under it.
+//
+// Terrain: a short while after the leg's ends settle, the leg is sampled about every 30 m (at
+// most maxTerrainSamples points, both ends included) and the heights at the samples are asked
+// of the station's terrain queries. The leg collides with terrain when the straight line between
+// its two heights passes below any sampled ground height. Until an answer comes the leg reports
+// no collision; a failed answer leaves the terrain heights empty.
+
+#include "MOXLoggingCategory.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtCore/QVariantList>
+#include <QtPositioning/QGeoCoordinate>
+#include <QtQml/qqmlregistration.h>
+
+class TerrainAtCoordinateQuery;
+
+MOX_DECLARE_LOGGING_CATEGORY(FlightPathSegmentLog)
+
+class FlightPathSegment : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("")
+    Q_PROPERTY(QGeoCoordinate coordinate1 READ coordinate1 NOTIFY coordinate1Changed)
+    Q_PROPERTY(QGeoCoordinate coordinate2 READ coordinate2 NOTIFY coordinate2Changed)
+    Q_PROPERTY(double coord1AMSLAlt READ coord1AMSLAlt NOTIFY coord1AMSLAltChanged)
+    Q_PROPERTY(double coord2AMSLAlt READ coord2AMSLAlt NOTIFY coord2AMSLAltChanged)
+    Q_PROPERTY(bool specialVisual READ specialVisual WRITE setSpecialVisual NOTIFY specialVisualChanged)
+    Q_PROPERTY(QVariantList amslTerrainHeights READ amslTerrainHeights NOTIFY amslTerrainHeightsChanged)
+    Q_PROPERTY(double distanceBetween READ distanceBetween NOTIFY distanceBetweenChanged)
+    Q_PROPERTY(double finalDistanceBetween READ finalDistanceBetween NOTIFY finalDistanceBetweenChanged)
+    Q_PROPERTY(double totalDistance READ totalDistance NOTIFY totalDistanceChanged)
+    Q_PROPERTY(bool terrainCollision READ terrainCollision NOTIFY terrainCollisionChanged)
+    Q_PROPERTY(SegmentType segmentType READ segmentType CONSTANT)
+
+public:
+    enum SegmentType {
+        SegmentTypeTakeoff = 0,
+        SegmentTypeGeneric = 1,
+        SegmentTypeLand = 2,
+        SegmentTypeTerrainFrame = 3,
+    };
+    Q_ENUM(SegmentType)
+
+    static constexpr double terrainSampleSpacing = 30.0;
+    static constexpr int maxTerrainSamples = 50;
+    static constexpr int terrainQueryDelayMs = 500;
+
+    FlightPathSegment(SegmentType segmentType, const QGeoCoordinate &coord1, double amslAlt1, const QGeoCoordinate &coord2, double amslAlt2,
+                      bool queryTerrainData, QObject *parent);
+    ~FlightPathSegment() override;
+
+    QGeoCoordinate coordinate1() const { return _coord1; }
+    QGeoCoordinate coordinate2() const { return _coord2; }
+    double coord1AMSLAlt() const { return _coord1AMSLAlt; }
+    double coord2AMSLAlt() const { return _coord2AMSLAlt; }
+    bool specialVisual() const { return _specialVisual; }
+    QVariantList amslTerrainHeights() const { return _amslTerrainHeights; }
+    double distanceBetween() const { return _distanceBetween; }
+    double finalDistanceBetween() const { return _finalDistanceBetween; }
+    double totalDistance() const { return _totalDistance; }
+    bool terrainCollision() const { return _terrainCollision; }
+    SegmentType segmentType() const { return _segmentType; }
+
+    void setSpecialVisual(bool specialVisual);
+
+    /// The ground heights along the leg (first at coordinate1, then every distanceBetween
+    /// metres, the last finalDistanceBetween before coordinate2); what a terrain answer gives,
+    /// also usable directly.
+    void setTerrainHeights(const QList<double> &heights, double distanceBetween, double finalDistanceBetween);
+
+    /// Whether the straight leg from alt1 to alt2 passes below any of the heights, sampled as
+    /// setTerrainHeights describes them over a leg of totalDistance metres.
+    static bool collides(double alt1, double alt2, double totalDistance, const QList<double> &heights, double distanceBetween,
+                         double finalDistanceBetween);
+
+public slots:
+    void setCoordinate1(const QGeoCoordinate &coordinate);
+    void setCoordinate2(const QGeoCoordinate &coordinate);
+    void setCoord1AMSLAlt(double alt);
+    void setCoord2AMSLAlt(double alt);
+
+signals:
+    void coordinate1Changed(const QGeoCoordinate &coordinate);
+    void coordinate2Changed(const QGeoCoordinate &coordinate);
+    void coord1AMSLAltChanged();
+    void coord2AMSLAltChanged();
+    void specialVisualChanged(bool specialVisual);
+    void amslTerrainHeightsChanged();
+    void distanceBetweenChanged(double distanceBetween);
+    void finalDistanceBetweenChanged(double finalDistanceBetween);
+    void totalDistanceChanged(double totalDistance);
+    void terrainCollisionChanged(bool terrainCollision);
+
+private:
+    void _geometryChanged();
+    void _sendTerrainQuery();
+    void _terrainDataReceived(bool success, const QList<double> &heights);
+    void _updateTotalDistance();
+    void _updateTerrainCollision();
+
+    SegmentType _segmentType;
+    QGeoCoordinate _coord1;
+    QGeoCoordinate _coord2;
+    double _coord1AMSLAlt;
+    double _coord2AMSLAlt;
+    bool _queryTerrainData;
+    bool _specialVisual = false;
+    QVariantList _amslTerrainHeights;
+    QList<double> _terrainHeights;
+    double _distanceBetween = 0.0;
+    double _finalDistanceBetween = 0.0;
+    double _totalDistance = 0.0;
+    bool _terrainCollision = false;
+    QTimer _terrainQueryTimer;
+    QPointer<TerrainAtCoordinateQuery> _pendingQuery;
+};

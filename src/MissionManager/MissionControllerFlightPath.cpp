@@ -1,0 +1,536 @@
+// The mission's flight path segments and its statistics: distances, times, telemetry range,
+// gimbal and vehicle yaw along the way, AMSL altitude range and, per item, the distance,
+// azimuth and altitude difference from the previous item and whether the item lies below the
+// terrain.
+
+#include "MissionController.h"
+
+#include "AppSettings.h"
+#include "ComplexMissionItem.h"
+#include "FlightPathSegment.h"
+#include "MOXMAVLink.h"
+#include "MissionCommandIds.h"
+#include "MissionSettingsItem.h"
+#include "PlanMasterController.h"
+#include "PlanViewSettings.h"
+#include "QmlObjectListModel.h"
+#include "SettingsManager.h"
+#include "SimpleMissionItem.h"
+#include "TakeoffMissionItem.h"
+#include "Vehicle.h"
+#include "VehicleSupports.h"
+
+#include <QtCore/QtNumeric>
+
+#include <cmath>
+
+namespace MissionFlightPathDetail {
+
+bool fuzzyEqual(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b)) {
+        return std::isnan(a) && std::isnan(b);
+    }
+    return qFuzzyCompare(1.0 + a, 1.0 + b);
+}
+
+} // namespace MissionFlightPathDetail
+
+using namespace MissionFlightPathDetail;
+using namespace MissionCommandIds;
+
+FlightPathSegment *MissionController::flightPathSegment(VisualMissionItem *from, VisualMissionItem *to) const
+{
+    return _flightPathSegmentHashTable.value(ItemPair(from, to), nullptr);
+}
+
+void MissionController::_clearFlightPathSegments()
+{
+    _simpleFlightPathSegments->beginResetModel();
+    _directionArrows->beginResetModel();
+    _simpleFlightPathSegments->clear();
+    _directionArrows->clear();
+    _simpleFlightPathSegments->endResetModel();
+    _directionArrows->endResetModel();
+    for (FlightPathSegment *segment : std::as_const(_flightPathSegmentHashTable)) {
+        segment->deleteLater();
+    }
+    _flightPathSegmentHashTable.clear();
+    if (_splitSegment) {
+        _splitSegment = nullptr;
+        emit splitSegmentChanged();
+    }
+}
+
+FlightPathSegment *MissionController::_createFlightPathSegment(const ItemPair &pair, bool terrainFrame)
+{
+    VisualMissionItem *from = pair.first;
+    VisualMissionItem *to = pair.second;
+    FlightPathSegment::SegmentType type = FlightPathSegment::SegmentTypeGeneric;
+    if (to->isTakeoffItem()) {
+        type = FlightPathSegment::SegmentTypeTakeoff;
+    } else if (to->isLandCommand()) {
+        type = FlightPathSegment::SegmentTypeLand;
+    } else if (terrainFrame) {
+        type = FlightPathSegment::SegmentTypeTerrainFrame;
+    }
+    // A multirotor climbs straight up from the ground: the leg to the takeoff point is flown at
+    // the takeoff altitude.
+    const bool takeoffStraightUp = to->isTakeoffItem() && (_controllerVehicleClass() != MOXMAVLink::VehicleClassFixedWing);
+    const double alt2 = to->amslEntryAlt();
+    const double alt1 = takeoffStraightUp ? alt2 : from->amslExitAlt();
+    auto *segment = new FlightPathSegment(type, from->exitCoordinate(), alt1, to->entryCoordinate(), alt2, !_masterController->flyView(), this);
+
+    if (takeoffStraightUp) {
+        (void) connect(to, &VisualMissionItem::amslEntryAltChanged, segment, &FlightPathSegment::setCoord1AMSLAlt);
+    } else {
+        (void) connect(from, &VisualMissionItem::amslExitAltChanged, segment, &FlightPathSegment::setCoord1AMSLAlt);
+    }
+    (void) connect(from, &VisualMissionItem::exitCoordinateChanged, segment, &FlightPathSegment::setCoordinate1);
+    (void) connect(to, &VisualMissionItem::entryCoordinateChanged, segment, &FlightPathSegment::setCoordinate2);
+    (void) connect(to, &VisualMissionItem::amslEntryAltChanged, segment, &FlightPathSegment::setCoord2AMSLAlt);
+
+    (void) connect(to, &VisualMissionItem::entryCoordinateChanged, this, &MissionController::_recalcMissionFlightStatusSignal, Qt::QueuedConnection);
+    (void) connect(from, &VisualMissionItem::exitCoordinateChanged, this, &MissionController::_recalcMissionFlightStatusSignal, Qt::QueuedConnection);
+    (void) connect(segment, &FlightPathSegment::coord1AMSLAltChanged, this, &MissionController::_recalcMissionFlightStatusSignal, Qt::QueuedConnection);
+    (void) connect(segment, &FlightPathSegment::coord2AMSLAltChanged, this, &MissionController::_recalcMissionFlightStatusSignal, Qt::QueuedConnection);
+    (void) connect(segment, &FlightPathSegment::totalDistanceChanged, this, &MissionController::recalcTerrainProfile, Qt::QueuedConnection);
+    (void) connect(segment, &FlightPathSegment::amslTerrainHeightsChanged, this, &MissionController::recalcTerrainProfile, Qt::QueuedConnection);
+    (void) connect(segment, &FlightPathSegment::terrainCollisionChanged, this, &MissionController::recalcTerrainProfile, Qt::QueuedConnection);
+    return segment;
+}
+
+void MissionController::_addFlightPathSegment(QHash<ItemPair, FlightPathSegment *> &previous, const ItemPair &pair, bool terrainFrame)
+{
+    FlightPathSegment *segment = previous.take(pair);
+    if (segment) {
+        const bool wantsTerrain = terrainFrame;
+        const bool typeMatches = pair.second->isTakeoffItem() ? (segment->segmentType() == FlightPathSegment::SegmentTypeTakeoff)
+                                 : pair.second->isLandCommand() ? (segment->segmentType() == FlightPathSegment::SegmentTypeLand)
+                                 : wantsTerrain ? (segment->segmentType() == FlightPathSegment::SegmentTypeTerrainFrame)
+                                                : (segment->segmentType() == FlightPathSegment::SegmentTypeGeneric);
+        if (!typeMatches) {
+            segment->deleteLater();
+            segment = nullptr;
+        }
+    }
+    if (!segment) {
+        segment = _createFlightPathSegment(pair, terrainFrame);
+    }
+    _flightPathSegmentHashTable[pair] = segment;
+    _simpleFlightPathSegments->append(segment);
+}
+
+void MissionController::_recalcFlightPathSegments()
+{
+    MissionSettingsItem *settings = settingsItem();
+    if (!settings) {
+        return;
+    }
+    VisualMissionItem *lastFlyThrough = settings;
+    bool linkStartToHome = _controllerVehicleClass() == MOXMAVLink::VehicleClassRoverBoat;
+    const bool homePositionValid = settings->coordinate().isValid();
+    bool previousItemIsIncomplete = false;
+    bool roiActive = false;
+    bool firstCoordinateNotFound = true;
+    int segmentCount = 0;
+    FlightPathSegment *splitCandidate = nullptr;
+    ItemPair lastPair(nullptr, nullptr);
+    qCDebug(MissionControllerLog) << "_recalcFlightPathSegments homePositionValid" << homePositionValid;
+
+    QHash<ItemPair, FlightPathSegment *> previous = _flightPathSegmentHashTable;
+    _flightPathSegmentHashTable.clear();
+    _missionContainsVTOLTakeoff = false;
+    _simpleFlightPathSegments->beginResetModel();
+    _directionArrows->beginResetModel();
+    _simpleFlightPathSegments->clear();
+    _directionArrows->clear();
+
+    const Vehicle *vehicle = _masterController->controllerVehicle();
+    for (int i = 1; i < _visualItems->count(); i++) {
+        auto *item = _visualItems->value<VisualMissionItem *>(i);
+        auto *simple = qobject_cast<SimpleMissionItem *>(item);
+        auto *complex = qobject_cast<ComplexMissionItem *>(item);
+
+        if (simple) {
+            if (roiActive) {
+                if (endsRegionOfInterest(simple)) {
+                    roiActive = false;
+                }
+            } else if (beginsRegionOfInterest(simple)) {
+                roiActive = true;
+            }
+            const int command = simple->command();
+            if (command == navReturnToLaunch) {
+                if ((lastFlyThrough != settings) && homePositionValid) {
+                    const ItemPair pair(lastFlyThrough, settings);
+                    _addFlightPathSegment(previous, pair, false);
+                    _flightPathSegmentHashTable[pair]->setSpecialVisual(roiActive);
+                    lastPair = pair;
+                }
+                break;
+            }
+            if (firstCoordinateNotFound && (command == navTakeoff)) {
+                _missionContainsVTOLTakeoff = vehicle && vehicle->supports() && vehicle->supports()->vtolMulticopterTakeoff();
+                linkStartToHome = true;
+            } else if (firstCoordinateNotFound && (command == navVtolTakeoff)) {
+                _missionContainsVTOLTakeoff = true;
+                linkStartToHome = true;
+            }
+        }
+        if (lastFlyThrough->isLandCommand()) {
+            continue;
+        }
+        if (!item->specifiesCoordinate() || item->isStandaloneCoordinate()) {
+            continue;
+        }
+        if (complex && complex->isIncomplete()) {
+            previousItemIsIncomplete = true;
+            continue;
+        }
+        if (previousItemIsIncomplete) {
+            previousItemIsIncomplete = false;
+        } else if ((lastFlyThrough != settings) || (homePositionValid && linkStartToHome)) {
+            bool addDirectionArrow = false;
+            if (i != 1) {
+                if (firstCoordinateNotFound || !lastFlyThrough->isSimpleItem() || !item->isSimpleItem()) {
+                    addDirectionArrow = true;
+                } else if (segmentCount > 5) {
+                    segmentCount = 0;
+                    addDirectionArrow = true;
+                }
+                segmentCount++;
+            }
+            const bool terrainFrame = simple && (simple->missionItem()->frame() == frameGlobalTerrainAlt);
+            const ItemPair pair(lastFlyThrough, item);
+            _addFlightPathSegment(previous, pair, terrainFrame);
+            FlightPathSegment *segment = _flightPathSegmentHashTable[pair];
+            segment->setSpecialVisual(roiActive);
+            if (addDirectionArrow) {
+                _directionArrows->append(segment);
+            }
+            if (!_masterController->flyView() && item->isCurrentItem() && (lastFlyThrough != settings) && lastFlyThrough->specifiesCoordinate()
+                && !lastFlyThrough->isStandaloneCoordinate()) {
+                splitCandidate = segment;
+            }
+            lastPair = pair;
+        }
+        firstCoordinateNotFound = false;
+        lastFlyThrough = item;
+    }
+
+    if (lastPair.first) {
+        FlightPathSegment *segment = _flightPathSegmentHashTable.value(lastPair, nullptr);
+        if (!segment) {
+            segment = previous.take(lastPair);
+            if (segment) {
+                _flightPathSegmentHashTable[lastPair] = segment;
+            }
+        }
+        if (segment) {
+            _directionArrows->append(segment);
+        }
+    }
+    _simpleFlightPathSegments->endResetModel();
+    _directionArrows->endResetModel();
+
+    const bool splitChanged = splitCandidate != _splitSegment;
+    _splitSegment = splitCandidate;
+    for (FlightPathSegment *segment : std::as_const(previous)) {
+        segment->deleteLater();
+    }
+
+    emit _recalcMissionFlightStatusSignal();
+    emit recalcTerrainProfile();
+    if (splitChanged) {
+        qCDebug(MissionControllerLog) << "splitSegmentSet:" << (_splitSegment != nullptr);
+        emit splitSegmentChanged();
+    }
+}
+
+void MissionController::_resetMissionFlightStatus(MissionFlightStatus &status) const
+{
+    status = MissionFlightStatus();
+    const Vehicle *vehicle = _masterController->controllerVehicle();
+    const Vehicle *manager = _masterController->managerVehicle();
+    status.vtolMode = _missionContainsVTOLTakeoff ? int(MOXMAVLink::VehicleClassMultiRotor) : int(MOXMAVLink::VehicleClassFixedWing);
+    status.cruiseSpeed = vehicle ? vehicle->defaultCruiseSpeed() : 0.0;
+    status.hoverSpeed = vehicle ? vehicle->defaultHoverSpeed() : 0.0;
+    const bool managerIsVTOL = manager && (MOXMAVLink::vehicleClass(static_cast<MAV_TYPE>(manager->vehicleType())) == MOXMAVLink::VehicleClassVTOL);
+    status.vehicleSpeed = ((_controllerVehicleClass() == MOXMAVLink::VehicleClassMultiRotor) || managerIsVTOL) ? status.hoverSpeed : status.cruiseSpeed;
+    // Battery consumption figures come from the firmware; none is known here, so the battery
+    // fields stay "not supported".
+    status.mAhBattery = 0;
+}
+
+void MissionController::_updateBatteryInfo(MissionFlightStatus &status, int sequenceNumber) const
+{
+    if (status.mAhBattery == 0) {
+        return;
+    }
+    status.cruiseAmpsTotal = (status.cruiseTime / 60.0) * status.cruiseAmps;
+    status.hoverAmpsTotal = (status.hoverTime / 60.0) * status.hoverAmps;
+    status.batteriesRequired = static_cast<int>(std::ceil((status.cruiseAmpsTotal + status.hoverAmpsTotal) / status.ampMinutesAvailable));
+    if ((sequenceNumber != -1) && (status.batteriesRequired == 2) && (status.batteryChangePoint == -1)) {
+        status.batteryChangePoint = sequenceNumber - 1;
+    }
+}
+
+void MissionController::_addTimeDistance(MissionFlightStatus &status, bool vtolInHover, double hoverTime, double cruiseTime,
+                                         double extraTime, double distance, int sequenceNumber) const
+{
+    status.plannedDistance += distance;
+    const int vehicleClass = _controllerVehicleClass();
+    const bool hover = (vehicleClass == MOXMAVLink::VehicleClassMultiRotor) || ((vehicleClass == MOXMAVLink::VehicleClassVTOL) && vtolInHover);
+    if (hover) {
+        status.hoverTime += hoverTime;
+        status.hoverDistance += distance;
+        status.totalTime += hoverTime;
+        _updateBatteryInfo(status, sequenceNumber);
+        status.hoverTime += extraTime;
+        status.totalTime += extraTime;
+    } else {
+        status.cruiseTime += cruiseTime;
+        status.cruiseDistance += distance;
+        status.totalTime += cruiseTime;
+        _updateBatteryInfo(status, sequenceNumber);
+        status.cruiseTime += extraTime;
+        status.totalTime += extraTime;
+    }
+    _updateBatteryInfo(status, -1);
+}
+
+void MissionController::_recalcMissionFlightStatus()
+{
+    MissionSettingsItem *settings = settingsItem();
+    if (!settings || (_visualItems->count() == 0)) {
+        return;
+    }
+    qCDebug(MissionControllerLog) << "_recalcMissionFlightStatus";
+
+    AppSettings *appSettings = SettingsManager::instance()->appSettings();
+    PlanViewSettings *planViewSettings = SettingsManager::instance()->planViewSettings();
+    const Vehicle *vehicle = _masterController->controllerVehicle();
+    const int vehicleClass = _controllerVehicleClass();
+    const bool showGimbalOnlyWhenSet = planViewSettings && planViewSettings->showGimbalOnlyWhenSet()->rawValue().toBool();
+    // Without the settings (a view shown before they exist) the defaults apply.
+    const double ascentSpeed = appSettings ? appSettings->offlineEditingAscentSpeed()->rawValue().toDouble() : 3.0;
+    const double descentSpeed = appSettings ? appSettings->offlineEditingDescentSpeed()->rawValue().toDouble() : 1.0;
+
+    MissionFlightStatus status;
+    _resetMissionFlightStatus(status);
+    VisualMissionItem *lastFlyThrough = settings;
+    const bool homePositionValid = settings->coordinate().isValid();
+    settings->setAltDifference(0);
+    settings->setAzimuth(0);
+    settings->setDistance(0);
+    settings->setDistanceFromStart(0);
+    bool linkStartToHome = false;
+    bool foundRTL = false;
+    bool foundLand = false;
+    bool firstCoordinateItem = true;
+    double totalHorizontalDistance = 0.0;
+    const auto hoverMode = [&status]() { return status.vtolMode == MOXMAVLink::VehicleClassMultiRotor; };
+
+    for (int i = 0; i < _visualItems->count(); i++) {
+        auto *item = _visualItems->value<VisualMissionItem *>(i);
+        auto *simple = qobject_cast<SimpleMissionItem *>(item);
+        auto *complex = qobject_cast<ComplexMissionItem *>(item);
+        const int command = simple ? simple->command() : -1;
+
+        if (command == navReturnToLaunch) {
+            foundRTL = true;
+        }
+        item->setAzimuth(0);
+        item->setDistance(0);
+        item->setDistanceFromStart(0);
+        if ((command == navRoi) || (command == doSetRoiLocation) || (command == doSetRoiWpnextOffset) || (command == doGimbalPitchYaw)) {
+            status.gimbalYaw = qQNaN();
+            status.gimbalPitch = qQNaN();
+        }
+        if (!std::isnan(item->specifiedGimbalYaw()) || showGimbalOnlyWhenSet) {
+            status.gimbalYaw = item->specifiedGimbalYaw();
+        }
+        if (!std::isnan(item->specifiedGimbalPitch()) || showGimbalOnlyWhenSet) {
+            status.gimbalPitch = item->specifiedGimbalPitch();
+        }
+
+        if ((i != 0) && !foundRTL) {
+            item->setMissionFlightStatus(status);
+
+            if (firstCoordinateItem && ((command == navTakeoff) || (command == navVtolTakeoff)) && homePositionValid) {
+                linkStartToHome = true;
+                if ((vehicleClass == MOXMAVLink::VehicleClassMultiRotor) || (vehicleClass == MOXMAVLink::VehicleClassVTOL)) {
+                    const double climb = std::abs(settings->amslEntryAlt() - item->amslExitAlt()) / ascentSpeed;
+                    status.hoverTime += climb;
+                    status.totalTime += climb;
+                    _updateBatteryInfo(status, -1);
+                }
+            }
+            if (!foundLand) {
+                _addTimeDistance(status, hoverMode(), 0, 0, item->additionalTimeDelay(), 0, -1);
+            }
+
+            if (item->specifiesCoordinate()) {
+                const double low = complex ? complex->minAMSLAltitude() : item->amslEntryAlt();
+                const double high = complex ? complex->maxAMSLAltitude() : item->amslEntryAlt();
+                status.minAMSLAltitude = std::isnan(status.minAMSLAltitude) ? low : std::fmin(status.minAMSLAltitude, low);
+                status.maxAMSLAltitude = std::isnan(status.maxAMSLAltitude) ? high : std::fmax(status.maxAMSLAltitude, high);
+
+                if (!item->isStandaloneCoordinate()) {
+                    firstCoordinateItem = false;
+                    if (simple) {
+                        if (!std::isnan(item->specifiedVehicleYaw())) {
+                            status.vehicleYaw = item->specifiedVehicleYaw();
+                        } else if (item != lastFlyThrough) {
+                            const double lat = simple->missionItem()->param5();
+                            const double lon = simple->missionItem()->param6();
+                            const QGeoCoordinate here = (std::isnan(lat) || std::isnan(lon)) ? QGeoCoordinate() : QGeoCoordinate(lat, lon);
+                            status.vehicleYaw = lastFlyThrough->exitCoordinate().azimuthTo(here);
+                        }
+                        item->setMissionVehicleYaw(status.vehicleYaw);
+                    }
+                    if ((lastFlyThrough != settings) || linkStartToHome) {
+                        const QGeoCoordinate prev = lastFlyThrough->exitCoordinate();
+                        const QGeoCoordinate cur = item->entryCoordinate();
+                        const double altDiff = item->amslEntryAlt() - lastFlyThrough->amslExitAlt();
+                        const double dist = prev.distanceTo(cur);
+                        const double azimuth = prev.azimuthTo(cur);
+                        if (!lastFlyThrough->isLandCommand()) {
+                            item->setDistance(dist);
+                            totalHorizontalDistance += dist;
+                            if (!foundLand) {
+                                _addTimeDistance(status, hoverMode(), dist / status.hoverSpeed, dist / status.cruiseSpeed, 0, dist,
+                                                 item->sequenceNumber());
+                            }
+                        }
+                        item->setAltDifference(altDiff);
+                        item->setAzimuth(azimuth);
+                        item->setDistanceFromStart(totalHorizontalDistance);
+                        status.maxTelemetryDistance = std::max(status.maxTelemetryDistance, settings->exitCoordinate().distanceTo(cur));
+                    }
+                    double innerDistance = qQNaN();
+                    if (complex) {
+                        innerDistance = complex->complexDistance();
+                        status.maxTelemetryDistance = std::max(status.maxTelemetryDistance, complex->greatestDistanceTo(complex->exitCoordinate()));
+                    } else if (command == navLoiterTurns) {
+                        innerDistance = std::abs(simple->loiterRadius()) * 2.0 * M_PI * std::abs(simple->missionItem()->param1());
+                    }
+                    if (!std::isnan(innerDistance)) {
+                        if (!foundLand) {
+                            _addTimeDistance(status, hoverMode(), innerDistance / status.hoverSpeed, innerDistance / status.cruiseSpeed, 0,
+                                             innerDistance, item->sequenceNumber());
+                        }
+                        totalHorizontalDistance += innerDistance;
+                    }
+                    lastFlyThrough = item;
+                }
+            }
+        }
+
+        const double speed = item->specifiedFlightSpeed();
+        if (!std::isnan(speed)) {
+            if ((vehicleClass == MOXMAVLink::VehicleClassMultiRotor) || ((vehicleClass == MOXMAVLink::VehicleClassVTOL) && hoverMode())) {
+                status.hoverSpeed = speed;
+            } else {
+                status.cruiseSpeed = speed;
+            }
+            status.vehicleSpeed = speed;
+        }
+        if (simple && (vehicleClass == MOXMAVLink::VehicleClassVTOL)) {
+            if ((command == navLand) || (command == navVtolTakeoff)) {
+                status.vtolMode = MOXMAVLink::VehicleClassFixedWing;
+            } else if (command == navTakeoff) {
+                status.vtolMode = (vehicle && vehicle->supports() && vehicle->supports()->vtolMulticopterTakeoff())
+                                      ? int(MOXMAVLink::VehicleClassMultiRotor)
+                                      : int(MOXMAVLink::VehicleClassFixedWing);
+            } else if (command == navVtolLand) {
+                status.vtolMode = MOXMAVLink::VehicleClassMultiRotor;
+            } else if (command == doVtolTransition) {
+                const int state = static_cast<int>(simple->missionItem()->param1());
+                if (state == vtolStateMC) {
+                    status.vtolMode = MOXMAVLink::VehicleClassMultiRotor;
+                } else if (state == vtolStateFW) {
+                    status.vtolMode = MOXMAVLink::VehicleClassFixedWing;
+                }
+            }
+        }
+        if (item->isLandCommand()) {
+            foundLand = true;
+        }
+    }
+    lastFlyThrough->setMissionVehicleYaw(status.vehicleYaw);
+
+    if (foundRTL && (lastFlyThrough != settings) && homePositionValid) {
+        const double dist = settings->exitCoordinate().distanceTo(lastFlyThrough->entryCoordinate());
+        const double descent = std::abs(lastFlyThrough->amslEntryAlt() - settings->amslExitAlt()) / descentSpeed;
+        if (!foundLand) {
+            _addTimeDistance(status, hoverMode(), dist / status.hoverSpeed, dist / status.cruiseSpeed, descent, dist, -1);
+        }
+    }
+    status.totalDistance = totalHorizontalDistance;
+    if ((status.mAhBattery != 0) && (status.batteryChangePoint == -1)) {
+        status.batteryChangePoint = 0;
+    }
+    if (linkStartToHome) {
+        const double homeAlt = settings->plannedHomePositionAltitude()->rawValue().toDouble();
+        status.minAMSLAltitude = std::isnan(status.minAMSLAltitude) ? homeAlt : std::fmin(status.minAMSLAltitude, homeAlt);
+        status.maxAMSLAltitude = std::isnan(status.maxAMSLAltitude) ? homeAlt : std::fmax(status.maxAMSLAltitude, homeAlt);
+    }
+
+    // Altitude and terrain figures for the profile. An item is in collision whenever it lies
+    // below the terrain under it, also when every item flies at the same height.
+    const double minAlt = status.minAMSLAltitude;
+    const double range = status.maxAMSLAltitude - minAlt;
+    for (int i = 0; i < _visualItems->count(); i++) {
+        auto *item = _visualItems->value<VisualMissionItem *>(i);
+        if (!item->specifiesCoordinate()) {
+            continue;
+        }
+        const double altitude = item->amslEntryAlt();
+        const double terrain = item->terrainAltitude();
+        const bool flatRange = !std::isnan(range) && (range == 0.0);
+        const double altPercent = flatRange ? 0.0 : (altitude - minAlt) / range;
+        const double terrainPercent = (flatRange || std::isnan(terrain)) ? qQNaN() : (terrain - minAlt) / range;
+        const bool collision = !std::isnan(terrain) && !std::isnan(altitude) && (altitude < terrain);
+        if (!fuzzyEqual(item->altPercent(), altPercent)) {
+            item->setAltPercent(altPercent);
+        }
+        if (!fuzzyEqual(item->terrainPercent(), terrainPercent)) {
+            item->setTerrainPercent(terrainPercent);
+        }
+        if (item->terrainCollision() != collision) {
+            item->setTerrainCollision(collision);
+        }
+    }
+
+    _publishMissionFlightStatus(status, true);
+    emit recalcTerrainProfile();
+}
+
+void MissionController::_publishMissionFlightStatus(const MissionFlightStatus &status, bool withTotalDistance)
+{
+    _missionFlightStatus = status;
+    emit missionMaxTelemetryChanged(status.maxTelemetryDistance);
+    if (withTotalDistance) {
+        emit missionTotalDistanceChanged(status.totalDistance);
+    }
+    emit missionPlannedDistanceChanged(status.plannedDistance);
+    emit missionHoverDistanceChanged(status.hoverDistance);
+    emit missionCruiseDistanceChanged(status.cruiseDistance);
+    emit missionTimeChanged();
+    emit missionHoverTimeChanged();
+    emit missionCruiseTimeChanged();
+    emit batteryChangePointChanged(status.batteryChangePoint);
+    emit batteriesRequiredChanged(status.batteriesRequired);
+    const double minAlt = std::isnan(status.minAMSLAltitude) ? 0.0 : status.minAMSLAltitude;
+    const double maxAlt = std::isnan(status.maxAMSLAltitude) ? 0.0 : status.maxAMSLAltitude;
+    if (!fuzzyEqual(minAlt, _minAMSLAltitude)) {
+        _minAMSLAltitude = minAlt;
+        emit minAMSLAltitudeChanged(minAlt);
+    }
+    if (!fuzzyEqual(maxAlt, _maxAMSLAltitude)) {
+        _maxAMSLAltitude = maxAlt;
+        emit maxAMSLAltitudeChanged(maxAlt);
+    }
+}

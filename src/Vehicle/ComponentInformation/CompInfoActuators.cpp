@@ -1,0 +1,23 @@
+#include "CompInfoActuators.h"
+
+MOX_LOGGING_CATEGORY(CompInfoActuatorsLog, "ComponentInformation.CompInfoActuators")
+
+CompInfoActuators::CompInfoActuators(uint8_t compId, Vehicle *vehicle, QObject *parent)
+    : CompInfo(COMP_METADATA_TYPE_ACTUATORS, compId, vehicle, parent)
+{
+}
+
+void CompInfoActuators::setJson(const QString &metadataJsonFileName)
+{
+    if (metadataJsonFileName.isEmpty()) {
+        return;
+    }
+    QJsonDocument document;
+    if (_readJson(metadataJsonFileName, document, CompInfoActuatorsLog())) {
+        _checkSchema(document, QStringLiteral(":/json/component_metadata/actuators.schema.json"), CompInfoActuatorsLog());
+    } else {
+        document = QJsonDocument();
+    }
+    _document = document;
+    emit metadataChanged();
+}

@@ -1,0 +1,1224 @@
+#include "FTPManager.h"
+
+#include "FTPReplyRules.h"
+
+#include "LinkInterface.h"
+#include "MAVLinkProtocol.h"
+#include "Vehicle.h"
+#include "VehicleLinkManager.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSaveFile>
+
+#include <algorithm>
+#include <cstring>
+
+MOX_LOGGING_CATEGORY(FTPManagerLog, "Vehicle.FTPManager")
+
+namespace FTPManagerDetail {
+
+/// Replies of a server that lists a folder without end are cut off here.
+constexpr int maxDirectoryEntries = 100000;
+
+} // namespace FTPManagerDetail
+
+void FTPManager::DownloadState::reset()
+{
+    sessionId = 0;
+    expectedOffset = 0;
+    bytesWritten = 0;
+    rgMissingData.clear();
+    fullPathOnVehicle.clear();
+    toDir = QDir();
+    fileName.clear();
+    fileSize = 0;
+    if (file) {
+        file->cancelWriting();
+        file.reset();
+    }
+    retryCount = 0;
+    checksize = true;
+    reopenCount = 0;
+    resumeStep = -1;
+    lastRequestSize = 0;
+    burstPackets = 0;
+    burstLongestGapMs = 0;
+    burstClock.invalidate();
+    inProgress = false;
+}
+
+void FTPManager::UploadState::reset()
+{
+    sessionId = 0;
+    bytesWritten = 0;
+    fileSize = 0;
+    lastChunkSize = 0;
+    if (file.isOpen()) {
+        file.close();
+    }
+    fullPathOnVehicle.clear();
+    localPath.clear();
+    retryCount = 0;
+    cancelled = false;
+}
+
+void FTPManager::ListDirectoryState::reset()
+{
+    expectedOffset = 0;
+    fullPathOnVehicle.clear();
+    rgDirectoryList.clear();
+    retryCount = 0;
+    listOpcode = MavlinkFTP::kCmdListDirectory;
+}
+
+FTPManager::FTPManager(Vehicle *vehicle)
+    : QObject(vehicle)
+    , _vehicle(vehicle)
+{
+    _ackTimer.setSingleShot(true);
+    _ackTimer.setInterval(ackTimeoutMs);
+    (void) connect(&_ackTimer, &QTimer::timeout, this, &FTPManager::_ackOrNakTimeout);
+    qCDebug(FTPManagerLog) << this;
+}
+
+FTPManager::~FTPManager()
+{
+    // A running operation ends with the vehicle, without a signal; a partial download is dropped.
+    _downloadState.reset();
+    _uploadState.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start calls
+
+bool FTPManager::download(uint8_t fromCompId, const QString &fromURI, const QString &toDir, const QString &fileName, bool checksize)
+{
+    if (operationInProgress()) {
+        qCWarning(FTPManagerLog) << "Cannot download. Already in another operation";
+        return false;
+    }
+    if (toDir.isEmpty()) {
+        qCWarning(FTPManagerLog) << "Cannot download. Destination directory is not set";
+        return false;
+    }
+    if (!QFileInfo(toDir).isDir()) {
+        qCWarning(FTPManagerLog) << "Cannot download. Destination directory does not exist:" << toDir;
+        return false;
+    }
+    QString remotePath;
+    uint8_t compId = 0;
+    if (!_parseURI(fromCompId, fromURI, remotePath, compId)) {
+        qCWarning(FTPManagerLog) << "_parseURI failed" << fromURI;
+        return false;
+    }
+    const QString localName = _localFileName(remotePath, fileName);
+    if (localName.isEmpty()) {
+        qCWarning(FTPManagerLog) << "Cannot download. No usable local file name for" << fromURI << fileName;
+        return false;
+    }
+
+    _downloadState.reset();
+    _ftpCompId = compId;
+    _downloadState.toDir.setPath(toDir);
+    _downloadState.checksize = checksize;
+    _downloadState.fullPathOnVehicle = remotePath;
+    _downloadState.fileName = localName;
+    _downloadState.inProgress = true;
+    qCDebug(FTPManagerLog) << "download fromURI:" << fromURI << "to:" << _downloadState.toDir.absoluteFilePath(localName)
+                           << "fromCompId:" << compId;
+
+    _startStateMachine({
+        {&FTPManager::_clearStaleSessionsBegin, &FTPManager::_clearStaleSessionsAckOrNak, &FTPManager::_clearStaleSessionsTimeout},
+        {&FTPManager::_openFileROBegin, &FTPManager::_openFileROAckOrNak, &FTPManager::_openFileROTimeout},
+        {&FTPManager::_burstReadFileBegin, &FTPManager::_burstReadFileAckOrNak, &FTPManager::_burstReadFileTimeout},
+        {&FTPManager::_fillMissingBlocksBegin, &FTPManager::_fillMissingBlocksAckOrNak, &FTPManager::_fillMissingBlocksTimeout},
+        {&FTPManager::_resetSessionsBegin, &FTPManager::_resetSessionsAckOrNak, &FTPManager::_resetSessionsTimeout},
+        {&FTPManager::_downloadCompleteNoError, nullptr, nullptr},
+    });
+    return true;
+}
+
+bool FTPManager::upload(uint8_t toCompId, const QString &toURI, const QString &fromFile)
+{
+    if (operationInProgress()) {
+        qCWarning(FTPManagerLog) << "Cannot upload. Already in another operation";
+        return false;
+    }
+    const QFileInfo info(fromFile);
+    if (!info.exists() || !info.isFile()) {
+        qCWarning(FTPManagerLog) << "Cannot upload. Source file missing" << fromFile;
+        return false;
+    }
+    if (info.size() > static_cast<qint64>(UINT32_MAX)) {
+        qCWarning(FTPManagerLog) << "Cannot upload. File too large" << fromFile;
+        return false;
+    }
+    _uploadState.reset();
+    _uploadState.file.setFileName(fromFile);
+    if (!_uploadState.file.open(QIODevice::ReadOnly)) {
+        qCWarning(FTPManagerLog) << "Cannot upload. Failed to open file" << fromFile << _uploadState.file.errorString();
+        _uploadState.reset();
+        return false;
+    }
+    QString remotePath;
+    uint8_t compId = 0;
+    if (!_parseURI(toCompId, toURI, remotePath, compId)) {
+        qCWarning(FTPManagerLog) << "_parseURI failed" << toURI;
+        _uploadState.reset();
+        return false;
+    }
+    _ftpCompId = compId;
+    _uploadState.localPath = fromFile;
+    _uploadState.fullPathOnVehicle = remotePath;
+    _uploadState.fileSize = static_cast<uint32_t>(info.size());
+    qCDebug(FTPManagerLog) << "upload" << fromFile << "to:" << remotePath << "compId:" << compId;
+
+    _startStateMachine({
+        {&FTPManager::_clearStaleSessionsBegin, &FTPManager::_clearStaleSessionsAckOrNak, &FTPManager::_clearStaleSessionsTimeout},
+        {&FTPManager::_createFileBegin, &FTPManager::_createFileAckOrNak, &FTPManager::_createFileTimeout},
+        {&FTPManager::_writeFileBegin, &FTPManager::_writeFileAckOrNak, &FTPManager::_writeFileTimeout},
+        {&FTPManager::_resetSessionsBegin, &FTPManager::_resetSessionsAckOrNak, &FTPManager::_resetSessionsTimeout},
+        {&FTPManager::_uploadFinalize, nullptr, nullptr},
+    });
+    return true;
+}
+
+bool FTPManager::listDirectory(uint8_t fromCompId, const QString &fromURI)
+{
+    if (operationInProgress()) {
+        qCWarning(FTPManagerLog) << "Cannot list directory. Already in another operation";
+        return false;
+    }
+    QString remotePath;
+    uint8_t compId = 0;
+    if (!_parseURI(fromCompId, fromURI, remotePath, compId)) {
+        qCWarning(FTPManagerLog) << "_parseURI failed" << fromURI;
+        return false;
+    }
+    _listDirectoryState.reset();
+    _ftpCompId = compId;
+    _listDirectoryState.fullPathOnVehicle = remotePath;
+    if (_listSupport == ListSupport::Unsupported) {
+        qCDebug(FTPManagerLog) << "listDirectory: using kCmdListDirectory, vehicle Nak'ed it earlier this connection";
+        _listDirectoryState.listOpcode = MavlinkFTP::kCmdListDirectory;
+    } else {
+        _listDirectoryState.listOpcode = MavlinkFTP::kCmdListDirectoryWithTime;
+    }
+
+    _startStateMachine({
+        {&FTPManager::_clearStaleSessionsBegin, &FTPManager::_clearStaleSessionsAckOrNak, &FTPManager::_clearStaleSessionsTimeout},
+        {&FTPManager::_listDirectoryBegin, &FTPManager::_listDirectoryAckOrNak, &FTPManager::_listDirectoryTimeout},
+        {&FTPManager::_listDirectoryCompleteNoError, nullptr, nullptr},
+    });
+    return true;
+}
+
+bool FTPManager::deleteFile(uint8_t fromCompId, const QString &fromURI)
+{
+    if (operationInProgress()) {
+        qCWarning(FTPManagerLog) << "Cannot delete file. Already in another operation";
+        return false;
+    }
+    QString remotePath;
+    uint8_t compId = 0;
+    if (!_parseURI(fromCompId, fromURI, remotePath, compId)) {
+        qCWarning(FTPManagerLog) << "_parseURI failed" << fromURI;
+        return false;
+    }
+    _ftpCompId = compId;
+    _deleteState.fullPathOnVehicle = remotePath;
+    _deleteState.retryCount = 0;
+
+    _startStateMachine({
+        {&FTPManager::_clearStaleSessionsBegin, &FTPManager::_clearStaleSessionsAckOrNak, &FTPManager::_clearStaleSessionsTimeout},
+        {&FTPManager::_removeFileBegin, &FTPManager::_removeFileAckOrNak, &FTPManager::_removeFileTimeout},
+        {&FTPManager::_deleteCompleteNoError, nullptr, nullptr},
+    });
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cancels
+
+void FTPManager::cancelDownload()
+{
+    if (_downloadState.inProgress) {
+        _downloadComplete(tr("Aborted"));
+    }
+}
+
+void FTPManager::cancelListDirectory()
+{
+    if (operationInProgress() && (_steps.count() == 3) && (_steps.at(1).ackOrNak == &FTPManager::_listDirectoryAckOrNak)) {
+        _listDirectoryComplete(tr("Aborted"));
+    }
+}
+
+void FTPManager::cancelDelete()
+{
+    if (operationInProgress() && (_steps.count() == 3) && (_steps.at(1).ackOrNak == &FTPManager::_removeFileAckOrNak)) {
+        _deleteComplete(tr("Aborted"));
+    }
+}
+
+void FTPManager::cancelUpload()
+{
+    if (!_uploadState.file.isOpen()) {
+        return;
+    }
+    _uploadState.cancelled = true;
+    _ackTimer.stop();
+    _steps.clear();
+    _currentStep = -1;
+    if (_uploadState.sessionId != 0) {
+        _uploadState.retryCount = 0;
+        _startStateMachine({
+            {&FTPManager::_terminateUploadSessionBegin, &FTPManager::_terminateUploadSessionAckOrNak,
+             &FTPManager::_terminateUploadSessionTimeout},
+            {&FTPManager::_uploadFinalize, nullptr, nullptr},
+        });
+    } else {
+        _uploadComplete(tr("Aborted"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Step engine
+
+void FTPManager::_startStateMachine(const QList<Step> &steps)
+{
+    _steps = steps;
+    _currentStep = -1;
+    _advanceStateMachine();
+}
+
+void FTPManager::_advanceStateMachine()
+{
+    ++_currentStep;
+    if ((_currentStep < 0) || (_currentStep >= _steps.count())) {
+        qCWarning(FTPManagerLog) << "_advanceStateMachine: no step" << _currentStep;
+        return;
+    }
+    (this->*_steps.at(_currentStep).begin)();
+}
+
+bool FTPManager::_currentStepIs(AckNakFn ackOrNak) const
+{
+    return (_currentStep >= 0) && (_currentStep < _steps.count()) && (_steps.at(_currentStep).ackOrNak == ackOrNak);
+}
+
+void FTPManager::_ackOrNakTimeout()
+{
+    if ((_currentStep < 0) || (_currentStep >= _steps.count()) || !_steps.at(_currentStep).timeout) {
+        return;
+    }
+    (this->*_steps.at(_currentStep).timeout)();
+}
+
+void FTPManager::_mavlinkMessageReceived(const mavlink_message_t &message)
+{
+    if ((message.msgid != MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL) || (message.sysid != _vehicle->id()) || (message.compid != _ftpCompId)
+        || (_currentStep == -1)) {
+        return;
+    }
+    mavlink_file_transfer_protocol_t data;
+    mavlink_msg_file_transfer_protocol_decode(&message, &data);
+    const uint32_t target = (message.incompat_flags & MAVLINK_IFLAG_TARGET32) ? message.ext_target_system : data.target_system;
+    if (target != MAVLinkProtocol::getSystemId()) {
+        return;
+    }
+
+    MavlinkFTP::Request request;
+    static_assert(sizeof(request) == sizeof(data.payload));
+    std::memcpy(&request, data.payload, sizeof(request));
+
+    if (request.hdr.size > sizeof(request.data)) {
+        qCWarning(FTPManagerLog) << "_mavlinkMessageReceived: hdr.size exceeds data array, discarding.";
+        return;
+    }
+
+    const bool burstAck = (request.hdr.opcode == MavlinkFTP::kRspAck) && (request.hdr.req_opcode == MavlinkFTP::kCmdBurstReadFile)
+                          && _currentStepIs(&FTPManager::_burstReadFileAckOrNak);
+    if (!burstAck) {
+        const uint16_t ahead = static_cast<uint16_t>(request.hdr.seqNumber - _expectedIncomingSeqNumber);
+        if (ahead > 32768) {
+            qCDebug(FTPManagerLog) << "_mavlinkMessageReceived: older sequence number dropped - expected:" << _expectedIncomingSeqNumber
+                                   << "received:" << request.hdr.seqNumber << MavlinkFTP::opCodeToString(request.hdr.req_opcode);
+            return;
+        }
+    }
+    if (const AckNakFn handler = _steps.at(_currentStep).ackOrNak) {
+        (this->*handler)(&request);
+    }
+}
+
+void FTPManager::_sendRequestExpectAck(MavlinkFTP::Request *request)
+{
+    _ackTimer.start(_ackTimeoutMs);
+    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager() ? _vehicle->vehicleLinkManager()->primaryLink() : SharedLinkInterfacePtr();
+    if (!link) {
+        qCDebug(FTPManagerLog) << "_sendRequestExpectAck No primary link. Allowing timeout to fail sequence.";
+        return;
+    }
+    request->hdr.seqNumber = static_cast<uint16_t>(_expectedIncomingSeqNumber + 1);
+    _expectedIncomingSeqNumber = static_cast<uint16_t>(_expectedIncomingSeqNumber + 2);
+    qCDebug(FTPManagerLog) << "_sendRequestExpectAck opcode:" << MavlinkFTP::opCodeToString(request->hdr.opcode)
+                           << "seqNumber:" << request->hdr.seqNumber << "offset:" << request->hdr.offset << "size:" << request->hdr.size;
+
+    const uint32_t vehicleId = _vehicle->id();
+    const uint8_t compId = _ftpCompId;
+    mavlink_message_t message{};
+    (void) mavlink_msg_file_transfer_protocol_pack_chan(MAVLinkProtocol::getSystemId(), MAVLinkProtocol::getComponentId(),
+                                                        link->mavlinkChannel(), &message, 0, vehicleId, compId, reinterpret_cast<const uint8_t *>(request));
+    (void) _vehicle->sendMessageOnLinkThreadSafe(link.get(), message);
+}
+
+void FTPManager::_resendRequest(MavlinkFTP::Request *request)
+{
+    _expectedIncomingSeqNumber = static_cast<uint16_t>(_expectedIncomingSeqNumber - 2);
+    _sendRequestExpectAck(request);
+}
+
+uint32_t FTPManager::_currentChunkSize() const
+{
+    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager() ? _vehicle->vehicleLinkManager()->primaryLink() : SharedLinkInterfacePtr();
+    if (!link || !link->isRadioLink()) {
+        return chunkSize;
+    }
+    const mavlink_status_t *status = mavlink_get_channel_status(link->mavlinkChannel());
+    const bool signing = status && status->signing;
+    return signing ? radioSignedChunkSize : radioChunkSize;
+}
+
+void FTPManager::_fillRequestDataWithString(MavlinkFTP::Request *request, const QString &text) const
+{
+    const QByteArray bytes = text.toUtf8().left(static_cast<int>(sizeof(request->data)));
+    std::memcpy(request->data, bytes.constData(), static_cast<size_t>(bytes.size()));
+    request->hdr.size = static_cast<uint8_t>(bytes.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// URIs and texts
+
+bool FTPManager::_parseURI(uint8_t fromCompId, const QString &uri, QString &parsedURI, uint8_t &compId)
+{
+    compId = (fromCompId == 0) ? static_cast<uint8_t>(MAV_COMP_ID_AUTOPILOT1) : fromCompId;
+    parsedURI = uri;
+
+    static const QString schemePrefix = QStringLiteral("mftp://");
+    if (parsedURI.startsWith(schemePrefix, Qt::CaseInsensitive)) {
+        parsedURI.remove(0, schemePrefix.length());
+    }
+    if (parsedURI.contains(QStringLiteral("://"))) {
+        qCWarning(FTPManagerLog) << "Incorrect uri scheme or format" << uri;
+        return false;
+    }
+
+    static const QRegularExpression marker(QStringLiteral("\\[;comp=(\\d+)\\]"));
+    const QString rest = parsedURI.startsWith(QLatin1Char('/')) ? parsedURI.mid(1) : parsedURI;
+    const QRegularExpressionMatch match = marker.match(rest);
+    if (match.hasMatch() && (match.capturedStart() == 0)) {
+        bool ok = false;
+        const uint value = match.captured(1).toUInt(&ok);
+        if (!ok) {
+            qCWarning(FTPManagerLog) << "Incorrect format for component id" << uri;
+            return false;
+        }
+        compId = static_cast<uint8_t>(value & 0xFFu);
+        parsedURI.remove(marker);
+        if (parsedURI.startsWith(QStringLiteral("//"))) {
+            parsedURI.remove(0, 1);
+        }
+    }
+    return true;
+}
+
+QString FTPManager::_localFileName(const QString &remotePath, const QString &fileName)
+{
+    QString name = fileName;
+    if (name.isEmpty()) {
+        name = remotePath;
+        // A query such as "?withdefaults=1" belongs to the request, not to the name.
+        const qsizetype query = name.indexOf(QLatin1Char('?'));
+        if (query >= 0) {
+            name.truncate(query);
+        }
+    }
+    const qsizetype separator = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    if (separator >= 0) {
+        name = name.mid(separator + 1);
+    }
+    if (name.isEmpty() || (name == QLatin1String(".")) || (name == QLatin1String(".."))) {
+        return QString();
+    }
+    return name;
+}
+
+QString FTPManager::_errorMsgFromNak(const MavlinkFTP::Request *nak)
+{
+    const uint8_t errorCode = nak->data[0];
+    if ((errorCode == MavlinkFTP::kErrFailErrno) && (nak->hdr.size == 2)) {
+        const uint8_t errnoValue = nak->data[1];
+        if (errnoValue == 2) {
+            return MavlinkFTP::errorCodeToString(MavlinkFTP::kErrFileNotFound);
+        }
+        return QStringLiteral("errno %1").arg(errnoValue);
+    }
+    if ((errorCode != MavlinkFTP::kErrFailErrno) && (nak->hdr.size == 1)) {
+        return MavlinkFTP::errorCodeToString(errorCode);
+    }
+    return tr("Invalid Nak format");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clear stale sessions
+
+void FTPManager::_clearStaleSessionsBegin()
+{
+    _clearStaleRetryCount = 0;
+    MavlinkFTP::Request request{};
+    request.hdr.session = 0;
+    request.hdr.opcode = MavlinkFTP::kCmdResetSessions;
+    _sendRequestExpectAck(&request);
+}
+
+void FTPManager::_clearStaleSessionsAckOrNak(const MavlinkFTP::Request *ackOrNak)
+{
+    if ((ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdResetSessions) || (ackOrNak->hdr.seqNumber != _expectedIncomingSeqNumber)) {
+        return;
+    }
+    _ackTimer.stop();
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
+        qCDebug(FTPManagerLog) << "_clearStaleSessionsAckOrNak: Nak" << _errorMsgFromNak(ackOrNak) << "- continuing anyway";
+    }
+    _advanceStateMachine();
+}
+
+void FTPManager::_clearStaleSessionsTimeout()
+{
+    if (++_clearStaleRetryCount < 2) {
+        MavlinkFTP::Request request{};
+        request.hdr.opcode = MavlinkFTP::kCmdResetSessions;
+        _sendRequestExpectAck(&request);
+        return;
+    }
+    qCDebug(FTPManagerLog) << "_clearStaleSessionsTimeout: no reply, continuing anyway";
+    _advanceStateMachine();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Download
+
+void FTPManager::_openFileROBegin()
+{
+    MavlinkFTP::Request request{};
+    request.hdr.session = 0;
+    request.hdr.opcode = MavlinkFTP::kCmdOpenFileRO;
+    request.hdr.offset = 0;
+    _fillRequestDataWithString(&request, _downloadState.fullPathOnVehicle);
+    _sendRequestExpectAck(&request);
+}
+
+void FTPManager::_openFileROAckOrNak(const MavlinkFTP::Request *ackOrNak)
+{
+    if ((ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdOpenFileRO) || (ackOrNak->hdr.seqNumber != _expectedIncomingSeqNumber)) {
+        return;
+    }
+    _ackTimer.stop();
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
+        _downloadComplete(tr("Download failed: %1").arg(_errorMsgFromNak(ackOrNak)));
+        return;
+    }
+    if ((ackOrNak->hdr.opcode != MavlinkFTP::kRspAck) || (ackOrNak->hdr.size != sizeof(uint32_t))) {
+        qCWarning(FTPManagerLog) << "_openFileROAckOrNak: Ack size incorrect" << ackOrNak->hdr.size;
+        _downloadComplete(tr("Download failed"));
+        return;
+    }
+    uint32_t fileLength = 0;
+    std::memcpy(&fileLength, ackOrNak->data, sizeof(fileLength));
+
+    if (_downloadState.resumeStep >= 0) {
+        // Re-open after a lost session: carry on where the transfer stopped.
+        if (_downloadState.checksize && (fileLength != _downloadState.fileSize)) {
+            qCWarning(FTPManagerLog) << "_openFileROAckOrNak: file size changed across re-open" << _downloadState.fileSize << fileLength;
+            _downloadComplete(tr("Download failed"));
+            return;
+        }
+        _downloadState.sessionId = ackOrNak->hdr.session;
+        _currentStep = _downloadState.resumeStep;
+        _downloadState.resumeStep = -1;
+        (this->*_steps.at(_currentStep).begin)();
+        return;
+    }
+
+    _downloadState.sessionId = ackOrNak->hdr.session;
+    _downloadState.fileSize = fileLength;
+    _downloadState.expectedOffset = 0;
+    const QString target = _downloadState.toDir.absoluteFilePath(_downloadState.fileName);
+    _downloadState.file = std::make_unique<QSaveFile>(target);
+    _downloadState.file->setDirectWriteFallback(false);
+    if (!_downloadState.file->open(QIODevice::WriteOnly)) {
+        qCWarning(FTPManagerLog) << "_openFileROAckOrNak: Failed to open local file" << target << _downloadState.file->errorString();
+        _downloadComplete(tr("Download failed"));
+        return;
+    }
+    qCDebug(FTPManagerLog) << "_openFileROAckOrNak: session:" << _downloadState.sessionId << "fileSize:" << fileLength;
+    _advanceStateMachine();
+}
+
+void FTPManager::_openFileROTimeout()
+{
+    qCDebug(FTPManagerLog) << "_openFileROTimeout";
+    _downloadComplete(tr("Download failed"));
+}
+
+void FTPManager::_burstReadFileBegin()
+{
+    _burstReadFileWorker(true);
+}
+
+void FTPManager::_burstReadFileWorker(bool firstRequest)
+{
+    MavlinkFTP::Request request{};
+    request.hdr.session = _downloadState.sessionId;
+    request.hdr.opcode = MavlinkFTP::kCmdBurstReadFile;
+    request.hdr.offset = _downloadState.expectedOffset;
+    request.hdr.size = static_cast<uint8_t>(_currentChunkSize());
+    _downloadState.burstPackets = 0;
+    _downloadState.burstLongestGapMs = 0;
+    _downloadState.burstClock.invalidate();
+    if (firstRequest) {
+        _downloadState.retryCount = 0;
+        _sendRequestExpectAck(&request);
+    } else {
+        _resendRequest(&request);
+    }
+}
+
+bool FTPManager::_downloadDataInBounds(uint32_t offset, uint32_t size) const
+{
+    return FTPReplyRules::dataInBounds(offset, size, _downloadState.fileSize, _downloadState.checksize);
+}
+
+bool FTPManager::_writeDownloadData(uint32_t offset, const uint8_t *data, uint32_t size)
+{
+    QSaveFile *file = _downloadState.file.get();
+    if (!file || !file->seek(offset)) {
+        return false;
+    }
+    return file->write(reinterpret_cast<const char *>(data), size) == static_cast<qint64>(size);
+}
+
+void FTPManager::_emitDownloadProgress()
+{
+    if (_downloadState.fileSize != 0) {
+        const float progress = static_cast<float>(_downloadState.bytesWritten) / static_cast<float>(_downloadState.fileSize);
+        emit commandProgress(std::min(progress, 1.0f));
+    }
+}
+
+bool FTPManager::_fillHole(QList<MissingData> &blocks, uint32_t offset, uint32_t size)
+{
+    return FTPReplyRules::fillGap(blocks, offset, size);
+}
+
+void FTPManager::_burstReadFileAckOrNak(const MavlinkFTP::Request *ackOrNak)
+{
+    if ((ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdBurstReadFile) || (ackOrNak->hdr.session != _downloadState.sessionId)) {
+        return;
+    }
+
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspAck) {
+        const uint32_t offset = ackOrNak->hdr.offset;
+        const uint32_t size = ackOrNak->hdr.size;
+        if (!_downloadDataInBounds(offset, size)) {
+            qCWarning(FTPManagerLog) << "_burstReadFileAckOrNak: data beyond the announced file size dropped - offset:" << offset
+                                     << "size:" << size << "fileSize:" << _downloadState.fileSize;
+            return;
+        }
+
+        if (offset < _downloadState.expectedOffset) {
+            if (_fillHole(_downloadState.rgMissingData, offset, size)) {
+                qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: late packet fills hole - offset:" << offset << "size:" << size;
+                if (!_writeDownloadData(offset, ackOrNak->data, size)) {
+                    _downloadComplete(tr("Download failed: Error saving file"));
+                    return;
+                }
+                _downloadState.bytesWritten += size;
+            } else {
+                qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: duplicate packet dropped - offset:" << offset;
+            }
+            _burstPacketArrived();
+            _emitDownloadProgress();
+            return;
+        }
+
+        if (offset > _downloadState.expectedOffset) {
+            const uint32_t missing = offset - _downloadState.expectedOffset;
+            qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: gap - offset:" << _downloadState.expectedOffset << "bytes:" << missing;
+            _downloadState.rgMissingData.append(MissingData{_downloadState.expectedOffset, missing});
+        }
+        if (!_writeDownloadData(offset, ackOrNak->data, size)) {
+            _downloadComplete(tr("Download failed: Error saving file"));
+            return;
+        }
+        _downloadState.bytesWritten += size;
+        _downloadState.expectedOffset = offset + size;
+        _downloadState.retryCount = 0;
+
+        if (ackOrNak->hdr.burstComplete) {
+            _expectedIncomingSeqNumber = ackOrNak->hdr.seqNumber;
+            _burstReadFileWorker(true);
+        } else {
+            _expectedIncomingSeqNumber = static_cast<uint16_t>(ackOrNak->hdr.seqNumber + 1);
+            _burstPacketArrived();
+        }
+        _emitDownloadProgress();
+        return;
+    }
+
+    if (ackOrNak->hdr.opcode != MavlinkFTP::kRspNak) {
+        return;
+    }
+    const uint8_t errorCode = ackOrNak->data[0];
+    if ((errorCode == MavlinkFTP::kErrEOF) && (ackOrNak->hdr.size >= 1)) {
+        _ackTimer.stop();
+        if (ackOrNak->hdr.seqNumber == _expectedIncomingSeqNumber) {
+            qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: EOF - missing blocks:" << _downloadState.rgMissingData.count();
+            _advanceStateMachine();
+        } else {
+            // Packets were lost at the end of the file: read on from where the data stopped.
+            _expectedIncomingSeqNumber = ackOrNak->hdr.seqNumber;
+            _burstReadFileWorker(true);
+        }
+        return;
+    }
+    _ackTimer.stop();
+    if ((errorCode == MavlinkFTP::kErrInvalidSession) && (ackOrNak->hdr.size >= 1)) {
+        _downloadSessionLost();
+        return;
+    }
+    qCDebug(FTPManagerLog) << "_burstReadFileAckOrNak: Nak" << _errorMsgFromNak(ackOrNak);
+    _downloadComplete(tr("Download failed"));
+}
+
+void FTPManager::_burstPacketArrived()
+{
+    // A burst is a stream of replies to one request; when its last packet (or the EOF reply) is
+    // lost, nothing more will come. Waiting the whole reply timeout for it would stall every lossy
+    // burst, so the wait after a packet is short: a few times the pauses seen within the burst.
+    if (_downloadState.burstClock.isValid()) {
+        _downloadState.burstLongestGapMs = std::max(_downloadState.burstLongestGapMs, _downloadState.burstClock.restart());
+    } else {
+        _downloadState.burstClock.start();
+    }
+    ++_downloadState.burstPackets;
+    int idleMs = _ackTimeoutMs;
+    if (_downloadState.burstPackets >= 2) {
+        const qint64 fromGaps = _downloadState.burstLongestGapMs * burstIdleGapFactor;
+        idleMs = static_cast<int>(std::clamp<qint64>(fromGaps, burstIdleTimeoutMs, std::max(_ackTimeoutMs, burstIdleTimeoutMs)));
+    }
+    _ackTimer.start(idleMs);
+}
+
+void FTPManager::_burstReadFileTimeout()
+{
+    if (_downloadState.burstPackets > 0) {
+        // The burst delivered data and then stopped: ask for the next one from where the data
+        // ends; the holes it left are read afterwards.
+        qCDebug(FTPManagerLog) << "_burstReadFileTimeout: burst ended without its last packet - next offset:" << _downloadState.expectedOffset;
+        _burstReadFileWorker(true);
+        return;
+    }
+    if (++_downloadState.retryCount < maxRetries) {
+        qCDebug(FTPManagerLog) << "_burstReadFileTimeout: retry" << _downloadState.retryCount;
+        _burstReadFileWorker(false);
+        return;
+    }
+    qCDebug(FTPManagerLog) << "_burstReadFileTimeout: retries exhausted";
+    _downloadComplete(tr("Download failed"));
+}
+
+void FTPManager::_fillMissingBlocksBegin()
+{
+    _fillMissingBlocksWorker(true);
+}
+
+void FTPManager::_fillMissingBlocksWorker(bool firstRequest)
+{
+    if (_downloadState.rgMissingData.isEmpty()) {
+        if (_downloadState.checksize && (_downloadState.bytesWritten != _downloadState.fileSize)) {
+            qCWarning(FTPManagerLog) << "_fillMissingBlocksWorker: size mismatch - written:" << _downloadState.bytesWritten
+                                     << "fileSize:" << _downloadState.fileSize;
+            _downloadComplete(tr("Download failed"));
+            return;
+        }
+        _advanceStateMachine();
+        return;
+    }
+    const MissingData &block = _downloadState.rgMissingData.constFirst();
+    MavlinkFTP::Request request{};
+    request.hdr.session = _downloadState.sessionId;
+    request.hdr.opcode = MavlinkFTP::kCmdReadFile;
+    request.hdr.offset = block.offset;
+    request.hdr.size = static_cast<uint8_t>(std::min(_currentChunkSize(), block.cBytesMissing));
+    _downloadState.expectedOffset = block.offset;
+    _downloadState.lastRequestSize = request.hdr.size;
+    if (firstRequest) {
+        _downloadState.retryCount = 0;
+        _sendRequestExpectAck(&request);
+    } else {
+        _resendRequest(&request);
+    }
+}
+
+void FTPManager::_fillMissingBlocksAckOrNak(const MavlinkFTP::Request *ackOrNak)
+{
+    if ((ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdReadFile) || (ackOrNak->hdr.seqNumber != _expectedIncomingSeqNumber)
+        || (ackOrNak->hdr.session != _downloadState.sessionId)) {
+        return;
+    }
+    _ackTimer.stop();
+
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspAck) {
+        const uint32_t size = ackOrNak->hdr.size;
+        const bool usable = !_downloadState.rgMissingData.isEmpty() && (ackOrNak->hdr.offset == _downloadState.expectedOffset)
+                            && (size > 0) && (size <= _downloadState.lastRequestSize)
+                            && (size <= _downloadState.rgMissingData.constFirst().cBytesMissing);
+        if (!usable) {
+            qCDebug(FTPManagerLog) << "_fillMissingBlocksAckOrNak: unexpected reply - offset:" << ackOrNak->hdr.offset << "size:" << size;
+            if (++_downloadState.retryCount < maxRetries) {
+                _fillMissingBlocksWorker(false);
+            } else {
+                _downloadComplete(tr("Download failed"));
+            }
+            return;
+        }
+        if (!_writeDownloadData(ackOrNak->hdr.offset, ackOrNak->data, size)) {
+            _downloadComplete(tr("Download failed: Error saving file"));
+            return;
+        }
+        _downloadState.bytesWritten += size;
+        MissingData &block = _downloadState.rgMissingData.first();
+        block.offset += size;
+        block.cBytesMissing -= size;
+        if (block.cBytesMissing == 0) {
+            _downloadState.rgMissingData.removeFirst();
+        }
+        _emitDownloadProgress();
+        _fillMissingBlocksWorker(true);
+        return;
+    }
+
+    if (ackOrNak->hdr.opcode != MavlinkFTP::kRspNak) {
+        return;
+    }
+    const uint8_t errorCode = ackOrNak->data[0];
+    if (errorCode == MavlinkFTP::kErrEOF) {
+        if (!_downloadState.checksize || (_downloadState.bytesWritten == _downloadState.fileSize)) {
+            _advanceStateMachine();
+        } else {
+            _downloadComplete(tr("Download failed"));
+        }
+        return;
+    }
+    if (errorCode == MavlinkFTP::kErrInvalidSession) {
+        _downloadSessionLost();
+        return;
+    }
+    qCDebug(FTPManagerLog) << "_fillMissingBlocksAckOrNak: Nak" << _errorMsgFromNak(ackOrNak);
+    _downloadComplete(tr("Download failed"));
+}
+
+void FTPManager::_fillMissingBlocksTimeout()
+{
+    if (++_downloadState.retryCount < maxRetries) {
+        _fillMissingBlocksWorker(false);
+        return;
+    }
+    _downloadComplete(tr("Download failed"));
+}
+
+void FTPManager::_downloadSessionLost()
+{
+    if (++_downloadState.reopenCount <= maxReopens) {
+        qCDebug(FTPManagerLog) << "_downloadSessionLost: re-opening, attempt" << _downloadState.reopenCount;
+        _downloadState.resumeStep = _currentStep;
+        _currentStep = 0;
+        (this->*_steps.at(0).begin)();
+        return;
+    }
+    qCDebug(FTPManagerLog) << "_downloadSessionLost: re-open limit reached";
+    _downloadComplete(tr("Download failed"));
+}
+
+void FTPManager::_resetSessionsBegin()
+{
+    MavlinkFTP::Request request{};
+    request.hdr.session = 0;
+    request.hdr.opcode = MavlinkFTP::kCmdResetSessions;
+    _sendRequestExpectAck(&request);
+}
+
+void FTPManager::_resetSessionsAckOrNak(const MavlinkFTP::Request *ackOrNak)
+{
+    if ((ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdResetSessions) || (ackOrNak->hdr.seqNumber != _expectedIncomingSeqNumber)) {
+        return;
+    }
+    _ackTimer.stop();
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
+        qCDebug(FTPManagerLog) << "_resetSessionsAckOrNak: Nak" << _errorMsgFromNak(ackOrNak);
+    }
+    _advanceStateMachine();
+}
+
+void FTPManager::_resetSessionsTimeout()
+{
+    qCDebug(FTPManagerLog) << "_resetSessionsTimeout";
+    _advanceStateMachine();
+}
+
+void FTPManager::_downloadComplete(const QString &errorMsg)
+{
+    QString error = errorMsg;
+    const QString target = _downloadState.toDir.absoluteFilePath(_downloadState.fileName);
+    qCDebug(FTPManagerLog) << "_downloadComplete" << target << "errorMsg:" << error;
+
+    _ackTimer.stop();
+    _steps.clear();
+    _currentStep = -1;
+
+    if (_downloadState.file) {
+        if (error.isEmpty()) {
+            // Only a complete download replaces the target.
+            if (!_downloadState.file->commit()) {
+                qCWarning(FTPManagerLog) << "_downloadComplete: could not save" << target << _downloadState.file->errorString();
+                error = tr("Download failed: Error saving file");
+            }
+        } else {
+            _downloadState.file->cancelWriting();
+        }
+        _downloadState.file.reset();
+    }
+    if (!error.isEmpty()) {
+        // Free the server's session; nobody waits for the answer.
+        MavlinkFTP::Request request{};
+        request.hdr.opcode = MavlinkFTP::kCmdResetSessions;
+        _sendRequestExpectAck(&request);
+        _ackTimer.stop();
+    }
+    _downloadState.reset();
+    emit downloadComplete(target, error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Upload
+
+void FTPManager::_createFileBegin()
+{
+    MavlinkFTP::Request request{};
+    request.hdr.session = 0;
+    request.hdr.opcode = MavlinkFTP::kCmdCreateFile;
+    request.hdr.offset = 0;
+    _fillRequestDataWithString(&request, _uploadState.fullPathOnVehicle);
+    _sendRequestExpectAck(&request);
+}
+
+void FTPManager::_createFileAckOrNak(const MavlinkFTP::Request *ackOrNak)
+{
+    if ((ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdCreateFile) || (ackOrNak->hdr.seqNumber != _expectedIncomingSeqNumber)) {
+        return;
+    }
+    _ackTimer.stop();
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspAck) {
+        _uploadState.sessionId = ackOrNak->hdr.session;
+        _advanceStateMachine();
+    } else {
+        _uploadComplete(tr("Upload failed for: %1 - error: %2").arg(_uploadState.fullPathOnVehicle, _errorMsgFromNak(ackOrNak)));
+    }
+}
+
+void FTPManager::_createFileTimeout()
+{
+    _uploadComplete(tr("Upload failed for: %1 - no response from vehicle").arg(_uploadState.fullPathOnVehicle));
+}
+
+void FTPManager::_writeFileBegin()
+{
+    _writeFileWorker(true);
+}
+
+void FTPManager::_writeFileWorker(bool firstRequest)
+{
+    if (_uploadState.bytesWritten >= _uploadState.fileSize) {
+        _advanceStateMachine();
+        return;
+    }
+    if (!_uploadState.file.isOpen()) {
+        _uploadComplete(tr("Upload failed for: %1 - file not open").arg(_uploadState.fullPathOnVehicle));
+        return;
+    }
+    const uint32_t chunk = std::min<uint32_t>(_uploadState.fileSize - _uploadState.bytesWritten, chunkSize);
+    MavlinkFTP::Request request{};
+    request.hdr.session = _uploadState.sessionId;
+    request.hdr.opcode = MavlinkFTP::kCmdWriteFile;
+    request.hdr.offset = _uploadState.bytesWritten;
+    request.hdr.size = static_cast<uint8_t>(chunk);
+    if (!_uploadState.file.seek(_uploadState.bytesWritten)
+        || (_uploadState.file.read(reinterpret_cast<char *>(request.data), chunk) != static_cast<qint64>(chunk))) {
+        _uploadComplete(tr("Upload failed for: %1 - error reading file").arg(_uploadState.fullPathOnVehicle));
+        return;
+    }
+    _uploadState.lastChunkSize = chunk;
+    if (firstRequest) {
+        _uploadState.retryCount = 0;
+        _sendRequestExpectAck(&request);
+    } else {
+        _resendRequest(&request);
+    }
+}
+
+void FTPManager::_writeFileAckOrNak(const MavlinkFTP::Request *ackOrNak)
+{
+    if ((ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdWriteFile) || (ackOrNak->hdr.session != _uploadState.sessionId)) {
+        return;
+    }
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspAck) {
+        if (ackOrNak->hdr.seqNumber != _expectedIncomingSeqNumber) {
+            return;
+        }
+        _ackTimer.stop();
+        if (ackOrNak->hdr.size != 0) {
+            qCDebug(FTPManagerLog) << "_writeFileAckOrNak: Ack with data size" << ackOrNak->hdr.size;
+        }
+        _uploadState.bytesWritten += _uploadState.lastChunkSize;
+        _expectedIncomingSeqNumber = ackOrNak->hdr.seqNumber;
+        if (_uploadState.fileSize != 0) {
+            emit commandProgress(static_cast<float>(_uploadState.bytesWritten) / static_cast<float>(_uploadState.fileSize));
+        }
+        _writeFileWorker(true);
+        return;
+    }
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
+        _ackTimer.stop();
+        _uploadComplete(tr("Upload failed for: %1 - error: %2").arg(_uploadState.fullPathOnVehicle, _errorMsgFromNak(ackOrNak)));
+    }
+}
+
+void FTPManager::_writeFileTimeout()
+{
+    if (++_uploadState.retryCount < maxRetries) {
+        _writeFileWorker(false);
+        return;
+    }
+    _uploadComplete(tr("Upload failed for: %1 - no response from vehicle").arg(_uploadState.fullPathOnVehicle));
+}
+
+void FTPManager::_terminateUploadSessionBegin()
+{
+    if (_uploadState.sessionId == 0) {
+        qCWarning(FTPManagerLog) << "_terminateUploadSessionBegin: No session to terminate";
+        _advanceStateMachine();
+        return;
+    }
+    MavlinkFTP::Request request{};
+    request.hdr.session = _uploadState.sessionId;
+    request.hdr.opcode = MavlinkFTP::kCmdTerminateSession;
+    _sendRequestExpectAck(&request);
+}
+
+void FTPManager::_terminateUploadSessionAckOrNak(const MavlinkFTP::Request *ackOrNak)
+{
+    if ((ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdTerminateSession) || (ackOrNak->hdr.seqNumber != _expectedIncomingSeqNumber)) {
+        return;
+    }
+    _ackTimer.stop();
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspAck) {
+        _advanceStateMachine();
+    } else {
+        _uploadComplete(tr("Upload failed for: %1 - error: %2").arg(_uploadState.fullPathOnVehicle, _errorMsgFromNak(ackOrNak)));
+    }
+}
+
+void FTPManager::_terminateUploadSessionTimeout()
+{
+    if (++_uploadState.retryCount < maxRetries) {
+        MavlinkFTP::Request request{};
+        request.hdr.session = _uploadState.sessionId;
+        request.hdr.opcode = MavlinkFTP::kCmdTerminateSession;
+        _sendRequestExpectAck(&request);
+        return;
+    }
+    _uploadComplete(tr("Upload failed for: %1 - no response from vehicle").arg(_uploadState.fullPathOnVehicle));
+}
+
+void FTPManager::_uploadFinalize()
+{
+    _uploadComplete(_uploadState.cancelled ? tr("Aborted for: %1").arg(_uploadState.fullPathOnVehicle) : QString());
+}
+
+void FTPManager::_uploadComplete(const QString &errorMsg)
+{
+    const QString remotePath = _uploadState.fullPathOnVehicle;
+    qCDebug(FTPManagerLog) << "_uploadComplete" << remotePath << "errorMsg:" << errorMsg;
+    _ackTimer.stop();
+    _steps.clear();
+    _currentStep = -1;
+    _uploadState.reset();
+    emit uploadComplete(remotePath, errorMsg);
+}
+
+// ---------------------------------------------------------------------------------------------
+// List directory
+
+void FTPManager::_listDirectoryBegin()
+{
+    _listDirectoryWorker(true);
+}
+
+void FTPManager::_listDirectoryWorker(bool firstRequest)
+{
+    MavlinkFTP::Request request{};
+    request.hdr.session = 0;
+    request.hdr.opcode = _listDirectoryState.listOpcode;
+    request.hdr.offset = _listDirectoryState.expectedOffset;
+    _fillRequestDataWithString(&request, _listDirectoryState.fullPathOnVehicle);
+    if (firstRequest) {
+        _listDirectoryState.retryCount = 0;
+        _sendRequestExpectAck(&request);
+    } else {
+        _resendRequest(&request);
+    }
+}
+
+void FTPManager::_listDirectoryAckOrNak(const MavlinkFTP::Request *ackOrNak)
+{
+    if (ackOrNak->hdr.req_opcode != _listDirectoryState.listOpcode) {
+        return;
+    }
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspAck) {
+        if (ackOrNak->hdr.seqNumber != _expectedIncomingSeqNumber) {
+            return;
+        }
+        _ackTimer.stop();
+        if (_listDirectoryState.listOpcode == MavlinkFTP::kCmdListDirectoryWithTime) {
+            _listSupport = ListSupport::Supported;
+        }
+        const QStringList page = FTPReplyRules::directoryEntries(ackOrNak->dataAsChar, ackOrNak->hdr.size);
+        _listDirectoryState.rgDirectoryList.append(page);
+        const int entries = static_cast<int>(page.count());
+        _listDirectoryState.expectedOffset += static_cast<uint32_t>(entries);
+        _expectedIncomingSeqNumber = ackOrNak->hdr.seqNumber;
+        if (entries == 0) {
+            // A page without entries cannot move the listing on; take it as its end.
+            qCDebug(FTPManagerLog) << "_listDirectoryAckOrNak: empty page, listing ends";
+            _advanceStateMachine();
+            return;
+        }
+        if (_listDirectoryState.rgDirectoryList.count() > FTPManagerDetail::maxDirectoryEntries) {
+            qCWarning(FTPManagerLog) << "_listDirectoryAckOrNak: too many entries";
+            _listDirectoryComplete(tr("List directory failed"));
+            return;
+        }
+        _listDirectoryWorker(true);
+        return;
+    }
+
+    if (ackOrNak->hdr.opcode != MavlinkFTP::kRspNak) {
+        return;
+    }
+    const uint8_t errorCode = ackOrNak->data[0];
+    if (errorCode == MavlinkFTP::kErrEOF) {
+        if (ackOrNak->hdr.seqNumber == _expectedIncomingSeqNumber) {
+            _ackTimer.stop();
+            if (_listDirectoryState.listOpcode == MavlinkFTP::kCmdListDirectoryWithTime) {
+                _listSupport = ListSupport::Supported;
+            }
+            _advanceStateMachine();
+        } else {
+            _ackTimer.start();
+        }
+        return;
+    }
+    _ackTimer.stop();
+    const bool withTime = _listDirectoryState.listOpcode == MavlinkFTP::kCmdListDirectoryWithTime;
+    if (withTime
+        && ((errorCode == MavlinkFTP::kErrUnknownCommand) || ((errorCode == MavlinkFTP::kErrFail) && (_listSupport == ListSupport::Unknown)))) {
+        qCDebug(FTPManagerLog) << "_listDirectoryAckOrNak: kCmdListDirectoryWithTime unsupported, falling back to kCmdListDirectory";
+        _listSupport = ListSupport::Unsupported;
+        _listDirectoryState.listOpcode = MavlinkFTP::kCmdListDirectory;
+        _listDirectoryState.rgDirectoryList.clear();
+        _listDirectoryState.expectedOffset = 0;
+        _expectedIncomingSeqNumber = ackOrNak->hdr.seqNumber;
+        _listDirectoryWorker(true);
+        return;
+    }
+    qCDebug(FTPManagerLog) << "_listDirectoryAckOrNak: Nak" << _errorMsgFromNak(ackOrNak);
+    _listDirectoryComplete(tr("List directory failed"));
+}
+
+void FTPManager::_listDirectoryTimeout()
+{
+    if (++_listDirectoryState.retryCount < maxRetries) {
+        _listDirectoryWorker(false);
+        return;
+    }
+    _listDirectoryComplete(tr("List directory failed"));
+}
+
+void FTPManager::_listDirectoryComplete(const QString &errorMsg)
+{
+    qCDebug(FTPManagerLog) << "_listDirectoryComplete" << _listDirectoryState.fullPathOnVehicle << "errorMsg:" << errorMsg;
+    _ackTimer.stop();
+    _steps.clear();
+    _currentStep = -1;
+    const QStringList entries = errorMsg.isEmpty() ? _listDirectoryState.rgDirectoryList : QStringList();
+    _listDirectoryState.reset();
+    emit listDirectoryComplete(entries, errorMsg);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Delete
+
+void FTPManager::_removeFileBegin()
+{
+    MavlinkFTP::Request request{};
+    request.hdr.session = 0;
+    request.hdr.opcode = MavlinkFTP::kCmdRemoveFile;
+    _fillRequestDataWithString(&request, _deleteState.fullPathOnVehicle);
+    _sendRequestExpectAck(&request);
+}
+
+void FTPManager::_removeFileAckOrNak(const MavlinkFTP::Request *ackOrNak)
+{
+    if ((ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdRemoveFile) || (ackOrNak->hdr.seqNumber != _expectedIncomingSeqNumber)) {
+        return;
+    }
+    _ackTimer.stop();
+    if (ackOrNak->hdr.opcode == MavlinkFTP::kRspAck) {
+        _advanceStateMachine();
+    } else {
+        _deleteComplete(tr("Delete failed: %1").arg(_errorMsgFromNak(ackOrNak)));
+    }
+}
+
+void FTPManager::_removeFileTimeout()
+{
+    if (++_deleteState.retryCount < maxRetries) {
+        _removeFileBegin();
+        return;
+    }
+    _deleteComplete(tr("Delete failed"));
+}
+
+void FTPManager::_deleteComplete(const QString &errorMsg)
+{
+    const QString remotePath = _deleteState.fullPathOnVehicle;
+    qCDebug(FTPManagerLog) << "_deleteComplete" << remotePath << "errorMsg:" << errorMsg;
+    _ackTimer.stop();
+    _steps.clear();
+    _currentStep = -1;
+    _deleteState = DeleteState();
+    emit deleteComplete(remotePath, errorMsg);
+}

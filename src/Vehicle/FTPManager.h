@@ -1,0 +1,247 @@
+#pragma once
+
+// The MAVLink FTP client of one vehicle (message FILE_TRANSFER_PROTOCOL). It downloads a file of
+// a component into a local folder, uploads a local file, lists a remote folder and removes a
+// remote file; one operation at a time. Each operation runs as a fixed list of protocol steps;
+// each step sends one request and waits for its reply with a single-shot timer, resending lost
+// requests, and every started operation ends with exactly one completion signal whose error text
+// is empty on success.
+//
+// Downloads stream with BurstReadFile and record the gaps a lossy link leaves; the gaps are
+// fetched afterwards with ReadFile. A lost session is re-opened (twice at most) and the transfer
+// resumes where it stopped. The file is written under a temporary name beside the target and
+// replaces the target only when the whole download succeeded, so a failed transfer never
+// damages a file that was there before. Offsets and sizes a server sends are checked against the
+// size it announced and the size that was asked for.
+
+#include "FTPReplyRules.h"
+#include "MAVLinkLib.h"
+#include "MOXLoggingCategory.h"
+#include "MOXMAVLink.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QStringList>
+#include <QtCore/QTimer>
+
+#include <memory>
+
+class QSaveFile;
+class Vehicle;
+
+MOX_DECLARE_LOGGING_CATEGORY(FTPManagerLog)
+
+class FTPManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ackTimeoutMs = 3000;
+    /// A burst whose packets stop coming for this long (or for burstIdleGapFactor times the
+    /// longest pause between its packets, when that is longer) has ended without its last packet:
+    /// the next burst is asked for at once and the lost packets are fetched afterwards.
+    static constexpr int burstIdleTimeoutMs = 100;
+    static constexpr int burstIdleGapFactor = 10;
+    static constexpr int maxRetries = 4;        ///< sends of one request without an accepted reply
+    static constexpr int maxReopens = 2;        ///< re-opens of a download whose session was lost
+    static constexpr uint32_t chunkSize = sizeof(MavlinkFTP::Request::data);  ///< 239
+    static constexpr uint32_t radioChunkSize = 91;
+    static constexpr uint32_t radioSignedChunkSize = 78;
+    /// How far past its announced size a download may grow when the size is not enforced.
+    static constexpr quint64 uncheckedSizeAllowance = FTPReplyRules::uncheckedSizeAllowance;
+
+    explicit FTPManager(Vehicle *vehicle);
+    ~FTPManager() override;
+
+    /// Downloads fromURI of component fromCompId (0 means 1; "[;comp=N]" in the URI wins) into
+    /// toDir as fileName (empty: the remote name). checksize enforces the length the server
+    /// announces. False, and no signal, when the download cannot start.
+    bool download(uint8_t fromCompId, const QString &fromURI, const QString &toDir, const QString &fileName = QString(),
+                  bool checksize = true);
+    bool upload(uint8_t toCompId, const QString &toURI, const QString &fromFile);
+    bool listDirectory(uint8_t fromCompId, const QString &fromURI);
+    bool deleteFile(uint8_t fromCompId, const QString &fromURI);
+
+    void cancelDownload();
+    void cancelUpload();
+    void cancelListDirectory();
+    void cancelDelete();
+
+    bool operationInProgress() const { return !_steps.isEmpty(); }
+
+    /// Every message the vehicle accepts.
+    void _mavlinkMessageReceived(const mavlink_message_t &message);
+
+    /// Test seam: another reply timeout.
+    void setAckTimeout(int ms)
+    {
+        _ackTimeoutMs = ms;
+        _ackTimer.setInterval(ms);
+    }
+
+    /// Splits "mftp://[;comp=N]/path" into the remote path and the target component.
+    static bool _parseURI(uint8_t fromCompId, const QString &uri, QString &parsedURI, uint8_t &compId);
+    /// The local file name of a download: fileName without any folder part, or the remote path's
+    /// last element; empty when that is no usable name ("", "." or "..").
+    static QString _localFileName(const QString &remotePath, const QString &fileName);
+    /// The error text of a Nak reply.
+    static QString _errorMsgFromNak(const MavlinkFTP::Request *nak);
+
+signals:
+    void downloadComplete(const QString &file, const QString &errorMsg);
+    void uploadComplete(const QString &file, const QString &errorMsg);
+    void listDirectoryComplete(const QStringList &dirList, const QString &errorMsg);
+    void deleteComplete(const QString &file, const QString &errorMsg);
+    void commandProgress(float value);
+
+private slots:
+    void _ackOrNakTimeout();
+
+private:
+    using BeginFn = void (FTPManager::*)();
+    using AckNakFn = void (FTPManager::*)(const MavlinkFTP::Request *);
+    using TimeoutFn = void (FTPManager::*)();
+    struct Step {
+        BeginFn begin = nullptr;
+        AckNakFn ackOrNak = nullptr;
+        TimeoutFn timeout = nullptr;
+    };
+    using MissingData = FTPReplyRules::Gap;
+    struct DownloadState {
+        uint8_t sessionId = 0;
+        uint32_t expectedOffset = 0;
+        uint32_t bytesWritten = 0;
+        QList<MissingData> rgMissingData;
+        QString fullPathOnVehicle;
+        QDir toDir;
+        QString fileName;
+        uint32_t fileSize = 0;
+        std::unique_ptr<QSaveFile> file;
+        int retryCount = 0;
+        bool checksize = true;
+        int reopenCount = 0;
+        int resumeStep = -1;
+        uint32_t lastRequestSize = 0;  ///< size asked for by the ReadFile in flight
+        int burstPackets = 0;          ///< packets of the current burst accepted so far
+        qint64 burstLongestGapMs = 0;  ///< longest pause between two packets of the burst
+        QElapsedTimer burstClock;      ///< since the last packet of the burst
+        bool inProgress = false;
+
+        void reset();
+    };
+    struct UploadState {
+        uint8_t sessionId = 0;
+        uint32_t bytesWritten = 0;
+        uint32_t fileSize = 0;
+        uint32_t lastChunkSize = 0;
+        QFile file;
+        QString fullPathOnVehicle;
+        QString localPath;
+        int retryCount = 0;
+        bool cancelled = false;
+
+        void reset();
+    };
+    enum class ListSupport { Unknown, Supported, Unsupported };
+    struct ListDirectoryState {
+        uint32_t expectedOffset = 0;
+        QString fullPathOnVehicle;
+        QStringList rgDirectoryList;
+        int retryCount = 0;
+        uint8_t listOpcode = MavlinkFTP::kCmdListDirectory;
+
+        void reset();
+    };
+    struct DeleteState {
+        QString fullPathOnVehicle;
+        int retryCount = 0;
+    };
+
+    void _startStateMachine(const QList<Step> &steps);
+    void _advanceStateMachine();
+    void _sendRequestExpectAck(MavlinkFTP::Request *request);
+    void _resendRequest(MavlinkFTP::Request *request);
+    uint32_t _currentChunkSize() const;
+    void _fillRequestDataWithString(MavlinkFTP::Request *request, const QString &text) const;
+    bool _currentStepIs(AckNakFn ackOrNak) const;
+
+    // Shared first step of every operation.
+    void _clearStaleSessionsBegin();
+    void _clearStaleSessionsAckOrNak(const MavlinkFTP::Request *ackOrNak);
+    void _clearStaleSessionsTimeout();
+
+    // Download.
+    void _openFileROBegin();
+    void _openFileROAckOrNak(const MavlinkFTP::Request *ackOrNak);
+    void _openFileROTimeout();
+    void _burstReadFileBegin();
+    void _burstReadFileWorker(bool firstRequest);
+    void _burstReadFileAckOrNak(const MavlinkFTP::Request *ackOrNak);
+    void _burstReadFileTimeout();
+    void _burstPacketArrived();
+    void _fillMissingBlocksBegin();
+    void _fillMissingBlocksWorker(bool firstRequest);
+    void _fillMissingBlocksAckOrNak(const MavlinkFTP::Request *ackOrNak);
+    void _fillMissingBlocksTimeout();
+    void _resetSessionsBegin();
+    void _resetSessionsAckOrNak(const MavlinkFTP::Request *ackOrNak);
+    void _resetSessionsTimeout();
+    void _downloadCompleteNoError() { _downloadComplete(QString()); }
+    void _downloadComplete(const QString &errorMsg);
+    void _downloadSessionLost();
+    bool _writeDownloadData(uint32_t offset, const uint8_t *data, uint32_t size);
+    bool _downloadDataInBounds(uint32_t offset, uint32_t size) const;
+    void _emitDownloadProgress();
+    static bool _fillHole(QList<MissingData> &blocks, uint32_t offset, uint32_t size);
+
+    // Upload.
+    void _createFileBegin();
+    void _createFileAckOrNak(const MavlinkFTP::Request *ackOrNak);
+    void _createFileTimeout();
+    void _writeFileBegin();
+    void _writeFileWorker(bool firstRequest);
+    void _writeFileAckOrNak(const MavlinkFTP::Request *ackOrNak);
+    void _writeFileTimeout();
+    void _uploadResetSessionsAckOrNak(const MavlinkFTP::Request *ackOrNak);
+    void _uploadResetSessionsTimeout();
+    void _terminateUploadSessionBegin();
+    void _terminateUploadSessionAckOrNak(const MavlinkFTP::Request *ackOrNak);
+    void _terminateUploadSessionTimeout();
+    void _uploadFinalize();
+    void _uploadComplete(const QString &errorMsg);
+
+    // List directory.
+    void _listDirectoryBegin();
+    void _listDirectoryWorker(bool firstRequest);
+    void _listDirectoryAckOrNak(const MavlinkFTP::Request *ackOrNak);
+    void _listDirectoryTimeout();
+    void _listDirectoryCompleteNoError() { _listDirectoryComplete(QString()); }
+    void _listDirectoryComplete(const QString &errorMsg);
+
+    // Delete.
+    void _removeFileBegin();
+    void _removeFileAckOrNak(const MavlinkFTP::Request *ackOrNak);
+    void _removeFileTimeout();
+    void _deleteCompleteNoError() { _deleteComplete(QString()); }
+    void _deleteComplete(const QString &errorMsg);
+
+    Vehicle *_vehicle = nullptr;
+    uint8_t _ftpCompId = MAV_COMP_ID_AUTOPILOT1;
+    QList<Step> _steps;
+    int _currentStep = -1;
+    uint16_t _expectedIncomingSeqNumber = 0;
+    QTimer _ackTimer;
+    int _ackTimeoutMs = ackTimeoutMs;
+    int _clearStaleRetryCount = 0;
+    ListSupport _listSupport = ListSupport::Unknown;
+
+    DownloadState _downloadState;
+    UploadState _uploadState;
+    ListDirectoryState _listDirectoryState;
+    DeleteState _deleteState;
+
+    friend class FTPManagerTestAccess;
+};

@@ -1,0 +1,603 @@
+// The plan view's edits of a mission through the mission controller: insertion, removal,
+// reordering and renumbering, the planned home, the current item's insert rules, the flight
+// path with its distances, times and terrain collisions (expected figures worked out here from
+// the coordinates), the whole-mission transforms, and geofence and rally point editing.
+
+#include "FlightPathSegment.h"
+#include "GeoFenceController.h"
+#include "MissionTestSupport.h"
+#include "MOXFenceCircle.h"
+#include "MOXFencePolygon.h"
+#include "PlanCreator.h"
+#include "PlanViewSettings.h"
+#include "QmlObjectListModel.h"
+#include "RallyPointController.h"
+#include "SimpleMissionItem.h"
+#include "TakeoffMissionItem.h"
+
+#include <QtTest/QSignalSpy>
+
+#include <algorithm>
+#include <cmath>
+
+using MissionTestSupport::Plan;
+
+namespace MissionEditingTest {
+
+const QGeoCoordinate origin(47.3977, 8.5456);
+
+SimpleMissionItem *simpleAt(const Plan &plan, int index)
+{
+    return plan.master->missionController()->visualItems()->value<SimpleMissionItem *>(index);
+}
+
+VisualMissionItem *itemAt(const Plan &plan, int index)
+{
+    return plan.master->missionController()->visualItems()->value<VisualMissionItem *>(index);
+}
+
+QList<int> sequenceNumbers(const Plan &plan)
+{
+    QList<int> numbers;
+    QmlObjectListModel *items = plan.master->missionController()->visualItems();
+    for (int i = 0; i < items->count(); i++) {
+        numbers << items->value<VisualMissionItem *>(i)->sequenceNumber();
+    }
+    return numbers;
+}
+
+} // namespace MissionEditingTest
+
+using namespace MissionEditingTest;
+
+class tst_MissionEditing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void insertRemoveMoveRenumber();
+    void homePlacedNorthOfFirstInsertion();
+    void insertedWaypointTakesPreviousAltitude();
+    void insertionCommands_data();
+    void insertionCommands();
+    void planViewStateRules();
+    void flightPathSegmentsAndArrows();
+    void flightStatusFigures();
+    void returnLegAndLoiterAndLand();
+    void terrainCollisionPerItem();
+    void segmentCollision_data();
+    void segmentCollision();
+    void transforms();
+    void fenceEditing();
+    void rallyEditing();
+    void planTemplates();
+
+private:
+    MissionTestSupport::TerrainDouble *_terrain = nullptr;
+};
+
+void tst_MissionEditing::initTestCase()
+{
+    MissionTestSupport::initApplication("tst_MissionEditing");
+    AppSettings *app = MissionTestSupport::appSettings();
+    app->defaultMissionItemAltitude()->setRawValue(50.0);
+    app->offlineEditingHoverSpeed()->setRawValue(5.0);
+    app->offlineEditingCruiseSpeed()->setRawValue(15.0);
+    app->offlineEditingAscentSpeed()->setRawValue(3.0);
+    app->offlineEditingDescentSpeed()->setRawValue(1.0);
+    _terrain = new MissionTestSupport::TerrainDouble(this);
+    _terrain->heightAt = [](const QGeoCoordinate &) { return 0.0; };
+    TerrainAtCoordinateBatchManager::instance()->setProvider(_terrain);
+}
+
+void tst_MissionEditing::insertRemoveMoveRenumber()
+{
+    Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    mission->setHomePosition(origin);
+    VisualMissionItem *a = mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(100, 0), -1, true);
+    VisualMissionItem *c = mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(300, 0), -1, true);
+    QCOMPARE(mission->currentPlanViewItem(), c);
+    // Between the two: inserted after the current item's predecessor.
+    VisualMissionItem *b = mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(200, 0), 2, true);
+    QCOMPARE(sequenceNumbers(plan), (QList<int>{0, 1, 2, 3}));
+    QCOMPARE(itemAt(plan, 2), b);
+    QCOMPARE(mission->currentPlanViewSeqNum(), 2);
+    QCOMPARE(mission->currentPlanViewVIIndex(), 2);
+    QVERIFY(b->isCurrentItem());
+    QVERIFY(!a->isCurrentItem());
+
+    // Reordering renumbers and keeps the moved item current.
+    QVERIFY(mission->moveVisualItem(3, 1));
+    QCOMPARE(itemAt(plan, 1), c);
+    QCOMPARE(c->sequenceNumber(), 1);
+    QCOMPARE(a->sequenceNumber(), 2);
+    QCOMPARE(mission->currentPlanViewItem(), c);
+    QVERIFY(!mission->moveVisualItem(0, 2));
+    QVERIFY(!mission->moveVisualItem(1, 4));
+
+    // Removing the current item makes the item now at its place current; the last one when it
+    // was the last.
+    mission->removeVisualItem(1);
+    QCOMPARE(mission->currentPlanViewItem(), a);
+    QCOMPARE(sequenceNumbers(plan), (QList<int>{0, 1, 2}));
+    mission->removeVisualItem(2);
+    QCOMPARE(mission->currentPlanViewItem(), a);
+    QVERIFY(mission->dirty());
+
+    // Bad indexes change nothing.
+    mission->removeVisualItem(0);
+    mission->removeVisualItem(2);
+    QCOMPARE(mission->visualItems()->count(), 2);
+    QCOMPARE(mission->visualItemIndexForObject(a), 1);
+    QCOMPARE(mission->visualItemIndexForObject(nullptr), -1);
+
+    // A camera action between two waypoints takes the numbers its sections leave.
+    VisualMissionItem *d = mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(400, 0), -1, true);
+    auto *delay = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(QGeoCoordinate(), 2, false));
+    delay->setCommand(112); // MAV_CMD_CONDITION_DELAY: no coordinate
+    QCOMPARE(d->sequenceNumber(), 3);
+    QTRY_COMPARE(delay->parentItem(), a);
+    QCOMPARE(a->childItems()->count(), 1);
+}
+
+void tst_MissionEditing::homePlacedNorthOfFirstInsertion()
+{
+    Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    QVERIFY(!mission->homePositionSet());
+    QSignalSpy homeSet(mission, &MissionController::homePositionSetChanged);
+    const QGeoCoordinate click = origin.atDistanceAndAzimuth(500, 45);
+    mission->insertSimpleMissionItem(click, -1, true);
+    QVERIFY(mission->homePositionSet());
+    QCOMPARE(homeSet.count(), 1);
+    const QGeoCoordinate home = mission->plannedHomePosition();
+    QVERIFY(std::abs(click.distanceTo(home) - 30.0) < 0.01);
+    QVERIFY(std::abs(click.azimuthTo(home)) < 0.01);
+    QCOMPARE(home.altitude(), 0.0);
+}
+
+void tst_MissionEditing::insertedWaypointTakesPreviousAltitude()
+{
+    Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    mission->setHomePosition(origin);
+    auto *first = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(100, 0), -1, true));
+    first->altitude()->setRawValue(73.0);
+    first->setAltitudeFrame(AerivonQmlGlobal::AltitudeFrameAbsolute);
+
+    // Appending never copies; inserting after an item does, its frame only when the mission's
+    // frame is mixed.
+    auto *appended = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(200, 0), -1, true));
+    QCOMPARE(appended->altitude()->rawValue().toDouble(), 50.0);
+    auto *inserted = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(150, 0), 2, true));
+    QCOMPARE(inserted->altitude()->rawValue().toDouble(), 73.0);
+    QCOMPARE(inserted->altitudeFrame(), int(AerivonQmlGlobal::AltitudeFrameRelative));
+    mission->setGlobalAltitudeFrame(AerivonQmlGlobal::AltitudeFrameMixed);
+    QCOMPARE(mission->globalAltitudeFrameDefault(), int(AerivonQmlGlobal::AltitudeFrameRelative));
+    auto *mixed = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(120, 0), 2, true));
+    QCOMPARE(mixed->altitude()->rawValue().toDouble(), 73.0);
+    QCOMPARE(mixed->altitudeFrame(), int(AerivonQmlGlobal::AltitudeFrameAbsolute));
+}
+
+void tst_MissionEditing::insertionCommands_data()
+{
+    QTest::addColumn<int>("firmware");
+    QTest::addColumn<int>("vehicleType");
+    QTest::addColumn<QString>("insertion");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<double>("param1");
+
+    const int ap = MAV_AUTOPILOT_ARDUPILOTMEGA;
+    const int px4 = MAV_AUTOPILOT_PX4;
+    QTest::newRow("takeoff multirotor") << ap << int(MAV_TYPE_QUADROTOR) << "takeoff" << 22 << qQNaN();
+    QTest::newRow("takeoff vtol") << px4 << int(MAV_TYPE_VTOL_TAILSITTER_QUADROTOR) << "takeoff" << 84 << qQNaN();
+    QTest::newRow("land multirotor is a return") << ap << int(MAV_TYPE_QUADROTOR) << "land" << 20 << qQNaN();
+    QTest::newRow("roi px4 location") << px4 << int(MAV_TYPE_QUADROTOR) << "roi" << 195 << qQNaN();
+    QTest::newRow("roi ardupilot deprecated form") << ap << int(MAV_TYPE_QUADROTOR) << "roi" << 201 << 3.0;
+    QTest::newRow("cancel roi px4") << px4 << int(MAV_TYPE_QUADROTOR) << "cancelRoi" << 197 << qQNaN();
+    QTest::newRow("cancel roi ardupilot") << ap << int(MAV_TYPE_QUADROTOR) << "cancelRoi" << 201 << 0.0;
+}
+
+void tst_MissionEditing::insertionCommands()
+{
+    QFETCH(int, firmware);
+    QFETCH(int, vehicleType);
+    QFETCH(QString, insertion);
+    QFETCH(int, command);
+    QFETCH(double, param1);
+
+    Plan plan(static_cast<MAV_AUTOPILOT>(firmware), static_cast<MAV_TYPE>(vehicleType));
+    MissionController *mission = plan.master->missionController();
+    mission->setHomePosition(origin);
+    const QGeoCoordinate point = origin.atDistanceAndAzimuth(100, 90);
+    VisualMissionItem *item = nullptr;
+    if (insertion == QLatin1String("takeoff")) {
+        item = mission->insertTakeoffItem(point, -1, true);
+    } else if (insertion == QLatin1String("land")) {
+        item = mission->insertLandItem(point, -1, true);
+    } else if (insertion == QLatin1String("roi")) {
+        item = mission->insertROIMissionItem(point, -1, true);
+    } else {
+        item = mission->insertCancelROIMissionItem(-1, true);
+    }
+    auto *simple = qobject_cast<SimpleMissionItem *>(item);
+    QVERIFY(simple);
+    QCOMPARE(simple->command(), command);
+    if (!std::isnan(param1)) {
+        QCOMPARE(simple->missionItem()->param1(), param1);
+    }
+    QCOMPARE(mission->currentPlanViewItem(), item);
+}
+
+void tst_MissionEditing::planViewStateRules()
+{
+    SettingsManager::instance()->planViewSettings()->takeoffItemNotRequired()->setRawValue(true);
+    Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+
+    // No home: nothing that flies may be inserted.
+    mission->setCurrentPlanViewSeqNum(0, true);
+    QVERIFY(!mission->isInsertTakeoffValid());
+    QVERIFY(!mission->flyThroughCommandsAllowed());
+    QVERIFY(!mission->isInsertROIValid());
+
+    mission->setHomePosition(origin);
+    QTRY_VERIFY(mission->isInsertTakeoffValid());
+    QVERIFY(mission->flyThroughCommandsAllowed());
+    QVERIFY(mission->isInsertROIValid());
+
+    VisualMissionItem *waypoint = mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(100, 0), -1, true);
+    VisualMissionItem *takeoff = mission->insertTakeoffItem(origin, 1, true);
+    QCOMPARE(itemAt(plan, 1), takeoff);
+    // A takeoff exists: no second one; selecting home (before the takeoff) forbids fly-through items.
+    QVERIFY(!mission->isInsertTakeoffValid());
+    mission->setCurrentPlanViewSeqNum(0, false);
+    QVERIFY(!mission->flyThroughCommandsAllowed());
+    QVERIFY(!mission->isInsertLandValid());
+
+    // The region of interest in force is known at the items after it, and the previous
+    // coordinate is the waypoint before the current item.
+    VisualMissionItem *roi = mission->insertROIMissionItem(origin.atDistanceAndAzimuth(50, 90), 3, true);
+    VisualMissionItem *last = mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(200, 0), -1, true);
+    QVERIFY(mission->isROIActive());
+    QVERIFY(!mission->isROIBeginCurrentItem());
+    mission->setCurrentPlanViewSeqNum(roi->sequenceNumber(), false);
+    QVERIFY(mission->isROIBeginCurrentItem());
+    mission->setCurrentPlanViewSeqNum(last->sequenceNumber(), false);
+    QCOMPARE(mission->previousCoordinate().latitude(), waypoint->coordinate().latitude());
+
+    // A return to launch ends the mission for a multirotor: nothing flies after it.
+    VisualMissionItem *rtl = mission->insertLandItem(origin, -1, true);
+    QVERIFY(mission->hasLandItem());
+    QVERIFY(!mission->flyThroughCommandsAllowed());
+    QVERIFY(!mission->isInsertLandValid());
+    mission->setCurrentPlanViewSeqNum(last->sequenceNumber(), false);
+    QVERIFY(mission->flyThroughCommandsAllowed());
+    QVERIFY(!mission->isInsertLandValid());
+    mission->removeVisualItem(mission->visualItemIndexForObject(rtl));
+    QVERIFY(!mission->hasLandItem());
+    QVERIFY(mission->isInsertLandValid());
+}
+
+void tst_MissionEditing::flightPathSegmentsAndArrows()
+{
+    // A PX4 fixed-wing plan: its takeoff item has a coordinate of its own.
+    Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_FIXED_WING);
+    MissionController *mission = plan.master->missionController();
+    mission->setHomePosition(origin);
+    // Without a takeoff the path starts at the first waypoint.
+    mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(100, 0), -1, false);
+    QTRY_COMPARE(mission->simpleFlightPathSegments()->count(), 0);
+
+    mission->insertTakeoffItem(origin, 1, false)->setCoordinate(origin.atDistanceAndAzimuth(50, 20));
+    for (int i = 2; i <= 7; i++) {
+        mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(100.0 * i, 10.0 * i), -1, false);
+    }
+    // Home → takeoff → 7 waypoints: 8 segments; one arrow on the segment ending at index 8 and
+    // the last segment once more.
+    QTRY_COMPARE(mission->simpleFlightPathSegments()->count(), 8);
+    QCOMPARE(mission->directionArrows()->count(), 2);
+    auto *lastSegment = mission->simpleFlightPathSegments()->value<FlightPathSegment *>(7);
+    QCOMPARE(mission->directionArrows()->value<FlightPathSegment *>(0), lastSegment);
+    QCOMPARE(mission->directionArrows()->value<FlightPathSegment *>(1), lastSegment);
+    QCOMPARE(mission->simpleFlightPathSegments()->value<FlightPathSegment *>(0)->segmentType(), FlightPathSegment::SegmentTypeTakeoff);
+
+    // A segment follows its item's moves, and the current item's incoming segment is offered
+    // for splitting.
+    VisualMissionItem *fifth = itemAt(plan, 5);
+    FlightPathSegment *into = mission->flightPathSegment(itemAt(plan, 4), fifth);
+    QVERIFY(into);
+    const QGeoCoordinate moved = origin.atDistanceAndAzimuth(777, 200);
+    fifth->setCoordinate(moved);
+    QCOMPARE(into->coordinate2().latitude(), moved.latitude());
+    mission->setCurrentPlanViewSeqNum(fifth->sequenceNumber(), false);
+    QTRY_COMPARE(mission->splitSegment(), into);
+    QCOMPARE(mission->flightPathSegment(itemAt(plan, 4), fifth), into);
+}
+
+void tst_MissionEditing::flightStatusFigures()
+{
+    Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    QCOMPARE(plan.vehicle()->defaultHoverSpeed(), 5.0);
+    mission->setHomePosition(QGeoCoordinate(origin.latitude(), origin.longitude(), 0));
+    auto *takeoff = qobject_cast<SimpleMissionItem *>(mission->insertTakeoffItem(origin, -1, false));
+    takeoff->altitude()->setRawValue(30.0);
+    const QList<QGeoCoordinate> points{origin.atDistanceAndAzimuth(400, 30), origin.atDistanceAndAzimuth(900, 80),
+                                       origin.atDistanceAndAzimuth(600, 170)};
+    const QList<double> altitudes{30.0, 60.0, 45.0};
+    for (int i = 0; i < points.count(); i++) {
+        auto *item = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(points[i], -1, false));
+        item->altitude()->setRawValue(altitudes[i]);
+    }
+    auto *hold = simpleAt(plan, 3);
+    hold->missionItem()->setParam1(20.0); // hold 20 s at the second waypoint
+
+    // Independent expectations: legs from the takeoff point through the waypoints, flown at the
+    // hover speed, plus the 30 m climb at the ascent speed and the hold.
+    const QGeoCoordinate takeoffPoint = takeoff->coordinate();
+    const double homeLeg = mission->plannedHomePosition().distanceTo(takeoffPoint);
+    QList<double> legs{takeoffPoint.distanceTo(points[0]), points[0].distanceTo(points[1]), points[1].distanceTo(points[2])};
+    const double total = homeLeg + legs[0] + legs[1] + legs[2];
+    const double time = (30.0 / 3.0) + (total / 5.0) + 20.0;
+    const double maxTelemetry = std::max({mission->plannedHomePosition().distanceTo(points[0]), mission->plannedHomePosition().distanceTo(points[1]),
+                                          mission->plannedHomePosition().distanceTo(points[2])});
+
+    QTRY_VERIFY(std::abs(mission->missionTotalDistance() - total) < 0.01);
+    QVERIFY(std::abs(mission->missionPlannedDistance() - total) < 0.01);
+    QVERIFY(std::abs(mission->missionTime() - time) < 0.01);
+    QVERIFY(std::abs(mission->missionHoverTime() - time) < 0.01);
+    QCOMPARE(mission->missionCruiseTime(), 0.0);
+    QVERIFY(std::abs(mission->missionMaxTelemetry() - maxTelemetry) < 0.01);
+    QCOMPARE(mission->batteriesRequired(), -1);
+    QCOMPARE(mission->batteryChangePoint(), -1);
+
+    // Per item: distance, azimuth and altitude difference from the previous item, and the
+    // running distance.
+    VisualMissionItem *third = itemAt(plan, 4);
+    QVERIFY(std::abs(third->distance() - legs[2]) < 0.01);
+    QVERIFY(std::abs(third->azimuth() - points[1].azimuthTo(points[2])) < 0.01);
+    QVERIFY(std::abs(third->altDifference() - (45.0 - 60.0)) < 0.01);
+    QVERIFY(std::abs(third->distanceFromStart() - total) < 0.01);
+    QVERIFY(std::abs(mission->maxAMSLAltitude() - (mission->plannedHomePosition().altitude() + 60.0)) < 0.01);
+}
+
+void tst_MissionEditing::returnLegAndLoiterAndLand()
+{
+    Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    mission->setHomePosition(QGeoCoordinate(origin.latitude(), origin.longitude(), 0));
+    const QGeoCoordinate a = origin.atDistanceAndAzimuth(300, 0);
+    const QGeoCoordinate b = origin.atDistanceAndAzimuth(300, 90);
+    mission->insertSimpleMissionItem(a, -1, false);
+    auto *loiter = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(b, -1, false));
+    loiter->setCommand(18); // MAV_CMD_NAV_LOITER_TURNS
+    loiter->missionItem()->setParam1(2);
+    loiter->setLoiterRadius(50);
+    mission->insertLandItem(origin, -1, false); // a return to launch for a multirotor
+    mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(900, 270), -1, false);
+
+    // Path: a → b, 2 turns of 50 m, return b → home; nothing after the return.
+    const double turns = 2.0 * M_PI * 50.0 * 2.0;
+    const double returnLeg = origin.distanceTo(b);
+    QTRY_VERIFY(std::abs(mission->missionPlannedDistance() - (a.distanceTo(b) + turns + returnLeg)) < 0.01);
+    QVERIFY(std::abs(mission->missionTotalDistance() - (a.distanceTo(b) + turns)) < 0.01);
+    QTRY_COMPARE(mission->simpleFlightPathSegments()->count(), 2);
+    QCOMPARE(itemAt(plan, 4)->distance(), 0.0);
+}
+
+void tst_MissionEditing::terrainCollisionPerItem()
+{
+    // Ground 100 m high east of the origin, 0 elsewhere.
+    _terrain->heightAt = [](const QGeoCoordinate &coordinate) { return (coordinate.longitude() > origin.longitude() + 0.002) ? 100.0 : 0.0; };
+    Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    mission->setHomePosition(QGeoCoordinate(origin.latitude(), origin.longitude(), 0));
+    // Every waypoint at the same 50 m: one of them lies below the ridge.
+    VisualMissionItem *west = mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(200, 270), -1, false);
+    VisualMissionItem *east = mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(400, 90), -1, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!std::isnan(east->terrainAltitude()) && !std::isnan(west->terrainAltitude()), 10000);
+    QTRY_VERIFY(east->terrainCollision());
+    QVERIFY(!west->terrainCollision());
+    QCOMPARE(east->altPercent(), 0.0);
+
+    // The leg from west to east climbs into the ridge too.
+    FlightPathSegment *leg = nullptr;
+    QTRY_VERIFY((leg = mission->flightPathSegment(west, east)) != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(leg->terrainCollision(), 10000);
+    QVERIFY(!leg->amslTerrainHeights().isEmpty());
+
+    // Raised above the ridge, nothing collides.
+    qobject_cast<SimpleMissionItem *>(east)->altitude()->setRawValue(150.0);
+    qobject_cast<SimpleMissionItem *>(west)->altitude()->setRawValue(150.0);
+    QTRY_VERIFY(!east->terrainCollision());
+    QTRY_VERIFY(!leg->terrainCollision());
+    _terrain->heightAt = [](const QGeoCoordinate &) { return 0.0; };
+}
+
+void tst_MissionEditing::segmentCollision_data()
+{
+    QTest::addColumn<double>("alt1");
+    QTest::addColumn<double>("alt2");
+    QTest::addColumn<QList<double>>("heights");
+    QTest::addColumn<bool>("collides");
+
+    // A 120 m leg sampled every 30 m.
+    QTest::newRow("clear above flat ground") << 50.0 << 50.0 << QList<double>{0, 0, 0, 0, 0} << false;
+    QTest::newRow("hill in the middle") << 50.0 << 50.0 << QList<double>{0, 0, 60, 0, 0} << true;
+    QTest::newRow("climbing over a slope") << 10.0 << 110.0 << QList<double>{0, 30, 50, 70, 100} << false;
+    QTest::newRow("descending into a slope") << 110.0 << 10.0 << QList<double>{0, 30, 50, 70, 20} << true;
+    QTest::newRow("unknown heights ignored") << 50.0 << 50.0 << QList<double>{0, qQNaN(), qQNaN(), 0, 0} << false;
+    QTest::newRow("no heights") << 50.0 << 50.0 << QList<double>{} << false;
+    QTest::newRow("unknown altitude") << qQNaN() << 50.0 << QList<double>{100, 100} << false;
+}
+
+void tst_MissionEditing::segmentCollision()
+{
+    QFETCH(double, alt1);
+    QFETCH(double, alt2);
+    QFETCH(QList<double>, heights);
+    QFETCH(bool, collides);
+    QCOMPARE(FlightPathSegment::collides(alt1, alt2, 120.0, heights, 30.0, 30.0), collides);
+}
+
+void tst_MissionEditing::transforms()
+{
+    // A PX4 fixed-wing plan: its takeoff item has a coordinate of its own.
+    Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_FIXED_WING);
+    MissionController *mission = plan.master->missionController();
+    mission->setHomePosition(origin);
+    VisualMissionItem *takeoff = mission->insertTakeoffItem(origin, -1, false);
+    takeoff->setCoordinate(origin.atDistanceAndAzimuth(50, 20));
+    const QGeoCoordinate takeoffBefore = takeoff->coordinate();
+    VisualMissionItem *north = mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(100, 0), -1, false);
+    VisualMissionItem *rtl = mission->insertLandItem(origin, -1, false);
+    Q_UNUSED(rtl);
+
+    // Rotating 90° clockwise about home: north becomes east; the takeoff stays.
+    mission->rotateMission(90);
+    QVERIFY(std::abs(origin.distanceTo(north->coordinate()) - 100.0) < 0.01);
+    QVERIFY(std::abs(origin.azimuthTo(north->coordinate()) - 90.0) < 0.01);
+    QCOMPARE(takeoff->coordinate(), takeoffBefore);
+    QCOMPARE(mission->plannedHomePosition().latitude(), origin.latitude());
+
+    // Offsetting 10 m east moves home and the waypoint, not the takeoff; up raises altitudes.
+    const QGeoCoordinate waypointBefore = north->coordinate();
+    mission->offsetMission(10, 0);
+    QVERIFY(std::abs(origin.distanceTo(mission->plannedHomePosition()) - 10.0) < 0.01);
+    QVERIFY(std::abs(waypointBefore.distanceTo(north->coordinate()) - 10.0) < 0.01);
+    QVERIFY(std::abs(waypointBefore.azimuthTo(north->coordinate()) - 90.0) < 0.01);
+    QCOMPARE(takeoff->coordinate(), takeoffBefore);
+    const double altitudeBefore = qobject_cast<SimpleMissionItem *>(north)->altitude()->rawValue().toDouble();
+    mission->offsetMission(0, 0, 5);
+    QCOMPARE(qobject_cast<SimpleMissionItem *>(north)->altitude()->rawValue().toDouble(), altitudeBefore + 5.0);
+
+    // Repositioning keeps every item's distance and bearing from home, takeoff included.
+    const QGeoCoordinate home = mission->plannedHomePosition();
+    const double distance = home.distanceTo(north->coordinate());
+    const double azimuth = home.azimuthTo(north->coordinate());
+    const QGeoCoordinate newHome = home.atDistanceAndAzimuth(1000, 90);
+    mission->repositionMission(newHome);
+    QVERIFY(newHome.distanceTo(mission->plannedHomePosition()) < 0.01);
+    QVERIFY(std::abs(newHome.distanceTo(north->coordinate()) - distance) < 0.01);
+    QVERIFY(std::abs(newHome.azimuthTo(north->coordinate()) - azimuth) < 0.01);
+    QVERIFY(takeoff->coordinate() != takeoffBefore);
+
+    // Invalid targets move nothing.
+    const QGeoCoordinate unchanged = north->coordinate();
+    mission->repositionMission(QGeoCoordinate());
+    QCOMPARE(north->coordinate(), unchanged);
+}
+
+void tst_MissionEditing::fenceEditing()
+{
+    Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    GeoFenceController *fence = plan.master->geoFenceController();
+    // A view 1000 m wide and 600 m high.
+    const QGeoCoordinate topLeft = origin;
+    const QGeoCoordinate bottomRight = origin.atDistanceAndAzimuth(1000, 90).atDistanceAndAzimuth(600, 180);
+    fence->addInclusionPolygon(topLeft, QGeoCoordinate(bottomRight.latitude(), bottomRight.longitude()));
+    QCOMPARE(fence->polygons()->count(), 1);
+    auto *polygon = fence->polygons()->value<MOXFencePolygon *>(0);
+    QCOMPARE(polygon->count(), 4);
+    QVERIFY(polygon->inclusion());
+    QVERIFY(polygon->interactive());
+    const QList<QGeoCoordinate> vertices = polygon->coordinateList();
+    QVERIFY(std::abs(vertices[0].distanceTo(vertices[1]) - 750.0) < 1.0);
+    QVERIFY(std::abs(vertices[1].distanceTo(vertices[2]) - 450.0) < 1.0);
+    QVERIFY(fence->dirty());
+
+    fence->addInclusionCircle(topLeft, bottomRight);
+    auto *circle = fence->circles()->value<MOXFenceCircle *>(0);
+    QVERIFY(std::abs(circle->radius()->rawValue().toDouble() - 225.0) < 1.0);
+    QVERIFY(circle->interactive());
+    QVERIFY(!polygon->interactive());
+
+    // Editing a shape dirties a clean fence.
+    fence->setDirty(false);
+    polygon->adjustVertex(0, vertices[0].atDistanceAndAzimuth(20, 0));
+    QVERIFY(fence->dirty());
+    fence->setDirty(false);
+    circle->setInclusion(false);
+    QVERIFY(fence->dirty());
+
+    fence->deletePolygon(5);
+    fence->deletePolygon(-1);
+    QCOMPARE(fence->polygons()->count(), 1);
+    fence->setDirty(false);
+    fence->deletePolygon(0);
+    fence->deleteCircle(0);
+    QCOMPARE(fence->polygons()->count(), 0);
+    QCOMPARE(fence->circles()->count(), 0);
+    QVERIFY(fence->dirty());
+    QVERIFY(!fence->containsItems());
+}
+
+void tst_MissionEditing::rallyEditing()
+{
+    Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    RallyPointController *rally = plan.master->rallyPointController();
+    // The first point of an ArduPilot plan takes the default mission altitude; the next ones
+    // the altitude and frame of the last point.
+    rally->addPoint(origin.atDistanceAndAzimuth(100, 0));
+    QCOMPARE(rally->points().at(0).coordinate.altitude(), 50.0);
+    QCOMPARE(rally->currentIndex(), 0);
+    rally->setPointAltitude(0, 80.0);
+    rally->setPointFrame(0, MAV_FRAME_GLOBAL);
+    rally->setPointFrame(0, 7); // not a rally frame
+    rally->addPoint(origin.atDistanceAndAzimuth(200, 0));
+    QCOMPARE(rally->points().at(1).coordinate.altitude(), 80.0);
+    QCOMPARE(rally->points().at(1).frame, int(MAV_FRAME_GLOBAL));
+    QCOMPARE(rally->currentIndex(), 1);
+
+    // Moving keeps the altitude.
+    const QGeoCoordinate target = origin.atDistanceAndAzimuth(300, 45);
+    rally->movePoint(1, QGeoCoordinate(target.latitude(), target.longitude(), 5.0));
+    QCOMPARE(rally->points().at(1).coordinate.latitude(), target.latitude());
+    QCOMPARE(rally->points().at(1).coordinate.altitude(), 80.0);
+
+    // Removing the first of three leaves the last current; removing all leaves none.
+    rally->addPoint(origin.atDistanceAndAzimuth(400, 0));
+    rally->setDirty(false);
+    rally->removePoint(0);
+    QVERIFY(rally->dirty());
+    QCOMPARE(rally->count(), 2);
+    QCOMPARE(rally->currentIndex(), 1);
+    rally->removePoint(1);
+    rally->removePoint(0);
+    QCOMPARE(rally->currentIndex(), -1);
+    QVERIFY(!rally->containsItems());
+}
+
+void tst_MissionEditing::planTemplates()
+{
+    Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    plan.master->start();
+    QmlObjectListModel *creators = plan.master->planCreators();
+    QVERIFY(creators);
+    QCOMPARE(creators->count(), 1);
+    auto *blank = creators->value<PlanCreator *>(0);
+    QVERIFY(blank->blankPlan());
+    QCOMPARE(blank->name(), QStringLiteral("No Template"));
+
+    // An empty plan offers templates until the user plans by hand or items come.
+    QVERIFY(plan.master->showCreateFromTemplate());
+    plan.master->setUserSelectedManualCreation(true);
+    QVERIFY(!plan.master->showCreateFromTemplate());
+    plan.master->missionController()->setHomePosition(origin);
+    plan.master->missionController()->insertSimpleMissionItem(origin.atDistanceAndAzimuth(100, 0), -1, false);
+    QVERIFY(!plan.master->showCreateFromTemplate());
+
+    // The blank template empties the plan; the templates are offered again and the manual
+    // choice is forgotten.
+    blank->createPlan(origin);
+    QCOMPARE(plan.master->missionController()->visualItems()->count(), 1);
+    QVERIFY(!plan.master->userSelectedManualCreation());
+    QVERIFY(plan.master->showCreateFromTemplate());
+}
+
+QTEST_GUILESS_MAIN(tst_MissionEditing)
+#include "tst_MissionEditing.moc"

@@ -1,0 +1,275 @@
+// The MAVLink FTP client against the scripted vehicle's FTP server: burst downloads with lost
+// packets, a lost session and out-of-range replies; failures that leave an existing local file
+// alone; unsafe remote names; upload, listing and removal.
+
+#include "FTPController.h"
+#include "FTPManager.h"
+#include "ScriptedVehicleFtp.h"
+#include "VehicleTestSupport.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+class tst_FTPManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void download_data();
+    void download();
+    void failedDownloadKeepsExistingFile();
+    void unsafeNamesRefused_data();
+    void unsafeNamesRefused();
+    void uploadListRemove();
+    void browserController();
+
+private:
+    static QByteArray randomBytes(int size);
+
+    VehicleTestSupport::LinkedVehicle _linked;
+    ScriptedVehicleFtp *_ftp = nullptr;
+    FTPManager *_client = nullptr;
+};
+
+QByteArray tst_FTPManager::randomBytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(1234);
+    for (char &byte : bytes) {
+        byte = static_cast<char>(generator.bounded(256));
+    }
+    return bytes;
+}
+
+void tst_FTPManager::initTestCase()
+{
+    VehicleTestSupport::initApplication("tst_FTPManager");
+}
+
+void tst_FTPManager::init()
+{
+    ScriptedVehicle::Options options;
+    options.systemId = 12;
+    options.autopilot = MAV_AUTOPILOT_GENERIC;
+    options.heartbeatIntervalMs = 300;
+    _linked.config = VehicleTestSupport::connectUdp(QStringLiteral("FTP test link"));
+    QVERIFY(_linked.config);
+    _linked.scripted = std::make_unique<ScriptedVehicle>(options);
+    _ftp = ScriptedVehicleFtp::install(*_linked.scripted);
+    QVERIFY(_linked.scripted->startUdp(static_cast<UDPConfiguration *>(_linked.config.get())->localPort()));
+    _linked.scripted->sendHeartbeat();
+    QVERIFY(QTest::qWaitFor([]() { return MultiVehicleManager::instance()->getVehicleById(12) != nullptr; }, 10000));
+    _linked.vehicle = MultiVehicleManager::instance()->getVehicleById(12);
+    _client = _linked.vehicle->ftpManager();
+    _client->setAckTimeout(500);
+}
+
+void tst_FTPManager::cleanup()
+{
+    _ftp = nullptr;
+    _client = nullptr;
+    QVERIFY(VehicleTestSupport::resetStation());
+    _linked = VehicleTestSupport::LinkedVehicle();
+}
+
+void tst_FTPManager::download_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("trouble");
+    QTest::newRow("empty file") << 0 << 0;
+    QTest::newRow("one burst") << 3000 << 0;
+    QTest::newRow("many bursts") << 40000 << 0;
+    QTest::newRow("lost packets, middle and end") << 20000 << 1;
+    QTest::newRow("session lost midway") << 20000 << 2;
+    QTest::newRow("reply past the end of the file") << 5000 << 3;
+    // The burst's last packets are lost; the reply timeout is longer than the test waits, so only
+    // asking for the next burst when packets stop coming can finish the download.
+    QTest::newRow("last packet of two bursts lost") << 20000 << 4;
+}
+
+void tst_FTPManager::download()
+{
+    QFETCH(int, size);
+    QFETCH(int, trouble);
+    const QByteArray content = randomBytes(size);
+    _ftp->files.insert(QStringLiteral("/logs/flight.bin"), content);
+    _ftp->burstPackets = 20;
+    switch (trouble) {
+    case 1: _ftp->dropBurstOffsets = {239, 239 * 2, 239 * 30, 239 * 83}; break;
+    case 2: _ftp->loseSessionAfterBytes = 9000; break;
+    case 3: _ftp->sendOutOfRangeOnce = true; break;
+    case 4:
+        _ftp->dropBurstOffsets = {239 * 19, 239 * 38};
+        _client->setAckTimeout(120000);
+        break;
+    default: break;
+    }
+    QTemporaryDir dir;
+    QSignalSpy complete(_client, &FTPManager::downloadComplete);
+    QSignalSpy progress(_client, &FTPManager::commandProgress);
+    QVERIFY(_client->download(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("mftp://logs/flight.bin"), dir.path()));
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 30000);
+    QCOMPARE(complete.first().at(1).toString(), QString());
+    const QString local = complete.first().at(0).toString();
+    QCOMPARE(local, dir.filePath(QStringLiteral("flight.bin")));
+    QFile file(local);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), content);
+    if (size > 0) {
+        QVERIFY(!progress.isEmpty());
+    }
+    if (trouble == 1) {
+        QVERIFY(_ftp->requestCount(MavlinkFTP::kCmdReadFile) >= 3);
+    }
+    if (trouble == 2) {
+        QCOMPARE(_ftp->requestCount(MavlinkFTP::kCmdOpenFileRO), 2);
+    }
+    QVERIFY(!_client->operationInProgress());
+}
+
+void tst_FTPManager::failedDownloadKeepsExistingFile()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("param.pck"));
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("previous content");
+    }
+    // The transfer starts, then the server stops answering.
+    _ftp->files.insert(QStringLiteral("/param.pck"), randomBytes(30000));
+    _ftp->burstPackets = 10;
+    _ftp->loseSessionAfterBytes = 4000;
+    _ftp->failOpenError = MavlinkFTP::kErrFail;
+    _ftp->failOpenCount = 10;       // every re-open is refused
+    _ftp->opensBeforeFailing = 1;   // the first open succeeds
+    QSignalSpy complete(_client, &FTPManager::downloadComplete);
+    QVERIFY(_client->download(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/param.pck"), dir.path()));
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 30000);
+    QVERIFY(!complete.first().at(1).toString().isEmpty());
+    QVERIFY(_ftp->burstBytesSent() >= 4000);
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("previous content"));
+    // No partial or temporary file is left beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("param.pck")});
+
+    // A file the vehicle does not have: the error says so.
+    _ftp->failOpenError = 0;
+    QVERIFY(_client->download(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/nothing.bin"), dir.path()));
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 2, 30000);
+    QVERIFY(complete.at(1).at(1).toString().contains(QLatin1String("not found"), Qt::CaseInsensitive));
+}
+
+void tst_FTPManager::unsafeNamesRefused_data()
+{
+    QTest::addColumn<QString>("remote");
+    QTest::addColumn<QString>("localName");
+    QTest::newRow("remote parent folder") << QStringLiteral("/logs/..") << QString();
+    QTest::newRow("remote current folder") << QStringLiteral("/logs/.") << QString();
+    QTest::newRow("remote folder only") << QStringLiteral("/logs/") << QString();
+    QTest::newRow("local name climbs out") << QStringLiteral("/logs/a.bin") << QStringLiteral("..");
+}
+
+void tst_FTPManager::unsafeNamesRefused()
+{
+    QFETCH(QString, remote);
+    QFETCH(QString, localName);
+    QTemporaryDir dir;
+    QVERIFY(!_client->download(MAV_COMP_ID_AUTOPILOT1, remote, dir.path(), localName));
+    QVERIFY(!_client->operationInProgress());
+    // A name with folders in it is reduced to its last element inside the target folder.
+    QCOMPARE(FTPManager::_localFileName(QStringLiteral("/a/b.bin"), QStringLiteral("../../x.bin")), QStringLiteral("x.bin"));
+    QCOMPARE(FTPManager::_localFileName(QStringLiteral("C:\\logs\\b.bin"), QString()), QStringLiteral("b.bin"));
+}
+
+void tst_FTPManager::uploadListRemove()
+{
+    QTemporaryDir dir;
+    const QString local = dir.filePath(QStringLiteral("mission.txt"));
+    const QByteArray content = randomBytes(1000);
+    {
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QSignalSpy uploaded(_client, &FTPManager::uploadComplete);
+    QVERIFY(_client->upload(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/fs/mission.txt"), local));
+    QTRY_COMPARE_WITH_TIMEOUT(uploaded.count(), 1, 20000);
+    QCOMPARE(uploaded.first().at(1).toString(), QString());
+    QCOMPARE(_ftp->files.value(QStringLiteral("/fs/mission.txt")), content);
+
+    _ftp->files.insert(QStringLiteral("/fs/logs/1.ulg"), QByteArray(10, 'x'));
+    for (int i = 0; i < 30; ++i) {
+        _ftp->files.insert(QStringLiteral("/fs/terrain_%1.dat").arg(i, 2, 10, QLatin1Char('0')), QByteArray(i, 'y'));
+    }
+    QSignalSpy listed(_client, &FTPManager::listDirectoryComplete);
+    QVERIFY(_client->listDirectory(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/fs")));
+    QTRY_COMPARE_WITH_TIMEOUT(listed.count(), 1, 20000);
+    QCOMPARE(listed.first().at(1).toString(), QString());
+    const QStringList entries = listed.first().at(0).toStringList();
+    QCOMPARE(entries.count(), 32);  // the sub-folder, 30 files and the uploaded one
+    QVERIFY(entries.contains(QStringLiteral("Dlogs")));
+    QVERIFY(entries.contains(QStringLiteral("Fmission.txt\t1000")));
+
+    QSignalSpy removed(_client, &FTPManager::deleteComplete);
+    QVERIFY(_client->deleteFile(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/fs/mission.txt")));
+    QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, 20000);
+    QCOMPARE(removed.first().at(1).toString(), QString());
+    QVERIFY(!_ftp->files.contains(QStringLiteral("/fs/mission.txt")));
+
+    QVERIFY(_client->deleteFile(MAV_COMP_ID_AUTOPILOT1, QStringLiteral("/fs/mission.txt")));
+    QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 2, 20000);
+    QVERIFY(!removed.at(1).at(1).toString().isEmpty());
+}
+
+void tst_FTPManager::browserController()
+{
+    _ftp->files.insert(QStringLiteral("/fs/a.bin"), randomBytes(5000));
+    _ftp->files.insert(QStringLiteral("/fs/b.bin"), randomBytes(10));
+    FTPController controller(_linked.vehicle, nullptr);
+
+    // A listing of component 0 talks to component 1; a download during it is refused.
+    QSignalSpy downloads(&controller, &FTPController::downloadComplete);
+    QVERIFY(controller.listDirectory(QStringLiteral("/fs"), 0));
+    QVERIFY(controller.busy() && controller.listInProgress());
+    QTemporaryDir dir;
+    QVERIFY(!controller.downloadFile(QStringLiteral("/fs/a.bin"), dir.path()));
+    QCOMPARE(downloads.count(), 1);
+    QCOMPARE(downloads.first().at(0).toString(), QString());
+    QCOMPARE(controller.errorString(), QStringLiteral("Another FTP operation is in progress"));
+    QVERIFY(controller.listInProgress());
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.busy(), 20000);
+    QCOMPARE(controller.directoryEntries(), (QStringList{QStringLiteral("Fa.bin\t5000"), QStringLiteral("Fb.bin\t10")}));
+    QCOMPARE(controller.errorString(), QString());
+
+    // A download into a folder that does not exist yet.
+    const QString target = dir.filePath(QStringLiteral("new/folder"));
+    QVERIFY(controller.downloadFile(QStringLiteral("/fs/a.bin"), target));
+    QTRY_COMPARE_WITH_TIMEOUT(downloads.count(), 2, 20000);
+    QCOMPARE(controller.lastDownloadFile(), QDir(target).absoluteFilePath(QStringLiteral("a.bin")));
+    QVERIFY(!controller.lastDownloadIsArchive());
+    QCOMPARE(controller.progress(), 0.0f);
+
+    // A failed download clears the last file and keeps the error.
+    QVERIFY(controller.downloadFile(QStringLiteral("/fs/none.bin"), target));
+    QTRY_COMPARE_WITH_TIMEOUT(downloads.count(), 3, 20000);
+    QCOMPARE(controller.lastDownloadFile(), QString());
+    QVERIFY(!controller.errorString().isEmpty());
+
+    // Uploading a folder is refused with a message.
+    QSignalSpy uploads(&controller, &FTPController::uploadComplete);
+    QVERIFY(!controller.uploadFile(dir.path(), QStringLiteral("/fs/x")));
+    QCOMPARE(uploads.count(), 1);
+    QCOMPARE(controller.errorString(), QStringLiteral("File %1 does not exist").arg(dir.path()));
+}
+
+QTEST_GUILESS_MAIN(tst_FTPManager)
+#include "tst_FTPManager.moc"

@@ -1,0 +1,332 @@
+// The parameter manager end to end against the scripted vehicle: the list download with lost
+// and never-sent indices, the parameter pack over MAVLink FTP and its fallbacks, the PX4 hash
+// cache on a second connect, writes with echo, retries and failure, one write per parameter,
+// bulk refresh and the text parameter file.
+
+#include "Fact.h"
+#include "FTPManager.h"
+#include "ParameterManager.h"
+#include "ScriptedVehicleFtp.h"
+#include "ScriptedVehicleParameters.h"
+#include "VehicleTestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTextStream>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+class tst_ParameterManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void listDownloadFillsGaps_data();
+    void listDownloadFillsGaps();
+    void neverSentIndexGivenUp();
+    void parameterPackOverFtp();
+    void parameterPackFallsBackToList_data();
+    void parameterPackFallsBackToList();
+    void hashCacheOnSecondConnect();
+    void writeEchoedAndRetried();
+    void writeFailureReadsBack();
+    void newerValueReplacesOlderWrite();
+    void bulkRefreshRereads();
+    void textFileRoundTrip();
+
+private:
+    ParameterManager *_start(uint8_t autopilot, int count, bool withFtp = false);
+
+    VehicleTestSupport::LinkedVehicle _linked;
+    ScriptedVehicleParameters *_params = nullptr;
+    ScriptedVehicleFtp *_ftp = nullptr;
+};
+
+void tst_ParameterManager::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    VehicleTestSupport::initApplication("tst_ParameterManager");
+}
+
+void tst_ParameterManager::init()
+{
+    (void) QDir(ParameterManager::parameterCacheDir()).removeRecursively();
+}
+
+void tst_ParameterManager::cleanup()
+{
+    _params = nullptr;
+    _ftp = nullptr;
+    QVERIFY(VehicleTestSupport::resetStation());
+    _linked = VehicleTestSupport::LinkedVehicle();
+}
+
+ParameterManager *tst_ParameterManager::_start(uint8_t autopilot, int count, bool withFtp)
+{
+    ScriptedVehicle::Options options;
+    options.systemId = 11;
+    options.autopilot = autopilot;
+    options.heartbeatIntervalMs = 200;
+    _linked.config = VehicleTestSupport::connectUdp(QStringLiteral("Parameter test link"));
+    if (!_linked.config) {
+        return nullptr;
+    }
+    _linked.scripted = std::make_unique<ScriptedVehicle>(options);
+    _params = ScriptedVehicleParameters::install(*_linked.scripted);
+    _params->addDefaultParameters(count);
+    if (withFtp) {
+        _ftp = ScriptedVehicleFtp::install(*_linked.scripted);
+    }
+    const quint16 stationPort = static_cast<UDPConfiguration *>(_linked.config.get())->localPort();
+    if (!_linked.scripted->startUdp(stationPort)) {
+        return nullptr;
+    }
+    _linked.scripted->sendHeartbeat();
+    if (!QTest::qWaitFor([]() { return MultiVehicleManager::instance()->getVehicleById(11) != nullptr; }, 10000)) {
+        return nullptr;
+    }
+    _linked.vehicle = MultiVehicleManager::instance()->getVehicleById(11);
+    ParameterManager *manager = _linked.vehicle->parameterManager();
+    // Short waits keep the retry paths quick; the vehicle answers far faster on loopback.
+    manager->setTiming(1500, 400, 400);
+    _linked.vehicle->ftpManager()->setAckTimeout(400);
+    return manager;
+}
+
+void tst_ParameterManager::listDownloadFillsGaps_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<QList<int>>("lost");
+    QTest::newRow("generic, no loss") << int(MAV_AUTOPILOT_GENERIC) << QList<int>{};
+    QTest::newRow("generic, a block of ten and more lost") << int(MAV_AUTOPILOT_GENERIC) << QList<int>{0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 150, 199};
+    QTest::newRow("PX4, losses after the hash check") << int(MAV_AUTOPILOT_PX4) << QList<int>{3, 4, 5, 120};
+}
+
+void tst_ParameterManager::listDownloadFillsGaps()
+{
+    QFETCH(int, autopilot);
+    QFETCH(QList<int>, lost);
+    ParameterManager *manager = _start(static_cast<uint8_t>(autopilot), 200);
+    QVERIFY(manager);
+    manager->setHashCheckTimeout(500);
+    for (int index : lost) {
+        _params->dropOnce.insert(index);
+    }
+    QSignalSpy ready(manager, &ParameterManager::parametersReadyChanged);
+    manager->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady(), 45000);
+    QCOMPARE(ready.count(), 1);
+    QVERIFY(!manager->missingParameters());
+    QCOMPARE(manager->parameterNames(-1).count(), 200);
+    QVERIFY(_params->readRequests >= lost.count());
+    // Every value arrived with its type and value intact (byte-wise or converted on the wire).
+    QCOMPARE(manager->getParameter(-1, QStringLiteral("TEST_P013"))->rawValue().toInt(), 13 * 7);
+    QCOMPARE(manager->getParameter(-1, QStringLiteral("TEST_P150"))->rawValue().toFloat(), 75.0f);
+    QCOMPARE(manager->getParameter(-1, QStringLiteral("TEST_P150"))->type(), FactMetaData::valueTypeFloat);
+}
+
+void tst_ParameterManager::neverSentIndexGivenUp()
+{
+    ParameterManager *manager = _start(MAV_AUTOPILOT_GENERIC, 60);
+    QVERIFY(manager);
+    _params->neverSend = {7, 33};
+    QSignalSpy missing(manager, &ParameterManager::missingParametersChanged);
+    manager->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady(), 60000);
+    QVERIFY(manager->missingParameters());
+    QCOMPARE(manager->parameterNames(-1).count(), 58);
+    // Each missing index is asked for alone five times before it is given up.
+    QCOMPARE(_params->readRequests, 2 * ParameterManager::maxIndexRetries);
+    QVERIFY(!manager->parameterExists(-1, QStringLiteral("TEST_P007")));
+}
+
+void tst_ParameterManager::parameterPackOverFtp()
+{
+    ParameterManager *manager = _start(MAV_AUTOPILOT_ARDUPILOTMEGA, 300, true);
+    QVERIFY(manager);
+    // Gaps in the burst are filled with single reads.
+    _ftp->dropBurstOffsets = {0, 239 * 5, 239 * 6};
+    manager->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady(), 45000);
+    QVERIFY(!manager->missingParameters());
+    QCOMPARE(manager->parameterNames(-1).count(), 300);
+    QCOMPARE(_params->listRequests, 0);
+    QVERIFY(_ftp->requestCount(MavlinkFTP::kCmdReadFile) >= 3);
+    Fact *fact = manager->getParameter(-1, QStringLiteral("TEST_P101"));
+    QCOMPARE(fact->rawValue().toInt(), 707);
+    QCOMPARE(manager->getParameter(-1, QStringLiteral("WPNAV_SPEED"))->rawValue().toFloat(), 1000.0f);
+    QCOMPARE(manager->getParameter(-1, QStringLiteral("DISARM_DELAY"))->type(), FactMetaData::valueTypeInt8);
+}
+
+void tst_ParameterManager::parameterPackFallsBackToList_data()
+{
+    QTest::addColumn<int>("failure");
+    QTest::newRow("no pack on the vehicle") << 0;
+    QTest::newRow("open fails twice") << 1;
+    QTest::newRow("FTP server silent") << 2;
+}
+
+void tst_ParameterManager::parameterPackFallsBackToList()
+{
+    QFETCH(int, failure);
+    ParameterManager *manager = _start(MAV_AUTOPILOT_ARDUPILOTMEGA, 80, true);
+    QVERIFY(manager);
+    switch (failure) {
+    case 0: _ftp->servesParameterPack = false; break;
+    case 1:
+        _ftp->failOpenError = MavlinkFTP::kErrFail;
+        _ftp->failOpenCount = 10;
+        break;
+    default: _ftp->silent = true; break;
+    }
+    manager->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady(), 60000);
+    QVERIFY(!manager->missingParameters());
+    QCOMPARE(manager->parameterNames(-1).count(), 80);
+    QVERIFY(_params->listRequests >= 1);
+}
+
+void tst_ParameterManager::hashCacheOnSecondConnect()
+{
+    ParameterManager *manager = _start(MAV_AUTOPILOT_PX4, 120);
+    QVERIFY(manager);
+    manager->setHashCheckTimeout(500);
+    manager->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady(), 45000);
+    QCOMPARE(_params->listRequests, 1);
+    QVERIFY(QFile::exists(ParameterManager::parameterCacheFile(11, MAV_COMP_ID_AUTOPILOT1)));
+
+    QVERIFY(VehicleTestSupport::resetStation());
+    _linked = VehicleTestSupport::LinkedVehicle();
+    manager = _start(MAV_AUTOPILOT_PX4, 120);
+    QVERIFY(manager);
+    manager->setHashCheckTimeout(5000);
+    manager->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady(), 45000);
+    QCOMPARE(_params->listRequests, 0);
+    QCOMPARE(manager->parameterNames(-1).count(), 120);
+    QCOMPARE(manager->getParameter(-1, QStringLiteral("MPC_XY_VEL_MAX"))->rawValue().toFloat(), 12.0f);
+}
+
+void tst_ParameterManager::writeEchoedAndRetried()
+{
+    ParameterManager *manager = _start(MAV_AUTOPILOT_PX4, 40);
+    QVERIFY(manager);
+    manager->setHashCheckTimeout(300);
+    manager->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady(), 45000);
+
+    QSignalSpy success(manager, &ParameterManager::_paramSetSuccess);
+    QSignalSpy pending(manager, &ParameterManager::pendingWritesChanged);
+    Fact *fact = manager->getParameter(-1, QStringLiteral("SYS_AUTOSTART"));
+    fact->setRawValue(4010);
+    QTRY_COMPARE_WITH_TIMEOUT(success.count(), 1, 10000);
+    QCOMPARE(_params->value(QStringLiteral("SYS_AUTOSTART")).toInt(), 4010);
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->pendingWrites(), 5000);
+    QVERIFY(pending.count() >= 2);
+
+    // The first send is lost: the write is sent again and confirmed by the echo.
+    _params->ignoreSets = true;
+    const int setsBefore = _params->setRequests;
+    fact = manager->getParameter(-1, QStringLiteral("MPC_XY_VEL_MAX"));
+    fact->setRawValue(8.5f);
+    QTRY_VERIFY_WITH_TIMEOUT(_params->setRequests > setsBefore, 5000);
+    _params->ignoreSets = false;
+    QTRY_COMPARE_WITH_TIMEOUT(success.count(), 2, 10000);
+    QCOMPARE(_params->value(QStringLiteral("MPC_XY_VEL_MAX")).toFloat(), 8.5f);
+    QVERIFY(_params->setRequests >= setsBefore + 2);
+}
+
+void tst_ParameterManager::writeFailureReadsBack()
+{
+    ParameterManager *manager = _start(MAV_AUTOPILOT_GENERIC, 30);
+    QVERIFY(manager);
+    manager->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady(), 45000);
+
+    _params->ignoreSets = true;
+    QSignalSpy failure(manager, &ParameterManager::_paramSetFailure);
+    QSignalSpy readBack(manager, &ParameterManager::_paramRequestReadSuccess);
+    Fact *fact = manager->getParameter(-1, QStringLiteral("TEST_P011"));
+    fact->setRawValue(999);
+    QTRY_COMPARE_WITH_TIMEOUT(failure.count(), 1, 15000);
+    QCOMPARE(_params->setRequests, 3);
+    // The vehicle's own value is read back and shown again.
+    QTRY_COMPARE_WITH_TIMEOUT(readBack.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(fact->rawValue().toInt(), 77, 5000);
+    QVERIFY(!manager->pendingWrites());
+}
+
+void tst_ParameterManager::newerValueReplacesOlderWrite()
+{
+    ParameterManager *manager = _start(MAV_AUTOPILOT_GENERIC, 30);
+    QVERIFY(manager);
+    manager->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady(), 45000);
+
+    _params->ignoreSets = true;
+    Fact *fact = manager->getParameter(-1, QStringLiteral("TEST_P013"));
+    fact->setRawValue(1);
+    QTRY_COMPARE_WITH_TIMEOUT(_params->setRequests, 1, 5000);
+    fact->setRawValue(2);
+    QTRY_COMPARE_WITH_TIMEOUT(_params->setRequests, 2, 5000);
+    _params->ignoreSets = false;
+    QSignalSpy success(manager, &ParameterManager::_paramSetSuccess);
+    QTRY_COMPARE_WITH_TIMEOUT(success.count(), 1, 10000);
+    // Let any resend of the older value show itself: none may come.
+    QTest::qWait(3 * manager->paramResponseTimeoutMsecs());
+    QCOMPARE(_params->value(QStringLiteral("TEST_P013")).toInt(), 2);
+    QCOMPARE(success.count(), 1);
+    QVERIFY(!manager->pendingWrites());
+}
+
+void tst_ParameterManager::bulkRefreshRereads()
+{
+    ParameterManager *manager = _start(MAV_AUTOPILOT_GENERIC, 40);
+    QVERIFY(manager);
+    manager->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady(), 45000);
+    const int readsBefore = _params->readRequests;
+    QSignalSpy reads(manager, &ParameterManager::_paramRequestReadSuccess);
+    manager->bulkRefresh(-1, {QStringLiteral("TEST_P01*"), QStringLiteral("WPNAV_SPEED")});
+    // TEST_P010 .. TEST_P019 and the named one.
+    QTRY_COMPARE_WITH_TIMEOUT(reads.count(), 11, 20000);
+    QCOMPARE(_params->readRequests - readsBefore, 11);
+}
+
+void tst_ParameterManager::textFileRoundTrip()
+{
+    ParameterManager *manager = _start(MAV_AUTOPILOT_GENERIC, 25);
+    QVERIFY(manager);
+    manager->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady(), 45000);
+
+    QString text;
+    QTextStream stream(&text);
+    manager->writeParametersToStream(stream);
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(lines.first().startsWith(QLatin1String("# Onboard parameters for Vehicle 11")));
+    int valueLines = 0;
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1Char('#'))) {
+            continue;
+        }
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        QCOMPARE(fields.count(), 5);
+        QCOMPARE(fields.at(0), QStringLiteral("11"));
+        ++valueLines;
+        if (fields.at(2) == QLatin1String("TEST_P021")) {
+            QCOMPARE(fields.at(3), QStringLiteral("147"));
+            QCOMPARE(fields.at(4).toInt(), int(MAV_PARAM_TYPE_INT32));
+        }
+    }
+    QCOMPARE(valueLines, 25);
+}
+
+QTEST_GUILESS_MAIN(tst_ParameterManager)
+#include "tst_ParameterManager.moc"

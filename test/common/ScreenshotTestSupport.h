@@ -1,0 +1,65 @@
+#pragma once
+
+// What the screenshot tests share: they run themselves again under xvfb-run so that they always
+// have an X server of their own, and they judge a picture by its colours and brightness.
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
+#include <QtCore/QSet>
+#include <QtGui/QImage>
+
+namespace ScreenshotTestSupport {
+
+/// Colours of a picture sampled every third pixel: a blank or one-colour window has few.
+inline int distinctColors(const QImage &image)
+{
+    QSet<QRgb> colors;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3) {
+            colors.insert(image.pixel(x, y));
+        }
+    }
+    return int(colors.size());
+}
+
+/// Mean grey level sampled every fourth pixel (0 black to 255 white).
+inline double meanLuminance(const QImage &image)
+{
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4) {
+            sum += qGray(image.pixel(x, y));
+            ++count;
+        }
+    }
+    return count ? sum / count : 0;
+}
+
+/// Outside xvfb-run: runs this test again under it and returns its exit code. Under it: -1, and
+/// the test goes on.
+inline int rerunUnderXvfb(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsEmpty("MOX_SCREENSHOT_UNDER_XVFB")) {
+        return -1;
+    }
+    QCoreApplication launcher(argc, argv);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MOX_SCREENSHOT_UNDER_XVFB"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1600x1000x24"),
+                          QCoreApplication::applicationFilePath()};
+    arguments += launcher.arguments().mid(1);
+    QProcess xvfb;
+    xvfb.setProcessEnvironment(environment);
+    xvfb.setProcessChannelMode(QProcess::ForwardedChannels);
+    xvfb.start(QStringLiteral("xvfb-run"), arguments);
+    if (!xvfb.waitForStarted()) {
+        qCritical("xvfb-run could not be started (install xvfb: tools/install-deps.sh)");
+        return 1;
+    }
+    xvfb.waitForFinished(-1);
+    return xvfb.exitStatus() == QProcess::NormalExit ? xvfb.exitCode() : 1;
+}
+
+} // namespace ScreenshotTestSupport
