@@ -7,8 +7,12 @@
 #include "../UI/MainWindowTestSupport.h"
 #include "../Vehicle/VehicleTestSupport.h"
 #include "MOXPalette.h"
+#include "MultiVehicleManager.h"
+#include "ParameterManager.h"
+#include "Vehicle.h"
 #include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleMessages.h"
+#include "ScriptedVehicleMission.h"
 #include "ScriptedVehicleParameters.h"
 
 #include <QtCore/QDir>
@@ -81,6 +85,8 @@ void tst_FlyViewScreenshot::initTestCase()
 {
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "the screenshot test runs under a virtual X server (xvfb-run)");
     VehicleTestSupport::initApplication("tst_FlyViewScreenshot");
+    // The operator's view: the vehicle runs its whole connect sequence, parameters included.
+    Vehicle::setInitialConnectEnabled(true);
     _outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
     QVERIFY(QDir().mkpath(_outputDir));
 
@@ -114,6 +120,7 @@ void tst_FlyViewScreenshot::flyViewWithVehicle()
     ScriptedVehicle &scripted = *_linked.scripted;
     (void) ScriptedVehicleCommands::install(scripted);
     (void) ScriptedVehicleMessages::install(scripted);
+    ScriptedVehicleMission::install(scripted)->addWaypoints(4);
     ScriptedVehicleParameters *parameters = ScriptedVehicleParameters::install(scripted);
     parameters->addDefaultParameters(20);
     // What the autopilot's own battery and return pages show.
@@ -128,17 +135,28 @@ void tst_FlyViewScreenshot::flyViewWithVehicle()
     scripted.setArmed(true);
     scripted.flightState().customMode = 5;  // LOITER
     scripted.flightState().relativeAltitude = 30.0;
+    scripted.flightState().targetRelativeAltitude = 30.0;
     scripted.flightState().altitudeAmsl = scripted.flightState().homeAltitudeAmsl + 30.0;
     scripted.flightState().orbitRadius = 60.0;
     scripted.flightState().groundSpeed = 6.0;
     scripted.flightState().systemStatus = MAV_STATE_ACTIVE;
-    scripted.flightState().batteryRemaining = 64;
+    scripted.flightState().batteryVoltage = 15.2;  // 64 %
     const quint16 stationPort = static_cast<UDPConfiguration *>(_linked.config.get())->localPort();
     QVERIFY(scripted.startUdp(stationPort));
     scripted.sendHeartbeat();
     QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() != nullptr, 10000);
+    // A vehicle without MAVLink FTP still gets its parameters through the list protocol.
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle()->parameterManager()->parametersReady(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle()->isInitialConnectComplete(), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(_text("mainStatusText"), QStringLiteral("Flying"), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(_text("telemetryValue_altitudeRelative") != QStringLiteral("--"), 10000);
+    // The vehicle's mission is drawn on the fly view's map: home (ArduPilot keeps it as item 0)
+    // and the three items after it.
+    QTRY_VERIFY_WITH_TIMEOUT(_item("drovi_flyPlanItems_1") != nullptr, 10000);
+    QObject *flyPlan = _item("drovi_flyPlanItems_1")->property("planMasterController").value<QObject *>();
+    QVERIFY(flyPlan);
+    QObject *flyMission = flyPlan->property("missionController").value<QObject *>();
+    QTRY_COMPARE_WITH_TIMEOUT(flyMission->property("visualItems").value<QObject *>()->property("count").toInt(), 4, 10000);
     QTest::qWait(1500);
 
     QVERIFY(_save(QStringLiteral("flyview_dark.png")));

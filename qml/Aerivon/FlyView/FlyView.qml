@@ -9,7 +9,9 @@ import Aerivon.Toolbar
 Item {
     id: flyView
 
-    property var planMasterController: null
+    // The fly view's plan: follows the active vehicle; the guided actions read its mission and
+    // the map draws its geofence and rally points.
+    property var planMasterController: flyPlanMasterController
     readonly property alias guidedController: guidedActionsController
     property alias planController: flyView.planMasterController
     readonly property alias toolbar: toolbar
@@ -26,6 +28,13 @@ Item {
         toolbar.dropMainStatusIndicatorTool(showMessages)
     }
 
+    PlanMasterController {
+        id: flyPlanMasterController
+        objectName: "flyView_planMasterController"
+        flyView: true
+        Component.onCompleted: start()
+    }
+
     Item {
         id: mapHolder
         objectName: "flyView_mapHolder"
@@ -35,6 +44,7 @@ Item {
             id: flyMap
             anchors.fill: parent
             guidedController: guidedActionsController
+            planMasterController: flyView.planMasterController
         }
 
         FlyViewWidgetLayer {

@@ -3,9 +3,10 @@ import QtPositioning
 import MOX
 import Aerivon.Controls
 import Aerivon.FlightMap
+import Aerivon.PlanView
 
-// The fly view's map: every vehicle at its position with its heading, the active vehicle's track
-// while it is armed, and its home position. A vehicle whose position is unknown (never reported,
+// The fly view's map: every vehicle at its position with its heading and its own mission, the
+// active vehicle's track while it is armed, its home position, geofence and rally points. A vehicle whose position is unknown (never reported,
 // or reported as NaN) is not drawn. A click on the map offers the guided actions that take a
 // location (go to, orbit, region of interest, home, estimator origin); the go-to label, the orbit
 // circle and the vehicle's region of interest are drawn as the guided flow goes.
@@ -23,6 +24,8 @@ FlightMap {
 
     // The fly view's guided actions controller; map clicks ask it for confirmation.
     property var guidedController: null
+    // The fly view's plan controller (follows the active vehicle): its geofence and rally points.
+    property var planMasterController: null
     readonly property alias gotoIndicator: gotoIndicator
     readonly property alias orbitIndicator: orbitIndicator
 
@@ -212,6 +215,30 @@ FlightMap {
             color: Aerivon.globalPalette.mapIndicator
             MOXLabel { anchors.centerIn: parent; text: "H"; font.bold: true; color: "white" }
         }
+    }
+
+    // Each vehicle's mission, from a plan controller of its own, read-only.
+    MapItemView {
+        model: control._vehicles
+        delegate: PlanMapItems {
+            required property var object
+            objectName: "drovi_flyPlanItems_" + object.id
+            vehicle: object
+            map: control
+            interactive: false
+        }
+    }
+
+    GeoFenceMapVisuals {
+        objectName: "flyView_geoFence"
+        geoFenceController: control.planMasterController ? control.planMasterController.geoFenceController : null
+        interactive: false
+    }
+
+    RallyPointMapVisuals {
+        objectName: "flyView_rallyPoints"
+        rallyPointController: control.planMasterController ? control.planMasterController.rallyPointController : null
+        interactive: false
     }
 
     MapItemView {
