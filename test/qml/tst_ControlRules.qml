@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import QtTest
 import Aerivon
 import Aerivon.Controls
@@ -24,6 +25,8 @@ Item {
         DropButton { id: dropButton; x: 10; y: 200; topMargin: 0 }
     }
     MainWindowSavedState { id: savedState }
+    Window { id: firstStartWindow; width: 300; height: 200 }
+    MainWindowSavedState { id: firstStartState }
     MOXRadioButtonBar { id: radioBar; model: ["One", "Two", "Three"]; currentIndex: 1 }
     SignalSpy { id: activatedSpy; target: radioBar; signalName: "activated" }
 
@@ -108,6 +111,18 @@ Item {
             compare(drop.x, viewport.left)
             compare(drop.tipX, dropButton.radius - drop.x)
             verify(drop.y < 0)
+        }
+
+        function test_firstStartFillsTheFreeScreenArea() {
+            // Without a stored geometry to restore, the window fills its screen's free area and
+            // is maximised.
+            firstStartState.window = firstStartWindow
+            const screen = firstStartWindow.screen
+            verify(screen !== null)
+            tryCompare(firstStartWindow, "width", Math.min(screen.desktopAvailableWidth, screen.width))
+            tryCompare(firstStartWindow, "height", Math.min(screen.desktopAvailableHeight, screen.height))
+            compare(firstStartWindow.visibility, Window.Maximized)
+            firstStartWindow.visible = false
         }
 
         function test_storedGeometryMustLieOnAScreen() {
