@@ -388,8 +388,17 @@ void MOXMapEngineManager::loadTileSets()
         _tileSets->clear();
         emit tileSetsChanged();
     }
+    // Only the newest load fills the list: the sets of a load that another one has replaced
+    // would be listed twice.
+    const quint64 load = ++_tileSetLoad;
     auto *task = new MOXFetchTileSetTask();
-    (void) connect(task, &MOXFetchTileSetTask::tileSetFetched, this, &MOXMapEngineManager::_tileSetFetched);
+    (void) connect(task, &MOXFetchTileSetTask::tileSetFetched, this, [this, load](MOXCachedTileSet *tileSet) {
+        if (load != _tileSetLoad) {
+            tileSet->deleteLater();
+            return;
+        }
+        _tileSetFetched(tileSet);
+    });
     (void) connect(task, &MOXMapTask::error, this, &MOXMapEngineManager::taskError);
     _hand(task);
 }

@@ -155,4 +155,5 @@ private:
     MOXCompressionJob *_extractionJob = nullptr;
     std::unique_ptr<QTemporaryDir> _extractionDir;
     QHash<quint64, QPointer<MOXCachedTileSet>> _downloadingSets; ///< kept across a reload
+    quint64 _tileSetLoad = 0; ///< counts loadTileSets calls; only the newest one lists its sets
 };
