@@ -119,8 +119,14 @@ Item {
             firstStartState.window = firstStartWindow
             const screen = firstStartWindow.screen
             verify(screen !== null)
-            tryCompare(firstStartWindow, "width", Math.min(screen.desktopAvailableWidth, screen.width))
-            tryCompare(firstStartWindow, "height", Math.min(screen.desktopAvailableHeight, screen.height))
+            // Maximised, the platform keeps room for the window frame.
+            const freeWidth = Math.min(screen.desktopAvailableWidth, screen.width)
+            const freeHeight = Math.min(screen.desktopAvailableHeight, screen.height)
+            const frame = 50
+            tryVerify(() => firstStartWindow.width > freeWidth - frame && firstStartWindow.width <= freeWidth, 5000,
+                      "width " + firstStartWindow.width + " of " + freeWidth)
+            tryVerify(() => firstStartWindow.height > freeHeight - frame && firstStartWindow.height <= freeHeight, 5000,
+                      "height " + firstStartWindow.height + " of " + freeHeight)
             compare(firstStartWindow.visibility, Window.Maximized)
             firstStartWindow.visible = false
         }
