@@ -2,8 +2,9 @@
 // elevation tiles) answered by TerrainPathQuery with every tile decoded in memory, the height
 // lookup of those 10,000 points alone, and the same lookups done the fastest known way (a
 // flat array per tile found through a hash of the tile index, no locking) as the reference.
-// The disk-warm case (tiles in the SQLite cache, none decoded yet) is measured too. The tiles
-// come from a local elevation service.
+// The disk-warm case (tiles in the SQLite cache, none decoded yet) is measured too, and so is
+// the cold case: the same path in a region never asked for, every tile downloaded from the
+// local elevation service and stored in the cache.
 
 #include "HttpTestServer.h"
 #include "MOXMapEngine.h"
@@ -171,12 +172,39 @@ void BM_PathQuery10kFromDiskCache(benchmark::State &state)
     }
 }
 
+/// Nothing cached: every tile of the path (about 270) is downloaded, decoded and stored. Each
+/// iteration uses a region of its own so that no tile comes from the cache.
+void BM_PathQuery10kCold(benchmark::State &state)
+{
+    Landscape &scene = landscape();
+    int region = 0;
+    for (auto _ : state) {
+        const QGeoCoordinate start(-40.0 + (4.0 * region), -100.0 + (3.0 * region));
+        ++region;
+        const QGeoCoordinate end = start.atDistanceAndAzimuth(kLengthMeters, 60.0);
+        TerrainPathQuery query(false);
+        QSignalSpy spy(&query, &TerrainPathQuery::terrainDataReceived);
+        const int requests = scene.service->requestCount();
+        query.requestData(start, end);
+        while (spy.isEmpty()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        const int downloads = scene.service->requestCount() - requests;
+        if (!spy.first().at(0).toBool() || (downloads < 200)) {
+            state.SkipWithError("path not answered from downloaded tiles");
+            return;
+        }
+        state.counters["tiles"] = downloads;
+    }
+}
+
 } // namespace bench_TerrainPath_detail
 
 BENCHMARK(bench_TerrainPath_detail::BM_PathQuery10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(bench_TerrainPath_detail::BM_HeightLookup10k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bench_TerrainPath_detail::BM_ReferenceFlatLookup10k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bench_TerrainPath_detail::BM_PathQuery10kFromDiskCache)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bench_TerrainPath_detail::BM_PathQuery10kCold)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

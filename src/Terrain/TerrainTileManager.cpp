@@ -4,6 +4,7 @@
 #include "MOXGeo.h"
 #include "MOXMapUrlEngine.h"
 #include "MapProvider.h"
+#include "QGeoFileTileCacheMOX.h"
 #include "QGeoTileFetcherMOX.h"
 #include "QGeoTiledMapReplyMOX.h"
 #include "SettingsManager.h"
@@ -119,6 +120,12 @@ void TerrainTileManager::clearTiles()
     _failedTiles.clear();
 }
 
+bool TerrainTileManager::downloading() const
+{
+    QMutexLocker locker(&_tilesMutex);
+    return !_inFlight.isEmpty();
+}
+
 int TerrainTileManager::tileCount() const
 {
     QMutexLocker locker(&_tilesMutex);
@@ -146,6 +153,9 @@ bool TerrainTileManager::getAltitudesForCoordinates(const QList<QGeoCoordinate> 
     // is only searched when a coordinate leaves it.
     MOXTileSpec lastSpec;
     std::shared_ptr<const TerrainTile> lastTile;
+    // A missing tile does not end the walk: the fetches of all missing tiles start together
+    // (the heights gathered are of no use then).
+    bool complete = true;
     QMutexLocker locker(&_tilesMutex);
     for (const QGeoCoordinate &coordinate : coordinates) {
         if (!coordinate.isValid()) {
@@ -179,8 +189,8 @@ bool TerrainTileManager::getAltitudesForCoordinates(const QList<QGeoCoordinate> 
             _failedTiles.erase(failed);
         }
 
-        // The tile is missing: fetch it unless a download is already on its way.
-        if (_fetchState == FetchState::Idle) {
+        // The tile is missing: fetch it unless it is on its way or the fetches are at their limit.
+        if (!_inFlight.contains(spec) && (_inFlight.size() < kMaxTilesInFlight)) {
             locker.unlock();
             const bool started = _startDownload(spec);
             locker.relock();
@@ -192,10 +202,11 @@ bool TerrainTileManager::getAltitudesForCoordinates(const QList<QGeoCoordinate> 
                 altitudes.append(qQNaN());
                 continue;
             }
+            _inFlight.insert(spec);
         }
-        return false;
+        complete = false;
     }
-    return true;
+    return complete;
 }
 
 bool TerrainTileManager::_startDownload(const MOXTileSpec &spec)
@@ -210,7 +221,6 @@ bool TerrainTileManager::_startDownload(const MOXTileSpec &spec)
         reply->deleteLater();
         return false;
     }
-    _fetchState = FetchState::Downloading;
     qCDebug(TerrainTileManagerLog) << "Downloading elevation tile" << MOXMapUrlEngine::tileHash(spec.mapId, spec.x, spec.y, spec.zoom);
     return true;
 }
@@ -383,7 +393,6 @@ void TerrainTileManager::_answerCarpet(TerrainQueryInterface *query, const QList
 
 void TerrainTileManager::_terrainDone()
 {
-    _fetchState = FetchState::Idle;
     auto *reply = qobject_cast<QGeoTiledMapReplyMOX *>(sender());
     if (!reply) {
         qCWarning(TerrainTileManagerLog) << "Elevation tile fetched but invalid reply data type.";
@@ -392,6 +401,10 @@ void TerrainTileManager::_terrainDone()
     reply->deleteLater();
     const QByteArray bytes = reply->mapImageData();
     const MOXTileSpec spec = reply->tileSpec();
+    {
+        QMutexLocker locker(&_tilesMutex);
+        _inFlight.remove(spec);
+    }
 
     if (reply->error() != QGeoTiledMapReplyMOX::NoError) {
         if (reply->request().url().isEmpty()) {
@@ -406,19 +419,35 @@ void TerrainTileManager::_terrainDone()
         _failAllQueued();
         return;
     }
-    if (bytes.isEmpty()) {
-        if (_markTileFailed(spec)) {
-            qCWarning(TerrainTileManagerLog) << "Error in fetching elevation tile. Empty response.";
-        } else {
-            qCDebug(TerrainTileManagerLog) << "Error in fetching elevation tile. Empty response (suppressed).";
-        }
-        _failAllQueued();
-        return;
-    }
 
     qCDebug(TerrainTileManagerLog) << "Received some bytes of terrain data:" << bytes.size();
-    _cacheTile(spec, bytes);
+    if (!_keepTile(spec, bytes)) {
+        // Useless bytes must not stay in the cache (they were stored by the download, or have
+        // been read from it).
+        SharedMapProvider provider = MOXMapUrlEngine::getMapProviderFromId(spec.mapId);
+        if (provider) {
+            QGeoFileTileCacheMOX::deleteTile(provider->providerType(), spec.x, spec.y, spec.zoom);
+        }
+        if (reply->isCached()) {
+            // Damaged in the cache: fetched once more. The deletion is queued ahead of the new
+            // lookup, which therefore misses and downloads the tile.
+            qCWarning(TerrainTileManagerLog) << "Cached elevation tile could not be decoded; deleted and downloaded again";
+            if (_startDownload(spec)) {
+                QMutexLocker locker(&_tilesMutex);
+                _inFlight.insert(spec);
+                return;
+            }
+        }
+        // Counted as a failed download: the requests waiting for this tile fail now instead of
+        // asking for the same useless bytes again and again.
+        qCWarning(TerrainTileManagerLog) << "Received invalid tile";
+        (void) _markTileFailed(spec);
+    }
+    _answerReadyRequests();
+}
 
+void TerrainTileManager::_answerReadyRequests()
+{
     // Walk the queue from its end: answered entries are removed as we go, and entries added by
     // receivers of the answers are not visited in this walk.
     for (qsizetype index = _queuedRequests.count() - 1; index >= 0; --index) {
@@ -439,21 +468,18 @@ void TerrainTileManager::_terrainDone()
     }
 }
 
-void TerrainTileManager::_cacheTile(const MOXTileSpec &spec, const QByteArray &bytes)
+bool TerrainTileManager::_keepTile(const MOXTileSpec &spec, const QByteArray &bytes)
 {
     auto tile = std::make_shared<const TerrainTile>(bytes);
     if (!tile->isValid()) {
-        // Counted as a failed download: the requests waiting for this tile fail now instead of
-        // asking for the same useless bytes again and again.
-        qCWarning(TerrainTileManagerLog) << "Received invalid tile";
-        (void) _markTileFailed(spec);
-        return;
+        return false;
     }
     QMutexLocker locker(&_tilesMutex);
     _failedTiles.remove(spec);
     if (!_tiles.contains(spec)) {
         _tiles.insert(spec, std::move(tile));
     }
+    return true;
 }
 
 bool TerrainTileManager::_markTileFailed(const MOXTileSpec &spec)

@@ -2,10 +2,13 @@
 
 // The process-wide source of terrain heights. It keeps every terrain tile it has decoded,
 // answers height requests from them at once when it can, and otherwise queues the request,
-// fetches the missing tile through the map engine (tile cache first, then the elevation
-// provider named by the "elevationMapProvider" setting) and answers when the tile has arrived.
-// One tile download is outstanding at a time; a tile whose download failed is not asked for
-// again for five seconds, and requests needing it fail at once meanwhile.
+// fetches the missing tiles through the map engine (tile cache first, then the elevation
+// provider named by the "elevationMapProvider" setting) and answers when the tiles have
+// arrived. Up to kMaxTilesInFlight tiles are fetched at a time, so that the cache answers
+// their lookups together and stores their downloads together. A tile whose download failed is
+// not asked for again for five seconds, and requests needing it fail at once meanwhile. A
+// cached tile that cannot be decoded is deleted from the cache and downloaded once more; when
+// the downloaded one cannot be decoded either, the tile counts as failed.
 //
 // TerrainOfflineQuery is the TerrainQueryInterface provider that hands its requests to the
 // manager; every terrain query object of the station uses it.
@@ -19,6 +22,7 @@
 #include <QtCore/QMutex>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtPositioning/QGeoCoordinate>
 
 #include <memory>
@@ -56,6 +60,8 @@ public:
     static constexpr qint64 kFailedTileRetryMs = 5000;
     /// Transfer time-out of one tile download: a server that never answers fails the tile.
     static constexpr int kDefaultTransferTimeoutMs = 15000;
+    /// Tiles fetched at the same time (cache lookups and downloads).
+    static constexpr int kMaxTilesInFlight = 16;
 
     /// The process-wide manager, created on first use and destroyed with the application.
     static TerrainTileManager *instance();
@@ -65,7 +71,7 @@ public:
 
     /// True when every coordinate was looked up: one height per coordinate is appended (NaN
     /// where unavailable) and `error` tells whether any lookup failed. False when a tile is
-    /// missing (its download is started when none is outstanding).
+    /// missing (the fetches of the missing tiles are started, as many as may run at once).
     bool getAltitudesForCoordinates(const QList<QGeoCoordinate> &coordinates, QList<double> &altitudes, bool &error);
 
     void addCoordinateQuery(TerrainQueryInterface *query, const QList<QGeoCoordinate> &coordinates);
@@ -81,15 +87,13 @@ public:
     void clearTiles();
     int tileCount() const;
     int queuedRequestCount() const { return static_cast<int>(_queuedRequests.count()); }
-    bool downloading() const { return _fetchState == FetchState::Downloading; }
+    bool downloading() const;
     void setTransferTimeoutMs(int milliseconds) { _transferTimeoutMs = milliseconds; }
 
 private slots:
     void _terrainDone();
 
 private:
-    enum class FetchState { Idle, Downloading };
-
     struct QueuedTerrainRequest
     {
         QPointer<TerrainQueryInterface> query;
@@ -107,12 +111,15 @@ private:
     void _answer(const QueuedTerrainRequest &request, bool error, const QList<double> &heights);
     void _answerCarpet(TerrainQueryInterface *query, const QList<double> &heights, int rows, int columns, bool statsOnly);
     void _failAllQueued();
-    void _cacheTile(const MOXTileSpec &spec, const QByteArray &bytes);
+    /// Keeps a decoded tile; false when the bytes are no valid tile.
+    bool _keepTile(const MOXTileSpec &spec, const QByteArray &bytes);
+    /// Answers every queued request whose tiles are all there (or failed) now.
+    void _answerReadyRequests();
     /// Records a failed download; true when the tile had no failure record (a new failure).
     bool _markTileFailed(const MOXTileSpec &spec);
 
     QList<QueuedTerrainRequest> _queuedRequests;
-    FetchState _fetchState = FetchState::Idle;
+    QSet<MOXTileSpec> _inFlight; ///< tiles being fetched; guarded by _tilesMutex
     QHash<MOXTileSpec, std::shared_ptr<const TerrainTile>> _tiles;
     QHash<MOXTileSpec, qint64> _failedTiles;
     qint64 _lastFailurePrune = 0;

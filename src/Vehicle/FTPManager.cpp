@@ -380,6 +380,41 @@ void FTPManager::_resendRequest(MavlinkFTP::Request *request)
     _sendRequestExpectAck(request);
 }
 
+MavlinkFTP::Request FTPManager::_makeRequest(uint8_t opcode, uint8_t session, uint32_t offset)
+{
+    MavlinkFTP::Request request{};
+    request.hdr.session = session;
+    request.hdr.opcode = opcode;
+    request.hdr.offset = offset;
+    return request;
+}
+
+void FTPManager::_sendPathRequest(uint8_t opcode, const QString &path, uint32_t offset)
+{
+    MavlinkFTP::Request request = _makeRequest(opcode, 0, offset);
+    _fillRequestDataWithString(&request, path);
+    _sendRequestExpectAck(&request);
+}
+
+void FTPManager::_sendOrResend(MavlinkFTP::Request *request, bool firstRequest, int &retryCount)
+{
+    if (firstRequest) {
+        retryCount = 0;
+        _sendRequestExpectAck(request);
+    } else {
+        _resendRequest(request);
+    }
+}
+
+bool FTPManager::_acceptReply(const MavlinkFTP::Request *reply, uint8_t requestOpcode)
+{
+    if ((reply->hdr.req_opcode != requestOpcode) || (reply->hdr.seqNumber != _expectedIncomingSeqNumber)) {
+        return false;
+    }
+    _ackTimer.stop();
+    return true;
+}
+
 uint32_t FTPManager::_currentChunkSize() const
 {
     const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager() ? _vehicle->vehicleLinkManager()->primaryLink() : SharedLinkInterfacePtr();
@@ -477,18 +512,15 @@ QString FTPManager::_errorMsgFromNak(const MavlinkFTP::Request *nak)
 void FTPManager::_clearStaleSessionsBegin()
 {
     _clearStaleRetryCount = 0;
-    MavlinkFTP::Request request{};
-    request.hdr.session = 0;
-    request.hdr.opcode = MavlinkFTP::kCmdResetSessions;
+    MavlinkFTP::Request request = _makeRequest(MavlinkFTP::kCmdResetSessions);
     _sendRequestExpectAck(&request);
 }
 
 void FTPManager::_clearStaleSessionsAckOrNak(const MavlinkFTP::Request *ackOrNak)
 {
-    if ((ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdResetSessions) || (ackOrNak->hdr.seqNumber != _expectedIncomingSeqNumber)) {
+    if (!_acceptReply(ackOrNak, MavlinkFTP::kCmdResetSessions)) {
         return;
     }
-    _ackTimer.stop();
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
         qCDebug(FTPManagerLog) << "_clearStaleSessionsAckOrNak: Nak" << _errorMsgFromNak(ackOrNak) << "- continuing anyway";
     }
@@ -498,8 +530,7 @@ void FTPManager::_clearStaleSessionsAckOrNak(const MavlinkFTP::Request *ackOrNak
 void FTPManager::_clearStaleSessionsTimeout()
 {
     if (++_clearStaleRetryCount < 2) {
-        MavlinkFTP::Request request{};
-        request.hdr.opcode = MavlinkFTP::kCmdResetSessions;
+        MavlinkFTP::Request request = _makeRequest(MavlinkFTP::kCmdResetSessions);
         _sendRequestExpectAck(&request);
         return;
     }
@@ -512,20 +543,14 @@ void FTPManager::_clearStaleSessionsTimeout()
 
 void FTPManager::_openFileROBegin()
 {
-    MavlinkFTP::Request request{};
-    request.hdr.session = 0;
-    request.hdr.opcode = MavlinkFTP::kCmdOpenFileRO;
-    request.hdr.offset = 0;
-    _fillRequestDataWithString(&request, _downloadState.fullPathOnVehicle);
-    _sendRequestExpectAck(&request);
+    _sendPathRequest(MavlinkFTP::kCmdOpenFileRO, _downloadState.fullPathOnVehicle);
 }
 
 void FTPManager::_openFileROAckOrNak(const MavlinkFTP::Request *ackOrNak)
 {
-    if ((ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdOpenFileRO) || (ackOrNak->hdr.seqNumber != _expectedIncomingSeqNumber)) {
+    if (!_acceptReply(ackOrNak, MavlinkFTP::kCmdOpenFileRO)) {
         return;
     }
-    _ackTimer.stop();
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
         _downloadComplete(tr("Download failed: %1").arg(_errorMsgFromNak(ackOrNak)));
         return;
@@ -580,20 +605,12 @@ void FTPManager::_burstReadFileBegin()
 
 void FTPManager::_burstReadFileWorker(bool firstRequest)
 {
-    MavlinkFTP::Request request{};
-    request.hdr.session = _downloadState.sessionId;
-    request.hdr.opcode = MavlinkFTP::kCmdBurstReadFile;
-    request.hdr.offset = _downloadState.expectedOffset;
+    MavlinkFTP::Request request = _makeRequest(MavlinkFTP::kCmdBurstReadFile, _downloadState.sessionId, _downloadState.expectedOffset);
     request.hdr.size = static_cast<uint8_t>(_currentChunkSize());
     _downloadState.burstPackets = 0;
     _downloadState.burstLongestGapMs = 0;
     _downloadState.burstClock.invalidate();
-    if (firstRequest) {
-        _downloadState.retryCount = 0;
-        _sendRequestExpectAck(&request);
-    } else {
-        _resendRequest(&request);
-    }
+    _sendOrResend(&request, firstRequest, _downloadState.retryCount);
 }
 
 bool FTPManager::_downloadDataInBounds(uint32_t offset, uint32_t size) const
@@ -758,28 +775,18 @@ void FTPManager::_fillMissingBlocksWorker(bool firstRequest)
         return;
     }
     const MissingData &block = _downloadState.rgMissingData.constFirst();
-    MavlinkFTP::Request request{};
-    request.hdr.session = _downloadState.sessionId;
-    request.hdr.opcode = MavlinkFTP::kCmdReadFile;
-    request.hdr.offset = block.offset;
+    MavlinkFTP::Request request = _makeRequest(MavlinkFTP::kCmdReadFile, _downloadState.sessionId, block.offset);
     request.hdr.size = static_cast<uint8_t>(std::min(_currentChunkSize(), block.cBytesMissing));
     _downloadState.expectedOffset = block.offset;
     _downloadState.lastRequestSize = request.hdr.size;
-    if (firstRequest) {
-        _downloadState.retryCount = 0;
-        _sendRequestExpectAck(&request);
-    } else {
-        _resendRequest(&request);
-    }
+    _sendOrResend(&request, firstRequest, _downloadState.retryCount);
 }
 
 void FTPManager::_fillMissingBlocksAckOrNak(const MavlinkFTP::Request *ackOrNak)
 {
-    if ((ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdReadFile) || (ackOrNak->hdr.seqNumber != _expectedIncomingSeqNumber)
-        || (ackOrNak->hdr.session != _downloadState.sessionId)) {
+    if ((ackOrNak->hdr.session != _downloadState.sessionId) || !_acceptReply(ackOrNak, MavlinkFTP::kCmdReadFile)) {
         return;
     }
-    _ackTimer.stop();
 
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspAck) {
         const uint32_t size = ackOrNak->hdr.size;
@@ -855,18 +862,15 @@ void FTPManager::_downloadSessionLost()
 
 void FTPManager::_resetSessionsBegin()
 {
-    MavlinkFTP::Request request{};
-    request.hdr.session = 0;
-    request.hdr.opcode = MavlinkFTP::kCmdResetSessions;
+    MavlinkFTP::Request request = _makeRequest(MavlinkFTP::kCmdResetSessions);
     _sendRequestExpectAck(&request);
 }
 
 void FTPManager::_resetSessionsAckOrNak(const MavlinkFTP::Request *ackOrNak)
 {
-    if ((ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdResetSessions) || (ackOrNak->hdr.seqNumber != _expectedIncomingSeqNumber)) {
+    if (!_acceptReply(ackOrNak, MavlinkFTP::kCmdResetSessions)) {
         return;
     }
-    _ackTimer.stop();
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspNak) {
         qCDebug(FTPManagerLog) << "_resetSessionsAckOrNak: Nak" << _errorMsgFromNak(ackOrNak);
     }
@@ -903,8 +907,7 @@ void FTPManager::_downloadComplete(const QString &errorMsg)
     }
     if (!error.isEmpty()) {
         // Free the server's session; nobody waits for the answer.
-        MavlinkFTP::Request request{};
-        request.hdr.opcode = MavlinkFTP::kCmdResetSessions;
+        MavlinkFTP::Request request = _makeRequest(MavlinkFTP::kCmdResetSessions);
         _sendRequestExpectAck(&request);
         _ackTimer.stop();
     }
@@ -917,20 +920,14 @@ void FTPManager::_downloadComplete(const QString &errorMsg)
 
 void FTPManager::_createFileBegin()
 {
-    MavlinkFTP::Request request{};
-    request.hdr.session = 0;
-    request.hdr.opcode = MavlinkFTP::kCmdCreateFile;
-    request.hdr.offset = 0;
-    _fillRequestDataWithString(&request, _uploadState.fullPathOnVehicle);
-    _sendRequestExpectAck(&request);
+    _sendPathRequest(MavlinkFTP::kCmdCreateFile, _uploadState.fullPathOnVehicle);
 }
 
 void FTPManager::_createFileAckOrNak(const MavlinkFTP::Request *ackOrNak)
 {
-    if ((ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdCreateFile) || (ackOrNak->hdr.seqNumber != _expectedIncomingSeqNumber)) {
+    if (!_acceptReply(ackOrNak, MavlinkFTP::kCmdCreateFile)) {
         return;
     }
-    _ackTimer.stop();
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspAck) {
         _uploadState.sessionId = ackOrNak->hdr.session;
         _advanceStateMachine();
@@ -960,10 +957,7 @@ void FTPManager::_writeFileWorker(bool firstRequest)
         return;
     }
     const uint32_t chunk = std::min<uint32_t>(_uploadState.fileSize - _uploadState.bytesWritten, chunkSize);
-    MavlinkFTP::Request request{};
-    request.hdr.session = _uploadState.sessionId;
-    request.hdr.opcode = MavlinkFTP::kCmdWriteFile;
-    request.hdr.offset = _uploadState.bytesWritten;
+    MavlinkFTP::Request request = _makeRequest(MavlinkFTP::kCmdWriteFile, _uploadState.sessionId, _uploadState.bytesWritten);
     request.hdr.size = static_cast<uint8_t>(chunk);
     if (!_uploadState.file.seek(_uploadState.bytesWritten)
         || (_uploadState.file.read(reinterpret_cast<char *>(request.data), chunk) != static_cast<qint64>(chunk))) {
@@ -971,12 +965,7 @@ void FTPManager::_writeFileWorker(bool firstRequest)
         return;
     }
     _uploadState.lastChunkSize = chunk;
-    if (firstRequest) {
-        _uploadState.retryCount = 0;
-        _sendRequestExpectAck(&request);
-    } else {
-        _resendRequest(&request);
-    }
+    _sendOrResend(&request, firstRequest, _uploadState.retryCount);
 }
 
 void FTPManager::_writeFileAckOrNak(const MavlinkFTP::Request *ackOrNak)
@@ -1022,18 +1011,15 @@ void FTPManager::_terminateUploadSessionBegin()
         _advanceStateMachine();
         return;
     }
-    MavlinkFTP::Request request{};
-    request.hdr.session = _uploadState.sessionId;
-    request.hdr.opcode = MavlinkFTP::kCmdTerminateSession;
+    MavlinkFTP::Request request = _makeRequest(MavlinkFTP::kCmdTerminateSession, _uploadState.sessionId);
     _sendRequestExpectAck(&request);
 }
 
 void FTPManager::_terminateUploadSessionAckOrNak(const MavlinkFTP::Request *ackOrNak)
 {
-    if ((ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdTerminateSession) || (ackOrNak->hdr.seqNumber != _expectedIncomingSeqNumber)) {
+    if (!_acceptReply(ackOrNak, MavlinkFTP::kCmdTerminateSession)) {
         return;
     }
-    _ackTimer.stop();
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspAck) {
         _advanceStateMachine();
     } else {
@@ -1044,9 +1030,7 @@ void FTPManager::_terminateUploadSessionAckOrNak(const MavlinkFTP::Request *ackO
 void FTPManager::_terminateUploadSessionTimeout()
 {
     if (++_uploadState.retryCount < maxRetries) {
-        MavlinkFTP::Request request{};
-        request.hdr.session = _uploadState.sessionId;
-        request.hdr.opcode = MavlinkFTP::kCmdTerminateSession;
+        MavlinkFTP::Request request = _makeRequest(MavlinkFTP::kCmdTerminateSession, _uploadState.sessionId);
         _sendRequestExpectAck(&request);
         return;
     }
@@ -1079,17 +1063,9 @@ void FTPManager::_listDirectoryBegin()
 
 void FTPManager::_listDirectoryWorker(bool firstRequest)
 {
-    MavlinkFTP::Request request{};
-    request.hdr.session = 0;
-    request.hdr.opcode = _listDirectoryState.listOpcode;
-    request.hdr.offset = _listDirectoryState.expectedOffset;
+    MavlinkFTP::Request request = _makeRequest(_listDirectoryState.listOpcode, 0, _listDirectoryState.expectedOffset);
     _fillRequestDataWithString(&request, _listDirectoryState.fullPathOnVehicle);
-    if (firstRequest) {
-        _listDirectoryState.retryCount = 0;
-        _sendRequestExpectAck(&request);
-    } else {
-        _resendRequest(&request);
-    }
+    _sendOrResend(&request, firstRequest, _listDirectoryState.retryCount);
 }
 
 void FTPManager::_listDirectoryAckOrNak(const MavlinkFTP::Request *ackOrNak)
@@ -1183,19 +1159,14 @@ void FTPManager::_listDirectoryComplete(const QString &errorMsg)
 
 void FTPManager::_removeFileBegin()
 {
-    MavlinkFTP::Request request{};
-    request.hdr.session = 0;
-    request.hdr.opcode = MavlinkFTP::kCmdRemoveFile;
-    _fillRequestDataWithString(&request, _deleteState.fullPathOnVehicle);
-    _sendRequestExpectAck(&request);
+    _sendPathRequest(MavlinkFTP::kCmdRemoveFile, _deleteState.fullPathOnVehicle);
 }
 
 void FTPManager::_removeFileAckOrNak(const MavlinkFTP::Request *ackOrNak)
 {
-    if ((ackOrNak->hdr.req_opcode != MavlinkFTP::kCmdRemoveFile) || (ackOrNak->hdr.seqNumber != _expectedIncomingSeqNumber)) {
+    if (!_acceptReply(ackOrNak, MavlinkFTP::kCmdRemoveFile)) {
         return;
     }
-    _ackTimer.stop();
     if (ackOrNak->hdr.opcode == MavlinkFTP::kRspAck) {
         _advanceStateMachine();
     } else {

@@ -164,6 +164,15 @@ private:
     void _advanceStateMachine();
     void _sendRequestExpectAck(MavlinkFTP::Request *request);
     void _resendRequest(MavlinkFTP::Request *request);
+    /// A request with its header set and no data.
+    static MavlinkFTP::Request _makeRequest(uint8_t opcode, uint8_t session = 0, uint32_t offset = 0);
+    /// Sends a session-less request that carries a remote path.
+    void _sendPathRequest(uint8_t opcode, const QString &path, uint32_t offset = 0);
+    /// A first request starts the step's retry count anew; a repeated one keeps its sequence number.
+    void _sendOrResend(MavlinkFTP::Request *request, bool firstRequest, int &retryCount);
+    /// True (and the reply timer stopped) when the reply answers the request in flight: the
+    /// opcode it answers and the sequence number match.
+    bool _acceptReply(const MavlinkFTP::Request *reply, uint8_t requestOpcode);
     uint32_t _currentChunkSize() const;
     void _fillRequestDataWithString(MavlinkFTP::Request *request, const QString &text) const;
     bool _currentStepIs(AckNakFn ackOrNak) const;

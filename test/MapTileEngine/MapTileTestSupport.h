@@ -35,11 +35,13 @@ inline QByteArray pngTile(int x = 0, int y = 0, int z = 0, const QColor &color =
     return bytes;
 }
 
-/// Runs the sqlite3 command-line tool on a database file; its standard output, trimmed.
+/// Runs the sqlite3 command-line tool on a database file; its standard output, trimmed. While
+/// the cache worker writes, the tool waits for the file (up to ten seconds) instead of failing
+/// with "database is locked" and printing nothing.
 inline QString sqlite(const QString &database, const QString &sql)
 {
     QProcess process;
-    process.start(QStringLiteral("sqlite3"), {database, sql});
+    process.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 10000"), database, sql});
     if (!process.waitForFinished(60000)) {
         return QStringLiteral("<sqlite3 did not finish>");
     }

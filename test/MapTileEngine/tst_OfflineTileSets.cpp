@@ -75,6 +75,7 @@ private:
     MOXCachedTileSet *_set(const QString &name) const;
     MOXCachedTileSet *_download(const QString &name, int x0, int y0, int count, int zoom);
     QString _cachePath() const { return _dir.filePath(QStringLiteral("cache.db")); }
+    QString _storedSetCount() const;
 
     QTemporaryDir _dir;
     HttpTestServer _server;
@@ -117,7 +118,14 @@ void tst_OfflineTileSets::init()
     SettingsManager::instance()->appSettings()->disableAllPersistence()->setRawValue(false);
     _manager->setFetchElevation(false);
     _manager->loadTileSets();
-    QTRY_VERIFY_WITH_TIMEOUT(_manager->tileSets()->count() >= 1, 30000);
+    // The sets arrive one by one: wait for all of them, not only the first.
+    QTRY_COMPARE_WITH_TIMEOUT(QString::number(_manager->tileSets()->count()), _storedSetCount(), 30000);
+    QVERIFY(_manager->tileSets()->count() >= 1);
+}
+
+QString tst_OfflineTileSets::_storedSetCount() const
+{
+    return sqlite(_cachePath(), QStringLiteral("SELECT count(*) FROM TileSets"));
 }
 
 MOXCachedTileSet *tst_OfflineTileSets::_set(const QString &name) const
@@ -232,10 +240,15 @@ void tst_OfflineTileSets::noDownloadWhilePersistenceIsOff()
     const Square square = tileSquare(0, 0, 2, 5);
     _manager->updateForCurrentView(square.lon0, square.lat0, square.lon1, square.lat1, 5, 5, kCustom);
     const int sets = _manager->tileSets()->count();
+    const QString stored = _storedSetCount();
     _manager->startDownload(QStringLiteral("Nothing kept"), kCustom);
     QCOMPARE(errors.count(), 1);
     QVERIFY(_manager->errorMessage().contains(QStringLiteral("persistence")));
-    QTest::qWait(300);
+    // A reload goes through the cache worker after anything the refused start could have
+    // queued: once it holds every stored set, nothing was added.
+    _manager->loadTileSets();
+    QTRY_COMPARE_WITH_TIMEOUT(QString::number(_manager->tileSets()->count()), _storedSetCount(), 30000);
+    QCOMPARE(_storedSetCount(), QString::number(sets));
     QCOMPARE(_manager->tileSets()->count(), sets);
 
     // A listed set refuses to start as well.

@@ -17,6 +17,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkProxy>
 #include <QtPositioning/QGeoPath>
 #include <QtPositioning/QGeoRectangle>
 #include <QtQml/QQmlComponent>
@@ -66,6 +67,7 @@ private:
 
     QTemporaryDir _dir;
     HttpTestServer _server;
+    HttpTestServer _outside; ///< stands in for every remote address
     std::unique_ptr<QQmlEngine> _engine;
     std::unique_ptr<QQuickView> _view;
     int _viewCount = 0;
@@ -78,6 +80,12 @@ void tst_TileMapItem::initTestCase()
     SettingsTestHelpers::resetStore();
     SettingsTestHelpers::freshManager();
     QVERIFY(_dir.isValid());
+    // Run by hand or by ctest, no request leaves this machine: maps are offline unless a test
+    // lets them load (from the local server), and every request for a remote address goes to a
+    // local stand-in proxy that refuses it (loopback addresses are never sent to a proxy).
+    qputenv("MOX_MAP_TILES_OFFLINE", "1");
+    QVERIFY(_outside.listen());
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), _outside.port()));
     QVERIFY(_server.listen());
     MapTileTestSupport::serveTiles(_server);
     SettingsManager::instance()->appSettings()->customURL()->setRawValue(MapTileTestSupport::urlTemplate(_server, QStringLiteral("/tiles/{z}/{x}/{y}.png")));
@@ -86,6 +94,12 @@ void tst_TileMapItem::initTestCase()
 
 void tst_TileMapItem::cleanupTestCase()
 {
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    QStringList remote;
+    for (const HttpTestServer::Request &request : _outside.requests()) {
+        remote.append(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.target);
+    }
+    QVERIFY2(remote.isEmpty(), qPrintable(remote.join(QLatin1Char('\n'))));
     MOXMapEngine::instance()->shutdown();
     SettingsTestHelpers::destroyManager();
 }

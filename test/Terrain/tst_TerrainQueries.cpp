@@ -13,10 +13,12 @@
 #include "MOXTileNetworkAvailability.h"
 #include "MapProvider.h"
 #include "MapProviderFamilies.h"
+#include "QGeoFileTileCacheMOX.h"
 #include "../MapTileEngine/MapTileTestSupport.h"
 #include "SettingsTestHelpers.h"
 #include "TerrainQuery.h"
 #include "TerrainTestSupport.h"
+#include "TerrainTile.h"
 #include "TerrainTileManager.h"
 
 #include <QtCore/QTemporaryDir>
@@ -32,10 +34,19 @@ int copernicusMapId()
     return MOXMapUrlEngine::getMapIdFromProviderType(QStringLiteral("Copernicus"));
 }
 
+int tileXOf(const QGeoCoordinate &coordinate)
+{
+    return static_cast<int>(std::floor((coordinate.longitude() + 180.0) / 0.01));
+}
+
+int tileYOf(const QGeoCoordinate &coordinate)
+{
+    return static_cast<int>(std::floor((coordinate.latitude() + 90.0) / 0.01));
+}
+
 QString tileHashOf(const QGeoCoordinate &coordinate)
 {
-    return MOXMapUrlEngine::tileHash(copernicusMapId(), static_cast<int>(std::floor((coordinate.longitude() + 180.0) / 0.01)),
-                                     static_cast<int>(std::floor((coordinate.latitude() + 90.0) / 0.01)), 1);
+    return MOXMapUrlEngine::tileHash(copernicusMapId(), tileXOf(coordinate), tileYOf(coordinate), 1);
 }
 
 } // namespace TerrainQueriesTest
@@ -59,6 +70,9 @@ private slots:
     void carpetsAndTheirLimits();
     void warmCacheAnswersWithoutTheNetwork();
     void oneDownloadServesEveryWaitingQuery();
+    void longPathFetchesEveryTileOnce();
+    void damagedCachedTileIsDownloadedOnceMore_data();
+    void damagedCachedTileIsDownloadedOnceMore();
     void badAnswersFailWithoutCachingOrLooping_data();
     void badAnswersFailWithoutCachingOrLooping();
     void silentServerTimesOut();
@@ -344,6 +358,85 @@ void tst_TerrainQueries::oneDownloadServesEveryWaitingQuery()
     QCOMPARE(spyC.first().at(1).value<QList<double>>(),
              (QList<double>{TerrainTestSupport::expectedHeight(first), TerrainTestSupport::expectedHeight(second)}));
     QCOMPARE(_service->requestCount() - requests, 2);
+}
+
+void tst_TerrainQueries::longPathFetchesEveryTileOnce()
+{
+    // About 20 km east: some 27 tiles, more than are fetched at a time. Each is downloaded once,
+    // every height is right, and all of them end up in the cache.
+    const QGeoCoordinate start(46.5005, 7.0005);
+    const QGeoCoordinate end = start.atDistanceAndAzimuth(20000.0, 90.0);
+    double spacing = 0;
+    double finalSpacing = 0;
+    const QList<QGeoCoordinate> samples = TerrainTileManager::pathSamples(start, end, spacing, finalSpacing);
+    QSet<QString> tiles;
+    for (const QGeoCoordinate &sample : samples) {
+        tiles.insert(tileHashOf(sample));
+    }
+    QVERIFY(tiles.count() > TerrainTileManager::kMaxTilesInFlight);
+    const int requests = _service->requestCount();
+
+    auto *query = new TerrainPathQuery(true);
+    QSignalSpy spy(query, &TerrainPathQuery::terrainDataReceived);
+    query->requestData(start, end);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kQueryWait);
+    QVERIFY(spy.first().at(0).toBool());
+    const auto info = spy.first().at(1).value<TerrainPathHeightInfo>();
+    QCOMPARE(info.heights.count(), samples.count());
+    for (qsizetype index = 0; index < samples.count(); ++index) {
+        QCOMPARE(info.heights.at(index), TerrainTestSupport::expectedHeight(samples.at(index)));
+    }
+    QCOMPARE(_service->requestCount() - requests, static_cast<int>(tiles.count()));
+    QVERIFY(!TerrainTileManager::instance()->downloading());
+    const QString hashes = QStringList(tiles.cbegin(), tiles.cend()).join(QStringLiteral("','"));
+    QTRY_COMPARE_WITH_TIMEOUT(MapTileTestSupport::sqlite(_dir.filePath(QStringLiteral("cache.db")),
+                                                         QStringLiteral("SELECT count(*) FROM Tiles WHERE hash IN ('%1');").arg(hashes)),
+                              QString::number(tiles.count()), kQueryWait);
+}
+
+void tst_TerrainQueries::damagedCachedTileIsDownloadedOnceMore_data()
+{
+    QTest::addColumn<bool>("downloadUsable");
+    QTest::newRow("download is good") << true;
+    QTest::newRow("download is damaged too") << false;
+}
+
+void tst_TerrainQueries::damagedCachedTileIsDownloadedOnceMore()
+{
+    QFETCH(bool, downloadUsable);
+    const QGeoCoordinate point = _freshTile();
+    const QString hash = tileHashOf(point);
+    QGeoFileTileCacheMOX::cacheTile(QStringLiteral("Copernicus"), tileXOf(point), tileYOf(point), 1, QByteArray("no terrain tile"),
+                                    QStringLiteral("bin"));
+    QTRY_COMPARE_WITH_TIMEOUT(_cachedTiles(hash), 1, kQueryWait);
+    if (!downloadUsable) {
+        // A well-formed answer whose tile has no extent: converted and stored, but refused when
+        // decoded.
+        _service->fault = [](const HttpTestServer::Request &) {
+            return HttpTestServer::Response::ok(TerrainTestSupport::carpetReply(46.5, 7.0, 46.5, 7.0, 4));
+        };
+    }
+    const int requests = _service->requestCount();
+
+    bool success = !downloadUsable;
+    const QList<double> heights = _pointHeights({point}, &success);
+    QCOMPARE(success, downloadUsable);
+    QCOMPARE(heights, downloadUsable ? QList<double>{TerrainTestSupport::expectedHeight(point)} : QList<double>());
+    QCOMPARE(_service->requestCount() - requests, 1);
+    const QString size = QStringLiteral("SELECT count(*) FROM Tiles WHERE hash = '%1' AND length(tile) = %2;")
+                             .arg(hash)
+                             .arg(TerrainTile::kHeaderBytes + (2 * TerrainTestSupport::kCells * TerrainTestSupport::kCells));
+    if (downloadUsable) {
+        // The damaged bytes were replaced by the downloaded tile.
+        QTRY_COMPARE_WITH_TIMEOUT(MapTileTestSupport::sqlite(_dir.filePath(QStringLiteral("cache.db")), size), QStringLiteral("1"), kQueryWait);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(_cachedTiles(hash), 0, kQueryWait);
+        // Failed like any failed download: asked again at once, no further download.
+        bool again = true;
+        QVERIFY(_pointHeights({point}, &again).isEmpty());
+        QVERIFY(!again);
+        QCOMPARE(_service->requestCount() - requests, 1);
+    }
 }
 
 void tst_TerrainQueries::badAnswersFailWithoutCachingOrLooping_data()

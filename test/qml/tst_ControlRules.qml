@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import QtTest
 import Aerivon
 import Aerivon.Controls
@@ -24,6 +25,8 @@ Item {
         DropButton { id: dropButton; x: 10; y: 200; topMargin: 0 }
     }
     MainWindowSavedState { id: savedState }
+    Window { id: firstStartWindow; width: 300; height: 200 }
+    MainWindowSavedState { id: firstStartState }
     MOXRadioButtonBar { id: radioBar; model: ["One", "Two", "Three"]; currentIndex: 1 }
     SignalSpy { id: activatedSpy; target: radioBar; signalName: "activated" }
 
@@ -108,6 +111,24 @@ Item {
             compare(drop.x, viewport.left)
             compare(drop.tipX, dropButton.radius - drop.x)
             verify(drop.y < 0)
+        }
+
+        function test_firstStartFillsTheFreeScreenArea() {
+            // Without a stored geometry to restore, the window fills its screen's free area and
+            // is maximised.
+            firstStartState.window = firstStartWindow
+            const screen = firstStartWindow.screen
+            verify(screen !== null)
+            // Maximised, the platform keeps room for the window frame.
+            const freeWidth = Math.min(screen.desktopAvailableWidth, screen.width)
+            const freeHeight = Math.min(screen.desktopAvailableHeight, screen.height)
+            const frame = 50
+            tryVerify(() => firstStartWindow.width > freeWidth - frame && firstStartWindow.width <= freeWidth, 5000,
+                      "width " + firstStartWindow.width + " of " + freeWidth)
+            tryVerify(() => firstStartWindow.height > freeHeight - frame && firstStartWindow.height <= freeHeight, 5000,
+                      "height " + firstStartWindow.height + " of " + freeHeight)
+            compare(firstStartWindow.visibility, Window.Maximized)
+            firstStartWindow.visible = false
         }
 
         function test_storedGeometryMustLieOnAScreen() {

@@ -44,15 +44,21 @@ Item {
         return false
     }
 
+    // Nothing stored (first start) or stored on no current screen: the window fills the free
+    // area of its screen and is maximised, so that a window manager keeps it filling the screen.
     function _applyDefaultSize() {
         const screen = window.screen
-        const mmToPixels = screen ? screen.pixelDensity : 4
         const screenWidth = screen ? screen.width : 1920
         const screenHeight = screen ? screen.height : 1080
-        window.width = Math.min(250 * mmToPixels, screenWidth)
-        window.height = Math.min(150 * mmToPixels, screenHeight)
-        window.x = (screen ? screen.virtualX : 0) + (screenWidth - window.width) / 2
-        window.y = (screen ? screen.virtualY : 0) + (screenHeight - window.height) / 2
+        // The free area of the desktop leaves out panels and task bars; on one screen that is
+        // this screen's free area.
+        const freeWidth = screen && screen.desktopAvailableWidth > 0 ? Math.min(screen.desktopAvailableWidth, screenWidth) : screenWidth
+        const freeHeight = screen && screen.desktopAvailableHeight > 0 ? Math.min(screen.desktopAvailableHeight, screenHeight) : screenHeight
+        window.x = screen ? screen.virtualX : 0
+        window.y = screen ? screen.virtualY : 0
+        window.width = freeWidth
+        window.height = freeHeight
+        window.visibility = Window.Maximized
     }
 
     function _restore() {
@@ -117,6 +123,8 @@ Item {
         function onWidthChanged() { saveTimer.restart() }
         function onHeightChanged() { saveTimer.restart() }
         function onVisibilityChanged() { saveTimer.restart() }
+        // A change made just before closing would otherwise be lost with the timer.
+        function onClosing(close) { control._save() }
     }
 
     // The stored values are loaded when the Settings object completes, which is before this

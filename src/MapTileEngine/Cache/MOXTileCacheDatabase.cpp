@@ -394,70 +394,137 @@ quint64 MOXTileCacheDatabase::defaultSetId()
 // ---------------------------------------------------------------------------------------------
 // Tiles
 
-bool MOXTileCacheDatabase::saveTile(const QString &hash, const QString &format, const QByteArray &img, const QString &type, quint64 setID)
+struct MOXTileCacheDatabase::TileInsert
 {
-    if (!isConnected()) {
-        return false;
-    }
-    QSqlDatabase db = database();
-    SqliteTransaction transaction(db);
-    if (!transaction.begun()) {
-        qCWarning(MOXTileCacheDatabaseLog) << "Failed to start transaction for saveTile";
-        return false;
+    explicit TileInsert(const QSqlDatabase &db)
+        : insert(db)
+        , lookup(db)
+        , link(db)
+    {
     }
 
-    QSqlQuery insert(db);
-    if (!insert.prepare(QStringLiteral("INSERT OR IGNORE INTO Tiles(hash, format, tile, size, type, date) VALUES(?, ?, ?, ?, ?, ?)"))) {
-        qCWarning(MOXTileCacheDatabaseLog) << "Map Cache SQL error (prepare saveTile):" << insert.lastError().text();
-        return false;
+    bool prepare()
+    {
+        if (!insert.prepare(QStringLiteral("INSERT OR IGNORE INTO Tiles(hash, format, tile, size, type, date) VALUES(?, ?, ?, ?, ?, ?)"))) {
+            qCWarning(MOXTileCacheDatabaseLog) << "Map Cache SQL error (prepare saveTile):" << insert.lastError().text();
+            return false;
+        }
+        if (!lookup.prepare(QStringLiteral("SELECT tileID FROM Tiles WHERE hash = ?"))) {
+            qCWarning(MOXTileCacheDatabaseLog) << "Map Cache SQL error (prepare tile lookup):" << lookup.lastError().text();
+            return false;
+        }
+        if (!link.prepare(QStringLiteral("INSERT OR IGNORE INTO SetTiles(tileID, setID) VALUES(?, ?)"))) {
+            qCWarning(MOXTileCacheDatabaseLog) << "Map Cache SQL error (prepare SetTiles):" << link.lastError().text();
+            return false;
+        }
+        return true;
     }
-    insert.addBindValue(hash);
-    insert.addBindValue(format);
-    insert.addBindValue(img);
-    insert.addBindValue(static_cast<qint64>(img.size()));
-    insert.addBindValue(MOXMapUrlEngine::getMapIdFromProviderType(type));
-    insert.addBindValue(nowSeconds());
+
+    QSqlQuery insert;
+    QSqlQuery lookup;
+    QSqlQuery link;
+};
+
+bool MOXTileCacheDatabase::insertTile(TileInsert &statements, const MOXCacheTile &tile)
+{
+    QSqlQuery &insert = statements.insert;
+    insert.bindValue(0, tile.hash);
+    insert.bindValue(1, tile.format);
+    insert.bindValue(2, tile.img);
+    insert.bindValue(3, static_cast<qint64>(tile.img.size()));
+    insert.bindValue(4, MOXMapUrlEngine::getMapIdFromProviderType(tile.type));
+    insert.bindValue(5, nowSeconds());
     if (!insert.exec()) {
         qCWarning(MOXTileCacheDatabaseLog) << "Map Cache SQL error (saveTile INSERT):" << insert.lastError().text();
         return false;
     }
 
-    QSqlQuery lookup(db);
-    if (!lookup.prepare(QStringLiteral("SELECT tileID FROM Tiles WHERE hash = ?"))) {
-        qCWarning(MOXTileCacheDatabaseLog) << "Map Cache SQL error (prepare tile lookup):" << lookup.lastError().text();
-        return false;
-    }
-    lookup.addBindValue(hash);
+    QSqlQuery &lookup = statements.lookup;
+    lookup.bindValue(0, tile.hash);
     if (!lookup.exec() || !lookup.next()) {
         qCWarning(MOXTileCacheDatabaseLog) << "Map Cache SQL error (tile lookup):" << lookup.lastError().text();
         return false;
     }
     const qint64 tileID = lookup.value(0).toLongLong();
+    lookup.finish();
 
-    const quint64 targetSet = (setID == kMOXDefaultTileSet) ? defaultSetId() : setID;
+    const quint64 targetSet = (tile.setId == kMOXDefaultTileSet) ? defaultSetId() : tile.setId;
     if (targetSet == kMOXDefaultTileSet) {
         qCWarning(MOXTileCacheDatabaseLog) << "Cannot save tile: no valid tile set";
         return false;
     }
 
-    QSqlQuery link(db);
-    if (!link.prepare(QStringLiteral("INSERT OR IGNORE INTO SetTiles(tileID, setID) VALUES(?, ?)"))) {
-        qCWarning(MOXTileCacheDatabaseLog) << "Map Cache SQL error (prepare SetTiles):" << link.lastError().text();
-        return false;
-    }
-    link.addBindValue(tileID);
-    link.addBindValue(targetSet);
+    QSqlQuery &link = statements.link;
+    link.bindValue(0, tileID);
+    link.bindValue(1, targetSet);
     if (!link.exec()) {
         qCWarning(MOXTileCacheDatabaseLog) << "Map Cache SQL error (add tile into SetTiles):" << link.lastError().text();
         return false;
     }
+    qCDebug(MOXTileCacheDatabaseLog) << "HASH:" << tile.hash;
+    return true;
+}
 
+bool MOXTileCacheDatabase::saveTile(const QString &hash, const QString &format, const QByteArray &img, const QString &type, quint64 setID)
+{
+    const MOXCacheTile tile(hash, img, format, type, setID);
+    return saveTiles({&tile}).constFirst();
+}
+
+QList<bool> MOXTileCacheDatabase::saveTiles(const QList<const MOXCacheTile *> &tiles)
+{
+    QList<bool> results(tiles.size(), false);
+    if (tiles.isEmpty() || !isConnected()) {
+        return results;
+    }
+    QSqlDatabase db = database();
+    SqliteTransaction transaction(db);
+    if (!transaction.begun()) {
+        qCWarning(MOXTileCacheDatabaseLog) << "Failed to start transaction for saveTile";
+        return results;
+    }
+    TileInsert statements(db);
+    if (!statements.prepare()) {
+        return results;
+    }
+    // Each tile in a savepoint of its own: a tile whose statements fail is undone alone.
+    QSqlQuery savepoint(db);
+    for (qsizetype index = 0; index < tiles.size(); ++index) {
+        const MOXCacheTile *tile = tiles.at(index);
+        if (!tile || !savepoint.exec(QStringLiteral("SAVEPOINT tile"))) {
+            continue;
+        }
+        results[index] = insertTile(statements, *tile);
+        if (!results.at(index)) {
+            (void) savepoint.exec(QStringLiteral("ROLLBACK TO tile"));
+        }
+        (void) savepoint.exec(QStringLiteral("RELEASE tile"));
+    }
     if (!transaction.commit()) {
         qCWarning(MOXTileCacheDatabaseLog) << "Failed to commit saveTile transaction";
+        results.fill(false);
+    }
+    return results;
+}
+
+bool MOXTileCacheDatabase::deleteTile(const QString &hash)
+{
+    if (!isConnected()) {
         return false;
     }
-    qCDebug(MOXTileCacheDatabaseLog) << "HASH:" << hash;
-    return true;
+    QSqlQuery lookup(database());
+    if (!lookup.prepare(QStringLiteral("SELECT tileID FROM Tiles WHERE hash = ?"))) {
+        return false;
+    }
+    lookup.addBindValue(hash);
+    if (!lookup.exec()) {
+        return false;
+    }
+    QList<qint64> ids;
+    while (lookup.next()) {
+        ids.append(lookup.value(0).toLongLong());
+    }
+    return deleteTilesByIds(ids);
 }
 
 MOXCacheTile *MOXTileCacheDatabase::getTile(const QString &hash)

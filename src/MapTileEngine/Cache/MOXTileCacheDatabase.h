@@ -103,6 +103,11 @@ public:
     quint64 defaultSetId();
 
     bool saveTile(const QString &hash, const QString &format, const QByteArray &img, const QString &type, quint64 setID);
+    /// Stores several tiles in one transaction; one result per tile (a tile that cannot be
+    /// stored leaves the others stored).
+    QList<bool> saveTiles(const QList<const MOXCacheTile *> &tiles);
+    /// Deletes one tile (and its set links); true when it is gone, also when it was not there.
+    bool deleteTile(const QString &hash);
     /// A new tile owned by the caller, or null. Recently read tiles are answered from memory.
     MOXCacheTile *getTile(const QString &hash);
     /// The tiles kept in memory for getTile (diagnostics, tests).
@@ -140,6 +145,9 @@ private:
     enum class SchemaCheck { Current, Empty, Foreign, Unreadable };
 
     bool deleteTilesByIds(const QList<qint64> &ids);
+    /// The statements that store one tile, prepared once for a run of tiles.
+    struct TileInsert;
+    bool insertTile(TileInsert &statements, const MOXCacheTile &tile);
     bool insertTileBatch(const QList<MOXTile> &batch, quint64 setID, int mapId);
     QString deduplicateSetName(const QString &name);
     bool copyTilesForSet(QSqlDatabase &imported, quint64 importedSetID, quint64 targetSetID, quint64 &processed,

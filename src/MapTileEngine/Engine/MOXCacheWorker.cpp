@@ -4,6 +4,7 @@
 #include "MOXMapTasks.h"
 #include "MOXMapUrlEngine.h"
 #include "MOXTileCacheDatabase.h"
+#include "SqliteHelpers.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 MOX_LOGGING_CATEGORY(MOXTileCacheWorkerLog, "QtLocationPlugin.MOXTileCacheWorker")
 
@@ -141,13 +143,20 @@ void MOXCacheWorker::run()
         if (task->type() == MOXMapTask::taskFetchTile) {
             // Tile lookups come in bursts (every tile of a view): the ones queued back to back
             // are taken together and answered with one event per asking thread.
-            QList<MOXMapTask *> fetches{task};
-            while ((fetches.size() < kFetchBatch) && !_taskQueue.isEmpty() && (_taskQueue.head()->type() == MOXMapTask::taskFetchTile)) {
-                fetches.append(_taskQueue.dequeue());
-            }
+            const QList<MOXMapTask *> fetches = _takeRun(task, MOXMapTask::taskFetchTile, kFetchBatch);
             _mutex.unlock();
             _fetchTiles(fetches);
             _mutex.lock();
+        } else if (task->type() == MOXMapTask::taskCacheTile) {
+            // Downloads arrive in bursts too: the stores queued back to back share a transaction.
+            const QList<MOXMapTask *> saves = _takeRun(task, MOXMapTask::taskCacheTile, kSaveBatch);
+            _mutex.unlock();
+            _saveTiles(saves);
+            _mutex.lock();
+            for (MOXMapTask *save : saves) {
+                save->deleteLater();
+            }
+            _totalsStale = true;
         } else {
             _mutex.unlock();
             _dispatchTask(task);
@@ -192,6 +201,42 @@ void MOXCacheWorker::_emitTotals()
     _updateTimer.restart();
 }
 
+QList<MOXMapTask *> MOXCacheWorker::_takeRun(MOXMapTask *first, MOXMapTask::TaskType type, int limit)
+{
+    QList<MOXMapTask *> run{first};
+    while ((run.size() < limit) && !_taskQueue.isEmpty() && (_taskQueue.head()->type() == type)) {
+        run.append(_taskQueue.dequeue());
+    }
+    return run;
+}
+
+void MOXCacheWorker::_saveTiles(const QList<MOXMapTask *> &tasks)
+{
+    QList<MOXMapTask *> saving;
+    QList<const MOXCacheTile *> tiles;
+    for (MOXMapTask *task : tasks) {
+        if (!_checkDatabaseReady(task)) {
+            continue;
+        }
+        const MOXCacheTile *tile = static_cast<MOXSaveTileTask *>(task)->tile();
+        if (!tile) {
+            task->setError(tr("Error saving tile to cache"));
+            continue;
+        }
+        saving.append(task);
+        tiles.append(tile);
+    }
+    if (tiles.isEmpty()) {
+        return;
+    }
+    const QList<bool> saved = _database->saveTiles(tiles);
+    for (qsizetype index = 0; index < saving.size(); ++index) {
+        if (!saved.at(index)) {
+            saving.at(index)->setError(tr("Error saving tile to cache"));
+        }
+    }
+}
+
 void MOXCacheWorker::_fetchTiles(const QList<MOXMapTask *> &tasks)
 {
     struct Answer
@@ -202,6 +247,11 @@ void MOXCacheWorker::_fetchTiles(const QList<MOXMapTask *> &tasks)
     // One list of answers per thread the tasks belong to, in queue order.
     QList<QPair<QThread *, QList<Answer>>> byThread;
     const bool ready = _database && _database->isValid();
+    // The lookups of a batch share one read transaction instead of one each.
+    std::optional<SqliteTransaction> reading;
+    if (ready && _database->isConnected()) {
+        reading.emplace(_database->database());
+    }
     for (MOXMapTask *task : tasks) {
         auto *fetch = static_cast<MOXFetchTileTask *>(task);
         QThread *owner = fetch->thread();
@@ -220,6 +270,10 @@ void MOXCacheWorker::_fetchTiles(const QList<MOXMapTask *> &tasks)
         }
         it->second.append({fetch, tile});
     }
+    if (reading && reading->begun()) {
+        (void) reading->commit();
+    }
+    reading.reset();
 
     const QString missText = tr("Tile not in cache database");
     for (const auto &[owner, answers] : std::as_const(byThread)) {
@@ -266,14 +320,14 @@ void MOXCacheWorker::_dispatchTask(MOXMapTask *task)
     switch (task->type()) {
     case MOXMapTask::taskInit:
         break;
-    case MOXMapTask::taskCacheTile: {
-        auto *save = static_cast<MOXSaveTileTask *>(task);
-        const MOXCacheTile *tile = save->tile();
-        if (!tile || !_database->saveTile(tile->hash, tile->format, tile->img, tile->type, tile->setId)) {
-            task->setError(tr("Error saving tile to cache"));
+    case MOXMapTask::taskCacheTile:
+        _saveTiles({task});
+        break;
+    case MOXMapTask::taskDeleteTile:
+        if (!_database->deleteTile(static_cast<MOXDeleteTileTask *>(task)->hash())) {
+            task->setError(tr("Error deleting tile from cache"));
         }
         break;
-    }
     case MOXMapTask::taskFetchTile: {
         auto *fetch = static_cast<MOXFetchTileTask *>(task);
         if (MOXCacheTile *tile = _database->getTile(fetch->hash())) {

@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "MOXLoggingCategory.h"
+#include "MOXMapTasks.h"
 
 MOX_DECLARE_LOGGING_CATEGORY(MOXTileCacheWorkerLog)
 
-class MOXMapTask;
 class MOXTileCacheDatabase;
 
 /// The one thread that touches the tile cache database. Tasks arrive through enqueueTask (from
@@ -32,6 +32,8 @@ public:
     static constexpr int kLongQueue = 100;
     /// Consecutive tile lookups taken from the queue and answered together.
     static constexpr int kFetchBatch = 256;
+    /// Consecutive tile stores taken from the queue and written in one transaction.
+    static constexpr int kSaveBatch = 256;
 
     explicit MOXCacheWorker(QObject *parent = nullptr);
     ~MOXCacheWorker() override;
@@ -54,6 +56,10 @@ protected:
 private:
     void _dispatchTask(MOXMapTask *task);
     void _fetchTiles(const QList<MOXMapTask *> &tasks);
+    void _saveTiles(const QList<MOXMapTask *> &tasks);
+    /// Takes the tasks of the given type that follow in the queue, up to `limit` in all
+    /// (called with _mutex held).
+    QList<MOXMapTask *> _takeRun(MOXMapTask *first, MOXMapTask::TaskType type, int limit);
     bool _checkDatabaseReady(MOXMapTask *task);
     void _emitTotals();
     void _fetchTileSets(MOXMapTask *task);

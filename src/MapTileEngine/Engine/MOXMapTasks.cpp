@@ -23,6 +23,12 @@ MOXSaveTileTask::MOXSaveTileTask(MOXCacheTile *tile)
 
 MOXSaveTileTask::~MOXSaveTileTask() = default;
 
+MOXDeleteTileTask::MOXDeleteTileTask(const QString &hash)
+    : MOXMapTask(taskDeleteTile)
+    , _hash(hash)
+{
+}
+
 MOXFetchTileTask::MOXFetchTileTask(const QString &hash)
     : MOXMapTask(taskFetchTile)
     , _hash(hash)

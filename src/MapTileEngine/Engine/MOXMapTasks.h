@@ -36,6 +36,7 @@ public:
         taskReset,
         taskExport,
         taskImport,
+        taskDeleteTile,
     };
     Q_ENUM(TaskType)
 
@@ -65,6 +66,19 @@ public:
 
 private:
     std::unique_ptr<MOXCacheTile> _tile;
+};
+
+/// Removes one tile from the cache (every set's link to it goes with it).
+class MOXDeleteTileTask : public MOXMapTask
+{
+    Q_OBJECT
+
+public:
+    explicit MOXDeleteTileTask(const QString &hash);
+    const QString &hash() const { return _hash; }
+
+private:
+    const QString _hash;
 };
 
 class MOXFetchTileTask : public MOXMapTask

@@ -130,6 +130,18 @@ void QGeoFileTileCacheMOX::cacheTile(const QString &type, const QString &hash, c
     }
 }
 
+void QGeoFileTileCacheMOX::deleteTile(const QString &type, int x, int y, int zoom)
+{
+    MOXMapEngine *engine = MOXMapEngine::instance();
+    if (!engine) {
+        return;
+    }
+    auto *task = new MOXDeleteTileTask(MOXMapUrlEngine::tileHash(MOXMapUrlEngine::getMapIdFromProviderType(type), x, y, zoom));
+    if (!engine->addTask(task)) {
+        task->deleteLater();
+    }
+}
+
 MOXFetchTileTask *QGeoFileTileCacheMOX::createFetchTileTask(const QString &type, int x, int y, int zoom)
 {
     const QString hash = MOXMapUrlEngine::tileHash(MOXMapUrlEngine::getMapIdFromProviderType(type), x, y, zoom);

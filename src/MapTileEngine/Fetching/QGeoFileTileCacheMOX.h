@@ -27,6 +27,8 @@ public:
     static void cacheTile(const QString &type, int x, int y, int zoom, const QByteArray &image, const QString &format);
     static void cacheTile(const QString &type, const QString &hash, const QByteArray &image, const QString &format,
                           quint64 set = kMOXDefaultTileSet);
+    /// Removes a tile from the cache (one that could not be used).
+    static void deleteTile(const QString &type, int x, int y, int zoom);
     /// A cache lookup task for one tile; the caller connects it and hands it to the map engine.
     static MOXFetchTileTask *createFetchTileTask(const QString &type, int x, int y, int zoom);
 

@@ -388,8 +388,17 @@ void MOXMapEngineManager::loadTileSets()
         _tileSets->clear();
         emit tileSetsChanged();
     }
+    // Only the newest load fills the list: the sets of a load that another one has replaced
+    // would be listed twice.
+    const quint64 load = ++_tileSetLoad;
     auto *task = new MOXFetchTileSetTask();
-    (void) connect(task, &MOXFetchTileSetTask::tileSetFetched, this, &MOXMapEngineManager::_tileSetFetched);
+    (void) connect(task, &MOXFetchTileSetTask::tileSetFetched, this, [this, load](MOXCachedTileSet *tileSet) {
+        if (load != _tileSetLoad) {
+            tileSet->deleteLater();
+            return;
+        }
+        _tileSetFetched(tileSet);
+    });
     (void) connect(task, &MOXMapTask::error, this, &MOXMapEngineManager::taskError);
     _hand(task);
 }
@@ -531,16 +540,7 @@ bool MOXMapEngineManager::exportSets(const QString &path)
         return false;
     }
     setImportAction(ActionExporting);
-    auto *task = new MOXExportTileTask(records, path);
-    (void) connect(task, &MOXExportTileTask::actionCompleted, this, &MOXMapEngineManager::_actionCompleted);
-    (void) connect(task, &MOXExportTileTask::actionProgress, this, &MOXMapEngineManager::_actionProgressHandler);
-    (void) connect(task, &MOXMapTask::error, this, &MOXMapEngineManager::taskError);
-    MOXMapEngine *engine = MOXMapEngine::instance();
-    if (!engine || !engine->addTask(task)) {
-        task->deleteLater();
-        return false;
-    }
-    return true;
+    return _queueTransfer(new MOXExportTileTask(records, path), 0, nullptr);
 }
 
 bool MOXMapEngineManager::importSets(const QString &path)
@@ -550,21 +550,35 @@ bool MOXMapEngineManager::importSets(const QString &path)
         return false;
     }
     setImportAction(ActionImporting);
-    auto *task = new MOXImportTileTask(path, _importReplace);
-    (void) connect(task, &MOXImportTileTask::actionCompleted, this, &MOXMapEngineManager::_actionCompleted);
-    (void) connect(task, &MOXImportTileTask::actionProgress, this, &MOXMapEngineManager::_actionProgressHandler);
-    (void) connect(task, &MOXMapTask::error, this, &MOXMapEngineManager::taskError);
+    return _queueTransfer(new MOXImportTileTask(path, _importReplace), 0, nullptr);
+}
+
+template <typename TransferTask>
+bool MOXMapEngineManager::_queueTransfer(TransferTask *task, int progressBase, const std::function<void()> &ended)
+{
+    // The task's own percentage fills the part of the bar above progressBase.
+    (void) connect(task, &TransferTask::actionProgress, this,
+                   [this, progressBase](int percentage) { _setActionProgress(progressBase + ((percentage * (100 - progressBase)) / 100)); });
+    (void) connect(task, &TransferTask::actionCompleted, this, [this, ended] {
+        _actionCompleted();
+        if (ended) {
+            ended();
+        }
+    });
+    (void) connect(task, &MOXMapTask::error, this, [this, ended](MOXMapTask::TaskType type, const QString &error) {
+        taskError(type, error);
+        // A failed transfer is over too: the pages show the error and may start another one.
+        setImportAction(ActionDone);
+        if (ended) {
+            ended();
+        }
+    });
     MOXMapEngine *engine = MOXMapEngine::instance();
     if (!engine || !engine->addTask(task)) {
         task->deleteLater();
         return false;
     }
     return true;
-}
-
-void MOXMapEngineManager::_actionProgressHandler(int percentage)
-{
-    _setActionProgress(percentage);
 }
 
 void MOXMapEngineManager::_actionCompleted()
@@ -655,25 +669,8 @@ void MOXMapEngineManager::_handleExtractionFinished(bool success)
     const QString database = candidates.first();
     qCDebug(MOXMapEngineManagerLog) << "Found tile database:" << database;
 
-    auto *task = new MOXImportTileTask(database, _importReplace);
-    (void) connect(task, &MOXImportTileTask::actionProgress, this, [this](int percentage) { _setActionProgress(50 + (percentage / 2)); });
-    (void) connect(task, &MOXImportTileTask::actionCompleted, this, [this] {
-        const ImportAction previous = _importAction;
-        setImportAction(ActionDone);
-        if (previous == ActionImporting) {
-            loadTileSets();
-        }
-        _finishArchiveImport();
-    });
-    (void) connect(task, &MOXMapTask::error, this, [this](MOXMapTask::TaskType type, const QString &error) {
-        taskError(type, error);
-        // The extracted copy is of no further use; the pages can import again at once.
-        setImportAction(ActionDone);
-        _finishArchiveImport();
-    });
-    MOXMapEngine *engine = MOXMapEngine::instance();
-    if (!engine || !engine->addTask(task)) {
-        task->deleteLater();
+    // Extraction filled the first half of the bar; the extracted copy goes when the import ends.
+    if (!_queueTransfer(new MOXImportTileTask(database, _importReplace), 50, [this] { _finishArchiveImport(); })) {
         _setErrorMessage(tr("Failed to start import task"));
         setImportAction(ActionDone);
         _finishArchiveImport();

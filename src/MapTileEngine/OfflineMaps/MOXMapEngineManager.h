@@ -7,6 +7,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 
 #include "MOXLoggingCategory.h"
@@ -114,7 +115,6 @@ public slots:
 
 private slots:
     void _actionCompleted();
-    void _actionProgressHandler(int percentage);
     void _resetCompleted();
     void _tileSetDeleted(quint64 setID);
     void _tileSetFetched(MOXCachedTileSet *tileSet);
@@ -130,6 +130,11 @@ private:
     void _setActionProgress(int progress);
     void _finishArchiveImport();
     void _hand(MOXMapTask *task);
+    /// Connects an export or import task to the action's progress (from progressBase to 100),
+    /// completion and errors, and hands it to the cache worker; false when it was refused.
+    /// `ended` runs once the transfer has completed or failed.
+    template <typename TransferTask>
+    bool _queueTransfer(TransferTask *task, int progressBase, const std::function<void()> &ended);
 
     QmlObjectListModel *_tileSets = nullptr;
     quint64 _imageSetCount = 0;
@@ -150,4 +155,5 @@ private:
     MOXCompressionJob *_extractionJob = nullptr;
     std::unique_ptr<QTemporaryDir> _extractionDir;
     QHash<quint64, QPointer<MOXCachedTileSet>> _downloadingSets; ///< kept across a reload
+    quint64 _tileSetLoad = 0; ///< counts loadTileSets calls; only the newest one lists its sets
 };

@@ -1,8 +1,11 @@
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtTest/QtTest>
 
 #include <atomic>
+#include <chrono>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -474,13 +477,25 @@ void tst_LogManager::logLevelEnvironment()
 void tst_LogManager::destroyWhileThreadsLog()
 {
     // Threads keep logging while managers come and go: every post must reach a live object,
-    // and a manager that goes writes everything it took in before it went.
+    // and a manager that goes writes everything it took in before it went. The threads pace
+    // themselves and the queue limits are lifted, so that no message is dropped however slowly
+    // this thread runs (dropping past the limits is tested on its own).
+    LogManager::setMaxQueuedEntries(std::numeric_limits<qint64>::max());
     std::atomic<bool> stop{false};
     std::vector<std::thread> workers;
+    // Runs however the test ends: a thread still joinable at destruction would abort the run.
+    const auto joinWorkers = qScopeGuard([&stop, &workers] {
+        stop.store(true);
+        for (std::thread &worker : workers) {
+            worker.join();
+        }
+        LogManager::setMaxQueuedEntries(LogManager::defaultMaxQueuedEntries);
+    });
     for (int t = 0; t < 8; ++t) {
         workers.emplace_back([&stop]() {
             while (!stop.load()) {
                 qCDebug(TstLogManagerLog) << "racing";
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
             }
         });
     }
@@ -488,6 +503,7 @@ void tst_LogManager::destroyWhileThreadsLog()
     for (int round = 0; round < 30; ++round) {
         const QString logDir = dir.filePath(QStringLiteral("round%1").arg(round));
         auto *manager = new LogManager();
+        manager->setMaxDiskQueueEntries(std::numeric_limits<int>::max());
         manager->setLogDirectory(logDir);
         manager->setDiskLoggingEnabled(true);
         QTest::qWait(2);
@@ -497,10 +513,6 @@ void tst_LogManager::destroyWhileThreadsLog()
         QCoreApplication::processEvents();
         const QByteArray written = readAll(logDir + QStringLiteral("/AppLog.log"));
         QVERIFY2(written.contains(QByteArray(QByteArray("last words of round ") + QByteArray::number(round))), qPrintable(logDir));
-    }
-    stop.store(true);
-    for (std::thread &worker : workers) {
-        worker.join();
     }
 }
 
