@@ -118,19 +118,22 @@ quint64 totalReceived()
 // Sends every vehicle's second, interleaved as real traffic would be. inFlight() tells how many
 // sent datagrams the station has not yet taken in; sending waits while more than a window are
 // outstanding, so that the station's socket buffer never overflows (a datagram dropped by the
-// kernel would never arrive and the round would only end at its time-out). Returns false when
-// the station stopped taking datagrams in.
+// kernel would never arrive and the round would only end at its time-out). The count is looked
+// at every few datagrams only: the look is counted as station CPU. Returns false when the
+// station stopped taking datagrams in.
 bool sendRound(std::vector<std::unique_ptr<QUdpSocket>> &senders, const std::vector<std::vector<QByteArray>> &traffic, quint16 port,
                const std::function<quint64(quint64 sent)> &inFlight)
 {
     constexpr quint64 window = 96;
+    constexpr quint64 lookEvery = 8;
     const size_t perVehicle = traffic.front().size();
     quint64 sent = 0;
     for (size_t index = 0; index < perVehicle; ++index) {
         for (size_t v = 0; v < senders.size(); ++v) {
             (void) senders[v]->writeDatagram(traffic[v][index], QHostAddress::LocalHost, port);
             ++sent;
-            if ((inFlight(sent) > window) && !waitFor([&inFlight, sent]() { return inFlight(sent) <= window / 2; }, 10000)) {
+            if (((sent % lookEvery) == 0) && (inFlight(sent) > window)
+                && !waitFor([&inFlight, sent]() { return inFlight(sent) <= window / 2; }, 10000)) {
                 return false;
             }
         }
