@@ -5,6 +5,7 @@
 // bound of any client. Saving and loading a plan file of 5,000 items, beside the JSON text
 // conversion of the same document alone.
 
+#include "BenchLoopbackStation.h"
 #include "LinkManager.h"
 #include "MAVLinkProtocol.h"
 #include "MissionController.h"
@@ -33,40 +34,17 @@
 
 namespace bench_PlanTransfer_detail {
 
-bool waitFor(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using BenchLoopback::waitFor;
 
 struct Station {
-    SharedLinkConfigurationPtr config;
+    BenchLoopback::StationLink link;
     std::unique_ptr<ScriptedVehicle> scripted;
     ScriptedVehicleMission *mission = nullptr;
     Vehicle *vehicle = nullptr;
 
     bool start()
     {
-        quint16 freePort = 0;
-        {
-            QUdpSocket probe;
-            (void) probe.bind(QHostAddress::LocalHost, 0);
-            freePort = probe.localPort();
-        }
-        auto *udp = new UDPConfiguration(QStringLiteral("Bench link"));
-        udp->setLocalPort(freePort);
-        config = LinkManager::instance()->addConfiguration(udp);
-        if (!LinkManager::instance()->createConnectedLink(config)) {
-            return false;
-        }
-        if (!waitFor([this]() { return config->link() && config->link()->isConnected(); }, 10000)) {
+        if (!link.start()) {
             return false;
         }
         ScriptedVehicle::Options options;
@@ -74,7 +52,7 @@ struct Station {
         options.autopilot = MAV_AUTOPILOT_PX4;
         scripted = std::make_unique<ScriptedVehicle>(options);
         mission = ScriptedVehicleMission::install(*scripted);
-        if (!scripted->startUdp(udp->localPort())) {
+        if (!scripted->startUdp(link.port)) {
             return false;
         }
         scripted->sendHeartbeat();
@@ -88,13 +66,7 @@ struct Station {
     void stop()
     {
         scripted.reset();
-        LinkManager::instance()->disconnectAllLinks();
-        (void) waitFor([]() { return LinkManager::instance()->links().isEmpty(); }, 10000);
-        (void) waitFor([]() { return MultiVehicleManager::instance()->vehicles()->count() == 0; }, 10000);
-        for (const SharedLinkConfigurationPtr &c : LinkManager::instance()->configurations()) {
-            LinkManager::instance()->_removeConfiguration(c.get());
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        BenchLoopback::StationLink::stop();
     }
 };
 

@@ -5,6 +5,7 @@
 // vehicle is the scripted test vehicle in the same process, so its own work is included.
 
 #include "AutoConnectSettings.h"
+#include "BenchLoopbackStation.h"
 #include "FTPManager.h"
 #include "LinkManager.h"
 #include "MAVLinkProtocol.h"
@@ -31,39 +32,18 @@
 
 namespace bench_ParameterDownload_detail {
 
-bool waitFor(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using BenchLoopback::waitFor;
 
 /// A station link, a scripted vehicle on it and the Vehicle made of its heartbeat.
 struct Setup {
-    SharedLinkConfigurationPtr config;
+    BenchLoopback::StationLink link;
     std::unique_ptr<ScriptedVehicle> scripted;
     ScriptedVehicleFtp *ftp = nullptr;
     Vehicle *vehicle = nullptr;
 
     bool start(uint8_t autopilot, int paramCount, bool withFtp)
     {
-        quint16 freePort = 0;
-        {
-            QUdpSocket probe;
-            (void) probe.bind(QHostAddress::LocalHost, 0);
-            freePort = probe.localPort();
-        }
-        auto *udp = new UDPConfiguration(QStringLiteral("Bench link"));
-        udp->setLocalPort(freePort);
-        config = LinkManager::instance()->addConfiguration(udp);
-        if (!LinkManager::instance()->createConnectedLink(config)
-            || !waitFor([this]() { return config->link() && config->link()->isConnected(); }, 10000)) {
+        if (!link.start()) {
             return false;
         }
         ScriptedVehicle::Options options;
@@ -79,7 +59,7 @@ struct Setup {
             ftp = ScriptedVehicleFtp::install(*scripted);
             ftp->burstPackets = 200;
         }
-        if (!scripted->startUdp(udp->localPort())) {
+        if (!scripted->startUdp(link.port)) {
             return false;
         }
         scripted->sendHeartbeat();
@@ -92,14 +72,8 @@ struct Setup {
 
     void stop()
     {
-        LinkManager::instance()->disconnectAllLinks();
-        (void) waitFor([]() { return LinkManager::instance()->links().isEmpty(); }, 10000);
-        (void) waitFor([]() { return MultiVehicleManager::instance()->vehicles()->count() == 0; }, 10000);
-        for (const SharedLinkConfigurationPtr &c : LinkManager::instance()->configurations()) {
-            LinkManager::instance()->_removeConfiguration(c.get());
-        }
+        BenchLoopback::StationLink::stop();
         scripted.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 

@@ -6,6 +6,7 @@
 // measured alone, taken off), and the share of one core the path needs for real-time traffic of
 // that many vehicles.
 
+#include "BenchLoopbackStation.h"
 #include "LinkManager.h"
 #include "MAVLinkProtocol.h"
 #include "MultiVehicleManager.h"
@@ -39,20 +40,10 @@ double processCpuSeconds()
 }
 
 // Waits with the event loop asleep between events (a spinning wait would be counted as the
-// path's CPU). The short timer only bounds the sleep when nothing else wakes the loop.
+// path's CPU).
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    QTimer wake;
-    wake.start(10);
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return BenchLoopback::waitFor(condition, timeoutMs, true);
 }
 
 QByteArray frame(const mavlink_message_t &message)
@@ -94,42 +85,7 @@ std::vector<QByteArray> oneSecond(uint8_t systemId, uint8_t channel)
     return datagrams;
 }
 
-struct Station {
-    SharedLinkConfigurationPtr config;
-    quint16 port = 0;
-
-    bool start()
-    {
-        quint16 freePort = 0;
-        {
-            QUdpSocket probe;
-            (void) probe.bind(QHostAddress::LocalHost, 0);
-            freePort = probe.localPort();
-        }
-        auto *udp = new UDPConfiguration(QStringLiteral("Bench link"));
-        udp->setLocalPort(freePort);
-        config = LinkManager::instance()->addConfiguration(udp);
-        if (!LinkManager::instance()->createConnectedLink(config)) {
-            return false;
-        }
-        if (!waitFor([this]() { return config->link() && config->link()->isConnected(); }, 10000)) {
-            return false;
-        }
-        port = udp->localPort();
-        return port != 0;
-    }
-
-    void stop()
-    {
-        LinkManager::instance()->disconnectAllLinks();
-        (void) waitFor([]() { return LinkManager::instance()->links().isEmpty(); }, 10000);
-        (void) waitFor([]() { return MultiVehicleManager::instance()->vehicles()->count() == 0; }, 10000);
-        for (const SharedLinkConfigurationPtr &c : LinkManager::instance()->configurations()) {
-            LinkManager::instance()->_removeConfiguration(c.get());
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-};
+using Station = BenchLoopback::StationLink;
 
 /// The station's vehicles, listed once they exist: the harness polls their counters after every
 /// datagram it sends, and that polling is counted as station CPU, so it must cost next to nothing.
@@ -162,19 +118,22 @@ quint64 totalReceived()
 // Sends every vehicle's second, interleaved as real traffic would be. inFlight() tells how many
 // sent datagrams the station has not yet taken in; sending waits while more than a window are
 // outstanding, so that the station's socket buffer never overflows (a datagram dropped by the
-// kernel would never arrive and the round would only end at its time-out). Returns false when
-// the station stopped taking datagrams in.
+// kernel would never arrive and the round would only end at its time-out). The count is looked
+// at every few datagrams only: the look is counted as station CPU. Returns false when the
+// station stopped taking datagrams in.
 bool sendRound(std::vector<std::unique_ptr<QUdpSocket>> &senders, const std::vector<std::vector<QByteArray>> &traffic, quint16 port,
                const std::function<quint64(quint64 sent)> &inFlight)
 {
     constexpr quint64 window = 96;
+    constexpr quint64 lookEvery = 8;
     const size_t perVehicle = traffic.front().size();
     quint64 sent = 0;
     for (size_t index = 0; index < perVehicle; ++index) {
         for (size_t v = 0; v < senders.size(); ++v) {
             (void) senders[v]->writeDatagram(traffic[v][index], QHostAddress::LocalHost, port);
             ++sent;
-            if ((inFlight(sent) > window) && !waitFor([&inFlight, sent]() { return inFlight(sent) <= window / 2; }, 10000)) {
+            if (((sent % lookEvery) == 0) && (inFlight(sent) > window)
+                && !waitFor([&inFlight, sent]() { return inFlight(sent) <= window / 2; }, 10000)) {
                 return false;
             }
         }

@@ -16,6 +16,12 @@
 
 #include <cstring>
 
+#ifdef Q_OS_LINUX
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
+
 MOX_LOGGING_CATEGORY(UDPLinkLog, "Comms.UDPLink")
 
 namespace UDPLinkDetail {
@@ -29,6 +35,12 @@ constexpr uint8_t autopilotComponentId = 1;   // MAV_COMP_ID_AUTOPILOT1
 constexpr uint8_t gcsVehicleType = 6;         // MAV_TYPE_GCS
 constexpr uint8_t invalidAutopilot = 8;       // MAV_AUTOPILOT_INVALID
 constexpr qsizetype maxDatagramBytes = 65536;
+// Datagrams taken from the socket in one call after the first.
+constexpr int bulkDatagrams = 16;
+constexpr uint8_t mavlink1Start = 0xFE;
+constexpr uint8_t mavlink2Start = 0xFD;
+constexpr uint8_t signedFlag = 0x01;  // MAVLINK_IFLAG_SIGNED
+constexpr int signatureBytes = 13;
 // Vehicles send bursts of hundreds of datagrams at once (MAVLink FTP reads, parameter lists);
 // the system's default receive buffer holds only a part of one on a fast link.
 constexpr int receiveBufferBytes = 2 * 1024 * 1024;
@@ -317,10 +329,41 @@ void UDPConfiguration::_updateHostList()
 // ---------------------------------------------------------------------------------------------
 // UDPWorker
 
+// ---------------------------------------------------------------------------------------------
+// UDPReceiveQueue
+
+bool UDPReceiveQueue::add(UDPReceivedBatch &&batch)
+{
+    QMutexLocker locker(&_mutex);
+    if (_pending.data.isEmpty()) {
+        _pending = std::move(batch);
+        return true;
+    }
+    _pending.data.append(batch.data);
+    for (const UDPReceivedBatch::Run &run : std::as_const(batch.runs)) {
+        if (!_pending.runs.isEmpty() && (_pending.runs.last().sender == run.sender)) {
+            _pending.runs.last().length += run.length;
+        } else {
+            _pending.runs.append(run);
+        }
+    }
+    return false;
+}
+
+UDPReceivedBatch UDPReceiveQueue::takeAll()
+{
+    QMutexLocker locker(&_mutex);
+    return std::exchange(_pending, UDPReceivedBatch());
+}
+
+// ---------------------------------------------------------------------------------------------
+// UDPWorker
+
 UDPWorker::UDPWorker(const std::shared_ptr<UDPConfiguration> &config, QObject *parent)
     : QObject(parent)
     , _config(config)
     , _peers(std::make_shared<UDPPeerTable>())
+    , _received(std::make_shared<UDPReceiveQueue>())
 {
     qCDebug(UDPLinkLog) << this;
 }
@@ -446,6 +489,44 @@ qint64 UDPWorker::_signingSetupTarget(const QByteArray &data)
     return target;
 }
 
+uint8_t UDPWorker::_addressedSystem(const QByteArray &data)
+{
+    // Read from the frame header and the message's table entry; nothing is parsed.
+    const auto *bytes = reinterpret_cast<const uint8_t *>(data.constData());
+    const qsizetype size = data.size();
+    if (size < 8) {
+        return 0;
+    }
+    uint32_t msgid = 0;
+    qsizetype payloadStart = 0;
+    qsizetype frameBytes = 0;
+    const uint8_t payloadLength = bytes[1];
+    if (bytes[0] == UDPLinkDetail::mavlink2Start) {
+        if ((size < 12) || (bytes[2] & ~UDPLinkDetail::signedFlag)) {
+            // Other incompatibility flags may change the addressing: sent to every peer.
+            return 0;
+        }
+        msgid = uint32_t(bytes[7]) | (uint32_t(bytes[8]) << 8) | (uint32_t(bytes[9]) << 16);
+        payloadStart = 10;
+        frameBytes = 12 + payloadLength + ((bytes[2] & UDPLinkDetail::signedFlag) ? UDPLinkDetail::signatureBytes : 0);
+    } else if (bytes[0] == UDPLinkDetail::mavlink1Start) {
+        msgid = bytes[5];
+        payloadStart = 6;
+        frameBytes = 8 + payloadLength;
+    } else {
+        return 0;
+    }
+    if (frameBytes != size) {
+        return 0;
+    }
+    const mavlink_msg_entry_t *entry = mavlink_get_msg_entry(msgid);
+    if (!entry || !(entry->flags & MAV_MSG_ENTRY_FLAG_HAVE_TARGET_SYSTEM) || (entry->target_system_ofs >= payloadLength)) {
+        // A MAVLink 2 payload ends before trailing zeros: a target beyond it is 0.
+        return 0;
+    }
+    return bytes[payloadStart + entry->target_system_ofs];
+}
+
 bool UDPWorker::_sendDatagram(const QByteArray &data, const QHostAddress &address, quint16 port)
 {
     if (_socket->writeDatagram(data, address, port) < 0) {
@@ -474,7 +555,9 @@ void UDPWorker::writeData(const QByteArray &data)
         }
     } else {
         const QList<UDPClient> targets = _config->targets();
-        const QList<UDPEndpoint> peers = _peers->peers();
+        // A message addressed to one system goes to the peers that carry it (all of them when
+        // none does); configured targets get every block.
+        const QList<UDPEndpoint> peers = _peers->recipients(_addressedSystem(data));
         for (const UDPClient &target : targets) {
             // A target that is also a peer gets the block once, as a peer.
             if (!target.address.isNull() && !peers.contains(UDPEndpoint{target.address, target.port})) {
@@ -521,24 +604,14 @@ void UDPWorker::_onSocketReadyRead()
     }
 
     const bool announce = _announceDatagrams.load(std::memory_order_relaxed);
+    // The batch grows as datagrams come: most wake-ups find one small datagram.
     UDPReceivedBatch batch;
-    batch.data.reserve(UDPLinkDetail::receiveBatchBytes + 1500);
     QElapsedTimer batchTimer;
     batchTimer.start();
     bool emitted = false;
-    QHostAddress sender;
-    quint16 senderPort = 0;
-    while (_socket->hasPendingDatagrams()) {
-        const qint64 size = _socket->readDatagram(_datagramBuffer.data(), _datagramBuffer.size(), &sender, &senderPort);
-        if (size < 0) {
-            break;
-        }
-        if (size == 0) {
-            // An empty datagram gives no signal and no peer.
-            continue;
-        }
+    const auto take = [&](const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort) {
         if (announce) {
-            emit datagramReceived(QByteArray(_datagramBuffer.constData(), size), UDPLinkDetail::endpointText(sender, senderPort));
+            emit datagramReceived(QByteArray(data, size), UDPLinkDetail::endpointText(sender, senderPort));
         }
         if (senderPort != _lastSenderPort || sender != _lastSender) {
             _lastSender = sender;
@@ -549,19 +622,101 @@ void UDPWorker::_onSocketReadyRead()
             batch.runs.append(UDPReceivedBatch::Run{_lastPeer, 0});
         }
         batch.runs.last().length += size;
-        batch.data.append(_datagramBuffer.constData(), size);
+        batch.data.append(data, size);
         if (batch.data.size() > UDPLinkDetail::receiveBatchBytes || batchTimer.elapsed() > UDPLinkDetail::receiveBatchMs) {
-            emit dataReceived(batch);
+            _deliver(batch);
             emitted = true;
-            batch = UDPReceivedBatch();
-            batch.data.reserve(UDPLinkDetail::receiveBatchBytes + 1500);
             batchTimer.restart();
         }
+    };
+#ifdef Q_OS_LINUX
+    // The first datagram through the socket, which re-arms its read notification; the rest
+    // straight from the descriptor, many per call (an empty datagram gives no signal and no peer).
+    QHostAddress sender;
+    quint16 senderPort = 0;
+    const qint64 size = _socket->readDatagram(_datagramBuffer.data(), _datagramBuffer.size(), &sender, &senderPort);
+    if (size > 0) {
+        take(_datagramBuffer.constData(), size, sender, senderPort);
     }
+    if (size >= 0) {
+        _readPendingInBulk(take);
+    }
+#else
+    QHostAddress sender;
+    quint16 senderPort = 0;
+    while (_socket->hasPendingDatagrams()) {
+        const qint64 size = _socket->readDatagram(_datagramBuffer.data(), _datagramBuffer.size(), &sender, &senderPort);
+        if (size < 0) {
+            break;
+        }
+        if (size > 0) {
+            take(_datagramBuffer.constData(), size, sender, senderPort);
+        }
+    }
+#endif
     if (!batch.data.isEmpty()) {
-        emit dataReceived(batch);
+        _deliver(batch);
     } else if (!emitted) {
         qCWarning(UDPLinkLog) << "No Data Available to Read!";
+    }
+}
+
+#ifdef Q_OS_LINUX
+void UDPWorker::_readPendingInBulk(const std::function<void(const char *, qint64, const QHostAddress &, quint16)> &take)
+{
+    const int descriptor = int(_socket->socketDescriptor());
+    if (descriptor < 0) {
+        return;
+    }
+    if (_bulk.empty()) {
+        _bulk.resize(size_t(UDPLinkDetail::bulkDatagrams) * UDPLinkDetail::maxDatagramBytes);
+        _bulkHeaders.resize(UDPLinkDetail::bulkDatagrams);
+        _bulkVectors.resize(UDPLinkDetail::bulkDatagrams);
+        _bulkSenders.resize(UDPLinkDetail::bulkDatagrams);
+    }
+    while (true) {
+        for (int i = 0; i < UDPLinkDetail::bulkDatagrams; ++i) {
+            _bulkVectors[size_t(i)].iov_base = _bulk.data() + size_t(i) * UDPLinkDetail::maxDatagramBytes;
+            _bulkVectors[size_t(i)].iov_len = size_t(UDPLinkDetail::maxDatagramBytes);
+            mmsghdr &header = _bulkHeaders[size_t(i)];
+            header = mmsghdr{};
+            header.msg_hdr.msg_name = &_bulkSenders[size_t(i)];
+            header.msg_hdr.msg_namelen = sizeof(sockaddr_storage);
+            header.msg_hdr.msg_iov = &_bulkVectors[size_t(i)];
+            header.msg_hdr.msg_iovlen = 1;
+        }
+        const int count = ::recvmmsg(descriptor, _bulkHeaders.data(), unsigned(UDPLinkDetail::bulkDatagrams), MSG_DONTWAIT, nullptr);
+        if (count <= 0) {
+            // Nothing more now (or an error the next read through the socket reports).
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            const mmsghdr &header = _bulkHeaders[size_t(i)];
+            if (header.msg_len == 0) {
+                continue;
+            }
+            const auto *address = reinterpret_cast<const sockaddr *>(&_bulkSenders[size_t(i)]);
+            quint16 port = 0;
+            if (address->sa_family == AF_INET) {
+                port = ntohs(reinterpret_cast<const sockaddr_in *>(address)->sin_port);
+            } else if (address->sa_family == AF_INET6) {
+                port = ntohs(reinterpret_cast<const sockaddr_in6 *>(address)->sin6_port);
+            } else {
+                continue;
+            }
+            take(static_cast<const char *>(_bulkVectors[size_t(i)].iov_base), qint64(header.msg_len), QHostAddress(address), port);
+        }
+        if (count < UDPLinkDetail::bulkDatagrams) {
+            return;
+        }
+    }
+}
+#endif
+
+void UDPWorker::_deliver(UDPReceivedBatch &batch)
+{
+    if (_received->add(std::exchange(batch, UDPReceivedBatch()))) {
+        emit dataReady();
     }
 }
 
@@ -600,9 +755,9 @@ UDPLink::UDPLink(const SharedLinkConfigurationPtr &config, QObject *parent)
     , _worker(new UDPWorker(_udpConfig))
     , _workerThread(new QThread(this))
     , _peers(_worker->peerTable())
+    , _received(_worker->receiveQueue())
 {
     qCDebug(UDPLinkLog) << this;
-    qRegisterMetaType<UDPReceivedBatch>("UDPReceivedBatch");
     _workerThread->setObjectName(QStringLiteral("UDP_%1").arg(_udpConfig->name()));
     _worker->moveToThread(_workerThread);
 
@@ -612,7 +767,7 @@ UDPLink::UDPLink(const SharedLinkConfigurationPtr &config, QObject *parent)
     (void) connect(_worker, &UDPWorker::connected, this, &UDPLink::_onConnected, Qt::QueuedConnection);
     (void) connect(_worker, &UDPWorker::disconnected, this, &UDPLink::_onDisconnected, Qt::QueuedConnection);
     (void) connect(_worker, &UDPWorker::errorOccurred, this, &UDPLink::_onErrorOccurred, Qt::QueuedConnection);
-    (void) connect(_worker, &UDPWorker::dataReceived, this, &UDPLink::_onDataReceived, Qt::QueuedConnection);
+    (void) connect(_worker, &UDPWorker::dataReady, this, &UDPLink::_onDataReady, Qt::QueuedConnection);
     (void) connect(_worker, &UDPWorker::datagramReceived, this, &UDPLink::datagramReceived, Qt::QueuedConnection);
     (void) connect(_worker, &UDPWorker::dataSent, this, &UDPLink::_onDataSent, Qt::QueuedConnection);
 
@@ -740,7 +895,16 @@ void UDPLink::receivedFrameAccepted(const LinkReceiveParser &parser, const mavli
     }
     if (senderParser->notedInDelivery != _deliveries) {
         senderParser->notedInDelivery = _deliveries;
-        _peers->noteSender(senderParser->sender);
+        const quint64 serial = _peers->noteSender(senderParser->sender);
+        if (serial != senderParser->peerSerial) {
+            // A peer anew (or again after it was forgotten): its systems are noted afresh.
+            senderParser->peerSerial = serial;
+            senderParser->notedSystems.reset();
+        }
+    }
+    if ((message.sysid != 0) && !senderParser->notedSystems.test(message.sysid)) {
+        senderParser->notedSystems.set(message.sysid);
+        _peers->noteSystem(message.sysid, senderParser->sender);
     }
     if (message.msgid == UDPLinkDetail::heartbeatMessageId && message.compid == UDPLinkDetail::autopilotComponentId) {
         mavlink_heartbeat_t heartbeat;
@@ -774,8 +938,9 @@ void UDPLink::_onErrorOccurred(const QString &errorString)
     emit communicationError(tr("UDP Link Error"), tr("Link %1: %2").arg(linkConfiguration() ? linkConfiguration()->name() : QString(), errorString));
 }
 
-void UDPLink::_onDataReceived(const UDPReceivedBatch &batch)
+void UDPLink::_onDataReady()
 {
+    const UDPReceivedBatch batch = _received->takeAll();
     _receivedBytes += batch.data.size();
     // Each sender's run goes to the receiver on its own, with that sender's parser.
     const std::shared_ptr<SenderParser> outer = _deliveringParser;

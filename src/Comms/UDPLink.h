@@ -1,8 +1,9 @@
 #pragma once
 
 // The UDP transport. One link listens on one local port, sends every outgoing block as one
-// datagram to each configured target and to each peer it has learned, and hands what it
-// receives to the receiver in batches.
+// datagram to each configured target and to the peers it has learned (a block of one message
+// addressed to a system only to the peers that carry that system, when any does), and hands
+// what it receives to the receiver in batches.
 //
 // Every sender's datagrams are one byte stream of its own: the receiver parses each sender's
 // bytes with that sender's parser, so a frame split across datagrams is found across their
@@ -29,7 +30,15 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <atomic>
+#include <bitset>
+#include <functional>
 #include <memory>
+#include <vector>
+
+#ifdef Q_OS_LINUX
+#include <sys/socket.h>
+#include <sys/uio.h>
+#endif
 
 class QThread;
 class QUdpSocket;
@@ -55,6 +64,23 @@ struct UDPReceivedBatch {
     QList<Run> runs;
 };
 Q_DECLARE_METATYPE(UDPReceivedBatch)
+
+/// Received datagrams waiting for the link, shared by the worker, which adds to them, and the
+/// link, which takes them all at once. The worker announces only the first batch added to an
+/// empty queue: while the link is busy, later batches join the waiting ones instead of each
+/// becoming an event of its own.
+class UDPReceiveQueue
+{
+public:
+    /// Worker thread: true when the queue was empty (the link must be told).
+    bool add(UDPReceivedBatch &&batch);
+    /// Link thread: everything waiting, in arrival order.
+    UDPReceivedBatch takeAll();
+
+private:
+    QMutex _mutex;
+    UDPReceivedBatch _pending;
+};
 
 class UDPConfiguration : public LinkConfiguration
 {
@@ -132,6 +158,8 @@ public:
 
     /// The peers, shared with the link, which learns them.
     const std::shared_ptr<UDPPeerTable> &peerTable() const { return _peers; }
+    /// The received datagrams, shared with the link, which takes them.
+    const std::shared_ptr<UDPReceiveQueue> &receiveQueue() const { return _received; }
     /// Thread-safe copy of the learned peers.
     QList<UDPClient> learnedPeers() const;
     /// Any thread: whether every datagram is also announced on its own (datagramReceived).
@@ -147,8 +175,8 @@ signals:
     void connected();
     void disconnected();
     void errorOccurred(const QString &errorString);
-    /// A batch of received datagrams.
-    void dataReceived(const UDPReceivedBatch &batch);
+    /// Received datagrams wait in the receive queue, which was empty before.
+    void dataReady();
     /// One received datagram, only while the link has listeners for it.
     void datagramReceived(const QByteArray &data, const QString &endpoint);
     void dataSent(const QByteArray &data);
@@ -167,6 +195,14 @@ private:
     /// The system id addressed by a SETUP_SIGNING frame in the block: -1 when there is none,
     /// 0 when it cannot be read.
     static qint64 _signingSetupTarget(const QByteArray &data);
+    /// The system a block of exactly one MAVLink frame is addressed to; 0 for a broadcast, a
+    /// message without a target system, or any other block.
+    static uint8_t _addressedSystem(const QByteArray &data);
+    void _deliver(UDPReceivedBatch &batch);
+#ifdef Q_OS_LINUX
+    /// Hands every datagram waiting on the socket to `take`, many per system call.
+    void _readPendingInBulk(const std::function<void(const char *, qint64, const QHostAddress &, quint16)> &take);
+#endif
 
     std::shared_ptr<UDPConfiguration> _config;
     QUdpSocket *_socket = nullptr;
@@ -175,7 +211,14 @@ private:
     bool _errorReported = false;
     QSet<QHostAddress> _ownAddresses;
     std::shared_ptr<UDPPeerTable> _peers;
+    std::shared_ptr<UDPReceiveQueue> _received;
     QByteArray _datagramBuffer;     ///< one datagram as read from the socket
+#ifdef Q_OS_LINUX
+    std::vector<char> _bulk;        ///< room for the datagrams of one bulk read
+    std::vector<mmsghdr> _bulkHeaders;
+    std::vector<iovec> _bulkVectors;
+    std::vector<sockaddr_storage> _bulkSenders;
+#endif
     QHostAddress _lastSender;       ///< the raw sender of the previous datagram ...
     quint16 _lastSenderPort = 0;
     UDPEndpoint _lastPeer;          ///< ... and its peer endpoint
@@ -229,7 +272,7 @@ private slots:
     void _onConnected();
     void _onDisconnected();
     void _onErrorOccurred(const QString &errorString);
-    void _onDataReceived(const UDPReceivedBatch &batch);
+    void _onDataReady();
     void _onDataSent(const QByteArray &data);
 
 private:
@@ -240,6 +283,8 @@ private:
         mavlink_status_t status{};
         quint64 lastUsed = 0;
         quint64 notedInDelivery = 0;  ///< the delivery in which the sender was last noted as a peer
+        quint64 peerSerial = 0;       ///< the peer table's serial of the sender when its systems were noted
+        std::bitset<256> notedSystems;  ///< systems already noted as carried by the sender
     };
 
     std::shared_ptr<SenderParser> _senderParser(const UDPEndpoint &sender);
@@ -249,6 +294,7 @@ private:
     UDPWorker *_worker = nullptr;
     QThread *_workerThread = nullptr;
     std::shared_ptr<UDPPeerTable> _peers;
+    std::shared_ptr<UDPReceiveQueue> _received;
     qint64 _receivedBytes = 0;
     QMap<uint32_t, QElapsedTimer> _vehicleLastSeen;
     QHash<UDPEndpoint, std::shared_ptr<SenderParser>> _senderParsers;

@@ -56,7 +56,7 @@ void UDPPeerTable::_expire(qint64 nowMs)
     }
 }
 
-void UDPPeerTable::noteSender(const UDPEndpoint &sender)
+quint64 UDPPeerTable::noteSender(const UDPEndpoint &sender)
 {
     QMutexLocker locker(&_mutex);
     const qint64 nowMs = _nowMs();
@@ -64,7 +64,7 @@ void UDPPeerTable::noteSender(const UDPEndpoint &sender)
     for (Peer &peer : _peers) {
         if (peer.endpoint == sender) {
             peer.lastHeardMs = nowMs;
-            return;
+            return peer.serial;
         }
     }
     const int limit = maxPeers();
@@ -82,7 +82,20 @@ void UDPPeerTable::noteSender(const UDPEndpoint &sender)
     Peer peer;
     peer.endpoint = sender;
     peer.lastHeardMs = nowMs;
+    peer.serial = _nextSerial++;
     _peers.append(peer);
+    return peer.serial;
+}
+
+void UDPPeerTable::noteSystem(uint8_t systemId, const UDPEndpoint &sender)
+{
+    QMutexLocker locker(&_mutex);
+    for (Peer &peer : _peers) {
+        if (peer.endpoint == sender) {
+            peer.systems.set(systemId);
+            return;
+        }
+    }
 }
 
 void UDPPeerTable::noteVehicleHeartbeat(uint32_t systemId, const UDPEndpoint &sender)
@@ -119,6 +132,28 @@ QList<UDPEndpoint> UDPPeerTable::peers()
     QMutexLocker locker(&_mutex);
     _expire(_nowMs());
     QList<UDPEndpoint> endpoints;
+    endpoints.reserve(_peers.count());
+    for (const Peer &peer : std::as_const(_peers)) {
+        endpoints.append(peer.endpoint);
+    }
+    return endpoints;
+}
+
+QList<UDPEndpoint> UDPPeerTable::recipients(uint8_t targetSystem)
+{
+    QMutexLocker locker(&_mutex);
+    _expire(_nowMs());
+    QList<UDPEndpoint> endpoints;
+    if (targetSystem != 0) {
+        for (const Peer &peer : std::as_const(_peers)) {
+            if (peer.systems.test(targetSystem)) {
+                endpoints.append(peer.endpoint);
+            }
+        }
+        if (!endpoints.isEmpty()) {
+            return endpoints;
+        }
+    }
     endpoints.reserve(_peers.count());
     for (const Peer &peer : std::as_const(_peers)) {
         endpoints.append(peer.endpoint);

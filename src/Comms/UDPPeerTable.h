@@ -4,6 +4,10 @@
 // learns a sender once the receiver has accepted a MAVLink frame from it, and the link's worker
 // thread, which sends to them. The list is bounded and peers that stay silent age out.
 //
+// Each peer also keeps the system ids whose frames it has carried: a message addressed to one
+// system goes only to the peers that carry that system (the MAVLink routing rule), and to every
+// peer when none does.
+//
 // Each vehicle's own endpoint is kept as well: the endpoint from which that vehicle's autopilot
 // heartbeats first arrived. It stays the vehicle's endpoint while that peer is known; another
 // sender using the same system id (from any component) does not take it over. Only this
@@ -16,6 +20,7 @@
 #include <QtNetwork/QHostAddress>
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <optional>
 
@@ -42,8 +47,13 @@ public:
     static int maxPeers();
     static int silenceTimeoutMs();
 
-    /// A frame from this sender was accepted: it becomes (or stays) a peer.
-    void noteSender(const UDPEndpoint &sender);
+    /// A frame from this sender was accepted: it becomes (or stays) a peer. Returns the peer's
+    /// serial number, which changes whenever the sender becomes a peer anew (so that a caller
+    /// that remembers what it noted of a peer knows when to note it again).
+    quint64 noteSender(const UDPEndpoint &sender);
+    /// A frame of this system arrived from the sender: messages addressed to the system go to
+    /// it. Nothing happens when the sender is not a peer.
+    void noteSystem(uint8_t systemId, const UDPEndpoint &sender);
     /// An autopilot heartbeat of this vehicle arrived from the sender: the sender becomes the
     /// vehicle's endpoint unless the vehicle already has one that is still a peer.
     void noteVehicleHeartbeat(uint32_t systemId, const UDPEndpoint &sender);
@@ -52,6 +62,9 @@ public:
 
     /// The live peers, in the order they were learned (silent ones are dropped first).
     QList<UDPEndpoint> peers();
+    /// The live peers a message addressed to the system goes to: those that carry it, or all of
+    /// them when none does or the message has no target (0).
+    QList<UDPEndpoint> recipients(uint8_t targetSystem);
     bool isPeer(const UDPEndpoint &endpoint);
     void clear();
 
@@ -59,6 +72,8 @@ private:
     struct Peer {
         UDPEndpoint endpoint;
         qint64 lastHeardMs = 0;  ///< on the table's monotonic clock
+        quint64 serial = 0;
+        std::bitset<256> systems;  ///< the system ids whose frames it carried
     };
 
     /// Milliseconds on a monotonic clock shared by all tables; read once per call, so that
@@ -69,5 +84,6 @@ private:
 
     QMutex _mutex;
     QList<Peer> _peers;
+    quint64 _nextSerial = 1;
     QHash<uint32_t, UDPEndpoint> _vehicleEndpoints;
 };

@@ -1,6 +1,7 @@
 // UDP link: worker thread naming and stop, peers learned only from valid frames, frames split
 // across datagrams found in each sender's own stream, the bounded and ageing peer list,
-// SETUP_SIGNING only to the vehicle's own established endpoint, an empty datagram, sends that
+// messages addressed to one system only to the peers that carry it, SETUP_SIGNING only to the
+// vehicle's own established endpoint, an empty datagram, sends that
 // reach nobody are not reported as sent, a failed bind, and a disconnect asked for while the
 // link is still connecting.
 
@@ -65,6 +66,8 @@ private slots:
     void peerLearnedOnlyFromValidFrame();
     void peerListBoundedAndAgeing();
     void splitFramesFoundPerSender();
+    void addressedBlocksOnlyToCarryingPeers_data();
+    void addressedBlocksOnlyToCarryingPeers();
     void signingSetupOnlyToHeartbeatEndpoint();
     void signingSetupOnlyToEstablishedEndpoint_data();
     void signingSetupOnlyToEstablishedEndpoint();
@@ -236,6 +239,47 @@ void tst_UDPLink::splitFramesFoundPerSender()
     QVERIFY(_writeHeartbeat());
     QTRY_COMPARE_WITH_TIMEOUT(vehicle.receivedCount(0), 1, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(other.receivedCount(0), 1, 5000);
+}
+
+void tst_UDPLink::addressedBlocksOnlyToCarryingPeers_data()
+{
+    QTest::addColumn<int>("target");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<int>("carrierReceives");
+    QTest::addColumn<int>("otherReceives");
+    QTest::newRow("one message to a carried system") << 12 << 1 << 1 << 0;
+    QTest::newRow("one message to a system no peer carries") << 99 << 1 << 1 << 1;
+    QTest::newRow("one message to every system") << 0 << 1 << 1 << 1;
+    QTest::newRow("a block of two messages") << 12 << 2 << 2 << 2;
+}
+
+void tst_UDPLink::addressedBlocksOnlyToCarryingPeers()
+{
+    // Two vehicles on two endpoints; a COMMAND_LONG block from the station, then a heartbeat to
+    // all: once both have the heartbeat, what each got before it is all it will get.
+    QFETCH(int, target);
+    QFETCH(int, frames);
+    QFETCH(int, carrierReceives);
+    QFETCH(int, otherReceives);
+    ScriptedVehicle carrier(silentVehicle(12));
+    ScriptedVehicle other(silentVehicle(13));
+    QVERIFY(carrier.startUdp(boundPort(_link)));
+    QVERIFY(other.startUdp(boundPort(_link)));
+    carrier.sendHeartbeat();
+    other.sendHeartbeat();
+    QTRY_COMPARE_WITH_TIMEOUT(_link->learnedPeers().count(), 2, 5000);
+
+    mavlink_message_t command;
+    mavlink_msg_command_long_pack_chan(255, 190, _link->mavlinkChannel(), &command, uint8_t(target), 1, MAV_CMD_REQUEST_MESSAGE, 0,
+                                       float(MAVLINK_MSG_ID_AUTOPILOT_VERSION), 0, 0, 0, 0, 0, 0);
+    uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+    const QByteArray frame(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &command));
+    _link->writeBytesThreadSafe(frame.repeated(frames));
+    QVERIFY(_writeHeartbeat());
+    QTRY_COMPARE_WITH_TIMEOUT(carrier.receivedCount(0), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(other.receivedCount(0), 1, 5000);
+    QCOMPARE(carrier.receivedCount(MAVLINK_MSG_ID_COMMAND_LONG), carrierReceives);
+    QCOMPARE(other.receivedCount(MAVLINK_MSG_ID_COMMAND_LONG), otherReceives);
 }
 
 void tst_UDPLink::signingSetupOnlyToEstablishedEndpoint_data()

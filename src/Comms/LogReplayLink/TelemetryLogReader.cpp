@@ -14,6 +14,8 @@ TelemetryLogReader::~TelemetryLogReader()
 bool TelemetryLogReader::open(const QString &fileName, QString &errorString)
 {
     close();
+    // Taken once: the clock is not read per record.
+    _latestBigEndianUs = (static_cast<quint64>(QDateTime::currentMSecsSinceEpoch()) + 24ULL * 3600 * 1000) * 1000;
     _file.setFileName(fileName);
     if (!_file.open(QIODevice::ReadOnly)) {
         errorString = _file.errorString();
@@ -60,8 +62,7 @@ quint64 TelemetryLogReader::timestampAt(qint64 position) const
     }
     const uchar *bytes = _data + position;
     const quint64 bigEndian = qFromBigEndian<quint64>(bytes);
-    const quint64 now = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch()) * 1000;
-    return bigEndian <= now ? bigEndian : qFromLittleEndian<quint64>(bytes);
+    return bigEndian <= _latestBigEndianUs ? bigEndian : qFromLittleEndian<quint64>(bytes);
 }
 
 bool TelemetryLogReader::_nextFrame(qint64 from, qint64 &frameStart, qint64 &frameEnd) const

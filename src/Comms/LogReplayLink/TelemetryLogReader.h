@@ -56,4 +56,7 @@ private:
     const uchar *_data = nullptr;
     qint64 _size = 0;
     bool _mapped = false;
+    /// A day after the log was opened: a big-endian timestamp later than this is no time of
+    /// this log, and the record is read little-endian.
+    quint64 _latestBigEndianUs = 0;
 };
