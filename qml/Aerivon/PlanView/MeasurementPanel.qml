@@ -11,7 +11,7 @@ Rectangle {
     required property var measurement
 
     visible: measurement.active
-    implicitWidth: column.implicitWidth + ScreenTools.defaultFontPixelWidth * 2
+    implicitWidth: column.width + ScreenTools.defaultFontPixelWidth * 2
     implicitHeight: column.implicitHeight + ScreenTools.defaultFontPixelHeight
     radius: ScreenTools.defaultBorderRadius
     color: Aerivon.globalPalette.window
