@@ -8,6 +8,7 @@
 #include "VisualMissionItem.h"
 
 #include <QtCore/QMetaMethod>
+#include <QtWidgets/QApplication>
 
 #include <cmath>
 #include <limits>
@@ -125,6 +126,11 @@ void TerrainProfile::walkPath(QList<PlacedSegment> &segments, QList<ItemMark> &m
             }
         }
     }
+}
+
+bool TerrainProfile::chartsAvailable()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
 }
 
 QVariantList TerrainProfile::itemMarks() const

@@ -39,6 +39,8 @@ class TerrainProfile : public QQuickItem
     Q_PROPERTY(double horizontalScale READ horizontalScale WRITE setHorizontalScale)
     Q_PROPERTY(double verticalScale READ verticalScale WRITE setVerticalScale)
     Q_PROPERTY(QVariantList itemMarks READ itemMarks NOTIFY profileChanged)
+    /// Charts need the widgets application; without it (some tests) the chart is left out.
+    Q_PROPERTY(bool chartsAvailable READ chartsAvailable CONSTANT)
 
 public:
     /// One leg of the path and where it starts along the path, in metres.
@@ -82,6 +84,7 @@ public:
     /// Per item with a flown-through coordinate: a map with "item", "complex", "entryDistance"
     /// and "exitDistance" (metres, before the horizontal scale).
     QVariantList itemMarks() const;
+    static bool chartsAvailable();
 
     /// Clears the given series (any may be null) and fills them with the current profile.
     Q_INVOKABLE void updateSeries(QXYSeries *terrainSeries, QXYSeries *flightSeries, QXYSeries *missingSeries, QXYSeries *collisionSeries);
