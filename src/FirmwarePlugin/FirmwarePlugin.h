@@ -201,6 +201,12 @@ public:
     virtual int autopilotTypeNumber() const { return MAV_AUTOPILOT_GENERIC; }
     virtual int vehicleCustomMode(int modeNumber) const { return modeNumber; }
 
+    /// The battery figures the plan's flight-time estimate uses: capacity in mAh, and the current
+    /// drawn while hovering and while cruising in A. The base plugin knows none and leaves them.
+    virtual void batteryConsumption(Vehicle *vehicle, int &mAhBattery, double &hoverAmps, double &cruiseAmps) const
+    {
+        Q_UNUSED(vehicle) Q_UNUSED(mAhBattery) Q_UNUSED(hoverAmps) Q_UNUSED(cruiseAmps)
+    }
     /// Sends the station's position to a vehicle in follow mode.
     virtual void sendGCSMotionReport(Vehicle *vehicle, const GCSMotionReport &motionReport, uint8_t estimationCapabilities);
 

@@ -4,6 +4,7 @@
 #include "FlightPathSegment.h"
 #include "MOXApplication.h"
 #include "MOXMAVLink.h"
+#include "MissionPlanTree.h"
 #include "MissionSettingsItem.h"
 #include "PlanMasterController.h"
 #include "PlanViewSettings.h"
@@ -28,6 +29,7 @@ MissionController::MissionController(PlanMasterController *masterController)
     (void) connect(_visualItems, &QmlObjectListModel::countChanged, this, &MissionController::containsItemsChanged);
 
     _resetMissionFlightStatus(_missionFlightStatus);
+    _planTree = new MissionPlanTree(_visualItems, this);
 
     (void) connect(this, &MissionController::_recalcFlightPathSegmentsSignal, this, &MissionController::_recalcFlightPathSegments,
                    Qt::QueuedConnection);

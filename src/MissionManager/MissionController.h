@@ -17,6 +17,7 @@
 #include "MOXLoggingCategory.h"
 #include "MissionFlightStatus.h"
 
+#include <QtCore/QAbstractItemModel>
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPair>
@@ -27,6 +28,8 @@
 class FlightPathSegment;
 class MissionItem;
 class MissionManager;
+class MissionPlanTree;
+class QmlObjectTreeModel;
 class MissionSettingsItem;
 class PlanMasterController;
 class Vehicle;
@@ -39,6 +42,7 @@ Q_MOC_INCLUDE("QmlObjectListModel.h")
 Q_MOC_INCLUDE("PlanMasterController.h")
 Q_MOC_INCLUDE("VisualMissionItem.h")
 Q_MOC_INCLUDE("FlightPathSegment.h")
+Q_MOC_INCLUDE("QmlObjectTreeModel.h")
 
 class MissionController : public QObject
 {
@@ -86,6 +90,14 @@ class MissionController : public QObject
     Q_PROPERTY(int batteriesRequired READ batteriesRequired NOTIFY batteriesRequiredChanged)
     Q_PROPERTY(double minAMSLAltitude READ minAMSLAltitude NOTIFY minAMSLAltitudeChanged)
     Q_PROPERTY(double maxAMSLAltitude READ maxAMSLAltitude NOTIFY maxAMSLAltitudeChanged)
+    // ---- the plan tree (PlanTree/MissionPlanTree.h) ----
+    Q_PROPERTY(QmlObjectTreeModel *visualItemsTree READ visualItemsTree CONSTANT)
+    Q_PROPERTY(QModelIndex planFileGroupIndex READ planFileGroupIndex CONSTANT)
+    Q_PROPERTY(QModelIndex defaultsGroupIndex READ defaultsGroupIndex CONSTANT)
+    Q_PROPERTY(QModelIndex missionGroupIndex READ missionGroupIndex CONSTANT)
+    Q_PROPERTY(QModelIndex fenceGroupIndex READ fenceGroupIndex CONSTANT)
+    Q_PROPERTY(QModelIndex rallyGroupIndex READ rallyGroupIndex CONSTANT)
+    Q_PROPERTY(QModelIndex transformGroupIndex READ transformGroupIndex CONSTANT)
 
 public:
     explicit MissionController(PlanMasterController *masterController);
@@ -209,6 +221,16 @@ public:
     double maxAMSLAltitude() const { return _maxAMSLAltitude; }
     /// The flight path segment between two items, or null.
     FlightPathSegment *flightPathSegment(VisualMissionItem *from, VisualMissionItem *to) const;
+
+    // ---- the plan tree (PlanTree/MissionControllerTree.cpp) ----
+    MissionPlanTree *planTree() const { return _planTree; }
+    QmlObjectTreeModel *visualItemsTree() const;
+    QModelIndex planFileGroupIndex() const;
+    QModelIndex defaultsGroupIndex() const;
+    QModelIndex missionGroupIndex() const;
+    QModelIndex fenceGroupIndex() const;
+    QModelIndex rallyGroupIndex() const;
+    QModelIndex transformGroupIndex() const;
 
     // ---- the vehicle (MissionControllerSync.cpp) ----
     void managerVehicleChanged(Vehicle *managerVehicle);
@@ -359,4 +381,5 @@ private:
     QmlObjectListModel *_visualItems = nullptr;
     int _globalAltitudeFrame = AerivonQmlGlobal::AltitudeFrameRelative;
     bool _recalcInProgress = false;
+    MissionPlanTree *_planTree = nullptr;
 };

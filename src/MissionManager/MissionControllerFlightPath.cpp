@@ -7,6 +7,7 @@
 
 #include "AppSettings.h"
 #include "ComplexMissionItem.h"
+#include "FirmwarePlugin.h"
 #include "FlightPathSegment.h"
 #include "MOXMAVLink.h"
 #include "MissionCommandIds.h"
@@ -258,9 +259,20 @@ void MissionController::_resetMissionFlightStatus(MissionFlightStatus &status) c
     status.hoverSpeed = vehicle ? vehicle->defaultHoverSpeed() : 0.0;
     const bool managerIsVTOL = manager && (MOXMAVLink::vehicleClass(static_cast<MAV_TYPE>(manager->vehicleType())) == MOXMAVLink::VehicleClassVTOL);
     status.vehicleSpeed = ((_controllerVehicleClass() == MOXMAVLink::VehicleClassMultiRotor) || managerIsVTOL) ? status.hoverSpeed : status.cruiseSpeed;
-    // Battery consumption figures come from the firmware; none is known here, so the battery
-    // fields stay "not supported".
+    // Battery use comes from the firmware; without it the battery fields stay unknown.
     status.mAhBattery = 0;
+    if (vehicle && vehicle->firmwarePlugin()) {
+        vehicle->firmwarePlugin()->batteryConsumption(const_cast<Vehicle *>(vehicle), status.mAhBattery, status.hoverAmps, status.cruiseAmps);
+    }
+    if (status.mAhBattery != 0) {
+        // The part of the battery that may be used before the low-battery announcement.
+        const double reservePercent = SettingsManager::instance()->appSettings()->batteryPercentRemainingAnnounce()->rawValue().toDouble();
+        status.ampMinutesAvailable = static_cast<double>(status.mAhBattery) / 1000.0 * 60.0 * ((100.0 - reservePercent) / 100.0);
+        if (!(status.ampMinutesAvailable > 0.0)) {
+            // Nothing usable (a reserve of 100 % or more): no estimate rather than a division by zero.
+            status.mAhBattery = 0;
+        }
+    }
 }
 
 void MissionController::_updateBatteryInfo(MissionFlightStatus &status, int sequenceNumber) const

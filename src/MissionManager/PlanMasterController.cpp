@@ -8,6 +8,7 @@
 #include "MOXMAVLink.h"
 #include "MissionController.h"
 #include "MissionManager.h"
+#include "MissionPlanTree.h"
 #include "MissionSettingsItem.h"
 #include "MultiVehicleManager.h"
 #include "QmlObjectListModel.h"
@@ -68,6 +69,7 @@ void PlanMasterController::_init()
     _missionController = new MissionController(this);
     _geoFenceController = new GeoFenceController(this);
     _rallyPointController = new RallyPointController(this);
+    _missionController->planTree()->followRallyPoints(_rallyPointController);
 
     (void) connect(_missionController, &MissionController::dirtyChanged, this, &PlanMasterController::_updateOverallDirty);
     (void) connect(_geoFenceController, &GeoFenceController::dirtyChanged, this, &PlanMasterController::_updateOverallDirty);

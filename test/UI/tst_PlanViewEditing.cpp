@@ -155,6 +155,7 @@ void PlanViewEditingTest::editOnTheMap()
     // The figures follow: the leg between the two waypoints.
     const double leg = first.distanceTo(secondItem->coordinate());
     QTRY_VERIFY(std::abs(mission->missionTotalDistance() - leg) < 10.0);
+    invoke(_window, QStringLiteral("planStatusArea_stats"));
     const QList<QQuickItem *> distance = visibleNamed(_window->contentItem(), QStringLiteral("missionStats_distance"));
     QCOMPARE(distance.count(), 1);
     QTRY_COMPARE(distance.first()->property("text").toString(), QStringLiteral("%1 m").arg(qRound(mission->missionPlannedDistance())));

@@ -5,7 +5,8 @@ import Aerivon.Controls
 
 // The mission's figures under the plan map: the selected item's altitude difference, azimuth,
 // distance from the previous item and climb gradient, and the whole mission's distance,
-// greatest distance from home and flight time. Unknown values show "-.-".
+// greatest distance from home and flight time, and, when the vehicle's battery use is known,
+// how many batteries the mission needs. Unknown values show "-.-".
 Rectangle {
     id: root
 
@@ -13,6 +14,8 @@ Rectangle {
 
     readonly property var _current: missionController ? missionController.currentPlanViewItem : null
     readonly property bool _currentIsItem: _current !== null && missionController.currentPlanViewSeqNum > 0
+    readonly property bool _batteryKnown: missionController !== null
+                                          && (missionController.batteryChangePoint >= 0 || missionController.batteriesRequired >= 0)
 
     function _value(value, decimals, unit) {
         return (value === undefined || isNaN(value)) ? "-.-" : value.toFixed(decimals) + unit
@@ -46,12 +49,13 @@ Rectangle {
     GridLayout {
         id: grid
         anchors.centerIn: parent
-        columns: 6
+        columns: _batteryKnown ? 8 : 6
         columnSpacing: ScreenTools.defaultFontPixelWidth
         rowSpacing: 0
 
         MOXLabel { Layout.columnSpan: 4; text: qsTr("Selected Waypoint"); font.bold: true }
         MOXLabel { Layout.columnSpan: 2; text: qsTr("Total Mission"); font.bold: true }
+        MOXLabel { Layout.columnSpan: 2; visible: root._batteryKnown; text: qsTr("Battery"); font.bold: true }
 
         MOXLabel { text: qsTr("Alt diff:") }
         MOXLabel { objectName: "missionStats_altDiff"; text: root._currentIsItem ? root._value(root._current.altDifference, 1, " m") : "-.-" }
@@ -59,6 +63,12 @@ Rectangle {
         MOXLabel { objectName: "missionStats_azimuth"; text: root._currentIsItem ? (Math.round(root._current.azimuth + 360) % 360) + "" : "-.-" }
         MOXLabel { text: qsTr("Distance:") }
         MOXLabel { objectName: "missionStats_distance"; text: root._value(root.missionController ? root.missionController.missionPlannedDistance : NaN, 0, " m") }
+        MOXLabel { visible: root._batteryKnown; text: qsTr("Batteries required:") }
+        MOXLabel {
+            objectName: "missionStats_batteries"
+            visible: root._batteryKnown
+            text: root._batteryKnown && root.missionController.batteriesRequired >= 0 ? root.missionController.batteriesRequired : qsTr("N/A")
+        }
 
         MOXLabel { text: qsTr("Dist prev WP:") }
         MOXLabel { objectName: "missionStats_distPrev"; text: root._currentIsItem ? root._value(root._current.distance, 1, " m") : "-.-" }
@@ -66,6 +76,7 @@ Rectangle {
         MOXLabel { objectName: "missionStats_gradient"; text: root._gradient() }
         MOXLabel { text: qsTr("Max telem dist:") }
         MOXLabel { objectName: "missionStats_maxTelemetry"; text: root._value(root.missionController ? root.missionController.missionMaxTelemetry : NaN, 0, " m") }
+        Item { visible: root._batteryKnown; Layout.columnSpan: 2 }
 
         MOXLabel { text: qsTr("Heading:") }
         MOXLabel { objectName: "missionStats_heading"; text: root._currentIsItem && !isNaN(root._current.missionVehicleYaw) ? (Math.round(root._current.missionVehicleYaw + 360) % 360) + "" : "-.-" }
@@ -77,5 +88,6 @@ Rectangle {
         }
         MOXLabel { text: qsTr("Time:") }
         MOXLabel { objectName: "missionStats_time"; text: root._time(root.missionController ? root.missionController.missionTime : 0) }
+        Item { visible: root._batteryKnown; Layout.columnSpan: 2 }
     }
 }

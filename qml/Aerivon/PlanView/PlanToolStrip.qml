@@ -3,8 +3,9 @@ import QtQuick.Layouts
 import MOX
 import Aerivon.Controls
 
-// The plan view's tool strip (mission layer): waypoint and region-of-interest insertion by map
-// click, takeoff and return/land after the current item, and fitting the map to the mission.
+// The plan view's tool strip (mission layer): the measuring tool, waypoint and
+// region-of-interest insertion by map click, takeoff and return/land after the current item,
+// fitting the map to the mission, and "Stats" to show the hidden status area again.
 Rectangle {
     id: root
 
@@ -26,6 +27,22 @@ Rectangle {
         anchors.centerIn: parent
         spacing: ScreenTools.defaultFontPixelHeight / 4
 
+        MOXButton {
+            objectName: "planToolStrip_measure"
+            Layout.fillWidth: true
+            text: qsTr("Measure")
+            checkable: true
+            checked: root.planView.measurement.active
+            onClicked: {
+                if (root.planView.measurement.active) {
+                    root.planView.measurement.stop()
+                } else {
+                    root.planView.addWaypointOnClick = false
+                    root.planView.addROIOnClick = false
+                    root.planView.measurement.start()
+                }
+            }
+        }
         MOXButton {
             objectName: "planToolStrip_takeoff"
             Layout.fillWidth: true
@@ -78,6 +95,13 @@ Rectangle {
             Layout.fillWidth: true
             text: qsTr("Fit")
             onClicked: root.planView.fitMapToMission()
+        }
+        MOXButton {
+            objectName: "planToolStrip_stats"
+            Layout.fillWidth: true
+            text: qsTr("Stats")
+            visible: root.planView.statusArea.offered && !root.planView.statusArea.visible
+            onClicked: root.planView.statusArea.show()
         }
     }
 }

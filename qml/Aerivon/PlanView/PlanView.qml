@@ -33,6 +33,12 @@ Item {
     property int editLayer: layerMission
     property bool addWaypointOnClick: false
     property bool addROIOnClick: false
+    /// The measuring tool (the tool strip's "Measure"): while active, map clicks pick its points.
+    property alias measurement: measurement
+    /// The terrain profile and mission figures at the bottom.
+    property alias statusArea: missionStats
+    /// The tabbed panel, or else the plan tree (PlanView setting "useNewPlanPanel").
+    readonly property bool useTabbedPanel: Aerivon.settingsManager.planViewSettings.useNewPlanPanel.rawValue === true
 
     /// A map coordinate rounded to 8 decimal places.
     function roundedCoordinate(coordinate) {
@@ -57,6 +63,10 @@ Item {
             return
         }
         coordinate = roundedCoordinate(coordinate)
+        if (measurement.active) {
+            measurement.pick(coordinate)
+            return
+        }
         var insertIndex = _missionController.currentPlanViewVIIndex + 1
         if (editLayer === layerMission) {
             if (addROIOnClick) {
@@ -90,12 +100,20 @@ Item {
         }
     }
 
+    onAddWaypointOnClickChanged: if (addWaypointOnClick) measurement.stop()
+    onAddROIOnClickChanged: if (addROIOnClick) measurement.stop()
+    onVisibleChanged: if (!visible) measurement.stop()
     onEditLayerChanged: {
         addWaypointOnClick = false
         addROIOnClick = false
+        measurement.stop()
         if (editLayer !== layerFence) {
             _geoFenceController.clearAllInteractive()
         }
+    }
+
+    DroviMapMeasurement {
+        id: measurement
     }
 
     PlanMasterController {
@@ -147,10 +165,15 @@ Item {
         allowVehicleLocationCenter: true
         onMapClicked: function(position) { planView.mapClickedAt(position) }
 
+        MeasurementMapVisuals {
+            objectName: "planView_measurement"
+            measurement: measurement
+        }
+
         FlightPathVisuals {
             objectName: "planView_flightPath"
             missionController: planView._missionController
-            interactive: planView.editLayer === planView.layerMission
+            interactive: planView.editLayer === planView.layerMission && !measurement.active
             opacity: interactive ? 1 : 0.5
             onSplitClicked: function(coordinate) {
                 planView._missionController.insertSimpleMissionItem(planView.roundedCoordinate(coordinate),
@@ -179,7 +202,7 @@ Item {
                 missionItem: object
                 map: editorMap
                 vehicle: planMasterController.controllerVehicle
-                interactive: planView.editLayer === planView.layerMission
+                interactive: planView.editLayer === planView.layerMission && !measurement.active
                 opacity: interactive ? 1 : 0.5
                 onClicked: function(sequenceNumber) {
                     planView.editLayer = planView.layerMission
@@ -226,9 +249,34 @@ Item {
               : planView.addROIOnClick ? qsTr("Click in map to set the region of interest") : ""
     }
 
+    MeasurementPanel {
+        objectName: "planView_measurementPanel"
+        measurement: measurement
+        anchors.top: transferBar.bottom
+        anchors.topMargin: ScreenTools.defaultFontPixelHeight / 2
+        anchors.left: toolStrip.right
+        anchors.leftMargin: ScreenTools.defaultFontPixelWidth
+    }
+
+    // The plan tree, made only while it is the chosen panel.
+    Loader {
+        id: treePanelLoader
+        readonly property var hostView: planView
+        active: !planView.useTabbedPanel
+        visible: active
+        anchors.fill: rightPanel
+        sourceComponent: Component {
+            PlanTreeView {
+                objectName: "planView_treePanel"
+                planView: treePanelLoader.hostView
+            }
+        }
+    }
+
     PlanPanel {
         id: rightPanel
         objectName: "planView_panel"
+        visible: planView.useTabbedPanel
         planView: planView
         anchors.top: parent.top
         anchors.topMargin: ScreenTools.toolbarHeight + ScreenTools.defaultFontPixelHeight / 2
@@ -239,14 +287,18 @@ Item {
         width: Math.min(ScreenTools.defaultFontPixelWidth * 56, parent.width * 0.45)
     }
 
-    MissionStats {
+    PlanStatusArea {
         id: missionStats
-        objectName: "planView_missionStats"
+        objectName: "planView_statusArea"
         missionController: planView._missionController
-        visible: planView.editLayer === planView.layerMission
+        wanted: planView.editLayer === planView.layerMission
         anchors.bottom: parent.bottom
         anchors.bottomMargin: ScreenTools.defaultFontPixelHeight / 2
-        anchors.left: parent.left
+        // Right of the tool strip when the strip reaches down to it.
+        anchors.left: (toolStrip.visible && toolStrip.y + toolStrip.height > parent.height - height - ScreenTools.defaultFontPixelHeight)
+                      ? toolStrip.right : parent.left
         anchors.leftMargin: ScreenTools.defaultFontPixelWidth
+        anchors.right: rightPanel.left
+        anchors.rightMargin: ScreenTools.defaultFontPixelWidth
     }
 }

@@ -1,0 +1,123 @@
+#pragma once
+
+// The mission's altitude profile against the terrain, for the chart under the plan map:
+// distance along the flight path on the horizontal axis, height above mean sea level on the
+// vertical one. It walks the mission's flight path legs in flying order and fills four chart
+// series that QML supplies: the ground under the path, the planned flight line, the stretches
+// where terrain heights are not known yet (a line along the chart's floor) and the stretches
+// that pass below the ground. It also works out the chart's vertical range and, for the index
+// marks over the chart, where each item sits along the path.
+//
+// Changes of the mission (new legs, terrain heights arriving, edits) are gathered into one
+// update per pass of the event loop.
+
+#include "MOXLoggingCategory.h"
+
+#include <QtCharts/QXYSeries>
+#include <QtCore/QPointer>
+#include <QtCore/QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickItem>
+
+class FlightPathSegment;
+class MissionController;
+class QmlObjectListModel;
+
+MOX_DECLARE_LOGGING_CATEGORY(TerrainProfileLog)
+
+Q_MOC_INCLUDE("MissionController.h")
+
+class TerrainProfile : public QQuickItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double visibleWidth READ visibleWidth WRITE setVisibleWidth NOTIFY visibleWidthChanged)
+    Q_PROPERTY(MissionController *missionController READ missionController WRITE setMissionController NOTIFY missionControllerChanged)
+    Q_PROPERTY(double pixelsPerMeter READ pixelsPerMeter NOTIFY pixelsPerMeterChanged)
+    Q_PROPERTY(double minAMSLAlt READ minAMSLAlt NOTIFY minAMSLAltChanged)
+    Q_PROPERTY(double maxAMSLAlt READ maxAMSLAlt NOTIFY maxAMSLAltChanged)
+    Q_PROPERTY(double horizontalScale READ horizontalScale WRITE setHorizontalScale)
+    Q_PROPERTY(double verticalScale READ verticalScale WRITE setVerticalScale)
+    Q_PROPERTY(QVariantList itemMarks READ itemMarks NOTIFY profileChanged)
+    /// Charts need the widgets application; without it (some tests) the chart is left out.
+    Q_PROPERTY(bool chartsAvailable READ chartsAvailable CONSTANT)
+
+public:
+    /// One leg of the path and where it starts along the path, in metres.
+    struct PlacedSegment
+    {
+        FlightPathSegment *segment = nullptr;
+        double startDistance = 0.0;
+    };
+    /// Where an item sits along the path: a simple item at entry (== exit), a pattern from its
+    /// entry to its exit.
+    struct ItemMark
+    {
+        QObject *item = nullptr;
+        bool complex = false;
+        double entryDistance = 0.0;
+        double exitDistance = 0.0;
+    };
+    /// The four point lists updateSeries() writes (x in metres, y in metres AMSL, before the
+    /// scale factors); a NaN coordinate breaks the line.
+    struct SeriesPoints
+    {
+        QList<QPointF> terrain;
+        QList<QPointF> flight;
+        QList<QPointF> missing;
+        QList<QPointF> collision;
+    };
+
+    explicit TerrainProfile(QQuickItem *parent = nullptr);
+
+    double visibleWidth() const { return _visibleWidth; }
+    void setVisibleWidth(double visibleWidth);
+    MissionController *missionController() const { return _missionController; }
+    void setMissionController(MissionController *missionController);
+    double pixelsPerMeter() const { return _pixelsPerMeter; }
+    double minAMSLAlt() const { return _minAMSLAlt; }
+    double maxAMSLAlt() const { return _maxAMSLAlt; }
+    double horizontalScale() const { return _horizontalScale; }
+    void setHorizontalScale(double scale) { _horizontalScale = scale; }
+    double verticalScale() const { return _verticalScale; }
+    void setVerticalScale(double scale) { _verticalScale = scale; }
+    /// Per item with a flown-through coordinate: a map with "item", "complex", "entryDistance"
+    /// and "exitDistance" (metres, before the horizontal scale).
+    QVariantList itemMarks() const;
+    static bool chartsAvailable();
+
+    /// Clears the given series (any may be null) and fills them with the current profile.
+    Q_INVOKABLE void updateSeries(QXYSeries *terrainSeries, QXYSeries *flightSeries, QXYSeries *missingSeries, QXYSeries *collisionSeries);
+
+    /// The mission's legs in flying order with their start distances, and the item marks.
+    void walkPath(QList<PlacedSegment> &segments, QList<ItemMark> &marks) const;
+    /// The points updateSeries() writes.
+    SeriesPoints seriesPoints() const;
+
+signals:
+    void visibleWidthChanged();
+    void missionControllerChanged();
+    void pixelsPerMeterChanged();
+    void minAMSLAltChanged();
+    void maxAMSLAltChanged();
+    void profileChanged();
+    void _updateSignal();
+
+private slots:
+    void _newVisualItems();
+    void _updateProfile();
+
+private:
+    void _appendSegment(SeriesPoints &points, const FlightPathSegment *segment, double distance) const;
+
+    QPointer<MissionController> _missionController;
+    QPointer<QmlObjectListModel> _visualItems;
+    double _visibleWidth = 0.0;
+    double _pixelsPerMeter = 0.0;
+    double _minAMSLAlt = 0.0;
+    double _maxAMSLAlt = 0.0;
+    double _horizontalScale = 1.0;
+    double _verticalScale = 1.0;
+    QList<ItemMark> _marks;
+    int _updateCount = 0;
+};

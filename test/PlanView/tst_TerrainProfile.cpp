@@ -1,0 +1,196 @@
+// The terrain profile under the plan map: the vertical range, the four chart series built from
+// the mission's flight path legs (terrain, flight line, missing terrain, collisions) and where
+// each item sits along the path.
+
+#include "../MissionManager/MissionTestSupport.h"
+#include "FlightPathSegment.h"
+#include "QmlObjectListModel.h"
+#include "SimpleMissionItem.h"
+#include "TerrainProfile.h"
+
+#include <QtCharts/QLineSeries>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QtTest>
+
+#include <cmath>
+
+using MissionTestSupport::Plan;
+
+namespace TerrainProfileTest {
+
+const QGeoCoordinate profileOrigin(47.3977, 8.5456);
+
+int countGaps(const QList<QPointF> &points)
+{
+    int gaps = 0;
+    for (const QPointF &point : points) {
+        if (std::isnan(point.y())) {
+            gaps++;
+        }
+    }
+    return gaps;
+}
+
+} // namespace TerrainProfileTest
+
+
+class tst_TerrainProfile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void withoutTerrain();
+    void terrainAndCollision();
+    void returnLegAndScales();
+
+private:
+    MissionTestSupport::TerrainDouble *_terrain = nullptr;
+};
+
+void tst_TerrainProfile::initTestCase()
+{
+    MissionTestSupport::initApplication("tst_TerrainProfile");
+    MissionTestSupport::appSettings()->defaultMissionItemAltitude()->setRawValue(50.0);
+    _terrain = new MissionTestSupport::TerrainDouble(this);
+    TerrainAtCoordinateBatchManager::instance()->setProvider(_terrain);
+}
+
+void tst_TerrainProfile::withoutTerrain()
+{
+    // Terrain answers fail: every leg lacks terrain heights.
+    _terrain->fail = true;
+    Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    mission->setHomePosition(QGeoCoordinate(TerrainProfileTest::profileOrigin.latitude(), TerrainProfileTest::profileOrigin.longitude(), 400));
+    mission->insertSimpleMissionItem(TerrainProfileTest::profileOrigin.atDistanceAndAzimuth(100, 180), -1, false);
+    VisualMissionItem *a = mission->insertSimpleMissionItem(TerrainProfileTest::profileOrigin.atDistanceAndAzimuth(300, 0), -1, false);
+    VisualMissionItem *b = mission->insertSimpleMissionItem(TerrainProfileTest::profileOrigin.atDistanceAndAzimuth(300, 90), -1, false);
+    qobject_cast<SimpleMissionItem *>(b)->altitude()->setRawValue(100.0);
+
+    TerrainProfile profile;
+    QSignalSpy changed(&profile, &TerrainProfile::profileChanged);
+    profile.setVisibleWidth(800);
+    profile.setMissionController(mission);
+    // Legs: first -> a -> b (a multirotor without takeoff does not start from home).
+    QTRY_COMPARE(mission->simpleFlightPathSegments()->count(), 2);
+    QTRY_VERIFY(mission->maxAMSLAltitude() > 499.0);
+    QTRY_VERIFY(changed.count() > 0 && profile.maxAMSLAlt() > 500.0);
+
+    // Range: the mission's AMSL altitudes (400 home .. 500) with a 10 % margin.
+    const double low = mission->minAMSLAltitude();
+    const double high = mission->maxAMSLAltitude();
+    QCOMPARE(profile.maxAMSLAlt(), high + (high - low) * 0.1);
+    QCOMPARE(profile.minAMSLAlt(), std::max(low - (high - low) * 0.1, 0.0));
+    QVERIFY(std::abs(profile.pixelsPerMeter() - 800.0 / mission->missionTotalDistance()) < 1e-9);
+    QCOMPARE(profile.width(), 800.0);
+
+    const TerrainProfile::SeriesPoints points = profile.seriesPoints();
+    QVERIFY(points.terrain.isEmpty());
+    // A line along the floor under each of the two legs, broken between them.
+    QCOMPARE(points.missing.count(), 2 * 2 + 1);
+    QCOMPARE(TerrainProfileTest::countGaps(points.missing), 1);
+    for (const QPointF &point : points.missing) {
+        QVERIFY(std::isnan(point.y()) || point.y() == profile.minAMSLAlt());
+    }
+    // The flight line: two points per leg, starting where the previous leg ended.
+    QCOMPARE(points.flight.count(), 4);
+    QCOMPARE(points.flight.at(2).x(), points.flight.at(1).x());
+    QVERIFY(std::abs(points.flight.last().x() - mission->missionTotalDistance()) < 0.01);
+    QCOMPARE(points.flight.last().y(), 500.0);
+    QVERIFY(points.collision.isEmpty());
+
+    // Marks: the first waypoint, a and b at their distances along the path.
+    const QVariantList marks = profile.itemMarks();
+    QCOMPARE(marks.count(), 3);
+    QCOMPARE(marks.at(1).toMap().value("item").value<QObject *>(), a);
+    QVERIFY(std::abs(marks.at(2).toMap().value("entryDistance").toDouble() - mission->missionTotalDistance()) < 0.01);
+    _terrain->fail = false;
+}
+
+void tst_TerrainProfile::terrainAndCollision()
+{
+    // Ground 0 m west of the TerrainProfileTest::profileOrigin and 120 m east of it; waypoints 100 m above home (at 0 m).
+    _terrain->heightAt = [](const QGeoCoordinate &coordinate) { return (coordinate.longitude() > TerrainProfileTest::profileOrigin.longitude() + 0.002) ? 120.0 : 0.0; };
+    Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    mission->setHomePosition(QGeoCoordinate(TerrainProfileTest::profileOrigin.latitude(), TerrainProfileTest::profileOrigin.longitude(), 0));
+    VisualMissionItem *west = mission->insertSimpleMissionItem(TerrainProfileTest::profileOrigin.atDistanceAndAzimuth(300, 270), -1, false);
+    VisualMissionItem *east = mission->insertSimpleMissionItem(TerrainProfileTest::profileOrigin.atDistanceAndAzimuth(400, 90), -1, false);
+    qobject_cast<SimpleMissionItem *>(west)->altitude()->setRawValue(100.0);
+    qobject_cast<SimpleMissionItem *>(east)->altitude()->setRawValue(100.0);
+
+    FlightPathSegment *leg = nullptr;
+    QTRY_VERIFY((leg = mission->flightPathSegment(west, east)) != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(leg->terrainCollision() && !leg->amslTerrainHeights().isEmpty(), 10000);
+
+    TerrainProfile profile;
+    profile.setVisibleWidth(400);
+    profile.setMissionController(mission);
+    QTRY_VERIFY(profile.maxAMSLAlt() >= 120.0);
+
+    const TerrainProfile::SeriesPoints points = profile.seriesPoints();
+    // One terrain point per sampled height, x rising from 0 to the leg's length.
+    QCOMPARE(points.terrain.count(), leg->amslTerrainHeights().count());
+    QCOMPARE(points.terrain.first(), QPointF(0.0, 0.0));
+    QVERIFY(std::abs(points.terrain.last().x() - leg->totalDistance()) < 0.01);
+    QCOMPARE(points.terrain.last().y(), 120.0);
+    for (int i = 1; i < points.terrain.count(); i++) {
+        QVERIFY(points.terrain.at(i).x() > points.terrain.at(i - 1).x());
+    }
+    QVERIFY(points.missing.isEmpty());
+    // The whole colliding leg is marked.
+    QCOMPARE(points.collision, (QList<QPointF>{{0.0, 100.0}, {leg->totalDistance(), 100.0}}));
+    // The range covers the ridge: terrain 0..120 with a 10 % margin above.
+    QCOMPARE(profile.minAMSLAlt(), 0.0);
+    QCOMPARE(profile.maxAMSLAlt(), 132.0);
+    _terrain->heightAt = [](const QGeoCoordinate &) { return 100.0; };
+}
+
+void tst_TerrainProfile::returnLegAndScales()
+{
+    _terrain->heightAt = [](const QGeoCoordinate &) { return 10.0; };
+    Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    mission->setHomePosition(QGeoCoordinate(TerrainProfileTest::profileOrigin.latitude(), TerrainProfileTest::profileOrigin.longitude(), 10));
+    VisualMissionItem *a = mission->insertSimpleMissionItem(TerrainProfileTest::profileOrigin.atDistanceAndAzimuth(200, 0), -1, false);
+    VisualMissionItem *b = mission->insertSimpleMissionItem(TerrainProfileTest::profileOrigin.atDistanceAndAzimuth(200, 90), -1, false);
+    mission->insertLandItem(TerrainProfileTest::profileOrigin, -1, false); // a return to launch
+    mission->insertSimpleMissionItem(TerrainProfileTest::profileOrigin.atDistanceAndAzimuth(900, 180), -1, false); // never flown
+
+    QTRY_COMPARE(mission->simpleFlightPathSegments()->count(), 2);
+    FlightPathSegment *homeLeg = nullptr;
+    QTRY_VERIFY((homeLeg = mission->flightPathSegment(b, mission->visualItems()->value<VisualMissionItem *>(0))) != nullptr);
+
+    TerrainProfile profile;
+    profile.setMissionController(mission);
+    QList<TerrainProfile::PlacedSegment> segments;
+    QList<TerrainProfile::ItemMark> marks;
+    profile.walkPath(segments, marks);
+    // a -> b, then b -> home; the item after the return is not on the path.
+    QCOMPARE(segments.count(), 2);
+    QCOMPARE(segments.at(0).segment, mission->flightPathSegment(a, b));
+    QCOMPARE(segments.at(1).segment, homeLeg);
+    QCOMPARE(segments.at(1).startDistance, a->coordinate().distanceTo(b->coordinate()));
+    QCOMPARE(marks.count(), 2);
+
+    // Scales apply to every point written into the series.
+    QTRY_VERIFY_WITH_TIMEOUT(!homeLeg->amslTerrainHeights().isEmpty(), 10000);
+    profile.setHorizontalScale(0.001);
+    profile.setVerticalScale(2.0);
+    QLineSeries terrain;
+    QLineSeries flight;
+    QLineSeries missing;
+    terrain.append(-1, -1); // old content goes
+    profile.updateSeries(&terrain, &flight, &missing, nullptr);
+    const TerrainProfile::SeriesPoints points = profile.seriesPoints();
+    QCOMPARE(flight.count(), points.flight.count());
+    QCOMPARE(terrain.count(), points.terrain.count());
+    QCOMPARE(flight.at(1), QPointF(points.flight.at(1).x() * 0.001, points.flight.at(1).y() * 2.0));
+    QCOMPARE(terrain.at(0).y(), 20.0);
+    QCOMPARE(missing.count(), 0);
+    _terrain->heightAt = [](const QGeoCoordinate &) { return 100.0; };
+}
+
+QTEST_MAIN(tst_TerrainProfile)
+#include "tst_TerrainProfile.moc"
