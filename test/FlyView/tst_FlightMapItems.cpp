@@ -9,6 +9,7 @@
 #include "TileMapItem.h"
 #include "UnitsSettings.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtPositioning/QGeoRectangle>
@@ -146,7 +147,11 @@ void tst_FlightMapItems::init()
     _view->engine()->addImportPath(QStringLiteral("qrc:/qml"));
     _view->setResizeMode(QQuickView::SizeRootObjectToView);
     _view->resize(800, 600);
-    _view->setData(kScene, QUrl(QStringLiteral("qrc:/test/FlightMapItemsScene.qml")));
+    QFile scene(_dir.filePath(QStringLiteral("FlightMapItemsScene.qml")));
+    QVERIFY(scene.open(QIODevice::WriteOnly));
+    scene.write(kScene);
+    scene.close();
+    _view->setSource(QUrl::fromLocalFile(scene.fileName()));
     if (_view->status() != QQuickView::Ready) {
         qWarning() << _view->errors();
     }
@@ -182,7 +187,9 @@ void tst_FlightMapItems::planLinesArrowsAndGroupedMarkers()
     QQuickItem *root = _view->contentItem();
 
     // One line per segment; the long one follows the great circle in three parts.
-    QTRY_VERIFY_WITH_TIMEOUT(findAllNamed(root, QStringLiteral("missionLine")).size() >= 4, 10000);
+    QObject *segments = _missionController()->property("simpleFlightPathSegments").value<QObject *>();
+    QTRY_VERIFY_WITH_TIMEOUT(segments->property("count").toInt() >= 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(findAllNamed(root, QStringLiteral("missionLine")).size(), segments->property("count").toInt(), 10000);
     int greatCircleLines = 0;
     for (QQuickItem *line : findAllNamed(root, QStringLiteral("missionLine"))) {
         const int points = line->property("path").toList().size();
@@ -217,14 +224,14 @@ void tst_FlightMapItems::planLinesArrowsAndGroupedMarkers()
     // The grouped marker opens the picker; picking item 2 asks for it.
     _click(findNamed(first, QStringLiteral("missionItemIndicator_label")));
     QQuickItem *cell = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((cell = findNamed(_view->contentItem()->parentItem(), QStringLiteral("missionItemSelection_2"))), 5000);
-    QVERIFY(findNamed(_view->contentItem()->parentItem(), QStringLiteral("missionItemSelection_1")));
+    QTRY_VERIFY_WITH_TIMEOUT((cell = findNamed(_view->contentItem(), QStringLiteral("missionItemSelection_2"))), 5000);
+    QVERIFY(findNamed(_view->contentItem(), QStringLiteral("missionItemSelection_1")));
     QCOMPARE(guided->property("calls").toInt(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(cell->isVisible() && cell->width() > 0, 5000);
     _click(cell);
     QTRY_COMPARE_WITH_TIMEOUT(guided->property("calls").toInt(), 2, 5000);
     QCOMPARE(guided->property("lastData").toInt(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(!findNamed(_view->contentItem()->parentItem(), QStringLiteral("missionItemSelectionList")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!findNamed(_view->contentItem(), QStringLiteral("missionItemSelectionList")), 5000);
 
     // Zoomed in, the markers separate.
     _map->setZoomLevel(_map->zoomLevel() + 4);
@@ -233,7 +240,6 @@ void tst_FlightMapItems::planLinesArrowsAndGroupedMarkers()
     // Not interactive: clicks ask for nothing.
     _object("planItems")->setProperty("interactive", false);
     _click(findNamed(second, QStringLiteral("missionItemIndicator_label")));
-    QTest::qWait(50);
     QCOMPARE(guided->property("calls").toInt(), 2);
 }
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQml.Models
 import QtPositioning
 import MOX
+import Aerivon.Controls
 import Aerivon.FlightMap
 
 // Groups the mission item markers that lie too close together on the map to be clicked apart.

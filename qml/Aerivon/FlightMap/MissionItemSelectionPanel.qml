@@ -25,8 +25,8 @@ Popup {
     y: Math.max(dropViewPort.y, Math.min(clickRect.y + clickRect.height / 2 - height / 2, dropViewPort.y + dropViewPort.height - height))
 
     background: Rectangle {
-        color: Aerivon.globalPalette.window
-        border.color: Aerivon.globalPalette.text
+        color: Aerivon.globalPalette.windowCard
+        border.color: Aerivon.globalPalette.borderSubtle
         radius: ScreenTools.defaultFontPixelWidth / 2
     }
 

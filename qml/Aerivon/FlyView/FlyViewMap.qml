@@ -252,6 +252,9 @@ FlightMap {
         }
     }
 
+    // The map items a vendor build adds.
+    CustomMapItems { map: control }
+
     // Other air traffic.
     MapItemView {
         model: Aerivon.adsbVehicleManager ? Aerivon.adsbVehicleManager.adsbVehicles : null

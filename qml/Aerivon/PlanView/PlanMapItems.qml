@@ -18,7 +18,7 @@ MapItemGroup {
     property var guidedController: null
 
     readonly property alias planMasterController: planMasterController
-    readonly property alias indicatorGroup: indicatorGroup
+    readonly property alias indicatorGroup: markerGroup
     readonly property var _missionController: planMasterController.missionController
 
     // The mission's first item is the planned home, so a waypoint is at least item 1.
@@ -28,7 +28,7 @@ MapItemGroup {
         }
     }
 
-    onInteractiveChanged: if (!interactive) indicatorGroup.closeSelectionPanel()
+    onInteractiveChanged: if (!interactive) markerGroup.closeSelectionPanel()
 
     PlanMasterController {
         id: planMasterController
@@ -36,7 +36,7 @@ MapItemGroup {
     }
 
     MissionItemIndicatorGroup {
-        id: indicatorGroup
+        id: markerGroup
         objectName: "planMapItems_indicatorGroup"
         map: root.map
         missionItems: root._missionController ? root._missionController.visualItems : null
@@ -78,7 +78,7 @@ MapItemGroup {
             required property var object
             objectName: "planMapItems_marker_" + object.sequenceNumber
             missionItem: object
-            indicatorGroup: indicatorGroup
+            indicatorGroup: markerGroup
             interactive: root.interactive
             indicatorVisible: object.isSimpleItem && (object.specifiesCoordinate || object.isTakeoffItem)
             onClicked: root.setWaypoint(object.sequenceNumber)
