@@ -2,6 +2,7 @@
 // remove, swap, dirty fan-out, depth-first lookup), palette reads and coloured icon rendering.
 
 #include "ColoredSvgImageProvider.h"
+#include "MapMarkerGrouping.h"
 #include "MOXPalette.h"
 #include "QmlObjectListModel.h"
 #include "QmlObjectTreeModel.h"
@@ -10,6 +11,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QtCore/QHash>
+#include <QtCore/QPointF>
+
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -169,6 +174,68 @@ void BM_ColoredSvgIcon(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ColoredSvgIcon)->Arg(24)->Arg(96);
+
+
+// Mission markers on screen: a survey-like lawnmower of n points, 6 px apart along a line and
+// 40 px between lines, grouped at 15 px (the marker grouping distance at the default font).
+QList<QPointF> markerPoints(int count)
+{
+    QList<QPointF> points;
+    const int perLine = 50;
+    for (int i = 0; i < count; ++i) {
+        points.append(QPointF((i % perLine) * 6.0, (i / perLine) * 40.0));
+    }
+    return points;
+}
+
+void BM_MarkerGroupingGreedy(benchmark::State &state)
+{
+    const QList<QPointF> points = markerPoints(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MapMarkerGrouping::representatives(points, 15.0));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MarkerGroupingGreedy)->Arg(100)->Arg(1000)->Arg(5000);
+
+// Reference: the same greedy grouping with representatives bucketed in a grid of cells one
+// distance wide, so each point looks at its nine neighbouring cells only.
+void BM_MarkerGroupingGridReference(benchmark::State &state)
+{
+    const QList<QPointF> points = markerPoints(static_cast<int>(state.range(0)));
+    const double distance = 15.0;
+    for (auto _ : state) {
+        QHash<quint64, QList<int>> cells;
+        QList<int> result(points.size());
+        for (int i = 0; i < points.size(); ++i) {
+            const QPointF &p = points.at(i);
+            const qint64 cx = static_cast<qint64>(std::floor(p.x() / distance));
+            const qint64 cy = static_cast<qint64>(std::floor(p.y() / distance));
+            int best = i;
+            for (qint64 dx = -1; dx <= 1; ++dx) {
+                for (qint64 dy = -1; dy <= 1; ++dy) {
+                    const auto it = cells.constFind((quint64(cx + dx) << 32) ^ quint64(quint32(cy + dy)));
+                    if (it == cells.constEnd()) {
+                        continue;
+                    }
+                    for (int candidate : *it) {
+                        const QPointF d = points.at(candidate) - p;
+                        if (candidate < best && d.x() * d.x() + d.y() * d.y() <= distance * distance) {
+                            best = candidate;
+                        }
+                    }
+                }
+            }
+            if (best == i) {
+                cells[(quint64(cx) << 32) ^ quint64(quint32(cy))].append(i);
+            }
+            result[i] = best;
+        }
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MarkerGroupingGridReference)->Arg(100)->Arg(1000)->Arg(5000);
 
 } // namespace
 

@@ -55,10 +55,7 @@ void MapItemBase::findMap()
     if (_map) {
         _map->unregisterMapItem(this);
     }
-    _map = found;
-    if (_map) {
-        _map->registerMapItem(this);
-    }
+    _map = (found && found->registerMapItem(this)) ? found : nullptr;
     mapAttached();
     emit mapChanged();
 }

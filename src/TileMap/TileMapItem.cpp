@@ -158,6 +158,8 @@ TileMapItem::TileMapItem(QQuickItem *parent)
 
 TileMapItem::~TileMapItem()
 {
+    // Items that react to losing the map may look for it again; they must not find it.
+    _tearingDown = true;
     const QList<MapItemBase *> items = _mapItems;
     for (MapItemBase *item : items) {
         item->_detachFromMap();
@@ -634,12 +636,16 @@ void TileMapItem::_layoutItems()
     }
 }
 
-void TileMapItem::registerMapItem(MapItemBase *item)
+bool TileMapItem::registerMapItem(MapItemBase *item)
 {
+    if (_tearingDown) {
+        return false;
+    }
     if (!_mapItems.contains(item)) {
         _mapItems.append(item);
         emit mapItemsChanged();
     }
+    return true;
 }
 
 void TileMapItem::unregisterMapItem(MapItemBase *item)

@@ -143,7 +143,8 @@ public:
     Q_INVOKABLE MapType *mapTypeByName(const QString &name) const;
 
     /// Map items register themselves while they are inside the map.
-    void registerMapItem(MapItemBase *item);
+    /// false while the map is being destroyed: the item must not keep the map then.
+    bool registerMapItem(MapItemBase *item);
     void unregisterMapItem(MapItemBase *item);
     /// Full placements of every map item so far (diagnostics, tests).
     quint64 itemLayouts() const { return _itemLayouts; }
@@ -227,6 +228,7 @@ private:
     bool _tilesDirty = true;
     bool _itemsDirty = true;
     QList<MapItemBase *> _mapItems;
+    bool _tearingDown = false;
     /// The camera the items were last placed for, and how far they were shifted since.
     TileMapCamera _layoutCamera;
     QPointF _itemShift;

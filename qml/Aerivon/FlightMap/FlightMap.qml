@@ -1,6 +1,7 @@
 import QtQuick
 import QtPositioning
 import MOX
+import Aerivon.Controls
 import Aerivon.FlightMap
 
 // The flight map control of the fly and plan views: a TileMap drawing the map type chosen in
@@ -41,11 +42,32 @@ TileMap {
     // What shows where no tile is loaded yet.
     color: Aerivon.globalPalette.globalTheme === MOXPalette.Light ? "#dfe4e8" : "#1a1f24"
 
+    // Through a degenerate rectangle first, so that setting the same region again after the
+    // user moved the map still moves it back.
     function setVisibleRegion(region) {
+        visibleRegion = QtPositioning.rectangle(QtPositioning.coordinate(0, 0), QtPositioning.coordinate(0, 0))
         visibleRegion = region
         if (zoomLevel > 20) {
             zoomLevel = 20
         }
+    }
+
+    // A position dialog holding the map centre; every change moves the map.
+    function centerToSpecifiedLocation() {
+        const dialog = specifiedLocationDialog.createObject(flightMap, { coordinate: flightMap.center })
+        dialog.coordinateChanged.connect(function() {
+            if (dialog.coordinate.isValid) {
+                flightMap.center = dialog.coordinate
+            }
+        })
+        dialog.closed.connect(function() { dialog.destroy() })
+        dialog.open()
+        return dialog
+    }
+
+    Component {
+        id: specifiedLocationDialog
+        EditPositionDialog { title: qsTr("Specify Position") }
     }
 
     function updateActiveMapType() {
@@ -83,6 +105,26 @@ TileMap {
             if (firstPosition) {
                 flightMap.zoomLevel = Aerivon.flightMapInitialZoom
             }
+        }
+    }
+
+    // The ground station's own marker, with its heading when known.
+    MapQuickItem {
+        id: gcsMarker
+        objectName: "flightMap_gcsMarker"
+        readonly property bool _headingKnown: isFinite(flightMap.gcsHeading)
+        visible: !flightMap.planView && flightMap.gcsPosition.isValid
+        coordinate: flightMap.gcsPosition
+        anchorPoint: Qt.point(gcsImage.width / 2, gcsImage.height / 2)
+        z: Aerivon.zOrderMapItems
+        sourceItem: Image {
+            id: gcsImage
+            source: gcsMarker._headingKnown ? "/res/MOXLogoArrow.svg" : "/res/MOXLogoFull.svg"
+            height: ScreenTools.defaultFontPixelHeight * (gcsMarker._headingKnown ? 2.5 : 1.75)
+            width: height
+            sourceSize.height: height
+            fillMode: Image.PreserveAspectFit
+            rotation: gcsMarker._headingKnown ? flightMap.gcsHeading - flightMap.bearing : 0
         }
     }
 }

@@ -55,6 +55,8 @@ Item {
             z: 2
             guidedController: guidedActionsController
             missionController: flyView._missionController
+            map: flyMap
+            planMasterController: flyView.planMasterController
         }
 
         MOXLabel {

@@ -225,7 +225,8 @@ FlightMap {
             objectName: "drovi_flyPlanItems_" + object.id
             vehicle: object
             map: control
-            interactive: false
+            guidedController: control.guidedController
+            interactive: true
         }
     }
 
@@ -243,63 +244,30 @@ FlightMap {
 
     MapItemView {
         model: control._vehicles
-
-        delegate: MapQuickItem {
-            id: vehicleMarker
+        delegate: VehicleMapItem {
             required property var object
-            readonly property var coordinateValue: object.coordinate
-            readonly property bool positionKnown: coordinateValue.isValid && isFinite(coordinateValue.latitude) && isFinite(coordinateValue.longitude)
-            readonly property real headingValue: object.vehicle ? Number(object.vehicle.heading.rawValue) : NaN
-            readonly property bool isActive: object === control._activeVehicle
-
             objectName: "flyView_vehicleMarker_" + object.id
-            visible: positionKnown
-            coordinate: positionKnown ? coordinateValue : QtPositioning.coordinate()
-            anchorPoint: Qt.point(vehicleIcon.width / 2, vehicleIcon.height / 2)
-            z: Aerivon.zOrderVehicles
+            vehicle: object
+            map: control
+        }
+    }
 
-            sourceItem: Item {
-                id: vehicleIcon
-                width: ScreenTools.defaultFontPixelHeight * (vehicleMarker.isActive ? 3 : 2.2)
-                height: width
+    // The map items a vendor build adds.
+    CustomMapItems { map: control }
 
-                Canvas {
-                    anchors.fill: parent
-                    // An unknown heading draws a plain disc instead of an arrow that points nowhere.
-                    readonly property bool headingKnown: isFinite(vehicleMarker.headingValue) && Math.abs(vehicleMarker.headingValue) <= 720
-                    // Headings are from north; the map may be turned.
-                    rotation: (headingKnown ? vehicleMarker.headingValue : 0) - control.bearing
-                    onHeadingKnownChanged: requestPaint()
-                    onPaint: {
-                        const ctx = getContext("2d")
-                        ctx.reset()
-                        const w = width, h = height
-                        ctx.fillStyle = vehicleMarker.isActive ? "#EE3424" : "#C72B27"
-                        ctx.strokeStyle = "white"
-                        ctx.lineWidth = 2
-                        ctx.beginPath()
-                        if (headingKnown) {
-                            ctx.moveTo(w / 2, h * 0.05)
-                            ctx.lineTo(w * 0.9, h * 0.9)
-                            ctx.lineTo(w / 2, h * 0.7)
-                            ctx.lineTo(w * 0.1, h * 0.9)
-                            ctx.closePath()
-                        } else {
-                            ctx.arc(w / 2, h / 2, w * 0.3, 0, 2 * Math.PI)
-                        }
-                        ctx.fill()
-                        ctx.stroke()
-                    }
-                }
-
-                MOXLabel {
-                    anchors.top: parent.bottom
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    visible: control._vehicles && control._vehicles.count > 1
-                    text: vehicleMarker.object.id
-                    font.bold: true
-                }
-            }
+    // Other air traffic.
+    MapItemView {
+        model: Aerivon.adsbVehicleManager ? Aerivon.adsbVehicleManager.adsbVehicles : null
+        delegate: ADSBVehicleMapItem {
+            required property var object
+            objectName: "flyView_adsbVehicle_" + object.icaoAddress
+            map: control
+            coordinate: object.coordinate
+            altitude: object.altitude
+            callsign: object.callsign
+            heading: object.heading
+            alert: object.alert
+            size: ScreenTools.defaultFontPixelHeight * 2.5
         }
     }
 }

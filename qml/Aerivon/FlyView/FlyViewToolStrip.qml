@@ -1,6 +1,7 @@
 import QtQuick
 import MOX
 import Aerivon.Controls
+import Aerivon.FlightMap
 
 // The strip at the top left of the fly view with the guided actions: take off or land, return,
 // pause and the additional actions. Each button closes any pending confirmation and asks for its
@@ -11,13 +12,16 @@ ToolStrip {
 
     property var guidedController: null
     property var activeVehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
+    // The fly view's map and its plan controller, for centring the map.
+    property var map: null
+    property var planMasterController: null
 
     function _request(actionCode) {
         guidedController.closeAll()
         guidedController.confirmAction(actionCode)
     }
 
-    model: [takeoffAction, landAction, rtlAction, pauseAction, actionsAction]
+    model: [takeoffAction, landAction, rtlAction, pauseAction, actionsAction, centerAction]
 
     ToolStripAction {
         id: takeoffAction
@@ -101,6 +105,33 @@ ToolStrip {
                         control._request(modelData.action)
                     }
                 }
+            }
+        }
+    }
+
+    ToolStripAction {
+        id: centerAction
+        objectName: "flyToolStrip_centerButton"
+        text: qsTr("Center")
+        iconSource: "/qmlimages/MapCenter.svg"
+        visible: control.map !== null
+        dropPanelComponent: centerMapPanel
+    }
+
+    Component {
+        id: centerMapPanel
+
+        CenterMapDropPanel {
+            property var dropPanel: null
+            map: control.map
+            fitFunctions: centerFitFunctions
+            onDone: if (dropPanel) dropPanel.hide()
+
+            MapFitFunctions {
+                id: centerFitFunctions
+                map: control.map
+                usePlannedHomePosition: false
+                planMasterController: control.planMasterController
             }
         }
     }

@@ -11,6 +11,8 @@ Item {
 
     property var guidedController: null
     property var missionController: null
+    property var map: null
+    property var planMasterController: null
     readonly property real _margin: ScreenTools.defaultFontPixelWidth * 0.75
     readonly property var _flyViewOptions: Aerivon.corePlugin && Aerivon.corePlugin.options ? Aerivon.corePlugin.options.flyView : null
     readonly property bool _showInstrumentPanel: _flyViewOptions ? _flyViewOptions.showInstrumentPanel : true
@@ -22,6 +24,8 @@ Item {
         anchors.margins: control._margin
         maxHeight: parent.height - 2 * control._margin
         guidedController: control.guidedController
+        map: control.map
+        planMasterController: control.planMasterController
         z: Aerivon.zOrderWidgets
     }
 

@@ -2,38 +2,86 @@ import QtQuick
 import MOX
 import Aerivon.FlightMap
 
-// One vehicle's plan on the fly view's map: its mission path and mission items, read-only. The
-// plan comes from a plan controller of its own, bound to this vehicle alone, so every vehicle's
-// mission shows whichever vehicle is active.
+// One vehicle's plan on the fly view's map: its mission lines with direction arrows and its
+// mission item markers, markers too close to click apart grouped into one. The plan comes from
+// a plan controller of its own, bound to this vehicle alone, so every vehicle's mission shows
+// whichever vehicle is active. While the map fills the view, a click on a marker asks the
+// guided controller to make that item the current waypoint.
 MapItemGroup {
     id: root
 
     required property var vehicle
     property var map
+    property bool largeMapView: true
     property bool interactive: false
+    // The fly view's guided actions controller (Set Waypoint).
+    property var guidedController: null
 
     readonly property alias planMasterController: planMasterController
+    readonly property alias indicatorGroup: markerGroup
     readonly property var _missionController: planMasterController.missionController
+
+    // The mission's first item is the planned home, so a waypoint is at least item 1.
+    function setWaypoint(sequenceNumber) {
+        if (interactive && guidedController) {
+            guidedController.confirmAction(guidedController.actionSetWaypoint, Math.max(sequenceNumber, 1))
+        }
+    }
+
+    onInteractiveChanged: if (!interactive) markerGroup.closeSelectionPanel()
 
     PlanMasterController {
         id: planMasterController
         Component.onCompleted: startStaticActiveVehicle(root.vehicle)
     }
 
-    FlightPathVisuals {
-        objectName: "planMapItems_flightPath"
-        missionController: root._missionController
-        interactive: false
+    MissionItemIndicatorGroup {
+        id: markerGroup
+        objectName: "planMapItems_indicatorGroup"
+        map: root.map
+        missionItems: root._missionController ? root._missionController.visualItems : null
+        onItemSelected: function(sequenceNumber) { root.setWaypoint(sequenceNumber) }
+    }
+
+    MissionLineView {
+        model: root._missionController ? root._missionController.simpleFlightPathSegments : null
     }
 
     MapItemView {
-        model: root._missionController ? root._missionController.visualItems : null
+        model: root._missionController ? root._missionController.directionArrows : null
+        delegate: MapLineArrow {
+            required property var object
+            objectName: "planMapItems_arrow"
+            map: root.map
+            fromCoord: object.coordinate1
+            toCoord: object.coordinate2
+            arrowPosition: 3
+        }
+    }
+
+    // Patterns and other complex items draw themselves; simple items are markers.
+    MapItemView {
+        model: root.largeMapView && root._missionController ? root._missionController.visualItems : null
         delegate: MissionItemMapVisual {
             required property var object
             missionItem: object
             map: root.map
             vehicle: root.vehicle
+            interactive: false
+            active: !object.isSimpleItem
+        }
+    }
+
+    MapItemView {
+        model: root.largeMapView && root._missionController ? root._missionController.visualItems : null
+        delegate: MissionItemIndicator {
+            required property var object
+            objectName: "planMapItems_marker_" + object.sequenceNumber
+            missionItem: object
+            indicatorGroup: markerGroup
             interactive: root.interactive
+            indicatorVisible: object.isSimpleItem && (object.specifiesCoordinate || object.isTakeoffItem)
+            onClicked: root.setWaypoint(object.sequenceNumber)
         }
     }
 }

@@ -1,0 +1,106 @@
+import QtQuick
+import MOX
+import Aerivon.Controls
+import Aerivon.FlightMap
+
+// The map's scale: a bar of a round length (metric, or feet and miles when distances show in
+// feet) with its length above it, white on satellite maps. With autoHide it fades out 3 s after
+// the last change of zoom or size.
+Item {
+    id: root
+
+    property var mapControl: null
+    property bool autoHide: false
+
+    readonly property real _referenceWidth: 100
+    readonly property real _tickWidth: 2
+    readonly property color _color: mapControl && mapControl.isSatelliteMap ? "white" : "black"
+    readonly property var _units: Aerivon.unitsConversion
+    readonly property bool imperial: _units !== null && _units.appSettingsHorizontalDistanceUnitsString === "ft"
+    property real barLength: 0
+    property string scaleLabel: ""
+
+    width: Math.max(barLength, scaleText.implicitWidth)
+    height: scaleText.implicitHeight + ScreenTools.defaultFontPixelHeight
+
+    // The distance across the reference width on this scale's own row, whole metres.
+    function _measure() {
+        if (!mapControl || !mapControl.mapReady) {
+            return NaN
+        }
+        const row = root.mapToItem(mapControl, 0, height / 2)
+        const a = mapControl.toCoordinate(Qt.point(0, row.y), false)
+        const b = mapControl.toCoordinate(Qt.point(_referenceWidth, row.y), false)
+        if (!a.isValid || !b.isValid) {
+            return NaN
+        }
+        return Math.round(a.distanceTo(b))
+    }
+
+    function calculateScale() {
+        const bar = MapItemGeometry.scaleBarFor(_measure(), imperial)
+        barLength = _referenceWidth * bar.lengthFactor
+        scaleLabel = bar.label
+        if (autoHide) {
+            opacity = 1
+            fadeTimer.restart()
+        }
+    }
+
+    function triggerRecalc() { Qt.callLater(calculateScale) }
+
+    onImperialChanged: triggerRecalc()
+    onMapControlChanged: triggerRecalc()
+    Component.onCompleted: triggerRecalc()
+    Connections {
+        target: root.mapControl
+        ignoreUnknownSignals: true
+        function onWidthChanged() { root.triggerRecalc() }
+        function onHeightChanged() { root.triggerRecalc() }
+        function onZoomLevelChanged() { root.triggerRecalc() }
+        function onMapReadyChanged() { root.triggerRecalc() }
+    }
+
+    Timer {
+        id: fadeTimer
+        interval: 3000
+        onTriggered: if (root.autoHide) fadeAnimation.start()
+    }
+    NumberAnimation {
+        id: fadeAnimation
+        target: root
+        property: "opacity"
+        to: 0
+        duration: 500
+    }
+
+    MOXLabel {
+        id: scaleText
+        objectName: "scaleText"
+        anchors.right: bar.right
+        anchors.bottom: bar.top
+        horizontalAlignment: Text.AlignRight
+        text: root.scaleLabel
+        color: root._color
+        font.bold: true
+    }
+
+    Item {
+        id: bar
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        width: root.barLength
+        height: ScreenTools.defaultFontPixelHeight
+        visible: root.barLength > 0
+
+        Rectangle { width: root._tickWidth; height: parent.height; color: root._color }
+        Rectangle {
+            x: root._tickWidth
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(0, root.barLength - 2 * root._tickWidth)
+            height: 2
+            color: root._color
+        }
+        Rectangle { anchors.right: parent.right; width: root._tickWidth; height: parent.height; color: root._color }
+    }
+}

@@ -1,0 +1,185 @@
+import QtQuick
+import QtQml.Models
+import QtPositioning
+import MOX
+import Aerivon.Controls
+import Aerivon.FlightMap
+
+// Groups the mission item markers that lie too close together on the map to be clicked apart.
+// Each group shows one marker (its representative); clicking it opens a picker listing the
+// group. Regrouping is deferred to the next event after any change, never done during one.
+Item {
+    id: root
+
+    property var map
+    property var missionItems: null
+    // Marker radii in pixels, each rounded up to the next odd integer.
+    readonly property int smallRadius: _odd(ScreenTools.defaultFontPixelHeight * ScreenTools.smallFontPointRatio / 2)
+    readonly property int largeRadius: _odd(ScreenTools.defaultFontPixelHeight * 0.66)
+    readonly property int mediumRadius: _odd((2 * smallRadius + largeRadius) / 3)
+    property real groupingDistance: mediumRadius
+
+    // Every group of at least one item: { items (by sequence number), representative }.
+    property var groups: []
+    property var _groupsBySequenceNumber: ({})
+    // Bumped on every regrouping, so that bindings reading groupForItem() follow it.
+    property int revision: 0
+    property var _selectionPanel: null
+    property bool _regroupScheduled: false
+
+    signal itemSelected(int sequenceNumber)
+
+    visible: false
+
+    function _odd(value) {
+        const up = Math.ceil(value)
+        return up % 2 === 1 ? up : up + 1
+    }
+
+    function groupForItem(item) {
+        revision
+        if (!item) {
+            return null
+        }
+        const group = _groupsBySequenceNumber[item.sequenceNumber]
+        return group && group.items.indexOf(item) >= 0 ? group : null
+    }
+
+    function scheduleRegroup() {
+        if (!_regroupScheduled) {
+            _regroupScheduled = true
+            Qt.callLater(_regroup)
+        }
+    }
+
+    // Where an item's marker sits: its coordinate, or for a takeoff item without one of its
+    // own, its launch coordinate.
+    function markerCoordinate(item) {
+        if (!item) {
+            return QtPositioning.coordinate()
+        }
+        if (item.isTakeoffItem && (!item.specifiesCoordinate || !item.coordinate.isValid) && item.launchCoordinate !== undefined) {
+            return item.launchCoordinate
+        }
+        return item.specifiesCoordinate ? item.coordinate : QtPositioning.coordinate()
+    }
+
+    function _regroup() {
+        _regroupScheduled = false
+        closeSelectionPanel()
+        const bySequence = {}
+        const allGroups = []
+        if (map && map.mapReady && missionItems) {
+            const entries = []
+            for (let i = 0; i < missionItems.count; ++i) {
+                const item = missionItems.get(i)
+                if (!item || !item.isSimpleItem || !(item.specifiesCoordinate || item.isTakeoffItem)) {
+                    continue
+                }
+                const coordinate = markerCoordinate(item)
+                if (!coordinate.isValid || !isFinite(coordinate.latitude) || !isFinite(coordinate.longitude)) {
+                    continue
+                }
+                const point = map.fromCoordinate(coordinate, false)
+                if (!isFinite(point.x) || !isFinite(point.y)) {
+                    continue
+                }
+                entries.push({ item: item, point: point,
+                               current: item.isCurrentItem || item.hasCurrentChildItem })
+            }
+            entries.sort(function(a, b) {
+                if (a.current !== b.current) {
+                    return a.current ? -1 : 1
+                }
+                return a.item.sequenceNumber - b.item.sequenceNumber
+            })
+            const representatives = MapMarkerGrouping.representatives(entries.map(function(e) { return e.point }), groupingDistance)
+            const byRepresentative = {}
+            for (let j = 0; j < entries.length; ++j) {
+                const r = representatives[j]
+                if (!byRepresentative[r]) {
+                    byRepresentative[r] = { items: [], representative: entries[r].item }
+                    allGroups.push(byRepresentative[r])
+                }
+                byRepresentative[r].items.push(entries[j].item)
+            }
+            for (const group of allGroups) {
+                group.items.sort(function(a, b) { return a.sequenceNumber - b.sequenceNumber })
+                for (const item of group.items) {
+                    bySequence[item.sequenceNumber] = group
+                }
+            }
+        }
+        _groupsBySequenceNumber = bySequence
+        groups = allGroups
+        revision++
+    }
+
+    // Opens the picker for an item of a group of two or more; a single item is selected at once.
+    function showGroup(item, clickRect) {
+        const group = groupForItem(item)
+        if (!group || group.items.length < 2) {
+            if (item) {
+                itemSelected(item.sequenceNumber)
+            }
+            return
+        }
+        closeSelectionPanel()
+        const host = map ? map : root.parent
+        _selectionPanel = selectionPanelComponent.createObject(host, { clickRect: clickRect, items: group.items })
+        _selectionPanel.open()
+    }
+
+    function closeSelectionPanel() {
+        if (_selectionPanel) {
+            const panel = _selectionPanel
+            _selectionPanel = null
+            panel.close()
+            panel.destroy()
+        }
+    }
+
+    Component {
+        id: selectionPanelComponent
+        MissionItemSelectionPanel {
+            onItemSelected: function(sequenceNumber) {
+                root.closeSelectionPanel()
+                root.itemSelected(sequenceNumber)
+            }
+        }
+    }
+
+    onMapChanged: scheduleRegroup()
+    onMissionItemsChanged: scheduleRegroup()
+    onGroupingDistanceChanged: scheduleRegroup()
+    Component.onCompleted: scheduleRegroup()
+    Component.onDestruction: closeSelectionPanel()
+
+    Connections {
+        target: root.map
+        ignoreUnknownSignals: true
+        function onMapPanStop() { root.scheduleRegroup() }
+        function onMapReadyChanged() { root.scheduleRegroup() }
+        function onZoomLevelChanged() { root.scheduleRegroup() }
+    }
+    Connections {
+        target: root.missionItems
+        ignoreUnknownSignals: true
+        function onCountChanged() { root.scheduleRegroup() }
+        function onDataChanged() { root.scheduleRegroup() }
+        function onModelReset() { root.scheduleRegroup() }
+    }
+    // The state of every item that moves or relabels its marker.
+    Instantiator {
+        model: root.missionItems
+        delegate: QtObject {
+            required property var object
+            readonly property var watchedCoordinate: object.coordinate
+            readonly property int watchedSequence: object.sequenceNumber
+            readonly property bool watchedCurrent: object.isCurrentItem || object.hasCurrentChildItem
+            onWatchedCoordinateChanged: root.scheduleRegroup()
+            onWatchedSequenceChanged: root.scheduleRegroup()
+            onWatchedCurrentChanged: root.scheduleRegroup()
+        }
+    }
+}

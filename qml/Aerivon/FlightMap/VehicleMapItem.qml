@@ -1,0 +1,91 @@
+import QtQuick
+import QtPositioning
+import MOX
+import Aerivon.Controls
+import Aerivon.FlightMap
+
+// A vehicle on a map: its firmware's vehicle image turned to its heading (a drawn arrow while
+// that image is not available, a disc while the heading is unknown), full opacity for the
+// active vehicle and half for the others, with "Vehicle <id>" below it while more than one
+// vehicle is connected. Hidden while its position is unknown.
+MapQuickItem {
+    id: root
+
+    property var vehicle: null
+    property var map: null
+    property real size: ScreenTools.defaultFontPixelHeight * 3
+    // The vehicle's heading in degrees from north, NaN when unknown.
+    property real heading: vehicle && vehicle.heading ? Number(vehicle.heading.rawValue) : NaN
+
+    readonly property var _coordinate: vehicle ? vehicle.coordinate : QtPositioning.coordinate()
+    readonly property bool positionKnown: _coordinate.isValid && isFinite(_coordinate.latitude) && isFinite(_coordinate.longitude)
+    readonly property bool headingKnown: isFinite(heading) && Math.abs(heading) <= 720
+    readonly property var _multiVehicleManager: Aerivon.multiVehicleManager
+    readonly property bool isActive: vehicle !== null && _multiVehicleManager !== null && vehicle === _multiVehicleManager.activeVehicle
+    readonly property bool _manyVehicles: _multiVehicleManager !== null && _multiVehicleManager.vehicles.count > 1
+    readonly property real _rotation: (headingKnown ? heading : 0) - (map ? map.bearing : 0)
+
+    visible: positionKnown
+    coordinate: positionKnown ? _coordinate : QtPositioning.coordinate()
+    anchorPoint: Qt.point(icon.width / 2, icon.height / 2)
+    z: Aerivon.zOrderVehicles
+
+    sourceItem: Item {
+        id: icon
+        width: root.size
+        height: root.size
+        opacity: root.isActive ? 1.0 : 0.5
+
+        Image {
+            id: vehicleImage
+            objectName: "vehicleMapItem_image"
+            anchors.fill: parent
+            source: root.vehicle && root.vehicle.vehicleImageOpaque ? root.vehicle.vehicleImageOpaque : ""
+            sourceSize.width: width
+            sourceSize.height: height
+            fillMode: Image.PreserveAspectFit
+            mipmap: true
+            visible: status === Image.Ready && root.headingKnown
+            rotation: root._rotation
+        }
+
+        Canvas {
+            objectName: "vehicleMapItem_drawn"
+            anchors.fill: parent
+            visible: !vehicleImage.visible
+            rotation: root._rotation
+            readonly property bool arrow: root.headingKnown
+            onArrowChanged: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                const w = width, h = height
+                ctx.fillStyle = "#EE3424"
+                ctx.strokeStyle = "white"
+                ctx.lineWidth = 2
+                ctx.beginPath()
+                if (arrow) {
+                    ctx.moveTo(w / 2, h * 0.05)
+                    ctx.lineTo(w * 0.9, h * 0.9)
+                    ctx.lineTo(w / 2, h * 0.7)
+                    ctx.lineTo(w * 0.1, h * 0.9)
+                    ctx.closePath()
+                } else {
+                    ctx.arc(w / 2, h / 2, w * 0.3, 0, 2 * Math.PI)
+                }
+                ctx.fill()
+                ctx.stroke()
+            }
+        }
+
+        MOXLabel {
+            objectName: "vehicleMapItem_label"
+            anchors.top: parent.bottom
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: root._manyVehicles
+            text: root.vehicle ? qsTr("Vehicle %1").arg(root.vehicle.id) : ""
+            font.pointSize: ScreenTools.smallFontPointSize
+            font.bold: true
+        }
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
+#include <QtPositioning/QGeoCoordinate>
+#include <QtPositioning/QGeoRectangle>
+#include <QtQml/qqmlregistration.h>
+
+/// The geometry behind the map items: the drawn path of a mission line, the map scale bar and
+/// the region that fits a set of coordinates. Stateless QML singleton.
+class MapItemGeometry : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    explicit MapItemGeometry(QObject *parent = nullptr);
+
+    /// Segments up to this length are drawn straight; longer ones follow the great circle in
+    /// parts of at most this length.
+    static constexpr double kMaxStraightSegmentMeters = 50000.0;
+
+    /// The points to draw between two coordinates: none when either is invalid, both ends for
+    /// a segment up to kMaxStraightSegmentMeters, else ceil(length / kMaxStraightSegmentMeters)
+    /// equal parts along the initial azimuth from the first end.
+    static QList<QGeoCoordinate> segmentPath(const QGeoCoordinate &from, const QGeoCoordinate &to);
+    Q_INVOKABLE QVariantList segmentPathList(const QGeoCoordinate &from, const QGeoCoordinate &to) const;
+
+    struct ScaleBar {
+        double lengthFactor = 0; ///< bar length / reference length (the pixels measured)
+        QString label;
+    };
+    /// The scale bar for `measuredMeters` across the reference length: the table length nearest
+    /// below the midpoint to the next one, in metres or (imperial) feet and miles. An invalid
+    /// measure (not finite or not positive) gives an empty bar.
+    static ScaleBar scaleBar(double measuredMeters, bool imperial);
+    /// {"lengthFactor": ..., "label": ...}
+    Q_INVOKABLE QVariantMap scaleBarFor(double measuredMeters, bool imperial) const;
+    static QString metricScaleLabel(double meters);
+    static QString imperialScaleLabel(double feet);
+
+    /// The region that shows every valid coordinate with a margin. `shortestLongitudeSpan`: the
+    /// tile map, which may cross the antimeridian when that span is shorter; the edges are then
+    /// wrapped into [-180, 180). Otherwise the region runs from the smallest to the largest
+    /// longitude and is clamped to [-180, 180]. Invalid without a valid coordinate.
+    static QGeoRectangle regionForCoordinates(const QList<QGeoCoordinate> &coordinates, bool shortestLongitudeSpan);
+    Q_INVOKABLE QGeoRectangle regionForCoordinateList(const QVariantList &coordinates, bool shortestLongitudeSpan) const;
+};

@@ -1,0 +1,303 @@
+// The reusable map items of the flight map on a live map: a vehicle's plan with its mission
+// lines, arrows and grouped markers, the marker picker and Set Waypoint, the map scale, the map
+// fitting and the visible-region step of the flight map.
+
+#include "MissionController.h"
+#include "MOXMapEngine.h"
+#include "MOXTileNetworkAvailability.h"
+#include "SettingsTestHelpers.h"
+#include "TileMapItem.h"
+#include "UnitsSettings.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtPositioning/QGeoCoordinate>
+#include <QtPositioning/QGeoRectangle>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickView>
+#include <QtTest/QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Map items of item views are visual children of the map, popups live in the window's overlay:
+// search the whole visual tree.
+QQuickItem *findNamed(QQuickItem *item, const QString &name)
+{
+    if (!item) {
+        return nullptr;
+    }
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findNamed(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+QList<QQuickItem *> findAllNamed(QQuickItem *item, const QString &name)
+{
+    QList<QQuickItem *> result;
+    if (item->objectName() == name) {
+        result.append(item);
+    }
+    for (QQuickItem *child : item->childItems()) {
+        result.append(findAllNamed(child, name));
+    }
+    return result;
+}
+
+const char *const kScene = R"(
+import QtQuick
+import QtPositioning
+import MOX
+import Aerivon.FlightMap
+import Aerivon.PlanView
+
+FlightMap {
+    id: map
+    property alias planItems: planItems
+    property alias guided: guided
+    property alias scaleBar: scaleBar
+    property alias fit: fit
+    center: QtPositioning.coordinate(47, 8)
+    zoomLevel: 14
+
+    QtObject {
+        id: guided
+        readonly property int actionSetWaypoint: 9
+        property int lastCode: -1
+        property int lastData: -1
+        property int calls: 0
+        function confirmAction(code, data) { lastCode = code; lastData = data; calls++; return true }
+    }
+    PlanMapItems { id: planItems; vehicle: null; map: map; guidedController: guided; interactive: true }
+    MapScale { id: scaleBar; objectName: "testMapScale"; mapControl: map; x: 20; y: 20 }
+    MapFitFunctions { id: fit; map: map; planMasterController: planItems.planMasterController }
+}
+)";
+
+} // namespace
+
+class tst_FlightMapItems : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void planLinesArrowsAndGroupedMarkers();
+    void mapScaleFollowsTheDistanceUnit();
+    void visibleRegionAndFitting();
+
+private:
+    QObject *_object(const char *property) const { return _map->property(property).value<QObject *>(); }
+    QObject *_missionController() const
+    {
+        return _object("planItems")->property("planMasterController").value<QObject *>()->property("missionController").value<QObject *>();
+    }
+    QGeoCoordinate _at(double x, double y) const
+    {
+        return _map->toCoordinate(QPointF(x, y), false);
+    }
+    void _click(QQuickItem *item)
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(_view.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+    // Home and items 1..n at the given coordinates.
+    void _buildMission(const QList<QGeoCoordinate> &coordinates);
+
+    QTemporaryDir _dir;
+    std::unique_ptr<QQuickView> _view;
+    TileMapItem *_map = nullptr;
+};
+
+void tst_FlightMapItems::initTestCase()
+{
+    SettingsTestHelpers::setUpApplication(QStringLiteral("tst_FlightMapItems"));
+    SettingsTestHelpers::createCorePlugin();
+    SettingsTestHelpers::resetStore();
+    SettingsTestHelpers::freshManager();
+    QVERIFY(_dir.isValid());
+    // Tiles are never needed: the items only use the map's projection.
+    MOXTileNetworkAvailability::setForced(false);
+    MOXMapEngine::instance()->init(_dir.filePath(QStringLiteral("cache.db")));
+}
+
+void tst_FlightMapItems::cleanupTestCase()
+{
+    MOXMapEngine::instance()->shutdown();
+    MOXTileNetworkAvailability::setForced(std::nullopt);
+    SettingsTestHelpers::destroyManager();
+}
+
+void tst_FlightMapItems::init()
+{
+    SettingsManager::instance()->unitsSettings()->horizontalDistanceUnits()->setRawValue(UnitsSettings::HorizontalDistanceUnitsMeters);
+    _view = std::make_unique<QQuickView>();
+    _view->engine()->addImportPath(QStringLiteral("qrc:/qml"));
+    _view->setResizeMode(QQuickView::SizeRootObjectToView);
+    _view->resize(800, 600);
+    QFile scene(_dir.filePath(QStringLiteral("FlightMapItemsScene.qml")));
+    QVERIFY(scene.open(QIODevice::WriteOnly));
+    scene.write(kScene);
+    scene.close();
+    _view->setSource(QUrl::fromLocalFile(scene.fileName()));
+    if (_view->status() != QQuickView::Ready) {
+        qWarning() << _view->errors();
+    }
+    QCOMPARE(_view->status(), QQuickView::Ready);
+    _view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_view.get()));
+    _map = qobject_cast<TileMapItem *>(_view->rootObject());
+    QVERIFY(_map);
+    QTRY_VERIFY_WITH_TIMEOUT(_map->mapReady(), 10000);
+}
+
+void tst_FlightMapItems::cleanup()
+{
+    _view.reset();
+    _map = nullptr;
+}
+
+void tst_FlightMapItems::_buildMission(const QList<QGeoCoordinate> &coordinates)
+{
+    auto *mission = qobject_cast<MissionController *>(_missionController());
+    QVERIFY(mission);
+    mission->setHomePosition(_at(100, 500));
+    for (int i = 0; i < coordinates.size(); ++i) {
+        QVERIFY(mission->insertSimpleMissionItem(coordinates.at(i), i + 1));
+    }
+}
+
+void tst_FlightMapItems::planLinesArrowsAndGroupedMarkers()
+{
+    // Items 1 and 2 are two pixels apart, item 3 stands alone, item 4 is 120 km further east.
+    const QGeoCoordinate third = _at(600, 300);
+    _buildMission({_at(400, 300), _at(402, 300), third, third.atDistanceAndAzimuth(120000, 90)});
+    QQuickItem *root = _view->contentItem();
+
+    // One line per segment; the long one follows the great circle in three parts.
+    QObject *segments = _missionController()->property("simpleFlightPathSegments").value<QObject *>();
+    QTRY_VERIFY_WITH_TIMEOUT(segments->property("count").toInt() >= 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(findAllNamed(root, QStringLiteral("missionLine")).size(), segments->property("count").toInt(), 10000);
+    int greatCircleLines = 0;
+    for (QQuickItem *line : findAllNamed(root, QStringLiteral("missionLine"))) {
+        const int points = line->property("path").toList().size();
+        QVERIFY2(points == 2 || points == 4, qPrintable(QString::number(points)));
+        greatCircleLines += points == 4 ? 1 : 0;
+    }
+    QCOMPARE(greatCircleLines, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!findAllNamed(root, QStringLiteral("planMapItems_arrow")).isEmpty(), 10000);
+
+    // The two close markers show as one: the first, medium sized, with "…".
+    QQuickItem *first = nullptr;
+    QQuickItem *second = nullptr;
+    QQuickItem *third_ = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((first = findNamed(root, QStringLiteral("planMapItems_marker_1")))
+                                 && (second = findNamed(root, QStringLiteral("planMapItems_marker_2")))
+                                 && (third_ = findNamed(root, QStringLiteral("planMapItems_marker_3"))), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(first->property("grouped").toBool(), 10000);
+    QVERIFY(first->isVisible());
+    QVERIFY(!second->isVisible());
+    QVERIFY(third_->isVisible());
+    QVERIFY(!third_->property("grouped").toBool());
+    QVERIFY(first->property("radius").toInt() > third_->property("radius").toInt());
+    QVERIFY(findNamed(first, QStringLiteral("missionItemIndicator_more"))->isVisible());
+
+    // A single marker asks for Set Waypoint at once.
+    QObject *guided = _object("guided");
+    _click(findNamed(third_, QStringLiteral("missionItemIndicator_label")));
+    QTRY_COMPARE_WITH_TIMEOUT(guided->property("calls").toInt(), 1, 5000);
+    QCOMPARE(guided->property("lastCode").toInt(), 9);
+    QCOMPARE(guided->property("lastData").toInt(), 3);
+
+    // The grouped marker opens the picker; picking item 2 asks for it.
+    _click(findNamed(first, QStringLiteral("missionItemIndicator_label")));
+    QQuickItem *cell = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((cell = findNamed(_view->contentItem(), QStringLiteral("missionItemSelection_2"))), 5000);
+    QVERIFY(findNamed(_view->contentItem(), QStringLiteral("missionItemSelection_1")));
+    QCOMPARE(guided->property("calls").toInt(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(cell->isVisible() && cell->width() > 0, 5000);
+    _click(cell);
+    QTRY_COMPARE_WITH_TIMEOUT(guided->property("calls").toInt(), 2, 5000);
+    QCOMPARE(guided->property("lastData").toInt(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!findNamed(_view->contentItem(), QStringLiteral("missionItemSelectionList")), 5000);
+
+    // Zoomed in, the markers separate.
+    _map->setZoomLevel(_map->zoomLevel() + 4);
+    QTRY_VERIFY_WITH_TIMEOUT(!first->property("grouped").toBool() && second->isVisible(), 10000);
+
+    // Not interactive: clicks ask for nothing.
+    _object("planItems")->setProperty("interactive", false);
+    _click(findNamed(second, QStringLiteral("missionItemIndicator_label")));
+    QCOMPARE(guided->property("calls").toInt(), 2);
+}
+
+void tst_FlightMapItems::mapScaleFollowsTheDistanceUnit()
+{
+    QObject *scale = _object("scaleBar");
+    QQuickItem *text = findNamed(qobject_cast<QQuickItem *>(scale), QStringLiteral("scaleText"));
+    QVERIFY(text);
+    QTRY_VERIFY_WITH_TIMEOUT(text->property("text").toString().endsWith(QLatin1String(" m")), 10000);
+    // The bar shows the labelled length at the map's scale.
+    const double meters = text->property("text").toString().chopped(2).toDouble();
+    const QPointF row = qobject_cast<QQuickItem *>(scale)->mapToItem(_map, QPointF(0, qobject_cast<QQuickItem *>(scale)->height() / 2));
+    const double metersPerPixel = _at(0, row.y()).distanceTo(_at(100, row.y())) / 100;
+    QVERIFY(qAbs(scale->property("barLength").toDouble() * metersPerPixel - meters) < meters * 0.02);
+
+    SettingsManager::instance()->unitsSettings()->horizontalDistanceUnits()->setRawValue(UnitsSettings::HorizontalDistanceUnitsFeet);
+    QTRY_VERIFY_WITH_TIMEOUT(text->property("text").toString().endsWith(QLatin1String(" ft")), 10000);
+
+    // Zoomed out a long way, feet become miles.
+    _map->setZoomLevel(8);
+    QTRY_VERIFY_WITH_TIMEOUT(text->property("text").toString().endsWith(QLatin1String(" miles")), 10000);
+}
+
+void tst_FlightMapItems::visibleRegionAndFitting()
+{
+    // Setting the same region again after the map moved moves it back, every time.
+    const QGeoRectangle region(QGeoCoordinate(47.02, 7.97), QGeoCoordinate(46.98, 8.03));
+    QVERIFY(QMetaObject::invokeMethod(_map, "setVisibleRegion", Q_ARG(QVariant, QVariant::fromValue(region))));
+    const QGeoCoordinate fitted = _map->center();
+    for (int round = 0; round < 2; ++round) {
+        _map->pan(150, 80);
+        QVERIFY(_map->center().distanceTo(fitted) > 100);
+        QVERIFY(QMetaObject::invokeMethod(_map, "setVisibleRegion", Q_ARG(QVariant, QVariant::fromValue(region))));
+        QVERIFY2(_map->center().distanceTo(fitted) < 1, qPrintable(_map->center().toString()));
+    }
+
+    // Zooming by a step stops at the limits.
+    QObject *fit = _object("fit");
+    QVariant zoomed;
+    _map->setZoomLevel(_map->maximumZoomLevel());
+    QVERIFY(QMetaObject::invokeMethod(fit, "zoomMapBy", Q_RETURN_ARG(QVariant, zoomed), Q_ARG(QVariant, 0.5)));
+    QCOMPARE(zoomed.toBool(), false);
+    QVERIFY(QMetaObject::invokeMethod(fit, "zoomMapBy", Q_RETURN_ARG(QVariant, zoomed), Q_ARG(QVariant, -1.0)));
+    QCOMPARE(zoomed.toBool(), true);
+    QCOMPARE(_map->zoomLevel(), _map->maximumZoomLevel() - 1);
+
+    // Without a mission there is nothing to fit; with one, every item ends up in view.
+    QVERIFY(QMetaObject::invokeMethod(fit, "fitMapViewportToMissionItems", Q_RETURN_ARG(QVariant, zoomed)));
+    QCOMPARE(zoomed.toBool(), false);
+    const QList<QGeoCoordinate> mission{QGeoCoordinate(47.1, 8.1), QGeoCoordinate(46.9, 8.4), QGeoCoordinate(47.3, 7.8)};
+    _buildMission(mission);
+    QVERIFY(QMetaObject::invokeMethod(fit, "fitMapViewportToMissionItems", Q_RETURN_ARG(QVariant, zoomed)));
+    QCOMPARE(zoomed.toBool(), true);
+    for (const QGeoCoordinate &coordinate : mission) {
+        const QPointF point = _map->fromCoordinate(coordinate, false);
+        QVERIFY2(point.x() > 0 && point.x() < _map->width() && point.y() > 0 && point.y() < _map->height(), qPrintable(coordinate.toString()));
+    }
+}
+
+QTEST_MAIN(tst_FlightMapItems)
+#include "tst_FlightMapItems.moc"
