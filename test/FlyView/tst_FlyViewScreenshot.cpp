@@ -138,7 +138,7 @@ void tst_FlyViewScreenshot::flyViewWithVehicle()
     scripted.sendHeartbeat();
     QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() != nullptr, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(_text("mainStatusText"), QStringLiteral("Flying"), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(_text("telemetryValue_altitudeRelative") != QStringLiteral("--"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_text("telemetryValue_altitudeRelative").startsWith(QStringLiteral("--")) && !_text("telemetryValue_altitudeRelative").startsWith(QStringLiteral("<")), 10000);
     QTest::qWait(1500);
 
     QVERIFY(_save(QStringLiteral("flyview_dark.png")));
