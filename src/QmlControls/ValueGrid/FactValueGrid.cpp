@@ -13,7 +13,7 @@
 
 MOX_LOGGING_CATEGORY(FactValueGridLog, "QMLControls.FactValueGrid")
 
-namespace {
+namespace FactValueGridStore {
 
 const QString versionKey = QStringLiteral("version");
 const QString fontSizeKey = QStringLiteral("fontSize");
@@ -39,7 +39,7 @@ QStringList &sharedIconNames()
     return names;
 }
 
-} // namespace
+} // namespace FactValueGridStore
 
 QList<FactValueGrid *> FactValueGrid::_vehicleCardGrids;
 
@@ -69,7 +69,7 @@ FactValueGrid::~FactValueGrid()
 
 QStringList FactValueGrid::iconNames()
 {
-    QStringList &names = sharedIconNames();
+    QStringList &names = FactValueGridStore::sharedIconNames();
     if (names.isEmpty()) {
         QDir iconDir(QStringLiteral(":/InstrumentValueIcons/"));
         names = iconDir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
@@ -173,7 +173,7 @@ void FactValueGrid::_activeVehicleChanged(Vehicle *activeVehicle)
 InstrumentValueData *FactValueGrid::_createCell(QmlObjectListModel *column)
 {
     auto *const cell = new InstrumentValueData(this, column);
-    cell->setFact(InstrumentValueData::vehicleFactGroupName, defaultFactName);
+    cell->setFact(InstrumentValueData::vehicleFactGroupName, FactValueGridStore::defaultFactName);
     cell->setText(cell->fact() ? cell->fact()->shortDescription() : QString());
 
     connect(cell, &InstrumentValueData::factNameChanged, this, &FactValueGrid::_saveSettings);
@@ -255,28 +255,28 @@ void FactValueGrid::resetToDefaults()
 
 void FactValueGrid::_saveCell(QSettings &settings, const InstrumentValueData *cell) const
 {
-    settings.setValue(textKey, cell->text());
-    settings.setValue(showUnitsKey, cell->showUnits());
-    settings.setValue(iconKey, cell->icon());
-    settings.setValue(rangeTypeKey, int(cell->rangeType()));
+    settings.setValue(FactValueGridStore::textKey, cell->text());
+    settings.setValue(FactValueGridStore::showUnitsKey, cell->showUnits());
+    settings.setValue(FactValueGridStore::iconKey, cell->icon());
+    settings.setValue(FactValueGridStore::rangeTypeKey, int(cell->rangeType()));
     if (cell->rangeType() != InstrumentValueData::NoRangeInfo) {
-        settings.setValue(rangeValuesKey, cell->rangeValues());
+        settings.setValue(FactValueGridStore::rangeValuesKey, cell->rangeValues());
     }
     switch (cell->rangeType()) {
     case InstrumentValueData::NoRangeInfo:
         break;
     case InstrumentValueData::ColorRange:
-        settings.setValue(rangeColorsKey, cell->rangeColors());
+        settings.setValue(FactValueGridStore::rangeColorsKey, cell->rangeColors());
         break;
     case InstrumentValueData::OpacityRange:
-        settings.setValue(rangeOpacitiesKey, cell->rangeOpacities());
+        settings.setValue(FactValueGridStore::rangeOpacitiesKey, cell->rangeOpacities());
         break;
     case InstrumentValueData::IconSelectRange:
-        settings.setValue(rangeIconsKey, cell->rangeIcons());
+        settings.setValue(FactValueGridStore::rangeIconsKey, cell->rangeIcons());
         break;
     }
-    settings.setValue(factGroupNameKey, cell->factGroupName());
-    settings.setValue(factNameKey, cell->factName());
+    settings.setValue(FactValueGridStore::factGroupNameKey, cell->factGroupName());
+    settings.setValue(FactValueGridStore::factNameKey, cell->factName());
 }
 
 void FactValueGrid::_saveSettings()
@@ -293,15 +293,15 @@ void FactValueGrid::_saveSettings()
         QSettings settings;
         settings.beginGroup(group);
         settings.remove(QString());
-        settings.setValue(versionKey, settingsVersion);
-        settings.setValue(fontSizeKey, int(_fontSize));
-        settings.setValue(rowCountKey, _rowCount);
+        settings.setValue(FactValueGridStore::versionKey, settingsVersion);
+        settings.setValue(FactValueGridStore::fontSizeKey, int(_fontSize));
+        settings.setValue(FactValueGridStore::rowCountKey, _rowCount);
 
-        settings.beginWriteArray(columnsKey, _columns->count());
+        settings.beginWriteArray(FactValueGridStore::columnsKey, _columns->count());
         for (int columnIndex = 0; columnIndex < _columns->count(); ++columnIndex) {
             settings.setArrayIndex(columnIndex);
             QmlObjectListModel *const column = _columnAt(columnIndex);
-            settings.beginWriteArray(rowsKey, column->count());
+            settings.beginWriteArray(FactValueGridStore::rowsKey, column->count());
             for (int rowIndex = 0; rowIndex < column->count(); ++rowIndex) {
                 settings.setArrayIndex(rowIndex);
                 _saveCell(settings, column->value<InstrumentValueData *>(rowIndex));
@@ -327,15 +327,15 @@ void FactValueGrid::_saveSettings()
 
 void FactValueGrid::_loadCell(QSettings &settings, InstrumentValueData *cell)
 {
-    const QString factName = settings.value(factNameKey).toString();
+    const QString factName = settings.value(FactValueGridStore::factNameKey).toString();
     if (!factName.isEmpty()) {
-        cell->setFact(settings.value(factGroupNameKey).toString(), factName);
+        cell->setFact(settings.value(FactValueGridStore::factGroupNameKey).toString(), factName);
     }
-    cell->setText(settings.value(textKey).toString());
-    cell->setIcon(settings.value(iconKey).toString());
-    cell->setShowUnits(settings.value(showUnitsKey, true).toBool());
+    cell->setText(settings.value(FactValueGridStore::textKey).toString());
+    cell->setIcon(settings.value(FactValueGridStore::iconKey).toString());
+    cell->setShowUnits(settings.value(FactValueGridStore::showUnitsKey, true).toBool());
 
-    const int rangeType = settings.value(rangeTypeKey, 0).toInt();
+    const int rangeType = settings.value(FactValueGridStore::rangeTypeKey, 0).toInt();
     if (rangeType < InstrumentValueData::NoRangeInfo || rangeType > InstrumentValueData::IconSelectRange) {
         qCWarning(FactValueGridLog) << "Ignoring unknown range type" << rangeType;
         return;
@@ -344,18 +344,18 @@ void FactValueGrid::_loadCell(QSettings &settings, InstrumentValueData *cell)
     if (cell->rangeType() == InstrumentValueData::NoRangeInfo) {
         return;
     }
-    cell->setRangeValues(settings.value(rangeValuesKey).toList());
+    cell->setRangeValues(settings.value(FactValueGridStore::rangeValuesKey).toList());
     switch (cell->rangeType()) {
     case InstrumentValueData::NoRangeInfo:
         break;
     case InstrumentValueData::ColorRange:
-        cell->setRangeColors(settings.value(rangeColorsKey).toList());
+        cell->setRangeColors(settings.value(FactValueGridStore::rangeColorsKey).toList());
         break;
     case InstrumentValueData::OpacityRange:
-        cell->setRangeOpacities(settings.value(rangeOpacitiesKey).toList());
+        cell->setRangeOpacities(settings.value(FactValueGridStore::rangeOpacitiesKey).toList());
         break;
     case InstrumentValueData::IconSelectRange:
-        cell->setRangeIcons(settings.value(rangeIconsKey).toList());
+        cell->setRangeIcons(settings.value(FactValueGridStore::rangeIconsKey).toList());
         break;
     }
 }
@@ -376,7 +376,7 @@ void FactValueGrid::_resetFromSettings()
     MOXCorePlugin *const corePlugin = MOXCorePlugin::instance();
     if (!group.isEmpty() && settings.childGroups().contains(group)) {
         settings.beginGroup(group);
-        const int version = settings.value(versionKey, 0).toInt();
+        const int version = settings.value(FactValueGridStore::versionKey, 0).toInt();
         if (version != settingsVersion) {
             MOX::showAppMessage(QCoreApplication::translate("FactValueGrid", "Settings version %1 for %2 is not supported. Setup will be reset to defaults.").arg(version).arg(_settingsGroup),
                                 QCoreApplication::translate("FactValueGrid", "Load Settings"));
@@ -386,9 +386,9 @@ void FactValueGrid::_resetFromSettings()
             }
         }
 
-        setFontSize(static_cast<FontSize>(qBound(int(DefaultFontSize), settings.value(fontSizeKey, 0).toInt(), int(LargeFontSize))));
-        const int rowCount = settings.value(rowCountKey, 0).toInt();
-        const int columnCount = settings.beginReadArray(columnsKey);
+        setFontSize(static_cast<FontSize>(qBound(int(DefaultFontSize), settings.value(FactValueGridStore::fontSizeKey, 0).toInt(), int(LargeFontSize))));
+        const int rowCount = settings.value(FactValueGridStore::rowCountKey, 0).toInt();
+        const int columnCount = settings.beginReadArray(FactValueGridStore::columnsKey);
 
         if (rowCount > 0 && columnCount > 0) {
             appendColumn();
@@ -401,7 +401,7 @@ void FactValueGrid::_resetFromSettings()
             for (int columnIndex = 0; columnIndex < columnCount; ++columnIndex) {
                 settings.setArrayIndex(columnIndex);
                 QmlObjectListModel *const column = _columnAt(columnIndex);
-                const int storedRows = settings.beginReadArray(rowsKey);
+                const int storedRows = settings.beginReadArray(FactValueGridStore::rowsKey);
                 // Entries beyond the stored row count address cells that were never built.
                 for (int rowIndex = 0; rowIndex < qMin(storedRows, column->count()); ++rowIndex) {
                     settings.setArrayIndex(rowIndex);

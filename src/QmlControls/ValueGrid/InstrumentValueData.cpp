@@ -6,7 +6,7 @@
 #include "MOXMath.h"
 #include "Vehicle.h"
 
-namespace {
+namespace InstrumentValueDataNames {
 
 QString capitalised(const QString &name)
 {
@@ -30,7 +30,7 @@ QStringList capitalisedAll(const QStringList &names)
 
 const QString defaultRangeColor = QStringLiteral("green");
 
-} // namespace
+} // namespace InstrumentValueDataNames
 
 InstrumentValueData::InstrumentValueData(FactValueGrid *factValueGrid, QObject *parent)
     : QObject(parent)
@@ -57,7 +57,7 @@ QStringList InstrumentValueData::factGroupNames() const
 {
     QStringList names {vehicleFactGroupName};
     if (_vehicle) {
-        names.append(capitalisedAll(_vehicle->factGroupNames()));
+        names.append(InstrumentValueDataNames::capitalisedAll(_vehicle->factGroupNames()));
     }
     return names;
 }
@@ -68,7 +68,7 @@ QStringList InstrumentValueData::factValueNames() const
         return {};
     }
     const FactGroup *group = _factGroupName == vehicleFactGroupName ? static_cast<FactGroup *>(_vehicle.data()) : _vehicle->getFactGroup(_factGroupName);
-    return group ? capitalisedAll(group->factNames()) : QStringList();
+    return group ? InstrumentValueDataNames::capitalisedAll(group->factNames()) : QStringList();
 }
 
 void InstrumentValueData::setFact(const QString &factGroupName, const QString &factName)
@@ -225,7 +225,7 @@ void InstrumentValueData::_resetRangeInfo()
         case NoRangeInfo:
             break;
         case ColorRange:
-            _rangeColors.append(QColor(defaultRangeColor));
+            _rangeColors.append(QColor(InstrumentValueDataNames::defaultRangeColor));
             break;
         case OpacityRange:
             _rangeOpacities.append(1.0);
@@ -250,7 +250,7 @@ void InstrumentValueData::addRangeValue()
     case NoRangeInfo:
         break;
     case ColorRange:
-        _rangeColors.append(QColor(defaultRangeColor));
+        _rangeColors.append(QColor(InstrumentValueDataNames::defaultRangeColor));
         break;
     case OpacityRange:
         _rangeOpacities.append(1.0);
