@@ -276,7 +276,10 @@ void tst_FlyViewPanels::multiVehiclePanelArmsSelected()
     ScriptedVehicleCommands *secondCommands = ScriptedVehicleCommands::install(second);
     (void) ScriptedVehicleMessages::install(second);
     (void) ScriptedVehicleParameters::install(second);
-    QVERIFY(second.startUdp(static_cast<UDPConfiguration *>(_linked->config.get())->localPort()));
+    // A link of its own, as a second vehicle usually has.
+    const SharedLinkConfigurationPtr secondConfig = VehicleTestSupport::connectUdp(QStringLiteral("Second panels vehicle"));
+    QVERIFY(secondConfig);
+    QVERIFY(second.startUdp(static_cast<UDPConfiguration *>(secondConfig.get())->localPort()));
     second.sendHeartbeat();
     QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->getVehicleById(42) != nullptr, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(panel->property("visible").toBool(), 10000);

@@ -9,6 +9,7 @@
 #include "QmlObjectListModel.h"
 #include "Vehicle.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 
 MOX_LOGGING_CATEGORY(FactValueGridLog, "QMLControls.FactValueGrid")

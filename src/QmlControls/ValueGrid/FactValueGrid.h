@@ -33,7 +33,6 @@ signals:
 class FactValueGrid : public QQuickItem
 {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     QML_UNCREATABLE("Use HorizontalFactValueGridTemplate")
     Q_MOC_INCLUDE("QmlObjectListModel.h")

@@ -6,6 +6,8 @@
 #include "MOXMath.h"
 #include "Vehicle.h"
 
+#include <cmath>
+
 namespace InstrumentValueDataNames {
 
 QString capitalised(const QString &name)
