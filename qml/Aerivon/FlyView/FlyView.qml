@@ -45,6 +45,7 @@ Item {
             z: 2
             guidedController: guidedActionsController
             missionController: flyView._missionController
+            planMasterController: flyView.planMasterController
         }
 
         MOXLabel {

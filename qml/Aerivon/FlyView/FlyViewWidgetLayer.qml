@@ -12,6 +12,7 @@ Item {
 
     property var guidedController: null
     property var missionController: null
+    property var planMasterController: null
     readonly property real _margin: ScreenTools.defaultFontPixelWidth * 0.75
     readonly property var _flyViewOptions: Aerivon.corePlugin && Aerivon.corePlugin.options ? Aerivon.corePlugin.options.flyView : null
     readonly property bool _showInstrumentPanel: _flyViewOptions ? _flyViewOptions.showInstrumentPanel : true
@@ -42,6 +43,11 @@ Item {
         anchors.margins: control._margin
         visible: !topRightPanel.visible && _shown
         z: Aerivon.zOrderWidgets
+    }
+
+    FlyViewMissionCompleteDialog {
+        planMasterController: control.planMasterController
+        guidedController: control.guidedController
     }
 
     VehicleWarnings {
