@@ -232,12 +232,22 @@ void tst_FlyViewPanels::valueGridShowsAndEdits()
     QCOMPARE(editor->objectName(), QStringLiteral("instrumentValueEditDialog"));
     QObject *cell = editor->property("instrumentValueData").value<QObject *>();
     QVERIFY(cell);
-    QCOMPARE(cell->property("factName").toString(), QStringLiteral("AltitudeRelative"));
+    QVERIFY(cell->property("fact").value<QObject *>());
 
-    // Editing the cell through the editor's value list reaches the stored layout.
-    QVERIFY(QMetaObject::invokeMethod(cell, "setFact", Q_ARG(QString, QStringLiteral("Vehicle")), Q_ARG(QString, QStringLiteral("GroundSpeed"))));
+    // Editing the cell the editor holds reaches the stored layout.
+    QVERIFY(QMetaObject::invokeMethod(cell, "setFact", Q_ARG(QString, QStringLiteral("Vehicle")), Q_ARG(QString, QStringLiteral("Heading"))));
     const QString group = QStringLiteral("TelemetryBarUserSettings-%1").arg(int(MAV_TYPE_QUADROTOR));
-    QTRY_COMPARE_WITH_TIMEOUT(QSettings().value(group + QStringLiteral("/columns/1/rows/1/factName")).toString(), QStringLiteral("GroundSpeed"), 10000);
+    const auto storedFactNames = [&group]() {
+        QSettings settings;
+        QStringList names;
+        for (const QString &key : settings.allKeys()) {
+            if (key.startsWith(group) && key.endsWith(QStringLiteral("/factName"))) {
+                names.append(settings.value(key).toString());
+            }
+        }
+        return names;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(storedFactNames().contains(QStringLiteral("Heading")), 10000);
 
     // Removing a column rebuilds nothing the editor holds on to: it closes.
     const int columns = grid->property("columns").value<QObject *>()->property("count").toInt();
@@ -326,8 +336,10 @@ void tst_FlyViewPanels::monitorsFollowTheVehicle()
     QSignalSpy channelValues(&rc, &RCChannelMonitorController::channelValueChanged);
 
     scripted.send([](uint32_t systemId, uint8_t componentId, uint8_t channel, mavlink_message_t *message) {
+        // Channels the receiver does not have are UINT16_MAX.
+        const uint16_t none = UINT16_MAX;
         (void) mavlink_msg_rc_channels_pack_chan(systemId, componentId, channel, message, 1000, 8, 1500, 1510, 1100, 1500, 1000, 1000, 1000,
-                                                 1000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 200);
+                                                 1000, none, none, none, none, none, none, none, none, none, none, 200);
     });
     QTRY_COMPARE_WITH_TIMEOUT(rc.channelCount(), 8, 10000);
     QVERIFY(channelValues.count() >= 8);

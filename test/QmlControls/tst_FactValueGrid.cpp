@@ -44,7 +44,6 @@ private:
 void tst_FactValueGrid::initTestCase()
 {
     CommsTestSupport::initApplication("tst_FactValueGrid");
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^No vendor core plugin is registered")));
     MOXCorePlugin::instance();
     MAVLinkProtocol::instance()->init();
     MultiVehicleManager::instance()->init();

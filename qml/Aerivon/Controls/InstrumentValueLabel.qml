@@ -8,7 +8,7 @@ Item {
 
     property var instrumentValueData: null
     readonly property bool _showIcon: !!instrumentValueData && (instrumentValueData.rangeType === InstrumentValueData.IconSelectRange || instrumentValueData.icon !== "")
-    readonly property string _iconSource: !instrumentValueData ? "" :
+    readonly property string _iconSource: !_showIcon ? "" :
         "/InstrumentValueIcons/" + (instrumentValueData.rangeType === InstrumentValueData.IconSelectRange ? instrumentValueData.currentIcon : instrumentValueData.icon)
     readonly property real _tightHeight: (ScreenTools.defaultFontPixelHeight - 2 * ScreenTools.defaultFontDescent) + 2
     readonly property color _color: instrumentValueData && instrumentValueData.isValidColor(instrumentValueData.currentColor) ? instrumentValueData.currentColor : labelPalette.textPrimary

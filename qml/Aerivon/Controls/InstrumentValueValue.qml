@@ -15,7 +15,9 @@ MOXLabel {
 
     MOXPalette { id: valuePalette }
 
-    text: _fact ? _fact.enumOrValueString + (instrumentValueData.showUnits && _fact.units ? " " + _fact.units : "") : "\u2013"
+    // A value the vehicle sent as NaN reads "--", as everywhere else in the fly view.
+    readonly property bool _unknown: !!_fact && typeof _fact.rawValue === "number" && isNaN(_fact.rawValue)
+    text: _fact ? (_unknown ? "--" : _fact.enumOrValueString) + (instrumentValueData.showUnits && _fact.units ? " " + _fact.units : "") : "\u2013"
     font.pointSize: _pointSizes[Math.max(0, Math.min(3, fontSizeIndex))]
     color: instrumentValueData && instrumentValueData.isValidColor(instrumentValueData.currentColor) ? instrumentValueData.currentColor : valuePalette.textPrimary
     opacity: instrumentValueData ? instrumentValueData.currentOpacity : 1

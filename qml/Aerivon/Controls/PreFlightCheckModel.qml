@@ -1,3 +1,4 @@
+import QtQml
 import QtQml.Models
 
 // The ordered groups of a pre-flight checklist. With `enforceOrder` a group stays locked until
