@@ -66,7 +66,7 @@ MOXPopupDialog {
                 MOXLabel { text: qsTr("Group") }
                 MOXComboBox {
                     objectName: "instrumentValue_factGroup"
-                    Layout.fillWidth: true
+                    Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 26
                     model: root.instrumentValueData ? root.instrumentValueData.factGroupNames : []
                     currentIndex: root.instrumentValueData ? model.indexOf(root.instrumentValueData.factGroupName) : -1
                     onActivated: (index) => {
@@ -78,7 +78,7 @@ MOXPopupDialog {
                 MOXLabel { text: qsTr("Value") }
                 MOXComboBox {
                     objectName: "instrumentValue_factName"
-                    Layout.fillWidth: true
+                    Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 26
                     model: root.instrumentValueData ? root.instrumentValueData.factValueNames : []
                     currentIndex: root.instrumentValueData ? model.indexOf(root.instrumentValueData.factName) : -1
                     onActivated: (index) => {
@@ -145,7 +145,7 @@ MOXPopupDialog {
                 MOXTextField {
                     objectName: "instrumentValue_text"
                     Layout.columnSpan: 2
-                    Layout.fillWidth: true
+                    Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 20
                     enabled: textRadio.checked
                     text: !root.instrumentValueData ? "" : (textRadio.checked ? root.instrumentValueData.text : (root._fact ? root._fact.shortDescription : qsTr("Label")))
                     onEditingFinished: root.instrumentValueData.text = text

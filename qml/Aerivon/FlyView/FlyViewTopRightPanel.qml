@@ -48,10 +48,11 @@ Rectangle {
     }
 
     visible: panelEnabled
-    width: ScreenTools.defaultFontPixelWidth * 38
+    width: Math.max(ScreenTools.defaultFontPixelWidth * 40, multiPage.implicitWidth + ScreenTools.defaultFontPixelHeight)
     height: Math.min(maximumHeight, Math.max(pageArea.height, vehicleList.contentHeight + pageArea.height + ScreenTools.defaultFontPixelHeight * 1.5))
     radius: ScreenTools.defaultBorderRadius
-    color: panelPalette.toolbarBackground
+    color: Qt.rgba(panelPalette.window.r, panelPalette.window.g, panelPalette.window.b, 0.9)
+    clip: true
 
     MOXPalette { id: panelPalette }
 

@@ -47,6 +47,7 @@ ListView {
         color: control._manager && control._manager.activeVehicle === vehicle ? listPalette.colorGreen : listPalette.windowCard
         border.width: selected ? 2 : 0
         border.color: listPalette.textPrimary
+        clip: true
 
         Connections {
             target: control._manager ? control._manager.selectedVehicles : null
