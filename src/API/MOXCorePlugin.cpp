@@ -3,7 +3,10 @@
 #include "PlanCreator.h"
 
 #include "AppSettings.h"
+#include "Fact.h"
 #include "FactMetaData.h"
+#include "FactValueGrid.h"
+#include "InstrumentValueData.h"
 #include "FirmwarePluginManager.h"
 #include "MOXMAVLink.h"
 #include "MOXOptions.h"
@@ -202,7 +205,26 @@ void MOXCorePlugin::adjustPaletteColor(const QString &colorName, MOXPaletteColor
 
 void MOXCorePlugin::fillDefaultInstrumentValues(FactValueGrid *valueGrid)
 {
-    Q_UNUSED(valueGrid);
+    if (!valueGrid) {
+        return;
+    }
+    // Three columns of two values each: heights, speeds and distances.
+    static const QList<QStringList> defaultColumns = {
+        {QStringLiteral("AltitudeRelative"), QStringLiteral("AltitudeAMSL")},
+        {QStringLiteral("GroundSpeed"), QStringLiteral("ClimbRate")},
+        {QStringLiteral("DistanceToHome"), QStringLiteral("FlightTime")},
+    };
+    for (const QStringList &factNames : defaultColumns) {
+        QmlObjectListModel *column = valueGrid->appendColumn();
+        while (valueGrid->rowCount() < factNames.size()) {
+            valueGrid->appendRow();
+        }
+        for (int row = 0; row < factNames.size() && row < column->count(); ++row) {
+            auto *const cell = column->value<InstrumentValueData *>(row);
+            cell->setFact(InstrumentValueData::vehicleFactGroupName, factNames.at(row));
+            cell->setText(cell->fact() ? cell->fact()->shortDescription() : factNames.at(row));
+        }
+    }
 }
 
 QQmlApplicationEngine *MOXCorePlugin::createQmlEngine(QObject *parent)

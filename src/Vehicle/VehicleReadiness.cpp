@@ -36,6 +36,7 @@ VehicleReadiness::VehicleReadiness(Vehicle *vehicle)
         (void) connect(_vehicle, &Vehicle::readyToFlyAvailableChanged, this, &VehicleReadiness::update);
         (void) connect(_vehicle, &Vehicle::readyToFlyChanged, this, &VehicleReadiness::update);
         (void) connect(_vehicle, &Vehicle::allSensorsHealthyChanged, this, &VehicleReadiness::update);
+        (void) connect(_vehicle, &Vehicle::checkListStateChanged, this, &VehicleReadiness::update);
     }
     if (AppSettings *settings = appSettings()) {
         (void) connect(settings->useChecklist(), &Fact::rawValueChanged, this, &VehicleReadiness::update);
@@ -79,6 +80,11 @@ VehicleReadiness::Inputs VehicleReadiness::_vehicleInputs() const
     inputs.preArmPassed = _vehicle->readyToFly();
     inputs.sensorsHealthy = _vehicle->allSensorsHealthy();
     inputs.setupComplete = true;
+    // An enforced checklist keeps a disarmed vehicle from arming until it has passed.
+    if (AppSettings *settings = appSettings()) {
+        inputs.checklistBlocksArming = settings->useChecklist()->rawValue().toBool() && settings->enforceChecklist()->rawValue().toBool()
+                                       && (_vehicle->checkListState() != Vehicle::CheckListPassed);
+    }
     return inputs;
 }
 

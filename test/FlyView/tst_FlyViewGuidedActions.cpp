@@ -164,7 +164,7 @@ void tst_FlyViewGuidedActions::toolbarShowsTheVehicle()
     scripted.sendTelemetry();
     QTRY_VERIFY_WITH_TIMEOUT(_text("batteryIndicator_percent").endsWith(QLatin1Char('%')), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(_text("gpsIndicator_count"), QStringLiteral("12"), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(_text("telemetryValue_altitudeRelative") != QStringLiteral("--"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_text("telemetryValue_altitudeRelative").startsWith(QStringLiteral("--")) && !_text("telemetryValue_altitudeRelative").startsWith(QStringLiteral("<")), 10000);
     QVERIFY(!_text("linkIndicator_name").isEmpty());
 
     // A status text lands in the message store with its count.

@@ -149,7 +149,7 @@ void tst_FlyViewScreenshot::flyViewWithVehicle()
     QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle()->parameterManager()->parametersReady(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle()->isInitialConnectComplete(), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(_text("mainStatusText"), QStringLiteral("Flying"), 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(_text("telemetryValue_altitudeRelative") != QStringLiteral("--"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_text("telemetryValue_altitudeRelative").startsWith(QStringLiteral("--")) && !_text("telemetryValue_altitudeRelative").startsWith(QStringLiteral("<")), 10000);
     // The vehicle's mission is drawn on the fly view's map: home (ArduPilot keeps it as item 0)
     // and the three items after it.
     QTRY_VERIFY_WITH_TIMEOUT(_item("drovi_flyPlanItems_1") != nullptr, 10000);

@@ -4,7 +4,8 @@ import MOX
 import Aerivon.Controls
 
 // The widgets over the fly view's map: the guided-action tool strip at the top left, the
-// telemetry values and the instrument panel at the bottom right.
+// multi-vehicle panel or the terrain progress at the top right, the telemetry values and the
+// instrument panel at the bottom right, and the vehicle warnings in the middle.
 Item {
     id: control
     objectName: "flyViewWidgetLayer"
@@ -29,7 +30,36 @@ Item {
         z: Aerivon.zOrderWidgets
     }
 
+    FlyViewTopRightPanel {
+        id: topRightPanel
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: control._margin
+        maximumHeight: parent.height - bottomRightRow.height - 4 * control._margin
+        guidedController: control.guidedController
+        z: Aerivon.zOrderWidgets
+    }
+
+    TerrainProgress {
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: control._margin
+        visible: !topRightPanel.visible && _shown
+        z: Aerivon.zOrderWidgets
+    }
+
+    FlyViewMissionCompleteDialog {
+        planMasterController: control.planMasterController
+        guidedController: control.guidedController
+    }
+
+    VehicleWarnings {
+        anchors.centerIn: parent
+        z: Aerivon.zOrderTopMost
+    }
+
     RowLayout {
+        id: bottomRightRow
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: control._margin

@@ -2,64 +2,70 @@ import QtQuick
 import QtQuick.Layouts
 import MOX
 import Aerivon.Controls
-import "qrc:/qml/Aerivon/Toolbar/VehicleText.js" as VehicleText
 
-// The telemetry values of the active vehicle in a grid of caption and value in display units.
-// A value the vehicle has not reported, or reports as NaN, reads "--".
+// The user's telemetry values in a value grid on a translucent background that runs on under the
+// instrument. A right click or a press and hold unlocks the grid for editing (the lock icon locks
+// it again); a double click opens the editor of the value under the pointer.
 Rectangle {
     id: control
     objectName: "telemetryValuesBar"
 
-    property var vehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
     // Room under the instrument panel that the bar's background extends into.
     property real extraWidth: 0
-    // The facts shown, as [caption, fact name, decimals], in columns of two rows.
-    property var cells: [
-        [qsTr("Alt (Rel)"), "altitudeRelative", 1],
-        [qsTr("Alt (AMSL)"), "altitudeAMSL", 1],
-        [qsTr("Ground Speed"), "groundSpeed", 1],
-        [qsTr("Climb Rate"), "climbRate", 1],
-        [qsTr("Dist to Home"), "distanceToHome", 1],
-        [qsTr("Flight Distance"), "flightDistance", 0]
-    ]
+    // Set for a vehicle card; the fly view's bar follows the active vehicle.
+    property var vehicle: null
+    property string settingsGroup: valueGrid.telemetryBarSettingsGroup
+    readonly property alias valueGrid: valueGrid
+    readonly property alias settingsUnlocked: valueGrid.settingsUnlocked
 
-    implicitWidth: grid.implicitWidth + ScreenTools.defaultFontPixelWidth * 2 + extraWidth
-    implicitHeight: grid.implicitHeight + ScreenTools.defaultFontPixelHeight
+    implicitWidth: valueGrid.implicitWidth + ScreenTools.defaultFontPixelWidth * 2 + extraWidth + (lockIcon.visible ? lockIcon.width : 0)
+    implicitHeight: valueGrid.implicitHeight + ScreenTools.defaultFontPixelHeight / 2
     radius: ScreenTools.defaultBorderRadius
-    color: barPalette.windowTransparent
-    visible: vehicle !== null
+    visible: !!vehicle || !!(Aerivon.multiVehicleManager && Aerivon.multiVehicleManager.activeVehicle)
+    color: Qt.rgba(barPalette.window.r, barPalette.window.g, barPalette.window.b, 0.75)
 
     MOXPalette { id: barPalette }
 
-    GridLayout {
-        id: grid
+    HorizontalFactValueGrid {
+        id: valueGrid
+        objectName: "telemetryValuesGrid"
         anchors.left: parent.left
         anchors.leftMargin: ScreenTools.defaultFontPixelWidth
         anchors.verticalCenter: parent.verticalCenter
-        flow: GridLayout.TopToBottom
-        rows: 2
-        columnSpacing: ScreenTools.defaultFontPixelWidth * 2
-        rowSpacing: ScreenTools.defaultFontPixelHeight / 4
+        settingsGroup: control.vehicle ? vehicleCardSettingsGroup : control.settingsGroup
+        specificVehicleForCard: control.vehicle
+    }
 
-        Repeater {
-            model: control.cells
+    MOXColoredImage {
+        id: lockIcon
+        objectName: "telemetryValuesBar_lock"
+        anchors.left: valueGrid.right
+        anchors.leftMargin: ScreenTools.defaultFontPixelWidth / 2
+        anchors.top: parent.top
+        anchors.topMargin: ScreenTools.defaultFontPixelHeight / 4
+        width: ScreenTools.defaultFontPixelHeight
+        height: width
+        visible: valueGrid.settingsUnlocked
+        source: "qrc:/InstrumentValueIcons/lock-open.svg"
+        color: barPalette.textPrimary
+        TapHandler { onTapped: valueGrid.settingsUnlocked = false }
+    }
 
-            delegate: ColumnLayout {
-                required property var modelData
-                readonly property var fact: control.vehicle ? control.vehicle[modelData[1]] : null
-                spacing: 0
-
-                MOXLabel {
-                    text: parent.modelData[0]
-                    font.pointSize: ScreenTools.smallFontPointSize
-                    color: barPalette.textSecondary
-                }
-                MOXLabel {
-                    objectName: "telemetryValue_" + parent.modelData[1]
-                    text: parent.fact ? VehicleText.formatValue(parent.fact.value, parent.modelData[2]) + " " + parent.fact.units : "--"
-                    font.pointSize: ScreenTools.mediumFontPointSize
-                    font.bold: true
-                }
+    MouseArea {
+        objectName: "telemetryValuesBar_mouseArea"
+        anchors.fill: parent
+        // While unlocked the grid takes the clicks itself.
+        visible: !valueGrid.settingsUnlocked
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: (mouse) => {
+            if (mouse.button === Qt.RightButton && !ScreenTools.isMobile) {
+                valueGrid.settingsUnlocked = true
+            }
+        }
+        onPressAndHold: valueGrid.settingsUnlocked = true
+        onDoubleClicked: (mouse) => {
+            if (mouse.button === Qt.LeftButton) {
+                valueGrid.openEditorAt(mapToItem(valueGrid, mouse.x, mouse.y))
             }
         }
     }

@@ -7,7 +7,8 @@ import "MainStatus.js" as MainStatus
 
 // The vehicle's overall state in one word, on the status colour, with a badge for unread
 // messages. A click opens the status drawer: commands (arm, disarm, emergency stop, primary
-// link), the vehicle's messages and its sensor status.
+// link), the pre-flight checklist, the vehicle's messages and its sensor status. The checklists
+// live here rather than in the drawer, so their progress survives closing it.
 RowLayout {
     id: control
 
@@ -15,6 +16,7 @@ RowLayout {
     property var guidedController: null
     property var messageStore: null
 
+    readonly property int tabChecklist: 0
     readonly property int tabMessages: 1
     readonly property int tabStatus: 2
     property int _initialTab: -1
@@ -34,7 +36,22 @@ RowLayout {
     })
     readonly property string statusText: _status.text
     readonly property color statusColor: statusPalette[_status.color]
-    readonly property string _severity: messageStore ? MainStatus.severity(messageStore.unreadCriticalCount, messageStore.unreadWarningCount, messageStore.unreadCount) : ""
+    readonly property var _appSettings: Aerivon.settingsManager ? Aerivon.settingsManager.appSettings : null
+    readonly property bool _checklistEnabled: !!_appSettings && _appSettings.useChecklist.rawValue === true
+    readonly property bool _checklistComplete: !!activeVehicle && activeVehicle.checkListState === Vehicle.CheckListPassed
+    readonly property bool _preVehicleChecklistActive: _checklistEnabled && !!preVehicleLoader.item && preVehicleLoader.item.hasGroups
+    readonly property bool _preVehiclePassed: !preVehicleLoader.item || preVehicleLoader.item.allChecksPassed
+    // An unfinished checklist is not flagged once the vehicle is armed.
+    readonly property bool _checklistWarning: _checklistEnabled && !!activeVehicle && !_checklistComplete && !activeVehicle.armed
+    readonly property bool _preVehicleWarning: _preVehicleChecklistActive && !_preVehiclePassed
+    readonly property bool _anyChecklistWarning: activeVehicle ? _checklistWarning : _preVehicleWarning
+    property bool _flownSinceArming: false
+    readonly property alias preFlightCheckList: preFlightLoader.item
+    readonly property int _checklistWarningCount: _anyChecklistWarning ? 1 : 0
+    readonly property int _warningCount: messageStore ? messageStore.unreadWarningCount : 0
+    readonly property string _severity: MainStatus.severity(messageStore ? messageStore.unreadCriticalCount : 0, _warningCount + _checklistWarningCount, messageStore ? messageStore.unreadCount : 0)
+    // The pill names the checklist when it is the only warning.
+    readonly property bool _severityNamesChecklist: _severity === "warning" && _checklistWarningCount === 1 && _warningCount === 0
 
     signal tabRequested(int tab)
 
@@ -79,9 +96,73 @@ RowLayout {
             font.pointSize: ScreenTools.smallFontPointSize
             font.bold: true
             color: statusPalette.indicatorText
-            text: control._severity === "error" ? qsTr("Error") : (control._severity === "warning" ? qsTr("Warning") : qsTr("Info"))
+            text: control._severity === "error" ? qsTr("Error") : (control._severity === "warning" ? (control._severityNamesChecklist ? qsTr("Pre-Flight") : qsTr("Warning")) : qsTr("Info"))
         }
     }
+
+    Rectangle {
+        objectName: "mainStatusChecklistBadge"
+        visible: control._readinessStatus !== 3 && control._anyChecklistWarning && !control._severityNamesChecklist
+        Layout.alignment: Qt.AlignTop
+        implicitWidth: checklistBadgeLabel.implicitWidth + ScreenTools.defaultFontPixelWidth
+        implicitHeight: checklistBadgeLabel.implicitHeight
+        radius: height / 2
+        color: statusPalette.warningIndicator
+
+        MOXLabel {
+            id: checklistBadgeLabel
+            anchors.centerIn: parent
+            font.pointSize: ScreenTools.smallFontPointSize
+            font.bold: true
+            color: statusPalette.indicatorText
+            text: qsTr("Pre-Flight")
+        }
+    }
+
+    // The checklists, kept while the drawer is closed; the drawer's checklist tab shows them.
+    Item {
+        visible: false
+
+        Loader {
+            id: preVehicleLoader
+            active: control._checklistEnabled
+            source: "qrc:/qml/Aerivon/FlyView/PreVehicleCheckList.qml"
+        }
+
+        Loader {
+            id: preFlightLoader
+            active: control._checklistEnabled && !!control.activeVehicle
+            source: "qrc:/qml/Aerivon/FlyView/PreFlightCheckList.qml"
+            onLoaded: {
+                item.prerequisitesPassed = Qt.binding(() => control._preVehiclePassed)
+                if (control.activeVehicle) {
+                    control.activeVehicle.checkListState = item.allChecksPassed ? Vehicle.CheckListPassed : Vehicle.CheckListNotSetup
+                }
+            }
+        }
+    }
+
+    // Each sortie starts with clean checklists.
+    Connections {
+        target: control.activeVehicle
+        function onAirborneChanged() {
+            if (control.activeVehicle.airborne) {
+                control._flownSinceArming = true
+            }
+        }
+        function onArmedChanged() {
+            if (!control.activeVehicle.armed && control._flownSinceArming) {
+                control._flownSinceArming = false
+                if (control._preVehicleChecklistActive) {
+                    preVehicleLoader.item.reset()
+                    if (preFlightLoader.item) {
+                        preFlightLoader.item.reset()
+                    }
+                }
+            }
+        }
+    }
+    onActiveVehicleChanged: _flownSinceArming = false
 
     TapHandler {
         onTapped: control.dropMainStatusIndicator(false)
@@ -128,7 +209,8 @@ RowLayout {
 
             readonly property var vehicle: control.activeVehicle
             readonly property var guided: control.guidedController
-            property int currentTab: control._initialTab >= 0 ? control._initialTab : control.tabStatus
+            property int currentTab: control._initialTab >= 0 ? control._initialTab
+                                     : (control._checklistEnabled && !control._checklistComplete ? control.tabChecklist : control.tabStatus)
 
             Connections {
                 target: control
@@ -201,6 +283,14 @@ RowLayout {
                 spacing: ScreenTools.defaultFontPixelWidth
 
                 MOXButton {
+                    objectName: "mainStatusChecklistTab"
+                    visible: control._checklistEnabled
+                    text: qsTr("Pre-Flight Checklist") + " (" + (control._checklistComplete ? qsTr("Passed") : qsTr("In Progress")) + ")"
+                    checkable: true
+                    checked: page.currentTab === control.tabChecklist
+                    onClicked: page.currentTab = control.tabChecklist
+                }
+                MOXButton {
                     objectName: "mainStatusMessagesTab"
                     text: qsTr("Vehicle Messages")
                     checkable: true
@@ -213,6 +303,43 @@ RowLayout {
                     checkable: true
                     checked: page.currentTab === control.tabStatus
                     onClicked: page.currentTab = control.tabStatus
+                }
+            }
+
+            // Hosts the checklists owned by the indicator while this tab shows.
+            Item {
+                id: checklistHost
+                objectName: "mainStatusChecklistHost"
+                visible: control._checklistEnabled && page.currentTab === control.tabChecklist
+                Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 50
+                Layout.preferredHeight: visible ? hostColumn.implicitHeight : 0
+
+                Column {
+                    id: hostColumn
+                    width: parent.width
+                    spacing: ScreenTools.defaultFontPixelHeight / 2
+                }
+
+                function _adopt(item) {
+                    if (item) {
+                        item.parent = hostColumn
+                        item.width = Qt.binding(() => hostColumn.width)
+                    }
+                }
+                Connections {
+                    target: preFlightLoader
+                    function onLoaded() { checklistHost._adopt(preFlightLoader.item) }
+                }
+                Component.onCompleted: {
+                    _adopt(preVehicleLoader.item)
+                    _adopt(preFlightLoader.item)
+                }
+                Component.onDestruction: {
+                    for (const pair of [[preVehicleLoader.item, preVehicleLoader], [preFlightLoader.item, preFlightLoader]]) {
+                        if (pair[0] && pair[0].parent === hostColumn) {
+                            pair[0].parent = pair[1]
+                        }
+                    }
                 }
             }
 

@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Layouts
+import MOX
+import Aerivon.Controls
+
+// One card per vehicle: green for the active vehicle, outlined while selected; a click toggles
+// the vehicle's selection. A card shows the vehicle id, its flight mode (a menu to change it),
+// its armed state and its own telemetry values.
+ListView {
+    id: control
+    objectName: "multiVehicleList"
+
+    readonly property var _manager: Aerivon.multiVehicleManager
+
+    spacing: ScreenTools.defaultFontPixelHeight / 2
+    clip: true
+    model: _manager ? _manager.vehicles : null
+    implicitHeight: contentHeight
+
+    MOXPalette { id: listPalette }
+
+    function isSelected(vehicle) {
+        const selected = _manager ? _manager.selectedVehicles : null
+        if (!selected) {
+            return false
+        }
+        for (let i = 0; i < selected.count; i++) {
+            if (selected.get(i) === vehicle) {
+                return true
+            }
+        }
+        return false
+    }
+
+    delegate: Rectangle {
+        id: card
+        required property var object
+        readonly property var vehicle: object
+        property bool selected: false
+
+        function _refreshSelected() { selected = control.isSelected(vehicle) }
+
+        objectName: "multiVehicleCard_" + (vehicle ? vehicle.id : "")
+        width: control.width
+        height: cardColumn.height + ScreenTools.defaultFontPixelHeight
+        radius: ScreenTools.defaultBorderRadius
+        color: control._manager && control._manager.activeVehicle === vehicle ? listPalette.colorGreen : listPalette.windowCard
+        border.width: selected ? 2 : 0
+        border.color: listPalette.textPrimary
+        clip: true
+
+        Connections {
+            target: control._manager ? control._manager.selectedVehicles : null
+            function onCountChanged() { card._refreshSelected() }
+        }
+        Component.onCompleted: _refreshSelected()
+
+        TapHandler {
+            onTapped: {
+                if (card.selected) {
+                    control._manager.deselectVehicle(card.vehicle.id)
+                } else {
+                    control._manager.selectVehicle(card.vehicle.id)
+                }
+            }
+        }
+
+        ColumnLayout {
+            id: cardColumn
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: ScreenTools.defaultFontPixelHeight / 2
+            spacing: ScreenTools.defaultFontPixelHeight / 4
+
+            RowLayout {
+                spacing: ScreenTools.defaultFontPixelWidth
+
+                Loader {
+                    Component.onCompleted: setSource("qrc:/qml/Aerivon/FlightMap/Widgets/IntegratedCompassAttitude.qml",
+                                                     { vehicle: card.vehicle, usedByMultipleVehicleList: true })
+                }
+
+                MOXLabel { text: " | " + (card.vehicle ? card.vehicle.id : "") + " | "; font.bold: true }
+
+                MOXComboBox {
+                    objectName: "multiVehicleCard_flightMode"
+                    model: card.vehicle ? card.vehicle.flightModes : []
+                    displayText: card.vehicle ? card.vehicle.flightMode : ""
+                    currentIndex: -1
+                    sizeToContents: true
+                    onActivated: (index) => card.vehicle.flightMode = model[index]
+                }
+
+                MOXLabel {
+                    objectName: "multiVehicleCard_armed"
+                    text: card.vehicle && card.vehicle.armed ? qsTr("Armed") : qsTr("Disarmed")
+                }
+            }
+
+            Flickable {
+                Layout.fillWidth: true
+                Layout.preferredHeight: cardValues.height
+                contentWidth: cardValues.width
+                flickableDirection: Flickable.HorizontalFlick
+                clip: true
+
+                TelemetryValuesBar {
+                    id: cardValues
+                    vehicle: card.vehicle
+                    color: "transparent"
+                }
+            }
+        }
+    }
+}

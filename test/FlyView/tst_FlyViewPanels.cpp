@@ -1,0 +1,356 @@
+// The fly view's panels against scripted vehicles (ArduPilot copter flavour): the pre-flight
+// checklist follows the vehicle's telemetry and gates arming when enforced, the telemetry value
+// grid shows live values and opens its editor, the warnings show a failed pre-arm check, and the
+// multi-vehicle panel arms every selected vehicle after the confirmation.
+
+#include "../Vehicle/VehicleTestSupport.h"
+#include "AppSettings.h"
+#include "ColoredSvgImageProvider.h"
+#include "MOXImageProvider.h"
+#include "RCChannelMonitorController.h"
+#include "ScriptedVehicleCommands.h"
+#include "ScriptedVehicleMessages.h"
+#include "ScriptedVehicleParameters.h"
+#include "ServoOutputMonitorController.h"
+#include "SettingsManager.h"
+#include "VehicleReadiness.h"
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtTest/QtTest>
+
+#include <cmath>
+#include <memory>
+
+class tst_FlyViewPanels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void checklistFollowsTheVehicle();
+    void valueGridShowsAndEdits();
+    void prearmWarning();
+    void multiVehiclePanelArmsSelected();
+    void monitorsFollowTheVehicle();
+
+private:
+    QObject *_find(const QString &name) const { return _findItem(qobject_cast<QQuickItem *>(_view.get()), name); }
+    static QObject *_findItem(QQuickItem *item, const QString &name)
+    {
+        if (!item) {
+            return nullptr;
+        }
+        if (item->objectName() == name) {
+            return item;
+        }
+        if (QObject *object = item->findChild<QObject *>(name)) {
+            return object;
+        }
+        for (QQuickItem *child : item->childItems()) {
+            if (QObject *found = _findItem(child, name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    static void _collectChecks(QQuickItem *item, QList<QQuickItem *> &checks)
+    {
+        if (!item) {
+            return;
+        }
+        if (item->metaObject()->indexOfProperty("allowTelemetryFailureOverride") >= 0) {
+            checks.append(item);
+        }
+        for (QQuickItem *child : item->childItems()) {
+            _collectChecks(child, checks);
+        }
+    }
+    QQuickItem *_checklist() const
+    {
+        QObject *indicator = _find(QStringLiteral("toolbar_mainStatusIndicator"));
+        return indicator ? indicator->property("preFlightCheckList").value<QQuickItem *>() : nullptr;
+    }
+    QQuickItem *_check(const QString &name) const
+    {
+        QList<QQuickItem *> checks;
+        _collectChecks(_checklist(), checks);
+        for (QQuickItem *check : checks) {
+            if (check->property("name").toString() == name) {
+                return check;
+            }
+        }
+        return nullptr;
+    }
+    QObject *_controller() const { return _find(QStringLiteral("guidedActionsController")); }
+    static AppSettings *_appSettings() { return SettingsManager::instance()->appSettings(); }
+
+    std::unique_ptr<QQmlEngine> _engine;
+    std::unique_ptr<QObject> _view;
+    std::unique_ptr<VehicleTestSupport::LinkedVehicle> _linked;
+    ScriptedVehicleCommands *_commands = nullptr;
+};
+
+void tst_FlyViewPanels::initTestCase()
+{
+    VehicleTestSupport::initApplication("tst_FlyViewPanels");
+    _engine = std::make_unique<QQmlEngine>();
+    _engine->addImportPath(QStringLiteral("qrc:/qml"));
+    _engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
+    _engine->addImageProvider(QStringLiteral("MOXImages"), new MOXImageProvider());
+    QQmlComponent component(_engine.get());
+    component.setData("import QtQuick\nimport Aerivon.FlyView\nFlyView { width: 1280; height: 800 }", QUrl());
+    _view.reset(component.create());
+    QVERIFY2(_view, qPrintable(component.errorString()));
+}
+
+void tst_FlyViewPanels::cleanupTestCase()
+{
+    _view.reset();
+    _engine.reset();
+}
+
+void tst_FlyViewPanels::init()
+{
+    ScriptedVehicle::Options options;
+    options.systemId = 41;
+    options.autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA;
+    options.mavType = MAV_TYPE_QUADROTOR;
+    options.heartbeatIntervalMs = 200;
+    _linked = std::make_unique<VehicleTestSupport::LinkedVehicle>();
+    _linked->config = VehicleTestSupport::connectUdp(QStringLiteral("Panels vehicle"));
+    QVERIFY(_linked->config);
+    _linked->scripted = std::make_unique<ScriptedVehicle>(options);
+    ScriptedVehicle &scripted = *_linked->scripted;
+    _commands = ScriptedVehicleCommands::install(scripted);
+    (void) ScriptedVehicleMessages::install(scripted);
+    (void) ScriptedVehicleParameters::install(scripted);
+    const quint16 stationPort = static_cast<UDPConfiguration *>(_linked->config.get())->localPort();
+    QVERIFY(scripted.startUdp(stationPort));
+    scripted.sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->getVehicleById(options.systemId) != nullptr, 10000);
+    _linked->vehicle = MultiVehicleManager::instance()->getVehicleById(options.systemId);
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() == _linked->vehicle, 10000);
+    scripted.sendTelemetry();
+    QTRY_VERIFY_WITH_TIMEOUT(_linked->vehicle->coordinate().isValid(), 10000);
+}
+
+void tst_FlyViewPanels::cleanup()
+{
+    if (_controller()) {
+        QMetaObject::invokeMethod(_controller(), "closeAll");
+    }
+    _appSettings()->useChecklist()->setRawValue(false);
+    _appSettings()->enforceChecklist()->setRawValue(false);
+    _linked.reset();
+    QVERIFY(VehicleTestSupport::resetStation());
+}
+
+void tst_FlyViewPanels::checklistFollowsTheVehicle()
+{
+    Vehicle *vehicle = _linked->vehicle;
+    ScriptedVehicle &scripted = *_linked->scripted;
+    QVERIFY(!_checklist());
+
+    _appSettings()->useChecklist()->setRawValue(true);
+    _appSettings()->enforceChecklist()->setRawValue(true);
+    QTRY_VERIFY_WITH_TIMEOUT(_checklist() != nullptr, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(_checklist()->property("_checkListUrl").toString(), QStringLiteral("qrc:/qml/Aerivon/FlyView/MultiRotorChecklist.qml"), 10000);
+    QCOMPARE(int(vehicle->checkListState()), int(Vehicle::CheckListNotSetup));
+    QObject *indicator = _find(QStringLiteral("toolbar_mainStatusIndicator"));
+    QTRY_VERIFY_WITH_TIMEOUT(indicator->property("_anyChecklistWarning").toBool(), 10000);
+    // The enforced, unfinished checklist keeps the vehicle from arming.
+    QTRY_VERIFY_WITH_TIMEOUT(!vehicle->readiness()->canArm(), 10000);
+    QCOMPARE(int(vehicle->readiness()->status()), int(VehicleReadiness::NotReady));
+
+    // A low battery fails without an override; 8 satellites fail but can be overridden.
+    scripted.flightState().batteryRemaining = 35;
+    scripted.flightState().satellites = 8;
+    scripted.sendTelemetry();
+    QQuickItem *battery = _check(QStringLiteral("Battery"));
+    QQuickItem *gps = _check(QStringLiteral("GPS"));
+    QVERIFY(battery && gps);
+    QTRY_VERIFY_WITH_TIMEOUT(battery->property("telemetryFailure").toBool(), 10000);
+    QCOMPARE(battery->property("telemetryTextFailure").toString(), QStringLiteral("Battery charge below 40%. Please recharge."));
+    QVERIFY(!battery->property("allowTelemetryFailureOverride").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(gps->property("telemetryFailure").toBool(), 10000);
+    QVERIFY(gps->property("allowTelemetryFailureOverride").toBool());
+    QCOMPARE(gps->property("telemetryTextFailure").toString(), QStringLiteral("Warning - Sat count below 10."));
+
+    scripted.flightState().batteryRemaining = 90;
+    scripted.flightState().satellites = 10;
+    scripted.sendTelemetry();
+    QTRY_VERIFY_WITH_TIMEOUT(!battery->property("telemetryFailure").toBool(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!gps->property("telemetryFailure").toBool(), 10000);
+
+    // Confirm every check, group by group.
+    QList<QQuickItem *> checks;
+    _collectChecks(_checklist(), checks);
+    QVERIFY(checks.size() >= 10);
+    for (QQuickItem *check : checks) {
+        if (!check->property("passed").toBool()) {
+            QVERIFY(QMetaObject::invokeMethod(check, "clicked"));
+        }
+        QVERIFY2(check->property("passed").toBool(), qPrintable(check->property("name").toString()));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(int(vehicle->checkListState()), int(Vehicle::CheckListPassed), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!indicator->property("_anyChecklistWarning").toBool(), 10000);
+
+    // A battery that drops again fails the list.
+    scripted.flightState().batteryRemaining = 20;
+    scripted.sendTelemetry();
+    QTRY_COMPARE_WITH_TIMEOUT(int(vehicle->checkListState()), int(Vehicle::CheckListFailed), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!vehicle->readiness()->canArm(), 10000);
+}
+
+void tst_FlyViewPanels::valueGridShowsAndEdits()
+{
+    QObject *grid = _find(QStringLiteral("telemetryValuesGrid"));
+    QVERIFY(grid);
+    QObject *bar = _find(QStringLiteral("telemetryValuesBar"));
+    QVERIFY(bar->property("visible").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(_find(QStringLiteral("telemetryValue_altitudeRelative")) != nullptr, 10000);
+
+    // A locked grid opens no editor; bad coordinates open none either.
+    QVariant dialog;
+    QVERIFY(QMetaObject::invokeMethod(grid, "openEditorAt", Q_RETURN_ARG(QVariant, dialog), Q_ARG(QVariant, QPointF(qQNaN(), 5))));
+    QVERIFY(dialog.value<QObject *>() == nullptr);
+
+    grid->setProperty("settingsUnlocked", true);
+    QTRY_VERIFY_WITH_TIMEOUT(_find(QStringLiteral("valueGridAddColumn"))->property("visible").toBool(), 10000);
+    auto *value = qobject_cast<QQuickItem *>(_find(QStringLiteral("telemetryValue_altitudeRelative")));
+    QVERIFY(value);
+    const QPointF centre = value->mapToItem(qobject_cast<QQuickItem *>(grid), QPointF(value->width() / 2, value->height() / 2));
+    QVERIFY(QMetaObject::invokeMethod(grid, "openEditorAt", Q_RETURN_ARG(QVariant, dialog), Q_ARG(QVariant, centre)));
+    QPointer<QObject> editor = dialog.value<QObject *>();
+    QVERIFY(editor);
+    QCOMPARE(editor->objectName(), QStringLiteral("instrumentValueEditDialog"));
+    QObject *cell = editor->property("instrumentValueData").value<QObject *>();
+    QVERIFY(cell);
+    QVERIFY(cell->property("fact").value<QObject *>());
+
+    // Editing the cell the editor holds reaches the stored layout.
+    QVERIFY(QMetaObject::invokeMethod(cell, "setFact", Q_ARG(QString, QStringLiteral("Vehicle")), Q_ARG(QString, QStringLiteral("Heading"))));
+    const QString group = QStringLiteral("TelemetryBarUserSettings-%1").arg(int(MAV_TYPE_QUADROTOR));
+    const auto storedFactNames = [&group]() {
+        QSettings settings;
+        QStringList names;
+        for (const QString &key : settings.allKeys()) {
+            if (key.startsWith(group) && key.endsWith(QStringLiteral("/factName"))) {
+                names.append(settings.value(key).toString());
+            }
+        }
+        return names;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(storedFactNames().contains(QStringLiteral("Heading")), 10000);
+
+    // Removing a column rebuilds nothing the editor holds on to: it closes.
+    const int columns = grid->property("columns").value<QObject *>()->property("count").toInt();
+    QVERIFY(QMetaObject::invokeMethod(grid, "deleteLastColumn"));
+    QCOMPARE(grid->property("columns").value<QObject *>()->property("count").toInt(), columns - 1);
+    QTRY_VERIFY_WITH_TIMEOUT(editor.isNull() || !editor->property("visible").toBool(), 10000);
+
+    QVERIFY(QMetaObject::invokeMethod(grid, "resetToDefaults"));
+    grid->setProperty("settingsUnlocked", false);
+}
+
+void tst_FlyViewPanels::prearmWarning()
+{
+    Vehicle *vehicle = _linked->vehicle;
+    QObject *warnings = _find(QStringLiteral("vehicleWarnings"));
+    QVERIFY(warnings);
+    vehicle->setPrearmError(QStringLiteral("PreArm: Compass not calibrated"));
+    QTRY_VERIFY_WITH_TIMEOUT(warnings->property("visible").toBool(), 10000);
+    QVERIFY(_find(QStringLiteral("vehicleWarnings_prearmError"))->property("text").toString().startsWith(QStringLiteral("PreArm: Compass not calibrated\n")));
+    vehicle->setPrearmError(QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!warnings->property("visible").toBool(), 10000);
+}
+
+void tst_FlyViewPanels::multiVehiclePanelArmsSelected()
+{
+    QObject *panel = _find(QStringLiteral("flyViewTopRightPanel"));
+    QVERIFY(panel);
+    QVERIFY(!panel->property("visible").toBool());
+
+    ScriptedVehicle::Options options;
+    options.systemId = 42;
+    options.autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA;
+    options.mavType = MAV_TYPE_QUADROTOR;
+    options.heartbeatIntervalMs = 200;
+    ScriptedVehicle second(options);
+    ScriptedVehicleCommands *secondCommands = ScriptedVehicleCommands::install(second);
+    (void) ScriptedVehicleMessages::install(second);
+    (void) ScriptedVehicleParameters::install(second);
+    // A link of its own, as a second vehicle usually has.
+    const SharedLinkConfigurationPtr secondConfig = VehicleTestSupport::connectUdp(QStringLiteral("Second panels vehicle"));
+    QVERIFY(secondConfig);
+    QVERIFY(second.startUdp(static_cast<UDPConfiguration *>(secondConfig.get())->localPort()));
+    second.sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->getVehicleById(42) != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->property("visible").toBool(), 10000);
+
+    QObject *selectAll = _find(QStringLiteral("multiVehicle_selectAll"));
+    QObject *armButton = _find(QStringLiteral("multiVehicle_arm"));
+    QObject *disarmButton = _find(QStringLiteral("multiVehicle_disarm"));
+    QObject *startButton = _find(QStringLiteral("multiVehicle_start"));
+    QVERIFY(selectAll && armButton && disarmButton && startButton);
+    QCOMPARE(_find(QStringLiteral("multiVehicle_selected"))->property("text").toString(), QStringLiteral("Vehicles Selected: -"));
+    QVERIFY(!armButton->property("enabled").toBool());
+
+    QVERIFY(QMetaObject::invokeMethod(selectAll, "clicked"));
+    QTRY_COMPARE_WITH_TIMEOUT(_find(QStringLiteral("multiVehicle_selected"))->property("text").toString(), QStringLiteral("Vehicles Selected: 41, 42"), 10000);
+    QVERIFY(!selectAll->property("enabled").toBool());
+    QVERIFY(armButton->property("enabled").toBool());
+    QVERIFY(!disarmButton->property("enabled").toBool());
+    QVERIFY(!startButton->property("enabled").toBool());
+
+    // Nothing goes out before the confirmation; then both vehicles are armed.
+    const int firstArms = _commands->receivedCount(MAV_CMD_COMPONENT_ARM_DISARM);
+    const int secondArms = secondCommands->receivedCount(MAV_CMD_COMPONENT_ARM_DISARM);
+    QVERIFY(QMetaObject::invokeMethod(armButton, "clicked"));
+    QCOMPARE(_commands->receivedCount(MAV_CMD_COMPONENT_ARM_DISARM), firstArms);
+    QObject *confirm = _find(QStringLiteral("guidedActionConfirmButton"));
+    QVERIFY(confirm);
+    QVERIFY(QMetaObject::invokeMethod(confirm, "activated"));
+    QTRY_VERIFY_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_COMPONENT_ARM_DISARM) > firstArms, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(secondCommands->receivedCount(MAV_CMD_COMPONENT_ARM_DISARM) > secondArms, 10000);
+    QCOMPARE(secondCommands->lastReceived(MAV_CMD_COMPONENT_ARM_DISARM).params[0], 1.0f);
+    QTRY_VERIFY_WITH_TIMEOUT(disarmButton->property("enabled").toBool(), 10000);
+
+    QVERIFY(QMetaObject::invokeMethod(_find(QStringLiteral("multiVehicle_deselectAll")), "clicked"));
+    QTRY_COMPARE_WITH_TIMEOUT(_find(QStringLiteral("multiVehicle_selected"))->property("text").toString(), QStringLiteral("Vehicles Selected: -"), 10000);
+    second.stop();
+}
+
+void tst_FlyViewPanels::monitorsFollowTheVehicle()
+{
+    ScriptedVehicle &scripted = *_linked->scripted;
+    RCChannelMonitorController rc;
+    ServoOutputMonitorController servos;
+    QCOMPARE(rc.vehicle(), _linked->vehicle.data());
+    QSignalSpy channelValues(&rc, &RCChannelMonitorController::channelValueChanged);
+
+    scripted.send([](uint32_t systemId, uint8_t componentId, uint8_t channel, mavlink_message_t *message) {
+        // Channels the receiver does not have are UINT16_MAX.
+        const uint16_t none = UINT16_MAX;
+        (void) mavlink_msg_rc_channels_pack_chan(systemId, componentId, channel, message, 1000, 8, 1500, 1510, 1100, 1500, 1000, 1000, 1000,
+                                                 1000, none, none, none, none, none, none, none, none, none, none, 200);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(rc.channelCount(), 8, 10000);
+    QVERIFY(channelValues.count() >= 8);
+
+    scripted.send([](uint32_t systemId, uint8_t componentId, uint8_t channel, mavlink_message_t *message) {
+        (void) mavlink_msg_servo_output_raw_pack_chan(systemId, componentId, channel, message, 1000, 0, 1100, 1200, 1300, 1400, 0, 0, 0, 0, 0, 0,
+                                                      0, 0, 0, 0, 0, 0);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(servos.servoCount() > 0, 10000);
+    QCOMPARE(servos.servoValue(1), 1200);
+}
+
+QTEST_MAIN(tst_FlyViewPanels)
+#include "tst_FlyViewPanels.moc"
