@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-MOX_LOGGING_CATEGORY(GstVideoReceiverLog, "VideoManager.GstVideoReceiver")
+MOX_LOGGING_CATEGORY(GstVideoReceiverLog, "Video.GStreamer.GstVideoReceiver")
 
 namespace GstVideoReceiverDetail {
 
@@ -34,6 +34,13 @@ GstElement *makeH264Decoder()
 }
 
 } // namespace GstVideoReceiverDetail
+
+struct GstVideoReceiverCallbacks
+{
+    static GstFlowReturn newSample(GstAppSink *appSink, gpointer userData);
+    static void padAdded(GstElement *source, GstPad *pad, gpointer userData);
+    static GstPadProbeReturn countBytes(GstPad *pad, GstPadProbeInfo *probeInfo, gpointer userData);
+};
 
 GstVideoReceiver::GstVideoReceiver(QObject *parent)
     : QObject(parent)
@@ -120,7 +127,7 @@ bool GstVideoReceiver::start(const VideoSourceAddress &source, int jitterLatency
     gst_caps_unref(rawCaps);
     g_object_set(sink, "sync", FALSE, "max-buffers", 1, "drop", TRUE, "emit-signals", FALSE, nullptr);
     GstAppSinkCallbacks callbacks{};
-    callbacks.new_sample = reinterpret_cast<GstFlowReturn (*)(GstAppSink *, gpointer)>(&GstVideoReceiver::_onNewSample);
+    callbacks.new_sample = &GstVideoReceiverCallbacks::newSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
 
     gst_bin_add_many(GST_BIN(_pipeline), input, _depayloader, parser, decoder, converter, filter, sink, nullptr);
@@ -136,13 +143,13 @@ bool GstVideoReceiver::start(const VideoSourceAddress &source, int jitterLatency
         linked = linked && gst_element_link_many(input, _jitterBuffer, _depayloader, nullptr);
         GstPad *udpPad = gst_element_get_static_pad(input, "src");
         (void) gst_pad_add_probe(udpPad, GST_PAD_PROBE_TYPE_BUFFER,
-                                 reinterpret_cast<GstPadProbeCallback>(&GstVideoReceiver::_countBytes), this, nullptr);
+                                 &GstVideoReceiverCallbacks::countBytes, this, nullptr);
         gst_object_unref(udpPad);
         _countsBitrate = true;
     } else {
         g_object_set(input, "location", source.url.toString(QUrl::FullyEncoded).toUtf8().constData(),
                      "latency", static_cast<guint>(qMax(0, jitterLatencyMs)), nullptr);
-        (void) g_signal_connect(input, "pad-added", G_CALLBACK(&GstVideoReceiver::_onPadAdded), this);
+        (void) g_signal_connect(input, "pad-added", G_CALLBACK(&GstVideoReceiverCallbacks::padAdded), this);
         _countsBitrate = false;
     }
     if (!linked) {
@@ -184,10 +191,10 @@ QImage GstVideoReceiver::latestFrame() const
     return _frame;
 }
 
-int GstVideoReceiver::_onNewSample(void *appSink, void *userData)
+GstFlowReturn GstVideoReceiverCallbacks::newSample(GstAppSink *appSink, gpointer userData)
 {
     auto *self = static_cast<GstVideoReceiver *>(userData);
-    GstSample *sample = gst_app_sink_pull_sample(static_cast<GstAppSink *>(appSink));
+    GstSample *sample = gst_app_sink_pull_sample(appSink);
     if (!sample) {
         return GST_FLOW_OK;
     }
@@ -196,17 +203,27 @@ int GstVideoReceiver::_onNewSample(void *appSink, void *userData)
     GstCaps *caps = gst_sample_get_caps(sample);
     GstMapInfo map;
     if (buffer && caps && gst_video_info_from_caps(&info, caps) && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        const int width = GST_VIDEO_INFO_WIDTH(&info);
-        const int height = GST_VIDEO_INFO_HEIGHT(&info);
-        const int stride = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
-        if ((width > 0) && (height > 0) && (map.size >= static_cast<gsize>(stride) * static_cast<gsize>(height))) {
-            const QImage frame = QImage(map.data, width, height, stride, QImage::Format_RGBX8888).copy();
+        const QImage frame = GstVideoReceiver::copyFrame(map.data, static_cast<qsizetype>(map.size), GST_VIDEO_INFO_WIDTH(&info),
+                                                         GST_VIDEO_INFO_HEIGHT(&info), GST_VIDEO_INFO_PLANE_STRIDE(&info, 0));
+        if (!frame.isNull()) {
             self->_frameArrived(frame);
         }
         gst_buffer_unmap(buffer, &map);
     }
     gst_sample_unref(sample);
     return GST_FLOW_OK;
+}
+
+QImage GstVideoReceiver::copyFrame(const uchar *data, qsizetype size, int width, int height, int stride)
+{
+    if (!data || (width <= 0) || (height <= 0) || (stride < width * 4)) {
+        return QImage();
+    }
+    const qint64 needed = static_cast<qint64>(stride) * (height - 1) + static_cast<qint64>(width) * 4;
+    if (needed > size) {
+        return QImage();
+    }
+    return QImage(data, width, height, stride, QImage::Format_RGBX8888).copy();
 }
 
 void GstVideoReceiver::_frameArrived(const QImage &frame)
@@ -229,7 +246,7 @@ void GstVideoReceiver::_frameArrived(const QImage &frame)
     }
 }
 
-void GstVideoReceiver::_onPadAdded(GstElement *source, GstPad *pad, void *userData)
+void GstVideoReceiverCallbacks::padAdded(GstElement *source, GstPad *pad, gpointer userData)
 {
     Q_UNUSED(source);
     auto *self = static_cast<GstVideoReceiver *>(userData);
@@ -255,11 +272,11 @@ void GstVideoReceiver::_onPadAdded(GstElement *source, GstPad *pad, void *userDa
     gst_object_unref(sinkPad);
 }
 
-int GstVideoReceiver::_countBytes(GstPad *pad, void *probeInfo, void *userData)
+GstPadProbeReturn GstVideoReceiverCallbacks::countBytes(GstPad *pad, GstPadProbeInfo *probeInfo, gpointer userData)
 {
     Q_UNUSED(pad);
     auto *self = static_cast<GstVideoReceiver *>(userData);
-    GstBuffer *buffer = gst_pad_probe_info_get_buffer(static_cast<GstPadProbeInfo *>(probeInfo));
+    GstBuffer *buffer = gst_pad_probe_info_get_buffer(probeInfo);
     if (buffer) {
         self->_byteCount += gst_buffer_get_size(buffer);
     }

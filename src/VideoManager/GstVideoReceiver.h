@@ -48,6 +48,10 @@ public:
     // The newest decoded frame (null before the first).
     QImage latestFrame() const;
 
+    // A deep copy of one RGBx frame of `size` bytes; null when the size, stride or byte count do
+    // not describe a whole picture.
+    static QImage copyFrame(const uchar *data, qsizetype size, int width, int height, int stride);
+
 signals:
     void frameReady();
     void videoSizeChanged(QSize size);
@@ -56,9 +60,8 @@ signals:
     void streamEnded();
 
 private:
-    static int _onNewSample(void *appSink, void *userData);
-    static void _onPadAdded(GstElement *source, GstPad *pad, void *userData);
-    static int _countBytes(GstPad *pad, void *probeInfo, void *userData);
+    // The GStreamer callbacks (streaming threads).
+    friend struct GstVideoReceiverCallbacks;
 
     bool _fail(const QString &error);
     void _pollBus();

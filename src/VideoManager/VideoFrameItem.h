@@ -5,6 +5,7 @@
 #include <QtQuick/QQuickItem>
 
 class VideoStream;
+Q_MOC_INCLUDE("VideoStream.h")
 
 // Shows the newest frame of a video stream, scaled to fit the item with its aspect ratio kept
 // (letterboxed); `videoRect` is where the picture lands. Frames are uploaded as textures from

@@ -7,7 +7,7 @@
 #include "VideoSettings.h"
 #include "VideoStream.h"
 
-MOX_LOGGING_CATEGORY(VideoManagerLog, "VideoManager.VideoManager")
+MOX_LOGGING_CATEGORY(VideoManagerLog, "Video.VideoManager")
 
 namespace VideoManagerDetail {
 

@@ -10,6 +10,7 @@ MOX_DECLARE_LOGGING_CATEGORY(VideoManagerLog)
 
 class VideoSettings;
 class VideoStream;
+Q_MOC_INCLUDE("VideoStream.h")
 
 // The process-wide video manager: follows the video settings (source, UDP address, RTSP URL,
 // jitter latency, stream enabled) and plays the chosen stream on its primary stream. Only UDP

@@ -11,6 +11,7 @@
 
 class GstVideoReceiver;
 class VideoStreamStats;
+Q_MOC_INCLUDE("VideoStreamStats.h")
 
 // One video stream as the views see it: its receiver, its figures, the size of its frames and
 // the newest frame. While it is wanted and the stream fails or ends, it tries again every

@@ -3,8 +3,12 @@
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QUdpSocket>
 
+// GLib's headers name a struct member "signals", which Qt defines as a keyword macro.
+#pragma push_macro("signals")
+#undef signals
 #include <gst/gst.h>
 #include <gst/rtsp-server/rtsp-server.h>
+#pragma pop_macro("signals")
 
 namespace VideoTestStreams {
 
@@ -30,7 +34,7 @@ static QString encoderChain()
 
 static QString testPicture()
 {
-    return QStringLiteral("videotestsrc is-live=true pattern=ball ! video/x-raw,width=320,height=240,framerate=15/1 ! ") + encoderChain();
+    return QStringLiteral("videotestsrc is-live=true pattern=smpte ! video/x-raw,width=320,height=240,framerate=15/1 ! ") + encoderChain();
 }
 
 quint16 freeUdpPort()

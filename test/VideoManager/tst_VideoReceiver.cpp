@@ -68,7 +68,7 @@ void VideoReceiverTest::playsTestStream()
     QVERIFY(sizeSpy.count() >= 1);
     const QImage frame = stream.latestFrame();
     QCOMPARE(frame.size(), QSize(320, 240));
-    // The test picture is a ball on black: not one flat colour.
+    // The test picture is colour bars: not one flat colour.
     QVERIFY(frame.pixel(0, 0) != frame.pixel(160, 120) || frame.pixel(0, 0) != frame.pixel(319, 239));
 
     QTRY_VERIFY_WITH_TIMEOUT(stream.stats()->valid() && stream.stats()->fps() > 0, decodeTimeoutMs);

@@ -1,5 +1,6 @@
 #include <QtTest/QtTest>
 
+#include "GstVideoReceiver.h"
 #include "VideoFrameItem.h"
 #include "VideoManager.h"
 #include "VideoSettings.h"
@@ -19,6 +20,8 @@ private slots:
     void sourceFromSettings();
     void fitRect_data();
     void fitRect();
+    void copyFrame_data();
+    void copyFrame();
 };
 
 void VideoSourceAddressTest::udpAddress_data()
@@ -133,6 +136,40 @@ void VideoSourceAddressTest::fitRect()
     QFETCH(QSizeF, bounds);
     QFETCH(QRectF, expected);
     QCOMPARE(VideoFrameItem::fitRect(frame, bounds), expected);
+}
+
+void VideoSourceAddressTest::copyFrame_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("stride");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("exact") << 4 * 4 * 3 << 4 << 3 << 16 << true;
+    QTest::newRow("padded rows") << 20 * 2 + 16 << 4 << 3 << 20 << true;
+    QTest::newRow("one byte short") << 4 * 4 * 3 - 1 << 4 << 3 << 16 << false;
+    QTest::newRow("stride below width") << 4 * 4 * 3 << 4 << 3 << 12 << false;
+    QTest::newRow("no width") << 64 << 0 << 3 << 16 << false;
+    QTest::newRow("negative height") << 64 << 4 << -3 << 16 << false;
+}
+
+void VideoSourceAddressTest::copyFrame()
+{
+    QFETCH(int, bytes);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, stride);
+    QFETCH(bool, accepted);
+    QByteArray data(bytes, char(0x40));
+    const QImage frame = GstVideoReceiver::copyFrame(reinterpret_cast<const uchar *>(data.constData()), data.size(), width, height, stride);
+    QCOMPARE(!frame.isNull(), accepted);
+    if (accepted) {
+        QCOMPARE(frame.size(), QSize(width, height));
+        // A copy: the decoder's buffer may go away.
+        QVERIFY(frame.constBits() != reinterpret_cast<const uchar *>(data.constData()));
+        QCOMPARE(qRed(frame.pixel(width - 1, height - 1)), 0x40);
+    }
 }
 
 QTEST_GUILESS_MAIN(VideoSourceAddressTest)

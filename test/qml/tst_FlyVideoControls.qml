@@ -11,6 +11,8 @@ TestCase {
     id: testCase
     name: "FlyVideoControls"
     when: windowShown
+    // The views under test only compute while they are visible.
+    visible: true
     width: 1000
     height: 600
 

@@ -360,6 +360,16 @@ FlightMap {
         }
     }
 
+    // Each vehicle's distance sensors around it.
+    MapItemView {
+        model: control._vehicles
+        delegate: ProximityRadarMapView {
+            required property var object
+            vehicle: object
+            map: control
+        }
+    }
+
     MapItemView {
         model: control._vehicles
 
