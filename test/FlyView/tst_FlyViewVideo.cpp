@@ -57,6 +57,13 @@ private:
         }
         return nullptr;
     }
+    // A flag the views keep with the QML global settings (group "MOXQml"), true when never stored.
+    static bool _globalSetting(const char *key)
+    {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("MOXQml"));
+        return settings.value(QLatin1String(key), true).toBool();
+    }
     QObject *_property(const char *name) const { return _view->property(name).value<QObject *>(); }
 
     std::unique_ptr<QQmlEngine> _engine;
@@ -152,7 +159,7 @@ void tst_FlyViewVideo::videoSharesTheWindowWithTheMap()
     QVERIFY(QMetaObject::invokeMethod(pipView, "swap"));
     QCOMPARE(pipView->property("fullItem").value<QObject *>(), video);
     QCOMPARE(pipView->property("pipItem").value<QObject *>(), map);
-    QCOMPARE(QSettings().value(QStringLiteral("MainFlyWindowIsMap")).toBool(), false);
+    QCOMPARE(_globalSetting("MainFlyWindowIsMap"), false);
 
     // Full screen hides the toolbar and the widgets; leaving the full state ends it.
     VideoManager::instance()->setFullScreen(true);
@@ -168,7 +175,7 @@ void tst_FlyViewVideo::videoSharesTheWindowWithTheMap()
 
     // Collapsing the picture is remembered too.
     QVERIFY(QMetaObject::invokeMethod(pipView, "setExpanded", Q_ARG(QVariant, false)));
-    QCOMPARE(QSettings().value(QStringLiteral("IsPIPVisible")).toBool(), false);
+    QCOMPARE(_globalSetting("IsPIPVisible"), false);
     QVERIFY(QMetaObject::invokeMethod(pipView, "setExpanded", Q_ARG(QVariant, true)));
 
     // The toolbar's video indicator shows the measured stream.
