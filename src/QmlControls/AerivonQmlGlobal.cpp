@@ -16,6 +16,7 @@
 #include "Vehicle.h" // before MultiVehicleManager.h, whose inline accessors need the full type
 #include "MultiVehicleManager.h"
 #include "SettingsManager.h"
+#include "VideoManager.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLineF>
@@ -339,6 +340,11 @@ void AerivonQmlGlobal::copyToClipboard(const QString &text)
     if (QClipboard *const clipboard = QGuiApplication::clipboard()) {
         clipboard->setText(text);
     }
+}
+
+QObject *AerivonQmlGlobal::videoManager()
+{
+    return VideoManager::instance();
 }
 
 QObject *AerivonQmlGlobal::adsbVehicleManager()

@@ -106,11 +106,12 @@ public:
     static QObject *serialPortManager();
     static QObject *mavlinkSigningKeys();
     // The managers below belong to parts of the ground station that this build does not hold
-    // yet (GNSS, video): QML reaches them under their names and gets null until they join the
+    // yet (GNSS): QML reaches them under their names and gets null until they join the
     // build.
     static QObject *positionManager() { return nullptr; }
-    static QObject *videoManager() { return nullptr; }
     static QObject *gpsManager() { return nullptr; }
+    /// The process-wide video manager.
+    static QObject *videoManager();
     /// The process-wide ADS-B traffic list.
     static QObject *adsbVehicleManager();
     MOXCorePlugin *corePlugin() const { return _corePlugin; }

@@ -1,4 +1,5 @@
 #include "Vehicle.h"
+#include "MOXMapCircle.h"
 
 #include "AppSettings.h"
 #include "FirmwarePlugin.h"
@@ -759,6 +760,15 @@ void Vehicle::setOfflineEditingDefaultComponentId(int defaultComponentId)
     } else {
         qCWarning(VehicleLog) << "setOfflineEditingDefaultComponentId called on a live vehicle";
     }
+}
+
+MOXMapCircle *Vehicle::orbitMapCircle()
+{
+    if (!_orbitMapCircle) {
+        _orbitMapCircle = new MOXMapCircle(this);
+        _orbitMapCircle->setShowRotation(true);
+    }
+    return _orbitMapCircle;
 }
 
 void Vehicle::_orbitTelemetryTimeout()

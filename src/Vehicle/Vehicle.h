@@ -62,6 +62,8 @@ class VehicleDerivedTelemetry;
 class VehicleLinkManager;
 class VehicleSigningController;
 class VehicleSupports;
+class MOXMapCircle;
+Q_MOC_INCLUDE("MOXMapCircle.h")
 
 MOX_DECLARE_LOGGING_CATEGORY(VehicleLog)
 
@@ -191,6 +193,8 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(bool autoDisarm READ autoDisarm NOTIFY autoDisarmChanged)
     Q_PROPERTY(bool inFwdFlight READ inFwdFlight NOTIFY inFwdFlightChanged)
     Q_PROPERTY(bool orbitActive READ orbitActive NOTIFY orbitActiveChanged)
+    // The orbit the vehicle reports flying (ORBIT_EXECUTION_STATUS): centre, radius, direction.
+    Q_PROPERTY(MOXMapCircle *orbitMapCircle READ orbitMapCircle CONSTANT)
     Q_PROPERTY(bool isROIEnabled READ isROIEnabled NOTIFY isROIEnabledChanged)
     Q_PROPERTY(double roiRelativeAltitudeMeters READ roiRelativeAltitudeMeters NOTIFY roiRelativeAltitudeMetersChanged)
     Q_PROPERTY(bool haveMRSpeedLimits READ haveMRSpeedLimits NOTIFY haveMRSpeedLimChanged)
@@ -441,6 +445,7 @@ public:
     float longitude() const { return static_cast<float>(_coordinate.longitude()); }
     bool inFwdFlight() const;
     bool orbitActive() const { return _orbitActive; }
+    MOXMapCircle *orbitMapCircle();
     bool isROIEnabled() const { return _isROIEnabled; }
     double roiRelativeAltitudeMeters() const { return _roiRelativeAltitudeMeters; }
     bool haveMRSpeedLimits() const { return _haveMRSpeedLimits; }
@@ -849,6 +854,7 @@ private:
 
     // flight state
     bool _orbitActive = false;
+    MOXMapCircle *_orbitMapCircle = nullptr;
     bool _isROIEnabled = false;
     double _roiRelativeAltitudeMeters = qQNaN();
     bool _haveMRSpeedLimits = false;

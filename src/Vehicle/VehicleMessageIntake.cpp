@@ -2,6 +2,7 @@
 // vehicle's managers and fact groups see it, and the vehicle's own handlers by message id.
 
 #include "Vehicle.h"
+#include "MOXMapCircle.h"
 #include "TerrainProtocolHandler.h"
 
 #include "ADSBVehicleManager.h"
@@ -720,10 +721,19 @@ void Vehicle::_handleAvailableModesMonitor(const mavlink_message_t &message)
 
 void Vehicle::_handleOrbitExecutionStatus(const mavlink_message_t &message)
 {
-    // The orbit map circle joins here once the map shapes exist; the active flag and its timeout
-    // are kept now.
     mavlink_orbit_execution_status_t status;
     mavlink_msg_orbit_execution_status_decode(&message, &status);
+    // Only a global centre can be drawn on the map; a local one still marks the orbit active.
+    const bool globalFrame = (status.frame == MAV_FRAME_GLOBAL) || (status.frame == MAV_FRAME_GLOBAL_INT)
+                             || (status.frame == MAV_FRAME_GLOBAL_RELATIVE_ALT) || (status.frame == MAV_FRAME_GLOBAL_RELATIVE_ALT_INT)
+                             || (status.frame == MAV_FRAME_GLOBAL_TERRAIN_ALT) || (status.frame == MAV_FRAME_GLOBAL_TERRAIN_ALT_INT);
+    const QGeoCoordinate center(status.x / 1e7, status.y / 1e7);
+    if (globalFrame && center.isValid() && std::isfinite(status.radius) && (status.radius != 0.0f)) {
+        MOXMapCircle *circle = orbitMapCircle();
+        circle->setCenter(center);
+        circle->radius()->setRawValue(std::fabs(status.radius));
+        circle->setClockwiseRotation(status.radius > 0);
+    }
     if (!_orbitActive) {
         _orbitActive = true;
         emit orbitActiveChanged(true);

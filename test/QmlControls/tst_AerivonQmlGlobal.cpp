@@ -235,7 +235,7 @@ void AerivonQmlGlobalTest::managersOfMissingPartsAreNull_data()
 {
     QTest::addColumn<QByteArray>("name");
     // Reachable by name; null until the part that owns the object is in the build.
-    for (const char *name : {"positionManager", "videoManager", "gpsManager"}) {
+    for (const char *name : {"positionManager", "gpsManager"}) {
         QTest::newRow(name) << QByteArray(name);
     }
 }

@@ -70,7 +70,7 @@ void QmlModuleTest::snippetReadsTheNativeObjects()
     QVERIFY(root->property("linksReachable").toBool());
     QVERIFY(root->property("vehiclesReachable").toBool());
     QVERIFY(root->property("noActiveVehicle").toBool());
-    QVERIFY(root->property("noVideoManager").toBool());
+    QVERIFY(root->property("videoReachable").toBool());
     QVERIFY(root->property("settingsReachable").toBool());
     QCOMPARE(root->property("singleFirmware").toBool(), AerivonQmlGlobal::singleFirmwareSupport());
     QVERIFY(!root->property("touchAreas").toBool());

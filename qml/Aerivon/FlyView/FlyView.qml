@@ -22,6 +22,14 @@ Item {
 
     readonly property var _activeVehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
     readonly property var _missionController: planMasterController ? planMasterController.missionController : null
+    readonly property var _videoManager: Aerivon.videoManager
+    readonly property bool _hasVideo: _videoManager ? _videoManager.hasVideo === true : false
+    readonly property bool _videoFullScreen: _videoManager ? _videoManager.fullScreen === true : false
+    // The map fills the window (or there is no video to share it with).
+    readonly property bool _mainWindowIsMap: pipView.fullItem === null || pipView.fullItem === flyMap
+    readonly property alias pipView: pipView
+    readonly property alias video: flyVideo
+    readonly property alias virtualJoystick: virtualJoystickLoader
 
     // Opens the main status indicator (with its message list when asked).
     function dropMainStatusIndicatorTool(showMessages) {
@@ -45,6 +53,52 @@ Item {
             anchors.fill: parent
             guidedController: guidedActionsController
             planMasterController: flyView.planMasterController
+            property var pipState: mapPipState
+            PipState {
+                id: mapPipState
+                pipView: pipView
+                isDark: flyMap.isSatelliteMap === true
+                windowTitle: qsTr("Map")
+            }
+        }
+
+        // The live video shares the window with the map while the video manager has a stream.
+        FlyViewVideo {
+            id: flyVideo
+            anchors.fill: parent
+            pipView: pipView
+            visible: flyView._hasVideo
+        }
+
+        PipView {
+            id: pipView
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            anchors.margins: ScreenTools.defaultFontPixelWidth * 0.75
+            z: Aerivon.zOrderWidgets
+            item1IsFullSettingsKey: "MainFlyWindowIsMap"
+            item1: flyMap
+            item2: flyView._hasVideo ? flyVideo : null
+            show: !flyView._videoFullScreen
+        }
+
+        // The on-screen joystick along the bottom, above the picture-in-picture, while its setting is on.
+        Loader {
+            id: virtualJoystickLoader
+            objectName: "flyView_virtualJoystickLoader"
+            readonly property var _appSettings: Aerivon.settingsManager ? Aerivon.settingsManager.appSettings : null
+            active: _appSettings ? _appSettings.virtualJoystick.rawValue === true : false
+            visible: active && !flyView._videoFullScreen
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: ScreenTools.defaultFontPixelWidth * 12
+            anchors.rightMargin: ScreenTools.defaultFontPixelWidth * 2 + (guidedValueSlider.visible ? guidedValueSlider.width : 0)
+            anchors.bottomMargin: pipView.visible ? pipView.height + ScreenTools.defaultFontPixelHeight * 2
+                                                  : ScreenTools.defaultFontPixelHeight * 8
+            height: Math.min(parent.height * 0.25, ScreenTools.defaultFontPixelWidth * 16)
+            z: 3
+            source: "qrc:/qml/Aerivon/FlyView/VirtualJoystick.qml"
         }
 
         FlyViewWidgetLayer {
@@ -53,6 +107,7 @@ Item {
             anchors.topMargin: toolbar.height + ScreenTools.defaultFontPixelHeight * 2
             anchors.rightMargin: guidedValueSlider.visible ? guidedValueSlider.width : 0
             z: 2
+            visible: !flyView._videoFullScreen
             guidedController: guidedActionsController
             missionController: flyView._missionController
             map: flyMap
@@ -74,6 +129,7 @@ Item {
             guidedValueSlider: guidedValueSlider
             confirmDialog: toolbar.confirmDialog
             orbitMapCircle: flyMap.orbitIndicator
+            fwdFlightGotoMapCircle: flyMap.fwdFlightGotoIndicator
         }
 
         GuidedValueSlider {
@@ -94,6 +150,7 @@ Item {
         anchors.top: parent.top
         guidedController: guidedActionsController
         guidedValueSlider: guidedValueSlider
+        visible: !flyView._videoFullScreen
         z: 3
     }
 }

@@ -28,6 +28,7 @@ FlightMap {
     property var planMasterController: null
     readonly property alias gotoIndicator: gotoIndicator
     readonly property alias orbitIndicator: orbitIndicator
+    readonly property alias fwdFlightGotoIndicator: fwdFlightGotoIndicator
 
     function _anyLocationActionOffered() {
         const g = guidedController
@@ -77,6 +78,7 @@ FlightMap {
         }
         function actionConfirmed() {
             _committed = QtPositioning.coordinate(coordinate.latitude, coordinate.longitude, coordinate.altitude)
+            fwdFlightGotoIndicator.actionConfirmed()
         }
         function actionCancelled() {
             if (_committed.isValid) {
@@ -84,6 +86,7 @@ FlightMap {
             } else {
                 visible = false
             }
+            fwdFlightGotoIndicator.actionCancelled()
         }
     }
     Connections {
@@ -133,6 +136,12 @@ FlightMap {
         }
         function hide() { visible = false }
         function radius() { return radiusMeters }
+        // Sets the radius to the distance from the centre to `target` (at least 5 m).
+        function setRadiusToward(target) {
+            if (target && target.isValid && center.isValid) {
+                radiusMeters = Math.max(5, center.distanceTo(target))
+            }
+        }
         function actionConfirmed() { hide() }
         function actionCancelled() { hide() }
     }
@@ -145,6 +154,143 @@ FlightMap {
         border.color: Aerivon.globalPalette.mapIndicator
         border.width: 3
         z: Aerivon.zOrderMapItems
+    }
+
+    // Before confirming, the orbit's radius is dragged by the handle on its rim; a click on the
+    // handle turns the direction around.
+    MapQuickItem {
+        id: orbitRadiusHandle
+        objectName: "flyView_orbitRadiusHandle"
+        visible: orbitIndicator.visible && orbitIndicator.center.isValid
+        coordinate: orbitIndicator.center.isValid ? orbitIndicator.center.atDistanceAndAzimuth(orbitIndicator.radiusMeters, 90)
+                                                  : QtPositioning.coordinate()
+        anchorPoint: Qt.point(handleDisc.width / 2, handleDisc.height / 2)
+        z: Aerivon.zOrderMapItems + 1
+        sourceItem: Rectangle {
+            id: handleDisc
+            width: ScreenTools.defaultFontPixelHeight * 1.6
+            height: width
+            radius: width / 2
+            color: Aerivon.globalPalette.mapIndicator
+            border.color: "white"
+            border.width: 2
+            MOXLabel {
+                anchors.centerIn: parent
+                color: "white"
+                font.bold: true
+                text: orbitIndicator.clockwiseRotation ? "\u21bb" : "\u21ba"
+            }
+            MouseArea {
+                anchors.fill: parent
+                preventStealing: true
+                property bool _dragged: false
+                onPressed: _dragged = false
+                onPositionChanged: function(mouse) {
+                    _dragged = true
+                    const point = mapToItem(control, mouse.x, mouse.y)
+                    orbitIndicator.setRadiusToward(control.toCoordinate(point, false))
+                }
+                onClicked: if (!_dragged) { orbitIndicator.clockwiseRotation = !orbitIndicator.clockwiseRotation }
+            }
+        }
+    }
+
+    // The orbit the vehicle reports flying, with its centre, while it orbits.
+    readonly property var _liveOrbit: _activeVehicle ? _activeVehicle.orbitMapCircle : null
+    readonly property bool _liveOrbitVisible: _activeVehicle !== null && _activeVehicle.orbitActive === true
+                                              && _liveOrbit !== null && _liveOrbit.center.isValid
+    MapCircle {
+        objectName: "flyView_liveOrbitCircle"
+        visible: control._liveOrbitVisible
+        center: control._liveOrbit ? control._liveOrbit.center : QtPositioning.coordinate()
+        radius: control._liveOrbit ? Number(control._liveOrbit.radius.rawValue) : 0
+        color: "transparent"
+        border.color: Aerivon.globalPalette.mapIndicatorChild
+        border.width: 3
+        z: Aerivon.zOrderMapItems
+    }
+    MapQuickItem {
+        objectName: "flyView_liveOrbitLabel"
+        visible: control._liveOrbitVisible && !gotoIndicator.visible
+        coordinate: control._liveOrbit ? control._liveOrbit.center : QtPositioning.coordinate()
+        anchorPoint: Qt.point(liveOrbitLabel.width / 2, liveOrbitLabel.height / 2)
+        z: Aerivon.zOrderMapItems
+        sourceItem: Rectangle {
+            id: liveOrbitLabel
+            width: liveOrbitText.width + ScreenTools.defaultFontPixelWidth * 2
+            height: liveOrbitText.height + ScreenTools.defaultFontPixelHeight / 2
+            radius: height / 4
+            color: Aerivon.globalPalette.mapIndicatorChild
+            MOXLabel { id: liveOrbitText; anchors.centerIn: parent; text: qsTr("Orbit"); color: "white"; font.bold: true }
+        }
+    }
+
+    // Where a plane in forward flight loiters at its go-to target: shown with the go-to label
+    // (not for PX4, which ignores the commanded radius), editable in radius only while the change
+    // of loiter radius is being confirmed. A new target resets the radius to the setting.
+    QtObject {
+        id: fwdFlightGotoIndicator
+        readonly property var _flyViewSettings: Aerivon.settingsManager ? Aerivon.settingsManager.flyViewSettings : null
+        readonly property real defaultRadius: _flyViewSettings ? Number(_flyViewSettings.forwardFlightGoToLocationLoiterRad.rawValue) : 80
+        readonly property bool visible: gotoIndicator.visible && control._activeVehicle !== null
+                                        && !control._activeVehicle.px4Firmware && control._activeVehicle.inFwdFlight === true
+                                        && control._activeVehicle.orbitActive !== true
+        readonly property var coordinate: gotoIndicator.coordinate
+        property bool clockwiseRotation: true
+        property bool editing: false
+        property real _committedRadius: defaultRadius
+        property QtObject radius: QtObject { property real rawValue: 80 }
+
+        onCoordinateChanged: radius.rawValue = defaultRadius
+        onDefaultRadiusChanged: if (!editing) { radius.rawValue = defaultRadius }
+
+        function startLoiterRadiusEdit() { editing = true }
+        function actionConfirmed() {
+            editing = false
+            _committedRadius = radius.rawValue
+        }
+        function actionCancelled() {
+            editing = false
+            radius.rawValue = _committedRadius
+        }
+    }
+    MapCircle {
+        objectName: "flyView_fwdFlightLoiterCircle"
+        visible: fwdFlightGotoIndicator.visible && fwdFlightGotoIndicator.coordinate.isValid
+        center: fwdFlightGotoIndicator.coordinate
+        radius: Math.abs(fwdFlightGotoIndicator.radius.rawValue)
+        color: "transparent"
+        border.color: Aerivon.globalPalette.mapIndicator
+        border.width: 2
+        z: Aerivon.zOrderMapItems
+    }
+    MapQuickItem {
+        objectName: "flyView_fwdFlightLoiterHandle"
+        visible: fwdFlightGotoIndicator.visible && fwdFlightGotoIndicator.editing && fwdFlightGotoIndicator.coordinate.isValid
+        coordinate: fwdFlightGotoIndicator.coordinate.isValid
+                    ? fwdFlightGotoIndicator.coordinate.atDistanceAndAzimuth(Math.abs(fwdFlightGotoIndicator.radius.rawValue), 90)
+                    : QtPositioning.coordinate()
+        anchorPoint: Qt.point(loiterHandle.width / 2, loiterHandle.height / 2)
+        z: Aerivon.zOrderMapItems + 1
+        sourceItem: Rectangle {
+            id: loiterHandle
+            width: ScreenTools.defaultFontPixelHeight * 1.6
+            height: width
+            radius: width / 2
+            color: Aerivon.globalPalette.mapIndicator
+            border.color: "white"
+            border.width: 2
+            MouseArea {
+                anchors.fill: parent
+                preventStealing: true
+                onPositionChanged: function(mouse) {
+                    const target = control.toCoordinate(mapToItem(control, mouse.x, mouse.y), false)
+                    if (target.isValid) {
+                        fwdFlightGotoIndicator.radius.rawValue = Math.max(10, fwdFlightGotoIndicator.coordinate.distanceTo(target))
+                    }
+                }
+            }
+        }
     }
 
     // The vehicle's region of interest while it has one.
@@ -214,6 +360,16 @@ FlightMap {
             radius: width / 2
             color: Aerivon.globalPalette.mapIndicator
             MOXLabel { anchors.centerIn: parent; text: "H"; font.bold: true; color: "white" }
+        }
+    }
+
+    // Each vehicle's distance sensors around it.
+    MapItemView {
+        model: control._vehicles
+        delegate: ProximityRadarMapView {
+            required property var object
+            vehicle: object
+            map: control
         }
     }
 

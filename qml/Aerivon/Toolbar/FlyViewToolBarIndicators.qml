@@ -15,7 +15,8 @@ RowLayout {
     readonly property var _vehicleIndicators: activeVehicle && activeVehicle.toolIndicators ? activeVehicle.toolIndicators : []
     // The indicators of this module that exist.
     readonly property var availableIndicators: ["GPSIndicator.qml", "BatteryIndicator.qml", "TelemetryRSSIIndicator.qml", "LinkIndicator.qml",
-                                                 "APMSupportForwardingIndicator.qml"]
+                                                 "APMSupportForwardingIndicator.qml", "VideoStreamIndicator.qml", "RCRSSIIndicator.qml",
+                                                 "RemoteIDIndicator.qml", "GimbalIndicator.qml", "EscIndicator.qml", "JoystickIndicator.qml"]
 
     function _filtered(urls) {
         const result = []

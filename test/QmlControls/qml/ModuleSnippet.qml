@@ -39,7 +39,7 @@ Item {
     property bool linksReachable: Aerivon.linkManager !== null
     property bool vehiclesReachable: Aerivon.multiVehicleManager !== null
     property bool noActiveVehicle: Aerivon.multiVehicleManager.activeVehicle === null
-    property bool noVideoManager: Aerivon.videoManager === null
+    property bool videoReachable: Aerivon.videoManager !== null
     property bool settingsReachable: Aerivon.settingsManager !== null
     property bool singleFirmware: Aerivon.singleFirmwareSupport
     property bool touchAreas: Aerivon.corePlugin.showTouchAreas

@@ -1,0 +1,91 @@
+import QtQuick
+import MOX
+import Aerivon.Controls
+
+// The live video of the fly view, sharing the window with the map through the picture-in-picture
+// view. While it fills the window a double click toggles full screen.
+Item {
+    id: control
+    objectName: "flyView_video"
+
+    property var pipView: null
+    readonly property alias pipState: videoPipState
+    readonly property var _manager: Aerivon.videoManager
+    readonly property var _stream: _manager ? _manager.primaryStream : null
+    readonly property bool _isFull: videoPipState.state === "full"
+    readonly property bool _fullScreen: _manager ? _manager.fullScreen === true : false
+    readonly property alias frameItem: frameItem
+
+    PipState {
+        id: videoPipState
+        pipView: control.pipView
+        isDark: true
+        windowTitle: qsTr("Video")
+        onStateChanged: {
+            if (state !== "full" && control._manager) {
+                control._manager.fullScreen = false
+            }
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+    }
+
+    VideoFrameItem {
+        id: frameItem
+        objectName: "flyView_videoFrame"
+        anchors.fill: parent
+        stream: control._stream
+        visible: control._manager ? control._manager.isStreamSource : false
+    }
+
+    MOXLabel {
+        objectName: "flyView_videoWaiting"
+        anchors.centerIn: parent
+        width: parent.width * 0.9
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        visible: !frameItem.hasFrame
+        color: "white"
+        font.pointSize: videoPipState.state === "pip" ? ScreenTools.smallFontPointSize : ScreenTools.defaultFontPointSize
+        text: control._manager && control._manager.sourceError !== "" ? control._manager.sourceError
+              : (control._stream && control._stream.lastError !== "" ? qsTr("Waiting for video: %1").arg(control._stream.lastError)
+                                                                     : qsTr("Waiting for video"))
+    }
+
+    MOXLabel {
+        id: fullScreenHint
+        objectName: "flyView_videoFullScreenHint"
+        anchors.centerIn: parent
+        visible: control._fullScreen
+        color: "white"
+        font.pointSize: ScreenTools.largeFontPointSize
+        text: qsTr("Double-click to exit full screen")
+        onVisibleChanged: {
+            if (visible) {
+                fadeOut.restart()
+            }
+        }
+        NumberAnimation on opacity {
+            id: fadeOut
+            running: false
+            from: 1
+            to: 0
+            duration: 10000
+            easing.type: Easing.InExpo
+        }
+    }
+
+    MouseArea {
+        objectName: "flyView_videoMouseArea"
+        anchors.fill: parent
+        enabled: control._isFull
+        onDoubleClicked: {
+            if (control._manager) {
+                control._manager.fullScreen = !control._manager.fullScreen
+            }
+        }
+    }
+}

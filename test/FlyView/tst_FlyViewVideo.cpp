@@ -1,0 +1,277 @@
+// The fly view's video, picture-in-picture, virtual joystick and orbit visuals against the
+// scripted vehicle (PX4 flavour) and a GStreamer test stream on loopback.
+
+#include "../Vehicle/VehicleTestSupport.h"
+#include "../VideoManager/VideoTestStreams.h"
+#include "ColoredSvgImageProvider.h"
+#include "GstVideoReceiver.h"
+#include "MOXImageProvider.h"
+#include "MOXMapCircle.h"
+#include "ScriptedVehicleCommands.h"
+#include "ScriptedVehicleMessages.h"
+#include "SettingsManager.h"
+#include "AppSettings.h"
+#include "VideoManager.h"
+#include "VideoSettings.h"
+
+#include <QtPositioning/QGeoCoordinate>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtTest/QtTest>
+
+#include <cmath>
+#include <memory>
+
+class tst_FlyViewVideo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void videoSharesTheWindowWithTheMap();
+    void virtualJoystickSendsManualControl();
+    void orbitRadiusDragAndLiveOrbit();
+
+private:
+    QObject *_find(const char *objectName) const { return _findItem(qobject_cast<QQuickItem *>(_view.get()), QLatin1String(objectName)); }
+    static QObject *_findItem(QQuickItem *item, const QString &name)
+    {
+        if (!item) {
+            return nullptr;
+        }
+        if (item->objectName() == name) {
+            return item;
+        }
+        if (QObject *object = item->findChild<QObject *>(name)) {
+            return object;
+        }
+        for (QQuickItem *child : item->childItems()) {
+            if (QObject *found = _findItem(child, name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    // A flag the views keep with the QML global settings (group "MOXQml"), true when never stored.
+    static bool _globalSetting(const char *key)
+    {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("MOXQml"));
+        return settings.value(QLatin1String(key), true).toBool();
+    }
+    QObject *_property(const char *name) const { return _view->property(name).value<QObject *>(); }
+
+    std::unique_ptr<QQmlEngine> _engine;
+    std::unique_ptr<QObject> _view;
+    std::unique_ptr<VehicleTestSupport::LinkedVehicle> _linked;
+    ScriptedVehicleCommands *_commands = nullptr;
+};
+
+void tst_FlyViewVideo::initTestCase()
+{
+    VehicleTestSupport::initApplication("tst_FlyViewVideo");
+    QVERIFY(GstVideoReceiver::initGStreamer());
+    VideoSettings *video = SettingsManager::instance()->videoSettings();
+    video->videoSource()->setRawValue(VideoSettings::disabledVideoSource());
+    SettingsManager::instance()->appSettings()->virtualJoystick()->setRawValue(false);
+    _engine = std::make_unique<QQmlEngine>();
+    _engine->addImportPath(QStringLiteral("qrc:/qml"));
+    _engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
+    _engine->addImageProvider(QStringLiteral("MOXImages"), new MOXImageProvider());
+    QQmlComponent component(_engine.get());
+    component.setData("import QtQuick\nimport Aerivon.FlyView\nFlyView { width: 1280; height: 800 }", QUrl());
+    _view.reset(component.create());
+    QVERIFY2(_view, qPrintable(component.errorString()));
+    VideoManager::instance()->startVideo();
+}
+
+void tst_FlyViewVideo::cleanupTestCase()
+{
+    VideoManager::instance()->stopVideo();
+    _view.reset();
+    _engine.reset();
+}
+
+void tst_FlyViewVideo::init()
+{
+    ScriptedVehicle::Options options;
+    options.systemId = 41;
+    options.autopilot = MAV_AUTOPILOT_PX4;
+    options.mavType = MAV_TYPE_QUADROTOR;
+    options.heartbeatIntervalMs = 200;
+    _linked = std::make_unique<VehicleTestSupport::LinkedVehicle>();
+    _linked->config = VehicleTestSupport::connectUdp(QStringLiteral("Fly video vehicle"));
+    QVERIFY(_linked->config);
+    _linked->scripted = std::make_unique<ScriptedVehicle>(options);
+    ScriptedVehicle &scripted = *_linked->scripted;
+    _commands = ScriptedVehicleCommands::install(scripted);
+    (void) ScriptedVehicleMessages::install(scripted);
+    const quint16 stationPort = static_cast<UDPConfiguration *>(_linked->config.get())->localPort();
+    QVERIFY(scripted.startUdp(stationPort));
+    scripted.sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->getVehicleById(options.systemId) != nullptr, 10000);
+    _linked->vehicle = MultiVehicleManager::instance()->getVehicleById(options.systemId);
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() == _linked->vehicle, 10000);
+    scripted.sendTelemetry();
+    QTRY_VERIFY_WITH_TIMEOUT(_linked->vehicle->coordinate().isValid(), 10000);
+}
+
+void tst_FlyViewVideo::cleanup()
+{
+    SettingsManager::instance()->appSettings()->virtualJoystick()->setRawValue(false);
+    SettingsManager::instance()->videoSettings()->videoSource()->setRawValue(VideoSettings::disabledVideoSource());
+    _linked.reset();
+    QVERIFY(VehicleTestSupport::resetStation());
+}
+
+void tst_FlyViewVideo::videoSharesTheWindowWithTheMap()
+{
+    if (VideoTestStreams::h264Encoder().isEmpty()) {
+        QSKIP("No H.264 encoder (x264enc or openh264enc) is installed; run tools/install-deps.sh");
+    }
+    QObject *pipView = _property("pipView");
+    QObject *map = _property("flyMap");
+    QObject *video = _property("video");
+    QVERIFY(pipView && map && video);
+    QVERIFY(!pipView->property("visible").toBool());
+    QCOMPARE(pipView->property("fullItem").value<QObject *>(), map);
+
+    const quint16 port = VideoTestStreams::freeUdpPort();
+    VideoTestStreams::UdpSender sender(port);
+    QVERIFY(sender.running());
+    VideoSettings *settings = SettingsManager::instance()->videoSettings();
+    settings->udpUrl()->setRawValue(QStringLiteral("127.0.0.1:%1").arg(port));
+    settings->videoSource()->setRawValue(VideoSettings::udp264VideoSource());
+
+    // The video comes up in the small picture with the map still filling the window.
+    QTRY_VERIFY_WITH_TIMEOUT(pipView->property("visible").toBool(), 10000);
+    QCOMPARE(pipView->property("pipItem").value<QObject *>(), video);
+    QObject *frame = _find("flyView_videoFrame");
+    QVERIFY(frame);
+    QTRY_VERIFY_WITH_TIMEOUT(frame->property("hasFrame").toBool(), 60000);
+
+    // A click on the picture swaps the two, and the choice is remembered.
+    QVERIFY(QMetaObject::invokeMethod(pipView, "swap"));
+    QCOMPARE(pipView->property("fullItem").value<QObject *>(), video);
+    QCOMPARE(pipView->property("pipItem").value<QObject *>(), map);
+    QCOMPARE(_globalSetting("MainFlyWindowIsMap"), false);
+
+    // Full screen hides the toolbar and the widgets; leaving the full state ends it.
+    VideoManager::instance()->setFullScreen(true);
+    QObject *toolbar = _property("toolbar");
+    QObject *widgets = _property("widgetLayer");
+    QVERIFY(!toolbar->property("visible").toBool());
+    QVERIFY(!widgets->property("visible").toBool());
+    QVERIFY(!pipView->property("visible").toBool());
+    QVERIFY(QMetaObject::invokeMethod(pipView, "swap"));
+    QVERIFY(!VideoManager::instance()->fullScreen());
+    QVERIFY(toolbar->property("visible").toBool());
+    QCOMPARE(pipView->property("fullItem").value<QObject *>(), map);
+
+    // Collapsing the picture is remembered too.
+    QVERIFY(QMetaObject::invokeMethod(pipView, "setExpanded", Q_ARG(QVariant, false)));
+    QCOMPARE(_globalSetting("IsPIPVisible"), false);
+    QVERIFY(QMetaObject::invokeMethod(pipView, "setExpanded", Q_ARG(QVariant, true)));
+
+    // The toolbar's video indicator shows the measured stream.
+    QTRY_VERIFY_WITH_TIMEOUT(_find("toolbar_videoStreamFps") && _find("toolbar_videoStreamFps")->property("text").toString().endsWith(QStringLiteral(" fps")), 20000);
+
+    // Without a stream source the picture goes and the map fills the window again.
+    settings->videoSource()->setRawValue(VideoSettings::disabledVideoSource());
+    QTRY_VERIFY_WITH_TIMEOUT(!pipView->property("visible").toBool(), 10000);
+    QCOMPARE(pipView->property("fullItem").value<QObject *>(), map);
+}
+
+void tst_FlyViewVideo::virtualJoystickSendsManualControl()
+{
+    ScriptedVehicle &scripted = *_linked->scripted;
+    Vehicle *vehicle = _linked->vehicle;
+    QObject *loader = _property("virtualJoystick");
+    QVERIFY(loader);
+    QVERIFY(!loader->property("active").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->isInitialConnectComplete(), 20000);
+
+    SettingsManager::instance()->appSettings()->virtualJoystick()->setRawValue(true);
+    QTRY_VERIFY_WITH_TIMEOUT(loader->property("item").value<QObject *>() != nullptr, 10000);
+    QObject *joystick = loader->property("item").value<QObject *>();
+    QObject *right = joystick->property("rightStick").value<QObject *>();
+    QObject *left = joystick->property("leftStick").value<QObject *>();
+    QVERIFY(right && left);
+
+    // Full right roll and full throttle.
+    right->setProperty("stickPositionX", right->property("width"));
+    left->setProperty("stickPositionY", 0.0);
+    QCOMPARE(right->property("xAxis").toDouble(), 1.0);
+    QCOMPARE(left->property("yAxis").toDouble(), 1.0);
+    scripted.clearReceived();
+    const auto latest = [&scripted](mavlink_manual_control_t &control) {
+        for (qsizetype i = scripted.received().size() - 1; i >= 0; --i) {
+            if (scripted.received().at(i).msgid == MAVLINK_MSG_ID_MANUAL_CONTROL) {
+                mavlink_msg_manual_control_decode(&scripted.received().at(i), &control);
+                return true;
+            }
+        }
+        return false;
+    };
+    mavlink_manual_control_t control{};
+    QTRY_VERIFY_WITH_TIMEOUT(latest(control), 10000);
+    QCOMPARE(int(control.target), int(vehicle->id()));
+    QCOMPARE(int(control.y), 1000);   // roll
+    QCOMPARE(int(control.z), 1000);   // throttle
+
+    SettingsManager::instance()->appSettings()->virtualJoystick()->setRawValue(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!loader->property("active").toBool(), 10000);
+}
+
+void tst_FlyViewVideo::orbitRadiusDragAndLiveOrbit()
+{
+    ScriptedVehicle &scripted = *_linked->scripted;
+    Vehicle *vehicle = _linked->vehicle;
+    QObject *map = _property("flyMap");
+    QObject *orbit = map->property("orbitIndicator").value<QObject *>();
+    QVERIFY(orbit);
+
+    // Dragging the handle sets the radius to the distance from the centre; the confirmed orbit
+    // carries it, negative for counter-clockwise.
+    const QGeoCoordinate center = vehicle->coordinate().atDistanceAndAzimuth(200, 0);
+    QVERIFY(QMetaObject::invokeMethod(orbit, "show", Q_ARG(QVariant, QVariant::fromValue(center))));
+    QCOMPARE(orbit->property("radiusMeters").toDouble(), 30.0);
+    QVERIFY(QMetaObject::invokeMethod(orbit, "setRadiusToward", Q_ARG(QVariant, QVariant::fromValue(center.atDistanceAndAzimuth(120, 90)))));
+    QVERIFY(std::abs(orbit->property("radiusMeters").toDouble() - 120.0) < 0.5);
+    orbit->setProperty("clockwiseRotation", false);
+    QObject *controller = _find("guidedActionsController");
+    QVERIFY(controller);
+    const int orbitsBefore = _commands->receivedCount(MAV_CMD_DO_ORBIT);
+    QVariant ignored;
+    QVERIFY(QMetaObject::invokeMethod(controller, "executeAction", Q_RETURN_ARG(QVariant, ignored),
+                                      Q_ARG(QVariant, controller->property("actionOrbit")), Q_ARG(QVariant, QVariant::fromValue(center)),
+                                      Q_ARG(QVariant, 0), Q_ARG(QVariant, false)));
+    QTRY_COMPARE_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_DO_ORBIT), orbitsBefore + 1, 10000);
+    QVERIFY(std::abs(_commands->lastReceived(MAV_CMD_DO_ORBIT).params[0] + 120.0f) < 0.5f);
+
+    // While the vehicle reports its orbit, the map draws it where the vehicle says.
+    QObject *liveCircle = _find("flyView_liveOrbitCircle");
+    QVERIFY(liveCircle);
+    QVERIFY(!liveCircle->property("visible").toBool());
+    const QGeoCoordinate flown = vehicle->coordinate().atDistanceAndAzimuth(150, 45);
+    scripted.send([&](uint8_t sysid, uint8_t compid, uint8_t channel, mavlink_message_t *message) {
+        return mavlink_msg_orbit_execution_status_pack_chan(sysid, compid, channel, message, 0, -45.0f, MAV_FRAME_GLOBAL_RELATIVE_ALT_INT,
+                                                            int32_t(std::lround(flown.latitude() * 1e7)),
+                                                            int32_t(std::lround(flown.longitude() * 1e7)), 30.0f);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->orbitActive(), 10000);
+    MOXMapCircle *circle = vehicle->orbitMapCircle();
+    QVERIFY(circle->center().distanceTo(flown) < 1.0);
+    QCOMPARE(circle->radius()->rawValue().toDouble(), 45.0);
+    QVERIFY(!circle->clockwiseRotation());
+    QTRY_VERIFY_WITH_TIMEOUT(liveCircle->property("visible").toBool(), 10000);
+    QCOMPARE(liveCircle->property("radius").toDouble(), 45.0);
+}
+
+QTEST_MAIN(tst_FlyViewVideo)
+#include "tst_FlyViewVideo.moc"

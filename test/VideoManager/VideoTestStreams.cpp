@@ -1,0 +1,122 @@
+#include "VideoTestStreams.h"
+
+#include <QtNetwork/QHostAddress>
+#include <QtNetwork/QUdpSocket>
+
+// GLib's headers name a struct member "signals", which Qt defines as a keyword macro.
+#pragma push_macro("signals")
+#undef signals
+#include <gst/gst.h>
+#include <gst/rtsp-server/rtsp-server.h>
+#pragma pop_macro("signals")
+
+namespace VideoTestStreams {
+
+QString h264Encoder()
+{
+    for (const char *name : {"x264enc", "openh264enc"}) {
+        if (GstElementFactory *factory = gst_element_factory_find(name)) {
+            gst_object_unref(factory);
+            return QString::fromLatin1(name);
+        }
+    }
+    return QString();
+}
+
+static QString encoderChain()
+{
+    const QString encoder = h264Encoder();
+    if (encoder == QLatin1String("x264enc")) {
+        return QStringLiteral("x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15");
+    }
+    return encoder;
+}
+
+static QString testPicture()
+{
+    return QStringLiteral("videotestsrc is-live=true pattern=smpte ! video/x-raw,width=320,height=240,framerate=15/1 ! ") + encoderChain();
+}
+
+quint16 freeUdpPort()
+{
+    QUdpSocket socket;
+    if (!socket.bind(QHostAddress::LocalHost, 0)) {
+        return 0;
+    }
+    return socket.localPort();
+}
+
+UdpSender::UdpSender(quint16 port)
+{
+    const QString description = testPicture() + QStringLiteral(" ! rtph264pay config-interval=1 pt=96 ! udpsink host=127.0.0.1 port=%1").arg(port);
+    GError *error = nullptr;
+    _pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
+    if (error) {
+        qWarning() << "Test sender:" << error->message;
+        g_error_free(error);
+    }
+    if (_pipeline && (gst_element_set_state(_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)) {
+        gst_object_unref(_pipeline);
+        _pipeline = nullptr;
+    }
+}
+
+UdpSender::~UdpSender()
+{
+    if (_pipeline) {
+        (void) gst_element_set_state(_pipeline, GST_STATE_NULL);
+        gst_object_unref(_pipeline);
+    }
+}
+
+RtspServer::RtspServer()
+{
+    _context = g_main_context_new();
+    _loop = g_main_loop_new(_context, FALSE);
+    _server = gst_rtsp_server_new();
+    gst_rtsp_server_set_address(_server, "127.0.0.1");
+    gst_rtsp_server_set_service(_server, "0");
+    GstRTSPMountPoints *mounts = gst_rtsp_server_get_mount_points(_server);
+    GstRTSPMediaFactory *factory = gst_rtsp_media_factory_new();
+    const QString launch = QStringLiteral("( ") + testPicture() + QStringLiteral(" ! rtph264pay name=pay0 pt=96 config-interval=1 )");
+    gst_rtsp_media_factory_set_launch(factory, launch.toUtf8().constData());
+    gst_rtsp_media_factory_set_shared(factory, TRUE);
+    gst_rtsp_mount_points_add_factory(mounts, "/test", factory);
+    g_object_unref(mounts);
+    _sourceId = gst_rtsp_server_attach(_server, _context);
+    if (_sourceId > 0) {
+        _port = gst_rtsp_server_get_bound_port(_server);
+        _thread = std::thread([this]() {
+            g_main_context_push_thread_default(_context);
+            g_main_loop_run(_loop);
+            g_main_context_pop_thread_default(_context);
+        });
+    }
+}
+
+RtspServer::~RtspServer()
+{
+    if (_thread.joinable()) {
+        // Quit from inside the loop so that a quit before the loop runs is not lost.
+        g_main_context_invoke(_context, [](gpointer loop) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop *>(loop));
+            return G_SOURCE_REMOVE;
+        }, _loop);
+        _thread.join();
+    }
+    if (_sourceId > 0) {
+        if (GSource *source = g_main_context_find_source_by_id(_context, _sourceId)) {
+            g_source_destroy(source);
+        }
+    }
+    g_object_unref(_server);
+    g_main_loop_unref(_loop);
+    g_main_context_unref(_context);
+}
+
+QString RtspServer::url() const
+{
+    return QStringLiteral("rtsp://127.0.0.1:%1/test").arg(_port);
+}
+
+} // namespace VideoTestStreams

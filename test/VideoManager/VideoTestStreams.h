@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QtCore/QString>
+
+#include <thread>
+
+typedef struct _GstElement GstElement;
+typedef struct _GMainContext GMainContext;
+typedef struct _GMainLoop GMainLoop;
+typedef struct _GstRTSPServer GstRTSPServer;
+
+namespace VideoTestStreams {
+
+// The H.264 encoder element this system offers ("x264enc" or "openh264enc"); empty without one.
+QString h264Encoder();
+// A UDP port on loopback that was free a moment ago.
+quint16 freeUdpPort();
+
+// A live 320x240 test picture sent as RTP H.264 to 127.0.0.1:port while it exists.
+class UdpSender
+{
+public:
+    explicit UdpSender(quint16 port);
+    ~UdpSender();
+    bool running() const { return _pipeline != nullptr; }
+
+private:
+    GstElement *_pipeline = nullptr;
+};
+
+// An RTSP server on loopback serving a live 320x240 H.264 test picture at url(), with its own
+// GLib main loop on a thread of its own.
+class RtspServer
+{
+public:
+    RtspServer();
+    ~RtspServer();
+    bool running() const { return _port > 0; }
+    QString url() const;
+
+private:
+    GMainContext *_context = nullptr;
+    GMainLoop *_loop = nullptr;
+    GstRTSPServer *_server = nullptr;
+    unsigned _sourceId = 0;
+    int _port = 0;
+    std::thread _thread;
+};
+
+} // namespace VideoTestStreams
