@@ -76,6 +76,7 @@ private:
     MOXCachedTileSet *_download(const QString &name, int x0, int y0, int count, int zoom);
     QString _cachePath() const { return _dir.filePath(QStringLiteral("cache.db")); }
     QString _storedSetCount() const;
+    bool _allStoredSetsListed() const;
 
     QTemporaryDir _dir;
     HttpTestServer _server;
@@ -119,13 +120,20 @@ void tst_OfflineTileSets::init()
     _manager->setFetchElevation(false);
     _manager->loadTileSets();
     // The sets arrive one by one: wait for all of them, not only the first.
-    QTRY_COMPARE_WITH_TIMEOUT(QString::number(_manager->tileSets()->count()), _storedSetCount(), 30000);
-    QVERIFY(_manager->tileSets()->count() >= 1);
+    QTRY_VERIFY_WITH_TIMEOUT(_allStoredSetsListed(), 30000);
 }
 
 QString tst_OfflineTileSets::_storedSetCount() const
 {
     return sqlite(_cachePath(), QStringLiteral("SELECT count(*) FROM TileSets"));
+}
+
+bool tst_OfflineTileSets::_allStoredSetsListed() const
+{
+    // The default set is always stored: an empty list (with a cache file that is still being
+    // set up) is never complete.
+    const qsizetype listed = _manager->tileSets()->count();
+    return (listed >= 1) && (QString::number(listed) == _storedSetCount());
 }
 
 MOXCachedTileSet *tst_OfflineTileSets::_set(const QString &name) const
@@ -247,7 +255,7 @@ void tst_OfflineTileSets::noDownloadWhilePersistenceIsOff()
     // A reload goes through the cache worker after anything the refused start could have
     // queued: once it holds every stored set, nothing was added.
     _manager->loadTileSets();
-    QTRY_COMPARE_WITH_TIMEOUT(QString::number(_manager->tileSets()->count()), _storedSetCount(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(_allStoredSetsListed(), 30000);
     QCOMPARE(_storedSetCount(), QString::number(sets));
     QCOMPARE(_manager->tileSets()->count(), sets);
 
