@@ -11,6 +11,11 @@
 #include "QmlComponentInfo.h"
 #include "QmlObjectListModel.h"
 #include "SettingsManager.h"
+#include "CorridorScanComplexItem.h"
+#include "FixedWingLandingComplexItem.h"
+#include "StructureScanComplexItem.h"
+#include "SurveyComplexItem.h"
+#include "VTOLLandingComplexItem.h"
 #include "Vehicle.h"
 
 #include <QtCore/QCoreApplication>
@@ -342,16 +347,22 @@ MOXCorePlugin::ComplexItemKind MOXCorePlugin::complexItemKindFromTypeName(const 
 ComplexMissionItem *MOXCorePlugin::createComplexMissionItem(const QString &complexItemType, PlanMasterController *controller,
                                                             bool flyView, const QString &kmlOrShpFile)
 {
-    Q_UNUSED(controller);
-    Q_UNUSED(flyView);
-    Q_UNUSED(kmlOrShpFile);
-    const ComplexItemKind kind = complexItemKindFromTypeName(complexItemType);
-    if (kind == ComplexItemKind::Unknown) {
-        qCWarning(MOXCorePluginLog) << "MOXCorePlugin::createComplexMissionItem - Unknown complex item type:" << complexItemType;
-        return nullptr;
+    switch (complexItemKindFromTypeName(complexItemType)) {
+    case ComplexItemKind::Survey:
+        return new SurveyComplexItem(controller, flyView, kmlOrShpFile);
+    case ComplexItemKind::CorridorScan:
+        return new CorridorScanComplexItem(controller, flyView, kmlOrShpFile);
+    case ComplexItemKind::StructureScan:
+        return new StructureScanComplexItem(controller, flyView, kmlOrShpFile);
+    case ComplexItemKind::FixedWingLanding:
+        return new FixedWingLandingComplexItem(controller, flyView);
+    case ComplexItemKind::VTOLLanding:
+        return new VTOLLandingComplexItem(controller, flyView);
+    case ComplexItemKind::Unknown:
+    default:
+        break;
     }
-    // The complex mission item classes join the build with the plan subsystems.
-    qCWarning(MOXCorePluginLog) << "MOXCorePlugin::createComplexMissionItem - complex items are not part of this build:" << complexItemType;
+    qCWarning(MOXCorePluginLog) << "MOXCorePlugin::createComplexMissionItem - Unknown complex item type:" << complexItemType;
     return nullptr;
 }
 

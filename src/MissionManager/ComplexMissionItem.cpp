@@ -1,6 +1,13 @@
 #include "ComplexMissionItem.h"
 
 #include "MissionController.h"
+#include "MOXApplication.h"
+#include "MOXCorePlugin.h"
+#include "MOXOptions.h"
+
+#include <QtCore/QCborMap>
+#include <QtCore/QCborValue>
+#include <QtCore/QSettings>
 
 ComplexMissionItem::ComplexMissionItem(PlanMasterController *masterController, bool flyView)
     : VisualMissionItem(masterController, flyView)
@@ -23,4 +30,99 @@ void ComplexMissionItem::_setIsIncomplete(bool isIncomplete)
         _isIncomplete = isIncomplete;
         emit isIncompleteChanged();
     }
+}
+
+namespace {
+
+constexpr const char *presetsSubGroup = "_presets";
+
+} // namespace
+
+void ComplexMissionItem::applyPreviousAltitude(int altitudeFrame, double altitude)
+{
+    Q_UNUSED(altitudeFrame);
+    Q_UNUSED(altitude);
+}
+
+void ComplexMissionItem::_segmentTerrainCollisionChanged(bool terrainCollision)
+{
+    _terrainCollisionSegmentCount += terrainCollision ? 1 : -1;
+    emit patternTerrainCollisionChanged(_terrainCollisionSegmentCount != 0);
+}
+
+QStringList ComplexMissionItem::presetNames() const
+{
+    const QString group = presetsGroupName();
+    if (group.isEmpty()) {
+        return {};
+    }
+    QSettings settings;
+    settings.beginGroup(group);
+    settings.beginGroup(QLatin1String(presetsSubGroup));
+    return settings.childKeys();
+}
+
+void ComplexMissionItem::loadPreset(const QString &name)
+{
+    Q_UNUSED(name);
+    MOX::showAppMessage(tr("This Pattern does not support Presets."));
+}
+
+void ComplexMissionItem::savePreset(const QString &name)
+{
+    Q_UNUSED(name);
+    MOX::showAppMessage(tr("This Pattern does not support Presets."));
+}
+
+QString ComplexMissionItem::presetNameError(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) {
+        return tr("Preset name cannot be blank.");
+    }
+    if (trimmed.contains(QLatin1Char('/')) || trimmed.contains(QLatin1Char('\\'))) {
+        return tr("Preset name cannot include the \"/\" character.");
+    }
+    return QString();
+}
+
+void ComplexMissionItem::deletePreset(const QString &name)
+{
+    MOXOptions *options = MOXCorePlugin::instance() ? MOXCorePlugin::instance()->options() : nullptr;
+    if (options && options->surveyBuiltInPresetNames().contains(name)) {
+        MOX::showAppMessage(tr("'%1' is a built-in preset which cannot be deleted.").arg(name));
+        return;
+    }
+    if (presetNameError(name).isEmpty() && !presetsGroupName().isEmpty()) {
+        QSettings settings;
+        settings.beginGroup(presetsGroupName());
+        settings.beginGroup(QLatin1String(presetsSubGroup));
+        settings.remove(name.trimmed());
+    }
+    emit presetNamesChanged();
+}
+
+bool ComplexMissionItem::_savePresetJson(const QString &name, const QJsonObject &presetObject, QString &errorString)
+{
+    errorString = presetNameError(name);
+    if (!errorString.isEmpty()) {
+        return false;
+    }
+    QSettings settings;
+    settings.beginGroup(presetsGroupName());
+    settings.beginGroup(QLatin1String(presetsSubGroup));
+    settings.setValue(name.trimmed(), QCborMap::fromJsonObject(presetObject).toVariantMap());
+    emit presetNamesChanged();
+    return true;
+}
+
+QJsonObject ComplexMissionItem::_loadPresetJson(const QString &name) const
+{
+    if (!presetNameError(name).isEmpty()) {
+        return QJsonObject();
+    }
+    QSettings settings;
+    settings.beginGroup(presetsGroupName());
+    settings.beginGroup(QLatin1String(presetsSubGroup));
+    return QCborMap::fromVariantMap(settings.value(name.trimmed()).toMap()).toJsonObject();
 }

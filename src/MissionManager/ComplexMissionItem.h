@@ -23,6 +23,8 @@ class ComplexMissionItem : public VisualMissionItem
     Q_PROPERTY(double minAMSLAltitude READ minAMSLAltitude NOTIFY minAMSLAltitudeChanged)
     Q_PROPERTY(double maxAMSLAltitude READ maxAMSLAltitude NOTIFY maxAMSLAltitudeChanged)
     Q_PROPERTY(bool isSingleItem READ isSingleItem CONSTANT)
+    Q_PROPERTY(QStringList presetNames READ presetNames NOTIFY presetNamesChanged)
+    Q_PROPERTY(bool patternTerrainCollision READ patternTerrainCollision NOTIFY patternTerrainCollisionChanged)
 
 public:
     ComplexMissionItem(PlanMasterController *masterController, bool flyView);
@@ -45,6 +47,25 @@ public:
     bool presetsSupported() const { return !presetsGroupName().isEmpty(); }
     bool isIncomplete() const { return _isIncomplete; }
 
+    /// The names of the saved presets of this pattern.
+    QStringList presetNames() const;
+    /// Loads the named preset into the item; patterns without presets say so.
+    Q_INVOKABLE virtual void loadPreset(const QString &name);
+    /// Saves the item's settings as the named preset; patterns without presets say so.
+    Q_INVOKABLE virtual void savePreset(const QString &name);
+    /// Removes the named preset (built-in presets stay).
+    Q_INVOKABLE void deletePreset(const QString &name);
+    /// Empty when the name can be a preset name; otherwise why not (blank, or holding a
+    /// character the settings store uses as a separator).
+    Q_INVOKABLE static QString presetNameError(const QString &name);
+
+    /// Called on a newly inserted pattern with the altitude frame and altitude of the item before
+    /// it, while the mission's altitude frame is mixed.
+    virtual void applyPreviousAltitude(int altitudeFrame, double altitude);
+
+    /// Terrain collisions reported for the pattern's own flight path.
+    bool patternTerrainCollision() const { return _terrainCollisionSegmentCount != 0; }
+
 signals:
     void patternNameChanged();
     void complexDistanceChanged();
@@ -53,9 +74,18 @@ signals:
     void isIncompleteChanged();
     void minAMSLAltitudeChanged();
     void maxAMSLAltitudeChanged();
+    void patternTerrainCollisionChanged(bool terrainCollision);
 
 protected:
     void _setIsIncomplete(bool isIncomplete);
+    /// Counts one collision report of a piece of the pattern's flight path (true: one more).
+    virtual void _segmentTerrainCollisionChanged(bool terrainCollision);
+    /// Stores the preset (false with errorString when the name is not usable).
+    bool _savePresetJson(const QString &name, const QJsonObject &presetObject, QString &errorString);
+    /// The stored preset, an empty object when there is none.
+    QJsonObject _loadPresetJson(const QString &name) const;
+
+    int _terrainCollisionSegmentCount = 0;
 
     bool _isIncomplete = true;
 };

@@ -54,6 +54,7 @@ class MissionController : public QObject
     Q_PROPERTY(bool syncInProgress READ syncInProgress NOTIFY syncInProgressChanged)
     Q_PROPERTY(bool containsItems READ containsItems NOTIFY containsItemsChanged)
     Q_PROPERTY(bool dirty READ dirty WRITE setDirty NOTIFY dirtyChanged)
+    Q_PROPERTY(QStringList complexMissionItemNames READ complexMissionItemNames CONSTANT)
     Q_PROPERTY(int globalAltitudeFrameDefault READ globalAltitudeFrameDefault NOTIFY globalAltitudeFrameChanged)
     Q_PROPERTY(bool homePositionSet READ homePositionSet NOTIFY homePositionSetChanged)
     // ---- the plan view's editing state ----
@@ -120,8 +121,8 @@ public:
     Q_INVOKABLE VisualMissionItem *insertTakeoffItem(const QGeoCoordinate &coordinate, int visualItemIndex, bool makeCurrentItem = false);
     /// A plain takeoff for a VTOL vehicle that can take off as a multicopter; null otherwise.
     Q_INVOKABLE VisualMissionItem *insertVTOLMulticopterTakeoffItem(const QGeoCoordinate &coordinate, int visualItemIndex, bool makeCurrentItem = false);
-    /// The vehicle's way home: a landing pattern for fixed-wing and VTOL vehicles (null while
-    /// no pattern type is available), else a return to launch.
+    /// The vehicle's way home: a fixed-wing or VTOL landing pattern for those vehicles, else a
+    /// return to launch.
     Q_INVOKABLE VisualMissionItem *insertLandItem(const QGeoCoordinate &coordinate, int visualItemIndex, bool makeCurrentItem = false);
     /// A region of interest at the coordinate.
     Q_INVOKABLE VisualMissionItem *insertROIMissionItem(const QGeoCoordinate &coordinate, int visualItemIndex, bool makeCurrentItem = false);
@@ -129,6 +130,22 @@ public:
     Q_INVOKABLE VisualMissionItem *insertCancelROIMissionItem(int visualItemIndex, bool makeCurrentItem = false);
     /// Adopts an item another part of the plan view built (a pattern), like the insertions above.
     Q_INVOKABLE void insertVisualItem(VisualMissionItem *item, int visualItemIndex, bool makeCurrentItem = false);
+    // ---- pattern items (MissionControllerPatterns.cpp) ----
+    /// The pattern names the plan view offers for this plan's vehicle ("Survey", ...).
+    QStringList complexMissionItemNames() const;
+    /// A new pattern of the named kind at the map centre, in wizard mode until its area is drawn;
+    /// null for an unknown name.
+    Q_INVOKABLE VisualMissionItem *insertComplexMissionItem(const QString &itemName, const QGeoCoordinate &mapCenterCoordinate, int visualItemIndex,
+                                                            bool makeCurrentItem = false);
+    /// A new pattern whose area comes from a KML or SHP file.
+    Q_INVOKABLE VisualMissionItem *insertComplexMissionItemFromKMLOrSHP(const QString &itemName, const QString &file, int visualItemIndex,
+                                                                        bool makeCurrentItem = false);
+    /// True when the item is the first landing pattern of the mission.
+    bool isFirstLandingComplexItem(const VisualMissionItem *item) const;
+    /// Folds runs of plain items that make up landing sequences back into landing patterns
+    /// (fixed-wing first; VTOL only when no fixed-wing pattern was found).
+    static void scanForLandingPatterns(QmlObjectListModel *visualItems, PlanMasterController *masterController, bool flyView);
+
     /// Removes and deletes the item at a visual index; the settings item (index 0) stays. The
     /// item now at that index (or the last one) becomes current.
     Q_INVOKABLE void removeVisualItem(int visualItemIndex);
@@ -322,6 +339,8 @@ private:
     double _maxAMSLAltitude = 0.0;
 
     void _insertVisualItem(VisualMissionItem *item, int visualItemIndex);
+    /// Camera and gimbal defaults a new scan needs, and wizard mode until its area is drawn.
+    void _prepareComplexMissionItem(class ComplexMissionItem *item);
     void _recalcSequenceNumbers();
     void _connectVisualItem(VisualMissionItem *item);
     void _newMissionItemsAvailableFromVehicle(bool removeAllRequested);

@@ -130,10 +130,11 @@ VisualMissionItem *MissionController::insertVTOLMulticopterTakeoffItem(const QGe
 VisualMissionItem *MissionController::insertLandItem(const QGeoCoordinate &coordinate, int visualItemIndex, bool makeCurrentItem)
 {
     const int vehicleClass = _controllerVehicleClass();
-    if ((vehicleClass == MOXMAVLink::VehicleClassFixedWing) || (vehicleClass == MOXMAVLink::VehicleClassVTOL)) {
-        // Landing patterns are built by their own item types; a plan without them gets the
-        // vehicle's return, so that the mission still ends.
-        qCDebug(MissionControllerLog) << "insertLandItem: no landing pattern type available, inserting a return to launch";
+    if (vehicleClass == MOXMAVLink::VehicleClassFixedWing) {
+        return insertComplexMissionItem(QStringLiteral("Fixed Wing Landing"), coordinate, visualItemIndex, makeCurrentItem);
+    }
+    if (vehicleClass == MOXMAVLink::VehicleClassVTOL) {
+        return insertComplexMissionItem(QStringLiteral("VTOL Landing"), coordinate, visualItemIndex, makeCurrentItem);
     }
     return _insertSimpleCommand(coordinate, navReturnToLaunch, visualItemIndex, makeCurrentItem);
 }

@@ -42,6 +42,10 @@ QList<VisualMissionItem *> foldSections(const QList<VisualMissionItem *> &items,
     for (VisualMissionItem *item : items) {
         model.append(item);
     }
+    // Landing sequences become landing patterns before the sections take their items.
+    if (!items.isEmpty()) {
+        MissionController::scanForLandingPatterns(&model, items.first()->masterController(), flyView);
+    }
     for (int scanIndex = 0; scanIndex < model.count(); scanIndex++) {
         QObject *object = model.get(scanIndex);
         if (auto *settings = qobject_cast<MissionSettingsItem *>(object)) {

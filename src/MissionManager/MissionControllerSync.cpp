@@ -210,6 +210,18 @@ void MissionController::_newMissionItemsAvailableFromVehicle(bool removeAllReque
     for (int i = first; i < items.count(); i++) {
         newItems.append(_visualItemFromMissionItem(*items.at(i), settingsItem));
     }
+    {
+        // Landing sequences read from the vehicle become landing patterns again.
+        QmlObjectListModel model;
+        for (VisualMissionItem *item : std::as_const(newItems)) {
+            model.append(item);
+        }
+        scanForLandingPatterns(&model, _masterController, _masterController->flyView());
+        newItems.clear();
+        for (QObject *object : model.swapObjectList({})) {
+            newItems.append(qobject_cast<VisualMissionItem *>(object));
+        }
+    }
     adoptVisualItems(newItems);
     setGlobalAltitudeFrame((newItems.count() > 1) ? AerivonQmlGlobal::AltitudeFrameMixed : AerivonQmlGlobal::AltitudeFrameRelative);
     setDirty(false);

@@ -6,6 +6,7 @@
 // does its work, is skipped for a logged reason or gives up within bounded time, so the sequence
 // never stops half-way; its weighted progress drives the vehicle's load progress.
 
+#include "MAVLinkLib.h"
 #include "MOXLoggingCategory.h"
 #include "MOXStateMachine.h"
 

@@ -48,6 +48,14 @@ Rectangle {
                 small: true
                 onClicked: root._missionController.insertSimpleMissionItem(root.mapCenter, root._insertIndex, true)
             }
+            PatternInsertButton {
+                objectName: "missionItemList_addPattern"
+                Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 14
+                small: true
+                missionController: root._missionController
+                mapCenter: root.mapCenter
+                insertIndex: root._insertIndex
+            }
         }
 
         // While the plan is empty: the plan templates, usable once home is set.

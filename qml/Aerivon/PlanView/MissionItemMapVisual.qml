@@ -16,7 +16,19 @@ Loader {
     signal clicked(int sequenceNumber)
 
     asynchronous: false
-    source: missionItem && missionItem.mapVisualQML ? Qt.resolvedUrl(missionItem.mapVisualQML) : ""
+
+    // The visual starts with its item and map (pattern visuals require them), then follows them.
+    function _reload() {
+        if (missionItem && missionItem.mapVisualQML) {
+            setSource(Qt.resolvedUrl(missionItem.mapVisualQML),
+                      { missionItem: missionItem, map: map, vehicle: vehicle, interactive: interactive })
+        } else {
+            source = ""
+        }
+    }
+
+    onMissionItemChanged: _reload()
+    Component.onCompleted: _reload()
 
     onLoaded: {
         item.missionItem = Qt.binding(function() { return root.missionItem })

@@ -1,0 +1,6 @@
+import QtQuick
+import MOX
+
+// A VTOL landing pattern on the plan map.
+LandingPatternMapVisual {
+}
