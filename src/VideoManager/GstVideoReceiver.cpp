@@ -75,8 +75,9 @@ bool GstVideoReceiver::initGStreamer()
 
 bool GstVideoReceiver::_fail(const QString &error)
 {
+    // Retried every few seconds and shown over the video, so not a warning each time.
     _lastError = error;
-    qCWarning(GstVideoReceiverLog) << error;
+    qCDebug(GstVideoReceiverLog) << error;
     stop();
     return false;
 }

@@ -102,8 +102,10 @@ void VideoManager::_settingsChanged()
     } else {
         _source = VideoSourceAddress();
     }
+    // A half-typed address is an ordinary state of the settings page: the reason is shown over
+    // the video, not logged as a warning.
     if (!error.isEmpty()) {
-        qCWarning(VideoManagerLog) << error;
+        qCDebug(VideoManagerLog) << error;
     }
     if (_sourceError != error) {
         _sourceError = error;
