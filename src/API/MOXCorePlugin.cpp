@@ -1,5 +1,6 @@
 #include "MOXCorePlugin.h"
 
+#include "PatternPlanCreators.h"
 #include "PlanCreator.h"
 
 #include "AppSettings.h"
@@ -394,7 +395,8 @@ QList<PlanCreator *> MOXCorePlugin::createPlanCreators(PlanMasterController *con
     if (!controller) {
         return QList<PlanCreator *>();
     }
-    return QList<PlanCreator *>{new BlankPlanCreator(controller)};
+    return QList<PlanCreator *>{new SurveyPlanCreator(controller), new CorridorScanPlanCreator(controller), new StructureScanPlanCreator(controller),
+                                new BlankPlanCreator(controller)};
 }
 
 QList<int> MOXCorePlugin::builtInFirstRunPromptIds()

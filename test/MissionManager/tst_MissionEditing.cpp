@@ -3,6 +3,7 @@
 // path with its distances, times and terrain collisions (expected figures worked out here from
 // the coordinates), the whole-mission transforms, and geofence and rally point editing.
 
+#include "ComplexMissionItem.h"
 #include "FlightPathSegment.h"
 #include "GeoFenceController.h"
 #include "MissionTestSupport.h"
@@ -578,8 +579,14 @@ void tst_MissionEditing::planTemplates()
     plan.master->start();
     QmlObjectListModel *creators = plan.master->planCreators();
     QVERIFY(creators);
-    QCOMPARE(creators->count(), 1);
-    auto *blank = creators->value<PlanCreator *>(0);
+    // A multirotor is offered every pattern template, the blank one last.
+    QStringList names;
+    for (int i = 0; i < creators->count(); i++) {
+        names.append(creators->value<PlanCreator *>(i)->name());
+    }
+    QCOMPARE(names, (QStringList{QStringLiteral("Survey"), QStringLiteral("Corridor Scan"), QStringLiteral("Structure Scan"),
+                                 QStringLiteral("No Template")}));
+    auto *blank = creators->value<PlanCreator *>(3);
     QVERIFY(blank->blankPlan());
     QCOMPARE(blank->name(), QStringLiteral("No Template"));
 
@@ -597,6 +604,21 @@ void tst_MissionEditing::planTemplates()
     QCOMPARE(plan.master->missionController()->visualItems()->count(), 1);
     QVERIFY(!plan.master->userSelectedManualCreation());
     QVERIFY(plan.master->showCreateFromTemplate());
+
+    // A pattern template: takeoff, the pattern waiting for its area, the return; the takeoff is
+    // current.
+    for (int i = 0; i < 3; i++) {
+        creators->value<PlanCreator *>(i)->createPlan(origin);
+        QmlObjectListModel *items = plan.master->missionController()->visualItems();
+        QCOMPARE(items->count(), 4);
+        QVERIFY(items->value<VisualMissionItem *>(1)->isTakeoffItem());
+        auto *pattern = items->value<ComplexMissionItem *>(2);
+        QVERIFY(pattern);
+        QCOMPARE(pattern->patternName(), names.at(i));
+        QVERIFY(pattern->wizardMode());
+        QCOMPARE(items->value<SimpleMissionItem *>(3)->command(), int(MAV_CMD_NAV_RETURN_TO_LAUNCH));
+        QCOMPARE(plan.master->missionController()->currentPlanViewItem(), items->value<VisualMissionItem *>(1));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_MissionEditing)
