@@ -28,6 +28,11 @@ inline std::unique_ptr<QQmlApplicationEngine> loadMainWindow(bool firstRunPrompt
     engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
     engine->addImageProvider(QStringLiteral("MOXImages"), new MOXImageProvider());
     engine->load(QUrl(QStringLiteral("qrc:/qml/Aerivon/MainWindow.qml")));
+    // A first start maximises the window; the tests size it themselves.
+    const QList<QObject *> roots = engine->rootObjects();
+    if (auto *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first())) {
+        window->showNormal();
+    }
     return engine;
 }
 
