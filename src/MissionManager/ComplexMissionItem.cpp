@@ -50,6 +50,27 @@ void ComplexMissionItem::_segmentTerrainCollisionChanged(bool terrainCollision)
     emit patternTerrainCollisionChanged(_terrainCollisionSegmentCount != 0);
 }
 
+void ComplexMissionItem::_appendFlightPathSegment(FlightPathSegment::SegmentType type, const QGeoCoordinate &coord1, double amslAlt1,
+                                                  const QGeoCoordinate &coord2, double amslAlt2)
+{
+    // Terrain is asked for in the plan view only, as for the mission's own legs.
+    auto *segment = new FlightPathSegment(type, coord1, amslAlt1, coord2, amslAlt2, !flyView(), &_flightPathSegments);
+    (void) connect(segment, &FlightPathSegment::terrainCollisionChanged, this, &ComplexMissionItem::_segmentTerrainCollisionChanged);
+    _flightPathSegments.append(segment);
+}
+
+void ComplexMissionItem::_clearFlightPathSegments()
+{
+    for (int i = 0; i < _flightPathSegments.count(); ++i) {
+        (void) disconnect(_flightPathSegments.value<FlightPathSegment *>(i), nullptr, this, nullptr);
+    }
+    _flightPathSegments.clearAndDeleteContents();
+    if (_terrainCollisionSegmentCount != 0) {
+        _terrainCollisionSegmentCount = 0;
+        emit patternTerrainCollisionChanged(false);
+    }
+}
+
 QStringList ComplexMissionItem::presetNames() const
 {
     const QString group = presetsGroupName();

@@ -6,6 +6,8 @@
 // distance and its lowest and highest altitude above mean sea level. Relative altitudes follow
 // the planned home position, so a home move re-announces them.
 
+#include "FlightPathSegment.h"
+#include "QmlObjectListModel.h"
 #include "VisualMissionItem.h"
 
 #include <QtCore/QJsonObject>
@@ -25,6 +27,8 @@ class ComplexMissionItem : public VisualMissionItem
     Q_PROPERTY(bool isSingleItem READ isSingleItem CONSTANT)
     Q_PROPERTY(QStringList presetNames READ presetNames NOTIFY presetNamesChanged)
     Q_PROPERTY(bool patternTerrainCollision READ patternTerrainCollision NOTIFY patternTerrainCollisionChanged)
+    /// The pattern's own flight path, leg by leg (FlightPathSegment), each checked against terrain.
+    Q_PROPERTY(QmlObjectListModel *flightPathSegments READ flightPathSegments CONSTANT)
 
 public:
     ComplexMissionItem(PlanMasterController *masterController, bool flyView);
@@ -65,6 +69,7 @@ public:
 
     /// Terrain collisions reported for the pattern's own flight path.
     bool patternTerrainCollision() const { return _terrainCollisionSegmentCount != 0; }
+    QmlObjectListModel *flightPathSegments() { return &_flightPathSegments; }
 
 signals:
     void patternNameChanged();
@@ -85,7 +90,14 @@ protected:
     /// The stored preset, an empty object when there is none.
     QJsonObject _loadPresetJson(const QString &name) const;
 
+    /// Adds one leg of the pattern's flight path; its terrain collision reports are counted.
+    void _appendFlightPathSegment(FlightPathSegment::SegmentType type, const QGeoCoordinate &coord1, double amslAlt1,
+                                  const QGeoCoordinate &coord2, double amslAlt2);
+    /// Drops every leg (deleted later) and the collisions they reported.
+    void _clearFlightPathSegments();
+
     int _terrainCollisionSegmentCount = 0;
+    QmlObjectListModel _flightPathSegments;
 
     bool _isIncomplete = true;
 };

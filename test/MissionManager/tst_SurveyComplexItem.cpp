@@ -2,6 +2,7 @@
 // areas and photo counts checked against GeographicLib's tools), its mission items, bad
 // polygons and spacings, the caps, presets, and the survey in plan files.
 
+#include "FlightPathSegment.h"
 #include "MissionController.h"
 #include "MissionTestSupport.h"
 #include "PatternTestSupport.h"
@@ -25,6 +26,7 @@ private slots:
     void init() { QSettings().clear(); }
 
     void squareKnownAnswers();
+    void flightPathSegments();
     void photoCounts_data();
     void photoCounts();
     void gridAngle_data();
@@ -113,6 +115,40 @@ void tst_SurveyComplexItem::squareKnownAnswers()
     // Area of the polygon on the ellipsoid.
     const double area = planimeterArea(_square);
     QVERIFY2(std::fabs(survey->coveredArea() - area) < area * 0.002, qPrintable(QStringLiteral("%1 vs %2").arg(survey->coveredArea()).arg(area)));
+}
+
+// The pattern's own legs follow its lines at the pattern's altitude, and the flown path when the
+// altitudes are above terrain; they are rebuilt when the lines change.
+void tst_SurveyComplexItem::flightPathSegments()
+{
+    Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    SurveyComplexItem *survey = addSurvey(plan, _square, 10, 30);
+    QVERIFY(survey);
+    survey->cameraCalc()->setDistanceMode(AerivonQmlGlobal::AltitudeFrameAbsolute);
+    survey->cameraCalc()->distanceToSurface()->setRawValue(80.0);
+    QmlObjectListModel *segments = survey->flightPathSegments();
+    const QVariantList points = survey->visualTransectPoints();
+    QCOMPARE(points.count(), 20);
+    QTRY_COMPARE(segments->count(), 19);
+    for (int i = 0; i < segments->count(); i++) {
+        auto *segment = segments->value<FlightPathSegment *>(i);
+        QCOMPARE(segment->segmentType(), FlightPathSegment::SegmentTypeGeneric);
+        QCOMPARE(segment->coordinate1(), points.at(i).value<QGeoCoordinate>());
+        QCOMPARE(segment->coordinate2(), points.at(i + 1).value<QGeoCoordinate>());
+        QCOMPARE(segment->coord1AMSLAlt(), 80.0);
+        QCOMPARE(segment->coord2AMSLAlt(), 80.0);
+    }
+    QVERIFY(!survey->patternTerrainCollision());
+
+    // Narrower spacing: more lines, the legs follow.
+    survey->cameraCalc()->adjustedFootprintSide()->setRawValue(20);
+    QTRY_COMPARE(segments->count(), survey->visualTransectPoints().count() - 1);
+    QCOMPARE(survey->visualTransectPoints().count(), 10);
+
+    // Heights above terrain: legs of the flown path, marked as terrain-frame legs.
+    survey->cameraCalc()->setDistanceMode(AerivonQmlGlobal::AltitudeFrameTerrain);
+    QTRY_VERIFY(segments->count() > 0 && segments->value<FlightPathSegment *>(0)->segmentType() == FlightPathSegment::SegmentTypeTerrainFrame);
+    QCOMPARE(segments->count(), int(survey->flightPath().count()) - 1);
 }
 
 void tst_SurveyComplexItem::photoCounts_data()

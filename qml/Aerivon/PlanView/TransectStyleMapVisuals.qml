@@ -30,6 +30,18 @@ MapItemGroup {
         line.color: "#ffffff"
         line.width: 2
     }
+    // The legs that run into terrain, drawn red over the lines.
+    MapItemView {
+        model: root.missionItem.flightPathSegments
+        delegate: MapPolyline {
+            required property var object
+            objectName: "transectVisual_collision"
+            visible: object.terrainCollision
+            path: [object.coordinate1, object.coordinate2]
+            line.color: "red"
+            line.width: 3
+        }
+    }
     MapQuickItem {
         visible: root.missionItem.entryCoordinate.isValid
         coordinate: root.missionItem.entryCoordinate

@@ -10,6 +10,7 @@
 #include "MissionCommandUIInfo.h"
 #include "MissionController.h"
 #include "MissionItem.h"
+#include "MOXApplication.h"
 #include "PlanMasterController.h"
 #include "SettingsFact.h"
 #include "Vehicle.h"
@@ -103,7 +104,83 @@ TransectStyleComplexItem::TransectStyleComplexItem(PlanMasterController *masterC
     (void) connect(&_surveyAreaPolygon, &MOXMapPolygon::isValidChanged, this, &TransectStyleComplexItem::readyForSaveStateChanged);
     (void) connect(&_cameraCalc, &CameraCalc::validationErrorChanged, this, &TransectStyleComplexItem::readyForSaveStateChanged);
 
+    (void) connect(this, &TransectStyleComplexItem::_updateFlightPathSegmentsSignal, this,
+                   &TransectStyleComplexItem::_updateFlightPathSegmentsDontCallDirectly, Qt::QueuedConnection);
+    if (MOXApplication *const app = moxApp()) {
+        app->addCompressedSignal(QMetaMethod::fromSignal(&TransectStyleComplexItem::_updateFlightPathSegmentsSignal));
+    }
+    // The legs follow the drawn lines, the flown path (terrain following) and home (relative
+    // altitudes).
+    (void) connect(this, &TransectStyleComplexItem::visualTransectPointsChanged, this, &TransectStyleComplexItem::_updateFlightPathSegmentsSignal);
+    (void) connect(this, &TransectStyleComplexItem::minAMSLAltitudeChanged, this, &TransectStyleComplexItem::_updateFlightPathSegmentsSignal);
+    (void) connect(this, &TransectStyleComplexItem::amslEntryAltChanged, this, &TransectStyleComplexItem::_updateFlightPathSegmentsSignal);
+    (void) connect(&_cameraCalc, &CameraCalc::distanceModeChanged, this, &TransectStyleComplexItem::_updateFlightPathSegmentsSignal);
+
     setDirty(false);
+}
+
+void TransectStyleComplexItem::_updateFlightPathSegmentsDontCallDirectly()
+{
+    _clearFlightPathSegments();
+    _surveyAreaPolygon.setShowAltColor(false);
+
+    const int mode = _cameraCalc.distanceMode();
+    switch (mode) {
+    case AerivonQmlGlobal::AltitudeFrameRelative:
+    case AerivonQmlGlobal::AltitudeFrameAbsolute: {
+        const double altitude = amslEntryAlt();
+        for (qsizetype i = 1; i < _visualTransectPoints.count(); ++i) {
+            _appendFlightPathSegment(FlightPathSegment::SegmentTypeGeneric, _visualTransectPoints.at(i - 1).value<QGeoCoordinate>(), altitude,
+                                     _visualTransectPoints.at(i).value<QGeoCoordinate>(), altitude);
+        }
+        break;
+    }
+    case AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain:
+        if (!_loadedMissionItems.isEmpty()) {
+            // Loaded items carry their own heights above mean sea level.
+            QGeoCoordinate previous;
+            bool havePrevious = false;
+            for (const MissionItem *item : std::as_const(_loadedMissionItems)) {
+                if ((item->command() != MAV_CMD_NAV_WAYPOINT) && (item->command() != MAV_CMD_CONDITION_GATE)) {
+                    continue;
+                }
+                const bool valid = std::isfinite(item->param5()) && std::isfinite(item->param6());
+                const QGeoCoordinate coordinate = valid ? QGeoCoordinate(item->param5(), item->param6(), item->param7()) : QGeoCoordinate();
+                if (havePrevious && previous.isValid() && coordinate.isValid()) {
+                    _appendFlightPathSegment(FlightPathSegment::SegmentTypeGeneric, previous, previous.altitude(), coordinate,
+                                             coordinate.altitude());
+                }
+                previous = coordinate;
+                havePrevious = true;
+            }
+            break;
+        }
+        Q_FALLTHROUGH();
+    case AerivonQmlGlobal::AltitudeFrameTerrain: {
+        const FlightPathSegment::SegmentType type = (mode == AerivonQmlGlobal::AltitudeFrameTerrain) ? FlightPathSegment::SegmentTypeTerrainFrame
+                                                                                                     : FlightPathSegment::SegmentTypeGeneric;
+        for (qsizetype i = 1; i < _rgFlightPathCoordInfo.count(); ++i) {
+            const QGeoCoordinate &from = _rgFlightPathCoordInfo.at(i - 1).coord;
+            const QGeoCoordinate &to = _rgFlightPathCoordInfo.at(i).coord;
+            _appendFlightPathSegment(type, from, from.altitude(), to, to.altitude());
+        }
+        break;
+    }
+    default:
+        qCWarning(TransectStyleComplexItemLog) << "Internal Error: _updateFlightPathSegmentsDontCallDirectly - invalid _cameraCalc.distanceMode()"
+                                               << frameName(mode);
+        return;
+    }
+    if (_terrainCollisionSegmentCount != 0) {
+        emit patternTerrainCollisionChanged(true);
+        _surveyAreaPolygon.setShowAltColor(true);
+    }
+}
+
+void TransectStyleComplexItem::_segmentTerrainCollisionChanged(bool terrainCollision)
+{
+    ComplexMissionItem::_segmentTerrainCollisionChanged(terrainCollision);
+    _surveyAreaPolygon.setShowAltColor(_terrainCollisionSegmentCount != 0);
 }
 
 TransectStyleComplexItem::~TransectStyleComplexItem()

@@ -140,6 +140,9 @@ signals:
     void visualTransectPointsChanged();
     void coveredAreaChanged();
     void patternErrorChanged();
+    /// Asks for the flight-path legs to be rebuilt; delivered queued and compressed, so a burst
+    /// of changes rebuilds them once.
+    void _updateFlightPathSegmentsSignal();
 
 protected slots:
     void _setDirty();
@@ -223,7 +226,11 @@ public:
     /// Metres between terrain samples along a path.
     static constexpr double terrainSampleSpacing = 30.0;
 
+protected:
+    void _segmentTerrainCollisionChanged(bool terrainCollision) override;
+
 private:
+    void _updateFlightPathSegmentsDontCallDirectly();
     void _buildFlightPathCoordInfoFromTransects();
     void _rebuildVisualTransectPoints();
     void _distanceModeChanged(int distanceMode);
