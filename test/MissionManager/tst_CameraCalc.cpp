@@ -139,7 +139,7 @@ void tst_CameraCalc::cameraChoice()
     QVERIFY(calc.cameraBrandList().contains(QStringLiteral("Sony")));
     calc.setDistanceMode(AerivonQmlGlobal::AltitudeFrameAbsolute);
 
-    // A known camera copies its specification and moves an absolute pattern to relative.
+    // A known camera copies its sensor details and moves an absolute pattern to relative.
     calc.setCameraBrand(QStringLiteral("Sony"));
     QVERIFY(!calc.isManualCamera());
     QVERIFY(!calc.cameraModelList().isEmpty());
@@ -150,7 +150,7 @@ void tst_CameraCalc::cameraChoice()
     QCOMPARE(calc.minTriggerInterval()->rawValue().toDouble(), 2.0);
     QCOMPARE(calc.distanceMode(), int(AerivonQmlGlobal::AltitudeFrameRelative));
 
-    // The custom camera keeps the typed specification with no trigger interval.
+    // The custom camera keeps the typed sensor details with no trigger interval.
     calc.setCameraBrand(CameraCalc::xlatCustomCameraName());
     QVERIFY(calc.isCustomCamera());
     QCOMPARE(calc.sensorWidth()->rawValue().toDouble(), 23.5);
@@ -244,7 +244,7 @@ void tst_CameraCalc::saveLoadRoundTrip()
     other.save(again);
     QCOMPARE(again, saved);
 
-    // A manual camera writes no specification.
+    // A manual camera writes no sensor details.
     CameraCalc manual(plan.master, QStringLiteral("CameraCalcManual"));
     QJsonObject manualSaved;
     manual.save(manualSaved);

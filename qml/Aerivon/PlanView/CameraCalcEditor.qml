@@ -5,7 +5,7 @@ import Aerivon.Controls
 import Aerivon.FactControls
 
 // The camera of a mapping pattern: the camera choice (manual, custom or a known camera), its
-// orientation and specification, and either the overlaps with the altitude or ground
+// orientation and sensor details, and either the overlaps with the altitude or ground
 // resolution, or for the manual camera the altitude, trigger distance and line spacing.
 ColumnLayout {
     id: root
@@ -40,7 +40,7 @@ ColumnLayout {
         color: Aerivon.globalPalette.warningText
     }
 
-    // Orientation and specification (editable for the custom camera only).
+    // Orientation and sensor details (editable for the custom camera only).
     RowLayout {
         visible: !root.cameraCalc.isManualCamera && !root.cameraCalc.fixedOrientation.rawValue
         MOXRadioButton {

@@ -5,7 +5,7 @@
 // photos (adjustedFootprintFrontal, the trigger distance) and the distance between neighbouring
 // flight lines (adjustedFootprintSide, the transect spacing). It also holds the pattern's altitude
 // frame (distanceMode) and the camera choice: a known camera, "Custom Camera" (typed-in
-// specification) or "Manual (no camera specs)" (spacing and trigger distance typed in).
+// sensor details) or "Manual (no camera specs)" (spacing and trigger distance typed in).
 //
 // Footprints: D = distance x sensorWidth x 100 / (imageWidth x focalLength) cm/px; a photo covers
 // D x imageWidth / 100 m across the flight line in landscape (imageHeight in portrait); the

@@ -38,7 +38,7 @@ public:
     bool dirty() const { return _dirty; }
     void setDirty(bool dirty);
 
-    /// Writes the eight specification keys.
+    /// Writes the eight sensor keys.
     void save(QJsonObject &json) const;
     /// Reads them (all required); false with errorString on a missing or mistyped key.
     bool load(const QJsonObject &json, QString &errorString);
