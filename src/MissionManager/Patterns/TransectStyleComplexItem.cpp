@@ -418,36 +418,24 @@ QGeoCoordinate TransectStyleComplexItem::_loadedCoordinateItemAltitude(bool firs
 
 double TransectStyleComplexItem::amslEntryAlt() const
 {
-    const double distance = _cameraCalc.distanceToSurface()->rawValue().toDouble();
-    const QGeoCoordinate home = missionController() ? missionController()->plannedHomePosition() : QGeoCoordinate();
-    switch (_cameraCalc.distanceMode()) {
-    case AerivonQmlGlobal::AltitudeFrameRelative:
-        return distance + (home.isValid() ? home.altitude() : qQNaN());
-    case AerivonQmlGlobal::AltitudeFrameAbsolute:
-        return distance;
-    case AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain:
-        if (!_loadedMissionItems.isEmpty()) {
-            return _loadedCoordinateItemAltitude(true).altitude();
-        }
-        return _rgFlightPathCoordInfo.isEmpty() ? qQNaN() : _rgFlightPathCoordInfo.first().coord.altitude();
-    case AerivonQmlGlobal::AltitudeFrameTerrain:
-        if (!_loadedMissionItems.isEmpty()) {
-            const double height = (_rgPathHeightInfo.isEmpty() || _rgPathHeightInfo.first().heights.isEmpty())
-                                      ? qQNaN()
-                                      : _rgPathHeightInfo.first().heights.first();
-            return _loadedCoordinateItemAltitude(true).altitude() + height;
-        }
-        return _rgFlightPathCoordInfo.isEmpty() ? qQNaN() : _rgFlightPathCoordInfo.first().coord.altitude();
-    default:
-        qCWarning(TransectStyleComplexItemLog) << "Internal Error: amslEntryAlt incorrect _cameraCalc.distanceMode" << frameName(_cameraCalc.distanceMode());
-        return qQNaN();
-    }
+    return _amslEndAlt(true);
 }
 
 double TransectStyleComplexItem::amslExitAlt() const
 {
+    return _amslEndAlt(false);
+}
+
+double TransectStyleComplexItem::_amslEndAlt(bool entry) const
+{
     const double distance = _cameraCalc.distanceToSurface()->rawValue().toDouble();
     const QGeoCoordinate home = missionController() ? missionController()->plannedHomePosition() : QGeoCoordinate();
+    const auto flownEndAltitude = [this, entry]() {
+        if (_rgFlightPathCoordInfo.isEmpty()) {
+            return qQNaN();
+        }
+        return (entry ? _rgFlightPathCoordInfo.first() : _rgFlightPathCoordInfo.last()).coord.altitude();
+    };
     switch (_cameraCalc.distanceMode()) {
     case AerivonQmlGlobal::AltitudeFrameRelative:
         return distance + (home.isValid() ? home.altitude() : qQNaN());
@@ -455,19 +443,21 @@ double TransectStyleComplexItem::amslExitAlt() const
         return distance;
     case AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain:
         if (!_loadedMissionItems.isEmpty()) {
-            return _loadedCoordinateItemAltitude(false).altitude();
+            return _loadedCoordinateItemAltitude(entry).altitude();
         }
-        return _rgFlightPathCoordInfo.isEmpty() ? qQNaN() : _rgFlightPathCoordInfo.last().coord.altitude();
+        return flownEndAltitude();
     case AerivonQmlGlobal::AltitudeFrameTerrain:
         if (!_loadedMissionItems.isEmpty()) {
-            const double height = (_rgPathHeightInfo.isEmpty() || _rgPathHeightInfo.last().heights.isEmpty())
-                                      ? qQNaN()
-                                      : _rgPathHeightInfo.last().heights.last();
-            return _loadedCoordinateItemAltitude(false).altitude() + height;
+            const TransectPathHeights *piece =
+                _rgPathHeightInfo.isEmpty() ? nullptr : (entry ? &_rgPathHeightInfo.first() : &_rgPathHeightInfo.last());
+            const double height = (!piece || piece->heights.isEmpty()) ? qQNaN() : (entry ? piece->heights.first() : piece->heights.last());
+            return _loadedCoordinateItemAltitude(entry).altitude() + height;
         }
-        return _rgFlightPathCoordInfo.isEmpty() ? qQNaN() : _rgFlightPathCoordInfo.last().coord.altitude();
+        return flownEndAltitude();
     default:
-        qCWarning(TransectStyleComplexItemLog) << "Internal Error: amslExitAlt incorrect _cameraCalc.distanceMode" << frameName(_cameraCalc.distanceMode());
+        qCWarning(TransectStyleComplexItemLog) << (entry ? "Internal Error: amslEntryAlt incorrect _cameraCalc.distanceMode"
+                                                         : "Internal Error: amslExitAlt incorrect _cameraCalc.distanceMode")
+                                               << frameName(_cameraCalc.distanceMode());
         return qQNaN();
     }
 }

@@ -238,6 +238,8 @@ private:
     void _buildAndAppendMissionItems(QList<MissionItem *> &items, QObject *missionItemParent) const;
     void _appendLoadedMissionItems(QList<MissionItem *> &items, QObject *missionItemParent) const;
     QGeoCoordinate _loadedCoordinateItemAltitude(bool first) const;
+    /// Height above mean sea level at the pattern's entry (true) or exit.
+    double _amslEndAlt(bool entry) const;
 
     SettingsFact *_turnAroundDistanceFact = nullptr;
     SettingsFact *_cameraTriggerInTurnAroundFact = nullptr;
