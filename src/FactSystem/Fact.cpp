@@ -1,4 +1,5 @@
 #include "Fact.h"
+#include "FactGroup.h"
 
 #include "SettingsManager.h"
 #include "SettingsProviders.h"
@@ -23,7 +24,7 @@ Fact::Fact(int componentId, const QString &name, FactMetaData::ValueType_t type,
     , _type(type)
 {
     setMetaData(new FactMetaData(type, this), false);
-    connect(this, &Fact::containerRawValueChanged, this, &Fact::_checkForRebootMessaging);
+    _checksRebootOnChange = true;
 }
 
 Fact::Fact(const QString &settingsGroup, FactMetaData *metaData, QObject *parent)
@@ -38,14 +39,14 @@ Fact::Fact(const QString &settingsGroup, FactMetaData *metaData, QObject *parent
     if (metaData->defaultValueAvailable() && !visible) {
         _setRawValueSilently(metaData->rawDefaultValue());
     }
-    connect(this, &Fact::containerRawValueChanged, this, &Fact::_checkForRebootMessaging);
+    _checksRebootOnChange = true;
 }
 
 Fact::Fact(const Fact &other, QObject *parent)
     : QObject(parent)
 {
     *this = other;
-    connect(this, &Fact::containerRawValueChanged, this, &Fact::_checkForRebootMessaging);
+    _checksRebootOnChange = true;
 }
 
 Fact::~Fact() = default;
@@ -114,8 +115,44 @@ void Fact::_emitValueChanged(const QVariant &cookedValue)
         _deferredValueChangeSignal = false;
         emit valueChanged(cookedValue);
     } else {
-        _deferredValueChangeSignal = true;
+        _noteDeferredSignal();
     }
+}
+
+void Fact::_emitValueChangedForRaw(const QVariant &rawValue)
+{
+    // The cooked value is made only when it is sent: a deferred signal sends the value of its time.
+    if (_sendValueChangedSignals) {
+        _deferredValueChangeSignal = false;
+        emit valueChanged(_metaData ? _metaData->rawTranslator()(rawValue) : rawValue);
+    } else {
+        _noteDeferredSignal();
+    }
+}
+
+void Fact::setDeferredSignalGroup(FactGroup *group)
+{
+    _deferredSignalGroup = group;
+}
+
+void Fact::_noteDeferredSignal()
+{
+    if (!_deferredValueChangeSignal) {
+        _deferredValueChangeSignal = true;
+        if (_deferredSignalGroup) {
+            _deferredSignalGroup->_factSignalDeferred();
+        }
+    }
+}
+
+void Fact::_announceRawValue(const QVariant &typedValue)
+{
+    _emitValueChangedForRaw(typedValue);
+    if (_checksRebootOnChange && !signalsBlocked()) {
+        _checkForRebootMessaging();
+    }
+    emit containerRawValueChanged(typedValue);
+    emit rawValueChanged(typedValue);
 }
 
 void Fact::_storeConverted(const QVariant &value, bool force)
@@ -137,12 +174,151 @@ void Fact::_storeConverted(const QVariant &value, bool force)
             changed = true;
         }
     }
-    if (!changed) {
+    if (changed) {
+        _announceRawValue(typedValue);
+    }
+}
+
+template<typename Stored>
+bool Fact::_storeSameKind(Stored value)
+{
+    {
+        QMutexLocker locker(&_valueLock);
+        // A stored value of another kind is compared by the general path (numeric promotion).
+        if (_rawValue.metaType() != QMetaType::fromType<Stored>()) {
+            return false;
+        }
+        if (*static_cast<const Stored *>(_rawValue.constData()) == value) {
+            return true;
+        }
+        _rawValue = QVariant::fromValue(value);
+    }
+    _announceRawValue(QVariant::fromValue(value));
+    return true;
+}
+
+namespace FactNumberKinds {
+
+template<typename Target>
+bool fits(qint64 value)
+{
+    return value >= qint64(std::numeric_limits<Target>::min()) && (value <= 0 || quint64(value) <= quint64(std::numeric_limits<Target>::max()));
+}
+
+template<typename Target>
+bool fits(quint64 value)
+{
+    return value <= quint64(std::numeric_limits<Target>::max());
+}
+
+} // namespace FactNumberKinds
+
+// Each typed setter stores directly where the conversion of the general path is plain (the
+// value is representable in the fact's variant kind); anything else takes the general path with
+// the variant the caller's number would have become.
+
+void Fact::_setRawFloating(double value, bool isFloat)
+{
+    if (_metaData) {
+        switch (_type) {
+        case FactMetaData::valueTypeDouble:
+        case FactMetaData::valueTypeElapsedTimeInSeconds:
+            if (_storeSameKind<double>(value)) {
+                return;
+            }
+            break;
+        case FactMetaData::valueTypeFloat:
+            if (isFloat && _storeSameKind<float>(static_cast<float>(value))) {
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    _storeConverted(isFloat ? QVariant(static_cast<float>(value)) : QVariant(value), false);
+}
+
+void Fact::_setRawSigned(qint64 value, bool isWide)
+{
+    if (_metaData) {
+        using namespace FactNumberKinds;
+        bool stored = false;
+        switch (_type) {
+        case FactMetaData::valueTypeInt8:
+        case FactMetaData::valueTypeInt16:
+        case FactMetaData::valueTypeInt32:
+            stored = fits<int>(value) && _storeSameKind<int>(static_cast<int>(value));
+            break;
+        case FactMetaData::valueTypeUint8:
+        case FactMetaData::valueTypeUint16:
+        case FactMetaData::valueTypeUint32:
+            stored = fits<uint>(value) && _storeSameKind<uint>(static_cast<uint>(value));
+            break;
+        case FactMetaData::valueTypeInt64:
+            stored = _storeSameKind<qlonglong>(value);
+            break;
+        case FactMetaData::valueTypeUint64:
+            stored = (value >= 0) && _storeSameKind<qulonglong>(static_cast<qulonglong>(value));
+            break;
+        case FactMetaData::valueTypeDouble:
+        case FactMetaData::valueTypeElapsedTimeInSeconds:
+            stored = _storeSameKind<double>(static_cast<double>(value));
+            break;
+        default:
+            break;
+        }
+        if (stored) {
+            return;
+        }
+    }
+    _storeConverted(isWide ? QVariant(static_cast<qlonglong>(value)) : QVariant(static_cast<int>(value)), false);
+}
+
+void Fact::_setRawUnsigned(quint64 value, int width)
+{
+    if (_metaData) {
+        using namespace FactNumberKinds;
+        bool stored = false;
+        switch (_type) {
+        case FactMetaData::valueTypeInt8:
+        case FactMetaData::valueTypeInt16:
+        case FactMetaData::valueTypeInt32:
+            stored = fits<int>(value) && _storeSameKind<int>(static_cast<int>(value));
+            break;
+        case FactMetaData::valueTypeUint8:
+        case FactMetaData::valueTypeUint16:
+        case FactMetaData::valueTypeUint32:
+            stored = fits<uint>(value) && _storeSameKind<uint>(static_cast<uint>(value));
+            break;
+        case FactMetaData::valueTypeInt64:
+            stored = fits<qlonglong>(value) && _storeSameKind<qlonglong>(static_cast<qlonglong>(value));
+            break;
+        case FactMetaData::valueTypeUint64:
+            stored = _storeSameKind<qulonglong>(value);
+            break;
+        case FactMetaData::valueTypeDouble:
+        case FactMetaData::valueTypeElapsedTimeInSeconds:
+            stored = _storeSameKind<double>(static_cast<double>(value));
+            break;
+        default:
+            break;
+        }
+        if (stored) {
+            return;
+        }
+    }
+    // Narrower than int: promoted to int; int wide: uint; wider: 64 bits.
+    const QVariant variant = width == 0 ? QVariant(static_cast<int>(value)) : (width == 1 ? QVariant(static_cast<uint>(value)) : QVariant(static_cast<qulonglong>(value)));
+    _storeConverted(variant, false);
+}
+
+void Fact::_setRawBool(bool value)
+{
+    if (_metaData && (_type == FactMetaData::valueTypeBool) && _storeSameKind<bool>(value)) {
         return;
     }
-    _emitValueChanged(_metaData->rawTranslator()(typedValue));
-    emit containerRawValueChanged(typedValue);
-    emit rawValueChanged(typedValue);
+    _storeConverted(QVariant(value), false);
 }
 
 void Fact::setRawValue(const QVariant &value)
@@ -167,7 +343,6 @@ void Fact::containerSetRawValue(const QVariant &value)
 {
     bool changed = false;
     QVariant raw;
-    QVariant cooked;
     {
         QMutexLocker locker(&_valueLock);
         if (value != _rawValue) {
@@ -175,10 +350,9 @@ void Fact::containerSetRawValue(const QVariant &value)
             changed = true;
         }
         raw = _rawValue;
-        cooked = _metaData ? _metaData->rawTranslator()(raw) : raw;
     }
     if (changed) {
-        _emitValueChanged(cooked);
+        _emitValueChangedForRaw(raw);
         emit rawValueChanged(raw);
     }
     emit vehicleUpdated(raw);

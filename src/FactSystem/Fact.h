@@ -1,15 +1,20 @@
 #pragma once
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QRecursiveMutex>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <type_traits>
+
 #include "FactMetaData.h"
 #include "MOXLoggingCategory.h"
 
 MOX_DECLARE_LOGGING_CATEGORY(FactLog)
+
+class FactGroup;
 
 // One named, typed value of the system: a vehicle parameter, a setting, a telemetry item or a
 // mission-item field. It holds the raw (stored) value under its own recursive lock and a
@@ -88,6 +93,23 @@ public:
     QVariant rawValue() const;
     QVariant cookedValue() const;
     void setRawValue(const QVariant &value);
+    // A number: compared with the stored value in the fact's own type, so that an unchanged value
+    // returns at once without building a variant or emitting anything. Stores, converts and
+    // signals exactly as setRawValue(QVariant(value)) does.
+    template<typename T>
+        requires std::is_arithmetic_v<T>
+    void setRawValue(T value)
+    {
+        if constexpr (std::is_same_v<T, bool>) {
+            _setRawBool(value);
+        } else if constexpr (std::is_floating_point_v<T>) {
+            _setRawFloating(static_cast<double>(value), std::is_same_v<T, float>);
+        } else if constexpr (std::is_signed_v<T>) {
+            _setRawSigned(static_cast<qint64>(value), sizeof(T) > sizeof(int));
+        } else {
+            _setRawUnsigned(static_cast<quint64>(value), sizeof(T) < sizeof(int) ? 0 : (sizeof(T) == sizeof(int) ? 1 : 2));
+        }
+    }
     void forceSetRawValue(const QVariant &value);
     void setCookedValue(const QVariant &value);
     void containerSetRawValue(const QVariant &value);
@@ -174,6 +196,8 @@ public:
     void setSendValueChangedSignals(bool sendValueChangedSignals);
     void sendDeferredValueChangedSignal();
     bool deferredValueChangeSignal() const { return _deferredValueChangeSignal; }
+    // The group whose update timer sends this fact's deferred valueChanged (started on demand).
+    void setDeferredSignalGroup(FactGroup *group);
 
 signals:
     void bitmaskStringsChanged();
@@ -203,10 +227,26 @@ protected:
     FactMetaData *_metaData = nullptr;
     bool _sendValueChangedSignals = true;
     bool _deferredValueChangeSignal = false;
+    // The restart notice for user changes of settings that need one (off while constructing).
+    bool _checksRebootOnChange = false;
+    QPointer<FactGroup> _deferredSignalGroup;
 
 private:
     void _storeConverted(const QVariant &value, bool force);
+    // The signals of a changed raw value set through setRawValue and friends.
+    void _announceRawValue(const QVariant &typedValue);
+    // valueChanged of the raw value now, or deferred to the fact's group.
+    void _emitValueChangedForRaw(const QVariant &rawValue);
     void _emitValueChanged(const QVariant &cookedValue);
+    void _noteDeferredSignal();
+    // The typed setters: true when the value was stored (or was unchanged) in the fact's own
+    // type; false leaves it to the general conversion.
+    template<typename Stored>
+    bool _storeSameKind(Stored value);
+    void _setRawFloating(double value, bool isFloat);
+    void _setRawSigned(qint64 value, bool isWide);
+    void _setRawUnsigned(quint64 value, int width);
+    void _setRawBool(bool value);
     int _metaDataEnumIndex(const QVariant &rawValue) const;
     QString _unknownEnumText(const QVariant &rawValue) const;
 

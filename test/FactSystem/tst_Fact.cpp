@@ -37,6 +37,64 @@ QVariant halveIt(const QVariant &value)
     return QVariant(value.toDouble() / 2.0);
 }
 
+
+// The variant an argument of type T became when setRawValue took only a QVariant: small integers
+// were promoted to int, every other arithmetic type has a QVariant constructor of its own.
+template<typename T>
+QVariant asPlainVariant(T value)
+{
+    if constexpr (!std::is_same_v<T, bool> && std::is_integral_v<T> && (sizeof(T) < sizeof(int))) {
+        return QVariant(static_cast<int>(value));
+    } else {
+        return QVariant(value);
+    }
+}
+
+// What a fact shows of one change: its stored value and every signal with its argument.
+struct FactTrace {
+    QStringList events;
+    void record(Fact *fact, QObject *context)
+    {
+        const auto note = [this](const char *name, const QVariant &value) {
+            events << QStringLiteral("%1(%2:%3)").arg(QLatin1String(name), QLatin1String(value.typeName()), value.toString());
+        };
+        QObject::connect(fact, &Fact::valueChanged, context, [note](const QVariant &v) { note("valueChanged", v); });
+        QObject::connect(fact, &Fact::rawValueChanged, context, [note](const QVariant &v) { note("rawValueChanged", v); });
+        QObject::connect(fact, &Fact::containerRawValueChanged, context, [note](const QVariant &v) { note("containerRawValueChanged", v); });
+        QObject::connect(fact, &Fact::vehicleUpdated, context, [note](const QVariant &v) { note("vehicleUpdated", v); });
+    }
+    void snapshot(const Fact &fact)
+    {
+        const QVariant raw = fact.rawValue();
+        events << QStringLiteral("stored %1:%2 deferred %3").arg(QLatin1String(raw.typeName()), raw.toString()).arg(fact.deferredValueChangeSignal());
+    }
+};
+
+// Sets first, first again and second through the typed setter on one fact and through the
+// QVariant setter on another of the same type; both must store and announce the same.
+template<typename T>
+void compareSetters(FactMetaData::ValueType_t type, bool deferred, T first, T second)
+{
+    QObject context;
+    Fact typed(0, QStringLiteral("typed"), type);
+    Fact plain(0, QStringLiteral("plain"), type);
+    typed.setSendValueChangedSignals(!deferred);
+    plain.setSendValueChangedSignals(!deferred);
+    typed.metaData()->setTranslators(doubleIt, halveIt);
+    plain.metaData()->setTranslators(doubleIt, halveIt);
+    FactTrace typedTrace;
+    FactTrace plainTrace;
+    typedTrace.record(&typed, &context);
+    plainTrace.record(&plain, &context);
+    for (const T value : {first, first, second, second}) {
+        typed.setRawValue(value);
+        plain.setRawValue(asPlainVariant(value));
+        typedTrace.snapshot(typed);
+        plainTrace.snapshot(plain);
+    }
+    QCOMPARE(typedTrace.events, plainTrace.events);
+}
+
 } // namespace
 
 class FactTest : public QObject
@@ -60,6 +118,8 @@ private slots:
     void copyHasNoMetaData();
     void restartMessageOnlyForUserChanges();
     void validateAndClamp();
+    void numberSettersMatchVariantSetter_data();
+    void numberSettersMatchVariantSetter();
 };
 
 void FactTest::signalOrder_data()
@@ -361,6 +421,52 @@ void FactTest::validateAndClamp()
     QCOMPARE(fact.clamp(QStringLiteral("150")).toDouble(), 100.0);
     fact.setRawValue(42);
     QCOMPARE(fact.clamp(QStringLiteral("many")).toInt(), 42);
+}
+
+void FactTest::numberSettersMatchVariantSetter_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("deferred");
+    const QList<QPair<const char *, FactMetaData::ValueType_t>> types = {
+        {"uint8", FactMetaData::valueTypeUint8},   {"int8", FactMetaData::valueTypeInt8},     {"uint16", FactMetaData::valueTypeUint16},
+        {"int16", FactMetaData::valueTypeInt16},   {"uint32", FactMetaData::valueTypeUint32}, {"int32", FactMetaData::valueTypeInt32},
+        {"uint64", FactMetaData::valueTypeUint64}, {"int64", FactMetaData::valueTypeInt64},   {"float", FactMetaData::valueTypeFloat},
+        {"double", FactMetaData::valueTypeDouble}, {"string", FactMetaData::valueTypeString}, {"bool", FactMetaData::valueTypeBool},
+        {"elapsed", FactMetaData::valueTypeElapsedTimeInSeconds},
+    };
+    for (const auto &[name, type] : types) {
+        QTest::addRow("%s live", name) << int(type) << false;
+        QTest::addRow("%s deferred", name) << int(type) << true;
+    }
+}
+
+void FactTest::numberSettersMatchVariantSetter()
+{
+    QFETCH(int, type);
+    QFETCH(bool, deferred);
+    const auto factType = static_cast<FactMetaData::ValueType_t>(type);
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+
+    compareSetters<double>(factType, deferred, 1.5, -2.25);
+    compareSetters<double>(factType, deferred, 0.0, -0.0);
+    compareSetters<double>(factType, deferred, nan, 3.0);
+    compareSetters<double>(factType, deferred, inf, -inf);
+    compareSetters<double>(factType, deferred, 1e300, -1e-300);
+    compareSetters<double>(factType, deferred, 4294967296.0, -1.0);
+    compareSetters<double>(factType, deferred, 255.6, 256.4);
+    compareSetters<float>(factType, deferred, 0.1f, std::numeric_limits<float>::quiet_NaN());
+    compareSetters<float>(factType, deferred, 3.0e38f, -7.5f);
+    compareSetters<int>(factType, deferred, 0, 7);
+    compareSetters<int>(factType, deferred, -5, std::numeric_limits<int>::max());
+    compareSetters<int>(factType, deferred, 300, std::numeric_limits<int>::min());
+    compareSetters<uint>(factType, deferred, 4000000000u, 1u);
+    compareSetters<qint64>(factType, deferred, Q_INT64_C(-9000000000), Q_INT64_C(42));
+    compareSetters<quint64>(factType, deferred, Q_UINT64_C(18000000000000000000), Q_UINT64_C(3));
+    compareSetters<int16_t>(factType, deferred, int16_t(-3), int16_t(1200));
+    compareSetters<uint8_t>(factType, deferred, uint8_t(200), uint8_t(0));
+    compareSetters<uint16_t>(factType, deferred, uint16_t(65535), uint16_t(1));
+    compareSetters<bool>(factType, deferred, true, false);
 }
 
 QTEST_GUILESS_MAIN(FactTest)
