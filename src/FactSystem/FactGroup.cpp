@@ -33,7 +33,6 @@ FactGroup::FactGroup(int updateRateMsecs, const QString &metaDataFile, QObject *
         connect(&_updateTimer, &QTimer::timeout, this, &FactGroup::_updateAllValues);
         _updateTimer.setSingleShot(false);
         _updateTimer.setInterval(_updateRateMSecs);
-        _updateTimer.start();
     }
     if (!metaDataFile.isEmpty()) {
         _nameToFactMetaDataMap = FactMetaData::createMapFromJsonFile(metaDataFile, this);
@@ -65,6 +64,12 @@ void FactGroup::_addFact(Fact *fact, const QString &name)
         return;
     }
     fact->setSendValueChangedSignals(_updateRateMSecs == 0);
+    if (_updateRateMSecs > 0) {
+        fact->setDeferredSignalGroup(this);
+        if (fact->deferredValueChangeSignal()) {
+            _factSignalDeferred();
+        }
+    }
     if (FactMetaData *metaData = _nameToFactMetaDataMap.value(name, nullptr)) {
         fact->setMetaData(metaData, true);
     }
@@ -80,6 +85,7 @@ void FactGroup::_addFactGroup(FactGroup *factGroup, const QString &name)
         return;
     }
     _nameToFactGroupMap[name] = factGroup;
+    _factGroups.assign(_nameToFactGroupMap.cbegin(), _nameToFactGroupMap.cend());
     emit factGroupNamesChanged();
 }
 
@@ -127,10 +133,24 @@ FactGroup *FactGroup::getFactGroup(const QString &name) const
     return group;
 }
 
+void FactGroup::_factSignalDeferred()
+{
+    if ((_updateRateMSecs > 0) && !_updateTimer.isActive()) {
+        _updateTimer.start();
+    }
+}
+
 void FactGroup::_updateAllValues()
 {
+    bool announced = false;
     for (Fact *fact : std::as_const(_nameToFactMap)) {
-        fact->sendDeferredValueChangedSignal();
+        if (fact->deferredValueChangeSignal()) {
+            announced = true;
+            fact->sendDeferredValueChangedSignal();
+        }
+    }
+    if (!announced && !_keepUpdateTimerRunning) {
+        _updateTimer.stop();
     }
 }
 

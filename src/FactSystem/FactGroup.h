@@ -6,6 +6,8 @@
 #include <QtCore/QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include <vector>
+
 #include "Fact.h"
 #include "FactMetaData.h"
 #include "MOXLoggingCategory.h"
@@ -18,7 +20,9 @@ struct mavlink_message_t;
 // A named container of facts and child fact groups whose metadata comes from one fact-metadata
 // JSON file. QML reaches a fact by name, and a fact of a child group by "group.fact". A group with a
 // non-zero update rate batches the value-change notifications of its facts: each fact that changed
-// emits one valueChanged per timer tick.
+// emits one valueChanged per timer tick. The timer runs only while facts have changes to announce
+// (a fact's first deferred change starts it; a tick that finds none stops it), so that the idle
+// groups of many vehicles cost nothing.
 class FactGroup : public QObject
 {
     Q_OBJECT
@@ -50,6 +54,8 @@ public:
 
     const QMap<QString, Fact *> &factMap() const { return _nameToFactMap; }
     const QMap<QString, FactGroup *> &factGroupMap() const { return _nameToFactGroupMap; }
+    // The child groups in name order, as a plain list (walked for every received message).
+    const std::vector<FactGroup *> &factGroups() const { return _factGroups; }
     const FactMetaData::NameToMetaDataMap &metaDataMap() const { return _nameToFactMetaDataMap; }
 
 signals:
@@ -64,6 +70,8 @@ protected slots:
 protected:
     // The list model of per-id groups registers each group it creates with the vehicle.
     friend class FactGroupListModel;
+    // A fact of the group tells of its first deferred change through _factSignalDeferred.
+    friend class Fact;
 
     void _addFact(Fact *fact, const QString &name);
     void _addFactGroup(FactGroup *factGroup, const QString &name);
@@ -73,11 +81,17 @@ protected:
     int _updateRateMSecs = 0;
     QMap<QString, Fact *> _nameToFactMap;
     QMap<QString, FactGroup *> _nameToFactGroupMap;
+    std::vector<FactGroup *> _factGroups;
     FactMetaData::NameToMetaDataMap _nameToFactMetaDataMap;
     QStringList _factNames;
     QTimer _updateTimer;
+    // Set by groups whose tick does work of its own (a clock): the timer never stops.
+    bool _keepUpdateTimerRunning = false;
     bool _ignoreCamelCase = false;
     bool _telemetryAvailable = false;
+
+private:
+    void _factSignalDeferred();
 };
 
 // A fact group with an "id" fact; the groups of a per-id list (batteries, ESCs).

@@ -19,6 +19,10 @@ VehicleClockFactGroup::VehicleClockFactGroup(QObject *parent)
     _currentTimeFact.setRawValue(QTime().toString());
     _currentUTCTimeFact.setRawValue(std::numeric_limits<double>::quiet_NaN());
     _currentDateFact.setRawValue(std::numeric_limits<double>::quiet_NaN());
+
+    // The clock's tick sets its facts: it runs for as long as the group lives.
+    _keepUpdateTimerRunning = true;
+    _updateTimer.start();
 }
 
 void VehicleClockFactGroup::_updateAllValues()
