@@ -58,6 +58,13 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
         }
     }
 
+    // Every fact group looks at every message, and with many vehicles their objects are rarely
+    // in the cache: their first lines are fetched together now, not one miss after another in
+    // step 9.
+    for (FactGroup *group : factGroups()) {
+        __builtin_prefetch(group);
+    }
+
     // Messages arrive by reference; the vehicle's own are copied, as the firmware plugin may
     // adjust them.
     mavlink_message_t message = received;
@@ -118,8 +125,9 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
     for (const MessageConsumer &consumer : std::as_const(_messageConsumers)) {
         consumer(this, message);
     }
-    for (FactGroup *group : std::as_const(_nameToFactGroupMap)) {
-        group->handleMessage(this, message);
+    // By index: a handler may register another group meanwhile.
+    for (size_t i = 0; i < factGroups().size(); ++i) {
+        factGroups()[i]->handleMessage(this, message);
     }
     VehicleFactGroup::handleMessage(this, message);
 

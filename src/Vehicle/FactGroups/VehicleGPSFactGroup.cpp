@@ -183,7 +183,12 @@ void VehicleGPSFactGroup::_positionStep(QGeoPositionInfo position, int fixType)
     const QGeoCoordinate coordinate = position.coordinate();
     _latFact.setRawValue(coordinate.latitude());
     _lonFact.setRawValue(coordinate.longitude());
-    _mgrsFact.setRawValue(coordinate.isValid() ? MOXGeo::convertGeoToMGRS(coordinate) : QString());
+    if ((coordinate.latitude() != _mgrsLatitude) || (coordinate.longitude() != _mgrsLongitude)) {
+        // Same position, same text: the conversion is not repeated for a vehicle holding still.
+        _mgrsFact.setRawValue(coordinate.isValid() ? MOXGeo::convertGeoToMGRS(coordinate) : QString());
+        _mgrsLatitude = coordinate.latitude();
+        _mgrsLongitude = coordinate.longitude();
+    }
     _horizontalAccuracyFact.setRawValue(position.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
                                             ? position.attribute(QGeoPositionInfo::HorizontalAccuracy) : nan);
     _verticalAccuracyFact.setRawValue(position.hasAttribute(QGeoPositionInfo::VerticalAccuracy)

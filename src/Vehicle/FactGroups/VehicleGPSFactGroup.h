@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 // One GNSS receiver of a vehicle: instance 0 ("gps") takes GPS_RAW_INT, GPS_RTK and the high-latency
 // positions, instance 1 ("gps2") GPS2_RAW and GPS2_RTK; GNSS_INTEGRITY goes to the instance of its id.
 // Besides the solution it shows the RTK baseline and the signal integrity, both of which return to
@@ -122,6 +124,9 @@ private:
     Fact _latFact;
     Fact _lonFact;
     Fact _mgrsFact;
+    // The latitude and longitude the MGRS text was last made of (it is made only when they move).
+    double _mgrsLatitude = std::numeric_limits<double>::quiet_NaN();
+    double _mgrsLongitude = std::numeric_limits<double>::quiet_NaN();
     Fact _hdopFact;
     Fact _vdopFact;
     Fact _horizontalAccuracyFact;
