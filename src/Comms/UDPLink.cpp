@@ -613,11 +613,14 @@ void UDPWorker::_onSocketReadyRead()
         if (announce) {
             emit datagramReceived(QByteArray(data, size), UDPLinkDetail::endpointText(sender, senderPort));
         }
-        if (senderPort != _lastSenderPort || sender != _lastSender) {
+        if (sender != _lastSender) {
+            // Many senders share one address (vehicles on one host): the peer's address is
+            // worked out again only when the address changes, not for every other port.
             _lastSender = sender;
-            _lastSenderPort = senderPort;
-            _lastPeer = UDPEndpoint{_peerAddress(sender), senderPort};
+            _lastPeer.address = _peerAddress(sender);
         }
+        _lastSenderPort = senderPort;
+        _lastPeer.port = senderPort;
         if (batch.runs.isEmpty() || batch.runs.last().sender != _lastPeer) {
             batch.runs.append(UDPReceivedBatch::Run{_lastPeer, 0});
         }
@@ -674,6 +677,21 @@ void UDPWorker::_readPendingInBulk(const std::function<void(const char *, qint64
         _bulkVectors.resize(UDPLinkDetail::bulkDatagrams);
         _bulkSenders.resize(UDPLinkDetail::bulkDatagrams);
     }
+    // The sender's address as Qt's type is made once per run of datagrams from one address.
+    sockaddr_storage lastRaw{};
+    QHostAddress lastAddress;
+    const auto senderAddress = [&lastRaw, &lastAddress](const sockaddr_storage &raw) -> const QHostAddress & {
+        const bool same = (raw.ss_family == lastRaw.ss_family)
+                          && ((raw.ss_family == AF_INET)
+                                  ? (reinterpret_cast<const sockaddr_in &>(raw).sin_addr.s_addr == reinterpret_cast<const sockaddr_in &>(lastRaw).sin_addr.s_addr)
+                                  : ((std::memcmp(&reinterpret_cast<const sockaddr_in6 &>(raw).sin6_addr, &reinterpret_cast<const sockaddr_in6 &>(lastRaw).sin6_addr, sizeof(in6_addr)) == 0)
+                                     && (reinterpret_cast<const sockaddr_in6 &>(raw).sin6_scope_id == reinterpret_cast<const sockaddr_in6 &>(lastRaw).sin6_scope_id)));
+        if (!same || lastAddress.isNull()) {
+            lastRaw = raw;
+            lastAddress = QHostAddress(reinterpret_cast<const sockaddr *>(&raw));
+        }
+        return lastAddress;
+    };
     while (true) {
         for (int i = 0; i < UDPLinkDetail::bulkDatagrams; ++i) {
             _bulkVectors[size_t(i)].iov_base = _bulk.data() + size_t(i) * UDPLinkDetail::maxDatagramBytes;
@@ -704,7 +722,7 @@ void UDPWorker::_readPendingInBulk(const std::function<void(const char *, qint64
             } else {
                 continue;
             }
-            take(static_cast<const char *>(_bulkVectors[size_t(i)].iov_base), qint64(header.msg_len), QHostAddress(address), port);
+            take(static_cast<const char *>(_bulkVectors[size_t(i)].iov_base), qint64(header.msg_len), senderAddress(_bulkSenders[size_t(i)]), port);
         }
         if (count < UDPLinkDetail::bulkDatagrams) {
             return;

@@ -221,7 +221,8 @@ bool SigningController::checkIncoming(bool accepted, const mavlink_message_t &me
     }
     uint8_t status = 0;
     {
-        QWriteLocker locker(&_channel.lock());
+        // Reading the parser's last result: writers of the signing record hold the write lock.
+        QReadLocker locker(&_channel.lock());
         mavlink_status_t *channelStatus = mavlink_get_channel_status(_channelNumber);
         if (channelStatus && channelStatus->signing) {
             status = channelStatus->signing->last_status;
