@@ -51,6 +51,7 @@ private slots:
     void duplicatesAreRefused();
     void batchedValueChanges();
     void liveUpdates();
+    void timerRunsOnlyWithChanges();
     void immediateGroupIgnoresLiveUpdates();
     void telemetryAvailable();
     void groupWithId();
@@ -154,6 +155,35 @@ void FactGroupTest::liveUpdates()
     QVERIFY(group.timerActive());
     group.voltage.containerSetRawValue(3.0);
     QCOMPARE(valueSpy.count(), 2);
+}
+
+void FactGroupTest::timerRunsOnlyWithChanges()
+{
+    TestGroup group(3600000, _metaDataFile);
+    QSignalSpy valueSpy(&group.voltage, &Fact::valueChanged);
+    // The defaults set on adding are announced by the first tick; a tick with nothing to
+    // announce stops the timer.
+    group.tick();
+    group.tick();
+    QVERIFY(!group.timerActive());
+    valueSpy.clear();
+
+    // A deferred change starts it again; the value is announced once, at the tick.
+    group.voltage.setRawValue(3.5);
+    group.voltage.setRawValue(4.5);
+    QVERIFY(group.timerActive());
+    QCOMPARE(valueSpy.count(), 0);
+    group.tick();
+    QCOMPARE(valueSpy.count(), 1);
+    QCOMPARE(valueSpy.at(0).at(0).toDouble(), 4.5);
+    QVERIFY(group.timerActive());
+    group.tick();
+    QVERIFY(!group.timerActive());
+
+    // An unchanged value starts nothing.
+    group.voltage.setRawValue(4.5);
+    QVERIFY(!group.timerActive());
+    QCOMPARE(valueSpy.count(), 1);
 }
 
 void FactGroupTest::immediateGroupIgnoresLiveUpdates()
