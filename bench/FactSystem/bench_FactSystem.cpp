@@ -54,6 +54,38 @@ void BM_SetRawValueWithNotifications(benchmark::State &state)
 }
 BENCHMARK(BM_SetRawValueWithNotifications)->Unit(benchmark::kMillisecond);
 
+// Telemetry mostly repeats the value a fact already holds. A number is compared in the fact's own
+// type and returns at once (Arg 0); the same value as a QVariant goes through the general
+// conversion and comparison (Arg 1); a plain double compared with the stored one is the floor
+// (Arg 2).
+void BM_SetRawValueUnchanged(benchmark::State &state)
+{
+    Fact fact(0, QStringLiteral("roll"), FactMetaData::valueTypeDouble);
+    fact.setSendValueChangedSignals(false);
+    int notifications = 0;
+    QObject::connect(&fact, &Fact::rawValueChanged, [&notifications](const QVariant &) { notifications++; });
+    fact.setRawValue(12.5);
+    double plain = 12.5;
+    const int way = int(state.range(0));
+    for (auto _ : state) {
+        for (int i = 0; i < kValues; i++) {
+            const double value = 12.5;
+            if (way == 0) {
+                fact.setRawValue(value);
+            } else if (way == 1) {
+                fact.setRawValue(QVariant(value));
+            } else if (plain != value) {
+                plain = value;
+                notifications++;
+            }
+            benchmark::ClobberMemory();
+        }
+    }
+    benchmark::DoNotOptimize(notifications);
+    state.SetItemsProcessed(state.iterations() * kValues);
+}
+BENCHMARK(BM_SetRawValueUnchanged)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 void BM_CookedValueWithUnitTranslator(benchmark::State &state)
 {
     Fact fact(1, QStringLiteral("heading"), FactMetaData::valueTypeInt32);
