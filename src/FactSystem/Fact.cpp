@@ -23,7 +23,10 @@ Fact::Fact(int componentId, const QString &name, FactMetaData::ValueType_t type,
     , _componentId(componentId)
     , _type(type)
 {
-    setMetaData(new FactMetaData(type, this), false);
+    // Most facts receive their real metadata right after construction: share the type's
+    // defaults instead of building an object that is thrown away at once.
+    _metaData = FactMetaData::sharedDefault(type);
+    _metaDataIsSharedDefault = true;
     _checksRebootOnChange = true;
 }
 
@@ -67,10 +70,14 @@ Fact &Fact::operator=(const Fact &other)
     _deferredValueChangeSignal = other._deferredValueChangeSignal;
 
     if (_metaData && other._metaData) {
-        *_metaData = *other._metaData;
+        // Never write into the shared defaults.
+        *metaData() = *other._metaData;
     } else if (_metaData) {
-        disconnect(_metaData, &FactMetaData::appSettingsUnitsChanged, this, &Fact::_appSettingsUnitsChanged);
+        if (!_metaDataIsSharedDefault) {
+            disconnect(_metaData, &FactMetaData::appSettingsUnitsChanged, this, &Fact::_appSettingsUnitsChanged);
+        }
         _metaData = nullptr;
+        _metaDataIsSharedDefault = false;
     }
     return *this;
 }
@@ -798,7 +805,7 @@ QStringList Fact::selectedBitmaskStrings() const
 void Fact::setEnumInfo(const QStringList &strings, const QVariantList &values)
 {
     if (_checkMetaData("setEnumInfo")) {
-        _metaData->setEnumInfo(strings, values);
+        metaData()->setEnumInfo(strings, values);
         emit enumsChanged();
     }
 }
@@ -806,12 +813,24 @@ void Fact::setEnumInfo(const QStringList &strings, const QVariantList &values)
 // ---------------------------------------------------------------------------------------------
 // Metadata pass-throughs
 
+FactMetaData *Fact::metaData() const
+{
+    if (_metaDataIsSharedDefault) {
+        auto *self = const_cast<Fact *>(this);
+        _metaData = new FactMetaData(*_metaData, self);
+        _metaDataIsSharedDefault = false;
+        connect(_metaData, &FactMetaData::appSettingsUnitsChanged, self, &Fact::_appSettingsUnitsChanged);
+    }
+    return _metaData;
+}
+
 void Fact::setMetaData(FactMetaData *metaData, bool setDefaultFromMetaData)
 {
-    if (_metaData) {
+    if (_metaData && !_metaDataIsSharedDefault) {
         disconnect(_metaData, &FactMetaData::appSettingsUnitsChanged, this, &Fact::_appSettingsUnitsChanged);
     }
     _metaData = metaData;
+    _metaDataIsSharedDefault = false;
     if (_metaData) {
         connect(_metaData, &FactMetaData::appSettingsUnitsChanged, this, &Fact::_appSettingsUnitsChanged);
         if (setDefaultFromMetaData && _metaData->defaultValueAvailable()) {

@@ -167,7 +167,9 @@ public:
 
     // ---- Metadata and identity ----
     void setMetaData(FactMetaData *metaData, bool setDefaultFromMetaData = false);
-    FactMetaData *metaData() const { return _metaData; }
+    /// The fact's metadata. A fact made without metadata shares its type's defaults until the
+    /// first call here, which gives it a copy of its own that the caller may change.
+    FactMetaData *metaData() const;
     FactMetaData::ValueType_t type() const { return _type; }
     QString name() const { return _name; }
     void setName(const QString &name) { _name = name; }
@@ -224,7 +226,9 @@ protected:
     QVariant _rawValue = QVariant(0);
     mutable QRecursiveMutex _valueLock;
     FactMetaData::ValueType_t _type = FactMetaData::valueTypeInt32;
-    FactMetaData *_metaData = nullptr;
+    // Read-only use inside the fact; metaData() makes a private copy of a shared default first.
+    mutable FactMetaData *_metaData = nullptr;
+    mutable bool _metaDataIsSharedDefault = false;
     bool _sendValueChangedSignals = true;
     bool _deferredValueChangeSignal = false;
     // The restart notice for user changes of settings that need one (off while constructing).

@@ -172,6 +172,19 @@ FactMetaData::FactMetaData(ValueType_t type, const QString &name, QObject *paren
 {
 }
 
+FactMetaData *FactMetaData::sharedDefault(ValueType_t type)
+{
+    static FactMetaData *const defaults[valueTypeCustom + 1] = {
+        new FactMetaData(valueTypeUint8),  new FactMetaData(valueTypeInt8),   new FactMetaData(valueTypeUint16),
+        new FactMetaData(valueTypeInt16),  new FactMetaData(valueTypeUint32), new FactMetaData(valueTypeInt32),
+        new FactMetaData(valueTypeUint64), new FactMetaData(valueTypeInt64),  new FactMetaData(valueTypeFloat),
+        new FactMetaData(valueTypeDouble), new FactMetaData(valueTypeString), new FactMetaData(valueTypeBool),
+        new FactMetaData(valueTypeElapsedTimeInSeconds), new FactMetaData(valueTypeCustom),
+    };
+    const int index = (type >= valueTypeUint8 && type <= valueTypeCustom) ? int(type) : int(valueTypeCustom);
+    return defaults[index];
+}
+
 FactMetaData::FactMetaData(const FactMetaData &other, QObject *parent)
     : FactMetaData(parent)
 {

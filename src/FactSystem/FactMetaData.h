@@ -68,6 +68,10 @@ public:
     static QStringList splitTranslatedList(const QString &translatedList);
 
     // ---- Type functions ----
+    /// Default metadata of a type, shared by every fact made without metadata of its own. Never
+    /// destroyed and never changed: a fact hands out a private copy before anyone may change it.
+    static FactMetaData *sharedDefault(ValueType_t type);
+
     static QVariant minForType(ValueType_t type);
     static QVariant maxForType(ValueType_t type);
     static quint64 typeToSize(ValueType_t type);

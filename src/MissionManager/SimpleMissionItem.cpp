@@ -1014,7 +1014,7 @@ void SimpleMissionItem::_rebuildFacts()
 {
     for (FactMetaData *metaData : _paramMetaData) {
         if (metaData) {
-            *metaData = FactMetaData(FactMetaData::valueTypeDouble);
+            *metaData = *FactMetaData::sharedDefault(FactMetaData::valueTypeDouble);
         }
     }
     _rebuildTextFieldFacts();

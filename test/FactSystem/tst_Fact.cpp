@@ -116,6 +116,7 @@ private slots:
     void selectedBitmaskStrings();
     void labelFallsBack();
     void copyHasNoMetaData();
+    void plainFactsNeverShareChangedMetaData();
     void restartMessageOnlyForUserChanges();
     void validateAndClamp();
     void numberSettersMatchVariantSetter_data();
@@ -369,6 +370,28 @@ void FactTest::labelFallsBack()
     QCOMPARE(fact.label(), QStringLiteral("short"));
     fact.metaData()->setLabel(QStringLiteral("label"));
     QCOMPARE(fact.label(), QStringLiteral("label"));
+}
+
+void FactTest::plainFactsNeverShareChangedMetaData()
+{
+    // Facts made without metadata start from common defaults; whatever one of them changes,
+    // through its metadata, its enums or an assignment, stays its own.
+    Fact first(0, QStringLiteral("first"), FactMetaData::valueTypeDouble);
+    Fact second(0, QStringLiteral("second"), FactMetaData::valueTypeDouble);
+    first.metaData()->setRawUnits(QStringLiteral("m"));
+    first.metaData()->setDecimalPlaces(1);
+    first.setEnumInfo({QStringLiteral("One")}, {QVariant(1.0)});
+    QCOMPARE(second.metaData()->rawUnits(), QString());
+    QVERIFY(second.metaData()->decimalPlaces() != 1);
+    QVERIFY(second.enumStrings().isEmpty());
+
+    Fact assigned(0, QStringLiteral("assigned"), FactMetaData::valueTypeDouble);
+    assigned = first;
+    QCOMPARE(assigned.metaData()->rawUnits(), QStringLiteral("m"));
+    Fact later(0, QStringLiteral("later"), FactMetaData::valueTypeDouble);
+    QCOMPARE(later.metaData()->rawUnits(), QString());
+    QVERIFY(later.enumStrings().isEmpty());
+    QCOMPARE(later.metaData()->type(), FactMetaData::valueTypeDouble);
 }
 
 void FactTest::copyHasNoMetaData()
