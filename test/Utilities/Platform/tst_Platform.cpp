@@ -2,8 +2,15 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
 #include "GraphicsSetup.h"
 #include "MOXPlatform.h"
+#include "MemoryAllocatorTuning.h"
 #include "RunGuard.h"
 
 class tst_Platform : public QObject
@@ -19,6 +26,7 @@ private slots:
     void forcedAdapter_data();
     void forcedAdapter();
     void pipelineCache();
+    void frameSizedBlocksAreReused();
 };
 
 void tst_Platform::runGuardName()
@@ -153,6 +161,39 @@ void tst_Platform::pipelineCache()
     written.close();
     GraphicsSetup::prepareProcessEnvironment();
     QCOMPARE(qEnvironmentVariable("QSG_RHI_PIPELINE_CACHE_LOAD"), file);
+}
+
+// A frame of a full-HD window, allocated, written and freed twice on a thread of its own (as the
+// render thread does on every swap): after the tuning the second round finds its pages still
+// mapped instead of faulting each one in again.
+void tst_Platform::frameSizedBlocksAreReused()
+{
+#if defined(__GLIBC__)
+    QVERIFY(MemoryAllocatorTuning::keepFrameSizedBlocks());
+    constexpr size_t frameBytes = 1920 * 1080 * 4;
+    long secondRoundFaults = -1;
+    std::thread worker([&secondRoundFaults] {
+        auto round = [] {
+            void *block = std::malloc(frameBytes);
+            if (block) {
+                std::memset(block, 0x5a, frameBytes);
+            }
+            std::free(block);
+        };
+        round();
+        rusage before{};
+        (void) getrusage(RUSAGE_THREAD, &before);
+        round();
+        rusage after{};
+        (void) getrusage(RUSAGE_THREAD, &after);
+        secondRoundFaults = after.ru_minflt - before.ru_minflt;
+    });
+    worker.join();
+    // Faulting the block in again would take about 2000 faults (one a page).
+    QVERIFY2(secondRoundFaults >= 0 && secondRoundFaults < 100, qPrintable(QString::number(secondRoundFaults)));
+#else
+    QSKIP("the tuning applies to glibc only");
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_Platform)
