@@ -4,6 +4,10 @@
 
 #include <sys/resource.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -163,33 +167,40 @@ void tst_Platform::pipelineCache()
     QCOMPARE(qEnvironmentVariable("QSG_RHI_PIPELINE_CACHE_LOAD"), file);
 }
 
-// A frame of a full-HD window, allocated, written and freed twice on a thread of its own (as the
-// render thread does on every swap): after the tuning the second round finds its pages still
-// mapped instead of faulting each one in again.
+// A frame of a 2560x1440 window, allocated, written and freed on a thread of its own, round after
+// round as the render thread does on every swap. With glibc's own settings the first round gets a
+// mapping of its own and the second fresh heap pages, each faulted in again (about 3600 faults);
+// after the tuning the second round finds the first one's pages still there.
 void tst_Platform::frameSizedBlocksAreReused()
 {
 #if defined(__GLIBC__)
     QVERIFY(MemoryAllocatorTuning::keepFrameSizedBlocks());
-    constexpr size_t frameBytes = 1920 * 1080 * 4;
+    constexpr size_t frameBytes = size_t(2560) * 1440 * 4;
+    static void *volatile frame = nullptr; // keeps the compiler from dropping the allocation
     long secondRoundFaults = -1;
-    std::thread worker([&secondRoundFaults] {
+    bool firstRoundMapped = true;
+    std::thread worker([&] {
         auto round = [] {
-            void *block = std::malloc(frameBytes);
-            if (block) {
-                std::memset(block, 0x5a, frameBytes);
+            frame = std::malloc(frameBytes);
+            if (frame) {
+                std::memset(frame, 0x5a, frameBytes);
             }
-            std::free(block);
+            const struct mallinfo2 held = mallinfo2();
+            std::free(frame);
+            frame = nullptr;
+            return held.hblkhd;
         };
-        round();
+        const size_t mappedBefore = mallinfo2().hblkhd;
+        firstRoundMapped = round() > mappedBefore;
         rusage before{};
         (void) getrusage(RUSAGE_THREAD, &before);
-        round();
+        (void) round();
         rusage after{};
         (void) getrusage(RUSAGE_THREAD, &after);
         secondRoundFaults = after.ru_minflt - before.ru_minflt;
     });
     worker.join();
-    // Faulting the block in again would take about 2000 faults (one a page).
+    QVERIFY(!firstRoundMapped);
     QVERIFY2(secondRoundFaults >= 0 && secondRoundFaults < 100, qPrintable(QString::number(secondRoundFaults)));
 #else
     QSKIP("the tuning applies to glibc only");
