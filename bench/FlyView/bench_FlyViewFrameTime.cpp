@@ -2,13 +2,15 @@
 // stream their telemetry mix at 50 Hz over UDP: one vehicle, then twenty. Each iteration nudges
 // the map and waits for the next swapped frame, so a frame carries both the map and the
 // telemetry-driven updates of the toolbar, instruments and vehicle markers. Needs a display:
-// run it under xvfb-run (Mesa's software OpenGL there).
+// run it under xvfb-run (Mesa's software OpenGL there). Beside the wall clock per frame it
+// reports the CPU time of the whole process per frame, which a loaded machine disturbs less.
 
 #include "FlightMapSettings.h"
 #include "HttpTestServer.h"
 #include "MOXTileNetworkAvailability.h"
 #include "MainWindowTestSupport.h"
 #include "MapProviderSettings.h"
+#include "MemoryAllocatorTuning.h"
 #include "SettingsManager.h"
 #include "VehicleTestSupport.h"
 
@@ -20,10 +22,20 @@
 #include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
 
+#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace bench_FlyViewFrameTime_detail {
+
+// CPU time of the whole process (GUI thread, render thread and the software rasteriser's
+// threads) in milliseconds: steadier than the wall clock on a loaded machine.
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
 
 struct Station
 {
@@ -116,12 +128,24 @@ void BM_FlyViewFrame(benchmark::State &state)
     }
     // Let the connect and the first telemetry settle before measuring.
     QTest::qWait(1500);
+    // MOX_BENCH_HIDE_ITEMS=name,name hides items by object name, to see what each one costs.
+    if (const QByteArray hide = qgetenv("MOX_BENCH_HIDE_ITEMS"); !hide.isEmpty()) {
+        for (const QByteArray &name : hide.split(',')) {
+            if (QQuickItem *item = station->window->findChild<QQuickItem *>(QString::fromLatin1(name))) {
+                item->setVisible(false);
+            } else {
+                qWarning("no item %s", name.constData());
+            }
+        }
+    }
     int step = 0;
+    const double cpuStart = processCpuMs();
     for (auto _ : state) {
         const double direction = ((step++ / 40) % 2 == 0) ? 1.0 : -1.0;
         QMetaObject::invokeMethod(station->map, "pan", Q_ARG(double, 4.0 * direction), Q_ARG(double, 2.0 * direction));
         waitForFrame();
     }
+    state.counters["process_cpu_ms_per_frame"] = (processCpuMs() - cpuStart) / double(state.iterations());
     state.counters["vehicles"] = double(VehicleTestSupport::vehicles()->count());
     state.SetItemsProcessed(state.iterations());
 }
@@ -132,6 +156,10 @@ BENCHMARK(bench_FlyViewFrameTime_detail::BM_FlyViewFrame)->Arg(1)->Arg(20)->Unit
 
 int main(int argc, char **argv)
 {
+    // As the program does before its first window; MOX_BENCH_DEFAULT_ALLOCATOR=1 measures without.
+    if (qEnvironmentVariableIntValue("MOX_BENCH_DEFAULT_ALLOCATOR") == 0) {
+        (void) MemoryAllocatorTuning::keepFrameSizedBlocks();
+    }
     QGuiApplication application(argc, argv);
     VehicleTestSupport::initApplication("bench_FlyViewFrameTime");
     bench_FlyViewFrameTime_detail::Station station;

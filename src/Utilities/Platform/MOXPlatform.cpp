@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "MOXCrashHandler.h"
+#include "MemoryAllocatorTuning.h"
 #include "RunGuard.h"
 
 QString Platform::runGuardKey()
@@ -32,6 +33,9 @@ std::optional<int> Platform::initialize(const MOXCommandLineParser::CommandLineP
     // here; QSG_RHI_BACKEND is left to Qt.
 
     MOXCrashHandler::install();
+
+    // Before any window: frame-sized blocks of the software renderer stay with the process.
+    (void) MemoryAllocatorTuning::keepFrameSizedBlocks();
 
     if (args.useSwRast) {
         qputenv("QSG_RHI_PREFER_SOFTWARE_RENDERER", "1");

@@ -6,7 +6,8 @@
 
 // Early platform initialisation, after the command line is parsed and before the GUI
 // application object exists: the single-instance guard, rendering preferences from the command
-// line, and the fatal-signal handlers with the optional crash report writer.
+// line, the allocator tuning for frame-sized blocks, and the fatal-signal handlers with the
+// optional crash report writer.
 namespace Platform {
 
 // An exit code when the process must end at once (-1: another instance runs).

@@ -2,8 +2,19 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include <sys/resource.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
 #include "GraphicsSetup.h"
 #include "MOXPlatform.h"
+#include "MemoryAllocatorTuning.h"
 #include "RunGuard.h"
 
 class tst_Platform : public QObject
@@ -19,6 +30,7 @@ private slots:
     void forcedAdapter_data();
     void forcedAdapter();
     void pipelineCache();
+    void frameSizedBlocksAreReused();
 };
 
 void tst_Platform::runGuardName()
@@ -153,6 +165,46 @@ void tst_Platform::pipelineCache()
     written.close();
     GraphicsSetup::prepareProcessEnvironment();
     QCOMPARE(qEnvironmentVariable("QSG_RHI_PIPELINE_CACHE_LOAD"), file);
+}
+
+// A frame of a 2560x1440 window, allocated, written and freed on a thread of its own, round after
+// round as the render thread does on every swap. With glibc's own settings the first round gets a
+// mapping of its own and the second fresh heap pages, each faulted in again (about 3600 faults);
+// after the tuning the second round finds the first one's pages still there.
+void tst_Platform::frameSizedBlocksAreReused()
+{
+#if defined(__GLIBC__)
+    QVERIFY(MemoryAllocatorTuning::keepFrameSizedBlocks());
+    constexpr size_t frameBytes = size_t(2560) * 1440 * 4;
+    static void *volatile frame = nullptr; // keeps the compiler from dropping the allocation
+    long secondRoundFaults = -1;
+    bool firstRoundMapped = true;
+    std::thread worker([&] {
+        auto round = [] {
+            frame = std::malloc(frameBytes);
+            if (frame) {
+                std::memset(frame, 0x5a, frameBytes);
+            }
+            const struct mallinfo2 held = mallinfo2();
+            std::free(frame);
+            frame = nullptr;
+            return held.hblkhd;
+        };
+        const size_t mappedBefore = mallinfo2().hblkhd;
+        firstRoundMapped = round() > mappedBefore;
+        rusage before{};
+        (void) getrusage(RUSAGE_THREAD, &before);
+        (void) round();
+        rusage after{};
+        (void) getrusage(RUSAGE_THREAD, &after);
+        secondRoundFaults = after.ru_minflt - before.ru_minflt;
+    });
+    worker.join();
+    QVERIFY(!firstRoundMapped);
+    QVERIFY2(secondRoundFaults >= 0 && secondRoundFaults < 100, qPrintable(QString::number(secondRoundFaults)));
+#else
+    QSKIP("the tuning applies to glibc only");
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_Platform)
