@@ -23,9 +23,9 @@
 
 #include <memory>
 
-namespace {
+namespace MapShapeVisualsTest {
 
-QList<QQuickItem *> findAllNamed(QQuickItem *item, const QString &name)
+QList<QQuickItem *> visibleNamed(QQuickItem *item, const QString &name)
 {
     QList<QQuickItem *> result;
     if (!item) {
@@ -35,7 +35,7 @@ QList<QQuickItem *> findAllNamed(QQuickItem *item, const QString &name)
         result.append(item);
     }
     for (QQuickItem *child : item->childItems()) {
-        result.append(findAllNamed(child, name));
+        result.append(visibleNamed(child, name));
     }
     return result;
 }
@@ -79,7 +79,10 @@ FlightMap {
 }
 )";
 
-} // namespace
+} // namespace MapShapeVisualsTest
+
+
+using MapShapeVisualsTest::visibleNamed;
 
 class tst_MapShapeVisuals : public QObject
 {
@@ -113,7 +116,7 @@ private:
     void _clickNamed(const QString &name)
     {
         QList<QQuickItem *> items;
-        QTRY_VERIFY_WITH_TIMEOUT(!(items = findAllNamed(_view->contentItem(), name)).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(items = visibleNamed(_view->contentItem(), name)).isEmpty(), 5000);
         _click(_centreOf(items.first()));
     }
     /// Presses at `from`, moves to `to` in steps, and calls `whileDragging` before releasing.
@@ -130,7 +133,7 @@ private:
         QTest::mouseRelease(_view.get(), Qt::LeftButton, Qt::NoModifier, to);
         QTest::qWait(30);
     }
-    QList<QQuickItem *> _named(const QString &name) const { return findAllNamed(_view->contentItem(), name); }
+    QList<QQuickItem *> _named(const QString &name) const { return visibleNamed(_view->contentItem(), name); }
     QObject *_visuals(const char *name) const { return _map->property(name).value<QObject *>(); }
     void _square(double halfSide);
 
@@ -176,7 +179,7 @@ void tst_MapShapeVisuals::init()
     _view->resize(900, 700);
     QFile scene(_dir.filePath(QStringLiteral("MapShapeVisualsScene.qml")));
     QVERIFY(scene.open(QIODevice::WriteOnly));
-    scene.write(kScene);
+    scene.write(MapShapeVisualsTest::kScene);
     scene.close();
     _view->setSource(QUrl::fromLocalFile(scene.fileName()));
     if (_view->status() != QQuickView::Ready) {

@@ -399,7 +399,9 @@ void tst_LandingPatterns::terrainCollisionPerLeg()
     QFETCH(int, legs);
     QFETCH(int, colliding);
 
-    _terrain->heightAt = [ground](const QGeoCoordinate &) { return ground; };
+    // Home, 750 m west of the landing point, stands on ground at 0 m (home takes the height of
+    // the ground under it); the pattern lies over `ground`.
+    _terrain->heightAt = [ground](const QGeoCoordinate &coordinate) { return (coordinate.longitude() < landingPoint.longitude() - 0.005) ? 0.0 : ground; };
     Plan plan(MAV_AUTOPILOT_PX4, vtol ? MAV_TYPE_VTOL_TAILSITTER_QUADROTOR : MAV_TYPE_FIXED_WING);
     plan.master->missionController()->setHomePosition(QGeoCoordinate(landingPoint.latitude(), landingPoint.longitude() - 0.01, 0.0));
     LandingComplexItem *pattern = vtol ? static_cast<LandingComplexItem *>(new VTOLLandingComplexItem(plan.master, false))
@@ -439,9 +441,11 @@ void tst_LandingPatterns::terrainCollisionPerLeg()
     QTRY_COMPARE_WITH_TIMEOUT(collidingLegs(), colliding, 10000);
     QCOMPARE(pattern->patternTerrainCollision(), colliding > 0);
 
-    // Raised well above the ground nothing collides any more.
+    // Flown well above the ground nothing collides any more.
     if (colliding > 0) {
-        plan.master->missionController()->setHomePosition(QGeoCoordinate(landingPoint.latitude(), landingPoint.longitude() - 0.01, 200.0));
+        pattern->setAltitudesAreRelative(false);
+        pattern->finalApproachAltitude()->setRawValue(200.0);
+        pattern->landingAltitude()->setRawValue(150.0);
         QTRY_COMPARE_WITH_TIMEOUT(collidingLegs(), 0, 10000);
         QTRY_VERIFY(!pattern->patternTerrainCollision());
     }

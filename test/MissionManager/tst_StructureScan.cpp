@@ -245,10 +245,10 @@ void tst_StructureScan::planFileObject()
 void tst_StructureScan::terrainCollisionPerLeg_data()
 {
     QTest::addColumn<double>("ground");
-    QTest::addColumn<double>("homeAltitude");
+    QTest::addColumn<double>("homeAltitude"); // the ground under home, which home takes
     QTest::addColumn<int>("colliding");
 
-    // Two layers flown at 62.5 m and 87.5 m above home, four sides each.
+    // Two layers flown at 62.5 m and 87.5 m above home (bottom first), four sides each.
     QTest::newRow("flat ground") << 0.0 << 0.0 << 0;
     QTest::newRow("ground between the layers") << 70.0 << 0.0 << 4;
     QTest::newRow("home high enough") << 70.0 << 20.0 << 0;
@@ -261,10 +261,12 @@ void tst_StructureScan::terrainCollisionPerLeg()
     QFETCH(double, homeAltitude);
     QFETCH(int, colliding);
 
-    _terrain->heightAt = [ground](const QGeoCoordinate &) { return ground; };
+    // Home stands 760 m west of the structure.
+    _terrain->heightAt = [ground, homeAltitude](const QGeoCoordinate &coordinate) { return (coordinate.longitude() < 7.995) ? homeAltitude : ground; };
     Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
     plan.master->missionController()->setHomePosition(QGeoCoordinate(47.0, 7.99, homeAltitude));
     StructureScanComplexItem *scan = makeScan(plan, 15, 25, 10);
+    scan->startFromTop()->setRawValue(false);
     scan->structureHeight()->setRawValue(100.0);
     scan->scanBottomAlt()->setRawValue(50.0);
     QCOMPARE(scan->layers()->rawValue().toInt(), 2);
@@ -272,6 +274,7 @@ void tst_StructureScan::terrainCollisionPerLeg()
     // One leg per side of the flight polygon and layer, at the layer's altitude above mean sea level.
     QmlObjectListModel *segments = scan->flightPathSegments();
     QTRY_COMPARE(segments->count(), 8);
+    QTRY_COMPARE(segments->value<FlightPathSegment *>(0)->coord1AMSLAlt(), homeAltitude + 62.5);
     const QList<QGeoCoordinate> flight = scan->flightPolygon()->coordinateList();
     for (int i = 0; i < segments->count(); i++) {
         auto *leg = segments->value<FlightPathSegment *>(i);
