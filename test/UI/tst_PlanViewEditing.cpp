@@ -176,8 +176,7 @@ void PlanViewEditingTest::editOnTheMap()
     QCOMPARE(splits.count(), 4);
     QVERIFY(QMetaObject::invokeMethod(splits.first(), "clicked"));
     QTRY_COMPARE(polygon->count(), 5);
-    // The editing toolbar sits over the map; while a vertex is dragged the polygon turns orange
-    // and shows its edge lengths (kept as a screenshot).
+    // The editing toolbar sits over the map; while a vertex is dragged the edge lengths show.
     QTRY_COMPARE(visibleNamed(_window->contentItem(), QStringLiteral("mapPolygonVisuals_toolbar")).count(), 1);
     const QPoint grabbed = windowPoint(polygon->vertexCoordinate(2));
     QTest::mousePress(_window, Qt::LeftButton, Qt::NoModifier, grabbed);
@@ -187,9 +186,6 @@ void PlanViewEditingTest::editOnTheMap()
     }
     QTRY_COMPARE(visibleNamed(_window->contentItem(), QStringLiteral("mapPolygonVisuals_edgeLength")).count(), 5);
     QVERIFY(polygon->vertexDrag());
-    const QString fenceShotDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
-    QVERIFY(QDir().mkpath(fenceShotDir));
-    QVERIFY(_window->grabWindow().save(fenceShotDir + QStringLiteral("/planview_geofence_editing.png")));
     QTest::mouseRelease(_window, Qt::LeftButton, Qt::NoModifier, grabbed + QPoint(40, 30));
     QTRY_VERIFY(!polygon->vertexDrag());
     QTRY_COMPARE(visibleNamed(_window->contentItem(), QStringLiteral("mapPolygonVisuals_edgeLength")).count(), 0);
