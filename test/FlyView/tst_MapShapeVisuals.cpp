@@ -431,6 +431,22 @@ void tst_MapShapeVisuals::polylineDragSplitAndTrace()
     for (int i = 0; i < clicks.count(); i++) {
         QVERIFY(_polyline->vertexCoordinate(i).distanceTo(_at(clicks.at(i).x(), clicks.at(i).y())) < 1.0);
     }
+
+    // A single traced point is not a line: the traced one comes back.
+    const QList<QGeoCoordinate> kept = _polyline->coordinateList();
+    _clickNamed(QStringLiteral("mapPolylineVisuals_trace"));
+    QTRY_VERIFY(_polyline->traceMode());
+    _click(QPoint(400, 500));
+    QTRY_COMPARE(_polyline->count(), 1);
+    _clickNamed(QStringLiteral("mapPolylineVisuals_trace"));
+    QTRY_VERIFY(!_polyline->traceMode());
+    QCOMPARE(_polyline->coordinateList(), kept);
+
+    // "Basic": a vertical line through the middle of the map, a quarter in from top and bottom.
+    _clickNamed(QStringLiteral("mapPolylineVisuals_basic"));
+    QTRY_COMPARE(_polyline->count(), 2);
+    QVERIFY(_polyline->vertexCoordinate(0).distanceTo(_at(450, 175)) < 1.0);
+    QVERIFY(_polyline->vertexCoordinate(1).distanceTo(_at(450, 525)) < 1.0);
 }
 
 void tst_MapShapeVisuals::circleHandles()
