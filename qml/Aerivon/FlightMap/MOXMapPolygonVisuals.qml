@@ -155,7 +155,7 @@ MapItemGroup {
         return from.atDistanceAndAzimuth(from.distanceTo(to) / 2, from.azimuthTo(to))
     }
 
-    // ---- dynamic pieces (toolbar and trace area live on the map itself, not on its items) ----
+    // ---- made on demand (toolbar and trace area live on the map itself, not on its items) ----
 
     function _updateToolbar() {
         if (_editing && !_toolbar) {
