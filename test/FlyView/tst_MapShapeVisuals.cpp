@@ -270,6 +270,19 @@ void tst_MapShapeVisuals::polygonDragSplitAndMenu()
     QCOMPARE(_polygon->count(), 3);
     QMetaObject::invokeMethod(menu, "close");
 
+    // "Edit position..." of a vertex: the dialog's coordinate moves that vertex.
+    QVariant positionDialog;
+    QVERIFY(QMetaObject::invokeMethod(visuals, "openVertexPositionDialog", Q_RETURN_ARG(QVariant, positionDialog), Q_ARG(QVariant, 1)));
+    QObject *dialog = positionDialog.value<QObject *>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->property("title").toString(), QStringLiteral("Edit Vertex Position"));
+    QTRY_VERIFY(dialog->property("visible").toBool());
+    const QGeoCoordinate typed = _polygon->vertexCoordinate(1).atDistanceAndAzimuth(20, 45);
+    dialog->setProperty("coordinate", QVariant::fromValue(typed));
+    QTRY_VERIFY(_polygon->vertexCoordinate(1).distanceTo(typed) < 0.01);
+    QMetaObject::invokeMethod(dialog, "close");
+    QTest::qWait(50);
+
     // Dragging the centre moves every vertex by the same offset.
     const QGeoCoordinate vertexBefore = _polygon->vertexCoordinate(1);
     const QGeoCoordinate centreBefore = _polygon->center();
@@ -353,6 +366,15 @@ void tst_MapShapeVisuals::circularPolygonAndRadiusDialog()
         QVERIFY(QMetaObject::invokeMethod(visuals, "applyRadiusText", Q_RETURN_ARG(QVariant, applied), Q_ARG(QVariant, text)));
         QVERIFY2(!applied.toBool(), qPrintable(text));
     }
+    // "Set radius..." opens with the current radius in the display unit, one decimal.
+    QVariant radiusDialog;
+    QVERIFY(QMetaObject::invokeMethod(visuals, "openRadiusDialog", Q_RETURN_ARG(QVariant, radiusDialog)));
+    QObject *dialog = radiusDialog.value<QObject *>();
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("visible").toBool());
+    QCOMPARE(dialog->property("title").toString(), QStringLiteral("Set Radius"));
+    QCOMPARE(dialog->property("radiusText").toString(), QString::number(radius, 'f', 1));
+    QMetaObject::invokeMethod(dialog, "close");
     QVariant applied;
     QVERIFY(QMetaObject::invokeMethod(visuals, "applyRadiusText", Q_RETURN_ARG(QVariant, applied), Q_ARG(QVariant, QStringLiteral("50"))));
     QVERIFY(applied.toBool());
