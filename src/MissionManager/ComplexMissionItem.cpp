@@ -59,6 +59,18 @@ void ComplexMissionItem::_appendFlightPathSegment(FlightPathSegment::SegmentType
     _flightPathSegments.append(segment);
 }
 
+void ComplexMissionItem::_scheduleFlightPathSegmentsRebuild()
+{
+    if (_flightPathSegmentsRebuildPending) {
+        return;
+    }
+    _flightPathSegmentsRebuildPending = true;
+    QMetaObject::invokeMethod(this, [this]() {
+        _flightPathSegmentsRebuildPending = false;
+        _rebuildFlightPathSegments();
+    }, Qt::QueuedConnection);
+}
+
 void ComplexMissionItem::_clearFlightPathSegments()
 {
     for (int i = 0; i < _flightPathSegments.count(); ++i) {

@@ -95,9 +95,15 @@ protected:
                                   const QGeoCoordinate &coord2, double amslAlt2);
     /// Drops every leg (deleted later) and the collisions they reported.
     void _clearFlightPathSegments();
+    /// Asks for _rebuildFlightPathSegments() on the next turn of the event loop; a burst of
+    /// geometry changes gives one rebuild.
+    void _scheduleFlightPathSegmentsRebuild();
+    /// Lays the legs out again (patterns that build their legs on demand override it).
+    virtual void _rebuildFlightPathSegments() {}
 
     int _terrainCollisionSegmentCount = 0;
     QmlObjectListModel _flightPathSegments;
+    bool _flightPathSegmentsRebuildPending = false;
 
     bool _isIncomplete = true;
 };

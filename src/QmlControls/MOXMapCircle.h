@@ -9,12 +9,12 @@
 #include "FactMetaData.h"
 
 /// An editable circle on the map: a centre and a radius fact, with the flags the map visuals use
-/// for editing handles and the rotation indicator, and a dirty flag for unsaved changes.
+/// for editing handles and the rotation indicator, and a dirty flag for unsaved changes. Views
+/// may create their own (the fly view's orbit circle).
 class MOXMapCircle : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("")
     Q_PROPERTY(bool dirty READ dirty WRITE setDirty NOTIFY dirtyChanged)
     Q_PROPERTY(QGeoCoordinate center READ center WRITE setCenter NOTIFY centerChanged)
     Q_PROPERTY(Fact *radius READ radius CONSTANT)

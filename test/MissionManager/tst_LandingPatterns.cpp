@@ -1,6 +1,7 @@
 // Fixed-wing and VTOL landing patterns: the approach geometry against GeographicLib, glide
 // slope and distance, the mission items, their recognition among plain items (including lists
-// too short for a whole sequence), and the plan-file objects.
+// too short for a whole sequence), the plan-file objects, and the flown legs checked against
+// terrain.
 
 #include "FixedWingLandingComplexItem.h"
 #include "MissionController.h"
@@ -9,6 +10,7 @@
 #include "PlanViewSettings.h"
 #include "QmlObjectListModel.h"
 #include "SimpleMissionItem.h"
+#include "TerrainQuery.h"
 #include "VTOLLandingComplexItem.h"
 
 #include <QtCore/QJsonArray>
@@ -21,7 +23,7 @@ class tst_LandingPatterns : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { MissionTestSupport::initApplication("tst_LandingPatterns"); }
+    void initTestCase();
     void init() { QSettings().clear(); }
 
     void glideSlopeAndDistance();
@@ -33,7 +35,20 @@ private slots:
     void vtolTransitionDistance();
     void planFileObjects_data();
     void planFileObjects();
+    void terrainCollisionPerLeg_data();
+    void terrainCollisionPerLeg();
+
+private:
+    MissionTestSupport::TerrainDouble *_terrain = nullptr;
 };
+
+void tst_LandingPatterns::initTestCase()
+{
+    MissionTestSupport::initApplication("tst_LandingPatterns");
+    _terrain = new MissionTestSupport::TerrainDouble(this);
+    _terrain->heightAt = [](const QGeoCoordinate &) { return 0.0; };
+    TerrainAtCoordinateBatchManager::instance()->setProvider(_terrain);
+}
 
 namespace {
 
@@ -357,6 +372,84 @@ void tst_LandingPatterns::planFileObjects()
         loaded->save(again);
         QCOMPARE(again.at(0).toObject(), array.at(0).toObject());
     }
+}
+
+void tst_LandingPatterns::terrainCollisionPerLeg_data()
+{
+    QTest::addColumn<bool>("vtol");
+    QTest::addColumn<bool>("loiter");
+    QTest::addColumn<double>("ground");
+    QTest::addColumn<int>("legs");
+    QTest::addColumn<int>("colliding");
+
+    // Home at 0 m, approach at 40 m relative, landing at 0 m: 16 chords of the loiter circle and
+    // the descent.
+    QTest::newRow("flat ground") << false << true << 0.0 << 17 << 0;
+    QTest::newRow("ground under the descent only") << false << true << 30.0 << 17 << 1;
+    QTest::newRow("ground above the approach") << false << true << 50.0 << 17 << 17;
+    QTest::newRow("waypoint approach") << false << false << 50.0 << 1 << 1;
+    QTest::newRow("vtol") << true << true << 50.0 << 17 << 17;
+}
+
+void tst_LandingPatterns::terrainCollisionPerLeg()
+{
+    QFETCH(bool, vtol);
+    QFETCH(bool, loiter);
+    QFETCH(double, ground);
+    QFETCH(int, legs);
+    QFETCH(int, colliding);
+
+    // Home, 750 m west of the landing point, stands on ground at 0 m (home takes the height of
+    // the ground under it); the pattern lies over `ground`.
+    _terrain->heightAt = [ground](const QGeoCoordinate &coordinate) { return (coordinate.longitude() < landingPoint.longitude() - 0.005) ? 0.0 : ground; };
+    Plan plan(MAV_AUTOPILOT_PX4, vtol ? MAV_TYPE_VTOL_TAILSITTER_QUADROTOR : MAV_TYPE_FIXED_WING);
+    plan.master->missionController()->setHomePosition(QGeoCoordinate(landingPoint.latitude(), landingPoint.longitude() - 0.01, 0.0));
+    LandingComplexItem *pattern = vtol ? static_cast<LandingComplexItem *>(new VTOLLandingComplexItem(plan.master, false))
+                                       : static_cast<LandingComplexItem *>(new FixedWingLandingComplexItem(plan.master, false));
+    pattern->setParent(plan.master);
+    pattern->finalApproachAltitude()->setRawValue(40.0);
+    pattern->landingAltitude()->setRawValue(0.0);
+    pattern->useLoiterToAlt()->setRawValue(loiter);
+    pattern->landingHeading()->setRawValue(270.0);
+    pattern->landingDistance()->setRawValue(400.0);
+    pattern->loiterRadius()->setRawValue(80.0);
+    pattern->setLandingCoordinate(landingPoint);
+
+    QmlObjectListModel *segments = pattern->flightPathSegments();
+    QTRY_COMPARE(segments->count(), legs);
+    // The descent ends on the landing point at the landing altitude above mean sea level.
+    auto *descent = segments->value<FlightPathSegment *>(legs - 1);
+    QCOMPARE(descent->segmentType(), FlightPathSegment::SegmentTypeLand);
+    QVERIFY(descent->coordinate2().distanceTo(landingPoint) < 0.01);
+    QCOMPARE(descent->coord1AMSLAlt(), 40.0);
+    QCOMPARE(descent->coord2AMSLAlt(), 0.0);
+    if (loiter) {
+        // The chords lie on the loiter circle.
+        auto *chord = segments->value<FlightPathSegment *>(0);
+        QVERIFY(std::fabs(chord->coordinate1().distanceTo(pattern->finalApproachCoordinate()) - 80.0) < 0.01);
+        QCOMPARE(chord->coord1AMSLAlt(), 40.0);
+    }
+
+    const auto collidingLegs = [segments]() {
+        int count = 0;
+        for (int i = 0; i < segments->count(); i++) {
+            count += segments->value<FlightPathSegment *>(i)->terrainCollision() ? 1 : 0;
+        }
+        return count;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(segments->value<FlightPathSegment *>(legs - 1)->amslTerrainHeights().count() > 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(collidingLegs(), colliding, 10000);
+    QCOMPARE(pattern->patternTerrainCollision(), colliding > 0);
+
+    // Flown well above the ground nothing collides any more.
+    if (colliding > 0) {
+        pattern->setAltitudesAreRelative(false);
+        pattern->finalApproachAltitude()->setRawValue(200.0);
+        pattern->landingAltitude()->setRawValue(150.0);
+        QTRY_COMPARE_WITH_TIMEOUT(collidingLegs(), 0, 10000);
+        QTRY_VERIFY(!pattern->patternTerrainCollision());
+    }
+    _terrain->heightAt = [](const QGeoCoordinate &) { return 0.0; };
 }
 
 QTEST_GUILESS_MAIN(tst_LandingPatterns)

@@ -1,10 +1,13 @@
 // Structure scan: layers and their altitudes, the flight polygon around the structure (checked
 // with GeographicLib), the mission items with and without a region of interest, the limits on
-// layers and items, a distance the outline cannot be grown by, and the plan-file object.
+// layers and items, a distance the outline cannot be grown by, the plan-file object, and the
+// legs around the structure checked against terrain.
 
 #include "MissionTestSupport.h"
 #include "PatternTestSupport.h"
+#include "MissionController.h"
 #include "StructureScanComplexItem.h"
+#include "TerrainQuery.h"
 
 #include <QtCore/QJsonArray>
 
@@ -25,8 +28,11 @@ private slots:
     void flightPolygonAndItems();
     void limitsAndBadInput();
     void planFileObject();
+    void terrainCollisionPerLeg_data();
+    void terrainCollisionPerLeg();
 
 private:
+    MissionTestSupport::TerrainDouble *_terrain = nullptr;
     StructureScanComplexItem *makeScan(Plan &plan, double distance, double layerHeight, double trigger);
     QList<QGeoCoordinate> _structure; // 40 m x 40 m
 };
@@ -36,6 +42,9 @@ void tst_StructureScan::initTestCase()
     MissionTestSupport::initApplication("tst_StructureScan");
     _structure = geodRectangle(QGeoCoordinate(47.0, 8.0), 40, 40);
     QVERIFY2(_structure.last().isValid(), "GeodSolve (geographiclib-tools) is needed");
+    _terrain = new MissionTestSupport::TerrainDouble(this);
+    _terrain->heightAt = [](const QGeoCoordinate &) { return 0.0; };
+    TerrainAtCoordinateBatchManager::instance()->setProvider(_terrain);
 }
 
 StructureScanComplexItem *tst_StructureScan::makeScan(Plan &plan, double distance, double layerHeight, double trigger)
@@ -231,6 +240,68 @@ void tst_StructureScan::planFileObject()
     missing.remove("StartFromTop");
     QVERIFY(!other.load(missing, 1, errorString));
     QVERIFY(errorString.contains(QStringLiteral("StartFromTop")));
+}
+
+void tst_StructureScan::terrainCollisionPerLeg_data()
+{
+    QTest::addColumn<double>("ground");
+    QTest::addColumn<double>("homeAltitude"); // the ground under home, which home takes
+    QTest::addColumn<int>("colliding");
+
+    // Two layers flown at 62.5 m and 87.5 m above home (bottom first), four sides each.
+    QTest::newRow("flat ground") << 0.0 << 0.0 << 0;
+    QTest::newRow("ground between the layers") << 70.0 << 0.0 << 4;
+    QTest::newRow("home high enough") << 70.0 << 20.0 << 0;
+    QTest::newRow("ground above both layers") << 100.0 << 0.0 << 8;
+}
+
+void tst_StructureScan::terrainCollisionPerLeg()
+{
+    QFETCH(double, ground);
+    QFETCH(double, homeAltitude);
+    QFETCH(int, colliding);
+
+    // Home stands 760 m west of the structure.
+    _terrain->heightAt = [ground, homeAltitude](const QGeoCoordinate &coordinate) { return (coordinate.longitude() < 7.995) ? homeAltitude : ground; };
+    Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    plan.master->missionController()->setHomePosition(QGeoCoordinate(47.0, 7.99, homeAltitude));
+    StructureScanComplexItem *scan = makeScan(plan, 15, 25, 10);
+    scan->startFromTop()->setRawValue(false);
+    scan->structureHeight()->setRawValue(100.0);
+    scan->scanBottomAlt()->setRawValue(50.0);
+    QCOMPARE(scan->layers()->rawValue().toInt(), 2);
+
+    // One leg per side of the flight polygon and layer, at the layer's altitude above mean sea level.
+    QmlObjectListModel *segments = scan->flightPathSegments();
+    QTRY_COMPARE(segments->count(), 8);
+    QTRY_COMPARE(segments->value<FlightPathSegment *>(0)->coord1AMSLAlt(), homeAltitude + 62.5);
+    const QList<QGeoCoordinate> flight = scan->flightPolygon()->coordinateList();
+    for (int i = 0; i < segments->count(); i++) {
+        auto *leg = segments->value<FlightPathSegment *>(i);
+        QCOMPARE(leg->coordinate1(), flight.at(i % 4));
+        QCOMPARE(leg->coordinate2(), flight.at((i + 1) % 4));
+        QCOMPARE(leg->coord1AMSLAlt(), homeAltitude + ((i < 4) ? 62.5 : 87.5));
+    }
+
+    const auto collidingLegs = [segments]() {
+        int count = 0;
+        for (int i = 0; i < segments->count(); i++) {
+            count += segments->value<FlightPathSegment *>(i)->terrainCollision() ? 1 : 0;
+        }
+        return count;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(segments->value<FlightPathSegment *>(7)->amslTerrainHeights().count() > 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(collidingLegs(), colliding, 10000);
+    QCOMPARE(scan->patternTerrainCollision(), colliding > 0);
+    QCOMPARE(scan->structurePolygon()->showAltColor(), colliding > 0);
+
+    // A taller scan bottom lifts the first layer out of the ground.
+    if (colliding == 4) {
+        scan->scanBottomAlt()->setRawValue(75.0);
+        QTRY_COMPARE_WITH_TIMEOUT(collidingLegs(), 0, 10000);
+        QVERIFY(!scan->structurePolygon()->showAltColor());
+    }
+    _terrain->heightAt = [](const QGeoCoordinate &) { return 0.0; };
 }
 
 QTEST_GUILESS_MAIN(tst_StructureScan)

@@ -4,6 +4,7 @@
 #include "ScreenshotTestSupport.h"
 #include "GeoFenceController.h"
 #include "MOXPalette.h"
+#include "MOXFencePolygon.h"
 #include "MainWindowTestSupport.h"
 #include "MissionController.h"
 #include "PlanMasterController.h"
@@ -130,6 +131,42 @@ void MainWindowScreenshotTest::planViewWithAPlan()
         }
     }
     QVERIFY2(pathPixels > 100, qPrintable(QString::number(pathPixels)));
+
+    // The fence polygon being edited: the fence layer, a vertex dragged (the polygon drawn orange
+    // with its edge lengths), the split markers and the editing toolbar.
+    QObject *fenceTab = window->findChild<QObject *>(QStringLiteral("planPanel_fenceTab"));
+    QVERIFY(fenceTab);
+    QVERIFY(QMetaObject::invokeMethod(fenceTab, "clicked"));
+    auto *polygon = master->geoFenceController()->polygons()->value<MOXFencePolygon *>(0);
+    QVERIFY(polygon);
+    polygon->setInteractive(true);
+    QTest::qWait(500);
+    QPointF vertexPoint;
+    QVERIFY(QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, vertexPoint), Q_ARG(QGeoCoordinate, polygon->vertexCoordinate(1)),
+                                      Q_ARG(bool, false)));
+    const QPoint grabbed = map->mapToScene(vertexPoint).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, grabbed);
+    for (int step = 1; step <= 6; step++) {
+        QTest::mouseMove(window, grabbed + QPoint(-step * 12, step * 8));
+        QTest::qWait(30);
+    }
+    QTRY_VERIFY(polygon->vertexDrag());
+    QTest::qWait(500);
+    const QImage fenceShot = window->grabWindow();
+    QVERIFY(fenceShot.save(_outputDir + QStringLiteral("/planview_geofence_editing.png")));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, grabbed + QPoint(-72, 48));
+    QTRY_VERIFY(!polygon->vertexDrag());
+    // The dragged polygon's orange border is on the map.
+    int dragBorderPixels = 0;
+    for (int y = 0; y < fenceShot.height(); y += 2) {
+        for (int x = 0; x < fenceShot.width(); x += 2) {
+            const QColor color = fenceShot.pixelColor(x, y);
+            if ((std::abs(color.red() - 0xff) < 12) && (std::abs(color.green() - 0xa5) < 12) && (color.blue() < 20)) {
+                dragBorderPixels++;
+            }
+        }
+    }
+    QVERIFY2(dragBorderPixels > 100, qPrintable(QString::number(dragBorderPixels)));
 }
 
 void MainWindowScreenshotTest::runningProgramShowsItsWindow()

@@ -166,16 +166,29 @@ void PlanViewEditingTest::editOnTheMap()
     GeoFenceController *fence = master->geoFenceController();
     QTRY_COMPARE(fence->polygons()->count(), 1);
     auto *polygon = fence->polygons()->value<MOXFencePolygon *>(0);
-    QTRY_COMPARE(visibleNamed(_window->contentItem(), QStringLiteral("geoFenceMapVisuals_vertex")).count(), 4);
+    QTRY_COMPARE(visibleNamed(_window->contentItem(), QStringLiteral("mapPolygonVisuals_vertex")).count(), 4);
     const QGeoCoordinate vertex = polygon->vertexCoordinate(0);
     const QGeoCoordinate vertexTarget = vertex.atDistanceAndAzimuth(60, 135);
     drag(windowPoint(vertex), windowPoint(vertexTarget));
     QTRY_VERIFY(polygon->vertexCoordinate(0).distanceTo(vertexTarget) < 5.0);
     // A click on an edge's middle handle adds a vertex.
-    const QList<QQuickItem *> splits = visibleNamed(_window->contentItem(), QStringLiteral("geoFenceMapVisuals_split"));
+    const QList<QQuickItem *> splits = visibleNamed(_window->contentItem(), QStringLiteral("mapPolygonVisuals_split"));
     QCOMPARE(splits.count(), 4);
     QVERIFY(QMetaObject::invokeMethod(splits.first(), "clicked"));
     QTRY_COMPARE(polygon->count(), 5);
+    // The editing toolbar sits over the map; while a vertex is dragged the edge lengths show.
+    QTRY_COMPARE(visibleNamed(_window->contentItem(), QStringLiteral("mapPolygonVisuals_toolbar")).count(), 1);
+    const QPoint grabbed = windowPoint(polygon->vertexCoordinate(2));
+    QTest::mousePress(_window, Qt::LeftButton, Qt::NoModifier, grabbed);
+    for (int step = 1; step <= 5; step++) {
+        QTest::mouseMove(_window, grabbed + QPoint(step * 8, step * 6));
+        QTest::qWait(20);
+    }
+    QTRY_COMPARE(visibleNamed(_window->contentItem(), QStringLiteral("mapPolygonVisuals_edgeLength")).count(), 5);
+    QVERIFY(polygon->vertexDrag());
+    QTest::mouseRelease(_window, Qt::LeftButton, Qt::NoModifier, grabbed + QPoint(40, 30));
+    QTRY_VERIFY(!polygon->vertexDrag());
+    QTRY_COMPARE(visibleNamed(_window->contentItem(), QStringLiteral("mapPolygonVisuals_edgeLength")).count(), 0);
 
     // The rally layer: a click adds a point.
     invoke(_window, QStringLiteral("planPanel_rallyTab"));

@@ -120,79 +120,46 @@ FlightMap {
     }
 
     // The orbit the operator is about to ask for: 30 m around the clicked place until confirmed
-    // or cancelled.
+    // or cancelled; its centre and radius are dragged on the map, a click on a direction marker
+    // turns it around.
+    MOXMapCircle {
+        id: orbitCircle
+        interactive: true
+        showRotation: true
+        clockwiseRotation: true
+    }
     QtObject {
         id: orbitIndicator
         readonly property real defaultRadius: 30
         property bool visible: false
-        property var center: QtPositioning.coordinate()
-        property real radiusMeters: defaultRadius
-        property bool clockwiseRotation: true
+        readonly property var center: orbitCircle.center
+        readonly property real radiusMeters: Number(orbitCircle.radius.rawValue)
+        property alias clockwiseRotation: orbitCircle.clockwiseRotation
+        readonly property var mapCircle: orbitCircle
 
         function show(coordinate) {
-            radiusMeters = defaultRadius
-            center = coordinate
+            orbitCircle.radius.rawValue = defaultRadius
+            orbitCircle.center = coordinate
             visible = true
         }
         function hide() { visible = false }
         function radius() { return radiusMeters }
         // Sets the radius to the distance from the centre to `target` (at least 5 m).
         function setRadiusToward(target) {
-            if (target && target.isValid && center.isValid) {
-                radiusMeters = Math.max(5, center.distanceTo(target))
+            if (target && target.isValid && orbitCircle.center.isValid) {
+                orbitCircle.radius.rawValue = Math.max(5, orbitCircle.center.distanceTo(target))
             }
         }
         function actionConfirmed() { hide() }
         function actionCancelled() { hide() }
     }
-    MapCircle {
+    MOXMapCircleVisuals {
         objectName: "flyView_orbitCircle"
         visible: orbitIndicator.visible
-        center: orbitIndicator.center
-        radius: orbitIndicator.radiusMeters
-        color: "transparent"
-        border.color: Aerivon.globalPalette.mapIndicator
-        border.width: 3
+        mapControl: control
+        mapCircle: orbitCircle
+        borderColor: Aerivon.globalPalette.mapIndicator
         z: Aerivon.zOrderMapItems
-    }
-
-    // Before confirming, the orbit's radius is dragged by the handle on its rim; a click on the
-    // handle turns the direction around.
-    MapQuickItem {
-        id: orbitRadiusHandle
-        objectName: "flyView_orbitRadiusHandle"
-        visible: orbitIndicator.visible && orbitIndicator.center.isValid
-        coordinate: orbitIndicator.center.isValid ? orbitIndicator.center.atDistanceAndAzimuth(orbitIndicator.radiusMeters, 90)
-                                                  : QtPositioning.coordinate()
-        anchorPoint: Qt.point(handleDisc.width / 2, handleDisc.height / 2)
-        z: Aerivon.zOrderMapItems + 1
-        sourceItem: Rectangle {
-            id: handleDisc
-            width: ScreenTools.defaultFontPixelHeight * 1.6
-            height: width
-            radius: width / 2
-            color: Aerivon.globalPalette.mapIndicator
-            border.color: "white"
-            border.width: 2
-            MOXLabel {
-                anchors.centerIn: parent
-                color: "white"
-                font.bold: true
-                text: orbitIndicator.clockwiseRotation ? "\u21bb" : "\u21ba"
-            }
-            MouseArea {
-                anchors.fill: parent
-                preventStealing: true
-                property bool _dragged: false
-                onPressed: _dragged = false
-                onPositionChanged: function(mouse) {
-                    _dragged = true
-                    const point = mapToItem(control, mouse.x, mouse.y)
-                    orbitIndicator.setRadiusToward(control.toCoordinate(point, false))
-                }
-                onClicked: if (!_dragged) { orbitIndicator.clockwiseRotation = !orbitIndicator.clockwiseRotation }
-            }
-        }
     }
 
     // The orbit the vehicle reports flying, with its centre, while it orbits.

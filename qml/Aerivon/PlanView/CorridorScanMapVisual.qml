@@ -2,22 +2,20 @@ import QtQuick
 import MOX
 import Aerivon.FlightMap
 
-// A corridor scan on the plan map: the corridor band, the path it follows (with drag handles),
-// the transects, entry and exit.
+// A corridor scan on the plan map: the corridor band, the path it follows (edited through the
+// map polyline visuals while the scan is the current item: drags, splits, tracing, files), the
+// transects, entry and exit.
 TransectStyleMapVisuals {
     id: root
 
     areaHandles: false
 
-    MapPolyline {
+    MOXMapPolylineVisuals {
         objectName: "corridorVisual_path"
-        path: root.missionItem.corridorPolyline.path
-        line.color: "#ffd000"
-        line.width: 3
-    }
-    PatternVertexHandles {
-        visible: root.interactive
-        shape: root.missionItem.corridorPolyline
-        map: root.map
+        mapControl: root.map
+        mapPolyline: root.missionItem.corridorPolyline
+        interactive: root.interactive && root.missionItem.isCurrentItem
+        lineColor: "#ffd000"
+        lineWidth: 3
     }
 }

@@ -5,8 +5,8 @@ import Aerivon.FlightMap
 
 // A landing pattern on the plan map: until its landing point is set a click anywhere on the map
 // sets it (and turns the approach into the takeoff's heading); then the approach point, the
-// slope start, the landing point, the lines between them and the loiter circle. The approach
-// and landing points can be dragged.
+// slope start, the landing point, the lines between them and the loiter circle, with the legs
+// that run into terrain drawn red. The approach and landing points can be dragged.
 MapItemGroup {
     id: root
 
@@ -54,6 +54,10 @@ MapItemGroup {
         path: root.missionItem.landingCoordSet ? [root.missionItem.slopeStartCoordinate, root.missionItem.landingCoordinate] : []
         line.color: "#ffd000"
         line.width: 3
+    }
+    // The legs of the approach and descent that run into terrain.
+    PatternCollisionLegs {
+        missionItem: root.missionItem
     }
     Repeater {
         model: root.missionItem.landingCoordSet ? 2 : 0

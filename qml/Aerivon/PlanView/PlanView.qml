@@ -155,6 +155,14 @@ Item {
         anchors.fill: parent
         mapName: "MissionEditor"
         planView: true
+        // The part of the map nothing covers: right of the tool strip, below the plan transfer
+        // bar, left of the plan panel (shape editing toolbars and default shapes use it).
+        readonly property rect centerViewport: {
+            const left = toolStrip.x + toolStrip.width
+            const top = transferBar.y + transferBar.height
+            const right = rightPanel.visible ? rightPanel.x : width
+            return Qt.rect(left, top, Math.max(0, right - left), Math.max(0, height - top))
+        }
         Component.onCompleted: {
             center = Aerivon.flightMapPosition
             zoomLevel = Aerivon.flightMapZoom

@@ -3,8 +3,9 @@ import MOX
 import Aerivon.Controls
 import Aerivon.FlightMap
 
-// A structure scan on the plan map: the structure outline (with drag handles), the flight path
-// around it and the entry/exit point.
+// A structure scan on the plan map: the structure outline (edited through the map polygon
+// visuals while the scan is the current item), the flight path around it with its legs that run
+// into terrain drawn red, and the entry/exit point.
 MapItemGroup {
     id: root
 
@@ -15,12 +16,15 @@ MapItemGroup {
 
     signal clicked(int sequenceNumber)
 
-    MapPolygon {
+    MOXMapPolygonVisuals {
         objectName: "structureVisual_structure"
-        path: root.missionItem.structurePolygon.path
-        color: root.missionItem.patternError !== "" ? "#40ff4040" : "#30ffffff"
-        border.color: root.missionItem.structurePolygon.showAltColor ? "#ff4040" : "#ffffff"
-        border.width: 2
+        mapControl: root.map
+        mapPolygon: root.missionItem.structurePolygon
+        interactive: root.interactive && root.missionItem.isCurrentItem
+        interiorColor: root.missionItem.patternError !== "" ? "#40ff4040" : "#30ffffff"
+        altColor: "#50ff4040"
+        borderColor: root.missionItem.structurePolygon.showAltColor ? "#ff4040" : "#ffffff"
+        borderWidth: 2
     }
     MapPolygon {
         objectName: "structureVisual_flight"
@@ -36,9 +40,7 @@ MapItemGroup {
         anchorPoint.y: entryLabel.height / 2
         sourceItem: PatternPointLabel { id: entryLabel; text: qsTr("Entry") + " / " + qsTr("Exit"); onClicked: root.clicked(root.missionItem.sequenceNumber) }
     }
-    PatternVertexHandles {
-        visible: root.interactive
-        shape: root.missionItem.structurePolygon
-        map: root.map
+    PatternCollisionLegs {
+        missionItem: root.missionItem
     }
 }

@@ -4,7 +4,9 @@ import Aerivon.Controls
 import Aerivon.FlightMap
 
 // What the transect patterns draw on the plan map: the area, the transects and the entry and
-// exit points; the area's vertices can be dragged while the plan is edited.
+// exit points. While the pattern is the current item of an editable plan its area is edited
+// through the map polygon visuals (vertex and centre drags, split markers, the vertex menu,
+// and the editing toolbar: basic and circular areas, tracing point by point, KML/SHP files).
 MapItemGroup {
     id: root
 
@@ -12,17 +14,20 @@ MapItemGroup {
     required property var map
     property var vehicle
     property bool interactive: true
-    // Draws the area's vertex handles (the corridor drags its polyline instead).
+    // Edits the area (the corridor edits its polyline instead).
     property bool areaHandles: true
 
     signal clicked(int sequenceNumber)
 
-    MapPolygon {
+    MOXMapPolygonVisuals {
         objectName: "transectVisual_area"
-        path: root.missionItem.surveyAreaPolygon.path
-        color: root.missionItem.patternError !== "" ? "#40ff4040" : "#3000c0ff"
-        border.color: root.missionItem.surveyAreaPolygon.showAltColor ? "#ff4040" : "#00a0ff"
-        border.width: 2
+        mapControl: root.map
+        mapPolygon: root.missionItem.surveyAreaPolygon
+        interactive: root.interactive && root.areaHandles && root.missionItem.isCurrentItem
+        interiorColor: root.missionItem.patternError !== "" ? "#40ff4040" : "#3000c0ff"
+        altColor: "#50ff4040"
+        borderColor: root.missionItem.surveyAreaPolygon.showAltColor ? "#ff4040" : "#00a0ff"
+        borderWidth: 2
     }
     MapPolyline {
         objectName: "transectVisual_transects"
@@ -31,16 +36,8 @@ MapItemGroup {
         line.width: 2
     }
     // The legs that run into terrain, drawn red over the lines.
-    MapItemView {
-        model: root.missionItem.flightPathSegments
-        delegate: MapPolyline {
-            required property var object
-            objectName: "transectVisual_collision"
-            visible: object.terrainCollision
-            path: [object.coordinate1, object.coordinate2]
-            line.color: "red"
-            line.width: 3
-        }
+    PatternCollisionLegs {
+        missionItem: root.missionItem
     }
     MapQuickItem {
         visible: root.missionItem.entryCoordinate.isValid
@@ -55,10 +52,5 @@ MapItemGroup {
         anchorPoint.x: exitLabel.width / 2
         anchorPoint.y: exitLabel.height / 2
         sourceItem: PatternPointLabel { id: exitLabel; text: qsTr("Exit"); onClicked: root.clicked(root.missionItem.sequenceNumber) }
-    }
-    PatternVertexHandles {
-        visible: root.interactive && root.areaHandles
-        shape: root.areaHandles ? root.missionItem.surveyAreaPolygon : null
-        map: root.map
     }
 }

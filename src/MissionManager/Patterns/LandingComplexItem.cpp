@@ -92,7 +92,39 @@ void LandingComplexItem::_wireSignals()
     for (auto signal : {&LandingComplexItem::finalApproachCoordinateChanged, &LandingComplexItem::slopeStartCoordinateChanged,
                         &LandingComplexItem::landingCoordinateChanged}) {
         (void) connect(this, signal, this, &LandingComplexItem::complexDistanceChanged);
+        (void) connect(this, signal, this, &LandingComplexItem::_scheduleFlightPathSegmentsRebuild);
     }
+    for (auto signal : {&LandingComplexItem::amslEntryAltChanged, &LandingComplexItem::amslExitAltChanged}) {
+        (void) connect(this, signal, this, &LandingComplexItem::_scheduleFlightPathSegmentsRebuild);
+    }
+    (void) connect(this, &LandingComplexItem::landingCoordSetChanged, this, &LandingComplexItem::_scheduleFlightPathSegmentsRebuild);
+    (void) connect(loiterRadius(), &Fact::rawValueChanged, this, &LandingComplexItem::_scheduleFlightPathSegmentsRebuild);
+    (void) connect(useLoiterToAlt(), &Fact::rawValueChanged, this, &LandingComplexItem::_scheduleFlightPathSegmentsRebuild);
+    _scheduleFlightPathSegmentsRebuild();
+}
+
+void LandingComplexItem::_rebuildFlightPathSegments()
+{
+    _clearFlightPathSegments();
+    if (!_landingCoordSet || !_landingCoordinate.isValid() || !_finalApproachCoordinate.isValid()) {
+        return;
+    }
+    const double approachAltitude = amslEntryAlt();
+    const bool loiter = useLoiterToAlt()->rawValue().toBool();
+    if (loiter) {
+        // The circle flown down to the approach altitude, as chords at that altitude.
+        const double radius = std::abs(loiterRadius()->rawValue().toDouble());
+        if (radius > 0) {
+            QGeoCoordinate previous = _finalApproachCoordinate.atDistanceAndAzimuth(radius, 0);
+            for (int i = 1; i <= loiterCircleLegs; i++) {
+                const QGeoCoordinate next = _finalApproachCoordinate.atDistanceAndAzimuth(radius, 360.0 * i / loiterCircleLegs);
+                _appendFlightPathSegment(FlightPathSegment::SegmentTypeGeneric, previous, approachAltitude, next, approachAltitude);
+                previous = next;
+            }
+        }
+    }
+    const QGeoCoordinate descentStart = (loiter && _slopeStartCoordinate.isValid()) ? _slopeStartCoordinate : _finalApproachCoordinate;
+    _appendFlightPathSegment(FlightPathSegment::SegmentTypeLand, descentStart, approachAltitude, _landingCoordinate, amslExitAlt());
 }
 
 void LandingComplexItem::setDirty(bool dirty)

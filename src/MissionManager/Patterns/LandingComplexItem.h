@@ -7,6 +7,10 @@
 // and the final approach point consistent whichever of them the operator edits, and folds a
 // matching run of plain mission items back into a pattern after a plan is loaded.
 //
+// The flown path (the loiter circle when the approach loiters down, then the descent to the
+// landing point) is checked against terrain leg by leg (flightPathSegments); a colliding leg
+// sets patternTerrainCollision.
+//
 // The approach speed goes to the vehicle as set (DO_CHANGE_SPEED takes a float).
 
 #include "ComplexMissionItem.h"
@@ -43,6 +47,9 @@ class LandingComplexItem : public ComplexMissionItem
     Q_PROPERTY(bool landingCoordSet READ landingCoordSet NOTIFY landingCoordSetChanged)
 
 public:
+    /// Chords the loiter circle is checked along.
+    static constexpr int loiterCircleLegs = 16;
+
     LandingComplexItem(PlanMasterController *masterController, bool flyView);
 
     virtual Fact *finalApproachAltitude() = 0;
@@ -133,6 +140,7 @@ protected:
     void _recalcFromApproachModeChange();
     void _recalcFromCoordinateChange();
     QGeoCoordinate _finalApproachFromSlopeStart() const;
+    void _rebuildFlightPathSegments() override;
 
     int _sequenceNumber = 0;
     bool _dirty = false;

@@ -115,6 +115,17 @@ StructureScanComplexItem::StructureScanComplexItem(PlanMasterController *masterC
         (void) connect(_entranceAltFact, &Fact::valueChanged, this, signal);
     }
 
+    // The legs follow the flight polygon, the layers and home (altitudes are relative).
+    (void) connect(&_flightPolygon, &MOXMapPolygon::pathChanged, this, &StructureScanComplexItem::_scheduleFlightPathSegmentsRebuild);
+    (void) connect(this, &StructureScanComplexItem::minAMSLAltitudeChanged, this, &StructureScanComplexItem::_scheduleFlightPathSegmentsRebuild);
+    (void) connect(this, &StructureScanComplexItem::maxAMSLAltitudeChanged, this, &StructureScanComplexItem::_scheduleFlightPathSegmentsRebuild);
+    (void) connect(_layersFact, &Fact::rawValueChanged, this, &StructureScanComplexItem::_scheduleFlightPathSegmentsRebuild);
+    (void) connect(_startFromTopFact, &Fact::rawValueChanged, this, &StructureScanComplexItem::_scheduleFlightPathSegmentsRebuild);
+    (void) connect(this, &StructureScanComplexItem::coordinateChanged, this, &StructureScanComplexItem::_scheduleFlightPathSegmentsRebuild);
+    (void) connect(this, &StructureScanComplexItem::patternErrorChanged, this, &StructureScanComplexItem::_scheduleFlightPathSegmentsRebuild);
+    (void) connect(this, &StructureScanComplexItem::patternTerrainCollisionChanged, this,
+                   [this](bool collision) { _structurePolygon.setShowAltColor(collision); });
+
     _recalcLayerInfo();
     if (!kmlOrShpFile.isEmpty()) {
         (void) _structurePolygon.loadKMLOrSHPFile(kmlOrShpFile);
@@ -279,6 +290,34 @@ void StructureScanComplexItem::_flightPathChanged()
     emit coordinateChanged(coordinate());
     emit greatestDistanceToChanged();
     _setIsIncomplete(false);
+}
+
+void StructureScanComplexItem::_rebuildFlightPathSegments()
+{
+    _clearFlightPathSegments();
+    if (!_patternError.isEmpty() || (_flightPolygon.count() < 3)) {
+        return;
+    }
+    const QGeoCoordinate home = missionController() ? missionController()->plannedHomePosition() : QGeoCoordinate();
+    const double homeAltitude = home.isValid() ? home.altitude() : qQNaN();
+    const QList<QGeoCoordinate> vertices = _flightPolygon.coordinateList();
+    const int n = int(vertices.count());
+    const int entry = std::clamp(_entryVertex, 0, n - 1);
+    const double h = _layerHeight();
+    const bool fromTop = _startFromTopFact->rawValue().toBool();
+    const int layers = _layersFact->rawValue().toInt();
+    // One leg per polygon side and layer; climbs between layers and to the entrance altitude are
+    // vertical and have no terrain to cross.
+    double altitude = _firstLayerAltitude();
+    for (int layer = 0; layer < layers; layer++) {
+        const double amsl = homeAltitude + altitude;
+        for (int i = 0; i < n; i++) {
+            const QGeoCoordinate &from = vertices.at((entry + i) % n);
+            const QGeoCoordinate &to = vertices.at((entry + i + 1) % n);
+            _appendFlightPathSegment(FlightPathSegment::SegmentTypeGeneric, from, amsl, to, amsl);
+        }
+        altitude += fromTop ? -h : h;
+    }
 }
 
 double StructureScanComplexItem::_perimeter() const

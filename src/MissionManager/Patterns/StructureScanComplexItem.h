@@ -7,6 +7,10 @@
 // of interest, or gimbal and yaw commands where the vehicle does not offer it) and triggering
 // by distance.
 //
+// Every leg flown around the flight polygon, layer by layer, is checked against terrain
+// (flightPathSegments); a colliding leg sets patternTerrainCollision and turns the structure
+// outline to its warning colour.
+//
 // At most 1000 layers and 65535 mission items: a layer height that would need more sets
 // patternError and makes the item not ready instead of building a runaway mission.
 
@@ -114,6 +118,7 @@ signals:
 private:
     void _rebuildFlightPolygon();
     void _flightPathChanged();
+    void _rebuildFlightPathSegments() override;
     void _recalcLayerInfo();
     void _recalcCameraShots();
     void _recalcScanDistance();
