@@ -111,7 +111,9 @@ void PlanViewTabbedTest::typeInto(const QString &name, const QString &value)
     QVERIFY(!items.isEmpty());
     items.first()->forceActiveFocus();
     QVERIFY(QMetaObject::invokeMethod(items.first(), "selectAll"));
-    QTest::keyClicks(_window, value);
+    for (const QChar character : value) {
+        QTest::keyClick(_window, character.toLatin1());
+    }
     QTest::qWait(20);
 }
 

@@ -234,10 +234,11 @@ void tst_PlanViewTools::conversionRoundTrip()
         const QGeoCoordinate back = conversion.result();
         QVERIFY2(std::fabs(back.latitude() - coordinate.latitude()) <= 0.005 / 3600.0 + 1e-9, qPrintable(conversion.latitudeDMSText()));
         QVERIFY2(std::fabs(back.longitude() - coordinate.longitude()) <= 0.005 / 3600.0 + 1e-9, qPrintable(conversion.longitudeDMSText()));
-        // A second pass through DMS is exact.
-        const QString dms = conversion.latitudeDMSText() + conversion.longitudeDMSText();
+        // A second pass through DMS changes nothing more.
+        const QString decimal = conversion.decimalClipboardText();
         QVERIFY(conversion.convertToDMS());
-        QCOMPARE(conversion.latitudeDMSText() + conversion.longitudeDMSText(), dms);
+        QVERIFY(conversion.convertToDecimal());
+        QCOMPARE(conversion.decimalClipboardText(), decimal);
     }
 }
 
@@ -377,8 +378,10 @@ void tst_PlanViewTools::referenceItem()
     QCOMPARE(model.referenceText().left(17), QStringLiteral("Reference item 1:"));
 
     // A land command and a standalone command are no reference.
-    VisualMissionItem *land = mission->insertLandItem(home.atDistanceAndAzimuth(500, 90), 2, true);
-    QVERIFY(land && land->isLandCommand());
+    auto *land = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(home.atDistanceAndAzimuth(500, 90), 2, true));
+    QVERIFY(land);
+    land->setCommand(21);
+    QVERIFY(land->isLandCommand());
     QVERIFY(!model.captureReference());
     auto *roiCancel = mission->insertCancelROIMissionItem(3, true);
     QVERIFY(roiCancel);

@@ -94,8 +94,12 @@ Item {
                 MouseArea {
                     anchors.fill: parent
                     onClicked: {
-                        root.expanded = false
-                        root.layerChosen(parent.modelData.nodeType)
+                        // Collapsing or changing the layer removes this button: take what it
+                        // needs first.
+                        const nodeType = parent.modelData.nodeType
+                        const switcher = root
+                        switcher.expanded = false
+                        switcher.layerChosen(nodeType)
                     }
                 }
             }
