@@ -165,7 +165,7 @@ void PlanViewTabbedTest::tabbedPanelAndTools()
     QCOMPARE(visible(QStringLiteral("missionDefaultsEditor_altitude")).count(), 1);
 
     // The other tabs wait for home.
-    tap(QStringLiteral("planPanel_tab_mission"));
+    tap(QStringLiteral("planPanel_missionTab"));
     QTest::qWait(50);
     QCOMPARE(currentTab(), QStringLiteral("plan"));
 
@@ -190,8 +190,8 @@ void PlanViewTabbedTest::tabbedPanelAndTools()
     QCOMPARE(visible(QStringLiteral("missionItemRow_badge")).first()->property("text").toString(), QStringLiteral("H"));
     QVERIFY(text(QStringLiteral("missionTabPage_summary")).contains(QStringLiteral(" \u00B7 ")));
 
-    // A row opens the inspector of its item.
-    QCOMPARE(visible(QStringLiteral("missionItemInspector")).count(), 0);
+    // New items open the inspector of the current item; a row opens the inspector of its item.
+    QTRY_COMPARE(visible(QStringLiteral("missionItemInspector")).count(), 1);
     tap(QStringLiteral("missionItemRow"), 1);
     QTRY_VERIFY(first->isCurrentItem());
     QTRY_COMPARE(visible(QStringLiteral("missionItemInspector")).count(), 1);
@@ -201,15 +201,15 @@ void PlanViewTabbedTest::tabbedPanelAndTools()
     saveScreenshot(QStringLiteral("planview_tabbed_mission.png"));
 
     // Fence and rally tabs edit their layers; map clicks on the rally tab add points.
-    tap(QStringLiteral("planPanel_tab_fence"));
+    tap(QStringLiteral("planPanel_fenceTab"));
     QTRY_COMPARE(editLayer(), 2);
     QTRY_COMPARE(visible(QStringLiteral("fenceItemRow")).count(), 1);
-    tap(QStringLiteral("planPanel_tab_rally"));
+    tap(QStringLiteral("planPanel_rallyTab"));
     QTRY_COMPARE(editLayer(), 3);
     click(windowPoint(centre.atDistanceAndAzimuth(100, 0)));
     QTRY_COMPARE(master->rallyPointController()->count(), 1);
     QTRY_COMPARE(visible(QStringLiteral("rallyPointRow")).count(), 1);
-    tap(QStringLiteral("planPanel_tab_mission"));
+    tap(QStringLiteral("planPanel_missionTab"));
     QTRY_COMPARE(editLayer(), 1);
 
     // ---- the coordinate converter from the tool strip ----
@@ -259,7 +259,7 @@ void PlanViewTabbedTest::tabbedPanelAndTools()
     QTRY_COMPARE(visible(QStringLiteral("bearingWaypoint_reference")).count(), 0);
 
     // ---- the plan tree: the layer switcher appears; the plan layer is not kept ----
-    tap(QStringLiteral("planPanel_tab_plan"));
+    tap(QStringLiteral("planPanel_planTab"));
     QTRY_COMPARE(editLayer(), 0);
     SettingsManager::instance()->planViewSettings()->useNewPlanPanel()->setRawValue(false);
     QTRY_COMPARE(visible(QStringLiteral("planView_treePanel")).count(), 1);

@@ -141,12 +141,12 @@ ColumnLayout {
     RowLayout {
         visible: root.geoFenceController.supported
         MOXButton {
-            objectName: "fenceTabPage_addPolygon"
+            objectName: "geoFenceEditor_addPolygon"
             text: qsTr("+ Polygon")
             onClicked: { var c = root.mapCorners(); root.geoFenceController.addInclusionPolygon(c[0], c[1]) }
         }
         MOXButton {
-            objectName: "fenceTabPage_addCircle"
+            objectName: "geoFenceEditor_addCircle"
             text: qsTr("+ Circle")
             onClicked: { var c = root.mapCorners(); root.geoFenceController.addInclusionCircle(c[0], c[1]) }
         }

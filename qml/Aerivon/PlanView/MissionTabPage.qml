@@ -16,6 +16,8 @@ ColumnLayout {
     signal showPlanTab()
 
     readonly property var _missionController: planMasterController.missionController
+    readonly property int _insertIndex: _missionController.currentPlanViewVIIndex + 1
+    property int _lastItemCount: _missionController.visualItems.count
     readonly property var _units: Aerivon.unitsConversion
     readonly property var _defaultAltitude: Aerivon.settingsManager.appSettings.defaultMissionItemAltitude
     /// True while the inspector of the current item is wanted.
@@ -54,6 +56,18 @@ ColumnLayout {
 
     spacing: ScreenTools.defaultFontPixelHeight / 2
 
+    Connections {
+        target: root._missionController.visualItems
+        // A new item is the current one: its editor opens.
+        function onCountChanged() {
+            var count = root._missionController.visualItems.count
+            if (count > root._lastItemCount) {
+                root.showInspector()
+            }
+            root._lastItemCount = count
+        }
+    }
+
     RowLayout {
         Layout.fillWidth: true
         MOXLabel {
@@ -67,6 +81,38 @@ ColumnLayout {
             small: true
             text: qsTr("Alt %1 %2").arg(root._defaultAltitude.valueString).arg(root._defaultAltitude.units)
             onClicked: root.showPlanTab()
+        }
+    }
+
+    // New items go after the current one, at the map centre.
+    RowLayout {
+        Layout.fillWidth: true
+        MOXButton {
+            objectName: "missionItemList_addTakeoff"
+            Layout.fillWidth: true
+            text: qsTr("Takeoff")
+            small: true
+            enabled: root._missionController.isInsertTakeoffValid
+            onClicked: root._missionController.insertTakeoffItem(Aerivon.flightMapPosition, root._insertIndex, true)
+        }
+        MOXButton {
+            objectName: "missionItemList_addWaypoint"
+            Layout.fillWidth: true
+            text: qsTr("Waypoint")
+            small: true
+            enabled: root._missionController.flyThroughCommandsAllowed
+            onClicked: {
+                root._missionController.insertSimpleMissionItem(Aerivon.flightMapPosition, root._insertIndex, true)
+                root.planMasterController.userSelectedManualCreation = true
+            }
+        }
+        PatternInsertButton {
+            objectName: "missionItemList_addPattern"
+            Layout.fillWidth: true
+            small: true
+            missionController: root._missionController
+            mapCenter: Aerivon.flightMapPosition
+            insertIndex: root._insertIndex
         }
     }
 

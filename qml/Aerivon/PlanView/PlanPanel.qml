@@ -145,9 +145,10 @@ Rectangle {
             Rectangle {
                 id: pill
                 required property var modelData
+                signal clicked()
                 readonly property bool selected: root.currentTab === modelData.tab
                 readonly property bool tabEnabled: root.tabEnabled(modelData.tab)
-                objectName: "planPanel_tab_" + modelData.tab
+                objectName: "planPanel_" + modelData.tab + "Tab"
                 width: ScreenTools.defaultFontPixelHeight * 1.8
                 height: pills.verticalText ? pillText.implicitWidth + ScreenTools.defaultFontPixelHeight * 1.2 : width
                 radius: ScreenTools.defaultBorderRadius
@@ -182,9 +183,10 @@ Rectangle {
                     radius: width / 2
                     color: "#d9534f"
                 }
+                onClicked: root.selectTab(modelData.tab)
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: root.selectTab(pill.modelData.tab)
+                    onClicked: pill.clicked()
                 }
             }
         }
@@ -207,7 +209,7 @@ Rectangle {
         }
         MissionTabPage {
             id: missionPage
-            objectName: "planPanel_missionPage"
+            objectName: "planView_missionItemList"
             anchors.fill: parent
             visible: root.currentTab === "mission"
             planMasterController: root._planMasterController
