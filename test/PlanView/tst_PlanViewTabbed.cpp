@@ -200,6 +200,23 @@ void PlanViewTabbedTest::tabbedPanelAndTools()
     QTRY_VERIFY(text(QStringLiteral("planInspectorHeader_title")).startsWith(QStringLiteral("#1")));
     saveScreenshot(QStringLiteral("planview_tabbed_mission.png"));
 
+    // A short window drills in: the list fills the page, a row replaces it with the inspector
+    // and Back returns to the list.
+    QQuickItem *listInspector = visible(QStringLiteral("missionTabPage_listInspector")).first();
+    _window->resize(1400, 500);
+    QTRY_COMPARE(QQmlProperty::read(listInspector, QStringLiteral("layout")).toString(), QStringLiteral("drillIn"));
+    QTRY_COMPARE(visible(QStringLiteral("missionItemInspector")).count(), 0);
+    QTRY_VERIFY(visible(QStringLiteral("missionItemRow")).count() >= 2);
+    tap(QStringLiteral("missionItemRow"), 1);
+    QTRY_COMPARE(visible(QStringLiteral("missionItemInspector")).count(), 1);
+    QCOMPARE(visible(QStringLiteral("missionItemRow")).count(), 0);
+    invoke(QStringLiteral("planInspectorHeader_back"));
+    QTRY_COMPARE(visible(QStringLiteral("missionItemInspector")).count(), 0);
+    QTRY_VERIFY(visible(QStringLiteral("missionItemRow")).count() >= 2);
+    _window->resize(1400, 900);
+    QTRY_COMPARE(QQmlProperty::read(listInspector, QStringLiteral("layout")).toString(), QStringLiteral("split"));
+    QTest::qWait(100);
+
     // Fence and rally tabs edit their layers; map clicks on the rally tab add points.
     tap(QStringLiteral("planPanel_fenceTab"));
     QTRY_COMPARE(editLayer(), 2);
