@@ -268,6 +268,7 @@ void PlanViewTabbedTest::tabbedPanelAndTools()
     typeInto(QStringLiteral("bearingWaypoint_bearing"), QStringLiteral("90"));
     typeInto(QStringLiteral("bearingWaypoint_distance"), QStringLiteral("400"));
     QTRY_VERIFY(text(QStringLiteral("bearingWaypoint_target")).startsWith(QStringLiteral("New waypoint: ")));
+    saveScreenshot(QStringLiteral("planview_bearing_waypoint.png"));
     invoke(QStringLiteral("popupDialog_acceptButton"));
     QTRY_COMPARE(items->count(), 5);
     auto *inserted = items->value<VisualMissionItem *>(2);
