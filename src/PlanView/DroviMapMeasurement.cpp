@@ -55,6 +55,18 @@ QList<QGeoCoordinate> DroviMapMeasurement::measurementPath(const QGeoCoordinate 
     return points;
 }
 
+QVariantList DroviMapMeasurement::points() const
+{
+    QVariantList result;
+    if (_pointA.isValid()) {
+        result.append(QVariant::fromValue(_pointA));
+    }
+    if (_pointB.isValid()) {
+        result.append(QVariant::fromValue(_pointB));
+    }
+    return result;
+}
+
 QVariantList DroviMapMeasurement::path() const
 {
     QVariantList result;

@@ -22,6 +22,11 @@ class DroviMapMeasurement : public QObject
     Q_PROPERTY(double bearing READ bearing NOTIFY pointsChanged)
     Q_PROPERTY(QVariantList path READ path NOTIFY pointsChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY pointsChanged)
+    // The names the fly view's measuring tool uses for the same values.
+    Q_PROPERTY(bool hasStart READ hasStart NOTIFY pointsChanged)
+    Q_PROPERTY(double distanceMeters READ distance NOTIFY pointsChanged)
+    Q_PROPERTY(double bearingDegrees READ bearing NOTIFY pointsChanged)
+    Q_PROPERTY(QVariantList points READ points NOTIFY pointsChanged)
 
 public:
     /// The longest stretch of the drawn path between two of its points.
@@ -40,6 +45,10 @@ public:
     double bearing() const;
     /// A, the intermediate points, B (horizontal coordinates); empty until complete.
     QVariantList path() const;
+    /// True once A is picked.
+    bool hasStart() const { return _pointA.isValid(); }
+    /// The picked points: none, A, or A and B.
+    QVariantList points() const;
     /// The panel's line: the result, or which point to pick next.
     QString statusText() const;
 

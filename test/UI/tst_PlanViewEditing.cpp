@@ -120,12 +120,14 @@ void PlanViewEditingTest::editOnTheMap()
     QVERIFY(QQmlProperty::write(_map, QStringLiteral("center"), QVariant::fromValue(centre)));
     QTest::qWait(100);
 
-    // The first click on the mission layer sets home; with "Waypoint" on, each click adds one.
+    // A click on the Plan tab sets home; on the Mission tab, with "Waypoint" on, each click adds
+    // one waypoint.
     const QGeoCoordinate homeSpot = centre.atDistanceAndAzimuth(150, 200);
     click(windowPoint(homeSpot));
     QTRY_VERIFY(mission->homePositionSet());
     QVERIFY(mission->plannedHomePosition().distanceTo(homeSpot) < 5.0);
     QCOMPARE(items->count(), 1);
+    invoke(_window, QStringLiteral("planPanel_missionTab"));
 
     invoke(_window, QStringLiteral("planToolStrip_waypoint"));
     const QGeoCoordinate first = centre.atDistanceAndAzimuth(200, 300);

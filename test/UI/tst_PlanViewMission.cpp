@@ -11,6 +11,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtPositioning/QGeoCoordinate>
 #include <QtCore/QSettings>
 #include <QtQml/QQmlProperty>
 #include <QtQuick/QQuickItem>
@@ -75,6 +76,11 @@ void PlanViewMissionTest::addItemsAndEditThem()
     QVERIFY(master);
     QmlObjectListModel *items = master->missionController()->visualItems();
     QCOMPARE(items->count(), 1);
+    // Home is placed first (the Plan tab); the Mission tab then shows the mission start's editor.
+    master->missionController()->setHomePosition(QGeoCoordinate(47.3977, 8.5456));
+    QObject *panel = window->findChild<QObject *>(QStringLiteral("planView_panel"));
+    QVERIFY(panel);
+    QVERIFY(QMetaObject::invokeMethod(panel, "showItemInspector"));
     QTRY_COMPARE(countNamed(window, QStringLiteral("missionSettingsEditor_homeAltitude")), 1);
 
     QObject *addTakeoff = window->findChild<QObject *>(QStringLiteral("missionItemList_addTakeoff"));

@@ -15,6 +15,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtPositioning/QGeoCoordinate>
 #include <QtCore/QSettings>
 #include <QtQml/QQmlProperty>
 #include <QtQuick/QQuickItem>
@@ -90,6 +91,8 @@ void PlanViewPatternsTest::addAndEditPatterns()
     MissionController *mission = master->missionController();
     QmlObjectListModel *items = mission->visualItems();
     QQuickItem *content = window->contentItem();
+    // Home is placed first (the Plan tab); items then open on the Mission tab.
+    mission->setHomePosition(QGeoCoordinate(47.3977, 8.5456));
 
     // The pattern menu offers the vehicle's patterns; a survey starts waiting for its area.
     QObject *patternButton = window->findChild<QObject *>(QStringLiteral("missionItemList_addPattern"));

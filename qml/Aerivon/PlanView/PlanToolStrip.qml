@@ -3,9 +3,10 @@ import QtQuick.Layouts
 import MOX
 import Aerivon.Controls
 
-// The plan view's tool strip (mission layer): the measuring tool, waypoint and
-// region-of-interest insertion by map click, takeoff and return/land after the current item,
-// fitting the map to the mission, and "Stats" to show the hidden status area again.
+// The plan view's tool strip (mission layer): the measuring tool, the coordinate converter,
+// locating places on the map, waypoint and region-of-interest insertion by map click, a
+// waypoint by bearing and distance, takeoff and return/land after the current item, fitting the
+// map to the mission, and "Stats" to show the hidden status area again.
 Rectangle {
     id: root
 
@@ -14,6 +15,15 @@ Rectangle {
     readonly property var _missionController: planView._missionController
     readonly property var _vehicle: planView._planMasterController.controllerVehicle
     readonly property int _insertIndex: _missionController.currentPlanViewVIIndex + 1
+
+    DroviBearingWaypointModel {
+        id: bearingReference
+        missionController: root._missionController
+    }
+    PlanLocatePanel {
+        id: locatePanel
+        planView: root.planView
+    }
 
     visible: planView.editLayer === planView.layerMission
     implicitWidth: column.implicitWidth + ScreenTools.defaultFontPixelWidth
@@ -44,6 +54,23 @@ Rectangle {
             }
         }
         MOXButton {
+            objectName: "planToolStrip_coordinates"
+            Layout.fillWidth: true
+            text: qsTr("Coordinates")
+            onClicked: root.planView.openCoordinateConverter()
+        }
+        MOXButton {
+            id: locateButton
+            objectName: "planToolStrip_locate"
+            Layout.fillWidth: true
+            text: qsTr("Locate")
+            onClicked: {
+                locatePanel.x = root.width + ScreenTools.defaultFontPixelWidth / 2
+                locatePanel.y = locateButton.y
+                locatePanel.open()
+            }
+        }
+        MOXButton {
             objectName: "planToolStrip_takeoff"
             Layout.fillWidth: true
             text: qsTr("Takeoff")
@@ -63,6 +90,19 @@ Rectangle {
                     root.planView.addROIOnClick = false
                     root.planView._planMasterController.userSelectedManualCreation = true
                 }
+            }
+        }
+        MOXButton {
+            objectName: "planToolStrip_direction"
+            Layout.fillWidth: true
+            text: qsTr("Direction")
+            enabled: root._missionController.flyThroughCommandsAllowed && !root.planView._planMasterController.syncInProgress
+                     && bearingReference.referenceAvailable
+            onClicked: {
+                root.planView.addWaypointOnClick = false
+                root.planView.addROIOnClick = false
+                root.planView.measurement.stop()
+                root.planView.openBearingWaypoint()
             }
         }
         MOXButton {

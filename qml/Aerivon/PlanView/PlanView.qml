@@ -9,7 +9,8 @@ import Aerivon.FlightMap
 // strip on the left, the editing layer's panel on the right (mission items, geofence, rally
 // points) and the mission's figures at the bottom.
 //
-// Editing layers: on the mission layer a map click with "Waypoint" on adds a waypoint after the
+// Editing layers (PlanEditLayers): on the plan layer (the tabbed panel's Plan tab) a map click
+// sets the planned home position. On the mission layer a map click with "Waypoint" on adds a waypoint after the
 // current item (each click one more), with "ROI" on a region of interest; items are selected by
 // clicking their marker and moved by dragging the current one. On the fence layer the chosen
 // shape is edited on the map. On the rally layer a map click adds a rally point.
@@ -20,9 +21,10 @@ import Aerivon.FlightMap
 Item {
     id: planView
 
-    readonly property int layerMission: 1
-    readonly property int layerFence: 2
-    readonly property int layerRally: 3
+    readonly property int layerPlan: PlanEditLayers.plan
+    readonly property int layerMission: PlanEditLayers.mission
+    readonly property int layerFence: PlanEditLayers.fence
+    readonly property int layerRally: PlanEditLayers.rally
 
     property var _planMasterController: planMasterController
     readonly property var _missionController: planMasterController.missionController
@@ -40,12 +42,58 @@ Item {
     /// The tabbed panel, or else the plan tree (PlanView setting "useNewPlanPanel").
     readonly property bool useTabbedPanel: Aerivon.settingsManager.planViewSettings.useNewPlanPanel.rawValue === true
 
+    /// The right panel in use: the tabbed panel or the plan tree.
+    readonly property var activePanel: useTabbedPanel ? rightPanel : treePanelLoader.item
+
     /// A map coordinate rounded to 8 decimal places.
     function roundedCoordinate(coordinate) {
         return QtPositioning.coordinate(Number(coordinate.latitude.toFixed(8)), Number(coordinate.longitude.toFixed(8)))
     }
     function mapCenter() {
         return roundedCoordinate(editorMap.center)
+    }
+    function _viewSwitchAllowed() {
+        return typeof mainWindow === "undefined" || !mainWindow || mainWindow.allowViewSwitch()
+    }
+    /// Centres the map on a coordinate; false for an invalid one.
+    function centerMapAt(coordinate) {
+        if (!coordinate || !coordinate.isValid) {
+            return false
+        }
+        addWaypointOnClick = false
+        addROIOnClick = false
+        measurement.stop()
+        editorMap.center = coordinate
+        return true
+    }
+    function zoomMapBy(delta) {
+        editorMap.zoomLevel = editorMap.zoomLevel + delta
+    }
+    /// The first mission coordinate after the mission start (invalid when there is none).
+    function firstRouteCoordinate() {
+        var items = _missionController.visualItems
+        for (var i = 1; i < items.count; i++) {
+            var item = items.get(i)
+            if (item.specifiesCoordinate && !item.isStandaloneCoordinate && item.coordinate.isValid) {
+                return item.coordinate
+            }
+        }
+        return QtPositioning.coordinate()
+    }
+    /// Asks for an editing layer; the plan layer only while the tabbed panel shows its Plan tab.
+    function requestEditLayer(layer) {
+        editLayer = PlanEditLayers.acceptedLayer(layer, useTabbedPanel && rightPanel.currentTab === "plan")
+    }
+    /// The coordinate conversion dialog, opened with the map centre.
+    function openCoordinateConverter() {
+        addWaypointOnClick = false
+        addROIOnClick = false
+        measurement.stop()
+        return coordinateConverterFactory.open({ initialCoordinate: mapCenter() })
+    }
+    /// The waypoint by bearing and distance dialog for the current item.
+    function openBearingWaypoint() {
+        return bearingWaypointFactory.open()
     }
     /// The top-left and bottom-right coordinates of the map area between the tool strip and the
     /// right panel.
@@ -58,6 +106,10 @@ Item {
     }
     /// Handles a click on the map at a point of the map item.
     function mapClickedAt(position) {
+        layerSwitcher.collapse()
+        if (!_viewSwitchAllowed()) {
+            return
+        }
         var coordinate = editorMap.toCoordinate(position, false)
         if (!coordinate.isValid) {
             return
@@ -68,8 +120,13 @@ Item {
             return
         }
         var insertIndex = _missionController.currentPlanViewVIIndex + 1
-        if (editLayer === layerMission) {
-            if (addROIOnClick) {
+        if (editLayer === layerPlan) {
+            _missionController.setHomePosition(coordinate)
+        } else if (editLayer === layerMission) {
+            if (!useTabbedPanel && _planMasterController.showCreateFromTemplate) {
+                // The tree offers templates: the click places home first.
+                _missionController.setHomePosition(coordinate)
+            } else if (addROIOnClick) {
                 addROIOnClick = false
                 _missionController.insertROIMissionItem(coordinate, insertIndex, true)
             } else if (addWaypointOnClick) {
@@ -103,6 +160,7 @@ Item {
     onAddWaypointOnClickChanged: if (addWaypointOnClick) measurement.stop()
     onAddROIOnClickChanged: if (addROIOnClick) measurement.stop()
     onVisibleChanged: if (!visible) measurement.stop()
+    onUseTabbedPanelChanged: requestEditLayer(editLayer)
     onEditLayerChanged: {
         addWaypointOnClick = false
         addROIOnClick = false
@@ -121,6 +179,25 @@ Item {
         Component.onCompleted: {
             start()
             missionController.setCurrentPlanViewSeqNum(0, true)
+        }
+    }
+
+    MOXPopupDialogFactory {
+        id: coordinateConverterFactory
+        dialogComponent: Component {
+            DroviCoordinateConverter {
+                objectName: "planView_coordinateConverter"
+                onCenterRequested: function(coordinate) { planView.centerMapAt(coordinate) }
+            }
+        }
+    }
+    MOXPopupDialogFactory {
+        id: bearingWaypointFactory
+        dialogComponent: Component {
+            DroviBearingWaypoint {
+                objectName: "planView_bearingWaypoint"
+                missionController: planView._missionController
+            }
         }
     }
 
@@ -213,8 +290,12 @@ Item {
                 interactive: planView.editLayer === planView.layerMission && !measurement.active
                 opacity: interactive ? 1 : 0.5
                 onClicked: function(sequenceNumber) {
-                    planView.editLayer = planView.layerMission
                     planView._missionController.setCurrentPlanViewSeqNum(sequenceNumber, false)
+                    if (planView.useTabbedPanel) {
+                        rightPanel.showItemInspector()
+                    } else {
+                        planView.editLayer = planView.layerMission
+                    }
                 }
             }
         }
@@ -250,7 +331,8 @@ Item {
         color: "white"
         style: Text.Outline
         styleColor: "black"
-        text: planView.editLayer === planView.layerRally ? qsTr("Click in map to add rally points")
+        text: planView.editLayer === planView.layerPlan ? (planView._missionController.homePositionSet ? qsTr("Click in map to move Home") : qsTr("Click in map to set Home"))
+              : planView.editLayer === planView.layerRally ? qsTr("Click in map to add rally points")
               : planView.editLayer === planView.layerFence ? ""
               : !planView._missionController.homePositionSet ? qsTr("Click in map to set Home")
               : planView.addWaypointOnClick ? qsTr("Click in map to add waypoints")
@@ -293,6 +375,23 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: ScreenTools.defaultFontPixelWidth
         width: Math.min(ScreenTools.defaultFontPixelWidth * 56, parent.width * 0.45)
+        onEditingLayerChangeRequested: function(layer) { planView.requestEditLayer(layer) }
+    }
+
+    // The layer switcher, with the plan tree only (the tabbed panel has its tabs).
+    PlanLayerSwitcher {
+        id: layerSwitcher
+        objectName: "planView_layerSwitcher"
+        visible: !planView.useTabbedPanel && !planView._planMasterController.showCreateFromTemplate
+        activeLayer: planView.editLayer
+        anchors.top: rightPanel.top
+        anchors.right: rightPanel.left
+        anchors.rightMargin: ScreenTools.defaultFontPixelWidth
+        onLayerChosen: function(nodeType) {
+            if (planView.activePanel) {
+                planView.activePanel.selectLayer(nodeType)
+            }
+        }
     }
 
     PlanStatusArea {

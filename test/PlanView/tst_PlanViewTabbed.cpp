@@ -1,0 +1,296 @@
+// The plan view with the tabbed panel in the main window: the Plan tab and its editing layer
+// (map clicks place home), the tabs that wait for home, the Mission tab's list and inspector,
+// the coordinate converter, the locate panel and the waypoint by bearing and distance from the
+// tool strip, and the layer switcher once the plan tree is chosen. Pictures of the Plan tab,
+// the Mission tab and the converter are kept in the build folder ("screenshots").
+
+#include "../UI/MainWindowTestSupport.h"
+#include "MissionController.h"
+#include "PlanMasterController.h"
+#include "PlanViewSettings.h"
+#include "QmlObjectListModel.h"
+#include "SettingsManager.h"
+#include "VisualMissionItem.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QSettings>
+#include <QtPositioning/QGeoCoordinate>
+#include <QtQml/QQmlProperty>
+#include <QtQuick/QQuickItem>
+#include <QtTest/QTest>
+
+class PlanViewTabbedTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void tabbedPanelAndTools();
+
+private:
+    QList<QQuickItem *> visible(const QString &name) const { return visibleNamed(_window->contentItem(), name); }
+    static QList<QQuickItem *> visibleNamed(QQuickItem *item, const QString &name);
+    QPoint windowPoint(const QGeoCoordinate &coordinate) const;
+    void click(const QPoint &point);
+    void tap(const QString &name, int index = 0);
+    void invoke(const QString &name, int index = 0);
+    void typeInto(const QString &name, const QString &text);
+    QString text(const QString &name) const;
+    int editLayer() const { return QQmlProperty::read(_planView, QStringLiteral("editLayer")).toInt(); }
+    QString currentTab() const { return QQmlProperty::read(_panel, QStringLiteral("currentTab")).toString(); }
+    void saveScreenshot(const QString &fileName);
+
+    QQuickWindow *_window = nullptr;
+    QQuickItem *_map = nullptr;
+    QQuickItem *_planView = nullptr;
+    QQuickItem *_panel = nullptr;
+};
+
+void PlanViewTabbedTest::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("tst_PlanViewTabbed"));
+    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings().clear();
+    if (!SettingsManager::instance()->initialized()) {
+        SettingsManager::instance()->init();
+    }
+    SettingsManager::instance()->planViewSettings()->useNewPlanPanel()->setRawValue(true);
+}
+
+QList<QQuickItem *> PlanViewTabbedTest::visibleNamed(QQuickItem *item, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (!item->isVisible()) {
+        return found;
+    }
+    if (item->objectName() == name) {
+        found << item;
+    }
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children) {
+        found << visibleNamed(child, name);
+    }
+    return found;
+}
+
+QPoint PlanViewTabbedTest::windowPoint(const QGeoCoordinate &coordinate) const
+{
+    QPointF point;
+    QMetaObject::invokeMethod(_map, "fromCoordinate", Q_RETURN_ARG(QPointF, point), Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false));
+    return _map->mapToScene(point).toPoint();
+}
+
+void PlanViewTabbedTest::click(const QPoint &point)
+{
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, point);
+    QTest::qWait(50);
+}
+
+void PlanViewTabbedTest::tap(const QString &name, int index)
+{
+    QList<QQuickItem *> items;
+    QTRY_VERIFY2((items = visible(name)).count() > index, qPrintable(name));
+    QQuickItem *item = items.at(index);
+    click(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+void PlanViewTabbedTest::invoke(const QString &name, int index)
+{
+    QList<QQuickItem *> items;
+    QTRY_VERIFY2((items = visible(name)).count() > index, qPrintable(name));
+    QVERIFY2(items.at(index)->isEnabled(), qPrintable(name));
+    QVERIFY(QMetaObject::invokeMethod(items.at(index), "clicked"));
+}
+
+/// Types into a text field as the operator would: focus, select everything, type.
+void PlanViewTabbedTest::typeInto(const QString &name, const QString &value)
+{
+    tap(name);
+    QList<QQuickItem *> items = visible(name);
+    QVERIFY(!items.isEmpty());
+    items.first()->forceActiveFocus();
+    QVERIFY(QMetaObject::invokeMethod(items.first(), "selectAll"));
+    for (const QChar character : value) {
+        QTest::keyClick(_window, character.toLatin1());
+    }
+    QTest::qWait(20);
+}
+
+QString PlanViewTabbedTest::text(const QString &name) const
+{
+    const QList<QQuickItem *> items = visible(name);
+    return items.isEmpty() ? QString() : items.first()->property("text").toString();
+}
+
+void PlanViewTabbedTest::saveScreenshot(const QString &fileName)
+{
+    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(outputDir));
+    QTest::qWait(200);
+    QVERIFY(_window->grabWindow().save(outputDir + QLatin1Char('/') + fileName));
+}
+
+void PlanViewTabbedTest::tabbedPanelAndTools()
+{
+    auto engine = MainWindowTestSupport::loadMainWindow();
+    _window = MainWindowTestSupport::rootWindow(*engine);
+    QVERIFY(_window);
+    _window->resize(1400, 900);
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+    QVERIFY(QMetaObject::invokeMethod(_window, "showPlanView"));
+
+    _map = _window->findChild<QQuickItem *>(QStringLiteral("planView_map"));
+    QVERIFY(_map);
+    _planView = _map->parentItem();
+    _panel = _window->findChild<QQuickItem *>(QStringLiteral("planView_panel"));
+    QVERIFY(_panel);
+    auto *master = qvariant_cast<PlanMasterController *>(QQmlProperty::read(_planView, QStringLiteral("_planMasterController")));
+    QVERIFY(master);
+    MissionController *mission = master->missionController();
+    QmlObjectListModel *items = mission->visualItems();
+    const QGeoCoordinate centre(47.3977, 8.5456);
+    QVERIFY(QQmlProperty::write(_map, QStringLiteral("zoomLevel"), 16.0));
+    QVERIFY(QQmlProperty::write(_map, QStringLiteral("center"), QVariant::fromValue(centre)));
+
+    // ---- an empty plan opens on the Plan tab, which edits the plan layer ----
+    QTRY_COMPARE(visible(QStringLiteral("planView_panel")).count(), 1);
+    QCOMPARE(visible(QStringLiteral("planView_treePanel")).count(), 0);
+    QCOMPARE(visible(QStringLiteral("planView_layerSwitcher")).count(), 0);
+    QTRY_COMPARE(currentTab(), QStringLiteral("plan"));
+    QCOMPARE(editLayer(), 0);
+    QTRY_COMPARE(text(QStringLiteral("planTabPage_file")), QStringLiteral("<Untitled>"));
+    QCOMPARE(text(QStringLiteral("planTabPage_home")), QStringLiteral("Not set. Click in the map to set it."));
+    QCOMPARE(text(QStringLiteral("planView_hint")), QStringLiteral("Click in map to set Home"));
+    QCOMPARE(visible(QStringLiteral("missionDefaultsEditor_altitude")).count(), 1);
+
+    // The other tabs wait for home.
+    tap(QStringLiteral("planPanel_missionTab"));
+    QTest::qWait(50);
+    QCOMPARE(currentTab(), QStringLiteral("plan"));
+
+    // A map click on the Plan tab places home and adds nothing to the mission.
+    const QGeoCoordinate home = centre.atDistanceAndAzimuth(150, 200);
+    click(windowPoint(home));
+    QTRY_VERIFY(mission->homePositionSet());
+    QVERIFY(mission->plannedHomePosition().distanceTo(home) < 5.0);
+    QCOMPARE(items->count(), 1);
+    QTRY_COMPARE(text(QStringLiteral("planView_hint")), QStringLiteral("Click in map to move Home"));
+    QVERIFY(text(QStringLiteral("planTabPage_home")).startsWith(QStringLiteral("Set")));
+    saveScreenshot(QStringLiteral("planview_tabbed_plan.png"));
+
+    // ---- items: the Mission tab shows, with one row per item ----
+    master->setUserSelectedManualCreation(true);
+    VisualMissionItem *first = mission->insertSimpleMissionItem(centre.atDistanceAndAzimuth(200, 300), -1, false);
+    QTRY_COMPARE(currentTab(), QStringLiteral("mission"));
+    QCOMPARE(editLayer(), 1);
+    mission->insertSimpleMissionItem(centre.atDistanceAndAzimuth(250, 60), -1, false);
+    mission->insertSimpleMissionItem(centre.atDistanceAndAzimuth(300, 120), -1, false);
+    QTRY_COMPARE(visible(QStringLiteral("missionItemRow")).count(), 4);
+    QCOMPARE(visible(QStringLiteral("missionItemRow_badge")).first()->property("text").toString(), QStringLiteral("H"));
+    QVERIFY(text(QStringLiteral("missionTabPage_summary")).contains(QStringLiteral(" \u00B7 ")));
+
+    // New items open the inspector of the current item; a row opens the inspector of its item.
+    QTRY_COMPARE(visible(QStringLiteral("missionItemInspector")).count(), 1);
+    tap(QStringLiteral("missionItemRow"), 1);
+    QTRY_VERIFY(first->isCurrentItem());
+    QTRY_COMPARE(visible(QStringLiteral("missionItemInspector")).count(), 1);
+    QCOMPARE(QQmlProperty::read(visible(QStringLiteral("missionTabPage_listInspector")).first(), QStringLiteral("layout")).toString(),
+             QStringLiteral("split"));
+    QTRY_VERIFY(text(QStringLiteral("planInspectorHeader_title")).startsWith(QStringLiteral("#1")));
+    saveScreenshot(QStringLiteral("planview_tabbed_mission.png"));
+
+    // A short window drills in: the list fills the page, a row replaces it with the inspector
+    // and Back returns to the list.
+    QQuickItem *listInspector = visible(QStringLiteral("missionTabPage_listInspector")).first();
+    _window->resize(1400, 500);
+    QTRY_COMPARE(QQmlProperty::read(listInspector, QStringLiteral("layout")).toString(), QStringLiteral("drillIn"));
+    QTRY_COMPARE(visible(QStringLiteral("missionItemInspector")).count(), 0);
+    QTRY_VERIFY(visible(QStringLiteral("missionItemRow")).count() >= 2);
+    tap(QStringLiteral("missionItemRow"), 1);
+    QTRY_COMPARE(visible(QStringLiteral("missionItemInspector")).count(), 1);
+    QCOMPARE(visible(QStringLiteral("missionItemRow")).count(), 0);
+    invoke(QStringLiteral("planInspectorHeader_back"));
+    QTRY_COMPARE(visible(QStringLiteral("missionItemInspector")).count(), 0);
+    QTRY_VERIFY(visible(QStringLiteral("missionItemRow")).count() >= 2);
+    _window->resize(1400, 900);
+    QTRY_COMPARE(QQmlProperty::read(listInspector, QStringLiteral("layout")).toString(), QStringLiteral("split"));
+    QTest::qWait(100);
+
+    // Fence and rally tabs edit their layers; map clicks on the rally tab add points.
+    tap(QStringLiteral("planPanel_fenceTab"));
+    QTRY_COMPARE(editLayer(), 2);
+    QTRY_COMPARE(visible(QStringLiteral("fenceItemRow")).count(), 1);
+    tap(QStringLiteral("planPanel_rallyTab"));
+    QTRY_COMPARE(editLayer(), 3);
+    click(windowPoint(centre.atDistanceAndAzimuth(100, 0)));
+    QTRY_COMPARE(master->rallyPointController()->count(), 1);
+    QTRY_COMPARE(visible(QStringLiteral("rallyPointRow")).count(), 1);
+    tap(QStringLiteral("planPanel_missionTab"));
+    QTRY_COMPARE(editLayer(), 1);
+
+    // ---- the coordinate converter from the tool strip ----
+    invoke(QStringLiteral("planToolStrip_coordinates"));
+    QTRY_COMPARE(visible(QStringLiteral("coordinateConverter_latitude")).count(), 1);
+    QCOMPARE(text(QStringLiteral("coordinateConverter_latitude")), QStringLiteral("47.39770000"));
+    typeInto(QStringLiteral("coordinateConverter_latitude"), QStringLiteral("-33.125055"));
+    typeInto(QStringLiteral("coordinateConverter_longitude"), QStringLiteral("151.5"));
+    QVERIFY(!visible(QStringLiteral("coordinateConverter_center")).first()->isEnabled());
+    invoke(QStringLiteral("coordinateConverter_toDMS"));
+    QTRY_COMPARE(text(QStringLiteral("coordinateConverter_latitudeDMS")), QStringLiteral("33° 7' 30.20\" S"));
+    QCOMPARE(text(QStringLiteral("coordinateConverter_longitudeDMS")), QStringLiteral("151° 30' 0.00\" E"));
+    QCOMPARE(text(QStringLiteral("coordinateConverter_result")), QStringLiteral("Result: -33.12505500, 151.50000000"));
+    saveScreenshot(QStringLiteral("planview_coordinate_converter.png"));
+    // Bad DMS input is refused with its message; a good one centres the map and closes.
+    typeInto(QStringLiteral("coordinateConverter_latitudeDMS"), QStringLiteral("33 61 0 S"));
+    invoke(QStringLiteral("coordinateConverter_toDecimal"));
+    QTRY_VERIFY(text(QStringLiteral("coordinateConverter_result")).startsWith(QStringLiteral("Invalid DMS.")));
+    typeInto(QStringLiteral("coordinateConverter_latitudeDMS"), QStringLiteral("47 23 0 N"));
+    typeInto(QStringLiteral("coordinateConverter_longitudeDMS"), QStringLiteral("8 32 0 E"));
+    invoke(QStringLiteral("coordinateConverter_toDecimal"));
+    QTRY_COMPARE(text(QStringLiteral("coordinateConverter_latitude")), QStringLiteral("47.38333333"));
+    invoke(QStringLiteral("coordinateConverter_center"));
+    QTRY_COMPARE(visible(QStringLiteral("coordinateConverter_latitude")).count(), 0);
+    const QGeoCoordinate converted(47.38333333, 8.53333333);
+    QTRY_VERIFY(qvariant_cast<QGeoCoordinate>(QQmlProperty::read(_map, QStringLiteral("center"))).distanceTo(converted) < 1.0);
+
+    // ---- locate: back to the planned home ----
+    invoke(QStringLiteral("planToolStrip_locate"));
+    invoke(QStringLiteral("planLocate_home"));
+    QTRY_VERIFY(qvariant_cast<QGeoCoordinate>(QQmlProperty::read(_map, QStringLiteral("center"))).distanceTo(mission->plannedHomePosition()) < 1.0);
+    QTRY_COMPARE(visible(QStringLiteral("planLocate_home")).count(), 0);
+
+    // ---- a waypoint 400 m east of item 1, inserted right after it ----
+    mission->setCurrentPlanViewSeqNum(first->sequenceNumber(), true);
+    invoke(QStringLiteral("planToolStrip_direction"));
+    QTRY_COMPARE(visible(QStringLiteral("bearingWaypoint_reference")).count(), 1);
+    QVERIFY(text(QStringLiteral("bearingWaypoint_reference")).startsWith(QStringLiteral("Reference item 1: ")));
+    typeInto(QStringLiteral("bearingWaypoint_bearing"), QStringLiteral("90"));
+    typeInto(QStringLiteral("bearingWaypoint_distance"), QStringLiteral("400"));
+    QTRY_VERIFY(text(QStringLiteral("bearingWaypoint_target")).startsWith(QStringLiteral("New waypoint: ")));
+    saveScreenshot(QStringLiteral("planview_bearing_waypoint.png"));
+    invoke(QStringLiteral("popupDialog_acceptButton"));
+    QTRY_COMPARE(items->count(), 5);
+    auto *inserted = items->value<VisualMissionItem *>(2);
+    QVERIFY(inserted->isCurrentItem());
+    QVERIFY(inserted->coordinate().distanceTo(first->coordinate().atDistanceAndAzimuth(400, 90)) < 0.5);
+    QTRY_COMPARE(visible(QStringLiteral("bearingWaypoint_reference")).count(), 0);
+
+    // ---- the plan tree: the layer switcher appears; the plan layer is not kept ----
+    tap(QStringLiteral("planPanel_planTab"));
+    QTRY_COMPARE(editLayer(), 0);
+    SettingsManager::instance()->planViewSettings()->useNewPlanPanel()->setRawValue(false);
+    QTRY_COMPARE(visible(QStringLiteral("planView_treePanel")).count(), 1);
+    QTRY_COMPARE(editLayer(), 1);
+    QTRY_COMPARE(visible(QStringLiteral("planView_layerSwitcher")).count(), 1);
+    tap(QStringLiteral("planLayerSwitcher_active"));
+    QTRY_COMPARE(visible(QStringLiteral("planLayerSwitcher_rallyGroup")).count(), 1);
+    QCOMPARE(visible(QStringLiteral("planLayerSwitcher_missionGroup")).count(), 0);
+    tap(QStringLiteral("planLayerSwitcher_rallyGroup"));
+    QTRY_COMPARE(editLayer(), 3);
+    QTRY_COMPARE(visible(QStringLiteral("planLayerSwitcher_fenceGroup")).count(), 0);
+    QTRY_COMPARE(visible(QStringLiteral("planTreeView_rallyItem")).count(), 1);
+}
+
+QTEST_MAIN(PlanViewTabbedTest)
+#include "tst_PlanViewTabbed.moc"
