@@ -77,6 +77,7 @@ FlightMap {
     MeasurementMapVisuals {
         objectName: "flyView_measurement"
         measurement: control.measurement
+        visible: control._measuring
         z: Aerivon.zOrderTopMost
     }
 
@@ -439,7 +440,7 @@ FlightMap {
             vehicle: object
             map: control
             guidedController: control.guidedController
-            interactive: true
+            interactive: !control._measuring
         }
     }
 
