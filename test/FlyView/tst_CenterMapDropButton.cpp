@@ -138,14 +138,17 @@ void tst_CenterMapDropButton::fitFillsTheViewport()
     QVERIFY(QMetaObject::invokeMethod(_button, "fitMapViewportToAllCoordinates", Q_RETURN_ARG(QVariant, fitted), Q_ARG(QVariant, list)));
     QVERIFY(fitted.toBool());
     const QRectF viewport(200, 100, 400, 300);
-    QRectF box;
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
     for (const QGeoCoordinate &coordinate : coordinates) {
         const QPointF point = _map->fromCoordinate(coordinate, false);
         QVERIFY2(viewport.adjusted(-2, -2, 2, 2).contains(point), qPrintable(QStringLiteral("%1,%2").arg(point.x()).arg(point.y())));
-        box = box.isNull() ? QRectF(point, QSizeF(0, 0)) : box.united(QRectF(point, QSizeF(0, 0)));
+        left = std::min(left, point.x());
+        right = std::max(right, point.x());
+        top = std::min(top, point.y());
+        bottom = std::max(bottom, point.y());
     }
-    QVERIFY2(box.width() > viewport.width() * 0.5 || box.height() > viewport.height() * 0.5,
-             qPrintable(QStringLiteral("%1x%2").arg(box.width()).arg(box.height())));
+    QVERIFY2(right - left > viewport.width() * 0.5 || bottom - top > viewport.height() * 0.5,
+             qPrintable(QStringLiteral("%1x%2").arg(right - left).arg(bottom - top)));
 }
 
 void tst_CenterMapDropButton::followVehicleLeavesOnlySpecifiedLocation()

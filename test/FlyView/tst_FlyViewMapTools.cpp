@@ -13,6 +13,7 @@
 #include "Vehicle.h"
 #include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleMission.h"
+#include "ScriptedVehicleParameters.h"
 #include "TileMapItem.h"
 
 #include <QtCore/QDir>
@@ -63,6 +64,26 @@ private:
     {
         // The overlay is a child of the content item's parent (the window's root item).
         return _window->contentItem()->parentItem();
+    }
+    // Dialogs are popups: objects, not items; open while visible.
+    bool _popupOpen(const char *objectName) const
+    {
+        const QList<QObject *> found = _window->findChildren<QObject *>(QLatin1String(objectName));
+        for (QObject *popup : found) {
+            if (popup->property("visible").toBool()) {
+                return true;
+            }
+        }
+        return false;
+    }
+    QObject *_popup(const char *objectName) const
+    {
+        for (QObject *popup : _window->findChildren<QObject *>(QLatin1String(objectName))) {
+            if (popup->property("visible").toBool()) {
+                return popup;
+            }
+        }
+        return nullptr;
     }
     void _click(QQuickItem *item)
     {
@@ -118,6 +139,7 @@ void tst_FlyViewMapTools::initTestCase()
     ScriptedVehicle &scripted = *_linked.scripted;
     (void) ScriptedVehicleCommands::install(scripted);
     ScriptedVehicleMission::install(scripted)->addWaypoints(4);
+    ScriptedVehicleParameters::install(scripted)->addDefaultParameters(20);
     scripted.setArmed(true);
     scripted.flightState().customMode = 5;  // LOITER
     scripted.flightState().relativeAltitude = 30.0;
@@ -179,6 +201,12 @@ void tst_FlyViewMapTools::measureFromTheToolsStrip()
              qPrintable(result));
     QVERIFY(_item("flyView_measurement") != nullptr);
 
+    // The scale shows again for a while after each recalculation.
+    QQuickItem *scale = _item("flyViewMapScale");
+    QVERIFY(scale);
+    QMetaObject::invokeMethod(scale, "calculateScale");
+    QTRY_COMPARE(scale->opacity(), 1.0);
+    QVERIFY(!scale->property("scaleLabel").toString().isEmpty());
     QTest::qWait(400);
     QVERIFY(_window->grabWindow().save(_outputDir + QStringLiteral("/flyview_map_tools.png")));
 
@@ -194,7 +222,7 @@ void tst_FlyViewMapTools::measureFromTheToolsStrip()
 void tst_FlyViewMapTools::overviewAndMapSourceDialogs()
 {
     _click(_item("drovi_flyOverviewAction"));
-    QTRY_VERIFY(_item("drovi_mapOverviewDialog") != nullptr);
+    QTRY_VERIFY(_popupOpen("drovi_mapOverviewDialog"));
     QQuickItem *allAircraft = _item("drovi_fitAllAircraft");
     QVERIFY(allAircraft);
     QTRY_COMPARE(allAircraft->property("text").toString(), QStringLiteral("All aircraft (1)"));
@@ -205,19 +233,19 @@ void tst_FlyViewMapTools::overviewAndMapSourceDialogs()
     // Moved far away, the fit brings the aircraft back into view and closes the dialog.
     _map->setCenter(QGeoCoordinate(10, 10));
     _click(allAircraft);
-    QTRY_VERIFY(_item("drovi_mapOverviewDialog") == nullptr);
+    QTRY_VERIFY(!_popupOpen("drovi_mapOverviewDialog"));
     const QPointF vehicle = _vehiclePoint();
     QVERIFY2(QRectF(0, 0, _map->width(), _map->height()).contains(vehicle), qPrintable(QStringLiteral("%1,%2").arg(vehicle.x()).arg(vehicle.y())));
 
     _click(_item("drovi_flyMapSourceAction"));
-    QTRY_VERIFY(_item("drovi_mapSourceDialog") != nullptr);
+    QTRY_VERIFY(_popupOpen("drovi_mapSourceDialog"));
     QVERIFY(_item("drovi_mapProviderSelector") != nullptr);
     QVERIFY(_item("drovi_mapTypeSelector") != nullptr);
     QVERIFY(_item("drovi_mapElevationProviderSelector") == nullptr);
     QTest::qWait(300);
     QVERIFY(_window->grabWindow().save(_outputDir + QStringLiteral("/flyview_map_source.png")));
-    QMetaObject::invokeMethod(_item("drovi_mapSourceDialog"), "close");
-    QTRY_VERIFY(_item("drovi_mapSourceDialog") == nullptr);
+    QMetaObject::invokeMethod(_popup("drovi_mapSourceDialog"), "close");
+    QTRY_VERIFY(!_popupOpen("drovi_mapSourceDialog"));
 }
 
 void tst_FlyViewMapTools::followPanelAndNavigation()

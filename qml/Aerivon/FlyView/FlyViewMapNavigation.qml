@@ -15,7 +15,7 @@ Item {
     objectName: "flyViewMapNavigation"
 
     // The widget layer the tools sit on; the map it covers.
-    property var layer: null
+    property var widgetLayer: null
     property var map: null
     property var guidedController: null
     property var planMasterController: null
@@ -26,7 +26,7 @@ Item {
     readonly property bool measuring: flyMeasurement.active
     readonly property alias fitFunctions: fitFunctions
     readonly property var activeVehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
-    readonly property bool _layerVisible: layer ? layer.visible : false
+    readonly property bool _layerVisible: widgetLayer ? widgetLayer.visible : false
 
     // The first mission coordinate, but only once the active vehicle's plan has been read and the
     // fly view's plan is that vehicle's and not being synchronised.

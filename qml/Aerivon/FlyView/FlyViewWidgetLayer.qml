@@ -57,7 +57,7 @@ Item {
 
     FlyViewMapNavigation {
         id: mapNavigation
-        layer: control
+        widgetLayer: control
         map: control.map
         guidedController: control.guidedController
         planMasterController: control.planMasterController
