@@ -40,7 +40,15 @@ Rectangle {
                 objectName: "drovi_followActiveAircraft"
                 text: root._vehicle ? qsTr("Follow aircraft %1").arg(root._vehicle.id) : qsTr("Follow active aircraft")
                 checked: root._flyViewSettings ? root._flyViewSettings.keepMapCenteredOnVehicle.rawValue === true : false
-                onClicked: if (root._flyViewSettings) root._flyViewSettings.keepMapCenteredOnVehicle.rawValue = checked
+                onClicked: {
+                    if (root._flyViewSettings) {
+                        root._flyViewSettings.keepMapCenteredOnVehicle.rawValue = checked
+                    }
+                    // Keeps showing the setting when it changes elsewhere.
+                    checked = Qt.binding(function() {
+                        return root._flyViewSettings ? root._flyViewSettings.keepMapCenteredOnVehicle.rawValue === true : false
+                    })
+                }
                 ToolTip.visible: hovered
                 ToolTip.text: qsTr("Dragging the map pauses following for 10 seconds.")
             }
