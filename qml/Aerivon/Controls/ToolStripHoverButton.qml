@@ -36,6 +36,12 @@ Button {
 
     onToolStripActionChanged: if (toolStripAction) checked = !!toolStripAction.checked
     onCheckedChanged: if (toolStripAction && toolStripAction.checked !== checked) toolStripAction.checked = checked
+    // An action whose checked state follows something else (a tool that stops by itself).
+    Connections {
+        target: control.toolStripAction
+        ignoreUnknownSignals: true
+        function onCheckedChanged() { if (control.checked !== control.toolStripAction.checked) control.checked = control.toolStripAction.checked }
+    }
 
     onClicked: {
         const allowed = typeof mainWindow === "undefined" || !mainWindow || mainWindow.allowViewSwitch()

@@ -53,6 +53,10 @@ Item {
             anchors.fill: parent
             guidedController: guidedActionsController
             planMasterController: flyView.planMasterController
+            pipMode: !flyView._mainWindowIsMap
+            viewportRect: Qt.rect(widgetLayer.x, widgetLayer.y, widgetLayer.width, widgetLayer.height)
+            occluders: widgetLayer.mapOccluders
+            measurement: widgetLayer.mapNavigation.measuring ? widgetLayer.mapNavigation.measurement : null
             property var pipState: mapPipState
             PipState {
                 id: mapPipState
@@ -112,6 +116,9 @@ Item {
             missionController: flyView._missionController
             map: flyMap
             planMasterController: flyView.planMasterController
+            pipView: pipView
+            virtualJoystick: virtualJoystickLoader
+            mapIsFull: flyView._mainWindowIsMap
         }
 
         MOXLabel {

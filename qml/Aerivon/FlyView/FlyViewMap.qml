@@ -30,12 +30,67 @@ FlightMap {
     readonly property alias orbitIndicator: orbitIndicator
     readonly property alias fwdFlightGotoIndicator: fwdFlightGotoIndicator
 
+    // The map-control contract of the fly view's widgets: whether the map is the small picture,
+    // the part of it the vehicle is kept within, the rectangles the widgets cover (map pixels)
+    // and the measuring tool while it measures.
+    property bool pipMode: false
+    property rect viewportRect: Qt.rect(0, 0, width, height)
+    property var occluders: []
+    property var measurement: null
+    readonly property bool _measuring: measurement !== null && measurement.active === true
+    // Zoom changes are shared with the plan view, except the picture's own zoom.
+    property bool _saveZoomLevelSetting: true
+
+    // Stops bringing the vehicle back and centres on `coordinate`; false for an invalid one.
+    function centerOnCoordinate(coordinate) {
+        if (!coordinate || !coordinate.isValid || !isFinite(coordinate.latitude) || !isFinite(coordinate.longitude)) {
+            return false
+        }
+        follow.stop()
+        center = QtPositioning.coordinate(coordinate.latitude, coordinate.longitude)
+        return true
+    }
+
+    // The small picture shows three zoom levels more context without changing the shared zoom.
+    onPipModeChanged: _applyPipZoom()
+    function _applyPipZoom() {
+        _saveZoomLevelSetting = false
+        if (pipMode) {
+            if (Aerivon.flightMapZoom > 3) {
+                zoomLevel = Aerivon.flightMapZoom - 3
+            }
+        } else {
+            zoomLevel = Aerivon.flightMapZoom
+        }
+        _saveZoomLevelSetting = true
+    }
+
+    FlyViewMapFollow {
+        id: follow
+        map: control
+        pipMode: control.pipMode
+        measuring: control._measuring
+        viewportRect: control.viewportRect
+        occluders: control.occluders
+    }
+
+    MeasurementMapVisuals {
+        objectName: "flyView_measurement"
+        measurement: control.measurement
+        visible: control._measuring
+        z: Aerivon.zOrderTopMost
+    }
+
     function _anyLocationActionOffered() {
         const g = guidedController
         return g && (g.showGotoLocation || g.showOrbit || g.showROI || g.showSetHome || g.showSetEstimatorOrigin)
     }
 
     onMapClicked: function(position) {
+        if (_measuring) {
+            measurement.pick(toCoordinate(position, false))
+            return
+        }
         if (!guidedController || (guidedController.confirmDialog && guidedController.confirmDialog.visible) || !_anyLocationActionOffered()) {
             return
         }
@@ -281,9 +336,12 @@ FlightMap {
     Component.onCompleted: {
         center = Aerivon.flightMapPosition
         zoomLevel = Aerivon.flightMapZoom
+        if (pipMode) {
+            _applyPipZoom()
+        }
     }
     onCenterChanged: function() { Aerivon.flightMapPosition = control.center }
-    onZoomLevelChanged: function() { Aerivon.flightMapZoom = control.zoomLevel }
+    onZoomLevelChanged: function() { if (control._saveZoomLevelSetting) Aerivon.flightMapZoom = control.zoomLevel }
 
     // The active vehicle's track.
     MapPolyline {
@@ -349,7 +407,7 @@ FlightMap {
             vehicle: object
             map: control
             guidedController: control.guidedController
-            interactive: true
+            interactive: !control._measuring
         }
     }
 

@@ -18,6 +18,31 @@ Item {
     readonly property var _flyViewOptions: Aerivon.corePlugin && Aerivon.corePlugin.options ? Aerivon.corePlugin.options.flyView : null
     readonly property bool _showInstrumentPanel: _flyViewOptions ? _flyViewOptions.showInstrumentPanel : true
 
+    // Map navigation (see FlyViewMapNavigation): the picture-in-picture view and the virtual
+    // joystick are measured as occluders; the map is navigable only while it fills the window.
+    property var pipView: null
+    property var virtualJoystick: null
+    property bool mapIsFull: true
+    property bool in3DMode: false
+    readonly property bool mapNavigationVisible: !ScreenTools.isTinyScreen && visible && !in3DMode && map !== null && mapIsFull
+    readonly property alias mapNavigation: mapNavigation
+    readonly property alias occluders: occluders
+    // The covering rectangles in map coordinates (the map fills the layer's parent).
+    readonly property var mapOccluders: { occluders.all; return occluders.translated(Qt.point(x, y), []) }
+
+    function fitAllAircraft() { return mapNavigation.fitAllAircraft() }
+    function fitCompleteRoute() { return mapNavigation.fitCompleteRoute() }
+    function fitCoordinates(coordinates) { return mapNavigation.fitCoordinates(coordinates) }
+    function inspectMapAt(coordinate) { return mapNavigation.inspectMapAt(coordinate) }
+    function locateRouteStart() { return mapNavigation.locateRouteStart() }
+    function locateHomePosition() { return mapNavigation.locateHomePosition() }
+    function locateActiveAircraft() { return mapNavigation.locateActiveAircraft() }
+    function toggleMeasurement() { return mapNavigation.toggleMeasurement() }
+    function zoomMapBy(delta) { return mapNavigation.zoomMapBy(delta) }
+    function openMapOverview() { return mapNavigation.openMapOverview() }
+    function openMapSourcePicker() { return mapNavigation.openMapSourcePicker() }
+    function openCoordinateConverter() { return mapNavigation.openCoordinateConverter() }
+
     FlyViewToolStrip {
         id: toolStrip
         anchors.left: parent.left
@@ -28,6 +53,73 @@ Item {
         map: control.map
         planMasterController: control.planMasterController
         z: Aerivon.zOrderWidgets
+    }
+
+    FlyViewMapNavigation {
+        id: mapNavigation
+        widgetLayer: control
+        map: control.map
+        guidedController: control.guidedController
+        planMasterController: control.planMasterController
+        navigationPossible: control.mapNavigationVisible
+    }
+
+    FlyViewMapTools {
+        id: mapTools
+        anchors.left: parent.left
+        anchors.top: toolStrip.bottom
+        anchors.leftMargin: control._margin
+        anchors.topMargin: control._margin
+        navigation: mapNavigation
+        visible: control.mapNavigationVisible
+        z: Aerivon.zOrderWidgets
+    }
+
+    FlyViewMapScaleRow {
+        id: mapScaleRow
+        anchors.left: toolStrip.right
+        anchors.top: parent.top
+        anchors.margins: control._margin
+        navigation: mapNavigation
+        map: control.map
+        mapIsFull: control.mapIsFull
+        in3DMode: control.in3DMode
+        z: Aerivon.zOrderWidgets
+    }
+
+    FlyViewMeasurementPanel {
+        id: measurementPanel
+        anchors.left: mapScaleRow.left
+        anchors.top: mapScaleRow.bottom
+        anchors.topMargin: control._margin
+        width: Math.max(mapScaleRow.followPanel.width, ScreenTools.defaultFontPixelWidth * 30)
+        measurement: mapNavigation.measurement
+        z: Aerivon.zOrderWidgets
+    }
+
+    FlyViewOccluders {
+        id: occluders
+        layerSize: Qt.size(control.width, control.height)
+        pipViewShown: control.pipView !== null && control.pipView.visible
+        pipViewArea: control.pipView ? Qt.rect(control.pipView.occupiedRect.x - control.x, control.pipView.occupiedRect.y - control.y,
+                                               control.pipView.occupiedRect.width, control.pipView.occupiedRect.height)
+                                     : Qt.rect(0, 0, 0, 0)
+        toolStripShown: toolStrip.visible
+        toolStripArea: Qt.rect(toolStrip.x, toolStrip.y, toolStrip.width, toolStrip.height)
+        mapToolsShown: mapTools.visible
+        mapToolsArea: Qt.rect(mapTools.x, mapTools.y, mapTools.width, mapTools.height)
+        topRightShown: topRightPanel.visible || terrainProgress.visible
+        topRightArea: topRightPanel.visible ? Qt.rect(topRightPanel.x, topRightPanel.y, topRightPanel.width, topRightPanel.height)
+                                            : Qt.rect(terrainProgress.x, terrainProgress.y, terrainProgress.width, terrainProgress.height)
+        bottomRightShown: bottomRightRow.visible
+        bottomRightArea: Qt.rect(bottomRightRow.x, bottomRightRow.y, bottomRightRow.width, bottomRightRow.height)
+        mapScaleRowArea: Qt.rect(mapScaleRow.x, mapScaleRow.y, mapScaleRow.coveredWidth, mapScaleRow.height)
+        measurementPanelShown: measurementPanel.visible
+        measurementPanelArea: Qt.rect(measurementPanel.x, measurementPanel.y, measurementPanel.width, measurementPanel.height)
+        virtualJoystickShown: control.virtualJoystick !== null && control.virtualJoystick.visible && control.virtualJoystick.status === Loader.Ready
+        virtualJoystickArea: control.virtualJoystick ? Qt.rect(control.virtualJoystick.x - control.x, control.virtualJoystick.y - control.y,
+                                                               control.virtualJoystick.width, control.virtualJoystick.height)
+                                                     : Qt.rect(0, 0, 0, 0)
     }
 
     FlyViewTopRightPanel {
@@ -41,6 +133,7 @@ Item {
     }
 
     TerrainProgress {
+        id: terrainProgress
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: control._margin

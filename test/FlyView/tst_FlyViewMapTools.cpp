@@ -1,0 +1,386 @@
+// The fly view's map navigation in the main window with a flying scripted vehicle: the map tools
+// strip (measure, map source, overview), the follow panel and map scale row, the occluder
+// rectangles handed to the map, the vehicle brought out from under a widget, the small
+// picture's zoom and the coordinate converter. A screenshot of the tools in use is kept in the
+// build folder ("screenshots").
+
+#include "ScreenshotTestSupport.h"
+#include "../UI/MainWindowTestSupport.h"
+#include "../Vehicle/VehicleTestSupport.h"
+#include "AerivonQmlGlobal.h"
+#include "MapPositionTracker.h"
+#include "MultiVehicleManager.h"
+#include "Vehicle.h"
+#include "ScriptedVehicleCommands.h"
+#include "ScriptedVehicleMission.h"
+#include "ScriptedVehicleParameters.h"
+#include "TileMapItem.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtPositioning/QGeoCoordinate>
+#include <QtQuick/QQuickItem>
+#include <QtTest/QTest>
+
+class tst_FlyViewMapTools : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void measureFromTheToolsStrip();
+    void overviewAndMapSourceDialogs();
+    void followPanelAndNavigation();
+    void occludersReachTheMap();
+    void vehicleIsBroughtOutFromUnderAWidget();
+    void pictureShowsMoreContext();
+    void coordinateConverter();
+
+private:
+    static QQuickItem *_findItem(QQuickItem *item, const QString &name)
+    {
+        if (!item || !item->isVisible()) {
+            return nullptr;
+        }
+        if (item->objectName() == name) {
+            return item;
+        }
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = _findItem(child, name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    QQuickItem *_item(const char *objectName) const
+    {
+        QQuickItem *found = _findItem(_window->contentItem(), QLatin1String(objectName));
+        // Popups live in the window's overlay.
+        return found ? found : _findItem(QQuickWindowPrivateOverlay(), QLatin1String(objectName));
+    }
+    QQuickItem *QQuickWindowPrivateOverlay() const
+    {
+        // The overlay is a child of the content item's parent (the window's root item).
+        return _window->contentItem()->parentItem();
+    }
+    // Dialogs are popups: objects, not items; open while visible.
+    bool _popupOpen(const char *objectName) const
+    {
+        const QList<QObject *> found = _window->findChildren<QObject *>(QLatin1String(objectName));
+        for (QObject *popup : found) {
+            if (popup->property("visible").toBool()) {
+                return true;
+            }
+        }
+        return false;
+    }
+    QObject *_popup(const char *objectName) const
+    {
+        for (QObject *popup : _window->findChildren<QObject *>(QLatin1String(objectName))) {
+            if (popup->property("visible").toBool()) {
+                return popup;
+            }
+        }
+        return nullptr;
+    }
+    void _click(QQuickItem *item)
+    {
+        QVERIFY(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+    QVariant _call(QObject *object, const char *method, const QVariant &argument = QVariant())
+    {
+        QVariant result;
+        if (argument.isValid()) {
+            QMetaObject::invokeMethod(object, method, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, argument));
+        } else {
+            QMetaObject::invokeMethod(object, method, Q_RETURN_ARG(QVariant, result));
+        }
+        return result;
+    }
+    QPointF _vehiclePoint() const
+    {
+        return _map->fromCoordinate(MultiVehicleManager::instance()->activeVehicle()->coordinate(), false);
+    }
+
+    QString _outputDir;
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    QQuickWindow *_window = nullptr;
+    QQuickItem *_layer = nullptr;
+    TileMapItem *_map = nullptr;
+    VehicleTestSupport::LinkedVehicle _linked;
+};
+
+void tst_FlyViewMapTools::initTestCase()
+{
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "the test runs under a virtual X server (xvfb-run)");
+    VehicleTestSupport::initApplication("tst_FlyViewMapTools");
+    Vehicle::setInitialConnectEnabled(true);
+    _outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(_outputDir));
+
+    _engine = MainWindowTestSupport::loadMainWindow();
+    _window = MainWindowTestSupport::rootWindow(*_engine);
+    QVERIFY(_window);
+    _window->setWidth(1400);
+    _window->setHeight(860);
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+
+    ScriptedVehicle::Options options;
+    options.systemId = 1;
+    options.heartbeatIntervalMs = 500;
+    options.telemetryRateHz = 10;
+    _linked.config = VehicleTestSupport::connectUdp(QStringLiteral("Map tools vehicle"));
+    QVERIFY(_linked.config);
+    _linked.scripted = std::make_unique<ScriptedVehicle>(options);
+    ScriptedVehicle &scripted = *_linked.scripted;
+    (void) ScriptedVehicleCommands::install(scripted);
+    ScriptedVehicleMission::install(scripted)->addWaypoints(4);
+    ScriptedVehicleParameters::install(scripted)->addDefaultParameters(20);
+    scripted.setArmed(true);
+    scripted.flightState().customMode = 5;  // LOITER
+    scripted.flightState().relativeAltitude = 30.0;
+    scripted.flightState().systemStatus = MAV_STATE_ACTIVE;
+    const quint16 stationPort = static_cast<UDPConfiguration *>(_linked.config.get())->localPort();
+    QVERIFY(scripted.startUdp(stationPort));
+    scripted.sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() != nullptr, 10000);
+    Vehicle *vehicle = MultiVehicleManager::instance()->activeVehicle();
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->isInitialConnectComplete(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->coordinate().isValid(), 10000);
+
+    _layer = _item("flyViewWidgetLayer");
+    QVERIFY(_layer);
+    _map = qobject_cast<TileMapItem *>(_item("flyView_map"));
+    QVERIFY(_map);
+    // Fits and locates pause following; a short pause keeps the test quick.
+    auto *tracker = qobject_cast<MapPositionTracker *>(_map->property("positionTracker").value<QObject *>());
+    QVERIFY(tracker);
+    tracker->setFollowPauseInterval(1000);
+}
+
+void tst_FlyViewMapTools::cleanupTestCase()
+{
+    _linked.scripted.reset();
+    (void) VehicleTestSupport::resetStation();
+    _engine.reset();
+}
+
+void tst_FlyViewMapTools::measureFromTheToolsStrip()
+{
+    QQuickItem *measure = _item("drovi_flyMeasureAction");
+    QVERIFY(_item("drovi_flyMapSourceAction"));
+    QVERIFY(_item("drovi_flyOverviewAction"));
+    // The map tools sit under the guided-action strip.
+    QQuickItem *strip = _item("flyToolStrip");
+    QQuickItem *tools = _item("flyMapToolStrip");
+    QVERIFY(strip && tools);
+    QVERIFY(tools->mapToScene(QPointF(0, 0)).y() >= strip->mapToScene(QPointF(0, strip->height())).y());
+
+    _click(measure);
+    QObject *measurement = _layer->property("mapNavigation").value<QObject *>()->property("measurement").value<QObject *>();
+    QVERIFY(measurement);
+    QTRY_VERIFY(measurement->property("active").toBool());
+    QVERIFY(measure->property("checked").toBool());
+    QTRY_VERIFY(_item("drovi_flyMeasurementPanel") != nullptr);
+    QCOMPARE(_item("drovi_flyMeasurementResult")->property("text").toString(), QStringLiteral("Select start point A on the map"));
+
+    // Two clicks on the map pick A and B; no guided action panel opens meanwhile.
+    const QPointF a = _map->mapToScene(QPointF(_map->width() * 0.45, _map->height() * 0.55));
+    const QPointF b = _map->mapToScene(QPointF(_map->width() * 0.65, _map->height() * 0.45));
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, a.toPoint());
+    QTRY_COMPARE(_item("drovi_flyMeasurementResult")->property("text").toString(), QStringLiteral("Select endpoint B on the map"));
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, b.toPoint());
+    QTRY_VERIFY(measurement->property("complete").toBool());
+    QVERIFY(_item("mapClickGoto") == nullptr);
+    const QString result = _item("drovi_flyMeasurementResult")->property("text").toString();
+    QVERIFY2(result.startsWith(QStringLiteral("Distance ")) && result.contains(QStringLiteral(" m · Initial bearing ")) && result.endsWith(QChar(0x00b0)),
+             qPrintable(result));
+    QVERIFY(_item("flyView_measurement") != nullptr);
+
+    // The scale shows again for a while after each recalculation.
+    QQuickItem *scale = _item("flyViewMapScale");
+    QVERIFY(scale);
+    QMetaObject::invokeMethod(scale, "calculateScale");
+    QTRY_COMPARE(scale->opacity(), 1.0);
+    QVERIFY(!scale->property("scaleLabel").toString().isEmpty());
+    QTest::qWait(400);
+    QVERIFY(_window->grabWindow().save(_outputDir + QStringLiteral("/flyview_map_tools.png")));
+
+    // "Clear" keeps measuring from scratch; "Finish" ends it and unchecks the tool.
+    _click(_item("drovi_flyClearMeasurement"));
+    QTRY_COMPARE(_item("drovi_flyMeasurementResult")->property("text").toString(), QStringLiteral("Select start point A on the map"));
+    _click(_item("drovi_flyFinishMeasurement"));
+    QTRY_VERIFY(!measurement->property("active").toBool());
+    QTRY_VERIFY(!measure->property("checked").toBool());
+    QTRY_VERIFY(_item("drovi_flyMeasurementPanel") == nullptr);
+}
+
+void tst_FlyViewMapTools::overviewAndMapSourceDialogs()
+{
+    _click(_item("drovi_flyOverviewAction"));
+    QTRY_VERIFY(_popupOpen("drovi_mapOverviewDialog"));
+    QQuickItem *allAircraft = _item("drovi_fitAllAircraft");
+    QVERIFY(allAircraft);
+    QTRY_COMPARE(allAircraft->property("text").toString(), QStringLiteral("All aircraft (1)"));
+    QCOMPARE(_item("drovi_mapOverviewNote")->property("text").toString(), QStringLiteral("Following pauses for 10 seconds."));
+    QTest::qWait(300);
+    QVERIFY(_window->grabWindow().save(_outputDir + QStringLiteral("/flyview_map_overview.png")));
+
+    // Moved far away, the fit brings the aircraft back into view and closes the dialog.
+    _map->setCenter(QGeoCoordinate(10, 10));
+    _click(allAircraft);
+    QTRY_VERIFY(!_popupOpen("drovi_mapOverviewDialog"));
+    const QPointF vehicle = _vehiclePoint();
+    QVERIFY2(QRectF(0, 0, _map->width(), _map->height()).contains(vehicle), qPrintable(QStringLiteral("%1,%2").arg(vehicle.x()).arg(vehicle.y())));
+
+    _click(_item("drovi_flyMapSourceAction"));
+    QTRY_VERIFY(_popupOpen("drovi_mapSourceDialog"));
+    QVERIFY(_item("drovi_mapProviderSelector") != nullptr);
+    QVERIFY(_item("drovi_mapTypeSelector") != nullptr);
+    QVERIFY(_item("drovi_mapElevationProviderSelector") == nullptr);
+    QTest::qWait(300);
+    QVERIFY(_window->grabWindow().save(_outputDir + QStringLiteral("/flyview_map_source.png")));
+    QMetaObject::invokeMethod(_popup("drovi_mapSourceDialog"), "close");
+    QTRY_VERIFY(!_popupOpen("drovi_mapSourceDialog"));
+}
+
+void tst_FlyViewMapTools::followPanelAndNavigation()
+{
+    QVERIFY(_item("drovi_mapFollowPanel"));
+    QTRY_COMPARE(_item("drovi_followActiveAircraft")->property("text").toString(), QStringLiteral("Follow aircraft 1"));
+    QVERIFY(_item("flyViewMapScale") != nullptr);
+
+    // Locate: the vehicle comes to the middle of the map, the zoom stays.
+    _map->setCenter(QGeoCoordinate(10, 10));
+    const double zoom = _map->zoomLevel();
+    _click(_item("drovi_flyLocateAircraft"));
+    QTRY_VERIFY(QLineF(_vehiclePoint(), QPointF(_map->width() / 2, _map->height() / 2)).length() < 2);
+    QCOMPARE(_map->zoomLevel(), zoom);
+
+    // Zoom buttons, disabled at the limit; zooming past the limit reports failure.
+    _click(_item("drovi_flyZoomIn"));
+    QTRY_COMPARE(_map->zoomLevel(), zoom + 0.5);
+    _map->setZoomLevel(_map->maximumZoomLevel());
+    QTRY_VERIFY(!_item("drovi_flyZoomIn")->isEnabled());
+    QVERIFY(_item("drovi_flyZoomOut")->isEnabled());
+    QCOMPARE(_call(_layer, "zoomMapBy", 0.5).toBool(), false);
+    _map->setZoomLevel(zoom);
+
+    // Invalid places and a missing route are refused.
+    QCOMPARE(_call(_layer, "inspectMapAt", QVariant::fromValue(QGeoCoordinate())).toBool(), false);
+    QCOMPARE(_call(_layer, "fitCoordinates", QVariantList{}).toBool(), false);
+    // The vehicle's mission was read: the route start is the first waypoint.
+    QTRY_VERIFY(_item("drovi_flyLocateRoute")->isEnabled());
+    QVERIFY(_call(_layer, "fitCompleteRoute").toBool());
+    QVERIFY(_call(_layer, "locateRouteStart").toBool());
+}
+
+void tst_FlyViewMapTools::occludersReachTheMap()
+{
+    QObject *occluders = _layer->property("occluders").value<QObject *>();
+    QVERIFY(occluders);
+    // The guided strip and the map tools below it are one rectangle.
+    QQuickItem *tools = _item("flyMapToolStrip");
+    const QRectF strip = occluders->property("toolStrip").toRectF();
+    QCOMPARE(strip.bottom(), tools->y() + tools->height());
+    QVERIFY(strip.height() > tools->height());
+    // The scale row sits to the right of the strip.
+    const QRectF scale = occluders->property("mapScale").toRectF();
+    QVERIFY(scale.width() > 0);
+    QVERIFY(scale.x() >= strip.right());
+
+    // The map gets the same rectangles in its own coordinates.
+    const QVariantList all = occluders->property("all").toList();
+    const QVariantList onMap = _map->property("occluders").toList();
+    QCOMPARE(onMap.size(), all.size());
+    const QPointF offset(_layer->x(), _layer->y());
+    for (int i = 0; i < all.size(); ++i) {
+        QCOMPARE(onMap.at(i).toRectF(), all.at(i).toRectF().translated(offset));
+    }
+
+    // The measurement panel lengthens the scale's rectangle while it shows.
+    QVERIFY(_call(_layer, "toggleMeasurement").toBool());
+    QTRY_VERIFY(occluders->property("mapScale").toRectF().height() > scale.height());
+    QVERIFY(_call(_layer, "toggleMeasurement").toBool());
+    QTRY_COMPARE(occluders->property("mapScale").toRectF().height(), scale.height());
+}
+
+void tst_FlyViewMapTools::vehicleIsBroughtOutFromUnderAWidget()
+{
+    QObject *tracker = _map->property("positionTracker").value<QObject *>();
+    QVERIFY(tracker);
+    // Let any follow pause of the previous steps run out.
+    QTRY_VERIFY_WITH_TIMEOUT(!qobject_cast<MapPositionTracker *>(tracker)->followPaused(), 15000);
+
+    // Put the vehicle under the bottom-right instruments.
+    QObject *occluders = _layer->property("occluders").value<QObject *>();
+    const QRectF bottomRight = occluders->property("bottomRight").toRectF().translated(_layer->x(), _layer->y());
+    QVERIFY(bottomRight.width() > 0);
+    _map->alignCoordinateToPoint(MultiVehicleManager::instance()->activeVehicle()->coordinate(), bottomRight.center());
+    auto covered = [&]() {
+        const QPointF point = _vehiclePoint();
+        for (const QVariant &rect : _map->property("occluders").toList()) {
+            if (rect.toRectF().contains(point)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QVERIFY(covered());
+    // Within the check period and the 1 s animation.
+    QTRY_VERIFY_WITH_TIMEOUT(!covered(), 15000);
+}
+
+void tst_FlyViewMapTools::pictureShowsMoreContext()
+{
+    _map->setZoomLevel(15);
+    QTRY_COMPARE(AerivonQmlGlobal::flightMapZoom(), 15.0);
+    _map->setProperty("pipMode", true);
+    QCOMPARE(_map->zoomLevel(), 12.0);
+    QCOMPARE(AerivonQmlGlobal::flightMapZoom(), 15.0);
+    _map->setProperty("pipMode", false);
+    QCOMPARE(_map->zoomLevel(), 15.0);
+    // At a low zoom the picture keeps it.
+    _map->setZoomLevel(2.5);
+    _map->setProperty("pipMode", true);
+    QCOMPARE(_map->zoomLevel(), 2.5);
+    _map->setProperty("pipMode", false);
+    _map->setZoomLevel(15);
+}
+
+// The converter comes from the plan view module when it is there; without it the fly view says
+// so in the log and carries on.
+void tst_FlyViewMapTools::coordinateConverter()
+{
+    _map->setCenter(QGeoCoordinate(47.1, 8.2));
+    const QVariant opened = _call(_layer, "openCoordinateConverter");
+    QObject *converter = opened.value<QObject *>();
+    if (!converter) {
+        QVERIFY(_item("flyViewWidgetLayer") != nullptr);
+        return;
+    }
+    const QGeoCoordinate initial = converter->property("initialCoordinate").value<QGeoCoordinate>();
+    QVERIFY(qAbs(initial.latitude() - 47.1) < 1e-6 && qAbs(initial.longitude() - 8.2) < 1e-6);
+    const QGeoCoordinate target(46.5, 7.5);
+    QVERIFY(QMetaObject::invokeMethod(converter, "centerRequested", Q_ARG(QGeoCoordinate, target))
+            || QMetaObject::invokeMethod(converter, "centerRequested", Q_ARG(QVariant, QVariant::fromValue(target))));
+    QTRY_VERIFY(qAbs(_map->center().latitude() - 46.5) < 1e-6);
+}
+
+int main(int argc, char **argv)
+{
+    if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
+        return code;
+    }
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tst_FlyViewMapTools"));
+    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
+    tst_FlyViewMapTools test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_FlyViewMapTools.moc"
