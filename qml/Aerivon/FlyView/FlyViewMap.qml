@@ -373,6 +373,14 @@ FlightMap {
         }
     }
 
+    // The active vehicle's obstacle ranges around it (numbers not in the small picture).
+    ObstacleDistanceOverlayMap {
+        anchors.fill: parent
+        z: Aerivon.zOrderVehicles - 1
+        map: control
+        showText: !(control.pipState && control.pipState.state === "pip")
+    }
+
     // Each vehicle's mission, from a plan controller of its own, read-only.
     MapItemView {
         model: control._vehicles

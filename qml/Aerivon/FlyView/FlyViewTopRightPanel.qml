@@ -3,9 +3,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import MOX
 import Aerivon.Controls
+import Aerivon.FlightMap
 
-// With several vehicles: the list of vehicles and, below it, the selection and the commands for
-// all selected vehicles at once.
+// With several vehicles: the list of vehicles and, below it, two pages: the selection and the
+// commands for all selected vehicles at once, and the active vehicle's camera control.
 Rectangle {
     id: control
     objectName: "flyViewTopRightPanel"
@@ -48,7 +49,8 @@ Rectangle {
     }
 
     visible: panelEnabled
-    width: Math.max(ScreenTools.defaultFontPixelWidth * 40, multiPage.implicitWidth + ScreenTools.defaultFontPixelHeight)
+    width: Math.max(ScreenTools.defaultFontPixelWidth * 40, multiPage.implicitWidth + ScreenTools.defaultFontPixelHeight,
+                    vehicleList.headerWidth + ScreenTools.defaultFontPixelHeight, cameraPage.implicitWidth + ScreenTools.defaultFontPixelHeight)
     height: Math.min(maximumHeight, Math.max(pageArea.height, vehicleList.contentHeight + pageArea.height + ScreenTools.defaultFontPixelHeight * 1.5))
     radius: ScreenTools.defaultBorderRadius
     color: Qt.rgba(panelPalette.window.r, panelPalette.window.g, panelPalette.window.b, 0.9)
@@ -102,7 +104,7 @@ Rectangle {
             SwipeView {
                 id: swipe
                 width: parent.width
-                implicitHeight: multiPage.implicitHeight
+                implicitHeight: Math.max(multiPage.implicitHeight, cameraPage.visible ? cameraPage.implicitHeight : 0)
                 clip: true
 
                 ColumnLayout {
@@ -168,9 +170,20 @@ Rectangle {
                     }
                 }
 
+                // The active vehicle's camera.
                 Item {
-                    MOXLabel {
+                    objectName: "multiVehicle_cameraPage"
+                    implicitHeight: Math.max(cameraPage.implicitHeight, noCamera.implicitHeight)
+                    PhotoVideoControl {
+                        id: cameraPage
+                        objectName: "multiVehicle_cameraControl"
                         anchors.centerIn: parent
+                        vehicle: control._manager ? control._manager.activeVehicle : null
+                    }
+                    MOXLabel {
+                        id: noCamera
+                        anchors.centerIn: parent
+                        visible: !cameraPage.showControl
                         text: qsTr("No camera on the active vehicle")
                     }
                 }

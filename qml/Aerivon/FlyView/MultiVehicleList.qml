@@ -11,6 +11,19 @@ ListView {
     objectName: "multiVehicleList"
 
     readonly property var _manager: Aerivon.multiVehicleManager
+    // The widest card header (compass, id, flight mode, armed state) with the card's margins:
+    // the panel is made at least this wide so that no header is cut off.
+    property real headerWidth: 0
+
+    function _updateHeaderWidth() {
+        let widest = 0
+        for (const child of contentItem.children) {
+            if (child.headerImplicitWidth !== undefined) {
+                widest = Math.max(widest, child.headerImplicitWidth)
+            }
+        }
+        headerWidth = widest
+    }
 
     spacing: ScreenTools.defaultFontPixelHeight / 2
     clip: true
@@ -37,6 +50,9 @@ ListView {
         required property var object
         readonly property var vehicle: object
         property bool selected: false
+        readonly property real headerImplicitWidth: headerRow.implicitWidth + ScreenTools.defaultFontPixelHeight
+        onHeaderImplicitWidthChanged: control._updateHeaderWidth()
+        Component.onDestruction: Qt.callLater(control._updateHeaderWidth)
 
         function _refreshSelected() { selected = control.isSelected(vehicle) }
 
@@ -53,7 +69,10 @@ ListView {
             target: control._manager ? control._manager.selectedVehicles : null
             function onCountChanged() { card._refreshSelected() }
         }
-        Component.onCompleted: _refreshSelected()
+        Component.onCompleted: {
+            _refreshSelected()
+            control._updateHeaderWidth()
+        }
 
         TapHandler {
             onTapped: {
@@ -74,6 +93,7 @@ ListView {
             spacing: ScreenTools.defaultFontPixelHeight / 4
 
             RowLayout {
+                id: headerRow
                 spacing: ScreenTools.defaultFontPixelWidth
 
                 Loader {
