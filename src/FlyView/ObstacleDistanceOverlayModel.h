@@ -15,6 +15,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class VehicleObjectAvoidance;
+Q_MOC_INCLUDE("VehicleObjectAvoidance.h")
 
 class ObstacleDistanceOverlayModel : public QObject
 {

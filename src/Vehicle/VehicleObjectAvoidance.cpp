@@ -4,6 +4,9 @@
 #include "ParameterManager.h"
 #include "Vehicle.h"
 
+#include <QtCore/QtMath>
+
+#include <algorithm>
 #include <cmath>
 
 MOX_LOGGING_CATEGORY(VehicleObjectAvoidanceLog, "Vehicle.VehicleObjectAvoidance")

@@ -125,7 +125,7 @@ void tst_FlyViewOverlaysScreenshot::_sendObstacles(ScriptedVehicle &scripted)
             obstacles.distances[i] = 2001;
         }
     }
-    scripted.send([&obstacles](uint8_t systemId, uint8_t componentId, uint8_t channel, mavlink_message_t *out) {
+    scripted.send([&obstacles](uint32_t systemId, uint8_t componentId, uint8_t channel, mavlink_message_t *out) {
         mavlink_msg_obstacle_distance_encode_chan(systemId, componentId, channel, out, &obstacles);
     });
 }

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-namespace {
+namespace ObstacleDistanceTest {
 
 constexpr uint16_t kUnknown = UINT16_MAX;
 
@@ -31,7 +31,10 @@ mavlink_obstacle_distance_t obstacles(uint8_t increment, float incrementF, float
     return message;
 }
 
-} // namespace
+} // namespace ObstacleDistanceTest
+
+using ObstacleDistanceTest::kUnknown;
+using ObstacleDistanceTest::obstacles;
 
 class tst_ObstacleDistance : public QObject
 {
@@ -277,7 +280,7 @@ void tst_ObstacleDistance::arrivesFromTheVehicle()
     QVERIFY(!avoidance->enabled()); // no "CP_DIST" on this vehicle
 
     const mavlink_obstacle_distance_t message = obstacles(0, 5.0f, 0.0f, MAV_FRAME_BODY_FRD, 1500, 700);
-    linked.scripted->send([&message](uint8_t systemId, uint8_t componentId, uint8_t channel, mavlink_message_t *out) {
+    linked.scripted->send([&message](uint32_t systemId, uint8_t componentId, uint8_t channel, mavlink_message_t *out) {
         mavlink_msg_obstacle_distance_encode_chan(systemId, componentId, channel, out, &message);
     });
     QTRY_VERIFY_WITH_TIMEOUT(avoidance->available(), 10000);

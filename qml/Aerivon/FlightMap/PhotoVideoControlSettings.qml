@@ -126,9 +126,11 @@ MOXPopupDialog {
         }
     }
 
+    // Editors of one camera setting; the loader that shows them holds the setting's fact.
     Component {
         id: boolEditor
         Switch {
+            readonly property var fact: parent ? parent.fact : null
             checked: fact ? Number(fact.rawValue) !== 0 : false
             onToggled: fact.rawValue = checked ? 1 : 0
         }
@@ -136,6 +138,7 @@ MOXPopupDialog {
     Component {
         id: enumEditor
         MOXComboBox {
+            readonly property var fact: parent ? parent.fact : null
             model: fact ? fact.enumStrings : []
             currentIndex: fact ? fact.enumIndex : -1
             onActivated: (index) => fact.enumIndex = index
@@ -144,18 +147,20 @@ MOXPopupDialog {
     Component {
         id: sliderEditor
         MOXSlider {
+            readonly property var fact: parent ? parent.fact : null
             from: fact ? Number(fact.min) : 0
             to: fact ? Number(fact.max) : 1
             stepSize: fact ? Number(fact.increment) : 1
             value: fact ? Number(fact.rawValue) : 0
-            onPressedChanged: if (!pressed) fact.rawValue = value
+            onPressedChanged: if (!pressed && fact) fact.rawValue = value
         }
     }
     Component {
         id: textEditor
         MOXTextField {
+            readonly property var fact: parent ? parent.fact : null
             text: fact ? fact.valueString : ""
-            onEditingFinished: fact.value = text
+            onEditingFinished: if (fact) fact.value = text
         }
     }
 }

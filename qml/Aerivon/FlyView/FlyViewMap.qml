@@ -20,6 +20,8 @@ FlightMap {
 
     readonly property var _vehicles: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.vehicles : null
     readonly property var _activeVehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
+    // Shown as the small picture of the picture-in-picture view (the fly view gives the map its state).
+    readonly property bool _inPicture: !!(control.pipState && control.pipState.state === "pip")
     readonly property var _trajectory: _activeVehicle && _activeVehicle.trajectoryPoints ? _activeVehicle.trajectoryPoints : null
 
     // The fly view's guided actions controller; map clicks ask it for confirmation.
@@ -378,7 +380,7 @@ FlightMap {
         anchors.fill: parent
         z: Aerivon.zOrderVehicles - 1
         map: control
-        showText: !(control.pipState && control.pipState.state === "pip")
+        showText: !control._inPicture
     }
 
     // Each vehicle's mission, from a plan controller of its own, read-only.
@@ -413,6 +415,7 @@ FlightMap {
             objectName: "flyView_vehicleMarker_" + object.id
             vehicle: object
             map: control
+            size: ScreenTools.defaultFontPixelHeight * (control._inPicture ? 1 : 3)
         }
     }
 
@@ -431,7 +434,7 @@ FlightMap {
             callsign: object.callsign
             heading: object.heading
             alert: object.alert
-            size: ScreenTools.defaultFontPixelHeight * 2.5
+            size: ScreenTools.defaultFontPixelHeight * (control._inPicture ? 1 : 2.5)
         }
     }
 }
