@@ -168,11 +168,11 @@ void tst_FlyViewOverlaysScreenshot::overlaysAndPanel()
     QVERIFY(_item(QStringLiteral("gimbalAzimuthWedge_1")) != nullptr);
 
     // The markers have the size the fly map gives them: three line heights.
-    QObject *screenTools = _engine->singletonInstance<QObject *>(QStringLiteral("Aerivon.Controls"), QStringLiteral("ScreenTools"));
-    if (screenTools) {
-        const double lineHeight = screenTools->property("defaultFontPixelHeight").toDouble();
-        QCOMPARE(marker->property("size").toDouble(), 3.0 * lineHeight);
-    }
+    QQmlComponent lineHeightComponent(_engine.get());
+    lineHeightComponent.setData("import QtQuick\nimport Aerivon.Controls\nQtObject { property real lineHeight: ScreenTools.defaultFontPixelHeight }", QUrl());
+    std::unique_ptr<QObject> lineHeight(lineHeightComponent.create());
+    QVERIFY2(lineHeight, qPrintable(lineHeightComponent.errorString()));
+    QCOMPARE(marker->property("size").toDouble(), 3.0 * lineHeight->property("lineHeight").toDouble());
 
     // The camera page of the multi-vehicle panel with a camera in photo mode.
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("flyViewTopRightPanel")) != nullptr, 10000);
@@ -218,7 +218,12 @@ void tst_FlyViewOverlaysScreenshot::overlaysAndPanel()
         QQuickItem *card = _item(name);
         QVERIFY(card);
         QTRY_VERIFY2_WITH_TIMEOUT(card->width() + 0.5 >= card->property("headerImplicitWidth").toDouble(),
-                                  qPrintable(QStringLiteral("%1: %2 < %3").arg(name).arg(card->width()).arg(card->property("headerImplicitWidth").toDouble())),
+                                  qPrintable(QStringLiteral("%1: %2 < %3 (list header width %4, panel %5)")
+                                                .arg(name)
+                                                .arg(card->width())
+                                                .arg(card->property("headerImplicitWidth").toDouble())
+                                                .arg(_item(QStringLiteral("multiVehicleList"))->property("headerWidth").toDouble())
+                                                .arg(_item(QStringLiteral("flyViewTopRightPanel"))->width())),
                                   10000);
     }
 

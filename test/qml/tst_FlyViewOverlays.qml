@@ -275,6 +275,14 @@ TestCase {
     // --- gimbal azimuth wedges ---
 
     Component {
+        id: gimbalStub
+        QtObject {
+            property real yaw: 0
+            readonly property var absoluteYaw: ({ rawValue: yaw })
+        }
+    }
+
+    Component {
         id: gimbalListStub
         QtObject {
             property var items: []
@@ -284,9 +292,10 @@ TestCase {
     }
 
     function test_wedgesPerGimbalWithAKnownYaw() {
-        const first = { absoluteYaw: { rawValue: 90 } }
-        const second = { absoluteYaw: { rawValue: NaN } }
-        const third = { absoluteYaw: { rawValue: -45 } }
+        // Gimbals are objects (their identity tells the active one).
+        const first = createTemporaryObject(gimbalStub, testCase, { yaw: 90 })
+        const second = createTemporaryObject(gimbalStub, testCase, { yaw: NaN })
+        const third = createTemporaryObject(gimbalStub, testCase, { yaw: -45 })
         const list = createTemporaryObject(gimbalListStub, testCase, { items: [first, second, third] })
         const controller = createTemporaryObject(gimbalControllerStub, testCase, { activeGimbal: first })
         controller.gimbals = list

@@ -114,7 +114,7 @@ Rectangle {
                 objectName: "photoVideoControl_cameraName"
                 Layout.alignment: Qt.AlignHCenter
                 visible: control._cameraCount > 1
-                text: control.hasCamera ? control.camera.modelName : ""
+                text: control.hasCamera && control.camera.modelName ? control.camera.modelName : ""
             }
 
             // Video | photo pill.
@@ -125,7 +125,7 @@ Rectangle {
                 width: ScreenTools.defaultFontPixelHeight * 4
                 height: ScreenTools.defaultFontPixelHeight * 1.5
                 radius: height / 2
-                color: pvPalette.button
+                color: pvPalette.windowInset
                 Row {
                     anchors.fill: parent
                     Repeater {
@@ -141,7 +141,7 @@ Rectangle {
                                 width: parent.height * 0.7
                                 height: width
                                 source: modelData.icon
-                                color: pvPalette.buttonText
+                                color: pvPalette.textPrimary
                             }
                             MouseArea {
                                 anchors.fill: parent
@@ -167,7 +167,7 @@ Rectangle {
                         height: width
                         radius: width / 2
                         color: "transparent"
-                        border.color: pvPalette.buttonText
+                        border.color: pvPalette.textPrimary
                         border.width: 2
                         enabled: control.hasCamera && control.camera.captureVideoState !== control._captureVideoDisabled
                         opacity: enabled ? 1 : 0.5
@@ -176,7 +176,7 @@ Rectangle {
                             width: parent.width * (control.recording ? 0.45 : 0.75)
                             height: width
                             radius: control.recording ? width * 0.15 : width / 2
-                            color: "red"
+                            color: pvPalette.videoCaptureButtonColor
                         }
                         MouseArea {
                             anchors.fill: parent
@@ -194,7 +194,7 @@ Rectangle {
                             id: recordTime
                             objectName: "photoVideoControl_recordTime"
                             anchors.centerIn: parent
-                            text: control.recording && control.hasCamera ? control.camera.recordTimeStr : "00:00:00"
+                            text: control.recording && control.hasCamera && control.camera.recordTimeStr ? control.camera.recordTimeStr : "00:00:00"
                         }
                     }
                 }
@@ -210,7 +210,7 @@ Rectangle {
                         height: width
                         radius: width / 2
                         color: "transparent"
-                        border.color: pvPalette.buttonText
+                        border.color: pvPalette.textPrimary
                         border.width: 2
                         enabled: control.hasCamera && control.camera.capturePhotosState !== control._capturePhotosDisabled
                         opacity: enabled ? 1 : 0.5
@@ -219,7 +219,7 @@ Rectangle {
                             width: parent.width * 0.75
                             height: width
                             radius: width / 2
-                            color: control.photoCapturing ? pvPalette.colorOrange : pvPalette.buttonText
+                            color: control.photoCapturing ? pvPalette.colorOrange : pvPalette.photoCaptureButtonColor
                         }
                         MouseArea {
                             anchors.fill: parent
@@ -256,7 +256,7 @@ Rectangle {
                     width: ScreenTools.defaultFontPixelHeight * 1.5
                     height: width
                     color: control.hasCamera && control.camera.trackingEnabled ? "red" : "transparent"
-                    border.color: pvPalette.buttonText
+                    border.color: pvPalette.textPrimary
                     border.width: 2
                     MouseArea { anchors.fill: parent; onClicked: control.trackingButtonClicked() }
                 }
@@ -270,7 +270,7 @@ Rectangle {
             Layout.preferredWidth: ScreenTools.defaultFontPixelHeight * 1.2
             Layout.preferredHeight: ScreenTools.defaultFontPixelHeight * 1.2
             source: "/qmlimages/Gear.svg"
-            color: pvPalette.buttonText
+            color: pvPalette.textPrimary
             MouseArea { anchors.fill: parent; onClicked: settingsFactory.open({ camera: control.camera, cameraManager: control.cameraManager }) }
         }
     }

@@ -50,8 +50,8 @@ Rectangle {
 
     visible: panelEnabled
     width: Math.max(ScreenTools.defaultFontPixelWidth * 40, multiPage.implicitWidth + ScreenTools.defaultFontPixelHeight,
-                    vehicleList.headerWidth + ScreenTools.defaultFontPixelHeight, cameraPage.implicitWidth + ScreenTools.defaultFontPixelHeight)
-    height: Math.min(maximumHeight, Math.max(pageArea.height, vehicleList.contentHeight + pageArea.height + ScreenTools.defaultFontPixelHeight * 1.5))
+                    vehicleList.headerWidth + ScreenTools.defaultFontPixelHeight + 2, cameraPage.implicitWidth + ScreenTools.defaultFontPixelHeight)
+    height: Math.min(maximumHeight, Math.max(pageArea.implicitHeight, vehicleList.contentHeight + pageArea.implicitHeight + ScreenTools.defaultFontPixelHeight * 1.5))
     radius: ScreenTools.defaultBorderRadius
     color: Qt.rgba(panelPalette.window.r, panelPalette.window.g, panelPalette.window.b, 0.9)
     clip: true
@@ -98,13 +98,14 @@ Rectangle {
         Item {
             id: pageArea
             Layout.fillWidth: true
-            Layout.preferredHeight: height
-            height: swipe.implicitHeight + indicator.height
+            // The layout sets the height: follow the pages through the implicit height.
+            Layout.preferredHeight: implicitHeight
+            implicitHeight: swipe.implicitHeight + indicator.height
 
             SwipeView {
                 id: swipe
                 width: parent.width
-                implicitHeight: Math.max(multiPage.implicitHeight, cameraPage.visible ? cameraPage.implicitHeight : 0)
+                implicitHeight: Math.max(multiPage.implicitHeight, cameraPage.showControl ? cameraPage.implicitHeight : 0)
                 clip: true
 
                 ColumnLayout {

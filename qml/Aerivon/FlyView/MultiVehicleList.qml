@@ -17,7 +17,9 @@ ListView {
 
     function _updateHeaderWidth() {
         let widest = 0
-        for (const child of contentItem.children) {
+        const children = contentItem.children
+        for (let i = 0; i < children.length; i++) {
+            const child = children[i]
             if (child.headerImplicitWidth !== undefined) {
                 widest = Math.max(widest, child.headerImplicitWidth)
             }
