@@ -331,9 +331,10 @@ void TerrainTileManager::_answer(const QueuedTerrainRequest &request, bool error
     switch (request.mode) {
     case TerrainQueryInterface::ModeCoordinates:
         if (error) {
-            qCWarning(TerrainTileManagerLog) << "signalling failure due to internal error";
+            _logFailedAnswer();
             emit query->coordinateHeightsReceived(false, QList<double>());
         } else {
+            _failureStreak = false;
             qCDebug(TerrainTileManagerLog) << "all altitudes taken from cached data";
             const bool complete = heights.count() == request.coordinates.count();
             emit query->coordinateHeightsReceived(complete, complete ? heights : QList<double>());
@@ -341,9 +342,10 @@ void TerrainTileManager::_answer(const QueuedTerrainRequest &request, bool error
         break;
     case TerrainQueryInterface::ModePath:
         if (error) {
-            qCWarning(TerrainTileManagerLog) << "signalling failure due to internal error";
+            _logFailedAnswer();
             emit query->pathHeightsReceived(false, request.distanceBetween, request.finalDistanceBetween, QList<double>());
         } else {
+            _failureStreak = false;
             qCDebug(TerrainTileManagerLog) << "all altitudes taken from cached data";
             const bool complete = heights.count() == request.coordinates.count();
             emit query->pathHeightsReceived(complete, request.distanceBetween, request.finalDistanceBetween, complete ? heights : QList<double>());
@@ -351,14 +353,27 @@ void TerrainTileManager::_answer(const QueuedTerrainRequest &request, bool error
         break;
     case TerrainQueryInterface::ModeCarpet:
         if (error) {
-            qCWarning(TerrainTileManagerLog) << "signalling carpet failure due to internal error";
+            _logFailedAnswer();
             emit query->carpetHeightsReceived(false, qQNaN(), qQNaN(), QList<QList<double>>());
         } else {
+            _failureStreak = false;
             _answerCarpet(query, heights, request.carpetRows, request.carpetColumns, request.carpetStatsOnly);
         }
         break;
     case TerrainQueryInterface::ModeNone:
         break;
+    }
+}
+
+void TerrainTileManager::_logFailedAnswer()
+{
+    // Heights that cannot be had (no network, no elevation service, a tile that failed a moment
+    // ago) fail every query until they can: warn once per streak of failures, not per query.
+    if (!_failureStreak.exchange(true)) {
+        qCWarning(TerrainTileManagerLog) << "terrain heights unavailable: elevation tiles could not be loaded;"
+                                         << "further failures are logged at debug level until a query succeeds";
+    } else {
+        qCDebug(TerrainTileManagerLog) << "terrain query failed: elevation tiles unavailable";
     }
 }
 

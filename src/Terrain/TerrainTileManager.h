@@ -25,6 +25,7 @@
 #include <QtCore/QSet>
 #include <QtPositioning/QGeoCoordinate>
 
+#include <atomic>
 #include <memory>
 
 MOX_DECLARE_LOGGING_CATEGORY(TerrainTileManagerLog)
@@ -109,6 +110,7 @@ private:
     /// Starts the download of a tile; false when it cannot be started.
     bool _startDownload(const MOXTileSpec &spec);
     void _answer(const QueuedTerrainRequest &request, bool error, const QList<double> &heights);
+    void _logFailedAnswer();
     void _answerCarpet(TerrainQueryInterface *query, const QList<double> &heights, int rows, int columns, bool statsOnly);
     void _failAllQueued();
     /// Keeps a decoded tile; false when the bytes are no valid tile.
@@ -123,6 +125,10 @@ private:
     QHash<MOXTileSpec, std::shared_ptr<const TerrainTile>> _tiles;
     QHash<MOXTileSpec, qint64> _failedTiles;
     qint64 _lastFailurePrune = 0;
+    /// Set by the first failed answer of a streak (a query after query failing while the tiles
+    /// cannot be had, for example without a network); cleared by the next good answer. Only the
+    /// first failure of a streak is a warning.
+    std::atomic_bool _failureStreak{false};
     mutable QMutex _tilesMutex;
     QNetworkAccessManager *_networkManager = nullptr;
     int _transferTimeoutMs = kDefaultTransferTimeoutMs;

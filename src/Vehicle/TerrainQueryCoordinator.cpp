@@ -4,6 +4,7 @@
 #include "TerrainQuery.h"
 #include "Vehicle.h"
 
+#include <algorithm>
 #include <cmath>
 
 MOX_LOGGING_CATEGORY(TerrainQueryCoordinatorLog, "Vehicle.TerrainQueryCoordinator")
@@ -62,14 +63,24 @@ void TerrainQueryCoordinator::_doSetHomeTerrainReceived(bool success, const QLis
     _setHomeCoordinate = QGeoCoordinate();
 }
 
+int TerrainQueryCoordinator::altitudeQueryIntervalMs(int failureStreak)
+{
+    int interval = kAltitudeQueryIntervalMs; // doubled per failure, stopping at the cap (no overflow)
+    for (int failure = 0; (failure < failureStreak) && (interval < kAltitudeQueryMaxIntervalMs); ++failure) {
+        interval *= 2;
+    }
+    return std::min(interval, kAltitudeQueryMaxIntervalMs);
+}
+
 void TerrainQueryCoordinator::updateAltitudeAboveTerrain()
 {
     const qint64 elapsed = _altitudeQueryTimer.elapsed();
-    if (elapsed < kAltitudeQueryIntervalMs) {
+    const int interval = altitudeQueryIntervalMs(_altitudeFailureStreak);
+    if (elapsed < interval) {
         // Held back by the throttle: look again when it allows, so the last position of a burst
         // (or of a vehicle that then holds still) still gets its terrain height.
         if (!_altitudeRetryTimer.isActive()) {
-            _altitudeRetryTimer.start(static_cast<int>(kAltitudeQueryIntervalMs - elapsed));
+            _altitudeRetryTimer.start(static_cast<int>(interval - elapsed));
         }
         return;
     }
@@ -100,8 +111,19 @@ void TerrainQueryCoordinator::_altitudeAboveTerrainReceived(bool success, const 
     if (success && !heights.isEmpty()) {
         const double amsl = _vehicle->altitudeAMSL()->rawValue().toDouble();
         _vehicle->altitudeAboveTerr()->setRawValue(amsl - heights.first());
+        if (_altitudeFailureStreak > 0) {
+            qCDebug(TerrainQueryCoordinatorLog) << "altitude above terrain available again after" << _altitudeFailureStreak << "failed lookups";
+        }
+        _altitudeFailureStreak = 0;
     } else {
-        qCDebug(TerrainQueryCoordinatorLog) << "_altitudeAboveTerrainReceived: terrain data not available";
+        ++_altitudeFailureStreak;
+        if (_altitudeFailureStreak == 1) {
+            qCWarning(TerrainQueryCoordinatorLog) << "altitude above terrain unavailable: no terrain data; looking again less often";
+        } else {
+            qCDebug(TerrainQueryCoordinatorLog) << "altitude above terrain still unavailable, failures in a row:" << _altitudeFailureStreak;
+        }
+        // Look again (after the longer interval) even when the vehicle holds still.
+        _lastAltitudeCoordinate = QGeoCoordinate();
     }
     _altitudeQuery.clear();
 }

@@ -3,6 +3,8 @@
 // The vehicle's own terrain lookups: the terrain height under a new home position (set home
 // is commanded at that height), and the vehicle's altitude above terrain while it moves
 // (throttled: at most one lookup per 500 ms, and only after a 2 m move or a 0.5 m climb).
+// While lookups fail (no network, no elevation data) the interval doubles per failure up to
+// 30 s, and only the first failure of such a streak is logged as a warning.
 
 #include "MOXLoggingCategory.h"
 
@@ -23,6 +25,7 @@ class TerrainQueryCoordinator : public QObject
 
 public:
     static constexpr int kAltitudeQueryIntervalMs = 500;
+    static constexpr int kAltitudeQueryMaxIntervalMs = 30000;
     static constexpr double kAltitudeQueryMoveMeters = 2.0;
     static constexpr double kAltitudeQueryClimbMeters = 0.5;
     static constexpr double kMinHomeHeight = -500.0;
@@ -34,6 +37,10 @@ public:
     void doSetHome(const QGeoCoordinate &coordinate);
 
     int altitudeQueryCount() const { return _altitudeQueryCount; }
+    /// Altitude lookups that failed in a row (0 after a good one).
+    int altitudeFailureStreak() const { return _altitudeFailureStreak; }
+    /// The least time between two altitude lookups after that many failures in a row.
+    static int altitudeQueryIntervalMs(int failureStreak);
 
 public slots:
     void updateAltitudeAboveTerrain();
@@ -54,4 +61,5 @@ private:
     QGeoCoordinate _lastAltitudeCoordinate;
     float _lastRelativeAltitude = qQNaN();
     int _altitudeQueryCount = 0;
+    int _altitudeFailureStreak = 0;
 };

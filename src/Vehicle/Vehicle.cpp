@@ -26,6 +26,7 @@
 #include "VehicleCsvLogger.h"
 #include "VehicleDerivedTelemetry.h"
 #include "VehicleReadiness.h"
+#include "VehicleObjectAvoidance.h"
 #include "VehicleStatusTexts.h"
 #include "VehicleTelemetryGroups.h"
 #include "VideoSettings.h"
@@ -186,6 +187,7 @@ void Vehicle::_commonInit(LinkInterface *link)
     (void) connect(this, &Vehicle::vehicleTypeChanged, this, &Vehicle::_updateAirborne);
     (void) connect(this, &Vehicle::vtolInFwdFlightChanged, this, &Vehicle::inFwdFlightChanged);
 
+    _objectAvoidance = new VehicleObjectAvoidance(this, this);
     _mavCommandQueue = new MavCommandQueue(this);
     (void) connect(_mavCommandQueue, &MavCommandQueue::commandResult, this, &Vehicle::mavCommandResult);
 

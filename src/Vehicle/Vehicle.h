@@ -57,6 +57,7 @@ class MAVLinkLogManager;
 class Autotune;
 class VehicleStatusTexts;
 class VehicleReadiness;
+class VehicleObjectAvoidance;
 class VehicleCsvLogger;
 class VehicleDerivedTelemetry;
 class VehicleLinkManager;
@@ -71,6 +72,7 @@ Q_MOC_INCLUDE("VehicleLinkManager.h")
 Q_MOC_INCLUDE("VehicleSupports.h")
 Q_MOC_INCLUDE("ParameterManager.h")
 Q_MOC_INCLUDE("VehicleReadiness.h")
+Q_MOC_INCLUDE("VehicleObjectAvoidance.h")
 Q_MOC_INCLUDE("QmlObjectListModel.h")
 Q_MOC_INCLUDE("RadioStatusFactGroup.h")
 Q_MOC_INCLUDE("TrajectoryPoints.h")
@@ -215,6 +217,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     // owned objects
     Q_PROPERTY(ParameterManager *parameterManager READ parameterManager CONSTANT)
     Q_PROPERTY(VehicleReadiness *readiness READ readiness CONSTANT)
+    Q_PROPERTY(VehicleObjectAvoidance *objectAvoidance READ objectAvoidance CONSTANT)
     Q_PROPERTY(QStringList telemetryFactGroupNames READ factGroupNames NOTIFY factGroupNamesChanged)
     Q_PROPERTY(VehicleGPSFactGroup *gps READ gpsFactGroup CONSTANT)
     Q_PROPERTY(VehicleGPSFactGroup *gps2 READ gps2FactGroup CONSTANT)
@@ -322,6 +325,8 @@ public:
     Autotune *autotune() const { return _autotune; }
     /// Null on the offline-editing vehicle.
     VehicleReadiness *readiness() const { return _readiness; }
+    /// The obstacle picture from OBSTACLE_DISTANCE.
+    VehicleObjectAvoidance *objectAvoidance() const { return _objectAvoidance; }
     /// Null on the offline-editing vehicle.
     VehicleCsvLogger *csvLogger() const { return _csvLogger; }
     VehicleDerivedTelemetry *derivedTelemetry() const { return _derivedTelemetry; }
@@ -777,6 +782,7 @@ private:
     RallyPointManager *_rallyPointManager = nullptr;
     VehicleSigningController *_signingController = nullptr;
     VehicleReadiness *_readiness = nullptr;
+    VehicleObjectAvoidance *_objectAvoidance = nullptr;
     QList<MessageConsumer> _messageConsumers;
     std::unique_ptr<VehicleTelemetryGroups> _telemetryGroups;
     TrajectoryPoints *_trajectoryPoints = nullptr;

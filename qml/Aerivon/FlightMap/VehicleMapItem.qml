@@ -7,7 +7,8 @@ import Aerivon.FlightMap
 // A vehicle on a map: its firmware's vehicle image turned to its heading (a drawn arrow while
 // that image is not available, a disc while the heading is unknown), full opacity for the
 // active vehicle and half for the others, with "Vehicle <id>" below it while more than one
-// vehicle is connected. Hidden while its position is unknown.
+// vehicle is connected. Hidden while its position is unknown. Behind the marker, the azimuth
+// wedge of each of the vehicle's gimbals.
 MapQuickItem {
     id: root
 
@@ -16,6 +17,8 @@ MapQuickItem {
     property real size: ScreenTools.defaultFontPixelHeight * 3
     // The vehicle's heading in degrees from north, NaN when unknown.
     property real heading: vehicle && vehicle.heading ? Number(vehicle.heading.rawValue) : NaN
+    // The vehicle's gimbal controller (null while the vehicle has none).
+    property var gimbalController: vehicle && vehicle.gimbalController !== undefined ? vehicle.gimbalController : null
 
     readonly property var _coordinate: vehicle ? vehicle.coordinate : QtPositioning.coordinate()
     readonly property bool positionKnown: _coordinate.isValid && isFinite(_coordinate.latitude) && isFinite(_coordinate.longitude)
@@ -35,6 +38,15 @@ MapQuickItem {
         width: root.size
         height: root.size
         opacity: root.isActive ? 1.0 : 0.5
+
+        GimbalAzimuthIndicator {
+            objectName: "vehicleMapItem_gimbalAzimuth"
+            z: -1
+            anchors.fill: parent
+            gimbalController: root.gimbalController
+            markerSize: root.size
+            mapBearing: root.map ? root.map.bearing : 0
+        }
 
         Image {
             id: vehicleImage

@@ -20,6 +20,8 @@ FlightMap {
 
     readonly property var _vehicles: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.vehicles : null
     readonly property var _activeVehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
+    // Shown as the small picture of the picture-in-picture view (the fly view gives the map its state).
+    readonly property bool _inPicture: !!(control.pipState && control.pipState.state === "pip")
     readonly property var _trajectory: _activeVehicle && _activeVehicle.trajectoryPoints ? _activeVehicle.trajectoryPoints : null
 
     // The fly view's guided actions controller; map clicks ask it for confirmation.
@@ -398,6 +400,14 @@ FlightMap {
         }
     }
 
+    // The active vehicle's obstacle ranges around it (numbers not in the small picture).
+    ObstacleDistanceOverlayMap {
+        anchors.fill: parent
+        z: Aerivon.zOrderVehicles - 1
+        map: control
+        showText: !control._inPicture
+    }
+
     // Each vehicle's mission, from a plan controller of its own, read-only.
     MapItemView {
         model: control._vehicles
@@ -430,6 +440,7 @@ FlightMap {
             objectName: "flyView_vehicleMarker_" + object.id
             vehicle: object
             map: control
+            size: ScreenTools.defaultFontPixelHeight * (control._inPicture ? 1 : 3)
         }
     }
 
@@ -448,7 +459,7 @@ FlightMap {
             callsign: object.callsign
             heading: object.heading
             alert: object.alert
-            size: ScreenTools.defaultFontPixelHeight * 2.5
+            size: ScreenTools.defaultFontPixelHeight * (control._inPicture ? 1 : 2.5)
         }
     }
 }

@@ -3,9 +3,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import MOX
 import Aerivon.Controls
+import Aerivon.FlightMap
 
-// With several vehicles: the list of vehicles and, below it, the selection and the commands for
-// all selected vehicles at once.
+// With several vehicles: the list of vehicles and, below it, two pages: the selection and the
+// commands for all selected vehicles at once, and the active vehicle's camera control.
 Rectangle {
     id: control
     objectName: "flyViewTopRightPanel"
@@ -48,8 +49,9 @@ Rectangle {
     }
 
     visible: panelEnabled
-    width: Math.max(ScreenTools.defaultFontPixelWidth * 40, multiPage.implicitWidth + ScreenTools.defaultFontPixelHeight)
-    height: Math.min(maximumHeight, Math.max(pageArea.height, vehicleList.contentHeight + pageArea.height + ScreenTools.defaultFontPixelHeight * 1.5))
+    width: Math.max(ScreenTools.defaultFontPixelWidth * 40, multiPage.implicitWidth + ScreenTools.defaultFontPixelHeight,
+                    vehicleList.headerWidth + ScreenTools.defaultFontPixelHeight + 2, cameraPage.implicitWidth + ScreenTools.defaultFontPixelHeight)
+    height: Math.min(maximumHeight, Math.max(pageArea.implicitHeight, vehicleList.contentHeight + pageArea.implicitHeight + ScreenTools.defaultFontPixelHeight * 1.5))
     radius: ScreenTools.defaultBorderRadius
     color: Qt.rgba(panelPalette.window.r, panelPalette.window.g, panelPalette.window.b, 0.9)
     clip: true
@@ -96,13 +98,14 @@ Rectangle {
         Item {
             id: pageArea
             Layout.fillWidth: true
-            Layout.preferredHeight: height
-            height: swipe.implicitHeight + indicator.height
+            // The layout sets the height: follow the pages through the implicit height.
+            Layout.preferredHeight: implicitHeight
+            implicitHeight: swipe.implicitHeight + indicator.height
 
             SwipeView {
                 id: swipe
                 width: parent.width
-                implicitHeight: multiPage.implicitHeight
+                implicitHeight: Math.max(multiPage.implicitHeight, cameraPage.showControl ? cameraPage.implicitHeight : 0)
                 clip: true
 
                 ColumnLayout {
@@ -168,9 +171,20 @@ Rectangle {
                     }
                 }
 
+                // The active vehicle's camera.
                 Item {
-                    MOXLabel {
+                    objectName: "multiVehicle_cameraPage"
+                    implicitHeight: Math.max(cameraPage.implicitHeight, noCamera.implicitHeight)
+                    PhotoVideoControl {
+                        id: cameraPage
+                        objectName: "multiVehicle_cameraControl"
                         anchors.centerIn: parent
+                        vehicle: control._manager ? control._manager.activeVehicle : null
+                    }
+                    MOXLabel {
+                        id: noCamera
+                        anchors.centerIn: parent
+                        visible: !cameraPage.showControl
                         text: qsTr("No camera on the active vehicle")
                     }
                 }

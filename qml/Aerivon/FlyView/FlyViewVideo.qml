@@ -3,7 +3,8 @@ import MOX
 import Aerivon.Controls
 
 // The live video of the fly view, sharing the window with the map through the picture-in-picture
-// view. While it fills the window a double click toggles full screen.
+// view. While it fills the window a double click toggles full screen, and clicks and drags point
+// the gimbal or start camera tracking.
 Item {
     id: control
     objectName: "flyView_video"
@@ -78,14 +79,28 @@ Item {
         }
     }
 
-    MouseArea {
-        objectName: "flyView_videoMouseArea"
+    // Pointing the gimbal and choosing what the camera tracks, from clicks and drags on the video.
+    OnScreenGimbalController {
+        id: gimbalControl
+        anchors.fill: parent
+        cameraTrackingEnabled: trackingControl.trackingEnabled
+    }
+    OnScreenCameraTrackingController {
+        id: trackingControl
+        anchors.fill: parent
+        videoRect: frameItem.videoRect
+    }
+
+    // Obstacle ranges over the picture, their numbers only while the video fills the window.
+    ObstacleDistanceOverlayVideo {
+        anchors.fill: parent
+        showText: control._isFull
+    }
+
+    FlyViewVideoPointerArea {
         anchors.fill: parent
         enabled: control._isFull
-        onDoubleClicked: {
-            if (control._manager) {
-                control._manager.fullScreen = !control._manager.fullScreen
-            }
-        }
+        gimbalControl: gimbalControl
+        trackingControl: trackingControl
     }
 }

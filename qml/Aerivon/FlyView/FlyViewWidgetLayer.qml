@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Layouts
 import MOX
 import Aerivon.Controls
+import Aerivon.FlightMap
 
 // The widgets over the fly view's map: the guided-action tool strip at the top left, the
-// multi-vehicle panel or the terrain progress at the top right, the telemetry values and the
+// multi-vehicle panel or the terrain progress and the camera control at the top right, the telemetry values and the
 // instrument panel at the bottom right, and the vehicle warnings in the middle.
 Item {
     id: control
@@ -138,6 +139,16 @@ Item {
         anchors.top: parent.top
         anchors.margins: control._margin
         visible: !topRightPanel.visible && _shown
+        z: Aerivon.zOrderWidgets
+    }
+
+    // The active vehicle's camera while the multi-vehicle panel is not shown.
+    PhotoVideoControl {
+        objectName: "flyView_photoVideoControl"
+        anchors.right: parent.right
+        anchors.top: terrainProgress.visible ? terrainProgress.bottom : parent.top
+        anchors.margins: control._margin
+        visible: !topRightPanel.visible && showControl
         z: Aerivon.zOrderWidgets
     }
 

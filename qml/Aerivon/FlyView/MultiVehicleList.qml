@@ -11,6 +11,21 @@ ListView {
     objectName: "multiVehicleList"
 
     readonly property var _manager: Aerivon.multiVehicleManager
+    // The widest card header (compass, id, flight mode, armed state) with the card's margins:
+    // the panel is made at least this wide so that no header is cut off.
+    property real headerWidth: 0
+
+    function _updateHeaderWidth() {
+        let widest = 0
+        const children = contentItem.children
+        for (let i = 0; i < children.length; i++) {
+            const child = children[i]
+            if (child.headerImplicitWidth !== undefined) {
+                widest = Math.max(widest, child.headerImplicitWidth)
+            }
+        }
+        headerWidth = widest
+    }
 
     spacing: ScreenTools.defaultFontPixelHeight / 2
     clip: true
@@ -37,6 +52,9 @@ ListView {
         required property var object
         readonly property var vehicle: object
         property bool selected: false
+        readonly property real headerImplicitWidth: headerRow.implicitWidth + ScreenTools.defaultFontPixelHeight
+        onHeaderImplicitWidthChanged: control._updateHeaderWidth()
+        Component.onDestruction: Qt.callLater(control._updateHeaderWidth)
 
         function _refreshSelected() { selected = control.isSelected(vehicle) }
 
@@ -53,7 +71,10 @@ ListView {
             target: control._manager ? control._manager.selectedVehicles : null
             function onCountChanged() { card._refreshSelected() }
         }
-        Component.onCompleted: _refreshSelected()
+        Component.onCompleted: {
+            _refreshSelected()
+            control._updateHeaderWidth()
+        }
 
         TapHandler {
             onTapped: {
@@ -74,6 +95,7 @@ ListView {
             spacing: ScreenTools.defaultFontPixelHeight / 4
 
             RowLayout {
+                id: headerRow
                 spacing: ScreenTools.defaultFontPixelWidth
 
                 Loader {

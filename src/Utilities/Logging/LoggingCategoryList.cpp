@@ -337,6 +337,7 @@ const char *const names[] = {
     "Vehicle.Vehicle",
     "Vehicle.VehicleLinkManager",
     "Vehicle.VehicleReadiness",
+    "Vehicle.VehicleObjectAvoidance",
     "Vehicle.SigningController",
     "Vehicle.Actuators.ActuatorActions",
     "Vehicle.Actuators.ActuatorOutputs",
