@@ -107,7 +107,13 @@ void tst_ViewStatus::flyViewFollowsActiveVehicle()
     QVERIFY2(markerAt.distanceTo(position) < 1.0, qPrintable(markerAt.toString()));
     auto *icon = marker->property("sourceItem").value<QQuickItem *>();
     QVERIFY(icon && !icon->childItems().isEmpty());
-    QQuickItem *arrow = icon->childItems().constFirst();
+    QQuickItem *arrow = nullptr;
+    for (QQuickItem *child : icon->childItems()) {
+        if (child->objectName() == QLatin1String("vehicleMapItem_image")) {
+            arrow = child;
+        }
+    }
+    QVERIFY(arrow);
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(arrow->rotation() - 90.0) < 1.0, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(map->property("center").value<QGeoCoordinate>().distanceTo(position) < 10.0, 10000);
 

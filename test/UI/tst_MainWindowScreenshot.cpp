@@ -21,6 +21,8 @@
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
 
+#include <functional>
+
 using ScreenshotTestSupport::distinctColors;
 using ScreenshotTestSupport::meanLuminance;
 
@@ -134,7 +136,19 @@ void MainWindowScreenshotTest::planViewWithAPlan()
 
     // The fence polygon being edited: the fence layer, a vertex dragged (the polygon drawn orange
     // with its edge lengths), the split markers and the editing toolbar.
-    QObject *fenceTab = window->findChild<QObject *>(QStringLiteral("planPanel_fenceTab"));
+    // The panel's tabs are delegates: look for them in the item tree.
+    const std::function<QQuickItem *(QQuickItem *)> findFenceTab = [&findFenceTab](QQuickItem *item) -> QQuickItem * {
+        if (item->objectName() == QLatin1String("planPanel_fenceTab") && item->isVisible()) {
+            return item;
+        }
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = findFenceTab(child)) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    QQuickItem *fenceTab = findFenceTab(window->contentItem());
     QVERIFY(fenceTab);
     QVERIFY(QMetaObject::invokeMethod(fenceTab, "clicked"));
     auto *polygon = master->geoFenceController()->polygons()->value<MOXFencePolygon *>(0);
