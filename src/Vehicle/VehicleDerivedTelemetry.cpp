@@ -14,15 +14,27 @@ VehicleDerivedTelemetry::VehicleDerivedTelemetry(Vehicle *vehicle)
     (void) connect(_vehicle, &Vehicle::coordinateChanged, this, &VehicleDerivedTelemetry::updateDistanceHeadingGCS);
 }
 
+namespace {
+
+// NaN never equals NaN, so setting it again would count as a change and signal every listener
+// on each position update while the value stays unknown.
+void setUnknown(Fact *fact)
+{
+    if (!std::isnan(fact->rawValue().toDouble())) {
+        fact->setRawValue(std::numeric_limits<double>::quiet_NaN());
+    }
+}
+
+} // namespace
+
 void VehicleDerivedTelemetry::updateDistanceHeadingHome()
 {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
     const QGeoCoordinate coordinate = _vehicle->coordinate();
     const QGeoCoordinate home = _vehicle->homePosition();
     if (!coordinate.isValid() || !home.isValid()) {
-        _vehicle->distanceToHome()->setRawValue(nan);
-        _vehicle->headingToHome()->setRawValue(nan);
-        _vehicle->headingFromHome()->setRawValue(nan);
+        setUnknown(_vehicle->distanceToHome());
+        setUnknown(_vehicle->headingToHome());
+        setUnknown(_vehicle->headingFromHome());
         return;
     }
     _vehicle->distanceToHome()->setRawValue(coordinate.distanceTo(home));
@@ -30,8 +42,8 @@ void VehicleDerivedTelemetry::updateDistanceHeadingHome()
         _vehicle->headingToHome()->setRawValue(coordinate.azimuthTo(home));
         _vehicle->headingFromHome()->setRawValue(home.azimuthTo(coordinate));
     } else {
-        _vehicle->headingToHome()->setRawValue(nan);
-        _vehicle->headingFromHome()->setRawValue(nan);
+        setUnknown(_vehicle->headingToHome());
+        setUnknown(_vehicle->headingFromHome());
     }
 }
 
@@ -48,8 +60,8 @@ void VehicleDerivedTelemetry::updateDistanceHeadingGCS()
         _vehicle->distanceToGCS()->setRawValue(coordinate.distanceTo(_gcsPosition));
         _vehicle->headingFromGCS()->setRawValue(_gcsPosition.azimuthTo(coordinate));
     } else {
-        _vehicle->distanceToGCS()->setRawValue(std::numeric_limits<double>::quiet_NaN());
-        _vehicle->headingFromGCS()->setRawValue(std::numeric_limits<double>::quiet_NaN());
+        setUnknown(_vehicle->distanceToGCS());
+        setUnknown(_vehicle->headingFromGCS());
     }
 }
 
@@ -61,6 +73,6 @@ void VehicleDerivedTelemetry::updateHeadingToNextWP(const QGeoCoordinate &itemCo
     if (coordinate.isValid() && (itemCoordinate.longitude() != 0.0) && (coordinate.distanceTo(itemCoordinate) > minimumWaypointDistance)) {
         _vehicle->headingToNextWP()->setRawValue(coordinate.azimuthTo(itemCoordinate));
     } else {
-        _vehicle->headingToNextWP()->setRawValue(std::numeric_limits<double>::quiet_NaN());
+        setUnknown(_vehicle->headingToNextWP());
     }
 }

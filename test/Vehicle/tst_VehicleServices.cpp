@@ -559,6 +559,17 @@ void VehicleServicesTest::derivedHomeAndWaypointValues()
     _linked.scripted->sendMessage(message);
     QTRY_VERIFY_WITH_TIMEOUT(vehicle->coordinate().isValid(), 10000);
     QVERIFY(std::isnan(vehicle->distanceToHome()->rawValue().toDouble())); // no home yet
+    {
+        // Still unknown on every further update: nobody is told again.
+        QSignalSpy distanceSpy(vehicle->distanceToHome(), &Fact::rawValueChanged);
+        QSignalSpy gcsSpy(vehicle->distanceToGCS(), &Fact::rawValueChanged);
+        for (int i = 0; i < 3; i++) {
+            vehicle->derivedTelemetry()->updateDistanceHeadingHome();
+            vehicle->derivedTelemetry()->updateDistanceHeadingGCS();
+        }
+        QCOMPARE(distanceSpy.count(), 0);
+        QCOMPARE(gcsSpy.count(), 0);
+    }
     vehicle->_setHomePosition(home);
     vehicle->derivedTelemetry()->updateDistanceHeadingHome();
     QVERIFY(qAbs(vehicle->distanceToHome()->rawValue().toDouble() - 0.5) < 0.01);

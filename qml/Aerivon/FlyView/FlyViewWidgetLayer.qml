@@ -49,7 +49,8 @@ Item {
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.margins: control._margin
-        maxHeight: parent.height - 2 * control._margin
+        // Leaves room for the map tools that hang below the strip.
+        maxHeight: parent.height - 2 * control._margin - (mapTools.visible ? mapTools.height + control._margin : 0)
         guidedController: control.guidedController
         map: control.map
         planMasterController: control.planMasterController
