@@ -26,3 +26,10 @@ void showRebootAppMessage(const QString &, const QString &)
 {
 }
 } // namespace SettingsProviders
+
+// Facts of a fuzz run never belong to a fact group.
+#include "FactGroup.h"
+
+void FactGroup::_factSignalDeferred()
+{
+}
