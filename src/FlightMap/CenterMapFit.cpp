@@ -1,5 +1,7 @@
 #include "CenterMapFit.h"
 
+#include "MapItemGeometry.h"
+
 #include <QtCore/QVariant>
 
 #include <algorithm>
@@ -57,25 +59,10 @@ QGeoRectangle CenterMapFit::region(const QList<QGeoCoordinate> &coordinates, con
         return {};
     }
     std::sort(longitudes.begin(), longitudes.end());
-    double west = longitudes.first();
-    double span = longitudes.last() - longitudes.first();
-    if (crossAntimeridian && longitudes.size() > 1) {
-        // The box starts after the largest empty stretch of longitude (the wrap from the last
-        // longitude round to the first included), so a set across the antimeridian stays narrow.
-        double largestGap = longitudes.first() + 360.0 - longitudes.last();
-        qsizetype afterGap = 0;
-        for (qsizetype i = 1; i < longitudes.size(); ++i) {
-            const double gap = longitudes.at(i) - longitudes.at(i - 1);
-            if (gap > largestGap) {
-                largestGap = gap;
-                afterGap = i;
-            }
-        }
-        if (360.0 - largestGap < span) {
-            west = longitudes.at(afterGap);
-            span = 360.0 - largestGap;
-        }
-    }
+    // A set across the antimeridian stays narrow when the map can cross it.
+    const MapItemGeometry::LongitudeRange range = MapItemGeometry::longitudeRange(longitudes, crossAntimeridian);
+    double west = range.west;
+    const double span = range.span;
     double east = west + span;
 
     QRectF viewport = fitViewport;

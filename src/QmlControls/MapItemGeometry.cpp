@@ -121,6 +121,28 @@ QVariantMap MapItemGeometry::scaleBarFor(double measuredMeters, bool imperial) c
     return {{QStringLiteral("lengthFactor"), bar.lengthFactor}, {QStringLiteral("label"), bar.label}};
 }
 
+MapItemGeometry::LongitudeRange MapItemGeometry::longitudeRange(const QList<double> &sortedLongitudes, bool allowWrap)
+{
+    LongitudeRange range{sortedLongitudes.first(), sortedLongitudes.last() - sortedLongitudes.first()};
+    if (allowWrap && sortedLongitudes.size() > 1) {
+        // The largest empty stretch of longitude, the wrap from the last back to the first
+        // included; the range starts after it.
+        double largestGap = sortedLongitudes.first() + 360.0 - sortedLongitudes.last();
+        qsizetype afterGap = 0;
+        for (qsizetype i = 1; i < sortedLongitudes.size(); ++i) {
+            const double gap = sortedLongitudes.at(i) - sortedLongitudes.at(i - 1);
+            if (gap > largestGap) {
+                largestGap = gap;
+                afterGap = i;
+            }
+        }
+        if (360.0 - largestGap < range.span) {
+            range = {sortedLongitudes.at(afterGap), 360.0 - largestGap};
+        }
+    }
+    return range;
+}
+
 QGeoRectangle MapItemGeometry::regionForCoordinates(const QList<QGeoCoordinate> &coordinates, bool shortestLongitudeSpan)
 {
     double north = -90;
@@ -139,25 +161,9 @@ QGeoRectangle MapItemGeometry::regionForCoordinates(const QList<QGeoCoordinate> 
     }
     std::sort(longitudes.begin(), longitudes.end());
 
-    double west = longitudes.first();
-    double span = longitudes.last() - longitudes.first();
-    if (shortestLongitudeSpan && longitudes.size() > 1) {
-        // The largest empty stretch of longitude, the wrap from the last back to the first
-        // included; the region starts after it.
-        double largestGap = longitudes.first() + 360 - longitudes.last();
-        int afterGap = 0;
-        for (int i = 1; i < longitudes.size(); ++i) {
-            const double gap = longitudes.at(i) - longitudes.at(i - 1);
-            if (gap > largestGap) {
-                largestGap = gap;
-                afterGap = i;
-            }
-        }
-        if (360 - largestGap < span) {
-            west = longitudes.at(afterGap);
-            span = 360 - largestGap;
-        }
-    }
+    const LongitudeRange range = longitudeRange(longitudes, shortestLongitudeSpan);
+    double west = range.west;
+    const double span = range.span;
 
     const double latitudeMargin = std::max(kMinimumMarginDegrees, kMarginFraction * (north - south));
     const double longitudeMargin = std::max(kMinimumMarginDegrees, kMarginFraction * span);

@@ -42,6 +42,15 @@ public:
     static QString metricScaleLabel(double meters);
     static QString imperialScaleLabel(double feet);
 
+    struct LongitudeRange {
+        double west = 0;
+        double span = 0;
+    };
+    /// The range covering sorted, non-empty longitudes: first to last, or, with `allowWrap`,
+    /// starting after the largest empty stretch (the wrap included) when that is narrower. Any
+    /// constant offset of the longitudes carries over to `west`.
+    static LongitudeRange longitudeRange(const QList<double> &sortedLongitudes, bool allowWrap);
+
     /// The region that shows every valid coordinate with a margin. `shortestLongitudeSpan`: the
     /// tile map, which may cross the antimeridian when that span is shorter; the edges are then
     /// wrapped into [-180, 180). Otherwise the region runs from the smallest to the largest
