@@ -3,9 +3,12 @@
 // receiver and the vehicle manager's Vehicle objects; a message counts once its Vehicle has
 // taken it (Vehicle::mavlinkMessageReceived).
 //
-//   BM_UdpToVehicle/<vehicles>/<frames per datagram>: as fast as the station takes it (the
-//   sender keeps a bounded number of datagrams in flight so that none is dropped). Counters:
+//   BM_UdpToVehicle/<vehicles>/<frames per datagram>: as fast as the station takes it, rounds of
+//   20 000 messages or more (the sender keeps a bounded number of datagrams in flight so that none
+//   is dropped). Counters:
 //   messages per second, and the station's CPU time per message (all threads but the sender).
+//   BM_UdpBareReceive/<frames per datagram>: the reference, the same sender into a bare socket
+//   read with recvmmsg by a thread that only counts.
 //   BM_FleetAt50Hz/<vehicles>: vehicles sending at 50 Hz each in real time, one frame per
 //   datagram as autopilots do; counter: the station's CPU use in percent of one core.
 
@@ -33,6 +36,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -135,6 +139,33 @@ public:
     {
         (void) ::sendto(_fds[size_t(vehicle)], bytes.constData(), size_t(bytes.size()), 0, reinterpret_cast<const sockaddr *>(&_station),
                         sizeof(_station));
+    }
+
+    /// Sends datagrams [first, last) of one vehicle with one system call where it can: the wire
+    /// still carries one datagram each, only the simulated vehicles' sending gets cheaper.
+    template<typename DatagramIterator>
+    void sendMany(int vehicle, DatagramIterator first, DatagramIterator last)
+    {
+        std::vector<iovec> vectors;
+        std::vector<mmsghdr> headers;
+        for (DatagramIterator it = first; it != last; ++it) {
+            vectors.push_back(iovec{const_cast<char *>(it->bytes.constData()), size_t(it->bytes.size())});
+        }
+        headers.resize(vectors.size());
+        for (size_t i = 0; i < vectors.size(); ++i) {
+            headers[i].msg_hdr.msg_name = &_station;
+            headers[i].msg_hdr.msg_namelen = sizeof(_station);
+            headers[i].msg_hdr.msg_iov = &vectors[i];
+            headers[i].msg_hdr.msg_iovlen = 1;
+        }
+        size_t sent = 0;
+        while (sent < headers.size()) {
+            const int count = ::sendmmsg(_fds[size_t(vehicle)], headers.data() + sent, unsigned(headers.size() - sent), 0);
+            if (count <= 0) {
+                break;
+            }
+            sent += size_t(count);
+        }
     }
 
 private:
@@ -251,9 +282,18 @@ void BM_UdpToVehicle(benchmark::State &state)
         station.stop();
         return;
     }
-    const std::vector<Datagram> traffic = secondOfTraffic(vehicles, framesPerDatagram, station.channel);
+    // A round carries at least 20 000 messages (repeated seconds of traffic), so that starting the
+    // round's sender thread is not what is measured.
+    const std::vector<Datagram> second = secondOfTraffic(vehicles, framesPerDatagram, station.channel);
+    std::vector<Datagram> traffic;
+    for (int64_t messages = 0; messages < 20000;) {
+        for (const Datagram &datagram : second) {
+            traffic.push_back(datagram);
+            messages += datagram.messages;
+        }
+    }
     // Datagrams in flight stay well inside the socket's receive buffer.
-    const int64_t inFlight = 120;
+    const int64_t inFlight = 400;
 
     int64_t total = 0;
     double stationCpu = 0;
@@ -269,12 +309,20 @@ void BM_UdpToVehicle(benchmark::State &state)
         const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         std::thread sender([&]() {
             const double threadStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-            for (size_t i = 0; i < traffic.size(); ++i) {
-                const int64_t ahead = i >= size_t(inFlight) ? messagesBefore[i - size_t(inFlight)] : 0;
+            // Consecutive datagrams of one vehicle go out together, at most a window's worth.
+            const size_t window = 32;
+            for (size_t i = 0; i < traffic.size();) {
+                size_t end = i + 1;
+                while (end < traffic.size() && end - i < window && traffic[end].vehicle == traffic[i].vehicle) {
+                    ++end;
+                }
+                const size_t last = end - 1;
+                const int64_t ahead = last >= size_t(inFlight) ? messagesBefore[last - size_t(inFlight)] : 0;
                 while (station.received.load(std::memory_order_relaxed) - start < ahead) {
                     std::this_thread::yield();
                 }
-                sockets.send(traffic[i].vehicle, traffic[i].bytes);
+                sockets.sendMany(traffic[i].vehicle, traffic.begin() + qsizetype(i), traffic.begin() + qsizetype(end));
+                i = end;
             }
             senderCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
         });
@@ -291,6 +339,83 @@ void BM_UdpToVehicle(benchmark::State &state)
     state.counters["station_cpu_us_per_message"] = total ? stationCpu * 1e6 / double(total) : 0.0;
     state.SetItemsProcessed(total);
     station.stop();
+}
+
+/// The reference: the same sender and traffic into a bare socket read by a thread with recvmmsg
+/// that only counts the messages (no parsing, no vehicles): the fastest the loopback carries
+/// the traffic on this machine.
+void BM_UdpBareReceive(benchmark::State &state)
+{
+    const int framesPerDatagram = int(state.range(0));
+    const int receiver = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int bufferBytes = 8 * 1024 * 1024;
+    (void) ::setsockopt(receiver, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof(bufferBytes));
+    (void) ::bind(receiver, reinterpret_cast<sockaddr *>(&local), sizeof(local));
+    socklen_t length = sizeof(local);
+    (void) ::getsockname(receiver, reinterpret_cast<sockaddr *>(&local), &length);
+    const timeval timeout{0, 200000};
+    (void) ::setsockopt(receiver, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    VehicleSockets sockets(1, ntohs(local.sin_port));
+
+    const std::vector<Datagram> second = secondOfTraffic(1, framesPerDatagram, MAVLINK_COMM_0);
+    std::vector<Datagram> traffic;
+    std::vector<int64_t> messagesBefore;
+    int64_t expected = 0;
+    while (expected < 20000) {
+        for (const Datagram &datagram : second) {
+            traffic.push_back(datagram);
+            messagesBefore.push_back(expected);
+            expected += datagram.messages;
+        }
+    }
+    const int64_t inFlight = 400;
+    int64_t total = 0;
+    for (auto _ : state) {
+        std::atomic<int64_t> received{0};
+        std::thread reader([&]() {
+            std::vector<char> buffers(64 * 2048);
+            std::vector<iovec> vectors(64);
+            std::vector<mmsghdr> headers(64);
+            int64_t datagrams = 0;
+            while (datagrams < int64_t(traffic.size())) {
+                for (size_t i = 0; i < 64; ++i) {
+                    vectors[i] = iovec{buffers.data() + i * 2048, 2048};
+                    headers[i] = mmsghdr{};
+                    headers[i].msg_hdr.msg_iov = &vectors[i];
+                    headers[i].msg_hdr.msg_iovlen = 1;
+                }
+                const int count = ::recvmmsg(receiver, headers.data(), 64, MSG_WAITFORONE, nullptr);
+                if (count <= 0) {
+                    break;
+                }
+                for (int i = 0; i < count; ++i) {
+                    received.fetch_add(traffic[size_t(datagrams++)].messages, std::memory_order_relaxed);
+                }
+            }
+        });
+        for (size_t i = 0; i < traffic.size();) {
+            const size_t end = std::min(traffic.size(), i + 32);
+            const size_t last = end - 1;
+            const int64_t ahead = last >= size_t(inFlight) ? messagesBefore[last - size_t(inFlight)] : 0;
+            while (received.load(std::memory_order_relaxed) < ahead) {
+                std::this_thread::yield();
+            }
+            sockets.sendMany(0, traffic.begin() + qsizetype(i), traffic.begin() + qsizetype(end));
+            i = end;
+        }
+        reader.join();
+        total += received.load();
+        if (received.load() < expected) {
+            state.SkipWithError("messages were lost");
+            break;
+        }
+    }
+    ::close(receiver);
+    state.counters["messages_per_s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
+    state.SetItemsProcessed(total);
 }
 
 void BM_FleetAt50Hz(benchmark::State &state)
@@ -349,6 +474,7 @@ void BM_FleetAt50Hz(benchmark::State &state)
 using namespace bench_LinkReceive_detail;
 
 BENCHMARK(BM_UdpToVehicle)->Args({1, 1})->Args({1, 10})->Args({10, 1})->Args({100, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UdpBareReceive)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FleetAt50Hz)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
