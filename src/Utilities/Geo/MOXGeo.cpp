@@ -171,9 +171,12 @@ QString convertDecimalDegreesToDMS(double value, bool isLatitude)
     if (!std::isfinite(value)) {
         return QString();
     }
-    const QChar hemisphere = (value < 0) ? (isLatitude ? QLatin1Char('S') : QLatin1Char('W'))
-                                         : (isLatitude ? QLatin1Char('N') : QLatin1Char('E'));
     const long long hundredths = std::llround(std::fabs(value) * 360000.0);
+    // A value that rounds to zero is written north/east, so that reading the text back gives
+    // the same hemisphere as any other zero.
+    const bool negative = (value < 0) && (hundredths != 0);
+    const QChar hemisphere = negative ? (isLatitude ? QLatin1Char('S') : QLatin1Char('W'))
+                                      : (isLatitude ? QLatin1Char('N') : QLatin1Char('E'));
     const long long degrees = hundredths / 360000;
     const long long minutes = (hundredths % 360000) / 6000;
     const double seconds = static_cast<double>(hundredths % 6000) / 100.0;

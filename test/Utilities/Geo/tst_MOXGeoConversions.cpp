@@ -356,6 +356,7 @@ void TestMOXGeoConversions::dmsFormatting_data()
     QTest::newRow("west") << -122.5 << false << QStringLiteral("122\u00B0 30' 0.00\" W");
     QTest::newRow("rounds up to whole degree") << 10.999999 << true << QStringLiteral("11\u00B0 0' 0.00\" N");
     QTest::newRow("negative zero is north") << -0.0 << true << QStringLiteral("0\u00B0 0' 0.00\" N");
+    QTest::newRow("tiny negative rounds to east zero") << -0.000001 << false << QStringLiteral("0\u00B0 0' 0.00\" E");
     QTest::newRow("south") << -33.5 << true << QStringLiteral("33\u00B0 30' 0.00\" S");
     QTest::newRow("not a number") << qQNaN() << true << QString();
 }
