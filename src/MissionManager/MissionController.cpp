@@ -120,6 +120,26 @@ bool MissionController::multipleLandPatternsAllowed() const
     return !manager || (manager->firmwareType() != MAV_AUTOPILOT_PX4);
 }
 
+MissionController::SendToVehiclePreCheckState MissionController::sendToVehiclePreCheck() const
+{
+    const Vehicle *manager = _masterController->managerVehicle();
+    if (!manager || manager->isOfflineEditingVehicle()) {
+        return SendToVehiclePreCheckStateNoActiveVehicle;
+    }
+    const QString missionMode = manager->missionFlightMode();
+    if (manager->armed() && !missionMode.isEmpty() && manager->flightMode() == missionMode) {
+        return SendToVehiclePreCheckStateActiveMission;
+    }
+    const Vehicle *controller = _masterController->controllerVehicle();
+    if (controller
+        && ((controller->firmwareType() != manager->firmwareType())
+            || (MOXMAVLink::vehicleClass(static_cast<MAV_TYPE>(controller->vehicleType()))
+                != MOXMAVLink::vehicleClass(static_cast<MAV_TYPE>(manager->vehicleType()))))) {
+        return SendToVehiclePreCheckStateFirwmareVehicleMismatch;
+    }
+    return SendToVehiclePreCheckStateOk;
+}
+
 int MissionController::_controllerVehicleClass() const
 {
     const Vehicle *vehicle = _masterController->controllerVehicle();

@@ -241,6 +241,18 @@ public:
     bool showPlanFromManagerVehicle();
     /// Uploads the mission resumed from a visual sequence number.
     Q_INVOKABLE void resumeMission(int resumeIndex);
+
+    /// What an upload to the manager vehicle would meet.
+    enum SendToVehiclePreCheckState {
+        SendToVehiclePreCheckStateOk = 0,
+        SendToVehiclePreCheckStateNoActiveVehicle = 1,
+        SendToVehiclePreCheckStateFirwmareVehicleMismatch = 2,
+        SendToVehiclePreCheckStateActiveMission = 3,
+    };
+    Q_ENUM(SendToVehiclePreCheckState)
+    /// Checked before an upload: no vehicle (offline editing), a mission being flown (armed in the
+    /// firmware's mission mode), or a plan made for another firmware or vehicle class.
+    Q_INVOKABLE SendToVehiclePreCheckState sendToVehiclePreCheck() const;
     double progressPct() const { return _progressPct; }
     int currentMissionIndex() const;
     int resumeMissionIndex() const;

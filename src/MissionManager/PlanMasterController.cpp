@@ -1,4 +1,6 @@
 #include "PlanMasterController.h"
+#include "VisualMissionItem.h"
+#include "QmlObjectListModel.h"
 
 #include "AppSettings.h"
 #include "GeoFenceController.h"
@@ -98,6 +100,18 @@ void PlanMasterController::_init()
 Vehicle *PlanMasterController::managerVehicle() const
 {
     return _managerVehicle ? _managerVehicle.data() : _controllerVehicle;
+}
+
+int PlanMasterController::readyForSaveState() const
+{
+    const QmlObjectListModel *items = _missionController->visualItems();
+    for (int i = 0; items && i < items->count(); ++i) {
+        const auto *item = items->value<const VisualMissionItem *>(i);
+        if (item && item->readyForSaveState() != VisualMissionItem::ReadyForSave) {
+            return item->readyForSaveState();
+        }
+    }
+    return VisualMissionItem::ReadyForSave;
 }
 
 bool PlanMasterController::containsItems() const

@@ -96,6 +96,9 @@ public:
     Q_INVOKABLE void removeAll();
     Q_INVOKABLE void removeAllFromVehicle();
     Q_INVOKABLE void showPlanFromManagerVehicle();
+    /// Whether the plan can be saved or uploaded now (VisualMissionItem::ReadyForSaveState): the
+    /// state of the first mission item that is not ready, else ready.
+    Q_INVOKABLE int readyForSaveState() const;
 
     /// Loads a plan file or a legacy text mission; failures are shown to the user and change
     /// nothing of the plan.

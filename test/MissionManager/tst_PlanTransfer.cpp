@@ -594,10 +594,13 @@ void tst_PlanTransfer::wholePlan()
     const int homeOffset = (autopilot == MAV_AUTOPILOT_PX4) ? 1 : 0;
 
     PlanMasterController plan;
+    // Not started yet: the plan has only its offline-editing vehicle, so there is nothing to upload to.
+    QCOMPARE(plan.missionController()->sendToVehiclePreCheck(), MissionController::SendToVehiclePreCheckStateNoActiveVehicle);
     plan.start();
     QTRY_COMPARE_WITH_TIMEOUT(plan.managerVehicle(), vehicle, 10000);
     QVERIFY(!plan.offline());
     MissionController *mission = plan.missionController();
+    QCOMPARE(mission->sendToVehiclePreCheck(), MissionController::SendToVehiclePreCheckStateOk);
     mission->settingsItem()->setCoordinate(QGeoCoordinate(47.3977, 8.5456, 488));
     (void) mission->insertTakeoffItem(QGeoCoordinate(), -1, false);
     (void) mission->insertSimpleMissionItem(QGeoCoordinate(47.398, 8.546), -1, false);

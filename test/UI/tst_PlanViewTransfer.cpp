@@ -4,6 +4,7 @@
 // build folder ("screenshots").
 
 #include "../Vehicle/VehicleTestSupport.h"
+#include "AerivonQmlGlobal.h"
 #include "AppSettings.h"
 #include "MainWindowTestSupport.h"
 #include "MissionController.h"
@@ -15,7 +16,9 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
+#include <QtQml/QJSValue>
 #include <QtQml/QQmlProperty>
+#include <QtQml/qqml.h>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
 
@@ -35,6 +38,8 @@ private:
         return button && button->property("enabled").toBool() && QMetaObject::invokeMethod(button, "clicked");
     }
 
+    QString _dialogTitle;
+    QJSValue _dialogAccept;
     QTemporaryDir _saveDir;
     std::unique_ptr<QQmlApplicationEngine> _engine;
     QQuickWindow *_window = nullptr;
@@ -51,6 +56,15 @@ void tst_PlanViewTransfer::initTestCase()
     _window->resize(1400, 900);
     QVERIFY(QTest::qWaitForWindowExposed(_window));
     QVERIFY(QMetaObject::invokeMethod(_window, "showPlanView"));
+
+    // Confirmations go to the main window's dialog; the test answers them itself.
+    auto *global = _engine->singletonInstance<AerivonQmlGlobal *>(qmlTypeId("MOX", 1, 0, "Aerivon"));
+    QVERIFY(global);
+    connect(global, &AerivonQmlGlobal::showMessageDialogRequested, this,
+            [this](QObject *, const QString &title, const QString &, int, const QJSValue &accept, const QJSValue &) {
+                _dialogTitle = title;
+                _dialogAccept = accept;
+            });
 }
 
 void tst_PlanViewTransfer::uploadAndDownload()
@@ -63,12 +77,13 @@ void tst_PlanViewTransfer::uploadAndDownload()
     ScriptedVehicleMission *mission = ScriptedVehicleMission::install(*linked.scripted);
     linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT | MAV_PROTOCOL_CAPABILITY_MISSION_FENCE | MAV_PROTOCOL_CAPABILITY_MISSION_RALLY);
 
-    QObject *bar = named("planView_transferBar");
+    QObject *bar = named("planView_toolBarIndicators");
     QVERIFY(bar);
     auto *master = qvariant_cast<PlanMasterController *>(QQmlProperty::read(bar, QStringLiteral("planMasterController")));
     QVERIFY(master);
     QTRY_COMPARE_WITH_TIMEOUT(master->managerVehicle(), linked.vehicle.data(), 10000);
     QVERIFY(!master->dirtyForSave());  // the empty plan has nothing to save
+    QCOMPARE(master->missionController()->sendToVehiclePreCheck(), MissionController::SendToVehiclePreCheckStateOk);
 
     // The planned home (the vehicle has not reported one): the takeoff is placed from it.
     master->missionController()->settingsItem()->setCoordinate(QGeoCoordinate(47.3977, 8.5456, 488));
@@ -78,13 +93,15 @@ void tst_PlanViewTransfer::uploadAndDownload()
     QCOMPARE(master->missionController()->visualItems()->count(), 4);
     QVERIFY(master->dirtyForSave());
     QVERIFY(master->dirtyForUpload());
-    QTRY_VERIFY(named("planTransfer_status")->property("text").toString().contains(QStringLiteral("not uploaded")));
+    QTRY_VERIFY(named("planToolBar_fileName")->property("text").toString().contains(QStringLiteral("not uploaded")));
 
-    QTRY_VERIFY(named("planTransfer_upload")->property("enabled").toBool());
-    QVERIFY(click("planTransfer_upload"));
+    QTRY_VERIFY(named("planToolBar_upload")->property("enabled").toBool());
+    QVERIFY(click("planToolBar_upload"));
     QTRY_COMPARE_WITH_TIMEOUT(mission->items(MAV_MISSION_TYPE_MISSION).count(), 3, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!master->dirtyForUpload() && !master->syncInProgress(), 20000);
-    QTRY_VERIFY(!named("planTransfer_status")->property("text").toString().contains(QStringLiteral("not uploaded")));
+    QTRY_VERIFY(!named("planToolBar_fileName")->property("text").toString().contains(QStringLiteral("not uploaded")));
+    // The toolbar's transfer bar goes away a few seconds after the transfer.
+    QTRY_VERIFY_WITH_TIMEOUT(!named("planViewToolBar_progress")->property("visible").toBool(), 10000);
 
     const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
     QVERIFY(QDir().mkpath(outputDir));
@@ -93,8 +110,15 @@ void tst_PlanViewTransfer::uploadAndDownload()
 
     // The vehicle's mission changes; Download shows it.
     mission->items(MAV_MISSION_TYPE_MISSION).removeLast();
-    QTRY_VERIFY(named("planTransfer_download")->property("enabled").toBool());
-    QVERIFY(click("planTransfer_download"));
+    // Download sits in the toolbar's menu.
+    QTRY_VERIFY(named("planToolBar_download")->property("enabled").toBool());
+    QVERIFY(QMetaObject::invokeMethod(named("planToolBar_download"), "triggered"));
+    // The plan was never saved: downloading over it asks first, and nothing happens until Yes.
+    QTRY_COMPARE(_dialogTitle, QStringLiteral("Download"));
+    QVERIFY(!master->syncInProgress());
+    QCOMPARE(master->missionController()->visualItems()->count(), 4);
+    QVERIFY(_dialogAccept.isCallable());
+    _dialogAccept.call();
     QTRY_COMPARE_WITH_TIMEOUT(master->missionController()->visualItems()->count(), 3, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!master->syncInProgress(), 20000);
 

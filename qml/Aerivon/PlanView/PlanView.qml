@@ -4,6 +4,7 @@ import QtPositioning
 import MOX
 import Aerivon.Controls
 import Aerivon.FlightMap
+import Aerivon.Toolbar
 
 // The plan view: the flight map with the mission, geofence and rally points drawn on it, a tool
 // strip on the left, the editing layer's panel on the right (mission items, geofence, rally
@@ -55,6 +56,15 @@ Item {
     function _viewSwitchAllowed() {
         return typeof mainWindow === "undefined" || !mainWindow || mainWindow.allowViewSwitch()
     }
+    /// A toolbar button was clicked: map clicks stop adding items and measuring ends.
+    function toolbarButtonClicked() {
+        addWaypointOnClick = false
+        addROIOnClick = false
+        measurement.stop()
+    }
+    /// The toolbar's checks and actions, for callers outside the toolbar.
+    function upload() { planToolBarIndicators.upload() }
+    function checkReadyForSaveUpload(save) { return planToolBarIndicators.checkReadyForSaveUpload(save) }
     /// Centres the map on a coordinate; false for an invalid one.
     function centerMapAt(coordinate) {
         if (!coordinate || !coordinate.isValid) {
@@ -100,7 +110,7 @@ Item {
     function mapViewportCorners() {
         var left = toolStrip.x + toolStrip.width + ScreenTools.defaultFontPixelWidth
         var right = rightPanel.x - ScreenTools.defaultFontPixelWidth
-        var top = ScreenTools.toolbarHeight + transferBar.height + ScreenTools.defaultFontPixelHeight
+        var top = planToolBar.height + ScreenTools.defaultFontPixelHeight
         var bottom = missionStats.visible ? missionStats.y - ScreenTools.defaultFontPixelHeight : editorMap.height - ScreenTools.defaultFontPixelHeight
         return [editorMap.toCoordinate(Qt.point(left, top), false), editorMap.toCoordinate(Qt.point(right, bottom), false)]
     }
@@ -232,11 +242,11 @@ Item {
         anchors.fill: parent
         mapName: "MissionEditor"
         planView: true
-        // The part of the map nothing covers: right of the tool strip, below the plan transfer
-        // bar, left of the plan panel (shape editing toolbars and default shapes use it).
+        // The part of the map nothing covers: right of the tool strip, below the toolbar, left of
+        // the plan panel (shape editing toolbars and default shapes use it).
         readonly property rect centerViewport: {
             const left = toolStrip.x + toolStrip.width
-            const top = transferBar.y + transferBar.height
+            const top = planToolBar.y + planToolBar.height
             const right = rightPanel.visible ? rightPanel.x : width
             return Qt.rect(left, top, Math.max(0, right - left), Math.max(0, height - top))
         }
@@ -301,48 +311,39 @@ Item {
         }
     }
 
-    PlanTransferBar {
-        id: transferBar
-        objectName: "planView_transferBar"
-        planMasterController: planMasterController
+    PlanViewToolBar {
+        id: planToolBar
+        objectName: "planView_toolBar"
         anchors.top: parent.top
-        anchors.topMargin: ScreenTools.toolbarHeight + ScreenTools.defaultFontPixelHeight / 2
         anchors.left: parent.left
-        anchors.leftMargin: ScreenTools.defaultFontPixelWidth
+        anchors.right: parent.right
+        planMasterController: planMasterController
+        onToolbarButtonClicked: planView.toolbarButtonClicked()
+
+        PlanToolBarIndicators {
+            id: planToolBarIndicators
+            objectName: "planView_toolBarIndicators"
+            Layout.fillHeight: true
+            planMasterController: planMasterController
+            planView: planView
+            onToolbarButtonClicked: planToolBar.toolbarButtonClicked()
+        }
     }
 
     PlanToolStrip {
         id: toolStrip
         objectName: "planView_toolStrip"
         planView: planView
-        anchors.top: transferBar.bottom
+        anchors.top: planToolBar.bottom
         anchors.topMargin: ScreenTools.defaultFontPixelHeight / 2
         anchors.left: parent.left
         anchors.leftMargin: ScreenTools.defaultFontPixelWidth
     }
 
-    MOXLabel {
-        id: hint
-        objectName: "planView_hint"
-        anchors.top: transferBar.top
-        anchors.left: transferBar.right
-        anchors.leftMargin: ScreenTools.defaultFontPixelWidth * 2
-        visible: text !== ""
-        color: "white"
-        style: Text.Outline
-        styleColor: "black"
-        text: planView.editLayer === planView.layerPlan ? (planView._missionController.homePositionSet ? qsTr("Click in map to move Home") : qsTr("Click in map to set Home"))
-              : planView.editLayer === planView.layerRally ? qsTr("Click in map to add rally points")
-              : planView.editLayer === planView.layerFence ? ""
-              : !planView._missionController.homePositionSet ? qsTr("Click in map to set Home")
-              : planView.addWaypointOnClick ? qsTr("Click in map to add waypoints")
-              : planView.addROIOnClick ? qsTr("Click in map to set the region of interest") : ""
-    }
-
     MeasurementPanel {
         objectName: "planView_measurementPanel"
         measurement: measurement
-        anchors.top: transferBar.bottom
+        anchors.top: planToolBar.bottom
         anchors.topMargin: ScreenTools.defaultFontPixelHeight / 2
         anchors.left: toolStrip.right
         anchors.leftMargin: ScreenTools.defaultFontPixelWidth

@@ -1,0 +1,141 @@
+import QtQuick
+import QtQuick.Layouts
+import MOX
+import Aerivon.Controls
+
+// The toolbar across the top of the plan view: the application button (views and tools), the
+// plan view's own buttons (the children given to this item) and the mission transfer progress
+// along the bottom edge. In the light theme a transfer also shows "Syncing Mission" over the
+// whole bar until clicked away.
+Item {
+    id: control
+    objectName: "planViewToolBar"
+
+    /// The plan being edited (its mission controller reports the transfer progress).
+    property var planMasterController: null
+    /// The plan view's toolbar buttons.
+    default property alias indicators: indicatorRow.data
+
+    signal toolbarButtonClicked()
+
+    readonly property real _progress: planMasterController && planMasterController.missionController
+                                      ? planMasterController.missionController.progressPct : 0
+    readonly property bool _transferring: _progress > 0 && _progress < 1
+    // The finished transfer's bar stays a while.
+    property bool _lingering: false
+    readonly property bool _progressShown: _transferring || _lingering
+    property bool _overlayDismissed: false
+
+    height: ScreenTools.toolbarHeight
+
+    on_TransferringChanged: {
+        if (_transferring) {
+            progressHideTimer.stop()
+            _lingering = false
+            // A new transfer shows the overlay again.
+            _overlayDismissed = false
+        } else {
+            _lingering = visible && _progress >= 1
+            if (_lingering) {
+                progressHideTimer.restart()
+            }
+        }
+    }
+    onVisibleChanged: {
+        if (!visible) {
+            progressHideTimer.stop()
+            _lingering = false
+        }
+    }
+
+    Connections {
+        target: Aerivon.multiVehicleManager
+        function onActiveVehicleChanged() { control._overlayDismissed = false }
+    }
+
+    Timer {
+        id: progressHideTimer
+        interval: 3000
+        onTriggered: control._lingering = false
+    }
+
+    MOXPalette { id: toolbarPalette }
+
+    Rectangle {
+        anchors.fill: parent
+        color: toolbarPalette.windowTransparent
+    }
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        color: "black"
+        visible: Aerivon.globalPalette.globalTheme === MOXPalette.Light
+    }
+
+    MOXFlickable {
+        anchors.fill: parent
+        contentWidth: Math.max(width, contentRow.implicitWidth)
+        flickableDirection: Flickable.HorizontalFlick
+
+        RowLayout {
+            id: contentRow
+            height: parent.height
+            spacing: ScreenTools.defaultFontPixelWidth * 2
+
+            Image {
+                objectName: "toolbar_moxLogo"
+                Layout.leftMargin: ScreenTools.defaultFontPixelWidth
+                Layout.preferredHeight: control.height * 0.7
+                Layout.preferredWidth: Layout.preferredHeight
+                source: "/res/MOXLogoFull.svg"
+                sourceSize.height: height
+                fillMode: Image.PreserveAspectFit
+                TapHandler { onTapped: mainWindow.showToolSelectDialog() }
+            }
+
+            RowLayout {
+                id: indicatorRow
+                Layout.fillHeight: true
+                Layout.rightMargin: ScreenTools.defaultFontPixelWidth
+                spacing: ScreenTools.defaultFontPixelWidth
+            }
+        }
+    }
+
+    // Transfer progress along the bottom edge.
+    Rectangle {
+        objectName: "planViewToolBar_progress"
+        anchors.bottom: parent.bottom
+        height: 4
+        width: control._progress * parent.width
+        color: toolbarPalette.colorGreen
+        visible: control._progressShown
+    }
+
+    // Light theme: the transfer over the whole bar.
+    Rectangle {
+        objectName: "planViewToolBar_syncOverlay"
+        anchors.fill: parent
+        color: toolbarPalette.window
+        visible: control._progressShown && !control._overlayDismissed && Aerivon.globalPalette.globalTheme === MOXPalette.Light
+
+        ColumnLayout {
+            anchors.centerIn: parent
+            spacing: 0
+            MOXLabel {
+                Layout.alignment: Qt.AlignHCenter
+                text: control._progress >= 1 ? qsTr("Done") : qsTr("Syncing Mission")
+                font.pointSize: ScreenTools.largeFontPointSize
+            }
+            MOXLabel {
+                Layout.alignment: Qt.AlignHCenter
+                text: qsTr("Click anywhere to hide")
+                font.pointSize: ScreenTools.smallFontPointSize
+            }
+        }
+        TapHandler { onTapped: control._overlayDismissed = true }
+    }
+}
