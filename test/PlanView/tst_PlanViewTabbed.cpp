@@ -200,6 +200,27 @@ void PlanViewTabbedTest::tabbedPanelAndTools()
     QTRY_VERIFY(text(QStringLiteral("planInspectorHeader_title")).startsWith(QStringLiteral("#1")));
     saveScreenshot(QStringLiteral("planview_tabbed_mission.png"));
 
+    // The item menu moves the last item onto the one before it, keeping its own altitude.
+    {
+        VisualMissionItem *last = items->value<VisualMissionItem *>(3);
+        VisualMissionItem *previous = items->value<VisualMissionItem *>(2);
+        const double altitude = last->coordinate().altitude();
+        mission->setCurrentPlanViewSeqNum(last->sequenceNumber(), false);
+        QTRY_VERIFY(text(QStringLiteral("planInspectorHeader_title")).startsWith(QStringLiteral("#3")));
+        QObject *menu = _window->findChild<QObject *>(QStringLiteral("missionItemInspector_itemMenu"));
+        QVERIFY(menu);
+        QObject *toPrevious = menu->findChild<QObject *>(QStringLiteral("missionItemMenu_toPrevious"));
+        QVERIFY(toPrevious);
+        QTRY_VERIFY(toPrevious->property("enabled").toBool());
+        QVERIFY(QMetaObject::invokeMethod(toPrevious, "triggered"));
+        QTRY_COMPARE(last->coordinate().latitude(), previous->coordinate().latitude());
+        QCOMPARE(last->coordinate().longitude(), previous->coordinate().longitude());
+        QCOMPARE(last->coordinate().altitude(), altitude);
+        QCOMPARE(menu->findChild<QObject *>(QStringLiteral("missionItemMenu_caption"))->property("text").toString(), QStringLiteral("Item #3"));
+        mission->setCurrentPlanViewSeqNum(first->sequenceNumber(), false);
+        QTRY_VERIFY(text(QStringLiteral("planInspectorHeader_title")).startsWith(QStringLiteral("#1")));
+    }
+
     // A short window drills in: the list fills the page, a row replaces it with the inspector
     // and Back returns to the list.
     QQuickItem *listInspector = visible(QStringLiteral("missionTabPage_listInspector")).first();

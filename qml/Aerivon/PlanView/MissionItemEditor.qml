@@ -63,6 +63,19 @@ Rectangle {
                 onClicked: root.missionController.moveVisualItem(root._index, root._index + 1)
             }
             MOXButton {
+                id: editorMenuButton
+                objectName: "missionItemEditor_menu"
+                visible: root._current && root._index > 0
+                text: "\u2630"
+                small: true
+                onClicked: editorMenu.popup(editorMenuButton, 0, editorMenuButton.height)
+                MissionItemMenu {
+                    id: editorMenu
+                    missionController: root.missionController
+                    missionItem: root.missionItem
+                }
+            }
+            MOXButton {
                 objectName: "missionItemEditor_delete"
                 visible: root._index > 0
                 text: qsTr("Delete")

@@ -47,6 +47,20 @@ ColumnLayout {
             onClicked: root.missionController.moveVisualItem(root._index, root._index - 1)
         }
         MOXButton {
+            id: inspectorMenuButton
+            objectName: "missionItemInspector_menu"
+            visible: root._index > 0
+            text: "\u2630"
+            small: true
+            onClicked: inspectorMenu.popup(inspectorMenuButton, 0, inspectorMenuButton.height)
+            MissionItemMenu {
+                id: inspectorMenu
+                objectName: "missionItemInspector_itemMenu"
+                missionController: root.missionController
+                missionItem: root.missionItem
+            }
+        }
+        MOXButton {
             objectName: "missionItemInspector_moveDown"
             visible: root._index > 0 && root._index < root._count - 1
             text: "\u25BC"
