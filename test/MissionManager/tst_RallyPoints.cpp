@@ -19,10 +19,10 @@ using MissionTestSupport::Plan;
 
 namespace RallyPointsTest {
 
-const QGeoCoordinate origin(47.3977, 8.5456);
-constexpr int terrainWaitMs = 10000;
+const QGeoCoordinate rallyOrigin(47.3977, 8.5456);
+constexpr int rallyTerrainWaitMs = 10000;
 
-QJsonObject section(const char *json)
+QJsonObject rallySection(const char *json)
 {
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
@@ -72,7 +72,7 @@ void tst_RallyPoints::init()
 {
     _terrain->hold = false;
     _terrain->fail = false;
-    _terrain->heightAt = [](const QGeoCoordinate &coordinate) { return 400.0 + (coordinate.latitude() - origin.latitude()) * 1000.0; };
+    _terrain->heightAt = [](const QGeoCoordinate &coordinate) { return 400.0 + (coordinate.latitude() - rallyOrigin.latitude()) * 1000.0; };
     // Whatever a previous case left open is answered, so every case starts with none pending.
     while (_terrain->answered < _terrain->requests.count()) {
         _terrain->answer();
@@ -124,9 +124,9 @@ void tst_RallyPoints::loadSection()
 
     Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
     RallyPointController *rally = plan.master->rallyPointController();
-    rally->addPoint(origin); // replaced by every load, good or bad
+    rally->addPoint(rallyOrigin); // replaced by every load, good or bad
     QString errorString = QStringLiteral("stale");
-    QCOMPARE(rally->load(section(json.constData()), errorString), ok);
+    QCOMPARE(rally->load(rallySection(json.constData()), errorString), ok);
     if (ok) {
         QVERIFY(errorString.isEmpty());
         QVERIFY(!rally->dirty());
@@ -154,7 +154,7 @@ void tst_RallyPoints::saveWritesMavlinkFrames()
         {AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain, 3}, {AerivonQmlGlobal::AltitudeFrameNone, 3},
     };
     for (int i = 0; i < cases.count(); i++) {
-        rally->addPoint(origin.atDistanceAndAzimuth(100.0 * (i + 1), 0));
+        rally->addPoint(rallyOrigin.atDistanceAndAzimuth(100.0 * (i + 1), 0));
         rally->pointAt(i)->setAltitudeFrame(cases.at(i).first);
     }
     QJsonObject json;
@@ -220,7 +220,7 @@ void tst_RallyPoints::addPointAltitude()
     QSignalSpy current(rally, &RallyPointController::currentRallyPointChanged);
 
     // The coordinate's own altitude is replaced.
-    rally->addPoint(QGeoCoordinate(origin.latitude(), origin.longitude(), 999));
+    rally->addPoint(QGeoCoordinate(rallyOrigin.latitude(), rallyOrigin.longitude(), 999));
     QCOMPARE(rally->pointAt(0)->coordinate().altitude(), altitude);
     QCOMPARE(rally->pointAt(0)->altitudeFrame(), AerivonQmlGlobal::AltitudeFrameRelative);
     QCOMPARE(current.count(), 1);
@@ -230,7 +230,7 @@ void tst_RallyPoints::addPointAltitude()
     // The next one copies the last point's altitude and frame.
     rally->pointAt(0)->altitudeFact()->setRawValue(75.0);
     rally->pointAt(0)->setAltitudeFrame(AerivonQmlGlobal::AltitudeFrameTerrain);
-    rally->addPoint(origin.atDistanceAndAzimuth(100, 0));
+    rally->addPoint(rallyOrigin.atDistanceAndAzimuth(100, 0));
     QCOMPARE(rally->pointAt(1)->coordinate().altitude(), 75.0);
     QCOMPARE(rally->pointAt(1)->altitudeFrame(), AerivonQmlGlobal::AltitudeFrameTerrain);
     QCOMPARE(rally->currentRallyPoint(), rally->pointAt(1));
@@ -246,16 +246,16 @@ void tst_RallyPoints::px4PointTakesGroundHeight()
     RallyPointController *rally = plan.master->rallyPointController();
     _terrain->hold = true;
     const int asked = _terrain->requests.count();
-    rally->addPoint(origin);
+    rally->addPoint(rallyOrigin);
     RallyPoint *point = rally->pointAt(0);
     // It starts at the rally default, relative, and is not ready until the ground height is known.
     QCOMPARE(point->coordinate().altitude(), 0.0);
     QCOMPARE(point->altitudeFrame(), AerivonQmlGlobal::AltitudeFrameRelative);
     QVERIFY(point->terrainQueryPending());
     QVERIFY(!rally->altitudesReady());
-    QTRY_COMPARE_WITH_TIMEOUT(_terrain->requests.count(), asked + 1, terrainWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(_terrain->requests.count(), asked + 1, rallyTerrainWaitMs);
     _terrain->answer();
-    QTRY_VERIFY_WITH_TIMEOUT(!point->terrainQueryPending(), terrainWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!point->terrainQueryPending(), rallyTerrainWaitMs);
     QCOMPARE(point->altitudeFrame(), AerivonQmlGlobal::AltitudeFrameAbsolute);
     QCOMPARE(point->coordinate().altitude(), 400.0);
     QVERIFY(point->terrainAltitudeInUse());
@@ -264,11 +264,11 @@ void tst_RallyPoints::px4PointTakesGroundHeight()
 
     // Without an answer the point stays relative, and the failure shows.
     _terrain->fail = true;
-    rally->addPoint(origin.atDistanceAndAzimuth(200, 90));
+    rally->addPoint(rallyOrigin.atDistanceAndAzimuth(200, 90));
     RallyPoint *second = rally->pointAt(1);
-    QTRY_COMPARE_WITH_TIMEOUT(_terrain->requests.count(), asked + 2, terrainWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(_terrain->requests.count(), asked + 2, rallyTerrainWaitMs);
     _terrain->answer();
-    QTRY_VERIFY_WITH_TIMEOUT(second->terrainQueryFailed(), terrainWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(second->terrainQueryFailed(), rallyTerrainWaitMs);
     QCOMPARE(second->altitudeFrame(), AerivonQmlGlobal::AltitudeFrameRelative);
     QCOMPARE(second->coordinate().altitude(), 0.0);
     QVERIFY(second->altitudeReady());
@@ -278,7 +278,7 @@ void tst_RallyPoints::removeAllLeavesDirtyAndNoCurrent()
 {
     Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
     RallyPointController *rally = plan.master->rallyPointController();
-    rally->addPoint(origin);
+    rally->addPoint(rallyOrigin);
     QPointer<RallyPoint> point = rally->pointAt(0);
     rally->setDirty(false);
     QSignalSpy dirty(rally, &RallyPointController::dirtyChanged);
@@ -290,7 +290,7 @@ void tst_RallyPoints::removeAllLeavesDirtyAndNoCurrent()
     QTRY_VERIFY(point.isNull()); // deleted later
 
     // A clean controller hears the next edit of a point again.
-    rally->setPointEntries({{origin, 3}});
+    rally->setPointEntries({{rallyOrigin, 3}});
     QVERIFY(!rally->dirty());
     rally->pointAt(0)->altitudeFact()->setRawValue(12.0);
     QVERIFY(rally->dirty());
@@ -331,24 +331,24 @@ void tst_RallyPoints::coordinateWrites()
 
 void tst_RallyPoints::movesWithinDelayGiveOneLookup()
 {
-    RallyPoint point(QGeoCoordinate(origin.latitude(), origin.longitude(), 10), AerivonQmlGlobal::AltitudeFrameRelative);
+    RallyPoint point(QGeoCoordinate(rallyOrigin.latitude(), rallyOrigin.longitude(), 10), AerivonQmlGlobal::AltitudeFrameRelative);
     point.useTerrainAltitude();
-    QTRY_VERIFY_WITH_TIMEOUT(point.terrainAltitudeInUse() && !point.terrainQueryPending(), terrainWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(point.terrainAltitudeInUse() && !point.terrainQueryPending(), rallyTerrainWaitMs);
     QCOMPARE(point.coordinate().altitude(), 400.0);
 
     _terrain->hold = true;
     const int asked = _terrain->requests.count();
-    const QGeoCoordinate first = origin.atDistanceAndAzimuth(300, 0);
-    const QGeoCoordinate second = origin.atDistanceAndAzimuth(600, 0);
+    const QGeoCoordinate first = rallyOrigin.atDistanceAndAzimuth(300, 0);
+    const QGeoCoordinate second = rallyOrigin.atDistanceAndAzimuth(600, 0);
     point.setCoordinate(QGeoCoordinate(first.latitude(), first.longitude()));
     point.setCoordinate(QGeoCoordinate(second.latitude(), second.longitude()));
     QVERIFY(point.terrainQueryPending());
     QVERIFY(!point.altitudeReady());
-    QTRY_COMPARE_WITH_TIMEOUT(_terrain->requests.count(), asked + 1, terrainWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(_terrain->requests.count(), asked + 1, rallyTerrainWaitMs);
     QCOMPARE(_terrain->requests.last().count(), 1);
     QCOMPARE(_terrain->requests.last().first().latitude(), second.latitude());
     _terrain->answer();
-    QTRY_VERIFY_WITH_TIMEOUT(!point.terrainQueryPending(), terrainWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!point.terrainQueryPending(), rallyTerrainWaitMs);
     QCOMPARE(_terrain->requests.count(), asked + 1);
     QCOMPARE(point.coordinate().altitude(), _terrain->heightAt(second));
     QCOMPARE(point.altitudeFrame(), AerivonQmlGlobal::AltitudeFrameAbsolute);
@@ -356,31 +356,31 @@ void tst_RallyPoints::movesWithinDelayGiveOneLookup()
 
 void tst_RallyPoints::answerForOldPositionIsRepeated()
 {
-    RallyPoint point(QGeoCoordinate(origin.latitude(), origin.longitude(), 10), AerivonQmlGlobal::AltitudeFrameRelative);
+    RallyPoint point(QGeoCoordinate(rallyOrigin.latitude(), rallyOrigin.longitude(), 10), AerivonQmlGlobal::AltitudeFrameRelative);
     _terrain->hold = true;
     const int asked = _terrain->requests.count();
     point.useTerrainAltitude();
-    QTRY_COMPARE_WITH_TIMEOUT(_terrain->requests.count(), asked + 1, terrainWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(_terrain->requests.count(), asked + 1, rallyTerrainWaitMs);
     // Moved before the answer: the answer is dropped and the new position asked for.
-    const QGeoCoordinate elsewhere = origin.atDistanceAndAzimuth(500, 0);
+    const QGeoCoordinate elsewhere = rallyOrigin.atDistanceAndAzimuth(500, 0);
     point.setCoordinate(QGeoCoordinate(elsewhere.latitude(), elsewhere.longitude()));
     _terrain->answer();
-    QTRY_COMPARE_WITH_TIMEOUT(_terrain->requests.count(), asked + 2, terrainWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(_terrain->requests.count(), asked + 2, rallyTerrainWaitMs);
     QCOMPARE(point.coordinate().altitude(), 10.0);
     QCOMPARE(point.altitudeFrame(), AerivonQmlGlobal::AltitudeFrameRelative);
     _terrain->answer();
-    QTRY_VERIFY_WITH_TIMEOUT(!point.terrainQueryPending(), terrainWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!point.terrainQueryPending(), rallyTerrainWaitMs);
     QCOMPARE(point.coordinate().altitude(), _terrain->heightAt(elsewhere));
 }
 
 void tst_RallyPoints::typedAltitudeCancelsLookup()
 {
-    RallyPoint point(QGeoCoordinate(origin.latitude(), origin.longitude(), 10), AerivonQmlGlobal::AltitudeFrameRelative);
+    RallyPoint point(QGeoCoordinate(rallyOrigin.latitude(), rallyOrigin.longitude(), 10), AerivonQmlGlobal::AltitudeFrameRelative);
     _terrain->hold = true;
     const int asked = _terrain->requests.count();
     point.changeAltitudeFrame(AerivonQmlGlobal::AltitudeFrameAbsolute, 0.0, true);
     QCOMPARE(point.altitudeFrame(), AerivonQmlGlobal::AltitudeFrameRelative); // switches on the answer
-    QTRY_COMPARE_WITH_TIMEOUT(_terrain->requests.count(), asked + 1, terrainWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(_terrain->requests.count(), asked + 1, rallyTerrainWaitMs);
     point.altitudeFact()->setRawValue(42.0);
     QVERIFY(!point.terrainQueryPending());
     _terrain->answer();
@@ -391,15 +391,15 @@ void tst_RallyPoints::typedAltitudeCancelsLookup()
     QVERIFY(!point.terrainQueryFailed());
 
     // A point no longer following the ground asks nothing when it moves.
-    point.setCoordinate(origin.atDistanceAndAzimuth(100, 0));
+    point.setCoordinate(rallyOrigin.atDistanceAndAzimuth(100, 0));
     QVERIFY(!point.terrainQueryPending());
 }
 
 void tst_RallyPoints::frameChangeWithoutTerrainSeed()
 {
-    RallyPoint point(QGeoCoordinate(origin.latitude(), origin.longitude(), 10), AerivonQmlGlobal::AltitudeFrameRelative);
+    RallyPoint point(QGeoCoordinate(rallyOrigin.latitude(), rallyOrigin.longitude(), 10), AerivonQmlGlobal::AltitudeFrameRelative);
     point.useTerrainAltitude();
-    QTRY_VERIFY_WITH_TIMEOUT(point.terrainAltitudeInUse() && !point.terrainQueryPending(), terrainWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(point.terrainAltitudeInUse() && !point.terrainQueryPending(), rallyTerrainWaitMs);
     point.setDirty(false);
 
     // An ArduPilot-style change: the frame at once with the seed altitude; terrain following ends.
@@ -434,12 +434,12 @@ void tst_RallyPoints::failedTerrainSeedNeedsTypedAltitude()
 {
     QFETCH(bool, fail);
     QFETCH(double, height);
-    RallyPoint point(QGeoCoordinate(origin.latitude(), origin.longitude(), 30), AerivonQmlGlobal::AltitudeFrameRelative);
+    RallyPoint point(QGeoCoordinate(rallyOrigin.latitude(), rallyOrigin.longitude(), 30), AerivonQmlGlobal::AltitudeFrameRelative);
     _terrain->fail = fail;
     _terrain->heightAt = [height](const QGeoCoordinate &) { return height; };
     QSignalSpy failed(&point, &RallyPoint::terrainQueryFailedChanged);
     point.changeAltitudeFrame(AerivonQmlGlobal::AltitudeFrameAbsolute, 0.0, true);
-    QTRY_VERIFY_WITH_TIMEOUT(point.terrainQueryFailed(), terrainWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(point.terrainQueryFailed(), rallyTerrainWaitMs);
     QCOMPARE(failed.count(), 1);
     // The frame switches as asked, but 30 m is no AMSL altitude: the point is not ready.
     QCOMPARE(point.altitudeFrame(), AerivonQmlGlobal::AltitudeFrameAbsolute);
