@@ -258,6 +258,22 @@ void PlanViewRallyTest::rallyTabAndPanelWidth()
     QVERIFY(QQmlProperty::write(editor, QStringLiteral("vehicle"), QVariant::fromValue<QObject *>(nullptr)));
     QTRY_COMPARE(text(QStringLiteral("rallyPointAltitudeEditor_help")),
                  QStringLiteral("Altitude of this point. How it is used depends on the vehicle firmware."));
+
+    // ---- the plan tree: the current point's row carries the same editor; the grip stays ----
+    SettingsManager::instance()->planViewSettings()->useNewPlanPanel()->setRawValue(false);
+    QTRY_COMPARE(visible(QStringLiteral("planView_treePanel")).count(), 1);
+    tap(QStringLiteral("planTreeView_header_rallyGroup"));
+    QTRY_COMPARE(visible(QStringLiteral("planTreeView_rallyItem")).count(), 1);
+    QTRY_COMPARE(visible(QStringLiteral("rallyPointEditor_altitudeEditor")).count(), 1);
+    QCOMPARE(visible(QStringLiteral("planView_rightPanelResizer")).count(), 1);
+    QTRY_COMPARE(text(QStringLiteral("rallyPointAltitudeEditor_terrainFailed")),
+                 QStringLiteral("Terrain elevation is unavailable. Select AMSL to enter the altitude manually."));
+    QCOMPARE(visible(QStringLiteral("planView_treePanel")).first()->width(), wide);
+    saveScreenshot(QStringLiteral("planview_rally_tree.png"));
+    // Deleting the point there leaves no current point.
+    QVERIFY(QMetaObject::invokeMethod(one(QStringLiteral("rallyPointEditor_delete")), "clicked"));
+    QTRY_COMPARE(rally->count(), 0);
+    QCOMPARE(rally->currentRallyPoint(), nullptr);
 }
 
 QTEST_MAIN(PlanViewRallyTest)
