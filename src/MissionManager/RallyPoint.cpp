@@ -77,7 +77,12 @@ void RallyPoint::_setUp()
 
     _terrainQueryDelayTimer.setSingleShot(true);
     _terrainQueryDelayTimer.setInterval(terrainQueryDelayMs);
-    (void) connect(&_terrainQueryDelayTimer, &QTimer::timeout, this, &RallyPoint::_requestTerrainAltitude);
+    (void) connect(&_terrainQueryDelayTimer, &QTimer::timeout, this, [this]() {
+        // Until now the running delay made the lookup pending (and the altitude not ready).
+        const StateSnapshot before{true, false};
+        _requestTerrainAltitude();
+        _announce(before);
+    });
     (void) connect(this, &RallyPoint::coordinateChanged, this, &RallyPoint::_moved);
     _dirty = false;
 }
@@ -231,10 +236,9 @@ void RallyPoint::_altitudeFactRawValueChanged()
 
 void RallyPoint::_requestTerrainAltitude()
 {
-    const StateSnapshot before = _snapshot();
+    // The callers announce what changed in the pending state.
     const QGeoCoordinate here = coordinate();
     if (!here.isValid()) {
-        _announce(before);
         return;
     }
     _queryLatitude = here.latitude();
@@ -244,7 +248,6 @@ void RallyPoint::_requestTerrainAltitude()
     (void) connect(query, &TerrainAtCoordinateQuery::terrainDataReceived, this, &RallyPoint::_terrainDataReceived);
     _pendingQuery = query;
     query->requestData({here});
-    _announce(before);
 }
 
 void RallyPoint::_terrainDataReceived(bool success, const QList<double> &heights)

@@ -344,11 +344,13 @@ void tst_RallyPoints::movesWithinDelayGiveOneLookup()
     point.setCoordinate(QGeoCoordinate(second.latitude(), second.longitude()));
     QVERIFY(point.terrainQueryPending());
     QVERIFY(!point.altitudeReady());
+    QSignalSpy pending(&point, &RallyPoint::terrainQueryPendingChanged);
     QTRY_COMPARE_WITH_TIMEOUT(_terrain->requests.count(), asked + 1, rallyTerrainWaitMs);
     QCOMPARE(_terrain->requests.last().count(), 1);
     QCOMPARE(_terrain->requests.last().first().latitude(), second.latitude());
     _terrain->answer();
     QTRY_VERIFY_WITH_TIMEOUT(!point.terrainQueryPending(), rallyTerrainWaitMs);
+    QCOMPARE(pending.count(), 1); // pending from the first move until the answer
     QCOMPARE(_terrain->requests.count(), asked + 1);
     QCOMPARE(point.coordinate().altitude(), _terrain->heightAt(second));
     QCOMPARE(point.altitudeFrame(), AerivonQmlGlobal::AltitudeFrameAbsolute);
