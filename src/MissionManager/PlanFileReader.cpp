@@ -314,35 +314,39 @@ bool readRallyPoints(const QJsonObject &rallyPoints, QList<RallyPointEntry> &poi
         errorString = readerText("Rally Points supports versions %1 to %2").arg(2).arg(rallyPointsVersion);
         return false;
     }
+    // A bad point fails the whole section ("Rally: " and why); no point of it is kept.
+    const auto failPoint = [&points, &errorString](const QString &why) {
+        points.clear();
+        errorString = readerText("Rally: %1").arg(why);
+        return false;
+    };
     for (const QJsonValue &value : rallyPoints.value(QStringLiteral("points")).toArray()) {
         RallyPointEntry point;
+        QString pointError;
         if (version == 2) {
-            if (!GeoJsonHelper::loadGeoJsonCoordinate(value, true, point.coordinate, errorString)) {
-                return false;
+            if (!GeoJsonHelper::loadGeoJsonCoordinate(value, true, point.coordinate, pointError)) {
+                return failPoint(pointError);
             }
             point.frame = 3;  // MAV_FRAME_GLOBAL_RELATIVE_ALT
         } else {
             if (!value.isObject()) {
-                errorString = readerText("Rally point not stored as object");
-                return false;
+                return failPoint(readerText("Each point must be an object"));
             }
             const QJsonObject object = value.toObject();
-            if (!JsonParsing::validateKeys(object, {{"coordinate", QJsonValue::Array, true}, {"frame", QJsonValue::Double, true}}, errorString)) {
-                return false;
+            if (!JsonParsing::validateKeys(object, {{"coordinate", QJsonValue::Array, true}, {"frame", QJsonValue::Double, true}}, pointError)) {
+                return failPoint(pointError);
             }
-            if (!GeoJsonHelper::loadGeoJsonCoordinate(object.value(QStringLiteral("coordinate")), true, point.coordinate, errorString)) {
-                return false;
+            if (!GeoJsonHelper::loadGeoJsonCoordinate(object.value(QStringLiteral("coordinate")), true, point.coordinate, pointError)) {
+                return failPoint(pointError);
             }
-            const double frame = object.value(QStringLiteral("frame")).toDouble();
+            const int frame = object.value(QStringLiteral("frame")).toInt(-1);
             if ((frame != 0) && (frame != 3) && (frame != 10)) {
-                errorString = readerText("Rally point frame %1 is not one of 0, 3 or 10").arg(frame);
-                return false;
+                return failPoint(readerText("Unsupported frame %1").arg(frame));
             }
-            point.frame = static_cast<int>(frame);
+            point.frame = frame;
         }
         if (!finiteCoordinate(point.coordinate)) {
-            errorString = readerText("Rally point is not a valid coordinate");
-            return false;
+            return failPoint(readerText("Rally point is not a valid coordinate"));
         }
         points.append(point);
     }

@@ -448,6 +448,14 @@ void PlanMasterController::sendToVehicle()
             return;
         }
     }
+    // A rally point whose ground height is still being looked up, or could not be found for an
+    // AMSL altitude, has no altitude worth sending.
+    if (_supportsRally() && !_rallyPointController->altitudesReady()) {
+        const QString text = tr("The plan is not ready to be sent: a rally point is waiting for terrain data or needs its AMSL altitude entered.");
+        qCWarning(PlanMasterControllerLog).noquote() << text;
+        MOX::showAppMessage(text);
+        return;
+    }
     qCDebug(PlanMasterControllerLog) << "PlanMasterController::sendToVehicle start mission sendToVehicle";
     _sendStep = 1;
     _sendFailed = false;

@@ -165,7 +165,7 @@ bool PlanMasterController::loadFromBytes(const QByteArray &bytes, QString &error
         _missionController->setGlobalAltitudeFrame(AerivonQmlGlobal::AltitudeFrameMixed);
     }
     _geoFenceController->setData(data.geoFence);
-    _rallyPointController->setPoints(data.rallyPoints);
+    _rallyPointController->setPointEntries(data.rallyPoints);
     _dirtyUpdateGuard = false;
     if (MOXCorePlugin *plugin = MOXCorePlugin::instance()) {
         plugin->afterPlanLoad(this, data.root);

@@ -1,14 +1,14 @@
 #include "RallyPointController.h"
 
+#include "AppSettings.h"
 #include "GeoJsonHelper.h"
+#include "MOXMAVLink.h"
 #include "PlanFileReader.h"
 #include "PlanMasterController.h"
-#include "AppSettings.h"
-#include "MOXMAVLink.h"
+#include "QmlObjectListModel.h"
+#include "RallyPoint.h"
 #include "SettingsManager.h"
 #include "Vehicle.h"
-
-#include <cmath>
 
 #include <QtCore/QJsonArray>
 
@@ -17,137 +17,161 @@ MOX_LOGGING_CATEGORY(RallyPointControllerLog, "PlanManager.RallyPointController"
 RallyPointController::RallyPointController(PlanMasterController *masterController)
     : QObject(masterController)
     , _masterController(masterController)
+    , _points(new QmlObjectListModel(this))
 {
+    (void) connect(_points, &QmlObjectListModel::countChanged, this, &RallyPointController::containsItemsChanged);
+    (void) connect(_points, &QmlObjectListModel::countChanged, this, &RallyPointController::pointsChanged);
+    (void) connect(_points, &QmlObjectListModel::dirtyChanged, this, &RallyPointController::_pointsDirtyChanged);
 }
 
-RallyPointController::~RallyPointController() = default;
-
-void RallyPointController::setPoints(const QList<RallyPointEntry> &points)
+RallyPointController::~RallyPointController()
 {
-    const bool hadItems = containsItems();
-    _points = points;
-    if (_currentIndex >= count()) {
-        _currentIndex = count() - 1;
-        emit currentIndexChanged(_currentIndex);
-    }
-    emit pointsChanged();
-    if (hadItems != containsItems()) {
-        emit containsItemsChanged();
-    }
+    // The points go first: what they announce while dying must not reach a half-destroyed list.
+    (void) _points->disconnect(this);
+    const QList<QObject *> points = _points->swapObjectList({});
+    qDeleteAll(points);
 }
 
-void RallyPointController::addPoint(const QGeoCoordinate &coordinate, int frame)
+RallyPoint *RallyPointController::pointAt(int index) const
 {
-    if (!coordinate.isValid()) {
-        qCWarning(RallyPointControllerLog) << "addPoint: invalid coordinate";
-        return;
-    }
-    QGeoCoordinate point = coordinate;
-    if (std::isnan(point.altitude())) {
-        const Vehicle *vehicle = _masterController->controllerVehicle();
-        const bool arduPilot = vehicle && (vehicle->firmwareType() == MAV_AUTOPILOT_ARDUPILOTMEGA);
-        const bool fixedWing = vehicle && (MOXMAVLink::vehicleClass(static_cast<MAV_TYPE>(vehicle->vehicleType())) == MOXMAVLink::VehicleClassFixedWing);
-        const bool px4 = vehicle && (vehicle->firmwareType() == MAV_AUTOPILOT_PX4);
-        double altitude = 0.0;
-        if (!px4 && !_points.isEmpty()) {
-            altitude = _points.last().coordinate.altitude();
-            frame = _points.last().frame;
-        } else if (!px4 && (arduPilot || fixedWing) && SettingsManager::instance()->appSettings()) {
-            altitude = SettingsManager::instance()->appSettings()->defaultMissionItemAltitude()->rawValue().toDouble();
-        }
-        point.setAltitude(altitude);
-    }
-    QList<RallyPointEntry> points = _points;
-    points.append({point, frame});
-    setPoints(points);
-    setCurrentIndex(count() - 1);
-    setDirty(true);
+    return _points->value<RallyPoint *>(index);
 }
 
-void RallyPointController::removePoint(int index)
+int RallyPointController::count() const
 {
-    if ((index < 0) || (index >= count())) {
-        return;
-    }
-    QList<RallyPointEntry> points = _points;
-    points.removeAt(index);
-    setPoints(points);
-    setCurrentIndex(count() - 1);
-    setDirty(true);
-}
-
-void RallyPointController::movePoint(int index, const QGeoCoordinate &coordinate)
-{
-    if ((index < 0) || (index >= count()) || !coordinate.isValid()) {
-        return;
-    }
-    QList<RallyPointEntry> points = _points;
-    const double altitude = points[index].coordinate.altitude();
-    points[index].coordinate = QGeoCoordinate(coordinate.latitude(), coordinate.longitude(), altitude);
-    if (points != _points) {
-        setPoints(points);
-        setDirty(true);
-    }
-}
-
-void RallyPointController::setPointAltitude(int index, double altitude)
-{
-    if ((index < 0) || (index >= count()) || std::isnan(altitude)) {
-        return;
-    }
-    QList<RallyPointEntry> points = _points;
-    points[index].coordinate.setAltitude(altitude);
-    if (points != _points) {
-        setPoints(points);
-        setDirty(true);
-    }
-}
-
-void RallyPointController::setPointFrame(int index, int frame)
-{
-    if ((index < 0) || (index >= count())) {
-        return;
-    }
-    if ((frame != MAV_FRAME_GLOBAL) && (frame != MAV_FRAME_GLOBAL_RELATIVE_ALT) && (frame != MAV_FRAME_GLOBAL_TERRAIN_ALT)) {
-        qCWarning(RallyPointControllerLog) << "setPointFrame: unsupported frame" << frame;
-        return;
-    }
-    if (_points[index].frame != frame) {
-        QList<RallyPointEntry> points = _points;
-        points[index].frame = frame;
-        setPoints(points);
-        setDirty(true);
-    }
-}
-
-QVariantList RallyPointController::pointList() const
-{
-    QVariantList list;
-    for (const RallyPointEntry &point : _points) {
-        list.append(QVariantMap{{QStringLiteral("latitude"), point.coordinate.latitude()},
-                                {QStringLiteral("longitude"), point.coordinate.longitude()},
-                                {QStringLiteral("altitude"), point.coordinate.altitude()},
-                                {QStringLiteral("frame"), point.frame}});
-    }
-    return list;
-}
-
-void RallyPointController::setCurrentIndex(int index)
-{
-    const int clamped = ((index >= 0) && (index < count())) ? index : ((count() > 0) ? count() - 1 : -1);
-    if (clamped != _currentIndex) {
-        _currentIndex = clamped;
-        emit currentIndexChanged(clamped);
-    }
+    return _points->count();
 }
 
 QVariantList RallyPointController::coordinates() const
 {
     QVariantList list;
-    for (const RallyPointEntry &point : _points) {
-        list.append(QVariant::fromValue(point.coordinate));
+    for (int i = 0; i < _points->count(); i++) {
+        list.append(QVariant::fromValue(pointAt(i)->coordinate()));
     }
     return list;
+}
+
+bool RallyPointController::containsItems() const
+{
+    return _points->count() > 0;
+}
+
+void RallyPointController::setCurrentRallyPoint(QObject *rallyPoint)
+{
+    _setCurrent(rallyPoint);
+}
+
+void RallyPointController::_setCurrent(QObject *rallyPoint)
+{
+    if (_currentRallyPoint != rallyPoint) {
+        _currentRallyPoint = rallyPoint;
+        emit currentRallyPointChanged(rallyPoint);
+    }
+}
+
+RallyPoint *RallyPointController::_newPoint(const QGeoCoordinate &coordinate, int altitudeFrame)
+{
+    auto *point = new RallyPoint(coordinate, static_cast<AerivonQmlGlobal::AltitudeFrame>(altitudeFrame), this);
+    // The map fit and the list rows follow the points' positions.
+    (void) connect(point, &RallyPoint::coordinateChanged, this, &RallyPointController::pointsChanged);
+    return point;
+}
+
+void RallyPointController::addPoint(const QGeoCoordinate &point)
+{
+    if (!point.isValid()) {
+        qCWarning(RallyPointControllerLog) << "addPoint: invalid coordinate" << point;
+        return;
+    }
+    const Vehicle *vehicle = _masterController->controllerVehicle();
+    const bool px4 = vehicle && vehicle->px4Firmware();
+    const bool arduPilot = vehicle && vehicle->apmFirmware();
+    const bool fixedWing = vehicle && (MOXMAVLink::vehicleClass(static_cast<MAV_TYPE>(vehicle->vehicleType())) == MOXMAVLink::VehicleClassFixedWing);
+
+    int altitudeFrame = AerivonQmlGlobal::AltitudeFrameRelative;
+    double altitude = RallyPoint::defaultAltitude();
+    if (px4) {
+        altitude = RallyPoint::defaultAltitude();
+    } else if (_points->count() > 0) {
+        const RallyPoint *last = pointAt(_points->count() - 1);
+        altitude = last->coordinate().altitude();
+        altitudeFrame = last->altitudeFrame();
+    } else if ((arduPilot || fixedWing) && SettingsManager::instance()->appSettings()) {
+        altitude = SettingsManager::instance()->appSettings()->defaultMissionItemAltitude()->rawValue().toDouble();
+    }
+
+    RallyPoint *rallyPoint = _newPoint(QGeoCoordinate(point.latitude(), point.longitude(), altitude), altitudeFrame);
+    _points->append(rallyPoint);
+    _setCurrent(rallyPoint);
+    setDirty(true);
+    if (px4) {
+        // PX4 measures return and descent from the ground at the rally point.
+        rallyPoint->useTerrainAltitude(false);
+    }
+}
+
+void RallyPointController::removePoint(QObject *rallyPoint)
+{
+    if (!rallyPoint) {
+        return;
+    }
+    while (QObject *removed = _points->removeOne(rallyPoint)) {
+        removed->deleteLater();
+    }
+    _setCurrent((_points->count() > 0) ? _points->objectAt(_points->count() - 1) : nullptr);
+}
+
+void RallyPointController::_setFirstPointCurrent()
+{
+    _setCurrent((_points->count() > 0) ? _points->objectAt(0) : nullptr);
+}
+
+void RallyPointController::_pointsDirtyChanged(bool dirty)
+{
+    if (dirty) {
+        setDirty(true);
+    }
+}
+
+QList<RallyPointEntry> RallyPointController::pointEntries() const
+{
+    QList<RallyPointEntry> entries;
+    entries.reserve(_points->count());
+    for (int i = 0; i < _points->count(); i++) {
+        const RallyPoint *point = pointAt(i);
+        entries.append({point->coordinate(), RallyPoint::mavFrameForAltitudeFrame(point->altitudeFrame())});
+    }
+    return entries;
+}
+
+void RallyPointController::_replacePoints(const QList<RallyPointEntry> &entries)
+{
+    QList<QObject *> newPoints;
+    newPoints.reserve(entries.count());
+    for (const RallyPointEntry &entry : entries) {
+        newPoints.append(_newPoint(entry.coordinate, RallyPoint::altitudeFrameForMavFrame(entry.frame)));
+    }
+    const QList<QObject *> previous = _points->swapObjectList(newPoints);
+    for (QObject *point : previous) {
+        point->deleteLater();
+    }
+}
+
+void RallyPointController::setPointEntries(const QList<RallyPointEntry> &entries)
+{
+    _replacePoints(entries);
+    setDirty(false);
+    _setFirstPointCurrent();
+}
+
+bool RallyPointController::altitudesReady() const
+{
+    for (int i = 0; i < _points->count(); i++) {
+        if (!pointAt(i)->altitudeReady()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool RallyPointController::supported() const
@@ -163,22 +187,44 @@ bool RallyPointController::syncInProgress() const
 
 void RallyPointController::setDirty(bool dirty)
 {
-    if (_dirty != dirty) {
-        _dirty = dirty;
-        emit dirtyChanged(dirty);
+    if (!dirty) {
+        // Clean points, so that their next edit is heard again.
+        _points->setDirty(false);
     }
+    if (_dirty == dirty) {
+        return;
+    }
+    _dirty = dirty;
+    emit dirtyChanged(dirty);
 }
 
 void RallyPointController::save(QJsonObject &json) const
 {
     json[QStringLiteral("version")] = PlanFileReader::rallyPointsVersion;
     QJsonArray points;
-    for (const RallyPointEntry &point : _points) {
+    for (const RallyPointEntry &point : pointEntries()) {
         QJsonValue coordinate;
         GeoJsonHelper::saveGeoJsonCoordinate(point.coordinate, true, coordinate);
-        points.append(QJsonObject{{"coordinate", coordinate}, {"frame", point.frame}});
+        points.append(QJsonObject{{QStringLiteral("coordinate"), coordinate}, {QStringLiteral("frame"), point.frame}});
     }
     json[QStringLiteral("points")] = points;
+}
+
+bool RallyPointController::load(const QJsonObject &json, QString &errorString)
+{
+    removeAll();
+    errorString.clear();
+    // The whole section is read before any point is made, so a bad one leaves no points behind.
+    QList<RallyPointEntry> entries;
+    QStringList warnings;
+    if (!PlanFileReader::readRallyPoints(json, entries, warnings, errorString)) {
+        return false;
+    }
+    for (const QString &warning : std::as_const(warnings)) {
+        qCWarning(RallyPointControllerLog).noquote() << warning;
+    }
+    setPointEntries(entries);
+    return true;
 }
 
 void RallyPointController::managerVehicleChanged(Vehicle *managerVehicle)
@@ -187,33 +233,33 @@ void RallyPointController::managerVehicleChanged(Vehicle *managerVehicle)
         (void) disconnect(connection);
     }
     _managerConnections.clear();
-    _manager = managerVehicle ? managerVehicle->rallyPointManager() : nullptr;
+    _manager = nullptr;
+    _managerVehicle = managerVehicle;
+    if (!managerVehicle) {
+        qCWarning(RallyPointControllerLog) << "RallyPointController::managerVehicleChanged managerVehicle=NULL";
+        return;
+    }
+    _manager = managerVehicle->rallyPointManager();
     if (_manager) {
         _managerConnections = {
             connect(_manager, &PlanManager::loadComplete, this, &RallyPointController::_managerLoadComplete),
-            connect(_manager, &PlanManager::sendComplete, this,
-                    [this](bool error) {
-                        if (!error) {
-                            setDirty(false);
-                        }
-                        emit sendComplete(error);
-                    }),
-            connect(_manager, &PlanManager::removeAllComplete, this,
-                    [this](bool error) {
-                        _itemsRequested = false;
-                        emit removeAllComplete(error);
-                    }),
+            connect(_manager, &PlanManager::sendComplete, this, &RallyPointController::_managerSendComplete),
+            connect(_manager, &PlanManager::removeAllComplete, this, &RallyPointController::_managerRemoveAllComplete),
             connect(_manager, &PlanManager::inProgressChanged, this, &RallyPointController::syncInProgressChanged),
-            connect(managerVehicle, &Vehicle::capabilityBitsChanged, this, [this]() { emit supportedChanged(supported()); }),
         };
     }
+    _managerConnections.append(connect(managerVehicle, &Vehicle::capabilityBitsChanged, this, [this]() { emit supportedChanged(supported()); }));
     emit supportedChanged(supported());
 }
 
 void RallyPointController::loadFromVehicle()
 {
-    if (_masterController->offline() || !_manager || syncInProgress()) {
-        qCCritical(RallyPointControllerLog) << "RallyPointController::loadFromVehicle called while offline or syncInProgress";
+    if (_masterController->offline() || !_manager) {
+        qCCritical(RallyPointControllerLog) << "RallyPointController::loadFromVehicle called while offline";
+        return;
+    }
+    if (syncInProgress()) {
+        qCCritical(RallyPointControllerLog) << "RallyPointController::loadFromVehicle called while syncInProgress";
         return;
     }
     _itemsRequested = true;
@@ -222,33 +268,55 @@ void RallyPointController::loadFromVehicle()
 
 void RallyPointController::sendToVehicle()
 {
-    if (_masterController->offline() || !_manager || syncInProgress()) {
-        qCCritical(RallyPointControllerLog) << "RallyPointController::sendToVehicle called while offline or syncInProgress";
+    if (_masterController->offline() || !_manager) {
+        qCCritical(RallyPointControllerLog) << "RallyPointController::sendToVehicle called while offline";
         return;
     }
-    _manager->sendToVehicle(_points);
+    if (syncInProgress()) {
+        qCCritical(RallyPointControllerLog) << "RallyPointController::sendToVehicle called while syncInProgress";
+        return;
+    }
+    qCDebug(RallyPointControllerLog) << "RallyPointController::sendToVehicle";
+    // The points stay due for saving and upload until the vehicle has taken them.
+    _manager->sendToVehicle(pointEntries());
 }
 
 void RallyPointController::removeAll()
 {
-    setPoints({});
+    _points->clearAndDeleteContents();
+    setDirty(true);
+    _setCurrent(nullptr);
 }
 
 void RallyPointController::removeAllFromVehicle()
 {
-    if (_masterController->offline() || !_manager || syncInProgress()) {
-        qCCritical(RallyPointControllerLog) << "RallyPointController::removeAllFromVehicle called while offline or syncInProgress";
+    if (_masterController->offline() || !_manager) {
+        qCCritical(RallyPointControllerLog) << "RallyPointController::removeAllFromVehicle called while offline";
         return;
     }
-    _itemsRequested = true;
+    if (syncInProgress()) {
+        qCCritical(RallyPointControllerLog) << "RallyPointController::removeAllFromVehicle called while syncInProgress";
+        return;
+    }
     _manager->removeAll();
 }
 
 bool RallyPointController::showPlanFromManagerVehicle()
 {
-    if (!_manager || _masterController->offline() || syncInProgress()) {
+    qCDebug(RallyPointControllerLog) << "showPlanFromManagerVehicle _flyView" << _masterController->flyView();
+    if (_masterController->offline() || !_manager) {
+        qCCritical(RallyPointControllerLog) << "RallyPointController::showPlanFromManagerVehicle called while offline";
         return true;
     }
+    if (_managerVehicle && !_managerVehicle->initialPlanRequestComplete()) {
+        qCDebug(RallyPointControllerLog) << "showPlanFromManagerVehicle: !initialPlanRequestComplete, wait for signal";
+        return true;
+    }
+    if (syncInProgress()) {
+        qCDebug(RallyPointControllerLog) << "showPlanFromManagerVehicle: syncInProgress wait for signal";
+        return true;
+    }
+    qCDebug(RallyPointControllerLog) << "showPlanFromManagerVehicle: sync complete";
     _itemsRequested = true;
     _managerLoadComplete();
     return false;
@@ -256,12 +324,33 @@ bool RallyPointController::showPlanFromManagerVehicle()
 
 void RallyPointController::_managerLoadComplete()
 {
+    // In the plan view a download nobody asked for does not replace points being edited.
     if (!_masterController->flyView() && !_itemsRequested && containsItems()) {
+        _itemsRequested = false;
         emit loadComplete();
         return;
     }
     _itemsRequested = false;
-    setPoints(_manager->points());
-    setDirty(false);
+    setPointEntries(_manager ? _manager->points() : QList<RallyPointEntry>());
     emit loadComplete();
+}
+
+void RallyPointController::_managerSendComplete(bool error)
+{
+    // Only points the vehicle has taken are no longer due for upload.
+    if (!error) {
+        setDirty(false);
+        if (_masterController->flyView()) {
+            (void) showPlanFromManagerVehicle();
+        }
+    }
+    emit sendComplete(error);
+}
+
+void RallyPointController::_managerRemoveAllComplete(bool error)
+{
+    if (!error) {
+        (void) showPlanFromManagerVehicle();
+    }
+    emit removeAllComplete(error);
 }

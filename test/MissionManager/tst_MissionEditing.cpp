@@ -12,6 +12,7 @@
 #include "PlanCreator.h"
 #include "PlanViewSettings.h"
 #include "QmlObjectListModel.h"
+#include "RallyPoint.h"
 #include "RallyPointController.h"
 #include "SimpleMissionItem.h"
 #include "TakeoffMissionItem.h"
@@ -544,32 +545,33 @@ void tst_MissionEditing::rallyEditing()
     // The first point of an ArduPilot plan takes the default mission altitude; the next ones
     // the altitude and frame of the last point.
     rally->addPoint(origin.atDistanceAndAzimuth(100, 0));
-    QCOMPARE(rally->points().at(0).coordinate.altitude(), 50.0);
-    QCOMPARE(rally->currentIndex(), 0);
-    rally->setPointAltitude(0, 80.0);
-    rally->setPointFrame(0, MAV_FRAME_GLOBAL);
-    rally->setPointFrame(0, 7); // not a rally frame
+    QCOMPARE(rally->pointAt(0)->coordinate().altitude(), 50.0);
+    QCOMPARE(rally->currentRallyPoint(), rally->pointAt(0));
+    rally->pointAt(0)->altitudeFact()->setRawValue(80.0);
+    rally->pointAt(0)->setAltitudeFrame(AerivonQmlGlobal::AltitudeFrameAbsolute);
     rally->addPoint(origin.atDistanceAndAzimuth(200, 0));
-    QCOMPARE(rally->points().at(1).coordinate.altitude(), 80.0);
-    QCOMPARE(rally->points().at(1).frame, int(MAV_FRAME_GLOBAL));
-    QCOMPARE(rally->currentIndex(), 1);
+    QCOMPARE(rally->pointAt(1)->coordinate().altitude(), 80.0);
+    QCOMPARE(rally->pointAt(1)->altitudeFrame(), AerivonQmlGlobal::AltitudeFrameAbsolute);
+    QCOMPARE(rally->pointEntries().at(1).frame, int(MAV_FRAME_GLOBAL));
+    QCOMPARE(rally->currentRallyPoint(), rally->pointAt(1));
 
-    // Moving keeps the altitude.
+    // Moving on the map (a position without altitude) keeps the altitude.
     const QGeoCoordinate target = origin.atDistanceAndAzimuth(300, 45);
-    rally->movePoint(1, QGeoCoordinate(target.latitude(), target.longitude(), 5.0));
-    QCOMPARE(rally->points().at(1).coordinate.latitude(), target.latitude());
-    QCOMPARE(rally->points().at(1).coordinate.altitude(), 80.0);
+    rally->pointAt(1)->setCoordinate(QGeoCoordinate(target.latitude(), target.longitude()));
+    QCOMPARE(rally->pointAt(1)->coordinate().latitude(), target.latitude());
+    QCOMPARE(rally->pointAt(1)->coordinate().altitude(), 80.0);
 
     // Removing the first of three leaves the last current; removing all leaves none.
     rally->addPoint(origin.atDistanceAndAzimuth(400, 0));
     rally->setDirty(false);
-    rally->removePoint(0);
+    RallyPoint *last = rally->pointAt(2);
+    rally->removePoint(rally->pointAt(0));
     QVERIFY(rally->dirty());
     QCOMPARE(rally->count(), 2);
-    QCOMPARE(rally->currentIndex(), 1);
-    rally->removePoint(1);
-    rally->removePoint(0);
-    QCOMPARE(rally->currentIndex(), -1);
+    QCOMPARE(rally->currentRallyPoint(), last);
+    rally->removePoint(rally->pointAt(1));
+    rally->removePoint(rally->pointAt(0));
+    QCOMPARE(rally->currentRallyPoint(), nullptr);
     QVERIFY(!rally->containsItems());
 }
 

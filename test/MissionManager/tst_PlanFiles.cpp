@@ -49,7 +49,7 @@ void fillPlan(PlanMasterController *master)
     fence.circles = {{QGeoCoordinate(47.40, 8.55), 75, false}};
     fence.breachReturn = QGeoCoordinate(47.395, 8.545, 40);
     master->geoFenceController()->setData(fence);
-    master->rallyPointController()->setPoints({{QGeoCoordinate(47.401, 8.551, 30), 3}, {QGeoCoordinate(47.402, 8.552, 20), 10}});
+    master->rallyPointController()->setPointEntries({{QGeoCoordinate(47.401, 8.551, 30), 3}, {QGeoCoordinate(47.402, 8.552, 20), 10}});
 }
 
 QJsonObject planObject(const QJsonArray &items, int version = 1)
@@ -252,7 +252,7 @@ void tst_PlanFiles::badFiles_data()
     QTest::newRow("newer rally points") << QJsonDocument(newerRally).toJson() << "Rally Points supports versions 2 to 3";
     QJsonObject badRallyFrame = planObject({});
     badRallyFrame["rallyPoints"] = QJsonObject{{"version", 3}, {"points", QJsonArray{QJsonObject{{"coordinate", QJsonArray{47, 8, 10}}, {"frame", 7}}}}};
-    QTest::newRow("rally point frame") << QJsonDocument(badRallyFrame).toJson() << "Rally point frame 7";
+    QTest::newRow("rally point frame") << QJsonDocument(badRallyFrame).toJson() << "Rally: Unsupported frame 7";
     QTest::newRow("huge") << QByteArray("huge") << "larger than 64 MB";
 }
 

@@ -610,6 +610,13 @@ void tst_PlanTransfer::wholePlan()
     fence.breachReturn = QGeoCoordinate(47.395, 8.545, 40);
     plan.geoFenceController()->setData(fence);
     plan.rallyPointController()->addPoint(QGeoCoordinate(47.401, 8.551, 30));
+    // A PX4 rally point asks for the ground height first: the plan is not sent before it is settled.
+    if (autopilot == MAV_AUTOPILOT_PX4) {
+        QVERIFY(!plan.rallyPointController()->altitudesReady());
+        plan.sendToVehicle();
+        QVERIFY(!plan.syncInProgress());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(plan.rallyPointController()->altitudesReady(), 10000);
     QVERIFY(plan.dirtyForSave());
     QVERIFY(plan.dirtyForUpload());
     QList<MissionItem *> expected;
@@ -661,6 +668,7 @@ void tst_PlanTransfer::wholePlan()
     fence.breachReturn = QGeoCoordinate(47.395, 8.545);
     plan.geoFenceController()->setData(fence);
     plan.rallyPointController()->addPoint(QGeoCoordinate(47.401, 8.551, 30));
+    QTRY_VERIFY_WITH_TIMEOUT(plan.rallyPointController()->altitudesReady(), 10000);
     plan.sendToVehicle();
     QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 3, 30000);
     QCOMPARE(complete.at(2).at(0).toBool(), true);

@@ -4,6 +4,7 @@
 #include "../MissionManager/MissionTestSupport.h"
 #include "QmlObjectListModel.h"
 #include "QmlObjectTreeModel.h"
+#include "RallyPoint.h"
 #include "RallyPointController.h"
 
 #include <QtTest/QtTest>
@@ -147,13 +148,13 @@ void tst_PlanTree::rallyBranchFollowsPoints()
 
     // Moving a point keeps its node.
     QObject *first = tree->getObject(tree->childIndex(0, group));
-    rally->movePoint(0, PlanTreeTest::treeOrigin.atDistanceAndAzimuth(10, 90));
+    rally->pointAt(0)->setCoordinate(PlanTreeTest::treeOrigin.atDistanceAndAzimuth(10, 90));
     QCOMPARE(tree->getObject(tree->childIndex(0, group)), first);
 
-    rally->removePoint(1);
+    rally->removePoint(rally->pointAt(1));
     verifyPoints(2);
-    rally->removePoint(0);
-    rally->removePoint(0); // removing the last one brings the header back
+    rally->removePoint(rally->pointAt(0));
+    rally->removePoint(rally->pointAt(0)); // removing the last one brings the header back
     verifyPoints(0);
 
     rally->addPoint(PlanTreeTest::treeOrigin);

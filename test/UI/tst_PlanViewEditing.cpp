@@ -9,6 +9,7 @@
 #include "MissionController.h"
 #include "PlanMasterController.h"
 #include "QmlObjectListModel.h"
+#include "RallyPoint.h"
 #include "RallyPointController.h"
 #include "SettingsManager.h"
 #include "VisualMissionItem.h"
@@ -198,7 +199,7 @@ void PlanViewEditingTest::editOnTheMap()
     click(windowPoint(rallySpot));
     RallyPointController *rally = master->rallyPointController();
     QTRY_COMPARE(rally->count(), 1);
-    QVERIFY(rally->points().first().coordinate.distanceTo(rallySpot) < 5.0);
+    QVERIFY(rally->pointAt(0)->coordinate().distanceTo(rallySpot) < 5.0);
     QTRY_COMPARE(visibleNamed(_window->contentItem(), QStringLiteral("rallyPointMapVisuals_point")).count(), 1);
     QCOMPARE(items->count(), 3);
 

@@ -272,6 +272,7 @@ Rectangle {
             objectName: "planTreeView_rallyItem"
             rallyPointController: root._planMasterController.rallyPointController
             pointIndex: parent ? parent.nodeRow : 0
+            vehicle: root._planMasterController.controllerVehicle
         }
     }
     Component {

@@ -364,6 +364,16 @@ Item {
         }
     }
 
+    // The grip on the right panel's left edge that sets its width.
+    PlanViewRightPanelResizer {
+        id: rightPanelResizer
+        objectName: "planView_rightPanelResizer"
+        viewWidth: planView.width
+        anchors.top: rightPanel.top
+        anchors.bottom: rightPanel.bottom
+        anchors.right: rightPanel.left
+    }
+
     PlanPanel {
         id: rightPanel
         objectName: "planView_panel"
@@ -375,7 +385,7 @@ Item {
         anchors.bottomMargin: ScreenTools.defaultFontPixelHeight / 2
         anchors.right: parent.right
         anchors.rightMargin: ScreenTools.defaultFontPixelWidth
-        width: Math.min(ScreenTools.defaultFontPixelWidth * 56, parent.width * 0.45)
+        width: rightPanelResizer.panelWidth
         onEditingLayerChangeRequested: function(layer) { planView.requestEditLayer(layer) }
     }
 

@@ -10,6 +10,8 @@ ColumnLayout {
     id: root
 
     required property var rallyPointController
+    /// The plan's vehicle, whose firmware decides how rally altitudes are used.
+    property var vehicle: null
 
     spacing: ScreenTools.defaultFontPixelHeight / 2
 
@@ -29,6 +31,7 @@ ColumnLayout {
             Layout.fillWidth: true
             rallyPointController: root.rallyPointController
             pointIndex: index
+            vehicle: root.vehicle
         }
     }
 }

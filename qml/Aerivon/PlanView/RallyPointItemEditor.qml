@@ -2,17 +2,20 @@ import QtQuick
 import QtQuick.Layouts
 import MOX
 import Aerivon.Controls
+import Aerivon.FactControls
 
 // One rally point: its number and position; a click makes it current, which shows its
-// altitude with the altitude frame and the Delete button.
+// coordinate fields, its altitude editor and the Delete button.
 Rectangle {
     id: root
 
     required property var rallyPointController
     required property int pointIndex
+    /// The plan's vehicle, whose firmware decides how rally altitudes are used.
+    property var vehicle: null
 
-    readonly property var _point: rallyPointController.pointList[pointIndex]
-    readonly property bool _current: rallyPointController.currentIndex === pointIndex
+    readonly property var _point: pointIndex >= 0 && pointIndex < rallyPointController.count ? rallyPointController.points.get(pointIndex) : null
+    readonly property bool _current: _point !== null && rallyPointController.currentRallyPoint === _point
 
     implicitHeight: pointColumn.implicitHeight + ScreenTools.defaultFontPixelHeight / 2
     radius: ScreenTools.defaultBorderRadius
@@ -21,7 +24,11 @@ Rectangle {
 
     MouseArea {
         anchors.fill: parent
-        onClicked: root.rallyPointController.currentIndex = root.pointIndex
+        onClicked: {
+            if (root._point) {
+                root.rallyPointController.currentRallyPoint = root._point
+            }
+        }
     }
 
     ColumnLayout {
@@ -36,38 +43,44 @@ Rectangle {
             MOXLabel {
                 Layout.fillWidth: true
                 font.bold: root._current
+                elide: Text.ElideRight
                 text: qsTr("Rally Point %1").arg(root.pointIndex + 1) + "   "
-                      + (root._point ? root._point.latitude.toFixed(5) + ", " + root._point.longitude.toFixed(5) : "")
+                      + (root._point ? root._point.coordinate.latitude.toFixed(5) + ", " + root._point.coordinate.longitude.toFixed(5) : "")
             }
             MOXButton {
                 objectName: "rallyPointEditor_delete"
                 visible: root._current
                 text: qsTr("Delete")
                 small: true
-                onClicked: root.rallyPointController.removePoint(root.pointIndex)
+                onClicked: root.rallyPointController.removePoint(root._point)
             }
         }
-        RowLayout {
+        GridLayout {
             Layout.fillWidth: true
             visible: root._current
-            MOXLabel { text: qsTr("Altitude") }
-            MOXTextField {
-                objectName: "rallyPointEditor_altitude"
+            columns: 2
+            MOXLabel { text: qsTr("Latitude") }
+            FactTextField {
+                objectName: "rallyPointEditor_latitude"
                 Layout.fillWidth: true
-                text: root._point ? root._point.altitude.toFixed(1) : ""
-                onEditingFinished: {
-                    var altitude = parseFloat(text)
-                    if (!isNaN(altitude)) {
-                        root.rallyPointController.setPointAltitude(root.pointIndex, altitude)
-                    }
-                }
+                fact: root._point ? root._point.latitude : null
             }
-            MOXComboBox {
-                objectName: "rallyPointEditor_frame"
-                readonly property var _frames: [3, 0, 10]
-                model: [qsTr("Relative"), qsTr("AMSL"), qsTr("Terrain")]
-                currentIndex: root._point ? Math.max(0, _frames.indexOf(root._point.frame)) : 0
-                onActivated: function(index) { root.rallyPointController.setPointFrame(root.pointIndex, _frames[index]) }
+            MOXLabel { text: qsTr("Longitude") }
+            FactTextField {
+                objectName: "rallyPointEditor_longitude"
+                Layout.fillWidth: true
+                fact: root._point ? root._point.longitude : null
+            }
+            MOXLabel {
+                Layout.alignment: Qt.AlignTop
+                Layout.topMargin: ScreenTools.defaultFontPixelHeight / 3
+                text: qsTr("Altitude")
+            }
+            RallyPointAltitudeEditor {
+                objectName: "rallyPointEditor_altitudeEditor"
+                Layout.fillWidth: true
+                rallyPoint: root._current ? root._point : null
+                vehicle: root.vehicle
             }
         }
     }

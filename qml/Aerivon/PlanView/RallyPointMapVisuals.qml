@@ -13,19 +13,19 @@ MapItemGroup {
     property bool interactive: false
 
     MapItemView {
-        // One marker per point index, so that a drag survives the list updates it causes.
-        model: root.rallyPointController ? root.rallyPointController.count : 0
+        model: root.rallyPointController ? root.rallyPointController.points : null
         delegate: DraggableMapMarker {
-            required property int index
-            readonly property var _point: root.rallyPointController.pointList[index]
+            required property var object
+            readonly property var _point: object
             objectName: "rallyPointMapVisuals_point"
-            coordinate: _point ? QtPositioning.coordinate(_point.latitude, _point.longitude) : QtPositioning.coordinate()
+            coordinate: _point ? QtPositioning.coordinate(_point.coordinate.latitude, _point.coordinate.longitude) : QtPositioning.coordinate()
             label: "R"
             fillColor: "#8a4fd1"
-            checked: root.interactive && root.rallyPointController.currentIndex === index
+            checked: root.interactive && root.rallyPointController.currentRallyPoint === _point
             draggable: checked
-            onClicked: root.rallyPointController.currentIndex = index
-            onDragged: function(coordinate) { root.rallyPointController.movePoint(index, coordinate) }
+            onClicked: root.rallyPointController.currentRallyPoint = _point
+            // Only the position moves; the point keeps its altitude.
+            onDragged: function(coordinate) { _point.coordinate = QtPositioning.coordinate(coordinate.latitude, coordinate.longitude, _point.coordinate.altitude) }
         }
     }
 }

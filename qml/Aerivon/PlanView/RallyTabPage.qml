@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import MOX
 import Aerivon.Controls
+import Aerivon.FactControls
 
 // The Rally tab: what rally points are for, the list of points (added by map clicks while this
 // tab shows) and the inspector of the current point with its position and altitude.
@@ -12,22 +13,24 @@ ColumnLayout {
     /// The plan's vehicle, whose firmware decides how rally altitudes are used.
     property var vehicle: null
 
-    readonly property int _current: rallyPointController.currentIndex
-    readonly property var _point: _current >= 0 && _current < rallyPointController.count ? rallyPointController.pointList[_current] : null
+    readonly property var _currentPoint: rallyPointController.currentRallyPoint
+    /// The list position of the current point, -1: none.
+    readonly property int _current: _indexOf(_currentPoint, rallyPointController.count)
     readonly property alias layout: listInspector.layout
     property bool inspecting: false
 
-    function frameText(frame) {
-        return frame === 0 ? qsTr("AMSL") : frame === 10 ? qsTr("Terrain") : qsTr("Rel")
+    function _indexOf(point, count) {
+        for (let i = 0; i < count; i++) {
+            if (rallyPointController.points.get(i) === point) {
+                return i
+            }
+        }
+        return -1
     }
-    function helpText() {
-        if (vehicle && vehicle.px4Firmware) {
-            return qsTr("Ground altitude at this point. Return and descent altitudes are measured from it.")
+    function _select(index) {
+        if (index >= 0 && index < rallyPointController.count) {
+            rallyPointController.currentRallyPoint = rallyPointController.points.get(index)
         }
-        if (vehicle && vehicle.apmFirmware) {
-            return qsTr("Flight altitude at this point. Plane flies to this altitude and loiters there. Copter returns at the higher of this altitude and RTL_ALT, then lands. Set it high enough to clear terrain and obstacles.")
-        }
-        return qsTr("Altitude of this point. How it is used depends on the vehicle firmware.")
     }
 
     spacing: ScreenTools.defaultFontPixelHeight / 2
@@ -35,8 +38,8 @@ ColumnLayout {
     Connections {
         target: root.rallyPointController
         // A point chosen on the map opens its inspector.
-        function onCurrentIndexChanged() {
-            if (root.rallyPointController.currentIndex >= 0) {
+        function onCurrentRallyPointChanged() {
+            if (root.rallyPointController.currentRallyPoint) {
                 root.inspecting = true
                 listInspector.openInspector()
             }
@@ -58,7 +61,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.fillHeight: true
         visible: root.rallyPointController.supported
-        hasSelection: root.inspecting && root._point !== null
+        hasSelection: root.inspecting && root._current >= 0
 
         listComponent: Component {
             ListView {
@@ -66,10 +69,11 @@ ColumnLayout {
                 implicitHeight: contentHeight
                 boundsBehavior: Flickable.StopAtBounds
                 spacing: 2
-                model: root.rallyPointController.count
+                model: root.rallyPointController.points
                 delegate: Rectangle {
                     required property int index
-                    readonly property var point: root.rallyPointController.pointList[index]
+                    required property var object
+                    readonly property var point: object
                     objectName: "rallyPointRow"
                     width: ListView.view.width
                     height: ScreenTools.defaultFontPixelHeight * 1.8
@@ -78,7 +82,7 @@ ColumnLayout {
                     MouseArea {
                         anchors.fill: parent
                         onClicked: {
-                            root.rallyPointController.currentIndex = parent.index
+                            root.rallyPointController.currentRallyPoint = parent.point
                             root.inspecting = true
                             listInspector.openInspector()
                         }
@@ -90,10 +94,10 @@ ColumnLayout {
                         MOXLabel { text: (parent.parent.index + 1).toString(); font.bold: true }
                         MOXLabel {
                             Layout.fillWidth: true
-                            text: parent.parent.point ? qsTr("%1, %2").arg(parent.parent.point.latitude.toFixed(5)).arg(parent.parent.point.longitude.toFixed(5)) : ""
+                            text: parent.parent.point ? qsTr("%1, %2").arg(parent.parent.point.coordinate.latitude.toFixed(5)).arg(parent.parent.point.coordinate.longitude.toFixed(5)) : ""
                         }
                         MOXLabel {
-                            text: parent.parent.point ? parent.parent.point.altitude.toFixed(1) + " " + root.frameText(parent.parent.point.frame) : ""
+                            text: parent.parent.point ? parent.parent.point.altitude.valueString + " " + parent.parent.point.altitude.units + " " + Aerivon.altitudeFrameExtraUnits(parent.parent.point.altitudeFrame) : ""
                             color: Aerivon.globalPalette.textSecondary
                         }
                     }
@@ -112,50 +116,39 @@ ColumnLayout {
                     canPrevious: root._current > 0
                     canNext: root._current < root.rallyPointController.count - 1
                     onBack: listInspector.closeInspector()
-                    onPrevious: root.rallyPointController.currentIndex = root._current - 1
-                    onNext: root.rallyPointController.currentIndex = root._current + 1
+                    onPrevious: root._select(root._current - 1)
+                    onNext: root._select(root._current + 1)
                     onDeleteClicked: {
                         root.inspecting = false
-                        root.rallyPointController.removePoint(root._current)
+                        root.rallyPointController.removePoint(root._currentPoint)
                     }
                 }
                 GridLayout {
                     Layout.fillWidth: true
                     columns: 2
                     MOXLabel { text: qsTr("Latitude") }
-                    MOXLabel { text: root._point ? root._point.latitude.toFixed(7) : "" }
-                    MOXLabel { text: qsTr("Longitude") }
-                    MOXLabel { text: root._point ? root._point.longitude.toFixed(7) : "" }
-                    MOXLabel { text: qsTr("Altitude") }
-                    RowLayout {
+                    FactTextField {
+                        objectName: "rallyPointInspector_latitude"
                         Layout.fillWidth: true
-                        MOXTextField {
-                            objectName: "rallyPointInspector_altitude"
-                            Layout.fillWidth: true
-                            text: root._point ? root._point.altitude.toFixed(1) : ""
-                            onEditingFinished: {
-                                var altitude = parseFloat(text)
-                                if (!isNaN(altitude)) {
-                                    root.rallyPointController.setPointAltitude(root._current, altitude)
-                                }
-                            }
-                        }
-                        MOXComboBox {
-                            objectName: "rallyPointInspector_frame"
-                            readonly property bool _terrain: (root._point && root._point.frame === 10)
-                                                             || (root.vehicle && root.vehicle.supportsTerrainFrame === true)
-                            readonly property var _frames: _terrain ? [3, 0, 10] : [3, 0]
-                            model: _terrain ? [qsTr("Relative"), qsTr("AMSL"), qsTr("Terrain")] : [qsTr("Relative"), qsTr("AMSL")]
-                            currentIndex: root._point ? Math.max(0, _frames.indexOf(root._point.frame)) : 0
-                            onActivated: function(index) { root.rallyPointController.setPointFrame(root._current, _frames[index]) }
-                        }
+                        fact: root._currentPoint ? root._currentPoint.latitude : null
                     }
-                }
-                MOXLabel {
-                    Layout.fillWidth: true
-                    wrapMode: Text.WordWrap
-                    font.pointSize: ScreenTools.smallFontPointSize
-                    text: root.helpText()
+                    MOXLabel { text: qsTr("Longitude") }
+                    FactTextField {
+                        objectName: "rallyPointInspector_longitude"
+                        Layout.fillWidth: true
+                        fact: root._currentPoint ? root._currentPoint.longitude : null
+                    }
+                    MOXLabel {
+                        Layout.alignment: Qt.AlignTop
+                        Layout.topMargin: ScreenTools.defaultFontPixelHeight / 3
+                        text: qsTr("Altitude")
+                    }
+                    RallyPointAltitudeEditor {
+                        objectName: "rallyPointInspector_altitudeEditor"
+                        Layout.fillWidth: true
+                        rallyPoint: root._currentPoint
+                        vehicle: root.vehicle
+                    }
                 }
                 Item { Layout.fillHeight: true }
             }
