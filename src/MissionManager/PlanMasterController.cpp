@@ -111,6 +111,10 @@ int PlanMasterController::readyForSaveState() const
             return item->readyForSaveState();
         }
     }
+    // A rally point still looking up its ground height waits for terrain like a mission item.
+    if (!_rallyPointController->altitudesReady()) {
+        return VisualMissionItem::NotReadyForSaveTerrain;
+    }
     return VisualMissionItem::ReadyForSave;
 }
 

@@ -7,6 +7,7 @@
 #include "MissionTestSupport.h"
 #include "QmlObjectListModel.h"
 #include "RallyPoint.h"
+#include "VisualMissionItem.h"
 #include "RallyPointController.h"
 
 #include <QtCore/QJsonArray>
@@ -253,6 +254,7 @@ void tst_RallyPoints::px4PointTakesGroundHeight()
     QCOMPARE(point->altitudeFrame(), AerivonQmlGlobal::AltitudeFrameRelative);
     QVERIFY(point->terrainQueryPending());
     QVERIFY(!rally->altitudesReady());
+    QCOMPARE(plan.master->readyForSaveState(), int(VisualMissionItem::NotReadyForSaveTerrain));
     QTRY_COMPARE_WITH_TIMEOUT(_terrain->requests.count(), asked + 1, rallyTerrainWaitMs);
     _terrain->answer();
     QTRY_VERIFY_WITH_TIMEOUT(!point->terrainQueryPending(), rallyTerrainWaitMs);
@@ -261,6 +263,7 @@ void tst_RallyPoints::px4PointTakesGroundHeight()
     QVERIFY(point->terrainAltitudeInUse());
     QVERIFY(!point->terrainQueryFailed());
     QVERIFY(rally->altitudesReady());
+    QCOMPARE(plan.master->readyForSaveState(), int(VisualMissionItem::ReadyForSave));
 
     // Without an answer the point stays relative, and the failure shows.
     _terrain->fail = true;
