@@ -6,6 +6,7 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QMetaMethod>
 #include <QtCore/QSettings>
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QThread>
 #include <QtNetwork/QHostInfo>
 #include <QtNetwork/QNetworkDatagram>
@@ -14,6 +15,7 @@
 #include <QtNetwork/QNetworkProxy>
 #include <QtNetwork/QUdpSocket>
 
+#include <cerrno>
 #include <cstring>
 
 #ifdef Q_OS_LINUX
@@ -395,7 +397,10 @@ void UDPWorker::setupSocket()
 
     (void) connect(_socket, &QUdpSocket::connected, this, &UDPWorker::_onSocketConnected);
     (void) connect(_socket, &QUdpSocket::disconnected, this, &UDPWorker::_onSocketDisconnected);
+#ifndef Q_OS_LINUX
+    // On Linux the worker watches the descriptor itself (_watchDescriptor).
     (void) connect(_socket, &QUdpSocket::readyRead, this, &UDPWorker::_onSocketReadyRead);
+#endif
     (void) connect(_socket, &QUdpSocket::errorOccurred, this, &UDPWorker::_onSocketErrorOccurred);
     (void) connect(_socket, &QUdpSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
         qCDebug(UDPLinkLog) << "UDP State Changed:" << state;
@@ -595,10 +600,39 @@ void UDPWorker::_onSocketReadyRead()
         emit errorOccurred(tr("Could Not Read Data - Link is Disconnected!"));
         return;
     }
-    if (_socket->pendingDatagramSize() < 0) {
-        emit errorOccurred(tr("Could Not Read Data - No Data Available!"));
+    _readAvailable(true);
+}
+
+#ifdef Q_OS_LINUX
+void UDPWorker::_onDescriptorReadable()
+{
+    if (!_connected) {
         return;
     }
+    _readAvailable(false);
+}
+
+void UDPWorker::_watchDescriptor()
+{
+    const qintptr descriptor = _socket ? _socket->socketDescriptor() : -1;
+    if (_readNotifier && (_readNotifier->socket() == descriptor)) {
+        return;
+    }
+    delete _readNotifier;
+    _readNotifier = nullptr;
+    if (descriptor < 0) {
+        return;
+    }
+    // The worker reads the descriptor itself: one wake-up and one system call take every waiting
+    // datagram. The socket object's own read notification is left unanswered, so it switches
+    // itself off after its first datagram.
+    _readNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+    (void) connect(_readNotifier, &QSocketNotifier::activated, this, &UDPWorker::_onDescriptorReadable);
+}
+#endif
+
+void UDPWorker::_readAvailable(bool throughSocketFirst)
+{
     if (_datagramBuffer.size() != UDPLinkDetail::maxDatagramBytes) {
         _datagramBuffer.resize(UDPLinkDetail::maxDatagramBytes);
     }
@@ -632,24 +666,26 @@ void UDPWorker::_onSocketReadyRead()
             batchTimer.restart();
         }
     };
-#ifdef Q_OS_LINUX
-    // The first datagram through the socket, which re-arms its read notification; the rest
-    // straight from the descriptor, many per call (an empty datagram gives no signal and no peer).
+    bool readable = true;
     QHostAddress sender;
     quint16 senderPort = 0;
-    const qint64 size = _socket->readDatagram(_datagramBuffer.data(), _datagramBuffer.size(), &sender, &senderPort);
-    if (size > 0) {
-        take(_datagramBuffer.constData(), size, sender, senderPort);
+#ifdef Q_OS_LINUX
+    if (throughSocketFirst) {
+        const qint64 size = _socket->readDatagram(_datagramBuffer.data(), _datagramBuffer.size(), &sender, &senderPort);
+        if (size > 0) {
+            take(_datagramBuffer.constData(), size, sender, senderPort);
+        }
+        readable = size >= 0;
     }
-    if (size >= 0) {
+    if (readable) {
         _readPendingInBulk(take);
     }
 #else
-    QHostAddress sender;
-    quint16 senderPort = 0;
+    Q_UNUSED(throughSocketFirst)
     while (_socket->hasPendingDatagrams()) {
         const qint64 size = _socket->readDatagram(_datagramBuffer.data(), _datagramBuffer.size(), &sender, &senderPort);
         if (size < 0) {
+            readable = false;
             break;
         }
         if (size > 0) {
@@ -659,8 +695,8 @@ void UDPWorker::_onSocketReadyRead()
 #endif
     if (!batch.data.isEmpty()) {
         _deliver(batch);
-    } else if (!emitted) {
-        qCWarning(UDPLinkLog) << "No Data Available to Read!";
+    } else if (!emitted && throughSocketFirst && !readable) {
+        emit errorOccurred(tr("Could Not Read Data - No Data Available!"));
     }
 }
 
@@ -704,8 +740,19 @@ void UDPWorker::_readPendingInBulk(const std::function<void(const char *, qint64
             header.msg_hdr.msg_iovlen = 1;
         }
         const int count = ::recvmmsg(descriptor, _bulkHeaders.data(), unsigned(UDPLinkDetail::bulkDatagrams), MSG_DONTWAIT, nullptr);
-        if (count <= 0) {
-            // Nothing more now (or an error the next read through the socket reports).
+        if (count < 0) {
+            const int error = errno;
+            if ((error != EAGAIN) && (error != EWOULDBLOCK) && (error != EINTR)) {
+                // A pending socket error (an ICMP report, say) would wake the worker again and
+                // again: reading it clears it.
+                int pending = 0;
+                socklen_t length = sizeof(pending);
+                (void) ::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &pending, &length);
+                qCDebug(UDPLinkLog) << "UDP receive error:" << std::strerror(error);
+            }
+            return;
+        }
+        if (count == 0) {
             return;
         }
         for (int i = 0; i < count; ++i) {
@@ -743,6 +790,9 @@ void UDPWorker::_onSocketConnected()
     qCDebug(UDPLinkLog) << "UDP connected to" << _config->localPort();
     _connected = true;
     _errorReported = false;
+#ifdef Q_OS_LINUX
+    _watchDescriptor();
+#endif
     emit connected();
 }
 
@@ -751,6 +801,10 @@ void UDPWorker::_onSocketDisconnected()
     qCDebug(UDPLinkLog) << "UDP disconnected from" << _config->localPort();
     _connected = false;
     _errorReported = false;
+#ifdef Q_OS_LINUX
+    delete _readNotifier;
+    _readNotifier = nullptr;
+#endif
     emit disconnected();
 }
 

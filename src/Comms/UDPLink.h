@@ -42,6 +42,7 @@
 
 class QThread;
 class QUdpSocket;
+class QSocketNotifier;
 
 MOX_DECLARE_LOGGING_CATEGORY(UDPLinkLog)
 
@@ -186,6 +187,10 @@ private slots:
     void _onSocketDisconnected();
     void _onSocketReadyRead();
     void _onSocketErrorOccurred(QAbstractSocket::SocketError socketError);
+#ifdef Q_OS_LINUX
+    /// The descriptor has datagrams: they are read straight from it, many per system call.
+    void _onDescriptorReadable();
+#endif
 
 private:
     /// The peer address of a sender: 127.0.0.1 for this host's own addresses, IPv4 for an
@@ -199,7 +204,11 @@ private:
     /// message without a target system, or any other block.
     static uint8_t _addressedSystem(const QByteArray &data);
     void _deliver(UDPReceivedBatch &batch);
+    /// Reads every waiting datagram into batches for the link; `throughSocketFirst` takes the
+    /// first one through the socket object (which re-arms its own read notification).
+    void _readAvailable(bool throughSocketFirst);
 #ifdef Q_OS_LINUX
+    void _watchDescriptor();
     /// Hands every datagram waiting on the socket to `take`, many per system call.
     void _readPendingInBulk(const std::function<void(const char *, qint64, const QHostAddress &, quint16)> &take);
 #endif
@@ -214,6 +223,7 @@ private:
     std::shared_ptr<UDPReceiveQueue> _received;
     QByteArray _datagramBuffer;     ///< one datagram as read from the socket
 #ifdef Q_OS_LINUX
+    QSocketNotifier *_readNotifier = nullptr;  ///< wakes the worker for the descriptor's datagrams
     std::vector<char> _bulk;        ///< room for the datagrams of one bulk read
     std::vector<mmsghdr> _bulkHeaders;
     std::vector<iovec> _bulkVectors;
