@@ -1,4 +1,7 @@
 #include "Vehicle.h"
+#include "EventHandler.h"
+#include "HealthAndArmingCheckReport.h"
+#include "MAVLinkEventManager.h"
 #include "MOXMapCircle.h"
 
 #include "AppSettings.h"
@@ -248,6 +251,9 @@ void Vehicle::_commonInit(LinkInterface *link)
     (void) connect(_statusTexts, &VehicleStatusTexts::textMessageReceived, this, &Vehicle::textMessageReceived);
     (void) connect(this, &Vehicle::flightModeChanged, _statusTexts, &VehicleStatusTexts::announceFlightMode);
     (void) connect(this, &Vehicle::armedChanged, _statusTexts, &VehicleStatusTexts::announceArmed);
+    if (!_offlineEditingVehicle) {
+        _createEventManager();
+    }
     _telemetryGroups = std::make_unique<VehicleTelemetryGroups>(this);
     for (const auto &[name, group] : _telemetryGroups->namedGroups()) {
         _addFactGroup(group, name);
@@ -777,4 +783,38 @@ void Vehicle::_orbitTelemetryTimeout()
 {
     _orbitActive = false;
     emit orbitActiveChanged(false);
+}
+
+void Vehicle::_createEventManager()
+{
+    MAVLinkEventManager::Hooks hooks;
+    hooks.vehicleId = [this]() { return uint32_t(id()); };
+    hooks.isPx4 = [this]() { return px4Firmware(); };
+    hooks.effectiveCustomMode = [this]() { return effectiveCustomMode(); };
+    hooks.primaryLink = [this]() { return _vehicleLinkManager ? _vehicleLinkManager->primaryLink() : SharedLinkInterfacePtr(); };
+    hooks.sendMessage = [this](LinkInterface *link, const mavlink_message_t &message) { return sendMessageOnLinkThreadSafe(link, message); };
+    _eventManager = new MAVLinkEventManager(hooks, this);
+    // Events are shown like status texts; a component that reports its checks as events sends
+    // no PreArm texts worth showing.
+    (void) connect(_eventManager, &MAVLinkEventManager::statusTextMessageFromEvent, this,
+                   [this](uint8_t compid, int severity, const QString &text, const QString &description) {
+                       (void) _statusTexts->handleTextMessage(compid, uint8_t(severity), text, description);
+                   });
+    _statusTexts->setHealthAndArmingChecksSupported([this](uint8_t compid) {
+        const EventHandler *handler = _eventManager->existingEventHandler(compid);
+        return handler && handler->healthAndArmingChecksSupported();
+    });
+    (void) connect(this, &Vehicle::effectiveCustomModeChanged, _eventManager, &MAVLinkEventManager::refreshReports);
+}
+
+HealthAndArmingCheckReport *Vehicle::healthAndArmingCheckReport() const
+{
+    return _eventManager ? _eventManager->report() : nullptr;
+}
+
+void Vehicle::setEventsMetadata(uint8_t componentId, const QString &metadataFile)
+{
+    if (_eventManager && !metadataFile.isEmpty()) {
+        (void) _eventManager->eventHandlerForCompId(componentId)->setMetadata(metadataFile);
+    }
 }

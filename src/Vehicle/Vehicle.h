@@ -63,6 +63,8 @@ class VehicleDerivedTelemetry;
 class VehicleLinkManager;
 class VehicleSigningController;
 class VehicleSupports;
+class MAVLinkEventManager;
+class HealthAndArmingCheckReport;
 class MOXMapCircle;
 Q_MOC_INCLUDE("MOXMapCircle.h")
 
@@ -72,6 +74,7 @@ Q_MOC_INCLUDE("VehicleLinkManager.h")
 Q_MOC_INCLUDE("VehicleSupports.h")
 Q_MOC_INCLUDE("ParameterManager.h")
 Q_MOC_INCLUDE("VehicleReadiness.h")
+Q_MOC_INCLUDE("HealthAndArmingCheckReport.h")
 Q_MOC_INCLUDE("VehicleObjectAvoidance.h")
 Q_MOC_INCLUDE("QmlObjectListModel.h")
 Q_MOC_INCLUDE("RadioStatusFactGroup.h")
@@ -217,6 +220,8 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     // owned objects
     Q_PROPERTY(ParameterManager *parameterManager READ parameterManager CONSTANT)
     Q_PROPERTY(VehicleReadiness *readiness READ readiness CONSTANT)
+    /// The health and arming checks the vehicle reports as events (null for the offline-editing vehicle).
+    Q_PROPERTY(HealthAndArmingCheckReport *healthAndArmingCheckReport READ healthAndArmingCheckReport CONSTANT)
     Q_PROPERTY(VehicleObjectAvoidance *objectAvoidance READ objectAvoidance CONSTANT)
     Q_PROPERTY(QStringList telemetryFactGroupNames READ factGroupNames NOTIFY factGroupNamesChanged)
     Q_PROPERTY(VehicleGPSFactGroup *gps READ gpsFactGroup CONSTANT)
@@ -325,6 +330,11 @@ public:
     Autotune *autotune() const { return _autotune; }
     /// Null on the offline-editing vehicle.
     VehicleReadiness *readiness() const { return _readiness; }
+    HealthAndArmingCheckReport *healthAndArmingCheckReport() const;
+    MAVLinkEventManager *eventManager() const { return _eventManager; }
+    /// A component's events metadata file arrived (component information): its events and
+    /// checks are read with it from now on.
+    void setEventsMetadata(uint8_t componentId, const QString &metadataFile);
     /// The obstacle picture from OBSTACLE_DISTANCE.
     VehicleObjectAvoidance *objectAvoidance() const { return _objectAvoidance; }
     /// Null on the offline-editing vehicle.
@@ -722,6 +732,7 @@ private:
     void _setUnderway(bool underway);
     void _setLanding(bool landing);
     void _updateAirborne();
+    void _createEventManager();
     void _updateFlightModeAndEmit(const QString &oldText, uint32_t oldEffectiveCustomMode);
 
     bool _passesTargetFilter(const mavlink_message_t &message) const;
@@ -781,6 +792,7 @@ private:
     GeoFenceManager *_geoFenceManager = nullptr;
     RallyPointManager *_rallyPointManager = nullptr;
     VehicleSigningController *_signingController = nullptr;
+    MAVLinkEventManager *_eventManager = nullptr;
     VehicleReadiness *_readiness = nullptr;
     VehicleObjectAvoidance *_objectAvoidance = nullptr;
     QList<MessageConsumer> _messageConsumers;

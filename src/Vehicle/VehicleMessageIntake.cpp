@@ -2,6 +2,8 @@
 // vehicle's managers and fact groups see it, and the vehicle's own handlers by message id.
 
 #include "Vehicle.h"
+#include "EventHandler.h"
+#include "MAVLinkEventManager.h"
 #include "MOXMapCircle.h"
 #include "TerrainProtocolHandler.h"
 
@@ -214,12 +216,19 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
     case MAVLINK_MSG_ID_FENCE_STATUS:
         _statusTexts->handleFenceStatus(message);
         break;
+    case MAVLINK_MSG_ID_EVENT:
+    case MAVLINK_MSG_ID_CURRENT_EVENT_SEQUENCE:
+    case MAVLINK_MSG_ID_RESPONSE_EVENT_ERROR:
+        if (_eventManager) {
+            _eventManager->eventHandlerForCompId(message.compid)->handleEvents(message);
+        }
+        break;
     case MAVLINK_MSG_ID_ADSB_VEHICLE:
         ADSBVehicleManager::instance()->mavlinkMessageReceived(message);
         break;
     default:
         // CAMERA_FEEDBACK, MESSAGE_INTERVAL, CAMERA_IMAGE_CAPTURED, OBSTACLE_DISTANCE,
-        // ORBIT_EXECUTION_STATUS, the event messages and AVAILABLE_MODES_MONITOR reach their
+        // ORBIT_EXECUTION_STATUS and AVAILABLE_MODES_MONITOR reach their
         // handlers once those exist. LOGGING_DATA(_ACKED) is taken by the log manager from
         // mavlinkMessageReceived.
         break;

@@ -15,6 +15,9 @@ void CompInfoEvents::setJson(const QString &metadataJsonFileName)
     QJsonDocument document;
     if (!metadataJsonFileName.isEmpty() && _readJson(metadataJsonFileName, document, CompInfoEventsLog())) {
         _document = document;
+        if (vehicle) {
+            vehicle->setEventsMetadata(compId, metadataJsonFileName);
+        }
         emit metadataChanged();
     }
     if (vehicle && !vehicle->isOfflineEditingVehicle()) {
