@@ -372,6 +372,8 @@ RowLayout {
 
                 VehicleMessageList {
                     objectName: "vehicleMessageList"
+                    // Room for a message on one or two lines, not a word per line.
+                    Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 50
                     visible: control.messageStore && control.messageStore.messages.length > 0
                     messageStore: control.messageStore
                 }

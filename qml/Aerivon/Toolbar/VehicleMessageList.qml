@@ -25,7 +25,10 @@ TextArea {
     function _styled(formatted) {
         const size = Math.round(ScreenTools.defaultFontPointSize) - 1
         const style = (colour) => "color: " + colour + "; font: " + size + "pt monospace;"
-        return formatted.split("<#E>").join(style(listPalette.errorText))
+        // Links in a colour that reads on the window in either palette.
+        const link = listPalette.window.hslLightness < 0.5 ? listPalette.accent : listPalette.colorBlue
+        return formatted.split("<#L>").join("color: " + link + ";")
+                        .split("<#E>").join(style(listPalette.errorText))
                         .split("<#I>").join(style(listPalette.warningText))
                         .split("<#N>").join(style(listPalette.textPrimary))
     }
