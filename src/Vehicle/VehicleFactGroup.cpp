@@ -121,9 +121,16 @@ void VehicleFactGroup::_handleRawImu(const mavlink_message_t &message)
 void VehicleFactGroup::_handleAttitudeWorker(double rollRadians, double pitchRadians, double yawRadians)
 {
     constexpr double radiansToDegrees = 57.29577951308232;
-    const double roll = wrapAngleToPi(rollRadians) * radiansToDegrees;
-    const double pitch = wrapAngleToPi(pitchRadians) * radiansToDegrees;
-    double yaw = wrapAngleToPi(yawRadians) * radiansToDegrees;
+    // Angles are sent within one turn (yaw by some autopilots as 0..2 pi). Anything beyond a turn
+    // either way is a broken reading, not an attitude: wrapping it would show a made-up angle,
+    // so it stays unknown (NaN) instead.
+    constexpr double oneTurn = 6.283185307179586 + 1e-3;
+    const auto wrapped = [](double radians) {
+        return std::fabs(radians) <= oneTurn ? double(wrapAngleToPi(radians)) : std::numeric_limits<double>::quiet_NaN();
+    };
+    const double roll = wrapped(rollRadians) * radiansToDegrees;
+    const double pitch = wrapped(pitchRadians) * radiansToDegrees;
+    double yaw = wrapped(yawRadians) * radiansToDegrees;
     if (yaw < 0.0) {
         yaw += 360.0;
     }

@@ -34,6 +34,7 @@ private slots:
     void toolbarShowsTheVehicle();
     void armTakeoffPauseLandDisarm();
     void returnAndModeDrawer();
+    void badTelemetryShowsUnknown_data();
     void badTelemetryShowsUnknown();
     void mapClickActions();
 
@@ -282,39 +283,89 @@ void tst_FlyViewGuidedActions::returnAndModeDrawer()
     QTRY_VERIFY_WITH_TIMEOUT(!bar->property("visible").toBool(), 10000);
 }
 
+void tst_FlyViewGuidedActions::badTelemetryShowsUnknown_data()
+{
+    // What the vehicle sends, and what the view must then show as unknown. A broken reading
+    // never freezes the view: a sound reading afterwards is shown again.
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("attitudeUnknown");
+    QTest::addColumn<bool>("headingUnknown");
+
+    QTest::newRow("NaN attitude") << QStringLiteral("attitude") << true << true;
+    QTest::newRow("roll 1e9") << QStringLiteral("roll1e9") << true << false;
+    QTest::newRow("pitch -1e9, yaw infinite") << QStringLiteral("pitchYawAbsurd") << true << true;
+    QTest::newRow("NaN speeds and climb") << QStringLiteral("vfrHud") << false << false;
+    QTest::newRow("unknown position") << QStringLiteral("position") << false << false;
+    QTest::newRow("unknown custom mode") << QStringLiteral("mode") << false << false;
+}
+
 void tst_FlyViewGuidedActions::badTelemetryShowsUnknown()
 {
+    QFETCH(QString, input);
+    QFETCH(bool, attitudeUnknown);
+    QFETCH(bool, headingUnknown);
+
     ScriptedVehicle &scripted = *_linked->scripted;
-    QTRY_VERIFY_WITH_TIMEOUT(_find("compassHeadingText") != nullptr, 10000);
-    scripted.sendAttitude(0.1f, 0.1f, 0.3f);
-    QTRY_VERIFY_WITH_TIMEOUT(_text("compassHeadingText") != QStringLiteral("--"), 10000);
+    Vehicle *vehicle = _linked->vehicle;
+    // The fly view's instrument: the compass with the attitude ring around it.
+    QTRY_VERIFY_WITH_TIMEOUT(_find("compassHeadingText") != nullptr && _find("integratedCompassAttitude") != nullptr, 10000);
+    QObject *instrument = _find("integratedCompassAttitude");
+    const auto attitudeShownUnknown = [instrument] {
+        return std::isnan(instrument->property("rollAngle").toDouble()) || std::isnan(instrument->property("pitchAngle").toDouble());
+    };
+    const auto soundAttitudeShown = [&] {
+        scripted.sendAttitude(0.1f, 0.1f, 0.3f);
+        return QTest::qWaitFor([&] { return _text("compassHeadingText") == QStringLiteral("17°") && !attitudeShownUnknown(); }, 10000);
+    };
+    QVERIFY(soundAttitudeShown());
 
-    // NaN attitude and heading, then an absurd one: both unknown.
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    scripted.sendAttitude(nan, nan, nan);
-    QTRY_VERIFY_WITH_TIMEOUT(_find("attitudeUnknown") == nullptr || _find("attitudeUnknown")->property("visible").toBool(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(_text("compassHeadingText"), QStringLiteral("--"), 10000);
+    const float infinite = std::numeric_limits<float>::infinity();
+    if (input == QLatin1String("attitude")) {
+        scripted.sendAttitude(nan, nan, nan);
+    } else if (input == QLatin1String("roll1e9")) {
+        scripted.sendAttitude(1e9f, 0.1f, 0.3f);
+    } else if (input == QLatin1String("pitchYawAbsurd")) {
+        scripted.sendAttitude(0.1f, -1e9f, infinite);
+    } else if (input == QLatin1String("vfrHud")) {
+        scripted.send([&](auto systemId, auto componentId, auto channel, mavlink_message_t *message) {
+            (void) mavlink_msg_vfr_hud_pack_chan(uint8_t(systemId), uint8_t(componentId), uint8_t(channel), message, nan, nan, 0, 0, nan, nan);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(_text("telemetryValue_climbRate").startsWith(QStringLiteral("--")), 10000);
+    } else if (input == QLatin1String("position")) {
+        // INT32_MAX is MAVLink's "unknown" latitude and longitude.
+        scripted.send([&](auto systemId, auto componentId, auto channel, mavlink_message_t *message) {
+            (void) mavlink_msg_global_position_int_pack_chan(uint8_t(systemId), uint8_t(componentId), uint8_t(channel), message, 1000, INT32_MAX,
+                                                             INT32_MAX, 0, 0, 0, 0, 0, UINT16_MAX);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!vehicle->coordinate().isValid(), 10000);
+    } else if (input == QLatin1String("mode")) {
+        scripted.flightState().customMode = 250;
+        scripted.sendHeartbeat();
+        QTRY_VERIFY_WITH_TIMEOUT(_text("flightModeIndicator_text") != QStringLiteral("Stabilize"), 10000);
+        const QString unknownMode = _text("flightModeIndicator_text");
+        QVERIFY2(!vehicle->flightModes().contains(unknownMode), qPrintable(unknownMode));
+        QVERIFY(!unknownMode.isEmpty());
+    }
 
-    // A position of NaN: the altitude reads unknown.
-    scripted.send([&](auto systemId, auto componentId, auto channel, mavlink_message_t *message) {
-        (void) mavlink_msg_global_position_int_pack_chan(uint8_t(systemId), uint8_t(componentId), uint8_t(channel), message, 1000, INT32_MAX,
-                                                         INT32_MAX, 0, 0, 0, 0, 0, UINT16_MAX);
-    });
-    scripted.send([&](auto systemId, auto componentId, auto channel, mavlink_message_t *message) {
-        (void) mavlink_msg_vfr_hud_pack_chan(uint8_t(systemId), uint8_t(componentId), uint8_t(channel), message, nan, nan, 0, 0, nan, nan);
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(_text("telemetryValue_climbRate").startsWith(QStringLiteral("--")), 10000);
+    if (attitudeUnknown) {
+        QTRY_VERIFY_WITH_TIMEOUT(attitudeShownUnknown(), 10000);
+    }
+    if (headingUnknown) {
+        QTRY_COMPARE_WITH_TIMEOUT(_text("compassHeadingText"), QStringLiteral("--"), 10000);
+    } else {
+        QCOMPARE(_text("compassHeadingText"), QStringLiteral("17°"));
+    }
+    if (!attitudeUnknown) {
+        QVERIFY(!attitudeShownUnknown());
+    }
 
-    // An unknown custom mode is shown as the vehicle's own unknown text, not as a known mode.
-    scripted.flightState().customMode = 250;
+    // The view still answers: sound values show again.
+    QVERIFY(soundAttitudeShown());
+    scripted.flightState().customMode = 0;
     scripted.sendHeartbeat();
-    QTRY_VERIFY_WITH_TIMEOUT(_text("flightModeIndicator_text") != QStringLiteral("Stabilize"), 10000);
-    const QString unknownMode = _text("flightModeIndicator_text");
-    QVERIFY2(!_linked->vehicle->flightModes().contains(unknownMode), qPrintable(unknownMode));
-
-    // The view still answers.
-    QVERIFY(_confirmAction("actionArm") || _controller()->property("showArm").toBool() == false);
-    QMetaObject::invokeMethod(_controller(), "closeAll");
+    scripted.sendTelemetry();
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->coordinate().isValid() && _text("flightModeIndicator_text") == QStringLiteral("Stabilize"), 10000);
 }
 
 // A click on the map offers the location actions; each reaches the vehicle only after the

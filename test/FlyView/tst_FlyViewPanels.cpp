@@ -1,12 +1,14 @@
 // The fly view's panels against scripted vehicles (ArduPilot copter flavour): the pre-flight
 // checklist follows the vehicle's telemetry and gates arming when enforced, the telemetry value
 // grid shows live values and opens its editor, the warnings show a failed pre-arm check, and the
-// multi-vehicle panel arms every selected vehicle after the confirmation.
+// multi-vehicle panel arms every selected vehicle after the confirmation; the end of a mission
+// flight offers to remove the plan only when there is one.
 
 #include "../Vehicle/VehicleTestSupport.h"
 #include "AppSettings.h"
 #include "ColoredSvgImageProvider.h"
 #include "MOXImageProvider.h"
+#include "MissionController.h"
 #include "RCChannelMonitorController.h"
 #include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleMessages.h"
@@ -38,6 +40,8 @@ private slots:
     void prearmWarning();
     void multiVehiclePanelArmsSelected();
     void monitorsFollowTheVehicle();
+    void missionCompleteOnlyWithAPlan_data();
+    void missionCompleteOnlyWithAPlan();
 
 private:
     QObject *_find(const QString &name) const { return _findItem(qobject_cast<QQuickItem *>(_view.get()), name); }
@@ -353,4 +357,53 @@ void tst_FlyViewPanels::monitorsFollowTheVehicle()
 }
 
 QTEST_MAIN(tst_FlyViewPanels)
+// A vehicle that armed in its mission mode and disarms again: the "Flight Plan complete" dialog
+// opens only when the fly view holds the vehicle's plan, never for an empty one.
+void tst_FlyViewPanels::missionCompleteOnlyWithAPlan_data()
+{
+    QTest::addColumn<int>("waypoints");
+    QTest::addColumn<bool>("dialogExpected");
+
+    QTest::newRow("empty plan") << 0 << false;
+    QTest::newRow("mission on the vehicle") << 3 << true;
+}
+
+void tst_FlyViewPanels::missionCompleteOnlyWithAPlan()
+{
+    QFETCH(int, waypoints);
+    QFETCH(bool, dialogExpected);
+
+    Vehicle *vehicle = _linked->vehicle;
+    ScriptedVehicle &scripted = *_linked->scripted;
+    QObject *plan = _find(QStringLiteral("flyView_planMasterController"));
+    QVERIFY(plan);
+    auto *missionController = qobject_cast<MissionController *>(plan->property("missionController").value<QObject *>());
+    QVERIFY(missionController);
+    for (int i = 0; i < waypoints; ++i) {
+        QVERIFY(missionController->insertSimpleMissionItem(vehicle->coordinate().atDistanceAndAzimuth(50.0 * (i + 1), 45.0), i + 1));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(missionController->property("containsItems").toBool(), waypoints > 0, 10000);
+
+    // Armed in AUTO, then disarmed.
+    scripted.setArmed(true);
+    scripted.flightState().customMode = 3;
+    scripted.sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->armed() && vehicle->flightMode() == vehicle->missionFlightMode(), 10000);
+    scripted.setArmed(false);
+    scripted.sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(!vehicle->armed(), 10000);
+
+    if (dialogExpected) {
+        QTRY_VERIFY_WITH_TIMEOUT(_find(QStringLiteral("missionCompleteDialog")) != nullptr, 10000);
+        QObject *dialog = _find(QStringLiteral("missionCompleteDialog"));
+        QCOMPARE(dialog->property("title").toString(), QStringLiteral("Flight Plan complete"));
+        QMetaObject::invokeMethod(dialog, "close");
+        QMetaObject::invokeMethod(plan, "removeAll");
+    } else {
+        // Give a wrongly opening dialog the time it would need.
+        QTest::qWait(1000);
+        QCOMPARE(_find(QStringLiteral("missionCompleteDialog")), nullptr);
+    }
+}
+
 #include "tst_FlyViewPanels.moc"

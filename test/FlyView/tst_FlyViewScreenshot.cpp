@@ -6,7 +6,9 @@
 #include "ScreenshotTestSupport.h"
 #include "../UI/MainWindowTestSupport.h"
 #include "../Vehicle/VehicleTestSupport.h"
+#include "FlightModeSettings.h"
 #include "MOXPalette.h"
+#include "SettingsManager.h"
 #include "MultiVehicleManager.h"
 #include "ParameterManager.h"
 #include "Vehicle.h"
@@ -61,6 +63,19 @@ private:
         QVERIFY(item);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+    // Scrolls the flickable around an item until the item lies inside it.
+    static void _scrollIntoView(QQuickItem *item)
+    {
+        for (QQuickItem *area = item->parentItem(); area; area = area->parentItem()) {
+            if (area->property("contentY").isValid() && area->property("contentHeight").isValid()) {
+                const QRectF inArea = item->mapRectToItem(area, QRectF(0, 0, item->width(), item->height()));
+                if (inArea.bottom() > area->height()) {
+                    area->setProperty("contentY", area->property("contentY").toDouble() + inArea.bottom() - area->height() + 4);
+                }
+                return;
+            }
+        }
     }
     QString _text(const char *objectName) const
     {
@@ -200,6 +215,24 @@ void tst_FlyViewScreenshot::flyViewWithVehicle()
     _click(_item("indicatorDrawer_expandButton"));
     QTRY_VERIFY_WITH_TIMEOUT(_item("apmFlightModeIndicatorPage") != nullptr, 10000);
     QVERIFY(_save(QStringLiteral("flyview_flightmode_drawer.png")));
+    // Editing the displayed modes: a mode switched off is stored for ArduPilot multirotors and
+    // left out of the drawer once editing ends.
+    FlightModeSettings *modeSettings = SettingsManager::instance()->flightModeSettings();
+    modeSettings->apmHiddenFlightModesMultiRotor()->setRawValue(QString());
+    _click(_item("flightModeEditSwitch"));
+    QTRY_VERIFY_WITH_TIMEOUT(_item("flightModeSwitch_Acro") != nullptr, 10000);
+    _click(_item("flightModeSwitch_Acro"));
+    QTRY_COMPARE_WITH_TIMEOUT(modeSettings->apmHiddenFlightModesMultiRotor()->rawValue().toString(), QStringLiteral("Acro"), 10000);
+    QVERIFY(_item("flightModeButton_Acro") != nullptr);
+    QVERIFY(_item("flightModeEditSwitch")->property("checked").toBool());
+    // With every mode listed the switch lies further down the drawer: scroll to it.
+    _scrollIntoView(_item("flightModeEditSwitch"));
+    _click(_item("flightModeEditSwitch"));
+    QTRY_VERIFY_WITH_TIMEOUT(!_item("flightModeEditSwitch")->property("checked").toBool(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_item("flightModeButton_Acro") == nullptr, 10000);
+    QVERIFY(_item("flightModeButton_Loiter") != nullptr);
+    modeSettings->apmHiddenFlightModesMultiRotor()->setRawValue(QString());
+    QTRY_VERIFY_WITH_TIMEOUT(_item("flightModeButton_Acro") != nullptr, 10000);
     QMetaObject::invokeMethod(_window, "closeIndicatorDrawer");
 
     // A click on the map opens the location actions; Go to location shows where the vehicle will go.

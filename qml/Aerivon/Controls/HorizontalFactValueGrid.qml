@@ -4,11 +4,28 @@ import MOX
 
 // A user-editable grid of telemetry values: columns side by side, each with its captions on the
 // left and its values on the right. While `settingsUnlocked` the edit buttons add and remove
-// columns and rows, and a click on a cell opens its editor.
+// columns and rows, and a click on a cell opens its editor. Given a `maximumWidth`, columns that
+// do not fit beside each other continue on a further line.
 HorizontalFactValueGridTemplate {
     id: control
 
     property bool settingsUnlocked: false
+    // 0: no limit, all columns on one line.
+    property real maximumWidth: 0
+    // The width of all columns side by side, whatever the limit.
+    readonly property real naturalWidth: {
+        let width = 0
+        let count = 0
+        for (let i = 0; i < columnRepeater.count; i++) {
+            const column = columnRepeater.itemAt(i)
+            if (column) {
+                width += column.implicitWidth
+                count++
+            }
+        }
+        return width + Math.max(0, count - 1) * _columnSpacing
+    }
+    readonly property real _editButtonsWidth: settingsUnlocked ? columnButtons.width + _columnSpacing : 0
 
     implicitWidth: contentRow.width
     implicitHeight: contentRow.height
@@ -51,15 +68,19 @@ HorizontalFactValueGridTemplate {
 
         Item {
             id: columnsBlock
-            width: columnsRow.width
+            width: columnsRow.childrenRect.width
             height: columnsRow.height
 
-            Row {
+            Flow {
                 id: columnsRow
                 objectName: "valueGridColumns"
+                // A hair over the natural width so that rounding never breaks a line that fits.
+                width: (control.maximumWidth > 0 ? Math.min(control.naturalWidth, control.maximumWidth - control._editButtonsWidth)
+                                                 : control.naturalWidth) + 0.5
                 spacing: control._columnSpacing
 
                 Repeater {
+                    id: columnRepeater
                     model: control.columns
 
                     delegate: GridLayout {

@@ -39,8 +39,12 @@ DelayButton {
     font.pointSize: pointSize
     font.family: ScreenTools.normalFontFamily
     font.weight: fontWeight
-    leftPadding: ScreenTools.defaultFontPixelWidth * 2
-    rightPadding: leftPadding
+    // The progress chevrons rest at the left edge: the text starts after them, so that they never
+    // cover its first letters.
+    readonly property real _chevronSize: Math.max(ScreenTools.implicitButtonHeight, textMetrics.height + topPadding + bottomPadding)
+                                         - ScreenTools.defaultFontPixelWidth
+    leftPadding: Math.max(ScreenTools.defaultFontPixelWidth * 2, _chevronSize + ScreenTools.defaultFontPixelWidth / 2)
+    rightPadding: ScreenTools.defaultFontPixelWidth * 2
     topPadding: _textPadding
     bottomPadding: _textPadding + (alwaysShowHelp ? smallMetrics.height : 0)
     implicitWidth: Math.max(ScreenTools.implicitButtonWidth, _textWidth + leftPadding + rightPadding)

@@ -13,6 +13,7 @@ Rectangle {
 
     property var guidedController: null
     property real maximumHeight: parent ? parent.height : 0
+    property real maximumWidth: parent ? parent.width : 0
 
     readonly property var _manager: Aerivon.multiVehicleManager
     readonly property var _appSettings: Aerivon.settingsManager ? Aerivon.settingsManager.appSettings : null
@@ -41,6 +42,20 @@ Rectangle {
         }
     }
 
+    // The width of a row of items side by side.
+    function _naturalWidth(flow) {
+        let width = 0
+        let count = 0
+        for (let i = 0; i < flow.children.length; i++) {
+            const child = flow.children[i]
+            if (child.visible) {
+                width += child.implicitWidth
+                count++
+            }
+        }
+        return width + Math.max(0, count - 1) * flow.spacing
+    }
+
     function _run(actionCode) {
         if (guidedController) {
             guidedController.selectedVehicles = selectedVehicles
@@ -49,8 +64,10 @@ Rectangle {
     }
 
     visible: panelEnabled
-    width: Math.max(ScreenTools.defaultFontPixelWidth * 40, multiPage.implicitWidth + ScreenTools.defaultFontPixelHeight,
-                    vehicleList.headerWidth + ScreenTools.defaultFontPixelHeight + 2, cameraPage.implicitWidth + ScreenTools.defaultFontPixelHeight)
+    // Wide enough for every card's header and values and for both pages, as far as the room allows.
+    width: Math.min(Math.max(ScreenTools.defaultFontPixelWidth * 40, multiPage.implicitWidth + ScreenTools.defaultFontPixelHeight,
+                             vehicleList.preferredWidth + ScreenTools.defaultFontPixelHeight + 2, cameraPage.implicitWidth + ScreenTools.defaultFontPixelHeight),
+                    Math.max(ScreenTools.defaultFontPixelWidth * 30, maximumWidth))
     height: Math.min(maximumHeight, Math.max(pageArea.implicitHeight, vehicleList.contentHeight + pageArea.implicitHeight + ScreenTools.defaultFontPixelHeight * 1.5))
     radius: ScreenTools.defaultBorderRadius
     color: Qt.rgba(panelPalette.window.r, panelPalette.window.g, panelPalette.window.b, 0.9)
@@ -116,7 +133,12 @@ Rectangle {
                         objectName: "multiVehicle_selected"
                         text: qsTr("Vehicles Selected: ") + (control.selectedIds.length > 0 ? control.selectedIds.join(", ") : "-")
                     }
-                    RowLayout {
+                    Flow {
+                        id: selectionRow
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: control._naturalWidth(selectionRow)
+                        Layout.preferredHeight: childrenRect.height
+                        spacing: ScreenTools.defaultFontPixelWidth / 2
                         MOXButton {
                             objectName: "multiVehicle_selectAll"
                             text: qsTr("Select All")
@@ -143,7 +165,13 @@ Rectangle {
                         }
                     }
                     MOXLabel { text: qsTr("Multi Vehicle Actions"); font.bold: true }
-                    RowLayout {
+                    // The commands go on a further line where the panel is narrow.
+                    Flow {
+                        id: actionRow
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: control._naturalWidth(actionRow)
+                        Layout.preferredHeight: childrenRect.height
+                        spacing: ScreenTools.defaultFontPixelWidth / 2
                         MOXButton {
                             objectName: "multiVehicle_arm"
                             text: qsTr("Arm")

@@ -130,6 +130,8 @@ Item {
         anchors.top: parent.top
         anchors.margins: control._margin
         maximumHeight: parent.height - bottomRightRow.height - 4 * control._margin
+        // Clear of the tool strip and the map scale at the top left.
+        maximumWidth: parent.width - mapScaleRow.x - mapScaleRow.coveredWidth - 3 * control._margin
         guidedController: control.guidedController
         z: Aerivon.zOrderWidgets
     }

@@ -27,11 +27,22 @@ Rectangle {
     readonly property int _decimals: unitsConversion && unitsConversion.appSettingsVerticalDistanceUnitsString === "m" ? 1 : 0
     readonly property real _shownValue: _round(_clamp(slider.value))
 
-    width: ScreenTools.defaultFontPixelWidth * 12
+    // Wide enough for the pointer to show the longest value of the range with its unit.
+    width: Math.max(ScreenTools.defaultFontPixelWidth * 12,
+                    ScreenTools.defaultFontPixelHeight + ScreenTools.defaultFontPixelWidth * 5.5 + widestValue.advanceWidth)
     color: Qt.rgba(sliderPalette.window.r, sliderPalette.window.g, sliderPalette.window.b, 0.5)
     visible: false
 
     MOXPalette { id: sliderPalette }
+    TextMetrics {
+        id: widestValue
+        font: valueLabel.font
+        text: {
+            const low = control.minValue.toFixed(control._decimals) + " " + control._unit
+            const high = control.maxValue.toFixed(control._decimals) + " " + control._unit
+            return low.length > high.length ? low : high
+        }
+    }
 
     // Swallows the clicks that would otherwise reach the map.
     MouseArea { anchors.fill: parent; onWheel: (wheel) => wheel.accepted = true }

@@ -14,17 +14,22 @@ ListView {
     // The widest card header (compass, id, flight mode, armed state) with the card's margins:
     // the panel is made at least this wide so that no header is cut off.
     property real headerWidth: 0
+    // The width at which every card shows its header and all its values on one line each.
+    property real preferredWidth: 0
 
     function _updateHeaderWidth() {
         let widest = 0
+        let widestContent = 0
         const children = contentItem.children
         for (let i = 0; i < children.length; i++) {
             const child = children[i]
             if (child.headerImplicitWidth !== undefined) {
                 widest = Math.max(widest, child.headerImplicitWidth)
+                widestContent = Math.max(widestContent, child.contentImplicitWidth)
             }
         }
         headerWidth = widest
+        preferredWidth = widestContent
     }
 
     spacing: ScreenTools.defaultFontPixelHeight / 2
@@ -53,7 +58,9 @@ ListView {
         readonly property var vehicle: object
         property bool selected: false
         readonly property real headerImplicitWidth: headerRow.implicitWidth + ScreenTools.defaultFontPixelHeight
+        readonly property real contentImplicitWidth: Math.max(headerRow.implicitWidth, cardValues.naturalWidth) + ScreenTools.defaultFontPixelHeight
         onHeaderImplicitWidthChanged: control._updateHeaderWidth()
+        onContentImplicitWidthChanged: control._updateHeaderWidth()
         Component.onDestruction: Qt.callLater(control._updateHeaderWidth)
 
         function _refreshSelected() { selected = control.isSelected(vehicle) }
@@ -62,7 +69,10 @@ ListView {
         width: control.width
         height: cardColumn.height + ScreenTools.defaultFontPixelHeight
         radius: ScreenTools.defaultBorderRadius
-        color: control._manager && control._manager.activeVehicle === vehicle ? listPalette.colorGreen : listPalette.windowCard
+        // Green tinted, not solid green, so that the card's text stays readable in both palettes.
+        color: control._manager && control._manager.activeVehicle === vehicle
+               ? Qt.tint(listPalette.windowCard, Qt.rgba(listPalette.colorGreen.r, listPalette.colorGreen.g, listPalette.colorGreen.b, 0.45))
+               : listPalette.windowCard
         border.width: selected ? 2 : 0
         border.color: listPalette.textPrimary
         clip: true
@@ -94,8 +104,11 @@ ListView {
             anchors.margins: ScreenTools.defaultFontPixelHeight / 2
             spacing: ScreenTools.defaultFontPixelHeight / 4
 
+            // Compass, id, and the mode menu with the armed state; where the card is too narrow
+            // for one line the armed state goes below the mode menu.
             RowLayout {
                 id: headerRow
+                Layout.fillWidth: true
                 spacing: ScreenTools.defaultFontPixelWidth
 
                 Loader {
@@ -105,22 +118,39 @@ ListView {
 
                 MOXLabel { text: " | " + (card.vehicle ? card.vehicle.id : "") + " | "; font.bold: true }
 
-                MOXComboBox {
-                    objectName: "multiVehicleCard_flightMode"
-                    model: card.vehicle ? card.vehicle.flightModes : []
-                    displayText: card.vehicle ? card.vehicle.flightMode : ""
-                    currentIndex: -1
-                    sizeToContents: true
-                    onActivated: (index) => card.vehicle.flightMode = model[index]
-                }
+                Flow {
+                    id: modeAndArmed
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: modeCombo.implicitWidth
+                    Layout.preferredWidth: modeCombo.implicitWidth + spacing + armedLabel.implicitWidth
+                    Layout.preferredHeight: childrenRect.height
+                    Layout.alignment: Qt.AlignVCenter
+                    spacing: ScreenTools.defaultFontPixelWidth
 
-                MOXLabel {
-                    objectName: "multiVehicleCard_armed"
-                    text: card.vehicle && card.vehicle.armed ? qsTr("Armed") : qsTr("Disarmed")
+                    MOXComboBox {
+                        id: modeCombo
+                        objectName: "multiVehicleCard_flightMode"
+                        model: card.vehicle ? card.vehicle.flightModes : []
+                        displayText: card.vehicle ? card.vehicle.flightMode : ""
+                        currentIndex: -1
+                        sizeToContents: true
+                        onActivated: (index) => card.vehicle.flightMode = model[index]
+                    }
+
+                    MOXLabel {
+                        id: armedLabel
+                        objectName: "multiVehicleCard_armed"
+                        height: modeCombo.height
+                        verticalAlignment: Text.AlignVCenter
+                        text: card.vehicle && card.vehicle.armed ? qsTr("Armed") : qsTr("Disarmed")
+                    }
                 }
             }
 
+            // Values that do not fit beside each other wrap onto further lines; only a single
+            // column wider than the card scrolls.
             Flickable {
+                id: valuesFlickable
                 Layout.fillWidth: true
                 Layout.preferredHeight: cardValues.height
                 contentWidth: cardValues.width
@@ -130,6 +160,7 @@ ListView {
                 TelemetryValuesBar {
                     id: cardValues
                     vehicle: card.vehicle
+                    maximumWidth: valuesFlickable.width
                     color: "transparent"
                 }
             }

@@ -15,10 +15,15 @@ Rectangle {
     // Set for a vehicle card; the fly view's bar follows the active vehicle.
     property var vehicle: null
     property string settingsGroup: valueGrid.telemetryBarSettingsGroup
+    // 0: no limit. Else the grid's columns continue on a further line past this width.
+    property real maximumWidth: 0
+    readonly property real _chromeWidth: ScreenTools.defaultFontPixelWidth * 2 + extraWidth + (lockIcon.visible ? lockIcon.width : 0)
+    // The bar's width with all columns side by side.
+    readonly property real naturalWidth: valueGrid.naturalWidth + (valueGrid.settingsUnlocked ? valueGrid._editButtonsWidth : 0) + _chromeWidth
     readonly property alias valueGrid: valueGrid
     readonly property alias settingsUnlocked: valueGrid.settingsUnlocked
 
-    implicitWidth: valueGrid.implicitWidth + ScreenTools.defaultFontPixelWidth * 2 + extraWidth + (lockIcon.visible ? lockIcon.width : 0)
+    implicitWidth: valueGrid.implicitWidth + _chromeWidth
     implicitHeight: valueGrid.implicitHeight + ScreenTools.defaultFontPixelHeight / 2
     radius: ScreenTools.defaultBorderRadius
     visible: !!vehicle || !!(Aerivon.multiVehicleManager && Aerivon.multiVehicleManager.activeVehicle)
@@ -33,6 +38,7 @@ Rectangle {
         anchors.leftMargin: ScreenTools.defaultFontPixelWidth
         anchors.verticalCenter: parent.verticalCenter
         settingsGroup: control.vehicle ? vehicleCardSettingsGroup : control.settingsGroup
+        maximumWidth: control.maximumWidth > 0 ? Math.max(1, control.maximumWidth - control._chromeWidth) : 0
         specificVehicleForCard: control.vehicle
     }
 

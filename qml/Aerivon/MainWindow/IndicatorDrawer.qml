@@ -61,7 +61,8 @@ Popup {
     }
 
     background: Rectangle {
-        color: Qt.rgba(Aerivon.globalPalette.window.r, Aerivon.globalPalette.window.g, Aerivon.globalPalette.window.b, 0.85)
+        // Nearly opaque: the map's own buttons must not show through the drawer's text.
+        color: Qt.rgba(Aerivon.globalPalette.window.r, Aerivon.globalPalette.window.g, Aerivon.globalPalette.window.b, 0.95)
         border.color: Aerivon.globalPalette.borderSubtle
         radius: ScreenTools.defaultFontPixelHeight / 2
 

@@ -22,6 +22,11 @@ RowLayout {
     property int _initialTab: -1
 
     readonly property var _readiness: activeVehicle && activeVehicle.readiness ? activeVehicle.readiness : null
+    // The autopilot's health and arming report, when the vehicle sends one.
+    readonly property var _healthReport: activeVehicle && activeVehicle.healthAndArmingCheckReport && activeVehicle.healthAndArmingCheckReport.supported
+                                         ? activeVehicle.healthAndArmingCheckReport : null
+    readonly property int _healthErrors: _healthReport ? _healthReport.errorCount : 0
+    readonly property int _healthWarnings: _healthReport ? _healthReport.warningCount : 0
     readonly property int _readinessStatus: _readiness ? _readiness.status : 0
     readonly property var _status: MainStatus.status({
         haveVehicle: !!activeVehicle,
@@ -31,8 +36,8 @@ RowLayout {
         landing: !!activeVehicle && activeVehicle.landing,
         syncing: _readinessStatus === 3,
         readiness: _readinessStatus,
-        healthErrors: 0,
-        healthWarnings: 0
+        healthErrors: _healthErrors,
+        healthWarnings: _healthWarnings
     })
     readonly property string statusText: _status.text
     readonly property color statusColor: statusPalette[_status.color]
@@ -48,8 +53,8 @@ RowLayout {
     property bool _flownSinceArming: false
     readonly property alias preFlightCheckList: preFlightLoader.item
     readonly property int _checklistWarningCount: _anyChecklistWarning ? 1 : 0
-    readonly property int _warningCount: messageStore ? messageStore.unreadWarningCount : 0
-    readonly property string _severity: MainStatus.severity(messageStore ? messageStore.unreadCriticalCount : 0, _warningCount + _checklistWarningCount, messageStore ? messageStore.unreadCount : 0)
+    readonly property int _warningCount: (messageStore ? messageStore.unreadWarningCount : 0) + _healthWarnings
+    readonly property string _severity: MainStatus.severity((messageStore ? messageStore.unreadCriticalCount : 0) + _healthErrors, _warningCount + _checklistWarningCount, messageStore ? messageStore.unreadCount : 0)
     // The pill names the checklist when it is the only warning.
     readonly property bool _severityNamesChecklist: _severity === "warning" && _checklistWarningCount === 1 && _warningCount === 0
 
@@ -367,6 +372,8 @@ RowLayout {
 
                 VehicleMessageList {
                     objectName: "vehicleMessageList"
+                    // Room for a message on one or two lines, not a word per line.
+                    Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 50
                     visible: control.messageStore && control.messageStore.messages.length > 0
                     messageStore: control.messageStore
                 }
@@ -377,25 +384,50 @@ RowLayout {
                 }
             }
 
-            GridLayout {
+            ColumnLayout {
+                objectName: "mainStatusOverallStatus"
                 visible: page.currentTab === control.tabStatus
-                columns: 2
-                columnSpacing: ScreenTools.defaultFontPixelWidth * 2
+                spacing: ScreenTools.defaultFontPixelHeight / 4
 
-                MOXLabel { text: qsTr("Status") }
-                MOXLabel { text: control.statusText }
-                MOXLabel { text: qsTr("Flight mode") }
-                MOXLabel { text: page.vehicle && page.vehicle.flightMode ? page.vehicle.flightMode : qsTr("Unknown") }
-                MOXLabel { text: qsTr("Sensors") }
+                readonly property bool _parametersReady: !!page.vehicle && !!page.vehicle.parameterManager && page.vehicle.parameterManager.parametersReady
+                readonly property bool _haveProblems: !!control._healthReport && control._healthReport.problemsForCurrentMode
+                                                      && control._healthReport.problemsForCurrentMode.count > 0
+
                 MOXLabel {
-                    text: !page.vehicle ? "" : (page.vehicle.allSensorsHealthy ? qsTr("All healthy") : qsTr("Unhealthy sensors reported"))
-                    color: page.vehicle && !page.vehicle.allSensorsHealthy ? statusPalette.errorText : statusPalette.textPrimary
+                    visible: !parent._parametersReady
+                    text: qsTr("Waiting for parameters...")
                 }
-                MOXLabel { text: qsTr("Prearm") }
+
+                HealthProblemList {
+                    visible: parent._parametersReady && parent._haveProblems
+                    vehicle: page.vehicle
+                }
+
                 MOXLabel {
-                    text: page.vehicle && page.vehicle.prearmError ? page.vehicle.prearmError : qsTr("No status issues")
-                    Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 40
-                    wrapMode: Text.WordWrap
+                    visible: parent._parametersReady && !!control._healthReport && !parent._haveProblems
+                    text: qsTr("No status issues")
+                }
+
+                GridLayout {
+                    visible: parent._parametersReady && !control._healthReport
+                    columns: 2
+                    columnSpacing: ScreenTools.defaultFontPixelWidth * 2
+
+                    MOXLabel { text: qsTr("Status") }
+                    MOXLabel { text: control.statusText }
+                    MOXLabel { text: qsTr("Flight mode") }
+                    MOXLabel { text: page.vehicle && page.vehicle.flightMode ? page.vehicle.flightMode : qsTr("Unknown") }
+                    MOXLabel { text: qsTr("Sensors") }
+                    MOXLabel {
+                        text: !page.vehicle ? "" : (page.vehicle.allSensorsHealthy ? qsTr("All healthy") : qsTr("Unhealthy sensors reported"))
+                        color: page.vehicle && !page.vehicle.allSensorsHealthy ? statusPalette.errorText : statusPalette.textPrimary
+                    }
+                    MOXLabel { text: qsTr("Prearm") }
+                    MOXLabel {
+                        text: page.vehicle && page.vehicle.prearmError ? page.vehicle.prearmError : qsTr("No status issues")
+                        Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 40
+                        wrapMode: Text.WordWrap
+                    }
                 }
             }
 

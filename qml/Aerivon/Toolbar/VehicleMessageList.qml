@@ -25,7 +25,10 @@ TextArea {
     function _styled(formatted) {
         const size = Math.round(ScreenTools.defaultFontPointSize) - 1
         const style = (colour) => "color: " + colour + "; font: " + size + "pt monospace;"
-        return formatted.split("<#E>").join(style(listPalette.errorText))
+        // Links in a colour that reads on the window in either palette.
+        const link = listPalette.window.hslLightness < 0.5 ? listPalette.accent : listPalette.colorBlue
+        return formatted.split("<#L>").join("color: " + link + ";")
+                        .split("<#E>").join(style(listPalette.errorText))
                         .split("<#I>").join(style(listPalette.warningText))
                         .split("<#N>").join(style(listPalette.textPrimary))
     }
@@ -36,22 +39,12 @@ TextArea {
 
     // Returns what was done with the link: "param", "confirm" or "refused".
     function openLink(link) {
-        const target = VehicleText.classifyLink(link)
-        if (target.kind === "param") {
-            Aerivon.showMessageDialog(control, qsTr("Edit Parameter"),
-                                      qsTr("The message refers to the parameter %1. Open it from the vehicle's parameter list.").arg(target.name),
-                                      Dialog.Ok)
-            return "param"
-        }
-        if (target.kind === "web") {
-            Aerivon.showMessageDialog(control, qsTr("Open Link"),
-                                      qsTr("The vehicle's message links to:<br><b>%1</b><br><br>Open this address in the web browser?").arg(VehicleText.escapeHtml(target.url)),
-                                      Dialog.Yes | Dialog.No, function() { Qt.openUrlExternally(target.url) })
-            return "confirm"
-        }
-        Aerivon.showMessageDialog(control, qsTr("Link Not Opened"),
-                                  qsTr("Only web addresses (http and https) from a vehicle are opened."), Dialog.Ok)
-        return "refused"
+        return linkOpener.openLink(link)
+    }
+
+    VehicleLinkOpener {
+        id: linkOpener
+        vehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
     }
 
     onLinkActivated: (link) => openLink(link)

@@ -95,7 +95,7 @@ Item {
         const style = isCritical(message.severity) ? "<#E>" : (isWarning(message.severity) ? "<#I>" : "<#N>")
         const time = Qt.formatTime(message.time, "hh:mm:ss")
         let text = VehicleText.escapeHtml(message.text)
-        text = text.replace(/\b((?:https?|param):\/\/[^\s<>"']+)/gi, "<a href=\"$1\">$1</a>")
+        text = text.replace(/\b((?:https?|param):\/\/[^\s<>"']+)/gi, "<a href=\"$1\"><span style=\"<#L>\">$1</span></a>")
         return "<span style=\"" + style + "\">[" + time + "] " + text + "</span>"
     }
 

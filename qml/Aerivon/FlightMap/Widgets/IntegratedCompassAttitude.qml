@@ -8,6 +8,7 @@ import "InstrumentValues.js" as InstrumentValues
 // its arc empty and greys its zero tick.
 Item {
     id: control
+    objectName: usedByMultipleVehicleList ? "" : "integratedCompassAttitude"
 
     property var vehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
     property var missionController: null
