@@ -198,9 +198,8 @@ void Vehicle::_commonInit(LinkInterface *link)
     _missionManager = new MissionManager(this);
     _geoFenceManager = new GeoFenceManager(this);
     _rallyPointManager = new RallyPointManager(this);
-    for (PlanManager *manager : std::initializer_list<PlanManager *>{_missionManager, _geoFenceManager, _rallyPointManager}) {
-        (void) connect(this, &Vehicle::mavlinkMessageReceived, manager, &PlanManager::mavlinkMessageReceived);
-    }
+    // The plan managers and object avoidance are handed their messages by the intake, ahead of
+    // everyone connected to mavlinkMessageReceived.
     const auto planError = [](const QString &format) {
         return [format](int errorCode, const QString &errorMsg) {
             qCWarning(VehicleLog) << format << "errorCode:" << errorCode << "errorMsg:" << errorMsg;

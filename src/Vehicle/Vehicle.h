@@ -16,6 +16,7 @@
 #include "LinkInterface.h"
 #include "MAVLinkLib.h"
 #include "MOXLoggingCategory.h"
+#include "FactGroupMessageRoutes.h"
 #include "FirmwarePlugin.h"
 #include "VehicleFactGroup.h"
 #include "VehicleTelemetryGroups.h"
@@ -785,6 +786,8 @@ private:
     VehicleObjectAvoidance *_objectAvoidance = nullptr;
     QList<MessageConsumer> _messageConsumers;
     std::unique_ptr<VehicleTelemetryGroups> _telemetryGroups;
+    // Which fact groups take which message ids.
+    FactGroupMessageRoutes _factGroupRoutes;
     TrajectoryPoints *_trajectoryPoints = nullptr;
     TerrainQueryCoordinator *_terrainQueryCoordinator = nullptr;
     TerrainProtocolHandler *_terrainProtocolHandler = nullptr;

@@ -16,13 +16,10 @@ VehicleDerivedTelemetry::VehicleDerivedTelemetry(Vehicle *vehicle)
 
 namespace {
 
-// NaN never equals NaN, so setting it again would count as a change and signal every listener
-// on each position update while the value stays unknown.
+// An unknown value set again is no change for a fact: nothing is announced.
 void setUnknown(Fact *fact)
 {
-    if (!std::isnan(fact->rawValue().toDouble())) {
-        fact->setRawValue(std::numeric_limits<double>::quiet_NaN());
-    }
+    fact->setRawValue(std::numeric_limits<double>::quiet_NaN());
 }
 
 } // namespace

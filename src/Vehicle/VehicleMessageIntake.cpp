@@ -12,6 +12,10 @@
 #include "MOXCorePlugin.h"
 #include "MOXMAVLink.h"
 #include "FTPManager.h"
+#include "GeoFenceManager.h"
+#include "MissionManager.h"
+#include "RallyPointManager.h"
+#include "VehicleObjectAvoidance.h"
 #include "MavCommandQueue.h"
 #include "MessageIntervalManager.h"
 #include "ParameterManager.h"
@@ -23,6 +27,7 @@
 #include "VehicleStatusTexts.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QVarLengthArray>
 
 #include <cmath>
 #include <limits>
@@ -56,13 +61,6 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
         if (!fromLinkPeer || !_vehicleLinkManager->containsLink(link)) {
             return;
         }
-    }
-
-    // Every fact group looks at every message, and with many vehicles their objects are rarely
-    // in the cache: their first lines are fetched together now, not one miss after another in
-    // step 9.
-    for (FactGroup *group : factGroups()) {
-        __builtin_prefetch(group);
     }
 
     // Messages arrive by reference; the vehicle's own are copied, as the firmware plugin may
@@ -125,9 +123,12 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
     for (const MessageConsumer &consumer : std::as_const(_messageConsumers)) {
         consumer(this, message);
     }
-    // By index: a handler may register another group meanwhile.
-    for (size_t i = 0; i < factGroups().size(); ++i) {
-        factGroups()[i]->handleMessage(this, message);
+    // Only the groups that take this message id. A copy: a handler may register another group
+    // meanwhile (it takes messages from the next one on).
+    const std::vector<FactGroup *> &routed = _factGroupRoutes.groupsFor(*this, message.msgid);
+    const QVarLengthArray<FactGroup *, 8> groups(routed.cbegin(), routed.cend());
+    for (FactGroup *group : groups) {
+        group->handleMessage(this, message);
     }
     VehicleFactGroup::handleMessage(this, message);
 
@@ -225,7 +226,17 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
         break;
     }
 
-    // 11. Everyone else (plan transfer among them).
+    // 11. Object avoidance and plan transfer, called directly (with many vehicles a connection
+    // per manager costs more than the few messages they take), then everyone else.
+    if (message.msgid == MAVLINK_MSG_ID_OBSTACLE_DISTANCE) {
+        _objectAvoidance->mavlinkMessageReceived(message);
+    }
+    if (PlanManager::takesMessage(message.msgid)) {
+        for (PlanManager *manager : {static_cast<PlanManager *>(_missionManager), static_cast<PlanManager *>(_geoFenceManager),
+                                     static_cast<PlanManager *>(_rallyPointManager)}) {
+            manager->mavlinkMessageReceived(message);
+        }
+    }
     emit mavlinkMessageReceived(message);
 }
 
