@@ -267,7 +267,7 @@ void Vehicle::_commonInit(LinkInterface *link)
     // Terrain: the vehicle's own lookups always; answering the autopilot's terrain requests
     // only for a real vehicle.
     _terrainQueryCoordinator = new TerrainQueryCoordinator(this, this);
-    (void) connect(this, &Vehicle::coordinateChanged, _terrainQueryCoordinator, &TerrainQueryCoordinator::updateAltitudeAboveTerrain);
+    // Position updates reach it through _announceCoordinate.
     if (!_offlineEditingVehicle) {
         _terrainProtocolHandler = new TerrainProtocolHandler(this, terrainFactGroup(), this);
     }

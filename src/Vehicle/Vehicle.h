@@ -724,6 +724,8 @@ private:
     void _setLanding(bool landing);
     void _updateAirborne();
     void _updateFlightModeAndEmit(const QString &oldText, uint32_t oldEffectiveCustomMode);
+    // The position changed: the vehicle's own followers, then coordinateChanged.
+    void _announceCoordinate();
 
     bool _passesTargetFilter(const mavlink_message_t &message) const;
     bool _armingRequireParamIsZero() const;

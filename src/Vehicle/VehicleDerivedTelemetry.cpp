@@ -9,9 +9,8 @@ VehicleDerivedTelemetry::VehicleDerivedTelemetry(Vehicle *vehicle)
     : QObject(vehicle)
     , _vehicle(vehicle)
 {
-    (void) connect(_vehicle, &Vehicle::coordinateChanged, this, &VehicleDerivedTelemetry::updateDistanceHeadingHome);
+    // Position updates reach it directly from the vehicle's intake.
     (void) connect(_vehicle, &Vehicle::homePositionChanged, this, &VehicleDerivedTelemetry::updateDistanceHeadingHome);
-    (void) connect(_vehicle, &Vehicle::coordinateChanged, this, &VehicleDerivedTelemetry::updateDistanceHeadingGCS);
 }
 
 namespace {

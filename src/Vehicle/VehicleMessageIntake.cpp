@@ -4,6 +4,8 @@
 #include "Vehicle.h"
 #include "MOXMapCircle.h"
 #include "TerrainProtocolHandler.h"
+#include "TerrainQueryCoordinator.h"
+#include "VehicleDerivedTelemetry.h"
 
 #include "ADSBVehicleManager.h"
 #include "AudioOutput.h"
@@ -240,6 +242,16 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
     emit mavlinkMessageReceived(message);
 }
 
+void Vehicle::_announceCoordinate()
+{
+    // The vehicle's own followers of its position are called directly (with many vehicles a
+    // connection per follower costs several cache misses per update), before everyone connected.
+    _derivedTelemetry->updateDistanceHeadingHome();
+    _derivedTelemetry->updateDistanceHeadingGCS();
+    _terrainQueryCoordinator->updateAltitudeAboveTerrain();
+    emit coordinateChanged(_coordinate);
+}
+
 void Vehicle::_updateFlightModeAndEmit(const QString &oldText, uint32_t oldEffectiveCustomMode)
 {
     const QString newText = _firmwarePlugin->flightMode(this, _base_mode, _custom_mode);
@@ -378,7 +390,7 @@ void Vehicle::_handleGpsRawInt(const mavlink_message_t &message)
     const QGeoCoordinate coordinate(gpsRawInt.lat / 1e7, gpsRawInt.lon / 1e7, gpsRawInt.alt / 1000.0);
     if (coordinate != _coordinate) {
         _coordinate = coordinate;
-        emit coordinateChanged(_coordinate);
+        _announceCoordinate();
     }
     if (!altitudeMessageAvailable()) {
         altitudeAMSL()->setRawValue(gpsRawInt.alt / 1000.0);
@@ -403,7 +415,7 @@ void Vehicle::_handleGlobalPositionInt(const mavlink_message_t &message)
     const QGeoCoordinate coordinate(globalPositionInt.lat / 1e7, globalPositionInt.lon / 1e7, globalPositionInt.alt / 1000.0);
     if (coordinate != _coordinate) {
         _coordinate = coordinate;
-        emit coordinateChanged(_coordinate);
+        _announceCoordinate();
     }
 }
 
@@ -569,7 +581,7 @@ void Vehicle::_handleHighLatency(const mavlink_message_t &message)
     _coordinate.setLatitude(highLatency.latitude / 1e7);
     _coordinate.setLongitude(highLatency.longitude / 1e7);
     _coordinate.setAltitude(highLatency.altitude_amsl);
-    emit coordinateChanged(_coordinate);
+    _announceCoordinate();
 
     airSpeed()->setRawValue(static_cast<double>(highLatency.airspeed));
     groundSpeed()->setRawValue(static_cast<double>(highLatency.groundspeed));
@@ -596,7 +608,7 @@ void Vehicle::_handleHighLatency2(const mavlink_message_t &message)
     _coordinate.setLatitude(highLatency2.latitude / 1e7);
     _coordinate.setLongitude(highLatency2.longitude / 1e7);
     _coordinate.setAltitude(highLatency2.altitude);
-    emit coordinateChanged(_coordinate);
+    _announceCoordinate();
 
     airSpeed()->setRawValue(highLatency2.airspeed / 5.0);
     groundSpeed()->setRawValue(highLatency2.groundspeed / 5.0);
