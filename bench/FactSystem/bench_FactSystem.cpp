@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <limits>
+
 #include <memory>
 #include <vector>
 
@@ -85,6 +87,32 @@ void BM_SetRawValueUnchanged(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kValues);
 }
 BENCHMARK(BM_SetRawValueUnchanged)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A value the vehicle does not know (NaN) set again on every update, as a number (Arg 0) and as
+// a QVariant (Arg 1): no change, nothing announced.
+void BM_SetRawValueUnknownAgain(benchmark::State &state)
+{
+    Fact fact(0, QStringLiteral("hdop"), FactMetaData::valueTypeDouble);
+    fact.setSendValueChangedSignals(false);
+    int notifications = 0;
+    QObject::connect(&fact, &Fact::rawValueChanged, [&notifications](const QVariant &) { notifications++; });
+    const double unknown = std::numeric_limits<double>::quiet_NaN();
+    fact.setRawValue(unknown);
+    const bool asVariant = state.range(0) == 1;
+    for (auto _ : state) {
+        for (int i = 0; i < kValues; i++) {
+            if (asVariant) {
+                fact.setRawValue(QVariant(unknown));
+            } else {
+                fact.setRawValue(unknown);
+            }
+            benchmark::ClobberMemory();
+        }
+    }
+    state.counters["announced"] = static_cast<double>(notifications);
+    state.SetItemsProcessed(state.iterations() * kValues);
+}
+BENCHMARK(BM_SetRawValueUnknownAgain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_CookedValueWithUnitTranslator(benchmark::State &state)
 {

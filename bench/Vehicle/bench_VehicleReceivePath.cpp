@@ -40,10 +40,26 @@ double processCpuSeconds()
 }
 
 // Waits with the event loop asleep between events (a spinning wait would be counted as the
-// path's CPU).
+// path's CPU). One wake-up timer serves every wait of the run: starting a timer per wait inserts
+// it into the event loop's timer list, which holds every vehicle's timers, and that walk was
+// counted as station CPU.
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
-    return BenchLoopback::waitFor(condition, timeoutMs, true);
+    static QTimer *const wake = [] {
+        auto *timer = new QTimer;
+        timer->start(10);
+        return timer;
+    }();
+    Q_UNUSED(wake);
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 QByteArray frame(const mavlink_message_t &message)

@@ -162,6 +162,43 @@ void Fact::_announceRawValue(const QVariant &typedValue)
     emit rawValueChanged(typedValue);
 }
 
+namespace FactValueCompare {
+
+/// An unknown number (NaN) set again is no change: NaN never equals itself, and callers that
+/// mark a value unknown on every update would otherwise announce it each time.
+template<typename Number>
+bool sameNumber(Number stored, Number value)
+{
+    if constexpr (std::is_floating_point_v<Number>) {
+        if (std::isnan(stored) && std::isnan(value)) {
+            return true;
+        }
+    }
+    return stored == value;
+}
+
+bool bothNaN(const QVariant &first, const QVariant &second)
+{
+    const auto isNaN = [](const QVariant &value) {
+        switch (value.metaType().id()) {
+        case QMetaType::Double:
+            return std::isnan(*static_cast<const double *>(value.constData()));
+        case QMetaType::Float:
+            return std::isnan(*static_cast<const float *>(value.constData()));
+        default:
+            return false;
+        }
+    };
+    return isNaN(first) && isNaN(second);
+}
+
+bool sameValue(const QVariant &stored, const QVariant &value)
+{
+    return (stored == value) || bothNaN(stored, value);
+}
+
+} // namespace FactValueCompare
+
 void Fact::_storeConverted(const QVariant &value, bool force)
 {
     if (!_checkMetaData("setRawValue")) {
@@ -176,7 +213,7 @@ void Fact::_storeConverted(const QVariant &value, bool force)
     bool changed = force;
     {
         QMutexLocker locker(&_valueLock);
-        if (force || typedValue != _rawValue) {
+        if (force || !FactValueCompare::sameValue(_rawValue, typedValue)) {
             _rawValue = typedValue;
             changed = true;
         }
@@ -195,7 +232,7 @@ bool Fact::_storeSameKind(Stored value)
         if (_rawValue.metaType() != QMetaType::fromType<Stored>()) {
             return false;
         }
-        if (*static_cast<const Stored *>(_rawValue.constData()) == value) {
+        if (FactValueCompare::sameNumber(*static_cast<const Stored *>(_rawValue.constData()), value)) {
             return true;
         }
         _rawValue = QVariant::fromValue(value);
@@ -352,7 +389,7 @@ void Fact::containerSetRawValue(const QVariant &value)
     QVariant raw;
     {
         QMutexLocker locker(&_valueLock);
-        if (value != _rawValue) {
+        if (!FactValueCompare::sameValue(_rawValue, value)) {
             _rawValue = value;
             changed = true;
         }

@@ -47,6 +47,12 @@ void FactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message
     Q_UNUSED(message);
 }
 
+bool FactGroup::handlesMessage(uint32_t messageId) const
+{
+    Q_UNUSED(messageId);
+    return true;
+}
+
 QString FactGroup::_normalizedName(const QString &name) const
 {
     if (_ignoreCamelCase || name.isEmpty() || !name.at(0).isUpper()) {
@@ -74,6 +80,7 @@ void FactGroup::_addFact(Fact *fact, const QString &name)
         fact->setMetaData(metaData, true);
     }
     _nameToFactMap[name] = fact;
+    _facts.assign(_nameToFactMap.cbegin(), _nameToFactMap.cend());
     _factNames.append(name);
     emit factNamesChanged();
 }
@@ -86,6 +93,7 @@ void FactGroup::_addFactGroup(FactGroup *factGroup, const QString &name)
     }
     _nameToFactGroupMap[name] = factGroup;
     _factGroups.assign(_nameToFactGroupMap.cbegin(), _nameToFactGroupMap.cend());
+    ++_factGroupsVersion;
     emit factGroupNamesChanged();
 }
 
@@ -143,7 +151,7 @@ void FactGroup::_factSignalDeferred()
 void FactGroup::_updateAllValues()
 {
     bool announced = false;
-    for (Fact *fact : std::as_const(_nameToFactMap)) {
+    for (Fact *fact : _facts) {
         if (fact->deferredValueChangeSignal()) {
             announced = true;
             fact->sendDeferredValueChangedSignal();

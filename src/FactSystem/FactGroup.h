@@ -41,6 +41,10 @@ public:
     // The vehicle hands every received message to its fact groups; the base does nothing,
     // telemetry groups update their facts.
     virtual void handleMessage(Vehicle *vehicle, const mavlink_message_t &message);
+    // Whether handleMessage looks at messages of this id at all: the vehicle hands a group only
+    // those. The base answers yes for every id, so a group that does not say is handed every
+    // message; a group that overrides this must name every id its handleMessage reads.
+    virtual bool handlesMessage(uint32_t messageId) const;
 
     Q_INVOKABLE bool factExists(const QString &name) const;
     Q_INVOKABLE Fact *getFact(const QString &name) const;
@@ -56,6 +60,8 @@ public:
     const QMap<QString, FactGroup *> &factGroupMap() const { return _nameToFactGroupMap; }
     // The child groups in name order, as a plain list (walked for every received message).
     const std::vector<FactGroup *> &factGroups() const { return _factGroups; }
+    // Changes whenever a child group is added (lists built from factGroups() are rebuilt then).
+    quint64 factGroupsVersion() const { return _factGroupsVersion; }
     const FactMetaData::NameToMetaDataMap &metaDataMap() const { return _nameToFactMetaDataMap; }
 
 signals:
@@ -80,8 +86,11 @@ protected:
 
     int _updateRateMSecs = 0;
     QMap<QString, Fact *> _nameToFactMap;
+    // The facts in name order, as a plain list (walked on every update tick).
+    std::vector<Fact *> _facts;
     QMap<QString, FactGroup *> _nameToFactGroupMap;
     std::vector<FactGroup *> _factGroups;
+    quint64 _factGroupsVersion = 0;
     FactMetaData::NameToMetaDataMap _nameToFactMetaDataMap;
     QStringList _factNames;
     QTimer _updateTimer;

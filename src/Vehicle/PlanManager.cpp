@@ -657,6 +657,26 @@ bool PlanManager::_isForThisStation(const mavlink_message_t &message, uint8_t ta
     return true;
 }
 
+bool PlanManager::takesMessage(uint32_t messageId)
+{
+    switch (messageId) {
+    // The transfer protocol.
+    case MAVLINK_MSG_ID_MISSION_COUNT:
+    case MAVLINK_MSG_ID_MISSION_ITEM_INT:
+    case MAVLINK_MSG_ID_MISSION_REQUEST:
+    case MAVLINK_MSG_ID_MISSION_REQUEST_INT:
+    case MAVLINK_MSG_ID_MISSION_ACK:
+    // The mission manager's current item and heartbeat.
+    case MAVLINK_MSG_ID_HEARTBEAT:
+    case MAVLINK_MSG_ID_MISSION_CURRENT:
+    case MAVLINK_MSG_ID_HIGH_LATENCY:
+    case MAVLINK_MSG_ID_HIGH_LATENCY2:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void PlanManager::mavlinkMessageReceived(const mavlink_message_t &message)
 {
     if (_transaction == NoTransaction) {

@@ -73,8 +73,12 @@ public:
     /// Clears every item of this type on the vehicle; ignored while a transaction runs.
     virtual void removeAll();
 
-    /// Every message of the vehicle (connected to Vehicle::mavlinkMessageReceived).
+    /// A message of the vehicle. The vehicle calls its plan managers directly, and only with
+    /// the messages takesMessage() names.
     virtual void mavlinkMessageReceived(const mavlink_message_t &message);
+    /// Whether mavlinkMessageReceived of any plan manager (the mission manager's included) looks
+    /// at messages of this id: keep it in step with those handlers.
+    static bool takesMessage(uint32_t messageId);
 
     /// Test seam: shorter acknowledgement waits.
     void setAckTimeouts(int itemTimeoutMs, int otherTimeoutMs);

@@ -201,9 +201,8 @@ void Vehicle::_commonInit(LinkInterface *link)
     _missionManager = new MissionManager(this);
     _geoFenceManager = new GeoFenceManager(this);
     _rallyPointManager = new RallyPointManager(this);
-    for (PlanManager *manager : std::initializer_list<PlanManager *>{_missionManager, _geoFenceManager, _rallyPointManager}) {
-        (void) connect(this, &Vehicle::mavlinkMessageReceived, manager, &PlanManager::mavlinkMessageReceived);
-    }
+    // The plan managers and object avoidance are handed their messages by the intake, ahead of
+    // everyone connected to mavlinkMessageReceived.
     const auto planError = [](const QString &format) {
         return [format](int errorCode, const QString &errorMsg) {
             qCWarning(VehicleLog) << format << "errorCode:" << errorCode << "errorMsg:" << errorMsg;
@@ -274,7 +273,7 @@ void Vehicle::_commonInit(LinkInterface *link)
     // Terrain: the vehicle's own lookups always; answering the autopilot's terrain requests
     // only for a real vehicle.
     _terrainQueryCoordinator = new TerrainQueryCoordinator(this, this);
-    (void) connect(this, &Vehicle::coordinateChanged, _terrainQueryCoordinator, &TerrainQueryCoordinator::updateAltitudeAboveTerrain);
+    // Position updates reach it through _announceCoordinate.
     if (!_offlineEditingVehicle) {
         _terrainProtocolHandler = new TerrainProtocolHandler(this, terrainFactGroup(), this);
     }

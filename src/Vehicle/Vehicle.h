@@ -16,6 +16,7 @@
 #include "LinkInterface.h"
 #include "MAVLinkLib.h"
 #include "MOXLoggingCategory.h"
+#include "FactGroupMessageRoutes.h"
 #include "FirmwarePlugin.h"
 #include "VehicleFactGroup.h"
 #include "VehicleTelemetryGroups.h"
@@ -734,6 +735,8 @@ private:
     void _updateAirborne();
     void _createEventManager();
     void _updateFlightModeAndEmit(const QString &oldText, uint32_t oldEffectiveCustomMode);
+    // The position changed: the vehicle's own followers, then coordinateChanged.
+    void _announceCoordinate();
 
     bool _passesTargetFilter(const mavlink_message_t &message) const;
     bool _armingRequireParamIsZero() const;
@@ -797,6 +800,8 @@ private:
     VehicleObjectAvoidance *_objectAvoidance = nullptr;
     QList<MessageConsumer> _messageConsumers;
     std::unique_ptr<VehicleTelemetryGroups> _telemetryGroups;
+    // Which fact groups take which message ids.
+    FactGroupMessageRoutes _factGroupRoutes;
     TrajectoryPoints *_trajectoryPoints = nullptr;
     TerrainQueryCoordinator *_terrainQueryCoordinator = nullptr;
     TerrainProtocolHandler *_terrainProtocolHandler = nullptr;

@@ -9,20 +9,16 @@ VehicleDerivedTelemetry::VehicleDerivedTelemetry(Vehicle *vehicle)
     : QObject(vehicle)
     , _vehicle(vehicle)
 {
-    (void) connect(_vehicle, &Vehicle::coordinateChanged, this, &VehicleDerivedTelemetry::updateDistanceHeadingHome);
+    // Position updates reach it directly from the vehicle's intake.
     (void) connect(_vehicle, &Vehicle::homePositionChanged, this, &VehicleDerivedTelemetry::updateDistanceHeadingHome);
-    (void) connect(_vehicle, &Vehicle::coordinateChanged, this, &VehicleDerivedTelemetry::updateDistanceHeadingGCS);
 }
 
 namespace {
 
-// NaN never equals NaN, so setting it again would count as a change and signal every listener
-// on each position update while the value stays unknown.
+// An unknown value set again is no change for a fact: nothing is announced.
 void setUnknown(Fact *fact)
 {
-    if (!std::isnan(fact->rawValue().toDouble())) {
-        fact->setRawValue(std::numeric_limits<double>::quiet_NaN());
-    }
+    fact->setRawValue(std::numeric_limits<double>::quiet_NaN());
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "MAVLinkEventManager.h"
 #include "MOXMapCircle.h"
 #include "TerrainProtocolHandler.h"
+#include "TerrainQueryCoordinator.h"
+#include "VehicleDerivedTelemetry.h"
 
 #include "ADSBVehicleManager.h"
 #include "AudioOutput.h"
@@ -14,6 +16,10 @@
 #include "MOXCorePlugin.h"
 #include "MOXMAVLink.h"
 #include "FTPManager.h"
+#include "GeoFenceManager.h"
+#include "MissionManager.h"
+#include "RallyPointManager.h"
+#include "VehicleObjectAvoidance.h"
 #include "MavCommandQueue.h"
 #include "MessageIntervalManager.h"
 #include "ParameterManager.h"
@@ -25,6 +31,7 @@
 #include "VehicleStatusTexts.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QVarLengthArray>
 
 #include <cmath>
 #include <limits>
@@ -58,13 +65,6 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
         if (!fromLinkPeer || !_vehicleLinkManager->containsLink(link)) {
             return;
         }
-    }
-
-    // Every fact group looks at every message, and with many vehicles their objects are rarely
-    // in the cache: their first lines are fetched together now, not one miss after another in
-    // step 9.
-    for (FactGroup *group : factGroups()) {
-        __builtin_prefetch(group);
     }
 
     // Messages arrive by reference; the vehicle's own are copied, as the firmware plugin may
@@ -127,9 +127,12 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
     for (const MessageConsumer &consumer : std::as_const(_messageConsumers)) {
         consumer(this, message);
     }
-    // By index: a handler may register another group meanwhile.
-    for (size_t i = 0; i < factGroups().size(); ++i) {
-        factGroups()[i]->handleMessage(this, message);
+    // Only the groups that take this message id. A copy: a handler may register another group
+    // meanwhile (it takes messages from the next one on).
+    const std::vector<FactGroup *> &routed = _factGroupRoutes.groupsFor(*this, message.msgid);
+    const QVarLengthArray<FactGroup *, 8> groups(routed.cbegin(), routed.cend());
+    for (FactGroup *group : groups) {
+        group->handleMessage(this, message);
     }
     VehicleFactGroup::handleMessage(this, message);
 
@@ -234,8 +237,28 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
         break;
     }
 
-    // 11. Everyone else (plan transfer among them).
+    // 11. Object avoidance and plan transfer, called directly (with many vehicles a connection
+    // per manager costs more than the few messages they take), then everyone else.
+    if (message.msgid == MAVLINK_MSG_ID_OBSTACLE_DISTANCE) {
+        _objectAvoidance->mavlinkMessageReceived(message);
+    }
+    if (PlanManager::takesMessage(message.msgid)) {
+        for (PlanManager *manager : {static_cast<PlanManager *>(_missionManager), static_cast<PlanManager *>(_geoFenceManager),
+                                     static_cast<PlanManager *>(_rallyPointManager)}) {
+            manager->mavlinkMessageReceived(message);
+        }
+    }
     emit mavlinkMessageReceived(message);
+}
+
+void Vehicle::_announceCoordinate()
+{
+    // The vehicle's own followers of its position are called directly (with many vehicles a
+    // connection per follower costs several cache misses per update), before everyone connected.
+    _derivedTelemetry->updateDistanceHeadingHome();
+    _derivedTelemetry->updateDistanceHeadingGCS();
+    _terrainQueryCoordinator->updateAltitudeAboveTerrain();
+    emit coordinateChanged(_coordinate);
 }
 
 void Vehicle::_updateFlightModeAndEmit(const QString &oldText, uint32_t oldEffectiveCustomMode)
@@ -376,7 +399,7 @@ void Vehicle::_handleGpsRawInt(const mavlink_message_t &message)
     const QGeoCoordinate coordinate(gpsRawInt.lat / 1e7, gpsRawInt.lon / 1e7, gpsRawInt.alt / 1000.0);
     if (coordinate != _coordinate) {
         _coordinate = coordinate;
-        emit coordinateChanged(_coordinate);
+        _announceCoordinate();
     }
     if (!altitudeMessageAvailable()) {
         altitudeAMSL()->setRawValue(gpsRawInt.alt / 1000.0);
@@ -401,7 +424,7 @@ void Vehicle::_handleGlobalPositionInt(const mavlink_message_t &message)
     const QGeoCoordinate coordinate(globalPositionInt.lat / 1e7, globalPositionInt.lon / 1e7, globalPositionInt.alt / 1000.0);
     if (coordinate != _coordinate) {
         _coordinate = coordinate;
-        emit coordinateChanged(_coordinate);
+        _announceCoordinate();
     }
 }
 
@@ -567,7 +590,7 @@ void Vehicle::_handleHighLatency(const mavlink_message_t &message)
     _coordinate.setLatitude(highLatency.latitude / 1e7);
     _coordinate.setLongitude(highLatency.longitude / 1e7);
     _coordinate.setAltitude(highLatency.altitude_amsl);
-    emit coordinateChanged(_coordinate);
+    _announceCoordinate();
 
     airSpeed()->setRawValue(static_cast<double>(highLatency.airspeed));
     groundSpeed()->setRawValue(static_cast<double>(highLatency.groundspeed));
@@ -594,7 +617,7 @@ void Vehicle::_handleHighLatency2(const mavlink_message_t &message)
     _coordinate.setLatitude(highLatency2.latitude / 1e7);
     _coordinate.setLongitude(highLatency2.longitude / 1e7);
     _coordinate.setAltitude(highLatency2.altitude);
-    emit coordinateChanged(_coordinate);
+    _announceCoordinate();
 
     airSpeed()->setRawValue(highLatency2.airspeed / 5.0);
     groundSpeed()->setRawValue(highLatency2.groundspeed / 5.0);

@@ -19,12 +19,9 @@ VehicleObjectAvoidance::VehicleObjectAvoidance(Vehicle *vehicle, QObject *parent
     : QObject(parent)
     , _vehicle(vehicle)
 {
-    if (_vehicle) {
-        (void) connect(_vehicle, &Vehicle::mavlinkMessageReceived, this, &VehicleObjectAvoidance::_mavlinkMessageReceived);
-    }
 }
 
-void VehicleObjectAvoidance::_mavlinkMessageReceived(const mavlink_message_t &message)
+void VehicleObjectAvoidance::mavlinkMessageReceived(const mavlink_message_t &message)
 {
     if (message.msgid != MAVLINK_MSG_ID_OBSTACLE_DISTANCE) {
         return;

@@ -59,6 +59,9 @@ public:
 
     /// Rebuilds the picture; false (and nothing changes) for a message that cannot be drawn.
     bool handleObstacleDistance(const mavlink_obstacle_distance_t &message, double vehicleHeadingDegrees);
+    /// A message of the vehicle; only OBSTACLE_DISTANCE is looked at (the vehicle hands over no
+    /// other).
+    void mavlinkMessageReceived(const mavlink_message_t &message);
 
     Q_INVOKABLE void start(int minDistance);
     Q_INVOKABLE void stop();
@@ -69,7 +72,6 @@ signals:
     void objectAvoidanceChanged();
 
 private:
-    void _mavlinkMessageReceived(const mavlink_message_t &message);
     void _setCollisionPrevention(int value);
 
     Vehicle *_vehicle = nullptr;

@@ -121,6 +121,8 @@ private slots:
     void validateAndClamp();
     void numberSettersMatchVariantSetter_data();
     void numberSettersMatchVariantSetter();
+    void unknownSetAgainIsNoChange_data();
+    void unknownSetAgainIsNoChange();
 };
 
 void FactTest::signalOrder_data()
@@ -490,6 +492,76 @@ void FactTest::numberSettersMatchVariantSetter()
     compareSetters<uint8_t>(factType, deferred, uint8_t(200), uint8_t(0));
     compareSetters<uint16_t>(factType, deferred, uint16_t(65535), uint16_t(1));
     compareSetters<bool>(factType, deferred, true, false);
+}
+
+void FactTest::unknownSetAgainIsNoChange_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("path");
+    const QList<QPair<const char *, FactMetaData::ValueType_t>> types = {
+        {"double", FactMetaData::valueTypeDouble},
+        {"float", FactMetaData::valueTypeFloat},
+        {"elapsed", FactMetaData::valueTypeElapsedTimeInSeconds},
+    };
+    const QStringList paths = {QStringLiteral("typed double"), QStringLiteral("typed float"), QStringLiteral("variant double"),
+                               QStringLiteral("variant float"), QStringLiteral("variant text"), QStringLiteral("container")};
+    for (const auto &[name, type] : types) {
+        for (const QString &path : paths) {
+            QTest::addRow("%s %s", name, qPrintable(path)) << int(type) << path;
+        }
+    }
+}
+
+// NaN marks an unknown value: setting it again changes nothing and announces nothing, on every
+// set path; leaving it and coming back are changes as before.
+void FactTest::unknownSetAgainIsNoChange()
+{
+    QFETCH(int, type);
+    QFETCH(QString, path);
+    Fact fact(0, QStringLiteral("unknown"), static_cast<FactMetaData::ValueType_t>(type));
+    const auto set = [&fact, &path](double value) {
+        if (path == QLatin1String("typed double")) {
+            fact.setRawValue(value);
+        } else if (path == QLatin1String("typed float")) {
+            fact.setRawValue(static_cast<float>(value));
+        } else if (path == QLatin1String("variant double")) {
+            fact.setRawValue(QVariant(value));
+        } else if (path == QLatin1String("variant float")) {
+            fact.setRawValue(QVariant(static_cast<float>(value)));
+        } else if (path == QLatin1String("variant text")) {
+            fact.setRawValue(QVariant(std::isnan(value) ? QStringLiteral("nan") : QString::number(value)));
+        } else {
+            fact.containerSetRawValue(QVariant(value));
+        }
+    };
+    const bool container = path == QLatin1String("container");
+    const QStringList changed = container ? QStringList{QStringLiteral("valueChanged"), QStringLiteral("rawValueChanged"), QStringLiteral("vehicleUpdated")}
+                                          : QStringList{QStringLiteral("valueChanged"), QStringLiteral("containerRawValueChanged"), QStringLiteral("rawValueChanged")};
+    const QStringList unchanged = container ? QStringList{QStringLiteral("vehicleUpdated")} : QStringList();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+    SignalRecorder recorder(&fact);
+    set(nan);
+    QCOMPARE(recorder.names, changed);
+    QVERIFY(std::isnan(fact.rawValue().toDouble()));
+
+    recorder.names.clear();
+    set(nan);
+    QCOMPARE(recorder.names, unchanged);
+    set(-nan);
+    QCOMPARE(recorder.names, container ? unchanged + unchanged : unchanged);
+
+    recorder.names.clear();
+    set(2.0);
+    QCOMPARE(recorder.names, changed);
+    recorder.names.clear();
+    set(nan);
+    QCOMPARE(recorder.names, changed);
+
+    // Forcing still announces.
+    recorder.names.clear();
+    fact.forceSetRawValue(QVariant(nan));
+    QCOMPARE(recorder.names, (QStringList{QStringLiteral("valueChanged"), QStringLiteral("containerRawValueChanged"), QStringLiteral("rawValueChanged")}));
 }
 
 QTEST_GUILESS_MAIN(FactTest)

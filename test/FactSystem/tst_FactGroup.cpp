@@ -3,6 +3,7 @@
 #include <QtTest/QtTest>
 
 #include "FactGroup.h"
+#include "FactGroupMessageRoutes.h"
 
 namespace {
 
@@ -38,6 +39,30 @@ public:
     Fact UpperName;
 };
 
+// A child group that takes only the message ids it is given (none: no message at all).
+class PickyGroup : public FactGroup
+{
+public:
+    PickyGroup(QList<uint32_t> ids, QObject *parent)
+        : FactGroup(0, QString(), parent)
+        , _ids(std::move(ids))
+    {
+    }
+    bool handlesMessage(uint32_t messageId) const override { return _ids.contains(messageId); }
+
+private:
+    QList<uint32_t> _ids;
+};
+
+QStringList groupNames(const std::vector<FactGroup *> &groups)
+{
+    QStringList names;
+    for (const FactGroup *group : groups) {
+        names << group->objectName();
+    }
+    return names;
+}
+
 } // namespace
 
 class FactGroupTest : public QObject
@@ -55,6 +80,7 @@ private slots:
     void immediateGroupIgnoresLiveUpdates();
     void telemetryAvailable();
     void groupWithId();
+    void messageRoutes();
 
 private:
     QTemporaryDir _dir;
@@ -215,6 +241,30 @@ void FactGroupTest::groupWithId()
     QCOMPARE(group.id()->rawValue().toUInt(), 7u);
     QVERIFY(!group.id()->sendValueChangedSignals());
     QCOMPARE(group.getFact(QStringLiteral("id")), group.id());
+}
+
+// Each message id reaches the child groups that take it, in name order; a group that does not
+// say takes every id; a group added later is routed from then on.
+void FactGroupTest::messageRoutes()
+{
+    TestGroup owner(0, QString());
+    const auto add = [&owner](FactGroup *group, const QString &name) {
+        group->setObjectName(name);
+        owner.addChild(group, name);
+    };
+    add(new PickyGroup({30, 33}, &owner), QStringLiteral("b_attitude"));
+    add(new FactGroup(0, QString(), &owner), QStringLiteral("c_everything"));
+    add(new PickyGroup({}, &owner), QStringLiteral("a_nothing"));
+
+    FactGroupMessageRoutes routes;
+    QCOMPARE(groupNames(routes.groupsFor(owner, 30)), (QStringList{QStringLiteral("b_attitude"), QStringLiteral("c_everything")}));
+    QCOMPARE(groupNames(routes.groupsFor(owner, 0)), QStringList{QStringLiteral("c_everything")});
+    QCOMPARE(groupNames(routes.groupsFor(owner, 30)), (QStringList{QStringLiteral("b_attitude"), QStringLiteral("c_everything")}));
+
+    add(new PickyGroup({0}, &owner), QStringLiteral("a_heartbeat"));
+    QCOMPARE(groupNames(routes.groupsFor(owner, 0)), (QStringList{QStringLiteral("a_heartbeat"), QStringLiteral("c_everything")}));
+    QCOMPARE(groupNames(routes.groupsFor(owner, 33)), (QStringList{QStringLiteral("b_attitude"), QStringLiteral("c_everything")}));
+    QCOMPARE(groupNames(routes.groupsFor(owner, 12345)), QStringList{QStringLiteral("c_everything")});
 }
 
 QTEST_GUILESS_MAIN(FactGroupTest)

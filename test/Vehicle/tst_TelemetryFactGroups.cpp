@@ -17,6 +17,7 @@
 #include "VehicleSetpointFactGroup.h"
 #include "VehicleTestSupport.h"
 #include "VehicleWindFactGroup.h"
+#include "MAVLinkTables.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
@@ -82,6 +83,7 @@ private slots:
     void furtherGroups();
     void localNedGroups();
     void liveVehicleRegistersEveryGroup();
+    void groupsLeaveAloneWhatTheyDoNotTake();
 };
 
 void TelemetryFactGroupsTest::initTestCase()
@@ -548,6 +550,47 @@ void TelemetryFactGroupsTest::liveVehicleRegistersEveryGroup()
     QTRY_COMPARE_WITH_TIMEOUT(vehicle->getFact(QStringLiteral("gps.count"))->rawValue().toInt(), 12, 10000);
 
     QVERIFY(VehicleTestSupport::resetStation());
+}
+
+// A vehicle hands a group only the message ids the group says it takes: every other message of
+// the dialect, with a payload full of values, must leave the group's facts as they were.
+void TelemetryFactGroupsTest::groupsLeaveAloneWhatTheyDoNotTake()
+{
+    const bool initialConnect = Vehicle::initialConnectEnabled();
+    Vehicle::setInitialConnectEnabled(false);
+    Vehicle vehicle(nullptr, 1, MAV_COMP_ID_AUTOPILOT1, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    Vehicle::setInitialConnectEnabled(initialConnect);
+
+    const auto snapshot = [](const FactGroup *group) {
+        QStringList values{QString::number(group->telemetryAvailable())};
+        for (auto it = group->factMap().cbegin(); it != group->factMap().cend(); ++it) {
+            values << it.key() + QLatin1Char('=') + it.value()->rawValue().toString();
+        }
+        return values;
+    };
+    size_t infoCount = 0;
+    const mavlink_message_info_t *infos = mavlink_get_message_infos(&infoCount);
+    QVERIFY(infoCount > 100);
+    int checked = 0;
+    for (FactGroup *group : vehicle.factGroups()) {
+        for (size_t i = 0; i < infoCount; ++i) {
+            const uint32_t id = infos[i].msgid;
+            if (group->handlesMessage(id)) {
+                continue;
+            }
+            mavlink_message_t message{};
+            message.msgid = id;
+            message.sysid = 1;
+            message.compid = MAV_COMP_ID_AUTOPILOT1;
+            message.len = MAVLINK_MAX_PAYLOAD_LEN;
+            std::fill(std::begin(message.payload64), std::end(message.payload64), UINT64_C(0x1122334455667788));
+            const QStringList before = snapshot(group);
+            group->handleMessage(&vehicle, message);
+            QVERIFY2(snapshot(group) == before, qPrintable(group->objectName() + QStringLiteral(" changed on message ") + QString::number(id)));
+            ++checked;
+        }
+    }
+    QVERIFY(checked > 0);
 }
 
 QTEST_GUILESS_MAIN(TelemetryFactGroupsTest)

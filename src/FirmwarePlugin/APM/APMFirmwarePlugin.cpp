@@ -667,6 +667,20 @@ bool APMFirmwarePlugin::_isApmComponent(uint32_t systemId, uint8_t componentId)
     return _apmComponents.value(systemId).value(componentId, false);
 }
 
+bool APMFirmwarePlugin::_adjustsApmMessage(uint32_t messageId)
+{
+    // The messages filterIncomingMessage adjusts when an ArduPilot component sent them.
+    switch (messageId) {
+    case MAVLINK_MSG_ID_PARAM_VALUE:
+    case MAVLINK_MSG_ID_RC_CHANNELS_RAW:
+    case MAVLINK_MSG_ID_RC_CHANNELS:
+    case MAVLINK_MSG_ID_STATUSTEXT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool APMFirmwarePlugin::filterIncomingMessage(Vehicle *vehicle, mavlink_message_t *message)
 {
     APMFirmwarePluginInstanceData *data = _instanceData(vehicle);
@@ -690,7 +704,7 @@ bool APMFirmwarePlugin::filterIncomingMessage(Vehicle *vehicle, mavlink_message_
         data->lastBatteryStatusTime.start();
     } else if ((message->msgid == MAVLINK_MSG_ID_HOME_POSITION) && data) {
         data->lastHomePositionTime.start();
-    } else if (_isApmComponent(vehicle->id(), message->compid)) {
+    } else if (_adjustsApmMessage(message->msgid) && _isApmComponent(vehicle->id(), message->compid)) {
         switch (message->msgid) {
         case MAVLINK_MSG_ID_PARAM_VALUE:
             _handleIncomingParamValue(message);
@@ -712,7 +726,10 @@ bool APMFirmwarePlugin::filterIncomingMessage(Vehicle *vehicle, mavlink_message_
         // Streams are asked for again once either message has been missing for more than ten
         // whole seconds.
         constexpr qint64 streamSilenceMs = 11000;
-        if ((data->lastBatteryStatusTime.elapsed() >= streamSilenceMs) || (data->lastHomePositionTime.elapsed() >= streamSilenceMs)) {
+        // One clock reading for both.
+        QElapsedTimer now;
+        now.start();
+        if ((data->lastBatteryStatusTime.msecsTo(now) >= streamSilenceMs) || (data->lastHomePositionTime.msecsTo(now) >= streamSilenceMs)) {
             requestTelemetryStreams(vehicle);
         }
     }

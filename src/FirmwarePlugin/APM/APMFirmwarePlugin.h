@@ -159,6 +159,7 @@ private:
     bool _adjustCalibrationMessageSeverity(Vehicle *vehicle, mavlink_message_t *message);
     void _handleOutgoingParamSetThreadSafe(LinkInterface *outgoingLink, mavlink_message_t *message);
     bool _isApmComponent(uint32_t systemId, uint8_t componentId);
+    static bool _adjustsApmMessage(uint32_t messageId);
     void _writeGuidedMissionItem(Vehicle *vehicle, const QGeoCoordinate &coordinate);
     static void _doRepositionResult(void *resultHandlerData, int compId, const mavlink_command_ack_t &ack, int failureCode);
     static uint8_t _reencodeChannel();

@@ -31,6 +31,13 @@ APMSubmarineFactGroup::APMSubmarineFactGroup(QObject *parent)
     _rollPitchToggleFact.setRawValue(2);
 }
 
+bool APMSubmarineFactGroup::handlesMessage(uint32_t messageId) const
+{
+    // Filled by its vehicle or by timers, not from messages.
+    Q_UNUSED(messageId);
+    return false;
+}
+
 void APMSubmarineFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
 {
     Q_UNUSED(vehicle);

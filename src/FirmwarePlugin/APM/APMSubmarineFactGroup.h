@@ -35,6 +35,7 @@ public:
 
     /// Values come from the ArduSub plugin.
     void handleMessage(Vehicle *vehicle, const mavlink_message_t &message) override;
+    bool handlesMessage(uint32_t messageId) const override;
 
 private:
     Fact _cameraTiltFact;

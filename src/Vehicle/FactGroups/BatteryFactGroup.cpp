@@ -76,6 +76,18 @@ double totalVoltage(const mavlink_battery_status_t &status)
 
 using namespace BatteryFactGroupDetail;
 
+bool BatteryFactGroup::handlesMessage(uint32_t messageId) const
+{
+    switch (messageId) {
+    case MAVLINK_MSG_ID_BATTERY_STATUS:
+    case MAVLINK_MSG_ID_HIGH_LATENCY:
+    case MAVLINK_MSG_ID_HIGH_LATENCY2:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void BatteryFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
 {
     Q_UNUSED(vehicle);

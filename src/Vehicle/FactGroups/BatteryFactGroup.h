@@ -43,6 +43,7 @@ public:
     Fact *instantPower() { return &_instantPowerFact; }
 
     void handleMessage(Vehicle *vehicle, const mavlink_message_t &message) override;
+    bool handlesMessage(uint32_t messageId) const override;
     /// "HH:MM:SS" text of a remaining time in seconds; dashes when it is not a number.
     static QString timeRemainingText(double seconds);
 

@@ -45,6 +45,17 @@ int EscStatusFactGroup::_slotIn(uint firstIndex) const
     return ((escId >= firstIndex) && (escId < firstIndex + escsPerMessage)) ? static_cast<int>(escId - firstIndex) : -1;
 }
 
+bool EscStatusFactGroup::handlesMessage(uint32_t messageId) const
+{
+    switch (messageId) {
+    case MAVLINK_MSG_ID_ESC_INFO:
+    case MAVLINK_MSG_ID_ESC_STATUS:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void EscStatusFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
 {
     Q_UNUSED(vehicle);

@@ -38,6 +38,7 @@ public:
     Fact *temperature() { return &_temperatureFact; }
 
     void handleMessage(Vehicle *vehicle, const mavlink_message_t &message) override;
+    bool handlesMessage(uint32_t messageId) const override;
 
 private:
     /// This ESC's slot in a message that covers four ESCs from firstIndex on; -1 when it is not

@@ -16,3 +16,10 @@ LocalNedFactGroup::LocalNedFactGroup(const QString &metaDataFile, QObject *paren
         fact->setRawValue(std::numeric_limits<double>::quiet_NaN());
     }
 }
+
+bool LocalNedFactGroup::handlesMessage(uint32_t messageId) const
+{
+    // Filled by its vehicle or by timers, not from messages.
+    Q_UNUSED(messageId);
+    return false;
+}

@@ -30,6 +30,7 @@ public:
 protected:
     /// Every fact starts as not a number.
     LocalNedFactGroup(const QString &metaDataFile, QObject *parent);
+    bool handlesMessage(uint32_t messageId) const override;
 
     /// Takes x, y, z, vx, vy and vz of a decoded message and marks the telemetry available.
     template<typename Ned>

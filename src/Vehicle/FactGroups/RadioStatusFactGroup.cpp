@@ -29,6 +29,16 @@ int RadioStatusFactGroup::sikRssiToDbm(uint8_t value)
     return static_cast<int>(std::clamp(dbm, -120.0, 0.0));
 }
 
+bool RadioStatusFactGroup::handlesMessage(uint32_t messageId) const
+{
+    switch (messageId) {
+    case MAVLINK_MSG_ID_RADIO_STATUS:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void RadioStatusFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
 {
     Q_UNUSED(vehicle);

@@ -36,6 +36,7 @@ public:
     Fact *rNoise() { return &_rNoiseFact; }
 
     void handleMessage(Vehicle *vehicle, const mavlink_message_t &message) override;
+    bool handlesMessage(uint32_t messageId) const override;
     /// SiK scale to dBm: value / 1.9 - 127, rounded half away from zero, limited to -120 ... 0.
     static int sikRssiToDbm(uint8_t value);
 

@@ -12,4 +12,9 @@ TerrainFactGroup::TerrainFactGroup(QObject *parent)
     _addFact(&_blocksLoadedFact, QStringLiteral("blocksLoaded"));
 }
 
-
+bool TerrainFactGroup::handlesMessage(uint32_t messageId) const
+{
+    // Filled by its vehicle or by timers, not from messages.
+    Q_UNUSED(messageId);
+    return false;
+}

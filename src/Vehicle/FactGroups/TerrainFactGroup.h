@@ -20,6 +20,7 @@ class TerrainFactGroup : public FactGroup
 
 public:
     explicit TerrainFactGroup(QObject *parent = nullptr);
+    bool handlesMessage(uint32_t messageId) const override;
 
     Fact *blocksPending() { return &_blocksPendingFact; }
     Fact *blocksLoaded() { return &_blocksLoadedFact; }

@@ -38,3 +38,10 @@ void VehicleClockFactGroup::_updateAllValues()
 
     FactGroup::_updateAllValues();
 }
+
+bool VehicleClockFactGroup::handlesMessage(uint32_t messageId) const
+{
+    // Filled by its vehicle or by timers, not from messages.
+    Q_UNUSED(messageId);
+    return false;
+}

@@ -20,6 +20,7 @@ class VehicleClockFactGroup : public FactGroup
 
 public:
     explicit VehicleClockFactGroup(QObject *parent = nullptr);
+    bool handlesMessage(uint32_t messageId) const override;
 
     Fact *currentTime() { return &_currentTimeFact; }
     Fact *currentUTCTime() { return &_currentUTCTimeFact; }

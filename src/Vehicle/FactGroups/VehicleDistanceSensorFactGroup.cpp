@@ -32,6 +32,16 @@ VehicleDistanceSensorFactGroup::VehicleDistanceSensorFactGroup(QObject *parent)
     _addFact(&_maxDistanceFact, QStringLiteral("maxDistance"));
 }
 
+bool VehicleDistanceSensorFactGroup::handlesMessage(uint32_t messageId) const
+{
+    switch (messageId) {
+    case MAVLINK_MSG_ID_DISTANCE_SENSOR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void VehicleDistanceSensorFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
 {
     Q_UNUSED(vehicle);

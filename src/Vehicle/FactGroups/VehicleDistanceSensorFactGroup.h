@@ -45,6 +45,7 @@ public:
     Fact *maxDistance() { return &_maxDistanceFact; }
 
     void handleMessage(Vehicle *vehicle, const mavlink_message_t &message) override;
+    bool handlesMessage(uint32_t messageId) const override;
 
 private:
     Fact _rotationNoneFact;

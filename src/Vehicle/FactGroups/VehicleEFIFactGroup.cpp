@@ -66,6 +66,16 @@ VehicleEFIFactGroup::VehicleEFIFactGroup(QObject *parent)
     _fuelPressureFact.setRawValue(std::numeric_limits<float>::quiet_NaN());
 }
 
+bool VehicleEFIFactGroup::handlesMessage(uint32_t messageId) const
+{
+    switch (messageId) {
+    case MAVLINK_MSG_ID_EFI_STATUS:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void VehicleEFIFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
 {
     Q_UNUSED(vehicle);

@@ -58,6 +58,7 @@ public:
     Fact *fuelPressure() { return &_fuelPressureFact; }
 
     void handleMessage(Vehicle *vehicle, const mavlink_message_t &message) override;
+    bool handlesMessage(uint32_t messageId) const override;
 
 private:
     Fact _healthFact;

@@ -48,6 +48,16 @@ VehicleEstimatorStatusFactGroup::VehicleEstimatorStatusFactGroup(QObject *parent
     _addFact(&_vertPosAccuracyFact, QStringLiteral("vertPosAccuracy"));
 }
 
+bool VehicleEstimatorStatusFactGroup::handlesMessage(uint32_t messageId) const
+{
+    switch (messageId) {
+    case MAVLINK_MSG_ID_ESTIMATOR_STATUS:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void VehicleEstimatorStatusFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
 {
     Q_UNUSED(vehicle);

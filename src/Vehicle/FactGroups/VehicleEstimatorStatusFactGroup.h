@@ -61,6 +61,7 @@ public:
     Fact *vertPosAccuracy() { return &_vertPosAccuracyFact; }
 
     void handleMessage(Vehicle *vehicle, const mavlink_message_t &message) override;
+    bool handlesMessage(uint32_t messageId) const override;
 
 private:
     Fact _goodAttitudeEsimateFact;

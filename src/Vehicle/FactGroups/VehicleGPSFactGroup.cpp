@@ -89,6 +89,22 @@ bool stateReported(uint8_t state)
 
 using namespace GPSFactGroupDetail;
 
+bool VehicleGPSFactGroup::handlesMessage(uint32_t messageId) const
+{
+    switch (messageId) {
+    case MAVLINK_MSG_ID_GPS_RAW_INT:
+    case MAVLINK_MSG_ID_GPS2_RAW:
+    case MAVLINK_MSG_ID_GPS_RTK:
+    case MAVLINK_MSG_ID_GPS2_RTK:
+    case MAVLINK_MSG_ID_HIGH_LATENCY:
+    case MAVLINK_MSG_ID_HIGH_LATENCY2:
+    case MAVLINK_MSG_ID_GNSS_INTEGRITY:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void VehicleGPSFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
 {
     Q_UNUSED(vehicle);

@@ -79,6 +79,7 @@ public:
     Fact *rtkSatellites() { return &_rtkSatellitesFact; }
 
     void handleMessage(Vehicle *vehicle, const mavlink_message_t &message) override;
+    bool handlesMessage(uint32_t messageId) const override;
     
     enum class InterferenceState { Unknown = 0, NotDetected = 1, Mitigated = 2, Detected = 3 };
     Q_ENUM(InterferenceState)

@@ -43,6 +43,16 @@ VehicleGeneratorFactGroup::VehicleGeneratorFactGroup(QObject *parent)
     (void) connect(&_statusFact, &Fact::rawValueChanged, this, &VehicleGeneratorFactGroup::_updateGeneratorFlags);
 }
 
+bool VehicleGeneratorFactGroup::handlesMessage(uint32_t messageId) const
+{
+    switch (messageId) {
+    case MAVLINK_MSG_ID_GENERATOR_STATUS:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void VehicleGeneratorFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
 {
     Q_UNUSED(vehicle);

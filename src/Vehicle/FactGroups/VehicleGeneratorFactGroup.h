@@ -43,6 +43,7 @@ public:
     Fact *timeMaintenance() { return &_timeMaintenanceFact; }
 
     void handleMessage(Vehicle *vehicle, const mavlink_message_t &message) override;
+    bool handlesMessage(uint32_t messageId) const override;
     QVariantList flagsListGenerator() const { return _flagsListGenerator; }
 
 signals:

@@ -18,6 +18,16 @@ VehicleHygrometerFactGroup::VehicleHygrometerFactGroup(QObject *parent)
     _hygrometeridFact.setRawValue(0);
 }
 
+bool VehicleHygrometerFactGroup::handlesMessage(uint32_t messageId) const
+{
+    switch (messageId) {
+    case MAVLINK_MSG_ID_HYGROMETER_SENSOR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void VehicleHygrometerFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
 {
     Q_UNUSED(vehicle);

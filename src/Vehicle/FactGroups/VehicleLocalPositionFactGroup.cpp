@@ -5,6 +5,16 @@ VehicleLocalPositionFactGroup::VehicleLocalPositionFactGroup(QObject *parent)
 {
 }
 
+bool VehicleLocalPositionFactGroup::handlesMessage(uint32_t messageId) const
+{
+    switch (messageId) {
+    case MAVLINK_MSG_ID_LOCAL_POSITION_NED:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void VehicleLocalPositionFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
 {
     Q_UNUSED(vehicle);

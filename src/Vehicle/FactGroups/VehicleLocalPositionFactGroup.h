@@ -19,4 +19,5 @@ public:
     explicit VehicleLocalPositionFactGroup(QObject *parent = nullptr);
 
     void handleMessage(Vehicle *vehicle, const mavlink_message_t &message) override;
+    bool handlesMessage(uint32_t messageId) const override;
 };

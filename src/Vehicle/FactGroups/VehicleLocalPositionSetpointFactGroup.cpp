@@ -5,6 +5,16 @@ VehicleLocalPositionSetpointFactGroup::VehicleLocalPositionSetpointFactGroup(QOb
 {
 }
 
+bool VehicleLocalPositionSetpointFactGroup::handlesMessage(uint32_t messageId) const
+{
+    switch (messageId) {
+    case MAVLINK_MSG_ID_POSITION_TARGET_LOCAL_NED:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void VehicleLocalPositionSetpointFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
 {
     Q_UNUSED(vehicle);

@@ -28,6 +28,17 @@ VehicleRPMFactGroup::VehicleRPMFactGroup(QObject *parent)
     _rpmSensor2Fact.setRawValue(std::numeric_limits<double>::quiet_NaN());
 }
 
+bool VehicleRPMFactGroup::handlesMessage(uint32_t messageId) const
+{
+    switch (messageId) {
+    case MAVLINK_MSG_ID_RPM:
+    case MAVLINK_MSG_ID_RAW_RPM:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void VehicleRPMFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
 {
     Q_UNUSED(vehicle);

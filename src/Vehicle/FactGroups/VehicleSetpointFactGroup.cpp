@@ -27,6 +27,16 @@ VehicleSetpointFactGroup::VehicleSetpointFactGroup(QObject *parent)
     _yawRateFact.setRawValue(std::numeric_limits<double>::quiet_NaN());
 }
 
+bool VehicleSetpointFactGroup::handlesMessage(uint32_t messageId) const
+{
+    switch (messageId) {
+    case MAVLINK_MSG_ID_ATTITUDE_TARGET:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void VehicleSetpointFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
 {
     Q_UNUSED(vehicle);

@@ -52,6 +52,18 @@ VehicleTelemetryGroups::VehicleTelemetryGroups(QObject *parent)
 
 void VehicleTelemetryGroups::handleListMessages(Vehicle *vehicle, const mavlink_message_t &message)
 {
+    // Only the messages the list models make groups for (the models' own checks decide the
+    // rest): the frequent telemetry passes without visiting either model.
+    switch (message.msgid) {
+    case MAVLINK_MSG_ID_BATTERY_STATUS:
+    case MAVLINK_MSG_ID_HIGH_LATENCY:
+    case MAVLINK_MSG_ID_HIGH_LATENCY2:
+    case MAVLINK_MSG_ID_ESC_INFO:
+    case MAVLINK_MSG_ID_ESC_STATUS:
+        break;
+    default:
+        return;
+    }
     _batteries->handleMessage(vehicle, message);
     _escs->handleMessage(vehicle, message);
 }

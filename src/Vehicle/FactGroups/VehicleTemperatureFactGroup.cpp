@@ -18,6 +18,20 @@ VehicleTemperatureFactGroup::VehicleTemperatureFactGroup(QObject *parent)
     _temperature3Fact.setRawValue(std::numeric_limits<double>::quiet_NaN());
 }
 
+bool VehicleTemperatureFactGroup::handlesMessage(uint32_t messageId) const
+{
+    switch (messageId) {
+    case MAVLINK_MSG_ID_SCALED_PRESSURE:
+    case MAVLINK_MSG_ID_SCALED_PRESSURE2:
+    case MAVLINK_MSG_ID_SCALED_PRESSURE3:
+    case MAVLINK_MSG_ID_HIGH_LATENCY:
+    case MAVLINK_MSG_ID_HIGH_LATENCY2:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void VehicleTemperatureFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
 {
     Q_UNUSED(vehicle);

@@ -24,6 +24,16 @@ VehicleVibrationFactGroup::VehicleVibrationFactGroup(QObject *parent)
     _zAxisFact.setRawValue(std::numeric_limits<double>::quiet_NaN());
 }
 
+bool VehicleVibrationFactGroup::handlesMessage(uint32_t messageId) const
+{
+    switch (messageId) {
+    case MAVLINK_MSG_ID_VIBRATION:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void VehicleVibrationFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
 {
     Q_UNUSED(vehicle);

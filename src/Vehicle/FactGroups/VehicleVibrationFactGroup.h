@@ -32,6 +32,7 @@ public:
     Fact *clipCount3() { return &_clipCount3Fact; }
 
     void handleMessage(Vehicle *vehicle, const mavlink_message_t &message) override;
+    bool handlesMessage(uint32_t messageId) const override;
 
 private:
     Fact _xAxisFact;

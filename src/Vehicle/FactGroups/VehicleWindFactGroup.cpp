@@ -18,6 +18,18 @@ VehicleWindFactGroup::VehicleWindFactGroup(QObject *parent)
     _verticalSpeedFact.setRawValue(std::numeric_limits<double>::quiet_NaN());
 }
 
+bool VehicleWindFactGroup::handlesMessage(uint32_t messageId) const
+{
+    switch (messageId) {
+    case MAVLINK_MSG_ID_WIND:
+    case MAVLINK_MSG_ID_WIND_COV:
+    case MAVLINK_MSG_ID_HIGH_LATENCY2:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void VehicleWindFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
 {
     Q_UNUSED(vehicle);

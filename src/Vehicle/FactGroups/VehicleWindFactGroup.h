@@ -27,6 +27,7 @@ public:
     Fact *verticalSpeed() { return &_verticalSpeedFact; }
 
     void handleMessage(Vehicle *vehicle, const mavlink_message_t &message) override;
+    bool handlesMessage(uint32_t messageId) const override;
 
 private:
     Fact _directionFact;
