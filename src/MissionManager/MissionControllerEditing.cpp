@@ -241,8 +241,8 @@ void MissionController::applyDefaultMissionAltitude()
     const double altitude = appSettings->defaultMissionItemAltitude()->rawValue().toDouble();
     for (int i = 1; i < _visualItems->count(); i++) {
         auto *item = _visualItems->value<VisualMissionItem *>(i);
-        if (item->usesAltitudeFrame(_globalAltitudeFrame)) {
-            item->applyAltitudeToAll(altitude);
+        if (item->hasAltitudeFrame(_globalAltitudeFrame)) {
+            item->applyNewAltitude(altitude);
         }
     }
 }

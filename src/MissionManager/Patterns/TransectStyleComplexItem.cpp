@@ -543,13 +543,13 @@ VisualMissionItem::ReadyForSaveState TransectStyleComplexItem::readyForSaveState
     return ReadyForSave;
 }
 
-void TransectStyleComplexItem::applyAltitudeToAll(double newAltitude)
+void TransectStyleComplexItem::applyNewAltitude(double newAltitude)
 {
     _cameraCalc.valueSetIsDistance()->setRawValue(true);
     _cameraCalc.distanceToSurface()->setRawValue(newAltitude);
 }
 
-bool TransectStyleComplexItem::usesAltitudeFrame(int altitudeFrame) const
+bool TransectStyleComplexItem::hasAltitudeFrame(int altitudeFrame) const
 {
     return altitudeFrame == _cameraCalc.distanceMode();
 }
