@@ -102,6 +102,8 @@ public:
 
     /// The polygons of the area for KML export: the outline first, then holes.
     virtual QList<QList<QGeoCoordinate>> kmlPolygons() const;
+    /// A "Survey Area" placemark with the area (outline and holes) clamped to the ground.
+    void writeKMLVisuals(PlanKmlDocument &document) const override;
 
     // ---- VisualMissionItem / ComplexMissionItem ----
     bool dirty() const override { return _dirty; }
