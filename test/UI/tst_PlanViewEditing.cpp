@@ -173,6 +173,10 @@ void PlanViewEditingTest::editOnTheMap()
     Fact *defaultAltitude = SettingsManager::instance()->appSettings()->defaultMissionItemAltitude();
     defaultAltitude->setRawValue(defaultAltitude->rawValue().toDouble() + 17.0);
     QTRY_COMPARE(visibleNamed(_window->contentItem(), QStringLiteral("missionDefaultsEditor_applyRow")).count(), 1);
+    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(outputDir));
+    QTest::qWait(200);
+    QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/planview_apply_altitude.png")));
     invoke(_window, QStringLiteral("missionDefaultsEditor_apply"));
     QTRY_COMPARE(visibleNamed(_window->contentItem(), QStringLiteral("missionDefaultsEditor_applyRow")).count(), 0);
     QCOMPARE(firstItem->editableAltitude(), defaultAltitude->rawValue().toDouble());
@@ -231,8 +235,6 @@ void PlanViewEditingTest::editOnTheMap()
     QTRY_COMPARE(visibleNamed(overlay, QStringLiteral("vehicleChangePrompt_keep")).count(), 0);
     QCOMPARE(items->count(), 3);
 
-    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
-    QVERIFY(QDir().mkpath(outputDir));
     invoke(_window, QStringLiteral("planPanel_missionTab"));
     QTest::qWait(200);
     QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/planview_editing.png")));
