@@ -44,6 +44,11 @@ void ComplexMissionItem::applyPreviousAltitude(int altitudeFrame, double altitud
     Q_UNUSED(altitude);
 }
 
+void ComplexMissionItem::writeKMLVisuals(PlanKmlDocument &document) const
+{
+    Q_UNUSED(document);
+}
+
 void ComplexMissionItem::_segmentTerrainCollisionChanged(bool terrainCollision)
 {
     _terrainCollisionSegmentCount += terrainCollision ? 1 : -1;

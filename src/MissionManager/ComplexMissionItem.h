@@ -13,6 +13,8 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QStringList>
 
+class PlanKmlDocument;
+
 class ComplexMissionItem : public VisualMissionItem
 {
     Q_OBJECT
@@ -66,6 +68,9 @@ public:
     /// Called on a newly inserted pattern with the altitude frame and altitude of the item before
     /// it, while the mission's altitude frame is mixed.
     virtual void applyPreviousAltitude(int altitudeFrame, double altitude);
+
+    /// Adds the pattern's area to the plan's KML export; patterns without an area add nothing.
+    virtual void writeKMLVisuals(PlanKmlDocument &document) const;
 
     /// Terrain collisions reported for the pattern's own flight path.
     bool patternTerrainCollision() const { return _terrainCollisionSegmentCount != 0; }

@@ -4,6 +4,8 @@
 #include "MOXApplication.h"
 #include "MOXFenceCircle.h"
 #include "MOXFencePolygon.h"
+#include "Fact.h"
+#include "ParameterManager.h"
 #include "PlanFileReader.h"
 #include "PlanMasterController.h"
 #include "QmlObjectListModel.h"
@@ -245,6 +247,77 @@ void GeoFenceController::managerVehicleChanged(Vehicle *managerVehicle)
         };
     }
     emit supportedChanged(supported());
+
+    (void) disconnect(_parametersReadyConnection);
+    _managerVehicle = managerVehicle;
+    if (managerVehicle && managerVehicle->parameterManager()) {
+        _parametersReadyConnection = connect(managerVehicle->parameterManager(), &ParameterManager::parametersReadyChanged, this,
+                                             &GeoFenceController::_parametersReady);
+    }
+    _parametersReady();
+}
+
+namespace {
+
+const QString kPx4CircleRadius = QStringLiteral("GF_MAX_HOR_DIST");
+const QString kApmCircleRadius = QStringLiteral("FENCE_RADIUS");
+const QString kApmFenceEnable = QStringLiteral("FENCE_ENABLE");
+const QString kApmFenceType = QStringLiteral("FENCE_TYPE");
+constexpr unsigned kApmFenceTypeCircle = 2;
+
+bool hasParameters(ParameterManager *parameters, const QStringList &names)
+{
+    return std::all_of(names.cbegin(), names.cend(), [parameters](const QString &name) {
+        return parameters->parameterExists(ParameterManager::defaultComponentId, name);
+    });
+}
+
+} // namespace
+
+double GeoFenceController::paramCircularFence() const
+{
+    Vehicle *vehicle = _managerVehicle;
+    if (!vehicle || vehicle->isOfflineEditingVehicle() || !vehicle->parameterManager()) {
+        return 0.0;
+    }
+    ParameterManager *parameters = vehicle->parameterManager();
+    const int component = ParameterManager::defaultComponentId;
+    if (vehicle->px4Firmware()) {
+        return hasParameters(parameters, {kPx4CircleRadius}) ? parameters->getParameter(component, kPx4CircleRadius)->rawValue().toDouble()
+                                                             : 0.0;
+    }
+    if (vehicle->apmFirmware() && hasParameters(parameters, {kApmCircleRadius, kApmFenceEnable, kApmFenceType})) {
+        const bool enabled = parameters->getParameter(component, kApmFenceEnable)->rawValue().toBool();
+        const unsigned types = parameters->getParameter(component, kApmFenceType)->rawValue().toUInt();
+        if (enabled && (types & kApmFenceTypeCircle)) {
+            return parameters->getParameter(component, kApmCircleRadius)->rawValue().toDouble();
+        }
+    }
+    return 0.0;
+}
+
+void GeoFenceController::_parametersReady()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(_circularFenceParamConnections)) {
+        (void) disconnect(connection);
+    }
+    _circularFenceParamConnections.clear();
+
+    Vehicle *vehicle = _managerVehicle;
+    if (vehicle && !vehicle->isOfflineEditingVehicle() && vehicle->parameterManager()) {
+        ParameterManager *parameters = vehicle->parameterManager();
+        QStringList watched;
+        if (vehicle->px4Firmware() && hasParameters(parameters, {kPx4CircleRadius})) {
+            watched = {kPx4CircleRadius};
+        } else if (vehicle->apmFirmware() && hasParameters(parameters, {kApmCircleRadius, kApmFenceEnable, kApmFenceType})) {
+            watched = {kApmCircleRadius, kApmFenceEnable, kApmFenceType};
+        }
+        for (const QString &name : std::as_const(watched)) {
+            _circularFenceParamConnections.append(connect(parameters->getParameter(ParameterManager::defaultComponentId, name),
+                                                          &Fact::rawValueChanged, this, &GeoFenceController::paramCircularFenceChanged));
+        }
+    }
+    emit paramCircularFenceChanged();
 }
 
 void GeoFenceController::loadFromVehicle()

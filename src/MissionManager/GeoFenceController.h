@@ -32,6 +32,7 @@ class GeoFenceController : public QObject
     Q_PROPERTY(bool containsItems READ containsItems NOTIFY containsItemsChanged)
     Q_PROPERTY(bool syncInProgress READ syncInProgress NOTIFY syncInProgressChanged)
     Q_PROPERTY(bool dirty READ dirty WRITE setDirty NOTIFY dirtyChanged)
+    Q_PROPERTY(double paramCircularFence READ paramCircularFence NOTIFY paramCircularFenceChanged)
 
 public:
     explicit GeoFenceController(PlanMasterController *masterController);
@@ -62,6 +63,11 @@ public:
     /// Shows the vehicle's fence; true when a transfer must finish first.
     bool showPlanFromManagerVehicle();
 
+    /// The radius (m) of the circular fence the vehicle's parameters set around home: PX4's
+    /// GF_MAX_HOR_DIST, ArduPilot's FENCE_RADIUS while the fence and its circle are enabled;
+    /// 0 without one and while editing offline.
+    double paramCircularFence() const;
+
     // ---- editing ----
     /// An inclusion polygon over three quarters of the visible map (at most 3000 m a side),
     /// given the map's top-left and bottom-right corners; it becomes the one editable shape.
@@ -83,12 +89,15 @@ signals:
     void loadComplete();
     void sendComplete(bool error);
     void removeAllComplete(bool error);
+    void paramCircularFenceChanged();
 
 private:
     void _fenceListDirtyChanged(bool dirty);
     void _managerLoadComplete();
     void _managerSendComplete(bool error);
     void _managerRemoveAllComplete(bool error);
+    /// Follows the circular-fence parameters of the bound vehicle once its parameters are in.
+    void _parametersReady();
 
     PlanMasterController *_masterController = nullptr;
     QPointer<GeoFenceManager> _manager;
@@ -98,4 +107,7 @@ private:
     QGeoCoordinate _breachReturnPoint;
     bool _dirty = false;
     bool _itemsRequested = false;
+    QPointer<Vehicle> _managerVehicle;
+    QMetaObject::Connection _parametersReadyConnection;
+    QList<QMetaObject::Connection> _circularFenceParamConnections;
 };

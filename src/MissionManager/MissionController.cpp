@@ -29,6 +29,7 @@ MissionController::MissionController(PlanMasterController *masterController)
     (void) connect(_visualItems, &QmlObjectListModel::countChanged, this, &MissionController::containsItemsChanged);
 
     _resetMissionFlightStatus(_missionFlightStatus);
+    _connectDefaultsAndPatternTypes();
     _planTree = new MissionPlanTree(_visualItems, this);
 
     (void) connect(this, &MissionController::_recalcFlightPathSegmentsSignal, this, &MissionController::_recalcFlightPathSegments,
@@ -63,6 +64,9 @@ void MissionController::setGlobalAltitudeFrame(int altitudeFrame)
 {
     if (_globalAltitudeFrame != altitudeFrame) {
         _globalAltitudeFrame = altitudeFrame;
+        if (altitudeFrame == AerivonQmlGlobal::AltitudeFrameMixed) {
+            _setApplyDefaultMissionAltitudeAvailable(false);
+        }
         emit globalAltitudeFrameChanged();
     }
 }
@@ -231,6 +235,7 @@ void MissionController::_initVisualItem(VisualMissionItem *item)
     (void) connect(complex, &ComplexMissionItem::minAMSLAltitudeChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
     (void) connect(complex, &ComplexMissionItem::maxAMSLAltitudeChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
     (void) connect(complex, &ComplexMissionItem::isIncompleteChanged, this, &MissionController::_recalcFlightPathSegmentsSignal, queued);
+    (void) connect(complex, &VisualMissionItem::boundingCubeChanged, this, &MissionController::_complexBoundingBoxChanged, Qt::UniqueConnection);
 }
 
 void MissionController::_deinitVisualItem(VisualMissionItem *item)
@@ -249,6 +254,7 @@ void MissionController::_recalcAll(const QGeoCoordinate &clickCoordinate)
     _recalcSequenceNumbers();
     _regroupChildItems();
     emit _recalcFlightPathSegmentsSignal();
+    _updateTimer->start();
 }
 
 void MissionController::_placeHomeIfUnset(const QGeoCoordinate &clickCoordinate)

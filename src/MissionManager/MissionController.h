@@ -16,12 +16,15 @@
 #include "AerivonQmlGlobal.h"
 #include "MOXLoggingCategory.h"
 #include "MissionFlightStatus.h"
+#include "MOXGeoBoundingCube.h"
 
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPair>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtCore/QVariantList>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/qqmlregistration.h>
 
@@ -32,6 +35,7 @@ class MissionPlanTree;
 class QmlObjectTreeModel;
 class MissionSettingsItem;
 class PlanMasterController;
+class TakeoffMissionItem;
 class Vehicle;
 class QmlObjectListModel;
 class VisualMissionItem;
@@ -43,6 +47,7 @@ Q_MOC_INCLUDE("PlanMasterController.h")
 Q_MOC_INCLUDE("VisualMissionItem.h")
 Q_MOC_INCLUDE("FlightPathSegment.h")
 Q_MOC_INCLUDE("QmlObjectTreeModel.h")
+Q_MOC_INCLUDE("TakeoffMissionItem.h")
 
 class MissionController : public QObject
 {
@@ -394,4 +399,51 @@ private:
     int _globalAltitudeFrame = AerivonQmlGlobal::AltitudeFrameRelative;
     bool _recalcInProgress = false;
     MissionPlanTree *_planTree = nullptr;
+
+    // ---- the takeoff item, the default mission altitude, the pattern types and the travel box
+    // (MissionControllerDefaults.cpp) ----
+    Q_PROPERTY(TakeoffMissionItem *takeoffMissionItem READ takeoffMissionItem NOTIFY takeoffMissionItemChanged)
+    Q_PROPERTY(bool applyDefaultMissionAltitudeAvailable READ applyDefaultMissionAltitudeAvailable NOTIFY applyDefaultMissionAltitudeAvailableChanged)
+    Q_PROPERTY(QVariantList complexMissionItems READ complexMissionItems NOTIFY complexMissionItemsChanged)
+    Q_PROPERTY(MOXGeoBoundingCube *travelBoundingCube READ travelBoundingCube NOTIFY missionBoundingCubeChanged)
+
+public:
+    /// The mission's takeoff item: the last one when the list was loaded, or the one inserted
+    /// last; null once it is removed or the list is replaced.
+    TakeoffMissionItem *takeoffMissionItem() const;
+    /// True after the default mission altitude changed while the mission has items in one
+    /// altitude frame; applyDefaultMissionAltitude() then offers to give it to them.
+    bool applyDefaultMissionAltitudeAvailable() const { return _applyDefaultMissionAltitudeAvailable; }
+    /// The pattern types the core plugin offers for the plan's vehicle: maps with
+    /// "canonicalName" (for insertComplexMissionItem) and "translatedName".
+    QVariantList complexMissionItems() const;
+    /// The box the mission travels through (lowest altitude at the north-west corner), updated
+    /// 5 s after the last change.
+    MOXGeoBoundingCube *travelBoundingCube() { return &_travelBoundingCube; }
+    /// Where the mission takes off (with its altitude), else its first coordinate, else home.
+    QGeoCoordinate takeoffCoordinate() const { return _takeoffCoordinate; }
+
+public slots:
+    /// Works the travel box out again now (the update timer runs it after 5 s of quiet).
+    void _updateTimeout();
+
+signals:
+    void takeoffMissionItemChanged();
+    void applyDefaultMissionAltitudeAvailableChanged();
+    void complexMissionItemsChanged();
+    void missionBoundingCubeChanged();
+
+private:
+    void _setApplyDefaultMissionAltitudeAvailable(bool available);
+    void _setTakeoffMissionItem(TakeoffMissionItem *item);
+    void _defaultMissionAltitudeChanged();
+    void _complexBoundingBoxChanged();
+    /// Wires the default altitude setting and the vehicle type to this controller.
+    void _connectDefaultsAndPatternTypes();
+
+    QPointer<TakeoffMissionItem> _takeoffMissionItem;
+    bool _applyDefaultMissionAltitudeAvailable = false;
+    MOXGeoBoundingCube _travelBoundingCube;
+    QGeoCoordinate _takeoffCoordinate;
+    QTimer *_updateTimer = nullptr;
 };

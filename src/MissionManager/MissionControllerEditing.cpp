@@ -105,6 +105,7 @@ VisualMissionItem *MissionController::_insertTakeoffCommand(int command, int vis
         item->altitude()->setRawValue(altitude);
         item->setAltitudeFrame(altitudeFrame);
     }
+    _setTakeoffMissionItem(item);
     _finishInsertion(item, visualItemIndex, makeCurrentItem, QGeoCoordinate());
     return item;
 }
@@ -177,6 +178,9 @@ void MissionController::removeVisualItem(int visualItemIndex)
     }
     auto *item = qobject_cast<VisualMissionItem *>(_visualItems->removeAt(visualItemIndex));
     _deinitVisualItem(item);
+    if (item == _takeoffMissionItem) {
+        _setTakeoffMissionItem(nullptr);
+    }
     // Segments that join the removed item go with it.
     _clearFlightPathSegments();
     item->deleteLater();
@@ -187,8 +191,11 @@ void MissionController::removeVisualItem(int visualItemIndex)
         setCurrentPlanViewSeqNum(_visualItems->value<VisualMissionItem *>(newCurrent)->sequenceNumber(), true);
     }
     _visualItems->setDirty(true);
-    if ((count == 1) && _masterController->controllerVehicle()) {
-        _masterController->controllerVehicle()->trackFirmwareVehicleTypeChanges();
+    if (count == 1) {
+        _setApplyDefaultMissionAltitudeAvailable(false);
+        if (_masterController->controllerVehicle()) {
+            _masterController->controllerVehicle()->trackFirmwareVehicleTypeChanges();
+        }
     }
 }
 
@@ -229,21 +236,6 @@ void MissionController::setHomePosition(const QGeoCoordinate &coordinate)
 {
     if (MissionSettingsItem *settings = settingsItem()) {
         settings->setCoordinate(coordinate);
-    }
-}
-
-void MissionController::applyDefaultMissionAltitude()
-{
-    AppSettings *appSettings = SettingsManager::instance()->appSettings();
-    if (!appSettings) {
-        return;
-    }
-    const double altitude = appSettings->defaultMissionItemAltitude()->rawValue().toDouble();
-    for (int i = 1; i < _visualItems->count(); i++) {
-        auto *item = _visualItems->value<VisualMissionItem *>(i);
-        if (item->usesAltitudeFrame(_globalAltitudeFrame)) {
-            item->applyAltitudeToAll(altitude);
-        }
     }
 }
 

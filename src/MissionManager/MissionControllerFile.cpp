@@ -244,6 +244,13 @@ void MissionController::adoptVisualItems(const QList<VisualMissionItem *> &items
 {
     const bool hadItems = containsItems();
     const bool hadHome = homePositionSet();
+    _setApplyDefaultMissionAltitudeAvailable(false);
+    TakeoffMissionItem *takeoff = nullptr;
+    for (VisualMissionItem *item : items) {
+        if (auto *candidate = qobject_cast<TakeoffMissionItem *>(item)) {
+            takeoff = candidate;
+        }
+    }
     QList<QObject *> objects;
     for (VisualMissionItem *item : items) {
         objects.append(item);
@@ -260,9 +267,11 @@ void MissionController::adoptVisualItems(const QList<VisualMissionItem *> &items
     for (QObject *object : old) {
         object->deleteLater();
     }
+    _setTakeoffMissionItem(nullptr);
     for (VisualMissionItem *item : items) {
         _initVisualItem(item);
     }
+    _setTakeoffMissionItem(takeoff);
     _recalcAll();
     emit visualItemsReset();
     emit plannedHomePositionChanged(plannedHomePosition());

@@ -517,6 +517,7 @@ void MissionController::_recalcMissionFlightStatus()
     }
 
     _publishMissionFlightStatus(status, true);
+    _updateTimer->start();
     emit recalcTerrainProfile();
 }
 

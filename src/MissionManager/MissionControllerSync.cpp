@@ -51,6 +51,7 @@ void MissionController::managerVehicleChanged(Vehicle *managerVehicle)
         connect(_missionManager, &PlanManager::lastCurrentIndexChanged, this, &MissionController::resumeMissionIndexChanged),
         connect(_missionManager, &PlanManager::resumeMissionReady, this, &MissionController::resumeMissionReady),
         connect(_missionManager, &PlanManager::resumeMissionUploadFail, this, &MissionController::resumeMissionUploadFail),
+        connect(managerVehicle, &Vehicle::vehicleTypeChanged, this, &MissionController::complexMissionItemsChanged),
     };
     emit resumeMissionIndexChanged();
 }

@@ -70,7 +70,7 @@ void MissionController::offsetMission(double eastMeters, double northMeters, dou
             }
             const double altitude = item->editableAltitude();
             if (!std::isnan(altitude)) {
-                item->applyAltitudeToAll(altitude + upMeters);
+                item->applyNewAltitude(altitude + upMeters);
             }
         }
         _visualItems->setDirty(true);

@@ -78,8 +78,8 @@ public:
     QString mapVisualQML() const override { return QStringLiteral("HomePositionMapVisual.qml"); }
     bool terrainNeededInFlyView() const override { return false; }
     void appendMissionItems(QList<MissionItem *> &items, QObject *missionItemParent) override;
-    void applyAltitudeToAll(double newAltitude) override { Q_UNUSED(newAltitude); }
-    bool usesAltitudeFrame(int altitudeFrame) const override
+    void applyNewAltitude(double newAltitude) override { Q_UNUSED(newAltitude); }
+    bool hasAltitudeFrame(int altitudeFrame) const override
     {
         Q_UNUSED(altitudeFrame);
         return false;

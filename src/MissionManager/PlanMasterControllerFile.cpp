@@ -5,6 +5,7 @@
 
 #include "PlanMasterController.h"
 
+#include "ComplexMissionItem.h"
 #include "GeoFenceController.h"
 #include "MOXApplication.h"
 #include "MOXCompression.h"
@@ -12,6 +13,7 @@
 #include "MissionController.h"
 #include "PlanFileReader.h"
 #include "PlanKmlDocument.h"
+#include "QmlObjectListModel.h"
 #include "MissionItem.h"
 #include "RallyPointController.h"
 #include "Vehicle.h"
@@ -110,6 +112,13 @@ bool PlanMasterController::saveToKml(const QString &filename)
         _missionController->convertToMissionItems(items, &scratch);
     }
     kml.addMissionPlacemarks(_controllerVehicle, items);
+    // Patterns add their areas after the mission, in mission order.
+    QmlObjectListModel *visualItems = _missionController->visualItems();
+    for (int i = 0; i < visualItems->count(); i++) {
+        if (const auto *complex = qobject_cast<const ComplexMissionItem *>(visualItems->get(i))) {
+            complex->writeKMLVisuals(kml);
+        }
+    }
     const QByteArray bytes = kml.toByteArray(1);
 
     QSaveFile file(target);

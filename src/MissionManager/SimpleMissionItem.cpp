@@ -513,7 +513,7 @@ void SimpleMissionItem::_terrainAltChanged()
     emit readyForSaveStateChanged();
 }
 
-void SimpleMissionItem::applyAltitudeToAll(double newAltitude)
+void SimpleMissionItem::applyNewAltitude(double newAltitude)
 {
     const MissionCommandUIInfo *info = _commandInfo();
     if (info && (info->specifiesCoordinate() || info->specifiesAltitudeOnly()) && (command() != SimpleMissionItemDetail::cmdLand) && (command() != SimpleMissionItemDetail::cmdVtolLand)) {

@@ -154,8 +154,8 @@ public:
     QString geoMapVisualQML() const override { return QStringLiteral("GeoMapWaypointItem.qml"); }
     bool terrainNeededInFlyView() const override { return _altitudeFrame == AerivonQmlGlobal::AltitudeFrameTerrain; }
     void appendMissionItems(QList<MissionItem *> &items, QObject *missionItemParent) override;
-    void applyAltitudeToAll(double newAltitude) override;
-    bool usesAltitudeFrame(int altitudeFrame) const override { return _altitudeFrame == altitudeFrame; }
+    void applyNewAltitude(double newAltitude) override;
+    bool hasAltitudeFrame(int altitudeFrame) const override { return _altitudeFrame == altitudeFrame; }
     double additionalTimeDelay() const override;
 
     /// Plan-file keys of the altitude model.

@@ -119,7 +119,7 @@ public:
     virtual QGeoCoordinate coordinate() const = 0;
     virtual QGeoCoordinate entryCoordinate() const = 0;
     virtual QGeoCoordinate exitCoordinate() const = 0;
-    /// The altitude that applyAltitudeToAll replaces.
+    /// The altitude that applyNewAltitude replaces.
     virtual double editableAltitude() const = 0;
     virtual double amslEntryAlt() const = 0;
     virtual double amslExitAlt() const = 0;
@@ -149,9 +149,9 @@ public:
     /// Appends copies of the item's MissionItems, created with the given parent.
     virtual void appendMissionItems(QList<MissionItem *> &items, QObject *missionItemParent) = 0;
     /// Sets a new altitude where the item has one.
-    virtual void applyAltitudeToAll(double newAltitude) = 0;
+    virtual void applyNewAltitude(double newAltitude) = 0;
     /// Whether the item's altitude is given in the frame (AerivonQmlGlobal::AltitudeFrame).
-    virtual bool usesAltitudeFrame(int altitudeFrame) const = 0;
+    virtual bool hasAltitudeFrame(int altitudeFrame) const = 0;
     /// Seconds the vehicle waits at the item, for mission time estimates.
     virtual double additionalTimeDelay() const = 0;
 

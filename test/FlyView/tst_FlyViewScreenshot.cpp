@@ -147,6 +147,10 @@ void tst_FlyViewScreenshot::flyViewWithVehicle()
     parameters->addParameter(QStringLiteral("BATT_CRT_VOLT"), MAV_PARAM_TYPE_REAL32, 13.6);
     parameters->addParameter(QStringLiteral("BATT_CRT_MAH"), MAV_PARAM_TYPE_INT32, 0);
     parameters->addParameter(QStringLiteral("RTL_ALT"), MAV_PARAM_TYPE_INT16, 1500);
+    // A circular fence of 120 m around home, drawn on the map.
+    parameters->addParameter(QStringLiteral("FENCE_ENABLE"), MAV_PARAM_TYPE_INT8, 1);
+    parameters->addParameter(QStringLiteral("FENCE_TYPE"), MAV_PARAM_TYPE_INT8, 3);
+    parameters->addParameter(QStringLiteral("FENCE_RADIUS"), MAV_PARAM_TYPE_REAL32, 120.0f);
     scripted.setArmed(true);
     scripted.flightState().customMode = 5;  // LOITER
     scripted.flightState().relativeAltitude = 30.0;
@@ -172,6 +176,8 @@ void tst_FlyViewScreenshot::flyViewWithVehicle()
     QVERIFY(flyPlan);
     QObject *flyMission = flyPlan->property("missionController").value<QObject *>();
     QTRY_COMPARE_WITH_TIMEOUT(flyMission->property("visualItems").value<QObject *>()->property("count").toInt(), 4, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_item("geoFenceMapVisuals_paramCircle") != nullptr, 10000);
+    QCOMPARE(_item("geoFenceMapVisuals_paramCircle")->property("radius").toDouble(), 120.0);
     QTest::qWait(1500);
 
     QVERIFY(_save(QStringLiteral("flyview_dark.png")));

@@ -4,6 +4,7 @@
 // the coordinates), the whole-mission transforms, and geofence and rally point editing.
 
 #include "ComplexMissionItem.h"
+#include "TransectStyleComplexItem.h"
 #include "FlightPathSegment.h"
 #include "GeoFenceController.h"
 #include "MissionTestSupport.h"
@@ -16,6 +17,8 @@
 #include "RallyPointController.h"
 #include "SimpleMissionItem.h"
 #include "TakeoffMissionItem.h"
+
+#include <QtCore/QTimer>
 
 #include <QtTest/QSignalSpy>
 
@@ -75,6 +78,11 @@ private slots:
     void fenceEditing();
     void rallyEditing();
     void planTemplates();
+    void takeoffMissionItemTracking();
+    void defaultMissionAltitudeOffer();
+    void travelBoundingCube();
+    void complexMissionItemTypes_data();
+    void complexMissionItemTypes();
 
 private:
     MissionTestSupport::TerrainDouble *_terrain = nullptr;
@@ -621,6 +629,185 @@ void tst_MissionEditing::planTemplates()
         QCOMPARE(items->value<SimpleMissionItem *>(3)->command(), int(MAV_CMD_NAV_RETURN_TO_LAUNCH));
         QCOMPARE(plan.master->missionController()->currentPlanViewItem(), items->value<VisualMissionItem *>(1));
     }
+}
+
+// The takeoff item is the one inserted last, or the last one of a list taken over; it goes when
+// it is removed or the list is replaced.
+void tst_MissionEditing::takeoffMissionItemTracking()
+{
+    Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    mission->setHomePosition(origin);
+    QSignalSpy changed(mission, &MissionController::takeoffMissionItemChanged);
+    QVERIFY(!mission->takeoffMissionItem());
+
+    VisualMissionItem *takeoff = mission->insertTakeoffItem(QGeoCoordinate(), -1, true);
+    QVERIFY(takeoff);
+    QCOMPARE(mission->takeoffMissionItem(), takeoff);
+    QCOMPARE(changed.count(), 1);
+    (void) mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(100, 0), -1, true);
+    QCOMPARE(mission->takeoffMissionItem(), takeoff);
+    mission->removeVisualItem(2);
+    QCOMPARE(mission->takeoffMissionItem(), takeoff);
+    mission->removeVisualItem(1);
+    QVERIFY(!mission->takeoffMissionItem());
+    QCOMPARE(changed.count(), 2);
+
+    // A list taken over (a loaded plan, the vehicle's mission): its last takeoff item counts.
+    auto *settings = new MissionSettingsItem(plan.master, false);
+    settings->setCoordinate(origin);
+    auto *first = new TakeoffMissionItem(MAV_CMD_NAV_TAKEOFF, plan.master, false, settings);
+    auto *waypoint = new SimpleMissionItem(plan.master, false, false);
+    waypoint->setCoordinate(origin.atDistanceAndAzimuth(200, 0));
+    auto *second = new TakeoffMissionItem(MAV_CMD_NAV_TAKEOFF, plan.master, false, settings);
+    mission->adoptVisualItems({settings, first, waypoint, second});
+    QCOMPARE(mission->takeoffMissionItem(), second);
+    mission->removeAll();
+    QVERIFY(!mission->takeoffMissionItem());
+}
+
+// A changed default altitude is offered to a mission in one altitude frame; applying it changes
+// the items of that frame (waypoints and patterns) and leaves the others.
+void tst_MissionEditing::defaultMissionAltitudeOffer()
+{
+    Fact *defaultAltitude = MissionTestSupport::appSettings()->defaultMissionItemAltitude();
+    const QVariant restore = defaultAltitude->rawValue();
+    Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    mission->setHomePosition(origin);
+    QSignalSpy offered(mission, &MissionController::applyDefaultMissionAltitudeAvailableChanged);
+
+    // An empty mission has nothing to take the altitude.
+    defaultAltitude->setRawValue(60.0);
+    QVERIFY(!mission->applyDefaultMissionAltitudeAvailable());
+
+    auto *relative = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(100, 0), -1, true));
+    auto *absolute = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(200, 0), -1, true));
+    QVERIFY(relative && absolute);
+    absolute->setAltitudeFrame(AerivonQmlGlobal::AltitudeFrameAbsolute);
+    absolute->altitude()->setRawValue(500.0);
+    auto *survey = qobject_cast<ComplexMissionItem *>(
+        mission->insertComplexMissionItem(QStringLiteral("Survey"), origin.atDistanceAndAzimuth(300, 0), -1, false));
+    QVERIFY(survey);
+    QVERIFY(survey->hasAltitudeFrame(AerivonQmlGlobal::AltitudeFrameRelative));
+    QVERIFY(!mission->applyDefaultMissionAltitudeAvailable());
+
+    defaultAltitude->setRawValue(75.0);
+    QVERIFY(mission->applyDefaultMissionAltitudeAvailable());
+    QCOMPARE(offered.count(), 1);
+    mission->applyDefaultMissionAltitude();
+    QCOMPARE(relative->altitude()->rawValue().toDouble(), 75.0);
+    QCOMPARE(absolute->altitude()->rawValue().toDouble(), 500.0);
+    QCOMPARE(survey->editableAltitude(), 75.0);
+    QVERIFY(!mission->applyDefaultMissionAltitudeAvailable());
+    QCOMPARE(offered.count(), 2);
+
+    // Switching the mission to mixed frames withdraws the offer, and a mixed mission gets none.
+    defaultAltitude->setRawValue(80.0);
+    QVERIFY(mission->applyDefaultMissionAltitudeAvailable());
+    mission->setGlobalAltitudeFrame(AerivonQmlGlobal::AltitudeFrameMixed);
+    QVERIFY(!mission->applyDefaultMissionAltitudeAvailable());
+    QCOMPARE(mission->globalAltitudeFrameDefault(), int(AerivonQmlGlobal::AltitudeFrameRelative));
+    defaultAltitude->setRawValue(85.0);
+    QVERIFY(!mission->applyDefaultMissionAltitudeAvailable());
+
+    // Emptying the mission withdraws it, item by item or all at once.
+    mission->setGlobalAltitudeFrame(AerivonQmlGlobal::AltitudeFrameRelative);
+    defaultAltitude->setRawValue(90.0);
+    QVERIFY(mission->applyDefaultMissionAltitudeAvailable());
+    while (mission->visualItems()->count() > 1) {
+        mission->removeVisualItem(1);
+    }
+    QVERIFY(!mission->applyDefaultMissionAltitudeAvailable());
+    (void) mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(100, 0), -1, true);
+    defaultAltitude->setRawValue(95.0);
+    QVERIFY(mission->applyDefaultMissionAltitudeAvailable());
+    mission->removeAll();
+    QVERIFY(!mission->applyDefaultMissionAltitudeAvailable());
+
+    defaultAltitude->setRawValue(restore);
+}
+
+// The travel box spans the takeoff and waypoint altitudes and positions, grows by a pattern's
+// own box, and is announced once per change; edits restart its 5 s quiet timer.
+void tst_MissionEditing::travelBoundingCube()
+{
+    Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    mission->setHomePosition(origin);
+    QSignalSpy changed(mission, &MissionController::missionBoundingCubeChanged);
+    auto *timer = mission->findChild<QTimer *>(QStringLiteral("missionBoundingCubeTimer"));
+    QVERIFY(timer);
+
+    auto *takeoff = qobject_cast<SimpleMissionItem *>(mission->insertTakeoffItem(QGeoCoordinate(), -1, true));
+    QVERIFY(takeoff);
+    takeoff->altitude()->setRawValue(20.0);
+    const QGeoCoordinate north = origin.atDistanceAndAzimuth(300, 0);
+    const QGeoCoordinate west = origin.atDistanceAndAzimuth(200, 270);
+    auto *first = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(north, -1, true));
+    auto *second = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(west, -1, true));
+    QVERIFY(first && second);
+    first->altitude()->setRawValue(50.0);
+    second->altitude()->setRawValue(40.0);
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 5000);
+
+    mission->_updateTimeout();
+    QCOMPARE(changed.count(), 1);
+    const MOXGeoBoundingCube *cube = mission->travelBoundingCube();
+    QVERIFY(cube->isValid());
+    QCOMPARE(cube->pointNW.altitude(), 20.0);
+    QCOMPARE(cube->pointSE.altitude(), 50.0);
+    QVERIFY(qFuzzyCompare(cube->pointNW.latitude(), north.latitude()));
+    QVERIFY(qFuzzyCompare(cube->pointNW.longitude(), west.longitude()));
+    QVERIFY(qFuzzyCompare(cube->pointSE.latitude(), std::min(takeoff->coordinate().latitude(), west.latitude())));
+    QVERIFY(qFuzzyCompare(cube->pointSE.longitude(), origin.longitude()));
+    QCOMPARE(mission->takeoffCoordinate().altitude(), 20.0);
+    QVERIFY(qFuzzyCompare(mission->takeoffCoordinate().latitude(), takeoff->coordinate().latitude()));
+
+    // Nothing changed: nothing announced.
+    mission->_updateTimeout();
+    QCOMPARE(changed.count(), 1);
+
+    // A survey to the east widens the box to its own.
+    auto *survey = qobject_cast<ComplexMissionItem *>(
+        mission->insertComplexMissionItem(QStringLiteral("Survey"), origin, -1, false));
+    QVERIFY(survey);
+    const QGeoCoordinate sw = origin.atDistanceAndAzimuth(500, 90);
+    const QGeoCoordinate ne = sw.atDistanceAndAzimuth(100, 0).atDistanceAndAzimuth(100, 90);
+    qobject_cast<TransectStyleComplexItem *>(survey)->surveyAreaPolygon()->setPath(
+        {sw, QGeoCoordinate(ne.latitude(), sw.longitude()), ne, QGeoCoordinate(sw.latitude(), ne.longitude())});
+    QVERIFY(survey->boundingCube()->isValid());
+    mission->_updateTimeout();
+    QCOMPARE(changed.count(), 2);
+    QVERIFY(qFuzzyCompare(cube->pointSE.longitude(), survey->boundingCube()->pointSE.longitude()));
+    QVERIFY(cube->pointSE.longitude() > ne.longitude() - 0.001);
+    QCOMPARE(cube->pointSE.altitude(), std::max(50.0, survey->boundingCube()->pointSE.altitude()));
+}
+
+void tst_MissionEditing::complexMissionItemTypes_data()
+{
+    QTest::addColumn<int>("vehicleType");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList scans{QStringLiteral("Survey"), QStringLiteral("Corridor Scan")};
+    QTest::newRow("multi-rotor") << int(MAV_TYPE_QUADROTOR) << (scans + QStringList{QStringLiteral("Structure Scan")});
+    QTest::newRow("VTOL") << int(MAV_TYPE_VTOL_TAILSITTER_QUADROTOR) << (scans + QStringList{QStringLiteral("Structure Scan")});
+    QTest::newRow("fixed wing") << int(MAV_TYPE_FIXED_WING) << scans;
+    QTest::newRow("rover") << int(MAV_TYPE_GROUND_ROVER) << scans;
+}
+
+// The pattern types the plan view offers depend on the plan's vehicle.
+void tst_MissionEditing::complexMissionItemTypes()
+{
+    QFETCH(int, vehicleType);
+    QFETCH(QStringList, expected);
+    Plan plan(MAV_AUTOPILOT_PX4, static_cast<MAV_TYPE>(vehicleType));
+    QStringList names;
+    for (const QVariant &entry : plan.master->missionController()->complexMissionItems()) {
+        names.append(entry.toMap().value(QStringLiteral("canonicalName")).toString());
+        QVERIFY(!entry.toMap().value(QStringLiteral("translatedName")).toString().isEmpty());
+    }
+    QCOMPARE(names, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_MissionEditing)

@@ -3,6 +3,7 @@
 // of a newer or older version, huge, with broken sections): each gives a clear message and
 // leaves the plan in memory and the files on disk as they were.
 
+#include "CorridorScanComplexItem.h"
 #include "GeoFenceController.h"
 #include "MissionItem.h"
 #include "MissionTestSupport.h"
@@ -10,11 +11,13 @@
 #include "QmlObjectListModel.h"
 #include "RallyPointController.h"
 #include "SimpleMissionItem.h"
+#include "SurveyComplexItem.h"
 #include "TestLogCapture.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtXml/QDomDocument>
 
@@ -89,6 +92,7 @@ private slots:
     void badFiles();
     void failedSaveKeepsFile();
     void kmlExport();
+    void kmlExportPatternAreas();
 
 private:
     QTemporaryDir _dir;
@@ -372,6 +376,71 @@ void tst_PlanFiles::kmlExport()
     QDomDocument emptyDocument;
     QVERIFY(emptyDocument.setContent(readFile(_dir.filePath(QStringLiteral("empty.kml"))), true));
     QCOMPARE(emptyDocument.elementsByTagName(QStringLiteral("Style")).count(), 3);
+}
+
+// Survey and corridor scan areas follow the mission in the KML export as ground-clamped polygons
+// in the survey style (still valid KML); items without an area add nothing.
+void tst_PlanFiles::kmlExportPatternAreas()
+{
+    Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    const QGeoCoordinate home(47.3977, 8.5456, 480);
+    mission->settingsItem()->setCoordinate(home);
+    (void) mission->insertSimpleMissionItem(home.atDistanceAndAzimuth(100, 0), -1, false);
+
+    auto *survey = qobject_cast<SurveyComplexItem *>(mission->insertComplexMissionItem(QStringLiteral("Survey"), home, -1, false));
+    QVERIFY(survey);
+    const QGeoCoordinate sw = home.atDistanceAndAzimuth(300, 90);
+    const QGeoCoordinate nw = sw.atDistanceAndAzimuth(200, 0);
+    const QGeoCoordinate ne = nw.atDistanceAndAzimuth(200, 90);
+    const QGeoCoordinate se = sw.atDistanceAndAzimuth(200, 90);
+    survey->surveyAreaPolygon()->setPath({sw, nw, ne, se});
+
+    auto *corridor = qobject_cast<CorridorScanComplexItem *>(mission->insertComplexMissionItem(QStringLiteral("Corridor Scan"), home, -1, false));
+    QVERIFY(corridor);
+    corridor->corridorPolyline()->appendVertex(home.atDistanceAndAzimuth(300, 270));
+    corridor->corridorPolyline()->appendVertex(home.atDistanceAndAzimuth(600, 270));
+    QVERIFY(!corridor->kmlPolygons().isEmpty());
+    QVERIFY(!corridor->kmlPolygons().first().isEmpty());
+
+    const QString file = _dir.filePath(QStringLiteral("areas.kml"));
+    QVERIFY(plan.master->saveToKml(file));
+    QProcess xmllint;
+    xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                                              QStringLiteral(QT_TESTCASE_SOURCEDIR "/../src/Utilities/Shape/kml22-subset.xsd"), file});
+    QVERIFY(xmllint.waitForFinished(30000));
+    QVERIFY2(xmllint.exitCode() == 0, xmllint.readAllStandardError().constData());
+
+    QDomDocument document;
+    QVERIFY(document.setContent(readFile(file), true));
+    QList<QDomElement> areas;
+    const QDomNodeList placemarks = document.elementsByTagName(QStringLiteral("Placemark"));
+    for (int i = 0; i < placemarks.count(); i++) {
+        const QDomElement placemark = placemarks.at(i).toElement();
+        if (placemark.firstChildElement(QStringLiteral("name")).text() == QStringLiteral("Survey Area")) {
+            areas.append(placemark);
+        }
+    }
+    QCOMPARE(areas.count(), 2);
+    // In mission order, after the mission's own placemarks, in the Document itself.
+    QCOMPARE(document.documentElement().firstChildElement(QStringLiteral("Document")).lastChildElement(QStringLiteral("Placemark")), areas.last());
+    for (const QDomElement &area : areas) {
+        QCOMPARE(area.parentNode().toElement().tagName(), QStringLiteral("Document"));
+        QCOMPARE(area.firstChildElement(QStringLiteral("styleUrl")).text(), QStringLiteral("#SurveyPolygonStyle"));
+        const QDomElement polygon = area.firstChildElement(QStringLiteral("Polygon"));
+        QCOMPARE(polygon.firstChildElement(QStringLiteral("altitudeMode")).text(), QStringLiteral("clampToGround"));
+    }
+    // The survey's ring: its four corners, closed.
+    const QStringList ring = areas.first()
+                                 .firstChildElement(QStringLiteral("Polygon"))
+                                 .firstChildElement(QStringLiteral("outerBoundaryIs"))
+                                 .firstChildElement(QStringLiteral("LinearRing"))
+                                 .firstChildElement(QStringLiteral("coordinates"))
+                                 .text()
+                                 .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    QCOMPARE(ring.count(), 5);
+    QCOMPARE(ring.first(), ring.last());
+    QVERIFY2(ring.first().startsWith(QStringLiteral("%1,%2,").arg(sw.longitude(), 0, 'f', 7).arg(sw.latitude(), 0, 'f', 7)), qPrintable(ring.first()));
 }
 
 QTEST_GUILESS_MAIN(tst_PlanFiles)

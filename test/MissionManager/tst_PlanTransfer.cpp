@@ -18,6 +18,8 @@
 #include "RallyPointManager.h"
 #include "ScriptedVehicleFirmware.h"
 #include "ScriptedVehicleMission.h"
+#include "ScriptedVehicleParameters.h"
+#include "ParameterManager.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -106,6 +108,8 @@ private slots:
     void guidedItem();
     void wholePlan_data();
     void wholePlan();
+    void paramCircularFence_data();
+    void paramCircularFence();
 
 private:
     bool _start(uint8_t autopilot);
@@ -676,6 +680,68 @@ void tst_PlanTransfer::wholePlan()
     QVERIFY(_mission->items(MAV_MISSION_TYPE_FENCE).isEmpty());
     QCOMPARE(_mission->items(MAV_MISSION_TYPE_RALLY).count(), 1);
     QVERIFY(!_mission->items(MAV_MISSION_TYPE_MISSION).isEmpty());
+}
+
+void tst_PlanTransfer::paramCircularFence_data()
+{
+    QTest::addColumn<int>("autopilot");
+    QTest::addColumn<QVariantMap>("parameters");
+    QTest::addColumn<double>("expected");
+    const int apm = MAV_AUTOPILOT_ARDUPILOTMEGA;
+    QTest::newRow("ArduPilot, circle enabled") << apm << QVariantMap{{"FENCE_ENABLE", 1}, {"FENCE_TYPE", 6}, {"FENCE_RADIUS", 300}} << 300.0;
+    QTest::newRow("ArduPilot, no circle type") << apm << QVariantMap{{"FENCE_ENABLE", 1}, {"FENCE_TYPE", 5}, {"FENCE_RADIUS", 300}} << 0.0;
+    QTest::newRow("ArduPilot, fence off") << apm << QVariantMap{{"FENCE_ENABLE", 0}, {"FENCE_TYPE", 6}, {"FENCE_RADIUS", 300}} << 0.0;
+    QTest::newRow("ArduPilot, no FENCE_TYPE") << apm << QVariantMap{{"FENCE_ENABLE", 1}, {"FENCE_RADIUS", 300}} << 0.0;
+    QTest::newRow("PX4, GF_MAX_HOR_DIST") << int(MAV_AUTOPILOT_PX4) << QVariantMap{{"GF_MAX_HOR_DIST", 250}} << 250.0;
+    QTest::newRow("PX4, none") << int(MAV_AUTOPILOT_PX4) << QVariantMap{} << 0.0;
+}
+
+// The circular fence the vehicle's parameters set around home: its radius once the parameters
+// are in, and every change of a watched parameter announced.
+void tst_PlanTransfer::paramCircularFence()
+{
+    QFETCH(int, autopilot);
+    QFETCH(QVariantMap, parameters);
+    QFETCH(double, expected);
+
+    ScriptedVehicle::Options options;
+    options.systemId = systemId;
+    options.autopilot = static_cast<uint8_t>(autopilot);
+    options.heartbeatIntervalMs = 500;
+    _linked.config = VehicleTestSupport::connectUdp(QStringLiteral("Fence parameter link"));
+    QVERIFY(_linked.config);
+    _linked.scripted = std::make_unique<ScriptedVehicle>(options);
+    ScriptedVehicleParameters *params = ScriptedVehicleParameters::install(*_linked.scripted);
+    params->addDefaultParameters(10);
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it) {
+        const bool radius = it.key().endsWith(QStringLiteral("RADIUS")) || it.key().startsWith(QStringLiteral("GF_"));
+        params->addParameter(it.key(), radius ? MAV_PARAM_TYPE_REAL32 : MAV_PARAM_TYPE_INT8,
+                             radius ? QVariant(it.value().toFloat()) : QVariant(it.value().toInt()));
+    }
+    _mission = ScriptedVehicleMission::install(*_linked.scripted);
+    const quint16 stationPort = static_cast<UDPConfiguration *>(_linked.config.get())->localPort();
+    QVERIFY(_linked.scripted->startUdp(stationPort));
+    _linked.scripted->sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->getVehicleById(systemId) != nullptr, 10000);
+    Vehicle *vehicle = MultiVehicleManager::instance()->getVehicleById(systemId);
+    _linked.vehicle = vehicle;
+
+    PlanMasterController plan;
+    plan.startStaticActiveVehicle(vehicle);
+    GeoFenceController *fence = plan.geoFenceController();
+    ParameterManager *parameterManager = vehicle->parameterManager();
+    parameterManager->setTiming(1500, 400, 400);
+    parameterManager->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(parameterManager->parametersReady(), 45000);
+    QCOMPARE(fence->paramCircularFence(), expected);
+    if (expected > 0) {
+        QSignalSpy changed(fence, &GeoFenceController::paramCircularFenceChanged);
+        const QString name = (autopilot == MAV_AUTOPILOT_PX4) ? QStringLiteral("GF_MAX_HOR_DIST") : QStringLiteral("FENCE_RADIUS");
+        parameterManager->getParameter(ParameterManager::defaultComponentId, name)->setRawValue(expected + 100);
+        QVERIFY(changed.count() >= 1);
+        QCOMPARE(fence->paramCircularFence(), expected + 100);
+        QTRY_VERIFY_WITH_TIMEOUT(!parameterManager->pendingWrites(), 20000);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_PlanTransfer)

@@ -470,11 +470,11 @@ void tst_SimpleMissionItem::smallRules()
     QCOMPARE(coordinateSpy.count(), 0);
 
     // Landings keep their altitude when an altitude is applied to all.
-    item->applyAltitudeToAll(80);
+    item->applyNewAltitude(80);
     QCOMPARE(item->missionItem()->param7(), 80.0);
     for (const int land : {21, 85}) {
         item->setCommand(land);
-        item->applyAltitudeToAll(120);
+        item->applyNewAltitude(120);
         QCOMPARE(item->missionItem()->param7(), 0.0);
     }
 

@@ -202,7 +202,7 @@ void tst_TakeoffAndSettingsItems::homeItemLeadsTheUpload()
     QCOMPARE(saved.count(), 1);
     QCOMPARE(saved[0].toObject().value(QStringLiteral("command")).toInt(), 178);
 
-    settings->applyAltitudeToAll(10);
+    settings->applyNewAltitude(10);
     QCOMPARE(settings->coordinate().altitude(), 420.0);
     QCOMPARE(settings->specifiedFlightSpeed(), 5.0);
 }

@@ -1,7 +1,8 @@
 // Editing a plan on the plan view's map in the main window: the home and waypoints placed by
-// clicks, the current waypoint dragged, the flight path and the mission figures shown, a fence
-// polygon added and reshaped by dragging a vertex, and a rally point added by a click. A
-// picture of the view is kept in the build folder ("screenshots").
+// clicks, the current waypoint dragged, the flight path and the mission figures shown, a new
+// default altitude applied to the waypoints, a fence polygon added and reshaped by dragging a
+// vertex, and a rally point added by a click. A picture of the view is kept in the build folder
+// ("screenshots").
 
 #include "GeoFenceController.h"
 #include "MOXFencePolygon.h"
@@ -11,6 +12,8 @@
 #include "QmlObjectListModel.h"
 #include "RallyPoint.h"
 #include "RallyPointController.h"
+#include "AppSettings.h"
+#include "Fact.h"
 #include "SettingsManager.h"
 #include "VisualMissionItem.h"
 
@@ -163,6 +166,24 @@ void PlanViewEditingTest::editOnTheMap()
     QCOMPARE(distance.count(), 1);
     QTRY_COMPARE(distance.first()->property("text").toString(), QStringLiteral("%1 m").arg(qRound(mission->missionPlannedDistance())));
 
+    // A new default altitude on the Plan tab is offered to the planned waypoints; applying it
+    // changes them and withdraws the offer.
+    invoke(_window, QStringLiteral("planPanel_planTab"));
+    QTRY_COMPARE(visibleNamed(_window->contentItem(), QStringLiteral("missionDefaultsEditor_altitude")).count(), 1);
+    QCOMPARE(visibleNamed(_window->contentItem(), QStringLiteral("missionDefaultsEditor_applyRow")).count(), 0);
+    Fact *defaultAltitude = SettingsManager::instance()->appSettings()->defaultMissionItemAltitude();
+    defaultAltitude->setRawValue(defaultAltitude->rawValue().toDouble() + 17.0);
+    QTRY_COMPARE(visibleNamed(_window->contentItem(), QStringLiteral("missionDefaultsEditor_applyRow")).count(), 1);
+    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(outputDir));
+    QTest::qWait(200);
+    QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/planview_apply_altitude.png")));
+    invoke(_window, QStringLiteral("missionDefaultsEditor_apply"));
+    QTRY_COMPARE(visibleNamed(_window->contentItem(), QStringLiteral("missionDefaultsEditor_applyRow")).count(), 0);
+    QCOMPARE(firstItem->editableAltitude(), defaultAltitude->rawValue().toDouble());
+    QCOMPARE(secondItem->editableAltitude(), defaultAltitude->rawValue().toDouble());
+    invoke(_window, QStringLiteral("planPanel_missionTab"));
+
     // The fence layer: a polygon over the visible map, reshaped by dragging a vertex.
     invoke(_window, QStringLiteral("planPanel_fenceTab"));
     invoke(_window, QStringLiteral("geoFenceEditor_addPolygon"));
@@ -215,8 +236,6 @@ void PlanViewEditingTest::editOnTheMap()
     QTRY_COMPARE(visibleNamed(overlay, QStringLiteral("vehicleChangePrompt_keep")).count(), 0);
     QCOMPARE(items->count(), 3);
 
-    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
-    QVERIFY(QDir().mkpath(outputDir));
     invoke(_window, QStringLiteral("planPanel_missionTab"));
     QTest::qWait(200);
     QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/planview_editing.png")));

@@ -424,6 +424,7 @@ FlightMap {
     GeoFenceMapVisuals {
         objectName: "flyView_geoFence"
         geoFenceController: control.planMasterController ? control.planMasterController.geoFenceController : null
+        homePosition: control._activeVehicle ? control._activeVehicle.homePosition : QtPositioning.coordinate()
         interactive: false
     }
 

@@ -8,14 +8,28 @@ import Aerivon.FlightMap
 // filled orange, and the breach return point. On the fence layer the shape made interactive
 // is edited through the map shape visuals (polygon: vertex and centre drags, split markers,
 // the vertex menu, the editing toolbar with tracing; circle: centre and radius handles); the
-// breach return point can be dragged.
+// breach return point can be dragged. The circular fence that the vehicle's parameters set is
+// drawn around home.
 MapItemGroup {
     id: root
 
     property var geoFenceController
     property bool interactive: false
+    /// Centre of the vehicle's parameter circular fence (the planned or the vehicle's home).
+    property var homePosition: QtPositioning.coordinate()
 
     readonly property color _fenceColor: "#f08a24"
+    readonly property real _paramCircleRadius: root.geoFenceController ? root.geoFenceController.paramCircularFence : 0
+
+    MapCircle {
+        objectName: "geoFenceMapVisuals_paramCircle"
+        visible: root._paramCircleRadius > 0 && root.homePosition !== undefined && root.homePosition.isValid
+        center: visible ? root.homePosition : QtPositioning.coordinate()
+        radius: root._paramCircleRadius
+        color: "transparent"
+        border.width: 2
+        border.color: root._fenceColor
+    }
 
     MapItemView {
         model: root.geoFenceController ? root.geoFenceController.polygons : null

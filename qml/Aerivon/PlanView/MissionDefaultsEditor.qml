@@ -4,15 +4,15 @@ import MOX
 import Aerivon.Controls
 import Aerivon.FactControls
 
-// The mission's defaults in the plan tree: the altitude new items get (with a button that
-// gives it to every item already planned) and the speeds the flight time is worked out from.
+// The mission's defaults in the plan tree: the altitude new items get (after a change, with a
+// button that gives it to every planned item in the mission's altitude frame) and the speeds the
+// flight time is worked out from.
 ColumnLayout {
     id: root
 
     required property var missionController
 
     readonly property var _app: Aerivon.settingsManager.appSettings
-    readonly property bool _hasItems: missionController.visualItems.count > 1
 
     spacing: ScreenTools.defaultFontPixelHeight / 2
 
@@ -24,7 +24,8 @@ ColumnLayout {
     }
     RowLayout {
         Layout.fillWidth: true
-        visible: root._hasItems
+        objectName: "missionDefaultsEditor_applyRow"
+        visible: root.missionController.applyDefaultMissionAltitudeAvailable
         MOXLabel {
             Layout.fillWidth: true
             wrapMode: Text.WordWrap

@@ -20,12 +20,12 @@ MOXButton {
     MOXMenu {
         id: patternMenu
         Instantiator {
-            model: root.missionController ? root.missionController.complexMissionItemNames : []
+            model: root.missionController ? root.missionController.complexMissionItems : []
             MOXMenuItem {
-                required property string modelData
-                objectName: "patternInsert_" + modelData.replace(" ", "")
-                text: modelData
-                onTriggered: root.missionController.insertComplexMissionItem(modelData, root.mapCenter, root.insertIndex, true)
+                required property var modelData
+                objectName: "patternInsert_" + modelData.canonicalName.replace(" ", "")
+                text: modelData.translatedName
+                onTriggered: root.missionController.insertComplexMissionItem(modelData.canonicalName, root.mapCenter, root.insertIndex, true)
             }
             onObjectAdded: function(index, object) { patternMenu.insertItem(index, object) }
             onObjectRemoved: function(index, object) { patternMenu.removeItem(object) }

@@ -279,6 +279,7 @@ Item {
         GeoFenceMapVisuals {
             objectName: "planView_geoFence"
             geoFenceController: planView._geoFenceController
+            homePosition: planView._missionController.plannedHomePosition
             interactive: planView.editLayer === planView.layerFence
             opacity: interactive ? 1 : 0.5
         }

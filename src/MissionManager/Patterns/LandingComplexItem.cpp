@@ -351,12 +351,12 @@ VisualMissionItem::ReadyForSaveState LandingComplexItem::readyForSaveState() con
     return (_landingCoordSet && !wizardMode()) ? ReadyForSave : NotReadyForSaveData;
 }
 
-void LandingComplexItem::applyAltitudeToAll(double newAltitude)
+void LandingComplexItem::applyNewAltitude(double newAltitude)
 {
     finalApproachAltitude()->setRawValue(newAltitude);
 }
 
-bool LandingComplexItem::usesAltitudeFrame(int altitudeFrame) const
+bool LandingComplexItem::hasAltitudeFrame(int altitudeFrame) const
 {
     return ((altitudeFrame == AerivonQmlGlobal::AltitudeFrameRelative) && _altitudesAreRelative)
            || ((altitudeFrame == AerivonQmlGlobal::AltitudeFrameAbsolute) && !_altitudesAreRelative);

@@ -111,8 +111,8 @@ public:
     void setCoordinate(const QGeoCoordinate &coordinate) override;
     ReadyForSaveState readyForSaveState() const override;
     void appendMissionItems(QList<MissionItem *> &items, QObject *missionItemParent) override;
-    void applyAltitudeToAll(double newAltitude) override;
-    bool usesAltitudeFrame(int altitudeFrame) const override;
+    void applyNewAltitude(double newAltitude) override;
+    bool hasAltitudeFrame(int altitudeFrame) const override;
     double additionalTimeDelay() const override { return 0; }
     double complexDistance() const override;
     double greatestDistanceTo(const QGeoCoordinate &other) const override;

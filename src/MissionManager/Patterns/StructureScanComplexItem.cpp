@@ -373,7 +373,7 @@ double StructureScanComplexItem::editableAltitude() const
     return _entranceAltFact->rawValue().toDouble();
 }
 
-void StructureScanComplexItem::applyAltitudeToAll(double newAltitude)
+void StructureScanComplexItem::applyNewAltitude(double newAltitude)
 {
     _entranceAltFact->setRawValue(newAltitude);
 }

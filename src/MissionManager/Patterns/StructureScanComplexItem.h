@@ -99,8 +99,8 @@ public:
     bool load(const QJsonObject &complexObject, int sequenceNumber, QString &errorString) override;
     QString mapVisualQML() const override { return QStringLiteral("StructureScanMapVisual.qml"); }
     void appendMissionItems(QList<MissionItem *> &items, QObject *missionItemParent) override;
-    void applyAltitudeToAll(double newAltitude) override;
-    bool usesAltitudeFrame(int altitudeFrame) const override { return altitudeFrame == AerivonQmlGlobal::AltitudeFrameRelative; }
+    void applyNewAltitude(double newAltitude) override;
+    bool hasAltitudeFrame(int altitudeFrame) const override { return altitudeFrame == AerivonQmlGlobal::AltitudeFrameRelative; }
     double additionalTimeDelay() const override { return 0; }
     double complexDistance() const override { return _scanDistance; }
     double greatestDistanceTo(const QGeoCoordinate &other) const override;

@@ -1,5 +1,7 @@
 #include "TransectStyleComplexItem.h"
 
+#include "PlanKmlDocument.h"
+
 #include "PatternCommands.h"
 #include "FirmwarePlugin.h"
 #include "GeoJsonHelper.h"
@@ -543,13 +545,13 @@ VisualMissionItem::ReadyForSaveState TransectStyleComplexItem::readyForSaveState
     return ReadyForSave;
 }
 
-void TransectStyleComplexItem::applyAltitudeToAll(double newAltitude)
+void TransectStyleComplexItem::applyNewAltitude(double newAltitude)
 {
     _cameraCalc.valueSetIsDistance()->setRawValue(true);
     _cameraCalc.distanceToSurface()->setRawValue(newAltitude);
 }
 
-bool TransectStyleComplexItem::usesAltitudeFrame(int altitudeFrame) const
+bool TransectStyleComplexItem::hasAltitudeFrame(int altitudeFrame) const
 {
     return altitudeFrame == _cameraCalc.distanceMode();
 }
@@ -566,6 +568,20 @@ double TransectStyleComplexItem::greatestDistanceTo(const QGeoCoordinate &other)
 QList<QList<QGeoCoordinate>> TransectStyleComplexItem::kmlPolygons() const
 {
     return {_surveyAreaPolygon.coordinateList()};
+}
+
+void TransectStyleComplexItem::writeKMLVisuals(PlanKmlDocument &document) const
+{
+    const QList<QList<QGeoCoordinate>> polygons = kmlPolygons();
+    if (polygons.isEmpty() || polygons.first().isEmpty()) {
+        return;
+    }
+    QDomElement placemark = document.createPlacemarkElement(QStringLiteral("Survey Area"));
+    // KML wants the style reference before the geometry.
+    QDomElement styleUrl = document.createElement(QStringLiteral("styleUrl"));
+    styleUrl.appendChild(document.createTextNode(QStringLiteral("#%1").arg(QString::fromLatin1(PlanKmlDocument::surveyPolygonStyleName))));
+    placemark.appendChild(styleUrl);
+    (void) document.addPolygon(placemark, polygons.first(), polygons.mid(1), QString::fromLatin1(KMLDomDocument::kmlAltitudeModeClampToGround));
 }
 
 // ---- mission items ----------------------------------------------------------------------------

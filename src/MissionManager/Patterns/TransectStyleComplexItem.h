@@ -102,6 +102,8 @@ public:
 
     /// The polygons of the area for KML export: the outline first, then holes.
     virtual QList<QList<QGeoCoordinate>> kmlPolygons() const;
+    /// A "Survey Area" placemark with the area (outline and holes) clamped to the ground.
+    void writeKMLVisuals(PlanKmlDocument &document) const override;
 
     // ---- VisualMissionItem / ComplexMissionItem ----
     bool dirty() const override { return _dirty; }
@@ -128,8 +130,8 @@ public:
     void setCoordinate(const QGeoCoordinate &coordinate) override;
     ReadyForSaveState readyForSaveState() const override;
     void appendMissionItems(QList<MissionItem *> &items, QObject *missionItemParent) override;
-    void applyAltitudeToAll(double newAltitude) override;
-    bool usesAltitudeFrame(int altitudeFrame) const override;
+    void applyNewAltitude(double newAltitude) override;
+    bool hasAltitudeFrame(int altitudeFrame) const override;
     double additionalTimeDelay() const override { return 0; }
     double complexDistance() const override { return _complexDistance; }
     double greatestDistanceTo(const QGeoCoordinate &other) const override;
