@@ -469,7 +469,8 @@ void tst_PlanTransfer::currentIndexFollowsVehicle()
         });
     };
     bool markerSeen = false;
-    (void) connect(_linked.vehicle, &Vehicle::mavlinkMessageReceived, this, [&markerSeen](const mavlink_message_t &message) {
+    QObject watcher;  // ends the watch with this function: the vehicle lives on until cleanup
+    (void) connect(_linked.vehicle, &Vehicle::mavlinkMessageReceived, &watcher, [&markerSeen](const mavlink_message_t &message) {
         markerSeen |= (message.msgid == MAVLINK_MSG_ID_STATUSTEXT);
     });
     sendCurrent(3);

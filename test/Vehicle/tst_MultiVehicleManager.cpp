@@ -190,7 +190,8 @@ void tst_MultiVehicleManager::vehicleBeingDeletedAdoptsNoLink()
     Vehicle *vehicle = linked.vehicle;
     const uint receivedBefore = vehicle->messagesReceived();
     bool adopted = true;
-    (void) connect(manager, &MultiVehicleManager::vehicleRemoved, this, [&](Vehicle *removed) {
+    QObject watcher;  // the manager outlives this function
+    (void) connect(manager, &MultiVehicleManager::vehicleRemoved, &watcher, [&](Vehicle *removed) {
         mavlink_message_t heartbeat;
         (void) mavlink_msg_heartbeat_pack_chan(1, 1, linked.scripted->channel(), &heartbeat, MAV_TYPE_QUADROTOR,
                                                MAV_AUTOPILOT_ARDUPILOTMEGA, 0, 0, MAV_STATE_STANDBY);

@@ -190,10 +190,13 @@ void tst_VehicleConnect::connectSequence()
     QVERIFY(_startVehicle(static_cast<uint8_t>(autopilot), true, 40, 3));
     Vehicle *vehicle = _linked.vehicle;
     QSignalSpy complete(vehicle, &Vehicle::initialConnectComplete);
+    // The recorders live as long as this function: the vehicle outlives it until cleanup, and a
+    // late progress step must not reach the lists once they are gone.
+    QObject recorders;
     QList<float> progress;
-    (void) connect(vehicle, &Vehicle::loadProgressChanged, this, [&progress](float value) { progress.append(value); });
+    (void) connect(vehicle, &Vehicle::loadProgressChanged, &recorders, [&progress](float value) { progress.append(value); });
     QList<QString> states;
-    (void) connect(vehicle->initialConnectStateMachine(), &MOXStateMachine::currentStateNameChanged, this,
+    (void) connect(vehicle->initialConnectStateMachine(), &MOXStateMachine::currentStateNameChanged, &recorders,
                    [&states, vehicle]() { states.append(vehicle->initialConnectStateMachine()->currentStateName()); });
 
     QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 30000);
