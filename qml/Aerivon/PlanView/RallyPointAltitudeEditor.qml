@@ -57,19 +57,24 @@ ColumnLayout {
 
     spacing: ScreenTools.defaultFontPixelHeight / 4
 
-    RowLayout {
+    // Field and frame side by side, or the frame below the field in a narrow panel.
+    GridLayout {
         Layout.fillWidth: true
-        spacing: ScreenTools.defaultFontPixelWidth / 2
+        columns: root.width >= ScreenTools.defaultFontPixelWidth * 26 ? 2 : 1
+        columnSpacing: ScreenTools.defaultFontPixelWidth / 2
+        rowSpacing: ScreenTools.defaultFontPixelHeight / 4
 
         AltitudeFactTextField {
             objectName: "rallyPointAltitudeEditor_altitude"
             Layout.fillWidth: true
+            Layout.minimumWidth: ScreenTools.defaultFontPixelWidth * 12
             fact: root.rallyPoint ? root.rallyPoint.altitude : null
             altitudeFrame: root.rallyPoint ? root.rallyPoint.altitudeFrame : Aerivon.AltitudeFrameNone
             showHelp: false
         }
         MOXComboBox {
             objectName: "rallyPointAltitudeEditor_frame"
+            Layout.fillWidth: parent.columns === 1
             model: root._frames.map(function(frame) { return root.frameText(frame) })
             currentIndex: root.rallyPoint ? Math.max(0, root._frames.indexOf(root.rallyPoint.altitudeFrame)) : 0
             onActivated: function(index) { root.chooseFrame(root._frames[index]) }

@@ -94,6 +94,7 @@ ColumnLayout {
                         MOXLabel { text: (parent.parent.index + 1).toString(); font.bold: true }
                         MOXLabel {
                             Layout.fillWidth: true
+                            elide: Text.ElideRight
                             text: parent.parent.point ? qsTr("%1, %2").arg(parent.parent.point.coordinate.latitude.toFixed(5)).arg(parent.parent.point.coordinate.longitude.toFixed(5)) : ""
                         }
                         MOXLabel {
