@@ -151,6 +151,14 @@ Item {
             }
         }
     }
+    /// Fits the map to the plan's items (the toolbar and the main window use this name).
+    function fitViewportToItems() {
+        fitMapToMission()
+    }
+    /// Opens a plan file, or imports a KML file's route: the file's suffix decides.
+    function loadPlanOrKml(file) {
+        return planMasterController.loadFromFile(file)
+    }
     function fitMapToMission() {
         var items = _missionController.visualItems
         var path = []
