@@ -24,16 +24,10 @@ using namespace CommsTestSupport;
 
 namespace {
 
-template<typename T>
-void put(QByteArray &bytes, T value)
-{
-    char buffer[sizeof(T)];
-    qToLittleEndian(value, buffer);
-    bytes.append(buffer, sizeof(T));
-}
+using ScriptedEventArgs::eventId;
+using ScriptedEventArgs::logLevels;
+using ScriptedEventArgs::put;
 
-constexpr uint32_t eventId(uint32_t subId) { return (1u << 24) | subId; }
-constexpr uint8_t logLevels(int external) { return static_cast<uint8_t>(external | (external << 4)); }
 constexpr uint32_t positionMode = 196608;  // navigation mode group 1
 
 QByteArray checkArguments(uint32_t modes, uint8_t healthIndex)

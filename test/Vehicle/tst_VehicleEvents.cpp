@@ -6,24 +6,12 @@
 #include "Vehicle.h"
 #include "VehicleTestSupport.h"
 
-#include <QtCore/QtEndian>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
-namespace {
-
-template<typename T>
-void put(QByteArray &bytes, T value)
-{
-    char buffer[sizeof(T)];
-    qToLittleEndian(value, buffer);
-    bytes.append(buffer, sizeof(T));
-}
-
-constexpr uint32_t eventId(uint32_t subId) { return (1u << 24) | subId; }
-constexpr uint8_t logLevels(int external) { return static_cast<uint8_t>(external | (external << 4)); }
-
-} // namespace
+using ScriptedEventArgs::eventId;
+using ScriptedEventArgs::logLevels;
+using ScriptedEventArgs::put;
 
 class VehicleEventsTest : public QObject
 {

@@ -13,6 +13,25 @@
 #include <QtCore/QMap>
 #include <QtCore/QPair>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QtEndian>
+
+/// Building blocks of event arguments and ids, as the autopilot packs them.
+namespace ScriptedEventArgs {
+
+template<typename T>
+void put(QByteArray &bytes, T value)
+{
+    char buffer[sizeof(T)];
+    qToLittleEndian(value, buffer);
+    bytes.append(buffer, sizeof(T));
+}
+
+/// An event id of the autopilot's own namespace (component 1).
+constexpr uint32_t eventId(uint32_t subId) { return (1u << 24) | subId; }
+/// The same log level for the external and internal halves.
+constexpr uint8_t logLevels(int external) { return static_cast<uint8_t>(external | (external << 4)); }
+
+} // namespace ScriptedEventArgs
 
 class ScriptedVehicleEvents
 {
