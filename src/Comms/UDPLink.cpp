@@ -600,7 +600,7 @@ void UDPWorker::_onSocketReadyRead()
         emit errorOccurred(tr("Could Not Read Data - Link is Disconnected!"));
         return;
     }
-    _readAvailable(true);
+    _readAvailable();
 }
 
 #ifdef Q_OS_LINUX
@@ -609,7 +609,7 @@ void UDPWorker::_onDescriptorReadable()
     if (!_connected) {
         return;
     }
-    _readAvailable(false);
+    _readAvailable();
 }
 
 void UDPWorker::_watchDescriptor()
@@ -631,12 +631,8 @@ void UDPWorker::_watchDescriptor()
 }
 #endif
 
-void UDPWorker::_readAvailable(bool throughSocketFirst)
+void UDPWorker::_readAvailable()
 {
-    if (_datagramBuffer.size() != UDPLinkDetail::maxDatagramBytes) {
-        _datagramBuffer.resize(UDPLinkDetail::maxDatagramBytes);
-    }
-
     const bool announce = _announceDatagrams.load(std::memory_order_relaxed);
     // The batch grows as datagrams come: most wake-ups find one small datagram.
     UDPReceivedBatch batch;
@@ -666,22 +662,18 @@ void UDPWorker::_readAvailable(bool throughSocketFirst)
             batchTimer.restart();
         }
     };
+#ifdef Q_OS_LINUX
+    _readPendingInBulk(take);
+    if (!batch.data.isEmpty()) {
+        _deliver(batch);
+    }
+#else
+    if (_datagramBuffer.size() != UDPLinkDetail::maxDatagramBytes) {
+        _datagramBuffer.resize(UDPLinkDetail::maxDatagramBytes);
+    }
     bool readable = true;
     QHostAddress sender;
     quint16 senderPort = 0;
-#ifdef Q_OS_LINUX
-    if (throughSocketFirst) {
-        const qint64 size = _socket->readDatagram(_datagramBuffer.data(), _datagramBuffer.size(), &sender, &senderPort);
-        if (size > 0) {
-            take(_datagramBuffer.constData(), size, sender, senderPort);
-        }
-        readable = size >= 0;
-    }
-    if (readable) {
-        _readPendingInBulk(take);
-    }
-#else
-    Q_UNUSED(throughSocketFirst)
     while (_socket->hasPendingDatagrams()) {
         const qint64 size = _socket->readDatagram(_datagramBuffer.data(), _datagramBuffer.size(), &sender, &senderPort);
         if (size < 0) {
@@ -692,12 +684,12 @@ void UDPWorker::_readAvailable(bool throughSocketFirst)
             take(_datagramBuffer.constData(), size, sender, senderPort);
         }
     }
-#endif
     if (!batch.data.isEmpty()) {
         _deliver(batch);
-    } else if (!emitted && throughSocketFirst && !readable) {
+    } else if (!emitted && !readable) {
         emit errorOccurred(tr("Could Not Read Data - No Data Available!"));
     }
+#endif
 }
 
 #ifdef Q_OS_LINUX

@@ -204,9 +204,8 @@ private:
     /// message without a target system, or any other block.
     static uint8_t _addressedSystem(const QByteArray &data);
     void _deliver(UDPReceivedBatch &batch);
-    /// Reads every waiting datagram into batches for the link; `throughSocketFirst` takes the
-    /// first one through the socket object (which re-arms its own read notification).
-    void _readAvailable(bool throughSocketFirst);
+    /// Reads every waiting datagram into batches for the link.
+    void _readAvailable();
 #ifdef Q_OS_LINUX
     void _watchDescriptor();
     /// Hands every datagram waiting on the socket to `take`, many per system call.

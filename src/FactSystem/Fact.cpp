@@ -283,74 +283,43 @@ void Fact::_setRawFloating(double value, bool isFloat)
     _storeConverted(isFloat ? QVariant(static_cast<float>(value)) : QVariant(value), false);
 }
 
+template<typename Integer>
+bool Fact::_storeIntegerSameKind(Integer value)
+{
+    using namespace FactNumberKinds;
+    switch (_type) {
+    case FactMetaData::valueTypeInt8:
+    case FactMetaData::valueTypeInt16:
+    case FactMetaData::valueTypeInt32:
+        return fits<int>(value) && _storeSameKind<int>(static_cast<int>(value));
+    case FactMetaData::valueTypeUint8:
+    case FactMetaData::valueTypeUint16:
+    case FactMetaData::valueTypeUint32:
+        return fits<uint>(value) && _storeSameKind<uint>(static_cast<uint>(value));
+    case FactMetaData::valueTypeInt64:
+        return fits<qlonglong>(value) && _storeSameKind<qlonglong>(static_cast<qlonglong>(value));
+    case FactMetaData::valueTypeUint64:
+        return fits<qulonglong>(value) && _storeSameKind<qulonglong>(static_cast<qulonglong>(value));
+    case FactMetaData::valueTypeDouble:
+    case FactMetaData::valueTypeElapsedTimeInSeconds:
+        return _storeSameKind<double>(static_cast<double>(value));
+    default:
+        return false;
+    }
+}
+
 void Fact::_setRawSigned(qint64 value, bool isWide)
 {
-    if (_metaData) {
-        using namespace FactNumberKinds;
-        bool stored = false;
-        switch (_type) {
-        case FactMetaData::valueTypeInt8:
-        case FactMetaData::valueTypeInt16:
-        case FactMetaData::valueTypeInt32:
-            stored = fits<int>(value) && _storeSameKind<int>(static_cast<int>(value));
-            break;
-        case FactMetaData::valueTypeUint8:
-        case FactMetaData::valueTypeUint16:
-        case FactMetaData::valueTypeUint32:
-            stored = fits<uint>(value) && _storeSameKind<uint>(static_cast<uint>(value));
-            break;
-        case FactMetaData::valueTypeInt64:
-            stored = _storeSameKind<qlonglong>(value);
-            break;
-        case FactMetaData::valueTypeUint64:
-            stored = (value >= 0) && _storeSameKind<qulonglong>(static_cast<qulonglong>(value));
-            break;
-        case FactMetaData::valueTypeDouble:
-        case FactMetaData::valueTypeElapsedTimeInSeconds:
-            stored = _storeSameKind<double>(static_cast<double>(value));
-            break;
-        default:
-            break;
-        }
-        if (stored) {
-            return;
-        }
+    if (_metaData && _storeIntegerSameKind(value)) {
+        return;
     }
     _storeConverted(isWide ? QVariant(static_cast<qlonglong>(value)) : QVariant(static_cast<int>(value)), false);
 }
 
 void Fact::_setRawUnsigned(quint64 value, int width)
 {
-    if (_metaData) {
-        using namespace FactNumberKinds;
-        bool stored = false;
-        switch (_type) {
-        case FactMetaData::valueTypeInt8:
-        case FactMetaData::valueTypeInt16:
-        case FactMetaData::valueTypeInt32:
-            stored = fits<int>(value) && _storeSameKind<int>(static_cast<int>(value));
-            break;
-        case FactMetaData::valueTypeUint8:
-        case FactMetaData::valueTypeUint16:
-        case FactMetaData::valueTypeUint32:
-            stored = fits<uint>(value) && _storeSameKind<uint>(static_cast<uint>(value));
-            break;
-        case FactMetaData::valueTypeInt64:
-            stored = fits<qlonglong>(value) && _storeSameKind<qlonglong>(static_cast<qlonglong>(value));
-            break;
-        case FactMetaData::valueTypeUint64:
-            stored = _storeSameKind<qulonglong>(value);
-            break;
-        case FactMetaData::valueTypeDouble:
-        case FactMetaData::valueTypeElapsedTimeInSeconds:
-            stored = _storeSameKind<double>(static_cast<double>(value));
-            break;
-        default:
-            break;
-        }
-        if (stored) {
-            return;
-        }
+    if (_metaData && _storeIntegerSameKind(value)) {
+        return;
     }
     // Narrower than int: promoted to int; int wide: uint; wider: 64 bits.
     const QVariant variant = width == 0 ? QVariant(static_cast<int>(value)) : (width == 1 ? QVariant(static_cast<uint>(value)) : QVariant(static_cast<qulonglong>(value)));

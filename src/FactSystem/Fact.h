@@ -247,6 +247,9 @@ private:
     // type; false leaves it to the general conversion.
     template<typename Stored>
     bool _storeSameKind(Stored value);
+    /// An integer stored in the fact's own integer or double kind when it fits there.
+    template<typename Integer>
+    bool _storeIntegerSameKind(Integer value);
     void _setRawFloating(double value, bool isFloat);
     void _setRawSigned(qint64 value, bool isWide);
     void _setRawUnsigned(quint64 value, int width);

@@ -9,21 +9,6 @@
 
 namespace {
 
-bool usable(const QGeoCoordinate &coordinate)
-{
-    return coordinate.isValid() && std::isfinite(coordinate.latitude()) && std::isfinite(coordinate.longitude());
-}
-
-// Into [-180, 180).
-double wrapLongitude(double longitude)
-{
-    double wrapped = std::fmod(longitude + 180.0, 360.0);
-    if (wrapped < 0) {
-        wrapped += 360.0;
-    }
-    return wrapped - 180.0;
-}
-
 // Pixels of the map outside the viewport on one side; never negative.
 double outside(double pixels)
 {
@@ -47,7 +32,7 @@ QGeoRectangle CenterMapFit::region(const QList<QGeoCoordinate> &coordinates, con
     double south = 180;
     QList<double> longitudes;
     for (const QGeoCoordinate &coordinate : coordinates) {
-        if (!usable(coordinate)) {
+        if (!MapItemGeometry::isUsableCoordinate(coordinate)) {
             continue;
         }
         const double latitude = coordinate.latitude() + 90.0;
@@ -87,8 +72,8 @@ QGeoRectangle CenterMapFit::region(const QList<QGeoCoordinate> &coordinates, con
     double westLongitude = west - 180.0;
     double eastLongitude = east - 180.0;
     if (crossAntimeridian && (west < 0 || east > 360.0)) {
-        westLongitude = wrapLongitude(westLongitude);
-        eastLongitude = wrapLongitude(eastLongitude);
+        westLongitude = MapItemGeometry::wrapLongitude(westLongitude);
+        eastLongitude = MapItemGeometry::wrapLongitude(eastLongitude);
     }
     return QGeoRectangle(QGeoCoordinate(north - 90.0, westLongitude), QGeoCoordinate(south - 90.0, eastLongitude));
 }

@@ -29,12 +29,14 @@ double tableLength(const std::array<double, N> &table, double measured)
     return table[N - 1];
 }
 
-bool usable(const QGeoCoordinate &coordinate)
+} // namespace
+
+bool MapItemGeometry::isUsableCoordinate(const QGeoCoordinate &coordinate)
 {
     return coordinate.isValid() && std::isfinite(coordinate.latitude()) && std::isfinite(coordinate.longitude());
 }
 
-double wrapLongitude(double longitude)
+double MapItemGeometry::wrapLongitude(double longitude)
 {
     double wrapped = std::fmod(longitude + 180.0, 360.0);
     if (wrapped < 0) {
@@ -43,8 +45,6 @@ double wrapLongitude(double longitude)
     return wrapped - 180.0;
 }
 
-} // namespace
-
 MapItemGeometry::MapItemGeometry(QObject *parent)
     : QObject(parent)
 {
@@ -52,7 +52,7 @@ MapItemGeometry::MapItemGeometry(QObject *parent)
 
 QList<QGeoCoordinate> MapItemGeometry::segmentPath(const QGeoCoordinate &from, const QGeoCoordinate &to)
 {
-    if (!usable(from) || !usable(to)) {
+    if (!isUsableCoordinate(from) || !isUsableCoordinate(to)) {
         return {};
     }
     const double length = from.distanceTo(to);
@@ -149,7 +149,7 @@ QGeoRectangle MapItemGeometry::regionForCoordinates(const QList<QGeoCoordinate> 
     double south = 90;
     QList<double> longitudes;
     for (const QGeoCoordinate &coordinate : coordinates) {
-        if (!usable(coordinate)) {
+        if (!isUsableCoordinate(coordinate)) {
             continue;
         }
         north = std::max(north, coordinate.latitude());

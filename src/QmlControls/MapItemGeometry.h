@@ -50,6 +50,10 @@ public:
     /// starting after the largest empty stretch (the wrap included) when that is narrower. Any
     /// constant offset of the longitudes carries over to `west`.
     static LongitudeRange longitudeRange(const QList<double> &sortedLongitudes, bool allowWrap);
+    /// Valid, with a finite latitude and longitude.
+    static bool isUsableCoordinate(const QGeoCoordinate &coordinate);
+    /// A longitude brought into [-180, 180).
+    static double wrapLongitude(double longitude);
 
     /// The region that shows every valid coordinate with a margin. `shortestLongitudeSpan`: the
     /// tile map, which may cross the antimeridian when that span is shorter; the edges are then

@@ -29,12 +29,12 @@ MOXMenu {
         if (!missionItem) {
             return
         }
-        const dialog = missionItem.isSurveyItem
-                ? surveyPositionDialogComponent.createObject(root.parent, { coordinate: missionItem.centerCoordinate })
-                : positionDialogComponent.createObject(root.parent, {
-                      coordinate: missionItem.coordinate,
-                      altitudeFact: missionItem.altitude !== undefined ? missionItem.altitude : null,
-                      altitudeFrame: missionItem.altitudeFrame !== undefined ? missionItem.altitudeFrame : Aerivon.AltitudeFrameNone })
+        const survey = missionItem.isSurveyItem
+        const dialog = positionDialogComponent.createObject(root.parent, survey
+                ? { title: qsTr("Edit Center Position"), coordinate: missionItem.centerCoordinate }
+                : { coordinate: missionItem.coordinate,
+                    altitudeFact: missionItem.altitude !== undefined ? missionItem.altitude : null,
+                    altitudeFrame: missionItem.altitudeFrame !== undefined ? missionItem.altitudeFrame : Aerivon.AltitudeFrameNone })
         dialog.open()
     }
 
@@ -87,24 +87,18 @@ MOXMenu {
         enabled: false
     }
 
+    // Edits a survey's centre, any other item's coordinate.
     Component {
         id: positionDialogComponent
         EditPositionDialog {
             onCoordinateChanged: {
-                if (visible && coordinate.isValid && root.missionItem) {
-                    root.missionItem.coordinate = coordinate
+                if (!visible || !coordinate.isValid || !root.missionItem) {
+                    return
                 }
-            }
-            onClosed: destroy()
-        }
-    }
-    Component {
-        id: surveyPositionDialogComponent
-        EditPositionDialog {
-            title: qsTr("Edit Center Position")
-            onCoordinateChanged: {
-                if (visible && coordinate.isValid && root.missionItem) {
+                if (root.missionItem.isSurveyItem) {
                     root.missionItem.centerCoordinate = coordinate
+                } else {
+                    root.missionItem.coordinate = coordinate
                 }
             }
             onClosed: destroy()

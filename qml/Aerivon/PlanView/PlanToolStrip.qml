@@ -134,7 +134,7 @@ Rectangle {
             objectName: "planToolStrip_fit"
             Layout.fillWidth: true
             text: qsTr("Fit")
-            onClicked: root.planView.fitMapToMission()
+            onClicked: root.planView.fitViewportToItems()
         }
         MOXButton {
             objectName: "planToolStrip_stats"

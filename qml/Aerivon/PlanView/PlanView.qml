@@ -62,9 +62,6 @@ Item {
         addROIOnClick = false
         measurement.stop()
     }
-    /// The toolbar's checks and actions, for callers outside the toolbar.
-    function upload() { planToolBarIndicators.upload() }
-    function checkReadyForSaveUpload(save) { return planToolBarIndicators.checkReadyForSaveUpload(save) }
     /// Centres the map on a coordinate; false for an invalid one.
     function centerMapAt(coordinate) {
         if (!coordinate || !coordinate.isValid) {
@@ -151,15 +148,8 @@ Item {
             }
         }
     }
-    /// Fits the map to the plan's items (the toolbar and the main window use this name).
+    /// Fits the map to the plan's items.
     function fitViewportToItems() {
-        fitMapToMission()
-    }
-    /// Opens a plan file, or imports a KML file's route: the file's suffix decides.
-    function loadPlanOrKml(file) {
-        return planMasterController.loadFromFile(file)
-    }
-    function fitMapToMission() {
         var items = _missionController.visualItems
         var path = []
         for (var i = 0; i < items.count; i++) {
@@ -238,7 +228,7 @@ Item {
         target: planView._missionController
         function onNewItemsFromVehicle() {
             if (planView._missionController.visualItems.count > 1) {
-                planView.fitMapToMission()
+                planView.fitViewportToItems()
             }
             planView._missionController.setCurrentPlanViewSeqNum(0, true)
         }
