@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "ExitWatchdog.h"
 #include "LogManager.h"
 #include "MOXApplication.h"
 #include "MOXCommandLineParser.h"
@@ -56,6 +57,7 @@ int main(int argc, char *argv[])
         // 5. Console signals.
         auto *signalHandler = new SignalHandler(&app);
         signalHandler->setupSignalHandlers();
+        (void) QObject::connect(signalHandler, &SignalHandler::terminationRequested, &app, &MOXApplication::quitWithoutAsking);
 
         // 6. Initialisation and boot.
         app.init();
@@ -80,5 +82,8 @@ int main(int argc, char *argv[])
         Q_UNUSED(logManager)
         qInstallMessageHandler(previous);
     }
+    // 9. Whatever the libraries still wait for after this (host lookups blocked on an unreachable
+    //    DNS server) does not hold the process up.
+    ExitWatchdog::arm(exitCode);
     return exitCode;
 }
