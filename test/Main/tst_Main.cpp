@@ -35,6 +35,7 @@ private slots:
     void systemIdReachesTheLinks();
     void closeWithVehicleSavesTelemetry();
     void terminateWithVehicleEndsWithoutAsking();
+    void quitDoesNotWaitForHostLookups();
 
 private:
     struct Env
@@ -588,6 +589,46 @@ void tst_Main::terminateWithVehicleEndsWithoutAsking()
     QVERIFY2(process.exitCode() == 0, err.constData());
     QVERIFY2(err.contains("Exiting main"), err.constData());
     verifyTelemetrySaved(env, savePath);
+}
+
+void tst_Main::quitDoesNotWaitForHostLookups()
+{
+    // The map's tile server has a name that never resolves (a DNS server that does not answer,
+    // played by a preloaded resolver that blocks without sending anything): leaving the program
+    // does not wait for the lookup still pending.
+    const QString resolver = qEnvironmentVariable("MOX_TEST_BINARY_DIR") + QStringLiteral("/test/common/libmox_unanswered_resolver.so");
+    QVERIFY2(QFileInfo::exists(resolver), qPrintable(resolver));
+    Env env;
+    QVERIFY(QDir().mkpath(QFileInfo(env.settingsFile()).path()));
+    {
+        QFile file(env.settingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nSettingsVersion=9\ncustomURL=http://tiles.unanswered.invalid/{z}/{x}/{y}.png\n"
+                   "\n[AutoConnect]\nautoConnectUDP=false\n"
+                   "\n[FlightMap]\nmapProvider=CustomURL\nmapType=Custom\n");
+    }
+    const QString mark = env.runtime.filePath(QStringLiteral("lookup-pending"));
+    QProcessEnvironment environment = env.environment();
+    environment.remove(QStringLiteral("MOX_MAP_TILES_OFFLINE"));
+    for (const char *proxy : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
+        environment.remove(QString::fromLatin1(proxy));
+    }
+    environment.insert(QStringLiteral("LD_PRELOAD"), resolver);
+    environment.insert(QStringLiteral("MOX_TEST_RESOLVER_MARK"), mark);
+
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(_bin, {});
+    QVERIFY(process.waitForStarted(10000));
+    QByteArray err;
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(mark), (err += process.readAllStandardError()).constData(), 60000);
+
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY2(process.waitForFinished(60000), (err += process.readAllStandardError()).constData());
+    err += process.readAllStandardError();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(err.contains("Exiting main"), err.constData());
 }
 
 bool tst_Main::startWithVehicle(QProcess &process, const Env &env, const QProcessEnvironment &environment,
