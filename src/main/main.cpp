@@ -81,9 +81,10 @@ int main(int argc, char *argv[])
         delete LogManager::instance();
         Q_UNUSED(logManager)
         qInstallMessageHandler(previous);
+        // 9. Everything is saved. What the libraries still wait for while the application object
+        //    goes (the network module's host lookups, blocked on an unreachable DNS server until
+        //    its timeout) does not hold the process up.
+        ExitWatchdog::arm(exitCode);
     }
-    // 9. Whatever the libraries still wait for after this (host lookups blocked on an unreachable
-    //    DNS server) does not hold the process up.
-    ExitWatchdog::arm(exitCode);
     return exitCode;
 }

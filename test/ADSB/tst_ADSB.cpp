@@ -358,7 +358,7 @@ void ADSBTest::overlongLinesAreDroppedAndReadingGoesOn()
     QCOMPARE(records.at(0).at(0).value<ADSB::VehicleInfo_t>().icaoAddress, 0xA10001u);
     QCOMPARE(records.at(1).at(0).value<ADSB::VehicleInfo_t>().icaoAddress, 0xA10002u);
     QCOMPARE(link.droppedLineCount(), quint64(2));
-    QCOMPARE(link.pendingLineBytes(), 0);
+    QCOMPARE(link.pendingLineBytes(), qsizetype(0));
     // Reported to the operator once for the connection, not for every line.
     QCOMPARE(errors.count(), 1);
     QVERIFY(errors.at(0).at(0).toString().contains(QString::number(ADSBTCPLink::kMaxLineBytes)));

@@ -82,6 +82,13 @@ bool invoke(QObject *object, const char *slot, QGenericArgument argument = QGene
     return QMetaObject::invokeMethod(object, slot, Qt::DirectConnection, argument);
 }
 
+/// The peripheral acknowledges the chunk written last (with response).
+bool acknowledge(BluetoothBleWorker *worker)
+{
+    return QMetaObject::invokeMethod(worker, "_onCharacteristicWritten", Qt::DirectConnection,
+                                     Q_ARG(QLowEnergyCharacteristic, QLowEnergyCharacteristic()), Q_ARG(QByteArray, QByteArray()));
+}
+
 } // namespace
 
 class tst_Bluetooth : public QObject
@@ -346,7 +353,7 @@ void tst_Bluetooth::lowEnergyWriteQueue()
     worker.writeData(QByteArray(5 * 20, 'c'));
     QCOMPARE(worker.queuedChunkCount(), 100);
     while (worker.writeInProgress()) {
-        QVERIFY(invoke(&worker, "_onCharacteristicWritten", Q_ARG(QLowEnergyCharacteristic, QLowEnergyCharacteristic())));
+        QVERIFY(acknowledge(&worker));
     }
     QCOMPARE(worker.written.size(), 101);
     // Two buffers back to back: one report, carrying the later one.
@@ -357,8 +364,8 @@ void tst_Bluetooth::lowEnergyWriteQueue()
     QVERIFY(invoke(&worker, "_onMtuChanged", Q_ARG(int, 247)));
     worker.written.clear();
     worker.writeData(QByteArray(280, 'd'));
-    QVERIFY(invoke(&worker, "_onCharacteristicWritten", Q_ARG(QLowEnergyCharacteristic, QLowEnergyCharacteristic())));
-    QVERIFY(invoke(&worker, "_onCharacteristicWritten", Q_ARG(QLowEnergyCharacteristic, QLowEnergyCharacteristic())));
+    QVERIFY(acknowledge(&worker));
+    QVERIFY(acknowledge(&worker));
     QCOMPARE(worker.written.size(), 2);
     QCOMPARE(worker.written.at(0).size(), 244);
     QCOMPARE(worker.written.at(1).size(), 36);
@@ -393,7 +400,7 @@ void tst_Bluetooth::lowEnergyServiceErrorEndsTheStall()
     worker.serviceReady();
     for (int block = 0; block < 60; ++block) {
         worker.writeData(QByteArray(20, char('0' + (block % 10))));
-        QVERIFY(invoke(&worker, "_onCharacteristicWritten", Q_ARG(QLowEnergyCharacteristic, QLowEnergyCharacteristic())));
+        QVERIFY(acknowledge(&worker));
     }
     QCOMPARE(errors.count(), 1);
     QCOMPARE(sent.count(), 60);

@@ -663,9 +663,10 @@ bool tst_Main::startWithVehicle(QProcess &process, const Env &env, const QProces
     if (!process.waitForStarted(10000)) {
         return false;
     }
+    // The scripted vehicle runs on this thread's event loop: wait with events processed.
     QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired() && process.state() == QProcess::Running) {
-        process.waitForReadyRead(200);
+        QTest::qWait(100);
         err += process.readAllStandardError();
         if (err.contains("Adding new vehicle")) {
             return true;
