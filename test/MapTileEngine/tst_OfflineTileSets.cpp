@@ -252,7 +252,8 @@ void tst_OfflineTileSets::badBodiesAreFailuresNotTiles_data()
     // From a provider whose default format is "png": the default never stands in for bytes
     // that are no image.
     QTest::newRow("error page sent with status 200") << QByteArray("<!DOCTYPE html><html><body>Service unavailable</body></html>") << 5;
-    QTest::newRow("body past the tile cap") << QByteArray(QGeoTiledMapReplyMOX::kMaxTileBytes + 4096, 'x') << 6;
+    // A real image at its start: only the size can refuse it.
+    QTest::newRow("image past the tile cap") << (MapTileTestSupport::pngTile() + QByteArray(QGeoTiledMapReplyMOX::kMaxTileBytes, '\0')) << 6;
 }
 
 void tst_OfflineTileSets::badBodiesAreFailuresNotTiles()
