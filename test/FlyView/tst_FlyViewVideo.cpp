@@ -4,7 +4,6 @@
 #include "../Vehicle/VehicleTestSupport.h"
 #include "../VideoManager/VideoTestStreams.h"
 #include "ColoredSvgImageProvider.h"
-#include "GstVideoReceiver.h"
 #include "MOXImageProvider.h"
 #include "MOXMapCircle.h"
 #include "ScriptedVehicleCommands.h"
@@ -18,6 +17,7 @@
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
 
 #include <cmath>
@@ -66,6 +66,7 @@ private:
     }
     QObject *_property(const char *name) const { return _view->property(name).value<QObject *>(); }
 
+    std::unique_ptr<QQuickWindow> _window;
     std::unique_ptr<QQmlEngine> _engine;
     std::unique_ptr<QObject> _view;
     std::unique_ptr<VehicleTestSupport::LinkedVehicle> _linked;
@@ -75,7 +76,13 @@ private:
 void tst_FlyViewVideo::initTestCase()
 {
     VehicleTestSupport::initApplication("tst_FlyViewVideo");
-    QVERIFY(GstVideoReceiver::initGStreamer());
+    // The video backend starts in the background as at start-up; the manager is bound to a window.
+    VideoManager *manager = VideoManager::instance();
+    manager->startVideoBackendInit();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->backendInitState() != VideoManager::BackendInitState::Initializing, 120000);
+    QCOMPARE(manager->backendInitState(), VideoManager::BackendInitState::Ready);
+    _window = std::make_unique<QQuickWindow>();
+    manager->init(_window.get());
     VideoSettings *video = SettingsManager::instance()->videoSettings();
     video->videoSource()->setRawValue(VideoSettings::disabledVideoSource());
     SettingsManager::instance()->appSettings()->virtualJoystick()->setRawValue(false);
@@ -93,6 +100,7 @@ void tst_FlyViewVideo::initTestCase()
 void tst_FlyViewVideo::cleanupTestCase()
 {
     VideoManager::instance()->stopVideo();
+    VideoManager::instance()->cleanup();
     _view.reset();
     _engine.reset();
 }
