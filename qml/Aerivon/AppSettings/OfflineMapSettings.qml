@@ -34,21 +34,23 @@ MOXGroupBox {
         }
     }
 
-    // Opens the tile-set editor on the main window's content (a set to inspect, or none to add).
+    // Opens the tile-set editor over the whole main window (a set to inspect, or none to add).
     function openEditor(tileSet) {
         const component = Qt.createComponent(_editorUrl)
         if (component.status !== Component.Ready) {
-            Aerivon.showMessageDialog(control, qsTr("Offline Maps"), qsTr("The tile-set editor needs the map engine, which this build does not have."), Dialog.Ok)
+            console.warn("Offline map editor:", component.errorString())
             return null
         }
-        const host = typeof mainWindow !== "undefined" && mainWindow ? mainWindow.contentItem : control
-        const editor = component.createObject(host, { tileSet: tileSet, anchors: { fill: host } })
-        if (editor) {
-            if (tileSet) {
-                editor.showInfo()
-            } else {
-                editor.addNewSet()
-            }
+        const host = typeof mainWindow !== "undefined" && mainWindow && mainWindow.contentItem ? mainWindow.contentItem : control
+        const editor = component.createObject(host, { tileSet: tileSet, z: 1000 })
+        if (!editor) {
+            return null
+        }
+        editor.anchors.fill = host
+        if (tileSet) {
+            editor.showInfo()
+        } else {
+            editor.addNewSet()
         }
         return editor
     }

@@ -64,9 +64,9 @@ Item {
         }
 
         function test_opensOnFirstAvailablePage() {
-            // The maker's page is not in this build; "General" is the first available page.
-            compare(catalogue.get(view._selectedPageIndex).nameKey, "General")
-            tryVerify(function() { return view._selectedPageIndex >= 0 && findChild(view, "settingsPage_General") !== null })
+            // The maker's connection page comes first.
+            compare(catalogue.get(view._selectedPageIndex).nameKey, "reruzaraz")
+            tryVerify(function() { return view._selectedPageIndex >= 0 && findChild(view, "settingsPage_reruzaraz") !== null })
         }
 
         function test_unitsFirstSearchTerm() {
