@@ -58,6 +58,7 @@ private:
     bool enabled(const QString &name) const;
     QQuickItem *editor() const;
     bool openAddPanel();
+    QQuickItem *rowFor(const QString &setName) const;
     bool openSet(const QString &setName);
     bool answerDialog(const QString &title, const QString &expectedText, bool accept);
     MOXCachedTileSet *listed(const QString &name) const;
@@ -69,6 +70,7 @@ private:
     std::unique_ptr<QQmlApplicationEngine> _engine;
     QQuickWindow *_window = nullptr;
     MOXMapEngineManager *_manager = nullptr;
+    AerivonQmlGlobal *_global = nullptr;
     QString _outputDir;
 };
 
@@ -108,10 +110,10 @@ void OfflineMapEditorTest::initTestCase()
     QVERIFY(_window);
     _window->resize(1400, 900);
     QVERIFY(QTest::qWaitForWindowExposed(_window));
-    auto *global = _engine->singletonInstance<AerivonQmlGlobal *>(qmlTypeId("MOX", 1, 0, "Aerivon"));
-    QVERIFY(global);
-    global->setFlightMapPosition(QGeoCoordinate(47.3977, 8.5456));
-    global->setFlightMapZoom(12);
+    _global = _engine->singletonInstance<AerivonQmlGlobal *>(qmlTypeId("MOX", 1, 0, "Aerivon"));
+    QVERIFY(_global);
+    _global->setFlightMapPosition(QGeoCoordinate(47.3977, 8.5456));
+    _global->setFlightMapZoom(12);
 
     _outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots/offline_maps");
     QVERIFY(QDir().mkpath(_outputDir));
@@ -175,7 +177,9 @@ bool OfflineMapEditorTest::typeInto(const QString &name, const QString &value)
     QQuickItem *field = one(name);
     QTest::keyClick(_window, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(_window, Qt::Key_Backspace);
-    QTest::keyClicks(_window, value);
+    for (const QChar character : value) {
+        QTest::keyClick(_window, character.toLatin1());
+    }
     return field->property("text").toString() == value;
 }
 
@@ -202,20 +206,28 @@ bool OfflineMapEditorTest::openAddPanel()
            && QTest::qWaitFor([this] { return one(QStringLiteral("offlineMapEditor_addSetPanel")) != nullptr; }, 10000);
 }
 
-// The Edit button of the set's row in the list.
-bool OfflineMapEditorTest::openSet(const QString &setName)
+// The set's row in the page's list.
+QQuickItem *OfflineMapEditorTest::rowFor(const QString &setName) const
 {
     QQuickItem *row = nullptr;
-    const bool shown = QTest::qWaitFor([&] {
+    (void) QTest::qWaitFor([&] {
         for (QQuickItem *candidate : visible(QStringLiteral("offlineMapInfo"))) {
-            if (candidate->property("tileSet").value<QObject *>() && candidate->property("tileSet").value<QObject *>()->property("name").toString() == setName) {
+            const QObject *set = candidate->property("tileSet").value<QObject *>();
+            if (set && set->property("name").toString() == setName) {
                 row = candidate;
                 return true;
             }
         }
         return false;
     }, 20000);
-    if (!shown) {
+    return row;
+}
+
+// The Edit button of the set's row in the list.
+bool OfflineMapEditorTest::openSet(const QString &setName)
+{
+    QQuickItem *row = rowFor(setName);
+    if (!row) {
         qWarning() << "no row for" << setName;
         return false;
     }
@@ -261,10 +273,12 @@ void OfflineMapEditorTest::saveBothPalettes(const QString &baseName)
         MOXPalette::setGlobalTheme(themes[t]);
         QVERIFY(QTest::qWaitForWindowExposed(_window));
         QTRY_COMPARE(MOXPalette::globalTheme(), themes[t]);
-        // The map has its tiles before the picture is taken.
-        QQuickItem *map = one(QStringLiteral("offlineMapEditor_map"));
-        QVERIFY(map);
-        QTRY_VERIFY_WITH_TIMEOUT(map->property("pendingTileCount").toInt() == 0, 20000);
+        // The maps have their tiles before the picture is taken.
+        QList<QQuickItem *> maps = visible(QStringLiteral("offlineMapEditor_map")) + visible(QStringLiteral("offlineMapEditor_previewMap"));
+        QVERIFY(!maps.isEmpty());
+        for (QQuickItem *map : std::as_const(maps)) {
+            QTRY_VERIFY_WITH_TIMEOUT(map->property("mapReady").toBool() && map->property("pendingTileCount").toInt() == 0, 20000);
+        }
         // One more frame, drawn with the tiles.
         QSignalSpy swapped(_window, &QQuickWindow::frameSwapped);
         _window->update();
@@ -287,8 +301,9 @@ void OfflineMapEditorTest::addPanelEstimatesTheView()
     QVERIFY(openAddPanel());
     QQuickItem *panel = editor();
     QVERIFY(panel);
-    // The editor lies over the whole window.
-    QCOMPARE(panel->size(), _window->contentItem()->size());
+    // The editor lies over the window's whole content.
+    QCOMPARE(panel->size(), panel->parentItem()->size());
+    QCOMPARE(panel->width(), qreal(_window->width()));
     QCOMPARE(text(QStringLiteral("offlineMapEditor_newName")), QStringLiteral("Tile Set 001"));
     // The sliders start at the stored zoom levels.
     QCOMPARE(one(QStringLiteral("offlineMapEditor_minZoom"))->property("value").toInt(), 12);
@@ -333,8 +348,9 @@ void OfflineMapEditorTest::addPanelEstimatesTheView()
 
 void OfflineMapEditorTest::downloadIsRefusedForBadNamesAndTooManyTiles()
 {
+    const QString storedSets = QStringLiteral("SELECT count(*) FROM TileSets");
+    const QString setsBefore = sqlite(_dir.filePath(QStringLiteral("cache.db")), storedSets);
     QVERIFY(openAddPanel());
-    const int setsBefore = _manager->tileSets()->count();
 
     // An empty name (also one of blanks only) cannot be downloaded.
     QVERIFY(typeInto(QStringLiteral("offlineMapEditor_newName"), QString()));
@@ -358,26 +374,26 @@ void OfflineMapEditorTest::downloadIsRefusedForBadNamesAndTooManyTiles()
     QVERIFY(tap(QStringLiteral("offlineMapEditor_download")));
     QTRY_VERIFY(one(QStringLiteral("offlineMapEditor_duplicateName")));
     QVERIFY(editor());
+    QVERIFY(tap(QStringLiteral("offlineMapEditor_newName")));
     QTest::keyClick(_window, Qt::Key_X);
     QTRY_VERIFY(!one(QStringLiteral("offlineMapEditor_duplicateName")));
-    QCOMPARE(_manager->tileSets()->count(), setsBefore);
 
-    // The manager refuses the same names when asked directly.
+    // The manager refuses the same names when asked directly, and the editor shows why.
     QVERIFY(!_manager->startDownload(QStringLiteral("Default Tile Set"), QStringLiteral("CustomURL Custom")));
+    QVERIFY(answerDialog(QStringLiteral("Error Message"), QStringLiteral("Tile set with this name already exists: Default Tile Set"), false));
     QVERIFY(!_manager->startDownload(QStringLiteral("  "), QStringLiteral("CustomURL Custom")));
-    QVERIFY(answerDialog(QStringLiteral("Error Message"), QString(), true));
+    QVERIFY(answerDialog(QStringLiteral("Error Message"), QStringLiteral("A tile set needs a name."), false));
 
     QVERIFY(tap(QStringLiteral("offlineMapEditor_cancel")));
     QTRY_VERIFY(!editor());
-    QCOMPARE(_manager->tileSets()->count(), setsBefore);
-    QCOMPARE(sqlite(_dir.filePath(QStringLiteral("cache.db")), QStringLiteral("SELECT count(*) FROM TileSets")), QString::number(setsBefore));
+    QCOMPARE(sqlite(_dir.filePath(QStringLiteral("cache.db")), storedSets), setsBefore);
+    QTRY_COMPARE(QString::number(_manager->tileSets()->count()), setsBefore);
 }
 
 void OfflineMapEditorTest::downloadFetchesTheView()
 {
     QVERIFY(openAddPanel());
     const quint64 expected = _manager->tileCount();
-    const int requestsBefore = MapTileTestSupport::requestsUnder(_server, QStringLiteral("/tiles/1"));
     QVERIFY(typeInto(QStringLiteral("offlineMapEditor_newName"), QStringLiteral("Survey")));
     QVERIFY(tap(QStringLiteral("offlineMapEditor_download")));
     QTRY_VERIFY(!editor());
@@ -390,12 +406,17 @@ void OfflineMapEditorTest::downloadFetchesTheView()
     QTRY_VERIFY_WITH_TIMEOUT(set->complete() && !set->downloading(), 60000);
     QCOMPARE(set->savedTileCount(), quint32(expected));
     QCOMPARE(set->errorCount(), quint32(0));
-    // Every tile came from the server (the browsing map may have asked for some too).
-    QVERIFY(MapTileTestSupport::requestsUnder(_server, QStringLiteral("/tiles/1")) - requestsBefore >= int(expected));
+    // Every tile of the set is in the cache, linked to the set.
+    QCOMPARE(sqlite(_dir.filePath(QStringLiteral("cache.db")), QStringLiteral("SELECT count(*) FROM SetTiles WHERE setID = %1").arg(set->id())),
+             QString::number(expected));
     // No elevation companion was made.
     QVERIFY(!listed(QStringLiteral("Survey Elevation")));
     // The row shows the set as complete.
-    QTRY_VERIFY(text(QStringLiteral("offlineMapInfo_status")).endsWith(QStringLiteral("(%1 tiles)").arg(QLocale().toString(quint64(expected)))));
+    QQuickItem *row = rowFor(QStringLiteral("Survey"));
+    QVERIFY(row);
+    QQuickItem *status = visibleNamed(row, QStringLiteral("offlineMapInfo_status")).value(0);
+    QVERIFY(status);
+    QTRY_COMPARE(status->property("text").toString(), set->savedTileSizeStr() + QStringLiteral(" (%1 tiles)").arg(QLocale().toString(quint64(expected))));
 }
 
 void OfflineMapEditorTest::infoPanelRenamesTheSet()
@@ -433,12 +454,15 @@ void OfflineMapEditorTest::infoPanelRenamesTheSet()
 
 void OfflineMapEditorTest::failedTilesAreResumed()
 {
-    // Every tile of one column at zoom 13 fails the first time.
+    // Somewhere no tile is cached yet; every tile of the column at the view's left edge at zoom 13
+    // (away from the zoom previews in the middle) fails the first time.
+    _global->setFlightMapPosition(QGeoCoordinate(46.95, 7.45));
     QVERIFY(openAddPanel());
     const quint64 expected = _manager->tileCount();
     QQuickItem *map = one(QStringLiteral("offlineMapEditor_map"));
-    const QGeoCoordinate center = map->property("center").value<QGeoCoordinate>();
-    const int column = int(std::floor((center.longitude() + 180.0) / 360.0 * (1 << 13)));
+    QGeoCoordinate edge;
+    QVERIFY(QMetaObject::invokeMethod(map, "toCoordinate", Q_RETURN_ARG(QGeoCoordinate, edge), Q_ARG(QPointF, QPointF(4, map->height() / 2)), Q_ARG(bool, false)));
+    const int column = int(std::floor((edge.longitude() + 180.0) / 360.0 * (1 << 13)));
     for (int y = 0; y < (1 << 13); ++y) {
         _failing.insert(QStringLiteral("/tiles/13/%1/%2.png").arg(column).arg(y));
     }

@@ -78,15 +78,6 @@ public:
         return settings.contains(key);
     }
 
-    // Registers the reruzaraz settings group as the plugin would (once).
-    Q_INVOKABLE bool registerDroviSettings() const
-    {
-        SettingsManager *manager = SettingsManager::instance();
-        if (!manager->contains(QStringLiteral("droviSettings"))) {
-            manager->registerCustomSettingsGroup(QStringLiteral("droviSettings"), new DroviSettingsFixture());
-        }
-        return manager->contains(QStringLiteral("droviSettings"));
-    }
 };
 
 class SettingsPagesTestSetup : public QObject
@@ -102,6 +93,8 @@ public slots:
         QSettings().clear();
         MOXCorePlugin::instance();
         SettingsManager::instance()->init();
+        // The reruzaraz plugin registers its group at start-up, before any QML runs.
+        SettingsManager::instance()->registerCustomSettingsGroup(QStringLiteral("droviSettings"), new DroviSettingsFixture());
         new LogManager(QCoreApplication::instance());
     }
 

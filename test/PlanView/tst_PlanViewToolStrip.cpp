@@ -46,6 +46,7 @@ private slots:
     void cleanupTestCase();
     void init();
     void mapSourcePicker();
+    void zoomButtonsStepHalfALevel();
     void patternPanelInsertsAtMapCentre();
     void takeoffAndLandFollowVehicleType_data();
     void takeoffAndLandFollowVehicleType();
@@ -197,6 +198,23 @@ void PlanViewToolStripTest::mapSourcePicker()
     QVariant opened;
     QVERIFY(QMetaObject::invokeMethod(_planView, "openMapSourcePicker", Q_RETURN_ARG(QVariant, opened)));
     QVERIFY(opened.value<QObject *>() == nullptr);
+}
+
+void PlanViewToolStripTest::zoomButtonsStepHalfALevel()
+{
+    QVERIFY(one(QStringLiteral("planView_mapScale")));
+    QVERIFY(QQmlProperty::write(_map, QStringLiteral("zoomLevel"), 15.0));
+    QVERIFY(tap(QStringLiteral("planView_zoomIn")));
+    QTRY_COMPARE(QQmlProperty::read(_map, QStringLiteral("zoomLevel")).toDouble(), 15.5);
+    QVERIFY(tap(QStringLiteral("planView_zoomOut")));
+    QVERIFY(tap(QStringLiteral("planView_zoomOut")));
+    QTRY_COMPARE(QQmlProperty::read(_map, QStringLiteral("zoomLevel")).toDouble(), 14.5);
+    // At the map's largest zoom there is nothing to zoom in to.
+    const double maximum = QQmlProperty::read(_map, QStringLiteral("maximumZoomLevel")).toDouble();
+    QVERIFY(QQmlProperty::write(_map, QStringLiteral("zoomLevel"), maximum));
+    QTRY_VERIFY(!one(QStringLiteral("planView_zoomIn"))->isEnabled());
+    QVERIFY(one(QStringLiteral("planView_zoomOut"))->isEnabled());
+    QVERIFY(QQmlProperty::write(_map, QStringLiteral("zoomLevel"), 16.0));
 }
 
 void PlanViewToolStripTest::patternPanelInsertsAtMapCentre()

@@ -16,8 +16,9 @@ SettingsPage {
 
     readonly property var _app: Aerivon.settingsManager.appSettings
     readonly property var _auto: Aerivon.settingsManager.autoConnectSettings
-    // Registered by the reruzaraz plugin; absent otherwise.
-    readonly property var _drovi: Aerivon.settingsManager.droviSettings !== undefined ? Aerivon.settingsManager.droviSettings : null
+    /// The reruzaraz settings group, registered by the reruzaraz plugin; null without it.
+    property var droviSettings: Aerivon.settingsManager.droviSettings !== undefined ? Aerivon.settingsManager.droviSettings : null
+    readonly property var _drovi: droviSettings
     readonly property bool _advanced: Aerivon.corePlugin ? Aerivon.corePlugin.showAdvancedUI : false
     readonly property bool _mesh: _drovi !== null && Number(_drovi.networkMode.rawValue) === 1
     readonly property real _fieldWidth: ScreenTools.defaultFontPixelWidth * 30

@@ -299,7 +299,7 @@ Item {
 
                 MOXButton {
                     objectName: "offlineMapEditor_resume"
-                    Layout.preferredWidth: infoPanel._buttonWidth
+                    Layout.preferredWidth: Math.max(infoPanel._buttonWidth, implicitWidth)
                     visible: infoPanel._showResume
                     text: qsTr("Resume Download")
                     wrapMode: Text.WordWrap
@@ -307,7 +307,7 @@ Item {
                 }
                 MOXButton {
                     objectName: "offlineMapEditor_cancelDownload"
-                    Layout.preferredWidth: infoPanel._buttonWidth
+                    Layout.preferredWidth: Math.max(infoPanel._buttonWidth, implicitWidth)
                     visible: infoPanel._showCancel
                     text: qsTr("Cancel Download")
                     wrapMode: Text.WordWrap
@@ -315,14 +315,14 @@ Item {
                 }
                 MOXButton {
                     objectName: "offlineMapEditor_delete"
-                    Layout.preferredWidth: infoPanel._buttonWidth
+                    Layout.preferredWidth: Math.max(infoPanel._buttonWidth, implicitWidth)
                     text: qsTr("Delete")
                     enabled: editor.tileSet !== null && editor.tileSet.savedTileSize > 0
                     onClicked: editor.confirmDelete()
                 }
                 MOXButton {
                     objectName: "offlineMapEditor_ok"
-                    Layout.preferredWidth: infoPanel._buttonWidth
+                    Layout.preferredWidth: Math.max(infoPanel._buttonWidth, implicitWidth)
                     visible: !editor._isDefaultSet
                     text: qsTr("Ok")
                     enabled: nameField.text.trim() !== ""
@@ -336,7 +336,7 @@ Item {
                 }
                 MOXButton {
                     objectName: "offlineMapEditor_close"
-                    Layout.preferredWidth: infoPanel._buttonWidth
+                    Layout.preferredWidth: Math.max(infoPanel._buttonWidth, implicitWidth)
                     text: editor._isDefaultSet ? qsTr("Close") : qsTr("Cancel")
                     onClicked: editor.close()
                 }
@@ -394,6 +394,7 @@ Item {
 
                         FlightMap {
                             id: previewMap
+                            objectName: "offlineMapEditor_previewMap"
                             anchors.fill: parent
                             anchors.margins: 1
                             mapName: "OfflineMapPreview" + previewFrame.index

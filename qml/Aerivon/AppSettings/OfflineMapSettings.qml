@@ -23,6 +23,7 @@ MOXGroupBox {
     readonly property bool _busy: mapEngineManager ? (mapEngineManager.importAction === _actionImporting
                                                       || mapEngineManager.importAction === _actionExporting) : false
     readonly property string _editorUrl: "qrc:/qml/Aerivon/AppSettings/OfflineMapEditor.qml"
+    property var _editor: null
 
     Component.onCompleted: if (mapEngineManager) mapEngineManager.loadTileSets()
 
@@ -30,7 +31,10 @@ MOXGroupBox {
         target: control.mapEngineManager
         ignoreUnknownSignals: true
         function onErrorMessageChanged() {
-            Aerivon.showMessageDialog(control, qsTr("Error Message"), control.mapEngineManager.errorMessage, Dialog.Close)
+            // An open editor shows the message itself.
+            if (!control._editor) {
+                Aerivon.showMessageDialog(control, qsTr("Error Message"), control.mapEngineManager.errorMessage, Dialog.Close)
+            }
         }
     }
 
@@ -47,6 +51,8 @@ MOXGroupBox {
             return null
         }
         editor.anchors.fill = host
+        _editor = editor
+        editor.closed.connect(function() { control._editor = null })
         if (tileSet) {
             editor.showInfo()
         } else {

@@ -418,12 +418,61 @@ Item {
     }
 
     MeasurementPanel {
+        id: measurementPanel
         objectName: "planView_measurementPanel"
         measurement: measurement
         anchors.top: planToolBar.bottom
         anchors.topMargin: ScreenTools.defaultFontPixelHeight / 2
         anchors.left: toolStrip.right
         anchors.leftMargin: ScreenTools.defaultFontPixelWidth
+    }
+
+    // The map's scale, beside the tool strip (below the measuring panel while it shows).
+    MapScale {
+        objectName: "planView_mapScale"
+        mapControl: editorMap
+        anchors.top: measurementPanel.visible ? measurementPanel.bottom : planToolBar.bottom
+        anchors.topMargin: ScreenTools.defaultFontPixelHeight / 2
+        anchors.left: toolStrip.visible ? toolStrip.right : parent.left
+        anchors.leftMargin: ScreenTools.defaultFontPixelWidth
+    }
+
+    // Zoom in and out by half a level, above the status area.
+    Column {
+        id: zoomButtons
+        objectName: "planView_zoomButtons"
+
+        readonly property real _step: 0.5
+        // A step that would not move the zoom (at a limit) is not offered.
+        function _offered(target) {
+            return Math.abs(target - editorMap.zoomLevel) > 0.000001
+        }
+
+        spacing: ScreenTools.defaultFontPixelHeight / 4
+        anchors.bottom: missionStats.visible ? missionStats.top : parent.bottom
+        anchors.bottomMargin: ScreenTools.defaultFontPixelHeight / 2
+        // Right of the tool strip when the strip reaches down to them.
+        anchors.left: (toolStrip.visible && toolStrip.y + toolStrip.height > y - ScreenTools.defaultFontPixelHeight / 2) ? toolStrip.right : parent.left
+        anchors.leftMargin: ScreenTools.defaultFontPixelWidth
+
+        MOXButton {
+            objectName: "planView_zoomIn"
+            width: ScreenTools.defaultFontPixelHeight * 2
+            text: "+"
+            enabled: zoomButtons._offered(Math.min(editorMap.maximumZoomLevel, editorMap.zoomLevel + zoomButtons._step))
+            ToolTip.visible: hovered
+            ToolTip.text: qsTr("Zoom in by 0.5 levels")
+            onClicked: planView.zoomMapBy(zoomButtons._step)
+        }
+        MOXButton {
+            objectName: "planView_zoomOut"
+            width: ScreenTools.defaultFontPixelHeight * 2
+            text: "\u2212"
+            enabled: zoomButtons._offered(Math.max(editorMap.minimumZoomLevel, editorMap.zoomLevel - zoomButtons._step))
+            ToolTip.visible: hovered
+            ToolTip.text: qsTr("Zoom out by 0.5 levels")
+            onClicked: planView.zoomMapBy(-zoomButtons._step)
+        }
     }
 
     // The plan tree, made only while it is the chosen panel.

@@ -26,10 +26,14 @@ Item {
         name: "DroviSettingsPage"
         when: windowShown
 
-        function loadPage() {
+        function loadPage(properties) {
             const component = Qt.createComponent("qrc:/qml/Aerivon/AppSettings/DroviSettings.qml")
             compare(component.status, Component.Ready, component.errorString())
-            const page = createTemporaryObject(component, harness, { width: harness.width, height: harness.height })
+            const given = { width: harness.width, height: harness.height }
+            for (const key in properties) {
+                given[key] = properties[key]
+            }
+            const page = createTemporaryObject(component, harness, given)
             verify(page)
             return page
         }
@@ -39,13 +43,17 @@ Item {
             return item !== null && item.visible
         }
 
-        // Runs before the plugin's group exists (the tests below register it for good).
-        function initTestCase() {
+        function init() {
             failOnWarning(/.*/)
-            compare(Aerivon.settingsManager.droviSettings, undefined)
+            verify(Aerivon.settingsManager.droviSettings)
             Aerivon.corePlugin.showAdvancedUI = false
             _auto.autoConnectUDP.rawValue = true
-            const page = loadPage()
+            Aerivon.settingsManager.droviSettings.networkMode.rawValue = 0
+        }
+
+        // Without the reruzaraz plugin's group the page keeps its other rows.
+        function test_withoutThePluginGroup() {
+            const page = loadPage({ droviSettings: null })
             verify(shown(page, "settingsGroup_AutomaticAircraftDiscovery"))
             verify(shown(page, "settingsGroup_AircraftConnections"))
             verify(!shown(page, "settingsGroup_reruzarazNetwork"))
@@ -53,14 +61,6 @@ Item {
             verify(shown(page, "settingsRow_qLocaleLanguage"))
             verify(!shown(page, "settingsRow_advancedSettings"))
             compare(findChild(page, "settingsRow_qLocaleLanguage").text, "Language / 语言")
-        }
-
-        function init() {
-            failOnWarning(/.*/)
-            verify(settingsStore.registerDroviSettings())
-            Aerivon.corePlugin.showAdvancedUI = false
-            _auto.autoConnectUDP.rawValue = true
-            Aerivon.settingsManager.droviSettings.networkMode.rawValue = 0
         }
 
         function test_discoveryRowsStoreTheListeningPort() {
@@ -115,7 +115,9 @@ Item {
             const drovi = Aerivon.settingsManager.droviSettings
             const page = loadPage()
             verify(shown(page, "settingsGroup_reruzarazNetwork"))
+            verify(shown(page, "settingsRow_advancedSettings"))
             // The mode is chosen in the page's combo box and stored under "Drovi".
+            drovi.networkMode.rawValue = 1 - data.mode
             const combo = findChild(page, "settingsComboBox_networkMode").comboBox
             combo.currentIndex = data.mode
             combo.activated(data.mode)

@@ -124,7 +124,7 @@ Item {
                 verify(!view._pageAvailable(indexOfKey(key)), key)
             }
             // The selected page went away: the view moves to the first available page.
-            tryCompare(view, "_selectedPageIndex", indexOfKey("General"))
+            tryCompare(view, "_selectedPageIndex", indexOfKey("reruzaraz"))
             // Only two sections of General remain visible (no Vehicle Preferences).
             compare(view._visibleSections(catalogue.get(indexOfKey("General"))).length, 2)
             // Mock Link, Debug and Palette Test need Advanced mode: the last divider hides.
