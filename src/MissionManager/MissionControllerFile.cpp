@@ -340,4 +340,9 @@ void MissionController::removeAll()
     }
     adoptVisualItems({settings});
     setDirty(false);
+    // An empty plan follows the chosen firmware and vehicle type again, as after deleting its
+    // last item: the Plan tab offers the choice once more.
+    if (Vehicle *vehicle = _masterController->controllerVehicle(); vehicle && !_masterController->flyView()) {
+        vehicle->trackFirmwareVehicleTypeChanges();
+    }
 }

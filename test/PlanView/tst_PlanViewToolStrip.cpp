@@ -51,6 +51,7 @@ private slots:
     void takeoffAndLandFollowVehicleType_data();
     void takeoffAndLandFollowVehicleType();
     void vtolTakeoffAsksForMode();
+    void altLandWithSeveralLandings();
     void kmlRouteAsksBeforeReplacing();
     void defaultsAltitudeFrame();
     void defaultsFlightSpeedAndExpectedSpeeds_data();
@@ -61,9 +62,11 @@ private:
     QList<QQuickItem *> visible(const QString &name) const { return visibleNamed(_window->contentItem(), name); }
     static QList<QQuickItem *> visibleNamed(QQuickItem *item, const QString &name);
     QQuickItem *one(const QString &name) const { return visible(name).value(0); }
+    static void scrollIntoView(QQuickItem *item);
     bool tap(const QString &name);
     QString text(const QString &name) const;
     void setVehicle(int firmwareClass, int vehicleClass);
+    void resetPlan(int firmwareClass, int vehicleClass);
     bool toMissionLayer();
 
     std::unique_ptr<QQmlApplicationEngine> _engine;
@@ -111,11 +114,19 @@ void PlanViewToolStripTest::cleanupTestCase()
 // Every test starts from an empty plan for a PX4 multi-rotor, with home set.
 void PlanViewToolStripTest::init()
 {
-    setVehicle(PX4, MultiRotor);
+    resetPlan(PX4, MultiRotor);
+}
+
+void PlanViewToolStripTest::resetPlan(int firmwareClass, int vehicleClass)
+{
     _master->removeAll();
+    setVehicle(firmwareClass, vehicleClass);
     _mission->setGlobalAltitudeFrame(AerivonQmlGlobal::AltitudeFrameRelative);
     _mission->setHomePosition(_centre);
     QTRY_VERIFY(_mission->homePositionSet());
+    // The panel picks its tab for the emptied plan once the events of the reset are through.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QVERIFY(QQmlProperty::write(_map, QStringLiteral("center"), QVariant::fromValue(_centre)));
 }
 
@@ -135,6 +146,24 @@ QList<QQuickItem *> PlanViewToolStripTest::visibleNamed(QQuickItem *item, const 
     return found;
 }
 
+// Scrolls the flickables around an item so that the item is in view, as the operator would.
+void PlanViewToolStripTest::scrollIntoView(QQuickItem *item)
+{
+    for (QQuickItem *parent = item->parentItem(); parent; parent = parent->parentItem()) {
+        if (!parent->inherits("QQuickFlickable")) {
+            continue;
+        }
+        auto *content = parent->property("contentItem").value<QQuickItem *>();
+        const double top = item->mapToItem(content, QPointF(0, 0)).y();
+        const double height = parent->height();
+        const double contentHeight = parent->property("contentHeight").toDouble();
+        const double contentY = parent->property("contentY").toDouble();
+        if (top < contentY || top + item->height() > contentY + height) {
+            parent->setProperty("contentY", qBound(0.0, top - height / 3, qMax(0.0, contentHeight - height)));
+        }
+    }
+}
+
 // A pointer click at the middle of a visible, enabled item.
 bool PlanViewToolStripTest::tap(const QString &name)
 {
@@ -143,6 +172,7 @@ bool PlanViewToolStripTest::tap(const QString &name)
         qWarning() << "not shown or not enabled:" << name;
         return false;
     }
+    scrollIntoView(item);
     QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     return true;
 }
@@ -174,7 +204,7 @@ void PlanViewToolStripTest::mapSourcePicker()
 {
     QVERIFY(toMissionLayer());
     QVERIFY(tap(QStringLiteral("planToolStrip_map")));
-    QTRY_VERIFY(one(QStringLiteral("planView_mapSource")));
+    QTRY_COMPARE(text(QStringLiteral("popupDialog_title")), QStringLiteral("Map source"));
     QVERIFY(one(QStringLiteral("drovi_mapProviderSelector")));
     QVERIFY(one(QStringLiteral("drovi_mapTypeSelector")));
     QVERIFY(!one(QStringLiteral("drovi_mapElevationProviderSelector")));
@@ -192,9 +222,20 @@ void PlanViewToolStripTest::mapSourcePicker()
     QTRY_COMPARE(QQmlProperty::read(_map, QStringLiteral("activeMapType")).value<QObject *>()->property("name").toString(),
                  QStringLiteral("Esri ") + mapSettings->mapType()->rawValue().toString());
 
-    // The dialog goes when the fence layer is chosen; on another layer "Map" opens nothing.
-    QVERIFY(tap(QStringLiteral("planPanel_fenceTab")));
-    QTRY_VERIFY(!one(QStringLiteral("planView_mapSource")));
+    // The dialog goes when the layer leaves the mission, and when the view hides; on another
+    // layer "Map" opens nothing.
+    QObject *panel = _window->findChild<QObject *>(QStringLiteral("planView_panel"));
+    QVERIFY(QMetaObject::invokeMethod(panel, "selectTab", Q_ARG(QVariant, QStringLiteral("fence"))));
+    QTRY_VERIFY(!one(QStringLiteral("drovi_mapProviderSelector")));
+    QVERIFY(QMetaObject::invokeMethod(panel, "selectTab", Q_ARG(QVariant, QStringLiteral("mission"))));
+    QVERIFY(tap(QStringLiteral("planToolStrip_map")));
+    QTRY_VERIFY(one(QStringLiteral("drovi_mapProviderSelector")));
+    QVERIFY(QMetaObject::invokeMethod(_window, "showFlyView"));
+    QTRY_VERIFY(!_planView->isVisible());
+    QVERIFY(QMetaObject::invokeMethod(_window, "showPlanView"));
+    QTRY_VERIFY(_planView->isVisible());
+    QVERIFY(!one(QStringLiteral("drovi_mapProviderSelector")));
+    QVERIFY(QMetaObject::invokeMethod(panel, "selectTab", Q_ARG(QVariant, QStringLiteral("fence"))));
     QVariant opened;
     QVERIFY(QMetaObject::invokeMethod(_planView, "openMapSourcePicker", Q_RETURN_ARG(QVariant, opened)));
     QVERIFY(opened.value<QObject *>() == nullptr);
@@ -221,6 +262,9 @@ void PlanViewToolStripTest::patternPanelInsertsAtMapCentre()
 {
     QVERIFY(toMissionLayer());
     QmlObjectListModel *items = _mission->visualItems();
+    // Patterns fly through: a multi-rotor's mission takes off first.
+    QVERIFY(tap(QStringLiteral("planToolStrip_takeoff")));
+    QTRY_COMPARE(items->count(), 2);
     QVERIFY(QQmlProperty::write(_map, QStringLiteral("center"), QVariant::fromValue(_centre.atDistanceAndAzimuth(400, 45))));
     // A multi-rotor has three pattern types: the button offers them in a panel.
     QCOMPARE(text(QStringLiteral("planToolStrip_pattern")), QStringLiteral("Pattern"));
@@ -229,16 +273,19 @@ void PlanViewToolStripTest::patternPanelInsertsAtMapCentre()
     QVERIFY(one(QStringLiteral("planToolStrip_patternPanel_CorridorScan")));
     QVERIFY(one(QStringLiteral("planToolStrip_patternPanel_StructureScan")));
     QVERIFY(tap(QStringLiteral("planToolStrip_patternPanel_Survey")));
-    QTRY_COMPARE(items->count(), 2);
+    QTRY_COMPARE(items->count(), 3);
     QVERIFY(!one(QStringLiteral("planToolStrip_patternPanel_Survey")));
-    VisualMissionItem *survey = items->value<VisualMissionItem *>(1);
+    VisualMissionItem *survey = items->value<VisualMissionItem *>(2);
     QCOMPARE(QString::fromLatin1(survey->metaObject()->className()), QStringLiteral("SurveyComplexItem"));
     QVERIFY(survey->isCurrentItem());
     // The survey is laid out around the map centre.
     QVERIFY(survey->coordinate().distanceTo(_centre.atDistanceAndAzimuth(400, 45)) < 400);
 
     // A fixed-wing plan has no structure scan.
-    setVehicle(PX4, FixedWing);
+    resetPlan(PX4, FixedWing);
+    QVERIFY(toMissionLayer());
+    QVERIFY(tap(QStringLiteral("planToolStrip_takeoff")));
+    QTRY_COMPARE(items->count(), 2);
     QVERIFY(tap(QStringLiteral("planToolStrip_pattern")));
     QTRY_VERIFY(one(QStringLiteral("planToolStrip_patternPanel_CorridorScan")));
     QVERIFY(!one(QStringLiteral("planToolStrip_patternPanel_StructureScan")));
@@ -286,12 +333,22 @@ void PlanViewToolStripTest::vtolTakeoffAsksForMode()
     QVERIFY(takeoff);
     QCOMPARE(takeoff->command(), 22); // MAV_CMD_NAV_TAKEOFF: the multicopter takeoff of a VTOL
 
-    // With a land item and several landing patterns allowed, the land tool adds another.
+}
+
+void PlanViewToolStripTest::altLandWithSeveralLandings()
+{
+    // An ArduPilot plane with several landings allowed: after the first, the tool adds another.
+    resetPlan(ArduPilot, FixedWing);
     SettingsManager::instance()->planViewSettings()->allowMultipleLandingPatterns()->setRawValue(true);
+    QVERIFY(toMissionLayer());
+    QVERIFY(tap(QStringLiteral("planToolStrip_takeoff")));
+    QTRY_COMPARE(_mission->visualItems()->count(), 2);
+    QCOMPARE(text(QStringLiteral("planToolStrip_land")), QStringLiteral("Land"));
     QVERIFY(tap(QStringLiteral("planToolStrip_land")));
     QTRY_VERIFY(_mission->hasLandItem());
     QTRY_COMPARE(text(QStringLiteral("planToolStrip_land")), QStringLiteral("Alt Land"));
     SettingsManager::instance()->planViewSettings()->allowMultipleLandingPatterns()->setRawValue(false);
+    QTRY_COMPARE(text(QStringLiteral("planToolStrip_land")), QStringLiteral("Land"));
 }
 
 void PlanViewToolStripTest::kmlRouteAsksBeforeReplacing()
@@ -311,28 +368,28 @@ void PlanViewToolStripTest::kmlRouteAsksBeforeReplacing()
 
     // The dialog shows the file and the notes; Cancel keeps the mission.
     QVERIFY(QMetaObject::invokeMethod(_planView, "loadPlanOrKml", Q_ARG(QVariant, file)));
-    QTRY_VERIFY(one(QStringLiteral("planView_kmlImport")));
+    QTRY_VERIFY(one(QStringLiteral("kmlImport_file")));
     QCOMPARE(text(QStringLiteral("popupDialog_title")), QStringLiteral("Import KML Route"));
     QCOMPARE(text(QStringLiteral("kmlImport_file")), file);
     const QList<QQuickItem *> notes = visible(QStringLiteral("kmlImport_note"));
     QCOMPARE(notes.count(), 3);
     QVERIFY(notes.at(1)->property("text").toString().contains(QStringLiteral("Absolute heights are kept as AMSL.")));
     QVERIFY(tap(QStringLiteral("popupDialog_rejectButton")));
-    QTRY_VERIFY(!one(QStringLiteral("planView_kmlImport")));
+    QTRY_VERIFY(!one(QStringLiteral("kmlImport_file")));
     QCOMPARE(items->count(), 2);
 
     // Hiding the plan view closes the question.
     QVERIFY(QMetaObject::invokeMethod(_planView, "loadPlanOrKml", Q_ARG(QVariant, file)));
-    QTRY_VERIFY(one(QStringLiteral("planView_kmlImport")));
+    QTRY_VERIFY(one(QStringLiteral("kmlImport_file")));
     QVERIFY(QMetaObject::invokeMethod(_window, "showFlyView"));
-    QTRY_VERIFY(!one(QStringLiteral("planView_kmlImport")));
+    QTRY_VERIFY(!one(QStringLiteral("kmlImport_file")));
     QVERIFY(QMetaObject::invokeMethod(_window, "showPlanView"));
     QTRY_VERIFY(_planView->isVisible());
     QCOMPARE(items->count(), 2);
 
     // Ok replaces the mission by the route, heights kept as AMSL; item 0 becomes current.
     QVERIFY(QMetaObject::invokeMethod(_planView, "loadPlanOrKml", Q_ARG(QVariant, file)));
-    QTRY_VERIFY(one(QStringLiteral("planView_kmlImport")));
+    QTRY_VERIFY(one(QStringLiteral("kmlImport_file")));
     QVERIFY(tap(QStringLiteral("popupDialog_acceptButton")));
     QTRY_COMPARE(items->count(), 4);
     auto *first = qobject_cast<SimpleMissionItem *>(items->value<VisualMissionItem *>(1));
@@ -349,7 +406,7 @@ void PlanViewToolStripTest::defaultsAltitudeFrame()
     QTRY_COMPARE(text(QStringLiteral("missionDefaultsEditor_altFrame")),
                  AerivonQmlGlobal::altitudeFrameShortDescription(AerivonQmlGlobal::AltitudeFrameRelative));
     QVERIFY(tap(QStringLiteral("missionDefaultsEditor_altFrame")));
-    QTRY_VERIFY(one(QStringLiteral("missionDefaultsEditor_altFrameDialog")));
+    QTRY_VERIFY(one(QStringLiteral("altFrameDialog_frame%1").arg(int(AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain))));
     const auto offered = [this](AerivonQmlGlobal::AltitudeFrame frame) {
         return one(QStringLiteral("altFrameDialog_frame%1").arg(int(frame))) != nullptr;
     };
@@ -361,29 +418,29 @@ void PlanViewToolStripTest::defaultsAltitudeFrame()
     QVERIFY(!offered(AerivonQmlGlobal::AltitudeFrameMixed));
     QVERIFY(tap(QStringLiteral("altFrameDialog_frame%1").arg(int(AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain))));
     QTRY_COMPARE(_mission->globalAltitudeFrame(), int(AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain));
-    QTRY_VERIFY(!one(QStringLiteral("missionDefaultsEditor_altFrameDialog")));
+    QTRY_VERIFY(!one(QStringLiteral("altFrameDialog_frame%1").arg(int(AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain))));
     QTRY_COMPARE(text(QStringLiteral("missionDefaultsEditor_altFrame")),
                  AerivonQmlGlobal::altitudeFrameShortDescription(AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain));
 
     // An ArduPilot plan offers the terrain frame.
     setVehicle(ArduPilot, MultiRotor);
     QVERIFY(tap(QStringLiteral("missionDefaultsEditor_altFrame")));
-    QTRY_VERIFY(one(QStringLiteral("missionDefaultsEditor_altFrameDialog")));
+    QTRY_VERIFY(one(QStringLiteral("altFrameDialog_frame%1").arg(int(AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain))));
     QVERIFY(offered(AerivonQmlGlobal::AltitudeFrameTerrain));
     QTest::keyClick(_window, Qt::Key_Escape);
-    QTRY_VERIFY(!one(QStringLiteral("missionDefaultsEditor_altFrameDialog")));
+    QTRY_VERIFY(!one(QStringLiteral("altFrameDialog_frame%1").arg(int(AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain))));
 
     // Once the mission has items, the frame can only be kept.
     _mission->insertSimpleMissionItem(_centre.atDistanceAndAzimuth(100, 10), -1, false);
     QVERIFY(tap(QStringLiteral("planPanel_planTab")));
     QVERIFY(tap(QStringLiteral("missionDefaultsEditor_altFrame")));
-    QTRY_VERIFY(one(QStringLiteral("missionDefaultsEditor_altFrameDialog")));
+    QTRY_VERIFY(one(QStringLiteral("altFrameDialog_frame%1").arg(int(AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain))));
     QVERIFY(offered(AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain));
     QVERIFY(!offered(AerivonQmlGlobal::AltitudeFrameRelative));
     QVERIFY(!offered(AerivonQmlGlobal::AltitudeFrameAbsolute));
     QVERIFY(!offered(AerivonQmlGlobal::AltitudeFrameTerrain));
     QTest::keyClick(_window, Qt::Key_Escape);
-    QTRY_VERIFY(!one(QStringLiteral("missionDefaultsEditor_altFrameDialog")));
+    QTRY_VERIFY(!one(QStringLiteral("altFrameDialog_frame%1").arg(int(AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain))));
 }
 
 void PlanViewToolStripTest::defaultsFlightSpeedAndExpectedSpeeds_data()
