@@ -20,6 +20,10 @@ Item {
     property string _mobileShortPath: ScreenTools.isMobile ? MOXFileDialogController.fullFolderPathToShortMobilePath(folder) : ""
     property bool _importPending: false
     readonly property bool _useMobilePicker: Aerivon.corePlugin !== null && Aerivon.corePlugin.options.useMobileFileDialog
+    // What Qt shows for a file or a folder dialog where the platform has no dialog of its own.
+    // It is checked before each opening: Qt's dialog crashes when its implementation did not load.
+    property string _fileDialogImplementation: "import QtQuick.Dialogs.quickimpl\nFileDialog { }\n"
+    property string _folderDialogImplementation: "import QtQuick.Dialogs.quickimpl\nFolderDialog { }\n"
 
     signal acceptedForLoad(string file)
     signal acceptedForSave(string file)
@@ -54,14 +58,29 @@ Item {
         _extensions = extensionsFromFilters(nameFilters, _useMobilePicker)
     }
 
+    // False, with a message to the user and `rejected`, when the dialog cannot be shown.
+    function _implementationUsable(folderDialog) {
+        const problem = MOXFileDialogController.componentProblem(folderDialog ? _folderDialogImplementation : _fileDialogImplementation)
+        if (problem === "") {
+            return true
+        }
+        console.warn("MOXFileDialog: the dialog cannot be shown:", problem)
+        Aerivon.showMessageDialog(control, title !== "" ? title : qsTr("File Dialog"),
+                                  qsTr("The file dialog cannot be shown because a part of it is not installed:\n%1").arg(problem))
+        rejected()
+        return false
+    }
+
     function openForLoad() {
         _openForLoad = true
         if (_useMobilePicker && folder !== "") {
             mobileFileOpenDialogFactory.open()
         } else if (selectFolder) {
-            folderDialog.currentFolder = MOXFileDialogController.localFileToUrl(folder)
-            folderDialog.open()
-        } else {
+            if (_implementationUsable(true)) {
+                folderDialog.currentFolder = MOXFileDialogController.localFileToUrl(folder)
+                folderDialog.open()
+            }
+        } else if (_implementationUsable(false)) {
             fullFileDialog.fileMode = FileDialog.OpenFile
             fullFileDialog.currentFolder = MOXFileDialogController.localFileToUrl(folder)
             fullFileDialog.open()
@@ -72,7 +91,7 @@ Item {
         _openForLoad = false
         if (_useMobilePicker && folder !== "") {
             mobileFileSaveDialogFactory.open()
-        } else {
+        } else if (_implementationUsable(false)) {
             fullFileDialog.fileMode = FileDialog.SaveFile
             fullFileDialog.currentFolder = MOXFileDialogController.localFileToUrl(folder)
             fullFileDialog.open()

@@ -117,11 +117,20 @@ Popup {
             onClicked: panel.ask(panel.guidedController.actionSetEstimatorOrigin)
         }
         MOXLabel {
+            objectName: "mapClickLatitude"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             font.pointSize: ScreenTools.smallFontPointSize
-            text: panel.coordinate && panel.coordinate.isValid
-                  ? panel.coordinate.latitude.toFixed(7) + " " + panel.coordinate.longitude.toFixed(7) : ""
+            visible: !!panel.coordinate && panel.coordinate.isValid
+            text: visible ? qsTr("Lat: %1").arg(panel.coordinate.latitude.toFixed(6)) : ""
+        }
+        MOXLabel {
+            objectName: "mapClickLongitude"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            font.pointSize: ScreenTools.smallFontPointSize
+            visible: !!panel.coordinate && panel.coordinate.isValid
+            text: visible ? qsTr("Lon: %1").arg(panel.coordinate.longitude.toFixed(6)) : ""
         }
     }
 }
