@@ -89,8 +89,8 @@ QStringList tst_QmlFiles::importedModules(const QString &text)
 }
 
 // The QML and JavaScript files of a module's folder and its subfolders, without the subfolders
-// that are modules of their own and without file-selector variants that this platform and the
-// program's control style never select.
+// that are modules of their own, without file-selector variants that this platform and the
+// program's control style never select, and without the property sheets of a visual designer.
 QStringList tst_QmlFiles::qmlFilesIn(const QString &folder)
 {
     static const QStringList activeSelectors = QFileSelector().allSelectors() << QStringLiteral("Basic");
@@ -101,7 +101,9 @@ QStringList tst_QmlFiles::qmlFilesIn(const QString &folder)
             const QString name = entry.fileName();
             const bool otherModule = QFile::exists(entry.filePath() + QStringLiteral("/qmldir"));
             const bool unusedVariant = name.startsWith(QLatin1Char('+')) && !activeSelectors.contains(name.mid(1));
-            if (!otherModule && !unusedVariant) {
+            // Property sheets for a visual designer tool, never loaded by a program.
+            const bool designerSheets = name == QLatin1String("designer");
+            if (!otherModule && !unusedVariant && !designerSheets) {
                 files += qmlFilesIn(entry.filePath());
             }
         } else if (entry.suffix() == QLatin1String("qml") || entry.suffix() == QLatin1String("js") || entry.suffix() == QLatin1String("mjs")) {

@@ -8,6 +8,8 @@ T.ComboBox {
 
     property bool sizeToContents: false
     property string alternateText: ""
+    // The shown text gets smaller (down to the small font) before it is cut short.
+    property bool shrinkTextToFit: false
 
     property real _largestTextWidth: 0
     property real _popupWidth: sizeToContents && count > 0 ? _largestTextWidth + itemDelegateMetrics.leftPadding + itemDelegateMetrics.rightPadding : width
@@ -128,6 +130,8 @@ T.ComboBox {
         rightPadding: comboArrow.width + control.spacing
         text: control.alternateText !== "" ? control.alternateText : control.displayText
         font: control.font
+        fontSizeMode: control.shrinkTextToFit ? Text.HorizontalFit : Text.FixedSize
+        minimumPointSize: ScreenTools.smallFontPointSize
         color: comboPalette.textPrimary
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
@@ -147,7 +151,19 @@ T.ComboBox {
         objectName: "comboBox_popup"
         width: control._popupWidth
         padding: 1
+        // The list has no height when the popup is about to show for the first time (its entries
+        // are made at the next layout): it is placed again when its height is known, else the
+        // popup opens with no room for its entries and nothing changes on the screen.
         onAboutToShow: control._placePopup()
+        onOpened: control._placePopup()
+        Connections {
+            target: comboList
+            function onContentHeightChanged() {
+                if (comboPopup.visible) {
+                    control._placePopup()
+                }
+            }
+        }
 
         contentItem: ListView {
             id: comboList

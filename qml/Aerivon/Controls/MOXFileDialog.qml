@@ -71,19 +71,42 @@ Item {
         return false
     }
 
+    // Each opening gets a dialog of its own, so that nothing of an earlier one (the folder the
+    // user went to, a typed name) carries over: every opening starts in `folder`.
+    property var _nativeDialog: null
+
+    function _openNative(component, properties) {
+        _closeNative()
+        _nativeDialog = component.createObject(control, properties)
+        _nativeDialog.open()
+    }
+
+    function _closeNative() {
+        if (_nativeDialog) {
+            const dialog = _nativeDialog
+            _nativeDialog = null
+            dialog.close()
+            dialog.destroy()
+        }
+    }
+
+    function _finishNative(dialog) {
+        if (_nativeDialog === dialog) {
+            _nativeDialog = null
+        }
+        dialog.destroy()
+    }
+
     function openForLoad() {
         _openForLoad = true
         if (_useMobilePicker && folder !== "") {
             mobileFileOpenDialogFactory.open()
         } else if (selectFolder) {
             if (_implementationUsable(true)) {
-                folderDialog.currentFolder = MOXFileDialogController.localFileToUrl(folder)
-                folderDialog.open()
+                _openNative(folderDialogComponent, { currentFolder: MOXFileDialogController.localFileToUrl(folder) })
             }
         } else if (_implementationUsable(false)) {
-            fullFileDialog.fileMode = FileDialog.OpenFile
-            fullFileDialog.currentFolder = MOXFileDialogController.localFileToUrl(folder)
-            fullFileDialog.open()
+            _openNative(fileDialogComponent, { fileMode: FileDialog.OpenFile, currentFolder: MOXFileDialogController.localFileToUrl(folder) })
         }
     }
 
@@ -92,40 +115,61 @@ Item {
         if (_useMobilePicker && folder !== "") {
             mobileFileSaveDialogFactory.open()
         } else if (_implementationUsable(false)) {
-            fullFileDialog.fileMode = FileDialog.SaveFile
-            fullFileDialog.currentFolder = MOXFileDialogController.localFileToUrl(folder)
-            fullFileDialog.open()
+            _openNative(fileDialogComponent, { fileMode: FileDialog.SaveFile, currentFolder: MOXFileDialogController.localFileToUrl(folder) })
         }
     }
 
     function close() {
-        fullFileDialog.close()
+        _closeNative()
     }
 
     onNameFiltersChanged: _updateExtensions()
     Component.onCompleted: _updateExtensions()
+    Component.onDestruction: _closeNative()
 
-    FileDialog {
-        id: fullFileDialog
-        title: control.title
-        nameFilters: control.nameFilters
-        defaultSuffix: control.defaultSuffix
-        onAccepted: {
-            const file = MOXFileDialogController.urlToLocalFile(selectedFile)
-            if (control._openForLoad) {
-                control.acceptedForLoad(file)
-            } else {
-                control.acceptedForSave(file)
+    Component {
+        id: fileDialogComponent
+
+        FileDialog {
+            id: fileDialog
+            objectName: "moxFileDialog_file"
+            title: control.title
+            nameFilters: control.nameFilters
+            defaultSuffix: control.defaultSuffix
+            onAccepted: {
+                const file = MOXFileDialogController.urlToLocalFile(selectedFile)
+                const forLoad = fileMode === FileDialog.OpenFile
+                control._finishNative(fileDialog)
+                if (forLoad) {
+                    control.acceptedForLoad(file)
+                } else {
+                    control.acceptedForSave(file)
+                }
+            }
+            onRejected: {
+                control._finishNative(fileDialog)
+                control.rejected()
             }
         }
-        onRejected: control.rejected()
     }
 
-    FolderDialog {
-        id: folderDialog
-        title: control.title
-        onAccepted: control.acceptedForLoad(MOXFileDialogController.urlToLocalFile(selectedFolder))
-        onRejected: control.rejected()
+    Component {
+        id: folderDialogComponent
+
+        FolderDialog {
+            id: folderDialog
+            objectName: "moxFileDialog_folder"
+            title: control.title
+            onAccepted: {
+                const folder = MOXFileDialogController.urlToLocalFile(selectedFolder)
+                control._finishNative(folderDialog)
+                control.acceptedForLoad(folder)
+            }
+            onRejected: {
+                control._finishNative(folderDialog)
+                control.rejected()
+            }
+        }
     }
 
     Connections {
