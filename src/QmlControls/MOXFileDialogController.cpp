@@ -109,7 +109,17 @@ QString MOXFileDialogController::componentProblem(const QString &qmlSource)
         return QString();
     }
     QQmlComponent component(engine);
-    component.setData(qmlSource.toUtf8(), QUrl());
+    if (qmlSource.startsWith(QLatin1String("qrc:/"))) {
+        // A file of a module's resources, loaded the way the module loads it (with the engine's
+        // file selectors). Another version of the module may keep it elsewhere: not checkable.
+        if (!QFile::exists(qmlSource.mid(3))) {
+            qCDebug(MOXFileDialogControllerLog) << "componentProblem: no such file to check" << qmlSource;
+            return QString();
+        }
+        component.loadUrl(QUrl(qmlSource), QQmlComponent::PreferSynchronous);
+    } else {
+        component.setData(qmlSource.toUtf8(), QUrl());
+    }
     if (component.isLoading()) {
         return QString();
     }

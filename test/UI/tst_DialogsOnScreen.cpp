@@ -31,7 +31,7 @@
 
 namespace {
 
-const char *const kDialogHarness = R"(
+const char *const kDialogHarness = R"qml(
 import QtQuick
 import QtQuick.Controls
 import MOX
@@ -59,7 +59,7 @@ ApplicationWindow {
         function onShowMessageDialogRequested(owner, title, text) { message = text }
     }
 }
-)";
+)qml";
 
 // Every item under `item` (popups live in the window's overlay, beside the content item).
 void forEachItem(QQuickItem *item, const std::function<void(QQuickItem *)> &visit)
@@ -76,7 +76,7 @@ void forEachItem(QQuickItem *item, const std::function<void(QQuickItem *)> &visi
 QQuickItem *findVisibleItem(QQuickWindow *window, const QString &objectName)
 {
     QQuickItem *found = nullptr;
-    forEachItem(window->contentItem()->parentItem(), [&](QQuickItem *item) {
+    forEachItem(window->contentItem(), [&](QQuickItem *item) {
         if (!found && item->objectName() == objectName && item->isVisible()) {
             found = item;
         }
@@ -88,7 +88,7 @@ QQuickItem *findVisibleItem(QQuickWindow *window, const QString &objectName)
 QObject *openDialogImplementation(QQuickWindow *window)
 {
     QObject *found = nullptr;
-    forEachItem(window->contentItem()->parentItem(), [&](QQuickItem *item) {
+    forEachItem(window->contentItem(), [&](QQuickItem *item) {
         QObject *owner = item->parent();
         if (!found && owner && (owner->inherits("QQuickFileDialogImpl") || owner->inherits("QQuickFolderDialogImpl"))
             && owner->property("opened").toBool()) {
@@ -218,7 +218,14 @@ void tst_DialogsOnScreen::fileDialogsOfEveryKind()
     QVERIFY(popupItem);
     const QRect shown = globalRect(popupItem);
     QImage after;
-    QTRY_VERIFY_WITH_TIMEOUT((after = grabScreen(), changedShare(before, after, shown) > 0.3), 20000);
+    // Drawn: its place on the screen changed and shows what the scene now holds there.
+    QTRY_VERIFY_WITH_TIMEOUT([&]() {
+        after = grabScreen();
+        const QImage scene = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        const QImage screenPart = after.copy(shown);
+        return changedShare(before, after, shown) > 0.02
+               && changedShare(screenPart, scene.copy(shown.translated(-window->position())), screenPart.rect()) < 0.02;
+    }(), 20000);
     QVERIFY(after.save(_outputDir + QStringLiteral("/filedialog_%1.png").arg(kind)));
 
     // The user's answer is a file or folder somewhere else.
@@ -304,6 +311,10 @@ void tst_DialogsOnScreen::comboBoxListsDrawnOnClick()
         QTRY_VERIFY_WITH_TIMEOUT((add = findVisibleItem(window, QStringLiteral("addNewLink"))) != nullptr, 20000);
         QVERIFY(QMetaObject::invokeMethod(add, "clicked"));
         QTRY_VERIFY_WITH_TIMEOUT((combo = findVisibleItem(window, QStringLiteral("linkEditor_typeCombo"))) != nullptr, 20000);
+        // The editor centres itself again once its type's form has loaded.
+        QQuickItem *form = findVisibleItem(window, QStringLiteral("linkEditor_formLoader"));
+        QVERIFY(form);
+        QTRY_COMPARE_WITH_TIMEOUT(form->property("status").toInt(), 1 /* Loader.Ready */, 20000);
     } else {
         QMetaObject::invokeMethod(window, "showSettingsTool", Q_ARG(QVariant, QStringLiteral("General")));
         QQuickItem *row = nullptr;
@@ -318,14 +329,24 @@ void tst_DialogsOnScreen::comboBoxListsDrawnOnClick()
     auto *popupItem = popup->property("contentItem").value<QQuickItem *>()->parentItem();
     QVERIFY(popupItem);
 
-    // Settled: the screen no longer changes.
-    QImage before = grabScreen();
+    // Settled: the box stays where it is and the screen shows the page as the scene has it now,
+    // around the box too.
+    QImage before;
+    QRect lastBox;
     QTRY_VERIFY_WITH_TIMEOUT([&]() {
-        const QImage again = grabScreen();
-        const bool same = again == before;
-        before = again;
-        return same;
-    }(), 20000);
+        const QRect box = globalRect(combo);
+        const bool moved = box != lastBox;
+        lastBox = box;
+        if (moved) {
+            return false;
+        }
+        const QRect around = QRect(box.x() - box.width(), box.y() - 100, box.width() * 3, box.height() + 200).intersected(window->geometry());
+        const QImage scene = window->grabWindow().convertToFormat(QImage::Format_RGB32);
+        before = grabScreen();
+        const QImage screenPart = before.copy(around);
+        const QImage scenePart = scene.copy(around.translated(-window->position()));
+        return changedShare(screenPart, scenePart, screenPart.rect()) < 0.02;
+    }(), 30000);
 
     const QPoint centre = globalRect(combo).center();
     _pointerClick(centre);

@@ -9,6 +9,7 @@
 #include "MainWindowTestSupport.h"
 #include "../Vehicle/VehicleTestSupport.h"
 #include "MissionController.h"
+#include "ParameterManager.h"
 #include "PlanMasterController.h"
 #include "QmlObjectListModel.h"
 #include "ScriptedVehicleParameters.h"
@@ -81,7 +82,7 @@ private slots:
     void surveyCameraShownWhole();
 
 private:
-    QQuickItem *_item(const QString &objectName) const { return findVisibleItem(_window->contentItem()->parentItem(), objectName); }
+    QQuickItem *_item(const QString &objectName) const { return findVisibleItem(_window->contentItem(), objectName); }
     bool _save(const QString &name) { return _window->grabWindow().save(_outputDir + QLatin1Char('/') + name); }
     void _click(QQuickItem *item, QPointF at = QPointF(-1, -1))
     {
@@ -193,7 +194,7 @@ void tst_LayoutOnScreen::flyViewActionsAndTrack()
     _click(actions);
     QQuickItem *speed = nullptr;
     const auto findSpeedButton = [&]() {
-        forEachItem(_window->contentItem()->parentItem(), [&](QQuickItem *item) {
+        forEachItem(_window->contentItem(), [&](QQuickItem *item) {
             if (!speed && item->objectName().startsWith(QLatin1String("flyAdditionalAction_"))
                 && item->property("text").toString().startsWith(QLatin1String("Change Max Ground"))) {
                 speed = item;
@@ -221,10 +222,6 @@ void tst_LayoutOnScreen::modeDrawerExpandButton()
     QVERIFY(QMetaObject::invokeMethod(_window, "showFlyView"));
     QQuickItem *modeText = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((modeText = _item(QStringLiteral("flightModeIndicator_text"))) != nullptr, 20000);
-    QQuickItem *toolbar = modeText;
-    while (toolbar->parentItem() && toolbar->parentItem() != _window->contentItem() && toolbar->height() < 30) {
-        toolbar = toolbar->parentItem();
-    }
     _click(modeText);
     QQuickItem *expand = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((expand = _item(QStringLiteral("indicatorDrawer_expandButton"))) != nullptr, 20000);
@@ -254,7 +251,7 @@ void tst_LayoutOnScreen::telemetryEditorBoxesHoldTheirContents()
     QTRY_VERIFY_WITH_TIMEOUT((dialogContent = _item(QStringLiteral("instrumentValue_factGroup"))) != nullptr, 20000);
     QTest::qWaitForWindowExposed(_window);
     int boxes = 0;
-    forEachItem(_window->contentItem()->parentItem(), [&](QQuickItem *box) {
+    forEachItem(_window->contentItem(), [&](QQuickItem *box) {
         if (!box->property("contentImplicitWidth").isValid() || !box->property("heading").isValid()
             || !findVisibleItem(box, QStringLiteral("groupBox_content"))) {
             return;

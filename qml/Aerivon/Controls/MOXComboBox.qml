@@ -12,7 +12,11 @@ T.ComboBox {
     property bool shrinkTextToFit: false
 
     property real _largestTextWidth: 0
-    property real _popupWidth: sizeToContents && count > 0 ? _largestTextWidth + itemDelegateMetrics.leftPadding + itemDelegateMetrics.rightPadding : width
+    // The list is as wide as the box, or wider when an entry needs it (never cut short).
+    property real _popupWidth: {
+        const entries = count > 0 ? _largestTextWidth + itemDelegateMetrics.leftPadding + itemDelegateMetrics.rightPadding + 2 : 0
+        return sizeToContents ? entries : Math.max(width, entries)
+    }
     property bool _completed: false
     readonly property real _margin: 6
 
@@ -65,13 +69,18 @@ T.ComboBox {
         comboPopup.height = placement.height
     }
 
-    onModelChanged: if (_completed && sizeToContents) Qt.callLater(_measureLargestText)
-    onCountChanged: if (_completed && sizeToContents) Qt.callLater(_measureLargestText)
+    // Measured once the model settled; the timer goes with the box (a call queued with
+    // Qt.callLater would still run after the box is destroyed).
+    Timer {
+        id: measureTimer
+        interval: 0
+        onTriggered: control._measureLargestText()
+    }
+    onModelChanged: if (_completed) measureTimer.restart()
+    onCountChanged: if (_completed) measureTimer.restart()
     Component.onCompleted: {
         _completed = true
-        if (sizeToContents) {
-            _measureLargestText()
-        }
+        _measureLargestText()
     }
 
     font.pointSize: ScreenTools.defaultFontPointSize

@@ -22,8 +22,8 @@ Item {
     readonly property bool _useMobilePicker: Aerivon.corePlugin !== null && Aerivon.corePlugin.options.useMobileFileDialog
     // What Qt shows for a file or a folder dialog where the platform has no dialog of its own.
     // It is checked before each opening: Qt's dialog crashes when its implementation did not load.
-    property string _fileDialogImplementation: "import QtQuick.Dialogs.quickimpl\nFileDialog { }\n"
-    property string _folderDialogImplementation: "import QtQuick.Dialogs.quickimpl\nFolderDialog { }\n"
+    property string _fileDialogImplementation: "qrc:/qt-project.org/imports/QtQuick/Dialogs/quickimpl/qml/FileDialog.qml"
+    property string _folderDialogImplementation: "qrc:/qt-project.org/imports/QtQuick/Dialogs/quickimpl/qml/FolderDialog.qml"
 
     signal acceptedForLoad(string file)
     signal acceptedForSave(string file)
