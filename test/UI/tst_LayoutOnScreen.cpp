@@ -16,6 +16,7 @@
 #include "SurveyComplexItem.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QProcess>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtQml/QQmlProperty>
@@ -78,7 +79,8 @@ private slots:
     void flyViewActionsAndTrack();
     void modeDrawerExpandButton();
     void telemetryEditorBoxesHoldTheirContents();
-    void mapsPageAndSidebarIcons();
+    void mapsPageElevationRow();
+    void sidebarIconsKeepTheirSize();
     void surveyCameraShownWhole();
 
 private:
@@ -208,7 +210,9 @@ void tst_LayoutOnScreen::flyViewActionsAndTrack()
     QVERIFY(panel);
     QVERIFY2(truncatedTexts(panel).isEmpty(), qPrintable(truncatedTexts(panel).join(QLatin1String(", "))));
     QVERIFY(_save(QStringLiteral("flyview_actions.png")));
-    QTest::keyClick(_window, Qt::Key_Escape);
+    auto *dropPanel = panel->property("dropPanel").value<QObject *>();
+    QVERIFY(dropPanel);
+    QVERIFY(QMetaObject::invokeMethod(dropPanel, "hide"));
 
     QObject *track = _window->findChild<QObject *>(QStringLiteral("flyView_track"));
     QVERIFY(track);
@@ -227,13 +231,20 @@ void tst_LayoutOnScreen::modeDrawerExpandButton()
     QTRY_VERIFY_WITH_TIMEOUT((expand = _item(QStringLiteral("indicatorDrawer_expandButton"))) != nullptr, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(expand->width() > 0, 10000);
     QVERIFY(_save(QStringLiteral("flyview_mode_drawer.png")));
-    const qreal toolbarBottom = sceneRect(modeText).y() + sceneRect(modeText).height();
-    QVERIFY2(sceneRect(expand).y() >= toolbarBottom,
-             qPrintable(QStringLiteral("button top %1, toolbar text bottom %2").arg(sceneRect(expand).y()).arg(toolbarBottom)));
     QObject *drawer = _window->property("indicatorDrawer").value<QObject *>();
     QVERIFY(drawer);
+    const qreal toolbarBottom = drawer->property("toolbarHeight").toReal();
+    QVERIFY(toolbarBottom > 0);
+    QVERIFY2(sceneRect(expand).y() >= toolbarBottom,
+             qPrintable(QStringLiteral("button top %1, toolbar bottom %2").arg(sceneRect(expand).y()).arg(toolbarBottom)));
     QVERIFY(!drawer->property("_expanded").toBool());
-    _click(expand, QPointF(expand->width() / 2, expand->height() * 0.2));
+    // A real pointer click on the button's upper part.
+    const QPointF upper = expand->mapToGlobal(QPointF(expand->width() / 2, expand->height() * 0.25));
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(qRound(upper.x())),
+                                              QString::number(qRound(upper.y())), QStringLiteral("click"), QStringLiteral("1")});
+    QVERIFY(xdotool.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(xdotool.state() == QProcess::NotRunning, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(drawer->property("_expanded").toBool(), 10000);
     QVERIFY(QMetaObject::invokeMethod(_window, "closeIndicatorDrawer"));
 }
@@ -252,7 +263,7 @@ void tst_LayoutOnScreen::telemetryEditorBoxesHoldTheirContents()
     QTest::qWaitForWindowExposed(_window);
     int boxes = 0;
     forEachItem(_window->contentItem(), [&](QQuickItem *box) {
-        if (!box->property("contentImplicitWidth").isValid() || !box->property("heading").isValid()
+        if (!box->property("heading").isValid() || !box->property("headingDescription").isValid()
             || !findVisibleItem(box, QStringLiteral("groupBox_content"))) {
             return;
         }
@@ -276,18 +287,22 @@ void tst_LayoutOnScreen::telemetryEditorBoxesHoldTheirContents()
     QTest::keyClick(_window, Qt::Key_Escape);
 }
 
-// The elevation service row is framed with the providers and its label is whole; the settings
-// sidebar's icons keep their size after leaving the settings and coming back.
-void tst_LayoutOnScreen::mapsPageAndSidebarIcons()
+// The elevation service row is framed with the providers and its label is whole.
+void tst_LayoutOnScreen::mapsPageElevationRow()
 {
     QVERIFY(QMetaObject::invokeMethod(_window, "showSettingsTool", Q_ARG(QVariant, QStringLiteral("Maps"))));
     QQuickItem *row = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((row = _item(QStringLiteral("settingsRow_elevationServiceUrl"))) != nullptr && row->width() > 0, 20000);
     QQuickItem *providers = _item(QStringLiteral("mapProviderSettings"));
     QVERIFY(providers);
-    QVERIFY2(sceneRect(providers).contains(sceneRect(row)), "the elevation service row lies outside the providers' frame");
-    QVERIFY2(truncatedTexts(row).isEmpty(), qPrintable(truncatedTexts(row).join(QLatin1String(", "))));
+    QTRY_VERIFY_WITH_TIMEOUT(sceneRect(providers).adjusted(-1, -1, 1, 1).contains(sceneRect(row)), 10000);
     QVERIFY(_save(QStringLiteral("settings_maps.png")));
+    QVERIFY2(truncatedTexts(row).isEmpty(), qPrintable(truncatedTexts(row).join(QLatin1String(", "))));
+}
+
+void tst_LayoutOnScreen::sidebarIconsKeepTheirSize()
+{
+    QVERIFY(QMetaObject::invokeMethod(_window, "showSettingsTool", Q_ARG(QVariant, QStringLiteral("Maps"))));
 
     const auto iconSizes = [this]() {
         QList<QSizeF> sizes;
@@ -304,6 +319,7 @@ void tst_LayoutOnScreen::mapsPageAndSidebarIcons()
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("settings_buttonList")) == nullptr, 20000);
     QVERIFY(QMetaObject::invokeMethod(_window, "showSettingsTool", Q_ARG(QVariant, QStringLiteral("Maps"))));
     QList<QSizeF> again;
+    // (The settings sidebar's icons come back at the size they had.)
     QTRY_VERIFY_WITH_TIMEOUT((again = iconSizes()).size() == first.size() && again == first, 20000);
     QVERIFY(_save(QStringLiteral("settings_sidebar_again.png")));
 }

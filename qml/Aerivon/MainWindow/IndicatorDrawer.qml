@@ -75,6 +75,35 @@ Popup {
         color: Qt.rgba(Aerivon.globalPalette.window.r, Aerivon.globalPalette.window.g, Aerivon.globalPalette.window.b, 0.95)
         border.color: Aerivon.globalPalette.borderSubtle
         radius: ScreenTools.defaultFontPixelHeight / 2
+    }
+
+    // The expand button lives with the content (the background takes no clicks), placed on the
+    // background's top-right corner outside the content's own area.
+    contentItem: Item {
+        implicitWidth: drawerFlickable.implicitWidth
+        implicitHeight: drawerFlickable.implicitHeight
+
+        MOXFlickable {
+            id: drawerFlickable
+            anchors.fill: parent
+            implicitWidth: drawer._fillWindow ? drawer._availableWidth : Math.min(drawer._availableWidth, drawerLoader.width)
+            implicitHeight: drawer._fillWindow ? drawer._availableHeight : Math.min(drawer._availableHeight, drawerLoader.height)
+            contentWidth: drawerLoader.width
+            contentHeight: drawerLoader.height
+
+            Loader {
+                id: drawerLoader
+                objectName: "indicatorDrawerLoader"
+                onLoaded: {
+                    if ("expanded" in item) {
+                        item.expanded = Qt.binding(function() { return drawer._expanded })
+                    }
+                    if ("drawer" in item) {
+                        item.drawer = drawer
+                    }
+                }
+            }
+        }
 
         Rectangle {
             objectName: "indicatorDrawer_expandButton"
@@ -82,33 +111,14 @@ Popup {
             width: drawer._expandButtonSize
             height: width
             radius: width / 2
-            x: parent.width - width / 2
-            y: -height / 2
+            // Centred on the background's top-right corner (the background and this content are
+            // both children of the popup's item).
+            x: drawer.background.x + drawer.background.width - parent.x - width / 2
+            y: drawer.background.y - parent.y - height / 2
             color: Aerivon.globalPalette.windowCard
             border.color: Aerivon.globalPalette.textPrimary
             MOXLabel { anchors.centerIn: parent; text: ">" }
             MouseArea { anchors.fill: parent; onClicked: drawer._expanded = true }
-        }
-    }
-
-    contentItem: MOXFlickable {
-        id: drawerFlickable
-        implicitWidth: drawer._fillWindow ? drawer._availableWidth : Math.min(drawer._availableWidth, drawerLoader.width)
-        implicitHeight: drawer._fillWindow ? drawer._availableHeight : Math.min(drawer._availableHeight, drawerLoader.height)
-        contentWidth: drawerLoader.width
-        contentHeight: drawerLoader.height
-
-        Loader {
-            id: drawerLoader
-            objectName: "indicatorDrawerLoader"
-            onLoaded: {
-                if ("expanded" in item) {
-                    item.expanded = Qt.binding(function() { return drawer._expanded })
-                }
-                if ("drawer" in item) {
-                    item.drawer = drawer
-                }
-            }
         }
     }
 }
