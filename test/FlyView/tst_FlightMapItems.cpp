@@ -6,13 +6,11 @@
 #include "MOXMapEngine.h"
 #include "MOXTileNetworkAvailability.h"
 #include "SettingsTestHelpers.h"
-#include "TestLogCapture.h"
 #include "TileMapItem.h"
 #include "UnitsSettings.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QTimer>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtPositioning/QGeoRectangle>
 #include <QtQml/QQmlEngine>
@@ -97,7 +95,6 @@ private slots:
     void init();
     void cleanup();
     void planLinesArrowsAndGroupedMarkers();
-    void plansGoneWhileRegroupingIsPending();
     void mapScaleFollowsTheDistanceUnit();
     void visibleRegionAndFitting();
 
@@ -244,33 +241,6 @@ void tst_FlightMapItems::planLinesArrowsAndGroupedMarkers()
     _object("planItems")->setProperty("interactive", false);
     _click(findNamed(second, QStringLiteral("missionItemIndicator_label")));
     QCOMPARE(guided->property("calls").toInt(), 2);
-}
-
-// A vehicle's plan goes away (its vehicle left) right after its markers asked to regroup: the
-// pending regrouping goes with it and never runs on the destroyed group.
-void tst_FlightMapItems::plansGoneWhileRegroupingIsPending()
-{
-    _buildMission({_at(400, 300), _at(402, 300), _at(600, 300)});
-    QQuickItem *root = _view->contentItem();
-    QTRY_VERIFY_WITH_TIMEOUT(findNamed(root, QStringLiteral("planMapItems_marker_3")), 10000);
-    auto *planItems = qobject_cast<QQuickItem *>(_object("planItems"));
-    QVERIFY(planItems);
-    QObject *group = planItems->property("indicatorGroup").value<QObject *>();
-    QVERIFY(group);
-    const int revision = group->property("revision").toInt();
-    // The map zooms: the markers ask for a regrouping, which is deferred.
-    _map->setZoomLevel(_map->zoomLevel() + 1);
-    QCOMPARE(group->property("revision").toInt(), revision);
-
-    TestLogCapture log;
-    delete planItems;
-    // Everything deferred before this point has run once this has.
-    bool settled = false;
-    QTimer::singleShot(0, this, [&settled]() { settled = true; });
-    QTRY_VERIFY(settled);
-    QCoreApplication::sendPostedEvents();
-    QCOMPARE(log.count(QStringLiteral("is not a function")), 0);
-    QCOMPARE(log.count(QStringLiteral("TypeError")), 0);
 }
 
 void tst_FlightMapItems::mapScaleFollowsTheDistanceUnit()

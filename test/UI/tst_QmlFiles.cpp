@@ -88,9 +88,10 @@ QStringList tst_QmlFiles::importedModules(const QString &text)
     return modules;
 }
 
-// The QML and JavaScript files of a module's folder and its subfolders, without the subfolders
-// that are modules of their own, without file-selector variants that this platform and the
-// program's control style never select, and without the property sheets of a visual designer.
+// The QML and JavaScript files of a module's folder and its subfolders (also those of modules it
+// keeps inside and loads itself, like a dialog implementation), without file-selector variants
+// that this platform and the program's control style never select, and without the property
+// sheets of a visual designer.
 QStringList tst_QmlFiles::qmlFilesIn(const QString &folder)
 {
     static const QStringList activeSelectors = QFileSelector().allSelectors() << QStringLiteral("Basic");
@@ -99,11 +100,10 @@ QStringList tst_QmlFiles::qmlFilesIn(const QString &folder)
     for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (entry.isDir()) {
             const QString name = entry.fileName();
-            const bool otherModule = QFile::exists(entry.filePath() + QStringLiteral("/qmldir"));
             const bool unusedVariant = name.startsWith(QLatin1Char('+')) && !activeSelectors.contains(name.mid(1));
             // Property sheets for a visual designer tool, never loaded by a program.
             const bool designerSheets = name == QLatin1String("designer");
-            if (!otherModule && !unusedVariant && !designerSheets) {
+            if (!unusedVariant && !designerSheets) {
                 files += qmlFilesIn(entry.filePath());
             }
         } else if (entry.suffix() == QLatin1String("qml") || entry.suffix() == QLatin1String("js") || entry.suffix() == QLatin1String("mjs")) {
