@@ -2,8 +2,8 @@
 // a virtual X server, against a local tile server: Settings → Maps → Offline Maps → Add opens the
 // editor over the map; the view and the zoom range give the estimate; a name that is empty or
 // already used, or too many tiles, keep "Download" from starting; a download fetches every tile of
-// the view; Edit shows a set's figures, renames it, resumes a download that had failures and
-// deletes the set after asking; the default set shows the cache's totals. Pictures of the add and
+// the view; Edit shows a set's figures, renames it (not to another set's name), resumes a download
+// that had failures, cancels and resumes one under way, and deletes the set after asking; the default set shows the cache's totals. Pictures of the add and
 // info panels in both palettes are kept in the build folder ("screenshots/offline_maps").
 
 #include "../MapTileEngine/MapTileTestSupport.h"
@@ -45,6 +45,7 @@ private slots:
     void downloadFetchesTheView();
     void infoPanelRenamesTheSet();
     void failedTilesAreResumed();
+    void cancelledDownloadIsResumed();
     void deleteAsksFirst();
     void defaultSetShowsTheCache();
 
@@ -67,6 +68,7 @@ private:
     QTemporaryDir _dir;
     HttpTestServer _server;
     QSet<QString> _failing;
+    bool _stalling = false;
     std::unique_ptr<QQmlApplicationEngine> _engine;
     QQuickWindow *_window = nullptr;
     MOXMapEngineManager *_manager = nullptr;
@@ -88,6 +90,12 @@ void OfflineMapEditorTest::initTestCase()
         const QRegularExpressionMatch match = pattern.match(request.path);
         if (!match.hasMatch() || _failing.contains(request.path)) {
             return HttpTestServer::Response::withStatus(404, QByteArrayLiteral("gone"));
+        }
+        if (_stalling) {
+            // The server takes the request and never answers: the download stays under way.
+            HttpTestServer::Response held = HttpTestServer::Response::ok(QByteArray(64, 'x'), QByteArrayLiteral("image/png"));
+            held.stallAfterBytes = 0;
+            return held;
         }
         return HttpTestServer::Response::ok(MapTileTestSupport::pngTile(match.captured(2).toInt(), match.captured(3).toInt(), match.captured(1).toInt()),
                                             QByteArrayLiteral("image/png"));
@@ -442,7 +450,14 @@ void OfflineMapEditorTest::infoPanelRenamesTheSet()
     // An empty name cannot be kept.
     QVERIFY(typeInto(QStringLiteral("offlineMapEditor_nameField"), QString()));
     QTRY_VERIFY(!enabled(QStringLiteral("offlineMapEditor_ok")));
+    // Another set's name is refused: the panel stays open and says so; editing hides the message.
+    QVERIFY(typeInto(QStringLiteral("offlineMapEditor_nameField"), QStringLiteral("Default Tile Set")));
+    QVERIFY(tap(QStringLiteral("offlineMapEditor_ok")));
+    QTRY_VERIFY(one(QStringLiteral("offlineMapEditor_renameDuplicate")));
+    QVERIFY(editor());
+    QCOMPARE(set->name(), QStringLiteral("Survey"));
     QVERIFY(typeInto(QStringLiteral("offlineMapEditor_nameField"), QStringLiteral("Survey North")));
+    QTRY_VERIFY(!one(QStringLiteral("offlineMapEditor_renameDuplicate")));
     QVERIFY(tap(QStringLiteral("offlineMapEditor_ok")));
     QTRY_VERIFY(!editor());
     QCOMPARE(set->name(), QStringLiteral("Survey North"));
@@ -487,6 +502,46 @@ void OfflineMapEditorTest::failedTilesAreResumed()
     QVERIFY(!one(QStringLiteral("offlineMapEditor_errorCount")));
     QVERIFY(tap(QStringLiteral("offlineMapEditor_close")));
     QTRY_VERIFY(!editor());
+}
+
+void OfflineMapEditorTest::cancelledDownloadIsResumed()
+{
+    // Somewhere else again, so no tile of the set is cached, over three zoom levels: more tiles
+    // than the first batch a download takes from the cache.
+    _global->setFlightMapPosition(QGeoCoordinate(46.2, 6.15));
+    QVERIFY(openAddPanel());
+    one(QStringLiteral("offlineMapEditor_maxZoom"))->setProperty("value", 14);
+    QTRY_VERIFY(_manager->tileCount() > 300);
+    const quint64 expected = _manager->tileCount();
+    // The server takes the first requests and holds them: the download is under way.
+    _stalling = true;
+    QVERIFY(typeInto(QStringLiteral("offlineMapEditor_newName"), QStringLiteral("Held")));
+    QVERIFY(tap(QStringLiteral("offlineMapEditor_download")));
+    QTRY_VERIFY(!editor());
+    QTRY_VERIFY_WITH_TIMEOUT(listed(QStringLiteral("Held")), 20000);
+    MOXCachedTileSet *set = listed(QStringLiteral("Held"));
+    QTRY_VERIFY_WITH_TIMEOUT(set->downloading(), 20000);
+
+    // Under way: the panel offers "Cancel Download", not "Resume Download".
+    QVERIFY(openSet(QStringLiteral("Held")));
+    QVERIFY(!one(QStringLiteral("offlineMapEditor_resume")));
+    QVERIFY(tap(QStringLiteral("offlineMapEditor_cancelDownload")));
+    // The held requests end; the tiles already taken are still fetched, no further batch is.
+    _stalling = false;
+    _server.releaseStalled();
+    QTRY_VERIFY_WITH_TIMEOUT(!set->downloading(), 60000);
+    QVERIFY(!set->complete());
+    QVERIFY2(set->savedTileCount() + set->errorCount() < expected, qPrintable(QString::number(set->savedTileCount())));
+    QTRY_VERIFY(!one(QStringLiteral("offlineMapEditor_cancelDownload")));
+    QVERIFY(one(QStringLiteral("offlineMapEditor_downloaded")));
+
+    // Resumed, the set completes with every tile once.
+    QVERIFY(tap(QStringLiteral("offlineMapEditor_resume")));
+    QTRY_VERIFY_WITH_TIMEOUT(set->complete(), 60000);
+    QCOMPARE(set->savedTileCount(), quint32(expected));
+    QVERIFY(tap(QStringLiteral("offlineMapEditor_close")));
+    QTRY_VERIFY(!editor());
+    SettingsManager::instance()->offlineMapsSettings()->maxZoomLevelDownload()->setRawValue(13);
 }
 
 void OfflineMapEditorTest::deleteAsksFirst()

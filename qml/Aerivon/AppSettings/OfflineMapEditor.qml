@@ -243,10 +243,19 @@ Item {
                 Layout.fillWidth: true
                 Layout.minimumWidth: ScreenTools.defaultFontPixelWidth * 24
                 text: editor.tileSet ? editor.tileSet.name : ""
+                onTextChanged: renameError.visible = false
             }
             MOXLabel {
                 visible: !editor._isDefaultSet
                 text: editor.tileSet ? "(" + editor.tileSet.mapTypeStr + ")" : ""
+            }
+            // Sets are told apart by their names: another set's name is not taken.
+            MOXLabel {
+                id: renameError
+                objectName: "offlineMapEditor_renameDuplicate"
+                visible: false
+                text: qsTr("Tile set with this name already exists")
+                color: Aerivon.globalPalette.errorText
             }
 
             GridLayout {
@@ -329,6 +338,10 @@ Item {
                     onClicked: {
                         const newName = nameField.text.trim()
                         if (editor.tileSet && newName !== "" && newName !== editor.tileSet.name) {
+                            if (editor.mapEngineManager.findName(newName)) {
+                                renameError.visible = true
+                                return
+                            }
                             editor.mapEngineManager.renameTileSet(editor.tileSet, newName)
                         }
                         editor.close()
