@@ -1,0 +1,437 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtCharts
+import MOX
+import Aerivon.Controls
+
+// Live controller tuning: a chart of the selected axis's response and setpoint next to sliders
+// for the axis's gains. While the view exists the vehicle streams the tuning telemetry at a high
+// rate (tuningMode); the gains shown when an axis is selected can be put back with "Restore From
+// Clipboard" (a list kept by the view, not the system clipboard).
+//
+// axis: [{ name, plotTitle (optional), plot: [{ name, value }], params: [{ title, description,
+// param, min, max, step }] }] where each plot entry's `value` reads live telemetry (a getter).
+RowLayout {
+    id: root
+
+    property real availableWidth: width
+    property real availableHeight: height
+    property var axis: []
+    property string unit: ""
+    property string title: ""
+    property int tuningMode: Vehicle.ModeDisabled
+    property real chartDisplaySec: 8
+    property bool showAutoModeChange: false
+    property bool showAutoTuning: false
+    property bool useAutoTuning: false
+    /// The parameter access of the surrounding page (one of its own when the page has none).
+    property var controller: ownController
+
+    property int _currentAxis: 0
+    property real _msecs: 0
+    property real _lastSampleTime: 0
+    property var _savedValues: []
+    property var _legend: []
+    property bool _running: true
+    readonly property var _colors: ["#21be2b", "#c62828", "#1565c0", "#f9a825", "#6a1b9a", "#00838f"]
+    readonly property int _yTickSeparation: 5
+    readonly property var _vehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
+    readonly property var _axisEntry: axis.length > _currentAxis ? axis[_currentAxis] : null
+    readonly property bool _tuningPartVisible: !showAutoTuning || !useAutoTuning
+
+    spacing: ScreenTools.defaultFontPixelHeight / 2
+
+    FactPanelController { id: ownController }
+    MOXPalette { id: tuningPalette }
+
+    function _parameterFact(name) {
+        return controller && controller.parameterExists(-1, name) ? controller.getParameterFact(-1, name, false) : null
+    }
+
+    function saveTuningParamValues() {
+        const values = []
+        const params = _axisEntry ? _axisEntry.params : []
+        for (let i = 0; i < params.length; ++i) {
+            const fact = _parameterFact(params[i].param)
+            values.push(fact ? fact.valueString : "")
+        }
+        _savedValues = values
+    }
+
+    function resetToSavedTuningParamValues() {
+        const params = _axisEntry ? _axisEntry.params : []
+        for (let i = 0; i < params.length && i < _savedValues.length; ++i) {
+            const fact = _parameterFact(params[i].param)
+            if (fact && _savedValues[i] !== "") {
+                fact.value = _savedValues[i]
+            }
+        }
+    }
+
+    function clearChart() {
+        for (let i = 0; i < chart.count; ++i) {
+            chart.series(i).clear()
+        }
+        axisX.min = 0
+        axisX.max = 0
+        axisY.min = 0
+        axisY.max = 0
+        _msecs = 0
+        _lastSampleTime = 0
+    }
+
+    function axisIndexChanged() {
+        // Removed series stay with the chart until it goes: it may refer to them until its next
+        // layout pass.
+        while (chart.count > 0) {
+            chart.removeSeries(chart.series(chart.count - 1))
+        }
+        const legend = []
+        const plot = _axisEntry ? _axisEntry.plot : []
+        for (let i = 0; i < plot.length; ++i) {
+            const series = chart.createSeries(ChartView.SeriesTypeLine, plot[i].name, axisX, axisY)
+            series.color = _colors[i % _colors.length]
+            series.useOpenGL = false
+            legend.push({ name: plot[i].name, color: _colors[i % _colors.length] })
+        }
+        _legend = legend
+        chartTitle.text = (_axisEntry ? (_axisEntry.plotTitle !== undefined ? _axisEntry.plotTitle : _axisEntry.name) : "") + " " + title
+        saveTuningParamValues()
+        clearChart()
+    }
+
+    function _roundDown(value) { return value % _yTickSeparation === 0 ? value : Math.floor((value - _yTickSeparation) / _yTickSeparation) * _yTickSeparation }
+    function _roundUp(value) { return value % _yTickSeparation === 0 ? value : Math.floor((value + _yTickSeparation) / _yTickSeparation) * _yTickSeparation }
+
+    /// One sample of every plotted value at the current time.
+    function sample() {
+        const now = Date.now()
+        const seconds = _msecs / 1000
+        axisX.max = seconds
+        axisX.min = seconds - chartDisplaySec
+        const plot = _axisEntry ? _axisEntry.plot : []
+        for (let i = 0; i < plot.length && i < chart.count; ++i) {
+            const value = plot[i].value
+            if (typeof value !== "number" || isNaN(value)) {
+                continue
+            }
+            const series = chart.series(i)
+            series.append(seconds, value)
+            if (_msecs === 0) {
+                axisY.min = value
+                axisY.max = value
+            } else {
+                axisY.min = _roundDown(Math.min(axisY.min, value))
+                axisY.max = _roundUp(Math.max(axisY.max, value))
+            }
+            // Three minutes of history.
+            let old = 0
+            while (old < series.count && series.at(old).x < seconds - 180) {
+                ++old
+            }
+            if (old > 0) {
+                series.removePoints(0, old)
+            }
+        }
+        if (_lastSampleTime !== 0) {
+            _msecs += now - _lastSampleTime
+        }
+        _lastSampleTime = now
+    }
+
+    function startStop() {
+        _running = !_running
+        _lastSampleTime = 0
+        if (autoModeChange.checked && _vehicle) {
+            _vehicle.flightMode = _running ? _vehicle.stabilizedFlightMode : _vehicle.pauseFlightMode
+        }
+    }
+
+    on_CurrentAxisChanged: axisIndexChanged()
+
+    Connections {
+        target: root._vehicle
+        function onArmedChanged() {
+            if (root._vehicle.armed && !root._running) {
+                root.startStop()
+            }
+        }
+    }
+
+    Timer {
+        id: sampleTimer
+        objectName: "pidTuning_sampleTimer"
+        interval: 10
+        repeat: true
+        running: root._running && root.visible
+        onTriggered: root.sample()
+    }
+
+    // Chart, legend and chart commands.
+    ColumnLayout {
+        Layout.alignment: Qt.AlignTop
+        Layout.fillWidth: true
+        spacing: ScreenTools.defaultFontPixelHeight / 4
+
+        MOXLabel {
+            id: chartTitle
+            objectName: "pidTuning_chartTitle"
+        }
+
+        ChartView {
+            id: chart
+            objectName: "pidTuning_chart"
+            Layout.fillWidth: true
+            Layout.minimumWidth: ScreenTools.defaultFontPixelWidth * 40
+            Layout.minimumHeight: ScreenTools.defaultFontPixelHeight * 15
+            Layout.preferredHeight: Math.max(ScreenTools.defaultFontPixelHeight * 15, root.availableHeight - ScreenTools.defaultFontPixelHeight * 6)
+            antialiasing: true
+            legend.visible: false
+            backgroundColor: tuningPalette.window
+            plotAreaColor: tuningPalette.window
+            theme: tuningPalette.globalTheme === MOXPalette.Light ? ChartView.ChartThemeLight : ChartView.ChartThemeDark
+            margins.top: 0
+            margins.bottom: 0
+
+            ValueAxis {
+                id: axisX
+                min: 0
+                max: 0
+                labelFormat: "%.1f"
+                titleText: ScreenTools.isShortScreen ? "" : qsTr("sec")
+                labelsColor: tuningPalette.textPrimary
+                titleBrush: tuningPalette.textPrimary
+                gridLineColor: Qt.rgba(tuningPalette.textPrimary.r, tuningPalette.textPrimary.g, tuningPalette.textPrimary.b, 0.5)
+                minorGridLineColor: Qt.rgba(tuningPalette.textPrimary.r, tuningPalette.textPrimary.g, tuningPalette.textPrimary.b, 0.3)
+            }
+            ValueAxis {
+                id: axisY
+                min: 0
+                max: 0
+                titleText: root.unit
+                tickType: ValueAxis.TicksDynamic
+                tickInterval: root._yTickSeparation
+                labelsColor: tuningPalette.textPrimary
+                titleBrush: tuningPalette.textPrimary
+                gridLineColor: Qt.rgba(tuningPalette.textPrimary.r, tuningPalette.textPrimary.g, tuningPalette.textPrimary.b, 0.5)
+                minorGridLineColor: Qt.rgba(tuningPalette.textPrimary.r, tuningPalette.textPrimary.g, tuningPalette.textPrimary.b, 0.3)
+            }
+
+            MouseArea {
+                id: chartMouse
+                anchors.fill: parent
+                property real _pressX: 0
+                property real _secondsPerPixel: 0
+                onWheel: (wheel) => {
+                    root.chartDisplaySec = wheel.angleDelta.y > 0 ? root.chartDisplaySec / 1.2 : root.chartDisplaySec * 1.2
+                    axisX.min = axisX.max - root.chartDisplaySec
+                }
+                onPressed: (mouse) => {
+                    _pressX = mouse.x
+                    _secondsPerPixel = chart.mapToValue(Qt.point(mouse.x + 1, mouse.y), chart.series(0)).x
+                                       - chart.mapToValue(Qt.point(mouse.x, mouse.y), chart.series(0)).x
+                    if (root._running) {
+                        root.startStop()
+                    }
+                }
+                onPositionChanged: (mouse) => {
+                    if (!pressed || !isFinite(_secondsPerPixel)) {
+                        return
+                    }
+                    const shift = (mouse.x - _pressX) * _secondsPerPixel
+                    _pressX = mouse.x
+                    axisX.min -= shift
+                    axisX.max -= shift
+                }
+            }
+        }
+
+        Flow {
+            objectName: "pidTuning_legend"
+            Layout.fillWidth: true
+            spacing: ScreenTools.defaultFontPixelWidth
+
+            Repeater {
+                model: root._legend
+                Row {
+                    required property var modelData
+                    spacing: ScreenTools.defaultFontPixelWidth / 2
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: ScreenTools.defaultFontPixelHeight
+                        height: ScreenTools.defaultFontPixelHeight / 3
+                        color: parent.modelData.color
+                    }
+                    MOXLabel { text: parent.modelData.name; font.pointSize: ScreenTools.smallFontPointSize }
+                }
+            }
+        }
+
+        RowLayout {
+            MOXButton {
+                objectName: "pidTuning_clear"
+                text: qsTr("Clear")
+                onClicked: root.clearChart()
+            }
+            MOXButton {
+                objectName: "pidTuning_startStop"
+                text: root._running ? qsTr("Stop") : qsTr("Start")
+                onClicked: root.startStop()
+            }
+        }
+
+        MOXCheckBox {
+            id: autoModeChange
+            objectName: "pidTuning_autoModeChange"
+            visible: root.showAutoModeChange
+            text: qsTr("Automatic Flight Mode Switching")
+            onClicked: if (checked && root._running) root.startStop()
+        }
+        MOXLabel {
+            visible: autoModeChange.visible && autoModeChange.checked
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            text: qsTr("Switches to 'Stabilized' when you click Start.") + "\n"
+                  + qsTr("Switches to '%1' when you click Stop.").arg(root._vehicle ? root._vehicle.pauseFlightMode : "")
+        }
+    }
+
+    // Gains of the selected axis.
+    ColumnLayout {
+        Layout.alignment: Qt.AlignTop
+        spacing: ScreenTools.defaultFontPixelHeight / 2
+
+        RowLayout {
+            visible: root.showAutoTuning
+            MOXRadioButton {
+                objectName: "pidTuning_useAutoTuning"
+                text: qsTr("Use auto-tuning")
+                checked: root.useAutoTuning
+                onClicked: root.useAutoTuning = true
+            }
+            MOXRadioButton {
+                objectName: "pidTuning_useManualTuning"
+                text: qsTr("Use manual tuning")
+                checked: !root.useAutoTuning
+                onClicked: root.useAutoTuning = false
+            }
+        }
+
+        AutotuneUI {
+            visible: root.showAutoTuning && root.useAutoTuning
+            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 40
+        }
+
+        ColumnLayout {
+            visible: root._tuningPartVisible
+            spacing: ScreenTools.defaultFontPixelHeight / 2
+
+            MOXLabel {
+                visible: root.axis.length > 1
+                text: qsTr("Select Tuning:")
+            }
+            RowLayout {
+                visible: root.axis.length > 1
+                Repeater {
+                    model: root.axis
+                    MOXRadioButton {
+                        required property var modelData
+                        required property int index
+                        objectName: "pidTuning_axisButton_" + modelData.name.replace(/ /g, "")
+                        text: modelData.name
+                        checked: root._currentAxis === index
+                        onClicked: root._currentAxis = index
+                    }
+                }
+            }
+
+            // Every axis's sliders exist at once; only the selected axis's are shown, so that a
+            // switch never re-creates a slider (which could move a value that lies between ticks).
+            Repeater {
+                model: root.axis
+                ColumnLayout {
+                    required property var modelData
+                    required property int index
+                    visible: root._currentAxis === index
+                    spacing: ScreenTools.defaultFontPixelHeight / 2
+
+                    Repeater {
+                        model: parent.modelData.params
+                        MOXGroupBox {
+                            id: paramBox
+                            required property var modelData
+                            readonly property var fact: root._parameterFact(modelData.param)
+                            objectName: "pidTuning_param_" + modelData.param
+                            visible: fact !== null
+                            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 40
+                            heading: modelData.title
+                            headingDescription: modelData.description
+
+                            FactSlider {
+                                objectName: "pidTuning_slider_" + paramBox.modelData.param
+                                Layout.fillWidth: true
+                                fact: paramBox.fact
+                                from: paramBox.modelData.min
+                                to: paramBox.modelData.max
+                                majorTickStepSize: paramBox.modelData.step
+                            }
+                        }
+                    }
+                }
+            }
+
+            MOXLabel { text: qsTr("Clipboard Values:") }
+            GridLayout {
+                objectName: "pidTuning_clipboard"
+                columns: 2
+                columnSpacing: ScreenTools.defaultFontPixelWidth
+                rowSpacing: 0
+                Repeater {
+                    model: root._axisEntry ? root._axisEntry.params.length : 0
+                    MOXLabel {
+                        required property int index
+                        Layout.row: index
+                        Layout.column: 0
+                        text: root._axisEntry.params[index].param
+                    }
+                }
+                Repeater {
+                    model: root._savedValues
+                    MOXLabel {
+                        required property var modelData
+                        required property int index
+                        Layout.row: index
+                        Layout.column: 1
+                        text: modelData
+                    }
+                }
+            }
+            RowLayout {
+                MOXButton {
+                    objectName: "pidTuning_saveToClipboard"
+                    text: qsTr("Save To Clipboard")
+                    onClicked: root.saveTuningParamValues()
+                }
+                MOXButton {
+                    objectName: "pidTuning_restoreFromClipboard"
+                    text: qsTr("Restore From Clipboard")
+                    onClicked: root.resetToSavedTuningParamValues()
+                }
+            }
+        }
+    }
+
+    Component.onCompleted: {
+        axisIndexChanged()
+        if (_vehicle) {
+            _vehicle.setPIDTuningTelemetryMode(tuningMode)
+        }
+        saveTuningParamValues()
+    }
+    Component.onDestruction: {
+        if (_vehicle) {
+            _vehicle.setPIDTuningTelemetryMode(Vehicle.ModeDisabled)
+        }
+    }
+}
