@@ -194,6 +194,15 @@ void Vehicle::_createOwnedMembers()
     _mavlinkStreamConfig = new MAVLinkStreamConfig([this](int messageId, int intervalUs) { _sendSetMessageInterval(messageId, intervalUs); }, this);
 }
 
+void Vehicle::_streamConfigCommandResult(int command, int failureCode)
+{
+    // A rate request the queue gave up on (no answer, or refused as a duplicate) ends like an
+    // acknowledged one; acknowledgements reach the stream config from the intake.
+    if ((command == MAV_CMD_SET_MESSAGE_INTERVAL) && (failureCode != CommandResultOnly)) {
+        _mavlinkStreamConfig->onSetMessageIntervalAck();
+    }
+}
+
 void Vehicle::_readDefaultSpeeds()
 {
     if (AppSettings *settings = VehicleDetail::appSettings()) {
@@ -217,6 +226,8 @@ void Vehicle::_commonInit(LinkInterface *link)
     _objectAvoidance = new VehicleObjectAvoidance(this, this);
     _mavCommandQueue = new MavCommandQueue(this);
     (void) connect(_mavCommandQueue, &MavCommandQueue::commandResult, this, &Vehicle::mavCommandResult);
+    (void) connect(_mavCommandQueue, &MavCommandQueue::commandResult, this,
+                   [this](uint, int, int command, int, int failureCode) { _streamConfigCommandResult(command, failureCode); });
 
     _requestMessageCoordinator = new RequestMessageCoordinator(this, _mavCommandQueue);
     _messageIntervalManager = new MessageIntervalManager(this, _mavCommandQueue, _requestMessageCoordinator);
@@ -868,6 +879,11 @@ uint Vehicle::flowImageIndex() const
 
 void Vehicle::_storeFlowImage(const QImage &image)
 {
+    // An image that could not be decoded leaves the last good one on show.
+    if (image.isNull()) {
+        qCDebug(VehicleLog) << "Flow image of vehicle" << _id << "could not be decoded";
+        return;
+    }
     // The image arrives bottom row first.
     if (MOXImageProvider *provider = MOXImageProvider::applicationProvider()) {
         provider->setImage(image.mirrored(false, true), _id);

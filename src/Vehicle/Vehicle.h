@@ -787,6 +787,7 @@ private:
     void _handleCameraImageCaptured(const mavlink_message_t &message);
     void _clearCameraTriggerPoints();
     void _sendSetMessageInterval(int messageId, int intervalUs);
+    void _streamConfigCommandResult(int command, int failureCode);
     void _storeFlowImage(const QImage &image);
     void _handleMavlinkLoggingData(const mavlink_message_t &message, bool acked);
     void _ackMavlinkLogData(uint16_t sequence);

@@ -10,6 +10,7 @@
 #include "../Vehicle/VehicleTestSupport.h"
 #include "MainWindowTestSupport.h"
 #include "MOXPalette.h"
+#include "MOXTileNetworkAvailability.h"
 #include "ParameterManager.h"
 #include "ScreenshotTestSupport.h"
 #include "ScriptedVehicleCommands.h"
@@ -20,6 +21,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
+#include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
@@ -148,6 +150,8 @@ void tst_VehicleSetupPages::initTestCase()
 {
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "the test runs under a virtual X server (xvfb-run)");
     VehicleTestSupport::initApplication("tst_VehicleSetupPages");
+    // The fly view's map is behind the pages: no tile is fetched from anywhere.
+    MOXTileNetworkAvailability::setForced(false);
     SettingsManager::instance()->appSettings()->savePath()->setRawValue(_home.path());
     _outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
     QVERIFY(QDir().mkpath(_outputDir));
@@ -217,6 +221,7 @@ void tst_VehicleSetupPages::cleanupTestCase()
     }
     (void) VehicleTestSupport::resetStation();
     _engine.reset();
+    MOXTileNetworkAvailability::setForced(std::nullopt);
 }
 
 void tst_VehicleSetupPages::statusDrawerListsSensors()
@@ -323,7 +328,7 @@ void tst_VehicleSetupPages::calibrationTiles()
     QTRY_COMPARE_WITH_TIMEOUT(state("down"), 3, 10000);  // Completed
     QCOMPARE(state("left"), 1);
     QQuickItem *tile = _item(QStringLiteral("vehicleSensorsPage_side_down"));
-    QCOMPARE(tile->property("color").value<QColor>(), QColor(Qt::green));
+    QCOMPARE(tile->property("color").value<QColor>(), QColor(QStringLiteral("green")));
     scripted.sendStatusText(QStringLiteral("[cal] calibration done: accel"));
     QTRY_COMPARE_WITH_TIMEOUT(state("left"), 3, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("sysStatusSensorName_0")), 10000);
@@ -388,6 +393,22 @@ void tst_VehicleSetupPages::autotuneStarts()
     scripted.flightState().targetRelativeAltitude = 20.0;
     scripted.flightState().relativeAltitude = 10.0;
     QTRY_VERIFY_WITH_TIMEOUT(_px4.vehicle->airborne(), 10000);
+
+    // A setup page whose component forbids changes in flight is locked now.
+    QQmlComponent lockComponent(_engine.get());
+    lockComponent.setData("import QtQuick\nimport Aerivon.Controls\nItem {\n"
+                          "  property var vehicleComponent: ({ name: \"Test\", description: \"A page\", allowSetupWhileArmed: true,"
+                          " allowSetupWhileFlying: false })\n"
+                          "  SetupPage { objectName: \"lockTestPage\"; width: 400; height: 300; pageComponent: Component { Item {} } }\n}",
+                          QUrl());
+    std::unique_ptr<QObject> lockHolder(lockComponent.create());
+    QVERIFY2(lockHolder, qPrintable(lockComponent.errorString()));
+    QObject *lockPage = lockHolder->findChild<QObject *>(QStringLiteral("lockTestPage"));
+    QVERIFY(lockPage);
+    QTRY_VERIFY(lockPage->property("_lockedFlying").toBool());
+    QVERIFY(!lockPage->property("_lockedArmed").toBool());
+    lockHolder.reset();
+
     QVERIFY(_click(QStringLiteral("autotuneUI_start")));
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("popupDialog_acceptButton")), 10000);
     QVERIFY(_item(QStringLiteral("popupDialog_content")));
@@ -429,16 +450,22 @@ void tst_VehicleSetupPages::filesPageArchive()
 
     // Into the logs folder, then the archive's Download button.
     const auto row = [this](const QString &text) -> QQuickItem * {
-        QQuickItem *list = _item(QStringLiteral("vehicleFiles_list"));
-        if (!list) {
-            return nullptr;
-        }
-        for (QQuickItem *label : list->findChildren<QQuickItem *>()) {
-            if (label->isVisible() && label->property("text").toString().endsWith(text) && label->inherits("QQuickText")) {
-                return label;
+        std::function<QQuickItem *(QQuickItem *)> search = [&](QQuickItem *item) -> QQuickItem * {
+            for (QQuickItem *child : item->childItems()) {
+                if (!child->isVisible()) {
+                    continue;
+                }
+                if (child->inherits("QQuickText") && child->property("text").toString().endsWith(text)) {
+                    return child;
+                }
+                if (QQuickItem *found = search(child)) {
+                    return found;
+                }
             }
-        }
-        return nullptr;
+            return nullptr;
+        };
+        QQuickItem *list = _item(QStringLiteral("vehicleFiles_list"));
+        return list ? search(list) : nullptr;
     };
     QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("logs")), 15000);
     QQuickItem *logs = row(QStringLiteral("logs"));

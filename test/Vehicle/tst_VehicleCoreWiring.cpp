@@ -55,6 +55,9 @@ private:
     static bool _loadParameters(Vehicle *vehicle);
     static void _sendSysStatus(ScriptedVehicle &scripted, uint32_t present, uint32_t enabled, uint32_t health);
     static void _sendHeartbeat(ScriptedVehicle &scripted, bool armed);
+    /// Sends an ATTITUDE with a roll of its own behind what was sent before and waits until the
+    /// vehicle has it: everything before it has been handled then (loopback keeps the order).
+    static bool _sync(VehicleTestSupport::LinkedVehicle &linked);
 
     std::vector<std::unique_ptr<VehicleTestSupport::LinkedVehicle>> _linked;
 };
@@ -77,7 +80,7 @@ VehicleTestSupport::LinkedVehicle *tst_VehicleCoreWiring::_start(uint32_t system
     options.systemId = systemId;
     options.autopilot = autopilot;
     options.mavType = mavType;
-    options.heartbeatIntervalMs = 0;
+    options.heartbeatIntervalMs = 1000;
     auto linked = std::make_unique<VehicleTestSupport::LinkedVehicle>();
     linked->config = VehicleTestSupport::connectUdp(QStringLiteral("Core link %1").arg(systemId));
     if (!linked->config) {
@@ -122,6 +125,17 @@ void tst_VehicleCoreWiring::_sendHeartbeat(ScriptedVehicle &scripted, bool armed
 {
     scripted.setArmed(armed);
     scripted.sendHeartbeat();
+}
+
+bool tst_VehicleCoreWiring::_sync(VehicleTestSupport::LinkedVehicle &linked)
+{
+    static int marker = 0;
+    marker = (marker % 50) + 1;
+    const float rollRad = marker * 0.01f;
+    linked.scripted->sendAttitude(rollRad, 0.0f, 0.0f);
+    Vehicle *vehicle = linked.vehicle;
+    return QTest::qWaitFor([vehicle, rollRad]() { return qAbs(vehicle->roll()->rawValue().toDouble() - qRadiansToDegrees(rollRad)) < 0.01; },
+                           10000);
 }
 
 void tst_VehicleCoreWiring::motorCountFromFrameConfig_data()
@@ -188,15 +202,12 @@ void tst_VehicleCoreWiring::armingRequireZero()
     const uint32_t sensors = MAV_SYS_STATUS_SENSOR_3D_GYRO | MAV_SYS_STATUS_SENSOR_MOTOR_OUTPUTS;
     const uint32_t enabled = motorsEnabled ? sensors : MAV_SYS_STATUS_SENSOR_3D_GYRO;
 
-    // Twice in both orders, so that each rule has seen the message it listens to last; an
-    // ATTITUDE behind them tells when all have arrived (loopback keeps the order).
-    const uint received = linked->vehicle->messagesReceived();
+    // Twice in both orders, so that each rule has seen the message it listens to last.
     for (int round = 0; round < 2; ++round) {
         _sendSysStatus(scripted, sensors, enabled, sensors);
         _sendHeartbeat(scripted, heartbeatArmed);
     }
-    scripted.sendAttitude();
-    QTRY_VERIFY_WITH_TIMEOUT(linked->vehicle->messagesReceived() >= received + 5, 10000);
+    QVERIFY(_sync(*linked));
     QCOMPARE(linked->vehicle->sensorsEnabledBits(), int(enabled));
     QCOMPARE(linked->vehicle->armed(), armed);
 }
@@ -329,22 +340,21 @@ void tst_VehicleCoreWiring::tuningRatesOneAtATime()
         }
         return requests;
     };
-    // Each request goes out only after the previous one is acknowledged.
+    // Each request goes out only after the previous one is answered; one the vehicle never
+    // answers does not stall the others.
     commands->script(MAV_CMD_SET_MESSAGE_INTERVAL, {ScriptedVehicleCommands::noAnswer});
     vehicle->setPIDTuningTelemetryMode(Vehicle::ModeRateAndAttitude);
-    QTRY_COMPARE_WITH_TIMEOUT(intervalRequests().count(), 2, 10000);
-    // The first try went unanswered and was sent again: still the same message.
-    QCOMPARE(intervalRequests(), (QList<QPair<int, int>>{{MAVLINK_MSG_ID_ATTITUDE_TARGET, 10000}, {MAVLINK_MSG_ID_ATTITUDE_TARGET, 10000}}));
-    QTRY_COMPARE_WITH_TIMEOUT(intervalRequests().count(), 3, 10000);
-    QCOMPARE(intervalRequests().last(), (QPair<int, int>{MAVLINK_MSG_ID_ATTITUDE_QUATERNION, 10000}));
+    QTRY_COMPARE_WITH_TIMEOUT(intervalRequests().count(), 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(vehicle->mavlinkStreamConfig()->state(), MAVLinkStreamConfig::Idle, 10000);
+    QCOMPARE(intervalRequests(), (QList<QPair<int, int>>{{MAVLINK_MSG_ID_ATTITUDE_TARGET, 10000}, {MAVLINK_MSG_ID_ATTITUDE_QUATERNION, 10000}}));
     QCOMPARE(rates->intervalUs(MAVLINK_MSG_ID_ATTITUDE_QUATERNION), 10000);
-    QCOMPARE(rates->intervalUs(MAVLINK_MSG_ID_ATTITUDE_TARGET), 10000);
+    QCOMPARE(rates->intervalUs(MAVLINK_MSG_ID_ATTITUDE_TARGET), ScriptedVehicleMessages::defaultIntervalUs);
+    QCOMPARE(vehicle->mavlinkStreamConfig()->changedIds(), (QList<int>{MAVLINK_MSG_ID_ATTITUDE_TARGET, MAVLINK_MSG_ID_ATTITUDE_QUATERNION}));
 
     // Another mode first puts the raised rates back, then raises its own.
     vehicle->setPIDTuningTelemetryMode(Vehicle::ModeVelocityAndPosition);
     QTRY_COMPARE_WITH_TIMEOUT(vehicle->mavlinkStreamConfig()->state(), MAVLinkStreamConfig::Idle, 10000);
-    QCOMPARE(intervalRequests().mid(3), (QList<QPair<int, int>>{{MAVLINK_MSG_ID_ATTITUDE_QUATERNION, 0},
+    QCOMPARE(intervalRequests().mid(2), (QList<QPair<int, int>>{{MAVLINK_MSG_ID_ATTITUDE_QUATERNION, 0},
                                                                  {MAVLINK_MSG_ID_ATTITUDE_TARGET, 0},
                                                                  {MAVLINK_MSG_ID_POSITION_TARGET_LOCAL_NED, 10000},
                                                                  {MAVLINK_MSG_ID_LOCAL_POSITION_NED, 10000}}));
@@ -352,7 +362,7 @@ void tst_VehicleCoreWiring::tuningRatesOneAtATime()
 
     vehicle->setPIDTuningTelemetryMode(Vehicle::ModeDisabled);
     QTRY_COMPARE_WITH_TIMEOUT(vehicle->mavlinkStreamConfig()->state(), MAVLinkStreamConfig::Idle, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(intervalRequests().count(), 9, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(intervalRequests().count(), 8, 10000);
     QCOMPARE(rates->intervalUs(MAVLINK_MSG_ID_LOCAL_POSITION_NED), ScriptedVehicleMessages::defaultIntervalUs);
     QCOMPARE(rates->intervalUs(MAVLINK_MSG_ID_POSITION_TARGET_LOCAL_NED), ScriptedVehicleMessages::defaultIntervalUs);
 }
@@ -394,9 +404,7 @@ void tst_VehicleCoreWiring::cameraTriggerPoints()
     captured(47.4, 8.4, 503000, 1);
     captured(47.5, 8.5, 504000, 0);
     feedback(47.6, 8.6, 505.0f);
-    const uint received = vehicle->messagesReceived();
-    scripted.sendAttitude();
-    QTRY_VERIFY_WITH_TIMEOUT(vehicle->messagesReceived() > received + 4, 10000);
+    QVERIFY(_sync(*linked));
     QCOMPARE(points->count(), 3);
     QCOMPARE(points->get(2)->property("coordinate").value<QGeoCoordinate>().altitude(), 503.0);
 
@@ -461,5 +469,5 @@ void tst_VehicleCoreWiring::staticCameraList()
     QVERIFY(MultiVehicleManager::instance()->offlineEditingVehicle()->staticCameraList().isSharedWith(cameras));
 }
 
-QTEST_GUILESS_MAIN(tst_VehicleCoreWiring)
+QTEST_MAIN(tst_VehicleCoreWiring)
 #include "tst_VehicleCoreWiring.moc"

@@ -27,40 +27,59 @@ RowLayout {
     property bool useAutoTuning: false
     /// The parameter access of the surrounding page (one of its own when the page has none).
     property var controller: ownController
+    readonly property alias timeAxis: axisX
+    readonly property alias valueAxis: axisY
 
     property int _currentAxis: 0
     property real _msecs: 0
     property real _lastSampleTime: 0
     property var _savedValues: []
+    property var _savedNames: []
     property var _legend: []
     property bool _running: true
     readonly property var _colors: ["#21be2b", "#c62828", "#1565c0", "#f9a825", "#6a1b9a", "#00838f"]
     readonly property int _yTickSeparation: 5
     readonly property var _vehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
-    readonly property var _axisEntry: axis.length > _currentAxis ? axis[_currentAxis] : null
     readonly property bool _tuningPartVisible: !showAutoTuning || !useAutoTuning
+    // The chart's six series, one per colour, made once and reused for every axis: a series
+    // taken out of a chart may still be referred to by it until its next layout pass. Kept
+    // here so that the script engine never collects one.
+    property var _series: []
 
     spacing: ScreenTools.defaultFontPixelHeight / 2
 
     FactPanelController { id: ownController }
     MOXPalette { id: tuningPalette }
 
+    // The current axis, read directly (handlers of _currentAxisChanged may run before a binding
+    // on it is updated).
+    function _entry(index) {
+        return index >= 0 && index < axis.length ? axis[index] : null
+    }
+
     function _parameterFact(name) {
         return controller && controller.parameterExists(-1, name) ? controller.getParameterFact(-1, name, false) : null
     }
 
+    /// The current axis's parameter entries the vehicle has.
+    function _existingParams() {
+        const entry = _entry(_currentAxis)
+        return entry ? entry.params.filter(param => _parameterFact(param.param) !== null) : []
+    }
+
     function saveTuningParamValues() {
         const values = []
-        const params = _axisEntry ? _axisEntry.params : []
+        const params = _existingParams()
         for (let i = 0; i < params.length; ++i) {
             const fact = _parameterFact(params[i].param)
             values.push(fact ? fact.valueString : "")
         }
+        _savedNames = params.map(param => param.param)
         _savedValues = values
     }
 
     function resetToSavedTuningParamValues() {
-        const params = _axisEntry ? _axisEntry.params : []
+        const params = _existingParams()
         for (let i = 0; i < params.length && i < _savedValues.length; ++i) {
             const fact = _parameterFact(params[i].param)
             if (fact && _savedValues[i] !== "") {
@@ -70,8 +89,8 @@ RowLayout {
     }
 
     function clearChart() {
-        for (let i = 0; i < chart.count; ++i) {
-            chart.series(i).clear()
+        for (const series of _series) {
+            series.clear()
         }
         axisX.min = 0
         axisX.max = 0
@@ -82,21 +101,19 @@ RowLayout {
     }
 
     function axisIndexChanged() {
-        // Removed series stay with the chart until it goes: it may refer to them until its next
-        // layout pass.
-        while (chart.count > 0) {
-            chart.removeSeries(chart.series(chart.count - 1))
-        }
         const legend = []
-        const plot = _axisEntry ? _axisEntry.plot : []
-        for (let i = 0; i < plot.length; ++i) {
-            const series = chart.createSeries(ChartView.SeriesTypeLine, plot[i].name, axisX, axisY)
-            series.color = _colors[i % _colors.length]
-            series.useOpenGL = false
-            legend.push({ name: plot[i].name, color: _colors[i % _colors.length] })
+        const entry = _entry(_currentAxis)
+        const plot = entry ? entry.plot : []
+        for (let i = 0; i < _series.length; ++i) {
+            const series = _series[i]
+            // Unused series stay empty (hiding a series makes the chart give it axes of its own).
+            if (i < plot.length) {
+                series.name = plot[i].name
+                legend.push({ name: plot[i].name, color: _colors[i] })
+            }
         }
         _legend = legend
-        chartTitle.text = (_axisEntry ? (_axisEntry.plotTitle !== undefined ? _axisEntry.plotTitle : _axisEntry.name) : "") + " " + title
+        chartTitle.text = (entry ? (entry.plotTitle !== undefined ? entry.plotTitle : entry.name) : "") + " " + title
         saveTuningParamValues()
         clearChart()
     }
@@ -110,13 +127,14 @@ RowLayout {
         const seconds = _msecs / 1000
         axisX.max = seconds
         axisX.min = seconds - chartDisplaySec
-        const plot = _axisEntry ? _axisEntry.plot : []
-        for (let i = 0; i < plot.length && i < chart.count; ++i) {
+        const entry = _entry(_currentAxis)
+        const plot = entry ? entry.plot : []
+        for (let i = 0; i < plot.length && i < _series.length; ++i) {
             const value = plot[i].value
             if (typeof value !== "number" || isNaN(value)) {
                 continue
             }
-            const series = chart.series(i)
+            const series = _series[i]
             series.append(seconds, value)
             if (_msecs === 0) {
                 axisY.min = value
@@ -194,12 +212,14 @@ RowLayout {
             margins.top: 0
             margins.bottom: 0
 
+            // The axes of every series; the series themselves are made with them (a series
+            // declared here would first get axes of its own, which the chart keeps drawing).
             ValueAxis {
                 id: axisX
+                objectName: "pidTuning_axisX"
                 min: 0
                 max: 0
                 labelFormat: "%.1f"
-                titleText: ScreenTools.isShortScreen ? "" : qsTr("sec")
                 labelsColor: tuningPalette.textPrimary
                 titleBrush: tuningPalette.textPrimary
                 gridLineColor: Qt.rgba(tuningPalette.textPrimary.r, tuningPalette.textPrimary.g, tuningPalette.textPrimary.b, 0.5)
@@ -207,6 +227,7 @@ RowLayout {
             }
             ValueAxis {
                 id: axisY
+                objectName: "pidTuning_axisY"
                 min: 0
                 max: 0
                 titleText: root.unit
@@ -229,8 +250,10 @@ RowLayout {
                 }
                 onPressed: (mouse) => {
                     _pressX = mouse.x
-                    _secondsPerPixel = chart.mapToValue(Qt.point(mouse.x + 1, mouse.y), chart.series(0)).x
-                                       - chart.mapToValue(Qt.point(mouse.x, mouse.y), chart.series(0)).x
+                    // The time of one pixel, measured where the drag starts.
+                    const series = root._series[0]
+                    _secondsPerPixel = chart.mapToValue(Qt.point(mouse.x + 1, mouse.y), series).x
+                                       - chart.mapToValue(Qt.point(mouse.x, mouse.y), series).x
                     if (root._running) {
                         root.startStop()
                     }
@@ -245,6 +268,14 @@ RowLayout {
                     axisX.max -= shift
                 }
             }
+        }
+
+        // The time axis's title (drawn here: the chart repeats an axis title it is given).
+        MOXLabel {
+            objectName: "pidTuning_timeAxisTitle"
+            Layout.alignment: Qt.AlignHCenter
+            visible: !ScreenTools.isShortScreen
+            text: qsTr("sec")
         }
 
         Flow {
@@ -300,6 +331,8 @@ RowLayout {
     // Gains of the selected axis.
     ColumnLayout {
         Layout.alignment: Qt.AlignTop
+        Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 50
+        Layout.fillWidth: false
         spacing: ScreenTools.defaultFontPixelHeight / 2
 
         RowLayout {
@@ -320,11 +353,12 @@ RowLayout {
 
         AutotuneUI {
             visible: root.showAutoTuning && root.useAutoTuning
-            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 40
+            Layout.fillWidth: true
         }
 
         ColumnLayout {
             visible: root._tuningPartVisible
+            Layout.fillWidth: true
             spacing: ScreenTools.defaultFontPixelHeight / 2
 
             MOXLabel {
@@ -354,6 +388,7 @@ RowLayout {
                     required property var modelData
                     required property int index
                     visible: root._currentAxis === index
+                    Layout.fillWidth: true
                     spacing: ScreenTools.defaultFontPixelHeight / 2
 
                     Repeater {
@@ -364,7 +399,7 @@ RowLayout {
                             readonly property var fact: root._parameterFact(modelData.param)
                             objectName: "pidTuning_param_" + modelData.param
                             visible: fact !== null
-                            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 40
+                            Layout.fillWidth: true
                             heading: modelData.title
                             headingDescription: modelData.description
 
@@ -388,12 +423,13 @@ RowLayout {
                 columnSpacing: ScreenTools.defaultFontPixelWidth
                 rowSpacing: 0
                 Repeater {
-                    model: root._axisEntry ? root._axisEntry.params.length : 0
+                    model: root._savedNames
                     MOXLabel {
+                        required property var modelData
                         required property int index
                         Layout.row: index
                         Layout.column: 0
-                        text: root._axisEntry.params[index].param
+                        text: modelData
                     }
                 }
                 Repeater {
@@ -423,6 +459,14 @@ RowLayout {
     }
 
     Component.onCompleted: {
+        const series = []
+        for (let i = 0; i < _colors.length; ++i) {
+            const line = chart.createSeries(ChartView.SeriesTypeLine, "", axisX, axisY)
+            line.color = _colors[i]
+            line.useOpenGL = false
+            series.push(line)
+        }
+        _series = series
         axisIndexChanged()
         if (_vehicle) {
             _vehicle.setPIDTuningTelemetryMode(tuningMode)

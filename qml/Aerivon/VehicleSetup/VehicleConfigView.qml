@@ -46,16 +46,26 @@ Rectangle {
         showPanel("files", filesSource)
     }
 
-    // Pages of a connected vehicle: name, page and whether the vehicle offers it.
+    // Pages of a connected vehicle (a fixed list, so that its buttons stay while the vehicle
+    // changes); _pageShown tells which ones the vehicle offers.
     readonly property var vehiclePages: [
-        { name: "sensors", title: qsTr("Sensors"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleSensorsPage.qml", shown: true },
-        { name: "radio", title: qsTr("Radio"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleRadioPage.qml", shown: true },
-        { name: "outputs", title: qsTr("Outputs"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleOutputsPage.qml", shown: true },
-        { name: "tuning", title: qsTr("Tuning"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleTuningPage.qml",
-          shown: !!_vehicle && (_vehicle.multiRotor || _vehicle.vtol) },
-        { name: "flow", title: qsTr("Optical Flow"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleFlowPage.qml",
-          shown: !!_vehicle && _vehicle.flowImageIndex > 0 }
+        { name: "sensors", title: qsTr("Sensors"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleSensorsPage.qml" },
+        { name: "radio", title: qsTr("Radio"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleRadioPage.qml" },
+        { name: "outputs", title: qsTr("Outputs"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleOutputsPage.qml" },
+        { name: "tuning", title: qsTr("Tuning"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleTuningPage.qml" },
+        { name: "flow", title: qsTr("Optical Flow"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleFlowPage.qml" }
     ]
+
+    function _pageShown(name) {
+        if (!_vehicle) {
+            return false
+        }
+        switch (name) {
+        case "tuning": return _vehicle.multiRotor || _vehicle.vtol
+        case "flow": return _vehicle.flowImageIndex > 0
+        default: return true
+        }
+    }
 
     function showVehicleComponentPanel(component) {
         if (!_switchAllowed() || !component) {
@@ -119,12 +129,12 @@ Rectangle {
                 }
             }
             Repeater {
-                model: root._vehicle ? root.vehiclePages : []
+                model: root.vehiclePages
                 ConfigButton {
                     required property var modelData
                     objectName: "vehicleConfig_" + modelData.name + "Button"
                     Layout.fillWidth: true
-                    visible: modelData.shown
+                    visible: root._pageShown(modelData.name)
                     text: modelData.title
                     checked: root.currentPanel === modelData.name
                     onClicked: root.showPanel(modelData.name, modelData.source)

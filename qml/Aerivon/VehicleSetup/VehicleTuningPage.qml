@@ -17,11 +17,11 @@ SetupPage {
 
     // Live values read by the chart's sampling (NaN while the vehicle sends none).
     function _vehicleValue(name) {
-        return _vehicle ? _vehicle.getFact(name).rawValue : NaN
+        return _vehicle && _vehicle[name] ? _vehicle[name].rawValue : NaN
     }
     function _setpointValue(name) {
         const group = _vehicle ? _vehicle.setpoint : null
-        return group ? group.getFact(name).rawValue : NaN
+        return group && group[name] ? group[name].rawValue : NaN
     }
 
     function _gains(prefixP, prefixI, prefixD, pMax, iMax, dMax) {
@@ -60,6 +60,7 @@ SetupPage {
     pageComponent: Component {
         PIDTuning {
             objectName: "vehicleTuningPage_pidTuning"
+            width: page.availableWidth
             availableWidth: page.availableWidth
             availableHeight: page.availableHeight
             axis: page._axes
