@@ -21,6 +21,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
+#include <QtQml/QJSValue>
 #include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QtTest>
@@ -358,13 +359,25 @@ void tst_VehicleSetupPages::rateTuning()
                               (QList<QPair<int, int>>{{MAVLINK_MSG_ID_ATTITUDE_TARGET, 10000}, {MAVLINK_MSG_ID_ATTITUDE_QUATERNION, 10000}}), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_chartTitle"))->property("text").toString().startsWith(QStringLiteral("Roll")), 10000);
 
+    // A rocking vehicle: the raised attitude messages draw its roll rate and the target's.
+    tested.scripted->setArmed(true);
+    QObject *tuning = _item(QStringLiteral("vehicleTuningPage_pidTuning"));
+    QVERIFY(tuning);
+    const auto points = [tuning](quint32 series) {
+        return tuning->property("_series").value<QJSValue>().property(series).property(QStringLiteral("count")).toInt();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(points(0) > 20 && points(1) > 20, 15000);
+    QObject *valueAxis = tuning->property("valueAxis").value<QObject *>();
+    QVERIFY(valueAxis->property("max").toDouble() > valueAxis->property("min").toDouble());
+    _screenshot(QStringLiteral("tuning_") + vehicle);
+    tested.scripted->setArmed(false);
+
     // The pitch axis shows its own gains.
     QVERIFY(_click(QStringLiteral("pidTuning_axisButton_Pitch")));
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_slider_") + pitchGain), 10000);
     QVERIFY(_item(QStringLiteral("pidTuning_chartTitle"))->property("text").toString().startsWith(QStringLiteral("Pitch")));
     QVERIFY(!_item(QStringLiteral("pidTuning_slider_") + QString(pitchGain).replace(QLatin1String("PIT"), QLatin1String("RLL"))
                                                                     .replace(QLatin1String("PITCH"), QLatin1String("ROLL"))));
-    _screenshot(QStringLiteral("tuning_") + vehicle);
 
     // A gain changed elsewhere is put back from the view's clipboard.
     Fact *gain = tested.vehicle->parameterManager()->getParameter(ParameterManager::defaultComponentId, pitchGain);

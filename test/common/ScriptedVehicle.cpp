@@ -262,19 +262,16 @@ void ScriptedVehicle::sendTelemetry(double dtSeconds)
     f.altitudeAmsl = f.homeAltitudeAmsl + f.relativeAltitude;
     const uint32_t bootMs = static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch() & 0x7FFFFFFF);
     const double headingRad = qDegreesToRadians(f.headingDeg);
-    const float roll = _armed ? static_cast<float>(0.05 * std::sin(bootMs / 700.0)) : 0.0f;
-    const float pitch = _armed ? static_cast<float>(-0.03 + 0.02 * std::cos(bootMs / 900.0)) : 0.0f;
+    const Attitude attitude = attitudeAt(bootMs);
+    const float roll = attitude.roll;
+    const float pitch = attitude.pitch;
     const int32_t lat = static_cast<int32_t>(f.latitude * 1e7);
     const int32_t lon = static_cast<int32_t>(f.longitude * 1e7);
     const int16_t vx = static_cast<int16_t>(f.groundSpeed * std::cos(headingRad) * 100.0);
     const int16_t vy = static_cast<int16_t>(f.groundSpeed * std::sin(headingRad) * 100.0);
 
-    // The body rates are the derivatives of the rocking above (rad/s).
-    const float rollSpeed = _armed ? static_cast<float>(0.05 / 0.7 * std::cos(bootMs / 700.0)) : 0.0f;
-    const float pitchSpeed = _armed ? static_cast<float>(-0.02 / 0.9 * std::sin(bootMs / 900.0)) : 0.0f;
     send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
-        (void) mavlink_msg_attitude_pack_chan(s, c, ch, m, bootMs, roll, pitch, static_cast<float>(headingRad > M_PI ? headingRad - 2 * M_PI : headingRad),
-                                              rollSpeed, pitchSpeed, 0);
+        (void) mavlink_msg_attitude_pack_chan(s, c, ch, m, bootMs, roll, pitch, attitude.yaw, attitude.rollSpeed, attitude.pitchSpeed, 0);
     });
     send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
         (void) mavlink_msg_global_position_int_pack_chan(s, c, ch, m, bootMs, lat, lon, static_cast<int32_t>(f.altitudeAmsl * 1000),
@@ -344,6 +341,48 @@ void ScriptedVehicle::sendTelemetry(double dtSeconds)
             landed = MAV_LANDED_STATE_TAKEOFF;
         }
         (void) mavlink_msg_extended_sys_state_pack_chan(s, c, ch, m, MAV_VTOL_STATE_UNDEFINED, landed);
+    });
+}
+
+ScriptedVehicle::Attitude ScriptedVehicle::attitudeAt(uint32_t bootMs) const
+{
+    Attitude attitude;
+    const double headingRad = qDegreesToRadians(_flight.headingDeg);
+    attitude.yaw = static_cast<float>(headingRad > M_PI ? headingRad - 2 * M_PI : headingRad);
+    if (_armed) {
+        // Rocking, and its derivatives as the body rates.
+        attitude.roll = static_cast<float>(0.05 * std::sin(bootMs / 700.0));
+        attitude.pitch = static_cast<float>(-0.03 + 0.02 * std::cos(bootMs / 900.0));
+        attitude.rollSpeed = static_cast<float>(0.05 / 0.7 * std::cos(bootMs / 700.0));
+        attitude.pitchSpeed = static_cast<float>(-0.02 / 0.9 * std::sin(bootMs / 900.0));
+    }
+    return attitude;
+}
+
+void ScriptedVehicle::sendAttitudeQuaternion()
+{
+    const uint32_t bootMs = static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch() & 0x7FFFFFFF);
+    const Attitude a = attitudeAt(bootMs);
+    // Roll, pitch, yaw (ZYX) as a quaternion (w, x, y, z).
+    const double cr = std::cos(a.roll / 2), sr = std::sin(a.roll / 2);
+    const double cp = std::cos(a.pitch / 2), sp = std::sin(a.pitch / 2);
+    const double cy = std::cos(a.yaw / 2), sy = std::sin(a.yaw / 2);
+    const float q[4] = {float(cr * cp * cy + sr * sp * sy), float(sr * cp * cy - cr * sp * sy), float(cr * sp * cy + sr * cp * sy),
+                        float(cr * cp * sy - sr * sp * cy)};
+    const float noOffset[4] = {0, 0, 0, 0};
+    send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        (void) mavlink_msg_attitude_quaternion_pack_chan(s, c, ch, m, bootMs, q[0], q[1], q[2], q[3], a.rollSpeed, a.pitchSpeed, 0, noOffset);
+    });
+}
+
+void ScriptedVehicle::sendAttitudeTarget()
+{
+    // The controller's target runs a little ahead of the response.
+    const uint32_t bootMs = static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch() & 0x7FFFFFFF);
+    const Attitude target = attitudeAt(bootMs + 150);
+    const float q[4] = {1, 0, 0, 0};
+    send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        (void) mavlink_msg_attitude_target_pack_chan(s, c, ch, m, bootMs, 0, q, target.rollSpeed, target.pitchSpeed, 0, _armed ? 0.5f : 0.0f);
     });
 }
 

@@ -154,6 +154,19 @@ public:
         sendMessage(message);
     }
     void sendAttitude(float roll = 0.1f, float pitch = 0.2f, float yaw = 0.3f);
+    /// The simulated attitude now (radians, rad/s): the vehicle rocks gently while armed.
+    struct Attitude {
+        float roll = 0.0f;
+        float pitch = 0.0f;
+        float yaw = 0.0f;
+        float rollSpeed = 0.0f;
+        float pitchSpeed = 0.0f;
+    };
+    Attitude attitudeAt(uint32_t bootMs) const;
+    /// ATTITUDE_QUATERNION and ATTITUDE_TARGET of the simulated attitude (sent when a station
+    /// asks for them with MAV_CMD_SET_MESSAGE_INTERVAL, see ScriptedVehicleMessages).
+    void sendAttitudeQuaternion();
+    void sendAttitudeTarget();
     /// Sends an image with the image transmission protocol: DATA_TRANSMISSION_HANDSHAKE (type a
     /// MAVLINK_DATA_STREAM_TYPE), then the bytes in ENCAPSULATED_DATA packets of `payload` bytes.
     void sendImage(uint8_t type, uint16_t width, uint16_t height, const QByteArray &bytes, uint8_t payload = 253);

@@ -111,7 +111,22 @@ int main(int argc, char *argv[])
     (void) ScriptedVehicleCommands::install(vehicle);
     (void) ScriptedVehicleMessages::install(vehicle);
     ScriptedVehicleAutopilot *autopilot = ScriptedVehicleAutopilot::install(vehicle);
-    ScriptedVehicleParameters::install(vehicle)->addDefaultParameters(qMax(4, parser.value(paramsOption).toInt()));
+    ScriptedVehicleParameters *parameters = ScriptedVehicleParameters::install(vehicle);
+    // The rate gains the tuning page offers (its sliders show only gains the vehicle has).
+    const QStringList rateGains = vehicle.isPX4()
+        ? QStringList{QStringLiteral("MC_ROLLRATE_P"), QStringLiteral("MC_ROLLRATE_I"), QStringLiteral("MC_ROLLRATE_D"), QStringLiteral("MC_PITCHRATE_P"),
+                      QStringLiteral("MC_PITCHRATE_I"), QStringLiteral("MC_PITCHRATE_D"), QStringLiteral("MC_YAWRATE_P"), QStringLiteral("MC_YAWRATE_I")}
+        : QStringList{QStringLiteral("ATC_RAT_RLL_P"), QStringLiteral("ATC_RAT_RLL_I"), QStringLiteral("ATC_RAT_RLL_D"), QStringLiteral("ATC_RAT_PIT_P"),
+                      QStringLiteral("ATC_RAT_PIT_I"), QStringLiteral("ATC_RAT_PIT_D"), QStringLiteral("ATC_RAT_YAW_P"), QStringLiteral("ATC_RAT_YAW_I")};
+    if ((options.mavType == MAV_TYPE_QUADROTOR) || (options.mavType == MAV_TYPE_VTOL_TAILSITTER_QUADROTOR)) {
+        for (const QString &gain : rateGains) {
+            parameters->addParameter(gain, MAV_PARAM_TYPE_REAL32, gain.endsWith(QLatin1Char('D')) ? 0.004f : 0.15f);
+        }
+    }
+    if (options.mavType == MAV_TYPE_SUBMARINE) {
+        parameters->addParameter(QStringLiteral("FRAME_CONFIG"), MAV_PARAM_TYPE_INT8, 1);
+    }
+    parameters->addDefaultParameters(qMax(4, parser.value(paramsOption).toInt()) + int(parameters->count()));
     ScriptedVehicleMission::install(vehicle)->addWaypoints(qMax(0, parser.value(missionOption).toInt()));
 
     if (parser.isSet(ftpOption)) {

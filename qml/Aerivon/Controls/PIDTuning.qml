@@ -49,7 +49,10 @@ RowLayout {
     spacing: ScreenTools.defaultFontPixelHeight / 2
 
     FactPanelController { id: ownController }
-    MOXPalette { id: tuningPalette }
+    MOXPalette {
+        id: tuningPalette
+        onPaletteChanged: root._applyChartColors()
+    }
 
     // The current axis, read directly (handlers of _currentAxisChanged may run before a binding
     // on it is updated).
@@ -85,6 +88,24 @@ RowLayout {
             if (fact && _savedValues[i] !== "") {
                 fact.value = _savedValues[i]
             }
+        }
+    }
+
+    // The chart's theme follows the palette; a theme resets the chart's colours, so they are set
+    // again after it.
+    function _applyChartColors() {
+        chart.theme = tuningPalette.globalTheme === MOXPalette.Light ? ChartView.ChartThemeLight : ChartView.ChartThemeDark
+        chart.backgroundColor = tuningPalette.window
+        chart.plotAreaColor = tuningPalette.window
+        const text = tuningPalette.textPrimary
+        for (const axis of [axisX, axisY]) {
+            axis.labelsColor = text
+            axis.titleBrush = text
+            axis.gridLineColor = Qt.rgba(text.r, text.g, text.b, 0.5)
+            axis.minorGridLineColor = Qt.rgba(text.r, text.g, text.b, 0.3)
+        }
+        for (let i = 0; i < _series.length; ++i) {
+            _series[i].color = _colors[i]
         }
     }
 
@@ -206,9 +227,6 @@ RowLayout {
             Layout.preferredHeight: Math.max(ScreenTools.defaultFontPixelHeight * 15, root.availableHeight - ScreenTools.defaultFontPixelHeight * 6)
             antialiasing: true
             legend.visible: false
-            backgroundColor: tuningPalette.window
-            plotAreaColor: tuningPalette.window
-            theme: tuningPalette.globalTheme === MOXPalette.Light ? ChartView.ChartThemeLight : ChartView.ChartThemeDark
             margins.top: 0
             margins.bottom: 0
 
@@ -220,10 +238,6 @@ RowLayout {
                 min: 0
                 max: 0
                 labelFormat: "%.1f"
-                labelsColor: tuningPalette.textPrimary
-                titleBrush: tuningPalette.textPrimary
-                gridLineColor: Qt.rgba(tuningPalette.textPrimary.r, tuningPalette.textPrimary.g, tuningPalette.textPrimary.b, 0.5)
-                minorGridLineColor: Qt.rgba(tuningPalette.textPrimary.r, tuningPalette.textPrimary.g, tuningPalette.textPrimary.b, 0.3)
             }
             ValueAxis {
                 id: axisY
@@ -233,10 +247,6 @@ RowLayout {
                 titleText: root.unit
                 tickType: ValueAxis.TicksDynamic
                 tickInterval: root._yTickSeparation
-                labelsColor: tuningPalette.textPrimary
-                titleBrush: tuningPalette.textPrimary
-                gridLineColor: Qt.rgba(tuningPalette.textPrimary.r, tuningPalette.textPrimary.g, tuningPalette.textPrimary.b, 0.5)
-                minorGridLineColor: Qt.rgba(tuningPalette.textPrimary.r, tuningPalette.textPrimary.g, tuningPalette.textPrimary.b, 0.3)
             }
 
             MouseArea {
@@ -462,11 +472,11 @@ RowLayout {
         const series = []
         for (let i = 0; i < _colors.length; ++i) {
             const line = chart.createSeries(ChartView.SeriesTypeLine, "", axisX, axisY)
-            line.color = _colors[i]
             line.useOpenGL = false
             series.push(line)
         }
         _series = series
+        _applyChartColors()
         axisIndexChanged()
         if (_vehicle) {
             _vehicle.setPIDTuningTelemetryMode(tuningMode)
