@@ -396,8 +396,8 @@ int Vehicle::motorCount() const
     if (_vehicleType == MAV_TYPE_SUBMARINE) {
         // The frame of a submarine is a parameter of the component that heartbeats for it.
         static const QString frameConfig = QStringLiteral("FRAME_CONFIG");
-        const int componentId = _compID;
-        if (_parameterManager && _parameterManager->parameterExists(componentId, frameConfig)) {
+        const int componentId = heartbeatComponentId();
+        if ((componentId >= 0) && _parameterManager && _parameterManager->parameterExists(componentId, frameConfig)) {
             frameType = static_cast<uint8_t>(_parameterManager->getParameter(componentId, frameConfig)->rawValue().toInt());
         } else {
             qCDebug(VehicleLog) << "FRAME_CONFIG" << "not available, using default frame";

@@ -480,8 +480,8 @@ void tst_VehicleSetupPages::filesPageArchive()
         QQuickItem *list = _item(QStringLiteral("vehicleFiles_list"));
         return list ? search(list) : nullptr;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("logs")), 15000);
-    QQuickItem *logs = row(QStringLiteral("logs"));
+    QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("logs/")), 15000);
+    QQuickItem *logs = row(QStringLiteral("logs/"));
     QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, logs->mapToScene(QPointF(logs->width() / 2, logs->height() / 2)).toPoint());
     QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("vehicleFiles_path"))->property("text").toString(), QStringLiteral("/logs"), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("flight_logs.tar")), 15000);

@@ -158,7 +158,7 @@ Item {
                     required property string formattedSize
                     required property bool isDirectory
                     width: archiveList.width
-                    MOXLabel { Layout.fillWidth: true; elide: Text.ElideMiddle; text: (isDirectory ? "📁 " : "") + name }
+                    MOXLabel { Layout.fillWidth: true; elide: Text.ElideMiddle; text: name; font.bold: isDirectory }
                     MOXLabel { visible: !isDirectory; text: formattedSize }
                 }
             }
@@ -189,7 +189,9 @@ Item {
 
                 MOXLabel {
                     Layout.fillWidth: true
-                    text: (isFile ? "" : "📁 ") + entryName
+                    // Folders end in "/" (no glyph of a font the system may lack).
+                    text: isFile ? entryName : entryName + "/"
+                    font.bold: !isFile
                     MouseArea {
                         anchors.fill: parent
                         enabled: !isFile && !ftp.busy
