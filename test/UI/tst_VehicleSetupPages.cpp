@@ -166,14 +166,14 @@ void tst_VehicleSetupPages::initTestCase()
     _config = VehicleTestSupport::connectUdp(QStringLiteral("Setup pages link"));
     QVERIFY(_config);
     const quint16 stationPort = static_cast<UDPConfiguration *>(_config.get())->localPort();
-    struct Spec {
+    struct VehicleRecipe {
         TestVehicle *vehicle;
         uint32_t systemId;
         uint8_t autopilot;
         uint8_t mavType;
         QList<ScriptedVehicleParameters::Param> params;
     };
-    const QList<Spec> specs = {
+    const QList<VehicleRecipe> recipes = {
         {&_copter, 61, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR,
          {{QStringLiteral("ATC_RAT_RLL_P"), MAV_PARAM_TYPE_REAL32, 0.135f, {}}, {QStringLiteral("ATC_RAT_RLL_I"), MAV_PARAM_TYPE_REAL32, 0.135f, {}},
           {QStringLiteral("ATC_RAT_RLL_D"), MAV_PARAM_TYPE_REAL32, 0.0036f, {}}, {QStringLiteral("ATC_RAT_PIT_P"), MAV_PARAM_TYPE_REAL32, 0.15f, {}},
@@ -183,32 +183,32 @@ void tst_VehicleSetupPages::initTestCase()
           {QStringLiteral("MC_PITCHRATE_P"), MAV_PARAM_TYPE_REAL32, 0.15f, {}}, {QStringLiteral("MC_PITCHRATE_I"), MAV_PARAM_TYPE_REAL32, 0.2f, {}}}},
         {&_sub, 63, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_SUBMARINE, {{QStringLiteral("FRAME_CONFIG"), MAV_PARAM_TYPE_INT8, 1, {}}}},
     };
-    for (const Spec &spec : specs) {
+    for (const VehicleRecipe &recipe : recipes) {
         ScriptedVehicle::Options options;
-        options.systemId = spec.systemId;
-        options.autopilot = spec.autopilot;
-        options.mavType = spec.mavType;
+        options.systemId = recipe.systemId;
+        options.autopilot = recipe.autopilot;
+        options.mavType = recipe.mavType;
         options.heartbeatIntervalMs = 500;
         options.telemetryRateHz = 5;
-        TestVehicle &vehicle = *spec.vehicle;
+        TestVehicle &vehicle = *recipe.vehicle;
         vehicle.scripted = std::make_unique<ScriptedVehicle>(options);
         vehicle.commands = ScriptedVehicleCommands::install(*vehicle.scripted);
         (void) ScriptedVehicleMessages::install(*vehicle.scripted);
         ScriptedVehicleSamples::addSampleFiles(*ScriptedVehicleFtp::install(*vehicle.scripted));
         vehicle.params = ScriptedVehicleParameters::install(*vehicle.scripted);
         vehicle.params->addDefaultParameters(8);
-        for (const ScriptedVehicleParameters::Param &param : spec.params) {
+        for (const ScriptedVehicleParameters::Param &param : recipe.params) {
             vehicle.params->addParameter(param.name, param.type, param.value);
         }
         QVERIFY(vehicle.scripted->startUdp(stationPort));
         vehicle.scripted->sendHeartbeat();
-        const uint32_t systemId = spec.systemId;
+        const uint32_t systemId = recipe.systemId;
         QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->getVehicleById(systemId), 10000);
         vehicle.vehicle = MultiVehicleManager::instance()->getVehicleById(systemId);
         vehicle.vehicle->parameterManager()->refreshAllParameters();
     }
-    for (const Spec &spec : specs) {
-        QTRY_VERIFY_WITH_TIMEOUT(spec.vehicle->vehicle->parameterManager()->parametersReady(), 45000);
+    for (const VehicleRecipe &recipe : recipes) {
+        QTRY_VERIFY_WITH_TIMEOUT(recipe.vehicle->vehicle->parameterManager()->parametersReady(), 45000);
     }
 }
 
