@@ -229,6 +229,20 @@ def terrain_tiles():
     put("TerrainTileFuzzer", "carpet.json.xz", lzma.compress(text))
 
 
+def image_transmission():
+    # Records of the image fuzzer: kind (even handshake, odd data), payload length, payload.
+    def handshake(kind, size, width, height, packets, payload):
+        body = struct.pack("<IHHHBBB", size, width, height, packets, kind, payload, 0)
+        return bytes([0, len(body)]) + body
+    def data(seq, chunk):
+        body = struct.pack("<H", seq) + chunk + bytes(253 - len(chunk))
+        return bytes([1, len(body)]) + body
+    pixels = bytes((x * 32) % 256 for x in range(8))
+    put("ImageProtocolFuzzer", "raw8-4x2.bin", handshake(2, 8, 4, 2, 2, 5) + data(0, pixels[:5]) + data(1, pixels[5:]))
+    pgm = b"P5\n2 2\n255\n" + bytes([0, 64, 128, 255])
+    put("ImageProtocolFuzzer", "pgm.bin", handshake(4, len(pgm), 2, 2, 1, 253) + data(0, pgm))
+
+
 if __name__ == "__main__":
     ulog()
     dataflash()
@@ -242,3 +256,4 @@ if __name__ == "__main__":
     telemetry_log()
     tile_sets()
     terrain_tiles()
+    image_transmission()

@@ -1,4 +1,5 @@
 #include "FactGroup.h"
+#include <QtQml/QQmlEngine>
 
 MOX_LOGGING_CATEGORY(FactGroupLog, "FactSystem.FactGroup")
 
@@ -79,6 +80,9 @@ void FactGroup::_addFact(Fact *fact, const QString &name)
     if (FactMetaData *metaData = _nameToFactMetaDataMap.value(name, nullptr)) {
         fact->setMetaData(metaData, true);
     }
+    // The group's facts are members or children of C++ objects: a fact QML gets from
+    // getFact() must never be taken for one the script engine may delete.
+    QQmlEngine::setObjectOwnership(fact, QQmlEngine::CppOwnership);
     _nameToFactMap[name] = fact;
     _facts.assign(_nameToFactMap.cbegin(), _nameToFactMap.cend());
     _factNames.append(name);
@@ -91,6 +95,7 @@ void FactGroup::_addFactGroup(FactGroup *factGroup, const QString &name)
         qCWarning(FactGroupLog) << "Duplicate FactGroup" << name;
         return;
     }
+    QQmlEngine::setObjectOwnership(factGroup, QQmlEngine::CppOwnership);
     _nameToFactGroupMap[name] = factGroup;
     _factGroups.assign(_nameToFactGroupMap.cbegin(), _nameToFactGroupMap.cend());
     ++_factGroupsVersion;

@@ -67,7 +67,12 @@ class VehicleSupports;
 class MAVLinkEventManager;
 class HealthAndArmingCheckReport;
 class MOXMapCircle;
+class ImageProtocolManager;
+class QImage;
+class MAVLinkStreamConfig;
+class SysStatusSensorInfo;
 Q_MOC_INCLUDE("MOXMapCircle.h")
+Q_MOC_INCLUDE("SysStatusSensorInfo.h")
 
 MOX_DECLARE_LOGGING_CATEGORY(VehicleLog)
 
@@ -233,6 +238,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(VehicleClockFactGroup *clock READ clockFactGroup CONSTANT)
     Q_PROPERTY(VehicleSetpointFactGroup *setpoint READ setpointFactGroup CONSTANT)
     Q_PROPERTY(VehicleDistanceSensorFactGroup *distanceSensor READ distanceSensorFactGroup CONSTANT)
+    Q_PROPERTY(VehicleDistanceSensorFactGroup *distanceSensors READ distanceSensorFactGroup CONSTANT)
     Q_PROPERTY(VehicleLocalPositionFactGroup *localPosition READ localPositionFactGroup CONSTANT)
     Q_PROPERTY(VehicleLocalPositionSetpointFactGroup *localPositionSetpoint READ localPositionSetpointFactGroup CONSTANT)
     Q_PROPERTY(VehicleEstimatorStatusFactGroup *estimatorStatus READ estimatorStatusFactGroup CONSTANT)
@@ -250,6 +256,15 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(VehicleStatusTexts *statusTexts READ statusTexts CONSTANT)
     Q_PROPERTY(BatteryFactGroupListModel *batteries READ batteries CONSTANT)
     Q_PROPERTY(EscStatusFactGroupListModel *escs READ escs CONSTANT)
+    /// The sensors of the last SYS_STATUS as parallel name and state lists (Error, Normal, Disabled).
+    Q_PROPERTY(SysStatusSensorInfo *sysStatusSensorInfo READ sysStatusSensorInfo CONSTANT)
+    /// Counts the images received over the image transmission protocol; QML shows the latest as
+    /// "image://MOXImages/<id>/<flowImageIndex>". 0 until the first image.
+    Q_PROPERTY(uint flowImageIndex READ flowImageIndex NOTIFY flowImageIndexChanged)
+    /// The known cameras (CameraMetaData values) for camera pickers; empty without a firmware plugin.
+    Q_PROPERTY(QVariantList staticCameraList READ staticCameraList CONSTANT)
+    /// Where the camera took pictures since arming (objects with a `coordinate`).
+    Q_PROPERTY(QmlObjectListModel *cameraTriggerPoints READ cameraTriggerPoints CONSTANT)
 
 public:
     enum CheckList {
@@ -342,6 +357,13 @@ public:
     VehicleCsvLogger *csvLogger() const { return _csvLogger; }
     VehicleDerivedTelemetry *derivedTelemetry() const { return _derivedTelemetry; }
     VehicleStatusTexts *statusTexts() const { return _statusTexts; }
+    SysStatusSensorInfo *sysStatusSensorInfo() const { return _sysStatusSensorInfo; }
+    ImageProtocolManager *imageProtocolManager() const { return _imageProtocolManager; }
+    uint flowImageIndex() const;
+    /// Raises the rates of the PID-tuning telemetry one request at a time.
+    MAVLinkStreamConfig *mavlinkStreamConfig() const { return _mavlinkStreamConfig; }
+    QVariantList staticCameraList() const;
+    QmlObjectListModel *cameraTriggerPoints() const { return _cameraTriggerPoints; }
 
     // ---- telemetry fact groups ----
     VehicleGPSFactGroup *gpsFactGroup() const { return _telemetryGroups->gps(); }
@@ -491,8 +513,6 @@ public:
     void sendMessageMultiple(const mavlink_message_t &message, int retries = sendMessageMultipleRetries);
     int sendMessageMultiplePending() const { return static_cast<int>(_sendMessageMultipleList.count()); }
     Q_INVOKABLE void setPIDTuningTelemetryMode(PIDTuningTelemetryMode mode);
-    /// Sets the interval of one message of the default component (microseconds; 0 default, -1 off).
-    void setMessageIntervalUs(int messageId, int intervalUs);
     /// Packs a message built by the station on the primary link's channel (sender: the station's
     /// system id, component 190; extended target: the vehicle id). False when there is no primary
     /// link (the debug line names the operation).
@@ -706,6 +726,7 @@ signals:
     void longitudeChanged();
     void currentConfigChanged();
     void textMessageReceived(uint sysid, int componentid, int severity, const QString &text, const QString &description);
+    void flowImageIndexChanged();
 
     friend class VehicleMessageRouter;
 
@@ -729,6 +750,7 @@ public slots:
 private:
     void _commonInit(LinkInterface *link);
     void _readDefaultSpeeds();
+    void _createOwnedMembers();
     void _applySubVideoRule();
     void _setUnderway(bool underway);
     void _setLanding(bool landing);
@@ -761,6 +783,12 @@ private:
     void _handleControlStatus(const mavlink_message_t &message);
     void _handleAvailableModesMonitor(const mavlink_message_t &message);
     void _handleOrbitExecutionStatus(const mavlink_message_t &message);
+    void _handleCameraFeedback(const mavlink_message_t &message);
+    void _handleCameraImageCaptured(const mavlink_message_t &message);
+    void _clearCameraTriggerPoints();
+    void _sendSetMessageInterval(int messageId, int intervalUs);
+    void _streamConfigCommandResult(int command, int failureCode);
+    void _storeFlowImage(const QImage &image);
     void _handleMavlinkLoggingData(const mavlink_message_t &message, bool acked);
     void _ackMavlinkLogData(uint16_t sequence);
     void _commandAckReactions(const mavlink_command_ack_t &ack);
@@ -809,6 +837,11 @@ private:
     MAVLinkLogManager *_mavlinkLogManager = nullptr;
     Autotune *_autotune = nullptr;
     VehicleStatusTexts *_statusTexts = nullptr;
+    SysStatusSensorInfo *_sysStatusSensorInfo = nullptr;
+    ImageProtocolManager *_imageProtocolManager = nullptr;
+    MAVLinkStreamConfig *_mavlinkStreamConfig = nullptr;
+    QmlObjectListModel *_cameraTriggerPoints = nullptr;
+    bool _cameraImageCapturedSeen = false;
     VehicleCsvLogger *_csvLogger = nullptr;
     VehicleDerivedTelemetry *_derivedTelemetry = nullptr;
     QGeoCoordinate _armedPosition;
@@ -889,7 +922,6 @@ private:
     QMetaObject::Connection _autoDisarmConnection;
     bool _parametersReadyHandled = false;
     bool _autopilotChangeReported = false;
-    QList<int> _pidTuningMessages;
 
     // repeated messages
     struct SendMultipleEntry {

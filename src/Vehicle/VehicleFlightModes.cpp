@@ -2,6 +2,7 @@
 // progress shown while a vehicle connects.
 
 #include "Vehicle.h"
+#include "MAVLinkStreamConfig.h"
 
 #include "Fact.h"
 #include "FirmwarePlugin.h"
@@ -191,11 +192,6 @@ void Vehicle::setInitialPlanRequestComplete()
     }
 }
 
-void Vehicle::setMessageIntervalUs(int messageId, int intervalUs)
-{
-    sendCommandLong(_defaultComponentId, MAV_CMD_SET_MESSAGE_INTERVAL, true, static_cast<float>(messageId), static_cast<float>(intervalUs));
-}
-
 void Vehicle::setPIDTuningTelemetryMode(PIDTuningTelemetryMode mode)
 {
     const bool liveUpdates = (mode != ModeDisabled);
@@ -206,25 +202,21 @@ void Vehicle::setPIDTuningTelemetryMode(PIDTuningTelemetryMode mode)
         }
     }
 
+    // 100 Hz for the messages the tuning charts follow; the stream config sends one request at a
+    // time and first puts back every rate it raised before.
     static constexpr int tuningIntervalUs = 10000;
-    static const QList<QPair<int, int>> modeMessages[] = {
-        {},
-        {{MAVLINK_MSG_ID_ATTITUDE_QUATERNION, MAVLINK_MSG_ID_ATTITUDE_TARGET}},
-        {{MAVLINK_MSG_ID_LOCAL_POSITION_NED, MAVLINK_MSG_ID_POSITION_TARGET_LOCAL_NED}},
-        {{MAVLINK_MSG_ID_NAV_CONTROLLER_OUTPUT, MAVLINK_MSG_ID_VFR_HUD}},
-    };
-    // Rates raised for a tuning mode return to the vehicle's defaults when it ends.
-    for (const int messageId : std::as_const(_pidTuningMessages)) {
-        setMessageIntervalUs(messageId, 0);
-    }
-    _pidTuningMessages.clear();
-    if (mode == ModeDisabled) {
-        return;
-    }
-    for (const QPair<int, int> &pair : modeMessages[mode]) {
-        for (const int messageId : {pair.first, pair.second}) {
-            _pidTuningMessages.append(messageId);
-            setMessageIntervalUs(messageId, tuningIntervalUs);
-        }
+    switch (mode) {
+    case ModeDisabled:
+        _mavlinkStreamConfig->requestDefaults();
+        break;
+    case ModeRateAndAttitude:
+        _mavlinkStreamConfig->requestRates({{MAVLINK_MSG_ID_ATTITUDE_QUATERNION, tuningIntervalUs}, {MAVLINK_MSG_ID_ATTITUDE_TARGET, tuningIntervalUs}});
+        break;
+    case ModeVelocityAndPosition:
+        _mavlinkStreamConfig->requestRates({{MAVLINK_MSG_ID_LOCAL_POSITION_NED, tuningIntervalUs}, {MAVLINK_MSG_ID_POSITION_TARGET_LOCAL_NED, tuningIntervalUs}});
+        break;
+    case ModeAltitudeAndAirspeed:
+        _mavlinkStreamConfig->requestRates({{MAVLINK_MSG_ID_NAV_CONTROLLER_OUTPUT, tuningIntervalUs}, {MAVLINK_MSG_ID_VFR_HUD, tuningIntervalUs}});
+        break;
     }
 }

@@ -29,6 +29,12 @@
 #include "VehicleLinkManager.h"
 #include "VehicleNotices.h"
 #include "VehicleStatusTexts.h"
+#include "ImageProtocolManager.h"
+#include "MAVLinkStreamConfig.h"
+#include "MOXQGeoCoordinate.h"
+#include "QmlObjectListModel.h"
+#include "SysStatusSensorInfo.h"
+#include "TelemetryListModels.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QVarLengthArray>
@@ -115,10 +121,12 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
         return;
     }
 
-    // 9. Managers and fact groups. The image protocol joins after the parameter manager once it
-    // exists.
+    // 9. Managers and fact groups.
     _ftpManager->_mavlinkMessageReceived(message);
     _parameterManager->mavlinkMessageReceived(message);
+    if ((message.msgid == MAVLINK_MSG_ID_DATA_TRANSMISSION_HANDSHAKE) || (message.msgid == MAVLINK_MSG_ID_ENCAPSULATED_DATA)) {
+        _imageProtocolManager->mavlinkMessageReceived(message);
+    }
     if (message.msgid == MAVLINK_MSG_ID_OPEN_DRONE_ID_ARM_STATUS) {
         _remoteIDManager->_handleArmStatus(message);
     }
@@ -229,11 +237,14 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
     case MAVLINK_MSG_ID_ADSB_VEHICLE:
         ADSBVehicleManager::instance()->mavlinkMessageReceived(message);
         break;
+    case MAVLINK_MSG_ID_CAMERA_FEEDBACK:
+        _handleCameraFeedback(message);
+        break;
+    case MAVLINK_MSG_ID_CAMERA_IMAGE_CAPTURED:
+        _handleCameraImageCaptured(message);
+        break;
     default:
-        // CAMERA_FEEDBACK, MESSAGE_INTERVAL, CAMERA_IMAGE_CAPTURED, OBSTACLE_DISTANCE,
-        // ORBIT_EXECUTION_STATUS and AVAILABLE_MODES_MONITOR reach their
-        // handlers once those exist. LOGGING_DATA(_ACKED) is taken by the log manager from
-        // mavlinkMessageReceived.
+        // OBSTACLE_DISTANCE goes to object avoidance below.
         break;
     }
 
@@ -274,8 +285,13 @@ void Vehicle::_updateFlightModeAndEmit(const QString &oldText, uint32_t oldEffec
 
 bool Vehicle::_armingRequireParamIsZero() const
 {
-    // Read from the parameter "ARMING_REQUIRE" once the parameter manager exists.
-    return false;
+    // ArduPilot with ARMING_REQUIRE 0 has no arming step: its motor outputs say whether it is
+    // armed, not the heartbeat.
+    static const QString armingRequire = QStringLiteral("ARMING_REQUIRE");
+    if (!_parameterManager || !_parameterManager->parameterExists(ParameterManager::defaultComponentId, armingRequire)) {
+        return false;
+    }
+    return _parameterManager->getParameter(ParameterManager::defaultComponentId, armingRequire)->rawValue().toInt() == 0;
 }
 
 void Vehicle::_handleHeartbeat(const mavlink_message_t &message)
@@ -313,9 +329,9 @@ void Vehicle::_handleSysStatus(const mavlink_message_t &message)
     if (message.compid != _defaultComponentId) {
         return;
     }
-    // The sensor list (SysStatusSensorInfo) is updated here once it exists.
     mavlink_sys_status_t sysStatus;
     mavlink_msg_sys_status_decode(&message, &sysStatus);
+    _sysStatusSensorInfo->update(sysStatus);
     const int present = static_cast<int>(sysStatus.onboard_control_sensors_present);
     const int enabled = static_cast<int>(sysStatus.onboard_control_sensors_enabled);
     const int health = static_cast<int>(sysStatus.onboard_control_sensors_health);
@@ -498,6 +514,10 @@ void Vehicle::_handleCommandAck(const mavlink_message_t &message)
                         << MOXMAVLink::mavResultToString(ack.result);
     _commandAckReactions(ack);
     _mavCommandQueue->handleCommandAck(message, ack);
+    if (ack.command == MAV_CMD_SET_MESSAGE_INTERVAL) {
+        // Whatever the result, the rate sequence goes on with its next request.
+        _mavlinkStreamConfig->onSetMessageIntervalAck();
+    }
 }
 
 void Vehicle::_handleLogEntry(const mavlink_message_t &message)
@@ -567,8 +587,8 @@ void Vehicle::_handleBatteryStatus(const mavlink_message_t &message)
         return;
     }
     _lowestBatteryChargeStateAnnouncedMap[batteryStatus.id] = batteryStatus.charge_state;
-    // The battery number is spoken once the vehicle's battery list (two or more batteries) exists.
-    const QString batteryText = batteryMessage.arg(QString());
+    // The battery is named only when there is more than one.
+    const QString batteryText = batteryMessage.arg((batteries()->count() > 1) ? QString::number(batteryStatus.id) : QString());
     VehicleNotices::say(tr("warning").toLower());
     VehicleNotices::say(QStringLiteral("%1 %2 ").arg(_vehicleIdSpeech(), batteryText).toLower());
 }
@@ -743,7 +763,9 @@ void Vehicle::_handleControlStatus(const mavlink_message_t &message)
         emit gcsControlStatusChanged();
     }
     if (!_sendControlRequestAllowed && _gcsControlStatusFlags_TakeoverAllowed) {
-        // The operator-control request timer is disconnected here once it exists.
+        // The vehicle allows a takeover again: the local lock-out of requests ends now.
+        _requestOperatorControlTimer.stop();
+        (void) _requestOperatorControlTimer.disconnect(this);
         _sendControlRequestAllowed = true;
         emit sendControlRequestAllowedChanged(true);
     }
@@ -779,4 +801,42 @@ void Vehicle::_handleOrbitExecutionStatus(const mavlink_message_t &message)
         emit orbitActiveChanged(true);
     }
     _orbitTelemetryTimer.start();
+}
+
+void Vehicle::_handleCameraFeedback(const mavlink_message_t &message)
+{
+    // A camera that reports its pictures with CAMERA_IMAGE_CAPTURED says it better.
+    if (_cameraImageCapturedSeen) {
+        return;
+    }
+    mavlink_camera_feedback_t feedback;
+    mavlink_msg_camera_feedback_decode(&message, &feedback);
+    const QGeoCoordinate coordinate(feedback.lat / 1e7, feedback.lng / 1e7, feedback.alt_msl);
+    if (!coordinate.isValid()) {
+        qCDebug(VehicleLog) << "CAMERA_FEEDBACK without a valid position ignored";
+        return;
+    }
+    _cameraTriggerPoints->append(new MOXQGeoCoordinate(coordinate, _cameraTriggerPoints));
+}
+
+void Vehicle::_handleCameraImageCaptured(const mavlink_message_t &message)
+{
+    if (!_cameraImageCapturedSeen) {
+        _cameraImageCapturedSeen = true;
+        // The feedback-based points so far would be doubled by the captured images.
+        if (_cameraTriggerPoints->count() > 0) {
+            return;
+        }
+    }
+    mavlink_camera_image_captured_t captured;
+    mavlink_msg_camera_image_captured_decode(&message, &captured);
+    if (captured.capture_result != 1) {
+        return;
+    }
+    const QGeoCoordinate coordinate(captured.lat / 1e7, captured.lon / 1e7, captured.alt / 1000.0);
+    if (!coordinate.isValid()) {
+        qCDebug(VehicleLog) << "CAMERA_IMAGE_CAPTURED without a valid position ignored";
+        return;
+    }
+    _cameraTriggerPoints->append(new MOXQGeoCoordinate(coordinate, _cameraTriggerPoints));
 }

@@ -1,4 +1,6 @@
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
+#include <QtQml/QJSEngine>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
@@ -81,6 +83,7 @@ private slots:
     void telemetryAvailable();
     void groupWithId();
     void messageRoutes();
+    void scriptNeverDeletesFacts();
 
 private:
     QTemporaryDir _dir;
@@ -265,6 +268,28 @@ void FactGroupTest::messageRoutes()
     QCOMPARE(groupNames(routes.groupsFor(owner, 0)), (QStringList{QStringLiteral("a_heartbeat"), QStringLiteral("c_everything")}));
     QCOMPARE(groupNames(routes.groupsFor(owner, 33)), (QStringList{QStringLiteral("b_attitude"), QStringLiteral("c_everything")}));
     QCOMPARE(groupNames(routes.groupsFor(owner, 12345)), QStringList{QStringLiteral("c_everything")});
+}
+
+void FactGroupTest::scriptNeverDeletesFacts()
+{
+    // Facts and groups without a parent, as most of the vehicle's are (members of their group).
+    auto group = std::make_unique<TestGroup>(0, _metaDataFile);
+    Fact loose(0, QStringLiteral("loose"), FactMetaData::valueTypeDouble);
+    group->addFact(&loose, QStringLiteral("loose"));
+    TestGroup child(0, _metaDataFile);
+    group->addChild(&child, QStringLiteral("child"));
+    QPointer<Fact> looseGuard(&loose);
+    QPointer<FactGroup> childGuard(&child);
+
+    QJSEngine engine;
+    QJSEngine::setObjectOwnership(group.get(), QJSEngine::CppOwnership);
+    engine.globalObject().setProperty(QStringLiteral("group"), engine.newQObject(group.get()));
+    const QJSValue result = engine.evaluate(QStringLiteral("group.getFact('loose').rawValue; group.getFactGroup('child').getFact('voltage'); 1"));
+    QVERIFY2(!result.isError(), qPrintable(result.toString()));
+    engine.collectGarbage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(looseGuard);
+    QVERIFY(childGuard);
 }
 
 QTEST_GUILESS_MAIN(FactGroupTest)

@@ -417,17 +417,19 @@ RowLayout {
                     MOXLabel { text: control.statusText }
                     MOXLabel { text: qsTr("Flight mode") }
                     MOXLabel { text: page.vehicle && page.vehicle.flightMode ? page.vehicle.flightMode : qsTr("Unknown") }
-                    MOXLabel { text: qsTr("Sensors") }
-                    MOXLabel {
-                        text: !page.vehicle ? "" : (page.vehicle.allSensorsHealthy ? qsTr("All healthy") : qsTr("Unhealthy sensors reported"))
-                        color: page.vehicle && !page.vehicle.allSensorsHealthy ? statusPalette.errorText : statusPalette.textPrimary
-                    }
                     MOXLabel { text: qsTr("Prearm") }
                     MOXLabel {
                         text: page.vehicle && page.vehicle.prearmError ? page.vehicle.prearmError : qsTr("No status issues")
                         Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 40
                         wrapMode: Text.WordWrap
                     }
+                }
+
+                // Each sensor of SYS_STATUS with its state.
+                SysStatusSensorList {
+                    objectName: "mainStatusSensorList"
+                    visible: parent._parametersReady && !control._healthReport
+                    sensorInfo: page.vehicle ? page.vehicle.sysStatusSensorInfo : null
                 }
             }
 
