@@ -146,7 +146,9 @@ public:
         sendMessage(message);
     }
     void sendAttitude(float roll = 0.1f, float pitch = 0.2f, float yaw = 0.3f);
-    void sendStatusText(const QString &text, uint8_t severity = 6);
+    /// One STATUSTEXT: the text's first 50 bytes (exactly 50: no terminating zero); id and
+    /// chunkSeq mark a chunk of a longer text.
+    void sendStatusText(const QString &text, uint8_t severity = 6, uint16_t id = 0, uint8_t chunkSeq = 0);
     /// Packs with mavlink_msg_*_pack_chan on channel() first; this serialises and sends.
     void sendMessage(const mavlink_message_t &message);
     void sendRaw(const QByteArray &bytes);
