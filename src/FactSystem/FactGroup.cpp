@@ -1,6 +1,10 @@
 #include "FactGroup.h"
 #include <QtQml/QQmlEngine>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 MOX_LOGGING_CATEGORY(FactGroupLog, "FactSystem.FactGroup")
 
 namespace FactGroupPath {
@@ -187,4 +191,19 @@ FactGroupWithId::FactGroupWithId(const QString &metaDataFile, QObject *parent)
     , _idFact(0, QStringLiteral("id"), FactMetaData::valueTypeUint32, this)
 {
     _addFact(&_idFact, QStringLiteral("id"));
+}
+
+void FactGroup::_setReading(Fact &fact, double value)
+{
+    const FactMetaData *metaData = fact.metaData();
+    bool meaningful = std::isfinite(value);
+    if (meaningful && metaData) {
+        // A hair's breadth beyond a limit is rounding (a float pi/2 is above 90 degrees), not a
+        // wrong value.
+        const auto tolerance = [](double limit) { return 1e-6 * std::max(1.0, std::fabs(limit)); };
+        const double lowest = metaData->rawMin().toDouble();
+        const double highest = metaData->rawMax().toDouble();
+        meaningful = ((lowest - value) <= tolerance(lowest)) && ((value - highest) <= tolerance(highest));
+    }
+    fact.setRawValue(meaningful ? value : std::numeric_limits<double>::quiet_NaN());
 }

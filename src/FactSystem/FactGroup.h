@@ -82,6 +82,10 @@ protected:
     void _addFact(Fact *fact, const QString &name);
     void _addFactGroup(FactGroup *factGroup, const QString &name);
     void _setTelemetryAvailable(bool telemetryAvailable);
+    /// Stores a value received from the vehicle. One outside what the fact can mean (the "min"
+    /// and "max" of its meta data), and one that is not finite, is no reading the vehicle could
+    /// have: it is stored as unknown (NaN), like a value the vehicle itself reports as unknown.
+    static void _setReading(Fact &fact, double value);
     QString _normalizedName(const QString &name) const;
 
     int _updateRateMSecs = 0;

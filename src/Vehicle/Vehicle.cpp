@@ -295,6 +295,7 @@ void Vehicle::_commonInit(LinkInterface *link)
     (void) connect(_statusTexts, &VehicleStatusTexts::textMessageReceived, this, &Vehicle::textMessageReceived);
     (void) connect(this, &Vehicle::flightModeChanged, _statusTexts, &VehicleStatusTexts::announceFlightMode);
     (void) connect(this, &Vehicle::armedChanged, _statusTexts, &VehicleStatusTexts::announceArmed);
+    _connectMessageList();
     if (!_offlineEditingVehicle) {
         _createEventManager();
     }

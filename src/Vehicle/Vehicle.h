@@ -190,16 +190,16 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(float longitude READ longitude NOTIFY coordinateChanged)
     Q_PROPERTY(QStringList flightModes READ flightModes NOTIFY flightModesChanged)
     Q_PROPERTY(bool flightModeSetAvailable READ flightModeSetAvailable CONSTANT)
-    Q_PROPERTY(QString missionFlightMode READ missionFlightMode CONSTANT)
-    Q_PROPERTY(QString pauseFlightMode READ pauseFlightMode CONSTANT)
-    Q_PROPERTY(QString rtlFlightMode READ rtlFlightMode CONSTANT)
-    Q_PROPERTY(QString smartRTLFlightMode READ smartRTLFlightMode CONSTANT)
-    Q_PROPERTY(QString landFlightMode READ landFlightMode CONSTANT)
-    Q_PROPERTY(QString takeControlFlightMode READ takeControlFlightMode CONSTANT)
-    Q_PROPERTY(QString followFlightMode READ followFlightMode CONSTANT)
-    Q_PROPERTY(QString motorDetectionFlightMode READ motorDetectionFlightMode CONSTANT)
-    Q_PROPERTY(QString stabilizedFlightMode READ stabilizedFlightMode CONSTANT)
-    Q_PROPERTY(QString gotoFlightMode READ gotoFlightMode CONSTANT)
+    Q_PROPERTY(QString missionFlightMode READ missionFlightMode NOTIFY flightModesChanged)
+    Q_PROPERTY(QString pauseFlightMode READ pauseFlightMode NOTIFY flightModesChanged)
+    Q_PROPERTY(QString rtlFlightMode READ rtlFlightMode NOTIFY flightModesChanged)
+    Q_PROPERTY(QString smartRTLFlightMode READ smartRTLFlightMode NOTIFY flightModesChanged)
+    Q_PROPERTY(QString landFlightMode READ landFlightMode NOTIFY flightModesChanged)
+    Q_PROPERTY(QString takeControlFlightMode READ takeControlFlightMode NOTIFY flightModesChanged)
+    Q_PROPERTY(QString followFlightMode READ followFlightMode NOTIFY flightModesChanged)
+    Q_PROPERTY(QString motorDetectionFlightMode READ motorDetectionFlightMode NOTIFY flightModesChanged)
+    Q_PROPERTY(QString stabilizedFlightMode READ stabilizedFlightMode NOTIFY flightModesChanged)
+    Q_PROPERTY(QString gotoFlightMode READ gotoFlightMode NOTIFY flightModesChanged)
     Q_PROPERTY(bool guidedMode READ guidedMode WRITE setGuidedMode NOTIFY guidedModeChanged)
     Q_PROPERTY(bool autoDisarm READ autoDisarm NOTIFY autoDisarmChanged)
     Q_PROPERTY(bool inFwdFlight READ inFwdFlight NOTIFY inFwdFlightChanged)
@@ -254,6 +254,12 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(Autotune *autotune READ autotune CONSTANT)
     Q_PROPERTY(VehicleSigningController *signingController READ signingController CONSTANT)
     Q_PROPERTY(VehicleStatusTexts *statusTexts READ statusTexts CONSTANT)
+    // The vehicle's message list (its status texts and events), newest first, with unread counts.
+    Q_PROPERTY(int unreadCriticalMessageCount READ unreadCriticalMessageCount NOTIFY unreadCriticalMessageCountChanged)
+    Q_PROPERTY(int unreadWarningMessageCount READ unreadWarningMessageCount NOTIFY unreadWarningMessageCountChanged)
+    Q_PROPERTY(int unreadMessageCount READ unreadMessageCount NOTIFY unreadMessageCountChanged)
+    Q_PROPERTY(bool hasUnreadMessages READ hasUnreadMessages NOTIFY hasUnreadMessagesChanged)
+    Q_PROPERTY(QString formattedMessages READ formattedMessages NOTIFY formattedMessagesChanged)
     Q_PROPERTY(BatteryFactGroupListModel *batteries READ batteries CONSTANT)
     Q_PROPERTY(EscStatusFactGroupListModel *escs READ escs CONSTANT)
     /// The sensors of the last SYS_STATUS as parallel name and state lists (Error, Normal, Disabled).
@@ -364,6 +370,13 @@ public:
     MAVLinkStreamConfig *mavlinkStreamConfig() const { return _mavlinkStreamConfig; }
     QVariantList staticCameraList() const;
     QmlObjectListModel *cameraTriggerPoints() const { return _cameraTriggerPoints; }
+    int unreadCriticalMessageCount() const;
+    int unreadWarningMessageCount() const;
+    int unreadMessageCount() const;
+    bool hasUnreadMessages() const;
+    QString formattedMessages() const;
+    Q_INVOKABLE void clearMessages();
+    Q_INVOKABLE void markMessagesRead();
 
     // ---- telemetry fact groups ----
     VehicleGPSFactGroup *gpsFactGroup() const { return _telemetryGroups->gps(); }
@@ -727,6 +740,12 @@ signals:
     void currentConfigChanged();
     void textMessageReceived(uint sysid, int componentid, int severity, const QString &text, const QString &description);
     void flowImageIndexChanged();
+    void unreadCriticalMessageCountChanged();
+    void unreadWarningMessageCountChanged();
+    void unreadMessageCountChanged();
+    void hasUnreadMessagesChanged();
+    void formattedMessagesChanged();
+    void newFormattedMessage(const QString &message);
 
     friend class VehicleMessageRouter;
 
@@ -756,6 +775,9 @@ private:
     void _setLanding(bool landing);
     void _updateAirborne();
     void _createEventManager();
+    void _connectMessageList();
+    QString _offeredRoleMode(QString (FirmwarePlugin::*role)() const) const;
+    void _errorMessageReceived(const QString &message);
     void _updateFlightModeAndEmit(const QString &oldText, uint32_t oldEffectiveCustomMode);
     // The position changed: the vehicle's own followers, then coordinateChanged.
     void _announceCoordinate();

@@ -9,6 +9,7 @@
 #include "InitialConnectStateMachine.h"
 #include "MAVLinkProtocol.h"
 #include "MAVLinkTables.h"
+#include "MOXApplication.h"
 #include "MavCommandQueue.h"
 #include "ParameterManager.h"
 #include "VehicleLinkManager.h"
@@ -37,16 +38,23 @@ bool Vehicle::flightModeSetAvailable() const
     return _firmwarePlugin && _firmwarePlugin->hasCapabilities(this, FirmwarePlugin::FlightModeSetBit);
 }
 
-QString Vehicle::missionFlightMode() const { return _firmwarePlugin ? _firmwarePlugin->missionFlightMode() : QString(); }
-QString Vehicle::pauseFlightMode() const { return _firmwarePlugin ? _firmwarePlugin->pauseFlightMode() : QString(); }
-QString Vehicle::rtlFlightMode() const { return _firmwarePlugin ? _firmwarePlugin->rtlFlightMode() : QString(); }
-QString Vehicle::smartRTLFlightMode() const { return _firmwarePlugin ? _firmwarePlugin->smartRTLFlightMode() : QString(); }
-QString Vehicle::landFlightMode() const { return _firmwarePlugin ? _firmwarePlugin->landFlightMode() : QString(); }
-QString Vehicle::takeControlFlightMode() const { return _firmwarePlugin ? _firmwarePlugin->takeControlFlightMode() : QString(); }
-QString Vehicle::followFlightMode() const { return _firmwarePlugin ? _firmwarePlugin->followFlightMode() : QString(); }
-QString Vehicle::motorDetectionFlightMode() const { return _firmwarePlugin ? _firmwarePlugin->motorDetectionFlightMode() : QString(); }
-QString Vehicle::stabilizedFlightMode() const { return _firmwarePlugin ? _firmwarePlugin->stabilizedFlightMode() : QString(); }
-QString Vehicle::gotoFlightMode() const { return _firmwarePlugin ? _firmwarePlugin->gotoFlightMode() : QString(); }
+// The mode of each role under the vehicle's own name, empty when the vehicle does not offer it:
+// an action that needs the mode is then not offered either.
+QString Vehicle::_offeredRoleMode(QString (FirmwarePlugin::*role)() const) const
+{
+    return _firmwarePlugin ? _firmwarePlugin->offeredFlightMode(this, (_firmwarePlugin->*role)()) : QString();
+}
+
+QString Vehicle::missionFlightMode() const { return _offeredRoleMode(&FirmwarePlugin::missionFlightMode); }
+QString Vehicle::pauseFlightMode() const { return _offeredRoleMode(&FirmwarePlugin::pauseFlightMode); }
+QString Vehicle::rtlFlightMode() const { return _offeredRoleMode(&FirmwarePlugin::rtlFlightMode); }
+QString Vehicle::smartRTLFlightMode() const { return _offeredRoleMode(&FirmwarePlugin::smartRTLFlightMode); }
+QString Vehicle::landFlightMode() const { return _offeredRoleMode(&FirmwarePlugin::landFlightMode); }
+QString Vehicle::takeControlFlightMode() const { return _offeredRoleMode(&FirmwarePlugin::takeControlFlightMode); }
+QString Vehicle::followFlightMode() const { return _offeredRoleMode(&FirmwarePlugin::followFlightMode); }
+QString Vehicle::motorDetectionFlightMode() const { return _offeredRoleMode(&FirmwarePlugin::motorDetectionFlightMode); }
+QString Vehicle::stabilizedFlightMode() const { return _offeredRoleMode(&FirmwarePlugin::stabilizedFlightMode); }
+QString Vehicle::gotoFlightMode() const { return _offeredRoleMode(&FirmwarePlugin::gotoFlightMode); }
 
 void Vehicle::setFlightMode(const QString &flightMode)
 {
@@ -54,6 +62,7 @@ void Vehicle::setFlightMode(const QString &flightMode)
     uint32_t customMode = 0;
     if (!_firmwarePlugin || !_firmwarePlugin->setFlightMode(this, flightMode, &baseMode, &customMode)) {
         qCWarning(VehicleLog) << "FirmwarePlugin::setFlightMode failed, flightMode:" << flightMode;
+        MOX::showAppMessage(FirmwarePlugin::flightModeChangeFailureText(flightMode, true));
         return;
     }
     const SharedLinkInterfacePtr link = _vehicleLinkManager->primaryLink();

@@ -219,10 +219,8 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
         _handleControlStatus(message);
         break;
     case MAVLINK_MSG_ID_STATUSTEXT:
-        // Texts in one message; chunked texts are joined by the status-text handler first.
-        if (mavlink_msg_statustext_get_id(&message) == 0) {
-            (void) _statusTexts->handleStatusText(message);
-        }
+        // Whole texts and the chunks of long ones: the status-text handler joins them.
+        _statusTexts->handleStatusText(message);
         break;
     case MAVLINK_MSG_ID_FENCE_STATUS:
         _statusTexts->handleFenceStatus(message);
@@ -418,7 +416,7 @@ void Vehicle::_handleGpsRawInt(const mavlink_message_t &message)
         _announceCoordinate();
     }
     if (!altitudeMessageAvailable()) {
-        altitudeAMSL()->setRawValue(gpsRawInt.alt / 1000.0);
+        _setReading(*altitudeAMSL(), gpsRawInt.alt / 1000.0);
     }
 }
 
@@ -430,8 +428,8 @@ void Vehicle::_handleGlobalPositionInt(const mavlink_message_t &message)
     mavlink_global_position_int_t globalPositionInt;
     mavlink_msg_global_position_int_decode(&message, &globalPositionInt);
     if (!altitudeMessageAvailable()) {
-        altitudeRelative()->setRawValue(globalPositionInt.relative_alt / 1000.0);
-        altitudeAMSL()->setRawValue(globalPositionInt.alt / 1000.0);
+        _setReading(*altitudeRelative(), globalPositionInt.relative_alt / 1000.0);
+        _setReading(*altitudeAMSL(), globalPositionInt.alt / 1000.0);
     }
     if ((globalPositionInt.lat == 0) && (globalPositionInt.lon == 0)) {
         return;
@@ -612,12 +610,12 @@ void Vehicle::_handleHighLatency(const mavlink_message_t &message)
     _coordinate.setAltitude(highLatency.altitude_amsl);
     _announceCoordinate();
 
-    airSpeed()->setRawValue(static_cast<double>(highLatency.airspeed));
-    groundSpeed()->setRawValue(static_cast<double>(highLatency.groundspeed));
-    climbRate()->setRawValue(static_cast<double>(highLatency.climb_rate));
-    heading()->setRawValue(highLatency.heading / 100.0);
+    _setReading(*airSpeed(), static_cast<double>(highLatency.airspeed));
+    _setReading(*groundSpeed(), static_cast<double>(highLatency.groundspeed));
+    _setReading(*climbRate(), static_cast<double>(highLatency.climb_rate));
+    _setReading(*heading(), highLatency.heading / 100.0);
     altitudeRelative()->setRawValue(std::numeric_limits<double>::quiet_NaN());
-    altitudeAMSL()->setRawValue(static_cast<double>(highLatency.altitude_amsl));
+    _setReading(*altitudeAMSL(), static_cast<double>(highLatency.altitude_amsl));
 }
 
 void Vehicle::_handleHighLatency2(const mavlink_message_t &message)
@@ -639,12 +637,12 @@ void Vehicle::_handleHighLatency2(const mavlink_message_t &message)
     _coordinate.setAltitude(highLatency2.altitude);
     _announceCoordinate();
 
-    airSpeed()->setRawValue(highLatency2.airspeed / 5.0);
-    groundSpeed()->setRawValue(highLatency2.groundspeed / 5.0);
-    climbRate()->setRawValue(highLatency2.climb_rate / 10.0);
-    heading()->setRawValue(highLatency2.heading * 2.0);
+    _setReading(*airSpeed(), highLatency2.airspeed / 5.0);
+    _setReading(*groundSpeed(), highLatency2.groundspeed / 5.0);
+    _setReading(*climbRate(), highLatency2.climb_rate / 10.0);
+    _setReading(*heading(), highLatency2.heading * 2.0);
     altitudeRelative()->setRawValue(std::numeric_limits<double>::quiet_NaN());
-    altitudeAMSL()->setRawValue(static_cast<double>(highLatency2.altitude));
+    _setReading(*altitudeAMSL(), static_cast<double>(highLatency2.altitude));
 
     struct FailureBit {
         uint16_t failureFlag;

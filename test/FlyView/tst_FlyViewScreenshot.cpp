@@ -23,6 +23,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtQuick/QQuickItem>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <limits>
@@ -202,8 +203,9 @@ void tst_FlyViewScreenshot::flyViewWithVehicle()
     QMetaObject::invokeMethod(controller, "closeAll");
 
     // The status drawer on its message tab.
+    QSignalSpy texts(MultiVehicleManager::instance()->activeVehicle(), &Vehicle::textMessageReceived);
     scripted.sendStatusText(QStringLiteral("EKF3 IMU0 is using GPS; see https://ardupilot.org/copter/"), MAV_SEVERITY_WARNING);
-    QTest::qWait(300);
+    QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 1, 10000);
     QObject *flyView = _find("mainView_fly")->findChild<QObject *>(QStringLiteral("flyView_mapHolder"))->parent();
     QMetaObject::invokeMethod(flyView, "dropMainStatusIndicatorTool", Q_ARG(QVariant, true));
     QVERIFY(_save(QStringLiteral("flyview_messages.png")));

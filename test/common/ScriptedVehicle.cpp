@@ -150,13 +150,13 @@ void ScriptedVehicle::sendAttitude(float roll, float pitch, float yaw)
     sendMessage(message);
 }
 
-void ScriptedVehicle::sendStatusText(const QString &text, uint8_t severity)
+void ScriptedVehicle::sendStatusText(const QString &text, uint8_t severity, uint16_t id, uint8_t chunkSeq)
 {
     mavlink_message_t message;
     const QByteArray bytes = text.toUtf8().left(50);
     char buffer[51] = {};
     std::memcpy(buffer, bytes.constData(), bytes.size());
-    (void) mavlink_msg_statustext_pack_chan(_options.systemId, _options.componentId, _channel, &message, severity, buffer, 0, 0);
+    (void) mavlink_msg_statustext_pack_chan(_options.systemId, _options.componentId, _channel, &message, severity, buffer, id, chunkSeq);
     sendMessage(message);
 }
 

@@ -170,7 +170,9 @@ public:
     /// Sends an image with the image transmission protocol: DATA_TRANSMISSION_HANDSHAKE (type a
     /// MAVLINK_DATA_STREAM_TYPE), then the bytes in ENCAPSULATED_DATA packets of `payload` bytes.
     void sendImage(uint8_t type, uint16_t width, uint16_t height, const QByteArray &bytes, uint8_t payload = 253);
-    void sendStatusText(const QString &text, uint8_t severity = 6);
+    /// One STATUSTEXT: the text's first 50 bytes (exactly 50: no terminating zero); id and
+    /// chunkSeq mark a chunk of a longer text.
+    void sendStatusText(const QString &text, uint8_t severity = 6, uint16_t id = 0, uint8_t chunkSeq = 0);
     /// Packs with mavlink_msg_*_pack_chan on channel() first; this serialises and sends.
     void sendMessage(const mavlink_message_t &message);
     void sendRaw(const QByteArray &bytes);
