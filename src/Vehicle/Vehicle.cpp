@@ -1,4 +1,5 @@
 #include "Vehicle.h"
+#include "DisplayUpdates.h"
 #include "EventHandler.h"
 #include "HealthAndArmingCheckReport.h"
 #include "MAVLinkEventManager.h"
@@ -158,6 +159,11 @@ Vehicle::~Vehicle()
 {
     qCDebug(VehicleLog) << "~Vehicle" << this;
     VehicleMessageRouter::removeVehicle(this);
+    if (_displayedCoordinatePending) {
+        if (DisplayUpdates *updates = DisplayUpdates::existing()) {
+            updates->forget(this);
+        }
+    }
     if (_mavCommandQueue) {
         _mavCommandQueue->stop();
     }

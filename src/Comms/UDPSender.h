@@ -1,0 +1,58 @@
+#pragma once
+
+// The sending side of a UDP link. Every outgoing block goes to the socket from the thread that
+// has it (the GUI thread, where the link lives), straight through the bound socket's
+// descriptor: no hand-over to the worker's thread and back, so a request leaves at once and
+// the worker's thread is not woken for it. The worker only opens and closes the socket; it
+// hands the descriptor over when the socket is bound and takes it back before the socket
+// closes, and a send in progress finishes first.
+//
+// The rules of a send: a block is one datagram to each configured target and to the learned
+// peers (a block of one message addressed to a system only to the peers that carry that
+// system, when any does); a configured target that is also a peer gets it once. A block with a
+// SETUP_SIGNING, which carries a signing key, goes only to the addressed vehicle's own
+// established endpoint and nowhere else.
+
+#include "UDPPeerTable.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QMutex>
+#include <QtNetwork/QHostAddress>
+
+#include <memory>
+
+class UDPConfiguration;
+
+class UDPSender
+{
+public:
+    UDPSender(const std::shared_ptr<UDPConfiguration> &config, const std::shared_ptr<UDPPeerTable> &peers);
+
+    enum class Result {
+        Sent,          ///< at least one datagram left
+        NotSent,       ///< nobody to send to, or every datagram was refused
+        Disconnected,  ///< no bound socket
+    };
+
+    /// Any thread: sends the block by the link's rules.
+    Result send(const QByteArray &data);
+
+    /// Worker thread: the bound socket's descriptor, or -1 before the socket closes (waits for a
+    /// send in progress to finish).
+    void setDescriptor(int descriptor);
+
+    /// The system id addressed by a SETUP_SIGNING frame in the block: -1 when there is none,
+    /// 0 when it cannot be read.
+    static qint64 signingSetupTarget(const QByteArray &data);
+    /// The system a block of exactly one MAVLink frame is addressed to; 0 for a broadcast, a
+    /// message without a target system, or any other block.
+    static uint8_t addressedSystem(const QByteArray &data);
+
+private:
+    bool _sendDatagram(const QByteArray &data, const QHostAddress &address, quint16 port);
+
+    std::shared_ptr<UDPConfiguration> _config;
+    std::shared_ptr<UDPPeerTable> _peers;
+    QMutex _mutex;  ///< held for a whole send, and while the descriptor changes
+    int _descriptor = -1;
+};
