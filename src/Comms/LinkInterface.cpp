@@ -1,4 +1,5 @@
 #include "LinkInterface.h"
+#include "DisplayUpdates.h"
 #include "LinkManager.h"
 #include "MOXApplication.h"
 #include "SigningController.h"
@@ -128,6 +129,12 @@ void LinkInterface::_takeReceivedTurn()
     if (more) {
         // The rest waits behind whatever else is queued for the GUI thread.
         (void) QMetaObject::invokeMethod(this, &LinkInterface::_takeReceivedTurn, Qt::QueuedConnection);
+    }
+    // The GUI thread is awake anyway: changes a frame old reach QML now, not with a wake-up of
+    // their own.
+    DisplayUpdates *updates = DisplayUpdates::existing();
+    if (updates && (updates->thread() == QThread::currentThread())) {
+        updates->announceIfDue();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QtCore/QSettings>
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtNetwork/QHostInfo>
 #include <QtNetwork/QNetworkDatagram>
 #include <QtNetwork/QNetworkInformation>
@@ -17,6 +18,7 @@
 #include <QtNetwork/QUdpSocket>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #ifdef Q_OS_LINUX
@@ -333,10 +335,15 @@ UDPWorker::UDPWorker(const std::shared_ptr<UDPConfiguration> &config, const std:
     , _sender(std::make_shared<UDPSender>(config, _peers))
 {
     qCDebug(UDPLinkLog) << this;
+#ifdef Q_OS_LINUX
+    // A send from another thread while reads are held: the worker reads again at once.
+    _sender->setResumeReads([this]() { (void) QMetaObject::invokeMethod(this, &UDPWorker::_resumeImmediateReads, Qt::QueuedConnection); });
+#endif
 }
 
 UDPWorker::~UDPWorker()
 {
+    _sender->setResumeReads(nullptr);
     disconnectLink();
     qCDebug(UDPLinkLog) << this;
 }
@@ -456,7 +463,7 @@ void UDPWorker::_onSocketReadyRead()
         emit errorOccurred(tr("Could Not Read Data - Link is Disconnected!"));
         return;
     }
-    _readAvailable();
+    (void) _readAvailable();
 }
 
 #ifdef Q_OS_LINUX
@@ -465,7 +472,66 @@ void UDPWorker::_onDescriptorReadable()
     if (!_connected) {
         return;
     }
-    _readAvailable();
+    _holdReadsWhenBusy(_readAvailable());
+}
+
+void UDPWorker::_holdReadsWhenBusy(int count)
+{
+    if (count == 0 || !_readNotifier) {
+        return;
+    }
+    // Every wake-up of a thread costs far more than taking one more datagram with the same
+    // system call. A stream whose datagrams keep coming close together is read a moment later
+    // in one go (its bytes reach the link at most holdMs late, far less than a frame); a quiet
+    // stream, and the answer to anything the station has just sent, are read at once.
+    const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const bool busy = (now - _lastArrivalNs) < qint64(busyGapUs) * 1000;
+    _lastArrivalNs = now;
+    const quint64 sends = _sender->sendCount();
+    const bool answerAwaited = (sends != _sendsSeen);
+    _sendsSeen = sends;
+    if (!busy || answerAwaited) {
+        return;
+    }
+    if (!_holdTimer) {
+        _holdTimer = new QTimer(this);
+        _holdTimer->setSingleShot(true);
+        _holdTimer->setTimerType(Qt::PreciseTimer);
+        _holdTimer->setInterval(holdMs);
+        (void) connect(_holdTimer, &QTimer::timeout, this, &UDPWorker::_onHoldTimeout);
+    }
+    _readNotifier->setEnabled(false);
+    _sender->setReadsHeld(true);
+    _holdTimer->start();
+}
+
+void UDPWorker::_onHoldTimeout()
+{
+    if (!_connected || !_readNotifier) {
+        return;
+    }
+    const int count = _readAvailable();
+    const quint64 sends = _sender->sendCount();
+    const bool answerAwaited = (sends != _sendsSeen);
+    _sendsSeen = sends;
+    if (count == 0 || answerAwaited) {
+        // Quiet again (or the station asked something): each datagram is read as it comes.
+        _resumeImmediateReads();
+        return;
+    }
+    _lastArrivalNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    _holdTimer->start();
+}
+
+void UDPWorker::_resumeImmediateReads()
+{
+    _sender->setReadsHeld(false);
+    if (_holdTimer) {
+        _holdTimer->stop();
+    }
+    if (_readNotifier) {
+        _readNotifier->setEnabled(true);
+    }
 }
 
 void UDPWorker::_watchDescriptor()
@@ -487,11 +553,13 @@ void UDPWorker::_watchDescriptor()
 }
 #endif
 
-void UDPWorker::_readAvailable()
+int UDPWorker::_readAvailable()
 {
     const bool announce = _announceDatagrams.load(std::memory_order_relaxed);
     bool wake = false;
+    int count = 0;
     const auto take = [&](const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort) {
+        ++count;
         if (announce) {
             emit datagramReceived(QByteArray(data, size), UDPLinkDetail::endpointText(sender, senderPort));
         }
@@ -534,6 +602,7 @@ void UDPWorker::_readAvailable()
     if (wake) {
         emit dataReady();
     }
+    return count;
 }
 
 #ifdef Q_OS_LINUX
@@ -633,6 +702,10 @@ void UDPWorker::_onSocketDisconnected()
     _errorReported = false;
     _sender->setDescriptor(-1);
 #ifdef Q_OS_LINUX
+    _sender->setReadsHeld(false);
+    if (_holdTimer) {
+        _holdTimer->stop();
+    }
     delete _readNotifier;
     _readNotifier = nullptr;
 #endif

@@ -44,6 +44,7 @@
 #endif
 
 class QThread;
+class QTimer;
 class QUdpSocket;
 class QSocketNotifier;
 
@@ -131,6 +132,12 @@ public:
     static int maxLearnedPeers() { return UDPPeerTable::maxPeers(); }
     static int learnedPeerTimeoutMs() { return UDPPeerTable::silenceTimeoutMs(); }
 
+    /// A stream whose datagrams come closer together than this is busy ...
+    static constexpr int busyGapUs = 2000;
+    /// ... and is read every holdMs instead of at each datagram, unless the station has just
+    /// sent something (an answer is read at once). A quiet stream is read as each datagram comes.
+    static constexpr int holdMs = 5;
+
     /// The peers, shared with the link, which learns them.
     const std::shared_ptr<UDPPeerTable> &peerTable() const { return _peers; }
     /// The sending side, shared with the link, which sends through it from its own thread.
@@ -162,16 +169,23 @@ private slots:
 #ifdef Q_OS_LINUX
     /// The descriptor has datagrams: they are read straight from it, many per system call.
     void _onDescriptorReadable();
+    /// The held reads' moment is over: what came meanwhile is read in one go.
+    void _onHoldTimeout();
+    /// Reads are no longer held: the worker wakes for each arrival again.
+    void _resumeImmediateReads();
 #endif
 
 private:
     /// The peer address of a sender: 127.0.0.1 for this host's own addresses, IPv4 for an
     /// IPv4-mapped IPv6 address.
     QHostAddress _peerAddress(const QHostAddress &sender) const;
-    /// Reads every waiting datagram into the link's receive queue.
-    void _readAvailable();
+    /// Reads every waiting datagram into the link's receive queue; how many there were.
+    int _readAvailable();
 #ifdef Q_OS_LINUX
     void _watchDescriptor();
+    /// After a read: when datagrams keep coming close together and the station awaits no
+    /// answer, the next read waits a moment (holdMs) and takes all that came meanwhile.
+    void _holdReadsWhenBusy(int count);
     /// Hands every datagram waiting on the socket to `take`, many per system call.
     void _readPendingInBulk(const std::function<void(const char *, qint64, const QHostAddress &, quint16)> &take);
 #endif
@@ -188,6 +202,9 @@ private:
     QByteArray _datagramBuffer;     ///< one datagram as read from the socket
 #ifdef Q_OS_LINUX
     QSocketNotifier *_readNotifier = nullptr;  ///< wakes the worker for the descriptor's datagrams
+    QTimer *_holdTimer = nullptr;   ///< ends a moment of held reads
+    qint64 _lastArrivalNs = 0;      ///< monotonic time of the last read that found datagrams
+    quint64 _sendsSeen = 0;         ///< the sender's count at that read
     std::vector<char> _bulk;        ///< room for the datagrams of one bulk read
     std::vector<mmsghdr> _bulkHeaders;
     std::vector<iovec> _bulkVectors;

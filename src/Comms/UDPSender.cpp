@@ -34,6 +34,12 @@ void UDPSender::setDescriptor(int descriptor)
     _descriptor = descriptor;
 }
 
+void UDPSender::setResumeReads(const std::function<void()> &resumeReads)
+{
+    QMutexLocker locker(&_mutex);
+    _resumeReads = resumeReads;
+}
+
 qint64 UDPSender::signingSetupTarget(const QByteArray &data)
 {
     // Cheap test first: a SETUP_SIGNING frame needs its message id bytes somewhere in the block.
@@ -159,6 +165,13 @@ UDPSender::Result UDPSender::send(const QByteArray &data)
         }
         for (const UDPEndpoint &peer : peers) {
             sentAny = _sendDatagram(data, peer.address, peer.port) || sentAny;
+        }
+    }
+    if (sentAny) {
+        _sendCount.fetch_add(1, std::memory_order_acq_rel);
+        // The worker is holding its reads back: the answer to this block is read at once.
+        if (_readsHeld.exchange(false, std::memory_order_acq_rel) && _resumeReads) {
+            _resumeReads();
         }
     }
     return sentAny ? Result::Sent : Result::NotSent;

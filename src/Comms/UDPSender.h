@@ -19,6 +19,8 @@
 #include <QtCore/QMutex>
 #include <QtNetwork/QHostAddress>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 class UDPConfiguration;
@@ -41,6 +43,15 @@ public:
     /// send in progress to finish).
     void setDescriptor(int descriptor);
 
+    /// How many sends there have been (any thread): a reader that sees the count change knows
+    /// that the station has asked something and an answer may be on its way.
+    quint64 sendCount() const { return _sendCount.load(std::memory_order_acquire); }
+    /// Worker thread: the worker holds its reads back for a moment (a busy stream). The next
+    /// send calls `resumeReads` (from the sending thread) so that an answer is read at once.
+    void setReadsHeld(bool held) { _readsHeld.store(held, std::memory_order_release); }
+    /// Worker thread: what a send calls while reads are held (nothing once it is cleared).
+    void setResumeReads(const std::function<void()> &resumeReads);
+
     /// The system id addressed by a SETUP_SIGNING frame in the block: -1 when there is none,
     /// 0 when it cannot be read.
     static qint64 signingSetupTarget(const QByteArray &data);
@@ -53,6 +64,9 @@ private:
 
     std::shared_ptr<UDPConfiguration> _config;
     std::shared_ptr<UDPPeerTable> _peers;
-    QMutex _mutex;  ///< held for a whole send, and while the descriptor changes
+    QMutex _mutex;  ///< held for a whole send, and while the descriptor or the callback changes
     int _descriptor = -1;
+    std::atomic<quint64> _sendCount{0};
+    std::atomic<bool> _readsHeld{false};
+    std::function<void()> _resumeReads;
 };

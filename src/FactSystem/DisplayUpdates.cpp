@@ -44,15 +44,25 @@ DisplayUpdates::DisplayUpdates(QObject *parent)
     : QObject(parent)
 {
     _timer.setSingleShot(true);
-    _timer.setInterval(frameIntervalMs);
+    _timer.setInterval(latestMs);
     (void) connect(&_timer, &QTimer::timeout, this, &DisplayUpdates::announceNow);
 }
 
 void DisplayUpdates::noteChanged(QObject *object, Announce announce)
 {
+    if (_waiting.empty()) {
+        _firstNoted.start();
+    }
     _waiting.push_back(Waiting{object, announce});
     if (!_timer.isActive()) {
         _timer.start();
+    }
+}
+
+void DisplayUpdates::announceIfDue()
+{
+    if (!_waiting.empty() && _firstNoted.isValid() && _firstNoted.elapsed() >= frameIntervalMs) {
+        announceNow();
     }
 }
 

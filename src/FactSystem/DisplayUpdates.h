@@ -2,14 +2,16 @@
 
 // Changes that reach QML at most once per frame. Telemetry changes a value tens to thousands of
 // times a second; QML needs it once per frame. An object whose value changed notes itself here
-// (once, until it is announced) instead of emitting its QML notification at once; one timer per
-// frame then lets every noted object announce its change once, with the value it holds then.
-// The timer runs only while something waits. C++ listeners keep their own signals, emitted with
-// every change as it happens.
+// (once, until it is announced) instead of emitting its QML notification at once; once the
+// oldest change is a frame old, every noted object announces its change once, with the value it
+// holds then: at the end of a batch of received messages (the links call announceIfDue) or, when
+// none comes, by a timer that runs only while something waits. C++ listeners keep their own
+// signals, emitted with every change as it happens.
 //
 // Used by facts whose group batches notifications (their rawValue), and by the vehicle for its
 // position.
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
 
@@ -20,8 +22,11 @@ class DisplayUpdates : public QObject
     Q_OBJECT
 
 public:
-    /// How long a change waits at most before QML hears of it: one frame at 60 Hz.
+    /// Changes are announced together once the first of them is a frame old (60 Hz) ...
     static constexpr int frameIntervalMs = 16;
+    /// ... at the end of the next batch of received messages, or by a timer this much later
+    /// (every wake-up of the GUI thread costs: with messages coming, no timer is needed).
+    static constexpr int latestMs = 25;
 
     using Announce = void (*)(QObject *object);
 
@@ -42,6 +47,8 @@ public:
 
     /// Announces everything waiting now.
     void announceNow();
+    /// Announces everything waiting when the first change is a frame old (GUI thread).
+    void announceIfDue();
 
 private:
     explicit DisplayUpdates(QObject *parent);
@@ -52,6 +59,7 @@ private:
     };
 
     QTimer _timer;
+    QElapsedTimer _firstNoted;  ///< since the oldest change waiting
     std::vector<Waiting> _waiting;
     std::vector<Waiting> _announcing;  ///< the frame's objects while they are announced
 };
