@@ -8,6 +8,10 @@
 // none comes, by a timer that runs only while something waits. C++ listeners keep their own
 // signals, emitted with every change as it happens.
 //
+// A second, slower lane serves what is on screen but not looked at closely: the vehicles other
+// than the active one (with a hundred vehicles, their icons and panels would otherwise redraw
+// the map every frame).
+//
 // Used by facts whose group batches notifications (their rawValue), and by the vehicle for its
 // position.
 
@@ -27,6 +31,10 @@ public:
     /// ... at the end of the next batch of received messages, or by a timer this much later
     /// (every wake-up of the GUI thread costs: with messages coming, no timer is needed).
     static constexpr int latestMs = 25;
+    /// The slow lane announces a change this long after the first one.
+    static constexpr int slowIntervalMs = 250;
+
+    enum class Lane { Frame, Slow };
 
     using Announce = void (*)(QObject *object);
 
@@ -39,15 +47,15 @@ public:
     /// thread); otherwise null, and the caller announces at once.
     static DisplayUpdates *forObject(const QObject *object);
 
-    /// GUI thread: the object changed; `announce` is called for it with the next frame. The
-    /// caller notes an object once until it is announced.
-    void noteChanged(QObject *object, Announce announce);
+    /// GUI thread: the object changed; `announce` is called for it with the next frame (or the
+    /// slow lane's next turn). The caller notes an object once until it is announced.
+    void noteChanged(QObject *object, Announce announce, Lane lane = Lane::Frame);
     /// GUI thread: an object that goes away is forgotten.
     void forget(QObject *object);
 
-    /// Announces everything waiting now.
+    /// Announces everything waiting now, in both lanes.
     void announceNow();
-    /// Announces everything waiting when the first change is a frame old (GUI thread).
+    /// Announces each lane whose oldest change is old enough (GUI thread).
     void announceIfDue();
 
 private:
@@ -57,9 +65,18 @@ private:
         QObject *object = nullptr;
         Announce announce = nullptr;
     };
+    struct Queue {
+        std::vector<Waiting> waiting;
+        QElapsedTimer firstNoted;  ///< since the oldest change waiting
+    };
+
+    void _announce(Queue &queue);
+    void _onTimer();
+    /// The timer for the earliest lane that waits.
+    void _schedule();
 
     QTimer _timer;
-    QElapsedTimer _firstNoted;  ///< since the oldest change waiting
-    std::vector<Waiting> _waiting;
-    std::vector<Waiting> _announcing;  ///< the frame's objects while they are announced
+    Queue _frameLane;
+    Queue _slowLane;
+    std::vector<Waiting> _announcing;  ///< the objects of a lane while they are announced
 };

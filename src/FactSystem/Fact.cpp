@@ -187,7 +187,9 @@ void Fact::_noteDisplayedRawValueChanged()
         return;
     }
     _displayUpdatePending = true;
-    updates->noteChanged(this, [](QObject *fact) { static_cast<Fact *>(fact)->_announceDisplayedRawValue(); });
+    const DisplayUpdates::Lane lane = (_deferredSignalGroup && _deferredSignalGroup->slowDisplay()) ? DisplayUpdates::Lane::Slow
+                                                                                                    : DisplayUpdates::Lane::Frame;
+    updates->noteChanged(this, [](QObject *fact) { static_cast<Fact *>(fact)->_announceDisplayedRawValue(); }, lane);
 }
 
 void Fact::_announceDisplayedRawValue()

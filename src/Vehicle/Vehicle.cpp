@@ -288,6 +288,14 @@ void Vehicle::_commonInit(LinkInterface *link)
     (void) connect(this, &Vehicle::firmwareTypeChanged, _vehicleSupports, &VehicleSupports::terrainFrameChanged);
     (void) connect(this, &Vehicle::firmwareTypeChanged, _vehicleSupports, &VehicleSupports::vtolMulticopterTakeoffChanged);
     (void) connect(this, &Vehicle::vehicleTypeChanged, _vehicleSupports, &VehicleSupports::vtolMulticopterTakeoffChanged);
+
+    // The telemetry and position of a vehicle other than the active one reach QML a few times a
+    // second instead of every frame.
+    if (MultiVehicleManager *manager = MultiVehicleManager::instance(); manager && !_offlineEditingVehicle) {
+        const auto followActive = [this](Vehicle *active) { setSlowDisplay(active && (active != this)); };
+        followActive(manager->activeVehicle());
+        (void) connect(manager, &MultiVehicleManager::activeVehicleChanged, this, followActive);
+    }
 }
 
 void Vehicle::_applySubVideoRule()

@@ -265,11 +265,14 @@ void Vehicle::_announceCoordinate()
     }
     if (DisplayUpdates *updates = DisplayUpdates::forObject(this)) {
         _displayedCoordinatePending = true;
-        updates->noteChanged(this, [](QObject *vehicle) {
-            auto *self = static_cast<Vehicle *>(vehicle);
-            self->_displayedCoordinatePending = false;
-            emit self->displayedCoordinateChanged();
-        });
+        updates->noteChanged(
+            this,
+            [](QObject *vehicle) {
+                auto *self = static_cast<Vehicle *>(vehicle);
+                self->_displayedCoordinatePending = false;
+                emit self->displayedCoordinateChanged();
+            },
+            slowDisplay() ? DisplayUpdates::Lane::Slow : DisplayUpdates::Lane::Frame);
     } else {
         emit displayedCoordinateChanged();
     }
