@@ -20,7 +20,8 @@
 //
 // The helper processes are this executable started again with "--vehicle-host"; the program is
 // the DroviStation built beside the benchmark, or the one the environment variable MOX_PROGRAM
-// names. Other processes on the machine share its cores:
+// names; MOX_PROGRAM_DISPLAY=:N shows it on that X server (an Xvfb started beforehand) instead
+// of offscreen. Other processes on the machine share its cores:
 // prefer the CPU figures to wall time, repeat runs and note the load.
 
 #include "LinkManager.h"
@@ -440,7 +441,15 @@ public:
         e.insert(QStringLiteral("XDG_CACHE_HOME"), _home.path() + QStringLiteral("/.cache"));
         e.insert(QStringLiteral("XDG_DATA_HOME"), _home.path() + QStringLiteral("/.local/share"));
         e.insert(QStringLiteral("XDG_RUNTIME_DIR"), _runtime.path());
-        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // MOX_PROGRAM_DISPLAY names an X server (an Xvfb) to show the program on, where it draws
+        // through OpenGL as on a desktop; without it the program runs offscreen.
+        const QString display = qEnvironmentVariable("MOX_PROGRAM_DISPLAY");
+        if (display.isEmpty()) {
+            e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            e.insert(QStringLiteral("DISPLAY"), display);
+        }
         _process.setProcessEnvironment(e);
         _process.setProcessChannelMode(QProcess::MergedChannels);
         (void) QObject::connect(&_process, &QProcess::readyRead, [this]() {

@@ -202,7 +202,7 @@ void BM_DownloadFromIndependentVehicle(benchmark::State &state)
         bool done = false;
         const QMetaObject::Connection connection = QObject::connect(manager, &PlanManager::loadComplete, [&done]() { done = true; });
         manager->loadFromVehicle();
-        (void) waitFor([&done]() { return done; }, 120000);
+        (void) waitFor([&done]() { return done; }, 120000, true);  // asleep between events, as the program is
         QObject::disconnect(connection);
     }
     // ArduPilot's mission holds the home position as item 0.
