@@ -484,12 +484,10 @@ void UDPWorker::_holdReadsWhenBusy(int count)
     // system call. A stream whose datagrams keep coming close together is read a moment later
     // in one go (its bytes reach the link at most holdMs late, far less than a frame); a quiet
     // stream, and the answer to anything the station has just sent, are read at once.
-    const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    const qint64 now = UDPSender::steadyNowNs();
     const bool busy = (now - _lastArrivalNs) < qint64(busyGapUs) * 1000;
     _lastArrivalNs = now;
-    const quint64 sends = _sender->sendCount();
-    const bool answerAwaited = (sends != _sendsSeen);
-    _sendsSeen = sends;
+    const bool answerAwaited = _answerAwaited(now);
     if (!busy || answerAwaited) {
         return;
     }
@@ -511,16 +509,22 @@ void UDPWorker::_onHoldTimeout()
         return;
     }
     const int count = _readAvailable();
-    const quint64 sends = _sender->sendCount();
-    const bool answerAwaited = (sends != _sendsSeen);
-    _sendsSeen = sends;
+    const bool answerAwaited = _answerAwaited(UDPSender::steadyNowNs());
     if (count == 0 || answerAwaited) {
         // Quiet again (or the station asked something): each datagram is read as it comes.
         _resumeImmediateReads();
         return;
     }
-    _lastArrivalNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    _lastArrivalNs = UDPSender::steadyNowNs();
     _holdTimer->start();
+}
+
+bool UDPWorker::_answerAwaited(qint64 nowNs)
+{
+    const quint64 sends = _sender->sendCount();
+    const bool sentSinceLastLook = (sends != _sendsSeen);
+    _sendsSeen = sends;
+    return sentSinceLastLook || ((nowNs - _sender->lastSendNs()) < qint64(answerWindowMs) * 1000000);
 }
 
 void UDPWorker::_resumeImmediateReads()

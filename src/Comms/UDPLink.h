@@ -137,6 +137,9 @@ public:
     /// ... and is read every holdMs instead of at each datagram, unless the station has just
     /// sent something (an answer is read at once). A quiet stream is read as each datagram comes.
     static constexpr int holdMs = 5;
+    /// For this long after the station sent something, every datagram is read as it comes: an
+    /// answer, or a burst of them (a file read, a parameter list), is not held back.
+    static constexpr int answerWindowMs = 20;
 
     /// The peers, shared with the link, which learns them.
     const std::shared_ptr<UDPPeerTable> &peerTable() const { return _peers; }
@@ -186,6 +189,8 @@ private:
     /// After a read: when datagrams keep coming close together and the station awaits no
     /// answer, the next read waits a moment (holdMs) and takes all that came meanwhile.
     void _holdReadsWhenBusy(int count);
+    /// Whether the station has sent something since the last look, or within answerWindowMs.
+    bool _answerAwaited(qint64 nowNs);
     /// Hands every datagram waiting on the socket to `take`, many per system call.
     void _readPendingInBulk(const std::function<void(const char *, qint64, const QHostAddress &, quint16)> &take);
 #endif

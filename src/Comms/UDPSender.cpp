@@ -168,6 +168,7 @@ UDPSender::Result UDPSender::send(const QByteArray &data)
         }
     }
     if (sentAny) {
+        _lastSendNs.store(UDPSender::steadyNowNs(), std::memory_order_release);
         _sendCount.fetch_add(1, std::memory_order_acq_rel);
         // The worker is holding its reads back: the answer to this block is read at once.
         if (_readsHeld.exchange(false, std::memory_order_acq_rel) && _resumeReads) {

@@ -20,6 +20,7 @@
 #include <QtNetwork/QHostAddress>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -46,6 +47,13 @@ public:
     /// How many sends there have been (any thread): a reader that sees the count change knows
     /// that the station has asked something and an answer may be on its way.
     quint64 sendCount() const { return _sendCount.load(std::memory_order_acquire); }
+    /// When the last send was (steadyNowNs); 0 before any.
+    qint64 lastSendNs() const { return _lastSendNs.load(std::memory_order_acquire); }
+    /// The steady clock in nanoseconds.
+    static qint64 steadyNowNs()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
     /// Worker thread: the worker holds its reads back for a moment (a busy stream). The next
     /// send calls `resumeReads` (from the sending thread) so that an answer is read at once.
     void setReadsHeld(bool held) { _readsHeld.store(held, std::memory_order_release); }
@@ -67,6 +75,7 @@ private:
     QMutex _mutex;  ///< held for a whole send, and while the descriptor or the callback changes
     int _descriptor = -1;
     std::atomic<quint64> _sendCount{0};
+    std::atomic<qint64> _lastSendNs{0};
     std::atomic<bool> _readsHeld{false};
     std::function<void()> _resumeReads;
 };
