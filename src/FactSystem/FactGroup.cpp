@@ -102,6 +102,7 @@ void FactGroup::_addFactGroup(FactGroup *factGroup, const QString &name)
     QQmlEngine::setObjectOwnership(factGroup, QQmlEngine::CppOwnership);
     _nameToFactGroupMap[name] = factGroup;
     _factGroups.assign(_nameToFactGroupMap.cbegin(), _nameToFactGroupMap.cend());
+    factGroup->setSlowDisplay(_slowDisplay);
     ++_factGroupsVersion;
     emit factGroupNamesChanged();
 }
@@ -168,6 +169,14 @@ void FactGroup::_updateAllValues()
     }
     if (!announced && !_keepUpdateTimerRunning) {
         _updateTimer.stop();
+    }
+}
+
+void FactGroup::setSlowDisplay(bool slow)
+{
+    _slowDisplay = slow;
+    for (FactGroup *group : _factGroups) {
+        group->setSlowDisplay(slow);
     }
 }
 

@@ -51,6 +51,12 @@ public:
     Q_INVOKABLE FactGroup *getFactGroup(const QString &name) const;
     Q_INVOKABLE void setLiveUpdates(bool liveUpdates);
 
+    /// Whether the raw-value changes of the group's facts reach QML in the slow lane of
+    /// DisplayUpdates (a vehicle other than the active one). Applies to the child groups, also
+    /// those added later.
+    bool slowDisplay() const { return _slowDisplay; }
+    void setSlowDisplay(bool slow);
+
     QStringList factNames() const { return _factNames; }
     QStringList factGroupNames() const { return _nameToFactGroupMap.keys(); }
     bool telemetryAvailable() const { return _telemetryAvailable; }
@@ -102,6 +108,7 @@ protected:
     bool _keepUpdateTimerRunning = false;
     bool _ignoreCamelCase = false;
     bool _telemetryAvailable = false;
+    bool _slowDisplay = false;
 
 private:
     void _factSignalDeferred();

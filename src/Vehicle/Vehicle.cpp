@@ -1,4 +1,5 @@
 #include "Vehicle.h"
+#include "DisplayUpdates.h"
 #include "EventHandler.h"
 #include "HealthAndArmingCheckReport.h"
 #include "MAVLinkEventManager.h"
@@ -174,6 +175,11 @@ Vehicle::~Vehicle()
 {
     qCDebug(VehicleLog) << "~Vehicle" << this;
     VehicleMessageRouter::removeVehicle(this);
+    if (_displayedCoordinatePending) {
+        if (DisplayUpdates *updates = DisplayUpdates::existing()) {
+            updates->forget(this);
+        }
+    }
     if (_mavCommandQueue) {
         _mavCommandQueue->stop();
     }
@@ -328,6 +334,14 @@ void Vehicle::_commonInit(LinkInterface *link)
     (void) connect(this, &Vehicle::firmwareTypeChanged, _vehicleSupports, &VehicleSupports::terrainFrameChanged);
     (void) connect(this, &Vehicle::firmwareTypeChanged, _vehicleSupports, &VehicleSupports::vtolMulticopterTakeoffChanged);
     (void) connect(this, &Vehicle::vehicleTypeChanged, _vehicleSupports, &VehicleSupports::vtolMulticopterTakeoffChanged);
+
+    // The telemetry and position of a vehicle other than the active one reach QML a few times a
+    // second instead of every frame.
+    if (MultiVehicleManager *manager = MultiVehicleManager::instance(); manager && !_offlineEditingVehicle) {
+        const auto followActive = [this](Vehicle *active) { setSlowDisplay(active && (active != this)); };
+        followActive(manager->activeVehicle());
+        (void) connect(manager, &MultiVehicleManager::activeVehicleChanged, this, followActive);
+    }
 }
 
 void Vehicle::_applySubVideoRule()

@@ -116,7 +116,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(bool isOfflineEditingVehicle READ isOfflineEditingVehicle CONSTANT)
     Q_PROPERTY(bool armed READ armed WRITE setArmedShowError NOTIFY armedChanged)
     Q_PROPERTY(QString flightMode READ flightMode WRITE setFlightMode NOTIFY flightModeChanged)
-    Q_PROPERTY(QGeoCoordinate coordinate READ coordinate NOTIFY coordinateChanged)
+    Q_PROPERTY(QGeoCoordinate coordinate READ coordinate NOTIFY displayedCoordinateChanged)
     Q_PROPERTY(QGeoCoordinate homePosition READ homePosition NOTIFY homePositionChanged)
     Q_PROPERTY(bool underway READ underway NOTIFY underwayChanged)
     Q_PROPERTY(bool airborne READ airborne NOTIFY airborneChanged)
@@ -186,8 +186,8 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
 
     // position and flight state
     Q_PROPERTY(QGeoCoordinate armedPosition READ armedPosition NOTIFY armedPositionChanged)
-    Q_PROPERTY(float latitude READ latitude NOTIFY coordinateChanged)
-    Q_PROPERTY(float longitude READ longitude NOTIFY coordinateChanged)
+    Q_PROPERTY(float latitude READ latitude NOTIFY displayedCoordinateChanged)
+    Q_PROPERTY(float longitude READ longitude NOTIFY displayedCoordinateChanged)
     Q_PROPERTY(QStringList flightModes READ flightModes NOTIFY flightModesChanged)
     Q_PROPERTY(bool flightModeSetAvailable READ flightModeSetAvailable CONSTANT)
     Q_PROPERTY(QString missionFlightMode READ missionFlightMode NOTIFY flightModesChanged)
@@ -681,6 +681,8 @@ signals:
     void messagesLostChanged();
     void mavlinkStatusChanged();
     void coordinateChanged(const QGeoCoordinate &coordinate);
+    /// The notification of the position properties (what QML sees): at most once per frame.
+    void displayedCoordinateChanged();
     void homePositionChanged(const QGeoCoordinate &homePosition);
     void flightModeChanged(const QString &flightMode);
     void effectiveCustomModeChanged();
@@ -779,7 +781,8 @@ private:
     QString _offeredRoleMode(QString (FirmwarePlugin::*role)() const) const;
     void _errorMessageReceived(const QString &message);
     void _updateFlightModeAndEmit(const QString &oldText, uint32_t oldEffectiveCustomMode);
-    // The position changed: the vehicle's own followers, then coordinateChanged.
+    // The position changed: the vehicle's own followers, then coordinateChanged; QML hears
+    // of it with the next frame.
     void _announceCoordinate();
 
     bool _passesTargetFilter(const mavlink_message_t &message) const;
@@ -870,6 +873,7 @@ private:
 
     // state
     QGeoCoordinate _coordinate;
+    bool _displayedCoordinatePending = false;  ///< QML hears of the position with the next frame
     QGeoCoordinate _homePosition;
     bool _globalPositionIntMessageAvailable = false;
     double _defaultCruiseSpeed = 0.0;

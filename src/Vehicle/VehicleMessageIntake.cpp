@@ -2,6 +2,7 @@
 // vehicle's managers and fact groups see it, and the vehicle's own handlers by message id.
 
 #include "Vehicle.h"
+#include "DisplayUpdates.h"
 #include "EventHandler.h"
 #include "MAVLinkEventManager.h"
 #include "MOXMapCircle.h"
@@ -268,6 +269,22 @@ void Vehicle::_announceCoordinate()
     _derivedTelemetry->updateDistanceHeadingGCS();
     _terrainQueryCoordinator->updateAltitudeAboveTerrain();
     emit coordinateChanged(_coordinate);
+    if (_displayedCoordinatePending) {
+        return;
+    }
+    if (DisplayUpdates *updates = DisplayUpdates::forObject(this)) {
+        _displayedCoordinatePending = true;
+        updates->noteChanged(
+            this,
+            [](QObject *vehicle) {
+                auto *self = static_cast<Vehicle *>(vehicle);
+                self->_displayedCoordinatePending = false;
+                emit self->displayedCoordinateChanged();
+            },
+            slowDisplay() ? DisplayUpdates::Lane::Slow : DisplayUpdates::Lane::Frame);
+    } else {
+        emit displayedCoordinateChanged();
+    }
 }
 
 void Vehicle::_updateFlightModeAndEmit(const QString &oldText, uint32_t oldEffectiveCustomMode)
