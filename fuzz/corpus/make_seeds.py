@@ -229,6 +229,17 @@ def terrain_tiles():
     put("TerrainTileFuzzer", "carpet.json.xz", lzma.compress(text))
 
 
+def mavlink_actions():
+    actions = {"fileType": "MavlinkActions", "version": 1, "actions": [
+        {"label": "Lights", "description": "Turn the lights on", "mavCmd": 183, "compId": 1,
+         "param1": 9, "param2": 1900},
+        {"label": "Drop", "description": "Release the payload", "mavCmd": 211},
+    ]}
+    text = json.dumps(actions, indent=2).encode()
+    put("MavlinkActionFileFuzzer", "actions.json", text)
+    put("MavlinkActionFileFuzzer", "actions.json.gz", gzip.compress(text, mtime=0))
+
+
 if __name__ == "__main__":
     ulog()
     dataflash()
@@ -242,3 +253,4 @@ if __name__ == "__main__":
     telemetry_log()
     tile_sets()
     terrain_tiles()
+    mavlink_actions()

@@ -26,6 +26,7 @@
 #include "TerrainProtocolHandler.h"
 #include "TerrainQueryCoordinator.h"
 #include "TrajectoryPoints.h"
+#include "VehicleCameraTriggerPoints.h"
 #include "VehicleCsvLogger.h"
 #include "VehicleDerivedTelemetry.h"
 #include "VehicleReadiness.h"
@@ -239,6 +240,7 @@ void Vehicle::_commonInit(LinkInterface *link)
     }
 
     _trajectoryPoints = new TrajectoryPoints(this, this);
+    _cameraTriggerPoints = new VehicleCameraTriggerPoints(this);
     _remoteIDManager = new RemoteIDManager(this);
     _mavlinkLogManager = new MAVLinkLogManager(this);
     _autotune = new Autotune(this);
@@ -436,8 +438,8 @@ void Vehicle::_applyArmedState(bool armed)
 
     if (armed) {
         setArmedPosition(_coordinate);
-        // The camera trigger points are cleared here once they exist.
         _trajectoryPoints->clear();
+        _cameraTriggerPoints->clear();
         (void) connect(this, &Vehicle::coordinateChanged, _trajectoryPoints, &TrajectoryPoints::_vehicleCoordinateChanged,
                        Qt::UniqueConnection);
         _flightTimer.start();
@@ -449,6 +451,11 @@ void Vehicle::_applyArmedState(bool armed)
         _flightTimeUpdater.stop();
         (void) disconnect(this, &Vehicle::coordinateChanged, _trajectoryPoints, &TrajectoryPoints::_vehicleCoordinateChanged);
     }
+}
+
+QmlObjectListModel *Vehicle::cameraTriggerPoints() const
+{
+    return _cameraTriggerPoints->points();
 }
 
 void Vehicle::_updateFlightTime()

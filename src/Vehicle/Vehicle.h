@@ -53,6 +53,7 @@ class StandardModes;
 class TerrainProtocolHandler;
 class TerrainQueryCoordinator;
 class TrajectoryPoints;
+class VehicleCameraTriggerPoints;
 class RemoteIDManager;
 class MAVLinkLogManager;
 class Autotune;
@@ -243,6 +244,8 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(VehicleRPMFactGroup *rpm READ rpmFactGroup CONSTANT)
     Q_PROPERTY(RadioStatusFactGroup *radioStatus READ radioStatusFactGroup CONSTANT)
     Q_PROPERTY(TrajectoryPoints *trajectoryPoints READ trajectoryPoints CONSTANT)
+    /// Where the camera took pictures since arming (MOXQGeoCoordinate objects).
+    Q_PROPERTY(QmlObjectListModel *cameraTriggerPoints READ cameraTriggerPoints CONSTANT)
     Q_PROPERTY(RemoteIDManager *remoteIDManager READ remoteIDManager CONSTANT)
     Q_PROPERTY(MAVLinkLogManager *mavlinkLogManager READ mavlinkLogManager CONSTANT)
     Q_PROPERTY(Autotune *autotune READ autotune CONSTANT)
@@ -326,6 +329,7 @@ public:
     void addMessageConsumer(const MessageConsumer &consumer) { _messageConsumers.append(consumer); }
 
     TrajectoryPoints *trajectoryPoints() const { return _trajectoryPoints; }
+    QmlObjectListModel *cameraTriggerPoints() const;
     RemoteIDManager *remoteIDManager() const { return _remoteIDManager; }
     MAVLinkLogManager *mavlinkLogManager() const { return _mavlinkLogManager; }
     Autotune *autotune() const { return _autotune; }
@@ -803,6 +807,7 @@ private:
     // Which fact groups take which message ids.
     FactGroupMessageRoutes _factGroupRoutes;
     TrajectoryPoints *_trajectoryPoints = nullptr;
+    VehicleCameraTriggerPoints *_cameraTriggerPoints = nullptr;
     TerrainQueryCoordinator *_terrainQueryCoordinator = nullptr;
     TerrainProtocolHandler *_terrainProtocolHandler = nullptr;
     RemoteIDManager *_remoteIDManager = nullptr;

@@ -2,6 +2,7 @@
 // vehicle's managers and fact groups see it, and the vehicle's own handlers by message id.
 
 #include "Vehicle.h"
+#include "VehicleCameraTriggerPoints.h"
 #include "EventHandler.h"
 #include "MAVLinkEventManager.h"
 #include "MOXMapCircle.h"
@@ -229,8 +230,12 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
     case MAVLINK_MSG_ID_ADSB_VEHICLE:
         ADSBVehicleManager::instance()->mavlinkMessageReceived(message);
         break;
+    case MAVLINK_MSG_ID_CAMERA_FEEDBACK:
+    case MAVLINK_MSG_ID_CAMERA_IMAGE_CAPTURED:
+        _cameraTriggerPoints->handleMessage(message);
+        break;
     default:
-        // CAMERA_FEEDBACK, MESSAGE_INTERVAL, CAMERA_IMAGE_CAPTURED, OBSTACLE_DISTANCE,
+        // MESSAGE_INTERVAL, OBSTACLE_DISTANCE,
         // ORBIT_EXECUTION_STATUS and AVAILABLE_MODES_MONITOR reach their
         // handlers once those exist. LOGGING_DATA(_ACKED) is taken by the log manager from
         // mavlinkMessageReceived.

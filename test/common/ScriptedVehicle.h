@@ -63,6 +63,7 @@ public:
         int batteryRemaining = 100;    ///< percent
         uint8_t gpsFixType = 3;
         uint8_t satellites = 12;
+        uint8_t vtolState = 0;         ///< MAV_VTOL_STATE, reported in EXTENDED_SYS_STATE
     };
 
     using Handler = std::function<void(ScriptedVehicle &vehicle, const mavlink_message_t &message)>;

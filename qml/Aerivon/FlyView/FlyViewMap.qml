@@ -448,6 +448,17 @@ FlightMap {
     // The map items a vendor build adds.
     CustomMapItems { map: control }
 
+    // Where the active vehicle's camera took pictures since it was armed.
+    MapItemView {
+        model: control._activeVehicle ? control._activeVehicle.cameraTriggerPoints : null
+        delegate: CameraTriggerIndicator {
+            required property var object
+            required property int index
+            objectName: "flyView_cameraTrigger_" + index
+            coordinate: object.coordinate
+        }
+    }
+
     // Other air traffic.
     MapItemView {
         model: Aerivon.adsbVehicleManager ? Aerivon.adsbVehicleManager.adsbVehicles : null

@@ -127,14 +127,13 @@ ListView {
                     Layout.alignment: Qt.AlignVCenter
                     spacing: ScreenTools.defaultFontPixelWidth
 
-                    MOXComboBox {
+                    FlightModeMenu {
                         id: modeCombo
                         objectName: "multiVehicleCard_flightMode"
-                        model: card.vehicle ? card.vehicle.flightModes : []
-                        displayText: card.vehicle ? card.vehicle.flightMode : ""
-                        currentIndex: -1
-                        sizeToContents: true
-                        onActivated: (index) => card.vehicle.flightMode = model[index]
+                        currentVehicle: card.vehicle
+                        height: implicitHeight + ScreenTools.defaultFontPixelHeight * 0.4
+                        verticalAlignment: Text.AlignVCenter
+                        font.bold: true
                     }
 
                     MOXLabel {

@@ -102,7 +102,8 @@ bool parseJson(const QByteArray &bytes, QJsonDocument &jsonDoc, QString &errorSt
 {
     const bool compressed = MOXCompression::isCompressionFormat(MOXCompression::detectFormatFromData(bytes));
     QJsonParseError parseError;
-    jsonDoc = QJsonDocument::fromJson(compressed ? MOXCompression::decompressData(bytes) : bytes, &parseError);
+    const QByteArray parsed = compressed ? MOXCompression::decompressData(bytes) : bytes;
+    jsonDoc = QJsonDocument::fromJson(parsed, &parseError);
     if (parseError.error == QJsonParseError::NoError) {
         return true;
     }
@@ -113,7 +114,13 @@ bool parseJson(const QByteArray &bytes, QJsonDocument &jsonDoc, QString &errorSt
         const qsizetype windowStart = offset > 100 ? offset - 100 : 0;
         qCDebug(JsonParsingLog) << "Json read error" << bytes.mid(windowStart, 200);
     }
-    errorString = QStringLiteral("%1 (offset %2)").arg(parseError.errorString()).arg(offset);
+    // Where the fault is, as an editor shows it: line and column (1-based) of the parsed text.
+    const QByteArray before = parsed.left(offset);
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    errorString = QStringLiteral("%1 (line %2, column %3)")
+                      .arg(parseError.errorString())
+                      .arg(before.count('\n') + 1)
+                      .arg(offset - lineStart + 1);
     jsonDoc = QJsonDocument();
     return false;
 }
