@@ -106,6 +106,8 @@ Vehicle::Vehicle(LinkInterface *link, uint vehicleId, int defaultComponentId, MA
 
     if (initialConnectEnabled()) {
         _initialConnectStateMachine->start();
+        // Syncing from the first moment the connect sequence runs.
+        _readiness->update();
     }
 }
 

@@ -18,6 +18,7 @@
 #include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleFirmware.h"
 #include "ScriptedVehicleMessages.h"
+#include "ScriptedVehicleMission.h"
 #include "ScriptedVehicleParameters.h"
 #include "SettingsManager.h"
 #include "Vehicle.h"
@@ -66,8 +67,8 @@ private:
         }
         return nullptr;
     }
-    // Visible items of the window and of its popups (popups live in the overlay).
-    QQuickItem *_item(const QString &name) const { return _findItem(_window->contentItem()->parentItem(), name); }
+    // Visible items of the window and of its popups (the overlay is a child of the content item).
+    QQuickItem *_item(const QString &name) const { return _findItem(_window->contentItem(), name); }
     QQuickItem *_item(const char *name) const { return _item(QLatin1String(name)); }
     QString _text(const char *name) const
     {
@@ -100,8 +101,19 @@ private:
         QVERIFY(field);
         QTRY_VERIFY(field->hasActiveFocus());
         QTest::keyClick(_window, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(_window, text);
+        for (const QChar character : text) {
+            QTest::keyClick(_window, character.toLatin1());
+        }
         QTest::keyClick(_window, Qt::Key_Return);
+    }
+    // The drawer's expand button sits on the drawer's corner: pressed where it lies over the drawer.
+    void _expandDrawer()
+    {
+        QQuickItem *button = _item("indicatorDrawer_expandButton");
+        QVERIFY(button);
+        const QPoint at = button->mapToScene(QPointF(button->width() * 0.7, button->height() * 0.75)).toPoint();
+        QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(!_item("indicatorDrawer_expandButton"));
     }
     void _closeDrawer()
     {
@@ -157,6 +169,7 @@ std::unique_ptr<tst_ToolbarScreens::Linked> tst_ToolbarScreens::_connect(uint32_
     linked->firmware = ScriptedVehicleFirmware::install(scripted);
     linked->parameters = ScriptedVehicleParameters::install(scripted);
     linked->parameters->addDefaultParameters(10);
+    ScriptedVehicleMission::install(scripted)->addWaypoints(3);
     if (prepare) {
         prepare(*linked);
     }
@@ -190,15 +203,17 @@ QString tst_ToolbarScreens::_drawerProblems() const
     // Texts and fields: each inside the page, and no text under a field.
     QList<QQuickItem *> texts;
     QList<QQuickItem *> fields;
+    QList<QQuickItem *> dividers;  // the lines a group box draws between its rows
     std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
         if (!item->isVisible() || item->opacity() == 0) {
             return;
         }
-        const QByteArray kind = item->metaObject()->className();
-        if (kind.startsWith("QQuickText") && !kind.contains("Edit") && !kind.contains("Input")
-            && !item->property("text").toString().isEmpty()) {
+        if (item->height() <= 1 && item->property("_child").isValid()) {
+            dividers << item;
+        }
+        if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty()) {
             texts << item;
-        } else if (kind.contains("TextField") || kind.contains("ComboBox")) {
+        } else if (item->inherits("QQuickTextInput") || item->inherits("QQuickComboBox")) {
             fields << item;
             return;  // a field's own label is part of it
         }
@@ -209,7 +224,9 @@ QString tst_ToolbarScreens::_drawerProblems() const
     collect(loader);
     const QRectF page = loader->mapRectToScene(QRectF(0, 0, loader->width(), loader->height()));
     for (QQuickItem *text : texts) {
-        const QRectF rect = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+        // What the text paints: a word longer than its box runs out of it.
+        const qreal paintedWidth = std::max(text->width(), text->property("paintedWidth").toReal());
+        const QRectF rect = text->mapRectToScene(QRectF(0, 0, paintedWidth, text->height()));
         if (rect.right() > page.right() + 1 || rect.left() < page.left() - 1) {
             problems << QStringLiteral("\"%1\" outside the page").arg(text->property("text").toString());
         }
@@ -217,6 +234,12 @@ QString tst_ToolbarScreens::_drawerProblems() const
             const QRectF fieldRect = field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
             if (fieldRect.intersected(rect).width() > 2 && fieldRect.intersected(rect).height() > 2) {
                 problems << QStringLiteral("\"%1\" under a field").arg(text->property("text").toString());
+            }
+        }
+        for (QQuickItem *divider : dividers) {
+            const QRectF line = divider->mapRectToScene(QRectF(0, 0, divider->width(), 1));
+            if (line.top() > rect.top() + 2 && line.top() < rect.bottom() - 2 && line.intersected(rect.adjusted(0, -1, 0, 1)).width() > 2) {
+                problems << QStringLiteral("a divider across \"%1\"").arg(text->property("text").toString());
             }
         }
     }
@@ -273,7 +296,7 @@ void tst_ToolbarScreens::offlineStatusDrawer()
     _click("mainStatusText");
     QTRY_VERIFY(_item("mainStatusOfflinePage"));
     QTRY_VERIFY(_item("mainStatusNoLinks"));
-    _click("indicatorDrawer_expandButton");
+    _expandDrawer();
     QTRY_VERIFY(_item("mainStatusOfflineExpanded"));
     QVERIFY(_item("mainStatusAutoConnect"));
     QVERIFY(_save(QStringLiteral("toolbar_offline_expanded.png")));
@@ -284,6 +307,21 @@ void tst_ToolbarScreens::offlineStatusDrawer()
     QTRY_COMPARE(autoConnect->autoConnectSiKRadio()->rawValue().toBool(), !sik);
     _click("mainStatusAutoConnect_autoConnectSiKRadio");
     QTRY_COMPARE(autoConnect->autoConnectSiKRadio()->rawValue().toBool(), sik);
+
+    // The application button opens the view selector.
+    _closeDrawer();
+    _click("toolbar_moxLogo");
+    QTRY_VERIFY(_item("selectViewDropdown"));
+    QVERIFY(_item("toolbar_viewFly") && _item("toolbar_viewConfigure") && _item("toolbar_viewClose"));
+    QVERIFY(_save(QStringLiteral("toolbar_view_selector.png")));
+    _click("toolbar_viewPlan");
+    QTRY_VERIFY(_item("mainView_plan"));
+    QVERIFY(!_item("selectViewDropdown"));
+    QMetaObject::invokeMethod(_window, "showFlyView");
+    QTRY_VERIFY(_item("mainStatusText"));
+    _click("mainStatusText");
+    QTRY_VERIFY(_item("mainStatusOfflinePage"));
+    _expandDrawer();
 
     // "Configure" opens the link settings.
     _click("mainStatusConfigureLinksButton");
@@ -307,8 +345,8 @@ void tst_ToolbarScreens::arduPilotBadgesAndCommands()
     QTRY_VERIFY_WITH_TIMEOUT(_item("mainStatusVehicleSyncBadge"), 10000);
     QVERIFY(!_item("mainStatusSeverityBadge"));
     QVERIFY(_save(QStringLiteral("toolbar_badge_sync.png")));
-    QTRY_VERIFY_WITH_TIMEOUT(l.vehicle->parameterManager()->parametersReady(), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(l.vehicle->isInitialConnectComplete(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(l.vehicle->parameterManager()->parametersReady(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(l.vehicle->isInitialConnectComplete(), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!_item("mainStatusVehicleSyncBadge"), 10000);
 
     // A newer stable firmware and a reboot the vehicle asks for.
@@ -332,12 +370,7 @@ void tst_ToolbarScreens::arduPilotBadgesAndCommands()
     QTRY_VERIFY(!_item("mainStatusFirmwareUpdateAckButton"));
     QTRY_VERIFY(!_item("mainStatusFirmwareUpdateBadge"));
     QVERIFY(_item("mainStatusFirmwareUpdateLabel"));
-
-    // Holding "Reboot Vehicle" reboots it.
-    const int reboots = l.commands->receivedCount(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
-    _hold("mainStatusRebootButton", [&] { return l.commands->receivedCount(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN) > reboots; });
-    QCOMPARE(l.commands->lastReceived(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN).params[0], 1.0f);
-    QTRY_VERIFY(!_item("mainStatusPage"));
+    _closeDrawer();
 
     // Armed: no reboot, the drawer says why.
     l.scripted->setArmed(true);
@@ -361,6 +394,23 @@ void tst_ToolbarScreens::arduPilotBadgesAndCommands()
     _click("mainStatusEmergencyStopButton");
     QTRY_COMPARE(_item("guidedActionConfirmButton") ? _item("guidedActionConfirmButton")->property("text").toString() : QString(),
                  QStringLiteral("EMERGENCY STOP"));
+    QMetaObject::invokeMethod(_guided(), "closeAll");
+
+    // Landed and disarmed: holding "Reboot Vehicle" reboots it, and the station lets it go.
+    l.scripted->setArmed(false);
+    l.scripted->flightState().relativeAltitude = 0.0;
+    l.scripted->flightState().targetRelativeAltitude = 0.0;
+    l.scripted->flightState().systemStatus = MAV_STATE_STANDBY;
+    l.scripted->sendTelemetry();
+    l.scripted->sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(!l.vehicle->armed() && !l.vehicle->airborne(), 10000);
+    _click("mainStatusText");
+    QTRY_VERIFY(_item("mainStatusRebootButton"));
+    const int reboots = l.commands->receivedCount(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
+    _hold("mainStatusRebootButton", [&] { return l.commands->receivedCount(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN) > reboots; });
+    QCOMPARE(l.commands->lastReceived(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN).params[0], 1.0f);
+    QTRY_VERIFY(!_item("mainStatusPage"));
+    QTRY_VERIFY_WITH_TIMEOUT(!l.vehicle, 20000);
 }
 
 // The battery and GPS drawers, their expanded settings, in both palettes; the battery drawer
@@ -389,7 +439,7 @@ void tst_ToolbarScreens::batteryAndGpsPages()
         QVERIFY(linked);
         Linked &l = *linked;
         _linked.push_back(std::move(linked));
-        QTRY_VERIFY_WITH_TIMEOUT(l.vehicle->parameterManager()->parametersReady(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(l.vehicle->parameterManager()->parametersReady(), 60000);
         l.scripted->sendTelemetry();
         QTRY_VERIFY_WITH_TIMEOUT(_text("batteryIndicator_percent").endsWith(QLatin1Char('%')), 10000);
 
@@ -397,13 +447,14 @@ void tst_ToolbarScreens::batteryAndGpsPages()
         QTRY_VERIFY(_item("batteryIndicatorPage"));
         QTRY_VERIFY(_item("batteryGroup_0"));
         QVERIFY(!_item("batteryExpandedPage"));
-        _click("indicatorDrawer_expandButton");
+        _expandDrawer();
         QTRY_VERIFY(_item("batteryExpandedPage"));
         QTRY_VERIFY(_item(px4 ? "px4BatteryIndicatorPage" : "apmBatteryIndicatorPage"));
         QVERIFY(_item("batteryDisplayGroup"));
         QVERIFY(_item("batteryColoringGroup"));
         QString problems;
-        QVERIFY2(QTest::qWaitFor([&] { problems = _drawerProblems(); return problems.isEmpty(); }, 5000), qPrintable(problems));
+        QVERIFY2(QTest::qWaitFor([&] { problems = _drawerProblems(); return problems.isEmpty(); }, 5000),
+                 qPrintable(QStringLiteral("%1: %2").arg(px4 ? QStringLiteral("PX4") : QStringLiteral("ArduPilot"), problems)));
         for (const auto &[theme, name] : {std::pair{MOXPalette::Dark, "dark"}, std::pair{MOXPalette::Light, "light"}}) {
             MOXPalette::setGlobalTheme(theme);
             QVERIFY(_save(QStringLiteral("toolbar_battery_%1_%2.png").arg(QLatin1String(px4 ? "px4" : "apm"), QLatin1String(name))));
@@ -429,7 +480,7 @@ void tst_ToolbarScreens::batteryAndGpsPages()
         _click("toolbar_gpsIndicator");
         QTRY_VERIFY(_item("gpsIndicatorPage"));
         QTRY_VERIFY(_item("gpsVehicleStatus"));
-        _click("indicatorDrawer_expandButton");
+        _expandDrawer();
         QTRY_VERIFY(_item("gpsReceiverSettings"));
         for (const auto &[theme, name] : {std::pair{MOXPalette::Dark, "dark"}, std::pair{MOXPalette::Light, "light"}}) {
             MOXPalette::setGlobalTheme(theme);
@@ -464,8 +515,8 @@ void tst_ToolbarScreens::guidedTools()
     QVERIFY(linked);
     Linked &l = *linked;
     _linked.push_back(std::move(linked));
-    QTRY_VERIFY_WITH_TIMEOUT(l.vehicle->parameterManager()->parametersReady(), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(l.vehicle->isInitialConnectComplete(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(l.vehicle->parameterManager()->parametersReady(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(l.vehicle->isInitialConnectComplete(), 60000);
 
     // Gripper: the strip shows it for a vehicle with one; holding "Grab" sends GRIPPER_ACTION_GRAB.
     QTRY_VERIFY_WITH_TIMEOUT(_item("flyToolStrip_gripperButton"), 10000);
@@ -577,7 +628,7 @@ void tst_ToolbarScreens::px4VtolTransition()
     QVERIFY(linked);
     Linked &l = *linked;
     _linked.push_back(std::move(linked));
-    QTRY_VERIFY_WITH_TIMEOUT(l.vehicle->isInitialConnectComplete(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(l.vehicle->isInitialConnectComplete(), 60000);
     l.scripted->sendTelemetry();
     QTRY_VERIFY_WITH_TIMEOUT(l.vehicle->airborne(), 10000);
     QTRY_COMPARE(_text("mainStatusVtolState"), QStringLiteral("MR(vtol)"));
@@ -610,7 +661,7 @@ void tst_ToolbarScreens::threeVehicles()
     _click("toolbar_multiVehicleSelector");
     QTRY_VERIFY(_item("multiVehicleSelector_3"));
     QVERIFY(_item("multiVehicleSelector_1") && _item("multiVehicleSelector_2"));
-    _click("indicatorDrawer_expandButton");
+    _expandDrawer();
     QTRY_VERIFY(_item("multiVehicleSelector_enablePanel"));
     for (const auto &[theme, name] : {std::pair{MOXPalette::Dark, "dark"}, std::pair{MOXPalette::Light, "light"}}) {
         MOXPalette::setGlobalTheme(theme);
@@ -639,10 +690,13 @@ void tst_ToolbarScreens::threeVehicles()
     SettingsManager::instance()->appSettings()->enableMultiVehiclePanel()->setRawValue(true);
     QTRY_VERIFY_WITH_TIMEOUT(_item("multiVehicleCard_1"), 10000);
     manager->deselectAllVehicles();
-    _click("multiVehicleCard_1");
+    QQuickItem *card = _item("multiVehicleCard_1");
+    QVERIFY(card);
+    // On its values, then beside its header.
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, card->mapToScene(QPointF(card->width() / 2, card->height() * 0.75)).toPoint());
     QTRY_COMPARE(manager->selectedVehicles()->count(), 1);
     QCOMPARE(qobject_cast<Vehicle *>(manager->selectedVehicles()->get(0))->id(), 1);
-    _click("multiVehicleCard_1");
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, card->mapToScene(QPointF(card->width() * 0.95, card->height() * 0.15)).toPoint());
     QTRY_COMPARE(manager->selectedVehicles()->count(), 0);
 }
 

@@ -90,7 +90,7 @@ void tst_MavlinkActions::readsFile_data()
                                      << QStringList() << QStringLiteral("^Failed to load custom actions file: `.*` error: `.*Plan.*`$");
     // A file that does not parse names the line (and column) of the fault.
     QTest::newRow("does not parse") << QByteArray("{\n  \"fileType\": \"MavlinkActions\",\n  \"version\": 1\n  \"actions\": []\n}\n")
-                                    << QStringList() << QStringLiteral("^Failed to load custom actions file: `.*` error: `Unable to parse json file: .* \\(line 4, column \\d+\\)`$");
+                                    << QStringList() << QStringLiteral("^Failed to load custom actions file: `.*` error: `Unable to parse json file: .* \\(line 4, column 4\\)`$");
 }
 
 void tst_MavlinkActions::readsFile()

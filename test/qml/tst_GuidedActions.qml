@@ -434,7 +434,7 @@ Item {
             // Moving the tape closes an open field.
             mouseClick(pointer)
             verify(field.visible)
-            mouseDrag(tape, x, startY, 0, slider.majorTickSpacing)
+            mouseDrag(tape, x, startY, 0, -slider.majorTickSpacing)
             verify(!field.visible)
             slider.visible = false
         }

@@ -108,7 +108,7 @@ Item {
             compare(findChild(page, "pageContent").text, "content 8")
             // Without a vehicle whose parameters are in, a page that waits for them says so.
             page.waitForParameters = true
-            verify(!findChild(page, "pageContent"))
+            tryVerify(() => !findChild(page, "pageContent"))
             const waiting = findChild(page, "indicatorWaitingLabel")
             verify(waiting)
             compare(waiting.text, "Waiting for parameters...")

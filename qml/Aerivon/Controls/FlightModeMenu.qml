@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQml.Models
 import MOX
 
 // The flight mode of a vehicle as a label; a click opens a menu of the vehicle's modes under it
@@ -17,35 +18,23 @@ MOXLabel {
     //: No data to display
     text: currentVehicle ? currentVehicle.flightMode : qsTr("N/A")
 
-    Component.onCompleted: _rebuildMenu()
-    onCurrentVehicleChanged: _rebuildMenu()
-    Connections {
-        target: control.currentVehicle
-        ignoreUnknownSignals: true
-        function onFlightModesChanged() { control._rebuildMenu() }
-    }
-
-    function _rebuildMenu() {
-        for (const item of menuItems) {
-            modeMenu.removeItem(item)
-            item.destroy()
+    // One item per mode of a vehicle that can set its mode, made again when the vehicle or its
+    // modes change.
+    Instantiator {
+        model: control._canSetMode ? control.currentVehicle.flightModes : []
+        delegate: MOXMenuItem {
+            required property string modelData
+            objectName: "flightModeMenuItem_" + modelData
+            text: modelData
+            onTriggered: if (control.currentVehicle) control.currentVehicle.flightMode = modelData
         }
-        const items = []
-        if (_canSetMode) {
-            for (const mode of currentVehicle.flightModes) {
-                const item = menuItemComponent.createObject(modeMenu, { text: mode })
-                modeMenu.addItem(item)
-                items.push(item)
-            }
+        onObjectAdded: (index, object) => {
+            modeMenu.insertItem(index, object)
+            control.menuItems = control.menuItems.slice(0, index).concat([object], control.menuItems.slice(index))
         }
-        menuItems = items
-    }
-
-    Component {
-        id: menuItemComponent
-        MOXMenuItem {
-            objectName: "flightModeMenuItem_" + text
-            onTriggered: if (control.currentVehicle) control.currentVehicle.flightMode = text
+        onObjectRemoved: (index, object) => {
+            modeMenu.removeItem(object)
+            control.menuItems = control.menuItems.filter((item) => item !== object)
         }
     }
 

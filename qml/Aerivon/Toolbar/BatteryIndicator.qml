@@ -131,48 +131,56 @@ RowLayout {
     Component {
         id: batteryContent
 
-        ColumnLayout {
-            spacing: ScreenTools.defaultFontPixelHeight / 2
+        // Of a fixed width: the group boxes take the width they are given.
+        Item {
+            implicitWidth: ScreenTools.defaultFontPixelWidth * 32
+            implicitHeight: batteryColumn.implicitHeight
 
-            Repeater {
-                model: control._batteryModel
+            ColumnLayout {
+                id: batteryColumn
+                width: parent.width
+                spacing: ScreenTools.defaultFontPixelHeight / 2
 
-                delegate: MOXGroupBox {
-                    id: batteryGroup
-                    required property var object
-                    required property int index
-                    readonly property var battery: object
-                    objectName: "batteryGroup_" + index
-                    Layout.fillWidth: true
-                    heading: qsTr("Battery %1").arg(control._batteryModel.count === 1 ? qsTr("Status") : battery.id.rawValue)
+                Repeater {
+                    model: control._batteryModel
 
-                    GridLayout {
-                        columns: 2
-                        columnSpacing: ScreenTools.defaultFontPixelWidth * 2
-                        rowSpacing: 0
+                    delegate: MOXGroupBox {
+                        id: batteryGroup
+                        required property var object
+                        required property int index
+                        readonly property var battery: object
+                        objectName: "batteryGroup_" + index
+                        Layout.fillWidth: true
+                        heading: qsTr("Battery %1").arg(control._batteryModel.count === 1 ? qsTr("Status") : battery.id.rawValue)
 
-                        readonly property var b: batteryGroup.battery
-                        readonly property string chargeText: Battery.chargeStateText(b.chargeState.rawValue)
-                        readonly property string functionText: Battery.functionText(b.batteryFunction.rawValue)
+                        GridLayout {
+                            columns: 2
+                            columnSpacing: ScreenTools.defaultFontPixelWidth * 2
+                            rowSpacing: 0
 
-                        MOXLabel { text: qsTr("Charge State"); visible: parent.chargeText !== "" }
-                        MOXLabel { text: parent.chargeText; visible: text !== "" }
-                        MOXLabel { text: qsTr("Remaining"); visible: isFinite(Number(parent.b.timeRemaining.rawValue)) }
-                        MOXLabel { text: parent.b.timeRemainingStr.valueString; visible: isFinite(Number(parent.b.timeRemaining.rawValue)) }
-                        MOXLabel { text: qsTr("Remaining"); visible: isFinite(Number(parent.b.percentRemaining.rawValue)) }
-                        MOXLabel {
-                            objectName: "batteryPage_percent"
-                            text: parent.b.percentRemaining.valueString + parent.b.percentRemaining.units
-                            visible: isFinite(Number(parent.b.percentRemaining.rawValue))
+                            readonly property var b: batteryGroup.battery
+                            readonly property string chargeText: Battery.chargeStateText(b.chargeState.rawValue)
+                            readonly property string functionText: Battery.functionText(b.batteryFunction.rawValue)
+
+                            MOXLabel { text: qsTr("Charge State"); visible: parent.chargeText !== "" }
+                            MOXLabel { text: parent.chargeText; visible: text !== "" }
+                            MOXLabel { text: qsTr("Remaining"); visible: isFinite(Number(parent.b.timeRemaining.rawValue)) }
+                            MOXLabel { text: parent.b.timeRemainingStr.valueString; visible: isFinite(Number(parent.b.timeRemaining.rawValue)) }
+                            MOXLabel { text: qsTr("Remaining"); visible: isFinite(Number(parent.b.percentRemaining.rawValue)) }
+                            MOXLabel {
+                                objectName: "batteryPage_percent"
+                                text: parent.b.percentRemaining.valueString + parent.b.percentRemaining.units
+                                visible: isFinite(Number(parent.b.percentRemaining.rawValue))
+                            }
+                            MOXLabel { text: qsTr("Voltage") }
+                            MOXLabel { text: parent.b.voltage.valueString + " " + parent.b.voltage.units }
+                            MOXLabel { text: qsTr("Consumed"); visible: isFinite(Number(parent.b.mahConsumed.rawValue)) }
+                            MOXLabel { text: parent.b.mahConsumed.valueString + " " + parent.b.mahConsumed.units; visible: isFinite(Number(parent.b.mahConsumed.rawValue)) }
+                            MOXLabel { text: qsTr("Temperature"); visible: isFinite(Number(parent.b.temperature.rawValue)) }
+                            MOXLabel { text: parent.b.temperature.valueString + " " + parent.b.temperature.units; visible: isFinite(Number(parent.b.temperature.rawValue)) }
+                            MOXLabel { text: qsTr("Function"); visible: parent.functionText !== "" }
+                            MOXLabel { text: parent.functionText; visible: text !== "" }
                         }
-                        MOXLabel { text: qsTr("Voltage") }
-                        MOXLabel { text: parent.b.voltage.valueString + " " + parent.b.voltage.units }
-                        MOXLabel { text: qsTr("Consumed"); visible: isFinite(Number(parent.b.mahConsumed.rawValue)) }
-                        MOXLabel { text: parent.b.mahConsumed.valueString + " " + parent.b.mahConsumed.units; visible: isFinite(Number(parent.b.mahConsumed.rawValue)) }
-                        MOXLabel { text: qsTr("Temperature"); visible: isFinite(Number(parent.b.temperature.rawValue)) }
-                        MOXLabel { text: parent.b.temperature.valueString + " " + parent.b.temperature.units; visible: isFinite(Number(parent.b.temperature.rawValue)) }
-                        MOXLabel { text: qsTr("Function"); visible: parent.functionText !== "" }
-                        MOXLabel { text: parent.functionText; visible: text !== "" }
                     }
                 }
             }
@@ -184,106 +192,114 @@ RowLayout {
     Component {
         id: batteryExpanded
 
-        ColumnLayout {
-            objectName: "batteryExpandedPage"
-            spacing: ScreenTools.defaultFontPixelHeight / 2
+        // Of a fixed width, wide enough for the autopilot's failsafe rows beside their labels.
+        Item {
+            implicitWidth: ScreenTools.defaultFontPixelWidth * 56
+            implicitHeight: expandedColumn.implicitHeight
 
-            MOXGroupBox {
-                objectName: "batteryDisplayGroup"
-                Layout.fillWidth: true
-                heading: qsTr("Battery Display")
+            ColumnLayout {
+                id: expandedColumn
+                objectName: "batteryExpandedPage"
+                width: parent.width
+                spacing: ScreenTools.defaultFontPixelHeight / 2
 
-                FactCheckBoxSlider {
-                    objectName: "batteryDisplay_consolidate"
+                MOXGroupBox {
+                    objectName: "batteryDisplayGroup"
                     Layout.fillWidth: true
-                    text: qsTr("Only show battery with lowest charge")
-                    fact: control._settings ? control._settings.consolidateMultipleBatteries : null
+                    heading: qsTr("Battery Display")
+
+                    FactCheckBoxSlider {
+                        objectName: "batteryDisplay_consolidate"
+                        Layout.fillWidth: true
+                        text: qsTr("Only show battery with lowest charge")
+                        fact: control._settings ? control._settings.consolidateMultipleBatteries : null
+                    }
+                    LabelledFactComboBox {
+                        objectName: "batteryDisplay_value"
+                        Layout.fillWidth: true
+                        label: qsTr("Value")
+                        fact: control._settings ? control._settings.valueDisplay : null
+                        indexModel: false
+                    }
                 }
-                LabelledFactComboBox {
-                    objectName: "batteryDisplay_value"
+
+                MOXGroupBox {
+                    objectName: "batteryColoringGroup"
                     Layout.fillWidth: true
-                    label: qsTr("Value")
-                    fact: control._settings ? control._settings.valueDisplay : null
-                    indexModel: false
+                    heading: qsTr("Coloring")
+
+                    GridLayout {
+                        columns: 5
+                        columnSpacing: ScreenTools.defaultFontPixelWidth
+                        rowSpacing: ScreenTools.defaultFontPixelHeight / 4
+
+                        Repeater {
+                            model: ["/qmlimages/BatteryGreen.svg", "/qmlimages/BatteryYellowGreen.svg", "/qmlimages/BatteryYellow.svg",
+                                    "/qmlimages/BatteryOrange.svg", "/qmlimages/BatteryCritical.svg"]
+                            Image {
+                                required property string modelData
+                                Layout.alignment: Qt.AlignHCenter
+                                Layout.preferredHeight: ScreenTools.defaultFontPixelHeight * 1.8
+                                Layout.preferredWidth: Layout.preferredHeight * 0.7
+                                source: modelData
+                                sourceSize.height: height
+                                fillMode: Image.PreserveAspectFit
+                            }
+                        }
+
+                        MOXLabel { Layout.alignment: Qt.AlignHCenter; text: "100%" }
+                        MOXTextField {
+                            objectName: "batteryColoring_threshold1"
+                            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 6
+                            text: String(control._threshold1)
+                            inputMethodHints: Qt.ImhDigitsOnly
+                            validator: IntValidator { bottom: 0; top: 100 }
+                            onEditingFinished: {
+                                control._settings.setThreshold1(parseInt(text))
+                                text = Qt.binding(() => String(control._threshold1))
+                            }
+                        }
+                        MOXTextField {
+                            objectName: "batteryColoring_threshold2"
+                            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 6
+                            text: String(control._threshold2)
+                            inputMethodHints: Qt.ImhDigitsOnly
+                            validator: IntValidator { bottom: 0; top: 100 }
+                            onEditingFinished: {
+                                control._settings.setThreshold2(parseInt(text))
+                                text = Qt.binding(() => String(control._threshold2))
+                            }
+                        }
+                        MOXLabel { Layout.alignment: Qt.AlignHCenter; text: qsTr("Low") }
+                        MOXLabel { Layout.alignment: Qt.AlignHCenter; text: qsTr("Critical") }
+                    }
                 }
-            }
 
-            MOXGroupBox {
-                objectName: "batteryColoringGroup"
-                Layout.fillWidth: true
-                heading: qsTr("Coloring")
-
-                GridLayout {
-                    columns: 5
-                    columnSpacing: ScreenTools.defaultFontPixelWidth
-                    rowSpacing: ScreenTools.defaultFontPixelHeight / 4
-
-                    Repeater {
-                        model: ["/qmlimages/BatteryGreen.svg", "/qmlimages/BatteryYellowGreen.svg", "/qmlimages/BatteryYellow.svg",
-                                "/qmlimages/BatteryOrange.svg", "/qmlimages/BatteryCritical.svg"]
-                        Image {
-                            required property string modelData
-                            Layout.alignment: Qt.AlignHCenter
-                            Layout.preferredHeight: ScreenTools.defaultFontPixelHeight * 1.8
-                            Layout.preferredWidth: Layout.preferredHeight * 0.7
-                            source: modelData
-                            sourceSize.height: height
-                            fillMode: Image.PreserveAspectFit
-                        }
-                    }
-
-                    MOXLabel { Layout.alignment: Qt.AlignHCenter; text: "100%" }
-                    MOXTextField {
-                        objectName: "batteryColoring_threshold1"
-                        Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 6
-                        text: String(control._threshold1)
-                        inputMethodHints: Qt.ImhDigitsOnly
-                        validator: IntValidator { bottom: 0; top: 100 }
-                        onEditingFinished: {
-                            control._settings.setThreshold1(parseInt(text))
-                            text = Qt.binding(() => String(control._threshold1))
-                        }
-                    }
-                    MOXTextField {
-                        objectName: "batteryColoring_threshold2"
-                        Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 6
-                        text: String(control._threshold2)
-                        inputMethodHints: Qt.ImhDigitsOnly
-                        validator: IntValidator { bottom: 0; top: 100 }
-                        onEditingFinished: {
-                            control._settings.setThreshold2(parseInt(text))
-                            text = Qt.binding(() => String(control._threshold2))
-                        }
-                    }
-                    MOXLabel { Layout.alignment: Qt.AlignHCenter; text: qsTr("Low") }
-                    MOXLabel { Layout.alignment: Qt.AlignHCenter; text: qsTr("Critical") }
+                // The autopilot family's own battery settings (failsafe levels and actions).
+                Loader {
+                    objectName: "batteryFirmwarePage"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: item ? item.implicitWidth : 0
+                    readonly property var _page: control.activeVehicle ? control.activeVehicle.expandedToolbarIndicatorSource("Battery") : undefined
+                    active: !!_page && String(_page) !== ""
+                    source: active ? _page : ""
                 }
-            }
 
-            // The autopilot family's own battery settings (failsafe levels and actions).
-            Loader {
-                objectName: "batteryFirmwarePage"
-                Layout.fillWidth: true
-                Layout.preferredWidth: item ? item.implicitWidth : 0
-                readonly property var _page: control.activeVehicle ? control.activeVehicle.expandedToolbarIndicatorSource("Battery") : undefined
-                active: !!_page && String(_page) !== ""
-                source: active ? _page : ""
-            }
-
-            // The vehicle setup's power page, once the vehicle has a setup plugin with one.
-            MOXGroupBox {
-                id: powerGroup
-                readonly property int _knownPowerComponent: 4
-                readonly property var _setupPlugin: control.activeVehicle && control.activeVehicle.autopilotPlugin ? control.activeVehicle.autopilotPlugin : null
-                Layout.fillWidth: true
-                visible: !!_setupPlugin && _setupPlugin.knownVehicleComponentAvailable(_knownPowerComponent)
-                         && !!Aerivon.corePlugin && Aerivon.corePlugin.showAdvancedUI
-                heading: qsTr("Vehicle Power")
-                MOXButton {
-                    text: qsTr("Configure")
-                    onClicked: {
-                        mainWindow.showKnownVehicleComponentConfigPage(powerGroup._knownPowerComponent)
-                        mainWindow.closeIndicatorDrawer()
+                // The vehicle setup's power page, once the vehicle has a setup plugin with one.
+                MOXGroupBox {
+                    id: powerGroup
+                    readonly property int _knownPowerComponent: 4
+                    readonly property var _setupPlugin: control.activeVehicle && control.activeVehicle.autopilotPlugin ? control.activeVehicle.autopilotPlugin : null
+                    Layout.fillWidth: true
+                    visible: !!_setupPlugin && _setupPlugin.knownVehicleComponentAvailable(_knownPowerComponent)
+                             && !!Aerivon.corePlugin && Aerivon.corePlugin.showAdvancedUI
+                    heading: qsTr("Vehicle Power")
+                    MOXButton {
+                        text: qsTr("Configure")
+                        onClicked: {
+                            mainWindow.showKnownVehicleComponentConfigPage(powerGroup._knownPowerComponent)
+                            mainWindow.closeIndicatorDrawer()
+                        }
                     }
                 }
             }

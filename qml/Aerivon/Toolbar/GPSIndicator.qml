@@ -128,102 +128,108 @@ RowLayout {
     Component {
         id: gpsContent
 
-        ColumnLayout {
-            objectName: "gpsStatusColumn"
+        Item {
             property var pageProperties: ({})
-            Layout.preferredWidth: pageProperties.statusWidth ? pageProperties.statusWidth : implicitWidth
-            spacing: ScreenTools.defaultFontPixelHeight / 2
+            implicitWidth: Math.max(pageProperties.statusWidth ? pageProperties.statusWidth : 0, statusColumn.implicitWidth)
+            implicitHeight: statusColumn.implicitHeight
 
-            MOXGroupBox {
-                objectName: "gpsVehicleStatus"
-                Layout.fillWidth: true
-                visible: control._vehicleGps
-                heading: qsTr("Vehicle GPS Status")
+            ColumnLayout {
+                id: statusColumn
+                objectName: "gpsStatusColumn"
+                width: parent.width
+                spacing: ScreenTools.defaultFontPixelHeight / 2
 
-                GridLayout {
-                    columns: 2
-                    columnSpacing: ScreenTools.defaultFontPixelWidth * 2
-                    rowSpacing: 0
-                    readonly property var gps: control._gps
-
-                    Repeater {
-                        model: parent.gps ? [
-                            { fact: parent.gps.count, decimals: 0, allowNegative: false, text: "" },
-                            { fact: parent.gps.lock, decimals: 0, allowNegative: false, text: parent.gps.lock.enumStringValue },
-                            { fact: parent.gps.hdop, decimals: 1, allowNegative: false, text: "" },
-                            { fact: parent.gps.vdop, decimals: 1, allowNegative: false, text: "" },
-                            { fact: parent.gps.horizontalAccuracy, decimals: 2, allowNegative: false, text: "" },
-                            { fact: parent.gps.verticalAccuracy, decimals: 2, allowNegative: false, text: "" },
-                            { fact: parent.gps.rtkBaseline, decimals: 2, allowNegative: true, text: "" },
-                            { fact: parent.gps.rtkRate, decimals: 1, allowNegative: true, text: "" },
-                            { fact: parent.gps.rtkSatellites, decimals: 0, allowNegative: false, text: "" },
-                            { fact: parent.gps.courseOverGround, decimals: 1, allowNegative: true, text: "" }
-                        ] : []
-
-                        delegate: RowLayout {
-                            required property var modelData
-                            readonly property real value: Number(modelData.fact.rawValue)
-                            Layout.columnSpan: 2
-                            visible: isFinite(value) && (modelData.allowNegative || value >= 0)
-                            MOXLabel {
-                                Layout.fillWidth: true
-                                text: modelData.fact.shortDescription !== "" ? modelData.fact.shortDescription : modelData.fact.name
-                            }
-                            MOXLabel {
-                                text: modelData.text !== "" ? modelData.text
-                                                            : Number(parent.value).toFixed(modelData.decimals) + (modelData.fact.units ? " " + modelData.fact.units : "")
-                            }
-                        }
-                    }
-
-                    MOXLabel { text: qsTr("GPS Error"); visible: !!parent.gps && parent.gps.systemErrorText !== "" }
-                    MOXLabel {
-                        text: parent.gps ? parent.gps.systemErrorText : ""
-                        visible: text !== ""
-                        color: gpsPalette.colorRed
-                    }
-                }
-            }
-
-            Repeater {
-                model: {
-                    const groups = []
-                    for (const gps of [control._gps, control._gps2]) {
-                        if (control._reportsResilience(gps)) {
-                            groups.push(gps)
-                        }
-                    }
-                    return groups
-                }
-                delegate: MOXGroupBox {
-                    required property var modelData
-                    required property int index
-                    readonly property var gps: modelData
-                    objectName: "gpsResilience_" + index
+                MOXGroupBox {
+                    objectName: "gpsVehicleStatus"
                     Layout.fillWidth: true
-                    heading: control._bothReportResilience ? (gps === control._gps ? qsTr("GPS 1 Resilience") : qsTr("GPS 2 Resilience"))
-                                                           : qsTr("GPS Resilience Status")
+                    visible: control._vehicleGps
+                    heading: qsTr("Vehicle GPS Status")
+
                     GridLayout {
                         columns: 2
                         columnSpacing: ScreenTools.defaultFontPixelWidth * 2
                         rowSpacing: 0
-                        MOXLabel { text: qsTr("Jamming"); visible: gps.jammingReported }
-                        MOXLabel { text: gps.jammingState.enumStringValue; visible: gps.jammingReported }
-                        MOXLabel { text: qsTr("Spoofing"); visible: gps.spoofingReported }
-                        MOXLabel { text: gps.spoofingState.enumStringValue; visible: gps.spoofingReported }
-                        MOXLabel { text: qsTr("Authentication"); visible: gps.authenticationReported }
-                        MOXLabel { text: gps.authenticationState.enumStringValue; visible: gps.authenticationReported }
+                        readonly property var gps: control._gps
+
+                        Repeater {
+                            model: parent.gps ? [
+                                { fact: parent.gps.count, decimals: 0, allowNegative: false, text: "" },
+                                { fact: parent.gps.lock, decimals: 0, allowNegative: false, text: parent.gps.lock.enumStringValue },
+                                { fact: parent.gps.hdop, decimals: 1, allowNegative: false, text: "" },
+                                { fact: parent.gps.vdop, decimals: 1, allowNegative: false, text: "" },
+                                { fact: parent.gps.horizontalAccuracy, decimals: 2, allowNegative: false, text: "" },
+                                { fact: parent.gps.verticalAccuracy, decimals: 2, allowNegative: false, text: "" },
+                                { fact: parent.gps.rtkBaseline, decimals: 2, allowNegative: true, text: "" },
+                                { fact: parent.gps.rtkRate, decimals: 1, allowNegative: true, text: "" },
+                                { fact: parent.gps.rtkSatellites, decimals: 0, allowNegative: false, text: "" },
+                                { fact: parent.gps.courseOverGround, decimals: 1, allowNegative: true, text: "" }
+                            ] : []
+
+                            delegate: RowLayout {
+                                required property var modelData
+                                readonly property real value: Number(modelData.fact.rawValue)
+                                Layout.columnSpan: 2
+                                visible: isFinite(value) && (modelData.allowNegative || value >= 0)
+                                MOXLabel {
+                                    Layout.fillWidth: true
+                                    text: modelData.fact.shortDescription !== "" ? modelData.fact.shortDescription : modelData.fact.name
+                                }
+                                MOXLabel {
+                                    text: modelData.text !== "" ? modelData.text
+                                                                : Number(parent.value).toFixed(modelData.decimals) + (modelData.fact.units ? " " + modelData.fact.units : "")
+                                }
+                            }
+                        }
+
+                        MOXLabel { text: qsTr("GPS Error"); visible: !!parent.gps && parent.gps.systemErrorText !== "" }
+                        MOXLabel {
+                            text: parent.gps ? parent.gps.systemErrorText : ""
+                            visible: text !== ""
+                            color: gpsPalette.colorRed
+                        }
                     }
                 }
-            }
 
-            // The station's own receiver, shown here only when the vehicle has no GPS of its own.
-            MOXLabel {
-                objectName: "gpsNoReceiver"
-                visible: !control._vehicleGps
-                Layout.fillWidth: true
-                wrapMode: Text.WordWrap
-                text: qsTr("No GNSS receiver connected. Expand for settings.")
+                Repeater {
+                    model: {
+                        const groups = []
+                        for (const gps of [control._gps, control._gps2]) {
+                            if (control._reportsResilience(gps)) {
+                                groups.push(gps)
+                            }
+                        }
+                        return groups
+                    }
+                    delegate: MOXGroupBox {
+                        required property var modelData
+                        required property int index
+                        readonly property var gps: modelData
+                        objectName: "gpsResilience_" + index
+                        Layout.fillWidth: true
+                        heading: control._bothReportResilience ? (gps === control._gps ? qsTr("GPS 1 Resilience") : qsTr("GPS 2 Resilience"))
+                                                               : qsTr("GPS Resilience Status")
+                        GridLayout {
+                            columns: 2
+                            columnSpacing: ScreenTools.defaultFontPixelWidth * 2
+                            rowSpacing: 0
+                            MOXLabel { text: qsTr("Jamming"); visible: gps.jammingReported }
+                            MOXLabel { text: gps.jammingState.enumStringValue; visible: gps.jammingReported }
+                            MOXLabel { text: qsTr("Spoofing"); visible: gps.spoofingReported }
+                            MOXLabel { text: gps.spoofingState.enumStringValue; visible: gps.spoofingReported }
+                            MOXLabel { text: qsTr("Authentication"); visible: gps.authenticationReported }
+                            MOXLabel { text: gps.authenticationState.enumStringValue; visible: gps.authenticationReported }
+                        }
+                    }
+                }
+
+                // The station's own receiver, shown here only when the vehicle has no GPS of its own.
+                MOXLabel {
+                    objectName: "gpsNoReceiver"
+                    visible: !control._vehicleGps
+                    Layout.fillWidth: true
+                    wrapMode: Text.WordWrap
+                    text: qsTr("No GNSS receiver connected. Expand for settings.")
+                }
             }
         }
     }
@@ -232,35 +238,40 @@ RowLayout {
     Component {
         id: gpsExpanded
 
-        ColumnLayout {
-            objectName: "gpsReceiverSettings"
+        Item {
             property var pageProperties: ({})
-            Layout.preferredWidth: pageProperties.settingsWidth ? pageProperties.settingsWidth : implicitWidth
-            width: Layout.preferredWidth
-            spacing: ScreenTools.defaultFontPixelHeight / 2
+            implicitWidth: pageProperties.settingsWidth ? pageProperties.settingsWidth : settingsColumn.implicitWidth
+            implicitHeight: settingsColumn.implicitHeight
 
-            MOXLabel { text: qsTr("GNSS Receiver"); font.bold: true }
-            Loader {
-                id: receiverSettingsLoader
-                Layout.fillWidth: true
-                readonly property string _source: "qrc:/qml/Aerivon/GPS/GPSReceiverSettings.qml"
-                readonly property bool _available: MOXFileDialogController.fileExists(":" + _source.replace(/^qrc:/, ""))
-                active: _available
-                source: _available ? _source : ""
-            }
-            MOXLabel {
-                Layout.fillWidth: true
-                visible: !receiverSettingsLoader.active
-                wrapMode: Text.WordWrap
-                font.pointSize: ScreenTools.smallFontPointSize
-                text: qsTr("GNSS receiver settings: no receiver support in this build.")
-            }
-            MOXButton {
-                text: qsTr("All GNSS Settings")
-                onClicked: {
-                    if (mainWindow.allowViewSwitch()) {
-                        mainWindow.closeIndicatorDrawer()
-                        mainWindow.showSettingsTool("GNSS Receiver")
+            ColumnLayout {
+                id: settingsColumn
+                objectName: "gpsReceiverSettings"
+                width: parent.width
+                spacing: ScreenTools.defaultFontPixelHeight / 2
+
+                MOXLabel { text: qsTr("GNSS Receiver"); font.bold: true }
+                Loader {
+                    id: receiverSettingsLoader
+                    Layout.fillWidth: true
+                    readonly property string _source: "qrc:/qml/Aerivon/GPS/GPSReceiverSettings.qml"
+                    readonly property bool _available: MOXFileDialogController.fileExists(":" + _source.replace(/^qrc:/, ""))
+                    active: _available
+                    source: _available ? _source : ""
+                }
+                MOXLabel {
+                    Layout.fillWidth: true
+                    visible: !receiverSettingsLoader.active
+                    wrapMode: Text.WordWrap
+                    font.pointSize: ScreenTools.smallFontPointSize
+                    text: qsTr("GNSS receiver settings: no receiver support in this build.")
+                }
+                MOXButton {
+                    text: qsTr("All GNSS Settings")
+                    onClicked: {
+                        if (mainWindow.allowViewSwitch()) {
+                            mainWindow.closeIndicatorDrawer()
+                            mainWindow.showSettingsTool("GNSS Receiver")
+                        }
                     }
                 }
             }

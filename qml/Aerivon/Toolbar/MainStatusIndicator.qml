@@ -336,45 +336,52 @@ RowLayout {
     Component {
         id: offlineExpanded
 
-        ColumnLayout {
-            id: offlineSettings
-            objectName: "mainStatusOfflineExpanded"
-            spacing: ScreenTools.defaultFontPixelHeight / 2
-            readonly property var _autoConnect: Aerivon.settingsManager ? Aerivon.settingsManager.autoConnectSettings : null
+        // Of a fixed width: the group boxes take the width they are given.
+        Item {
+            implicitWidth: ScreenTools.defaultFontPixelWidth * 36
+            implicitHeight: offlineSettings.implicitHeight
 
-            MOXGroupBox {
-                Layout.fillWidth: true
-                heading: qsTr("Communication Links")
-                MOXButton {
-                    objectName: "mainStatusConfigureLinksButton"
-                    text: qsTr("Configure")
-                    onClicked: {
-                        mainWindow.showSettingsTool("Comm Links")
-                        mainWindow.closeIndicatorDrawer()
+            ColumnLayout {
+                id: offlineSettings
+                width: parent.width
+                objectName: "mainStatusOfflineExpanded"
+                spacing: ScreenTools.defaultFontPixelHeight / 2
+                readonly property var _autoConnect: Aerivon.settingsManager ? Aerivon.settingsManager.autoConnectSettings : null
+
+                MOXGroupBox {
+                    Layout.fillWidth: true
+                    heading: qsTr("Communication Links")
+                    MOXButton {
+                        objectName: "mainStatusConfigureLinksButton"
+                        text: qsTr("Configure")
+                        onClicked: {
+                            mainWindow.showSettingsTool("Comm Links")
+                            mainWindow.closeIndicatorDrawer()
+                        }
                     }
                 }
-            }
 
-            MOXGroupBox {
-                objectName: "mainStatusAutoConnect"
-                Layout.fillWidth: true
-                heading: qsTr("AutoConnect")
-                visible: !!offlineSettings._autoConnect && offlineSettings._autoConnect.userVisible
+                MOXGroupBox {
+                    objectName: "mainStatusAutoConnect"
+                    Layout.fillWidth: true
+                    heading: qsTr("AutoConnect")
+                    visible: !!offlineSettings._autoConnect && offlineSettings._autoConnect.userVisible
 
-                Repeater {
-                    model: offlineSettings._autoConnect ? [
-                        { fact: offlineSettings._autoConnect.autoConnectPixhawk, label: qsTr("Pixhawk") },
-                        { fact: offlineSettings._autoConnect.autoConnectSiKRadio, label: qsTr("SiK Radio") },
-                        { fact: offlineSettings._autoConnect.autoConnectLibrePilot, label: qsTr("LibrePilot") },
-                        { fact: offlineSettings._autoConnect.autoConnectUDP, label: qsTr("UDP") }
-                    ] : []
-                    delegate: FactCheckBoxSlider {
-                        required property var modelData
-                        objectName: "mainStatusAutoConnect_" + modelData.fact.name
-                        Layout.fillWidth: true
-                        visible: modelData.fact.userVisible !== false
-                        text: modelData.label
-                        fact: modelData.fact
+                    Repeater {
+                        model: offlineSettings._autoConnect ? [
+                            { fact: offlineSettings._autoConnect.autoConnectPixhawk, label: qsTr("Pixhawk") },
+                            { fact: offlineSettings._autoConnect.autoConnectSiKRadio, label: qsTr("SiK Radio") },
+                            { fact: offlineSettings._autoConnect.autoConnectLibrePilot, label: qsTr("LibrePilot") },
+                            { fact: offlineSettings._autoConnect.autoConnectUDP, label: qsTr("UDP") }
+                        ] : []
+                        delegate: FactCheckBoxSlider {
+                            required property var modelData
+                            objectName: "mainStatusAutoConnect_" + modelData.fact.name
+                            Layout.fillWidth: true
+                            visible: modelData.fact.userVisible !== false
+                            text: modelData.label
+                            fact: modelData.fact
+                        }
                     }
                 }
             }
@@ -414,10 +421,14 @@ RowLayout {
             MOXGroupBox {
                 objectName: "mainStatusCommands"
                 Layout.fillWidth: true
+                // As wide as its rows: a group box takes the width it is given.
+                Layout.preferredWidth: Math.max(commandRow.implicitWidth, rebootRow.visible ? rebootRow.implicitWidth : 0)
+                                       + 2 * contentSideInset
                 heading: qsTr("Commands")
                 visible: page._parametersReady || !!(page.guided && (page.guided.showEmergencyStop || page.guided.showDisarm)) || control._rebootRequired
 
                 RowLayout {
+                    id: commandRow
                     spacing: ScreenTools.defaultFontPixelWidth
 
                     MOXDelayButton {
@@ -482,6 +493,7 @@ RowLayout {
                 }
 
                 RowLayout {
+                    id: rebootRow
                     visible: control._rebootRequired
                     spacing: ScreenTools.defaultFontPixelWidth
 

@@ -10,6 +10,8 @@
 #include <QtCore/QMutexLocker>
 #include <QtCore/QTranslator>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -115,12 +117,22 @@ bool parseJson(const QByteArray &bytes, QJsonDocument &jsonDoc, QString &errorSt
         qCDebug(JsonParsingLog) << "Json read error" << bytes.mid(windowStart, 200);
     }
     // Where the fault is, as an editor shows it: line and column (1-based) of the parsed text.
-    const QByteArray before = parsed.left(offset);
+    // The parser stops after the blanks that follow a bad token; when those blanks cross a line
+    // end, the fault is named where the text before them ends (a missing comma, a cut word).
+    qsizetype position = std::min(offset, parsed.size());
+    qsizetype contentEnd = position;
+    while (contentEnd > 0 && QChar::isSpace(uchar(parsed.at(contentEnd - 1)))) {
+        --contentEnd;
+    }
+    if (parsed.mid(contentEnd, position - contentEnd).contains('\n')) {
+        position = contentEnd;
+    }
+    const QByteArray before = parsed.left(position);
     const qsizetype lineStart = before.lastIndexOf('\n') + 1;
     errorString = QStringLiteral("%1 (line %2, column %3)")
                       .arg(parseError.errorString())
                       .arg(before.count('\n') + 1)
-                      .arg(offset - lineStart + 1);
+                      .arg(position - lineStart + 1);
     jsonDoc = QJsonDocument();
     return false;
 }

@@ -213,9 +213,13 @@ void tst_JsonParsing::parseErrorNamesLine()
     QCOMPARE(match.captured(2), "1");
     QCOMPARE(match.captured(3), "151");
 
-    // A fault further down is named by its line and its column in that line, as an editor shows it.
+    // A fault further down is named by its line and its column in that line, as an editor shows
+    // it: a cut word at the end of its line (not at the start of the next line, where the parser
+    // noticed it); a missing comma at the member that follows it.
     QVERIFY(!JsonParsing::parseJson("{\n  \"a\": 1,\n  \"b\": tru\n}", doc, error));
-    QVERIFY2(error.endsWith(QLatin1String("(line 3, column 8)")), qPrintable(error));
+    QVERIFY2(error.endsWith(QLatin1String("(line 3, column 11)")), qPrintable(error));
+    QVERIFY(!JsonParsing::parseJson("{\n  \"a\": 1\n  \"b\": 2\n}", doc, error));
+    QVERIFY2(error.endsWith(QLatin1String("(line 3, column 4)")), qPrintable(error));
 
     QVERIFY(JsonParsing::parseJson(R"({"a":[1,2]})", doc, error));
     QCOMPARE(doc.object().value("a").toArray().size(), 2);
