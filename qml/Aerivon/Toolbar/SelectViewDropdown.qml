@@ -65,7 +65,7 @@ ColumnLayout {
                 objectName: modelData.name
                 visible: modelData.show
                 Layout.fillWidth: true
-                Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 16
+                Layout.preferredWidth: Math.max(implicitWidth, ScreenTools.defaultFontPixelWidth * 16)
                 Layout.preferredHeight: ScreenTools.defaultFontPixelHeight * 4
                 iconSource: modelData.icon
                 text: modelData.text
