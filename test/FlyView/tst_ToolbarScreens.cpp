@@ -52,23 +52,8 @@ private slots:
     void threeVehicles();
 
 private:
-    static QQuickItem *_findItem(QQuickItem *item, const QString &name)
-    {
-        if (!item || !item->isVisible()) {
-            return nullptr;
-        }
-        if (item->objectName() == name) {
-            return item;
-        }
-        for (QQuickItem *child : item->childItems()) {
-            if (QQuickItem *found = _findItem(child, name)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
     // Visible items of the window and of its popups (the overlay is a child of the content item).
-    QQuickItem *_item(const QString &name) const { return _findItem(_window->contentItem(), name); }
+    QQuickItem *_item(const QString &name) const { return MainWindowTestSupport::findVisibleItem(_window->contentItem(), name); }
     QQuickItem *_item(const char *name) const { return _item(QLatin1String(name)); }
     QString _text(const char *name) const
     {
