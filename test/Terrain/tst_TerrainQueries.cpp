@@ -16,12 +16,14 @@
 #include "QGeoFileTileCacheMOX.h"
 #include "../MapTileEngine/MapTileTestSupport.h"
 #include "SettingsTestHelpers.h"
+#include "TestLogCapture.h"
 #include "TerrainQuery.h"
 #include "TerrainTestSupport.h"
 #include "TerrainTile.h"
 #include "TerrainTileManager.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -79,6 +81,7 @@ private slots:
     void failedTileIsTriedAgainLater();
     void providerWithoutTerrainTilesFailsAtOnce();
     void emptyCoordinateQueryIsAnswered();
+    void noServiceAddressAsksNothingAndStaysQuiet();
 
 private:
     QList<double> _pointHeights(const QList<QGeoCoordinate> &coordinates, bool *success = nullptr);
@@ -548,6 +551,29 @@ void tst_TerrainQueries::emptyCoordinateQueryIsAnswered()
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kQueryWait);
     QVERIFY(!spy.first().at(0).toBool());
     QTRY_COMPARE_WITH_TIMEOUT(destroyed.count(), 1, kQueryWait);
+}
+
+void tst_TerrainQueries::noServiceAddressAsksNothingAndStaysQuiet()
+{
+    // No elevation service is named by default: lookups fail without a single request and
+    // without a warning for each of them.
+    SettingsFact *address = SettingsManager::instance()->flightMapSettings()->elevationServiceUrl();
+    QCOMPARE(address->metaData()->rawDefaultValue().toString(), QString());
+    CopernicusElevationProvider::setServiceBaseUrl(address->metaData()->rawDefaultValue().toString());
+    QLoggingCategory::setFilterRules(QString());
+    const auto restore = qScopeGuard([this] {
+        CopernicusElevationProvider::setServiceBaseUrl(_server.url(QString()).toString());
+        QLoggingCategory::setFilterRules(QStringLiteral("Terrain.*.warning=false\nQtLocationPlugin.*.warning=false"));
+    });
+    TestLogCapture log;
+    const int requests = _server.requests().count();
+    for (int lookup = 0; lookup < 4; ++lookup) {
+        bool success = true;
+        (void) _pointHeights({_freshTile()}, &success);
+        QVERIFY(!success);
+    }
+    QCOMPARE(_server.requests().count(), requests);
+    QVERIFY2(log.count(QString(), QtWarningMsg) <= 1, qPrintable(log.texts().join('\n')));
 }
 
 QTEST_GUILESS_MAIN(tst_TerrainQueries)
