@@ -543,9 +543,21 @@ void tst_ToolbarScreens::guidedTools()
     QTRY_VERIFY_WITH_TIMEOUT(_item("flyView_cameraTrigger_1"), 10000);
     QCOMPARE(l.vehicle->cameraTriggerPoints()->count(), 2);
 
-    // Change Altitude: the tape is dragged, the pointer typed into, and the hold sends the change.
+    // A click on the map offers Go to location; its mark shows the height the vehicle keeps.
     QObject *guided = _guided();
     QVERIFY(guided);
+    QQuickItem *map = _item("flyView_map");
+    QVERIFY(map);
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, map->mapToScene(QPointF(map->width() * 0.62, map->height() * 0.38)).toPoint());
+    QTRY_VERIFY_WITH_TIMEOUT(_item("mapClickGoto"), 10000);
+    _click("mapClickGoto");
+    QTRY_VERIFY_WITH_TIMEOUT(_item("flyView_gotoHeight"), 10000);
+    QTRY_COMPARE(_text("heightIndicatorText"), QStringLiteral("30 m"));
+    QVERIFY(_save(QStringLiteral("toolbar_goto_height.png")));
+    QMetaObject::invokeMethod(guided, "closeAll");
+    QTRY_VERIFY(!_item("flyView_gotoHeight"));
+
+    // Change Altitude: the tape is dragged, the pointer typed into, and the hold sends the change.
     QTRY_VERIFY_WITH_TIMEOUT(guided->property("showChangeAlt").toBool(), 10000);
     QVariant shown;
     QMetaObject::invokeMethod(guided, "confirmAction", Q_RETURN_ARG(QVariant, shown), Q_ARG(QVariant, guided->property("actionChangeAlt")),
