@@ -243,6 +243,17 @@ def image_transmission():
     put("ImageProtocolFuzzer", "pgm.bin", handshake(4, len(pgm), 2, 2, 1, 253) + data(0, pgm))
 
 
+def mavlink_actions():
+    actions = {"fileType": "MavlinkActions", "version": 1, "actions": [
+        {"label": "Lights", "description": "Turn the lights on", "mavCmd": 183, "compId": 1,
+         "param1": 9, "param2": 1900},
+        {"label": "Drop", "description": "Release the payload", "mavCmd": 211},
+    ]}
+    text = json.dumps(actions, indent=2).encode()
+    put("MavlinkActionFileFuzzer", "actions.json", text)
+    put("MavlinkActionFileFuzzer", "actions.json.gz", gzip.compress(text, mtime=0))
+
+
 if __name__ == "__main__":
     ulog()
     dataflash()
@@ -257,3 +268,4 @@ if __name__ == "__main__":
     tile_sets()
     terrain_tiles()
     image_transmission()
+    mavlink_actions()

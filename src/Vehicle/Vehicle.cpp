@@ -27,6 +27,7 @@
 #include "TerrainProtocolHandler.h"
 #include "TerrainQueryCoordinator.h"
 #include "TrajectoryPoints.h"
+#include "VehicleCameraTriggerPoints.h"
 #include "VehicleCsvLogger.h"
 #include "VehicleDerivedTelemetry.h"
 #include "VehicleReadiness.h"
@@ -121,6 +122,8 @@ Vehicle::Vehicle(LinkInterface *link, uint vehicleId, int defaultComponentId, MA
 
     if (initialConnectEnabled()) {
         _initialConnectStateMachine->start();
+        // Syncing from the first moment the connect sequence runs.
+        _readiness->update();
     }
 }
 
@@ -196,7 +199,7 @@ Vehicle::~Vehicle()
 void Vehicle::_createOwnedMembers()
 {
     _sysStatusSensorInfo = new SysStatusSensorInfo(this);
-    _cameraTriggerPoints = new QmlObjectListModel(this);
+    _cameraTriggerPoints = new VehicleCameraTriggerPoints(this);
     _mavlinkStreamConfig = new MAVLinkStreamConfig([this](int messageId, int intervalUs) { _sendSetMessageInterval(messageId, intervalUs); }, this);
 }
 
@@ -254,8 +257,8 @@ void Vehicle::_commonInit(LinkInterface *link)
     (void) connect(_geoFenceManager, &PlanManager::error, this, planError(tr("GeoFence transfer failed. Error: %1")));
     (void) connect(_rallyPointManager, &PlanManager::error, this, planError(tr("Rally Point transfer failed. Error: %1")));
     // A new mission starts without the previous flight's camera triggers and track.
-    (void) connect(_missionManager, &PlanManager::newMissionItemsAvailable, this, &Vehicle::_clearCameraTriggerPoints);
-    (void) connect(_missionManager, &PlanManager::sendComplete, this, &Vehicle::_clearCameraTriggerPoints);
+    (void) connect(_missionManager, &PlanManager::newMissionItemsAvailable, _cameraTriggerPoints, &VehicleCameraTriggerPoints::clear);
+    (void) connect(_missionManager, &PlanManager::sendComplete, _cameraTriggerPoints, &VehicleCameraTriggerPoints::clear);
 
     _standardModes = new StandardModes(this);
     (void) connect(_standardModes, &StandardModes::modesUpdated, this, [this]() {
@@ -503,19 +506,23 @@ void Vehicle::_applyArmedState(bool armed)
     if (armed) {
         setArmedPosition(_coordinate);
         _trajectoryPoints->clear();
+        _cameraTriggerPoints->clear();
         (void) connect(this, &Vehicle::coordinateChanged, _trajectoryPoints, &TrajectoryPoints::_vehicleCoordinateChanged,
                        Qt::UniqueConnection);
         _flightTimer.start();
         _flightTimeUpdater.start();
         flightDistance()->setRawValue(0);
         flightTime()->setRawValue(0);
-        _cameraImageCapturedSeen = false;
-        _clearCameraTriggerPoints();
         _lowestBatteryChargeStateAnnouncedMap.clear();
     } else {
         _flightTimeUpdater.stop();
         (void) disconnect(this, &Vehicle::coordinateChanged, _trajectoryPoints, &TrajectoryPoints::_vehicleCoordinateChanged);
     }
+}
+
+QmlObjectListModel *Vehicle::cameraTriggerPoints() const
+{
+    return _cameraTriggerPoints->points();
 }
 
 void Vehicle::_updateFlightTime()
@@ -921,13 +928,6 @@ QVariantList Vehicle::staticCameraList() const
         return list;
     }();
     return cameraList;
-}
-
-void Vehicle::_clearCameraTriggerPoints()
-{
-    if (_cameraTriggerPoints && (_cameraTriggerPoints->count() > 0)) {
-        _cameraTriggerPoints->clearAndDeleteContents();
-    }
 }
 
 void Vehicle::_sendSetMessageInterval(int messageId, int intervalUs)

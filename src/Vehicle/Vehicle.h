@@ -53,6 +53,7 @@ class StandardModes;
 class TerrainProtocolHandler;
 class TerrainQueryCoordinator;
 class TrajectoryPoints;
+class VehicleCameraTriggerPoints;
 class RemoteIDManager;
 class MAVLinkLogManager;
 class Autotune;
@@ -249,6 +250,8 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(VehicleRPMFactGroup *rpm READ rpmFactGroup CONSTANT)
     Q_PROPERTY(RadioStatusFactGroup *radioStatus READ radioStatusFactGroup CONSTANT)
     Q_PROPERTY(TrajectoryPoints *trajectoryPoints READ trajectoryPoints CONSTANT)
+    /// Where the camera took pictures since arming (MOXQGeoCoordinate objects).
+    Q_PROPERTY(QmlObjectListModel *cameraTriggerPoints READ cameraTriggerPoints CONSTANT)
     Q_PROPERTY(RemoteIDManager *remoteIDManager READ remoteIDManager CONSTANT)
     Q_PROPERTY(MAVLinkLogManager *mavlinkLogManager READ mavlinkLogManager CONSTANT)
     Q_PROPERTY(Autotune *autotune READ autotune CONSTANT)
@@ -269,8 +272,6 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(uint flowImageIndex READ flowImageIndex NOTIFY flowImageIndexChanged)
     /// The known cameras (CameraMetaData values) for camera pickers; empty without a firmware plugin.
     Q_PROPERTY(QVariantList staticCameraList READ staticCameraList CONSTANT)
-    /// Where the camera took pictures since arming (objects with a `coordinate`).
-    Q_PROPERTY(QmlObjectListModel *cameraTriggerPoints READ cameraTriggerPoints CONSTANT)
 
 public:
     enum CheckList {
@@ -347,6 +348,7 @@ public:
     void addMessageConsumer(const MessageConsumer &consumer) { _messageConsumers.append(consumer); }
 
     TrajectoryPoints *trajectoryPoints() const { return _trajectoryPoints; }
+    QmlObjectListModel *cameraTriggerPoints() const;
     RemoteIDManager *remoteIDManager() const { return _remoteIDManager; }
     MAVLinkLogManager *mavlinkLogManager() const { return _mavlinkLogManager; }
     Autotune *autotune() const { return _autotune; }
@@ -369,7 +371,6 @@ public:
     /// Raises the rates of the PID-tuning telemetry one request at a time.
     MAVLinkStreamConfig *mavlinkStreamConfig() const { return _mavlinkStreamConfig; }
     QVariantList staticCameraList() const;
-    QmlObjectListModel *cameraTriggerPoints() const { return _cameraTriggerPoints; }
     int unreadCriticalMessageCount() const;
     int unreadWarningMessageCount() const;
     int unreadMessageCount() const;
@@ -808,9 +809,6 @@ private:
     void _handleControlStatus(const mavlink_message_t &message);
     void _handleAvailableModesMonitor(const mavlink_message_t &message);
     void _handleOrbitExecutionStatus(const mavlink_message_t &message);
-    void _handleCameraFeedback(const mavlink_message_t &message);
-    void _handleCameraImageCaptured(const mavlink_message_t &message);
-    void _clearCameraTriggerPoints();
     void _sendSetMessageInterval(int messageId, int intervalUs);
     void _streamConfigCommandResult(int command, int failureCode);
     void _storeFlowImage(const QImage &image);
@@ -856,6 +854,7 @@ private:
     // Which fact groups take which message ids.
     FactGroupMessageRoutes _factGroupRoutes;
     TrajectoryPoints *_trajectoryPoints = nullptr;
+    VehicleCameraTriggerPoints *_cameraTriggerPoints = nullptr;
     TerrainQueryCoordinator *_terrainQueryCoordinator = nullptr;
     TerrainProtocolHandler *_terrainProtocolHandler = nullptr;
     RemoteIDManager *_remoteIDManager = nullptr;
@@ -865,8 +864,6 @@ private:
     SysStatusSensorInfo *_sysStatusSensorInfo = nullptr;
     ImageProtocolManager *_imageProtocolManager = nullptr;
     MAVLinkStreamConfig *_mavlinkStreamConfig = nullptr;
-    QmlObjectListModel *_cameraTriggerPoints = nullptr;
-    bool _cameraImageCapturedSeen = false;
     VehicleCsvLogger *_csvLogger = nullptr;
     VehicleDerivedTelemetry *_derivedTelemetry = nullptr;
     QGeoCoordinate _armedPosition;

@@ -3,6 +3,7 @@
 
 #include "Vehicle.h"
 #include "DisplayUpdates.h"
+#include "VehicleCameraTriggerPoints.h"
 #include "EventHandler.h"
 #include "MAVLinkEventManager.h"
 #include "MOXMapCircle.h"
@@ -237,13 +238,14 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
         ADSBVehicleManager::instance()->mavlinkMessageReceived(message);
         break;
     case MAVLINK_MSG_ID_CAMERA_FEEDBACK:
-        _handleCameraFeedback(message);
-        break;
     case MAVLINK_MSG_ID_CAMERA_IMAGE_CAPTURED:
-        _handleCameraImageCaptured(message);
+        _cameraTriggerPoints->handleMessage(message);
         break;
     default:
-        // OBSTACLE_DISTANCE goes to object avoidance below.
+        // MESSAGE_INTERVAL, OBSTACLE_DISTANCE,
+        // ORBIT_EXECUTION_STATUS and AVAILABLE_MODES_MONITOR reach their
+        // handlers once those exist. LOGGING_DATA(_ACKED) is taken by the log manager from
+        // mavlinkMessageReceived.
         break;
     }
 
@@ -818,40 +820,3 @@ void Vehicle::_handleOrbitExecutionStatus(const mavlink_message_t &message)
     _orbitTelemetryTimer.start();
 }
 
-void Vehicle::_handleCameraFeedback(const mavlink_message_t &message)
-{
-    // A camera that reports its pictures with CAMERA_IMAGE_CAPTURED says it better.
-    if (_cameraImageCapturedSeen) {
-        return;
-    }
-    mavlink_camera_feedback_t feedback;
-    mavlink_msg_camera_feedback_decode(&message, &feedback);
-    const QGeoCoordinate coordinate(feedback.lat / 1e7, feedback.lng / 1e7, feedback.alt_msl);
-    if (!coordinate.isValid()) {
-        qCDebug(VehicleLog) << "CAMERA_FEEDBACK without a valid position ignored";
-        return;
-    }
-    _cameraTriggerPoints->append(new MOXQGeoCoordinate(coordinate, _cameraTriggerPoints));
-}
-
-void Vehicle::_handleCameraImageCaptured(const mavlink_message_t &message)
-{
-    if (!_cameraImageCapturedSeen) {
-        _cameraImageCapturedSeen = true;
-        // The feedback-based points so far would be doubled by the captured images.
-        if (_cameraTriggerPoints->count() > 0) {
-            return;
-        }
-    }
-    mavlink_camera_image_captured_t captured;
-    mavlink_msg_camera_image_captured_decode(&message, &captured);
-    if (captured.capture_result != 1) {
-        return;
-    }
-    const QGeoCoordinate coordinate(captured.lat / 1e7, captured.lon / 1e7, captured.alt / 1000.0);
-    if (!coordinate.isValid()) {
-        qCDebug(VehicleLog) << "CAMERA_IMAGE_CAPTURED without a valid position ignored";
-        return;
-    }
-    _cameraTriggerPoints->append(new MOXQGeoCoordinate(coordinate, _cameraTriggerPoints));
-}

@@ -340,7 +340,7 @@ void ScriptedVehicle::sendTelemetry(double dtSeconds)
         } else if (_armed && f.targetRelativeAltitude > f.relativeAltitude + 0.5) {
             landed = MAV_LANDED_STATE_TAKEOFF;
         }
-        (void) mavlink_msg_extended_sys_state_pack_chan(s, c, ch, m, MAV_VTOL_STATE_UNDEFINED, landed);
+        (void) mavlink_msg_extended_sys_state_pack_chan(s, c, ch, m, f.vtolState, landed);
     });
 }
 

@@ -71,6 +71,7 @@ public:
         QList<uint16_t> rcChannels = {1500, 1500, 1100, 1500, 1800, 1000, 1500, 1500};
         /// Outputs in SERVO_OUTPUT_RAW (µs while armed, 1000 disarmed); 0: no SERVO_OUTPUT_RAW.
         int servoOutputs = 4;
+        uint8_t vtolState = 0;         ///< MAV_VTOL_STATE, reported in EXTENDED_SYS_STATE
     };
 
     using Handler = std::function<void(ScriptedVehicle &vehicle, const mavlink_message_t &message)>;
