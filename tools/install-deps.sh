@@ -22,6 +22,10 @@ PACKAGES=(
   qml6-module-qtquick-localstorage qml6-module-qt5compat-graphicaleffects qml6-module-qtcharts
   qml6-module-qtpositioning qml6-module-qtmultimedia qml6-module-qttexttospeech qml6-module-qtsensors
   qml6-module-quick3d qml6-module-quick3d-helpers qml6-module-qttest qml6-module-qt-labs-settings
+  # QML modules that Qt's own modules import at run time (the file and folder dialogs' own
+  # implementation lists folders with Qt.labs.folderlistmodel); tst_QmlFiles follows every import
+  # from the program's QML files through Qt's modules and fails on any that is not installed
+  qml6-module-qt-labs-folderlistmodel
   libgl-dev libegl-dev libxkbcommon-dev
   # libraries
   libgeographiclib-dev geographiclib-tools libpolyclipping-dev libshp-dev libexif-dev libexpat1-dev
@@ -33,6 +37,8 @@ PACKAGES=(
   # tests and benchmarks
   libbenchmark-dev libgtest-dev xvfb xauth xdotool mosquitto mosquitto-clients rtklib socat sqlite3 libsqlite3-dev openssl
   libimage-exiftool-perl exiv2 libxml2-utils python3-jsonschema
+  # profiling the running program (perf record -g -p <pid>)
+  linux-perf
   tar gzip zstd xz-utils bzip2 lz4 zip unzip p7zip-full
   locales
   # fonts used by the user interface

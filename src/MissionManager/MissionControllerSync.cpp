@@ -211,18 +211,10 @@ void MissionController::_newMissionItemsAvailableFromVehicle(bool removeAllReque
     for (int i = first; i < items.count(); i++) {
         newItems.append(_visualItemFromMissionItem(*items.at(i), settingsItem));
     }
-    {
-        // Landing sequences read from the vehicle become landing patterns again.
-        QmlObjectListModel model;
-        for (VisualMissionItem *item : std::as_const(newItems)) {
-            model.append(item);
-        }
-        scanForLandingPatterns(&model, _masterController, _masterController->flyView());
-        newItems.clear();
-        for (QObject *object : model.swapObjectList({})) {
-            newItems.append(qobject_cast<VisualMissionItem *>(object));
-        }
-    }
+    // Landing sequences become landing patterns again, and the camera and speed commands go back
+    // into the mission start and the sections of the items that wrote them, as a plan file
+    // with the same items reads.
+    newItems = _scanForAdditionalSettings(newItems, _masterController);
     adoptVisualItems(newItems);
     setGlobalAltitudeFrame((newItems.count() > 1) ? AerivonQmlGlobal::AltitudeFrameMixed : AerivonQmlGlobal::AltitudeFrameRelative);
     setDirty(false);

@@ -258,6 +258,63 @@ void tst_PlanFiles::badFiles_data()
     badRallyFrame["rallyPoints"] = QJsonObject{{"version", 3}, {"points", QJsonArray{QJsonObject{{"coordinate", QJsonArray{47, 8, 10}}, {"frame", 7}}}}};
     QTest::newRow("rally point frame") << QJsonDocument(badRallyFrame).toJson() << "Rally: Unsupported frame 7";
     QTest::newRow("huge") << QByteArray("huge") << "larger than 64 MB";
+
+    // Items that could not be flown: a position off the Earth or missing (it would travel as
+    // MAVLink's "unused" marker), an altitude that is not a number outside the terrain frames.
+    const auto withParams = [](const QJsonArray &params, const QJsonObject &extra = {}) {
+        QJsonObject item = simpleItem(1, 16);
+        item["params"] = params;
+        for (auto it = extra.begin(); it != extra.end(); ++it) {
+            item[it.key()] = it.value();
+        }
+        return QJsonDocument(planObject({item})).toJson();
+    };
+    const QJsonValue null;
+    QTest::newRow("latitude 123") << withParams({0, 0, 0, null, 123, 8.1, 30}) << "Mission: Mission item 1 has no position on Earth";
+    QTest::newRow("longitude -200") << withParams({0, 0, 0, null, 47.1, -200, 30}) << "Mission: Mission item 1 has no position on Earth";
+    QTest::newRow("no latitude and longitude") << withParams({0, 0, 0, null, null, null, 30}) << "Mission: Mission item 1 has no position on Earth";
+    QTest::newRow("no altitude") << withParams({0, 0, 0, null, 47.1, 8.1, null}) << "Mission: Mission item 1 has no altitude";
+    QTest::newRow("no altitude, relative frame")
+        << withParams({0, 0, 0, null, 47.1, 8.1, null}, {{"AltitudeMode", 1}, {"Altitude", 50}, {"AMSLAltAboveTerrain", null}})
+        << "Mission: Mission item 1 has no altitude";
+    QTest::newRow("no altitude, terrain frame")
+        << withParams({0, 0, 0, null, 47.1, 8.1, null}, {{"AltitudeMode", 4}, {"Altitude", 50}, {"AMSLAltAboveTerrain", null}})
+        << "Mission: Mission item 1 has no altitude";
+    // A pattern is checked whole before anything is built.
+    {
+        Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+        auto *survey = qobject_cast<SurveyComplexItem *>(
+            plan.master->missionController()->insertComplexMissionItem(QStringLiteral("Survey"), QGeoCoordinate(47.0, 8.0), -1, false));
+        survey->surveyAreaPolygon()->setPath(QList<QGeoCoordinate>{{47.0, 8.0}, {47.0, 8.002}, {47.002, 8.002}, {47.002, 8.0}});
+        QJsonObject document = plan.master->saveToJson().object();
+        QJsonObject missionSection = document["mission"].toObject();
+        QJsonArray items = missionSection["items"].toArray();
+        // The survey may follow a takeoff item the plan inserted first.
+        qsizetype surveyIndex = 0;
+        while ((surveyIndex < items.count()) && (items.at(surveyIndex).toObject().value("type").toString() != QLatin1String("ComplexItem"))) {
+            surveyIndex++;
+        }
+        QVERIFY(surveyIndex < items.count());
+        QJsonObject surveyObject = items.at(surveyIndex).toObject();
+        surveyObject["polygon"] = QJsonArray{QJsonArray{47.0, 8.0}, QJsonArray{47.0, 8.002}, QJsonArray{123.0, 8.002}};
+        items[surveyIndex] = surveyObject;
+        missionSection["items"] = items;
+        document["mission"] = missionSection;
+        QTest::newRow("survey vertex off the Earth") << QJsonDocument(document).toJson() << "Mission: Coordinate latitude 123 is not from -90 to 90";
+        items[0] = QJsonObject{{"type", "ComplexItem"}, {"complexItemType", "fwLandingPattern"}, {"version", 2}, {"valueSetIsDistance", true},
+                               {"altitudesAreRelative", true}, {"loiterRadius", 75}, {"loiterClockwise", true},
+                               {"landingApproachCoordinate", QJsonArray{47.01, 8.0, null}}, {"landCoordinate", QJsonArray{47.0, 8.0, 0}}};
+        missionSection["items"] = items;
+        document["mission"] = missionSection;
+        QTest::newRow("landing approach without altitude") << QJsonDocument(document).toJson()
+                                                           << "Mission: Landing pattern coordinates are not valid positions.";
+    }
+    const QByteArray textHeader("MOX WPL 110\n0\t1\t0\t16\t0\t0\t0\t0\t47.5\t8.6\t400\t1\n");
+    QTest::newRow("text: latitude nan") << textHeader + "1\t0\t3\t16\t0\t0\t0\t0\tnan\t8.6\t30\t1\n" << "The mission file is corrupted.";
+    QTest::newRow("text: altitude inf") << textHeader + "1\t0\t3\t16\t0\t0\t0\t0\t47.5\t8.6\tinf\t1\n" << "The mission file is corrupted.";
+    QTest::newRow("text: latitude 123") << textHeader + "1\t0\t3\t16\t0\t0\t0\t0\t123\t8.6\t30\t1\n" << "The mission file is corrupted.";
+    QTest::newRow("text: home at latitude 95") << QByteArray("MOX WPL 110\n0\t1\t0\t16\t0\t0\t0\t0\t95\t8.6\t400\t1\n")
+                                               << "The mission file is corrupted.";
 }
 
 // The plan in memory, its current file and the file on disk stay as they were.
@@ -273,7 +330,8 @@ void tst_PlanFiles::badFiles()
     const QByteArray goodBytes = readFile(goodPath);
     const QJsonObject before = plan.master->saveToJson().object();
 
-    const QString badPath = _dir.filePath(QStringLiteral("bad.plan"));
+    // Legacy text missions go by their suffix.
+    const QString badPath = _dir.filePath(content.startsWith("MOX WPL") ? QStringLiteral("bad.waypoints") : QStringLiteral("bad.plan"));
     QFile::remove(badPath);
     if (content == "huge") {
         QFile file(badPath);

@@ -34,6 +34,10 @@ Item {
     readonly property bool _isChoice: _shownButtonCount > 1
     readonly property real contentTopInset: _headerVisible ? header.height + _margin / 2 : _inset
     readonly property real contentSideInset: _inset
+    // The width the content asks for, not narrowed to the width the box was given (the box's
+    // own implicit width follows its given width, so that text in it wraps): a box in a layout
+    // that takes its size from its children sets its minimum width to this.
+    readonly property real contentImplicitWidth: Math.max(contentLayout.implicitWidth, _headerImplicitWidth()) + 2 * _inset
 
     MOXPalette { id: groupPalette; colorGroupEnabled: control.enabled }
     FontMetrics { id: headingMetrics; font.pointSize: control.headingPointSize; font.family: ScreenTools.normalFontFamily }
@@ -258,8 +262,9 @@ Item {
             x: control._inset
             width: control.width - 2 * control._inset
             height: 1
-            // Reads the child's position and the layout's so that the divider moves with them.
-            y: _child && _child.y >= 0 && contentLayout.y >= 0 && contentLayout.height >= 0
+            // Reads the child's position, the layout's and the content's top (it moves down when a
+            // heading appears later) so that the divider moves with them.
+            y: _child && _child.y >= 0 && contentLayout.y >= 0 && contentLayout.height >= 0 && control.contentTopInset >= 0
                ? _child.mapToItem(control, 0, _child.height).y + dividerRepeater._layout.spacing / 2 : 0
             color: groupPalette.borderSubtle
         }
