@@ -91,7 +91,7 @@ void VideoReceiverTest::playsTestStream()
     // The test picture is colour bars: not one flat colour.
     const QImage image = output.sink.videoFrame().toImage();
     QVERIFY(image.pixel(10, 10) != image.pixel(310, 10));
-    QTRY_VERIFY_WITH_TIMEOUT(receiver.stats().valid() && receiver.stats().fps() > 0, decodeTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.stats().valid && receiver.stats().fps > 0, decodeTimeoutMs);
 
     receiver.setActive(false);
     QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Stopped, decodeTimeoutMs);

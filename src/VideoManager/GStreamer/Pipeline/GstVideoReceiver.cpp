@@ -261,9 +261,19 @@ bool GstVideoReceiver::_buildPipeline(const VideoSourceAddress &address)
         _countsBytes = true;
     }
     (void) g_signal_connect(decoder, "pad-added", G_CALLBACK(&GstVideoReceiverCallbacks::decoderPadAdded), this);
-    GstPad *sinkPad = gst_element_get_static_pad(sinkBin, "sink");
-    (void) gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_BUFFER, &GstVideoReceiverCallbacks::countFrames, this, nullptr);
-    gst_object_unref(sinkPad);
+    // The sink bin makes its own "sink" pad only when it goes to READY: frames are counted where
+    // they end, at the inner video sink.
+    GstElement *frameSink = gst_mox_video_sink_bin_get_qvideosink(sinkBin);
+    GstPad *sinkPad = gst_element_get_static_pad(frameSink ? frameSink : sinkBin, "sink");
+    if (sinkPad) {
+        (void) gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_BUFFER, &GstVideoReceiverCallbacks::countFrames, this, nullptr);
+        gst_object_unref(sinkPad);
+    } else {
+        qCWarning(GstVideoReceiverLog) << "No pad to count frames on: decoding is never reported";
+    }
+    if (frameSink) {
+        gst_object_unref(frameSink);
+    }
 
     _pipeline = pipeline;
     _sinkBin = sinkBin;
