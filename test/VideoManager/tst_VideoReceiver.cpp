@@ -1,6 +1,7 @@
 #include <QtMultimedia/QVideoFrame>
 #include <QtMultimedia/QVideoSink>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
@@ -32,12 +33,21 @@ private:
     static constexpr int decodeTimeoutMs = 60000;
 };
 
-// What the fly view registers: an item whose "videoSink" property is the sink frames go to.
+// What the fly view registers: an item whose "videoSink" property is the sink frames go to. The
+// display only draws while the item sits in a shown window; the item joins it after the receiver
+// has it, as a QML item does when its scene is put together.
 struct SinkOutput
 {
     QVideoSink sink;
+    QQuickWindow window;
     QQuickItem item;
-    SinkOutput() { item.setProperty("videoSink", QVariant::fromValue(&sink)); }
+    SinkOutput()
+    {
+        item.setProperty("videoSink", QVariant::fromValue(&sink));
+        window.resize(320, 240);
+        window.show();
+    }
+    void showItem() { item.setParentItem(window.contentItem()); }
 };
 
 void VideoReceiverTest::initTestCase()
@@ -85,6 +95,9 @@ void VideoReceiverTest::playsTestStream()
     receiver.setActive(true);
     QTRY_VERIFY_WITH_TIMEOUT(receiver.decoding(), decodeTimeoutMs);
     QCOMPARE(receiver.state(), VideoReceiver::Streaming);
+    // Decoded but not shown: nothing is drawn while the item is in no window.
+    QCOMPARE(frames.count(), 0);
+    output.showItem();
     QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 0 && output.sink.videoFrame().isValid(), decodeTimeoutMs);
     QCOMPARE(output.sink.videoFrame().size(), QSize(320, 240));
     QCOMPARE(receiver.videoSize(), QSize(320, 240));

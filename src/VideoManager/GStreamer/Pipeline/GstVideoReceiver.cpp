@@ -135,6 +135,8 @@ void GstVideoReceiver::onActiveChanged()
         _start();
     } else {
         _stopPipeline();
+        // A reconnect still waiting would start the stream again after it was switched off.
+        _supervisor.reset();
         _supervisor._setState(StreamSupervisor::Phase::Stopped);
     }
 }

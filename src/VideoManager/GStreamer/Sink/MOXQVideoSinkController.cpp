@@ -17,6 +17,7 @@ MOXQVideoSinkController::MOXQVideoSinkController(GstElement *element, QObject *p
 MOXQVideoSinkController::~MOXQVideoSinkController()
 {
     _detach();
+    QObject::disconnect(_itemConnection);
     QObject::disconnect(_windowConnection);
     if (_element) {
         gst_object_unref(_element);
@@ -96,9 +97,21 @@ void MOXQVideoSinkController::prepareForRelease()
 
 void MOXQVideoSinkController::setOutputItem(QQuickItem *item)
 {
+    QObject::disconnect(_itemConnection);
+    _itemConnection = {};
+    _outputItem = item;
+    if (item) {
+        // The item may be put into (or moved to another) window after it was handed over.
+        _itemConnection = connect(item, &QQuickItem::windowChanged, this, &MOXQVideoSinkController::_watchWindow);
+    }
+    _watchWindow();
+}
+
+void MOXQVideoSinkController::_watchWindow()
+{
     QObject::disconnect(_windowConnection);
     _windowConnection = {};
-    _outputItem = item;
+    QQuickItem *item = _outputItem.data();
     if (item && item->window()) {
         _windowConnection = connect(item->window(), &QWindow::visibilityChanged, this, &MOXQVideoSinkController::_updateActive);
     }

@@ -39,6 +39,7 @@ public:
 private:
     bool _checkThread(const char *function) const;
     void _releaseSink();
+    void _watchWindow();
     void _updateActive();
     void _detach();
 
@@ -47,5 +48,6 @@ private:
     QMetaObject::Connection _sinkConnection;
     bool _released = false;
     QPointer<QQuickItem> _outputItem;
+    QMetaObject::Connection _itemConnection;
     QMetaObject::Connection _windowConnection;
 };
