@@ -13,6 +13,8 @@
 #include "VideoManager.h"
 #include "VideoSettings.h"
 
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -94,6 +96,10 @@ void tst_FlyViewVideo::initTestCase()
     component.setData("import QtQuick\nimport Aerivon.FlyView\nFlyView { width: 1280; height: 800 }", QUrl());
     _view.reset(component.create());
     QVERIFY2(_view, qPrintable(component.errorString()));
+    // Shown in a window, as in the running program: the display draws only then.
+    qobject_cast<QQuickItem *>(_view.get())->setParentItem(_window->contentItem());
+    _window->resize(1280, 800);
+    _window->show();
     VideoManager::instance()->startVideo();
 }
 
@@ -162,6 +168,35 @@ void tst_FlyViewVideo::videoSharesTheWindowWithTheMap()
     QObject *frame = _find("flyView_videoFrame");
     QVERIFY(frame);
     QTRY_VERIFY_WITH_TIMEOUT(frame->property("hasFrame").toBool(), 60000);
+
+    // A screenshot of the picture on display goes under "Photo" in the save path, with the
+    // vehicle's position in its EXIF tags; without a save path nothing is written.
+    QTemporaryDir saveDir;
+    AppSettings *app = SettingsManager::instance()->appSettings();
+    const QVariant savedPath = app->savePath()->rawValue();
+    app->savePath()->setRawValue(QString());
+    VideoManager::instance()->grabImage();
+    app->savePath()->setRawValue(saveDir.path());
+    const QDir photos(AppSettings::savePathSubdirectory(QStringLiteral("Photo")));
+    QVERIFY(QDir().mkpath(photos.path()));
+    QVERIFY(photos.entryList(QDir::Files).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QQuickItem *>(frame)->property("sourceRect").toRectF().width() > 0, 60000);
+    VideoManager::instance()->grabImage();
+    app->savePath()->setRawValue(savedPath);
+    const QStringList shots = photos.entryList({QStringLiteral("*.jpg")}, QDir::Files);
+    QCOMPARE(shots.size(), 1);
+    QCOMPARE(QImage(photos.filePath(shots.first())).size(), QSize(320, 240));
+    if (!QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty()) {
+        QProcess exiftool;
+        exiftool.start(QStringLiteral("exiftool"), {QStringLiteral("-n"), QStringLiteral("-s3"), QStringLiteral("-GPSLatitude"),
+                                                    QStringLiteral("-GPSLongitude"), photos.filePath(shots.first())});
+        QVERIFY(exiftool.waitForFinished(60000));
+        const QStringList lines = QString::fromUtf8(exiftool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        const QGeoCoordinate position = _linked->vehicle->coordinate();
+        QVERIFY(qAbs(lines.at(0).toDouble() - position.latitude()) < 1e-5);
+        QVERIFY(qAbs(lines.at(1).toDouble() - position.longitude()) < 1e-5);
+    }
 
     // A click on the picture swaps the two, and the choice is remembered.
     QVERIFY(QMetaObject::invokeMethod(pipView, "swap"));
