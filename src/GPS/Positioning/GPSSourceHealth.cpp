@@ -2,6 +2,8 @@
 
 #include "QtRuntimeScheduler.h"
 
+#include <QtCore/QMetaEnum>
+
 MOX_LOGGING_CATEGORY(GPSSourceHealthLog, "GPS.Core.GPSSourceHealth")
 
 namespace {
@@ -68,7 +70,8 @@ void GPSSourceHealth::_scheduleExpiry()
 void GPSSourceHealth::_setState(State state)
 {
     if (state != _state) {
-        qCDebug(GPSSourceHealthLog) << "Position health changed:" << _state << "->" << state;
+        const QMetaEnum keys = QMetaEnum::fromType<State>();
+        qCDebug(GPSSourceHealthLog).noquote() << "Position health changed:" << keys.valueToKey(int(_state)) << "->" << keys.valueToKey(int(state));
         _state = state;
     }
 }
