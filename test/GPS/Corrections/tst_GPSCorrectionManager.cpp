@@ -211,8 +211,10 @@ void GPSCorrectionManagerTest::statePublishedAtMostEvery100ms()
     _scheduler->advanceMs(50);
     QCOMPARE(stateChanged.count(), 1);
     QCOMPARE(_manager->state(), GPSCorrectionManager::State::Fresh);
-    // Silent: Waiting within one tick after the newest frame passes 4999 ms.
-    _scheduler->advanceMs(5000);
+    // Silent: Waiting within one tick (1 s) after the newest frame passes 4999 ms.
+    _scheduler->advanceMs(4900);
+    QCOMPARE(_manager->state(), GPSCorrectionManager::State::Fresh);
+    _scheduler->advanceMs(1100);
     QCOMPARE(_manager->state(), GPSCorrectionManager::State::Waiting);
     QCOMPARE(stateChanged.count(), 2);
 }
