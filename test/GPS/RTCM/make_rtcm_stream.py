@@ -2,11 +2,12 @@
 """Writes an RTCM 3 byte stream with its expected frame list, for the decoder tests.
 
 The CRC-24Q comes from crcmod, an implementation independent of the product's.
-Usage: make_rtcm_stream.py <stream file> <manifest file>
+Usage: make_rtcm_stream.py <stream file> <manifest file> [<clean stream file>]
 The stream mixes valid frames of many sizes (including 180, 181, 360, 720, 900+ and the
 largest, 1029 bytes) with junk, frames with a bad CRC, frames with reserved bits set and
 frames with a length field below 2. The manifest lists the valid frames, one per line:
-"<offset> <length> <message number>".
+"<offset> <length> <message number>". The optional clean stream holds the valid frames alone,
+back to back, for tools that do not check the CRC themselves.
 """
 import random
 import sys
@@ -75,6 +76,10 @@ def main():
     with open(sys.argv[2], "w") as f:
         for offset, length, number in manifest:
             f.write(f"{offset} {length} {number}\n")
+    if len(sys.argv) > 3:
+        with open(sys.argv[3], "wb") as f:
+            for offset, length, _ in manifest:
+                f.write(stream[offset:offset + length])
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 #include "RTCMFrameDecoder.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -72,7 +74,8 @@ private slots:
 };
 
 // The stream and its expected frame list are written by a script whose CRC-24Q comes from
-// crcmod, so the decoder's CRC and framing are checked against an independent implementation.
+// crcmod, so the decoder's CRC and framing are checked against an independent implementation;
+// gpsd's decoder reads the same frames from the valid part of the stream.
 void RTCMFrameDecoderTest::generatedStreamGivesTheSameFramesHoweverItIsChunked()
 {
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
@@ -82,8 +85,9 @@ void RTCMFrameDecoderTest::generatedStreamGivesTheSameFramesHoweverItIsChunked()
     const QString script = qEnvironmentVariable("MOX_TEST_SOURCE_DIR") + QStringLiteral("/test/GPS/RTCM/make_rtcm_stream.py");
     const QString streamPath = dir.filePath(QStringLiteral("stream.rtcm3"));
     const QString manifestPath = dir.filePath(QStringLiteral("manifest.txt"));
+    const QString cleanPath = dir.filePath(QStringLiteral("clean.rtcm3"));
     QProcess process;
-    process.start(python, {script, streamPath, manifestPath});
+    process.start(python, {script, streamPath, manifestPath, cleanPath});
     QVERIFY(process.waitForFinished(60000));
     QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
 
@@ -126,6 +130,23 @@ void RTCMFrameDecoderTest::generatedStreamGivesTheSameFramesHoweverItIsChunked()
         }
         QCOMPARE(validRecords(frames), expected);
     }
+
+    // gpsdecode (gpsd) frames the valid frames alone to the same list of types and lengths.
+    const QString gpsdecode = QStandardPaths::findExecutable(QStringLiteral("gpsdecode"));
+    QVERIFY2(!gpsdecode.isEmpty(), "gpsdecode (Debian gpsd-clients) is needed");
+    QProcess decoder;
+    decoder.setStandardInputFile(cleanPath);
+    decoder.start(gpsdecode, {QStringLiteral("-j")});
+    QVERIFY(decoder.waitForFinished(60000));
+    QList<FrameRecord> peer;
+    for (const QByteArray &line : decoder.readAllStandardOutput().split('\n')) {
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        if (object.value(QStringLiteral("class")).toString() == QStringLiteral("RTCM3")) {
+            // gpsdecode gives the payload length; the frame adds 3 header and 3 CRC bytes.
+            peer.append({object.value(QStringLiteral("length")).toInt() + 6, object.value(QStringLiteral("type")).toInt()});
+        }
+    }
+    QCOMPARE(peer, expected);
 }
 
 void RTCMFrameDecoderTest::rejectedShapes_data()
