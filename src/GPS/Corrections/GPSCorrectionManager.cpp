@@ -27,7 +27,7 @@ bool GPSCorrectionSelector::isFresh(int source, qint64 nowMs) const
     if (!isSourceKind(source)) {
         return false;
     }
-    const Slot &slot = slots[source];
+    const Slot &slot = sourceSlots[source];
     return slot.active && (slot.lastFrameMs > 0) && (slot.lastFrameMs <= nowMs) && ((nowMs - slot.lastFrameMs) <= kFreshMs);
 }
 
@@ -70,7 +70,7 @@ void GPSCorrectionSelector::clearSource(int source, qint64 nowMs)
     if (!isSourceKind(source)) {
         return;
     }
-    slots[source] = Slot();
+    sourceSlots[source] = Slot();
     update(nowMs);
 }
 
@@ -161,7 +161,7 @@ std::unique_ptr<GPSCorrectionManager::SourceHandle> GPSCorrectionManager::regist
 {
     if (!_selector.closed && isSourceKind(source)) {
         _selector.clearSource(source, _nowMs());
-        _selector.slots[source].active = true;
+        _selector.sourceSlots[source].active = true;
     }
     _scheduleRefresh();
     return std::make_unique<SourceHandle>(this, source, instanceId);
@@ -176,10 +176,10 @@ void GPSCorrectionManager::_unregister(int source)
 void GPSCorrectionManager::_submitFrame(int source, const QString &instanceId, const QByteArray &frame, qint64 receivedAtMs)
 {
     const qint64 now = _nowMs();
-    const bool accepted = !_selector.closed && isSourceKind(source) && _selector.slots[source].active && (receivedAtMs > 0)
+    const bool accepted = !_selector.closed && isSourceKind(source) && _selector.sourceSlots[source].active && (receivedAtMs > 0)
                           && (receivedAtMs <= now) && ((now - receivedAtMs) <= GPSCorrectionSelector::kFreshMs);
     if (accepted) {
-        GPSCorrectionSelector::Slot &slot = _selector.slots[source];
+        GPSCorrectionSelector::Slot &slot = _selector.sourceSlots[source];
         bool take = true;
         if (instanceId != slot.instanceId) {
             if (_selector.isFresh(source, now)) {
@@ -241,12 +241,12 @@ void GPSCorrectionManager::_updateState()
     const int selected = _selector.selected;
     if ((selected > 0) && _selector.isEligible(selected, now)) {
         stream.source = selected;
-        stream.instanceId = _selector.slots[selected].instanceId;
+        stream.instanceId = _selector.sourceSlots[selected].instanceId;
         state = State::Fresh;
     } else {
         _meter.reset();
         bool anyActive = false;
-        for (const GPSCorrectionSelector::Slot &slot : _selector.slots) {
+        for (const GPSCorrectionSelector::Slot &slot : _selector.sourceSlots) {
             anyActive = anyActive || slot.active;
         }
         state = (anyActive || (_configuration && _configuration->udpInputEnabled)) ? State::Waiting : State::Inactive;
@@ -372,7 +372,7 @@ void GPSCorrectionManager::shutdown()
     _udpOutput->clear();
     _udpInputHandle.reset();
     _selector.closed = true;
-    _selector.slots = {};
+    _selector.sourceSlots = {};
     _selector.selected = -1;
     _selector.candidate = -1;
     _udpInput->stop();

@@ -56,7 +56,7 @@ public:
     void setMode(GPSCorrectionSettings::CorrectionSource mode, qint64 nowMs);
 
     GPSCorrectionSettings::CorrectionSource mode = GPSCorrectionSettings::HighestPriority;
-    std::array<Slot, 4> slots;
+    std::array<Slot, 4> sourceSlots;
     int selected = -1;
     int candidate = -1;
     qint64 candidateSinceMs = 0;

@@ -4,6 +4,7 @@
 #include "RTCMFrameDecoder.h"
 #include "RTCMUdpInput.h"
 #include "TestLogCapture.h"
+#include "UdpForwarder.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
@@ -17,7 +18,7 @@ using Source = GPSCorrectionSettings::CorrectionSource;
 
 namespace {
 
-QByteArray rtcmFrame(int payloadLength, int messageNumber)
+QByteArray correctionFrame(int payloadLength, int messageNumber)
 {
     QByteArray frame;
     frame.append(char(0xD3));
@@ -34,7 +35,7 @@ QByteArray rtcmFrame(int payloadLength, int messageNumber)
     return frame;
 }
 
-quint16 freeUdpPort()
+quint16 freeCorrectionPort()
 {
     QUdpSocket socket;
     socket.bind(QHostAddress::LocalHost, 0);
@@ -114,10 +115,11 @@ void GPSCorrectionManagerTest::selectorTable()
     QFETCH(bool, forwarded);
     auto handle = _manager->registerSource(GPSCorrectionSettings::Ntrip, QStringLiteral("ntrip://caster:2101/MP"));
     const qint64 nowMs = _scheduler->nowUs() / 1000; // 1 000 000 ms
-    handle->submit(rtcmFrame(20, 1005), nowMs + offsetMs);
+    handle->submit(correctionFrame(20, 1005), nowMs + offsetMs);
     QCOMPARE(_vehicleFrames.size(), forwarded ? 1 : 0);
+    // The state follows 100 ms later; by then the 4999 ms old frame is stale as well.
     _scheduler->advanceMs(100);
-    QCOMPARE(_manager->state(), forwarded ? GPSCorrectionManager::State::Fresh : GPSCorrectionManager::State::Waiting);
+    QCOMPARE(_manager->state(), (forwarded && (offsetMs > -4900)) ? GPSCorrectionManager::State::Fresh : GPSCorrectionManager::State::Waiting);
 }
 
 void GPSCorrectionManagerTest::upgradeIsHeldButFallbackIsImmediate()
@@ -126,19 +128,19 @@ void GPSCorrectionManagerTest::upgradeIsHeldButFallbackIsImmediate()
     auto udp = _manager->registerSource(GPSCorrectionSettings::Udp, QString());
     const auto now = [this]() { return _scheduler->nowUs() / 1000; };
 
-    udp->submit(rtcmFrame(20, 3), now(), QStringLiteral("10.0.0.5:4000"));
+    udp->submit(correctionFrame(20, 3), now(), QStringLiteral("10.0.0.5:4000"));
     QCOMPARE(_vehicleFrames, QList<int>{3});
     // NTRIP starts: held for 2000 ms while UDP keeps going out.
-    ntrip->submit(rtcmFrame(20, 2), now());
+    ntrip->submit(correctionFrame(20, 2), now());
     _scheduler->advanceMs(1000);
-    udp->submit(rtcmFrame(20, 3), now(), QStringLiteral("10.0.0.5:4000"));
-    ntrip->submit(rtcmFrame(20, 2), now());
+    udp->submit(correctionFrame(20, 3), now(), QStringLiteral("10.0.0.5:4000"));
+    ntrip->submit(correctionFrame(20, 2), now());
     _scheduler->advanceMs(999);
-    ntrip->submit(rtcmFrame(20, 2), now());
+    ntrip->submit(correctionFrame(20, 2), now());
     QCOMPARE(_vehicleFrames, (QList<int>{3, 3}));
     _scheduler->advanceMs(1);
-    ntrip->submit(rtcmFrame(20, 2), now());
-    udp->submit(rtcmFrame(20, 3), now(), QStringLiteral("10.0.0.5:4000"));
+    ntrip->submit(correctionFrame(20, 2), now());
+    udp->submit(correctionFrame(20, 3), now(), QStringLiteral("10.0.0.5:4000"));
     QCOMPARE(_vehicleFrames, (QList<int>{3, 3, 2}));
     _scheduler->advanceMs(100);
     QCOMPARE(_manager->selectedStream().source, int(GPSCorrectionSettings::Ntrip));
@@ -146,10 +148,10 @@ void GPSCorrectionManagerTest::upgradeIsHeldButFallbackIsImmediate()
 
     // NTRIP stops: once its newest frame is 5000 ms old a UDP frame takes over at once.
     _scheduler->advanceMs(4999 - 100);
-    udp->submit(rtcmFrame(20, 3), now(), QStringLiteral("10.0.0.5:4000"));
+    udp->submit(correctionFrame(20, 3), now(), QStringLiteral("10.0.0.5:4000"));
     QCOMPARE(_vehicleFrames.size(), 3);
     _scheduler->advanceMs(1);
-    udp->submit(rtcmFrame(20, 3), now(), QStringLiteral("10.0.0.5:4000"));
+    udp->submit(correctionFrame(20, 3), now(), QStringLiteral("10.0.0.5:4000"));
     QCOMPARE(_vehicleFrames, (QList<int>{3, 3, 2, 3}));
 }
 
@@ -161,7 +163,7 @@ void GPSCorrectionManagerTest::chosenSourceExcludesOthers()
     auto udp = _manager->registerSource(GPSCorrectionSettings::Udp, QString());
     const auto now = [this]() { return _scheduler->nowUs() / 1000; };
     for (int i = 0; i < 5; ++i) {
-        udp->submit(rtcmFrame(20, 3), now(), QStringLiteral("10.0.0.5:4000"));
+        udp->submit(correctionFrame(20, 3), now(), QStringLiteral("10.0.0.5:4000"));
         _scheduler->advanceMs(200);
     }
     QVERIFY(_vehicleFrames.isEmpty());
@@ -184,13 +186,13 @@ void GPSCorrectionManagerTest::secondUdpSenderTakesOverAfterSilence()
     TestLogCapture capture;
     auto udp = _manager->registerSource(GPSCorrectionSettings::Udp, QString());
     const auto now = [this]() { return _scheduler->nowUs() / 1000; };
-    udp->submit(rtcmFrame(20, 1), now(), QStringLiteral("10.0.0.1:5000"));
-    udp->submit(rtcmFrame(20, 2), now(), QStringLiteral("10.0.0.2:5000"));
+    udp->submit(correctionFrame(20, 1), now(), QStringLiteral("10.0.0.1:5000"));
+    udp->submit(correctionFrame(20, 2), now(), QStringLiteral("10.0.0.2:5000"));
     _scheduler->advanceMs(4999);
-    udp->submit(rtcmFrame(20, 2), now(), QStringLiteral("10.0.0.2:5000"));
+    udp->submit(correctionFrame(20, 2), now(), QStringLiteral("10.0.0.2:5000"));
     QCOMPARE(_vehicleFrames, QList<int>{1});
     _scheduler->advanceMs(1);
-    udp->submit(rtcmFrame(20, 2), now(), QStringLiteral("10.0.0.2:5000"));
+    udp->submit(correctionFrame(20, 2), now(), QStringLiteral("10.0.0.2:5000"));
     QCOMPARE(_vehicleFrames, (QList<int>{1, 2}));
     _scheduler->advanceMs(100);
     QCOMPARE(_manager->selectedStream().instanceId, QStringLiteral("10.0.0.2:5000"));
@@ -204,7 +206,7 @@ void GPSCorrectionManagerTest::statePublishedAtMostEvery100ms()
     QSignalSpy stateChanged(_manager, &GPSCorrectionManager::stateChanged);
     auto ntrip = _manager->registerSource(GPSCorrectionSettings::Ntrip, QStringLiteral("ntrip://c:1/m"));
     for (int i = 0; i < 10; ++i) {
-        ntrip->submit(rtcmFrame(20, 2), _scheduler->nowUs() / 1000);
+        ntrip->submit(correctionFrame(20, 2), _scheduler->nowUs() / 1000);
         _scheduler->advanceMs(5);
     }
     QCOMPARE(stateChanged.count(), 0);
@@ -240,7 +242,7 @@ void GPSCorrectionManagerTest::udpOutputChecks()
     QFETCH(QString, error);
     GPSCorrectionManager::Configuration configuration;
     configuration.udpInputEnabled = true;
-    configuration.udpInputPort = freeUdpPort();
+    configuration.udpInputPort = freeCorrectionPort();
     configuration.udpOutput = {true, address, quint16(configuration.udpInputPort + portOffset)};
     _manager->setConfiguration(configuration);
     QCOMPARE(_manager->udpOutputError(), error.contains(QLatin1String("%1")) ? error.arg(configuration.udpInputPort) : error);
@@ -284,27 +286,34 @@ void GPSCorrectionManagerTest::socatFramesReachVehiclesAndUdpOutput()
     QVERIFY(listener.bind(QHostAddress::LocalHost, 0));
     GPSCorrectionManager::Configuration configuration;
     configuration.udpInputEnabled = true;
-    configuration.udpInputPort = freeUdpPort();
+    configuration.udpInputPort = freeCorrectionPort();
     configuration.udpOutput = {true, QStringLiteral("127.0.0.1"), listener.localPort()};
     manager.setConfiguration(configuration);
     QVERIFY(manager.udpOutputError().isEmpty());
     QVERIFY2(manager.udpInputError().isEmpty(), qPrintable(manager.udpInputError()));
 
+    // One sender (one socat run, one datagram holding all frames): a second run would come from
+    // another port, a second sender, which waits until the first has been silent for 5 s.
     QTemporaryDir dir;
     QList<QByteArray> frames;
-    QList<QByteArray> forwarded;
+    QByteArray all;
     for (int i = 0; i < 5; ++i) {
-        frames.append(rtcmFrame(30 + i * 20, 1074 + i));
-        const QString path = dir.filePath(QStringLiteral("f%1").arg(i));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(frames.last());
-        file.close();
-        QProcess process;
-        process.start(socat, {QStringLiteral("-u"), QStringLiteral("OPEN:%1").arg(path),
-                              QStringLiteral("UDP-SENDTO:127.0.0.1:%1").arg(configuration.udpInputPort)});
-        QVERIFY(process.waitForFinished(30000));
-        QTRY_COMPARE_WITH_TIMEOUT(_vehicleFrames.size(), i + 1, 10000);
+        frames.append(correctionFrame(30 + i * 20, 1074 + i));
+        all += frames.last();
+    }
+    const QString path = dir.filePath(QStringLiteral("frames.bin"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(all);
+    file.close();
+    QProcess process;
+    process.start(socat, {QStringLiteral("-u"), QStringLiteral("-b"), QStringLiteral("8192"), QStringLiteral("OPEN:%1").arg(path),
+                          QStringLiteral("UDP-SENDTO:127.0.0.1:%1").arg(configuration.udpInputPort)});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(_vehicleFrames.size(), 5, 10000);
+    QList<QByteArray> forwarded;
+    while (forwarded.size() < 5) {
         QTRY_VERIFY_WITH_TIMEOUT(listener.hasPendingDatagrams(), 10000);
         forwarded.append(listener.receiveDatagram().data());
     }

@@ -54,7 +54,7 @@ void GPSObservationTest::reportConversion()
     QCOMPARE(observation.hasFix, std::optional<bool>(true));
     QCOMPARE(observation.altitudeReference, GPSObservation::AltitudeReference::MeanSeaLevel);
     QCOMPARE(observation.position.timestamp().toMSecsSinceEpoch(), 1'700'000'000'000);
-    QCOMPARE(attr(observation, QGeoPositionInfo::Direction), std::optional<double>(90.0));
+    QVERIFY(std::abs(*attr(observation, QGeoPositionInfo::Direction) - 90.0) < 1e-4); // the course is a float
     QCOMPARE(observation.satellites, std::optional<qint32>(21));
     QVERIFY(GPSObservation::isUsable(observation));
 
@@ -131,7 +131,7 @@ void GPSObservationTest::uses()
     slow.groundSpeed = 0.4f;
     QVERIFY(std::isnan(GPSObservation::heading(GPSObservation::fromReport(slow, 1))));
     QVERIFY(!attr(*GPSObservation::forUse(GPSObservation::fromReport(slow, 1), GPSObservationUse::Heading), QGeoPositionInfo::Direction));
-    QCOMPARE(GPSObservation::heading(GPSObservation::fromReport(goodReport(), 1)), 90.0);
+    QVERIFY(std::abs(GPSObservation::heading(GPSObservation::fromReport(goodReport(), 1)) - 90.0) < 1e-4);
     GPSObservation vague = GPSObservation::fromReport(goodReport(), 1);
     vague.position.setAttribute(QGeoPositionInfo::DirectionAccuracy, 31.0);
     QVERIFY(std::isnan(GPSObservation::heading(vague)));
