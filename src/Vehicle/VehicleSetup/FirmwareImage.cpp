@@ -1,5 +1,7 @@
 #include "FirmwareImage.h"
 
+#include "FirmwareImageParsing.h"
+
 #include "FirmwarePlugin.h"
 #include "FirmwarePluginManager.h"
 #include "JsonParsing.h"
@@ -9,7 +11,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
-#include <QtCore/QtEndian>
 
 MOX_LOGGING_CATEGORY(FirmwareImageLog, "Vehicle.VehicleSetup.FirmwareImage")
 MOX_LOGGING_CATEGORY(FirmwareImageVerboseLog, "Vehicle.VehicleSetup.FirmwareImage.Verbose")
@@ -17,21 +18,6 @@ MOX_LOGGING_CATEGORY(FirmwareImageVerboseLog, "Vehicle.VehicleSetup.FirmwareImag
 namespace {
 
 constexpr int kPx4AutopilotValue = 12;
-
-// Two hexadecimal digits at `pos` of the line; false when fewer are left or one is not hex.
-bool readHexByte(const QByteArray &line, qsizetype pos, uint8_t &value)
-{
-    if (pos + 2 > line.size()) {
-        return false;
-    }
-    bool ok = false;
-    const uint v = QByteArray(line.constData() + pos, 2).toUInt(&ok, 16);
-    if (!ok) {
-        return false;
-    }
-    value = static_cast<uint8_t>(v);
-    return true;
-}
 
 } // namespace
 
@@ -110,84 +96,21 @@ bool FirmwareImage::_ihxLoad(const QString &imageFilename)
         return false;
     }
 
-    int lineNumber = 0;
-    while (true) {
-        const QByteArray line = ihxFile.readLine().trimmed();
-        ++lineNumber;
-        if (!line.startsWith(':')) {
-            // Also what a file that ends without an end-of-file record gives.
-            _status(tr("Incorrectly formatted .ihx file, line does not begin with :"));
-            return false;
-        }
-
-        uint8_t count = 0, addressHigh = 0, addressLow = 0, recordType = 0, checksum = 0;
-        if (!readHexByte(line, 1, count) || !readHexByte(line, 3, addressHigh) || !readHexByte(line, 5, addressLow)
-            || !readHexByte(line, 7, recordType)) {
-            _status(tr("Incorrectly formatted line in .ihx file, line too short"));
-            return false;
-        }
-        QByteArray data;
-        data.reserve(count);
-        uint8_t sum = static_cast<uint8_t>(count + addressHigh + addressLow + recordType);
-        for (int i = 0; i < count; ++i) {
-            uint8_t value = 0;
-            if (!readHexByte(line, 9 + 2 * i, value)) {
-                _status(tr("Incorrectly formatted line in .ihx file, line too short"));
-                return false;
-            }
-            data.append(static_cast<char>(value));
-            sum = static_cast<uint8_t>(sum + value);
-        }
-        if (!readHexByte(line, 9 + 2 * count, checksum)) {
-            _status(tr("Incorrectly formatted line in .ihx file, line too short"));
-            return false;
-        }
-        // A record whose bytes do not sum to zero was damaged: programming it would put wrong
-        // bytes into the radio.
-        if (static_cast<uint8_t>(sum + checksum) != 0) {
-            _status(tr("Incorrect checksum in .ihx file on line %1").arg(lineNumber));
-            return false;
-        }
-
-        if (recordType == 1) {
-            qCDebug(FirmwareImageLog) << "_ihxLoad - EOF";
-            return true;
-        }
-        if (recordType != 0) {
-            _status(tr("Unsupported record type in file: %1").arg(recordType));
-            return false;
-        }
-
-        const uint32_t address = (static_cast<uint32_t>(addressHigh) << 8) | addressLow;
-        if (address + count > 0x10000u) {
-            _status(tr("Record on line %1 of .ihx file runs past the 64 KiB address space").arg(lineNumber));
-            return false;
-        }
-        // Two records for the same address would program one over the other.
-        for (const IhxBlock &existing : std::as_const(_ihxBlocks)) {
-            const uint32_t start = existing.address;
-            const uint32_t end = start + static_cast<uint32_t>(existing.bytes.size());
-            if (count > 0 && address < end && start < address + count) {
-                _status(tr("Overlapping addresses in .ihx file at 0x%1 on line %2")
-                            .arg(address, 4, 16, QLatin1Char('0'))
-                            .arg(lineNumber));
-                return false;
-            }
-        }
-
-        if (!_ihxBlocks.isEmpty()
-            && address == _ihxBlocks.last().address + static_cast<uint32_t>(_ihxBlocks.last().bytes.size())) {
-            _ihxBlocks.last().bytes.append(data);
-        } else {
-            _ihxBlocks.append(IhxBlock{static_cast<uint16_t>(address), data});
-            qCDebug(FirmwareImageVerboseLog).noquote()
-                << QStringLiteral("_ihxLoad - new block - address:%1 size:%2 block:%3")
-                       .arg(address)
-                       .arg(count)
-                       .arg(_ihxBlocks.size() - 1);
-        }
-        _imageSize += count;
+    QList<FirmwareImageParsing::Block> blocks;
+    QString errorString;
+    if (!FirmwareImageParsing::parseIntelHex(ihxFile.readAll(), blocks, _imageSize, errorString)) {
+        _status(errorString);
+        return false;
     }
+    for (int i = 0; i < blocks.size(); ++i) {
+        qCDebug(FirmwareImageVerboseLog).noquote() << QStringLiteral("_ihxLoad - new block - address:%1 size:%2 block:%3")
+                                                          .arg(blocks[i].address)
+                                                          .arg(blocks[i].bytes.size())
+                                                          .arg(i);
+        _ihxBlocks.append(IhxBlock{blocks[i].address, blocks[i].bytes});
+    }
+    qCDebug(FirmwareImageLog) << "_ihxLoad - EOF";
+    return true;
 }
 
 bool FirmwareImage::_decompressJsonValue(const QByteArray &rawText, const QJsonObject &jsonObject,
@@ -205,42 +128,9 @@ bool FirmwareImage::_decompressJsonValue(const QByteArray &rawText, const QJsonO
         return false;
     }
 
-    // The compressed bytes are cut from the raw text: they can run to megabytes, and the
-    // exact layout ("key": "…") is what the build tools write.
-    const QByteArray marker = '"' + bytesKey.toUtf8() + "\": \"";
-    const qsizetype markerPos = rawText.lastIndexOf(marker);
-    if (markerPos < 0) {
-        _status(tr("Could not find compressed bytes for %1 in Firmware file").arg(bytesKey));
-        return false;
-    }
-    const qsizetype start = markerPos + marker.size();
-    const qsizetype end = rawText.indexOf('"', start);
-    if (end < 0) {
-        _status(tr("Incorrectly formed compressed bytes section for %1 in Firmware file").arg(bytesKey));
-        return false;
-    }
-
-    const auto decoded = QByteArray::fromBase64Encoding(rawText.mid(start, end - start),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) {
-        _status(tr("Firmware file has invalid base64 data for %1").arg(bytesKey));
-        return false;
-    }
-
-    QByteArray withLength(4, Qt::Uninitialized);
-    qToBigEndian<quint32>(static_cast<quint32>(decompressedSize), withLength.data());
-    withLength.append(*decoded);
-    decompressedBytes = qUncompress(withLength);
-
-    if (decompressedBytes.isEmpty()) {
-        _status(tr("Firmware file has 0 length %1").arg(bytesKey));
-        return false;
-    }
-    if (decompressedBytes.size() != decompressedSize) {
-        _status(tr("Size for decompressed %1 does not match stored size: Expected(%1) Actual(%2)")
-                    .arg(decompressedSize)
-                    .arg(decompressedBytes.size()));
-        decompressedBytes.clear();
+    QString errorString;
+    if (!FirmwareImageParsing::decompressSection(rawText, bytesKey, decompressedSize, decompressedBytes, errorString)) {
+        _status(errorString);
         return false;
     }
     return true;
