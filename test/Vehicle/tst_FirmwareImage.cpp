@@ -141,15 +141,18 @@ void FirmwareImageTest::intelHexBlocks()
     QCOMPARE(bytes.size(), 8);
     QVERIFY(!image.block(2, address, bytes));
 
-    // What objcopy writes for a 1000-byte radio image: one contiguous block.
-    FirmwareImage objcopyImage;
-    QVERIFY(objcopyImage.loadFromFile(_path(QStringLiteral("objcopy.ihx")), 78));
-    QCOMPARE(objcopyImage.blockCount(), 1);
-    QCOMPARE(objcopyImage.imageByteCount(), 1000u);
-    QVERIFY(objcopyImage.block(0, address, bytes));
+    // What objcopy and srec_cat write for a 1000-byte radio image: one contiguous block.
     QFile raw(_path(QStringLiteral("radio.bin.raw")));
     QVERIFY(raw.open(QIODevice::ReadOnly));
-    QCOMPARE(bytes, raw.readAll());
+    const QByteArray radio = raw.readAll();
+    for (const char *tool : {"objcopy.ihx", "srec.ihx"}) {
+        FirmwareImage toolImage;
+        QVERIFY2(toolImage.loadFromFile(_path(QString::fromLatin1(tool)), 78), tool);
+        QCOMPARE(toolImage.blockCount(), 1);
+        QCOMPARE(toolImage.imageByteCount(), 1000u);
+        QVERIFY(toolImage.block(0, address, bytes));
+        QCOMPARE(bytes, radio);
+    }
 }
 
 void FirmwareImageTest::badFilesAreRefused_data()
@@ -168,6 +171,7 @@ void FirmwareImageTest::badFilesAreRefused_data()
     QTest::newRow("upper-case ending") << "upper.BIN" << "Unsupported file format";
     QTest::newRow("record type 02") << "ext02.ihx" << "Unsupported record type in file: 2";
     QTest::newRow("record type 04") << "ext04.ihx" << "Unsupported record type in file: 4";
+    QTest::newRow("srec_cat extended address") << "srec04.ihx" << "Unsupported record type in file: 4";
     QTest::newRow("wrong checksum") << "badchecksum.ihx" << "Incorrect checksum in .ihx file on line 1";
     QTest::newRow("overlapping records") << "overlap.ihx" << "Overlapping addresses in .ihx file at 0x0008 on line 2";
     QTest::newRow("no end record") << "noeof.ihx" << "Incorrectly formatted .ihx file, line does not begin with :";

@@ -274,7 +274,10 @@ void FirmwareUpgradeControllerTest::firstAttemptThenReplugFlashesPx4()
     QVERIFY(!LinkManager::instance()->connectionsBlockedBy(&controller));
 
     QVERIFY(emulator.waitForReboot());
-    QCOMPARE(emulator.flash().left(1004), readAll(_fixtures.filePath(QStringLiteral("PX4FlashUpgrade.bin"))));
+    // The decompressed image padded to whole words with 0xFF, the rest of the flash erased.
+    const QByteArray expected = readAll(_fixtures.filePath(QStringLiteral("padded.expected"))) + QByteArray(3, char(0xFF));
+    QCOMPARE(emulator.flash().left(expected.size()), expected);
+    QCOMPARE(emulator.flash().mid(expected.size()), QByteArray(65536 - expected.size(), char(0xFF)));
 }
 
 void FirmwareUpgradeControllerTest::bestMatchAndChooseBoardType_data()

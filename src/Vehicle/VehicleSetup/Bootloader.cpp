@@ -14,29 +14,29 @@ MOX_LOGGING_CATEGORY(FirmwareUpgradeVerboseLog, "VehicleSetup.FirmwareUpgrade:ve
 
 namespace {
 
-constexpr int kReplyTimeoutMs = 2000;
-constexpr int kDeviceInfoTimeoutMs = 2000;
-constexpr int kCrcTimeoutMs = 5000;
-constexpr int kPollStepMs = 100;
-constexpr int kRadioSettleMs = 1000;
-constexpr int kRebootSettleMs = 1000;
-constexpr int kRadioCommandModeWaitMs = 2000;
-constexpr int kRadioUpdateWaitMs = 1500;
-constexpr int kRadioLineBudgetMs = 2000;
+constexpr int bootloaderKReplyTimeoutMs = 2000;
+constexpr int bootloaderKDeviceInfoTimeoutMs = 2000;
+constexpr int bootloaderKCrcTimeoutMs = 5000;
+constexpr int bootloaderKPollStepMs = 100;
+constexpr int bootloaderKRadioSettleMs = 1000;
+constexpr int bootloaderKRebootSettleMs = 1000;
+constexpr int bootloaderKRadioCommandModeWaitMs = 2000;
+constexpr int bootloaderKRadioUpdateWaitMs = 1500;
+constexpr int bootloaderKRadioLineBudgetMs = 2000;
 // Progress is published at most this many times per operation (plus its last step).
-constexpr int kProgressSteps = 200;
+constexpr int bootloaderKProgressSteps = 200;
 
-QString hex8(uint32_t value)
+QString bootloaderHex8(uint32_t value)
 {
     return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0'));
 }
 
-QString hex2(uint8_t value)
+QString bootloaderHex2(uint8_t value)
 {
     return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0'));
 }
 
-const std::array<uint32_t, 256> &crcTable()
+const std::array<uint32_t, 256> &bootloaderCrcTable()
 {
     static const std::array<uint32_t, 256> table = [] {
         std::array<uint32_t, 256> t{};
@@ -68,7 +68,7 @@ Bootloader::~Bootloader()
 
 uint32_t Bootloader::crc32(const uint8_t *src, size_t len, uint32_t state)
 {
-    const auto &table = crcTable();
+    const auto &table = bootloaderCrcTable();
     for (size_t i = 0; i < len; ++i) {
         state = table[(state ^ src[i]) & 0xFF] ^ (state >> 8);
     }
@@ -98,7 +98,7 @@ void Bootloader::_progress(qint64 curr, qint64 total)
     if (total <= 0) {
         return;
     }
-    const int step = static_cast<int>(curr * kProgressSteps / total);
+    const int step = static_cast<int>(curr * bootloaderKProgressSteps / total);
     if (step != _lastProgressStep || curr >= total) {
         _lastProgressStep = step;
         emit updateProgress(static_cast<int>(curr), static_cast<int>(total));
@@ -124,7 +124,7 @@ bool Bootloader::open(const QString &portName)
     _port->setStopBits(QSerialPort::OneStop);
     _port->setFlowControl(QSerialPort::NoFlowControl);
     if (_sikRadio) {
-        QThread::msleep(kRadioSettleMs);
+        QThread::msleep(bootloaderKRadioSettleMs);
     }
     return true;
 }
@@ -164,7 +164,7 @@ bool Bootloader::_readBytes(uint8_t *buf, qint64 count, int readTimeoutMs)
             _errorString = tr("Timeout waiting for bytes to be available");
             return false;
         }
-        _port->waitForReadyRead(kPollStepMs);
+        _port->waitForReadyRead(bootloaderKPollStepMs);
     }
     const qint64 bytesRead = _port->read(reinterpret_cast<char *>(buf), count);
     if (bytesRead != count) {
@@ -182,7 +182,7 @@ bool Bootloader::_readReply(int responseTimeoutMs)
         return false;
     }
     if (reply[0] != PROTO_INSYNC) {
-        _errorString = tr("Invalid sync response: 0x%1 0x%2").arg(hex2(reply[0]), hex2(reply[1]));
+        _errorString = tr("Invalid sync response: 0x%1 0x%2").arg(bootloaderHex2(reply[0]), bootloaderHex2(reply[1]));
         return false;
     }
     if (reply[1] == PROTO_OK) {
@@ -205,7 +205,7 @@ bool Bootloader::_readReply(int responseTimeoutMs)
         responseCode = tr("Unknown response code");
         break;
     }
-    _errorString = tr("Command failed: 0x%1 (%2)").arg(hex2(reply[1]), responseCode);
+    _errorString = tr("Command failed: 0x%1 (%2)").arg(bootloaderHex2(reply[1]), responseCode);
     return false;
 }
 
@@ -228,8 +228,8 @@ bool Bootloader::_queryDeviceInfo(uint8_t param, uint32_t &value)
 {
     const char buf[3] = {static_cast<char>(PROTO_GET_DEVICE), static_cast<char>(param), static_cast<char>(PROTO_EOC)};
     uint8_t bytes[4] = {0, 0, 0, 0};
-    if (!_write(buf, 3) || (_port->flush(), !_readBytes(bytes, 4, kDeviceInfoTimeoutMs))
-        || !_readReply(kDeviceInfoTimeoutMs)) {
+    if (!_write(buf, 3) || (_port->flush(), !_readBytes(bytes, 4, bootloaderKDeviceInfoTimeoutMs))
+        || !_readReply(bootloaderKDeviceInfoTimeoutMs)) {
         _errorString.prepend(tr("Get Device: "));
         return false;
     }
@@ -242,7 +242,7 @@ bool Bootloader::_syncWithBootloader()
 {
     _discardInput();
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (_sendOpcode(PROTO_GET_SYNC, kReplyTimeoutMs)) {
+        if (_sendOpcode(PROTO_GET_SYNC, bootloaderKReplyTimeoutMs)) {
             _inBootloaderMode = true;
             return true;
         }
@@ -268,8 +268,8 @@ bool Bootloader::getBoardInfo(uint32_t &bootloaderVersion, uint32_t &boardId, ui
             qCDebug(FirmwareUpgradeLog) << "Radio in bootloader mode already";
             const char buf[2] = {static_cast<char>(PROTO_GET_DEVICE), static_cast<char>(PROTO_EOC)};
             uint8_t bytes[2] = {0, 0};
-            if (!_write(buf, 2) || (_port->flush(), !_readBytes(bytes, 2, kDeviceInfoTimeoutMs))
-                || !_readReply(kDeviceInfoTimeoutMs)) {
+            if (!_write(buf, 2) || (_port->flush(), !_readBytes(bytes, 2, bootloaderKDeviceInfoTimeoutMs))
+                || !_readReply(bootloaderKDeviceInfoTimeoutMs)) {
                 _errorString.prepend(tr("Get Board Id: "));
                 return fail();
             }
@@ -282,7 +282,7 @@ bool Bootloader::getBoardInfo(uint32_t &bootloaderVersion, uint32_t &boardId, ui
             _port->setBaudRate(QSerialPort::Baud57600);
             _write("+++", 3);
             _port->flush();
-            if (!_port->bytesAvailable() && !_port->waitForReadyRead(kRadioCommandModeWaitMs)) {
+            if (!_port->bytesAvailable() && !_port->waitForReadyRead(bootloaderKRadioCommandModeWaitMs)) {
                 _errorString = tr("Unable to put radio into command mode +++");
                 return fail();
             }
@@ -345,9 +345,9 @@ QString Bootloader::_readRadioLine()
     timer.start();
     QByteArray line;
     bool sawCarriageReturn = false;
-    while (timer.elapsed() < kRadioLineBudgetMs) {
+    while (timer.elapsed() < bootloaderKRadioLineBudgetMs) {
         if (!_port->bytesAvailable()) {
-            _port->waitForReadyRead(kPollStepMs);
+            _port->waitForReadyRead(bootloaderKPollStepMs);
             continue;
         }
         char c = 0;
@@ -370,7 +370,7 @@ bool Bootloader::switchRadioToBootloader()
 {
     _write("AT&UPDATE\r\n", 11);
     _port->flush();
-    if (!_port->bytesAvailable() && !_port->waitForReadyRead(kRadioUpdateWaitMs)) {
+    if (!_port->bytesAvailable() && !_port->waitForReadyRead(bootloaderKRadioUpdateWaitMs)) {
         _errorString = tr("Unable to reboot radio (ready read)");
         return false;
     }
@@ -432,9 +432,9 @@ bool Bootloader::_programBinary(const FirmwareImage *image)
             return false;
         }
         const bool ok = _write(PROTO_PROG_MULTI) && _write(static_cast<uint8_t>(bytesToSend)) && _write(data, bytesToSend)
-                        && _write(PROTO_EOC) && _readReply(kReplyTimeoutMs);
+                        && _write(PROTO_EOC) && _readReply(bootloaderKReplyTimeoutMs);
         if (!ok) {
-            _errorString = tr("Flash failed: %1 at address 0x%2").arg(_errorString, hex8(static_cast<uint32_t>(bytesSent)));
+            _errorString = tr("Flash failed: %1 at address 0x%2").arg(_errorString, bootloaderHex8(static_cast<uint32_t>(bytesSent)));
             return false;
         }
         _imageCRC = crc32(reinterpret_cast<const uint8_t *>(data), static_cast<size_t>(bytesToSend), _imageCRC);
@@ -464,7 +464,7 @@ bool Bootloader::_setAddress(uint16_t address)
         return false;
     }
     _port->flush();
-    return _readReply(kReplyTimeoutMs);
+    return _readReply(bootloaderKReplyTimeoutMs);
 }
 
 bool Bootloader::_ihxProgram(const FirmwareImage *image)
@@ -484,7 +484,7 @@ bool Bootloader::_ihxProgram(const FirmwareImage *image)
                    .arg(bytes.size())
                    .arg(index);
         if (!_setAddress(flashAddress)) {
-            _errorString = tr("Unable to set flash start address: 0x%2").arg(hex8(flashAddress));
+            _errorString = tr("Unable to set flash start address: 0x%2").arg(bootloaderHex8(flashAddress));
             return false;
         }
         const auto blockLength = static_cast<uint16_t>(bytes.size());
@@ -498,10 +498,10 @@ bool Bootloader::_ihxProgram(const FirmwareImage *image)
                       && _write(PROTO_EOC);
             if (ok) {
                 _port->flush();
-                ok = _readReply(kReplyTimeoutMs);
+                ok = _readReply(bootloaderKReplyTimeoutMs);
             }
             if (!ok) {
-                _errorString = tr("Flash failed: %1 at address 0x%2").arg(_errorString, hex8(flashAddress));
+                _errorString = tr("Flash failed: %1 at address 0x%2").arg(_errorString, bootloaderHex8(flashAddress));
                 return false;
             }
             offset = static_cast<uint16_t>(offset + n);
@@ -520,7 +520,7 @@ bool Bootloader::_readBackBinary(const FirmwareImage *image)
         return false;
     }
     const qint64 imageSize = firmwareFile.size();
-    if (!_sendOpcode(PROTO_LOAD_ADDRESS, kReplyTimeoutMs)) {
+    if (!_sendOpcode(PROTO_LOAD_ADDRESS, bootloaderKReplyTimeoutMs)) {
         return false;
     }
     qint64 bytesVerified = 0;
@@ -538,17 +538,17 @@ bool Bootloader::_readBackBinary(const FirmwareImage *image)
         bool ok = _write(PROTO_READ_MULTI) && _write(static_cast<uint8_t>(n)) && _write(PROTO_EOC);
         if (ok) {
             _port->flush();
-            ok = _readBytes(flashBuf, n, kReplyTimeoutMs) && _readReply(kReplyTimeoutMs);
+            ok = _readBytes(flashBuf, n, bootloaderKReplyTimeoutMs) && _readReply(bootloaderKReplyTimeoutMs);
         }
         if (!ok) {
-            _errorString = tr("Read failed: %1 at address: 0x%2").arg(_errorString, hex8(static_cast<uint32_t>(bytesVerified)));
+            _errorString = tr("Read failed: %1 at address: 0x%2").arg(_errorString, bootloaderHex8(static_cast<uint32_t>(bytesVerified)));
             return false;
         }
         for (qint64 i = 0; i < n; ++i) {
             if (static_cast<uint8_t>(fileBuf[i]) != flashBuf[i]) {
                 _errorString = tr("Compare failed: expected(0x%1) actual(0x%2) at address: 0x%3")
-                                   .arg(hex2(static_cast<uint8_t>(fileBuf[i])), hex2(flashBuf[i]),
-                                        hex8(static_cast<uint32_t>(bytesVerified + i)));
+                                   .arg(bootloaderHex2(static_cast<uint8_t>(fileBuf[i])), bootloaderHex2(flashBuf[i]),
+                                        bootloaderHex8(static_cast<uint32_t>(bytesVerified + i)));
                 return false;
             }
         }
@@ -574,7 +574,7 @@ bool Bootloader::_ihxVerifyBytes(const FirmwareImage *image)
                                                      .arg(bytes.size())
                                                      .arg(index);
         if (!_setAddress(readAddress)) {
-            _errorString = tr("Unable to set read start address: 0x%2").arg(hex8(readAddress));
+            _errorString = tr("Unable to set read start address: 0x%2").arg(bootloaderHex8(readAddress));
             return false;
         }
         const auto blockLength = static_cast<uint16_t>(bytes.size());
@@ -588,17 +588,17 @@ bool Bootloader::_ihxVerifyBytes(const FirmwareImage *image)
             bool ok = _write(PROTO_READ_MULTI) && _write(static_cast<uint8_t>(n)) && _write(PROTO_EOC);
             if (ok) {
                 _port->flush();
-                ok = _readBytes(flashBuf, n, kReplyTimeoutMs) && _readReply(kReplyTimeoutMs);
+                ok = _readBytes(flashBuf, n, bootloaderKReplyTimeoutMs) && _readReply(bootloaderKReplyTimeoutMs);
             }
             if (!ok) {
-                _errorString = tr("Read failed: %1 at address: 0x%2").arg(_errorString, hex8(readAddress));
+                _errorString = tr("Read failed: %1 at address: 0x%2").arg(_errorString, bootloaderHex8(readAddress));
                 return false;
             }
             for (uint16_t i = 0; i < n; ++i) {
                 const auto expected = static_cast<uint8_t>(bytes[offset + i]);
                 if (expected != flashBuf[i]) {
                     _errorString = tr("Compare failed: expected(0x%1) actual(0x%2) at address: 0x%3")
-                                       .arg(hex2(expected), hex2(flashBuf[i]), hex8(readAddress + offset + i));
+                                       .arg(bootloaderHex2(expected), bootloaderHex2(flashBuf[i]), bootloaderHex8(readAddress + offset + i));
                     return false;
                 }
             }
@@ -618,7 +618,7 @@ bool Bootloader::_compareFlashChecksum()
         return false;
     }
     _port->flush();
-    if (!_readBytes(bytes, 4, kCrcTimeoutMs) || !_readReply(kReplyTimeoutMs)) {
+    if (!_readBytes(bytes, 4, bootloaderKCrcTimeoutMs) || !_readReply(bootloaderKReplyTimeoutMs)) {
         return false;
     }
     const uint32_t flashCRC = static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8)
@@ -648,7 +648,7 @@ bool Bootloader::reboot()
     }
     _port->flush();
     if (success) {
-        QThread::msleep(kRebootSettleMs);
+        QThread::msleep(bootloaderKRebootSettleMs);
     }
     return success;
 }

@@ -17,7 +17,7 @@ MOX_LOGGING_CATEGORY(FirmwareImageVerboseLog, "Vehicle.VehicleSetup.FirmwareImag
 
 namespace {
 
-constexpr int kPx4AutopilotValue = 12;
+constexpr int firmwareImageKPx4AutopilotValue = 12;
 
 } // namespace
 
@@ -47,7 +47,7 @@ bool FirmwareImage::loadFromFile(const QString &imageFilename, uint32_t boardId)
     _ihxBlocks.clear();
     _parameterMetaData.clear();
     _airframeMetaData.clear();
-    _mavAutopilot = kPx4AutopilotValue;
+    _mavAutopilot = firmwareImageKPx4AutopilotValue;
 
     if (imageFilename.endsWith(QStringLiteral(".bin"))) {
         _binaryFormat = true;
@@ -189,7 +189,7 @@ bool FirmwareImage::_jsonLoad(const QString &imageFilename)
         return false;
     }
 
-    _mavAutopilot = jsonObject.value(kMavAutopilotKey).toInt(kPx4AutopilotValue);
+    _mavAutopilot = jsonObject.value(kMavAutopilotKey).toInt(firmwareImageKPx4AutopilotValue);
 
     // Metadata is only kept here; it reaches the caches after the flash (cacheMetaData).
     QByteArray bytes;

@@ -14,6 +14,7 @@
 #include "MultiVehicleManager.h"
 #include "PX4FirmwareUpgradeThread.h"
 #include "SettingsManager.h"
+#include "Vehicle.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -26,7 +27,7 @@ MOX_LOGGING_CATEGORY(FirmwareUpgradeControllerLog, "Vehicle.VehicleSetup.Firmwar
 
 namespace {
 
-const QHash<QString, FirmwareUpgradeController::FirmwareBuildType_t> &manifestBuildTypes()
+const QHash<QString, FirmwareUpgradeController::FirmwareBuildType_t> &fwControllerManifestBuildTypes()
 {
     static const QHash<QString, FirmwareUpgradeController::FirmwareBuildType_t> map = {
         {QStringLiteral("OFFICIAL"), FirmwareUpgradeController::StableFirmware},
@@ -36,7 +37,7 @@ const QHash<QString, FirmwareUpgradeController::FirmwareBuildType_t> &manifestBu
     return map;
 }
 
-const QHash<QString, FirmwareUpgradeController::FirmwareVehicleType_t> &manifestVehicleTypes()
+const QHash<QString, FirmwareUpgradeController::FirmwareVehicleType_t> &fwControllerManifestVehicleTypes()
 {
     static const QHash<QString, FirmwareUpgradeController::FirmwareVehicleType_t> map = {
         {QStringLiteral("Copter"), FirmwareUpgradeController::CopterFirmware},
@@ -48,7 +49,7 @@ const QHash<QString, FirmwareUpgradeController::FirmwareVehicleType_t> &manifest
     return map;
 }
 
-QString withSlash(QString base)
+QString fwControllerWithSlash(QString base)
 {
     base = base.trimmed();
     if (!base.isEmpty() && !base.endsWith(QLatin1Char('/'))) {
@@ -57,29 +58,29 @@ QString withSlash(QString base)
     return base;
 }
 
-bool isNetworkAddress(const QString &name)
+bool fwControllerIsNetworkAddress(const QString &name)
 {
     return name.startsWith(QStringLiteral("http"), Qt::CaseInsensitive);
 }
 
-FirmwareUpgradeSettings *firmwareSettings()
+FirmwareUpgradeSettings *fwControllerFirmwareSettings()
 {
     SettingsManager *settings = SettingsManager::instance();
     return settings ? settings->firmwareUpgradeSettings() : nullptr;
 }
 
-QString settingText(SettingsFact *(FirmwareUpgradeSettings::*getter)())
+QString fwControllerSettingText(SettingsFact *(FirmwareUpgradeSettings::*getter)())
 {
-    FirmwareUpgradeSettings *settings = firmwareSettings();
+    FirmwareUpgradeSettings *settings = fwControllerFirmwareSettings();
     if (!settings) {
         return QString();
     }
     SettingsFact *fact = (settings->*getter)();
-    return fact ? withSlash(fact->rawValue().toString()) : QString();
+    return fact ? fwControllerWithSlash(fact->rawValue().toString()) : QString();
 }
 
 template<typename E>
-const char *enumName(E value)
+const char *fwControllerEnumName(E value)
 {
     return QMetaEnum::fromType<E>().valueToKey(value);
 }
@@ -106,7 +107,7 @@ void FirmwareUpgradeController::_init(SerialPortManager::PortProvider portProvid
         }
     }
 
-    if (FirmwareUpgradeSettings *settings = firmwareSettings()) {
+    if (FirmwareUpgradeSettings *settings = fwControllerFirmwareSettings()) {
         _apmChibiOSSetting = settings->apmChibiOS();
         _apmVehicleTypeSetting = settings->apmVehicleType();
     }
@@ -280,7 +281,7 @@ void FirmwareUpgradeController::cancel()
 void FirmwareUpgradeController::_foundBoard(bool firstAttempt, const SerialPortManager::Port &portInfo, int boardType,
                                             const QString &boardName)
 {
-    _foundBoardInfo = portInfo;
+    _foundBoardPort = portInfo;
     _foundBoardType = boardType;
     _boardTypeName = !boardName.isEmpty()             ? boardName
                      : !portInfo.description.isEmpty() ? portInfo.description
@@ -345,8 +346,8 @@ void FirmwareUpgradeController::confirmRadioFlash()
 QHash<QString, QString> FirmwareUpgradeController::boardFirmwareUrls(uint32_t boardId) const
 {
     QHash<QString, QString> urls;
-    const QString apmServer = settingText(&FirmwareUpgradeSettings::apmFirmwareServer);
-    const QString px4Server = settingText(&FirmwareUpgradeSettings::px4FirmwareServer);
+    const QString apmServer = fwControllerSettingText(&FirmwareUpgradeSettings::apmFirmwareServer);
+    const QString px4Server = fwControllerSettingText(&FirmwareUpgradeSettings::px4FirmwareServer);
     const QString radioKey = firmwareKey(SiKRadio, StableFirmware, DefaultVehicleFirmware);
     if (boardId == 78) {
         if (!apmServer.isEmpty()) {
@@ -375,7 +376,7 @@ void FirmwareUpgradeController::flash(AutoPilotStackType_t stackType, FirmwareBu
                                       FirmwareVehicleType_t vehicleType)
 {
     qCDebug(FirmwareUpgradeControllerLog) << "FirmwareUpgradeController::flash stackType:firmwareType:vehicleType"
-                                          << enumName(stackType) << enumName(firmwareType) << enumName(vehicleType);
+                                          << fwControllerEnumName(stackType) << fwControllerEnumName(firmwareType) << fwControllerEnumName(vehicleType);
     if (!_bootloaderFound) {
         _startFlashWhenBootloaderFoundFirmwareIdentity = {stackType, firmwareType, vehicleType};
         _startFlashWhenBootloaderFound = true;
@@ -435,7 +436,7 @@ void FirmwareUpgradeController::_downloadFirmware()
     if (source.startsWith(QStringLiteral("file://"))) {
         source = QUrl(source).toLocalFile();
     }
-    if (isNetworkAddress(source)) {
+    if (fwControllerIsNetworkAddress(source)) {
         // Firmware is code for the vehicle: it only comes over an authenticated connection.
         if (!source.startsWith(QStringLiteral("https:"), Qt::CaseInsensitive)) {
             _failAndCancel(tr("Firmware downloads must use https: %1").arg(source));
@@ -481,7 +482,7 @@ void FirmwareUpgradeController::_firmwareDownloadComplete(bool success, const QS
         _failAndCancel(errorMsg.isEmpty() ? tr("Firmware download failed") : errorMsg);
         return;
     }
-    if (isNetworkAddress(_firmwareFilename)) {
+    if (fwControllerIsNetworkAddress(_firmwareFilename)) {
         _logStatus(tr("Download complete"));
     }
 
@@ -591,7 +592,7 @@ void FirmwareUpgradeController::_failAndCancel(const QString &message)
 
 void FirmwareUpgradeController::_determinePX4StableVersion()
 {
-    const QString server = settingText(&FirmwareUpgradeSettings::px4ReleasesServer);
+    const QString server = fwControllerSettingText(&FirmwareUpgradeSettings::px4ReleasesServer);
     if (server.isEmpty()) {
         qCDebug(FirmwareUpgradeControllerLog) << "PX4 release list server not configured";
         return;
@@ -669,7 +670,7 @@ void FirmwareUpgradeController::_px4ReleasesGithubDownloadComplete(bool success,
 
 void FirmwareUpgradeController::_downloadArduPilotManifest()
 {
-    const QString server = settingText(&FirmwareUpgradeSettings::apmFirmwareServer);
+    const QString server = fwControllerSettingText(&FirmwareUpgradeSettings::apmFirmwareServer);
     if (server.isEmpty()) {
         qCDebug(FirmwareUpgradeControllerLog) << "ArduPilot firmware server not configured";
         return;
@@ -702,9 +703,9 @@ bool FirmwareUpgradeController::parseManifest(const QByteArray &bytes, QList<Man
     for (const QJsonValue &value : firmware) {
         const QJsonObject json = value.toObject();
         const FirmwareVehicleType_t vehicleType =
-            manifestVehicleTypes().value(json.value(QStringLiteral("mav-type")).toString(), DefaultVehicleFirmware);
+            fwControllerManifestVehicleTypes().value(json.value(QStringLiteral("mav-type")).toString(), DefaultVehicleFirmware);
         const FirmwareBuildType_t buildType =
-            manifestBuildTypes().value(json.value(QStringLiteral("mav-firmware-version-type")).toString(), CustomFirmware);
+            fwControllerManifestBuildTypes().value(json.value(QStringLiteral("mav-firmware-version-type")).toString(), CustomFirmware);
         const QString format = json.value(QStringLiteral("format")).toString();
         const QString platform = json.value(QStringLiteral("platform")).toString();
         if (vehicleType == DefaultVehicleFirmware || buildType == CustomFirmware) {
@@ -769,7 +770,7 @@ void FirmwareUpgradeController::_buildAPMFirmwareNames()
     const auto vehicleType = static_cast<FirmwareVehicleType_t>(
         _apmVehicleTypeSetting ? _apmVehicleTypeSetting->rawValue().toInt() : CopterFirmware);
     const uint32_t boardId = _bootloaderBoardID == 255 ? 9 : _bootloaderBoardID;
-    const QString portDescription = _foundBoardInfo.description;
+    const QString portDescription = _foundBoardPort.description;
     const bool bootloaderPort = portDescription.endsWith(QStringLiteral("-BL"));
     qCDebug(FirmwareUpgradeControllerLog).noquote()
         << QStringLiteral("_buildAPMFirmwareNames description(%1)").arg(portDescription);

@@ -115,8 +115,8 @@ public:
 
     bool downloadingFirmwareList() const { return _downloadingFirmwareList; }
     void setDownloadingFirmwareList(bool downloading);
-    QString boardPort() const { return _foundBoardInfo.portName; }
-    QString boardDescription() const { return _foundBoardInfo.description; }
+    QString boardPort() const { return _foundBoardPort.portName; }
+    QString boardDescription() const { return _foundBoardPort.description; }
     QString boardType() const { return _boardTypeName; }
     void setBoardType(const QString &boardType);
     bool pixhawkBoard() const { return _foundBoardType == 0; }
@@ -216,7 +216,7 @@ private:
     QString _firmwareFilename;
     PX4FirmwareUpgradeThreadController *_threadController = nullptr;
     QHash<QString, QString> _rgFirmwareUrls;
-    SerialPortManager::Port _foundBoardInfo;
+    SerialPortManager::Port _foundBoardPort;
     int _foundBoardType = 4;
     QString _boardTypeName;
     int _eraseTickCount = 0;

@@ -95,6 +95,11 @@ def main(out, base="https://example.invalid/"):
     with open(p("radio.bin.raw"), "wb") as f:
         f.write(radio)
     subprocess.run(["objcopy", "-I", "binary", "-O", "ihex", p("radio.bin.raw"), p("objcopy.ihx")], check=True)
+    # srec_cat with 16-bit addresses (what a radio takes), and with its default extended-address
+    # record, which the loader refuses.
+    subprocess.run(["srec_cat", p("radio.bin.raw"), "-binary", "-o", p("srec.ihx"), "-intel", "-address-length=2",
+                    "-obs=16"], check=True)
+    subprocess.run(["srec_cat", p("radio.bin.raw"), "-binary", "-o", p("srec04.ihx"), "-intel"], check=True)
     with open(p("short.ihx"), "w") as f:
         f.write(":10000000AABB\r\n")
 
