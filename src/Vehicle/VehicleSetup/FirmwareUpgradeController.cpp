@@ -90,7 +90,43 @@ const char *fwControllerEnumName(E value)
 FirmwareUpgradeController::FirmwareUpgradeController(QObject *parent)
     : QObject(parent)
 {
-    _init({});
+    _init(portProviderFromEnvironment());
+}
+
+SerialPortManager::PortProvider FirmwareUpgradeController::portProviderFromEnvironment()
+{
+    // Emulated boards on pseudo-terminals are not listed by the platform: a JSON file named by
+    // the environment adds them ([{"systemLocation", "description", "boardType"}]), read anew on
+    // every search round so that removing an entry "unplugs" the board.
+    const QString extraPortsFile = qEnvironmentVariable("DROVISTATION_FIRMWARE_PORTS_FILE");
+    if (extraPortsFile.isEmpty()) {
+        return {};
+    }
+    return [extraPortsFile]() {
+        QList<SerialPortManager::Port> ports = SerialPortManager::enumeratePlatformPorts();
+        QFile file(extraPortsFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return ports;
+        }
+        const QJsonArray extra = QJsonDocument::fromJson(file.readAll()).array();
+        for (const QJsonValue &value : extra) {
+            const QJsonObject object = value.toObject();
+            SerialPortManager::Port port;
+            port.systemLocation = object.value(QStringLiteral("systemLocation")).toString();
+            port.portName = port.systemLocation.section(QLatin1Char('/'), -1);
+            port.description = object.value(QStringLiteral("description")).toString();
+            const int boardType = object.value(QStringLiteral("boardType")).toInt(MOXSerialPortInfo::Unknown);
+            port.boardClass = (boardType >= MOXSerialPortInfo::Pixhawk && boardType <= MOXSerialPortInfo::Unknown)
+                                  ? static_cast<MOXSerialPortInfo::BoardClass>(boardType)
+                                  : MOXSerialPortInfo::Unknown;
+            port.boardName = port.boardClass == MOXSerialPortInfo::Unknown ? QString() : MOXSerialPortInfo::boardClassText(port.boardClass);
+            port.isBootloader = SerialPortManager::isBootloaderFor(port.boardClass, port.description);
+            if (!port.systemLocation.isEmpty()) {
+                ports.append(port);
+            }
+        }
+        return ports;
+    };
 }
 
 FirmwareUpgradeController::FirmwareUpgradeController(SerialPortManager::PortProvider portProvider, QObject *parent)

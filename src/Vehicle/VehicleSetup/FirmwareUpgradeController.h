@@ -143,6 +143,8 @@ public:
     uint32_t bootloaderBoardFlashSize() const { return _bootloaderBoardFlashSize; }
     /// The board firmware table for one board id (the servers' settings applied).
     QHash<QString, QString> boardFirmwareUrls(uint32_t boardId) const;
+    /// The platform's ports, plus those a file named by DROVISTATION_FIRMWARE_PORTS_FILE lists.
+    static SerialPortManager::PortProvider portProviderFromEnvironment();
     static QString firmwareKey(AutoPilotStackType_t stack, FirmwareBuildType_t build, FirmwareVehicleType_t vehicle);
 
     /// Parses an ArduPilot manifest's bytes into kept entries; false with a reason.
