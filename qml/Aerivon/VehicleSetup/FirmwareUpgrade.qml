@@ -194,12 +194,12 @@ SetupPage {
                 readOnly: true
                 wrapMode: TextEdit.WordWrap
                 textFormat: TextEdit.RichText
-                color: qgcPal.text
-                background: Rectangle { color: qgcPal.windowShade }
+                color: logPalette.textPrimary
+                background: Rectangle { color: logPalette.windowInset }
                 text: qsTr("%1 can upgrade the firmware on Pixhawk devices and SiK Radios.").arg(Aerivon.appName)
             }
 
-            MOXPalette { id: qgcPal; colorGroupEnabled: true }
+            MOXPalette { id: logPalette; colorGroupEnabled: true }
 
             Connections {
                 target: Aerivon.multiVehicleManager
