@@ -18,6 +18,7 @@ Rectangle {
     readonly property real _margin: ScreenTools.defaultFontPixelHeight / 2
     readonly property string parametersSource: "qrc:/qml/Aerivon/Controls/ParameterEditor.qml"
     readonly property string filesSource: "qrc:/qml/Aerivon/VehicleSetup/VehicleFilesPage.qml"
+    readonly property string firmwareSource: "qrc:/qml/Aerivon/VehicleSetup/FirmwareUpgrade.qml"
     property string currentPanel: ""
     property var vehicleComponent: null
 
@@ -154,6 +155,13 @@ Rectangle {
                 text: qsTr("Files")
                 checked: root.currentPanel === "files"
                 onClicked: root.showFilesPanel()
+            }
+            ConfigButton {
+                objectName: "vehicleConfig_firmwareButton"
+                Layout.fillWidth: true
+                text: qsTr("Firmware")
+                checked: root.currentPanel === "firmware"
+                onClicked: root.showPanel("firmware", root.firmwareSource)
             }
         }
     }
