@@ -474,8 +474,10 @@ void MissionController::_recalcMissionFlightStatus()
     lastFlyThrough->setMissionVehicleYaw(status.vehicleYaw);
 
     if (foundRTL && (lastFlyThrough != settings) && homePositionValid) {
-        const double dist = settings->exitCoordinate().distanceTo(lastFlyThrough->entryCoordinate());
-        const double descent = std::abs(lastFlyThrough->amslEntryAlt() - settings->amslExitAlt()) / descentSpeed;
+        // The way home starts where the vehicle is when it leaves the last item: a pattern's
+        // exit, not its entry (its inside is already counted above).
+        const double dist = settings->exitCoordinate().distanceTo(lastFlyThrough->exitCoordinate());
+        const double descent = std::abs(lastFlyThrough->amslExitAlt() - settings->amslExitAlt()) / descentSpeed;
         if (!foundLand) {
             _addTimeDistance(status, hoverMode(), dist / status.hoverSpeed, dist / status.cruiseSpeed, descent, dist, -1);
         }

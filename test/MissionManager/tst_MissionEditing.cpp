@@ -4,6 +4,7 @@
 // the coordinates), the whole-mission transforms, and geofence and rally point editing.
 
 #include "ComplexMissionItem.h"
+#include "SurveyComplexItem.h"
 #include "TransectStyleComplexItem.h"
 #include "FlightPathSegment.h"
 #include "GeoFenceController.h"
@@ -71,6 +72,8 @@ private slots:
     void flightPathSegmentsAndArrows();
     void flightStatusFigures();
     void returnLegAndLoiterAndLand();
+    void returnLegStartsAtTheLastExit_data();
+    void returnLegStartsAtTheLastExit();
     void terrainCollisionPerItem();
     void segmentCollision_data();
     void segmentCollision();
@@ -397,6 +400,48 @@ void tst_MissionEditing::returnLegAndLoiterAndLand()
     QVERIFY(std::abs(mission->missionTotalDistance() - (a.distanceTo(b) + turns)) < 0.01);
     QTRY_COMPARE(mission->simpleFlightPathSegments()->count(), 2);
     QCOMPARE(itemAt(plan, 4)->distance(), 0.0);
+}
+
+void tst_MissionEditing::returnLegStartsAtTheLastExit_data()
+{
+    QTest::addColumn<bool>("surveyLast");
+    QTest::newRow("waypoint before the return") << false;
+    QTest::newRow("survey before the return") << true;
+}
+
+void tst_MissionEditing::returnLegStartsAtTheLastExit()
+{
+    QFETCH(bool, surveyLast);
+
+    Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    mission->setHomePosition(QGeoCoordinate(origin.latitude(), origin.longitude(), 0));
+    const QGeoCoordinate a = origin.atDistanceAndAzimuth(300, 0);
+    mission->insertSimpleMissionItem(a, -1, false);
+    VisualMissionItem *last = nullptr;
+    if (surveyLast) {
+        auto *survey = qobject_cast<SurveyComplexItem *>(mission->insertComplexMissionItem(QStringLiteral("Survey"), origin, -1, false));
+        QVERIFY(survey);
+        survey->cameraCalc()->adjustedFootprintSide()->setRawValue(25.0);
+        survey->cameraCalc()->adjustedFootprintFrontal()->setRawValue(30.0);
+        const QGeoCoordinate corner = origin.atDistanceAndAzimuth(500, 45);
+        survey->surveyAreaPolygon()->setPath(QList<QGeoCoordinate>{corner, corner.atDistanceAndAzimuth(200, 90),
+                                                                   corner.atDistanceAndAzimuth(200, 90).atDistanceAndAzimuth(200, 0),
+                                                                   corner.atDistanceAndAzimuth(200, 0)});
+        QTRY_VERIFY(survey->complexDistance() > 0);
+        QVERIFY(survey->entryCoordinate().distanceTo(survey->exitCoordinate()) > 50);
+        last = survey;
+    } else {
+        last = mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(400, 90), -1, false);
+    }
+    mission->insertLandItem(origin, -1, false); // a return to launch for a multirotor
+
+    // The planned distance is the path flown: to a, on to the last item, through it, and home
+    // from where the vehicle leaves it.
+    const double inside = surveyLast ? qobject_cast<ComplexMissionItem *>(last)->complexDistance() : 0.0;
+    const double expected = a.distanceTo(last->entryCoordinate()) + inside + last->exitCoordinate().distanceTo(origin);
+    QTRY_VERIFY2(std::abs(mission->missionPlannedDistance() - expected) < 0.01,
+                 qPrintable(QStringLiteral("%1 != %2").arg(mission->missionPlannedDistance()).arg(expected)));
 }
 
 void tst_MissionEditing::terrainCollisionPerItem()

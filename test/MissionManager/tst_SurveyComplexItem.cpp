@@ -339,13 +339,14 @@ void tst_SurveyComplexItem::badInput_data()
     QTest::addColumn<double>("spacing");
     QTest::addColumn<double>("trigger");
     QTest::addColumn<int>("transects"); // -1: none and an error
-    QTest::newRow("edges cross (bow tie)") << 0 << 10.0 << 30.0 << -1;
-    QTest::newRow("vertices on one line") << 1 << 10.0 << 30.0 << -1;
-    QTest::newRow("all vertices at one point") << 2 << 10.0 << 30.0 << -1;
-    QTest::newRow("negative spacing") << 3 << -10.0 << 30.0 << -1;
-    QTest::newRow("spacing NaN") << 3 << qQNaN() << 30.0 << -1;
-    QTest::newRow("negative trigger distance") << 3 << 10.0 << -5.0 << -1;
-    QTest::newRow("spacing 0: one line through the middle") << 3 << 0.0 << 30.0 << 1;
+    QTest::addColumn<QString>("errorPart"); // a part of the error the user reads
+    QTest::newRow("edges cross (bow tie)") << 0 << 10.0 << 30.0 << -1 << "edges cross";
+    QTest::newRow("vertices on one line") << 1 << 10.0 << 30.0 << -1 << "one line";
+    QTest::newRow("all vertices at one point") << 2 << 10.0 << 30.0 << -1 << "three separate";
+    QTest::newRow("negative spacing") << 3 << -10.0 << 30.0 << -1 << "spacing";
+    QTest::newRow("spacing NaN") << 3 << qQNaN() << 30.0 << -1 << "spacing";
+    QTest::newRow("negative trigger distance") << 3 << 10.0 << -5.0 << -1 << "trigger";
+    QTest::newRow("spacing 0: one line through the middle") << 3 << 0.0 << 30.0 << 1 << "";
 }
 
 void tst_SurveyComplexItem::badInput()
@@ -354,6 +355,7 @@ void tst_SurveyComplexItem::badInput()
     QFETCH(double, spacing);
     QFETCH(double, trigger);
     QFETCH(int, transects);
+    QFETCH(QString, errorPart);
 
     QList<QGeoCoordinate> polygon = _square;
     if (shape == 0) {
@@ -373,7 +375,7 @@ void tst_SurveyComplexItem::badInput()
     QObject owner;
     const QList<MissionItem *> items = missionItemsOf(survey, &owner);
     if (transects < 0) {
-        QVERIFY(!survey->patternError().isEmpty());
+        QVERIFY2(survey->patternError().contains(errorPart), qPrintable(survey->patternError()));
         QVERIFY(survey->transects().isEmpty());
         QVERIFY(items.isEmpty());
         QCOMPARE(survey->readyForSaveState(), VisualMissionItem::NotReadyForSaveData);

@@ -116,6 +116,35 @@ QString ringProblem(const QList<QPointF> &ringIn)
         maxY = std::max(maxY, p.y());
     }
     const double diagonalSquared = ((maxX - minX) * (maxX - minX)) + ((maxY - minY) * (maxY - minY));
+    const QString noArea = QCoreApplication::translate("PatternGeometry", "The polygon has no area (its vertices lie on one line).");
+    // Every vertex within a hundred-thousandth of the extent of the line through the first vertex
+    // and the one farthest from it: a line, whatever the order of the vertices.
+    const QPointF first = ring.first();
+    QPointF farthest = first;
+    double farthestSquared = 0;
+    for (const QPointF &p : ring) {
+        const double squared = ((p.x() - first.x()) * (p.x() - first.x())) + ((p.y() - first.y()) * (p.y() - first.y()));
+        if (squared > farthestSquared) {
+            farthestSquared = squared;
+            farthest = p;
+        }
+    }
+    const double tolerance = std::sqrt(diagonalSquared) * 1e-5;
+    bool collinear = true;
+    for (const QPointF &p : ring) {
+        if (std::fabs(cross(first, farthest, p)) / std::sqrt(farthestSquared) > tolerance) {
+            collinear = false;
+            break;
+        }
+    }
+    if (collinear) {
+        return noArea;
+    }
+    // Crossing edges before the area: a symmetric figure eight encloses two equal areas of
+    // opposite sense, so its signed area is zero although its vertices span a plane.
+    if (ringSelfIntersects(ring)) {
+        return QCoreApplication::translate("PatternGeometry", "The polygon's edges cross each other; move the vertices so the outline does not cross itself.");
+    }
     double twiceArea = 0;
     for (qsizetype i = 0; i < ring.count(); i++) {
         const QPointF &a = ring.at(i);
@@ -124,10 +153,7 @@ QString ringProblem(const QList<QPointF> &ringIn)
     }
     // A sliver whose area is a hundred-thousandth of its extent squared is a line.
     if (!(std::fabs(twiceArea) / 2 > diagonalSquared * 1e-5)) {
-        return QCoreApplication::translate("PatternGeometry", "The polygon has no area (its vertices lie on one line).");
-    }
-    if (ringSelfIntersects(ring)) {
-        return QCoreApplication::translate("PatternGeometry", "The polygon's edges cross each other; move the vertices so the outline does not cross itself.");
+        return noArea;
     }
     return QString();
 }
