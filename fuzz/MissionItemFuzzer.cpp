@@ -1,7 +1,8 @@
 // libFuzzer target for the mission item readers of plan files: the input is read as a JSON
 // document (an object is one item, an array a list of items) and, line by line, as a legacy
-// text mission. Whatever is accepted must hold a command and frame MAVLink can carry, and the
-// item the JSON reader accepted must read back the same from its own saved form.
+// text mission. Whatever is accepted must hold a command and frame MAVLink can carry (and, from
+// a text line, only finite parameters), and the item the JSON reader accepted must read back the
+// same from its own saved form.
 
 #include "MissionItemParser.h"
 
@@ -79,6 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         MissionItemData data;
         if (MissionItemParser::parseTextLine(line, data)) {
             MissionItemFuzzer::checkData(data);
+            // The text form has no "not a number": every parameter read is finite.
+            for (double value : data.params) {
+                MissionItemFuzzer::check(std::isfinite(value));
+            }
         }
     }
     return 0;

@@ -180,11 +180,13 @@ bool parseTextLine(const QString &line, MissionItemData &data)
             return false;
         }
     }
+    // Decimal numbers only: the text form has no "not a number", and the number reader would
+    // take "nan" and "inf" (a position or altitude that cannot be flown).
     double params[7] = {};
     for (int i = 0; i < 7; i++) {
         bool ok = false;
         params[i] = fields[4 + i].toDouble(&ok);
-        if (!ok) {
+        if (!ok || !std::isfinite(params[i])) {
             return false;
         }
     }

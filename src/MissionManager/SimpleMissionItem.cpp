@@ -107,6 +107,38 @@ double defaultMissionItemAltitude()
     return 0.0;
 }
 
+bool globalFrame(int frame)
+{
+    return (frame == frameGlobal) || (frame == frameGlobalRelativeAlt) || (frame == frameGlobalInt) || (frame == frameGlobalRelativeAltInt)
+        || (frame == frameGlobalTerrainAlt) || (frame == frameGlobalTerrainAltInt);
+}
+
+/// Why loaded values could not be flown, or empty: a command with a position in a global frame
+/// needs a latitude and longitude on Earth (a missing one would travel as MAVLink's "unused"
+/// marker), and an altitude is a number except while a terrain-relative one waits for the
+/// terrain height.
+QString loadedValuesProblem(const MissionCommandUIInfo *info, int sequenceNumber, int frame, double latitude, double longitude,
+                            double param7, int altitudeFrame, double altitude)
+{
+    if (!info) {
+        return QString();
+    }
+    if (info->specifiesCoordinate() && globalFrame(frame)
+        && !(std::isfinite(latitude) && std::isfinite(longitude) && (std::abs(latitude) <= 90.0) && (std::abs(longitude) <= 180.0))) {
+        return QCoreApplication::translate("SimpleMissionItem", "Mission item %1 has no position on Earth (latitude %2, longitude %3)")
+            .arg(sequenceNumber)
+            .arg(latitude)
+            .arg(longitude);
+    }
+    if (info->specifiesCoordinate() || info->specifiesAltitudeOnly()) {
+        const bool waitsForTerrain = altitudeFrame == AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain;
+        if (!std::isfinite(altitude) || (!waitsForTerrain && !std::isfinite(param7))) {
+            return QCoreApplication::translate("SimpleMissionItem", "Mission item %1 has no altitude (it must be a number)").arg(sequenceNumber);
+        }
+    }
+    return QString();
+}
+
 } // namespace SimpleMissionItemDetail
 
 
@@ -878,6 +910,18 @@ bool SimpleMissionItem::load(const QJsonObject &json, int sequenceNumber, QStrin
         }
     }
 
+    // The altitude frame and altitude the item will take (older files: from the MAVLink frame).
+    const int loadedAltitudeFrame = hasAltitudeKeys ? json.value(QLatin1String(altitudeModeJsonKey)).toInt()
+                                  : (loaded.frame == SimpleMissionItemDetail::frameGlobalRelativeAlt) ? int(AerivonQmlGlobal::AltitudeFrameRelative)
+                                                                                                      : int(AerivonQmlGlobal::AltitudeFrameAbsolute);
+    const double loadedAltitude = hasAltitudeKeys ? json.value(QLatin1String(altitudeJsonKey)).toDouble() : loaded.params[6];
+    const QString problem = SimpleMissionItemDetail::loadedValuesProblem(info, sequenceNumber, loaded.frame, loaded.params[4], loaded.params[5],
+                                                                         loaded.params[6], loadedAltitudeFrame, loadedAltitude);
+    if (!problem.isEmpty()) {
+        errorString = problem;
+        return false;
+    }
+
     _missionItem.applyLoadedData(loaded);
     if (specifiesAltitude()) {
         _setAltitudesFromFrame(hasAltitudeKeys ? &json : nullptr);
@@ -901,6 +945,13 @@ bool SimpleMissionItem::load(const QJsonObject &json, int sequenceNumber, QStrin
 bool SimpleMissionItem::load(QTextStream &loadStream)
 {
     if (!_missionItem.load(loadStream)) {
+        return false;
+    }
+    const QString problem = SimpleMissionItemDetail::loadedValuesProblem(
+        _commandInfo(), _missionItem.sequenceNumber(), _missionItem.frame(), _missionItem.param5(), _missionItem.param6(), _missionItem.param7(),
+        AerivonQmlGlobal::AltitudeFrameAbsolute, _missionItem.param7());
+    if (!problem.isEmpty()) {
+        qCWarning(SimpleMissionItemLog) << "Text mission line refused:" << problem;
         return false;
     }
     if (specifiesAltitude()) {

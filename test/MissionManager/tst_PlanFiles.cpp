@@ -258,6 +258,34 @@ void tst_PlanFiles::badFiles_data()
     badRallyFrame["rallyPoints"] = QJsonObject{{"version", 3}, {"points", QJsonArray{QJsonObject{{"coordinate", QJsonArray{47, 8, 10}}, {"frame", 7}}}}};
     QTest::newRow("rally point frame") << QJsonDocument(badRallyFrame).toJson() << "Rally: Unsupported frame 7";
     QTest::newRow("huge") << QByteArray("huge") << "larger than 64 MB";
+
+    // Items that could not be flown: a position off the Earth or missing (it would travel as
+    // MAVLink's "unused" marker), an altitude that is not a number outside the terrain frames.
+    const auto withParams = [](const QJsonArray &params, const QJsonObject &extra = {}) {
+        QJsonObject item = simpleItem(1, 16);
+        item["params"] = params;
+        for (auto it = extra.begin(); it != extra.end(); ++it) {
+            item[it.key()] = it.value();
+        }
+        return QJsonDocument(planObject({item})).toJson();
+    };
+    const QJsonValue null;
+    QTest::newRow("latitude 123") << withParams({0, 0, 0, null, 123, 8.1, 30}) << "Mission: Mission item 1 has no position on Earth";
+    QTest::newRow("longitude -200") << withParams({0, 0, 0, null, 47.1, -200, 30}) << "Mission: Mission item 1 has no position on Earth";
+    QTest::newRow("no latitude and longitude") << withParams({0, 0, 0, null, null, null, 30}) << "Mission: Mission item 1 has no position on Earth";
+    QTest::newRow("no altitude") << withParams({0, 0, 0, null, 47.1, 8.1, null}) << "Mission: Mission item 1 has no altitude";
+    QTest::newRow("no altitude, relative frame")
+        << withParams({0, 0, 0, null, 47.1, 8.1, null}, {{"AltitudeMode", 1}, {"Altitude", 50}, {"AMSLAltAboveTerrain", null}})
+        << "Mission: Mission item 1 has no altitude";
+    QTest::newRow("no altitude, terrain frame")
+        << withParams({0, 0, 0, null, 47.1, 8.1, null}, {{"AltitudeMode", 4}, {"Altitude", 50}, {"AMSLAltAboveTerrain", null}})
+        << "Mission: Mission item 1 has no altitude";
+    const QByteArray textHeader("MOX WPL 110\n0\t1\t0\t16\t0\t0\t0\t0\t47.5\t8.6\t400\t1\n");
+    QTest::newRow("text: latitude nan") << textHeader + "1\t0\t3\t16\t0\t0\t0\t0\tnan\t8.6\t30\t1\n" << "The mission file is corrupted.";
+    QTest::newRow("text: altitude inf") << textHeader + "1\t0\t3\t16\t0\t0\t0\t0\t47.5\t8.6\tinf\t1\n" << "The mission file is corrupted.";
+    QTest::newRow("text: latitude 123") << textHeader + "1\t0\t3\t16\t0\t0\t0\t0\t123\t8.6\t30\t1\n" << "The mission file is corrupted.";
+    QTest::newRow("text: home at latitude 95") << QByteArray("MOX WPL 110\n0\t1\t0\t16\t0\t0\t0\t0\t95\t8.6\t400\t1\n")
+                                               << "The mission file is corrupted.";
 }
 
 // The plan in memory, its current file and the file on disk stay as they were.
@@ -273,7 +301,8 @@ void tst_PlanFiles::badFiles()
     const QByteArray goodBytes = readFile(goodPath);
     const QJsonObject before = plan.master->saveToJson().object();
 
-    const QString badPath = _dir.filePath(QStringLiteral("bad.plan"));
+    // Legacy text missions go by their suffix.
+    const QString badPath = _dir.filePath(content.startsWith("MOX WPL") ? QStringLiteral("bad.waypoints") : QStringLiteral("bad.plan"));
     QFile::remove(badPath);
     if (content == "huge") {
         QFile file(badPath);
