@@ -1,6 +1,7 @@
 #include "PlanFileReader.h"
 
 #include "GeoJsonHelper.h"
+#include "PatternFileReader.h"
 #include "JsonParsing.h"
 
 #include <QtCore/QCoreApplication>
@@ -191,7 +192,11 @@ bool readMission(const QJsonObject &mission, PlanFileData &data, QString &errorS
             if (!JsonParsing::validateKeys(item, {{"complexItemType", QJsonValue::String, true}}, errorString)) {
                 return false;
             }
-            // The pattern reads its own keys when it is built; its items are numbered then.
+            // The patterns this program knows are checked whole here; the item takes the values
+            // when it is built, and its items are numbered then.
+            if (!PatternFileReader::checkComplexItem(item, errorString)) {
+                return false;
+            }
             nextSequenceNumber++;
         } else {
             errorString = readerText("Unknown item type: %1").arg(type);

@@ -331,88 +331,36 @@ void CameraCalc::save(QJsonObject &json) const
 
 bool CameraCalc::load(const QJsonObject &json, bool deprecatedFollowTerrain, QString &errorString, bool forPresets)
 {
-    QJsonObject v2 = json;
-    int version = 0;
-    if (json.contains(QStringLiteral("version"))) {
-        version = json.value(QStringLiteral("version")).toInt();
-        if (version < 0 || version > 2) {
-            errorString = tr("CameraCalc section version %1 not supported").arg(version);
-            return false;
-        }
-    }
-    if (version == 0) {
-        const QJsonValue specType = v2.value(QStringLiteral("CameraSpecType"));
-        if (specType.isDouble()) {
-            if (specType.toInt() == 1) {
-                v2[QStringLiteral("CameraName")] = QString::fromLatin1(customCameraName);
-            } else if (specType.toInt() == 0) {
-                v2[QStringLiteral("CameraName")] = QString::fromLatin1(manualCameraName);
-            }
-        }
-        v2.remove(QStringLiteral("CameraSpecType"));
-    }
-    if (version < 2) {
-        if (deprecatedFollowTerrain) {
-            v2[QStringLiteral("DistanceMode")] = int(AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain);
-        } else {
-            v2[QStringLiteral("DistanceMode")] = v2.value(QStringLiteral("DistanceToSurfaceRelative")).toBool()
-                                                     ? int(AerivonQmlGlobal::AltitudeFrameRelative)
-                                                     : int(AerivonQmlGlobal::AltitudeFrameAbsolute);
-        }
-        v2.remove(QStringLiteral("DistanceToSurfaceRelative"));
-    }
-
-    const QList<JsonParsing::KeyValidateInfo> keys = {
-        {"CameraName", QJsonValue::String, true},
-        {"AdjustedFootprintSide", QJsonValue::Double, true},
-        {"AdjustedFootprintFrontal", QJsonValue::Double, true},
-        {"DistanceToSurface", QJsonValue::Double, true},
-        {"DistanceMode", QJsonValue::Double, true},
-    };
-    if (!JsonParsing::validateKeys(v2, keys, errorString)) {
+    PatternFileReader::CameraCalcData data;
+    if (!PatternFileReader::readCameraCalc(json, deprecatedFollowTerrain, data, errorString)) {
         return false;
     }
-    const int mode = v2.value(QStringLiteral("DistanceMode")).toInt();
-    if (mode < AerivonQmlGlobal::AltitudeFrameRelative || mode > AerivonQmlGlobal::AltitudeFrameTerrain) {
-        errorString = tr("CameraCalc altitude mode %1 not supported").arg(mode);
-        return false;
-    }
+    apply(data, forPresets);
+    return true;
+}
 
+void CameraCalc::apply(const PatternFileReader::CameraCalcData &data, bool forPresets)
+{
     _disableRecalc = !forPresets;
-    _cameraName->setRawValue(validCameraName(v2.value(QStringLiteral("CameraName")).toString()));
-    setDistanceMode(mode);
-    _adjustedFootprintSide->setRawValue(v2.value(QStringLiteral("AdjustedFootprintSide")).toDouble());
-    _adjustedFootprintFrontal->setRawValue(v2.value(QStringLiteral("AdjustedFootprintFrontal")).toDouble());
-    _distanceToSurface->setRawValue(v2.value(QStringLiteral("DistanceToSurface")).toDouble());
+    _cameraName->setRawValue(validCameraName(data.cameraName));
+    setDistanceMode(data.distanceMode);
+    _adjustedFootprintSide->setRawValue(data.adjustedFootprintSide);
+    _adjustedFootprintFrontal->setRawValue(data.adjustedFootprintFrontal);
+    _distanceToSurface->setRawValue(data.distanceToSurface);
 
     if (isManualCamera()) {
         _disableRecalc = false;
         setBrandModelFromCameraName(_cameraName->rawValue().toString());
-        return true;
+        return;
     }
-
-    const QList<JsonParsing::KeyValidateInfo> cameraKeys = {
-        {"ValueSetIsDistance", QJsonValue::Bool, true},
-        {"ImageDensity", QJsonValue::Double, true},
-        {"FrontalOverlap", QJsonValue::Double, true},
-        {"SideOverlap", QJsonValue::Double, true},
-    };
-    if (!JsonParsing::validateKeys(v2, cameraKeys, errorString)) {
-        _disableRecalc = false;
-        return false;
-    }
-    _valueSetIsDistance->setRawValue(v2.value(QStringLiteral("ValueSetIsDistance")).toBool());
-    _frontalOverlap->setRawValue(v2.value(QStringLiteral("FrontalOverlap")).toDouble());
-    _sideOverlap->setRawValue(v2.value(QStringLiteral("SideOverlap")).toDouble());
-    _imageDensity->setRawValue(v2.value(QStringLiteral("ImageDensity")).toDouble());
-    const bool specLoaded = CameraSpec::load(v2, errorString);
+    _valueSetIsDistance->setRawValue(data.valueSetIsDistance);
+    _frontalOverlap->setRawValue(data.frontalOverlap);
+    _sideOverlap->setRawValue(data.sideOverlap);
+    _imageDensity->setRawValue(data.imageDensity);
+    CameraSpec::apply(data.spec);
     _disableRecalc = false;
-    if (!specLoaded) {
-        return false;
-    }
     setBrandModelFromCameraName(_cameraName->rawValue().toString());
     if (forPresets) {
         _recalcTriggerDistance();
     }
-    return true;
 }

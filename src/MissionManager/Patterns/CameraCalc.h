@@ -48,8 +48,8 @@ class CameraCalc : public CameraSpec
     Q_PROPERTY(QString validationError READ validationError NOTIFY validationErrorChanged)
 
 public:
-    static constexpr const char *manualCameraName = "Manual (no camera specs)";
-    static constexpr const char *customCameraName = "Custom Camera";
+    static constexpr const char *manualCameraName = PatternFileReader::manualCameraName;
+    static constexpr const char *customCameraName = PatternFileReader::customCameraName;
 
     CameraCalc(PlanMasterController *masterController, const QString &settingsGroup, QObject *parent = nullptr);
 
@@ -87,6 +87,8 @@ public:
     /// Reads a "CameraCalc" object of version 0 to 2. deprecatedFollowTerrain: the old pattern's
     /// follow-terrain flag (selects the calc-above-terrain frame for versions before 2).
     bool load(const QJsonObject &json, bool deprecatedFollowTerrain, QString &errorString, bool forPresets);
+    /// Takes the values of a checked object.
+    void apply(const PatternFileReader::CameraCalcData &data, bool forPresets);
 
     /// The canonical name for a stored camera name: the two literals (or their translations),
     /// a known camera's canonical or older display name; anything else is "Custom Camera".

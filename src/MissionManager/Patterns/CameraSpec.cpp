@@ -65,21 +65,22 @@ void CameraSpec::save(QJsonObject &json) const
 
 bool CameraSpec::load(const QJsonObject &json, QString &errorString)
 {
-    const QList<JsonParsing::KeyValidateInfo> keys = {
-        {"SensorWidth", QJsonValue::Double, true},  {"SensorHeight", QJsonValue::Double, true},   {"ImageWidth", QJsonValue::Double, true},
-        {"ImageHeight", QJsonValue::Double, true},  {"FocalLength", QJsonValue::Double, true},    {"Landscape", QJsonValue::Bool, true},
-        {"FixedOrientation", QJsonValue::Bool, true}, {"MinTriggerInterval", QJsonValue::Double, true},
-    };
-    if (!JsonParsing::validateKeys(json, keys, errorString)) {
+    PatternFileReader::CameraSpecData data;
+    if (!PatternFileReader::readCameraSpec(json, data, errorString)) {
         return false;
     }
-    _sensorWidth->setRawValue(json.value(QStringLiteral("SensorWidth")).toDouble());
-    _sensorHeight->setRawValue(json.value(QStringLiteral("SensorHeight")).toDouble());
-    _imageWidth->setRawValue(json.value(QStringLiteral("ImageWidth")).toInt());
-    _imageHeight->setRawValue(json.value(QStringLiteral("ImageHeight")).toInt());
-    _focalLength->setRawValue(json.value(QStringLiteral("FocalLength")).toDouble());
-    _landscape->setRawValue(json.value(QStringLiteral("Landscape")).toBool());
-    _fixedOrientation->setRawValue(json.value(QStringLiteral("FixedOrientation")).toBool());
-    _minTriggerInterval->setRawValue(json.value(QStringLiteral("MinTriggerInterval")).toDouble());
+    apply(data);
     return true;
+}
+
+void CameraSpec::apply(const PatternFileReader::CameraSpecData &data)
+{
+    _sensorWidth->setRawValue(data.sensorWidth);
+    _sensorHeight->setRawValue(data.sensorHeight);
+    _imageWidth->setRawValue(data.imageWidth);
+    _imageHeight->setRawValue(data.imageHeight);
+    _focalLength->setRawValue(data.focalLength);
+    _landscape->setRawValue(data.landscape);
+    _fixedOrientation->setRawValue(data.fixedOrientation);
+    _minTriggerInterval->setRawValue(data.minTriggerInterval);
 }

@@ -5,6 +5,7 @@
 
 #include "Fact.h"
 #include "FactMetaData.h"
+#include "PatternFileReader.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QObject>
@@ -42,6 +43,8 @@ public:
     void save(QJsonObject &json) const;
     /// Reads them (all required); false with errorString on a missing or mistyped key.
     bool load(const QJsonObject &json, QString &errorString);
+    /// Takes the values of a checked object.
+    void apply(const PatternFileReader::CameraSpecData &data);
 
     /// A settings fact of `group` made from the metadata file's entry `name`.
     static SettingsFact *makeSettingsFact(const FactMetaData::NameToMetaDataMap &metaData, const QString &group, const QString &name,

@@ -1,5 +1,7 @@
 #include "CorridorScanComplexItem.h"
 
+#include "PatternFileReader.h"
+
 #include "AppSettings.h"
 #include "JsonParsing.h"
 #include "MOXApplication.h"
@@ -377,44 +379,19 @@ bool CorridorScanComplexItem::load(const QJsonObject &complexObject, int sequenc
 
 bool CorridorScanComplexItem::_loadWorker(const QJsonObject &complexObject, int sequenceNumber, QString &errorString, bool forPresets)
 {
-    const QList<JsonParsing::KeyValidateInfo> keys = {
-        {"version", QJsonValue::Double, true},       {"type", QJsonValue::String, true},       {"complexItemType", QJsonValue::String, true},
-        {"CorridorWidth", QJsonValue::Double, true}, {"EntryPoint", QJsonValue::Double, true}, {"polyline", QJsonValue::Array, true},
-    };
-    if (!JsonParsing::validateKeys(complexObject, keys, errorString)) {
+    PatternFileReader::CorridorScanData data;
+    if (!PatternFileReader::readCorridorScan(complexObject, forPresets, data, errorString)) {
         return false;
     }
-    const QString type = complexObject.value(QStringLiteral("type")).toString();
-    const QString complexType = complexObject.value(QStringLiteral("complexItemType")).toString();
-    if ((type != QLatin1String("ComplexItem")) || (complexType != QLatin1String(jsonComplexItemTypeValue))) {
-        errorString = tr("%1 does not support loading this complex mission item type: %2:%3").arg(QCoreApplication::applicationName(), type, complexType);
-        return false;
-    }
-    const int version = complexObject.value(QStringLiteral("version")).toInt();
-    if (version != 2) {
-        errorString = tr("%1 complex item version %2 not supported").arg(QString::fromLatin1(jsonComplexItemTypeValue)).arg(version);
-        return false;
-    }
-    const int entryPoint = complexObject.value(QStringLiteral("EntryPoint")).toInt();
-    if ((entryPoint < EntryPointDefaultOrder) || (entryPoint > EntryPointStartOppositeEndOppositeSide)) {
-        errorString = tr("Corridor entry point %1 is not one of 0 to 3").arg(entryPoint);
-        return false;
-    }
-
     _suspendRebuild = !forPresets;
     if (!forPresets) {
-        if (!_corridorPolyline.loadFromJson(complexObject, true, errorString)) {
-            _suspendRebuild = false;
-            return false;
-        }
+        // The path's vertices were checked with the rest; the polyline reads them itself.
+        (void) _corridorPolyline.loadFromJson(complexObject, true, errorString);
         setSequenceNumber(sequenceNumber);
     }
-    if (!_load(complexObject, forPresets, errorString)) {
-        _suspendRebuild = false;
-        return false;
-    }
-    _corridorWidthFact->setRawValue(complexObject.value(QStringLiteral("CorridorWidth")).toDouble());
-    _entryLocation = entryPoint;
+    _applyTransectStyle(data.transect, forPresets);
+    _corridorWidthFact->setRawValue(data.corridorWidth);
+    _entryLocation = data.entryPoint;
     emit entryLocationChanged();
     _suspendRebuild = false;
     if (!forPresets) {

@@ -125,22 +125,11 @@ void FixedWingLandingComplexItem::save(QJsonArray &missionItems)
 
 bool FixedWingLandingComplexItem::load(const QJsonObject &complexObject, int sequenceNumber, QString &errorString)
 {
-    if (!JsonParsing::validateKeys(complexObject, {{"version", QJsonValue::Double, true}}, errorString)) {
+    PatternFileReader::LandingData data;
+    if (!PatternFileReader::readFixedWingLanding(complexObject, data, errorString)) {
         return false;
     }
-    const int version = complexObject.value(QStringLiteral("version")).toInt();
-    if (version == 1) {
-        _valueSetIsDistanceFact.setRawValue(true);
-        return _loadCommon(complexObject, sequenceNumber, QString::fromLatin1(jsonComplexItemTypeValue), true, errorString);
-    }
-    if (version == 2) {
-        if (!JsonParsing::validateKeys(complexObject, {{"valueSetIsDistance", QJsonValue::Bool, true}}, errorString)) {
-            return false;
-        }
-        _valueSetIsDistanceFact.setRawValue(complexObject.value(QStringLiteral("valueSetIsDistance")).toBool());
-        return _loadCommon(complexObject, sequenceNumber, QString::fromLatin1(jsonComplexItemTypeValue), false, errorString);
-    }
-    errorString = tr("%1 complex item version %2 not supported").arg(QString::fromLatin1(jsonComplexItemTypeValue)).arg(version);
-    _ignoreRecalcSignals = false;
-    return false;
+    _valueSetIsDistanceFact.setRawValue(data.valueSetIsDistance);
+    _applyLoaded(data, sequenceNumber);
+    return true;
 }

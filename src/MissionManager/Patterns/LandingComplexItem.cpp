@@ -443,86 +443,26 @@ QJsonObject LandingComplexItem::_saveCommon() const
     return object;
 }
 
-bool LandingComplexItem::_loadCommon(const QJsonObject &complexObject, int sequenceNumber, const QString &expectedComplexItemType,
-                                     bool useDeprecatedRelAltKeys, QString &errorString)
+void LandingComplexItem::_applyLoaded(const PatternFileReader::LandingData &data, int sequenceNumber)
 {
-    const QList<JsonParsing::KeyValidateInfo> keys = {
-        {"version", QJsonValue::Double, true},          {"type", QJsonValue::String, true},
-        {"complexItemType", QJsonValue::String, true},  {"loiterCoordinate", QJsonValue::Array, false},
-        {"landingApproachCoordinate", QJsonValue::Array, false}, {"useDoChangeSpeed", QJsonValue::Bool, false},
-        {"finalApproachSpeed", QJsonValue::Double, false}, {"loiterRadius", QJsonValue::Double, true},
-        {"loiterClockwise", QJsonValue::Bool, true},    {"landCoordinate", QJsonValue::Array, true},
-        {"stopTakingPhotos", QJsonValue::Bool, false},  {"stopVideoPhotos", QJsonValue::Bool, false},
-        {"useLoiterToAlt", QJsonValue::Bool, false},
-    };
-    if (!JsonParsing::validateKeys(complexObject, keys, errorString)) {
-        return false;
+    if (data.mixedRelativeKeys) {
+        MOX::showAppMessage(tr("Fixed Wing Landing Pattern: Setting the loiter and landing altitudes with different settings for altitude relative is "
+                               "no longer supported. Both have been set to relative altitude. Be sure to adjust/check your plan prior to flight."));
     }
-    if (!complexObject.contains(QStringLiteral("loiterCoordinate")) && !complexObject.contains(QStringLiteral("landingApproachCoordinate"))
-        && !JsonParsing::validateKeys(complexObject, {{"landingApproachCoordinate", QJsonValue::Array, true}}, errorString)) {
-        return false;
-    }
-    const QString type = complexObject.value(QStringLiteral("type")).toString();
-    const QString complexType = complexObject.value(QStringLiteral("complexItemType")).toString();
-    if ((type != QLatin1String("ComplexItem")) || (complexType != expectedComplexItemType)) {
-        errorString = tr("%1 does not support loading this complex mission item type: %2:%3").arg(QCoreApplication::applicationName(), type, complexType);
-        return false;
-    }
-
-    bool relative = true;
-    if (useDeprecatedRelAltKeys) {
-        if (!JsonParsing::validateKeys(complexObject, {{"loiterAltitudeRelative", QJsonValue::Bool, true}, {"landAltitudeRelative", QJsonValue::Bool, true}},
-                                       errorString)) {
-            return false;
-        }
-        const bool loiterRelative = complexObject.value(QStringLiteral("loiterAltitudeRelative")).toBool();
-        const bool landRelative = complexObject.value(QStringLiteral("landAltitudeRelative")).toBool();
-        if (loiterRelative != landRelative) {
-            MOX::showAppMessage(tr("Fixed Wing Landing Pattern: Setting the loiter and landing altitudes with different settings for altitude relative is "
-                                   "no longer supported. Both have been set to relative altitude. Be sure to adjust/check your plan prior to flight."));
-            relative = true;
-        } else {
-            relative = loiterRelative;
-        }
-    } else {
-        if (!JsonParsing::validateKeys(complexObject, {{"altitudesAreRelative", QJsonValue::Bool, true}}, errorString)) {
-            return false;
-        }
-        relative = complexObject.value(QStringLiteral("altitudesAreRelative")).toBool();
-    }
-
-    QGeoCoordinate approach;
-    const QJsonValue approachValue = complexObject.contains(QStringLiteral("landingApproachCoordinate"))
-                                         ? complexObject.value(QStringLiteral("landingApproachCoordinate"))
-                                         : complexObject.value(QStringLiteral("loiterCoordinate"));
-    if (!GeoJsonHelper::loadGeoJsonCoordinate(approachValue, true, approach, errorString)) {
-        return false;
-    }
-    QGeoCoordinate landing;
-    if (!GeoJsonHelper::loadGeoJsonCoordinate(complexObject.value(QStringLiteral("landCoordinate")), true, landing, errorString)) {
-        return false;
-    }
-    if (!approach.isValid() || !landing.isValid()) {
-        errorString = tr("Landing pattern coordinates are not valid positions.");
-        return false;
-    }
-
     setSequenceNumber(sequenceNumber);
     _ignoreRecalcSignals = true;
-    setAltitudesAreRelative(relative);
-    _finalApproachCoordinate = approach;
-    finalApproachAltitude()->setRawValue(approach.altitude());
-    useDoChangeSpeed()->setRawValue(complexObject.value(QStringLiteral("useDoChangeSpeed")).toBool(false));
-    finalApproachSpeed()->setRawValue(complexObject.contains(QStringLiteral("finalApproachSpeed"))
-                                          ? complexObject.value(QStringLiteral("finalApproachSpeed")).toDouble()
-                                          : finalApproachSpeed()->rawDefaultValue().toDouble());
-    _landingCoordinate = landing;
-    landingAltitude()->setRawValue(landing.altitude());
-    loiterRadius()->setRawValue(complexObject.value(QStringLiteral("loiterRadius")).toDouble());
-    loiterClockwise()->setRawValue(complexObject.value(QStringLiteral("loiterClockwise")).toBool());
-    useLoiterToAlt()->setRawValue(complexObject.value(QStringLiteral("useLoiterToAlt")).toBool(true));
-    stopTakingPhotos()->setRawValue(complexObject.value(QStringLiteral("stopTakingPhotos")).toBool(false));
-    stopTakingVideo()->setRawValue(complexObject.value(QStringLiteral("stopVideoPhotos")).toBool(false));
+    setAltitudesAreRelative(data.altitudesAreRelative);
+    _finalApproachCoordinate = data.approach;
+    finalApproachAltitude()->setRawValue(data.approach.altitude());
+    useDoChangeSpeed()->setRawValue(data.useDoChangeSpeed);
+    finalApproachSpeed()->setRawValue(data.hasFinalApproachSpeed ? data.finalApproachSpeed : finalApproachSpeed()->rawDefaultValue().toDouble());
+    _landingCoordinate = data.landing;
+    landingAltitude()->setRawValue(data.landing.altitude());
+    loiterRadius()->setRawValue(data.loiterRadius);
+    loiterClockwise()->setRawValue(data.loiterClockwise);
+    useLoiterToAlt()->setRawValue(data.useLoiterToAlt);
+    stopTakingPhotos()->setRawValue(data.stopTakingPhotos);
+    stopTakingVideo()->setRawValue(data.stopTakingVideo);
     _recalcGlideSlope();
     _landingCoordSet = true;
     _ignoreRecalcSignals = false;
@@ -530,7 +470,6 @@ bool LandingComplexItem::_loadCommon(const QJsonObject &complexObject, int seque
     emit finalApproachCoordinateChanged(_finalApproachCoordinate);
     emit landingCoordinateChanged(_landingCoordinate);
     emit landingCoordSetChanged(true);
-    return true;
 }
 
 bool LandingComplexItem::scanForItems(QmlObjectListModel *visualItems, bool flyView, PlanMasterController *masterController,

@@ -14,6 +14,7 @@
 // The approach speed goes to the vehicle as set (DO_CHANGE_SPEED takes a float).
 
 #include "ComplexMissionItem.h"
+#include "PatternFileReader.h"
 #include "Fact.h"
 #include "MOXLoggingCategory.h"
 
@@ -132,8 +133,8 @@ protected:
     /// Connects the geometry recalculations; run by each subclass once its facts exist.
     void _wireSignals();
     QJsonObject _saveCommon() const;
-    bool _loadCommon(const QJsonObject &complexObject, int sequenceNumber, const QString &expectedComplexItemType, bool useDeprecatedRelAltKeys,
-                     QString &errorString);
+    /// Takes a checked landing pattern object.
+    void _applyLoaded(const PatternFileReader::LandingData &data, int sequenceNumber);
     void _setDirty() { setDirty(true); }
     void _recalcFromHeadingAndDistanceChange();
     void _recalcFromRadiusChange();

@@ -1,5 +1,7 @@
 #include "StructureScanComplexItem.h"
 
+#include "PatternFileReader.h"
+
 #include "PatternCommands.h"
 #include "AppSettings.h"
 #include "FirmwarePlugin.h"
@@ -545,41 +547,20 @@ void StructureScanComplexItem::save(QJsonArray &missionItems)
 
 bool StructureScanComplexItem::load(const QJsonObject &complexObject, int sequenceNumber, QString &errorString)
 {
-    const QList<JsonParsing::KeyValidateInfo> keys = {
-        {"version", QJsonValue::Double, true},        {"type", QJsonValue::String, true},           {"complexItemType", QJsonValue::String, true},
-        {"polygon", QJsonValue::Array, true},         {"ScanBottomAlt", QJsonValue::Double, true},  {"StructureHeight", QJsonValue::Double, true},
-        {"Layers", QJsonValue::Double, true},         {"CameraCalc", QJsonValue::Object, true},     {"EntranceAltitude", QJsonValue::Double, true},
-        {"GimbalPitch", QJsonValue::Double, true},    {"StartFromTop", QJsonValue::Bool, true},
-    };
-    if (!JsonParsing::validateKeys(complexObject, keys, errorString)) {
-        return false;
-    }
-    _structurePolygon.clear();
-    const QString type = complexObject.value(QStringLiteral("type")).toString();
-    const QString complexType = complexObject.value(QStringLiteral("complexItemType")).toString();
-    if ((type != QLatin1String("ComplexItem")) || (complexType != QLatin1String(jsonComplexItemTypeValue))) {
-        errorString = tr("%1 does not support loading this complex mission item type: %2:%3").arg(QCoreApplication::applicationName(), type, complexType);
-        return false;
-    }
-    const int version = complexObject.value(QStringLiteral("version")).toInt();
-    if (version != 3) {
-        errorString = tr("%1 version %2 not supported").arg(QString::fromLatin1(jsonComplexItemTypeValue)).arg(version);
+    PatternFileReader::StructureScanData data;
+    if (!PatternFileReader::readStructureScan(complexObject, data, errorString)) {
         return false;
     }
     setSequenceNumber(sequenceNumber);
-    if (!_cameraCalc.load(complexObject.value(QStringLiteral("CameraCalc")).toObject(), false, errorString, false)) {
-        return false;
-    }
-    _scanBottomAltFact->setRawValue(complexObject.value(QStringLiteral("ScanBottomAlt")).toDouble());
-    _layersFact->setRawValue(complexObject.value(QStringLiteral("Layers")).toDouble());
-    _structureHeightFact->setRawValue(complexObject.value(QStringLiteral("StructureHeight")).toDouble());
-    _startFromTopFact->setRawValue(complexObject.value(QStringLiteral("StartFromTop")).toBool());
-    _entranceAltFact->setRawValue(complexObject.value(QStringLiteral("EntranceAltitude")).toDouble());
-    _gimbalPitchFact->setRawValue(complexObject.value(QStringLiteral("GimbalPitch")).toDouble());
-    if (!_structurePolygon.loadFromJson(complexObject, true, errorString)) {
-        _structurePolygon.clear();
-        return false;
-    }
+    _cameraCalc.apply(data.cameraCalc, false);
+    _scanBottomAltFact->setRawValue(data.scanBottomAlt);
+    _layersFact->setRawValue(data.layers);
+    _structureHeightFact->setRawValue(data.structureHeight);
+    _startFromTopFact->setRawValue(data.startFromTop);
+    _entranceAltFact->setRawValue(data.entranceAltitude);
+    _gimbalPitchFact->setRawValue(data.gimbalPitch);
+    // The outline's vertices were checked with the rest; the polygon reads them itself.
+    (void) _structurePolygon.loadFromJson(complexObject, true, errorString);
     _checkLimits();
     return true;
 }

@@ -1,5 +1,7 @@
 #include "SurveyComplexItem.h"
 
+#include "PatternFileReader.h"
+
 #include "AppSettings.h"
 #include "JsonParsing.h"
 #include "MOXApplication.h"
@@ -486,12 +488,8 @@ void SurveyComplexItem::loadPreset(const QString &name)
 
 bool SurveyComplexItem::load(const QJsonObject &complexObject, int sequenceNumber, QString &errorString)
 {
-    if (!JsonParsing::validateKeys(complexObject, {{"version", QJsonValue::Double, true}}, errorString)) {
-        return false;
-    }
-    const int version = complexObject.value(QStringLiteral("version")).toInt();
-    if ((version < 2) || (version > 5)) {
-        errorString = tr("Survey items do not support version %1").arg(version);
+    int version = 0;
+    if (!PatternFileReader::readSurveyVersion(complexObject, version, errorString)) {
         return false;
     }
     if (version >= 4) {
@@ -511,12 +509,7 @@ bool SurveyComplexItem::load(const QJsonObject &complexObject, int sequenceNumbe
         }
         return true;
     }
-    QJsonObject v3 = complexObject;
-    if ((version == 2) && (v3.value(QStringLiteral("type")).toString() == QLatin1String("survey"))) {
-        v3[QStringLiteral("type")] = QStringLiteral("ComplexItem");
-        v3[QStringLiteral("complexItemType")] = QStringLiteral("survey");
-    }
-    if (!_loadV3(v3, sequenceNumber, errorString)) {
+    if (!_loadV3(complexObject, sequenceNumber, errorString)) {
         return false;
     }
     _rebuildTransects();
@@ -525,48 +518,21 @@ bool SurveyComplexItem::load(const QJsonObject &complexObject, int sequenceNumbe
 
 bool SurveyComplexItem::_loadV4V5(const QJsonObject &complexObject, int sequenceNumber, QString &errorString, int version, bool forPresets)
 {
-    QList<JsonParsing::KeyValidateInfo> keys = {
-        {"type", QJsonValue::String, true},
-        {"complexItemType", QJsonValue::String, true},
-        {"entryLocation", QJsonValue::Double, true},
-        {"angle", QJsonValue::Double, true},
-        {"flyAlternateTransects", QJsonValue::Bool, false},
-    };
-    if (version == 5) {
-        keys.append({"splitConcavePolygons", QJsonValue::Bool, true});
-    }
-    if (!JsonParsing::validateKeys(complexObject, keys, errorString)) {
+    PatternFileReader::SurveyData data;
+    if (!PatternFileReader::readSurvey(complexObject, version, forPresets, data, errorString)) {
         return false;
     }
-    const QString type = complexObject.value(QStringLiteral("type")).toString();
-    const QString complexType = complexObject.value(QStringLiteral("complexItemType")).toString();
-    if ((type != QLatin1String("ComplexItem")) || (complexType != QLatin1String(jsonComplexItemTypeValue))) {
-        errorString = tr("%1 does not support loading this complex mission item type: %2:%3").arg(QCoreApplication::applicationName(), type, complexType);
-        return false;
-    }
-    const int entryLocation = complexObject.value(QStringLiteral("entryLocation")).toInt();
-    if ((entryLocation < 0) || (entryLocation > 3)) {
-        errorString = tr("Survey entry location %1 is not one of 0 to 3").arg(entryLocation);
-        return false;
-    }
-
     _suspendRebuild = !forPresets;
     if (!forPresets) {
         setSequenceNumber(sequenceNumber);
-        if (!_surveyAreaPolygon.loadFromJson(complexObject, true /* required */, errorString)) {
-            _surveyAreaPolygon.clear();
-            _suspendRebuild = false;
-            return false;
-        }
+        // The area's vertices were checked with the rest; the polygon reads them itself.
+        (void) _surveyAreaPolygon.loadFromJson(complexObject, true, errorString);
     }
-    if (!_load(complexObject, forPresets, errorString)) {
-        _suspendRebuild = false;
-        return false;
-    }
-    _gridAngleFact->setRawValue(complexObject.value(QStringLiteral("angle")).toDouble());
-    _flyAlternateTransectsFact->setRawValue(complexObject.value(QStringLiteral("flyAlternateTransects")).toBool(false));
-    _splitConcavePolygonsFact->setRawValue(complexObject.value(QStringLiteral("splitConcavePolygons")).toBool(false));
-    _entryLocation = entryLocation;
+    _applyTransectStyle(data.transect, forPresets);
+    _gridAngleFact->setRawValue(data.angle);
+    _flyAlternateTransectsFact->setRawValue(data.flyAlternateTransects);
+    _splitConcavePolygonsFact->setRawValue(data.splitConcavePolygons);
+    _entryLocation = data.entryLocation;
     emit entryLocationChanged();
     _suspendRebuild = false;
     return true;
@@ -574,105 +540,48 @@ bool SurveyComplexItem::_loadV4V5(const QJsonObject &complexObject, int sequence
 
 bool SurveyComplexItem::_loadV3(const QJsonObject &complexObject, int sequenceNumber, QString &errorString)
 {
-    const QList<JsonParsing::KeyValidateInfo> keys = {
-        {"type", QJsonValue::String, true},
-        {"complexItemType", QJsonValue::String, true},
-        {"polygon", QJsonValue::Array, true},
-        {"grid", QJsonValue::Object, true},
-        {"camera", QJsonValue::Object, false},
-        {"cameraTriggerDistance", QJsonValue::Double, true},
-        {"manualGrid", QJsonValue::Bool, true},
-        {"fixedValueIsAltitude", QJsonValue::Bool, true},
-        {"hoverAndCapture", QJsonValue::Bool, false},
-        {"refly90Degrees", QJsonValue::Bool, false},
-        {"cameraTriggerInTurnaround", QJsonValue::Bool, false},
-    };
-    if (!JsonParsing::validateKeys(complexObject, keys, errorString)) {
-        return false;
-    }
-    const QString type = complexObject.value(QStringLiteral("type")).toString();
-    const QString complexType = complexObject.value(QStringLiteral("complexItemType")).toString();
-    if ((type != QLatin1String("ComplexItem")) || (complexType != QLatin1String(jsonComplexItemTypeValue))) {
-        errorString = tr("%1 does not support loading this complex mission item type: %2:%3").arg(QCoreApplication::applicationName(), type, complexType);
+    PatternFileReader::SurveyV3Data data;
+    if (!PatternFileReader::readSurveyV3(complexObject, data, errorString)) {
         return false;
     }
 
     _suspendRebuild = true;
     setSequenceNumber(sequenceNumber);
-    const auto fail = [this]() {
-        _suspendRebuild = false;
-        return false;
-    };
-
-    hoverAndCapture()->setRawValue(complexObject.value(QStringLiteral("hoverAndCapture")).toBool(false));
-    refly90Degrees()->setRawValue(complexObject.value(QStringLiteral("refly90Degrees")).toBool(false));
-    cameraTriggerInTurnAround()->setRawValue(complexObject.value(QStringLiteral("cameraTriggerInTurnaround")).toBool(true));
+    hoverAndCapture()->setRawValue(data.hoverAndCapture);
+    refly90Degrees()->setRawValue(data.refly90Degrees);
+    cameraTriggerInTurnAround()->setRawValue(data.cameraTriggerInTurnaround);
     _splitConcavePolygonsFact->setRawValue(false);
-    _cameraCalc.valueSetIsDistance()->setRawValue(complexObject.value(QStringLiteral("fixedValueIsAltitude")).toBool());
-
-    const QJsonObject grid = complexObject.value(QStringLiteral("grid")).toObject();
-    const QList<JsonParsing::KeyValidateInfo> gridKeys = {
-        {"altitude", QJsonValue::Double, true},   {"relativeAltitude", QJsonValue::Bool, true}, {"angle", QJsonValue::Double, true},
-        {"spacing", QJsonValue::Double, true},    {"entryLocation", QJsonValue::Double, false}, {"turnAroundDistance", QJsonValue::Double, true},
-    };
-    if (!JsonParsing::validateKeys(grid, gridKeys, errorString)) {
-        return fail();
-    }
-    _cameraCalc.setDistanceMode(grid.value(QStringLiteral("relativeAltitude")).toBool() ? AerivonQmlGlobal::AltitudeFrameRelative
-                                                                                         : AerivonQmlGlobal::AltitudeFrameAbsolute);
-    _gridAngleFact->setRawValue(grid.value(QStringLiteral("angle")).toDouble());
-    turnAroundDistance()->setRawValue(grid.value(QStringLiteral("turnAroundDistance")).toDouble());
-    _entryLocation = std::clamp(grid.value(QStringLiteral("entryLocation")).toInt(1), 0, 3);
+    _cameraCalc.valueSetIsDistance()->setRawValue(data.fixedValueIsAltitude);
+    _cameraCalc.setDistanceMode(data.relativeAltitude ? AerivonQmlGlobal::AltitudeFrameRelative : AerivonQmlGlobal::AltitudeFrameAbsolute);
+    _gridAngleFact->setRawValue(data.angle);
+    turnAroundDistance()->setRawValue(data.turnAroundDistance);
+    _entryLocation = data.entryLocation;
     emit entryLocationChanged();
-    _cameraCalc.distanceToSurface()->setRawValue(grid.value(QStringLiteral("altitude")).toDouble());
-    _cameraCalc.adjustedFootprintSide()->setRawValue(grid.value(QStringLiteral("spacing")).toDouble());
-    _cameraCalc.adjustedFootprintFrontal()->setRawValue(complexObject.value(QStringLiteral("cameraTriggerDistance")).toDouble());
+    _cameraCalc.distanceToSurface()->setRawValue(data.altitude);
+    _cameraCalc.adjustedFootprintSide()->setRawValue(data.spacing);
+    _cameraCalc.adjustedFootprintFrontal()->setRawValue(data.cameraTriggerDistance);
 
-    if (complexObject.value(QStringLiteral("manualGrid")).toBool()) {
+    if (data.manualGrid) {
         _cameraCalc.setCameraBrand(CameraCalc::xlatManualCameraName());
     } else {
-        if (!complexObject.contains(QStringLiteral("camera"))) {
-            errorString = tr("%1 but %2 object is missing").arg(QStringLiteral("manualGrid = false"), QStringLiteral("camera"));
-            return fail();
-        }
-        QJsonObject camera = complexObject.value(QStringLiteral("camera")).toObject();
-        if (camera.contains(QStringLiteral("imageSizeOverlap"))) {
-            camera[QStringLiteral("imageSideOverlap")] = camera.value(QStringLiteral("imageSizeOverlap"));
-            camera.remove(QStringLiteral("imageSizeOverlap"));
-        }
-        const QList<JsonParsing::KeyValidateInfo> cameraKeys = {
-            {"groundResolution", QJsonValue::Double, true}, {"imageFrontalOverlap", QJsonValue::Double, true},
-            {"imageSideOverlap", QJsonValue::Double, true}, {"sensorWidth", QJsonValue::Double, true},
-            {"sensorHeight", QJsonValue::Double, true},     {"resolutionWidth", QJsonValue::Double, true},
-            {"resolutionHeight", QJsonValue::Double, true}, {"focalLength", QJsonValue::Double, true},
-            {"name", QJsonValue::String, true},             {"orientationLandscape", QJsonValue::Bool, true},
-            {"minTriggerInterval", QJsonValue::Double, false},
-        };
-        if (!JsonParsing::validateKeys(camera, cameraKeys, errorString)) {
-            return fail();
-        }
         _cameraCalc.setDisableRecalc(true);
-        _cameraCalc.landscape()->setRawValue(camera.value(QStringLiteral("orientationLandscape")).toBool());
-        _cameraCalc.frontalOverlap()->setRawValue(camera.value(QStringLiteral("imageFrontalOverlap")).toInt());
-        _cameraCalc.sideOverlap()->setRawValue(camera.value(QStringLiteral("imageSideOverlap")).toInt());
-        _cameraCalc.sensorWidth()->setRawValue(camera.value(QStringLiteral("sensorWidth")).toDouble());
-        _cameraCalc.sensorHeight()->setRawValue(camera.value(QStringLiteral("sensorHeight")).toDouble());
-        _cameraCalc.focalLength()->setRawValue(camera.value(QStringLiteral("focalLength")).toDouble());
-        _cameraCalc.imageWidth()->setRawValue(camera.value(QStringLiteral("resolutionWidth")).toInt());
-        _cameraCalc.imageHeight()->setRawValue(camera.value(QStringLiteral("resolutionHeight")).toInt());
-        _cameraCalc.minTriggerInterval()->setRawValue(camera.value(QStringLiteral("minTriggerInterval")).toDouble(0));
-        _cameraCalc.imageDensity()->setRawValue(camera.value(QStringLiteral("groundResolution")).toDouble());
+        _cameraCalc.landscape()->setRawValue(data.landscape);
+        _cameraCalc.frontalOverlap()->setRawValue(data.frontalOverlap);
+        _cameraCalc.sideOverlap()->setRawValue(data.sideOverlap);
+        _cameraCalc.sensorWidth()->setRawValue(data.sensorWidth);
+        _cameraCalc.sensorHeight()->setRawValue(data.sensorHeight);
+        _cameraCalc.focalLength()->setRawValue(data.focalLength);
+        _cameraCalc.imageWidth()->setRawValue(data.imageWidth);
+        _cameraCalc.imageHeight()->setRawValue(data.imageHeight);
+        _cameraCalc.minTriggerInterval()->setRawValue(data.minTriggerInterval);
+        _cameraCalc.imageDensity()->setRawValue(data.groundResolution);
         _cameraCalc.fixedOrientation()->setRawValue(false);
-        const QString name = _cameraCalc.validCameraName(camera.value(QStringLiteral("name")).toString());
+        const QString name = _cameraCalc.validCameraName(data.cameraName);
         _cameraCalc.cameraName()->setRawValue(name);
         _cameraCalc.setBrandModelFromCameraName(name);
         _cameraCalc.setDisableRecalc(false);
     }
-
-    if (!_surveyAreaPolygon.loadFromJson(complexObject, true /* required */, errorString)) {
-        _surveyAreaPolygon.clear();
-        return fail();
-    }
+    (void) _surveyAreaPolygon.loadFromJson(complexObject, true, errorString);
     _suspendRebuild = false;
     return true;
 }

@@ -1,5 +1,7 @@
 #include "TransectStyleComplexItem.h"
 
+#include "PatternFileReader.h"
+
 #include "PlanKmlDocument.h"
 
 #include "PatternCommands.h"
@@ -854,108 +856,49 @@ void TransectStyleComplexItem::_save(QJsonObject &complexObject)
     complexObject[QStringLiteral("TransectStyleComplexItem")] = object;
 }
 
-bool TransectStyleComplexItem::_load(const QJsonObject &complexObject, bool forPresets, QString &errorString)
+void TransectStyleComplexItem::_applyTransectStyle(const PatternFileReader::TransectStyleData &data, bool forPresets)
 {
-    if (!JsonParsing::validateKeys(complexObject, {{"TransectStyleComplexItem", QJsonValue::Object, true}}, errorString)) {
-        return false;
-    }
-    QJsonObject object = complexObject.value(QStringLiteral("TransectStyleComplexItem")).toObject();
-
-    bool deprecatedFollowTerrain = false;
-    const QJsonValue versionValue = object.value(QStringLiteral("version"));
-    const int version = versionValue.isDouble() ? versionValue.toInt() : 0;
-    if (versionValue.isDouble() && (version < 0 || version > 2)) {
-        errorString = tr("TransectStyleComplexItem version %2 not supported").arg(version);
-        return false;
-    }
-    if (!versionValue.isDouble() || version < 2) {
-        if (!object.contains(QStringLiteral("CameraShots"))) {
-            object[QStringLiteral("CameraShots")] = 0;
-        }
-        deprecatedFollowTerrain = object.value(QStringLiteral("FollowTerrain")).toBool(false);
-        object.remove(QStringLiteral("FollowTerrain"));
-    }
-
-    const QList<JsonParsing::KeyValidateInfo> keys = {
-        {"version", QJsonValue::Double, true},
-        {"TurnAroundDistance", QJsonValue::Double, true},
-        {"CameraTriggerInTurnAround", QJsonValue::Bool, true},
-        {"HoverAndCapture", QJsonValue::Bool, true},
-        {"Refly90Degrees", QJsonValue::Bool, true},
-        {"CameraCalc", QJsonValue::Object, true},
-        {"CameraShots", QJsonValue::Double, true},
-        {"VisualTransectPoints", QJsonValue::Array, !forPresets},
-        {"Items", QJsonValue::Array, !forPresets},
-    };
-    if (!JsonParsing::validateKeys(object, keys, errorString)) {
-        return false;
-    }
-
-    // Everything is read into locals first, so a failure leaves the item as it was.
-    QVariantList points;
+    // The stored mission items are built before anything changes.
     QObject *itemsParent = nullptr;
     QList<MissionItem *> loadedItems;
     if (!forPresets) {
-        if (!GeoJsonHelper::loadGeoJsonCoordinateArray(object.value(QStringLiteral("VisualTransectPoints")), points, errorString)) {
-            return false;
-        }
         itemsParent = new QObject(this);
-        int sequenceNumber = 0;
-        for (const QJsonValue &value : object.value(QStringLiteral("Items")).toArray()) {
+        for (const MissionItemData &itemData : data.items) {
             auto *item = new MissionItem(itemsParent);
-            if (!value.isObject() || !item->load(value.toObject(), sequenceNumber++, errorString)) {
-                if (!value.isObject()) {
-                    errorString = tr("Mission item is not a JSON object");
-                }
-                delete itemsParent;
-                return false;
-            }
+            item->applyLoadedData(itemData);
             loadedItems.append(item);
         }
     }
 
-    if (!_cameraCalc.load(object.value(QStringLiteral("CameraCalc")).toObject(), deprecatedFollowTerrain, errorString, forPresets)) {
-        delete itemsParent;
-        return false;
-    }
-    if (_cameraCalc.distanceMode() == AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain) {
-        const QList<JsonParsing::KeyValidateInfo> terrainKeys = {
-            {"TerrainAdjustTolerance", QJsonValue::Double, true},
-            {"TerrainAdjustMaxClimbRate", QJsonValue::Double, true},
-            {"TerrainAdjustMaxDescentRate", QJsonValue::Double, true},
-            {"TerrainFlightSpeed", QJsonValue::Double, false},
-        };
-        if (!JsonParsing::validateKeys(object, terrainKeys, errorString)) {
-            delete itemsParent;
-            return false;
-        }
-    }
+    _cameraCalc.apply(data.cameraCalc, forPresets);
+    _turnAroundDistanceFact->setRawValue(data.turnAroundDistance);
+    _cameraTriggerInTurnAroundFact->setRawValue(data.cameraTriggerInTurnAround);
+    _hoverAndCaptureFact->setRawValue(data.hoverAndCapture);
+    _refly90DegreesFact->setRawValue(data.refly90Degrees);
+    _cameraShots = data.cameraShots;
 
-    _turnAroundDistanceFact->setRawValue(object.value(QStringLiteral("TurnAroundDistance")).toDouble());
-    _cameraTriggerInTurnAroundFact->setRawValue(object.value(QStringLiteral("CameraTriggerInTurnAround")).toBool());
-    _hoverAndCaptureFact->setRawValue(object.value(QStringLiteral("HoverAndCapture")).toBool());
-    _refly90DegreesFact->setRawValue(object.value(QStringLiteral("Refly90Degrees")).toBool());
-    _cameraShots = object.value(QStringLiteral("CameraShots")).toInt();
-
-    if (_cameraCalc.distanceMode() == AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain) {
-        _terrainAdjustToleranceFact->setRawValue(object.value(QStringLiteral("TerrainAdjustTolerance")).toDouble());
-        _terrainAdjustMaxClimbRateFact->setRawValue(object.value(QStringLiteral("TerrainAdjustMaxClimbRate")).toDouble());
-        _terrainAdjustMaxDescentRateFact->setRawValue(object.value(QStringLiteral("TerrainAdjustMaxDescentRate")).toDouble());
-        if (object.contains(QStringLiteral("TerrainFlightSpeed"))) {
-            _vehicleSpeed = object.value(QStringLiteral("TerrainFlightSpeed")).toDouble();
+    if (data.terrainKeys) {
+        _terrainAdjustToleranceFact->setRawValue(data.terrainAdjustTolerance);
+        _terrainAdjustMaxClimbRateFact->setRawValue(data.terrainAdjustMaxClimbRate);
+        _terrainAdjustMaxDescentRateFact->setRawValue(data.terrainAdjustMaxDescentRate);
+        if (data.hasTerrainFlightSpeed) {
+            _vehicleSpeed = data.terrainFlightSpeed;
         }
     }
 
     if (forPresets) {
-        return true;
+        return;
     }
 
     _clearLoadedMissionItems();
     _loadedMissionItemsParent = itemsParent;
     _loadedMissionItems = loadedItems;
-    _visualTransectPoints = points;
-    _entryCoordinate = points.isEmpty() ? QGeoCoordinate() : points.first().value<QGeoCoordinate>();
-    _exitCoordinate = points.isEmpty() ? QGeoCoordinate() : points.last().value<QGeoCoordinate>();
+    _visualTransectPoints.clear();
+    for (const QGeoCoordinate &point : data.visualTransectPoints) {
+        _visualTransectPoints.append(QVariant::fromValue(point));
+    }
+    _entryCoordinate = data.visualTransectPoints.isEmpty() ? QGeoCoordinate() : data.visualTransectPoints.first();
+    _exitCoordinate = data.visualTransectPoints.isEmpty() ? QGeoCoordinate() : data.visualTransectPoints.last();
     _isIncomplete = false;
     emit visualTransectPointsChanged();
     emit entryCoordinateChanged(_entryCoordinate);
@@ -980,5 +923,4 @@ bool TransectStyleComplexItem::_load(const QJsonObject &complexObject, bool forP
         emit amslExitAltChanged(amslExitAlt());
     }
     emit lastSequenceNumberChanged(lastSequenceNumber());
-    return true;
 }

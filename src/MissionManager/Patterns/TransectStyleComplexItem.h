@@ -159,8 +159,8 @@ protected:
 
     /// Writes the "TransectStyleComplexItem" sub-object into the pattern's object.
     void _save(QJsonObject &complexObject);
-    /// Reads it; with forPresets the visual points and items are not needed.
-    bool _load(const QJsonObject &complexObject, bool forPresets, QString &errorString);
+    /// Takes a checked "TransectStyleComplexItem" object (presets: only the settings).
+    void _applyTransectStyle(const PatternFileReader::TransectStyleData &data, bool forPresets);
 
     double _turnAroundDistance() const;
     double _triggerDistance() const;

@@ -104,14 +104,10 @@ void VTOLLandingComplexItem::save(QJsonArray &missionItems)
 
 bool VTOLLandingComplexItem::load(const QJsonObject &complexObject, int sequenceNumber, QString &errorString)
 {
-    if (!JsonParsing::validateKeys(complexObject, {{"version", QJsonValue::Double, true}}, errorString)) {
+    PatternFileReader::LandingData data;
+    if (!PatternFileReader::readVtolLanding(complexObject, data, errorString)) {
         return false;
     }
-    const int version = complexObject.value(QStringLiteral("version")).toInt();
-    if (version == 1) {
-        return _loadCommon(complexObject, sequenceNumber, QString::fromLatin1(jsonComplexItemTypeValue), false, errorString);
-    }
-    errorString = tr("%1 complex item version %2 not supported").arg(QString::fromLatin1(jsonComplexItemTypeValue)).arg(version);
-    _ignoreRecalcSignals = false;
-    return false;
+    _applyLoaded(data, sequenceNumber);
+    return true;
 }

@@ -3,6 +3,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QJsonArray>
 
+#include <cmath>
 #include <limits>
 
 MOX_LOGGING_CATEGORY(GeoJsonHelperLog, "Utilities.GeoJsonHelper")
@@ -42,9 +43,20 @@ bool loadGeoJsonCoordinate(const QJsonValue &jsonValue, bool altitudeRequired, Q
         }
     }
 
+    // A null stands for a position not set; a number must be one on Earth.
+    const double latitude = GeoJsonHelperDetail::numberOrNaN(array.at(0));
+    const double longitude = GeoJsonHelperDetail::numberOrNaN(array.at(1));
+    if (!std::isnan(latitude) && !(std::abs(latitude) <= 90.0)) {
+        errorString = GeoJsonHelperDetail::tr("Coordinate latitude %1 is not from -90 to 90").arg(latitude);
+        return false;
+    }
+    if (!std::isnan(longitude) && !(std::abs(longitude) <= 180.0)) {
+        errorString = GeoJsonHelperDetail::tr("Coordinate longitude %1 is not from -180 to 180").arg(longitude);
+        return false;
+    }
     coordinate = QGeoCoordinate();
-    coordinate.setLatitude(GeoJsonHelperDetail::numberOrNaN(array.at(0)));
-    coordinate.setLongitude(GeoJsonHelperDetail::numberOrNaN(array.at(1)));
+    coordinate.setLatitude(latitude);
+    coordinate.setLongitude(longitude);
     if (altitudeRequired) {
         coordinate.setAltitude(GeoJsonHelperDetail::numberOrNaN(array.at(2)));
     }

@@ -32,6 +32,9 @@ void TestGeoJsonHelper::loadCoordinate_data()
     QTest::newRow("text value") << QByteArray("[47.5, \"8.25\"]") << false << false << QStringLiteral("Coordinate array may only contain double values, found: 3");
     QTest::newRow("bool value") << QByteArray("[true, 8.25]") << false << false << QStringLiteral("Coordinate array may only contain double values, found: 1");
     QTest::newRow("object") << QByteArray("{\"lat\": 1}") << false << false << QStringLiteral("value for coordinate is not array");
+    QTest::newRow("latitude off the Earth") << QByteArray("[123, 8.25]") << false << false << QStringLiteral("Coordinate latitude 123 is not from -90 to 90");
+    QTest::newRow("longitude off the Earth") << QByteArray("[47.5, -180.5, 3]") << true << false
+                                             << QStringLiteral("Coordinate longitude -180.5 is not from -180 to 180");
 }
 
 void TestGeoJsonHelper::loadCoordinate()
