@@ -280,6 +280,29 @@ void tst_PlanFiles::badFiles_data()
     QTest::newRow("no altitude, terrain frame")
         << withParams({0, 0, 0, null, 47.1, 8.1, null}, {{"AltitudeMode", 4}, {"Altitude", 50}, {"AMSLAltAboveTerrain", null}})
         << "Mission: Mission item 1 has no altitude";
+    // A pattern is checked whole before anything is built.
+    {
+        Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+        auto *survey = qobject_cast<SurveyComplexItem *>(
+            plan.master->missionController()->insertComplexMissionItem(QStringLiteral("Survey"), QGeoCoordinate(47.0, 8.0), -1, false));
+        survey->surveyAreaPolygon()->setPath(QList<QGeoCoordinate>{{47.0, 8.0}, {47.0, 8.002}, {47.002, 8.002}, {47.002, 8.0}});
+        QJsonObject document = plan.master->saveToJson().object();
+        QJsonObject missionSection = document["mission"].toObject();
+        QJsonArray items = missionSection["items"].toArray();
+        QJsonObject surveyObject = items.at(0).toObject();
+        surveyObject["polygon"] = QJsonArray{QJsonArray{47.0, 8.0}, QJsonArray{47.0, 8.002}, QJsonArray{123.0, 8.002}};
+        items[0] = surveyObject;
+        missionSection["items"] = items;
+        document["mission"] = missionSection;
+        QTest::newRow("survey vertex off the Earth") << QJsonDocument(document).toJson() << "Mission: Coordinate latitude 123 is not from -90 to 90";
+        items[0] = QJsonObject{{"type", "ComplexItem"}, {"complexItemType", "fwLandingPattern"}, {"version", 2}, {"valueSetIsDistance", true},
+                               {"altitudesAreRelative", true}, {"loiterRadius", 75}, {"loiterClockwise", true},
+                               {"landingApproachCoordinate", QJsonArray{47.01, 8.0, null}}, {"landCoordinate", QJsonArray{47.0, 8.0, 0}}};
+        missionSection["items"] = items;
+        document["mission"] = missionSection;
+        QTest::newRow("landing approach without altitude") << QJsonDocument(document).toJson()
+                                                           << "Mission: Landing pattern coordinates are not valid positions.";
+    }
     const QByteArray textHeader("MOX WPL 110\n0\t1\t0\t16\t0\t0\t0\t0\t47.5\t8.6\t400\t1\n");
     QTest::newRow("text: latitude nan") << textHeader + "1\t0\t3\t16\t0\t0\t0\t0\tnan\t8.6\t30\t1\n" << "The mission file is corrupted.";
     QTest::newRow("text: altitude inf") << textHeader + "1\t0\t3\t16\t0\t0\t0\t0\t47.5\t8.6\tinf\t1\n" << "The mission file is corrupted.";
