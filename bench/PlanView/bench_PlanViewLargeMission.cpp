@@ -195,6 +195,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // The map shows no tiles: nothing is asked of a tile server.
+    qputenv("MOX_MAP_TILES_OFFLINE", "1");
     // The program's own application object (it merges bursts of queued recalculations), with
     // its settings in a folder of its own.
     QTemporaryDir configHome;

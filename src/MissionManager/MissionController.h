@@ -29,6 +29,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class FlightPathSegment;
+class PacedCall;
 class MissionItem;
 class MissionManager;
 class MissionPlanTree;
@@ -345,7 +346,9 @@ private:
     void _recalcFlightPathSegments();
     void _recalcMissionFlightStatus();
     FlightPathSegment *_createFlightPathSegment(const ItemPair &pair, bool terrainFrame);
-    void _addFlightPathSegment(QHash<ItemPair, FlightPathSegment *> &previous, const ItemPair &pair, bool terrainFrame);
+    void _addFlightPathSegment(QHash<ItemPair, FlightPathSegment *> &previous, const ItemPair &pair, bool terrainFrame, QList<QObject *> &segments);
+    /// Drops the segments that join the item (it is leaving the list); the others stay.
+    void _dropFlightPathSegmentsOf(VisualMissionItem *item);
     void _resetMissionFlightStatus(MissionFlightStatus &status) const;
     void _addTimeDistance(MissionFlightStatus &status, bool vtolInHover, double hoverTime, double cruiseTime, double extraTime,
                           double distance, int sequenceNumber) const;
@@ -446,4 +449,8 @@ private:
     MOXGeoBoundingCube _travelBoundingCube;
     QGeoCoordinate _takeoffCoordinate;
     QTimer *_updateTimer = nullptr;
+    // The flight path and the statistics run once for a burst of requests (the compressed
+    // signals above) and, on large plans, no more often than their cost allows.
+    PacedCall *_flightPathRecalc = nullptr;
+    PacedCall *_flightStatusRecalc = nullptr;
 };

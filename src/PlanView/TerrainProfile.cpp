@@ -4,6 +4,7 @@
 #include "FlightPathSegment.h"
 #include "MOXApplication.h"
 #include "MissionController.h"
+#include "PacedCall.h"
 #include "QmlObjectListModel.h"
 #include "VisualMissionItem.h"
 
@@ -47,9 +48,11 @@ QList<double> sampleDistances(const FlightPathSegment *segment, int count)
 
 TerrainProfile::TerrainProfile(QQuickItem *parent)
     : QQuickItem(parent)
+    , _markModel(new TerrainProfileMarkModel(this))
+    , _pacedUpdate(new PacedCall([this]() { _updateProfile(); }, this))
 {
     (void) connect(this, &QQuickItem::heightChanged, this, &TerrainProfile::_updateProfile);
-    (void) connect(this, &TerrainProfile::_updateSignal, this, &TerrainProfile::_updateProfile, Qt::QueuedConnection);
+    (void) connect(this, &TerrainProfile::_updateSignal, _pacedUpdate, &PacedCall::request, Qt::QueuedConnection);
     if (MOXApplication *const app = moxApp()) {
         app->addCompressedSignal(QMetaMethod::fromSignal(&TerrainProfile::_updateSignal));
     }
@@ -133,25 +136,14 @@ bool TerrainProfile::chartsAvailable()
     return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
 }
 
-QVariantList TerrainProfile::itemMarks() const
-{
-    QVariantList result;
-    for (const ItemMark &mark : _marks) {
-        result.append(QVariantMap{{QStringLiteral("item"), QVariant::fromValue(mark.item)},
-                                  {QStringLiteral("complex"), mark.complex},
-                                  {QStringLiteral("entryDistance"), mark.entryDistance},
-                                  {QStringLiteral("exitDistance"), mark.exitDistance}});
-    }
-    return result;
-}
-
 void TerrainProfile::_updateProfile()
 {
     if (!_missionController || !_visualItems) {
         return;
     }
     QList<PlacedSegment> segments;
-    walkPath(segments, _marks);
+    QList<ItemMark> marks;
+    walkPath(segments, marks);
 
     double minTerrain = kNaN;
     double maxTerrain = kNaN;
@@ -208,6 +200,7 @@ void TerrainProfile::_updateProfile()
     emit pixelsPerMeterChanged();
     emit minAMSLAltChanged();
     emit maxAMSLAltChanged();
+    _markModel->update(marks);
     emit profileChanged();
 }
 

@@ -101,10 +101,14 @@ void tst_TerrainProfile::withoutTerrain()
     QVERIFY(points.collision.isEmpty());
 
     // Marks: the first waypoint, a and b at their distances along the path.
-    const QVariantList marks = profile.itemMarks();
+    const QList<TerrainProfile::ItemMark> marks = profile.marks();
     QCOMPARE(marks.count(), 3);
-    QCOMPARE(marks.at(1).toMap().value("item").value<QObject *>(), a);
-    QVERIFY(std::abs(marks.at(2).toMap().value("entryDistance").toDouble() - mission->missionTotalDistance()) < 0.01);
+    QCOMPARE(marks.at(1).item.data(), a);
+    QVERIFY(std::abs(marks.at(2).entryDistance - mission->missionTotalDistance()) < 0.01);
+    // The model the chart draws from holds the same.
+    QAbstractItemModel *model = profile.itemMarks();
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->data(model->index(1, 0), TerrainProfileMarkModel::ItemRole).value<QObject *>(), a);
     _terrain->fail = false;
 }
 

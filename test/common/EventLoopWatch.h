@@ -67,7 +67,9 @@ public:
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < timeoutMs) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            // Sleeps until the next event (the tick comes every few milliseconds): a wait that
+            // polled would itself keep the thread busy.
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             if (done() && (_wall.elapsed() - _lastBusyWallMs >= quietMs)) {
                 return true;
             }

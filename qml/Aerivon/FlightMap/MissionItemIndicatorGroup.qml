@@ -171,7 +171,7 @@ Item {
     }
     // The state of every item that moves or relabels its marker.
     Instantiator {
-        model: root.missionItems
+        model: IncrementalListModel { sourceModel: root.missionItems }
         delegate: QtObject {
             required property var object
             readonly property var watchedCoordinate: object.coordinate

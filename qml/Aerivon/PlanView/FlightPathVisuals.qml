@@ -16,7 +16,7 @@ MapItemGroup {
     signal splitClicked(var coordinate)
 
     MapItemView {
-        model: root.missionController ? root.missionController.simpleFlightPathSegments : null
+        model: IncrementalListModel { sourceModel: root.missionController ? root.missionController.simpleFlightPathSegments : null }
         delegate: MapPolyline {
             required property var object
             objectName: "flightPathVisuals_segment"

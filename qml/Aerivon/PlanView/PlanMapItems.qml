@@ -43,12 +43,13 @@ MapItemGroup {
         onItemSelected: function(sequenceNumber) { root.setWaypoint(sequenceNumber) }
     }
 
+    // The views below are built a few items at a time when a large mission arrives.
     MissionLineView {
-        model: root._missionController ? root._missionController.simpleFlightPathSegments : null
+        model: IncrementalListModel { sourceModel: root._missionController ? root._missionController.simpleFlightPathSegments : null }
     }
 
     MapItemView {
-        model: root._missionController ? root._missionController.directionArrows : null
+        model: IncrementalListModel { sourceModel: root._missionController ? root._missionController.directionArrows : null }
         delegate: MapLineArrow {
             required property var object
             objectName: "planMapItems_arrow"
@@ -61,7 +62,7 @@ MapItemGroup {
 
     // Patterns and other complex items draw themselves; simple items are markers.
     MapItemView {
-        model: root.largeMapView && root._missionController ? root._missionController.visualItems : null
+        model: IncrementalListModel { sourceModel: root.largeMapView && root._missionController ? root._missionController.visualItems : null }
         delegate: MissionItemMapVisual {
             required property var object
             missionItem: object
@@ -73,7 +74,7 @@ MapItemGroup {
     }
 
     MapItemView {
-        model: root.largeMapView && root._missionController ? root._missionController.visualItems : null
+        model: IncrementalListModel { sourceModel: root.largeMapView && root._missionController ? root._missionController.visualItems : null }
         delegate: MissionItemIndicator {
             required property var object
             objectName: "planMapItems_marker_" + object.sequenceNumber

@@ -119,7 +119,7 @@ Rectangle {
         }
     }
     Repeater {
-        model: root._missionController.visualItems
+        model: IncrementalListModel { sourceModel: root._missionController.visualItems }
         Item {
             required property var object
             Connections {

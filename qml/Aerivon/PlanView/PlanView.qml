@@ -290,7 +290,7 @@ Item {
         }
 
         MapItemView {
-            model: planView._missionController.visualItems
+            model: IncrementalListModel { sourceModel: planView._missionController.visualItems }
             delegate: MissionItemMapVisual {
                 required property var object
                 missionItem: object
