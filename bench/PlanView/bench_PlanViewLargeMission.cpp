@@ -9,11 +9,13 @@
 
 #include "EventLoopWatch.h"
 #include "MOXApplication.h"
+#include "MemoryAllocatorTuning.h"
 #include "MainWindowTestSupport.h"
 #include "MissionController.h"
 #include "MissionManager.h"
 #include "PlanMasterController.h"
 #include "QmlObjectListModel.h"
+#include "ScreenshotTestSupport.h"
 #include "ScriptedVehicleMission.h"
 #include "SettingsManager.h"
 #include "VehicleTestSupport.h"
@@ -192,8 +194,12 @@ BENCHMARK(bench_PlanViewLargeMission_detail::BM_PlanViewDownload)->Arg(1000)->Ar
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program does before its first window.
+    (void) MemoryAllocatorTuning::keepFrameSizedBlocks();
+    // Under an X server of its own with OpenGL, as the program runs: the scene graph renders on
+    // its own thread, and what is measured is the GUI thread's share.
+    if (const int rc = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); rc >= 0) {
+        return rc;
     }
     // The map shows no tiles: nothing is asked of a tile server.
     qputenv("MOX_MAP_TILES_OFFLINE", "1");

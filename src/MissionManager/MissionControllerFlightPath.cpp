@@ -17,6 +17,7 @@
 #include "QmlObjectListModel.h"
 #include "SettingsManager.h"
 #include "SimpleMissionItem.h"
+#include "StepwiseTask.h"
 #include "TakeoffMissionItem.h"
 #include "Vehicle.h"
 #include "VehicleSupports.h"
@@ -53,9 +54,12 @@ void MissionController::_clearFlightPathSegments()
     _directionArrows->clear();
     _simpleFlightPathSegments->endResetModel();
     _directionArrows->endResetModel();
+    QList<QObject *> segments;
+    segments.reserve(_flightPathSegmentHashTable.size());
     for (FlightPathSegment *segment : std::as_const(_flightPathSegmentHashTable)) {
-        segment->deleteLater();
+        segments.append(segment);
     }
+    StepwiseTask::deleteInSteps(segments);
     _flightPathSegmentHashTable.clear();
     if (_splitSegment) {
         _splitSegment = nullptr;
@@ -274,9 +278,12 @@ void MissionController::_recalcFlightPathSegments()
 
     const bool splitChanged = splitCandidate != _splitSegment;
     _splitSegment = splitCandidate;
+    QList<QObject *> unused;
+    unused.reserve(previous.size());
     for (FlightPathSegment *segment : std::as_const(previous)) {
-        segment->deleteLater();
+        unused.append(segment);
     }
+    StepwiseTask::deleteInSteps(unused);
 
     emit _recalcMissionFlightStatusSignal();
     emit recalcTerrainProfile();

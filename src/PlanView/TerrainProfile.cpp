@@ -11,6 +11,7 @@
 #include <QtCore/QMetaMethod>
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -280,13 +281,71 @@ TerrainProfile::SeriesPoints TerrainProfile::seriesPoints() const
     return points;
 }
 
+QList<QPointF> TerrainProfile::decimated(const QList<QPointF> &points, double bucketWidth)
+{
+    if (!(bucketWidth > 0) || !std::isfinite(bucketWidth)) {
+        return points;
+    }
+    QList<QPointF> result;
+    result.reserve(std::min<qsizetype>(points.size(), 4096));
+    // Per bucket: its first, lowest, highest and last point, in the order they came; a gap
+    // (a NaN coordinate) closes the bucket and is kept.
+    qint64 bucket = std::numeric_limits<qint64>::min();
+    qsizetype low = -1;
+    qsizetype high = -1;
+    qsizetype first = -1;
+    qsizetype last = -1;
+    const auto flush = [&]() {
+        if (first < 0) {
+            return;
+        }
+        QList<qsizetype> order{first, low, high, last};
+        std::sort(order.begin(), order.end());
+        order.erase(std::unique(order.begin(), order.end()), order.end());
+        for (qsizetype index : order) {
+            result.append(points.at(index));
+        }
+        first = low = high = last = -1;
+    };
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const QPointF &point = points.at(i);
+        if (std::isnan(point.x()) || std::isnan(point.y())) {
+            flush();
+            bucket = std::numeric_limits<qint64>::min();
+            result.append(point);
+            continue;
+        }
+        const qint64 here = qint64(std::floor(point.x() / bucketWidth));
+        if (here != bucket) {
+            flush();
+            bucket = here;
+        }
+        if (first < 0) {
+            first = low = high = i;
+        }
+        if (point.y() < points.at(low).y()) {
+            low = i;
+        }
+        if (point.y() > points.at(high).y()) {
+            high = i;
+        }
+        last = i;
+    }
+    flush();
+    return result;
+}
+
 void TerrainProfile::updateSeries(QXYSeries *terrainSeries, QXYSeries *flightSeries, QXYSeries *missingSeries, QXYSeries *collisionSeries)
 {
     if (!_missionController || !_visualItems) {
         return;
     }
     SeriesPoints points = seriesPoints();
-    const auto scaled = [this](QList<QPointF> list) {
+    // At most a few points per pixel of the chart: a mission of thousands of legs draws no
+    // slower than the chart is wide, and looks the same.
+    const double bucketWidth = (_pixelsPerMeter > 0) ? 1.0 / _pixelsPerMeter : 0.0;
+    const auto scaled = [this, bucketWidth](const QList<QPointF> &metres) {
+        QList<QPointF> list = decimated(metres, bucketWidth);
         for (QPointF &point : list) {
             point = QPointF(point.x() * _horizontalScale, point.y() * _verticalScale);
         }

@@ -89,8 +89,12 @@ public:
 
     /// The mission's legs in flying order with their start distances, and the item marks.
     void walkPath(QList<PlacedSegment> &segments, QList<ItemMark> &marks) const;
-    /// The points updateSeries() writes.
+    /// The points updateSeries() writes (before decimation and scaling).
     SeriesPoints seriesPoints() const;
+    /// The points of a line kept for drawing, bucket by bucket along x (`bucketWidth`, one
+    /// pixel of the chart): the first, lowest, highest and last point of each, in order; gaps
+    /// (NaN) stay. A line of thousands of points then draws no slower than the chart is wide.
+    static QList<QPointF> decimated(const QList<QPointF> &points, double bucketWidth);
 
 signals:
     void visibleWidthChanged();

@@ -23,9 +23,11 @@ void IncrementalListModel::setSourceModel(QAbstractItemModel *source)
     _source = source;
     _shown = 0;
     _removing = 0;
+    _stale.clear();
     endResetModel();
     if (source) {
         _connections = {
+            connect(source, &QAbstractItemModel::modelAboutToBeReset, this, &IncrementalListModel::_sourceAboutToBeReset),
             connect(source, &QAbstractItemModel::modelReset, this, &IncrementalListModel::_sourceReset),
             connect(source, &QAbstractItemModel::layoutChanged, this, &IncrementalListModel::_sourceReset),
             connect(source, &QAbstractItemModel::rowsMoved, this, &IncrementalListModel::_sourceReset),
@@ -42,7 +44,7 @@ void IncrementalListModel::setSourceModel(QAbstractItemModel *source)
 
 bool IncrementalListModel::complete() const
 {
-    return _shown == _sourceRows();
+    return _stale.isEmpty() && (_shown == _sourceRows());
 }
 
 int IncrementalListModel::_sourceRows() const
@@ -52,15 +54,22 @@ int IncrementalListModel::_sourceRows() const
 
 int IncrementalListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : _shown;
+    return parent.isValid() ? 0 : (_stale.isEmpty() ? _shown : int(_stale.size()));
 }
 
 QVariant IncrementalListModel::data(const QModelIndex &index, int role) const
 {
-    if (!_source || !index.isValid() || (index.row() >= _shown)) {
+    if (!index.isValid() || (index.row() >= rowCount())) {
         return QVariant();
     }
-    return _source->data(_source->index(index.row(), 0), role);
+    if (!_stale.isEmpty()) {
+        const StaleValue stale = _stale.at(index.row()).value(role);
+        if (stale.isObject) {
+            return stale.object ? stale.value : QVariant();
+        }
+        return stale.value;
+    }
+    return _source ? _source->data(_source->index(index.row(), 0), role) : QVariant();
 }
 
 QHash<int, QByteArray> IncrementalListModel::roleNames() const
@@ -81,13 +90,44 @@ void IncrementalListModel::_setShown(int shown, bool announceComplete)
     }
 }
 
+void IncrementalListModel::_sourceAboutToBeReset()
+{
+    // Many rows shown: keep what they hold, so that the views can let go of them in steps.
+    if (!_stale.isEmpty() || (_shown <= immediateRows) || !_source) {
+        return;
+    }
+    const QList<int> roles = _source->roleNames().keys();
+    _stale.reserve(_shown);
+    for (int row = 0; row < _shown; row++) {
+        const QModelIndex index = _source->index(row, 0);
+        QHash<int, StaleValue> values;
+        for (int role : roles) {
+            StaleValue value;
+            value.value = _source->data(index, role);
+            value.isObject = value.value.metaType().flags().testFlag(QMetaType::PointerToQObject);
+            if (value.isObject) {
+                value.object = value.value.value<QObject *>();
+            }
+            values.insert(role, value);
+        }
+        _stale.append(values);
+    }
+    _shown = 0;
+}
+
 void IncrementalListModel::_sourceReset()
 {
     _stepTimer.stop();
+    _removing = 0;
+    if (!_stale.isEmpty()) {
+        // The views keep the old rows for now; they leave in the steps.
+        _setShown(0, true);
+        _scheduleStep();
+        return;
+    }
     const int rows = _sourceRows();
     beginResetModel();
     _shown = (rows <= immediateRows) ? rows : 0;
-    _removing = 0;
     endResetModel();
     emit countChanged();
     _setShown(_shown, true);
@@ -96,7 +136,7 @@ void IncrementalListModel::_sourceReset()
 
 void IncrementalListModel::_sourceRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last)
 {
-    if (parent.isValid() || (first >= _shown)) {
+    if (parent.isValid() || !_stale.isEmpty() || (first >= _shown)) {
         _removing = 0;
         return;
     }
@@ -123,7 +163,7 @@ void IncrementalListModel::_sourceRowsRemoved(const QModelIndex &parent, int fir
 
 void IncrementalListModel::_sourceRowsInserted(const QModelIndex &parent, int first, int last)
 {
-    if (parent.isValid()) {
+    if (parent.isValid() || !_stale.isEmpty()) {
         return;
     }
     const int added = last - first + 1;
@@ -152,7 +192,7 @@ void IncrementalListModel::_sourceRowsInserted(const QModelIndex &parent, int fi
 
 void IncrementalListModel::_sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
 {
-    if (topLeft.parent().isValid() || (topLeft.row() >= _shown)) {
+    if (topLeft.parent().isValid() || !_stale.isEmpty() || (topLeft.row() >= _shown)) {
         return;
     }
     const int lastShown = std::min(bottomRight.row(), _shown - 1);
@@ -166,10 +206,29 @@ void IncrementalListModel::_scheduleStep()
     }
 }
 
+void IncrementalListModel::_drainStep(const QElapsedTimer &clock)
+{
+    while (!_stale.isEmpty() && (clock.elapsed() < stepBudgetMs)) {
+        const int last = int(_stale.size()) - 1;
+        const int first = std::max(0, last - stepRows + 1);
+        beginRemoveRows(QModelIndex(), first, last);
+        _stale.remove(first, last - first + 1);
+        endRemoveRows();
+    }
+}
+
 void IncrementalListModel::_step()
 {
     QElapsedTimer clock;
     clock.start();
+    if (!_stale.isEmpty()) {
+        _drainStep(clock);
+        emit countChanged();
+        if (!_stale.isEmpty()) {
+            _scheduleStep();
+            return;
+        }
+    }
     while ((_shown < _sourceRows()) && (clock.elapsed() < stepBudgetMs)) {
         const int first = _shown;
         const int last = std::min(_sourceRows(), _shown + stepRows) - 1;

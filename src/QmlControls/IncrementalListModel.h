@@ -9,6 +9,10 @@
 // next step on a later turn of the event loop. Rows the views have not been told of yet are not
 // shown; everything else (roles, data changes, removals, moves) follows the source.
 //
+// A reset of the source while many rows are shown lets the views release their delegates in
+// steps as well: the old rows, with the values they had, leave from the end a batch at a time
+// before the new rows come.
+//
 //     MapItemView {
 //         model: IncrementalListModel { sourceModel: missionController.visualItems }
 //         delegate: ...
@@ -38,7 +42,7 @@ public:
     /// A batch of up to this many rows passes through at once.
     static constexpr int immediateRows = 64;
     /// Rows added per pass are counted in groups of this many between looks at the clock.
-    static constexpr int stepRows = 16;
+    static constexpr int stepRows = 4;
     /// GUI-thread time one step may take.
     static constexpr int stepBudgetMs = 8;
 
@@ -59,7 +63,10 @@ signals:
 
 private:
     int _sourceRows() const;
+    void _sourceAboutToBeReset();
     void _sourceReset();
+    /// Lets go of old rows at the end until the budget is spent.
+    void _drainStep(const QElapsedTimer &clock);
     void _sourceRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
     void _sourceRowsRemoved(const QModelIndex &parent, int first, int last);
     void _sourceRowsInserted(const QModelIndex &parent, int first, int last);
@@ -72,6 +79,17 @@ private:
     QPointer<QAbstractItemModel> _source;
     QList<QMetaObject::Connection> _connections;
     int _shown = 0;
+    /// A role value of an old row; an object is watched, so a row never hands out one that was
+    /// destroyed meanwhile.
+    struct StaleValue
+    {
+        QVariant value;
+        QPointer<QObject> object;
+        bool isObject = false;
+    };
+    /// Rows of the source as it was before a reset, still shown while the views let go of them
+    /// (the values of each role); the new rows wait until they are gone.
+    QList<QHash<int, StaleValue>> _stale;
     int _removing = 0;  ///< shown rows the source is about to remove
     bool _wasComplete = true;
     QTimer _stepTimer;

@@ -289,9 +289,15 @@ void tst_PlanFiles::badFiles_data()
         QJsonObject document = plan.master->saveToJson().object();
         QJsonObject missionSection = document["mission"].toObject();
         QJsonArray items = missionSection["items"].toArray();
-        QJsonObject surveyObject = items.at(0).toObject();
+        // The survey may follow a takeoff item the plan inserted first.
+        qsizetype surveyIndex = 0;
+        while ((surveyIndex < items.count()) && (items.at(surveyIndex).toObject().value("type").toString() != QLatin1String("ComplexItem"))) {
+            surveyIndex++;
+        }
+        QVERIFY(surveyIndex < items.count());
+        QJsonObject surveyObject = items.at(surveyIndex).toObject();
         surveyObject["polygon"] = QJsonArray{QJsonArray{47.0, 8.0}, QJsonArray{47.0, 8.002}, QJsonArray{123.0, 8.002}};
-        items[0] = surveyObject;
+        items[surveyIndex] = surveyObject;
         missionSection["items"] = items;
         document["mission"] = missionSection;
         QTest::newRow("survey vertex off the Earth") << QJsonDocument(document).toJson() << "Mission: Coordinate latitude 123 is not from -90 to 90";

@@ -6,7 +6,7 @@
 #include "IncrementalListModel.h"
 #include "QmlObjectListModel.h"
 
-#include <QtCore/QAbstractItemModelTester>
+#include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QtTest>
 
 #include <memory>
@@ -19,6 +19,7 @@ private slots:
     void changes_data();
     void changes();
     void headOfTheSourceThroughout();
+    void resetLetsGoOfOldRowsInSteps();
 
 private:
     static QList<QObject *> objects(int count, QList<std::shared_ptr<QObject>> &keep)
@@ -123,6 +124,39 @@ void tst_IncrementalListModel::headOfTheSourceThroughout()
     QCOMPARE(model.rowCount(), source.count());
     QVERIFY(showsHeadOfSource(model, source));
     QVERIFY(completed.count() >= 1);
+    source.setDirty(false);
+}
+
+// A reset while many rows are shown: the views keep the old rows (with their old objects, or
+// nothing once an object is gone) and let go of them in steps before the new rows come.
+void tst_IncrementalListModel::resetLetsGoOfOldRowsInSteps()
+{
+    QList<std::shared_ptr<QObject>> keep;
+    QmlObjectListModel source;
+    IncrementalListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setSourceModel(&source);
+    source.append(objects(10, keep));
+    source.append(objects(490, keep));
+    QTRY_VERIFY(model.complete());
+    QCOMPARE(model.rowCount(), 500);
+    const QList<QObject *> old = source.objectList();
+
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    (void) source.swapObjectList(objects(300, keep));
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(model.rowCount(), 500);
+    QVERIFY(!model.complete());
+    const auto objectAt = [&model](int row) { return model.data(model.index(row, 0), QmlObjectListModel::ObjectRole).value<QObject *>(); };
+    QCOMPARE(objectAt(0), old.at(0));
+    QCOMPARE(objectAt(499), old.at(499));
+    // An old object destroyed meanwhile is never handed out.
+    keep[3].reset();
+    QCOMPARE(objectAt(3), nullptr);
+
+    QTRY_VERIFY(model.complete());
+    QCOMPARE(model.rowCount(), 300);
+    QVERIFY(showsHeadOfSource(model, source));
     source.setDirty(false);
 }
 

@@ -1,5 +1,5 @@
-// A mission of thousands of items in the program as the user has it: the main window (offscreen)
-// with the program's own application object, the plan view shown with its map markers, mission
+// A mission of thousands of items in the program as the user has it: the main window (under an
+// X server of its own) with the program's own application object, the plan view shown with its map markers, mission
 // lines, terrain profile and item list, and a scripted vehicle on UDP. Downloading the vehicle's
 // mission, loading a plan file of the same size and the fly view showing the vehicle's mission
 // must never keep the GUI thread from its event loop for long: a click is taken within 100 ms
@@ -10,10 +10,12 @@
 #include "IncrementalListModel.h"
 #include "MOXApplication.h"
 #include "MainWindowTestSupport.h"
+#include "MemoryAllocatorTuning.h"
 #include "MissionController.h"
 #include "MissionManager.h"
 #include "PlanMasterController.h"
 #include "QmlObjectListModel.h"
+#include "ScreenshotTestSupport.h"
 #include "ScriptedVehicleMission.h"
 #include "SettingsManager.h"
 #include "TerrainProfile.h"
@@ -198,7 +200,13 @@ void tst_PlanViewLargeMission::flyViewShowsTheVehicleMission()
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Under an X server of its own with OpenGL, as the program runs: the scene graph renders on
+    // its own thread, and the GUI thread is what the test watches.
+    if (const int rc = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); rc >= 0) {
+        return rc;
+    }
+    // As the program does before its first window.
+    (void) MemoryAllocatorTuning::keepFrameSizedBlocks();
     // The program's own application object: it merges bursts of queued recalculations.
     MOXCommandLineParser::CommandLineParseResult args;
     MOXApplication app(argc, argv, args);

@@ -68,46 +68,13 @@ Item {
         _regroupScheduled = false
         closeSelectionPanel()
         const bySequence = {}
-        const allGroups = []
+        let allGroups = []
         if (map && map.mapReady && missionItems) {
-            const entries = []
-            for (let i = 0; i < missionItems.count; ++i) {
-                const item = missionItems.get(i)
-                if (!item || !item.isSimpleItem || !(item.specifiesCoordinate || item.isTakeoffItem)) {
-                    continue
-                }
-                const coordinate = markerCoordinate(item)
-                if (!coordinate.isValid || !isFinite(coordinate.latitude) || !isFinite(coordinate.longitude)) {
-                    continue
-                }
-                const point = map.fromCoordinate(coordinate, false)
-                if (!isFinite(point.x) || !isFinite(point.y)) {
-                    continue
-                }
-                entries.push({ item: item, point: point,
-                               current: item.isCurrentItem || item.hasCurrentChildItem })
-            }
-            entries.sort(function(a, b) {
-                if (a.current !== b.current) {
-                    return a.current ? -1 : 1
-                }
-                return a.item.sequenceNumber - b.item.sequenceNumber
-            })
-            const representatives = MapMarkerGrouping.representatives(entries.map(function(e) { return e.point }), groupingDistance)
-            const byRepresentative = {}
-            for (let j = 0; j < entries.length; ++j) {
-                const r = representatives[j]
-                if (!byRepresentative[r]) {
-                    byRepresentative[r] = { items: [], representative: entries[r].item }
-                    allGroups.push(byRepresentative[r])
-                }
-                byRepresentative[r].items.push(entries[j].item)
-            }
-            for (const group of allGroups) {
-                group.items.sort(function(a, b) { return a.sequenceNumber - b.sequenceNumber })
-                for (const item of group.items) {
-                    bySequence[item.sequenceNumber] = group
-                }
+            // Worked out in one pass natively: a mission may hold thousands of items.
+            const result = MapMarkerGrouping.groupMissionMarkers(map, missionItems, groupingDistance)
+            allGroups = result.groups
+            for (let i = 0; i < result.sequences.length; ++i) {
+                bySequence[result.sequences[i]] = allGroups[result.groupIndex[i]]
             }
         }
         _groupsBySequenceNumber = bySequence

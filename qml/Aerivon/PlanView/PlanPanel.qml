@@ -74,14 +74,7 @@ Rectangle {
         _showTab(_planMasterController.containsItems && _homeSet ? "mission" : "plan")
     }
     function _recountIncomplete() {
-        var items = _missionController.visualItems
-        var count = 0
-        for (var i = 0; i < items.count; i++) {
-            if (items.get(i).readyForSaveState !== 0) {
-                count++
-            }
-        }
-        incompleteCount = count
+        incompleteCount = _planMasterController.incompleteItemCount()
     }
 
     color: Aerivon.globalPalette.windowCard
