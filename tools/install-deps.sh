@@ -22,6 +22,10 @@ PACKAGES=(
   qml6-module-qtquick-localstorage qml6-module-qt5compat-graphicaleffects qml6-module-qtcharts
   qml6-module-qtpositioning qml6-module-qtmultimedia qml6-module-qttexttospeech qml6-module-qtsensors
   qml6-module-quick3d qml6-module-quick3d-helpers qml6-module-qttest qml6-module-qt-labs-settings
+  # QML modules that Qt's own modules import at run time (the file and folder dialogs' own
+  # implementation lists folders with Qt.labs.folderlistmodel); tst_QmlFiles follows every import
+  # from the program's QML files through Qt's modules and fails on any that is not installed
+  qml6-module-qt-labs-folderlistmodel
   libgl-dev libegl-dev libxkbcommon-dev
   # libraries
   libgeographiclib-dev geographiclib-tools libpolyclipping-dev libshp-dev libexif-dev libexpat1-dev

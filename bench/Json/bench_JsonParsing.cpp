@@ -45,7 +45,7 @@ const MetadataFile &metadataFile()
             approx += 773; // bytes of one fact in the indented file
             facts.append(fact);
         }
-        const QJsonObject root{{"fileType", "FactMetaData"}, {"version", 1}, {"QGC.MetaData.Facts", facts}};
+        const QJsonObject root{{"fileType", "FactMetaData"}, {"version", 1}, {"MOX.MetaData.Facts", facts}};
         const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
         m.plain = m.dir->filePath("Params.FactMetaData.json");
         QFile out(m.plain);

@@ -60,6 +60,9 @@ LogReplayLink *LinkManager::startLogReplay(const QString &logFile)
     config->setName(QFileInfo(logFile).fileName());
     const SharedLinkConfigurationPtr shared = addConfiguration(config);
     if (!createConnectedLink(shared)) {
+        // A refused replay (a vehicle is connected, the file cannot be read) leaves no link behind
+        // in the list or in the settings.
+        _removeConfiguration(shared.get());
         return nullptr;
     }
     return qobject_cast<LogReplayLink *>(shared->link());

@@ -398,6 +398,20 @@ void MOXApplication::_removeBootTestFiles()
 // ---------------------------------------------------------------------------------------------
 // Quit handling
 
+void MOXApplication::quitWithoutAsking()
+{
+    qCDebug(MOXApplicationLog) << "Quit without asking";
+    if (_mainRootWindow && _mainRootWindow->isVisible()) {
+        // The window's own final steps (links end, vehicles leave, the telemetry log is saved),
+        // without its questions.
+        if (QMetaObject::invokeMethod(_mainRootWindow.data(), "finishCloseProcess", Qt::DirectConnection)) {
+            return;
+        }
+        _mainRootWindow->setProperty("_forceClose", true);
+    }
+    quit();
+}
+
 bool MOXApplication::event(QEvent *e)
 {
     if (e->type() == QEvent::Quit && _mainRootWindow && _mainRootWindow->isVisible()) {

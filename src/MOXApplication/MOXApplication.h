@@ -95,6 +95,9 @@ public slots:
     void showAppMessage(const QString &message, const QString &title = QString());
     void showCriticalVehicleMessage(const QString &message);
     void showRebootAppMessage(const QString &message, const QString &title = QString());
+    // A system stop: the main window's close questions are skipped; vehicles let go of their
+    // links and the telemetry log is saved before the program ends with exit code 0.
+    void quitWithoutAsking();
 
 signals:
     void languageChanged(const QLocale &locale);

@@ -3,6 +3,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 
 MOX_LOGGING_CATEGORY(MOXFileDialogControllerLog, "QMLControls.MOXFileDialogController")
 
@@ -93,4 +95,39 @@ QString MOXFileDialogController::fullFolderPathToShortMobilePath(const QString &
 void MOXFileDialogController::importFromNativePicker()
 {
     qCWarning(MOXFileDialogControllerLog) << Q_FUNC_INFO << "only supported on Android";
+}
+
+QString MOXFileDialogController::componentProblem(const QString &qmlSource)
+{
+    const auto known = _componentProblems.constFind(qmlSource);
+    if (known != _componentProblems.cend()) {
+        return known.value();
+    }
+    QQmlEngine *engine = qmlEngine(this);
+    if (!engine) {
+        qCWarning(MOXFileDialogControllerLog) << "componentProblem: no QML engine to check with";
+        return QString();
+    }
+    QQmlComponent component(engine);
+    if (qmlSource.startsWith(QLatin1String("qrc:/"))) {
+        // A file of a module's resources, loaded the way the module loads it (with the engine's
+        // file selectors). Another version of the module may keep it elsewhere: not checkable.
+        if (!QFile::exists(qmlSource.mid(3))) {
+            qCDebug(MOXFileDialogControllerLog) << "componentProblem: no such file to check" << qmlSource;
+            return QString();
+        }
+        component.loadUrl(QUrl(qmlSource), QQmlComponent::PreferSynchronous);
+    } else {
+        component.setData(qmlSource.toUtf8(), QUrl());
+    }
+    if (component.isLoading()) {
+        return QString();
+    }
+    QString problem;
+    if (component.isError()) {
+        problem = component.errorString().trimmed();
+        qCWarning(MOXFileDialogControllerLog) << "component cannot be created:" << problem;
+    }
+    _componentProblems.insert(qmlSource, problem);
+    return problem;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
@@ -37,10 +38,18 @@ public:
     Q_INVOKABLE QUrl localFileToUrl(const QString &localFile);
     Q_INVOKABLE QString fullFolderPathToShortMobilePath(const QString &fullFolderPath);
     Q_INVOKABLE void importFromNativePicker();
+    /// Empty when the QML source (or the "qrc:/" file it names) compiles in the engine this
+    /// singleton belongs to, else the engine's errors. The file dialog checks its implementation this way before opening it:
+    /// Qt's own dialog crashes when opened with an implementation that failed to load (a QML
+    /// module it imports is not installed). The answer for a source is kept.
+    Q_INVOKABLE QString componentProblem(const QString &qmlSource);
     Q_INVOKABLE bool testHookArmed() { return false; }
     Q_INVOKABLE QString takeTestNextFile() { return QString(); }
 
 signals:
     void fileImported(const QString &filePath);
     void importFailed(const QString &errorMessage);
+
+private:
+    QHash<QString, QString> _componentProblems;
 };

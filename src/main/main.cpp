@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "ExitWatchdog.h"
 #include "LogManager.h"
 #include "MOXApplication.h"
 #include "MOXCommandLineParser.h"
@@ -56,6 +57,7 @@ int main(int argc, char *argv[])
         // 5. Console signals.
         auto *signalHandler = new SignalHandler(&app);
         signalHandler->setupSignalHandlers();
+        (void) QObject::connect(signalHandler, &SignalHandler::terminationRequested, &app, &MOXApplication::quitWithoutAsking);
 
         // 6. Initialisation and boot.
         app.init();
@@ -79,6 +81,10 @@ int main(int argc, char *argv[])
         delete LogManager::instance();
         Q_UNUSED(logManager)
         qInstallMessageHandler(previous);
+        // 9. Everything is saved. What the libraries still wait for while the application object
+        //    goes (the network module's host lookups, blocked on an unreachable DNS server until
+        //    its timeout) does not hold the process up.
+        ExitWatchdog::arm(exitCode);
     }
     return exitCode;
 }

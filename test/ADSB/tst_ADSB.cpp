@@ -2,6 +2,7 @@
 // intake, expiry, and the SBS-1 feed read over TCP from a recorded fixture served on loopback.
 
 #include "ADSB.h"
+#include "ADSBTCPLink.h"
 #include "ADSBVehicle.h"
 #include "ADSBVehicleManager.h"
 #include "ADSBVehicleManagerSettings.h"
@@ -74,6 +75,7 @@ private slots:
     void staleAircraftExpire();
     void feedFromRecordedFixture();
     void feedWithEmptyHostStartsNothing();
+    void overlongLinesAreDroppedAndReadingGoesOn();
 };
 
 void ADSBTest::initTestCase()
@@ -320,6 +322,46 @@ void ADSBTest::feedWithEmptyHostStartsNothing()
     settings->adsbServerConnectEnabled()->setRawValue(true);
     QVERIFY(!manager.feedRunning());
     settings->adsbServerConnectEnabled()->setRawValue(false);
+}
+
+void ADSBTest::overlongLinesAreDroppedAndReadingGoesOn()
+{
+    // A feed that sends megabytes without a line end must not make the link hold them: the
+    // over-long line is dropped and reported once, and the lines after it still count. An
+    // over-long line that does end (kept whole in one read) is dropped the same way.
+    const QByteArray before = positionLine("A10001", "35000", "50.5", "8.5") + "\r\n";
+    const QByteArray after = positionLine("A10002", "36000", "51.5", "9.5") + "\r\n";
+    const QByteArray endedLongLine = "MSG,3," + QByteArray(ADSBTCPLink::kMaxLineBytes * 2, '7') + "\n";
+    const QByteArray noLineEnd(4 * 1024 * 1024, 'x');
+
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    QPointer<QTcpSocket> client;
+    (void) connect(&server, &QTcpServer::newConnection, &server, [&server, &client]() { client = server.nextPendingConnection(); });
+
+    ADSBTCPLink link(QStringLiteral("127.0.0.1"), server.serverPort());
+    QSignalSpy records(&link, &ADSBTCPLink::adsbVehicleUpdate);
+    QSignalSpy errors(&link, &ADSBTCPLink::errorOccurred);
+    link.start();
+    QTRY_VERIFY_WITH_TIMEOUT(client, 15000);
+
+    client->write(before + endedLongLine);
+    QTRY_COMPARE_WITH_TIMEOUT(link.droppedLineCount(), quint64(1), 15000);
+    QCOMPARE(records.count(), 1);
+    for (qsizetype offset = 0; offset < noLineEnd.size(); offset += 64 * 1024) {
+        client->write(noLineEnd.mid(offset, 64 * 1024));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(link.droppedLineCount(), quint64(2), 15000);
+    QVERIFY(link.pendingLineBytes() <= ADSBTCPLink::kMaxLineBytes);
+    client->write("still the same line\r\n" + after);
+    QTRY_COMPARE_WITH_TIMEOUT(records.count(), 2, 15000);
+    QCOMPARE(records.at(0).at(0).value<ADSB::VehicleInfo_t>().icaoAddress, 0xA10001u);
+    QCOMPARE(records.at(1).at(0).value<ADSB::VehicleInfo_t>().icaoAddress, 0xA10002u);
+    QCOMPARE(link.droppedLineCount(), quint64(2));
+    QCOMPARE(link.pendingLineBytes(), qsizetype(0));
+    // Reported to the operator once for the connection, not for every line.
+    QCOMPARE(errors.count(), 1);
+    QVERIFY(errors.at(0).at(0).toString().contains(QString::number(ADSBTCPLink::kMaxLineBytes)));
 }
 
 QTEST_GUILESS_MAIN(ADSBTest)

@@ -49,6 +49,46 @@ protected:
     void onResetAfterConsecutiveFailures() override { ++resets; }
 };
 
+/// A low-energy worker whose radio calls are recorded: the write path, the connect request and
+/// the signal-strength read. Everything between them is the worker's own.
+class PipeBleWorker : public BluetoothBleWorker
+{
+public:
+    using BluetoothBleWorker::BluetoothBleWorker;
+    void serviceReady() { _reportConnected(); }
+    bool withoutResponse = false;
+    QList<QByteArray> written;
+    int connectRequests = 0;
+
+protected:
+    bool hasWritePath() const override { return true; }
+    bool writesWithoutResponse() const override { return withoutResponse; }
+    void writeChunk(const QByteArray &chunk, bool) override { written.append(chunk); }
+    void connectController() override { ++connectRequests; }
+    void requestRssi() override {}
+};
+
+BluetoothConfiguration *lowEnergyConfiguration()
+{
+    auto *config = new BluetoothConfiguration(QStringLiteral("BLE"));
+    config->setMode(BluetoothConfiguration::ModeLowEnergy);
+    config->_deviceDiscovered(device(QStringLiteral("00:00:00:00:00:21"), QStringLiteral("Peripheral"), QBluetoothDeviceInfo::LowEnergyCoreConfiguration));
+    config->setDevice(QStringLiteral("Peripheral"));
+    return config;
+}
+
+bool invoke(QObject *object, const char *slot, QGenericArgument argument = QGenericArgument())
+{
+    return QMetaObject::invokeMethod(object, slot, Qt::DirectConnection, argument);
+}
+
+/// The peripheral acknowledges the chunk written last (with response).
+bool acknowledge(BluetoothBleWorker *worker)
+{
+    return QMetaObject::invokeMethod(worker, "_onCharacteristicWritten", Qt::DirectConnection,
+                                     Q_ARG(QLowEnergyCharacteristic, QLowEnergyCharacteristic()), Q_ARG(QByteArray, QByteArray()));
+}
+
 } // namespace
 
 class tst_Bluetooth : public QObject
@@ -70,6 +110,10 @@ private slots:
     void lowEnergySelectionChoosesService();
     void reconnectPolicy();
     void lowEnergyChunksAndServices();
+    void lowEnergyWriteQueue();
+    void lowEnergyServiceErrorEndsTheStall();
+    void lowEnergyRandomAddressRetryOnce();
+    void lowEnergySignalStrengthWhileConnected();
     void deniedPermissionFailsConnect();
     void linkWithoutDeviceEndsOnce();
 };
@@ -286,6 +330,126 @@ void tst_Bluetooth::lowEnergyChunksAndServices()
     QCOMPARE(BluetoothBleWorker::chooseService({other, BluetoothConfiguration::Ffe0ServiceUuid}, other), other);
     QCOMPARE(BluetoothBleWorker::chooseService({other}, BluetoothConfiguration::NordicUartServiceUuid), other);
     QVERIFY(BluetoothBleWorker::chooseService({}, QBluetoothUuid()).isNull());
+}
+
+void tst_Bluetooth::lowEnergyWriteQueue()
+{
+    std::unique_ptr<BluetoothConfiguration> config(lowEnergyConfiguration());
+    PipeBleWorker worker(*config);
+    QSignalSpy errors(&worker, &BluetoothWorker::errorOccurred);
+    QSignalSpy sent(&worker, &BluetoothWorker::dataSent);
+    worker.serviceReady();
+
+    // With the initial MTU, 20-byte chunks, one per acknowledgement.
+    worker.writeData(QByteArray(96 * 20, 'a'));
+    QCOMPARE(worker.written.size(), 1);
+    QCOMPARE(worker.written.first().size(), 20);
+    QCOMPARE(worker.queuedChunkCount(), 95);
+    // 95 waiting: ten more chunks would pass 100 and the buffer is refused whole; five fit.
+    worker.writeData(QByteArray(10 * 20, 'b'));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.last().at(0).toString(), QStringLiteral("Write queue full, dropping data"));
+    QCOMPARE(worker.queuedChunkCount(), 95);
+    worker.writeData(QByteArray(5 * 20, 'c'));
+    QCOMPARE(worker.queuedChunkCount(), 100);
+    while (worker.writeInProgress()) {
+        QVERIFY(acknowledge(&worker));
+    }
+    QCOMPARE(worker.written.size(), 101);
+    // Two buffers back to back: one report, carrying the later one.
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(sent.first().at(0).toByteArray(), QByteArray(5 * 20, 'c'));
+
+    // A larger MTU gives larger chunks: 280 bytes at MTU 247 go as 244 + 36.
+    QVERIFY(invoke(&worker, "_onMtuChanged", Q_ARG(int, 247)));
+    worker.written.clear();
+    worker.writeData(QByteArray(280, 'd'));
+    QVERIFY(acknowledge(&worker));
+    QVERIFY(acknowledge(&worker));
+    QCOMPARE(worker.written.size(), 2);
+    QCOMPARE(worker.written.at(0).size(), 244);
+    QCOMPARE(worker.written.at(1).size(), 36);
+    QCOMPARE(sent.count(), 2);
+}
+
+void tst_Bluetooth::lowEnergyServiceErrorEndsTheStall()
+{
+    // A write with response that fails never gets its acknowledgement. The error is reported,
+    // the queue emptied, the link reported lost and a reconnect started; the next connection
+    // writes at once instead of filling the queue until "Write queue full".
+    std::unique_ptr<BluetoothConfiguration> config(lowEnergyConfiguration());
+    PipeBleWorker worker(*config);
+    QSignalSpy errors(&worker, &BluetoothWorker::errorOccurred);
+    QSignalSpy disconnected(&worker, &BluetoothWorker::disconnected);
+    QSignalSpy sent(&worker, &BluetoothWorker::dataSent);
+    worker.serviceReady();
+    worker.writeData(QByteArray(50, 'a'));
+    QVERIFY(worker.writeInProgress());
+    QCOMPARE(worker.queuedChunkCount(), 2);
+
+    QVERIFY(invoke(&worker, "_onServiceError", Q_ARG(QLowEnergyService::ServiceError, QLowEnergyService::CharacteristicWriteError)));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first().at(0).toString(), QStringLiteral("Service error: 2"));
+    QCOMPARE(disconnected.count(), 1);
+    QVERIFY(!worker.isConnected());
+    QVERIFY(!worker.writeInProgress());
+    QCOMPARE(worker.queuedChunkCount(), 0);
+    QVERIFY(worker.reconnectPending());
+    QCOMPARE(sent.count(), 0);
+
+    worker.serviceReady();
+    for (int block = 0; block < 60; ++block) {
+        worker.writeData(QByteArray(20, char('0' + (block % 10))));
+        QVERIFY(acknowledge(&worker));
+    }
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(sent.count(), 60);
+}
+
+void tst_Bluetooth::lowEnergyRandomAddressRetryOnce()
+{
+    std::unique_ptr<BluetoothConfiguration> config(lowEnergyConfiguration());
+    PipeBleWorker worker(*config);
+    QSignalSpy errors(&worker, &BluetoothWorker::errorOccurred);
+    QSignalSpy disconnected(&worker, &BluetoothWorker::disconnected);
+    worker.connectLink();
+    QCOMPARE(worker.connectRequests, 1);
+
+    // The first failure is retried at once with a random address and reported nowhere.
+    QVERIFY(invoke(&worker, "_onControllerErrorOccurred", Q_ARG(QLowEnergyController::Error, QLowEnergyController::ConnectionError)));
+    QVERIFY(worker.usesRandomAddress());
+    QCOMPARE(worker.connectRequests, 2);
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(disconnected.count(), 0);
+
+    // The second is reported and ends the attempt; no third try of its own.
+    QVERIFY(invoke(&worker, "_onControllerErrorOccurred", Q_ARG(QLowEnergyController::Error, QLowEnergyController::ConnectionError)));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(disconnected.count(), 1);
+    QCOMPARE(worker.connectRequests, 2);
+}
+
+void tst_Bluetooth::lowEnergySignalStrengthWhileConnected()
+{
+    std::unique_ptr<BluetoothConfiguration> config(lowEnergyConfiguration());
+    PipeBleWorker worker(*config);
+    QSignalSpy rssi(&worker, &BluetoothWorker::rssiUpdated);
+    QSignalSpy disconnected(&worker, &BluetoothWorker::disconnected);
+    worker.connectLink();
+    QVERIFY(!worker.rssiPolling());
+    QVERIFY(invoke(&worker, "_onControllerConnected"));
+    QVERIFY(worker.rssiPolling());
+    QVERIFY(invoke(&worker, "_onRssiRead", Q_ARG(short, short(-67))));
+    QCOMPARE(worker.rssi(), short(-67));
+    QCOMPARE(rssi.last().at(0).value<short>(), short(-67));
+
+    // A loss nobody asked for stops the poll, reports 0 and starts a reconnect.
+    QVERIFY(invoke(&worker, "_onControllerDisconnected"));
+    QVERIFY(!worker.rssiPolling());
+    QCOMPARE(worker.rssi(), short(0));
+    QCOMPARE(rssi.last().at(0).value<short>(), short(0));
+    QCOMPARE(disconnected.count(), 1);
+    QVERIFY(worker.reconnectPending());
 }
 
 void tst_Bluetooth::deniedPermissionFailsConnect()

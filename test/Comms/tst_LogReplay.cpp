@@ -16,6 +16,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
+#include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 
@@ -55,6 +56,7 @@ private slots:
     void pacedAtRecordedSpeed();
     void pauseSeekAndResume();
     void stopMidPlayUndoesSuspension();
+    void refusedWhileVehicleConnectedLeavesNoLink();
     void damagedLogs_data();
     void damagedLogs();
 
@@ -302,6 +304,32 @@ void tst_LogReplay::stopMidPlayUndoesSuspension()
     QVERIFY(LinkManager::instance()->connectionsBlocked());
     LinkManager::instance()->unblockConnections(&flasher);
     QVERIFY(!LinkManager::instance()->connectionsBlocked());
+}
+
+// A replay asked for while a vehicle is connected is refused, and neither the link list nor the
+// saved link settings keep a configuration for it.
+void tst_LogReplay::refusedWhileVehicleConnectedLeavesNoLink()
+{
+    const QString file = _dir.filePath(QStringLiteral("vehicle.tlog"));
+    QVERIFY(!_writeLog(file, 300, 100000).isEmpty()); // 30 s at 1x: the vehicle stays meanwhile
+    LogReplayLink *link = _startReplay(file);
+    QVERIFY(link);
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle(), 15000);
+    LinkManager *manager = LinkManager::instance();
+    const qsizetype configurations = manager->configurations().size();
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QVERIFY(!_startReplay(file));
+        QCOMPARE(manager->configurations().size(), configurations);
+        QCOMPARE(manager->links().size(), 1);
+    }
+    const QList<SharedLinkConfigurationPtr> listed = manager->configurations();
+    const auto saved = std::count_if(listed.cbegin(), listed.cend(),
+                                     [](const SharedLinkConfigurationPtr &config) { return !config->isDynamic(); });
+    QCOMPARE(saved, 1); // the replay that plays
+    manager->saveLinkConfigurationList();
+    QSettings settings;
+    QCOMPARE(settings.value(QStringLiteral("LinkConfigurations/count")).toInt(), 1);
 }
 
 void tst_LogReplay::damagedLogs_data()

@@ -402,6 +402,13 @@ void tst_FlyViewGuidedActions::mapClickActions()
     QObject *panel = clickAt(near);
     QVERIFY(panel);
     QCOMPARE(panel->property("coordinate").value<QGeoCoordinate>().distanceTo(near) < 1.0, true);
+    // The clicked place, labelled, to six decimals.
+    const QGeoCoordinate clicked = panel->property("coordinate").value<QGeoCoordinate>();
+    QObject *latitudeLabel = panel->findChild<QObject *>(QStringLiteral("mapClickLatitude"));
+    QObject *longitudeLabel = panel->findChild<QObject *>(QStringLiteral("mapClickLongitude"));
+    QVERIFY(latitudeLabel && longitudeLabel);
+    QCOMPARE(latitudeLabel->property("text").toString(), QStringLiteral("Lat: %1").arg(clicked.latitude(), 0, 'f', 6));
+    QCOMPARE(longitudeLabel->property("text").toString(), QStringLiteral("Lon: %1").arg(clicked.longitude(), 0, 'f', 6));
     const int repositions = _commands->receivedCount(MAV_CMD_DO_REPOSITION) + _firmware->guidedItems.count();
     QMetaObject::invokeMethod(panel, "goToLocation");
     QObject *gotoIndicator = map->property("gotoIndicator").value<QObject *>();

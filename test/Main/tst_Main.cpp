@@ -34,6 +34,8 @@ private slots:
     void diskLogFollowsSettings();
     void systemIdReachesTheLinks();
     void closeWithVehicleSavesTelemetry();
+    void terminateWithVehicleEndsWithoutAsking();
+    void quitDoesNotWaitForHostLookups();
 
 private:
     struct Env
@@ -56,6 +58,11 @@ private:
         const qsizetype close = line.lastIndexOf(')');
         return close > 0 && line.mid(close + 2, 1) == "T";
     }
+    // Starts the program with auto-connect pointed at the scripted vehicle and telemetry saving
+    // on, and waits until the vehicle has been added.
+    static bool startWithVehicle(QProcess &process, const Env &env, const QProcessEnvironment &environment,
+                                 const QString &savePath, ScriptedVehicle &vehicle, QByteArray &err);
+    static void verifyTelemetrySaved(const Env &env, const QString &savePath);
     // Starts the program and waits until its event loop runs.
     static bool startRunning(QProcess &process, const Env &env, const QStringList &args, QByteArray &stderrSoFar);
 
@@ -528,40 +535,17 @@ void tst_Main::closeWithVehicleSavesTelemetry()
         display.waitForFinished(10000);
     });
 
-    // A free port for the station's auto-connect UDP link.
-    quint16 stationPort = 0;
-    {
-        QUdpSocket probe;
-        QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
-        stationPort = probe.localPort();
-    }
     Env env;
     const QString savePath = env.home.path() + "/Flights";
-    QVERIFY(QDir().mkpath(QFileInfo(env.settingsFile()).path()));
-    {
-        QFile file(env.settingsFile());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("[General]\nSettingsVersion=9\nsavePath=%1\ntelemetrySave=true\ntelemetrySaveNotArmed=true\n"
-                                  "\n[AutoConnect]\nudpListenPort=%2\n")
-                       .arg(savePath)
-                       .arg(stationPort)
-                       .toUtf8());
-    }
-
     ScriptedVehicle::Options options;
     options.heartbeatIntervalMs = 100;
     ScriptedVehicle vehicle(options);
-    QVERIFY(vehicle.startUdp(stationPort));
-
     QProcessEnvironment environment = env.environment();
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("DISPLAY", displayName);
     QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(_bin, {"--logging", "Vehicle.MultiVehicleManager,Utilities.SignalHandler"});
-    QVERIFY(process.waitForStarted(10000));
     QByteArray err;
-    QTRY_VERIFY2_WITH_TIMEOUT((err += process.readAllStandardError()).contains("Adding new vehicle"), err.constData(), 60000);
+    QVERIFY(startWithVehicle(process, env, environment, savePath, vehicle, err));
 
     ::kill(pid_t(process.processId()), SIGINT);
     // Return on the station's window until it has gone; before the question is up it does nothing.
@@ -582,6 +566,118 @@ void tst_Main::closeWithVehicleSavesTelemetry()
     QVERIFY2(process.exitCode() == 0, err.constData());
     QVERIFY2(err.contains("Exiting main"), err.constData());
 
+    verifyTelemetrySaved(env, savePath);
+}
+
+void tst_Main::terminateWithVehicleEndsWithoutAsking()
+{
+    // A system stop (SIGTERM) with a vehicle connected asks nothing: the vehicle is let go, the
+    // telemetry log is saved and the program ends with 0 on its own.
+    Env env;
+    const QString savePath = env.home.path() + "/Flights";
+    ScriptedVehicle::Options options;
+    options.heartbeatIntervalMs = 100;
+    ScriptedVehicle vehicle(options);
+    QProcess process;
+    QByteArray err;
+    QVERIFY(startWithVehicle(process, env, env.environment(), savePath, vehicle, err));
+
+    ::kill(pid_t(process.processId()), SIGTERM);
+    QVERIFY2(process.waitForFinished(60000), err.constData());
+    err += process.readAllStandardError();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == 0, err.constData());
+    QVERIFY2(err.contains("Exiting main"), err.constData());
+    verifyTelemetrySaved(env, savePath);
+}
+
+void tst_Main::quitDoesNotWaitForHostLookups()
+{
+    // The map's tile server has a name that never resolves (a DNS server that does not answer,
+    // played by a preloaded resolver that blocks without sending anything): leaving the program
+    // does not wait for the lookup still pending.
+    const QString resolver = qEnvironmentVariable("MOX_TEST_BINARY_DIR") + QStringLiteral("/test/common/libmox_unanswered_resolver.so");
+    QVERIFY2(QFileInfo::exists(resolver), qPrintable(resolver));
+    Env env;
+    QVERIFY(QDir().mkpath(QFileInfo(env.settingsFile()).path()));
+    {
+        QFile file(env.settingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nSettingsVersion=9\ncustomURL=http://tiles.unanswered.invalid/{z}/{x}/{y}.png\n"
+                   "\n[AutoConnect]\nautoConnectUDP=false\n"
+                   "\n[FlightMap]\nmapProvider=CustomURL\nmapType=Custom\n");
+    }
+    const QString mark = env.runtime.filePath(QStringLiteral("lookup-pending"));
+    QProcessEnvironment environment = env.environment();
+    environment.remove(QStringLiteral("MOX_MAP_TILES_OFFLINE"));
+    for (const char *proxy : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
+        environment.remove(QString::fromLatin1(proxy));
+    }
+    environment.insert(QStringLiteral("LD_PRELOAD"), resolver);
+    environment.insert(QStringLiteral("MOX_TEST_RESOLVER_MARK"), mark);
+
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(_bin, {});
+    QVERIFY(process.waitForStarted(10000));
+    QByteArray err;
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(mark), (err += process.readAllStandardError()).constData(), 60000);
+
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY2(process.waitForFinished(60000), (err += process.readAllStandardError()).constData());
+    err += process.readAllStandardError();
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(err.contains("Exiting main"), err.constData());
+}
+
+bool tst_Main::startWithVehicle(QProcess &process, const Env &env, const QProcessEnvironment &environment,
+                                const QString &savePath, ScriptedVehicle &vehicle, QByteArray &err)
+{
+    // A free port for the station's auto-connect UDP link.
+    quint16 stationPort = 0;
+    {
+        QUdpSocket probe;
+        if (!probe.bind(QHostAddress::LocalHost, 0)) {
+            return false;
+        }
+        stationPort = probe.localPort();
+    }
+    QDir().mkpath(QFileInfo(env.settingsFile()).path());
+    {
+        QFile file(env.settingsFile());
+        if (!file.open(QIODevice::WriteOnly)) {
+            return false;
+        }
+        file.write(QStringLiteral("[General]\nSettingsVersion=9\nsavePath=%1\ntelemetrySave=true\ntelemetrySaveNotArmed=true\n"
+                                  "\n[AutoConnect]\nudpListenPort=%2\n")
+                       .arg(savePath)
+                       .arg(stationPort)
+                       .toUtf8());
+    }
+    if (!vehicle.startUdp(stationPort)) {
+        return false;
+    }
+    process.setProcessEnvironment(environment);
+    process.start(qEnvironmentVariable("DROVISTATION_BIN"), {"--logging", "Vehicle.MultiVehicleManager,Utilities.SignalHandler"});
+    if (!process.waitForStarted(10000)) {
+        return false;
+    }
+    // The scripted vehicle runs on this thread's event loop: wait with events processed.
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && process.state() == QProcess::Running) {
+        QTest::qWait(100);
+        err += process.readAllStandardError();
+        if (err.contains("Adding new vehicle")) {
+            return true;
+        }
+    }
+    qWarning() << err.constData();
+    return false;
+}
+
+void tst_Main::verifyTelemetrySaved(const Env &env, const QString &savePath)
+{
     // The flight's telemetry log is saved, and it holds the vehicle's frames.
     const QDir telemetry(savePath + "/Telemetry");
     const QStringList logs = telemetry.entryList({QStringLiteral("*.tlog")}, QDir::Files);

@@ -252,7 +252,10 @@ void tst_MapProviders::imageFormatFromSignature_data()
     QTest::newRow("jpeg") << 15 << QByteArray::fromHex("FFD8FFE000") << QStringLiteral("jpg");
     QTest::newRow("gif") << 37 << QByteArray("GIF89a") << QStringLiteral("gif");
     QTest::newRow("unknown from esri") << 15 << QByteArray("hello") << QString();
-    QTest::newRow("unknown from osm") << 37 << QByteArray("hello") << QStringLiteral("png");
+    // A provider's default format never stands in for bytes that are no image.
+    QTest::newRow("unknown from osm") << 37 << QByteArray("hello") << QString();
+    QTest::newRow("error page from google") << 2 << QByteArray("<!DOCTYPE html><html>quota exceeded</html>") << QString();
+    QTest::newRow("unknown from terrarium") << 41 << QByteArray("serialised") << QStringLiteral("png");
     QTest::newRow("unknown from copernicus") << 40 << QByteArray("{\"data\":1}") << QStringLiteral("bin");
 }
 

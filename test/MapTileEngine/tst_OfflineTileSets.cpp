@@ -9,11 +9,13 @@
 #include "MOXMapUrlEngine.h"
 #include "MapProvider.h"
 #include "MapTileTestSupport.h"
+#include "QGeoTiledMapReplyMOX.h"
 #include "QmlObjectListModel.h"
 #include "SettingsTestHelpers.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -63,6 +65,8 @@ private slots:
     void downloadFetchesEveryTileInBatches();
     void failedTilesAreCountedAndResumeFetchesThem();
     void cancelStopsAndResumeFinishes();
+    void badBodiesAreFailuresNotTiles_data();
+    void badBodiesAreFailuresNotTiles();
     void noDownloadWhilePersistenceIsOff();
     void namesAreUniqueAndRenamesAvoidTakenNames();
     void exportThenImportByMergeAndReplace();
@@ -73,7 +77,7 @@ private slots:
 
 private:
     MOXCachedTileSet *_set(const QString &name) const;
-    MOXCachedTileSet *_download(const QString &name, int x0, int y0, int count, int zoom);
+    MOXCachedTileSet *_download(const QString &name, int x0, int y0, int count, int zoom, const QString &type = kCustom);
     QString _cachePath() const { return _dir.filePath(QStringLiteral("cache.db")); }
     QString _storedSetCount() const;
     bool _allStoredSetsListed() const;
@@ -147,11 +151,11 @@ MOXCachedTileSet *tst_OfflineTileSets::_set(const QString &name) const
     return nullptr;
 }
 
-MOXCachedTileSet *tst_OfflineTileSets::_download(const QString &name, int x0, int y0, int count, int zoom)
+MOXCachedTileSet *tst_OfflineTileSets::_download(const QString &name, int x0, int y0, int count, int zoom, const QString &type)
 {
     const Square square = tileSquare(x0, y0, count, zoom);
-    _manager->updateForCurrentView(square.lon0, square.lat0, square.lon1, square.lat1, zoom, zoom, kCustom);
-    _manager->startDownload(name, kCustom);
+    _manager->updateForCurrentView(square.lon0, square.lat0, square.lon1, square.lat1, zoom, zoom, type);
+    _manager->startDownload(name, type);
     MOXCachedTileSet *set = nullptr;
     QTest::qWaitFor([&] { return (set = _set(name)) != nullptr; }, 30000);
     return set;
@@ -239,6 +243,39 @@ void tst_OfflineTileSets::cancelStopsAndResumeFinishes()
     _server.setPrefixRoute(QStringLiteral("/tiles/7/"), [](const HttpTestServer::Request &) {
         return HttpTestServer::Response::withStatus(404);
     });
+}
+
+void tst_OfflineTileSets::badBodiesAreFailuresNotTiles_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("zoom");
+    // From a provider whose default format is "png": the default never stands in for bytes
+    // that are no image.
+    QTest::newRow("error page sent with status 200") << QByteArray("<!DOCTYPE html><html><body>Service unavailable</body></html>") << 5;
+    // A real image at its start: only the size can refuse it.
+    QTest::newRow("image past the tile cap") << (MapTileTestSupport::pngTile() + QByteArray(QGeoTiledMapReplyMOX::kMaxTileBytes, '\0')) << 6;
+}
+
+void tst_OfflineTileSets::badBodiesAreFailuresNotTiles()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, zoom);
+    MapProvider::setEndpointOverride(QStringLiteral("https://tile.openstreetmap.org"), _server.url(QStringLiteral("/osm")).toString());
+    const auto restore = qScopeGuard([] { MapProvider::clearEndpointOverrides(); });
+    _server.setPrefixRoute(QStringLiteral("/osm/"), [body](const HttpTestServer::Request &) {
+        return HttpTestServer::Response::ok(body, QByteArrayLiteral("image/png"));
+    });
+    MOXCachedTileSet *set = _download(QStringLiteral("Bad %1").arg(zoom), 3, 7, 2, zoom, QStringLiteral("Street Map"));
+    QVERIFY(set);
+    QCOMPARE(set->totalTileCount(), 4u);
+    QTRY_VERIFY_WITH_TIMEOUT(!set->downloading() && (set->savedTileCount() + set->errorCount() == 4), 60000);
+    QCOMPARE(set->errorCount(), 4u);
+    QCOMPARE(set->savedTileCount(), 0u);
+    QVERIFY(!set->complete());
+    const QString setId = QString::number(set->id());
+    QTRY_COMPARE_WITH_TIMEOUT(sqlite(_cachePath(), QStringLiteral("SELECT COUNT(*) FROM TilesDownload WHERE setID = %1 AND state = 2").arg(setId)),
+                              QStringLiteral("4"), 30000);
+    QCOMPARE(sqlite(_cachePath(), QStringLiteral("SELECT COUNT(*) FROM SetTiles WHERE setID = %1").arg(setId)), QStringLiteral("0"));
 }
 
 void tst_OfflineTileSets::noDownloadWhilePersistenceIsOff()

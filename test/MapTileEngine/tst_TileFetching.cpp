@@ -12,6 +12,7 @@
 #include "SettingsTestHelpers.h"
 #include "TestLogCapture.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtTest/QSignalSpy>
@@ -41,6 +42,8 @@ private slots:
     void offlineEnvironmentMeansNoRequest();
     void persistenceOffShowsButDoesNotStore();
     void bingPlaceholderIsNotATile();
+    void errorPageFromAProviderWithADefaultFormatIsNoTile();
+    void failedReplyIsNotFailedTwice();
     void tilesWithoutAnAddressGetNoReply();
     void abortingFinishesWithoutAnError();
     void tokensNeverReachTheLog();
@@ -249,6 +252,55 @@ void tst_TileFetching::bingPlaceholderIsNotATile()
     QVERIFY(reply);
     QCOMPARE(reply->errorString(), QStringLiteral("Bing Tile Above Zoom Level"));
     MapProvider::clearEndpointOverrides();
+}
+
+void tst_TileFetching::errorPageFromAProviderWithADefaultFormatIsNoTile()
+{
+    // OpenStreetMap's tiles are "png" by default; an HTML page sent with status 200 must not be
+    // stored under that format and served from the cache ever after.
+    MapProvider::setEndpointOverride(QStringLiteral("https://tile.openstreetmap.org"), _server.url(QStringLiteral("/osm")).toString());
+    _server.setRoute(QStringLiteral("/osm/11/5/6.png"),
+                     HttpTestServer::Response::ok(QByteArrayLiteral("<!DOCTYPE html><html>rate limited</html>"), QByteArrayLiteral("text/html")));
+    const int osm = MOXMapUrlEngine::getProviderTypeId(u"Street Map");
+    auto reply = _fetch(5, 6, 11, osm);
+    QVERIFY(reply);
+    QCOMPARE(reply->error(), QGeoTiledMapReplyMOX::ParseError);
+    QCOMPARE(reply->errorString(), QStringLiteral("Unknown Format"));
+    QTest::qWait(200);
+    auto again = _fetch(5, 6, 11, osm);
+    QVERIFY(again && !again->isCached());
+    QCOMPARE(_server.requestCount(QStringLiteral("/osm/11/5/6.png")), 2);
+    MapProvider::clearEndpointOverrides();
+}
+
+void tst_TileFetching::failedReplyIsNotFailedTwice()
+{
+    // A tile reply dropped after its download failed but before the network reply ended (a
+    // consumer that lets go of it on the error) must not abort the failed network reply once
+    // more: the network stack warns "must only be called once" for that.
+    HttpTestServer::Response drop = HttpTestServer::Response::withStatus(200);
+    drop.delayMs = 3000; // long enough to watch the network reply before it fails
+    drop.dropConnection = true;
+    _server.setRoute(QStringLiteral("/failing"), drop);
+    _setCustomUrl(QStringLiteral("/failing?{z}{x}{y}"));
+    const auto restore = qScopeGuard([this] { _setCustomUrl(QStringLiteral("/tiles/{z}/{x}/{y}.png")); });
+    TestLogCapture log;
+    const int before = _server.requestCount(QStringLiteral("/failing"));
+    std::unique_ptr<QGeoTiledMapReplyMOX> reply(_fetcher->getTileImage(MOXTileSpec{kCustomMapId, 9, 3, 16}));
+    QVERIFY(reply);
+    QTRY_VERIFY_WITH_TIMEOUT(_server.requestCount(QStringLiteral("/failing")) > before, 30000);
+    QPointer<QNetworkReply> network;
+    for (QNetworkReply *candidate : _network.findChildren<QNetworkReply *>()) {
+        if (candidate->request().originatingObject() == reply.get() && !candidate->isFinished()) {
+            network = candidate;
+        }
+    }
+    QVERIFY(network);
+    // After the tile reply's own handling of the error.
+    (void) connect(network, &QNetworkReply::errorOccurred, this, [&reply]() { reply.reset(); });
+    QTRY_VERIFY_WITH_TIMEOUT(!reply, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!network, 30000);
+    QVERIFY2(!log.contains(QStringLiteral("must only be called once")), qPrintable(log.texts().join('\n')));
 }
 
 void tst_TileFetching::tilesWithoutAnAddressGetNoReply()

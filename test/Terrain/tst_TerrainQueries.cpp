@@ -16,16 +16,18 @@
 #include "QGeoFileTileCacheMOX.h"
 #include "../MapTileEngine/MapTileTestSupport.h"
 #include "SettingsTestHelpers.h"
+#include "TestLogCapture.h"
 #include "TerrainQuery.h"
 #include "TerrainTestSupport.h"
 #include "TerrainTile.h"
 #include "TerrainTileManager.h"
 
 #include <QtCore/QTemporaryDir>
-
-#include <memory>
+#include <QtCore/QScopeGuard>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+
+#include <memory>
 
 namespace TerrainQueriesTest {
 
@@ -103,6 +105,7 @@ private slots:
     void providerWithoutTerrainTilesFailsAtOnce();
     void emptyCoordinateQueryIsAnswered();
     void burstIsSentBatchAfterBatch();
+    void noServiceAddressAsksNothingAndStaysQuiet();
 
 private:
     QList<double> _pointHeights(const QList<QGeoCoordinate> &coordinates, bool *success = nullptr);
@@ -611,6 +614,29 @@ void tst_TerrainQueries::burstIsSentBatchAfterBatch()
         QCOMPARE(heights.first(), 40.0 + q);
     }
     manager->setProvider(previous);
+}
+
+void tst_TerrainQueries::noServiceAddressAsksNothingAndStaysQuiet()
+{
+    // No elevation service is named by default: lookups fail without a single request and
+    // without a warning for each of them.
+    SettingsFact *address = SettingsManager::instance()->flightMapSettings()->elevationServiceUrl();
+    QCOMPARE(address->metaData()->rawDefaultValue().toString(), QString());
+    CopernicusElevationProvider::setServiceBaseUrl(address->metaData()->rawDefaultValue().toString());
+    QLoggingCategory::setFilterRules(QString());
+    const auto restore = qScopeGuard([this] {
+        CopernicusElevationProvider::setServiceBaseUrl(_server.url(QString()).toString());
+        QLoggingCategory::setFilterRules(QStringLiteral("Terrain.*.warning=false\nQtLocationPlugin.*.warning=false"));
+    });
+    TestLogCapture log;
+    const int requests = _server.requests().count();
+    for (int lookup = 0; lookup < 4; ++lookup) {
+        bool success = true;
+        (void) _pointHeights({_freshTile()}, &success);
+        QVERIFY(!success);
+    }
+    QCOMPARE(_server.requests().count(), requests);
+    QVERIFY2(log.count(QString(), QtWarningMsg) <= 1, qPrintable(log.texts().join('\n')));
 }
 
 QTEST_GUILESS_MAIN(tst_TerrainQueries)

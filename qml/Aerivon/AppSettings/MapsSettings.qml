@@ -18,8 +18,14 @@ SettingsPage {
         sectionIndex: 0
         sectionName: "Map Provider"
         plain: true
-        MapProviderSettings { Layout.fillWidth: true }
-        SettingsFieldRow { fact: Aerivon.settingsManager.flightMapSettings.elevationServiceUrl; fieldWidth: page._fieldWidth }
+        // The elevation service's address belongs with the elevation provider, inside its frame.
+        MapProviderSettings {
+            Layout.fillWidth: true
+            SettingsFieldRow {
+                fact: Aerivon.settingsManager.flightMapSettings.elevationServiceUrl
+                vertical: true
+            }
+        }
     }
 
     SettingsSection {

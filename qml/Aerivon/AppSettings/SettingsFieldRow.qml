@@ -14,6 +14,8 @@ ColumnLayout {
     property bool shown: true
     property real fieldWidth: fact && fact.typeIsString ? ScreenTools.defaultFontPixelWidth * 30 : -1
     property alias textField: field.textField
+    // The label above the field (for a label too long to share a row with the field).
+    property alias vertical: field.vertical
 
     objectName: fact ? "settingsRow_" + fact.name : ""
     Layout.fillWidth: true

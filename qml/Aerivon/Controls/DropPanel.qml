@@ -38,13 +38,18 @@ Popup {
         return { x: px, y: py, dropRight: right, arrowY: panelHeight / 2 + (centred - py) }
     }
 
-    onAboutToShow: {
+    function _place() {
         const placement = computePlacement(width, height)
         _dropRight = placement.dropRight
         x = placement.x
         y = placement.y
         arrowY = placement.arrowY
     }
+
+    // Content that gets its size after the panel opened (a loader, a list) moves it again.
+    onAboutToShow: _place()
+    onWidthChanged: if (visible) _place()
+    onHeightChanged: if (visible) _place()
 
     background: Item {
         Rectangle {

@@ -60,6 +60,7 @@ MOXPopupDialog {
         MOXGroupBox {
             heading: qsTr("Telemetry")
             Layout.fillWidth: true
+            Layout.minimumWidth: contentImplicitWidth
 
             GridLayout {
                 columns: 2
@@ -93,6 +94,7 @@ MOXPopupDialog {
         MOXGroupBox {
             heading: qsTr("Label")
             Layout.fillWidth: true
+            Layout.minimumWidth: contentImplicitWidth
 
             GridLayout {
                 columns: 3
@@ -174,6 +176,7 @@ MOXPopupDialog {
         MOXGroupBox {
             heading: qsTr("Value range")
             Layout.fillWidth: true
+            Layout.minimumWidth: contentImplicitWidth
 
             ColumnLayout {
                 spacing: ScreenTools.defaultFontPixelHeight / 4

@@ -12,6 +12,34 @@ Rectangle {
     color: Aerivon.globalPalette ? Aerivon.globalPalette.toolbarBackground : "black"
 
     readonly property var _speeds: [0.1, 0.25, 0.5, 1, 2, 5, 10]
+    readonly property var _app: Aerivon.settingsManager ? Aerivon.settingsManager.appSettings : null
+    readonly property var _activeVehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
+
+    // A replay needs the station to itself: with a vehicle connected it is refused before a file
+    // is chosen.
+    function loadTelemetryLog() {
+        if (_activeVehicle) {
+            Aerivon.showMessageDialog(control, qsTr("Log Replay"), qsTr("You must close all connections prior to replaying a log."))
+            return
+        }
+        fileDialog.openForLoad()
+    }
+
+    // Ends the replay, lets its vehicle go and hides the bar.
+    function closeReplay() {
+        if (replay.link) {
+            const link = replay.link
+            replay.isPlaying = false
+            replay.link = null
+            Aerivon.linkManager.disconnectLink(link)
+        }
+        if (_activeVehicle) {
+            _activeVehicle.closeVehicle()
+        }
+        if (Aerivon.settingsManager) {
+            Aerivon.settingsManager.flyViewSettings.showLogReplayStatusBar.rawValue = false
+        }
+    }
 
     LogReplayLinkController {
         id: replay
@@ -21,6 +49,7 @@ Rectangle {
         id: fileDialog
         objectName: "logReplay_fileDialog"
         title: qsTr("Select Telemetry Log")
+        folder: control._app ? control._app.telemetrySavePath : ""
         nameFilters: [qsTr("Telemetry Logs (*.%1)").arg(Aerivon.telemetryFileExtension), qsTr("All Files (*)")]
         onAcceptedForLoad: (file) => {
             replay.link = Aerivon.linkManager.startLogReplay(file)
@@ -39,16 +68,7 @@ Rectangle {
         MOXButton {
             objectName: "logReplay_loadButton"
             text: replay.link ? qsTr("Close") : qsTr("Load Telemetry Log")
-            onClicked: {
-                if (replay.link) {
-                    const link = replay.link
-                    replay.isPlaying = false
-                    replay.link = null
-                    Aerivon.linkManager.disconnectLink(link)
-                } else {
-                    fileDialog.openForLoad()
-                }
-            }
+            onClicked: replay.link ? control.closeReplay() : control.loadTelemetryLog()
         }
         MOXButton {
             objectName: "logReplay_playButton"

@@ -59,6 +59,9 @@ Item {
         antialiasing: true
         asynchronous: true
         fillMode: Image.PreserveAspectFit
-        sourceSize.height: control.height > 0 ? control.height : undefined
+        // Never reset (undefined): after a reset the image reports its loaded size, and the next
+        // height written here would keep that width, rendering the icon too small in a box too
+        // wide (icons of a view that was hidden and shown again came back at half size).
+        sourceSize.height: control.height > 0 ? control.height : 0
     }
 }

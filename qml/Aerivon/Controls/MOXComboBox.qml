@@ -8,9 +8,15 @@ T.ComboBox {
 
     property bool sizeToContents: false
     property string alternateText: ""
+    // The shown text gets smaller (down to the small font) before it is cut short.
+    property bool shrinkTextToFit: false
 
     property real _largestTextWidth: 0
-    property real _popupWidth: sizeToContents && count > 0 ? _largestTextWidth + itemDelegateMetrics.leftPadding + itemDelegateMetrics.rightPadding : width
+    // The list is as wide as the box, or wider when an entry needs it (never cut short).
+    property real _popupWidth: {
+        const entries = count > 0 ? _largestTextWidth + itemDelegateMetrics.leftPadding + itemDelegateMetrics.rightPadding + 2 : 0
+        return sizeToContents ? entries : Math.max(width, entries)
+    }
     property bool _completed: false
     readonly property real _margin: 6
 
@@ -63,13 +69,18 @@ T.ComboBox {
         comboPopup.height = placement.height
     }
 
-    onModelChanged: if (_completed && sizeToContents) Qt.callLater(_measureLargestText)
-    onCountChanged: if (_completed && sizeToContents) Qt.callLater(_measureLargestText)
+    // Measured once the model settled; the timer goes with the box (a call queued with
+    // Qt.callLater would still run after the box is destroyed).
+    Timer {
+        id: measureTimer
+        interval: 0
+        onTriggered: control._measureLargestText()
+    }
+    onModelChanged: if (_completed) measureTimer.restart()
+    onCountChanged: if (_completed) measureTimer.restart()
     Component.onCompleted: {
         _completed = true
-        if (sizeToContents) {
-            _measureLargestText()
-        }
+        _measureLargestText()
     }
 
     font.pointSize: ScreenTools.defaultFontPointSize
@@ -128,6 +139,8 @@ T.ComboBox {
         rightPadding: comboArrow.width + control.spacing
         text: control.alternateText !== "" ? control.alternateText : control.displayText
         font: control.font
+        fontSizeMode: control.shrinkTextToFit ? Text.HorizontalFit : Text.FixedSize
+        minimumPointSize: ScreenTools.smallFontPointSize
         color: comboPalette.textPrimary
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
@@ -147,7 +160,19 @@ T.ComboBox {
         objectName: "comboBox_popup"
         width: control._popupWidth
         padding: 1
+        // The list has no height when the popup is about to show for the first time (its entries
+        // are made at the next layout): it is placed again when its height is known, else the
+        // popup opens with no room for its entries and nothing changes on the screen.
         onAboutToShow: control._placePopup()
+        onOpened: control._placePopup()
+        Connections {
+            target: comboList
+            function onContentHeightChanged() {
+                if (comboPopup.visible) {
+                    control._placePopup()
+                }
+            }
+        }
 
         contentItem: ListView {
             id: comboList

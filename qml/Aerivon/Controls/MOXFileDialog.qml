@@ -20,6 +20,10 @@ Item {
     property string _mobileShortPath: ScreenTools.isMobile ? MOXFileDialogController.fullFolderPathToShortMobilePath(folder) : ""
     property bool _importPending: false
     readonly property bool _useMobilePicker: Aerivon.corePlugin !== null && Aerivon.corePlugin.options.useMobileFileDialog
+    // What Qt shows for a file or a folder dialog where the platform has no dialog of its own.
+    // It is checked before each opening: Qt's dialog crashes when its implementation did not load.
+    property string _fileDialogImplementation: "qrc:/qt-project.org/imports/QtQuick/Dialogs/quickimpl/qml/FileDialog.qml"
+    property string _folderDialogImplementation: "qrc:/qt-project.org/imports/QtQuick/Dialogs/quickimpl/qml/FolderDialog.qml"
 
     signal acceptedForLoad(string file)
     signal acceptedForSave(string file)
@@ -54,17 +58,55 @@ Item {
         _extensions = extensionsFromFilters(nameFilters, _useMobilePicker)
     }
 
+    // False, with a message to the user and `rejected`, when the dialog cannot be shown.
+    function _implementationUsable(folderDialog) {
+        const problem = MOXFileDialogController.componentProblem(folderDialog ? _folderDialogImplementation : _fileDialogImplementation)
+        if (problem === "") {
+            return true
+        }
+        console.warn("MOXFileDialog: the dialog cannot be shown:", problem)
+        Aerivon.showMessageDialog(control, title !== "" ? title : qsTr("File Dialog"),
+                                  qsTr("The file dialog cannot be shown because a part of it is not installed:\n%1").arg(problem))
+        rejected()
+        return false
+    }
+
+    // Each opening gets a dialog of its own, so that nothing of an earlier one (the folder the
+    // user went to, a typed name) carries over: every opening starts in `folder`.
+    property var _nativeDialog: null
+
+    function _openNative(component, properties) {
+        _closeNative()
+        _nativeDialog = component.createObject(control, properties)
+        _nativeDialog.open()
+    }
+
+    function _closeNative() {
+        if (_nativeDialog) {
+            const dialog = _nativeDialog
+            _nativeDialog = null
+            dialog.close()
+            dialog.destroy()
+        }
+    }
+
+    function _finishNative(dialog) {
+        if (_nativeDialog === dialog) {
+            _nativeDialog = null
+        }
+        dialog.destroy()
+    }
+
     function openForLoad() {
         _openForLoad = true
         if (_useMobilePicker && folder !== "") {
             mobileFileOpenDialogFactory.open()
         } else if (selectFolder) {
-            folderDialog.currentFolder = MOXFileDialogController.localFileToUrl(folder)
-            folderDialog.open()
-        } else {
-            fullFileDialog.fileMode = FileDialog.OpenFile
-            fullFileDialog.currentFolder = MOXFileDialogController.localFileToUrl(folder)
-            fullFileDialog.open()
+            if (_implementationUsable(true)) {
+                _openNative(folderDialogComponent, { currentFolder: MOXFileDialogController.localFileToUrl(folder) })
+            }
+        } else if (_implementationUsable(false)) {
+            _openNative(fileDialogComponent, { fileMode: FileDialog.OpenFile, currentFolder: MOXFileDialogController.localFileToUrl(folder) })
         }
     }
 
@@ -72,41 +114,62 @@ Item {
         _openForLoad = false
         if (_useMobilePicker && folder !== "") {
             mobileFileSaveDialogFactory.open()
-        } else {
-            fullFileDialog.fileMode = FileDialog.SaveFile
-            fullFileDialog.currentFolder = MOXFileDialogController.localFileToUrl(folder)
-            fullFileDialog.open()
+        } else if (_implementationUsable(false)) {
+            _openNative(fileDialogComponent, { fileMode: FileDialog.SaveFile, currentFolder: MOXFileDialogController.localFileToUrl(folder) })
         }
     }
 
     function close() {
-        fullFileDialog.close()
+        _closeNative()
     }
 
     onNameFiltersChanged: _updateExtensions()
     Component.onCompleted: _updateExtensions()
+    Component.onDestruction: _closeNative()
 
-    FileDialog {
-        id: fullFileDialog
-        title: control.title
-        nameFilters: control.nameFilters
-        defaultSuffix: control.defaultSuffix
-        onAccepted: {
-            const file = MOXFileDialogController.urlToLocalFile(selectedFile)
-            if (control._openForLoad) {
-                control.acceptedForLoad(file)
-            } else {
-                control.acceptedForSave(file)
+    Component {
+        id: fileDialogComponent
+
+        FileDialog {
+            id: fileDialog
+            objectName: "moxFileDialog_file"
+            title: control.title
+            nameFilters: control.nameFilters
+            defaultSuffix: control.defaultSuffix
+            onAccepted: {
+                const file = MOXFileDialogController.urlToLocalFile(selectedFile)
+                const forLoad = fileMode === FileDialog.OpenFile
+                control._finishNative(fileDialog)
+                if (forLoad) {
+                    control.acceptedForLoad(file)
+                } else {
+                    control.acceptedForSave(file)
+                }
+            }
+            onRejected: {
+                control._finishNative(fileDialog)
+                control.rejected()
             }
         }
-        onRejected: control.rejected()
     }
 
-    FolderDialog {
-        id: folderDialog
-        title: control.title
-        onAccepted: control.acceptedForLoad(MOXFileDialogController.urlToLocalFile(selectedFolder))
-        onRejected: control.rejected()
+    Component {
+        id: folderDialogComponent
+
+        FolderDialog {
+            id: folderDialog
+            objectName: "moxFileDialog_folder"
+            title: control.title
+            onAccepted: {
+                const folder = MOXFileDialogController.urlToLocalFile(selectedFolder)
+                control._finishNative(folderDialog)
+                control.acceptedForLoad(folder)
+            }
+            onRejected: {
+                control._finishNative(folderDialog)
+                control.rejected()
+            }
+        }
     }
 
     Connections {

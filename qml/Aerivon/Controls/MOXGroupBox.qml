@@ -34,6 +34,10 @@ Item {
     readonly property bool _isChoice: _shownButtonCount > 1
     readonly property real contentTopInset: _headerVisible ? header.height + _margin / 2 : _inset
     readonly property real contentSideInset: _inset
+    // The width the content asks for, not narrowed to the width the box was given (the box's
+    // own implicit width follows its given width, so that text in it wraps): a box in a layout
+    // that takes its size from its children sets its minimum width to this.
+    readonly property real contentImplicitWidth: Math.max(contentLayout.implicitWidth, _headerImplicitWidth()) + 2 * _inset
 
     MOXPalette { id: groupPalette; colorGroupEnabled: control.enabled }
     FontMetrics { id: headingMetrics; font.pointSize: control.headingPointSize; font.family: ScreenTools.normalFontFamily }

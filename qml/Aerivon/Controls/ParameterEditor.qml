@@ -196,7 +196,16 @@ Item {
         rowSpacing: 1
         boundsBehavior: Flickable.StopAtBounds
 
-        readonly property real _nameWidth: ScreenTools.defaultFontPixelWidth * 18
+        // Room for the longest name a parameter can have (16 characters, the widest letter each)
+        // and the read-only lock after it.
+        readonly property real _nameWidth: Math.ceil(longestNameMetrics.advanceWidth) + ScreenTools.defaultFontPixelHeight
+                                           + ScreenTools.defaultFontPixelWidth * 1.5
+        TextMetrics {
+            id: longestNameMetrics
+            font.pointSize: ScreenTools.defaultFontPointSize
+            font.family: ScreenTools.normalFontFamily
+            text: "WWWWWWWWWWWWWWWW"
+        }
         columnWidthProvider: function (column) {
             switch (column) {
             case 0: return ScreenTools.defaultFontPixelHeight * 1.5 + ScreenTools.defaultFontPixelWidth

@@ -22,6 +22,8 @@ GridLayout {
     MOXLabel { Layout.fillWidth: true; text: control.label; visible: text !== "" }
     FactTextField {
         id: labelledTextField
+        // Under its label, the field takes the whole width.
+        Layout.fillWidth: control.vertical
         Layout.preferredWidth: control.textFieldPreferredWidth
         fact: control.fact
     }

@@ -45,11 +45,19 @@ Item {
         return group && group.items.indexOf(item) >= 0 ? group : null
     }
 
+    // A timer of this group's own rather than Qt.callLater: a pending regrouping dies with the
+    // group (a vehicle's plan goes away with its vehicle), never running on a destroyed group.
     function scheduleRegroup() {
         if (!_regroupScheduled) {
             _regroupScheduled = true
-            Qt.callLater(_regroup)
+            regroupTimer.start()
         }
+    }
+
+    Timer {
+        id: regroupTimer
+        interval: 0
+        onTriggered: root._regroup()
     }
 
     // Where an item's marker sits: its coordinate, or for a takeoff item without one of its

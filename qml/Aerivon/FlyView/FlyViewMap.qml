@@ -350,7 +350,7 @@ FlightMap {
         id: trackLine
         objectName: "flyView_track"
         line.width: 3
-        line.color: "#be781c"
+        line.color: "red"
         z: Aerivon.zOrderTrajectoryLines
     }
 

@@ -19,6 +19,7 @@ Popup {
 
     readonly property var _vehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
     readonly property var _flyViewSettings: Aerivon.settingsManager ? Aerivon.settingsManager.flyViewSettings : null
+    readonly property bool _hasCoordinate: !!coordinate && coordinate.isValid
 
     padding: ScreenTools.defaultFontPixelWidth
     modal: false
@@ -117,11 +118,20 @@ Popup {
             onClicked: panel.ask(panel.guidedController.actionSetEstimatorOrigin)
         }
         MOXLabel {
+            objectName: "mapClickLatitude"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             font.pointSize: ScreenTools.smallFontPointSize
-            text: panel.coordinate && panel.coordinate.isValid
-                  ? panel.coordinate.latitude.toFixed(7) + " " + panel.coordinate.longitude.toFixed(7) : ""
+            visible: panel._hasCoordinate
+            text: panel._hasCoordinate ? qsTr("Lat: %1").arg(panel.coordinate.latitude.toFixed(6)) : ""
+        }
+        MOXLabel {
+            objectName: "mapClickLongitude"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            font.pointSize: ScreenTools.smallFontPointSize
+            visible: panel._hasCoordinate
+            text: panel._hasCoordinate ? qsTr("Lon: %1").arg(panel.coordinate.longitude.toFixed(6)) : ""
         }
     }
 }

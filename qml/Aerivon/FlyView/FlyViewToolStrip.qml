@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Layouts
 import MOX
 import Aerivon.Controls
 import Aerivon.FlightMap
@@ -76,7 +77,8 @@ ToolStrip {
     Component {
         id: additionalActions
 
-        Column {
+        // The buttons share the width of the longest title ("Change Max Ground Speed").
+        ColumnLayout {
             id: actionsColumn
             spacing: ScreenTools.defaultFontPixelHeight / 4
             property var dropPanel: null
@@ -97,7 +99,8 @@ ToolStrip {
                     text: modelData.title
                     visible: modelData.show
                     enabled: modelData.enabled
-                    width: ScreenTools.defaultFontPixelWidth * 22
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: ScreenTools.defaultFontPixelWidth * 22
                     onClicked: {
                         if (actionsColumn.dropPanel) {
                             actionsColumn.dropPanel.hide()

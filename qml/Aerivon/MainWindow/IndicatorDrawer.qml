@@ -14,8 +14,14 @@ Popup {
 
     readonly property real _margins: ScreenTools.defaultFontPixelHeight / 4
     readonly property bool _fillWindow: drawerLoader.item && drawerLoader.item.fillWindow === true
-    readonly property real _availableWidth: (parent ? parent.width : 0) - 2 * _margins - 2 * padding
-    readonly property real _availableHeight: (parent ? parent.height : 0) - toolbarHeight - 2 * _margins - 2 * padding
+    // The expand button sits centred on the drawer's top-right corner. The popup reaches half a
+    // button beyond the drawer there, so that the whole button lies inside it (and takes clicks)
+    // and stays below the toolbar.
+    readonly property bool _showExpandButton: !!drawerLoader.item && drawerLoader.item._showExpand === true && !_expanded
+    readonly property real _expandButtonSize: expandMetrics.height
+    readonly property real _overhang: _showExpandButton ? Math.ceil(_expandButtonSize / 2) : 0
+    readonly property real _availableWidth: (parent ? parent.width : 0) - 2 * _margins - leftPadding - rightPadding
+    readonly property real _availableHeight: (parent ? parent.height : 0) - toolbarHeight - 2 * _margins - topPadding - bottomPadding
 
     // Horizontal position of a page of `pageWidth`: centred under the indicator, kept inside.
     function drawerX(pageWidth, windowWidth) {
@@ -23,9 +29,11 @@ Popup {
             return _margins
         }
         const centre = indicatorItem.mapToItem(null, indicatorItem.width / 2, 0).x
-        const maxX = windowWidth - pageWidth - _margins - 2 * padding - ScreenTools.defaultFontPixelHeight / 2
-        return Math.max(_margins, Math.min(centre - (pageWidth + 2 * padding) / 2, maxX))
+        const maxX = windowWidth - pageWidth - _margins - leftPadding - rightPadding - ScreenTools.defaultFontPixelHeight / 2
+        return Math.max(_margins, Math.min(centre - (pageWidth + leftPadding + rightPadding - _overhang) / 2, maxX))
     }
+
+    FontMetrics { id: expandMetrics; font.pointSize: ScreenTools.largeFontPointSize }
 
     modal: true
     focus: true
@@ -33,10 +41,12 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     margins: _margins
     padding: _margins * 2
-    topInset: 0
+    topPadding: _margins * 2 + _overhang
+    rightPadding: _margins * 2 + _overhang
+    topInset: _overhang
     bottomInset: 0
     leftInset: 0
-    rightInset: 0
+    rightInset: _overhang
     y: toolbarHeight + _margins
     x: drawerX(drawerFlickable.width, parent ? parent.width : 0)
 
@@ -65,41 +75,50 @@ Popup {
         color: Qt.rgba(Aerivon.globalPalette.window.r, Aerivon.globalPalette.window.g, Aerivon.globalPalette.window.b, 0.95)
         border.color: Aerivon.globalPalette.borderSubtle
         radius: ScreenTools.defaultFontPixelHeight / 2
+    }
+
+    // The expand button lives with the content (the background takes no clicks), placed on the
+    // background's top-right corner outside the content's own area.
+    contentItem: Item {
+        implicitWidth: drawerFlickable.implicitWidth
+        implicitHeight: drawerFlickable.implicitHeight
+
+        MOXFlickable {
+            id: drawerFlickable
+            anchors.fill: parent
+            implicitWidth: drawer._fillWindow ? drawer._availableWidth : Math.min(drawer._availableWidth, drawerLoader.width)
+            implicitHeight: drawer._fillWindow ? drawer._availableHeight : Math.min(drawer._availableHeight, drawerLoader.height)
+            contentWidth: drawerLoader.width
+            contentHeight: drawerLoader.height
+
+            Loader {
+                id: drawerLoader
+                objectName: "indicatorDrawerLoader"
+                onLoaded: {
+                    if ("expanded" in item) {
+                        item.expanded = Qt.binding(function() { return drawer._expanded })
+                    }
+                    if ("drawer" in item) {
+                        item.drawer = drawer
+                    }
+                }
+            }
+        }
 
         Rectangle {
             objectName: "indicatorDrawer_expandButton"
-            visible: drawerLoader.item && drawerLoader.item._showExpand === true && !drawer._expanded
-            width: expandMetrics.height
+            visible: drawer._showExpandButton
+            width: drawer._expandButtonSize
             height: width
             radius: width / 2
-            x: parent.width - width / 2
-            y: -height / 2
+            // Centred on the background's top-right corner (the background and this content are
+            // both children of the popup's item).
+            x: drawer.background.x + drawer.background.width - parent.x - width / 2
+            y: drawer.background.y - parent.y - height / 2
             color: Aerivon.globalPalette.windowCard
             border.color: Aerivon.globalPalette.textPrimary
-            FontMetrics { id: expandMetrics; font.pointSize: ScreenTools.largeFontPointSize }
             MOXLabel { anchors.centerIn: parent; text: ">" }
             MouseArea { anchors.fill: parent; onClicked: drawer._expanded = true }
-        }
-    }
-
-    contentItem: MOXFlickable {
-        id: drawerFlickable
-        implicitWidth: drawer._fillWindow ? drawer._availableWidth : Math.min(drawer._availableWidth, drawerLoader.width)
-        implicitHeight: drawer._fillWindow ? drawer._availableHeight : Math.min(drawer._availableHeight, drawerLoader.height)
-        contentWidth: drawerLoader.width
-        contentHeight: drawerLoader.height
-
-        Loader {
-            id: drawerLoader
-            objectName: "indicatorDrawerLoader"
-            onLoaded: {
-                if ("expanded" in item) {
-                    item.expanded = Qt.binding(function() { return drawer._expanded })
-                }
-                if ("drawer" in item) {
-                    item.drawer = drawer
-                }
-            }
         }
     }
 }

@@ -20,6 +20,8 @@ ColumnLayout {
     MOXComboBox {
         objectName: "cameraCalcEditor_brand"
         Layout.fillWidth: true
+        // "Manual (no camera specs)" is wider than the panel's default width leaves.
+        shrinkTextToFit: true
         model: root.cameraCalc.cameraBrandList
         currentIndex: model.indexOf(root.cameraCalc.cameraBrand)
         onActivated: function(index) { root.cameraCalc.cameraBrand = model[index] }

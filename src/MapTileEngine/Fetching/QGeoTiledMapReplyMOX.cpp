@@ -47,10 +47,19 @@ QGeoTiledMapReplyMOX::~QGeoTiledMapReplyMOX()
 {
     if (_networkReply) {
         (void) _networkReply->disconnect(this);
-        _networkReply->abort();
+        cancelNetworkReply(_networkReply);
         _networkReply->deleteLater();
     }
     qCDebug(QGeoTiledMapReplyMOXLog) << this;
+}
+
+void QGeoTiledMapReplyMOX::cancelNetworkReply(QNetworkReply *reply)
+{
+    // A reply that has already failed (its error came, its end has not yet) must not be failed a
+    // second time by an abort: the network stack warns about that and reports nothing new.
+    if (reply && !reply->isFinished() && (reply->error() == QNetworkReply::NoError)) {
+        reply->abort();
+    }
 }
 
 QString QGeoTiledMapReplyMOX::_safeText(const QString &text) const
@@ -118,9 +127,7 @@ void QGeoTiledMapReplyMOX::abort()
     }
     _aborted = true;
     emit aborted();
-    if (_networkReply) {
-        _networkReply->abort();
-    }
+    cancelNetworkReply(_networkReply);
     setFinished();
 }
 
@@ -209,11 +216,10 @@ void QGeoTiledMapReplyMOX::_cacheError(MOXMapTask::TaskType type, QStringView er
     (void) connect(reply, &QNetworkReply::finished, this, &QGeoTiledMapReplyMOX::_networkReplyFinished);
     (void) connect(reply, &QNetworkReply::errorOccurred, this, &QGeoTiledMapReplyMOX::_networkReplyError);
     (void) connect(reply, &QNetworkReply::sslErrors, this, &QGeoTiledMapReplyMOX::_networkReplySslErrors);
-    (void) connect(this, &QGeoTiledMapReplyMOX::aborted, reply, &QNetworkReply::abort);
     (void) connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
         if ((received > kMaxTileBytes) || (total > kMaxTileBytes)) {
             setError(ParseError, translated("Tile Too Large"));
-            reply->abort();
+            cancelNetworkReply(reply);
         }
     });
 }

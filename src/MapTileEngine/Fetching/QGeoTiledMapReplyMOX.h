@@ -58,6 +58,10 @@ public:
     const MOXTileSpec &tileSpec() const { return _spec; }
     const QNetworkRequest &request() const { return _request; }
 
+    /// Aborts a network reply that is still running and has not failed yet; one that already
+    /// failed or finished is left alone.
+    static void cancelNetworkReply(QNetworkReply *reply);
+
 signals:
     void finished();
     void errorOccurred(QGeoTiledMapReplyMOX::Error error, const QString &errorString);

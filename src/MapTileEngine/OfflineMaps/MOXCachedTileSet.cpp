@@ -8,6 +8,7 @@
 #include "MOXNetworkHelper.h"
 #include "MapProvider.h"
 #include "QGeoTileFetcherMOX.h"
+#include "QGeoTiledMapReplyMOX.h"
 #include "SettingsManager.h"
 
 #include <QtCore/QLocale>
@@ -17,6 +18,9 @@
 MOX_LOGGING_CATEGORY(MOXCachedTileSetLog, "QtLocationPlugin.MOXCachedTileSet")
 
 namespace MOXCachedTileSetDetail {
+
+// Set on a download that passed the tile size cap and was cancelled for it.
+constexpr const char *kTooLargeProperty = "moxTileTooLarge";
 
 bool tileSetPersistenceOff()
 {
@@ -292,6 +296,14 @@ void MOXCachedTileSet::_issueRequests()
             MOXNetworkHelper::ignoreSslErrorsIfNeeded(reply);
             (void) connect(reply, &QNetworkReply::finished, this, &MOXCachedTileSet::_networkReplyFinished);
             (void) connect(reply, &QNetworkReply::errorOccurred, this, &MOXCachedTileSet::_networkReplyError);
+            // The same cap as a map fetch: a server that streams without end cannot fill memory.
+            (void) connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
+                if (((received > QGeoTiledMapReplyMOX::kMaxTileBytes) || (total > QGeoTiledMapReplyMOX::kMaxTileBytes))
+                    && !reply->property(kTooLargeProperty).toBool()) {
+                    reply->setProperty(kTooLargeProperty, true);
+                    QGeoTiledMapReplyMOX::cancelNetworkReply(reply);
+                }
+            });
             {
                 QMutexLocker locker(&_replyMutex);
                 _replies.insert(tile->hash, reply);
@@ -411,7 +423,9 @@ void MOXCachedTileSet::_networkReplyError(QNetworkReply::NetworkError error)
             qCWarning(MOXCachedTileSetLog) << "Reply not in list:" << hash;
         }
     }
-    if (error != QNetworkReply::OperationCanceledError) {
+    if (reply->property(kTooLargeProperty).toBool()) {
+        qCWarning(MOXCachedTileSetLog) << "Tile Too Large:" << hash << "from" << reply->url().host();
+    } else if (error != QNetworkReply::OperationCanceledError) {
         qCWarning(MOXCachedTileSetLog) << "Error:" << error << "for tile" << hash << "from" << reply->url().host();
     }
     _tileFailed(hash);

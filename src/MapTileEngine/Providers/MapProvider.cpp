@@ -148,7 +148,10 @@ QString MapProvider::getImageFormat(const QByteArray &image) const
     if (image.startsWith(gifSignature)) {
         return QStringLiteral("gif");
     }
-    return _imageFormat;
+    // Bytes that are no known image (an error page sent with status 200, say) are never taken
+    // for a tile. Elevation tiles are stored in this program's own form, made from the server's
+    // answer only when that answer could be read: their format is the provider's.
+    return isElevationProvider() ? _imageFormat : QString();
 }
 
 void MapProvider::setEndpointOverride(const QString &originalBase, const QString &replacement)

@@ -72,8 +72,9 @@ public:
     /// missing, the tile lies outside the service's window, no address is configured).
     virtual QString tileUrl(int x, int y, int zoom) const = 0;
 
-    /// "png", "jpg" or "gif" from the bytes' signature; the provider's own format otherwise;
-    /// empty for fewer than 3 bytes.
+    /// "png", "jpg" or "gif" from the bytes' signature. Other bytes give an empty text (they are
+    /// refused as a tile), except for an elevation provider, whose stored tiles are its own
+    /// serialised form and take its format. Empty for fewer than 3 bytes.
     QString getImageFormat(const QByteArray &image) const;
 
     const QString &providerType() const { return _providerType; }

@@ -13,6 +13,7 @@ MessageHandler::MessageHandler(const QString &messageName, DataCallback callback
 
 void MessageHandler::messageFormat(const ULogMessageFormatPtr &format)
 {
+    _allFormats.insert(format->name(), format);
     if (format->name() == _messageName) {
         _format = format;
     }
@@ -30,10 +31,11 @@ void MessageHandler::headerComplete()
     _headerComplete = true;
     if (_format) {
         QString error;
-        // Resolved against a table that holds only this format: field types are the basic ones.
-        const QHash<QString, ULogMessageFormatPtr> formats{{_messageName, _format}};
-        if (!_format->resolve(formats, error)) {
+        // Resolved against every format of the log, so that nested formats are found; formats
+        // that name each other or outgrow a message do not resolve.
+        if (!_format->resolve(_allFormats, error)) {
             qCWarning(PX4ULogUtilityLog) << "Failed to resolve format" << _messageName << ":" << error;
+            _unresolvedFormatError = QStringLiteral("Format %1 cannot be resolved: %2").arg(_messageName, error);
         }
     }
 }
@@ -52,6 +54,11 @@ void MessageHandler::error(const QString &message, bool recoverable)
 void MessageHandler::data(const ULogData &data)
 {
     if (!_headerComplete || !_format || !_msgIds.contains(data.msgId)) {
+        return;
+    }
+    // A record whose layout is unknown is no record: nothing of it can be read.
+    if (!_unresolvedFormatError.isEmpty() || !_format->isResolved()) {
+        ++_skippedRecords;
         return;
     }
     const ULogTypedDataView view(data, *_format);
@@ -75,6 +82,11 @@ bool parseULog(const char *data, qint64 size, const QString &messageName, const 
     }
     if (!handler->isHeaderComplete()) {
         errorMessage = QStringLiteral("Could not parse ULog header");
+        return false;
+    }
+    if (!handler->unresolvedFormatError().isEmpty()) {
+        // The wanted records were all skipped: the parse failed for the caller.
+        errorMessage = handler->unresolvedFormatError();
         return false;
     }
     return true;

@@ -358,7 +358,7 @@ void tst_JsonParsing::compressedFilesOpenLikePlain()
     QFETCH(QString, tool);
     QFETCH(QString, suffix);
 
-    const QByteArray content = R"({"fileType":"FactMetaData","version":1,"QGC.MetaData.Facts":[{"name":"a","label":"A"}]})";
+    const QByteArray content = R"({"fileType":"FactMetaData","version":1,"MOX.MetaData.Facts":[{"name":"a","label":"A"}]})";
     const QString plain = writeFile("meta.json", content);
     const QString compressed = plain + suffix;
     QProcess proc;

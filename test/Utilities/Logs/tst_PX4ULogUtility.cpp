@@ -105,6 +105,7 @@ private slots:
     void missingFieldLosesOnlyThatMessage();
     void craftedFormatsAreRefused_data();
     void craftedFormatsAreRefused();
+    void nestedFormatsResolveAgainstTheWholeLog();
     void nestingIsBounded();
     void valuesOutOfRangeAreClamped();
 };
@@ -230,7 +231,8 @@ void TestPX4ULogUtility::craftedFormatsAreRefused_data()
 void TestPX4ULogUtility::craftedFormatsAreRefused()
 {
     // Formats are outside bytes: none of these may recurse without end or read outside the
-    // message. Every field access reports a failure instead.
+    // message. Records of a format that cannot be resolved never reach the caller, and the
+    // parse fails naming the format.
     QFETCH(QList<QByteArray>, formats);
     ULogWriter writer;
     for (const QByteArray &format : formats) {
@@ -240,22 +242,46 @@ void TestPX4ULogUtility::craftedFormatsAreRefused()
     writer.data(5, capture(1000, 1, 47.1, 8.1, 500));
 
     int calls = 0;
-    bool fieldReadFailed = false;
-    quint64 timestamp = 1;
     QString error;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to resolve format"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to parse \"camera_capture\""));
     const bool ok = PX4ULogUtility::parseULog(writer.log.constData(), writer.log.size(), QStringLiteral("camera_capture"),
-                                              [&](const ULogTypedDataView &view) {
+                                              [&](const ULogTypedDataView &) {
                                                   ++calls;
-                                                  timestamp = view.valueUInt64(QStringLiteral("timestamp"));
-                                                  fieldReadFailed = view.hasError();
                                                   return true;
                                               }, error);
-    QVERIFY(ok);
+    QVERIFY(!ok);
+    QCOMPARE(calls, 0);
+    QVERIFY2(error.startsWith(QStringLiteral("Format camera_capture cannot be resolved: ")), qPrintable(error));
+}
+
+void TestPX4ULogUtility::nestedFormatsResolveAgainstTheWholeLog()
+{
+    // A format built of another one of the log is read through it.
+    ULogWriter writer;
+    writer.format("position:double lat;double lon;float alt");
+    writer.format("camera_capture:uint64_t timestamp;uint32_t seq;position where");
+    writer.subscribe(5, "camera_capture");
+    QByteArray record;
+    const quint64 timestamp = 5000000;
+    const quint32 seq = 7;
+    const double lat = 47.5;
+    const double lon = 8.5;
+    const float alt = 420.0f;
+    record.append(reinterpret_cast<const char *>(&timestamp), 8).append(reinterpret_cast<const char *>(&seq), 4);
+    record.append(reinterpret_cast<const char *>(&lat), 8).append(reinterpret_cast<const char *>(&lon), 8).append(reinterpret_cast<const char *>(&alt), 4);
+    writer.data(5, record);
+    int calls = 0;
+    quint32 readSeq = 0;
+    QString error;
+    QVERIFY2(PX4ULogUtility::parseULog(writer.log.constData(), writer.log.size(), QStringLiteral("camera_capture"),
+                                       [&](const ULogTypedDataView &view) {
+                                           ++calls;
+                                           readSeq = view.value<quint32>(QStringLiteral("seq"));
+                                           return true;
+                                       }, error),
+             qPrintable(error));
     QCOMPARE(calls, 1);
-    QVERIFY(fieldReadFailed);
-    QCOMPARE(timestamp, 0ULL);
+    QCOMPARE(readSeq, seq);
 }
 
 void TestPX4ULogUtility::nestingIsBounded()

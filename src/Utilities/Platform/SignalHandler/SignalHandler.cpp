@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
+#include <QtCore/QMetaMethod>
 #include <QtCore/QSocketNotifier>
 
 #include <atomic>
@@ -19,7 +20,7 @@ int moxSignalPipe[2] = {-1, -1};
 std::atomic<SignalHandler *> moxSignalHandlerInstance{nullptr};
 std::atomic<int> moxConsoleSignalsSeen{0};
 
-extern "C" void moxConsoleSignalHandler(int)
+extern "C" void moxConsoleSignalHandler(int signalNumber)
 {
     // A second signal ends the process right here, even when the GUI thread is busy or the
     // event loop has already stopped reading the pipe.
@@ -28,7 +29,7 @@ extern "C" void moxConsoleSignalHandler(int)
     }
     const int savedErrno = errno;
     if (moxSignalPipe[1] >= 0) {
-        const char byte = 1;
+        const char byte = char(signalNumber);
         [[maybe_unused]] const ssize_t written = ::write(moxSignalPipe[1], &byte, 1);
     }
     errno = savedErrno;
@@ -105,16 +106,26 @@ void SignalHandler::_onSignal()
     ssize_t count = 0;
     while ((count = ::read(moxSignalPipe[0], buffer, sizeof(buffer))) > 0) {
         for (ssize_t i = 0; i < count; ++i) {
-            if (_seen) {
-                qCDebug(SignalHandlerLog) << "Caught second SIGINT—exiting immediately";
-                ::_exit(0);
-            }
-            _seen = true;
-            qCDebug(SignalHandlerLog) << "Console event—press Ctrl+C again to exit immediately";
-            // Through the application's quit handling: an open main window is asked to close.
-            if (QCoreApplication *app = QCoreApplication::instance()) {
-                QCoreApplication::postEvent(app, new QEvent(QEvent::Quit));
-            }
+            _react(int(static_cast<unsigned char>(buffer[i])));
         }
+    }
+}
+
+void SignalHandler::_react(int signalNumber)
+{
+    if (_seen) {
+        qCDebug(SignalHandlerLog) << "Caught second SIGINT—exiting immediately";
+        ::_exit(0);
+    }
+    _seen = true;
+    if (signalNumber == SIGTERM && isSignalConnected(QMetaMethod::fromSignal(&SignalHandler::terminationRequested))) {
+        qCDebug(SignalHandlerLog) << "Termination requested—ending without asking";
+        emit terminationRequested();
+        return;
+    }
+    qCDebug(SignalHandlerLog) << "Console event—press Ctrl+C again to exit immediately";
+    // Through the application's quit handling: an open main window is asked to close.
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        QCoreApplication::postEvent(app, new QEvent(QEvent::Quit));
     }
 }
