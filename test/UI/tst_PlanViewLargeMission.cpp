@@ -133,7 +133,24 @@ bool tst_PlanViewLargeMission::viewsComplete() const
 
 void tst_PlanViewLargeMission::settleAndCheck(const std::function<bool()> &done, const char *what)
 {
-    QVERIFY2(_watch.waitUntilIdle([this, &done]() { return done() && viewsComplete(); }, 500, 300000), what);
+    // The views' models are looked up once (a walk through every object of a large mission
+    // would itself keep the thread busy when done after each event).
+    QList<QPointer<IncrementalListModel>> models;
+    bool found = false;
+    const auto settled = [this, &done, &models, &found]() {
+        if (!done()) {
+            return false;
+        }
+        if (!found) {
+            found = true;
+            for (IncrementalListModel *model : _window->findChildren<IncrementalListModel *>()) {
+                models.append(model);
+            }
+        }
+        return std::all_of(models.cbegin(), models.cend(), [](const QPointer<IncrementalListModel> &model) { return !model || model->complete(); });
+    };
+    QVERIFY2(_watch.waitUntilIdle(settled, 500, 300000), what);
+    QVERIFY2(viewsComplete(), what);
     _watch.stop();
     QVERIFY2(_watch.longestStretchCpuMs() <= longestStretchMs,
              qPrintable(QStringLiteral("%1: the GUI thread worked %2 ms without taking events")
