@@ -180,13 +180,14 @@ bool parseTextLine(const QString &line, MissionItemData &data)
             return false;
         }
     }
-    // Decimal numbers only: the text form has no "not a number", and the number reader would
-    // take "nan" and "inf" (a position or altitude that cannot be flown).
+    // The number reader takes "nan" and "inf": no parameter is infinite, and the position and
+    // altitude (the last three) must be numbers; the first four may be "nan" (unused or
+    // unchanged, as the text form writes them).
     double params[7] = {};
     for (int i = 0; i < 7; i++) {
         bool ok = false;
         params[i] = fields[4 + i].toDouble(&ok);
-        if (!ok || !std::isfinite(params[i])) {
+        if (!ok || std::isinf(params[i]) || ((i >= 4) && std::isnan(params[i]))) {
             return false;
         }
     }

@@ -296,13 +296,7 @@ void SimpleMissionItem::_connectSignals()
 
     (void) connect(this, &SimpleMissionItem::commandChanged, this, &SimpleMissionItem::_rebuildFacts);
     (void) connect(this, &SimpleMissionItem::rawEditChanged, this, &SimpleMissionItem::_rebuildFacts);
-    // The VTOL mode picks the command descriptions only for a VTOL vehicle: elsewhere the
-    // editing facts stay as they are (a large mission would rebuild them for every item).
-    (void) connect(this, &VisualMissionItem::previousVTOLModeChanged, this, [this]() {
-        if (_isVehicleClass(MOXMAVLink::VehicleClassVTOL)) {
-            _rebuildFacts();
-        }
-    });
+    (void) connect(this, &VisualMissionItem::previousVTOLModeChanged, this, &SimpleMissionItem::_rebuildFacts);
 
     (void) connect(this, &SimpleMissionItem::commandChanged, this, &SimpleMissionItem::_signalIfVTOLTransitionCommand);
     (void) connect(_missionItem.param1Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_signalIfVTOLTransitionCommand);

@@ -180,6 +180,9 @@ void tst_MissionItem::textLine_data()
     // A field that does not parse refuses the line instead of reading as 0.
     QTest::newRow("empty param 3") << "3\t1\t3\t16\t0\t2.5\t\tnan\t47.3977419\t8.5455938\t50\t1" << false;
     QTest::newRow("text in latitude") << "3\t1\t3\t16\t0\t2.5\t0\tnan\tnorth\t8.5455938\t50\t1" << false;
+    // "nan" leaves a parameter unused, never a position; nothing is infinite.
+    QTest::newRow("latitude nan") << "3\t1\t3\t16\t0\t2.5\t0\tnan\tnan\t8.5455938\t50\t1" << false;
+    QTest::newRow("param 1 inf") << "3\t1\t3\t16\tinf\t2.5\t0\tnan\t47\t8\t50\t1" << false;
     QTest::newRow("text in command") << "3\t1\t3\tWAYPOINT\t0\t2.5\t0\tnan\t47\t8\t50\t1" << false;
     QTest::newRow("command out of range") << "3\t1\t3\t99999\t0\t2.5\t0\tnan\t47\t8\t50\t1" << false;
 }
