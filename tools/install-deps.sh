@@ -37,6 +37,8 @@ PACKAGES=(
   # tests and benchmarks
   libbenchmark-dev libgtest-dev xvfb xauth xdotool mosquitto mosquitto-clients rtklib socat sqlite3 libsqlite3-dev openssl
   libimage-exiftool-perl exiv2 libxml2-utils python3-jsonschema
+  # profiling the running program (perf record -g -p <pid>)
+  linux-perf
   tar gzip zstd xz-utils bzip2 lz4 zip unzip p7zip-full
   locales
   # fonts used by the user interface

@@ -4,6 +4,10 @@
 // them the same number of bare request/answer round trips between two UDP sockets, the lower
 // bound of any client. Saving and loading a plan file of 5,000 items, beside the JSON text
 // conversion of the same document alone.
+//
+// The download also runs against an independent vehicle implementation, the autopilot side of
+// node-mavlink (mission_peer.js, under node), beside that library's own client downloading from
+// the same vehicle: the station's client should be at least as fast.
 
 #include "BenchLoopbackStation.h"
 #include "LinkManager.h"
@@ -25,7 +29,12 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
 #include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkDatagram>
 #include <QtNetwork/QUdpSocket>
@@ -133,6 +142,105 @@ void BM_Download(benchmark::State &state)
     station.stop();
 }
 
+/// mission_peer.js under node, from the test peers' node modules.
+class NodePeer
+{
+public:
+    ~NodePeer()
+    {
+        _process.kill();
+        (void) _process.waitForFinished(5000);
+    }
+
+    bool start(const QStringList &arguments)
+    {
+        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+        if (node.isEmpty()) {
+            return false;
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("NODE_PATH"), QStringLiteral(MOX_SOURCE_DIR "/test/npm/node_modules"));
+        _process.setProcessEnvironment(environment);
+        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        _process.start(node, QStringList{QStringLiteral(MOX_SOURCE_DIR "/bench/MissionManager/mission_peer.js")} + arguments);
+        return _process.waitForStarted(10000);
+    }
+
+    /// The next line the peer prints, as JSON.
+    QJsonObject readLine(int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!_process.canReadLine()) {
+            if (timer.elapsed() > timeoutMs || _process.state() != QProcess::Running) {
+                return QJsonObject();
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            (void) _process.waitForReadyRead(10);
+        }
+        return QJsonDocument::fromJson(_process.readLine()).object();
+    }
+
+private:
+    QProcess _process;
+};
+
+void BM_DownloadFromIndependentVehicle(benchmark::State &state)
+{
+    const int count = static_cast<int>(state.range(0));
+    BenchLoopback::StationLink link;
+    NodePeer peer;
+    if (!link.start() || !peer.start({QStringLiteral("vehicle"), QString::number(link.port), QString::number(count)})
+        || peer.readLine(30000).value(QStringLiteral("port")).toInt() == 0
+        || !waitFor([]() { return MultiVehicleManager::instance()->getVehicleById(1) != nullptr; }, 30000)) {
+        state.SkipWithError("the node-mavlink vehicle did not start (node and test/npm's node_modules are needed)");
+        BenchLoopback::StationLink::stop();
+        return;
+    }
+    MissionManager *manager = MultiVehicleManager::instance()->getVehicleById(1)->missionManager();
+    for (auto _ : state) {
+        bool done = false;
+        const QMetaObject::Connection connection = QObject::connect(manager, &PlanManager::loadComplete, [&done]() { done = true; });
+        manager->loadFromVehicle();
+        (void) waitFor([&done]() { return done; }, 120000, true);  // asleep between events, as the program is
+        QObject::disconnect(connection);
+    }
+    // ArduPilot's mission holds the home position as item 0.
+    if (manager->missionItems().count() != count) {
+        state.SkipWithError("download incomplete");
+    }
+    state.counters["items"] = count;
+    BenchLoopback::StationLink::stop();
+}
+
+// The reference: node-mavlink's own client downloading from the same vehicle.
+void BM_IndependentClientDownload(benchmark::State &state)
+{
+    const int count = static_cast<int>(state.range(0));
+    NodePeer vehicle;
+    const quint16 nowhere = BenchLoopback::freeUdpPort();
+    const int vehiclePort = vehicle.start({QStringLiteral("vehicle"), QString::number(nowhere), QString::number(count)})
+                                ? vehicle.readLine(30000).value(QStringLiteral("port")).toInt()
+                                : 0;
+    if (vehiclePort == 0) {
+        state.SkipWithError("the node-mavlink vehicle did not start (node and test/npm's node_modules are needed)");
+        return;
+    }
+    for (auto _ : state) {
+        NodePeer client;
+        const QJsonObject result = client.start({QStringLiteral("client"), QString::number(vehiclePort), QStringLiteral("1")})
+                                       ? client.readLine(120000)
+                                       : QJsonObject();
+        const QJsonArray times = result.value(QStringLiteral("ms")).toArray();
+        if (times.isEmpty() || result.value(QStringLiteral("items")).toInt() != count) {
+            state.SkipWithError("the node-mavlink client did not finish");
+            break;
+        }
+        state.SetIterationTime(times.first().toDouble() / 1000.0);
+    }
+    state.counters["items"] = count;
+}
+
 // The floor: the same number of request/answer pairs between two bare UDP sockets.
 void BM_BareRoundTrips(benchmark::State &state)
 {
@@ -218,6 +326,8 @@ void BM_JsonTextOnly(benchmark::State &state)
 using namespace bench_PlanTransfer_detail;
 BENCHMARK(BM_Upload)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Download)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DownloadFromIndependentVehicle)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_IndependentClientDownload)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_BareRoundTrips)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PlanFileSave)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlanFileLoad)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);

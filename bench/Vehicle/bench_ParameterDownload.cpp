@@ -1,7 +1,8 @@
 // Parameter download of a vehicle with 1,000 parameters over UDP on the loopback interface, from
 // the first request until parametersReady: by the parameter protocol (PARAM_REQUEST_LIST and
 // PARAM_VALUE, the scripted vehicle streaming 50 values per millisecond tick) and by the
-// parameter pack over MAVLink FTP; and the MAVLink FTP read throughput of a 1 MB file. The
+// parameter pack over MAVLink FTP; the MAVLink FTP read throughput of a 1 MB file; and one
+// command's round trip (COMMAND_LONG sent until its COMMAND_ACK has reached the caller). The
 // vehicle is the scripted test vehicle in the same process, so its own work is included.
 
 #include "AutoConnectSettings.h"
@@ -13,6 +14,7 @@
 #include "ParameterManager.h"
 #include "QmlObjectListModel.h"
 #include "ScriptedVehicle.h"
+#include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleFtp.h"
 #include "ScriptedVehicleParameters.h"
 #include "SettingsManager.h"
@@ -158,11 +160,50 @@ void BM_FtpReadThroughput(benchmark::State &state)
     setup.stop();
 }
 
+void BM_CommandRoundTrip(benchmark::State &state)
+{
+    Setup setup;
+    if (!setup.start(MAV_AUTOPILOT_GENERIC, 0, false)) {
+        state.SkipWithError("vehicle did not start");
+        setup.stop();
+        return;
+    }
+    (void) ScriptedVehicleCommands::install(*setup.scripted);
+    setup.scripted->setCommandHandler(MAV_CMD_USER_1, [](ScriptedVehicle &, const ScriptedVehicle::Command &) {
+        return ScriptedVehicle::CommandReply{MAV_RESULT_ACCEPTED};
+    });
+    struct Outcome {
+        bool done = false;
+        int result = -1;
+    } outcome;
+    VehicleTypes::MavCmdAckHandlerInfo_s handler;
+    handler.resultHandler = [](void *data, int, const mavlink_command_ack_t &ack, VehicleTypes::MavCmdResultFailureCode_t) {
+        auto *answer = static_cast<Outcome *>(data);
+        answer->result = ack.result;
+        answer->done = true;
+    };
+    handler.resultHandlerData = &outcome;
+    for (auto _ : state) {
+        outcome = Outcome();
+        QElapsedTimer timer;
+        timer.start();
+        setup.vehicle->sendCommandLongWithHandler(&handler, MAV_COMP_ID_AUTOPILOT1, MAV_CMD_USER_1);
+        (void) waitFor([&outcome]() { return outcome.done; }, 10000);
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        if (outcome.result != MAV_RESULT_ACCEPTED) {
+            state.SkipWithError("no acknowledgement");
+            break;
+        }
+    }
+    setup.stop();
+}
+
 } // namespace bench_ParameterDownload_detail
 
 BENCHMARK(bench_ParameterDownload_detail::BM_ParameterDownloadList)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(bench_ParameterDownload_detail::BM_ParameterDownloadFtp)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(bench_ParameterDownload_detail::BM_FtpReadThroughput)->Arg(1 << 20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bench_ParameterDownload_detail::BM_CommandRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 int main(int argc, char **argv)
 {

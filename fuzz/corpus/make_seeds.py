@@ -229,6 +229,31 @@ def terrain_tiles():
     put("TerrainTileFuzzer", "carpet.json.xz", lzma.compress(text))
 
 
+def image_transmission():
+    # Records of the image fuzzer: kind (even handshake, odd data), payload length, payload.
+    def handshake(kind, size, width, height, packets, payload):
+        body = struct.pack("<IHHHBBB", size, width, height, packets, kind, payload, 0)
+        return bytes([0, len(body)]) + body
+    def data(seq, chunk):
+        body = struct.pack("<H", seq) + chunk + bytes(253 - len(chunk))
+        return bytes([1, len(body)]) + body
+    pixels = bytes((x * 32) % 256 for x in range(8))
+    put("ImageProtocolFuzzer", "raw8-4x2.bin", handshake(2, 8, 4, 2, 2, 5) + data(0, pixels[:5]) + data(1, pixels[5:]))
+    pgm = b"P5\n2 2\n255\n" + bytes([0, 64, 128, 255])
+    put("ImageProtocolFuzzer", "pgm.bin", handshake(4, len(pgm), 2, 2, 1, 253) + data(0, pgm))
+
+
+def mavlink_actions():
+    actions = {"fileType": "MavlinkActions", "version": 1, "actions": [
+        {"label": "Lights", "description": "Turn the lights on", "mavCmd": 183, "compId": 1,
+         "param1": 9, "param2": 1900},
+        {"label": "Drop", "description": "Release the payload", "mavCmd": 211},
+    ]}
+    text = json.dumps(actions, indent=2).encode()
+    put("MavlinkActionFileFuzzer", "actions.json", text)
+    put("MavlinkActionFileFuzzer", "actions.json.gz", gzip.compress(text, mtime=0))
+
+
 if __name__ == "__main__":
     ulog()
     dataflash()
@@ -242,3 +267,5 @@ if __name__ == "__main__":
     telemetry_log()
     tile_sets()
     terrain_tiles()
+    image_transmission()
+    mavlink_actions()

@@ -1,9 +1,11 @@
 #include "LinkInterface.h"
+#include "DisplayUpdates.h"
 #include "LinkManager.h"
 #include "MOXApplication.h"
 #include "SigningController.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtCore/QThread>
 #include <QtQml/QJSEngine>
 
@@ -12,6 +14,7 @@ MOX_LOGGING_CATEGORY(LinkInterfaceLog, "Comms.LinkInterface")
 LinkInterface::LinkInterface(const SharedLinkConfigurationPtr &config, QObject *parent)
     : QObject(parent)
     , _config(config)
+    , _receiveQueue(std::make_shared<LinkReceiveQueue>())
 {
     QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
 }
@@ -105,6 +108,39 @@ bool LinkInterface::writeMessageThreadSafe(const mavlink_message_t &message)
     const uint16_t length = mavlink_msg_to_send_buffer(buffer, &outgoing);
     writeBytesThreadSafe(QByteArray(reinterpret_cast<const char *>(buffer), length));
     return length > 0;
+}
+
+void LinkInterface::_takeReceivedTurn()
+{
+    // The turn's buffers are taken out of the link while it is handed on, so that a turn taken
+    // meanwhile (from a nested event loop of a receiver) cannot change them.
+    LinkReceiveQueue::Batch turn = std::exchange(_receivedTurn, LinkReceiveQueue::Batch());
+    const bool more = _receiveQueue->take(turn);
+    if (turn.data.isEmpty()) {
+        _receivedTurn = std::move(turn);
+        return;
+    }
+    const QPointer<LinkInterface> self(this);
+    _deliverReceived(turn);
+    if (!self) {
+        return;
+    }
+    _receivedTurn = std::move(turn);
+    if (more) {
+        // The rest waits behind whatever else is queued for the GUI thread.
+        (void) QMetaObject::invokeMethod(this, &LinkInterface::_takeReceivedTurn, Qt::QueuedConnection);
+    }
+    // The GUI thread is awake anyway: changes a frame old reach QML now, not with a wake-up of
+    // their own.
+    DisplayUpdates *updates = DisplayUpdates::existing();
+    if (updates && (updates->thread() == QThread::currentThread())) {
+        updates->announceIfDue();
+    }
+}
+
+void LinkInterface::_deliverReceived(const LinkReceiveQueue::Batch &batch)
+{
+    emit bytesReceived(this, batch.data);
 }
 
 LinkReceiveParser LinkInterface::receiveParser()

@@ -4,8 +4,13 @@
 // configuration, the MAVLink channel and that channel's signing controller, the count of vehicles that use the link, the MAVLink 1 and radio marks, the
 // thread-safe write paths and the orderly stop of a transport's worker thread. The link lives
 // on the GUI thread; each transport keeps its socket in a worker object on a thread of its own.
+//
+// Received bytes come over from the worker's thread through the link's receive queue: the
+// worker appends and wakes the link only when nothing was waiting; the link hands them on with
+// bytesReceived in turns of bounded size, each further turn behind the events already queued.
 
 #include "LinkConfiguration.h"
+#include "LinkReceiveQueue.h"
 #include "MAVLinkFrame.h"
 #include "MOXLoggingCategory.h"
 
@@ -91,6 +96,9 @@ public:
     /// sender as a peer here.
     virtual void receivedFrameAccepted(const LinkReceiveParser &parser, const mavlink_message_t &message);
 
+    /// The queue the transport's worker puts received bytes into (any thread).
+    const std::shared_ptr<LinkReceiveQueue> &receiveQueue() const { return _receiveQueue; }
+
     /// Lets the channel's signing controller see a received frame; true when it has just
     /// activated a stored key on the channel (the receiver then restarts its sequence
     /// tracking). accepted is false for a frame rejected for its signature.
@@ -126,12 +134,21 @@ protected:
     void _transportConnected(const QLoggingCategory &category);
     void _transportDisconnected();
 
+    /// GUI thread: hands one turn of received bytes on (bytesReceived). A datagram link hands
+    /// each sender's run on its own.
+    virtual void _deliverReceived(const LinkReceiveQueue::Batch &batch);
+
 protected slots:
     /// GUI thread: hands one block to the transport.
     virtual void _writeBytes(const QByteArray &bytes) = 0;
+    /// GUI thread, when the worker has put bytes into an empty receive queue: one turn of them;
+    /// another turn is queued when more are waiting.
+    void _takeReceivedTurn();
 
 private:
     SharedLinkConfigurationPtr _config;
+    std::shared_ptr<LinkReceiveQueue> _receiveQueue;
+    LinkReceiveQueue::Batch _receivedTurn;  ///< the turn being handed on (its memory is reused)
     uint8_t _mavlinkChannel = invalidChannel;
     int _vehicleReferenceCount = 0;
     bool _v1WarningShown = false;

@@ -453,8 +453,11 @@ void MAVLinkProtocol::_logMessageAndNoteHeartbeat(BlockContext &context, const m
 
 void MAVLinkProtocol::logSentBytes(LinkInterface *link, const QByteArray &data)
 {
-    Q_UNUSED(link)
     if (_logSuspendError || _logSuspendReplay || !_tempLogFile->isOpen()) {
+        return;
+    }
+    // A forwarding link carries copies of messages that are logged already, as received ones.
+    if (link && link->linkConfiguration() && link->linkConfiguration()->isForwarding()) {
         return;
     }
     const QByteArray bytes = MAVLinkProtocolDetail::withoutSigningSetup(data);

@@ -10,8 +10,9 @@
 // reference to the parser's buffer, not copied.
 //
 // Telemetry logging: from the first heartbeat addressed to the station every message (and
-// every block sent) goes into a temporary log in a private folder of the user, which exists on
-// disk under its name from the start and is written at least every second (TelemetryLogFile);
+// every block sent, except the copies sent to forwarding links) goes into a temporary log in a
+// private folder of the user, which exists on disk under its name from the start and is
+// written at least every second (TelemetryLogFile);
 // when the last vehicle has gone it is saved to the "Telemetry" folder of the save path (or
 // deleted, by the settings). Temporary logs of an earlier run (a crash, a kill) are saved at
 // the next start. SETUP_SIGNING, which carries a signing key, is never written to a log in
@@ -81,6 +82,8 @@ public:
 
 public slots:
     void receiveBytes(LinkInterface *link, const QByteArray &data);
+    /// Logs a block a link sent; blocks of forwarding links (copies of received messages) are
+    /// not logged.
     void logSentBytes(LinkInterface *link, const QByteArray &data);
     void deleteTempLogFiles();
     /// Called when a vehicle goes: stops the log when none is left.

@@ -104,9 +104,10 @@ void TCPConfiguration::saveSettings(QSettings &settings, const QString &root) co
 // ---------------------------------------------------------------------------------------------
 // TCPWorker
 
-TCPWorker::TCPWorker(const std::shared_ptr<TCPConfiguration> &config, QObject *parent)
+TCPWorker::TCPWorker(const std::shared_ptr<TCPConfiguration> &config, const std::shared_ptr<LinkReceiveQueue> &received, QObject *parent)
     : QObject(parent)
     , _config(config)
+    , _received(received)
 {
     qCDebug(TCPLinkLog) << this;
 }
@@ -284,9 +285,18 @@ void TCPWorker::_onSocketDisconnected()
 
 void TCPWorker::_onSocketReadyRead()
 {
-    const QByteArray data = _socket->readAll();
-    if (!data.isEmpty()) {
-        emit dataReceived(data);
+    bool wake = false;
+    while (const qint64 available = _socket->bytesAvailable()) {
+        _readBuffer.resize(qsizetype(available));
+        const qint64 read = _socket->read(_readBuffer.data(), available);
+        if (read <= 0) {
+            break;
+        }
+        // The link is woken once for everything that arrives until it has taken it all.
+        wake = _received->append(_readBuffer.constData(), qsizetype(read)) || wake;
+    }
+    if (wake) {
+        emit dataReady();
     }
 }
 
@@ -309,7 +319,7 @@ void TCPWorker::_onSocketErrorOccurred(QAbstractSocket::SocketError socketError)
 TCPLink::TCPLink(const SharedLinkConfigurationPtr &config, QObject *parent)
     : LinkInterface(config, parent)
     , _tcpConfig(std::static_pointer_cast<TCPConfiguration>(config))
-    , _worker(new TCPWorker(_tcpConfig))
+    , _worker(new TCPWorker(_tcpConfig, receiveQueue()))
     , _workerThread(new QThread(this))
 {
     qCDebug(TCPLinkLog) << this;
@@ -322,7 +332,7 @@ TCPLink::TCPLink(const SharedLinkConfigurationPtr &config, QObject *parent)
     (void) connect(_worker, &TCPWorker::connected, this, &TCPLink::_onConnected, Qt::QueuedConnection);
     (void) connect(_worker, &TCPWorker::disconnected, this, &TCPLink::_onDisconnected, Qt::QueuedConnection);
     (void) connect(_worker, &TCPWorker::errorOccurred, this, &TCPLink::_onErrorOccurred, Qt::QueuedConnection);
-    (void) connect(_worker, &TCPWorker::dataReceived, this, &TCPLink::_onDataReceived, Qt::QueuedConnection);
+    (void) connect(_worker, &TCPWorker::dataReady, this, &TCPLink::_takeReceivedTurn, Qt::QueuedConnection);
     (void) connect(_worker, &TCPWorker::dataSent, this, &TCPLink::_onDataSent, Qt::QueuedConnection);
 
     _workerThread->start(QThread::InheritPriority);
@@ -388,11 +398,6 @@ void TCPLink::_onErrorOccurred(const QString &errorString)
                                                       .arg(_tcpConfig->name(), _tcpConfig->host())
                                                       .arg(_tcpConfig->port())
                                                       .arg(errorString));
-}
-
-void TCPLink::_onDataReceived(const QByteArray &data)
-{
-    emit bytesReceived(this, data);
 }
 
 void TCPLink::_onDataSent(const QByteArray &data)

@@ -64,7 +64,7 @@ class TCPWorker : public QObject
     Q_OBJECT
 
 public:
-    explicit TCPWorker(const std::shared_ptr<TCPConfiguration> &config, QObject *parent = nullptr);
+    TCPWorker(const std::shared_ptr<TCPConfiguration> &config, const std::shared_ptr<LinkReceiveQueue> &received, QObject *parent = nullptr);
     ~TCPWorker() override;
 
     bool isConnected() const { return _connected.load(); }
@@ -82,7 +82,8 @@ signals:
     void connected();
     void disconnected();
     void errorOccurred(const QString &errorString);
-    void dataReceived(const QByteArray &data);
+    /// Received bytes wait in the receive queue, which was empty before.
+    void dataReady();
     void dataSent(const QByteArray &data);
 
 private slots:
@@ -97,6 +98,8 @@ private:
     void _connectFailed();
 
     std::shared_ptr<TCPConfiguration> _config;
+    std::shared_ptr<LinkReceiveQueue> _received;
+    QByteArray _readBuffer;  ///< what one read takes from the socket (reused)
     QTcpSocket *_socket = nullptr;
     QTimer *_connectTimer = nullptr;
     std::atomic<bool> _connected{false};
@@ -133,7 +136,6 @@ private slots:
     void _onConnected();
     void _onDisconnected();
     void _onErrorOccurred(const QString &errorString);
-    void _onDataReceived(const QByteArray &data);
     void _onDataSent(const QByteArray &data);
 
 private:

@@ -5,9 +5,11 @@
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QMetaMethod>
+#include <QtCore/QPointer>
 #include <QtCore/QSettings>
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtNetwork/QHostInfo>
 #include <QtNetwork/QNetworkDatagram>
 #include <QtNetwork/QNetworkInformation>
@@ -16,6 +18,7 @@
 #include <QtNetwork/QUdpSocket>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #ifdef Q_OS_LINUX
@@ -29,9 +32,6 @@ MOX_LOGGING_CATEGORY(UDPLinkLog, "Comms.UDPLink")
 namespace UDPLinkDetail {
 
 const QHostAddress multicastGroup(QStringLiteral("224.0.0.1"));
-constexpr int receiveBatchBytes = 10240;
-constexpr int receiveBatchMs = 50;
-constexpr uint32_t setupSigningMessageId = 256;
 constexpr uint32_t heartbeatMessageId = 0;
 constexpr uint8_t autopilotComponentId = 1;   // MAV_COMP_ID_AUTOPILOT1
 constexpr uint8_t gcsVehicleType = 6;         // MAV_TYPE_GCS
@@ -39,10 +39,6 @@ constexpr uint8_t invalidAutopilot = 8;       // MAV_AUTOPILOT_INVALID
 constexpr qsizetype maxDatagramBytes = 65536;
 // Datagrams taken from the socket in one call after the first.
 constexpr int bulkDatagrams = 16;
-constexpr uint8_t mavlink1Start = 0xFE;
-constexpr uint8_t mavlink2Start = 0xFD;
-constexpr uint8_t signedFlag = 0x01;  // MAVLINK_IFLAG_SIGNED
-constexpr int signatureBytes = 13;
 // Vehicles send bursts of hundreds of datagrams at once (MAVLink FTP reads, parameter lists);
 // the system's default receive buffer holds only a part of one on a fast link.
 constexpr int receiveBufferBytes = 2 * 1024 * 1024;
@@ -331,47 +327,23 @@ void UDPConfiguration::_updateHostList()
 // ---------------------------------------------------------------------------------------------
 // UDPWorker
 
-// ---------------------------------------------------------------------------------------------
-// UDPReceiveQueue
-
-bool UDPReceiveQueue::add(UDPReceivedBatch &&batch)
-{
-    QMutexLocker locker(&_mutex);
-    if (_pending.data.isEmpty()) {
-        _pending = std::move(batch);
-        return true;
-    }
-    _pending.data.append(batch.data);
-    for (const UDPReceivedBatch::Run &run : std::as_const(batch.runs)) {
-        if (!_pending.runs.isEmpty() && (_pending.runs.last().sender == run.sender)) {
-            _pending.runs.last().length += run.length;
-        } else {
-            _pending.runs.append(run);
-        }
-    }
-    return false;
-}
-
-UDPReceivedBatch UDPReceiveQueue::takeAll()
-{
-    QMutexLocker locker(&_mutex);
-    return std::exchange(_pending, UDPReceivedBatch());
-}
-
-// ---------------------------------------------------------------------------------------------
-// UDPWorker
-
-UDPWorker::UDPWorker(const std::shared_ptr<UDPConfiguration> &config, QObject *parent)
+UDPWorker::UDPWorker(const std::shared_ptr<UDPConfiguration> &config, const std::shared_ptr<LinkReceiveQueue> &received, QObject *parent)
     : QObject(parent)
     , _config(config)
     , _peers(std::make_shared<UDPPeerTable>())
-    , _received(std::make_shared<UDPReceiveQueue>())
+    , _received(received)
+    , _sender(std::make_shared<UDPSender>(config, _peers))
 {
     qCDebug(UDPLinkLog) << this;
+#ifdef Q_OS_LINUX
+    // A send from another thread while reads are held: the worker reads again at once.
+    _sender->setResumeReads([this]() { (void) QMetaObject::invokeMethod(this, &UDPWorker::_resumeImmediateReads, Qt::QueuedConnection); });
+#endif
 }
 
 UDPWorker::~UDPWorker()
 {
+    _sender->setResumeReads(nullptr);
     disconnectLink();
     qCDebug(UDPLinkLog) << this;
 }
@@ -463,120 +435,11 @@ void UDPWorker::disconnectLink()
     }
     qCDebug(UDPLinkLog) << "Disconnecting UDP link";
     (void) _socket->leaveMulticastGroup(UDPLinkDetail::multicastGroup);
+    // No send may use the descriptor once it is closed (the number could be reused).
+    _sender->setDescriptor(-1);
     _socket->close();
     _peers->clear();
     _lastSender.clear();
-}
-
-qint64 UDPWorker::_signingSetupTarget(const QByteArray &data)
-{
-    // Cheap test first: a SETUP_SIGNING frame needs its message id bytes somewhere in the block.
-    if (!data.contains(QByteArrayView("\x00\x01\x00", 3))) {
-        return -1;
-    }
-    mavlink_message_t buffer{};
-    mavlink_status_t status{};
-    status.parse_state = MAVLINK_PARSE_STATE_IDLE;
-    qint64 target = -1;
-    (void) mavlink_parse_buffer(&buffer, &status, reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()),
-                                [&target](uint8_t framing, const mavlink_message_t &message) {
-                                    if (message.msgid != UDPLinkDetail::setupSigningMessageId) {
-                                        return true;
-                                    }
-                                    // A damaged one is addressed to nobody.
-                                    target = framing == MAVLINK_FRAMING_OK ? qint64(mavlink_msg_target_system(&message)) : 0;
-                                    return false;
-                                });
-    if (target < 0 && status.parse_state > MAVLINK_PARSE_STATE_GOT_MSGID2 && buffer.msgid == UDPLinkDetail::setupSigningMessageId) {
-        // A SETUP_SIGNING cut short: addressed to nobody.
-        target = 0;
-    }
-    return target;
-}
-
-uint8_t UDPWorker::_addressedSystem(const QByteArray &data)
-{
-    // Read from the frame header and the message's table entry; nothing is parsed.
-    const auto *bytes = reinterpret_cast<const uint8_t *>(data.constData());
-    const qsizetype size = data.size();
-    if (size < 8) {
-        return 0;
-    }
-    uint32_t msgid = 0;
-    qsizetype payloadStart = 0;
-    qsizetype frameBytes = 0;
-    const uint8_t payloadLength = bytes[1];
-    if (bytes[0] == UDPLinkDetail::mavlink2Start) {
-        if ((size < 12) || (bytes[2] & ~UDPLinkDetail::signedFlag)) {
-            // Other incompatibility flags may change the addressing: sent to every peer.
-            return 0;
-        }
-        msgid = uint32_t(bytes[7]) | (uint32_t(bytes[8]) << 8) | (uint32_t(bytes[9]) << 16);
-        payloadStart = 10;
-        frameBytes = 12 + payloadLength + ((bytes[2] & UDPLinkDetail::signedFlag) ? UDPLinkDetail::signatureBytes : 0);
-    } else if (bytes[0] == UDPLinkDetail::mavlink1Start) {
-        msgid = bytes[5];
-        payloadStart = 6;
-        frameBytes = 8 + payloadLength;
-    } else {
-        return 0;
-    }
-    if (frameBytes != size) {
-        return 0;
-    }
-    const mavlink_msg_entry_t *entry = mavlink_get_msg_entry(msgid);
-    if (!entry || !(entry->flags & MAV_MSG_ENTRY_FLAG_HAVE_TARGET_SYSTEM) || (entry->target_system_ofs >= payloadLength)) {
-        // A MAVLink 2 payload ends before trailing zeros: a target beyond it is 0.
-        return 0;
-    }
-    return bytes[payloadStart + entry->target_system_ofs];
-}
-
-bool UDPWorker::_sendDatagram(const QByteArray &data, const QHostAddress &address, quint16 port)
-{
-    if (_socket->writeDatagram(data, address, port) < 0) {
-        qCWarning(UDPLinkLog) << "Could Not Send Data - Write Failed!";
-        return false;
-    }
-    return true;
-}
-
-void UDPWorker::writeData(const QByteArray &data)
-{
-    if (!_connected || !_socket) {
-        emit errorOccurred(tr("Could Not Send Data - Link is Disconnected!"));
-        return;
-    }
-
-    bool sentAny = false;
-    const qint64 signingTarget = _signingSetupTarget(data);
-    if (signingTarget >= 0) {
-        // A signing key goes to the vehicle's own established endpoint and nowhere else.
-        const std::optional<UDPEndpoint> endpoint = signingTarget > 0 ? _peers->vehicleEndpoint(uint32_t(signingTarget)) : std::nullopt;
-        if (endpoint) {
-            sentAny = _sendDatagram(data, endpoint->address, endpoint->port);
-        } else {
-            qCWarning(UDPLinkLog) << "SETUP_SIGNING not sent: no established endpoint of system" << signingTarget;
-        }
-    } else {
-        const QList<UDPClient> targets = _config->targets();
-        // A message addressed to one system goes to the peers that carry it (all of them when
-        // none does); configured targets get every block.
-        const QList<UDPEndpoint> peers = _peers->recipients(_addressedSystem(data));
-        for (const UDPClient &target : targets) {
-            // A target that is also a peer gets the block once, as a peer.
-            if (!target.address.isNull() && !peers.contains(UDPEndpoint{target.address, target.port})) {
-                sentAny = _sendDatagram(data, target.address, target.port) || sentAny;
-            }
-        }
-        for (const UDPEndpoint &peer : peers) {
-            sentAny = _sendDatagram(data, peer.address, peer.port) || sentAny;
-        }
-    }
-    // Only bytes that left are reported (and so logged) as sent.
-    if (sentAny) {
-        emit dataSent(data);
-    }
 }
 
 QHostAddress UDPWorker::_peerAddress(const QHostAddress &sender) const
@@ -600,7 +463,7 @@ void UDPWorker::_onSocketReadyRead()
         emit errorOccurred(tr("Could Not Read Data - Link is Disconnected!"));
         return;
     }
-    _readAvailable();
+    (void) _readAvailable();
 }
 
 #ifdef Q_OS_LINUX
@@ -609,7 +472,70 @@ void UDPWorker::_onDescriptorReadable()
     if (!_connected) {
         return;
     }
-    _readAvailable();
+    _holdReadsWhenBusy(_readAvailable());
+}
+
+void UDPWorker::_holdReadsWhenBusy(int count)
+{
+    if (count == 0 || !_readNotifier) {
+        return;
+    }
+    // Every wake-up of a thread costs far more than taking one more datagram with the same
+    // system call. A stream whose datagrams keep coming close together is read a moment later
+    // in one go (its bytes reach the link at most holdMs late, far less than a frame); a quiet
+    // stream, and the answer to anything the station has just sent, are read at once.
+    const qint64 now = UDPSender::steadyNowNs();
+    const bool busy = (now - _lastArrivalNs) < qint64(busyGapUs) * 1000;
+    _lastArrivalNs = now;
+    const bool answerAwaited = _answerAwaited(now);
+    if (!busy || answerAwaited) {
+        return;
+    }
+    if (!_holdTimer) {
+        _holdTimer = new QTimer(this);
+        _holdTimer->setSingleShot(true);
+        _holdTimer->setTimerType(Qt::PreciseTimer);
+        _holdTimer->setInterval(holdMs);
+        (void) connect(_holdTimer, &QTimer::timeout, this, &UDPWorker::_onHoldTimeout);
+    }
+    _readNotifier->setEnabled(false);
+    _sender->setReadsHeld(true);
+    _holdTimer->start();
+}
+
+void UDPWorker::_onHoldTimeout()
+{
+    if (!_connected || !_readNotifier) {
+        return;
+    }
+    const int count = _readAvailable();
+    const bool answerAwaited = _answerAwaited(UDPSender::steadyNowNs());
+    if (count == 0 || answerAwaited) {
+        // Quiet again (or the station asked something): each datagram is read as it comes.
+        _resumeImmediateReads();
+        return;
+    }
+    _lastArrivalNs = UDPSender::steadyNowNs();
+    _holdTimer->start();
+}
+
+bool UDPWorker::_answerAwaited(qint64 nowNs)
+{
+    const quint64 sends = _sender->sendCount();
+    const bool sentSinceLastLook = (sends != _sendsSeen);
+    _sendsSeen = sends;
+    return sentSinceLastLook || ((nowNs - _sender->lastSendNs()) < qint64(answerWindowMs) * 1000000);
+}
+
+void UDPWorker::_resumeImmediateReads()
+{
+    _sender->setReadsHeld(false);
+    if (_holdTimer) {
+        _holdTimer->stop();
+    }
+    if (_readNotifier) {
+        _readNotifier->setEnabled(true);
+    }
 }
 
 void UDPWorker::_watchDescriptor()
@@ -631,15 +557,13 @@ void UDPWorker::_watchDescriptor()
 }
 #endif
 
-void UDPWorker::_readAvailable()
+int UDPWorker::_readAvailable()
 {
     const bool announce = _announceDatagrams.load(std::memory_order_relaxed);
-    // The batch grows as datagrams come: most wake-ups find one small datagram.
-    UDPReceivedBatch batch;
-    QElapsedTimer batchTimer;
-    batchTimer.start();
-    bool emitted = false;
+    bool wake = false;
+    int count = 0;
     const auto take = [&](const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort) {
+        ++count;
         if (announce) {
             emit datagramReceived(QByteArray(data, size), UDPLinkDetail::endpointText(sender, senderPort));
         }
@@ -651,27 +575,17 @@ void UDPWorker::_readAvailable()
         }
         _lastSenderPort = senderPort;
         _lastPeer.port = senderPort;
-        if (batch.runs.isEmpty() || batch.runs.last().sender != _lastPeer) {
-            batch.runs.append(UDPReceivedBatch::Run{_lastPeer, 0});
-        }
-        batch.runs.last().length += size;
-        batch.data.append(data, size);
-        if (batch.data.size() > UDPLinkDetail::receiveBatchBytes || batchTimer.elapsed() > UDPLinkDetail::receiveBatchMs) {
-            _deliver(batch);
-            emitted = true;
-            batchTimer.restart();
-        }
+        // The link is woken once for everything that arrives until it has taken it all.
+        wake = _received->append(data, size, _lastPeer) || wake;
     };
 #ifdef Q_OS_LINUX
     _readPendingInBulk(take);
-    if (!batch.data.isEmpty()) {
-        _deliver(batch);
-    }
 #else
     if (_datagramBuffer.size() != UDPLinkDetail::maxDatagramBytes) {
         _datagramBuffer.resize(UDPLinkDetail::maxDatagramBytes);
     }
     bool readable = true;
+    bool readAny = false;
     QHostAddress sender;
     quint16 senderPort = 0;
     while (_socket->hasPendingDatagrams()) {
@@ -681,15 +595,18 @@ void UDPWorker::_readAvailable()
             break;
         }
         if (size > 0) {
+            readAny = true;
             take(_datagramBuffer.constData(), size, sender, senderPort);
         }
     }
-    if (!batch.data.isEmpty()) {
-        _deliver(batch);
-    } else if (!emitted && !readable) {
+    if (!readAny && !readable) {
         emit errorOccurred(tr("Could Not Read Data - No Data Available!"));
     }
 #endif
+    if (wake) {
+        emit dataReady();
+    }
+    return count;
 }
 
 #ifdef Q_OS_LINUX
@@ -770,18 +687,12 @@ void UDPWorker::_readPendingInBulk(const std::function<void(const char *, qint64
 }
 #endif
 
-void UDPWorker::_deliver(UDPReceivedBatch &batch)
-{
-    if (_received->add(std::exchange(batch, UDPReceivedBatch()))) {
-        emit dataReady();
-    }
-}
-
 void UDPWorker::_onSocketConnected()
 {
     qCDebug(UDPLinkLog) << "UDP connected to" << _config->localPort();
     _connected = true;
     _errorReported = false;
+    _sender->setDescriptor(int(_socket->socketDescriptor()));
 #ifdef Q_OS_LINUX
     _watchDescriptor();
 #endif
@@ -793,7 +704,12 @@ void UDPWorker::_onSocketDisconnected()
     qCDebug(UDPLinkLog) << "UDP disconnected from" << _config->localPort();
     _connected = false;
     _errorReported = false;
+    _sender->setDescriptor(-1);
 #ifdef Q_OS_LINUX
+    _sender->setReadsHeld(false);
+    if (_holdTimer) {
+        _holdTimer->stop();
+    }
     delete _readNotifier;
     _readNotifier = nullptr;
 #endif
@@ -816,10 +732,10 @@ void UDPWorker::_onSocketErrorOccurred(QAbstractSocket::SocketError socketError)
 UDPLink::UDPLink(const SharedLinkConfigurationPtr &config, QObject *parent)
     : LinkInterface(config, parent)
     , _udpConfig(std::static_pointer_cast<UDPConfiguration>(config))
-    , _worker(new UDPWorker(_udpConfig))
+    , _worker(new UDPWorker(_udpConfig, receiveQueue()))
     , _workerThread(new QThread(this))
     , _peers(_worker->peerTable())
-    , _received(_worker->receiveQueue())
+    , _sender(_worker->sender())
 {
     qCDebug(UDPLinkLog) << this;
     _workerThread->setObjectName(QStringLiteral("UDP_%1").arg(_udpConfig->name()));
@@ -831,9 +747,8 @@ UDPLink::UDPLink(const SharedLinkConfigurationPtr &config, QObject *parent)
     (void) connect(_worker, &UDPWorker::connected, this, &UDPLink::_onConnected, Qt::QueuedConnection);
     (void) connect(_worker, &UDPWorker::disconnected, this, &UDPLink::_onDisconnected, Qt::QueuedConnection);
     (void) connect(_worker, &UDPWorker::errorOccurred, this, &UDPLink::_onErrorOccurred, Qt::QueuedConnection);
-    (void) connect(_worker, &UDPWorker::dataReady, this, &UDPLink::_onDataReady, Qt::QueuedConnection);
+    (void) connect(_worker, &UDPWorker::dataReady, this, &UDPLink::_takeReceivedTurn, Qt::QueuedConnection);
     (void) connect(_worker, &UDPWorker::datagramReceived, this, &UDPLink::datagramReceived, Qt::QueuedConnection);
-    (void) connect(_worker, &UDPWorker::dataSent, this, &UDPLink::_onDataSent, Qt::QueuedConnection);
 
     _workerThread->start(QThread::InheritPriority);
 }
@@ -981,7 +896,17 @@ void UDPLink::receivedFrameAccepted(const LinkReceiveParser &parser, const mavli
 
 void UDPLink::_writeBytes(const QByteArray &bytes)
 {
-    (void) QMetaObject::invokeMethod(_worker, "writeData", Qt::QueuedConnection, Q_ARG(QByteArray, bytes));
+    switch (_sender->send(bytes)) {
+    case UDPSender::Result::Sent:
+        // Only bytes that left are reported (and so logged) as sent.
+        emit bytesSent(this, bytes);
+        break;
+    case UDPSender::Result::NotSent:
+        break;
+    case UDPSender::Result::Disconnected:
+        _onErrorOccurred(tr("Could Not Send Data - Link is Disconnected!"));
+        break;
+    }
 }
 
 void UDPLink::_onConnected()
@@ -1002,25 +927,22 @@ void UDPLink::_onErrorOccurred(const QString &errorString)
     emit communicationError(tr("UDP Link Error"), tr("Link %1: %2").arg(linkConfiguration() ? linkConfiguration()->name() : QString(), errorString));
 }
 
-void UDPLink::_onDataReady()
+void UDPLink::_deliverReceived(const LinkReceiveQueue::Batch &batch)
 {
-    const UDPReceivedBatch batch = _received->takeAll();
     _receivedBytes += batch.data.size();
-    // Each sender's run goes to the receiver on its own, with that sender's parser.
+    const QPointer<UDPLink> self(this);
     const std::shared_ptr<SenderParser> outer = _deliveringParser;
     qsizetype offset = 0;
-    for (const UDPReceivedBatch::Run &run : batch.runs) {
+    for (const LinkReceiveQueue::Run &run : batch.runs) {
         std::shared_ptr<SenderParser> parser = _senderParser(run.sender);
         parser->lastUsed = ++_deliveries;
         _deliveringParser = parser;
         const QByteArray bytes = batch.runs.size() == 1 ? batch.data : batch.data.sliced(offset, run.length);
         offset += run.length;
         emit bytesReceived(this, bytes);
+        if (!self) {
+            return;
+        }
     }
     _deliveringParser = outer;
-}
-
-void UDPLink::_onDataSent(const QByteArray &data)
-{
-    emit bytesSent(this, data);
 }

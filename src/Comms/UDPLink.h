@@ -2,8 +2,9 @@
 
 // The UDP transport. One link listens on one local port, sends every outgoing block as one
 // datagram to each configured target and to the peers it has learned (a block of one message
-// addressed to a system only to the peers that carry that system, when any does), and hands
-// what it receives to the receiver in batches.
+// addressed to a system only to the peers that carry that system, when any does; UDPSender),
+// and hands what it receives to the receiver in batches (LinkReceiveQueue): the worker's thread
+// reads the socket and wakes the link only when nothing is waiting for it yet.
 //
 // Every sender's datagrams are one byte stream of its own: the receiver parses each sender's
 // bytes with that sender's parser, so a frame split across datagrams is found across their
@@ -16,7 +17,9 @@
 
 #include "LinkConfiguration.h"
 #include "LinkInterface.h"
+#include "LinkReceiveQueue.h"
 #include "UDPPeerTable.h"
+#include "UDPSender.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>
@@ -41,6 +44,7 @@
 #endif
 
 class QThread;
+class QTimer;
 class QUdpSocket;
 class QSocketNotifier;
 
@@ -53,35 +57,6 @@ struct UDPClient {
     quint16 port = 0;
 };
 using SharedUDPClientPtr = std::shared_ptr<UDPClient>;
-
-/// Received datagrams handed from the worker to the link: their bytes in arrival order, and
-/// who sent which run of them (consecutive datagrams of one sender make one run).
-struct UDPReceivedBatch {
-    struct Run {
-        UDPEndpoint sender;
-        qsizetype length = 0;
-    };
-    QByteArray data;
-    QList<Run> runs;
-};
-Q_DECLARE_METATYPE(UDPReceivedBatch)
-
-/// Received datagrams waiting for the link, shared by the worker, which adds to them, and the
-/// link, which takes them all at once. The worker announces only the first batch added to an
-/// empty queue: while the link is busy, later batches join the waiting ones instead of each
-/// becoming an event of its own.
-class UDPReceiveQueue
-{
-public:
-    /// Worker thread: true when the queue was empty (the link must be told).
-    bool add(UDPReceivedBatch &&batch);
-    /// Link thread: everything waiting, in arrival order.
-    UDPReceivedBatch takeAll();
-
-private:
-    QMutex _mutex;
-    UDPReceivedBatch _pending;
-};
 
 class UDPConfiguration : public LinkConfiguration
 {
@@ -146,7 +121,7 @@ class UDPWorker : public QObject
     Q_OBJECT
 
 public:
-    explicit UDPWorker(const std::shared_ptr<UDPConfiguration> &config, QObject *parent = nullptr);
+    UDPWorker(const std::shared_ptr<UDPConfiguration> &config, const std::shared_ptr<LinkReceiveQueue> &received, QObject *parent = nullptr);
     ~UDPWorker() override;
 
     bool isConnected() const { return _connected.load(); }
@@ -157,10 +132,19 @@ public:
     static int maxLearnedPeers() { return UDPPeerTable::maxPeers(); }
     static int learnedPeerTimeoutMs() { return UDPPeerTable::silenceTimeoutMs(); }
 
+    /// A stream whose datagrams come closer together than this is busy ...
+    static constexpr int busyGapUs = 2000;
+    /// ... and is read every holdMs instead of at each datagram, unless the station has just
+    /// sent something (an answer is read at once). A quiet stream is read as each datagram comes.
+    static constexpr int holdMs = 5;
+    /// For this long after the station sent something, every datagram is read as it comes: an
+    /// answer, or a burst of them (a file read, a parameter list), is not held back.
+    static constexpr int answerWindowMs = 20;
+
     /// The peers, shared with the link, which learns them.
     const std::shared_ptr<UDPPeerTable> &peerTable() const { return _peers; }
-    /// The received datagrams, shared with the link, which takes them.
-    const std::shared_ptr<UDPReceiveQueue> &receiveQueue() const { return _received; }
+    /// The sending side, shared with the link, which sends through it from its own thread.
+    const std::shared_ptr<UDPSender> &sender() const { return _sender; }
     /// Thread-safe copy of the learned peers.
     QList<UDPClient> learnedPeers() const;
     /// Any thread: whether every datagram is also announced on its own (datagramReceived).
@@ -170,7 +154,6 @@ public slots:
     void setupSocket();
     void connectLink();
     void disconnectLink();
-    void writeData(const QByteArray &data);
 
 signals:
     void connected();
@@ -180,7 +163,6 @@ signals:
     void dataReady();
     /// One received datagram, only while the link has listeners for it.
     void datagramReceived(const QByteArray &data, const QString &endpoint);
-    void dataSent(const QByteArray &data);
 
 private slots:
     void _onSocketConnected();
@@ -190,24 +172,25 @@ private slots:
 #ifdef Q_OS_LINUX
     /// The descriptor has datagrams: they are read straight from it, many per system call.
     void _onDescriptorReadable();
+    /// The held reads' moment is over: what came meanwhile is read in one go.
+    void _onHoldTimeout();
+    /// Reads are no longer held: the worker wakes for each arrival again.
+    void _resumeImmediateReads();
 #endif
 
 private:
     /// The peer address of a sender: 127.0.0.1 for this host's own addresses, IPv4 for an
     /// IPv4-mapped IPv6 address.
     QHostAddress _peerAddress(const QHostAddress &sender) const;
-    bool _sendDatagram(const QByteArray &data, const QHostAddress &address, quint16 port);
-    /// The system id addressed by a SETUP_SIGNING frame in the block: -1 when there is none,
-    /// 0 when it cannot be read.
-    static qint64 _signingSetupTarget(const QByteArray &data);
-    /// The system a block of exactly one MAVLink frame is addressed to; 0 for a broadcast, a
-    /// message without a target system, or any other block.
-    static uint8_t _addressedSystem(const QByteArray &data);
-    void _deliver(UDPReceivedBatch &batch);
-    /// Reads every waiting datagram into batches for the link.
-    void _readAvailable();
+    /// Reads every waiting datagram into the link's receive queue; how many there were.
+    int _readAvailable();
 #ifdef Q_OS_LINUX
     void _watchDescriptor();
+    /// After a read: when datagrams keep coming close together and the station awaits no
+    /// answer, the next read waits a moment (holdMs) and takes all that came meanwhile.
+    void _holdReadsWhenBusy(int count);
+    /// Whether the station has sent something since the last look, or within answerWindowMs.
+    bool _answerAwaited(qint64 nowNs);
     /// Hands every datagram waiting on the socket to `take`, many per system call.
     void _readPendingInBulk(const std::function<void(const char *, qint64, const QHostAddress &, quint16)> &take);
 #endif
@@ -219,10 +202,14 @@ private:
     bool _errorReported = false;
     QSet<QHostAddress> _ownAddresses;
     std::shared_ptr<UDPPeerTable> _peers;
-    std::shared_ptr<UDPReceiveQueue> _received;
+    std::shared_ptr<LinkReceiveQueue> _received;
+    std::shared_ptr<UDPSender> _sender;
     QByteArray _datagramBuffer;     ///< one datagram as read from the socket
 #ifdef Q_OS_LINUX
     QSocketNotifier *_readNotifier = nullptr;  ///< wakes the worker for the descriptor's datagrams
+    QTimer *_holdTimer = nullptr;   ///< ends a moment of held reads
+    qint64 _lastArrivalNs = 0;      ///< monotonic time of the last read that found datagrams
+    quint64 _sendsSeen = 0;         ///< the sender's count at that read
     std::vector<char> _bulk;        ///< room for the datagrams of one bulk read
     std::vector<mmsghdr> _bulkHeaders;
     std::vector<iovec> _bulkVectors;
@@ -271,6 +258,8 @@ signals:
 
 protected:
     bool _connect() override;
+    /// Each sender's run goes to the receiver on its own, with that sender's parser.
+    void _deliverReceived(const LinkReceiveQueue::Batch &batch) override;
     void connectNotify(const QMetaMethod &signal) override;
     void disconnectNotify(const QMetaMethod &signal) override;
 
@@ -281,8 +270,6 @@ private slots:
     void _onConnected();
     void _onDisconnected();
     void _onErrorOccurred(const QString &errorString);
-    void _onDataReady();
-    void _onDataSent(const QByteArray &data);
 
 private:
     /// The parser state of one sender's byte stream.
@@ -303,7 +290,7 @@ private:
     UDPWorker *_worker = nullptr;
     QThread *_workerThread = nullptr;
     std::shared_ptr<UDPPeerTable> _peers;
-    std::shared_ptr<UDPReceiveQueue> _received;
+    std::shared_ptr<UDPSender> _sender;
     qint64 _receivedBytes = 0;
     QMap<uint32_t, QElapsedTimer> _vehicleLastSeen;
     QHash<UDPEndpoint, std::shared_ptr<SenderParser>> _senderParsers;

@@ -1,4 +1,5 @@
 #include "Fact.h"
+#include "DisplayUpdates.h"
 #include "FactGroup.h"
 
 #include "SettingsManager.h"
@@ -6,6 +7,7 @@
 
 #include <QtCore/QMutexLocker>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QThread>
 #include <QtCore/QTime>
 
 #include <cmath>
@@ -52,7 +54,14 @@ Fact::Fact(const Fact &other, QObject *parent)
     _checksRebootOnChange = true;
 }
 
-Fact::~Fact() = default;
+Fact::~Fact()
+{
+    if (_displayUpdatePending) {
+        if (DisplayUpdates *updates = DisplayUpdates::existing()) {
+            updates->forget(this);
+        }
+    }
+}
 
 Fact &Fact::operator=(const Fact &other)
 {
@@ -160,6 +169,33 @@ void Fact::_announceRawValue(const QVariant &typedValue)
     }
     emit containerRawValueChanged(typedValue);
     emit rawValueChanged(typedValue);
+    _noteDisplayedRawValueChanged();
+}
+
+void Fact::_noteDisplayedRawValueChanged()
+{
+    if (_sendValueChangedSignals) {
+        emit displayedRawValueChanged();
+        return;
+    }
+    if (_displayUpdatePending) {
+        return;
+    }
+    DisplayUpdates *updates = DisplayUpdates::forObject(this);
+    if (!updates) {
+        emit displayedRawValueChanged();
+        return;
+    }
+    _displayUpdatePending = true;
+    const DisplayUpdates::Lane lane = (_deferredSignalGroup && _deferredSignalGroup->slowDisplay()) ? DisplayUpdates::Lane::Slow
+                                                                                                    : DisplayUpdates::Lane::Frame;
+    updates->noteChanged(this, [](QObject *fact) { static_cast<Fact *>(fact)->_announceDisplayedRawValue(); }, lane);
+}
+
+void Fact::_announceDisplayedRawValue()
+{
+    _displayUpdatePending = false;
+    emit displayedRawValueChanged();
 }
 
 namespace FactValueCompare {
@@ -367,6 +403,7 @@ void Fact::containerSetRawValue(const QVariant &value)
     if (changed) {
         _emitValueChangedForRaw(raw);
         emit rawValueChanged(raw);
+        _noteDisplayedRawValueChanged();
     }
     emit vehicleUpdated(raw);
 }

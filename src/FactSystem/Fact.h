@@ -63,7 +63,7 @@ class Fact : public QObject
     Q_PROPERTY(QString label READ label CONSTANT)
     Q_PROPERTY(QString units READ cookedUnits NOTIFY cookedValuesChanged)
     Q_PROPERTY(QVariant value READ cookedValue WRITE setCookedValue NOTIFY valueChanged)
-    Q_PROPERTY(QVariant rawValue READ rawValue WRITE setRawValue NOTIFY rawValueChanged)
+    Q_PROPERTY(QVariant rawValue READ rawValue WRITE setRawValue NOTIFY displayedRawValueChanged)
     Q_PROPERTY(bool valueEqualsDefault READ valueEqualsDefault NOTIFY valueChanged)
     Q_PROPERTY(QString invalidValueString READ invalidValueStringForDecimalPlaces NOTIFY cookedValuesChanged)
     Q_PROPERTY(QString valueString READ cookedValueString NOTIFY valueChanged)
@@ -209,6 +209,10 @@ signals:
     void sendValueChangedSignalsChanged(bool sendValueChangedSignals);
     void valueChanged(const QVariant &value);
     void rawValueChanged(const QVariant &value);
+    /// The notification of the rawValue property (what QML sees): with every rawValueChanged,
+    /// except for a fact whose group batches its notifications, where it comes at most once
+    /// per frame (DisplayUpdates).
+    void displayedRawValueChanged();
     void vehicleUpdated(const QVariant &value);
     void containerRawValueChanged(const QVariant &value);
 
@@ -237,6 +241,10 @@ protected:
 
 private:
     void _storeConverted(const QVariant &value, bool force);
+    // displayedRawValueChanged now, or with the next frame for a fact whose group batches.
+    void _noteDisplayedRawValueChanged();
+    // The frame's announcement of a change noted with the call above.
+    void _announceDisplayedRawValue();
     // The signals of a changed raw value set through setRawValue and friends.
     void _announceRawValue(const QVariant &typedValue);
     // valueChanged of the raw value now, or deferred to the fact's group.
@@ -259,4 +267,6 @@ private:
 
     // The unknown value last announced through a queued enumsChanged (invalid: none).
     QVariant _announcedUnknownEnumValue;
+    // A change waits in DisplayUpdates for the next frame.
+    bool _displayUpdatePending = false;
 };

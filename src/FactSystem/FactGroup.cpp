@@ -1,4 +1,9 @@
 #include "FactGroup.h"
+#include <QtQml/QQmlEngine>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 MOX_LOGGING_CATEGORY(FactGroupLog, "FactSystem.FactGroup")
 
@@ -79,6 +84,9 @@ void FactGroup::_addFact(Fact *fact, const QString &name)
     if (FactMetaData *metaData = _nameToFactMetaDataMap.value(name, nullptr)) {
         fact->setMetaData(metaData, true);
     }
+    // The group's facts are members or children of C++ objects: a fact QML gets from
+    // getFact() must never be taken for one the script engine may delete.
+    QQmlEngine::setObjectOwnership(fact, QQmlEngine::CppOwnership);
     _nameToFactMap[name] = fact;
     _facts.assign(_nameToFactMap.cbegin(), _nameToFactMap.cend());
     _factNames.append(name);
@@ -91,8 +99,10 @@ void FactGroup::_addFactGroup(FactGroup *factGroup, const QString &name)
         qCWarning(FactGroupLog) << "Duplicate FactGroup" << name;
         return;
     }
+    QQmlEngine::setObjectOwnership(factGroup, QQmlEngine::CppOwnership);
     _nameToFactGroupMap[name] = factGroup;
     _factGroups.assign(_nameToFactGroupMap.cbegin(), _nameToFactGroupMap.cend());
+    factGroup->setSlowDisplay(_slowDisplay);
     ++_factGroupsVersion;
     emit factGroupNamesChanged();
 }
@@ -162,6 +172,14 @@ void FactGroup::_updateAllValues()
     }
 }
 
+void FactGroup::setSlowDisplay(bool slow)
+{
+    _slowDisplay = slow;
+    for (FactGroup *group : _factGroups) {
+        group->setSlowDisplay(slow);
+    }
+}
+
 void FactGroup::setLiveUpdates(bool liveUpdates)
 {
     if (_updateTimer.interval() == 0) {
@@ -182,4 +200,19 @@ FactGroupWithId::FactGroupWithId(const QString &metaDataFile, QObject *parent)
     , _idFact(0, QStringLiteral("id"), FactMetaData::valueTypeUint32, this)
 {
     _addFact(&_idFact, QStringLiteral("id"));
+}
+
+void FactGroup::_setReading(Fact &fact, double value)
+{
+    const FactMetaData *metaData = fact.metaData();
+    bool meaningful = std::isfinite(value);
+    if (meaningful && metaData) {
+        // A hair's breadth beyond a limit is rounding (a float pi/2 is above 90 degrees), not a
+        // wrong value.
+        const auto tolerance = [](double limit) { return 1e-6 * std::max(1.0, std::fabs(limit)); };
+        const double lowest = metaData->rawMin().toDouble();
+        const double highest = metaData->rawMax().toDouble();
+        meaningful = ((lowest - value) <= tolerance(lowest)) && ((value - highest) <= tolerance(highest));
+    }
+    fact.setRawValue(meaningful ? value : std::numeric_limits<double>::quiet_NaN());
 }

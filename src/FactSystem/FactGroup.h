@@ -51,6 +51,12 @@ public:
     Q_INVOKABLE FactGroup *getFactGroup(const QString &name) const;
     Q_INVOKABLE void setLiveUpdates(bool liveUpdates);
 
+    /// Whether the raw-value changes of the group's facts reach QML in the slow lane of
+    /// DisplayUpdates (a vehicle other than the active one). Applies to the child groups, also
+    /// those added later.
+    bool slowDisplay() const { return _slowDisplay; }
+    void setSlowDisplay(bool slow);
+
     QStringList factNames() const { return _factNames; }
     QStringList factGroupNames() const { return _nameToFactGroupMap.keys(); }
     bool telemetryAvailable() const { return _telemetryAvailable; }
@@ -82,6 +88,10 @@ protected:
     void _addFact(Fact *fact, const QString &name);
     void _addFactGroup(FactGroup *factGroup, const QString &name);
     void _setTelemetryAvailable(bool telemetryAvailable);
+    /// Stores a value received from the vehicle. One outside what the fact can mean (the "min"
+    /// and "max" of its meta data), and one that is not finite, is no reading the vehicle could
+    /// have: it is stored as unknown (NaN), like a value the vehicle itself reports as unknown.
+    static void _setReading(Fact &fact, double value);
     QString _normalizedName(const QString &name) const;
 
     int _updateRateMSecs = 0;
@@ -98,6 +108,7 @@ protected:
     bool _keepUpdateTimerRunning = false;
     bool _ignoreCamelCase = false;
     bool _telemetryAvailable = false;
+    bool _slowDisplay = false;
 
 private:
     void _factSignalDeferred();

@@ -561,28 +561,152 @@ bool FactMetaData::_isNumericType() const
 
 namespace FactMetaDataPrivate {
 
-// Converts a value to the variant kind that holds values of the type. False when the platform
-// variant reports a failed conversion; String, Bool and Custom always succeed.
-bool convertToType(FactMetaData::ValueType_t type, const QVariant &value, QVariant &typedValue)
+enum class Conversion { Converted, OutOfRange, Invalid };
+
+// A whole number of any sign up to 64 bits.
+using WideInteger = __int128;
+
+// Reads a value as a whole number without wrapping: integer variants as they are, floating ones
+// rounded (as the platform's own conversions do), text only when it is a plain whole number
+// ("12", "+12", "-3", blanks around it allowed). A number beyond 64 bits is out of range.
+Conversion readWholeNumber(const QVariant &value, WideInteger &number)
 {
-    bool ok = false;
-    switch (type) {
-    case FactMetaData::valueTypeUint8:
-    case FactMetaData::valueTypeUint16:
-    case FactMetaData::valueTypeUint32:
-        typedValue = QVariant(value.toUInt(&ok));
+    constexpr WideInteger lowest = WideInteger(std::numeric_limits<qint64>::min());
+    constexpr WideInteger highest = WideInteger(std::numeric_limits<quint64>::max());
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        number = value.toBool() ? 1 : 0;
+        return Conversion::Converted;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::SChar:
+    case QMetaType::Char:
+        number = value.toLongLong();
+        return Conversion::Converted;
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UChar:
+        number = value.toULongLong();
+        return Conversion::Converted;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double rounded = std::round(value.toDouble());
+        if (!std::isfinite(rounded)) {
+            return std::isnan(rounded) ? Conversion::Invalid : Conversion::OutOfRange;
+        }
+        if ((rounded < -9223372036854775808.0) || (rounded >= 18446744073709551616.0)) {
+            return Conversion::OutOfRange;
+        }
+        number = (rounded < 0.0) ? WideInteger(static_cast<qint64>(rounded)) : WideInteger(static_cast<quint64>(rounded));
+        return Conversion::Converted;
+    }
+    default:
         break;
+    }
+    if (!value.canConvert<QString>()) {
+        return Conversion::Invalid;
+    }
+    const QString text = value.toString().trimmed();
+    qsizetype index = 0;
+    bool negative = false;
+    if (!text.isEmpty() && ((text.front() == QLatin1Char('+')) || (text.front() == QLatin1Char('-')))) {
+        negative = (text.front() == QLatin1Char('-'));
+        index = 1;
+    }
+    if (index >= text.size()) {
+        return Conversion::Invalid;
+    }
+    WideInteger magnitude = 0;
+    bool tooLarge = false;
+    for (; index < text.size(); ++index) {
+        const QChar c = text.at(index);
+        if ((c < QLatin1Char('0')) || (c > QLatin1Char('9'))) {
+            return Conversion::Invalid;
+        }
+        if (!tooLarge) {
+            magnitude = (magnitude * 10) + (c.unicode() - '0');
+            tooLarge = magnitude > highest;
+        }
+    }
+    number = negative ? -magnitude : magnitude;
+    return (tooLarge || (number < lowest)) ? Conversion::OutOfRange : Conversion::Converted;
+}
+
+// The whole numbers the variant kind of an integer type holds (int for the signed types up to 32
+// bits, uint for the unsigned ones, 64 bits for the 64-bit types). The type's own narrower width is
+// a range check (the fact's limits), which a value for display (cooked) is compared against after
+// its translation.
+bool integerBounds(FactMetaData::ValueType_t type, WideInteger &lowest, WideInteger &highest)
+{
+    switch (type) {
     case FactMetaData::valueTypeInt8:
     case FactMetaData::valueTypeInt16:
     case FactMetaData::valueTypeInt32:
-        typedValue = QVariant(value.toInt(&ok));
-        break;
-    case FactMetaData::valueTypeUint64:
-        typedValue = QVariant(value.toULongLong(&ok));
-        break;
+        lowest = std::numeric_limits<qint32>::min();
+        highest = std::numeric_limits<qint32>::max();
+        return true;
     case FactMetaData::valueTypeInt64:
-        typedValue = QVariant(value.toLongLong(&ok));
-        break;
+        lowest = std::numeric_limits<qint64>::min();
+        highest = std::numeric_limits<qint64>::max();
+        return true;
+    case FactMetaData::valueTypeUint8:
+    case FactMetaData::valueTypeUint16:
+    case FactMetaData::valueTypeUint32:
+        lowest = 0;
+        highest = std::numeric_limits<quint32>::max();
+        return true;
+    case FactMetaData::valueTypeUint64:
+        lowest = 0;
+        highest = std::numeric_limits<quint64>::max();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Converts a value to the variant kind that holds values of the type. Whole numbers never wrap:
+// one the variant kind cannot hold is out of range. Invalid when the value is no number of the
+// type; String, Bool and Custom always convert.
+Conversion convertToType(FactMetaData::ValueType_t type, const QVariant &value, QVariant &typedValue)
+{
+    WideInteger lowest = 0;
+    WideInteger highest = 0;
+    if (integerBounds(type, lowest, highest)) {
+        WideInteger number = 0;
+        const Conversion read = readWholeNumber(value, number);
+        if (read != Conversion::Converted) {
+            return read;
+        }
+        if ((number < lowest) || (number > highest)) {
+            return Conversion::OutOfRange;
+        }
+        switch (type) {
+        case FactMetaData::valueTypeUint8:
+        case FactMetaData::valueTypeUint16:
+        case FactMetaData::valueTypeUint32:
+            typedValue = QVariant(static_cast<uint>(number));
+            break;
+        case FactMetaData::valueTypeInt8:
+        case FactMetaData::valueTypeInt16:
+        case FactMetaData::valueTypeInt32:
+            typedValue = QVariant(static_cast<int>(number));
+            break;
+        case FactMetaData::valueTypeUint64:
+            typedValue = QVariant(static_cast<qulonglong>(number));
+            break;
+        default:
+            typedValue = QVariant(static_cast<qlonglong>(number));
+            break;
+        }
+        return Conversion::Converted;
+    }
+
+    bool ok = false;
+    switch (type) {
     case FactMetaData::valueTypeFloat:
         typedValue = QVariant(value.toFloat(&ok));
         break;
@@ -602,8 +726,10 @@ bool convertToType(FactMetaData::ValueType_t type, const QVariant &value, QVaria
         typedValue = QVariant(value.toByteArray());
         ok = true;
         break;
+    default:
+        break;
     }
-    return ok;
+    return ok ? Conversion::Converted : Conversion::Invalid;
 }
 
 QString limitText(FactMetaData::ValueType_t type, const QVariant &limit, bool cookedLimit)
@@ -647,7 +773,12 @@ QString FactMetaData::_rangeError(const QVariant &min, const QVariant &max, bool
 bool FactMetaData::convertAndValidateRaw(const QVariant &rawValue, bool convertOnly, QVariant &typedValue, QString &errorString) const
 {
     errorString.clear();
-    const bool converted = FactMetaDataPrivate::convertToType(_type, rawValue, typedValue);
+    const FactMetaDataPrivate::Conversion conversion = FactMetaDataPrivate::convertToType(_type, rawValue, typedValue);
+    if (conversion == FactMetaDataPrivate::Conversion::OutOfRange) {
+        errorString = _rangeError(_rawMin, _rawMax, false);
+        return false;
+    }
+    const bool converted = (conversion == FactMetaDataPrivate::Conversion::Converted);
 
     if (converted && !convertOnly && _isNumericType()) {
         bool inRange = true;
@@ -689,7 +820,12 @@ bool FactMetaData::convertAndValidateCooked(const QVariant &cookedValue, bool co
         }
     }
 
-    const bool converted = FactMetaDataPrivate::convertToType(_type, cookedValue, typedValue);
+    const FactMetaDataPrivate::Conversion conversion = FactMetaDataPrivate::convertToType(_type, cookedValue, typedValue);
+    if (conversion == FactMetaDataPrivate::Conversion::OutOfRange) {
+        errorString = _rangeError(cookedMin(), cookedMax(), true);
+        return false;
+    }
+    const bool converted = (conversion == FactMetaDataPrivate::Conversion::Converted);
 
     if (converted && !convertOnly) {
         if (_isNumericType()) {
@@ -741,7 +877,13 @@ bool FactMetaData::convertAndValidateCooked(const QVariant &cookedValue, bool co
 
 bool FactMetaData::clampValue(const QVariant &cookedValue, QVariant &typedValue) const
 {
-    const bool converted = FactMetaDataPrivate::convertToType(_type, cookedValue, typedValue);
+    const FactMetaDataPrivate::Conversion conversion = FactMetaDataPrivate::convertToType(_type, cookedValue, typedValue);
+    if (conversion == FactMetaDataPrivate::Conversion::OutOfRange) {
+        // A whole number beyond the type clamps to the limit on its side.
+        typedValue = cookedValue.toString().trimmed().startsWith(QLatin1Char('-')) || (cookedValue.toDouble() < 0.0) ? cookedMin() : cookedMax();
+        return true;
+    }
+    const bool converted = (conversion == FactMetaDataPrivate::Conversion::Converted);
     if (converted && _isNumericType()) {
         const double value = typedValue.toDouble();
         const QVariant min = cookedMin();

@@ -94,6 +94,27 @@ bool ParameterManager::_fillMavlinkParamUnion(FactMetaData::ValueType_t valueTyp
 {
     bool ok = false;
     paramUnion.paramUint32 = 0;
+    // A whole number the parameter's type cannot hold is never sent cut to its width.
+    const auto fits = [&rawValue](qint64 lowest, qint64 highest) {
+        bool converted = false;
+        const qint64 value = rawValue.toLongLong(&converted);
+        return converted && (lowest <= value) && (value <= highest);
+    };
+    qint64 lowest = 0;
+    qint64 highest = 0;
+    switch (valueType) {
+    case FactMetaData::valueTypeUint8: highest = 255; break;
+    case FactMetaData::valueTypeInt8: lowest = -128; highest = 127; break;
+    case FactMetaData::valueTypeUint16: highest = 65535; break;
+    case FactMetaData::valueTypeInt16: lowest = -32768; highest = 32767; break;
+    case FactMetaData::valueTypeUint32: highest = 4294967295LL; break;
+    case FactMetaData::valueTypeInt32: lowest = -2147483648LL; highest = 2147483647LL; break;
+    default: break;
+    }
+    if ((highest != 0) && !fits(lowest, highest)) {
+        qCWarning(ParameterManagerLog) << "Value" << rawValue << "does not fit the parameter type" << FactMetaData::typeToString(valueType);
+        return false;
+    }
     switch (valueType) {
     case FactMetaData::valueTypeUint8: paramUnion.paramUint8 = static_cast<uint8_t>(rawValue.toUInt(&ok)); break;
     case FactMetaData::valueTypeInt8: paramUnion.paramInt8 = static_cast<int8_t>(rawValue.toInt(&ok)); break;

@@ -6,6 +6,7 @@
 // for the parameter ends them at once.
 
 #include "FactMetaData.h"
+#include "MAVLinkLib.h"
 #include "MOXStateMachine.h"
 
 #include <QtCore/QString>

@@ -13,16 +13,15 @@
 #include "ParameterMetaData.h"
 #include "Vehicle.h"
 #include "VehicleReadiness.h"
+#include "VehicleStateRequests.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
-#include <QtCore/QThread>
 #include <QtCore/QUrl>
 
 #include <algorithm>
@@ -33,11 +32,14 @@ MOX_LOGGING_CATEGORY(FirmwarePluginLog, "FirmwarePlugin.FirmwarePlugin")
 
 namespace FirmwarePluginDetail {
 
+void showMessage(const QString &message)
+{
+    MOX::showAppMessage(message);
+}
+
 void showGuidedModeNotSupported()
 {
-    if (MOXApplication *app = moxApp()) {
-        app->showAppMessage(MOXStaticTables::guidedModeNotSupportedText, QString());
-    }
+    showMessage(MOXStaticTables::guidedModeNotSupportedText);
 }
 
 } // namespace FirmwarePluginDetail
@@ -812,46 +814,57 @@ void FirmwarePlugin::_sendROICommand(Vehicle *vehicle, const QGeoCoordinate &coo
     }
 }
 
-bool FirmwarePlugin::armAndWait(Vehicle *vehicle)
+void FirmwarePlugin::armAndWait(Vehicle *vehicle, const StepDone &done)
 {
-    if (vehicle->armed()) {
-        return true;
-    }
-    const QPointer<Vehicle> guardedVehicle(vehicle);
-    vehicle->sendCommandLong(vehicle->defaultComponentId(), MAV_CMD_COMPONENT_ARM_DISARM, false, 1.0f);
-    for (int i = 0; i < 15; ++i) {
-        if (!guardedVehicle) {
-            return false;
+    VehicleStateRequests::of(vehicle)->requestArmed([done](VehicleStateRequests::Outcome outcome) {
+        const bool armed = (outcome == VehicleStateRequests::Outcome::Done);
+        if (done) {
+            done(armed);
+        } else if (!armed) {
+            FirmwarePluginDetail::showMessage(tr("Vehicle did not arm."));
         }
-        if (vehicle->armed()) {
-            return true;
-        }
-        QThread::msleep(100);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    return guardedVehicle && vehicle->armed();
+    });
 }
 
-bool FirmwarePlugin::changeFlightModeAndWait(Vehicle *vehicle, const QString &flightMode)
+void FirmwarePlugin::changeFlightModeAndWait(Vehicle *vehicle, const QString &flightMode, const StepDone &done)
 {
-    const QPointer<Vehicle> guardedVehicle(vehicle);
-    if (vehicle->flightMode() == flightMode) {
-        return true;
+    VehicleStateRequests::of(vehicle)->requestFlightMode(flightMode, [done, flightMode](VehicleStateRequests::Outcome outcome) {
+        const bool changed = (outcome == VehicleStateRequests::Outcome::Done);
+        if (done) {
+            done(changed);
+        } else if (!changed) {
+            FirmwarePluginDetail::showMessage(flightModeChangeFailureText(flightMode, outcome == VehicleStateRequests::Outcome::NotOffered));
+        }
+    });
+}
+
+QString FirmwarePlugin::flightModeChangeFailureText(const QString &flightMode, bool notOffered)
+{
+    if (!notOffered) {
+        return tr("Vehicle did not change to %1 flight mode.").arg(flightMode);
     }
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        vehicle->setFlightMode(flightMode);
-        for (int check = 0; check < 13; ++check) {
-            if (!guardedVehicle) {
-                return false;
-            }
-            if (vehicle->flightMode() == flightMode) {
-                return true;
-            }
-            QThread::msleep(100);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return flightMode.isEmpty() ? tr("Vehicle does not offer the flight mode this action needs.")
+                                : tr("Vehicle does not offer %1 flight mode.").arg(flightMode);
+}
+
+QString FirmwarePlugin::offeredFlightMode(const Vehicle *vehicle, const QString &roleModeName) const
+{
+    if (roleModeName.isEmpty()) {
+        return QString();
+    }
+    // A role named after a mode of the plugin's table: the vehicle's name for that mode number,
+    // empty when the vehicle's advertised modes lack it.
+    for (const FirmwareFlightMode &mode : std::as_const(_flightModeList)) {
+        if (mode.mode_name == roleModeName) {
+            return _modeName(vehicle, mode.custom_mode);
         }
     }
-    return false;
+    for (const FirmwareFlightMode &mode : flightModeList(vehicle)) {
+        if (mode.mode_name.compare(roleModeName, Qt::CaseInsensitive) == 0) {
+            return mode.mode_name;
+        }
+    }
+    return QString();
 }
 
 QString FirmwarePlugin::firmwareVehicleKey(const Vehicle *vehicle)

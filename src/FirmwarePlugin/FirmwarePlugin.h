@@ -17,6 +17,8 @@
 #include <QtCore/QVariant>
 #include <QtPositioning/QGeoCoordinate>
 
+#include <functional>
+
 #include "GCSMotionReport.h"
 
 class FactGroup;
@@ -237,10 +239,20 @@ public:
     // ---- shared helpers ----
     /// Sends MAV_CMD_DO_SET_ROI_LOCATION to the vehicle's default component.
     void _sendROICommand(Vehicle *vehicle, const QGeoCoordinate &coordinate, MAV_FRAME frame, float altitude);
-    /// Arms and waits up to 1.5 s (events processed) for the vehicle to report armed.
-    bool armAndWait(Vehicle *vehicle);
-    /// Asks for the mode up to three times, waiting up to 1.3 s each (events processed).
-    bool changeFlightModeAndWait(Vehicle *vehicle, const QString &flightMode);
+    /// The end of one step of a guided action: true when the vehicle did what it was asked.
+    using StepDone = std::function<void(bool succeeded)>;
+    /// Asks the vehicle to arm and returns at once; done follows when the vehicle reports armed
+    /// or 1.5 s passed (VehicleStateRequests). Without done a failure is shown to the operator.
+    void armAndWait(Vehicle *vehicle, const StepDone &done = StepDone());
+    /// Asks for the mode (up to three times, 1.3 s each) and returns at once; done follows when
+    /// the vehicle reports the mode, gave no answer, or does not offer the mode (then nothing is
+    /// sent). Without done a failure is shown to the operator.
+    void changeFlightModeAndWait(Vehicle *vehicle, const QString &flightMode, const StepDone &done = StepDone());
+    /// The operator's message for a mode change that failed.
+    static QString flightModeChangeFailureText(const QString &flightMode, bool notOffered);
+    /// The vehicle's name of a role's mode (one of pauseFlightMode(), rtlFlightMode(), ...):
+    /// empty when the role has no mode or the vehicle's advertised modes lack it.
+    QString offeredFlightMode(const Vehicle *vehicle, const QString &roleModeName) const;
     void _updateFlightModeList(const FlightModeList &modeList);
     void _addNewFlightMode(const FirmwareFlightMode &flightMode);
     const FlightModeList &flightModeList() const { return _flightModeList; }

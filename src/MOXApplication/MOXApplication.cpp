@@ -68,6 +68,9 @@ MOXApplication *moxApp()
 
 void MOX::showAppMessage(const QString &message, const QString &title)
 {
+    // Logged also without an application object, so that log readers and tests see what the
+    // operator was told.
+    qCDebug(MOXApplicationAppMessageLog).noquote() << "App message:" << message;
     if (MOXApplication *app = moxApp()) {
         app->showAppMessage(message, title);
     }

@@ -407,6 +407,9 @@ private:
     void _currentMissionIndexChanged(int sequenceNumber);
     bool _homeIsItemZero() const;
     VisualMissionItem *_visualItemFromMissionItem(const MissionItem &missionItem, MissionSettingsItem *settingsItem);
+    /// Folds plain items back into what wrote them: landing sequences into landing patterns, then
+    /// the mission start's and each simple item's camera and speed commands into their sections.
+    static QList<VisualMissionItem *> _scanForAdditionalSettings(const QList<VisualMissionItem *> &items, PlanMasterController *masterController);
 
     MissionManager *_missionManager = nullptr;
     QList<QMetaObject::Connection> _managerConnections;

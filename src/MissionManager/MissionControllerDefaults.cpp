@@ -16,6 +16,7 @@
 #include "SimpleMissionItem.h"
 #include "TakeoffMissionItem.h"
 #include "Vehicle.h"
+#include "VehicleSupports.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,13 @@ void MissionController::_connectDefaultsAndPatternTypes()
     (void) connect(_masterController, &PlanMasterController::managerVehicleChanged, this, &MissionController::complexMissionItemsChanged);
     if (Vehicle *vehicle = _masterController->controllerVehicle()) {
         (void) connect(vehicle, &Vehicle::vehicleTypeChanged, this, &MissionController::complexMissionItemsChanged);
+        // A firmware without the terrain frame cannot fly a plan in it: such a plan keeps its
+        // altitudes above terrain, worked out by the station instead.
+        (void) connect(vehicle, &Vehicle::firmwareTypeChanged, this, [this, vehicle] {
+            if ((_globalAltitudeFrame == AerivonQmlGlobal::AltitudeFrameTerrain) && !vehicle->supports()->terrainFrame()) {
+                setGlobalAltitudeFrame(AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain);
+            }
+        });
     }
 }
 

@@ -38,20 +38,23 @@ bool isTakeoffCommand(Vehicle *vehicle, int command)
     return info && info->isTakeoffCommand();
 }
 
-// The camera and speed sections take back the items they wrote (the settings item's and each
-// simple item's); the list keeps what they leave.
-QList<VisualMissionItem *> foldSections(const QList<VisualMissionItem *> &items, bool flyView)
+} // namespace MissionControllerFileDetail
+
+using namespace MissionControllerFileDetail;
+
+QList<VisualMissionItem *> MissionController::_scanForAdditionalSettings(const QList<VisualMissionItem *> &items, PlanMasterController *masterController)
 {
+    const bool flyView = masterController->flyView();
     QmlObjectListModel model;
     for (VisualMissionItem *item : items) {
         model.append(item);
     }
     // Landing sequences become landing patterns before the sections take their items.
-    if (!items.isEmpty()) {
-        MissionController::scanForLandingPatterns(&model, items.first()->masterController(), flyView);
-    }
+    scanForLandingPatterns(&model, masterController, flyView);
+    // The sections take items out of the list: its count is read again after each item.
     for (int scanIndex = 0; scanIndex < model.count(); scanIndex++) {
         QObject *object = model.get(scanIndex);
+        qCDebug(MissionControllerLog) << "MissionController::_scanForAdditionalSettings count:scanIndex" << model.count() << scanIndex;
         if (auto *settings = qobject_cast<MissionSettingsItem *>(object)) {
             if (!flyView) {
                 (void) settings->scanForMissionSettings(&model, scanIndex + 1);
@@ -66,10 +69,6 @@ QList<VisualMissionItem *> foldSections(const QList<VisualMissionItem *> &items,
     }
     return folded;
 }
-
-} // namespace MissionControllerFileDetail
-
-using namespace MissionControllerFileDetail;
 
 void MissionController::save(QJsonObject &json) const
 {
@@ -212,7 +211,7 @@ QList<VisualMissionItem *> MissionController::_finishJsonBuild(JsonBuild &build)
             simple->missionItem()->setParam1(target->sequenceNumber());
         }
     }
-    return foldSections(build.take(), _masterController->flyView());
+    return _scanForAdditionalSettings(build.take(), _masterController);
 }
 
 QList<VisualMissionItem *> MissionController::buildFromJson(const QJsonObject &json, QString &errorString)
@@ -362,7 +361,7 @@ QList<VisualMissionItem *> MissionController::buildFromText(const QString &text,
             }
         }
     }
-    return foldSections(items, flyView);
+    return _scanForAdditionalSettings(items, _masterController);
 }
 
 void MissionController::adoptVisualItems(const QList<VisualMissionItem *> &items, bool initialised)
@@ -470,4 +469,9 @@ void MissionController::removeAll()
     }
     adoptVisualItems({settings});
     setDirty(false);
+    // An empty plan follows the chosen firmware and vehicle type again, as after deleting its
+    // last item: the Plan tab offers the choice once more.
+    if (Vehicle *vehicle = _masterController->controllerVehicle(); vehicle && !_masterController->flyView()) {
+        vehicle->trackFirmwareVehicleTypeChanges();
+    }
 }

@@ -258,18 +258,10 @@ void MissionController::_newMissionItemsAvailableFromVehicle(bool removeAllReque
 
 void MissionController::_takeItemsFromVehicle(QList<VisualMissionItem *> newItems)
 {
-    {
-        // Landing sequences read from the vehicle become landing patterns again.
-        QmlObjectListModel model;
-        for (VisualMissionItem *item : std::as_const(newItems)) {
-            model.append(item);
-        }
-        scanForLandingPatterns(&model, _masterController, _masterController->flyView());
-        newItems.clear();
-        for (QObject *object : model.swapObjectList({})) {
-            newItems.append(qobject_cast<VisualMissionItem *>(object));
-        }
-    }
+    // Landing sequences become landing patterns again, and the camera and speed commands go back
+    // into the mission start and the sections of the items that wrote them, as a plan file
+    // with the same items reads.
+    newItems = _scanForAdditionalSettings(newItems, _masterController);
     const auto adopt = [this, newItems](bool initialised) {
         adoptVisualItems(newItems, initialised);
         setGlobalAltitudeFrame((newItems.count() > 1) ? AerivonQmlGlobal::AltitudeFrameMixed : AerivonQmlGlobal::AltitudeFrameRelative);

@@ -7,14 +7,33 @@
 
 MOX_LOGGING_CATEGORY(MOXImageProviderLog, "QMLControls.MOXImageProvider")
 
+namespace MOXImageProviderDetail {
+QMutex applicationProviderMutex;
+MOXImageProvider *applicationProvider = nullptr;
+} // namespace MOXImageProviderDetail
+
 MOXImageProvider::MOXImageProvider()
     : QQuickImageProvider(QQuickImageProvider::Image)
     , _placeholder(_createPlaceholder())
 {
     _images.insert(0, _placeholder);
+    const QMutexLocker locker(&MOXImageProviderDetail::applicationProviderMutex);
+    MOXImageProviderDetail::applicationProvider = this;
 }
 
-MOXImageProvider::~MOXImageProvider() = default;
+MOXImageProvider::~MOXImageProvider()
+{
+    const QMutexLocker locker(&MOXImageProviderDetail::applicationProviderMutex);
+    if (MOXImageProviderDetail::applicationProvider == this) {
+        MOXImageProviderDetail::applicationProvider = nullptr;
+    }
+}
+
+MOXImageProvider *MOXImageProvider::applicationProvider()
+{
+    const QMutexLocker locker(&MOXImageProviderDetail::applicationProviderMutex);
+    return MOXImageProviderDetail::applicationProvider;
+}
 
 MOXImageProvider *MOXImageProvider::fromEngine(QQmlEngine *engine)
 {

@@ -32,6 +32,10 @@ public:
     /// The provider registered with the engine under providerId(), or null.
     static MOXImageProvider *fromEngine(QQmlEngine *engine);
 
+    /// The provider the program's QML engine serves (the latest one made that still exists), or
+    /// null. Vehicles store their received images there.
+    static MOXImageProvider *applicationProvider();
+
     /// Stores (or replaces) the image under the key.
     void setImage(const QImage &image, quint32 key);
 

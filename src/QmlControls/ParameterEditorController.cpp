@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "Fact.h"
 #include "MOXApplication.h"
+#include "MOXFileHelper.h"
 #include "MavCommandQueue.h"
 #include "ParameterManager.h"
 #include "ParameterTextFile.h"
@@ -17,6 +18,7 @@
 #include <QtCore/QTextStream>
 #include <QtQml/QQmlEngine>
 
+#include <cmath>
 #include <limits>
 
 MOX_LOGGING_CATEGORY(ParameterEditorControllerLog, "QMLControls.ParameterEditorController")
@@ -397,18 +399,19 @@ void ParameterEditorController::saveToFile(const QString &filename)
     if (!QFileInfo(path).fileName().contains(QLatin1Char('.'))) {
         path += QStringLiteral(".params");
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-        qCWarning(ParameterEditorControllerLog) << "saveToFile: unable to create file" << path;
-        MOX::showAppMessage(tr("Unable to create file: %1").arg(path));
-        return;
-    }
     qCDebug(ParameterEditorControllerLog) << "saveToFile:" << path;
+    QByteArray contents;
     if (_parameterManager) {
-        QTextStream stream(&file);
+        QTextStream stream(&contents, QIODevice::WriteOnly);
         _parameterManager->writeParametersToStream(stream);
     }
-    file.close();
+    // Written whole or not at all: a full disk or a failed close leaves the previous file and
+    // tells the operator, instead of a truncated file without a word.
+    QString error;
+    if (!MOXFileHelper::atomicWrite(path, contents, &error)) {
+        qCWarning(ParameterEditorControllerLog) << "saveToFile: unable to write file" << path << error;
+        MOX::showAppMessage(tr("Unable to save parameters to file: %1 (%2)").arg(path, error));
+    }
 }
 
 void ParameterEditorController::refresh()
@@ -447,7 +450,16 @@ bool ParameterEditorController::convertFileValue(const FactMetaData &metaData, c
     const bool signedType = isSigned(type, signedMin, signedMax);
     const bool unsignedType = !signedType && isUnsigned(type, unsignedMax);
     if (!signedType && !unsignedType) {
-        return metaData.convertAndValidateRaw(text, true, typedValue, errorString);
+        if (!metaData.convertAndValidateRaw(text, true, typedValue, errorString)) {
+            return false;
+        }
+        // "nan" and "inf" read as numbers, but no parameter may be sent such a value.
+        const bool floating = (type == FactMetaData::valueTypeFloat) || (type == FactMetaData::valueTypeDouble);
+        if (floating && !std::isfinite(typedValue.toDouble())) {
+            errorString = tr("Not a finite number");
+            return false;
+        }
+        return true;
     }
     static const QRegularExpression wholeWithZeros(QStringLiteral("^([+-]?\\d+)\\.0*$"));
     QString normalised = text;

@@ -1,7 +1,9 @@
 #include "FTPController.h"
 
 #include "FTPManager.h"
+#include "MOXArchiveModel.h"
 #include "MOXCompression.h"
+#include "MOXCompressionJob.h"
 #include "MOXFileHelper.h"
 #include "MultiVehicleManager.h"
 #include "Vehicle.h"
@@ -17,6 +19,11 @@ namespace FTPControllerDetail {
 
 constexpr float progressEpsilon = 1.1920929e-7f;
 
+bool isArchive(const QString &path)
+{
+    return MOXCompression::isArchiveFormat(MOXCompression::detectFormat(path));
+}
+
 } // namespace FTPControllerDetail
 
 FTPController::FTPController(QObject *parent)
@@ -28,6 +35,7 @@ FTPController::FTPController(Vehicle *vehicle, QObject *parent)
     : QObject(parent)
     , _vehicle(vehicle)
     , _ftp(vehicle ? vehicle->ftpManager() : nullptr)
+    , _archiveModel(new MOXArchiveModel(this))
 {
     if (!_ftp) {
         qCWarning(FTPControllerLog) << "No active vehicle: file operations are refused";
@@ -224,7 +232,7 @@ void FTPController::_handleDownloadComplete(const QString &filePath, const QStri
     _setBusy(false);
     if (error.isEmpty() && !filePath.isEmpty()) {
         _lastDownloadFile = filePath;
-        _lastDownloadIsArchive = MOXCompression::isArchiveFormat(MOXCompression::detectFormat(filePath));
+        _lastDownloadIsArchive = FTPControllerDetail::isArchive(filePath);
         _setErrorString(QString());
     } else {
         _setErrorString(error);
@@ -292,4 +300,91 @@ void FTPController::_handleCommandProgress(float value)
     if ((_operation == Operation::Download) || (_operation == Operation::Upload)) {
         _setProgress(value);
     }
+}
+
+// ---- archives on the station ----
+
+bool FTPController::browseArchive(const QString &archivePath)
+{
+    if (archivePath.isEmpty()) {
+        _setErrorString(tr("No archive path specified"));
+        return false;
+    }
+    if (!QFileInfo(archivePath).isFile()) {
+        _setErrorString(tr("Archive file not found: %1").arg(archivePath));
+        return false;
+    }
+    if (!FTPControllerDetail::isArchive(archivePath)) {
+        _setErrorString(tr("Not a supported archive format: %1").arg(archivePath));
+        return false;
+    }
+    _archiveModel->setArchivePath(archivePath);
+    _setErrorString(QString());
+    return true;
+}
+
+bool FTPController::extractArchive(const QString &archivePath, const QString &outputDir)
+{
+    if (_extracting) {
+        _setErrorString(tr("Extraction already in progress"));
+        return false;
+    }
+    if (archivePath.isEmpty()) {
+        _setErrorString(tr("No archive path specified"));
+        return false;
+    }
+    const QFileInfo archiveInfo(archivePath);
+    if (!archiveInfo.isFile()) {
+        _setErrorString(tr("Archive file not found: %1").arg(archivePath));
+        return false;
+    }
+    const QString directory = outputDir.isEmpty() ? archiveInfo.absolutePath() : outputDir;
+    if (!MOXFileHelper::ensureDirectoryExists(directory)) {
+        _setErrorString(tr("Could not create output directory: %1").arg(directory));
+        return false;
+    }
+    _extractionOutputDir = QDir(directory).absolutePath();
+    if (!_extractionJob) {
+        _extractionJob = new MOXCompressionJob(this);
+        (void) connect(_extractionJob, &MOXCompressionJob::progressChanged, this, &FTPController::_handleExtractionProgress);
+        (void) connect(_extractionJob, &MOXCompressionJob::finished, this, &FTPController::_handleExtractionFinished);
+    }
+    _extracting = true;
+    _extractionProgress = 0.0f;
+    emit extractingChanged();
+    emit extractionProgressChanged();
+    _extractionJob->extractArchive(archiveInfo.absoluteFilePath(), _extractionOutputDir);
+    return true;
+}
+
+void FTPController::cancelExtraction()
+{
+    if (_extractionJob && _extracting) {
+        _extractionJob->cancel();
+    }
+}
+
+void FTPController::_handleExtractionProgress(double progress)
+{
+    const float value = static_cast<float>(progress);
+    if (std::fabs(value - _extractionProgress) > FTPControllerDetail::progressEpsilon) {
+        _extractionProgress = value;
+        emit extractionProgressChanged();
+    }
+}
+
+void FTPController::_handleExtractionFinished(bool success)
+{
+    _extracting = false;
+    emit extractingChanged();
+    if (success) {
+        _setErrorString(QString());
+        emit extractionComplete(_extractionOutputDir, QString());
+    } else {
+        const QString error = (_extractionJob && !_extractionJob->errorString().isEmpty()) ? _extractionJob->errorString() : tr("Extraction failed");
+        _setErrorString(error);
+        emit extractionComplete(QString(), error);
+    }
+    _extractionProgress = 0.0f;
+    emit extractionProgressChanged();
 }

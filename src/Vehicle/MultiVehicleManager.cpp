@@ -8,6 +8,7 @@
 #include "MOXCorePlugin.h"
 #include "MOXOptions.h"
 #include "MavlinkSettings.h"
+#include "ParameterManager.h"
 #include "QmlObjectListModel.h"
 #include "SettingsManager.h"
 #include "Vehicle.h"
@@ -133,8 +134,8 @@ void MultiVehicleManager::_vehicleHeartbeatInfo(LinkInterface *link, uint vehicl
     Vehicle *vehicle = new Vehicle(link, vehicleId, MAV_COMP_ID_AUTOPILOT1, static_cast<MAV_AUTOPILOT>(vehicleFirmwareType),
                                    static_cast<MAV_TYPE>(vehicleType), this);
     (void) connect(vehicle->vehicleLinkManager(), &VehicleLinkManager::allLinksRemoved, this, &MultiVehicleManager::_deleteVehiclePhase1);
-    // The parameter manager's parametersReadyChanged is connected to _vehicleParametersReadyChanged
-    // once the parameter manager exists.
+    (void) connect(vehicle->parameterManager(), &ParameterManager::parametersReadyChanged, this,
+                   &MultiVehicleManager::_vehicleParametersReadyChanged);
 
     _vehiclesModel->append(vehicle);
     _sendGCSHeartbeat();
@@ -171,9 +172,7 @@ void MultiVehicleManager::_setParameterReadyVehicleAvailable(bool available)
 
 bool MultiVehicleManager::_parametersReady(const Vehicle *vehicle)
 {
-    Q_UNUSED(vehicle);
-    // Answered by the vehicle's parameter manager once it exists.
-    return false;
+    return vehicle && vehicle->parameterManager() && vehicle->parameterManager()->parametersReady();
 }
 
 void MultiVehicleManager::setActiveVehicle(Vehicle *vehicle)
@@ -210,7 +209,12 @@ void MultiVehicleManager::_setActiveVehiclePhase2(Vehicle *vehicle)
 
 void MultiVehicleManager::_vehicleParametersReadyChanged(bool parametersReady)
 {
-    // Only the active vehicle's parameter manager counts (the sender check joins with it).
+    // Only the active vehicle's parameters count, and only once the active vehicle is available
+    // (during an active-vehicle change the second phase decides).
+    const ParameterManager *sender = qobject_cast<const ParameterManager *>(QObject::sender());
+    if (!_activeVehicle || !sender || (sender != _activeVehicle->parameterManager()) || !_activeVehicleAvailable) {
+        return;
+    }
     if (parametersReady != _parameterReadyVehicleAvailable) {
         _parameterReadyVehicleAvailable = parametersReady;
         emit parameterReadyVehicleAvailableChanged(parametersReady);

@@ -1,4 +1,5 @@
 #include "Vehicle.h"
+#include "DisplayUpdates.h"
 #include "EventHandler.h"
 #include "HealthAndArmingCheckReport.h"
 #include "MAVLinkEventManager.h"
@@ -26,6 +27,7 @@
 #include "TerrainProtocolHandler.h"
 #include "TerrainQueryCoordinator.h"
 #include "TrajectoryPoints.h"
+#include "VehicleCameraTriggerPoints.h"
 #include "VehicleCsvLogger.h"
 #include "VehicleDerivedTelemetry.h"
 #include "VehicleReadiness.h"
@@ -44,6 +46,12 @@
 #include "PlanManager.h"
 #include "RallyPointManager.h"
 #include "StandardModes.h"
+#include "CameraMetaData.h"
+#include "ImageProtocolManager.h"
+#include "MAVLinkStreamConfig.h"
+#include "MOXImageProvider.h"
+#include "MOXQGeoCoordinate.h"
+#include "SysStatusSensorInfo.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -77,10 +85,19 @@ Vehicle::Vehicle(LinkInterface *link, uint vehicleId, int defaultComponentId, MA
 {
     _servoOutputs = QList<int>(16, -1);
     _readDefaultSpeeds();
+    _createOwnedMembers();
 
     // Received messages and loss statistics of this vehicle's system id reach
     // _mavlinkMessageReceived and _mavlinkMessageStatus through the router.
     VehicleMessageRouter::addVehicle(this);
+    // The flight-time counter of the autopilot is a parameter: read once parameters are there.
+    if (MultiVehicleManager *manager = MultiVehicleManager::instance()) {
+        (void) connect(manager, &MultiVehicleManager::parameterReadyVehicleAvailableChanged, this, [this](bool ready) {
+            if (ready) {
+                emit hobbsMeterChanged();
+            }
+        });
+    }
 
     _commonInit(link);
 
@@ -105,6 +122,8 @@ Vehicle::Vehicle(LinkInterface *link, uint vehicleId, int defaultComponentId, MA
 
     if (initialConnectEnabled()) {
         _initialConnectStateMachine->start();
+        // Syncing from the first moment the connect sequence runs.
+        _readiness->update();
     }
 }
 
@@ -138,6 +157,7 @@ Vehicle::Vehicle(QObject *parent)
 {
     _servoOutputs = QList<int>(16, -1);
     _readDefaultSpeeds();
+    _createOwnedMembers();
 
     if (_firmwareType == VehicleDetail::offlineFirmwareTypeMarker) {
         trackFirmwareVehicleTypeChanges();
@@ -158,6 +178,11 @@ Vehicle::~Vehicle()
 {
     qCDebug(VehicleLog) << "~Vehicle" << this;
     VehicleMessageRouter::removeVehicle(this);
+    if (_displayedCoordinatePending) {
+        if (DisplayUpdates *updates = DisplayUpdates::existing()) {
+            updates->forget(this);
+        }
+    }
     if (_mavCommandQueue) {
         _mavCommandQueue->stop();
     }
@@ -168,6 +193,22 @@ Vehicle::~Vehicle()
     _sendMultipleTimer.stop();
     if (_initialConnectStateMachine && _initialConnectStateMachine->isRunning()) {
         _initialConnectStateMachine->stop();
+    }
+}
+
+void Vehicle::_createOwnedMembers()
+{
+    _sysStatusSensorInfo = new SysStatusSensorInfo(this);
+    _cameraTriggerPoints = new VehicleCameraTriggerPoints(this);
+    _mavlinkStreamConfig = new MAVLinkStreamConfig([this](int messageId, int intervalUs) { _sendSetMessageInterval(messageId, intervalUs); }, this);
+}
+
+void Vehicle::_streamConfigCommandResult(int command, int failureCode)
+{
+    // A rate request the queue gave up on (no answer, or refused as a duplicate) ends like an
+    // acknowledged one; acknowledgements reach the stream config from the intake.
+    if ((command == MAV_CMD_SET_MESSAGE_INTERVAL) && (failureCode != CommandResultOnly)) {
+        _mavlinkStreamConfig->onSetMessageIntervalAck();
     }
 }
 
@@ -186,6 +227,7 @@ void Vehicle::_commonInit(LinkInterface *link)
                                                                 static_cast<MAV_TYPE>(_vehicleType));
     (void) connect(_firmwarePlugin, &FirmwarePlugin::toolIndicatorsChanged, this, &Vehicle::toolIndicatorsChanged);
 
+    (void) connect(this, &Vehicle::hobbsMeterChanged, this, [this]() { hobbs()->setRawValue(hobbsMeter()); });
     (void) connect(this, &Vehicle::vehicleTypeChanged, this, &Vehicle::inFwdFlightChanged);
     (void) connect(this, &Vehicle::vehicleTypeChanged, this, &Vehicle::_updateAirborne);
     (void) connect(this, &Vehicle::vtolInFwdFlightChanged, this, &Vehicle::inFwdFlightChanged);
@@ -193,6 +235,8 @@ void Vehicle::_commonInit(LinkInterface *link)
     _objectAvoidance = new VehicleObjectAvoidance(this, this);
     _mavCommandQueue = new MavCommandQueue(this);
     (void) connect(_mavCommandQueue, &MavCommandQueue::commandResult, this, &Vehicle::mavCommandResult);
+    (void) connect(_mavCommandQueue, &MavCommandQueue::commandResult, this,
+                   [this](uint, int, int command, int, int failureCode) { _streamConfigCommandResult(command, failureCode); });
 
     _requestMessageCoordinator = new RequestMessageCoordinator(this, _mavCommandQueue);
     _messageIntervalManager = new MessageIntervalManager(this, _mavCommandQueue, _requestMessageCoordinator);
@@ -212,6 +256,9 @@ void Vehicle::_commonInit(LinkInterface *link)
     (void) connect(_missionManager, &PlanManager::error, this, planError(tr("Mission transfer failed. Error: %1")));
     (void) connect(_geoFenceManager, &PlanManager::error, this, planError(tr("GeoFence transfer failed. Error: %1")));
     (void) connect(_rallyPointManager, &PlanManager::error, this, planError(tr("Rally Point transfer failed. Error: %1")));
+    // A new mission starts without the previous flight's camera triggers and track.
+    (void) connect(_missionManager, &PlanManager::newMissionItemsAvailable, _cameraTriggerPoints, &VehicleCameraTriggerPoints::clear);
+    (void) connect(_missionManager, &PlanManager::sendComplete, _cameraTriggerPoints, &VehicleCameraTriggerPoints::clear);
 
     _standardModes = new StandardModes(this);
     (void) connect(_standardModes, &StandardModes::modesUpdated, this, [this]() {
@@ -239,17 +286,25 @@ void Vehicle::_commonInit(LinkInterface *link)
     }
 
     _trajectoryPoints = new TrajectoryPoints(this, this);
+    (void) connect(_missionManager, &PlanManager::newMissionItemsAvailable, _trajectoryPoints, &TrajectoryPoints::clear);
+    (void) connect(_missionManager, &PlanManager::sendComplete, _trajectoryPoints, &TrajectoryPoints::clear);
     _remoteIDManager = new RemoteIDManager(this);
     _mavlinkLogManager = new MAVLinkLogManager(this);
     _autotune = new Autotune(this);
     _signingController = new VehicleSigningController(this);
     _derivedTelemetry = new VehicleDerivedTelemetry(this);
 
+    // Images sent with the image transmission protocol (the optical-flow camera's).
+    _imageProtocolManager = new ImageProtocolManager(this);
+    (void) connect(_imageProtocolManager, &ImageProtocolManager::flowImageIndexChanged, this, &Vehicle::flowImageIndexChanged);
+    (void) connect(_imageProtocolManager, &ImageProtocolManager::imageReady, this, &Vehicle::_storeFlowImage);
+
     _statusTexts = new VehicleStatusTexts(this);
     (void) connect(_statusTexts, &VehicleStatusTexts::prearmErrorChanged, this, &Vehicle::prearmErrorChanged);
     (void) connect(_statusTexts, &VehicleStatusTexts::textMessageReceived, this, &Vehicle::textMessageReceived);
     (void) connect(this, &Vehicle::flightModeChanged, _statusTexts, &VehicleStatusTexts::announceFlightMode);
     (void) connect(this, &Vehicle::armedChanged, _statusTexts, &VehicleStatusTexts::announceArmed);
+    _connectMessageList();
     if (!_offlineEditingVehicle) {
         _createEventManager();
     }
@@ -282,6 +337,14 @@ void Vehicle::_commonInit(LinkInterface *link)
     (void) connect(this, &Vehicle::firmwareTypeChanged, _vehicleSupports, &VehicleSupports::terrainFrameChanged);
     (void) connect(this, &Vehicle::firmwareTypeChanged, _vehicleSupports, &VehicleSupports::vtolMulticopterTakeoffChanged);
     (void) connect(this, &Vehicle::vehicleTypeChanged, _vehicleSupports, &VehicleSupports::vtolMulticopterTakeoffChanged);
+
+    // The telemetry and position of a vehicle other than the active one reach QML a few times a
+    // second instead of every frame.
+    if (MultiVehicleManager *manager = MultiVehicleManager::instance(); manager && !_offlineEditingVehicle) {
+        const auto followActive = [this](Vehicle *active) { setSlowDisplay(active && (active != this)); };
+        followActive(manager->activeVehicle());
+        (void) connect(manager, &MultiVehicleManager::activeVehicleChanged, this, followActive);
+    }
 }
 
 void Vehicle::_applySubVideoRule()
@@ -349,8 +412,14 @@ int Vehicle::motorCount() const
 {
     uint8_t frameType = 0;
     if (_vehicleType == MAV_TYPE_SUBMARINE) {
-        // The "FRAME_CONFIG" parameter is read once the parameter manager exists.
-        qCDebug(VehicleLog) << "FRAME_CONFIG" << "not available, using default frame";
+        // The frame of a submarine is a parameter of the component that heartbeats for it.
+        static const QString frameConfig = QStringLiteral("FRAME_CONFIG");
+        const int componentId = heartbeatComponentId();
+        if ((componentId >= 0) && _parameterManager && _parameterManager->parameterExists(componentId, frameConfig)) {
+            frameType = static_cast<uint8_t>(_parameterManager->getParameter(componentId, frameConfig)->rawValue().toInt());
+        } else {
+            qCDebug(VehicleLog) << "FRAME_CONFIG" << "not available, using default frame";
+        }
     }
     return MOXMAVLink::motorCount(static_cast<MAV_TYPE>(_vehicleType), frameType);
 }
@@ -436,8 +505,8 @@ void Vehicle::_applyArmedState(bool armed)
 
     if (armed) {
         setArmedPosition(_coordinate);
-        // The camera trigger points are cleared here once they exist.
         _trajectoryPoints->clear();
+        _cameraTriggerPoints->clear();
         (void) connect(this, &Vehicle::coordinateChanged, _trajectoryPoints, &TrajectoryPoints::_vehicleCoordinateChanged,
                        Qt::UniqueConnection);
         _flightTimer.start();
@@ -449,6 +518,11 @@ void Vehicle::_applyArmedState(bool armed)
         _flightTimeUpdater.stop();
         (void) disconnect(this, &Vehicle::coordinateChanged, _trajectoryPoints, &TrajectoryPoints::_vehicleCoordinateChanged);
     }
+}
+
+QmlObjectListModel *Vehicle::cameraTriggerPoints() const
+{
+    return _cameraTriggerPoints->points();
 }
 
 void Vehicle::_updateFlightTime()
@@ -816,4 +890,47 @@ void Vehicle::setEventsMetadata(uint8_t componentId, const QString &metadataFile
     if (_eventManager && !metadataFile.isEmpty()) {
         (void) _eventManager->eventHandlerForCompId(componentId)->setMetadata(metadataFile);
     }
+}
+
+// ---- flow images, cameras and trigger points ----
+
+uint Vehicle::flowImageIndex() const
+{
+    return _imageProtocolManager ? _imageProtocolManager->flowImageIndex() : 0;
+}
+
+void Vehicle::_storeFlowImage(const QImage &image)
+{
+    // An image that could not be decoded leaves the last good one on show.
+    if (image.isNull()) {
+        qCDebug(VehicleLog) << "Flow image of vehicle" << _id << "could not be decoded";
+        return;
+    }
+    // The image arrives bottom row first.
+    if (MOXImageProvider *provider = MOXImageProvider::applicationProvider()) {
+        provider->setImage(image.mirrored(false, true), _id);
+    } else {
+        qCDebug(VehicleLog) << "No image provider for the flow image of vehicle" << _id;
+    }
+}
+
+QVariantList Vehicle::staticCameraList() const
+{
+    static const QVariantList emptyList;
+    if (!_firmwarePlugin) {
+        return emptyList;
+    }
+    static const QVariantList cameraList = []() {
+        QVariantList list;
+        for (const CameraMetaData &camera : CameraMetaData::knownCameras()) {
+            list.append(QVariant::fromValue(camera));
+        }
+        return list;
+    }();
+    return cameraList;
+}
+
+void Vehicle::_sendSetMessageInterval(int messageId, int intervalUs)
+{
+    sendCommandLong(_defaultComponentId, MAV_CMD_SET_MESSAGE_INTERVAL, true, static_cast<float>(messageId), static_cast<float>(intervalUs));
 }

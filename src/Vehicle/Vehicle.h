@@ -53,6 +53,7 @@ class StandardModes;
 class TerrainProtocolHandler;
 class TerrainQueryCoordinator;
 class TrajectoryPoints;
+class VehicleCameraTriggerPoints;
 class RemoteIDManager;
 class MAVLinkLogManager;
 class Autotune;
@@ -67,7 +68,12 @@ class VehicleSupports;
 class MAVLinkEventManager;
 class HealthAndArmingCheckReport;
 class MOXMapCircle;
+class ImageProtocolManager;
+class QImage;
+class MAVLinkStreamConfig;
+class SysStatusSensorInfo;
 Q_MOC_INCLUDE("MOXMapCircle.h")
+Q_MOC_INCLUDE("SysStatusSensorInfo.h")
 
 MOX_DECLARE_LOGGING_CATEGORY(VehicleLog)
 
@@ -111,7 +117,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(bool isOfflineEditingVehicle READ isOfflineEditingVehicle CONSTANT)
     Q_PROPERTY(bool armed READ armed WRITE setArmedShowError NOTIFY armedChanged)
     Q_PROPERTY(QString flightMode READ flightMode WRITE setFlightMode NOTIFY flightModeChanged)
-    Q_PROPERTY(QGeoCoordinate coordinate READ coordinate NOTIFY coordinateChanged)
+    Q_PROPERTY(QGeoCoordinate coordinate READ coordinate NOTIFY displayedCoordinateChanged)
     Q_PROPERTY(QGeoCoordinate homePosition READ homePosition NOTIFY homePositionChanged)
     Q_PROPERTY(bool underway READ underway NOTIFY underwayChanged)
     Q_PROPERTY(bool airborne READ airborne NOTIFY airborneChanged)
@@ -181,20 +187,20 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
 
     // position and flight state
     Q_PROPERTY(QGeoCoordinate armedPosition READ armedPosition NOTIFY armedPositionChanged)
-    Q_PROPERTY(float latitude READ latitude NOTIFY coordinateChanged)
-    Q_PROPERTY(float longitude READ longitude NOTIFY coordinateChanged)
+    Q_PROPERTY(float latitude READ latitude NOTIFY displayedCoordinateChanged)
+    Q_PROPERTY(float longitude READ longitude NOTIFY displayedCoordinateChanged)
     Q_PROPERTY(QStringList flightModes READ flightModes NOTIFY flightModesChanged)
     Q_PROPERTY(bool flightModeSetAvailable READ flightModeSetAvailable CONSTANT)
-    Q_PROPERTY(QString missionFlightMode READ missionFlightMode CONSTANT)
-    Q_PROPERTY(QString pauseFlightMode READ pauseFlightMode CONSTANT)
-    Q_PROPERTY(QString rtlFlightMode READ rtlFlightMode CONSTANT)
-    Q_PROPERTY(QString smartRTLFlightMode READ smartRTLFlightMode CONSTANT)
-    Q_PROPERTY(QString landFlightMode READ landFlightMode CONSTANT)
-    Q_PROPERTY(QString takeControlFlightMode READ takeControlFlightMode CONSTANT)
-    Q_PROPERTY(QString followFlightMode READ followFlightMode CONSTANT)
-    Q_PROPERTY(QString motorDetectionFlightMode READ motorDetectionFlightMode CONSTANT)
-    Q_PROPERTY(QString stabilizedFlightMode READ stabilizedFlightMode CONSTANT)
-    Q_PROPERTY(QString gotoFlightMode READ gotoFlightMode CONSTANT)
+    Q_PROPERTY(QString missionFlightMode READ missionFlightMode NOTIFY flightModesChanged)
+    Q_PROPERTY(QString pauseFlightMode READ pauseFlightMode NOTIFY flightModesChanged)
+    Q_PROPERTY(QString rtlFlightMode READ rtlFlightMode NOTIFY flightModesChanged)
+    Q_PROPERTY(QString smartRTLFlightMode READ smartRTLFlightMode NOTIFY flightModesChanged)
+    Q_PROPERTY(QString landFlightMode READ landFlightMode NOTIFY flightModesChanged)
+    Q_PROPERTY(QString takeControlFlightMode READ takeControlFlightMode NOTIFY flightModesChanged)
+    Q_PROPERTY(QString followFlightMode READ followFlightMode NOTIFY flightModesChanged)
+    Q_PROPERTY(QString motorDetectionFlightMode READ motorDetectionFlightMode NOTIFY flightModesChanged)
+    Q_PROPERTY(QString stabilizedFlightMode READ stabilizedFlightMode NOTIFY flightModesChanged)
+    Q_PROPERTY(QString gotoFlightMode READ gotoFlightMode NOTIFY flightModesChanged)
     Q_PROPERTY(bool guidedMode READ guidedMode WRITE setGuidedMode NOTIFY guidedModeChanged)
     Q_PROPERTY(bool autoDisarm READ autoDisarm NOTIFY autoDisarmChanged)
     Q_PROPERTY(bool inFwdFlight READ inFwdFlight NOTIFY inFwdFlightChanged)
@@ -233,6 +239,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(VehicleClockFactGroup *clock READ clockFactGroup CONSTANT)
     Q_PROPERTY(VehicleSetpointFactGroup *setpoint READ setpointFactGroup CONSTANT)
     Q_PROPERTY(VehicleDistanceSensorFactGroup *distanceSensor READ distanceSensorFactGroup CONSTANT)
+    Q_PROPERTY(VehicleDistanceSensorFactGroup *distanceSensors READ distanceSensorFactGroup CONSTANT)
     Q_PROPERTY(VehicleLocalPositionFactGroup *localPosition READ localPositionFactGroup CONSTANT)
     Q_PROPERTY(VehicleLocalPositionSetpointFactGroup *localPositionSetpoint READ localPositionSetpointFactGroup CONSTANT)
     Q_PROPERTY(VehicleEstimatorStatusFactGroup *estimatorStatus READ estimatorStatusFactGroup CONSTANT)
@@ -243,13 +250,28 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(VehicleRPMFactGroup *rpm READ rpmFactGroup CONSTANT)
     Q_PROPERTY(RadioStatusFactGroup *radioStatus READ radioStatusFactGroup CONSTANT)
     Q_PROPERTY(TrajectoryPoints *trajectoryPoints READ trajectoryPoints CONSTANT)
+    /// Where the camera took pictures since arming (MOXQGeoCoordinate objects).
+    Q_PROPERTY(QmlObjectListModel *cameraTriggerPoints READ cameraTriggerPoints CONSTANT)
     Q_PROPERTY(RemoteIDManager *remoteIDManager READ remoteIDManager CONSTANT)
     Q_PROPERTY(MAVLinkLogManager *mavlinkLogManager READ mavlinkLogManager CONSTANT)
     Q_PROPERTY(Autotune *autotune READ autotune CONSTANT)
     Q_PROPERTY(VehicleSigningController *signingController READ signingController CONSTANT)
     Q_PROPERTY(VehicleStatusTexts *statusTexts READ statusTexts CONSTANT)
+    // The vehicle's message list (its status texts and events), newest first, with unread counts.
+    Q_PROPERTY(int unreadCriticalMessageCount READ unreadCriticalMessageCount NOTIFY unreadCriticalMessageCountChanged)
+    Q_PROPERTY(int unreadWarningMessageCount READ unreadWarningMessageCount NOTIFY unreadWarningMessageCountChanged)
+    Q_PROPERTY(int unreadMessageCount READ unreadMessageCount NOTIFY unreadMessageCountChanged)
+    Q_PROPERTY(bool hasUnreadMessages READ hasUnreadMessages NOTIFY hasUnreadMessagesChanged)
+    Q_PROPERTY(QString formattedMessages READ formattedMessages NOTIFY formattedMessagesChanged)
     Q_PROPERTY(BatteryFactGroupListModel *batteries READ batteries CONSTANT)
     Q_PROPERTY(EscStatusFactGroupListModel *escs READ escs CONSTANT)
+    /// The sensors of the last SYS_STATUS as parallel name and state lists (Error, Normal, Disabled).
+    Q_PROPERTY(SysStatusSensorInfo *sysStatusSensorInfo READ sysStatusSensorInfo CONSTANT)
+    /// Counts the images received over the image transmission protocol; QML shows the latest as
+    /// "image://MOXImages/<id>/<flowImageIndex>". 0 until the first image.
+    Q_PROPERTY(uint flowImageIndex READ flowImageIndex NOTIFY flowImageIndexChanged)
+    /// The known cameras (CameraMetaData values) for camera pickers; empty without a firmware plugin.
+    Q_PROPERTY(QVariantList staticCameraList READ staticCameraList CONSTANT)
 
 public:
     enum CheckList {
@@ -326,6 +348,7 @@ public:
     void addMessageConsumer(const MessageConsumer &consumer) { _messageConsumers.append(consumer); }
 
     TrajectoryPoints *trajectoryPoints() const { return _trajectoryPoints; }
+    QmlObjectListModel *cameraTriggerPoints() const;
     RemoteIDManager *remoteIDManager() const { return _remoteIDManager; }
     MAVLinkLogManager *mavlinkLogManager() const { return _mavlinkLogManager; }
     Autotune *autotune() const { return _autotune; }
@@ -342,6 +365,19 @@ public:
     VehicleCsvLogger *csvLogger() const { return _csvLogger; }
     VehicleDerivedTelemetry *derivedTelemetry() const { return _derivedTelemetry; }
     VehicleStatusTexts *statusTexts() const { return _statusTexts; }
+    SysStatusSensorInfo *sysStatusSensorInfo() const { return _sysStatusSensorInfo; }
+    ImageProtocolManager *imageProtocolManager() const { return _imageProtocolManager; }
+    uint flowImageIndex() const;
+    /// Raises the rates of the PID-tuning telemetry one request at a time.
+    MAVLinkStreamConfig *mavlinkStreamConfig() const { return _mavlinkStreamConfig; }
+    QVariantList staticCameraList() const;
+    int unreadCriticalMessageCount() const;
+    int unreadWarningMessageCount() const;
+    int unreadMessageCount() const;
+    bool hasUnreadMessages() const;
+    QString formattedMessages() const;
+    Q_INVOKABLE void clearMessages();
+    Q_INVOKABLE void markMessagesRead();
 
     // ---- telemetry fact groups ----
     VehicleGPSFactGroup *gpsFactGroup() const { return _telemetryGroups->gps(); }
@@ -491,8 +527,6 @@ public:
     void sendMessageMultiple(const mavlink_message_t &message, int retries = sendMessageMultipleRetries);
     int sendMessageMultiplePending() const { return static_cast<int>(_sendMessageMultipleList.count()); }
     Q_INVOKABLE void setPIDTuningTelemetryMode(PIDTuningTelemetryMode mode);
-    /// Sets the interval of one message of the default component (microseconds; 0 default, -1 off).
-    void setMessageIntervalUs(int messageId, int intervalUs);
     /// Packs a message built by the station on the primary link's channel (sender: the station's
     /// system id, component 190; extended target: the vehicle id). False when there is no primary
     /// link (the debug line names the operation).
@@ -648,6 +682,8 @@ signals:
     void messagesLostChanged();
     void mavlinkStatusChanged();
     void coordinateChanged(const QGeoCoordinate &coordinate);
+    /// The notification of the position properties (what QML sees): at most once per frame.
+    void displayedCoordinateChanged();
     void homePositionChanged(const QGeoCoordinate &homePosition);
     void flightModeChanged(const QString &flightMode);
     void effectiveCustomModeChanged();
@@ -706,6 +742,13 @@ signals:
     void longitudeChanged();
     void currentConfigChanged();
     void textMessageReceived(uint sysid, int componentid, int severity, const QString &text, const QString &description);
+    void flowImageIndexChanged();
+    void unreadCriticalMessageCountChanged();
+    void unreadWarningMessageCountChanged();
+    void unreadMessageCountChanged();
+    void hasUnreadMessagesChanged();
+    void formattedMessagesChanged();
+    void newFormattedMessage(const QString &message);
 
     friend class VehicleMessageRouter;
 
@@ -729,13 +772,18 @@ public slots:
 private:
     void _commonInit(LinkInterface *link);
     void _readDefaultSpeeds();
+    void _createOwnedMembers();
     void _applySubVideoRule();
     void _setUnderway(bool underway);
     void _setLanding(bool landing);
     void _updateAirborne();
     void _createEventManager();
+    void _connectMessageList();
+    QString _offeredRoleMode(QString (FirmwarePlugin::*role)() const) const;
+    void _errorMessageReceived(const QString &message);
     void _updateFlightModeAndEmit(const QString &oldText, uint32_t oldEffectiveCustomMode);
-    // The position changed: the vehicle's own followers, then coordinateChanged.
+    // The position changed: the vehicle's own followers, then coordinateChanged; QML hears
+    // of it with the next frame.
     void _announceCoordinate();
 
     bool _passesTargetFilter(const mavlink_message_t &message) const;
@@ -761,6 +809,9 @@ private:
     void _handleControlStatus(const mavlink_message_t &message);
     void _handleAvailableModesMonitor(const mavlink_message_t &message);
     void _handleOrbitExecutionStatus(const mavlink_message_t &message);
+    void _sendSetMessageInterval(int messageId, int intervalUs);
+    void _streamConfigCommandResult(int command, int failureCode);
+    void _storeFlowImage(const QImage &image);
     void _handleMavlinkLoggingData(const mavlink_message_t &message, bool acked);
     void _ackMavlinkLogData(uint16_t sequence);
     void _commandAckReactions(const mavlink_command_ack_t &ack);
@@ -803,18 +854,23 @@ private:
     // Which fact groups take which message ids.
     FactGroupMessageRoutes _factGroupRoutes;
     TrajectoryPoints *_trajectoryPoints = nullptr;
+    VehicleCameraTriggerPoints *_cameraTriggerPoints = nullptr;
     TerrainQueryCoordinator *_terrainQueryCoordinator = nullptr;
     TerrainProtocolHandler *_terrainProtocolHandler = nullptr;
     RemoteIDManager *_remoteIDManager = nullptr;
     MAVLinkLogManager *_mavlinkLogManager = nullptr;
     Autotune *_autotune = nullptr;
     VehicleStatusTexts *_statusTexts = nullptr;
+    SysStatusSensorInfo *_sysStatusSensorInfo = nullptr;
+    ImageProtocolManager *_imageProtocolManager = nullptr;
+    MAVLinkStreamConfig *_mavlinkStreamConfig = nullptr;
     VehicleCsvLogger *_csvLogger = nullptr;
     VehicleDerivedTelemetry *_derivedTelemetry = nullptr;
     QGeoCoordinate _armedPosition;
 
     // state
     QGeoCoordinate _coordinate;
+    bool _displayedCoordinatePending = false;  ///< QML hears of the position with the next frame
     QGeoCoordinate _homePosition;
     bool _globalPositionIntMessageAvailable = false;
     double _defaultCruiseSpeed = 0.0;
@@ -889,7 +945,6 @@ private:
     QMetaObject::Connection _autoDisarmConnection;
     bool _parametersReadyHandled = false;
     bool _autopilotChangeReported = false;
-    QList<int> _pidTuningMessages;
 
     // repeated messages
     struct SendMultipleEntry {

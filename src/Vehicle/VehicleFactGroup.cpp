@@ -134,9 +134,9 @@ void VehicleFactGroup::_handleAttitudeWorker(double rollRadians, double pitchRad
     if (yaw < 0.0) {
         yaw += 360.0;
     }
-    _rollFact.setRawValue(roll);
-    _pitchFact.setRawValue(pitch);
-    _headingFact.setRawValue(std::trunc(yaw));
+    _setReading(_rollFact, roll);
+    _setReading(_pitchFact, pitch);
+    _setReading(_headingFact, std::trunc(yaw));
 }
 
 void VehicleFactGroup::_handleAttitude(Vehicle *vehicle, const mavlink_message_t &message)
@@ -194,9 +194,9 @@ void VehicleFactGroup::_handleAttitudeQuaternion(Vehicle *vehicle, const mavlink
     _handleAttitudeWorker(roll, pitch, yaw);
 
     constexpr float radiansToDegrees = 57.29578f;
-    _rollRateFact.setRawValue(rates[0] * radiansToDegrees);
-    _pitchRateFact.setRawValue(rates[1] * radiansToDegrees);
-    _yawRateFact.setRawValue(rates[2] * radiansToDegrees);
+    _setReading(_rollRateFact, rates[0] * radiansToDegrees);
+    _setReading(_pitchRateFact, rates[1] * radiansToDegrees);
+    _setReading(_yawRateFact, rates[2] * radiansToDegrees);
     _setTelemetryAvailable(true);
 }
 
@@ -217,9 +217,9 @@ void VehicleFactGroup::_handleVfrHud(const mavlink_message_t &message)
     mavlink_msg_vfr_hud_decode(&message, &vfrHud);
     // A speed the vehicle does not know (NaN) stays unknown: showing it as 0 would tell the
     // operator the vehicle stands still.
-    _airSpeedFact.setRawValue(static_cast<double>(vfrHud.airspeed));
-    _groundSpeedFact.setRawValue(static_cast<double>(vfrHud.groundspeed));
-    _climbRateFact.setRawValue(static_cast<double>(vfrHud.climb));
+    _setReading(_airSpeedFact, static_cast<double>(vfrHud.airspeed));
+    _setReading(_groundSpeedFact, static_cast<double>(vfrHud.groundspeed));
+    _setReading(_climbRateFact, static_cast<double>(vfrHud.climb));
     _throttlePctFact.setRawValue(static_cast<int16_t>(vfrHud.throttle));
     if (std::isnan(_altitudeTuningOffset)) {
         _altitudeTuningOffset = vfrHud.alt;
@@ -239,8 +239,8 @@ void VehicleFactGroup::_handleAltitude(const mavlink_message_t &message)
     mavlink_altitude_t altitude;
     mavlink_msg_altitude_decode(&message, &altitude);
     _altitudeMessageAvailable = true;
-    _altitudeRelativeFact.setRawValue(altitude.altitude_relative);
-    _altitudeAMSLFact.setRawValue(altitude.altitude_amsl);
+    _setReading(_altitudeRelativeFact, altitude.altitude_relative);
+    _setReading(_altitudeAMSLFact, altitude.altitude_amsl);
     _setTelemetryAvailable(true);
 }
 

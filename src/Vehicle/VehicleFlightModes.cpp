@@ -2,12 +2,14 @@
 // progress shown while a vehicle connects.
 
 #include "Vehicle.h"
+#include "MAVLinkStreamConfig.h"
 
 #include "Fact.h"
 #include "FirmwarePlugin.h"
 #include "InitialConnectStateMachine.h"
 #include "MAVLinkProtocol.h"
 #include "MAVLinkTables.h"
+#include "MOXApplication.h"
 #include "MavCommandQueue.h"
 #include "ParameterManager.h"
 #include "VehicleLinkManager.h"
@@ -36,16 +38,23 @@ bool Vehicle::flightModeSetAvailable() const
     return _firmwarePlugin && _firmwarePlugin->hasCapabilities(this, FirmwarePlugin::FlightModeSetBit);
 }
 
-QString Vehicle::missionFlightMode() const { return _firmwarePlugin ? _firmwarePlugin->missionFlightMode() : QString(); }
-QString Vehicle::pauseFlightMode() const { return _firmwarePlugin ? _firmwarePlugin->pauseFlightMode() : QString(); }
-QString Vehicle::rtlFlightMode() const { return _firmwarePlugin ? _firmwarePlugin->rtlFlightMode() : QString(); }
-QString Vehicle::smartRTLFlightMode() const { return _firmwarePlugin ? _firmwarePlugin->smartRTLFlightMode() : QString(); }
-QString Vehicle::landFlightMode() const { return _firmwarePlugin ? _firmwarePlugin->landFlightMode() : QString(); }
-QString Vehicle::takeControlFlightMode() const { return _firmwarePlugin ? _firmwarePlugin->takeControlFlightMode() : QString(); }
-QString Vehicle::followFlightMode() const { return _firmwarePlugin ? _firmwarePlugin->followFlightMode() : QString(); }
-QString Vehicle::motorDetectionFlightMode() const { return _firmwarePlugin ? _firmwarePlugin->motorDetectionFlightMode() : QString(); }
-QString Vehicle::stabilizedFlightMode() const { return _firmwarePlugin ? _firmwarePlugin->stabilizedFlightMode() : QString(); }
-QString Vehicle::gotoFlightMode() const { return _firmwarePlugin ? _firmwarePlugin->gotoFlightMode() : QString(); }
+// The mode of each role under the vehicle's own name, empty when the vehicle does not offer it:
+// an action that needs the mode is then not offered either.
+QString Vehicle::_offeredRoleMode(QString (FirmwarePlugin::*role)() const) const
+{
+    return _firmwarePlugin ? _firmwarePlugin->offeredFlightMode(this, (_firmwarePlugin->*role)()) : QString();
+}
+
+QString Vehicle::missionFlightMode() const { return _offeredRoleMode(&FirmwarePlugin::missionFlightMode); }
+QString Vehicle::pauseFlightMode() const { return _offeredRoleMode(&FirmwarePlugin::pauseFlightMode); }
+QString Vehicle::rtlFlightMode() const { return _offeredRoleMode(&FirmwarePlugin::rtlFlightMode); }
+QString Vehicle::smartRTLFlightMode() const { return _offeredRoleMode(&FirmwarePlugin::smartRTLFlightMode); }
+QString Vehicle::landFlightMode() const { return _offeredRoleMode(&FirmwarePlugin::landFlightMode); }
+QString Vehicle::takeControlFlightMode() const { return _offeredRoleMode(&FirmwarePlugin::takeControlFlightMode); }
+QString Vehicle::followFlightMode() const { return _offeredRoleMode(&FirmwarePlugin::followFlightMode); }
+QString Vehicle::motorDetectionFlightMode() const { return _offeredRoleMode(&FirmwarePlugin::motorDetectionFlightMode); }
+QString Vehicle::stabilizedFlightMode() const { return _offeredRoleMode(&FirmwarePlugin::stabilizedFlightMode); }
+QString Vehicle::gotoFlightMode() const { return _offeredRoleMode(&FirmwarePlugin::gotoFlightMode); }
 
 void Vehicle::setFlightMode(const QString &flightMode)
 {
@@ -53,6 +62,7 @@ void Vehicle::setFlightMode(const QString &flightMode)
     uint32_t customMode = 0;
     if (!_firmwarePlugin || !_firmwarePlugin->setFlightMode(this, flightMode, &baseMode, &customMode)) {
         qCWarning(VehicleLog) << "FirmwarePlugin::setFlightMode failed, flightMode:" << flightMode;
+        MOX::showAppMessage(FirmwarePlugin::flightModeChangeFailureText(flightMode, true));
         return;
     }
     const SharedLinkInterfacePtr link = _vehicleLinkManager->primaryLink();
@@ -191,11 +201,6 @@ void Vehicle::setInitialPlanRequestComplete()
     }
 }
 
-void Vehicle::setMessageIntervalUs(int messageId, int intervalUs)
-{
-    sendCommandLong(_defaultComponentId, MAV_CMD_SET_MESSAGE_INTERVAL, true, static_cast<float>(messageId), static_cast<float>(intervalUs));
-}
-
 void Vehicle::setPIDTuningTelemetryMode(PIDTuningTelemetryMode mode)
 {
     const bool liveUpdates = (mode != ModeDisabled);
@@ -206,25 +211,21 @@ void Vehicle::setPIDTuningTelemetryMode(PIDTuningTelemetryMode mode)
         }
     }
 
+    // 100 Hz for the messages the tuning charts follow; the stream config sends one request at a
+    // time and first puts back every rate it raised before.
     static constexpr int tuningIntervalUs = 10000;
-    static const QList<QPair<int, int>> modeMessages[] = {
-        {},
-        {{MAVLINK_MSG_ID_ATTITUDE_QUATERNION, MAVLINK_MSG_ID_ATTITUDE_TARGET}},
-        {{MAVLINK_MSG_ID_LOCAL_POSITION_NED, MAVLINK_MSG_ID_POSITION_TARGET_LOCAL_NED}},
-        {{MAVLINK_MSG_ID_NAV_CONTROLLER_OUTPUT, MAVLINK_MSG_ID_VFR_HUD}},
-    };
-    // Rates raised for a tuning mode return to the vehicle's defaults when it ends.
-    for (const int messageId : std::as_const(_pidTuningMessages)) {
-        setMessageIntervalUs(messageId, 0);
-    }
-    _pidTuningMessages.clear();
-    if (mode == ModeDisabled) {
-        return;
-    }
-    for (const QPair<int, int> &pair : modeMessages[mode]) {
-        for (const int messageId : {pair.first, pair.second}) {
-            _pidTuningMessages.append(messageId);
-            setMessageIntervalUs(messageId, tuningIntervalUs);
-        }
+    switch (mode) {
+    case ModeDisabled:
+        _mavlinkStreamConfig->requestDefaults();
+        break;
+    case ModeRateAndAttitude:
+        _mavlinkStreamConfig->requestRates({{MAVLINK_MSG_ID_ATTITUDE_QUATERNION, tuningIntervalUs}, {MAVLINK_MSG_ID_ATTITUDE_TARGET, tuningIntervalUs}});
+        break;
+    case ModeVelocityAndPosition:
+        _mavlinkStreamConfig->requestRates({{MAVLINK_MSG_ID_LOCAL_POSITION_NED, tuningIntervalUs}, {MAVLINK_MSG_ID_POSITION_TARGET_LOCAL_NED, tuningIntervalUs}});
+        break;
+    case ModeAltitudeAndAirspeed:
+        _mavlinkStreamConfig->requestRates({{MAVLINK_MSG_ID_NAV_CONTROLLER_OUTPUT, tuningIntervalUs}, {MAVLINK_MSG_ID_VFR_HUD, tuningIntervalUs}});
+        break;
     }
 }

@@ -39,9 +39,14 @@ void Vehicle::setGuidedMode(bool guidedMode)
 
 void Vehicle::guidedModeRTL(bool smartRTL)
 {
-    if (_guidedGate(_vehicleSupports->guidedMode(), tr("Guided mode not supported by Vehicle."))) {
-        _firmwarePlugin->guidedModeRTL(this, smartRTL);
+    if (!_guidedGate(_vehicleSupports->guidedMode(), tr("Guided mode not supported by Vehicle."))) {
+        return;
     }
+    // A return the vehicle cannot do is refused here, not turned into another one.
+    if (smartRTL && !_guidedGate(_vehicleSupports->smartRTL(), tr("Smart RTL not supported by vehicle."))) {
+        return;
+    }
+    _firmwarePlugin->guidedModeRTL(this, smartRTL);
 }
 
 void Vehicle::guidedModeLand()

@@ -2,6 +2,8 @@
 // vehicle's managers and fact groups see it, and the vehicle's own handlers by message id.
 
 #include "Vehicle.h"
+#include "DisplayUpdates.h"
+#include "VehicleCameraTriggerPoints.h"
 #include "EventHandler.h"
 #include "MAVLinkEventManager.h"
 #include "MOXMapCircle.h"
@@ -29,6 +31,12 @@
 #include "VehicleLinkManager.h"
 #include "VehicleNotices.h"
 #include "VehicleStatusTexts.h"
+#include "ImageProtocolManager.h"
+#include "MAVLinkStreamConfig.h"
+#include "MOXQGeoCoordinate.h"
+#include "QmlObjectListModel.h"
+#include "SysStatusSensorInfo.h"
+#include "TelemetryListModels.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QVarLengthArray>
@@ -115,10 +123,12 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
         return;
     }
 
-    // 9. Managers and fact groups. The image protocol joins after the parameter manager once it
-    // exists.
+    // 9. Managers and fact groups.
     _ftpManager->_mavlinkMessageReceived(message);
     _parameterManager->mavlinkMessageReceived(message);
+    if ((message.msgid == MAVLINK_MSG_ID_DATA_TRANSMISSION_HANDSHAKE) || (message.msgid == MAVLINK_MSG_ID_ENCAPSULATED_DATA)) {
+        _imageProtocolManager->mavlinkMessageReceived(message);
+    }
     if (message.msgid == MAVLINK_MSG_ID_OPEN_DRONE_ID_ARM_STATUS) {
         _remoteIDManager->_handleArmStatus(message);
     }
@@ -211,10 +221,8 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
         _handleControlStatus(message);
         break;
     case MAVLINK_MSG_ID_STATUSTEXT:
-        // Texts in one message; chunked texts are joined by the status-text handler first.
-        if (mavlink_msg_statustext_get_id(&message) == 0) {
-            (void) _statusTexts->handleStatusText(message);
-        }
+        // Whole texts and the chunks of long ones: the status-text handler joins them.
+        _statusTexts->handleStatusText(message);
         break;
     case MAVLINK_MSG_ID_FENCE_STATUS:
         _statusTexts->handleFenceStatus(message);
@@ -229,8 +237,12 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
     case MAVLINK_MSG_ID_ADSB_VEHICLE:
         ADSBVehicleManager::instance()->mavlinkMessageReceived(message);
         break;
+    case MAVLINK_MSG_ID_CAMERA_FEEDBACK:
+    case MAVLINK_MSG_ID_CAMERA_IMAGE_CAPTURED:
+        _cameraTriggerPoints->handleMessage(message);
+        break;
     default:
-        // CAMERA_FEEDBACK, MESSAGE_INTERVAL, CAMERA_IMAGE_CAPTURED, OBSTACLE_DISTANCE,
+        // MESSAGE_INTERVAL, OBSTACLE_DISTANCE,
         // ORBIT_EXECUTION_STATUS and AVAILABLE_MODES_MONITOR reach their
         // handlers once those exist. LOGGING_DATA(_ACKED) is taken by the log manager from
         // mavlinkMessageReceived.
@@ -259,6 +271,22 @@ void Vehicle::_announceCoordinate()
     _derivedTelemetry->updateDistanceHeadingGCS();
     _terrainQueryCoordinator->updateAltitudeAboveTerrain();
     emit coordinateChanged(_coordinate);
+    if (_displayedCoordinatePending) {
+        return;
+    }
+    if (DisplayUpdates *updates = DisplayUpdates::forObject(this)) {
+        _displayedCoordinatePending = true;
+        updates->noteChanged(
+            this,
+            [](QObject *vehicle) {
+                auto *self = static_cast<Vehicle *>(vehicle);
+                self->_displayedCoordinatePending = false;
+                emit self->displayedCoordinateChanged();
+            },
+            slowDisplay() ? DisplayUpdates::Lane::Slow : DisplayUpdates::Lane::Frame);
+    } else {
+        emit displayedCoordinateChanged();
+    }
 }
 
 void Vehicle::_updateFlightModeAndEmit(const QString &oldText, uint32_t oldEffectiveCustomMode)
@@ -274,8 +302,13 @@ void Vehicle::_updateFlightModeAndEmit(const QString &oldText, uint32_t oldEffec
 
 bool Vehicle::_armingRequireParamIsZero() const
 {
-    // Read from the parameter "ARMING_REQUIRE" once the parameter manager exists.
-    return false;
+    // ArduPilot with ARMING_REQUIRE 0 has no arming step: its motor outputs say whether it is
+    // armed, not the heartbeat.
+    static const QString armingRequire = QStringLiteral("ARMING_REQUIRE");
+    if (!_parameterManager || !_parameterManager->parameterExists(ParameterManager::defaultComponentId, armingRequire)) {
+        return false;
+    }
+    return _parameterManager->getParameter(ParameterManager::defaultComponentId, armingRequire)->rawValue().toInt() == 0;
 }
 
 void Vehicle::_handleHeartbeat(const mavlink_message_t &message)
@@ -313,9 +346,9 @@ void Vehicle::_handleSysStatus(const mavlink_message_t &message)
     if (message.compid != _defaultComponentId) {
         return;
     }
-    // The sensor list (SysStatusSensorInfo) is updated here once it exists.
     mavlink_sys_status_t sysStatus;
     mavlink_msg_sys_status_decode(&message, &sysStatus);
+    _sysStatusSensorInfo->update(sysStatus);
     const int present = static_cast<int>(sysStatus.onboard_control_sensors_present);
     const int enabled = static_cast<int>(sysStatus.onboard_control_sensors_enabled);
     const int health = static_cast<int>(sysStatus.onboard_control_sensors_health);
@@ -402,7 +435,7 @@ void Vehicle::_handleGpsRawInt(const mavlink_message_t &message)
         _announceCoordinate();
     }
     if (!altitudeMessageAvailable()) {
-        altitudeAMSL()->setRawValue(gpsRawInt.alt / 1000.0);
+        _setReading(*altitudeAMSL(), gpsRawInt.alt / 1000.0);
     }
 }
 
@@ -414,8 +447,8 @@ void Vehicle::_handleGlobalPositionInt(const mavlink_message_t &message)
     mavlink_global_position_int_t globalPositionInt;
     mavlink_msg_global_position_int_decode(&message, &globalPositionInt);
     if (!altitudeMessageAvailable()) {
-        altitudeRelative()->setRawValue(globalPositionInt.relative_alt / 1000.0);
-        altitudeAMSL()->setRawValue(globalPositionInt.alt / 1000.0);
+        _setReading(*altitudeRelative(), globalPositionInt.relative_alt / 1000.0);
+        _setReading(*altitudeAMSL(), globalPositionInt.alt / 1000.0);
     }
     if ((globalPositionInt.lat == 0) && (globalPositionInt.lon == 0)) {
         return;
@@ -498,6 +531,10 @@ void Vehicle::_handleCommandAck(const mavlink_message_t &message)
                         << MOXMAVLink::mavResultToString(ack.result);
     _commandAckReactions(ack);
     _mavCommandQueue->handleCommandAck(message, ack);
+    if (ack.command == MAV_CMD_SET_MESSAGE_INTERVAL) {
+        // Whatever the result, the rate sequence goes on with its next request.
+        _mavlinkStreamConfig->onSetMessageIntervalAck();
+    }
 }
 
 void Vehicle::_handleLogEntry(const mavlink_message_t &message)
@@ -567,8 +604,8 @@ void Vehicle::_handleBatteryStatus(const mavlink_message_t &message)
         return;
     }
     _lowestBatteryChargeStateAnnouncedMap[batteryStatus.id] = batteryStatus.charge_state;
-    // The battery number is spoken once the vehicle's battery list (two or more batteries) exists.
-    const QString batteryText = batteryMessage.arg(QString());
+    // The battery is named only when there is more than one.
+    const QString batteryText = batteryMessage.arg((batteries()->count() > 1) ? QString::number(batteryStatus.id) : QString());
     VehicleNotices::say(tr("warning").toLower());
     VehicleNotices::say(QStringLiteral("%1 %2 ").arg(_vehicleIdSpeech(), batteryText).toLower());
 }
@@ -592,12 +629,12 @@ void Vehicle::_handleHighLatency(const mavlink_message_t &message)
     _coordinate.setAltitude(highLatency.altitude_amsl);
     _announceCoordinate();
 
-    airSpeed()->setRawValue(static_cast<double>(highLatency.airspeed));
-    groundSpeed()->setRawValue(static_cast<double>(highLatency.groundspeed));
-    climbRate()->setRawValue(static_cast<double>(highLatency.climb_rate));
-    heading()->setRawValue(highLatency.heading / 100.0);
+    _setReading(*airSpeed(), static_cast<double>(highLatency.airspeed));
+    _setReading(*groundSpeed(), static_cast<double>(highLatency.groundspeed));
+    _setReading(*climbRate(), static_cast<double>(highLatency.climb_rate));
+    _setReading(*heading(), highLatency.heading / 100.0);
     altitudeRelative()->setRawValue(std::numeric_limits<double>::quiet_NaN());
-    altitudeAMSL()->setRawValue(static_cast<double>(highLatency.altitude_amsl));
+    _setReading(*altitudeAMSL(), static_cast<double>(highLatency.altitude_amsl));
 }
 
 void Vehicle::_handleHighLatency2(const mavlink_message_t &message)
@@ -619,12 +656,12 @@ void Vehicle::_handleHighLatency2(const mavlink_message_t &message)
     _coordinate.setAltitude(highLatency2.altitude);
     _announceCoordinate();
 
-    airSpeed()->setRawValue(highLatency2.airspeed / 5.0);
-    groundSpeed()->setRawValue(highLatency2.groundspeed / 5.0);
-    climbRate()->setRawValue(highLatency2.climb_rate / 10.0);
-    heading()->setRawValue(highLatency2.heading * 2.0);
+    _setReading(*airSpeed(), highLatency2.airspeed / 5.0);
+    _setReading(*groundSpeed(), highLatency2.groundspeed / 5.0);
+    _setReading(*climbRate(), highLatency2.climb_rate / 10.0);
+    _setReading(*heading(), highLatency2.heading * 2.0);
     altitudeRelative()->setRawValue(std::numeric_limits<double>::quiet_NaN());
-    altitudeAMSL()->setRawValue(static_cast<double>(highLatency2.altitude));
+    _setReading(*altitudeAMSL(), static_cast<double>(highLatency2.altitude));
 
     struct FailureBit {
         uint16_t failureFlag;
@@ -743,7 +780,9 @@ void Vehicle::_handleControlStatus(const mavlink_message_t &message)
         emit gcsControlStatusChanged();
     }
     if (!_sendControlRequestAllowed && _gcsControlStatusFlags_TakeoverAllowed) {
-        // The operator-control request timer is disconnected here once it exists.
+        // The vehicle allows a takeover again: the local lock-out of requests ends now.
+        _requestOperatorControlTimer.stop();
+        (void) _requestOperatorControlTimer.disconnect(this);
         _sendControlRequestAllowed = true;
         emit sendControlRequestAllowedChanged(true);
     }
@@ -780,3 +819,4 @@ void Vehicle::_handleOrbitExecutionStatus(const mavlink_message_t &message)
     }
     _orbitTelemetryTimer.start();
 }
+

@@ -14,6 +14,14 @@ void showAppMessage(const QString &text)
     }
 }
 
+void showCriticalVehicleMessage(const QString &text)
+{
+    qCDebug(VehicleLog).noquote() << "Critical vehicle message:" << text;
+    if (MOXApplication *app = moxApp()) {
+        app->showCriticalVehicleMessage(text);
+    }
+}
+
 void say(const QString &text)
 {
     qCDebug(VehicleLog).noquote() << "Say:" << text;

@@ -10,6 +10,9 @@ namespace VehicleNotices {
 
 /// A message dialog with an empty title (nothing without an application object).
 void showAppMessage(const QString &text);
+/// A vehicle's critical text in the main window's alert (rich text; nothing without an
+/// application object).
+void showCriticalVehicleMessage(const QString &text);
 /// Speaks the text (AudioOutput decides whether anything is heard).
 void say(const QString &text);
 

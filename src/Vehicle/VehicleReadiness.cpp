@@ -37,6 +37,7 @@ VehicleReadiness::VehicleReadiness(Vehicle *vehicle)
         (void) connect(_vehicle, &Vehicle::readyToFlyChanged, this, &VehicleReadiness::update);
         (void) connect(_vehicle, &Vehicle::allSensorsHealthyChanged, this, &VehicleReadiness::update);
         (void) connect(_vehicle, &Vehicle::checkListStateChanged, this, &VehicleReadiness::update);
+        (void) connect(_vehicle, &Vehicle::initialConnectComplete, this, &VehicleReadiness::initialConnectComplete);
     }
     if (AppSettings *settings = appSettings()) {
         (void) connect(settings->useChecklist(), &Fact::rawValueChanged, this, &VehicleReadiness::update);
@@ -73,9 +74,9 @@ VehicleReadiness::Inputs VehicleReadiness::_vehicleInputs() const
         return inputs;
     }
     inputs.armed = _vehicle->armed();
-    // The checklist state, the health report, the setup plugin and the connect sequence join the
-    // inputs here as they become part of the vehicle; until then they do not block.
-    inputs.initialConnectComplete = true;
+    // The checklist state, the health report and the setup plugin join the inputs here as they
+    // become part of the vehicle; until then they do not block.
+    inputs.initialConnectComplete = _vehicle->isInitialConnectComplete();
     inputs.preArmAvailable = _vehicle->readyToFlyAvailable();
     inputs.preArmPassed = _vehicle->readyToFly();
     inputs.sensorsHealthy = _vehicle->allSensorsHealthy();

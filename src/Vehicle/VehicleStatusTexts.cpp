@@ -1,17 +1,23 @@
 #include "VehicleStatusTexts.h"
 
+#include "StatusTextHandler.h"
 #include "Vehicle.h"
 #include "VehicleNotices.h"
 
 #include <QtCore/QCoreApplication>
 
-#include <cstring>
 
 VehicleStatusTexts::VehicleStatusTexts(Vehicle *vehicle)
     : QObject(vehicle)
     , _vehicle(vehicle)
+    , _handler(new StatusTextHandler(this))
     , _say([](const QString &text) { VehicleNotices::say(text); })
 {
+    (void) connect(_handler, &StatusTextHandler::textMessageReceived, this,
+                   [this](MAV_COMPONENT compid, MAV_SEVERITY severity, const QString &text, const QString &description) {
+                       (void) handleTextMessage(static_cast<uint8_t>(compid), static_cast<uint8_t>(severity), text, description);
+                   });
+    (void) connect(_handler, &StatusTextHandler::newErrorMessage, this, &VehicleStatusTexts::criticalMessageReceived);
     _clock.start();
     _prearmErrorTimer.setSingleShot(true);
     _prearmErrorTimer.setInterval(prearmErrorTimeoutMs);
@@ -91,15 +97,14 @@ VehicleStatusTexts::Routing VehicleStatusTexts::handleTextMessage(uint8_t compid
         emit textMessageReceived(_vehicle->id(), compid, severity, routing.text, description);
     }
     routing.listed = true;
+    _handler->handleHTMLEscapedTextMessage(static_cast<MAV_COMPONENT>(compid), static_cast<MAV_SEVERITY>(severity),
+                                           routing.text.toHtmlEscaped(), description.toHtmlEscaped());
     return routing;
 }
 
-VehicleStatusTexts::Routing VehicleStatusTexts::handleStatusText(const mavlink_message_t &message)
+void VehicleStatusTexts::handleStatusText(const mavlink_message_t &message)
 {
-    mavlink_statustext_t statusText{};
-    mavlink_msg_statustext_decode(&message, &statusText);
-    const int length = static_cast<int>(::strnlen(statusText.text, sizeof(statusText.text)));
-    return handleTextMessage(message.compid, statusText.severity, QString::fromUtf8(statusText.text, length), QString());
+    _handler->mavlinkMessageReceived(message);
 }
 
 void VehicleStatusTexts::announceFlightMode(const QString &flightMode)

@@ -2,8 +2,11 @@
 
 // How one vehicle talks to its operator: which status texts are spoken, listed or taken as the
 // prearm error (shown for 35 s, a repeat within 10 s neither spoken nor re-timed), and the spoken
-// announcements of flight-mode changes, arming and fence breaches. Texts arrive reassembled from
-// the vehicle's STATUSTEXT messages or from its events. Fence breaches are followed per vehicle: a
+// announcements of flight-mode changes, arming and fence breaches. Every STATUSTEXT of the vehicle
+// goes to its status-text handler, which joins the chunks of a long text (a text whose chunks stop
+// arriving comes out after the handler's timeout); texts also come from the vehicle's events.
+// Listed texts are kept by the handler (the vehicle's message list and counters); the handler's
+// critical texts leave through criticalMessageReceived. Fence breaches are followed per vehicle: a
 // new breach is announced at once, a lasting one at most every 3 s, naming the vehicle when more
 // than one is connected.
 
@@ -17,6 +20,7 @@
 
 #include <functional>
 
+class StatusTextHandler;
 class Vehicle;
 
 class VehicleStatusTexts : public QObject
@@ -47,11 +51,14 @@ public:
     /// are expected as events and dropped here).
     void setHealthAndArmingChecksSupported(const std::function<bool(uint8_t compid)> &supported) { _healthChecksSupported = supported; }
 
-    /// Routes one text: speaks, sets the prearm error and emits the vehicle's textMessageReceived.
+    /// Routes one complete text: speaks, sets the prearm error, emits the vehicle's
+    /// textMessageReceived and keeps a listed text in the handler's message list.
     Routing handleTextMessage(uint8_t compid, uint8_t severity, const QString &text, const QString &description);
-    /// A STATUSTEXT that is complete in one message (id 0); chunked texts come reassembled from the
-    /// status-text handler.
-    Routing handleStatusText(const mavlink_message_t &message);
+    /// One STATUSTEXT of the vehicle, whole or one chunk of a longer text.
+    void handleStatusText(const mavlink_message_t &message);
+
+    /// The vehicle's message list and its unread counters.
+    StatusTextHandler *messages() const { return _handler; }
 
     QString prearmError() const { return _prearmError; }
     void setPrearmError(const QString &prearmError);
@@ -66,12 +73,15 @@ public:
 signals:
     void prearmErrorChanged(const QString &prearmError);
     void textMessageReceived(uint sysid, int componentid, int severity, const QString &text, const QString &description);
+    /// A listed text of severity critical or worse (HTML-escaped), for the operator's attention.
+    void criticalMessageReceived(const QString &text);
 
 private:
     void _speak(const QString &text);
     QString _vehiclePrefix() const;
 
     Vehicle *_vehicle = nullptr;
+    StatusTextHandler *_handler = nullptr;
     std::function<void(const QString &)> _say;
     std::function<bool(uint8_t)> _healthChecksSupported;
     QString _prearmError;

@@ -7,6 +7,7 @@ VehicleSupports::VehicleSupports(Vehicle *vehicle)
     : QObject(vehicle)
     , _vehicle(vehicle)
 {
+    (void) connect(vehicle, &Vehicle::flightModesChanged, this, &VehicleSupports::flightModesChanged);
 }
 
 bool VehicleSupports::_has(uint32_t bits) const
@@ -20,7 +21,11 @@ bool VehicleSupports::negativeThrust() const { return _vehicle->firmwarePlugin()
 bool VehicleSupports::jsButton() const { return _vehicle->firmwarePlugin()->supportsJSButton(); }
 bool VehicleSupports::radio() const { return _vehicle->firmwarePlugin()->supportsRadio(); }
 bool VehicleSupports::motorInterference() const { return _vehicle->firmwarePlugin()->supportsMotorInterference(); }
-bool VehicleSupports::smartRTL() const { return _vehicle->firmwarePlugin()->supportsSmartRTL(); }
+bool VehicleSupports::smartRTL() const
+{
+    const FirmwarePlugin *plugin = _vehicle->firmwarePlugin();
+    return plugin->supportsSmartRTL() && !plugin->offeredFlightMode(_vehicle, plugin->smartRTLFlightMode()).isEmpty();
+}
 bool VehicleSupports::terrainFrame() const { return !_vehicle->px4Firmware(); }
 bool VehicleSupports::pauseVehicle() const { return _has(FirmwarePlugin::PauseVehicleBit); }
 bool VehicleSupports::guidedMode() const { return _has(FirmwarePlugin::GuidedModeBit); }

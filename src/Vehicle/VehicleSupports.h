@@ -1,6 +1,8 @@
 #pragma once
 
-// What the vehicle's firmware plugin says the vehicle supports, read when asked.
+// What the vehicle's firmware plugin says the vehicle supports, read when asked. The answers
+// that depend on the flight modes the vehicle advertised (pausing, guided actions, smart return
+// and the others asked of the plugin's capabilities) change with them: flightModesChanged.
 
 #include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
@@ -17,16 +19,16 @@ class VehicleSupports : public QObject
     Q_PROPERTY(bool jsButton READ jsButton CONSTANT)
     Q_PROPERTY(bool radio READ radio CONSTANT)
     Q_PROPERTY(bool motorInterference READ motorInterference CONSTANT)
-    Q_PROPERTY(bool smartRTL READ smartRTL CONSTANT)
+    Q_PROPERTY(bool smartRTL READ smartRTL NOTIFY flightModesChanged)
     Q_PROPERTY(bool terrainFrame READ terrainFrame NOTIFY terrainFrameChanged)
-    Q_PROPERTY(bool pauseVehicle READ pauseVehicle CONSTANT)
-    Q_PROPERTY(bool guidedMode READ guidedMode CONSTANT)
-    Q_PROPERTY(bool orbitMode READ orbitMode CONSTANT)
-    Q_PROPERTY(bool takeoffMissionCommand READ takeoffMissionCommand CONSTANT)
-    Q_PROPERTY(bool roiMode READ roiMode CONSTANT)
-    Q_PROPERTY(bool changeHeading READ changeHeading CONSTANT)
-    Q_PROPERTY(bool guidedTakeoffWithAltitude READ guidedTakeoffWithAltitude CONSTANT)
-    Q_PROPERTY(bool guidedTakeoffWithoutAltitude READ guidedTakeoffWithoutAltitude CONSTANT)
+    Q_PROPERTY(bool pauseVehicle READ pauseVehicle NOTIFY flightModesChanged)
+    Q_PROPERTY(bool guidedMode READ guidedMode NOTIFY flightModesChanged)
+    Q_PROPERTY(bool orbitMode READ orbitMode NOTIFY flightModesChanged)
+    Q_PROPERTY(bool takeoffMissionCommand READ takeoffMissionCommand NOTIFY flightModesChanged)
+    Q_PROPERTY(bool roiMode READ roiMode NOTIFY flightModesChanged)
+    Q_PROPERTY(bool changeHeading READ changeHeading NOTIFY flightModesChanged)
+    Q_PROPERTY(bool guidedTakeoffWithAltitude READ guidedTakeoffWithAltitude NOTIFY flightModesChanged)
+    Q_PROPERTY(bool guidedTakeoffWithoutAltitude READ guidedTakeoffWithoutAltitude NOTIFY flightModesChanged)
     Q_PROPERTY(bool vtolMulticopterTakeoff READ vtolMulticopterTakeoff NOTIFY vtolMulticopterTakeoffChanged)
 
 public:
@@ -51,6 +53,7 @@ public:
 
 signals:
     void terrainFrameChanged();
+    void flightModesChanged();
     void vtolMulticopterTakeoffChanged();
 
 private:

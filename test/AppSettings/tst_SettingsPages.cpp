@@ -6,6 +6,7 @@
 #include "MOXCorePlugin.h"
 #include "MOXImageProvider.h"
 #include "SettingsFact.h"
+#include "SettingsGroup.h"
 #include "SettingsManager.h"
 
 #include <QtCore/QCoreApplication>
@@ -13,6 +14,37 @@
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQuickTest/quicktest.h>
+
+// Stands in for the reruzaraz plugin's settings group (stored under "Drovi"), for the rows of the
+// reruzaraz page that show only once the plugin has registered it.
+class DroviSettingsFixture : public SettingsGroup
+{
+    Q_OBJECT
+    Q_PROPERTY(Fact *networkMode READ networkMode CONSTANT)
+    Q_PROPERTY(Fact *showFleetPanel READ showFleetPanel CONSTANT)
+    Q_PROPERTY(Fact *advancedSettings READ advancedSettings CONSTANT)
+    Q_PROPERTY(Fact *meshEndpoint READ meshEndpoint CONSTANT)
+    Q_PROPERTY(Fact *meshShowTopology READ meshShowTopology CONSTANT)
+    Q_PROPERTY(Fact *meshMapLinks READ meshMapLinks CONSTANT)
+
+public:
+    DroviSettingsFixture() : SettingsGroup(QStringLiteral("DroviFixture"), QStringLiteral("Drovi")) {}
+
+    SettingsFact *networkMode() { return _cachedSettingsFact(_networkMode, QStringLiteral("networkMode")); }
+    SettingsFact *showFleetPanel() { return _cachedSettingsFact(_showFleetPanel, QStringLiteral("showFleetPanel")); }
+    SettingsFact *advancedSettings() { return _cachedSettingsFact(_advancedSettings, QStringLiteral("advancedSettings")); }
+    SettingsFact *meshEndpoint() { return _cachedSettingsFact(_meshEndpoint, QStringLiteral("meshEndpoint")); }
+    SettingsFact *meshShowTopology() { return _cachedSettingsFact(_meshShowTopology, QStringLiteral("meshShowTopology")); }
+    SettingsFact *meshMapLinks() { return _cachedSettingsFact(_meshMapLinks, QStringLiteral("meshMapLinks")); }
+
+private:
+    SettingsFact *_networkMode = nullptr;
+    SettingsFact *_showFleetPanel = nullptr;
+    SettingsFact *_advancedSettings = nullptr;
+    SettingsFact *_meshEndpoint = nullptr;
+    SettingsFact *_meshShowTopology = nullptr;
+    SettingsFact *_meshMapLinks = nullptr;
+};
 
 // What the tests read of the settings store itself: a change made in a page must be stored, not
 // only shown.
@@ -45,6 +77,7 @@ public:
         QSettings settings;
         return settings.contains(key);
     }
+
 };
 
 class SettingsPagesTestSetup : public QObject
@@ -60,6 +93,8 @@ public slots:
         QSettings().clear();
         MOXCorePlugin::instance();
         SettingsManager::instance()->init();
+        // The reruzaraz plugin registers its group at start-up, before any QML runs.
+        SettingsManager::instance()->registerCustomSettingsGroup(QStringLiteral("droviSettings"), new DroviSettingsFixture());
         new LogManager(QCoreApplication::instance());
     }
 

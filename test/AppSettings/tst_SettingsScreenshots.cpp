@@ -78,7 +78,7 @@ void SettingsScreenshotsTest::everyPageInBothPalettes()
     window->setHeight(900);
     QVERIFY(QTest::qWaitForWindowExposed(window));
 
-    const QStringList pages = {QStringLiteral("General"), QStringLiteral("Fly View"), QStringLiteral("Plan View"),
+    const QStringList pages = {QStringLiteral("reruzaraz"), QStringLiteral("General"), QStringLiteral("Fly View"), QStringLiteral("Plan View"),
                                QStringLiteral("ADSB Server"), QStringLiteral("Comm Links"), QStringLiteral("App Logging"),
                                QStringLiteral("App Log Viewer"), QStringLiteral("Maps"), QStringLiteral("GNSS Receiver"),
                                QStringLiteral("RTK Corrections"), QStringLiteral("Remote ID"), QStringLiteral("Telemetry"),
@@ -114,7 +114,7 @@ void SettingsScreenshotsTest::everyPageInBothPalettes()
         MOXPalette::setGlobalTheme(MOXPalette::Dark);
         ++taken;
     }
-    QVERIFY(taken >= 15);
+    QVERIFY(taken >= 16);
 }
 
 // The test runs itself again under xvfb-run, so it always has an X server of its own.

@@ -94,6 +94,7 @@ private slots:
     void secondLogInSameSecondGetsSuffix();
     void signingSetupNeverLogged();
     void noLogWithoutPersistence();
+    void forwardedCopiesNotLogged();
 
 private:
     QString _telemetryFolder() const { return QDir(_saveDir.path()).filePath(QStringLiteral("Telemetry")); }
@@ -272,6 +273,56 @@ void tst_TelemetryLog::noLogWithoutPersistence()
     MAVLinkProtocol::instance()->receiveBytes(_link, _heartbeat(true));
     appSettings()->disableAllPersistence()->setRawValue(false);
     QVERIFY(!MAVLinkProtocol::instance()->isLogging());
+}
+
+void tst_TelemetryLog::forwardedCopiesNotLogged()
+{
+    // With MAVLink forwarding on, every received message is also sent to the forwarding link:
+    // that copy is not a message of the flight and must not be logged a second time.
+    QUdpSocket sink;
+    QVERIFY(sink.bind(QHostAddress::LocalHost, 0));
+    mavlinkSettings()->forwardMavlink()->setRawValue(true);
+    mavlinkSettings()->forwardMavlinkHostName()->setRawValue(QStringLiteral("127.0.0.1:%1").arg(sink.localPort()));
+    LinkManager::instance()->_autoConnectTick();
+    QTRY_VERIFY_WITH_TIMEOUT(LinkManager::instance()->_mavlinkForwardingLink() && LinkManager::instance()->_mavlinkForwardingLink()->isConnected(), 10000);
+    const SharedLinkInterfacePtr forwarding = LinkManager::instance()->_mavlinkForwardingLink();
+    QSignalSpy forwardedBlocks(forwarding.get(), &LinkInterface::bytesSent);
+
+    // The log is kept although no logged heartbeat says armed.
+    mavlinkSettings()->telemetrySaveNotArmed()->setRawValue(true);
+    MAVLinkProtocol *protocol = MAVLinkProtocol::instance();
+    // The heartbeat that starts the log is not in it (the log begins with the next message).
+    protocol->receiveBytes(_link, _heartbeat(true));
+    QVERIFY(protocol->isLogging());
+    constexpr int messages = 20;
+    QByteArray block;
+    for (int i = 0; i < messages; ++i) {
+        block += _attitude();
+    }
+    protocol->receiveBytes(_link, block);
+    const QByteArray sent = _heartbeat(true);
+    protocol->logSentBytes(_link, sent);
+    // Every copy has gone out on the forwarding link and been reported as sent.
+    QTRY_COMPARE_WITH_TIMEOUT(forwardedBlocks.count(), messages + 1, 10000);
+    protocol->_vehicleCountChanged();
+    mavlinkSettings()->forwardMavlink()->setRawValue(false);
+
+    const QFileInfoList saved = telemetryFiles(_telemetryFolder());
+    QCOMPARE(saved.count(), 1);
+    const QByteArray content = contentOf(saved[0].absoluteFilePath());
+    // The received attitudes and the block sent to the vehicle, once each.
+    QList<QByteArray> frames;
+    qsizetype offset = 0;
+    while (offset + 8 < content.size()) {
+        const qsizetype length = 12 + uint8_t(content[offset + 9]);
+        frames.append(content.mid(offset + 8, length));
+        offset += 8 + length;
+    }
+    QCOMPARE(offset, content.size());
+    QCOMPARE(frames.count(), messages + 1);
+    QCOMPARE(QSet<QByteArray>(frames.cbegin(), frames.cend()).count(), frames.count());
+    QVERIFY(std::all_of(frames.cbegin(), frames.cbegin() + messages, [](const QByteArray &frame) { return uint8_t(frame[7]) == 30; }));
+    QCOMPARE(frames.last(), sent);
 }
 
 QTEST_GUILESS_MAIN(tst_TelemetryLog)

@@ -336,15 +336,16 @@ void tst_UDPLink::emptyDatagramKeepsLinkListening()
 void tst_UDPLink::sendToNobodyIsNotReportedSent()
 {
     QSignalSpy sent(_link, &LinkInterface::bytesSent);
+    // A block is sent from the link's own thread at once: by the time the write returns, it
+    // has been sent or not.
     QVERIFY(_writeHeartbeat());
-    QTest::qWait(300);
     QCOMPARE(sent.count(), 0);
 
     QUdpSocket target;
     QVERIFY(target.bind(QHostAddress::LocalHost, 0));
     static_cast<UDPConfiguration *>(_config.get())->addHost(QStringLiteral("127.0.0.1"), target.localPort());
     QVERIFY(_writeHeartbeat());
-    QVERIFY(sent.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 5000);
     QList<mavlink_message_t> frames;
     QTRY_VERIFY_WITH_TIMEOUT((frames += readFrames(target), frames.count() == 1), 5000);
 }

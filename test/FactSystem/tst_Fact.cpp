@@ -119,6 +119,8 @@ private slots:
     void plainFactsNeverShareChangedMetaData();
     void restartMessageOnlyForUserChanges();
     void validateAndClamp();
+    void textBeyondTheTypeIsRefused_data();
+    void textBeyondTheTypeIsRefused();
     void numberSettersMatchVariantSetter_data();
     void numberSettersMatchVariantSetter();
     void unknownSetAgainIsNoChange_data();
@@ -446,6 +448,39 @@ void FactTest::validateAndClamp()
     QCOMPARE(fact.clamp(QStringLiteral("150")).toDouble(), 100.0);
     fact.setRawValue(42);
     QCOMPARE(fact.clamp(QStringLiteral("many")).toInt(), 42);
+}
+
+void FactTest::textBeyondTheTypeIsRefused_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+    const QString int32Range = QStringLiteral("Value must be within -2147483648 and 2147483647");
+    QTest::newRow("int32 above") << int(FactMetaData::valueTypeInt32) << QStringLiteral("4000000000") << int32Range;
+    QTest::newRow("int32 below") << int(FactMetaData::valueTypeInt32) << QStringLiteral("-2147483649") << int32Range;
+    QTest::newRow("int8 wrapping to a valid value") << int(FactMetaData::valueTypeInt8) << QStringLiteral("4294967321")
+                                                    << QStringLiteral("Value must be within -128 and 127");
+    QTest::newRow("uint32 negative") << int(FactMetaData::valueTypeUint32) << QStringLiteral("-1") << QStringLiteral("Value must be within 0 and 4294967295");
+    QTest::newRow("uint16 beyond 64 bits") << int(FactMetaData::valueTypeUint16) << QStringLiteral("99999999999999999999999")
+                                           << QStringLiteral("Value must be within 0 and 65535");
+    QTest::newRow("int64 above") << int(FactMetaData::valueTypeInt64) << QStringLiteral("9223372036854775808")
+                                 << QStringLiteral("Value must be within -9223372036854775808 and 9223372036854775807");
+}
+
+// What a text field does with the text typed: validate it, and store it only when valid. A
+// number beyond what the type holds is refused with the range, never wrapped into it.
+void FactTest::textBeyondTheTypeIsRefused()
+{
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    Fact fact(0, QStringLiteral("param"), static_cast<FactMetaData::ValueType_t>(type));
+    fact.setRawValue(7);
+    QCOMPARE(fact.validate(text, false), error);
+    fact.setCookedValue(text);
+    QCOMPARE(fact.rawValue().toLongLong(), 7);
+    fact.setRawValue(text);
+    QCOMPARE(fact.rawValue().toLongLong(), 7);
 }
 
 void FactTest::numberSettersMatchVariantSetter_data()

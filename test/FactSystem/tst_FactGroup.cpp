@@ -1,7 +1,10 @@
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
+#include <QtQml/QJSEngine>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include "DisplayUpdates.h"
 #include "FactGroup.h"
 #include "FactGroupMessageRoutes.h"
 
@@ -81,6 +84,9 @@ private slots:
     void telemetryAvailable();
     void groupWithId();
     void messageRoutes();
+    void scriptNeverDeletesFacts();
+    void displayedRawValueOncePerFrame();
+    void slowDisplayLane();
 
 private:
     QTemporaryDir _dir;
@@ -265,6 +271,86 @@ void FactGroupTest::messageRoutes()
     QCOMPARE(groupNames(routes.groupsFor(owner, 0)), (QStringList{QStringLiteral("a_heartbeat"), QStringLiteral("c_everything")}));
     QCOMPARE(groupNames(routes.groupsFor(owner, 33)), (QStringList{QStringLiteral("b_attitude"), QStringLiteral("c_everything")}));
     QCOMPARE(groupNames(routes.groupsFor(owner, 12345)), QStringList{QStringLiteral("c_everything")});
+}
+
+void FactGroupTest::scriptNeverDeletesFacts()
+{
+    // Facts and groups without a parent, as most of the vehicle's are (members of their group).
+    auto group = std::make_unique<TestGroup>(0, _metaDataFile);
+    Fact loose(0, QStringLiteral("loose"), FactMetaData::valueTypeDouble);
+    group->addFact(&loose, QStringLiteral("loose"));
+    TestGroup child(0, _metaDataFile);
+    group->addChild(&child, QStringLiteral("child"));
+    QPointer<Fact> looseGuard(&loose);
+    QPointer<FactGroup> childGuard(&child);
+
+    QJSEngine engine;
+    QJSEngine::setObjectOwnership(group.get(), QJSEngine::CppOwnership);
+    engine.globalObject().setProperty(QStringLiteral("group"), engine.newQObject(group.get()));
+    const QJSValue result = engine.evaluate(QStringLiteral("group.getFact('loose').rawValue; group.getFactGroup('child').getFact('voltage'); 1"));
+    QVERIFY2(!result.isError(), qPrintable(result.toString()));
+    engine.collectGarbage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(looseGuard);
+    QVERIFY(childGuard);
+}
+
+void FactGroupTest::displayedRawValueOncePerFrame()
+{
+    // A batching group's fact: C++ hears of every change, QML (the rawValue property's
+    // notification) once for all the changes of a frame, and then reads the latest value.
+    TestGroup batching(3600000, _metaDataFile);
+    QSignalSpy rawSpy(&batching.altitudeRelative, &Fact::rawValueChanged);
+    QSignalSpy shownSpy(&batching.altitudeRelative, &Fact::displayedRawValueChanged);
+    const QMetaProperty property = batching.altitudeRelative.metaObject()->property(batching.altitudeRelative.metaObject()->indexOfProperty("rawValue"));
+    QCOMPARE(property.notifySignal(), QMetaMethod::fromSignal(&Fact::displayedRawValueChanged));
+    for (int i = 1; i <= 50; ++i) {
+        batching.altitudeRelative.containerSetRawValue(double(i));
+    }
+    QCOMPARE(rawSpy.count(), 50);
+    QCOMPARE(shownSpy.count(), 0);
+    QVERIFY(shownSpy.wait(5000));
+    QCOMPARE(shownSpy.count(), 1);
+    QCOMPARE(batching.altitudeRelative.rawValue().toDouble(), 50.0);
+    // Changes after the announcement wait for the next one.
+    batching.altitudeRelative.containerSetRawValue(51.0);
+    DisplayUpdates::instance()->announceNow();
+    QCOMPARE(shownSpy.count(), 2);
+
+    // A fact that goes away while its change waits is forgotten.
+    auto *gone = new Fact(0, QStringLiteral("gone"), FactMetaData::valueTypeDouble);
+    batching.addFact(gone, QStringLiteral("gone"));
+    gone->setRawValue(3.0);
+    delete gone;
+    DisplayUpdates::instance()->announceNow();
+
+    // A group that announces at once: QML hears of every change as it happens.
+    TestGroup immediate(0, _metaDataFile);
+    QSignalSpy immediateSpy(&immediate.voltage, &Fact::displayedRawValueChanged);
+    immediate.voltage.setRawValue(1.5);
+    immediate.voltage.setRawValue(2.5);
+    QCOMPARE(immediateSpy.count(), 2);
+}
+
+void FactGroupTest::slowDisplayLane()
+{
+    // The slow lane (a vehicle other than the active one) applies to the group and its child
+    // groups, those added before and after; its changes still reach QML once.
+    TestGroup group(3600000, _metaDataFile);
+    TestGroup before(3600000, _metaDataFile);
+    group.addChild(&before, QStringLiteral("before"));
+    group.setSlowDisplay(true);
+    TestGroup after(3600000, _metaDataFile);
+    group.addChild(&after, QStringLiteral("after"));
+    QVERIFY(before.slowDisplay());
+    QVERIFY(after.slowDisplay());
+    QSignalSpy shownSpy(&after.voltage, &Fact::displayedRawValueChanged);
+    after.voltage.setRawValue(7.0);
+    after.voltage.setRawValue(8.0);
+    QVERIFY(shownSpy.wait(5000));
+    QCOMPARE(shownSpy.count(), 1);
+    group.setSlowDisplay(false);
+    QVERIFY(!before.slowDisplay() && !after.slowDisplay());
 }
 
 QTEST_GUILESS_MAIN(FactGroupTest)

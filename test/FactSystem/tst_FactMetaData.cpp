@@ -133,6 +133,10 @@ void FactMetaDataTest::convertAndValidateRaw_data()
     QTest::newRow("uint8 above") << int(FactMetaData::valueTypeUint8) << QVariant(300) << false << false << QStringLiteral("Value must be within 0 and 255") << QVariant(300u);
     QTest::newRow("uint8 above convert only") << int(FactMetaData::valueTypeUint8) << QVariant(300) << true << true << QString() << QVariant(300u);
     QTest::newRow("int8 below") << int(FactMetaData::valueTypeInt8) << QVariant(-129) << false << false << QStringLiteral("Value must be within -128 and 127") << QVariant(-129);
+    QTest::newRow("int32 from a wider integer convert only") << int(FactMetaData::valueTypeInt32) << QVariant(Q_INT64_C(4000000000)) << true << false
+                                                             << QStringLiteral("Value must be within -2147483648 and 2147483647") << QVariant();
+    QTest::newRow("uint32 from a large double convert only") << int(FactMetaData::valueTypeUint32) << QVariant(5e9) << true << false
+                                                             << QStringLiteral("Value must be within 0 and 4294967295") << QVariant();
     QTest::newRow("uint64 max") << int(FactMetaData::valueTypeUint64) << QVariant(QStringLiteral("18446744073709551615")) << false << true << QString()
                                 << QVariant(std::numeric_limits<quint64>::max());
     QTest::newRow("int64 min") << int(FactMetaData::valueTypeInt64) << QVariant(QStringLiteral("-9223372036854775808")) << false << true << QString()

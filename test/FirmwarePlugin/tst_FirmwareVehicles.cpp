@@ -10,6 +10,8 @@
 #include "MavCommandQueue.h"
 #include "PX4FirmwarePlugin.h"
 #include "StandardModes.h"
+#include "VehicleStateRequests.h"
+#include "VehicleSupports.h"
 #include "ParameterManager.h"
 #include "ScriptedVehicleAutopilot.h"
 #include "ScriptedVehicleCommands.h"
@@ -92,6 +94,8 @@ private slots:
     void arduPilotStreamsAndRewrites();
     void arduPilotOutgoingParamSet();
     void arduPilotModesAndGuidedActions();
+    void arduPilotActionsFollowAdvertisedModes();
+    void modeChangeNotTakenKeepsTheStationResponsive();
     void arduPilotGotoLearnsReposition_data();
     void arduPilotGotoLearnsReposition();
     void arduPilotParametersAndRenames();
@@ -249,10 +253,12 @@ void tst_FirmwareVehicles::arduPilotModesAndGuidedActions()
     QCOMPARE(scripted.receivedCount(MAVLINK_MSG_ID_SET_MODE), 0);
 
     // Guided take-off: guided mode, arm, then the take-off command at least at the minimum.
+    // Each step waits for the vehicle's answer without blocking.
+    VehicleStateRequests *requests = VehicleStateRequests::of(vehicle);
     vehicle->guidedModeTakeoff(1.0);
+    QTRY_COMPARE_WITH_TIMEOUT(station.commands->receivedCount(MAV_CMD_NAV_TAKEOFF), 1, 10000);
     QCOMPARE(scripted.flightState().customMode, 4u);
     QVERIFY(scripted.armed());
-    QTRY_COMPARE_WITH_TIMEOUT(station.commands->receivedCount(MAV_CMD_NAV_TAKEOFF), 1, 10000);
     QCOMPARE(station.commands->lastReceived(MAV_CMD_NAV_TAKEOFF).params[6], 3.048f);
     QVERIFY(vehicle->guidedMode());
 
@@ -264,14 +270,103 @@ void tst_FirmwareVehicles::arduPilotModesAndGuidedActions()
     QCOMPARE(station.firmware->positionTargets.first().coordinate_frame, uint8_t(MAV_FRAME_LOCAL_OFFSET_NED));
     // A tiny change pauses (Brake) and sends nothing more.
     vehicle->guidedModeChangeAltitude(0.005, true);
-    QCOMPARE(vehicle->flightMode(), QStringLiteral("Brake"));
-    QTest::qWait(300);
+    QTRY_COMPARE_WITH_TIMEOUT(vehicle->flightMode(), QStringLiteral("Brake"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(requests->pendingCount(), 0, 10000);
     QCOMPARE(station.firmware->positionTargets.count(), 1);
 
+    // Pause and a new altitude in one action: Brake first, then Guided and the target.
+    vehicle->pauseVehicle();
+    vehicle->guidedModeChangeAltitude(3.0, false);
+    QTRY_COMPARE_WITH_TIMEOUT(station.firmware->positionTargets.count(), 2, 10000);
+    QCOMPARE(station.firmware->positionTargets.last().z, -3.0f);
+    QCOMPARE(vehicle->flightMode(), QStringLiteral("Guided"));
+
     vehicle->guidedModeRTL(true);
-    QCOMPARE(scripted.flightState().customMode, 21u);
+    QTRY_COMPARE_WITH_TIMEOUT(scripted.flightState().customMode, 21u, 10000);
     vehicle->guidedModeLand();
-    QCOMPARE(scripted.flightState().customMode, 9u);
+    QTRY_COMPARE_WITH_TIMEOUT(scripted.flightState().customMode, 9u, 10000);
+}
+
+// An ArduPilot copter whose advertised modes lack Brake and Smart RTL: neither is offered, and
+// asking anyway tells the operator and sends nothing (the operator is never shown a success).
+void tst_FirmwareVehicles::arduPilotActionsFollowAdvertisedModes()
+{
+    Station &station = _stations.emplace_back();
+    QVERIFY(_start(station, 26, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR));
+    Vehicle *vehicle = station.vehicle();
+    VehicleSupports *supports = vehicle->supports();
+    // Until the vehicle tells its modes, the copter's own table holds.
+    QVERIFY(supports->pauseVehicle());
+    QVERIFY(supports->smartRTL());
+    QCOMPARE(vehicle->pauseFlightMode(), QStringLiteral("Brake"));
+
+    (void) ScriptedVehicleAutopilot::install(station.scripted());  // ArduPilot's list: no Brake, no Smart RTL
+    QSignalSpy supportsChanged(supports, &VehicleSupports::flightModesChanged);
+    QSignalSpy updated(vehicle->standardModes(), &StandardModes::modesUpdated);
+    vehicle->standardModes()->startRequest();
+    QTRY_COMPARE_WITH_TIMEOUT(updated.count(), 1, 20000);
+    QVERIFY(supportsChanged.count() >= 1);
+    QVERIFY(!supports->pauseVehicle());
+    QVERIFY(!supports->smartRTL());
+    QVERIFY(vehicle->pauseFlightMode().isEmpty());
+    QVERIFY(vehicle->smartRTLFlightMode().isEmpty());
+    QCOMPARE(vehicle->rtlFlightMode(), QStringLiteral("RTL"));
+    QVERIFY(supports->guidedMode());
+
+    struct Refused {
+        const char *action;
+        std::function<void()> run;
+        QString message;
+    };
+    const QList<Refused> refused = {
+        {"pause", [vehicle]() { vehicle->pauseVehicle(); }, QStringLiteral("Pause not supported by vehicle.")},
+        {"smart return", [vehicle]() { vehicle->guidedModeRTL(true); }, QStringLiteral("Smart RTL not supported by vehicle.")},
+        {"pause before a new altitude", [vehicle]() { vehicle->guidedModeChangeAltitude(5.0, true); }, QStringLiteral("Unable to pause vehicle.")},
+        {"mode chosen by name", [vehicle]() { vehicle->setFlightMode(QStringLiteral("Brake")); }, QStringLiteral("Vehicle does not offer Brake flight mode.")},
+    };
+    TestLogCapture log({QStringLiteral("API.MOXApplication.AppMessage")});
+    const int modeCommands = station.commands->receivedCount(MAV_CMD_DO_SET_MODE);
+    for (const Refused &row : refused) {
+        log.clear();
+        row.run();
+        QVERIFY2(log.contains(QStringLiteral("App message: ") + row.message), row.action);
+        QVERIFY2(!vehicle->isMavCommandPending(vehicle->defaultComponentId(), MAV_CMD_DO_SET_MODE), row.action);
+        QCOMPARE(VehicleStateRequests::of(vehicle)->pendingCount(), 0);
+    }
+    // What the vehicle offers still works.
+    vehicle->guidedModeRTL(false);
+    QTRY_COMPARE_WITH_TIMEOUT(vehicle->flightMode(), QStringLiteral("RTL"), 10000);
+    QCOMPARE(station.commands->receivedCount(MAV_CMD_DO_SET_MODE), modeCommands + 1);
+}
+
+// A mode change the vehicle refuses is asked three times and then reported, while the station
+// keeps handling its events: nothing waits inside the call.
+void tst_FirmwareVehicles::modeChangeNotTakenKeepsTheStationResponsive()
+{
+    Station &station = _stations.emplace_back();
+    QVERIFY(_start(station, 27, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR));
+    Vehicle *vehicle = station.vehicle();
+    station.commands->script(MAV_CMD_DO_SET_MODE, {MAV_RESULT_DENIED, MAV_RESULT_DENIED, MAV_RESULT_DENIED});
+    TestLogCapture log({QStringLiteral("API.MOXApplication.AppMessage")});
+
+    bool inCall = true;
+    bool handledInsideCall = false;
+    QTimer::singleShot(0, vehicle, [&]() { handledInsideCall = inCall; });
+    vehicle->guidedModeRTL(false);
+    inCall = false;
+    QVERIFY(!handledInsideCall);
+
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("App message: Vehicle did not change to RTL flight mode.")), 20000);
+    QCOMPARE(station.commands->receivedCount(MAV_CMD_DO_SET_MODE), 3);
+    QCOMPARE(vehicle->flightMode(), QStringLiteral("Stabilize"));
+
+    // A take-off whose first step is refused stops there: neither armed nor a take-off command.
+    station.commands->script(MAV_CMD_DO_SET_MODE, {MAV_RESULT_DENIED, MAV_RESULT_DENIED, MAV_RESULT_DENIED});
+    log.clear();
+    vehicle->guidedModeTakeoff(10.0);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("App message: Unable to takeoff: Vehicle failed to change to Guided mode.")), 20000);
+    QCOMPARE(station.commands->receivedCount(MAV_CMD_COMPONENT_ARM_DISARM), 0);
+    QCOMPARE(station.commands->receivedCount(MAV_CMD_NAV_TAKEOFF), 0);
 }
 
 void tst_FirmwareVehicles::arduPilotGotoLearnsReposition_data()
@@ -302,9 +397,16 @@ void tst_FirmwareVehicles::arduPilotGotoLearnsReposition()
     QCOMPARE(station.firmware->guidedItems.first().x, static_cast<int32_t>(std::lround(target.latitude() * 1e7)));
     QTRY_VERIFY_WITH_TIMEOUT(!vehicle->isMavCommandPending(vehicle->defaultComponentId(), MAV_CMD_DO_REPOSITION), 10000);
 
-    // Then only the way the vehicle understands.
+    // Then only the way the vehicle understands. Either way goes out once the vehicle is ready
+    // for it (waited for here, never a fixed time): the command at once, the guided item after
+    // the vehicle reports Guided mode.
     QVERIFY(vehicle->guidedModeGotoLocation(target.atDistanceAndAzimuth(20, 0), -30.0));
-    QTest::qWait(500);
+    QTRY_COMPARE_WITH_TIMEOUT(VehicleStateRequests::of(vehicle)->pendingCount(), 0, 10000);
+    if (unsupported) {
+        QTRY_COMPARE_WITH_TIMEOUT(station.firmware->guidedItems.count(), 2, 10000);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(station.commands->receivedCount(MAV_CMD_DO_REPOSITION), 2, 10000);
+    }
     QCOMPARE(station.commands->receivedCount(MAV_CMD_DO_REPOSITION), unsupported ? 1 : 2);
     QCOMPARE(station.firmware->guidedItems.count(), unsupported ? 2 : 1);
     if (!unsupported) {
@@ -357,10 +459,11 @@ void tst_FirmwareVehicles::arduPilotRoverAndFollow()
     QVERIFY(_start(rover, 16, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_GROUND_ROVER));
     Vehicle *vehicle = rover.vehicle();
     vehicle->pauseVehicle();
-    QCOMPARE(vehicle->flightMode(), QStringLiteral("Hold"));
+    QTRY_COMPARE_WITH_TIMEOUT(vehicle->flightMode(), QStringLiteral("Hold"), 10000);
     QCOMPARE(rover.scripted().flightState().customMode, 4u);
+    // A rover has no altitude to change: refused at once, nothing sent.
     vehicle->guidedModeChangeAltitude(10.0, false);
-    QTest::qWait(300);
+    QCOMPARE(VehicleStateRequests::of(vehicle)->pendingCount(), 0);
     QVERIFY(rover.firmware->positionTargets.isEmpty());
 
     // Follow: the station's position as GLOBAL_POSITION_INT, once home is known.
@@ -378,10 +481,12 @@ void tst_FirmwareVehicles::arduPilotRoverAndFollow()
     QCOMPARE(sent.alt, 488000);
     QCOMPARE(sent.vx, int16_t(150));
     QCOMPARE(sent.hdg, uint16_t(9000));
-    // Without a position estimate nothing is sent.
+    // Without a position estimate nothing is sent: the next report with one is the second.
     vehicle->firmwarePlugin()->sendGCSMotionReport(vehicle, report, GCSMotionVelocity);
-    QTest::qWait(300);
-    QCOMPARE(rover.firmware->followPositions.count(), 1);
+    report.lat_int = 473977500;
+    vehicle->firmwarePlugin()->sendGCSMotionReport(vehicle, report, GCSMotionPosition);
+    QTRY_COMPARE_WITH_TIMEOUT(rover.firmware->followPositions.count(), 2, 10000);
+    QCOMPARE(rover.firmware->followPositions.last().lat, 473977500);
 }
 
 void tst_FirmwareVehicles::coaxialFrameStaysWithItsVehicle()
@@ -392,8 +497,9 @@ void tst_FirmwareVehicles::coaxialFrameStaysWithItsVehicle()
     QVERIFY(_start(second, 18, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR));
     first.scripted().sendStatusText(QStringLiteral("Frame: COAX"));
     QTRY_VERIFY_WITH_TIMEOUT(first.vehicle()->coaxialMotors(), 10000);
+    QSignalSpy secondTexts(second.vehicle(), &Vehicle::textMessageReceived);
     second.scripted().sendStatusText(QStringLiteral("Frame: QUAD"));
-    QTest::qWait(300);
+    QTRY_COMPARE_WITH_TIMEOUT(secondTexts.count(), 1, 10000);
     QVERIFY(first.vehicle()->coaxialMotors());
     QVERIFY(!second.vehicle()->coaxialMotors());
     first.scripted().sendStatusText(QStringLiteral("Frame: QUAD"));
@@ -467,15 +573,13 @@ void tst_FirmwareVehicles::px4ModesAndGuidedActions()
         QTRY_VERIFY_WITH_TIMEOUT(!vehicle->isMavCommandPending(vehicle->defaultComponentId(), MAV_CMD_DO_REPOSITION), 10000);
     }
 
-    // Go-to without a known altitude sends nothing.
+    // Go-to without a known altitude sends nothing (a command sent would be pending at once).
     vehicle->altitudeAMSL()->setRawValue(qQNaN());
-    const int before = station.commands->receivedCount(MAV_CMD_DO_REPOSITION);
     QVERIFY(!vehicle->firmwarePlugin()->guidedModeGotoLocation(vehicle, vehicle->coordinate(), 0));
-    QTest::qWait(300);
-    QCOMPARE(station.commands->receivedCount(MAV_CMD_DO_REPOSITION), before);
+    QVERIFY(!vehicle->isMavCommandPending(vehicle->defaultComponentId(), MAV_CMD_DO_REPOSITION));
 
     vehicle->guidedModeRTL(false);
-    QCOMPARE(vehicle->flightMode(), QStringLiteral("Return"));
+    QTRY_COMPARE_WITH_TIMEOUT(vehicle->flightMode(), QStringLiteral("Return"), 10000);
 }
 
 void tst_FirmwareVehicles::px4ExternalModesFromTheVehicle()
@@ -502,10 +606,14 @@ void tst_FirmwareVehicles::px4ExternalModesFromTheVehicle()
 
     // The other vehicle neither names nor sends that mode.
     QCOMPARE(plain.vehicle()->firmwarePlugin()->flightMode(plain.vehicle(), 1, survey), QStringLiteral("Unknown 1:%1").arg(survey));
+    TestLogCapture log({QStringLiteral("API.MOXApplication.AppMessage")});
     const int before = plain.scripted().receivedCount(MAVLINK_MSG_ID_SET_MODE);
     plain.vehicle()->setFlightMode(QStringLiteral("Survey"));
-    QTest::qWait(300);
-    QCOMPARE(plain.scripted().receivedCount(MAVLINK_MSG_ID_SET_MODE), before);
+    QVERIFY(log.contains(QStringLiteral("App message: Vehicle does not offer Survey flight mode.")));
+    // The next mode change is the only one the vehicle gets.
+    plain.vehicle()->setFlightMode(QStringLiteral("Position"));
+    QTRY_COMPARE_WITH_TIMEOUT(plain.scripted().receivedCount(MAVLINK_MSG_ID_SET_MODE), before + 1, 10000);
+    QCOMPARE(plain.scripted().flightState().customMode, PX4FirmwarePlugin::customMode(PX4FirmwarePlugin::MainPosCtl, 0));
 }
 
 void tst_FirmwareVehicles::px4VersionWarning()
@@ -555,12 +663,14 @@ void tst_FirmwareVehicles::stableFirmwareCheck()
     Vehicle *vehicle = station.vehicle();
     const QString key_ = QStringLiteral("LastNotifiedStableFirmware/") + FirmwarePlugin::firmwareVehicleKey(vehicle);
     QSettings().remove(QStringLiteral("LastNotifiedStableFirmware"));
+    // Each answer read is logged; the checks below wait for it instead of for a while.
+    TestLogCapture read({QStringLiteral("FirmwarePlugin.FirmwarePlugin")});
+    const QString readLine = QStringLiteral("Latest stable version = ");
 
     // A development build is never told.
     vehicle->setFirmwareVersion(4, 5, 7, FIRMWARE_VERSION_TYPE_DEV);
     vehicle->firmwarePlugin()->checkIfIsLatestStable(vehicle);
-    QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(QStringLiteral("/Copter/stable/Pixhawk1/git-version.txt")), 1, 15000);
-    QTest::qWait(300);
+    QTRY_COMPARE_WITH_TIMEOUT(read.count(readLine), 1, 15000);
     QVERIFY(vehicle->newStableFirmwareVersion().isEmpty());
     QVERIFY(!QSettings().contains(key_));
 
@@ -574,13 +684,12 @@ void tst_FirmwareVehicles::stableFirmwareCheck()
     vehicle->setNewStableFirmwareVersion(QString());
     vehicle->setFirmwareVersion(4, 6, 2, FIRMWARE_VERSION_TYPE_OFFICIAL);
     vehicle->firmwarePlugin()->checkIfIsLatestStable(vehicle);
-    QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(QStringLiteral("/Copter/stable/Pixhawk1/git-version.txt")), 3, 15000);
-    QTest::qWait(300);
+    QTRY_COMPARE_WITH_TIMEOUT(read.count(readLine), 3, 15000);
     QVERIFY(vehicle->newStableFirmwareVersion().isEmpty());
 
     // An unreadable answer is only logged.
     server.setRoute(QStringLiteral("/Copter/stable/Pixhawk1/git-version.txt"), HttpTestServer::Response::ok("no version here\n"));
-    TestLogCapture log;
+    TestLogCapture &log = read;
     vehicle->setFirmwareVersion(4, 5, 7, FIRMWARE_VERSION_TYPE_OFFICIAL);
     vehicle->firmwarePlugin()->checkIfIsLatestStable(vehicle);
     QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Unable to parse version info from file"), QtWarningMsg), 15000);

@@ -11,6 +11,8 @@
 #include "ScriptedVehicleFirmware.h"
 #include "ScriptedVehicleMessages.h"
 #include "ScriptedVehicleParameters.h"
+#include "MissionManager.h"
+#include "VehicleStateRequests.h"
 
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -190,7 +192,9 @@ void tst_FlyViewGuidedActions::armTakeoffPauseLandDisarm()
     QObject *slider = _find("guidedValueSlider");
     QVERIFY(slider->property("visible").toBool());
     QMetaObject::invokeMethod(slider, "setCurrentValue", Q_ARG(QVariant, 12.0), Q_ARG(QVariant, false));
-    QTest::qWait(200);
+    // Nothing is asked of the vehicle before the hold (anything sent would be waiting for its answer).
+    QCOMPARE(VehicleStateRequests::of(vehicle)->pendingCount(), 0);
+    QVERIFY(!vehicle->isMavCommandPending(vehicle->defaultComponentId(), MAV_CMD_NAV_TAKEOFF));
     QCOMPARE(_commands->receivedCount(MAV_CMD_NAV_TAKEOFF), takeoffsBefore);
     QVERIFY(!scripted.armed());
     _holdConfirm();
@@ -212,7 +216,9 @@ void tst_FlyViewGuidedActions::armTakeoffPauseLandDisarm()
     QVERIFY(_confirmAction("actionPause"));
     _holdConfirm();
     QTRY_COMPARE_WITH_TIMEOUT(scripted.flightState().customMode, 17u, 10000);  // BRAKE
-    QTest::qWait(300);
+    // Nothing follows the pause: an altitude change would have gone on to Guided mode first.
+    QTRY_COMPARE_WITH_TIMEOUT(VehicleStateRequests::of(vehicle)->pendingCount(), 0, 10000);
+    QCOMPARE(vehicle->flightMode(), QStringLiteral("Brake"));
     QCOMPARE(_firmware->positionTargets.count(), targetsBefore);
 
     // Land: LAND mode.
@@ -231,7 +237,7 @@ void tst_FlyViewGuidedActions::armTakeoffPauseLandDisarm()
     QTRY_VERIFY_WITH_TIMEOUT(_controller()->property("showDisarm").toBool(), 10000);
     const int armCommands = _commands->receivedCount(MAV_CMD_COMPONENT_ARM_DISARM);
     QVERIFY(_confirmAction("actionDisarm"));
-    QTest::qWait(200);
+    QVERIFY(!vehicle->isMavCommandPending(vehicle->defaultComponentId(), MAV_CMD_COMPONENT_ARM_DISARM));
     QCOMPARE(_commands->receivedCount(MAV_CMD_COMPONENT_ARM_DISARM), armCommands);
     _holdConfirm();
     QTRY_COMPARE_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_COMPONENT_ARM_DISARM), armCommands + 1, 10000);
@@ -381,7 +387,8 @@ void tst_FlyViewGuidedActions::mapClickActions()
         QPointF point;
         QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, point), Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false));
         QMetaObject::invokeMethod(map, "mapClicked", Q_ARG(QPointF, point));
-        return map->findChild<QObject *>(QStringLiteral("flyView_mapClickPanel"));
+        // The panel of this click: the one it replaced is only deleted later, on the event loop.
+        return map->property("_clickPanel").value<QObject *>();
     };
 
     // Airborne in GUIDED.
@@ -413,13 +420,18 @@ void tst_FlyViewGuidedActions::mapClickActions()
     QMetaObject::invokeMethod(panel, "goToLocation");
     QObject *gotoIndicator = map->property("gotoIndicator").value<QObject *>();
     QVERIFY(gotoIndicator->property("visible").toBool());
-    QTest::qWait(200);
+    QVERIFY(!vehicle->isMavCommandPending(vehicle->defaultComponentId(), MAV_CMD_DO_REPOSITION));
+    QCOMPARE(VehicleStateRequests::of(vehicle)->pendingCount(), 0);
+    QVERIFY(!vehicle->missionManager()->inProgress());
     QCOMPARE(_commands->receivedCount(MAV_CMD_DO_REPOSITION) + _firmware->guidedItems.count(), repositions);
     _holdConfirm();
     // (ArduPilot takes DO_REPOSITION or, when the vehicle refuses it, a guided mission item.)
     QTRY_VERIFY_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_DO_REPOSITION) + _firmware->guidedItems.count() > repositions, 10000);
     QVERIFY(gotoIndicator->property("visible").toBool());
-    QTest::qWait(500);
+    // Settled: the command answered, the mode changes and the guided item's write done.
+    QTRY_VERIFY_WITH_TIMEOUT(!vehicle->isMavCommandPending(vehicle->defaultComponentId(), MAV_CMD_DO_REPOSITION)
+                                 && (VehicleStateRequests::of(vehicle)->pendingCount() == 0) && !vehicle->missionManager()->inProgress(),
+                             10000);
     const int afterGoto = _commands->receivedCount(MAV_CMD_DO_REPOSITION) + _firmware->guidedItems.count();
 
     // Too far: refused by the vehicle, the label goes back to the confirmed place.
@@ -428,7 +440,10 @@ void tst_FlyViewGuidedActions::mapClickActions()
     QVERIFY(panel);
     QMetaObject::invokeMethod(panel, "goToLocation");
     _holdConfirm();
-    QTest::qWait(300);
+    // Refused before anything is sent or asked of the vehicle.
+    QVERIFY(!vehicle->isMavCommandPending(vehicle->defaultComponentId(), MAV_CMD_DO_REPOSITION));
+    QCOMPARE(VehicleStateRequests::of(vehicle)->pendingCount(), 0);
+    QVERIFY(!vehicle->missionManager()->inProgress());
     QCOMPARE(_commands->receivedCount(MAV_CMD_DO_REPOSITION) + _firmware->guidedItems.count(), afterGoto);
     QVERIFY(gotoIndicator->property("coordinate").value<QGeoCoordinate>().distanceTo(near) < 1.0);
 
@@ -440,7 +455,7 @@ void tst_FlyViewGuidedActions::mapClickActions()
     QVERIFY(_controller()->property("showROI").toBool());
     const int rois = _commands->receivedCount(MAV_CMD_DO_SET_ROI_LOCATION);
     QMetaObject::invokeMethod(panel, "ask", Q_ARG(QVariant, _controller()->property("actionROI")));
-    QTest::qWait(200);
+    QVERIFY(!vehicle->isMavCommandPending(vehicle->defaultComponentId(), MAV_CMD_DO_SET_ROI_LOCATION));
     QCOMPARE(_commands->receivedCount(MAV_CMD_DO_SET_ROI_LOCATION), rois);
     _holdConfirm();
     QTRY_COMPARE_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_DO_SET_ROI_LOCATION), rois + 1, 10000);

@@ -23,6 +23,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtQuick/QQuickItem>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <limits>
@@ -63,6 +64,14 @@ private:
         QVERIFY(item);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+    // The drawer's expand button sits on the drawer's corner: pressed where it lies over the drawer.
+    void _clickExpand()
+    {
+        QQuickItem *button = _item("indicatorDrawer_expandButton");
+        QVERIFY(button);
+        const QPointF at = button->mapToScene(QPointF(button->width() * 0.7, button->height() * 0.75));
+        QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, at.toPoint());
     }
     // Scrolls the flickable around an item until the item lies inside it.
     static void _scrollIntoView(QQuickItem *item)
@@ -202,15 +211,20 @@ void tst_FlyViewScreenshot::flyViewWithVehicle()
     QMetaObject::invokeMethod(controller, "closeAll");
 
     // The status drawer on its message tab.
+    QSignalSpy texts(MultiVehicleManager::instance()->activeVehicle(), &Vehicle::textMessageReceived);
     scripted.sendStatusText(QStringLiteral("EKF3 IMU0 is using GPS; see https://ardupilot.org/copter/"), MAV_SEVERITY_WARNING);
-    QTest::qWait(300);
+    QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 1, 10000);
     QObject *flyView = _find("mainView_fly")->findChild<QObject *>(QStringLiteral("flyView_mapHolder"))->parent();
     QMetaObject::invokeMethod(flyView, "dropMainStatusIndicatorTool", Q_ARG(QVariant, true));
     QVERIFY(_save(QStringLiteral("flyview_messages.png")));
     QMetaObject::invokeMethod(_window, "closeIndicatorDrawer");
 
-    // The toolbar's battery and flight-mode drawers carry the autopilot family's own pages.
+    // The toolbar's battery and flight-mode drawers carry the autopilot family's own pages in
+    // their expanded parts.
     _click(_item("toolbar_batteryIndicator"));
+    QTRY_VERIFY_WITH_TIMEOUT(_item("batteryIndicatorPage") != nullptr, 10000);
+    QVERIFY(_item("apmBatteryIndicatorPage") == nullptr);
+    _clickExpand();
     QTRY_VERIFY_WITH_TIMEOUT(_item("apmBatteryIndicatorPage") != nullptr, 10000);
     QVERIFY(_save(QStringLiteral("flyview_battery_drawer.png")));
     QMetaObject::invokeMethod(_window, "closeIndicatorDrawer");
@@ -218,7 +232,7 @@ void tst_FlyViewScreenshot::flyViewWithVehicle()
     _click(_item("flightModeIndicator_text"));
     QTRY_VERIFY_WITH_TIMEOUT(_item("flightModePage") != nullptr, 10000);
     QVERIFY(_item("apmFlightModeIndicatorPage") == nullptr);  // only once expanded
-    _click(_item("indicatorDrawer_expandButton"));
+    _clickExpand();
     QTRY_VERIFY_WITH_TIMEOUT(_item("apmFlightModeIndicatorPage") != nullptr, 10000);
     QVERIFY(_save(QStringLiteral("flyview_flightmode_drawer.png")));
     // Editing the displayed modes: a mode switched off is stored for ArduPilot multirotors and

@@ -161,6 +161,28 @@ void tst_FlyViewVideo::videoSharesTheWindowWithTheMap()
     QCOMPARE(pipView->property("pipItem").value<QObject *>(), map);
     QCOMPARE(_globalSetting("MainFlyWindowIsMap"), false);
 
+    // A distance sensor looking ahead is drawn over the video: its distance straight above the
+    // centre, nothing in the directions that measure nothing.
+    QObject *radar = _find("proximityRadarVideoView");
+    QVERIFY(radar);
+    QVERIFY(!radar->property("visible").toBool());
+    _linked->scripted->send([](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        const float quaternion[4] = {1, 0, 0, 0};
+        (void) mavlink_msg_distance_sensor_pack_chan(s, c, ch, m, 0, 20, 600, 300, MAV_DISTANCE_SENSOR_LASER, 0, MAV_SENSOR_ROTATION_NONE,
+                                                     0, 0, 0, quaternion, 0);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(radar->property("visible").toBool(), 10000);
+    auto *radarItem = qobject_cast<QQuickItem *>(radar);
+    auto *ahead = qobject_cast<QQuickItem *>(_find("proximityRadarVideoText_0"));
+    QVERIFY(radarItem && ahead);
+    QTRY_VERIFY(ahead->isVisible());
+    QVERIFY(!qobject_cast<QQuickItem *>(_find("proximityRadarVideoText_2"))->isVisible());
+    const QPointF aheadCentre = ahead->mapToItem(radarItem, QPointF(ahead->width() / 2, ahead->height() / 2));
+    QVERIFY2(qAbs(aheadCentre.x() - radarItem->width() / 2) < 1.0, qPrintable(QString::number(aheadCentre.x())));
+    // 3 m of a 6 m range: half way from the centre to the top (the drawing is stretched to the video).
+    const double expectedY = radarItem->height() / 4;
+    QVERIFY2(qAbs(aheadCentre.y() - expectedY) < 1.0, qPrintable(QStringLiteral("%1 %2").arg(aheadCentre.y()).arg(expectedY)));
+
     // Full screen hides the toolbar and the widgets; leaving the full state ends it.
     VideoManager::instance()->setFullScreen(true);
     QObject *toolbar = _property("toolbar");

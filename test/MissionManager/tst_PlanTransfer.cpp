@@ -9,6 +9,9 @@
 #include "GeoFenceManager.h"
 #include "MissionController.h"
 #include "MissionSettingsItem.h"
+#include "CameraSection.h"
+#include "SimpleMissionItem.h"
+#include "SpeedSection.h"
 #include "PlanMasterController.h"
 #include "QmlObjectListModel.h"
 #include "RallyPointController.h"
@@ -21,6 +24,7 @@
 #include "ScriptedVehicleParameters.h"
 #include "ParameterManager.h"
 
+#include <QtCore/QJsonObject>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -108,6 +112,8 @@ private slots:
     void guidedItem();
     void wholePlan_data();
     void wholePlan();
+    void downloadFoldsSectionsLikeAFile_data();
+    void downloadFoldsSectionsLikeAFile();
     void paramCircularFence_data();
     void paramCircularFence();
 
@@ -681,6 +687,71 @@ void tst_PlanTransfer::wholePlan()
     QVERIFY(_mission->items(MAV_MISSION_TYPE_FENCE).isEmpty());
     QCOMPARE(_mission->items(MAV_MISSION_TYPE_RALLY).count(), 1);
     QVERIFY(!_mission->items(MAV_MISSION_TYPE_MISSION).isEmpty());
+}
+
+void tst_PlanTransfer::downloadFoldsSectionsLikeAFile_data()
+{
+    missionRoundTrip_data();
+}
+
+// The camera and speed commands the mission start and a waypoint write come back from the vehicle
+// as those settings, not as items of their own: the downloaded plan looks as the uploaded one
+// does, and as the same items read from a plan file.
+void tst_PlanTransfer::downloadFoldsSectionsLikeAFile()
+{
+    QFETCH(int, autopilot);
+    QVERIFY(_start(static_cast<uint8_t>(autopilot)));
+    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT);
+
+    PlanMasterController plan;
+    plan.start();
+    QTRY_COMPARE_WITH_TIMEOUT(plan.managerVehicle(), _linked.vehicle.data(), 10000);
+    MissionController *mission = plan.missionController();
+    MissionSettingsItem *start = mission->settingsItem();
+    start->setCoordinate(QGeoCoordinate(47.3977, 8.5456, 488));
+    start->cameraSectionObject()->cameraAction()->setRawValue(CameraSection::TakePhotosIntervalTime);
+    start->cameraSectionObject()->cameraPhotoIntervalTime()->setRawValue(3);
+    start->speedSectionObject()->setSpecifyFlightSpeed(true);
+    start->speedSectionObject()->flightSpeed()->setRawValue(7);
+    (void) mission->insertTakeoffItem(QGeoCoordinate(), -1, false);
+    auto *waypoint = qobject_cast<SimpleMissionItem *>(mission->insertSimpleMissionItem(QGeoCoordinate(47.398, 8.546), -1, false));
+    QVERIFY(waypoint && waypoint->speedSectionObject());
+    waypoint->speedSectionObject()->setSpecifyFlightSpeed(true);
+    waypoint->speedSectionObject()->flightSpeed()->setRawValue(4);
+    (void) mission->insertSimpleMissionItem(QGeoCoordinate(47.399, 8.547), -1, false);
+    const int visualCount = mission->visualItems()->count();
+    QCOMPARE(visualCount, 4);
+
+    QSignalSpy complete(&plan, &PlanMasterController::sendToVehicleComplete);
+    plan.sendToVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(complete.count(), 1, 30000);
+    QCOMPARE(complete.at(0).at(0).toBool(), false);
+    // The vehicle holds the section commands as items of their own.
+    QVERIFY(_mission->items(MAV_MISSION_TYPE_MISSION).count() >= visualCount + 2);
+
+    QSignalSpy itemsFromVehicle(mission, &MissionController::newItemsFromVehicle);
+    plan.loadFromVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(itemsFromVehicle.count(), 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!plan.syncInProgress(), 30000);
+    QCOMPARE(mission->visualItems()->count(), visualCount);
+    start = mission->settingsItem();
+    QCOMPARE(start->cameraSectionObject()->cameraAction()->rawValue().toInt(), int(CameraSection::TakePhotosIntervalTime));
+    QCOMPARE(start->cameraSectionObject()->cameraPhotoIntervalTime()->rawValue().toDouble(), 3.0);
+    QVERIFY(start->speedSectionObject()->specifyFlightSpeed());
+    QCOMPARE(start->speedSectionObject()->flightSpeed()->rawValue().toDouble(), 7.0);
+    waypoint = qobject_cast<SimpleMissionItem *>(mission->visualItems()->value<VisualMissionItem *>(2));
+    QVERIFY(waypoint && waypoint->speedSectionObject());
+    QVERIFY(waypoint->speedSectionObject()->specifyFlightSpeed());
+    QCOMPARE(waypoint->speedSectionObject()->flightSpeed()->rawValue().toDouble(), 4.0);
+
+    // The same items written to a plan file and read again look the same.
+    QJsonObject json;
+    mission->save(json);
+    QString error;
+    const QList<VisualMissionItem *> fromFile = mission->buildFromJson(json, error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(fromFile.count(), visualCount);
+    qDeleteAll(fromFile);
 }
 
 void tst_PlanTransfer::paramCircularFence_data()

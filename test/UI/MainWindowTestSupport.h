@@ -10,6 +10,7 @@
 
 #include <QtCore/QUrl>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
 #include <memory>
@@ -34,6 +35,24 @@ inline std::unique_ptr<QQmlApplicationEngine> loadMainWindow(bool firstRunPrompt
         window->showNormal();
     }
     return engine;
+}
+
+/// The first visible item of that name in the item tree below `item` (items made by repeaters,
+/// loaders and popups are found too; hidden branches are not searched).
+inline QQuickItem *findVisibleItem(QQuickItem *item, const QString &name)
+{
+    if (!item || !item->isVisible()) {
+        return nullptr;
+    }
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findVisibleItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
 }
 
 inline QQuickWindow *rootWindow(QQmlApplicationEngine &engine)

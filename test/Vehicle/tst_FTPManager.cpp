@@ -4,7 +4,9 @@
 
 #include "FTPController.h"
 #include "FTPManager.h"
+#include "MOXArchiveModel.h"
 #include "ScriptedVehicleFtp.h"
+#include "ScriptedVehicleSamples.h"
 #include "VehicleTestSupport.h"
 
 #include <QtCore/QFile>
@@ -29,6 +31,9 @@ private slots:
     void unsafeNamesRefused();
     void uploadListRemove();
     void browserController();
+    void browserArchives();
+    void browserArchiveRefusals_data();
+    void browserArchiveRefusals();
 
 private:
     static QByteArray randomBytes(int size);
@@ -269,6 +274,90 @@ void tst_FTPManager::browserController()
     QVERIFY(!controller.uploadFile(dir.path(), QStringLiteral("/fs/x")));
     QCOMPARE(uploads.count(), 1);
     QCOMPARE(controller.errorString(), QStringLiteral("File %1 does not exist").arg(dir.path()));
+}
+
+void tst_FTPManager::browserArchives()
+{
+    const QByteArray first = randomBytes(3000);
+    const QByteArray second("second log\n");
+    _ftp->files.insert(QStringLiteral("/logs/logs.tar"),
+                       ScriptedVehicleSamples::tarArchive({{QStringLiteral("a/first.bin"), first}, {QStringLiteral("a/second.log"), second}}));
+    FTPController controller(_linked.vehicle, nullptr);
+    QSignalSpy downloads(&controller, &FTPController::downloadComplete);
+    QTemporaryDir dir;
+
+    // A downloaded archive is recognised, can be looked into and is extracted next to itself.
+    QVERIFY(controller.downloadFile(QStringLiteral("/logs/logs.tar"), dir.path()));
+    QTRY_COMPARE_WITH_TIMEOUT(downloads.count(), 1, 20000);
+    QVERIFY(controller.lastDownloadIsArchive());
+    const QString archive = controller.lastDownloadFile();
+    QVERIFY(controller.browseArchive(archive));
+    QTRY_COMPARE_WITH_TIMEOUT(controller.archiveModel()->fileCount(), 2, 10000);
+    QVERIFY(controller.archiveModel()->contains(QStringLiteral("a/second.log")));
+
+    QSignalSpy extracted(&controller, &FTPController::extractionComplete);
+    QSignalSpy extracting(&controller, &FTPController::extractingChanged);
+    QVERIFY(controller.extractArchive(archive));
+    QVERIFY(controller.extracting());
+    // Only one extraction at a time.
+    QVERIFY(!controller.extractArchive(archive, dir.filePath(QStringLiteral("other"))));
+    QCOMPARE(controller.errorString(), QStringLiteral("Extraction already in progress"));
+    QTRY_COMPARE_WITH_TIMEOUT(extracted.count(), 1, 20000);
+    QCOMPARE(extracted.first().at(0).toString(), QDir(dir.path()).absolutePath());
+    QCOMPARE(extracted.first().at(1).toString(), QString());
+    QVERIFY(!controller.extracting());
+    QCOMPARE(extracting.count(), 2);
+    QCOMPARE(controller.extractionProgress(), 0.0f);
+    QFile extractedFile(dir.filePath(QStringLiteral("a/first.bin")));
+    QVERIFY(extractedFile.open(QIODevice::ReadOnly));
+    QCOMPARE(extractedFile.readAll(), first);
+
+    // Into a folder that does not exist yet.
+    const QString target = dir.filePath(QStringLiteral("out/deeper"));
+    QVERIFY(controller.extractArchive(archive, target));
+    QTRY_COMPARE_WITH_TIMEOUT(extracted.count(), 2, 20000);
+    QCOMPARE(extracted.last().at(0).toString(), target);
+    QVERIFY(QFile::exists(target + QStringLiteral("/a/second.log")));
+
+    // A file that is not an archive: the extraction fails with the job's error.
+    const QString plain = dir.filePath(QStringLiteral("plain.txt"));
+    QFile plainFile(plain);
+    QVERIFY(plainFile.open(QIODevice::WriteOnly) && plainFile.write("just text") > 0);
+    plainFile.close();
+    QVERIFY(controller.extractArchive(plain, dir.filePath(QStringLiteral("plain"))));
+    QTRY_COMPARE_WITH_TIMEOUT(extracted.count(), 3, 20000);
+    QCOMPARE(extracted.last().at(0).toString(), QString());
+    QVERIFY(!extracted.last().at(1).toString().isEmpty());
+    QCOMPARE(controller.errorString(), extracted.last().at(1).toString());
+}
+
+void tst_FTPManager::browserArchiveRefusals_data()
+{
+    QTest::addColumn<QString>("file");   // relative to a scratch folder; "" for an empty path
+    QTest::addColumn<QString>("error");  // %1: the full path
+
+    QTest::newRow("no path") << QString() << QStringLiteral("No archive path specified");
+    QTest::newRow("missing") << QStringLiteral("missing.zip") << QStringLiteral("Archive file not found: %1");
+    QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("Archive file not found: %1");
+    QTest::newRow("not an archive") << QStringLiteral("plain.txt") << QStringLiteral("Not a supported archive format: %1");
+}
+
+void tst_FTPManager::browserArchiveRefusals()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, error);
+
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    QFile plainFile(dir.filePath(QStringLiteral("plain.txt")));
+    QVERIFY(plainFile.open(QIODevice::WriteOnly) && plainFile.write("just text") > 0);
+    plainFile.close();
+    const QString path = file.isEmpty() ? QString() : dir.filePath(file);
+
+    FTPController controller(_linked.vehicle, nullptr);
+    QVERIFY(!controller.browseArchive(path));
+    QCOMPARE(controller.errorString(), error.contains(QLatin1String("%1")) ? error.arg(path) : error);
+    QCOMPARE(controller.archiveModel()->count(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_FTPManager)

@@ -12,9 +12,11 @@
 #include "QmlObjectListModel.h"
 #include "ScriptedVehicleParameters.h"
 #include "SettingsFact.h"
+#include "TestLogCapture.h"
 #include "VehicleTestSupport.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QQmlComponent>
@@ -38,6 +40,7 @@ private slots:
     void favoritesStoredSorted();
     void saveToFileName_data();
     void saveToFileName();
+    void saveToFullDiskIsReported();
     void diffFromFile_data();
     void diffFromFile();
     void diffSelectionAndSend();
@@ -213,6 +216,28 @@ void tst_ParameterEditor::saveToFileName()
     QVERIFY(text.contains(QStringLiteral("DISARM_DELAY")));
 }
 
+// A write that fails (here a file that is the full device) leaves no silent truncated file:
+// the operator is told.
+void tst_ParameterEditor::saveToFullDiskIsReported()
+{
+    const QString path = _dir.filePath(QStringLiteral("full.params"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+    TestLogCapture log;
+    ParameterEditorController controller;
+    controller.saveToFile(path);
+    QVERIFY(log.contains(QStringLiteral("saveToFile: unable to write file"), QtWarningMsg));
+    QVERIFY(QFileInfo(path).isSymLink());
+    QVERIFY(QFile::remove(path));
+
+    // A folder that cannot be made is reported too.
+    QFile blocker(_dir.filePath(QStringLiteral("plain-file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    log.clear();
+    controller.saveToFile(_dir.filePath(QStringLiteral("plain-file/params.params")));
+    QVERIFY(log.contains(QStringLiteral("saveToFile: unable to"), QtWarningMsg));
+}
+
 void tst_ParameterEditor::diffFromFile_data()
 {
     QTest::addColumn<QString>("text");
@@ -229,6 +254,11 @@ void tst_ParameterEditor::diffFromFile_data()
         << QStringLiteral("14\t1\tNEW_PARAM\t5\t6\n") << true << QList<int>{1, 0, 0, 1, 1, 0, 0};
     QTest::newRow("five-field new value that does not convert")
         << QStringLiteral("14\t1\tNEW_PARAM\tabc\t6\n") << true << QList<int>{1, 0, 0, 0, 0, 0, 1};
+    QTest::newRow("nan for a float is invalid") << QStringLiteral("WPNAV_SPEED,nan\n") << true << QList<int>{1, 0, 0, 0, 0, 0, 1};
+    QTest::newRow("inf for a float is invalid") << QStringLiteral("WPNAV_SPEED\tinf\n") << true << QList<int>{1, 0, 0, 0, 0, 0, 1};
+    QTest::newRow("float beyond its range is invalid") << QStringLiteral("WPNAV_SPEED,-1e39\n") << true << QList<int>{1, 0, 0, 0, 0, 0, 1};
+    QTest::newRow("five-field new float nan is invalid")
+        << QStringLiteral("14\t1\tNEW_FLOAT\tnan\t9\n") << true << QList<int>{1, 0, 0, 0, 0, 0, 1};
     QTest::newRow("three fields and comments only") << QStringLiteral("# only\nA B C\n") << false << QList<int>{0, 0, 0, 0, 0, 0, 0};
 }
 

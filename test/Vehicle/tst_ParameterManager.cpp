@@ -1,7 +1,8 @@
 // The parameter manager end to end against the scripted vehicle: the list download with lost
 // and never-sent indices, the parameter pack over MAVLink FTP and its fallbacks, the PX4 hash
 // cache on a second connect, writes with echo, retries and failure, one write per parameter,
-// bulk refresh and the text parameter file.
+// bulk refresh, the text parameter file, and a download beside a link flooded by another
+// sender.
 
 #include "Fact.h"
 #include "FTPManager.h"
@@ -16,6 +17,47 @@
 #include <QtCore/QTextStream>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+/// A thread that sends one datagram to a local UDP port as fast as it can until it is dropped.
+class FloodingSender
+{
+public:
+    FloodingSender(quint16 port, const QByteArray &datagram)
+    {
+        _thread = std::thread([this, port, datagram]() {
+            const int descriptor = ::socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in target{};
+            target.sin_family = AF_INET;
+            target.sin_port = htons(port);
+            target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            while (!_stop.load()) {
+                (void) ::sendto(descriptor, datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<const sockaddr *>(&target), sizeof(target));
+            }
+            ::close(descriptor);
+        });
+    }
+    ~FloodingSender()
+    {
+        _stop = true;
+        _thread.join();
+    }
+
+private:
+    std::atomic<bool> _stop{false};
+    std::thread _thread;
+};
+
+} // namespace
 
 class tst_ParameterManager : public QObject
 {
@@ -38,6 +80,7 @@ private slots:
     void newerValueReplacesOlderWrite();
     void bulkRefreshRereads();
     void textFileRoundTrip();
+    void downloadBesideFloodedLink();
 
 private:
     ParameterManager *_start(uint8_t autopilot, int count, bool withFtp = false);
@@ -326,6 +369,41 @@ void tst_ParameterManager::textFileRoundTrip()
         }
     }
     QCOMPARE(valueLines, 25);
+}
+
+void tst_ParameterManager::downloadBesideFloodedLink()
+{
+    // Another sender floods a second link of the station with telemetry as fast as it can, the
+    // whole time: the parameter download on the vehicle's own link still goes through, and the
+    // flooded link keeps being served too.
+    const SharedLinkConfigurationPtr flooded = VehicleTestSupport::connectUdp(QStringLiteral("Flooded link"));
+    QVERIFY(flooded);
+    const uint8_t channel = LinkManager::instance()->allocateMavlinkChannel();
+    mavlink_get_channel_status(channel)->flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
+    mavlink_message_t message;
+    mavlink_msg_attitude_pack_chan(200, 1, channel, &message, 1, 0.1f, 0.2f, 0.3f, 0, 0, 0);
+    LinkManager::instance()->freeMavlinkChannel(channel);
+    uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+    const QByteArray attitude(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &message));
+    int floodedMessages = 0;
+    LinkInterface *floodedLink = flooded->link();
+    const QMetaObject::Connection counting = connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, this,
+                                                     [&floodedMessages, floodedLink](LinkInterface *link, const mavlink_message_t &) {
+                                                         floodedMessages += (link == floodedLink) ? 1 : 0;
+                                                     });
+    {
+        const FloodingSender flood(static_cast<UDPConfiguration *>(flooded.get())->localPort(), attitude);
+        QTRY_VERIFY_WITH_TIMEOUT(floodedMessages > 1000, 30000);
+        ParameterManager *manager = _start(MAV_AUTOPILOT_GENERIC, 300);
+        QVERIFY(manager);
+        manager->refreshAllParameters();
+        QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady(), 120000);
+        QVERIFY(!manager->missingParameters());
+        QCOMPARE(manager->parameterNames(-1).count(), 300);
+        const int before = floodedMessages;
+        QTRY_VERIFY_WITH_TIMEOUT(floodedMessages > before, 30000);
+    }
+    disconnect(counting);
 }
 
 QTEST_GUILESS_MAIN(tst_ParameterManager)

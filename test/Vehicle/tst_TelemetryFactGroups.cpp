@@ -58,6 +58,66 @@ mavlink_gps_raw_int_t gpsRaw()
     return gps;
 }
 
+// One reading a vehicle could send: the message carrying the value (in the field's own units)
+// and the fact that shows it.
+struct ReadingCase {
+    const char *fact;
+    std::function<mavlink_message_t(const ScriptedVehicle &vehicle, double value)> message;
+};
+
+const QMap<QString, ReadingCase> &readingCases()
+{
+    static const QMap<QString, ReadingCase> cases = {
+        {QStringLiteral("battery remaining"), {"battery0.percentRemaining", [](const ScriptedVehicle &v, double value) {
+             mavlink_battery_status_t status{};
+             std::fill(std::begin(status.voltages), std::end(status.voltages), UINT16_MAX);
+             status.battery_remaining = static_cast<int8_t>(value);
+             mavlink_message_t message;
+             (void) mavlink_msg_battery_status_encode_chan(static_cast<uint8_t>(v.options().systemId), 1, v.channel(), &message, &status);
+             return message;
+         }}},
+        {QStringLiteral("climb rate"), {"climbRate", [](const ScriptedVehicle &v, double value) {
+             mavlink_message_t message;
+             (void) mavlink_msg_vfr_hud_pack_chan(static_cast<uint8_t>(v.options().systemId), 1, v.channel(), &message, 0, 0, 0, 0, 0,
+                                                  static_cast<float>(value));
+             return message;
+         }}},
+        {QStringLiteral("ground speed"), {"groundSpeed", [](const ScriptedVehicle &v, double value) {
+             mavlink_message_t message;
+             (void) mavlink_msg_vfr_hud_pack_chan(static_cast<uint8_t>(v.options().systemId), 1, v.channel(), &message, 0,
+                                                  static_cast<float>(value), 0, 0, 0, 0);
+             return message;
+         }}},
+        {QStringLiteral("pitch"), {"pitch", [](const ScriptedVehicle &v, double value) {
+             mavlink_message_t message;
+             (void) mavlink_msg_attitude_pack_chan(static_cast<uint8_t>(v.options().systemId), 1, v.channel(), &message, 0, 0,
+                                                   static_cast<float>(value), 0, 0, 0, 0);
+             return message;
+         }}},
+        {QStringLiteral("heading of a high-latency link"), {"heading", [](const ScriptedVehicle &v, double value) {
+             mavlink_high_latency2_t latency{};
+             latency.autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA;
+             latency.heading = static_cast<uint8_t>(value);  // degrees / 2
+             latency.battery = -1;
+             mavlink_message_t message;
+             (void) mavlink_msg_high_latency2_encode_chan(static_cast<uint8_t>(v.options().systemId), 1, v.channel(), &message, &latency);
+             return message;
+         }}},
+        {QStringLiteral("wind speed"), {"wind.speed", [](const ScriptedVehicle &v, double value) {
+             mavlink_message_t message;
+             (void) mavlink_msg_wind_pack_chan(static_cast<uint8_t>(v.options().systemId), 1, v.channel(), &message, 90, static_cast<float>(value), 0);
+             return message;
+         }}},
+        {QStringLiteral("humidity"), {"hygrometer.humidity", [](const ScriptedVehicle &v, double value) {
+             mavlink_message_t message;
+             (void) mavlink_msg_hygrometer_sensor_pack_chan(static_cast<uint8_t>(v.options().systemId), 1, v.channel(), &message, 0, 2000,
+                                                            static_cast<uint16_t>(value));
+             return message;
+         }}},
+    };
+    return cases;
+}
+
 } // namespace TelemetryFactGroupsTestDetail
 
 using namespace TelemetryFactGroupsTestDetail;
@@ -83,6 +143,8 @@ private slots:
     void furtherGroups();
     void localNedGroups();
     void liveVehicleRegistersEveryGroup();
+    void impossibleReadingsShowAsUnknown_data();
+    void impossibleReadingsShowAsUnknown();
     void groupsLeaveAloneWhatTheyDoNotTake();
 };
 
@@ -549,6 +611,52 @@ void TelemetryFactGroupsTest::liveVehicleRegistersEveryGroup()
     linked.scripted->sendMessage(message);
     QTRY_COMPARE_WITH_TIMEOUT(vehicle->getFact(QStringLiteral("gps.count"))->rawValue().toInt(), 12, 10000);
 
+    QVERIFY(VehicleTestSupport::resetStation());
+}
+
+void TelemetryFactGroupsTest::impossibleReadingsShowAsUnknown_data()
+{
+    QTest::addColumn<QString>("reading");
+    QTest::addColumn<double>("possible");   // a value the field can have, as sent
+    QTest::addColumn<double>("shown");      // and as the fact shows it
+    QTest::addColumn<double>("impossible"); // a value it cannot have: shown as unknown
+    QTest::newRow("battery remaining -22 %") << "battery remaining" << 40.0 << 40.0 << -22.0;
+    QTest::newRow("battery remaining -79 %") << "battery remaining" << 100.0 << 100.0 << -79.0;
+    QTest::newRow("battery remaining 120 %") << "battery remaining" << 0.0 << 0.0 << 120.0;
+    QTest::newRow("climb rate 1e10 m/s") << "climb rate" << -3.0 << -3.0 << 1e10;
+    QTest::newRow("ground speed -5 m/s") << "ground speed" << 12.0 << 12.0 << -5.0;
+    QTest::newRow("pitch 4 rad") << "pitch" << 0.5 << 0.5 * 180.0 / M_PI << 4.0;
+    QTest::newRow("pitch straight up") << "pitch" << double(1.5707964f) << 90.0 << -2.0;
+    QTest::newRow("heading 400 degrees") << "heading of a high-latency link" << 45.0 << 90.0 << 200.0;
+    QTest::newRow("wind speed -3 m/s") << "wind speed" << 4.0 << 4.0 << -3.0;
+    QTest::newRow("humidity 150 %") << "humidity" << 4500.0 << 45.0 << 15000.0;
+}
+
+// Values a vehicle could never have show as unknown, as the vehicle's own "unknown" markers do,
+// instead of as received: checked end to end through a live vehicle.
+void TelemetryFactGroupsTest::impossibleReadingsShowAsUnknown()
+{
+    QFETCH(QString, reading);
+    QFETCH(double, possible);
+    QFETCH(double, shown);
+    QFETCH(double, impossible);
+    const ReadingCase &row = readingCases()[reading];
+
+    VehicleTestSupport::LinkedVehicle linked;
+    ScriptedVehicle::Options options;
+    options.systemId = 8;
+    options.heartbeatIntervalMs = 200;
+    QVERIFY(linked.start(options));
+    Vehicle *vehicle = linked.vehicle;
+    // The attitude is taken from the component whose heartbeat the vehicle follows.
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->heartbeatComponentId() == 1, 10000);
+    const auto fact = [vehicle, &row]() { return vehicle->getFact(QString::fromLatin1(row.fact)); };
+
+    linked.scripted->sendMessage(row.message(*linked.scripted, possible));
+    QTRY_VERIFY_WITH_TIMEOUT(fact() && (qAbs(fact()->rawValue().toDouble() - shown) < 1e-3), 10000);
+    linked.scripted->sendMessage(row.message(*linked.scripted, impossible));
+    QTRY_VERIFY_WITH_TIMEOUT(std::isnan(fact()->rawValue().toDouble()), 10000);
+    QCOMPARE(fact()->valueString(), fact()->invalidValueString(fact()->decimalPlaces()));
     QVERIFY(VehicleTestSupport::resetStation());
 }
 

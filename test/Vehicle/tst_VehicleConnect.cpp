@@ -275,9 +275,11 @@ void tst_VehicleConnect::flightModeChange()
 
     // ArduPilot changes mode by MAV_CMD_DO_SET_MODE; SET_MODE is counted as well.
     int modeRequests = 0;
-    _linked.scripted->addHandler(MAVLINK_MSG_ID_COMMAND_LONG, [&modeRequests](ScriptedVehicle &, const mavlink_message_t &message) {
+    QList<float> requestedCustomModes;
+    _linked.scripted->addHandler(MAVLINK_MSG_ID_COMMAND_LONG, [&modeRequests, &requestedCustomModes](ScriptedVehicle &, const mavlink_message_t &message) {
         if (mavlink_msg_command_long_get_command(&message) == MAV_CMD_DO_SET_MODE) {
             ++modeRequests;
+            requestedCustomModes.append(mavlink_msg_command_long_get_param2(&message));
         }
     });
     const auto modeRequestCount = [&]() { return modeRequests + _linked.scripted->receivedCount(MAVLINK_MSG_ID_SET_MODE); };
@@ -288,11 +290,19 @@ void tst_VehicleConnect::flightModeChange()
     QCOMPARE(_linked.scripted->flightState().customMode, 4u);
     QVERIFY(modeRequestCount() >= 1);
 
-    // An unknown name sends nothing.
+    // An unknown name sends nothing: the next mode asked for is the only request that arrives
+    // (the link keeps the order, so a request for the unknown name would have come first).
+    QTRY_VERIFY_WITH_TIMEOUT(!vehicle->isMavCommandPending(vehicle->defaultComponentId(), MAV_CMD_DO_SET_MODE), 10000);
     const int before = modeRequestCount();
+    const qsizetype commandsBefore = requestedCustomModes.count();
     vehicle->setFlightMode(QStringLiteral("NoSuchMode"));
-    QTest::qWait(200);
-    QCOMPARE(modeRequestCount(), before);
+    vehicle->setFlightMode(QStringLiteral("RTL"));
+    QTRY_COMPARE_WITH_TIMEOUT(vehicle->flightMode(), QStringLiteral("RTL"), 10000);
+    QVERIFY(modeRequestCount() > before);
+    QCOMPARE(_linked.scripted->receivedCount(MAVLINK_MSG_ID_SET_MODE), before - commandsBefore);
+    for (qsizetype i = commandsBefore; i < requestedCustomModes.count(); ++i) {
+        QCOMPARE(requestedCustomModes.at(i), static_cast<float>(_linked.scripted->flightState().customMode));
+    }
 }
 
 // Commands go through the queue: accepted, refused, in progress (which stops resends) and
@@ -388,9 +398,12 @@ void tst_VehicleConnect::guidedActions()
     vehicle->setCurrentMissionSequence(1);
     QTRY_COMPARE_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_DO_SET_MISSION_CURRENT), 1, 10000);
     QCOMPARE(_commands->lastReceived(MAV_CMD_DO_SET_MISSION_CURRENT).params[0], 0.0f);
+    // Item 0 is not sent: the next item asked for is the only command that follows.
+    QTRY_VERIFY_WITH_TIMEOUT(!vehicle->isMavCommandPending(vehicle->defaultComponentId(), MAV_CMD_DO_SET_MISSION_CURRENT), 10000);
     vehicle->setCurrentMissionSequence(0);
-    QTest::qWait(300);
-    QCOMPARE(_commands->receivedCount(MAV_CMD_DO_SET_MISSION_CURRENT), 1);
+    vehicle->setCurrentMissionSequence(2);
+    QTRY_COMPARE_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_DO_SET_MISSION_CURRENT), 2, 10000);
+    QCOMPARE(_commands->lastReceived(MAV_CMD_DO_SET_MISSION_CURRENT).params[0], 1.0f);
 
     // Emergency stop and force arm carry their magic numbers.
     vehicle->emergencyStop();
@@ -400,10 +413,9 @@ void tst_VehicleConnect::guidedActions()
     vehicle->forceArm();
     QTRY_VERIFY_WITH_TIMEOUT(_commands->lastReceived(MAV_CMD_COMPONENT_ARM_DISARM).params[1] == 2989.0f, 10000);
 
-    // Change of VTOL state is sent only when it differs from the vehicle's.
+    // Change of VTOL state is sent only when it differs from the vehicle's (checked once the
+    // estimator origin below, asked later, has arrived).
     vehicle->setVtolInFwdFlight(false);
-    QTest::qWait(200);
-    QCOMPARE(_commands->receivedCount(MAV_CMD_DO_VTOL_TRANSITION), 0);
 
     // The estimator origin falls back to SET_GPS_GLOBAL_ORIGIN once the command is unsupported,
     // with a real time in time_usec.
@@ -418,6 +430,7 @@ void tst_VehicleConnect::guidedActions()
             QVERIFY(origin.time_usec > 0);
         }
     }
+    QCOMPARE(_commands->receivedCount(MAV_CMD_DO_VTOL_TRANSITION), 0);
 }
 
 // Rates set with SET_MESSAGE_INTERVAL are read back; a slow stream keeps its interval.
@@ -488,9 +501,10 @@ void tst_VehicleConnect::manualControlFromAnotherThread()
     vehicle->sendJoystickAuxRcOverrideThreadSafe(values, enabled, true);
     vehicle->sendJoystickAuxRcOverrideThreadSafe(values, enabled, false);
     vehicle->sendJoystickAuxRcOverrideThreadSafe(values, enabled, false);
-    QTRY_COMPARE_WITH_TIMEOUT(_linked.scripted->receivedCount(MAVLINK_MSG_ID_RC_CHANNELS_OVERRIDE), 2, 10000);
-    QTest::qWait(200);
-    QCOMPARE(_linked.scripted->receivedCount(MAVLINK_MSG_ID_RC_CHANNELS_OVERRIDE), 2);
+    // A later override is the third message: the second release was never sent.
+    std::array<uint16_t, 6> later{0, 0, 0, 0, 0, 1700};
+    vehicle->sendJoystickAuxRcOverrideThreadSafe(later, enabled, true);
+    QTRY_COMPARE_WITH_TIMEOUT(_linked.scripted->receivedCount(MAVLINK_MSG_ID_RC_CHANNELS_OVERRIDE), 3, 10000);
     QList<mavlink_rc_channels_override_t> overrides;
     for (const mavlink_message_t &message : _linked.scripted->received()) {
         if (message.msgid == MAVLINK_MSG_ID_RC_CHANNELS_OVERRIDE) {
@@ -503,6 +517,7 @@ void tst_VehicleConnect::manualControlFromAnotherThread()
     QCOMPARE(overrides.at(0).chan9_raw, 65534);
     QCOMPARE(overrides.at(0).chan5_raw, 0);
     QCOMPARE(overrides.at(1).chan10_raw, 65534);
+    QCOMPARE(overrides.at(2).chan10_raw, 1700);
 }
 
 // An offscreen QML file binds the vehicle's interface and follows its changes.

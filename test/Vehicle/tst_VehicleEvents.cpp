@@ -61,8 +61,10 @@ void VehicleEventsTest::eventsReachTheVehicle()
     put<uint32_t>(summary, 0x1);
     put<uint32_t>(summary, 0x3);
     events.sendEvent(eventId(300), logLevels(6), summary);
-    QTRY_VERIFY_WITH_TIMEOUT(report->supported(), 10000);
-    QCOMPARE(report->gpsState(), QStringLiteral("red"));
+    // The report may be refreshed between the two events (a heartbeat's mode refresh): wait
+    // for the state the whole report gives, not for its first refresh.
+    QTRY_COMPARE_WITH_TIMEOUT(report->gpsState(), QStringLiteral("red"), 10000);
+    QVERIFY(report->supported());
 
     linked.scripted.reset();
 }

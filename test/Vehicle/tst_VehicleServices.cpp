@@ -16,6 +16,7 @@
 #include "VehicleReadiness.h"
 #include "VehicleStatusTexts.h"
 #include "VehicleTestSupport.h"
+#include "TestLogCapture.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
@@ -69,6 +70,9 @@ private slots:
     void statusTextRouting_data();
     void statusTextRouting();
     void prearmRepeatHeldBack();
+    void statusTextChunks_data();
+    void statusTextChunks();
+    void criticalTextsReachTheOperator();
     void fenceBreachPerVehicle();
     void announcementsNameTheVehicle();
     void autotuneProgress();
@@ -246,6 +250,75 @@ void VehicleServicesTest::prearmRepeatHeldBack()
     // Texts of components that report their checks as events are dropped.
     statusTexts->setHealthAndArmingChecksSupported([](uint8_t) { return true; });
     QVERIFY(statusTexts->handleTextMessage(1, MAV_SEVERITY_CRITICAL, QStringLiteral("PreArm: other"), QString()).dropped);
+}
+
+void VehicleServicesTest::statusTextChunks_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QStringList>("chunks"); // sent with chunk_seq = index; an empty one is lost
+    QTest::addColumn<QString>("expected");
+
+    const QString full50 = QStringLiteral("Battery failsafe: land now, the remaining capacity"); // 50 bytes, no end
+    QVERIFY(full50.toUtf8().size() == 50);
+    QTest::newRow("two chunks") << 9 << QStringList{full50, QStringLiteral(" is below the limit")}
+                                << full50 + QStringLiteral(" is below the limit");
+    QTest::newRow("one chunk with an id") << 12 << QStringList{QStringLiteral("EKF3 IMU0 is using GPS")} << QStringLiteral("EKF3 IMU0 is using GPS");
+    QTest::newRow("lost middle chunk") << 7 << QStringList{full50, QString(), QStringLiteral("tail")} << full50 + QStringLiteral(" ... tail");
+    QTest::newRow("chunks stop arriving") << 8 << QStringList{full50} << full50 + QStringLiteral(" ... ");
+}
+
+// Texts longer than one STATUSTEXT reach the operator joined; a text whose chunks stop arriving
+// shows after the chunk timeout, ending in " ... ".
+void VehicleServicesTest::statusTextChunks()
+{
+    QFETCH(int, id);
+    QFETCH(QStringList, chunks);
+    QFETCH(QString, expected);
+
+    QVERIFY(_start(38, MAV_AUTOPILOT_ARDUPILOTMEGA));
+    Vehicle *vehicle = _linked.vehicle;
+    QSignalSpy texts(vehicle, &Vehicle::textMessageReceived);
+    for (int seq = 0; seq < chunks.count(); ++seq) {
+        if (!chunks.at(seq).isEmpty()) {
+            _linked.scripted->sendStatusText(chunks.at(seq), MAV_SEVERITY_INFO, static_cast<uint16_t>(id), static_cast<uint8_t>(seq));
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 1, 10000);
+    QCOMPARE(texts.at(0).at(3).toString(), expected);
+    QCOMPARE(vehicle->unreadMessageCount(), 1);
+    QVERIFY(vehicle->formattedMessages().contains(expected.toHtmlEscaped()));
+
+    // Nothing of the joined text comes again: the next text is the only other one.
+    _linked.scripted->sendStatusText(QStringLiteral("marker"));
+    QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 2, 10000);
+    QCOMPARE(texts.at(1).at(3).toString(), QStringLiteral("marker"));
+    vehicle->markMessagesRead();
+    QCOMPARE(vehicle->unreadMessageCount(), 0);
+}
+
+// A critical text pops up for the operator (naming the vehicle when there are several) and
+// counts as unread critical; a warning does neither.
+void VehicleServicesTest::criticalTextsReachTheOperator()
+{
+    TestLogCapture log({QStringLiteral("Vehicle.Vehicle")});
+    QVERIFY(_start(39, MAV_AUTOPILOT_ARDUPILOTMEGA));
+    Vehicle *vehicle = _linked.vehicle;
+    QSignalSpy texts(vehicle, &Vehicle::textMessageReceived);
+
+    _linked.scripted->sendStatusText(QStringLiteral("Low airspeed"), MAV_SEVERITY_WARNING);
+    _linked.scripted->sendStatusText(QStringLiteral("Motor 3 <failed>"), MAV_SEVERITY_CRITICAL);
+    QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 2, 10000);
+    QCOMPARE(log.count(QStringLiteral("Critical vehicle message:")), 1);
+    QVERIFY(log.contains(QStringLiteral("Critical vehicle message: Motor 3 &lt;failed&gt;")));
+    QCOMPARE(vehicle->unreadCriticalMessageCount(), 1);
+    QCOMPARE(vehicle->unreadWarningMessageCount(), 1);
+
+    ScriptedVehicle::Options options;
+    options.systemId = 40;
+    VehicleTestSupport::LinkedVehicle second;
+    QVERIFY(second.start(options, QStringLiteral("Second vehicle link")));
+    second.scripted->sendStatusText(QStringLiteral("Engine out"), MAV_SEVERITY_EMERGENCY);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Critical vehicle message: Vehicle 40: Engine out")), 10000);
 }
 
 void VehicleServicesTest::fenceBreachPerVehicle()

@@ -1,6 +1,7 @@
 #include "HttpTestServer.h"
 
 #include <array>
+#include <utility>
 
 #include <QtCore/QTimer>
 #include <QtNetwork/QHostAddress>
@@ -153,6 +154,16 @@ QUrl HttpTestServer::url(const QString &pathAndQuery) const
     return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(_tls ? QStringLiteral("https") : QStringLiteral("http")).arg(_port).arg(pathAndQuery));
 }
 
+void HttpTestServer::releaseStalled()
+{
+    const QList<QPointer<QTcpSocket>> stalled = std::exchange(_stalled, {});
+    for (const QPointer<QTcpSocket> &socket : stalled) {
+        if (socket) {
+            socket->abort();
+        }
+    }
+}
+
 void HttpTestServer::setRoute(const QString &path, const Response &response)
 {
     _routes.insert(path, [response](const Request &) { return response; });
@@ -290,6 +301,7 @@ void HttpTestServer::_send(QTcpSocket *socket, const Response &response)
     if (response.stallAfterBytes >= 0) {
         (void) socket->write(body.left(response.stallAfterBytes));
         socket->flush();
+        _stalled.append(socket);
         return; // the rest never comes; the connection stays open
     }
     (void) socket->write(body);

@@ -77,6 +77,9 @@ public:
     /// matching prefix wins).
     void setPrefixRoute(const QString &prefix, Handler handler);
     void removeRoute(const QString &path);
+    /// Closes every connection held by a stalled answer (`stallAfterBytes`): the client sees
+    /// its request end with an error.
+    void releaseStalled();
 
     int requestCount(const QString &path) const;
     QList<Request> requests() const { return _requests; }
@@ -102,4 +105,5 @@ private:
     QList<Request> _requests;
     QHash<QTcpSocket *, QByteArray> _buffers;
     QList<QPointer<QTcpSocket>> _sockets;
+    QList<QPointer<QTcpSocket>> _stalled;
 };

@@ -150,13 +150,13 @@ void ScriptedVehicle::sendAttitude(float roll, float pitch, float yaw)
     sendMessage(message);
 }
 
-void ScriptedVehicle::sendStatusText(const QString &text, uint8_t severity)
+void ScriptedVehicle::sendStatusText(const QString &text, uint8_t severity, uint16_t id, uint8_t chunkSeq)
 {
     mavlink_message_t message;
     const QByteArray bytes = text.toUtf8().left(50);
     char buffer[51] = {};
     std::memcpy(buffer, bytes.constData(), bytes.size());
-    (void) mavlink_msg_statustext_pack_chan(_options.systemId, _options.componentId, _channel, &message, severity, buffer, 0, 0);
+    (void) mavlink_msg_statustext_pack_chan(_options.systemId, _options.componentId, _channel, &message, severity, buffer, id, chunkSeq);
     sendMessage(message);
 }
 
@@ -262,16 +262,16 @@ void ScriptedVehicle::sendTelemetry(double dtSeconds)
     f.altitudeAmsl = f.homeAltitudeAmsl + f.relativeAltitude;
     const uint32_t bootMs = static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch() & 0x7FFFFFFF);
     const double headingRad = qDegreesToRadians(f.headingDeg);
-    const float roll = _armed ? static_cast<float>(0.05 * std::sin(bootMs / 700.0)) : 0.0f;
-    const float pitch = _armed ? static_cast<float>(-0.03 + 0.02 * std::cos(bootMs / 900.0)) : 0.0f;
+    const Attitude attitude = attitudeAt(bootMs);
+    const float roll = attitude.roll;
+    const float pitch = attitude.pitch;
     const int32_t lat = static_cast<int32_t>(f.latitude * 1e7);
     const int32_t lon = static_cast<int32_t>(f.longitude * 1e7);
     const int16_t vx = static_cast<int16_t>(f.groundSpeed * std::cos(headingRad) * 100.0);
     const int16_t vy = static_cast<int16_t>(f.groundSpeed * std::sin(headingRad) * 100.0);
 
     send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
-        (void) mavlink_msg_attitude_pack_chan(s, c, ch, m, bootMs, roll, pitch, static_cast<float>(headingRad > M_PI ? headingRad - 2 * M_PI : headingRad),
-                                              0, 0, 0);
+        (void) mavlink_msg_attitude_pack_chan(s, c, ch, m, bootMs, roll, pitch, attitude.yaw, attitude.rollSpeed, attitude.pitchSpeed, 0);
     });
     send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
         (void) mavlink_msg_global_position_int_pack_chan(s, c, ch, m, bootMs, lat, lon, static_cast<int32_t>(f.altitudeAmsl * 1000),
@@ -288,12 +288,35 @@ void ScriptedVehicle::sendTelemetry(double dtSeconds)
                                              static_cast<int16_t>(f.headingDeg), _armed ? 45 : 0, static_cast<float>(f.altitudeAmsl),
                                              static_cast<float>(f.climbRate));
     });
-    const uint32_t sensors = MAV_SYS_STATUS_SENSOR_3D_GYRO | MAV_SYS_STATUS_SENSOR_3D_ACCEL | MAV_SYS_STATUS_SENSOR_3D_MAG
-                             | MAV_SYS_STATUS_SENSOR_ABSOLUTE_PRESSURE | MAV_SYS_STATUS_SENSOR_GPS | MAV_SYS_STATUS_SENSOR_MOTOR_OUTPUTS;
     send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
-        (void) mavlink_msg_sys_status_pack_chan(s, c, ch, m, sensors, sensors, sensors, 250, static_cast<uint16_t>(f.batteryVoltage * 1000),
+        (void) mavlink_msg_sys_status_pack_chan(s, c, ch, m, f.sensorsPresent, f.sensorsEnabled, f.sensorsHealth, 250,
+                                                static_cast<uint16_t>(f.batteryVoltage * 1000),
                                                 _armed ? 1200 : 100, static_cast<int8_t>(f.batteryRemaining), 0, 0, 0, 0, 0, 0, 0, 0, 0);
     });
+    if (!f.rcChannels.isEmpty()) {
+        uint16_t channels[18];
+        std::fill(std::begin(channels), std::end(channels), UINT16_MAX);
+        const int count = std::min<int>(int(f.rcChannels.size()), 18);
+        std::copy_n(f.rcChannels.cbegin(), count, std::begin(channels));
+        send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+            (void) mavlink_msg_rc_channels_pack_chan(s, c, ch, m, bootMs, static_cast<uint8_t>(count), channels[0], channels[1], channels[2],
+                                                     channels[3], channels[4], channels[5], channels[6], channels[7], channels[8], channels[9],
+                                                     channels[10], channels[11], channels[12], channels[13], channels[14], channels[15],
+                                                     channels[16], channels[17], 200);
+        });
+    }
+    if (f.servoOutputs > 0) {
+        uint16_t servos[16] = {};
+        for (int i = 0; i < std::min(f.servoOutputs, 16); ++i) {
+            // Motors spin up with the climb; each a little differently.
+            servos[i] = _armed ? static_cast<uint16_t>(1400 + 25 * i + 50 * f.climbRate) : 1000;
+        }
+        send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+            (void) mavlink_msg_servo_output_raw_pack_chan(s, c, ch, m, bootMs, 0, servos[0], servos[1], servos[2], servos[3], servos[4],
+                                                          servos[5], servos[6], servos[7], servos[8], servos[9], servos[10], servos[11],
+                                                          servos[12], servos[13], servos[14], servos[15]);
+        });
+    }
     uint16_t cells[10];
     std::fill(std::begin(cells), std::end(cells), UINT16_MAX);
     cells[0] = static_cast<uint16_t>(f.batteryVoltage * 1000);
@@ -317,8 +340,67 @@ void ScriptedVehicle::sendTelemetry(double dtSeconds)
         } else if (_armed && f.targetRelativeAltitude > f.relativeAltitude + 0.5) {
             landed = MAV_LANDED_STATE_TAKEOFF;
         }
-        (void) mavlink_msg_extended_sys_state_pack_chan(s, c, ch, m, MAV_VTOL_STATE_UNDEFINED, landed);
+        (void) mavlink_msg_extended_sys_state_pack_chan(s, c, ch, m, f.vtolState, landed);
     });
+}
+
+ScriptedVehicle::Attitude ScriptedVehicle::attitudeAt(uint32_t bootMs) const
+{
+    Attitude attitude;
+    const double headingRad = qDegreesToRadians(_flight.headingDeg);
+    attitude.yaw = static_cast<float>(headingRad > M_PI ? headingRad - 2 * M_PI : headingRad);
+    if (_armed) {
+        // Rocking, and its derivatives as the body rates.
+        attitude.roll = static_cast<float>(0.05 * std::sin(bootMs / 700.0));
+        attitude.pitch = static_cast<float>(-0.03 + 0.02 * std::cos(bootMs / 900.0));
+        attitude.rollSpeed = static_cast<float>(0.05 / 0.7 * std::cos(bootMs / 700.0));
+        attitude.pitchSpeed = static_cast<float>(-0.02 / 0.9 * std::sin(bootMs / 900.0));
+    }
+    return attitude;
+}
+
+void ScriptedVehicle::sendAttitudeQuaternion()
+{
+    const uint32_t bootMs = static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch() & 0x7FFFFFFF);
+    const Attitude a = attitudeAt(bootMs);
+    // Roll, pitch, yaw (ZYX) as a quaternion (w, x, y, z).
+    const double cr = std::cos(a.roll / 2), sr = std::sin(a.roll / 2);
+    const double cp = std::cos(a.pitch / 2), sp = std::sin(a.pitch / 2);
+    const double cy = std::cos(a.yaw / 2), sy = std::sin(a.yaw / 2);
+    const float q[4] = {float(cr * cp * cy + sr * sp * sy), float(sr * cp * cy - cr * sp * sy), float(cr * sp * cy + sr * cp * sy),
+                        float(cr * cp * sy - sr * sp * cy)};
+    const float noOffset[4] = {0, 0, 0, 0};
+    send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        (void) mavlink_msg_attitude_quaternion_pack_chan(s, c, ch, m, bootMs, q[0], q[1], q[2], q[3], a.rollSpeed, a.pitchSpeed, 0, noOffset);
+    });
+}
+
+void ScriptedVehicle::sendAttitudeTarget()
+{
+    // The controller's target runs a little ahead of the response.
+    const uint32_t bootMs = static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch() & 0x7FFFFFFF);
+    const Attitude target = attitudeAt(bootMs + 150);
+    const float q[4] = {1, 0, 0, 0};
+    send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        (void) mavlink_msg_attitude_target_pack_chan(s, c, ch, m, bootMs, 0, q, target.rollSpeed, target.pitchSpeed, 0, _armed ? 0.5f : 0.0f);
+    });
+}
+
+void ScriptedVehicle::sendImage(uint8_t type, uint16_t width, uint16_t height, const QByteArray &bytes, uint8_t payload)
+{
+    const int packetCount = payload ? int((bytes.size() + payload - 1) / payload) : 0;
+    send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        (void) mavlink_msg_data_transmission_handshake_pack_chan(s, c, ch, m, type, static_cast<uint32_t>(bytes.size()), width, height,
+                                                                 static_cast<uint16_t>(packetCount), payload, 0);
+    });
+    for (int packet = 0; packet < packetCount; ++packet) {
+        uint8_t data[253] = {};
+        const QByteArray chunk = bytes.mid(qsizetype(packet) * payload, payload);
+        std::copy(chunk.cbegin(), chunk.cend(), data);
+        send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+            (void) mavlink_msg_encapsulated_data_pack_chan(s, c, ch, m, static_cast<uint16_t>(packet), data);
+        });
+    }
 }
 
 void ScriptedVehicle::_readUdp()

@@ -63,6 +63,15 @@ public:
         int batteryRemaining = 100;    ///< percent
         uint8_t gpsFixType = 3;
         uint8_t satellites = 12;
+        /// SYS_STATUS sensor words (MAV_SYS_STATUS_SENSOR bits).
+        uint32_t sensorsPresent = 0x802F;   ///< gyro, accel, mag, baro, GPS, motor outputs
+        uint32_t sensorsEnabled = 0x802F;
+        uint32_t sensorsHealth = 0x802F;
+        /// RC_CHANNELS values in use (µs); empty: no RC_CHANNELS.
+        QList<uint16_t> rcChannels = {1500, 1500, 1100, 1500, 1800, 1000, 1500, 1500};
+        /// Outputs in SERVO_OUTPUT_RAW (µs while armed, 1000 disarmed); 0: no SERVO_OUTPUT_RAW.
+        int servoOutputs = 4;
+        uint8_t vtolState = 0;         ///< MAV_VTOL_STATE, reported in EXTENDED_SYS_STATE
     };
 
     using Handler = std::function<void(ScriptedVehicle &vehicle, const mavlink_message_t &message)>;
@@ -146,7 +155,25 @@ public:
         sendMessage(message);
     }
     void sendAttitude(float roll = 0.1f, float pitch = 0.2f, float yaw = 0.3f);
-    void sendStatusText(const QString &text, uint8_t severity = 6);
+    /// The simulated attitude now (radians, rad/s): the vehicle rocks gently while armed.
+    struct Attitude {
+        float roll = 0.0f;
+        float pitch = 0.0f;
+        float yaw = 0.0f;
+        float rollSpeed = 0.0f;
+        float pitchSpeed = 0.0f;
+    };
+    Attitude attitudeAt(uint32_t bootMs) const;
+    /// ATTITUDE_QUATERNION and ATTITUDE_TARGET of the simulated attitude (sent when a station
+    /// asks for them with MAV_CMD_SET_MESSAGE_INTERVAL, see ScriptedVehicleMessages).
+    void sendAttitudeQuaternion();
+    void sendAttitudeTarget();
+    /// Sends an image with the image transmission protocol: DATA_TRANSMISSION_HANDSHAKE (type a
+    /// MAVLINK_DATA_STREAM_TYPE), then the bytes in ENCAPSULATED_DATA packets of `payload` bytes.
+    void sendImage(uint8_t type, uint16_t width, uint16_t height, const QByteArray &bytes, uint8_t payload = 253);
+    /// One STATUSTEXT: the text's first 50 bytes (exactly 50: no terminating zero); id and
+    /// chunkSeq mark a chunk of a longer text.
+    void sendStatusText(const QString &text, uint8_t severity = 6, uint16_t id = 0, uint8_t chunkSeq = 0);
     /// Packs with mavlink_msg_*_pack_chan on channel() first; this serialises and sends.
     void sendMessage(const mavlink_message_t &message);
     void sendRaw(const QByteArray &bytes);

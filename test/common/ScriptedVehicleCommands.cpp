@@ -212,6 +212,15 @@ void ScriptedVehicleCommands::_installFlightHandlers()
     });
     v.setCommandHandler(MAV_CMD_DO_PAUSE_CONTINUE, [](ScriptedVehicle &, const Command &) { return Reply{MAV_RESULT_ACCEPTED}; });
     v.setCommandHandler(MAV_CMD_DO_SET_HOME, [](ScriptedVehicle &, const Command &) { return Reply{MAV_RESULT_ACCEPTED}; });
+    // A VTOL finishes its transition at once and reports the new state with its telemetry.
+    v.setCommandHandler(MAV_CMD_DO_VTOL_TRANSITION, [](ScriptedVehicle &vehicle, const Command &c) {
+        const auto state = static_cast<uint8_t>(c.params[0]);
+        if (state != MAV_VTOL_STATE_FW && state != MAV_VTOL_STATE_MC) {
+            return Reply{MAV_RESULT_DENIED};
+        }
+        vehicle.flightState().vtolState = state;
+        return Reply{MAV_RESULT_ACCEPTED};
+    });
     v.setCommandHandler(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, [](ScriptedVehicle &, const Command &) { return Reply{MAV_RESULT_ACCEPTED}; });
     v.setCommandHandler(MAV_CMD_REQUEST_MESSAGE, [](ScriptedVehicle &vehicle, const Command &c) {
         const uint32_t msgid = static_cast<uint32_t>(c.params[0]);

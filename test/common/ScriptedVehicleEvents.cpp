@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-ScriptedVehicleEvents::ScriptedVehicleEvents(ScriptedVehicle &vehicle, const QString &eventsMetadataPath)
+ScriptedVehicleEvents::ScriptedVehicleEvents(ScriptedVehicle &vehicle, const QString &eventsMetadataPath, bool answerMetadataRequests)
     : _vehicle(vehicle)
 {
     constexpr int compMetadataTypeEvents = 4;
@@ -20,7 +20,10 @@ ScriptedVehicleEvents::ScriptedVehicleEvents(ScriptedVehicle &vehicle, const QSt
         file.write(QJsonDocument(general).toJson());
     }
 
-    _vehicle.addHandler(MAVLINK_MSG_ID_COMMAND_LONG, [this](ScriptedVehicle &self, const mavlink_message_t &message) {
+    _vehicle.addHandler(MAVLINK_MSG_ID_COMMAND_LONG, [this, answerMetadataRequests](ScriptedVehicle &self, const mavlink_message_t &message) {
+        if (!answerMetadataRequests) {
+            return;
+        }
         mavlink_command_long_t command;
         mavlink_msg_command_long_decode(&message, &command);
         if (command.command != MAV_CMD_REQUEST_MESSAGE || int(command.param1) != MAVLINK_MSG_ID_COMPONENT_METADATA) {

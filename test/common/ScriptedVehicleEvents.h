@@ -36,7 +36,9 @@ constexpr uint8_t logLevels(int external) { return static_cast<uint8_t>(external
 class ScriptedVehicleEvents
 {
 public:
-    ScriptedVehicleEvents(ScriptedVehicle &vehicle, const QString &eventsMetadataPath);
+    /// answerMetadataRequests: answer MAV_CMD_REQUEST_MESSAGE(COMPONENT_METADATA) here; off when
+    /// the vehicle's autopilot protocol (ScriptedVehicleAutopilot::metadataUri) answers instead.
+    ScriptedVehicleEvents(ScriptedVehicle &vehicle, const QString &eventsMetadataPath, bool answerMetadataRequests = true);
 
     /// Sends one EVENT with the next sequence number; arguments are packed little-endian.
     void sendEvent(uint32_t id, uint8_t logLevels, const QByteArray &arguments = QByteArray());

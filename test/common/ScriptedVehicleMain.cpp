@@ -3,9 +3,15 @@
 //
 //   scripted_vehicle --udp 14550 --flavour ardupilot --type quad --flying
 //
-// sends a plausible moving vehicle (heartbeat, attitude, position, GPS, battery, status) to the
-// station's UDP port on 127.0.0.1, or listens with --tcp PORT, and answers commands, message
-// requests, parameters and the mission protocol.
+// sends a plausible moving vehicle (heartbeat, attitude, position, GPS, battery, status, radio
+// channels, servo outputs) to the station's UDP port on 127.0.0.1, or listens with --tcp PORT, and
+// answers commands, message requests, parameters and the mission protocol. Optional protocols:
+//   --ftp                 MAVLink FTP server with sample files (a tar archive of logs, a script)
+//                         and the parameter pack, so the Files page and the parameter download
+//                         over FTP can be tried
+//   --signing             answers SETUP_SIGNING; --signing-key HEX starts signed with that key
+//   --events              announces its events metadata and sends an event every 10 s
+//   --flow-images         sends an optical-flow picture (image transmission protocol) every 2 s
 
 #include "ScriptedVehicle.h"
 #include "ScriptedVehicleAutopilot.h"
@@ -14,6 +20,17 @@
 #include "ScriptedVehicleMission.h"
 #include "ScriptedVehicleTerrain.h"
 #include "ScriptedVehicleParameters.h"
+#include "ScriptedVehicleEvents.h"
+#include "ScriptedVehicleFtp.h"
+#include "ScriptedVehicleSamples.h"
+#include "ScriptedVehicleSigning.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtCore/QUrl>
+
+#include <memory>
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
@@ -41,7 +58,14 @@ int main(int argc, char *argv[])
                                            QStringLiteral("5"));
     const QCommandLineOption flyingOption(QStringLiteral("flying"), QStringLiteral("Start armed and circling at 30 m."));
     const QCommandLineOption terrainOption(QStringLiteral("terrain"), QStringLiteral("Ask the station for terrain as a terrain-following autopilot does."));
-    parser.addOptions({udpOption, tcpOption, flavourOption, typeOption, sysidOption, rateOption, paramsOption, missionOption, flyingOption, terrainOption});
+    const QCommandLineOption ftpOption(QStringLiteral("ftp"), QStringLiteral("Serve files and the parameter pack over MAVLink FTP."));
+    const QCommandLineOption signingOption(QStringLiteral("signing"), QStringLiteral("Answer SETUP_SIGNING (MAVLink 2 signing)."));
+    const QCommandLineOption signingKeyOption(QStringLiteral("signing-key"), QStringLiteral("Start signed with this 32-byte key (64 hex digits)."),
+                                              QStringLiteral("hex"));
+    const QCommandLineOption eventsOption(QStringLiteral("events"), QStringLiteral("Announce events metadata and send events."));
+    const QCommandLineOption flowImagesOption(QStringLiteral("flow-images"), QStringLiteral("Send optical-flow pictures."));
+    parser.addOptions({udpOption, tcpOption, flavourOption, typeOption, sysidOption, rateOption, paramsOption, missionOption, flyingOption, terrainOption,
+                       ftpOption, signingOption, signingKeyOption, eventsOption, flowImagesOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -74,12 +98,82 @@ int main(int argc, char *argv[])
     options.mavType = types.value(type);
     options.telemetryRateHz = qBound(1, parser.value(rateOption).toInt(), 100);
 
+    QByteArray signingKey;
+    if (parser.isSet(signingKeyOption)) {
+        signingKey = QByteArray::fromHex(parser.value(signingKeyOption).toLatin1());
+        if (signingKey.size() != 32) {
+            err << "scripted_vehicle: --signing-key must be 64 hexadecimal digits\n";
+            return 1;
+        }
+    }
+
     ScriptedVehicle vehicle(options);
     (void) ScriptedVehicleCommands::install(vehicle);
     (void) ScriptedVehicleMessages::install(vehicle);
-    (void) ScriptedVehicleAutopilot::install(vehicle);
-    ScriptedVehicleParameters::install(vehicle)->addDefaultParameters(qMax(4, parser.value(paramsOption).toInt()));
+    ScriptedVehicleAutopilot *autopilot = ScriptedVehicleAutopilot::install(vehicle);
+    ScriptedVehicleParameters *parameters = ScriptedVehicleParameters::install(vehicle);
+    // The rate gains the tuning page offers (its sliders show only gains the vehicle has).
+    const QStringList rateGains = vehicle.isPX4()
+        ? QStringList{QStringLiteral("MC_ROLLRATE_P"), QStringLiteral("MC_ROLLRATE_I"), QStringLiteral("MC_ROLLRATE_D"), QStringLiteral("MC_PITCHRATE_P"),
+                      QStringLiteral("MC_PITCHRATE_I"), QStringLiteral("MC_PITCHRATE_D"), QStringLiteral("MC_YAWRATE_P"), QStringLiteral("MC_YAWRATE_I")}
+        : QStringList{QStringLiteral("ATC_RAT_RLL_P"), QStringLiteral("ATC_RAT_RLL_I"), QStringLiteral("ATC_RAT_RLL_D"), QStringLiteral("ATC_RAT_PIT_P"),
+                      QStringLiteral("ATC_RAT_PIT_I"), QStringLiteral("ATC_RAT_PIT_D"), QStringLiteral("ATC_RAT_YAW_P"), QStringLiteral("ATC_RAT_YAW_I")};
+    if ((options.mavType == MAV_TYPE_QUADROTOR) || (options.mavType == MAV_TYPE_VTOL_TAILSITTER_QUADROTOR)) {
+        for (const QString &gain : rateGains) {
+            parameters->addParameter(gain, MAV_PARAM_TYPE_REAL32, gain.endsWith(QLatin1Char('D')) ? 0.004f : 0.15f);
+        }
+    }
+    if (options.mavType == MAV_TYPE_SUBMARINE) {
+        parameters->addParameter(QStringLiteral("FRAME_CONFIG"), MAV_PARAM_TYPE_INT8, 1);
+    }
+    parameters->addDefaultParameters(qMax(4, parser.value(paramsOption).toInt()) + int(parameters->count()));
     ScriptedVehicleMission::install(vehicle)->addWaypoints(qMax(0, parser.value(missionOption).toInt()));
+
+    if (parser.isSet(ftpOption)) {
+        ScriptedVehicleSamples::addSampleFiles(*ScriptedVehicleFtp::install(vehicle));
+        autopilot->capabilities |= MAV_PROTOCOL_CAPABILITY_FTP;
+    }
+
+    std::unique_ptr<ScriptedVehicleSigning> signing;
+    if (parser.isSet(signingOption) || !signingKey.isEmpty()) {
+        signing = std::make_unique<ScriptedVehicleSigning>(vehicle);
+        if (!signingKey.isEmpty()) {
+            signing->install(signingKey);
+        }
+    }
+
+    // Events: the metadata goes to a temporary folder and is announced as a file:// address.
+    QTemporaryDir eventsDir;
+    std::unique_ptr<ScriptedVehicleEvents> events;
+    QTimer eventTimer;
+    if (parser.isSet(eventsOption)) {
+        const QString metadataPath = eventsDir.filePath(QStringLiteral("events_metadata.json"));
+        if (!QFile::copy(QStringLiteral(":/scripted_vehicle/events_metadata.json"), metadataPath)) {
+            err << "scripted_vehicle: could not write the events metadata\n";
+            return 1;
+        }
+        events = std::make_unique<ScriptedVehicleEvents>(vehicle, metadataPath, false);
+        autopilot->metadataUri = QUrl::fromLocalFile(events->generalMetadataPath()).toString();
+        QObject::connect(&eventTimer, &QTimer::timeout, [&events]() {
+            // "Ready, altitude {1}m": the events metadata's event 100 with a float argument.
+            QByteArray arguments;
+            ScriptedEventArgs::put<float>(arguments, 2.5f);
+            events->sendEvent(ScriptedEventArgs::eventId(100), ScriptedEventArgs::logLevels(6), arguments);
+            events->sendCurrentSequence();
+        });
+        eventTimer.start(10000);
+    }
+
+    QTimer flowTimer;
+    int flowFrame = 0;
+    if (parser.isSet(flowImagesOption)) {
+        QObject::connect(&flowTimer, &QTimer::timeout, [&vehicle, &flowFrame]() {
+            constexpr int width = 64;
+            constexpr int height = 48;
+            vehicle.sendImage(MAVLINK_DATA_STREAM_IMG_RAW8U, width, height, ScriptedVehicleSamples::flowImage(width, height, flowFrame++));
+        });
+        flowTimer.start(2000);
+    }
 
     ScriptedVehicleTerrain terrain(vehicle);
     if (parser.isSet(terrainOption)) {

@@ -2,6 +2,8 @@
 
 #include "ScriptedVehicleCommands.h"
 
+#include <QtCore/QTimer>
+
 ScriptedVehicleMessages *ScriptedVehicleMessages::install(ScriptedVehicle &vehicle)
 {
     if (auto *existing = vehicle.findChild<ScriptedVehicleMessages *>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -15,7 +17,7 @@ ScriptedVehicleMessages::ScriptedVehicleMessages(ScriptedVehicle &vehicle)
     : QObject(&vehicle)
 {
     using Reply = ScriptedVehicle::CommandReply;
-    vehicle.setCommandHandler(MAV_CMD_SET_MESSAGE_INTERVAL, [this](ScriptedVehicle &, const ScriptedVehicle::Command &c) {
+    vehicle.setCommandHandler(MAV_CMD_SET_MESSAGE_INTERVAL, [this, &vehicle](ScriptedVehicle &, const ScriptedVehicle::Command &c) {
         const uint16_t msgId = static_cast<uint16_t>(c.params[0]);
         const int32_t interval = static_cast<int32_t>(c.params[1]);
         if (interval < -1) {
@@ -27,6 +29,7 @@ ScriptedVehicleMessages::ScriptedVehicleMessages(ScriptedVehicle &vehicle)
         } else {
             _intervals.insert(msgId, interval);
         }
+        _updateStream(vehicle, msgId);
         return Reply{MAV_RESULT_ACCEPTED};
     });
     vehicle.setCommandHandler(MAV_CMD_GET_MESSAGE_INTERVAL, [this](ScriptedVehicle &v, const ScriptedVehicle::Command &c) {
@@ -48,4 +51,32 @@ void ScriptedVehicleMessages::_sendInterval(ScriptedVehicle &vehicle, uint16_t m
     vehicle.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
         (void) mavlink_msg_message_interval_pack_chan(s, c, ch, m, msgId, interval);
     });
+}
+
+void ScriptedVehicleMessages::_updateStream(ScriptedVehicle &vehicle, uint16_t msgId)
+{
+    if ((msgId != MAVLINK_MSG_ID_ATTITUDE_QUATERNION) && (msgId != MAVLINK_MSG_ID_ATTITUDE_TARGET)) {
+        return;
+    }
+    QTimer *timer = _streams.value(msgId);
+    const int32_t interval = _intervals.value(msgId, 0);
+    if (interval <= 0) {
+        if (timer) {
+            timer->stop();
+        }
+        return;
+    }
+    if (!timer) {
+        timer = new QTimer(this);
+        (void) connect(timer, &QTimer::timeout, this, [&vehicle, msgId]() {
+            if (msgId == MAVLINK_MSG_ID_ATTITUDE_QUATERNION) {
+                vehicle.sendAttitudeQuaternion();
+            } else {
+                vehicle.sendAttitudeTarget();
+            }
+        });
+        _streams.insert(msgId, timer);
+    }
+    // Not faster than 50 Hz: a test machine runs several vehicles at once.
+    timer->start(qMax(20, interval / 1000));
 }

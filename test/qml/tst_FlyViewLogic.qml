@@ -73,12 +73,37 @@ TestCase {
         compare(shown.map((i) => Battery.colorName(data.batteries[i], 80, 60)), data.colors)
     }
 
+    function test_batteryIcons_data() {
+        return [
+            { tag: "above threshold 1", battery: { percent: 81, chargeState: 1 }, source: "/qmlimages/BatteryGreen.svg", tinted: false },
+            { tag: "between the thresholds", battery: { percent: 70, chargeState: 1 }, source: "/qmlimages/BatteryYellowGreen.svg", tinted: false },
+            { tag: "at threshold 2", battery: { percent: 60, chargeState: 1 }, source: "/qmlimages/BatteryYellow.svg", tinted: false },
+            { tag: "ok, percentage unknown", battery: { percent: NaN, chargeState: 1 }, source: "/qmlimages/Battery.svg", tinted: true },
+            { tag: "low", battery: { percent: 90, chargeState: 2 }, source: "/qmlimages/BatteryOrange.svg", tinted: false },
+            { tag: "critical", battery: { percent: 5, chargeState: 3 }, source: "/qmlimages/BatteryCritical.svg", tinted: false },
+            { tag: "emergency", battery: { percent: 5, chargeState: 4 }, source: "/qmlimages/BatteryEMERGENCY.svg", tinted: false },
+            { tag: "failed", battery: { percent: NaN, chargeState: 5 }, source: "/qmlimages/BatteryEMERGENCY.svg", tinted: false },
+            { tag: "unhealthy", battery: { percent: 50, chargeState: 6 }, source: "/qmlimages/BatteryEMERGENCY.svg", tinted: false },
+            { tag: "undefined state", battery: { percent: 50, chargeState: 0 }, source: "/qmlimages/Battery.svg", tinted: true },
+            { tag: "charging", battery: { percent: 50, chargeState: 7 }, source: "/qmlimages/Battery.svg", tinted: true },
+        ]
+    }
+
+    function test_batteryIcons(data) {
+        const icon = Battery.icon(data.battery, 80, 60)
+        compare(icon.source, data.source)
+        compare(icon.tinted, data.tinted)
+    }
+
     function test_batteryTexts() {
         compare(Battery.percentText({ percent: 99.0, voltage: 12, chargeState: 1 }), "100%")
         compare(Battery.percentText({ percent: 98.9, voltage: 12, chargeState: 1 }), "99%")
         compare(Battery.percentText({ percent: NaN, voltage: 12.04, chargeState: 1 }), "12.0 V")
         compare(Battery.percentText({ percent: NaN, voltage: NaN, chargeState: 2 }), "Low")
         compare(Battery.voltageText({ percent: NaN, voltage: NaN, chargeState: 0 }), "n/a")
+        compare(Battery.functionText(1), "")
+        compare(Battery.functionText(2), "Propulsion")
+        compare(Battery.functionText(0), "")
     }
 
     function test_vehicleLinks_data() {

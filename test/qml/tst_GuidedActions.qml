@@ -86,6 +86,18 @@ Item {
         }
     }
 
+    // Display units are feet and feet per second.
+    QtObject {
+        id: imperialUnits
+        signal unitsChanged()
+        property string appSettingsVerticalDistanceUnitsString: "ft"
+        property string appSettingsSpeedUnitsString: "ft/s"
+        function metersToAppSettingsVerticalDistanceUnits(value) { return value * 3.28084 }
+        function appSettingsVerticalDistanceUnitsToMeters(value) { return value / 3.28084 }
+        function metersSecondToAppSettingsSpeedUnits(value) { return value * 3.28084 }
+        function appSettingsSpeedUnitsToMetersSecond(value) { return value / 3.28084 }
+    }
+
     GuidedValueSlider {
         id: slider
         height: 500
@@ -341,6 +353,100 @@ Item {
             compare(slider.getOutputValue(), 12.3)
             slider.setCurrentValue(NaN, false)
             compare(slider.getOutputValue(), 2)
+        }
+
+        // ---- The value tape ----
+
+        function _tapeItem(name) { return findChild(slider, name) }
+        // Where a tick lies relative to the pointer's centre, in pixels (negative: above it).
+        function _tickOffset(value) {
+            const tick = _tapeItem("guidedValueSlider_tick_" + value)
+            const pointer = _tapeItem("guidedValueSlider_pointer")
+            return tick.mapToItem(slider, 0, 0).y - (pointer.y + pointer.height / 2)
+        }
+
+        function test_tapeScale() {
+            slider.unitsConversion = metricUnits
+            slider.setupSlider(slider.sliderTypeAltitude, 2, 120, 30, "Alt (rel)")
+            slider.visible = true
+            compare(slider.getOutputValue(), 30)
+            compare(_tapeItem("guidedValueSlider_value").text, "30.0 m")
+            // The pointer shows the tick of its value; a major tick every 10 units, two large
+            // lines apart, values growing upwards.
+            fuzzyCompare(_tickOffset(30), 0, 1)
+            fuzzyCompare(_tickOffset(40), -slider.majorTickSpacing, 1)
+            fuzzyCompare(_tickOffset(20), slider.majorTickSpacing, 1)
+            verify(slider.majorTickSpacing > 20)
+            // Ticks beyond the range reach past its ends, half transparent.
+            compare(_tapeItem("guidedValueSlider_tick_120").opacity, 1)
+            compare(_tapeItem("guidedValueSlider_tick_0").opacity, 0.5)
+            verify(slider.tapeTopValue >= 130)
+            compare(slider.tapeTopValue % 10, 0)
+            verify(_tapeItem("guidedValueSlider_tick_" + slider.tapeTopValue) !== null)
+            // The tape stops at the ends of the range.
+            const tape = _tapeItem("guidedValueSlider_tape")
+            tape.contentY = -500
+            tape.returnToBounds()
+            tryCompare(slider, "pointerValue", 120)
+            compare(slider.getOutputValue(), 120)
+            slider.visible = false
+        }
+
+        function test_tapeDragAndType() {
+            slider.unitsConversion = metricUnits
+            slider.setupSlider(slider.sliderTypeAltitude, 2, 120, 30, "Alt (rel)")
+            slider.visible = true
+            verify(!slider.changedByOperator)
+            const tape = _tapeItem("guidedValueSlider_tape")
+            // Dragging the tape up brings lower values under the pointer.
+            const x = tape.width / 4
+            const startY = tape.height / 2
+            mousePress(tape, x, startY)
+            for (let step = 1; step <= 10; ++step) {
+                mouseMove(tape, x, startY - step * slider.majorTickSpacing / 5, 20)
+            }
+            mouseRelease(tape, x, startY - 2 * slider.majorTickSpacing)
+            tryCompare(tape, "moving", false)
+            verify(slider.changedByOperator)
+            verify(slider.getOutputValue() < 20 && slider.getOutputValue() >= 2, "value " + slider.getOutputValue())
+
+            // A click on the pointer opens the field; the typed value is taken, clamped.
+            const pointer = _tapeItem("guidedValueSlider_pointer")
+            const field = _tapeItem("guidedValueSlider_field")
+            mouseClick(pointer)
+            verify(field.visible)
+            compare(field.text, slider.getOutputValue().toFixed(1))
+            field.selectAll()
+            keyClick(Qt.Key_5)
+            keyClick(Qt.Key_5)
+            keyClick(Qt.Key_Return)
+            verify(!field.visible)
+            tryCompare(slider, "pointerValue", 55)
+            compare(slider.getOutputValue(), 55)
+            mouseClick(pointer)
+            field.selectAll()
+            keyClick(Qt.Key_9)
+            keyClick(Qt.Key_9)
+            keyClick(Qt.Key_9)
+            keyClick(Qt.Key_Return)
+            tryCompare(slider, "pointerValue", 120)
+
+            // Moving the tape closes an open field.
+            mouseClick(pointer)
+            verify(field.visible)
+            mouseDrag(tape, x, startY, 0, -slider.majorTickSpacing)
+            verify(!field.visible)
+            slider.visible = false
+        }
+
+        function test_tapeInFeetHasNoDecimals() {
+            slider.unitsConversion = imperialUnits
+            slider.setupSlider(slider.sliderTypeAltitude, 6.56, 393.7, 98.4, "Alt (rel)")
+            compare(slider.getOutputValue(), 98)
+            compare(_tapeItem("guidedValueSlider_value").text, "98 ft")
+            slider.setupSlider(slider.sliderTypeSpeed, 0.3, 49.2, 24.6, "Speed")
+            compare(_tapeItem("guidedValueSlider_value").text, "25 ft/s")
+            slider.unitsConversion = metricUnits
         }
     }
 }

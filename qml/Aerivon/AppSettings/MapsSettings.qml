@@ -38,12 +38,13 @@ SettingsPage {
     SettingsSection {
         sectionIndex: 2
         sectionName: "Tokens"
-        condition: page.anyVisible([_app.tiandituToken, _app.mapboxToken, _app.esriToken, _app.vworldToken, _app.openaipToken])
+        condition: page.anyVisible([_app.tiandituToken, _app.mapboxToken, _app.esriToken, _app.vworldToken, _app.openaipToken, _app.linzToken])
         SettingsFieldRow { fact: _app.tiandituToken; fieldWidth: page._fieldWidth }
         SettingsFieldRow { fact: _app.mapboxToken; fieldWidth: page._fieldWidth }
         SettingsFieldRow { fact: _app.esriToken; fieldWidth: page._fieldWidth }
         SettingsFieldRow { fact: _app.vworldToken; fieldWidth: page._fieldWidth }
         SettingsFieldRow { fact: _app.openaipToken; fieldWidth: page._fieldWidth }
+        SettingsFieldRow { fact: _app.linzToken; fieldWidth: page._fieldWidth }
     }
 
     SettingsSection {

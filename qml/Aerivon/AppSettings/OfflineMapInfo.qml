@@ -13,10 +13,11 @@ RowLayout {
 
     signal clicked()
 
+    objectName: "offlineMapInfo"
     spacing: ScreenTools.defaultFontPixelWidth
 
     MOXLabel { Layout.fillWidth: true; text: row.tileSet ? row.tileSet.name : "" }
-    MOXLabel { text: row.statusText }
+    MOXLabel { objectName: "offlineMapInfo_status"; text: row.statusText }
     Rectangle {
         width: ScreenTools.defaultFontPixelHeight / 2
         height: width
@@ -24,5 +25,5 @@ RowLayout {
         visible: row.statusText !== ""
         color: row.tileSet && row.tileSet.complete ? "#31f55b" : "#fc5656"
     }
-    MOXButton { text: qsTr("Edit"); onClicked: row.clicked() }
+    MOXButton { objectName: "offlineMapInfo_edit"; text: qsTr("Edit"); onClicked: row.clicked() }
 }

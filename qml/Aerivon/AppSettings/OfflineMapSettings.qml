@@ -23,6 +23,7 @@ MOXGroupBox {
     readonly property bool _busy: mapEngineManager ? (mapEngineManager.importAction === _actionImporting
                                                       || mapEngineManager.importAction === _actionExporting) : false
     readonly property string _editorUrl: "qrc:/qml/Aerivon/AppSettings/OfflineMapEditor.qml"
+    property var _editor: null
 
     Component.onCompleted: if (mapEngineManager) mapEngineManager.loadTileSets()
 
@@ -30,25 +31,32 @@ MOXGroupBox {
         target: control.mapEngineManager
         ignoreUnknownSignals: true
         function onErrorMessageChanged() {
-            Aerivon.showMessageDialog(control, qsTr("Error Message"), control.mapEngineManager.errorMessage, Dialog.Close)
+            // An open editor shows the message itself.
+            if (!control._editor) {
+                Aerivon.showMessageDialog(control, qsTr("Error Message"), control.mapEngineManager.errorMessage, Dialog.Close)
+            }
         }
     }
 
-    // Opens the tile-set editor on the main window's content (a set to inspect, or none to add).
+    // Opens the tile-set editor over the whole main window (a set to inspect, or none to add).
     function openEditor(tileSet) {
         const component = Qt.createComponent(_editorUrl)
         if (component.status !== Component.Ready) {
-            Aerivon.showMessageDialog(control, qsTr("Offline Maps"), qsTr("The tile-set editor needs the map engine, which this build does not have."), Dialog.Ok)
+            console.warn("Offline map editor:", component.errorString())
             return null
         }
-        const host = typeof mainWindow !== "undefined" && mainWindow ? mainWindow.contentItem : control
-        const editor = component.createObject(host, { tileSet: tileSet, anchors: { fill: host } })
-        if (editor) {
-            if (tileSet) {
-                editor.showInfo()
-            } else {
-                editor.addNewSet()
-            }
+        const host = typeof mainWindow !== "undefined" && mainWindow && mainWindow.contentItem ? mainWindow.contentItem : control
+        const editor = component.createObject(host, { tileSet: tileSet, z: 1000 })
+        if (!editor) {
+            return null
+        }
+        editor.anchors.fill = host
+        _editor = editor
+        editor.closed.connect(function() { control._editor = null })
+        if (tileSet) {
+            editor.showInfo()
+        } else {
+            editor.addNewSet()
         }
         return editor
     }

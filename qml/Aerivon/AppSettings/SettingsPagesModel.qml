@@ -108,7 +108,7 @@ QtObject {
 
     readonly property var entries: [
         _page(0, "reruzaraz", "qrc:/InstrumentValueIcons/usb.svg", "DroviSettings", "Drovi.SettingsUI.json",
-              function() { return catalogue._group("droviSettings") !== null && catalogue._group("droviSettings") !== undefined },
+              function() { return true },
               function() {
                   const c = catalogue
                   return [
@@ -208,8 +208,8 @@ QtObject {
                   return [
                       ["Map Provider", ["map provider", "satellite", "terrain", "street", "hybrid", "google", "bing"], true],
                       ["Offline Maps", ["offline", "download", "cache", "tile set"], true],
-                      ["Tokens", ["token", "api key", "tianditu", "mapbox", "esri", "vworld", "openaip"],
-                       c.anyVisible(c._facts("appSettings", ["tiandituToken", "mapboxToken", "esriToken", "vworldToken", "openaipToken"]))],
+                      ["Tokens", ["token", "api key", "tianditu", "mapbox", "esri", "vworld", "openaip", "linz"],
+                       c.anyVisible(c._facts("appSettings", ["tiandituToken", "mapboxToken", "esriToken", "vworldToken", "openaipToken", "linzToken"]))],
                       ["Mapbox Login", ["mapbox", "account", "style"], c.anyVisible(c._facts("appSettings", ["mapboxAccount", "mapboxStyle"]))],
                       ["Custom Map URL", ["custom map", "wms", "tile url", "tile server"], c.anyVisible(c._facts("appSettings", ["customURL"]))],
                       ["Tile Cache", ["cache", "disk size", "memory size", "tile cache"],

@@ -16,6 +16,7 @@ RowLayout {
     MOXLabel { id: buttonCaption; Layout.fillWidth: true }
     MOXButton {
         id: labelledButton
+        objectName: control.objectName !== "" ? control.objectName + "_button" : ""
         Layout.preferredWidth: control.buttonPreferredWidth
         onClicked: control.clicked()
     }

@@ -262,8 +262,9 @@ Item {
             x: control._inset
             width: control.width - 2 * control._inset
             height: 1
-            // Reads the child's position and the layout's so that the divider moves with them.
-            y: _child && _child.y >= 0 && contentLayout.y >= 0 && contentLayout.height >= 0
+            // Reads the child's position, the layout's and the content's top (it moves down when a
+            // heading appears later) so that the divider moves with them.
+            y: _child && _child.y >= 0 && contentLayout.y >= 0 && contentLayout.height >= 0 && control.contentTopInset >= 0
                ? _child.mapToItem(control, 0, _child.height).y + dividerRepeater._layout.spacing / 2 : 0
             color: groupPalette.borderSubtle
         }

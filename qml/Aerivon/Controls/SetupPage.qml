@@ -23,7 +23,7 @@ Item {
     readonly property var _vehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
     readonly property var _component: typeof vehicleComponent !== "undefined" ? vehicleComponent : null
     readonly property bool _lockedArmed: _component !== null && _component.allowSetupWhileArmed === false && _vehicle !== null && _vehicle.armed === true
-    readonly property bool _lockedFlying: _component !== null && _component.allowSetupWhileFlying === false && _vehicle !== null && _vehicle.flying === true
+    readonly property bool _lockedFlying: _component !== null && _component.allowSetupWhileFlying === false && _vehicle !== null && _vehicle.airborne === true
     readonly property bool _locked: _lockedArmed || _lockedFlying
 
     function scrollToTop() {

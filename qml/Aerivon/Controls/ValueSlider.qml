@@ -172,7 +172,13 @@ Control {
         height: boxLabel.implicitHeight + 2 * control._indicatorMargin + control._pointerSize
 
         Canvas {
+            id: valueBoxCanvas
             anchors.fill: parent
+            // Painted again in the colours of a new palette.
+            Connections {
+                target: sliderPalette
+                function onPaletteChanged() { valueBoxCanvas.requestPaint() }
+            }
             onPaint: {
                 const ctx = getContext("2d")
                 const p = control._pointerSize

@@ -11,13 +11,7 @@ MapQuickItem {
     anchorPoint: Qt.point(icon.width / 2, icon.height / 2)
     z: Aerivon.zOrderTopMost
 
-    sourceItem: Image {
+    sourceItem: CameraTriggerIcon {
         id: icon
-        source: "/qmlimages/CameraTrigger.svg"
-        width: ScreenTools.defaultFontPixelHeight
-        height: width
-        sourceSize.width: width
-        sourceSize.height: height
-        mipmap: true
     }
 }

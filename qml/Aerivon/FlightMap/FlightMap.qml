@@ -28,6 +28,8 @@ TileMap {
     property var gcsPosition: QtPositioning.coordinate()
     property real gcsHeading: NaN
     property bool planView: false
+    /// false: the map keeps the type its owner gives it instead of the flight map settings' type.
+    property bool followMapSettings: true
     property bool pinchZoomDisabledByVirtualJoysticks: false
     property alias positionTracker: tracker
     property alias allowGCSLocationCenter: tracker.allowGCSLocationCenter
@@ -71,7 +73,7 @@ TileMap {
     }
 
     function updateActiveMapType() {
-        if (!_flightMapSettings) {
+        if (!_flightMapSettings || !followMapSettings) {
             return
         }
         var type = mapTypeByName(_flightMapSettings.mapProvider.rawValue + " " + _flightMapSettings.mapType.rawValue)

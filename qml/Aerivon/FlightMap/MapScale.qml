@@ -47,7 +47,14 @@ Item {
         }
     }
 
-    function triggerRecalc() { Qt.callLater(calculateScale) }
+    // Deferred through a timer of the scale's own, so that a recalculation still due when the
+    // scale goes away (a closed editor or panel) dies with it.
+    function triggerRecalc() { recalcTimer.restart() }
+    Timer {
+        id: recalcTimer
+        interval: 0
+        onTriggered: root.calculateScale()
+    }
 
     onImperialChanged: triggerRecalc()
     onMapControlChanged: triggerRecalc()

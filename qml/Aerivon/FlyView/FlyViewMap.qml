@@ -164,16 +164,38 @@ FlightMap {
         objectName: "flyView_gotoMarker"
         visible: gotoIndicator.visible
         coordinate: gotoIndicator.coordinate
-        anchorPoint: Qt.point(gotoLabel.width / 2, gotoLabel.height)
+        anchorPoint: Qt.point(gotoMarker.width / 2, gotoMarker.height)
         z: Aerivon.zOrderMapItems
-        sourceItem: Rectangle {
-            id: gotoLabel
-            width: gotoText.width + ScreenTools.defaultFontPixelWidth * 2
-            height: gotoText.height + ScreenTools.defaultFontPixelHeight / 2
-            radius: height / 4
-            color: Aerivon.globalPalette.mapIndicator
-            MOXLabel { id: gotoText; anchors.centerIn: parent; text: qsTr("Go here"); color: "white"; font.bold: true }
+        // The label stands above the place, with the height above home the vehicle keeps on its
+        // way there marked down to the ground.
+        sourceItem: Column {
+            id: gotoMarker
+            Rectangle {
+                id: gotoLabel
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: gotoText.width + ScreenTools.defaultFontPixelWidth * 2
+                height: gotoText.height + ScreenTools.defaultFontPixelHeight / 2
+                radius: height / 4
+                color: Aerivon.globalPalette.mapIndicator
+                MOXLabel { id: gotoText; anchors.centerIn: parent; text: qsTr("Go here"); color: "white"; font.bold: true }
+            }
+            HeightIndicator {
+                objectName: "flyView_gotoHeight"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: heightText !== ""
+                map: control
+                heightText: control._gotoHeightText()
+            }
         }
+    }
+    function _gotoHeightText() {
+        const altitude = _activeVehicle && _activeVehicle.altitudeRelative ? Number(_activeVehicle.altitudeRelative.rawValue) : NaN
+        if (!isFinite(altitude)) {
+            return ""
+        }
+        const units = Aerivon.unitsConversion
+        const converted = units ? units.metersToAppSettingsVerticalDistanceUnits(altitude) : altitude
+        return Number(converted).toFixed(0) + " " + (units ? units.appSettingsVerticalDistanceUnitsString : "m")
     }
 
     // The orbit the operator is about to ask for: 30 m around the clicked place until confirmed
@@ -447,6 +469,17 @@ FlightMap {
 
     // The map items a vendor build adds.
     CustomMapItems { map: control }
+
+    // Where the active vehicle's camera took pictures since it was armed.
+    MapItemView {
+        model: control._activeVehicle ? control._activeVehicle.cameraTriggerPoints : null
+        delegate: CameraTriggerIndicator {
+            required property var object
+            required property int index
+            objectName: "flyView_cameraTrigger_" + index
+            coordinate: object.coordinate
+        }
+    }
 
     // Other air traffic.
     MapItemView {

@@ -5,8 +5,9 @@ import Aerivon.Controls
 import Aerivon.FlightMap
 
 // The strip at the top left of the fly view with the guided actions: take off or land, return,
-// pause and the additional actions. Each button closes any pending confirmation and asks for its
-// action.
+// pause, the additional actions (the predefined ones, a vendor's custom ones and the user's own
+// MAVLink command buttons) and the gripper. Each guided button closes any pending confirmation
+// and asks for its action.
 ToolStrip {
     id: control
     objectName: "flyToolStrip"
@@ -22,7 +23,23 @@ ToolStrip {
         guidedController.confirmAction(actionCode)
     }
 
-    model: [takeoffAction, landAction, rtlAction, pauseAction, actionsAction, centerAction]
+    model: [takeoffAction, landAction, rtlAction, pauseAction, actionsAction, gripperAction, centerAction]
+
+    // The user's own command buttons, from the actions file the settings name.
+    readonly property alias mavlinkActionManager: mavlinkActions
+    MavlinkActionManager {
+        id: mavlinkActions
+        objectName: "flyViewMavlinkActions"
+        actionFileNameFact: Aerivon.settingsManager ? Aerivon.settingsManager.mavlinkActionsSettings.flyViewActionsFile : null
+    }
+    readonly property bool _mavlinkActionsAvailable: !!activeVehicle && mavlinkActions.actions.count > 0
+
+    // Actions a vendor build adds to the panel (none in this build).
+    FlyViewAdditionalCustomActionsList {
+        id: customActions
+        guidedController: control.guidedController
+    }
+    readonly property bool _customActionsAvailable: customActions.model.some((entry) => entry.visible !== false)
 
     ToolStripAction {
         id: takeoffAction
@@ -68,10 +85,54 @@ ToolStrip {
         id: actionsAction
         objectName: "flyToolStrip_actionsButton"
         text: qsTr("Actions")
-        iconSource: "/qmlimages/Hamburger.svg"
+        iconSource: "qrc:/qmlimages/HamburgerThin.svg"
         readonly property var _g: control.guidedController
         visible: !!(_g && (_g.showStartMission || _g.showContinueMission || _g.showChangeAlt || _g.showChangeLoiterRadius || _g.showLandAbort || _g.showChangeSpeed))
+                 || control._customActionsAvailable || control._mavlinkActionsAvailable
         dropPanelComponent: additionalActions
+    }
+
+    ToolStripAction {
+        id: gripperAction
+        objectName: "flyToolStrip_gripperButton"
+        text: qsTr("Gripper")
+        iconSource: "/res/Gripper.svg"
+        visible: !!control.activeVehicle && control.activeVehicle.hasGripper === true
+        dropPanelComponent: gripperPanel
+    }
+
+    // Release, grab or hold with the vehicle's gripper (MAVLink GRIPPER_ACTIONS).
+    Component {
+        id: gripperPanel
+
+        Column {
+            id: gripperColumn
+            objectName: "flyGripperPanel"
+            spacing: ScreenTools.defaultFontPixelHeight / 4
+            property var dropPanel: null
+
+            Repeater {
+                model: [
+                    { text: qsTr("Release"), action: 0 },
+                    { text: qsTr("Grab"), action: 1 },
+                    { text: qsTr("Hold"), action: 2 }
+                ]
+                delegate: MOXDelayButton {
+                    required property var modelData
+                    objectName: "flyGripper_" + modelData.action
+                    width: ScreenTools.defaultFontPixelWidth * 16
+                    text: modelData.text
+                    onActivated: {
+                        if (control.activeVehicle) {
+                            control.activeVehicle.sendGripperAction(modelData.action)
+                        }
+                        if (gripperColumn.dropPanel) {
+                            gripperColumn.dropPanel.hide()
+                        }
+                    }
+                }
+            }
+        }
     }
 
     Component {
@@ -83,6 +144,8 @@ ToolStrip {
             spacing: ScreenTools.defaultFontPixelHeight / 4
             property var dropPanel: null
             readonly property var g: control.guidedController
+            // The custom and MAVLink buttons as wide as the predefined ones.
+            readonly property real buttonWidth: ScreenTools.defaultFontPixelWidth * 22
 
             Repeater {
                 model: [
@@ -106,6 +169,43 @@ ToolStrip {
                             actionsColumn.dropPanel.hide()
                         }
                         control._request(modelData.action)
+                    }
+                }
+            }
+
+            // A vendor build's own guided actions.
+            Repeater {
+                model: customActions.model
+                delegate: MOXButton {
+                    required property var modelData
+                    objectName: "flyCustomAction_" + modelData.action
+                    text: modelData.title
+                    visible: modelData.visible !== false
+                    enabled: modelData.enabled !== false
+                    width: actionsColumn.buttonWidth
+                    onClicked: {
+                        if (actionsColumn.dropPanel) {
+                            actionsColumn.dropPanel.hide()
+                        }
+                        control._request(modelData.action)
+                    }
+                }
+            }
+
+            // The user's MAVLink command buttons: sent to the active vehicle at once.
+            Repeater {
+                model: control._mavlinkActionsAvailable ? mavlinkActions.actions : null
+                delegate: MOXButton {
+                    required property var object
+                    required property int index
+                    objectName: "flyMavlinkAction_" + index
+                    text: object.label
+                    width: actionsColumn.buttonWidth
+                    onClicked: {
+                        if (actionsColumn.dropPanel) {
+                            actionsColumn.dropPanel.hide()
+                        }
+                        object.sendTo(control.activeVehicle)
                     }
                 }
             }

@@ -91,6 +91,11 @@ Item {
         videoRect: frameItem.videoRect
     }
 
+    // The active vehicle's distance sensors over the picture.
+    ProximityRadarVideoView {
+        anchors.fill: parent
+    }
+
     // Obstacle ranges over the picture, their numbers only while the video fills the window.
     ObstacleDistanceOverlayVideo {
         anchors.fill: parent

@@ -290,10 +290,11 @@ Item {
 
     // ---- Requests ------------------------------------------------------------------------------
 
+    // Drops whatever waits for confirmation; a map mark of the dropped action (a go-to label)
+    // goes with it, a confirmed one stays.
     function closeAll() {
         if (confirmDialog) {
-            confirmDialog.reset()
-            confirmDialog.mapIndicator = null
+            confirmDialog.confirmCancelled(null)
         }
         if (guidedValueSlider) {
             guidedValueSlider.visible = false

@@ -3,9 +3,12 @@ import QtQuick.Controls
 import MOX
 import Aerivon.Controls
 
-// The value a guided action needs (altitude, take-off height, speed), picked on a vertical scale
-// at the right edge of the fly view. Values are in display units; the shown value is clamped to
-// the range and rounded the way it is shown, and that is what `getOutputValue` returns.
+// The value a guided action needs (altitude, take-off height, speed), picked on a vertical tape
+// at the right edge of the fly view: the tape scrolls (and flicks) under a pointer fixed at its
+// centre, with a major tick every 10 display units and a minor one half way. Values are in
+// display units; the pointer shows the value clamped to the range and rounded the way it is
+// shown, and that is what `getOutputValue` returns. A click on the pointer lets the operator
+// type the value.
 Rectangle {
     id: control
 
@@ -17,23 +20,35 @@ Rectangle {
     property real minValue: 0
     property real maxValue: 100
     property string displayText
-    // True once the operator moved the slider or typed a value since the last set-up.
+    // True once the operator moved the tape or typed a value since the last set-up.
     property bool changedByOperator: false
     property var unitsConversion: Aerivon.unitsConversion
 
     readonly property string _unit: unitsConversion
                                     ? (sliderType === sliderTypeSpeed ? unitsConversion.appSettingsSpeedUnitsString : unitsConversion.appSettingsVerticalDistanceUnitsString)
                                     : "m"
-    readonly property int _decimals: unitsConversion && unitsConversion.appSettingsVerticalDistanceUnitsString === "m" ? 1 : 0
-    readonly property real _shownValue: _round(_clamp(slider.value))
+    readonly property int _decimals: !unitsConversion || unitsConversion.appSettingsVerticalDistanceUnitsString === "m" ? 1 : 0
 
-    // Wide enough for the pointer to show the longest value of the range with its unit.
-    width: Math.max(ScreenTools.defaultFontPixelWidth * 12,
-                    ScreenTools.defaultFontPixelHeight + ScreenTools.defaultFontPixelWidth * 5.5 + widestValue.advanceWidth)
+    // Scale: 10 display units between major ticks, two large-font lines apart.
+    readonly property real majorTickSpacing: 2 * largeMetrics.height
+    readonly property real unitsPerPixel: 10 / majorTickSpacing
+    readonly property real _halfTape: tape.height / 2
+    // The tape's extent: the range plus the ticks that fit between the centre and an end,
+    // rounded outward to multiples of 10.
+    readonly property real tapeTopValue: Math.ceil((maxValue + _halfTape * unitsPerPixel) / 10) * 10
+    readonly property real tapeBottomValue: Math.floor((minValue - _halfTape * unitsPerPixel) / 10) * 10
+    // The value under the pointer: the value of the tape's first pixel less the scrolled
+    // distance to the centre. The content starts with maxValue under the pointer.
+    readonly property real pointerValue: (maxValue + _halfTape * unitsPerPixel) - (tape.contentY + _halfTape) * unitsPerPixel
+    readonly property real _shownValue: _round(_clamp(pointerValue))
+
+    // Wide enough for the tick labels and for the pointer showing the longest value with its unit.
+    width: tickArea.width + pointer.width + ScreenTools.defaultFontPixelWidth
     color: Qt.rgba(sliderPalette.window.r, sliderPalette.window.g, sliderPalette.window.b, 0.5)
     visible: false
 
     MOXPalette { id: sliderPalette }
+    FontMetrics { id: largeMetrics; font.pointSize: ScreenTools.largeFontPointSize; font.family: ScreenTools.normalFontFamily }
     TextMetrics {
         id: widestValue
         font: valueLabel.font
@@ -43,8 +58,18 @@ Rectangle {
             return low.length > high.length ? low : high
         }
     }
+    TextMetrics {
+        id: widestTick
+        font.pointSize: ScreenTools.largeFontPointSize
+        font.family: ScreenTools.normalFontFamily
+        text: {
+            const top = String(control.tapeTopValue)
+            const bottom = String(control.tapeBottomValue)
+            return top.length > bottom.length ? top : bottom
+        }
+    }
 
-    // Swallows the clicks that would otherwise reach the map.
+    // Swallows the clicks and wheel turns that would otherwise reach the map.
     MouseArea { anchors.fill: parent; onWheel: (wheel) => wheel.accepted = true }
 
     function setupSlider(type, minimum, maximum, current, label) {
@@ -56,22 +81,27 @@ Rectangle {
         changedByOperator = false
     }
 
-    // Sets the value as the operator chose it (setupSlider puts the starting value).
+    // Scrolls the tape so that the pointer shows the value (animated unless told not to).
     function setCurrentValue(value, animate) {
         changedByOperator = true
         valueField.visible = false
-        const target = _clamp(Number(value))
+        const target = _contentYFor(_clamp(Number(value)))
+        scrollAnimation.stop()
+        tape.cancelFlick()
         if (animate === false) {
-            valueAnimation.stop()
-            slider.value = target
+            tape.contentY = target
         } else {
-            valueAnimation.to = target
-            valueAnimation.restart()
+            scrollAnimation.to = target
+            scrollAnimation.start()
         }
     }
 
     function getOutputValue() {
         return _shownValue
+    }
+
+    function _contentYFor(value) {
+        return (maxValue - value) / unitsPerPixel
     }
 
     function _clamp(value) {
@@ -87,9 +117,9 @@ Rectangle {
     }
 
     NumberAnimation {
-        id: valueAnimation
-        target: slider
-        property: "value"
+        id: scrollAnimation
+        target: tape
+        property: "contentY"
         duration: 500
         easing.type: Easing.OutCubic
     }
@@ -104,38 +134,100 @@ Rectangle {
         font.pointSize: ScreenTools.smallFontPointSize
     }
 
-    Slider {
-        id: slider
-        objectName: "guidedValueSlider_slider"
+    Flickable {
+        id: tape
+        objectName: "guidedValueSlider_tape"
         anchors.top: label.bottom
+        anchors.topMargin: ScreenTools.defaultFontPixelHeight * 0.5
         anchors.bottom: parent.bottom
-        anchors.margins: ScreenTools.defaultFontPixelHeight
         anchors.left: parent.left
-        width: ScreenTools.defaultFontPixelWidth * 4
-        orientation: Qt.Vertical
-        from: control.minValue
-        to: control.maxValue
-        onMoved: {
+        anchors.right: parent.right
+        clip: true
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        // From maxValue to minValue under the pointer: the tape never scrolls past the range.
+        contentHeight: (control.maxValue - control.minValue) / control.unitsPerPixel + height
+        contentWidth: width
+        // One flick covers a large altitude range.
+        Component.onCompleted: flickDeceleration = flickDeceleration / 2
+
+        onMovementStarted: {
+            scrollAnimation.stop()
             valueField.visible = false
             control.changedByOperator = true
         }
+        onContentYChanged: if (moving) valueField.visible = false
+
+        Item {
+            id: tickArea
+            width: ScreenTools.defaultFontPixelWidth * 2 + widestTick.advanceWidth
+            height: tape.contentHeight
+
+            Repeater {
+                // Every 5 display units from the bottom of the tape to its top.
+                model: Math.max(0, Math.round((control.tapeTopValue - control.tapeBottomValue) / 5) + 1)
+
+                delegate: Item {
+                    required property int index
+                    readonly property real value: control.tapeTopValue - index * 5
+                    readonly property bool major: Math.round(value) % 10 === 0
+                    readonly property bool inRange: value >= control.minValue - 1e-9 && value <= control.maxValue + 1e-9
+                    objectName: major ? "guidedValueSlider_tick_" + value : ""
+                    x: 0
+                    // Where the pointer is when this value is under it.
+                    y: (control.maxValue - value) / control.unitsPerPixel + control._halfTape
+                    width: tickArea.width
+                    opacity: inRange ? 1 : 0.5
+
+                    Rectangle {
+                        anchors.verticalCenter: parent.top
+                        width: parent.major ? ScreenTools.defaultFontPixelWidth * 1.5 : ScreenTools.defaultFontPixelWidth * 0.75
+                        height: 2
+                        color: sliderPalette.textPrimary
+                    }
+                    MOXLabel {
+                        visible: parent.major
+                        anchors.verticalCenter: parent.top
+                        x: ScreenTools.defaultFontPixelWidth * 1.75
+                        text: parent.value
+                        font.pointSize: ScreenTools.largeFontPointSize
+                    }
+                }
+            }
+        }
     }
 
-    Rectangle {
+    // The pointer at the centre of the tape, its tip at the ticks.
+    Item {
         id: pointer
         objectName: "guidedValueSlider_pointer"
-        anchors.left: slider.right
         anchors.right: parent.right
         anchors.rightMargin: ScreenTools.defaultFontPixelWidth * 0.5
-        y: slider.y + slider.topPadding + slider.visualPosition * slider.availableHeight - height / 2
+        y: tape.y + control._halfTape - height / 2
+        width: widestValue.advanceWidth + ScreenTools.defaultFontPixelWidth * 2 + height / 2
         height: ScreenTools.defaultFontPixelHeight * 1.6
-        radius: height / 4
-        color: sliderPalette.accent
+
+        Rectangle {
+            // The tip: a square turned on its corner, half of it outside the box.
+            width: parent.height / Math.SQRT2
+            height: width
+            x: -width / 2 + parent.height / 4
+            anchors.verticalCenter: parent.verticalCenter
+            rotation: 45
+            color: sliderPalette.accent
+        }
+        Rectangle {
+            anchors.fill: parent
+            anchors.leftMargin: parent.height / 4
+            radius: height / 4
+            color: sliderPalette.accent
+        }
 
         MOXLabel {
             id: valueLabel
             objectName: "guidedValueSlider_value"
             anchors.centerIn: parent
+            anchors.horizontalCenterOffset: parent.height / 8
             color: sliderPalette.accentText
             text: control._shownValue.toFixed(control._decimals) + " " + control._unit
             visible: !valueField.visible
@@ -147,6 +239,7 @@ Rectangle {
                 valueField.text = control._shownValue.toFixed(control._decimals)
                 valueField.visible = true
                 valueField.forceActiveFocus()
+                valueField.selectAll()
             }
         }
 
@@ -154,7 +247,10 @@ Rectangle {
             id: valueField
             objectName: "guidedValueSlider_field"
             anchors.fill: parent
+            anchors.leftMargin: parent.height / 4
             visible: false
+            showUnits: true
+            unitsLabel: control._unit
             inputMethodHints: Qt.ImhFormattedNumbersOnly
             onEditingFinished: {
                 if (!visible) {
@@ -162,7 +258,7 @@ Rectangle {
                 }
                 visible = false
                 const typed = Number(text)
-                if (!isNaN(typed)) {
+                if (text.trim() !== "" && !isNaN(typed)) {
                     control.setCurrentValue(typed, true)
                 }
             }

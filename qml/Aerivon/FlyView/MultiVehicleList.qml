@@ -64,6 +64,13 @@ ListView {
         Component.onDestruction: Qt.callLater(control._updateHeaderWidth)
 
         function _refreshSelected() { selected = control.isSelected(vehicle) }
+        function toggleSelection() {
+            if (selected) {
+                control._manager.deselectVehicle(vehicle.id)
+            } else {
+                control._manager.selectVehicle(vehicle.id)
+            }
+        }
 
         objectName: "multiVehicleCard_" + (vehicle ? vehicle.id : "")
         width: control.width
@@ -86,14 +93,9 @@ ListView {
             control._updateHeaderWidth()
         }
 
+        // A click anywhere on the card, its values included, selects or deselects the vehicle.
         TapHandler {
-            onTapped: {
-                if (card.selected) {
-                    control._manager.deselectVehicle(card.vehicle.id)
-                } else {
-                    control._manager.selectVehicle(card.vehicle.id)
-                }
-            }
+            onTapped: card.toggleSelection()
         }
 
         ColumnLayout {
@@ -127,14 +129,13 @@ ListView {
                     Layout.alignment: Qt.AlignVCenter
                     spacing: ScreenTools.defaultFontPixelWidth
 
-                    MOXComboBox {
+                    FlightModeMenu {
                         id: modeCombo
                         objectName: "multiVehicleCard_flightMode"
-                        model: card.vehicle ? card.vehicle.flightModes : []
-                        displayText: card.vehicle ? card.vehicle.flightMode : ""
-                        currentIndex: -1
-                        sizeToContents: true
-                        onActivated: (index) => card.vehicle.flightMode = model[index]
+                        currentVehicle: card.vehicle
+                        height: implicitHeight + ScreenTools.defaultFontPixelHeight * 0.4
+                        verticalAlignment: Text.AlignVCenter
+                        font.bold: true
                     }
 
                     MOXLabel {
@@ -160,6 +161,7 @@ ListView {
                 TelemetryValuesBar {
                     id: cardValues
                     vehicle: card.vehicle
+                    onClicked: card.toggleSelection()
                     maximumWidth: valuesFlickable.width
                     color: "transparent"
                 }

@@ -14,17 +14,18 @@ MapQuickItem {
     property var vehicle: null
     property var map: null
 
-    readonly property var _sensors: vehicle ? vehicle.distanceSensor : null
-    readonly property var _sectorFacts: _sensors ? [_sensors.rotationNone, _sensors.rotationYaw45, _sensors.rotationYaw90, _sensors.rotationYaw135,
-                                                    _sensors.rotationYaw180, _sensors.rotationYaw225, _sensors.rotationYaw270, _sensors.rotationYaw315] : []
-    readonly property var distances: _sectorFacts.map(f => Number(f.rawValue))
-    readonly property real maxDistance: _sensors ? Number(_sensors.maxDistance.rawValue) : NaN
+    ProximityRadarValues {
+        id: proximityValues
+        vehicle: control.vehicle
+    }
+    readonly property var distances: proximityValues.distances
+    readonly property real maxDistance: proximityValues.maxDistance
     readonly property real _heading: vehicle && vehicle.vehicle ? Number(vehicle.vehicle.heading.rawValue) : NaN
     property real pixelsPerMeter: 0
     readonly property real _cap: map ? 4 * Math.max(map.width, map.height) : 4096
     readonly property real _size: Math.min(_cap, 2 * Math.max(isFinite(maxDistance) ? maxDistance : 0, ...distances.filter(d => isFinite(d)), 0) * pixelsPerMeter + 8)
 
-    visible: _sensors !== null && _sensors.telemetryAvailable === true && vehicle.coordinate.isValid && pixelsPerMeter > 0
+    visible: proximityValues.telemetryAvailable && vehicle.coordinate.isValid && pixelsPerMeter > 0
     coordinate: vehicle ? vehicle.coordinate : QtPositioning.coordinate()
     anchorPoint: Qt.point(_size / 2, _size / 2)
     opacity: 0.5

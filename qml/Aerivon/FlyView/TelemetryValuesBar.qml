@@ -23,6 +23,9 @@ Rectangle {
     readonly property alias valueGrid: valueGrid
     readonly property alias settingsUnlocked: valueGrid.settingsUnlocked
 
+    // A left click on the locked values (a vehicle card selects its vehicle with it).
+    signal clicked()
+
     implicitWidth: valueGrid.implicitWidth + _chromeWidth
     implicitHeight: valueGrid.implicitHeight + ScreenTools.defaultFontPixelHeight / 2
     radius: ScreenTools.defaultBorderRadius
@@ -66,6 +69,8 @@ Rectangle {
         onClicked: (mouse) => {
             if (mouse.button === Qt.RightButton && !ScreenTools.isMobile) {
                 valueGrid.settingsUnlocked = true
+            } else if (mouse.button === Qt.LeftButton) {
+                control.clicked()
             }
         }
         onPressAndHold: valueGrid.settingsUnlocked = true

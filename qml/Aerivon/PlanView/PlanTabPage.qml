@@ -183,6 +183,7 @@ MOXFlickable {
             objectName: "planTabPage_defaults"
             Layout.fillWidth: true
             missionController: root._missionController
+            vehicle: root.planMasterController.controllerVehicle
         }
 
         SectionHeader { Layout.fillWidth: true; text: qsTr("Tools") }

@@ -245,7 +245,7 @@ RowLayout {
         nameFilters: _openForLoad ? control.planMasterController.loadNameFilters : control.planMasterController.saveNameFilters
         folder: control._app.missionSavePath
         defaultSuffix: control.planMasterController.fileExtension
-        onAcceptedForLoad: (file) => control.planMasterController.loadFromFile(file)
+        onAcceptedForLoad: (file) => control.planView ? control.planView.loadPlanOrKml(file) : control.planMasterController.loadFromFile(file)
         onAcceptedForSave: (file) => control.planMasterController.saveToFile(file)
     }
 }

@@ -3,10 +3,11 @@ import QtQuick.Layouts
 import MOX
 import Aerivon.Controls
 
-// The plan view's tool strip (mission layer): the measuring tool, the coordinate converter,
-// locating places on the map, waypoint and region-of-interest insertion by map click, a
-// waypoint by bearing and distance, takeoff and return/land after the current item, fitting the
-// map to the mission, and "Stats" to show the hidden status area again.
+// The plan view's tool strip (mission layer): the measuring tool, the coordinate converter, the
+// map source, locating places on the map, takeoff, patterns (surveys, scans) and return/land
+// after the current item, waypoint and region-of-interest insertion by map click, a waypoint by
+// bearing and distance, fitting the map to the mission, and "Stats" to show the hidden status
+// area again.
 Rectangle {
     id: root
 
@@ -15,6 +16,29 @@ Rectangle {
     readonly property var _missionController: planView._missionController
     readonly property var _vehicle: planView._planMasterController.controllerVehicle
     readonly property int _insertIndex: _missionController.currentPlanViewVIIndex + 1
+    readonly property var _complexTypes: _missionController.complexMissionItems
+    readonly property bool _fixedWingOrVtol: _vehicle !== null && (_vehicle.fixedWing || _vehicle.vtol)
+    readonly property bool _vtolMulticopterTakeoff: _vehicle !== null && _vehicle.supports !== null && _vehicle.supports.vtolMulticopterTakeoff
+
+    function _insertTakeoff(multicopter) {
+        if (multicopter) {
+            _missionController.insertVTOLMulticopterTakeoffItem(planView.mapCenter(), _insertIndex, true)
+        } else {
+            _missionController.insertTakeoffItem(planView.mapCenter(), _insertIndex, true)
+        }
+    }
+    function _insertPattern(canonicalName) {
+        _missionController.insertComplexMissionItem(canonicalName, planView.mapCenter(), _insertIndex, true)
+    }
+    // Opens one of the strip's drop panels beside the button that asked for it.
+    function _dropPanel(panel, button) {
+        planView.addWaypointOnClick = false
+        planView.addROIOnClick = false
+        planView.measurement.stop()
+        panel.x = root.width + ScreenTools.defaultFontPixelWidth / 2
+        panel.y = button.y
+        panel.open()
+    }
 
     DroviBearingWaypointModel {
         id: bearingReference
@@ -23,6 +47,20 @@ Rectangle {
     PlanLocatePanel {
         id: locatePanel
         planView: root.planView
+    }
+    PlanToolDropPanel {
+        id: takeoffPanel
+        objectName: "planToolStrip_takeoffPanel"
+        title: qsTr("Choose takeoff mode:")
+        choices: [{ name: "vtol", text: qsTr("VTOL takeoff") }, { name: "multicopter", text: qsTr("Multicopter takeoff") }]
+        onChosen: (name) => root._insertTakeoff(name === "multicopter")
+    }
+    PlanToolDropPanel {
+        id: patternPanel
+        objectName: "planToolStrip_patternPanel"
+        title: qsTr("Create complex pattern:")
+        choices: root._complexTypes.map(function(type) { return { name: type.canonicalName, text: type.translatedName } })
+        onChosen: (name) => root._insertPattern(name)
     }
 
     visible: planView.editLayer === planView.layerMission
@@ -60,6 +98,12 @@ Rectangle {
             onClicked: root.planView.openCoordinateConverter()
         }
         MOXButton {
+            objectName: "planToolStrip_map"
+            Layout.fillWidth: true
+            text: qsTr("Map")
+            onClicked: root.planView.openMapSourcePicker()
+        }
+        MOXButton {
             id: locateButton
             objectName: "planToolStrip_locate"
             Layout.fillWidth: true
@@ -71,11 +115,33 @@ Rectangle {
             }
         }
         MOXButton {
+            id: takeoffButton
             objectName: "planToolStrip_takeoff"
             Layout.fillWidth: true
             text: qsTr("Takeoff")
+            visible: !(root._vehicle !== null && root._vehicle.rover)
             enabled: root._missionController.isInsertTakeoffValid
-            onClicked: root._missionController.insertTakeoffItem(root.planView.mapCenter(), root._insertIndex, true)
+            onClicked: {
+                if (root._vtolMulticopterTakeoff) {
+                    root._dropPanel(takeoffPanel, takeoffButton)
+                } else {
+                    root._insertTakeoff(false)
+                }
+            }
+        }
+        MOXButton {
+            id: patternButton
+            objectName: "planToolStrip_pattern"
+            Layout.fillWidth: true
+            text: root._complexTypes.length === 1 ? root._complexTypes[0].translatedName : qsTr("Pattern")
+            enabled: root._missionController.flyThroughCommandsAllowed
+            onClicked: {
+                if (root._complexTypes.length === 1) {
+                    root._insertPattern(root._complexTypes[0].canonicalName)
+                } else {
+                    root._dropPanel(patternPanel, patternButton)
+                }
+            }
         }
         MOXButton {
             objectName: "planToolStrip_waypoint"
@@ -109,6 +175,7 @@ Rectangle {
             objectName: "planToolStrip_roi"
             Layout.fillWidth: true
             text: root._missionController.isROIActive ? qsTr("Cancel ROI") : qsTr("ROI")
+            visible: root._vehicle !== null && root._vehicle.supports !== null && root._vehicle.supports.roiMode
             checkable: !root._missionController.isROIActive
             checked: root.planView.addROIOnClick
             enabled: root._missionController.isInsertROIValid
@@ -126,7 +193,8 @@ Rectangle {
         MOXButton {
             objectName: "planToolStrip_land"
             Layout.fillWidth: true
-            text: qsTr("Return")
+            text: !root._fixedWingOrVtol ? qsTr("Return")
+                  : (root._missionController.multipleLandPatternsAllowed && root._missionController.hasLandItem ? qsTr("Alt Land") : qsTr("Land"))
             enabled: root._missionController.isInsertLandValid
             onClicked: root._missionController.insertLandItem(root.planView.mapCenter(), root._insertIndex, true)
         }

@@ -235,6 +235,7 @@ Rectangle {
         id: defaultsComponent
         MissionDefaultsEditor {
             missionController: root._missionController
+            vehicle: root._planMasterController.controllerVehicle
         }
     }
     Component {

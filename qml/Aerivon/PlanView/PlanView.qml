@@ -1,7 +1,9 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import QtPositioning
 import MOX
+import Aerivon.AppSettings
 import Aerivon.Controls
 import Aerivon.FlightMap
 import Aerivon.Toolbar
@@ -148,6 +150,45 @@ Item {
             }
         }
     }
+    /// The "Map source" dialog: the map provider and type of the flight map settings.
+    function openMapSourcePicker() {
+        if (!visible || editLayer !== layerMission || !editorMap || !_viewSwitchAllowed()) {
+            return null
+        }
+        if (!_mapSourceDialog) {
+            _mapSourceDialog = mapSourceFactory.open()
+        }
+        return _mapSourceDialog
+    }
+    /// Opens a plan file, or (".kml") asks before a KML route replaces the mission.
+    function loadPlanOrKml(file) {
+        if (!visible || _planMasterController.syncInProgress || !file) {
+            return null
+        }
+        const shown = function() {
+            planView.fitViewportToItems()
+            planView._missionController.setCurrentPlanViewSeqNum(0, true)
+        }
+        if (String(file).toLowerCase().endsWith(".kml")) {
+            if (_kmlImportDialog) {
+                _kmlImportDialog.close()
+            }
+            _kmlImportDialog = kmlImportFactory.open({ file: file, importedFunction: shown })
+            return _kmlImportDialog
+        }
+        if (_planMasterController.loadFromFile(file)) {
+            shown()
+        }
+        return null
+    }
+    function _closeTransientDialogs() {
+        if (_mapSourceDialog) {
+            _mapSourceDialog.close()
+        }
+        if (_kmlImportDialog) {
+            _kmlImportDialog.close()
+        }
+    }
     /// Fits the map to the plan's items.
     function fitViewportToItems() {
         var items = _missionController.visualItems
@@ -167,9 +208,17 @@ Item {
 
     onAddWaypointOnClickChanged: if (addWaypointOnClick) measurement.stop()
     onAddROIOnClickChanged: if (addROIOnClick) measurement.stop()
-    onVisibleChanged: if (!visible) measurement.stop()
+    onVisibleChanged: {
+        if (!visible) {
+            measurement.stop()
+            _closeTransientDialogs()
+        }
+    }
     onUseTabbedPanelChanged: requestEditLayer(editLayer)
     onEditLayerChanged: {
+        if (editLayer !== layerMission && _mapSourceDialog) {
+            _mapSourceDialog.close()
+        }
         addWaypointOnClick = false
         addROIOnClick = false
         measurement.stop()
@@ -205,6 +254,35 @@ Item {
             DroviBearingWaypoint {
                 objectName: "planView_bearingWaypoint"
                 missionController: planView._missionController
+            }
+        }
+    }
+
+    property var _mapSourceDialog: null
+    MOXPopupDialogFactory {
+        id: mapSourceFactory
+        dialogComponent: Component {
+            MOXPopupDialog {
+                objectName: "planView_mapSource"
+                title: qsTr("Map source")
+                buttons: Dialog.Close
+                onClosed: planView._mapSourceDialog = null
+                MapProviderSettings {
+                    width: ScreenTools.defaultFontPixelWidth * 50
+                    showElevationProvider: false
+                }
+            }
+        }
+    }
+
+    property var _kmlImportDialog: null
+    MOXPopupDialogFactory {
+        id: kmlImportFactory
+        dialogComponent: Component {
+            KmlRouteImportDialog {
+                objectName: "planView_kmlImport"
+                planMasterController: planView._planMasterController
+                onClosed: planView._kmlImportDialog = null
             }
         }
     }
@@ -340,12 +418,61 @@ Item {
     }
 
     MeasurementPanel {
+        id: measurementPanel
         objectName: "planView_measurementPanel"
         measurement: measurement
         anchors.top: planToolBar.bottom
         anchors.topMargin: ScreenTools.defaultFontPixelHeight / 2
         anchors.left: toolStrip.right
         anchors.leftMargin: ScreenTools.defaultFontPixelWidth
+    }
+
+    // The map's scale, beside the tool strip (below the measuring panel while it shows).
+    MapScale {
+        objectName: "planView_mapScale"
+        mapControl: editorMap
+        anchors.top: measurementPanel.visible ? measurementPanel.bottom : planToolBar.bottom
+        anchors.topMargin: ScreenTools.defaultFontPixelHeight / 2
+        anchors.left: toolStrip.visible ? toolStrip.right : parent.left
+        anchors.leftMargin: ScreenTools.defaultFontPixelWidth
+    }
+
+    // Zoom in and out by half a level, above the status area.
+    Column {
+        id: zoomButtons
+        objectName: "planView_zoomButtons"
+
+        readonly property real _step: 0.5
+        // A step that would not move the zoom (at a limit) is not offered.
+        function _offered(target) {
+            return Math.abs(target - editorMap.zoomLevel) > 0.000001
+        }
+
+        spacing: ScreenTools.defaultFontPixelHeight / 4
+        anchors.bottom: missionStats.visible ? missionStats.top : parent.bottom
+        anchors.bottomMargin: ScreenTools.defaultFontPixelHeight / 2
+        // Right of the tool strip when the strip reaches down to them.
+        anchors.left: (toolStrip.visible && toolStrip.y + toolStrip.height > y - ScreenTools.defaultFontPixelHeight / 2) ? toolStrip.right : parent.left
+        anchors.leftMargin: ScreenTools.defaultFontPixelWidth
+
+        MOXButton {
+            objectName: "planView_zoomIn"
+            width: ScreenTools.defaultFontPixelHeight * 2
+            text: "+"
+            enabled: zoomButtons._offered(Math.min(editorMap.maximumZoomLevel, editorMap.zoomLevel + zoomButtons._step))
+            ToolTip.visible: hovered
+            ToolTip.text: qsTr("Zoom in by 0.5 levels")
+            onClicked: planView.zoomMapBy(zoomButtons._step)
+        }
+        MOXButton {
+            objectName: "planView_zoomOut"
+            width: ScreenTools.defaultFontPixelHeight * 2
+            text: "\u2212"
+            enabled: zoomButtons._offered(Math.max(editorMap.minimumZoomLevel, editorMap.zoomLevel - zoomButtons._step))
+            ToolTip.visible: hovered
+            ToolTip.text: qsTr("Zoom out by 0.5 levels")
+            onClicked: planView.zoomMapBy(-zoomButtons._step)
+        }
     }
 
     // The plan tree, made only while it is the chosen panel.

@@ -74,6 +74,44 @@ function colorName(battery, threshold1, threshold2) {
     return "textPrimary"
 }
 
+// The icon of one battery: { source, tinted } where a tinted icon takes the primary text colour
+// and the others carry their own colour.
+function icon(battery, threshold1, threshold2) {
+    const plain = { source: "/qmlimages/Battery.svg", tinted: true }
+    switch (Number(battery.chargeState)) {
+    case 1:
+        if (!_known(battery.percent)) {
+            return plain
+        }
+        if (battery.percent > threshold1) {
+            return { source: "/qmlimages/BatteryGreen.svg", tinted: false }
+        }
+        if (battery.percent > threshold2) {
+            return { source: "/qmlimages/BatteryYellowGreen.svg", tinted: false }
+        }
+        return { source: "/qmlimages/BatteryYellow.svg", tinted: false }
+    case 2:
+        return { source: "/qmlimages/BatteryOrange.svg", tinted: false }
+    case 3:
+        return { source: "/qmlimages/BatteryCritical.svg", tinted: false }
+    case 4:
+    case 5:
+    case 6:
+        return { source: "/qmlimages/BatteryEMERGENCY.svg", tinted: false }
+    }
+    return plain
+}
+
+// MAV_BATTERY_FUNCTION; empty when unknown (0) and for the all-purpose function (1).
+function functionText(batteryFunction) {
+    switch (Number(batteryFunction)) {
+    case 2: return qsTr("Propulsion")
+    case 3: return qsTr("Avionics")
+    case 4: return qsTr("Payload")
+    }
+    return ""
+}
+
 function chargeStateText(state) {
     switch (Number(state)) {
     case 1: return qsTr("OK")

@@ -76,6 +76,18 @@ RowLayout {
             onExpandedChanged: if (!expanded) editing = false
             spacing: ScreenTools.defaultFontPixelHeight / 4
 
+            // A VTOL in the air changes between hovering and forward flight.
+            MOXDelayButton {
+                objectName: "flightModeVtolTransitionButton"
+                Layout.fillWidth: true
+                visible: !!page.vehicle && page.vehicle.vtol === true && page.vehicle.airborne === true
+                text: page.vehicle && page.vehicle.vtolInFwdFlight ? qsTr("Transition to Multi-Rotor") : qsTr("Transition to Fixed Wing")
+                onActivated: {
+                    page.vehicle.vtolInFwdFlight = !page.vehicle.vtolInFwdFlight
+                    mainWindow.closeIndicatorDrawer()
+                }
+            }
+
             Repeater {
                 model: page.vehicle ? page.vehicle.flightModes : []
 
@@ -140,6 +152,22 @@ RowLayout {
                     enabled: control.hiddenModesFact !== null
                     checked: page.editing
                     onClicked: page.editing = checked
+                }
+                // The vehicle setup's flight modes page, once the vehicle has a setup plugin with one.
+                RowLayout {
+                    id: configureModes
+                    readonly property int _knownFlightModesComponent: 1
+                    readonly property var _setupPlugin: page.vehicle && page.vehicle.autopilotPlugin ? page.vehicle.autopilotPlugin : null
+                    visible: !!_setupPlugin && _setupPlugin.knownVehicleComponentAvailable(_knownFlightModesComponent)
+                             && !!Aerivon.corePlugin && Aerivon.corePlugin.showAdvancedUI
+                    MOXLabel { Layout.fillWidth: true; text: qsTr("Flight Modes") }
+                    MOXButton {
+                        text: qsTr("Configure")
+                        onClicked: {
+                            mainWindow.showKnownVehicleComponentConfigPage(configureModes._knownFlightModesComponent)
+                            mainWindow.closeIndicatorDrawer()
+                        }
+                    }
                 }
                 // The autopilot family's own settings beside the modes (return altitude, geofence).
                 Loader {

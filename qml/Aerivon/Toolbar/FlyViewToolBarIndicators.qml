@@ -4,8 +4,9 @@ import MOX
 import Aerivon.Controls
 
 // The indicators at the right of the toolbar: first the application's, then the link indicator
-// and the active vehicle's own (the list its firmware plugin gives). An entry whose indicator
-// does not exist in this build is left out.
+// and the active vehicle's own (the list its firmware plugin gives), and last the operator
+// control indicator, which shows itself only for a vehicle that reports which station is in
+// control. An entry whose indicator does not exist in this build is left out.
 RowLayout {
     id: control
     objectName: "flyViewToolBarIndicators"
@@ -16,7 +17,9 @@ RowLayout {
     // The indicators of this module that exist.
     readonly property var availableIndicators: ["GPSIndicator.qml", "BatteryIndicator.qml", "TelemetryRSSIIndicator.qml", "LinkIndicator.qml",
                                                  "APMSupportForwardingIndicator.qml", "VideoStreamIndicator.qml", "RCRSSIIndicator.qml",
-                                                 "RemoteIDIndicator.qml", "GimbalIndicator.qml", "EscIndicator.qml", "JoystickIndicator.qml"]
+                                                 "RemoteIDIndicator.qml", "GimbalIndicator.qml", "EscIndicator.qml", "JoystickIndicator.qml",
+                                                 "MultiVehicleSelector.qml", "GCSControlIndicator.qml", "ModeIndicator.qml",
+                                                 "FlightModeMenuIndicator.qml"]
 
     function _filtered(urls) {
         const result = []
@@ -30,7 +33,8 @@ RowLayout {
         return result
     }
 
-    readonly property var indicatorUrls: _filtered(_appIndicators.concat(activeVehicle ? ["qrc:/qml/Aerivon/Toolbar/LinkIndicator.qml"] : [], _vehicleIndicators))
+    readonly property var indicatorUrls: _filtered(_appIndicators.concat(activeVehicle ? ["qrc:/qml/Aerivon/Toolbar/LinkIndicator.qml"] : [], _vehicleIndicators,
+                                                                         activeVehicle ? ["qrc:/qml/Aerivon/Toolbar/GCSControlIndicator.qml"] : []))
 
     spacing: ScreenTools.defaultFontPixelWidth * 1.75
 

@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import QtQuick.Controls
 import MOX
 import Aerivon.Controls
+import Aerivon.FactControls
 import "MainStatus.js" as MainStatus
 
 // The vehicle's overall state in one word, on the status colour, with a badge for unread
@@ -46,6 +47,12 @@ RowLayout {
     readonly property bool _checklistComplete: !!activeVehicle && activeVehicle.checkListState === Vehicle.CheckListPassed
     readonly property bool _preVehicleChecklistActive: _checklistEnabled && !!preVehicleLoader.item && preVehicleLoader.item.hasGroups
     readonly property bool _preVehiclePassed: !preVehicleLoader.item || preVehicleLoader.item.allChecksPassed
+    readonly property bool _vehicleSyncing: _readinessStatus === 3
+    readonly property bool _rebootRequired: !!activeVehicle && activeVehicle.rebootRequired === true
+    readonly property bool _firmwareUpdateOffered: !!activeVehicle && !!activeVehicle.newStableFirmwareVersion
+                                                    && activeVehicle.newStableFirmwareVersion !== ""
+    readonly property bool _vehicleInAir: !!activeVehicle && (activeVehicle.airborne === true || activeVehicle.landing === true)
+    readonly property bool _vtolInFWDFlight: !!activeVehicle && activeVehicle.vtolInFwdFlight === true
     // An unfinished checklist is not flagged once the vehicle is armed.
     readonly property bool _checklistWarning: _checklistEnabled && !!activeVehicle && !_checklistComplete && !activeVehicle.armed
     readonly property bool _preVehicleWarning: _preVehicleChecklistActive && !_preVehiclePassed
@@ -85,42 +92,83 @@ RowLayout {
         Layout.alignment: Qt.AlignVCenter
     }
 
-    Rectangle {
-        id: severityBadge
-        objectName: "mainStatusSeverityBadge"
-        visible: control._severity !== ""
-        Layout.alignment: Qt.AlignTop
-        implicitWidth: badgeLabel.implicitWidth + ScreenTools.defaultFontPixelWidth
-        implicitHeight: badgeLabel.implicitHeight
-        radius: height / 2
-        color: control._severity === "error" ? statusPalette.errorIndicator : (control._severity === "warning" ? statusPalette.warningIndicator : statusPalette.colorBlue)
+    MOXLabel {
+        objectName: "mainStatusVtolState"
+        visible: !!control.activeVehicle && control.activeVehicle.vtol === true && control._vehicleInAir
+        text: control._vtolInFWDFlight ? qsTr("FW(vtol)") : qsTr("MR(vtol)")
+        font.pointSize: ScreenTools.largeFontPointSize
+        color: statusPalette.textPrimary
+        Layout.alignment: Qt.AlignVCenter
+    }
 
-        MOXLabel {
-            id: badgeLabel
-            anchors.centerIn: parent
-            font.pointSize: ScreenTools.smallFontPointSize
-            font.bold: true
-            color: statusPalette.indicatorText
+    // Badges at the top right of the status text; while the vehicle syncs only "Vehicle Sync".
+    Row {
+        id: badgeRow
+        objectName: "mainStatusBadges"
+        Layout.alignment: Qt.AlignTop
+        Layout.topMargin: ScreenTools.defaultFontPixelHeight / 8
+        spacing: ScreenTools.defaultFontPixelWidth / 2
+
+        Rectangle {
+            objectName: "mainStatusFirmwareUpdateBadge"
+            visible: !control._vehicleSyncing && control._firmwareUpdateOffered && !control.activeVehicle.newStableFirmwareVersionAcknowledged
+            width: height
+            height: updateIcon.height + 4
+            radius: height / 2
+            color: "white"
+            MOXColoredImage {
+                id: updateIcon
+                anchors.centerIn: parent
+                width: ScreenTools.defaultFontPixelHeight
+                height: width
+                source: "/res/UpdateAvailable.svg"
+                color: statusPalette.colorBlue
+                sourceSize.height: height
+            }
+        }
+
+        StatusPill {
+            objectName: "mainStatusRebootBadge"
+            visible: !control._vehicleSyncing && control._rebootRequired
+            color: statusPalette.colorOrange
+            text: qsTr("Reboot")
+        }
+
+        StatusPill {
+            objectName: "mainStatusChecklistBadge"
+            visible: !control._vehicleSyncing && control._anyChecklistWarning && !control._severityNamesChecklist
+            color: statusPalette.warningIndicator
+            text: qsTr("Pre-Flight")
+        }
+
+        StatusPill {
+            id: severityBadge
+            objectName: "mainStatusSeverityBadge"
+            visible: !control._vehicleSyncing && control._severity !== ""
+            color: control._severity === "error" ? statusPalette.errorIndicator : (control._severity === "warning" ? statusPalette.warningIndicator : statusPalette.colorBlue)
             text: control._severity === "error" ? qsTr("Error") : (control._severity === "warning" ? (control._severityNamesChecklist ? qsTr("Pre-Flight") : qsTr("Warning")) : qsTr("Info"))
+        }
+
+        StatusPill {
+            objectName: "mainStatusVehicleSyncBadge"
+            visible: control._vehicleSyncing
+            color: statusPalette.warningIndicator
+            text: qsTr("Vehicle Sync")
         }
     }
 
-    Rectangle {
-        objectName: "mainStatusChecklistBadge"
-        visible: control._readinessStatus !== 3 && control._anyChecklistWarning && !control._severityNamesChecklist
-        Layout.alignment: Qt.AlignTop
-        implicitWidth: checklistBadgeLabel.implicitWidth + ScreenTools.defaultFontPixelWidth
-        implicitHeight: checklistBadgeLabel.implicitHeight
+    component StatusPill: Rectangle {
+        property alias text: pillLabel.text
+        width: pillLabel.implicitWidth + ScreenTools.defaultFontPixelWidth
+        height: pillLabel.implicitHeight
         radius: height / 2
-        color: statusPalette.warningIndicator
 
         MOXLabel {
-            id: checklistBadgeLabel
+            id: pillLabel
             anchors.centerIn: parent
             font.pointSize: ScreenTools.smallFontPointSize
             font.bold: true
             color: statusPalette.indicatorText
-            text: qsTr("Pre-Flight")
         }
     }
 
@@ -173,33 +221,169 @@ RowLayout {
         onTapped: control.dropMainStatusIndicator(false)
     }
 
+    // Without a vehicle: the checks that can be done before one connects, the configured links
+    // to connect and, expanded, where links are configured and what is connected automatically.
     Component {
         id: offlinePage
 
+        ToolIndicatorPage {
+            objectName: "mainStatusOfflinePage"
+            showExpand: true
+            contentComponent: offlineContent
+            expandedComponent: offlineExpanded
+
+            // Critical message pop-ups stay away while this page is open.
+            Binding {
+                target: mainWindow
+                property: "suppressCriticalVehicleMessages"
+                value: true
+                restoreMode: Binding.RestoreBindingOrValue
+            }
+        }
+    }
+
+    Component {
+        id: offlineContent
+
         ColumnLayout {
+            id: offline
             spacing: ScreenTools.defaultFontPixelHeight / 2
+            readonly property bool _showChecklist: control._preVehicleChecklistActive
+            property int currentTab: _showChecklist && !control._preVehiclePassed ? 0 : 1
+            readonly property var _configurations: Aerivon.linkManager ? Aerivon.linkManager.linkConfigurations : null
+            // Links a user chose to configure (not made for a vehicle found automatically).
+            readonly property int _userLinkCount: {
+                let count = 0
+                const configurations = _configurations
+                const total = configurations ? configurations.count : 0
+                for (let i = 0; i < total; i++) {
+                    const configuration = configurations.get(i)
+                    if (configuration && !configuration.dynamic && !configuration.autoConnect) {
+                        count++
+                    }
+                }
+                return count
+            }
 
-            MOXLabel { text: qsTr("Select Link to Connect"); font.bold: true }
+            RowLayout {
+                visible: offline._showChecklist
+                MOXButton {
+                    objectName: "mainStatusOfflineChecklistTab"
+                    text: qsTr("Pre-Flight Checklist") + " (" + (control._preVehiclePassed ? qsTr("Passed") : qsTr("In Progress")) + ")"
+                    checkable: true
+                    checked: offline.currentTab === 0
+                    onClicked: offline.currentTab = 0
+                }
+                MOXButton {
+                    text: qsTr("Select Link to Connect")
+                    checkable: true
+                    checked: offline.currentTab === 1
+                    onClicked: offline.currentTab = 1
+                }
+            }
 
-            Repeater {
-                id: linkRepeater
-                model: Aerivon.linkManager ? Aerivon.linkManager.linkConfigurations : null
-                delegate: MOXButton {
-                    required property var object
-                    visible: !object.dynamic
-                    text: object.name + (object.link ? " (" + qsTr("Connected") + ")" : "")
-                    enabled: !object.link
-                    Layout.fillWidth: true
-                    onClicked: {
-                        Aerivon.linkManager.createConnectedLink(object)
-                        mainWindow.closeIndicatorDrawer()
+            // Hosts the pre-vehicle checklist owned by the indicator while this tab shows.
+            Item {
+                id: preVehicleHost
+                visible: offline._showChecklist && offline.currentTab === 0
+                Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 50
+                Layout.preferredHeight: visible ? preVehicleColumn.implicitHeight : 0
+                Column { id: preVehicleColumn; width: parent.width }
+                Component.onCompleted: {
+                    if (preVehicleLoader.item) {
+                        preVehicleLoader.item.parent = preVehicleColumn
+                        preVehicleLoader.item.width = Qt.binding(() => preVehicleColumn.width)
+                    }
+                }
+                Component.onDestruction: {
+                    if (preVehicleLoader.item && preVehicleLoader.item.parent === preVehicleColumn) {
+                        preVehicleLoader.item.parent = preVehicleLoader
                     }
                 }
             }
 
-            MOXLabel {
-                text: qsTr("No Links Configured")
-                visible: linkRepeater.count === 0
+            ColumnLayout {
+                visible: !offline._showChecklist || offline.currentTab === 1
+                spacing: ScreenTools.defaultFontPixelHeight / 2
+
+                MOXLabel { text: qsTr("Select Link to Connect"); font.bold: true }
+
+                Repeater {
+                    model: offline._configurations
+                    delegate: MOXButton {
+                        required property var object
+                        objectName: "mainStatusLink_" + object.name
+                        visible: !object.dynamic
+                        text: object.name + (object.link ? " (" + qsTr("Connected") + ")" : "")
+                        enabled: !object.link
+                        Layout.fillWidth: true
+                        onClicked: {
+                            Aerivon.linkManager.createConnectedLink(object)
+                            mainWindow.closeIndicatorDrawer()
+                        }
+                    }
+                }
+
+                MOXLabel {
+                    objectName: "mainStatusNoLinks"
+                    text: qsTr("No Links Configured")
+                    visible: offline._userLinkCount === 0
+                }
+            }
+        }
+    }
+
+    Component {
+        id: offlineExpanded
+
+        // Of a fixed width: the group boxes take the width they are given.
+        Item {
+            implicitWidth: ScreenTools.defaultFontPixelWidth * 36
+            implicitHeight: offlineSettings.implicitHeight
+
+            ColumnLayout {
+                id: offlineSettings
+                width: parent.width
+                objectName: "mainStatusOfflineExpanded"
+                spacing: ScreenTools.defaultFontPixelHeight / 2
+                readonly property var _autoConnect: Aerivon.settingsManager ? Aerivon.settingsManager.autoConnectSettings : null
+
+                MOXGroupBox {
+                    Layout.fillWidth: true
+                    heading: qsTr("Communication Links")
+                    MOXButton {
+                        objectName: "mainStatusConfigureLinksButton"
+                        text: qsTr("Configure")
+                        onClicked: {
+                            mainWindow.showSettingsTool("Comm Links")
+                            mainWindow.closeIndicatorDrawer()
+                        }
+                    }
+                }
+
+                MOXGroupBox {
+                    objectName: "mainStatusAutoConnect"
+                    Layout.fillWidth: true
+                    heading: qsTr("AutoConnect")
+                    visible: !!offlineSettings._autoConnect && offlineSettings._autoConnect.userVisible
+
+                    Repeater {
+                        model: offlineSettings._autoConnect ? [
+                            { fact: offlineSettings._autoConnect.autoConnectPixhawk, label: qsTr("Pixhawk") },
+                            { fact: offlineSettings._autoConnect.autoConnectSiKRadio, label: qsTr("SiK Radio") },
+                            { fact: offlineSettings._autoConnect.autoConnectLibrePilot, label: qsTr("LibrePilot") },
+                            { fact: offlineSettings._autoConnect.autoConnectUDP, label: qsTr("UDP") }
+                        ] : []
+                        delegate: FactCheckBoxSlider {
+                            required property var modelData
+                            objectName: "mainStatusAutoConnect_" + modelData.fact.name
+                            Layout.fillWidth: true
+                            visible: modelData.fact.userVisible !== false
+                            text: modelData.label
+                            fact: modelData.fact
+                        }
+                    }
+                }
             }
         }
     }
@@ -231,56 +415,127 @@ RowLayout {
                 restoreMode: Binding.RestoreBindingOrValue
             }
 
-            MOXLabel { text: qsTr("Commands"); font.bold: true }
+            readonly property bool _parametersReady: !!vehicle && !!vehicle.parameterManager && vehicle.parameterManager.parametersReady === true
 
+            // The stop controls stay reachable before the parameters are in.
+            MOXGroupBox {
+                objectName: "mainStatusCommands"
+                Layout.fillWidth: true
+                // As wide as its rows: a group box takes the width it is given.
+                Layout.preferredWidth: Math.max(commandRow.implicitWidth, rebootRow.visible ? rebootRow.implicitWidth : 0)
+                                       + 2 * contentSideInset
+                heading: qsTr("Commands")
+                visible: page._parametersReady || !!(page.guided && (page.guided.showEmergencyStop || page.guided.showDisarm)) || control._rebootRequired
+
+                RowLayout {
+                    id: commandRow
+                    spacing: ScreenTools.defaultFontPixelWidth
+
+                    MOXDelayButton {
+                        objectName: "mainStatusArmButton"
+                        text: page.vehicle && page.vehicle.armed ? qsTr("Disarm") : qsTr("Arm")
+                        visible: page.vehicle && page.vehicle.armed ? !!(page.guided && page.guided.showDisarm) : page._parametersReady
+                        enabled: !!(page.vehicle && (page.vehicle.armed || (page.guided && page.guided.showArm && page.guided.armReady)))
+                        onActivated: {
+                            page.vehicle.armed = !page.vehicle.armed
+                            mainWindow.closeIndicatorDrawer()
+                        }
+                    }
+
+                    MOXButton {
+                        objectName: "mainStatusEmergencyStopButton"
+                        text: qsTr("Emergency Stop")
+                        visible: !!(page.guided && page.guided.showEmergencyStop)
+                        fontWeight: Font.Bold
+                        backgroundColor: statusPalette.colorRed
+                        textColor: "white"
+                        onClicked: {
+                            page.guided.confirmAction(page.guided.actionEmergencyStop)
+                            mainWindow.closeIndicatorDrawer()
+                        }
+                    }
+
+                    MOXDelayButton {
+                        objectName: "mainStatusForceArmButton"
+                        text: qsTr("Force Arm")
+                        visible: page._parametersReady && !!(page.guided && page.guided.showForceArm)
+                        onActivated: {
+                            page.vehicle.forceArm()
+                            mainWindow.closeIndicatorDrawer()
+                        }
+                    }
+
+                    MOXLabel {
+                        text: qsTr("Primary Link")
+                        visible: primaryLinkCombo.visible
+                    }
+
+                    MOXComboBox {
+                        id: primaryLinkCombo
+                        objectName: "mainStatusPrimaryLink"
+                        readonly property var linkManager: page.vehicle ? page.vehicle.vehicleLinkManager : null
+                        visible: !!linkManager && linkManager.linkNames.length > 1
+                        model: {
+                            if (!linkManager) {
+                                return []
+                            }
+                            const names = linkManager.linkNames
+                            const statuses = linkManager.linkStatuses
+                            return names.map((name, index) => statuses[index] ? name + " " + statuses[index] : name)
+                        }
+                        displayText: linkManager ? linkManager.primaryLinkName : ""
+                        currentIndex: -1
+                        onActivated: (index) => {
+                            linkManager.primaryLinkName = linkManager.linkNames[index]
+                            mainWindow.closeIndicatorDrawer()
+                        }
+                    }
+                }
+
+                RowLayout {
+                    id: rebootRow
+                    visible: control._rebootRequired
+                    spacing: ScreenTools.defaultFontPixelWidth
+
+                    MOXLabel {
+                        objectName: "mainStatusRebootLabel"
+                        visible: !!page.vehicle && !page.vehicle.armed
+                        text: qsTr("Reboot required for changes to take effect")
+                    }
+                    MOXDelayButton {
+                        objectName: "mainStatusRebootButton"
+                        visible: !!page.vehicle && !page.vehicle.armed
+                        text: qsTr("Reboot Vehicle")
+                        onActivated: {
+                            page.vehicle.rebootVehicle()
+                            mainWindow.closeIndicatorDrawer()
+                        }
+                    }
+                    MOXLabel {
+                        objectName: "mainStatusRebootDisarmLabel"
+                        visible: !!page.vehicle && page.vehicle.armed
+                        text: qsTr("Reboot required. Disarm vehicle first.")
+                        color: statusPalette.warningText
+                    }
+                }
+            }
+
+            // A newer stable firmware than the vehicle runs.
             RowLayout {
+                visible: control._firmwareUpdateOffered
                 spacing: ScreenTools.defaultFontPixelWidth
 
-                MOXDelayButton {
-                    objectName: "mainStatusArmButton"
-                    text: page.vehicle && page.vehicle.armed ? qsTr("Disarm") : qsTr("Arm")
-                    visible: page.vehicle && page.vehicle.armed ? !!(page.guided && page.guided.showDisarm) : true
-                    enabled: !!(page.vehicle && (page.vehicle.armed || (page.guided && page.guided.showArm && page.guided.armReady)))
-                    onActivated: {
-                        page.vehicle.armed = !page.vehicle.armed
-                        mainWindow.closeIndicatorDrawer()
-                    }
-                }
-
-                MOXButton {
-                    objectName: "mainStatusEmergencyStopButton"
-                    text: qsTr("Emergency Stop")
-                    visible: !!(page.guided && page.guided.showEmergencyStop)
-                    font.bold: true
-                    onClicked: {
-                        page.guided.confirmAction(page.guided.actionEmergencyStop)
-                        mainWindow.closeIndicatorDrawer()
-                    }
-                }
-
                 MOXLabel {
-                    text: qsTr("Primary Link")
-                    visible: primaryLinkCombo.visible
+                    objectName: "mainStatusFirmwareUpdateLabel"
+                    text: page.vehicle ? qsTr("Firmware update available: %1.%2.%3 → %4")
+                                             .arg(page.vehicle.firmwareMajorVersion).arg(page.vehicle.firmwareMinorVersion)
+                                             .arg(page.vehicle.firmwarePatchVersion).arg(page.vehicle.newStableFirmwareVersion) : ""
                 }
-
-                MOXComboBox {
-                    id: primaryLinkCombo
-                    readonly property var linkManager: page.vehicle ? page.vehicle.vehicleLinkManager : null
-                    visible: linkManager && linkManager.linkNames.length > 1
-                    model: {
-                        if (!linkManager) {
-                            return []
-                        }
-                        const names = linkManager.linkNames
-                        const statuses = linkManager.linkStatuses
-                        return names.map((name, index) => statuses[index] ? name + " " + statuses[index] : name)
-                    }
-                    displayText: linkManager ? linkManager.primaryLinkName : ""
-                    currentIndex: -1
-                    onActivated: (index) => {
-                        linkManager.primaryLinkName = linkManager.linkNames[index]
-                        mainWindow.closeIndicatorDrawer()
-                    }
+                MOXButton {
+                    objectName: "mainStatusFirmwareUpdateAckButton"
+                    visible: !!page.vehicle && !page.vehicle.newStableFirmwareVersionAcknowledged
+                    text: qsTr("Acknowledge and Hide")
+                    onClicked: page.vehicle.acknowledgeNewStableFirmwareVersion()
                 }
             }
 
@@ -417,17 +672,19 @@ RowLayout {
                     MOXLabel { text: control.statusText }
                     MOXLabel { text: qsTr("Flight mode") }
                     MOXLabel { text: page.vehicle && page.vehicle.flightMode ? page.vehicle.flightMode : qsTr("Unknown") }
-                    MOXLabel { text: qsTr("Sensors") }
-                    MOXLabel {
-                        text: !page.vehicle ? "" : (page.vehicle.allSensorsHealthy ? qsTr("All healthy") : qsTr("Unhealthy sensors reported"))
-                        color: page.vehicle && !page.vehicle.allSensorsHealthy ? statusPalette.errorText : statusPalette.textPrimary
-                    }
                     MOXLabel { text: qsTr("Prearm") }
                     MOXLabel {
                         text: page.vehicle && page.vehicle.prearmError ? page.vehicle.prearmError : qsTr("No status issues")
                         Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 40
                         wrapMode: Text.WordWrap
                     }
+                }
+
+                // Each sensor of SYS_STATUS with its state.
+                SysStatusSensorList {
+                    objectName: "mainStatusSensorList"
+                    visible: parent._parametersReady && !control._healthReport
+                    sensorInfo: page.vehicle ? page.vehicle.sysStatusSensorInfo : null
                 }
             }
 

@@ -5,7 +5,8 @@ import MOX
 import Aerivon.Controls
 
 // The vehicle configuration tool: a button column on the left (the vehicle's setup components,
-// "Parameters" and "Files") and the chosen page on the right.
+// the live monitors and tuning of a connected vehicle, "Parameters" and "Files") and the chosen
+// page on the right.
 Rectangle {
     id: root
 
@@ -45,6 +46,27 @@ Rectangle {
         showPanel("files", filesSource)
     }
 
+    // Pages of a connected vehicle (a fixed list, so that its buttons stay while the vehicle
+    // changes); _pageShown tells which ones the vehicle offers.
+    readonly property var vehiclePages: [
+        { name: "sensors", title: qsTr("Sensors"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleSensorsPage.qml" },
+        { name: "radio", title: qsTr("Radio"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleRadioPage.qml" },
+        { name: "outputs", title: qsTr("Outputs"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleOutputsPage.qml" },
+        { name: "tuning", title: qsTr("Tuning"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleTuningPage.qml" },
+        { name: "flow", title: qsTr("Optical Flow"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleFlowPage.qml" }
+    ]
+
+    function _pageShown(name) {
+        if (!_vehicle) {
+            return false
+        }
+        switch (name) {
+        case "tuning": return _vehicle.multiRotor || _vehicle.vtol
+        case "flow": return _vehicle.flowImageIndex > 0
+        default: return true
+        }
+    }
+
     function showVehicleComponentPanel(component) {
         if (!_switchAllowed() || !component) {
             return
@@ -52,6 +74,22 @@ Rectangle {
         currentPanel = component.name
         vehicleComponent = component
         panelLoader.source = component.setupSource
+    }
+
+    // A page of the vehicle follows the active vehicle: made again for a new one, left for the
+    // parameters when none is left.
+    on_VehicleChanged: {
+        const vehiclePage = currentPanel === "files" || vehiclePages.some(page => page.name === currentPanel)
+        if (!vehiclePage) {
+            return
+        }
+        if (!_vehicle) {
+            showParametersPanel()
+            return
+        }
+        const source = panelLoader.source
+        panelLoader.source = ""
+        panelLoader.source = source
     }
 
     MouseArea {
@@ -88,6 +126,18 @@ Rectangle {
                     text: modelData.name !== undefined ? modelData.name : (object ? object.name : "")
                     checked: root.currentPanel === text
                     onClicked: root.showVehicleComponentPanel(modelData.name !== undefined ? modelData : object)
+                }
+            }
+            Repeater {
+                model: root.vehiclePages
+                ConfigButton {
+                    required property var modelData
+                    objectName: "vehicleConfig_" + modelData.name + "Button"
+                    Layout.fillWidth: true
+                    visible: root._pageShown(modelData.name)
+                    text: modelData.title
+                    checked: root.currentPanel === modelData.name
+                    onClicked: root.showPanel(modelData.name, modelData.source)
                 }
             }
             ConfigButton {

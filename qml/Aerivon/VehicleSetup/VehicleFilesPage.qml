@@ -5,7 +5,8 @@ import MOX
 import Aerivon.Controls
 
 // The active vehicle's files over MAVLink FTP: browse folders, download a file into a local
-// folder, upload a local file into the current folder and delete a file.
+// folder, upload a local file into the current folder and delete a file. A downloaded archive
+// (or any local one) can be looked into and extracted next to it.
 Item {
     id: page
 
@@ -37,7 +38,26 @@ Item {
         onUploadComplete: (remotePath, error) => { page.status = error === "" ? qsTr("Uploaded %1").arg(remotePath) : error; page.refresh() }
         onDeleteComplete: (remotePath, error) => { page.status = error === "" ? qsTr("Deleted %1").arg(remotePath) : error; page.refresh() }
         onErrorStringChanged: if (errorString !== "") page.status = errorString
+        onExtractionComplete: (outputDir, error) => page.status = error === "" ? qsTr("Extracted into %1").arg(outputDir) : error
     }
+
+    function browseArchive(path) {
+        if (ftp.browseArchive(path)) {
+            page.archivePath = path
+        } else {
+            page.status = ftp.errorString
+        }
+    }
+
+    function extractArchive(path) {
+        if (ftp.extractArchive(path)) {
+            page.status = qsTr("Extracting %1").arg(path)
+        } else {
+            page.status = ftp.errorString
+        }
+    }
+
+    property string archivePath: ""
 
     ColumnLayout {
         anchors.fill: parent
@@ -50,6 +70,7 @@ Item {
             MOXButton { text: qsTr("Up"); enabled: page.path !== "/" && !ftp.busy; onClicked: page.openFolder("..") }
             MOXButton { objectName: "vehicleFiles_refresh"; text: qsTr("Refresh"); enabled: !ftp.busy; onClicked: page.refresh() }
             MOXButton { text: qsTr("Upload..."); enabled: !ftp.busy; onClicked: uploadDialog.openForLoad() }
+            MOXButton { objectName: "vehicleFiles_openArchive"; text: qsTr("Open Archive..."); onClicked: archiveDialog.openForLoad() }
             MOXButton { text: qsTr("Cancel"); visible: ftp.busy; onClicked: ftp.cancelActiveOperation() }
         }
 
@@ -57,6 +78,90 @@ Item {
             Layout.fillWidth: true
             visible: ftp.busy
             value: ftp.progress
+        }
+
+        // The last download, when it is an archive.
+        RowLayout {
+            objectName: "vehicleFiles_downloadedArchive"
+            Layout.fillWidth: true
+            visible: ftp.lastDownloadIsArchive && ftp.lastDownloadFile !== ""
+            MOXLabel {
+                Layout.fillWidth: true
+                elide: Text.ElideMiddle
+                text: qsTr("Archive downloaded: %1").arg(ftp.lastDownloadFile)
+            }
+            MOXButton {
+                objectName: "vehicleFiles_browseArchive"
+                text: qsTr("Browse")
+                onClicked: page.browseArchive(ftp.lastDownloadFile)
+            }
+            MOXButton {
+                objectName: "vehicleFiles_extractArchive"
+                text: qsTr("Extract")
+                enabled: !ftp.extracting
+                onClicked: page.extractArchive(ftp.lastDownloadFile)
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            visible: ftp.extracting
+            MOXLabel { text: qsTr("Extracting") }
+            ProgressBar {
+                objectName: "vehicleFiles_extractionProgress"
+                Layout.fillWidth: true
+                value: ftp.extractionProgress
+            }
+            MOXButton {
+                objectName: "vehicleFiles_cancelExtraction"
+                text: qsTr("Cancel")
+                onClicked: ftp.cancelExtraction()
+            }
+        }
+
+        // The entries of the archive being looked into.
+        ColumnLayout {
+            objectName: "vehicleFiles_archive"
+            Layout.fillWidth: true
+            visible: page.archivePath !== ""
+            spacing: 2
+
+            RowLayout {
+                Layout.fillWidth: true
+                MOXLabel {
+                    Layout.fillWidth: true
+                    elide: Text.ElideMiddle
+                    font.bold: true
+                    text: qsTr("%1: %2 files, %3").arg(page.archivePath.substring(page.archivePath.lastIndexOf("/") + 1))
+                                                .arg(ftp.archiveModel.fileCount).arg(ftp.archiveModel.formatSize(ftp.archiveModel.totalSize))
+                }
+                MOXButton {
+                    text: qsTr("Extract")
+                    enabled: !ftp.extracting
+                    onClicked: page.extractArchive(page.archivePath)
+                }
+                MOXButton {
+                    objectName: "vehicleFiles_closeArchive"
+                    text: qsTr("Close")
+                    onClicked: page.archivePath = ""
+                }
+            }
+            ListView {
+                id: archiveList
+                objectName: "vehicleFiles_archiveList"
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(contentHeight, ScreenTools.defaultFontPixelHeight * 8)
+                clip: true
+                model: ftp.archiveModel
+                delegate: RowLayout {
+                    required property string name
+                    required property string formattedSize
+                    required property bool isDirectory
+                    width: archiveList.width
+                    MOXLabel { Layout.fillWidth: true; elide: Text.ElideMiddle; text: name; font.bold: isDirectory }
+                    MOXLabel { visible: !isDirectory; text: formattedSize }
+                }
+            }
         }
 
         MOXLabel {
@@ -84,7 +189,9 @@ Item {
 
                 MOXLabel {
                     Layout.fillWidth: true
-                    text: (isFile ? "" : "📁 ") + entryName
+                    // Folders end in "/" (no glyph of a font the system may lack).
+                    text: isFile ? entryName : entryName + "/"
+                    font.bold: !isFile
                     MouseArea {
                         anchors.fill: parent
                         enabled: !isFile && !ftp.busy
@@ -124,6 +231,14 @@ Item {
                 page.status = ftp.errorString
             }
         }
+    }
+
+    MOXFileDialog {
+        id: archiveDialog
+        title: qsTr("Open Archive")
+        folder: page._appSettings ? page._appSettings.savePath.rawValue : ""
+        nameFilters: [qsTr("Archives (*.zip *.tar *.tar.gz *.tgz *.tar.xz *.tar.zst *.tar.bz2 *.7z)"), qsTr("All Files (*)")]
+        onAcceptedForLoad: (file) => page.browseArchive(file)
     }
 
     Component.onCompleted: refresh()

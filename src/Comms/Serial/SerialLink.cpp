@@ -143,10 +143,12 @@ void SerialConfiguration::saveSettings(QSettings &settings, const QString &root)
 // ---------------------------------------------------------------------------------------------
 // SerialWorker
 
-SerialWorker::SerialWorker(const SerialConnectionSettings &settings, SerialPortManager::ReservationPtr reservation, QObject *parent)
+SerialWorker::SerialWorker(const SerialConnectionSettings &settings, SerialPortManager::ReservationPtr reservation,
+                           const std::shared_ptr<LinkReceiveQueue> &received, QObject *parent)
     : QObject(parent)
     , _settings(settings)
     , _reservation(std::move(reservation))
+    , _received(received)
 {
     qCDebug(SerialLinkLog) << this;
 }
@@ -320,9 +322,18 @@ void SerialWorker::_onPortDisconnected()
 
 void SerialWorker::_onPortReadyRead()
 {
-    const QByteArray data = _port->readAll();
-    if (!data.isEmpty()) {
-        emit dataReceived(data);
+    bool wake = false;
+    while (const qint64 available = _port->bytesAvailable()) {
+        _readBuffer.resize(qsizetype(available));
+        const qint64 read = _port->read(_readBuffer.data(), available);
+        if (read <= 0) {
+            break;
+        }
+        // The link is woken once for everything that arrives until it has taken it all.
+        wake = _received->append(_readBuffer.constData(), qsizetype(read)) || wake;
+    }
+    if (wake) {
+        emit dataReady();
     }
 }
 
@@ -395,7 +406,7 @@ SerialLink::SerialLink(const SharedLinkConfigurationPtr &config, SerialPortManag
     , _workerThread(new QThread(this))
 {
     qCDebug(SerialLinkLog) << this;
-    _worker = new SerialWorker(SerialLinkDetail::connectionSettings(*_serialConfig), _reservation);
+    _worker = new SerialWorker(SerialLinkDetail::connectionSettings(*_serialConfig), _reservation, receiveQueue());
     _workerThread->setObjectName(QStringLiteral("Serial_%1").arg(_serialConfig->name()));
     _worker->moveToThread(_workerThread);
 
@@ -404,7 +415,7 @@ SerialLink::SerialLink(const SharedLinkConfigurationPtr &config, SerialPortManag
 
     (void) connect(_worker, &SerialWorker::connected, this, &SerialLink::_onConnected, Qt::QueuedConnection);
     (void) connect(_worker, &SerialWorker::disconnected, this, &SerialLink::_onDisconnected, Qt::QueuedConnection);
-    (void) connect(_worker, &SerialWorker::dataReceived, this, &SerialLink::_onDataReceived, Qt::QueuedConnection);
+    (void) connect(_worker, &SerialWorker::dataReady, this, &SerialLink::_takeReceivedTurn, Qt::QueuedConnection);
     (void) connect(_worker, &SerialWorker::dataSent, this, &SerialLink::_onDataSent, Qt::QueuedConnection);
     (void) connect(_worker, &SerialWorker::errorOccurred, this, &SerialLink::_onErrorOccurred, Qt::QueuedConnection);
     if (SerialPortManager *manager = SerialPortManager::instance()) {
@@ -474,11 +485,6 @@ void SerialLink::_onConnected()
 void SerialLink::_onDisconnected()
 {
     _transportDisconnected();
-}
-
-void SerialLink::_onDataReceived(const QByteArray &data)
-{
-    emit bytesReceived(this, data);
 }
 
 void SerialLink::_onDataSent(const QByteArray &data)

@@ -113,7 +113,8 @@ class SerialWorker : public QObject
     Q_OBJECT
 
 public:
-    SerialWorker(const SerialConnectionSettings &settings, SerialPortManager::ReservationPtr reservation, QObject *parent = nullptr);
+    SerialWorker(const SerialConnectionSettings &settings, SerialPortManager::ReservationPtr reservation,
+                 const std::shared_ptr<LinkReceiveQueue> &received, QObject *parent = nullptr);
     ~SerialWorker() override;
 
     bool isConnected() const { return _connected.load(); }
@@ -130,7 +131,8 @@ public slots:
 signals:
     void connected();
     void disconnected();
-    void dataReceived(const QByteArray &data);
+    /// Received bytes wait in the receive queue, which was empty before.
+    void dataReady();
     void dataSent(const QByteArray &data);
     void errorOccurred(const QString &errorString);
 
@@ -146,6 +148,8 @@ private:
 
     SerialConnectionSettings _settings;
     SerialPortManager::ReservationPtr _reservation;
+    std::shared_ptr<LinkReceiveQueue> _received;
+    QByteArray _readBuffer;  ///< what one read takes from the port (reused)
     QSerialPort *_port = nullptr;
     std::atomic<const QSerialPort *> _portForReaders{nullptr};  ///< _port, for other threads
     std::atomic<bool> _connected{false};
@@ -181,7 +185,6 @@ protected slots:
 private slots:
     void _onConnected();
     void _onDisconnected();
-    void _onDataReceived(const QByteArray &data);
     void _onDataSent(const QByteArray &data);
     void _onErrorOccurred(const QString &errorString);
 

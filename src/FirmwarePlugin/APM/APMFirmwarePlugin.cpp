@@ -58,9 +58,7 @@ bool onGuiThread()
 
 void showMessage(const QString &message)
 {
-    if (MOXApplication *app = moxApp()) {
-        app->showAppMessage(message, QString());
-    }
+    MOX::showAppMessage(message);
 }
 
 bool parameterExists(const Vehicle *vehicle, const QString &name)
@@ -254,6 +252,14 @@ VehicleReadiness *APMFirmwarePlugin::createReadiness(Vehicle *vehicle)
 
 bool APMFirmwarePlugin::hasCapabilities(const Vehicle *vehicle, uint32_t capabilities) const
 {
+    // Pausing and guided actions are mode changes here: a vehicle whose advertised modes lack
+    // the pause or the guided mode cannot do them.
+    if ((capabilities & PauseVehicleBit) && offeredFlightMode(vehicle, pauseFlightMode()).isEmpty()) {
+        return false;
+    }
+    if ((capabilities & GuidedModeBit) && offeredFlightMode(vehicle, guidedFlightMode()).isEmpty()) {
+        return false;
+    }
     uint32_t available = 0x27;
     switch (APMFirmwarePluginDetail::vehicleClassOf(vehicle)) {
     case MOXMAVLink::VehicleClassFixedWing:
@@ -324,7 +330,7 @@ bool APMFirmwarePlugin::isGuidedMode(const Vehicle *vehicle) const
 void APMFirmwarePlugin::setGuidedMode(Vehicle *vehicle, bool guidedMode)
 {
     if (guidedMode) {
-        (void) changeFlightModeAndWait(vehicle, _vehicleModeName(vehicle, guidedFlightMode()));
+        changeFlightModeAndWait(vehicle, offeredFlightMode(vehicle, guidedFlightMode()));
     } else {
         pauseVehicle(vehicle);
     }
@@ -332,12 +338,12 @@ void APMFirmwarePlugin::setGuidedMode(Vehicle *vehicle, bool guidedMode)
 
 void APMFirmwarePlugin::pauseVehicle(Vehicle *vehicle)
 {
-    (void) changeFlightModeAndWait(vehicle, _vehicleModeName(vehicle, pauseFlightMode()));
+    changeFlightModeAndWait(vehicle, offeredFlightMode(vehicle, pauseFlightMode()));
 }
 
 void APMFirmwarePlugin::guidedModeRTL(Vehicle *vehicle, bool smartRTL)
 {
-    (void) changeFlightModeAndWait(vehicle, _vehicleModeName(vehicle, smartRTL ? smartRTLFlightMode() : rtlFlightMode()));
+    changeFlightModeAndWait(vehicle, offeredFlightMode(vehicle, smartRTL ? smartRTLFlightMode() : rtlFlightMode()));
 }
 
 double APMFirmwarePlugin::minimumTakeoffAltitudeMeters(Vehicle *vehicle) const
@@ -411,17 +417,21 @@ bool APMFirmwarePlugin::_guidedTakeoff(Vehicle *vehicle, double altitudeRel)
         return false;
     }
     const double minimum = minimumTakeoffAltitudeMeters(vehicle);
-    const QPointer<Vehicle> guardedVehicle(vehicle);
-    if (!changeFlightModeAndWait(vehicle, _vehicleModeName(vehicle, guidedFlightMode()))) {
-        APMFirmwarePluginDetail::showMessage(tr("Unable to takeoff: Vehicle failed to change to Guided mode."));
-        return false;
-    }
-    if (!guardedVehicle || !armAndWait(vehicle)) {
-        APMFirmwarePluginDetail::showMessage(tr("Unable to takeoff: Vehicle failed to arm."));
-        return false;
-    }
     const double altitude = (!std::isnan(altitudeRel) && (altitudeRel > minimum)) ? altitudeRel : minimum;
-    vehicle->sendCommandLong(vehicle->defaultComponentId(), MAV_CMD_NAV_TAKEOFF, true, 0, 0, 0, 0, 0, 0, static_cast<float>(altitude));
+    // Guided mode, then armed, then the take-off command; each step waits for the vehicle.
+    changeFlightModeAndWait(vehicle, offeredFlightMode(vehicle, guidedFlightMode()), [this, vehicle, altitude](bool inGuided) {
+        if (!inGuided) {
+            APMFirmwarePluginDetail::showMessage(tr("Unable to takeoff: Vehicle failed to change to Guided mode."));
+            return;
+        }
+        armAndWait(vehicle, [vehicle, altitude](bool armed) {
+            if (!armed) {
+                APMFirmwarePluginDetail::showMessage(tr("Unable to takeoff: Vehicle failed to arm."));
+                return;
+            }
+            vehicle->sendCommandLong(vehicle->defaultComponentId(), MAV_CMD_NAV_TAKEOFF, true, 0, 0, 0, 0, 0, 0, static_cast<float>(altitude));
+        });
+    });
     return true;
 }
 
@@ -436,53 +446,68 @@ void APMFirmwarePlugin::startTakeoff(Vehicle *vehicle)
         APMFirmwarePluginDetail::showMessage(tr("Unable to start takeoff: Vehicle is already in the air."));
         return;
     }
-    const QPointer<Vehicle> guardedVehicle(vehicle);
-    if (!changeFlightModeAndWait(vehicle, _vehicleModeName(vehicle, takeoffFlightMode()))) {
-        APMFirmwarePluginDetail::showMessage(tr("Unable to start takeoff: Vehicle failed to change to Takeoff mode."));
-        return;
-    }
-    if (!guardedVehicle || !armAndWait(vehicle)) {
-        APMFirmwarePluginDetail::showMessage(tr("Unable to start takeoff: Vehicle failed to arm."));
-    }
+    changeFlightModeAndWait(vehicle, offeredFlightMode(vehicle, takeoffFlightMode()), [this, vehicle](bool inTakeoffMode) {
+        if (!inTakeoffMode) {
+            APMFirmwarePluginDetail::showMessage(tr("Unable to start takeoff: Vehicle failed to change to Takeoff mode."));
+            return;
+        }
+        armAndWait(vehicle, [](bool armed) {
+            if (!armed) {
+                APMFirmwarePluginDetail::showMessage(tr("Unable to start takeoff: Vehicle failed to arm."));
+            }
+        });
+    });
 }
 
 void APMFirmwarePlugin::startMission(Vehicle *vehicle)
 {
-    const QPointer<Vehicle> guardedVehicle(vehicle);
     const int vehicleClass = APMFirmwarePluginDetail::vehicleClassOf(vehicle);
-    const QString missionMode = _vehicleModeName(vehicle, missionFlightMode());
+    const QString missionMode = offeredFlightMode(vehicle, missionFlightMode());
+    const auto autoModeFailed = []() { APMFirmwarePluginDetail::showMessage(tr("Unable to start mission: Vehicle failed to change to Auto mode.")); };
+    const auto armFailed = []() { APMFirmwarePluginDetail::showMessage(tr("Unable to start mission: Vehicle failed to arm.")); };
 
     if (vehicle->underway()) {
-        if (!changeFlightModeAndWait(vehicle, missionMode)) {
-            APMFirmwarePluginDetail::showMessage(tr("Unable to start mission: Vehicle failed to change to Auto mode."));
-        }
+        changeFlightModeAndWait(vehicle, missionMode, [autoModeFailed](bool inAuto) {
+            if (!inAuto) {
+                autoModeFailed();
+            }
+        });
         return;
     }
 
     if ((vehicleClass == MOXMAVLink::VehicleClassFixedWing) || (vehicleClass == MOXMAVLink::VehicleClassVTOL)) {
-        if (!changeFlightModeAndWait(vehicle, missionMode)) {
-            APMFirmwarePluginDetail::showMessage(tr("Unable to start mission: Vehicle failed to change to Auto mode."));
-            return;
-        }
-        if (guardedVehicle && !vehicle->armed() && !armAndWait(vehicle)) {
-            APMFirmwarePluginDetail::showMessage(tr("Unable to start mission: Vehicle failed to arm."));
-        }
+        changeFlightModeAndWait(vehicle, missionMode, [this, vehicle, autoModeFailed, armFailed](bool inAuto) {
+            if (!inAuto) {
+                autoModeFailed();
+                return;
+            }
+            armAndWait(vehicle, [armFailed](bool armed) {
+                if (!armed) {
+                    armFailed();
+                }
+            });
+        });
         return;
     }
 
-    if (!vehicle->armed()) {
-        if (!changeFlightModeAndWait(vehicle, _vehicleModeName(vehicle, guidedFlightMode()))) {
+    const auto sendMissionStart = [vehicle]() { vehicle->sendCommandLong(vehicle->defaultComponentId(), MAV_CMD_MISSION_START, true); };
+    if (vehicle->armed()) {
+        sendMissionStart();
+        return;
+    }
+    changeFlightModeAndWait(vehicle, offeredFlightMode(vehicle, guidedFlightMode()), [this, vehicle, armFailed, sendMissionStart](bool inGuided) {
+        if (!inGuided) {
             APMFirmwarePluginDetail::showMessage(tr("Unable to start mission: Vehicle failed to change to Guided mode."));
             return;
         }
-        if (!guardedVehicle || !armAndWait(vehicle)) {
-            APMFirmwarePluginDetail::showMessage(tr("Unable to start mission: Vehicle failed to arm."));
-            return;
-        }
-    }
-    if (guardedVehicle) {
-        vehicle->sendCommandLong(vehicle->defaultComponentId(), MAV_CMD_MISSION_START, true);
-    }
+        armAndWait(vehicle, [armFailed, sendMissionStart](bool armed) {
+            if (!armed) {
+                armFailed();
+                return;
+            }
+            sendMissionStart();
+        });
+    });
 }
 
 void APMFirmwarePlugin::_doRepositionResult(void *resultHandlerData, int compId, const mavlink_command_ack_t &ack, int failureCode)
@@ -527,14 +552,16 @@ bool APMFirmwarePlugin::guidedModeGotoLocation(Vehicle *vehicle, const QGeoCoord
         return true;
     }
 
-    const QPointer<Vehicle> guardedVehicle(vehicle);
-    setGuidedMode(vehicle, true);
-    if (!guardedVehicle) {
-        return false;
-    }
-    QGeoCoordinate target = gotoCoord;
-    target.setAltitude(APMFirmwarePluginDetail::factValue(vehicle->altitudeRelative()));
-    _writeGuidedMissionItem(vehicle, target);
+    // The older way: guided mode, then the target as a guided mission item.
+    changeFlightModeAndWait(vehicle, offeredFlightMode(vehicle, guidedFlightMode()), [this, vehicle, gotoCoord](bool inGuided) {
+        if (!inGuided) {
+            APMFirmwarePluginDetail::showMessage(tr("Unable to go to location: Vehicle failed to change to Guided mode."));
+            return;
+        }
+        QGeoCoordinate target = gotoCoord;
+        target.setAltitude(APMFirmwarePluginDetail::factValue(vehicle->altitudeRelative()));
+        _writeGuidedMissionItem(vehicle, target);
+    });
     return true;
 }
 
@@ -551,19 +578,35 @@ void APMFirmwarePlugin::guidedModeChangeAltitude(Vehicle *vehicle, double altitu
         APMFirmwarePluginDetail::showMessage(tr("Unable to change altitude, vehicle altitude not known."));
         return;
     }
-    const QPointer<Vehicle> guardedVehicle(vehicle);
-    if (pauseVehicle && !changeFlightModeAndWait(vehicle, _vehicleModeName(vehicle, pauseFlightMode()))) {
-        APMFirmwarePluginDetail::showMessage(tr("Unable to pause vehicle."));
+    if (pauseVehicle) {
+        changeFlightModeAndWait(vehicle, offeredFlightMode(vehicle, pauseFlightMode()), [this, vehicle, altitudeChange](bool paused) {
+            if (!paused) {
+                APMFirmwarePluginDetail::showMessage(tr("Unable to pause vehicle."));
+                return;
+            }
+            _changeAltitudeInGuidedMode(vehicle, altitudeChange);
+        });
         return;
     }
-    if (!guardedVehicle || (std::fabs(altitudeChange) < 0.01)) {
-        return;
-    }
-    setGuidedMode(vehicle, true);
-    if (!guardedVehicle) {
-        return;
-    }
+    _changeAltitudeInGuidedMode(vehicle, altitudeChange);
+}
 
+void APMFirmwarePlugin::_changeAltitudeInGuidedMode(Vehicle *vehicle, double altitudeChange)
+{
+    if (std::fabs(altitudeChange) < 0.01) {
+        return;
+    }
+    changeFlightModeAndWait(vehicle, offeredFlightMode(vehicle, guidedFlightMode()), [vehicle, altitudeChange](bool inGuided) {
+        if (!inGuided) {
+            APMFirmwarePluginDetail::showMessage(tr("Unable to change altitude: Vehicle failed to change to Guided mode."));
+            return;
+        }
+        _sendAltitudeChange(vehicle, altitudeChange);
+    });
+}
+
+void APMFirmwarePlugin::_sendAltitudeChange(Vehicle *vehicle, double altitudeChange)
+{
     mavlink_set_position_target_local_ned_t target{};
     target.time_boot_ms = 0;
     target.target_system = (vehicle->id() > 255) ? 255 : static_cast<uint8_t>(vehicle->id());

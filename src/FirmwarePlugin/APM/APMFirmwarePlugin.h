@@ -161,6 +161,9 @@ private:
     bool _isApmComponent(uint32_t systemId, uint8_t componentId);
     static bool _adjustsApmMessage(uint32_t messageId);
     void _writeGuidedMissionItem(Vehicle *vehicle, const QGeoCoordinate &coordinate);
+    /// Guided mode, then the altitude change (nothing for less than 1 cm).
+    void _changeAltitudeInGuidedMode(Vehicle *vehicle, double altitudeChange);
+    static void _sendAltitudeChange(Vehicle *vehicle, double altitudeChange);
     static void _doRepositionResult(void *resultHandlerData, int compId, const mavlink_command_ack_t &ack, int failureCode);
     static uint8_t _reencodeChannel();
     void _openSoloVideoLink();

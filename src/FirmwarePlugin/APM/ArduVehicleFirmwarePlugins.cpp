@@ -104,7 +104,7 @@ void ArduCopterFirmwarePlugin::adjustAvailableFlightModes(FlightModeList &modeLi
 
 void ArduCopterFirmwarePlugin::guidedModeLand(Vehicle *vehicle)
 {
-    (void) changeFlightModeAndWait(vehicle, _vehicleModeName(vehicle, landFlightMode()));
+    changeFlightModeAndWait(vehicle, offeredFlightMode(vehicle, landFlightMode()));
 }
 
 bool ArduCopterFirmwarePlugin::hasXConfigMotors(Vehicle *vehicle) const

@@ -83,9 +83,7 @@ QString &latestVersionUrl()
 
 void showMessage(const QString &message)
 {
-    if (MOXApplication *app = moxApp()) {
-        app->showAppMessage(message, QString());
-    }
+    MOX::showAppMessage(message);
 }
 
 bool parameterExists(const Vehicle *vehicle, const QString &name)
@@ -279,7 +277,7 @@ bool PX4FirmwarePlugin::isGuidedMode(const Vehicle *vehicle) const
 void PX4FirmwarePlugin::setGuidedMode(Vehicle *vehicle, bool guidedMode)
 {
     if (guidedMode) {
-        (void) changeFlightModeAndWait(vehicle, _vehicleModeName(vehicle, customMode(MainAuto, 3)));
+        changeFlightModeAndWait(vehicle, _vehicleModeName(vehicle, customMode(MainAuto, 3)));
     } else {
         pauseVehicle(vehicle);
     }
@@ -313,12 +311,12 @@ void PX4FirmwarePlugin::pauseVehicle(Vehicle *vehicle)
 void PX4FirmwarePlugin::guidedModeRTL(Vehicle *vehicle, bool smartRTL)
 {
     Q_UNUSED(smartRTL);
-    (void) changeFlightModeAndWait(vehicle, _vehicleModeName(vehicle, customMode(MainAuto, 5)));
+    changeFlightModeAndWait(vehicle, _vehicleModeName(vehicle, customMode(MainAuto, 5)));
 }
 
 void PX4FirmwarePlugin::guidedModeLand(Vehicle *vehicle)
 {
-    (void) changeFlightModeAndWait(vehicle, _vehicleModeName(vehicle, customMode(MainAuto, 6)));
+    changeFlightModeAndWait(vehicle, _vehicleModeName(vehicle, customMode(MainAuto, 6)));
 }
 
 void PX4FirmwarePlugin::_takeoffResultHandler(void *resultHandlerData, int compId, const mavlink_command_ack_t &ack, int failureCode)
@@ -363,28 +361,34 @@ void PX4FirmwarePlugin::guidedModeTakeoff(Vehicle *vehicle, double altitudeRelat
 
 void PX4FirmwarePlugin::startTakeoff(Vehicle *vehicle)
 {
-    const QPointer<Vehicle> guardedVehicle(vehicle);
     const QString mode = _vehicleModeName(vehicle, customMode(MainAuto, 2));
-    if (!changeFlightModeAndWait(vehicle, mode)) {
-        PX4FirmwarePluginDetail::showMessage(tr("Unable to start takeoff: Vehicle not changing to %1 flight mode.").arg(mode));
-        return;
-    }
-    if (!guardedVehicle || !armAndWait(vehicle)) {
-        PX4FirmwarePluginDetail::showMessage(tr("Unable to start takeoff: Vehicle rejected arming."));
-    }
+    changeFlightModeAndWait(vehicle, mode, [this, vehicle, mode](bool inTakeoffMode) {
+        if (!inTakeoffMode) {
+            PX4FirmwarePluginDetail::showMessage(tr("Unable to start takeoff: Vehicle not changing to %1 flight mode.").arg(mode));
+            return;
+        }
+        armAndWait(vehicle, [](bool armed) {
+            if (!armed) {
+                PX4FirmwarePluginDetail::showMessage(tr("Unable to start takeoff: Vehicle rejected arming."));
+            }
+        });
+    });
 }
 
 void PX4FirmwarePlugin::startMission(Vehicle *vehicle)
 {
-    const QPointer<Vehicle> guardedVehicle(vehicle);
     const QString mode = _vehicleModeName(vehicle, customMode(MainAuto, 4));
-    if (!changeFlightModeAndWait(vehicle, mode)) {
-        PX4FirmwarePluginDetail::showMessage(tr("Unable to start mission: Vehicle not changing to %1 flight mode.").arg(mode));
-        return;
-    }
-    if (!guardedVehicle || !armAndWait(vehicle)) {
-        PX4FirmwarePluginDetail::showMessage(tr("Unable to start mission: Vehicle rejected arming."));
-    }
+    changeFlightModeAndWait(vehicle, mode, [this, vehicle, mode](bool inMissionMode) {
+        if (!inMissionMode) {
+            PX4FirmwarePluginDetail::showMessage(tr("Unable to start mission: Vehicle not changing to %1 flight mode.").arg(mode));
+            return;
+        }
+        armAndWait(vehicle, [](bool armed) {
+            if (!armed) {
+                PX4FirmwarePluginDetail::showMessage(tr("Unable to start mission: Vehicle rejected arming."));
+            }
+        });
+    });
 }
 
 bool PX4FirmwarePlugin::guidedModeGotoLocation(Vehicle *vehicle, const QGeoCoordinate &gotoCoord, double forwardFlightLoiterRadius)

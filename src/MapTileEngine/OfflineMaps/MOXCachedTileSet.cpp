@@ -253,7 +253,9 @@ void MOXCachedTileSet::_tileListFetched(QQueue<MOXTile *> tiles)
         _noMoreTiles = true;
     }
     if (tiles.isEmpty()) {
-        _finishDownload();
+        if (requestsInFlight() == 0) {
+            _finishDownload();
+        }
         return;
     }
     if (!_networkManager) {
@@ -270,7 +272,11 @@ void MOXCachedTileSet::_issueRequests()
 {
     if (_tileQueue.isEmpty()) {
         if (_noMoreTiles) {
-            _finishDownload();
+            // The download ends with its last reply: a set that looked finished earlier would
+            // let a resume ask again for tiles still on their way, and count them twice.
+            if (requestsInFlight() == 0) {
+                _finishDownload();
+            }
         } else if (!_batchRequested) {
             createDownloadTask();
         }
@@ -348,6 +354,11 @@ void MOXCachedTileSet::_networkReplyFinished()
         return;
     }
     if (hash.isEmpty()) {
+        {
+            // Not in flight any more, whatever it was listed under.
+            QMutexLocker locker(&_replyMutex);
+            _replies.removeIf([reply](QHash<QString, QNetworkReply *>::iterator entry) { return entry.value() == reply; });
+        }
         drop("Empty Hash");
         return;
     }
@@ -390,9 +401,11 @@ void MOXCachedTileSet::_networkReplyFinished()
     }
     _queueState(TileDownloadState::Complete, hash);
 
+    // Both counters change before either is announced: the download status (announced with the
+    // size) compares them.
     _savedTileSize += static_cast<quint64>(image.size());
-    emit savedTileSizeChanged();
     ++_savedTileCount;
+    emit savedTileSizeChanged();
     emit savedTileCountChanged();
     if ((_savedTileCount % 10) == 0) {
         const quint64 average = _savedTileSize / _savedTileCount;

@@ -271,11 +271,23 @@ void MOXMapEngineManager::updateForCurrentView(double lon0, double lat0, double 
     qCDebug(MOXMapEngineManagerLog) << lat0 << lon0 << lat1 << lon1 << minZoom << maxZoom;
 }
 
-void MOXMapEngineManager::startDownload(const QString &name, const QString &mapType)
+bool MOXMapEngineManager::startDownload(const QString &requestedName, const QString &mapType)
 {
     if (managerPersistenceOff()) {
         _setErrorMessage(tr("Offline maps cannot be downloaded while all data persistence is disabled."));
-        return;
+        return false;
+    }
+    // Sets are told apart by name in every list and file: an empty or taken name is refused.
+    const QString name = requestedName.trimmed();
+    if (name.isEmpty()) {
+        qCWarning(MOXMapEngineManagerLog) << "Tile set without a name refused";
+        _setErrorMessage(tr("A tile set needs a name."));
+        return false;
+    }
+    if (findName(name)) {
+        qCWarning(MOXMapEngineManagerLog) << "Tile set name already used:" << name;
+        _setErrorMessage(tr("Tile set with this name already exists: %1").arg(name));
+        return false;
     }
     if (_imageSetSize != 0) {
         auto *set = new MOXCachedTileSet(name);
@@ -300,7 +312,7 @@ void MOXMapEngineManager::startDownload(const QString &name, const QString &mapT
     const SharedMapProvider provider = MOXMapUrlEngine::getMapProviderFromId(MOXMapUrlEngine::getProviderTypeId(mapType));
     if (_fetchElevation && !(provider && provider->isElevationProvider())) {
         const QString elevationType = managerElevationProvider();
-        auto *set = new MOXCachedTileSet(name + QStringLiteral(" Elevation"));
+        auto *set = new MOXCachedTileSet(_freeName(name + QStringLiteral(" Elevation")));
         set->setMapTypeStr(elevationType);
         set->setType(elevationType);
         set->setTopleftLat(_topleftLat);
@@ -316,6 +328,7 @@ void MOXMapEngineManager::startDownload(const QString &name, const QString &mapT
         (void) connect(task, &MOXMapTask::error, this, &MOXMapEngineManager::taskError);
         _hand(task);
     }
+    return true;
 }
 
 void MOXMapEngineManager::_tileSetSaved(MOXCachedTileSet *set)
@@ -350,15 +363,25 @@ QString MOXMapEngineManager::getUniqueName() const
     }
 }
 
+QString MOXMapEngineManager::_freeName(const QString &name) const
+{
+    QString candidate = name;
+    for (int i = 1; findName(candidate); ++i) {
+        candidate = QStringLiteral("%1 (%2)").arg(name).arg(i);
+    }
+    return candidate;
+}
+
 void MOXMapEngineManager::renameTileSet(MOXCachedTileSet *tileSet, const QString &newName)
 {
     if (!tileSet) {
         return;
     }
-    QString name = newName;
-    for (int i = 1; findName(name); ++i) {
-        name = QStringLiteral("%1 (%2)").arg(newName).arg(i);
+    if (newName.trimmed().isEmpty()) {
+        qCWarning(MOXMapEngineManagerLog) << "Renaming a tile set to an empty name refused";
+        return;
     }
+    const QString name = _freeName(newName.trimmed());
     qCDebug(MOXMapEngineManagerLog) << "Renaming tile set" << tileSet->name() << "to" << name;
     tileSet->setName(name);
     auto *task = new MOXRenameTileSetTask(tileSet->id(), name);

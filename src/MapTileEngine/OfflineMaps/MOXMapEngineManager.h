@@ -72,7 +72,9 @@ public:
     Q_INVOKABLE void resetAction();
     Q_INVOKABLE void selectAll();
     Q_INVOKABLE void selectNone();
-    Q_INVOKABLE void startDownload(const QString &name, const QString &mapType);
+    /// Creates the set (and its elevation companion) for the last estimated view and starts its
+    /// download. A name that is empty or already listed is refused (false, with a message).
+    Q_INVOKABLE bool startDownload(const QString &name, const QString &mapType);
     Q_INVOKABLE void updateForCurrentView(double lon0, double lat0, double lon1, double lat1, int minZoom, int maxZoom,
                                           const QString &mapName);
     Q_INVOKABLE QString loadSetting(const QString &key, const QString &defaultValue);
@@ -127,6 +129,8 @@ private:
     explicit MOXMapEngineManager(QObject *parent = nullptr);
 
     void _setErrorMessage(const QString &message);
+    /// `name`, or the first of "name (1)", "name (2)"... that no listed set has.
+    QString _freeName(const QString &name) const;
     void _setActionProgress(int progress);
     void _finishArchiveImport();
     void _hand(MOXMapTask *task);

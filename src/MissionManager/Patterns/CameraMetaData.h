@@ -4,10 +4,25 @@
 // orientation and the shortest trigger interval, read once from ":/json/CameraMetaData.json".
 
 #include <QtCore/QList>
+#include <QtCore/QMetaType>
 #include <QtCore/QString>
 
 struct CameraMetaData
 {
+    Q_GADGET
+    Q_PROPERTY(QString canonicalName MEMBER canonicalName CONSTANT)
+    Q_PROPERTY(QString brand MEMBER brand CONSTANT)
+    Q_PROPERTY(QString model MEMBER model CONSTANT)
+    Q_PROPERTY(double sensorWidth MEMBER sensorWidth CONSTANT)
+    Q_PROPERTY(double sensorHeight MEMBER sensorHeight CONSTANT)
+    Q_PROPERTY(double imageWidth MEMBER imageWidth CONSTANT)
+    Q_PROPERTY(double imageHeight MEMBER imageHeight CONSTANT)
+    Q_PROPERTY(double focalLength MEMBER focalLength CONSTANT)
+    Q_PROPERTY(bool landscape MEMBER landscape CONSTANT)
+    Q_PROPERTY(bool fixedOrientation MEMBER fixedOrientation CONSTANT)
+    Q_PROPERTY(double minTriggerInterval MEMBER minTriggerInterval CONSTANT)
+
+public:
     QString canonicalName;
     QString brand;
     QString model;
@@ -28,3 +43,5 @@ struct CameraMetaData
     /// skipped. Empty with errorString set when the document itself is not a camera list.
     static QList<CameraMetaData> parse(const QByteArray &bytes, QString &errorString);
 };
+
+Q_DECLARE_METATYPE(CameraMetaData)

@@ -59,30 +59,56 @@ bool ensureParentExists(const QString &filePath)
     return ensureDirectoryExists(QFileInfo(filePath).absolutePath());
 }
 
-bool atomicWrite(const QString &filePath, const QByteArray &data)
+bool atomicWrite(const QString &filePath, const QByteArray &data, QString *errorString)
 {
+    const auto fail = [errorString](const QString &reason) {
+        if (errorString) {
+            *errorString = reason;
+        }
+        return false;
+    };
     if (filePath.isEmpty()) {
         qCWarning(MOXFileHelperLog) << "atomicWrite: file path is empty";
-        return false;
+        return fail(QStringLiteral("No file name"));
     }
     if (!ensureParentExists(filePath)) {
         qCWarning(MOXFileHelperLog) << "atomicWrite: failed to create parent directory for:" << filePath;
-        return false;
+        return fail(QStringLiteral("Cannot create the folder %1").arg(QFileInfo(filePath).absolutePath()));
+    }
+
+    const QFileInfo target(filePath);
+    if (target.exists() && !target.isFile()) {
+        // A device or pipe (also behind a link) is written in place: a save file would put a
+        // regular file in its stead.
+        QFile device(filePath);
+        if (!device.open(QIODevice::WriteOnly)) {
+            qCWarning(MOXFileHelperLog) << "atomicWrite: failed to open:" << filePath << "-" << device.errorString();
+            return fail(device.errorString());
+        }
+        const bool written = (device.write(data) == data.size()) && device.flush();
+        const QString error = device.errorString();
+        device.close();
+        if (!written || (device.error() != QFileDevice::NoError)) {
+            qCWarning(MOXFileHelperLog) << "atomicWrite: write failed:" << filePath << "-" << error;
+            return fail(error);
+        }
+        return true;
     }
 
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(MOXFileHelperLog) << "atomicWrite: failed to open:" << filePath << "-" << file.errorString();
-        return false;
+        return fail(file.errorString());
     }
     if (file.write(data) != data.size()) {
         qCWarning(MOXFileHelperLog) << "atomicWrite: write failed:" << file.errorString();
+        const QString error = file.errorString();
         file.cancelWriting();
-        return false;
+        return fail(error);
     }
     if (!file.commit()) {
         qCWarning(MOXFileHelperLog) << "atomicWrite: commit failed:" << file.errorString();
-        return false;
+        return fail(file.errorString());
     }
     return true;
 }

@@ -35,8 +35,9 @@ bool ensureDirectoryExists(const QString &directoryPath);
 bool ensureParentExists(const QString &filePath);
 
 // Writes the bytes through a save file: readers never see a half-written file, and a failed
-// write leaves the previous content (or no file).
-bool atomicWrite(const QString &filePath, const QByteArray &data);
+// write (a full disk among others) leaves the previous content (or no file) and is reported with
+// its reason in errorString. A device or pipe is written in place.
+bool atomicWrite(const QString &filePath, const QByteArray &data, QString *errorString = nullptr);
 
 // Free bytes for the user on the volume holding the path (or its directory), -1 when unknown.
 qint64 availableDiskSpace(const QString &path);

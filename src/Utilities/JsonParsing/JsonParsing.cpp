@@ -10,6 +10,8 @@
 #include <QtCore/QMutexLocker>
 #include <QtCore/QTranslator>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 
@@ -102,7 +104,8 @@ bool parseJson(const QByteArray &bytes, QJsonDocument &jsonDoc, QString &errorSt
 {
     const bool compressed = MOXCompression::isCompressionFormat(MOXCompression::detectFormatFromData(bytes));
     QJsonParseError parseError;
-    jsonDoc = QJsonDocument::fromJson(compressed ? MOXCompression::decompressData(bytes) : bytes, &parseError);
+    const QByteArray parsed = compressed ? MOXCompression::decompressData(bytes) : bytes;
+    jsonDoc = QJsonDocument::fromJson(parsed, &parseError);
     if (parseError.error == QJsonParseError::NoError) {
         return true;
     }
@@ -113,7 +116,23 @@ bool parseJson(const QByteArray &bytes, QJsonDocument &jsonDoc, QString &errorSt
         const qsizetype windowStart = offset > 100 ? offset - 100 : 0;
         qCDebug(JsonParsingLog) << "Json read error" << bytes.mid(windowStart, 200);
     }
-    errorString = QStringLiteral("%1 (offset %2)").arg(parseError.errorString()).arg(offset);
+    // Where the fault is, as an editor shows it: line and column (1-based) of the parsed text.
+    // The parser stops after the blanks that follow a bad token; when those blanks cross a line
+    // end, the fault is named where the text before them ends (a missing comma, a cut word).
+    qsizetype position = std::min(offset, parsed.size());
+    qsizetype contentEnd = position;
+    while (contentEnd > 0 && QChar::isSpace(uchar(parsed.at(contentEnd - 1)))) {
+        --contentEnd;
+    }
+    if (parsed.mid(contentEnd, position - contentEnd).contains('\n')) {
+        position = contentEnd;
+    }
+    const QByteArray before = parsed.left(position);
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    errorString = QStringLiteral("%1 (line %2, column %3)")
+                      .arg(parseError.errorString())
+                      .arg(before.count('\n') + 1)
+                      .arg(position - lineStart + 1);
     jsonDoc = QJsonDocument();
     return false;
 }

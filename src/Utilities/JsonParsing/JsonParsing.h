@@ -49,7 +49,7 @@ QString jsonValueTypeName(int type);
 inline QString jsonValueTypeName(QJsonValue::Type type) { return jsonValueTypeName(static_cast<int>(type)); }
 
 // Parses the bytes (decompressing gzip, xz, zstd, bzip2 or lz4 input first). On failure the
-// error is "<parser message> (offset <n>)" and the document is empty.
+// error is "<parser message> (line <l>, column <c>)" and the document is empty.
 bool parseJson(const QByteArray &bytes, QJsonDocument &jsonDoc, QString &errorString);
 
 // NaN for a JSON null, the number otherwise (non-numbers read as 0).

@@ -118,11 +118,12 @@ const char *const names[] = {
     "FactSystem.ParameterManager:debugCacheFailure",
     "FactSystem.SettingsFact",
     "FactSystem.FactPanelController",
-    // FirmwarePlugin (11)
+    // FirmwarePlugin (12)
     "FirmwarePlugin.FirmwarePlugin",
     "FirmwarePlugin.FirmwarePluginFactory",
     "FirmwarePlugin.FirmwarePluginManager",
     "FirmwarePlugin.ParameterMetaData",
+    "FirmwarePlugin.VehicleStateRequests",
     "FirmwarePlugin.APMFirmwarePluginFactory",
     "FirmwarePlugin.APMFirmwarePlugin",
     "FirmwarePlugin.APMParameterMetaData",

@@ -43,6 +43,13 @@ std::optional<int> Platform::initialize(const MOXCommandLineParser::CommandLineP
         qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
     }
 
+    // A window draws its next frame a moment after something changed. Without a display's
+    // vertical sync to wait for (software rendering, the offscreen platform) that moment is 5 ms,
+    // and a window fed fast telemetry draws 200 frames a second; 16 ms is a 60 Hz screen's frame.
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME")) {
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "16");
+    }
+
     QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents);
     return std::nullopt;
 }

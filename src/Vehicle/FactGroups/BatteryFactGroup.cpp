@@ -102,12 +102,12 @@ void BatteryFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &
         const double voltage = totalVoltage(status);
         _batteryFunctionFact.setRawValue(status.battery_function);
         _batteryTypeFact.setRawValue(status.type);
-        _temperatureFact.setRawValue(status.temperature == INT16_MAX ? nan : (status.temperature / 100.0));
-        _voltageFact.setRawValue(voltage);
+        _setReading(_temperatureFact, status.temperature == INT16_MAX ? nan : (status.temperature / 100.0));
+        _setReading(_voltageFact, voltage);
         _currentFact.setRawValue(status.current_battery == -1 ? nan : (status.current_battery / 100.0));
-        _mahConsumedFact.setRawValue(status.current_consumed == -1 ? nan : double(status.current_consumed));
-        _percentRemainingFact.setRawValue(status.battery_remaining == -1 ? nan : double(status.battery_remaining));
-        _timeRemainingFact.setRawValue(status.time_remaining == 0 ? nan : double(status.time_remaining));
+        _setReading(_mahConsumedFact, status.current_consumed == -1 ? nan : double(status.current_consumed));
+        _setReading(_percentRemainingFact, status.battery_remaining == -1 ? nan : double(status.battery_remaining));
+        _setReading(_timeRemainingFact, status.time_remaining == 0 ? nan : double(status.time_remaining));
         _chargeStateFact.setRawValue(status.charge_state);
         _instantPowerFact.setRawValue(_currentFact.rawValue().toDouble() * voltage);
         break;
@@ -115,13 +115,13 @@ void BatteryFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &
     case MAVLINK_MSG_ID_HIGH_LATENCY: {
         mavlink_high_latency_t highLatency;
         mavlink_msg_high_latency_decode(&message, &highLatency);
-        _percentRemainingFact.setRawValue(highLatency.battery_remaining == UINT8_MAX ? nan : double(highLatency.battery_remaining));
+        _setReading(_percentRemainingFact, highLatency.battery_remaining == UINT8_MAX ? nan : double(highLatency.battery_remaining));
         break;
     }
     case MAVLINK_MSG_ID_HIGH_LATENCY2: {
         mavlink_high_latency2_t highLatency2;
         mavlink_msg_high_latency2_decode(&message, &highLatency2);
-        _percentRemainingFact.setRawValue(highLatency2.battery == -1 ? nan : double(highLatency2.battery));
+        _setReading(_percentRemainingFact, highLatency2.battery == -1 ? nan : double(highLatency2.battery));
         break;
     }
     default:

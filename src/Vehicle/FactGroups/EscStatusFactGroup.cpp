@@ -72,7 +72,7 @@ void EscStatusFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t
         _infoFact.setRawValue(info.info);
         _failureFlagsFact.setRawValue(info.failure_flags[slot]);
         _errorCountFact.setRawValue(info.error_count[slot]);
-        _temperatureFact.setRawValue(info.temperature[slot]);
+        _setReading(_temperatureFact, info.temperature[slot]);
         break;
     }
     case MAVLINK_MSG_ID_ESC_STATUS: {
@@ -84,7 +84,7 @@ void EscStatusFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t
         }
         _rpmFact.setRawValue(status.rpm[slot]);
         _currentFact.setRawValue(status.current[slot]);
-        _voltageFact.setRawValue(status.voltage[slot]);
+        _setReading(_voltageFact, status.voltage[slot]);
         break;
     }
     default:

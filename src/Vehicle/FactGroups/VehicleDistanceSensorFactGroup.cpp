@@ -66,9 +66,9 @@ void VehicleDistanceSensorFactGroup::handleMessage(Vehicle *vehicle, const mavli
     default: break;
     }
     if (distanceFact) {
-        distanceFact->setRawValue(sensor.current_distance / 100.0);
+        _setReading(*distanceFact, sensor.current_distance / 100.0);
     }
-    _minDistanceFact.setRawValue(sensor.min_distance / 100.0);
-    _maxDistanceFact.setRawValue(sensor.max_distance / 100.0);
+    _setReading(_minDistanceFact, sensor.min_distance / 100.0);
+    _setReading(_maxDistanceFact, sensor.max_distance / 100.0);
     _setTelemetryAvailable(true);
 }

@@ -79,13 +79,13 @@ void VehicleEstimatorStatusFactGroup::handleMessage(Vehicle *vehicle, const mavl
     _goodPredHorizPosAbsEstimateFact.setRawValue(bool(status.flags & (1u << 9)));
     _gpsGlitchFact.setRawValue(bool(status.flags & (1u << 10)));
     _accelErrorFact.setRawValue(bool(status.flags & (1u << 11)));
-    _velRatioFact.setRawValue(status.vel_ratio);
-    _horizPosRatioFact.setRawValue(status.pos_horiz_ratio);
-    _vertPosRatioFact.setRawValue(status.pos_vert_ratio);
-    _magRatioFact.setRawValue(status.mag_ratio);
-    _haglRatioFact.setRawValue(status.hagl_ratio);
-    _tasRatioFact.setRawValue(status.tas_ratio);
-    _horizPosAccuracyFact.setRawValue(status.pos_horiz_accuracy);
-    _vertPosAccuracyFact.setRawValue(status.pos_vert_accuracy);
+    _setReading(_velRatioFact, status.vel_ratio);
+    _setReading(_horizPosRatioFact, status.pos_horiz_ratio);
+    _setReading(_vertPosRatioFact, status.pos_vert_ratio);
+    _setReading(_magRatioFact, status.mag_ratio);
+    _setReading(_haglRatioFact, status.hagl_ratio);
+    _setReading(_tasRatioFact, status.tas_ratio);
+    _setReading(_horizPosAccuracyFact, status.pos_horiz_accuracy);
+    _setReading(_vertPosAccuracyFact, status.pos_vert_accuracy);
     _setTelemetryAvailable(true);
 }

@@ -185,10 +185,10 @@ void VehicleGPSFactGroup::_setSolutionFacts(const Solution &solution)
 {
     constexpr uint8_t satellitesUnknown = 255;
     _countFact.setRawValue(solution.satellites == satellitesUnknown ? 0 : solution.satellites);
-    _hdopFact.setRawValue(solution.hdop);
-    _vdopFact.setRawValue(solution.vdop);
-    _courseOverGroundFact.setRawValue(solution.courseOverGround);
-    _yawFact.setRawValue(solution.yaw);
+    _setReading(_hdopFact, solution.hdop);
+    _setReading(_vdopFact, solution.vdop);
+    _setReading(_courseOverGroundFact, solution.courseOverGround);
+    _setReading(_yawFact, solution.yaw);
     _lockFact.setRawValue(solution.fixType);
 }
 
@@ -197,17 +197,17 @@ void VehicleGPSFactGroup::_positionStep(QGeoPositionInfo position, int fixType)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     position.setTimestamp(QDateTime::currentDateTimeUtc());
     const QGeoCoordinate coordinate = position.coordinate();
-    _latFact.setRawValue(coordinate.latitude());
-    _lonFact.setRawValue(coordinate.longitude());
+    _setReading(_latFact, coordinate.latitude());
+    _setReading(_lonFact, coordinate.longitude());
     if ((coordinate.latitude() != _mgrsLatitude) || (coordinate.longitude() != _mgrsLongitude)) {
         // Same position, same text: the conversion is not repeated for a vehicle holding still.
         _mgrsFact.setRawValue(coordinate.isValid() ? MOXGeo::convertGeoToMGRS(coordinate) : QString());
         _mgrsLatitude = coordinate.latitude();
         _mgrsLongitude = coordinate.longitude();
     }
-    _horizontalAccuracyFact.setRawValue(position.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
+    _setReading(_horizontalAccuracyFact, position.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
                                             ? position.attribute(QGeoPositionInfo::HorizontalAccuracy) : nan);
-    _verticalAccuracyFact.setRawValue(position.hasAttribute(QGeoPositionInfo::VerticalAccuracy)
+    _setReading(_verticalAccuracyFact, position.hasAttribute(QGeoPositionInfo::VerticalAccuracy)
                                           ? position.attribute(QGeoPositionInfo::VerticalAccuracy) : nan);
     _setTelemetryAvailable(true);
     emit positionReported(position, fixType);

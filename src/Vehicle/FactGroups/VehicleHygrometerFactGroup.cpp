@@ -37,8 +37,8 @@ void VehicleHygrometerFactGroup::handleMessage(Vehicle *vehicle, const mavlink_m
     mavlink_hygrometer_sensor_t hygrometer;
     mavlink_msg_hygrometer_sensor_decode(&message, &hygrometer);
 
-    _temperatureFact.setRawValue(hygrometer.temperature / 100.0f);
-    _humidityFact.setRawValue(hygrometer.humidity / 100.0);
+    _setReading(_temperatureFact, hygrometer.temperature / 100.0f);
+    _setReading(_humidityFact, hygrometer.humidity / 100.0);
     _hygrometeridFact.setRawValue(hygrometer.id);
     _setTelemetryAvailable(true);
 }

@@ -46,8 +46,8 @@ void VehicleRPMFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_
     case MAVLINK_MSG_ID_RPM: {
         mavlink_rpm_t rpm;
         mavlink_msg_rpm_decode(&message, &rpm);
-        _rpmSensor1Fact.setRawValue(rpm.rpm1);
-        _rpmSensor2Fact.setRawValue(rpm.rpm2);
+        _setReading(_rpmSensor1Fact, rpm.rpm1);
+        _setReading(_rpmSensor2Fact, rpm.rpm2);
         break;
     }
     case MAVLINK_MSG_ID_RAW_RPM: {
@@ -55,7 +55,7 @@ void VehicleRPMFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_
         mavlink_msg_raw_rpm_decode(&message, &rawRpm);
         Fact *const facts[] = { &_rpm1Fact, &_rpm2Fact, &_rpm3Fact, &_rpm4Fact };
         if (rawRpm.index < std::size(facts)) {
-            facts[rawRpm.index]->setRawValue(rawRpm.frequency);
+            _setReading(*facts[rawRpm.index], rawRpm.frequency);
         }
         break;
     }

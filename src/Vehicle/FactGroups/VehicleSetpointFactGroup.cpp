@@ -54,11 +54,11 @@ void VehicleSetpointFactGroup::handleMessage(Vehicle *vehicle, const mavlink_mes
     if (yaw < 0.0f) {
         yaw += 2.0f * static_cast<float>(M_PI);
     }
-    _rollFact.setRawValue(roll * radToDeg);
-    _pitchFact.setRawValue(pitch * radToDeg);
-    _yawFact.setRawValue(yaw * radToDeg);
-    _rollRateFact.setRawValue(target.body_roll_rate * radToDeg);
-    _pitchRateFact.setRawValue(target.body_pitch_rate * radToDeg);
-    _yawRateFact.setRawValue(target.body_yaw_rate * radToDeg);
+    _setReading(_rollFact, roll * radToDeg);
+    _setReading(_pitchFact, pitch * radToDeg);
+    _setReading(_yawFact, yaw * radToDeg);
+    _setReading(_rollRateFact, target.body_roll_rate * radToDeg);
+    _setReading(_pitchRateFact, target.body_pitch_rate * radToDeg);
+    _setReading(_yawRateFact, target.body_yaw_rate * radToDeg);
     _setTelemetryAvailable(true);
 }

@@ -39,31 +39,31 @@ void VehicleTemperatureFactGroup::handleMessage(Vehicle *vehicle, const mavlink_
     case MAVLINK_MSG_ID_SCALED_PRESSURE: {
         mavlink_scaled_pressure_t pressure;
         mavlink_msg_scaled_pressure_decode(&message, &pressure);
-        _temperature1Fact.setRawValue(pressure.temperature / 100.0);
+        _setReading(_temperature1Fact, pressure.temperature / 100.0);
         break;
     }
     case MAVLINK_MSG_ID_SCALED_PRESSURE2: {
         mavlink_scaled_pressure2_t pressure;
         mavlink_msg_scaled_pressure2_decode(&message, &pressure);
-        _temperature2Fact.setRawValue(pressure.temperature / 100.0);
+        _setReading(_temperature2Fact, pressure.temperature / 100.0);
         break;
     }
     case MAVLINK_MSG_ID_SCALED_PRESSURE3: {
         mavlink_scaled_pressure3_t pressure;
         mavlink_msg_scaled_pressure3_decode(&message, &pressure);
-        _temperature3Fact.setRawValue(pressure.temperature / 100.0);
+        _setReading(_temperature3Fact, pressure.temperature / 100.0);
         break;
     }
     case MAVLINK_MSG_ID_HIGH_LATENCY: {
         mavlink_high_latency_t highLatency;
         mavlink_msg_high_latency_decode(&message, &highLatency);
-        _temperature1Fact.setRawValue(highLatency.temperature_air);
+        _setReading(_temperature1Fact, highLatency.temperature_air);
         break;
     }
     case MAVLINK_MSG_ID_HIGH_LATENCY2: {
         mavlink_high_latency2_t highLatency2;
         mavlink_msg_high_latency2_decode(&message, &highLatency2);
-        _temperature1Fact.setRawValue(highLatency2.temperature_air);
+        _setReading(_temperature1Fact, highLatency2.temperature_air);
         break;
     }
     default:

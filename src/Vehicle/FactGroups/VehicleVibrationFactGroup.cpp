@@ -43,9 +43,9 @@ void VehicleVibrationFactGroup::handleMessage(Vehicle *vehicle, const mavlink_me
     mavlink_vibration_t vibration;
     mavlink_msg_vibration_decode(&message, &vibration);
 
-    _xAxisFact.setRawValue(vibration.vibration_x);
-    _yAxisFact.setRawValue(vibration.vibration_y);
-    _zAxisFact.setRawValue(vibration.vibration_z);
+    _setReading(_xAxisFact, vibration.vibration_x);
+    _setReading(_yAxisFact, vibration.vibration_y);
+    _setReading(_zAxisFact, vibration.vibration_z);
     _clipCount1Fact.setRawValue(vibration.clipping_0);
     _clipCount2Fact.setRawValue(vibration.clipping_1);
     _clipCount3Fact.setRawValue(vibration.clipping_2);

@@ -41,9 +41,9 @@ void VehicleWindFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message
         if (direction < 0.0f) {
             direction += 360.0f;
         }
-        _directionFact.setRawValue(direction);
-        _speedFact.setRawValue(wind.speed);
-        _verticalSpeedFact.setRawValue(wind.speed_z);
+        _setReading(_directionFact, direction);
+        _setReading(_speedFact, wind.speed);
+        _setReading(_verticalSpeedFact, wind.speed_z);
         break;
     }
     case MAVLINK_MSG_ID_WIND_COV: {
@@ -53,16 +53,16 @@ void VehicleWindFactGroup::handleMessage(Vehicle *vehicle, const mavlink_message
         if (direction < 0.0f) {
             direction += 360.0f;
         }
-        _directionFact.setRawValue(direction);
-        _speedFact.setRawValue(std::sqrt((wind.wind_x * wind.wind_x) + (wind.wind_y * wind.wind_y)));
-        _verticalSpeedFact.setRawValue(wind.wind_z);
+        _setReading(_directionFact, direction);
+        _setReading(_speedFact, std::sqrt((wind.wind_x * wind.wind_x) + (wind.wind_y * wind.wind_y)));
+        _setReading(_verticalSpeedFact, wind.wind_z);
         break;
     }
     case MAVLINK_MSG_ID_HIGH_LATENCY2: {
         mavlink_high_latency2_t highLatency2;
         mavlink_msg_high_latency2_decode(&message, &highLatency2);
-        _directionFact.setRawValue(highLatency2.wind_heading * 2.0);
-        _speedFact.setRawValue(highLatency2.windspeed / 5.0);
+        _setReading(_directionFact, highLatency2.wind_heading * 2.0);
+        _setReading(_speedFact, highLatency2.windspeed / 5.0);
         break;
     }
     default:

@@ -19,7 +19,7 @@ Item {
         property bool commingFromRIDIndicator: false
     }
 
-    readonly property var pages: ["GeneralSettings", "FlyViewSettings", "PlanViewSettings", "Viewer3DSettings", "ADSBServerSettings",
+    readonly property var pages: ["DroviSettings", "GeneralSettings", "FlyViewSettings", "PlanViewSettings", "Viewer3DSettings", "ADSBServerSettings",
                                   "CommLinksSettings", "LoggingSettings", "AppLogging", "MapsSettings", "GNSSReceiverSettings",
                                   "RTKCorrectionsSettings", "PX4LogTransferSettings", "RemoteIDSettings", "TelemetrySettings",
                                   "VideoSettings", "HelpSettings", "DebugWindow", "QmlTest"]
@@ -68,7 +68,7 @@ Item {
         }
 
         function settingPages_data() {
-            return ["GeneralSettings", "FlyViewSettings", "PlanViewSettings", "Viewer3DSettings", "ADSBServerSettings",
+            return ["DroviSettings", "GeneralSettings", "FlyViewSettings", "PlanViewSettings", "Viewer3DSettings", "ADSBServerSettings",
                     "CommLinksSettings", "LoggingSettings", "MapsSettings", "RTKCorrectionsSettings", "RemoteIDSettings",
                     "TelemetrySettings", "VideoSettings"].map(function(name) { return { tag: name, page: name } })
         }

@@ -64,9 +64,9 @@ Item {
         }
 
         function test_opensOnFirstAvailablePage() {
-            // The maker's page is not in this build; "General" is the first available page.
-            compare(catalogue.get(view._selectedPageIndex).nameKey, "General")
-            tryVerify(function() { return view._selectedPageIndex >= 0 && findChild(view, "settingsPage_General") !== null })
+            // The maker's connection page comes first.
+            compare(catalogue.get(view._selectedPageIndex).nameKey, "reruzaraz")
+            tryVerify(function() { return view._selectedPageIndex >= 0 && findChild(view, "settingsPage_reruzaraz") !== null })
         }
 
         function test_unitsFirstSearchTerm() {
@@ -124,7 +124,7 @@ Item {
                 verify(!view._pageAvailable(indexOfKey(key)), key)
             }
             // The selected page went away: the view moves to the first available page.
-            tryCompare(view, "_selectedPageIndex", indexOfKey("General"))
+            tryCompare(view, "_selectedPageIndex", indexOfKey("reruzaraz"))
             // Only two sections of General remain visible (no Vehicle Preferences).
             compare(view._visibleSections(catalogue.get(indexOfKey("General"))).length, 2)
             // Mock Link, Debug and Palette Test need Advanced mode: the last divider hides.

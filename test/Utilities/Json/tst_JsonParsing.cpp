@@ -27,7 +27,7 @@ private slots:
     void typeNames();
     void fileHeader_data();
     void fileHeader();
-    void parseErrorNamesOffset();
+    void parseErrorNamesLine();
     void doubleOrNaN();
     void openJsonFileErrors_data();
     void openJsonFileErrors();
@@ -193,7 +193,7 @@ void tst_JsonParsing::fileHeader()
     QCOMPARE(fileVersion, version);
 }
 
-void tst_JsonParsing::parseErrorNamesOffset()
+void tst_JsonParsing::parseErrorNamesLine()
 {
     // 300 bytes with a syntax error at byte 150.
     QByteArray bytes = "[" + QByteArray(149, ' ') + "x" + QByteArray(148, ' ') + "]";
@@ -208,9 +208,18 @@ void tst_JsonParsing::parseErrorNamesOffset()
     QVERIFY(!JsonParsing::parseJson(bytes, doc, error));
     QLoggingCategory::setFilterRules(QString());
     QVERIFY(doc.isNull());
-    const QRegularExpressionMatch match = QRegularExpression("^(.+) \\(offset (\\d+)\\)$").match(error);
+    const QRegularExpressionMatch match = QRegularExpression("^(.+) \\(line (\\d+), column (\\d+)\\)$").match(error);
     QVERIFY2(match.hasMatch(), qPrintable(error));
-    QCOMPARE(match.captured(2), "150");
+    QCOMPARE(match.captured(2), "1");
+    QCOMPARE(match.captured(3), "151");
+
+    // A fault further down is named by its line and its column in that line, as an editor shows
+    // it: a cut word at the end of its line (not at the start of the next line, where the parser
+    // noticed it); a missing comma at the member that follows it.
+    QVERIFY(!JsonParsing::parseJson("{\n  \"a\": 1,\n  \"b\": tru\n}", doc, error));
+    QVERIFY2(error.endsWith(QLatin1String("(line 3, column 11)")), qPrintable(error));
+    QVERIFY(!JsonParsing::parseJson("{\n  \"a\": 1\n  \"b\": 2\n}", doc, error));
+    QVERIFY2(error.endsWith(QLatin1String("(line 3, column 4)")), qPrintable(error));
 
     QVERIFY(JsonParsing::parseJson(R"({"a":[1,2]})", doc, error));
     QCOMPARE(doc.object().value("a").toArray().size(), 2);
@@ -233,7 +242,7 @@ void tst_JsonParsing::openJsonFileErrors_data()
     QTest::newRow("wrong type") << "type.json" << QByteArray(R"({"fileType":"Other","version":1})")
                                 << "^Json file: '.*/type\\.json'\\. Incorrect file type key expected:MavCmdInfo actual:Other$";
     QTest::newRow("syntax") << "bad.json" << QByteArray("{\"a\":")
-                            << "^Unable to parse json file: .*/bad\\.json error: .+ \\(offset \\d+\\)$";
+                            << "^Unable to parse json file: .*/bad\\.json error: .+ \\(line 1, column \\d+\\)$";
     QTest::newRow("missing") << "" << QByteArray()
                              << "^Unable to parse json file: .*/nonexistent\\.json error: Failed to open file: .*nonexistent\\.json - .+$";
 }

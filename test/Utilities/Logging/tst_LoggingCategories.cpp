@@ -46,9 +46,9 @@ void tst_LoggingCategories::initTestCase()
 void tst_LoggingCategories::registryHoldsEveryNameOnce()
 {
     const QStringList names = MOXLoggingCategoryRegistry::registeredNames();
-    QCOMPARE(MOXLoggingCategoryList::count, 359);
-    QCOMPARE(names.size(), 359);
-    QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), 359);
+    QCOMPARE(MOXLoggingCategoryList::count, 360);
+    QCOMPARE(names.size(), 360);
+    QCOMPARE(QSet<QString>(names.cbegin(), names.cend()).size(), 360);
     QVERIFY(!names.contains(QStringLiteral("QmlControls.ColoredSvgImageProvider")));
     for (const char *name : {"Main", "mox.utilities.sdl.joystick", "Terrain.terraintile", "AutoPilotPlugins.APM.apmautopilotplugin",
                              "FactSystem.ParameterManager:debugCacheFailure", "GPS.Settings.GPSCorrectionSettings", "API.GraphicsSetup"}) {
@@ -60,7 +60,7 @@ void tst_LoggingCategories::registryHoldsEveryNameOnce()
 
     // A second registration of a known name changes nothing.
     registerLoggingCategory("Comms.UDPLink");
-    QCOMPARE(MOXLoggingCategoryRegistry::registeredNames().size(), 359);
+    QCOMPARE(MOXLoggingCategoryRegistry::registeredNames().size(), 360);
 }
 
 void tst_LoggingCategories::rules_data()
@@ -168,7 +168,7 @@ void tst_LoggingCategories::flatModelSortedAndEditable()
 {
     auto *manager = MOXLoggingCategoryManager::instance();
     LoggingCategoryFlatModel *flat = manager->flatModel();
-    QCOMPARE(flat->rowCount(), 359);
+    QCOMPARE(flat->rowCount(), 360);
     QStringList names;
     for (int row = 0; row < flat->rowCount(); ++row) {
         names.append(flat->index(row).data(LoggingCategoryFlatModel::FullNameRole).toString());

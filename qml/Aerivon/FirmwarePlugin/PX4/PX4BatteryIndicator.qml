@@ -23,11 +23,13 @@ ColumnLayout {
         Layout.fillWidth: true
         heading: qsTr("Low Battery Failsafe")
 
+        // Its choices are long sentences: the label goes above them rather than under them.
         LabelledFactComboBox {
             Layout.fillWidth: true
             label: qsTr("Vehicle Action")
             fact: page._fact("COM_LOW_BAT_ACT")
             indexModel: false
+            vertical: true
             visible: fact !== null
         }
         Repeater {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes
 import MOX
 import Aerivon.Controls
 import "InstrumentValues.js" as InstrumentValues
@@ -30,48 +31,87 @@ Item {
 
     MOXPalette { id: integratedPalette }
 
-    onRollAngleChanged: ring.requestPaint()
-    onPitchAngleChanged: ring.requestPaint()
+    // The ring is drawn as shapes: a new roll or pitch only moves an arc's end, without running
+    // a script or redrawing an image.
+    readonly property real _ringRadius: compassRadius + ringSpacing + ringThickness / 2
+    readonly property real _arcSpan: 30
 
-    Canvas {
+    // The shown part of a value's arc: the value clamped to ±30°, none below 1° or unknown.
+    function _valueSweep(value) {
+        return (isNaN(value) || Math.abs(value) <= 1) ? 0 : Math.max(-_arcSpan, Math.min(_arcSpan, value))
+    }
+
+    Shape {
         id: ring
         objectName: "integratedAttitudeRing"
         anchors.fill: parent
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            const centre = width / 2
-            const radius = control.compassRadius + control.ringSpacing + control.ringThickness / 2
-            const span = Math.PI / 6
-            // Zero of each arc, in canvas angles (0 = right, clockwise).
-            const arcs = [{ zero: -Math.PI / 2, value: control.rollAngle }, { zero: 0, value: -control.pitchAngle }]
-            ctx.lineWidth = control.ringThickness
-            for (const arc of arcs) {
-                ctx.beginPath()
-                ctx.strokeStyle = integratedPalette.window
-                ctx.arc(centre, centre, radius, arc.zero - span, arc.zero + span, false)
-                ctx.stroke()
-                if (!isNaN(arc.value) && Math.abs(arc.value) > 1) {
-                    const clamped = Math.max(-30, Math.min(30, arc.value)) * Math.PI / 180
-                    ctx.beginPath()
-                    ctx.strokeStyle = integratedPalette.accent
-                    ctx.arc(centre, centre, radius, Math.min(arc.zero, arc.zero + clamped), Math.max(arc.zero, arc.zero + clamped), false)
-                    ctx.stroke()
-                }
-                ctx.beginPath()
-                ctx.lineWidth = 2
-                ctx.strokeStyle = isNaN(arc.value) ? integratedPalette.textSecondary : integratedPalette.textPrimary
-                const inner = radius - control.ringThickness / 2
-                const outer = radius + control.ringThickness / 2
-                ctx.moveTo(centre + Math.cos(arc.zero) * inner, centre + Math.sin(arc.zero) * inner)
-                ctx.lineTo(centre + Math.cos(arc.zero) * outer, centre + Math.sin(arc.zero) * outer)
-                ctx.stroke()
-                ctx.lineWidth = control.ringThickness
+
+        readonly property real centre: width / 2
+        readonly property real rollSweep: control._valueSweep(control.rollAngle)
+        readonly property real pitchSweep: control._valueSweep(-control.pitchAngle)
+        readonly property real inner: control._ringRadius - control.ringThickness / 2
+        readonly property real outer: control._ringRadius + control.ringThickness / 2
+
+        // Roll: the upper arc (zero at -90°).
+        ShapePath {
+            strokeColor: integratedPalette.window
+            strokeWidth: control.ringThickness
+            fillColor: "transparent"
+            capStyle: ShapePath.FlatCap
+            PathAngleArc {
+                centerX: ring.centre; centerY: ring.centre
+                radiusX: control._ringRadius; radiusY: control._ringRadius
+                startAngle: -90 - control._arcSpan; sweepAngle: 2 * control._arcSpan
             }
         }
-        Connections {
-            target: Aerivon.globalPalette
-            function onPaletteChanged() { ring.requestPaint() }
+        ShapePath {
+            strokeColor: ring.rollSweep === 0 ? "transparent" : integratedPalette.accent
+            strokeWidth: control.ringThickness
+            fillColor: "transparent"
+            capStyle: ShapePath.FlatCap
+            PathAngleArc {
+                centerX: ring.centre; centerY: ring.centre
+                radiusX: control._ringRadius; radiusY: control._ringRadius
+                startAngle: -90 + Math.min(0, ring.rollSweep); sweepAngle: Math.abs(ring.rollSweep)
+            }
+        }
+        ShapePath {
+            strokeColor: isNaN(control.rollAngle) ? integratedPalette.textSecondary : integratedPalette.textPrimary
+            strokeWidth: 2
+            fillColor: "transparent"
+            startX: ring.centre; startY: ring.centre - ring.inner
+            PathLine { x: ring.centre; y: ring.centre - ring.outer }
+        }
+
+        // Pitch: the same arc turned by 90° (zero at 0°, nose up draws upward).
+        ShapePath {
+            strokeColor: integratedPalette.window
+            strokeWidth: control.ringThickness
+            fillColor: "transparent"
+            capStyle: ShapePath.FlatCap
+            PathAngleArc {
+                centerX: ring.centre; centerY: ring.centre
+                radiusX: control._ringRadius; radiusY: control._ringRadius
+                startAngle: -control._arcSpan; sweepAngle: 2 * control._arcSpan
+            }
+        }
+        ShapePath {
+            strokeColor: ring.pitchSweep === 0 ? "transparent" : integratedPalette.accent
+            strokeWidth: control.ringThickness
+            fillColor: "transparent"
+            capStyle: ShapePath.FlatCap
+            PathAngleArc {
+                centerX: ring.centre; centerY: ring.centre
+                radiusX: control._ringRadius; radiusY: control._ringRadius
+                startAngle: Math.min(0, ring.pitchSweep); sweepAngle: Math.abs(ring.pitchSweep)
+            }
+        }
+        ShapePath {
+            strokeColor: isNaN(control.pitchAngle) ? integratedPalette.textSecondary : integratedPalette.textPrimary
+            strokeWidth: 2
+            fillColor: "transparent"
+            startX: ring.centre + ring.inner; startY: ring.centre
+            PathLine { x: ring.centre + ring.outer; y: ring.centre }
         }
     }
 

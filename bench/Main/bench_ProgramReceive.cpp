@@ -1,0 +1,710 @@
+// What the running program costs per received message, as a user meets it: the real DroviStation
+// executable (offscreen, a home of its own, the fly view shown) auto-connects UDP on a free port;
+// vehicles of this benchmark, in helper processes of their own, answer its connect sequence
+// (autopilot version, modes, parameters, mission, fence, rally) and stream a realistic telemetry
+// mix (attitude, positions, HUD, IMU, servos, RC, GPS, battery, status; a heartbeat every second)
+// at a fixed rate, one MAVLink 2 message per datagram, the vehicle circling and its values changing.
+//
+// The program's CPU time is read from /proc/<pid>/stat before and after a window of traffic, once
+// the connect sequences have finished; the idle program's (the same program before any vehicle
+// came) is taken off. Reported per run:
+//   core_pct       the program's share of one core above the idle program's
+//   cpu_us_per_msg that share per message received
+//   idle_core_pct  the idle program's own share
+//   msgs_per_s     the rate the senders reached (they keep absolute time; a late sender catches up)
+//
+//   BM_Program/<vehicles>/<messages per second per vehicle>
+//
+// The reference beside it: BM_BareSocket/<rate> is a process that only reads the same datagrams
+// with a blocking recvmmsg loop (the least any receiver pays per datagram on this machine).
+//
+// The helper processes are this executable started again with "--vehicle-host"; the program is
+// the DroviStation built beside the benchmark, or the one the environment variable MOX_PROGRAM
+// names; MOX_PROGRAM_DISPLAY=:N shows it on that X server (an Xvfb started beforehand) instead
+// of offscreen. Other processes on the machine share its cores:
+// prefer the CPU figures to wall time, repeat runs and note the load.
+
+#include "LinkManager.h"
+#include "MAVLinkLib.h"
+#include "ScriptedVehicle.h"
+#include "ScriptedVehicleAutopilot.h"
+#include "ScriptedVehicleCommands.h"
+#include "ScriptedVehicleMessages.h"
+#include "ScriptedVehicleMission.h"
+#include "ScriptedVehicleParameters.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QSocketNotifier>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTextStream>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
+#include <QtNetwork/QUdpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace bench_ProgramReceive_detail {
+
+// ---------------------------------------------------------------------------------------------
+// The telemetry mix: 100 messages of one vehicle, in the order they are sent.
+
+enum class Kind { Attitude, GlobalPosition, LocalPosition, VfrHud, RawImu, ServoOutput, RcChannels, GpsRaw, NavController,
+                  SysStatus, BatteryStatus, Vibration, ExtendedSysState, ScaledPressure, SystemTime, MissionCurrent };
+
+/// Per 100 messages: how many of each kind (an autopilot's usual streams, attitude the fastest).
+constexpr std::pair<Kind, int> mixShares[] = {
+    {Kind::Attitude, 28},     {Kind::GlobalPosition, 10}, {Kind::LocalPosition, 10}, {Kind::VfrHud, 10},       {Kind::RawImu, 10},
+    {Kind::ServoOutput, 5},   {Kind::RcChannels, 5},      {Kind::GpsRaw, 5},         {Kind::NavController, 5}, {Kind::SysStatus, 2},
+    {Kind::BatteryStatus, 2}, {Kind::Vibration, 2},       {Kind::ExtendedSysState, 2}, {Kind::ScaledPressure, 2}, {Kind::SystemTime, 1},
+    {Kind::MissionCurrent, 1}};
+
+/// The 100 kinds spread evenly (smooth weighted round robin).
+std::vector<Kind> mixCycle()
+{
+    std::vector<Kind> cycle;
+    std::vector<int> current(std::size(mixShares), 0);
+    for (int slot = 0; slot < 100; ++slot) {
+        size_t best = 0;
+        for (size_t i = 0; i < std::size(mixShares); ++i) {
+            current[i] += mixShares[i].second;
+            if (current[i] > current[best]) {
+                best = i;
+            }
+        }
+        current[best] -= 100;
+        cycle.push_back(mixShares[best].first);
+    }
+    return cycle;
+}
+
+/// One vehicle's side of the stream: its ids, its own sequence numbers, its socket.
+struct StreamingVehicle {
+    uint32_t systemId = 0;
+    int descriptor = -1;
+    uint8_t sequence = 0;
+    double lastHeartbeat = -10.0;
+    size_t next = 0;  ///< position in the mix cycle
+};
+
+/// Packs the vehicle's next message at time t (seconds since the stream began): a quad circling
+/// 60 m around its home at 30 m, its attitude swaying, its battery draining.
+void packNext(StreamingVehicle &vehicle, const std::vector<Kind> &cycle, double t, uint8_t channel, mavlink_message_t &m)
+{
+    const uint32_t s = vehicle.systemId;
+    constexpr uint8_t c = MAV_COMP_ID_AUTOPILOT1;
+    const uint32_t bootMs = uint32_t(t * 1000.0) + 1000;
+    const double phase = t * 5.0 / 60.0 + vehicle.systemId;  // 5 m/s on a 60 m circle
+    const double headingRad = std::fmod(phase + M_PI / 2, 2 * M_PI);
+    const double north = 60.0 * std::cos(phase);
+    const double east = 60.0 * std::sin(phase);
+    const int32_t lat = int32_t((47.397742 + vehicle.systemId * 1e-3 + north / 111320.0) * 1e7);
+    const int32_t lon = int32_t((8.545594 + east / (111320.0 * std::cos(47.4 * M_PI / 180.0))) * 1e7);
+    const float roll = float(0.12 + 0.03 * std::sin(t * 3.1));
+    const float pitch = float(-0.04 + 0.02 * std::cos(t * 2.3));
+    const float yaw = float(headingRad > M_PI ? headingRad - 2 * M_PI : headingRad);
+    const int16_t vx = int16_t(-5.0 * std::sin(phase) * 100);
+    const int16_t vy = int16_t(5.0 * std::cos(phase) * 100);
+    const uint16_t headingCdeg = uint16_t(headingRad * 180.0 / M_PI * 100);
+    const double voltage = 16.4 - t * 0.002;
+
+    if (t - vehicle.lastHeartbeat >= 1.0) {
+        vehicle.lastHeartbeat = t;
+        // ArduPilot copter, armed, LOITER.
+        (void) mavlink_msg_heartbeat_pack_chan(s, c, channel, &m, MAV_TYPE_QUADROTOR, MAV_AUTOPILOT_ARDUPILOTMEGA,
+                                               MAV_MODE_FLAG_SAFETY_ARMED | MAV_MODE_FLAG_CUSTOM_MODE_ENABLED | MAV_MODE_FLAG_STABILIZE_ENABLED, 5,
+                                               MAV_STATE_ACTIVE);
+    } else {
+        switch (cycle[vehicle.next]) {
+        case Kind::Attitude:
+            (void) mavlink_msg_attitude_pack_chan(s, c, channel, &m, bootMs, roll, pitch, yaw, 0.01f, -0.02f, 0.083f);
+            break;
+        case Kind::GlobalPosition:
+            (void) mavlink_msg_global_position_int_pack_chan(s, c, channel, &m, bootMs, lat, lon, 518000, 30000, vx, vy, 0, headingCdeg);
+            break;
+        case Kind::LocalPosition:
+            (void) mavlink_msg_local_position_ned_pack_chan(s, c, channel, &m, bootMs, float(north), float(east), -30.0f, vx / 100.0f,
+                                                            vy / 100.0f, 0.0f);
+            break;
+        case Kind::VfrHud:
+            (void) mavlink_msg_vfr_hud_pack_chan(s, c, channel, &m, 5.2f, 5.0f, int16_t(headingCdeg / 100), 45, 518.0f, float(0.1 * std::sin(t)));
+            break;
+        case Kind::RawImu:
+            (void) mavlink_msg_raw_imu_pack_chan(s, c, channel, &m, uint64_t(bootMs) * 1000, int16_t(12 + (bootMs % 7)), -8, -1003, 3, -2,
+                                                 int16_t(bootMs % 11), 220, -45, 410, 0, 3500);
+            break;
+        case Kind::ServoOutput:
+            (void) mavlink_msg_servo_output_raw_pack_chan(s, c, channel, &m, bootMs * 1000, 0, uint16_t(1500 + (bootMs % 40)), 1510, 1495,
+                                                          1505, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            break;
+        case Kind::RcChannels:
+            (void) mavlink_msg_rc_channels_pack_chan(s, c, channel, &m, bootMs, 8, 1500, 1500, uint16_t(1400 + (bootMs % 20)), 1500, 1000, 1000,
+                                                     1000, 1000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255);
+            break;
+        case Kind::GpsRaw:
+            (void) mavlink_msg_gps_raw_int_pack_chan(s, c, channel, &m, uint64_t(bootMs) * 1000, GPS_FIX_TYPE_3D_FIX, lat, lon, 518000, 80, 120,
+                                                     500, headingCdeg, 14, 0, 0, 0, 0, 0, 0);
+            break;
+        case Kind::NavController:
+            (void) mavlink_msg_nav_controller_output_pack_chan(s, c, channel, &m, roll * 57.3f, pitch * 57.3f, int16_t(headingCdeg / 100),
+                                                               int16_t(headingCdeg / 100), 60, 0.1f, 0.0f, 0.2f);
+            break;
+        case Kind::SysStatus: {
+            const uint32_t sensors = MAV_SYS_STATUS_SENSOR_3D_GYRO | MAV_SYS_STATUS_SENSOR_3D_ACCEL | MAV_SYS_STATUS_SENSOR_3D_MAG
+                                     | MAV_SYS_STATUS_SENSOR_ABSOLUTE_PRESSURE | MAV_SYS_STATUS_SENSOR_GPS | MAV_SYS_STATUS_SENSOR_MOTOR_OUTPUTS;
+            (void) mavlink_msg_sys_status_pack_chan(s, c, channel, &m, sensors, sensors, sensors, 250, uint16_t(voltage * 1000), 1200,
+                                                    int8_t(std::max(0.0, 95 - t / 20)), 0, 0, 0, 0, 0, 0, 0, 0, 0);
+            break;
+        }
+        case Kind::BatteryStatus: {
+            uint16_t cells[10];
+            std::fill(std::begin(cells), std::end(cells), UINT16_MAX);
+            cells[0] = uint16_t(voltage * 1000);
+            const uint16_t cellsExt[4] = {0, 0, 0, 0};
+            (void) mavlink_msg_battery_status_pack_chan(s, c, channel, &m, 0, MAV_BATTERY_FUNCTION_ALL, MAV_BATTERY_TYPE_LIPO, 2500, cells, 1200,
+                                                        int32_t(t * 3), -1, int8_t(std::max(0.0, 95 - t / 20)), 0,
+                                                        MAV_BATTERY_CHARGE_STATE_OK, cellsExt, 0, 0);
+            break;
+        }
+        case Kind::Vibration:
+            (void) mavlink_msg_vibration_pack_chan(s, c, channel, &m, uint64_t(bootMs) * 1000, float(3 + std::sin(t)), 3.5f, 4.2f, 0, 0, 0);
+            break;
+        case Kind::ExtendedSysState:
+            (void) mavlink_msg_extended_sys_state_pack_chan(s, c, channel, &m, MAV_VTOL_STATE_UNDEFINED, MAV_LANDED_STATE_IN_AIR);
+            break;
+        case Kind::ScaledPressure:
+            (void) mavlink_msg_scaled_pressure_pack_chan(s, c, channel, &m, bootMs, float(955.0 + 0.01 * std::sin(t)), 0.0f, 3500, 0);
+            break;
+        case Kind::SystemTime:
+            (void) mavlink_msg_system_time_pack_chan(s, c, channel, &m, uint64_t(1700000000000000ULL + uint64_t(t * 1e6)), bootMs);
+            break;
+        case Kind::MissionCurrent:
+            (void) mavlink_msg_mission_current_pack_chan(s, c, channel, &m, 0, 0, MISSION_STATE_NO_MISSION, 0, 0, 0, 0);
+            break;
+        }
+        vehicle.next = (vehicle.next + 1) % cycle.size();
+    }
+    // The vehicle's own sequence, whatever the packing channel counted.
+    m.seq = vehicle.sequence++;
+    m.checksum = mavlink_compute_message_checksum(&m);
+}
+
+double monotonicSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+void sleepUntil(double monotonic)
+{
+    timespec ts{};
+    ts.tv_sec = time_t(monotonic);
+    ts.tv_nsec = long((monotonic - double(ts.tv_sec)) * 1e9);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+/// Streams the vehicles' telemetry from a thread of its own: the k-th datagram of all of them
+/// leaves at start + k / total rate (vehicles in turn), one message per datagram.
+class TelemetryStream
+{
+public:
+    TelemetryStream(std::vector<StreamingVehicle> vehicles, double ratePerVehicle, uint16_t stationPort, uint8_t channel)
+        : _vehicles(std::move(vehicles))
+        , _rate(ratePerVehicle * double(_vehicles.size()))
+        , _stationPort(stationPort)
+        , _channel(channel)
+    {
+    }
+    ~TelemetryStream() { stop(); }
+
+    void start()
+    {
+        _thread = std::thread([this]() { _run(); });
+    }
+    void stop()
+    {
+        _stopping = true;
+        if (_thread.joinable()) {
+            _thread.join();
+        }
+    }
+    quint64 sent() const { return _sent.load(); }
+
+private:
+    void _run()
+    {
+        // Wake-ups to the microsecond, not to the default 50 µs slack.
+        (void) prctl(PR_SET_TIMERSLACK, 1UL);
+        const std::vector<Kind> cycle = mixCycle();
+        sockaddr_in station{};
+        station.sin_family = AF_INET;
+        station.sin_port = htons(_stationPort);
+        station.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const double begin = monotonicSeconds();
+        quint64 index = 0;
+        while (!_stopping.load(std::memory_order_relaxed)) {
+            const double due = begin + double(index) / _rate;
+            if (monotonicSeconds() < due) {
+                sleepUntil(due);
+            }
+            StreamingVehicle &vehicle = _vehicles[index % _vehicles.size()];
+            mavlink_message_t message{};
+            packNext(vehicle, cycle, due - begin, _channel, message);
+            uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+            const uint16_t length = mavlink_msg_to_send_buffer(buffer, &message);
+            if (::sendto(vehicle.descriptor, buffer, length, 0, reinterpret_cast<const sockaddr *>(&station), sizeof(station)) == length) {
+                _sent.fetch_add(1, std::memory_order_relaxed);
+            }
+            ++index;
+        }
+    }
+
+    std::vector<StreamingVehicle> _vehicles;
+    double _rate = 0;
+    uint16_t _stationPort = 0;
+    uint8_t _channel = 0;
+    std::thread _thread;
+    std::atomic<bool> _stopping{false};
+    std::atomic<quint64> _sent{0};
+};
+
+// ---------------------------------------------------------------------------------------------
+// The vehicle host: this executable started with
+//   --vehicle-host <station port> <first system id> <vehicles> <messages per second per vehicle>
+// Scripted vehicles answer the program's requests on the main thread; the stream runs beside
+// them. Standard input takes "count" (answered with the datagrams sent so far) and "quit".
+
+int runVehicleHost(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    if (argc < 6) {
+        return 2;
+    }
+    const quint16 stationPort = quint16(QByteArray(argv[2]).toUInt());
+    const uint32_t firstId = QByteArray(argv[3]).toUInt();
+    const int count = QByteArray(argv[4]).toInt();
+    const double rate = QByteArray(argv[5]).toDouble();
+
+    std::vector<std::unique_ptr<ScriptedVehicle>> scripted;
+    std::vector<StreamingVehicle> streaming;
+    for (int i = 0; i < count; ++i) {
+        ScriptedVehicle::Options options;
+        options.systemId = firstId + uint32_t(i);
+        options.heartbeatIntervalMs = 0;  // the stream carries the heartbeats
+        auto vehicle = std::make_unique<ScriptedVehicle>(options);
+        (void) ScriptedVehicleCommands::install(*vehicle);
+        (void) ScriptedVehicleMessages::install(*vehicle);
+        (void) ScriptedVehicleAutopilot::install(*vehicle);
+        ScriptedVehicleParameters::install(*vehicle)->addDefaultParameters(60);
+        ScriptedVehicleMission::install(*vehicle)->addWaypoints(5);
+        vehicle->setArmed(true);
+        if (!vehicle->startUdp(stationPort)) {
+            return 3;
+        }
+        QUdpSocket *socket = vehicle->findChild<QUdpSocket *>();
+        if (!socket) {
+            return 4;
+        }
+        streaming.push_back(StreamingVehicle{options.systemId, int(socket->socketDescriptor())});
+        scripted.push_back(std::move(vehicle));
+    }
+    const uint8_t channel = LinkManager::instance()->allocateMavlinkChannel();
+    if (mavlink_status_t *status = mavlink_get_channel_status(channel)) {
+        status->flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
+    }
+    TelemetryStream stream(streaming, rate, stationPort, channel);
+    stream.start();
+
+    QTextStream out(stdout);
+    out << "ready" << Qt::endl;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    (void) QObject::connect(&input, &QSocketNotifier::activated, &application, [&]() {
+        char buffer[256];
+        const ssize_t length = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+        if (length <= 0) {
+            application.quit();
+            return;
+        }
+        pending.append(buffer, length);
+        qsizetype end = 0;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray command = pending.left(end).trimmed();
+            pending.remove(0, end + 1);
+            if (command == "count") {
+                out << "sent " << stream.sent() << Qt::endl;
+            } else if (command == "quit") {
+                application.quit();
+            }
+        }
+    });
+    const int result = application.exec();
+    stream.stop();
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The program under measurement.
+
+/// The program's CPU time (user and system, all its threads, ended ones included) in seconds.
+double processCpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray text = stat.readAll();
+    // Fields after the command name (which is in parentheses and may hold spaces).
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) {
+        return -1;
+    }
+    // utime and stime: fields 14 and 15 of the line, 12 and 13 after the name.
+    return double(fields[11].toULongLong() + fields[12].toULongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+/// Runs the event loop for `ms` milliseconds, asleep between events (the processes' output keeps
+/// being read).
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+/// Runs the event loop until `condition` holds (looked at every 50 ms); false after `ms`.
+bool waitUntil(const std::function<bool()> &condition, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        pause(50);
+    }
+    return true;
+}
+
+quint16 freeUdpPort()
+{
+    QUdpSocket probe;
+    (void) probe.bind(QHostAddress::AnyIPv4, 0);
+    return probe.localPort();
+}
+
+class Program
+{
+public:
+    ~Program() { stop(); }
+
+    bool start()
+    {
+        port = freeUdpPort();
+        const QString ini = _home.path() + QStringLiteral("/.config/Reruzaraz/DroviStation Daily.ini");
+        if (!QDir().mkpath(QFileInfo(ini).path())) {
+            return false;
+        }
+        QFile file(ini);
+        if (!file.open(QIODevice::WriteOnly)) {
+            return false;
+        }
+        // The first-start prompt would cover the fly view.
+        file.write(QStringLiteral("[General]\nfirstRunPromptIdsShown=3\n\n[AutoConnect]\nautoConnectUDP=true\nudpListenPort=%1\n").arg(port).toUtf8());
+        file.close();
+
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("HOME"), _home.path());
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), _home.path() + QStringLiteral("/.config"));
+        e.insert(QStringLiteral("XDG_CACHE_HOME"), _home.path() + QStringLiteral("/.cache"));
+        e.insert(QStringLiteral("XDG_DATA_HOME"), _home.path() + QStringLiteral("/.local/share"));
+        e.insert(QStringLiteral("XDG_RUNTIME_DIR"), _runtime.path());
+        // MOX_PROGRAM_DISPLAY names an X server (an Xvfb) to show the program on, where it draws
+        // through OpenGL as on a desktop; without it the program runs offscreen.
+        const QString display = qEnvironmentVariable("MOX_PROGRAM_DISPLAY");
+        if (display.isEmpty()) {
+            e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            e.insert(QStringLiteral("DISPLAY"), display);
+        }
+        _process.setProcessEnvironment(e);
+        _process.setProcessChannelMode(QProcess::MergedChannels);
+        (void) QObject::connect(&_process, &QProcess::readyRead, [this]() {
+            _output += _process.readAll();
+            qsizetype end = 0;
+            while ((end = _output.indexOf('\n')) >= 0) {
+                const QByteArray line = _output.left(end);
+                _output.remove(0, end + 1);
+                if (line.contains("Starting application event loop")) {
+                    _running = true;
+                } else if (line.contains("Signalling initialConnectComplete")) {
+                    ++connectsFinished;
+                }
+            }
+        });
+        // MOX_PROGRAM names another build of the program (an earlier one, to compare with).
+        const QString program = qEnvironmentVariable("MOX_PROGRAM", QStringLiteral(MOX_PROGRAM_PATH));
+        // The one log line the benchmark waits for: a vehicle's connect sequence has finished.
+        _process.start(program, {QStringLiteral("--allow-multiple"), QStringLiteral("--logging:Vehicle.InitialConnectStateMachine")});
+        return _process.waitForStarted(10000) && waitUntil([this]() { return _running || _process.state() != QProcess::Running; }, 120000) && _running;
+    }
+
+    void stop()
+    {
+        if (_process.state() != QProcess::NotRunning) {
+            _process.kill();
+            (void) _process.waitForFinished(10000);
+        }
+    }
+
+    double cpuSeconds() const { return processCpuSeconds(_process.processId()); }
+    bool running() const { return _process.state() == QProcess::Running; }
+
+    quint16 port = 0;
+    int connectsFinished = 0;
+
+private:
+    QTemporaryDir _home;
+    QTemporaryDir _runtime;
+    QProcess _process;
+    QByteArray _output;
+    bool _running = false;
+};
+
+/// A vehicle host process (see runVehicleHost).
+class VehicleHost
+{
+public:
+    ~VehicleHost()
+    {
+        if (_process.state() != QProcess::NotRunning) {
+            _process.write("quit\n");
+            if (!_process.waitForFinished(5000)) {
+                _process.kill();
+                (void) _process.waitForFinished(5000);
+            }
+        }
+    }
+
+    bool start(quint16 stationPort, uint32_t firstId, int vehicles, double rate)
+    {
+        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        _process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--vehicle-host"), QString::number(stationPort), QString::number(firstId),
+                                                                 QString::number(vehicles), QString::number(rate)});
+        return _process.waitForStarted(10000) && _readLine(30000) == "ready";
+    }
+
+    /// Datagrams sent so far; -1 when the host does not answer.
+    qint64 sent()
+    {
+        _process.write("count\n");
+        const QByteArray line = _readLine(10000);
+        return line.startsWith("sent ") ? line.mid(5).toLongLong() : -1;
+    }
+
+private:
+    QByteArray _readLine(int ms)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!_process.canReadLine()) {
+            if (deadline.hasExpired() || !_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+                return QByteArray();
+            }
+        }
+        return _process.readLine().trimmed();
+    }
+
+    QProcess _process;
+};
+
+constexpr int vehiclesPerHost = 50;
+constexpr int settleMs = 3000;
+constexpr int idleWindowMs = 10000;
+constexpr int windowMs = 10000;
+
+void BM_Program(benchmark::State &state)
+{
+    const int vehicles = int(state.range(0));
+    const double rate = double(state.range(1));
+    for (auto _ : state) {
+        Program program;
+        if (!program.start()) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        // The idle program: the fly view shown, no vehicle.
+        pause(5000);
+        const double idleStart = program.cpuSeconds();
+        QElapsedTimer idleTimer;
+        idleTimer.start();
+        pause(idleWindowMs);
+        const double idleShare = (program.cpuSeconds() - idleStart) / (idleTimer.nsecsElapsed() / 1e9);
+
+        std::vector<std::unique_ptr<VehicleHost>> hosts;
+        for (int first = 0; first < vehicles; first += vehiclesPerHost) {
+            hosts.push_back(std::make_unique<VehicleHost>());
+            if (!hosts.back()->start(program.port, uint32_t(first + 1), std::min(vehiclesPerHost, vehicles - first), rate)) {
+                state.SkipWithError("a vehicle host did not start");
+                return;
+            }
+        }
+        if (!waitUntil([&]() { return program.connectsFinished >= vehicles || !program.running(); }, 300000) || !program.running()) {
+            state.SkipWithError("the connect sequences did not finish");
+            return;
+        }
+        pause(settleMs);
+
+        const auto sentByAll = [&hosts]() {
+            qint64 total = 0;
+            for (const auto &host : hosts) {
+                total += host->sent();
+            }
+            return total;
+        };
+        const qint64 sentStart = sentByAll();
+        const double cpuStart = program.cpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        pause(windowMs);
+        const double cpu = program.cpuSeconds() - cpuStart;
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        const qint64 sent = sentByAll() - sentStart;
+        const double share = cpu / seconds - idleShare;
+
+        state.SetIterationTime(seconds);
+        state.counters["core_pct"] = share * 100.0;
+        state.counters["idle_core_pct"] = idleShare * 100.0;
+        state.counters["cpu_us_per_msg"] = (sent > 0) ? share * seconds / double(sent) * 1e6 : 0.0;
+        state.counters["msgs_per_s"] = double(sent) / seconds;
+    }
+}
+
+/// The reference: a process that only takes the datagrams, a blocking recvmmsg loop on one
+/// thread, fed the same stream at the same rate.
+void BM_BareSocket(benchmark::State &state)
+{
+    const double rate = double(state.range(0));
+    for (auto _ : state) {
+        // The reader is a child process, so its CPU is read the same way as the program's.
+        const quint16 port = freeUdpPort();
+        QProcess reader;
+        reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        reader.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare-reader"), QString::number(port)});
+        if (!reader.waitForStarted(10000) || !reader.waitForReadyRead(10000)) {
+            state.SkipWithError("the reader did not start");
+            return;
+        }
+        (void) reader.readAll();
+        VehicleHost host;
+        if (!host.start(port, 1, 1, rate)) {
+            state.SkipWithError("the vehicle host did not start");
+            return;
+        }
+        pause(settleMs);
+        const qint64 sentStart = host.sent();
+        const double cpuStart = processCpuSeconds(reader.processId());
+        QElapsedTimer timer;
+        timer.start();
+        pause(windowMs);
+        const double cpu = processCpuSeconds(reader.processId()) - cpuStart;
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        const qint64 sent = host.sent() - sentStart;
+        reader.kill();
+        (void) reader.waitForFinished(5000);
+        state.SetIterationTime(seconds);
+        state.counters["core_pct"] = cpu / seconds * 100.0;
+        state.counters["cpu_us_per_msg"] = (sent > 0) ? cpu / double(sent) * 1e6 : 0.0;
+        state.counters["msgs_per_s"] = double(sent) / seconds;
+    }
+}
+
+int runBareReader(int argc, char **argv)
+{
+    if (argc < 3) {
+        return 2;
+    }
+    const int descriptor = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(std::atoi(argv[2])));
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0) {
+        return 3;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    constexpr int batch = 16;
+    static char buffers[batch][2048];
+    mmsghdr headers[batch];
+    iovec vectors[batch];
+    sockaddr_storage senders[batch];
+    quint64 total = 0;
+    while (true) {
+        for (int i = 0; i < batch; ++i) {
+            vectors[i] = iovec{buffers[i], sizeof(buffers[i])};
+            headers[i] = mmsghdr{};
+            headers[i].msg_hdr.msg_name = &senders[i];
+            headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_storage);
+            headers[i].msg_hdr.msg_iov = &vectors[i];
+            headers[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int count = ::recvmmsg(descriptor, headers, batch, MSG_WAITFORONE, nullptr);
+        if (count > 0) {
+            total += quint64(count);
+        }
+    }
+    return 0;
+}
+
+} // namespace bench_ProgramReceive_detail
+
+using namespace bench_ProgramReceive_detail;
+
+BENCHMARK(BM_Program)
+    ->Args({1, 100})
+    ->Args({1, 2000})
+    ->Args({1, 10000})
+    ->Args({1, 20000})
+    ->Args({100, 50})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_BareSocket)->Arg(100)->Arg(10000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+int main(int argc, char **argv)
+{
+    if (argc >= 2 && std::strcmp(argv[1], "--vehicle-host") == 0) {
+        return runVehicleHost(argc, argv);
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--bare-reader") == 0) {
+        return runBareReader(argc, argv);
+    }
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

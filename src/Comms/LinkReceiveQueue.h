@@ -1,0 +1,72 @@
+#pragma once
+
+// Received bytes on their way from a link's worker thread to the link on the GUI thread.
+//
+// The worker appends what it reads and wakes the link only when the queue was empty and no
+// wake-up is on its way: while the GUI thread is busy, later reads join the waiting bytes
+// instead of each becoming an event of its own (a busy stream coalesces by itself), and the
+// first bytes after a quiet spell are handed over at once.
+//
+// The link takes at most a budget of bytes per turn. When more are waiting it asks for another
+// turn behind the events already queued, so a flood on one link never holds back the bytes of
+// another link (or anything else the GUI thread has to do).
+//
+// Bytes are kept in arrival order with the sender of each run of them (a datagram link's
+// senders; a byte-stream link has one, the default sender). Nothing is dropped, reordered or
+// handed over twice. The buffers are reused: a steady stream allocates nothing per read.
+
+#include "UDPPeerTable.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+#include <QtCore/QMutex>
+
+class LinkReceiveQueue
+{
+public:
+    /// Consecutive bytes of one sender.
+    struct Run {
+        UDPEndpoint sender;
+        qsizetype length = 0;
+    };
+    /// What the link takes in one turn.
+    struct Batch {
+        QByteArray data;
+        QList<Run> runs;
+
+        void clear()
+        {
+            data.resize(0);  // keeps the memory for the next turn
+            runs.resize(0);
+        }
+    };
+
+    /// The bytes one turn of the link takes at most.
+    static constexpr qsizetype defaultTurnBytes = 64 * 1024;
+
+    /// Worker thread: appends bytes of a sender. True when the link must be woken (the queue
+    /// was empty and no wake-up was pending); the wake-up is then counted as pending until the
+    /// link has emptied the queue.
+    bool append(const char *data, qsizetype length, const UDPEndpoint &sender = UDPEndpoint());
+    bool append(const QByteArray &data, const UDPEndpoint &sender = UDPEndpoint())
+    {
+        return append(data.constData(), data.size(), sender);
+    }
+
+    /// GUI thread: moves up to maxBytes of the waiting bytes, oldest first, into `batch`
+    /// (emptied first; its memory is reused). Returns true when bytes are still waiting: the
+    /// wake-up stays pending and the caller must give the link another turn.
+    bool take(Batch &batch, qsizetype maxBytes = defaultTurnBytes);
+
+    /// Forgets everything waiting (a link that disconnects) and any pending wake-up.
+    void clear();
+
+    qsizetype waitingBytes() const;
+
+private:
+    mutable QMutex _mutex;
+    QByteArray _data;      ///< waiting bytes from _start on
+    qsizetype _start = 0;  ///< bytes at the front already taken
+    QList<Run> _runs;      ///< runs of the waiting bytes, the first one from _start on
+    bool _wakePending = false;
+};

@@ -1,0 +1,142 @@
+#include "DisplayUpdates.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtCore/QThread>
+
+#include <algorithm>
+
+namespace DisplayUpdatesDetail {
+
+QPointer<DisplayUpdates> updates;
+
+} // namespace DisplayUpdatesDetail
+
+DisplayUpdates *DisplayUpdates::existing()
+{
+    return DisplayUpdatesDetail::updates;
+}
+
+DisplayUpdates *DisplayUpdates::instance()
+{
+    QPointer<DisplayUpdates> &updates = DisplayUpdatesDetail::updates;
+    if (!updates) {
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application || (QThread::currentThread() != application->thread())) {
+            return nullptr;
+        }
+        updates = new DisplayUpdates(application);
+    }
+    return updates;
+}
+
+DisplayUpdates *DisplayUpdates::forObject(const QObject *object)
+{
+    QThread *current = QThread::currentThread();
+    if (object->thread() != current) {
+        return nullptr;
+    }
+    DisplayUpdates *updates = instance();
+    return (updates && updates->thread() == current) ? updates : nullptr;
+}
+
+DisplayUpdates::DisplayUpdates(QObject *parent)
+    : QObject(parent)
+{
+    _timer.setSingleShot(true);
+    (void) connect(&_timer, &QTimer::timeout, this, &DisplayUpdates::_onTimer);
+}
+
+void DisplayUpdates::noteChanged(QObject *object, Announce announce, Lane lane)
+{
+    Queue &queue = (lane == Lane::Frame) ? _frameLane : _slowLane;
+    const bool first = queue.waiting.empty();
+    if (first) {
+        queue.firstNoted.start();
+    }
+    queue.waiting.push_back(Waiting{object, announce});
+    if (first) {
+        _schedule();
+    }
+}
+
+void DisplayUpdates::_schedule()
+{
+    qint64 due = -1;
+    if (!_frameLane.waiting.empty()) {
+        due = qMax<qint64>(0, latestMs - _frameLane.firstNoted.elapsed());
+    }
+    if (!_slowLane.waiting.empty()) {
+        const qint64 slowDue = qMax<qint64>(0, slowIntervalMs - _slowLane.firstNoted.elapsed());
+        due = (due < 0) ? slowDue : qMin(due, slowDue);
+    }
+    if (due < 0) {
+        _timer.stop();
+    } else if (!_timer.isActive() || (_timer.remainingTime() > due)) {
+        _timer.start(int(due));
+    }
+}
+
+void DisplayUpdates::announceIfDue()
+{
+    const bool frameDue = !_frameLane.waiting.empty() && _frameLane.firstNoted.elapsed() >= frameIntervalMs;
+    const bool slowDue = !_slowLane.waiting.empty() && _slowLane.firstNoted.elapsed() >= slowIntervalMs;
+    if (frameDue) {
+        _announce(_frameLane);
+    }
+    if (slowDue) {
+        _announce(_slowLane);
+    }
+    if (frameDue || slowDue) {
+        _schedule();
+    }
+}
+
+void DisplayUpdates::_onTimer()
+{
+    if (!_frameLane.waiting.empty() && _frameLane.firstNoted.elapsed() >= frameIntervalMs) {
+        _announce(_frameLane);
+    }
+    if (!_slowLane.waiting.empty() && _slowLane.firstNoted.elapsed() >= slowIntervalMs) {
+        _announce(_slowLane);
+    }
+    _schedule();
+}
+
+void DisplayUpdates::announceNow()
+{
+    _announce(_frameLane);
+    _announce(_slowLane);
+    _schedule();
+}
+
+void DisplayUpdates::forget(QObject *object)
+{
+    const auto matches = [object](const Waiting &waiting) { return waiting.object == object; };
+    for (Queue *queue : {&_frameLane, &_slowLane}) {
+        queue->waiting.erase(std::remove_if(queue->waiting.begin(), queue->waiting.end(), matches), queue->waiting.end());
+    }
+    for (Waiting &waiting : _announcing) {
+        if (waiting.object == object) {
+            waiting.object = nullptr;
+        }
+    }
+}
+
+void DisplayUpdates::_announce(Queue &queue)
+{
+    if (queue.waiting.empty() || !_announcing.empty()) {
+        // Nothing waits, or a receiver asked from inside an announcement: the rest comes next time.
+        return;
+    }
+    // A receiver may change values again meanwhile (they wait for the lane's next turn) or delete
+    // objects (forget() clears them from the list being announced).
+    _announcing.swap(queue.waiting);
+    for (size_t i = 0; i < _announcing.size(); ++i) {
+        const Waiting waiting = _announcing[i];
+        if (waiting.object) {
+            waiting.announce(waiting.object);
+        }
+    }
+    _announcing.clear();  // its memory is kept for the next turn
+}

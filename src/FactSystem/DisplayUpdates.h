@@ -1,0 +1,82 @@
+#pragma once
+
+// Changes that reach QML at most once per frame. Telemetry changes a value tens to thousands of
+// times a second; QML needs it once per frame. An object whose value changed notes itself here
+// (once, until it is announced) instead of emitting its QML notification at once; once the
+// oldest change is a frame old, every noted object announces its change once, with the value it
+// holds then: at the end of a batch of received messages (the links call announceIfDue) or, when
+// none comes, by a timer that runs only while something waits. C++ listeners keep their own
+// signals, emitted with every change as it happens.
+//
+// A second, slower lane serves what is on screen but not looked at closely: the vehicles other
+// than the active one (with a hundred vehicles, their icons and panels would otherwise redraw
+// the map every frame).
+//
+// Used by facts whose group batches notifications (their rawValue), and by the vehicle for its
+// position.
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QObject>
+#include <QtCore/QTimer>
+
+#include <vector>
+
+class DisplayUpdates : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// Changes are announced together once the first of them is a frame old (60 Hz) ...
+    static constexpr int frameIntervalMs = 16;
+    /// ... at the end of the next batch of received messages, or by a timer this much later
+    /// (every wake-up of the GUI thread costs: with messages coming, no timer is needed).
+    static constexpr int latestMs = 25;
+    /// The slow lane announces a change this long after the first one.
+    static constexpr int slowIntervalMs = 250;
+
+    enum class Lane { Frame, Slow };
+
+    using Announce = void (*)(QObject *object);
+
+    /// The one object of the GUI thread, made on its first use there; null before the
+    /// application exists (and on other threads until it is made).
+    static DisplayUpdates *instance();
+    /// The object when it exists, without making it.
+    static DisplayUpdates *existing();
+    /// The object when the calling thread may note changes of `object` with it (both on the GUI
+    /// thread); otherwise null, and the caller announces at once.
+    static DisplayUpdates *forObject(const QObject *object);
+
+    /// GUI thread: the object changed; `announce` is called for it with the next frame (or the
+    /// slow lane's next turn). The caller notes an object once until it is announced.
+    void noteChanged(QObject *object, Announce announce, Lane lane = Lane::Frame);
+    /// GUI thread: an object that goes away is forgotten.
+    void forget(QObject *object);
+
+    /// Announces everything waiting now, in both lanes.
+    void announceNow();
+    /// Announces each lane whose oldest change is old enough (GUI thread).
+    void announceIfDue();
+
+private:
+    explicit DisplayUpdates(QObject *parent);
+
+    struct Waiting {
+        QObject *object = nullptr;
+        Announce announce = nullptr;
+    };
+    struct Queue {
+        std::vector<Waiting> waiting;
+        QElapsedTimer firstNoted;  ///< since the oldest change waiting
+    };
+
+    void _announce(Queue &queue);
+    void _onTimer();
+    /// The timer for the earliest lane that waits.
+    void _schedule();
+
+    QTimer _timer;
+    Queue _frameLane;
+    Queue _slowLane;
+    std::vector<Waiting> _announcing;  ///< the objects of a lane while they are announced
+};

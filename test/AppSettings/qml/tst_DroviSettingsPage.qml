@@ -1,0 +1,134 @@
+import QtQuick
+import QtTest
+import Aerivon
+import Aerivon.Controls
+import Aerivon.AppSettings
+
+// The reruzaraz connection page: its sections and rows with and without the reruzaraz settings
+// group, the listening port stored (and out-of-range ports refused), the STA radio section only
+// while automatic discovery is off, the mesh rows only in Mesh mode, and the radio panels, which
+// this build does not have, shown as a note in their sections.
+Item {
+    id: harness
+    width: 1200
+    height: 1600
+
+    QtObject {
+        id: globals
+        property int validationErrorCount: 0
+        property string navigationBlockedReason: ""
+        property bool commingFromRIDIndicator: false
+    }
+
+    readonly property var _auto: Aerivon.settingsManager.autoConnectSettings
+
+    TestCase {
+        name: "DroviSettingsPage"
+        when: windowShown
+
+        function loadPage(properties) {
+            const component = Qt.createComponent("qrc:/qml/Aerivon/AppSettings/DroviSettings.qml")
+            compare(component.status, Component.Ready, component.errorString())
+            const given = { width: harness.width, height: harness.height }
+            for (const key in properties) {
+                given[key] = properties[key]
+            }
+            const page = createTemporaryObject(component, harness, given)
+            verify(page)
+            return page
+        }
+
+        function shown(page, name) {
+            const item = findChild(page, name)
+            return item !== null && item.visible
+        }
+
+        function init() {
+            failOnWarning(/.*/)
+            verify(Aerivon.settingsManager.droviSettings)
+            Aerivon.corePlugin.showAdvancedUI = false
+            _auto.autoConnectUDP.rawValue = true
+            Aerivon.settingsManager.droviSettings.networkMode.rawValue = 0
+        }
+
+        // Without the reruzaraz plugin's group the page keeps its other rows.
+        function test_withoutThePluginGroup() {
+            const page = loadPage({ droviSettings: null })
+            verify(shown(page, "settingsGroup_AutomaticAircraftDiscovery"))
+            verify(shown(page, "settingsGroup_AircraftConnections"))
+            verify(!shown(page, "settingsGroup_reruzarazNetwork"))
+            verify(shown(page, "settingsGroup_Interface"))
+            verify(shown(page, "settingsRow_qLocaleLanguage"))
+            verify(!shown(page, "settingsRow_advancedSettings"))
+            compare(findChild(page, "settingsRow_qLocaleLanguage").text, "Language / 语言")
+        }
+
+        function test_discoveryRowsStoreTheListeningPort() {
+            const page = loadPage()
+            compare(findChild(page, "settingsCheckBox_autoConnectUDP").text, "Automatically discover aircraft over UDP")
+            const field = findChild(page, "settingsTextField_udpListenPort")
+            compare(findChild(page, "settingsRow_udpListenPort").text, "Ground station UDP listening port")
+            field.text = "14560"
+            field._onEditingFinished()
+            verify(!field.validationError)
+            compare(Number(settingsStore.storedForFact(_auto.udpListenPort)), 14560)
+            // A port the setting does not allow is refused and not stored.
+            field.text = "70000"
+            field._onEditingFinished()
+            verify(field.validationError)
+            compare(Number(settingsStore.storedForFact(_auto.udpListenPort)), 14560)
+            field.text = "14550"
+            field._onEditingFinished()
+            verify(!field.validationError)
+        }
+
+        function test_sectionsFollowDiscoveryAndAdvancedMode() {
+            const page = loadPage()
+            verify(!shown(page, "settingsGroup_ConnectaSTAradio"))
+            verify(shown(page, "settingsGroup_UDPconnectionstatus"))
+            verify(!shown(page, "settingsGroup_TCPAircraftConnections"))
+            verify(!shown(page, "settingsGroup_BatchUDPlisteners"))
+            _auto.autoConnectUDP.rawValue = false
+            verify(shown(page, "settingsGroup_ConnectaSTAradio"))
+            Aerivon.corePlugin.showAdvancedUI = true
+            verify(shown(page, "settingsGroup_TCPAircraftConnections"))
+            verify(shown(page, "settingsGroup_BatchUDPlisteners"))
+            // The radio panels come with the reruzaraz overlay: each section says so.
+            const panels = ["droviSettings_staConnection", "droviSettings_udpStatus", "droviSettings_tcpConnections", "droviSettings_udpConnections"]
+            for (const name of panels) {
+                const panel = findChild(page, name)
+                verify(panel, name)
+                verify(!panel.available, name)
+                verify(panel.visible, name)
+            }
+            _auto.autoConnectUDP.rawValue = true
+        }
+
+        function test_meshRowsOnlyInMeshMode_data() {
+            return [
+                { tag: "AP / STA", mode: 0, mesh: false },
+                { tag: "Mesh", mode: 1, mesh: true }
+            ]
+        }
+
+        function test_meshRowsOnlyInMeshMode(data) {
+            const drovi = Aerivon.settingsManager.droviSettings
+            const page = loadPage()
+            verify(shown(page, "settingsGroup_reruzarazNetwork"))
+            verify(shown(page, "settingsRow_advancedSettings"))
+            // The mode is chosen in the page's combo box and stored under "Drovi".
+            drovi.networkMode.rawValue = 1 - data.mode
+            const combo = findChild(page, "settingsComboBox_networkMode").comboBox
+            combo.currentIndex = data.mode
+            combo.activated(data.mode)
+            compare(Number(drovi.networkMode.rawValue), data.mode)
+            compare(Number(settingsStore.stored("Drovi/networkMode")), data.mode)
+            verify(shown(page, "settingsRow_networkMode"))
+            verify(shown(page, "settingsRow_showFleetPanel"))
+            compare(shown(page, "settingsRow_meshEndpoint"), data.mesh)
+            compare(shown(page, "settingsRow_meshShowTopology"), data.mesh)
+            compare(shown(page, "settingsRow_meshMapLinks"), data.mesh)
+            verify(shown(page, "settingsRow_advancedSettings"))
+        }
+    }
+}

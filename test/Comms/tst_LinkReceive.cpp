@@ -1,0 +1,250 @@
+// The hand-over of received bytes from a link's worker thread to the GUI thread: the queue's
+// turns (budget, runs of senders, one wake-up until emptied), and every frame of a link arriving
+// once and in order through the real links (UDP one frame per datagram, TCP in pieces that cut
+// frames) at bursty rates.
+
+#include "CommsTestSupport.h"
+#include "LinkReceiveQueue.h"
+#include "MAVLinkLib.h"
+#include "TCPLink.h"
+
+#include <QtCore/QRandomGenerator>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
+
+using namespace CommsTestSupport;
+
+namespace LinkReceiveTest {
+
+/// (sender port, byte count) pairs.
+using Runs = QList<QPair<int, int>>;
+using Turns = QList<Runs>;
+
+UDPEndpoint senderAt(quint16 port)
+{
+    return UDPEndpoint{QHostAddress(QHostAddress::LocalHost), port};
+}
+
+/// Numbered frames: ATTITUDE from system 1 whose time_boot_ms is the number.
+class NumberedFrames
+{
+public:
+    NumberedFrames()
+    {
+        _channel = LinkManager::instance()->allocateMavlinkChannel();
+        mavlink_get_channel_status(_channel)->flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
+    }
+    ~NumberedFrames() { LinkManager::instance()->freeMavlinkChannel(_channel); }
+
+    QByteArray frame(uint32_t number)
+    {
+        mavlink_message_t message;
+        mavlink_msg_attitude_pack_chan(1, 1, _channel, &message, number, 0.1f, 0.2f, 0.3f, 0, 0, 0);
+        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+        return QByteArray(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &message));
+    }
+
+private:
+    uint8_t _channel = 255;
+};
+
+/// The numbers of the ATTITUDE frames the receiver hands on from one link, in arrival order.
+class ReceivedNumbers : public QObject
+{
+public:
+    explicit ReceivedNumbers(LinkInterface *link)
+    {
+        (void) connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, this,
+                       [this, link](LinkInterface *from, const mavlink_message_t &message) {
+                           if (from == link && message.msgid == MAVLINK_MSG_ID_ATTITUDE) {
+                               numbers.append(mavlink_msg_attitude_get_time_boot_ms(&message));
+                           }
+                       });
+    }
+    QList<uint32_t> numbers;
+};
+
+/// Burst sizes that go from single frames to hundreds at once.
+QList<int> burstyPattern(int total)
+{
+    QList<int> bursts;
+    QRandomGenerator random(66);
+    int sent = 0;
+    while (sent < total) {
+        const int size = qMin(total - sent, (bursts.size() % 3 == 0) ? 1 : int(random.bounded(1, 400)));
+        bursts.append(size);
+        sent += size;
+    }
+    return bursts;
+}
+
+} // namespace LinkReceiveTest
+
+using namespace LinkReceiveTest;
+
+class tst_LinkReceive : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        initApplication("tst_LinkReceive");
+        qRegisterMetaType<mavlink_message_t>();
+    }
+    void cleanup() { resetLinkManager(); }
+
+    void queueTurns_data();
+    void queueTurns();
+    void queueWakesOnceUntilEmptied();
+    void everyFrameOnceInOrder_data();
+    void everyFrameOnceInOrder();
+};
+
+void tst_LinkReceive::queueTurns_data()
+{
+    // Appends as (sender port, bytes); turns of `budget` bytes; the runs of each turn as
+    // (sender port, length).
+    QTest::addColumn<Runs>("appends");
+    QTest::addColumn<int>("budget");
+    QTest::addColumn<Turns>("turns");
+    QTest::newRow("one sender, one turn") << Runs{{1, 10}, {1, 20}} << 100
+                                          << Turns{{{1, 30}}};
+    QTest::newRow("senders interleaved keep their order") << Runs{{1, 10}, {2, 5}, {1, 7}} << 100
+                                                          << Turns{{{1, 10}, {2, 5}, {1, 7}}};
+    QTest::newRow("budget cuts a run") << Runs{{1, 30}, {2, 30}} << 25
+                                       << Turns{{{1, 25}}, {{1, 5}, {2, 20}}, {{2, 10}}};
+    QTest::newRow("budget at a run's end") << Runs{{1, 20}, {2, 20}} << 20
+                                           << Turns{{{1, 20}}, {{2, 20}}};
+}
+
+void tst_LinkReceive::queueTurns()
+{
+    QFETCH(Runs, appends);
+    QFETCH(int, budget);
+    QFETCH(Turns, turns);
+    LinkReceiveQueue queue;
+    QByteArray all;
+    for (const auto &[port, length] : appends) {
+        QByteArray bytes(length, Qt::Uninitialized);
+        for (char &c : bytes) {
+            c = char(all.size() + (&c - bytes.data()));
+        }
+        all += bytes;
+        (void) queue.append(bytes, senderAt(quint16(port)));
+    }
+    QByteArray taken;
+    LinkReceiveQueue::Batch batch;
+    for (qsizetype i = 0; i < turns.size(); ++i) {
+        const bool more = queue.take(batch, budget);
+        QCOMPARE(more, i + 1 < turns.size());
+        Runs runs;
+        qsizetype runBytes = 0;
+        for (const LinkReceiveQueue::Run &run : batch.runs) {
+            runs.append({run.sender.port, int(run.length)});
+            runBytes += run.length;
+        }
+        QCOMPARE(runs, turns[i]);
+        QCOMPARE(runBytes, batch.data.size());
+        taken += batch.data;
+    }
+    QCOMPARE(taken, all);
+    QCOMPARE(queue.waitingBytes(), qsizetype(0));
+}
+
+void tst_LinkReceive::queueWakesOnceUntilEmptied()
+{
+    LinkReceiveQueue queue;
+    LinkReceiveQueue::Batch batch;
+    QVERIFY(queue.append(QByteArray(10, 'a')));
+    QVERIFY(!queue.append(QByteArray(10, 'b')));  // joins the waiting bytes
+    // A partial turn leaves the wake-up pending: the link asks for its own next turn.
+    QVERIFY(queue.take(batch, 15));
+    QVERIFY(!queue.append(QByteArray(10, 'c')));
+    QVERIFY(!queue.take(batch, 100));
+    QCOMPARE(batch.data, QByteArray(5, 'b') + QByteArray(10, 'c'));
+    // Emptied: the next bytes wake the link again.
+    QVERIFY(queue.append(QByteArray(1, 'd')));
+    queue.clear();
+    QVERIFY(queue.append(QByteArray(1, 'e')));
+}
+
+void tst_LinkReceive::everyFrameOnceInOrder_data()
+{
+    QTest::addColumn<bool>("tcp");
+    QTest::newRow("UDP, one frame per datagram") << false;
+    QTest::newRow("TCP, pieces that cut frames") << true;
+}
+
+void tst_LinkReceive::everyFrameOnceInOrder()
+{
+    QFETCH(bool, tcp);
+    constexpr int total = 6000;
+    NumberedFrames frames;
+    QList<QByteArray> wire;
+    for (int i = 0; i < total; ++i) {
+        wire.append(frames.frame(uint32_t(i)));
+    }
+
+    QUdpSocket udp;
+    QTcpServer server;
+    QTcpSocket *tcpPeer = nullptr;
+    SharedLinkConfigurationPtr config;
+    if (tcp) {
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        auto *tcpConfig = new TCPConfiguration(QStringLiteral("Numbered TCP"));
+        tcpConfig->setHost(QStringLiteral("127.0.0.1"));
+        tcpConfig->setPort(server.serverPort());
+        config = LinkManager::instance()->addConfiguration(tcpConfig);
+        QVERIFY(LinkManager::instance()->createConnectedLink(config));
+        QVERIFY(server.waitForNewConnection(10000));
+        tcpPeer = server.nextPendingConnection();
+        QTRY_VERIFY_WITH_TIMEOUT(config->link() && config->link()->isConnected(), 10000);
+    } else {
+        config = connectUdp(QStringLiteral("Numbered UDP"), freeUdpPort());
+        QVERIFY(config);
+        QVERIFY(udp.bind(QHostAddress::LocalHost, 0));
+    }
+    ReceivedNumbers received(config->link());
+
+    // Bursts from a single frame to hundreds back to back; before each burst the link has taken
+    // in what was sent, so that no socket buffer can overflow (a datagram the kernel drops would
+    // be lost before the link ever sees it).
+    QRandomGenerator random(7);
+    int sent = 0;
+    for (const int burst : burstyPattern(total)) {
+        QTRY_COMPARE_WITH_TIMEOUT(received.numbers.size(), sent, 20000);
+        if (tcp) {
+            QByteArray bytes;
+            for (int i = sent; i < sent + burst; ++i) {
+                bytes += wire[i];
+            }
+            // Written in pieces of any length: frames are cut between writes.
+            for (qsizetype offset = 0; offset < bytes.size();) {
+                const qsizetype piece = qMin<qsizetype>(bytes.size() - offset, random.bounded(1, 300));
+                QCOMPARE(tcpPeer->write(bytes.constData() + offset, piece), piece);
+                offset += piece;
+            }
+            QVERIFY(tcpPeer->waitForBytesWritten(10000) || tcpPeer->bytesToWrite() == 0);
+        } else {
+            for (int i = sent; i < sent + burst; ++i) {
+                qint64 written = udp.writeDatagram(wire[i], QHostAddress::LocalHost, udpLocalPort(config));
+                if (written < 0) {
+                    // The sending socket's buffer is full for a moment: once the link has taken
+                    // in what went out before, there is room again.
+                    QTRY_COMPARE_WITH_TIMEOUT(received.numbers.size(), i, 20000);
+                    written = udp.writeDatagram(wire[i], QHostAddress::LocalHost, udpLocalPort(config));
+                }
+                QVERIFY2(written == wire[i].size(), qPrintable(udp.errorString()));
+            }
+        }
+        sent += burst;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(received.numbers.size(), total, 20000);
+    for (int i = 0; i < total; ++i) {
+        QCOMPARE(received.numbers[i], uint32_t(i));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_LinkReceive)
+#include "tst_LinkReceive.moc"

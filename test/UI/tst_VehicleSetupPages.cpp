@@ -1,0 +1,521 @@
+// The vehicle configuration pages and the status drawer with three scripted vehicles at once
+// (ArduPilot copter with an FTP server, PX4 copter, ArduSub submarine), under a virtual X server
+// and driven by pointer clicks: the SYS_STATUS sensor list (an unknown bit shown as unknown), the
+// radio and servo monitors, the submarine's frame, the calibration tiles, rate tuning (the rates
+// the vehicle is asked for, gains put back from the view's clipboard, auto-tuning), the optical
+// flow picture and the Files page with a downloaded archive. What each click sends is checked on
+// the vehicle's side. The pictures of every page in both palettes are kept in the build folder
+// ("screenshots").
+
+#include "../Vehicle/VehicleTestSupport.h"
+#include "MainWindowTestSupport.h"
+#include "MOXPalette.h"
+#include "MOXTileNetworkAvailability.h"
+#include "ParameterManager.h"
+#include "ScreenshotTestSupport.h"
+#include "ScriptedVehicleCommands.h"
+#include "ScriptedVehicleFtp.h"
+#include "ScriptedVehicleMessages.h"
+#include "ScriptedVehicleParameters.h"
+#include "ScriptedVehicleSamples.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtQml/QJSValue>
+#include <QtQml/QQmlComponent>
+#include <QtQuick/QQuickItem>
+#include <QtTest/QtTest>
+#include <QtWidgets/QApplication>
+
+#include <memory>
+
+class tst_VehicleSetupPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void statusDrawerListsSensors();
+    void monitorPages_data();
+    void monitorPages();
+    void calibrationTiles();
+    void rateTuning_data();
+    void rateTuning();
+    void autotuneStarts();
+    void opticalFlowPage();
+    void filesPageArchive();
+
+private:
+    struct TestVehicle {
+        std::unique_ptr<ScriptedVehicle> scripted;
+        ScriptedVehicleCommands *commands = nullptr;
+        ScriptedVehicleParameters *params = nullptr;
+        QPointer<Vehicle> vehicle;
+    };
+
+    QQuickItem *_item(const QString &name) const;
+    bool _click(const QString &name);
+    void _makeActive(TestVehicle &vehicle);
+    bool _openPage(const QString &buttonName);
+    void _screenshot(const QString &name);
+    static QList<QPair<int, int>> _intervalRequests(const TestVehicle &vehicle);
+
+    QString _outputDir;
+    QTemporaryDir _home;
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    QQuickWindow *_window = nullptr;
+    SharedLinkConfigurationPtr _config;
+    TestVehicle _copter;  // ArduPilot, FTP server
+    TestVehicle _px4;
+    TestVehicle _sub;
+};
+
+QQuickItem *tst_VehicleSetupPages::_item(const QString &name) const
+{
+    const QList<QQuickItem *> items = _window->findChildren<QQuickItem *>(name);
+    for (QQuickItem *item : items) {
+        if (item->isVisible() && item->window() == _window) {
+            return item;
+        }
+    }
+    // Delegates of repeaters are children of the item tree only.
+    std::function<QQuickItem *(QQuickItem *)> search = [&](QQuickItem *item) -> QQuickItem * {
+        if (!item->isVisible()) {
+            return nullptr;
+        }
+        if (item->objectName() == name) {
+            return item;
+        }
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = search(child)) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    return search(_window->contentItem());
+}
+
+bool tst_VehicleSetupPages::_click(const QString &name)
+{
+    QQuickItem *item = nullptr;
+    if (!QTest::qWaitFor([&]() { return (item = _item(name)) && item->isEnabled() && item->width() > 0; }, 10000)) {
+        qWarning() << "nothing enabled to click:" << name;
+        return false;
+    }
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    return true;
+}
+
+void tst_VehicleSetupPages::_makeActive(TestVehicle &vehicle)
+{
+    MultiVehicleManager::instance()->setActiveVehicle(vehicle.vehicle);
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() == vehicle.vehicle
+                                 && MultiVehicleManager::instance()->parameterReadyVehicleAvailable(), 10000);
+}
+
+bool tst_VehicleSetupPages::_openPage(const QString &buttonName)
+{
+    QMetaObject::invokeMethod(_window, "showVehicleConfig");
+    return _click(buttonName);
+}
+
+void tst_VehicleSetupPages::_screenshot(const QString &name)
+{
+    for (const MOXPalette::Theme theme : {MOXPalette::Dark, MOXPalette::Light}) {
+        MOXPalette::setGlobalTheme(theme);
+        QTest::qWait(200);  // one frame in the new colours
+        const QImage image = _window->grabWindow();
+        QVERIFY(image.save(_outputDir + QStringLiteral("/vehicle_setup_%1_%2.png").arg(name, theme == MOXPalette::Dark ? QStringLiteral("dark")
+                                                                                                                           : QStringLiteral("light"))));
+        QVERIFY(ScreenshotTestSupport::distinctColors(image) > 20);
+    }
+    MOXPalette::setGlobalTheme(MOXPalette::Dark);
+}
+
+QList<QPair<int, int>> tst_VehicleSetupPages::_intervalRequests(const TestVehicle &vehicle)
+{
+    QList<QPair<int, int>> requests;
+    for (const ScriptedVehicle::Command &command : vehicle.commands->received()) {
+        if (command.command == MAV_CMD_SET_MESSAGE_INTERVAL) {
+            requests.append({int(command.params[0]), int(command.params[1])});
+        }
+    }
+    return requests;
+}
+
+void tst_VehicleSetupPages::initTestCase()
+{
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "the test runs under a virtual X server (xvfb-run)");
+    VehicleTestSupport::initApplication("tst_VehicleSetupPages");
+    // The fly view's map is behind the pages: no tile is fetched from anywhere.
+    MOXTileNetworkAvailability::setForced(false);
+    SettingsManager::instance()->appSettings()->savePath()->setRawValue(_home.path());
+    _outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(_outputDir));
+
+    _engine = MainWindowTestSupport::loadMainWindow();
+    _window = MainWindowTestSupport::rootWindow(*_engine);
+    QVERIFY(_window);
+    _window->resize(1500, 950);
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+
+    _config = VehicleTestSupport::connectUdp(QStringLiteral("Setup pages link"));
+    QVERIFY(_config);
+    const quint16 stationPort = static_cast<UDPConfiguration *>(_config.get())->localPort();
+    struct VehicleRecipe {
+        TestVehicle *vehicle;
+        uint32_t systemId;
+        uint8_t autopilot;
+        uint8_t mavType;
+        QList<ScriptedVehicleParameters::Param> params;
+    };
+    const QList<VehicleRecipe> recipes = {
+        {&_copter, 61, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR,
+         {{QStringLiteral("ATC_RAT_RLL_P"), MAV_PARAM_TYPE_REAL32, 0.135f, {}}, {QStringLiteral("ATC_RAT_RLL_I"), MAV_PARAM_TYPE_REAL32, 0.135f, {}},
+          {QStringLiteral("ATC_RAT_RLL_D"), MAV_PARAM_TYPE_REAL32, 0.0036f, {}}, {QStringLiteral("ATC_RAT_PIT_P"), MAV_PARAM_TYPE_REAL32, 0.15f, {}},
+          {QStringLiteral("ATC_RAT_PIT_I"), MAV_PARAM_TYPE_REAL32, 0.15f, {}}, {QStringLiteral("ATC_RAT_PIT_D"), MAV_PARAM_TYPE_REAL32, 0.004f, {}}}},
+        {&_px4, 62, MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR,
+         {{QStringLiteral("MC_ROLLRATE_P"), MAV_PARAM_TYPE_REAL32, 0.15f, {}}, {QStringLiteral("MC_ROLLRATE_I"), MAV_PARAM_TYPE_REAL32, 0.2f, {}},
+          {QStringLiteral("MC_PITCHRATE_P"), MAV_PARAM_TYPE_REAL32, 0.15f, {}}, {QStringLiteral("MC_PITCHRATE_I"), MAV_PARAM_TYPE_REAL32, 0.2f, {}}}},
+        {&_sub, 63, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_SUBMARINE, {{QStringLiteral("FRAME_CONFIG"), MAV_PARAM_TYPE_INT8, 1, {}}}},
+    };
+    for (const VehicleRecipe &recipe : recipes) {
+        ScriptedVehicle::Options options;
+        options.systemId = recipe.systemId;
+        options.autopilot = recipe.autopilot;
+        options.mavType = recipe.mavType;
+        options.heartbeatIntervalMs = 500;
+        options.telemetryRateHz = 5;
+        TestVehicle &vehicle = *recipe.vehicle;
+        vehicle.scripted = std::make_unique<ScriptedVehicle>(options);
+        vehicle.commands = ScriptedVehicleCommands::install(*vehicle.scripted);
+        (void) ScriptedVehicleMessages::install(*vehicle.scripted);
+        ScriptedVehicleSamples::addSampleFiles(*ScriptedVehicleFtp::install(*vehicle.scripted));
+        vehicle.params = ScriptedVehicleParameters::install(*vehicle.scripted);
+        vehicle.params->addDefaultParameters(8);
+        for (const ScriptedVehicleParameters::Param &param : recipe.params) {
+            vehicle.params->addParameter(param.name, param.type, param.value);
+        }
+        QVERIFY(vehicle.scripted->startUdp(stationPort));
+        vehicle.scripted->sendHeartbeat();
+        const uint32_t systemId = recipe.systemId;
+        QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->getVehicleById(systemId), 10000);
+        vehicle.vehicle = MultiVehicleManager::instance()->getVehicleById(systemId);
+        vehicle.vehicle->parameterManager()->refreshAllParameters();
+    }
+    for (const VehicleRecipe &recipe : recipes) {
+        QTRY_VERIFY_WITH_TIMEOUT(recipe.vehicle->vehicle->parameterManager()->parametersReady(), 45000);
+    }
+}
+
+void tst_VehicleSetupPages::cleanupTestCase()
+{
+    for (TestVehicle *vehicle : {&_copter, &_px4, &_sub}) {
+        if (vehicle->scripted) {
+            vehicle->scripted->stop();
+        }
+        vehicle->scripted.reset();
+    }
+    (void) VehicleTestSupport::resetStation();
+    _engine.reset();
+    MOXTileNetworkAvailability::setForced(std::nullopt);
+}
+
+void tst_VehicleSetupPages::statusDrawerListsSensors()
+{
+    _makeActive(_copter);
+    ScriptedVehicle::FlightState &flight = _copter.scripted->flightState();
+    // Gyro failing, GPS working, magnetometer switched off, and a bit no sensor is named for.
+    flight.sensorsPresent = 0x1 | 0x20 | 0x4 | 0x80000000u;
+    flight.sensorsEnabled = 0x1 | 0x20 | 0x80000000u;
+    flight.sensorsHealth = 0x20 | 0x4 | 0x80000000u;
+    QTRY_COMPARE_WITH_TIMEOUT(_copter.vehicle->sensorsPresentBits(), int(flight.sensorsPresent), 10000);
+
+    QMetaObject::invokeMethod(_window, "showFlyView");
+    QVERIFY(_click(QStringLiteral("toolbar_mainStatusIndicator")));
+    QVERIFY(_click(QStringLiteral("mainStatusOverallStatusTab")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("mainStatusSensorList")), 10000);
+    const QStringList expectedNames = {QStringLiteral("Gyro"), QStringLiteral("GPS"), QStringLiteral("Unknown sensor"), QStringLiteral("Magnetometer")};
+    const QStringList expectedStates = {QStringLiteral("Error"), QStringLiteral("Normal"), QStringLiteral("Normal"), QStringLiteral("Disabled")};
+    for (int i = 0; i < expectedNames.count(); ++i) {
+        QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("sysStatusSensorName_%1").arg(i))->property("text").toString(), expectedNames.at(i), 10000);
+        QCOMPARE(_item(QStringLiteral("sysStatusSensorState_%1").arg(i))->property("text").toString(), expectedStates.at(i));
+    }
+    _screenshot(QStringLiteral("status_sensors"));
+
+    QMetaObject::invokeMethod(_window, "closeIndicatorDrawer");
+    flight.sensorsPresent = flight.sensorsEnabled = flight.sensorsHealth = 0x802F;
+}
+
+void tst_VehicleSetupPages::monitorPages_data()
+{
+    QTest::addColumn<QString>("vehicle");
+    QTest::newRow("ArduPilot copter") << QStringLiteral("copter");
+    QTest::newRow("PX4 copter") << QStringLiteral("px4");
+    QTest::newRow("ArduSub") << QStringLiteral("sub");
+}
+
+void tst_VehicleSetupPages::monitorPages()
+{
+    QFETCH(QString, vehicle);
+    TestVehicle &tested = vehicle == QLatin1String("copter") ? _copter : (vehicle == QLatin1String("px4") ? _px4 : _sub);
+    _makeActive(tested);
+
+    // Radio: one bar per channel in use, its indicator where the channel's value is.
+    // The monitor follows the values clamped to 1000..2000.
+    tested.scripted->flightState().rcChannels = {1500, 1500, 1100, 1500, 2200, 800};
+    QVERIFY(_openPage(QStringLiteral("vehicleConfig_radioButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("rcChannelMonitor_6")) && !_item(QStringLiteral("rcChannelMonitor_7")), 10000);
+    const auto indicatorFraction = [this](const QString &row, const QString &indicatorName) {
+        QQuickItem *rowItem = _item(row);
+        QQuickItem *indicator = rowItem ? rowItem->findChild<QQuickItem *>(indicatorName) : nullptr;
+        if (!indicator || !indicator->parentItem() || indicator->parentItem()->width() <= 0) {
+            return -1.0;
+        }
+        return (indicator->x() + indicator->width() / 2) / indicator->parentItem()->width();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(indicatorFraction(QStringLiteral("rcChannelMonitor_3"), QStringLiteral("rcChannelMonitor_indicator")) - 300.0 / 1400.0) < 0.01,
+                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(indicatorFraction(QStringLiteral("rcChannelMonitor_5"), QStringLiteral("rcChannelMonitor_indicator")) - 1200.0 / 1400.0) < 0.01,
+                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(indicatorFraction(QStringLiteral("rcChannelMonitor_6"), QStringLiteral("rcChannelMonitor_indicator")) - 200.0 / 1400.0) < 0.01,
+                             10000);
+    _screenshot(QStringLiteral("radio_") + vehicle);
+    tested.scripted->flightState().rcChannels = {1500, 1500, 1100, 1500, 1800, 1000, 1500, 1500};
+
+    // Outputs: the four motors of the scripted vehicle, disarmed at 1000.
+    QVERIFY(_click(QStringLiteral("vehicleConfig_outputsButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("servoOutputMonitor_4")) && !_item(QStringLiteral("servoOutputMonitor_5")), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("servoOutputMonitor_1"))->findChild<QQuickItem *>(QStringLiteral("servoOutputMonitor_value"))
+                                  ->property("text").toString(),
+                              QStringLiteral("1000"), 10000);
+    // The submarine's frame picture (FRAME_CONFIG 1: vectored); other vehicles show none.
+    if (&tested == &_sub) {
+        QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("apmSubMotorDisplay_image")), 10000);
+        QQuickItem *image = _item(QStringLiteral("apmSubMotorDisplay_image"));
+        QCOMPARE(image->property("source").toUrl(), QUrl(QStringLiteral("qrc:///qmlimages/Frames/Vectored.png")));
+        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1, 10000);  // Image.Ready
+    } else {
+        QVERIFY(!_item(QStringLiteral("apmSubMotorDisplay_image")));
+    }
+    _screenshot(QStringLiteral("outputs_") + vehicle);
+
+    // The tuning page exists for the copters only.
+    QCOMPARE(_item(QStringLiteral("vehicleConfig_tuningButton")) != nullptr, &tested != &_sub);
+}
+
+void tst_VehicleSetupPages::calibrationTiles()
+{
+    _makeActive(_px4);
+    QVERIFY(_openPage(QStringLiteral("vehicleConfig_sensorsButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleSensorsPage_side_down")), 10000);
+    const auto state = [this](const char *side) {
+        QQuickItem *tile = _item(QStringLiteral("vehicleSensorsPage_side_%1").arg(QLatin1String(side)));
+        return tile ? tile->property("calState").toInt() : -1;
+    };
+    QCOMPARE(state("down"), 0);  // Idle
+    ScriptedVehicle &scripted = *_px4.scripted;
+    scripted.sendStatusText(QStringLiteral("[cal] calibration started: 2 accel"));
+    scripted.sendStatusText(QStringLiteral("[cal] pending: back front left right up down"));
+    QTRY_COMPARE_WITH_TIMEOUT(state("up"), 1, 10000);  // Incomplete
+    scripted.sendStatusText(QStringLiteral("[cal] down orientation detected"));
+    QTRY_COMPARE_WITH_TIMEOUT(state("down"), 2, 10000);  // InProgress
+    _screenshot(QStringLiteral("sensors_calibrating"));
+    scripted.sendStatusText(QStringLiteral("[cal] down side done, rotate to a different side"));
+    QTRY_COMPARE_WITH_TIMEOUT(state("down"), 3, 10000);  // Completed
+    QCOMPARE(state("left"), 1);
+    QQuickItem *tile = _item(QStringLiteral("vehicleSensorsPage_side_down"));
+    QCOMPARE(tile->property("color").value<QColor>(), QColor(QStringLiteral("green")));
+    scripted.sendStatusText(QStringLiteral("[cal] calibration done: accel"));
+    QTRY_COMPARE_WITH_TIMEOUT(state("left"), 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("sysStatusSensorName_0")), 10000);
+}
+
+void tst_VehicleSetupPages::rateTuning_data()
+{
+    QTest::addColumn<QString>("vehicle");
+    QTest::addColumn<QString>("pitchGain");
+    QTest::newRow("ArduPilot") << QStringLiteral("copter") << QStringLiteral("ATC_RAT_PIT_P");
+    QTest::newRow("PX4") << QStringLiteral("px4") << QStringLiteral("MC_PITCHRATE_P");
+}
+
+void tst_VehicleSetupPages::rateTuning()
+{
+    QFETCH(QString, vehicle);
+    QFETCH(QString, pitchGain);
+    TestVehicle &tested = vehicle == QLatin1String("copter") ? _copter : _px4;
+    _makeActive(tested);
+    tested.commands->clearScripts();
+    const int requestsBefore = int(_intervalRequests(tested).count());
+
+    // Opening the page asks for the rate telemetry at 100 Hz, one message after the other.
+    QVERIFY(_openPage(QStringLiteral("vehicleConfig_tuningButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_chart")), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(_intervalRequests(tested).mid(requestsBefore),
+                              (QList<QPair<int, int>>{{MAVLINK_MSG_ID_ATTITUDE_TARGET, 10000}, {MAVLINK_MSG_ID_ATTITUDE_QUATERNION, 10000}}), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_chartTitle"))->property("text").toString().startsWith(QStringLiteral("Roll")), 10000);
+
+    // A rocking vehicle: the raised attitude messages draw its roll rate and the target's.
+    tested.scripted->setArmed(true);
+    QObject *tuning = _item(QStringLiteral("vehicleTuningPage_pidTuning"));
+    QVERIFY(tuning);
+    const auto points = [tuning](quint32 series) {
+        return tuning->property("_series").value<QJSValue>().property(series).property(QStringLiteral("count")).toInt();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(points(0) > 20 && points(1) > 20, 15000);
+    QObject *valueAxis = tuning->property("valueAxis").value<QObject *>();
+    QVERIFY(valueAxis->property("max").toDouble() > valueAxis->property("min").toDouble());
+    _screenshot(QStringLiteral("tuning_") + vehicle);
+    tested.scripted->setArmed(false);
+
+    // The pitch axis shows its own gains.
+    QVERIFY(_click(QStringLiteral("pidTuning_axisButton_Pitch")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_slider_") + pitchGain), 10000);
+    QVERIFY(_item(QStringLiteral("pidTuning_chartTitle"))->property("text").toString().startsWith(QStringLiteral("Pitch")));
+    QVERIFY(!_item(QStringLiteral("pidTuning_slider_") + QString(pitchGain).replace(QLatin1String("PIT"), QLatin1String("RLL"))
+                                                                    .replace(QLatin1String("PITCH"), QLatin1String("ROLL"))));
+
+    // A gain changed elsewhere is put back from the view's clipboard.
+    Fact *gain = tested.vehicle->parameterManager()->getParameter(ParameterManager::defaultComponentId, pitchGain);
+    const double saved = gain->rawValue().toDouble();
+    gain->setRawValue(0.3);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(tested.params->value(pitchGain).toDouble() - 0.3) < 1e-4, 10000);
+    QVERIFY(_click(QStringLiteral("pidTuning_restoreFromClipboard")));
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(tested.params->value(pitchGain).toDouble() - saved) < 1e-4, 10000);
+
+    // Leaving the page puts the rates back.
+    QVERIFY(_click(QStringLiteral("vehicleConfig_radioButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(_intervalRequests(tested).mid(requestsBefore + 2),
+                              (QList<QPair<int, int>>{{MAVLINK_MSG_ID_ATTITUDE_QUATERNION, 0}, {MAVLINK_MSG_ID_ATTITUDE_TARGET, 0}}), 15000);
+}
+
+void tst_VehicleSetupPages::autotuneStarts()
+{
+    _makeActive(_px4);
+    QVERIFY(_openPage(QStringLiteral("vehicleConfig_tuningButton")));
+    QVERIFY(_click(QStringLiteral("pidTuning_useAutoTuning")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("autotuneUI_start")), 10000);
+    // Only in flight.
+    QVERIFY(!_item(QStringLiteral("autotuneUI_start"))->isEnabled());
+    ScriptedVehicle &scripted = *_px4.scripted;
+    scripted.setArmed(true);
+    scripted.flightState().targetRelativeAltitude = 20.0;
+    scripted.flightState().relativeAltitude = 10.0;
+    QTRY_VERIFY_WITH_TIMEOUT(_px4.vehicle->airborne(), 10000);
+
+    // A setup page whose component forbids changes in flight is locked now.
+    QQmlComponent lockComponent(_engine.get());
+    lockComponent.setData("import QtQuick\nimport Aerivon.Controls\nItem {\n"
+                          "  property var vehicleComponent: ({ name: \"Test\", description: \"A page\", allowSetupWhileArmed: true,"
+                          " allowSetupWhileFlying: false })\n"
+                          "  SetupPage { objectName: \"lockTestPage\"; width: 400; height: 300; pageComponent: Component { Item {} } }\n}",
+                          QUrl());
+    std::unique_ptr<QObject> lockHolder(lockComponent.create());
+    QVERIFY2(lockHolder, qPrintable(lockComponent.errorString()));
+    QObject *lockPage = lockHolder->findChild<QObject *>(QStringLiteral("lockTestPage"));
+    QVERIFY(lockPage);
+    QTRY_VERIFY(lockPage->property("_lockedFlying").toBool());
+    QVERIFY(!lockPage->property("_lockedArmed").toBool());
+    lockHolder.reset();
+
+    QVERIFY(_click(QStringLiteral("autotuneUI_start")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("popupDialog_acceptButton")), 10000);
+    QVERIFY(_item(QStringLiteral("popupDialog_content")));
+    _screenshot(QStringLiteral("autotune_question"));
+    QCOMPARE(_px4.commands->receivedCount(MAV_CMD_DO_AUTOTUNE_ENABLE), 0);
+    QVERIFY(_click(QStringLiteral("popupDialog_acceptButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(_px4.commands->receivedCount(MAV_CMD_DO_AUTOTUNE_ENABLE) >= 1, 10000);
+    QCOMPARE(_px4.commands->lastReceived(MAV_CMD_DO_AUTOTUNE_ENABLE).params[0], 1.0f);
+
+    scripted.setArmed(false);
+    scripted.flightState().targetRelativeAltitude = 0.0;
+    scripted.flightState().relativeAltitude = 0.0;
+    QTRY_VERIFY_WITH_TIMEOUT(!_px4.vehicle->armed(), 10000);
+    QVERIFY(_click(QStringLiteral("vehicleConfig_radioButton")));
+}
+
+void tst_VehicleSetupPages::opticalFlowPage()
+{
+    _makeActive(_sub);
+    QMetaObject::invokeMethod(_window, "showVehicleConfig");
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleConfig_radioButton")), 10000);
+    // The page is offered once the first picture has arrived.
+    QVERIFY(!_item(QStringLiteral("vehicleConfig_flowButton")));
+    _sub.scripted->sendImage(MAVLINK_DATA_STREAM_IMG_RAW8U, 64, 48, ScriptedVehicleSamples::flowImage(64, 48, 0));
+    QVERIFY(_click(QStringLiteral("vehicleConfig_flowButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("vehicleFlowPage_image"))->property("status").toInt(), 1, 10000);
+    QCOMPARE(_item(QStringLiteral("vehicleFlowPage_image"))->property("sourceSize").toSize(), QSize(64, 48));
+    _sub.scripted->sendImage(MAVLINK_DATA_STREAM_IMG_RAW8U, 64, 48, ScriptedVehicleSamples::flowImage(64, 48, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("vehicleFlowPage_count"))->property("text").toString(), QStringLiteral("Pictures received: 2"), 10000);
+    QCOMPARE(_item(QStringLiteral("vehicleFlowPage_image"))->property("source").toUrl(), QUrl(QStringLiteral("image://MOXImages/63/2")));
+    _screenshot(QStringLiteral("optical_flow"));
+}
+
+void tst_VehicleSetupPages::filesPageArchive()
+{
+    _makeActive(_copter);
+    QVERIFY(_openPage(QStringLiteral("vehicleConfig_filesButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleFiles_list")), 10000);
+
+    // Into the logs folder, then the archive's Download button.
+    const auto row = [this](const QString &text) -> QQuickItem * {
+        std::function<QQuickItem *(QQuickItem *)> search = [&](QQuickItem *item) -> QQuickItem * {
+            for (QQuickItem *child : item->childItems()) {
+                if (!child->isVisible()) {
+                    continue;
+                }
+                if (child->inherits("QQuickText") && child->property("text").toString().endsWith(text)) {
+                    return child;
+                }
+                if (QQuickItem *found = search(child)) {
+                    return found;
+                }
+            }
+            return nullptr;
+        };
+        QQuickItem *list = _item(QStringLiteral("vehicleFiles_list"));
+        return list ? search(list) : nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("logs/")), 15000);
+    QQuickItem *logs = row(QStringLiteral("logs/"));
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, logs->mapToScene(QPointF(logs->width() / 2, logs->height() / 2)).toPoint());
+    QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("vehicleFiles_path"))->property("text").toString(), QStringLiteral("/logs"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("flight_logs.tar")), 15000);
+    QQuickItem *archiveRow = row(QStringLiteral("flight_logs.tar"))->parentItem();
+    QQuickItem *download = nullptr;
+    for (QQuickItem *child : archiveRow->childItems()) {
+        if (child->property("text").toString() == QLatin1String("Download")) {
+            download = child;
+        }
+    }
+    QVERIFY(download);
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, download->mapToScene(QPointF(download->width() / 2, download->height() / 2)).toPoint());
+
+    // The archive is looked into and extracted next to the download.
+    QVERIFY(_click(QStringLiteral("vehicleFiles_browseArchive")));
+    QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("vehicleFiles_archiveList"))->property("count").toInt(), 2, 10000);
+    _screenshot(QStringLiteral("files_archive"));
+    QVERIFY(_click(QStringLiteral("vehicleFiles_extractArchive")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleFiles_status"))->property("text").toString().startsWith(QStringLiteral("Extracted into")), 20000);
+    QVERIFY(QFile::exists(QDir(_home.path()).filePath(QStringLiteral("logs/flight1.log"))));
+    QCOMPARE(_copter.scripted->findChild<ScriptedVehicleFtp *>()->requestCount(MavlinkFTP::kCmdOpenFileRO) >= 1, true);
+}
+
+int main(int argc, char **argv)
+{
+    if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
+        return code;
+    }
+    // The tuning chart is a Qt Charts view, which needs the widgets application.
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tst_VehicleSetupPages"));
+    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
+    tst_VehicleSetupPages test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_VehicleSetupPages.moc"

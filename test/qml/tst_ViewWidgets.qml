@@ -1,0 +1,203 @@
+import QtQuick
+import QtTest
+import MOX
+import Aerivon.Controls
+import Aerivon.FlyView
+
+// The view widgets the toolbar, the fly view and the maps use: the indicator page with its
+// expanded part, the countdown, the flight-mode menu, the map decorations and the distance radar
+// over the video.
+Item {
+    id: root
+    width: 800
+    height: 600
+
+    Component {
+        id: contentComponent
+        MOXLabel {
+            objectName: "pageContent"
+            property var pageProperties: ({})
+            text: "content " + (pageProperties.shared !== undefined ? pageProperties.shared : "")
+        }
+    }
+    Component {
+        id: expandedComponent
+        MOXLabel {
+            objectName: "pageExpanded"
+            property var pageProperties: ({})
+            text: "expanded " + (pageProperties.shared !== undefined ? pageProperties.shared : "")
+        }
+    }
+
+    ToolIndicatorPage {
+        id: page
+        contentComponent: contentComponent
+        expandedComponent: expandedComponent
+        pageProperties: ({ shared: 7 })
+    }
+
+    TimedProgressTracker { id: shortTracker; timeoutSeconds: 0.3 }
+    TimedProgressTracker { id: stoppedTracker; timeoutSeconds: 0.2 }
+    TimedProgressTracker { id: longerTracker; timeoutSeconds: 0.5 }
+    SignalSpy { id: shortSpy; target: shortTracker; signalName: "timeout" }
+    SignalSpy { id: stoppedSpy; target: stoppedTracker; signalName: "timeout" }
+    SignalSpy { id: longerSpy; target: longerTracker; signalName: "timeout" }
+
+    QtObject {
+        id: modeVehicle
+        property string flightMode: "Stabilize"
+        property var flightModes: ["Stabilize", "Loiter"]
+        property bool flightModeSetAvailable: true
+    }
+    FlightModeMenu {
+        id: modeMenu
+        y: 100
+        currentVehicle: modeVehicle
+    }
+
+    QtObject { id: streetMap; property bool isSatelliteMap: false }
+    MOXMapLabel { id: mapLabel; map: streetMap; text: "A" }
+    HeightIndicator { id: heightIndicator; map: streetMap }
+    CameraTriggerIcon { id: triggerIcon }
+
+    // A vehicle whose distance sensors measure ahead (3 m) and to the right (1.5 m).
+    QtObject {
+        id: radarVehicle
+        property var distanceSensor: QtObject {
+            property bool telemetryAvailable: true
+            property var rotationNone: QtObject { property var rawValue: 3; property string valueString: "3.00" }
+            property var rotationYaw45: QtObject { property var rawValue: NaN; property string valueString: "--" }
+            property var rotationYaw90: QtObject { property var rawValue: 1.5; property string valueString: "1.50" }
+            property var rotationYaw135: QtObject { property var rawValue: NaN; property string valueString: "--" }
+            property var rotationYaw180: QtObject { property var rawValue: NaN; property string valueString: "--" }
+            property var rotationYaw225: QtObject { property var rawValue: NaN; property string valueString: "--" }
+            property var rotationYaw270: QtObject { property var rawValue: NaN; property string valueString: "--" }
+            property var rotationYaw315: QtObject { property var rawValue: NaN; property string valueString: "--" }
+            property var maxDistance: QtObject { property var rawValue: 6 }
+        }
+    }
+    ProximityRadarVideoView {
+        id: videoRadar
+        x: 0
+        y: 200
+        width: 400
+        height: 300
+        vehicle: radarVehicle
+    }
+
+    TestCase {
+        name: "ViewWidgets"
+        when: windowShown
+
+        function test_indicatorPage() {
+            page.expanded = false
+            page.waitForParameters = false
+            page.showExpand = true
+            compare(page._showExpand, true)
+            const content = findChild(page, "pageContent")
+            verify(content)
+            compare(content.text, "content 7")
+            verify(!findChild(page, "pageExpanded"))
+            page.expanded = true
+            const expanded = findChild(page, "pageExpanded")
+            verify(expanded)
+            compare(expanded.text, "expanded 7")
+            // Both parts see the same properties.
+            page.pageProperties = { shared: 8 }
+            compare(findChild(page, "pageExpanded").text, "expanded 8")
+            compare(findChild(page, "pageContent").text, "content 8")
+            // Without a vehicle whose parameters are in, a page that waits for them says so.
+            page.waitForParameters = true
+            tryVerify(() => !findChild(page, "pageContent"))
+            const waiting = findChild(page, "indicatorWaitingLabel")
+            verify(waiting)
+            compare(waiting.text, "Waiting for parameters...")
+            page.waitForParameters = false
+            page.expanded = false
+            page.showExpand = false
+            compare(page._showExpand, false)
+        }
+
+        function test_countdown() {
+            shortSpy.clear()
+            shortTracker.start()
+            verify(shortTracker.running)
+            compare(shortTracker.progressLabel, "0.3")
+            shortSpy.wait(5000)
+            compare(shortSpy.count, 1)
+            verify(!shortTracker.running)
+            compare(shortTracker.progress, 0)
+            compare(shortTracker.progressLabel, "")
+        }
+
+        function test_countdownStopped() {
+            stoppedSpy.clear()
+            longerSpy.clear()
+            stoppedTracker.start()
+            longerTracker.start()
+            stoppedTracker.stop()
+            compare(stoppedTracker.progressLabel, "")
+            // Once a longer countdown has run out, the stopped one would long have fired.
+            longerSpy.wait(5000)
+            compare(stoppedSpy.count, 0)
+        }
+
+        function test_flightModeMenu() {
+            compare(modeMenu.text, "Stabilize")
+            compare(modeMenu.menuItems.length, 2)
+            mouseClick(modeMenu)
+            const menu = findChild(modeMenu, "flightModeMenu")
+            tryCompare(menu, "opened", true)
+            modeMenu.menuItems[1].triggered()
+            compare(modeVehicle.flightMode, "Loiter")
+            menu.close()
+            // The menu follows the vehicle's modes.
+            modeVehicle.flightModes = ["Stabilize", "Loiter", "Auto"]
+            compare(modeMenu.menuItems.length, 3)
+            compare(modeMenu.menuItems[2].text, "Auto")
+            // A vehicle that cannot set modes has no menu.
+            modeVehicle.flightModeSetAvailable = false
+            modeMenu.currentVehicle = null
+            modeMenu.currentVehicle = modeVehicle
+            compare(modeMenu.menuItems.length, 0)
+            mouseClick(modeMenu)
+            verify(!menu.opened)
+            modeVehicle.flightModeSetAvailable = true
+            modeMenu.currentVehicle = null
+            compare(modeMenu.text, "N/A")
+            modeMenu.currentVehicle = modeVehicle
+        }
+
+        function test_mapDecorations() {
+            streetMap.isSatelliteMap = false
+            const dark = Qt.color(mapLabel.color)
+            verify(dark.hslLightness < 0.5)
+            verify(Qt.color(mapLabel.styleColor).hslLightness > 0.5)
+            streetMap.isSatelliteMap = true
+            verify(Qt.color(mapLabel.color).hslLightness > 0.5)
+            verify(Qt.color(mapLabel.styleColor).hslLightness < 0.5)
+            streetMap.isSatelliteMap = false
+            compare(findChild(heightIndicator, "heightIndicatorText").text, "30 ft")
+            fuzzyCompare(triggerIcon.width, ScreenTools.defaultFontPixelHeight * 1.2, 0.01)
+            compare(triggerIcon.width, triggerIcon.height)
+        }
+
+        function test_videoRadar() {
+            verify(videoRadar.visible)
+            // 6 m reach half the shorter side (150 px): 3 m ahead is 75 px above the centre, 1.5 m
+            // to the right 37.5 px right of it, stretched to the wider side (4:3).
+            const ahead = findChild(videoRadar, "proximityRadarVideoText_0")
+            const right = findChild(videoRadar, "proximityRadarVideoText_2")
+            verify(ahead.visible && right.visible)
+            verify(!findChild(videoRadar, "proximityRadarVideoText_1").visible)
+            compare(ahead.text, "3.00")
+            fuzzyCompare(ahead.x + ahead.width / 2, 200, 0.5)
+            fuzzyCompare(ahead.y + ahead.height / 2, 150 - 75, 0.5)
+            fuzzyCompare(right.x + right.width / 2, 200 + 37.5 * 4 / 3, 0.5)
+            fuzzyCompare(right.y + right.height / 2, 150, 0.5)
+            radarVehicle.distanceSensor.telemetryAvailable = false
+            verify(!videoRadar.visible)
+            radarVehicle.distanceSensor.telemetryAvailable = true
+        }
+    }
+}
