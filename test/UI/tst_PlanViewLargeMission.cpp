@@ -212,7 +212,9 @@ void tst_PlanViewLargeMission::flyViewShowsTheVehicleMission()
     _watch.start();
     _linked.vehicle->missionManager()->loadFromVehicle();
     settleAndCheck([mission]() { return mission->visualItems()->count() == itemCount; }, "fly view");
-    QCOMPARE(mission->simpleFlightPathSegments()->count(), itemCount - 1);
+    // A line per leg between the vehicle's items, and one from home when the vehicle told it.
+    const int homeLeg = mission->plannedHomePosition().isValid() ? 1 : 0;
+    QCOMPARE(mission->simpleFlightPathSegments()->count(), itemCount - 2 + homeLeg);
 }
 
 int main(int argc, char *argv[])
@@ -222,6 +224,8 @@ int main(int argc, char *argv[])
     if (const int rc = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); rc >= 0) {
         return rc;
     }
+    // Map and elevation tiles come from the cache only: no tile server is ever asked.
+    qputenv("MOX_MAP_TILES_OFFLINE", "1");
     // As the program does before its first window.
     (void) MemoryAllocatorTuning::keepFrameSizedBlocks();
     // The program's own application object: it merges bursts of queued recalculations.

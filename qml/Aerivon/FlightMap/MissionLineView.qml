@@ -11,6 +11,9 @@ MapItemView {
     delegate: MapPolyline {
         required property var object
         objectName: "missionLine"
+        // A model built in steps shows its lines once complete: each frame with lines still
+        // arriving would otherwise redraw all of them.
+        visible: !root.model || (root.model.complete !== false)
         path: MapItemGeometry.segmentPathList(object.coordinate1, object.coordinate2)
         line.width: 3
         line.color: object.terrainCollision ? "red" : Aerivon.globalPalette.mapMissionTrajectory

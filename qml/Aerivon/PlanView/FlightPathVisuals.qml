@@ -16,10 +16,14 @@ MapItemGroup {
     signal splitClicked(var coordinate)
 
     MapItemView {
+        id: segmentView
+        // Shown once all are built: each frame with lines still arriving would otherwise redraw
+        // all of them.
         model: IncrementalListModel { sourceModel: root.missionController ? root.missionController.simpleFlightPathSegments : null }
         delegate: MapPolyline {
             required property var object
             objectName: "flightPathVisuals_segment"
+            visible: segmentView.model.complete
             path: [object.coordinate1, object.coordinate2]
             line.width: 3
             line.color: object.terrainCollision ? "red" : (object.specialVisual ? "#ffd24a" : "#f6a43a")

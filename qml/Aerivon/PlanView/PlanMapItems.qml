@@ -43,7 +43,9 @@ MapItemGroup {
         onItemSelected: function(sequenceNumber) { root.setWaypoint(sequenceNumber) }
     }
 
-    // The views below are built a few items at a time when a large mission arrives.
+    // The views below are built a few items at a time when a large mission arrives, and show
+    // their items once all are built (each frame with items still arriving would otherwise
+    // redraw all of them).
     MissionLineView {
         model: IncrementalListModel { sourceModel: root._missionController ? root._missionController.simpleFlightPathSegments : null }
     }
@@ -62,8 +64,10 @@ MapItemGroup {
 
     // Patterns and other complex items draw themselves; simple items are markers.
     MapItemView {
+        id: patternView
         model: IncrementalListModel { sourceModel: root.largeMapView && root._missionController ? root._missionController.visualItems : null }
         delegate: MissionItemMapVisual {
+            visible: patternView.model.complete
             required property var object
             missionItem: object
             map: root.map
@@ -74,6 +78,7 @@ MapItemGroup {
     }
 
     MapItemView {
+        id: markerView
         model: IncrementalListModel { sourceModel: root.largeMapView && root._missionController ? root._missionController.visualItems : null }
         delegate: MissionItemIndicator {
             required property var object
@@ -81,7 +86,7 @@ MapItemGroup {
             missionItem: object
             indicatorGroup: markerGroup
             interactive: root.interactive
-            indicatorVisible: object.isSimpleItem && (object.specifiesCoordinate || object.isTakeoffItem)
+            indicatorVisible: markerView.model.complete && object.isSimpleItem && (object.specifiesCoordinate || object.isTakeoffItem)
             onClicked: root.setWaypoint(object.sequenceNumber)
         }
     }

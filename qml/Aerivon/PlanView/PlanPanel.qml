@@ -1,4 +1,5 @@
 import QtQuick
+import QtQml.Models
 import QtQuick.Layouts
 import MOX
 import Aerivon.Controls
@@ -111,14 +112,13 @@ Rectangle {
             Qt.callLater(root._recountIncomplete)
         }
     }
-    Repeater {
+    // A watcher per item, outside the scene (an item each would be drawn with the window).
+    Instantiator {
         model: IncrementalListModel { sourceModel: root._missionController.visualItems }
-        Item {
+        delegate: Connections {
             required property var object
-            Connections {
-                target: object
-                function onReadyForSaveStateChanged() { Qt.callLater(root._recountIncomplete) }
-            }
+            target: object
+            function onReadyForSaveStateChanged() { Qt.callLater(root._recountIncomplete) }
         }
     }
 

@@ -141,7 +141,9 @@ Rectangle {
 
         // The items' places along the path, built a few at a time on long missions.
         Repeater {
-            model: IncrementalListModel { sourceModel: profile.itemMarks }
+            // Shown once all are built: each frame with marks still arriving would otherwise
+            // redraw all of them.
+            model: IncrementalListModel { id: markModel; sourceModel: profile.itemMarks }
             Item {
                 id: mark
                 required property var item
@@ -154,7 +156,7 @@ Rectangle {
                 x: _entryX
                 width: Math.max(_exitX - _entryX, 1)
                 height: profile.height
-                visible: profile.pixelsPerMeter > 0 && _item !== null
+                visible: markModel.complete && profile.pixelsPerMeter > 0 && _item !== null
 
                 Rectangle {
                     // A pattern's stretch of the path.
