@@ -211,10 +211,14 @@ void tst_PlanViewLargeMission::flyViewShowsTheVehicleMission()
     _mission->items(MAV_MISSION_TYPE_MISSION).removeLast();
     _watch.start();
     _linked.vehicle->missionManager()->loadFromVehicle();
-    settleAndCheck([mission]() { return mission->visualItems()->count() == itemCount; }, "fly view");
     // A line per leg between the vehicle's items, and one from home when the vehicle told it.
-    const int homeLeg = mission->plannedHomePosition().isValid() ? 1 : 0;
-    QCOMPARE(mission->simpleFlightPathSegments()->count(), itemCount - 2 + homeLeg);
+    const auto expectedLegs = [mission]() { return itemCount - 2 + (mission->plannedHomePosition().isValid() ? 1 : 0); };
+    settleAndCheck(
+        [mission, expectedLegs]() {
+            return (mission->visualItems()->count() == itemCount) && (mission->simpleFlightPathSegments()->count() == expectedLegs());
+        },
+        "fly view");
+    QCOMPARE(mission->simpleFlightPathSegments()->count(), expectedLegs());
 }
 
 int main(int argc, char *argv[])
