@@ -201,6 +201,8 @@ void MissionController::_initVisualItem(VisualMissionItem *item)
     (void) connect(item, &VisualMissionItem::currentVTOLModeChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
     (void) connect(item, &VisualMissionItem::amslEntryAltChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
     (void) connect(item, &VisualMissionItem::amslExitAltChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
+    // One signal for all items: views that count incomplete items need no watcher per item.
+    (void) connect(item, &VisualMissionItem::readyForSaveStateChanged, this, &MissionController::itemReadyForSaveStateChanged, Qt::UniqueConnection);
 
     if (auto *settings = qobject_cast<MissionSettingsItem *>(item)) {
         (void) connect(settings, &VisualMissionItem::coordinateChanged, this, &MissionController::plannedHomePositionChanged, Qt::UniqueConnection);

@@ -316,6 +316,8 @@ signals:
     void removeAllComplete(bool error);
     void loadComplete();
     void visualItemsReset();
+    /// Some visual item's readyForSaveState changed.
+    void itemReadyForSaveStateChanged();
     void homePositionSetChanged();
     void planViewStateChanged();
     void hasLandItemChanged();

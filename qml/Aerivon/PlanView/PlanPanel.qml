@@ -112,14 +112,11 @@ Rectangle {
             Qt.callLater(root._recountIncomplete)
         }
     }
-    // A watcher per item, outside the scene (an item each would be drawn with the window).
-    Instantiator {
-        model: IncrementalListModel { sourceModel: root._missionController.visualItems }
-        delegate: Connections {
-            required property var object
-            target: object
-            function onReadyForSaveStateChanged() { Qt.callLater(root._recountIncomplete) }
-        }
+    // The controller reports a change in any item's readiness (no watcher object per item: with
+    // thousands of items their count alone slows every collection of the QML engine).
+    Connections {
+        target: root._missionController
+        function onItemReadyForSaveStateChanged() { Qt.callLater(root._recountIncomplete) }
     }
 
     // ---- tab pills on the left edge ----
