@@ -121,8 +121,10 @@ QVariantMap MapMarkerGrouping::groupMissionMarkers(QObject *map, QAbstractItemMo
     QVariantList groups;
     QVariantList sequences;
     QVariantList groupIndex;
+    QVariantList sequenceItems;
     if (!map || !items) {
-        return {{QStringLiteral("groups"), groups}, {QStringLiteral("sequences"), sequences}, {QStringLiteral("groupIndex"), groupIndex}};
+        return {{QStringLiteral("groups"), groups}, {QStringLiteral("sequences"), sequences}, {QStringLiteral("groupIndex"), groupIndex},
+                {QStringLiteral("sequenceItems"), sequenceItems}};
     }
     const QHash<int, QByteArray> roles = items->roleNames();
     const int objectRole = roles.key(QByteArrayLiteral("object"), -1);
@@ -191,6 +193,7 @@ QVariantMap MapMarkerGrouping::groupMissionMarkers(QObject *map, QAbstractItemMo
     groups.reserve(members.size());
     sequences.reserve(entries.size());
     groupIndex.reserve(entries.size());
+    sequenceItems.reserve(entries.size());
     for (int g = 0; g < members.size(); ++g) {
         QList<const MarkerEntry *> &group = members[g];
         std::stable_sort(group.begin(), group.end(), [](const MarkerEntry *a, const MarkerEntry *b) { return a->sequenceNumber < b->sequenceNumber; });
@@ -200,8 +203,10 @@ QVariantMap MapMarkerGrouping::groupMissionMarkers(QObject *map, QAbstractItemMo
             groupItems.append(QVariant::fromValue(entry->item));
             sequences.append(entry->sequenceNumber);
             groupIndex.append(g);
+            sequenceItems.append(QVariant::fromValue(entry->item));
         }
         groups.append(QVariantMap{{QStringLiteral("items"), groupItems}, {QStringLiteral("representative"), QVariant::fromValue(representatives.at(g))}});
     }
-    return {{QStringLiteral("groups"), groups}, {QStringLiteral("sequences"), sequences}, {QStringLiteral("groupIndex"), groupIndex}};
+    return {{QStringLiteral("groups"), groups}, {QStringLiteral("sequences"), sequences}, {QStringLiteral("groupIndex"), groupIndex},
+            {QStringLiteral("sequenceItems"), sequenceItems}};
 }

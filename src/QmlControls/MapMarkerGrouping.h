@@ -34,7 +34,7 @@ public:
     /// (a coordinate of their own or, for a takeoff item, its launch coordinate), placed with
     /// the map's fromCoordinate, the current item (or the parent of the current child) first
     /// and then by sequence number. Result: "groups", a list of {"items" (by sequence number),
-    /// "representative"}, and "sequences" with "groupIndex", parallel lists naming each
-    /// marked item's group.
+    /// "representative"}, and "sequences" with "groupIndex" and "sequenceItems", parallel lists
+    /// naming each marked item's group and the item itself.
     Q_INVOKABLE QVariantMap groupMissionMarkers(QObject *map, QAbstractItemModel *items, double distance) const;
 };

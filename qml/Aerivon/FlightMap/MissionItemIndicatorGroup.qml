@@ -22,6 +22,8 @@ Item {
     // Every group of at least one item: { items (by sequence number), representative }.
     property var groups: []
     property var _groupsBySequenceNumber: ({})
+    // The item each sequence number stood for at the last regrouping.
+    property var _itemsBySequenceNumber: ({})
     // Bumped on every regrouping, so that bindings reading groupForItem() follow it.
     property int revision: 0
     property var _selectionPanel: null
@@ -41,8 +43,10 @@ Item {
         if (!item) {
             return null
         }
-        const group = _groupsBySequenceNumber[item.sequenceNumber]
-        return group && group.items.indexOf(item) >= 0 ? group : null
+        // A look-up, not a search of the group: every marker asks this after each regrouping,
+        // and one group may hold thousands of items.
+        const sequenceNumber = item.sequenceNumber
+        return _itemsBySequenceNumber[sequenceNumber] === item ? _groupsBySequenceNumber[sequenceNumber] : null
     }
 
     // A timer of this group's own rather than Qt.callLater: a pending regrouping dies with the
@@ -76,6 +80,7 @@ Item {
         _regroupScheduled = false
         closeSelectionPanel()
         const bySequence = {}
+        const itemBySequence = {}
         let allGroups = []
         if (map && map.mapReady && missionItems) {
             // Worked out in one pass natively: a mission may hold thousands of items.
@@ -83,9 +88,11 @@ Item {
             allGroups = result.groups
             for (let i = 0; i < result.sequences.length; ++i) {
                 bySequence[result.sequences[i]] = allGroups[result.groupIndex[i]]
+                itemBySequence[result.sequences[i]] = result.sequenceItems[i]
             }
         }
         _groupsBySequenceNumber = bySequence
+        _itemsBySequenceNumber = itemBySequence
         groups = allGroups
         revision++
     }
