@@ -1,7 +1,7 @@
 // libFuzzer target for the mission item readers of plan files: the input is read as a JSON
 // document (an object is one item, an array a list of items) and, line by line, as a legacy
 // text mission. Whatever is accepted must hold a command and frame MAVLink can carry (and, from
-// a text line, only finite parameters), and the item the JSON reader accepted must read back the
+// a text line, no infinite parameter and a numeric position and altitude), and the item the JSON reader accepted must read back the
 // same from its own saved form.
 
 #include "MissionItemParser.h"
@@ -80,9 +80,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         MissionItemData data;
         if (MissionItemParser::parseTextLine(line, data)) {
             MissionItemFuzzer::checkData(data);
-            // The text form has no "not a number": every parameter read is finite.
-            for (double value : data.params) {
-                MissionItemFuzzer::check(std::isfinite(value));
+            // From the text form no parameter is infinite, and the position and altitude are
+            // numbers; "nan" stays allowed in the first four, where it means unused.
+            for (int i = 0; i < 7; i++) {
+                const double value = data.params[i];
+                MissionItemFuzzer::check(!std::isinf(value));
+                MissionItemFuzzer::check((i < 4) || !std::isnan(value));
             }
         }
     }

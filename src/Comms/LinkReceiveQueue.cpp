@@ -1,5 +1,6 @@
 #include "LinkReceiveQueue.h"
 
+#include <QtCore/QIODevice>
 #include <QtCore/QMutexLocker>
 
 #include <utility>
@@ -85,4 +86,19 @@ qsizetype LinkReceiveQueue::waitingBytes() const
 {
     QMutexLocker locker(&_mutex);
     return _data.size() - _start;
+}
+
+bool LinkReceiveQueue::appendAvailable(QIODevice *device, QByteArray &buffer)
+{
+    bool wake = false;
+    while (const qint64 available = device->bytesAvailable()) {
+        buffer.resize(qsizetype(available));
+        const qint64 read = device->read(buffer.data(), available);
+        if (read <= 0) {
+            break;
+        }
+        // The link is woken once for everything that arrives until it has taken it all.
+        wake = append(buffer.constData(), qsizetype(read)) || wake;
+    }
+    return wake;
 }

@@ -21,6 +21,8 @@
 #include <QtCore/QList>
 #include <QtCore/QMutex>
 
+class QIODevice;
+
 class LinkReceiveQueue
 {
 public:
@@ -52,6 +54,9 @@ public:
     {
         return append(data.constData(), data.size(), sender);
     }
+    /// Worker thread: appends everything a stream device (serial port, TCP socket) has waiting,
+    /// read through `buffer`. True when the link must be woken.
+    bool appendAvailable(QIODevice *device, QByteArray &buffer);
 
     /// GUI thread: moves up to maxBytes of the waiting bytes, oldest first, into `batch`
     /// (emptied first; its memory is reused). Returns true when bytes are still waiting: the

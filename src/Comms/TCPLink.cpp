@@ -285,17 +285,7 @@ void TCPWorker::_onSocketDisconnected()
 
 void TCPWorker::_onSocketReadyRead()
 {
-    bool wake = false;
-    while (const qint64 available = _socket->bytesAvailable()) {
-        _readBuffer.resize(qsizetype(available));
-        const qint64 read = _socket->read(_readBuffer.data(), available);
-        if (read <= 0) {
-            break;
-        }
-        // The link is woken once for everything that arrives until it has taken it all.
-        wake = _received->append(_readBuffer.constData(), qsizetype(read)) || wake;
-    }
-    if (wake) {
+    if (_received->appendAvailable(_socket, _readBuffer)) {
         emit dataReady();
     }
 }

@@ -8,6 +8,7 @@
 #include "ArduSubFirmwarePlugin.h"
 #include "HttpTestServer.h"
 #include "MavCommandQueue.h"
+#include "MissionManager.h"
 #include "PX4FirmwarePlugin.h"
 #include "StandardModes.h"
 #include "VehicleStateRequests.h"
@@ -396,6 +397,9 @@ void tst_FirmwareVehicles::arduPilotGotoLearnsReposition()
     QVERIFY(std::isnan(reposition.params[3]));  // no loiter radius: no direction
     QCOMPARE(station.firmware->guidedItems.first().x, static_cast<int32_t>(std::lround(target.latitude() * 1e7)));
     QTRY_VERIFY_WITH_TIMEOUT(!vehicle->isMavCommandPending(vehicle->defaultComponentId(), MAV_CMD_DO_REPOSITION), 10000);
+    // The vehicle having the first guided item is not the station having its answer: a second
+    // target written while the first is still unanswered would be turned away.
+    QTRY_VERIFY_WITH_TIMEOUT(!vehicle->missionManager()->inProgress(), 10000);
 
     // Then only the way the vehicle understands. Either way goes out once the vehicle is ready
     // for it (waited for here, never a fixed time): the command at once, the guided item after

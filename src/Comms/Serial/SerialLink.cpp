@@ -322,17 +322,7 @@ void SerialWorker::_onPortDisconnected()
 
 void SerialWorker::_onPortReadyRead()
 {
-    bool wake = false;
-    while (const qint64 available = _port->bytesAvailable()) {
-        _readBuffer.resize(qsizetype(available));
-        const qint64 read = _port->read(_readBuffer.data(), available);
-        if (read <= 0) {
-            break;
-        }
-        // The link is woken once for everything that arrives until it has taken it all.
-        wake = _received->append(_readBuffer.constData(), qsizetype(read)) || wake;
-    }
-    if (wake) {
+    if (_received->appendAvailable(_port, _readBuffer)) {
         emit dataReady();
     }
 }
