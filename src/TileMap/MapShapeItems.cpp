@@ -642,8 +642,16 @@ void MapSegmentLines::_objectChanged()
 
 void MapSegmentLines::_schedule()
 {
-    if (window()) {
+    if (window() && isVisible()) {
         polish();
+    }
+}
+
+void MapSegmentLines::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    MapItemBase::itemChange(change, value);
+    if ((change == ItemVisibleHasChanged) && value.boolValue && (_rowsDirty || _linesDirty)) {
+        _schedule();
     }
 }
 
@@ -789,7 +797,7 @@ void MapSegmentLines::updateMapGeometry()
     if (!tileMap) {
         return;
     }
-    if (_rowsDirty || _linesDirty) {
+    if ((_rowsDirty || _linesDirty) && isVisible()) {
         polish();  // newly in a window: what changed meanwhile is taken up before the frame
     }
     const TileMapCamera &camera = tileMap->camera();

@@ -240,7 +240,8 @@ class QAbstractItemModel;
 /// holds, else in `color`. With `greatCircle`, lines longer than the straight-line limit of the
 /// map follow the great circle in parts. Rows and their objects' changes are taken up once per
 /// frame, so a model of thousands of rows arriving a few at a time costs one rebuild a frame
-/// and no item per line.
+/// and no item per line; while the item is hidden (say until such a model is complete) they
+/// wait until it is shown.
 class MapSegmentLines : public MapItemBase
 {
     Q_OBJECT
@@ -295,6 +296,7 @@ protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
     void updatePolish() override;
     void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private slots:
     void _objectChanged();

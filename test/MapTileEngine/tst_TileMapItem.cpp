@@ -521,6 +521,13 @@ void tst_TileMapItem::segmentLinesFollowRowsAndTheirObjects()
     emit unusable->coordinate2Changed();
     QTRY_COMPARE_WITH_TIMEOUT(lines->lineCount(), 3, 10000);
 
+    // Changes made while hidden are taken up once shown.
+    lines->setVisible(false);
+    second->alert = false;
+    emit second->alertChanged();
+    lines->setVisible(true);
+    QTRY_COMPARE_WITH_TIMEOUT(lines->lineColor(1), QColor(Qt::blue), 10000);
+
     // A removed row is no longer drawn nor followed, even when its object lives on.
     QCOMPARE(model.removeAt(0), first);
     QTRY_COMPARE_WITH_TIMEOUT(lines->lineCount(), 2, 10000);

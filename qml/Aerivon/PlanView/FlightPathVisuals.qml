@@ -19,7 +19,10 @@ MapItemGroup {
     MapSegmentLines {
         id: segmentLines
         objectName: "flightPathVisuals_segments"
-        model: root.missionController ? root.missionController.simpleFlightPathSegments : null
+        // Shown once all segments of a large mission are there: each frame with segments still
+        // arriving would otherwise draw all of them again.
+        model: IncrementalListModel { id: segmentModel; sourceModel: root.missionController ? root.missionController.simpleFlightPathSegments : null }
+        visible: segmentModel.complete
         lineWidth: 3
         color: "#f6a43a"
         alertColor: "red"

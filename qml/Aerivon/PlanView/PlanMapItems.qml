@@ -47,7 +47,7 @@ MapItemGroup {
     // their items once all are built (each frame with items still arriving would otherwise
     // redraw all of them).
     MissionLineView {
-        model: root._missionController ? root._missionController.simpleFlightPathSegments : null
+        model: IncrementalListModel { sourceModel: root._missionController ? root._missionController.simpleFlightPathSegments : null }
     }
 
     MapItemView {
