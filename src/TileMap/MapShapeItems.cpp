@@ -537,7 +537,6 @@ void MapSegmentLines::setModel(QAbstractItemModel *model)
     _model = model;
     _objectRole = -1;
     if (_model) {
-        _objectRole = _model->roleNames().key(QByteArrayLiteral("object"), -1);
         const auto rows = [this]() { _rowsChanged(); };
         _modelConnections = {
             connect(_model, &QAbstractItemModel::rowsInserted, this, rows),
@@ -741,6 +740,10 @@ void MapSegmentLines::takeUpChanges()
 {
     if (!_rowsDirty && !_linesDirty) {
         return;
+    }
+    if (_rowsDirty) {
+        // A proxy may name its roles only once it has a source.
+        _objectRole = _model ? _model->roleNames().key(QByteArrayLiteral("object"), -1) : -1;
     }
     const int rows = _model ? _model->rowCount() : 0;
     QList<QObject *> objects;

@@ -10,6 +10,7 @@
 #include "MapShapeItems.h"
 #include "MapTileLoader.h"
 #include "MapTileTestSupport.h"
+#include "IncrementalListModel.h"
 #include "MapType.h"
 #include "QmlObjectListModel.h"
 #include "SettingsTestHelpers.h"
@@ -543,6 +544,13 @@ void tst_TileMapItem::segmentLinesFollowRowsAndTheirObjects()
     emit second->coordinate2Changed();
     QTRY_COMPARE_WITH_TIMEOUT(lines->linePath(0).size(), 4, 10000);
     QCOMPARE(lines->linePath(1).size(), 2);
+
+    // A proxy that learns its roles only with its source.
+    IncrementalListModel stepwise;
+    lines->setModel(&stepwise);
+    QTRY_COMPARE_WITH_TIMEOUT(lines->lineCount(), 0, 10000);
+    stepwise.setSourceModel(&model);
+    QTRY_COMPARE_WITH_TIMEOUT(lines->lineCount(), 2, 10000);
 
     // Without a model nothing is drawn.
     lines->setModel(nullptr);
