@@ -16,8 +16,8 @@
 MOX_LOGGING_CATEGORY(VehicleComponentLog, "AutoPilotPlugins.VehicleComponent")
 
 namespace {
-constexpr int maxBatteryInstances = 16;
-constexpr int defaultComponent = -1;
+constexpr int vehicleComponentMaxBatteryInstances = 16;
+constexpr int vehicleComponentDefaultComponent = -1;
 } // namespace
 
 QString batteryInstancePrefix(const QString &paramPrefix, int index)
@@ -70,10 +70,10 @@ VehicleComponent::~VehicleComponent() = default;
 Fact *VehicleComponent::_parameter(const QString &name) const
 {
     ParameterManager *manager = _vehicle ? _vehicle->parameterManager() : nullptr;
-    if (!manager || !manager->parameterExists(defaultComponent, name)) {
+    if (!manager || !manager->parameterExists(vehicleComponentDefaultComponent, name)) {
         return nullptr;
     }
-    return manager->getParameter(defaultComponent, name);
+    return manager->getParameter(vehicleComponentDefaultComponent, name);
 }
 
 void VehicleComponent::_triggerUpdated(const QVariant &value)
@@ -217,9 +217,9 @@ void VehicleComponent::_expandRepeatedSection(const QJsonObject &repeat, const Q
     QStringList prefixes;
     QStringList labels;
     if (batteryIndexing) {
-        for (int i = 0; i < maxBatteryInstances; ++i) {
+        for (int i = 0; i < vehicleComponentMaxBatteryInstances; ++i) {
             const QString prefix = batteryInstancePrefix(paramPrefix, i);
-            if (!manager->parameterExists(defaultComponent, prefix + probePostfix)) {
+            if (!manager->parameterExists(vehicleComponentDefaultComponent, prefix + probePostfix)) {
                 break;
             }
             prefixes.append(prefix);
@@ -229,7 +229,7 @@ void VehicleComponent::_expandRepeatedSection(const QJsonObject &repeat, const Q
         for (int k = startIndex;; ++k) {
             const QString number = (firstIndexOmitsNumber && k == startIndex) ? QString() : QString::number(k);
             const QString prefix = paramPrefix + number;
-            if (!manager->parameterExists(defaultComponent, prefix + probePostfix)) {
+            if (!manager->parameterExists(vehicleComponentDefaultComponent, prefix + probePostfix)) {
                 break;
             }
             prefixes.append(prefix);

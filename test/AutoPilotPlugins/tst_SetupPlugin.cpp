@@ -34,14 +34,14 @@ public:
 
     QString name() const override { return _name; }
     QString iconResource() const override { return QString(); }
-    bool requiresSetup() const override { return requires; }
+    bool requiresSetup() const override { return needsSetup; }
     bool setupComplete() const override { return complete; }
     QUrl setupSource() const override { return QUrl(); }
     QUrl summaryQmlSource() const override { return QUrl(); }
     QString vehicleConfigJson() const override { return _definition; }
     QStringList setupCompleteTriggerParameters() const override { return triggers; }
 
-    bool requires = true;
+    bool needsSetup = true;
     bool complete = true;
     QStringList triggers;
 
@@ -308,7 +308,7 @@ void tst_SetupPlugin::baseCompletionRules()
     }
     TestPlugin plugin(_linked.vehicle);
     TestComponent *needsNothing = plugin.add(AutoPilotPlugin::UnknownVehicleComponent);
-    needsNothing->requires = false;
+    needsNothing->needsSetup = false;
     needsNothing->complete = false;
     plugin.add(AutoPilotPlugin::UnknownVehicleComponent);
     plugin.list.append(QVariant::fromValue(static_cast<QObject *>(&plugin)));  // not a component: skipped

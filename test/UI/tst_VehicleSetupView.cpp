@@ -243,7 +243,9 @@ void tst_VehicleSetupView::searchFiltersComponentsAndSections()
 {
     QMetaObject::invokeMethod(_window, "showVehicleConfig");
     QVERIFY(_click(QStringLiteral("vehicleConfig_searchField")));
-    QTest::keyClicks(_window, QStringLiteral("rtl"));
+    for (const char key : {'r', 't', 'l'}) {
+        QTest::keyClick(_window, key);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("vehicleConfig_component_Failsafes")), 10000);
     QVERIFY(_item(QStringLiteral("vehicleConfig_component_Flight Safety")));
     QVERIFY(_item(QStringLiteral("vehicleConfig_section_Return to Launch")));

@@ -5,8 +5,8 @@
 namespace APMComponentPlan {
 
 namespace {
-constexpr int wifiBridgeComponentId = 240;
-constexpr int mavTypeHelicopter = 4;
+constexpr int planWifiBridgeComponentId = 240;
+constexpr int planMavTypeHelicopter = 4;
 } // namespace
 
 bool isMultiRotor(int mavType)
@@ -62,7 +62,7 @@ QList<Role> roles(const Inputs &inputs)
     }
     result.append(Role::FlightSafety);
     result.append(Role::Failsafes);
-    if (inputs.mavType == mavTypeHelicopter && versionAtLeast(inputs, 4, 0, 0)) {
+    if (inputs.mavType == planMavTypeHelicopter && versionAtLeast(inputs, 4, 0, 0)) {
         result.append(Role::Heli);
     }
     if (!sub) {
@@ -78,7 +78,7 @@ QList<Role> roles(const Inputs &inputs)
     if (sub && versionAtLeast(inputs, 3, 5, 0)) {
         result.append(Role::SubFrame);
     }
-    if (exists(wifiBridgeComponentId, "SW_VER")) {
+    if (exists(planWifiBridgeComponentId, "SW_VER")) {
         result.append(Role::WiFiBridge);
     }
     result.append(Role::Logging);

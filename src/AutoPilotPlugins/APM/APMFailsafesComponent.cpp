@@ -3,7 +3,7 @@
 #include "Vehicle.h"
 
 namespace {
-QUrl apmPage(const char *file)
+QUrl failsafesPage(const char *file)
 {
     return QUrl::fromUserInput(QStringLiteral("qrc:/qml/Aerivon/AutoPilotPlugins/APM/") + QLatin1String(file));
 }
@@ -33,9 +33,9 @@ QUrl APMFailsafesComponent::setupSource() const
 {
     switch (_vehicle ? _vehicle->vehicleType() : 0) {
     case 1: case 2: case 3: case 4: case 10: case 12: case 13: case 14: case 15:
-        return apmPage("APMFailsafesComponent.qml");
+        return failsafesPage("APMFailsafesComponent.qml");
     default:
-        return apmPage("APMNotSupported.qml");
+        return failsafesPage("APMNotSupported.qml");
     }
 }
 
@@ -43,9 +43,9 @@ QUrl APMFailsafesComponent::summaryQmlSource() const
 {
     switch (_vehicle ? _vehicle->vehicleType() : 0) {
     case 1: case 2: case 3: case 4: case 10: case 13: case 14: case 15:
-        return apmPage("APMFailsafesComponentSummary.qml");
+        return failsafesPage("APMFailsafesComponentSummary.qml");
     case 12:
-        return apmPage("APMFailsafesComponentSummarySub.qml");
+        return failsafesPage("APMFailsafesComponentSummarySub.qml");
     default:
         return QUrl();
     }

@@ -3,7 +3,7 @@
 #include "Vehicle.h"
 
 namespace {
-QUrl apmPage(const char *file)
+QUrl flightSafetyPage(const char *file)
 {
     return QUrl::fromUserInput(QStringLiteral("qrc:/qml/Aerivon/AutoPilotPlugins/APM/") + QLatin1String(file));
 }
@@ -24,11 +24,11 @@ QUrl APMFlightSafetyComponent::setupSource() const
 {
     switch (_vehicle ? _vehicle->vehicleType() : 0) {
     case 1: case 2: case 3: case 4: case 10: case 13: case 14: case 15:
-        return apmPage("APMFlightSafetyComponent.qml");
+        return flightSafetyPage("APMFlightSafetyComponent.qml");
     case 12:
-        return apmPage("APMFlightSafetyComponentSub.qml");
+        return flightSafetyPage("APMFlightSafetyComponentSub.qml");
     default:
-        return apmPage("APMNotSupported.qml");
+        return flightSafetyPage("APMNotSupported.qml");
     }
 }
 
@@ -36,11 +36,11 @@ QUrl APMFlightSafetyComponent::summaryQmlSource() const
 {
     switch (_vehicle ? _vehicle->vehicleType() : 0) {
     case 1: case 2: case 3: case 4: case 10: case 13: case 14: case 15:
-        return apmPage("APMFlightSafetyComponentSummary.qml");
+        return flightSafetyPage("APMFlightSafetyComponentSummary.qml");
     case 12:
-        return apmPage("APMFlightSafetyComponentSummarySub.qml");
+        return flightSafetyPage("APMFlightSafetyComponentSummarySub.qml");
     default:
-        return apmPage("APMNotSupported.qml");
+        return flightSafetyPage("APMNotSupported.qml");
     }
 }
 

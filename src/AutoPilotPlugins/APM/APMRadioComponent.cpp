@@ -3,9 +3,9 @@
 #include "Fact.h"
 
 namespace {
-constexpr int uncalibratedMin = 1100;
-constexpr int uncalibratedMax = 1900;
-constexpr int uncalibratedTrim = 1500;
+constexpr int radioUncalibratedMin = 1100;
+constexpr int radioUncalibratedMax = 1900;
+constexpr int radioUncalibratedTrim = 1500;
 } // namespace
 
 APMRadioComponent::APMRadioComponent(Vehicle *vehicle, AutoPilotPlugin *autopilot, QObject *parent)
@@ -73,8 +73,8 @@ bool APMRadioComponent::setupComplete() const
         if (!min || !max || !trim) {
             continue;
         }
-        if (min->rawValue().toInt() != uncalibratedMin || max->rawValue().toInt() != uncalibratedMax
-            || trim->rawValue().toInt() != uncalibratedTrim) {
+        if (min->rawValue().toInt() != radioUncalibratedMin || max->rawValue().toInt() != radioUncalibratedMax
+            || trim->rawValue().toInt() != radioUncalibratedTrim) {
             return true;
         }
     }
