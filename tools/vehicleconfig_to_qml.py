@@ -27,6 +27,7 @@ OPTION_KEYS = {"label": str, "value": str, "checked": str}
 TOGGLE_KEYS = {"checked": str, "onChecked": str, "onUnchecked": str}
 ENUM_VALUE_KEYS = {"value": (int, float), "label": str}
 DIALOG_KEYS = {"text": str, "dialogComponent": str, "buttonAfter": bool, "dialogParams": dict}
+FACT_CONTROLS = {"LabelledFactTextField", "LabelledFactComboBox", "FactCheckBoxSlider", "FactBitMaskCheckBoxSlider", "FactBitmask"}
 CONTROL_KINDS = {None, "combobox", "checkbox", "bitmask", "bitmaskCheckbox", "toggleCheckbox", "radiogroup", "label",
                  "factslider", "dialogButton", "component"}
 
@@ -177,7 +178,9 @@ def write_control(w, depth, control, repeated):
         if control.get("indent"):
             w.line(depth + 1, "Layout.leftMargin: ScreenTools.defaultFontPixelWidth * 2")
         if pexpr:
-            w.line(depth + 1, f"property var fact: controller.getParameterFact(-1, {pexpr}, false)")
+            # The fact controls have a "fact" property of their own: set it rather than hide it.
+            declaration = "fact" if qml_type in FACT_CONTROLS else "property var fact"
+            w.line(depth + 1, f"{declaration}: controller.getParameterFact(-1, {pexpr}, false)")
         w.line(depth + 1, f"visible: {visible}")
         if "enableWhen" in control:
             w.line(depth + 1, f"enabled: {control['enableWhen']}")

@@ -7,20 +7,17 @@
 #include <QtCore/QString>
 #include <QtQml/qqmlregistration.h>
 
-class VehicleSummaryState
-{
-    Q_GADGET
-    QML_ELEMENT
-    QML_UNCREATABLE("")
+namespace VehicleSummaryState {
+Q_NAMESPACE
+QML_ELEMENT
 
-public:
-    enum State {
-        Normal = 0,
-        Attention = 1, ///< a value that needs the user's eye
-        Muted = 2,     ///< a value of lesser interest
-    };
-    Q_ENUM(State)
+enum State {
+    Normal = 0,
+    Attention = 1, ///< a value that needs the user's eye
+    Muted = 2,     ///< a value of lesser interest
 };
+Q_ENUM_NS(State)
+} // namespace VehicleSummaryState
 
 class VehicleSummaryItem
 {

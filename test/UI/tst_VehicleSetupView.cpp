@@ -98,6 +98,10 @@ bool tst_VehicleSetupView::_clickItem(QQuickItem *item)
     if (!item) {
         return false;
     }
+    // Layouts settle when a frame is made: click where the item is drawn, not where it was.
+    QSignalSpy frame(_window, &QQuickWindow::frameSwapped);
+    _window->update();
+    (void) frame.wait(5000);
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     return true;
@@ -154,7 +158,11 @@ bool tst_VehicleSetupView::_vehicleGot(const QString &name, MAV_PARAM_TYPE type,
 void tst_VehicleSetupView::_openComponent(const QString &name)
 {
     QMetaObject::invokeMethod(_window, "showVehicleConfig");
+    // From the overview, so that a click on the component opens it (a click on the open one folds it).
+    QVERIFY(_click(QStringLiteral("vehicleConfig_overviewButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleSummary_root")), 10000);
     QVERIFY(_click(QStringLiteral("vehicleConfig_component_") + name));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleConfig_component_") + name)->property("checked").toBool(), 10000);
 }
 
 void tst_VehicleSetupView::initTestCase()
@@ -356,9 +364,12 @@ void tst_VehicleSetupView::flightSafetyPageWritesParameters()
 {
     _openComponent(QStringLiteral("Flight Safety"));
     QTRY_VERIFY_WITH_TIMEOUT(_itemWithText(QStringLiteral("GeoFence"), "heading"), 10000);
+    // The geofence section alone: the fence's "Enabled" switch is its only one.
+    QVERIFY(_click(QStringLiteral("vehicleConfig_section_GeoFence")));
+    QTRY_VERIFY_WITH_TIMEOUT(!_itemWithText(QStringLiteral("Return to Launch"), "heading"), 10000);
     QVERIFY(!_itemWithText(QStringLiteral("Breach action"), "label"));
-    // The fence's "Enabled" switch is the page's only one.
     QVERIFY(_clickText(QStringLiteral("Enabled")));
+    QTRY_VERIFY_WITH_TIMEOUT(_fact(QStringLiteral("FENCE_ENABLE"))->rawValue().toInt() == 1, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(_vehicleGot(QStringLiteral("FENCE_ENABLE"), MAV_PARAM_TYPE_INT8, 1), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(_itemWithText(QStringLiteral("Breach action"), "label"), 10000);
     // The circle radius shows while bit 2 of the fence type is set; the switch clears it.
