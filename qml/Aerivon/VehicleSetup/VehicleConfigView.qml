@@ -268,7 +268,11 @@ Rectangle {
         if (currentPanel === "firmware" && !fullParameterVehicleAvailable) {
             return
         }
-        if (!_vehicle && currentPanel === "parameters") {
+        if (!_vehicle) {
+            // Without a vehicle the offline parameter set stays editable.
+            if (currentPanel !== "parameters") {
+                showParametersPanel()
+            }
             return
         }
         expandedComponents = ({})
