@@ -78,9 +78,18 @@ Joystick::Joystick(const QString &name, int axisCount, int buttonCount, int hatC
     _mavlinkActionManager = actionsFile ? new MavlinkActionManager(actionsFile, this) : new MavlinkActionManager(this);
     _assignableActions = new QmlObjectListModel(this);
 
-    if (QCoreApplication *const app = QCoreApplication::instance()) {
-        _settings.moveToThread(app->thread());
-    }
+    // Every setting object is made here, on the owner thread: the polling thread only reads them.
+    (void) _settings.calibrated();
+    (void) _settings.circleCorrection();
+    (void) _settings.useDeadband();
+    (void) _settings.negativeThrust();
+    (void) _settings.throttleSmoothing();
+    (void) _settings.axisFrequencyHz();
+    (void) _settings.buttonFrequencyHz();
+    (void) _settings.throttleModeCenterZero();
+    (void) _settings.transmitterMode();
+    (void) _settings.exponentialPct();
+    (void) _settings.additionalAxesFunction();
 
     SettingsFact *const enables[] = {
         _settings.enableManualControlPitchExtension(), _settings.enableManualControlRollExtension(),
@@ -89,6 +98,10 @@ Joystick::Joystick(const QString &name, int axisCount, int buttonCount, int hatC
     };
     for (SettingsFact *const fact : enables) {
         (void) connect(fact, &Fact::rawValueChanged, this, [this]() { _settings.calibrated()->setRawValue(false); });
+    }
+
+    if (QCoreApplication *const app = QCoreApplication::instance()) {
+        _settings.moveToThread(app->thread());
     }
 
     MultiVehicleManager *const vehicles = MultiVehicleManager::instance();
@@ -619,6 +632,9 @@ void Joystick::_startPollingForVehicle(Vehicle &vehicle)
         _pollingVehicle = &vehicle;
         _throttleAccumulator = 0.0f;
     }
+    VehicleSupports *const supports = vehicle.supports();
+    _vehicleSupportsCenterZero = supports && supports->throttleModeCenterZero();
+    _vehicleSupportsNegativeThrust = supports && supports->negativeThrust();
     _armingNoticeShown = false;
     _buildAvailableButtonsActionList(&vehicle);
     _connectVehicle(vehicle);
@@ -1100,9 +1116,7 @@ void Joystick::_handleAxis()
     if (!_settings.calibrated()->rawValue().toBool()) {
         return;
     }
-    VehicleSupports *const supports = vehicle->supports();
-    const std::optional<ManualControlFrame> frame =
-        buildManualControlFrame(supports && supports->throttleModeCenterZero(), supports && supports->negativeThrust());
+    const std::optional<ManualControlFrame> frame = buildManualControlFrame(_vehicleSupportsCenterZero, _vehicleSupportsNegativeThrust);
     if (!frame) {
         return;
     }

@@ -396,6 +396,9 @@ private:
 
     // Each polled vehicle gets its own accumulator, reset when polling for it starts.
     float _throttleAccumulator = 0.0f;
+    // What the polled vehicle supports, read on the owner thread when polling for it starts.
+    std::atomic<bool> _vehicleSupportsCenterZero{false};
+    std::atomic<bool> _vehicleSupportsNegativeThrust{false};
 
     // Titles of held actions whose release callback has not run yet (continuous zoom, focus,
     // gimbal rates): their release runs when polling stops.

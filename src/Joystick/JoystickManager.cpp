@@ -79,6 +79,13 @@ JoystickManager::JoystickManager(QObject *parent)
             Joystick *const joystick = _activeJoystick.load();
             if (active && joystick) {
                 if (joystickEnabledForVehicle(active)) {
+                    // An uncalibrated joystick never flies: enabling it is taken back.
+                    if (!joystick->settings()->calibrated()->rawValue().toBool()) {
+                        qCWarning(JoystickManagerLog) << "Active joystick not calibrated but enabled, cannot start polling for active vehicle. "
+                                                         "Setting joystick to disabled.";
+                        setJoystickEnabledForVehicle(active, false);
+                        return;
+                    }
                     if (!(joystick->pollingFlags() & Joystick::PollingForVehicle)) {
                         joystick->_startPollingForActiveVehicle();
                     }
