@@ -5,7 +5,7 @@
 
 #include "AppSettings.h"
 #include "Fact.h"
-#include "JoystickManager.h"
+#include "../Joystick/JoystickManager.h"
 #include "FactMetaData.h"
 #include "FactValueGrid.h"
 #include "InstrumentValueData.h"

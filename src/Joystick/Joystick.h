@@ -9,7 +9,6 @@
 #include <QtCore/QThread>
 #include <QtCore/QVariantMap>
 #include <QtGui/QVector3D>
-#include <QtQml/qqmlregistration.h>
 
 #include <array>
 #include <atomic>
@@ -33,8 +32,6 @@ MOX_DECLARE_LOGGING_CATEGORY(JoystickVerboseLog)
 class AvailableButtonAction : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("")
     Q_PROPERTY(QString action READ action CONSTANT)
     Q_PROPERTY(bool canRepeat READ canRepeat CONSTANT)
 
@@ -74,8 +71,6 @@ struct AssignedButtonAction
 class Joystick : public QThread
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("")
 
     Q_PROPERTY(QString name READ name CONSTANT)
     Q_PROPERTY(JoystickSettings *settings READ settings CONSTANT)

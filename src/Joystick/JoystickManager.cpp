@@ -63,6 +63,7 @@ JoystickManager *JoystickManager::instanceIfExists()
 JoystickManager::JoystickManager(QObject *parent)
     : QObject(parent)
 {
+    qRegisterMetaType<Joystick *>("Joystick*");
     SettingsManager *const settingsManager = SettingsManager::instance();
     _settings = settingsManager ? settingsManager->joystickManagerSettings() : nullptr;
     _pollingTimer.setInterval(JoystickManagerDetail::pumpIntervalMs);

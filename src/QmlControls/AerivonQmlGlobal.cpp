@@ -1,7 +1,7 @@
 #include "AerivonQmlGlobal.h"
 
 #include "ADSBVehicleManager.h"
-#include "JoystickManager.h"
+#include "../Joystick/JoystickManager.h"
 
 #include "AudioOutput.h"
 #include "FirmwarePluginManager.h"

@@ -3,10 +3,10 @@
 // control end to end to the scripted vehicle on UDP loopback.
 
 #include "../Vehicle/VehicleTestSupport.h"
-#include "JoystickManager.h"
+#include "../../src/Joystick/JoystickManager.h"
 #include "JoystickManagerSettings.h"
-#include "JoystickSDL.h"
-#include "SDLJoystick.h"
+#include "../../src/Joystick/JoystickSDL.h"
+#include "../../src/Joystick/SDLJoystick.h"
 #include "ScriptedVehicleCommands.h"
 #include "SettingsManager.h"
 
