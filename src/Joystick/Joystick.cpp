@@ -357,9 +357,10 @@ void Joystick::_loadAxisSettings(QSettings &store, bool calibrated, int transmit
     locker.unlock();
     _settings.calibrated()->setRawValue(false);
     MultiVehicleManager *const vehicles = MultiVehicleManager::instance();
-    JoystickManager *const manager = JoystickManager::instance();
-    if (vehicles && vehicles->activeVehicle() && manager) {
-        manager->setJoystickEnabledForVehicle(vehicles->activeVehicle(), false);
+    if (vehicles && vehicles->activeVehicle()) {
+        if (JoystickManager *const manager = JoystickManager::instance()) {
+            manager->setJoystickEnabledForVehicle(vehicles->activeVehicle(), false);
+        }
     }
 }
 
@@ -563,7 +564,7 @@ void Joystick::run()
     }
     if (!_exitThread) {
         qCDebug(JoystickLog) << "Triggering joystick rescan after failure";
-        if (JoystickManager *const manager = JoystickManager::instance()) {
+        if (JoystickManager *const manager = JoystickManager::instanceIfExists()) {
             (void) QMetaObject::invokeMethod(manager, "_checkForAddedOrRemovedJoysticks", Qt::QueuedConnection);
         }
     }
@@ -796,7 +797,7 @@ Joystick::ButtonEvent_t Joystick::buttonEventState(int button) const
 
 bool Joystick::_activeJoystickEnabledForActiveVehicle() const
 {
-    JoystickManager *const manager = JoystickManager::instance();
+    JoystickManager *const manager = JoystickManager::instanceIfExists();
     return manager && manager->activeJoystickEnabledForActiveVehicle();
 }
 

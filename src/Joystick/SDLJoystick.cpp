@@ -4,6 +4,9 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QStringList>
+
+#include <algorithm>
 
 #include <SDL2/SDL.h>
 
@@ -73,8 +76,40 @@ bool SDLJoystick::init()
         (void) SDL_EventState(type, SDL_IGNORE);
     }
     loadGamepadMappings();
+    attachVirtualJoystickFromEnvironment();
     qCDebug(SDLJoystickLog) << "SDL joystick subsystem initialized successfully";
     return true;
+}
+
+void SDLJoystick::attachVirtualJoystickFromEnvironment()
+{
+    // "MOX_JOYSTICK_VIRTUAL=<name>,<axes>,<buttons>,<hats>[,<vendor id>,<product id>]" attaches
+    // an SDL virtual joystick, so that the joystick pages can be tried without hardware.
+    const QString spec = qEnvironmentVariable("MOX_JOYSTICK_VIRTUAL");
+    if (spec.isEmpty()) {
+        return;
+    }
+    const QStringList parts = spec.split(QLatin1Char(','));
+    const auto number = [&parts](int index, int fallback, int limit) {
+        bool ok = false;
+        const int value = index < parts.size() ? parts.at(index).trimmed().toInt(&ok, 0) : fallback;
+        return (ok || index >= parts.size()) ? std::clamp(value, 0, limit) : fallback;
+    };
+    const QByteArray name = parts.value(0).trimmed().left(64).toUtf8();
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_FLIGHT_STICK;
+    desc.naxes = Uint16(number(1, 4, 16));
+    desc.nbuttons = Uint16(number(2, 8, 64));
+    desc.nhats = Uint16(number(3, 0, 4));
+    desc.vendor_id = Uint16(number(4, 0, 0xFFFF));
+    desc.product_id = Uint16(number(5, 0, 0xFFFF));
+    desc.name = name.constData();
+    if (SDL_JoystickAttachVirtualEx(&desc) < 0) {
+        qCWarning(SDLJoystickLog) << "Couldn't attach the virtual joystick:" << SDL_GetError();
+    } else {
+        qCInfo(SDLJoystickLog) << "Attached virtual joystick" << name;
+    }
 }
 
 void SDLJoystick::shutdown()

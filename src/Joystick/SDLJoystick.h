@@ -18,6 +18,8 @@ bool init();
 void shutdown();
 bool isInitialized();
 void loadGamepadMappings();
+/// Attaches the virtual joystick that MOX_JOYSTICK_VIRTUAL describes, if any.
+void attachVirtualJoystickFromEnvironment();
 /// False only when the file cannot be opened.
 bool loadMappingFile(const QString &path, const QString &label);
 /// Every SDL call on joystick state goes through this one lock.
