@@ -341,7 +341,7 @@ void Joystick::_loadAxisSettings(QSettings &store, bool calibrated, int transmit
     for (int k = 0; k < 6; ++k) {
         if (additional[k]->rawValue().toBool()
             && _axisFunctionMap.value(AxisFunction_t(additionalAxis1Function + k), kJoystickAxisNotAssigned) == kJoystickAxisNotAssigned) {
-            qCWarning(JoystickLog) << QStringLiteral("Internal Error: Missing additional axis %1 function mapping!").arg(k + 1);
+            qCWarning(JoystickLog).noquote() << QStringLiteral("Internal Error: Missing additional axis %1 function mapping!").arg(k + 1);
             missing = true;
         }
     }
@@ -1030,7 +1030,7 @@ std::optional<Joystick::ManualControlFrame> Joystick::buildManualControlFrame(bo
         }
         const int axis = axisOf(AxisFunction_t(additionalAxis1Function + k));
         if (axis < 0) {
-            qCWarning(JoystickLog) << QStringLiteral("Internal Error: Missing additional axis %1 function mapping!").arg(k + 1);
+            qCWarning(JoystickLog).noquote() << QStringLiteral("Internal Error: Missing additional axis %1 function mapping!").arg(k + 1);
             return std::nullopt;
         }
         if (additionalFunction == 0) {

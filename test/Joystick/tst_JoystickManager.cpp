@@ -341,9 +341,11 @@ void tst_JoystickManager::manualControlEndToEnd()
     // Unplugged in flight: polling stops and no more manual control goes out.
     device.detach();
     QTRY_VERIFY_WITH_TIMEOUT(joystick.isNull(), 10000);
+    // Station heartbeats travel the same link: once two more arrived, any frame sent before the
+    // stop has arrived too. Then nothing may follow.
     linked.scripted->clearReceived();
-    // Station heartbeats travel the same link: once two arrived, any frame sent before the stop
-    // has arrived too.
+    QTRY_VERIFY_WITH_TIMEOUT(linked.scripted->receivedCount(MAVLINK_MSG_ID_HEARTBEAT) >= 2, 10000);
+    linked.scripted->clearReceived();
     QTRY_VERIFY_WITH_TIMEOUT(linked.scripted->receivedCount(MAVLINK_MSG_ID_HEARTBEAT) >= 2, 10000);
     QCOMPARE(linked.scripted->receivedCount(MAVLINK_MSG_ID_MANUAL_CONTROL), 0);
     managerSettings()->joystickEnabledVehiclesIds()->setRawValue(QString());
