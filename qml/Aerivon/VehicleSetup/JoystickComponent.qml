@@ -149,6 +149,33 @@ SetupPage {
                 visible: page._joystick !== null
 
                 MOXGroupBoxTab {
+                    title: qsTr("Calibration")
+                    buttonObjectName: "joystickPage_calibrationTab"
+                    // A new controller for each joystick: a controller calibrates one joystick only.
+                    Loader {
+                        Layout.fillWidth: true
+                        active: page._joystick !== null && page._joystick.axisCount > 0
+                        sourceComponent: Component {
+                            JoystickComponentCalibration {
+                                joystick: page._joystick
+                                onCalibrationCompleted: {
+                                    if (page._vehicle && page._manager && !page._manager.activeJoystickEnabledForActiveVehicle) {
+                                        enableHint.visible = true
+                                    }
+                                }
+                            }
+                        }
+                    }
+                    MOXLabel {
+                        id: enableHint
+                        objectName: "joystickPage_enableHint"
+                        Layout.fillWidth: true
+                        visible: false
+                        wrapMode: Text.WordWrap
+                        text: qsTr("Calibration is complete. Tick Enable to fly the vehicle with this joystick.")
+                    }
+                }
+                MOXGroupBoxTab {
                     title: qsTr("Buttons")
                     buttonObjectName: "joystickPage_buttonsTab"
                     JoystickComponentButtons { joystick: page._joystick; Layout.fillWidth: true }
