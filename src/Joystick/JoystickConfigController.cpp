@@ -35,7 +35,7 @@ Fact *enablingSetting(JoystickSettings *settings, RemoteControlCalibrationContro
 
 void JoystickConfigController::registerQmlType()
 {
-    qmlRegisterType<JoystickConfigController>("MOX", 1, 0, "JoystickConfigController");
+    qmlRegisterType<JoystickConfigController>("MOX.Joystick", 1, 0, "JoystickConfigController");
 }
 
 namespace {

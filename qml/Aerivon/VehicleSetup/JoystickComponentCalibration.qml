@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import MOX
+import MOX.Joystick
 import Aerivon.Controls
 
 // Calibration of the joystick's sticks: the step instructions, where to hold each stick, the
