@@ -288,10 +288,15 @@ Rectangle {
         { name: "radio", title: qsTr("Radio"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleRadioPage.qml" },
         { name: "outputs", title: qsTr("Outputs"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleOutputsPage.qml" },
         { name: "tuning", title: qsTr("Tuning"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleTuningPage.qml" },
-        { name: "flow", title: qsTr("Optical Flow"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleFlowPage.qml" }
+        { name: "flow", title: qsTr("Optical Flow"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleFlowPage.qml" },
+        { name: "joystick", title: qsTr("Joystick"), source: "qrc:/qml/Aerivon/VehicleSetup/JoystickComponent.qml" }
     ]
 
     function _pageShown(name) {
+        // Joysticks are chosen and set up with or without a vehicle.
+        if (name === "joystick") {
+            return _query === ""
+        }
         if (!_vehicle || _query !== "") {
             return false
         }
@@ -305,7 +310,7 @@ Rectangle {
     // A page of the vehicle follows the active vehicle: made again for a new one, left for the
     // parameters when none is left; everything else returns to the overview.
     on_VehicleChanged: {
-        const vehiclePage = currentPanel === "files" || vehiclePages.some(page => page.name === currentPanel)
+        const vehiclePage = currentPanel === "files" || vehiclePages.some(page => page.name === currentPanel && page.name !== "joystick")
         if (!vehiclePage) {
             _refreshForVehicle()
             return
