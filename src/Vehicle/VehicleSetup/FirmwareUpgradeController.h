@@ -149,6 +149,15 @@ public:
 
     /// Parses an ArduPilot manifest's bytes into kept entries; false with a reason.
     static bool parseManifest(const QByteArray &bytes, QList<ManifestFirmwareInfo> &entries, QString &errorString);
+
+    /// A manifest file read and parsed in one go (safe on any thread).
+    struct ManifestReadResult
+    {
+        bool ok = false;
+        QList<ManifestFirmwareInfo> entries;
+        QString errorString;
+    };
+    static ManifestReadResult readManifestFile(const QString &localFile);
     /// Takes the latest stable and pre-release names from a release list; false with a reason.
     static bool parsePx4Releases(const QByteArray &bytes, QString &stable, QString &beta, QString &errorString);
 
@@ -199,6 +208,7 @@ private:
     void _init(SerialPortManager::PortProvider portProvider);
     void _determinePX4StableVersion();
     void _downloadArduPilotManifest();
+    void _applyManifest(const ManifestReadResult &result);
     void _downloadFirmware();
     void _logStatus(const QString &text, bool critical = false);
     void _setProgress(double value);
