@@ -33,6 +33,10 @@ SetupPage {
     pageComponent: Component {
         ColumnLayout {
             id: content
+            objectName: "firmwareUpgrade_content"
+
+            readonly property var firmwareController: controller
+            readonly property var firmwareDialogFactory: firmwareDialogFactory
 
             width: page.availableWidth
             spacing: ScreenTools.defaultFontPixelHeight / 2

@@ -854,6 +854,22 @@ void FirmwareUpgradeController::_applyManifest(const ManifestReadResult &result)
     setDownloadingFirmwareList(false);
 }
 
+void FirmwareUpgradeController::setApmFirmwareNames(const QStringList &names)
+{
+    if (names != _apmFirmwareNames) {
+        _apmFirmwareNames = names;
+        emit apmFirmwareNamesChanged();
+    }
+}
+
+void FirmwareUpgradeController::setApmFirmwareUrls(const QStringList &urls)
+{
+    if (urls != _apmFirmwareUrls) {
+        _apmFirmwareUrls = urls;
+        emit apmFirmwareNamesChanged();
+    }
+}
+
 void FirmwareUpgradeController::_buildAPMFirmwareNames()
 {
     if (!_arduPilotSupported()) {
