@@ -14,6 +14,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QThreadPool>
 #include <QtNetwork/QSslConfiguration>
 #include <QtNetwork/QSslKey>
 #include <QtTest/QSignalSpy>
@@ -116,6 +117,7 @@ private slots:
     void manifestParsing();
     void manifestBadBytes_data();
     void manifestBadBytes();
+    void manifestParsedOffTheGuiThread();
     void firstAttemptThenReplugFlashesPx4();
     void bestMatchAndChooseBoardType_data();
     void bestMatchAndChooseBoardType();
@@ -230,6 +232,56 @@ void FirmwareUpgradeControllerTest::manifestBadBytes()
     QVERIFY(!FirmwareUpgradeController::parseManifest(bytes, entries, error));
     QVERIFY(!error.isEmpty());
     QVERIFY(entries.isEmpty());
+}
+
+void FirmwareUpgradeControllerTest::manifestParsedOffTheGuiThread()
+{
+    // A large manifest, so that the parse is still running when the page closes.
+    QByteArray big = "{\"firmware\": [";
+    for (int i = 0; i < 50000; ++i) {
+        big += i ? "," : "";
+        big += "{\"board_id\": 50, \"mav-type\": \"Copter\", \"mav-firmware-version-type\": \"OFFICIAL\", "
+                 "\"format\": \"apj\", \"mav-firmware-version\": \"4.5.1\", \"platform\": \"Cube"
+               + QByteArray::number(i) + "\", \"url\": \"https://127.0.0.1/fw/" + QByteArray::number(i) + ".apj\"}";
+    }
+    big += "]}";
+    const QString path = _fixtures.filePath(QStringLiteral("big-manifest.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(big), big.size());
+    file.close();
+
+    // The download's completion returns at once: nothing is applied until the GUI thread hears
+    // from the worker.
+    FirmwareUpgradeController controller;
+    controller.setDownloadingFirmwareList(true);
+    QVERIFY(QMetaObject::invokeMethod(&controller, "_ardupilotManifestDownloadComplete", Q_ARG(bool, true),
+                                      Q_ARG(QString, path), Q_ARG(QString, QString())));
+    QVERIFY(controller.downloadingFirmwareList());
+    QVERIFY(controller.manifestEntries().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.downloadingFirmwareList(), 120000);
+    QCOMPARE(controller.manifestEntries().size(), 50000);
+
+    // The page closes while its manifest and release list are still being read.
+    const QString releases = _fixtures.filePath(QStringLiteral("releases.json"));
+    for (int round = 0; round < 3; ++round) {
+        auto *closing = new FirmwareUpgradeController;
+        QVERIFY(QMetaObject::invokeMethod(closing, "_ardupilotManifestDownloadComplete", Q_ARG(bool, true),
+                                          Q_ARG(QString, path), Q_ARG(QString, QString())));
+        QVERIFY(QMetaObject::invokeMethod(closing, "_px4ReleasesGithubDownloadComplete", Q_ARG(bool, true),
+                                          Q_ARG(QString, releases), Q_ARG(QString, QString())));
+        delete closing;
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+
+    // A file that is not a manifest ends the spinner without entries.
+    FirmwareUpgradeController broken;
+    broken.setDownloadingFirmwareList(true);
+    QVERIFY(QMetaObject::invokeMethod(&broken, "_ardupilotManifestDownloadComplete", Q_ARG(bool, true),
+                                      Q_ARG(QString, releases), Q_ARG(QString, QString())));
+    QTRY_VERIFY_WITH_TIMEOUT(!broken.downloadingFirmwareList(), 60000);
+    QVERIFY(broken.manifestEntries().isEmpty());
 }
 
 void FirmwareUpgradeControllerTest::firstAttemptThenReplugFlashesPx4()

@@ -15,7 +15,10 @@ SetupPage {
     objectName: "firmwareUpgradePage"
     pageName: qsTr("Firmware")
     pageDescription: ""
-    showAdvanced: _activeVehicle !== null && _activeVehicle.apmFirmware === true
+    // The choice dialog has its own advanced settings: the page's box is unticked and hidden while it is open.
+    showAdvanced: _activeVehicle !== null && _activeVehicle.apmFirmware === true && !_firmwareDialogOpen
+
+    property bool _firmwareDialogOpen: false
 
     readonly property var _activeVehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
     readonly property var _firmwareSettings: Aerivon.settingsManager ? Aerivon.settingsManager.firmwareUpgradeSettings : null
@@ -30,6 +33,10 @@ SetupPage {
     pageComponent: Component {
         ColumnLayout {
             id: content
+            objectName: "firmwareUpgrade_content"
+
+            readonly property var firmwareController: controller
+            readonly property var firmwareDialogFactory: firmwareDialogFactory
 
             width: page.availableWidth
             spacing: ScreenTools.defaultFontPixelHeight / 2
@@ -37,6 +44,7 @@ SetupPage {
             property bool flashStarted: false
             property bool cancellable: true
             property string selectedSystemLocation: ""
+            property string selectedDisplayName: ""
             property int lastKnownCount: 0
             property bool defaultIsPX4: true
 
@@ -52,6 +60,29 @@ SetupPage {
                 controller.startBoardSearch()
                 defaultIsPX4 = page._firmwareSettings ? page._firmwareSettings.defaultFirmwareType.rawValue === page._defaultFirmwareTypePX4 : true
                 lastKnownCount = 0
+            }
+
+            function _setAutoDisconnect() {
+                if (page._activeVehicle && page._activeVehicle.vehicleLinkManager) {
+                    page._activeVehicle.vehicleLinkManager.autoDisconnect = true
+                }
+            }
+
+            // With a single recognised board the closed port list names it by what the board is.
+            function _shortPortText(ports, index) {
+                if (index < 0 || index >= ports.length || _recognisedCount() !== 1) {
+                    return ""
+                }
+                const port = ports[index]
+                const description = port.description ? port.description : ""
+                const boardName = port.boardName ? port.boardName : ""
+                if (description !== "" && boardName !== "") {
+                    return description + " [" + boardName + "]"
+                }
+                if (boardName !== "") {
+                    return boardName
+                }
+                return description !== "" ? description : (port.displayName ? port.displayName : "")
             }
 
             function _recognisedCount() {
@@ -102,10 +133,15 @@ SetupPage {
                 statusLog: statusTextArea
 
                 onAvailablePortsChanged: content.updatePortSelection()
-                onBoardGone: content.appendLog(qsTr("Device disconnected"))
+                onBoardGone: {
+                    if (content.flashStarted) {
+                        content.appendLog(content._highlight(qsTr("Device disconnected — waiting for it to reappear in bootloader mode...")))
+                    }
+                }
                 onBoardFound: {
                     if (content.flashStarted) {
                         content.appendLog(content._highlight(qsTr("Found device")) + ": " + controller.boardType + " (" + controller.boardPort + ")")
+                        content._setAutoDisconnect()
                     }
                 }
                 onShowFirmwareSelectDlg: firmwareDialogFactory.open()
@@ -138,9 +174,16 @@ SetupPage {
                     enabled: controller.availablePorts.length > 0
                     model: controller.availablePorts
                     textRole: "displayName"
+                    alternateText: content._shortPortText(controller.availablePorts, currentIndex)
                     onActivated: (index) => {
                         content.selectedSystemLocation = index >= 0 ? controller.availablePorts[index].systemLocation : ""
                     }
+                }
+                MOXLabel {
+                    objectName: "firmwareUpgrade_flashingLabel"
+                    Layout.fillWidth: true
+                    visible: content.flashStarted
+                    text: qsTr("Flashing - %1").arg(content.selectedDisplayName)
                 }
                 MOXButton {
                     objectName: "firmwareUpgrade_flashButton"
@@ -148,20 +191,28 @@ SetupPage {
                     visible: !content.flashStarted
                     enabled: content.selectedSystemLocation !== ""
                     onClicked: {
+                        const ports = controller.availablePorts
+                        const index = ports.findIndex(p => p.systemLocation === content.selectedSystemLocation)
+                        content.selectedDisplayName = portCombo.alternateText !== "" ? portCombo.alternateText
+                                                                                    : (index >= 0 ? ports[index].displayName : content.selectedSystemLocation)
                         content.flashStarted = true
                         content.cancellable = true
                         content.appendLog(content._highlight(qsTr("Now unplug your device and plug it back in to enter bootloader mode.")))
+                        content._setAutoDisconnect()
                         controller.flashPort(content.selectedSystemLocation)
                     }
                 }
                 MOXButton {
                     objectName: "firmwareUpgrade_cancelButton"
                     text: qsTr("Cancel")
-                    visible: content.flashStarted && content.cancellable
+                    visible: content.flashStarted
+                    enabled: content.cancellable
                     onClicked: {
-                        content.appendLog(content._highlight(qsTr("Upgrade cancelled")))
                         controller.cancel()
                         content.flashStarted = false
+                        content.cancellable = true
+                        content.selectedDisplayName = ""
+                        content.appendLog(content._highlight(qsTr("Cancelled. Select a port and press Flash to try again.")))
                     }
                 }
             }
@@ -247,7 +298,6 @@ SetupPage {
                     objectName: "firmwareUpgrade_firmwareDialog"
                     title: qsTr("Firmware Setup")
                     buttons: Dialog.Ok | Dialog.Cancel
-                    preventClose: true
 
                     readonly property bool _apmSupported: Aerivon.apmFirmwareSupported
                     property bool _showStackChoice: !controller.singleFirmwareMode && _apmSupported
@@ -270,16 +320,28 @@ SetupPage {
                         controller.selectedFirmwareBuildType = _selectedBuildType
                     }
 
+                    // Shown through the application's message dialog; the choice stays open behind it.
                     function _message(text) {
-                        messageLabel.text = text
+                        preventClose = true
+                        Aerivon.showMessageDialog(page, title, text, Dialog.Ok)
+                    }
+
+                    // The placeholder row put first when several builds suit the board and none is the
+                    // obvious one: it has no address, and choosing it means no board type was chosen.
+                    function _isBoardTypeChooserRow(index) {
+                        return index === 0 && controller.apmFirmwareNames.length > 1 && controller.apmFirmwareUrls[0] === ""
                     }
 
                     Component.onCompleted: {
                         page.advanced = false
+                        page._firmwareDialogOpen = true
                         if (!_apmSupported && page._firmwareSettings) {
                             page._firmwareSettings.defaultFirmwareType.rawValue = page._defaultFirmwareTypePX4
                         }
                     }
+
+                    onClosed: page._firmwareDialogOpen = false
+                    Component.onDestruction: page._firmwareDialogOpen = false
 
                     Connections {
                         target: controller
@@ -301,6 +363,7 @@ SetupPage {
                     onAccepted: {
                         if (controller.singleFirmwareMode) {
                             if (_selectedBuildType === FirmwareUpgradeController.CustomFirmware) {
+                                preventClose = true
                                 fileDialog.openForLoad()
                                 return
                             }
@@ -316,7 +379,7 @@ SetupPage {
                                 _message(qsTr("Either firmware list is still downloading, or no firmware is available for current selection."))
                                 return
                             }
-                            if (apmNamesCombo.currentIndex < 0) {
+                            if (apmNamesCombo.currentIndex < 0 || _isBoardTypeChooserRow(apmNamesCombo.currentIndex)) {
                                 _message(qsTr("You must choose a board type."))
                                 return
                             }
@@ -333,6 +396,7 @@ SetupPage {
                             vehicleType = page._firmwareSettings.apmVehicleType.rawValue
                         }
                         if (_selectedBuildType === FirmwareUpgradeController.CustomFirmware) {
+                            preventClose = true
                             fileDialog.openForLoad()
                             return
                         }
@@ -474,14 +538,6 @@ SetupPage {
                             text: firmwareDialog._warningText
                         }
 
-                        MOXLabel {
-                            id: messageLabel
-                            objectName: "firmwareUpgrade_dialogMessage"
-                            Layout.fillWidth: true
-                            wrapMode: Text.WordWrap
-                            visible: text !== ""
-                            color: page._warningColor
-                        }
                     }
 
                     MOXFileDialog {

@@ -16,7 +16,9 @@
 #include "SettingsManager.h"
 #include "Vehicle.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFile>
+#include <QtCore/QFutureWatcher>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -673,6 +675,38 @@ bool FirmwareUpgradeController::parsePx4Releases(const QByteArray &bytes, QStrin
     return true;
 }
 
+namespace {
+
+struct Px4ReleasesReadResult
+{
+    bool ok = false;
+    QString stable;
+    QString beta;
+    QString errorString;
+};
+
+// Runs on a pool thread: only values go in and out.
+Px4ReleasesReadResult fwControllerReadPx4Releases(const QString &localFile, const QString &stable, const QString &beta)
+{
+    Px4ReleasesReadResult result;
+    result.stable = stable;
+    result.beta = beta;
+    QFile file(localFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        result.errorString = QStringLiteral("Unable to open github px4 releases json file %1 %2").arg(localFile, file.errorString());
+        return result;
+    }
+    QString parseError;
+    if (!FirmwareUpgradeController::parsePx4Releases(file.readAll(), result.stable, result.beta, parseError)) {
+        result.errorString = QStringLiteral("Unable to open px4 releases json document %1 %2").arg(localFile, parseError);
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace
+
 void FirmwareUpgradeController::_px4ReleasesGithubDownloadComplete(bool success, const QString &localFile,
                                                                    const QString &errorMsg)
 {
@@ -680,28 +714,28 @@ void FirmwareUpgradeController::_px4ReleasesGithubDownloadComplete(bool success,
         qCWarning(FirmwareUpgradeControllerLog) << "PX4 releases github download failed" << errorMsg;
         return;
     }
-    QFile file(localFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qCWarning(FirmwareUpgradeControllerLog) << "Unable to open github px4 releases json file" << localFile << file.errorString();
-        return;
-    }
-    QString stable = _px4StableVersion;
-    QString beta = _px4BetaVersion;
-    QString errorString;
-    if (!parsePx4Releases(file.readAll(), stable, beta, errorString)) {
-        qCWarning(FirmwareUpgradeControllerLog) << "Unable to open px4 releases json document" << localFile << errorString;
-        return;
-    }
-    if (stable != _px4StableVersion) {
-        _px4StableVersion = stable;
-        qCDebug(FirmwareUpgradeControllerLog) << "Found px4 stable version" << stable;
-        emit px4StableVersionChanged(stable);
-    }
-    if (beta != _px4BetaVersion) {
-        _px4BetaVersion = beta;
-        qCDebug(FirmwareUpgradeControllerLog) << "Found px4 beta version" << beta;
-        emit px4BetaVersionChanged(beta);
-    }
+    // The list is read and parsed on a pool thread; the watcher is a child of this object, so a
+    // page closed meanwhile simply never hears the result.
+    auto *watcher = new QFutureWatcher<Px4ReleasesReadResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher]() {
+        const Px4ReleasesReadResult result = watcher->result();
+        watcher->deleteLater();
+        if (!result.ok) {
+            qCWarning(FirmwareUpgradeControllerLog).noquote() << result.errorString;
+            return;
+        }
+        if (result.stable != _px4StableVersion) {
+            _px4StableVersion = result.stable;
+            qCDebug(FirmwareUpgradeControllerLog) << "Found px4 stable version" << result.stable;
+            emit px4StableVersionChanged(result.stable);
+        }
+        if (result.beta != _px4BetaVersion) {
+            _px4BetaVersion = result.beta;
+            qCDebug(FirmwareUpgradeControllerLog) << "Found px4 beta version" << result.beta;
+            emit px4BetaVersionChanged(result.beta);
+        }
+    });
+    watcher->setFuture(QtConcurrent::run(fwControllerReadPx4Releases, localFile, _px4StableVersion, _px4BetaVersion));
 }
 
 void FirmwareUpgradeController::_downloadArduPilotManifest()
@@ -772,6 +806,18 @@ bool FirmwareUpgradeController::parseManifest(const QByteArray &bytes, QList<Man
     return true;
 }
 
+FirmwareUpgradeController::ManifestReadResult FirmwareUpgradeController::readManifestFile(const QString &localFile)
+{
+    ManifestReadResult result;
+    const QByteArray bytes = MOXCompression::readFile(localFile, &result.errorString);
+    if (bytes.isEmpty() && !result.errorString.isEmpty()) {
+        return result;
+    }
+    result.errorString.clear();
+    result.ok = parseManifest(bytes, result.entries, result.errorString);
+    return result;
+}
+
 void FirmwareUpgradeController::_ardupilotManifestDownloadComplete(bool success, const QString &localFile,
                                                                    const QString &errorMsg)
 {
@@ -782,19 +828,46 @@ void FirmwareUpgradeController::_ardupilotManifestDownloadComplete(bool success,
         return;
     }
     qCDebug(FirmwareUpgradeControllerLog) << "_ardupilotManifestDownloadFinished" << localFile;
-    QString errorString;
-    const QByteArray bytes = MOXCompression::readFile(localFile, &errorString);
-    QList<ManifestFirmwareInfo> entries;
-    if ((bytes.isEmpty() && !errorString.isEmpty()) || !parseManifest(bytes, entries, errorString)) {
-        qCWarning(FirmwareUpgradeControllerLog) << "Json file read failed" << errorString;
+    // A manifest runs to many megabytes: decompressing and parsing it happen on a pool thread and
+    // the entries are applied here on the GUI thread. The watcher is a child of this object, so a
+    // page closed meanwhile never hears the result.
+    auto *watcher = new QFutureWatcher<ManifestReadResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher]() {
+        const ManifestReadResult result = watcher->result();
+        watcher->deleteLater();
+        _applyManifest(result);
+    });
+    watcher->setFuture(QtConcurrent::run(&FirmwareUpgradeController::readManifestFile, localFile));
+}
+
+void FirmwareUpgradeController::_applyManifest(const ManifestReadResult &result)
+{
+    if (!result.ok) {
+        qCWarning(FirmwareUpgradeControllerLog) << "Json file read failed" << result.errorString;
         setDownloadingFirmwareList(false);
         return;
     }
-    _rgManifestFirmwareInfo.append(entries);
+    _rgManifestFirmwareInfo.append(result.entries);
     if (_bootloaderFound) {
         _buildAPMFirmwareNames();
     }
     setDownloadingFirmwareList(false);
+}
+
+void FirmwareUpgradeController::setApmFirmwareNames(const QStringList &names)
+{
+    if (names != _apmFirmwareNames) {
+        _apmFirmwareNames = names;
+        emit apmFirmwareNamesChanged();
+    }
+}
+
+void FirmwareUpgradeController::setApmFirmwareUrls(const QStringList &urls)
+{
+    if (urls != _apmFirmwareUrls) {
+        _apmFirmwareUrls = urls;
+        emit apmFirmwareNamesChanged();
+    }
 }
 
 void FirmwareUpgradeController::_buildAPMFirmwareNames()

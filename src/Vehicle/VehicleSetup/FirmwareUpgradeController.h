@@ -87,9 +87,9 @@ public:
     Q_PROPERTY(QString boardType READ boardType WRITE setBoardType NOTIFY boardFound)
     Q_PROPERTY(bool pixhawkBoard READ pixhawkBoard NOTIFY boardFound)
     Q_PROPERTY(FirmwareBuildType_t selectedFirmwareBuildType READ selectedFirmwareBuildType WRITE setSelectedFirmwareBuildType NOTIFY selectedFirmwareBuildTypeChanged)
-    Q_PROPERTY(QStringList apmFirmwareNames READ apmFirmwareNames NOTIFY apmFirmwareNamesChanged)
+    Q_PROPERTY(QStringList apmFirmwareNames READ apmFirmwareNames WRITE setApmFirmwareNames NOTIFY apmFirmwareNamesChanged)
     Q_PROPERTY(int apmFirmwareNamesBestIndex READ apmFirmwareNamesBestIndex WRITE setApmFirmwareNamesBestIndex NOTIFY apmFirmwareNamesChanged)
-    Q_PROPERTY(QStringList apmFirmwareUrls READ apmFirmwareUrls NOTIFY apmFirmwareNamesChanged)
+    Q_PROPERTY(QStringList apmFirmwareUrls READ apmFirmwareUrls WRITE setApmFirmwareUrls NOTIFY apmFirmwareNamesChanged)
     Q_PROPERTY(QString px4StableVersion READ px4StableVersion NOTIFY px4StableVersionChanged)
     Q_PROPERTY(QString px4BetaVersion READ px4BetaVersion NOTIFY px4BetaVersionChanged)
     Q_PROPERTY(QVariantList availablePorts READ availablePorts WRITE setAvailablePorts NOTIFY availablePortsChanged)
@@ -126,6 +126,8 @@ public:
     int apmFirmwareNamesBestIndex() const { return _apmFirmwareNamesBestIndex; }
     void setApmFirmwareNamesBestIndex(int index);
     QStringList apmFirmwareUrls() const { return _apmFirmwareUrls; }
+    void setApmFirmwareNames(const QStringList &names);
+    void setApmFirmwareUrls(const QStringList &urls);
     QString px4StableVersion() const { return _px4StableVersion; }
     QString px4BetaVersion() const { return _px4BetaVersion; }
     QVariantList availablePorts() const { return _availablePorts; }
@@ -149,6 +151,15 @@ public:
 
     /// Parses an ArduPilot manifest's bytes into kept entries; false with a reason.
     static bool parseManifest(const QByteArray &bytes, QList<ManifestFirmwareInfo> &entries, QString &errorString);
+
+    /// A manifest file read and parsed in one go (safe on any thread).
+    struct ManifestReadResult
+    {
+        bool ok = false;
+        QList<ManifestFirmwareInfo> entries;
+        QString errorString;
+    };
+    static ManifestReadResult readManifestFile(const QString &localFile);
     /// Takes the latest stable and pre-release names from a release list; false with a reason.
     static bool parsePx4Releases(const QByteArray &bytes, QString &stable, QString &beta, QString &errorString);
 
@@ -199,6 +210,7 @@ private:
     void _init(SerialPortManager::PortProvider portProvider);
     void _determinePX4StableVersion();
     void _downloadArduPilotManifest();
+    void _applyManifest(const ManifestReadResult &result);
     void _downloadFirmware();
     void _logStatus(const QString &text, bool critical = false);
     void _setProgress(double value);
