@@ -40,7 +40,7 @@ SetupPage {
             readonly property var _armingSkipCheck: controller.getParameterFact(-1, "ARMING_SKIPCHK", false)
 
             MOXGroupBox {
-                title: qsTr("Failsafe Actions")
+                heading: qsTr("Failsafe Actions")
                 Layout.fillWidth: true
 
                 GridLayout {
@@ -96,7 +96,7 @@ SetupPage {
             }
 
             MOXGroupBox {
-                title: page._armingCheck ? qsTr("Arming Checks") : qsTr("Skip Arming Checks")
+                heading: page._armingCheck ? qsTr("Arming Checks") : qsTr("Skip Arming Checks")
                 Layout.fillWidth: true
 
                 ColumnLayout {
