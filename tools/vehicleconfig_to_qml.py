@@ -157,6 +157,17 @@ def param_expr(control, repeated):
     return js(control["param"])
 
 
+
+def write_section_controls(w, indent, section, repeated):
+    """A section's icon and its column of controls, at the section's own indent."""
+    if section.get("image"):
+        w.line(indent, f"iconSource: {js(section['image'])}")
+    w.line(indent, "ColumnLayout {")
+    w.line(indent + 1, "Layout.fillWidth: true")
+    for control in section.get("controls", []):
+        write_control(w, indent + 1, control, repeated)
+    w.line(indent, "}")
+
 def write_control(w, depth, control, repeated):
     kind = control.get("control")
     pexpr = param_expr(control, repeated)
@@ -439,13 +450,7 @@ def generate(doc, ctx):
             w.line(6, "Layout.fillWidth: true")
             w.line(6, f"visible: {visible}")
             w.line(6, f"heading: {w.tr(title)} + ({count} > 1 ? \" \" + _displayIndex : \"\")")
-            if section.get("image"):
-                w.line(6, f"iconSource: {js(section['image'])}")
-            w.line(6, "ColumnLayout {")
-            w.line(7, "Layout.fillWidth: true")
-            for control in section.get("controls", []):
-                write_control(w, 7, control, True)
-            w.line(6, "}")
+            write_section_controls(w, 6, section, True)
             w.line(5, "}")
             w.line(4, "}")
             heading = repeat.get("disabledSection", {}).get("heading")
@@ -484,13 +489,7 @@ def generate(doc, ctx):
                 visible += f" && ({section['showWhen']})"
             w.line(5, f"visible: {visible}")
             w.line(5, f"heading: {w.tr(title)}")
-            if section.get("image"):
-                w.line(5, f"iconSource: {js(section['image'])}")
-            w.line(5, "ColumnLayout {")
-            w.line(6, "Layout.fillWidth: true")
-            for control in section.get("controls", []):
-                write_control(w, 6, control, False)
-            w.line(5, "}")
+            write_section_controls(w, 5, section, False)
             w.line(4, "}")
     w.line(3, "}")
     w.line(2, "}")

@@ -486,14 +486,7 @@ void Joystick::setLinkedGroupId(const QString &groupId)
         return;
     }
     _linkedGroupId = groupId;
-    QSettings store;
-    store.beginGroup(QStringLiteral("Joystick"));
-    store.beginGroup(_name);
-    if (groupId.isEmpty()) {
-        store.remove(QStringLiteral("LinkedGroupId"));
-    } else {
-        store.setValue(QStringLiteral("LinkedGroupId"), groupId);
-    }
+    _storeLinkedGroupValue(QStringLiteral("LinkedGroupId"), groupId);
     emit linkedGroupChanged();
 }
 
@@ -503,15 +496,21 @@ void Joystick::setLinkedGroupRole(const QString &role)
         return;
     }
     _linkedGroupRole = role;
+    _storeLinkedGroupValue(QStringLiteral("LinkedGroupRole"), role);
+    emit linkedGroupChanged();
+}
+
+void Joystick::_storeLinkedGroupValue(const QString &key, const QString &value) const
+{
+    // An empty value is removed rather than stored.
     QSettings store;
     store.beginGroup(QStringLiteral("Joystick"));
     store.beginGroup(_name);
-    if (role.isEmpty()) {
-        store.remove(QStringLiteral("LinkedGroupRole"));
+    if (value.isEmpty()) {
+        store.remove(key);
     } else {
-        store.setValue(QStringLiteral("LinkedGroupRole"), role);
+        store.setValue(key, value);
     }
-    emit linkedGroupChanged();
 }
 
 // ---------------------------------------------------------------------------------------------

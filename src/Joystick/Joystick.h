@@ -343,6 +343,7 @@ protected:
     virtual bool _readHatDirection(int hat, int direction) = 0;
 
 private:
+    void _storeLinkedGroupValue(const QString &key, const QString &value) const;
     void _startPollingThread();
     void _stopPollingThread();
     void _waitForThread(const char *skipWarning);
