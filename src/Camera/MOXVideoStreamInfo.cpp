@@ -48,3 +48,22 @@ void MOXVideoStreamInfo::update(const mavlink_video_stream_information_t &info)
     _info = info;
     emit infoChanged();
 }
+
+bool MOXVideoStreamInfo::updateFromStatus(const mavlink_video_stream_status_t &status)
+{
+    const bool changed = (_info.hfov != status.hfov) || (_info.flags != status.flags) || (_info.bitrate != status.bitrate)
+                         || (_info.rotation != status.rotation) || (_info.framerate != status.framerate)
+                         || (_info.resolution_h != status.resolution_h) || (_info.resolution_v != status.resolution_v);
+    if (!changed) {
+        return false;
+    }
+    _info.hfov = status.hfov;
+    _info.flags = status.flags;
+    _info.bitrate = status.bitrate;
+    _info.rotation = status.rotation;
+    _info.framerate = status.framerate;
+    _info.resolution_h = status.resolution_h;
+    _info.resolution_v = status.resolution_v;
+    emit infoChanged();
+    return true;
+}

@@ -52,6 +52,9 @@ public:
 
     /// Replaces the record (the camera's status handler); emits infoChanged.
     void update(const mavlink_video_stream_information_t &info);
+    /// Takes the fields VIDEO_STREAM_STATUS carries; emits infoChanged and returns true when any
+    /// of them changed.
+    bool updateFromStatus(const mavlink_video_stream_status_t &status);
 
 signals:
     void infoChanged();

@@ -6,6 +6,7 @@
 #include "LinkInterface.h"
 #include "MAVLinkProtocol.h"
 #include "MOXApplication.h"
+#include "MOXCameraManager.h"
 #include "MOXCompression.h"
 #include "MOXFileDownload.h"
 #include "MOXFileHelper.h"
@@ -14,6 +15,7 @@
 #include "MOXVersionCheck.h"
 #include "ParameterMetaData.h"
 #include "Vehicle.h"
+#include "VehicleCameraControl.h"
 #include "VehicleReadiness.h"
 #include "VehicleStateRequests.h"
 
@@ -659,6 +661,20 @@ QString FirmwarePlugin::_internalParameterMetaDataFile(const Vehicle *vehicle) c
 {
     Q_UNUSED(vehicle);
     return QString();
+}
+
+MOXCameraManager *FirmwarePlugin::makeCameraManager(Vehicle *vehicle) const
+{
+    return new MOXCameraManager(vehicle, vehicle);
+}
+
+MavlinkCameraControlInterface *FirmwarePlugin::makeCameraControl(const mavlink_camera_information_t *info, Vehicle *vehicle, int compID,
+                                                                 QObject *parent) const
+{
+    if (!info) {
+        return nullptr;
+    }
+    return new VehicleCameraControl(*info, vehicle, compID, parent);
 }
 
 ParameterMetaData *FirmwarePlugin::createParameterMetaData()

@@ -23,6 +23,8 @@
 
 class AutoPilotPlugin;
 class FactGroup;
+class MOXCameraManager;
+class MavlinkCameraControlInterface;
 class FactMetaData;
 class LinkInterface;
 class ParameterMetaData;
@@ -227,6 +229,14 @@ public:
     QString _cachedParameterMetaDataFile(Vehicle *vehicle);
     virtual QString _internalParameterMetaDataFile(const Vehicle *vehicle) const;
     virtual ParameterMetaData *createParameterMetaData();
+
+    // ---- cameras ----
+    /// The vehicle's camera manager, a child of the vehicle.
+    virtual MOXCameraManager *makeCameraManager(Vehicle *vehicle) const;
+    /// The camera control of a camera that sent its CAMERA_INFORMATION; null when this firmware
+    /// lists no such camera.
+    virtual MavlinkCameraControlInterface *makeCameraControl(const mavlink_camera_information_t *info, Vehicle *vehicle, int compID,
+                                                             QObject *parent) const;
     /// The folder of cached metadata files ("ParameterMetaData" in the user's cache location).
     static QString parameterMetaDataCacheDir();
     /// Test seam: another cache folder (empty: the standard one).

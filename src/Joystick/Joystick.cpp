@@ -1,5 +1,6 @@
 #include "Joystick.h"
 
+#include "GimbalController.h"
 #include "JoystickManager.h"
 #include "MavlinkActionManager.h"
 #include "MavlinkActionsSettings.h"
@@ -655,6 +656,14 @@ void Joystick::_connectVehicle(Vehicle &vehicle)
     _vehicleConnections << connect(this, &Joystick::landingGearRetract, v, &Vehicle::landingGearRetract);
     _vehicleConnections << connect(this, &Joystick::motorInterlock, v, &Vehicle::motorInterlock);
     _vehicleConnections << connect(v, &Vehicle::flightModesChanged, this, &Joystick::_flightModesChanged);
+    if (GimbalController *gimbals = v->gimbalController()) {
+        _vehicleConnections << connect(this, &Joystick::gimbalYawLock, gimbals, &GimbalController::gimbalYawLock);
+        _vehicleConnections << connect(this, &Joystick::centerGimbal, gimbals, &GimbalController::centerGimbal);
+        _vehicleConnections << connect(this, &Joystick::gimbalPitchStart, gimbals, &GimbalController::gimbalPitchStart);
+        _vehicleConnections << connect(this, &Joystick::gimbalYawStart, gimbals, &GimbalController::gimbalYawStart);
+        _vehicleConnections << connect(this, &Joystick::gimbalPitchStop, gimbals, &GimbalController::gimbalPitchStop);
+        _vehicleConnections << connect(this, &Joystick::gimbalYawStop, gimbals, &GimbalController::gimbalYawStop);
+    }
     // A vehicle that goes away while flown stops the polling for it.
     _vehicleConnections << connect(v, &QObject::destroyed, this, [this]() { _stopAllPollingForVehicle(); });
 }

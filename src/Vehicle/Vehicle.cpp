@@ -1,5 +1,6 @@
 #include "Vehicle.h"
 #include "AutoPilotPlugin.h"
+#include "GimbalController.h"
 #include "DisplayUpdates.h"
 #include "EventHandler.h"
 #include "HealthAndArmingCheckReport.h"

@@ -42,6 +42,8 @@ class FTPManager;
 class FactGroup;
 class InitialConnectStateMachine;
 class MavCommandQueue;
+class MOXCameraManager;
+class GimbalController;
 class MessageIntervalManager;
 class PlanManager;
 class MissionManager;
@@ -73,6 +75,8 @@ class ImageProtocolManager;
 class QImage;
 class MAVLinkStreamConfig;
 Q_MOC_INCLUDE("AutoPilotPlugin.h")
+Q_MOC_INCLUDE("MOXCameraManager.h")
+Q_MOC_INCLUDE("GimbalController.h")
 class SysStatusSensorInfo;
 Q_MOC_INCLUDE("MOXMapCircle.h")
 Q_MOC_INCLUDE("SysStatusSensorInfo.h")
@@ -116,6 +120,8 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     QML_ELEMENT
     QML_UNCREATABLE("")
     Q_PROPERTY(uint id READ id CONSTANT)
+    Q_PROPERTY(MOXCameraManager *cameraManager READ cameraManager NOTIFY cameraManagerChanged)
+    Q_PROPERTY(GimbalController *gimbalController READ gimbalController CONSTANT)
     Q_PROPERTY(bool isOfflineEditingVehicle READ isOfflineEditingVehicle CONSTANT)
     Q_PROPERTY(bool armed READ armed WRITE setArmedShowError NOTIFY armedChanged)
     Q_PROPERTY(QString flightMode READ flightMode WRITE setFlightMode NOTIFY flightModeChanged)
@@ -373,6 +379,10 @@ public:
     VehicleStatusTexts *statusTexts() const { return _statusTexts; }
     SysStatusSensorInfo *sysStatusSensorInfo() const { return _sysStatusSensorInfo; }
     ImageProtocolManager *imageProtocolManager() const { return _imageProtocolManager; }
+    /// The vehicle's cameras (made by the firmware plugin; the simulated camera while none is found).
+    MOXCameraManager *cameraManager() const { return _cameraManager; }
+    /// The vehicle's gimbals over the gimbal manager protocol.
+    GimbalController *gimbalController() const { return _gimbalController; }
     uint flowImageIndex() const;
     /// Raises the rates of the PID-tuning telemetry one request at a time.
     MAVLinkStreamConfig *mavlinkStreamConfig() const { return _mavlinkStreamConfig; }
@@ -739,6 +749,7 @@ signals:
     void rebootRequiredChanged();
     void checkListStateChanged();
     void initialConnectComplete();
+    void cameraManagerChanged();
     void initialPlanRequestCompleteChanged(bool initialPlanRequestComplete);
     void loadProgressChanged(float value);
     void sensorsParametersResetAck(bool success);
@@ -870,6 +881,8 @@ private:
     VehicleStatusTexts *_statusTexts = nullptr;
     SysStatusSensorInfo *_sysStatusSensorInfo = nullptr;
     ImageProtocolManager *_imageProtocolManager = nullptr;
+    MOXCameraManager *_cameraManager = nullptr;
+    GimbalController *_gimbalController = nullptr;
     MAVLinkStreamConfig *_mavlinkStreamConfig = nullptr;
     VehicleCsvLogger *_csvLogger = nullptr;
     VehicleDerivedTelemetry *_derivedTelemetry = nullptr;

@@ -34,6 +34,12 @@ VideoManager *instance = nullptr;
 
 } // namespace VideoManagerDetail
 
+VideoManager *VideoManager::instanceIfExists()
+{
+    QMutexLocker locker(&VideoManagerDetail::instanceMutex);
+    return VideoManagerDetail::instance;
+}
+
 VideoManager *VideoManager::instance()
 {
     using namespace VideoManagerDetail;

@@ -61,6 +61,8 @@ public:
 
     /// Created on first use with the application's video settings; gone with the application.
     static VideoManager *instance();
+    /// The video manager when one has been made, else null (never makes one).
+    static VideoManager *instanceIfExists();
 
     VideoStreamController *primaryStream() const { return _primaryStream; }
     VideoStreamController *thermalStream() const { return _thermalStream; }

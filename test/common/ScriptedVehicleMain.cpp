@@ -15,6 +15,8 @@
 
 #include "ScriptedVehicle.h"
 #include "ScriptedVehicleAutopilot.h"
+#include "ScriptedVehicleCamera.h"
+#include "ScriptedVehicleGimbal.h"
 #include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleMessages.h"
 #include "ScriptedVehicleMission.h"
@@ -64,8 +66,11 @@ int main(int argc, char *argv[])
                                               QStringLiteral("hex"));
     const QCommandLineOption eventsOption(QStringLiteral("events"), QStringLiteral("Announce events metadata and send events."));
     const QCommandLineOption flowImagesOption(QStringLiteral("flow-images"), QStringLiteral("Send optical-flow pictures."));
+    const QCommandLineOption cameraOption(QStringLiteral("camera"), QStringLiteral("A MAVLink camera at component 100 (optionally announcing this RTSP stream)."),
+                                          QStringLiteral("rtsp-url"));
+    const QCommandLineOption gimbalOption(QStringLiteral("gimbal"), QStringLiteral("A gimbal manager at component 1 with gimbal device 154."));
     parser.addOptions({udpOption, tcpOption, flavourOption, typeOption, sysidOption, rateOption, paramsOption, missionOption, flyingOption, terrainOption,
-                       ftpOption, signingOption, signingKeyOption, eventsOption, flowImagesOption});
+                       ftpOption, signingOption, signingKeyOption, eventsOption, flowImagesOption, cameraOption, gimbalOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -128,6 +133,18 @@ int main(int argc, char *argv[])
     }
     parameters->addDefaultParameters(qMax(4, parser.value(paramsOption).toInt()) + int(parameters->count()));
     ScriptedVehicleMission::install(vehicle)->addWaypoints(qMax(0, parser.value(missionOption).toInt()));
+
+    if (parser.isSet(cameraOption)) {
+        ScriptedVehicleCamera *camera = ScriptedVehicleCamera::install(vehicle);
+        const QByteArray url = parser.value(cameraOption).toUtf8();
+        if (url.startsWith("rtsp://")) {
+            camera->setIdentity("Aerivon", "Scripted Camera", camera->information().flags | CAMERA_CAP_FLAGS_HAS_VIDEO_STREAM);
+            camera->addStream("Main", url.constData(), false);
+        }
+    }
+    if (parser.isSet(gimbalOption)) {
+        ScriptedVehicleGimbal::install(vehicle)->setStreamInterval(200);
+    }
 
     if (parser.isSet(ftpOption)) {
         ScriptedVehicleSamples::addSampleFiles(*ScriptedVehicleFtp::install(vehicle));
