@@ -2,14 +2,16 @@
 
 #include <QtCore/QThread>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 
 #include "CameraTiming.h"
 #include "FirmwarePlugin.h"
 #include "GimbalControllerSettings.h"
-#include "Joystick.h"
-#include "JoystickManager.h"
+#include "../Joystick/Joystick.h"
+#include "../Joystick/JoystickManager.h"
 #include "MOXMAVLink.h"
 #include "MavCommandQueue.h"
 #include "MavlinkCameraControlInterface.h"
@@ -69,7 +71,7 @@ MOXCameraManager::MOXCameraManager(Vehicle *vehicle, QObject *parent)
                     _activeJoystickChanged(nullptr);
                 }
                 if (JoystickManager *joysticks = JoystickManager::instanceIfExists()) {
-                    (void) disconnect(joysticks, &JoystickManager::activeJoystickChanged, this, &MOXCameraManager::_activeJoystickChanged);
+                    (void) disconnect(joysticks, &JoystickManager::activeJoystickChanged, this, nullptr);
                 }
             } else if (vehicles->parameterReadyVehicleAvailable()) {
                 _vehicleReady(true);
@@ -101,6 +103,11 @@ MOXCameraManager::~MOXCameraManager()
     _cameraInfoRequest.clear();
     qDeleteAll(_requestContexts);
     _requestContexts.clear();
+}
+
+SimulatedCameraControl *MOXCameraManager::simulatedCamera() const
+{
+    return _simulatedCameraControl.data();
 }
 
 void MOXCameraManager::setCurrentCamera(int index)
@@ -437,7 +444,7 @@ void MOXCameraManager::_checkForLostCameras()
             continue;
         }
         if (MavlinkCameraControlInterface *camera = _findCamera(record->compID)) {
-            const int index = _cameras.indexOf(camera);
+            const int index = static_cast<int>(_cameras.objectList().indexOf(camera));
             if (index >= 0) {
                 qCDebug(MOXCameraManagerLog) << "Removing lost camera" << compName(record->compID);
                 _cameraLabels.removeAt(index);
@@ -525,7 +532,8 @@ void MOXCameraManager::_vehicleReady(bool ready)
     }
     if (JoystickManager *joysticks = JoystickManager::instance()) {
         _activeJoystickChanged(joysticks->activeJoystick());
-        (void) connect(joysticks, &JoystickManager::activeJoystickChanged, this, &MOXCameraManager::_activeJoystickChanged, Qt::UniqueConnection);
+        (void) disconnect(joysticks, &JoystickManager::activeJoystickChanged, this, nullptr);
+        (void) connect(joysticks, &JoystickManager::activeJoystickChanged, this, [this](Joystick *joystick) { _activeJoystickChanged(joystick); });
     }
 }
 

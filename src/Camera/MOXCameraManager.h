@@ -64,9 +64,12 @@ public:
     /// The camera at the current index, or null when the index is out of range.
     MavlinkCameraControlInterface *currentCameraInstance();
     int currentZoomLevel() const { return _currentZoomLevel; }
-    SimulatedCameraControl *simulatedCamera() const { return _simulatedCameraControl; }
+    SimulatedCameraControl *simulatedCamera() const;
 
     Q_INVOKABLE void requestCameraFovForComp(int compId);
+
+    /// Moves the camera actions to another joystick (null: none).
+    void _activeJoystickChanged(Joystick *joystick);
 
 signals:
     void camerasChanged();
@@ -79,7 +82,6 @@ signals:
 public slots:
     void _vehicleReady(bool ready);
     void _mavlinkMessageReceived(const mavlink_message_t &message);
-    void _activeJoystickChanged(Joystick *joystick);
     void _stepZoom(int direction);
     void _startZoom(int direction);
     void _stopZoom();

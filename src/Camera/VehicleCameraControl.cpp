@@ -1036,7 +1036,7 @@ void VehicleCameraControl::handleVideoStreamStatus(const mavlink_video_stream_st
 MOXVideoStreamInfo *VehicleCameraControl::_findStream(uint8_t streamID, bool report) const
 {
     for (int i = 0; i < _streams.count(); ++i) {
-        auto *record = qobject_cast<MOXVideoStreamInfo *>(_streams.get(i));
+        auto *record = qobject_cast<MOXVideoStreamInfo *>(_streams.objectAt(i));
         if (!record) {
             qCCritical(VehicleCameraControlLog) << "Null MOXVideoStreamInfo instance";
             continue;
@@ -1054,7 +1054,7 @@ MOXVideoStreamInfo *VehicleCameraControl::_findStream(uint8_t streamID, bool rep
 MOXVideoStreamInfo *VehicleCameraControl::_findStreamByName(const QString &name) const
 {
     for (int i = 0; i < _streams.count(); ++i) {
-        auto *record = qobject_cast<MOXVideoStreamInfo *>(_streams.get(i));
+        auto *record = qobject_cast<MOXVideoStreamInfo *>(_streams.objectAt(i));
         if (record && (record->name() == name)) {
             return record;
         }
@@ -1073,7 +1073,7 @@ MOXVideoStreamInfo *VehicleCameraControl::currentStreamInstance()
 MOXVideoStreamInfo *VehicleCameraControl::thermalStreamInstance()
 {
     for (int i = 0; i < _streams.count(); ++i) {
-        auto *record = qobject_cast<MOXVideoStreamInfo *>(_streams.get(i));
+        auto *record = qobject_cast<MOXVideoStreamInfo *>(_streams.objectAt(i));
         if (record && record->isThermal()) {
             return record;
         }

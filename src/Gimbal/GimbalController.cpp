@@ -2,6 +2,8 @@
 
 #include <QtCore/QDateTime>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -38,7 +40,7 @@ GimbalControllerSettings *gimbalSettings()
     return settings ? settings->gimbalControllerSettings() : nullptr;
 }
 
-double settingValue(Fact *(GimbalControllerSettings::*getter)(), double fallback)
+double settingValue(SettingsFact *(GimbalControllerSettings::*getter)(), double fallback)
 {
     GimbalControllerSettings *settings = gimbalSettings();
     return settings ? (settings->*getter)()->rawValue().toDouble() : fallback;

@@ -274,7 +274,7 @@ void CameraManagerTest::actionCommands()
     QFETCH(QList<float>, params);
     Station station;
     QVERIFY(station.start([](ScriptedVehicleCamera &camera) {
-        camera.setIdentity("Aerivon", "Test Camera", 0x7ff & ~CAMERA_CAP_FLAGS_HAS_VIDEO_STREAM & ~CAMERA_CAP_FLAGS_HAS_AUDIO);
+        camera.setIdentity("Aerivon", "Test Camera", 0x7ff & ~CAMERA_CAP_FLAGS_HAS_VIDEO_STREAM);
     }));
     QTRY_VERIFY_WITH_TIMEOUT(station.realCamera(), 10000);
     VehicleCameraControl *camera = station.realCamera();

@@ -7,7 +7,14 @@
 #include "JoystickManagerSettings.h"
 #include "../../src/Joystick/JoystickSDL.h"
 #include "../../src/Joystick/SDLJoystick.h"
+#include "ScriptedVehicleCamera.h"
 #include "ScriptedVehicleCommands.h"
+#include "ScriptedVehicleGimbal.h"
+#include "CameraTiming.h"
+#include "Gimbal.h"
+#include "GimbalController.h"
+#include "MOXCameraManager.h"
+#include "VehicleCameraControl.h"
 #include "SettingsManager.h"
 
 #include <QtTest/QSignalSpy>
@@ -103,6 +110,7 @@ private slots:
     void enableList();
     void mappingMakesGamepad();
     void manualControlEndToEnd();
+    void cameraAndGimbalButtons();
 
 private:
     JoystickManager *_manager = nullptr;
@@ -349,6 +357,59 @@ void tst_JoystickManager::manualControlEndToEnd()
     QTRY_VERIFY_WITH_TIMEOUT(linked.scripted->receivedCount(MAVLINK_MSG_ID_HEARTBEAT) >= 2, 10000);
     QCOMPARE(linked.scripted->receivedCount(MAVLINK_MSG_ID_MANUAL_CONTROL), 0);
     managerSettings()->joystickEnabledVehiclesIds()->setRawValue(QString());
+}
+
+void tst_JoystickManager::cameraAndGimbalButtons()
+{
+    CameraTiming::setScale(0.1);
+    QVERIFY(_manager);
+    VirtualDevice device("Camera Stick", 4, 4, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(_manager->activeJoystick() != nullptr, 10000);
+    QPointer<Joystick> joystick = _manager->activeJoystick();
+
+    ScriptedVehicle::Options options;
+    options.systemId = 9;
+    options.heartbeatIntervalMs = 200;
+    VehicleTestSupport::LinkedVehicle linked;
+    QVERIFY(linked.start(options));
+    (void) ScriptedVehicleCommands::install(*linked.scripted);
+    ScriptedVehicleCamera *camera = ScriptedVehicleCamera::install(*linked.scripted);
+    camera->setHeartbeatInterval(100);
+    ScriptedVehicleGimbal *gimbal = ScriptedVehicleGimbal::install(*linked.scripted);
+    gimbal->setStreamInterval(100);
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() == linked.vehicle, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<VehicleCameraControl *>(linked.vehicle->cameraManager()->currentCameraInstance()), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(linked.vehicle->gimbalController()->activeGimbal(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(linked.vehicle->cameraManager()->currentCameraInstance()->cameraMode(), MavlinkCameraControlInterface::CAM_MODE_PHOTO,
+                              10000);
+
+    joystick->clearAxisFunctions();
+    joystick->_setJoystickAxisForAxisFunction(Joystick::rollFunction, 0);
+    joystick->_setJoystickAxisForAxisFunction(Joystick::pitchFunction, 1);
+    joystick->_setJoystickAxisForAxisFunction(Joystick::yawFunction, 2);
+    joystick->_setJoystickAxisForAxisFunction(Joystick::throttleFunction, 3);
+    joystick->settings()->calibrated()->setRawValue(true);
+    joystick->_saveFromCalibrationDataIntoSettings();
+    joystick->setButtonAction(1, QStringLiteral("Gimbal Up"));
+    joystick->setButtonAction(2, QStringLiteral("Trigger Camera"));
+    // The vehicle is the active one with its parameters ready: its cameras follow the joystick.
+    emit MultiVehicleManager::instance()->parameterReadyVehicleAvailableChanged(true);
+    _manager->setActiveJoystickEnabledForActiveVehicle(true);
+    QTRY_VERIFY_WITH_TIMEOUT(joystick->isRunning(), 10000);
+
+    device.setButton(2, true);
+    QTRY_COMPARE_WITH_TIMEOUT(camera->count(MAV_CMD_IMAGE_START_CAPTURE), 1, 10000);
+    device.setButton(2, false);
+
+    device.setButton(1, true);
+    QTRY_VERIFY_WITH_TIMEOUT(!gimbal->setAttitudes().isEmpty() && gimbal->setAttitudes().last().params[1] > 0.0f, 10000);
+    device.setButton(1, false);
+    QTRY_VERIFY_WITH_TIMEOUT(gimbal->setAttitudes().last().params[1] == 0.0f, 10000);
+
+    device.detach();
+    QTRY_VERIFY_WITH_TIMEOUT(joystick.isNull(), 10000);
+    managerSettings()->joystickEnabledVehiclesIds()->setRawValue(QString());
+    CameraTiming::setScale(1.0);
 }
 
 QTEST_GUILESS_MAIN(tst_JoystickManager)
