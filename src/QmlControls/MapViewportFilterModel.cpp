@@ -95,9 +95,15 @@ void MapViewportFilterModel::setSourceModel(QAbstractItemModel *model)
     }
     QSortFilterProxyModel::setSourceModel(model);
     if (model) {
-        connect(model, &QAbstractItemModel::rowsInserted, this, &MapViewportFilterModel::_rowsChanged);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &MapViewportFilterModel::_rowsChanged);
-        connect(model, &QAbstractItemModel::rowsMoved, this, &MapViewportFilterModel::_rowsChanged);
+        // Rows arriving in many batches: only the new ones are watched (a removed object's
+        // connections go with it, or at worst ask for one more working out).
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+            _objectRole = sourceModel()->roleNames().key(QByteArrayLiteral("object"), -1);
+            _watchObjects(first, last);
+            _scheduleRefilter();
+        });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &MapViewportFilterModel::_scheduleRefilter);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &MapViewportFilterModel::_scheduleRefilter);
         connect(model, &QAbstractItemModel::modelReset, this, &MapViewportFilterModel::_rowsChanged);
     }
     _rowsChanged();
@@ -106,23 +112,21 @@ void MapViewportFilterModel::setSourceModel(QAbstractItemModel *model)
 void MapViewportFilterModel::_rowsChanged()
 {
     _objectRole = sourceModel() ? sourceModel()->roleNames().key(QByteArrayLiteral("object"), -1) : -1;
-    _watchObjects();
-    _scheduleRefilter();
-}
-
-/// Markers move and become current on the objects themselves, not in the model.
-void MapViewportFilterModel::_watchObjects()
-{
     for (const QMetaObject::Connection &connection : std::as_const(_objectConnections)) {
         disconnect(connection);
     }
     _objectConnections.clear();
-    QAbstractItemModel *model = sourceModel();
-    if (!model) {
-        return;
+    if (sourceModel()) {
+        _watchObjects(0, sourceModel()->rowCount() - 1);
     }
+    _scheduleRefilter();
+}
+
+/// Markers move and become current on the objects themselves, not in the model.
+void MapViewportFilterModel::_watchObjects(int firstRow, int lastRow)
+{
     const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("_scheduleRefilter()"));
-    for (int row = 0; row < model->rowCount(); ++row) {
+    for (int row = firstRow; row <= lastRow; ++row) {
         QObject *object = _objectAt(row);
         if (!object) {
             continue;

@@ -65,7 +65,7 @@ private:
     QObject *_objectAt(int sourceRow) const;
     /// Whether an object passes whatever the view: no place of its own, or current.
     bool _alwaysShown(QObject *object) const;
-    void _watchObjects();
+    void _watchObjects(int firstRow, int lastRow);
     void _updateCount();
 
     QPointer<QObject> _map;
