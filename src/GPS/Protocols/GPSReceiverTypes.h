@@ -3,6 +3,7 @@
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtQmlIntegration/QtQmlIntegration>
 
 #include <variant>
 
@@ -82,6 +83,7 @@ GPSReceiverCapabilities capabilities(GPSType type);
 struct GPSReceiverPresentation
 {
     Q_GADGET
+    QML_VALUE_TYPE(gpsReceiverPresentation)
     Q_PROPERTY(bool specificReceiver MEMBER specificReceiver CONSTANT)
     Q_PROPERTY(bool automatic MEMBER automatic CONSTANT)
     Q_PROPERTY(bool rtkBase MEMBER rtkBase CONSTANT)
