@@ -16,6 +16,7 @@
 
 #include <functional>
 
+#include "CompressedCallTable.h"
 #include "MOXCommandLineParser.h"
 #include "MOXLoggingCategory.h"
 
@@ -106,6 +107,8 @@ protected:
     // At most one queued delivery of a registered signal per sender, signal and receiving method
     // is pending: a new one hands its arguments to the pending one and is dropped.
     bool compressEvent(QEvent *event, QObject *receiver, QPostEventList *postedEvents) override;
+    // Notes that a compressed delivery is being made (it no longer takes later arguments).
+    bool notify(QObject *receiver, QEvent *event) override;
 
 private slots:
     void _missingParamsDisplay();
@@ -140,6 +143,7 @@ private:
     bool _bootTestPassed = true;
     QList<QPair<QString, QString>> _delayedAppMessages;
     CompressedSignalList _compressedSignals;
+    CompressedCallTable _compressedCalls;
     const QString _settingsVersionKey = QStringLiteral("SettingsVersion");
     QString _bootTestSavePath;
     QUrl _mainWindowUrl;

@@ -47,29 +47,34 @@ bool MOXApplication::compressEvent(QEvent *event, QObject *receiver, QPostEventL
         return false;
     }
 
-    for (const QPostEvent &posted : std::as_const(*postedEvents)) {
-        if (posted.receiver != receiver || !posted.event || posted.event->type() != QEvent::MetaCall) {
-            continue;
-        }
-        auto *pendingCall = dynamic_cast<QMetaCallEvent *>(posted.event);
-        if (!pendingCall || pendingCall->sender() != sender || pendingCall->signalId() != signalIndex
-            || pendingCall->id() != newCall->id()) {
-            continue;
-        }
-        // The pending delivery keeps its place in the queue and takes the newest arguments
-        // (argument 0 is the return value).
-        for (int i = 0; i < signal.parameterCount(); ++i) {
-            const QMetaType type = signal.parameterMetaType(i);
-            void *target = pendingCall->args()[i + 1];
-            const void *source = newCall->args()[i + 1];
-            if (!type.isValid() || !target || !source) {
-                return false;
-            }
-            type.destruct(target);
-            type.construct(target, source);
-        }
-        delete event;
-        return true;
+    const CompressedCallTable::Key key{receiver, sender, signalIndex, newCall->id()};
+    auto *pendingCall = static_cast<QMetaCallEvent *>(_compressedCalls.pending(key));
+    if (!pendingCall) {
+        _compressedCalls.add(key, newCall, receiver);
+        return false;
     }
-    return false;
+    // The pending delivery keeps its place in the queue and takes the newest arguments
+    // (argument 0 is the return value).
+    for (int i = 0; i < signal.parameterCount(); ++i) {
+        const QMetaType type = signal.parameterMetaType(i);
+        void *target = pendingCall->args()[i + 1];
+        const void *source = newCall->args()[i + 1];
+        if (!type.isValid() || !target || !source) {
+            return false;
+        }
+        type.destruct(target);
+        type.construct(target, source);
+    }
+    delete event;
+    return true;
+}
+
+bool MOXApplication::notify(QObject *receiver, QEvent *event)
+{
+    if ((event->type() == QEvent::MetaCall) && !_compressedCalls.isEmpty()) {
+        if (const auto *call = dynamic_cast<const QMetaCallEvent *>(event); call && call->sender()) {
+            _compressedCalls.delivering({receiver, call->sender(), call->signalId(), call->id()}, event);
+        }
+    }
+    return QApplication::notify(receiver, event);
 }

@@ -6,6 +6,7 @@
 #include "MOXMAVLink.h"
 #include "MissionPlanTree.h"
 #include "MissionSettingsItem.h"
+#include "PacedCall.h"
 #include "PlanMasterController.h"
 #include "PlanViewSettings.h"
 #include "QmlObjectListModel.h"
@@ -32,10 +33,10 @@ MissionController::MissionController(PlanMasterController *masterController)
     _connectDefaultsAndPatternTypes();
     _planTree = new MissionPlanTree(_visualItems, this);
 
-    (void) connect(this, &MissionController::_recalcFlightPathSegmentsSignal, this, &MissionController::_recalcFlightPathSegments,
-                   Qt::QueuedConnection);
-    (void) connect(this, &MissionController::_recalcMissionFlightStatusSignal, this, &MissionController::_recalcMissionFlightStatus,
-                   Qt::QueuedConnection);
+    _flightPathRecalc = new PacedCall([this]() { _recalcFlightPathSegments(); }, this);
+    _flightStatusRecalc = new PacedCall([this]() { _recalcMissionFlightStatus(); }, this);
+    (void) connect(this, &MissionController::_recalcFlightPathSegmentsSignal, _flightPathRecalc, &PacedCall::request, Qt::QueuedConnection);
+    (void) connect(this, &MissionController::_recalcMissionFlightStatusSignal, _flightStatusRecalc, &PacedCall::request, Qt::QueuedConnection);
     if (MOXApplication *const app = moxApp()) {
         app->addCompressedSignal(QMetaMethod::fromSignal(&MissionController::_recalcFlightPathSegmentsSignal));
         app->addCompressedSignal(QMetaMethod::fromSignal(&MissionController::_recalcMissionFlightStatusSignal));
@@ -200,6 +201,8 @@ void MissionController::_initVisualItem(VisualMissionItem *item)
     (void) connect(item, &VisualMissionItem::currentVTOLModeChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
     (void) connect(item, &VisualMissionItem::amslEntryAltChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
     (void) connect(item, &VisualMissionItem::amslExitAltChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
+    // One signal for all items: views that count incomplete items need no watcher per item.
+    (void) connect(item, &VisualMissionItem::readyForSaveStateChanged, this, &MissionController::itemReadyForSaveStateChanged, Qt::UniqueConnection);
 
     if (auto *settings = qobject_cast<MissionSettingsItem *>(item)) {
         (void) connect(settings, &VisualMissionItem::coordinateChanged, this, &MissionController::plannedHomePositionChanged, Qt::UniqueConnection);

@@ -28,7 +28,11 @@
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 class FlightPathSegment;
+class PacedCall;
+class StepwiseTask;
 class MissionItem;
 class MissionManager;
 class MissionPlanTree;
@@ -276,14 +280,25 @@ public:
     /// Builds the items of a checked "mission" section into a new list, changing nothing of the
     /// current mission; null with errorString on failure.
     QList<VisualMissionItem *> buildFromJson(const QJsonObject &json, QString &errorString);
+    /// The items built (empty on failure, with the message).
+    using BuiltItems = std::function<void(const QList<VisualMissionItem *> &items, const QString &errorString)>;
+    /// The same for a large mission, a few items at a time so that the program stays responsive:
+    /// `done` follows on a later turn of the event loop. A later build cancels this one.
+    void buildFromJsonInSteps(const QJsonObject &json, const BuiltItems &done);
+    /// Stops a build in steps (its items are deleted, `done` is not called).
+    void cancelBuilding();
+    bool building() const { return _buildTask != nullptr; }
+    /// Missions of more items are built in steps.
+    static constexpr int stepwiseItemCount = 100;
     /// Builds the items of a legacy text mission ("MOX WPL 110/120") into a new list.
     QList<VisualMissionItem *> buildFromText(const QString &text, QString &errorString);
     /// Replaces the mission by the waypoints of a KML route: ground-clamped routes at the
     /// default mission altitude in the mission's frame, absolute ones as AMSL, ground-relative
     /// ones above terrain. False with errorString, the mission then unchanged.
     bool importKmlRoute(const QString &file, QString &errorString);
-    /// Replaces the mission by a list built above (its first item is the settings item).
-    void adoptVisualItems(const QList<VisualMissionItem *> &items);
+    /// Replaces the mission by a list built above (its first item is the settings item);
+    /// `initialised`: the items are connected to this controller already.
+    void adoptVisualItems(const QList<VisualMissionItem *> &items, bool initialised = false);
 
 signals:
     void globalAltitudeFrameChanged();
@@ -301,6 +316,8 @@ signals:
     void removeAllComplete(bool error);
     void loadComplete();
     void visualItemsReset();
+    /// Some visual item's readyForSaveState changed.
+    void itemReadyForSaveStateChanged();
     void homePositionSetChanged();
     void planViewStateChanged();
     void hasLandItemChanged();
@@ -345,7 +362,9 @@ private:
     void _recalcFlightPathSegments();
     void _recalcMissionFlightStatus();
     FlightPathSegment *_createFlightPathSegment(const ItemPair &pair, bool terrainFrame);
-    void _addFlightPathSegment(QHash<ItemPair, FlightPathSegment *> &previous, const ItemPair &pair, bool terrainFrame);
+    void _addFlightPathSegment(QHash<ItemPair, FlightPathSegment *> &previous, const ItemPair &pair, bool terrainFrame, QList<QObject *> &segments);
+    /// Drops the segments that join the item (it is leaving the list); the others stay.
+    void _dropFlightPathSegmentsOf(VisualMissionItem *item);
     void _resetMissionFlightStatus(MissionFlightStatus &status) const;
     void _addTimeDistance(MissionFlightStatus &status, bool vtolInHover, double hoverTime, double cruiseTime, double extraTime,
                           double distance, int sequenceNumber) const;
@@ -383,6 +402,8 @@ private:
     void _recalcSequenceNumbers();
     void _connectVisualItem(VisualMissionItem *item);
     void _newMissionItemsAvailableFromVehicle(bool removeAllRequested);
+    /// Takes the items built from the vehicle's mission (landing sequences folded).
+    void _takeItemsFromVehicle(QList<VisualMissionItem *> newItems);
     void _managerSendComplete(bool error);
     void _managerRemoveAllComplete(bool error);
     void _currentMissionIndexChanged(int sequenceNumber);
@@ -402,6 +423,25 @@ private:
     int _globalAltitudeFrame = AerivonQmlGlobal::AltitudeFrameRelative;
     bool _recalcInProgress = false;
     MissionPlanTree *_planTree = nullptr;
+
+    /// Items built for a list not adopted yet: deleted with the holder unless taken.
+    struct PendingItems
+    {
+        explicit PendingItems(const QList<VisualMissionItem *> &list = {});
+        ~PendingItems();
+        QList<QPointer<VisualMissionItem>> items;
+        bool taken = false;
+    };
+    struct JsonBuild;
+    bool _startJsonBuild(const QJsonObject &json, JsonBuild &build);
+    /// Builds the next item of the build; false (with the build's message) when it cannot.
+    bool _buildNextJsonItem(JsonBuild &build);
+    /// Jump targets and sections of the built items; empty (with the message) on failure.
+    QList<VisualMissionItem *> _finishJsonBuild(JsonBuild &build);
+    StepwiseTask *_buildTask = nullptr;
+    /// Connects built items to this controller in steps, then runs `then` (cancelled with the
+    /// build).
+    void _initInSteps(const QList<VisualMissionItem *> &items, const std::function<void()> &then);
 
     // ---- the takeoff item, the default mission altitude, the pattern types and the travel box
     // (MissionControllerDefaults.cpp) ----
@@ -449,4 +489,8 @@ private:
     MOXGeoBoundingCube _travelBoundingCube;
     QGeoCoordinate _takeoffCoordinate;
     QTimer *_updateTimer = nullptr;
+    // The flight path and the statistics run once for a burst of requests (the compressed
+    // signals above) and, on large plans, no more often than their cost allows.
+    PacedCall *_flightPathRecalc = nullptr;
+    PacedCall *_flightStatusRecalc = nullptr;
 };

@@ -181,8 +181,8 @@ void MissionController::removeVisualItem(int visualItemIndex)
     if (item == _takeoffMissionItem) {
         _setTakeoffMissionItem(nullptr);
     }
-    // Segments that join the removed item go with it.
-    _clearFlightPathSegments();
+    // Segments that join the removed item go with it; the others stay for the recalculation.
+    _dropFlightPathSegmentsOf(item);
     item->deleteLater();
     _recalcAll();
     const int count = _visualItems->count();

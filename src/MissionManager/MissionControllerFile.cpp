@@ -18,11 +18,15 @@
 #include "PlanMasterController.h"
 #include "QmlObjectListModel.h"
 #include "SimpleMissionItem.h"
+#include "StepwiseTask.h"
 #include "TakeoffMissionItem.h"
 #include "Vehicle.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QTextStream>
+
+#include <memory>
+#include <utility>
 
 #include <cmath>
 
@@ -90,92 +94,213 @@ void MissionController::save(QJsonObject &json) const
     json[QStringLiteral("items")] = items;
 }
 
-QList<VisualMissionItem *> MissionController::buildFromJson(const QJsonObject &json, QString &errorString)
+MissionController::PendingItems::PendingItems(const QList<VisualMissionItem *> &list)
 {
-    const bool flyView = _masterController->flyView();
-    QList<VisualMissionItem *> items;
-    const auto fail = [&items](QString &error, const QString &text) {
-        qDeleteAll(items);
-        items.clear();
-        error = text;
-        return QList<VisualMissionItem *>();
-    };
-
-    QGeoCoordinate home;
-    QString coordinateError;
-    if (!GeoJsonHelper::loadGeoJsonCoordinate(json.value(QStringLiteral("plannedHomePosition")), true, home, coordinateError)) {
-        return fail(errorString, coordinateError);
+    for (VisualMissionItem *item : list) {
+        items.append(item);
     }
-    auto *settings = new MissionSettingsItem(_masterController, flyView);
-    settings->setCoordinate(home);
-    items.append(settings);
+}
 
-    const QJsonArray array = json.value(QStringLiteral("items")).toArray();
-    int nextSequenceNumber = 1;
-    for (int i = 0; i < array.count(); i++) {
-        const QJsonObject object = array.at(i).toObject();
-        const QString type = object.value(QStringLiteral("type")).toString();
-        QString itemError;
-        if (type == QLatin1String(MissionItemParser::typeSimpleItemValue)) {
-            auto *simple = new SimpleMissionItem(_masterController, flyView, true /* forLoad */);
-            if (!simple->load(object, nextSequenceNumber, itemError)) {
-                delete simple;
-                return fail(errorString, itemError);
-            }
-            VisualMissionItem *item = simple;
-            if (isTakeoffCommand(_masterController->controllerVehicle(), simple->command())) {
-                auto *takeoff = new TakeoffMissionItem(_masterController, flyView, settings);
-                if (!takeoff->load(object, nextSequenceNumber, itemError)) {
-                    delete takeoff;
-                    delete simple;
-                    return fail(errorString, itemError);
-                }
-                delete simple;
-                item = takeoff;
-            }
-            nextSequenceNumber = item->lastSequenceNumber() + 1;
-            items.append(item);
-        } else if (type == QLatin1String("ComplexItem")) {
-            const QString complexType = object.value(QStringLiteral("complexItemType")).toString();
-            MOXCorePlugin *plugin = MOXCorePlugin::instance();
-            ComplexMissionItem *complex = plugin ? plugin->createComplexMissionItem(complexType, _masterController, flyView, QString()) : nullptr;
-            if (!complex) {
-                return fail(errorString, tr("Unsupported complex item type: %1").arg(complexType));
-            }
-            if (!complex->load(object, nextSequenceNumber, itemError)) {
-                delete complex;
-                return fail(errorString, itemError);
-            }
-            nextSequenceNumber = complex->lastSequenceNumber() + 1;
-            items.append(complex);
-        } else {
-            return fail(errorString, tr("Unknown item type: %1").arg(type));
+MissionController::PendingItems::~PendingItems()
+{
+    if (!taken) {
+        for (const QPointer<VisualMissionItem> &item : std::as_const(items)) {
+            delete item.data();
         }
     }
+}
 
+struct MissionController::JsonBuild
+{
+    QJsonArray array;
+    int index = 0;
+    int nextSequenceNumber = 1;
+    QList<VisualMissionItem *> items;
+    MissionSettingsItem *settings = nullptr;
+    QString errorString;
+
+    ~JsonBuild() { qDeleteAll(items); }
+    /// Hands the items over (the build no longer owns them).
+    QList<VisualMissionItem *> take() { return std::exchange(items, {}); }
+};
+
+bool MissionController::_startJsonBuild(const QJsonObject &json, JsonBuild &build)
+{
+    QGeoCoordinate home;
+    if (!GeoJsonHelper::loadGeoJsonCoordinate(json.value(QStringLiteral("plannedHomePosition")), true, home, build.errorString)) {
+        return false;
+    }
+    build.settings = new MissionSettingsItem(_masterController, _masterController->flyView());
+    build.settings->setCoordinate(home);
+    build.items.append(build.settings);
+    build.array = json.value(QStringLiteral("items")).toArray();
+    return true;
+}
+
+bool MissionController::_buildNextJsonItem(JsonBuild &build)
+{
+    const bool flyView = _masterController->flyView();
+    const QJsonObject object = build.array.at(build.index++).toObject();
+    const QString type = object.value(QStringLiteral("type")).toString();
+    QString itemError;
+    if (type == QLatin1String(MissionItemParser::typeSimpleItemValue)) {
+        auto *simple = new SimpleMissionItem(_masterController, flyView, true /* forLoad */);
+        if (!simple->load(object, build.nextSequenceNumber, itemError)) {
+            delete simple;
+            build.errorString = itemError;
+            return false;
+        }
+        VisualMissionItem *item = simple;
+        if (isTakeoffCommand(_masterController->controllerVehicle(), simple->command())) {
+            auto *takeoff = new TakeoffMissionItem(_masterController, flyView, build.settings);
+            if (!takeoff->load(object, build.nextSequenceNumber, itemError)) {
+                delete takeoff;
+                delete simple;
+                build.errorString = itemError;
+                return false;
+            }
+            delete simple;
+            item = takeoff;
+        }
+        build.nextSequenceNumber = item->lastSequenceNumber() + 1;
+        build.items.append(item);
+        return true;
+    }
+    if (type == QLatin1String("ComplexItem")) {
+        const QString complexType = object.value(QStringLiteral("complexItemType")).toString();
+        MOXCorePlugin *plugin = MOXCorePlugin::instance();
+        ComplexMissionItem *complex = plugin ? plugin->createComplexMissionItem(complexType, _masterController, flyView, QString()) : nullptr;
+        if (!complex) {
+            build.errorString = tr("Unsupported complex item type: %1").arg(complexType);
+            return false;
+        }
+        if (!complex->load(object, build.nextSequenceNumber, itemError)) {
+            delete complex;
+            build.errorString = itemError;
+            return false;
+        }
+        build.nextSequenceNumber = complex->lastSequenceNumber() + 1;
+        build.items.append(complex);
+        return true;
+    }
+    build.errorString = tr("Unknown item type: %1").arg(type);
+    return false;
+}
+
+QList<VisualMissionItem *> MissionController::_finishJsonBuild(JsonBuild &build)
+{
     // Jump targets name do-jump ids in the file; they become sequence numbers here.
-    for (VisualMissionItem *visual : std::as_const(items)) {
+    QHash<int, SimpleMissionItem *> targets;
+    for (VisualMissionItem *visual : std::as_const(build.items)) {
+        if (auto *simple = qobject_cast<SimpleMissionItem *>(visual); simple && !targets.contains(simple->missionItem()->doJumpId())) {
+            targets.insert(simple->missionItem()->doJumpId(), simple);
+        }
+    }
+    for (VisualMissionItem *visual : std::as_const(build.items)) {
         auto *simple = qobject_cast<SimpleMissionItem *>(visual);
         if (!simple || (simple->command() != 177 /* MAV_CMD_DO_JUMP */)) {
             continue;
         }
         const int id = static_cast<int>(simple->missionItem()->param1());
-        SimpleMissionItem *target = nullptr;
-        for (VisualMissionItem *candidate : std::as_const(items)) {
-            auto *candidateSimple = qobject_cast<SimpleMissionItem *>(candidate);
-            if (candidateSimple && (candidateSimple->missionItem()->doJumpId() == id)) {
-                target = candidateSimple;
-                break;
-            }
-        }
+        SimpleMissionItem *target = targets.value(id, nullptr);
         if (!target) {
-            return fail(errorString, tr("Could not find doJumpId: %1").arg(id));
+            build.errorString = tr("Could not find doJumpId: %1").arg(id);
+            return {};
         }
         if (target->sequenceNumber() != simple->missionItem()->param1()) {
             simple->missionItem()->setParam1(target->sequenceNumber());
         }
     }
-    return _scanForAdditionalSettings(items, _masterController);
+    return _scanForAdditionalSettings(build.take(), _masterController);
+}
+
+QList<VisualMissionItem *> MissionController::buildFromJson(const QJsonObject &json, QString &errorString)
+{
+    JsonBuild build;
+    if (!_startJsonBuild(json, build)) {
+        errorString = build.errorString;
+        return {};
+    }
+    while (build.index < build.array.count()) {
+        if (!_buildNextJsonItem(build)) {
+            errorString = build.errorString;
+            return {};
+        }
+    }
+    const QList<VisualMissionItem *> items = _finishJsonBuild(build);
+    if (items.isEmpty()) {
+        errorString = build.errorString;
+    }
+    return items;
+}
+
+void MissionController::buildFromJsonInSteps(const QJsonObject &json, const BuiltItems &done)
+{
+    cancelBuilding();
+    auto build = std::make_shared<JsonBuild>();
+    if (!_startJsonBuild(json, *build)) {
+        done({}, build->errorString);
+        return;
+    }
+    auto failed = std::make_shared<bool>(false);
+    _buildTask = new StepwiseTask(
+        [this, build, failed]() {
+            if (build->index >= build->array.count()) {
+                return false;
+            }
+            if (!_buildNextJsonItem(*build)) {
+                *failed = true;
+                return false;
+            }
+            return build->index < build->array.count();
+        },
+        [this, build, failed, done]() {
+            _buildTask->deleteLater();
+            _buildTask = nullptr;
+            const QList<VisualMissionItem *> items = *failed ? QList<VisualMissionItem *>() : _finishJsonBuild(*build);
+            if (items.isEmpty()) {
+                done(items, build->errorString);
+                return;
+            }
+            _initInSteps(items, [items, done]() { done(items, QString()); });
+        },
+        this);
+    _buildTask->start();
+}
+
+void MissionController::_initInSteps(const QList<VisualMissionItem *> &items, const std::function<void()> &then)
+{
+    // The items' connections to this controller, a few at a time; they are not in the list yet
+    // and change nothing until adopted. A cancelled build deletes them.
+    auto pending = std::make_shared<PendingItems>(items);
+    auto next = std::make_shared<qsizetype>(0);
+    _buildTask = new StepwiseTask(
+        [this, next, pending]() {
+            if (*next < pending->items.count()) {
+                if (VisualMissionItem *item = pending->items.at(*next)) {
+                    _initVisualItem(item);
+                }
+                ++(*next);
+            }
+            return *next < pending->items.count();
+        },
+        [this, pending, then]() {
+            _buildTask->deleteLater();
+            _buildTask = nullptr;
+            pending->taken = true;
+            then();
+        },
+        this);
+    _buildTask->start();
+}
+
+void MissionController::cancelBuilding()
+{
+    if (_buildTask) {
+        _buildTask->cancel();
+        _buildTask->deleteLater();
+        _buildTask = nullptr;
+    }
 }
 
 QList<VisualMissionItem *> MissionController::buildFromText(const QString &text, QString &errorString)
@@ -239,8 +364,10 @@ QList<VisualMissionItem *> MissionController::buildFromText(const QString &text,
     return _scanForAdditionalSettings(items, _masterController);
 }
 
-void MissionController::adoptVisualItems(const QList<VisualMissionItem *> &items)
+void MissionController::adoptVisualItems(const QList<VisualMissionItem *> &items, bool initialised)
 {
+    // A plan being built in steps would replace this one when done: it no longer applies.
+    cancelBuilding();
     const bool hadItems = containsItems();
     const bool hadHome = homePositionSet();
     _setApplyDefaultMissionAltitudeAvailable(false);
@@ -263,12 +390,14 @@ void MissionController::adoptVisualItems(const QList<VisualMissionItem *> &items
     _currentPlanViewSeqNum = -1;
     _currentPlanViewVIIndex = -1;
     const QList<QObject *> old = _visualItems->swapObjectList(objects);
-    for (QObject *object : old) {
-        object->deleteLater();
-    }
+    // The old items go a few at a time (thousands of them would hold the program at once),
+    // after the views have let go of them.
+    StepwiseTask::deleteInSteps(old);
     _setTakeoffMissionItem(nullptr);
-    for (VisualMissionItem *item : items) {
-        _initVisualItem(item);
+    if (!initialised) {
+        for (VisualMissionItem *item : items) {
+            _initVisualItem(item);
+        }
     }
     _setTakeoffMissionItem(takeoff);
     _recalcAll();

@@ -17,6 +17,7 @@
 #include "QmlObjectListModel.h"
 #include "SettingsManager.h"
 #include "SimpleMissionItem.h"
+#include "StepwiseTask.h"
 #include "TakeoffMissionItem.h"
 #include "Vehicle.h"
 #include "VehicleSupports.h"
@@ -53,13 +54,51 @@ void MissionController::_clearFlightPathSegments()
     _directionArrows->clear();
     _simpleFlightPathSegments->endResetModel();
     _directionArrows->endResetModel();
+    QList<QObject *> segments;
+    segments.reserve(_flightPathSegmentHashTable.size());
     for (FlightPathSegment *segment : std::as_const(_flightPathSegmentHashTable)) {
-        segment->deleteLater();
+        segments.append(segment);
     }
+    StepwiseTask::deleteInSteps(segments);
     _flightPathSegmentHashTable.clear();
     if (_splitSegment) {
         _splitSegment = nullptr;
         emit splitSegmentChanged();
+    }
+}
+
+void MissionController::_dropFlightPathSegmentsOf(VisualMissionItem *item)
+{
+    QList<FlightPathSegment *> dropped;
+    for (auto it = _flightPathSegmentHashTable.begin(); it != _flightPathSegmentHashTable.end();) {
+        if ((it.key().first == item) || (it.key().second == item)) {
+            dropped.append(it.value());
+            it = _flightPathSegmentHashTable.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (dropped.isEmpty()) {
+        return;
+    }
+    const auto without = [&dropped](const QmlObjectListModel *list) {
+        QList<QObject *> kept;
+        kept.reserve(list->count());
+        for (QObject *object : list->objectList()) {
+            if (!dropped.contains(static_cast<FlightPathSegment *>(object))) {
+                kept.append(object);
+            }
+        }
+        return kept;
+    };
+    _simpleFlightPathSegments->assign(without(_simpleFlightPathSegments));
+    _directionArrows->assign(without(_directionArrows));
+    if (dropped.contains(_splitSegment)) {
+        _splitSegment = nullptr;
+        emit splitSegmentChanged();
+    }
+    for (FlightPathSegment *segment : std::as_const(dropped)) {
+        segment->deleteLater();
     }
 }
 
@@ -101,7 +140,8 @@ FlightPathSegment *MissionController::_createFlightPathSegment(const ItemPair &p
     return segment;
 }
 
-void MissionController::_addFlightPathSegment(QHash<ItemPair, FlightPathSegment *> &previous, const ItemPair &pair, bool terrainFrame)
+void MissionController::_addFlightPathSegment(QHash<ItemPair, FlightPathSegment *> &previous, const ItemPair &pair, bool terrainFrame,
+                                              QList<QObject *> &segments)
 {
     FlightPathSegment *segment = previous.take(pair);
     if (segment) {
@@ -119,7 +159,7 @@ void MissionController::_addFlightPathSegment(QHash<ItemPair, FlightPathSegment 
         segment = _createFlightPathSegment(pair, terrainFrame);
     }
     _flightPathSegmentHashTable[pair] = segment;
-    _simpleFlightPathSegments->append(segment);
+    segments.append(segment);
 }
 
 void MissionController::_recalcFlightPathSegments()
@@ -142,10 +182,11 @@ void MissionController::_recalcFlightPathSegments()
     QHash<ItemPair, FlightPathSegment *> previous = _flightPathSegmentHashTable;
     _flightPathSegmentHashTable.clear();
     _missionContainsVTOLTakeoff = false;
-    _simpleFlightPathSegments->beginResetModel();
-    _directionArrows->beginResetModel();
-    _simpleFlightPathSegments->clear();
-    _directionArrows->clear();
+    // The lists are built here and then handed over with the fewest row changes, so that the
+    // views keep the lines of every segment that stays.
+    QList<QObject *> segments;
+    QList<QObject *> arrows;
+    segments.reserve(_visualItems->count());
 
     const Vehicle *vehicle = _masterController->controllerVehicle();
     for (int i = 1; i < _visualItems->count(); i++) {
@@ -165,7 +206,7 @@ void MissionController::_recalcFlightPathSegments()
             if (command == navReturnToLaunch) {
                 if ((lastFlyThrough != settings) && homePositionValid) {
                     const ItemPair pair(lastFlyThrough, settings);
-                    _addFlightPathSegment(previous, pair, false);
+                    _addFlightPathSegment(previous, pair, false, segments);
                     _flightPathSegmentHashTable[pair]->setSpecialVisual(roiActive);
                     lastPair = pair;
                 }
@@ -204,11 +245,11 @@ void MissionController::_recalcFlightPathSegments()
             }
             const bool terrainFrame = simple && (simple->missionItem()->frame() == frameGlobalTerrainAlt);
             const ItemPair pair(lastFlyThrough, item);
-            _addFlightPathSegment(previous, pair, terrainFrame);
+            _addFlightPathSegment(previous, pair, terrainFrame, segments);
             FlightPathSegment *segment = _flightPathSegmentHashTable[pair];
             segment->setSpecialVisual(roiActive);
             if (addDirectionArrow) {
-                _directionArrows->append(segment);
+                arrows.append(segment);
             }
             if (!_masterController->flyView() && item->isCurrentItem() && (lastFlyThrough != settings) && lastFlyThrough->specifiesCoordinate()
                 && !lastFlyThrough->isStandaloneCoordinate()) {
@@ -229,17 +270,20 @@ void MissionController::_recalcFlightPathSegments()
             }
         }
         if (segment) {
-            _directionArrows->append(segment);
+            arrows.append(segment);
         }
     }
-    _simpleFlightPathSegments->endResetModel();
-    _directionArrows->endResetModel();
+    _simpleFlightPathSegments->assign(segments);
+    _directionArrows->assign(arrows);
 
     const bool splitChanged = splitCandidate != _splitSegment;
     _splitSegment = splitCandidate;
+    QList<QObject *> unused;
+    unused.reserve(previous.size());
     for (FlightPathSegment *segment : std::as_const(previous)) {
-        segment->deleteLater();
+        unused.append(segment);
     }
+    StepwiseTask::deleteInSteps(unused);
 
     emit _recalcMissionFlightStatusSignal();
     emit recalcTerrainProfile();
@@ -353,9 +397,10 @@ void MissionController::_recalcMissionFlightStatus()
         if (command == navReturnToLaunch) {
             foundRTL = true;
         }
-        item->setAzimuth(0);
-        item->setDistance(0);
-        item->setDistanceFromStart(0);
+        // Written once at the end of the item, so that an unchanged figure emits nothing.
+        double itemAzimuth = 0.0;
+        double itemDistance = 0.0;
+        double itemDistanceFromStart = 0.0;
         if ((command == navRoi) || (command == doSetRoiLocation) || (command == doSetRoiWpnextOffset) || (command == doGimbalPitchYaw)) {
             status.gimbalYaw = qQNaN();
             status.gimbalPitch = qQNaN();
@@ -409,7 +454,7 @@ void MissionController::_recalcMissionFlightStatus()
                         const double dist = prev.distanceTo(cur);
                         const double azimuth = prev.azimuthTo(cur);
                         if (!lastFlyThrough->isLandCommand()) {
-                            item->setDistance(dist);
+                            itemDistance = dist;
                             totalHorizontalDistance += dist;
                             if (!foundLand) {
                                 _addTimeDistance(status, hoverMode(), dist / status.hoverSpeed, dist / status.cruiseSpeed, 0, dist,
@@ -417,8 +462,8 @@ void MissionController::_recalcMissionFlightStatus()
                             }
                         }
                         item->setAltDifference(altDiff);
-                        item->setAzimuth(azimuth);
-                        item->setDistanceFromStart(totalHorizontalDistance);
+                        itemAzimuth = azimuth;
+                        itemDistanceFromStart = totalHorizontalDistance;
                         status.maxTelemetryDistance = std::max(status.maxTelemetryDistance, settings->exitCoordinate().distanceTo(cur));
                     }
                     double innerDistance = qQNaN();
@@ -470,6 +515,9 @@ void MissionController::_recalcMissionFlightStatus()
         if (item->isLandCommand()) {
             foundLand = true;
         }
+        item->setAzimuth(itemAzimuth);
+        item->setDistance(itemDistance);
+        item->setDistanceFromStart(itemDistanceFromStart);
     }
     lastFlyThrough->setMissionVehicleYaw(status.vehicleYaw);
 

@@ -12,10 +12,13 @@
 #include "PlanMasterController.h"
 #include "QmlObjectListModel.h"
 #include "SimpleMissionItem.h"
+#include "StepwiseTask.h"
 #include "TakeoffMissionItem.h"
 #include "Vehicle.h"
 
 #include <QtCore/QtNumeric>
+
+#include <memory>
 
 bool MissionController::_homeIsItemZero() const
 {
@@ -195,9 +198,11 @@ void MissionController::_newMissionItemsAvailableFromVehicle(bool removeAllReque
         return;
     }
 
-    QList<VisualMissionItem *> newItems;
+    cancelBuilding();
+    // Deleted with the build when it is cancelled.
+    auto built = std::make_shared<PendingItems>();
     auto *settingsItem = new MissionSettingsItem(_masterController, _masterController->flyView());
-    newItems.append(settingsItem);
+    built->items.append(settingsItem);
     int first = 0;
     if (_homeIsItemZero() && !items.isEmpty()) {
         const QGeoCoordinate home = items.first()->coordinate();
@@ -208,19 +213,68 @@ void MissionController::_newMissionItemsAvailableFromVehicle(bool removeAllReque
     } else if (_masterController->managerVehicle()->homePosition().isValid()) {
         settingsItem->setCoordinate(_masterController->managerVehicle()->homePosition());
     }
+
+    // The vehicle's items, a few at a time on a large mission; a newer download (or a later
+    // build) cancels this one, and items the manager drops meanwhile end it as well.
+    auto sources = std::make_shared<QList<QPointer<MissionItem>>>();
     for (int i = first; i < items.count(); i++) {
-        newItems.append(_visualItemFromMissionItem(*items.at(i), settingsItem));
+        sources->append(items.at(i));
     }
+    auto next = std::make_shared<qsizetype>(0);
+    const auto part = [this, sources, next, built, settingsItem]() {
+        if (*next >= sources->count()) {
+            return false;
+        }
+        const MissionItem *source = sources->at((*next)++).data();
+        if (!source) {
+            *next = sources->count() + 1;  // gone: the build ends without a result
+            return false;
+        }
+        built->items.append(_visualItemFromMissionItem(*source, settingsItem));
+        return *next < sources->count();
+    };
+    const auto done = [this, sources, next, built]() {
+        if (_buildTask) {
+            _buildTask->deleteLater();
+            _buildTask = nullptr;
+        }
+        if (*next > sources->count()) {
+            return;
+        }
+        built->taken = true;
+        QList<VisualMissionItem *> newItems;
+        for (const QPointer<VisualMissionItem> &item : std::as_const(built->items)) {
+            newItems.append(item.data());
+        }
+        _takeItemsFromVehicle(newItems);
+    };
+    _buildTask = new StepwiseTask(part, done, this);
+    if (sources->count() > stepwiseItemCount) {
+        _buildTask->start();
+    } else {
+        _buildTask->runToEnd();
+    }
+}
+
+void MissionController::_takeItemsFromVehicle(QList<VisualMissionItem *> newItems)
+{
     // Landing sequences become landing patterns again, and the camera and speed commands go back
     // into the mission start and the sections of the items that wrote them, as a plan file
     // with the same items reads.
     newItems = _scanForAdditionalSettings(newItems, _masterController);
-    adoptVisualItems(newItems);
-    setGlobalAltitudeFrame((newItems.count() > 1) ? AerivonQmlGlobal::AltitudeFrameMixed : AerivonQmlGlobal::AltitudeFrameRelative);
-    setDirty(false);
-    _itemsRequested = false;
-    emit newItemsFromVehicle();
-    emit loadComplete();
+    const auto adopt = [this, newItems](bool initialised) {
+        adoptVisualItems(newItems, initialised);
+        setGlobalAltitudeFrame((newItems.count() > 1) ? AerivonQmlGlobal::AltitudeFrameMixed : AerivonQmlGlobal::AltitudeFrameRelative);
+        setDirty(false);
+        _itemsRequested = false;
+        emit newItemsFromVehicle();
+        emit loadComplete();
+    };
+    if (newItems.count() > stepwiseItemCount) {
+        _initInSteps(newItems, [adopt]() { adopt(true); });
+    } else {
+        adopt(false);
+    }
 }
 
 int MissionController::currentMissionIndex() const

@@ -14,6 +14,13 @@ MOX_LOGGING_CATEGORY(MissionManagerLog, "PlanManager.MissionManager")
 MissionManager::MissionManager(Vehicle *vehicle)
     : PlanManager(vehicle, MAV_MISSION_TYPE_MISSION)
 {
+    // Queued: the ending transaction finishes its own work (and its listeners theirs) before
+    // the waiting target starts the next one.
+    connect(this, &PlanManager::inProgressChanged, this, [this](bool inProgress) {
+        if (!inProgress && _waitingGuidedTarget.isValid()) {
+            QMetaObject::invokeMethod(this, &MissionManager::_sendWaitingGuidedItem, Qt::QueuedConnection);
+        }
+    });
 }
 
 MissionManager::~MissionManager() = default;
@@ -21,10 +28,32 @@ MissionManager::~MissionManager() = default;
 void MissionManager::writeArduPilotGuidedMissionItem(const QGeoCoordinate &coordinate, bool altChangeOnly)
 {
     Q_UNUSED(altChangeOnly);
-    if (inProgress()) {
-        qCDebug(MissionManagerLog) << "writeArduPilotGuidedMissionItem called while transaction in progress";
+    if (!coordinate.isValid()) {
+        qCWarning(MissionManagerLog) << "writeArduPilotGuidedMissionItem: invalid target ignored";
         return;
     }
+    if (inProgress()) {
+        qCDebug(MissionManagerLog) << "guided target waits for the running transaction" << coordinate
+                                   << (_waitingGuidedTarget.isValid() ? "replacing an older waiting one" : "");
+        _waitingGuidedTarget = coordinate;
+        return;
+    }
+    _waitingGuidedTarget = QGeoCoordinate();
+    _sendGuidedItem(coordinate);
+}
+
+void MissionManager::_sendWaitingGuidedItem()
+{
+    if (!_waitingGuidedTarget.isValid() || inProgress()) {
+        return;  // sent already, or another transaction began first: it goes when that one ends
+    }
+    const QGeoCoordinate target = _waitingGuidedTarget;
+    _waitingGuidedTarget = QGeoCoordinate();
+    _sendGuidedItem(target);
+}
+
+void MissionManager::_sendGuidedItem(const QGeoCoordinate &coordinate)
+{
     _transaction = WriteTransaction;
 
     // MISSION_ITEM (float coordinates) is deprecated; ArduPilot takes the guided target as

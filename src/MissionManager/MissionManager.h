@@ -24,6 +24,8 @@ public:
     ~MissionManager() override;
 
     /// ArduPilot's guided-mode target: one MISSION_ITEM with current = 2, answered by MISSION_ACK.
+    /// Asked while a transaction runs, the target waits and goes out once it ends; a newer target
+    /// replaces one still waiting, so only the latest is ever flown to.
     void writeArduPilotGuidedMissionItem(const QGeoCoordinate &coordinate, bool altChangeOnly);
     /// Builds and uploads the mission from resumeIndex (vehicle numbering) on; settings that the
     /// flight before that point set (camera, speed, region of interest) are kept.
@@ -32,8 +34,12 @@ public:
     void mavlinkMessageReceived(const mavlink_message_t &message) override;
 
 private:
+    void _sendGuidedItem(const QGeoCoordinate &coordinate);
+    void _sendWaitingGuidedItem();
     void _updateMissionIndex(int index);
     void _handleHeartbeat();
 
     int _pendingLastCurrentIndex = -1;
+    /// The newest go-to target asked for while a transaction ran (invalid when none waits).
+    QGeoCoordinate _waitingGuidedTarget;
 };

@@ -102,6 +102,19 @@ Vehicle *PlanMasterController::managerVehicle() const
     return _managerVehicle ? _managerVehicle.data() : _controllerVehicle;
 }
 
+int PlanMasterController::incompleteItemCount() const
+{
+    int count = 0;
+    const QmlObjectListModel *items = _missionController->visualItems();
+    for (int i = 0; items && i < items->count(); ++i) {
+        const auto *item = items->value<const VisualMissionItem *>(i);
+        if (item && (item->readyForSaveState() != VisualMissionItem::ReadyForSave)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 int PlanMasterController::readyForSaveState() const
 {
     const QmlObjectListModel *items = _missionController->visualItems();

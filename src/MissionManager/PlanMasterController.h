@@ -16,11 +16,15 @@
 #include <QtCore/QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 class GeoFenceController;
 class MissionController;
 class QmlObjectListModel;
 class RallyPointController;
 class Vehicle;
+class VisualMissionItem;
+struct PlanFileData;
 
 MOX_DECLARE_LOGGING_CATEGORY(PlanMasterControllerLog)
 
@@ -99,12 +103,19 @@ public:
     /// Whether the plan can be saved or uploaded now (VisualMissionItem::ReadyForSaveState): the
     /// state of the first mission item that is not ready, else ready.
     Q_INVOKABLE int readyForSaveState() const;
+    /// How many mission items are not ready to be saved (counted natively: a large mission has
+    /// thousands).
+    Q_INVOKABLE int incompleteItemCount() const;
 
-    /// Loads a plan file or a legacy text mission; failures are shown to the user and change
-    /// nothing of the plan.
+    /// Whether a load succeeded, with the message when it did not.
+    using LoadFinished = std::function<void(bool ok, const QString &errorString)>;
     /// Loads a plan file, a legacy text mission or (by the "kml" suffix) a KML route; false with
-    /// a message shown when it fails, the plan then being unchanged.
+    /// a message shown when it fails, the plan then being unchanged. A large mission is built a
+    /// few items at a time and taken later: true then means the build started.
     Q_INVOKABLE bool loadFromFile(const QString &filename);
+    /// The same, with `finished` called once the plan changed (or failed to), at once or after a
+    /// build in steps.
+    bool loadFromFileThen(const QString &filename, const LoadFinished &finished);
     /// Replaces the mission by the waypoints of the one route of a KML file (fences and rally
     /// points stay); refused in the fly view and during a transfer.
     Q_INVOKABLE bool importKmlFromFile(const QString &filename);
@@ -125,7 +136,10 @@ public:
     /// The plan file document (also used by the benchmarks).
     QJsonDocument saveToJson() const;
     /// Loads plan file bytes (plain or compressed JSON); false with errorString, plan unchanged.
-    bool loadFromBytes(const QByteArray &bytes, QString &errorString);
+    /// With `finished`, a large mission is built a few items at a time: true then means the file
+    /// was read and the build started, and `finished` tells the outcome once the plan changed
+    /// (or did not); otherwise (and always without `finished`) the plan has changed on return.
+    bool loadFromBytes(const QByteArray &bytes, QString &errorString, const LoadFinished &finished = {});
 
 signals:
     void containsItemsChanged();
@@ -143,6 +157,8 @@ signals:
     void sendToVehicleComplete(bool error);
 
 private:
+    /// Takes a read plan with its built mission items.
+    void _applyLoadedPlan(const PlanFileData &data, const QList<VisualMissionItem *> &items);
     void _init();
     void _startElements();
     void _activeVehicleChanged(Vehicle *vehicle);

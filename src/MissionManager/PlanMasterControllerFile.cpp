@@ -5,6 +5,8 @@
 
 #include "PlanMasterController.h"
 
+#include <memory>
+
 #include "ComplexMissionItem.h"
 #include "GeoFenceController.h"
 #include "MOXApplication.h"
@@ -135,7 +137,7 @@ bool PlanMasterController::saveToCurrent()
     return !_currentPlanFile.isEmpty() && saveToFile(_currentPlanFile);
 }
 
-bool PlanMasterController::loadFromBytes(const QByteArray &bytes, QString &errorString)
+bool PlanMasterController::loadFromBytes(const QByteArray &bytes, QString &errorString, const LoadFinished &finished)
 {
     QByteArray json = bytes;
     if (MOXCompression::isCompressionFormat(MOXCompression::detectFormatFromData(bytes))) {
@@ -145,8 +147,8 @@ bool PlanMasterController::loadFromBytes(const QByteArray &bytes, QString &error
             return false;
         }
     }
-    PlanFileData data;
-    if (!PlanFileReader::read(json, data, errorString)) {
+    auto data = std::make_shared<PlanFileData>();
+    if (!PlanFileReader::read(json, *data, errorString)) {
         return false;
     }
 
@@ -156,15 +158,43 @@ bool PlanMasterController::loadFromBytes(const QByteArray &bytes, QString &error
     const int previousFirmware = vehicle->firmwareType();
     const int previousVehicleType = vehicle->vehicleType();
     vehicle->stopTrackingFirmwareVehicleTypeChanges();
-    vehicle->setOfflineEditingTypes(data.firmwareType, (data.vehicleType >= 0) ? data.vehicleType : previousVehicleType);
-    QString missionError;
-    const QList<VisualMissionItem *> items = _missionController->buildFromJson(data.mission, missionError);
-    if (items.isEmpty()) {
+    vehicle->setOfflineEditingTypes(data->firmwareType, (data->vehicleType >= 0) ? data->vehicleType : previousVehicleType);
+    const auto restoreTypes = [vehicle, previousFirmware, previousVehicleType]() {
         vehicle->setOfflineEditingTypes(previousFirmware, previousVehicleType);
+    };
+
+    if (finished && (data->itemCount > MissionController::stepwiseItemCount)) {
+        // A large mission is built a few items at a time; the plan changes when all are built.
+        _missionController->buildFromJsonInSteps(data->mission, [this, data, restoreTypes, finished](const QList<VisualMissionItem *> &items,
+                                                                                                     const QString &missionError) {
+            if (items.isEmpty()) {
+                restoreTypes();
+                finished(false, tr("Mission: %1").arg(missionError));
+                return;
+            }
+            _applyLoadedPlan(*data, items);
+            finished(true, QString());
+        });
+        return true;
+    }
+
+    _missionController->cancelBuilding();
+    QString missionError;
+    const QList<VisualMissionItem *> items = _missionController->buildFromJson(data->mission, missionError);
+    if (items.isEmpty()) {
+        restoreTypes();
         errorString = tr("Mission: %1").arg(missionError);
         return false;
     }
+    _applyLoadedPlan(*data, items);
+    if (finished) {
+        finished(true, QString());
+    }
+    return true;
+}
 
+void PlanMasterController::_applyLoadedPlan(const PlanFileData &data, const QList<VisualMissionItem *> &items)
+{
     // Everything has been read: the plan changes now, all at once.
     _dirtyUpdateGuard = true;
     _missionController->adoptVisualItems(items);
@@ -182,7 +212,6 @@ bool PlanMasterController::loadFromBytes(const QByteArray &bytes, QString &error
     if (!data.warnings.isEmpty()) {
         showPlanMessage(data.warnings.join(QLatin1Char('\n')));
     }
-    return true;
 }
 
 bool PlanMasterController::importKmlFromFile(const QString &filename)
@@ -203,24 +232,37 @@ bool PlanMasterController::importKmlFromFile(const QString &filename)
 
 bool PlanMasterController::loadFromFile(const QString &filename)
 {
+    return loadFromFileThen(filename, {});
+}
+
+bool PlanMasterController::loadFromFileThen(const QString &filename, const LoadFinished &finished)
+{
+    // Every outcome reaches `finished` exactly once: at once, or after a build in steps.
+    const auto report = [&finished](bool ok) {
+        if (finished) {
+            finished(ok, QString());
+        }
+        return ok;
+    };
     if (filename.isEmpty()) {
-        return false;
+        return report(false);
     }
-    const auto fail = [this, &filename](const QString &text) {
+    // The name is held by value: a large plan reports its outcome after this call returned.
+    const auto fail = [this, filename](const QString &text) {
         showPlanMessage(tr("Error loading Plan file (%1). %2").arg(filename, text));
     };
     const QFileInfo info(filename);
     if (info.suffix().compare(QLatin1String("kml"), Qt::CaseInsensitive) == 0) {
-        return importKmlFromFile(filename);
+        return report(importKmlFromFile(filename));
     }
     QFile file(filename);
     if (!file.open(QIODevice::ReadOnly)) {
         fail(file.errorString() + QLatin1Char(' ') + filename);
-        return false;
+        return report(false);
     }
     if (file.size() > PlanFileReader::maxFileBytes) {
         fail(tr("The plan file is larger than %1 MB.").arg(PlanFileReader::maxFileBytes / (1024 * 1024)));
-        return false;
+        return report(false);
     }
     const QByteArray bytes = file.read(PlanFileReader::maxFileBytes + 1);
     QString errorString;
@@ -229,17 +271,34 @@ bool PlanMasterController::loadFromFile(const QString &filename)
         const QList<VisualMissionItem *> items = _missionController->buildFromText(QString::fromUtf8(bytes), errorString);
         if (items.isEmpty()) {
             fail(tr("Mission: %1").arg(errorString));
-            return false;
+            return report(false);
         }
+        _missionController->cancelBuilding();
         _dirtyUpdateGuard = true;
         _missionController->adoptVisualItems(items);
         _missionController->setGlobalAltitudeFrame(AerivonQmlGlobal::AltitudeFrameMixed);
         _dirtyUpdateGuard = false;
-    } else if (!loadFromBytes(bytes, errorString)) {
-        fail(errorString);
-        return false;
+    } else {
+        // A large plan is taken when all its items are built (finished then runs later).
+        const QString planFile = info.absoluteDir().filePath(info.completeBaseName() + QLatin1Char('.') + fileExtension());
+        const auto taken = [this, fail, planFile, finished](bool ok, const QString &text) {
+            if (ok) {
+                _setCurrentPlanFile(planFile);
+                _setDirtyFlags(false, true);
+            } else {
+                fail(text);
+            }
+            if (finished) {
+                finished(ok, text);
+            }
+        };
+        if (!loadFromBytes(bytes, errorString, taken)) {
+            fail(errorString);
+            return report(false);
+        }
+        return true;
     }
     _setCurrentPlanFile(info.absoluteDir().filePath(info.completeBaseName() + QLatin1Char('.') + fileExtension()));
     _setDirtyFlags(false, true);
-    return true;
+    return report(true);
 }

@@ -4,12 +4,14 @@
 #include "FlightPathSegment.h"
 #include "MOXApplication.h"
 #include "MissionController.h"
+#include "PacedCall.h"
 #include "QmlObjectListModel.h"
 #include "VisualMissionItem.h"
 
 #include <QtCore/QMetaMethod>
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -47,9 +49,11 @@ QList<double> sampleDistances(const FlightPathSegment *segment, int count)
 
 TerrainProfile::TerrainProfile(QQuickItem *parent)
     : QQuickItem(parent)
+    , _markModel(new TerrainProfileMarkModel(this))
+    , _pacedUpdate(new PacedCall([this]() { _updateProfile(); }, this))
 {
     (void) connect(this, &QQuickItem::heightChanged, this, &TerrainProfile::_updateProfile);
-    (void) connect(this, &TerrainProfile::_updateSignal, this, &TerrainProfile::_updateProfile, Qt::QueuedConnection);
+    (void) connect(this, &TerrainProfile::_updateSignal, _pacedUpdate, &PacedCall::request, Qt::QueuedConnection);
     if (MOXApplication *const app = moxApp()) {
         app->addCompressedSignal(QMetaMethod::fromSignal(&TerrainProfile::_updateSignal));
     }
@@ -133,25 +137,14 @@ bool TerrainProfile::chartsAvailable()
     return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
 }
 
-QVariantList TerrainProfile::itemMarks() const
-{
-    QVariantList result;
-    for (const ItemMark &mark : _marks) {
-        result.append(QVariantMap{{QStringLiteral("item"), QVariant::fromValue(mark.item)},
-                                  {QStringLiteral("complex"), mark.complex},
-                                  {QStringLiteral("entryDistance"), mark.entryDistance},
-                                  {QStringLiteral("exitDistance"), mark.exitDistance}});
-    }
-    return result;
-}
-
 void TerrainProfile::_updateProfile()
 {
     if (!_missionController || !_visualItems) {
         return;
     }
     QList<PlacedSegment> segments;
-    walkPath(segments, _marks);
+    QList<ItemMark> marks;
+    walkPath(segments, marks);
 
     double minTerrain = kNaN;
     double maxTerrain = kNaN;
@@ -208,6 +201,7 @@ void TerrainProfile::_updateProfile()
     emit pixelsPerMeterChanged();
     emit minAMSLAltChanged();
     emit maxAMSLAltChanged();
+    _markModel->update(marks);
     emit profileChanged();
 }
 
@@ -287,13 +281,71 @@ TerrainProfile::SeriesPoints TerrainProfile::seriesPoints() const
     return points;
 }
 
+QList<QPointF> TerrainProfile::decimated(const QList<QPointF> &points, double bucketWidth)
+{
+    if (!(bucketWidth > 0) || !std::isfinite(bucketWidth)) {
+        return points;
+    }
+    QList<QPointF> result;
+    result.reserve(std::min<qsizetype>(points.size(), 4096));
+    // Per bucket: its first, lowest, highest and last point, in the order they came; a gap
+    // (a NaN coordinate) closes the bucket and is kept.
+    qint64 bucket = std::numeric_limits<qint64>::min();
+    qsizetype low = -1;
+    qsizetype high = -1;
+    qsizetype first = -1;
+    qsizetype last = -1;
+    const auto flush = [&]() {
+        if (first < 0) {
+            return;
+        }
+        QList<qsizetype> order{first, low, high, last};
+        std::sort(order.begin(), order.end());
+        order.erase(std::unique(order.begin(), order.end()), order.end());
+        for (qsizetype index : order) {
+            result.append(points.at(index));
+        }
+        first = low = high = last = -1;
+    };
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const QPointF &point = points.at(i);
+        if (std::isnan(point.x()) || std::isnan(point.y())) {
+            flush();
+            bucket = std::numeric_limits<qint64>::min();
+            result.append(point);
+            continue;
+        }
+        const qint64 here = qint64(std::floor(point.x() / bucketWidth));
+        if (here != bucket) {
+            flush();
+            bucket = here;
+        }
+        if (first < 0) {
+            first = low = high = i;
+        }
+        if (point.y() < points.at(low).y()) {
+            low = i;
+        }
+        if (point.y() > points.at(high).y()) {
+            high = i;
+        }
+        last = i;
+    }
+    flush();
+    return result;
+}
+
 void TerrainProfile::updateSeries(QXYSeries *terrainSeries, QXYSeries *flightSeries, QXYSeries *missingSeries, QXYSeries *collisionSeries)
 {
     if (!_missionController || !_visualItems) {
         return;
     }
     SeriesPoints points = seriesPoints();
-    const auto scaled = [this](QList<QPointF> list) {
+    // At most a few points per pixel of the chart: a mission of thousands of legs draws no
+    // slower than the chart is wide, and looks the same.
+    const double bucketWidth = (_pixelsPerMeter > 0) ? 1.0 / _pixelsPerMeter : 0.0;
+    const auto scaled = [this, bucketWidth](const QList<QPointF> &metres) {
+        QList<QPointF> list = decimated(metres, bucketWidth);
         for (QPointF &point : list) {
             point = QPointF(point.x() * _horizontalScale, point.y() * _verticalScale);
         }

@@ -12,6 +12,7 @@
 // update per pass of the event loop.
 
 #include "MOXLoggingCategory.h"
+#include "TerrainProfileMarkModel.h"
 
 #include <QtCharts/QXYSeries>
 #include <QtCore/QPointer>
@@ -21,6 +22,7 @@
 
 class FlightPathSegment;
 class MissionController;
+class PacedCall;
 class QmlObjectListModel;
 
 MOX_DECLARE_LOGGING_CATEGORY(TerrainProfileLog)
@@ -38,7 +40,9 @@ class TerrainProfile : public QQuickItem
     Q_PROPERTY(double maxAMSLAlt READ maxAMSLAlt NOTIFY maxAMSLAltChanged)
     Q_PROPERTY(double horizontalScale READ horizontalScale WRITE setHorizontalScale)
     Q_PROPERTY(double verticalScale READ verticalScale WRITE setVerticalScale)
-    Q_PROPERTY(QVariantList itemMarks READ itemMarks NOTIFY profileChanged)
+    /// Where each item sits along the path (roles "item", "complex", "entryDistance" and
+    /// "exitDistance", metres before the horizontal scale); rows stay while their items do.
+    Q_PROPERTY(QAbstractItemModel *itemMarks READ itemMarks CONSTANT)
     /// Charts need the widgets application; without it (some tests) the chart is left out.
     Q_PROPERTY(bool chartsAvailable READ chartsAvailable CONSTANT)
 
@@ -51,13 +55,7 @@ public:
     };
     /// Where an item sits along the path: a simple item at entry (== exit), a pattern from its
     /// entry to its exit.
-    struct ItemMark
-    {
-        QObject *item = nullptr;
-        bool complex = false;
-        double entryDistance = 0.0;
-        double exitDistance = 0.0;
-    };
+    using ItemMark = TerrainProfileMark;
     /// The four point lists updateSeries() writes (x in metres, y in metres AMSL, before the
     /// scale factors); a NaN coordinate breaks the line.
     struct SeriesPoints
@@ -81,9 +79,9 @@ public:
     void setHorizontalScale(double scale) { _horizontalScale = scale; }
     double verticalScale() const { return _verticalScale; }
     void setVerticalScale(double scale) { _verticalScale = scale; }
-    /// Per item with a flown-through coordinate: a map with "item", "complex", "entryDistance"
-    /// and "exitDistance" (metres, before the horizontal scale).
-    QVariantList itemMarks() const;
+    QAbstractItemModel *itemMarks() const { return _markModel; }
+    /// The marks of the last update.
+    const QList<ItemMark> &marks() const { return _markModel->marks(); }
     static bool chartsAvailable();
 
     /// Clears the given series (any may be null) and fills them with the current profile.
@@ -91,8 +89,12 @@ public:
 
     /// The mission's legs in flying order with their start distances, and the item marks.
     void walkPath(QList<PlacedSegment> &segments, QList<ItemMark> &marks) const;
-    /// The points updateSeries() writes.
+    /// The points updateSeries() writes (before decimation and scaling).
     SeriesPoints seriesPoints() const;
+    /// The points of a line kept for drawing, bucket by bucket along x (`bucketWidth`, one
+    /// pixel of the chart): the first, lowest, highest and last point of each, in order; gaps
+    /// (NaN) stay. A line of thousands of points then draws no slower than the chart is wide.
+    static QList<QPointF> decimated(const QList<QPointF> &points, double bucketWidth);
 
 signals:
     void visibleWidthChanged();
@@ -118,6 +120,8 @@ private:
     double _maxAMSLAlt = 0.0;
     double _horizontalScale = 1.0;
     double _verticalScale = 1.0;
-    QList<ItemMark> _marks;
+    TerrainProfileMarkModel *_markModel = nullptr;
+    /// Runs _updateProfile once per burst of requests, paced by its cost on long missions.
+    PacedCall *_pacedUpdate = nullptr;
     int _updateCount = 0;
 };

@@ -1,6 +1,11 @@
 #include "MapMarkerGrouping.h"
 
+#include <QtCore/QHash>
+#include <QtCore/QPair>
 #include <QtCore/QVariantMap>
+#include <QtPositioning/QGeoCoordinate>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -13,22 +18,43 @@ QList<int> MapMarkerGrouping::representatives(const QList<QPointF> &points, doub
 {
     QList<int> result;
     result.reserve(points.size());
-    QList<int> representativeIndices;
     const bool grouping = std::isfinite(distance) && distance >= 0;
     const double distanceSquared = distance * distance;
+    // Representatives by grid cell (cells as wide as the distance): one within the distance of
+    // a point lies in the point's cell or a neighbouring one, so a point looks at a few
+    // candidates instead of every representative (a large mission has thousands).
+    const double cell = (distance > 0) ? distance : 1.0;
+    QHash<QPair<qint64, qint64>, QList<int>> cells;
+    const auto cellOf = [cell](const QPointF &point) {
+        return QPair<qint64, qint64>(qint64(std::floor(point.x() / cell)), qint64(std::floor(point.y() / cell)));
+    };
     for (int i = 0; i < points.size(); ++i) {
         const QPointF &point = points.at(i);
         int representative = i;
-        if (grouping && std::isfinite(point.x()) && std::isfinite(point.y())) {
-            for (int candidate : std::as_const(representativeIndices)) {
-                const QPointF delta = points.at(candidate) - point;
-                if (delta.x() * delta.x() + delta.y() * delta.y() <= distanceSquared) {
-                    representative = candidate;
-                    break;
+        if (grouping && std::isfinite(point.x()) && std::isfinite(point.y()) && (std::abs(point.x() / cell) < 1e15)
+            && (std::abs(point.y() / cell) < 1e15)) {
+            const QPair<qint64, qint64> home = cellOf(point);
+            for (qint64 dx = -1; dx <= 1; ++dx) {
+                for (qint64 dy = -1; dy <= 1; ++dy) {
+                    const auto it = cells.constFind(QPair<qint64, qint64>(home.first + dx, home.second + dy));
+                    if (it == cells.constEnd()) {
+                        continue;
+                    }
+                    // The earliest representative within the distance wins.
+                    for (int candidate : it.value()) {
+                        if (candidate >= representative) {
+                            break;
+                        }
+                        const QPointF delta = points.at(candidate) - point;
+                        if (delta.x() * delta.x() + delta.y() * delta.y() <= distanceSquared) {
+                            representative = candidate;
+                            break;
+                        }
+                    }
                 }
             }
             if (representative == i) {
-                representativeIndices.append(i);
+                cells[home].append(i);
             }
         }
         result.append(representative);
@@ -57,4 +83,130 @@ QVariantList MapMarkerGrouping::representatives(const QVariantList &points, doub
         result.append(index);
     }
     return result;
+}
+
+namespace {
+
+/// Reads the named properties of objects of a few classes without looking each name up again.
+class PropertyReader
+{
+public:
+    QVariant read(const QObject *object, const char *name)
+    {
+        const QMetaObject *metaObject = object->metaObject();
+        const QPair<const QMetaObject *, const char *> key(metaObject, name);
+        auto it = _indices.constFind(key);
+        if (it == _indices.constEnd()) {
+            it = _indices.insert(key, metaObject->indexOfProperty(name));
+        }
+        return (it.value() >= 0) ? metaObject->property(it.value()).read(object) : QVariant();
+    }
+
+private:
+    QHash<QPair<const QMetaObject *, const char *>, int> _indices;
+};
+
+struct MarkerEntry
+{
+    QObject *item = nullptr;
+    QPointF point;
+    bool current = false;
+    int sequenceNumber = 0;
+};
+
+} // namespace
+
+QVariantMap MapMarkerGrouping::groupMissionMarkers(QObject *map, QAbstractItemModel *items, double distance) const
+{
+    QVariantList groups;
+    QVariantList sequences;
+    QVariantList groupIndex;
+    QVariantList sequenceItems;
+    if (!map || !items) {
+        return {{QStringLiteral("groups"), groups}, {QStringLiteral("sequences"), sequences}, {QStringLiteral("groupIndex"), groupIndex},
+                {QStringLiteral("sequenceItems"), sequenceItems}};
+    }
+    const QHash<int, QByteArray> roles = items->roleNames();
+    const int objectRole = roles.key(QByteArrayLiteral("object"), -1);
+    PropertyReader reader;
+    QList<MarkerEntry> entries;
+    entries.reserve(items->rowCount());
+    for (int row = 0; row < items->rowCount(); ++row) {
+        QObject *item = items->data(items->index(row, 0), objectRole).value<QObject *>();
+        if (!item || !reader.read(item, "isSimpleItem").toBool()) {
+            continue;
+        }
+        const bool specifiesCoordinate = reader.read(item, "specifiesCoordinate").toBool();
+        const bool takeoff = reader.read(item, "isTakeoffItem").toBool();
+        if (!specifiesCoordinate && !takeoff) {
+            continue;
+        }
+        QGeoCoordinate coordinate = specifiesCoordinate ? reader.read(item, "coordinate").value<QGeoCoordinate>() : QGeoCoordinate();
+        if (takeoff && !coordinate.isValid()) {
+            const QVariant launch = reader.read(item, "launchCoordinate");
+            if (launch.isValid()) {
+                coordinate = launch.value<QGeoCoordinate>();
+            }
+        }
+        if (!coordinate.isValid() || !std::isfinite(coordinate.latitude()) || !std::isfinite(coordinate.longitude())) {
+            continue;
+        }
+        QPointF point;
+        if (!QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, point), Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false))
+            || !std::isfinite(point.x()) || !std::isfinite(point.y())) {
+            continue;
+        }
+        MarkerEntry entry;
+        entry.item = item;
+        entry.point = point;
+        entry.current = reader.read(item, "isCurrentItem").toBool() || reader.read(item, "hasCurrentChildItem").toBool();
+        entry.sequenceNumber = reader.read(item, "sequenceNumber").toInt();
+        entries.append(entry);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const MarkerEntry &a, const MarkerEntry &b) {
+        if (a.current != b.current) {
+            return a.current;
+        }
+        return a.sequenceNumber < b.sequenceNumber;
+    });
+    QList<QPointF> points;
+    points.reserve(entries.size());
+    for (const MarkerEntry &entry : std::as_const(entries)) {
+        points.append(entry.point);
+    }
+    const QList<int> representative = representatives(points, distance);
+
+    // Groups in the order of their representatives; each group's items by sequence number.
+    QHash<int, int> groupOfRepresentative;
+    QList<QList<const MarkerEntry *>> members;
+    QList<QObject *> representatives;
+    for (int i = 0; i < entries.size(); ++i) {
+        const int r = representative.at(i);
+        auto it = groupOfRepresentative.constFind(r);
+        if (it == groupOfRepresentative.constEnd()) {
+            it = groupOfRepresentative.insert(r, int(members.size()));
+            members.append(QList<const MarkerEntry *>());
+            representatives.append(entries.at(r).item);
+        }
+        members[it.value()].append(&entries.at(i));
+    }
+    groups.reserve(members.size());
+    sequences.reserve(entries.size());
+    groupIndex.reserve(entries.size());
+    sequenceItems.reserve(entries.size());
+    for (int g = 0; g < members.size(); ++g) {
+        QList<const MarkerEntry *> &group = members[g];
+        std::stable_sort(group.begin(), group.end(), [](const MarkerEntry *a, const MarkerEntry *b) { return a->sequenceNumber < b->sequenceNumber; });
+        QVariantList groupItems;
+        groupItems.reserve(group.size());
+        for (const MarkerEntry *entry : std::as_const(group)) {
+            groupItems.append(QVariant::fromValue(entry->item));
+            sequences.append(entry->sequenceNumber);
+            groupIndex.append(g);
+            sequenceItems.append(QVariant::fromValue(entry->item));
+        }
+        groups.append(QVariantMap{{QStringLiteral("items"), groupItems}, {QStringLiteral("representative"), QVariant::fromValue(representatives.at(g))}});
+    }
+    return {{QStringLiteral("groups"), groups}, {QStringLiteral("sequences"), sequences}, {QStringLiteral("groupIndex"), groupIndex},
+            {QStringLiteral("sequenceItems"), sequenceItems}};
 }

@@ -250,3 +250,62 @@ QList<QObject *> QmlObjectListModel::swapObjectList(const QList<QObject *> &newL
     }
     return previous;
 }
+
+void QmlObjectListModel::assign(const QList<QObject *> &newList)
+{
+    const qsizetype oldCount = _objects.size();
+    const qsizetype newCount = newList.size();
+    qsizetype head = 0;
+    while ((head < oldCount) && (head < newCount) && (_objects.at(head) == newList.at(head))) {
+        ++head;
+    }
+    qsizetype tail = 0;
+    while ((tail < oldCount - head) && (tail < newCount - head) && (_objects.at(oldCount - 1 - tail) == newList.at(newCount - 1 - tail))) {
+        ++tail;
+    }
+    const qsizetype removeCount = oldCount - head - tail;
+    const qsizetype insertCount = newCount - head - tail;
+    if ((removeCount == 0) && (insertCount == 0)) {
+        return;
+    }
+    const bool announce = !isResetting();
+    if (removeCount > 0) {
+        for (qsizetype i = head; i < head + removeCount; ++i) {
+            if (_objects.at(i) && _followed(int(i))) {
+                ObjectModelDirtyFollowing::unfollow(_objects.at(i), this);
+            }
+        }
+        if (announce) {
+            beginRemoveRows(QModelIndex(), int(head), int(head + removeCount - 1));
+        }
+        _objects.remove(head, removeCount);
+        if (announce) {
+            endRemoveRows();
+        }
+    }
+    if (insertCount > 0) {
+        for (qsizetype i = head; i < head + insertCount; ++i) {
+            QObject *const object = newList.at(i);
+            if (object) {
+                QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+                if (_followed(int(i))) {
+                    ObjectModelDirtyFollowing::follow(object, this);
+                }
+            }
+        }
+        if (announce) {
+            beginInsertRows(QModelIndex(), int(head), int(head + insertCount - 1));
+        }
+        _objects.insert(head, insertCount, nullptr);
+        for (qsizetype i = 0; i < insertCount; ++i) {
+            _objects[head + i] = newList.at(head + i);
+        }
+        if (announce) {
+            endInsertRows();
+        }
+    }
+    if (announce && (oldCount != newCount)) {
+        emit countChanged(count());
+    }
+    _markDirty();
+}

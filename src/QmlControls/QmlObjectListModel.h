@@ -41,6 +41,10 @@ public:
     QObject *removeAt(int index);
     /// Replaces the whole list (one reset) and returns the previous one.
     QList<QObject *> swapObjectList(const QList<QObject *> &newList);
+    /// Makes the list equal to `newList` with the fewest row changes: the rows the two lists
+    /// share at their head and at their tail stay (views keep their delegates), the rows between
+    /// are removed and the new ones inserted. No item is deleted.
+    void assign(const QList<QObject *> &newList);
     const QList<QObject *> &objectList() const { return _objects; }
 
     template<typename T>

@@ -192,8 +192,10 @@ void TerrainAtCoordinateBatchManager::_coordinateHeights(bool success, const QLi
         offset += entry.count;
     }
 
+    // The rest of the burst was gathered already: the next batch leaves as soon as this one is
+    // answered (on the next turn of the event loop), not after another pause of the timer.
     if (!_requestQueue.isEmpty()) {
-        _sendTimer.start();
+        QMetaObject::invokeMethod(this, &TerrainAtCoordinateBatchManager::_sendNextBatch, Qt::QueuedConnection);
     }
 }
 

@@ -10,7 +10,7 @@
 //
 // The batch manager's provider is the terrain tile cache (TerrainOfflineQuery) unless another
 // TerrainQueryInterface is installed with setProvider (a double in tests). Without one, every
-// batch fails.
+// batch fails. After an answer the next batch of the burst is sent at once.
 //
 // Paths and areas: TerrainPathQuery (one straight segment), TerrainPolyPathQuery (a polyline,
 // one record per segment) and TerrainAreaQuery (a carpet of heights) ask the terrain tile cache

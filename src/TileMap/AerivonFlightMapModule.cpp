@@ -25,6 +25,7 @@ extern "C" Q_DECL_EXPORT void qml_register_types_Aerivon_FlightMap()
     qmlRegisterType<TileMapItem>(uri, 1, 0, "TileMap");
     qmlRegisterType<MapQuickItem>(uri, 1, 0, "MapQuickItem");
     qmlRegisterType<MapPolyline>(uri, 1, 0, "MapPolyline");
+    qmlRegisterType<MapSegmentLines>(uri, 1, 0, "MapSegmentLines");
     qmlRegisterType<MapPolygon>(uri, 1, 0, "MapPolygon");
     qmlRegisterType<MapCircle>(uri, 1, 0, "MapCircle");
     qmlRegisterType<MapRectangle>(uri, 1, 0, "MapRectangle");

@@ -1,6 +1,9 @@
 #include "MapShapeItems.h"
 #include "TileMapCamera.h"
 #include "TileMapItem.h"
+#include "MapItemGeometry.h"
+
+#include <QtCore/QAbstractItemModel>
 
 #include <QtQuick/QSGGeometryNode>
 #include <QtQuick/QQuickWindow>
@@ -506,4 +509,391 @@ void MapRectangle::_rebuild()
                   QGeoCoordinate(_bottomRight.latitude(), _topLeft.longitude())};
     }
     setOutline(points, true, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// MapSegmentLines
+
+MapSegmentLines::MapSegmentLines(QQuickItem *parent)
+    : MapItemBase(parent)
+{
+    setFlag(ItemHasContents, true);
+}
+
+MapSegmentLines::~MapSegmentLines()
+{
+    _unfollowAll();
+}
+
+void MapSegmentLines::setModel(QAbstractItemModel *model)
+{
+    if (_model == model) {
+        return;
+    }
+    for (const QMetaObject::Connection &connection : std::as_const(_modelConnections)) {
+        (void) disconnect(connection);
+    }
+    _modelConnections.clear();
+    _model = model;
+    _objectRole = -1;
+    if (_model) {
+        const auto rows = [this]() { _rowsChanged(); };
+        _modelConnections = {
+            connect(_model, &QAbstractItemModel::rowsInserted, this, rows),
+            connect(_model, &QAbstractItemModel::rowsRemoved, this, rows),
+            connect(_model, &QAbstractItemModel::rowsMoved, this, rows),
+            connect(_model, &QAbstractItemModel::modelReset, this, rows),
+            connect(_model, &QAbstractItemModel::layoutChanged, this, rows),
+            connect(_model, &QAbstractItemModel::dataChanged, this, rows),
+            connect(_model, &QObject::destroyed, this, [this]() {
+                _model = nullptr;
+                _modelConnections.clear();
+                _rowsChanged();
+                emit modelChanged();
+            }),
+        };
+    }
+    _rowsChanged();
+    emit modelChanged();
+}
+
+void MapSegmentLines::setLineWidth(double width)
+{
+    if ((_lineWidth != width) && std::isfinite(width)) {
+        _lineWidth = std::max(0.0, width);
+        emit styleChanged();
+        refresh();
+    }
+}
+
+void MapSegmentLines::setColor(const QColor &color)
+{
+    if (_color != color) {
+        _color = color;
+        emit styleChanged();
+        _linesDirty = true;
+        _schedule();
+    }
+}
+
+void MapSegmentLines::setAlertColor(const QColor &color)
+{
+    if (_alertColor != color) {
+        _alertColor = color;
+        emit styleChanged();
+        _linesDirty = true;
+        _schedule();
+    }
+}
+
+void MapSegmentLines::setAlertProperty(const QString &name)
+{
+    if (_alertProperty != name) {
+        _alertProperty = name;
+        emit styleChanged();
+        _unfollowAll();
+        _rowsChanged();
+    }
+}
+
+void MapSegmentLines::setHighlightColor(const QColor &color)
+{
+    if (_highlightColor != color) {
+        _highlightColor = color;
+        emit styleChanged();
+        _linesDirty = true;
+        _schedule();
+    }
+}
+
+void MapSegmentLines::setHighlightProperty(const QString &name)
+{
+    if (_highlightProperty != name) {
+        _highlightProperty = name;
+        emit styleChanged();
+        _unfollowAll();
+        _rowsChanged();
+    }
+}
+
+void MapSegmentLines::setGreatCircle(bool greatCircle)
+{
+    if (_greatCircle != greatCircle) {
+        _greatCircle = greatCircle;
+        emit styleChanged();
+        _linesDirty = true;
+        _schedule();
+    }
+}
+
+void MapSegmentLines::_rowsChanged()
+{
+    _rowsDirty = true;
+    _linesDirty = true;
+    _schedule();
+}
+
+void MapSegmentLines::_objectChanged()
+{
+    _linesDirty = true;
+    _schedule();
+}
+
+void MapSegmentLines::_schedule()
+{
+    if (window() && isVisible()) {
+        polish();
+    }
+}
+
+void MapSegmentLines::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    MapItemBase::itemChange(change, value);
+    if ((change == ItemVisibleHasChanged) && value.boolValue && (_rowsDirty || _linesDirty)) {
+        _schedule();
+    }
+}
+
+void MapSegmentLines::updatePolish()
+{
+    takeUpChanges();
+}
+
+void MapSegmentLines::componentComplete()
+{
+    MapItemBase::componentComplete();
+    _schedule();
+}
+
+QObject *MapSegmentLines::_objectAt(int row) const
+{
+    return (_model && (_objectRole >= 0)) ? _model->data(_model->index(row, 0), _objectRole).value<QObject *>() : nullptr;
+}
+
+void MapSegmentLines::_unfollowAll()
+{
+    for (const QPointer<QObject> &object : std::as_const(_followed)) {
+        if (object) {
+            (void) disconnect(object, nullptr, this, nullptr);
+        }
+    }
+    _followed.clear();
+    _followedType = nullptr;
+}
+
+void MapSegmentLines::_followObjects(const QList<QObject *> &objects)
+{
+    QHash<QObject *, QPointer<QObject>> wanted;
+    wanted.reserve(objects.size());
+    const int slot = metaObject()->indexOfSlot("_objectChanged()");
+    for (QObject *object : objects) {
+        if (!object || wanted.contains(object)) {
+            continue;
+        }
+        auto known = _followed.find(object);
+        if ((known != _followed.end()) && known.value()) {
+            wanted.insert(object, known.value());
+            _followed.erase(known);
+            continue;
+        }
+        const QMetaObject *type = object->metaObject();
+        if (type != _followedType) {
+            _followedType = type;
+            _followedSignals.clear();
+            for (const QString &name : {QStringLiteral("coordinate1"), QStringLiteral("coordinate2"), _alertProperty, _highlightProperty}) {
+                const int property = name.isEmpty() ? -1 : type->indexOfProperty(name.toLatin1().constData());
+                const int notify = (property >= 0) ? type->property(property).notifySignalIndex() : -1;
+                if (notify >= 0) {
+                    _followedSignals.append(notify);
+                }
+            }
+        }
+        for (const int signal : std::as_const(_followedSignals)) {
+            (void) QMetaObject::connect(object, signal, this, slot, Qt::UniqueConnection);
+        }
+        wanted.insert(object, QPointer<QObject>(object));
+    }
+    // What is left was followed before and no longer has a row.
+    for (const QPointer<QObject> &object : std::as_const(_followed)) {
+        if (object) {
+            (void) disconnect(object, nullptr, this, nullptr);
+        }
+    }
+    _followed = std::move(wanted);
+}
+
+QColor MapSegmentLines::_colorOf(const QObject *object) const
+{
+    const auto flag = [object](const QString &name) {
+        return !name.isEmpty() && object->property(name.toLatin1().constData()).toBool();
+    };
+    if (flag(_alertProperty)) {
+        return _alertColor;
+    }
+    if (flag(_highlightProperty)) {
+        return _highlightColor;
+    }
+    return _color;
+}
+
+void MapSegmentLines::takeUpChanges()
+{
+    if (!_rowsDirty && !_linesDirty) {
+        return;
+    }
+    if (_rowsDirty) {
+        // A proxy may name its roles only once it has a source.
+        _objectRole = _model ? _model->roleNames().key(QByteArrayLiteral("object"), -1) : -1;
+    }
+    const int rows = _model ? _model->rowCount() : 0;
+    QList<QObject *> objects;
+    objects.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        objects.append(_objectAt(row));
+    }
+    if (_rowsDirty) {
+        _followObjects(objects);
+        _rowsDirty = false;
+    }
+    _linesDirty = false;
+
+    _lines.resize(rows);
+    int count = 0;
+    for (int row = 0; row < rows; ++row) {
+        Line &line = _lines[row];
+        line.path.clear();
+        line.world.clear();
+        const QObject *object = objects.at(row);
+        if (!object) {
+            continue;
+        }
+        const QGeoCoordinate from = object->property("coordinate1").value<QGeoCoordinate>();
+        const QGeoCoordinate to = object->property("coordinate2").value<QGeoCoordinate>();
+        if (!MapItemGeometry::isUsableCoordinate(from) || !MapItemGeometry::isUsableCoordinate(to)) {
+            continue;
+        }
+        line.path = _greatCircle ? MapItemGeometry::segmentPath(from, to) : QList<QGeoCoordinate>{from, to};
+        line.color = _colorOf(object);
+        line.world.reserve(line.path.size());
+        for (const QGeoCoordinate &coordinate : std::as_const(line.path)) {
+            QPointF world = TileMapCamera::coordinateToWorld(coordinate);
+            if (!line.world.isEmpty()) {
+                // Unwrapped: each point within half a world of the previous one.
+                double dx = world.x() - line.world.last().x();
+                dx -= std::round(dx);
+                world.setX(line.world.last().x() + dx);
+            }
+            line.world.append(world);
+        }
+        ++count;
+    }
+    if (_lineCount != count) {
+        _lineCount = count;
+    }
+    refresh();
+    emit linesChanged();
+}
+
+void MapSegmentLines::updateMapGeometry()
+{
+    TileMapItem *tileMap = map();
+    if (!tileMap) {
+        return;
+    }
+    if ((_rowsDirty || _linesDirty) && isVisible()) {
+        polish();  // newly in a window: what changed meanwhile is taken up before the frame
+    }
+    const TileMapCamera &camera = tileMap->camera();
+    setPosition(mapPointToParent(QPointF(0, 0)));
+    setSize(tileMap->size());
+    _strokeVertices.clear();
+    _strokeIndices.clear();
+
+    // Lines entirely outside the view (with a margin of the line width) are not drawn.
+    const double margin = _lineWidth + 2.0;
+    const QRectF visible = QRectF(QPointF(0, 0), tileMap->size()).adjusted(-margin, -margin, margin, margin);
+    QList<QPointF> screen;
+    QList<MapShapeGeometry::StrokeVertex> vertices;
+    QList<quint32> indices;
+    for (const Line &line : std::as_const(_lines)) {
+        if (line.world.size() < 2) {
+            continue;
+        }
+        double minX = line.world.first().x();
+        double maxX = minX;
+        for (const QPointF &point : line.world) {
+            minX = std::min(minX, point.x());
+            maxX = std::max(maxX, point.x());
+        }
+        // The copy of the world nearest to the view.
+        const double shift = std::round(camera.centerWorld().x() - ((minX + maxX) / 2.0));
+        screen.clear();
+        QRectF bounds;
+        for (const QPointF &point : line.world) {
+            const QPointF p = camera.worldToScreenUnwrapped(QPointF(point.x() + shift, point.y()));
+            bounds = screen.isEmpty() ? QRectF(p, QSizeF(0, 0)) : bounds.united(QRectF(p, QSizeF(0, 0)));
+            screen.append(p);
+        }
+        if (!visible.intersects(bounds.adjusted(-0.5, -0.5, 0.5, 0.5)) || (_lineWidth <= 0.0) || (line.color.alpha() == 0)) {
+            continue;
+        }
+        vertices.clear();
+        indices.clear();
+        MapShapeGeometry::buildStroke(screen, false, _lineWidth, line.color, vertices, indices);
+        const auto base = quint32(_strokeVertices.size());
+        _strokeVertices.append(vertices);
+        for (const quint32 index : std::as_const(indices)) {
+            _strokeIndices.append(index + base);
+        }
+    }
+    update();
+}
+
+QList<QGeoCoordinate> MapSegmentLines::geoPoints() const
+{
+    QList<QGeoCoordinate> points;
+    for (const Line &line : _lines) {
+        points.append(line.path);
+    }
+    return points;
+}
+
+QVariantList MapSegmentLines::linePath(int row) const
+{
+    return ((row >= 0) && (row < _lines.size())) ? variantsFrom(_lines.at(row).path) : QVariantList();
+}
+
+QColor MapSegmentLines::lineColor(int row) const
+{
+    return ((row >= 0) && (row < _lines.size()) && !_lines.at(row).path.isEmpty()) ? _lines.at(row).color : QColor();
+}
+
+QSGNode *MapSegmentLines::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data)
+{
+    Q_UNUSED(data)
+    if ((window() && (window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)) || _strokeIndices.isEmpty()) {
+        delete oldNode;
+        return nullptr;
+    }
+    auto *node = static_cast<ShapeNode *>(oldNode);
+    if (!node) {
+        node = new ShapeNode();
+    }
+    node->resize(int(_strokeVertices.size()), int(_strokeIndices.size()));
+    QSGGeometry *geometry = node->geometry();
+    QSGGeometry::ColoredPoint2D *vertices = geometry->vertexDataAsColoredPoint2D();
+    for (qsizetype i = 0; i < _strokeVertices.size(); ++i) {
+        const MapShapeGeometry::StrokeVertex &v = _strokeVertices.at(i);
+        vertices[i].set(v.x, v.y, v.r, v.g, v.b, v.a);
+    }
+    if (geometry->indexType() == QSGGeometry::UnsignedShortType) {
+        quint16 *indices = geometry->indexDataAsUShort();
+        for (qsizetype i = 0; i < _strokeIndices.size(); ++i) {
+            indices[i] = static_cast<quint16>(_strokeIndices.at(i));
+        }
+    } else {
+        std::copy(_strokeIndices.cbegin(), _strokeIndices.cend(), geometry->indexDataAsUInt());
+    }
+    node->markDirty(QSGNode::DirtyGeometry);
+    return node;
 }

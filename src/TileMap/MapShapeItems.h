@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
 #include <QtGui/QColor>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtPositioning/QGeoPath>
@@ -227,4 +229,112 @@ private:
     QGeoCoordinate _bottomRight;
     QColor _color = Qt::transparent;
     MapLineStyle *_border = nullptr;
+};
+
+class QAbstractItemModel;
+
+/// Many separate lines drawn as one shape (QML type MapSegmentLines): one per row of `model`,
+/// whose role "object" holds an object with the coordinate properties `coordinate1` and
+/// `coordinate2`. A line is drawn in `alertColor` while the object's boolean property named
+/// `alertProperty` holds, else in `highlightColor` while the one named `highlightProperty`
+/// holds, else in `color`. With `greatCircle`, lines longer than the straight-line limit of the
+/// map follow the great circle in parts. Rows and their objects' changes are taken up once per
+/// frame, so a model of thousands of rows arriving a few at a time costs one rebuild a frame
+/// and no item per line; while the item is hidden (say until such a model is complete) they
+/// wait until it is shown.
+class MapSegmentLines : public MapItemBase
+{
+    Q_OBJECT
+    Q_PROPERTY(QAbstractItemModel *model READ model WRITE setModel NOTIFY modelChanged)
+    Q_PROPERTY(double lineWidth READ lineWidth WRITE setLineWidth NOTIFY styleChanged)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY styleChanged)
+    Q_PROPERTY(QColor alertColor READ alertColor WRITE setAlertColor NOTIFY styleChanged)
+    Q_PROPERTY(QString alertProperty READ alertProperty WRITE setAlertProperty NOTIFY styleChanged)
+    Q_PROPERTY(QColor highlightColor READ highlightColor WRITE setHighlightColor NOTIFY styleChanged)
+    Q_PROPERTY(QString highlightProperty READ highlightProperty WRITE setHighlightProperty NOTIFY styleChanged)
+    Q_PROPERTY(bool greatCircle READ greatCircle WRITE setGreatCircle NOTIFY styleChanged)
+    Q_PROPERTY(int lineCount READ lineCount NOTIFY linesChanged)
+
+public:
+    explicit MapSegmentLines(QQuickItem *parent = nullptr);
+    ~MapSegmentLines() override;
+
+    QAbstractItemModel *model() const { return _model; }
+    void setModel(QAbstractItemModel *model);
+    double lineWidth() const { return _lineWidth; }
+    void setLineWidth(double width);
+    QColor color() const { return _color; }
+    void setColor(const QColor &color);
+    QColor alertColor() const { return _alertColor; }
+    void setAlertColor(const QColor &color);
+    QString alertProperty() const { return _alertProperty; }
+    void setAlertProperty(const QString &name);
+    QColor highlightColor() const { return _highlightColor; }
+    void setHighlightColor(const QColor &color);
+    QString highlightProperty() const { return _highlightProperty; }
+    void setHighlightProperty(const QString &name);
+    bool greatCircle() const { return _greatCircle; }
+    void setGreatCircle(bool greatCircle);
+
+    /// Lines with two usable ends as last taken up.
+    int lineCount() const { return _lineCount; }
+    /// The drawn path of a row (empty when the row has no line) and its colour, as last taken up.
+    Q_INVOKABLE QVariantList linePath(int row) const;
+    Q_INVOKABLE QColor lineColor(int row) const;
+    /// Takes up pending changes now (normally done once per frame).
+    void takeUpChanges();
+
+    void updateMapGeometry() override;
+    QList<QGeoCoordinate> geoPoints() const override;
+
+signals:
+    void modelChanged();
+    void styleChanged();
+    void linesChanged();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void updatePolish() override;
+    void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+
+private slots:
+    void _objectChanged();
+
+private:
+    struct Line
+    {
+        QList<QGeoCoordinate> path;
+        QList<QPointF> world;
+        QColor color;
+    };
+
+    void _rowsChanged();
+    void _schedule();
+    void _followObjects(const QList<QObject *> &objects);
+    void _unfollowAll();
+    QObject *_objectAt(int row) const;
+    QColor _colorOf(const QObject *object) const;
+
+    QAbstractItemModel *_model = nullptr;
+    QList<QMetaObject::Connection> _modelConnections;
+    /// The objects whose changes are followed (guarded: a row's object may go before its row).
+    QHash<QObject *, QPointer<QObject>> _followed;
+    const QMetaObject *_followedType = nullptr;
+    QList<int> _followedSignals;
+    int _objectRole = -1;
+    double _lineWidth = 3.0;
+    QColor _color = Qt::black;
+    QColor _alertColor = Qt::red;
+    QString _alertProperty;
+    QColor _highlightColor = Qt::black;
+    QString _highlightProperty;
+    bool _greatCircle = false;
+
+    bool _rowsDirty = false;
+    bool _linesDirty = false;
+    QList<Line> _lines;
+    int _lineCount = 0;
+    QList<MapShapeGeometry::StrokeVertex> _strokeVertices;
+    QList<quint32> _strokeIndices;
 };

@@ -641,7 +641,10 @@ bool TileMapItem::registerMapItem(MapItemBase *item)
     if (_tearingDown) {
         return false;
     }
-    if (!_mapItems.contains(item)) {
+    // An index of the list, so that thousands of items (a large mission's markers) come and go
+    // in constant time each; their order does not matter.
+    if (!_mapItemIndex.contains(item)) {
+        _mapItemIndex.insert(item, _mapItems.size());
         _mapItems.append(item);
         emit mapItemsChanged();
     }
@@ -650,9 +653,18 @@ bool TileMapItem::registerMapItem(MapItemBase *item)
 
 void TileMapItem::unregisterMapItem(MapItemBase *item)
 {
-    if (_mapItems.removeOne(item)) {
-        emit mapItemsChanged();
+    const auto it = _mapItemIndex.constFind(item);
+    if (it == _mapItemIndex.constEnd()) {
+        return;
     }
+    const qsizetype index = it.value();
+    _mapItemIndex.erase(it);
+    MapItemBase *last = _mapItems.takeLast();
+    if (last != item) {
+        _mapItems[index] = last;
+        _mapItemIndex[last] = index;
+    }
+    emit mapItemsChanged();
 }
 
 // ---------------------------------------------------------------------------------------------

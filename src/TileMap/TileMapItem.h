@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -228,6 +229,7 @@ private:
     bool _tilesDirty = true;
     bool _itemsDirty = true;
     QList<MapItemBase *> _mapItems;
+    QHash<MapItemBase *, qsizetype> _mapItemIndex;  ///< position of each in _mapItems
     bool _tearingDown = false;
     /// The camera the items were last placed for, and how far they were shifted since.
     TileMapCamera _layoutCamera;

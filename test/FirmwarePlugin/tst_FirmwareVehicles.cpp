@@ -8,7 +8,6 @@
 #include "ArduSubFirmwarePlugin.h"
 #include "HttpTestServer.h"
 #include "MavCommandQueue.h"
-#include "MissionManager.h"
 #include "PX4FirmwarePlugin.h"
 #include "StandardModes.h"
 #include "VehicleStateRequests.h"
@@ -397,14 +396,13 @@ void tst_FirmwareVehicles::arduPilotGotoLearnsReposition()
     QVERIFY(std::isnan(reposition.params[3]));  // no loiter radius: no direction
     QCOMPARE(station.firmware->guidedItems.first().x, static_cast<int32_t>(std::lround(target.latitude() * 1e7)));
     QTRY_VERIFY_WITH_TIMEOUT(!vehicle->isMavCommandPending(vehicle->defaultComponentId(), MAV_CMD_DO_REPOSITION), 10000);
-    // The vehicle having the first guided item is not the station having its answer: a second
-    // target written while the first is still unanswered would be turned away.
-    QTRY_VERIFY_WITH_TIMEOUT(!vehicle->missionManager()->inProgress(), 10000);
 
     // Then only the way the vehicle understands. Either way goes out once the vehicle is ready
     // for it (waited for here, never a fixed time): the command at once, the guided item after
-    // the vehicle reports Guided mode.
-    QVERIFY(vehicle->guidedModeGotoLocation(target.atDistanceAndAzimuth(20, 0), -30.0));
+    // the vehicle reports Guided mode, and after the answer to the first guided item if the
+    // station does not have it yet.
+    const QGeoCoordinate second = target.atDistanceAndAzimuth(20, 0);
+    QVERIFY(vehicle->guidedModeGotoLocation(second, -30.0));
     QTRY_COMPARE_WITH_TIMEOUT(VehicleStateRequests::of(vehicle)->pendingCount(), 0, 10000);
     if (unsupported) {
         QTRY_COMPARE_WITH_TIMEOUT(station.firmware->guidedItems.count(), 2, 10000);
@@ -413,7 +411,9 @@ void tst_FirmwareVehicles::arduPilotGotoLearnsReposition()
     }
     QCOMPARE(station.commands->receivedCount(MAV_CMD_DO_REPOSITION), unsupported ? 1 : 2);
     QCOMPARE(station.firmware->guidedItems.count(), unsupported ? 2 : 1);
-    if (!unsupported) {
+    if (unsupported) {
+        QCOMPARE(station.firmware->guidedItems.last().x, static_cast<int32_t>(std::lround(second.latitude() * 1e7)));
+    } else {
         const ScriptedVehicle::Command withRadius = station.commands->lastReceived(MAV_CMD_DO_REPOSITION);
         QCOMPARE(withRadius.params[2], 30.0f);
         QCOMPARE(withRadius.params[3], 1.0f);

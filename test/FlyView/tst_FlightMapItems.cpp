@@ -189,10 +189,14 @@ void tst_FlightMapItems::planLinesArrowsAndGroupedMarkers()
     // One line per segment; the long one follows the great circle in three parts.
     QObject *segments = _missionController()->property("simpleFlightPathSegments").value<QObject *>();
     QTRY_VERIFY_WITH_TIMEOUT(segments->property("count").toInt() >= 3, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(findAllNamed(root, QStringLiteral("missionLine")).size(), segments->property("count").toInt(), 10000);
+    QQuickItem *lines = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((lines = findNamed(root, QStringLiteral("missionLines"))), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(lines->property("lineCount").toInt(), segments->property("count").toInt(), 10000);
     int greatCircleLines = 0;
-    for (QQuickItem *line : findAllNamed(root, QStringLiteral("missionLine"))) {
-        const int points = line->property("path").toList().size();
+    for (int row = 0; row < segments->property("count").toInt(); ++row) {
+        QVariantList path;
+        QVERIFY(QMetaObject::invokeMethod(lines, "linePath", Q_RETURN_ARG(QVariantList, path), Q_ARG(int, row)));
+        const int points = int(path.size());
         QVERIFY2(points == 2 || points == 4, qPrintable(QString::number(points)));
         greatCircleLines += points == 4 ? 1 : 0;
     }

@@ -10,7 +10,9 @@
 #include "MapShapeItems.h"
 #include "MapTileLoader.h"
 #include "MapTileTestSupport.h"
+#include "IncrementalListModel.h"
 #include "MapType.h"
+#include "QmlObjectListModel.h"
 #include "SettingsTestHelpers.h"
 #include "TileMapItem.h"
 
@@ -37,6 +39,28 @@ bool near(const QPointF &a, const QPointF &b, double tolerance = 0.5)
 
 } // namespace
 
+/// A line between two coordinates with a warning flag, as the lines view reads it.
+class TestSegment : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QGeoCoordinate coordinate1 MEMBER coordinate1 NOTIFY coordinate1Changed)
+    Q_PROPERTY(QGeoCoordinate coordinate2 MEMBER coordinate2 NOTIFY coordinate2Changed)
+    Q_PROPERTY(bool alert MEMBER alert NOTIFY alertChanged)
+
+public:
+    TestSegment(const QGeoCoordinate &from, const QGeoCoordinate &to, QObject *parent)
+        : QObject(parent), coordinate1(from), coordinate2(to) {}
+
+    QGeoCoordinate coordinate1;
+    QGeoCoordinate coordinate2;
+    bool alert = false;
+
+signals:
+    void coordinate1Changed();
+    void coordinate2Changed();
+    void alertChanged();
+};
+
 class tst_TileMapItem : public QObject
 {
     Q_OBJECT
@@ -57,6 +81,7 @@ private slots:
     void quickItemsFollowTheCamera();
     void shapesProjectAndStayWholeAcrossTheAntimeridian();
     void itemViewMakesOneItemPerRow();
+    void segmentLinesFollowRowsAndTheirObjects();
     void flightMapTakesItsMapTypeFromTheSettings();
     void tilesDecodeOpaqueWhenEveryPixelIs_data();
     void tilesDecodeOpaqueWhenEveryPixelIs();
@@ -455,6 +480,81 @@ void tst_TileMapItem::itemViewMakesOneItemPerRow()
         const QPointF point = map->fromCoordinate(item->coordinate());
         QVERIFY(!std::isnan(point.x()));
     }
+}
+
+// Many lines drawn by one item: rows coming and going, an object's move or flag change, an
+// unusable end, and the great circle of a long line are all taken up (once per frame).
+void tst_TileMapItem::segmentLinesFollowRowsAndTheirObjects()
+{
+    TileMapItem *map = _show("import QtQuick\nimport QtPositioning\nimport Aerivon.FlightMap\n"
+                             "TileMap { width: 800; height: 600; zoomLevel: 10; center: QtPositioning.coordinate(47, 8)\n"
+                             "  MapSegmentLines { objectName: 'lines'; lineWidth: 3; color: 'blue'; alertColor: 'red'; alertProperty: 'alert' }\n"
+                             "}");
+    QVERIFY(map);
+    auto *lines = map->findChild<MapSegmentLines *>(QStringLiteral("lines"));
+    QVERIFY(lines);
+    QmlObjectListModel model;
+    const QGeoCoordinate a(47.0, 8.0);
+    const QGeoCoordinate b(47.01, 8.02);
+    const QGeoCoordinate c(46.99, 8.03);
+    auto *first = new TestSegment(a, b, &model);
+    auto *second = new TestSegment(b, c, &model);
+    auto *unusable = new TestSegment(c, QGeoCoordinate(), &model);
+    model.append(QList<QObject *>{first, second, unusable});
+    lines->setModel(&model);
+    QTRY_COMPARE_WITH_TIMEOUT(lines->lineCount(), 2, 10000);
+    QCOMPARE(lines->linePath(1), (QVariantList{QVariant::fromValue(b), QVariant::fromValue(c)}));
+    QVERIFY(lines->linePath(2).isEmpty());
+    QCOMPARE(lines->lineColor(0), QColor(Qt::blue));
+    // Drawn within the view, where the map puts the coordinates.
+    QVERIFY(lines->contains(lines->mapFromItem(map, map->fromCoordinate(a, false))));
+
+    // The objects' changes are followed.
+    second->alert = true;
+    emit second->alertChanged();
+    QTRY_COMPARE_WITH_TIMEOUT(lines->lineColor(1), QColor(Qt::red), 10000);
+    QCOMPARE(lines->lineColor(0), QColor(Qt::blue));
+    const QGeoCoordinate moved(47.02, 8.0);
+    first->coordinate2 = moved;
+    emit first->coordinate2Changed();
+    QTRY_COMPARE_WITH_TIMEOUT(lines->linePath(0).last().value<QGeoCoordinate>(), moved, 10000);
+    unusable->coordinate2 = a;
+    emit unusable->coordinate2Changed();
+    QTRY_COMPARE_WITH_TIMEOUT(lines->lineCount(), 3, 10000);
+
+    // Changes made while hidden are taken up once shown.
+    lines->setVisible(false);
+    second->alert = false;
+    emit second->alertChanged();
+    lines->setVisible(true);
+    QTRY_COMPARE_WITH_TIMEOUT(lines->lineColor(1), QColor(Qt::blue), 10000);
+
+    // A removed row is no longer drawn nor followed, even when its object lives on.
+    QCOMPARE(model.removeAt(0), first);
+    QTRY_COMPARE_WITH_TIMEOUT(lines->lineCount(), 2, 10000);
+    QSignalSpy taken(lines, &MapSegmentLines::linesChanged);
+    emit first->coordinate1Changed();
+    lines->takeUpChanges();
+    QCOMPARE(taken.count(), 0);
+    delete first;
+
+    // With the great circle a line longer than the straight-line limit is drawn in parts.
+    lines->setGreatCircle(true);
+    second->coordinate2 = b.atDistanceAndAzimuth(120000, 90);
+    emit second->coordinate2Changed();
+    QTRY_COMPARE_WITH_TIMEOUT(lines->linePath(0).size(), 4, 10000);
+    QCOMPARE(lines->linePath(1).size(), 2);
+
+    // A proxy that learns its roles only with its source.
+    IncrementalListModel stepwise;
+    lines->setModel(&stepwise);
+    QTRY_COMPARE_WITH_TIMEOUT(lines->lineCount(), 0, 10000);
+    stepwise.setSourceModel(&model);
+    QTRY_COMPARE_WITH_TIMEOUT(lines->lineCount(), 2, 10000);
+
+    // Without a model nothing is drawn.
+    lines->setModel(nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(lines->lineCount(), 0, 10000);
 }
 
 void tst_TileMapItem::flightMapTakesItsMapTypeFromTheSettings()

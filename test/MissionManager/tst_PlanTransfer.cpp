@@ -579,6 +579,19 @@ void tst_PlanTransfer::guidedItem()
     QVERIFY(log.errors.isEmpty());
     QVERIFY(!log.names.contains("sent") && !log.names.contains("sendFailed"));
 
+    // Targets asked for in quick succession: the first goes out at once, of those asked while it
+    // is unanswered only the newest follows, after the answer.
+    firmware->guidedItems.clear();
+    manager->writeArduPilotGuidedMissionItem(QGeoCoordinate(47.41, 8.55, 20), false);
+    manager->writeArduPilotGuidedMissionItem(QGeoCoordinate(47.42, 8.55, 20), false);
+    manager->writeArduPilotGuidedMissionItem(QGeoCoordinate(47.43, 8.55, 20), false);
+    QTRY_COMPARE_WITH_TIMEOUT(firmware->guidedItems.count(), 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->inProgress(), 10000);
+    QCOMPARE(firmware->guidedItems.count(), 2);
+    QCOMPARE(firmware->guidedItems.at(0).x, 474100000);
+    QCOMPARE(firmware->guidedItems.at(1).x, 474300000);
+    QVERIFY(log.errors.isEmpty());
+
     // Without the firmware's answer nothing acknowledges the target.
     _linked.scripted->stop();
     SignalLog silent(manager);

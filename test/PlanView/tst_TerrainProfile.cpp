@@ -13,6 +13,7 @@
 #include <QtTest/QtTest>
 
 #include <cmath>
+#include <limits>
 
 using MissionTestSupport::Plan;
 
@@ -43,6 +44,8 @@ private slots:
     void withoutTerrain();
     void terrainAndCollision();
     void returnLegAndScales();
+    void longLinesAreDecimated_data();
+    void longLinesAreDecimated();
 
 private:
     MissionTestSupport::TerrainDouble *_terrain = nullptr;
@@ -101,10 +104,14 @@ void tst_TerrainProfile::withoutTerrain()
     QVERIFY(points.collision.isEmpty());
 
     // Marks: the first waypoint, a and b at their distances along the path.
-    const QVariantList marks = profile.itemMarks();
+    const QList<TerrainProfile::ItemMark> marks = profile.marks();
     QCOMPARE(marks.count(), 3);
-    QCOMPARE(marks.at(1).toMap().value("item").value<QObject *>(), a);
-    QVERIFY(std::abs(marks.at(2).toMap().value("entryDistance").toDouble() - mission->missionTotalDistance()) < 0.01);
+    QCOMPARE(marks.at(1).item.data(), a);
+    QVERIFY(std::abs(marks.at(2).entryDistance - mission->missionTotalDistance()) < 0.01);
+    // The model the chart draws from holds the same.
+    QAbstractItemModel *model = profile.itemMarks();
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->data(model->index(1, 0), TerrainProfileMarkModel::ItemRole).value<QObject *>(), a);
     _terrain->fail = false;
 }
 
@@ -190,6 +197,57 @@ void tst_TerrainProfile::returnLegAndScales()
     QCOMPARE(terrain.at(0).y(), 20.0);
     QCOMPARE(missing.count(), 0);
     _terrain->heightAt = [](const QGeoCoordinate &) { return 100.0; };
+}
+
+using PointList = QList<QPointF>;
+
+void tst_TerrainProfile::longLinesAreDecimated_data()
+{
+    QTest::addColumn<PointList>("points");
+    QTest::addColumn<double>("bucket");
+    QTest::addColumn<PointList>("expected");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("one point per bucket stays") << PointList{{0, 1}, {1, 2}, {2, 3}} << 1.0 << PointList{{0, 1}, {1, 2}, {2, 3}};
+    // First, lowest, highest and last of a bucket, in their order.
+    QTest::newRow("a bucket keeps its extremes") << PointList{{0, 5}, {0.2, 9}, {0.4, 1}, {0.6, 4}, {0.8, 6}} << 1.0
+                                                 << PointList{{0, 5}, {0.2, 9}, {0.4, 1}, {0.8, 6}};
+    QTest::newRow("a gap stays") << PointList{{0, 1}, {0.5, 2}, {0.6, nan}, {0.7, 3}, {0.9, 4}} << 1.0
+                                 << PointList{{0, 1}, {0.5, 2}, {0.6, nan}, {0.7, 3}, {0.9, 4}};
+    QTest::newRow("no bucket width keeps all") << PointList{{0, 1}, {0.1, 2}, {0.2, 3}} << 0.0 << PointList{{0, 1}, {0.1, 2}, {0.2, 3}};
+    PointList many;
+    for (int i = 0; i < 10000; i++) {
+        many.append(QPointF(i * 0.01, (i % 7) * 10.0));
+    }
+    // 100 buckets of 100 points: at most four points each (an empty expectation: checked below).
+    QTest::newRow("ten thousand points in a hundred buckets") << many << 1.0 << PointList();
+}
+
+void tst_TerrainProfile::longLinesAreDecimated()
+{
+    QFETCH(PointList, points);
+    QFETCH(double, bucket);
+    QFETCH(PointList, expected);
+    const PointList result = TerrainProfile::decimated(points, bucket);
+    if (!expected.isEmpty()) {
+        QCOMPARE(result.count(), expected.count());
+        for (int i = 0; i < result.count(); i++) {
+            QCOMPARE(result.at(i).x(), expected.at(i).x());
+            QVERIFY((std::isnan(result.at(i).y()) && std::isnan(expected.at(i).y())) || (result.at(i).y() == expected.at(i).y()));
+        }
+        return;
+    }
+    // A long line: bounded by the buckets, its range and ends kept.
+    QVERIFY(result.count() <= 4 * 100);
+    QCOMPARE(result.first(), points.first());
+    QCOMPARE(result.last(), points.last());
+    double low = result.first().y();
+    double high = low;
+    for (const QPointF &point : result) {
+        low = std::min(low, point.y());
+        high = std::max(high, point.y());
+    }
+    QCOMPARE(low, 0.0);
+    QCOMPARE(high, 60.0);
 }
 
 QTEST_MAIN(tst_TerrainProfile)

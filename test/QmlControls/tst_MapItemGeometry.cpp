@@ -39,6 +39,8 @@ void tst_MapItemGeometry::representatives_data()
     QTest::newRow("greedy chain") << PointList{{0, 0}, {8, 0}, {16, 0}} << 10.0 << IndexList{0, 0, 2};
     // A point near two representatives joins the earlier one.
     QTest::newRow("first representative wins") << PointList{{0, 0}, {18, 0}, {9, 0}} << 10.0 << IndexList{0, 1, 0};
+    // The earlier representative wins also when a nearer, later one lies elsewhere.
+    QTest::newRow("earliest representative, nearer later one") << PointList{{9.5, 0}, {25, 0}, {19.5, 0}} << 10.0 << IndexList{0, 1, 0};
     QTest::newRow("not finite stands alone") << PointList{{0, 0}, {qQNaN(), 0}, {1, 1}} << 10.0 << IndexList{0, 1, 0};
     QTest::newRow("negative distance groups nothing") << PointList{{0, 0}, {0, 0}} << -1.0 << IndexList{0, 1};
     QTest::newRow("zero distance groups equal points") << PointList{{3, 3}, {3, 3}, {3, 4}} << 0.0 << IndexList{0, 0, 2};

@@ -44,6 +44,8 @@ private slots:
     void removeAtStopsFollowing();
     void clearAndDeleteContents();
     void swapObjectList();
+    void assignKeepsSharedRows_data();
+    void assignKeepsSharedRows();
     void nestedResetBatchesNotifications();
     void dataRolesAndIndexRules();
     void outOfRangeCallsAreHarmless();
@@ -191,6 +193,65 @@ void tst_QmlObjectListModel::swapObjectList()
     model.setDirty(false);
     (void) model.swapObjectList({&a});  // a is dirty
     QVERIFY(model.dirty());
+}
+
+void tst_QmlObjectListModel::assignKeepsSharedRows_data()
+{
+    // Lists as letters, one item a letter; the rows the views are told of, as "first-last".
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<QString>("inserted");
+    QTest::newRow("same list") << "abcd" << "abcd" << "" << "";
+    QTest::newRow("one in the middle") << "abcd" << "abxcd" << "" << "2-2";
+    QTest::newRow("one appended") << "abc" << "abcd" << "" << "3-3";
+    QTest::newRow("one removed") << "abcd" << "acd" << "1-1" << "";
+    QTest::newRow("one replaced") << "abcd" << "abxd" << "2-2" << "2-2";
+    QTest::newRow("all new") << "abc" << "xy" << "0-2" << "0-1";
+    QTest::newRow("from empty") << "" << "ab" << "" << "0-1";
+    QTest::newRow("to empty") << "ab" << "" << "0-1" << "";
+    QTest::newRow("a repeated item") << "abcc" << "abccc" << "" << "4-4";
+}
+
+// A recomputed list (the mission's flight path after an edit) changes only the rows that changed,
+// so views keep the delegates of every other row.
+void tst_QmlObjectListModel::assignKeepsSharedRows()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, removed);
+    QFETCH(QString, inserted);
+
+    QList<DirtyItem *> items;
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        items.append(new DirtyItem(QString(QLatin1Char(letter))));
+    }
+    const auto objects = [&items](const QString &letters) {
+        QList<QObject *> list;
+        for (const QChar letter : letters) {
+            list.append(items.at(letter.toLatin1() - 'a'));
+        }
+        return list;
+    };
+    QmlObjectListModel model;
+    model.append(objects(before));
+    QSignalSpy removes(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    const auto ranges = [](const QSignalSpy &spy) {
+        QStringList list;
+        for (const QList<QVariant> &arguments : spy) {
+            list.append(QStringLiteral("%1-%2").arg(arguments.at(1).toInt()).arg(arguments.at(2).toInt()));
+        }
+        return list.join(QLatin1Char(','));
+    };
+
+    model.assign(objects(after));
+    QCOMPARE(model.objectList(), objects(after));
+    QCOMPARE(ranges(removes), removed);
+    QCOMPARE(ranges(inserts), inserted);
+    QCOMPARE(resets.count(), 0);
+    qDeleteAll(items);
 }
 
 void tst_QmlObjectListModel::nestedResetBatchesNotifications()

@@ -27,6 +27,8 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <memory>
+
 namespace TerrainQueriesTest {
 
 constexpr int kQueryWait = 30000;
@@ -50,6 +52,27 @@ QString tileHashOf(const QGeoCoordinate &coordinate)
 {
     return MOXMapUrlEngine::tileHash(copernicusMapId(), tileXOf(coordinate), tileYOf(coordinate), 1);
 }
+
+/// Keeps each coordinate batch until answer() is called; answers with the latitudes.
+class HoldingTerrain : public TerrainQueryInterface
+{
+public:
+    void requestCoordinateHeights(const QList<QGeoCoordinate> &coordinates) override
+    {
+        _currentMode = ModeCoordinates;
+        requests.append(coordinates);
+    }
+    void answer()
+    {
+        QList<double> heights;
+        for (const QGeoCoordinate &coordinate : requests.at(answered++)) {
+            heights.append(coordinate.latitude());
+        }
+        emit coordinateHeightsReceived(true, heights);
+    }
+    QList<QList<QGeoCoordinate>> requests;
+    int answered = 0;
+};
 
 } // namespace TerrainQueriesTest
 
@@ -81,6 +104,7 @@ private slots:
     void failedTileIsTriedAgainLater();
     void providerWithoutTerrainTilesFailsAtOnce();
     void emptyCoordinateQueryIsAnswered();
+    void burstIsSentBatchAfterBatch();
     void noServiceAddressAsksNothingAndStaysQuiet();
 
 private:
@@ -551,6 +575,45 @@ void tst_TerrainQueries::emptyCoordinateQueryIsAnswered()
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kQueryWait);
     QVERIFY(!spy.first().at(0).toBool());
     QTRY_COMPARE_WITH_TIMEOUT(destroyed.count(), 1, kQueryWait);
+}
+
+// The requests of a burst (every item of a plan just loaded) are gathered once and then sent
+// batch after batch, each as soon as the one before is answered: thousands of coordinates are
+// not held back half a second per batch.
+void tst_TerrainQueries::burstIsSentBatchAfterBatch()
+{
+    TerrainAtCoordinateBatchManager *manager = TerrainAtCoordinateBatchManager::instance();
+    TerrainQueryInterface *previous = manager->provider();
+    HoldingTerrain terrain;
+    manager->setProvider(&terrain);
+
+    QList<std::shared_ptr<QSignalSpy>> answers;
+    for (int q = 0; q < 5; q++) {
+        QList<QGeoCoordinate> coordinates;
+        for (int i = 0; i < 30; i++) {
+            coordinates.append(QGeoCoordinate(40.0 + q + (i * 0.001), 7.0));
+        }
+        auto *query = new TerrainAtCoordinateQuery(true);
+        answers.append(std::make_shared<QSignalSpy>(query, &TerrainAtCoordinateQuery::terrainDataReceived));
+        query->requestData(coordinates);
+    }
+    // Gathered, then the first batch of two queries (60 coordinates).
+    QTRY_COMPARE(terrain.requests.count(), 1);
+    QCOMPARE(terrain.requests.first().count(), 60);
+    for (int batch = 1; batch < 3; batch++) {
+        terrain.answer();
+        // The next batch leaves on the answer itself, not on a timer.
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(terrain.requests.count(), batch + 1);
+    }
+    terrain.answer();
+    for (int q = 0; q < 5; q++) {
+        QCOMPARE(answers.at(q)->count(), 1);
+        const QList<double> heights = answers.at(q)->first().at(1).value<QList<double>>();
+        QCOMPARE(heights.count(), 30);
+        QCOMPARE(heights.first(), 40.0 + q);
+    }
+    manager->setProvider(previous);
 }
 
 void tst_TerrainQueries::noServiceAddressAsksNothingAndStaysQuiet()

@@ -145,7 +145,8 @@ void PlanViewEditingTest::editOnTheMap()
     QVERIFY(secondItem->coordinate().distanceTo(second) < 5.0);
     QVERIFY(secondItem->isCurrentItem());
     QTRY_COMPARE(visibleNamed(_window->contentItem(), QStringLiteral("simpleItemMapVisual_marker")).count(), 2);
-    QTRY_COMPARE(visibleNamed(_window->contentItem(), QStringLiteral("flightPathVisuals_segment")).count(), 1);
+    QTRY_COMPARE(visibleNamed(_window->contentItem(), QStringLiteral("flightPathVisuals_segments")).count(), 1);
+    QTRY_COMPARE(visibleNamed(_window->contentItem(), QStringLiteral("flightPathVisuals_segments")).first()->property("lineCount").toInt(), 1);
     // Only the current item's editor is open.
     QTRY_COMPARE(visibleNamed(_window->contentItem(), QStringLiteral("simpleItemEditor_command")).count(), 1);
 

@@ -22,6 +22,8 @@ Item {
     // Every group of at least one item: { items (by sequence number), representative }.
     property var groups: []
     property var _groupsBySequenceNumber: ({})
+    // The item each sequence number stood for at the last regrouping.
+    property var _itemsBySequenceNumber: ({})
     // Bumped on every regrouping, so that bindings reading groupForItem() follow it.
     property int revision: 0
     property var _selectionPanel: null
@@ -41,8 +43,10 @@ Item {
         if (!item) {
             return null
         }
-        const group = _groupsBySequenceNumber[item.sequenceNumber]
-        return group && group.items.indexOf(item) >= 0 ? group : null
+        // A look-up, not a search of the group: every marker asks this after each regrouping,
+        // and one group may hold thousands of items.
+        const sequenceNumber = item.sequenceNumber
+        return _itemsBySequenceNumber[sequenceNumber] === item ? _groupsBySequenceNumber[sequenceNumber] : null
     }
 
     // A timer of this group's own rather than Qt.callLater: a pending regrouping dies with the
@@ -76,49 +80,19 @@ Item {
         _regroupScheduled = false
         closeSelectionPanel()
         const bySequence = {}
-        const allGroups = []
+        const itemBySequence = {}
+        let allGroups = []
         if (map && map.mapReady && missionItems) {
-            const entries = []
-            for (let i = 0; i < missionItems.count; ++i) {
-                const item = missionItems.get(i)
-                if (!item || !item.isSimpleItem || !(item.specifiesCoordinate || item.isTakeoffItem)) {
-                    continue
-                }
-                const coordinate = markerCoordinate(item)
-                if (!coordinate.isValid || !isFinite(coordinate.latitude) || !isFinite(coordinate.longitude)) {
-                    continue
-                }
-                const point = map.fromCoordinate(coordinate, false)
-                if (!isFinite(point.x) || !isFinite(point.y)) {
-                    continue
-                }
-                entries.push({ item: item, point: point,
-                               current: item.isCurrentItem || item.hasCurrentChildItem })
-            }
-            entries.sort(function(a, b) {
-                if (a.current !== b.current) {
-                    return a.current ? -1 : 1
-                }
-                return a.item.sequenceNumber - b.item.sequenceNumber
-            })
-            const representatives = MapMarkerGrouping.representatives(entries.map(function(e) { return e.point }), groupingDistance)
-            const byRepresentative = {}
-            for (let j = 0; j < entries.length; ++j) {
-                const r = representatives[j]
-                if (!byRepresentative[r]) {
-                    byRepresentative[r] = { items: [], representative: entries[r].item }
-                    allGroups.push(byRepresentative[r])
-                }
-                byRepresentative[r].items.push(entries[j].item)
-            }
-            for (const group of allGroups) {
-                group.items.sort(function(a, b) { return a.sequenceNumber - b.sequenceNumber })
-                for (const item of group.items) {
-                    bySequence[item.sequenceNumber] = group
-                }
+            // Worked out in one pass natively: a mission may hold thousands of items.
+            const result = MapMarkerGrouping.groupMissionMarkers(map, missionItems, groupingDistance)
+            allGroups = result.groups
+            for (let i = 0; i < result.sequences.length; ++i) {
+                bySequence[result.sequences[i]] = allGroups[result.groupIndex[i]]
+                itemBySequence[result.sequences[i]] = result.sequenceItems[i]
             }
         }
         _groupsBySequenceNumber = bySequence
+        _itemsBySequenceNumber = itemBySequence
         groups = allGroups
         revision++
     }
@@ -179,7 +153,7 @@ Item {
     }
     // The state of every item that moves or relabels its marker.
     Instantiator {
-        model: root.missionItems
+        model: IncrementalListModel { sourceModel: root.missionItems }
         delegate: QtObject {
             required property var object
             readonly property var watchedCoordinate: object.coordinate

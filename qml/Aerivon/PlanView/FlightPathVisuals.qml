@@ -4,7 +4,7 @@ import MOX
 import Aerivon.Controls
 import Aerivon.FlightMap
 
-// The mission's flight path on the plan map: one line per segment (red where the segment runs
+// The mission's flight path on the plan map: a line per segment (red where the segment runs
 // into terrain, dashed colour for a region of interest in force), and the handle in the middle
 // of the current item's incoming segment that inserts a waypoint there.
 MapItemGroup {
@@ -15,16 +15,21 @@ MapItemGroup {
 
     signal splitClicked(var coordinate)
 
-    MapItemView {
-        model: root.missionController ? root.missionController.simpleFlightPathSegments : null
-        delegate: MapPolyline {
-            required property var object
-            objectName: "flightPathVisuals_segment"
-            path: [object.coordinate1, object.coordinate2]
-            line.width: 3
-            line.color: object.terrainCollision ? "red" : (object.specialVisual ? "#ffd24a" : "#f6a43a")
-            z: 1
-        }
+    // All segments in one drawing: a large mission's thousands of segments cost no item each.
+    MapSegmentLines {
+        id: segmentLines
+        objectName: "flightPathVisuals_segments"
+        // Shown once all segments of a large mission are there: each frame with segments still
+        // arriving would otherwise draw all of them again.
+        model: IncrementalListModel { id: segmentModel; sourceModel: root.missionController ? root.missionController.simpleFlightPathSegments : null }
+        visible: segmentModel.complete
+        lineWidth: 3
+        color: "#f6a43a"
+        alertColor: "red"
+        alertProperty: "terrainCollision"
+        highlightColor: "#ffd24a"
+        highlightProperty: "specialVisual"
+        z: 1
     }
 
     DraggableMapMarker {

@@ -43,12 +43,15 @@ MapItemGroup {
         onItemSelected: function(sequenceNumber) { root.setWaypoint(sequenceNumber) }
     }
 
+    // The views below are built a few items at a time when a large mission arrives, and show
+    // their items once all are built (each frame with items still arriving would otherwise
+    // redraw all of them).
     MissionLineView {
-        model: root._missionController ? root._missionController.simpleFlightPathSegments : null
+        model: IncrementalListModel { sourceModel: root._missionController ? root._missionController.simpleFlightPathSegments : null }
     }
 
     MapItemView {
-        model: root._missionController ? root._missionController.directionArrows : null
+        model: IncrementalListModel { sourceModel: root._missionController ? root._missionController.directionArrows : null }
         delegate: MapLineArrow {
             required property var object
             objectName: "planMapItems_arrow"
@@ -61,8 +64,10 @@ MapItemGroup {
 
     // Patterns and other complex items draw themselves; simple items are markers.
     MapItemView {
-        model: root.largeMapView && root._missionController ? root._missionController.visualItems : null
+        id: patternView
+        model: IncrementalListModel { sourceModel: root.largeMapView && root._missionController ? root._missionController.visualItems : null }
         delegate: MissionItemMapVisual {
+            visible: patternView.model.complete
             required property var object
             missionItem: object
             map: root.map
@@ -73,14 +78,15 @@ MapItemGroup {
     }
 
     MapItemView {
-        model: root.largeMapView && root._missionController ? root._missionController.visualItems : null
+        id: markerView
+        model: IncrementalListModel { sourceModel: root.largeMapView && root._missionController ? root._missionController.visualItems : null }
         delegate: MissionItemIndicator {
             required property var object
             objectName: "planMapItems_marker_" + object.sequenceNumber
             missionItem: object
             indicatorGroup: markerGroup
             interactive: root.interactive
-            indicatorVisible: object.isSimpleItem && (object.specifiesCoordinate || object.isTakeoffItem)
+            indicatorVisible: markerView.model.complete && object.isSimpleItem && (object.specifiesCoordinate || object.isTakeoffItem)
             onClicked: root.setWaypoint(object.sequenceNumber)
         }
     }

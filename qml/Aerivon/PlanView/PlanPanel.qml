@@ -1,4 +1,5 @@
 import QtQuick
+import QtQml.Models
 import QtQuick.Layouts
 import MOX
 import Aerivon.Controls
@@ -74,14 +75,7 @@ Rectangle {
         _showTab(_planMasterController.containsItems && _homeSet ? "mission" : "plan")
     }
     function _recountIncomplete() {
-        var items = _missionController.visualItems
-        var count = 0
-        for (var i = 0; i < items.count; i++) {
-            if (items.get(i).readyForSaveState !== 0) {
-                count++
-            }
-        }
-        incompleteCount = count
+        incompleteCount = _planMasterController.incompleteItemCount()
     }
 
     color: Aerivon.globalPalette.windowCard
@@ -118,15 +112,11 @@ Rectangle {
             Qt.callLater(root._recountIncomplete)
         }
     }
-    Repeater {
-        model: root._missionController.visualItems
-        Item {
-            required property var object
-            Connections {
-                target: object
-                function onReadyForSaveStateChanged() { Qt.callLater(root._recountIncomplete) }
-            }
-        }
+    // The controller reports a change in any item's readiness (no watcher object per item: with
+    // thousands of items their count alone slows every collection of the QML engine).
+    Connections {
+        target: root._missionController
+        function onItemReadyForSaveStateChanged() { Qt.callLater(root._recountIncomplete) }
     }
 
     // ---- tab pills on the left edge ----

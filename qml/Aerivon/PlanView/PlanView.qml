@@ -368,8 +368,11 @@ Item {
         }
 
         MapItemView {
-            model: planView._missionController.visualItems
+            id: missionItemVisuals
+            // Shown once all are built, as the other map layers of a large mission.
+            model: IncrementalListModel { sourceModel: planView._missionController.visualItems }
             delegate: MissionItemMapVisual {
+                visible: missionItemVisuals.model.complete
                 required property var object
                 missionItem: object
                 map: editorMap

@@ -139,29 +139,34 @@ Rectangle {
         missionController: root.missionController
         onProfileChanged: root._updateSeries()
 
-        // The items' places along the path.
+        // The items' places along the path, built a few at a time on long missions.
         Repeater {
-            model: profile.itemMarks
+            // Shown once all are built: each frame with marks still arriving would otherwise
+            // redraw all of them.
+            model: IncrementalListModel { id: markModel; sourceModel: profile.itemMarks }
             Item {
                 id: mark
-                required property var modelData
-                readonly property var _item: modelData.item
-                readonly property real _entryX: modelData.entryDistance * profile.pixelsPerMeter
-                readonly property real _exitX: modelData.exitDistance * profile.pixelsPerMeter
+                required property var item
+                required property bool complex
+                required property real entryDistance
+                required property real exitDistance
+                readonly property var _item: item
+                readonly property real _entryX: entryDistance * profile.pixelsPerMeter
+                readonly property real _exitX: exitDistance * profile.pixelsPerMeter
                 x: _entryX
                 width: Math.max(_exitX - _entryX, 1)
                 height: profile.height
-                visible: profile.pixelsPerMeter > 0 && _item !== null
+                visible: markModel.complete && profile.pixelsPerMeter > 0 && _item !== null
 
                 Rectangle {
                     // A pattern's stretch of the path.
-                    visible: mark.modelData.complex
+                    visible: mark.complex
                     anchors.fill: parent
                     color: Qt.rgba(0, 0.6, 0, 0.35)
                     MOXLabel {
                         anchors.centerIn: parent
                         font.pointSize: ScreenTools.smallFontPointSize
-                        text: mark._item && mark.modelData.complex ? mark._item.patternName : ""
+                        text: mark._item && mark.complex ? mark._item.patternName : ""
                     }
                     MouseArea {
                         anchors.fill: parent
@@ -175,7 +180,7 @@ Rectangle {
                     color: Aerivon.globalPalette.textSecondary
                 }
                 Rectangle {
-                    visible: mark.modelData.complex
+                    visible: mark.complex
                     x: parent.width - 1
                     width: 1
                     height: parent.height
@@ -183,7 +188,7 @@ Rectangle {
                 }
                 Repeater {
                     // One index label for a simple item, its first and last numbers for a pattern.
-                    model: mark.modelData.complex ? 2 : 1
+                    model: mark.complex ? 2 : 1
                     Rectangle {
                         required property int index
                         objectName: "terrainStatus_itemLabel"
@@ -199,7 +204,7 @@ Rectangle {
                             color: "white"
                             font.pointSize: ScreenTools.smallFontPointSize
                             text: !mark._item ? ""
-                                  : mark.modelData.complex ? (index === 0 ? mark._item.sequenceNumber : mark._item.lastSequenceNumber)
+                                  : mark.complex ? (index === 0 ? mark._item.sequenceNumber : mark._item.lastSequenceNumber)
                                   : (mark._item.abbreviation.length > 0 ? mark._item.abbreviation.charAt(0) : mark._item.sequenceNumber)
                         }
                         MouseArea {

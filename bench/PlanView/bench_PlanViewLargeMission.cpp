@@ -1,0 +1,225 @@
+// A large mission in the program as the user has it: the main window with the plan view shown
+// (map markers, mission lines, terrain profile, item list) and a scripted vehicle on UDP, whose
+// mission the fly view shows too. Two cases, each timed until the program is idle again:
+//   BM_PlanViewFileLoad  loading a plan file of N waypoints (reading and everything after it);
+//   BM_PlanViewDownload  downloading the vehicle's mission of N waypoints; beside the total, the
+//                        time after the last item arrived ("after_transfer_ms").
+// Counters: the GUI thread's CPU time until idle and the longest stretch the thread did not get
+// back to its event loop (CPU and wall clock), which is how long a click could wait.
+
+#include "EventLoopWatch.h"
+#include "MOXApplication.h"
+#include "MemoryAllocatorTuning.h"
+#include "MainWindowTestSupport.h"
+#include "MissionController.h"
+#include "MissionManager.h"
+#include "PlanMasterController.h"
+#include "QmlObjectListModel.h"
+#include "ScreenshotTestSupport.h"
+#include "ScriptedVehicleMission.h"
+#include "SettingsManager.h"
+#include "VehicleTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
+#include <QtQml/QQmlProperty>
+#include <QtQuick/QQuickItem>
+
+#include <memory>
+
+namespace bench_PlanViewLargeMission_detail {
+
+// A plan file of `count` waypoints in a line north-east of home.
+QByteArray planFile(int count)
+{
+    QJsonArray items;
+    for (int i = 0; i < count; ++i) {
+        items.append(QJsonObject{{"type", "SimpleItem"},
+                                 {"frame", 3},
+                                 {"command", 16},
+                                 {"autoContinue", true},
+                                 {"doJumpId", i + 1},
+                                 {"params", QJsonArray{0, 0, 0, QJsonValue(), 47.3977 + i * 1e-5, 8.5456 + i * 1e-5, 30}},
+                                 {"AltitudeMode", 1},
+                                 {"Altitude", 30},
+                                 {"AMSLAltAboveTerrain", QJsonValue()}});
+    }
+    const QJsonObject plan{
+        {"fileType", "Plan"},
+        {"version", 1},
+        {"groundStation", "DroviStation"},
+        {"mission", QJsonObject{{"version", 2}, {"firmwareType", 12}, {"vehicleType", 2}, {"plannedHomePosition", QJsonArray{47.3977, 8.5456, 488}},
+                                {"items", items}}},
+        {"geoFence", QJsonObject{{"version", 2}, {"polygons", QJsonArray()}, {"circles", QJsonArray()}}},
+        {"rallyPoints", QJsonObject{{"version", 3}, {"points", QJsonArray()}}},
+    };
+    return QJsonDocument(plan).toJson(QJsonDocument::Compact);
+}
+
+struct Station
+{
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+    PlanMasterController *master = nullptr;
+    VehicleTestSupport::LinkedVehicle linked;
+    ScriptedVehicleMission *mission = nullptr;
+    QTemporaryDir dir;
+
+    bool start()
+    {
+        SettingsManager::instance()->appSettings()->savePath()->setRawValue(dir.path());
+        engine = MainWindowTestSupport::loadMainWindow();
+        window = MainWindowTestSupport::rootWindow(*engine);
+        if (!window) {
+            return false;
+        }
+        window->resize(1400, 900);
+        window->show();
+        if (!QMetaObject::invokeMethod(window, "showPlanView")) {
+            return false;
+        }
+        QObject *bar = window->findChild<QObject *>(QStringLiteral("planView_toolBarIndicators"));
+        master = bar ? qvariant_cast<PlanMasterController *>(QQmlProperty::read(bar, QStringLiteral("planMasterController"))) : nullptr;
+        ScriptedVehicle::Options options;
+        options.autopilot = MAV_AUTOPILOT_PX4;
+        options.heartbeatIntervalMs = 1000;
+        if (!master || !linked.start(options)) {
+            return false;
+        }
+        mission = ScriptedVehicleMission::install(*linked.scripted);
+        linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT);
+        return QTest::qWaitFor([this]() { return master->managerVehicle() == linked.vehicle.data(); }, 10000);
+    }
+};
+
+Station *station = nullptr;
+
+void report(benchmark::State &state, const EventLoopWatch &watch, double cpuMs, double longestCpu, double longestWall)
+{
+    state.counters["items"] = double(state.range(0));
+    state.counters["gui_cpu_ms"] = cpuMs / double(state.iterations());
+    state.counters["longest_stall_cpu_ms"] = longestCpu;
+    state.counters["longest_stall_wall_ms"] = longestWall;
+    Q_UNUSED(watch)
+}
+
+void BM_PlanViewFileLoad(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const QString path = station->dir.filePath(QStringLiteral("large.plan"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || (file.write(planFile(count)) < 0)) {
+        state.SkipWithError("the plan file could not be written");
+        return;
+    }
+    file.close();
+    MissionController *mission = station->master->missionController();
+    EventLoopWatch watch;
+    double cpuMs = 0;
+    double longestCpu = 0;
+    double longestWall = 0;
+    for (auto _ : state) {
+        watch.start();
+        const bool loaded = station->master->loadFromFile(path);
+        const bool idle = watch.waitUntilIdle([mission, count]() { return mission->visualItems()->count() == count + 1; });
+        state.SetIterationTime(watch.busyWallMs() / 1000.0);
+        watch.stop();
+        if (!loaded || !idle) {
+            state.SkipWithError("the plan did not load or the program did not settle");
+            return;
+        }
+        cpuMs += watch.busyCpuMs();
+        longestCpu = std::max(longestCpu, watch.longestStretchCpuMs());
+        longestWall = std::max(longestWall, watch.longestStretchWallMs());
+        // The next load replaces the plan; start from an empty one each time.
+        state.PauseTiming();
+        station->master->removeAll();
+        (void) watch.waitUntilIdle([mission]() { return mission->visualItems()->count() == 1; });
+        state.ResumeTiming();
+    }
+    report(state, watch, cpuMs, longestCpu, longestWall);
+}
+
+void BM_PlanViewDownload(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    station->mission->items(MAV_MISSION_TYPE_MISSION).clear();
+    station->mission->addWaypoints(count);
+    MissionController *mission = station->master->missionController();
+    MissionManager *manager = station->linked.vehicle->missionManager();
+    EventLoopWatch watch;
+    double cpuMs = 0;
+    double longestCpu = 0;
+    double longestWall = 0;
+    double afterTransferMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer transfer;
+        double transferredAt = -1;
+        const QMetaObject::Connection connection = QObject::connect(manager, &PlanManager::newMissionItemsAvailable,
+                                                                    [&transferredAt, &transfer]() { transferredAt = double(transfer.nsecsElapsed()) / 1e6; });
+        watch.start();
+        transfer.start();
+        station->master->loadFromVehicle();
+        const bool idle = watch.waitUntilIdle([mission, count, &transferredAt]() { return (transferredAt >= 0) && (mission->visualItems()->count() == count + 1); });
+        state.SetIterationTime(watch.busyWallMs() / 1000.0);
+        watch.stop();
+        QObject::disconnect(connection);
+        if (!idle) {
+            state.SkipWithError("the mission did not arrive or the program did not settle");
+            return;
+        }
+        afterTransferMs += std::max(0.0, watch.busyWallMs() - transferredAt);
+        cpuMs += watch.busyCpuMs();
+        longestCpu = std::max(longestCpu, watch.longestStretchCpuMs());
+        longestWall = std::max(longestWall, watch.longestStretchWallMs());
+        state.PauseTiming();
+        station->master->removeAll();
+        (void) watch.waitUntilIdle([mission]() { return mission->visualItems()->count() == 1; });
+        state.ResumeTiming();
+    }
+    report(state, watch, cpuMs, longestCpu, longestWall);
+    state.counters["after_transfer_ms"] = afterTransferMs / double(state.iterations());
+}
+
+} // namespace bench_PlanViewLargeMission_detail
+
+BENCHMARK(bench_PlanViewLargeMission_detail::BM_PlanViewFileLoad)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(bench_PlanViewLargeMission_detail::BM_PlanViewDownload)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+int main(int argc, char **argv)
+{
+    // As the program does before its first window.
+    (void) MemoryAllocatorTuning::keepFrameSizedBlocks();
+    // Under an X server of its own with OpenGL, as the program runs: the scene graph renders on
+    // its own thread, and what is measured is the GUI thread's share.
+    if (const int rc = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); rc >= 0) {
+        return rc;
+    }
+    // The map shows no tiles: nothing is asked of a tile server.
+    qputenv("MOX_MAP_TILES_OFFLINE", "1");
+    // The program's own application object (it merges bursts of queued recalculations), with
+    // its settings in a folder of its own.
+    QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    MOXCommandLineParser::CommandLineParseResult args;
+    MOXApplication application(argc, argv, args);
+    VehicleTestSupport::initApplication("bench_PlanViewLargeMission");
+    bench_PlanViewLargeMission_detail::Station station;
+    if (!station.start()) {
+        qCritical("the main window, its plan view or the scripted vehicle could not be started");
+        return 1;
+    }
+    bench_PlanViewLargeMission_detail::station = &station;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    station.linked.scripted.reset();
+    (void) VehicleTestSupport::resetStation();
+    return 0;
+}

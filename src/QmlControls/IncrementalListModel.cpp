@@ -1,0 +1,243 @@
+#include "IncrementalListModel.h"
+
+MOX_LOGGING_CATEGORY(IncrementalListModelLog, "API.IncrementalListModel")
+
+IncrementalListModel::IncrementalListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+    _stepTimer.setSingleShot(true);
+    _stepTimer.setInterval(0);
+    (void) connect(&_stepTimer, &QTimer::timeout, this, &IncrementalListModel::_step);
+}
+
+void IncrementalListModel::setSourceModel(QAbstractItemModel *source)
+{
+    if (_source == source) {
+        return;
+    }
+    for (const QMetaObject::Connection &connection : std::as_const(_connections)) {
+        (void) disconnect(connection);
+    }
+    _connections.clear();
+    beginResetModel();
+    _source = source;
+    _shown = 0;
+    _removing = 0;
+    _stale.clear();
+    endResetModel();
+    if (source) {
+        _connections = {
+            connect(source, &QAbstractItemModel::modelAboutToBeReset, this, &IncrementalListModel::_sourceAboutToBeReset),
+            connect(source, &QAbstractItemModel::modelReset, this, &IncrementalListModel::_sourceReset),
+            connect(source, &QAbstractItemModel::layoutChanged, this, &IncrementalListModel::_sourceReset),
+            connect(source, &QAbstractItemModel::rowsMoved, this, &IncrementalListModel::_sourceReset),
+            connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, &IncrementalListModel::_sourceRowsAboutToBeRemoved),
+            connect(source, &QAbstractItemModel::rowsRemoved, this, &IncrementalListModel::_sourceRowsRemoved),
+            connect(source, &QAbstractItemModel::rowsInserted, this, &IncrementalListModel::_sourceRowsInserted),
+            connect(source, &QAbstractItemModel::dataChanged, this, &IncrementalListModel::_sourceDataChanged),
+            connect(source, &QObject::destroyed, this, [this]() { setSourceModel(nullptr); }),
+        };
+    }
+    emit sourceModelChanged();
+    _sourceReset();
+}
+
+bool IncrementalListModel::complete() const
+{
+    return _stale.isEmpty() && (_shown == _sourceRows());
+}
+
+int IncrementalListModel::_sourceRows() const
+{
+    return _source ? _source->rowCount() : 0;
+}
+
+int IncrementalListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : (_stale.isEmpty() ? _shown : int(_stale.size()));
+}
+
+QVariant IncrementalListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (index.row() >= rowCount())) {
+        return QVariant();
+    }
+    if (!_stale.isEmpty()) {
+        const StaleValue stale = _stale.at(index.row()).value(role);
+        if (stale.isObject) {
+            return stale.object ? stale.value : QVariant();
+        }
+        return stale.value;
+    }
+    return _source ? _source->data(_source->index(index.row(), 0), role) : QVariant();
+}
+
+QHash<int, QByteArray> IncrementalListModel::roleNames() const
+{
+    return _source ? _source->roleNames() : QAbstractListModel::roleNames();
+}
+
+void IncrementalListModel::_setShown(int shown, bool announceComplete)
+{
+    const bool countChange = shown != _shown;
+    _shown = shown;
+    if (countChange) {
+        emit countChanged();
+    }
+    if (announceComplete && (complete() != _wasComplete)) {
+        _wasComplete = complete();
+        emit completeChanged();
+    }
+}
+
+void IncrementalListModel::_sourceAboutToBeReset()
+{
+    // Many rows shown: keep what they hold, so that the views can let go of them in steps.
+    if (!_stale.isEmpty() || (_shown <= immediateRows) || !_source) {
+        return;
+    }
+    const QList<int> roles = _source->roleNames().keys();
+    _stale.reserve(_shown);
+    for (int row = 0; row < _shown; row++) {
+        const QModelIndex index = _source->index(row, 0);
+        QHash<int, StaleValue> values;
+        for (int role : roles) {
+            StaleValue value;
+            value.value = _source->data(index, role);
+            value.isObject = value.value.metaType().flags().testFlag(QMetaType::PointerToQObject);
+            if (value.isObject) {
+                value.object = value.value.value<QObject *>();
+            }
+            values.insert(role, value);
+        }
+        _stale.append(values);
+    }
+    _shown = 0;
+}
+
+void IncrementalListModel::_sourceReset()
+{
+    _stepTimer.stop();
+    _removing = 0;
+    if (!_stale.isEmpty()) {
+        // The views keep the old rows for now; they leave in the steps.
+        _setShown(0, true);
+        _scheduleStep();
+        return;
+    }
+    const int rows = _sourceRows();
+    beginResetModel();
+    _shown = (rows <= immediateRows) ? rows : 0;
+    endResetModel();
+    emit countChanged();
+    _setShown(_shown, true);
+    _scheduleStep();
+}
+
+void IncrementalListModel::_sourceRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last)
+{
+    if (parent.isValid() || !_stale.isEmpty() || (first >= _shown)) {
+        _removing = 0;
+        return;
+    }
+    const int lastShown = std::min(last, _shown - 1);
+    _removing = lastShown - first + 1;
+    beginRemoveRows(QModelIndex(), first, lastShown);
+}
+
+void IncrementalListModel::_sourceRowsRemoved(const QModelIndex &parent, int first, int last)
+{
+    Q_UNUSED(first)
+    Q_UNUSED(last)
+    if (parent.isValid() || (_removing == 0)) {
+        _setShown(_shown, true);
+        return;
+    }
+    const int removed = _removing;
+    _removing = 0;
+    _shown -= removed;
+    endRemoveRows();
+    emit countChanged();
+    _setShown(_shown, true);
+}
+
+void IncrementalListModel::_sourceRowsInserted(const QModelIndex &parent, int first, int last)
+{
+    if (parent.isValid() || !_stale.isEmpty()) {
+        return;
+    }
+    const int added = last - first + 1;
+    if (first > _shown) {
+        // After what is shown: the steps bring them.
+    } else if (added <= immediateRows) {
+        // A small batch inside what is shown or right after it appears at once.
+        const bool wasComplete = (_shown + added) == _sourceRows();
+        if ((first < _shown) || wasComplete) {
+            beginInsertRows(QModelIndex(), first, last);
+            _shown += added;
+            endInsertRows();
+            emit countChanged();
+        }
+    } else if (first < _shown) {
+        // A large batch inside what is shown: the views let go of the rows from there on (they
+        // now stand for other source rows) and the steps bring them back with the new ones.
+        beginRemoveRows(QModelIndex(), first, _shown - 1);
+        _shown = first;
+        endRemoveRows();
+        emit countChanged();
+    }
+    _setShown(_shown, true);
+    _scheduleStep();
+}
+
+void IncrementalListModel::_sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    if (topLeft.parent().isValid() || !_stale.isEmpty() || (topLeft.row() >= _shown)) {
+        return;
+    }
+    const int lastShown = std::min(bottomRight.row(), _shown - 1);
+    emit dataChanged(index(topLeft.row(), 0), index(lastShown, 0), roles);
+}
+
+void IncrementalListModel::_scheduleStep()
+{
+    if (!complete() && !_stepTimer.isActive()) {
+        _stepTimer.start();
+    }
+}
+
+void IncrementalListModel::_drainStep(const QElapsedTimer &clock)
+{
+    while (!_stale.isEmpty() && (clock.elapsed() < stepBudgetMs)) {
+        const int last = int(_stale.size()) - 1;
+        const int first = std::max(0, last - stepRows + 1);
+        beginRemoveRows(QModelIndex(), first, last);
+        _stale.remove(first, last - first + 1);
+        endRemoveRows();
+    }
+}
+
+void IncrementalListModel::_step()
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (!_stale.isEmpty()) {
+        _drainStep(clock);
+        emit countChanged();
+        if (!_stale.isEmpty()) {
+            _scheduleStep();
+            return;
+        }
+    }
+    while ((_shown < _sourceRows()) && (clock.elapsed() < stepBudgetMs)) {
+        const int first = _shown;
+        const int last = std::min(_sourceRows(), _shown + stepRows) - 1;
+        beginInsertRows(QModelIndex(), first, last);
+        _shown = last + 1;
+        endInsertRows();
+    }
+    emit countChanged();
+    qCDebug(IncrementalListModelLog) << "shown" << _shown << "of" << _sourceRows() << "in" << clock.elapsed() << "ms";
+    _setShown(_shown, true);
+    _scheduleStep();
+}

@@ -1,0 +1,37 @@
+#include "PacedCall.h"
+
+#include <algorithm>
+#include <cmath>
+
+PacedCall::PacedCall(std::function<void()> call, QObject *parent, double pauseFactor, int maxPauseMs)
+    : QObject(parent)
+    , _call(std::move(call))
+    , _pauseFactor(pauseFactor)
+    , _maxPauseMs(maxPauseMs)
+{
+    _timer.setSingleShot(true);
+    (void) connect(&_timer, &QTimer::timeout, this, &PacedCall::runNow);
+}
+
+void PacedCall::request()
+{
+    if (_timer.isActive()) {
+        return;
+    }
+    int delayMs = 0;
+    if (_sinceLastRun.isValid()) {
+        const double pause = std::min(_lastRunMs * _pauseFactor, double(_maxPauseMs));
+        delayMs = std::max(0, int(std::ceil(pause - double(_sinceLastRun.elapsed()))));
+    }
+    _timer.start(delayMs);
+}
+
+void PacedCall::runNow()
+{
+    _timer.stop();
+    QElapsedTimer clock;
+    clock.start();
+    _call();
+    _lastRunMs = double(clock.nsecsElapsed()) / 1e6;
+    _sinceLastRun.start();
+}
