@@ -174,6 +174,14 @@ void VideoReceiver::_setDecoding(bool decoding)
     }
 }
 
+void VideoReceiver::_setLastError(const QString &error)
+{
+    if (error != _lastError) {
+        _lastError = error;
+        emit lastErrorChanged(error);
+    }
+}
+
 QString recordingComment()
 {
     return QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(), QCoreApplication::applicationVersion());
