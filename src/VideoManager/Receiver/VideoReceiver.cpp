@@ -62,6 +62,11 @@ void VideoReceiver::setVideoOutput(QQuickItem *item)
     onVideoOutputChanged();
 }
 
+QQuickItem *VideoReceiver::videoOutput() const
+{
+    return _videoOutput.data();
+}
+
 QVideoSink *VideoReceiver::videoSink() const
 {
     if (!_videoOutput) {

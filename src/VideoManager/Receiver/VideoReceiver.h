@@ -83,7 +83,7 @@ public:
     bool recording() const { return _recording; }
     QSize videoSize() const { return _videoSize; }
     VideoStreamStats stats() const { return _stats; }
-    QQuickItem *videoOutput() const { return _videoOutput; }
+    QQuickItem *videoOutput() const;
     /// Why the stream is not playing: the last failure of the current source, empty once frames
     /// are decoded, for a new source and while switched off.
     QString lastError() const { return _lastError; }

@@ -260,6 +260,11 @@ void VideoStreamController::registerVideoOutput(QQuickItem *videoOutput)
     }
 }
 
+QQuickItem *VideoStreamController::videoOutput() const
+{
+    return _videoOutput.data();
+}
+
 void VideoStreamController::unregisterVideoOutput(QQuickItem *videoOutput)
 {
     if (!videoOutput || (videoOutput != _videoOutput)) {

@@ -72,7 +72,7 @@ public:
 
     Q_INVOKABLE void registerVideoOutput(QQuickItem *videoOutput);
     Q_INVOKABLE void unregisterVideoOutput(QQuickItem *videoOutput);
-    QQuickItem *videoOutput() const { return _videoOutput; }
+    QQuickItem *videoOutput() const;
 
     /// Queues one _apply on this thread; any number of calls in one event-loop turn give one.
     void _scheduleApply();
