@@ -25,7 +25,7 @@ VideoSourceAddress VideoSourceAddress::fromUdp(const QString &text)
     }
     const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
     if (colon < 0) {
-        return VideoSourceAddressDetail::refused(Kind::UdpH264, QStringLiteral("UDP video address needs a port (host:port): %1").arg(text));
+        return VideoSourceAddressDetail::refused(Kind::UdpH264, QStringLiteral("UDP video address needs a port (host:port): %1").arg(MOXNetworkHelper::redactedUrl(text)));
     }
     QString host = value.left(colon);
     const QString portText = value.mid(colon + 1);
@@ -38,11 +38,11 @@ VideoSourceAddress VideoSourceAddress::fromUdp(const QString &text)
     bool portOk = false;
     const uint port = portText.toUInt(&portOk);
     if (!portOk || port == 0 || port > 65535) {
-        return VideoSourceAddressDetail::refused(Kind::UdpH264, QStringLiteral("UDP video port must be 1 to 65535: %1").arg(text));
+        return VideoSourceAddressDetail::refused(Kind::UdpH264, QStringLiteral("UDP video port must be 1 to 65535: %1").arg(MOXNetworkHelper::redactedUrl(text)));
     }
     const QHostAddress hostAddress(host);
     if (hostAddress.isNull()) {
-        return VideoSourceAddressDetail::refused(Kind::UdpH264, QStringLiteral("UDP video host must be an IP address: %1").arg(text));
+        return VideoSourceAddressDetail::refused(Kind::UdpH264, QStringLiteral("UDP video host must be an IP address: %1").arg(MOXNetworkHelper::redactedUrl(text)));
     }
     VideoSourceAddress address;
     address.kind = Kind::UdpH264;

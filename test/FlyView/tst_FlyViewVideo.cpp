@@ -155,10 +155,18 @@ void tst_FlyViewVideo::videoSharesTheWindowWithTheMap()
     QVERIFY(!pipView->property("visible").toBool());
     QCOMPARE(pipView->property("fullItem").value<QObject *>(), map);
 
+    // A source that does not answer: the picture says why it is still waiting.
+    VideoSettings *settings = SettingsManager::instance()->videoSettings();
+    settings->rtspUrl()->setRawValue(QStringLiteral("rtsp://127.0.0.1:%1/none").arg(VideoTestStreams::freeUdpPort()));
+    settings->videoSource()->setRawValue(VideoSettings::rtspVideoSource());
+    QTRY_VERIFY_WITH_TIMEOUT(pipView->property("visible").toBool(), 10000);
+    QObject *waiting = _find("flyView_videoWaiting");
+    QVERIFY(waiting);
+    QTRY_VERIFY_WITH_TIMEOUT(waiting->property("text").toString().startsWith(QStringLiteral("Waiting for video: ")), 60000);
+
     const quint16 port = VideoTestStreams::freeUdpPort();
     VideoTestStreams::UdpSender sender(port);
     QVERIFY(sender.running());
-    VideoSettings *settings = SettingsManager::instance()->videoSettings();
     settings->udpUrl()->setRawValue(QStringLiteral("127.0.0.1:%1").arg(port));
     settings->videoSource()->setRawValue(VideoSettings::udp264VideoSource());
 
@@ -168,6 +176,7 @@ void tst_FlyViewVideo::videoSharesTheWindowWithTheMap()
     QObject *frame = _find("flyView_videoFrame");
     QVERIFY(frame);
     QTRY_VERIFY_WITH_TIMEOUT(frame->property("hasFrame").toBool(), 60000);
+    QVERIFY(!waiting->property("visible").toBool());
 
     // A screenshot of the picture on display goes under "Photo" in the save path, with the
     // vehicle's position in its EXIF tags; without a save path nothing is written.

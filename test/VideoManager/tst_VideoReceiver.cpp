@@ -99,6 +99,7 @@ void VideoReceiverTest::playsTestStream()
     receiver.setActive(true);
     QTRY_VERIFY_WITH_TIMEOUT(receiver.decoding(), decodeTimeoutMs);
     QCOMPARE(receiver.state(), VideoReceiver::Streaming);
+    QVERIFY(receiver.lastError().isEmpty());
     // Decoded but not shown: nothing is drawn while the item is in no window.
     QCOMPARE(frames.count(), 0);
     output.showItem();
@@ -118,7 +119,8 @@ void VideoReceiverTest::playsTestStream()
 
 void VideoReceiverTest::unreachableRtspReconnects()
 {
-    // A port nobody listens on: the error is reported and the receiver keeps trying.
+    // A port nobody listens on: the failure is kept for the picture to show, the receiver keeps
+    // trying, and switching it off forgets the failure.
     const quint16 port = VideoTestStreams::freeUdpPort();
     GstVideoReceiver receiver;
     QSignalSpy errors(&receiver, &VideoReceiver::errorOccurred);
@@ -130,9 +132,12 @@ void VideoReceiverTest::unreachableRtspReconnects()
     QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Reconnecting, decodeTimeoutMs);
     QVERIFY(!receiver.decoding());
     QVERIFY(receiver.supervisor()->reconnectPending());
+    QVERIFY(!receiver.lastError().isEmpty());
+    QCOMPARE(receiver.lastError(), receiver.supervisor()->lastError());
     receiver.setActive(false);
     QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Stopped, decodeTimeoutMs);
     QVERIFY(!receiver.supervisor()->reconnectPending());
+    QVERIFY(receiver.lastError().isEmpty());
 }
 
 void VideoReceiverTest::displayActiveFollowsWindow()

@@ -41,6 +41,7 @@ void VideoSourceAddressTest::udpAddress_data()
     // Anything that looks like more pipeline is refused, not passed on.
     QTest::newRow("pipeline text") << "0.0.0.0:5600 ! filesink location=/tmp/x" << false << "" << 0;
     QTest::newRow("empty") << "" << false << "" << 0;
+    QTest::newRow("password") << "udp://user:secret@127.0.0.1:5600" << false << "" << 0;
 }
 
 void VideoSourceAddressTest::udpAddress()
@@ -57,6 +58,8 @@ void VideoSourceAddressTest::udpAddress()
         QCOMPARE(int(address.port), port);
     } else {
         QVERIFY(!address.error.isEmpty());
+        // The reason never carries the password.
+        QVERIFY2(!address.error.contains(QLatin1String("secret")), qPrintable(address.error));
     }
 }
 
@@ -154,6 +157,9 @@ void VideoSourceAddressTest::cameraStream_data()
     QTest::newRow("tcp") << "tcp://10.0.0.2:5700" << 2 << 0 << "tcp://10.0.0.2:5700";
     QTest::newRow("mpegts port") << "5602" << 3 << 0 << "mpegts://0.0.0.0:5602";
     QTest::newRow("empty") << "" << 1 << 1 << "";
+    // An unknown type or encoding: the text as it stands, which no bare port passes as an address.
+    QTest::newRow("unknown type") << "5600" << 9 << 1 << "5600";
+    QTest::newRow("unknown encoding") << "5603" << 1 << 7 << "udp://0.0.0.0:5603";
 }
 
 void VideoSourceAddressTest::cameraStream()

@@ -65,8 +65,10 @@ Item {
         visible: !frameItem.hasFrame
         color: "white"
         font.pointSize: videoPipState.state === "pip" ? ScreenTools.smallFontPointSize : ScreenTools.defaultFontPointSize
+        readonly property string _error: control._stream && control._stream.lastError ? control._stream.lastError : ""
         text: control._stream && control._stream.reconnecting === true ? qsTr("Reconnecting video")
-                                                                       : qsTr("Waiting for video")
+                                                                       : (_error !== "" ? qsTr("Waiting for video: %1").arg(_error)
+                                                                                        : qsTr("Waiting for video"))
     }
 
     MOXLabel {

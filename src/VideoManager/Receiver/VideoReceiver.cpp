@@ -62,6 +62,11 @@ void VideoReceiver::setVideoOutput(QQuickItem *item)
     onVideoOutputChanged();
 }
 
+QQuickItem *VideoReceiver::videoOutput() const
+{
+    return _videoOutput.data();
+}
+
 QVideoSink *VideoReceiver::videoSink() const
 {
     if (!_videoOutput) {
@@ -171,6 +176,14 @@ void VideoReceiver::_setDecoding(bool decoding)
     if (decoding != _decoding) {
         _decoding = decoding;
         emit decodingChanged(decoding);
+    }
+}
+
+void VideoReceiver::_setLastError(const QString &error)
+{
+    if (error != _lastError) {
+        _lastError = error;
+        emit lastErrorChanged(error);
     }
 }
 

@@ -31,6 +31,7 @@ class VideoReceiver : public QObject
     Q_PROPERTY(bool recording READ recording NOTIFY recordingChanged)
     Q_PROPERTY(QSize videoSize READ videoSize NOTIFY videoSizeChanged)
     Q_PROPERTY(VideoStreamStats stats READ stats NOTIFY statsChanged)
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
 
 public:
     enum State : quint8 {
@@ -82,7 +83,10 @@ public:
     bool recording() const { return _recording; }
     QSize videoSize() const { return _videoSize; }
     VideoStreamStats stats() const { return _stats; }
-    QQuickItem *videoOutput() const { return _videoOutput; }
+    QQuickItem *videoOutput() const;
+    /// Why the stream is not playing: the last failure of the current source, empty once frames
+    /// are decoded, for a new source and while switched off.
+    QString lastError() const { return _lastError; }
 
     /// Stores a changed source and lets the implementation react; an equal one changes nothing.
     void setSource(const SourceConfig &source);
@@ -115,6 +119,7 @@ signals:
     void videoSizeChanged(QSize size);
     void statsChanged(const VideoStreamStats &stats);
     void errorOccurred(const QString &message);
+    void lastErrorChanged(const QString &error);
 
 protected:
     virtual void onSourceChanged() = 0;
@@ -130,6 +135,7 @@ protected:
     void _setStats(const VideoStreamStats &stats);
     /// Implementations set `decoding` themselves through this (emits on a change).
     void _setDecoding(bool decoding);
+    void _setLastError(const QString &error);
 
 private:
     QString _name;
@@ -143,6 +149,7 @@ private:
     bool _recording = false;
     QSize _videoSize;
     VideoStreamStats _stats;
+    QString _lastError;
 };
 
 /// "<application name> <version>": the comment tag recorders write into recordings.

@@ -144,6 +144,7 @@ void VideoStreamController::setReceiver(VideoReceiver *receiver)
     const bool wasRecording = recording();
     const QSize oldSize = videoSize();
     const VideoStreamStats oldStats = stats();
+    const QString oldError = lastError();
 
     if (VideoReceiver *old = _receiver) {
         // The member is cleared first: whatever runs while the old receiver goes away (its
@@ -182,6 +183,7 @@ void VideoStreamController::setReceiver(VideoReceiver *receiver)
         (void) connect(receiver, &VideoReceiver::recordingStarted, this, &VideoStreamController::recordingStarted);
         (void) connect(receiver, &VideoReceiver::recordingFinished, this, &VideoStreamController::recordingFinished);
         (void) connect(receiver, &VideoReceiver::errorOccurred, this, &VideoStreamController::errorOccurred);
+        (void) connect(receiver, &VideoReceiver::lastErrorChanged, this, &VideoStreamController::lastErrorChanged);
         receiver->setSinkOptions(_sinkOptions());
         receiver->setVideoOutput(_videoOutput.data());
         _apply();
@@ -202,6 +204,9 @@ void VideoStreamController::setReceiver(VideoReceiver *receiver)
     }
     if (stats() != oldStats) {
         emit statsChanged();
+    }
+    if (lastError() != oldError) {
+        emit lastErrorChanged();
     }
     _updateReconnecting();
 }
@@ -253,6 +258,11 @@ void VideoStreamController::registerVideoOutput(QQuickItem *videoOutput)
     if (_receiver) {
         _receiver->setVideoOutput(videoOutput);
     }
+}
+
+QQuickItem *VideoStreamController::videoOutput() const
+{
+    return _videoOutput.data();
 }
 
 void VideoStreamController::unregisterVideoOutput(QQuickItem *videoOutput)

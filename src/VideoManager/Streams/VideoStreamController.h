@@ -38,6 +38,7 @@ class VideoStreamController : public QObject
     Q_PROPERTY(MOXVideoStreamInfo *streamInfo READ streamInfo NOTIFY streamInfoChanged)
     Q_PROPERTY(QString uri READ uri NOTIFY uriChanged)
     Q_PROPERTY(QString transport READ transport NOTIFY uriChanged)
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
 
 public:
     VideoStreamController(int index, VideoSettings *settings, QObject *parent = nullptr);
@@ -66,10 +67,12 @@ public:
     VideoStreamStats stats() const { return _receiver ? _receiver->stats() : VideoStreamStats(); }
     QString uri() const;
     QString transport() const;
+    /// Why the stream does not play yet (the receiver's last failure), empty while it plays.
+    QString lastError() const { return _receiver ? _receiver->lastError() : QString(); }
 
     Q_INVOKABLE void registerVideoOutput(QQuickItem *videoOutput);
     Q_INVOKABLE void unregisterVideoOutput(QQuickItem *videoOutput);
-    QQuickItem *videoOutput() const { return _videoOutput; }
+    QQuickItem *videoOutput() const;
 
     /// Queues one _apply on this thread; any number of calls in one event-loop turn give one.
     void _scheduleApply();
@@ -91,6 +94,7 @@ signals:
     void recordingStarted(const QString &file);
     void recordingFinished(const QString &file, const QString &error);
     void errorOccurred(const QString &message);
+    void lastErrorChanged();
 
 private:
     VideoReceiver::SinkOptions _sinkOptions() const;

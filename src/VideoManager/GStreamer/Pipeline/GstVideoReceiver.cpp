@@ -124,6 +124,7 @@ GstVideoReceiver::~GstVideoReceiver()
 void GstVideoReceiver::onSourceChanged()
 {
     _supervisor.reset();
+    _setLastError(QString());
     if (active()) {
         _start();
     }
@@ -138,6 +139,7 @@ void GstVideoReceiver::onActiveChanged()
         // A reconnect still waiting would start the stream again after it was switched off.
         _supervisor.reset();
         _supervisor._setState(StreamSupervisor::Phase::Stopped);
+        _setLastError(QString());
     }
 }
 
@@ -183,18 +185,21 @@ void GstVideoReceiver::_start()
         // Refused before anything reaches GStreamer: nothing starts, the address stays redacted.
         qCWarning(GstVideoReceiverLog) << name() << address.error;
         _supervisor._setState(StreamSupervisor::Phase::Stopped);
+        _setLastError(address.error);
         emit errorOccurred(tr("The video address of %1 is not valid: %2").arg(name(), address.error));
         return;
     }
     if ((address.kind != VideoSourceAddress::Kind::UdpH264) && (address.kind != VideoSourceAddress::Kind::Rtsp)) {
         qCWarning(GstVideoReceiverLog) << name() << "stream type not played by this build:" << redacted;
         _supervisor._setState(StreamSupervisor::Phase::Stopped);
-        emit errorOccurred(tr("This kind of video stream (%1) is not supported yet.").arg(redacted));
+        _setLastError(tr("This kind of video stream (%1) is not supported yet.").arg(redacted));
+        emit errorOccurred(lastError());
         return;
     }
     if (GStreamer::Runtime::state() != GStreamer::Runtime::State::Initialized) {
         qCWarning(GstVideoReceiverLog) << name() << "GStreamer is not initialised";
         _supervisor._setState(StreamSupervisor::Phase::Stopped);
+        _setLastError(tr("The video backend is not ready."));
         return;
     }
     _supervisor._setState(StreamSupervisor::Phase::Connecting);
@@ -337,6 +342,7 @@ void GstVideoReceiver::_failed(const QString &error, bool fatal)
     qCDebug(GstVideoReceiverLog) << name() << "failed:" << error;
     _stopPipeline();
     const StreamSupervisor::FailureAction action = _supervisor.reportFailure(error, fatal, source().autoReconnect);
+    _setLastError(error);
     if (action.stopped) {
         emit errorOccurred(tr("Video stream %1 stopped: %2").arg(name(), error));
     }
@@ -377,6 +383,7 @@ void GstVideoReceiver::_firstFrame(QSize size)
     }
     _sinceLastFrame.start();
     _supervisor.markStreaming();
+    _setLastError(QString());
     _setDecoding(true);
     if (size.isValid()) {
         _setVideoSize(size);
