@@ -299,6 +299,10 @@ void Vehicle::_commonInit(LinkInterface *link)
 
     // Images sent with the image transmission protocol (the optical-flow camera's).
     _imageProtocolManager = new ImageProtocolManager(this);
+
+    _gimbalController = new GimbalController(this);
+    _cameraManager = _firmwarePlugin->makeCameraManager(this);
+    emit cameraManagerChanged();
     (void) connect(_imageProtocolManager, &ImageProtocolManager::flowImageIndexChanged, this, &Vehicle::flowImageIndexChanged);
     (void) connect(_imageProtocolManager, &ImageProtocolManager::imageReady, this, &Vehicle::_storeFlowImage);
 
