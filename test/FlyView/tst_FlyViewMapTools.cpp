@@ -395,7 +395,8 @@ void tst_FlyViewMapTools::planControllerOnlyForAVehicleWithAMission()
     QTRY_VERIFY_WITH_TIMEOUT((plan = withMission->property("planMasterController").value<QObject *>()), 10000);
     QCOMPARE(plan->property("managerVehicle").value<QObject *>(), MultiVehicleManager::instance()->getVehicleById(1));
     QObject *mission = plan->property("missionController").value<QObject *>();
-    QTRY_VERIFY_WITH_TIMEOUT(mission->property("visualItems").value<QObject *>()->property("count").toInt() >= 5, 10000);
+    // Home (item 0 of this autopilot's missions) and the three items after it.
+    QTRY_COMPARE_WITH_TIMEOUT(mission->property("visualItems").value<QObject *>()->property("count").toInt(), 4, 10000);
     QVERIFY(!without->property("planMasterController").value<QObject *>());
 
     // Asked for, the controller of the vehicle without a mission is built and holds its (empty) plan.
