@@ -1,13 +1,13 @@
 #include "JoystickComponent.h"
 
 #include "Fact.h"
-#include "Joystick.h"
-#include "JoystickManager.h"
+#include "../../Joystick/Joystick.h"
+#include "../../Joystick/JoystickManager.h"
 #include "JoystickSettings.h"
 
-#include <QLoggingCategory>
+#include "MOXLoggingCategory.h"
 
-Q_LOGGING_CATEGORY(JoystickComponentLog, "AutoPilotPlugins.JoystickComponent")
+MOX_LOGGING_CATEGORY(JoystickComponentLog, "AutoPilotPlugins.JoystickComponent")
 
 JoystickComponent::JoystickComponent(Vehicle *vehicle, AutoPilotPlugin *autopilot, QObject *parent)
     : VehicleComponent(vehicle, autopilot, AutoPilotPlugin::KnownJoystickVehicleComponent, parent)
