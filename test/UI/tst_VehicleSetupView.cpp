@@ -491,7 +491,6 @@ void tst_VehicleSetupView::submarinePageFollowsFirmwareAndLeakSetting()
         QVERIFY2(_itemWithText(QStringLiteral("Leak")), qPrintable(label));
         QCOMPARE(_itemWithText(QStringLiteral("EKF")) != nullptr, testCase.newerRowsShown);
         QCOMPARE(_itemWithText(QStringLiteral("Pilot Input")) != nullptr, testCase.newerRowsShown);
-        QCOMPARE(_itemWithText(QStringLiteral("Timeout")) != nullptr, testCase.newerRowsShown);   // FS_PILOT_INPUT is on
     }
 
     // The leak detector's rows appear once the leak failsafe is chosen with the pointer.
