@@ -1,6 +1,7 @@
 #include "MapMarkerGrouping.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QMetaProperty>
 #include <QtCore/QPair>
 #include <QtCore/QVariantMap>
 #include <QtPositioning/QGeoCoordinate>
