@@ -1,5 +1,8 @@
 // The PX4 setup pages in the running station with a scripted PX4 copter over UDP loopback, under
-// a virtual X server and driven by pointer clicks: the airframe page shows the vehicle's airframe,
+// a virtual X server and driven by pointer clicks: the failsafes page shows the rows the vehicle
+// has, marks the active ones and their action severities, filters to the active ones and marks a
+// changed reboot-needing setting; the return and collision pages show their rows (the landing
+// rate read-only while the overall vertical limit is on); the airframe page shows the vehicle's airframe,
 // its category filter and frame-type cards narrow the choice, a picked airframe offers "Apply and
 // Restart", and the confirmation dialog's Apply writes SYS_AUTOSTART and SYS_AUTOCONFIG (checked
 // on the vehicle's side) and then restarts the vehicle, whose link the station closes. Pictures
@@ -9,6 +12,7 @@
 #include "MainWindowTestSupport.h"
 #include "MOXPalette.h"
 #include "MOXTileNetworkAvailability.h"
+#include "Fact.h"
 #include "ParameterManager.h"
 #include "ScreenshotTestSupport.h"
 #include "ScriptedVehicleCommands.h"
@@ -20,6 +24,7 @@
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -31,6 +36,9 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
 
+    void failsafesPageRowsAndFilter();
+    void rebootChipFollowsTheValue();
+    void returnLandAndCollisionPages();
     void airframePageShowsTheVehicle();
     void filterAndCardsNarrowTheChoice();
     void applyWritesAndRestarts();
@@ -157,6 +165,21 @@ void tst_PX4SetupPages::initTestCase()
     for (const auto &[name, value] : ints) {
         _params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_INT32, value);
     }
+    // Failsafes: low battery returns, manual control loss does nothing (grey), the geofence holds,
+    // the imbalanced-propeller check is switched off by its action; collision off; return rows.
+    const QList<QPair<const char *, int>> failsafeInts = {{"COM_LOW_BAT_ACT", 1}, {"NAV_RCL_ACT", 0}, {"GF_ACTION", 2},
+                                                          {"COM_IMB_PROP_ACT", -1}, {"FD_IMB_PROP_THR", 30}, {"FD_ACT_EN", 1},
+                                                          {"RTL_TYPE", 0}};
+    for (const auto &[name, value] : failsafeInts) {
+        _params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_INT32, value);
+    }
+    const QList<QPair<const char *, float>> failsafeFloats = {{"BAT_LOW_THR", 0.15f}, {"BAT_CRIT_THR", 0.07f}, {"BAT_EMERGEN_THR", 0.05f},
+                                                              {"COM_RC_LOSS_T", 0.5f}, {"CP_DIST", -1.0f}, {"CP_DELAY", 0.4f},
+                                                              {"RTL_RETURN_ALT", 60.0f}, {"RTL_DESCEND_ALT", 30.0f}, {"MPC_LAND_SPEED", 0.7f},
+                                                              {"MPC_Z_VEL_ALL", 3.0f}, {"MPC_LAND_ALT1", 10.0f}, {"RTL_LAND_DELAY", -1.0f}};
+    for (const auto &[name, value] : failsafeFloats) {
+        _params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_REAL32, value);
+    }
     _linked.vehicle->parameterManager()->refreshAllParameters();
     QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->parameterManager()->parametersReady(), 45000);
     QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() == _linked.vehicle, 10000);
@@ -172,9 +195,67 @@ void tst_PX4SetupPages::cleanupTestCase()
     MOXTileNetworkAvailability::setForced(std::nullopt);
 }
 
-void tst_PX4SetupPages::airframePageShowsTheVehicle()
+void tst_PX4SetupPages::failsafesPageRowsAndFilter()
 {
     QMetaObject::invokeMethod(_window, "showVehicleConfig");
+    QVERIFY(_click(QStringLiteral("vehicleConfig_component_Failsafes")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("failsafes_row_battery")), 10000);
+    const auto dotActive = [this](const char *row) {
+        const QQuickItem *dot = _item(QStringLiteral("configRowDot"), QStringLiteral("failsafes_row_") + QLatin1String(row));
+        return dot && dot->property("active").toBool();
+    };
+    // Rows without any parameter on the vehicle are not there; manual control loss shows (source MAVLink only).
+    QVERIFY(!_item(QStringLiteral("failsafes_row_traffic")));
+    QVERIFY(!_item(QStringLiteral("failsafes_row_quadchute")));
+    QVERIFY(dotActive("battery"));
+    QVERIFY(dotActive("geofence"));
+    QVERIFY(dotActive("manualControl"));
+    QVERIFY(!dotActive("imbalancedPropeller"));
+    QVERIFY(_item(QStringLiteral("failsafes_severity_NAV_RCL_ACT")));
+    QCOMPARE(_item(QStringLiteral("failsafes_severity_NAV_RCL_ACT"))->property("severity").toString(), QStringLiteral("none"));
+    QCOMPARE(_item(QStringLiteral("failsafes_severity_COM_LOW_BAT_ACT"))->property("severity").toString(), QStringLiteral("return"));
+    QCOMPARE(_item(QStringLiteral("failsafes_severity_GF_ACTION"))->property("severity").toString(), QStringLiteral("hold"));
+    _screenshot(QStringLiteral("failsafes"));
+
+    // "Active": the switched-off propeller check goes, the active rows stay.
+    QVERIFY(_click(QStringLiteral("radioButtonBar_button1"), QStringLiteral("failsafes_filter")));
+    QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("failsafes_row_imbalancedPropeller")), 10000);
+    QVERIFY(_item(QStringLiteral("failsafes_row_battery")));
+    QVERIFY(_click(QStringLiteral("radioButtonBar_button0"), QStringLiteral("failsafes_filter")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("failsafes_row_imbalancedPropeller")), 10000);
+}
+
+void tst_PX4SetupPages::rebootChipFollowsTheValue()
+{
+    // FD_ACT_EN needs a reboot: "Applies after reboot" until it differs from the value the page first saw.
+    const QString chip = QStringLiteral("failsafes_rebootChip_FD_ACT_EN");
+    QTRY_COMPARE_WITH_TIMEOUT(_text(chip), QStringLiteral("Applies after reboot"), 10000);
+    Fact *detection = _linked.vehicle->parameterManager()->getParameter(-1, QStringLiteral("FD_ACT_EN"));
+    detection->setRawValue(0);
+    QTRY_COMPARE_WITH_TIMEOUT(_text(chip), QStringLiteral("Reboot required"), 10000);
+    detection->setRawValue(1);
+    QTRY_COMPARE_WITH_TIMEOUT(_text(chip), QStringLiteral("Applies after reboot"), 10000);
+}
+
+void tst_PX4SetupPages::returnLandAndCollisionPages()
+{
+    QVERIFY(_click(QStringLiteral("vehicleConfig_component_Return & Land")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("returnLand_row_route")), 10000);
+    QVERIFY(_item(QStringLiteral("returnLand_row_descent")));
+    // The overall vertical velocity limit is on (3 m/s): the landing rate is the firmware's.
+    const QQuickItem *landSpeed = _find([](QQuickItem *item) { return item->property("caption").toString() == QLatin1String("Landing descent rate"); });
+    QVERIFY(landSpeed);
+    QVERIFY(!landSpeed->isEnabled());
+    _screenshot(QStringLiteral("return_land"));
+
+    QVERIFY(_click(QStringLiteral("vehicleConfig_component_Collision")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("collision_row_prevention")), 10000);
+    QVERIFY(!_item(QStringLiteral("configRowDot"), QStringLiteral("collision_row_prevention"))->property("active").toBool());
+    QVERIFY(_item(QStringLiteral("collision_setting_showObstacleDistanceOverlay")));
+}
+
+void tst_PX4SetupPages::airframePageShowsTheVehicle()
+{
     QVERIFY(_click(QStringLiteral("vehicleConfig_component_Airframe")));
     QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("airframe_currentName")), QStringLiteral("Generic Quadcopter"), 10000);
     // The vehicle's own frame type is selected and its airframe marked; nothing to apply yet.

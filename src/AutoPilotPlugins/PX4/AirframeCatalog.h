@@ -4,9 +4,14 @@
 // holding the airframes a vehicle can be set to through SYS_AUTOSTART. One catalogue serves the
 // whole process; the loader fills it once and it is only read afterwards (GUI thread).
 
+#include "MOXLoggingCategory.h"
+
+#include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QString>
+
+MOX_DECLARE_LOGGING_CATEGORY(PX4AirframeLoaderLog)
 
 class AirframeCatalog
 {
@@ -41,6 +46,11 @@ public:
     /// Takes over the content of another (fully loaded) catalogue.
     void replaceWith(AirframeCatalog &&other) { _groups = std::move(other._groups); }
     void clear() { _groups.clear(); }
+
+    /// Adds the airframes of an airframe metadata file to `catalog`; the reason the file was
+    /// refused (an element out of place, a missing attribute, no usable version, malformed or
+    /// truncated XML, no airframes at all), or empty when it was read to its end.
+    static QString readXml(const QByteArray &bytes, AirframeCatalog &catalog);
 
     static QString categoryForClass(const QString &vehicleClass);
     static QString imageUrl(const QString &imageName);

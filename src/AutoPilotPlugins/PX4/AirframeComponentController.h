@@ -10,7 +10,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
-#include <QtQml/QQmlListProperty>
+#include <QtQml/qqmlregistration.h>
 
 class Airframe : public QObject
 {
@@ -38,9 +38,9 @@ class AirframeType : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("")
-    Q_PROPERTY(QString name MEMBER _name CONSTANT)
-    Q_PROPERTY(QString imageResource MEMBER _imageResource CONSTANT)
-    Q_PROPERTY(QString category MEMBER _category CONSTANT)
+    Q_PROPERTY(QString name READ name CONSTANT)
+    Q_PROPERTY(QString imageResource READ imageResource CONSTANT)
+    Q_PROPERTY(QString category READ category CONSTANT)
     Q_PROPERTY(QVariantList airframes READ airframes CONSTANT)
 
 public:
@@ -49,6 +49,8 @@ public:
     {
     }
     QString name() const { return _name; }
+    QString imageResource() const { return _imageResource; }
+    QString category() const { return _category; }
     QVariantList airframes() const { return _airframes; }
     void add(Airframe *airframe) { _airframes.append(QVariant::fromValue(airframe)); }
 
@@ -65,9 +67,9 @@ class AirframeComponentController : public FactPanelController
     QML_ELEMENT
     Q_PROPERTY(bool showCustomConfigPanel READ showCustomConfigPanel WRITE setShowCustomConfigPanel NOTIFY showCustomConfigPanelChanged)
     Q_PROPERTY(QVariantList airframeTypes READ airframeTypes CONSTANT)
-    Q_PROPERTY(QString currentAirframeType MEMBER _currentAirframeType CONSTANT)
-    Q_PROPERTY(QString currentVehicleName MEMBER _currentVehicleName CONSTANT)
-    Q_PROPERTY(int currentAutostartId MEMBER _currentAutostartId CONSTANT)
+    Q_PROPERTY(QString currentAirframeType READ currentAirframeType CONSTANT)
+    Q_PROPERTY(QString currentVehicleName READ currentVehicleName CONSTANT)
+    Q_PROPERTY(int currentAutostartId READ currentAutostartId CONSTANT)
     Q_PROPERTY(int autostartId READ autostartId WRITE setAutostartId NOTIFY autostartIdChanged)
     Q_PROPERTY(bool changing READ changing NOTIFY changingChanged)
 

@@ -6,11 +6,7 @@
 // of an unknown version or unreadable is passed over (with a warning) for the built-in one, so
 // the catalogue is never half filled.
 
-#include "MOXLoggingCategory.h"
-
 #include <QtCore/QObject>
-
-MOX_DECLARE_LOGGING_CATEGORY(PX4AirframeLoaderLog)
 
 class AirframeCatalog;
 

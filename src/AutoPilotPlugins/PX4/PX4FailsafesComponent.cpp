@@ -43,7 +43,7 @@ QList<VehicleSummaryItem> PX4FailsafesComponent::summaryItems() const
     }
     add(tr("Data Link Loss"), QStringLiteral("NAV_DLL_ACT"), true);
     add(tr("Geofence"), QStringLiteral("GF_ACTION"), true);
-    if (_vehicle && MOXMAVLink::vehicleClass(_vehicle->vehicleType()) == MOXMAVLink::VehicleClassVTOL) {
+    if (_vehicle && MOXMAVLink::vehicleClass(static_cast<MAV_TYPE>(_vehicle->vehicleType())) == MOXMAVLink::VehicleClassVTOL) {
         add(tr("Quadchute"), QStringLiteral("COM_QC_ACT"), false);
     }
     return items;

@@ -84,7 +84,7 @@ QList<VehicleSummaryItem> PX4RadioComponent::summaryItems() const
     add(tr("Yaw"), stickMaps.at(2), setupRequired, stickFallback);
     add(tr("Throttle"), stickMaps.at(3), setupRequired, stickFallback);
     const QString disabled = tr("Disabled");
-    if (!_vehicle || MOXMAVLink::vehicleClass(_vehicle->vehicleType()) != MOXMAVLink::VehicleClassMultiRotor) {
+    if (!_vehicle || MOXMAVLink::vehicleClass(static_cast<MAV_TYPE>(_vehicle->vehicleType())) != MOXMAVLink::VehicleClassMultiRotor) {
         add(tr("Flaps"), QStringLiteral("RC_MAP_FLAPS"), disabled, VehicleSummaryState::Muted);
     }
     add(tr("Aux1"), QStringLiteral("RC_MAP_AUX1"), disabled, VehicleSummaryState::Muted);

@@ -49,6 +49,17 @@ SetupPage {
             }
             function rowActive(row) { return ConfigRows.isRowActive(row, rawValueOf) }
             function rowShown(row) { return !activeOnly || rowActive(row) }
+            // Delegates hold copies of the rows: the group is found by the row's id.
+            function groupRowsOf(row) {
+                for (let i = 0; i < groups.length; i++) {
+                    for (let j = 0; j < groups[i].rows.length; j++) {
+                        if (groups[i].rows[j].id === row.id) {
+                            return groups[i].rows
+                        }
+                    }
+                }
+                return []
+            }
             function severityColor(key) {
                 switch (key) {
                 case "warning": return pagePalette.colorYellow
@@ -59,14 +70,6 @@ SetupPage {
                 case "terminate": return pagePalette.colorRed
                 default: return pagePalette.textSecondary
                 }
-            }
-
-            component SeverityDot: Rectangle {
-                property string severity: "none"
-                implicitWidth: ScreenTools.defaultFontPixelHeight / 2
-                implicitHeight: implicitWidth
-                radius: ScreenTools.defaultBorderRadius / 2
-                color: page.severityColor(severity)
             }
 
             ConfigRowsPanel {
@@ -91,7 +94,14 @@ SetupPage {
                         Row {
                             required property var modelData
                             spacing: ScreenTools.defaultFontPixelWidth / 2
-                            SeverityDot { anchors.verticalCenter: parent.verticalCenter; severity: parent.modelData[0] }
+                            Rectangle {
+                                readonly property string severity: parent.modelData[0]
+                                anchors.verticalCenter: parent.verticalCenter
+                                implicitWidth: ScreenTools.defaultFontPixelHeight / 2
+                                implicitHeight: implicitWidth
+                                radius: ScreenTools.defaultBorderRadius / 2
+                                color: page.severityColor(severity)
+                            }
                             MOXLabel {
                                 text: parent.modelData[1]
                                 font.pointSize: ScreenTools.smallFontPointSize
@@ -123,8 +133,7 @@ SetupPage {
                         title: modelData.title
                         params: modelData.params
                         active: page.rowActive(modelData)
-                        showSeparator: ConfigRows.hasShownRowAbove(page.groups.find(function(g) { return g.rows.indexOf(failsafeRow.modelData) >= 0 }).rows,
-                                                                   modelData, page.rowShown)
+                        showSeparator: ConfigRows.hasShownRowAbove(page.groupRowsOf(modelData), modelData, page.rowShown)
 
                         MOXChip {
                             visible: failsafeRow.modelData.warnOnly
@@ -144,19 +153,27 @@ SetupPage {
                                 enumLeading: modelData.severity !== undefined && modelData.param !== undefined ? severityLeading : null
                                 Component {
                                     id: severityLeading
-                                    SeverityDot {
+                                    Rectangle {
                                         objectName: "failsafes_severity_" + cellItem.modelData.param
-                                        severity: FailsafeRows.actionSeverity(cellItem.modelData, cellItem.fact ? cellItem.fact.rawValue : undefined)
+                                        readonly property string severity: FailsafeRows.actionSeverity(cellItem.modelData, cellItem.fact ? cellItem.fact.rawValue : undefined)
+                                        implicitWidth: ScreenTools.defaultFontPixelHeight / 2
+                                        implicitHeight: implicitWidth
+                                        radius: ScreenTools.defaultBorderRadius / 2
+                                        color: page.severityColor(severity)
                                     }
                                 }
                                 extraData: [
                                     Row {
                                         visible: cellItem.modelData.fixed !== undefined
                                         spacing: ScreenTools.defaultFontPixelWidth / 2
-                                        SeverityDot {
+                                        Rectangle {
+                                            readonly property string severity: FailsafeRows.actionSeverity(cellItem.modelData, undefined)
                                             anchors.verticalCenter: parent.verticalCenter
                                             visible: cellItem.modelData.severity !== undefined
-                                            severity: FailsafeRows.actionSeverity(cellItem.modelData, undefined)
+                                            implicitWidth: ScreenTools.defaultFontPixelHeight / 2
+                                            implicitHeight: implicitWidth
+                                            radius: ScreenTools.defaultBorderRadius / 2
+                                            color: page.severityColor(severity)
                                         }
                                         MOXLabel { text: cellItem.modelData.fixed !== undefined ? cellItem.modelData.fixed : "" }
                                     }
