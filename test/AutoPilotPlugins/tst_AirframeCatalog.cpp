@@ -46,7 +46,7 @@ private slots:
     void init() { PX4AirframeLoader::resetForTest(); }
     void cleanupTestCase() { PX4AirframeLoader::resetForTest(); }
 
-    void catalogueBuiltInCatalogue();
+    void builtInCatalogue();
     void cachedCopyUsedWhenWhole();
     void damagedCachedCopyFallsBack_data();
     void damagedCachedCopyFallsBack();

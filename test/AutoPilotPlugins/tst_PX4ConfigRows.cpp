@@ -139,7 +139,11 @@ void tst_PX4ConfigRows::cases()
 {
     QFETCH(QString, expression);
     QFETCH(QString, expected);
-    const QJSValue result = _engine.evaluate(QStringLiteral("JSON.stringify(%1)").arg(expression));
+    // Statements before the last ";" set up the case; the last expression is the result.
+    const qsizetype split = expression.lastIndexOf(QLatin1Char(';'));
+    const QString setup = split < 0 ? QString() : expression.left(split + 1);
+    const QString last = expression.mid(split + 1);
+    const QJSValue result = _engine.evaluate(QStringLiteral("(function() { %1 return JSON.stringify(%2); })()").arg(setup, last));
     QVERIFY2(!result.isError(), qPrintable(result.toString()));
     QCOMPARE(result.toString(), expected);
 }

@@ -10,6 +10,7 @@
 #include "Fact.h"
 #include "PX4AutoPilotPlugin.h"
 #include "ParameterManager.h"
+#include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleParameters.h"
 #include "TestLogCapture.h"
 #include "VehicleComponent.h"
@@ -113,6 +114,7 @@ void tst_PX4SetupPlugin::initTestCase()
     for (const auto &parameter : parameters) {
         _params->addParameter(QString::fromLatin1(parameter.name), parameter.type, parameter.value);
     }
+    (void) ScriptedVehicleCommands::install(*_linked.scripted);
     _linked.scripted->setCommandHandler(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, [this](ScriptedVehicle &, const ScriptedVehicle::Command &command) {
         _reboots.append(command);
         _setsAtReboot = int(_params->receivedSets.count());
@@ -207,9 +209,9 @@ void tst_PX4SetupPlugin::radioRules()
     QCOMPARE(px4SummaryValue(radio, QStringLiteral("Flaps")), QStringLiteral("<absent>")); // a multicopter
 
     // MAVLink-only manual control: no radio setup needed, flight modes open without the airframe.
-    QSignalSpy requires(radio, &VehicleComponent::requiresSetupChanged);
+    QSignalSpy requiresChanged(radio, &VehicleComponent::requiresSetupChanged);
     _fact(QStringLiteral("COM_RC_IN_MODE"))->setRawValue(1);
-    QVERIFY(requires.count() >= 1);
+    QVERIFY(requiresChanged.count() >= 1);
     QVERIFY(!radio->requiresSetup());
     QVERIFY(radio->setupComplete());
     QCOMPARE(px4SummaryValue(radio, QStringLiteral("Yaw"), &state), QStringLiteral("Setup required"));

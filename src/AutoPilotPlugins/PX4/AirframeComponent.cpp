@@ -27,7 +27,7 @@ void AirframeComponent::connectParameterTriggers()
 QList<VehicleSummaryItem> AirframeComponent::summaryItems() const
 {
     QList<VehicleSummaryItem> items;
-    const auto add = [&items](const QString &caption, const QString &value, VehicleSummaryState state) {
+    const auto add = [&items](const QString &caption, const QString &value, VehicleSummaryState::State state) {
         VehicleSummaryItem item;
         item.caption = caption;
         item.value = value;

@@ -24,8 +24,10 @@ MOXCaptionCell {
     readonly property bool isBitmask: fact !== null && fact.bitmaskStrings.length > 0
     readonly property bool isEnum: fact !== null && !isBitmask && fact.enumStrings.length > 0
     readonly property bool isNumber: fact !== null && !isBitmask && !isEnum
-    readonly property bool _rebootPending: fact !== null && fact.vehicleRebootRequired && initialValues[cell.param] !== undefined
-                                           && String(fact.rawValue) !== String(initialValues[cell.param])
+    // The value this page first saw of the parameter (kept in the page's map, so rebuilt cells compare with it too).
+    property var _initialValue: undefined
+    readonly property bool _rebootPending: fact !== null && fact.vehicleRebootRequired && _initialValue !== undefined
+                                           && String(fact.rawValue) !== String(_initialValue)
 
     caption: cell.label !== undefined ? cell.label : ""
 
@@ -33,6 +35,7 @@ MOXCaptionCell {
         if (fact && initialValues[cell.param] === undefined) {
             initialValues[cell.param] = fact.rawValue
         }
+        _initialValue = fact ? (initialValues[cell.param] !== undefined ? initialValues[cell.param] : fact.rawValue) : undefined
     }
 
     RowLayout {

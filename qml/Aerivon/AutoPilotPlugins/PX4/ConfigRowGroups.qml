@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import MOX
+import Aerivon.Controls
 
 // The groups of a row page: a heading and the rows of each group, the row items made by
 // rowDelegate (required properties modelData and index).

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import MOX
+import Aerivon.Controls
 
 // The rounded panel that holds a row page's content in one column.
 Rectangle {
