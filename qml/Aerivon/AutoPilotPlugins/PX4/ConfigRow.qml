@@ -59,19 +59,14 @@ ColumnLayout {
                     wrapMode: Text.WordWrap
                 }
             }
-            Flow {
+            MOXLabel {
                 Layout.fillWidth: true
-                spacing: ScreenTools.defaultFontPixelWidth
-                Repeater {
-                    model: row.params
-                    MOXLabel {
-                        required property var modelData
-                        text: modelData
-                        font.family: ScreenTools.fixedFontFamily
-                        font.pointSize: ScreenTools.smallFontPointSize
-                        color: rowPalette.textSecondary
-                    }
-                }
+                visible: row.params.length > 0
+                text: row.params.join("  ")
+                wrapMode: Text.Wrap
+                font.family: ScreenTools.fixedFontFamily
+                font.pointSize: ScreenTools.smallFontPointSize
+                color: rowPalette.textSecondary
             }
         }
 
