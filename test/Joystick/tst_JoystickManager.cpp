@@ -9,6 +9,8 @@
 #include "../../src/Joystick/SDLJoystick.h"
 #include "ScriptedVehicleCommands.h"
 #include "SettingsManager.h"
+#include "TestLogCapture.h"
+#include "VehicleReadiness.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -337,6 +339,46 @@ void tst_JoystickManager::manualControlEndToEnd()
     device.setButton(0, true);
     QTRY_COMPARE_WITH_TIMEOUT(linked.vehicle->flightMode(), targetMode, 15000);
     device.setButton(0, false);
+
+    // Arming while the vehicle still syncs: the operator is told once, nothing is sent; once the
+    // sync is over the same button arms.
+    joystick->setButtonAction(1, QStringLiteral("Arm"));
+    bool syncing = true;
+    linked.vehicle->readiness()->setInputSource([&syncing] {
+        VehicleReadiness::Inputs inputs;
+        inputs.initialConnectComplete = !syncing;
+        inputs.setupComplete = true;
+        return inputs;
+    });
+    linked.vehicle->readiness()->update();
+    QCOMPARE(linked.vehicle->readiness()->status(), VehicleReadiness::Syncing);
+    {
+        TestLogCapture log({QStringLiteral("API.MOXApplication.AppMessage")});
+        const QString notice = QStringLiteral("Arming is not available until vehicle sync completes.");
+        for (int press = 0; press < 2; ++press) {
+            device.setButton(1, true);
+            QTRY_COMPARE_WITH_TIMEOUT(log.count(notice), 1, 10000);
+            device.setButton(1, false);
+        }
+        syncing = false;
+        linked.vehicle->readiness()->update();
+        QVERIFY(linked.vehicle->readiness()->status() != VehicleReadiness::Syncing);
+        device.setButton(1, true);
+        // Presses are handled in order: once this one armed, the blocked ones were dropped.
+        QTRY_VERIFY_WITH_TIMEOUT(linked.vehicle->armed(), 15000);
+        device.setButton(1, false);
+        QCOMPARE(log.count(notice), 1);
+        int armCommands = 0;
+        for (const mavlink_message_t &message : linked.scripted->received()) {
+            // First sends only (a resend counts up the confirmation field).
+            if (message.msgid == MAVLINK_MSG_ID_COMMAND_LONG && mavlink_msg_command_long_get_command(&message) == MAV_CMD_COMPONENT_ARM_DISARM
+                && mavlink_msg_command_long_get_confirmation(&message) == 0) {
+                ++armCommands;
+            }
+        }
+        QCOMPARE(armCommands, 1);
+    }
+    linked.vehicle->readiness()->setInputSource({});
 
     // Unplugged in flight: polling stops and no more manual control goes out.
     device.detach();
