@@ -24,9 +24,9 @@ protected:
 };
 
 // Channels 1 roll, 2 pitch, 3 throttle, 4 yaw, 5-8 switches; sticks centred, throttle low.
-const QList<int> rest{1500, 1500, 1000, 1500, 1500, 1500, 1500, 1500};
+const QList<int> radioRest{1500, 1500, 1000, 1500, 1500, 1500, 1500, 1500};
 
-QList<int> with(QList<int> values, int channel, int value)
+QList<int> withChannel(QList<int> values, int channel, int value)
 {
     values[channel] = value;
     return values;
@@ -169,7 +169,7 @@ void tst_RadioCalibration::calibrationWritesParameters()
         QVERIFY(controller.channelMapped(RadioComponentController::stickFunctionYaw) == (autopilot != MAV_AUTOPILOT_PX4));
 
         const int low = throttleReversed ? 2000 : 1000;
-        const QList<int> start = with(rest, 2, low);
+        const QList<int> start = withChannel(radioRest, 2, low);
         QVERIFY(radio.send(start));
         QCOMPARE(controller.channelCount(), 8);
         controller.nextButtonClicked();
@@ -177,15 +177,15 @@ void tst_RadioCalibration::calibrationWritesParameters()
         controller.nextButtonClicked(); // trims taken with the sticks centred
 
         const int down = throttleReversed ? 1990 : 1010;
-        QVERIFY(radio.hold(controller, with(rest, 2, throttleReversed ? 1000 : 2000))); // throttle up
-        QVERIFY(radio.hold(controller, with(rest, 2, down)));                           // throttle down
-        const QList<int> idle = with(rest, 2, down);
-        QVERIFY(radio.hold(controller, with(idle, 3, 1990))); // yaw right
-        QVERIFY(radio.hold(controller, with(idle, 3, 1005))); // yaw left
-        QVERIFY(radio.hold(controller, with(idle, 0, 1995))); // roll right
-        QVERIFY(radio.hold(controller, with(idle, 0, 1002))); // roll left
-        QVERIFY(radio.hold(controller, with(idle, 1, 1980))); // pitch up
-        QVERIFY(radio.hold(controller, with(idle, 1, 1020))); // pitch down
+        QVERIFY(radio.hold(controller, withChannel(radioRest, 2, throttleReversed ? 1000 : 2000))); // throttle up
+        QVERIFY(radio.hold(controller, withChannel(radioRest, 2, down)));                           // throttle down
+        const QList<int> idle = withChannel(radioRest, 2, down);
+        QVERIFY(radio.hold(controller, withChannel(idle, 3, 1990))); // yaw right
+        QVERIFY(radio.hold(controller, withChannel(idle, 3, 1005))); // yaw left
+        QVERIFY(radio.hold(controller, withChannel(idle, 0, 1995))); // roll right
+        QVERIFY(radio.hold(controller, withChannel(idle, 0, 1002))); // roll left
+        QVERIFY(radio.hold(controller, withChannel(idle, 1, 1980))); // pitch up
+        QVERIFY(radio.hold(controller, withChannel(idle, 1, 1020))); // pitch down
         controller.nextButtonClicked(); // switches
         controller.nextButtonClicked(); // done
         QVERIFY(!controller.calibrating());

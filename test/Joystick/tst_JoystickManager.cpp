@@ -355,18 +355,31 @@ void tst_JoystickManager::manualControlEndToEnd()
     {
         TestLogCapture log({QStringLiteral("API.MOXApplication.AppMessage")});
         const QString notice = QStringLiteral("Arming is not available until vehicle sync completes.");
-        for (int press = 0; press < 2; ++press) {
-            device.setButton(1, true);
-            QTRY_COMPARE_WITH_TIMEOUT(log.count(notice), 1, 10000);
-            device.setButton(1, false);
-        }
+        // The button bits of the latest MANUAL_CONTROL tell what the polling has seen.
+        const auto lastButtons = [&]() -> int {
+            const QList<mavlink_message_t> &received = linked.scripted->received();
+            for (auto it = received.crbegin(); it != received.crend(); ++it) {
+                if (it->msgid == MAVLINK_MSG_ID_MANUAL_CONTROL) {
+                    return mavlink_msg_manual_control_get_buttons(&*it);
+                }
+            }
+            return -1;
+        };
+        const auto click = [&](int button) {
+            device.setButton(button, true);
+            QTRY_VERIFY_WITH_TIMEOUT(lastButtons() >= 0 && (lastButtons() & (1 << button)), 10000);
+            device.setButton(button, false);
+            QTRY_VERIFY_WITH_TIMEOUT(lastButtons() >= 0 && !(lastButtons() & (1 << button)), 10000);
+        };
+        click(1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(notice), 1, 10000);
+        click(1);
         syncing = false;
         linked.vehicle->readiness()->update();
         QVERIFY(linked.vehicle->readiness()->status() != VehicleReadiness::Syncing);
-        device.setButton(1, true);
+        click(1);
         // Presses are handled in order: once this one armed, the blocked ones were dropped.
         QTRY_VERIFY_WITH_TIMEOUT(linked.vehicle->armed(), 15000);
-        device.setButton(1, false);
         QCOMPARE(log.count(notice), 1);
         int armCommands = 0;
         for (const mavlink_message_t &message : linked.scripted->received()) {
