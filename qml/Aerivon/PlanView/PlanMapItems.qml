@@ -1,5 +1,6 @@
 import QtQuick
 import MOX
+import Aerivon.Controls
 import Aerivon.FlightMap
 
 // One vehicle's plan on the fly view's map: its mission lines with direction arrows and its
@@ -77,17 +78,30 @@ MapItemGroup {
         }
     }
 
-    MapItemView {
-        id: markerView
-        model: IncrementalListModel { sourceModel: root.largeMapView && root._missionController ? root._missionController.visualItems : null }
-        delegate: MissionItemIndicator {
-            required property var object
-            objectName: "planMapItems_marker_" + object.sequenceNumber
-            missionItem: object
-            indicatorGroup: markerGroup
-            interactive: root.interactive
-            indicatorVisible: markerView.model.complete && object.isSimpleItem && (object.specifiesCoordinate || object.isTakeoffItem)
-            onClicked: root.setWaypoint(object.sequenceNumber)
+    // The markers in view (and a little around it) that stand for their groups; one layer
+    // above the lines.
+    MapItemGroup {
+        z: Aerivon.zOrderMapItems
+
+        MapItemView {
+            id: markerView
+            model: IncrementalListModel {
+                sourceModel: MapViewportFilterModel {
+                    sourceModel: root.largeMapView && root._missionController ? root._missionController.visualItems : null
+                    map: root.map
+                    margin: ScreenTools.defaultFontPixelHeight * 3
+                    representatives: markerGroup.representatives
+                }
+            }
+            delegate: MissionItemIndicator {
+                required property var object
+                objectName: "planMapItems_marker_" + object.sequenceNumber
+                missionItem: object
+                indicatorGroup: markerGroup
+                interactive: root.interactive
+                indicatorVisible: markerView.model.complete && object.isSimpleItem && (object.specifiesCoordinate || object.isTakeoffItem)
+                onClicked: root.setWaypoint(object.sequenceNumber)
+            }
         }
     }
 }

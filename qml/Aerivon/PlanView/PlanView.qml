@@ -369,8 +369,17 @@ Item {
 
         MapItemView {
             id: missionItemVisuals
-            // Shown once all are built, as the other map layers of a large mission.
-            model: IncrementalListModel { sourceModel: planView._missionController.visualItems }
+            // Shown once all are built, as the other map layers of a large mission. Only the
+            // markers in view (and a little around it) get a visual, far out no more than can
+            // be told apart; patterns always draw theirs.
+            model: IncrementalListModel {
+                sourceModel: MapViewportFilterModel {
+                    sourceModel: planView._missionController.visualItems
+                    map: editorMap
+                    margin: ScreenTools.defaultFontPixelHeight * 3
+                    cellSize: ScreenTools.defaultFontPixelHeight * 0.5
+                }
+            }
             delegate: MissionItemMapVisual {
                 visible: missionItemVisuals.model.complete
                 required property var object
