@@ -41,6 +41,7 @@ Item {
         height: parent.height / 2
         radius: height / 2
         color: Aerivon.globalPalette.windowInset
+        border.color: Aerivon.globalPalette.borderSubtle
     }
 
     Rectangle {
@@ -74,7 +75,7 @@ Item {
         height: width
         radius: width / 2
         anchors.verticalCenter: parent.verticalCenter
-        color: Aerivon.globalPalette.text
+        color: Aerivon.globalPalette.accent
         x: {
             const value = Math.max(display._barMin, Math.min(display._barMax, display.channelValue))
             return (value - display._barMin) / (display._barMax - display._barMin) * (display.width - width)
