@@ -36,6 +36,10 @@ PACKAGES=(
   gstreamer1.0-libav gstreamer1.0-tools
   # tests and benchmarks
   libbenchmark-dev libgtest-dev xvfb xauth xdotool mosquitto mosquitto-clients rtklib socat sqlite3 libsqlite3-dev openssl
+  # GNSS test peers: CRC-24Q for the RTCM fixtures, gpsdecode to cross-check RTCM framing
+  python3-crcmod gpsd-clients
+  # firmware fixtures (Intel HEX, S-records) and screenshots
+  srecord binutils imagemagick
   libimage-exiftool-perl exiv2 libxml2-utils python3-jsonschema
   # profiling the running program (perf record -g -p <pid>)
   linux-perf

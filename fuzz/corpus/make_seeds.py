@@ -254,6 +254,29 @@ def mavlink_actions():
     put("MavlinkActionFileFuzzer", "actions.json.gz", gzip.compress(text, mtime=0))
 
 
+def gnss():
+    def crc24q(data):
+        crc = 0
+        for byte in data:
+            crc ^= byte << 16
+            for _ in range(8):
+                crc <<= 1
+                if crc & 0x1000000:
+                    crc ^= 0x1864CFB
+        return crc & 0xFFFFFF
+
+    def rtcm(number, payload_length):
+        payload = bytes([number >> 4, (number & 0xF) << 4]) + bytes(i & 0x7F for i in range(payload_length - 2))
+        head = bytes([0xD3, payload_length >> 8, payload_length & 0xFF]) + payload
+        return head + crc24q(head).to_bytes(3, "big")
+
+    put("RTCMFrameFuzzer", "frames.bin", rtcm(1005, 19) + b"junk" + rtcm(1077, 300) + b"\xd3\x00\x00" + rtcm(1230, 4))
+    put("NMEASentenceFuzzer", "sentences.txt",
+        "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"
+        "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n"
+        "$GPGLL,4916.45,N,12311.12,W,225444,A*31\n$GPZDA,201530.00,04,07,2024,00,00*6D\n")
+
+
 if __name__ == "__main__":
     ulog()
     dataflash()
@@ -269,3 +292,4 @@ if __name__ == "__main__":
     terrain_tiles()
     image_transmission()
     mavlink_actions()
+    gnss()

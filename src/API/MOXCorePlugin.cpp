@@ -5,6 +5,7 @@
 
 #include "AppSettings.h"
 #include "Fact.h"
+#include "../Joystick/JoystickManager.h"
 #include "FactMetaData.h"
 #include "FactValueGrid.h"
 #include "InstrumentValueData.h"
@@ -232,9 +233,7 @@ QQmlApplicationEngine *MOXCorePlugin::createQmlEngine(QObject *parent)
 {
     auto *const qmlEngine = new QQmlApplicationEngine(parent);
     qmlEngine->addImportPath(QStringLiteral("qrc:/qml"));
-    // The joystick manager joins the build with the joystick support; until then QML reads the
-    // name as null instead of failing on an unknown name.
-    qmlEngine->rootContext()->setContextProperty(QStringLiteral("joystickManager"), static_cast<QObject *>(nullptr));
+    qmlEngine->rootContext()->setContextProperty(QStringLiteral("joystickManager"), JoystickManager::instance());
     return qmlEngine;
 }
 

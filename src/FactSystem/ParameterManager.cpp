@@ -1,5 +1,7 @@
 #include "ParameterManager.h"
 
+#include "AutoPilotPlugin.h"
+
 #include "BulkRefreshJob.h"
 #include "CompInfoParam.h"
 #include "ComponentInformationManager.h"
@@ -792,6 +794,11 @@ void ParameterManager::_checkInitialLoadComplete()
     }
 
     _parametersReady = true;
+    // The setup plug-in builds its components and checks their setup before anyone hears that
+    // the parameters are ready.
+    if (AutoPilotPlugin *setupPlugin = _vehicle->autopilotPlugin()) {
+        setupPlugin->parametersReadyPreChecks();
+    }
     emit parametersReadyChanged(true);
     emit missingParametersChanged(_missingParameters);
     _checkOtherComponentsLoadComplete();

@@ -1,5 +1,7 @@
 #include "FirmwarePlugin.h"
 
+#include "GenericAutoPilotPlugin.h"
+
 #include "FactMetaData.h"
 #include "LinkInterface.h"
 #include "MAVLinkProtocol.h"
@@ -175,6 +177,11 @@ int FirmwarePlugin::versionCompare(const Vehicle *vehicle, const QString &versio
 VehicleReadiness *FirmwarePlugin::createReadiness(Vehicle *vehicle)
 {
     return new VehicleReadiness(vehicle);
+}
+
+AutoPilotPlugin *FirmwarePlugin::autopilotPlugin(Vehicle *vehicle)
+{
+    return new GenericAutoPilotPlugin(vehicle, vehicle);
 }
 
 const FlightModeList &FirmwarePlugin::flightModeList(const Vehicle *vehicle) const

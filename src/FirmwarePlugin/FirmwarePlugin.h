@@ -21,6 +21,7 @@
 
 #include "GCSMotionReport.h"
 
+class AutoPilotPlugin;
 class FactGroup;
 class FactMetaData;
 class LinkInterface;
@@ -105,6 +106,9 @@ public:
     virtual void checkIfIsLatestStable(Vehicle *vehicle);
     /// The vehicle's readiness summary (child of the vehicle).
     virtual VehicleReadiness *createReadiness(Vehicle *vehicle);
+    /// The vehicle's setup plug-in (child of the vehicle): the generic one, with a joystick
+    /// component only, for firmware without its own.
+    virtual AutoPilotPlugin *autopilotPlugin(Vehicle *vehicle);
     /// True only when every requested bit is supported.
     virtual bool hasCapabilities(const Vehicle *vehicle, uint32_t capabilities) const;
 

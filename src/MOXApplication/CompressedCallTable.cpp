@@ -8,28 +8,28 @@ QEvent *CompressedCallTable::pending(const Key &key) const
         return nullptr;
     }
     const QMutexLocker locker(&_mutex);
-    return _calls.value(key, nullptr);
+    const auto it = _calls.find(key);
+    if (it == _calls.end()) {
+        return nullptr;
+    }
+    if (it->receiver.isNull()) {
+        // The receiver went, and its queued event with it.
+        _calls.erase(it);
+        const_cast<QAtomicInt &>(_count).storeRelaxed(int(_calls.size()));
+        return nullptr;
+    }
+    return it->event;
 }
 
 void CompressedCallTable::add(const Key &key, QEvent *event, QObject *receiver)
 {
-    bool watch = false;
-    {
-        const QMutexLocker locker(&_mutex);
-        _calls.insert(key, event);
-        _keysByReceiver.insert(key.receiver, key);
-        _count.storeRelaxed(int(_calls.size()));
-        if (!_watchedReceivers.contains(receiver)) {
-            _watchedReceivers.insert(receiver);
-            watch = true;
-        }
+    const QMutexLocker locker(&_mutex);
+    _calls.insert(key, Entry{event, QPointer<QObject>(receiver)});
+    if (_calls.size() >= _sweepAt) {
+        _sweepDeadReceivers();
+        _sweepAt = qMax(256, int(_calls.size()) * 2);
     }
-    if (watch) {
-        // The receiver's queued events are dropped when it goes; so are its entries here. The
-        // connection dies with the receiver.
-        (void) QObject::connect(receiver, &QObject::destroyed, receiver, [this, receiver]() { _receiverDestroyed(receiver); },
-                                Qt::DirectConnection);
-    }
+    _count.storeRelaxed(int(_calls.size()));
 }
 
 void CompressedCallTable::delivering(const Key &key, const QEvent *event)
@@ -39,22 +39,16 @@ void CompressedCallTable::delivering(const Key &key, const QEvent *event)
     }
     const QMutexLocker locker(&_mutex);
     const auto it = _calls.constFind(key);
-    if ((it == _calls.constEnd()) || (it.value() != event)) {
+    if ((it == _calls.constEnd()) || (it->event != event)) {
         return;
     }
     _calls.erase(it);
-    _keysByReceiver.remove(key.receiver, key);
     _count.storeRelaxed(int(_calls.size()));
 }
 
-void CompressedCallTable::_receiverDestroyed(const QObject *receiver)
+void CompressedCallTable::_sweepDeadReceivers()
 {
-    const QMutexLocker locker(&_mutex);
-    const QList<Key> keys = _keysByReceiver.values(receiver);
-    for (const Key &key : keys) {
-        _calls.remove(key);
+    for (auto it = _calls.begin(); it != _calls.end();) {
+        it = it->receiver.isNull() ? _calls.erase(it) : std::next(it);
     }
-    _keysByReceiver.remove(receiver);
-    _watchedReceivers.remove(receiver);
-    _count.storeRelaxed(int(_calls.size()));
 }

@@ -6,13 +6,16 @@
 // burst of queued signals (thousands of mission items announcing a change) would cost the
 // square of its length.
 //
-// An entry is added when a delivery is posted and removed when it is delivered or when its
-// receiver is destroyed (its queued events go with it). Any thread may post; the table locks.
+// An entry is added when a delivery is posted and removed when it is delivered. Its receiver is
+// watched through a guarded pointer: when the receiver is destroyed its queued events go with it,
+// and its entries are then found dead and dropped (on a look-up, or by a sweep as the table grows).
+// Nothing here connects to the receiver: entries are added from within QCoreApplication::postEvent,
+// where Qt may hold the receiver's connection lock. Any thread may post; the table locks.
 
 #include <QtCore/QAtomicInt>
 #include <QtCore/QHash>
 #include <QtCore/QMutex>
-#include <QtCore/QSet>
+#include <QtCore/QPointer>
 
 class QEvent;
 class QObject;
@@ -47,11 +50,15 @@ public:
     int count() const { return _count.loadRelaxed(); }
 
 private:
-    void _receiverDestroyed(const QObject *receiver);
+    struct Entry
+    {
+        QEvent *event = nullptr;
+        QPointer<QObject> receiver;
+    };
+    void _sweepDeadReceivers();
 
     mutable QMutex _mutex;
-    QHash<Key, QEvent *> _calls;
-    QMultiHash<const QObject *, Key> _keysByReceiver;
-    QSet<const QObject *> _watchedReceivers;
+    mutable QHash<Key, Entry> _calls;
     QAtomicInt _count;
+    int _sweepAt = 256;
 };

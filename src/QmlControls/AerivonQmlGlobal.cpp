@@ -1,6 +1,7 @@
 #include "AerivonQmlGlobal.h"
 
 #include "ADSBVehicleManager.h"
+#include "../Joystick/JoystickManager.h"
 
 #include "AudioOutput.h"
 #include "FirmwarePluginManager.h"
@@ -350,4 +351,9 @@ QObject *AerivonQmlGlobal::videoManager()
 QObject *AerivonQmlGlobal::adsbVehicleManager()
 {
     return ADSBVehicleManager::instance();
+}
+
+QObject *AerivonQmlGlobal::joystickManager()
+{
+    return JoystickManager::instance();
 }

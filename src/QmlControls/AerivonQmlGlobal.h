@@ -49,6 +49,7 @@ class AerivonQmlGlobal : public QObject
     Q_PROPERTY(QObject *videoManager READ videoManager CONSTANT)
     Q_PROPERTY(SettingsManager *settingsManager READ settingsManager CONSTANT)
     Q_PROPERTY(QObject *adsbVehicleManager READ adsbVehicleManager CONSTANT)
+    Q_PROPERTY(QObject *joystickManager READ joystickManager CONSTANT)
     Q_PROPERTY(MOXCorePlugin *corePlugin READ corePlugin CONSTANT)
     Q_PROPERTY(QObject *missionCommandTree READ missionCommandTree CONSTANT)
     Q_PROPERTY(QObject *mavlinkSigningKeys READ mavlinkSigningKeys CONSTANT)
@@ -114,6 +115,7 @@ public:
     static QObject *videoManager();
     /// The process-wide ADS-B traffic list.
     static QObject *adsbVehicleManager();
+    static QObject *joystickManager();
     MOXCorePlugin *corePlugin() const { return _corePlugin; }
     SettingsManager *settingsManager() const { return _settingsManager; }
     MOXPalette *globalPalette() const { return _globalPalette; }

@@ -1,4 +1,5 @@
 #include "Vehicle.h"
+#include "AutoPilotPlugin.h"
 #include "DisplayUpdates.h"
 #include "EventHandler.h"
 #include "HealthAndArmingCheckReport.h"
@@ -103,8 +104,9 @@ Vehicle::Vehicle(LinkInterface *link, uint vehicleId, int defaultComponentId, MA
 
     _applySubVideoRule();
 
-    // The setup (autopilot) plugin joins here once it exists.
+    _autopilotPlugin = _firmwarePlugin->autopilotPlugin(this);
     _readiness = _firmwarePlugin->createReadiness(this);
+    (void) connect(_autopilotPlugin, &AutoPilotPlugin::setupCompleteChanged, _readiness, &VehicleReadiness::update);
     _readiness->update();
     _csvLogger = new VehicleCsvLogger(this);
 

@@ -36,6 +36,7 @@
 #include <functional>
 #include <memory>
 
+class AutoPilotPlugin;
 class ComponentInformationManager;
 class FTPManager;
 class FactGroup;
@@ -71,6 +72,7 @@ class MOXMapCircle;
 class ImageProtocolManager;
 class QImage;
 class MAVLinkStreamConfig;
+Q_MOC_INCLUDE("AutoPilotPlugin.h")
 class SysStatusSensorInfo;
 Q_MOC_INCLUDE("MOXMapCircle.h")
 Q_MOC_INCLUDE("SysStatusSensorInfo.h")
@@ -227,6 +229,8 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     // owned objects
     Q_PROPERTY(ParameterManager *parameterManager READ parameterManager CONSTANT)
     Q_PROPERTY(VehicleReadiness *readiness READ readiness CONSTANT)
+    /// The setup plug-in (null for the offline-editing vehicle).
+    Q_PROPERTY(AutoPilotPlugin *autopilotPlugin READ autopilotPlugin CONSTANT)
     /// The health and arming checks the vehicle reports as events (null for the offline-editing vehicle).
     Q_PROPERTY(HealthAndArmingCheckReport *healthAndArmingCheckReport READ healthAndArmingCheckReport CONSTANT)
     Q_PROPERTY(VehicleObjectAvoidance *objectAvoidance READ objectAvoidance CONSTANT)
@@ -354,6 +358,8 @@ public:
     Autotune *autotune() const { return _autotune; }
     /// Null on the offline-editing vehicle.
     VehicleReadiness *readiness() const { return _readiness; }
+    /// Null on the offline-editing vehicle.
+    AutoPilotPlugin *autopilotPlugin() const { return _autopilotPlugin; }
     HealthAndArmingCheckReport *healthAndArmingCheckReport() const;
     MAVLinkEventManager *eventManager() const { return _eventManager; }
     /// A component's events metadata file arrived (component information): its events and
@@ -848,6 +854,7 @@ private:
     VehicleSigningController *_signingController = nullptr;
     MAVLinkEventManager *_eventManager = nullptr;
     VehicleReadiness *_readiness = nullptr;
+    AutoPilotPlugin *_autopilotPlugin = nullptr;
     VehicleObjectAvoidance *_objectAvoidance = nullptr;
     QList<MessageConsumer> _messageConsumers;
     std::unique_ptr<VehicleTelemetryGroups> _telemetryGroups;

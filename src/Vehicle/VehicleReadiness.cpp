@@ -1,5 +1,7 @@
 #include "VehicleReadiness.h"
 
+#include "AutoPilotPlugin.h"
+
 #include "AppSettings.h"
 #include "SettingsManager.h"
 #include "Vehicle.h"
@@ -74,13 +76,14 @@ VehicleReadiness::Inputs VehicleReadiness::_vehicleInputs() const
         return inputs;
     }
     inputs.armed = _vehicle->armed();
-    // The checklist state, the health report and the setup plugin join the inputs here as they
-    // become part of the vehicle; until then they do not block.
+    // The checklist state and the health report join the inputs here as they become part of
+    // the vehicle; until then they do not block.
     inputs.initialConnectComplete = _vehicle->isInitialConnectComplete();
     inputs.preArmAvailable = _vehicle->readyToFlyAvailable();
     inputs.preArmPassed = _vehicle->readyToFly();
     inputs.sensorsHealthy = _vehicle->allSensorsHealthy();
-    inputs.setupComplete = true;
+    // A vehicle without a setup plug-in (none is made for offline editing) has nothing to set up.
+    inputs.setupComplete = _vehicle->autopilotPlugin() ? _vehicle->autopilotPlugin()->setupComplete() : true;
     // An enforced checklist keeps a disarmed vehicle from arming until it has passed.
     if (AppSettings *settings = appSettings()) {
         inputs.checklistBlocksArming = settings->useChecklist()->rawValue().toBool() && settings->enforceChecklist()->rawValue().toBool()

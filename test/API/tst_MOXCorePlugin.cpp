@@ -318,8 +318,8 @@ void MOXCorePluginTest::qmlEngineHooks()
     QCOMPARE(engine->parent(), &owner);
     QVERIFY(engine->importPathList().contains(QStringLiteral("qrc:/qml")));
     QVERIFY(engine->rootObjects().isEmpty());
-    // Known to QML by name, null while joysticks are not in the build.
-    QQmlExpression joystick(engine->rootContext(), nullptr, QStringLiteral("joystickManager === null"));
+    // The joystick manager is known to QML by name.
+    QQmlExpression joystick(engine->rootContext(), nullptr, QStringLiteral("joystickManager !== null && joystickManager.joystickCount === 0"));
     QCOMPARE(joystick.evaluate().toBool(), true);
     QVERIFY(!joystick.hasError());
 

@@ -27,6 +27,7 @@ private slots:
     void brokenBoardFile();
     void portRecordFields();
     void enumerationCacheAndSignals();
+    void enumerationFollowsDeviceChanges();
     void reservations();
     void baudRates();
     void configurationRoundTrip();
@@ -202,6 +203,62 @@ void tst_SerialPorts::enumerationCacheAndSignals()
     QCOMPARE(enumerated.count(), 3);
     QCOMPARE(changed.count(), 2);
     QCOMPARE(manager.serialPorts().first(), QStringLiteral("/dev/ttyUSB0"));
+}
+
+void tst_SerialPorts::enumerationFollowsDeviceChanges()
+{
+    // Steps of the scripted clock: each moves the clock by the given milliseconds, perhaps
+    // touches the device directory, asks for the ports and tells whether they were enumerated.
+    struct Step
+    {
+        qint64 advanceMs;
+        bool deviceChange;
+        bool enumerates;
+        const char *why;
+    };
+    static_assert(SerialPortManager::cacheMs == 1000 && SerialPortManager::settleMs == 3000 && SerialPortManager::fullRescanMs == 10000,
+                  "the steps below are written for these periods");
+    const Step steps[] = {
+        {0, false, true, "the first look enumerates"},
+        {1000, false, false, "nothing changed: the cache answers past its second"},
+        {1000, false, false, "still nothing changed"},
+        {1000, true, true, "a device came"},
+        {1000, false, true, "settling: the new device's description may still be filling in"},
+        {1000, false, true, "still settling"},
+        {1000, false, false, "settled"},
+        {8999, false, false, "just short of the full rescan"},
+        {1, false, true, "the full rescan, whatever the stamp says"},
+        {500, true, false, "a change within the second waits for the second to pass"},
+        {500, false, true, "then it is seen"},
+    };
+
+    int enumerations = 0;
+    qint64 stamp = 7;
+    qint64 nowMs = 1000000;
+    QList<SerialPortManager::Port> ports;
+    SerialPortManager manager(
+        [&]() {
+            ++enumerations;
+            return ports;
+        },
+        [&]() { return stamp; }, [&]() { return nowMs; });
+    QSignalSpy changed(&manager, &SerialPortManager::serialPortsChanged);
+
+    for (const Step &step : steps) {
+        nowMs += step.advanceMs;
+        if (step.deviceChange) {
+            ++stamp;
+            ports.append(_port(QStringLiteral("/dev/ttyACM%1").arg(ports.size()), MOXSerialPortInfo::Pixhawk, QStringLiteral("PX4")));
+        }
+        const int before = enumerations;
+        const QList<SerialPortManager::Port> seen = manager.availablePorts();
+        QVERIFY2((enumerations > before) == step.enumerates, step.why);
+        if (step.enumerates) {
+            QCOMPARE(seen.size(), ports.size());
+        }
+    }
+    QCOMPARE(manager.serialPorts().size(), 2);
+    QCOMPARE(changed.count(), 2);
 }
 
 void tst_SerialPorts::reservations()

@@ -216,8 +216,11 @@ void tst_MOXApplication::queuedDeliveriesAreCompressed()
 
     // One delivery per sender, signal and receiving method, with the newest value, at the place
     // of the oldest; a signal that is not registered is delivered every time.
+    // A receiver with nothing queued yet is not offered its first delivery for merging (the
+    // platform asks only once the receiver has events waiting): that one goes as it is, the
+    // later ones merge into one with the newest value.
     QCOMPARE(sink.seconds, (QList<int>{3, 10}));
-    QCOMPARE(otherSink.seconds, QList<int>{3});
+    QCOMPARE(otherSink.seconds, (QList<int>{1, 3}));
     QCOMPARE(sink.firsts, 2);
     QCOMPARE(order, (QStringList{"before", "after 2"}));
 
@@ -225,7 +228,7 @@ void tst_MOXApplication::queuedDeliveriesAreCompressed()
     emit source.second(4);
     emit source.second(5);
     QCoreApplication::processEvents();
-    QCOMPARE(otherSink.seconds, (QList<int>{3, 4, 5}));
+    QCOMPARE(otherSink.seconds, (QList<int>{1, 3, 4, 5}));
 }
 
 void tst_MOXApplication::translationsFollowTheLanguage()

@@ -149,7 +149,7 @@ void SettingsManagerTest::everyGroupAndSettingIsCreatedWithoutWarnings()
         }
     }
     QCOMPARE(groups, 25);
-    QCOMPARE(settings, 248);
+    QCOMPARE(settings, 251);
 }
 
 void SettingsManagerTest::settingsAreStoredAtTheirKeys_data()

@@ -336,7 +336,8 @@ void tst_ParameterEditor::editorViewsLoad()
         QVERIFY(controller->parameters()->rowCount() > 0);
     }
     if (source.endsWith(QStringLiteral("VehicleConfigView.qml"))) {
-        QCOMPARE(root->property("currentPanel").toString(), QStringLiteral("parameters"));
+        // With a parameter-ready vehicle the view opens on its setup overview.
+        QCOMPARE(root->property("currentPanel").toString(), QStringLiteral("summary"));
         auto *loader = root->findChild<QObject *>(QStringLiteral("vehicleConfig_panelLoader"));
         QVERIFY(loader);
         QTRY_COMPARE_WITH_TIMEOUT(loader->property("status").toInt(), 1, 10000);

@@ -84,11 +84,12 @@ ScriptedVehicleParameters::ScriptedVehicleParameters(ScriptedVehicle &vehicle)
             return;
         }
         ++setRequests;
+        char name[17] = {};
+        std::memcpy(name, in.param_id, 16);
+        receivedSets.append(ReceivedSet{QString::fromLatin1(name), static_cast<MAV_PARAM_TYPE>(in.param_type), in.param_value});
         if (ignoreSets) {
             return;
         }
-        char name[17] = {};
-        std::memcpy(name, in.param_id, 16);
         for (int i = 0; i < _params.count(); ++i) {
             if (_params.at(i).name == QLatin1String(name)) {
                 _params[i].value = _decode(_params.at(i).type, in.param_value);

@@ -54,6 +54,13 @@ public:
     int listRequests = 0;
     int readRequests = 0;
     int setRequests = 0;
+    /// Every PARAM_SET taken in, in order of arrival.
+    struct ReceivedSet {
+        QString name;
+        MAV_PARAM_TYPE type = MAV_PARAM_TYPE_REAL32;
+        float wireValue = 0;
+    };
+    QList<ReceivedSet> receivedSets;
 
 private:
     explicit ScriptedVehicleParameters(ScriptedVehicle &vehicle);

@@ -4,38 +4,186 @@ import QtQuick.Layouts
 import MOX
 import Aerivon.Controls
 
-// The vehicle configuration tool: a button column on the left (the vehicle's setup components,
-// the live monitors and tuning of a connected vehicle, "Parameters" and "Files") and the chosen
-// page on the right.
+// The vehicle configuration tool: a sidebar on the left (a search field, the overview, the setup
+// components of the vehicle's setup plug-in with their sections, the live monitors and tuning of
+// a connected vehicle, "Parameters" and "Files") and the chosen page on the right.
 Rectangle {
     id: root
 
     objectName: "vehicleConfig_root"
     color: Aerivon.globalPalette.window
 
-    readonly property var _vehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
-    readonly property var _components: _vehicle && _vehicle.autopilotPlugin ? _vehicle.autopilotPlugin.vehicleComponents : null
+    readonly property var _manager: Aerivon.multiVehicleManager
+    readonly property var _vehicle: _manager ? _manager.activeVehicle : null
+    readonly property var _setupPlugin: _vehicle && _vehicle.autopilotPlugin ? _vehicle.autopilotPlugin : null
+    readonly property bool _parameterReadyVehicleAvailable: _manager ? _manager.parameterReadyVehicleAvailable : false
+    readonly property bool fullParameterVehicleAvailable: _vehicle !== null && _parameterReadyVehicleAvailable
+                                                          && _vehicle.parameterManager && !_vehicle.parameterManager.missingParameters
+    readonly property var _components: fullParameterVehicleAvailable && _setupPlugin ? _setupPlugin.vehicleComponents : []
     readonly property real _margin: ScreenTools.defaultFontPixelHeight / 2
+    readonly property string summarySource: "qrc:/qml/Aerivon/VehicleSetup/VehicleSummary.qml"
     readonly property string parametersSource: "qrc:/qml/Aerivon/Controls/ParameterEditor.qml"
     readonly property string filesSource: "qrc:/qml/Aerivon/VehicleSetup/VehicleFilesPage.qml"
+    readonly property string firmwareSource: "qrc:/qml/Aerivon/VehicleSetup/FirmwareUpgrade.qml"
+
     property string currentPanel: ""
     property var vehicleComponent: null
+    property int selectedComponentIndex: -1
+    property int selectedSectionIndex: -1
+    property bool showingPrerequisiteMessage: false
+    property string panelMessage: ""
+    property var expandedComponents: ({})
+    property int expandedRevision: 0
+    property string searchQuery: ""
+
+    readonly property string _query: searchQuery.trim().toLowerCase()
 
     function _switchAllowed() {
         return typeof mainWindow === "undefined" || !mainWindow || !mainWindow.allowViewSwitch || mainWindow.allowViewSwitch()
+    }
+
+    function _component(index) {
+        return index >= 0 && index < _components.length ? _components[index] : null
+    }
+
+    // Translation context of a component's sections: the file name of its page definition.
+    function _translationContext(component) {
+        const json = component && component.vehicleConfigJson ? component.vehicleConfigJson : ""
+        return json === "" ? "" : json.substring(json.lastIndexOf("/") + 1)
+    }
+
+    function sectionDisplayName(component, sectionId) {
+        const context = _translationContext(component)
+        if (context !== "") {
+            return qsTranslate(context, sectionId)
+        }
+        return component ? component.sectionDisplayName(sectionId) : sectionId
+    }
+
+    function _sectionKeywordsMatch(component, sectionId) {
+        const keywords = component.sectionKeywords ? component.sectionKeywords[sectionId] : undefined
+        if (!keywords) {
+            return false
+        }
+        const context = _translationContext(component)
+        for (let i = 0; i < keywords.length; ++i) {
+            if (keywords[i].toLowerCase().indexOf(_query) !== -1) {
+                return true
+            }
+            if (context !== "" && qsTranslate(context, keywords[i]).toLowerCase().indexOf(_query) !== -1) {
+                return true
+            }
+        }
+        return false
+    }
+
+    function sectionMatchesSearch(component, sectionId) {
+        if (_query === "") {
+            return true
+        }
+        if (sectionId.toLowerCase().indexOf(_query) !== -1) {
+            return true
+        }
+        const display = sectionDisplayName(component, sectionId)
+        if (display !== sectionId && display.toLowerCase().indexOf(_query) !== -1) {
+            return true
+        }
+        return _sectionKeywordsMatch(component, sectionId)
+    }
+
+    function componentMatchesSearch(component) {
+        if (_query === "" || !component) {
+            return true
+        }
+        if (component.name.toLowerCase().indexOf(_query) !== -1) {
+            return true
+        }
+        const ids = component.sectionIds
+        for (let i = 0; i < ids.length; ++i) {
+            if (sectionMatchesSearch(component, ids[i])) {
+                return true
+            }
+        }
+        const keywordMap = component.sectionKeywords
+        for (const id in keywordMap) {
+            if (_sectionKeywordsMatch(component, id)) {
+                return true
+            }
+        }
+        const extra = component.searchKeywords
+        for (let j = 0; j < extra.length; ++j) {
+            if (extra[j].toLowerCase().indexOf(_query) !== -1) {
+                return true
+            }
+        }
+        return false
+    }
+
+    function componentListed(component) {
+        return component !== null && component.setupSource.toString() !== "" && componentMatchesSearch(component)
+    }
+
+    function isExpanded(index) {
+        expandedRevision    // re-evaluated whenever the map changes
+        if (_query !== "") {
+            return componentMatchesSearch(_component(index))
+        }
+        return expandedComponents[index] === true
+    }
+
+    function _setExpanded(index, expanded) {
+        expandedComponents[index] = expanded
+        expandedRevision++
+    }
+
+    function _clearPanel() {
+        panelMessage = ""
+        vehicleComponent = null
+        panelLoader.source = ""
     }
 
     function showPanel(specialName, qmlSource) {
         if (!_switchAllowed()) {
             return
         }
-        vehicleComponent = null
+        selectedComponentIndex = -1
+        selectedSectionIndex = -1
+        showingPrerequisiteMessage = false
+        _clearPanel()
         currentPanel = specialName
         panelLoader.source = qmlSource
     }
 
+    function _showMessage(specialName, message) {
+        selectedComponentIndex = -1
+        selectedSectionIndex = -1
+        showingPrerequisiteMessage = false
+        _clearPanel()
+        currentPanel = specialName
+        panelMessage = message
+    }
+
     function showSummaryPanel() {
-        showPanel("", "")
+        if (!_switchAllowed()) {
+            return
+        }
+        if (fullParameterVehicleAvailable) {
+            if (_components.length === 0) {
+                _showMessage("summary", qsTr("%1 does not currently support configuration of your vehicle. ").arg(Qt.application.name)
+                             + qsTr("If your vehicle is already configured you can still Fly."))
+            } else {
+                showPanel("summary", summarySource)
+            }
+        } else if (_vehicle && _parameterReadyVehicleAvailable) {
+            _showMessage("summary", qsTr("Vehicle did not return the full parameter list. ")
+                         + qsTr("As a result, the configuration pages are not available."))
+        } else if (!_vehicle) {
+            _showMessage("summary", qsTr("Vehicle configuration pages will display after you connect your vehicle and parameters have been downloaded."))
+        } else if (_vehicle.parameterManager && _vehicle.parameterManager.parameterDownloadSkipped) {
+            _showMessage("summary", qsTr("Parameter download was skipped because the vehicle is armed. Configuration pages will be available after parameters are downloaded."))
+        } else {
+            _showMessage("summary", qsTr("Waiting for vehicle parameters to download…"))
+        }
     }
 
     function showParametersPanel() {
@@ -46,6 +194,93 @@ Rectangle {
         showPanel("files", filesSource)
     }
 
+    function _applySectionFilter() {
+        const item = panelLoader.item
+        if (!item || item.sectionIdFilter === undefined) {
+            return
+        }
+        const component = _component(selectedComponentIndex)
+        const ids = component ? component.sectionIds : []
+        item.sectionIdFilter = (selectedSectionIndex >= 0 && selectedSectionIndex < ids.length) ? ids[selectedSectionIndex] : ""
+    }
+
+    function navigateToComponent(componentIndex, sectionIndex) {
+        if (!_switchAllowed() || !fullParameterVehicleAvailable) {
+            return
+        }
+        const component = _component(componentIndex)
+        if (!component) {
+            return
+        }
+        currentPanel = ""
+        if (sectionIndex < 0 && component.showFirstSectionOnRootClick && component.sectionIds.length > 0) {
+            sectionIndex = 0
+        }
+        selectedSectionIndex = sectionIndex
+        const prerequisite = _setupPlugin ? _setupPlugin.prerequisiteSetup(component) : ""
+        if (prerequisite !== "") {
+            _clearPanel()
+            selectedComponentIndex = componentIndex
+            currentPanel = component.name
+            showingPrerequisiteMessage = true
+            panelMessage = qsTr("%1 setup must be completed prior to %2 setup.").arg(prerequisite).arg(component.name)
+            return
+        }
+        if (componentIndex !== selectedComponentIndex || showingPrerequisiteMessage || panelLoader.source.toString() === "") {
+            _clearPanel()
+            selectedComponentIndex = componentIndex
+            showingPrerequisiteMessage = false
+            currentPanel = component.name
+            vehicleComponent = component
+            panelLoader.source = component.setupSource
+        }
+        _applySectionFilter()
+    }
+
+    function showVehicleComponentPanel(component) {
+        if (!component) {
+            return
+        }
+        for (let i = 0; i < _components.length; ++i) {
+            if (_components[i] === component) {
+                navigateToComponent(i, -1)
+                return
+            }
+        }
+    }
+
+    function _componentClicked(index) {
+        const component = _component(index)
+        if (!component) {
+            return
+        }
+        const expandable = component.sectionIds.length > 1
+        if (expandable && _query === "") {
+            if (index === selectedComponentIndex && isExpanded(index) && selectedSectionIndex < 0) {
+                _setExpanded(index, false)
+            } else if (!isExpanded(index)) {
+                _setExpanded(index, true)
+            }
+        }
+        navigateToComponent(index, -1)
+    }
+
+    function _refreshForVehicle() {
+        if (currentPanel === "firmware" && !fullParameterVehicleAvailable) {
+            return
+        }
+        if (!_vehicle) {
+            // Without a vehicle the offline parameter set stays editable.
+            if (currentPanel !== "parameters") {
+                showParametersPanel()
+            }
+            return
+        }
+        expandedComponents = ({})
+        expandedRevision++
+        showSummaryPanel()
+    }
+
     // Pages of a connected vehicle (a fixed list, so that its buttons stay while the vehicle
     // changes); _pageShown tells which ones the vehicle offers.
     readonly property var vehiclePages: [
@@ -53,11 +288,16 @@ Rectangle {
         { name: "radio", title: qsTr("Radio"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleRadioPage.qml" },
         { name: "outputs", title: qsTr("Outputs"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleOutputsPage.qml" },
         { name: "tuning", title: qsTr("Tuning"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleTuningPage.qml" },
-        { name: "flow", title: qsTr("Optical Flow"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleFlowPage.qml" }
+        { name: "flow", title: qsTr("Optical Flow"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleFlowPage.qml" },
+        { name: "joystick", title: qsTr("Joystick"), source: "qrc:/qml/Aerivon/VehicleSetup/JoystickComponent.qml" }
     ]
 
     function _pageShown(name) {
-        if (!_vehicle) {
+        // Joysticks are chosen and set up with or without a vehicle.
+        if (name === "joystick") {
+            return _query === ""
+        }
+        if (!_vehicle || _query !== "") {
             return false
         }
         switch (name) {
@@ -67,20 +307,12 @@ Rectangle {
         }
     }
 
-    function showVehicleComponentPanel(component) {
-        if (!_switchAllowed() || !component) {
-            return
-        }
-        currentPanel = component.name
-        vehicleComponent = component
-        panelLoader.source = component.setupSource
-    }
-
     // A page of the vehicle follows the active vehicle: made again for a new one, left for the
-    // parameters when none is left.
+    // parameters when none is left; everything else returns to the overview.
     on_VehicleChanged: {
-        const vehiclePage = currentPanel === "files" || vehiclePages.some(page => page.name === currentPanel)
+        const vehiclePage = currentPanel === "files" || vehiclePages.some(page => page.name === currentPanel && page.name !== "joystick")
         if (!vehiclePage) {
+            _refreshForVehicle()
             return
         }
         if (!_vehicle) {
@@ -90,6 +322,12 @@ Rectangle {
         const source = panelLoader.source
         panelLoader.source = ""
         panelLoader.source = source
+    }
+    onFullParameterVehicleAvailableChanged: {
+        const vehiclePage = currentPanel === "files" || currentPanel === "parameters" || vehiclePages.some(page => page.name === currentPanel)
+        if (!vehiclePage) {
+            _refreshForVehicle()
+        }
     }
 
     MouseArea {
@@ -105,7 +343,7 @@ Rectangle {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.margins: root._margin
-        width: ScreenTools.defaultFontPixelWidth * 22
+        width: ScreenTools.defaultFontPixelWidth * 24
         contentHeight: buttons.height
 
         ColumnLayout {
@@ -119,13 +357,86 @@ Rectangle {
                 wrapMode: Text.WordWrap
                 text: qsTr("No vehicle connected: the offline parameter set is shown.")
             }
+            TextField {
+                id: searchField
+                objectName: "vehicleConfig_searchField"
+                Layout.fillWidth: true
+                visible: root.fullParameterVehicleAvailable
+                placeholderText: qsTr("Search configuration...")
+                onTextChanged: root.searchQuery = text
+            }
+            ConfigButton {
+                objectName: "vehicleConfig_overviewButton"
+                Layout.fillWidth: true
+                visible: root._query === ""
+                text: qsTr("Overview")
+                checked: root.currentPanel === "summary"
+                onClicked: root.showSummaryPanel()
+            }
+            SidebarDivider {
+                Layout.fillWidth: true
+                visible: root._components.length > 0 && root._query === ""
+            }
             Repeater {
                 model: root._components
-                ConfigButton {
+
+                ColumnLayout {
+                    id: componentEntry
+                    required property var modelData
+                    required property int index
+                    readonly property var component: modelData
+                    readonly property bool expandable: component.sectionIds.length > 1
+                    readonly property bool expanded: expandable && root.isExpanded(index)
                     Layout.fillWidth: true
-                    text: modelData.name !== undefined ? modelData.name : (object ? object.name : "")
-                    checked: root.currentPanel === text
-                    onClicked: root.showVehicleComponentPanel(modelData.name !== undefined ? modelData : object)
+                    spacing: 0
+                    visible: root.componentListed(component)
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        ConfigButton {
+                            objectName: "vehicleConfig_component_" + componentEntry.component.name
+                            Layout.fillWidth: true
+                            text: componentEntry.component.name
+                            setupComplete: componentEntry.component.setupComplete
+                            checked: root.selectedComponentIndex === componentEntry.index && root.selectedSectionIndex < 0
+                            onClicked: root._componentClicked(componentEntry.index)
+                        }
+                        MOXLabel {
+                            objectName: "vehicleConfig_expand_" + componentEntry.component.name
+                            visible: componentEntry.expandable
+                            text: componentEntry.expanded ? "▾" : "▸"
+                            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 2
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: {
+                                    const wasExpanded = componentEntry.expanded
+                                    root._setExpanded(componentEntry.index, !wasExpanded)
+                                    if (wasExpanded && root.selectedComponentIndex === componentEntry.index && root.selectedSectionIndex >= 0) {
+                                        root.navigateToComponent(componentEntry.index, -1)
+                                    }
+                                }
+                            }
+                        }
+                    }
+                    Repeater {
+                        model: componentEntry.expanded ? componentEntry.component.sectionIds : []
+                        ConfigButton {
+                            required property var modelData
+                            required property int index
+                            objectName: "vehicleConfig_section_" + modelData
+                            Layout.fillWidth: true
+                            Layout.leftMargin: ScreenTools.defaultFontPixelWidth * 2
+                            font.pointSize: ScreenTools.defaultFontPointSize * 0.9
+                            text: root.sectionDisplayName(componentEntry.component, modelData)
+                            setupComplete: componentEntry.component.setupComplete || componentEntry.component.sectionSetupComplete(modelData)
+                            checked: root.selectedComponentIndex === componentEntry.index && root.selectedSectionIndex === index
+                            visible: root.sectionMatchesSearch(componentEntry.component, modelData)
+                                     && (root.selectedComponentIndex !== componentEntry.index || !panelLoader.item
+                                         || typeof panelLoader.item.sectionVisible !== "function" || panelLoader.item.sectionVisible(modelData))
+                            onClicked: root.navigateToComponent(componentEntry.index, index)
+                        }
+                    }
                 }
             }
             Repeater {
@@ -140,9 +451,11 @@ Rectangle {
                     onClicked: root.showPanel(modelData.name, modelData.source)
                 }
             }
+            SidebarDivider { Layout.fillWidth: true; visible: root._query === "" }
             ConfigButton {
                 objectName: "vehicleConfig_parametersButton"
                 Layout.fillWidth: true
+                visible: root._query === ""
                 text: qsTr("Parameters")
                 checked: root.currentPanel === "parameters"
                 onClicked: root.showParametersPanel()
@@ -150,10 +463,17 @@ Rectangle {
             ConfigButton {
                 objectName: "vehicleConfig_filesButton"
                 Layout.fillWidth: true
-                visible: root._vehicle !== null
+                visible: root._vehicle !== null && root._query === ""
                 text: qsTr("Files")
                 checked: root.currentPanel === "files"
                 onClicked: root.showFilesPanel()
+            }
+            ConfigButton {
+                objectName: "vehicleConfig_firmwareButton"
+                Layout.fillWidth: true
+                text: qsTr("Firmware")
+                checked: root.currentPanel === "firmware"
+                onClicked: root.showPanel("firmware", root.firmwareSource)
             }
         }
     }
@@ -167,7 +487,45 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.margins: root._margin
         property var vehicleComponent: root.vehicleComponent
+        onLoaded: {
+            root._applySectionFilter()
+            if (item && item.componentRequested !== undefined) {
+                item.componentRequested.connect(root.showVehicleComponentPanel)
+            }
+        }
     }
 
-    Component.onCompleted: showParametersPanel()
+    ColumnLayout {
+        anchors.centerIn: panelLoader
+        width: panelLoader.width * 0.8
+        visible: root.panelMessage !== ""
+        spacing: ScreenTools.defaultFontPixelHeight
+
+        MOXLabel {
+            objectName: "vehicleConfig_panelMessage"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            font.pointSize: ScreenTools.largeFontPointSize
+            text: root.panelMessage
+        }
+        MOXButton {
+            objectName: "vehicleConfig_downloadParameters"
+            Layout.alignment: Qt.AlignHCenter
+            visible: !root.showingPrerequisiteMessage && root._vehicle !== null && root._vehicle.parameterManager !== null
+                     && root._vehicle.parameterManager.parameterDownloadSkipped
+            enabled: visible && root._vehicle.parameterManager.loadProgress === 0
+            text: qsTr("Download Parameters")
+            onClicked: root._vehicle.parameterManager.refreshAllParameters()
+        }
+    }
+
+    Component.onCompleted: {
+        // Without a vehicle the offline parameter set stays editable.
+        if (_vehicle) {
+            showSummaryPanel()
+        } else {
+            showParametersPanel()
+        }
+    }
 }

@@ -5,12 +5,23 @@
 #include <QtCore/QMutexLocker>
 #include <QtCore/QPointer>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <set>
 
 MOX_LOGGING_CATEGORY(SerialPortManagerLog, "Comms.Serial.SerialPortManager")
 
 namespace SerialPortManagerDetail {
+qint64 steadyMilliseconds()
+{
+    static QElapsedTimer timer;
+    if (!timer.isValid()) {
+        timer.start();
+    }
+    return timer.elapsed();
+}
+
 QMutex instanceMutex;
 QPointer<SerialPortManager> instance;
 bool instanceCreated = false;
@@ -24,15 +35,23 @@ SerialPortManager *SerialPortManager::instance()
         if (!application && SerialPortManagerDetail::instanceCreated) {
             return nullptr;
         }
-        SerialPortManagerDetail::instance = new SerialPortManager(PortProvider(), application);
+        SerialPortManagerDetail::instance =
+            new SerialPortManager(PortProvider(), &SerialPortManager::deviceDirectoryStamp, Clock(), application);
         SerialPortManagerDetail::instanceCreated = true;
     }
     return SerialPortManagerDetail::instance;
 }
 
 SerialPortManager::SerialPortManager(PortProvider provider, QObject *parent)
+    : SerialPortManager(std::move(provider), ChangeStamp(), Clock(), parent)
+{
+}
+
+SerialPortManager::SerialPortManager(PortProvider provider, ChangeStamp stamp, Clock clock, QObject *parent)
     : QObject(parent)
     , _provider(provider ? std::move(provider) : PortProvider(&SerialPortManager::enumeratePlatformPorts))
+    , _stamp(std::move(stamp))
+    , _clock(clock ? std::move(clock) : Clock(&SerialPortManagerDetail::steadyMilliseconds))
 {
     qRegisterMetaType<SerialPortManager::Port>("SerialPortManager::Port");
     qCDebug(SerialPortManagerLog) << this;
@@ -86,13 +105,55 @@ QList<SerialPortManager::Port> SerialPortManager::enumeratePlatformPorts()
     return ports;
 }
 
+qint64 SerialPortManager::deviceDirectoryStamp()
+{
+    struct stat status {};
+    if (::stat("/dev", &status) != 0) {
+        return -1;
+    }
+    return qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
+bool SerialPortManager::_rescanDue(qint64 nowMs)
+{
+    if (!_enumerated) {
+        return true;
+    }
+    const qint64 age = nowMs - _enumeratedAtMs;
+    if (age < cacheMs) {
+        return false;
+    }
+    if (!_stamp) {
+        return true;
+    }
+    // Enumerating goes through the device database for every port, which costs far more than
+    // looking at one directory; a port appears or vanishes with its device node.
+    const qint64 stamp = _stamp();
+    if (stamp != _lastStamp) {
+        _lastStamp = stamp;
+        _lastStampChangeMs = nowMs;
+        return true;
+    }
+    // The node comes before its description (vendor, product, serial number) is complete.
+    if (nowMs - _lastStampChangeMs < settleMs) {
+        return true;
+    }
+    return age >= fullRescanMs;
+}
+
 QList<SerialPortManager::Port> SerialPortManager::availablePorts()
 {
-    if (_cacheAge.isValid() && _cacheAge.elapsed() < cacheMs) {
+    const qint64 now = _clock();
+    if (!_rescanDue(now)) {
         return _ports;
     }
+    if (!_enumerated && _stamp) {
+        _lastStamp = _stamp();
+        _lastStampChangeMs = now - settleMs;
+    }
     _ports = _provider();
-    _cacheAge.start();
+    _enumerated = true;
+    _enumeratedAtMs = now;
 
     QStringList locations;
     QStringList announced;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The process-wide owner of what the station knows about its serial ports: it enumerates the
-// ports with their board class (cached for one second), tells when the set of ports changed,
+// ports with their board class (cached for one second; while the device directory stays
+// unchanged, for up to ten seconds), tells when the set of ports changed,
 // hands out exclusive reservations of ports by name and offers the baud-rate list. Every user
 // of a serial port (serial links, the GNSS receiver) reserves the port first and owns it for
 // as long as it holds the reservation.
@@ -49,14 +50,22 @@ public:
     using ReservationPtr = std::shared_ptr<const Reservation>;
 
     using PortProvider = std::function<QList<Port>()>;
+    /// A value that changes whenever a device node may have come or gone.
+    using ChangeStamp = std::function<qint64()>;
+    /// Monotonic milliseconds.
+    using Clock = std::function<qint64()>;
 
     static SerialPortManager *instance();
 
     /// A manager whose enumeration is the given function (the platform's ports when empty).
     explicit SerialPortManager(PortProvider provider = PortProvider(), QObject *parent = nullptr);
+    /// A manager that enumerates again only when the stamp has changed (and for settleMs after
+    /// that, while the device database catches up), or at the latest every fullRescanMs.
+    SerialPortManager(PortProvider provider, ChangeStamp stamp, Clock clock, QObject *parent = nullptr);
     ~SerialPortManager() override;
 
-    /// The cached ports, enumerated anew when the cache is older than cacheMs.
+    /// The cached ports, enumerated anew when the cache is older than cacheMs (with a change
+    /// stamp: and the stamp moved recently, or the cache is older than fullRescanMs).
     QList<Port> availablePorts();
     /// The ports of the last enumeration, without enumerating.
     QList<Port> cachedPorts() const { return _ports; }
@@ -79,6 +88,12 @@ public:
     static bool isBootloaderFor(MOXSerialPortInfo::BoardClass boardClass, const QString &description);
 
     static constexpr int cacheMs = 1000;
+    static constexpr int settleMs = 3000;
+    static constexpr int fullRescanMs = 10000;
+
+    /// The modification time of /dev in nanoseconds (device nodes appear and vanish there);
+    /// -1 when it cannot be read.
+    static qint64 deviceDirectoryStamp();
 
 signals:
     void serialPortsChanged();
@@ -86,10 +101,17 @@ signals:
     void portsEnumerated(const QStringList &availablePorts);
 
 private:
+    bool _rescanDue(qint64 nowMs);
+
     PortProvider _provider;
+    ChangeStamp _stamp;
+    Clock _clock;
     QList<Port> _ports;
     QStringList _serialPorts;
-    QElapsedTimer _cacheAge;
+    bool _enumerated = false;
+    qint64 _enumeratedAtMs = 0;
+    qint64 _lastStamp = 0;
+    qint64 _lastStampChangeMs = 0;
     QHash<QString, std::weak_ptr<const Reservation>> _reservations;
 };
 

@@ -1,4 +1,6 @@
 #include "APMFirmwarePlugin.h"
+
+#include "APMAutoPilotPlugin.h"
 #include "MissionManager.h"
 
 #include "APMMavlinkStreamRateSettings.h"
@@ -243,6 +245,11 @@ void APMFirmwarePlugin::requestTelemetryStreams(Vehicle *vehicle)
 
     data->lastBatteryStatusTime.start();
     data->lastHomePositionTime.start();
+}
+
+AutoPilotPlugin *APMFirmwarePlugin::autopilotPlugin(Vehicle *vehicle)
+{
+    return new APMAutoPilotPlugin(vehicle, vehicle);
 }
 
 VehicleReadiness *APMFirmwarePlugin::createReadiness(Vehicle *vehicle)

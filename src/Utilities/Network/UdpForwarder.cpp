@@ -10,11 +10,16 @@ UdpForwarder::UdpForwarder(QObject *parent)
 
 UdpForwarder::~UdpForwarder() = default;
 
-bool UdpForwarder::configure(const QString &host, quint16 port)
+void UdpForwarder::clear()
 {
     _socket.close();
     _port = 0;
     _address.clear();
+}
+
+bool UdpForwarder::configure(const QString &host, quint16 port)
+{
+    clear();
 
     QHostAddress address;
     const bool parsed = !host.isEmpty() && address.setAddress(host);

@@ -20,6 +20,8 @@ public:
 
     /// Sets the destination. A failed configure leaves the forwarder unconfigured.
     bool configure(const QString &host, quint16 port);
+    /// Closes the socket and forgets the destination.
+    void clear();
     bool isConfigured() const { return _port != 0; }
     QHostAddress destinationAddress() const { return _address; }
     quint16 destinationPort() const { return _port; }

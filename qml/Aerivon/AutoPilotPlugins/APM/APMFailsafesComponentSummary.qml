@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Layouts
+import MOX
+import Aerivon.Controls
+
+// Summary of the ArduPilot failsafes: throttle failsafe by vehicle class and the battery
+// failsafe actions of the first two monitors.
+ColumnLayout {
+    id: root
+
+    FactPanelController { id: controller }
+
+    readonly property bool _rover: controller.parameterExists(-1, "MODE1")
+    readonly property var _fsThrEnable: controller.getParameterFact(-1, "FS_THR_ENABLE", false)
+    readonly property var _thrFailsafe: controller.getParameterFact(-1, "THR_FAILSAFE", false)
+    readonly property var _fsAction: controller.getParameterFact(-1, "FS_ACTION", false)
+    readonly property var _fsCrashCheck: controller.getParameterFact(-1, "FS_CRASH_CHECK", false)
+    readonly property var _battMonitor: controller.getParameterFact(-1, "BATT_MONITOR")
+    readonly property var _battFsLowAct: controller.getParameterFact(-1, "BATT_FS_LOW_ACT", false)
+    readonly property var _battFsCrtAct: controller.getParameterFact(-1, "BATT_FS_CRT_ACT", false)
+    readonly property var _batt2Monitor: controller.getParameterFact(-1, "BATT2_MONITOR", false)
+    readonly property var _batt2FsLowAct: controller.getParameterFact(-1, "BATT2_FS_LOW_ACT", false)
+    readonly property var _batt2FsCrtAct: controller.getParameterFact(-1, "BATT2_FS_CRT_ACT", false)
+
+    function _enumText(fact) {
+        return fact ? fact.enumStringValue : ""
+    }
+
+    spacing: 0
+
+    VehicleSummaryRow {
+        Layout.fillWidth: true
+        visible: controller.vehicle && controller.vehicle.multiRotor
+        labelText: qsTr("Throttle failsafe:")
+        valueText: root._enumText(root._fsThrEnable)
+    }
+    VehicleSummaryRow {
+        Layout.fillWidth: true
+        visible: controller.vehicle && controller.vehicle.fixedWing
+        labelText: qsTr("Throttle failsafe:")
+        valueText: root._enumText(root._thrFailsafe)
+    }
+    VehicleSummaryRow {
+        Layout.fillWidth: true
+        visible: root._rover
+        labelText: qsTr("Throttle failsafe:")
+        valueText: root._enumText(root._fsThrEnable)
+    }
+    VehicleSummaryRow {
+        Layout.fillWidth: true
+        visible: root._rover
+        labelText: qsTr("Failsafe Action:")
+        valueText: root._enumText(root._fsAction)
+    }
+    VehicleSummaryRow {
+        Layout.fillWidth: true
+        visible: root._rover
+        labelText: qsTr("Failsafe Crash Check:")
+        valueText: root._enumText(root._fsCrashCheck)
+    }
+    VehicleSummaryRow {
+        Layout.fillWidth: true
+        visible: root._battMonitor !== null && root._battMonitor.rawValue !== 0
+        labelText: qsTr("Batt1 low failsafe:")
+        valueText: root._enumText(root._battFsLowAct)
+    }
+    VehicleSummaryRow {
+        Layout.fillWidth: true
+        visible: root._battFsCrtAct !== null
+        labelText: qsTr("Batt1 critical failsafe:")
+        valueText: root._enumText(root._battFsCrtAct)
+    }
+    VehicleSummaryRow {
+        Layout.fillWidth: true
+        visible: root._batt2Monitor !== null && root._batt2Monitor.rawValue !== 0
+        labelText: qsTr("Batt2 low failsafe:")
+        valueText: root._enumText(root._batt2FsLowAct)
+    }
+    VehicleSummaryRow {
+        Layout.fillWidth: true
+        visible: root._batt2Monitor !== null && root._batt2Monitor.rawValue !== 0
+        showDivider: false
+        labelText: qsTr("Batt2 critical failsafe:")
+        valueText: root._enumText(root._batt2FsCrtAct)
+    }
+}

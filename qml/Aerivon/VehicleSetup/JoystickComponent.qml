@@ -1,0 +1,197 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MOX
+import Aerivon.Controls
+import Aerivon.FactControls
+
+// The joystick page: which joystick is active, whether it flies the active vehicle, what the
+// device is, and its button assignments and settings.
+SetupPage {
+    id: page
+
+    objectName: "joystickPage"
+    pageName: qsTr("Joystick")
+    pageDescription: qsTr("Configure axis calibration, button assignments, and input settings.")
+
+    readonly property var _manager: Aerivon.joystickManager
+    readonly property var _joystick: _manager ? _manager.activeJoystick : null
+    readonly property var _managerSettings: Aerivon.settingsManager ? Aerivon.settingsManager.joystickManagerSettings : null
+    readonly property bool _calibrated: _joystick !== null && _joystick.settings.calibrated.value === true
+
+    function statusText(joystick) {
+        if (!joystick) {
+            return qsTr("No joystick detected")
+        }
+        if (joystick.axisCount === 0) {
+            return qsTr("Buttons only")
+        }
+        if (!joystick.requiresCalibration) {
+            return qsTr("Ready")
+        }
+        return joystick.settings.calibrated.value ? qsTr("Calibrated") : qsTr("Needs calibration")
+    }
+
+    function hex4(value) {
+        return ("0000" + value.toString(16).toUpperCase()).slice(-4)
+    }
+
+    pageComponent: Component {
+        ColumnLayout {
+            width: page.availableWidth
+            spacing: ScreenTools.defaultFontPixelHeight / 2
+
+            MOXLabel {
+                objectName: "joystickPage_none"
+                Layout.fillWidth: true
+                visible: !page._joystick
+                wrapMode: Text.WordWrap
+                text: qsTr("No joysticks or gamepads detected.")
+            }
+
+            RowLayout {
+                visible: page._joystick !== null
+                spacing: ScreenTools.defaultFontPixelWidth * 2
+
+                MOXComboBox {
+                    id: joystickCombo
+                    objectName: "joystickPage_selector"
+                    sizeToContents: true
+                    visible: page._managerSettings && page._managerSettings.activeJoystickName.value !== ""
+                    model: {
+                        const names = page._manager ? page._manager.availableJoystickNames.slice() : []
+                        const active = page._managerSettings ? page._managerSettings.activeJoystickName.value : ""
+                        if (active !== "" && names.indexOf(active) < 0) {
+                            names.push(active)
+                        }
+                        return names
+                    }
+                    currentIndex: {
+                        const active = page._managerSettings ? page._managerSettings.activeJoystickName.value : ""
+                        const index = model.indexOf(active)
+                        if (index < 0 && active !== "") {
+                            console.warn("Internal error: Active joystick name not in combo")
+                        }
+                        return index
+                    }
+                    onActivated: (index) => page._managerSettings.activeJoystickName.value = textAt(index)
+                }
+                MOXCheckBox {
+                    objectName: "joystickPage_enable"
+                    text: qsTr("Enable")
+                    enabled: page._calibrated && page._vehicle !== null
+                    checked: page._manager ? page._manager.activeJoystickEnabledForActiveVehicle : false
+                    onClicked: {
+                        page._manager.activeJoystickEnabledForActiveVehicle = checked
+                        checked = Qt.binding(function() { return page._manager ? page._manager.activeJoystickEnabledForActiveVehicle : false })
+                    }
+                }
+                MOXLabel {
+                    objectName: "joystickPage_calibrationState"
+                    enabled: !page._calibrated
+                    text: page._calibrated ? qsTr("Calibrated") : qsTr("Requires Calibration")
+                }
+            }
+
+            MOXLabel {
+                Layout.fillWidth: true
+                visible: page._joystick !== null && !page._vehicle
+                wrapMode: Text.WordWrap
+                font.pointSize: ScreenTools.smallFontPointSize
+                text: qsTr("Connect a vehicle to enable the joystick for it.")
+            }
+
+            GridLayout {
+                objectName: "joystickPage_summary"
+                columns: 2
+                columnSpacing: ScreenTools.defaultFontPixelWidth * 2
+                rowSpacing: 0
+
+                MOXLabel { text: qsTr("Status") }
+                MOXLabel { objectName: "joystickPage_status"; text: page.statusText(page._joystick) }
+                MOXLabel { visible: page._joystick !== null; text: qsTr("Type") }
+                MOXLabel {
+                    visible: page._joystick !== null
+                    text: page._joystick ? (page._joystick.isGamepad ? (page._joystick.gamepadType !== "" ? page._joystick.gamepadType : qsTr("Gamepad")) : qsTr("Joystick")) : ""
+                }
+                MOXLabel { visible: page._joystick !== null; text: qsTr("Inputs") }
+                MOXLabel {
+                    visible: page._joystick !== null
+                    text: {
+                        if (!page._joystick) {
+                            return ""
+                        }
+                        const parts = []
+                        if (page._joystick.axisCount > 0) parts.push(qsTr("%1 axes").arg(page._joystick.axisCount))
+                        if (page._joystick.buttonCount > 0) parts.push(qsTr("%1 buttons").arg(page._joystick.buttonCount))
+                        if (page._joystick.ballCount > 0) parts.push(qsTr("%1 balls").arg(page._joystick.ballCount))
+                        return parts.join(", ")
+                    }
+                }
+                MOXLabel { visible: page._joystick !== null && page._joystick.batteryPercent >= 0; text: qsTr("Battery") }
+                MOXLabel {
+                    visible: page._joystick !== null && page._joystick.batteryPercent >= 0
+                    color: page._joystick && page._joystick.batteryPercent < 20 ? Aerivon.globalPalette.colorRed : Aerivon.globalPalette.textPrimary
+                    text: page._joystick ? (page._joystick.batteryPercent + "%" + (page._joystick.powerState !== "" ? " (" + page._joystick.powerState + ")" : "")) : ""
+                }
+                MOXLabel { visible: page._joystick !== null && page._joystick.vendorId > 0; text: qsTr("Device ID") }
+                MOXLabel {
+                    objectName: "joystickPage_deviceId"
+                    visible: page._joystick !== null && page._joystick.vendorId > 0
+                    text: page._joystick ? "0x" + page.hex4(page._joystick.vendorId) + ":0x" + page.hex4(page._joystick.productId) : ""
+                }
+                MOXLabel { visible: page._joystick !== null && page._joystick.isVirtual; text: qsTr("Virtual") }
+                MOXLabel { visible: page._joystick !== null && page._joystick.isVirtual; text: qsTr("Yes") }
+            }
+
+            MOXGroupBox {
+                Layout.fillWidth: true
+                visible: page._joystick !== null
+
+                MOXGroupBoxTab {
+                    title: qsTr("Calibration")
+                    buttonObjectName: "joystickPage_calibrationTab"
+                    // A new controller for each joystick: a controller calibrates one joystick only.
+                    Loader {
+                        Layout.fillWidth: true
+                        active: page._joystick !== null && page._joystick.axisCount > 0
+                        sourceComponent: Component {
+                            JoystickComponentCalibration {
+                                joystick: page._joystick
+                                onCalibrationCompleted: {
+                                    if (page._vehicle && page._manager && !page._manager.activeJoystickEnabledForActiveVehicle) {
+                                        enableHint.visible = true
+                                    }
+                                }
+                            }
+                        }
+                    }
+                    MOXLabel {
+                        id: enableHint
+                        objectName: "joystickPage_enableHint"
+                        Layout.fillWidth: true
+                        visible: false
+                        wrapMode: Text.WordWrap
+                        text: qsTr("Calibration is complete. Tick Enable to fly the vehicle with this joystick.")
+                    }
+                }
+                MOXGroupBoxTab {
+                    title: qsTr("Buttons")
+                    buttonObjectName: "joystickPage_buttonsTab"
+                    JoystickComponentButtons { joystick: page._joystick; Layout.fillWidth: true }
+                }
+                MOXGroupBoxTab {
+                    title: qsTr("Settings")
+                    buttonObjectName: "joystickPage_settingsTab"
+                    JoystickComponentSettings { joystick: page._joystick; Layout.fillWidth: true }
+                }
+            }
+
+            JoystickComponentButtonMonitor {
+                Layout.fillWidth: true
+                visible: page._joystick !== null
+                joystick: page._joystick
+            }
+        }
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
+
+#include <functional>
+#include <memory>
+
+#include "MOXLoggingCategory.h"
+
+MOX_DECLARE_LOGGING_CATEGORY(RTCMMavlinkLog)
+
+class LinkInterface;
+
+/// One GPS_RTCM_DATA payload: the flags byte and at most 180 data bytes.
+struct GPSRTCMPacket
+{
+    quint8 flags = 0;
+    QByteArray data;
+    bool operator==(const GPSRTCMPacket &) const = default;
+};
+
+/// Carries RTCM correction frames to the vehicles as GPS_RTCM_DATA messages: each frame is cut
+/// into pieces of at most 180 bytes with a fragment id and a sequence id, and every message is
+/// written once on the primary link of every connected vehicle. Nothing is queued or retried.
+/// GUI thread.
+class RTCMMAVLink
+{
+public:
+    static constexpr int kMaxPacketData = 180;
+    static constexpr int kMaxFragments = 4;
+    static constexpr quint8 kComponentId = 190;
+
+    /// Takes one packet; false when it was not written (the rest of the frame is then skipped).
+    using Output = std::function<bool(const GPSRTCMPacket &)>;
+    using OutputsProvider = std::function<QList<Output>()>;
+
+    RTCMMAVLink();
+    ~RTCMMAVLink();
+
+    RTCMMAVLink(const RTCMMAVLink &) = delete;
+    RTCMMAVLink &operator=(const RTCMMAVLink &) = delete;
+
+    /// Writes one frame to every output; gives the data bytes written, summed over the outputs.
+    quint64 send(const QByteArray &frame);
+
+    /// Cuts a frame into packets starting at the sequence counter, which is advanced.
+    static QList<GPSRTCMPacket> packetize(const QByteArray &frame, quint8 &sequence);
+
+    /// The outputs of the vehicles' primary links, taken afresh for every frame: connected,
+    /// not a log replay, each link once.
+    static OutputsProvider vehicleLinkOutputs();
+    /// The output for one link; it holds the link weakly.
+    static Output makeOutput(const std::shared_ptr<LinkInterface> &link);
+
+    void setOutputsProvider(OutputsProvider provider) { _outputsProvider = std::move(provider); }
+    quint64 bytesSubmitted() const { return _bytesSubmitted; }
+    quint8 sequence() const { return _sequence; }
+
+private:
+    OutputsProvider _outputsProvider;
+    quint64 _bytesSubmitted = 0;
+    quint8 _sequence = 0;
+};

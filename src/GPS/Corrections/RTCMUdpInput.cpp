@@ -1,0 +1,167 @@
+#include "RTCMUdpInput.h"
+
+#include "QtRuntimeScheduler.h"
+
+#include <QtNetwork/QNetworkDatagram>
+#include <QtNetwork/QUdpSocket>
+
+MOX_LOGGING_CATEGORY(RTCMUdpInputLog, "GPS.Corrections.RTCMUdpInput")
+
+RTCMUdpInput::RTCMUdpInput(QObject *parent, RuntimeScheduler *scheduler)
+    : QObject(parent)
+    , _scheduler(scheduler ? scheduler : new QtRuntimeScheduler(this))
+{
+    qCDebug(RTCMUdpInputLog) << this;
+}
+
+RTCMUdpInput::~RTCMUdpInput()
+{
+    qCDebug(RTCMUdpInputLog) << this;
+    stop();
+}
+
+quint16 RTCMUdpInput::localPort() const
+{
+    return _socket ? _socket->localPort() : 0;
+}
+
+QString RTCMUdpInput::senderKey(const QHostAddress &address, quint16 port)
+{
+    bool isMapped = false;
+    const quint32 ipv4 = address.toIPv4Address(&isMapped);
+    const QString host = (isMapped && (address.protocol() == QAbstractSocket::IPv6Protocol)) ? QHostAddress(ipv4).toString() : address.toString();
+    return host + QLatin1Char(':') + QString::number(port);
+}
+
+bool RTCMUdpInput::start(quint16 port, QString *errorString)
+{
+    stop();
+    auto *socket = new QUdpSocket(this);
+    if (!socket->bind(QHostAddress::Any, port)) {
+        qCDebug(RTCMUdpInputLog) << "Failed to bind UDP socket on port" << port << ":" << socket->errorString();
+        if (errorString) {
+            *errorString = socket->errorString();
+        }
+        delete socket;
+        return false;
+    }
+    (void) connect(socket, &QUdpSocket::readyRead, this, &RTCMUdpInput::_readDatagrams);
+    (void) connect(socket, &QUdpSocket::errorOccurred, this, [socket]() {
+        qCWarning(RTCMUdpInputLog) << "UDP socket error on port" << socket->localPort() << ":" << socket->errorString();
+    });
+    _socket = socket;
+    qCDebug(RTCMUdpInputLog) << "Listening for RTCM data on UDP port" << socket->localPort();
+    return true;
+}
+
+void RTCMUdpInput::stop()
+{
+    _drainQueued = false;
+    _peers.clear();
+    if (!_socket) {
+        return;
+    }
+    QUdpSocket *socket = std::exchange(_socket, nullptr);
+    qCDebug(RTCMUdpInputLog) << "Stopped listening on UDP port" << socket->localPort();
+    socket->disconnect(this);
+    socket->close();
+    socket->deleteLater();
+}
+
+std::shared_ptr<RTCMUdpInput::PeerParser> RTCMUdpInput::_peerFor(const QString &key, qint64 nowMs)
+{
+    for (auto it = _peers.begin(); it != _peers.end();) {
+        const qint64 lastSeen = it.value()->lastSeenMs;
+        if ((lastSeen > 0) && (lastSeen <= nowMs) && ((nowMs - lastSeen) >= kPeerTimeoutMs)) {
+            it = _peers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    std::shared_ptr<PeerParser> peer = _peers.value(key);
+    if (!peer) {
+        if (_peers.size() >= kMaxPeers) {
+            auto oldest = _peers.begin();
+            for (auto it = _peers.begin(); it != _peers.end(); ++it) {
+                if (it.value()->lastSeenMs < oldest.value()->lastSeenMs) {
+                    oldest = it;
+                }
+            }
+            _peers.erase(oldest);
+        }
+        peer = std::make_shared<PeerParser>();
+        _peers.insert(key, peer);
+    }
+    peer->lastSeenMs = nowMs;
+    return peer;
+}
+
+bool RTCMUdpInput::_feed(PeerParser &peer, const QString &key, const QByteArray &bytes, qint64 nowMs, const QUdpSocket *socket,
+                         int &found, int &dropped)
+{
+    bool stillListening = true;
+    peer.decoder.parse(bytes, nowMs, [&](const RTCMDecodedFrame &frame) {
+        if (frame.valid) {
+            ++found;
+            emit frameReceived(key, frame.data, frame.receivedAtMs);
+        } else {
+            ++dropped;
+            ++_framesDropped;
+        }
+        stillListening = (_socket == socket);
+        return stillListening;
+    });
+    return stillListening;
+}
+
+void RTCMUdpInput::_readDatagrams()
+{
+    QUdpSocket *const socket = _socket;
+    if (!socket) {
+        return;
+    }
+    int datagrams = 0;
+    qint64 bytes = 0;
+    while (socket->hasPendingDatagrams() && (datagrams < kMaxDatagramsPerPass) && (bytes < kMaxBytesPerPass)) {
+        const QNetworkDatagram datagram = socket->receiveDatagram();
+        if (!datagram.isValid()) {
+            break;
+        }
+        ++datagrams;
+        bytes += datagram.data().size();
+        if (datagram.data().isEmpty()) {
+            continue;
+        }
+        if (!_expectedSender.isNull() && !datagram.senderAddress().isEqual(_expectedSender, QHostAddress::ConvertV4MappedToIPv4)) {
+            ++_datagramsRefused;
+            continue;
+        }
+        // One clock for every timestamp: the scheduler's, the one the correction manager ages
+        // sources with, so a frame can never look as if it came from the future.
+        const qint64 nowMs = _scheduler->nowUs() / 1000;
+        const QString key = senderKey(datagram.senderAddress(), static_cast<quint16>(datagram.senderPort()));
+        const std::shared_ptr<PeerParser> peer = _peerFor(key, nowMs);
+        int found = 0;
+        int dropped = 0;
+        // The parser is held by the shared pointer while a receiver may restart the input.
+        if (!_feed(*peer, key, datagram.data(), nowMs, socket, found, dropped)) {
+            return;
+        }
+        qCDebug(RTCMUdpInputLog) << "Datagram" << datagram.data().size() << "bytes -" << "framesFound:" << found << "framesDropped:" << dropped;
+        if (_socket != socket) {
+            return;
+        }
+    }
+
+    if (_socket && _socket->hasPendingDatagrams() && !_drainQueued) {
+        _drainQueued = true;
+        const QPointer<QUdpSocket> guarded(_socket);
+        QMetaObject::invokeMethod(this, [this, guarded]() {
+            if (guarded && (guarded == _socket)) {
+                _drainQueued = false;
+                _readDatagrams();
+            }
+        }, Qt::QueuedConnection);
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// Calibrates a joystick or gamepad attached to the station: feeds its raw axis values to the
+// calibration engine and stores the result in the joystick's own settings.
+
+#include "RemoteControlCalibrationController.h"
+
+#include <QtCore/QPointer>
+
+class Joystick;
+
+MOX_DECLARE_LOGGING_CATEGORY(JoystickConfigControllerLog)
+
+class JoystickConfigController : public RemoteControlCalibrationController
+{
+    Q_OBJECT
+    Q_PROPERTY(Joystick *joystick READ joystick WRITE _setJoystick NOTIFY joystickChanged)
+    Q_PROPERTY(bool pitchExtensionEnabled READ pitchExtensionEnabled NOTIFY pitchExtensionEnabledChanged)
+    Q_PROPERTY(bool rollExtensionEnabled READ rollExtensionEnabled NOTIFY rollExtensionEnabledChanged)
+
+public:
+    explicit JoystickConfigController(QObject *parent = nullptr);
+    ~JoystickConfigController() override;
+
+    Joystick *joystick() const { return _joystick; }
+    bool pitchExtensionEnabled() const { return _stickFunctionEnabled(stickFunctionPitchExtension); }
+    bool rollExtensionEnabled() const { return _stickFunctionEnabled(stickFunctionRollExtension); }
+
+    Q_INVOKABLE void start() override;
+
+    static void registerQmlType();
+
+signals:
+    void joystickChanged(Joystick *joystick);
+    void pitchExtensionEnabledChanged(bool enabled);
+    void rollExtensionEnabledChanged(bool enabled);
+    /// An additional axis (1-6) was switched on or off in the joystick's settings.
+    void additionalAxisEnabledChanged(int axis, bool enabled);
+
+private slots:
+    void _setJoystick(Joystick *joystick);
+
+protected:
+    bool _stickFunctionEnabled(StickFunction function) const override;
+    void _saveStoredCalibrationValues() override;
+    void _readStoredCalibrationValues() override;
+
+private:
+    QPointer<Joystick> _joystick;
+};

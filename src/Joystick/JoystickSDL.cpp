@@ -1,0 +1,649 @@
+#include "JoystickSDL.h"
+
+#include "SDLJoystick.h"
+
+#include <QtCore/QSet>
+
+#include <SDL2/SDL.h>
+
+MOX_LOGGING_CATEGORY(JoystickSDLLog, "Joystick.JoystickSDL")
+
+namespace JoystickSDLDetail {
+
+QMap<QString, Joystick *> &discoveryCache()
+{
+    static QMap<QString, Joystick *> cache;
+    return cache;
+}
+
+int deviceIndexForInstance(int instanceId)
+{
+    const int count = SDL_NumJoysticks();
+    for (int index = 0; index < count; ++index) {
+        if (SDL_JoystickGetDeviceInstanceID(index) == instanceId) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+QString guidText(SDL_JoystickGUID guid)
+{
+    char text[64] = {};
+    SDL_JoystickGetGUIDString(guid, text, int(sizeof(text)));
+    return QString::fromLatin1(text);
+}
+
+} // namespace JoystickSDLDetail
+
+using JoystickSDLDetail::deviceIndexForInstance;
+
+JoystickSDL::JoystickSDL(const QString &name, const QList<int> &gamepadAxes, const QList<int> &nonGamepadAxes, int buttonCount,
+                         int hatCount, int instanceId, QObject *parent)
+    : Joystick(name, int(gamepadAxes.size() + nonGamepadAxes.size()), std::max(0, buttonCount), std::max(0, hatCount), parent)
+    , _instanceId(instanceId)
+    , _gamepadAxes(gamepadAxes)
+    , _nonGamepadAxes(nonGamepadAxes)
+{
+    qCDebug(JoystickSDLLog) << "Created" << name << "instance" << instanceId;
+}
+
+JoystickSDL::~JoystickSDL()
+{
+    qCDebug(JoystickSDLLog) << "Destroying" << name();
+    // The polling thread reads through this object's primitives: end it before they go away.
+    stop();
+}
+
+void JoystickSDL::clearDiscoveryCache()
+{
+    JoystickSDLDetail::discoveryCache().clear();
+}
+
+QMap<QString, Joystick *> JoystickSDL::discover()
+{
+    QMap<QString, Joystick *> &cache = JoystickSDLDetail::discoveryCache();
+    QMap<QString, Joystick *> result;
+    qCDebug(JoystickSDLLog) << "Discovering joysticks";
+    QMutexLocker locker(&SDLJoystick::lock());
+    SDL_PumpEvents();
+    SDL_JoystickUpdate();
+    SDL_LockJoysticks();
+    const int count = SDL_NumJoysticks();
+    if (count < 0) {
+        qCWarning(JoystickSDLLog) << "SDL_GetJoysticks failed:" << SDL_GetError();
+        SDL_UnlockJoysticks();
+        // The manager releases every joystick of the previous result; the cache must not keep them.
+        cache.clear();
+        return result;
+    }
+    qCDebug(JoystickSDLLog) << "SDL_GetJoysticks returned" << count << "joysticks";
+    for (int index = 0; index < count; ++index) {
+        const int id = SDL_JoystickGetDeviceInstanceID(index);
+        qCDebug(JoystickSDLLog) << "  [" << index << "] ID:" << id << "Name:" << SDL_JoystickNameForIndex(index)
+                                << "IsGamepad:" << bool(SDL_IsGameController(index));
+    }
+
+    for (int index = 0; index < count; ++index) {
+        const int id = SDL_JoystickGetDeviceInstanceID(index);
+        QString baseName;
+        if (SDL_IsGameController(index)) {
+            baseName = QString::fromUtf8(SDL_GameControllerNameForIndex(index));
+        }
+        if (baseName.isEmpty()) {
+            baseName = QString::fromUtf8(SDL_JoystickNameForIndex(index));
+        }
+        if (baseName.isEmpty()) {
+            baseName = QStringLiteral("Joystick %1").arg(id);
+        }
+
+        // Reuse by instance id
+        bool reused = false;
+        for (auto it = cache.begin(); it != cache.end(); ++it) {
+            auto *const sdl = qobject_cast<JoystickSDL *>(it.value());
+            if (!sdl || sdl->instanceId() != id) {
+                continue;
+            }
+            if (sdl->name() == baseName && !result.contains(it.key())) {
+                result.insert(it.key(), sdl);
+                reused = true;
+            } else {
+                sdl->deleteLater();
+            }
+            cache.erase(it);
+            break;
+        }
+        if (reused) {
+            continue;
+        }
+        // Reuse by name: the same device plugged in again before a discovery saw it go.
+        if (cache.contains(baseName) && !result.contains(baseName)) {
+            Joystick *const joystick = cache.take(baseName);
+            if (auto *const sdl = qobject_cast<JoystickSDL *>(joystick)) {
+                sdl->setInstanceId(id);
+            }
+            result.insert(baseName, joystick);
+            continue;
+        }
+
+        QString displayName = baseName;
+        for (int n = 2; result.contains(displayName) || cache.contains(displayName); ++n) {
+            displayName = QStringLiteral("%1 #%2").arg(baseName).arg(n);
+        }
+
+        QList<int> gamepadAxes;
+        QSet<int> boundAxes;
+        bool haveBindings = false;
+        if (SDL_IsGameController(index)) {
+            SDL_GameController *const gamepad = SDL_GameControllerOpen(index);
+            if (!gamepad) {
+                qCWarning(JoystickSDLLog) << "Failed to open gamepad" << id << SDL_GetError();
+                continue;
+            }
+            for (int axis = 0; axis < SDL_CONTROLLER_AXIS_MAX; ++axis) {
+                if (SDL_GameControllerHasAxis(gamepad, SDL_GameControllerAxis(axis))) {
+                    gamepadAxes.append(axis);
+                }
+                const SDL_GameControllerButtonBind bind = SDL_GameControllerGetBindForAxis(gamepad, SDL_GameControllerAxis(axis));
+                if (bind.bindType == SDL_CONTROLLER_BINDTYPE_AXIS) {
+                    boundAxes.insert(bind.value.axis);
+                }
+            }
+            haveBindings = true;
+            SDL_GameControllerClose(gamepad);
+        }
+        SDL_Joystick *const joystick = SDL_JoystickOpen(index);
+        if (!joystick) {
+            qCWarning(JoystickSDLLog) << "Failed to open joystick" << id << SDL_GetError();
+            continue;
+        }
+        QList<int> nonGamepadAxes;
+        const int rawAxes = SDL_JoystickNumAxes(joystick);
+        for (int axis = 0; axis < rawAxes; ++axis) {
+            if (!haveBindings || !boundAxes.contains(axis)) {
+                nonGamepadAxes.append(axis);
+            }
+        }
+        const int buttons = std::max(0, SDL_JoystickNumButtons(joystick));
+        const int hats = std::max(0, SDL_JoystickNumHats(joystick));
+        SDL_JoystickClose(joystick);
+
+        qCDebug(JoystickSDLLog) << "Creating JoystickSDL for" << displayName << "jid:" << id;
+        result.insert(displayName, new JoystickSDL(displayName, gamepadAxes, nonGamepadAxes, buttons, hats, id));
+    }
+
+    qCDebug(JoystickSDLLog) << "Discovered" << result.size() << "joysticks:";
+    for (auto it = result.cbegin(); it != result.cend(); ++it) {
+        qCDebug(JoystickSDLLog) << "  " << it.key() << "instanceId:" << static_cast<JoystickSDL *>(it.value())->instanceId();
+    }
+    for (Joystick *const stale : std::as_const(cache)) {
+        stale->deleteLater();
+    }
+    cache = result;
+    SDL_UnlockJoysticks();
+    return result;
+}
+
+int JoystickSDL::_deviceIndex() const
+{
+    return deviceIndexForInstance(_instanceId.load());
+}
+
+bool JoystickSDL::isGamepad() const
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    const int index = _deviceIndex();
+    return index >= 0 && SDL_IsGameController(index);
+}
+
+bool JoystickSDL::_open()
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    const int index = _deviceIndex();
+    if (index < 0) {
+        qCWarning(JoystickSDLLog) << "SDL_JoystickOpen failed:" << "device" << name() << "is not connected";
+        return false;
+    }
+    if (SDL_IsGameController(index)) {
+        _gamepad = SDL_GameControllerOpen(index);
+        if (!_gamepad) {
+            qCWarning(JoystickSDLLog) << "SDL_OpenGamepad failed:" << SDL_GetError();
+            return false;
+        }
+        _joystick = SDL_GameControllerGetJoystick(_gamepad);
+    } else {
+        _joystick = SDL_JoystickOpen(index);
+    }
+    if (!_joystick) {
+        qCWarning(JoystickSDLLog) << "SDL_JoystickOpen failed:" << SDL_GetError();
+        if (_gamepad) {
+            SDL_GameControllerClose(_gamepad);
+            _gamepad = nullptr;
+        }
+        return false;
+    }
+    qCDebug(JoystickSDLLog) << "Opened" << SDL_JoystickName(_joystick) << "joystick at" << static_cast<void *>(_joystick);
+    return true;
+}
+
+void JoystickSDL::_close()
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    if (!_joystick) {
+        qCWarning(JoystickSDLLog) << "Attempt to close null joystick!";
+        return;
+    }
+    qCDebug(JoystickSDLLog) << "Closing joystick" << name() << "at" << static_cast<void *>(_joystick);
+    if (_gamepad) {
+        SDL_GameControllerClose(_gamepad);
+    } else {
+        SDL_JoystickClose(_joystick);
+    }
+    _joystick = nullptr;
+    _gamepad = nullptr;
+}
+
+bool JoystickSDL::_update()
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    if (_joystick && SDL_JoystickGetAttached(_joystick)) {
+        if (_gamepad) {
+            SDL_GameControllerUpdate();
+        } else {
+            SDL_JoystickUpdate();
+        }
+        return true;
+    }
+    qCWarning(JoystickSDLLog) << "Joystick disconnected during update:" << name();
+    return false;
+}
+
+bool JoystickSDL::_readButton(int button)
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    if (_gamepad && button >= 0 && button < SDL_CONTROLLER_BUTTON_MAX) {
+        return SDL_GameControllerGetButton(_gamepad, SDL_GameControllerButton(button)) == 1;
+    }
+    if (_joystick && button >= 0 && button < SDL_JoystickNumButtons(_joystick)) {
+        return SDL_JoystickGetButton(_joystick, button) == 1;
+    }
+    return false;
+}
+
+int JoystickSDL::_readAxis(int axis)
+{
+    if (axis < 0) {
+        return 0;
+    }
+    QMutexLocker locker(&SDLJoystick::lock());
+    if (_gamepad) {
+        if (axis < _gamepadAxes.size()) {
+            return int(SDL_GameControllerGetAxis(_gamepad, SDL_GameControllerAxis(_gamepadAxes.at(axis))));
+        }
+        const int rawPosition = axis - int(_gamepadAxes.size());
+        if (rawPosition < _nonGamepadAxes.size() && _joystick) {
+            return int(SDL_JoystickGetAxis(_joystick, _nonGamepadAxes.at(rawPosition)));
+        }
+        return 0;
+    }
+    return _joystick ? int(SDL_JoystickGetAxis(_joystick, axis)) : 0;
+}
+
+bool JoystickSDL::_readHatDirection(int hat, int direction)
+{
+    static constexpr Uint8 bits[4] = {SDL_HAT_UP, SDL_HAT_DOWN, SDL_HAT_LEFT, SDL_HAT_RIGHT};
+    if (direction < 0 || direction > 3) {
+        return false;
+    }
+    QMutexLocker locker(&SDLJoystick::lock());
+    return _joystick && (SDL_JoystickGetHat(_joystick, hat) & bits[direction]) != 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Device features
+
+_SDL_Joystick *JoystickSDL::_queryJoystick(bool &temporary) const
+{
+    temporary = false;
+    if (SDL_Joystick *const open = SDL_JoystickFromInstanceID(_instanceId.load())) {
+        return open;
+    }
+    const int index = _deviceIndex();
+    if (index < 0) {
+        return nullptr;
+    }
+    temporary = true;
+    return SDL_JoystickOpen(index);
+}
+
+namespace JoystickSDLDetail {
+
+// Runs a query on an open handle of the device, opened only for the query when polling has not.
+template<typename Result, typename Query>
+Result withJoystick(const JoystickSDL *joystick, SDL_Joystick *handle, bool temporary, Result fallback, Query query)
+{
+    Q_UNUSED(joystick)
+    if (!handle) {
+        return fallback;
+    }
+    Result result = query(handle);
+    if (temporary) {
+        SDL_JoystickClose(handle);
+    }
+    return result;
+}
+
+} // namespace JoystickSDLDetail
+
+#define MOX_SDL_QUERY(Type, fallback, body) \
+    QMutexLocker locker(&SDLJoystick::lock()); \
+    bool temporary = false; \
+    SDL_Joystick *const handle = _queryJoystick(temporary); \
+    return JoystickSDLDetail::withJoystick<Type>(this, handle, temporary, fallback, [&](SDL_Joystick *j) -> Type { body; })
+
+QString JoystickSDL::guid() const
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    const int index = _deviceIndex();
+    return index >= 0 ? JoystickSDLDetail::guidText(SDL_JoystickGetDeviceGUID(index)) : QString();
+}
+
+quint16 JoystickSDL::vendorId() const
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    const int index = _deviceIndex();
+    return index >= 0 ? SDL_JoystickGetDeviceVendor(index) : 0;
+}
+
+quint16 JoystickSDL::productId() const
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    const int index = _deviceIndex();
+    return index >= 0 ? SDL_JoystickGetDeviceProduct(index) : 0;
+}
+
+bool JoystickSDL::isVirtual() const
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    const int index = _deviceIndex();
+    return index >= 0 && SDL_JoystickIsVirtual(index);
+}
+
+QString JoystickSDL::path() const
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    const int index = _deviceIndex();
+    const char *const devicePath = index >= 0 ? SDL_JoystickPathForIndex(index) : nullptr;
+    return devicePath ? QString::fromUtf8(devicePath) : QString();
+}
+
+QString JoystickSDL::deviceType() const
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    const int index = _deviceIndex();
+    switch (index >= 0 ? SDL_JoystickGetDeviceType(index) : SDL_JOYSTICK_TYPE_UNKNOWN) {
+    case SDL_JOYSTICK_TYPE_GAMECONTROLLER: return QStringLiteral("Gamepad");
+    case SDL_JOYSTICK_TYPE_WHEEL: return QStringLiteral("Wheel");
+    case SDL_JOYSTICK_TYPE_ARCADE_STICK: return QStringLiteral("Arcade Stick");
+    case SDL_JOYSTICK_TYPE_FLIGHT_STICK: return QStringLiteral("Flight Stick");
+    case SDL_JOYSTICK_TYPE_DANCE_PAD: return QStringLiteral("Dance Pad");
+    case SDL_JOYSTICK_TYPE_GUITAR: return QStringLiteral("Guitar");
+    case SDL_JOYSTICK_TYPE_DRUM_KIT: return QStringLiteral("Drum Kit");
+    case SDL_JOYSTICK_TYPE_ARCADE_PAD: return QStringLiteral("Arcade Pad");
+    case SDL_JOYSTICK_TYPE_THROTTLE: return QStringLiteral("Throttle");
+    default: break;
+    }
+    return QStringLiteral("Unknown");
+}
+
+QString JoystickSDL::gamepadType() const
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    const int index = _deviceIndex();
+    if (index < 0 || !SDL_IsGameController(index)) {
+        return {};
+    }
+    switch (SDL_GameControllerTypeForIndex(index)) {
+    case SDL_CONTROLLER_TYPE_XBOX360: return QStringLiteral("Xbox 360");
+    case SDL_CONTROLLER_TYPE_XBOXONE: return QStringLiteral("Xbox One");
+    case SDL_CONTROLLER_TYPE_PS3: return QStringLiteral("PS3");
+    case SDL_CONTROLLER_TYPE_PS4: return QStringLiteral("PS4");
+    case SDL_CONTROLLER_TYPE_PS5: return QStringLiteral("PS5");
+    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO: return QStringLiteral("Switch Pro");
+    case SDL_CONTROLLER_TYPE_GOOGLE_STADIA: return QStringLiteral("Stadia");
+    case SDL_CONTROLLER_TYPE_AMAZON_LUNA: return QStringLiteral("Luna");
+    case SDL_CONTROLLER_TYPE_VIRTUAL: return QStringLiteral("Virtual");
+    default: break;
+    }
+    return QStringLiteral("Standard");
+}
+
+QString JoystickSDL::serial() const
+{
+    MOX_SDL_QUERY(QString, QString(), const char *s = SDL_JoystickGetSerial(j); return s ? QString::fromUtf8(s) : QString());
+}
+
+quint16 JoystickSDL::firmwareVersion() const
+{
+    MOX_SDL_QUERY(quint16, quint16(0), return SDL_JoystickGetFirmwareVersion(j));
+}
+
+int JoystickSDL::playerIndex() const
+{
+    MOX_SDL_QUERY(int, -1, return SDL_JoystickGetPlayerIndex(j));
+}
+
+void JoystickSDL::setPlayerIndex(int index)
+{
+    {
+        QMutexLocker locker(&SDLJoystick::lock());
+        bool temporary = false;
+        SDL_Joystick *const handle = _queryJoystick(temporary);
+        if (!handle) {
+            return;
+        }
+        SDL_JoystickSetPlayerIndex(handle, index);
+        if (temporary) {
+            SDL_JoystickClose(handle);
+        }
+    }
+    emit playerIndexChanged();
+}
+
+int JoystickSDL::batteryPercent() const
+{
+    // SDL 2 reports a level, not a percentage: each level stands for the middle of its band.
+    MOX_SDL_QUERY(int, -1, switch (SDL_JoystickCurrentPowerLevel(j)) {
+        case SDL_JOYSTICK_POWER_EMPTY: return 5;
+        case SDL_JOYSTICK_POWER_LOW: return 20;
+        case SDL_JOYSTICK_POWER_MEDIUM: return 70;
+        case SDL_JOYSTICK_POWER_FULL: return 100;
+        default: return -1;
+    });
+}
+
+QString JoystickSDL::powerState() const
+{
+    MOX_SDL_QUERY(QString, QString(), switch (SDL_JoystickCurrentPowerLevel(j)) {
+        case SDL_JOYSTICK_POWER_WIRED: return QStringLiteral("Wired");
+        case SDL_JOYSTICK_POWER_UNKNOWN: return QStringLiteral("Unknown");
+        default: return QStringLiteral("On Battery");
+    });
+}
+
+bool JoystickSDL::hasRumble() const
+{
+    MOX_SDL_QUERY(bool, false, return SDL_JoystickHasRumble(j) == SDL_TRUE);
+}
+
+bool JoystickSDL::hasRumbleTriggers() const
+{
+    MOX_SDL_QUERY(bool, false, return SDL_JoystickHasRumbleTriggers(j) == SDL_TRUE);
+}
+
+bool JoystickSDL::hasLED() const
+{
+    MOX_SDL_QUERY(bool, false, return SDL_JoystickHasLED(j) == SDL_TRUE);
+}
+
+void JoystickSDL::rumble(quint16 lowFreq, quint16 highFreq, uint durationMs)
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    if (SDL_Joystick *const handle = SDL_JoystickFromInstanceID(_instanceId.load())) {
+        (void) SDL_JoystickRumble(handle, lowFreq, highFreq, durationMs);
+    }
+}
+
+void JoystickSDL::rumbleTriggers(quint16 left, quint16 right, uint durationMs)
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    if (SDL_Joystick *const handle = SDL_JoystickFromInstanceID(_instanceId.load())) {
+        (void) SDL_JoystickRumbleTriggers(handle, left, right, durationMs);
+    }
+}
+
+void JoystickSDL::setLED(quint8 red, quint8 green, quint8 blue)
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    if (SDL_Joystick *const handle = SDL_JoystickFromInstanceID(_instanceId.load())) {
+        (void) SDL_JoystickSetLED(handle, red, green, blue);
+    }
+}
+
+QString JoystickSDL::axisLabel(int axis) const
+{
+    if (axis >= 0 && axis < _gamepadAxes.size()) {
+        const char *const text = SDL_GameControllerGetStringForAxis(SDL_GameControllerAxis(_gamepadAxes.at(axis)));
+        return text ? QString::fromLatin1(text) : QString();
+    }
+    return (axis >= 0 && axis < axisCount()) ? QStringLiteral("Axis %1").arg(axis) : QString();
+}
+
+QString JoystickSDL::buttonLabel(int button) const
+{
+    if (isGamepad() && button >= 0 && button < SDL_CONTROLLER_BUTTON_MAX) {
+        const char *const text = SDL_GameControllerGetStringForButton(SDL_GameControllerButton(button));
+        return text ? QString::fromLatin1(text) : QString();
+    }
+    return (button >= 0 && button < buttonCount()) ? QStringLiteral("Button %1").arg(button) : QString();
+}
+
+QString JoystickSDL::getMapping() const
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    const int index = _deviceIndex();
+    char *const mapping = index >= 0 ? SDL_GameControllerMappingForDeviceIndex(index) : nullptr;
+    const QString text = mapping ? QString::fromUtf8(mapping) : QString();
+    SDL_free(mapping);
+    return text;
+}
+
+bool JoystickSDL::addMapping(const QString &mapping)
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    const int result = SDL_GameControllerAddMapping(mapping.toUtf8().constData());
+    if (result < 0) {
+        qCWarning(JoystickSDLLog) << "Couldn't add gamepad mapping:" << SDL_GetError();
+    }
+    return result >= 0;
+}
+
+QVariantMap JoystickSDL::getAxisBinding(int axis) const
+{
+    if (axis < 0 || axis >= _gamepadAxes.size()) {
+        return {};
+    }
+    QMutexLocker locker(&SDLJoystick::lock());
+    SDL_GameController *const gamepad = SDL_GameControllerFromInstanceID(_instanceId.load());
+    if (!gamepad) {
+        return {};
+    }
+    const SDL_GameControllerButtonBind bind = SDL_GameControllerGetBindForAxis(gamepad, SDL_GameControllerAxis(_gamepadAxes.at(axis)));
+    QVariantMap map;
+    map.insert(QStringLiteral("type"), int(bind.bindType));
+    map.insert(QStringLiteral("axis"), bind.value.axis);
+    return map;
+}
+
+QVariantMap JoystickSDL::getButtonBinding(int button) const
+{
+    if (button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX) {
+        return {};
+    }
+    QMutexLocker locker(&SDLJoystick::lock());
+    SDL_GameController *const gamepad = SDL_GameControllerFromInstanceID(_instanceId.load());
+    if (!gamepad) {
+        return {};
+    }
+    const SDL_GameControllerButtonBind bind = SDL_GameControllerGetBindForButton(gamepad, SDL_GameControllerButton(button));
+    QVariantMap map;
+    map.insert(QStringLiteral("type"), int(bind.bindType));
+    map.insert(QStringLiteral("button"), bind.value.button);
+    return map;
+}
+
+bool JoystickSDL::hasButton(int button) const
+{
+    if (!isGamepad()) {
+        return button >= 0 && button < buttonCount();
+    }
+    QMutexLocker locker(&SDLJoystick::lock());
+    SDL_GameController *const gamepad = SDL_GameControllerFromInstanceID(_instanceId.load());
+    return gamepad && button >= 0 && button < SDL_CONTROLLER_BUTTON_MAX && SDL_GameControllerHasButton(gamepad, SDL_GameControllerButton(button));
+}
+
+bool JoystickSDL::hasAxis(int axis) const
+{
+    return axis >= 0 && axis < axisCount();
+}
+
+bool JoystickSDL::setVirtualAxis(int axis, int value)
+{
+    if (!isVirtual()) {
+        return false;
+    }
+    QMutexLocker locker(&SDLJoystick::lock());
+    SDL_Joystick *const handle = SDL_JoystickFromInstanceID(_instanceId.load());
+    return handle && SDL_JoystickSetVirtualAxis(handle, axis, Sint16(std::clamp(value, -32768, 32767))) == 0;
+}
+
+bool JoystickSDL::setVirtualButton(int button, bool down)
+{
+    if (!isVirtual()) {
+        return false;
+    }
+    QMutexLocker locker(&SDLJoystick::lock());
+    SDL_Joystick *const handle = SDL_JoystickFromInstanceID(_instanceId.load());
+    return handle && SDL_JoystickSetVirtualButton(handle, button, down ? SDL_PRESSED : SDL_RELEASED) == 0;
+}
+
+bool JoystickSDL::setVirtualHat(int hat, quint8 value)
+{
+    if (!isVirtual()) {
+        return false;
+    }
+    QMutexLocker locker(&SDLJoystick::lock());
+    SDL_Joystick *const handle = SDL_JoystickFromInstanceID(_instanceId.load());
+    return handle && SDL_JoystickSetVirtualHat(handle, hat, value) == 0;
+}
+
+void JoystickSDL::storeSensorReading(bool gyroscope, const QVector3D &data)
+{
+    if (gyroscope) {
+        _gyroData = data;
+        (void) _gyroDataValid.exchange(true);
+    } else {
+        _accelData = data;
+        (void) _accelDataValid.exchange(true);
+    }
+}
+
+QVector3D JoystickSDL::gyroscopeData() const
+{
+    return _gyroDataValid ? _gyroData : QVector3D();
+}
+
+QVector3D JoystickSDL::accelerometerData() const
+{
+    return _accelDataValid ? _accelData : QVector3D();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QtCore/QMap>
+
+#include <atomic>
+
+#include "Joystick.h"
+
+struct _SDL_Joystick;
+struct _SDL_GameController;
+
+MOX_DECLARE_LOGGING_CATEGORY(JoystickSDLLog)
+
+/// A joystick or gamepad read through SDL. A device with a gamepad mapping is read through the
+/// game controller layer (standard stick, trigger and button layout); raw axes the mapping does
+/// not use follow the gamepad axes. Any other device is read as a plain joystick.
+class JoystickSDL : public Joystick
+{
+    Q_OBJECT
+
+public:
+    JoystickSDL(const QString &name, const QList<int> &gamepadAxes, const QList<int> &nonGamepadAxes, int buttonCount, int hatCount,
+                int instanceId, QObject *parent = nullptr);
+    ~JoystickSDL() override;
+
+    /// Enumerates the connected devices under unique display names; the caller owns the result.
+    static QMap<QString, Joystick *> discover();
+    /// Forgets the previous discovery's objects (the manager has released them).
+    static void clearDiscoveryCache();
+
+    int instanceId() const { return _instanceId.load(); }
+    const QList<int> &gamepadAxes() const { return _gamepadAxes; }
+    const QList<int> &nonGamepadAxes() const { return _nonGamepadAxes; }
+
+    bool requiresCalibration() const override { return !isGamepad(); }
+    bool isGamepad() const override;
+    QString guid() const override;
+    quint16 vendorId() const override;
+    quint16 productId() const override;
+    quint16 firmwareVersion() const override;
+    QString serial() const override;
+    QString deviceType() const override;
+    QString gamepadType() const override;
+    QString path() const override;
+    bool isVirtual() const override;
+    int playerIndex() const override;
+    void setPlayerIndex(int index) override;
+    int batteryPercent() const override;
+    QString powerState() const override;
+    bool hasRumble() const override;
+    bool hasRumbleTriggers() const override;
+    bool hasLED() const override;
+    void rumble(quint16 lowFreq, quint16 highFreq, uint durationMs) override;
+    void rumbleTriggers(quint16 left, quint16 right, uint durationMs) override;
+    void setLED(quint8 red, quint8 green, quint8 blue) override;
+    QString axisLabel(int axis) const override;
+    QString buttonLabel(int button) const override;
+    QString getMapping() const override;
+    bool addMapping(const QString &mapping) override;
+    QVariantMap getAxisBinding(int axis) const override;
+    QVariantMap getButtonBinding(int button) const override;
+    bool hasButton(int button) const override;
+    bool hasAxis(int axis) const override;
+    bool setVirtualAxis(int axis, int value) override;
+    bool setVirtualButton(int button, bool down) override;
+    bool setVirtualHat(int hat, quint8 value) override;
+    QVector3D gyroscopeData() const override;
+    QVector3D accelerometerData() const override;
+
+    void storeSensorReading(bool gyroscope, const QVector3D &data);
+    void setInstanceId(int id) { _instanceId = id; }
+
+protected:
+    bool _open() override;
+    void _close() override;
+    bool _update() override;
+    bool _readButton(int button) override;
+    int _readAxis(int axis) override;
+    bool _readHatDirection(int hat, int direction) override;
+
+private:
+    /// SDL's device index of this instance, or -1 when it is not connected.
+    int _deviceIndex() const;
+    /// An open handle for queries (the polling handle or a short-lived one); call under the lock.
+    _SDL_Joystick *_queryJoystick(bool &temporary) const;
+
+    std::atomic<int> _instanceId;
+    const QList<int> _gamepadAxes;
+    const QList<int> _nonGamepadAxes;
+    _SDL_Joystick *_joystick = nullptr;
+    _SDL_GameController *_gamepad = nullptr;
+
+    QVector3D _gyroData;
+    QVector3D _accelData;
+    std::atomic<bool> _gyroDataValid{false};
+    std::atomic<bool> _accelDataValid{false};
+};

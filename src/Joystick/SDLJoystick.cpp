@@ -1,0 +1,211 @@
+#include "SDLJoystick.h"
+
+#include "JoystickManager.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QStringList>
+
+#include <algorithm>
+
+#include <SDL2/SDL.h>
+
+MOX_LOGGING_CATEGORY(SDLJoystickLog, "mox.utilities.sdl.joystick")
+
+namespace SDLJoystickDetail {
+
+bool initialized = false;
+
+constexpr Uint32 subsystems = SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
+
+// Hints by name: SDL keeps hints it does not know, so newer ones cost nothing here.
+const char *const hints[] = {
+    "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "SDL_JOYSTICK_HIDAPI_STEAM", "SDL_JOYSTICK_HIDAPI_STEAMDECK",
+    "SDL_JOYSTICK_HIDAPI", "SDL_JOYSTICK_HIDAPI_PS4", "SDL_JOYSTICK_HIDAPI_PS5", "SDL_JOYSTICK_HIDAPI_PS5_PLAYER_LED",
+    "SDL_JOYSTICK_HIDAPI_XBOX", "SDL_JOYSTICK_HIDAPI_XBOX_360", "SDL_JOYSTICK_HIDAPI_XBOX_360_WIRELESS",
+    "SDL_JOYSTICK_HIDAPI_JOY_CONS", "SDL_JOYSTICK_HIDAPI_SWITCH", "SDL_JOYSTICK_HIDAPI_SWITCH_HOME_LED",
+    "SDL_JOYSTICK_HIDAPI_WII", "SDL_JOYSTICK_HIDAPI_WII_PLAYER_LED", "SDL_JOYSTICK_HIDAPI_GAMECUBE",
+    "SDL_JOYSTICK_HIDAPI_8BITDO", "SDL_JOYSTICK_HIDAPI_FLYDIGI", "SDL_JOYSTICK_HIDAPI_LUNA", "SDL_JOYSTICK_HIDAPI_STADIA",
+    "SDL_GAMECONTROLLER_SENSOR_FUSION", "SDL_JOYSTICK_RAWINPUT", "SDL_JOYSTICK_THREAD", "SDL_JOYSTICK_ENHANCED_REPORTS",
+};
+
+void post(const char *method)
+{
+    if (JoystickManager *const manager = JoystickManager::instanceIfExists()) {
+        (void) QMetaObject::invokeMethod(manager, method, Qt::QueuedConnection);
+    }
+}
+
+} // namespace SDLJoystickDetail
+
+QRecursiveMutex &SDLJoystick::lock()
+{
+    static QRecursiveMutex sdlLock;
+    return sdlLock;
+}
+
+bool SDLJoystick::isInitialized()
+{
+    return SDLJoystickDetail::initialized;
+}
+
+bool SDLJoystick::init()
+{
+    QMutexLocker locker(&lock());
+    if (SDLJoystickDetail::initialized) {
+        return true;
+    }
+    qCDebug(SDLJoystickLog) << "Initializing SDL joystick subsystem";
+    if (qEnvironmentVariableIsSet("MOX_JOYSTICK_FAIL_SDL_INIT")) {
+        // Lets tests and users check the station without a working joystick subsystem.
+        qCWarning(SDLJoystickLog) << "Failed to initialize SDL:" << "disabled by MOX_JOYSTICK_FAIL_SDL_INIT";
+        return false;
+    }
+    for (const char *const hint : SDLJoystickDetail::hints) {
+        (void) SDL_SetHint(hint, "1");
+    }
+    if (SDL_InitSubSystem(SDLJoystickDetail::subsystems) != 0) {
+        qCWarning(SDLJoystickLog) << "Failed to initialize SDL:" << SDL_GetError();
+        return false;
+    }
+    SDLJoystickDetail::initialized = true;
+    // Device state is read by polling; only device events matter to the watcher. The per-input
+    // events are not queued at all, and what else lands in the queue is flushed by the pump.
+    for (const Uint32 type : {SDL_JOYAXISMOTION, SDL_JOYBALLMOTION, SDL_JOYHATMOTION, SDL_JOYBUTTONDOWN, SDL_JOYBUTTONUP,
+                              SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP}) {
+        (void) SDL_EventState(type, SDL_IGNORE);
+    }
+    loadGamepadMappings();
+    attachVirtualJoystickFromEnvironment();
+    qCDebug(SDLJoystickLog) << "SDL joystick subsystem initialized successfully";
+    return true;
+}
+
+void SDLJoystick::attachVirtualJoystickFromEnvironment()
+{
+    // "MOX_JOYSTICK_VIRTUAL=<name>,<axes>,<buttons>,<hats>[,<vendor id>,<product id>]" attaches
+    // an SDL virtual joystick, so that the joystick pages can be tried without hardware.
+    const QString spec = qEnvironmentVariable("MOX_JOYSTICK_VIRTUAL");
+    if (spec.isEmpty()) {
+        return;
+    }
+    const QStringList parts = spec.split(QLatin1Char(','));
+    const auto number = [&parts](int index, int fallback, int limit) {
+        bool ok = false;
+        const int value = index < parts.size() ? parts.at(index).trimmed().toInt(&ok, 0) : fallback;
+        return (ok || index >= parts.size()) ? std::clamp(value, 0, limit) : fallback;
+    };
+    const QByteArray name = parts.value(0).trimmed().left(64).toUtf8();
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_FLIGHT_STICK;
+    desc.naxes = Uint16(number(1, 4, 16));
+    desc.nbuttons = Uint16(number(2, 8, 64));
+    desc.nhats = Uint16(number(3, 0, 4));
+    desc.vendor_id = Uint16(number(4, 0, 0xFFFF));
+    desc.product_id = Uint16(number(5, 0, 0xFFFF));
+    desc.name = name.constData();
+    if (SDL_JoystickAttachVirtualEx(&desc) < 0) {
+        qCWarning(SDLJoystickLog) << "Couldn't attach the virtual joystick:" << SDL_GetError();
+    } else {
+        qCInfo(SDLJoystickLog) << "Attached virtual joystick" << name;
+    }
+}
+
+void SDLJoystick::shutdown()
+{
+    QMutexLocker locker(&lock());
+    if (!SDLJoystickDetail::initialized) {
+        return;
+    }
+    qCDebug(SDLJoystickLog) << "Shutting down SDL joystick subsystem";
+    SDL_QuitSubSystem(SDLJoystickDetail::subsystems);
+    SDLJoystickDetail::initialized = false;
+}
+
+void SDLJoystick::loadGamepadMappings()
+{
+    if (!loadMappingFile(QStringLiteral(":/gamecontrollerdb.txt"), QStringLiteral("bundled database"))) {
+        qCWarning(SDLJoystickLog) << "Couldn't load bundled gamepad mapping database";
+    }
+    const QString userPath = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/gamecontrollerdb.txt");
+    if (loadMappingFile(userPath, QStringLiteral("user config"))) {
+        qCInfo(SDLJoystickLog) << "Loaded user gamepad mappings from" << userPath;
+    }
+}
+
+bool SDLJoystick::loadMappingFile(const QString &path, const QString &label)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return false;
+    }
+    qCDebug(SDLJoystickLog) << "Loading gamepad mappings from" << label;
+    int count = 0;
+    QMutexLocker locker(&lock());
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine();
+        if (line.endsWith('\n')) {
+            line.chop(1);
+        }
+        if (line.isEmpty() || line.startsWith('#')) {
+            continue;
+        }
+        if (SDL_GameControllerAddMapping(line.constData()) == -1) {
+            qCWarning(SDLJoystickLog) << "Couldn't add gamepad mapping:" << SDL_GetError();
+        } else {
+            ++count;
+        }
+    }
+    qCDebug(SDLJoystickLog) << "Loaded" << count << "mappings from" << label;
+    return true;
+}
+
+int SDLJoystick::sdlEventWatcher(void *, SDL_Event *event)
+{
+    using SDLJoystickDetail::post;
+    JoystickManager *const manager = JoystickManager::instanceIfExists();
+    if (!manager || !event) {
+        return 1;
+    }
+    switch (event->type) {
+    case SDL_JOYDEVICEADDED:
+        qCInfo(SDLJoystickLog) << "SDL event: Joystick added, device index:" << event->jdevice.which;
+        post("_checkForAddedOrRemovedJoysticks");
+        break;
+    case SDL_JOYDEVICEREMOVED:
+        qCInfo(SDLJoystickLog) << "SDL event: Joystick removed, instance ID:" << event->jdevice.which;
+        post("_checkForAddedOrRemovedJoysticks");
+        break;
+    case SDL_JOYBATTERYUPDATED:
+        qCDebug(SDLJoystickLog) << "Battery updated for joystick" << event->jbattery.which << "level:" << event->jbattery.level;
+        (void) QMetaObject::invokeMethod(manager, "_handleBatteryUpdated", Qt::QueuedConnection, Q_ARG(int, int(event->jbattery.which)));
+        break;
+    case SDL_CONTROLLERDEVICEADDED:
+        qCDebug(SDLJoystickLog) << "SDL event: Gamepad added (ignored, handled via joystick event), device index:" << event->cdevice.which;
+        break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        qCDebug(SDLJoystickLog) << "SDL event: Gamepad removed (ignored, handled via joystick event), instance ID:" << event->cdevice.which;
+        break;
+    case SDL_CONTROLLERDEVICEREMAPPED:
+        qCDebug(SDLJoystickLog) << "Gamepad remapped:" << event->cdevice.which;
+        (void) QMetaObject::invokeMethod(manager, "_handleGamepadRemapped", Qt::QueuedConnection, Q_ARG(int, int(event->cdevice.which)));
+        break;
+    case SDL_CONTROLLERTOUCHPADDOWN:
+    case SDL_CONTROLLERTOUCHPADMOTION:
+    case SDL_CONTROLLERTOUCHPADUP:
+        (void) QMetaObject::invokeMethod(manager, "_handleTouchpadEvent", Qt::QueuedConnection, Q_ARG(int, int(event->ctouchpad.which)),
+                                         Q_ARG(int, event->ctouchpad.touchpad), Q_ARG(int, event->ctouchpad.finger),
+                                         Q_ARG(bool, event->type != SDL_CONTROLLERTOUCHPADUP), Q_ARG(float, event->ctouchpad.x),
+                                         Q_ARG(float, event->ctouchpad.y), Q_ARG(float, event->ctouchpad.pressure));
+        break;
+    case SDL_CONTROLLERSENSORUPDATE:
+        (void) QMetaObject::invokeMethod(manager, "_handleSensorUpdate", Qt::QueuedConnection, Q_ARG(int, int(event->csensor.which)),
+                                         Q_ARG(int, event->csensor.sensor), Q_ARG(float, event->csensor.data[0]),
+                                         Q_ARG(float, event->csensor.data[1]), Q_ARG(float, event->csensor.data[2]));
+        break;
+    default:
+        break;
+    }
+    return 1;
+}

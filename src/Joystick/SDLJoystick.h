@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QtCore/QRecursiveMutex>
+#include <QtCore/QString>
+
+#include "MOXLoggingCategory.h"
+
+union SDL_Event;
+
+MOX_DECLARE_LOGGING_CATEGORY(SDLJoystickLog)
+
+/// Start-up of SDL's joystick and game controller subsystems, the gamepad mapping databases
+/// and the event watcher that hands device events to the joystick manager.
+namespace SDLJoystick {
+
+/// Sets the hints, starts the subsystems and loads the mappings; false when SDL did not start.
+bool init();
+void shutdown();
+bool isInitialized();
+void loadGamepadMappings();
+/// Attaches the virtual joystick that MOX_JOYSTICK_VIRTUAL describes, if any.
+void attachVirtualJoystickFromEnvironment();
+/// False only when the file cannot be opened.
+bool loadMappingFile(const QString &path, const QString &label);
+/// Every SDL call on joystick state goes through this one lock.
+QRecursiveMutex &lock();
+/// SDL event watch callback; posts queued calls to the manager and touches nothing else.
+int sdlEventWatcher(void *userdata, SDL_Event *event);
+
+} // namespace SDLJoystick

@@ -1,0 +1,355 @@
+// The joystick manager over SDL virtual joysticks (no hardware): discovery and names, the
+// stored active joystick and enable list, unplug and replug, gamepad mappings, and manual
+// control end to end to the scripted vehicle on UDP loopback.
+
+#include "../Vehicle/VehicleTestSupport.h"
+#include "../../src/Joystick/JoystickManager.h"
+#include "JoystickManagerSettings.h"
+#include "../../src/Joystick/JoystickSDL.h"
+#include "../../src/Joystick/SDLJoystick.h"
+#include "ScriptedVehicleCommands.h"
+#include "SettingsManager.h"
+
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <SDL2/SDL.h>
+
+#include <cmath>
+
+namespace {
+
+/// One SDL virtual joystick, attached for the life of the object.
+class VirtualDevice
+{
+public:
+    VirtualDevice(const char *name, int axes, int buttons, int hats, quint16 vendor = 0, quint16 product = 0)
+    {
+        QMutexLocker locker(&SDLJoystick::lock());
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_FLIGHT_STICK;
+        desc.naxes = Uint16(axes);
+        desc.nbuttons = Uint16(buttons);
+        desc.nhats = Uint16(hats);
+        desc.vendor_id = vendor;
+        desc.product_id = product;
+        desc.name = name;
+        const int index = SDL_JoystickAttachVirtualEx(&desc);
+        if (index >= 0) {
+            _instanceId = SDL_JoystickGetDeviceInstanceID(index);
+            _handle = SDL_JoystickOpen(index);
+        }
+    }
+    ~VirtualDevice() { detach(); }
+
+    bool attached() const { return _handle != nullptr; }
+    int instanceId() const { return _instanceId; }
+    QString guid() const
+    {
+        QMutexLocker locker(&SDLJoystick::lock());
+        char text[64] = {};
+        SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(_handle), text, sizeof(text));
+        return QString::fromLatin1(text);
+    }
+    void setAxis(int axis, int value)
+    {
+        QMutexLocker locker(&SDLJoystick::lock());
+        (void) SDL_JoystickSetVirtualAxis(_handle, axis, Sint16(value));
+    }
+    void setButton(int button, bool down)
+    {
+        QMutexLocker locker(&SDLJoystick::lock());
+        (void) SDL_JoystickSetVirtualButton(_handle, button, down ? SDL_PRESSED : SDL_RELEASED);
+    }
+    void detach()
+    {
+        if (!_handle) {
+            return;
+        }
+        QMutexLocker locker(&SDLJoystick::lock());
+        SDL_JoystickClose(_handle);
+        _handle = nullptr;
+        for (int index = 0; index < SDL_NumJoysticks(); ++index) {
+            if (SDL_JoystickGetDeviceInstanceID(index) == _instanceId) {
+                (void) SDL_JoystickDetachVirtual(index);
+                break;
+            }
+        }
+    }
+
+private:
+    SDL_Joystick *_handle = nullptr;
+    int _instanceId = -1;
+};
+
+JoystickManagerSettings *managerSettings()
+{
+    return SettingsManager::instance()->joystickManagerSettings();
+}
+
+} // namespace
+
+class tst_JoystickManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void sdlFailureLeavesManagerInert();
+    void namesAndSuffixes();
+    void storedActiveJoystickAndReplug();
+    void enableList();
+    void mappingMakesGamepad();
+    void manualControlEndToEnd();
+
+private:
+    JoystickManager *_manager = nullptr;
+};
+
+void tst_JoystickManager::initTestCase()
+{
+    VehicleTestSupport::initApplication("tst_JoystickManager");
+    // Device events only reach the watcher; the virtual devices need no hot-plug thread.
+    qputenv("SDL_JOYSTICK_DISABLE_UDEV", "1");
+}
+
+void tst_JoystickManager::cleanup()
+{
+    if (_manager) {
+        QTRY_COMPARE_WITH_TIMEOUT(_manager->joystickCount(), 0, 10000);
+    }
+    QVERIFY(VehicleTestSupport::resetStation());
+}
+
+void tst_JoystickManager::sdlFailureLeavesManagerInert()
+{
+    // Runs first: SDL has not been started in this process yet.
+    qputenv("MOX_JOYSTICK_FAIL_SDL_INIT", "1");
+    {
+        JoystickManager manager;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to initialize SDL:")));
+        QVERIFY(!manager.init());
+        QVERIFY(!manager.sdlAvailable());
+        QCOMPARE(manager.joystickCount(), 0);
+        QVERIFY(manager.availableJoystickNames().isEmpty());
+        QVERIFY(manager.activeJoystick() == nullptr);
+        QMetaObject::invokeMethod(&manager, "_checkForAddedOrRemovedJoysticks");
+        QCOMPARE(manager.joystickCount(), 0);
+    }
+    qunsetenv("MOX_JOYSTICK_FAIL_SDL_INIT");
+    _manager = JoystickManager::instance();
+    QVERIFY(_manager->init());
+}
+
+void tst_JoystickManager::namesAndSuffixes()
+{
+    managerSettings()->activeJoystickName()->setRawValue(QString());
+    VirtualDevice a("Twin Stick", 4, 4, 0);
+    VirtualDevice b("Twin Stick", 4, 4, 0);
+    VirtualDevice c("Twin Stick", 4, 4, 0);
+    VirtualDevice unnamed("", 2, 2, 0);
+    QVERIFY(a.attached() && b.attached() && c.attached() && unnamed.attached());
+    QTRY_COMPARE_WITH_TIMEOUT(_manager->joystickCount(), 4, 10000);
+    const QStringList names = _manager->availableJoystickNames();
+    QVERIFY2(names.contains(QStringLiteral("Twin Stick")), qPrintable(names.join(QLatin1Char(';'))));
+    QVERIFY(names.contains(QStringLiteral("Twin Stick #2")));
+    QVERIFY(names.contains(QStringLiteral("Twin Stick #3")));
+    QVERIFY(names.contains(QStringLiteral("Joystick %1").arg(unnamed.instanceId())));
+    // With no stored choice the first in name order becomes active and is remembered.
+    QVERIFY(_manager->activeJoystick());
+    QCOMPARE(managerSettings()->activeJoystickName()->rawValue().toString(), names.first());
+}
+
+void tst_JoystickManager::storedActiveJoystickAndReplug()
+{
+    managerSettings()->activeJoystickName()->setRawValue(QStringLiteral("Chosen Stick"));
+    auto chosen = std::make_unique<VirtualDevice>("Chosen Stick", 4, 2, 0);
+    VirtualDevice other("Other Stick", 4, 2, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(_manager->joystickCount(), 2, 10000);
+    QVERIFY(_manager->activeJoystick());
+    QCOMPARE(_manager->activeJoystick()->name(), QStringLiteral("Chosen Stick"));
+
+    // Unplugged: released, and the other device does not take its place.
+    QPointer<Joystick> released = _manager->activeJoystick();
+    chosen.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(_manager->joystickCount(), 1, 10000);
+    QVERIFY(_manager->activeJoystick() == nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(released.isNull(), 10000);
+    QCOMPARE(managerSettings()->activeJoystickName()->rawValue().toString(), QStringLiteral("Chosen Stick"));
+
+    // Plugged in again under the same name: active again.
+    chosen = std::make_unique<VirtualDevice>("Chosen Stick", 4, 2, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(_manager->activeJoystick() && _manager->activeJoystick()->name() == QStringLiteral("Chosen Stick"), 10000);
+
+    // A stored name that is not connected deactivates the current joystick.
+    QSignalSpy changed(_manager, &JoystickManager::activeJoystickChanged);
+    managerSettings()->activeJoystickName()->setRawValue(QStringLiteral("Absent Stick"));
+    QVERIFY(_manager->activeJoystick() == nullptr);
+    QCOMPARE(changed.count(), 1);
+}
+
+void tst_JoystickManager::enableList()
+{
+    ScriptedVehicle::Options options;
+    options.systemId = 3;
+    VehicleTestSupport::LinkedVehicle linked;
+    QVERIFY(linked.start(options));
+    managerSettings()->joystickEnabledVehiclesIds()->setRawValue(QStringLiteral("1,,3"));
+    QVERIFY(_manager->joystickEnabledForVehicle(linked.vehicle));
+
+    managerSettings()->joystickEnabledVehiclesIds()->setRawValue(QStringLiteral("1"));
+    _manager->setJoystickEnabledForVehicle(linked.vehicle, true);
+    _manager->setJoystickEnabledForVehicle(linked.vehicle, true);
+    QCOMPARE(managerSettings()->joystickEnabledVehiclesIds()->rawValue().toString(), QStringLiteral("1,3"));
+    managerSettings()->joystickEnabledVehiclesIds()->setRawValue(QStringLiteral("3,1,3"));
+    _manager->setJoystickEnabledForVehicle(linked.vehicle, false);
+    QCOMPARE(managerSettings()->joystickEnabledVehiclesIds()->rawValue().toString(), QStringLiteral("1"));
+    QVERIFY(!_manager->joystickEnabledForVehicle(linked.vehicle));
+}
+
+void tst_JoystickManager::mappingMakesGamepad()
+{
+    managerSettings()->activeJoystickName()->setRawValue(QString());
+    auto device = std::make_unique<VirtualDevice>("Mapped Pad", 7, 12, 1, 0x045E, 0x02FD);
+    QTRY_COMPARE_WITH_TIMEOUT(_manager->joystickCount(), 1, 10000);
+    Joystick *plain = _manager->joystickByName(QStringLiteral("Mapped Pad"));
+    QVERIFY(plain);
+    QVERIFY(!plain->isGamepad());
+    QVERIFY(plain->requiresCalibration());
+    QVERIFY(plain->isVirtual());
+    QCOMPARE(plain->vendorId(), quint16(0x045E));
+    QCOMPARE(plain->productId(), quint16(0x02FD));
+    QCOMPARE(plain->axisCount(), 7);
+
+    // Raw axes 0-3 are the sticks, 4 and 5 the triggers; raw axis 6 stays a plain axis.
+    const QString mapping = plain->guid() + QStringLiteral(",Mapped Pad,a:b0,b:b1,x:b2,y:b3,back:b4,start:b6,leftx:a0,lefty:a1,"
+                                                           "rightx:a2,righty:a3,lefttrigger:a4,righttrigger:a5,platform:Linux,");
+    QVERIFY(plain->addMapping(mapping));
+    // The next discovery (a replug) sees the gamepad.
+    device.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(_manager->joystickCount(), 0, 10000);
+    device = std::make_unique<VirtualDevice>("Mapped Pad", 7, 12, 1, 0x045E, 0x02FD);
+    QTRY_COMPARE_WITH_TIMEOUT(_manager->joystickCount(), 1, 10000);
+    auto *pad = qobject_cast<JoystickSDL *>(_manager->joystickByName(_manager->availableJoystickNames().first()));
+    QVERIFY(pad);
+    QVERIFY(pad->isGamepad());
+    QVERIFY(!pad->requiresCalibration());
+    QCOMPARE(pad->gamepadAxes(), (QList<int>{0, 1, 2, 3, 4, 5}));
+    QCOMPARE(pad->nonGamepadAxes(), (QList<int>{6}));
+    QCOMPARE(pad->axisCount(), 7);
+}
+
+void tst_JoystickManager::manualControlEndToEnd()
+{
+    managerSettings()->activeJoystickName()->setRawValue(QString());
+    managerSettings()->joystickEnabledVehiclesIds()->setRawValue(QString());
+    VirtualDevice device("Flight Stick", 6, 4, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(_manager->activeJoystick() != nullptr, 10000);
+    QPointer<Joystick> joystick = _manager->activeJoystick();
+
+    ScriptedVehicle::Options options;
+    options.systemId = 7;
+    options.heartbeatIntervalMs = 200;
+    VehicleTestSupport::LinkedVehicle linked;
+    QVERIFY(linked.start(options));
+    (void) ScriptedVehicleCommands::install(*linked.scripted);
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() == linked.vehicle, 10000);
+
+    // Enabling an uncalibrated joystick is refused: nothing polls.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Active joystick not calibrated but enabled")));
+    _manager->setActiveJoystickEnabledForActiveVehicle(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!_manager->activeJoystickEnabledForActiveVehicle(), 10000);
+
+    // Calibrate (mode 2: axis 0 roll, 1 pitch, 2 yaw, 3 throttle; axis 4 additional axis 1 as RC override).
+    joystick->settings()->additionalAxesFunction()->setRawValue(1);
+    joystick->settings()->enableAdditionalAxis1()->setRawValue(true);
+    joystick->clearAxisFunctions();
+    joystick->_setJoystickAxisForAxisFunction(Joystick::rollFunction, 0);
+    joystick->_setJoystickAxisForAxisFunction(Joystick::pitchFunction, 1);
+    joystick->_setJoystickAxisForAxisFunction(Joystick::yawFunction, 2);
+    joystick->_setJoystickAxisForAxisFunction(Joystick::throttleFunction, 3);
+    joystick->_setJoystickAxisForAxisFunction(Joystick::additionalAxis1Function, 4);
+    joystick->settings()->calibrated()->setRawValue(true);
+    joystick->_saveFromCalibrationDataIntoSettings();
+
+    const QStringList modes = linked.vehicle->flightModes();
+    QVERIFY(modes.size() > 1);
+    const QString targetMode = modes.at(modes.indexOf(linked.vehicle->flightMode()) == 1 ? 2 : 1);
+    joystick->setButtonAction(0, targetMode);
+
+    _manager->setActiveJoystickEnabledForActiveVehicle(true);
+    QVERIFY(_manager->activeJoystickEnabledForActiveVehicle());
+    QTRY_VERIFY_WITH_TIMEOUT(joystick->isRunning(), 10000);
+
+    struct Row { int roll, pitch, yaw, throttle; int x, y, z, r; };
+    const Row table[] = {
+        {0, 0, 0, 0, 0, 0, 500, 0},
+        {16384, -32768, 32767, 32767, -1000, 500, 1000, 1000},
+        {-32768, 32767, -16384, -32768, 1000, -1000, 0, -500},
+    };
+    for (const Row &row : table) {
+        device.setAxis(0, row.roll);
+        device.setAxis(1, row.pitch);
+        device.setAxis(2, row.yaw);
+        device.setAxis(3, row.throttle);
+        const auto matches = [&]() {
+            const QList<mavlink_message_t> &received = linked.scripted->received();
+            for (auto it = received.crbegin(); it != received.crend(); ++it) {
+                if (it->msgid == MAVLINK_MSG_ID_MANUAL_CONTROL) {
+                    mavlink_manual_control_t in;
+                    mavlink_msg_manual_control_decode(&*it, &in);
+                    return std::abs(in.x - row.x) <= 1 && std::abs(in.y - row.y) <= 1 && std::abs(in.z - row.z) <= 1
+                           && std::abs(in.r - row.r) <= 1;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(matches(), 10000);
+    }
+
+    // The frames never come faster than the configured rate (25 Hz: 40 ms apart at least).
+    linked.scripted->clearReceived();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTRY_VERIFY_WITH_TIMEOUT(linked.scripted->receivedCount(MAVLINK_MSG_ID_MANUAL_CONTROL) >= 10, 20000);
+    const int frames = linked.scripted->receivedCount(MAVLINK_MSG_ID_MANUAL_CONTROL);
+    QVERIFY2(frames <= elapsed.elapsed() / 40 + 3, qPrintable(QStringLiteral("%1 frames in %2 ms").arg(frames).arg(elapsed.elapsed())));
+
+    // Additional axis 1 as RC override on channel 5.
+    device.setAxis(4, 32767);
+    const auto overrideSeen = [&]() {
+        for (const mavlink_message_t &message : linked.scripted->received()) {
+            if (message.msgid == MAVLINK_MSG_ID_RC_CHANNELS_OVERRIDE) {
+                mavlink_rc_channels_override_t in;
+                mavlink_msg_rc_channels_override_decode(&message, &in);
+                if (in.chan5_raw == 2000 && in.chan6_raw == 0) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(overrideSeen(), 10000);
+
+    // The button mapped to a flight mode switches the vehicle's mode.
+    device.setButton(0, true);
+    QTRY_COMPARE_WITH_TIMEOUT(linked.vehicle->flightMode(), targetMode, 15000);
+    device.setButton(0, false);
+
+    // Unplugged in flight: polling stops and no more manual control goes out.
+    device.detach();
+    QTRY_VERIFY_WITH_TIMEOUT(joystick.isNull(), 10000);
+    // Station heartbeats travel the same link: once two more arrived, any frame sent before the
+    // stop has arrived too. Then nothing may follow.
+    linked.scripted->clearReceived();
+    QTRY_VERIFY_WITH_TIMEOUT(linked.scripted->receivedCount(MAVLINK_MSG_ID_HEARTBEAT) >= 2, 10000);
+    linked.scripted->clearReceived();
+    QTRY_VERIFY_WITH_TIMEOUT(linked.scripted->receivedCount(MAVLINK_MSG_ID_HEARTBEAT) >= 2, 10000);
+    QCOMPARE(linked.scripted->receivedCount(MAVLINK_MSG_ID_MANUAL_CONTROL), 0);
+    managerSettings()->joystickEnabledVehiclesIds()->setRawValue(QString());
+}
+
+QTEST_GUILESS_MAIN(tst_JoystickManager)
+#include "tst_JoystickManager.moc"

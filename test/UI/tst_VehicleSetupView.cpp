@@ -1,0 +1,395 @@
+// The vehicle configuration view with a scripted ArduPilot copter over UDP loopback, under a
+// virtual X server and driven by pointer clicks and typed keys: the component list of the setup
+// plug-in, the search field, the battery sections of the failsafes page, the prerequisite
+// message, the overview's ring and chip, and the generated failsafe and flight-safety pages,
+// whose every click writes its parameter to the vehicle at once (checked on the vehicle's side,
+// with the parameter's type). Pictures of the overview and of the failsafe page in both palettes
+// are kept in <build>/screenshots.
+
+#include "../Vehicle/VehicleTestSupport.h"
+#include "AutoPilotPlugin.h"
+#include "Fact.h"
+#include "MainWindowTestSupport.h"
+#include "MOXPalette.h"
+#include "MOXTileNetworkAvailability.h"
+#include "ParameterManager.h"
+#include "ScreenshotTestSupport.h"
+#include "ScriptedVehicleParameters.h"
+#include "VehicleComponent.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtQuick/QQuickItem>
+#include <QtTest/QtTest>
+#include <QtWidgets/QApplication>
+
+#include <functional>
+#include <memory>
+
+class tst_VehicleSetupView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void overviewAndComponentList();
+    void searchFiltersComponentsAndSections();
+    void failsafePageWritesParameters();
+    void batterySectionsFollowTheirMonitor();
+    void prerequisiteNamesFrame();
+    void flightSafetyPageWritesParameters();
+
+private:
+    QQuickItem *_find(const std::function<bool(QQuickItem *)> &match) const;
+    QQuickItem *_item(const QString &name) const;
+    QQuickItem *_itemWithText(const QString &text, const char *property = "text") const;
+    bool _clickItem(QQuickItem *item);
+    bool _click(const QString &name);
+    bool _clickText(const QString &text, const char *property = "text");
+    void _screenshot(const QString &name);
+    Fact *_fact(const QString &name) const;
+    bool _vehicleGot(const QString &name, MAV_PARAM_TYPE type, float value) const;
+    void _openComponent(const QString &name);
+
+    QString _outputDir;
+    QTemporaryDir _home;
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    QQuickWindow *_window = nullptr;
+    VehicleTestSupport::LinkedVehicle _linked;
+    ScriptedVehicleParameters *_params = nullptr;
+};
+
+QQuickItem *tst_VehicleSetupView::_find(const std::function<bool(QQuickItem *)> &match) const
+{
+    std::function<QQuickItem *(QQuickItem *)> search = [&](QQuickItem *item) -> QQuickItem * {
+        if (!item->isVisible()) {
+            return nullptr;
+        }
+        if (match(item)) {
+            return item;
+        }
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = search(child)) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    return search(_window->contentItem());
+}
+
+QQuickItem *tst_VehicleSetupView::_item(const QString &name) const
+{
+    return _find([&name](QQuickItem *item) { return item->objectName() == name; });
+}
+
+QQuickItem *tst_VehicleSetupView::_itemWithText(const QString &text, const char *property) const
+{
+    return _find([&text, property](QQuickItem *item) {
+        const QVariant value = item->property(property);
+        return value.isValid() && value.toString() == text && item->width() > 0;
+    });
+}
+
+bool tst_VehicleSetupView::_clickItem(QQuickItem *item)
+{
+    if (!item) {
+        return false;
+    }
+    // Layouts settle when a frame is made: click where the item is drawn, not where it was.
+    QSignalSpy frame(_window, &QQuickWindow::frameSwapped);
+    _window->update();
+    (void) frame.wait(5000);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    return true;
+}
+
+bool tst_VehicleSetupView::_click(const QString &name)
+{
+    QQuickItem *item = nullptr;
+    if (!QTest::qWaitFor([&]() { return (item = _item(name)) && item->isEnabled() && item->width() > 0; }, 10000)) {
+        qWarning() << "nothing enabled to click:" << name;
+        return false;
+    }
+    return _clickItem(item);
+}
+
+bool tst_VehicleSetupView::_clickText(const QString &text, const char *property)
+{
+    QQuickItem *item = nullptr;
+    if (!QTest::qWaitFor([&]() { return (item = _itemWithText(text, property)) && item->isEnabled(); }, 10000)) {
+        qWarning() << "nothing enabled to click:" << text;
+        return false;
+    }
+    return _clickItem(item);
+}
+
+void tst_VehicleSetupView::_screenshot(const QString &name)
+{
+    for (const MOXPalette::Theme theme : {MOXPalette::Dark, MOXPalette::Light}) {
+        MOXPalette::setGlobalTheme(theme);
+        QTest::qWait(200);  // one frame in the new colours
+        const QImage image = _window->grabWindow();
+        QVERIFY(image.save(_outputDir + QStringLiteral("/vehicle_setup_view_%1_%2.png")
+                                            .arg(name, theme == MOXPalette::Dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        QVERIFY(ScreenshotTestSupport::distinctColors(image) > 20);
+    }
+    MOXPalette::setGlobalTheme(MOXPalette::Dark);
+}
+
+Fact *tst_VehicleSetupView::_fact(const QString &name) const
+{
+    return _linked.vehicle->parameterManager()->getParameter(-1, name);
+}
+
+bool tst_VehicleSetupView::_vehicleGot(const QString &name, MAV_PARAM_TYPE type, float value) const
+{
+    for (const ScriptedVehicleParameters::ReceivedSet &set : _params->receivedSets) {
+        if (set.name == name && set.type == type && qFuzzyCompare(set.wireValue + 1.0f, value + 1.0f)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void tst_VehicleSetupView::_openComponent(const QString &name)
+{
+    QMetaObject::invokeMethod(_window, "showVehicleConfig");
+    // From the overview, so that a click on the component opens it (a click on the open one folds it).
+    QVERIFY(_click(QStringLiteral("vehicleConfig_overviewButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleSummary_root")), 10000);
+    QVERIFY(_click(QStringLiteral("vehicleConfig_component_") + name));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleConfig_component_") + name)->property("checked").toBool(), 10000);
+}
+
+void tst_VehicleSetupView::initTestCase()
+{
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "the test runs under a virtual X server (xvfb-run)");
+    VehicleTestSupport::initApplication("tst_VehicleSetupView");
+    MOXTileNetworkAvailability::setForced(false);
+    SettingsManager::instance()->appSettings()->savePath()->setRawValue(_home.path());
+    _outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(_outputDir));
+
+    _engine = MainWindowTestSupport::loadMainWindow();
+    _window = MainWindowTestSupport::rootWindow(*_engine);
+    QVERIFY(_window);
+    _window->resize(1500, 950);
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+
+    ScriptedVehicle::Options options;
+    options.systemId = 81;
+    options.autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA;
+    options.mavType = MAV_TYPE_QUADROTOR;
+    options.heartbeatIntervalMs = 500;
+    QVERIFY(_linked.start(options, QStringLiteral("Setup view link")));
+    _params = ScriptedVehicleParameters::install(*_linked.scripted);
+    struct P {
+        const char *name;
+        MAV_PARAM_TYPE type;
+        QVariant value;
+    };
+    const QList<P> params = {
+        {"SYSID_THISMAV", MAV_PARAM_TYPE_INT16, 81}, {"FRAME_CLASS", MAV_PARAM_TYPE_INT8, 1}, {"FRAME_TYPE", MAV_PARAM_TYPE_INT8, 1},
+        {"RCMAP_ROLL", MAV_PARAM_TYPE_INT8, 1}, {"RCMAP_PITCH", MAV_PARAM_TYPE_INT8, 2}, {"RCMAP_YAW", MAV_PARAM_TYPE_INT8, 4},
+        {"RCMAP_THROTTLE", MAV_PARAM_TYPE_INT8, 3}, {"BATT_MONITOR", MAV_PARAM_TYPE_INT8, 4}, {"BATT2_MONITOR", MAV_PARAM_TYPE_INT8, 4},
+        {"BATT_FS_LOW_ACT", MAV_PARAM_TYPE_INT8, 2}, {"BATT_LOW_VOLT", MAV_PARAM_TYPE_REAL32, 10.5f}, {"BATT2_FS_LOW_ACT", MAV_PARAM_TYPE_INT8, 0},
+        {"BATT2_LOW_VOLT", MAV_PARAM_TYPE_REAL32, 0.0f}, {"FS_GCS_ENABLE", MAV_PARAM_TYPE_INT8, 0}, {"FS_GCS_TIMEOUT", MAV_PARAM_TYPE_REAL32, 5.0f},
+        {"FS_OPTIONS", MAV_PARAM_TYPE_INT32, 0}, {"FS_THR_ENABLE", MAV_PARAM_TYPE_INT8, 1}, {"FS_THR_VALUE", MAV_PARAM_TYPE_INT16, 975},
+        {"FS_EKF_ACTION", MAV_PARAM_TYPE_INT8, 1}, {"FS_EKF_THRESH", MAV_PARAM_TYPE_REAL32, 0.8f}, {"FS_CRASH_CHECK", MAV_PARAM_TYPE_INT8, 1},
+        {"FENCE_ENABLE", MAV_PARAM_TYPE_INT8, 0}, {"FENCE_TYPE", MAV_PARAM_TYPE_INT8, 3}, {"FENCE_ALT_MAX", MAV_PARAM_TYPE_REAL32, 100.0f},
+        {"FENCE_RADIUS", MAV_PARAM_TYPE_REAL32, 300.0f}, {"FENCE_MARGIN", MAV_PARAM_TYPE_REAL32, 2.0f}, {"FENCE_ACTION", MAV_PARAM_TYPE_INT8, 1},
+        {"ARMING_CHECK", MAV_PARAM_TYPE_INT32, 1}, {"RTL_LOIT_TIME", MAV_PARAM_TYPE_INT32, 5000},
+    };
+    for (const P &param : params) {
+        _params->addParameter(QString::fromLatin1(param.name), param.type, param.value);
+    }
+    for (int channel = 1; channel <= 4; ++channel) {
+        _params->addParameter(QStringLiteral("RC%1_MIN").arg(channel), MAV_PARAM_TYPE_INT16, 1010);
+        _params->addParameter(QStringLiteral("RC%1_MAX").arg(channel), MAV_PARAM_TYPE_INT16, 1990);
+        _params->addParameter(QStringLiteral("RC%1_TRIM").arg(channel), MAV_PARAM_TYPE_INT16, 1500);
+    }
+    _linked.vehicle->parameterManager()->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->parameterManager()->parametersReady(), 45000);
+    MultiVehicleManager::instance()->setActiveVehicle(_linked.vehicle);
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->parameterReadyVehicleAvailable(), 10000);
+    QVERIFY(_linked.vehicle->autopilotPlugin()->setupComplete());
+}
+
+void tst_VehicleSetupView::cleanupTestCase()
+{
+    if (_linked.scripted) {
+        _linked.scripted->stop();
+    }
+    (void) VehicleTestSupport::resetStation();
+    _engine.reset();
+    MOXTileNetworkAvailability::setForced(std::nullopt);
+}
+
+void tst_VehicleSetupView::overviewAndComponentList()
+{
+    QMetaObject::invokeMethod(_window, "showVehicleConfig");
+    QVERIFY(_click(QStringLiteral("vehicleConfig_overviewButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleSummary_root")), 10000);
+    // Frame, Radio, Flight Modes and Sensors need setup; all are set up.
+    QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("vehicleSummary_ringCount"))->property("text").toString(), QStringLiteral("4/4"), 10000);
+    QCOMPARE(_item(QStringLiteral("vehicleSummary_chip"))->property("text").toString(), QStringLiteral("Required setup complete"));
+    QVERIFY(!_item(QStringLiteral("vehicleSummary_continueSetup")));
+    // Pages that exist are listed; entries whose page has not been written yet are not.
+    QVERIFY(_item(QStringLiteral("vehicleConfig_component_Failsafes")));
+    QVERIFY(_item(QStringLiteral("vehicleConfig_component_Flight Safety")));
+    QVERIFY(!_item(QStringLiteral("vehicleConfig_component_Gimbal")));
+    // The failsafe summary card shows the first battery's low action.
+    QTRY_VERIFY_WITH_TIMEOUT(_itemWithText(QStringLiteral("Batt1 low failsafe:"), "labelText"), 10000);
+    _screenshot(QStringLiteral("summary"));
+}
+
+void tst_VehicleSetupView::searchFiltersComponentsAndSections()
+{
+    QMetaObject::invokeMethod(_window, "showVehicleConfig");
+    QVERIFY(_click(QStringLiteral("vehicleConfig_searchField")));
+    for (const char key : {'r', 't', 'l'}) {
+        QTest::keyClick(_window, key);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("vehicleConfig_component_Failsafes")), 10000);
+    QVERIFY(_item(QStringLiteral("vehicleConfig_component_Flight Safety")));
+    QVERIFY(_item(QStringLiteral("vehicleConfig_section_Return to Launch")));
+    QVERIFY(!_item(QStringLiteral("vehicleConfig_section_GeoFence")));
+    QVERIFY(!_item(QStringLiteral("vehicleConfig_section_Arming Checks")));
+    QVERIFY(!_item(QStringLiteral("vehicleConfig_parametersButton")));
+    _screenshot(QStringLiteral("search_rtl"));
+
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(_window, Qt::Key_Backspace);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleConfig_component_Failsafes")), 10000);
+    QVERIFY(!_item(QStringLiteral("vehicleConfig_section_Return to Launch")));  // collapsed again
+    QVERIFY(_item(QStringLiteral("vehicleConfig_parametersButton")));
+}
+
+void tst_VehicleSetupView::failsafePageWritesParameters()
+{
+    _openComponent(QStringLiteral("Failsafes"));
+    // The page's sections appear under the component, by battery instance.
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleConfig_section_Battery Failsafe 1")), 10000);
+    QVERIFY(_item(QStringLiteral("vehicleConfig_section_Battery Failsafe 2")));
+    QVERIFY(_item(QStringLiteral("vehicleConfig_section_Ground Station Failsafe")));
+    // A copter sees no fixed-wing section.
+    QVERIFY(!_item(QStringLiteral("vehicleConfig_section_Failsafe Triggers")));
+    QTRY_VERIFY_WITH_TIMEOUT(_itemWithText(QStringLiteral("Battery Failsafe 2"), "heading"), 10000);
+    // Rows of parameters the vehicle lacks are hidden.
+    QVERIFY(_itemWithText(QStringLiteral("Low voltage threshold"), "label"));
+    QVERIFY(!_itemWithText(QStringLiteral("Critical mAh threshold"), "label"));
+    // The ground-station failsafe is off: its timeout is hidden until it is switched on.
+    QVERIFY(!_itemWithText(QStringLiteral("Timeout"), "label"));
+    _screenshot(QStringLiteral("failsafes"));
+
+    const QList<QQuickItem *> enabledToggles = [this]() {
+        QList<QQuickItem *> found;
+        (void) _find([&found](QQuickItem *item) {
+            if (item->property("text").toString() == QLatin1String("Enabled") && item->property("checkable").toBool()) {
+                found.append(item);
+            }
+            return false;
+        });
+        return found;
+    }();
+    // Ground station, throttle and EKF failsafes, in page order.
+    QCOMPARE(enabledToggles.count(), 3);
+    QVERIFY(_clickItem(enabledToggles.at(0)));
+    QTRY_VERIFY_WITH_TIMEOUT(_vehicleGot(QStringLiteral("FS_GCS_ENABLE"), MAV_PARAM_TYPE_INT8, 1), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_itemWithText(QStringLiteral("Timeout"), "label"), 10000);
+
+    // The action is written as a raw value.
+    QVERIFY(_clickText(QStringLiteral("Land")));
+    QTRY_VERIFY_WITH_TIMEOUT(_vehicleGot(QStringLiteral("FS_GCS_ENABLE"), MAV_PARAM_TYPE_INT8, 5), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(_fact(QStringLiteral("FS_GCS_ENABLE"))->rawValue().toInt(), 5, 10000);
+
+    // Unchecking writes 0 and hides the rows again.
+    QVERIFY(_clickItem(enabledToggles.at(0)));
+    QTRY_VERIFY_WITH_TIMEOUT(_vehicleGot(QStringLiteral("FS_GCS_ENABLE"), MAV_PARAM_TYPE_INT8, 0), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_itemWithText(QStringLiteral("Timeout"), "label"), 10000);
+
+    // A change from the vehicle's side updates the page: the toggle follows the parameter.
+    _fact(QStringLiteral("FS_GCS_ENABLE"))->setRawValue(3);
+    QTRY_VERIFY_WITH_TIMEOUT(enabledToggles.at(0)->property("checked").toBool(), 10000);
+    _fact(QStringLiteral("FS_GCS_ENABLE"))->setRawValue(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!enabledToggles.at(0)->property("checked").toBool(), 10000);
+}
+
+void tst_VehicleSetupView::batterySectionsFollowTheirMonitor()
+{
+    _openComponent(QStringLiteral("Failsafes"));
+    QVERIFY(_click(QStringLiteral("vehicleConfig_section_Battery Failsafe 2")));
+    // Only the selected section is on the page.
+    QTRY_VERIFY_WITH_TIMEOUT(!_itemWithText(QStringLiteral("Ground Station Failsafe"), "heading"), 10000);
+    QVERIFY(_itemWithText(QStringLiteral("Battery Failsafe 2"), "heading"));
+    QVERIFY(!_itemWithText(QStringLiteral("Battery Failsafe 1"), "heading"));
+
+    // Switching the second monitor off hides its entry and its section.
+    _fact(QStringLiteral("BATT2_MONITOR"))->setRawValue(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("vehicleConfig_section_Battery Failsafe 2")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_itemWithText(QStringLiteral("Battery Failsafe 2"), "heading"), 10000);
+    QVERIFY(_vehicleGot(QStringLiteral("BATT2_MONITOR"), MAV_PARAM_TYPE_INT8, 0) || QTest::qWaitFor([this]() {
+        return _vehicleGot(QStringLiteral("BATT2_MONITOR"), MAV_PARAM_TYPE_INT8, 0);
+    }, 10000));
+    _fact(QStringLiteral("BATT2_MONITOR"))->setRawValue(4);
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleConfig_section_Battery Failsafe 2")), 10000);
+}
+
+void tst_VehicleSetupView::prerequisiteNamesFrame()
+{
+    _fact(QStringLiteral("FRAME_CLASS"))->setRawValue(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!_linked.vehicle->autopilotPlugin()->setupComplete(), 10000);
+    _openComponent(QStringLiteral("Flight Safety"));
+    QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("vehicleConfig_panelMessage"))->property("text").toString(),
+                              QStringLiteral("Frame setup must be completed prior to Flight Safety setup."), 10000);
+    // The component is still the selected one in the sidebar.
+    QVERIFY(_item(QStringLiteral("vehicleConfig_component_Flight Safety"))->property("checked").toBool());
+
+    QVERIFY(_click(QStringLiteral("vehicleConfig_overviewButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("vehicleSummary_ringCount"))->property("text").toString(), QStringLiteral("3/4"), 10000);
+    QCOMPARE(_item(QStringLiteral("vehicleSummary_chip"))->property("text").toString(), QStringLiteral("1 component(s) need setup"));
+    _screenshot(QStringLiteral("summary_incomplete"));
+
+    _fact(QStringLiteral("FRAME_CLASS"))->setRawValue(1);
+    QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->autopilotPlugin()->setupComplete(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("vehicleSummary_ringCount"))->property("text").toString(), QStringLiteral("4/4"), 10000);
+}
+
+void tst_VehicleSetupView::flightSafetyPageWritesParameters()
+{
+    _openComponent(QStringLiteral("Flight Safety"));
+    QTRY_VERIFY_WITH_TIMEOUT(_itemWithText(QStringLiteral("GeoFence"), "heading"), 10000);
+    // The geofence section alone: the fence's "Enabled" switch is its only one.
+    QVERIFY(_click(QStringLiteral("vehicleConfig_section_GeoFence")));
+    QTRY_VERIFY_WITH_TIMEOUT(!_itemWithText(QStringLiteral("Return to Launch"), "heading"), 10000);
+    QVERIFY(!_itemWithText(QStringLiteral("Breach action"), "label"));
+    QVERIFY(_clickText(QStringLiteral("Enabled")));
+    QTRY_VERIFY_WITH_TIMEOUT(_fact(QStringLiteral("FENCE_ENABLE"))->rawValue().toInt() == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_vehicleGot(QStringLiteral("FENCE_ENABLE"), MAV_PARAM_TYPE_INT8, 1), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_itemWithText(QStringLiteral("Breach action"), "label"), 10000);
+    // The circle radius shows while bit 2 of the fence type is set; the switch clears it.
+    QVERIFY(_itemWithText(QStringLiteral("Circle radius"), "label"));
+    QVERIFY(_clickText(QStringLiteral("Circle centered on Home")));
+    QTRY_VERIFY_WITH_TIMEOUT(_vehicleGot(QStringLiteral("FENCE_TYPE"), MAV_PARAM_TYPE_INT8, 1), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_itemWithText(QStringLiteral("Circle radius"), "label"), 10000);
+    _screenshot(QStringLiteral("flight_safety"));
+}
+
+int main(int argc, char **argv)
+{
+    if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
+        return code;
+    }
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tst_VehicleSetupView"));
+    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
+    tst_VehicleSetupView test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_VehicleSetupView.moc"
