@@ -472,3 +472,8 @@ void VideoManager::stopVideo()
         controller->_apply();
     }
 }
+
+Vehicle *VideoManager::activeVehicle() const
+{
+    return _activeVehicle.data();
+}
