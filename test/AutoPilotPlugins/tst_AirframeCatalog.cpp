@@ -137,6 +137,14 @@ void tst_AirframeCatalog::damagedCachedCopyFallsBack()
     // The built-in catalogue, whole; nothing of the damaged copy.
     QCOMPARE(AirframeCatalog::instance().groups().count(), 26);
     QCOMPARE(AirframeCatalog::instance().find(4242).first, nullptr);
+
+    // Read directly, a refused file adds nothing to the catalogue it was read into.
+    AirframeCatalog catalog;
+    QVERIFY(AirframeCatalog::readXml(wrapCatalogue("<airframe_group name=\"Kept\" image=\"\"><airframe name=\"K\" id=\"7\"/></airframe_group>"), catalog).isEmpty());
+    const int groupsBefore = int(catalog.groups().count());
+    QVERIFY(!AirframeCatalog::readXml(content, catalog).isEmpty());
+    QCOMPARE(int(catalog.groups().count()), groupsBefore);
+    QCOMPARE(catalog.find(4242).first, nullptr);
 }
 
 void tst_AirframeCatalog::loadsOnce()

@@ -75,6 +75,18 @@ QPair<const AirframeCatalog::Group *, const AirframeCatalog::Entry *> AirframeCa
 
 QString AirframeCatalog::readXml(const QByteArray &bytes, AirframeCatalog &catalog)
 {
+    // Read into a copy, so a file refused half-way leaves the catalogue as it was.
+    AirframeCatalog scratch;
+    scratch._groups = catalog._groups;
+    const QString error = _readXmlInto(bytes, scratch);
+    if (error.isEmpty()) {
+        catalog.replaceWith(std::move(scratch));
+    }
+    return error;
+}
+
+QString AirframeCatalog::_readXmlInto(const QByteArray &bytes, AirframeCatalog &catalog)
+{
     enum class State { None, Airframes, Version, Group, Airframe };
     State state = State::None;
     bool sawRoot = false;

@@ -49,7 +49,8 @@ public:
 
     /// Adds the airframes of an airframe metadata file to `catalog`; the reason the file was
     /// refused (an element out of place, a missing attribute, no usable version, malformed or
-    /// truncated XML, no airframes at all), or empty when it was read to its end.
+    /// truncated XML, no airframes at all), or empty when it was read to its end. A refused file
+    /// adds nothing.
     static QString readXml(const QByteArray &bytes, AirframeCatalog &catalog);
 
     static QString categoryForClass(const QString &vehicleClass);
@@ -57,5 +58,6 @@ public:
     static inline const QString unknownImageUrl = QStringLiteral("qrc:/qmlimages/Airframe/AirframeUnknown.svg");
 
 private:
+    static QString _readXmlInto(const QByteArray &bytes, AirframeCatalog &catalog);
     QMap<QString, Group> _groups;
 };
