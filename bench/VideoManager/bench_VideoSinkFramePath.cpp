@@ -38,7 +38,7 @@ FrameShape shapeOf(const benchmark::State &state)
     return {static_cast<GstVideoFormat>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2))};
 }
 
-GstBuffer *filledBuffer(const GstVideoInfo &info)
+GstBuffer *filledBuffer(GstVideoInfo info)
 {
     GstBuffer *buffer = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
     GstMapInfo map;

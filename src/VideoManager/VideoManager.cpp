@@ -478,3 +478,8 @@ void VideoManager::stopVideo()
         controller->_apply();
     }
 }
+
+Vehicle *VideoManager::activeVehicle() const
+{
+    return _activeVehicle.data();
+}

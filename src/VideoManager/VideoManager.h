@@ -86,7 +86,7 @@ public:
     QFuture<bool> backendInitFuture() const { return _backendInitFuture; }
     bool initialized() const { return _initialized; }
     VideoBackend *backend() const { return _backend; }
-    Vehicle *activeVehicle() const { return _activeVehicle.data(); }
+    Vehicle *activeVehicle() const;
 
     /// Replaces how receivers are made (the videoBackend setting's choice by default).
     void setReceiverFactory(ReceiverFactory factory) { _receiverFactory = std::move(factory); }

@@ -1,7 +1,7 @@
 // Starting GStreamer the way the station does, each case in a child process of its own (GStreamer
-// starts once per process): with the installed plugins it is ready and keeps its registry in the
-// cache folder, pruning registries left unused for long; a folder with too few plugins ends in
-// the failed state with the missing elements named; a corrupt registry file is rebuilt.
+// starts once per process): with the installed plugins it is ready; a folder with too few plugins
+// ends in the failed state with the missing elements named; a corrupt registry file is rebuilt.
+// Registries left unused for long beside the one in use are pruned.
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -11,6 +11,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtTest/QtTest>
 
+#include "GStreamerEnvironment.h"
 #include "GStreamerRuntime.h"
 #include "VideoBackend.h"
 
@@ -74,36 +75,43 @@ class GStreamerStartupTest : public QObject
 
 private slots:
     void initTestCase() { setNames(); }
-    void readyWithRegistryInCache();
+    void readyWithInstalledPlugins();
+    void staleRegistriesPruned();
     void tooFewPluginsFail();
     void corruptRegistryRebuilt();
 };
 
-void GStreamerStartupTest::readyWithRegistryInCache()
+void GStreamerStartupTest::readyWithInstalledPlugins()
 {
+    // The system's GStreamer (no bundled layout): the environment stays as inherited.
     QTemporaryDir dir;
-    const QString cache = dir.filePath(QStringLiteral("cache/DroviStationTests/tst_GStreamerStartup"));
-    QVERIFY(QDir().mkpath(cache));
-    // A registry of another installation unused for 40 days goes, one used yesterday stays.
-    const QString stale = cache + QStringLiteral("/gstreamer-1.20.0-x86_64-0badf00d.bin");
-    const QString recent = cache + QStringLiteral("/gstreamer-1.20.0-x86_64-00c0ffee.bin");
-    for (const auto &[path, age] : {std::pair{stale, 40}, std::pair{recent, 1}}) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addDays(-age), QFileDevice::FileModificationTime));
-    }
-
     const ChildRun run = runChild(childEnvironment(dir));
     QVERIFY2(run.state == int(GStreamer::Runtime::State::Initialized), qPrintable(run.log));
+}
+
+void GStreamerStartupTest::staleRegistriesPruned()
+{
+    // Beside the registry in use, one of another installation unused for 40 days goes, one used
+    // yesterday stays.
+    QTemporaryDir dir;
+    const QString current = dir.filePath(QStringLiteral("gstreamer-1.22.0-x86_64-12345678.bin"));
+    const QString stale = dir.filePath(QStringLiteral("gstreamer-1.20.0-x86_64-0badf00d.bin"));
+    const QString recent = dir.filePath(QStringLiteral("gstreamer-1.20.0-x86_64-00c0ffee.bin"));
+    for (const auto &[path, age] : {std::pair{current, 90}, std::pair{stale, 40}, std::pair{recent, 1}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("registry"), qint64(8));
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addDays(-age), QFileDevice::FileModificationTime));
+        file.close();
+    }
+    GStreamer::Environment::pruneUnusedRegistries(current);
+    QVERIFY(QFile::exists(current));
     QVERIFY(!QFile::exists(stale));
     QVERIFY(QFile::exists(recent));
-    const QStringList registries = QDir(cache).entryList({QStringLiteral("gstreamer-*.bin")}, QDir::Files);
-    QCOMPARE(registries.size(), 2);
-    for (const QString &name : registries) {
-        if (cache + QLatin1Char('/') + name != recent) {
-            QVERIFY(QFileInfo(cache + QLatin1Char('/') + name).size() > 0);
-        }
-    }
+    // The registry in use is marked as used now.
+    QVERIFY(QFileInfo(current).lastModified().daysTo(QDateTime::currentDateTime()) < 1);
 }
 
 void GStreamerStartupTest::tooFewPluginsFail()

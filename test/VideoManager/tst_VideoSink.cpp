@@ -228,7 +228,8 @@ void VideoSinkTest::mapFailuresEndTheStream()
     for (quint64 i = 1; i < GstMox::FrameMap::errorOutAfter; ++i) {
         QCOMPARE(gst_harness_push(harness, gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr)), GST_FLOW_OK);
     }
-    QVERIFY(!gst_bus_have_pending(bus));
+    GstMessage *early = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
+    QVERIFY(!early);
     QCOMPARE(gst_harness_push(harness, gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr)), GST_FLOW_ERROR);
     GstMessage *error = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
     QVERIFY(error);

@@ -191,18 +191,11 @@ Item {
     }
     /// Fits the map to the plan's items.
     function fitViewportToItems() {
-        var items = _missionController.visualItems
-        var path = []
-        for (var i = 0; i < items.count; i++) {
-            var item = items.get(i)
-            if (item.specifiesCoordinate && item.coordinate.isValid) {
-                path.push(item.coordinate)
-            }
-        }
-        if (path.length === 1) {
-            editorMap.center = path[0]
-        } else if (path.length > 1) {
-            editorMap.fitViewportToGeoShape(QtPositioning.path(path), 60)
+        const path = _missionController.itemCoordinatePath()
+        if (path.size() === 1) {
+            editorMap.center = path.coordinateAt(0)
+        } else if (path.size() > 1) {
+            editorMap.fitViewportToGeoShape(path, 60)
         }
     }
 

@@ -1,7 +1,9 @@
 #include "APMAutoPilotPlugin.h"
 
 #include "APMAirframeComponent.h"
+#include "APMAirspeedComponent.h"
 #include "APMFailsafesComponent.h"
+#include "APMFlightModesComponent.h"
 #include "APMFlightSafetyComponent.h"
 #include "APMPendingComponent.h"
 #include "APMRadioComponent.h"
@@ -51,9 +53,9 @@ VehicleComponent *APMAutoPilotPlugin::_create(Role role)
         return new APMAirframeComponent(_vehicle, this, translated("APMAirframeComponent"), frameClass, requiresFrameSetup, this);
     }
     case Role::Radio: return new APMRadioComponent(_vehicle, this, this);
-    case Role::FlightModes: return pending(KnownFlightModesVehicleComponent, "APMFlightModesComponent", true);
+    case Role::FlightModes: return new APMFlightModesComponent(_vehicle, this, translated("APMFlightModesComponent"), this);
     case Role::Sensors: return pending(KnownSensorsVehicleComponent, "APMSensorsComponent", true);
-    case Role::Airspeed: return pending(UnknownVehicleComponent, "APMAirspeedComponent", false);
+    case Role::Airspeed: return new APMAirspeedComponent(_vehicle, this, translated("APMAirspeedComponent"), this);
     case Role::Power: return pending(KnownPowerVehicleComponent, "APMPowerComponent", false);
     case Role::ESC: return pending(KnownESCVehicleComponent, "APMESCComponent", false);
     case Role::Motors: return pending(UnknownVehicleComponent, "APMMotorComponent", false);
