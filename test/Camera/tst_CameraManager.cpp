@@ -185,12 +185,14 @@ void CameraManagerTest::fieldOfView()
     gimbal->cameraVFov()->setRawValue(1.0);
 
     Station station;
-    QVERIFY(station.start());
+    // The camera holds the row's field of view before it is found: the manager asks for the
+    // FOV status itself on discovery, and that answer must carry the row's value too.
+    QVERIFY(station.start([hfov](ScriptedVehicleCamera &camera) { camera.hfov() = hfov; }));
     QTRY_VERIFY_WITH_TIMEOUT(station.realCamera(), 10000);
-    station.camera->hfov() = hfov;
     station.camera->sendFovStatus();
     if (taken) {
-        QTRY_VERIFY_WITH_TIMEOUT(std::fabs(gimbal->cameraVFov()->rawValue().toDouble() - vfov) < 0.01, 5000);
+        // Both settings hold whole degrees: the computed angle arrives rounded.
+        QTRY_COMPARE_WITH_TIMEOUT(gimbal->cameraVFov()->rawValue().toDouble(), double(std::lround(vfov)), 5000);
         QCOMPARE(gimbal->cameraHFov()->rawValue().toDouble(), double(hfov));
     } else {
         // A message the station does take (the settings answer) proves the FOV status was read.

@@ -137,7 +137,8 @@ private slots:
         status.rec_bottom_y = 0.1f;
         camera->handleTrackingImageStatus(status);
         QVERIFY(!camera->trackingImageIsPoint());
-        QCOMPARE(camera->trackingImageRect(), QRectF(QPointF(0.2, 0.1), QPointF(0.8, 0.6)));
+        // The corners travel as floats: compare against the same float values widened.
+        QCOMPARE(camera->trackingImageRect(), QRectF(QPointF(0.2f, 0.1f), QPointF(0.8f, 0.6f)));
     }
 
     void textsOutsideTheirTables()
