@@ -58,8 +58,8 @@ MOXCameraManager::MOXCameraManager(Vehicle *vehicle, QObject *parent)
     if (_vehicle) {
         (void) connect(_vehicle, &Vehicle::initialConnectComplete, this, &MOXCameraManager::_initialConnectCompleted, Qt::UniqueConnection);
         (void) connect(_vehicle, &Vehicle::mavlinkMessageReceived, this, &MOXCameraManager::_mavlinkMessageReceived);
-        // Without the connection sequence there is nothing to wait for.
-        _initialConnectComplete = !Vehicle::initialConnectEnabled();
+        // Nothing is asked of the vehicle's components before it announces its connection
+        // sequence complete.
     }
     if (MultiVehicleManager *vehicles = MultiVehicleManager::instance()) {
         (void) connect(vehicles, &MultiVehicleManager::parameterReadyVehicleAvailableChanged, this, &MOXCameraManager::_vehicleReady);
@@ -274,6 +274,8 @@ void MOXCameraManager::_handleHeartbeat(const mavlink_message_t &message)
     record->vehicle = _vehicle;
     record->manager = this;
     record->backoffTimer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early, which would cut the back-off short.
+    record->backoffTimer.setTimerType(Qt::PreciseTimer);
     record->lastHeartbeat.start();
     _cameraInfoRequest.insert(key, record);
     _requestCameraInfoHelper(this, record);

@@ -65,8 +65,8 @@ GimbalController::GimbalController(Vehicle *vehicle)
     if (_vehicle) {
         (void) connect(_vehicle, &Vehicle::initialConnectComplete, this, &GimbalController::_initialConnectCompleted, Qt::UniqueConnection);
         (void) connect(_vehicle, &Vehicle::mavlinkMessageReceived, this, &GimbalController::_mavlinkMessageReceived);
-        // Without the connection sequence there is nothing to wait for.
-        _initialConnectComplete = !Vehicle::initialConnectEnabled();
+        // Nothing is asked of the vehicle's components before it announces its connection
+        // sequence complete.
     }
     _rateSenderTimer.setInterval(rateResendMs);
     (void) connect(&_rateSenderTimer, &QTimer::timeout, this, &GimbalController::_rateSenderTimeout);

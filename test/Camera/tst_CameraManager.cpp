@@ -41,6 +41,7 @@ struct Station
         ScriptedVehicleCommands::install(*linked.scripted);
         linked.vehicle->mavCommandQueue()->setTiming(50, 300, 300);
         linked.vehicle->requestMessageCoordinator()->setMessageWaitTimeout(300);
+        announceConnectComplete(linked.vehicle);
         if (withCamera) {
             camera = ScriptedVehicleCamera::install(*linked.scripted);
             camera->setHeartbeatInterval(0);
@@ -213,16 +214,19 @@ void CameraManagerTest::firstRequestsAfterInformation()
     ScriptedVehicleCamera *camera = station.camera;
     QTRY_VERIFY_WITH_TIMEOUT(camera->requestCount(MAVLINK_MSG_ID_STORAGE_INFORMATION) >= 1, 10000);
     // Settings after 500 ms, capture status after 1500 ms, storage after 2000 ms: in that order.
+    // (Other requests may reach the component too: the gimbal client asks every component
+    // whether it manages a gimbal.)
+    const QList<int> polled = {MAVLINK_MSG_ID_CAMERA_SETTINGS, MAVLINK_MSG_ID_CAMERA_CAPTURE_STATUS, MAVLINK_MSG_ID_STORAGE_INFORMATION};
     QList<int> order;
     for (const auto &c : camera->log()) {
         if (c.command == MAV_CMD_REQUEST_MESSAGE) {
             const int msgid = static_cast<int>(c.params[0]);
-            if ((msgid != MAVLINK_MSG_ID_CAMERA_INFORMATION) && !order.contains(msgid) && (msgid != MAVLINK_MSG_ID_CAMERA_FOV_STATUS)) {
+            if (polled.contains(msgid) && !order.contains(msgid)) {
                 order.append(msgid);
             }
         }
     }
-    QCOMPARE(order, (QList<int>{MAVLINK_MSG_ID_CAMERA_SETTINGS, MAVLINK_MSG_ID_CAMERA_CAPTURE_STATUS, MAVLINK_MSG_ID_STORAGE_INFORMATION}));
+    QCOMPARE(order, polled);
     // The answers reached the camera.
     VehicleCameraControl *control = station.realCamera();
     QTRY_COMPARE_WITH_TIMEOUT(control->storageTotal(), 32000u, 5000);

@@ -35,6 +35,7 @@ struct Station
         linked.vehicle->mavCommandQueue()->setTiming(50, 300, 300);
         linked.vehicle->requestMessageCoordinator()->setMessageWaitTimeout(300);
         gimbal->setStreamInterval(100);
+        announceConnectComplete(linked.vehicle);
         return QTest::qWaitFor([this]() { return controller()->activeGimbal() != nullptr; }, 15000);
     }
 

@@ -432,6 +432,7 @@ void tst_JoystickManager::cameraAndGimbalButtons()
     camera->setHeartbeatInterval(100);
     ScriptedVehicleGimbal *gimbal = ScriptedVehicleGimbal::install(*linked.scripted);
     gimbal->setStreamInterval(100);
+    VehicleTestSupport::announceConnectComplete(linked.vehicle);
     QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() == linked.vehicle, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<VehicleCameraControl *>(linked.vehicle->cameraManager()->currentCameraInstance()), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(linked.vehicle->gimbalController()->activeGimbal(), 15000);

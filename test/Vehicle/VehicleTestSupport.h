@@ -88,6 +88,12 @@ struct LinkedVehicle
     }
 };
 
+/// With the connect sequence switched off the vehicle never announces its connection complete,
+/// so what waits for it (camera and gimbal discovery) stays quiet until a test announces it.
+inline void announceConnectComplete(Vehicle *vehicle)
+{
+    emit vehicle->initialConnectComplete();
+}
 
 inline mavlink_message_t commandAck(const ScriptedVehicle &scripted, uint16_t command, uint8_t result)
 {
