@@ -21,20 +21,26 @@ namespace {
 struct Station
 {
     LinkedVehicle linked;
+    ScriptedVehicleCommands *commands = nullptr;
     ScriptedVehicleGimbal *gimbal = nullptr;
 
-    bool start()
+    /// With announce false the vehicle is left without its connection announced: nothing
+    /// may be asked of the gimbal manager then.
+    bool start(bool announce = true)
     {
         ScriptedVehicle::Options options;
         options.heartbeatIntervalMs = 100;
         if (!linked.start(options)) {
             return false;
         }
-        ScriptedVehicleCommands::install(*linked.scripted);
+        commands = ScriptedVehicleCommands::install(*linked.scripted);
         gimbal = ScriptedVehicleGimbal::install(*linked.scripted);
         linked.vehicle->mavCommandQueue()->setTiming(50, 300, 300);
         linked.vehicle->requestMessageCoordinator()->setMessageWaitTimeout(300);
         gimbal->setStreamInterval(100);
+        if (!announce) {
+            return true;
+        }
         announceConnectComplete(linked.vehicle);
         return QTest::qWaitFor([this]() { return controller()->activeGimbal() != nullptr; }, 15000);
     }
@@ -53,6 +59,7 @@ private slots:
     void initTestCase() { initApplication("tst_GimbalController"); }
     void cleanup() { QVERIFY(resetStation()); }
 
+    void discoveryWaitsForConnectComplete();
     void discoveryAndCompletion();
     void yawFrames_data();
     void yawFrames();
@@ -64,6 +71,27 @@ private slots:
     void commandedSetpointKeptApartFromAttitude();
     void notANumberAttitude();
 };
+
+void GimbalControllerTest::discoveryWaitsForConnectComplete()
+{
+    Station station;
+    QVERIFY(station.start(false));
+    Vehicle *vehicle = station.linked.vehicle;
+    QSignalSpy received(vehicle, &Vehicle::mavlinkMessageReceived);
+    const auto heartbeats = [&received]() {
+        return std::count_if(received.cbegin(), received.cend(), [](const QList<QVariant> &args) {
+            return args.at(0).value<mavlink_message_t>().msgid == MAVLINK_MSG_ID_HEARTBEAT;
+        });
+    };
+    // Heartbeats and the manager's status stream arrive, but nobody is asked anything yet.
+    QTRY_VERIFY_WITH_TIMEOUT(heartbeats() >= 3, 10000);
+    QCOMPARE(station.commands->receivedCount(MAV_CMD_REQUEST_MESSAGE), 0);
+    QCOMPARE(station.controller()->gimbals()->count(), 0);
+
+    announceConnectComplete(vehicle);
+    QTRY_VERIFY_WITH_TIMEOUT(station.active() != nullptr, 15000);
+    QVERIFY(station.commands->receivedCount(MAV_CMD_REQUEST_MESSAGE) >= 1);
+}
 
 void GimbalControllerTest::discoveryAndCompletion()
 {
