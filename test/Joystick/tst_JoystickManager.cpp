@@ -418,6 +418,10 @@ void tst_JoystickManager::cameraAndGimbalButtons()
 {
     CameraTiming::setScale(0.1);
     QVERIFY(_manager);
+    // The earlier cases leave their stick remembered as the chosen one: with it stored and absent
+    // no other stick would become active.
+    managerSettings()->activeJoystickName()->setRawValue(QString());
+    managerSettings()->joystickEnabledVehiclesIds()->setRawValue(QString());
     VirtualDevice device("Camera Stick", 4, 4, 0);
     QTRY_VERIFY_WITH_TIMEOUT(_manager->activeJoystick() != nullptr, 10000);
     QPointer<Joystick> joystick = _manager->activeJoystick();
