@@ -4,11 +4,12 @@
 // Counters: frames/s, new QVideoFrames per frame (0 once the pool holds the size), the copies the
 // CPU path makes per frame, frames superseded before the GUI thread took them.
 //
-// Cold and warm start of GStreamer with a private registry: the first initialisation of a process
-// against an empty registry folder (the plugins are scanned) and against the registry it left.
+// Cold and warm start of GStreamer with the program's private registry: the first initialisation of
+// a process against an empty cache folder (the plugins are scanned) and against the registry it left.
 
 #include <benchmark/benchmark.h>
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
@@ -18,6 +19,8 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -136,34 +139,56 @@ void frameShapes(benchmark::internal::Benchmark *bench)
 BENCHMARK(BM_SinkFramePath)->Apply(frameShapes);
 BENCHMARK(BM_PlainCopy)->Apply(frameShapes);
 
-// GStreamer started in a fresh process with a private registry file: "cold" scans the plugins
-// into an empty folder, "warm" reads the registry the cold start left.
+// GStreamer started in a fresh process the way the station starts it: the registry is the
+// program's own file in its cache folder (here an empty temporary one). "cold" finds no registry
+// and scans the plugins; "warm" reads the registry an earlier start left. The time is the child's
+// own measure of preparing the environment and initialising GStreamer; "process_ms" is the child's
+// whole run (Qt start and exit included).
 QString g_program;
+constexpr const char *initOnlyOption = "--init-only";
+
+bool runInitChild(const QProcessEnvironment &environment, double &initSeconds, double &processSeconds)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(g_program, {QLatin1String(initOnlyOption)});
+    if (!process.waitForFinished(-1) || (process.exitStatus() != QProcess::NormalExit) || (process.exitCode() != 0)) {
+        return false;
+    }
+    processSeconds = double(clock.nsecsElapsed()) / 1e9;
+    bool ok = false;
+    initSeconds = QString::fromLatin1(process.readAllStandardOutput()).trimmed().toDouble(&ok) / 1e6;
+    return ok;
+}
 
 void BM_GStreamerStart(benchmark::State &state)
 {
     const bool warm = state.range(0) != 0;
+    double processTotal = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         QTemporaryDir dir;
-        const QString registry = dir.filePath(QStringLiteral("registry.bin"));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("GST_REGISTRY"), registry);
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        if (warm) {
-            process.start(g_program, {QStringLiteral("--init-only")});
-            (void) process.waitForFinished(-1);
-        }
-        state.ResumeTiming();
-        process.start(g_program, {QStringLiteral("--init-only")});
-        if (!process.waitForFinished(-1) || (process.exitCode() != 0)) {
+        environment.remove(QStringLiteral("GST_REGISTRY"));
+        environment.remove(QStringLiteral("GST_REGISTRY_1_0"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
+        double initSeconds = 0;
+        double processSeconds = 0;
+        if (warm && !runInitChild(environment, initSeconds, processSeconds)) {
             state.SkipWithError("GStreamer did not start in the child process");
             break;
         }
+        if (!runInitChild(environment, initSeconds, processSeconds)) {
+            state.SkipWithError("GStreamer did not start in the child process");
+            break;
+        }
+        state.SetIterationTime(initSeconds);
+        processTotal += processSeconds;
     }
+    state.counters["process_ms"] = benchmark::Counter(processTotal * 1e3 / double(std::max<benchmark::IterationCount>(1, state.iterations())));
 }
-BENCHMARK(BM_GStreamerStart)->Arg(0)->Arg(1)->ArgName("warm")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GStreamerStart)->Arg(0)->Arg(1)->ArgName("warm")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 bool startGStreamer()
 {
@@ -181,8 +206,13 @@ int main(int argc, char **argv)
     QGuiApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("DroviStationBench"));
     QCoreApplication::setApplicationName(QStringLiteral("bench_VideoSinkFramePath"));
-    if ((argc > 1) && (qstrcmp(argv[1], "--init-only") == 0)) {
-        return startGStreamer() ? 0 : 1;
+    if ((argc > 1) && (qstrcmp(argv[1], initOnlyOption) == 0)) {
+        QElapsedTimer clock;
+        clock.start();
+        const bool started = startGStreamer();
+        const qint64 microseconds = clock.nsecsElapsed() / 1000;
+        std::printf("%lld\n", static_cast<long long>(microseconds));
+        return started ? 0 : 1;
     }
     g_program = QCoreApplication::applicationFilePath();
     if (!startGStreamer()) {

@@ -80,6 +80,9 @@ QProcessEnvironment tst_Main::Env::environment() const
     e.insert("QT_QPA_PLATFORM", "offscreen");
     e.remove("MOX_CRASH_DUMP_DIR");
     e.remove("MOX_LOG_LEVEL");
+    // GStreamer's registry is the run's own unless the environment names one.
+    e.remove("GST_REGISTRY");
+    e.remove("GST_REGISTRY_1_0");
     return e;
 }
 
@@ -192,12 +195,9 @@ void tst_Main::bootTestCleansUp()
     QCOMPARE(process.exitCode(), 0);
     QVERIFY2(err.contains("Simple boot test completed"), err.constData());
     QVERIFY(err.contains("Exiting main"));
-    // The test run's settings file and folders are gone; the lock is released. The boot test checks
-    // the video back end, so GStreamer's plugin registry (a cache, rebuilt whenever it is missing)
-    // may stay in the cache folder.
-    QStringList left = filesUnder(env.home.path());
-    left.removeIf([](const QString &path) { return path.contains(QStringLiteral("/.cache/gstreamer-1.0/registry.")); });
-    QCOMPARE(left, QStringList());
+    // The test run's settings file and folders are gone; the lock is released. The boot test starts
+    // the video back end, whose plugin registry lives in the run's own cache folder and goes with it.
+    QCOMPARE(filesUnder(env.home.path()), QStringList());
     QCOMPARE(filesUnder(env.runtime.path()), QStringList());
 }
 

@@ -1,7 +1,8 @@
 // Starting GStreamer the way the station does, each case in a child process of its own (GStreamer
 // starts once per process): with the installed plugins it is ready; a folder with too few plugins
 // ends in the failed state with the missing elements named; a corrupt registry file is rebuilt.
-// Registries left unused for long beside the one in use are pruned.
+// Registries left unused for long beside the one in use are pruned; the registry is the program's
+// own file in its cache folder.
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -83,10 +84,21 @@ private slots:
 
 void GStreamerStartupTest::readyWithInstalledPlugins()
 {
-    // The system's GStreamer (no bundled layout): the environment stays as inherited.
+    // The system's GStreamer (no bundled layout): its plugins as inherited, the registry in the
+    // program's cache folder, never in GStreamer's shared one; the second start reads the same file.
     QTemporaryDir dir;
-    const ChildRun run = runChild(childEnvironment(dir));
-    QVERIFY2(run.state == int(GStreamer::Runtime::State::Initialized), qPrintable(run.log));
+    const QDir cache(dir.filePath(QStringLiteral("cache/DroviStationTests/tst_GStreamerStartup")));
+    QStringList registries;
+    for (int start = 0; start < 2; ++start) {
+        const ChildRun run = runChild(childEnvironment(dir));
+        QVERIFY2(run.state == int(GStreamer::Runtime::State::Initialized), qPrintable(run.log));
+        const QStringList found = cache.entryList({QStringLiteral("gstreamer-*.bin")}, QDir::Files);
+        QCOMPARE(found.size(), 1);
+        QVERIFY(QFileInfo(cache.filePath(found.first())).size() > 0);
+        registries << found;
+    }
+    QCOMPARE(registries.first(), registries.last());
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("cache/gstreamer-1.0"))));
 }
 
 void GStreamerStartupTest::staleRegistriesPruned()

@@ -144,6 +144,17 @@ bool _applyGstEnvVars(const char *label, const CandidatePaths &candidates)
     return true;
 }
 
+// What decides the system GStreamer's plugin set: the plugin folders the environment names (empty
+// for GStreamer's built-in folder).
+QString _inheritedPluginSearchPath()
+{
+    QStringList parts;
+    for (const char *name : {"GST_PLUGIN_SYSTEM_PATH_1_0", "GST_PLUGIN_SYSTEM_PATH", "GST_PLUGIN_PATH_1_0", "GST_PLUGIN_PATH"}) {
+        parts << QString::fromLatin1(name) + QLatin1Char('=') + qEnvironmentVariable(name);
+    }
+    return parts.join(QLatin1Char('\n'));
+}
+
 ValidationResult _setGstEnvVars(const QString &appDir)
 {
     ValidationResult result;
@@ -154,7 +165,11 @@ ValidationResult _setGstEnvVars(const QString &appDir)
     }
     qCDebug(GStreamerEnvironmentLog) << "App directory:" << appDir;
     // The program's libraries are found through its run path, so PATH is left alone here.
-    (void) _applyGstEnvVars("Linux", _candidatePaths(appDir));
+    if (!_applyGstEnvVars("Linux", _candidatePaths(appDir))) {
+        // The system's GStreamer: its plugin variables stay as inherited, but the registry is the
+        // program's own, in its cache folder, so nothing is written to GStreamer's shared one.
+        (void) usePrivateRegistry(QStandardPaths::writableLocation(QStandardPaths::CacheLocation), _inheritedPluginSearchPath());
+    }
     return result;
 }
 

@@ -7,8 +7,9 @@
 /// program (plugins in "../lib/gstreamer-1.0", GIO modules in "../lib/gio/modules", the helper
 /// programs in "../libexec/gstreamer-1.0") is pointed at through GStreamer's variables, with a
 /// private registry file per installation in the cache location and stale registries of earlier
-/// installations pruned. Without such a layout (a system GStreamer) the environment is left
-/// exactly as inherited. No GStreamer type appears here.
+/// installations pruned. Without such a layout (a system GStreamer) the plugin variables are left
+/// as inherited; the registry is still the program's own file in its cache location (one per
+/// inherited plugin search path), unless the user chose one. No GStreamer type appears here.
 namespace GStreamer::Environment {
 
 struct ValidationResult
