@@ -5,6 +5,7 @@
 #include "APMFlightSafetyComponent.h"
 #include "APMPendingComponent.h"
 #include "APMRadioComponent.h"
+#include "APMSensorsComponent.h"
 #include "Fact.h"
 #include "JoystickComponent.h"
 #include "LinkConfiguration.h"
@@ -52,7 +53,7 @@ VehicleComponent *APMAutoPilotPlugin::_create(Role role)
     }
     case Role::Radio: return new APMRadioComponent(_vehicle, this, this);
     case Role::FlightModes: return pending(KnownFlightModesVehicleComponent, "APMFlightModesComponent", true);
-    case Role::Sensors: return pending(KnownSensorsVehicleComponent, "APMSensorsComponent", true);
+    case Role::Sensors: return new APMSensorsComponent(_vehicle, this, translated("APMSensorsComponent"), this);
     case Role::Airspeed: return pending(UnknownVehicleComponent, "APMAirspeedComponent", false);
     case Role::Power: return pending(KnownPowerVehicleComponent, "APMPowerComponent", false);
     case Role::ESC: return pending(KnownESCVehicleComponent, "APMESCComponent", false);
