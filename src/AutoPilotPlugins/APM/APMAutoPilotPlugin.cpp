@@ -4,6 +4,7 @@
 #include "APMFailsafesComponent.h"
 #include "APMFlightSafetyComponent.h"
 #include "APMPendingComponent.h"
+#include "APMPowerComponent.h"
 #include "APMRadioComponent.h"
 #include "APMSensorsComponent.h"
 #include "Fact.h"
@@ -55,7 +56,7 @@ VehicleComponent *APMAutoPilotPlugin::_create(Role role)
     case Role::FlightModes: return pending(KnownFlightModesVehicleComponent, "APMFlightModesComponent", true);
     case Role::Sensors: return new APMSensorsComponent(_vehicle, this, translated("APMSensorsComponent"), this);
     case Role::Airspeed: return pending(UnknownVehicleComponent, "APMAirspeedComponent", false);
-    case Role::Power: return pending(KnownPowerVehicleComponent, "APMPowerComponent", false);
+    case Role::Power: return new APMPowerComponent(_vehicle, this, translated("APMPowerComponent"), this);
     case Role::ESC: return pending(KnownESCVehicleComponent, "APMESCComponent", false);
     case Role::Motors: return pending(UnknownVehicleComponent, "APMMotorComponent", false);
     case Role::Servo: return pending(UnknownVehicleComponent, "APMServoComponent", false);
