@@ -1,6 +1,7 @@
 #include "APMAutoPilotPlugin.h"
 
 #include "APMAirframeComponent.h"
+#include "APMESCComponent.h"
 #include "APMFailsafesComponent.h"
 #include "APMFlightSafetyComponent.h"
 #include "APMPendingComponent.h"
@@ -57,7 +58,7 @@ VehicleComponent *APMAutoPilotPlugin::_create(Role role)
     case Role::Sensors: return new APMSensorsComponent(_vehicle, this, translated("APMSensorsComponent"), this);
     case Role::Airspeed: return pending(UnknownVehicleComponent, "APMAirspeedComponent", false);
     case Role::Power: return new APMPowerComponent(_vehicle, this, translated("APMPowerComponent"), this);
-    case Role::ESC: return pending(KnownESCVehicleComponent, "APMESCComponent", false);
+    case Role::ESC: return new APMESCComponent(_vehicle, this, translated("APMESCComponent"), this);
     case Role::Motors: return pending(UnknownVehicleComponent, "APMMotorComponent", false);
     case Role::Servo: return pending(UnknownVehicleComponent, "APMServoComponent", false);
     case Role::FlightSafety: return new APMFlightSafetyComponent(_vehicle, this, translated("APMFlightSafetyComponent"), this);
