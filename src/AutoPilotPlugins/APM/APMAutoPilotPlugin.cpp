@@ -3,6 +3,7 @@
 #include "APMAirframeComponent.h"
 #include "APMESCComponent.h"
 #include "APMFailsafesComponent.h"
+#include "APMMotorComponent.h"
 #include "APMFlightSafetyComponent.h"
 #include "APMPendingComponent.h"
 #include "APMPowerComponent.h"
@@ -59,7 +60,7 @@ VehicleComponent *APMAutoPilotPlugin::_create(Role role)
     case Role::Airspeed: return pending(UnknownVehicleComponent, "APMAirspeedComponent", false);
     case Role::Power: return new APMPowerComponent(_vehicle, this, translated("APMPowerComponent"), this);
     case Role::ESC: return new APMESCComponent(_vehicle, this, translated("APMESCComponent"), this);
-    case Role::Motors: return pending(UnknownVehicleComponent, "APMMotorComponent", false);
+    case Role::Motors: return new APMMotorComponent(_vehicle, this, translated("APMMotorComponent"), this);
     case Role::Servo: return pending(UnknownVehicleComponent, "APMServoComponent", false);
     case Role::FlightSafety: return new APMFlightSafetyComponent(_vehicle, this, translated("APMFlightSafetyComponent"), this);
     case Role::Failsafes: return new APMFailsafesComponent(_vehicle, this, translated("APMFailsafesComponent"), this);
