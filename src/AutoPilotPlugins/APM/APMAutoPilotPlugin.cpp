@@ -9,6 +9,7 @@
 #include "APMPowerComponent.h"
 #include "APMRadioComponent.h"
 #include "APMSensorsComponent.h"
+#include "APMServoComponent.h"
 #include "Fact.h"
 #include "JoystickComponent.h"
 #include "LinkConfiguration.h"
@@ -61,7 +62,7 @@ VehicleComponent *APMAutoPilotPlugin::_create(Role role)
     case Role::Power: return new APMPowerComponent(_vehicle, this, translated("APMPowerComponent"), this);
     case Role::ESC: return new APMESCComponent(_vehicle, this, translated("APMESCComponent"), this);
     case Role::Motors: return new APMMotorComponent(_vehicle, this, translated("APMMotorComponent"), this);
-    case Role::Servo: return pending(UnknownVehicleComponent, "APMServoComponent", false);
+    case Role::Servo: return new APMServoComponent(_vehicle, this, translated("APMServoComponent"), this);
     case Role::FlightSafety: return new APMFlightSafetyComponent(_vehicle, this, translated("APMFlightSafetyComponent"), this);
     case Role::Failsafes: return new APMFailsafesComponent(_vehicle, this, translated("APMFailsafesComponent"), this);
     case Role::Heli: return pending(UnknownVehicleComponent, "APMHeliComponent", false);
