@@ -315,7 +315,7 @@ SetupPage {
                                         border.color: "black"
                                     }
                                 }
-                                CompassSettings { compassIndex: index }
+                                CompassSettings { compassIndex: index; params: sensorParams; panelController: controller }
                             }
                         }
                         MOXLabel {
@@ -331,42 +331,45 @@ SetupPage {
                 }
             }
 
+            // Inline components do not see the page's ids: the parameters and controller come in.
             component CompassSettings: ColumnLayout {
                 required property int compassIndex
-                visible: sensorParams.rgCompassAvailable[compassIndex]
-                readonly property bool _useShown: sensorParams.rgCompassUseParamAvailable[compassIndex] && !sensorParams.rgCompassPrimary[compassIndex]
-                readonly property var _autoRot: controller.parameterExists(-1, "COMPASS_AUTO_ROT") ? controller.getParameterFact(-1, "COMPASS_AUTO_ROT") : null
+                required property var params
+                required property var panelController
+                visible: params.rgCompassAvailable[compassIndex]
+                readonly property bool _useShown: params.rgCompassUseParamAvailable[compassIndex] && !params.rgCompassPrimary[compassIndex]
+                readonly property var _autoRot: panelController.parameterExists(-1, "COMPASS_AUTO_ROT") ? panelController.getParameterFact(-1, "COMPASS_AUTO_ROT") : null
 
                 MOXLabel {
                     text: {
                         let label = qsTr("Compass %1 ").arg(compassIndex + 1)
                         let open = false
-                        if (sensorParams.compassPrimaryFactAvailable) {
-                            label += sensorParams.rgCompassPrimary[compassIndex] ? qsTr("(primary") : qsTr("(secondary")
+                        if (params.compassPrimaryFactAvailable) {
+                            label += params.rgCompassPrimary[compassIndex] ? qsTr("(primary") : qsTr("(secondary")
                             open = true
                         }
-                        if (sensorParams.rgCompassExternalParamAvailable[compassIndex]) {
+                        if (params.rgCompassExternalParamAvailable[compassIndex]) {
                             label += open ? ", " : "("
-                            label += sensorParams.rgCompassExternal[compassIndex] ? qsTr("external") : qsTr("internal")
+                            label += params.rgCompassExternal[compassIndex] ? qsTr("external") : qsTr("internal")
                             open = true
                         }
                         return open ? label + ")" : label
                     }
                 }
-                APMSensorIdDecoder { fact: sensorParams.rgCompassId[compassIndex] }
+                APMSensorIdDecoder { fact: params.rgCompassId[compassIndex] }
                 FactCheckBox {
                     id: useCheckBox
                     visible: _useShown
                     text: qsTr("Use Compass")
-                    fact: sensorParams.rgCompassUseFact[compassIndex]
+                    fact: params.rgCompassUseFact[compassIndex]
                 }
                 MOXComboBox {
-                    visible: sensorParams.compassPrioFactsAvailable && _useShown && useCheckBox.checked
+                    visible: params.compassPrioFactsAvailable && _useShown && useCheckBox.checked
                     model: [qsTr("Priority 1"), qsTr("Priority 2"), qsTr("Priority 3"), qsTr("Not Set")]
                     readonly property int _slot: {
-                        const id = sensorParams.rgCompassId[compassIndex].rawValue
+                        const id = params.rgCompassId[compassIndex].rawValue
                         for (let i = 0; i < 3; i++) {
-                            if (sensorParams.rgCompassPrio[i].rawValue == id) {
+                            if (params.rgCompassPrio[i].rawValue == id) {
                                 return i
                             }
                         }
@@ -375,16 +378,16 @@ SetupPage {
                     currentIndex: _slot
                     onActivated: (index) => {
                         if (index < 3) {
-                            sensorParams.rgCompassPrio[index].rawValue = sensorParams.rgCompassId[compassIndex].rawValue
+                            params.rgCompassPrio[index].rawValue = params.rgCompassId[compassIndex].rawValue
                         } else {
                             currentIndex = _slot
                         }
                     }
                 }
                 RowLayout {
-                    visible: (!_autoRot || _autoRot.rawValue != 2) && sensorParams.rgCompassExternal[compassIndex] && sensorParams.rgCompassRotParamAvailable[compassIndex]
+                    visible: (!_autoRot || _autoRot.rawValue != 2) && params.rgCompassExternal[compassIndex] && params.rgCompassRotParamAvailable[compassIndex]
                     MOXLabel { text: qsTr("Orientation:") }
-                    FactComboBox { fact: sensorParams.rgCompassRotFact[compassIndex]; indexModel: false }
+                    FactComboBox { fact: params.rgCompassRotFact[compassIndex]; indexModel: false }
                 }
             }
 
@@ -464,7 +467,7 @@ SetupPage {
                         }
                         Repeater {
                             model: dialog.mode === "accel" ? 0 : 3
-                            delegate: CompassSettings { required property int index; compassIndex: index }
+                            delegate: CompassSettings { required property int index; compassIndex: index; params: sensorParams; panelController: controller }
                         }
                         ColumnLayout {
                             visible: dialog.mode !== "accel" && content._isSub

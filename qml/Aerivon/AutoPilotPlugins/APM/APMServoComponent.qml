@@ -49,51 +49,49 @@ SetupPage {
 
                     Repeater {
                         model: servoPage._maxServos
-                        delegate: ServoRow { required property int index; servo: index + 1 }
-                    }
-                }
-            }
+                        delegate: RowLayout {
+                            id: row
+                            required property int index
+                            readonly property int servo: index + 1
+                            readonly property bool _shown: controller.parameterExists(-1, "SERVO" + servo + "_FUNCTION")
+                            function _fact(suffix) {
+                                return _shown && controller.parameterExists(-1, "SERVO" + servo + suffix) ? controller.getParameterFact(-1, "SERVO" + servo + suffix) : null
+                            }
+                            readonly property var _min: _fact("_MIN")
+                            readonly property var _max: _fact("_MAX")
+                            property int _pwm: -1
 
-            // One output; the row exists only when SERVOn_FUNCTION does.
-            component ServoRow: RowLayout {
-                id: row
-                required property int servo
-                readonly property bool _shown: controller.parameterExists(-1, "SERVO" + servo + "_FUNCTION")
-                function _fact(suffix) {
-                    return _shown && controller.parameterExists(-1, "SERVO" + servo + suffix) ? controller.getParameterFact(-1, "SERVO" + servo + suffix) : null
-                }
-                readonly property var _min: _fact("_MIN")
-                readonly property var _max: _fact("_MAX")
-                property int _pwm: -1
+                            objectName: "apmServo_row" + servo
+                            visible: _shown
+                            spacing: ScreenTools.defaultFontPixelWidth
 
-                objectName: "apmServo_row" + servo
-                visible: _shown
-                spacing: ScreenTools.defaultFontPixelWidth
-
-                Connections {
-                    target: monitor
-                    function onServoValueChanged(servoIndex, pwmValue) {
-                        if (servoIndex === row.servo - 1) {
-                            row._pwm = pwmValue
+                            Connections {
+                                target: monitor
+                                function onServoValueChanged(servoIndex, pwmValue) {
+                                    if (servoIndex === row.servo - 1) {
+                                        row._pwm = pwmValue
+                                    }
+                                }
+                            }
+                            MOXLabel { Layout.preferredWidth: servoPage._numberWidth; text: row.servo }
+                            Rectangle {
+                                Layout.preferredWidth: servoPage._positionWidth
+                                Layout.preferredHeight: ScreenTools.defaultFontPixelHeight
+                                color: "transparent"
+                                border.color: Aerivon.globalPalette.borderSubtle
+                                readonly property bool _valid: row._pwm >= 0 && row._min !== null && row._max !== null && row._max.rawValue > row._min.rawValue
+                                readonly property real _ratio: _valid ? Math.min(1, Math.max(0, (row._pwm - row._min.rawValue) / (row._max.rawValue - row._min.rawValue))) : 0
+                                Rectangle { width: parent.width * parent._ratio; height: parent.height; color: Aerivon.globalPalette.accent }
+                                MOXLabel { anchors.centerIn: parent; text: parent._valid ? Math.round(row._pwm) : "-" }
+                            }
+                            FactComboBox { Layout.preferredWidth: servoPage._functionWidth; fact: row._fact("_FUNCTION"); indexModel: false }
+                            ServoValueEditor { Layout.preferredWidth: servoPage._valueWidth; fact: row._min }
+                            ServoValueEditor { Layout.preferredWidth: servoPage._valueWidth; fact: row._fact("_TRIM") }
+                            ServoValueEditor { Layout.preferredWidth: servoPage._valueWidth; fact: row._max }
+                            FactCheckBox { fact: row._fact("_REVERSED") }
                         }
                     }
                 }
-                MOXLabel { Layout.preferredWidth: servoPage._numberWidth; text: row.servo }
-                Rectangle {
-                    Layout.preferredWidth: servoPage._positionWidth
-                    Layout.preferredHeight: ScreenTools.defaultFontPixelHeight
-                    color: "transparent"
-                    border.color: Aerivon.globalPalette.borderSubtle
-                    readonly property bool _valid: row._pwm >= 0 && row._min !== null && row._max !== null && row._max.rawValue > row._min.rawValue
-                    readonly property real _ratio: _valid ? Math.min(1, Math.max(0, (row._pwm - row._min.rawValue) / (row._max.rawValue - row._min.rawValue))) : 0
-                    Rectangle { width: parent.width * parent._ratio; height: parent.height; color: Aerivon.globalPalette.accent }
-                    MOXLabel { anchors.centerIn: parent; text: parent._valid ? Math.round(row._pwm) : "-" }
-                }
-                FactComboBox { Layout.preferredWidth: servoPage._functionWidth; fact: row._fact("_FUNCTION"); indexModel: false }
-                ServoValueEditor { Layout.preferredWidth: servoPage._valueWidth; fact: row._min }
-                ServoValueEditor { Layout.preferredWidth: servoPage._valueWidth; fact: row._fact("_TRIM") }
-                ServoValueEditor { Layout.preferredWidth: servoPage._valueWidth; fact: row._max }
-                FactCheckBox { fact: row._fact("_REVERSED") }
             }
 
             component ServoValueEditor: RowLayout {
