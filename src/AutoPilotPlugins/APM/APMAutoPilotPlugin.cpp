@@ -10,6 +10,7 @@
 #include "APMRadioComponent.h"
 #include "APMSensorsComponent.h"
 #include "APMServoComponent.h"
+#include "APMTuningComponent.h"
 #include "Fact.h"
 #include "JoystickComponent.h"
 #include "LinkConfiguration.h"
@@ -66,8 +67,8 @@ VehicleComponent *APMAutoPilotPlugin::_create(Role role)
     case Role::FlightSafety: return new APMFlightSafetyComponent(_vehicle, this, translated("APMFlightSafetyComponent"), this);
     case Role::Failsafes: return new APMFailsafesComponent(_vehicle, this, translated("APMFailsafesComponent"), this);
     case Role::Heli: return pending(UnknownVehicleComponent, "APMHeliComponent", false);
-    case Role::Tuning: return pending(UnknownVehicleComponent, "APMTuningComponent", false);
-    case Role::AdvancedTuning: return pending(UnknownVehicleComponent, "APMAdvancedTuningCopterComponent", false);
+    case Role::Tuning: return new APMTuningComponent(_vehicle, this, translated("APMTuningComponent"), false, this);
+    case Role::AdvancedTuning: return new APMTuningComponent(_vehicle, this, translated("APMAdvancedTuningCopterComponent"), true, this);
     case Role::Gimbal: return pending(UnknownVehicleComponent, "APMGimbalComponent", false);
     case Role::Lights: return pending(UnknownVehicleComponent, "APMLightsComponent", false);
     case Role::SubFrame: return pending(UnknownVehicleComponent, "APMSubFrameComponent", false);
