@@ -18,6 +18,7 @@
 #include <QtQuick/QQuickItem>
 #include <QtTest/QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -462,14 +463,15 @@ void tst_APMSensorsCalibration::cancelPaths()
     _commands->script(MAV_CMD_PREFLIGHT_CALIBRATION, {ScriptedVehicleCommands::noAnswer, MAV_RESULT_FAILED});
     _commands->script(MAV_CMD_DO_CANCEL_MAG_CAL, {MAV_RESULT_ACCEPTED, MAV_RESULT_ACCEPTED});
     _commands->script(MAV_CMD_DO_START_MAG_CAL, {MAV_RESULT_ACCEPTED});
+    const int cancelsBefore = _commands->receivedCount(static_cast<uint16_t>(cancelCommand));
+    const int startsBefore = _commands->receivedCount(MAV_CMD_DO_START_MAG_CAL);
+    QSignalSpy results(_linked.vehicle, &Vehicle::mavCommandResult);
     if (start == QLatin1String("calibrateAccel")) {
         controller->calibrateAccel(false);
     } else {
         QVERIFY(QMetaObject::invokeMethod(controller, start.toLatin1().constData()));
     }
     QVERIFY(controller->calibrationActive());
-    const int cancelsBefore = _commands->receivedCount(static_cast<uint16_t>(cancelCommand));
-    const int startsBefore = _commands->receivedCount(MAV_CMD_DO_START_MAG_CAL);
     QSignalSpy reset(controller, &APMSensorsComponentController::resetStatusTextArea);
 
     controller->cancelCalibration();
@@ -493,7 +495,12 @@ void tst_APMSensorsCalibration::cancelPaths()
             QCOMPARE(param, 0.0f);
         }
     } else {
-        // The user's cancel came before the stale-cancel answer: no start follows.
+        // The user's cancel came before the answer to the stale-calibration cancel: once that
+        // answer is in, no start follows.
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(results.cbegin(), results.cend(),
+                                             [](const QList<QVariant> &result) { return result.at(2).toInt() == MAV_CMD_DO_CANCEL_MAG_CAL; }),
+                                 10000);
+        QVERIFY(!_linked.vehicle->isMavCommandPending(_linked.vehicle->defaultComponentId(), MAV_CMD_DO_START_MAG_CAL));
         QCOMPARE(_commands->receivedCount(MAV_CMD_DO_START_MAG_CAL), startsBefore);
         QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("COMPASS_CAL_FIT")).toDouble(), 16.0, 10000);
     }

@@ -1,0 +1,140 @@
+// ArduPilot setup page logic against a scripted vehicle over UDP loopback: the motor test's
+// MAV_CMD_DO_MOTOR_TEST as the vehicle receives it, and the AutoTune channel selector keeping the
+// option on a single RC channel.
+
+#include "../Vehicle/VehicleTestSupport.h"
+#include "APMAutoPilotPlugin.h"
+#include "APMTuningComponent.h"
+#include "Fact.h"
+#include "FactPanelController.h"
+#include "MotorComponent.h"
+#include "ParameterManager.h"
+#include "ScriptedVehicleCommands.h"
+#include "ScriptedVehicleParameters.h"
+
+#include <QtTest/QtTest>
+
+class tst_APMSetupPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void motorTestCommands_data();
+    void motorTestCommands();
+    void autoTuneKeepsOneChannel();
+
+private:
+    QList<int> _options() const;
+
+    VehicleTestSupport::LinkedVehicle _linked;
+    ScriptedVehicleParameters *_params = nullptr;
+    ScriptedVehicleCommands *_commands = nullptr;
+};
+
+void tst_APMSetupPages::initTestCase()
+{
+    VehicleTestSupport::initApplication("tst_APMSetupPages");
+    ScriptedVehicle::Options options;
+    options.systemId = 75;
+    options.autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA;
+    options.mavType = MAV_TYPE_QUADROTOR;
+    QVERIFY(_linked.start(options, QStringLiteral("Setup pages link")));
+    _commands = ScriptedVehicleCommands::install(*_linked.scripted);
+    _params = ScriptedVehicleParameters::install(*_linked.scripted);
+    for (int channel = 7; channel <= 12; ++channel) {
+        _params->addParameter(QStringLiteral("RC%1_OPTION").arg(channel), MAV_PARAM_TYPE_INT16, (channel == 9 || channel == 11) ? 17 : 0);
+    }
+    _params->addParameter(QStringLiteral("FRAME_CLASS"), MAV_PARAM_TYPE_INT8, 1);
+    _linked.vehicle->parameterManager()->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->parameterManager()->parametersReady(), 45000);
+}
+
+void tst_APMSetupPages::cleanupTestCase()
+{
+    if (_linked.scripted) {
+        _linked.scripted->stop();
+    }
+    (void) VehicleTestSupport::resetStation();
+}
+
+void tst_APMSetupPages::motorTestCommands_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("motorIndex");
+    QTest::addColumn<int>("throttle");
+    QTest::addColumn<QList<QList<float>>>("expected"); ///< per command: motor, throttle type, percent, timeout
+
+    QTest::newRow("motor A at 20 %") << "one" << 0 << 20 << QList<QList<float>>{{1, MOTOR_TEST_THROTTLE_PERCENT, 20, 3}};
+    QTest::newRow("motor C at 0 % stops") << "one" << 2 << 0 << QList<QList<float>>{{3, MOTOR_TEST_THROTTLE_PERCENT, 0, 0}};
+    QTest::newRow("all") << "all" << 3 << 15
+                         << QList<QList<float>>{{1, 0, 15, 3}, {2, 0, 15, 3}, {3, 0, 15, 3}};
+    QTest::newRow("stop") << "stop" << 2 << 40 << QList<QList<float>>{{1, 0, 0, 0}, {2, 0, 0, 0}};
+}
+
+void tst_APMSetupPages::motorTestCommands()
+{
+    QFETCH(QString, action);
+    QFETCH(int, motorIndex);
+    QFETCH(int, throttle);
+    QFETCH(QList<QList<float>>, expected);
+
+    MotorComponent *motors = nullptr;
+    for (const QVariant &entry : _linked.vehicle->autopilotPlugin()->vehicleComponents()) {
+        if (auto *component = qobject_cast<MotorComponent *>(entry.value<QObject *>())) {
+            motors = component;
+        }
+    }
+    QVERIFY(motors);
+    QVERIFY(motors->setupSource().toString().endsWith(QLatin1String("APMMotorComponent.qml")));
+
+    const int before = _commands->receivedCount(MAV_CMD_DO_MOTOR_TEST);
+    if (action == QLatin1String("one")) {
+        motors->testMotor(motorIndex, throttle);
+    } else if (action == QLatin1String("all")) {
+        motors->testAllMotors(motorIndex, throttle);
+    } else {
+        motors->stopAllMotors(motorIndex);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_DO_MOTOR_TEST), before + expected.size(), 10000);
+    QList<QList<float>> received;
+    for (const ScriptedVehicle::Command &command : _commands->received()) {
+        if (command.command == MAV_CMD_DO_MOTOR_TEST) {
+            received.append({command.params[0], command.params[1], command.params[2], command.params[3]});
+        }
+    }
+    QCOMPARE(received.mid(before), expected);
+}
+
+QList<int> tst_APMSetupPages::_options() const
+{
+    QList<int> values;
+    for (int channel = 7; channel <= 12; ++channel) {
+        values.append(_params->value(QStringLiteral("RC%1_OPTION").arg(channel)).toInt());
+    }
+    return values;
+}
+
+void tst_APMSetupPages::autoTuneKeepsOneChannel()
+{
+    FactPanelController controller;
+    // Channels 9 and 11 both carry AutoTune: the first one is shown.
+    QCOMPARE(APMAutoTuneChannels::currentIndex(&controller), 3);
+
+    APMAutoTuneChannels::choose(&controller, 5);
+    QCOMPARE(APMAutoTuneChannels::currentIndex(&controller), 5);
+    QTRY_COMPARE_WITH_TIMEOUT(_options(), QList<int>({0, 0, 0, 0, 17, 0}), 10000);
+
+    APMAutoTuneChannels::choose(&controller, 0);
+    QCOMPARE(APMAutoTuneChannels::currentIndex(&controller), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(_options(), QList<int>({0, 0, 0, 0, 0, 0}), 10000);
+
+    // An index past channel 12 changes nothing.
+    APMAutoTuneChannels::choose(&controller, 7);
+    QCOMPARE(APMAutoTuneChannels::currentIndex(&controller), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_APMSetupPages)
+#include "tst_APMSetupPages.moc"
