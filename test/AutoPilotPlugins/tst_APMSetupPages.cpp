@@ -1,6 +1,6 @@
-// ArduPilot setup page logic against a scripted vehicle over UDP loopback: the motor test's
-// MAV_CMD_DO_MOTOR_TEST as the vehicle receives it, and the AutoTune channel selector keeping the
-// option on a single RC channel.
+// Setup page logic against a scripted vehicle over UDP loopback: the motor test's
+// MAV_CMD_DO_MOTOR_TEST as the vehicle receives it, the AutoTune channel selector keeping the
+// option on a single RC channel, and the Syslink radio address written as two parameters.
 
 #include "../Vehicle/VehicleTestSupport.h"
 #include "APMAutoPilotPlugin.h"
@@ -11,6 +11,7 @@
 #include "ParameterManager.h"
 #include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleParameters.h"
+#include "SyslinkComponentController.h"
 
 #include <QtTest/QtTest>
 
@@ -25,6 +26,7 @@ private slots:
     void motorTestCommands_data();
     void motorTestCommands();
     void autoTuneKeepsOneChannel();
+    void syslinkRadio();
 
 private:
     QList<int> _options() const;
@@ -48,6 +50,10 @@ void tst_APMSetupPages::initTestCase()
         _params->addParameter(QStringLiteral("RC%1_OPTION").arg(channel), MAV_PARAM_TYPE_INT16, (channel == 9 || channel == 11) ? 17 : 0);
     }
     _params->addParameter(QStringLiteral("FRAME_CLASS"), MAV_PARAM_TYPE_INT8, 1);
+    _params->addParameter(QStringLiteral("SLNK_RADIO_CHAN"), MAV_PARAM_TYPE_UINT8, 80);
+    _params->addParameter(QStringLiteral("SLNK_RADIO_ADDR1"), MAV_PARAM_TYPE_UINT32, 231u);
+    _params->addParameter(QStringLiteral("SLNK_RADIO_ADDR2"), MAV_PARAM_TYPE_UINT32, 3890735079u);
+    _params->addParameter(QStringLiteral("SLNK_RADIO_RATE"), MAV_PARAM_TYPE_UINT8, 2);
     _linked.vehicle->parameterManager()->refreshAllParameters();
     QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->parameterManager()->parametersReady(), 45000);
 }
@@ -134,6 +140,34 @@ void tst_APMSetupPages::autoTuneKeepsOneChannel()
     // An index past channel 12 changes nothing.
     APMAutoTuneChannels::choose(&controller, 7);
     QCOMPARE(APMAutoTuneChannels::currentIndex(&controller), 0);
+}
+
+void tst_APMSetupPages::syslinkRadio()
+{
+    SyslinkComponentController controller;
+    QCOMPARE(controller.radioAddress(), QStringLiteral("e7e7e7e7e7"));
+    QCOMPARE(controller.radioChannel(), 80);
+
+    QSignalSpy addressChanged(&controller, &SyslinkComponentController::radioAddressChanged);
+    controller.setRadioAddress(QStringLiteral("FF"));
+    QVERIFY(addressChanged.count() > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("SLNK_RADIO_ADDR1")).toUInt(), 0u, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("SLNK_RADIO_ADDR2")).toUInt(), 255u, 10000);
+    QCOMPARE(controller.radioAddress(), QStringLiteral("ff"));
+
+    controller.setRadioAddress(QStringLiteral("E7E7E7E7E7"));
+    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("SLNK_RADIO_ADDR1")).toUInt(), 231u, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("SLNK_RADIO_ADDR2")).toUInt(), 3890735079u, 10000);
+    QCOMPARE(controller.radioAddress(), QStringLiteral("e7e7e7e7e7"));
+
+    // Rates past the list, negative ones and the current one change nothing.
+    for (int rate : {3, -1, 2}) {
+        controller.setRadioRate(rate);
+        QCOMPARE(controller.radioRate(), 2);
+    }
+    controller.setRadioRate(0);
+    QCOMPARE(controller.radioRate(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("SLNK_RADIO_RATE")).toInt(), 0, 10000);
 }
 
 QTEST_GUILESS_MAIN(tst_APMSetupPages)
