@@ -13,6 +13,7 @@
 #include "APMTuningComponent.h"
 #include "Fact.h"
 #include "JoystickComponent.h"
+#include "ScriptingComponent.h"
 #include "LinkConfiguration.h"
 #include "LinkInterface.h"
 #include "MOXApplication.h"
@@ -76,7 +77,7 @@ VehicleComponent *APMAutoPilotPlugin::_create(Role role)
     case Role::Logging: return pending(UnknownVehicleComponent, "APMLoggingComponent", false);
     case Role::RemoteSupport: return pending(UnknownVehicleComponent, "APMRemoteSupportComponent", false);
     case Role::Joystick: return new JoystickComponent(_vehicle, this, this);
-    case Role::Scripting: return pending(UnknownVehicleComponent, "ScriptingComponent", false);
+    case Role::Scripting: return new ScriptingComponent(_vehicle, this, translated("ScriptingComponent"), this);
     }
     return nullptr;
 }
