@@ -1,15 +1,19 @@
 // Setup page logic against a scripted vehicle over UDP loopback: the motor test's
 // MAV_CMD_DO_MOTOR_TEST as the vehicle receives it, the AutoTune channel selector keeping the
-// option on a single RC channel, and the Syslink radio address written as two parameters.
+// option on a single RC channel, the Syslink radio address written as two parameters, and Lua
+// scripts listed, downloaded and uploaded over the vehicle's MAVLink FTP (odd names refused).
 
 #include "../Vehicle/VehicleTestSupport.h"
 #include "APMAutoPilotPlugin.h"
 #include "APMTuningComponent.h"
 #include "Fact.h"
+#include "FTPController.h"
 #include "FactPanelController.h"
 #include "MotorComponent.h"
 #include "ParameterManager.h"
 #include "ScriptedVehicleCommands.h"
+#include "ScriptedVehicleFtp.h"
+#include "ScriptingComponent.h"
 #include "ScriptedVehicleParameters.h"
 #include "SyslinkComponentController.h"
 
@@ -27,6 +31,7 @@ private slots:
     void motorTestCommands();
     void autoTuneKeepsOneChannel();
     void syslinkRadio();
+    void luaScriptsOverFtp();
 
 private:
     QList<int> _options() const;
@@ -34,6 +39,7 @@ private:
     VehicleTestSupport::LinkedVehicle _linked;
     ScriptedVehicleParameters *_params = nullptr;
     ScriptedVehicleCommands *_commands = nullptr;
+    ScriptedVehicleFtp *_ftp = nullptr;
 };
 
 void tst_APMSetupPages::initTestCase()
@@ -46,6 +52,7 @@ void tst_APMSetupPages::initTestCase()
     QVERIFY(_linked.start(options, QStringLiteral("Setup pages link")));
     _commands = ScriptedVehicleCommands::install(*_linked.scripted);
     _params = ScriptedVehicleParameters::install(*_linked.scripted);
+    _ftp = ScriptedVehicleFtp::install(*_linked.scripted);
     for (int channel = 7; channel <= 12; ++channel) {
         _params->addParameter(QStringLiteral("RC%1_OPTION").arg(channel), MAV_PARAM_TYPE_INT16, (channel == 9 || channel == 11) ? 17 : 0);
     }
@@ -168,6 +175,41 @@ void tst_APMSetupPages::syslinkRadio()
     controller.setRadioRate(0);
     QCOMPARE(controller.radioRate(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("SLNK_RADIO_RATE")).toInt(), 0, 10000);
+}
+
+void tst_APMSetupPages::luaScriptsOverFtp()
+{
+    _ftp->files.insert(QStringLiteral("/APM/scripts/hello.lua"), QByteArrayLiteral("print('hello')\n"));
+    _ftp->files.insert(QStringLiteral("/APM/scripts/a\\b.lua"), QByteArrayLiteral("x"));
+    _ftp->files.insert(QStringLiteral("/APM/scripts/..x.lua"), QByteArrayLiteral("x"));
+
+    FTPController ftp(_linked.vehicle, nullptr);
+    QSignalSpy listed(&ftp, &FTPController::directoryEntriesChanged);
+    QVERIFY(ftp.listDirectory(QLatin1String(ScriptingComponent::scriptsFolder)));
+    QTRY_VERIFY_WITH_TIMEOUT(!ftp.busy() && listed.count() > 0, 20000);
+    QCOMPARE(ScriptingComponent::scriptNames(ftp.directoryEntries()), QStringList({"hello.lua"}));
+
+    QTemporaryDir folder;
+    QVERIFY(!ScriptingComponent::downloadScript(&ftp, QStringLiteral("../hello.lua"), folder.path()));
+    QSignalSpy downloaded(&ftp, &FTPController::downloadComplete);
+    QVERIFY(ScriptingComponent::downloadScript(&ftp, QStringLiteral("hello.lua"), folder.path()));
+    QVERIFY(downloaded.wait(20000));
+    QCOMPARE(downloaded.first().at(1).toString(), QString());
+    QFile file(folder.filePath(QStringLiteral("hello.lua")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArrayLiteral("print('hello')\n"));
+
+    // A local file without the suffix is stored as a .lua script.
+    const QString local = folder.filePath(QStringLiteral("blink"));
+    QFile source(local);
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.write("blink()\n");
+    source.close();
+    QSignalSpy uploaded(&ftp, &FTPController::uploadComplete);
+    QVERIFY(ftp.uploadFile(local, QLatin1String(ScriptingComponent::scriptsFolder) + ScriptingComponent::uploadName(local)));
+    QVERIFY(uploaded.wait(20000));
+    QCOMPARE(uploaded.first().at(1).toString(), QString());
+    QCOMPARE(_ftp->files.value(QStringLiteral("/APM/scripts/blink.lua")), QByteArrayLiteral("blink()\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_APMSetupPages)

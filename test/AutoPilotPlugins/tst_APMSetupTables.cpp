@@ -6,6 +6,7 @@
 #include "APMPowerComponent.h"
 #include "APMSensorIds.h"
 #include "PowerModulePresetController.h"
+#include "ScriptingComponent.h"
 
 #include <QtTest/QtTest>
 
@@ -41,6 +42,8 @@ private slots:
     void refusedPresetFiles_data();
     void refusedPresetFiles();
     void sensorDeviceNames();
+    void scriptNames_data();
+    void scriptNames();
 };
 
 void tst_APMSetupTables::calculations_data()
@@ -133,6 +136,31 @@ void tst_APMSetupTables::sensorDeviceNames()
         const int id = (deviceType << 16) | (0x1E << 8) | (2 << 3) | 1;
         QCOMPARE(APMSensorIds::decode(row[0], id), QStringLiteral("%1 (I2C2)").arg(row[2]));
     }
+}
+
+void tst_APMSetupTables::scriptNames_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("listed"); ///< as a listing entry: the name kept (empty: refused)
+    QTest::addColumn<QString>("upload"); ///< as a local path: the name uploaded
+
+    QTest::newRow("plain") << "hello.lua" << "hello.lua" << "hello.lua";
+    QTest::newRow("Windows path") << "C:\\scripts\\test" << "" << "test.lua";
+    QTest::newRow("upper-case suffix") << "/home/u/mission.LUA" << "" << "mission.LUA";
+    QTest::newRow("parent folder") << "../evil.lua" << "" << "evil.lua";
+    QTest::newRow("dots inside") << "a..b.lua" << "" << "a..b.lua";
+    QTest::newRow("hidden") << ".profile" << "" << ".profile.lua";
+    QTest::newRow("folder only") << "/home/u/" << "" << "";
+}
+
+void tst_APMSetupTables::scriptNames()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, listed);
+    QFETCH(QString, upload);
+    const QStringList entries{QStringLiteral("F") + input + QStringLiteral("\t12"), QStringLiteral("Dsub"), QStringLiteral("F")};
+    QCOMPARE(ScriptingComponent::scriptNames(entries), listed.isEmpty() ? QStringList() : QStringList{listed});
+    QCOMPARE(ScriptingComponent::uploadName(input), upload);
 }
 
 QTEST_GUILESS_MAIN(tst_APMSetupTables)
