@@ -7,6 +7,7 @@
 #include "APMFlightSafetyComponent.h"
 #include "APMPendingComponent.h"
 #include "APMPowerComponent.h"
+#include "APMRemoteSupportComponent.h"
 #include "APMRadioComponent.h"
 #include "APMSensorsComponent.h"
 #include "APMServoComponent.h"
@@ -75,7 +76,7 @@ VehicleComponent *APMAutoPilotPlugin::_create(Role role)
     case Role::SubFrame: return pending(UnknownVehicleComponent, "APMSubFrameComponent", false);
     case Role::WiFiBridge: return pending(UnknownVehicleComponent, "ESP8266Component", false);
     case Role::Logging: return pending(UnknownVehicleComponent, "APMLoggingComponent", false);
-    case Role::RemoteSupport: return pending(UnknownVehicleComponent, "APMRemoteSupportComponent", false);
+    case Role::RemoteSupport: return new APMRemoteSupportComponent(_vehicle, this, translated("APMRemoteSupportComponent"), this);
     case Role::Joystick: return new JoystickComponent(_vehicle, this, this);
     case Role::Scripting: return new ScriptingComponent(_vehicle, this, translated("ScriptingComponent"), this);
     }
