@@ -1,7 +1,8 @@
 // Setup page logic against a scripted vehicle over UDP loopback: the motor test's
 // MAV_CMD_DO_MOTOR_TEST as the vehicle receives it, the AutoTune channel selector keeping the
 // option on a single RC channel, the Syslink radio address written as two parameters, and Lua
-// scripts listed, downloaded and uploaded over the vehicle's MAVLink FTP (odd names refused).
+// scripts listed, downloaded and uploaded over the vehicle's MAVLink FTP (odd names refused), and
+// the remote-support forwarding of the station's traffic to a loopback listener until Disconnect.
 
 #include "../Vehicle/VehicleTestSupport.h"
 #include "APMAutoPilotPlugin.h"
@@ -9,6 +10,10 @@
 #include "Fact.h"
 #include "FTPController.h"
 #include "FactPanelController.h"
+#include "LinkManager.h"
+#include "MavlinkSettings.h"
+#include "SettingsFact.h"
+#include "SettingsManager.h"
 #include "MotorComponent.h"
 #include "ParameterManager.h"
 #include "ScriptedVehicleCommands.h"
@@ -17,6 +22,7 @@
 #include "ScriptedVehicleParameters.h"
 #include "SyslinkComponentController.h"
 
+#include <QtNetwork/QUdpSocket>
 #include <QtTest/QtTest>
 
 class tst_APMSetupPages : public QObject
@@ -32,6 +38,7 @@ private slots:
     void autoTuneKeepsOneChannel();
     void syslinkRadio();
     void luaScriptsOverFtp();
+    void remoteSupportForwardsUntilDisconnect();
 
 private:
     QList<int> _options() const;
@@ -210,6 +217,28 @@ void tst_APMSetupPages::luaScriptsOverFtp()
     QVERIFY(uploaded.wait(20000));
     QCOMPARE(uploaded.first().at(1).toString(), QString());
     QCOMPARE(_ftp->files.value(QStringLiteral("/APM/scripts/blink.lua")), QByteArrayLiteral("blink()\n"));
+}
+
+void tst_APMSetupPages::remoteSupportForwardsUntilDisconnect()
+{
+    LinkManager *links = LinkManager::instance();
+    QUdpSocket supportHost;
+    QVERIFY(supportHost.bind(QHostAddress::LocalHost, 0));
+    SettingsFact *host = SettingsManager::instance()->mavlinkSettings()->forwardMavlinkAPMSupportHostName();
+    host->setRawValue(QStringLiteral("127.0.0.1:%1").arg(supportHost.localPort()));
+
+    links->createMavlinkForwardingSupportLink();
+    QTRY_VERIFY_WITH_TIMEOUT(links->mavlinkSupportForwardingEnabled(), 10000);
+    // The vehicle's heartbeats reach the support host as MAVLink frames.
+    QTRY_VERIFY_WITH_TIMEOUT(supportHost.hasPendingDatagrams(), 20000);
+    QByteArray datagram(static_cast<int>(supportHost.pendingDatagramSize()), 0);
+    supportHost.readDatagram(datagram.data(), datagram.size());
+    QVERIFY(datagram.startsWith(char(MAVLINK_STX)) || datagram.startsWith(char(MAVLINK_STX_MAVLINK1)));
+
+    links->stopMavlinkForwardingSupportLink();
+    QTRY_VERIFY_WITH_TIMEOUT(!links->mavlinkSupportForwardingEnabled(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!links->_mavlinkForwardingSupportLink(), 10000);
+    host->setRawValue(QString());
 }
 
 QTEST_GUILESS_MAIN(tst_APMSetupPages)
