@@ -3,7 +3,9 @@
 // presets and sensor device names against fixtures written from the published lists, and preset
 // files that must be refused as a whole.
 
+#include "APMFollowComponentController.h"
 #include "APMPowerComponent.h"
+#include "FactMetaData.h"
 #include "APMSensorIds.h"
 #include "PowerModulePresetController.h"
 #include "ScriptingComponent.h"
@@ -44,6 +46,11 @@ private slots:
     void sensorDeviceNames();
     void scriptNames_data();
     void scriptNames();
+    void followPlacement_data();
+    void followPlacement();
+    void followOffsets_data();
+    void followOffsets();
+    void followMetaData();
 };
 
 void tst_APMSetupTables::calculations_data()
@@ -161,6 +168,82 @@ void tst_APMSetupTables::scriptNames()
     const QStringList entries{QStringLiteral("F") + input + QStringLiteral("\t12"), QStringLiteral("Dsub"), QStringLiteral("F")};
     QCOMPARE(ScriptingComponent::scriptNames(entries), listed.isEmpty() ? QStringList() : QStringList{listed});
     QCOMPARE(ScriptingComponent::uploadName(input), upload);
+}
+
+void tst_APMSetupTables::followPlacement_data()
+{
+    QTest::addColumn<QList<double>>("offsets"); ///< FOLL_OFS_X, Y, Z
+    QTest::addColumn<bool>("maintain");
+    QTest::addColumn<QList<double>>("placement"); ///< distance, angle, height
+
+    QTest::newRow("no offsets: maintain") << QList<double>{0, 0, 0} << true << QList<double>{0, 0, 0};
+    QTest::newRow("3, 4, -5") << QList<double>{3, 4, -5} << false << QList<double>{5, 53.1301, 5};
+    QTest::newRow("straight ahead") << QList<double>{0, 10, -2} << false << QList<double>{10, 90, 2};
+    QTest::newRow("behind on the left") << QList<double>{-3, -4, 0} << false << QList<double>{5, 233.1301, 0};
+}
+
+void tst_APMSetupTables::followPlacement()
+{
+    QFETCH(QList<double>, offsets);
+    QFETCH(bool, maintain);
+    QFETCH(QList<double>, placement);
+    const auto result = APMFollowComponentController::placementFor(offsets[0], offsets[1], offsets[2]);
+    QCOMPARE(result.maintain, maintain);
+    QVERIFY2(std::abs(result.distance - placement[0]) < 1e-3, qPrintable(QString::number(result.distance)));
+    QVERIFY2(std::abs(result.angle - placement[1]) < 1e-3, qPrintable(QString::number(result.angle)));
+    QVERIFY2(std::abs(result.height - placement[2]) < 1e-3, qPrintable(QString::number(result.height)));
+}
+
+void tst_APMSetupTables::followOffsets_data()
+{
+    QTest::addColumn<double>("heading");
+    QTest::addColumn<double>("distance");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+
+    QTest::newRow("heading 90") << 90.0 << 10.0 << 0.0 << 10.0;
+    QTest::newRow("heading 0: tiny Y written as 0") << 0.0 << 10.0 << 10.0 << 0.0;
+    QTest::newRow("defaults 45, 5") << 45.0 << 5.0 << 3.5355 << 3.5355;
+    QTest::newRow("no distance") << 123.0 << 0.0 << 0.0 << 0.0;
+}
+
+void tst_APMSetupTables::followOffsets()
+{
+    QFETCH(double, heading);
+    QFETCH(double, distance);
+    QFETCH(double, x);
+    QFETCH(double, y);
+    const auto offsets = APMFollowComponentController::offsetsFor(heading, distance);
+    QVERIFY2(std::abs(offsets.x - x) < 1e-4, qPrintable(QString::number(offsets.x)));
+    QVERIFY2(std::abs(offsets.y - y) < 1e-4, qPrintable(QString::number(offsets.y)));
+    if (x == 0.0) {
+        QCOMPARE(offsets.x, 0.0);
+    }
+    if (y == 0.0) {
+        QCOMPARE(offsets.y, 0.0);
+    }
+}
+
+void tst_APMSetupTables::followMetaData()
+{
+    const QList<QStringList> expected = fixture("follow_metadata.tsv");
+    QCOMPARE(expected.size(), 3);
+    QObject parent;
+    const FactMetaData::NameToMetaDataMap map = FactMetaData::createMapFromJsonFile(QLatin1String(APMFollowComponentController::metaDataFile), &parent);
+    QCOMPARE(map.size(), expected.size());
+    for (const QStringList &row : expected) {
+        const FactMetaData *metaData = map.value(row[0]);
+        QVERIFY2(metaData, qPrintable(row[0]));
+        QCOMPARE(metaData->type(), FactMetaData::valueTypeDouble);
+        QCOMPARE(metaData->shortDescription(), row[1]);
+        QCOMPARE(metaData->rawMin().toDouble(), row[2].toDouble());
+        if (!row[3].isEmpty()) {
+            QCOMPARE(metaData->rawMax().toDouble(), row[3].toDouble());
+        }
+        QCOMPARE(metaData->decimalPlaces(), row[4].toInt());
+        QCOMPARE(metaData->rawUnits(), row[5]);
+        QCOMPARE(metaData->rawDefaultValue().toDouble(), row[6].toDouble());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_APMSetupTables)
