@@ -8,7 +8,9 @@
 #include "APMAutoPilotPlugin.h"
 #include "APMTuningComponent.h"
 #include "Fact.h"
+#include "ESP8266ComponentController.h"
 #include "FTPController.h"
+#include "HttpTestServer.h"
 #include "FactPanelController.h"
 #include "LinkManager.h"
 #include "MavlinkSettings.h"
@@ -39,6 +41,9 @@ private slots:
     void syslinkRadio();
     void luaScriptsOverFtp();
     void remoteSupportForwardsUntilDisconnect();
+    void wifiBridgeLeavesBusyOnEveryAnswer();
+    void wifiBridgeStatusPage_data();
+    void wifiBridgeStatusPage();
 
 private:
     QList<int> _options() const;
@@ -239,6 +244,64 @@ void tst_APMSetupPages::remoteSupportForwardsUntilDisconnect()
     QTRY_VERIFY_WITH_TIMEOUT(!links->mavlinkSupportForwardingEnabled(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!links->_mavlinkForwardingSupportLink(), 10000);
     host->setRawValue(QString());
+}
+
+void tst_APMSetupPages::wifiBridgeLeavesBusyOnEveryAnswer()
+{
+    ESP8266ComponentController controller;
+    Vehicle *vehicle = _linked.vehicle;
+    // Without WIFI_IPADDRESS the bridge is asked at its factory address.
+    QCOMPARE(controller.wifiIPAddress(), QLatin1String(ESP8266ComponentController::factoryAddress));
+
+    controller.reboot();
+    QVERIFY(controller.busy());
+    // The reset's acknowledgement does not end a restart; a refused restart does.
+    emit vehicle->mavCommandResult(vehicle->id(), 240, MAV_CMD_PREFLIGHT_STORAGE, MAV_RESULT_ACCEPTED, 0);
+    QVERIFY(controller.busy());
+    emit vehicle->mavCommandResult(vehicle->id(), 1, MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, MAV_RESULT_ACCEPTED, 0);
+    QVERIFY(controller.busy());
+    emit vehicle->mavCommandResult(vehicle->id(), 240, MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, MAV_RESULT_DENIED, 0);
+    QVERIFY(!controller.busy());
+
+    controller.restoreDefaults();
+    QVERIFY(controller.busy());
+    emit vehicle->mavCommandResult(vehicle->id(), 240, MAV_CMD_PREFLIGHT_STORAGE, MAV_RESULT_ACCEPTED, 0);
+    QVERIFY(!controller.busy());
+}
+
+void tst_APMSetupPages::wifiBridgeStatusPage_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("counters") << QByteArray(R"({"vpackets": 1234567, "vsent": 5, "vlost": 0, "gpackets": 9, "gsent": 8, "glost": 1})") << true << "";
+    QTest::newRow("bridge errors") << QByteArray(R"({"errors": [{"message": "busy"}]})") << false << "busy";
+    QTest::newRow("not JSON") << QByteArray("<html>nope</html>") << false << "The bridge's status page is not JSON";
+}
+
+void tst_APMSetupPages::wifiBridgeStatusPage()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, ok);
+    QFETCH(QString, failure);
+
+    HttpTestServer bridge;
+    QVERIFY(bridge.listen());
+    bridge.setRoute(QStringLiteral("/status.json"), HttpTestServer::Response::ok(answer, "application/json"));
+    ESP8266ComponentController controller;
+    controller.setStatusUrl(bridge.url(QStringLiteral("/status.json")).toString());
+    QSignalSpy received(&controller, &ESP8266ComponentController::statusReceived);
+    QSignalSpy failed(&controller, &ESP8266ComponentController::statusFailed);
+    controller.fetchStatus(true);
+    QTRY_COMPARE_WITH_TIMEOUT(received.count() + failed.count(), 1, 10000);
+    QCOMPARE(bridge.lastRequest().target, QStringLiteral("/status.json?r=1"));
+    QCOMPARE(received.count(), ok ? 1 : 0);
+    if (ok) {
+        QCOMPARE(received.first().first().toMap().value("vpackets").toLongLong(), 1234567);
+    } else {
+        QVERIFY2(failed.first().first().toString().startsWith(failure), qPrintable(failed.first().first().toString()));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_APMSetupPages)

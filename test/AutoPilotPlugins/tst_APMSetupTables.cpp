@@ -7,6 +7,7 @@
 #include "APMPowerComponent.h"
 #include "FactMetaData.h"
 #include "APMSensorIds.h"
+#include "ESP8266ComponentController.h"
 #include "PowerModulePresetController.h"
 #include "ScriptingComponent.h"
 
@@ -51,6 +52,9 @@ private slots:
     void followOffsets_data();
     void followOffsets();
     void followMetaData();
+    void wifiBridgeTexts_data();
+    void wifiBridgeTexts();
+    void wifiBridgeNumbers();
 };
 
 void tst_APMSetupTables::calculations_data()
@@ -244,6 +248,40 @@ void tst_APMSetupTables::followMetaData()
         QCOMPARE(metaData->rawUnits(), row[5]);
         QCOMPARE(metaData->rawDefaultValue().toDouble(), row[6].toDouble());
     }
+}
+
+void tst_APMSetupTables::wifiBridgeTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<quint32>>("words");
+    QTest::addColumn<QString>("readBack");
+
+    QTest::newRow("short") << "Drone" << QList<quint32>{0x6e6f7244, 0x65, 0, 0} << "Drone";
+    QTest::newRow("exactly 16 bytes") << "ABCDEFGHIJKLMNOP" << QList<quint32>{0x44434241, 0x48474645, 0x4c4b4a49, 0x504f4e4d} << "ABCDEFGHIJKLMNOP";
+    QTest::newRow("20 characters cut to 16") << "ABCDEFGHIJKLMNOPQRST" << QList<quint32>{0x44434241, 0x48474645, 0x4c4b4a49, 0x504f4e4d}
+                                             << "ABCDEFGHIJKLMNOP";
+    QTest::newRow("empty") << "" << QList<quint32>{0, 0, 0, 0} << "";
+}
+
+void tst_APMSetupTables::wifiBridgeTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<quint32>, words);
+    QFETCH(QString, readBack);
+    QCOMPARE(ESP8266ComponentController::packText(text), words);
+    QCOMPARE(ESP8266ComponentController::unpackText(words), readBack);
+}
+
+void tst_APMSetupTables::wifiBridgeNumbers()
+{
+    QCOMPARE(ESP8266ComponentController::versionText((1u << 24) | (2u << 16) | 3u), QStringLiteral("1.2.3"));
+    const QList<QPair<int, int>> baudToIndex = {{57600, 0}, {115200, 1}, {230400, 2}, {460800, 3}, {921600, 4}, {9600, 4}};
+    for (const auto &[baud, index] : baudToIndex) {
+        QCOMPARE(ESP8266ComponentController::baudIndexFor(baud), index);
+    }
+    QCOMPARE(ESP8266ComponentController::baudFor(4), 921600);
+    QCOMPARE(ESP8266ComponentController::baudFor(9), 921600);
+    QCOMPARE(ESP8266ComponentController::baudFor(1), 115200);
 }
 
 QTEST_GUILESS_MAIN(tst_APMSetupTables)

@@ -12,6 +12,7 @@
 #include "APMSensorsComponent.h"
 #include "APMServoComponent.h"
 #include "APMTuningComponent.h"
+#include "ESP8266Component.h"
 #include "Fact.h"
 #include "JoystickComponent.h"
 #include "ScriptingComponent.h"
@@ -74,7 +75,7 @@ VehicleComponent *APMAutoPilotPlugin::_create(Role role)
     case Role::Gimbal: return pending(UnknownVehicleComponent, "APMGimbalComponent", false);
     case Role::Lights: return pending(UnknownVehicleComponent, "APMLightsComponent", false);
     case Role::SubFrame: return pending(UnknownVehicleComponent, "APMSubFrameComponent", false);
-    case Role::WiFiBridge: return pending(UnknownVehicleComponent, "ESP8266Component", false);
+    case Role::WiFiBridge: return new ESP8266Component(_vehicle, this, this);
     case Role::Logging: return pending(UnknownVehicleComponent, "APMLoggingComponent", false);
     case Role::RemoteSupport: return new APMRemoteSupportComponent(_vehicle, this, translated("APMRemoteSupportComponent"), this);
     case Role::Joystick: return new JoystickComponent(_vehicle, this, this);
