@@ -11,6 +11,9 @@
 #include "FactPanelController.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QUrl>
+
+#include <functional>
 #include <QtCore/QVariantList>
 
 class Fact;

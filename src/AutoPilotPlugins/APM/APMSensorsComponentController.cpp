@@ -13,6 +13,8 @@
 
 #include <QtCore/QMetaObject>
 
+#include <cmath>
+
 MOX_LOGGING_CATEGORY(APMSensorsComponentControllerLog, "AutoPilotPlugins.APMSensorsComponentController")
 MOX_LOGGING_CATEGORY(APMSensorsComponentControllerVerboseLog, "AutoPilotPlugins.APMSensorsComponentController:verbose")
 

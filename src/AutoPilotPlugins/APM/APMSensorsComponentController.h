@@ -10,6 +10,7 @@
 // answerTimeoutMs, and the controller's destruction (the page being left).
 
 #include "FactPanelController.h"
+#include "LinkInterface.h"
 #include "MAVLinkLib.h"
 #include "MOXMAVLink.h"
 
@@ -17,7 +18,6 @@
 #include <QtQuick/QQuickItem>
 
 class APMSensorsComponent;
-class LinkInterface;
 
 MOX_DECLARE_LOGGING_CATEGORY(APMSensorsComponentControllerLog)
 MOX_DECLARE_LOGGING_CATEGORY(APMSensorsComponentControllerVerboseLog)

@@ -4,9 +4,8 @@
 // in-flight tuning, generated from APMTuningCopter.VehicleConfig.json) and "Tuning - Advanced"
 // (per-gain editing beside the live rate chart). Other vehicle types get no page.
 
+#include "FactPanelController.h"
 #include "VehicleComponent.h"
-
-class FactPanelController;
 
 class APMTuningComponent : public VehicleComponent
 {

@@ -5,6 +5,8 @@
 #include "Vehicle.h"
 
 #include <QtCore/QJsonArray>
+
+#include <algorithm>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QtEndian>

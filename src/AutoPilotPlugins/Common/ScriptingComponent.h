@@ -6,9 +6,8 @@
 // Script names come from the vehicle's directory listing; a name that could leave the chosen
 // folder on this computer (a path separator, "..") is never listed nor used for a local file.
 
+#include "FTPController.h"
 #include "VehicleComponent.h"
-
-class FTPController;
 
 class ScriptingComponent : public VehicleComponent
 {
