@@ -535,17 +535,6 @@ void LinkManager::createMavlinkForwardingSupportLink()
     }
 }
 
-void LinkManager::stopMavlinkForwardingSupportLink()
-{
-    const SharedLinkInterfacePtr link = _mavlinkForwardingSupportLink();
-    if (link) {
-        link->disconnect();
-    } else if (_mavlinkSupportForwardingEnabled) {
-        _mavlinkSupportForwardingEnabled = false;
-        emit mavlinkSupportForwardingEnabledChanged();
-    }
-}
-
 SharedLinkInterfacePtr LinkManager::_liveLinkNamed(const QString &name) const
 {
     QMutexLocker locker(&_liveLinksMutex);

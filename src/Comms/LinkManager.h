@@ -122,8 +122,6 @@ public:
     /// Boot's last step: connects every listed configuration with autoConnect.
     void connectAutoConnectConfigurations();
     Q_INVOKABLE void createMavlinkForwardingSupportLink();
-    /// Ends the support forwarding (the link is closed; nothing more is sent to the support host).
-    Q_INVOKABLE void stopMavlinkForwardingSupportLink();
     bool mavlinkSupportForwardingEnabled() const { return _mavlinkSupportForwardingEnabled; }
     /// The live MAVLink forwarding link ("MAVLink Forwarding Link"), empty when none.
     SharedLinkInterfacePtr _mavlinkForwardingLink() const;

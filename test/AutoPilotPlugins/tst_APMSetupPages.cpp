@@ -6,6 +6,7 @@
 
 #include "../Vehicle/VehicleTestSupport.h"
 #include "APMAutoPilotPlugin.h"
+#include "APMRemoteSupportComponent.h"
 #include "APMTuningComponent.h"
 #include "Fact.h"
 #include "ESP8266ComponentController.h"
@@ -240,7 +241,7 @@ void tst_APMSetupPages::remoteSupportForwardsUntilDisconnect()
     supportHost.readDatagram(datagram.data(), datagram.size());
     QVERIFY(datagram.startsWith(char(MAVLINK_STX)) || datagram.startsWith(char(MAVLINK_STX_MAVLINK1)));
 
-    links->stopMavlinkForwardingSupportLink();
+    APMRemoteSupportComponent::stopForwarding();
     QTRY_VERIFY_WITH_TIMEOUT(!links->mavlinkSupportForwardingEnabled(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!links->_mavlinkForwardingSupportLink(), 10000);
     host->setRawValue(QString());

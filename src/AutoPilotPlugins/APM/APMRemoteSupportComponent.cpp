@@ -1,5 +1,8 @@
 #include "APMRemoteSupportComponent.h"
 
+#include "LinkInterface.h"
+#include "LinkManager.h"
+
 APMRemoteSupportComponent::APMRemoteSupportComponent(Vehicle *vehicle, AutoPilotPlugin *autopilot, const QString &name, QObject *parent)
     : VehicleComponent(vehicle, autopilot, AutoPilotPlugin::UnknownVehicleComponent, parent)
     , _name(name)
@@ -9,4 +12,12 @@ APMRemoteSupportComponent::APMRemoteSupportComponent(Vehicle *vehicle, AutoPilot
 QString APMRemoteSupportComponent::description() const
 {
     return tr("Configure forwarding of MAVLink telemetry to a support engineer.");
+}
+
+void APMRemoteSupportComponent::stopForwarding()
+{
+    // The link manager clears its forwarding flag when the link goes.
+    if (const SharedLinkInterfacePtr link = LinkManager::instance()->_mavlinkForwardingSupportLink()) {
+        link->disconnect();
+    }
 }

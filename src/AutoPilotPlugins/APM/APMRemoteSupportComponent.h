@@ -23,6 +23,9 @@ public:
     bool allowSetupWhileArmed() const override { return true; }
     bool allowSetupWhileFlying() const override { return true; }
 
+    /// Ends the forwarding: the support link is closed, nothing more is sent to the support host.
+    Q_INVOKABLE static void stopForwarding();
+
 private:
     const QString _name;
 };

@@ -47,7 +47,7 @@ SetupPage {
                         objectName: "remoteSupport_disconnect"
                         text: qsTr("Disconnect")
                         enabled: supportContent._forwarding
-                        onClicked: Aerivon.linkManager.stopMavlinkForwardingSupportLink()
+                        onClicked: if (typeof vehicleComponent !== "undefined" && vehicleComponent) vehicleComponent.stopForwarding()
                     }
                     MOXLabel {
                         objectName: "remoteSupport_status"
