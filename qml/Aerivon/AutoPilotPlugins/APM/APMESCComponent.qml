@@ -19,8 +19,8 @@ SetupPage {
             width: escPage.availableWidth
             spacing: ScreenTools.defaultFontPixelHeight
 
-            FactPanelController { id: controller }
-            APMESCFamily { id: family; controller: controller }
+            FactPanelController { id: factController }
+            APMESCFamily { id: family; controller: factController }
 
             MOXGroupBox {
                 objectName: "apmEsc_configuration"

@@ -5,8 +5,8 @@ import Aerivon.Controls
 
 // Summary of the ArduPilot ESC settings: output type and, with DShot, its ESC type and rate.
 ColumnLayout {
-    FactPanelController { id: controller }
-    APMESCFamily { id: family; controller: controller }
+    FactPanelController { id: factController }
+    APMESCFamily { id: family; controller: factController }
 
     VehicleSummaryRow {
         visible: family.pwmType !== null

@@ -25,8 +25,9 @@ MOXPopupDialog {
     buttons: Dialog.Close
 
     FactPanelController { id: calcController }
+    readonly property var batteryParams: _batteryParams
     APMBatteryParams {
-        id: batteryParams
+        id: _batteryParams
         controller: calcController
         batteryIndex: dialog.batteryIndex
     }

@@ -7,14 +7,14 @@ import Aerivon.Controls
 ColumnLayout {
     id: root
 
-    FactPanelController { id: controller }
-    APMBatteryParams { id: counter; controller: controller; batteryIndex: 0 }
+    FactPanelController { id: factController }
+    APMBatteryParams { id: counter; controller: factController; batteryIndex: 0 }
 
     Repeater {
         model: counter.getBatteryCount()
         delegate: ColumnLayout {
             required property int index
-            APMBatteryParams { id: battery; controller: controller; batteryIndex: index }
+            APMBatteryParams { id: battery; controller: factController; batteryIndex: index }
             visible: battery.monitorEnabled
             VehicleSummaryRow {
                 labelText: qsTr("Batt%1 monitor").arg(battery.labelForIndex(index))
