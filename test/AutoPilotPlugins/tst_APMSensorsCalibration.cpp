@@ -307,7 +307,7 @@ void tst_APMSensorsCalibration::onboardCompass()
     const auto report = [this](const QList<float> &entry) {
         _sendFromVehicle([&](uint8_t sys, uint8_t comp, uint8_t chan, mavlink_message_t *message) {
             (void) mavlink_msg_mag_cal_report_pack_chan(sys, comp, chan, message, static_cast<uint8_t>(entry[0]), 0b011, static_cast<uint8_t>(entry[1]),
-                                                        1, entry[2], 1, 2, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+                                                        1, entry[2], 1, 2, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0);
         });
     };
     report(reports[0]);
@@ -345,7 +345,7 @@ void tst_APMSensorsCalibration::compassReportsBeforeStartIgnored()
     page.controller->calibrateCompass();
     QTRY_VERIFY_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_DO_START_MAG_CAL) > startsBefore, 10000);
     _sendFromVehicle([&](uint8_t sys, uint8_t comp, uint8_t chan, mavlink_message_t *message) {
-        (void) mavlink_msg_mag_cal_report_pack_chan(sys, comp, chan, message, 0, 1, 4, 1, 3.0f, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+        (void) mavlink_msg_mag_cal_report_pack_chan(sys, comp, chan, message, 0, 1, 4, 1, 3.0f, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0);
     });
     // A later message shows the report was through the station before the cancel.
     _linked.scripted->sendStatusText(QStringLiteral("marker"));

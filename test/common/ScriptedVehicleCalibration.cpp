@@ -97,7 +97,7 @@ void ScriptedVehicleCalibration::_compassTick()
             const float fitness = compass == 0 ? 20.0f : 6.0f;
             _vehicle.send([&](uint32_t sys, uint8_t comp, uint8_t chan, mavlink_message_t *message) {
                 (void) mavlink_msg_mag_cal_report_pack_chan(static_cast<uint8_t>(sys), comp, chan, message, compass, _compassMask, 4, 1, fitness,
-                                                            10, -20, 30, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+                                                            10, -20, 30, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0);
             });
         }
     }
