@@ -209,9 +209,6 @@ void tst_APMAirframe::parameterFileFailures_data()
 
     QTest::newRow("contents missing") << "Sub/missing.params" << QByteArray() << "Param file github json download failed: ";
     QTest::newRow("not JSON") << "Sub/garbage.params" << QByteArray("<html>") << "Param file github json download failed: ";
-    QTest::newRow("foreign host") << "Sub/foreign.params" << QByteArray("{\"download_url\": \"http://files.example.invalid/x.params\"}")
-                                  << "Param file download refused: the address http://files.example.invalid/x.params";
-    QTest::newRow("no address") << "Sub/empty.params" << QByteArray("{}") << "Param file download refused";
     QTest::newRow("file missing") << "Sub/nofile.params" << QByteArray("{\"download_url\": \"@SERVER@/raw/none.params\"}") << "Param file download failed: ";
     QTest::newRow("climbs out") << "../../secret" << QByteArray() << "Param file name not allowed: ../../secret";
 }

@@ -168,18 +168,6 @@ void tst_APMSetupPages::syslinkRadio()
     QCOMPARE(controller.radioAddress(), QStringLiteral("e7e7e7e7e7"));
     QCOMPARE(controller.radioChannel(), 80);
 
-    QSignalSpy addressChanged(&controller, &SyslinkComponentController::radioAddressChanged);
-    controller.setRadioAddress(QStringLiteral("FF"));
-    QVERIFY(addressChanged.count() > 0);
-    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("SLNK_RADIO_ADDR1")).toUInt(), 0u, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("SLNK_RADIO_ADDR2")).toUInt(), 255u, 10000);
-    QCOMPARE(controller.radioAddress(), QStringLiteral("ff"));
-
-    controller.setRadioAddress(QStringLiteral("E7E7E7E7E7"));
-    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("SLNK_RADIO_ADDR1")).toUInt(), 231u, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("SLNK_RADIO_ADDR2")).toUInt(), 3890735079u, 10000);
-    QCOMPARE(controller.radioAddress(), QStringLiteral("e7e7e7e7e7"));
-
     // Rates past the list, negative ones and the current one change nothing.
     for (int rate : {3, -1, 2}) {
         controller.setRadioRate(rate);

@@ -24,7 +24,6 @@ public:
     QUrl summaryQmlSource() const override;
     QStringList setupCompleteTriggerParameters() const override;
     QList<VehicleSummaryItem> summaryItems() const override;
-    QStringList summaryTriggerParameters() const override { return {QStringLiteral("FRAME_CLASS"), QStringLiteral("FRAME_TYPE")}; }
 
 private:
     const QString _name;
