@@ -41,6 +41,8 @@ PACKAGES=(
   # firmware fixtures (Intel HEX, S-records) and screenshots
   srecord binutils imagemagick
   libimage-exiftool-perl exiv2 libxml2-utils python3-jsonschema
+  # pipeline graphs of the video tests are read back with dot
+  graphviz
   # profiling the running program (perf record -g -p <pid>)
   linux-perf
   tar gzip zstd xz-utils bzip2 lz4 zip unzip p7zip-full

@@ -1,13 +1,25 @@
 // RTCM correction path: the frame decoder on a mixed stream (valid frames of many sizes, junk,
-// broken frames), with the heap allocations it makes per MB, and the GPS_RTCM_DATA routing of
-// 720-byte frames (four fragments) to 20 vehicle outputs.
+// broken frames), with the heap allocations it makes per MB, the GPS_RTCM_DATA routing of
+// 720-byte frames (four fragments) to 20 vehicle outputs, and how late the UDP input's event loop
+// answers a timer while 40 loopback senders flood it.
 
 #include "RTCMFrameDecoder.h"
 #include "RTCMMavlink.h"
+#include "RTCMUdpInput.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
+#include <QtNetwork/QUdpSocket>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <atomic>
 #include <cstdlib>
@@ -118,4 +130,81 @@ static void BM_RouteFrameToTwentyVehicles(benchmark::State &state)
 }
 BENCHMARK(BM_RouteFrameToTwentyVehicles);
 
-BENCHMARK_MAIN();
+// 40 senders on loopback, each sending junk and valid frames as fast as the socket takes them, while
+// the input's thread runs a 5 ms timer: the counters are the timer's lateness (median, 99th percentile,
+// worst) and the frames the input passed on.
+static void BM_UdpInputLatencyUnderFlood(benchmark::State &state)
+{
+    RTCMUdpInput input;
+    if (!input.start(0)) {
+        state.SkipWithError("cannot listen on loopback");
+        return;
+    }
+    const quint16 port = input.localPort();
+    quint64 frames = 0;
+    QObject::connect(&input, &RTCMUdpInput::frameReceived, [&frames](const QString &, const QByteArray &, qint64) {
+        ++frames;
+    });
+
+    std::atomic<bool> flooding{true};
+    QThread *flood = QThread::create([port, &flooding]() {
+        QRandomGenerator random(40);
+        std::vector<std::unique_ptr<QUdpSocket>> senders;
+        for (int i = 0; i < 40; ++i) {
+            senders.push_back(std::make_unique<QUdpSocket>());
+            senders.back()->bind(QHostAddress::LocalHost, 0);
+        }
+        const QByteArray valid = frame(300, random);
+        const QByteArray junk(512, '\x5A');
+        quint64 n = 0;
+        while (flooding.load(std::memory_order_relaxed)) {
+            QUdpSocket &sender = *senders[n % senders.size()];
+            sender.writeDatagram((n % 4) ? junk : valid, QHostAddress::LocalHost, port);
+            ++n;
+        }
+    });
+    flood->start();
+
+    std::vector<double> lateness;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QElapsedTimer clock;
+        clock.start();
+        qint64 expected = 5;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [&]() {
+            const qint64 now = clock.elapsed();
+            lateness.push_back(double(std::max<qint64>(0, now - expected)));
+            expected = now + 5;
+            if (now >= 500) {
+                loop.quit();
+            }
+        });
+        tick.start();
+        loop.exec();
+    }
+    flooding = false;
+    flood->wait();
+    delete flood;
+
+    std::sort(lateness.begin(), lateness.end());
+    if (!lateness.empty()) {
+        state.counters["late_median_ms"] = lateness[lateness.size() / 2];
+        state.counters["late_p99_ms"] = lateness[std::min(lateness.size() - 1, lateness.size() * 99 / 100)];
+        state.counters["late_max_ms"] = lateness.back();
+    }
+    state.counters["frames_passed"] = double(frames);
+    state.counters["datagrams_refused"] = double(input.datagramsRefused());
+}
+BENCHMARK(BM_UdpInputLatencyUnderFlood)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -277,6 +277,15 @@ def gnss():
         "$GPGLL,4916.45,N,12311.12,W,225444,A*31\n$GPZDA,201530.00,04,07,2024,00,00*6D\n")
 
 
+def video_addresses():
+    put("VideoSourceAddressFuzzer", "udp.txt", "udp://0.0.0.0:5600")
+    put("VideoSourceAddressFuzzer", "udp265.txt", "udp265://[::1]:5601")
+    put("VideoSourceAddressFuzzer", "mpegts.txt", "mpegts://192.168.1.2:8000")
+    put("VideoSourceAddressFuzzer", "tcp.txt", "tcp://camera.local:5000")
+    put("VideoSourceAddressFuzzer", "rtsp.txt", "rtsp://operator:secretpass1@10.0.0.5:8554/live?token=abc")
+    put("VideoSourceAddressFuzzer", "hostport.txt", "127.0.0.1:5600")
+
+
 if __name__ == "__main__":
     ulog()
     dataflash()
@@ -293,3 +302,4 @@ if __name__ == "__main__":
     image_transmission()
     mavlink_actions()
     gnss()
+    video_addresses()

@@ -22,6 +22,7 @@
 #include "SurveyComplexItem.h"
 #include "VTOLLandingComplexItem.h"
 #include "Vehicle.h"
+#include "VideoBackend.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMutex>
@@ -253,8 +254,7 @@ void MOXCorePlugin::loadMainWindow(QQmlApplicationEngine *qmlEngine)
 
 VideoReceiver *MOXCorePlugin::newVideoReceiver(QObject *parent)
 {
-    Q_UNUSED(parent);
-    return nullptr;
+    return VideoBackend::instance()->createReceiver(parent);
 }
 
 bool MOXCorePlugin::acceptMavlinkMessage(Vehicle *vehicle, LinkInterface *link, const mavlink_message_t &message)

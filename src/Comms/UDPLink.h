@@ -132,11 +132,13 @@ public:
     static int maxLearnedPeers() { return UDPPeerTable::maxPeers(); }
     static int learnedPeerTimeoutMs() { return UDPPeerTable::silenceTimeoutMs(); }
 
-    /// A stream whose datagrams come closer together than this is busy ...
-    static constexpr int busyGapUs = 2000;
-    /// ... and is read every holdMs instead of at each datagram, unless the station has just
-    /// sent something (an answer is read at once). A quiet stream is read as each datagram comes.
-    static constexpr int holdMs = 5;
+    /// A stream whose datagrams come closer together than this (about 50 a second or more:
+    /// a vehicle's telemetry) is busy ...
+    static constexpr int busyGapUs = 20000;
+    /// ... and is read every holdMs (a 60 Hz screen's frame, as often as the display shows a
+    /// change) instead of at each datagram, unless the station has just sent something (an
+    /// answer is read at once). A quiet stream is read as each datagram comes.
+    static constexpr int holdMs = 16;
     /// For this long after the station sent something, every datagram is read as it comes: an
     /// answer, or a burst of them (a file read, a parameter list), is not held back.
     static constexpr int answerWindowMs = 20;

@@ -8,6 +8,8 @@
 #include "MultiVehicleManager.h"
 #include "QmlObjectListModel.h"
 #include "Vehicle.h"
+#include "VehicleReadiness.h"
+#include "MOXApplication.h"
 
 #include <QtCore/QSettings>
 
@@ -211,7 +213,18 @@ void Joystick::_flightModesChanged()
 
 void Joystick::_requestArmed(bool arm)
 {
-    emit setArmed(arm);
+    // Arming waits for the vehicle's initial sync (parameters, mission, ...): the operator is
+    // told once per polling run, further requests are dropped quietly.
+    Vehicle *const vehicle = pollingVehicle();
+    const bool blocked = vehicle && vehicle->readiness() && vehicle->readiness()->status() == VehicleReadiness::Syncing;
+    if (!arm || !blocked) {
+        emit setArmed(arm);
+        return;
+    }
+    if (!_armingNoticeShown) {
+        _armingNoticeShown = true;
+        MOX::showAppMessage(tr("Arming is not available until vehicle sync completes."), QString());
+    }
 }
 
 void Joystick::_executeButtonAction(const QString &action, Joystick::ButtonEvent_t event)

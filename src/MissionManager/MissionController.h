@@ -26,6 +26,7 @@
 #include <QtCore/QTimer>
 #include <QtCore/QVariantList>
 #include <QtPositioning/QGeoCoordinate>
+#include <QtPositioning/QGeoPath>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -173,6 +174,9 @@ public:
     /// Moves the item at fromIndex to toIndex (both above 0); the items are numbered again.
     Q_INVOKABLE bool moveVisualItem(int fromIndex, int toIndex);
     Q_INVOKABLE int visualItemIndexForObject(QObject *object) const;
+    /// The valid coordinates of the items that specify one, in plan order (the map fits its view
+    /// to them; worked out here, as a script's list of thousands of them would hold the program).
+    Q_INVOKABLE QGeoPath itemCoordinatePath() const;
     /// Moves the planned home position.
     Q_INVOKABLE void setHomePosition(const QGeoCoordinate &coordinate);
     /// Makes the item with that sequence number the plan view's current item and works out what

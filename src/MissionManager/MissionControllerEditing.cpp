@@ -232,6 +232,19 @@ int MissionController::visualItemIndexForObject(QObject *object) const
     return -1;
 }
 
+QGeoPath MissionController::itemCoordinatePath() const
+{
+    QList<QGeoCoordinate> coordinates;
+    coordinates.reserve(_visualItems->count());
+    for (int i = 0; i < _visualItems->count(); i++) {
+        const auto *item = _visualItems->value<VisualMissionItem *>(i);
+        if (item->specifiesCoordinate() && item->coordinate().isValid()) {
+            coordinates.append(item->coordinate());
+        }
+    }
+    return QGeoPath(coordinates);
+}
+
 void MissionController::setHomePosition(const QGeoCoordinate &coordinate)
 {
     if (MissionSettingsItem *settings = settingsItem()) {

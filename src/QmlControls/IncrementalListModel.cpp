@@ -23,7 +23,7 @@ void IncrementalListModel::setSourceModel(QAbstractItemModel *source)
     _source = source;
     _shown = 0;
     _removing = 0;
-    _stale.clear();
+    _clearStale();
     endResetModel();
     if (source) {
         _connections = {
@@ -44,7 +44,7 @@ void IncrementalListModel::setSourceModel(QAbstractItemModel *source)
 
 bool IncrementalListModel::complete() const
 {
-    return _stale.isEmpty() && (_shown == _sourceRows());
+    return !_hasStale() && (_shown == _sourceRows());
 }
 
 int IncrementalListModel::_sourceRows() const
@@ -54,7 +54,7 @@ int IncrementalListModel::_sourceRows() const
 
 int IncrementalListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : (_stale.isEmpty() ? _shown : int(_stale.size()));
+    return parent.isValid() ? 0 : (!_hasStale() ? _shown : _staleRows);
 }
 
 QVariant IncrementalListModel::data(const QModelIndex &index, int role) const
@@ -62,8 +62,12 @@ QVariant IncrementalListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || (index.row() >= rowCount())) {
         return QVariant();
     }
-    if (!_stale.isEmpty()) {
-        const StaleValue stale = _stale.at(index.row()).value(role);
+    if (_hasStale()) {
+        const qsizetype column = _staleRoles.indexOf(role);
+        if (column < 0) {
+            return QVariant();
+        }
+        const StaleValue &stale = _staleValues.at(qsizetype(index.row()) * _staleRoles.size() + column);
         if (stale.isObject) {
             return stale.object ? stale.value : QVariant();
         }
@@ -93,25 +97,23 @@ void IncrementalListModel::_setShown(int shown, bool announceComplete)
 void IncrementalListModel::_sourceAboutToBeReset()
 {
     // Many rows shown: keep what they hold, so that the views can let go of them in steps.
-    if (!_stale.isEmpty() || (_shown <= immediateRows) || !_source) {
+    if (_hasStale() || (_shown <= immediateRows) || !_source) {
         return;
     }
-    const QList<int> roles = _source->roleNames().keys();
-    _stale.reserve(_shown);
+    _staleRoles = _source->roleNames().keys();
+    _staleValues.reserve(qsizetype(_shown) * _staleRoles.size());
     for (int row = 0; row < _shown; row++) {
         const QModelIndex index = _source->index(row, 0);
-        QHash<int, StaleValue> values;
-        for (int role : roles) {
-            StaleValue value;
+        for (int role : std::as_const(_staleRoles)) {
+            StaleValue &value = _staleValues.emplace_back();
             value.value = _source->data(index, role);
             value.isObject = value.value.metaType().flags().testFlag(QMetaType::PointerToQObject);
             if (value.isObject) {
                 value.object = value.value.value<QObject *>();
             }
-            values.insert(role, value);
         }
-        _stale.append(values);
     }
+    _staleRows = _shown;
     _shown = 0;
 }
 
@@ -119,7 +121,7 @@ void IncrementalListModel::_sourceReset()
 {
     _stepTimer.stop();
     _removing = 0;
-    if (!_stale.isEmpty()) {
+    if (_hasStale()) {
         // The views keep the old rows for now; they leave in the steps.
         _setShown(0, true);
         _scheduleStep();
@@ -136,7 +138,7 @@ void IncrementalListModel::_sourceReset()
 
 void IncrementalListModel::_sourceRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last)
 {
-    if (parent.isValid() || !_stale.isEmpty() || (first >= _shown)) {
+    if (parent.isValid() || _hasStale() || (first >= _shown)) {
         _removing = 0;
         return;
     }
@@ -163,7 +165,7 @@ void IncrementalListModel::_sourceRowsRemoved(const QModelIndex &parent, int fir
 
 void IncrementalListModel::_sourceRowsInserted(const QModelIndex &parent, int first, int last)
 {
-    if (parent.isValid() || !_stale.isEmpty()) {
+    if (parent.isValid() || _hasStale()) {
         return;
     }
     const int added = last - first + 1;
@@ -192,7 +194,7 @@ void IncrementalListModel::_sourceRowsInserted(const QModelIndex &parent, int fi
 
 void IncrementalListModel::_sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
 {
-    if (topLeft.parent().isValid() || !_stale.isEmpty() || (topLeft.row() >= _shown)) {
+    if (topLeft.parent().isValid() || _hasStale() || (topLeft.row() >= _shown)) {
         return;
     }
     const int lastShown = std::min(bottomRight.row(), _shown - 1);
@@ -208,11 +210,15 @@ void IncrementalListModel::_scheduleStep()
 
 void IncrementalListModel::_drainStep(const QElapsedTimer &clock)
 {
-    while (!_stale.isEmpty() && (clock.elapsed() < stepBudgetMs)) {
-        const int last = int(_stale.size()) - 1;
+    while (_hasStale() && (clock.elapsed() < stepBudgetMs)) {
+        const int last = _staleRows - 1;
         const int first = std::max(0, last - stepRows + 1);
         beginRemoveRows(QModelIndex(), first, last);
-        _stale.remove(first, last - first + 1);
+        _staleRows = first;
+        _staleValues.resize(qsizetype(first) * _staleRoles.size());
+        if (first == 0) {
+            _clearStale();
+        }
         endRemoveRows();
     }
 }
@@ -221,10 +227,10 @@ void IncrementalListModel::_step()
 {
     QElapsedTimer clock;
     clock.start();
-    if (!_stale.isEmpty()) {
+    if (_hasStale()) {
         _drainStep(clock);
         emit countChanged();
-        if (!_stale.isEmpty()) {
+        if (_hasStale()) {
             _scheduleStep();
             return;
         }
@@ -240,4 +246,11 @@ void IncrementalListModel::_step()
     qCDebug(IncrementalListModelLog) << "shown" << _shown << "of" << _sourceRows() << "in" << clock.elapsed() << "ms";
     _setShown(_shown, true);
     _scheduleStep();
+}
+
+void IncrementalListModel::_clearStale()
+{
+    _staleRows = 0;
+    _staleValues.clear();
+    _staleRoles.clear();
 }

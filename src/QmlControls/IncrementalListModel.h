@@ -87,9 +87,14 @@ private:
         QPointer<QObject> object;
         bool isObject = false;
     };
-    /// Rows of the source as it was before a reset, still shown while the views let go of them
-    /// (the values of each role); the new rows wait until they are gone.
-    QList<QHash<int, StaleValue>> _stale;
+    /// Rows of the source as it was before a reset, still shown while the views let go of them;
+    /// the new rows wait until they are gone. One flat list, row after row, each row holding the
+    /// values of `_staleRoles` in that order (thousands of rows: no container per row).
+    QList<int> _staleRoles;
+    QList<StaleValue> _staleValues;
+    int _staleRows = 0;
+    bool _hasStale() const { return _staleRows > 0; }
+    void _clearStale();
     int _removing = 0;  ///< shown rows the source is about to remove
     bool _wasComplete = true;
     QTimer _stepTimer;

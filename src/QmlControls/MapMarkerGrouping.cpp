@@ -1,6 +1,7 @@
 #include "MapMarkerGrouping.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QMetaProperty>
 #include <QtCore/QPair>
 #include <QtCore/QVariantMap>
 #include <QtPositioning/QGeoCoordinate>
@@ -124,7 +125,7 @@ QVariantMap MapMarkerGrouping::groupMissionMarkers(QObject *map, QAbstractItemMo
     QVariantList sequenceItems;
     if (!map || !items) {
         return {{QStringLiteral("groups"), groups}, {QStringLiteral("sequences"), sequences}, {QStringLiteral("groupIndex"), groupIndex},
-                {QStringLiteral("sequenceItems"), sequenceItems}};
+                {QStringLiteral("sequenceItems"), sequenceItems}, {QStringLiteral("representatives"), QVariantList()}};
     }
     const QHash<int, QByteArray> roles = items->roleNames();
     const int objectRole = roles.key(QByteArrayLiteral("object"), -1);
@@ -207,6 +208,11 @@ QVariantMap MapMarkerGrouping::groupMissionMarkers(QObject *map, QAbstractItemMo
         }
         groups.append(QVariantMap{{QStringLiteral("items"), groupItems}, {QStringLiteral("representative"), QVariant::fromValue(representatives.at(g))}});
     }
+    QVariantList representativeList;
+    representativeList.reserve(representatives.size());
+    for (QObject *item : std::as_const(representatives)) {
+        representativeList.append(QVariant::fromValue(item));
+    }
     return {{QStringLiteral("groups"), groups}, {QStringLiteral("sequences"), sequences}, {QStringLiteral("groupIndex"), groupIndex},
-            {QStringLiteral("sequenceItems"), sequenceItems}};
+            {QStringLiteral("sequenceItems"), sequenceItems}, {QStringLiteral("representatives"), representativeList}};
 }

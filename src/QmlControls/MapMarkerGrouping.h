@@ -35,6 +35,7 @@ public:
     /// the map's fromCoordinate, the current item (or the parent of the current child) first
     /// and then by sequence number. Result: "groups", a list of {"items" (by sequence number),
     /// "representative"}, and "sequences" with "groupIndex" and "sequenceItems", parallel lists
-    /// naming each marked item's group and the item itself.
+    /// naming each marked item's group and the item itself, and "representatives", the item
+    /// standing for each group.
     Q_INVOKABLE QVariantMap groupMissionMarkers(QObject *map, QAbstractItemModel *items, double distance) const;
 };

@@ -2,4 +2,5 @@
 mox_add_sources(
     QmlObjectListModel.h QmlObjectListModel.cpp
     IncrementalListModel.h IncrementalListModel.cpp
+    MapViewportFilterModel.h MapViewportFilterModel.cpp
 )

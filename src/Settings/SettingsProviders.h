@@ -34,9 +34,10 @@ void requestDataStream(int stream, quint16 rateHz);
 // The capabilities of the video back end. Default: every flag set (the GStreamer back end).
 struct VideoBackendCapabilities
 {
-    bool networkStreamTuning = true;
-    bool pipelineTuning = true;
-    bool gpuFrameImport = true;
+    bool streamTuning = true;     // low latency, auto reconnect and timeout apply
+    bool pipelineControl = true;  // backend and decoder choice, jitter latency, converter, pixel aspect
+    bool gpuVideoPath = true;     // the CPU frame path can be forced
+    bool backgroundInit = true;   // the backend initialises in the background
 };
 using VideoCapabilities = std::function<VideoBackendCapabilities()>;
 void setVideoBackendCapabilities(VideoCapabilities provider);

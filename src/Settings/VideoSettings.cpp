@@ -45,7 +45,7 @@ VideoSettings::VideoSettings(QObject *parent)
     }
 
     const SettingsProviders::VideoBackendCapabilities capabilities = SettingsProviders::videoBackendCapabilities();
-    if (capabilities.pipelineTuning) {
+    if (capabilities.pipelineControl) {
         if (FactMetaData *decoderMetaData = _metaDataFor(QStringLiteral("forceVideoDecoder"))) {
             for (const uint unsupported : { 5u, 7u }) {
                 if (decoderMetaData->enumValues().contains(QVariant(unsupported))) {
@@ -81,7 +81,7 @@ void VideoSettings::_setVisibleFromCapability(SettingsFact *fact, bool capabilit
 
 void VideoSettings::_adjustDecoderEnumInfo()
 {
-    if (!SettingsProviders::videoBackendCapabilities().pipelineTuning) {
+    if (!SettingsProviders::videoBackendCapabilities().pipelineControl) {
         return;
     }
     FactMetaData *decoderMetaData = _metaDataFor(QStringLiteral("forceVideoDecoder"));
@@ -175,7 +175,7 @@ SettingsFact *VideoSettings::rtspTimeout()
 {
     if (!_rtspTimeoutFact) {
         _rtspTimeoutFact = _createSettingsFact(QStringLiteral("rtspTimeout"));
-        _setVisibleFromCapability(_rtspTimeoutFact, SettingsProviders::videoBackendCapabilities().networkStreamTuning);
+        _setVisibleFromCapability(_rtspTimeoutFact, SettingsProviders::videoBackendCapabilities().streamTuning);
     }
     return _rtspTimeoutFact;
 }
@@ -194,7 +194,7 @@ SettingsFact *VideoSettings::lowLatencyMode()
 {
     if (!_lowLatencyModeFact) {
         _lowLatencyModeFact = _createSettingsFact(QStringLiteral("lowLatencyMode"));
-        _setVisibleFromCapability(_lowLatencyModeFact, SettingsProviders::videoBackendCapabilities().networkStreamTuning);
+        _setVisibleFromCapability(_lowLatencyModeFact, SettingsProviders::videoBackendCapabilities().streamTuning);
     }
     return _lowLatencyModeFact;
 }
@@ -203,7 +203,7 @@ SettingsFact *VideoSettings::rtpJitterLatencyMs()
 {
     if (!_rtpJitterLatencyMsFact) {
         _rtpJitterLatencyMsFact = _createSettingsFact(QStringLiteral("rtpJitterLatencyMs"));
-        _setVisibleFromCapability(_rtpJitterLatencyMsFact, SettingsProviders::videoBackendCapabilities().pipelineTuning);
+        _setVisibleFromCapability(_rtpJitterLatencyMsFact, SettingsProviders::videoBackendCapabilities().pipelineControl);
     }
     return _rtpJitterLatencyMsFact;
 }
@@ -212,7 +212,7 @@ SettingsFact *VideoSettings::rtspAutoReconnect()
 {
     if (!_rtspAutoReconnectFact) {
         _rtspAutoReconnectFact = _createSettingsFact(QStringLiteral("rtspAutoReconnect"));
-        _setVisibleFromCapability(_rtspAutoReconnectFact, SettingsProviders::videoBackendCapabilities().networkStreamTuning);
+        _setVisibleFromCapability(_rtspAutoReconnectFact, SettingsProviders::videoBackendCapabilities().streamTuning);
     }
     return _rtspAutoReconnectFact;
 }
@@ -221,7 +221,7 @@ SettingsFact *VideoSettings::videoBackend()
 {
     if (!_videoBackendFact) {
         _videoBackendFact = _createSettingsFact(QStringLiteral("videoBackend"));
-        _setVisibleFromCapability(_videoBackendFact, SettingsProviders::videoBackendCapabilities().pipelineTuning);
+        _setVisibleFromCapability(_videoBackendFact, SettingsProviders::videoBackendCapabilities().pipelineControl);
     }
     return _videoBackendFact;
 }
@@ -230,7 +230,7 @@ SettingsFact *VideoSettings::forceVideoDecoder()
 {
     if (!_forceVideoDecoderFact) {
         _forceVideoDecoderFact = _createSettingsFact(QStringLiteral("forceVideoDecoder"));
-        _setVisibleFromCapability(_forceVideoDecoderFact, SettingsProviders::videoBackendCapabilities().pipelineTuning);
+        _setVisibleFromCapability(_forceVideoDecoderFact, SettingsProviders::videoBackendCapabilities().pipelineControl);
     }
     return _forceVideoDecoderFact;
 }
@@ -239,7 +239,7 @@ SettingsFact *VideoSettings::forceCpuVideoPath()
 {
     if (!_forceCpuVideoPathFact) {
         _forceCpuVideoPathFact = _createSettingsFact(QStringLiteral("forceCpuVideoPath"));
-        _setVisibleFromCapability(_forceCpuVideoPathFact, SettingsProviders::videoBackendCapabilities().gpuFrameImport);
+        _setVisibleFromCapability(_forceCpuVideoPathFact, SettingsProviders::videoBackendCapabilities().gpuVideoPath);
     }
     return _forceCpuVideoPathFact;
 }
@@ -248,7 +248,7 @@ SettingsFact *VideoSettings::videoConversionElement()
 {
     if (!_videoConversionElementFact) {
         _videoConversionElementFact = _createSettingsFact(QStringLiteral("videoConversionElement"));
-        _setVisibleFromCapability(_videoConversionElementFact, SettingsProviders::videoBackendCapabilities().pipelineTuning);
+        _setVisibleFromCapability(_videoConversionElementFact, SettingsProviders::videoBackendCapabilities().pipelineControl);
     }
     return _videoConversionElementFact;
 }
@@ -257,7 +257,7 @@ SettingsFact *VideoSettings::disablePixelAspectRatio()
 {
     if (!_disablePixelAspectRatioFact) {
         _disablePixelAspectRatioFact = _createSettingsFact(QStringLiteral("disablePixelAspectRatio"));
-        _setVisibleFromCapability(_disablePixelAspectRatioFact, SettingsProviders::videoBackendCapabilities().pipelineTuning);
+        _setVisibleFromCapability(_disablePixelAspectRatioFact, SettingsProviders::videoBackendCapabilities().pipelineControl);
     }
     return _disablePixelAspectRatioFact;
 }

@@ -1,76 +1,151 @@
 #pragma once
 
+#include <QtCore/QFuture>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 #include "MOXLoggingCategory.h"
-#include "VideoSourceAddress.h"
+#include "VideoBackend.h"
 
 MOX_DECLARE_LOGGING_CATEGORY(VideoManagerLog)
 
+class MOXCameraManager;
+class QQuickWindow;
+class Vehicle;
+class VideoReceiver;
 class VideoSettings;
-class VideoStream;
-Q_MOC_INCLUDE("VideoStream.h")
+class VideoStreamController;
+Q_MOC_INCLUDE("VideoStreamController.h")
 
-// The process-wide video manager: follows the video settings (source, UDP address, RTSP URL,
-// jitter latency, stream enabled) and plays the chosen stream on its primary stream. Only UDP
-// RTP H.264 and RTSP (H.264) are played; the other sources of the settings are reported as not
-// supported. There is no thermal stream and no USB camera.
+/// The one process-wide owner of live video: the primary stream slot "videoContent" and the
+/// thermal slot "thermalVideo". It starts the video backend in the background during start-up,
+/// gives each slot a receiver once the backend is ready and the main window is known, follows
+/// the video settings and the active vehicle (its arming, its loss of communication and its
+/// camera's streams), takes screenshots, and starts and stops the video on the user's request.
 class VideoManager : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("")
-    Q_PROPERTY(bool hasVideo READ hasVideo NOTIFY hasVideoChanged)
-    Q_PROPERTY(bool isStreamSource READ isStreamSource NOTIFY hasVideoChanged)
-    Q_PROPERTY(bool isUvc READ isUvc CONSTANT)
-    Q_PROPERTY(bool autoStreamConfigured READ autoStreamConfigured CONSTANT)
-    Q_PROPERTY(bool fullScreen READ fullScreen WRITE setFullScreen NOTIFY fullScreenChanged)
-    Q_PROPERTY(bool decoding READ decoding NOTIFY decodingChanged)
-    Q_PROPERTY(QString sourceError READ sourceError NOTIFY sourceErrorChanged)
-    Q_PROPERTY(VideoStream *primaryStream READ primaryStream CONSTANT)
-    Q_PROPERTY(QObject *thermalStream READ thermalStream CONSTANT)
+    Q_PROPERTY(VideoStreamController *primaryStream READ primaryStream CONSTANT)
+    Q_PROPERTY(VideoStreamController *thermalStream READ thermalStream CONSTANT)
     Q_PROPERTY(QObject *uvcCamera READ uvcCamera CONSTANT)
+    Q_PROPERTY(bool autoStreamConfigured READ autoStreamConfigured NOTIFY autoStreamConfiguredChanged)
+    Q_PROPERTY(bool decoding READ decoding NOTIFY decodingChanged)
+    Q_PROPERTY(bool fullScreen READ fullScreen WRITE setFullScreen NOTIFY fullScreenChanged)
+    Q_PROPERTY(bool hasThermal READ hasThermal NOTIFY hasThermalChanged)
+    Q_PROPERTY(bool hasVideo READ hasVideo NOTIFY hasVideoChanged)
+    Q_PROPERTY(bool isStreamSource READ isStreamSource NOTIFY isStreamSourceChanged)
+    Q_PROPERTY(bool isUvc READ isUvc NOTIFY isUvcChanged)
+    Q_PROPERTY(bool recording READ recording NOTIFY recordingChanged)
+    Q_PROPERTY(double aspectRatio READ aspectRatio NOTIFY aspectRatioChanged)
+    Q_PROPERTY(double thermalAspectRatio READ thermalAspectRatio NOTIFY aspectRatioChanged)
+    Q_PROPERTY(QString uvcVideoSourceID READ uvcVideoSourceID NOTIFY uvcVideoSourceIDChanged)
+    Q_PROPERTY(QString telemetryOverlayText READ telemetryOverlayText NOTIFY telemetryOverlayTextChanged)
 
 public:
-    explicit VideoManager(VideoSettings *settings, QObject *parent = nullptr);
+    enum class BackendInitState : quint8 {
+        NotStarted = 0,
+        Initializing = 1,
+        Ready = 2,
+        Failed = 3,
+    };
+
+    using ReceiverFactory = std::function<VideoReceiver *(QObject *parent)>;
+
+    explicit VideoManager(VideoSettings *settings, VideoBackend *backend = VideoBackend::instance(), QObject *parent = nullptr);
     ~VideoManager() override;
 
-    // Created on first use with the application's video settings; gone with the application.
+    /// Created on first use with the application's video settings; gone with the application.
     static VideoManager *instance();
 
-    bool hasVideo() const { return _source.kind != VideoSourceAddress::Kind::None; }
-    bool isStreamSource() const { return hasVideo(); }
-    bool isUvc() const { return false; }
-    bool autoStreamConfigured() const { return false; }
+    VideoStreamController *primaryStream() const { return _primaryStream; }
+    VideoStreamController *thermalStream() const { return _thermalStream; }
+    /// The USB camera controller (not in this build: null).
+    QObject *uvcCamera() const { return nullptr; }
+    bool autoStreamConfigured() const { return _autoStreamConfigured; }
+    bool decoding() const;
     bool fullScreen() const { return _fullScreen; }
     void setFullScreen(bool fullScreen);
-    bool decoding() const;
-    QString sourceError() const { return _sourceError; }
-    VideoStream *primaryStream() const { return _primaryStream; }
-    QObject *thermalStream() const { return nullptr; }
-    QObject *uvcCamera() const { return nullptr; }
+    bool hasThermal() const { return _hasThermal; }
+    bool hasVideo() const { return _hasVideo; }
+    bool isStreamSource() const { return _isStreamSource; }
+    bool isUvc() const { return !_uvcVideoSourceID.isEmpty(); }
+    bool recording() const;
+    double aspectRatio() const;
+    double thermalAspectRatio() const;
+    QString uvcVideoSourceID() const { return _uvcVideoSourceID; }
+    QString telemetryOverlayText() const { return QString(); }
 
-    // The stream the settings ask for (None with an error for a source this build cannot play).
-    static VideoSourceAddress sourceFromSettings(const QString &videoSource, const QString &udpUrl, const QString &rtspUrl, QString &error);
+    BackendInitState backendInitState() const { return _backendInitState; }
+    QFuture<bool> backendInitFuture() const { return _backendInitFuture; }
+    bool initialized() const { return _initialized; }
+    VideoBackend *backend() const { return _backend; }
+    Vehicle *activeVehicle() const;
 
+    /// Replaces how receivers are made (the videoBackend setting's choice by default).
+    void setReceiverFactory(ReceiverFactory factory) { _receiverFactory = std::move(factory); }
+
+    /// Starts the backend initialisation once.
+    void startVideoBackendInit();
+    void _onBackendInitComplete(bool ok);
+    /// Binds the manager to the main window.
+    void init(QQuickWindow *mainWindow);
+    /// Both slots without receivers (application shutdown).
+    void cleanup();
+
+    Q_INVOKABLE void grabImage(const QString &imageFile = QString());
+    Q_INVOKABLE void startRecording(const QString &baseName = QString());
     Q_INVOKABLE void startVideo();
+    Q_INVOKABLE void stopRecording();
     Q_INVOKABLE void stopVideo();
-    Q_INVOKABLE void restartVideo();
+
+    /// The camera manager a vehicle exposes as its "cameraManager" property, or null.
+    static MOXCameraManager *cameraManagerOf(Vehicle *vehicle);
 
 signals:
-    void hasVideoChanged();
-    void fullScreenChanged();
+    void aspectRatioChanged();
+    void autoStreamConfiguredChanged();
     void decodingChanged();
-    void sourceErrorChanged();
+    void fullScreenChanged();
+    void hasThermalChanged();
+    void hasVideoChanged();
+    void isStreamSourceChanged();
+    void isUvcChanged();
+    void recordingChanged(bool recording);
+    void telemetryOverlayTextChanged();
+    void uvcVideoSourceIDChanged();
 
 private:
-    void _settingsChanged();
+    void _connectSettings();
+    void _createVideoReceivers();
+    VideoReceiver *_defaultReceiver(QObject *parent);
+    void _watchBackendInit();
+    void _updateState();
+    void _setActiveVehicle(Vehicle *vehicle);
+    void _updateStreamInfo();
+    void _onArmedChanged(bool armed);
+    void _onStreamError(VideoStreamController *controller, const QString &message);
+    void _clearFullScreen();
 
-    VideoSettings *_settings = nullptr;
-    VideoStream *_primaryStream = nullptr;
-    VideoSourceAddress _source;
-    QString _sourceError;
+    VideoSettings *_videoSettings = nullptr;
+    VideoBackend *_backend = nullptr;
+    VideoStreamController *_primaryStream = nullptr;
+    VideoStreamController *_thermalStream = nullptr;
+    ReceiverFactory _receiverFactory;
+    QPointer<Vehicle> _activeVehicle;
+    BackendInitState _backendInitState = BackendInitState::NotStarted;
+    QFuture<bool> _backendInitFuture;
+    bool _initialized = false;
     bool _fullScreen = false;
-    bool _started = false;
+    bool _stoppedByUser = false;
+    bool _disabledWhileDisarmed = false;
+    bool _autoStreamConfigured = false;
+    bool _hasThermal = false;
+    bool _hasVideo = false;
+    bool _isStreamSource = false;
+    QString _uvcVideoSourceID;
 };

@@ -1,21 +1,54 @@
-// How video joins the program: the manager starts playing the configured stream once the main
-// window exists, and stops at shutdown before the window goes.
+// How video joins the program: the backend starts initialising in the background early in
+// start-up (the boot test waits for it and runs its self-test), the manager is bound to the
+// main window once it exists, and at shutdown the receivers go before the window.
 
+#include "MOXApplication.h"
 #include "MOXBootSteps.h"
 #include "VideoManager.h"
 
-MOX_BOOT_STEP(VideoManager, [](MOXApplication &) {
+#include <QtCore/QFuture>
+
+MOX_BOOT_STEP(VideoBackendStart, [](MOXApplication &) {
     VideoManager *manager = VideoManager::instance();
     if (!manager) {
         return false;
     }
-    manager->startVideo();
+    manager->startVideoBackendInit();
+    return true;
+})
+
+MOX_BOOT_STEP(VideoBackendCheck, [](MOXApplication &) {
+    VideoManager *manager = VideoManager::instance();
+    if (!manager) {
+        return false;
+    }
+    if (manager->backendInitState() == VideoManager::BackendInitState::NotStarted) {
+        manager->startVideoBackendInit();
+    }
+    if (manager->backendInitState() == VideoManager::BackendInitState::Initializing) {
+        QFuture<bool> future = manager->backendInitFuture();
+        future.waitForFinished();
+        const bool ok = !future.isCanceled() && (future.resultCount() > 0) && future.result();
+        manager->_onBackendInitComplete(ok);
+    }
+    if (manager->backendInitState() != VideoManager::BackendInitState::Ready) {
+        return false;
+    }
+    return manager->backend() && manager->backend()->selfTest();
+})
+
+MOX_BOOT_STEP(VideoManager, [](MOXApplication &app) {
+    VideoManager *manager = VideoManager::instance();
+    if (!manager) {
+        return false;
+    }
+    manager->init(app.mainRootWindow());
     return true;
 })
 
 MOX_BOOT_STEP(VideoShutdown, [](MOXApplication &) {
     if (VideoManager *manager = VideoManager::instance()) {
-        manager->stopVideo();
+        manager->cleanup();
     }
     return true;
 })

@@ -5,10 +5,12 @@
 
 // Where a video stream comes from, checked before any of it reaches the decoding pipeline.
 // UDP streams are given as "host:port" (the address to bind; "0.0.0.0" listens on all
-// interfaces), RTSP streams as an "rtsp://" or "rtsps://" URL.
+// interfaces), RTSP streams as an "rtsp://" or "rtsps://" URL. Stream addresses of the stream
+// slots ("udp://host:port", "udp265://...", "mpegts://...", "tcp://...", "rtsp://...") go
+// through fromUri().
 struct VideoSourceAddress
 {
-    enum class Kind { None, UdpH264, Rtsp };
+    enum class Kind { None, UdpH264, Rtsp, UdpH265, MpegTsUdp, MpegTsTcp };
 
     Kind kind = Kind::None;
     QString host;       // UDP: the address to bind
@@ -22,4 +24,7 @@ struct VideoSourceAddress
     static VideoSourceAddress fromUdp(const QString &text);
     // "rtsp://..." or "rtsps://..." with a host.
     static VideoSourceAddress fromRtsp(const QString &text);
+    // A stream slot's address by its scheme; an unknown scheme, a missing host or a port
+    // outside 1..65535 is refused (kind None with the reason, the address redacted in it).
+    static VideoSourceAddress fromUri(const QString &uri);
 };

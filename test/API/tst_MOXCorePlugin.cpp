@@ -342,7 +342,8 @@ void MOXCorePluginTest::defaultHooks()
     QVERIFY(plugin.settingsGroupVisible(QString()));
     QVERIFY(plugin.showInitialSetupMeasurementUnits());
     QVERIFY(!plugin.createPositionSource(&plugin));
-    QVERIFY(!plugin.newVideoReceiver(&plugin));
+    // Receivers come from the video back end unless a vendor plug-in makes its own.
+    QVERIFY(plugin.newVideoReceiver(&plugin));
     QVERIFY(plugin.reservedText().isEmpty());
     QVERIFY(!plugin.stableDownloadUrl().isEmpty());
     QVERIFY(plugin.showAdvancedUIMessage().startsWith(QStringLiteral("WARNING: You are about to enter Advanced Mode.")));

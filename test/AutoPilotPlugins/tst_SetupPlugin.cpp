@@ -4,10 +4,13 @@
 // rule, and the section ids and keywords a component reads from its page definition. Also the
 // base plug-in's completion rules and the generic plug-in.
 
+#include "../Joystick/ScriptedJoystick.h"
 #include "../Vehicle/VehicleTestSupport.h"
 #include "APMAutoPilotPlugin.h"
 #include "Fact.h"
 #include "GenericAutoPilotPlugin.h"
+#include "JoystickComponent.h"
+#include "JoystickSettings.h"
 #include "ParameterManager.h"
 #include "ScriptedVehicleParameters.h"
 #include "TestLogCapture.h"
@@ -107,6 +110,8 @@ private slots:
     void baseCompletionRules();
     void knownComponents();
     void genericPluginHasOneJoystick();
+    void joystickComponentFollowsActiveJoystick_data();
+    void joystickComponentFollowsActiveJoystick();
 
 private:
     VehicleTestSupport::LinkedVehicle _linked;
@@ -357,6 +362,53 @@ void tst_SetupPlugin::genericPluginHasOneJoystick()
     QVERIFY(joystick);
     QCOMPARE(joystick->knownVehicleComponent(), AutoPilotPlugin::KnownJoystickVehicleComponent);
     QCOMPARE(plugin.prerequisiteSetup(joystick), QString());
+}
+
+void tst_SetupPlugin::joystickComponentFollowsActiveJoystick_data()
+{
+    QTest::addColumn<int>("axes");   // -1: no active joystick
+    QTest::addColumn<bool>("calibrated");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("none") << -1 << false << "No joystick detected" << true;
+    QTest::newRow("buttons only") << 0 << false << "Buttons only" << false;
+    QTest::newRow("sticks, not calibrated") << 4 << false << "Needs calibration" << false;
+    QTest::newRow("sticks, calibrated") << 4 << true << "Calibrated" << true;
+}
+
+// The joystick entry's status and set-up state follow the followed joystick and its calibration;
+// a change of calibration announces both, and a joystick that goes away is no longer followed.
+void tst_SetupPlugin::joystickComponentFollowsActiveJoystick()
+{
+    QFETCH(int, axes);
+    QFETCH(bool, calibrated);
+    QFETCH(QString, status);
+    QFETCH(bool, complete);
+    GenericAutoPilotPlugin plugin(_linked.vehicle);
+    JoystickComponent component(_linked.vehicle, &plugin);
+    QCOMPARE(component.setupSource(), QUrl(QStringLiteral("qrc:/qml/Aerivon/VehicleSetup/JoystickComponent.qml")));
+    QVERIFY(!component.summaryQmlSource().isEmpty());
+    std::unique_ptr<ScriptedJoystick> joystick;
+    if (axes >= 0) {
+        joystick = std::make_unique<ScriptedJoystick>(QStringLiteral("Setup Stick %1").arg(QTest::currentDataTag()), axes, 8, 0);
+        joystick->settings()->calibrated()->setRawValue(calibrated);
+        QVERIFY(QMetaObject::invokeMethod(&component, "_activeJoystickChanged", Q_ARG(Joystick *, joystick.get())));
+    }
+    QCOMPARE(component.hasActiveJoystick(), axes >= 0);
+    QCOMPARE(component.joystickStatusText(), status);
+    QCOMPARE(component.setupComplete(), complete);
+    if (!joystick) {
+        return;
+    }
+    QSignalSpy completeChanged(&component, &VehicleComponent::setupCompleteChanged);
+    QSignalSpy statusChanged(&component, &JoystickComponent::joystickStatusChanged);
+    joystick->settings()->calibrated()->setRawValue(!calibrated);
+    QCOMPARE(completeChanged.count(), 1);
+    QCOMPARE(statusChanged.count(), 1);
+    QVERIFY(QMetaObject::invokeMethod(&component, "_activeJoystickChanged", Q_ARG(Joystick *, nullptr)));
+    joystick->settings()->calibrated()->setRawValue(calibrated);
+    QCOMPARE(completeChanged.count(), 1);
+    QCOMPARE(component.joystickStatusText(), QStringLiteral("No joystick detected"));
 }
 
 QTEST_GUILESS_MAIN(tst_SetupPlugin)

@@ -208,12 +208,14 @@ void tst_FlightMapItems::planLinesArrowsAndGroupedMarkers()
     QQuickItem *second = nullptr;
     QQuickItem *third_ = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((first = findNamed(root, QStringLiteral("planMapItems_marker_1")))
-                                 && (second = findNamed(root, QStringLiteral("planMapItems_marker_2")))
                                  && (third_ = findNamed(root, QStringLiteral("planMapItems_marker_3"))), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(first->property("grouped").toBool(), 10000);
     QVERIFY(first->isVisible());
-    QVERIFY(!second->isVisible());
     QVERIFY(third_->isVisible());
+    // Only markers standing for their group and lying in view have a delegate: not item 2
+    // (under item 1) nor item 4 (far outside the view).
+    QVERIFY(!findNamed(root, QStringLiteral("planMapItems_marker_2")));
+    QVERIFY(!findNamed(root, QStringLiteral("planMapItems_marker_4")));
     QVERIFY(!third_->property("grouped").toBool());
     QVERIFY(first->property("radius").toInt() > third_->property("radius").toInt());
     QVERIFY(findNamed(first, QStringLiteral("missionItemIndicator_more"))->isVisible());
@@ -239,7 +241,8 @@ void tst_FlightMapItems::planLinesArrowsAndGroupedMarkers()
 
     // Zoomed in, the markers separate.
     _map->setZoomLevel(_map->zoomLevel() + 4);
-    QTRY_VERIFY_WITH_TIMEOUT(!first->property("grouped").toBool() && second->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((second = findNamed(root, QStringLiteral("planMapItems_marker_2"))) && second->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!findNamed(root, QStringLiteral("planMapItems_marker_1"))->property("grouped").toBool(), 10000);
 
     // Not interactive: clicks ask for nothing.
     _object("planItems")->setProperty("interactive", false);

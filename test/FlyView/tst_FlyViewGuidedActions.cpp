@@ -244,7 +244,9 @@ void tst_FlyViewGuidedActions::armTakeoffPauseLandDisarm()
     QCOMPARE(_commands->lastReceived(MAV_CMD_COMPONENT_ARM_DISARM).params[0], 0.0f);
     QTRY_VERIFY_WITH_TIMEOUT(!scripted.armed(), 10000);
 
-    // Arm again through the confirmation.
+    // Arm again through the confirmation, once the disarm's answer is in (the vehicle's heartbeat may
+    // report it disarmed before its answer arrives; a second arm/disarm meanwhile is refused as a repeat).
+    QTRY_VERIFY_WITH_TIMEOUT(!vehicle->isMavCommandPending(vehicle->defaultComponentId(), MAV_CMD_COMPONENT_ARM_DISARM), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(_controller()->property("showArm").toBool(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(_controller()->property("armReady").toBool(), 10000);
     QVERIFY(_confirmAction("actionArm"));

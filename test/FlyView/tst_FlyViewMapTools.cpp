@@ -1,7 +1,8 @@
 // The fly view's map navigation in the main window with a flying scripted vehicle: the map tools
 // strip (measure, map source, overview), the follow panel and map scale row, the occluder
 // rectangles handed to the map, the vehicle brought out from under a widget, the small
-// picture's zoom and the coordinate converter. A screenshot of the tools in use is kept in the
+// picture's zoom, the coordinate converter and each vehicle's plan on the map (built only for a
+// vehicle holding a mission). A screenshot of the tools in use is kept in the
 // build folder ("screenshots").
 
 #include "ScreenshotTestSupport.h"
@@ -37,6 +38,7 @@ private slots:
     void vehicleIsBroughtOutFromUnderAWidget();
     void pictureShowsMoreContext();
     void coordinateConverter();
+    void planControllerOnlyForAVehicleWithAMission();
 
 private:
     static QQuickItem *_findItem(QQuickItem *item, const QString &name)
@@ -369,6 +371,44 @@ void tst_FlyViewMapTools::coordinateConverter()
     QVERIFY(QMetaObject::invokeMethod(converter, "centerRequested", Q_ARG(QGeoCoordinate, target))
             || QMetaObject::invokeMethod(converter, "centerRequested", Q_ARG(QVariant, QVariant::fromValue(target))));
     QTRY_VERIFY(qAbs(_map->center().latitude() - 46.5) < 1e-6);
+}
+
+void tst_FlyViewMapTools::planControllerOnlyForAVehicleWithAMission()
+{
+    // A second vehicle that flies no mission joins the first (four waypoints).
+    ScriptedVehicle::Options options;
+    options.systemId = 2;
+    options.heartbeatIntervalMs = 500;
+    ScriptedVehicle second(options);
+    (void) ScriptedVehicleMission::install(second);
+    ScriptedVehicleParameters::install(second)->addDefaultParameters(20);
+    QVERIFY(second.startUdp(static_cast<UDPConfiguration *>(_linked.config.get())->localPort()));
+    second.sendHeartbeat();
+    Vehicle *secondVehicle = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((secondVehicle = MultiVehicleManager::instance()->getVehicleById(2)) != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(secondVehicle->isInitialConnectComplete(), 30000);
+
+    QQuickItem *withMission = nullptr;
+    QQuickItem *without = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((withMission = _item("drovi_flyPlanItems_1")) && (without = _item("drovi_flyPlanItems_2")), 10000);
+    QObject *plan = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((plan = withMission->property("planMasterController").value<QObject *>()), 10000);
+    QCOMPARE(plan->property("managerVehicle").value<QObject *>(), MultiVehicleManager::instance()->getVehicleById(1));
+    QObject *mission = plan->property("missionController").value<QObject *>();
+    // Home (item 0 of this autopilot's missions) and the three items after it.
+    QTRY_COMPARE_WITH_TIMEOUT(mission->property("visualItems").value<QObject *>()->property("count").toInt(), 4, 10000);
+    QVERIFY(!without->property("planMasterController").value<QObject *>());
+
+    // Asked for, the controller of the vehicle without a mission is built and holds its (empty) plan.
+    QVariant asked;
+    QVERIFY(QMetaObject::invokeMethod(without, "ensurePlanMasterController", Q_RETURN_ARG(QVariant, asked)));
+    QObject *built = asked.value<QObject *>();
+    QVERIFY(built);
+    QCOMPARE(without->property("planMasterController").value<QObject *>(), built);
+    QCOMPARE(built->property("managerVehicle").value<QObject *>(), secondVehicle);
+    QVERIFY(!built->property("containsItems").toBool());
+    QVERIFY(QMetaObject::invokeMethod(without, "ensurePlanMasterController", Q_RETURN_ARG(QVariant, asked)));
+    QCOMPARE(asked.value<QObject *>(), built);
 }
 
 int main(int argc, char **argv)

@@ -181,8 +181,8 @@ void tst_FlyViewScreenshot::flyViewWithVehicle()
     // The vehicle's mission is drawn on the fly view's map: home (ArduPilot keeps it as item 0)
     // and the three items after it.
     QTRY_VERIFY_WITH_TIMEOUT(_item("drovi_flyPlanItems_1") != nullptr, 10000);
-    QObject *flyPlan = _item("drovi_flyPlanItems_1")->property("planMasterController").value<QObject *>();
-    QVERIFY(flyPlan);
+    QObject *flyPlan = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((flyPlan = _item("drovi_flyPlanItems_1")->property("planMasterController").value<QObject *>()), 10000);
     QObject *flyMission = flyPlan->property("missionController").value<QObject *>();
     QTRY_COMPARE_WITH_TIMEOUT(flyMission->property("visualItems").value<QObject *>()->property("count").toInt(), 4, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(_item("geoFenceMapVisuals_paramCircle") != nullptr, 10000);

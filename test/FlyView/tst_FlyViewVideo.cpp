@@ -4,7 +4,6 @@
 #include "../Vehicle/VehicleTestSupport.h"
 #include "../VideoManager/VideoTestStreams.h"
 #include "ColoredSvgImageProvider.h"
-#include "GstVideoReceiver.h"
 #include "MOXImageProvider.h"
 #include "MOXMapCircle.h"
 #include "ScriptedVehicleCommands.h"
@@ -14,10 +13,13 @@
 #include "VideoManager.h"
 #include "VideoSettings.h"
 
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
 
 #include <cmath>
@@ -66,6 +68,7 @@ private:
     }
     QObject *_property(const char *name) const { return _view->property(name).value<QObject *>(); }
 
+    std::unique_ptr<QQuickWindow> _window;
     std::unique_ptr<QQmlEngine> _engine;
     std::unique_ptr<QObject> _view;
     std::unique_ptr<VehicleTestSupport::LinkedVehicle> _linked;
@@ -75,7 +78,13 @@ private:
 void tst_FlyViewVideo::initTestCase()
 {
     VehicleTestSupport::initApplication("tst_FlyViewVideo");
-    QVERIFY(GstVideoReceiver::initGStreamer());
+    // The video backend starts in the background as at start-up; the manager is bound to a window.
+    VideoManager *manager = VideoManager::instance();
+    manager->startVideoBackendInit();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->backendInitState() != VideoManager::BackendInitState::Initializing, 120000);
+    QCOMPARE(manager->backendInitState(), VideoManager::BackendInitState::Ready);
+    _window = std::make_unique<QQuickWindow>();
+    manager->init(_window.get());
     VideoSettings *video = SettingsManager::instance()->videoSettings();
     video->videoSource()->setRawValue(VideoSettings::disabledVideoSource());
     SettingsManager::instance()->appSettings()->virtualJoystick()->setRawValue(false);
@@ -87,12 +96,17 @@ void tst_FlyViewVideo::initTestCase()
     component.setData("import QtQuick\nimport Aerivon.FlyView\nFlyView { width: 1280; height: 800 }", QUrl());
     _view.reset(component.create());
     QVERIFY2(_view, qPrintable(component.errorString()));
+    // Shown in a window, as in the running program: the display draws only then.
+    qobject_cast<QQuickItem *>(_view.get())->setParentItem(_window->contentItem());
+    _window->resize(1280, 800);
+    _window->show();
     VideoManager::instance()->startVideo();
 }
 
 void tst_FlyViewVideo::cleanupTestCase()
 {
     VideoManager::instance()->stopVideo();
+    VideoManager::instance()->cleanup();
     _view.reset();
     _engine.reset();
 }
@@ -141,10 +155,18 @@ void tst_FlyViewVideo::videoSharesTheWindowWithTheMap()
     QVERIFY(!pipView->property("visible").toBool());
     QCOMPARE(pipView->property("fullItem").value<QObject *>(), map);
 
+    // A source that does not answer: the picture says why it is still waiting.
+    VideoSettings *settings = SettingsManager::instance()->videoSettings();
+    settings->rtspUrl()->setRawValue(QStringLiteral("rtsp://127.0.0.1:%1/none").arg(VideoTestStreams::freeUdpPort()));
+    settings->videoSource()->setRawValue(VideoSettings::rtspVideoSource());
+    QTRY_VERIFY_WITH_TIMEOUT(pipView->property("visible").toBool(), 10000);
+    QObject *waiting = _find("flyView_videoWaiting");
+    QVERIFY(waiting);
+    QTRY_VERIFY_WITH_TIMEOUT(waiting->property("text").toString().startsWith(QStringLiteral("Waiting for video: ")), 60000);
+
     const quint16 port = VideoTestStreams::freeUdpPort();
     VideoTestStreams::UdpSender sender(port);
     QVERIFY(sender.running());
-    VideoSettings *settings = SettingsManager::instance()->videoSettings();
     settings->udpUrl()->setRawValue(QStringLiteral("127.0.0.1:%1").arg(port));
     settings->videoSource()->setRawValue(VideoSettings::udp264VideoSource());
 
@@ -154,6 +176,36 @@ void tst_FlyViewVideo::videoSharesTheWindowWithTheMap()
     QObject *frame = _find("flyView_videoFrame");
     QVERIFY(frame);
     QTRY_VERIFY_WITH_TIMEOUT(frame->property("hasFrame").toBool(), 60000);
+    QVERIFY(!waiting->property("visible").toBool());
+
+    // A screenshot of the picture on display goes under "Photo" in the save path, with the
+    // vehicle's position in its EXIF tags; without a save path nothing is written.
+    QTemporaryDir saveDir;
+    AppSettings *app = SettingsManager::instance()->appSettings();
+    const QVariant savedPath = app->savePath()->rawValue();
+    app->savePath()->setRawValue(QString());
+    VideoManager::instance()->grabImage();
+    app->savePath()->setRawValue(saveDir.path());
+    const QDir photos(AppSettings::savePathSubdirectory(QStringLiteral("Photo")));
+    QVERIFY(QDir().mkpath(photos.path()));
+    QVERIFY(photos.entryList(QDir::Files).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QQuickItem *>(frame)->property("sourceRect").toRectF().width() > 0, 60000);
+    VideoManager::instance()->grabImage();
+    app->savePath()->setRawValue(savedPath);
+    const QStringList shots = photos.entryList({QStringLiteral("*.jpg")}, QDir::Files);
+    QCOMPARE(shots.size(), 1);
+    QCOMPARE(QImage(photos.filePath(shots.first())).size(), QSize(320, 240));
+    if (!QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty()) {
+        QProcess exiftool;
+        exiftool.start(QStringLiteral("exiftool"), {QStringLiteral("-n"), QStringLiteral("-s3"), QStringLiteral("-GPSLatitude"),
+                                                    QStringLiteral("-GPSLongitude"), photos.filePath(shots.first())});
+        QVERIFY(exiftool.waitForFinished(60000));
+        const QStringList lines = QString::fromUtf8(exiftool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        const QGeoCoordinate position = _linked->vehicle->coordinate();
+        QVERIFY(qAbs(lines.at(0).toDouble() - position.latitude()) < 1e-5);
+        QVERIFY(qAbs(lines.at(1).toDouble() - position.longitude()) < 1e-5);
+    }
 
     // A click on the picture swaps the two, and the choice is remembered.
     QVERIFY(QMetaObject::invokeMethod(pipView, "swap"));

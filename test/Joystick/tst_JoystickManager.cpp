@@ -9,6 +9,8 @@
 #include "../../src/Joystick/SDLJoystick.h"
 #include "ScriptedVehicleCommands.h"
 #include "SettingsManager.h"
+#include "TestLogCapture.h"
+#include "VehicleReadiness.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -337,6 +339,59 @@ void tst_JoystickManager::manualControlEndToEnd()
     device.setButton(0, true);
     QTRY_COMPARE_WITH_TIMEOUT(linked.vehicle->flightMode(), targetMode, 15000);
     device.setButton(0, false);
+
+    // Arming while the vehicle still syncs: the operator is told once, nothing is sent; once the
+    // sync is over the same button arms.
+    joystick->setButtonAction(1, QStringLiteral("Arm"));
+    bool syncing = true;
+    linked.vehicle->readiness()->setInputSource([&syncing] {
+        VehicleReadiness::Inputs inputs;
+        inputs.initialConnectComplete = !syncing;
+        inputs.setupComplete = true;
+        return inputs;
+    });
+    linked.vehicle->readiness()->update();
+    QCOMPARE(linked.vehicle->readiness()->status(), VehicleReadiness::Syncing);
+    {
+        TestLogCapture log({QStringLiteral("API.MOXApplication.AppMessage")});
+        const QString notice = QStringLiteral("Arming is not available until vehicle sync completes.");
+        // The button bits of the latest MANUAL_CONTROL tell what the polling has seen.
+        const auto lastButtons = [&]() -> int {
+            const QList<mavlink_message_t> &received = linked.scripted->received();
+            for (auto it = received.crbegin(); it != received.crend(); ++it) {
+                if (it->msgid == MAVLINK_MSG_ID_MANUAL_CONTROL) {
+                    return mavlink_msg_manual_control_get_buttons(&*it);
+                }
+            }
+            return -1;
+        };
+        const auto click = [&](int button) {
+            device.setButton(button, true);
+            QTRY_VERIFY_WITH_TIMEOUT(lastButtons() >= 0 && (lastButtons() & (1 << button)), 10000);
+            device.setButton(button, false);
+            QTRY_VERIFY_WITH_TIMEOUT(lastButtons() >= 0 && !(lastButtons() & (1 << button)), 10000);
+        };
+        click(1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(notice), 1, 10000);
+        click(1);
+        syncing = false;
+        linked.vehicle->readiness()->update();
+        QVERIFY(linked.vehicle->readiness()->status() != VehicleReadiness::Syncing);
+        click(1);
+        // Presses are handled in order: once this one armed, the blocked ones were dropped.
+        QTRY_VERIFY_WITH_TIMEOUT(linked.vehicle->armed(), 15000);
+        QCOMPARE(log.count(notice), 1);
+        int armCommands = 0;
+        for (const mavlink_message_t &message : linked.scripted->received()) {
+            // First sends only (a resend counts up the confirmation field).
+            if (message.msgid == MAVLINK_MSG_ID_COMMAND_LONG && mavlink_msg_command_long_get_command(&message) == MAV_CMD_COMPONENT_ARM_DISARM
+                && mavlink_msg_command_long_get_confirmation(&message) == 0) {
+                ++armCommands;
+            }
+        }
+        QCOMPARE(armCommands, 1);
+    }
+    linked.vehicle->readiness()->setInputSource({});
 
     // Unplugged in flight: polling stops and no more manual control goes out.
     device.detach();

@@ -192,8 +192,12 @@ void tst_Main::bootTestCleansUp()
     QCOMPARE(process.exitCode(), 0);
     QVERIFY2(err.contains("Simple boot test completed"), err.constData());
     QVERIFY(err.contains("Exiting main"));
-    // The test run's settings file and folders are gone; the lock is released.
-    QCOMPARE(filesUnder(env.home.path()), QStringList());
+    // The test run's settings file and folders are gone; the lock is released. The boot test checks
+    // the video back end, so GStreamer's plugin registry (a cache, rebuilt whenever it is missing)
+    // may stay in the cache folder.
+    QStringList left = filesUnder(env.home.path());
+    left.removeIf([](const QString &path) { return path.contains(QStringLiteral("/.cache/gstreamer-1.0/registry.")); });
+    QCOMPARE(left, QStringList());
     QCOMPARE(filesUnder(env.runtime.path()), QStringList());
 }
 

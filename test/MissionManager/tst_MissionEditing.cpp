@@ -281,6 +281,13 @@ void tst_MissionEditing::planViewStateRules()
     QVERIFY(mission->isROIBeginCurrentItem());
     mission->setCurrentPlanViewSeqNum(last->sequenceNumber(), false);
     QCOMPARE(mission->previousCoordinate().latitude(), waypoint->coordinate().latitude());
+    // The map fits its view to the items that have a coordinate, in plan order from home.
+    const QGeoPath path = mission->itemCoordinatePath();
+    QVERIFY(path.size() >= 4);
+    QCOMPARE(path.coordinateAt(0).latitude(), origin.latitude());
+    QCOMPARE(path.coordinateAt(path.size() - 3).latitude(), waypoint->coordinate().latitude());
+    QCOMPARE(path.coordinateAt(path.size() - 2).longitude(), roi->coordinate().longitude());
+    QCOMPARE(path.coordinateAt(path.size() - 1).latitude(), last->coordinate().latitude());
 
     // A return to launch ends the mission for a multirotor: nothing flies after it.
     VisualMissionItem *rtl = mission->insertLandItem(origin, -1, true);

@@ -181,7 +181,25 @@ void PlanViewPanelsTest::treeMeasureAndStatus()
     // ---- the status area: terrain profile first, figures on request, hidden and back ----
     QTRY_COMPARE(visible(QStringLiteral("planStatusArea_terrainStatus")).count(), 1);
     QCOMPARE(visible(QStringLiteral("terrainStatus_title")).first()->property("text").toString(), QStringLiteral("Height AMSL (m)"));
-    QTRY_COMPARE(visible(QStringLiteral("terrainStatus_itemLabel")).count(), 2);
+    // One label per item along the path, in flying order; a click on a label makes its item
+    // the current one, and the labels show which one is.
+    QTRY_COMPARE(visible(QStringLiteral("terrainStatus_marks")).count(), 1);
+    QQuickItem *marks = visible(QStringLiteral("terrainStatus_marks")).first();
+    const auto label = [marks](int index) { return marks->property("labels").toList().value(index).toMap(); };
+    QTRY_COMPARE(marks->property("labelCount").toInt(), 2);
+    QCOMPARE(label(0).value(QStringLiteral("sequenceNumber")).toInt(), second->sequenceNumber());
+    QCOMPARE(label(1).value(QStringLiteral("sequenceNumber")).toInt(), first->sequenceNumber());
+    mission->setCurrentPlanViewSeqNum(0, true);
+    QTRY_VERIFY(!label(0).value(QStringLiteral("current")).toBool() && !label(1).value(QStringLiteral("current")).toBool());
+    for (int index : {1, 0}) {
+        const QVariantMap target = label(index);
+        const QRectF rect(target.value(QStringLiteral("x")).toDouble(), target.value(QStringLiteral("y")).toDouble(),
+                          target.value(QStringLiteral("width")).toDouble(), target.value(QStringLiteral("height")).toDouble());
+        click(marks->mapToScene(rect.center()).toPoint());
+        QTRY_COMPARE(mission->currentPlanViewSeqNum(), target.value(QStringLiteral("sequenceNumber")).toInt());
+        QTRY_VERIFY(label(index).value(QStringLiteral("current")).toBool());
+        QVERIFY(!label(1 - index).value(QStringLiteral("current")).toBool());
+    }
     invoke(QStringLiteral("planStatusArea_stats"));
     QTRY_COMPARE(visible(QStringLiteral("missionStats_distance")).count(), 1);
     QCOMPARE(visible(QStringLiteral("planStatusArea_terrainStatus")).count(), 0);

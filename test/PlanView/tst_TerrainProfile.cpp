@@ -5,8 +5,10 @@
 #include "../MissionManager/MissionTestSupport.h"
 #include "FlightPathSegment.h"
 #include "QmlObjectListModel.h"
+#include "SurveyComplexItem.h"
 #include "SimpleMissionItem.h"
 #include "TerrainProfile.h"
+#include "TerrainProfileMarks.h"
 
 #include <QtCharts/QLineSeries>
 #include <QtTest/QSignalSpy>
@@ -44,6 +46,7 @@ private slots:
     void withoutTerrain();
     void terrainAndCollision();
     void returnLegAndScales();
+    void marksOfSimpleItemsAndPatterns();
     void longLinesAreDecimated_data();
     void longLinesAreDecimated();
 
@@ -200,6 +203,65 @@ void tst_TerrainProfile::returnLegAndScales()
 }
 
 using PointList = QList<QPointF>;
+
+void tst_TerrainProfile::marksOfSimpleItemsAndPatterns()
+{
+    // A waypoint and a survey: one label for the waypoint, the survey's first and last numbers
+    // at its entry and exit with its stretch between them.
+    _terrain->fail = true;
+    Plan plan(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    mission->setHomePosition(QGeoCoordinate(TerrainProfileTest::profileOrigin.latitude(), TerrainProfileTest::profileOrigin.longitude(), 400));
+    VisualMissionItem *waypoint = mission->insertSimpleMissionItem(TerrainProfileTest::profileOrigin.atDistanceAndAzimuth(300, 0), -1, false);
+    const QGeoCoordinate surveyCentre = TerrainProfileTest::profileOrigin.atDistanceAndAzimuth(600, 90);
+    auto *survey = qobject_cast<SurveyComplexItem *>(mission->insertComplexMissionItem(QStringLiteral("Survey"), surveyCentre, -1, false));
+    QVERIFY(survey);
+    survey->surveyAreaPolygon()->setPath({surveyCentre.atDistanceAndAzimuth(100, 315), surveyCentre.atDistanceAndAzimuth(100, 45),
+                                          surveyCentre.atDistanceAndAzimuth(100, 135), surveyCentre.atDistanceAndAzimuth(100, 225)});
+
+    TerrainProfile profile;
+    profile.setVisibleWidth(800);
+    profile.setMissionController(mission);
+    TerrainProfileMarks marks;
+    marks.setProfile(&profile);
+    marks.setSize(QSizeF(900, 100));
+    marks.setOriginX(50);
+    marks.setLabelHeight(12);
+    QTRY_COMPARE(profile.marks().count(), 2);
+    QTRY_VERIFY(profile.pixelsPerMeter() > 0);
+    QTRY_COMPARE(marks.labelCount(), 3);
+    QTRY_VERIFY(survey->lastSequenceNumber() > survey->sequenceNumber());
+
+    const TerrainProfile::ItemMark surveyMark = profile.marks().last();
+    QVERIFY(surveyMark.complex);
+    const auto centreX = [&](int index) {
+        const QVariantMap label = marks.labels().value(index).toMap();
+        return label.value(QStringLiteral("x")).toDouble() + label.value(QStringLiteral("width")).toDouble() / 2;
+    };
+    const auto text = [&](int index) { return marks.labels().value(index).toMap().value(QStringLiteral("text")).toString(); };
+    QCOMPARE(text(1), QString::number(survey->sequenceNumber()));
+    QCOMPARE(text(2), QString::number(survey->lastSequenceNumber()));
+    QVERIFY(std::abs(centreX(1) - (50 + surveyMark.entryDistance * profile.pixelsPerMeter())) < 0.01);
+    QVERIFY(std::abs(centreX(2) - (50 + surveyMark.exitDistance * profile.pixelsPerMeter())) < 0.01);
+    QVERIFY(std::abs(centreX(0) - (50 + profile.marks().first().entryDistance * profile.pixelsPerMeter())) < 0.01);
+
+    // What a click hits: a label, the pattern's stretch below its labels, or nothing.
+    QCOMPARE(marks.sequenceNumberAt(QPointF(centreX(0), 6)), waypoint->sequenceNumber());
+    QCOMPARE(marks.sequenceNumberAt(QPointF(centreX(2), 6)), survey->sequenceNumber());
+    QCOMPARE(marks.sequenceNumberAt(QPointF((centreX(1) + centreX(2)) / 2, 60)), survey->sequenceNumber());
+    QCOMPARE(marks.sequenceNumberAt(QPointF(centreX(0), 60)), -1);
+
+    // The current item's labels change colour; numbers follow a renumbering.
+    mission->setCurrentPlanViewSeqNum(survey->sequenceNumber(), true);
+    QTRY_VERIFY(marks.labels().value(2).toMap().value(QStringLiteral("current")).toBool());
+    QVERIFY(marks.labels().value(1).toMap().value(QStringLiteral("current")).toBool());
+    QVERIFY(!marks.labels().value(0).toMap().value(QStringLiteral("current")).toBool());
+    mission->insertSimpleMissionItem(TerrainProfileTest::profileOrigin.atDistanceAndAzimuth(200, 0), 1, false);
+    QTRY_COMPARE(marks.labelCount(), 4);
+    QCOMPARE(text(2), QString::number(survey->sequenceNumber()));
+    QCOMPARE(text(3), QString::number(survey->lastSequenceNumber()));
+    _terrain->fail = false;
+}
 
 void tst_TerrainProfile::longLinesAreDecimated_data()
 {

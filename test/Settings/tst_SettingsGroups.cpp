@@ -333,9 +333,9 @@ void SettingsGroupsTest::videoVisibilityFollowsBackend()
 {
     SettingsProviders::setVideoBackendCapabilities([] {
         SettingsProviders::VideoBackendCapabilities capabilities;
-        capabilities.networkStreamTuning = false;
-        capabilities.pipelineTuning = false;
-        capabilities.gpuFrameImport = true;
+        capabilities.streamTuning = false;
+        capabilities.pipelineControl = false;
+        capabilities.gpuVideoPath = true;
         return capabilities;
     });
     VideoSettings *video = SettingsTestHelpers::freshManager()->videoSettings();

@@ -158,15 +158,22 @@ void tst_PlanViewLargeMission::settleAndCheck(const std::function<bool()> &done,
 void tst_PlanViewLargeMission::download()
 {
     MissionController *mission = _planView->missionController();
+    auto *profile = _window->findChild<TerrainProfile *>(QStringLiteral("terrainStatus_profile"));
+    QVERIFY(profile);
     _watch.start();
     _planView->loadFromVehicle();
-    settleAndCheck([mission]() { return mission->visualItems()->count() == itemCount + 1; }, "download");
+    // Settled once the lines and the profile are worked out too: their paced recalculations
+    // may wait longer than the quiet spell that ends the wait.
+    settleAndCheck(
+        [mission, profile]() {
+            return (mission->visualItems()->count() == itemCount + 1) && (mission->simpleFlightPathSegments()->count() == itemCount)
+                   && (profile->itemMarks()->rowCount() == itemCount);
+        },
+        "download");
 
     // Everything is shown: a line per leg (the first from home to the takeoff), the profile of
     // the whole path.
     QCOMPARE(mission->simpleFlightPathSegments()->count(), itemCount);
-    auto *profile = _window->findChild<TerrainProfile *>(QStringLiteral("terrainStatus_profile"));
-    QVERIFY(profile);
     QCOMPARE(profile->itemMarks()->rowCount(), itemCount);
 }
 

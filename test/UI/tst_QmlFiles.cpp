@@ -80,8 +80,13 @@ QStringList tst_QmlFiles::importedModules(const QString &text)
 {
     static const QRegularExpression importStatement(QStringLiteral(R"((?:^|['";])[ \t]*import[ \t]+([A-Za-z_]\w*(?:\.\w+)*))"),
                                                     QRegularExpression::MultilineOption);
+    // Imports quoted in comments (documentation examples) are not imports.
+    static const QRegularExpression comment(QStringLiteral(R"(/\*.*?\*/|//[^\n]*)"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    QString code = text;
+    code.replace(comment, QStringLiteral(" "));
     QStringList modules;
-    QRegularExpressionMatchIterator it = importStatement.globalMatch(text);
+    QRegularExpressionMatchIterator it = importStatement.globalMatch(code);
     while (it.hasNext()) {
         modules.append(it.next().captured(1));
     }

@@ -180,7 +180,9 @@ void tst_VehicleSetupPages::initTestCase()
           {QStringLiteral("ATC_RAT_PIT_I"), MAV_PARAM_TYPE_REAL32, 0.15f, {}}, {QStringLiteral("ATC_RAT_PIT_D"), MAV_PARAM_TYPE_REAL32, 0.004f, {}}}},
         {&_px4, 62, MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR,
          {{QStringLiteral("MC_ROLLRATE_P"), MAV_PARAM_TYPE_REAL32, 0.15f, {}}, {QStringLiteral("MC_ROLLRATE_I"), MAV_PARAM_TYPE_REAL32, 0.2f, {}},
-          {QStringLiteral("MC_PITCHRATE_P"), MAV_PARAM_TYPE_REAL32, 0.15f, {}}, {QStringLiteral("MC_PITCHRATE_I"), MAV_PARAM_TYPE_REAL32, 0.2f, {}}}},
+          {QStringLiteral("MC_PITCHRATE_P"), MAV_PARAM_TYPE_REAL32, 0.15f, {}}, {QStringLiteral("MC_PITCHRATE_I"), MAV_PARAM_TYPE_REAL32, 0.2f, {}},
+          // Airframe chosen and manual control over MAVLink: set up, so no "tasks remain" dialog covers the pages.
+          {QStringLiteral("SYS_AUTOSTART"), MAV_PARAM_TYPE_INT32, 4001, {}}, {QStringLiteral("COM_RC_IN_MODE"), MAV_PARAM_TYPE_INT32, 1, {}}}},
         {&_sub, 63, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_SUBMARINE, {{QStringLiteral("FRAME_CONFIG"), MAV_PARAM_TYPE_INT8, 1, {}}}},
     };
     for (const VehicleRecipe &recipe : recipes) {

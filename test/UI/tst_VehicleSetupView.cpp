@@ -18,6 +18,8 @@
 #include "VehicleComponent.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtQml/QQmlComponent>
 #include <QtCore/QTemporaryDir>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QtTest>
@@ -40,6 +42,9 @@ private slots:
     void batterySectionsFollowTheirMonitor();
     void prerequisiteNamesFrame();
     void flightSafetyPageWritesParameters();
+    void generatedPagesLoadWithoutWarnings_data();
+    void generatedPagesLoadWithoutWarnings();
+    void submarinePageFollowsFirmwareAndLeakSetting();
 
 private:
     QQuickItem *_find(const std::function<bool(QQuickItem *)> &match) const;
@@ -59,6 +64,8 @@ private:
     QQuickWindow *_window = nullptr;
     VehicleTestSupport::LinkedVehicle _linked;
     ScriptedVehicleParameters *_params = nullptr;
+    VehicleTestSupport::LinkedVehicle _submarine;
+    ScriptedVehicleParameters *_submarineParams = nullptr;
 };
 
 QQuickItem *tst_VehicleSetupView::_find(const std::function<bool(QQuickItem *)> &match) const
@@ -221,6 +228,9 @@ void tst_VehicleSetupView::initTestCase()
 
 void tst_VehicleSetupView::cleanupTestCase()
 {
+    if (_submarine.scripted) {
+        _submarine.scripted->stop();
+    }
     if (_linked.scripted) {
         _linked.scripted->stop();
     }
@@ -380,6 +390,135 @@ void tst_VehicleSetupView::flightSafetyPageWritesParameters()
     _screenshot(QStringLiteral("flight_safety"));
 }
 
+// Every generated page is built with the vehicle's parameters and must evaluate all of its
+// bindings without a warning: a misspelt name or a wrong expression in a page definition passes
+// the generator's own checks but shows up here. A definition with such a fault proves the check.
+void tst_VehicleSetupView::generatedPagesLoadWithoutWarnings_data()
+{
+    QTest::addColumn<QUrl>("page");
+    QTest::addColumn<bool>("clean");
+    const QDir definitions(QStringLiteral(":/qml/Aerivon/AutoPilotPlugins/APM/VehicleConfig"));
+    const QStringList files = definitions.entryList({QStringLiteral("*.VehicleConfig.json")});
+    QVERIFY(!files.isEmpty());
+    for (const QString &file : files) {
+        const QString page = file.section(QLatin1Char('.'), 0, 0) + QStringLiteral("Component.qml");
+        QTest::newRow(qPrintable(page)) << QUrl(QStringLiteral("qrc:/qml/Aerivon/AutoPilotPlugins/APM/") + page) << true;
+    }
+
+    const QString sourceDir = qEnvironmentVariable("MOX_TEST_SOURCE_DIR");
+    QVERIFY(!sourceDir.isEmpty());
+    const QString broken = _home.path() + QStringLiteral("/BrokenExpressionComponent.qml");
+    const int generated = QProcess::execute(QStringLiteral("python3"),
+                                            {sourceDir + QStringLiteral("/tools/vehicleconfig_to_qml.py"),
+                                             sourceDir + QStringLiteral("/test/UI/definitions/BrokenExpression.VehicleConfig.json"), broken});
+    QCOMPARE(generated, 0);
+    QTest::newRow("misspelt handle") << QUrl::fromLocalFile(broken) << false;
+}
+
+void tst_VehicleSetupView::generatedPagesLoadWithoutWarnings()
+{
+    QFETCH(QUrl, page);
+    QFETCH(bool, clean);
+    QList<QQmlError> warnings;
+    const QMetaObject::Connection collect = connect(_engine.get(), &QQmlEngine::warnings, this,
+                                                    [&warnings](const QList<QQmlError> &errors) { warnings << errors; });
+    QQmlComponent component(_engine.get(), page);
+    QTRY_VERIFY_WITH_TIMEOUT(!component.isLoading(), 10000);
+    QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+    std::unique_ptr<QObject> object(component.createWithInitialProperties({{QStringLiteral("width"), 1000}, {QStringLiteral("height"), 800}}));
+    QVERIFY(object);
+    auto *item = qobject_cast<QQuickItem *>(object.get());
+    QVERIFY(item);
+    item->setParentItem(_window->contentItem());
+    // The page builds its content when it is shown; let it lay out once.
+    QSignalSpy frame(_window, &QQuickWindow::frameSwapped);
+    _window->update();
+    QVERIFY(frame.wait(5000));
+    disconnect(collect);
+    QStringList texts;
+    for (const QQmlError &warning : std::as_const(warnings)) {
+        texts << warning.toString();
+    }
+    if (clean) {
+        QVERIFY2(warnings.isEmpty(), qPrintable(texts.join(QLatin1Char('\n'))));
+    } else {
+        QVERIFY2(texts.join(QLatin1Char('\n')).contains(QStringLiteral("_fenceEnabel")), qPrintable(texts.join(QLatin1Char('\n'))));
+    }
+}
+
+// A submarine gets the hand-built flight-safety page: its rows follow the firmware version (an
+// unknown version counts as older than every release) and the leak failsafe, and a choice made
+// with the pointer reaches the vehicle with the parameter's type. Runs last: it makes the
+// submarine the active vehicle.
+void tst_VehicleSetupView::submarinePageFollowsFirmwareAndLeakSetting()
+{
+    ScriptedVehicle::Options options;
+    options.systemId = 82;
+    options.autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA;
+    options.mavType = MAV_TYPE_SUBMARINE;
+    options.heartbeatIntervalMs = 500;
+    QVERIFY(_submarine.start(options, QStringLiteral("Submarine link")));
+    _submarineParams = ScriptedVehicleParameters::install(*_submarine.scripted);
+    const QList<std::tuple<const char *, MAV_PARAM_TYPE, QVariant>> params = {
+        {"SYSID_THISMAV", MAV_PARAM_TYPE_INT16, 82}, {"FRAME_CONFIG", MAV_PARAM_TYPE_INT8, 1}, {"FS_GCS_ENABLE", MAV_PARAM_TYPE_INT8, 1},
+        {"FS_LEAK_ENABLE", MAV_PARAM_TYPE_INT8, 0}, {"LEAK1_PIN", MAV_PARAM_TYPE_INT8, -1}, {"LEAK1_LOGIC", MAV_PARAM_TYPE_INT8, 0},
+        {"BATT_MONITOR", MAV_PARAM_TYPE_INT8, 4}, {"BATT_FS_LOW_ACT", MAV_PARAM_TYPE_INT8, 0}, {"BATT_LOW_VOLT", MAV_PARAM_TYPE_REAL32, 0.0f},
+        {"BATT_LOW_MAH", MAV_PARAM_TYPE_REAL32, 0.0f}, {"FS_EKF_ACTION", MAV_PARAM_TYPE_INT8, 0}, {"FS_EKF_THRESH", MAV_PARAM_TYPE_REAL32, 0.8f},
+        {"FS_PILOT_INPUT", MAV_PARAM_TYPE_INT8, 1}, {"FS_PILOT_TIMEOUT", MAV_PARAM_TYPE_REAL32, 3.0f}, {"FS_TEMP_ENABLE", MAV_PARAM_TYPE_INT8, 0},
+        {"FS_TEMP_MAX", MAV_PARAM_TYPE_REAL32, 62.0f}, {"FS_PRESS_ENABLE", MAV_PARAM_TYPE_INT8, 0}, {"FS_PRESS_MAX", MAV_PARAM_TYPE_INT32, 105000},
+        {"ARMING_CHECK", MAV_PARAM_TYPE_INT32, 1},
+    };
+    for (const auto &[name, type, value] : params) {
+        _submarineParams->addParameter(QString::fromLatin1(name), type, value);
+    }
+    _submarine.vehicle->parameterManager()->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(_submarine.vehicle->parameterManager()->parametersReady(), 45000);
+    MultiVehicleManager::instance()->setActiveVehicle(_submarine.vehicle);
+    QTRY_COMPARE_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle(), _submarine.vehicle.data(), 10000);
+
+    struct Case {
+        QList<int> version;   // empty: the vehicle never told its version
+        bool newerRowsShown;
+    };
+    const QList<Case> cases = {{{}, false}, {{3, 4, 9}, false}, {{3, 5, 0}, true}, {{4, 1, 0}, true}};
+    for (const Case &testCase : cases) {
+        if (!testCase.version.isEmpty()) {
+            _submarine.vehicle->setFirmwareVersion(testCase.version[0], testCase.version[1], testCase.version[2]);
+        }
+        _openComponent(QStringLiteral("Flight Safety"));
+        QTRY_VERIFY_WITH_TIMEOUT(_itemWithText(QStringLiteral("Failsafe Actions"), "heading"), 10000);
+        const QString label = testCase.version.isEmpty() ? QStringLiteral("unknown") : QStringLiteral("%1.%2.%3").arg(testCase.version[0]).arg(testCase.version[1]).arg(testCase.version[2]);
+        QVERIFY2(_itemWithText(QStringLiteral("Leak")), qPrintable(label));
+        QCOMPARE(_itemWithText(QStringLiteral("EKF")) != nullptr, testCase.newerRowsShown);
+        QCOMPARE(_itemWithText(QStringLiteral("Pilot Input")) != nullptr, testCase.newerRowsShown);
+    }
+
+    // The leak detector's rows appear once the leak failsafe is chosen with the pointer.
+    QVERIFY(!_itemWithText(QStringLiteral("Detector Pin")));
+    QQuickItem *leakCombo = _find([](QQuickItem *item) {
+        auto *fact = qvariant_cast<Fact *>(item->property("fact"));
+        return fact && fact->name() == QLatin1String("FS_LEAK_ENABLE") && item->width() > 0;
+    });
+    QVERIFY(leakCombo);
+    QVERIFY(_clickItem(leakCombo));
+    QVERIFY(_clickText(QStringLiteral("Warn only")));
+    QTRY_VERIFY_WITH_TIMEOUT(_itemWithText(QStringLiteral("Detector Pin")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT([&]() {
+        for (const ScriptedVehicleParameters::ReceivedSet &set : _submarineParams->receivedSets) {
+            if (set.name == QLatin1String("FS_LEAK_ENABLE") && set.type == MAV_PARAM_TYPE_INT8 && set.wireValue == 1.0f) {
+                return true;
+            }
+        }
+        return false;
+    }(), 10000);
+
+    // The overview's submarine summaries show the new setting.
+    QVERIFY(_click(QStringLiteral("vehicleConfig_overviewButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(_itemWithText(QStringLiteral("Leak failsafe:"), "labelText"), 10000);
+    QQuickItem *leakRow = _itemWithText(QStringLiteral("Leak failsafe:"), "labelText");
+    QTRY_COMPARE_WITH_TIMEOUT(leakRow->property("valueText").toString(), QStringLiteral("Warn only"), 10000);
+}
+
 int main(int argc, char **argv)
 {
     if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
@@ -393,3 +532,4 @@ int main(int argc, char **argv)
 }
 
 #include "tst_VehicleSetupView.moc"
+

@@ -1,15 +1,24 @@
+#include <QtMultimedia/QVideoFrame>
+#include <QtMultimedia/QVideoSink>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
+#include "GStreamer.h"
+#include "GstMoxVideoSinkBin.h"
 #include "GstVideoReceiver.h"
-#include "VideoManager.h"
-#include "VideoSettings.h"
-#include "VideoStream.h"
-#include "VideoStreamStats.h"
+#include "MOXQVideoSinkController.h"
+#include "StreamSupervisor.h"
+#include "VideoBackend.h"
+#include "VideoScreenshot.h"
 #include "VideoTestStreams.h"
 
-// The receiver against real streams on loopback: a UDP RTP H.264 sender and an RTSP server,
-// both fed by GStreamer's test picture.
+#include <memory>
+
+// The GStreamer receiver against real streams on loopback (a UDP RTP H.264 sender and an RTSP
+// server, both fed by GStreamer's test picture), with frames arriving at a plain QVideoSink
+// through the station's own sink; the supervisor's reconnect pacing; screenshots with EXIF.
 class VideoReceiverTest : public QObject
 {
     Q_OBJECT
@@ -18,19 +27,39 @@ private slots:
     void initTestCase();
     void playsTestStream_data();
     void playsTestStream();
-    void unreachableRtspReportsAndRetries();
-    void managerFollowsSettings();
+    void unreachableRtspReconnects();
+    void displayActiveFollowsWindow();
+    void reconnectBackoffDoubles();
+    void screenshotCarriesGpsAndDate_data();
+    void screenshotCarriesGpsAndDate();
 
 private:
     static constexpr int decodeTimeoutMs = 60000;
 };
 
+// What the fly view registers: an item whose "videoSink" property is the sink frames go to. The
+// display only draws while the item sits in a shown window; the item joins it after the receiver
+// has it, as a QML item does when its scene is put together.
+struct SinkOutput
+{
+    QVideoSink sink;
+    QQuickWindow window;
+    QQuickItem item;
+    SinkOutput()
+    {
+        item.setProperty("videoSink", QVariant::fromValue(&sink));
+        window.resize(320, 240);
+        window.show();
+    }
+    void showItem() { item.setParentItem(window.contentItem()); }
+};
+
 void VideoReceiverTest::initTestCase()
 {
-    QVERIFY(GstVideoReceiver::initGStreamer());
-    if (VideoTestStreams::h264Encoder().isEmpty()) {
-        QSKIP("No H.264 encoder (x264enc or openh264enc) is installed; run tools/install-deps.sh");
-    }
+    VideoBackend *backend = VideoBackend::instance();
+    VideoBackend::InitRequest request;
+    request.environment = backend->prepareEnvironment();
+    QVERIFY(backend->initialize(request));
 }
 
 void VideoReceiverTest::playsTestStream_data()
@@ -42,93 +71,196 @@ void VideoReceiverTest::playsTestStream_data()
 
 void VideoReceiverTest::playsTestStream()
 {
+    if (VideoTestStreams::h264Encoder().isEmpty()) {
+        QSKIP("No H.264 encoder (x264enc or openh264enc) is installed; run tools/install-deps.sh");
+    }
     QFETCH(bool, rtsp);
     std::unique_ptr<VideoTestStreams::UdpSender> sender;
     std::unique_ptr<VideoTestStreams::RtspServer> server;
-    VideoSourceAddress source;
+    VideoReceiver::SourceConfig source;
     if (rtsp) {
         server = std::make_unique<VideoTestStreams::RtspServer>();
         QVERIFY(server->running());
-        source = VideoSourceAddress::fromRtsp(server->url());
+        source.uri = server->url();
+        source.timeoutS = 10;
     } else {
         const quint16 port = VideoTestStreams::freeUdpPort();
         QVERIFY(port > 0);
-        source = VideoSourceAddress::fromUdp(QStringLiteral("127.0.0.1:%1").arg(port));
+        source.uri = QStringLiteral("udp://127.0.0.1:%1").arg(port);
         sender = std::make_unique<VideoTestStreams::UdpSender>(port);
         QVERIFY(sender->running());
     }
-    QVERIFY(source.isValid());
 
-    VideoStream stream;
-    QSignalSpy sizeSpy(&stream, &VideoStream::videoSizeChanged);
-    stream.start(source, 50);
-    QVERIFY(stream.active());
-    QTRY_VERIFY_WITH_TIMEOUT(stream.decoding(), decodeTimeoutMs);
-    QCOMPARE(stream.videoSize(), QSize(320, 240));
-    QVERIFY(sizeSpy.count() >= 1);
-    const QImage frame = stream.latestFrame();
-    QCOMPARE(frame.size(), QSize(320, 240));
+    SinkOutput output;
+    GstVideoReceiver receiver;
+    QSignalSpy frames(&output.sink, &QVideoSink::videoFrameChanged);
+    receiver.setVideoOutput(&output.item);
+    receiver.setSource(source);
+    receiver.setActive(true);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.decoding(), decodeTimeoutMs);
+    QCOMPARE(receiver.state(), VideoReceiver::Streaming);
+    QVERIFY(receiver.lastError().isEmpty());
+    // Decoded but not shown: nothing is drawn while the item is in no window.
+    QCOMPARE(frames.count(), 0);
+    output.showItem();
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 0 && output.sink.videoFrame().isValid(), decodeTimeoutMs);
+    QCOMPARE(output.sink.videoFrame().size(), QSize(320, 240));
+    QCOMPARE(receiver.videoSize(), QSize(320, 240));
     // The test picture is colour bars: not one flat colour.
-    QVERIFY(frame.pixel(0, 0) != frame.pixel(160, 120) || frame.pixel(0, 0) != frame.pixel(319, 239));
+    const QImage image = output.sink.videoFrame().toImage();
+    QVERIFY(image.pixel(10, 10) != image.pixel(310, 10));
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.stats().valid && receiver.stats().fps > 0, decodeTimeoutMs);
 
-    QTRY_VERIFY_WITH_TIMEOUT(stream.stats()->valid() && stream.stats()->fps() > 0, decodeTimeoutMs);
-    if (!rtsp) {
-        QTRY_VERIFY_WITH_TIMEOUT(stream.stats()->bitrateKbps() > 0, decodeTimeoutMs);
+    receiver.setActive(false);
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Stopped, decodeTimeoutMs);
+    QVERIFY(!receiver.decoding());
+    QVERIFY(!receiver.running());
+}
+
+void VideoReceiverTest::unreachableRtspReconnects()
+{
+    // A port nobody listens on: the failure is kept for the picture to show, the receiver keeps
+    // trying, and switching it off forgets the failure.
+    const quint16 port = VideoTestStreams::freeUdpPort();
+    GstVideoReceiver receiver;
+    QSignalSpy errors(&receiver, &VideoReceiver::errorOccurred);
+    VideoReceiver::SourceConfig source;
+    source.uri = QStringLiteral("rtsp://127.0.0.1:%1/none").arg(port);
+    source.timeoutS = 2;
+    receiver.setSource(source);
+    receiver.setActive(true);
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Reconnecting, decodeTimeoutMs);
+    QVERIFY(!receiver.decoding());
+    QVERIFY(receiver.supervisor()->reconnectPending());
+    QVERIFY(!receiver.lastError().isEmpty());
+    QCOMPARE(receiver.lastError(), receiver.supervisor()->lastError());
+    receiver.setActive(false);
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Stopped, decodeTimeoutMs);
+    QVERIFY(!receiver.supervisor()->reconnectPending());
+    QVERIFY(receiver.lastError().isEmpty());
+}
+
+void VideoReceiverTest::displayActiveFollowsWindow()
+{
+    // The display element draws only while its output item is in a shown, not minimised window.
+    GstElement *bin = GStreamer::createVideoSink(GStreamer::VideoSinkConfig());
+    QVERIFY(bin);
+    GstElement *element = gst_mox_video_sink_bin_get_qvideosink(bin);
+    QVERIFY(element);
+    const auto active = [element]() {
+        gboolean value = FALSE;
+        g_object_get(element, "active", &value, nullptr);
+        return value == TRUE;
+    };
+    {
+        SinkOutput output;
+        MOXQVideoSinkController controller(element, nullptr);
+        controller.setVideoSink(QPointer<QVideoSink>(&output.sink));
+        controller.setOutputItem(&output.item);
+        QVERIFY(!active());
+        output.showItem();
+        QTRY_VERIFY(active());
+        output.window.showMinimized();
+        QTRY_VERIFY(!active());
+        output.window.showNormal();
+        QTRY_VERIFY(active());
+        // The sink going away releases the element for good.
+        controller.setVideoSink(QPointer<QVideoSink>());
+        QVERIFY(!active());
+        output.window.showMinimized();
+        output.window.showNormal();
+        QVERIFY(!active());
     }
-    QVERIFY(stream.lastError().isEmpty());
-
-    stream.stop();
-    QVERIFY(!stream.active());
-    QVERIFY(!stream.decoding());
-    QVERIFY(!stream.stats()->valid());
+    gst_object_unref(element);
+    gst_object_unref(bin);
 }
 
-void VideoReceiverTest::unreachableRtspReportsAndRetries()
+void VideoReceiverTest::reconnectBackoffDoubles()
 {
-    // A port nobody listens on: the error is shown and the stream keeps trying.
-    const quint16 port = VideoTestStreams::freeUdpPort();
-    VideoStream stream;
-    stream.start(VideoSourceAddress::fromRtsp(QStringLiteral("rtsp://127.0.0.1:%1/none").arg(port)), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!stream.lastError().isEmpty(), decodeTimeoutMs);
-    QVERIFY(stream.active());
-    QVERIFY(!stream.decoding());
-    stream.stop();
-    QVERIFY(!stream.active());
+    // The default pacing is 1, 2, 4, 8, 16 and then 30 s; the same curve scaled to milliseconds
+    // keeps the test quick, and the real timer fires the reconnect.
+    QCOMPARE(StreamSupervisor::defaultBackoff().next(0), 1000);
+    StreamSupervisor supervisor(nullptr, ExponentialBackoff(1, 2.0, 30));
+    QSignalSpy due(&supervisor, &StreamSupervisor::reconnectDue);
+    QList<qint64> delays;
+    for (int i = 0; i < 7; ++i) {
+        delays.append(supervisor.reportFailure(QStringLiteral("lost"), false, true).delayMs);
+    }
+    QCOMPARE(delays, (QList<qint64>{1, 2, 4, 8, 16, 30, 30}));
+    QCOMPARE(supervisor.phase(), StreamSupervisor::Phase::Reconnecting);
+    QVERIFY(due.wait(10000));
+
+    // Streaming again starts over at the shortest delay.
+    supervisor._setState(StreamSupervisor::Phase::Connecting);
+    supervisor.markStreaming();
+    QCOMPARE(supervisor.state(), VideoReceiver::Streaming);
+    QCOMPARE(supervisor.reportFailure(QStringLiteral("lost"), false, true).delayMs, 1);
+
+    // Without auto reconnect, or after a fatal error, nothing follows.
+    const StreamSupervisor::FailureAction stop = supervisor.reportFailure(QStringLiteral("gone"), false, false);
+    QVERIFY(stop.stopped);
+    QVERIFY(!supervisor.reconnectPending());
+    QCOMPARE(supervisor.phase(), StreamSupervisor::Phase::Failed);
 }
 
-void VideoReceiverTest::managerFollowsSettings()
+void VideoReceiverTest::screenshotCarriesGpsAndDate_data()
 {
-    VideoSettings settings;
-    settings.videoSource()->setRawValue(VideoSettings::disabledVideoSource());
-    VideoManager manager(&settings);
-    QVERIFY(!manager.hasVideo());
-    manager.setFullScreen(true);
-    QVERIFY(!manager.fullScreen());
-    manager.startVideo();
-
-    const quint16 port = VideoTestStreams::freeUdpPort();
-    VideoTestStreams::UdpSender sender(port);
-    QVERIFY(sender.running());
-    QSignalSpy hasVideoSpy(&manager, &VideoManager::hasVideoChanged);
-    settings.udpUrl()->setRawValue(QStringLiteral("127.0.0.1:%1").arg(port));
-    settings.videoSource()->setRawValue(VideoSettings::udp264VideoSource());
-    QCOMPARE(hasVideoSpy.count(), 1);
-    QVERIFY(manager.hasVideo());
-    QTRY_VERIFY_WITH_TIMEOUT(manager.decoding(), decodeTimeoutMs);
-    manager.setFullScreen(true);
-    QVERIFY(manager.fullScreen());
-
-    // A source this build cannot play: no video, the reason given, full screen left.
-    settings.videoSource()->setRawValue(VideoSettings::udp265VideoSource());
-    QVERIFY(!manager.hasVideo());
-    QVERIFY(!manager.fullScreen());
-    QVERIFY(!manager.decoding());
-    QVERIFY(!manager.sourceError().isEmpty());
-
-    settings.videoSource()->setRawValue(VideoSettings::disabledVideoSource());
-    QVERIFY(manager.sourceError().isEmpty());
-    manager.stopVideo();
+    QTest::addColumn<double>("altitude");
+    QTest::newRow("with altitude") << 123.5;
+    QTest::newRow("no altitude") << qQNaN();
 }
 
-QTEST_GUILESS_MAIN(VideoReceiverTest)
+void VideoReceiverTest::screenshotCarriesGpsAndDate()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty()) {
+        QSKIP("exiftool is not installed; run tools/install-deps.sh");
+    }
+    QFETCH(double, altitude);
+    // A frame whose left half is red and right half blue, with a viewport on the right quarter.
+    QImage picture(64, 32, QImage::Format_RGBA8888);
+    picture.fill(Qt::red);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 32; x < 64; ++x) {
+            picture.setPixelColor(x, y, Qt::blue);
+        }
+    }
+    QVideoFrame frame(QVideoFrameFormat(picture.size(), QVideoFrameFormat::Format_RGBA8888));
+    QVERIFY(frame.map(QVideoFrame::WriteOnly));
+    for (int y = 0; y < picture.height(); ++y) {
+        memcpy(frame.bits(0) + y * frame.bytesPerLine(0), picture.constScanLine(y), size_t(picture.width()) * 4);
+    }
+    frame.unmap();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shot.jpg"));
+    VideoScreenshot::Exif exif;
+    exif.time = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7));
+    exif.coordinate = QGeoCoordinate(47.3977, 8.5456, altitude);
+    QVERIFY(VideoScreenshot::save(frame, path, exif, QVideoFrame::Rotation90));
+
+    const QImage written(path);
+    // Turned a quarter clockwise: the left (red) half is now on top.
+    QCOMPARE(written.size(), QSize(32, 64));
+    QVERIFY(qRed(written.pixel(16, 8)) > 200 && qBlue(written.pixel(16, 8)) < 60);
+    QVERIFY(qBlue(written.pixel(16, 56)) > 200 && qRed(written.pixel(16, 56)) < 60);
+
+    QProcess exiftool;
+    exiftool.start(QStringLiteral("exiftool"), {QStringLiteral("-n"), QStringLiteral("-s3"), QStringLiteral("-GPSLatitude"),
+                                                QStringLiteral("-GPSLongitude"), QStringLiteral("-DateTimeOriginal"),
+                                                QStringLiteral("-GPSAltitude"), path});
+    QVERIFY(exiftool.waitForFinished(60000));
+    const QStringList lines = QString::fromUtf8(exiftool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() >= 3, qPrintable(lines.join(QLatin1Char('|'))));
+    QVERIFY(qAbs(lines.at(0).toDouble() - 47.3977) < 1e-4);
+    QVERIFY(qAbs(lines.at(1).toDouble() - 8.5456) < 1e-4);
+    QCOMPARE(lines.at(2), QStringLiteral("2026:03:04 05:06:07"));
+    if (qIsNaN(altitude)) {
+        QCOMPARE(lines.size(), 3);
+    } else {
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(qAbs(lines.at(3).toDouble() - altitude) < 0.1);
+    }
+}
+
+QTEST_MAIN(VideoReceiverTest)
 #include "tst_VideoReceiver.moc"

@@ -1,12 +1,10 @@
 #include <QtTest/QtTest>
 
-#include "GstVideoReceiver.h"
-#include "VideoFrameItem.h"
-#include "VideoManager.h"
 #include "VideoSettings.h"
 #include "VideoSourceAddress.h"
+#include "VideoSourceTable.h"
 
-// What reaches the decoding pipeline from the video settings, and how frames fit their view.
+// What reaches the decoding pipeline from the video settings and the vehicle camera's streams.
 class VideoSourceAddressTest : public QObject
 {
     Q_OBJECT
@@ -16,12 +14,12 @@ private slots:
     void udpAddress();
     void rtspAddress_data();
     void rtspAddress();
-    void sourceFromSettings_data();
-    void sourceFromSettings();
-    void fitRect_data();
-    void fitRect();
-    void copyFrame_data();
-    void copyFrame();
+    void sourceTable_data();
+    void sourceTable();
+    void cameraStream_data();
+    void cameraStream();
+    void badUriRefused_data();
+    void badUriRefused();
 };
 
 void VideoSourceAddressTest::udpAddress_data()
@@ -43,6 +41,7 @@ void VideoSourceAddressTest::udpAddress_data()
     // Anything that looks like more pipeline is refused, not passed on.
     QTest::newRow("pipeline text") << "0.0.0.0:5600 ! filesink location=/tmp/x" << false << "" << 0;
     QTest::newRow("empty") << "" << false << "" << 0;
+    QTest::newRow("password") << "udp://user:secret@127.0.0.1:5600" << false << "" << 0;
 }
 
 void VideoSourceAddressTest::udpAddress()
@@ -59,6 +58,8 @@ void VideoSourceAddressTest::udpAddress()
         QCOMPARE(int(address.port), port);
     } else {
         QVERIFY(!address.error.isEmpty());
+        // The reason never carries the password.
+        QVERIFY2(!address.error.contains(QLatin1String("secret")), qPrintable(address.error));
     }
 }
 
@@ -84,92 +85,114 @@ void VideoSourceAddressTest::rtspAddress()
     QCOMPARE(address.error.isEmpty(), valid);
 }
 
-void VideoSourceAddressTest::sourceFromSettings_data()
+void VideoSourceAddressTest::sourceTable_data()
 {
     QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<int>("timeoutS");
     QTest::addColumn<int>("kind");
-    QTest::addColumn<bool>("error");
+    QTest::addColumn<QString>("transport");
 
-    QTest::newRow("none") << QString() << int(VideoSourceAddress::Kind::None) << false;
-    QTest::newRow("disabled") << VideoSettings::disabledVideoSource() << int(VideoSourceAddress::Kind::None) << false;
-    QTest::newRow("udp h264") << VideoSettings::udp264VideoSource() << int(VideoSourceAddress::Kind::UdpH264) << false;
-    QTest::newRow("rtsp") << VideoSettings::rtspVideoSource() << int(VideoSourceAddress::Kind::Rtsp) << false;
-    QTest::newRow("udp h265") << VideoSettings::udp265VideoSource() << int(VideoSourceAddress::Kind::None) << true;
-    QTest::newRow("mpegts") << VideoSettings::mpegtsVideoSource() << int(VideoSourceAddress::Kind::None) << true;
+    using Kind = VideoSourceAddress::Kind;
+    QTest::newRow("disabled") << VideoSettings::disabledVideoSource() << QString() << 0 << int(Kind::None) << QString();
+    QTest::newRow("unknown") << QStringLiteral("Some camera") << QString() << 0 << int(Kind::None) << QString();
+    QTest::newRow("udp h264") << VideoSettings::udp264VideoSource() << "udp://127.0.0.1:5600" << 3 << int(Kind::UdpH264) << "RTP/UDP (H.264)";
+    QTest::newRow("udp h265") << VideoSettings::udp265VideoSource() << "udp265://127.0.0.1:5600" << 3 << int(Kind::UdpH265) << "RTP/UDP (H.265)";
+    QTest::newRow("mpegts") << VideoSettings::mpegtsVideoSource() << "mpegts://127.0.0.1:5600" << 3 << int(Kind::MpegTsUdp) << "MPEG-TS/UDP";
+    QTest::newRow("rtsp") << VideoSettings::rtspVideoSource() << "rtsp://127.0.0.1:8554/x" << 9 << int(Kind::Rtsp) << "RTSP";
+    QTest::newRow("tcp") << VideoSettings::tcpVideoSource() << "tcp://127.0.0.1:5700" << 3 << int(Kind::MpegTsTcp) << "MPEG-TS/TCP";
+    QTest::newRow("solo") << "3DR Solo (requires restart)" << "udp://0.0.0.0:5600" << 3 << int(Kind::UdpH264) << "RTP/UDP (H.264)";
+    QTest::newRow("discovery") << "Parrot Discovery" << "udp://0.0.0.0:8888" << 3 << int(Kind::UdpH264) << "RTP/UDP (H.264)";
+    QTest::newRow("mantis") << "Yuneec Mantis G" << "rtsp://192.168.0.10:554/live" << 9 << int(Kind::Rtsp) << "RTSP";
+    QTest::newRow("air unit") << "Herelink AirUnit" << "rtsp://192.168.0.11:8554/H264Video" << 9 << int(Kind::Rtsp) << "RTSP";
+    QTest::newRow("hotspot") << "Herelink Hotspot" << "rtsp://192.168.0.12:8554/fpv_stream" << 9 << int(Kind::Rtsp) << "RTSP";
 }
 
-void VideoSourceAddressTest::sourceFromSettings()
+void VideoSourceAddressTest::sourceTable()
 {
     QFETCH(QString, source);
+    QFETCH(QString, uri);
+    QFETCH(int, timeoutS);
     QFETCH(int, kind);
-    QFETCH(bool, error);
-    QString message;
-    const VideoSourceAddress address =
-        VideoManager::sourceFromSettings(source, QStringLiteral("127.0.0.1:5600"), QStringLiteral("rtsp://127.0.0.1:8554/x"), message);
-    QCOMPARE(int(address.kind), kind);
-    QCOMPARE(!message.isEmpty(), error);
+    QFETCH(QString, transport);
+    VideoSourceSettings settings;
+    settings.videoSource = source;
+    settings.udpUrl = QStringLiteral("127.0.0.1:5600");
+    settings.tcpUrl = QStringLiteral("127.0.0.1:5700");
+    settings.rtspUrl = QStringLiteral("rtsp://127.0.0.1:8554/x");
+    settings.rtspTimeout = 9;
+    settings.rtpJitterLatencyMs = 120;
+    QCOMPARE(VideoSources::sourceUriFor(settings), uri);
+    const std::optional<VideoReceiver::SourceConfig> config = VideoSources::sourceConfigFor(uri, settings);
+    QCOMPARE(config.has_value(), !uri.isEmpty());
+    if (config) {
+        QCOMPARE(config->timeoutS, timeoutS);
+        QCOMPARE(config->jitterLatencyMs, 120);
+    }
+    QCOMPARE(int(VideoSourceAddress::fromUri(uri).kind), kind);
+    QCOMPARE(VideoSources::transportLabel(uri), transport);
 
-    // A bad address of the chosen kind gives no video and says why.
-    if (kind != int(VideoSourceAddress::Kind::None)) {
-        const VideoSourceAddress bad = VideoManager::sourceFromSettings(source, QStringLiteral("nowhere"), QStringLiteral("nowhere"), message);
-        QCOMPARE(bad.kind, VideoSourceAddress::Kind::None);
-        QVERIFY(!message.isEmpty());
+    // An empty URL setting gives no address at all.
+    settings.udpUrl.clear();
+    settings.tcpUrl.clear();
+    settings.rtspUrl.clear();
+    const VideoSource *row = VideoSources::findVideoSource(source);
+    if (row && row->urlField != VideoSource::UrlField::None) {
+        QVERIFY(VideoSources::sourceUriFor(settings).isEmpty());
     }
 }
 
-void VideoSourceAddressTest::fitRect_data()
+void VideoSourceAddressTest::cameraStream_data()
 {
-    QTest::addColumn<QSizeF>("frame");
-    QTest::addColumn<QSizeF>("bounds");
-    QTest::addColumn<QRectF>("expected");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QString>("uri");
 
-    QTest::newRow("same aspect") << QSizeF(320, 240) << QSizeF(640, 480) << QRectF(0, 0, 640, 480);
-    QTest::newRow("pillarbox") << QSizeF(640, 480) << QSizeF(1000, 480) << QRectF(180, 0, 640, 480);
-    QTest::newRow("letterbox") << QSizeF(1280, 720) << QSizeF(640, 640) << QRectF(0, 140, 640, 360);
-    QTest::newRow("no frame") << QSizeF(0, 0) << QSizeF(640, 480) << QRectF();
-    QTest::newRow("no room") << QSizeF(320, 240) << QSizeF(0, 480) << QRectF();
+    // MAVLink VIDEO_STREAM_TYPE: 0 RTSP, 1 RTP/UDP, 2 TCP MPEG, 3 MPEG-TS; encoding 1 H.264, 2 H.265.
+    QTest::newRow("rtsp") << "rtsp://10.0.0.2/live" << 0 << 1 << "rtsp://10.0.0.2/live";
+    QTest::newRow("udp port h264") << "5600" << 1 << 1 << "udp://0.0.0.0:5600";
+    QTest::newRow("udp port h265") << "5601" << 1 << 2 << "udp265://0.0.0.0:5601";
+    QTest::newRow("udp full") << "udp://10.0.0.2:5600" << 1 << 1 << "udp://10.0.0.2:5600";
+    QTest::newRow("tcp") << "tcp://10.0.0.2:5700" << 2 << 0 << "tcp://10.0.0.2:5700";
+    QTest::newRow("mpegts port") << "5602" << 3 << 0 << "mpegts://0.0.0.0:5602";
+    QTest::newRow("empty") << "" << 1 << 1 << "";
+    // An unknown type or encoding: the text as it stands, which no bare port passes as an address.
+    QTest::newRow("unknown type") << "5600" << 9 << 1 << "5600";
+    QTest::newRow("unknown encoding") << "5603" << 1 << 7 << "udp://0.0.0.0:5603";
 }
 
-void VideoSourceAddressTest::fitRect()
+void VideoSourceAddressTest::cameraStream()
 {
-    QFETCH(QSizeF, frame);
-    QFETCH(QSizeF, bounds);
-    QFETCH(QRectF, expected);
-    QCOMPARE(VideoFrameItem::fitRect(frame, bounds), expected);
+    QFETCH(QString, text);
+    QFETCH(int, type);
+    QFETCH(int, encoding);
+    QFETCH(QString, uri);
+    QCOMPARE(VideoSources::cameraStreamUri(text, type, encoding), uri);
 }
 
-void VideoSourceAddressTest::copyFrame_data()
+void VideoSourceAddressTest::badUriRefused_data()
 {
-    QTest::addColumn<int>("bytes");
-    QTest::addColumn<int>("width");
-    QTest::addColumn<int>("height");
-    QTest::addColumn<int>("stride");
-    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("uri");
 
-    QTest::newRow("exact") << 4 * 4 * 3 << 4 << 3 << 16 << true;
-    QTest::newRow("padded rows") << 20 * 2 + 16 << 4 << 3 << 20 << true;
-    QTest::newRow("one byte short") << 4 * 4 * 3 - 1 << 4 << 3 << 16 << false;
-    QTest::newRow("stride below width") << 4 * 4 * 3 << 4 << 3 << 12 << false;
-    QTest::newRow("no width") << 64 << 0 << 3 << 16 << false;
-    QTest::newRow("negative height") << 64 << 4 << -3 << 16 << false;
+    QTest::newRow("unknown scheme") << "http://user:secret@10.0.0.2/x";
+    QTest::newRow("no port") << "udp://10.0.0.2";
+    QTest::newRow("port too big") << "udp265://10.0.0.2:99999";
+    QTest::newRow("tcp without port") << "tcp://user:secret@10.0.0.2";
+    QTest::newRow("tcp with path") << "tcp://10.0.0.2:5700/x";
+    QTest::newRow("rtsp without host") << "rtsp://user:secret@/x";
+    QTest::newRow("no scheme") << "10.0.0.2:5600";
 }
 
-void VideoSourceAddressTest::copyFrame()
+void VideoSourceAddressTest::badUriRefused()
 {
-    QFETCH(int, bytes);
-    QFETCH(int, width);
-    QFETCH(int, height);
-    QFETCH(int, stride);
-    QFETCH(bool, accepted);
-    QByteArray data(bytes, char(0x40));
-    const QImage frame = GstVideoReceiver::copyFrame(reinterpret_cast<const uchar *>(data.constData()), data.size(), width, height, stride);
-    QCOMPARE(!frame.isNull(), accepted);
-    if (accepted) {
-        QCOMPARE(frame.size(), QSize(width, height));
-        // A copy: the decoder's buffer may go away.
-        QVERIFY(frame.constBits() != reinterpret_cast<const uchar *>(data.constData()));
-        QCOMPARE(qRed(frame.pixel(width - 1, height - 1)), 0x40);
-    }
+    QFETCH(QString, uri);
+    const VideoSourceAddress address = VideoSourceAddress::fromUri(uri);
+    QCOMPARE(address.kind, VideoSourceAddress::Kind::None);
+    QVERIFY(!address.isValid());
+    QVERIFY(!address.error.isEmpty());
+    // The reason never carries the password.
+    QVERIFY2(!address.error.contains(QLatin1String("secret")), qPrintable(address.error));
 }
 
 QTEST_GUILESS_MAIN(VideoSourceAddressTest)

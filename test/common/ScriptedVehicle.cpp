@@ -293,18 +293,7 @@ void ScriptedVehicle::sendTelemetry(double dtSeconds)
                                                 static_cast<uint16_t>(f.batteryVoltage * 1000),
                                                 _armed ? 1200 : 100, static_cast<int8_t>(f.batteryRemaining), 0, 0, 0, 0, 0, 0, 0, 0, 0);
     });
-    if (!f.rcChannels.isEmpty()) {
-        uint16_t channels[18];
-        std::fill(std::begin(channels), std::end(channels), UINT16_MAX);
-        const int count = std::min<int>(int(f.rcChannels.size()), 18);
-        std::copy_n(f.rcChannels.cbegin(), count, std::begin(channels));
-        send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
-            (void) mavlink_msg_rc_channels_pack_chan(s, c, ch, m, bootMs, static_cast<uint8_t>(count), channels[0], channels[1], channels[2],
-                                                     channels[3], channels[4], channels[5], channels[6], channels[7], channels[8], channels[9],
-                                                     channels[10], channels[11], channels[12], channels[13], channels[14], channels[15],
-                                                     channels[16], channels[17], 200);
-        });
-    }
+    sendRcChannels();
     if (f.servoOutputs > 0) {
         uint16_t servos[16] = {};
         for (int i = 0; i < std::min(f.servoOutputs, 16); ++i) {
@@ -439,4 +428,24 @@ void ScriptedVehicle::_parse(const QByteArray &bytes)
             _parseStatus.parse_state = MAVLINK_PARSE_STATE_IDLE;
         }
     }
+}
+
+void ScriptedVehicle::sendRcChannels()
+{
+    const FlightState &f = _flight;
+    if (f.rcChannels.isEmpty()) {
+        return;
+    }
+    const uint32_t bootMs = static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch() & 0x7FFFFFFF);
+    // Channels beyond chancount are UINT16_MAX ("unused"), as the message's definition asks.
+    uint16_t channels[18];
+    std::fill(std::begin(channels), std::end(channels), UINT16_MAX);
+    const int count = std::min<int>(int(f.rcChannels.size()), 18);
+    std::copy_n(f.rcChannels.cbegin(), count, std::begin(channels));
+    send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        (void) mavlink_msg_rc_channels_pack_chan(s, c, ch, m, bootMs, static_cast<uint8_t>(count), channels[0], channels[1], channels[2],
+                                                 channels[3], channels[4], channels[5], channels[6], channels[7], channels[8], channels[9],
+                                                 channels[10], channels[11], channels[12], channels[13], channels[14], channels[15],
+                                                 channels[16], channels[17], 200);
+    });
 }

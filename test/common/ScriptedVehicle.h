@@ -154,6 +154,8 @@ public:
         pack(_options.systemId, _options.componentId, _channel, &message);
         sendMessage(message);
     }
+    /// RC_CHANNELS of flightState().rcChannels (also part of every telemetry round).
+    void sendRcChannels();
     void sendAttitude(float roll = 0.1f, float pitch = 0.2f, float yaw = 0.3f);
     /// The simulated attitude now (radians, rad/s): the vehicle rocks gently while armed.
     struct Attitude {

@@ -45,7 +45,9 @@ MapQuickItem {
                                : (missionItem && missionItem.specifiesCoordinate ? missionItem.coordinate : QtPositioning.coordinate())
     visible: indicatorVisible && isRepresentative && coordinate.isValid
     anchorPoint: Qt.point(label.width / 2, label.height / 2)
-    z: Aerivon.zOrderMapItems + (current ? 0.5 : 0)
+    // Above the other markers while current; the markers' layer as a whole lies above the
+    // mission lines (PlanMapItems), so that thousands of sibling markers keep one stacking.
+    z: current ? 0.5 : 0
 
     sourceItem: Rectangle {
         id: label

@@ -21,6 +21,8 @@ Item {
 
     // Every group of at least one item: { items (by sequence number), representative }.
     property var groups: []
+    // The item standing for each group: the only markers worth a delegate.
+    property var representatives: []
     property var _groupsBySequenceNumber: ({})
     // The item each sequence number stood for at the last regrouping.
     property var _itemsBySequenceNumber: ({})
@@ -82,10 +84,12 @@ Item {
         const bySequence = {}
         const itemBySequence = {}
         let allGroups = []
+        let allRepresentatives = []
         if (map && map.mapReady && missionItems) {
             // Worked out in one pass natively: a mission may hold thousands of items.
             const result = MapMarkerGrouping.groupMissionMarkers(map, missionItems, groupingDistance)
             allGroups = result.groups
+            allRepresentatives = result.representatives
             for (let i = 0; i < result.sequences.length; ++i) {
                 bySequence[result.sequences[i]] = allGroups[result.groupIndex[i]]
                 itemBySequence[result.sequences[i]] = result.sequenceItems[i]
@@ -94,6 +98,7 @@ Item {
         _groupsBySequenceNumber = bySequence
         _itemsBySequenceNumber = itemBySequence
         groups = allGroups
+        representatives = allRepresentatives
         revision++
     }
 

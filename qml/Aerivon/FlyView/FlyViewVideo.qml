@@ -1,4 +1,5 @@
 import QtQuick
+import QtMultimedia
 import MOX
 import Aerivon.Controls
 
@@ -34,12 +35,25 @@ Item {
         color: "black"
     }
 
-    VideoFrameItem {
+    // Frames reach this output's video sink from the station's own GStreamer sink.
+    VideoOutput {
         id: frameItem
         objectName: "flyView_videoFrame"
         anchors.fill: parent
-        stream: control._stream
+        fillMode: VideoOutput.PreserveAspectFit
         visible: control._manager ? control._manager.isStreamSource : false
+        readonly property bool hasFrame: control._stream ? control._stream.decoding === true : false
+        readonly property rect videoRect: contentRect
+        Component.onCompleted: {
+            if (control._stream) {
+                control._stream.registerVideoOutput(frameItem)
+            }
+        }
+        Component.onDestruction: {
+            if (control._stream) {
+                control._stream.unregisterVideoOutput(frameItem)
+            }
+        }
     }
 
     MOXLabel {
@@ -51,9 +65,10 @@ Item {
         visible: !frameItem.hasFrame
         color: "white"
         font.pointSize: videoPipState.state === "pip" ? ScreenTools.smallFontPointSize : ScreenTools.defaultFontPointSize
-        text: control._manager && control._manager.sourceError !== "" ? control._manager.sourceError
-              : (control._stream && control._stream.lastError !== "" ? qsTr("Waiting for video: %1").arg(control._stream.lastError)
-                                                                     : qsTr("Waiting for video"))
+        readonly property string _error: control._stream && control._stream.lastError ? control._stream.lastError : ""
+        text: control._stream && control._stream.reconnecting === true ? qsTr("Reconnecting video")
+                                                                       : (_error !== "" ? qsTr("Waiting for video: %1").arg(_error)
+                                                                                        : qsTr("Waiting for video"))
     }
 
     MOXLabel {

@@ -1,5 +1,6 @@
 import QtQuick
 import MOX
+import Aerivon.Controls
 import Aerivon.FlightMap
 
 // One vehicle's plan on the fly view's map: its mission lines with direction arrows and its
@@ -7,6 +8,10 @@ import Aerivon.FlightMap
 // a plan controller of its own, bound to this vehicle alone, so every vehicle's mission shows
 // whichever vehicle is active. While the map fills the view, a click on a marker asks the
 // guided controller to make that item the current waypoint.
+//
+// The plan controller (with its offline vehicle) is built only once the vehicle holds a mission,
+// or at once without a vehicle (a plan shown on its own); ensurePlanMasterController() builds it
+// for anyone who asks earlier.
 MapItemGroup {
     id: root
 
@@ -17,9 +22,21 @@ MapItemGroup {
     // The fly view's guided actions controller (Set Waypoint).
     property var guidedController: null
 
-    readonly property alias planMasterController: planMasterController
+    // Null until the vehicle holds a mission (see ensurePlanMasterController).
+    readonly property var planMasterController: _planMasterController
     readonly property alias indicatorGroup: markerGroup
-    readonly property var _missionController: planMasterController.missionController
+    readonly property var _missionController: _planMasterController ? _planMasterController.missionController : null
+    property var _planMasterController: null
+
+    // The plan controller of this vehicle, built now if it was not yet.
+    function ensurePlanMasterController() {
+        if (!_planMasterController) {
+            const controller = planControllerComponent.createObject(root)
+            controller.startStaticActiveVehicle(root.vehicle)
+            _planMasterController = controller
+        }
+        return _planMasterController
+    }
 
     // The mission's first item is the planned home, so a waypoint is at least item 1.
     function setWaypoint(sequenceNumber) {
@@ -30,10 +47,18 @@ MapItemGroup {
 
     onInteractiveChanged: if (!interactive) markerGroup.closeSelectionPanel()
 
-    PlanMasterController {
-        id: planMasterController
-        Component.onCompleted: startStaticActiveVehicle(root.vehicle)
+    Component {
+        id: planControllerComponent
+        PlanMasterController { }
     }
+
+    VehicleMissionPresence {
+        id: missionPresence
+        vehicle: root.vehicle
+        onHasMissionChanged: if (hasMission) root.ensurePlanMasterController()
+    }
+
+    Component.onCompleted: if (!root.vehicle || missionPresence.hasMission) ensurePlanMasterController()
 
     MissionItemIndicatorGroup {
         id: markerGroup
@@ -77,17 +102,30 @@ MapItemGroup {
         }
     }
 
-    MapItemView {
-        id: markerView
-        model: IncrementalListModel { sourceModel: root.largeMapView && root._missionController ? root._missionController.visualItems : null }
-        delegate: MissionItemIndicator {
-            required property var object
-            objectName: "planMapItems_marker_" + object.sequenceNumber
-            missionItem: object
-            indicatorGroup: markerGroup
-            interactive: root.interactive
-            indicatorVisible: markerView.model.complete && object.isSimpleItem && (object.specifiesCoordinate || object.isTakeoffItem)
-            onClicked: root.setWaypoint(object.sequenceNumber)
+    // The markers in view (and a little around it) that stand for their groups; one layer
+    // above the lines.
+    MapItemGroup {
+        z: Aerivon.zOrderMapItems
+
+        MapItemView {
+            id: markerView
+            model: IncrementalListModel {
+                sourceModel: MapViewportFilterModel {
+                    sourceModel: root.largeMapView && root._missionController ? root._missionController.visualItems : null
+                    map: root.map
+                    margin: ScreenTools.defaultFontPixelHeight * 3
+                    representatives: markerGroup.representatives
+                }
+            }
+            delegate: MissionItemIndicator {
+                required property var object
+                objectName: "planMapItems_marker_" + object.sequenceNumber
+                missionItem: object
+                indicatorGroup: markerGroup
+                interactive: root.interactive
+                indicatorVisible: markerView.model.complete && object.isSimpleItem && (object.specifiesCoordinate || object.isTakeoffItem)
+                onClicked: root.setWaypoint(object.sequenceNumber)
+            }
         }
     }
 }

@@ -191,18 +191,11 @@ Item {
     }
     /// Fits the map to the plan's items.
     function fitViewportToItems() {
-        var items = _missionController.visualItems
-        var path = []
-        for (var i = 0; i < items.count; i++) {
-            var item = items.get(i)
-            if (item.specifiesCoordinate && item.coordinate.isValid) {
-                path.push(item.coordinate)
-            }
-        }
-        if (path.length === 1) {
-            editorMap.center = path[0]
-        } else if (path.length > 1) {
-            editorMap.fitViewportToGeoShape(QtPositioning.path(path), 60)
+        const path = _missionController.itemCoordinatePath()
+        if (path.size() === 1) {
+            editorMap.center = path.coordinateAt(0)
+        } else if (path.size() > 1) {
+            editorMap.fitViewportToGeoShape(path, 60)
         }
     }
 
@@ -369,8 +362,17 @@ Item {
 
         MapItemView {
             id: missionItemVisuals
-            // Shown once all are built, as the other map layers of a large mission.
-            model: IncrementalListModel { sourceModel: planView._missionController.visualItems }
+            // Shown once all are built, as the other map layers of a large mission. Only the
+            // markers in view (and a little around it) get a visual, far out no more than can
+            // be told apart; patterns always draw theirs.
+            model: IncrementalListModel {
+                sourceModel: MapViewportFilterModel {
+                    sourceModel: planView._missionController.visualItems
+                    map: editorMap
+                    margin: ScreenTools.defaultFontPixelHeight * 3
+                    cellSize: ScreenTools.defaultFontPixelHeight * 0.5
+                }
+            }
             delegate: MissionItemMapVisual {
                 visible: missionItemVisuals.model.complete
                 required property var object

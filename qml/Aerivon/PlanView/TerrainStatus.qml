@@ -139,81 +139,19 @@ Rectangle {
         missionController: root.missionController
         onProfileChanged: root._updateSeries()
 
-        // The items' places along the path, built a few at a time on long missions.
-        Repeater {
-            // Shown once all are built: each frame with marks still arriving would otherwise
-            // redraw all of them.
-            model: IncrementalListModel { id: markModel; sourceModel: profile.itemMarks }
-            Item {
-                id: mark
-                required property var item
-                required property bool complex
-                required property real entryDistance
-                required property real exitDistance
-                readonly property var _item: item
-                readonly property real _entryX: entryDistance * profile.pixelsPerMeter
-                readonly property real _exitX: exitDistance * profile.pixelsPerMeter
-                x: _entryX
-                width: Math.max(_exitX - _entryX, 1)
-                height: profile.height
-                visible: markModel.complete && profile.pixelsPerMeter > 0 && _item !== null
-
-                Rectangle {
-                    // A pattern's stretch of the path.
-                    visible: mark.complex
-                    anchors.fill: parent
-                    color: Qt.rgba(0, 0.6, 0, 0.35)
-                    MOXLabel {
-                        anchors.centerIn: parent
-                        font.pointSize: ScreenTools.smallFontPointSize
-                        text: mark._item && mark.complex ? mark._item.patternName : ""
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: root.missionController.setCurrentPlanViewSeqNum(mark._item.sequenceNumber, true)
-                    }
-                }
-                Rectangle {
-                    x: 0
-                    width: 1
-                    height: parent.height
-                    color: Aerivon.globalPalette.textSecondary
-                }
-                Rectangle {
-                    visible: mark.complex
-                    x: parent.width - 1
-                    width: 1
-                    height: parent.height
-                    color: Aerivon.globalPalette.textSecondary
-                }
-                Repeater {
-                    // One index label for a simple item, its first and last numbers for a pattern.
-                    model: mark.complex ? 2 : 1
-                    Rectangle {
-                        required property int index
-                        objectName: "terrainStatus_itemLabel"
-                        x: (index === 0 ? 0 : mark.width) - width / 2
-                        y: 0
-                        width: Math.max(labelText.implicitWidth + 4, height)
-                        height: ScreenTools.defaultFontPixelHeight * 0.9
-                        radius: height / 2
-                        color: mark._item && mark._item.isCurrentItem ? "#e0882b" : "#555555"
-                        MOXLabel {
-                            id: labelText
-                            anchors.centerIn: parent
-                            color: "white"
-                            font.pointSize: ScreenTools.smallFontPointSize
-                            text: !mark._item ? ""
-                                  : mark.complex ? (index === 0 ? mark._item.sequenceNumber : mark._item.lastSequenceNumber)
-                                  : (mark._item.abbreviation.length > 0 ? mark._item.abbreviation.charAt(0) : mark._item.sequenceNumber)
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: root.missionController.setCurrentPlanViewSeqNum(mark._item.sequenceNumber, true)
-                        }
-                    }
-                }
-            }
+        // The items' places along the path, all drawn by one item.
+        TerrainProfileMarks {
+            objectName: "terrainStatus_marks"
+            profile: profile
+            originX: ScreenTools.defaultFontPixelHeight * 3
+            x: -originX
+            width: profile.width + originX * 2
+            height: profile.height
+            labelHeight: ScreenTools.defaultFontPixelHeight * 0.9
+            font.family: ScreenTools.normalFontFamily
+            font.pointSize: ScreenTools.smallFontPointSize
+            textColor: Aerivon.globalPalette.textPrimary
+            edgeColor: Aerivon.globalPalette.textSecondary
         }
     }
 }

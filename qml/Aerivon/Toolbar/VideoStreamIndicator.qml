@@ -66,12 +66,12 @@ Item {
             MOXLabel { visible: stats && stats.valid; text: stats ? stats.fps.toFixed(1) + " fps" : "" }
             MOXLabel { visible: stats && stats.valid && stats.bitrateKbps >= 0; text: qsTr("Bit rate") }
             MOXLabel { visible: stats && stats.valid && stats.bitrateKbps >= 0; text: stats ? Indicators.bitrateText(stats.bitrateKbps) : "" }
-            MOXLabel { visible: stats && stats.valid; text: qsTr("Packet loss") }
-            MOXLabel { visible: stats && stats.valid; text: stats ? stats.lossPercent.toFixed(1) + " %" : "" }
+            MOXLabel { visible: stats && stats.valid && stats.hasRtpStats; text: qsTr("Packet loss") }
+            MOXLabel { visible: stats && stats.valid && stats.hasRtpStats; text: stats ? stats.lossPercent.toFixed(1) + " %" : "" }
             MOXButton {
                 Layout.columnSpan: 2
                 text: qsTr("Restart Video")
-                onClicked: if (control._manager) { control._manager.restartVideo() }
+                onClicked: if (control._manager) { control._manager.startVideo() }
             }
         }
     }

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import MOX
 import Aerivon.Controls
 import Aerivon.FactControls
+import MOX.Joystick
 
 // The joystick page: which joystick is active, whether it flies the active vehicle, what the
 // device is, and its button assignments and settings.
@@ -30,6 +31,16 @@ SetupPage {
             return qsTr("Ready")
         }
         return joystick.settings.calibrated.value ? qsTr("Calibrated") : qsTr("Needs calibration")
+    }
+
+    // Once a calibration is stored: offer to fly the active vehicle with the joystick.
+    function offerEnable() {
+        if (!_manager || !_joystick || !_vehicle || _manager.activeJoystickEnabledForActiveVehicle) {
+            return
+        }
+        const manager = _manager
+        Aerivon.showMessageDialog(page, qsTr("Enable Joystick"), qsTr("%1 calibration is complete. Enable it now?").arg(_joystick.name),
+                                  Dialog.Yes | Dialog.No, function() { manager.activeJoystickEnabledForActiveVehicle = true })
     }
 
     function hex4(value) {
@@ -144,53 +155,59 @@ SetupPage {
                 MOXLabel { visible: page._joystick !== null && page._joystick.isVirtual; text: qsTr("Yes") }
             }
 
-            MOXGroupBox {
+            // The calibration view, made afresh for the active joystick each time the loader
+            // activates (never while the vehicle is armed: the sticks are flying it).
+            Loader {
+                objectName: "joystickPage_calibrationLoader"
                 Layout.fillWidth: true
-                visible: page._joystick !== null
+                active: page._joystick !== null && !(page._vehicle && page._vehicle.armed)
+                sourceComponent: Component {
+                    Item {
+                        implicitWidth: calibrationView.implicitWidth
+                        implicitHeight: calibrationView.implicitHeight
 
-                MOXGroupBoxTab {
-                    title: qsTr("Calibration")
-                    buttonObjectName: "joystickPage_calibrationTab"
-                    // A new controller for each joystick: a controller calibrates one joystick only.
-                    Loader {
-                        Layout.fillWidth: true
-                        active: page._joystick !== null && page._joystick.axisCount > 0
-                        sourceComponent: Component {
-                            JoystickComponentCalibration {
-                                joystick: page._joystick
-                                onCalibrationCompleted: {
-                                    if (page._vehicle && page._manager && !page._manager.activeJoystickEnabledForActiveVehicle) {
-                                        enableHint.visible = true
+                        JoystickConfigController {
+                            id: controller
+                            joystick: page._joystick
+                            statusText: calibrationView.statusText
+                            cancelButton: calibrationView.cancelButton
+                            nextButton: calibrationView.nextButton
+                            joystickMode: true
+                            onCalibrationCompleted: page.offerEnable()
+                        }
+
+                        RemoteControlCalibration {
+                            id: calibrationView
+                            width: parent.width
+                            controller: controller
+                            useDeadband: page._joystick !== null && page._joystick.settings.useDeadband.value === true
+                            additionalSetupComponent: Component {
+                                MOXGroupBox {
+                                    showDividers: false
+                                    enabled: !controller.calibrating
+
+                                    MOXGroupBoxTab {
+                                        title: qsTr("Buttons")
+                                        buttonObjectName: "joystickPage_buttonsTab"
+                                        JoystickComponentButtons { joystick: page._joystick; Layout.fillWidth: true }
+                                    }
+                                    MOXGroupBoxTab {
+                                        title: qsTr("Settings")
+                                        buttonObjectName: "joystickPage_settingsTab"
+                                        JoystickComponentSettings { joystick: page._joystick; Layout.fillWidth: true }
                                     }
                                 }
                             }
+                            additionalMonitorComponent: Component {
+                                JoystickComponentButtonMonitor {
+                                    width: ScreenTools.defaultFontPixelWidth * 40
+                                    joystick: page._joystick
+                                }
+                            }
+                            Component.onCompleted: controller.start()
                         }
                     }
-                    MOXLabel {
-                        id: enableHint
-                        objectName: "joystickPage_enableHint"
-                        Layout.fillWidth: true
-                        visible: false
-                        wrapMode: Text.WordWrap
-                        text: qsTr("Calibration is complete. Tick Enable to fly the vehicle with this joystick.")
-                    }
                 }
-                MOXGroupBoxTab {
-                    title: qsTr("Buttons")
-                    buttonObjectName: "joystickPage_buttonsTab"
-                    JoystickComponentButtons { joystick: page._joystick; Layout.fillWidth: true }
-                }
-                MOXGroupBoxTab {
-                    title: qsTr("Settings")
-                    buttonObjectName: "joystickPage_settingsTab"
-                    JoystickComponentSettings { joystick: page._joystick; Layout.fillWidth: true }
-                }
-            }
-
-            JoystickComponentButtonMonitor {
-                Layout.fillWidth: true
-                visible: page._joystick !== null
-                joystick: page._joystick
             }
         }
     }

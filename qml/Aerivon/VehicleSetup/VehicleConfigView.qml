@@ -293,9 +293,10 @@ Rectangle {
     ]
 
     function _pageShown(name) {
-        // Joysticks are chosen and set up with or without a vehicle.
+        // Joysticks are chosen and set up with or without a vehicle; with one, its setup
+        // plug-in lists the joystick among its components.
         if (name === "joystick") {
-            return _query === ""
+            return _query === "" && !fullParameterVehicleAvailable
         }
         if (!_vehicle || _query !== "") {
             return false

@@ -187,46 +187,21 @@ Flickable {
                     anchors.top: parent.top
                     anchors.margins: ScreenTools.defaultFontPixelHeight / 2
 
-                    MOXLabel { text: qsTr("Required setup"); font.bold: true }
+                    VehicleSummaryHeader { Layout.fillWidth: true; text: qsTr("Required setup") }
                     GridLayout {
                         Layout.fillWidth: true
                         columns: Math.max(1, Math.floor(width / (ScreenTools.defaultFontPixelWidth * 28)))
                         Repeater {
                             model: root.requiredComponents
-                            Rectangle {
+                            VehicleSummaryTile {
                                 required property var modelData
-                                readonly property bool done: modelData.setupComplete
-                                readonly property bool next: modelData === root.nextComponent
-                                readonly property bool clickable: modelData.setupSource.toString() !== ""
                                 objectName: "vehicleSummary_tile_" + modelData.name
                                 Layout.fillWidth: true
-                                implicitHeight: tileRow.implicitHeight + ScreenTools.defaultFontPixelHeight / 2
-                                radius: ScreenTools.defaultFontPixelHeight / 4
-                                color: next ? summaryPalette.accentSubtle : "transparent"
-                                border.color: done ? summaryPalette.colorGreen : ((next || (tileMouse.containsMouse && clickable)) ? summaryPalette.accent : summaryPalette.borderSubtle)
-                                RowLayout {
-                                    id: tileRow
-                                    anchors.fill: parent
-                                    anchors.margins: ScreenTools.defaultFontPixelHeight / 4
-                                    ColumnLayout {
-                                        Layout.fillWidth: true
-                                        spacing: 0
-                                        MOXLabel { text: modelData.name; font.bold: true }
-                                        MOXLabel {
-                                            text: parent.parent.parent.done ? qsTr("Done") : (parent.parent.parent.next ? qsTr("Next") : qsTr("To do"))
-                                            color: parent.parent.parent.done ? summaryPalette.successText : (parent.parent.parent.next ? summaryPalette.accent : summaryPalette.textSecondary)
-                                            font.pointSize: ScreenTools.smallFontPointSize
-                                        }
-                                    }
-                                    MOXLabel { visible: parent.parent.done; text: "✓"; color: summaryPalette.successText }
-                                }
-                                MouseArea {
-                                    id: tileMouse
-                                    anchors.fill: parent
-                                    hoverEnabled: true
-                                    enabled: parent.clickable
-                                    onClicked: root.componentRequested(parent.modelData)
-                                }
+                                text: modelData.name
+                                done: modelData.setupComplete
+                                next: modelData === root.nextComponent
+                                clickable: modelData.setupSource.toString() !== ""
+                                onClicked: root.componentRequested(modelData)
                             }
                         }
                     }
@@ -241,78 +216,22 @@ Flickable {
             }
         }
 
-        MOXLabel { text: qsTr("Current settings"); font.bold: true }
-
-        Flow {
+        VehicleSummaryHeader {
             Layout.fillWidth: true
-            spacing: ScreenTools.defaultFontPixelHeight / 2
-            Repeater {
-                model: root._components
-                Rectangle {
-                    id: card
-                    required property var modelData
-                    readonly property var component: modelData
-                    readonly property bool hasContent: component.summaryItems.length > 0 || component.summaryQmlSource.toString() !== ""
-                    readonly property bool needsSetup: component.requiresSetup && !component.setupComplete
-                    readonly property bool clickable: component.setupSource.toString() !== ""
-                    objectName: "vehicleSummary_card_" + component.name
-                    visible: hasContent
-                    width: ScreenTools.defaultFontPixelWidth * 40
-                    height: cardColumn.implicitHeight + ScreenTools.defaultFontPixelHeight
-                    color: summaryPalette.windowCard
-                    radius: ScreenTools.defaultFontPixelHeight / 4
-                    border.color: needsSetup ? summaryPalette.colorRed : ((clickable && cardMouse.containsMouse) ? summaryPalette.accent : summaryPalette.borderSubtle)
+            text: qsTr("Current settings")
+        }
 
-                    MouseArea {
-                        id: cardMouse
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        enabled: card.clickable
-                        onClicked: root.componentRequested(card.component)
-                    }
-                    ColumnLayout {
-                        id: cardColumn
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        anchors.top: parent.top
-                        anchors.margins: ScreenTools.defaultFontPixelHeight / 2
-                        RowLayout {
-                            Layout.fillWidth: true
-                            Rectangle {
-                                implicitWidth: ScreenTools.defaultFontPixelHeight / 2
-                                implicitHeight: implicitWidth
-                                radius: width / 2
-                                color: !card.component.requiresSetup ? "transparent" : (card.needsSetup ? summaryPalette.colorRed : summaryPalette.colorGreen)
-                                border.color: card.component.requiresSetup ? color : summaryPalette.textSecondary
-                            }
-                            MOXLabel {
-                                Layout.fillWidth: true
-                                text: card.component.name.toUpperCase()
-                                font.bold: true
-                                font.letterSpacing: ScreenTools.defaultFontPixelWidth * 0.1
-                            }
-                            MOXChip { visible: card.needsSetup; text: qsTr("Setup required"); textColor: summaryPalette.errorText }
-                            MOXLabel { visible: card.clickable; text: "›" }
-                        }
-                        Repeater {
-                            model: card.component.summaryItems
-                            VehicleSummaryRow {
-                                required property var modelData
-                                Layout.fillWidth: true
-                                labelText: modelData.group !== "" ? modelData.group + ": " + modelData.caption : modelData.caption
-                                valueText: modelData.value
-                                valueColor: modelData.state === VehicleSummaryState.Attention ? summaryPalette.warningText
-                                                                                              : (modelData.state === VehicleSummaryState.Muted ? summaryPalette.textSecondary : "")
-                            }
-                        }
-                        Loader {
-                            Layout.fillWidth: true
-                            active: card.component.summaryItems.length === 0 && card.component.summaryQmlSource.toString() !== ""
-                            source: active ? card.component.summaryQmlSource : ""
-                            property var vehicleComponent: card.component
-                        }
-                    }
-                }
+        VehicleSummaryMasonry {
+            objectName: "vehicleSummary_masonry"
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+            minColumnWidth: ScreenTools.defaultFontPixelWidth * (ScreenTools.isTinyScreen ? 28 : 36)
+            spacing: ScreenTools.defaultFontPixelHeight / 2
+            model: root._components
+            delegate: VehicleSummaryCard {
+                required property var modelData
+                vehicleComponent: modelData
+                onClicked: root.componentRequested(modelData)
             }
         }
     }

@@ -1,8 +1,10 @@
 #include "APMAutoPilotPlugin.h"
 
 #include "APMAirframeComponent.h"
+#include "APMAirspeedComponent.h"
 #include "APMESCComponent.h"
 #include "APMFailsafesComponent.h"
+#include "APMFlightModesComponent.h"
 #include "APMMotorComponent.h"
 #include "APMFlightSafetyComponent.h"
 #include "APMPendingComponent.h"
@@ -60,9 +62,9 @@ VehicleComponent *APMAutoPilotPlugin::_create(Role role)
         return new APMAirframeComponent(_vehicle, this, translated("APMAirframeComponent"), frameClass, requiresFrameSetup, this);
     }
     case Role::Radio: return new APMRadioComponent(_vehicle, this, this);
-    case Role::FlightModes: return pending(KnownFlightModesVehicleComponent, "APMFlightModesComponent", true);
+    case Role::FlightModes: return new APMFlightModesComponent(_vehicle, this, translated("APMFlightModesComponent"), this);
     case Role::Sensors: return new APMSensorsComponent(_vehicle, this, translated("APMSensorsComponent"), this);
-    case Role::Airspeed: return pending(UnknownVehicleComponent, "APMAirspeedComponent", false);
+    case Role::Airspeed: return new APMAirspeedComponent(_vehicle, this, translated("APMAirspeedComponent"), this);
     case Role::Power: return new APMPowerComponent(_vehicle, this, translated("APMPowerComponent"), this);
     case Role::ESC: return new APMESCComponent(_vehicle, this, translated("APMESCComponent"), this);
     case Role::Motors: return new APMMotorComponent(_vehicle, this, translated("APMMotorComponent"), this);

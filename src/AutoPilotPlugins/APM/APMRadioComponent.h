@@ -1,8 +1,8 @@
 #pragma once
 
 // The ArduPilot "Radio" component: set up once the four mapped stick channels carry a
-// calibration other than the firmware's untouched 1100/1900/1500. The calibration page arrives
-// with the radio calibration work; until then the entry carries no page.
+// calibration other than the firmware's untouched 1100/1900/1500. Its page calibrates the
+// transmitter.
 
 #include "VehicleComponent.h"
 
@@ -20,8 +20,8 @@ public:
     QString iconResource() const override { return QStringLiteral("/qmlimages/RC.svg"); }
     bool requiresSetup() const override { return true; }
     bool setupComplete() const override;
-    QUrl setupSource() const override { return QUrl(); }
-    QUrl summaryQmlSource() const override { return QUrl(); }
+    QUrl setupSource() const override { return QUrl(QStringLiteral("qrc:/qml/Aerivon/AutoPilotPlugins/Common/RadioComponent.qml")); }
+    QUrl summaryQmlSource() const override { return QUrl(QStringLiteral("qrc:/qml/Aerivon/AutoPilotPlugins/APM/APMRadioComponentSummary.qml")); }
     QStringList setupCompleteTriggerParameters() const override { return {}; }
 
 private slots:

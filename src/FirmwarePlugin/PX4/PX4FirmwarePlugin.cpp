@@ -1,5 +1,7 @@
 #include "PX4FirmwarePlugin.h"
 
+#include "PX4AutoPilotPlugin.h"
+
 #include "Fact.h"
 #include "MOXApplication.h"
 #include "MOXMAVLink.h"
@@ -660,4 +662,9 @@ QString PX4FirmwarePlugin::_getLatestVersionFileUrl(Vehicle *vehicle) const
 {
     Q_UNUSED(vehicle);
     return PX4FirmwarePluginDetail::latestVersionUrl();
+}
+
+AutoPilotPlugin *PX4FirmwarePlugin::autopilotPlugin(Vehicle *vehicle)
+{
+    return new PX4AutoPilotPlugin(vehicle, vehicle);
 }

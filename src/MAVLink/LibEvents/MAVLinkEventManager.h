@@ -14,6 +14,7 @@
 //   - give a component's events metadata file to eventHandlerForCompId(c)->setMetadata.
 
 #include "LinkInterface.h"
+#include "MAVLinkLib.h"
 #include "MOXLoggingCategory.h"
 
 #include <QtCore/QObject>

@@ -46,8 +46,7 @@ SetupPage {
                 GridLayout {
                     columns: 2
                     columnSpacing: ScreenTools.defaultFontPixelWidth
-                    anchors.left: parent.left
-                    anchors.right: parent.right
+                    Layout.fillWidth: true
 
                     MOXLabel { text: qsTr("GCS Heartbeat") }
                     FactComboBox { id: gcsCombo; fact: page._fsGcsEnable; indexModel: false; Layout.fillWidth: true }
@@ -100,8 +99,7 @@ SetupPage {
                 Layout.fillWidth: true
 
                 ColumnLayout {
-                    anchors.left: parent.left
-                    anchors.right: parent.right
+                    Layout.fillWidth: true
 
                     FactBitmask {
                         Layout.preferredWidth: setupPage.availableWidth * 0.75

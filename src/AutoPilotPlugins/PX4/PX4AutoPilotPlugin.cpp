@@ -1,0 +1,174 @@
+#include "PX4AutoPilotPlugin.h"
+
+#include "AirframeComponent.h"
+#include "Fact.h"
+#include "JoystickComponent.h"
+#include "MOXApplication.h"
+#include "PX4AirframeLoader.h"
+#include "PX4FailsafesComponent.h"
+#include "PX4RadioComponent.h"
+#include "PX4ReturnComponents.h"
+#include "ParameterManager.h"
+#include "Vehicle.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <algorithm>
+
+MOX_LOGGING_CATEGORY(PX4AutoPilotPluginLog, "Vehicle.Actuators.PX4AutoPilotPlugin")
+
+using Kind = PX4SetupComponent::Kind;
+
+namespace {
+constexpr int wifiBridgeComponentId = 240; // MAV_COMP_ID_UDP_BRIDGE
+constexpr uint8_t hilEnabledFlag = 0x20;   // MAV_MODE_FLAG_HIL_ENABLED
+} // namespace
+
+PX4AutoPilotPlugin::PX4AutoPilotPlugin(Vehicle *vehicle, QObject *parent)
+    : AutoPilotPlugin(vehicle, parent)
+{
+    if (!vehicle) {
+        qCWarning(PX4AutoPilotPluginLog) << "Internal error";
+        return;
+    }
+    _airframeLoader = new PX4AirframeLoader();
+    PX4AirframeLoader::loadAirframeMetaData();
+}
+
+PX4AutoPilotPlugin::~PX4AutoPilotPlugin()
+{
+    delete _airframeLoader;
+}
+
+bool PX4AutoPilotPlugin::_exists(int componentId, const QString &name) const
+{
+    const ParameterManager *parameters = _vehicle ? _vehicle->parameterManager() : nullptr;
+    return parameters && parameters->parameterExists(componentId, name);
+}
+
+int PX4AutoPilotPlugin::_heartbeatComponent() const
+{
+    const int id = _vehicle ? _vehicle->heartbeatComponentId() : -1;
+    return id > 0 ? id : -1;
+}
+
+PX4SetupComponent *PX4AutoPilotPlugin::_add(PX4SetupComponent *component)
+{
+    component->connectParameterTriggers();
+    _byKind.insert(component->kind(), component);
+    _built.append(component);
+    return component;
+}
+
+void PX4AutoPilotPlugin::_addActuatorsOrMotors()
+{
+    // The vehicle's actuator model (from its actuator metadata) is not available yet, so the
+    // legacy Motors page is used.
+    qCDebug(PX4AutoPilotPluginLog) << "Actuators page will NOT show because:";
+    qCDebug(PX4AutoPilotPluginLog) << "  - Vehicle did not provide actuators metadata via component information";
+    qCDebug(PX4AutoPilotPluginLog) << "  → Using legacy Motor page instead";
+    (void) _add(new PX4SetupComponent(_vehicle, this, Kind::Motors, this));
+}
+
+const QVariantList &PX4AutoPilotPlugin::vehicleComponents()
+{
+    if (!_components.isEmpty()) {
+        return _components;
+    }
+    if (!_vehicle) {
+        qCWarning(PX4AutoPilotPluginLog) << "Internal error";
+        return _components;
+    }
+    ParameterManager *parameters = _vehicle->parameterManager();
+    if (!parameters || !parameters->parametersReady()) {
+        // Nothing is kept: a list built now would miss every page for the rest of the connection.
+        qCWarning(PX4AutoPilotPluginLog) << "Call to vehicleComponents prior to parametersReady";
+        return _components;
+    }
+
+    const auto add = [this](Kind kind) { return _add(new PX4SetupComponent(_vehicle, this, kind, this)); };
+    (void) _add(new AirframeComponent(_vehicle, this, this));
+    if (!(_vehicle->baseMode() & hilEnabledFlag)) {
+        add(Kind::Sensors);
+    }
+    (void) _add(new PX4RadioComponent(_vehicle, this, this));
+    PX4SetupComponent *flightModes = add(Kind::FlightModes);
+    (void) connect(_vehicle, &Vehicle::flightModesChanged, flightModes, &VehicleComponent::summaryItemsChanged);
+    add(Kind::Esc);
+    if (_exists(-1, QStringLiteral("BAT1_SOURCE"))) {
+        add(Kind::Battery);
+    }
+    _addActuatorsOrMotors();
+    (void) _add(new PX4ReturnLandComponent(_vehicle, this, this));
+    if (_exists(-1, QStringLiteral("CP_DIST"))) {
+        (void) _add(new PX4CollisionComponent(_vehicle, this, this));
+    }
+    (void) _add(new PX4FailsafesComponent(_vehicle, this, this));
+    // The serial-port component joins here once port-function parameters can be recognised.
+    if (_exists(-1, QStringLiteral("SYS_FAILURE_EN"))) {
+        add(Kind::FailureInjection);
+    }
+    add(Kind::Tuning);
+    if (_exists(_heartbeatComponent(), QStringLiteral("SYS_VEHICLE_RESP"))) {
+        add(Kind::FlightBehavior);
+    }
+    if (_exists(wifiBridgeComponentId, QStringLiteral("SW_VER"))) {
+        add(Kind::WiFiBridge);
+    }
+    auto *joystick = new JoystickComponent(_vehicle, this, this);
+    joystick->connectParameterTriggers();
+    _built.append(joystick);
+    if (_exists(_heartbeatComponent(), QStringLiteral("SLNK_RADIO_CHAN"))) {
+        add(Kind::Syslink);
+    }
+
+    std::sort(_built.begin(), _built.end(),
+              [](const VehicleComponent *a, const VehicleComponent *b) { return a->name().toLower() < b->name().toLower(); });
+    for (VehicleComponent *component : std::as_const(_built)) {
+        _components.append(QVariant::fromValue(component));
+    }
+    emit vehicleComponentsChanged();
+    return _components;
+}
+
+void PX4AutoPilotPlugin::parametersReadyPreChecks()
+{
+    AutoPilotPlugin::parametersReadyPreChecks();
+    const QString hitl = QStringLiteral("SYS_HITL");
+    if (_exists(-1, hitl) && _vehicle->parameterManager()->getParameter(-1, hitl)->rawValue().toInt() != 0) {
+        MOX::showAppMessage(QCoreApplication::translate("PX4AutoPilotPlugin", hitlWarning));
+    }
+}
+
+QString PX4AutoPilotPlugin::prerequisiteSetup(VehicleComponent *component) const
+{
+    auto *px4 = qobject_cast<PX4SetupComponent *>(component);
+    if (!px4 || _byKind.value(px4->kind()) != component) {
+        return QString();
+    }
+    const VehicleComponent *airframe = _component(Kind::Airframe);
+    const VehicleComponent *radio = _component(Kind::Radio);
+    const QString airframePending = airframe && !airframe->setupComplete() ? airframe->name() : QString();
+    switch (px4->kind()) {
+    case Kind::FlightModes: {
+        const bool mavlinkOnly = _exists(-1, QStringLiteral("COM_RC_IN_MODE"))
+                                 && _vehicle->parameterManager()->getParameter(-1, QStringLiteral("COM_RC_IN_MODE"))->rawValue().toInt() == 1;
+        if (mavlinkOnly) {
+            return QString();
+        }
+        if (!airframePending.isEmpty()) {
+            return airframePending;
+        }
+        return radio && !radio->setupComplete() ? radio->name() : QString();
+    }
+    case Kind::Tuning:
+    case Kind::Esc:
+    case Kind::Battery:
+    case Kind::ReturnLand:
+    case Kind::Collision:
+    case Kind::Sensors:
+        return airframePending;
+    default:
+        return QString();
+    }
+}

@@ -1,0 +1,297 @@
+#include "TerrainProfileMarks.h"
+
+#include "ComplexMissionItem.h"
+#include "MissionController.h"
+#include "TerrainProfile.h"
+#include "VisualMissionItem.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+
+#include <algorithm>
+
+TerrainProfileMarks::TerrainProfileMarks(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setAntialiasing(true);
+}
+
+TerrainProfileMarks::~TerrainProfileMarks()
+{
+    delete _itemWatch;
+}
+
+TerrainProfile *TerrainProfileMarks::profile() const
+{
+    return _profile.data();
+}
+
+void TerrainProfileMarks::setProfile(TerrainProfile *profile)
+{
+    if (_profile == profile) {
+        return;
+    }
+    for (const QMetaObject::Connection &connection : std::as_const(_profileConnections)) {
+        disconnect(connection);
+    }
+    _profileConnections.clear();
+    _profile = profile;
+    if (profile) {
+        QAbstractItemModel *model = profile->itemMarks();
+        _profileConnections << connect(profile, &TerrainProfile::pixelsPerMeterChanged, this, &TerrainProfileMarks::_invalidate)
+                            << connect(model, &QAbstractItemModel::dataChanged, this, &TerrainProfileMarks::_invalidate)
+                            << connect(model, &QAbstractItemModel::rowsInserted, this, &TerrainProfileMarks::_marksChanged)
+                            << connect(model, &QAbstractItemModel::rowsRemoved, this, &TerrainProfileMarks::_marksChanged)
+                            << connect(model, &QAbstractItemModel::modelReset, this, &TerrainProfileMarks::_marksChanged);
+    }
+    _marksChanged();
+    emit profileChanged();
+}
+
+void TerrainProfileMarks::setOriginX(double originX)
+{
+    if (_originX != originX) {
+        _originX = originX;
+        _invalidate();
+        emit originXChanged();
+    }
+}
+
+void TerrainProfileMarks::setLabelHeight(double labelHeight)
+{
+    if (_labelHeight != labelHeight) {
+        _labelHeight = labelHeight;
+        _invalidate();
+        emit labelHeightChanged();
+    }
+}
+
+void TerrainProfileMarks::setFont(const QFont &font)
+{
+    if (_font != font) {
+        _font = font;
+        _invalidate();
+        emit fontChanged();
+    }
+}
+
+void TerrainProfileMarks::setTextColor(const QColor &color)
+{
+    if (_textColor != color) {
+        _textColor = color;
+        update();
+        emit textColorChanged();
+    }
+}
+
+void TerrainProfileMarks::setEdgeColor(const QColor &color)
+{
+    if (_edgeColor != color) {
+        _edgeColor = color;
+        update();
+        emit edgeColorChanged();
+    }
+}
+
+void TerrainProfileMarks::_marksChanged()
+{
+    _watchItems();
+    _invalidate();
+}
+
+/// Numbers, names and the current item change on the items themselves, not in the marks.
+void TerrainProfileMarks::_watchItems()
+{
+    delete _itemWatch;
+    _itemWatch = new QObject(this);
+    if (!_profile) {
+        return;
+    }
+    for (const TerrainProfileMark &mark : _profile->marks()) {
+        auto *item = qobject_cast<VisualMissionItem *>(mark.item.data());
+        if (!item) {
+            continue;
+        }
+        connect(item, &VisualMissionItem::sequenceNumberChanged, _itemWatch, [this] { _invalidate(); });
+        connect(item, &VisualMissionItem::lastSequenceNumberChanged, _itemWatch, [this] { _invalidate(); });
+        connect(item, &VisualMissionItem::abbreviationChanged, _itemWatch, [this] { _invalidate(); });
+        connect(item, &VisualMissionItem::isCurrentItemChanged, _itemWatch, [this] { _invalidate(); });
+        if (auto *complex = qobject_cast<ComplexMissionItem *>(item)) {
+            connect(complex, &ComplexMissionItem::patternNameChanged, _itemWatch, [this] { _invalidate(); });
+        }
+    }
+}
+
+void TerrainProfileMarks::_invalidate()
+{
+    _layoutDirty = true;
+    polish();
+    update();
+}
+
+void TerrainProfileMarks::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.height() != oldGeometry.height()) {
+        _invalidate();
+    }
+}
+
+void TerrainProfileMarks::updatePolish()
+{
+    if (_layoutDirty) {
+        _layOut();
+        emit labelsChanged();
+    }
+}
+
+void TerrainProfileMarks::_layOut() const
+{
+    _layoutDirty = false;
+    _marks.clear();
+    _labels.clear();
+    const double pixelsPerMeter = _profile ? _profile->pixelsPerMeter() : 0.0;
+    if (pixelsPerMeter <= 0.0) {
+        return;
+    }
+    const QFontMetricsF metrics(_font);
+    const double markHeight = height();
+    const auto addLabel = [&](double centreX, const QString &text, int sequenceNumber, bool current) {
+        const double labelWidth = std::max(metrics.horizontalAdvance(text) + 4.0, _labelHeight);
+        _labels.append(Label{QRectF(centreX - labelWidth / 2.0, 0.0, labelWidth, _labelHeight), text, sequenceNumber, current});
+    };
+    const QList<TerrainProfileMark> &marks = _profile->marks();
+    _marks.reserve(marks.size());
+    for (const TerrainProfileMark &profileMark : marks) {
+        const auto *item = qobject_cast<const VisualMissionItem *>(profileMark.item.data());
+        if (!item) {
+            continue;
+        }
+        const double entryX = _originX + profileMark.entryDistance * pixelsPerMeter;
+        const double exitX = _originX + profileMark.exitDistance * pixelsPerMeter;
+        const double markWidth = std::max(exitX - entryX, 1.0);
+        Mark mark;
+        mark.leftEdge = entryX;
+        mark.sequenceNumber = item->sequenceNumber();
+        mark.firstLabel = int(_labels.size());
+        const bool current = item->isCurrentItem();
+        if (profileMark.complex) {
+            mark.stretch = QRectF(entryX, 0.0, markWidth, markHeight);
+            if (const auto *complex = qobject_cast<const ComplexMissionItem *>(item)) {
+                mark.patternName = complex->patternName();
+            }
+            mark.rightEdge = entryX + markWidth - 1.0;
+            addLabel(entryX, QString::number(item->sequenceNumber()), item->sequenceNumber(), current);
+            addLabel(entryX + markWidth, QString::number(item->lastSequenceNumber()), item->sequenceNumber(), current);
+        } else {
+            const QString abbreviation = item->abbreviation();
+            addLabel(entryX, abbreviation.isEmpty() ? QString::number(item->sequenceNumber()) : abbreviation.left(1), item->sequenceNumber(), current);
+        }
+        mark.labelCount = int(_labels.size()) - mark.firstLabel;
+        _marks.append(mark);
+    }
+}
+
+QVariantList TerrainProfileMarks::labels() const
+{
+    if (_layoutDirty) {
+        _layOut();
+    }
+    QVariantList result;
+    result.reserve(_labels.size());
+    for (const Label &label : std::as_const(_labels)) {
+        result.append(QVariantMap{{QStringLiteral("x"), label.rect.x()},
+                                  {QStringLiteral("y"), label.rect.y()},
+                                  {QStringLiteral("width"), label.rect.width()},
+                                  {QStringLiteral("height"), label.rect.height()},
+                                  {QStringLiteral("text"), label.text},
+                                  {QStringLiteral("sequenceNumber"), label.sequenceNumber},
+                                  {QStringLiteral("current"), label.current}});
+    }
+    return result;
+}
+
+int TerrainProfileMarks::labelCount() const
+{
+    if (_layoutDirty) {
+        _layOut();
+    }
+    return int(_labels.size());
+}
+
+int TerrainProfileMarks::sequenceNumberAt(const QPointF &point) const
+{
+    if (_layoutDirty) {
+        _layOut();
+    }
+    // Later marks are drawn over earlier ones, and a mark's labels over its stretch.
+    for (qsizetype i = _marks.size() - 1; i >= 0; --i) {
+        const Mark &mark = _marks.at(i);
+        for (int label = mark.firstLabel + mark.labelCount - 1; label >= mark.firstLabel; --label) {
+            if (_labels.at(label).rect.contains(point)) {
+                return mark.sequenceNumber;
+            }
+        }
+        if (mark.stretch.contains(point)) {
+            return mark.sequenceNumber;
+        }
+    }
+    return -1;
+}
+
+void TerrainProfileMarks::paint(QPainter *painter)
+{
+    if (_layoutDirty) {
+        _layOut();
+    }
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setFont(_font);
+    const double markHeight = height();
+    const QRectF bounds(0.0, 0.0, width(), markHeight);
+    for (const Mark &mark : std::as_const(_marks)) {
+        if (!mark.stretch.isEmpty() && mark.stretch.intersects(bounds)) {
+            painter->fillRect(mark.stretch, kPatternColor);
+            if (!mark.patternName.isEmpty()) {
+                painter->setPen(_textColor);
+                painter->drawText(mark.stretch, Qt::AlignCenter, mark.patternName);
+            }
+        }
+        painter->fillRect(QRectF(mark.leftEdge, 0.0, 1.0, markHeight), _edgeColor);
+        if (mark.rightEdge >= 0.0) {
+            painter->fillRect(QRectF(mark.rightEdge, 0.0, 1.0, markHeight), _edgeColor);
+        }
+        for (int index = mark.firstLabel; index < mark.firstLabel + mark.labelCount; ++index) {
+            const Label &label = _labels.at(index);
+            if (!label.rect.intersects(bounds)) {
+                continue;
+            }
+            const double radius = label.rect.height() / 2.0;
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(label.current ? kCurrentLabelColor : kLabelColor);
+            painter->drawRoundedRect(label.rect, radius, radius);
+            painter->setPen(Qt::white);
+            painter->drawText(label.rect, Qt::AlignCenter, label.text);
+        }
+    }
+}
+
+void TerrainProfileMarks::mousePressEvent(QMouseEvent *event)
+{
+    _pressedSequenceNumber = sequenceNumberAt(event->position());
+    if (_pressedSequenceNumber < 0) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TerrainProfileMarks::mouseReleaseEvent(QMouseEvent *event)
+{
+    const int pressed = std::exchange(_pressedSequenceNumber, -1);
+    if ((pressed >= 0) && (sequenceNumberAt(event->position()) == pressed) && _profile && _profile->missionController()) {
+        _profile->missionController()->setCurrentPlanViewSeqNum(pressed, true);
+    }
+    event->accept();
+}

@@ -1,0 +1,241 @@
+#include "MapViewportFilterModel.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QMetaMethod>
+#include <QtCore/QPair>
+#include <QtCore/QTimer>
+#include <QtPositioning/QGeoCoordinate>
+#include <QtQuick/QQuickItem>
+
+#include <cmath>
+
+namespace {
+
+constexpr qsizetype kLargeChange = 50;
+
+bool readBool(const QObject *object, const char *name, bool fallback)
+{
+    const QVariant value = object->property(name);
+    return value.isValid() ? value.toBool() : fallback;
+}
+
+/// Where an object's marker sits: its coordinate, or a takeoff item's launch coordinate.
+QGeoCoordinate markerCoordinate(const QObject *object)
+{
+    const bool specifiesCoordinate = readBool(object, "specifiesCoordinate", true);
+    QGeoCoordinate coordinate = specifiesCoordinate ? object->property("coordinate").value<QGeoCoordinate>() : QGeoCoordinate();
+    if (!coordinate.isValid() && readBool(object, "isTakeoffItem", false)) {
+        coordinate = object->property("launchCoordinate").value<QGeoCoordinate>();
+    }
+    return coordinate;
+}
+
+} // namespace
+
+MapViewportFilterModel::MapViewportFilterModel(QObject *parent)
+    : QSortFilterProxyModel(parent)
+    , _refilterTimer(new QTimer(this))
+{
+    _refilterTimer->setSingleShot(true);
+    _refilterTimer->setInterval(0);
+    connect(_refilterTimer, &QTimer::timeout, this, &MapViewportFilterModel::refilter);
+    connect(this, &QAbstractItemModel::rowsInserted, this, &MapViewportFilterModel::_updateCount);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &MapViewportFilterModel::_updateCount);
+    connect(this, &QAbstractItemModel::modelReset, this, &MapViewportFilterModel::_updateCount);
+    connect(this, &QAbstractItemModel::layoutChanged, this, &MapViewportFilterModel::_updateCount);
+}
+
+void MapViewportFilterModel::setMap(QObject *map)
+{
+    if (_map == map) {
+        return;
+    }
+    disconnect(_cameraConnection);
+    _map = map;
+    if (map) {
+        const int signal = map->metaObject()->indexOfSignal("cameraChanged()");
+        if (signal >= 0) {
+            _cameraConnection = connect(map, map->metaObject()->method(signal), this,
+                                        metaObject()->method(metaObject()->indexOfSlot("_scheduleRefilter()")));
+        }
+    }
+    _scheduleRefilter();
+    emit mapChanged();
+}
+
+void MapViewportFilterModel::setMargin(double margin)
+{
+    if (_margin != margin) {
+        _margin = margin;
+        _scheduleRefilter();
+        emit marginChanged();
+    }
+}
+
+void MapViewportFilterModel::setCellSize(double cellSize)
+{
+    if (_cellSize != cellSize) {
+        _cellSize = cellSize;
+        _scheduleRefilter();
+        emit cellSizeChanged();
+    }
+}
+
+void MapViewportFilterModel::setRepresentatives(const QVariant &representatives)
+{
+    _representatives = representatives;
+    _scheduleRefilter();
+    emit representativesChanged();
+}
+
+void MapViewportFilterModel::setSourceModel(QAbstractItemModel *model)
+{
+    if (sourceModel()) {
+        disconnect(sourceModel(), nullptr, this, nullptr);
+    }
+    QSortFilterProxyModel::setSourceModel(model);
+    if (model) {
+        // Rows arriving in many batches: only the new ones are watched (a removed object's
+        // connections go with it, or at worst ask for one more working out).
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+            _objectRole = sourceModel()->roleNames().key(QByteArrayLiteral("object"), -1);
+            _watchObjects(first, last);
+            _scheduleRefilter();
+        });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &MapViewportFilterModel::_scheduleRefilter);
+        connect(model, &QAbstractItemModel::rowsMoved, this, &MapViewportFilterModel::_scheduleRefilter);
+        connect(model, &QAbstractItemModel::modelReset, this, &MapViewportFilterModel::_rowsChanged);
+    }
+    _rowsChanged();
+}
+
+void MapViewportFilterModel::_rowsChanged()
+{
+    _objectRole = sourceModel() ? sourceModel()->roleNames().key(QByteArrayLiteral("object"), -1) : -1;
+    for (const QMetaObject::Connection &connection : std::as_const(_objectConnections)) {
+        disconnect(connection);
+    }
+    _objectConnections.clear();
+    if (sourceModel()) {
+        _watchObjects(0, sourceModel()->rowCount() - 1);
+    }
+    _scheduleRefilter();
+}
+
+/// Markers move and become current on the objects themselves, not in the model.
+void MapViewportFilterModel::_watchObjects(int firstRow, int lastRow)
+{
+    const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("_scheduleRefilter()"));
+    for (int row = firstRow; row <= lastRow; ++row) {
+        QObject *object = _objectAt(row);
+        if (!object) {
+            continue;
+        }
+        const QMetaObject *objectMeta = object->metaObject();
+        for (const char *name : {"coordinateChanged(QGeoCoordinate)", "isCurrentItemChanged(bool)", "hasCurrentChildItemChanged(bool)"}) {
+            const int signal = objectMeta->indexOfSignal(name);
+            if (signal >= 0) {
+                _objectConnections.append(connect(object, objectMeta->method(signal), this, slot));
+            }
+        }
+    }
+}
+
+void MapViewportFilterModel::_scheduleRefilter()
+{
+    _refilterTimer->start();
+}
+
+QObject *MapViewportFilterModel::_objectAt(int sourceRow) const
+{
+    QAbstractItemModel *model = sourceModel();
+    if (!model || (_objectRole < 0)) {
+        return nullptr;
+    }
+    return model->data(model->index(sourceRow, 0), _objectRole).value<QObject *>();
+}
+
+bool MapViewportFilterModel::_alwaysShown(QObject *object) const
+{
+    if (!readBool(object, "isSimpleItem", true) || readBool(object, "isCurrentItem", false) || readBool(object, "hasCurrentChildItem", false)) {
+        return true;
+    }
+    // A takeoff item without any place yet still shows where it will be once it has one.
+    return readBool(object, "isTakeoffItem", false) && !markerCoordinate(object).isValid();
+}
+
+bool MapViewportFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    Q_UNUSED(sourceParent)
+    QObject *object = _objectAt(sourceRow);
+    return object && (_accepted.contains(object) || _alwaysShown(object));
+}
+
+void MapViewportFilterModel::refilter()
+{
+    _refilterTimer->stop();
+    QSet<const QObject *> accepted;
+    auto *mapItem = qobject_cast<QQuickItem *>(_map.data());
+    QAbstractItemModel *model = sourceModel();
+    if (mapItem && model) {
+        const QRectF viewport(-_margin, -_margin, mapItem->width() + 2 * _margin, mapItem->height() + 2 * _margin);
+        const bool restricted = _representatives.isValid() && !_representatives.isNull();
+        QSet<const QObject *> allowed;
+        if (restricted) {
+            const QVariantList list = _representatives.toList();
+            for (const QVariant &value : list) {
+                allowed.insert(value.value<QObject *>());
+            }
+        }
+        QSet<QPair<qint64, qint64>> occupied;
+        // From the last row: later markers are drawn over earlier ones, so the last of a cell shows.
+        for (int row = model->rowCount() - 1; row >= 0; --row) {
+            QObject *object = _objectAt(row);
+            if (!object || _alwaysShown(object) || (restricted && !allowed.contains(object))) {
+                continue;
+            }
+            const QGeoCoordinate coordinate = markerCoordinate(object);
+            if (!coordinate.isValid()) {
+                continue;
+            }
+            QPointF point;
+            if (!QMetaObject::invokeMethod(mapItem, "fromCoordinate", Q_RETURN_ARG(QPointF, point), Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false))
+                || !std::isfinite(point.x()) || !std::isfinite(point.y()) || !viewport.contains(point)) {
+                continue;
+            }
+            if (_cellSize > 0) {
+                const QPair<qint64, qint64> cell(qint64(std::floor(point.x() / _cellSize)), qint64(std::floor(point.y() / _cellSize)));
+                if (occupied.contains(cell)) {
+                    continue;
+                }
+                occupied.insert(cell);
+            }
+            accepted.insert(object);
+        }
+    }
+    // Many rows coming or going at once are a new set of rows: the views take them (and let go
+    // of the old) in their own steps rather than one range after another.
+    qsizetype changes = 0;
+    for (const QObject *object : std::as_const(accepted)) {
+        changes += _accepted.contains(object) ? 0 : 1;
+    }
+    changes += _accepted.size() - (accepted.size() - changes);
+    if (changes > kLargeChange) {
+        beginResetModel();
+        _accepted = accepted;
+        endResetModel();
+    } else if (changes > 0) {
+        _accepted = accepted;
+        invalidateFilter();
+    }
+    _updateCount();
+}
+
+void MapViewportFilterModel::_updateCount()
+{
+    const int rows = rowCount();
+    if (rows != _lastCount) {
+        _lastCount = rows;
+        emit countChanged();
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+// The rows of a list of map objects (role "object") worth a map delegate: those whose marker
+// lies in the map's view or within `margin` pixels of it. Objects without a place of their own
+// on the map (patterns, which draw their own shapes) always pass, and so does the current item
+// (it may be dragged). With `representatives` set, a marker passes only while it stands for its
+// group; with `cellSize`, only the topmost (last) marker of each cell of that many pixels, so a
+// view of thousands of markers far out gets no more delegates than can be told apart.
+//
+// The rows follow the map's camera and the objects' places and currentness, worked out once per
+// pass of the event loop.
+
+#include <QtCore/QList>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtCore/QSortFilterProxyModel>
+#include <QtCore/QVariant>
+#include <QtQml/qqmlregistration.h>
+
+class QTimer;
+
+class MapViewportFilterModel : public QSortFilterProxyModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *map READ map WRITE setMap NOTIFY mapChanged)
+    Q_PROPERTY(double margin READ margin WRITE setMargin NOTIFY marginChanged)
+    Q_PROPERTY(double cellSize READ cellSize WRITE setCellSize NOTIFY cellSizeChanged)
+    /// The objects that may show a marker (a list), or null for all.
+    Q_PROPERTY(QVariant representatives READ representatives WRITE setRepresentatives NOTIFY representativesChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    explicit MapViewportFilterModel(QObject *parent = nullptr);
+
+    QObject *map() const { return _map.data(); }
+    void setMap(QObject *map);
+    double margin() const { return _margin; }
+    void setMargin(double margin);
+    double cellSize() const { return _cellSize; }
+    void setCellSize(double cellSize);
+    QVariant representatives() const { return _representatives; }
+    void setRepresentatives(const QVariant &representatives);
+    int count() const { return rowCount(); }
+
+    void setSourceModel(QAbstractItemModel *sourceModel) override;
+    /// Works out the rows now instead of on the next pass of the event loop.
+    Q_INVOKABLE void refilter();
+
+signals:
+    void mapChanged();
+    void marginChanged();
+    void cellSizeChanged();
+    void representativesChanged();
+    void countChanged();
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private slots:
+    void _scheduleRefilter();
+    void _rowsChanged();
+
+private:
+    QObject *_objectAt(int sourceRow) const;
+    /// Whether an object passes whatever the view: no place of its own, or current.
+    bool _alwaysShown(QObject *object) const;
+    void _watchObjects(int firstRow, int lastRow);
+    void _updateCount();
+
+    QPointer<QObject> _map;
+    QMetaObject::Connection _cameraConnection;
+    double _margin = 0.0;
+    double _cellSize = 0.0;
+    QVariant _representatives;
+    int _objectRole = -1;
+    QSet<const QObject *> _accepted;
+    QList<QMetaObject::Connection> _objectConnections;
+    QTimer *_refilterTimer = nullptr;
+    int _lastCount = 0;
+};

@@ -1,0 +1,111 @@
+#include "VideoScreenshot.h"
+
+#include "ExifParser.h"
+#include "ExifUtility.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
+#include <QtGui/QTransform>
+
+#include <libexif/exif-data.h>
+
+MOX_LOGGING_CATEGORY(VideoScreenshotLog, "Video.VideoScreenshot")
+
+namespace VideoScreenshot {
+
+bool isJpegPath(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    return (suffix.compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0) || (suffix.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0);
+}
+
+QImage applyOrientation(const QImage &image, int degrees, bool mirror)
+{
+    QImage result = image;
+    if (degrees != 0) {
+        QTransform transform;
+        transform.rotate(degrees);
+        result = result.transformed(transform, Qt::FastTransformation);
+    }
+    if (mirror) {
+        result = result.mirrored(true, false);
+    }
+    return result;
+}
+
+QImage frameImage(const QVideoFrame &frame, QVideoFrame::RotationAngle rotation, bool mirrored)
+{
+    if (!frame.isValid()) {
+        return QImage();
+    }
+    QImage image = frame.toImage();
+    if (image.isNull()) {
+        return image;
+    }
+    const QRect viewport = frame.surfaceFormat().viewport();
+    if (viewport.isValid() && (frame.size() == image.size()) && (image.rect() != viewport)) {
+        image = image.copy(viewport.intersected(image.rect()));
+    }
+    image = applyOrientation(image, static_cast<int>(frame.rotationAngle()), frame.mirrored());
+    return applyOrientation(image, static_cast<int>(rotation), mirrored);
+}
+
+bool save(const QVideoFrame &frame, const QString &path, const Exif &exif, QVideoFrame::RotationAngle rotation, bool mirrored)
+{
+    const QImage image = frameImage(frame, rotation, mirrored);
+    if (image.isNull()) {
+        qCWarning(VideoScreenshotLog) << "No video frame to take a screenshot from";
+        return false;
+    }
+
+    if (!isJpegPath(path) || (!exif.time.isValid() && !exif.coordinate.isValid())) {
+        if (!image.save(path)) {
+            qCWarning(VideoScreenshotLog) << "Failed to save screenshot" << path;
+            return false;
+        }
+        qCDebug(VideoScreenshotLog) << "Screenshot saved:" << path;
+        return true;
+    }
+
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "JPG")) {
+            qCWarning(VideoScreenshotLog) << "Failed to encode screenshot" << path;
+            return false;
+        }
+    }
+
+    bool exifOk = true;
+    if (exif.coordinate.isValid()) {
+        GeoTagData geotag;
+        geotag.coordinate = exif.coordinate;
+        exifOk = ExifParser::write(bytes, geotag);
+    }
+    if (exifOk && exif.time.isValid()) {
+        ExifData *data = exif_data_new_from_data(reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<unsigned int>(bytes.size()));
+        if (!data) {
+            data = ExifUtility::createExifData();
+        }
+        exifOk = data && ExifUtility::setDateTime(data, exif.time) && ExifUtility::writeExifData(data, bytes);
+        if (data) {
+            exif_data_unref(data);
+        }
+    }
+    if (!exifOk) {
+        // The picture matters more than its tags: it is saved without them.
+        qCWarning(VideoScreenshotLog) << "Failed to add EXIF data to screenshot" << path;
+    }
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || (file.write(bytes) != bytes.size()) || !file.commit()) {
+        qCWarning(VideoScreenshotLog) << "Failed to save screenshot" << path << file.errorString();
+        return false;
+    }
+    qCDebug(VideoScreenshotLog) << "Screenshot saved:" << path;
+    return true;
+}
+
+} // namespace VideoScreenshot

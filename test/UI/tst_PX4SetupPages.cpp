@@ -1,0 +1,312 @@
+// The PX4 setup pages in the running station with a scripted PX4 copter over UDP loopback, under
+// a virtual X server and driven by pointer clicks: the failsafes page shows the rows the vehicle
+// has, marks the active ones and their action severities, filters to the active ones and marks a
+// changed reboot-needing setting; the return and collision pages show their rows (the landing
+// rate read-only while the overall vertical limit is on); the airframe page shows the vehicle's airframe,
+// its category filter and frame-type cards narrow the choice, a picked airframe offers "Apply and
+// Restart", and the confirmation dialog's Apply writes SYS_AUTOSTART and SYS_AUTOCONFIG (checked
+// on the vehicle's side) and then restarts the vehicle, whose link the station closes. Pictures
+// of the page in both palettes are kept in <build>/screenshots.
+
+#include "../Vehicle/VehicleTestSupport.h"
+#include "MainWindowTestSupport.h"
+#include "MOXPalette.h"
+#include "MOXTileNetworkAvailability.h"
+#include "Fact.h"
+#include "ParameterManager.h"
+#include "ScreenshotTestSupport.h"
+#include "ScriptedVehicleCommands.h"
+#include "ScriptedVehicleParameters.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtQuick/QQuickItem>
+#include <QtTest/QtTest>
+#include <QtWidgets/QApplication>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+class tst_PX4SetupPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void failsafesPageRowsAndFilter();
+    void rebootChipFollowsTheValue();
+    void returnLandAndCollisionPages();
+    void airframePageShowsTheVehicle();
+    void filterAndCardsNarrowTheChoice();
+    void applyWritesAndRestarts();
+
+private:
+    QQuickItem *_find(const std::function<bool(QQuickItem *)> &match, QQuickItem *root = nullptr) const;
+    QQuickItem *_item(const QString &name, const QString &within = QString()) const;
+    bool _click(const QString &name, const QString &within = QString());
+    void _screenshot(const QString &name);
+    QString _text(const QString &name) const;
+    int _setsOf(const QString &name, float value) const;
+
+    QString _outputDir;
+    QTemporaryDir _home;
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    QQuickWindow *_window = nullptr;
+    VehicleTestSupport::LinkedVehicle _linked;
+    ScriptedVehicleParameters *_params = nullptr;
+    ScriptedVehicleCommands *_commands = nullptr;
+};
+
+QQuickItem *tst_PX4SetupPages::_find(const std::function<bool(QQuickItem *)> &match, QQuickItem *root) const
+{
+    std::function<QQuickItem *(QQuickItem *)> search = [&](QQuickItem *item) -> QQuickItem * {
+        if (!item->isVisible()) {
+            return nullptr;
+        }
+        if (match(item)) {
+            return item;
+        }
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = search(child)) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    return search(root ? root : _window->contentItem());
+}
+
+QQuickItem *tst_PX4SetupPages::_item(const QString &name, const QString &within) const
+{
+    QQuickItem *root = nullptr;
+    if (!within.isEmpty() && !(root = _item(within))) {
+        return nullptr;
+    }
+    return _find([&name](QQuickItem *item) { return item->objectName() == name; }, root);
+}
+
+QString tst_PX4SetupPages::_text(const QString &name) const
+{
+    const QQuickItem *item = _item(name);
+    return item ? item->property("text").toString() : QString();
+}
+
+bool tst_PX4SetupPages::_click(const QString &name, const QString &within)
+{
+    QQuickItem *item = nullptr;
+    if (!QTest::qWaitFor([&]() { return (item = _item(name, within)) && item->isEnabled() && item->width() > 0; }, 10000)) {
+        qWarning() << "nothing enabled to click:" << name;
+        return false;
+    }
+    // Layouts settle when a frame is made: click where the item is drawn, not where it was.
+    QSignalSpy frame(_window, &QQuickWindow::frameSwapped);
+    _window->update();
+    (void) frame.wait(5000);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    return true;
+}
+
+void tst_PX4SetupPages::_screenshot(const QString &name)
+{
+    for (const MOXPalette::Theme theme : {MOXPalette::Dark, MOXPalette::Light}) {
+        MOXPalette::setGlobalTheme(theme);
+        QTest::qWait(200);  // one frame in the new colours
+        const QImage image = _window->grabWindow();
+        QVERIFY(image.save(_outputDir + QStringLiteral("/px4_setup_%1_%2.png")
+                                            .arg(name, theme == MOXPalette::Dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        QVERIFY(ScreenshotTestSupport::distinctColors(image) > 20);
+    }
+    MOXPalette::setGlobalTheme(MOXPalette::Dark);
+}
+
+int tst_PX4SetupPages::_setsOf(const QString &name, float value) const
+{
+    int count = 0;
+    for (const ScriptedVehicleParameters::ReceivedSet &set : _params->receivedSets) {
+        if (set.name == name && set.type == MAV_PARAM_TYPE_INT32) {
+            // PX4 carries integers byte-wise in the float field.
+            int32_t wire = 0;
+            std::memcpy(&wire, &set.wireValue, sizeof wire);
+            count += (wire == int32_t(value)) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+void tst_PX4SetupPages::initTestCase()
+{
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "the test runs under a virtual X server (xvfb-run)");
+    VehicleTestSupport::initApplication("tst_PX4SetupPages");
+    MOXTileNetworkAvailability::setForced(false);
+    SettingsManager::instance()->appSettings()->savePath()->setRawValue(_home.path());
+    _outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(_outputDir));
+
+    _engine = MainWindowTestSupport::loadMainWindow();
+    _window = MainWindowTestSupport::rootWindow(*_engine);
+    QVERIFY(_window);
+    _window->resize(1500, 950);
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+
+    ScriptedVehicle::Options options;
+    options.systemId = 82;
+    options.autopilot = MAV_AUTOPILOT_PX4;
+    options.mavType = MAV_TYPE_QUADROTOR;
+    QVERIFY(_linked.start(options, QStringLiteral("PX4 setup pages link")));
+    _commands = ScriptedVehicleCommands::install(*_linked.scripted);
+    _params = ScriptedVehicleParameters::install(*_linked.scripted);
+    // Set up (airframe, sticks), so that no "configuration tasks remain" message covers the pages.
+    const QList<QPair<const char *, int>> ints = {{"SYS_AUTOSTART", 4001}, {"SYS_AUTOCONFIG", 0}, {"MAV_SYS_ID", 82}, {"COM_RC_IN_MODE", 1},
+                                                  {"RC_MAP_ROLL", 1},        {"RC_MAP_PITCH", 2},  {"RC_MAP_YAW", 4},  {"RC_MAP_THROTTLE", 3}};
+    for (const auto &[name, value] : ints) {
+        _params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_INT32, value);
+    }
+    // Failsafes: low battery returns, manual control loss does nothing (grey), the geofence holds,
+    // the imbalanced-propeller check is switched off by its action; collision off; return rows.
+    const QList<QPair<const char *, int>> failsafeInts = {{"COM_LOW_BAT_ACT", 1}, {"NAV_RCL_ACT", 0}, {"GF_ACTION", 2},
+                                                          {"COM_IMB_PROP_ACT", -1}, {"FD_IMB_PROP_THR", 30}, {"FD_ACT_EN", 1},
+                                                          {"RTL_TYPE", 0}};
+    for (const auto &[name, value] : failsafeInts) {
+        _params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_INT32, value);
+    }
+    const QList<QPair<const char *, float>> failsafeFloats = {{"BAT_LOW_THR", 0.15f}, {"BAT_CRIT_THR", 0.07f}, {"BAT_EMERGEN_THR", 0.05f},
+                                                              {"COM_RC_LOSS_T", 0.5f}, {"CP_DIST", -1.0f}, {"CP_DELAY", 0.4f},
+                                                              {"RTL_RETURN_ALT", 60.0f}, {"RTL_DESCEND_ALT", 30.0f}, {"MPC_LAND_SPEED", 0.7f},
+                                                              {"MPC_Z_VEL_ALL", 3.0f}, {"MPC_LAND_ALT1", 10.0f}, {"RTL_LAND_DELAY", -1.0f}};
+    for (const auto &[name, value] : failsafeFloats) {
+        _params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_REAL32, value);
+    }
+    _linked.vehicle->parameterManager()->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->parameterManager()->parametersReady(), 45000);
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() == _linked.vehicle, 10000);
+}
+
+void tst_PX4SetupPages::cleanupTestCase()
+{
+    if (_linked.scripted) {
+        _linked.scripted->stop();
+    }
+    (void) VehicleTestSupport::resetStation();
+    _engine.reset();
+    MOXTileNetworkAvailability::setForced(std::nullopt);
+}
+
+void tst_PX4SetupPages::failsafesPageRowsAndFilter()
+{
+    QMetaObject::invokeMethod(_window, "showVehicleConfig");
+    QVERIFY(_click(QStringLiteral("vehicleConfig_component_Failsafes")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("failsafes_row_battery")), 10000);
+    const auto dotActive = [this](const char *row) {
+        const QQuickItem *dot = _item(QStringLiteral("configRowDot"), QStringLiteral("failsafes_row_") + QLatin1String(row));
+        return dot && dot->property("active").toBool();
+    };
+    // Rows without any parameter on the vehicle are not there; manual control loss shows (source MAVLink only).
+    QVERIFY(!_item(QStringLiteral("failsafes_row_traffic")));
+    QVERIFY(!_item(QStringLiteral("failsafes_row_quadchute")));
+    QVERIFY(dotActive("battery"));
+    QVERIFY(dotActive("geofence"));
+    QVERIFY(dotActive("manualControl"));
+    QVERIFY(!dotActive("imbalancedPropeller"));
+    QVERIFY(_item(QStringLiteral("failsafes_severity_NAV_RCL_ACT")));
+    QCOMPARE(_item(QStringLiteral("failsafes_severity_NAV_RCL_ACT"))->property("severity").toString(), QStringLiteral("none"));
+    QCOMPARE(_item(QStringLiteral("failsafes_severity_COM_LOW_BAT_ACT"))->property("severity").toString(), QStringLiteral("return"));
+    QCOMPARE(_item(QStringLiteral("failsafes_severity_GF_ACTION"))->property("severity").toString(), QStringLiteral("hold"));
+    _screenshot(QStringLiteral("failsafes"));
+
+    // "Active": the switched-off propeller check goes, the active rows stay.
+    QVERIFY(_click(QStringLiteral("radioButtonBar_button1"), QStringLiteral("failsafes_filter")));
+    QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("failsafes_row_imbalancedPropeller")), 10000);
+    QVERIFY(_item(QStringLiteral("failsafes_row_battery")));
+    QVERIFY(_click(QStringLiteral("radioButtonBar_button0"), QStringLiteral("failsafes_filter")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("failsafes_row_imbalancedPropeller")), 10000);
+}
+
+void tst_PX4SetupPages::rebootChipFollowsTheValue()
+{
+    // FD_ACT_EN needs a reboot: "Applies after reboot" until it differs from the value the page first saw.
+    const QString chip = QStringLiteral("failsafes_rebootChip_FD_ACT_EN");
+    QTRY_COMPARE_WITH_TIMEOUT(_text(chip), QStringLiteral("Applies after reboot"), 10000);
+    Fact *detection = _linked.vehicle->parameterManager()->getParameter(-1, QStringLiteral("FD_ACT_EN"));
+    detection->setRawValue(0);
+    QTRY_COMPARE_WITH_TIMEOUT(_text(chip), QStringLiteral("Reboot required"), 10000);
+    detection->setRawValue(1);
+    QTRY_COMPARE_WITH_TIMEOUT(_text(chip), QStringLiteral("Applies after reboot"), 10000);
+}
+
+void tst_PX4SetupPages::returnLandAndCollisionPages()
+{
+    QVERIFY(_click(QStringLiteral("vehicleConfig_component_Return & Land")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("returnLand_row_route")), 10000);
+    QVERIFY(_item(QStringLiteral("returnLand_row_descent")));
+    // The overall vertical velocity limit is on (3 m/s): the landing rate is the firmware's.
+    const QQuickItem *landSpeed = _find([](QQuickItem *item) { return item->property("caption").toString() == QLatin1String("Landing descent rate"); });
+    QVERIFY(landSpeed);
+    QVERIFY(!landSpeed->isEnabled());
+    _screenshot(QStringLiteral("return_land"));
+
+    QVERIFY(_click(QStringLiteral("vehicleConfig_component_Collision")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("collision_row_prevention")), 10000);
+    QVERIFY(!_item(QStringLiteral("configRowDot"), QStringLiteral("collision_row_prevention"))->property("active").toBool());
+    QVERIFY(_item(QStringLiteral("collision_setting_showObstacleDistanceOverlay")));
+}
+
+void tst_PX4SetupPages::airframePageShowsTheVehicle()
+{
+    QVERIFY(_click(QStringLiteral("vehicleConfig_component_Airframe")));
+    QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("airframe_currentName")), QStringLiteral("Generic Quadcopter"), 10000);
+    // The vehicle's own frame type is selected and its airframe marked; nothing to apply yet.
+    QVERIFY(_item(QStringLiteral("airframe_card_Quadrotorx")));
+    QVERIFY(_item(QStringLiteral("airframe_row_4001")));
+    QCOMPARE(_text(QStringLiteral("airframe_hint")), QStringLiteral("Choose an airframe, then click 'Apply and Restart'."));
+    QVERIFY(!_item(QStringLiteral("airframe_apply")));
+    _screenshot(QStringLiteral("airframe"));
+}
+
+void tst_PX4SetupPages::filterAndCardsNarrowTheChoice()
+{
+    // The filter starts on the vehicle's category: copters only.
+    QVERIFY(!_item(QStringLiteral("airframe_card_StandardPlane")));
+    QVERIFY(_click(QStringLiteral("radioButtonBar_button2"), QStringLiteral("airframe_filter"))); // "Plane"
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("airframe_card_StandardPlane")), 10000);
+    QVERIFY(!_item(QStringLiteral("airframe_card_Quadrotorx")));
+    QVERIFY(_click(QStringLiteral("airframe_card_StandardPlane")));
+    QVERIFY(_click(QStringLiteral("airframe_row_2100")));
+    QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("airframe_hint")),
+                              QStringLiteral("Selected: Generic Standard Plane (2100). Click 'Apply and Restart' to change the airframe."), 10000);
+    // Discard drops the choice; picking again brings it back.
+    QVERIFY(_click(QStringLiteral("airframe_discard")));
+    QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("airframe_apply")), 10000);
+    QVERIFY(_click(QStringLiteral("airframe_row_2100")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("airframe_apply")), 10000);
+    _screenshot(QStringLiteral("airframe_choice"));
+}
+
+void tst_PX4SetupPages::applyWritesAndRestarts()
+{
+    QVERIFY(_click(QStringLiteral("airframe_apply")));
+    QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("popupDialog_title")), QStringLiteral("Apply and Restart"), 10000);
+    _screenshot(QStringLiteral("airframe_apply_dialog"));
+    QVERIFY(_click(QStringLiteral("popupDialog_acceptButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(_setsOf(QStringLiteral("SYS_AUTOSTART"), 2100) >= 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(_setsOf(QStringLiteral("SYS_AUTOCONFIG"), 1) >= 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN), 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle.isNull(), 30000);
+}
+
+int main(int argc, char **argv)
+{
+    if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
+        return code;
+    }
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tst_PX4SetupPages"));
+    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
+    tst_PX4SetupPages test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_PX4SetupPages.moc"

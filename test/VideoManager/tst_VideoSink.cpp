@@ -1,0 +1,270 @@
+// The station's own video sink: GStreamer test sources into "moxvideosinkbin" / "moxqvideosink"
+// and a plain QVideoSink. What reaches the QVideoSink, how every frame is accounted for, the
+// formats it offers and refuses, the map-failure limit and a change of target.
+
+#include <QtMultimedia/QVideoFrame>
+#include <QtMultimedia/QVideoSink>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QtTest>
+
+#include <gst/check/gstharness.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include "GstMoxFrameMap.h"
+#include "GstMoxQVideoSink.h"
+#include "GstMoxVideoSinkBin.h"
+#include "VideoBackend.h"
+
+namespace {
+
+// A pipeline from a description, run to its end with the GUI thread blocked on the bus (nothing
+// the sink hands over is taken meanwhile). Returns the error text, empty on end of stream.
+struct TestPipeline
+{
+    GstElement *pipeline = nullptr;
+    explicit TestPipeline(const char *description)
+    {
+        GError *error = nullptr;
+        pipeline = gst_parse_launch(description, &error);
+        if (error) {
+            qWarning() << "pipeline:" << error->message;
+            g_error_free(error);
+        }
+    }
+    ~TestPipeline()
+    {
+        if (pipeline) {
+            (void) gst_element_set_state(pipeline, GST_STATE_NULL);
+            gst_object_unref(pipeline);
+        }
+    }
+    GstElement *element(const char *name) const { return gst_bin_get_by_name(GST_BIN(pipeline), name); }
+    QString runToEnd()
+    {
+        (void) gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        GstBus *bus = gst_element_get_bus(pipeline);
+        GstMessage *message = gst_bus_timed_pop_filtered(bus, GST_CLOCK_TIME_NONE, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        gst_object_unref(bus);
+        if (!message) {
+            return QStringLiteral("no message");
+        }
+        QString text;
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+            GError *error = nullptr;
+            gst_message_parse_error(message, &error, nullptr);
+            text = QString::fromUtf8(error ? error->message : "error");
+            if (error) {
+                g_error_free(error);
+            }
+        }
+        gst_message_unref(message);
+        return text;
+    }
+};
+
+guint64 statsField(GstElement *sink, const char *field)
+{
+    GstStructure *stats = nullptr;
+    g_object_get(sink, "frame-stats", &stats, nullptr);
+    guint64 value = G_MAXUINT64;
+    if (stats) {
+        (void) gst_structure_get_uint64(stats, field, &value);
+        gst_structure_free(stats);
+    }
+    return value;
+}
+
+guint64 uint64Property(GstElement *element, const char *name)
+{
+    guint64 value = 0;
+    g_object_get(element, name, &value, nullptr);
+    return value;
+}
+
+} // namespace
+
+class VideoSinkTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everyFrameAccountedFor();
+    void testPatternColours_data();
+    void testPatternColours();
+    void offeredFormatsFollowTheTable();
+    void unknownFormatRefused();
+    void mapFailuresEndTheStream();
+    void newTargetDropsPendingFrame();
+};
+
+void VideoSinkTest::initTestCase()
+{
+    VideoBackend *backend = VideoBackend::instance();
+    VideoBackend::InitRequest request;
+    request.environment = backend->prepareEnvironment();
+    QVERIFY(backend->initialize(request));
+}
+
+void VideoSinkTest::everyFrameAccountedFor()
+{
+    // 300 frames through the sink bin while the GUI thread is blocked: all are delivered on the
+    // CPU path, all but the last are superseded before the QVideoSink could take them, and the
+    // last one arrives once the GUI thread runs.
+    TestPipeline test("videotestsrc num-buffers=300 ! video/x-raw,width=160,height=120 ! moxvideosinkbin name=bin sync=false");
+    QVERIFY(test.pipeline);
+    GstElement *bin = test.element("bin");
+    QVERIFY(bin);
+    GstElement *sink = gst_mox_video_sink_bin_get_qvideosink(bin);
+    gst_object_unref(bin);
+    QVERIFY(sink);
+    QVideoSink target;
+    QSignalSpy shown(&target, &QVideoSink::videoFrameChanged);
+    g_object_set(sink, "qvideosink", static_cast<gpointer>(&target), "active", TRUE, nullptr);
+
+    QCOMPARE(test.runToEnd(), QString());
+    QCOMPARE(uint64Property(sink, "frames-input"), guint64(300));
+    QCOMPARE(uint64Property(sink, "frames-delivered"), guint64(300));
+    QCOMPARE(uint64Property(sink, "frames-dropped"), guint64(0));
+    QCOMPARE(statsField(sink, "frames-cpu"), guint64(300));
+    QCOMPARE(statsField(sink, "superseded-frames"), guint64(299));
+    QCOMPARE(shown.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, 30000);
+    QCOMPARE(target.videoFrame().size(), QSize(160, 120));
+    gst_object_unref(sink);
+}
+
+void VideoSinkTest::testPatternColours_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("NV12") << QStringLiteral("NV12");
+    QTest::newRow("I420") << QStringLiteral("I420");
+    QTest::newRow("RGBA") << QStringLiteral("RGBA");
+}
+
+void VideoSinkTest::testPatternColours()
+{
+    // The colour bars of the test pattern, each in the middle of its bar on the upper rows:
+    // which of red, green and blue are strong.
+    QFETCH(QString, format);
+    const QByteArray description = QStringLiteral("videotestsrc num-buffers=1 pattern=smpte ! video/x-raw,format=%1,width=280,height=120 ! "
+                                                  "moxqvideosink name=sink sync=false").arg(format).toUtf8();
+    TestPipeline test(description.constData());
+    QVERIFY(test.pipeline);
+    GstElement *sink = test.element("sink");
+    QVERIFY(sink);
+    QVideoSink target;
+    g_object_set(sink, "qvideosink", static_cast<gpointer>(&target), nullptr);
+    QCOMPARE(test.runToEnd(), QString());
+    gst_object_unref(sink);
+    QTRY_VERIFY_WITH_TIMEOUT(target.videoFrame().isValid(), 30000);
+    const QImage image = target.videoFrame().toImage();
+    QCOMPARE(image.size(), QSize(280, 120));
+
+    struct Bar { const char *name; bool red, green, blue; };
+    const Bar bars[] = {{"white", true, true, true}, {"yellow", true, true, false}, {"cyan", false, true, true}, {"green", false, true, false},
+                        {"magenta", true, false, true}, {"red", true, false, false}, {"blue", false, false, true}};
+    for (int i = 0; i < 7; ++i) {
+        const QColor colour = image.pixelColor(20 + 40 * i, 20);
+        const QString where = QStringLiteral("%1 bar: %2").arg(QLatin1String(bars[i].name), colour.name());
+        QVERIFY2((colour.red() > 140) == bars[i].red && (colour.red() < 60 || bars[i].red), qPrintable(where));
+        QVERIFY2((colour.green() > 140) == bars[i].green && (colour.green() < 60 || bars[i].green), qPrintable(where));
+        QVERIFY2((colour.blue() > 140) == bars[i].blue && (colour.blue() < 60 || bars[i].blue), qPrintable(where));
+    }
+}
+
+void VideoSinkTest::offeredFormatsFollowTheTable()
+{
+    GstElement *element = gst_element_factory_make("moxqvideosink", nullptr);
+    QVERIFY(element);
+    gst_object_ref_sink(element);
+    g_object_set(element, "gpu-zerocopy", FALSE, nullptr);
+    GstCaps *offered = gst_mox_q_video_sink_offered_caps(GST_MOX_Q_VIDEO_SINK(element));
+    QVERIFY(offered);
+    for (const GstMox::FrameMap::FormatRow &row : GstMox::FrameMap::sinkFormatTable()) {
+        if (!row.capsName) {
+            continue;
+        }
+        GstCaps *one = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, row.capsName, nullptr);
+        QVERIFY2(gst_caps_can_intersect(offered, one), row.capsName);
+        gst_caps_unref(one);
+    }
+    GstCaps *unknown = gst_caps_from_string("video/x-raw,format=v210");
+    QVERIFY(!gst_caps_can_intersect(offered, unknown));
+    gst_caps_unref(unknown);
+    gst_caps_unref(offered);
+    gst_object_unref(element);
+}
+
+void VideoSinkTest::unknownFormatRefused()
+{
+    // A format the sink does not take fails negotiation with an error on the bus, not a crash.
+    TestPipeline test("videotestsrc num-buffers=5 ! video/x-raw,format=v210,width=64,height=48 ! moxqvideosink name=sink sync=false");
+    QVERIFY(test.pipeline);
+    QVideoSink target;
+    GstElement *sink = test.element("sink");
+    g_object_set(sink, "qvideosink", static_cast<gpointer>(&target), nullptr);
+    QVERIFY(!test.runToEnd().isEmpty());
+    QCOMPARE(uint64Property(sink, "frames-delivered"), guint64(0));
+    gst_object_unref(sink);
+}
+
+void VideoSinkTest::mapFailuresEndTheStream()
+{
+    // Frames that cannot be mapped are dropped; the 120th in a row ends the stream with an error.
+    GstHarness *harness = gst_harness_new("moxqvideosink");
+    QVERIFY(harness);
+    GstBus *bus = gst_bus_new();
+    gst_element_set_bus(harness->element, bus);
+    QVideoSink target;
+    g_object_set(harness->element, "qvideosink", static_cast<gpointer>(&target), "sync", FALSE, nullptr);
+    gst_mox_q_video_sink_set_frame_builder(GST_MOX_Q_VIDEO_SINK(harness->element),
+                                           [](GstBuffer *, GstCaps *, const GstVideoInfo &, const QVideoFrameFormat &, const bool &,
+                                              GstHwBuffers::HwPathState &) { return GstMox::FrameMap::MappedFrame{}; });
+    gst_harness_set_src_caps_str(harness, "video/x-raw,format=NV12,width=64,height=48,framerate=30/1");
+    GstVideoInfo info;
+    gst_video_info_set_format(&info, GST_VIDEO_FORMAT_NV12, 64, 48);
+    for (quint64 i = 1; i < GstMox::FrameMap::errorOutAfter; ++i) {
+        QCOMPARE(gst_harness_push(harness, gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr)), GST_FLOW_OK);
+    }
+    GstMessage *early = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
+    QVERIFY(!early);
+    QCOMPARE(gst_harness_push(harness, gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr)), GST_FLOW_ERROR);
+    GstMessage *error = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
+    QVERIFY(error);
+    gst_message_unref(error);
+    QCOMPARE(uint64Property(harness->element, "frames-dropped"), guint64(GstMox::FrameMap::errorOutAfter));
+    gst_element_set_bus(harness->element, nullptr);
+    gst_object_unref(bus);
+    gst_harness_teardown(harness);
+}
+
+void VideoSinkTest::newTargetDropsPendingFrame()
+{
+    // A frame handed over but not yet taken is not shown on a sink that is no longer the target.
+    GstHarness *harness = gst_harness_new("moxqvideosink");
+    QVERIFY(harness);
+    QVideoSink first;
+    QVideoSink second;
+    QSignalSpy firstShown(&first, &QVideoSink::videoFrameChanged);
+    QSignalSpy secondShown(&second, &QVideoSink::videoFrameChanged);
+    g_object_set(harness->element, "qvideosink", static_cast<gpointer>(&first), "sync", FALSE, nullptr);
+    gst_harness_set_src_caps_str(harness, "video/x-raw,format=RGBA,width=64,height=48,framerate=30/1");
+    GstVideoInfo info;
+    gst_video_info_set_format(&info, GST_VIDEO_FORMAT_RGBA, 64, 48);
+    QCOMPARE(gst_harness_push(harness, gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr)), GST_FLOW_OK);
+    g_object_set(harness->element, "qvideosink", static_cast<gpointer>(&second), nullptr);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(firstShown.count(), 0);
+    QCOMPARE(secondShown.count(), 0);
+    // The next frame goes to the new target.
+    QCOMPARE(gst_harness_push(harness, gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr)), GST_FLOW_OK);
+    QTRY_COMPARE_WITH_TIMEOUT(secondShown.count(), 1, 30000);
+    QCOMPARE(firstShown.count(), 0);
+    gst_harness_teardown(harness);
+}
+
+QTEST_MAIN(VideoSinkTest)
+#include "tst_VideoSink.moc"
