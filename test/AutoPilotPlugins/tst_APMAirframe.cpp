@@ -189,8 +189,8 @@ void tst_APMAirframe::parameterFileShownThenApplied()
         shown.append(QStringLiteral("%1 %2->%3 %4").arg(change["name"].toString(), change["currentValue"].toString(), change["newValue"].toString(),
                                                          change["error"].toString().isEmpty() ? QStringLiteral("ok") : QStringLiteral("refused")));
     }
-    QCOMPARE(shown, QStringList({"FRAME_CLASS 1->2 ok", "FRAME_TYPE 1->abc refused", "MOT_SPIN_ARM 0.1->0.15 ok", "FRAME_TYPE 1->3 ok",
-                                 "MOT_SPIN_ARM 0.1-> refused"}));
+    QCOMPARE(shown, QStringList({"FRAME_CLASS 1->2 ok", "FRAME_TYPE 1->abc refused", "MOT_SPIN_ARM 0.100->0.15 ok", "FRAME_TYPE 1->3 ok",
+                                 "MOT_SPIN_ARM 0.100-> refused"}));
     // Nothing is written before the user applies.
     QCOMPARE(_params->value(QStringLiteral("FRAME_CLASS")).toInt(), 1);
 

@@ -276,6 +276,8 @@ void tst_APMSensorsCalibration::onboardCompass()
 
     Page page;
     QSignalSpy complete(page.controller.get(), &APMSensorsComponentController::calibrationComplete);
+    // The stop sent when an earlier calibration failed has been answered.
+    QTRY_VERIFY_WITH_TIMEOUT(!_linked.vehicle->isMavCommandPending(_linked.vehicle->defaultComponentId(), MAV_CMD_DO_CANCEL_MAG_CAL), 10000);
     const int cancelsBefore = _commands->receivedCount(MAV_CMD_DO_CANCEL_MAG_CAL);
     const int startsBefore = _commands->receivedCount(MAV_CMD_DO_START_MAG_CAL);
     const int failuresBefore = _log->count(calibrationFailed);

@@ -198,7 +198,7 @@ QList<APMAirframeComponentController::ParameterChange> APMAirframeComponentContr
         }
         ParameterChange change;
         change.name = fact->name();
-        change.currentValue = fact->rawValue().toString();
+        change.currentValue = fact->rawValueString();
         if (parts.size() < 2 || parts.at(1).trimmed().isEmpty()) {
             change.error = tr("no value");
         } else {

@@ -10,6 +10,7 @@
 #include "ParameterManager.h"
 #include "Vehicle.h"
 #include "VehicleLinkManager.h"
+#include "VehicleTypes.h"
 
 #include <QtCore/QMetaObject>
 
@@ -56,8 +57,8 @@ APMSensorsComponentController::~APMSensorsComponentController()
 {
     // Leaving the page in the middle of a calibration: the vehicle is told to stop the onboard
     // compass calibration, and what the calibration changed on the station is put back.
-    if (_calType == MOXMAVLink::CalibrationMag && _vehicle) {
-        _vehicle->sendCommand(_vehicle->defaultComponentId(), MAV_CMD_DO_CANCEL_MAG_CAL, false);
+    if (_calType == MOXMAVLink::CalibrationMag) {
+        _stopOnboardCompassCalibration(false);
     }
     _disconnectCalibrationSignals();
     _setCommunicationLostEnabled(true);
@@ -158,6 +159,20 @@ void APMSensorsComponentController::_sendCommand(int command, bool showError, fl
     if (_vehicle) {
         _vehicle->sendCommand(_vehicle->defaultComponentId(), command, showError, p1, p2, p3, p4);
     }
+}
+
+void APMSensorsComponentController::_stopOnboardCompassCalibration(bool showError)
+{
+    if (!_vehicle) {
+        return;
+    }
+    // A cancel still on its way (the one sent before every start) stops the vehicle's compass
+    // calibration just as well; a second one would be refused as a duplicate and reported.
+    if (_vehicle->isMavCommandPending(_vehicle->defaultComponentId(), MAV_CMD_DO_CANCEL_MAG_CAL)) {
+        qCDebug(APMSensorsComponentControllerLog) << "Compass calibration cancel already pending";
+        return;
+    }
+    _sendCommand(MAV_CMD_DO_CANCEL_MAG_CAL, showError);
 }
 
 void APMSensorsComponentController::_connectCommandResults()
@@ -319,7 +334,9 @@ void APMSensorsComponentController::calibrateCompass()
     _connectCommandResults();
     _compassCalMask = mask;
     _cancelThenStart = true;
-    _sendCommand(MAV_CMD_DO_CANCEL_MAG_CAL, false);
+    // A cancel still pending (left by the last calibration's ending) clears the vehicle's stale
+    // calibration too: its answer starts this one.
+    _stopOnboardCompassCalibration(false);
 }
 
 void APMSensorsComponentController::calibrateCompassNorth(float lat, float lon, int mask)
@@ -332,7 +349,6 @@ void APMSensorsComponentController::calibrateCompassNorth(float lat, float lon, 
 void APMSensorsComponentController::_mavCommandResult(uint vehicleId, int component, int command, int result, int failureCode)
 {
     Q_UNUSED(component)
-    Q_UNUSED(failureCode)
     if (!_vehicle || vehicleId != _vehicle->id()) {
         return;
     }
@@ -348,7 +364,8 @@ void APMSensorsComponentController::_mavCommandResult(uint vehicleId, int compon
         }
         break;
     case MAV_CMD_DO_CANCEL_MAG_CAL:
-        if (_cancelThenStart) {
+        // The station's own refusal of a repeated cancel is not the vehicle's answer.
+        if (_cancelThenStart && failureCode != VehicleTypes::DuplicateCommand) {
             _cancelThenStart = false;
             _noteVehicleAnswer();
             _sendCommand(MAV_CMD_DO_START_MAG_CAL, true, _compassCalMask, 0, 1, 0);
@@ -633,7 +650,7 @@ void APMSensorsComponentController::cancelCalibration()
     _setButtonEnabled(_cancelButton, false);
     if (_calType == MOXMAVLink::CalibrationMag) {
         _cancelThenStart = false;
-        _sendCommand(MAV_CMD_DO_CANCEL_MAG_CAL, true);
+        _stopOnboardCompassCalibration(true);
         _finishCalibration(StopReason::Cancelled);
         return;
     }
@@ -689,7 +706,7 @@ void APMSensorsComponentController::_finishCalibration(StopReason reason)
     if (type == MOXMAVLink::CalibrationMag) {
         _restoreCompassCalFit();
         if (reason == StopReason::Failed) {
-            _sendCommand(MAV_CMD_DO_CANCEL_MAG_CAL, false);
+            _stopOnboardCompassCalibration(false);
             _setProgress(0);
         }
     } else if (reason == StopReason::SuccessShowLog) {

@@ -124,6 +124,8 @@ private:
     void _startAnswerWatch();
     void _noteVehicleAnswer();
     void _setCommunicationLostEnabled(bool enabled);
+    /// Tells the vehicle to stop its onboard compass calibration unless a cancel is already pending.
+    void _stopOnboardCompassCalibration(bool showError);
     void _connectCommandResults();
     void _disconnectCalibrationSignals();
     void _markAllSidesDone();
