@@ -45,6 +45,10 @@ bool RTCMUdpInput::start(quint16 port, QString *errorString)
         delete socket;
         return false;
     }
+    // A caster's epoch (several MSM messages from each base) arrives as a burst of datagrams; a
+    // roomier receive buffer than the system default keeps a busy event loop from losing them.
+    // The system may grant less; that only narrows the margin.
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferBytes);
     (void) connect(socket, &QUdpSocket::readyRead, this, &RTCMUdpInput::_readDatagrams);
     (void) connect(socket, &QUdpSocket::errorOccurred, this, [socket]() {
         qCWarning(RTCMUdpInputLog) << "UDP socket error on port" << socket->localPort() << ":" << socket->errorString();

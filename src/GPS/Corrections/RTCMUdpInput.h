@@ -28,6 +28,7 @@ public:
     static constexpr qint64 kPeerTimeoutMs = 30000;
     static constexpr int kMaxDatagramsPerPass = 16;
     static constexpr qint64 kMaxBytesPerPass = 65536;
+    static constexpr int kReceiveBufferBytes = 1024 * 1024;
 
     explicit RTCMUdpInput(QObject *parent = nullptr, RuntimeScheduler *scheduler = nullptr);
     ~RTCMUdpInput() override;

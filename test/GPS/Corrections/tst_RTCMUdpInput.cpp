@@ -2,6 +2,7 @@
 #include "RTCMFrameDecoder.h"
 #include "RTCMUdpInput.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -199,9 +200,17 @@ void RTCMUdpInputTest::floodOfJunkFromFortySenders()
     broken[100] = char(broken[100] ^ 1);
     int goodSent = 0;
     for (int round = 0; round < 5; ++round) {
+        // The flood goes out in small batches with the input reading in between: the kernel's
+        // receive buffer is what bounds a burst, and its size differs from machine to machine.
+        int inBatch = 0;
         for (auto &sender : senders) {
             send(*sender, (round % 2) ? junk : broken);
+            if (++inBatch == 8) {
+                inBatch = 0;
+                QCoreApplication::processEvents();
+            }
         }
+        QCoreApplication::processEvents();
         send(good, rtcmFrame(50 + round, 1005, 'g'));
         ++goodSent;
         QTRY_COMPARE_WITH_TIMEOUT(_received.size(), goodSent, 20000);
