@@ -232,9 +232,12 @@ void tst_APMAirframe::parameterFileFailures()
     APMAirframeComponentController controller;
     QSignalSpy ready(&controller, &APMAirframeComponentController::parameterChangesReady);
     controller.loadParameters(file);
-    QTRY_COMPARE_WITH_TIMEOUT(_log->count(message), messagesBefore + 1, 20000);
+    // One failure gives one message: the one the operator is shown, not a second log line of it.
+    QTRY_VERIFY_WITH_TIMEOUT(_log->count(message) > messagesBefore, 20000);
     // The wait state always ends, and nothing is offered or written.
     QTRY_VERIFY_WITH_TIMEOUT(!controller.downloading(), 20000);
+    QCOMPARE(_log->count(message), messagesBefore + 1);
+    QCOMPARE(_log->count(QStringLiteral("App message: ") + message), messagesBefore + 1);
     QCOMPARE(ready.count(), 0);
     QVERIFY(controller.pendingChanges().isEmpty());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);

@@ -94,7 +94,9 @@ void APMAirframeComponentController::_setDownloading(bool downloading)
 
 void APMAirframeComponentController::_fail(const QString &message)
 {
-    qCWarning(APMAirframeComponentControllerLog) << message;
+    // One failure, one message: showAppMessage() already writes what the operator is told to the
+    // log, so it is not logged here a second time (the technical detail, where there is any, is
+    // logged where the failure is found).
     MOX::showAppMessage(message);
     _setDownloading(false);
 }
