@@ -10,6 +10,7 @@
 #include "APMPendingComponent.h"
 #include "APMPowerComponent.h"
 #include "APMRemoteSupportComponent.h"
+#include "APMLoggingComponent.h"
 #include "APMRadioComponent.h"
 #include "APMSensorsComponent.h"
 #include "APMServoComponent.h"
@@ -78,7 +79,7 @@ VehicleComponent *APMAutoPilotPlugin::_create(Role role)
     case Role::Lights: return pending(UnknownVehicleComponent, "APMLightsComponent", false);
     case Role::SubFrame: return pending(UnknownVehicleComponent, "APMSubFrameComponent", false);
     case Role::WiFiBridge: return new ESP8266Component(_vehicle, this, this);
-    case Role::Logging: return pending(UnknownVehicleComponent, "APMLoggingComponent", false);
+    case Role::Logging: return new APMLoggingComponent(_vehicle, this, translated("APMLoggingComponent"), this);
     case Role::RemoteSupport: return new APMRemoteSupportComponent(_vehicle, this, translated("APMRemoteSupportComponent"), this);
     case Role::Joystick: return new JoystickComponent(_vehicle, this, this);
     case Role::Scripting: return new ScriptingComponent(_vehicle, this, translated("ScriptingComponent"), this);
