@@ -149,9 +149,9 @@ void APMAirframeComponentController::_githubJsonDownloadComplete(bool success, c
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(jsonFile.readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        qCWarning(APMAirframeComponentControllerLog) << "Unable to open json document" << localFile << parseError.errorString();
-        _fail(tr("Param file github json download failed: %1").arg(parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                                                                  : tr("not a JSON object")));
+        const QString reason = parseError.error != QJsonParseError::NoError ? parseError.errorString() : tr("not a JSON object");
+        qCWarning(APMAirframeComponentControllerLog) << "Unable to open json document" << localFile << reason;
+        _fail(tr("Param file github json download failed: %1").arg(reason));
         return;
     }
     const QUrl downloadUrl(document.object().value(QLatin1String("download_url")).toString());
