@@ -220,6 +220,16 @@ def write_control(w, depth, control, repeated):
         head("FactBitMaskCheckBoxSlider")
         w.line(depth + 1, f"text: {w.tr(label)}")
         w.line(depth + 1, f"bitMask: {control.get('bitMask', 0)}")
+    elif kind == "bitmask" and label:
+        # The caption names the group of check boxes; two bitmasks in one section stay apart.
+        head("ColumnLayout")
+        w.line(depth + 1, f"MOXLabel {{ text: {w.tr(label)} }}")
+        w.line(depth + 1, "FactBitmask {")
+        w.line(depth + 2, "Layout.fillWidth: true")
+        w.line(depth + 2, f"fact: {row_id}.fact")
+        if control.get("firstEntryIsAll"):
+            w.line(depth + 2, "firstEntryIsAll: true")
+        w.line(depth + 1, "}")
     elif kind == "bitmask":
         head("FactBitmask")
         if control.get("firstEntryIsAll"):

@@ -270,22 +270,41 @@ void tst_VehicleSetupPages::monitorPages()
     // Radio: one bar per channel in use, its indicator where the channel's value is.
     // The monitor follows the values clamped to 1000..2000.
     tested.scripted->flightState().rcChannels = {1500, 1500, 1100, 1500, 2200, 800};
-    QVERIFY(_openPage(QStringLiteral("vehicleConfig_radioButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("rcChannelMonitor_6")) && !_item(QStringLiteral("rcChannelMonitor_7")), 10000);
-    const auto indicatorFraction = [this](const QString &row, const QString &indicatorName) {
-        QQuickItem *rowItem = _item(row);
-        QQuickItem *indicator = rowItem ? rowItem->findChild<QQuickItem *>(indicatorName) : nullptr;
-        if (!indicator || !indicator->parentItem() || indicator->parentItem()->width() <= 0) {
-            return -1.0;
-        }
-        return (indicator->x() + indicator->width() / 2) / indicator->parentItem()->width();
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(indicatorFraction(QStringLiteral("rcChannelMonitor_3"), QStringLiteral("rcChannelMonitor_indicator")) - 300.0 / 1400.0) < 0.01,
-                             10000);
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(indicatorFraction(QStringLiteral("rcChannelMonitor_5"), QStringLiteral("rcChannelMonitor_indicator")) - 1200.0 / 1400.0) < 0.01,
-                             10000);
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(indicatorFraction(QStringLiteral("rcChannelMonitor_6"), QStringLiteral("rcChannelMonitor_indicator")) - 200.0 / 1400.0) < 0.01,
-                             10000);
+    QMetaObject::invokeMethod(_window, "showVehicleConfig");
+    if (&tested == &_copter) {
+        // ArduPilot's own radio page (calibration and its channel monitor) takes the plain
+        // monitor's place: "Radio" is listed once.
+        QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleConfig_component_Radio")), 10000);
+        QVERIFY(!_item(QStringLiteral("vehicleConfig_radioButton")));
+        QVERIFY(_click(QStringLiteral("vehicleConfig_component_Radio")));
+        QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("channelMonitor_row5")) && !_item(QStringLiteral("channelMonitor_row6")), 10000);
+        const auto rowValue = [this](int row) {
+            QQuickItem *item = _item(QStringLiteral("channelMonitor_row%1").arg(row));
+            return item ? item->property("value").toInt() : -1;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(rowValue(2), 1100, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rowValue(4), 2000, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(rowValue(5), 1000, 10000);
+    } else {
+        // Without a radio page of the setup plug-in (PX4's is not built, a submarine has none)
+        // the plain monitor is offered.
+        QVERIFY(_click(QStringLiteral("vehicleConfig_radioButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("rcChannelMonitor_6")) && !_item(QStringLiteral("rcChannelMonitor_7")), 10000);
+        const auto indicatorFraction = [this](const QString &row, const QString &indicatorName) {
+            QQuickItem *rowItem = _item(row);
+            QQuickItem *indicator = rowItem ? rowItem->findChild<QQuickItem *>(indicatorName) : nullptr;
+            if (!indicator || !indicator->parentItem() || indicator->parentItem()->width() <= 0) {
+                return -1.0;
+            }
+            return (indicator->x() + indicator->width() / 2) / indicator->parentItem()->width();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(
+            qAbs(indicatorFraction(QStringLiteral("rcChannelMonitor_3"), QStringLiteral("rcChannelMonitor_indicator")) - 300.0 / 1400.0) < 0.01, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            qAbs(indicatorFraction(QStringLiteral("rcChannelMonitor_5"), QStringLiteral("rcChannelMonitor_indicator")) - 1200.0 / 1400.0) < 0.01, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            qAbs(indicatorFraction(QStringLiteral("rcChannelMonitor_6"), QStringLiteral("rcChannelMonitor_indicator")) - 200.0 / 1400.0) < 0.01, 10000);
+    }
     _screenshot(QStringLiteral("radio_") + vehicle);
     tested.scripted->flightState().rcChannels = {1500, 1500, 1100, 1500, 1800, 1000, 1500, 1500};
 
@@ -390,7 +409,7 @@ void tst_VehicleSetupPages::rateTuning()
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(tested.params->value(pitchGain).toDouble() - saved) < 1e-4, 10000);
 
     // Leaving the page puts the rates back.
-    QVERIFY(_click(QStringLiteral("vehicleConfig_radioButton")));
+    QVERIFY(_click(QStringLiteral("vehicleConfig_outputsButton")));
     QTRY_COMPARE_WITH_TIMEOUT(_intervalRequests(tested).mid(requestsBefore + 2),
                               (QList<QPair<int, int>>{{MAVLINK_MSG_ID_ATTITUDE_QUATERNION, 0}, {MAVLINK_MSG_ID_ATTITUDE_TARGET, 0}}), 15000);
 }

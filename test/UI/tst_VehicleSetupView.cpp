@@ -42,6 +42,7 @@ private slots:
     void batterySectionsFollowTheirMonitor();
     void prerequisiteNamesFrame();
     void flightSafetyPageWritesParameters();
+    void loggingPageWritesParameters();
     void generatedPagesLoadWithoutWarnings_data();
     void generatedPagesLoadWithoutWarnings();
     void submarinePageFollowsFirmwareAndLeakSetting();
@@ -210,6 +211,9 @@ void tst_VehicleSetupView::initTestCase()
         {"FENCE_ENABLE", MAV_PARAM_TYPE_INT8, 0}, {"FENCE_TYPE", MAV_PARAM_TYPE_INT8, 3}, {"FENCE_ALT_MAX", MAV_PARAM_TYPE_REAL32, 100.0f},
         {"FENCE_RADIUS", MAV_PARAM_TYPE_REAL32, 300.0f}, {"FENCE_MARGIN", MAV_PARAM_TYPE_REAL32, 2.0f}, {"FENCE_ACTION", MAV_PARAM_TYPE_INT8, 1},
         {"ARMING_CHECK", MAV_PARAM_TYPE_INT32, 1}, {"RTL_LOIT_TIME", MAV_PARAM_TYPE_INT32, 5000},
+        // Logging: no MAVLink rate limit on this firmware, and an EKF verbosity the page does not know.
+        {"LOG_BACKEND_TYPE", MAV_PARAM_TYPE_INT8, 1}, {"LOG_BITMASK", MAV_PARAM_TYPE_INT32, 176126}, {"LOG_MAX_FILES", MAV_PARAM_TYPE_INT16, 500},
+        {"LOG_FILE_RATEMAX", MAV_PARAM_TYPE_REAL32, 0.0f}, {"LOG_DISARMED", MAV_PARAM_TYPE_INT8, 0}, {"EK3_LOG_LEVEL", MAV_PARAM_TYPE_INT8, 5},
     };
     for (const P &param : params) {
         _params->addParameter(QString::fromLatin1(param.name), param.type, param.value);
@@ -388,6 +392,47 @@ void tst_VehicleSetupView::flightSafetyPageWritesParameters()
     QTRY_VERIFY_WITH_TIMEOUT(_vehicleGot(QStringLiteral("FENCE_TYPE"), MAV_PARAM_TYPE_INT8, 1), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!_itemWithText(QStringLiteral("Circle radius"), "label"), 10000);
     _screenshot(QStringLiteral("flight_safety"));
+}
+
+void tst_VehicleSetupView::loggingPageWritesParameters()
+{
+    _openComponent(QStringLiteral("Logging"));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleConfig_section_Storage")), 10000);
+    QVERIFY(_item(QStringLiteral("vehicleConfig_section_Rate Limits")));
+    QVERIFY(_item(QStringLiteral("vehicleConfig_section_Options")));
+    QTRY_VERIFY_WITH_TIMEOUT(_itemWithText(QStringLiteral("Maximum retained log files"), "label"), 10000);
+    QVERIFY(_itemWithText(QStringLiteral("Maximum file logging rate (Hz)"), "label"));
+    // Rows of parameters the firmware lacks are hidden.
+    QVERIFY(!_itemWithText(QStringLiteral("Maximum MAVLink stream rate (Hz)"), "label"));
+    QVERIFY(!_itemWithText(QStringLiteral("Log extra data for EKF replay"), "label"));
+    // Each group of check boxes under its own caption.
+    QVERIFY(_itemWithText(QStringLiteral("Logging backends"), "text"));
+    QVERIFY(_itemWithText(QStringLiteral("Logged data groups"), "text"));
+    // A parameter whose metadata lists no values is edited as a number, not offered an empty list.
+    QQuickItem *disarmed = _itemWithText(QStringLiteral("Log while disarmed"), "label");
+    QVERIFY(disarmed);
+    QVERIFY(!disarmed->property("comboBox").value<QQuickItem *>()->isVisible());
+    QQuickItem *disarmedValue = disarmed->findChild<QQuickItem *>(QStringLiteral("labelledFactComboBox_valueField"));
+    QVERIFY(disarmedValue && disarmedValue->isVisible());
+    QCOMPARE(disarmedValue->property("text").toString(), QStringLiteral("0"));
+
+    // A verbosity outside the fixed list shows the first entry and is left as it is until chosen.
+    QQuickItem *verbosity = _itemWithText(QStringLiteral("EKF3 logging verbosity"), "label");
+    QVERIFY(verbosity);
+    auto *combo = verbosity->property("comboBox").value<QQuickItem *>();
+    QVERIFY(combo);
+    QCOMPARE(combo->property("currentText").toString(), QStringLiteral("Full logging"));
+    QCOMPARE(_fact(QStringLiteral("EK3_LOG_LEVEL"))->rawValue().toInt(), 5);
+    _screenshot(QStringLiteral("logging"));
+
+    // The chosen entry's value is written as the raw value.
+    QVERIFY(_clickItem(combo));
+    auto *popup = combo->property("popup").value<QObject *>();
+    QVERIFY(popup);
+    QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 10000);
+    QVERIFY(_clickText(QStringLiteral("XKF4 and GSF")));
+    QTRY_VERIFY_WITH_TIMEOUT(_vehicleGot(QStringLiteral("EK3_LOG_LEVEL"), MAV_PARAM_TYPE_INT8, 2), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(combo->property("currentText").toString(), QStringLiteral("XKF4 and GSF"), 10000);
 }
 
 // Every generated page is built with the vehicle's parameters and must evaluate all of its

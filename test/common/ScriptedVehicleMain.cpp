@@ -12,9 +12,11 @@
 //   --signing             answers SETUP_SIGNING; --signing-key HEX starts signed with that key
 //   --events              announces its events metadata and sends an event every 10 s
 //   --flow-images         sends an optical-flow picture (image transmission protocol) every 2 s
+// An ArduPilot vehicle also plays the sensor calibrations (ScriptedVehicleCalibration).
 
 #include "ScriptedVehicle.h"
 #include "ScriptedVehicleAutopilot.h"
+#include "ScriptedVehicleCalibration.h"
 #include "ScriptedVehicleCamera.h"
 #include "ScriptedVehicleGimbal.h"
 #include "ScriptedVehicleCommands.h"
@@ -130,6 +132,9 @@ int main(int argc, char *argv[])
     }
     if (options.mavType == MAV_TYPE_SUBMARINE) {
         parameters->addParameter(QStringLiteral("FRAME_CONFIG"), MAV_PARAM_TYPE_INT8, 1);
+    }
+    if (vehicle.isArduPilot()) {
+        (void) ScriptedVehicleCalibration::install(vehicle, *parameters);
     }
     parameters->addDefaultParameters(qMax(4, parser.value(paramsOption).toInt()) + int(parameters->count()));
     ScriptedVehicleMission::install(vehicle)->addWaypoints(qMax(0, parser.value(missionOption).toInt()));

@@ -292,6 +292,17 @@ Rectangle {
         { name: "joystick", title: qsTr("Joystick"), source: "qrc:/qml/Aerivon/VehicleSetup/JoystickComponent.qml" }
     ]
 
+    // The setup plug-in's own radio page (calibration with its channel monitor) takes the place
+    // of the plain channel monitor page, so that the sidebar lists "Radio" once.
+    readonly property bool _radioComponentListed: _components.some(component => component
+                                                                   && component.KnownVehicleComponent === AutoPilotPlugin.KnownRadioVehicleComponent
+                                                                   && component.setupSource.toString() !== "")
+    on_RadioComponentListedChanged: {
+        if (_radioComponentListed && currentPanel === "radio") {
+            _refreshForVehicle()
+        }
+    }
+
     function _pageShown(name) {
         // Joysticks are chosen and set up with or without a vehicle; with one, its setup
         // plug-in lists the joystick among its components.
@@ -302,6 +313,7 @@ Rectangle {
             return false
         }
         switch (name) {
+        case "radio": return !_radioComponentListed
         case "tuning": return _vehicle.multiRotor || _vehicle.vtol
         case "flow": return _vehicle.flowImageIndex > 0
         default: return true

@@ -1,8 +1,7 @@
 #pragma once
 
 // The ArduPilot "Frame" component: set up once FRAME_CLASS is non-zero on vehicles that have it
-// (helicopters excepted). The frame selection page arrives with the airframe work; until then
-// the frame class is set through the parameter editor.
+// (helicopters excepted, which have no frame page).
 
 #include "VehicleComponent.h"
 
@@ -21,8 +20,8 @@ public:
     QString iconResource() const override { return QStringLiteral("/qmlimages/Gears.svg"); }
     bool requiresSetup() const override { return _requiresFrameSetup; }
     bool setupComplete() const override;
-    QUrl setupSource() const override { return QUrl(); }
-    QUrl summaryQmlSource() const override { return QUrl(); }
+    QUrl setupSource() const override;
+    QUrl summaryQmlSource() const override;
     QStringList setupCompleteTriggerParameters() const override;
     QList<VehicleSummaryItem> summaryItems() const override;
 

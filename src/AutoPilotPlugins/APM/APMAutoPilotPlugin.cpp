@@ -2,13 +2,23 @@
 
 #include "APMAirframeComponent.h"
 #include "APMAirspeedComponent.h"
+#include "APMESCComponent.h"
 #include "APMFailsafesComponent.h"
 #include "APMFlightModesComponent.h"
+#include "APMMotorComponent.h"
 #include "APMFlightSafetyComponent.h"
 #include "APMPendingComponent.h"
+#include "APMPowerComponent.h"
+#include "APMRemoteSupportComponent.h"
+#include "APMLoggingComponent.h"
 #include "APMRadioComponent.h"
+#include "APMSensorsComponent.h"
+#include "APMServoComponent.h"
+#include "APMTuningComponent.h"
+#include "ESP8266Component.h"
 #include "Fact.h"
 #include "JoystickComponent.h"
+#include "ScriptingComponent.h"
 #include "LinkConfiguration.h"
 #include "LinkInterface.h"
 #include "MOXApplication.h"
@@ -54,25 +64,25 @@ VehicleComponent *APMAutoPilotPlugin::_create(Role role)
     }
     case Role::Radio: return new APMRadioComponent(_vehicle, this, this);
     case Role::FlightModes: return new APMFlightModesComponent(_vehicle, this, translated("APMFlightModesComponent"), this);
-    case Role::Sensors: return pending(KnownSensorsVehicleComponent, "APMSensorsComponent", true);
+    case Role::Sensors: return new APMSensorsComponent(_vehicle, this, translated("APMSensorsComponent"), this);
     case Role::Airspeed: return new APMAirspeedComponent(_vehicle, this, translated("APMAirspeedComponent"), this);
-    case Role::Power: return pending(KnownPowerVehicleComponent, "APMPowerComponent", false);
-    case Role::ESC: return pending(KnownESCVehicleComponent, "APMESCComponent", false);
-    case Role::Motors: return pending(UnknownVehicleComponent, "APMMotorComponent", false);
-    case Role::Servo: return pending(UnknownVehicleComponent, "APMServoComponent", false);
+    case Role::Power: return new APMPowerComponent(_vehicle, this, translated("APMPowerComponent"), this);
+    case Role::ESC: return new APMESCComponent(_vehicle, this, translated("APMESCComponent"), this);
+    case Role::Motors: return new APMMotorComponent(_vehicle, this, translated("APMMotorComponent"), this);
+    case Role::Servo: return new APMServoComponent(_vehicle, this, translated("APMServoComponent"), this);
     case Role::FlightSafety: return new APMFlightSafetyComponent(_vehicle, this, translated("APMFlightSafetyComponent"), this);
     case Role::Failsafes: return new APMFailsafesComponent(_vehicle, this, translated("APMFailsafesComponent"), this);
     case Role::Heli: return pending(UnknownVehicleComponent, "APMHeliComponent", false);
-    case Role::Tuning: return pending(UnknownVehicleComponent, "APMTuningComponent", false);
-    case Role::AdvancedTuning: return pending(UnknownVehicleComponent, "APMAdvancedTuningCopterComponent", false);
+    case Role::Tuning: return new APMTuningComponent(_vehicle, this, translated("APMTuningComponent"), false, this);
+    case Role::AdvancedTuning: return new APMTuningComponent(_vehicle, this, translated("APMAdvancedTuningCopterComponent"), true, this);
     case Role::Gimbal: return pending(UnknownVehicleComponent, "APMGimbalComponent", false);
     case Role::Lights: return pending(UnknownVehicleComponent, "APMLightsComponent", false);
     case Role::SubFrame: return pending(UnknownVehicleComponent, "APMSubFrameComponent", false);
-    case Role::WiFiBridge: return pending(UnknownVehicleComponent, "ESP8266Component", false);
-    case Role::Logging: return pending(UnknownVehicleComponent, "APMLoggingComponent", false);
-    case Role::RemoteSupport: return pending(UnknownVehicleComponent, "APMRemoteSupportComponent", false);
+    case Role::WiFiBridge: return new ESP8266Component(_vehicle, this, this);
+    case Role::Logging: return new APMLoggingComponent(_vehicle, this, translated("APMLoggingComponent"), this);
+    case Role::RemoteSupport: return new APMRemoteSupportComponent(_vehicle, this, translated("APMRemoteSupportComponent"), this);
     case Role::Joystick: return new JoystickComponent(_vehicle, this, this);
-    case Role::Scripting: return pending(UnknownVehicleComponent, "ScriptingComponent", false);
+    case Role::Scripting: return new ScriptingComponent(_vehicle, this, translated("ScriptingComponent"), this);
     }
     return nullptr;
 }

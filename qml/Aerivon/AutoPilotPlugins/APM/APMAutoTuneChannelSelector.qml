@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Layouts
+import MOX
+import Aerivon.Controls
+
+// The RC channel whose switch starts AutoTune: at most one of RC7 to RC12 carries the option.
+RowLayout {
+    id: selector
+
+    required property var controller
+
+    readonly property var _options: [7, 8, 9, 10, 11, 12].map(channel => controller.getParameterFact(-1, "RC" + channel + "_OPTION"))
+
+    function _refresh() { combo.currentIndex = APMAutoTuneChannels.currentIndex(controller) }
+
+    Component.onCompleted: _refresh()
+
+    Repeater {
+        model: selector._options
+        delegate: Item {
+            required property var modelData
+            Connections {
+                target: modelData
+                function onRawValueChanged() { selector._refresh() }
+            }
+        }
+    }
+
+    MOXLabel { Layout.fillWidth: true; text: qsTr("Channel for AutoTune switch:") }
+    MOXComboBox {
+        id: combo
+        objectName: "apmAutoTune_channel"
+        model: [qsTr("None"), qsTr("Channel 7"), qsTr("Channel 8"), qsTr("Channel 9"), qsTr("Channel 10"), qsTr("Channel 11"), qsTr("Channel 12")]
+        onActivated: (index) => APMAutoTuneChannels.choose(selector.controller, index)
+    }
+}
