@@ -263,7 +263,11 @@ void tst_JoystickSetupPage::calibrateAndEnable()
     QVERIFY(_item(QStringLiteral("joystickPage_enable"))->isEnabled());
     QCOMPARE(_text(QStringLiteral("joystickPage_status")), QStringLiteral("Calibrated"));
     QCOMPARE(_text(QStringLiteral("joystickPage_calibrationState")), QStringLiteral("Calibrated"));
-    // The sticks now fly the vehicle: full throttle arrives as MANUAL_CONTROL z = 1000.
+    _screenshot(QStringLiteral("calibrated"));
+
+    // Away from the page (which reads the device for its own display meanwhile) the sticks fly
+    // the vehicle: full throttle arrives as MANUAL_CONTROL z = 1000.
+    QMetaObject::invokeMethod(_window, "showFlyView");
     _device->setAxis(3, 32767);
     const auto fullThrottleSeen = [&] {
         for (const mavlink_message_t &message : _linked.scripted->received()) {
@@ -275,7 +279,8 @@ void tst_JoystickSetupPage::calibrateAndEnable()
     };
     QTRY_VERIFY_WITH_TIMEOUT(fullThrottleSeen(), 15000);
     _device->setAxis(3, 0);
-    _screenshot(QStringLiteral("calibrated"));
+    QVERIFY(_openJoystickPage());
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("joystickPage_enable")), 10000);
 
     // Unticking Enable with the pointer stops it again.
     QVERIFY(_click(QStringLiteral("joystickPage_enable")));
