@@ -576,6 +576,20 @@ void Joystick::run()
         qCWarning(JoystickLog) << "Failed to open joystick:" << _name;
     } else {
         _axisElapsedTimer.start();
+        // The next axis frame is due one period after the last one was due, not after it went
+        // out, so the loop's sleeps do not stretch every period and the rate holds; after a
+        // stall (more than a period late) the schedule starts again from now, without a burst.
+        qint64 axisDueNs = 0;
+        const auto axisFrameDue = [this, &axisDueNs]() {
+            const double axisHz = pollingSettings().axisFrequencyHz;
+            const qint64 periodNs = (std::isfinite(axisHz) && axisHz > 0) ? qint64(1e9 / axisHz) : 40000000;
+            const qint64 nowNs = _axisElapsedTimer.nsecsElapsed();
+            if (nowNs < axisDueNs) {
+                return false;
+            }
+            axisDueNs = (nowNs - axisDueNs >= periodNs) ? nowNs + periodNs : axisDueNs + periodNs;
+            return true;
+        };
         {
             QMutexLocker locker(&_stateLock);
             for (AssignedButtonAction *const assigned : std::as_const(_assignedButtonActions)) {
@@ -593,7 +607,7 @@ void Joystick::run()
                 break;
             }
             _handleButtons();
-            if (_axisCount > 0) {
+            if (_axisCount > 0 && axisFrameDue()) {
                 _handleAxis();
             }
             const PollingSettings polling = pollingSettings();
@@ -1118,13 +1132,6 @@ std::optional<Joystick::ManualControlFrame> Joystick::buildManualControlFrame(bo
 
 void Joystick::_handleAxis()
 {
-    const double axisHz = pollingSettings().axisFrequencyHz;
-    const qint64 period = (std::isfinite(axisHz) && axisHz > 0) ? qint64(std::trunc(1000.0 / axisHz)) : 40;
-    if (_axisElapsedTimer.isValid() && _axisElapsedTimer.elapsed() < period) {
-        return;
-    }
-    _axisElapsedTimer.start();
-
     const int flags = _pollingFlags.load();
     if (flags == 0) {
         qCWarning(JoystickLog) << "Internal Error: Joystick not polling!";
