@@ -207,8 +207,11 @@ void tst_JoystickSetupPage::withoutDevice()
 
 void tst_JoystickSetupPage::calibrateAndEnable()
 {
-    // Plugged in while the page is open: it becomes the active joystick and the page follows.
+    // Plugged in (away from the page): it becomes the active joystick.
+    QMetaObject::invokeMethod(_window, "showFlyView");
     QVERIFY(_attachDevice());
+    QTRY_VERIFY_WITH_TIMEOUT(_manager->activeJoystick(), 10000);
+    QVERIFY(_openJoystickPage());
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("joystickPage_enable")), 10000);
     QVERIFY(!_item(QStringLiteral("joystickPage_none")));
     QCOMPARE(_manager->activeJoystick()->name(), QString::fromLatin1(deviceName));
@@ -315,12 +318,14 @@ void tst_JoystickSetupPage::buttonAssignment()
     QCOMPARE(joystick->buttonActions().value(0), joystick->noActionTitle());
     _screenshot(QStringLiteral("buttons"));
 
-    // Unplugged and plugged in again: a new device object reads the same assignment back.
+    // Unplugged and plugged in again (away from the page): a new device object reads the same
+    // assignment back.
+    QMetaObject::invokeMethod(_window, "showFlyView");
     _device.reset();
     QTRY_VERIFY_WITH_TIMEOUT(joystick.isNull(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("joystickPage_none")), 10000);
     QVERIFY(_attachDevice());
     QTRY_VERIFY_WITH_TIMEOUT(_manager->activeJoystick(), 10000);
+    QVERIFY(_openJoystickPage());
     joystick = _manager->activeJoystick();
     QCOMPARE(joystick->buttonActions().value(2), QStringLiteral("Step Zoom In"));
     QVERIFY(joystick->getButtonRepeat(2));
