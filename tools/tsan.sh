@@ -3,7 +3,7 @@
 # the chosen test cases through CTest (each with its private home), with tools/tsan.supp naming
 # the races reported inside the uninstrumented system libraries (GLib, GStreamer, Qt).
 # Exit code non-zero when a case fails or TSan reports anything in the project's own code.
-#   tools/tsan.sh                                   # the video sink and receiver cases
+#   tools/tsan.sh                                   # the video sink/receiver and joystick cases
 #   tools/tsan.sh 'tst_VideoSink$' tests_VideoManager   # case regex, build targets
 #   MOX_JOBS=2 tools/tsan.sh                        # build parallelism (default 2)
 # Reports land in build-tsan/tsan-reports/<case>.<pid>.
@@ -11,11 +11,11 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MOX_TSAN_BUILD_DIR:-$here/build-tsan}"
 jobs="${MOX_JOBS:-2}"
-cases="${1:-^(tst_VideoSink|tst_VideoReceiver)\$}"
+cases="${1:-^(tst_VideoSink|tst_VideoReceiver|tst_JoystickProcessing|tst_JoystickCalibration|tst_JoystickManager)\$}"
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-    targets=(tests_VideoManager)
+    targets=(tests_VideoManager tests_Joystick)
 fi
 
 export CCACHE_BASEDIR="$here"
@@ -34,7 +34,7 @@ rm -rf "$reports"
 mkdir -p "$reports"
 export TSAN_OPTIONS="suppressions=$here/tools/tsan.supp second_deadlock_stack=1 log_path=$reports/report ${TSAN_OPTIONS:-}"
 status=0
-ctest --test-dir "$build" -R "$cases" --output-on-failure || status=1
+ctest --test-dir "$build" -R "$cases" --output-on-failure --timeout 900 || status=1
 if compgen -G "$reports/report.*" >/dev/null; then
     echo "tsan: reports in $reports:" >&2
     grep -h "SUMMARY" "$reports"/report.* | sort | uniq -c >&2 || true

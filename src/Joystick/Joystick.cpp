@@ -105,9 +105,53 @@ Joystick::Joystick(const QString &name, int axisCount, int buttonCount, int hatC
         _settings.moveToThread(app->thread());
     }
 
+    SettingsFact *const polled[] = {
+        _settings.calibrated(), _settings.useDeadband(), _settings.throttleModeCenterZero(), _settings.negativeThrust(),
+        _settings.circleCorrection(), _settings.throttleSmoothing(), _settings.enableManualControlPitchExtension(),
+        _settings.enableManualControlRollExtension(), _settings.enableAdditionalAxis1(), _settings.enableAdditionalAxis2(),
+        _settings.enableAdditionalAxis3(), _settings.enableAdditionalAxis4(), _settings.enableAdditionalAxis5(),
+        _settings.enableAdditionalAxis6(), _settings.additionalAxesFunction(), _settings.exponentialPct(),
+        _settings.axisFrequencyHz(), _settings.buttonFrequencyHz(),
+    };
+    for (SettingsFact *const fact : polled) {
+        (void) connect(fact, &Fact::rawValueChanged, this, &Joystick::_refreshPollingSettings);
+    }
+    _refreshPollingSettings();
+
     MultiVehicleManager *const vehicles = MultiVehicleManager::instance();
     _buildAvailableButtonsActionList(vehicles ? vehicles->activeVehicle() : nullptr);
     _loadFromSettingsIntoCalibrationData();
+}
+
+void Joystick::_refreshPollingSettings()
+{
+    PollingSettings copy;
+    copy.calibrated = _settings.calibrated()->rawValue().toBool();
+    copy.useDeadband = _settings.useDeadband()->rawValue().toBool();
+    copy.centerZero = _settings.throttleModeCenterZero()->rawValue().toBool();
+    copy.negativeThrust = _settings.negativeThrust()->rawValue().toBool();
+    copy.circleCorrection = _settings.circleCorrection()->rawValue().toBool();
+    copy.throttleSmoothing = _settings.throttleSmoothing()->rawValue().toBool();
+    copy.pitchExtension = _settings.enableManualControlPitchExtension()->rawValue().toBool();
+    copy.rollExtension = _settings.enableManualControlRollExtension()->rawValue().toBool();
+    SettingsFact *const additional[6] = {_settings.enableAdditionalAxis1(), _settings.enableAdditionalAxis2(),
+                                         _settings.enableAdditionalAxis3(), _settings.enableAdditionalAxis4(),
+                                         _settings.enableAdditionalAxis5(), _settings.enableAdditionalAxis6()};
+    for (int k = 0; k < 6; ++k) {
+        copy.additionalAxis[k] = additional[k]->rawValue().toBool();
+    }
+    copy.additionalAxesFunction = _settings.additionalAxesFunction()->rawValue().toInt();
+    copy.exponentialPct = _settings.exponentialPct()->rawValue().toFloat();
+    copy.axisFrequencyHz = _settings.axisFrequencyHz()->rawValue().toDouble();
+    copy.buttonFrequencyHz = _settings.buttonFrequencyHz()->rawValue().toDouble();
+    QMutexLocker locker(&_stateLock);
+    _pollingSettings = copy;
+}
+
+Joystick::PollingSettings Joystick::pollingSettings() const
+{
+    QMutexLocker locker(&_stateLock);
+    return _pollingSettings;
 }
 
 Joystick::~Joystick()
@@ -533,6 +577,20 @@ void Joystick::run()
         qCWarning(JoystickLog) << "Failed to open joystick:" << _name;
     } else {
         _axisElapsedTimer.start();
+        // The next axis frame is due one period after the last one was due, not after it went
+        // out, so the loop's sleeps do not stretch every period and the rate holds; after a
+        // stall (more than a period late) the schedule starts again from now, without a burst.
+        qint64 axisDueNs = 0;
+        const auto axisFrameDue = [this, &axisDueNs]() {
+            const double axisHz = pollingSettings().axisFrequencyHz;
+            const qint64 periodNs = (std::isfinite(axisHz) && axisHz > 0) ? qint64(1e9 / axisHz) : 40000000;
+            const qint64 nowNs = _axisElapsedTimer.nsecsElapsed();
+            if (nowNs < axisDueNs) {
+                return false;
+            }
+            axisDueNs = (nowNs - axisDueNs >= periodNs) ? nowNs + periodNs : axisDueNs + periodNs;
+            return true;
+        };
         {
             QMutexLocker locker(&_stateLock);
             for (AssignedButtonAction *const assigned : std::as_const(_assignedButtonActions)) {
@@ -550,11 +608,11 @@ void Joystick::run()
                 break;
             }
             _handleButtons();
-            if (_axisCount > 0) {
+            if (_axisCount > 0 && axisFrameDue()) {
                 _handleAxis();
             }
-            const int sleepMs = pollSleepMs(_settings.axisFrequencyHz()->rawValue().toDouble(),
-                                            _settings.buttonFrequencyHz()->rawValue().toDouble());
+            const PollingSettings polling = pollingSettings();
+            const int sleepMs = pollSleepMs(polling.axisFrequencyHz, polling.buttonFrequencyHz);
             QThread::msleep(static_cast<unsigned long>(std::max(1, sleepMs)));
         }
         if (!failed) {
@@ -844,11 +902,12 @@ void Joystick::_handleButtons()
         qCWarning(JoystickLog) << "Internal Error: Joystick not enabled for vehicle!";
         return;
     }
-    if (!_settings.calibrated()->rawValue().toBool()) {
+    const PollingSettings polling = pollingSettings();
+    if (!polling.calibrated) {
         return;
     }
 
-    const double buttonHz = _settings.buttonFrequencyHz()->rawValue().toDouble();
+    const double buttonHz = polling.buttonFrequencyHz;
     const qint64 repeatDelay = (std::isfinite(buttonHz) && buttonHz > 0) ? qint64(std::trunc(1000.0 / buttonHz)) : 200;
     QSet<QString> executed;
     QList<QPair<QString, ButtonEvent_t>> queued;
@@ -980,24 +1039,19 @@ float Joystick::exponential(float value, float exponentialPct)
 
 std::optional<Joystick::ManualControlFrame> Joystick::buildManualControlFrame(bool vehicleSupportsCenterZero, bool vehicleSupportsNegativeThrust)
 {
-    const bool useDeadband = _settings.useDeadband()->rawValue().toBool();
-    const bool centerZero = _settings.throttleModeCenterZero()->rawValue().toBool();
-    const bool negativeThrust = _settings.negativeThrust()->rawValue().toBool();
-    const bool circleCorrection = _settings.circleCorrection()->rawValue().toBool();
-    const bool throttleSmoothing = _settings.throttleSmoothing()->rawValue().toBool();
-    const int additionalFunction = _settings.additionalAxesFunction()->rawValue().toInt();
-    const float exponentialPct = _settings.exponentialPct()->rawValue().toFloat();
-    const bool pitchExtensionOn = _settings.enableManualControlPitchExtension()->rawValue().toBool();
-    const bool rollExtensionOn = _settings.enableManualControlRollExtension()->rawValue().toBool();
-    SettingsFact *const additional[6] = {_settings.enableAdditionalAxis1(), _settings.enableAdditionalAxis2(),
-                                         _settings.enableAdditionalAxis3(), _settings.enableAdditionalAxis4(),
-                                         _settings.enableAdditionalAxis5(), _settings.enableAdditionalAxis6()};
-    bool additionalOn[6];
-    for (int k = 0; k < 6; ++k) {
-        additionalOn[k] = additional[k]->rawValue().toBool();
-    }
-
     QMutexLocker locker(&_stateLock);
+    const PollingSettings &polling = _pollingSettings;
+    const bool useDeadband = polling.useDeadband;
+    const bool centerZero = polling.centerZero;
+    const bool negativeThrust = polling.negativeThrust;
+    const bool circleCorrection = polling.circleCorrection;
+    const bool throttleSmoothing = polling.throttleSmoothing;
+    const int additionalFunction = polling.additionalAxesFunction;
+    const float exponentialPct = polling.exponentialPct;
+    const bool pitchExtensionOn = polling.pitchExtension;
+    const bool rollExtensionOn = polling.rollExtension;
+    const std::array<bool, 6> &additionalOn = polling.additionalAxis;
+
     const auto axisOf = [this](AxisFunction_t function) { return _axisFunctionMap.value(function, kJoystickAxisNotAssigned); };
     const auto valueOf = [this](int axis, bool deadband) {
         return (axis >= 0 && axis < _axisCalibration.size()) ? _adjustRange(_readAxis(axis), _axisCalibration.at(axis), deadband) : 0.0f;
@@ -1087,13 +1141,6 @@ std::optional<Joystick::ManualControlFrame> Joystick::buildManualControlFrame(bo
 
 void Joystick::_handleAxis()
 {
-    const double axisHz = _settings.axisFrequencyHz()->rawValue().toDouble();
-    const qint64 period = (std::isfinite(axisHz) && axisHz > 0) ? qint64(std::trunc(1000.0 / axisHz)) : 40;
-    if (_axisElapsedTimer.isValid() && _axisElapsedTimer.elapsed() < period) {
-        return;
-    }
-    _axisElapsedTimer.start();
-
     const int flags = _pollingFlags.load();
     if (flags == 0) {
         qCWarning(JoystickLog) << "Internal Error: Joystick not polling!";
@@ -1122,7 +1169,7 @@ void Joystick::_handleAxis()
         qCWarning(JoystickLog) << "Internal Error: Joystick not enabled for vehicle!";
         return;
     }
-    if (!_settings.calibrated()->rawValue().toBool()) {
+    if (!pollingSettings().calibrated) {
         return;
     }
     const std::optional<ManualControlFrame> frame = buildManualControlFrame(_vehicleSupportsCenterZero, _vehicleSupportsNegativeThrust);

@@ -162,6 +162,27 @@ public:
         bool overrideActive = false;
     };
 
+    /// The settings the polling thread works with: a copy taken on the owner thread whenever
+    /// one of them changes, so that the polling thread never reads a setting being written.
+    struct PollingSettings
+    {
+        bool calibrated = false;
+        bool useDeadband = false;
+        bool centerZero = false;
+        bool negativeThrust = false;
+        bool circleCorrection = false;
+        bool throttleSmoothing = false;
+        bool pitchExtension = false;
+        bool rollExtension = false;
+        std::array<bool, 6> additionalAxis{};
+        int additionalAxesFunction = 0;
+        float exponentialPct = 0;
+        double axisFrequencyHz = 25;
+        double buttonFrequencyHz = 5;
+    };
+    /// Any thread: the latest copy of the polling settings.
+    PollingSettings pollingSettings() const;
+
     static constexpr int kJoystickAxisNotAssigned = -1;
     static constexpr float throttleAccumulatorStep = 0.04f;
     static const QString noActionTitle_;
@@ -344,6 +365,8 @@ protected:
 
 private:
     void _storeLinkedGroupValue(const QString &key, const QString &value) const;
+    /// Owner thread: copies the settings into _pollingSettings.
+    void _refreshPollingSettings();
     void _startPollingThread();
     void _stopPollingThread();
     void _waitForThread(const char *skipWarning);
@@ -380,6 +403,7 @@ private:
     QList<ButtonEvent_t> _buttonEventStates;
     QList<AssignedButtonAction *> _assignedButtonActions;
     QMap<AxisFunction_t, int> _axisFunctionMap;
+    PollingSettings _pollingSettings;
 
     MavlinkActionManager *_mavlinkActionManager = nullptr;
     QmlObjectListModel *_assignableActions = nullptr;

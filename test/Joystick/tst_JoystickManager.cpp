@@ -17,80 +17,15 @@
 #include "VehicleCameraControl.h"
 #include "SettingsManager.h"
 #include "TestLogCapture.h"
+#include "VirtualJoystickDevice.h"
 #include "VehicleReadiness.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
-#include <SDL2/SDL.h>
-
 #include <cmath>
 
 namespace {
-
-/// One SDL virtual joystick, attached for the life of the object.
-class VirtualDevice
-{
-public:
-    VirtualDevice(const char *name, int axes, int buttons, int hats, quint16 vendor = 0, quint16 product = 0)
-    {
-        QMutexLocker locker(&SDLJoystick::lock());
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_FLIGHT_STICK;
-        desc.naxes = Uint16(axes);
-        desc.nbuttons = Uint16(buttons);
-        desc.nhats = Uint16(hats);
-        desc.vendor_id = vendor;
-        desc.product_id = product;
-        desc.name = name;
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        if (index >= 0) {
-            _instanceId = SDL_JoystickGetDeviceInstanceID(index);
-            _handle = SDL_JoystickOpen(index);
-        }
-    }
-    ~VirtualDevice() { detach(); }
-
-    bool attached() const { return _handle != nullptr; }
-    int instanceId() const { return _instanceId; }
-    QString guid() const
-    {
-        QMutexLocker locker(&SDLJoystick::lock());
-        char text[64] = {};
-        SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(_handle), text, sizeof(text));
-        return QString::fromLatin1(text);
-    }
-    void setAxis(int axis, int value)
-    {
-        QMutexLocker locker(&SDLJoystick::lock());
-        (void) SDL_JoystickSetVirtualAxis(_handle, axis, Sint16(value));
-    }
-    void setButton(int button, bool down)
-    {
-        QMutexLocker locker(&SDLJoystick::lock());
-        (void) SDL_JoystickSetVirtualButton(_handle, button, down ? SDL_PRESSED : SDL_RELEASED);
-    }
-    void detach()
-    {
-        if (!_handle) {
-            return;
-        }
-        QMutexLocker locker(&SDLJoystick::lock());
-        SDL_JoystickClose(_handle);
-        _handle = nullptr;
-        for (int index = 0; index < SDL_NumJoysticks(); ++index) {
-            if (SDL_JoystickGetDeviceInstanceID(index) == _instanceId) {
-                (void) SDL_JoystickDetachVirtual(index);
-                break;
-            }
-        }
-    }
-
-private:
-    SDL_Joystick *_handle = nullptr;
-    int _instanceId = -1;
-};
 
 JoystickManagerSettings *managerSettings()
 {
@@ -156,10 +91,10 @@ void tst_JoystickManager::sdlFailureLeavesManagerInert()
 void tst_JoystickManager::namesAndSuffixes()
 {
     managerSettings()->activeJoystickName()->setRawValue(QString());
-    VirtualDevice a("Twin Stick", 4, 4, 0);
-    VirtualDevice b("Twin Stick", 4, 4, 0);
-    VirtualDevice c("Twin Stick", 4, 4, 0);
-    VirtualDevice unnamed("", 2, 2, 0);
+    VirtualJoystickDevice a("Twin Stick", 4, 4, 0);
+    VirtualJoystickDevice b("Twin Stick", 4, 4, 0);
+    VirtualJoystickDevice c("Twin Stick", 4, 4, 0);
+    VirtualJoystickDevice unnamed("", 2, 2, 0);
     QVERIFY(a.attached() && b.attached() && c.attached() && unnamed.attached());
     QTRY_COMPARE_WITH_TIMEOUT(_manager->joystickCount(), 4, 10000);
     const QStringList names = _manager->availableJoystickNames();
@@ -175,8 +110,8 @@ void tst_JoystickManager::namesAndSuffixes()
 void tst_JoystickManager::storedActiveJoystickAndReplug()
 {
     managerSettings()->activeJoystickName()->setRawValue(QStringLiteral("Chosen Stick"));
-    auto chosen = std::make_unique<VirtualDevice>("Chosen Stick", 4, 2, 0);
-    VirtualDevice other("Other Stick", 4, 2, 0);
+    auto chosen = std::make_unique<VirtualJoystickDevice>("Chosen Stick", 4, 2, 0);
+    VirtualJoystickDevice other("Other Stick", 4, 2, 0);
     QTRY_COMPARE_WITH_TIMEOUT(_manager->joystickCount(), 2, 10000);
     QVERIFY(_manager->activeJoystick());
     QCOMPARE(_manager->activeJoystick()->name(), QStringLiteral("Chosen Stick"));
@@ -190,7 +125,7 @@ void tst_JoystickManager::storedActiveJoystickAndReplug()
     QCOMPARE(managerSettings()->activeJoystickName()->rawValue().toString(), QStringLiteral("Chosen Stick"));
 
     // Plugged in again under the same name: active again.
-    chosen = std::make_unique<VirtualDevice>("Chosen Stick", 4, 2, 0);
+    chosen = std::make_unique<VirtualJoystickDevice>("Chosen Stick", 4, 2, 0);
     QTRY_VERIFY_WITH_TIMEOUT(_manager->activeJoystick() && _manager->activeJoystick()->name() == QStringLiteral("Chosen Stick"), 10000);
 
     // A stored name that is not connected deactivates the current joystick.
@@ -222,7 +157,7 @@ void tst_JoystickManager::enableList()
 void tst_JoystickManager::mappingMakesGamepad()
 {
     managerSettings()->activeJoystickName()->setRawValue(QString());
-    auto device = std::make_unique<VirtualDevice>("Mapped Pad", 7, 12, 1, 0x045E, 0x02FD);
+    auto device = std::make_unique<VirtualJoystickDevice>("Mapped Pad", 7, 12, 1, 0x045E, 0x02FD);
     QTRY_COMPARE_WITH_TIMEOUT(_manager->joystickCount(), 1, 10000);
     Joystick *plain = _manager->joystickByName(QStringLiteral("Mapped Pad"));
     QVERIFY(plain);
@@ -240,7 +175,7 @@ void tst_JoystickManager::mappingMakesGamepad()
     // The next discovery (a replug) sees the gamepad.
     device.reset();
     QTRY_COMPARE_WITH_TIMEOUT(_manager->joystickCount(), 0, 10000);
-    device = std::make_unique<VirtualDevice>("Mapped Pad", 7, 12, 1, 0x045E, 0x02FD);
+    device = std::make_unique<VirtualJoystickDevice>("Mapped Pad", 7, 12, 1, 0x045E, 0x02FD);
     QTRY_COMPARE_WITH_TIMEOUT(_manager->joystickCount(), 1, 10000);
     auto *pad = qobject_cast<JoystickSDL *>(_manager->joystickByName(_manager->availableJoystickNames().first()));
     QVERIFY(pad);
@@ -255,7 +190,7 @@ void tst_JoystickManager::manualControlEndToEnd()
 {
     managerSettings()->activeJoystickName()->setRawValue(QString());
     managerSettings()->joystickEnabledVehiclesIds()->setRawValue(QString());
-    VirtualDevice device("Flight Stick", 6, 4, 0);
+    VirtualJoystickDevice device("Flight Stick", 6, 4, 0);
     QTRY_VERIFY_WITH_TIMEOUT(_manager->activeJoystick() != nullptr, 10000);
     QPointer<Joystick> joystick = _manager->activeJoystick();
 

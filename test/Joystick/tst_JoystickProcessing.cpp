@@ -38,6 +38,7 @@ private slots:
     void pollSleep_data();
     void pollSleep();
     void deviceWithoutAxes();
+    void settingsChangedWhilePolling();
 };
 
 void tst_JoystickProcessing::initTestCase()
@@ -446,6 +447,29 @@ void tst_JoystickProcessing::deviceWithoutAxes()
     QCOMPARE(pressed.first().at(1).toBool(), true);
     joystick.stopConfiguration();
     QVERIFY(!joystick.isRunning());
+}
+
+void tst_JoystickProcessing::settingsChangedWhilePolling()
+{
+    // The operator changes settings on the owner thread while the polling thread runs: the
+    // polling thread works from a copy of them (a ThreadSanitizer run of this case reports any
+    // setting it still reads directly) and picks each change up.
+    ScriptedJoystick joystick(QStringLiteral("Busy Stick"), 4, 2, 0);
+    int cycles = 0;
+    QObject receiver;
+    (void) connect(&joystick, &Joystick::rawChannelValuesChanged, &receiver, [&cycles]() { ++cycles; }, Qt::QueuedConnection);
+    joystick.startConfiguration();
+    for (int round = 0; round < 10; ++round) {
+        const int seen = cycles;
+        joystick.settings()->axisFrequencyHz()->setRawValue(round % 2 ? 50.0 : 100.0);
+        joystick.settings()->circleCorrection()->setRawValue(round % 2 == 0);
+        joystick.settings()->exponentialPct()->setRawValue(round * 5);
+        QTRY_VERIFY_WITH_TIMEOUT(cycles > seen + 1, 10000);
+    }
+    joystick.stopConfiguration();
+    QCOMPARE(joystick.pollingSettings().axisFrequencyHz, 50.0);
+    QCOMPARE(joystick.pollingSettings().exponentialPct, 45.0f);
+    QVERIFY(!joystick.pollingSettings().circleCorrection);
 }
 
 QTEST_GUILESS_MAIN(tst_JoystickProcessing)

@@ -1,0 +1,76 @@
+#pragma once
+
+// A test device for the joystick code: an SDL virtual joystick attached for the life of the
+// object, whose axes and buttons the test sets. SDL calls go under the adapter's lock, as the
+// polling thread's do.
+
+#include "../../src/Joystick/SDLJoystick.h"
+
+#include <QtCore/QMutexLocker>
+#include <QtCore/QString>
+
+#include <SDL2/SDL.h>
+
+/// One SDL virtual joystick, attached for the life of the object.
+class VirtualJoystickDevice
+{
+public:
+    VirtualJoystickDevice(const char *name, int axes, int buttons, int hats, quint16 vendor = 0, quint16 product = 0)
+    {
+        QMutexLocker locker(&SDLJoystick::lock());
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_FLIGHT_STICK;
+        desc.naxes = Uint16(axes);
+        desc.nbuttons = Uint16(buttons);
+        desc.nhats = Uint16(hats);
+        desc.vendor_id = vendor;
+        desc.product_id = product;
+        desc.name = name;
+        const int index = SDL_JoystickAttachVirtualEx(&desc);
+        if (index >= 0) {
+            _instanceId = SDL_JoystickGetDeviceInstanceID(index);
+            _handle = SDL_JoystickOpen(index);
+        }
+    }
+    ~VirtualJoystickDevice() { detach(); }
+
+    bool attached() const { return _handle != nullptr; }
+    int instanceId() const { return _instanceId; }
+    QString guid() const
+    {
+        QMutexLocker locker(&SDLJoystick::lock());
+        char text[64] = {};
+        SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(_handle), text, sizeof(text));
+        return QString::fromLatin1(text);
+    }
+    void setAxis(int axis, int value)
+    {
+        QMutexLocker locker(&SDLJoystick::lock());
+        (void) SDL_JoystickSetVirtualAxis(_handle, axis, Sint16(value));
+    }
+    void setButton(int button, bool down)
+    {
+        QMutexLocker locker(&SDLJoystick::lock());
+        (void) SDL_JoystickSetVirtualButton(_handle, button, down ? SDL_PRESSED : SDL_RELEASED);
+    }
+    void detach()
+    {
+        if (!_handle) {
+            return;
+        }
+        QMutexLocker locker(&SDLJoystick::lock());
+        SDL_JoystickClose(_handle);
+        _handle = nullptr;
+        for (int index = 0; index < SDL_NumJoysticks(); ++index) {
+            if (SDL_JoystickGetDeviceInstanceID(index) == _instanceId) {
+                (void) SDL_JoystickDetachVirtual(index);
+                break;
+            }
+        }
+    }
+
+private:
+    SDL_Joystick *_handle = nullptr;
+    int _instanceId = -1;
+};
