@@ -10,6 +10,7 @@
 #include "PX4ReturnComponents.h"
 #include "PX4SerialPorts.h"
 #include "PX4SerialPortsComponent.h"
+#include "PX4TuningComponent.h"
 #include "ParameterManager.h"
 #include "Vehicle.h"
 
@@ -112,9 +113,9 @@ const QVariantList &PX4AutoPilotPlugin::vehicleComponents()
     if (_exists(-1, QStringLiteral("SYS_FAILURE_EN"))) {
         add(Kind::FailureInjection);
     }
-    add(Kind::Tuning);
+    (void) _add(new PX4TuningComponent(_vehicle, this, this));
     if (_exists(_heartbeatComponent(), QStringLiteral("SYS_VEHICLE_RESP"))) {
-        add(Kind::FlightBehavior);
+        (void) _add(new PX4FlightBehaviorComponent(_vehicle, this, this));
     }
     if (_exists(wifiBridgeComponentId, QStringLiteral("SW_VER"))) {
         add(Kind::WiFiBridge);
