@@ -6,19 +6,18 @@
 
 #include <QtTest/QtTest>
 
-using namespace PX4SerialPorts;
 
 namespace {
 
-PortFunction function(const QString &name, int rawValue, const QList<int> &ports)
+PX4SerialPorts::PortFunction makeFunction(const QString &name, int rawValue, const QList<int> &ports)
 {
-    PortFunction f;
+    PX4SerialPorts::PortFunction f;
     f.paramName = name;
     f.label = name;
     for (int port : ports) {
-        f.choices.append({port, portLabel(port)});
+        f.choices.append({port, PX4SerialPorts::portLabel(port)});
     }
-    f.builtinPort = (name == QLatin1String("RC_PORT_CONFIG") && ports.contains(rcPort)) ? rcPort : 0;
+    f.builtinPort = (name == QLatin1String("RC_PORT_CONFIG") && ports.contains(PX4SerialPorts::rcPort)) ? PX4SerialPorts::rcPort : 0;
     f.rawValue = rawValue;
     f.port = rawValue != 0 ? rawValue : f.builtinPort;
     return f;
@@ -27,11 +26,11 @@ PortFunction function(const QString &name, int rawValue, const QList<int> &ports
 const QList<int> serialPorts = {101, 102, 201, 300, 1000};
 
 // MAVLink 0 on TEL1, MAVLink 1 off, GPS 1 on GPS1, RC input on its own port, DDS on Ethernet.
-QList<PortFunction> vehicleFunctions()
+QList<PX4SerialPorts::PortFunction> vehicleFunctions()
 {
-    return {function(QStringLiteral("GPS_1_CONFIG"), 201, serialPorts), function(QStringLiteral("MAV_0_CONFIG"), 101, serialPorts),
-            function(QStringLiteral("MAV_1_CONFIG"), 0, serialPorts), function(QStringLiteral("RC_PORT_CONFIG"), 0, serialPorts),
-            function(QStringLiteral("UXRCE_DDS_CFG"), 1000, serialPorts)};
+    return {makeFunction(QStringLiteral("GPS_1_CONFIG"), 201, serialPorts), makeFunction(QStringLiteral("MAV_0_CONFIG"), 101, serialPorts),
+            makeFunction(QStringLiteral("MAV_1_CONFIG"), 0, serialPorts), makeFunction(QStringLiteral("RC_PORT_CONFIG"), 0, serialPorts),
+            makeFunction(QStringLiteral("UXRCE_DDS_CFG"), 1000, serialPorts)};
 }
 
 } // namespace
@@ -70,36 +69,36 @@ void tst_PX4SerialPorts::portFunctionEnums()
 {
     QFETCH(QVariantList, values);
     QFETCH(bool, qualifies);
-    QCOMPARE(isPortFunctionEnum(values), qualifies);
+    QCOMPARE(PX4SerialPorts::isPortFunctionEnum(values), qualifies);
 }
 
 void tst_PX4SerialPorts::namesFromThePortTable()
 {
-    QCOMPARE(portLabel(3), QStringLiteral("URT3"));
-    QCOMPARE(portLabel(104), QStringLiteral("TEL4"));
-    QCOMPARE(portLabel(203), QStringLiteral("GPS3"));
-    QCOMPARE(portLabel(401), QStringLiteral("EXT2"));
-    QCOMPARE(portLabel(1000), QString());
-    QCOMPARE(portLabel(105), QString());
-    QCOMPARE(baudParamName(101), QStringLiteral("SER_TEL1_BAUD"));
-    QCOMPARE(baudParamName(300), QStringLiteral("SER_RC_BAUD"));
-    QCOMPARE(baudParamName(1000), QString());
+    QCOMPARE(PX4SerialPorts::portLabel(3), QStringLiteral("URT3"));
+    QCOMPARE(PX4SerialPorts::portLabel(104), QStringLiteral("TEL4"));
+    QCOMPARE(PX4SerialPorts::portLabel(203), QStringLiteral("GPS3"));
+    QCOMPARE(PX4SerialPorts::portLabel(401), QStringLiteral("EXT2"));
+    QCOMPARE(PX4SerialPorts::portLabel(1000), QString());
+    QCOMPARE(PX4SerialPorts::portLabel(105), QString());
+    QCOMPARE(PX4SerialPorts::baudParamName(101), QStringLiteral("SER_TEL1_BAUD"));
+    QCOMPARE(PX4SerialPorts::baudParamName(300), QStringLiteral("SER_RC_BAUD"));
+    QCOMPARE(PX4SerialPorts::baudParamName(1000), QString());
 
-    QCOMPARE(optionParamNames(QStringLiteral("MAV_1_CONFIG"), 102),
+    QCOMPARE(PX4SerialPorts::optionParamNames(QStringLiteral("MAV_1_CONFIG"), 102),
              QStringList({"MAV_1_MODE", "MAV_1_RATE", "MAV_1_FORWARD", "MAV_1_FLOW_CTRL"}));
-    QCOMPARE(optionParamNames(QStringLiteral("MAV_2_CONFIG"), 1000),
+    QCOMPARE(PX4SerialPorts::optionParamNames(QStringLiteral("MAV_2_CONFIG"), 1000),
              QStringList({"MAV_2_MODE", "MAV_2_RATE", "MAV_2_FORWARD", "MAV_2_UDP_PRT", "MAV_2_REMOTE_PRT", "MAV_2_BROADCAST"}));
-    QCOMPARE(optionParamNames(QStringLiteral("GPS_2_CONFIG"), 201), QStringList({"GPS_2_PROTOCOL"}));
-    QCOMPARE(optionParamNames(QStringLiteral("MAV_1_CONFIG"), 0), QStringList());
-    QCOMPARE(optionParamNames(QStringLiteral("RC_PORT_CONFIG"), 300), QStringList());
+    QCOMPARE(PX4SerialPorts::optionParamNames(QStringLiteral("GPS_2_CONFIG"), 201), QStringList({"GPS_2_PROTOCOL"}));
+    QCOMPARE(PX4SerialPorts::optionParamNames(QStringLiteral("MAV_1_CONFIG"), 0), QStringList());
+    QCOMPARE(PX4SerialPorts::optionParamNames(QStringLiteral("RC_PORT_CONFIG"), 300), QStringList());
 }
 
 void tst_PX4SerialPorts::portsOfferTheirOwnKindFirst()
 {
-    const QList<PortFunction> functions = vehicleFunctions();
+    const QList<PX4SerialPorts::PortFunction> functions = vehicleFunctions();
     const auto names = [&functions](int port) {
         QStringList result;
-        for (const PortFunction &f : portFunctions(functions, port)) {
+        for (const PX4SerialPorts::PortFunction &f : PX4SerialPorts::portFunctions(functions, port)) {
             result.append(f.paramName);
         }
         return result;
@@ -115,8 +114,8 @@ void tst_PX4SerialPorts::writes_data()
     QTest::addColumn<bool>("removal");
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("function");
-    QTest::addColumn<QList<Write>>("expected");
-    using W = QList<Write>;
+    QTest::addColumn<QList<PX4SerialPorts::Write>>("expected");
+    using W = QList<PX4SerialPorts::Write>;
     QTest::newRow("GPS onto the MAVLink port: MAVLink off first") << false << 101 << "GPS_1_CONFIG"
                                                                   << W{{"MAV_0_CONFIG", 0}, {"GPS_1_CONFIG", 101}};
     QTest::newRow("the function already there: nothing for it") << false << 101 << "MAV_0_CONFIG" << W{};
@@ -137,9 +136,9 @@ void tst_PX4SerialPorts::writes()
     QFETCH(bool, removal);
     QFETCH(int, port);
     QFETCH(QString, function);
-    QFETCH(QList<Write>, expected);
-    const QList<PortFunction> functions = vehicleFunctions();
-    const QList<Write> writes = removal ? removalWrites(functions, port, function) : assignmentWrites(functions, port, function);
+    QFETCH(QList<PX4SerialPorts::Write>, expected);
+    const QList<PX4SerialPorts::PortFunction> functions = vehicleFunctions();
+    const QList<PX4SerialPorts::Write> writes = removal ? PX4SerialPorts::removalWrites(functions, port, function) : PX4SerialPorts::assignmentWrites(functions, port, function);
     QCOMPARE(writes.count(), expected.count());
     for (qsizetype i = 0; i < writes.count(); ++i) {
         QCOMPARE(writes.at(i).paramName, expected.at(i).paramName);

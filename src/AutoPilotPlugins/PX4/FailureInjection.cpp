@@ -9,6 +9,7 @@
 #include "VehicleTypes.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QSet>
 #include <QtCore/QTime>
 #include <QtQml/QJSEngine>
 
@@ -18,10 +19,10 @@ MOX_LOGGING_CATEGORY(FailureInjectionLog, "AutoPilotPlugins.FailureInjection")
 
 namespace {
 
-const QString pendingResult = QStringLiteral("pending");
-const QString enableParam = QStringLiteral("SYS_FAILURE_EN");
+const QString pendingFailureResult = QStringLiteral("pending");
+const QString failureEnableParam = QStringLiteral("SYS_FAILURE_EN");
 
-QVariantList catalogue(const char *enumName, const QStringList &prefixes, const char *nameKey, const char *valueKey)
+QVariantList failureCatalogue(const char *enumName, const QStringList &prefixes, const char *nameKey, const char *valueKey)
 {
     QVariantList result;
     const mavlink_enum_info_t *info = mavlink_get_enum_info(enumName);
@@ -50,11 +51,11 @@ QVariantList catalogue(const char *enumName, const QStringList &prefixes, const 
 FailureInjection::FailureInjection(QObject *parent)
     : QObject(parent)
 {
-    _units = catalogue("FAILURE_UNIT",
+    _units = failureCatalogue("FAILURE_UNIT",
                        {QStringLiteral("FAILURE_UNIT_SENSOR_"), QStringLiteral("FAILURE_UNIT_SYSTEM_"), QStringLiteral("FAILURE_UNIT_DATALINK_"),
                         QStringLiteral("FAILURE_UNIT_BUS_"), QStringLiteral("FAILURE_UNIT_")},
                        "name", "unit");
-    _types = catalogue("FAILURE_TYPE", {QStringLiteral("FAILURE_TYPE_")}, "name", "type");
+    _types = failureCatalogue("FAILURE_TYPE", {QStringLiteral("FAILURE_TYPE_")}, "name", "type");
 }
 
 FailureInjection *FailureInjection::instance()
@@ -99,7 +100,7 @@ quint64 FailureInjection::_insertRow(const QString &unitName, const QString &typ
                                   {QStringLiteral("unitName"), unitName},
                                   {QStringLiteral("typeName"), typeName},
                                   {QStringLiteral("instance"), instanceLabel},
-                                  {QStringLiteral("result"), pendingResult},
+                                  {QStringLiteral("result"), pendingFailureResult},
                                   {QStringLiteral("rowId"), id}});
     emit activityChanged();
     return id;
@@ -142,7 +143,7 @@ bool FailureInjection::_resolveRow(quint64 rowId, const QString &result)
 {
     for (qsizetype i = _activity.count() - 1; i >= 0; --i) {
         QVariantMap row = _activity.at(i).toMap();
-        if (row.value(QStringLiteral("result")).toString() != pendingResult) {
+        if (row.value(QStringLiteral("result")).toString() != pendingFailureResult) {
             continue;
         }
         if (rowId != 0 && row.value(QStringLiteral("rowId")).toULongLong() != rowId) {
@@ -185,7 +186,7 @@ void FailureInjection::resolvePendingInterrupted()
     bool changed = false;
     for (QVariant &entry : _activity) {
         QVariantMap row = entry.toMap();
-        if (row.value(QStringLiteral("result")).toString() == pendingResult && !live.contains(row.value(QStringLiteral("rowId")).toULongLong())) {
+        if (row.value(QStringLiteral("result")).toString() == pendingFailureResult && !live.contains(row.value(QStringLiteral("rowId")).toULongLong())) {
             row.insert(QStringLiteral("result"), tr("Interrupted"));
             entry = row;
             changed = true;
@@ -222,14 +223,14 @@ QVariantList FailureInjection::detailParams(int unitEnum, int typeEnum) const
 bool FailureInjection::_injectionEnabled(Vehicle *vehicle)
 {
     ParameterManager *parameters = vehicle ? vehicle->parameterManager() : nullptr;
-    return parameters && parameters->parameterExists(-1, enableParam) && parameters->getParameter(-1, enableParam)->rawValue().toInt() == 1;
+    return parameters && parameters->parameterExists(-1, failureEnableParam) && parameters->getParameter(-1, failureEnableParam)->rawValue().toInt() == 1;
 }
 
 int FailureInjection::_failureComponent(Vehicle *vehicle)
 {
     ParameterManager *parameters = vehicle ? vehicle->parameterManager() : nullptr;
-    if (parameters && parameters->parameterExists(-1, enableParam)) {
-        return parameters->getParameter(-1, enableParam)->componentId();
+    if (parameters && parameters->parameterExists(-1, failureEnableParam)) {
+        return parameters->getParameter(-1, failureEnableParam)->componentId();
     }
     return 1;
 }

@@ -7,7 +7,6 @@
 
 #include <QtCore/QMap>
 
-using namespace PX4SerialPorts;
 
 PX4SerialPortsComponent::PX4SerialPortsComponent(Vehicle *vehicle, AutoPilotPlugin *autopilot, QObject *parent)
     : PX4SetupComponent(vehicle, autopilot, Kind::SerialPorts, parent)
@@ -17,7 +16,7 @@ PX4SerialPortsComponent::PX4SerialPortsComponent(Vehicle *vehicle, AutoPilotPlug
 QStringList PX4SerialPortsComponent::summaryTriggerParameters() const
 {
     QStringList names;
-    for (const Fact *fact : findPortFunctionFacts(_vehicle ? _vehicle->parameterManager() : nullptr)) {
+    for (const Fact *fact : PX4SerialPorts::findPortFunctionFacts(_vehicle ? _vehicle->parameterManager() : nullptr)) {
         names.append(fact->name());
     }
     return names;
@@ -27,8 +26,8 @@ QList<VehicleSummaryItem> PX4SerialPortsComponent::summaryItems() const
 {
     QMap<int, QString> portLabels;
     QMap<int, QStringList> functionsOnPort;
-    for (const Fact *fact : findPortFunctionFacts(_vehicle ? _vehicle->parameterManager() : nullptr)) {
-        const PortFunction function = portFunction(fact);
+    for (const Fact *fact : PX4SerialPorts::findPortFunctionFacts(_vehicle ? _vehicle->parameterManager() : nullptr)) {
+        const PX4SerialPorts::PortFunction function = PX4SerialPorts::portFunction(fact);
         for (const auto &choice : function.choices) {
             if (!portLabels.contains(choice.first)) {
                 portLabels.insert(choice.first, choice.second);

@@ -10,7 +10,6 @@
 
 MOX_LOGGING_CATEGORY(PX4SerialPortsControllerLog, "AutoPilotPlugins.PX4SerialPortsController")
 
-using namespace PX4SerialPorts;
 
 PX4SerialPortRow::PX4SerialPortRow(int portId, const QString &label, const QStringList &names, const QStringList &labels, QObject *parent)
     : QObject(parent), _portId(portId), _label(label), _names(names), _labels(labels)
@@ -43,13 +42,13 @@ PX4SerialPortsController::PX4SerialPortsController(QObject *parent)
     (void) connect(_parameters, &ParameterManager::factAdded, this, &PX4SerialPortsController::_factAdded);
     (void) connect(_parameters, &ParameterManager::_paramRequestReadFailure, this,
                    [this](int componentId, const QString &name, int) { _parameterReadFailed(componentId, name); });
-    _functionFacts = findPortFunctionFacts(_parameters);
+    _functionFacts = PX4SerialPorts::findPortFunctionFacts(_parameters);
     for (Fact *fact : std::as_const(_functionFacts)) {
         _track(fact);
     }
-    const QList<PortFunction> functions = _functions();
+    const QList<PX4SerialPorts::PortFunction> functions = _functions();
     QMap<int, QString> portLabels;
-    for (const PortFunction &function : functions) {
+    for (const PX4SerialPorts::PortFunction &function : functions) {
         for (const auto &choice : function.choices) {
             if (!portLabels.contains(choice.first)) {
                 portLabels.insert(choice.first, choice.second);
@@ -59,7 +58,7 @@ PX4SerialPortsController::PX4SerialPortsController(QObject *parent)
     for (auto it = portLabels.cbegin(); it != portLabels.cend(); ++it) {
         QStringList names{QString()};
         QStringList labels{tr("None")};
-        for (const PortFunction &function : portFunctions(functions, it.key())) {
+        for (const PX4SerialPorts::PortFunction &function : PX4SerialPorts::portFunctions(functions, it.key())) {
             names.append(function.paramName);
             labels.append(function.label);
         }
@@ -87,11 +86,11 @@ Fact *PX4SerialPortsController::_fact(const QString &name) const
     return _parameters->getParameter(-1, name);
 }
 
-QList<PortFunction> PX4SerialPortsController::_functions() const
+QList<PX4SerialPorts::PortFunction> PX4SerialPortsController::_functions() const
 {
-    QList<PortFunction> functions;
+    QList<PX4SerialPorts::PortFunction> functions;
     for (Fact *fact : _functionFacts) {
-        functions.append(portFunction(fact));
+        functions.append(PX4SerialPorts::portFunction(fact));
     }
     return functions;
 }
@@ -145,13 +144,13 @@ void PX4SerialPortsController::_update()
     if (!_parameters) {
         return;
     }
-    const QList<PortFunction> functions = _functions();
+    const QList<PX4SerialPorts::PortFunction> functions = _functions();
     for (int i = 0; i < _ports->count(); ++i) {
         auto *row = qobject_cast<PX4SerialPortRow *>(_ports->get(i));
         const int port = row->portId();
-        QList<PortFunction> onPort;
+        QList<PX4SerialPorts::PortFunction> onPort;
         bool defaultOnPort = false;
-        for (const PortFunction &function : functions) {
+        for (const PX4SerialPorts::PortFunction &function : functions) {
             if (port != 0 && function.port == port) {
                 onPort.append(function);
                 defaultOnPort = defaultOnPort || function.builtinPort == port;
@@ -175,7 +174,7 @@ void PX4SerialPortsController::_update()
             if (name.isEmpty()) {
                 on = onPort.isEmpty();
             } else {
-                for (const PortFunction &function : std::as_const(onPort)) {
+                for (const PX4SerialPorts::PortFunction &function : std::as_const(onPort)) {
                     on = on || function.paramName == name;
                 }
             }
@@ -186,7 +185,7 @@ void PX4SerialPortsController::_update()
             emit row->functionEnabledChanged();
         }
         QStringList assignments;
-        for (const PortFunction &function : std::as_const(onPort)) {
+        for (const PX4SerialPorts::PortFunction &function : std::as_const(onPort)) {
             assignments.append(function.rawValue == 0 ? tr("%1 = %2 (default port)").arg(function.paramName).arg(0)
                                                       : QStringLiteral("%1 = %2").arg(function.paramName).arg(function.rawValue));
         }
@@ -194,14 +193,14 @@ void PX4SerialPortsController::_update()
             row->_assignments = assignments;
             emit row->assignmentsChanged();
         }
-        const auto labelOf = [row, &labels](const PortFunction &function) {
+        const auto labelOf = [row, &labels](const PX4SerialPorts::PortFunction &function) {
             const int at = row->indexOf(function.paramName);
             return at >= 0 && at < labels.count() ? labels.at(at) : function.label;
         };
         QString conflict;
         if (onPort.count() > 1 && !row->shared()) {
-            const PortFunction *builtin = nullptr;
-            for (const PortFunction &function : std::as_const(onPort)) {
+            const PX4SerialPorts::PortFunction *builtin = nullptr;
+            for (const PX4SerialPorts::PortFunction &function : std::as_const(onPort)) {
                 if (function.builtinPort == port) {
                     builtin = &function;
                     break;
@@ -209,7 +208,7 @@ void PX4SerialPortsController::_update()
             }
             if (builtin) {
                 QStringList others;
-                for (const PortFunction &function : std::as_const(onPort)) {
+                for (const PX4SerialPorts::PortFunction &function : std::as_const(onPort)) {
                     if (&function != builtin) {
                         others.append(labelOf(function));
                     }
@@ -220,7 +219,7 @@ void PX4SerialPortsController::_update()
                 conflict = tr("%1 and %2 are both assigned to this port. Only one of them will start.").arg(labelOf(onPort.at(0)), labelOf(onPort.at(1)));
             } else {
                 QStringList all;
-                for (const PortFunction &function : std::as_const(onPort)) {
+                for (const PX4SerialPorts::PortFunction &function : std::as_const(onPort)) {
                     all.append(labelOf(function));
                 }
                 conflict = tr("%1 are all assigned to this port. Only one of them will start.").arg(all.join(QStringLiteral(", ")));
@@ -231,7 +230,7 @@ void PX4SerialPortsController::_update()
             emit row->conflictTextChanged();
         }
 
-        const QString baudName = baudParamName(port);
+        const QString baudName = PX4SerialPorts::baudParamName(port);
         Fact *baud = nullptr;
         if (!baudName.isEmpty()) {
             baud = _fact(baudName);
@@ -252,7 +251,7 @@ void PX4SerialPortsController::_update()
             emit row->baudLoadingChanged();
         }
 
-        QList<PortFunction> withOptions;
+        QList<PX4SerialPorts::PortFunction> withOptions;
         if (row->shared()) {
             withOptions = onPort;
         } else if (onPort.count() == 1) {
@@ -260,8 +259,8 @@ void PX4SerialPortsController::_update()
         }
         QVariantList options;
         bool optionsLoading = false;
-        for (const PortFunction &function : std::as_const(withOptions)) {
-            for (const QString &name : optionParamNames(function.paramName, port)) {
+        for (const PX4SerialPorts::PortFunction &function : std::as_const(withOptions)) {
+            for (const QString &name : PX4SerialPorts::optionParamNames(function.paramName, port)) {
                 if (Fact *option = _fact(name)) {
                     _track(option);
                     options.append(QVariant::fromValue(option));
@@ -295,7 +294,7 @@ void PX4SerialPortsController::_update()
                 names.append(it.key());
             }
         }
-        for (const PortFunction &function : functions) {
+        for (const PX4SerialPorts::PortFunction &function : functions) {
             if (function.port == port || _firstSeenPort(function.paramName, function.builtinPort) == port) {
                 names.append(function.paramName);
             }
@@ -317,9 +316,9 @@ void PX4SerialPortsController::_update()
     }
 }
 
-void PX4SerialPortsController::_apply(const QList<Write> &writes)
+void PX4SerialPortsController::_apply(const QList<PX4SerialPorts::Write> &writes)
 {
-    for (const Write &write : writes) {
+    for (const PX4SerialPorts::Write &write : writes) {
         if (Fact *fact = _fact(write.paramName)) {
             qCDebug(PX4SerialPortsControllerLog) << "write" << write.paramName << write.value;
             fact->setRawValue(write.value);
@@ -333,7 +332,7 @@ void PX4SerialPortsController::setPortFunction(int portId, int functionIndex)
     if (!target || target->shared() || !_parameters) {
         return;
     }
-    _apply(assignmentWrites(_functions(), portId, target->paramNameAt(functionIndex)));
+    _apply(PX4SerialPorts::assignmentWrites(_functions(), portId, target->paramNameAt(functionIndex)));
 }
 
 void PX4SerialPortsController::setPortFunctionEnabled(int portId, int functionIndex, bool enabled)
@@ -346,7 +345,7 @@ void PX4SerialPortsController::setPortFunctionEnabled(int portId, int functionIn
     if (name.isEmpty()) {
         return;
     }
-    _apply(enabled ? assignmentWrites(_functions(), portId, name) : removalWrites(_functions(), portId, name));
+    _apply(enabled ? PX4SerialPorts::assignmentWrites(_functions(), portId, name) : PX4SerialPorts::removalWrites(_functions(), portId, name));
 }
 
 void PX4SerialPortsController::revertChanges()
