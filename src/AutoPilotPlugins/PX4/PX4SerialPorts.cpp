@@ -73,7 +73,7 @@ bool isPortFunctionEnum(const QVariantList &enumValues)
     return off && realPort;
 }
 
-QList<Fact *> findPortFunctionFacts(const ParameterManager *parameters)
+QList<Fact *> findPortFunctionFacts(ParameterManager *parameters)
 {
     QList<Fact *> result;
     if (!parameters) {

@@ -41,7 +41,7 @@ QString portLabel(int portId);
 /// Whether a parameter whose enumeration holds these values assigns a function to a port.
 bool isPortFunctionEnum(const QVariantList &enumValues);
 /// The port-function parameters of the default component, in name order.
-QList<Fact *> findPortFunctionFacts(const ParameterManager *parameters);
+QList<Fact *> findPortFunctionFacts(ParameterManager *parameters);
 PortFunction portFunction(const Fact *fact);
 QString baudParamName(int portId);
 QRegularExpression nativeFunctionPattern(int portId);

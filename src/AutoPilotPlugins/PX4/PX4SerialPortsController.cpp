@@ -34,7 +34,7 @@ int PX4SerialPortRow::indexOf(const QString &paramName) const
 PX4SerialPortsController::PX4SerialPortsController(QObject *parent)
     : FactPanelController(parent), _ports(new QmlObjectListModel(this))
 {
-    _parameters = _parameterManager();
+    _parameters = _vehicle ? _vehicle->parameterManager() : nullptr;
     if (!_parameters) {
         return;
     }
