@@ -25,6 +25,7 @@ class FailureInjection : public QObject
     Q_PROPERTY(QVariantList types READ types CONSTANT)
     Q_PROPERTY(QVariantList activity READ activity NOTIFY activityChanged)
     Q_PROPERTY(int queuedCount READ queuedCount NOTIFY queuedCountChanged)
+    Q_MOC_INCLUDE("Vehicle.h")
 
 public:
     static constexpr int injectFailureCommand = 420; // MAV_CMD_INJECT_FAILURE
