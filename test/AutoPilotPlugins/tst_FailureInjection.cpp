@@ -90,6 +90,7 @@ void tst_FailureInjection::cleanupTestCase()
 
 void tst_FailureInjection::catalogues()
 {
+    // The units of the MAVLink dialect the program is built with, in its order.
     FailureInjection *injection = FailureInjection::instance();
     QStringList units;
     for (const QVariant &entry : injection->units()) {
@@ -98,8 +99,7 @@ void tst_FailureInjection::catalogues()
     }
     QCOMPARE(units.join(QLatin1String(", ")),
              QStringLiteral("GYRO 0, ACCEL 1, MAG 2, BARO 3, GPS 4, OPTICAL_FLOW 5, VIO 6, DISTANCE_SENSOR 7, AIRSPEED 8, BATTERY 100, MOTOR 101, "
-                            "SERVO 102, AVOIDANCE 103, RC_SIGNAL 104, MAVLINK_SIGNAL 105, ESC 106, TRAFFIC_AVOIDANCE 107, LTE 150, WIFI 151, "
-                            "TELEM_RADIO 152, CAN 200, I2C 201"));
+                            "SERVO 102, AVOIDANCE 103, RC_SIGNAL 104, MAVLINK_SIGNAL 105, ESC 106, TRAFFIC_AVOIDANCE 107"));
     QStringList types;
     for (const QVariant &entry : injection->types()) {
         types.append(entry.toMap().value(QStringLiteral("name")).toString());

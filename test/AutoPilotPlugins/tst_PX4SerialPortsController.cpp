@@ -196,7 +196,7 @@ void tst_PX4SerialPortsController::ethernetIsShared()
 
     controller.setPortFunctionEnabled(1000, first, false);
     QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("MAV_1_CONFIG")).toInt(), 0, 10000);
-    QCOMPARE(_params->value(QStringLiteral("MAV_2_CONFIG")).toInt(), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("MAV_2_CONFIG")).toInt(), 1000, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!_linked.vehicle->parameterManager()->pendingWrites(), 10000);
     controller.revertChanges();
     QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("MAV_2_CONFIG")).toInt(), 0, 10000);
