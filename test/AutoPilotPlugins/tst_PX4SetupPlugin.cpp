@@ -9,6 +9,8 @@
 #include "AirframeComponentController.h"
 #include "Fact.h"
 #include "PX4AutoPilotPlugin.h"
+#include "PX4ReturnComponents.h"
+#include "PX4TuningComponent.h"
 #include "ParameterManager.h"
 #include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleParameters.h"
@@ -72,6 +74,8 @@ private slots:
     void radioRules();
     void airframeSummary();
     void airframeControllerLists();
+    void pagesByVehicleType_data();
+    void pagesByVehicleType();
     void unconfirmedWritesEndTheChange();
     void refusedRebootKeepsTheLink();
     void airframeChangeReboots();
@@ -277,6 +281,32 @@ void tst_PX4SetupPlugin::airframeControllerLists()
         QCOMPARE(controller.currentVehicleName(), QStringLiteral("777777"));
     }
     autostart->setRawValue(0);
+}
+
+void tst_PX4SetupPlugin::pagesByVehicleType_data()
+{
+    QTest::addColumn<int>("mavType");
+    QTest::addColumn<QString>("tuning");
+    QTest::addColumn<bool>("flightBehavior");
+    QTest::newRow("quadrotor") << int(MAV_TYPE_QUADROTOR) << "Copter" << true;
+    QTest::newRow("helicopter") << int(MAV_TYPE_HELICOPTER) << "Copter" << true;
+    QTest::newRow("tricopter") << int(MAV_TYPE_TRICOPTER) << "Copter" << true;
+    QTest::newRow("fixed wing") << int(MAV_TYPE_FIXED_WING) << "Plane" << false;
+    QTest::newRow("VTOL tailsitter") << int(MAV_TYPE_VTOL_TAILSITTER_DUOROTOR) << "VTOL" << false;
+    QTest::newRow("VTOL fixed rotor") << int(MAV_TYPE_VTOL_FIXEDROTOR) << "VTOL" << false;
+    QTest::newRow("spacecraft") << 45 << "Spacecraft" << false;
+    QTest::newRow("rover") << int(MAV_TYPE_GROUND_ROVER) << "" << false;
+    QTest::newRow("boat") << int(MAV_TYPE_SURFACE_BOAT) << "" << false;
+}
+
+void tst_PX4SetupPlugin::pagesByVehicleType()
+{
+    QFETCH(int, mavType);
+    QFETCH(QString, tuning);
+    QFETCH(bool, flightBehavior);
+    const QUrl page = PX4TuningComponent::pageForVehicleType(mavType);
+    QCOMPARE(page, tuning.isEmpty() ? QUrl() : QUrl(QStringLiteral("qrc:/qml/Aerivon/AutoPilotPlugins/PX4/PX4TuningComponent%1.qml").arg(tuning)));
+    QCOMPARE(PX4FlightBehaviorComponent::pageForVehicleType(mavType).isEmpty(), !flightBehavior);
 }
 
 void tst_PX4SetupPlugin::unconfirmedWritesEndTheChange()

@@ -39,6 +39,10 @@ private slots:
     void failsafesPageRowsAndFilter();
     void rebootChipFollowsTheValue();
     void returnLandAndCollisionPages();
+    void serialPortsPage();
+    void flightBehaviorPage();
+    void pidTuningTabs();
+    void failureInjectionPage();
     void airframePageShowsTheVehicle();
     void filterAndCardsNarrowTheChoice();
     void applyWritesAndRestarts();
@@ -180,6 +184,20 @@ void tst_PX4SetupPages::initTestCase()
     for (const auto &[name, value] : failsafeFloats) {
         _params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_REAL32, value);
     }
+    // Serial ports: MAVLink on TEL1, the GPS on GPS1, RC input on its own port; failure injection
+    // on; the flight behaviour limits.
+    const QList<QPair<const char *, int>> portInts = {{"MAV_0_CONFIG", 101},    {"MAV_1_CONFIG", 0},      {"GPS_1_CONFIG", 201},
+                                                      {"RC_PORT_CONFIG", 0},    {"SER_TEL1_BAUD", 57600}, {"SER_TEL2_BAUD", 921600},
+                                                      {"SER_GPS1_BAUD", 0},     {"MAV_0_MODE", 0},        {"MAV_0_RATE", 1200},
+                                                      {"MAV_0_FORWARD", 1},     {"MAV_0_FLOW_CTRL", 2},   {"GPS_1_PROTOCOL", 1},
+                                                      {"SYS_FAILURE_EN", 1}};
+    for (const auto &[name, value] : portInts) {
+        _params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_INT32, value);
+    }
+    const QList<QPair<const char *, float>> behaviourFloats = {{"SYS_VEHICLE_RESP", -0.4f}, {"MPC_XY_VEL_ALL", -10.0f}, {"NAV_ACC_RAD", 2.0f}};
+    for (const auto &[name, value] : behaviourFloats) {
+        _params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_REAL32, value);
+    }
     _linked.vehicle->parameterManager()->refreshAllParameters();
     QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->parameterManager()->parametersReady(), 45000);
     QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() == _linked.vehicle, 10000);
@@ -252,6 +270,78 @@ void tst_PX4SetupPages::returnLandAndCollisionPages()
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("collision_row_prevention")), 10000);
     QVERIFY(!_item(QStringLiteral("configRowDot"), QStringLiteral("collision_row_prevention"))->property("active").toBool());
     QVERIFY(_item(QStringLiteral("collision_setting_showObstacleDistanceOverlay")));
+}
+
+void tst_PX4SetupPages::serialPortsPage()
+{
+    QVERIFY(_click(QStringLiteral("vehicleConfig_component_Ports")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("serialports_row_101")), 10000);
+    // The page opens on the ports in use: TEL1, GPS1 and the RC port, not the free TEL2.
+    QVERIFY(_item(QStringLiteral("serialports_row_201")));
+    QVERIFY(_item(QStringLiteral("serialports_row_300")));
+    QVERIFY(!_item(QStringLiteral("serialports_row_102")));
+    QVERIFY(_text(QStringLiteral("serialports_count")).startsWith(QStringLiteral("Showing 3 of ")));
+    _screenshot(QStringLiteral("serial_ports"));
+    QVERIFY(_click(QStringLiteral("serialports_filter_all")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("serialports_row_102")), 10000);
+
+    // A baud change marks its port and shows the banner; "Revert Changes" puts the value back.
+    Fact *baud = _linked.vehicle->parameterManager()->getParameter(-1, QStringLiteral("SER_TEL2_BAUD"));
+    baud->setRawValue(57600);
+    QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("serialports_reboot_text")),
+                              QStringLiteral("1 port changed. Changes take effect after the vehicle reboots."), 10000);
+    QVERIFY(_item(QStringLiteral("serialports_reboot_chip_102")));
+    _screenshot(QStringLiteral("serial_ports_changed"));
+    QTRY_VERIFY_WITH_TIMEOUT(!_linked.vehicle->parameterManager()->pendingWrites(), 10000);
+    QVERIFY(_click(QStringLiteral("serialports_revert")));
+    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("SER_TEL2_BAUD")).toInt(), 921600, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("serialports_reboot_banner")), 10000);
+}
+
+void tst_PX4SetupPages::flightBehaviorPage()
+{
+    QVERIFY(_click(QStringLiteral("vehicleConfig_component_Flight Behavior")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("flightbehavior_enable_MPC_Z_VEL_ALL")), 10000);
+    // Switched-off limits keep their magnitude: responsiveness -0.4 shows 0.4 with its slider off.
+    QVERIFY(!_item(QStringLiteral("flightbehavior_enable_SYS_VEHICLE_RESP"))->property("checked").toBool());
+    QVERIFY(!_item(QStringLiteral("flightbehavior_slider_SYS_VEHICLE_RESP"))->isEnabled());
+    QVERIFY(_item(QStringLiteral("flightbehavior_enable_MPC_Z_VEL_ALL"))->property("checked").toBool());
+    QVERIFY(_click(QStringLiteral("flightbehavior_enable_MPC_Z_VEL_ALL")));
+    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("MPC_Z_VEL_ALL")).toFloat(), -3.0f, 10000);
+    QVERIFY(_click(QStringLiteral("flightbehavior_enable_MPC_Z_VEL_ALL")));
+    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("MPC_Z_VEL_ALL")).toFloat(), 3.0f, 10000);
+    QVERIFY(_item(QStringLiteral("flightbehavior_turn_radius")));
+    _screenshot(QStringLiteral("flight_behavior"));
+    QTRY_VERIFY_WITH_TIMEOUT(!_linked.vehicle->parameterManager()->pendingWrites(), 10000);
+}
+
+void tst_PX4SetupPages::pidTuningTabs()
+{
+    QVERIFY(_click(QStringLiteral("vehicleConfig_component_PID Tuning")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_CopterRate")), 10000);
+    QVERIFY(_item(QStringLiteral("pidTuning_tab_PositionController")));
+    QVERIFY(_click(QStringLiteral("pidTuning_tab_VelocityController")));
+    // One page at a time: the rate page is gone when the velocity page is there.
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_CopterVelocity")), 10000);
+    QVERIFY(!_item(QStringLiteral("pidTuning_CopterRate")));
+    _screenshot(QStringLiteral("pid_tuning_velocity"));
+}
+
+void tst_PX4SetupPages::failureInjectionPage()
+{
+    QVERIFY(_click(QStringLiteral("vehicleConfig_component_Failure Injection")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("failureinjection_inject")), 10000);
+    QCOMPARE(_text(QStringLiteral("failureinjection_preview")),
+             QStringLiteral("MAV_CMD_INJECT_FAILURE  param1=4  param2=1  param3=1  param4=0  (i=1)"));
+    QVERIFY(_click(QStringLiteral("failureinjection_instance_3")));
+    QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("failureinjection_preview")),
+                              QStringLiteral("MAV_CMD_INJECT_FAILURE  param1=4  param2=1  param3=NaN  param4=5  (i=1, 3)"), 10000);
+    QVERIFY(_click(QStringLiteral("failureinjection_inject")));
+    QTRY_COMPARE_WITH_TIMEOUT(_commands->receivedCount(420), 1, 10000);
+    // The scripted vehicle has no answer of its own for the command: the row shows the refusal.
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("failureinjection_row_0")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_text(QStringLiteral("failureinjection_result")) != QStringLiteral("…"), 15000);
+    _screenshot(QStringLiteral("failure_injection"));
 }
 
 void tst_PX4SetupPages::airframePageShowsTheVehicle()

@@ -131,6 +131,13 @@ void ScriptedVehicleParameters::addDefaultParameters(int count)
         addParameter(QStringLiteral("COM_DISARM_LAND"), MAV_PARAM_TYPE_REAL32, 2.0f);
         addParameter(QStringLiteral("MPC_XY_VEL_MAX"), MAV_PARAM_TYPE_REAL32, 12.0f);
         addParameter(QStringLiteral("SYS_AUTOSTART"), MAV_PARAM_TYPE_INT32, 4001);
+        addParameter(QStringLiteral("SYS_AUTOCONFIG"), MAV_PARAM_TYPE_INT32, 0);
+        // The main failsafe actions (RC loss: Return, data link loss: disabled, low battery: warning),
+        // so the failsafe page has rows to show. Eight named parameters in all: a count of 8 or more
+        // still gives exactly that many.
+        addParameter(QStringLiteral("NAV_RCL_ACT"), MAV_PARAM_TYPE_INT32, 2);
+        addParameter(QStringLiteral("NAV_DLL_ACT"), MAV_PARAM_TYPE_INT32, 0);
+        addParameter(QStringLiteral("COM_LOW_BAT_ACT"), MAV_PARAM_TYPE_INT32, 0);
     } else {
         addParameter(QStringLiteral("SYSID_THISMAV"), MAV_PARAM_TYPE_INT16, static_cast<int>(_vehicle.options().systemId));
         addParameter(QStringLiteral("DISARM_DELAY"), MAV_PARAM_TYPE_INT8, 10);

@@ -29,14 +29,16 @@ AirframeComponentController::AirframeComponentController(QObject *parent)
     _timeout.setSingleShot(true);
     (void) connect(&_timeout, &QTimer::timeout, this, &AirframeComponentController::_timedOut);
 
-    bool missing = false;
+    // SYS_AUTOSTART alone is enough to show the catalogue and pick from it; applying also needs
+    // SYS_AUTOCONFIG (see changeAutostart), so a firmware without it still shows its airframe.
+    const bool hasAutostart = parameterExists(-1, autostartName);
+    _canChangeAirframe = hasAutostart && parameterExists(-1, autoconfigName);
     for (const QString &name : {autostartName, autoconfigName}) {
         if (!parameterExists(-1, name)) {
             _reportMissingParameter(-1, name);
-            missing = true;
         }
     }
-    if (missing) {
+    if (!hasAutostart) {
         return;
     }
     _currentAutostartId = getParameterFact(-1, autostartName)->rawValue().toInt();
@@ -113,9 +115,14 @@ void AirframeComponentController::changeAutostart()
         MOX::showAppMessage(tr("You cannot change airframe configuration while connected to multiple vehicles."));
         return;
     }
+    if (!_canChangeAirframe || !_vehicle) {
+        MOX::showAppMessage(tr("This vehicle does not offer %1 and %2 together, so its airframe cannot be changed from here.")
+                                .arg(autostartName, autoconfigName));
+        return;
+    }
     Fact *autostart = getParameterFact(-1, autostartName);
     Fact *autoconfig = getParameterFact(-1, autoconfigName);
-    if (!autostart || !autoconfig || !_vehicle) {
+    if (!autostart || !autoconfig) {
         return;
     }
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()) && !_cursorOverridden) {

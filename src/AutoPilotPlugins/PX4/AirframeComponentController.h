@@ -73,6 +73,7 @@ class AirframeComponentController : public FactPanelController
     Q_PROPERTY(int currentAutostartId READ currentAutostartId CONSTANT)
     Q_PROPERTY(int autostartId READ autostartId WRITE setAutostartId NOTIFY autostartIdChanged)
     Q_PROPERTY(bool changing READ changing NOTIFY changingChanged)
+    Q_PROPERTY(bool canChangeAirframe READ canChangeAirframe CONSTANT)
 
 public:
     enum class Stage { Idle, WaitingForWrites, WaitingToReboot, WaitingForReboot };
@@ -95,6 +96,9 @@ public:
     int autostartId() const { return _autostartId; }
     void setAutostartId(int autostartId);
     bool changing() const { return _stage != Stage::Idle; }
+    /// Whether both airframe parameters exist, so a choice can be applied (the catalogue shows with
+    /// SYS_AUTOSTART alone).
+    bool canChangeAirframe() const { return _canChangeAirframe; }
     Stage stage() const { return _stage; }
 
     /// How long the vehicle has to confirm both writes, and to answer the reboot request.
@@ -124,6 +128,7 @@ private:
     int _currentAutostartId = 0;
     int _autostartId = 0;
     bool _showCustomConfigPanel = false;
+    bool _canChangeAirframe = false;
 
     Stage _stage = Stage::Idle;
     int _confirmations = 0;

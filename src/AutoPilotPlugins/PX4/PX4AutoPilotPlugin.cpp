@@ -8,6 +8,9 @@
 #include "PX4FailsafesComponent.h"
 #include "PX4RadioComponent.h"
 #include "PX4ReturnComponents.h"
+#include "PX4SerialPorts.h"
+#include "PX4SerialPortsComponent.h"
+#include "PX4TuningComponent.h"
 #include "ParameterManager.h"
 #include "Vehicle.h"
 
@@ -104,13 +107,15 @@ const QVariantList &PX4AutoPilotPlugin::vehicleComponents()
         (void) _add(new PX4CollisionComponent(_vehicle, this, this));
     }
     (void) _add(new PX4FailsafesComponent(_vehicle, this, this));
-    // The serial-port component joins here once port-function parameters can be recognised.
+    if (!PX4SerialPorts::findPortFunctionFacts(parameters).isEmpty()) {
+        (void) _add(new PX4SerialPortsComponent(_vehicle, this, this));
+    }
     if (_exists(-1, QStringLiteral("SYS_FAILURE_EN"))) {
         add(Kind::FailureInjection);
     }
-    add(Kind::Tuning);
+    (void) _add(new PX4TuningComponent(_vehicle, this, this));
     if (_exists(_heartbeatComponent(), QStringLiteral("SYS_VEHICLE_RESP"))) {
-        add(Kind::FlightBehavior);
+        (void) _add(new PX4FlightBehaviorComponent(_vehicle, this, this));
     }
     if (_exists(wifiBridgeComponentId, QStringLiteral("SW_VER"))) {
         add(Kind::WiFiBridge);

@@ -1,6 +1,7 @@
 #include "PX4ReturnComponents.h"
 
 #include "Fact.h"
+#include "Vehicle.h"
 
 namespace {
 VehicleSummaryItem summaryItem(const QString &caption, const QString &value, VehicleSummaryState::State state = VehicleSummaryState::Normal)
@@ -70,4 +71,29 @@ QList<VehicleSummaryItem> PX4ReturnLandComponent::summaryItems() const
         items.append(summaryItem(tr("Land Delay"), formatFactValueWithUnits(landDelay)));
     }
     return items;
+}
+
+PX4FlightBehaviorComponent::PX4FlightBehaviorComponent(Vehicle *vehicle, AutoPilotPlugin *autopilot, QObject *parent)
+    : PX4SetupComponent(vehicle, autopilot, Kind::FlightBehavior, parent)
+{
+}
+
+QUrl PX4FlightBehaviorComponent::pageForVehicleType(int mavType)
+{
+    switch (mavType) {
+    case 2:  // MAV_TYPE_QUADROTOR
+    case 3:  // MAV_TYPE_COAXIAL
+    case 4:  // MAV_TYPE_HELICOPTER
+    case 13: // MAV_TYPE_HEXAROTOR
+    case 14: // MAV_TYPE_OCTOROTOR
+    case 15: // MAV_TYPE_TRICOPTER
+        return QUrl(QStringLiteral("qrc:/qml/Aerivon/AutoPilotPlugins/PX4/PX4FlightBehaviorCopter.qml"));
+    default:
+        return QUrl();
+    }
+}
+
+QUrl PX4FlightBehaviorComponent::setupSource() const
+{
+    return _vehicle ? pageForVehicleType(_vehicle->vehicleType()) : QUrl();
 }

@@ -317,9 +317,11 @@ SetupPage {
                             Layout.fillWidth: true
                             Layout.preferredWidth: page._detailWidth - page._margin * 2
                             wrapMode: Text.WordWrap
-                            text: page.pendingId !== 0
-                                  ? qsTr("Selected: %1 (%2). Click 'Apply and Restart' to change the airframe.").arg(page.pendingName).arg(page.pendingId)
-                                  : qsTr("Choose an airframe, then click 'Apply and Restart'.")
+                            text: !controller.canChangeAirframe
+                                  ? qsTr("This vehicle has no SYS_AUTOCONFIG parameter: the airframe can be looked up here but not changed.")
+                                  : page.pendingId !== 0
+                                    ? qsTr("Selected: %1 (%2). Click 'Apply and Restart' to change the airframe.").arg(page.pendingName).arg(page.pendingId)
+                                    : qsTr("Choose an airframe, then click 'Apply and Restart'.")
                         }
                         RowLayout {
                             visible: page.pendingId !== 0
@@ -331,7 +333,7 @@ SetupPage {
                             MOXButton {
                                 objectName: "airframe_apply"
                                 text: qsTr("Apply and Restart")
-                                enabled: !controller.changing
+                                enabled: !controller.changing && controller.canChangeAirframe
                                 onClicked: page._confirmApply()
                             }
                         }

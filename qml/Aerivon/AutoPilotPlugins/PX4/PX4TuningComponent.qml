@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Aerivon
+import Aerivon.Controls
+import MOX
+
+// A tab list of PX4 tuning pages with one loader: the page of the tab left is destroyed before the
+// page of the tab chosen is made, so the new page's tuning telemetry mode is the one that stays
+// (a tuning page switches the telemetry off when it goes).
+ColumnLayout {
+    id: root
+
+    /// [{ buttonText, tuningPage }]: tuningPage is a tab name of the tuning tables, or the name of
+    /// a vehicle kind ("kind:Copter") whose own tab list is shown inside.
+    property var model: []
+    property real availableWidth: width
+    property real availableHeight: height
+    property int currentIndex: 0
+
+    FactPanelController { id: controller }
+
+    TabBar {
+        id: tabs
+        Layout.fillWidth: true
+        currentIndex: root.currentIndex
+        onCurrentIndexChanged: root.currentIndex = currentIndex
+        Repeater {
+            model: root.model
+            TabButton {
+                objectName: "pidTuning_tab_" + modelData.buttonText.replace(/ /g, "")
+                text: modelData.buttonText
+                width: implicitWidth
+            }
+        }
+    }
+
+    Loader {
+        id: loader
+        objectName: "pidTuning_loader"
+        Layout.fillWidth: true
+        readonly property real availableWidth: root.availableWidth
+        readonly property real availableHeight: Math.max(0, root.availableHeight - tabs.height - root.spacing)
+        readonly property var _entry: root.currentIndex >= 0 && root.currentIndex < root.model.length ? root.model[root.currentIndex] : null
+        readonly property string _page: _entry ? _entry.tuningPage : ""
+
+        on_PageChanged: {
+            // Destroy the old page first, then make the new one.
+            source = ""
+            if (_page.startsWith("kind:")) {
+                setSource("PX4TuningKindPage.qml", { kind: _page.substring(5), availableWidth: availableWidth, availableHeight: availableHeight })
+            } else if (_page !== "") {
+                setSource("PX4TuningTabPage.qml", { tabName: _page, availableWidth: availableWidth, availableHeight: availableHeight })
+            }
+        }
+        Component.onCompleted: on_PageChanged()
+    }
+}

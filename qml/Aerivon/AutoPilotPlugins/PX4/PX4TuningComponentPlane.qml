@@ -1,0 +1,17 @@
+import QtQuick
+import Aerivon
+import Aerivon.Controls
+import MOX
+
+// The PX4 PID tuning page of a plane: its controllers' tabs.
+SetupPage {
+    id: setupPage
+    pageComponent: Component {
+        PX4TuningKindPage {
+            kind: "Plane"
+            width: setupPage.availableWidth
+            availableWidth: setupPage.availableWidth
+            availableHeight: setupPage.availableHeight
+        }
+    }
+}
