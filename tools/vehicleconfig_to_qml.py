@@ -10,6 +10,7 @@ and the key named.
 
 import json
 import os
+import re
 import sys
 
 ROOT_KEYS = {"fileType": str, "version": int, "imports": list, "controllerType": str, "constants": dict,
@@ -54,9 +55,14 @@ def check_expression(text, where):
     stack = []
     pairs = {")": "(", "]": "[", "}": "{"}
     quote = None
+    escaped = False
     for ch in text:
         if quote:
-            if ch == quote:
+            if escaped:
+                escaped = False
+            elif ch == "\\":
+                escaped = True
+            elif ch == quote:
                 quote = None
             continue
         if ch in "\"'":
@@ -68,6 +74,33 @@ def check_expression(text, where):
                 raise DefinitionError(f"{where}: unbalanced expression: {text}")
     if quote or stack or not text.strip():
         raise DefinitionError(f"{where}: incomplete expression: {text}")
+
+
+# Names an expression may use besides the definition's own constants, parameter handles and
+# bindings: the page's controller, the row's parameter, the slider value of linked parameters,
+# the helpers of a repeated battery section and what JavaScript and QML give every binding.
+PAGE_NAMES = {"controller", "fact", "value", "ScreenTools", "Aerivon", "setupPage", "_margins",
+              "_prefix", "_rawIndex", "_displayIndex", "_sectionId", "_fullParamName", "_enableFact", "index",
+              "_battPrefixForIndex", "_battLabelForIndex"}
+SCRIPT_NAMES = {"true", "false", "null", "undefined", "this", "typeof", "instanceof", "new", "in", "of", "let", "const",
+                "var", "function", "return", "if", "else", "void", "Math", "Number", "String", "Boolean", "Array", "Object",
+                "JSON", "parseInt", "parseFloat", "isNaN", "isFinite", "Qt", "NaN", "Infinity"}
+IDENTIFIER = re.compile(r"(?<![\w.$])([A-Za-z_$][\w$]*)")
+STRING_LITERAL = re.compile(r'"(?:[^"\\]|\\.)*"|\'(?:[^\'\\]|\\.)*\'')
+
+
+def check_names(text, where, known):
+    """Refuses an expression naming something the page does not have, such as a misspelt handle:
+    the page would otherwise be built and only fail when it is shown."""
+    code = STRING_LITERAL.sub('""', text)
+    for match in IDENTIFIER.finditer(code):
+        word = match.group(1)
+        if word in known or word in PAGE_NAMES or word in SCRIPT_NAMES:
+            continue
+        # Arrow-function and function parameters are names of their own.
+        if re.search(r"(?:\(|,)\s*" + re.escape(word) + r"\s*(?:,|\)\s*=>)|\b" + re.escape(word) + r"\s*=>", code):
+            continue
+        raise DefinitionError(f"{where}: unknown name \"{word}\" in expression: {text}")
 
 
 def validate(doc, path):
@@ -114,6 +147,39 @@ def validate(doc, path):
                 check_keys(entry, ENUM_VALUE_KEYS, f"{cwhere}.enumValues[{e_index}]")
             if "dialogButton" in control:
                 check_keys(control["dialogButton"], DIALOG_KEYS, f"{cwhere}.dialogButton")
+                for key, value in control["dialogButton"].get("dialogParams", {}).items():
+                    check_expression(str(value), f"{cwhere}.dialogButton.dialogParams.{key}")
+            for key, value in control.get("linkedParams", {}).items():
+                if not isinstance(value, str):
+                    raise DefinitionError(f"{cwhere}.linkedParams.{key} has the wrong type")
+                check_expression(value, f"{cwhere}.linkedParams.{key}")
+    for where, text in expressions(doc, name):
+        check_names(text, where, set(doc.get("constants", {})) | set(doc.get("params", {})) | set(doc.get("bindings", {})))
+
+
+def expressions(doc, name):
+    """Every expression of a definition with the place it stands, for the checks above."""
+    for key, value in doc.get("bindings", {}).items():
+        yield f"{name}: bindings.{key}", value
+    for s_index, section in enumerate(doc.get("sections", [])):
+        where = f"{name}: sections[{s_index}]"
+        if "showWhen" in section:
+            yield f"{where}.showWhen", section["showWhen"]
+        for c_index, control in enumerate(section.get("controls", [])):
+            cwhere = f"{where}.controls[{c_index}]"
+            for key in ("showWhen", "enableWhen"):
+                if key in control:
+                    yield f"{cwhere}.{key}", control[key]
+            for o_index, option in enumerate(control.get("options", [])):
+                for key in ("value", "checked"):
+                    if key in option:
+                        yield f"{cwhere}.options[{o_index}].{key}", option[key]
+            for key, value in control.get("toggleCheckbox", {}).items():
+                yield f"{cwhere}.toggleCheckbox.{key}", value
+            for key, value in control.get("linkedParams", {}).items():
+                yield f"{cwhere}.linkedParams.{key}", value
+            for key, value in control.get("dialogButton", {}).get("dialogParams", {}).items():
+                yield f"{cwhere}.dialogButton.dialogParams.{key}", str(value)
 
 
 def js(text):

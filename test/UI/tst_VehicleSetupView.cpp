@@ -391,34 +391,23 @@ void tst_VehicleSetupView::flightSafetyPageWritesParameters()
 }
 
 // Every generated page is built with the vehicle's parameters and must evaluate all of its
-// bindings without a warning: a misspelt name or a wrong expression in a page definition passes
-// the generator's own checks but shows up here. A definition with such a fault proves the check.
+// bindings without a warning (the generator refuses unknown names at build time; this catches
+// what a name check cannot, such as a property the controls do not have).
 void tst_VehicleSetupView::generatedPagesLoadWithoutWarnings_data()
 {
     QTest::addColumn<QUrl>("page");
-    QTest::addColumn<bool>("clean");
     const QDir definitions(QStringLiteral(":/qml/Aerivon/AutoPilotPlugins/APM/VehicleConfig"));
     const QStringList files = definitions.entryList({QStringLiteral("*.VehicleConfig.json")});
     QVERIFY(!files.isEmpty());
     for (const QString &file : files) {
         const QString page = file.section(QLatin1Char('.'), 0, 0) + QStringLiteral("Component.qml");
-        QTest::newRow(qPrintable(page)) << QUrl(QStringLiteral("qrc:/qml/Aerivon/AutoPilotPlugins/APM/") + page) << true;
+        QTest::newRow(qPrintable(page)) << QUrl(QStringLiteral("qrc:/qml/Aerivon/AutoPilotPlugins/APM/") + page);
     }
-
-    const QString sourceDir = qEnvironmentVariable("MOX_TEST_SOURCE_DIR");
-    QVERIFY(!sourceDir.isEmpty());
-    const QString broken = _home.path() + QStringLiteral("/BrokenExpressionComponent.qml");
-    const int generated = QProcess::execute(QStringLiteral("python3"),
-                                            {sourceDir + QStringLiteral("/tools/vehicleconfig_to_qml.py"),
-                                             sourceDir + QStringLiteral("/test/UI/definitions/BrokenExpression.VehicleConfig.json"), broken});
-    QCOMPARE(generated, 0);
-    QTest::newRow("misspelt handle") << QUrl::fromLocalFile(broken) << false;
 }
 
 void tst_VehicleSetupView::generatedPagesLoadWithoutWarnings()
 {
     QFETCH(QUrl, page);
-    QFETCH(bool, clean);
     QList<QQmlError> warnings;
     const QMetaObject::Connection collect = connect(_engine.get(), &QQmlEngine::warnings, this,
                                                     [&warnings](const QList<QQmlError> &errors) { warnings << errors; });
@@ -439,11 +428,7 @@ void tst_VehicleSetupView::generatedPagesLoadWithoutWarnings()
     for (const QQmlError &warning : std::as_const(warnings)) {
         texts << warning.toString();
     }
-    if (clean) {
-        QVERIFY2(warnings.isEmpty(), qPrintable(texts.join(QLatin1Char('\n'))));
-    } else {
-        QVERIFY2(texts.join(QLatin1Char('\n')).contains(QStringLiteral("_fenceEnabel")), qPrintable(texts.join(QLatin1Char('\n'))));
-    }
+    QVERIFY2(warnings.isEmpty(), qPrintable(texts.join(QLatin1Char('\n'))));
 }
 
 // A submarine gets the hand-built flight-safety page: its rows follow the firmware version (an
