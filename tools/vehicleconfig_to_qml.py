@@ -287,9 +287,16 @@ def write_control(w, depth, control, repeated):
         w.line(depth + 1, f"text: {w.tr(label)}")
         w.line(depth + 1, f"bitMask: {control.get('bitMask', 0)}")
     elif kind == "bitmask":
-        head("FactBitmask")
+        # The bits flow under the row's label.
+        head("ColumnLayout")
+        if label:
+            w.line(depth + 1, f"MOXLabel {{ text: {w.tr(label)} }}")
+        w.line(depth + 1, "FactBitmask {")
+        w.line(depth + 2, "Layout.fillWidth: true")
+        w.line(depth + 2, f"fact: {row_id}.fact")
         if control.get("firstEntryIsAll"):
-            w.line(depth + 1, "firstEntryIsAll: true")
+            w.line(depth + 2, "firstEntryIsAll: true")
+        w.line(depth + 1, "}")
     elif kind == "toggleCheckbox":
         toggle = control.get("toggleCheckbox", {})
         head("MOXCheckBoxSlider")
@@ -331,25 +338,50 @@ def write_control(w, depth, control, repeated):
         head("MOXGroupBox")
         w.line(depth + 1, f"title: {w.tr(label)}")
         w.line(depth + 1, "Layout.minimumWidth: ScreenTools.defaultFontPixelWidth * 60")
-        w.line(depth + 1, "FactSlider {")
+        w.line(depth + 1, "ColumnLayout {")
         w.line(depth + 2, "width: parent.width")
-        w.line(depth + 2, f"fact: {row_id}.fact")
+        if control.get("description"):
+            w.line(depth + 2, "MOXLabel {")
+            w.line(depth + 3, "Layout.fillWidth: true")
+            w.line(depth + 3, f"text: {w.tr(control['description'])}")
+            w.line(depth + 3, "wrapMode: Text.WordWrap")
+            w.line(depth + 2, "}")
+        w.line(depth + 2, "FactSlider {")
+        w.line(depth + 3, "Layout.fillWidth: true")
+        w.line(depth + 3, f"fact: {row_id}.fact")
         for key, prop in (("sliderFrom", "from"), ("sliderTo", "to"), ("majorTickStepSize", "majorTickStepSize"),
                           ("decimalPlaces", "decimalPlaces")):
             if key in control:
-                w.line(depth + 2, f"{prop}: {control[key]}")
+                w.line(depth + 3, f"{prop}: {control[key]}")
+        if "majorTickStepSize" not in control:
+            # Without a step of its own the slider steps by the parameter's increment.
+            w.line(depth + 3, "majorTickStepSize: fact && fact.increment > 0 ? fact.increment : 1")
         if "linkedParams" in control:
-            w.line(depth + 2, "onValueChanged: {")
+            # Only a change made on the slider moves the linked parameters: a value the vehicle
+            # reports for the slider's own parameter is already matched by theirs.
+            w.line(depth + 3, "onValueChanged: {")
+            w.line(depth + 4, "if (!_factSliderCompleted || fact === null || value === fact.value) return")
             for name, expression in sorted(control["linkedParams"].items()):
-                w.line(depth + 3, f"{{ const linked = controller.getParameterFact(-1, {js(name)}); if (linked) linked.rawValue = ({expression}) }}")
-            w.line(depth + 2, "}")
+                w.line(depth + 4, f"{{ const linked = controller.getParameterFact(-1, {js(name)}); if (linked) linked.rawValue = ({expression}) }}")
+            w.line(depth + 3, "}")
+        w.line(depth + 2, "}")
         w.line(depth + 1, "}")
     elif kind == "dialogButton":
         button = control.get("dialogButton", {})
+        dialog_id = row_id + "Dialog"
+        params = ", ".join(f"{js(name)}: ({expression})" for name, expression in sorted(button.get("dialogParams", {}).items()))
         head("RowLayout")
         w.line(depth + 1, f"MOXLabel {{ Layout.fillWidth: true; text: {w.tr(label)} }}")
-        w.line(depth + 1, f"MOXButton {{ text: {w.tr(button.get('text', ''))} }}")
-        w.line(depth + 1, f"FactTextField {{ fact: {row_id}.fact }}")
+        field = f"FactTextField {{ fact: {row_id}.fact }}"
+        if button.get("buttonAfter"):
+            w.line(depth + 1, field)
+        w.line(depth + 1, "MOXButton {")
+        w.line(depth + 2, f"text: {w.tr(button.get('text', ''))}")
+        w.line(depth + 2, f"onClicked: {dialog_id}.createObject(setupPage, {{ {params} }}).open()")
+        w.line(depth + 1, "}")
+        if not button.get("buttonAfter"):
+            w.line(depth + 1, field)
+        w.line(depth + 1, f"Component {{ id: {dialog_id}; {button.get('dialogComponent', 'Item')} {{ }} }}")
     elif kind == "component":
         head(control.get("component", "Item"))
         w.line(depth + 1, "controller: controller")

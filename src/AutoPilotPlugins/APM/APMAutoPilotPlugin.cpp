@@ -5,6 +5,7 @@
 #include "APMFailsafesComponent.h"
 #include "APMFlightModesComponent.h"
 #include "APMFlightSafetyComponent.h"
+#include "APMLoggingComponent.h"
 #include "APMPendingComponent.h"
 #include "APMRadioComponent.h"
 #include "Fact.h"
@@ -69,7 +70,7 @@ VehicleComponent *APMAutoPilotPlugin::_create(Role role)
     case Role::Lights: return pending(UnknownVehicleComponent, "APMLightsComponent", false);
     case Role::SubFrame: return pending(UnknownVehicleComponent, "APMSubFrameComponent", false);
     case Role::WiFiBridge: return pending(UnknownVehicleComponent, "ESP8266Component", false);
-    case Role::Logging: return pending(UnknownVehicleComponent, "APMLoggingComponent", false);
+    case Role::Logging: return new APMLoggingComponent(_vehicle, this, translated("APMLoggingComponent"), this);
     case Role::RemoteSupport: return pending(UnknownVehicleComponent, "APMRemoteSupportComponent", false);
     case Role::Joystick: return new JoystickComponent(_vehicle, this, this);
     case Role::Scripting: return pending(UnknownVehicleComponent, "ScriptingComponent", false);
