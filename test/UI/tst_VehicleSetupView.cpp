@@ -42,6 +42,7 @@ private slots:
     void batterySectionsFollowTheirMonitor();
     void prerequisiteNamesFrame();
     void flightSafetyPageWritesParameters();
+    void loggingPageHidesMissingRowsAndWritesChoices();
     void generatedPagesLoadWithoutWarnings_data();
     void generatedPagesLoadWithoutWarnings();
     void submarinePageFollowsFirmwareAndLeakSetting();
@@ -210,6 +211,9 @@ void tst_VehicleSetupView::initTestCase()
         {"FENCE_ENABLE", MAV_PARAM_TYPE_INT8, 0}, {"FENCE_TYPE", MAV_PARAM_TYPE_INT8, 3}, {"FENCE_ALT_MAX", MAV_PARAM_TYPE_REAL32, 100.0f},
         {"FENCE_RADIUS", MAV_PARAM_TYPE_REAL32, 300.0f}, {"FENCE_MARGIN", MAV_PARAM_TYPE_REAL32, 2.0f}, {"FENCE_ACTION", MAV_PARAM_TYPE_INT8, 1},
         {"ARMING_CHECK", MAV_PARAM_TYPE_INT32, 1}, {"RTL_LOIT_TIME", MAV_PARAM_TYPE_INT32, 5000},
+        // Logging: no rate limits on this vehicle; an EKF3 level outside the page's choices.
+        {"LOG_BACKEND_TYPE", MAV_PARAM_TYPE_INT8, 1}, {"LOG_BITMASK", MAV_PARAM_TYPE_INT32, 176126}, {"LOG_DISARMED", MAV_PARAM_TYPE_INT8, 0},
+        {"EK3_LOG_LEVEL", MAV_PARAM_TYPE_INT8, 5},
     };
     for (const P &param : params) {
         _params->addParameter(QString::fromLatin1(param.name), param.type, param.value);
@@ -388,6 +392,30 @@ void tst_VehicleSetupView::flightSafetyPageWritesParameters()
     QTRY_VERIFY_WITH_TIMEOUT(_vehicleGot(QStringLiteral("FENCE_TYPE"), MAV_PARAM_TYPE_INT8, 1), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!_itemWithText(QStringLiteral("Circle radius"), "label"), 10000);
     _screenshot(QStringLiteral("flight_safety"));
+}
+
+// The logging page: rows of parameters the vehicle lacks stay hidden, a level outside the
+// fixed choices shows the first, and a choice made with the keys is written as its raw value.
+void tst_VehicleSetupView::loggingPageHidesMissingRowsAndWritesChoices()
+{
+    _openComponent(QStringLiteral("Logging"));
+    QTRY_VERIFY_WITH_TIMEOUT(_itemWithText(QStringLiteral("Logging backends")), 10000);
+    QVERIFY(_itemWithText(QStringLiteral("Log while disarmed"), "label"));
+    QVERIFY(!_itemWithText(QStringLiteral("Maximum file logging rate (Hz)"), "label"));
+    QVERIFY(!_itemWithText(QStringLiteral("Rotate log file on disarm/rearm"), "label"));
+    QQuickItem *level = _itemWithText(QStringLiteral("EKF3 logging verbosity"), "label");
+    QVERIFY(level);
+    QCOMPARE(level->property("currentText").toString(), QStringLiteral("Full logging"));
+    _screenshot(QStringLiteral("logging"));
+
+    QVERIFY(_clickItem(level->property("comboBox").value<QQuickItem *>()));
+    QTRY_VERIFY_WITH_TIMEOUT(_itemWithText(QStringLiteral("XKF4 and GSF")), 10000);
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(_window, Qt::Key_Down);
+    }
+    QTest::keyClick(_window, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(_vehicleGot(QStringLiteral("EK3_LOG_LEVEL"), MAV_PARAM_TYPE_INT8, 3), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(level->property("currentText").toString(), QStringLiteral("Disabled"), 10000);
 }
 
 // Every generated page is built with the vehicle's parameters and must evaluate all of its
