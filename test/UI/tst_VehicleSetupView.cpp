@@ -25,6 +25,7 @@
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -258,6 +259,40 @@ void tst_VehicleSetupView::overviewAndComponentList()
     QVERIFY(!_item(QStringLiteral("vehicleConfig_component_Gimbal")));
     // The failsafe summary card shows the first battery's low action.
     QTRY_VERIFY_WITH_TIMEOUT(_itemWithText(QStringLiteral("Batt1 low failsafe:"), "labelText"), 10000);
+    // Its rows, and those of every other card, stand one under the other with their texts inside them.
+    QSignalSpy frame(_window, &QQuickWindow::frameSwapped);
+    _window->update();
+    QVERIFY(frame.wait(5000));
+    for (const QString &card : {QStringLiteral("Failsafes"), QStringLiteral("Flight Safety")}) {
+        QQuickItem *cardItem = _item(QStringLiteral("vehicleSummary_card_") + card);
+        QVERIFY(cardItem);
+        QList<QRectF> rows;
+        std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (!item->isVisible()) {
+                return;
+            }
+            if (item->property("labelText").isValid()) {
+                const QRectF row = item->mapRectToScene(item->boundingRect());
+                for (QQuickItem *text : item->findChildren<QQuickItem *>()) {
+                    if (text->inherits("QQuickText") && text->isVisible() && !text->property("text").toString().isEmpty()) {
+                        const QRectF box = text->mapRectToScene(text->boundingRect());
+                        QVERIFY2(row.contains(box), qPrintable(card + QLatin1Char(' ') + item->property("labelText").toString()));
+                    }
+                }
+                rows.append(row);
+                return;
+            }
+            for (QQuickItem *child : item->childItems()) {
+                collect(child);
+            }
+        };
+        collect(cardItem);
+        QVERIFY2(rows.size() >= 2, qPrintable(card));
+        std::sort(rows.begin(), rows.end(), [](const QRectF &a, const QRectF &b) { return a.top() < b.top(); });
+        for (int i = 1; i < rows.size(); ++i) {
+            QVERIFY2(rows.at(i).top() >= rows.at(i - 1).bottom() - 0.5, qPrintable(card));
+        }
+    }
     _screenshot(QStringLiteral("summary"));
 }
 
