@@ -548,8 +548,11 @@ void tst_VehicleSetupView::submarinePageFollowsFirmwareAndLeakSetting()
         return fact && fact->name() == QLatin1String("FS_LEAK_ENABLE") && item->width() > 0;
     });
     QVERIFY(leakCombo);
+    // "Warn only" also stands on other rows (the pilot input failsafe): choose with the keys in the open list.
     QVERIFY(_clickItem(leakCombo));
-    QVERIFY(_clickText(QStringLiteral("Warn only")));
+    QTRY_VERIFY_WITH_TIMEOUT(_itemWithText(QStringLiteral("Enter surface mode")), 10000);
+    QTest::keyClick(_window, Qt::Key_Down);
+    QTest::keyClick(_window, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(_itemWithText(QStringLiteral("Detector Pin")), 10000);
     QTRY_VERIFY_WITH_TIMEOUT([&]() {
         for (const ScriptedVehicleParameters::ReceivedSet &set : _submarineParams->receivedSets) {
