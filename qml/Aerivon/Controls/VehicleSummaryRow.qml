@@ -35,7 +35,8 @@ ColumnLayout {
         MOXLabel {
             objectName: "vehicleSummaryRow_value"
             Layout.maximumWidth: Math.max(0, (row.width - row.spacing) * 2 / 3)
-            Layout.minimumWidth: 0
+            // The value keeps its whole text while it fits in its share; the label gives way first.
+            Layout.minimumWidth: Math.min(implicitWidth, Layout.maximumWidth)
             text: control.valueText
             elide: Text.ElideRight
             horizontalAlignment: Text.AlignRight
