@@ -10,6 +10,7 @@ and the key named.
 
 import json
 import os
+import re
 import sys
 
 ROOT_KEYS = {"fileType": str, "version": int, "imports": list, "controllerType": str, "constants": dict,
@@ -54,9 +55,14 @@ def check_expression(text, where):
     stack = []
     pairs = {")": "(", "]": "[", "}": "{"}
     quote = None
+    escaped = False
     for ch in text:
         if quote:
-            if ch == quote:
+            if escaped:
+                escaped = False
+            elif ch == "\\":
+                escaped = True
+            elif ch == quote:
                 quote = None
             continue
         if ch in "\"'":
@@ -68,6 +74,33 @@ def check_expression(text, where):
                 raise DefinitionError(f"{where}: unbalanced expression: {text}")
     if quote or stack or not text.strip():
         raise DefinitionError(f"{where}: incomplete expression: {text}")
+
+
+# Names an expression may use besides the definition's own constants, parameter handles and
+# bindings: the page's controller, the row's parameter, the slider value of linked parameters,
+# the helpers of a repeated battery section and what JavaScript and QML give every binding.
+PAGE_NAMES = {"controller", "fact", "value", "ScreenTools", "Aerivon", "setupPage", "_margins",
+              "_prefix", "_rawIndex", "_displayIndex", "_sectionId", "_fullParamName", "_enableFact", "index",
+              "_battPrefixForIndex", "_battLabelForIndex"}
+SCRIPT_NAMES = {"true", "false", "null", "undefined", "this", "typeof", "instanceof", "new", "in", "of", "let", "const",
+                "var", "function", "return", "if", "else", "void", "Math", "Number", "String", "Boolean", "Array", "Object",
+                "JSON", "parseInt", "parseFloat", "isNaN", "isFinite", "Qt", "NaN", "Infinity"}
+IDENTIFIER = re.compile(r"(?<![\w.$])([A-Za-z_$][\w$]*)")
+STRING_LITERAL = re.compile(r'"(?:[^"\\]|\\.)*"|\'(?:[^\'\\]|\\.)*\'')
+
+
+def check_names(text, where, known):
+    """Refuses an expression naming something the page does not have, such as a misspelt handle:
+    the page would otherwise be built and only fail when it is shown."""
+    code = STRING_LITERAL.sub('""', text)
+    for match in IDENTIFIER.finditer(code):
+        word = match.group(1)
+        if word in known or word in PAGE_NAMES or word in SCRIPT_NAMES:
+            continue
+        # Arrow-function and function parameters are names of their own.
+        if re.search(r"(?:\(|,)\s*" + re.escape(word) + r"\s*(?:,|\)\s*=>)|\b" + re.escape(word) + r"\s*=>", code):
+            continue
+        raise DefinitionError(f"{where}: unknown name \"{word}\" in expression: {text}")
 
 
 def validate(doc, path):
@@ -114,6 +147,39 @@ def validate(doc, path):
                 check_keys(entry, ENUM_VALUE_KEYS, f"{cwhere}.enumValues[{e_index}]")
             if "dialogButton" in control:
                 check_keys(control["dialogButton"], DIALOG_KEYS, f"{cwhere}.dialogButton")
+                for key, value in control["dialogButton"].get("dialogParams", {}).items():
+                    check_expression(str(value), f"{cwhere}.dialogButton.dialogParams.{key}")
+            for key, value in control.get("linkedParams", {}).items():
+                if not isinstance(value, str):
+                    raise DefinitionError(f"{cwhere}.linkedParams.{key} has the wrong type")
+                check_expression(value, f"{cwhere}.linkedParams.{key}")
+    for where, text in expressions(doc, name):
+        check_names(text, where, set(doc.get("constants", {})) | set(doc.get("params", {})) | set(doc.get("bindings", {})))
+
+
+def expressions(doc, name):
+    """Every expression of a definition with the place it stands, for the checks above."""
+    for key, value in doc.get("bindings", {}).items():
+        yield f"{name}: bindings.{key}", value
+    for s_index, section in enumerate(doc.get("sections", [])):
+        where = f"{name}: sections[{s_index}]"
+        if "showWhen" in section:
+            yield f"{where}.showWhen", section["showWhen"]
+        for c_index, control in enumerate(section.get("controls", [])):
+            cwhere = f"{where}.controls[{c_index}]"
+            for key in ("showWhen", "enableWhen"):
+                if key in control:
+                    yield f"{cwhere}.{key}", control[key]
+            for o_index, option in enumerate(control.get("options", [])):
+                for key in ("value", "checked"):
+                    if key in option:
+                        yield f"{cwhere}.options[{o_index}].{key}", option[key]
+            for key, value in control.get("toggleCheckbox", {}).items():
+                yield f"{cwhere}.toggleCheckbox.{key}", value
+            for key, value in control.get("linkedParams", {}).items():
+                yield f"{cwhere}.linkedParams.{key}", value
+            for key, value in control.get("dialogButton", {}).get("dialogParams", {}).items():
+                yield f"{cwhere}.dialogButton.dialogParams.{key}", str(value)
 
 
 def js(text):
@@ -231,9 +297,16 @@ def write_control(w, depth, control, repeated):
             w.line(depth + 2, "firstEntryIsAll: true")
         w.line(depth + 1, "}")
     elif kind == "bitmask":
-        head("FactBitmask")
+        # The bits flow under the row's label.
+        head("ColumnLayout")
+        if label:
+            w.line(depth + 1, f"MOXLabel {{ text: {w.tr(label)} }}")
+        w.line(depth + 1, "FactBitmask {")
+        w.line(depth + 2, "Layout.fillWidth: true")
+        w.line(depth + 2, f"fact: {row_id}.fact")
         if control.get("firstEntryIsAll"):
-            w.line(depth + 1, "firstEntryIsAll: true")
+            w.line(depth + 2, "firstEntryIsAll: true")
+        w.line(depth + 1, "}")
     elif kind == "toggleCheckbox":
         toggle = control.get("toggleCheckbox", {})
         head("MOXCheckBoxSlider")
@@ -275,25 +348,50 @@ def write_control(w, depth, control, repeated):
         head("MOXGroupBox")
         w.line(depth + 1, f"title: {w.tr(label)}")
         w.line(depth + 1, "Layout.minimumWidth: ScreenTools.defaultFontPixelWidth * 60")
-        w.line(depth + 1, "FactSlider {")
+        w.line(depth + 1, "ColumnLayout {")
         w.line(depth + 2, "width: parent.width")
-        w.line(depth + 2, f"fact: {row_id}.fact")
+        if control.get("description"):
+            w.line(depth + 2, "MOXLabel {")
+            w.line(depth + 3, "Layout.fillWidth: true")
+            w.line(depth + 3, f"text: {w.tr(control['description'])}")
+            w.line(depth + 3, "wrapMode: Text.WordWrap")
+            w.line(depth + 2, "}")
+        w.line(depth + 2, "FactSlider {")
+        w.line(depth + 3, "Layout.fillWidth: true")
+        w.line(depth + 3, f"fact: {row_id}.fact")
         for key, prop in (("sliderFrom", "from"), ("sliderTo", "to"), ("majorTickStepSize", "majorTickStepSize"),
                           ("decimalPlaces", "decimalPlaces")):
             if key in control:
-                w.line(depth + 2, f"{prop}: {control[key]}")
+                w.line(depth + 3, f"{prop}: {control[key]}")
+        if "majorTickStepSize" not in control:
+            # Without a step of its own the slider steps by the parameter's increment.
+            w.line(depth + 3, "majorTickStepSize: fact && fact.increment > 0 ? fact.increment : 1")
         if "linkedParams" in control:
-            w.line(depth + 2, "onValueChanged: {")
+            # Only a change made on the slider moves the linked parameters: a value the vehicle
+            # reports for the slider's own parameter is already matched by theirs.
+            w.line(depth + 3, "onValueChanged: {")
+            w.line(depth + 4, "if (!_factSliderCompleted || fact === null || value === fact.value) return")
             for name, expression in sorted(control["linkedParams"].items()):
-                w.line(depth + 3, f"{{ const linked = controller.getParameterFact(-1, {js(name)}); if (linked) linked.rawValue = ({expression}) }}")
-            w.line(depth + 2, "}")
+                w.line(depth + 4, f"{{ const linked = controller.getParameterFact(-1, {js(name)}); if (linked) linked.rawValue = ({expression}) }}")
+            w.line(depth + 3, "}")
+        w.line(depth + 2, "}")
         w.line(depth + 1, "}")
     elif kind == "dialogButton":
         button = control.get("dialogButton", {})
+        dialog_id = row_id + "Dialog"
+        params = ", ".join(f"{js(name)}: ({expression})" for name, expression in sorted(button.get("dialogParams", {}).items()))
         head("RowLayout")
         w.line(depth + 1, f"MOXLabel {{ Layout.fillWidth: true; text: {w.tr(label)} }}")
-        w.line(depth + 1, f"MOXButton {{ text: {w.tr(button.get('text', ''))} }}")
-        w.line(depth + 1, f"FactTextField {{ fact: {row_id}.fact }}")
+        field = f"FactTextField {{ fact: {row_id}.fact }}"
+        if button.get("buttonAfter"):
+            w.line(depth + 1, field)
+        w.line(depth + 1, "MOXButton {")
+        w.line(depth + 2, f"text: {w.tr(button.get('text', ''))}")
+        w.line(depth + 2, f"onClicked: {dialog_id}.createObject(setupPage, {{ {params} }}).open()")
+        w.line(depth + 1, "}")
+        if not button.get("buttonAfter"):
+            w.line(depth + 1, field)
+        w.line(depth + 1, f"Component {{ id: {dialog_id}; {button.get('dialogComponent', 'Item')} {{ }} }}")
     elif kind == "component":
         head(control.get("component", "Item"))
         w.line(depth + 1, "controller: controller")

@@ -51,6 +51,15 @@ class GeneratorTest(unittest.TestCase):
                 for keyword in section.get("keywords", []):
                     self.assertIn(json.dumps(keyword.lower()), text)
 
+    def test_names_known_to_the_page_are_accepted(self):
+        path = self._write({"fileType": "VehicleConfig", "version": 1, "constants": {"_off": 0}, "params": {"_p": "P"},
+                            "bindings": {"_pOn": "_p !== null && _p.rawValue !== _off && Math.abs(_p.rawValue) > 1"},
+                            "sections": [{"title": "A", "showWhen": "controller.vehicle.multiRotor && _pOn", "controls": [
+                                {"param": "X", "showWhen": "fact.rawValue === 'a\\'b' || [1, 2].some((v) => v === fact.rawValue)"},
+                                {"param": "Y", "control": "factslider", "linkedParams": {"Z": "value * 2"}}]}]})
+        result = run(path, os.path.join(self.tmp.name, "out.qml"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+
     def test_defaults_without_imports_or_controller(self):
         path = self._write({"fileType": "VehicleConfig", "version": 1, "sections": [{"title": "Only", "controls": []}]})
         out = os.path.join(self.tmp.name, "out.qml")
@@ -71,6 +80,15 @@ class GeneratorTest(unittest.TestCase):
             ({"fileType": "VehicleConfig", "version": 1, "sections": [{"title": "A", "controls": [{"param": "X", "control": "slider"}]}]},
              'unknown control kind "slider"'),
             ({"fileType": "Other", "version": 1, "sections": []}, '"fileType"'),
+            # A misspelt handle would give a page that builds and only fails when it is shown.
+            ({"fileType": "VehicleConfig", "version": 1, "params": {"_fenceEnable": "FENCE_ENABLE"},
+              "sections": [{"title": "Fence", "showWhen": "_fenceEnable && _fenceEnabel.rawValue === 1", "controls": []}]},
+             'sections[0].showWhen: unknown name "_fenceEnabel"'),
+            ({"fileType": "VehicleConfig", "version": 1, "bindings": {"_on": "_missing !== null"}, "sections": []},
+             'bindings._on: unknown name "_missing"'),
+            ({"fileType": "VehicleConfig", "version": 1, "sections": [{"title": "A", "controls": [
+                {"param": "X", "control": "factslider", "linkedParams": {"Y": "valeu * 2"}}]}]},
+             'sections[0].controls[0].linkedParams.Y: unknown name "valeu"'),
         ]
         for doc, expected in cases:
             path = self._write(doc)

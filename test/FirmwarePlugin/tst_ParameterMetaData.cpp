@@ -303,6 +303,11 @@ void tst_ParameterMetaData::shippedApmFilesDescribeWhatTheCodeReads()
         {"Rover", {"ARMING_CHECK"}, {"ARMING_SKIPCHK"}},
         {"Sub", {"WPNAV_SPEED"}, {"WP_SPD"}},
     };
+    // What the submarine failsafe page and its summary read, in every Sub release.
+    const QStringList subFailsafes = {QStringLiteral("FS_GCS_ENABLE"), QStringLiteral("FS_EKF_ACTION"), QStringLiteral("FS_EKF_THRESH"),
+                                      QStringLiteral("FS_PILOT_INPUT"), QStringLiteral("FS_PILOT_TIMEOUT"), QStringLiteral("FS_LEAK_ENABLE"),
+                                      QStringLiteral("FS_PRESS_ENABLE"), QStringLiteral("FS_PRESS_MAX"), QStringLiteral("FS_TEMP_ENABLE"),
+                                      QStringLiteral("FS_TEMP_MAX"), QStringLiteral("LEAK1_PIN"), QStringLiteral("LEAK1_LOGIC")};
     const QStringList everywhere = {QStringLiteral("STAT_FLTTIME"), QStringLiteral("BATT_MONITOR"), QStringLiteral("BATT_FS_LOW_ACT"),
                                     QStringLiteral("BATT_LOW_VOLT"), QStringLiteral("BATT_LOW_MAH"), QStringLiteral("BATT_CRT_VOLT"),
                                     QStringLiteral("BATT_CRT_MAH"), QStringLiteral("BATT_FS_CRT_ACT")};
@@ -321,6 +326,12 @@ void tst_ParameterMetaData::shippedApmFilesDescribeWhatTheCodeReads()
             if (path.contains(QStringLiteral(".%1.").arg(QLatin1String(expectation.vehicle)))) {
                 names += (version >= QVersionNumber(4, 7)) ? expectation.from47 : expectation.before47;
             }
+        }
+        const bool sub = path.contains(QStringLiteral(".Sub."));
+        if (sub) {
+            names += subFailsafes;
+            FactMetaData *pilotInput = reader.getMetaDataForFact(QStringLiteral("FS_PILOT_INPUT"), FactMetaData::valueTypeInt8);
+            QCOMPARE(pilotInput->enumStrings(), QStringList({QStringLiteral("Disabled"), QStringLiteral("Warn only"), QStringLiteral("Disarm")}));
         }
         for (const QString &name : std::as_const(names)) {
             FactMetaData *metaData = reader.getMetaDataForFact(name, FactMetaData::valueTypeFloat);
