@@ -357,7 +357,7 @@ void tst_JoystickManager::cameraAndGimbalButtons()
     // no other stick would become active.
     managerSettings()->activeJoystickName()->setRawValue(QString());
     managerSettings()->joystickEnabledVehiclesIds()->setRawValue(QString());
-    VirtualDevice device("Camera Stick", 4, 4, 0);
+    VirtualJoystickDevice device("Camera Stick", 4, 4, 0);
     QTRY_VERIFY_WITH_TIMEOUT(_manager->activeJoystick() != nullptr, 10000);
     QPointer<Joystick> joystick = _manager->activeJoystick();
 

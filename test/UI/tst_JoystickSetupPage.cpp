@@ -44,6 +44,7 @@ private slots:
     void withoutDevice();
     void calibrateAndEnable();
     void buttonAssignment();
+    void plugAndUnplugWithPageOpen();
 
 private:
     QQuickItem *_item(const QString &name) const;
@@ -330,6 +331,25 @@ void tst_JoystickSetupPage::buttonAssignment()
     QCOMPARE(joystick->buttonActions().value(2), QStringLiteral("Step Zoom In"));
     QVERIFY(joystick->getButtonRepeat(2));
     QVERIFY(joystick->settings()->calibrated()->rawValue().toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("joystickPage_status")), QStringLiteral("Calibrated"), 10000);
+}
+
+// The operator keeps the page open while pulling the device out and plugging it in again: the
+// page follows both ways and the device comes back calibrated.
+void tst_JoystickSetupPage::plugAndUnplugWithPageOpen()
+{
+    QVERIFY(_openJoystickPage());
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("joystickPage_enable")), 10000);
+    _device.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("joystickPage_none")) && _item(QStringLiteral("joystickPage_none"))->isVisible(), 10000);
+    QCOMPARE(_text(QStringLiteral("joystickPage_status")), QStringLiteral("No joystick detected"));
+    QVERIFY(_attachDevice());
+    QTRY_VERIFY_WITH_TIMEOUT(_manager->activeJoystick(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("joystickPage_status")), QStringLiteral("Calibrated"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("joystickPage_enable")) && _item(QStringLiteral("joystickPage_enable"))->isVisible(), 10000);
+    // Once more, quickly: out and in again before the page has settled.
+    _device.reset();
+    QVERIFY(_attachDevice());
     QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("joystickPage_status")), QStringLiteral("Calibrated"), 10000);
 }
 
