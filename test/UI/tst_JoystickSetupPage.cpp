@@ -204,6 +204,16 @@ void tst_JoystickSetupPage::withoutDevice()
     QVERIFY(!_item(QStringLiteral("joystickPage_enable")));
     QVERIFY(!_item(QStringLiteral("rcCalibration_next")));
     _screenshot(QStringLiteral("no_device"));
+
+    // A device plugged in while the page is open becomes the active joystick, shown at once as
+    // one that needs calibration, and leaves again when it is pulled out.
+    QVERIFY(_attachDevice());
+    QTRY_VERIFY_WITH_TIMEOUT(_manager->activeJoystick(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("joystickPage_status")), QStringLiteral("Needs calibration"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("rcCalibration_next")), 10000);
+    _device.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("joystickPage_status")), QStringLiteral("No joystick detected"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_manager->joystickCount() == 0, 10000);
 }
 
 void tst_JoystickSetupPage::calibrateAndEnable()
