@@ -317,6 +317,13 @@ void tst_PX4SetupPages::flightBehaviorPage()
 
 void tst_PX4SetupPages::pidTuningTabs()
 {
+    QStringList warnings;
+    const QMetaObject::Connection collect = connect(_engine.get(), &QQmlEngine::warnings, this, [&warnings](const QList<QQmlError> &errors) {
+        for (const QQmlError &error : errors) {
+            warnings << error.toString();
+        }
+    });
+    const auto checkWarnings = qScopeGuard([&] { disconnect(collect); });
     QVERIFY(_click(QStringLiteral("vehicleConfig_component_PID Tuning")));
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_CopterRate")), 10000);
     QVERIFY(_item(QStringLiteral("pidTuning_tab_PositionController")));
@@ -325,6 +332,9 @@ void tst_PX4SetupPages::pidTuningTabs()
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_CopterVelocity")), 10000);
     QVERIFY(!_item(QStringLiteral("pidTuning_CopterRate")));
     _screenshot(QStringLiteral("pid_tuning_velocity"));
+    // The page and its tabs load without a script error.
+    const QStringList pageWarnings = warnings.filter(QStringLiteral("PX4Tuning"));
+    QVERIFY2(pageWarnings.isEmpty(), qPrintable(pageWarnings.join(QLatin1Char('\n'))));
 }
 
 void tst_PX4SetupPages::failureInjectionPage()

@@ -44,7 +44,7 @@ ColumnLayout {
         readonly property var _entry: root.currentIndex >= 0 && root.currentIndex < root.model.length ? root.model[root.currentIndex] : null
         readonly property string _page: _entry ? _entry.tuningPage : ""
 
-        on_PageChanged: {
+        function _showPage() {
             // Destroy the old page first, then make the new one.
             source = ""
             if (_page.startsWith("kind:")) {
@@ -53,6 +53,7 @@ ColumnLayout {
                 setSource("PX4TuningTabPage.qml", { tabName: _page, availableWidth: availableWidth, availableHeight: availableHeight })
             }
         }
-        Component.onCompleted: on_PageChanged()
+        on_PageChanged: _showPage()
+        Component.onCompleted: _showPage()
     }
 }
