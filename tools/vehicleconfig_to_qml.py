@@ -346,7 +346,7 @@ def write_control(w, depth, control, repeated):
             w.line(depth + 1, "color: Aerivon.globalPalette.warningText")
     elif kind == "factslider":
         head("MOXGroupBox")
-        w.line(depth + 1, f"title: {w.tr(label)}")
+        w.line(depth + 1, f"heading: {w.tr(label)}")
         w.line(depth + 1, "Layout.minimumWidth: ScreenTools.defaultFontPixelWidth * 60")
         w.line(depth + 1, "ColumnLayout {")
         w.line(depth + 2, "width: parent.width")

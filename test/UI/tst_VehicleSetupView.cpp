@@ -25,6 +25,7 @@
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -258,6 +259,40 @@ void tst_VehicleSetupView::overviewAndComponentList()
     QVERIFY(!_item(QStringLiteral("vehicleConfig_component_Gimbal")));
     // The failsafe summary card shows the first battery's low action.
     QTRY_VERIFY_WITH_TIMEOUT(_itemWithText(QStringLiteral("Batt1 low failsafe:"), "labelText"), 10000);
+    // Its rows, and those of every other card, stand one under the other with their texts inside them.
+    QSignalSpy frame(_window, &QQuickWindow::frameSwapped);
+    _window->update();
+    QVERIFY(frame.wait(5000));
+    for (const QString &card : {QStringLiteral("Failsafes"), QStringLiteral("Flight Safety")}) {
+        QQuickItem *cardItem = _item(QStringLiteral("vehicleSummary_card_") + card);
+        QVERIFY(cardItem);
+        QList<QRectF> rows;
+        std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (!item->isVisible()) {
+                return;
+            }
+            if (item->property("labelText").isValid()) {
+                const QRectF row = item->mapRectToScene(item->boundingRect());
+                for (QQuickItem *text : item->findChildren<QQuickItem *>()) {
+                    if (text->inherits("QQuickText") && text->isVisible() && !text->property("text").toString().isEmpty()) {
+                        const QRectF box = text->mapRectToScene(text->boundingRect());
+                        QVERIFY2(row.contains(box), qPrintable(card + QLatin1Char(' ') + item->property("labelText").toString()));
+                    }
+                }
+                rows.append(row);
+                return;
+            }
+            for (QQuickItem *child : item->childItems()) {
+                collect(child);
+            }
+        };
+        collect(cardItem);
+        QVERIFY2(rows.size() >= 2, qPrintable(card));
+        std::sort(rows.begin(), rows.end(), [](const QRectF &a, const QRectF &b) { return a.top() < b.top(); });
+        for (int i = 1; i < rows.size(); ++i) {
+            QVERIFY2(rows.at(i).top() >= rows.at(i - 1).bottom() - 0.5, qPrintable(card));
+        }
+    }
     _screenshot(QStringLiteral("summary"));
 }
 
@@ -436,34 +471,23 @@ void tst_VehicleSetupView::loggingPageWritesParameters()
 }
 
 // Every generated page is built with the vehicle's parameters and must evaluate all of its
-// bindings without a warning: a misspelt name or a wrong expression in a page definition passes
-// the generator's own checks but shows up here. A definition with such a fault proves the check.
+// bindings without a warning (the generator refuses unknown names at build time; this catches
+// what a name check cannot, such as a property the controls do not have).
 void tst_VehicleSetupView::generatedPagesLoadWithoutWarnings_data()
 {
     QTest::addColumn<QUrl>("page");
-    QTest::addColumn<bool>("clean");
     const QDir definitions(QStringLiteral(":/qml/Aerivon/AutoPilotPlugins/APM/VehicleConfig"));
     const QStringList files = definitions.entryList({QStringLiteral("*.VehicleConfig.json")});
     QVERIFY(!files.isEmpty());
     for (const QString &file : files) {
         const QString page = file.section(QLatin1Char('.'), 0, 0) + QStringLiteral("Component.qml");
-        QTest::newRow(qPrintable(page)) << QUrl(QStringLiteral("qrc:/qml/Aerivon/AutoPilotPlugins/APM/") + page) << true;
+        QTest::newRow(qPrintable(page)) << QUrl(QStringLiteral("qrc:/qml/Aerivon/AutoPilotPlugins/APM/") + page);
     }
-
-    const QString sourceDir = qEnvironmentVariable("MOX_TEST_SOURCE_DIR");
-    QVERIFY(!sourceDir.isEmpty());
-    const QString broken = _home.path() + QStringLiteral("/BrokenExpressionComponent.qml");
-    const int generated = QProcess::execute(QStringLiteral("python3"),
-                                            {sourceDir + QStringLiteral("/tools/vehicleconfig_to_qml.py"),
-                                             sourceDir + QStringLiteral("/test/UI/definitions/BrokenExpression.VehicleConfig.json"), broken});
-    QCOMPARE(generated, 0);
-    QTest::newRow("misspelt handle") << QUrl::fromLocalFile(broken) << false;
 }
 
 void tst_VehicleSetupView::generatedPagesLoadWithoutWarnings()
 {
     QFETCH(QUrl, page);
-    QFETCH(bool, clean);
     QList<QQmlError> warnings;
     const QMetaObject::Connection collect = connect(_engine.get(), &QQmlEngine::warnings, this,
                                                     [&warnings](const QList<QQmlError> &errors) { warnings << errors; });
@@ -484,11 +508,7 @@ void tst_VehicleSetupView::generatedPagesLoadWithoutWarnings()
     for (const QQmlError &warning : std::as_const(warnings)) {
         texts << warning.toString();
     }
-    if (clean) {
-        QVERIFY2(warnings.isEmpty(), qPrintable(texts.join(QLatin1Char('\n'))));
-    } else {
-        QVERIFY2(texts.join(QLatin1Char('\n')).contains(QStringLiteral("_fenceEnabel")), qPrintable(texts.join(QLatin1Char('\n'))));
-    }
+    QVERIFY2(warnings.isEmpty(), qPrintable(texts.join(QLatin1Char('\n'))));
 }
 
 // A submarine gets the hand-built flight-safety page: its rows follow the firmware version (an
@@ -545,8 +565,11 @@ void tst_VehicleSetupView::submarinePageFollowsFirmwareAndLeakSetting()
         return fact && fact->name() == QLatin1String("FS_LEAK_ENABLE") && item->width() > 0;
     });
     QVERIFY(leakCombo);
+    // "Warn only" also stands on other rows (the pilot input failsafe): choose with the keys in the open list.
     QVERIFY(_clickItem(leakCombo));
-    QVERIFY(_clickText(QStringLiteral("Warn only")));
+    QTRY_VERIFY_WITH_TIMEOUT(_itemWithText(QStringLiteral("Enter surface mode")), 10000);
+    QTest::keyClick(_window, Qt::Key_Down);
+    QTest::keyClick(_window, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(_itemWithText(QStringLiteral("Detector Pin")), 10000);
     QTRY_VERIFY_WITH_TIMEOUT([&]() {
         for (const ScriptedVehicleParameters::ReceivedSet &set : _submarineParams->receivedSets) {
