@@ -33,7 +33,12 @@ private:
     bool setOnVehicle(const QString &name, int value)
     {
         parameter(name)->setRawValue(value);
-        return QTest::qWaitFor([this, name, value] { return _params->value(name).toInt() == value; }, 10000);
+        // Settled on both ends: the vehicle holds the value and the station has its answer, so a
+        // late answer to an earlier write cannot land in the next case.
+        return QTest::qWaitFor([this, name, value] {
+            return _params->value(name).toInt() == value && !_linked.vehicle->parameterManager()->pendingWrites()
+                   && parameter(name)->rawValue().toInt() == value;
+        }, 10000);
     }
     bool sendRc(const QList<uint16_t> &values)
     {
@@ -184,6 +189,7 @@ void tst_APMFlightModes::simpleModeWrites()
     }
     QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("SIMPLE")).toInt(), simpleAfter, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("SUPER_SIMPLE")).toInt(), superSimpleAfter, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_linked.vehicle->parameterManager()->pendingWrites(), 10000);
 }
 
 void tst_APMFlightModes::radioSetupFollowsMapping()

@@ -152,6 +152,8 @@ void tst_APMSetupPages::autoTuneKeepsOneChannel()
     APMAutoTuneChannels::choose(&controller, 5);
     QCOMPARE(APMAutoTuneChannels::currentIndex(&controller), 5);
     QTRY_COMPARE_WITH_TIMEOUT(_options(), QList<int>({0, 0, 0, 0, 17, 0}), 10000);
+    // The station has every answer before the next choice (a late answer would land in it).
+    QTRY_VERIFY_WITH_TIMEOUT(!_linked.vehicle->parameterManager()->pendingWrites(), 10000);
 
     APMAutoTuneChannels::choose(&controller, 0);
     QCOMPARE(APMAutoTuneChannels::currentIndex(&controller), 0);
