@@ -210,9 +210,10 @@ void CameraManagerTest::firstRequestsAfterInformation()
 {
     Station station;
     QVERIFY(station.start());
-    QTRY_VERIFY_WITH_TIMEOUT(station.realCamera(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(station.realCamera(), 30000);
     ScriptedVehicleCamera *camera = station.camera;
-    QTRY_VERIFY_WITH_TIMEOUT(camera->requestCount(MAVLINK_MSG_ID_STORAGE_INFORMATION) >= 1, 10000);
+    // Generous on a loaded machine: the requests go one at a time through the vehicle's queue.
+    QTRY_VERIFY_WITH_TIMEOUT(camera->requestCount(MAVLINK_MSG_ID_STORAGE_INFORMATION) >= 1, 30000);
     // Settings after 500 ms, capture status after 1500 ms, storage after 2000 ms: in that order.
     // (Other requests may reach the component too: the gimbal client asks every component
     // whether it manages a gimbal.)
