@@ -13,6 +13,7 @@
 #include "MAVLinkProtocol.h"
 #include "MOXApplication.h"
 #include "MultiVehicleManager.h"
+#include "ParameterRequestMachines.h"
 #include "QmlObjectListModel.h"
 #include "SettingsProviders.h"
 #include "Vehicle.h"
@@ -391,7 +392,14 @@ void ParameterManager::_handleParamValue(int componentId, const QString &paramNa
         qCDebug(ParameterManagerVerbose1Log) << _logPrefix(componentId) << "Adding new fact" << paramName;
         fact = _addFact(componentId, paramName, mavTypeToFactType(mavParamType), QVariant());
     }
-    fact->containerSetRawValue(value);
+    const ParameterWriteMachine *write = _activeWrite(componentId, paramName);
+    if (write && !write->writesValue(value, mavParamType)) {
+        // The answer to an older write, or the vehicle refusing the newer one: the write in flight
+        // decides (a failed write reads the parameter back), so the operator's newer value stays.
+        qCDebug(ParameterManagerLog) << _logPrefix(componentId) << "Value of" << paramName << "kept while its newer write is in flight";
+    } else {
+        fact->containerSetRawValue(value);
+    }
 
     if (!_onLogReplayLink && _vehicle->px4Firmware() && (_lastWaitingIndexCount > 0) && (waitingCount == 0)) {
         _writeLocalParamCache(_vehicle->id(), componentId);

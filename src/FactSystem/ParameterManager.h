@@ -217,6 +217,8 @@ private:
     void _decrementPendingWriteCount();
     void _incrementPendingWriteCount();
     void _writeMachineFinished(ParameterWriteMachine *machine);
+    /// The write in flight of one parameter, or null.
+    ParameterWriteMachine *_activeWrite(int componentId, const QString &paramName) const;
     QString _tempDirPath();
     static void _showAppMessage(const QString &message, const QString &title = QString());
 

@@ -48,6 +48,11 @@ void ParameterManager::_mavlinkParamSet(int componentId, const QString &paramNam
     machine->start();
 }
 
+ParameterWriteMachine *ParameterManager::_activeWrite(int componentId, const QString &paramName) const
+{
+    return _activeWrites.value(ParameterManagerWriteDetail::writeKey(componentId, paramName)).data();
+}
+
 void ParameterManager::_writeMachineFinished(ParameterWriteMachine *machine)
 {
     const QString key = ParameterManagerWriteDetail::writeKey(machine->componentId(), machine->paramName());

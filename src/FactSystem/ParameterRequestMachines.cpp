@@ -152,10 +152,18 @@ bool ParameterWriteMachine::_echoMatches(const mavlink_message_t &message) const
                                        << _rawValue.metaType().name();
         return false;
     }
-    if (paramValue.param_type == MAV_PARAM_TYPE_REAL32) {
-        return ParameterRequestMachinesDetail::floatsMatch(echoed.toFloat(), _rawValue.toFloat());
+    return writesValue(echoed, static_cast<MAV_PARAM_TYPE>(paramValue.param_type));
+}
+
+bool ParameterWriteMachine::writesValue(const QVariant &value, MAV_PARAM_TYPE mavType) const
+{
+    if (value.metaType() != _rawValue.metaType()) {
+        return false;
     }
-    return echoed == _rawValue;
+    if (mavType == MAV_PARAM_TYPE_REAL32) {
+        return ParameterRequestMachinesDetail::floatsMatch(value.toFloat(), _rawValue.toFloat());
+    }
+    return value == _rawValue;
 }
 
 bool ParameterWriteMachine::_errorMatches(const mavlink_message_t &message) const

@@ -29,6 +29,8 @@ public:
     /// A newer value of the same parameter takes over: the machine stops without a report and
     /// gives back its share of the pending-write count.
     void supersede();
+    /// Whether a value the vehicle reports is the one this write sends.
+    bool writesValue(const QVariant &value, MAV_PARAM_TYPE mavType) const;
 
 private:
     bool _echoMatches(const mavlink_message_t &message) const;

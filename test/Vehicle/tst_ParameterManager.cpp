@@ -76,8 +76,10 @@ private slots:
     void parameterPackFallsBackToList();
     void hashCacheOnSecondConnect();
     void writeEchoedAndRetried();
+    void writeFailureReadsBack_data();
     void writeFailureReadsBack();
     void newerValueReplacesOlderWrite();
+    void answerToOlderWriteIsNotShown();
     void bulkRefreshRereads();
     void textFileRoundTrip();
     void downloadBesideFloodedLink();
@@ -285,18 +287,30 @@ void tst_ParameterManager::writeEchoedAndRetried()
     QVERIFY(_params->setRequests >= setsBefore + 2);
 }
 
+void tst_ParameterManager::writeFailureReadsBack_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("never echoed") << false;
+    QTest::newRow("answered with the old value") << true;
+}
+
 void tst_ParameterManager::writeFailureReadsBack()
 {
+    QFETCH(bool, refused);
     ParameterManager *manager = _start(MAV_AUTOPILOT_GENERIC, 30);
     QVERIFY(manager);
     manager->refreshAllParameters();
     QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady(), 45000);
 
-    _params->ignoreSets = true;
+    _params->ignoreSets = !refused;
+    _params->refuseSets = refused;
     QSignalSpy failure(manager, &ParameterManager::_paramSetFailure);
     QSignalSpy readBack(manager, &ParameterManager::_paramRequestReadSuccess);
     Fact *fact = manager->getParameter(-1, QStringLiteral("TEST_P011"));
     fact->setRawValue(999);
+    // While the write is tried, the operator's value stays shown.
+    QTRY_COMPARE_WITH_TIMEOUT(_params->setRequests, 2, 10000);
+    QCOMPARE(fact->rawValue().toInt(), 999);
     QTRY_COMPARE_WITH_TIMEOUT(failure.count(), 1, 15000);
     QCOMPARE(_params->setRequests, 3);
     // The vehicle's own value is read back and shown again.
@@ -326,6 +340,33 @@ void tst_ParameterManager::newerValueReplacesOlderWrite()
     QCOMPARE(_params->value(QStringLiteral("TEST_P013")).toInt(), 2);
     QCOMPARE(success.count(), 1);
     QVERIFY(!manager->pendingWrites());
+}
+
+void tst_ParameterManager::answerToOlderWriteIsNotShown()
+{
+    ParameterManager *manager = _start(MAV_AUTOPILOT_GENERIC, 30);
+    QVERIFY(manager);
+    manager->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady(), 45000);
+
+    _params->holdEchoes = true;
+    Fact *fact = manager->getParameter(-1, QStringLiteral("TEST_P014"));
+    fact->setRawValue(5);
+    QTRY_COMPARE_WITH_TIMEOUT(_params->setRequests, 1, 5000);
+    fact->setRawValue(6);
+    QTRY_COMPARE_WITH_TIMEOUT(_params->setRequests, 2, 5000);
+
+    QSignalSpy shown(fact, &Fact::rawValueChanged);
+    QSignalSpy success(manager, &ParameterManager::_paramSetSuccess);
+    _params->holdEchoes = false;
+    _params->releaseHeldEchoes();  // the echo of 5 arrives first, then the echo of 6
+    QTRY_COMPARE_WITH_TIMEOUT(success.count(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->pendingWrites(), 10000);
+    for (const QList<QVariant> &change : shown) {
+        QCOMPARE(change.at(0).toInt(), 6);
+    }
+    QCOMPARE(fact->rawValue().toInt(), 6);
+    QCOMPARE(_params->value(QStringLiteral("TEST_P014")).toInt(), 6);
 }
 
 void tst_ParameterManager::bulkRefreshRereads()

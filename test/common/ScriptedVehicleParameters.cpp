@@ -9,6 +9,7 @@
 #include <QtCore/QtEndian>
 
 #include <cstring>
+#include <utility>
 
 ScriptedVehicleParameters *ScriptedVehicleParameters::install(ScriptedVehicle &vehicle)
 {
@@ -92,7 +93,15 @@ ScriptedVehicleParameters::ScriptedVehicleParameters(ScriptedVehicle &vehicle)
         }
         for (int i = 0; i < _params.count(); ++i) {
             if (_params.at(i).name == QLatin1String(name)) {
+                if (refuseSets) {
+                    _sendValue(i);  // the unchanged value: the write is refused
+                    return;
+                }
                 _params[i].value = _decode(_params.at(i).type, in.param_value);
+                if (holdEchoes) {
+                    _heldEchoes.append(qMakePair(i, _params.at(i).value));
+                    return;
+                }
                 _sendValue(i);  // the echo confirms the write
                 return;
             }
@@ -206,6 +215,17 @@ QVariant ScriptedVehicleParameters::_decode(MAV_PARAM_TYPE type, float wire) con
     case MAV_PARAM_TYPE_UINT16:
     case MAV_PARAM_TYPE_UINT32: return bytes.u32;
     default: return bytes.i32;
+    }
+}
+
+void ScriptedVehicleParameters::releaseHeldEchoes()
+{
+    const QList<QPair<int, QVariant>> held = std::exchange(_heldEchoes, {});
+    for (const auto &[index, value] : held) {
+        // Each echo carries the value its own write set, as the vehicle sent it then.
+        const QVariant current = std::exchange(_params[index].value, value);
+        _sendValue(index);
+        _params[index].value = current;
     }
 }
 

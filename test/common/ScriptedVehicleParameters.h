@@ -44,6 +44,12 @@ public:
     bool silent = false;
     /// PARAM_SET is taken in but never echoed (a lossy uplink).
     bool ignoreSets = false;
+    /// PARAM_SET is taken in but answered with the unchanged value (the vehicle refuses it).
+    bool refuseSets = false;
+    /// PARAM_SET is applied but its echo waits for releaseHeldEchoes() (a slow uplink).
+    bool holdEchoes = false;
+    /// Sends the held echoes in the order their writes arrived.
+    void releaseHeldEchoes();
     /// PX4: answer "_HASH_CHECK" with the hash of the current parameter set.
     bool answersHashCheck = true;
     /// The PX4 "_HASH_CHECK" value of the current parameter set.
@@ -71,4 +77,6 @@ private:
 
     ScriptedVehicle &_vehicle;
     QList<Param> _params;
+    /// Held echoes: parameter index and the value it was set to.
+    QList<QPair<int, QVariant>> _heldEchoes;
 };
