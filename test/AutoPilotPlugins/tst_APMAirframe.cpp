@@ -13,6 +13,9 @@
 #include "ScriptedVehicleParameters.h"
 #include "TestLogCapture.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
 namespace {
@@ -175,12 +178,20 @@ void tst_APMAirframe::parameterFileShownThenApplied()
     _server.setRoute(QStringLiteral("/raw/vectored.params"),
                      HttpTestServer::Response::ok("# vectored frame\n\nFRAME_CLASS,2\nFRAME_TYPE,abc\nNOT_A_PARAM,5\n  MOT_SPIN_ARM , 0.15 \nFRAME_TYPE,3,extra\nMOT_SPIN_ARM\n"));
 
+    // Downloads go to the temporary folder; none is left there once read.
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QByteArray temporaryBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.path().toUtf8());
+    const auto restoreTemporary = qScopeGuard([&temporaryBefore]() { qputenv("TMPDIR", temporaryBefore); });
+
     APMAirframeComponentController controller;
     QSignalSpy ready(&controller, &APMAirframeComponentController::parameterChangesReady);
     controller.loadParameters(QStringLiteral("Sub/vectored-4.5.params"));
     QVERIFY(controller.downloading());
     QVERIFY(ready.wait(20000));
     QVERIFY(!controller.downloading());
+    QCOMPARE(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 
     const QVariantList changes = controller.pendingChanges();
     QStringList shown;

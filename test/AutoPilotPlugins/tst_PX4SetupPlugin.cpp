@@ -317,13 +317,18 @@ void tst_PX4SetupPlugin::unconfirmedWritesEndTheChange()
     QSignalSpy finished(&controller, &AirframeComponentController::changeFinished);
     _params->ignoreSets = true;
     const int rebootsBefore = int(_reboots.count());
+    const QString unconfirmed = QStringLiteral("The vehicle did not confirm the airframe change");
+    const int messagesBefore = _log->count(unconfirmed);
+    const int shownBefore = _log->count(QStringLiteral("App message: ") + unconfirmed);
     controller.changeAutostart();
     QVERIFY(controller.changing());
     QVERIFY(finished.wait(30000));
     _params->ignoreSets = false;
     QCOMPARE(finished.first().first().toBool(), false);
     QVERIFY(!controller.changing());
-    QVERIFY(_log->count(QStringLiteral("App message: The vehicle did not confirm the airframe change")) >= 1);
+    // Shown once to the operator, and logged once (as the message shown), not a second time.
+    QCOMPARE(_log->count(unconfirmed), messagesBefore + 1);
+    QCOMPARE(_log->count(QStringLiteral("App message: ") + unconfirmed), shownBefore + 1);
     QCOMPARE(int(_reboots.count()), rebootsBefore);
     QVERIFY(_linked.vehicle);
 }

@@ -14,6 +14,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QGuiApplication>
 
 MOX_LOGGING_CATEGORY(APMAirframeComponentControllerLog, "AutoPilotPlugins.APMAirframeComponentController")
@@ -136,6 +137,8 @@ void APMAirframeComponentController::loadParameters(const QString &paramFile)
 
 void APMAirframeComponentController::_githubJsonDownloadComplete(bool success, const QString &localFile, const QString &errorMsg)
 {
+    // The downloaded answer is read once here: it is not left in the temporary folder.
+    const auto removeDownload = qScopeGuard([&localFile]() { _removeDownloadedFile(localFile); });
     if (!success) {
         _fail(tr("Param file github json download failed: %1").arg(errorMsg.isEmpty() ? tr("unknown error") : errorMsg));
         return;
@@ -165,11 +168,19 @@ void APMAirframeComponentController::_githubJsonDownloadComplete(bool success, c
 
 void APMAirframeComponentController::_paramFileDownloadComplete(bool success, const QString &localFile, const QString &errorMsg)
 {
+    const auto removeDownload = qScopeGuard([&localFile]() { _removeDownloadedFile(localFile); });
     if (!success) {
         _fail(tr("Param file download failed: %1").arg(errorMsg.isEmpty() ? tr("unknown error") : errorMsg));
         return;
     }
     _loadParametersFromDownloadFile(localFile);
+}
+
+void APMAirframeComponentController::_removeDownloadedFile(const QString &localFile)
+{
+    if (!localFile.isEmpty() && QFile::exists(localFile) && !QFile::remove(localFile)) {
+        qCWarning(APMAirframeComponentControllerLog) << "Unable to remove downloaded file" << localFile;
+    }
 }
 
 bool APMAirframeComponentController::downloadUrlTrusted(const QUrl &downloadUrl, const QUrl &contentsUrl)

@@ -85,6 +85,7 @@ private:
     void _fail(const QString &message);
     void _setDownloading(bool downloading);
     void _loadParametersFromDownloadFile(const QString &localFile);
+    static void _removeDownloadedFile(const QString &localFile);
 
     QPointer<Fact> _frameClassFact;
     QPointer<Fact> _frameTypeFact;

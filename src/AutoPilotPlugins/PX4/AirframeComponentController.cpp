@@ -207,8 +207,7 @@ void AirframeComponentController::_finish(bool closeLinks, const QString &messag
         }
     }
     if (!message.isEmpty()) {
-        qCWarning(AirframeComponentControllerLog).noquote() << message;
-        MOX::showAppMessage(message);
+        MOX::showAppMessage(message);  // logs it too
     }
     if (closeLinks) {
         if (LinkManager *links = LinkManager::instance()) {
