@@ -200,10 +200,11 @@ void MainWindowScreenshotTest::runningProgramShowsItsWindow()
     QScreen *screen = QGuiApplication::primaryScreen();
     QImage shot;
     QTRY_VERIFY_WITH_TIMEOUT((shot = screen->grabWindow(0).toImage(), distinctColors(shot) > 20), 40000);
+    // Once settled, the saved picture is a drawn one too (a loaded machine may catch the window
+    // between two frames, so the grab is taken again until it shows the window).
     QTest::qWait(1500);
-    shot = screen->grabWindow(0).toImage();
+    QTRY_VERIFY_WITH_TIMEOUT((shot = screen->grabWindow(0).toImage(), distinctColors(shot) > 20), 20000);
     QVERIFY(shot.save(_outputDir + QStringLiteral("/program_mainwindow.png")));
-    QVERIFY(distinctColors(shot) > 20);
 
     // A close request with nothing to lose ends the program.
     station.terminate();
