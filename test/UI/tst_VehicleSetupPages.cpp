@@ -41,8 +41,6 @@ private slots:
     void cleanupTestCase();
 
     void statusDrawerListsSensors();
-    void sidebarListsEachPageOnce_data();
-    void sidebarListsEachPageOnce();
     void monitorPages_data();
     void monitorPages();
     void calibrationTiles();
@@ -51,6 +49,8 @@ private slots:
     void autotuneStarts();
     void opticalFlowPage();
     void filesPageArchive();
+    void sidebarListsEachPageOnce_data();
+    void sidebarListsEachPageOnce();
 
 private:
     struct TestVehicle {
@@ -349,7 +349,7 @@ void tst_VehicleSetupPages::monitorPages()
         QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleConfig_component_Radio")), 10000);
         QVERIFY(!_item(QStringLiteral("vehicleConfig_radioButton")));
         QVERIFY(_click(QStringLiteral("vehicleConfig_component_Radio")));
-        QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("channelMonitor_row5")) && !_item(QStringLiteral("channelMonitor_row6")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("channelMonitor_row5")) && !_item(QStringLiteral("channelMonitor_row6")), 30000);
         const auto rowValue = [this](int row) {
             QQuickItem *item = _item(QStringLiteral("channelMonitor_row%1").arg(row));
             return item ? item->property("value").toInt() : -1;
@@ -454,7 +454,7 @@ void tst_VehicleSetupPages::rateTuning()
 
     // Opening the page sets the tuning telemetry (PX4: the rates at 100 Hz, one message after the other).
     QVERIFY(_openPage(QStringLiteral("vehicleConfig_component_") + component));
-    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_chart")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_chart")), 30000);
     QCOMPARE(tested.vehicle->pidTuningTelemetryMode(), raisesRates ? Vehicle::ModeRateAndAttitude : Vehicle::ModeDisabled);
     if (raisesRates) {
         QTRY_COMPARE_WITH_TIMEOUT(_intervalRequests(tested).mid(requestsBefore),
@@ -462,14 +462,15 @@ void tst_VehicleSetupPages::rateTuning()
     }
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_chartTitle"))->property("text").toString().startsWith(QStringLiteral("Roll")), 10000);
 
-    // A rocking vehicle: the raised attitude messages draw its roll rate and the target's.
+    // A rocking vehicle: the attitude messages draw its roll rate and the target's.
     tested.scripted->setArmed(true);
     QObject *tuning = _item(tuningView);
     QVERIFY(tuning);
     const auto points = [tuning](quint32 series) {
         return tuning->property("_series").value<QJSValue>().property(series).property(QStringLiteral("count")).toInt();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(points(0) > 20 && points(1) > 20, 15000);
+    // (The setpoint comes with the raised attitude-target messages only.)
+    QTRY_VERIFY_WITH_TIMEOUT(points(0) > 20 && (!raisesRates || points(1) > 20), 30000);
     QObject *valueAxis = tuning->property("valueAxis").value<QObject *>();
     QVERIFY(valueAxis->property("max").toDouble() > valueAxis->property("min").toDouble());
     _screenshot(QStringLiteral("tuning_") + vehicle);

@@ -300,10 +300,10 @@ void tst_VehicleSetupView::overviewAndComponentList()
     // until rows are too narrow for both of their texts.
     int crowdedRows = 0;
     for (const int width : {1500, 1150, 900}) {
-        _window->resize(width, 950);
         QSignalSpy resized(_window, &QQuickWindow::frameSwapped);
+        _window->resize(width, 950);
         _window->update();
-        QVERIFY(resized.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(resized.count() > 0 && _window->width() == width, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleSummary_root")), 10000);
         std::function<void(QQuickItem *)> checkRows = [&](QQuickItem *item) {
             if (!item->isVisible()) {
@@ -316,8 +316,9 @@ void tst_VehicleSetupView::overviewAndComponentList()
                 const qreal spacing = value->parentItem()->property("spacing").toReal();
                 const qreal row = value->parentItem()->width();
                 const qreal share = (row - spacing) * 2 / 3;
-                const QString what = QStringLiteral("%1 at %2: %3 %4").arg(item->property("labelText").toString()).arg(width)
-                                         .arg(value->property("implicitWidth").toReal()).arg(share);
+                const QString what = QStringLiteral("%1 at window width %2: value %3 of %4 wide, share %5, row %6")
+                                         .arg(item->property("labelText").toString()).arg(width).arg(value->width())
+                                         .arg(value->property("implicitWidth").toReal()).arg(share).arg(row);
                 if (value->property("implicitWidth").toReal() <= share) {
                     QVERIFY2(!value->property("truncated").toBool(), qPrintable(what));
                 }
