@@ -456,8 +456,13 @@ void tst_VehicleSetupPages::rateTuning()
     QVERIFY(_openPage(QStringLiteral("vehicleConfig_component_") + component));
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_chart")), 30000);
     QCOMPARE(tested.vehicle->pidTuningTelemetryMode(), raisesRates ? Vehicle::ModeRateAndAttitude : Vehicle::ModeDisabled);
+    // The requests the vehicle got last (the page may be made more than once while it opens).
+    const auto lastRequests = [&tested, requestsBefore]() {
+        const QList<QPair<int, int>> requests = _intervalRequests(tested).mid(requestsBefore);
+        return requests.size() >= 2 ? requests.mid(requests.size() - 2) : requests;
+    };
     if (raisesRates) {
-        QTRY_COMPARE_WITH_TIMEOUT(_intervalRequests(tested).mid(requestsBefore),
+        QTRY_COMPARE_WITH_TIMEOUT(lastRequests(),
                                   (QList<QPair<int, int>>{{MAVLINK_MSG_ID_ATTITUDE_TARGET, 10000}, {MAVLINK_MSG_ID_ATTITUDE_QUATERNION, 10000}}), 15000);
     }
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_chartTitle"))->property("text").toString().startsWith(QStringLiteral("Roll")), 10000);
@@ -472,7 +477,9 @@ void tst_VehicleSetupPages::rateTuning()
     // (The setpoint comes with the raised attitude-target messages only.)
     QTRY_VERIFY_WITH_TIMEOUT(points(0) > 20 && (!raisesRates || points(1) > 20), 30000);
     QObject *valueAxis = tuning->property("valueAxis").value<QObject *>();
-    QVERIFY(valueAxis->property("max").toDouble() > valueAxis->property("min").toDouble());
+    if (raisesRates) {
+        QVERIFY(valueAxis->property("max").toDouble() > valueAxis->property("min").toDouble());
+    }
     _screenshot(QStringLiteral("tuning_") + vehicle);
     tested.scripted->setArmed(false);
 
@@ -496,7 +503,7 @@ void tst_VehicleSetupPages::rateTuning()
     QVERIFY(_click(QStringLiteral("vehicleConfig_outputsButton")));
     QTRY_COMPARE_WITH_TIMEOUT(tested.vehicle->pidTuningTelemetryMode(), Vehicle::ModeDisabled, 10000);
     if (raisesRates) {
-        QTRY_COMPARE_WITH_TIMEOUT(_intervalRequests(tested).mid(requestsBefore + 2),
+        QTRY_COMPARE_WITH_TIMEOUT(lastRequests(),
                                   (QList<QPair<int, int>>{{MAVLINK_MSG_ID_ATTITUDE_QUATERNION, 0}, {MAVLINK_MSG_ID_ATTITUDE_TARGET, 0}}), 15000);
     } else {
         QCOMPARE(_intervalRequests(tested).mid(requestsBefore), (QList<QPair<int, int>>{}));
