@@ -111,6 +111,11 @@ bool tst_VehicleSetupPages::_click(const QString &name)
         qWarning() << "nothing enabled to click:" << name;
         return false;
     }
+    // Layouts settle when a frame is made (the sidebar is rebuilt when the active vehicle
+    // changes): click where the item is drawn, not where it was.
+    QSignalSpy frame(_window, &QQuickWindow::frameSwapped);
+    _window->update();
+    (void) frame.wait(5000);
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     return true;
