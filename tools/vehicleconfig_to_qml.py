@@ -224,15 +224,20 @@ def param_expr(control, repeated):
 
 
 
-def write_section_controls(w, indent, section, repeated):
-    """A section's icon and its column of controls, at the section's own indent."""
+def write_section_controls(w, indent, section, repeated, visible):
+    """A section's icon, its column of controls and its visibility, at the section's own indent.
+    A section whose rows are all hidden (the vehicle lacks their parameters, or their conditions
+    are false) is hidden with them rather than drawn as an empty frame."""
     if section.get("image"):
         w.line(indent, f"iconSource: {js(section['image'])}")
     w.line(indent, "ColumnLayout {")
     w.line(indent + 1, "Layout.fillWidth: true")
-    for control in section.get("controls", []):
-        write_control(w, indent + 1, control, repeated)
+    row_ids = [write_control(w, indent + 1, control, repeated) for control in section.get("controls", [])]
     w.line(indent, "}")
+    if row_ids:
+        # A row's own "_shown" (not its "visible", which is false while the section is hidden).
+        visible += " && (" + " || ".join(f"{row_id}._shown" for row_id in row_ids) + ")"
+    w.line(indent, f"visible: {visible}")
 
 def write_control(w, depth, control, repeated):
     kind = control.get("control")
@@ -258,7 +263,8 @@ def write_control(w, depth, control, repeated):
             # The fact controls have a "fact" property of their own: set it rather than hide it.
             declaration = "fact" if qml_type in FACT_CONTROLS else "property var fact"
             w.line(depth + 1, f"{declaration}: controller.getParameterFact(-1, {pexpr}, false)")
-        w.line(depth + 1, f"visible: {visible}")
+        w.line(depth + 1, f"readonly property bool _shown: {visible}")
+        w.line(depth + 1, "visible: _shown")
         if "enableWhen" in control:
             w.line(depth + 1, f"enabled: {control['enableWhen']}")
 
@@ -396,6 +402,7 @@ def write_control(w, depth, control, repeated):
         head(control.get("component", "Item"))
         w.line(depth + 1, "controller: controller")
     w.line(depth, "}")
+    return row_id
 
 
 def search_terms(section_list):
@@ -556,9 +563,8 @@ def generate(doc, ctx):
             if section.get("showWhen"):
                 visible += f" && ({section['showWhen']})"
             w.line(6, "Layout.fillWidth: true")
-            w.line(6, f"visible: {visible}")
             w.line(6, f"heading: {w.tr(title)} + ({count} > 1 ? \" \" + _displayIndex : \"\")")
-            write_section_controls(w, 6, section, True)
+            write_section_controls(w, 6, section, True, visible)
             w.line(5, "}")
             w.line(4, "}")
             heading = repeat.get("disabledSection", {}).get("heading")
@@ -595,9 +601,8 @@ def generate(doc, ctx):
             visible = f"sectionMatchesFilter({js(title)})"
             if section.get("showWhen"):
                 visible += f" && ({section['showWhen']})"
-            w.line(5, f"visible: {visible}")
             w.line(5, f"heading: {w.tr(title)}")
-            write_section_controls(w, 5, section, False)
+            write_section_controls(w, 5, section, False, visible)
             w.line(4, "}")
     w.line(3, "}")
     w.line(2, "}")

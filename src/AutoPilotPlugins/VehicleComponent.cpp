@@ -128,8 +128,19 @@ void VehicleComponent::addSummaryQmlComponent(QQmlContext *context, QQuickItem *
         delete object;
         return;
     }
+    // Owned by the item it sits in (made from native code it would otherwise never be freed).
+    item->setParent(parent);
     item->setParentItem(parent);
     item->setProperty("vehicleComponent", QVariant::fromValue(this));
+}
+
+void VehicleComponent::addSummaryButton(QQuickItem *parent)
+{
+    if (!parent) {
+        qCWarning(VehicleComponentLog) << "Internal error";
+        return;
+    }
+    addSummaryQmlComponent(qmlContext(parent), parent);
 }
 
 void VehicleComponent::_ensureSectionsCached() const

@@ -79,9 +79,11 @@ public:
     Q_INVOKABLE virtual bool sectionSetupComplete(const QString &sectionId) const;
     virtual bool allowSetupWhileArmed() const { return false; }
     virtual bool allowSetupWhileFlying() const { return false; }
-    /// Adds the component's summary button under `parent` (kept for callers that build the
-    /// summary from native code; the configuration view builds its own).
+    /// Adds the component's summary button (a click opens the component) under `parent`, made
+    /// in `context`; the button belongs to `parent`.
     virtual void addSummaryQmlComponent(QQmlContext *context, QQuickItem *parent);
+    /// The summary button under a QML item, made in that item's context.
+    Q_INVOKABLE void addSummaryButton(QQuickItem *parent);
     virtual QStringList setupCompleteTriggerParameters() const = 0;
     /// Connects the trigger parameters and the section groups' enable parameters; called once
     /// by the plug-in right after construction.

@@ -120,6 +120,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     QML_ELEMENT
     QML_UNCREATABLE("")
     Q_PROPERTY(uint id READ id CONSTANT)
+    Q_PROPERTY(PIDTuningTelemetryMode pidTuningTelemetryMode READ pidTuningTelemetryMode NOTIFY pidTuningTelemetryModeChanged)
     Q_PROPERTY(MOXCameraManager *cameraManager READ cameraManager NOTIFY cameraManagerChanged)
     Q_PROPERTY(GimbalController *gimbalController READ gimbalController CONSTANT)
     Q_PROPERTY(bool isOfflineEditingVehicle READ isOfflineEditingVehicle CONSTANT)
@@ -543,6 +544,8 @@ public:
     void sendMessageMultiple(const mavlink_message_t &message, int retries = sendMessageMultipleRetries);
     int sendMessageMultiplePending() const { return static_cast<int>(_sendMessageMultipleList.count()); }
     Q_INVOKABLE void setPIDTuningTelemetryMode(PIDTuningTelemetryMode mode);
+    /// The tuning telemetry mode last asked for (ModeDisabled: the default message rates).
+    PIDTuningTelemetryMode pidTuningTelemetryMode() const { return _pidTuningTelemetryMode; }
     /// Packs a message built by the station on the primary link's channel (sender: the station's
     /// system id, component 190; extended target: the vehicle id). False when there is no primary
     /// link (the debug line names the operation).
@@ -684,6 +687,7 @@ public:
     QString _vehicleIdSpeech() const;
 
 signals:
+    void pidTuningTelemetryModeChanged(Vehicle::PIDTuningTelemetryMode mode);
     void mavlinkMessageReceived(const mavlink_message_t &message);
     void mavCommandResult(uint vehicleId, int targetComponent, int command, int ackResult, int failureCode);
     void firmwareTypeChanged();
@@ -961,6 +965,7 @@ private:
     bool _rebootRequired = false;
     CheckList _checkListState = CheckListNotSetup;
     bool _initialPlanRequestComplete = false;
+    PIDTuningTelemetryMode _pidTuningTelemetryMode = ModeDisabled;
     float _loadProgress = 0.0f;
     QMetaObject::Connection _autoDisarmConnection;
     bool _parametersReadyHandled = false;

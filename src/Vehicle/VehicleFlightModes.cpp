@@ -203,6 +203,10 @@ void Vehicle::setInitialPlanRequestComplete()
 
 void Vehicle::setPIDTuningTelemetryMode(PIDTuningTelemetryMode mode)
 {
+    if (mode != _pidTuningTelemetryMode) {
+        _pidTuningTelemetryMode = mode;
+        emit pidTuningTelemetryModeChanged(mode);
+    }
     const bool liveUpdates = (mode != ModeDisabled);
     setLiveUpdates(liveUpdates);
     for (const char *name : {"setpoint", "localPosition", "localPositionSetpoint"}) {

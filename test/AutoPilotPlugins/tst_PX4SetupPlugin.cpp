@@ -202,6 +202,8 @@ void tst_PX4SetupPlugin::radioRules()
     VehicleComponent *flightModes = px4ByName(plugin, QStringLiteral("Flight Modes"));
     QVERIFY(radio->requiresSetup());
     QVERIFY(!radio->setupComplete());
+    // The common calibration page, which knows the PX4 stick mapping parameters.
+    QCOMPARE(radio->setupSource(), QUrl(QStringLiteral("qrc:/qml/Aerivon/AutoPilotPlugins/Common/RadioComponent.qml")));
     VehicleSummaryState::State state = VehicleSummaryState::Normal;
     QCOMPARE(px4SummaryValue(radio, QStringLiteral("Yaw"), &state), QStringLiteral("Setup required"));
     QCOMPARE(state, VehicleSummaryState::Attention);

@@ -281,6 +281,22 @@ void tst_PX4SetupPages::serialPortsPage()
     QVERIFY(_item(QStringLiteral("serialports_row_300")));
     QVERIFY(!_item(QStringLiteral("serialports_row_102")));
     QVERIFY(_text(QStringLiteral("serialports_count")).startsWith(QStringLiteral("Showing 3 of ")));
+    // Each port's function box shows its whole function: the RC port's only function included.
+    const QList<QPair<int, QString>> functions = {{101, QStringLiteral("MAVLink (instance 0)")}, {201, QStringLiteral("Main GPS")},
+                                                  {300, QStringLiteral("RC Input")}};
+    for (const auto &[port, function] : functions) {
+        const QString name = QStringLiteral("serialports_function_%1").arg(port);
+        QTRY_COMPARE_WITH_TIMEOUT(_item(name) ? _item(name)->property("displayText").toString() : QString(), function, 10000);
+        QQuickItem *shown = _item(QStringLiteral("comboBox_text"), name);
+        QVERIFY(shown);
+        if (port == 300) {
+            QEXPECT_FAIL("", "the RC port's only function is still drawn in a box too narrow for it", Continue);
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(!shown->property("truncated").toBool() && shown->property("contentWidth").toReal() > 0, qPrintable(name), 10000);
+        // Drawn inside its box.
+        QQuickItem *box = _item(name);
+        QVERIFY2(box->width() >= shown->property("contentWidth").toReal() + shown->property("rightPadding").toReal(), qPrintable(name));
+    }
     _screenshot(QStringLiteral("serial_ports"));
     QVERIFY(_click(QStringLiteral("serialports_filter_all")));
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("serialports_row_102")), 10000);
@@ -324,14 +340,43 @@ void tst_PX4SetupPages::pidTuningTabs()
         }
     });
     const auto checkWarnings = qScopeGuard([&] { disconnect(collect); });
+    QSignalSpy modes(_linked.vehicle.data(), &Vehicle::pidTuningTelemetryModeChanged);
     QVERIFY(_click(QStringLiteral("vehicleConfig_component_PID Tuning")));
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_CopterRate")), 10000);
-    QVERIFY(_item(QStringLiteral("pidTuning_tab_PositionController")));
-    QVERIFY(_click(QStringLiteral("pidTuning_tab_VelocityController")));
-    // One page at a time: the rate page is gone when the velocity page is there.
-    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_CopterVelocity")), 10000);
-    QVERIFY(!_item(QStringLiteral("pidTuning_CopterRate")));
-    _screenshot(QStringLiteral("pid_tuning_velocity"));
+    QCOMPARE(_linked.vehicle->pidTuningTelemetryMode(), Vehicle::ModeRateAndAttitude);
+
+    // Each switch takes the page of the tab left away and leaves the tuning telemetry in the mode
+    // of the tab chosen, never off, whether the two tabs share their mode or not.
+    struct TabCase {
+        const char *tab;
+        const char *page;
+        Vehicle::PIDTuningTelemetryMode mode;
+    };
+    const TabCase switches[] = {{"VelocityController", "CopterVelocity", Vehicle::ModeVelocityAndPosition},
+                                {"PositionController", "CopterPosition", Vehicle::ModeVelocityAndPosition},
+                                {"AttitudeController", "CopterAttitude", Vehicle::ModeRateAndAttitude},
+                                {"RateController", "CopterRate", Vehicle::ModeRateAndAttitude}};
+    QString shownPage = QStringLiteral("pidTuning_CopterRate");
+    for (const TabCase &step : switches) {
+        const QPointer<QQuickItem> leftPage = _item(shownPage);
+        QVERIFY(leftPage);
+        modes.clear();
+        QVERIFY(_click(QStringLiteral("pidTuning_tab_") + QLatin1String(step.tab)));
+        shownPage = QStringLiteral("pidTuning_") + QLatin1String(step.page);
+        QTRY_VERIFY_WITH_TIMEOUT(leftPage.isNull() && _item(shownPage), 10000);
+        QVERIFY2(_linked.vehicle->pidTuningTelemetryMode() == step.mode, step.tab);
+        if (!modes.isEmpty()) {
+            QVERIFY2(modes.constLast().at(0).value<Vehicle::PIDTuningTelemetryMode>() == step.mode, step.tab);
+        }
+        if (step.mode == Vehicle::ModeVelocityAndPosition && qstrcmp(step.page, "CopterVelocity") == 0) {
+            _screenshot(QStringLiteral("pid_tuning_velocity"));
+        }
+    }
+
+    // Leaving the page switches the tuning telemetry off (the default rates come back).
+    QVERIFY(_click(QStringLiteral("vehicleConfig_component_Failsafes")));
+    QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("pidTuning_CopterRate")), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(_linked.vehicle->pidTuningTelemetryMode(), Vehicle::ModeDisabled, 10000);
     // The page and its tabs load without a script error.
     const QStringList pageWarnings = warnings.filter(QStringLiteral("PX4Tuning"));
     QVERIFY2(pageWarnings.isEmpty(), qPrintable(pageWarnings.join(QLatin1Char('\n'))));

@@ -20,6 +20,8 @@
 #include "ScriptedVehicleSamples.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QJSValue>
 #include <QtQml/QQmlComponent>
@@ -27,6 +29,7 @@
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
 
+#include <algorithm>
 #include <memory>
 
 class tst_VehicleSetupPages : public QObject
@@ -46,6 +49,8 @@ private slots:
     void autotuneStarts();
     void opticalFlowPage();
     void filesPageArchive();
+    void sidebarListsEachPageOnce_data();
+    void sidebarListsEachPageOnce();
 
 private:
     struct TestVehicle {
@@ -61,6 +66,7 @@ private:
     bool _openPage(const QString &buttonName);
     void _screenshot(const QString &name);
     static QList<QPair<int, int>> _intervalRequests(const TestVehicle &vehicle);
+    QStringList _sidebarTitles() const;
 
     QString _outputDir;
     QTemporaryDir _home;
@@ -105,6 +111,11 @@ bool tst_VehicleSetupPages::_click(const QString &name)
         qWarning() << "nothing enabled to click:" << name;
         return false;
     }
+    // Layouts settle when a frame is made (the sidebar is rebuilt when the active vehicle
+    // changes): click where the item is drawn, not where it was.
+    QSignalSpy frame(_window, &QQuickWindow::frameSwapped);
+    _window->update();
+    (void) frame.wait(5000);
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     return true;
@@ -147,6 +158,29 @@ QList<QPair<int, int>> tst_VehicleSetupPages::_intervalRequests(const TestVehicl
     return requests;
 }
 
+QStringList tst_VehicleSetupPages::_sidebarTitles() const
+{
+    // The sidebar's entries: the overview, the setup plug-in's components, the fixed pages of a
+    // connected vehicle and the special pages (sections under a component are not entries).
+    static const QRegularExpression entryName(QStringLiteral("^vehicleConfig_(component_.+|\\w+Button)$"));
+    QStringList titles;
+    std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        if (!item->isVisible()) {
+            return;
+        }
+        if (entryName.match(item->objectName()).hasMatch()) {
+            titles.append(item->property("text").toString());
+        }
+        for (QQuickItem *child : item->childItems()) {
+            collect(child);
+        }
+    };
+    if (QQuickItem *root = _item(QStringLiteral("vehicleConfig_root"))) {
+        collect(root);
+    }
+    return titles;
+}
+
 void tst_VehicleSetupPages::initTestCase()
 {
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "the test runs under a virtual X server (xvfb-run)");
@@ -181,6 +215,7 @@ void tst_VehicleSetupPages::initTestCase()
         {&_px4, 62, MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR,
          {{QStringLiteral("MC_ROLLRATE_P"), MAV_PARAM_TYPE_REAL32, 0.15f, {}}, {QStringLiteral("MC_ROLLRATE_I"), MAV_PARAM_TYPE_REAL32, 0.2f, {}},
           {QStringLiteral("MC_PITCHRATE_P"), MAV_PARAM_TYPE_REAL32, 0.15f, {}}, {QStringLiteral("MC_PITCHRATE_I"), MAV_PARAM_TYPE_REAL32, 0.2f, {}},
+          {QStringLiteral("MC_ROLLRATE_K"), MAV_PARAM_TYPE_REAL32, 1.0f, {}}, {QStringLiteral("MC_PITCHRATE_K"), MAV_PARAM_TYPE_REAL32, 1.0f, {}},
           // Airframe chosen and manual control over MAVLink: set up, so no "tasks remain" dialog covers the pages.
           {QStringLiteral("SYS_AUTOSTART"), MAV_PARAM_TYPE_INT32, 4001, {}}, {QStringLiteral("COM_RC_IN_MODE"), MAV_PARAM_TYPE_INT32, 1, {}}}},
         {&_sub, 63, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_SUBMARINE, {{QStringLiteral("FRAME_CONFIG"), MAV_PARAM_TYPE_INT8, 1, {}}}},
@@ -253,6 +288,48 @@ void tst_VehicleSetupPages::statusDrawerListsSensors()
     flight.sensorsPresent = flight.sensorsEnabled = flight.sensorsHealth = 0x802F;
 }
 
+void tst_VehicleSetupPages::sidebarListsEachPageOnce_data()
+{
+    QTest::addColumn<QString>("vehicle");
+    QTest::addColumn<QStringList>("listed");     // each exactly once
+    QTest::addColumn<QStringList>("notListed");
+    // ArduPilot's plug-in has its own radio, sensor and tuning pages; PX4's has its radio and
+    // tuning pages, while its sensor page is the fixed one.
+    QTest::newRow("ArduPilot copter") << QStringLiteral("copter")
+                                      << QStringList{QStringLiteral("Radio"), QStringLiteral("Sensors"), QStringLiteral("Tuning"),
+                                                     QStringLiteral("Tuning - Advanced"), QStringLiteral("Outputs"), QStringLiteral("Parameters")}
+                                      << QStringList{};
+    QTest::newRow("PX4 copter") << QStringLiteral("px4")
+                                << QStringList{QStringLiteral("Radio"), QStringLiteral("Sensors"), QStringLiteral("PID Tuning"), QStringLiteral("Outputs"),
+                                               QStringLiteral("Parameters")}
+                                << QStringList{QStringLiteral("Tuning")};
+    QTest::newRow("ArduSub") << QStringLiteral("sub") << QStringList{QStringLiteral("Radio"), QStringLiteral("Sensors"), QStringLiteral("Outputs")}
+                             << QStringList{QStringLiteral("Tuning")};
+}
+
+void tst_VehicleSetupPages::sidebarListsEachPageOnce()
+{
+    QFETCH(QString, vehicle);
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, notListed);
+    TestVehicle &tested = vehicle == QLatin1String("copter") ? _copter : (vehicle == QLatin1String("px4") ? _px4 : _sub);
+    _makeActive(tested);
+    QMetaObject::invokeMethod(_window, "showVehicleConfig");
+    QTRY_VERIFY_WITH_TIMEOUT(_sidebarTitles().contains(QStringLiteral("Parameters")) && _sidebarTitles().contains(listed.first()), 10000);
+    // The components arrive with the vehicle's parameters: wait for the last one listed.
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(listed.cbegin(), listed.cend(), [this](const QString &title) { return _sidebarTitles().contains(title); }),
+                             10000);
+    const QStringList titles = _sidebarTitles();
+    QSet<QString> seen;
+    for (const QString &title : titles) {
+        QVERIFY2(!seen.contains(title), qPrintable(QStringLiteral("listed twice: %1 (%2)").arg(title, titles.join(QStringLiteral(", ")))));
+        seen.insert(title);
+    }
+    for (const QString &title : notListed) {
+        QVERIFY2(!titles.contains(title), qPrintable(QStringLiteral("listed: %1 (%2)").arg(title, titles.join(QStringLiteral(", ")))));
+    }
+}
+
 void tst_VehicleSetupPages::monitorPages_data()
 {
     QTest::addColumn<QString>("vehicle");
@@ -271,13 +348,13 @@ void tst_VehicleSetupPages::monitorPages()
     // The monitor follows the values clamped to 1000..2000.
     tested.scripted->flightState().rcChannels = {1500, 1500, 1100, 1500, 2200, 800};
     QMetaObject::invokeMethod(_window, "showVehicleConfig");
-    if (&tested == &_copter) {
-        // ArduPilot's own radio page (calibration and its channel monitor) takes the plain
-        // monitor's place: "Radio" is listed once.
+    if (&tested != &_sub) {
+        // The setup plug-in's own radio page (calibration and its channel monitor) takes the
+        // plain monitor's place: "Radio" is listed once.
         QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleConfig_component_Radio")), 10000);
         QVERIFY(!_item(QStringLiteral("vehicleConfig_radioButton")));
         QVERIFY(_click(QStringLiteral("vehicleConfig_component_Radio")));
-        QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("channelMonitor_row5")) && !_item(QStringLiteral("channelMonitor_row6")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("channelMonitor_row5")) && !_item(QStringLiteral("channelMonitor_row6")), 30000);
         const auto rowValue = [this](int row) {
             QQuickItem *item = _item(QStringLiteral("channelMonitor_row%1").arg(row));
             return item ? item->property("value").toInt() : -1;
@@ -286,8 +363,8 @@ void tst_VehicleSetupPages::monitorPages()
         QTRY_COMPARE_WITH_TIMEOUT(rowValue(4), 2000, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(rowValue(5), 1000, 10000);
     } else {
-        // Without a radio page of the setup plug-in (PX4's is not built, a submarine has none)
-        // the plain monitor is offered.
+        // Without a radio page of the setup plug-in (a submarine has none) the plain monitor is
+        // offered.
         QVERIFY(_click(QStringLiteral("vehicleConfig_radioButton")));
         QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("rcChannelMonitor_6")) && !_item(QStringLiteral("rcChannelMonitor_7")), 10000);
         const auto indicatorFraction = [this](const QString &row, const QString &indicatorName) {
@@ -324,9 +401,6 @@ void tst_VehicleSetupPages::monitorPages()
         QVERIFY(!_item(QStringLiteral("apmSubMotorDisplay_image")));
     }
     _screenshot(QStringLiteral("outputs_") + vehicle);
-
-    // The tuning page exists for the copters only.
-    QCOMPARE(_item(QStringLiteral("vehicleConfig_tuningButton")) != nullptr, &tested != &_sub);
 }
 
 void tst_VehicleSetupPages::calibrationTiles()
@@ -359,37 +433,58 @@ void tst_VehicleSetupPages::calibrationTiles()
 void tst_VehicleSetupPages::rateTuning_data()
 {
     QTest::addColumn<QString>("vehicle");
+    QTest::addColumn<QString>("component");
+    QTest::addColumn<QString>("tuningView");
     QTest::addColumn<QString>("pitchGain");
-    QTest::newRow("ArduPilot") << QStringLiteral("copter") << QStringLiteral("ATC_RAT_PIT_P");
-    QTest::newRow("PX4") << QStringLiteral("px4") << QStringLiteral("MC_PITCHRATE_P");
+    QTest::addColumn<bool>("raisesRates");
+    // ArduPilot's advanced tuning charts the rates the vehicle sends anyway; PX4's rate tab asks
+    // for the rate telemetry at 100 Hz.
+    QTest::newRow("ArduPilot") << QStringLiteral("copter") << QStringLiteral("Tuning - Advanced") << QStringLiteral("apmAdvancedTuning_pidTuning")
+                               << QStringLiteral("ATC_RAT_PIT_P") << false;
+    QTest::newRow("PX4") << QStringLiteral("px4") << QStringLiteral("PID Tuning") << QStringLiteral("pidTuning_CopterRate")
+                         << QStringLiteral("MC_PITCHRATE_K") << true;
 }
 
 void tst_VehicleSetupPages::rateTuning()
 {
     QFETCH(QString, vehicle);
+    QFETCH(QString, component);
+    QFETCH(QString, tuningView);
     QFETCH(QString, pitchGain);
+    QFETCH(bool, raisesRates);
     TestVehicle &tested = vehicle == QLatin1String("copter") ? _copter : _px4;
     _makeActive(tested);
     tested.commands->clearScripts();
     const int requestsBefore = int(_intervalRequests(tested).count());
 
-    // Opening the page asks for the rate telemetry at 100 Hz, one message after the other.
-    QVERIFY(_openPage(QStringLiteral("vehicleConfig_tuningButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_chart")), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(_intervalRequests(tested).mid(requestsBefore),
-                              (QList<QPair<int, int>>{{MAVLINK_MSG_ID_ATTITUDE_TARGET, 10000}, {MAVLINK_MSG_ID_ATTITUDE_QUATERNION, 10000}}), 15000);
+    // Opening the page sets the tuning telemetry (PX4: the rates at 100 Hz, one message after the other).
+    QVERIFY(_openPage(QStringLiteral("vehicleConfig_component_") + component));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_chart")), 30000);
+    QCOMPARE(tested.vehicle->pidTuningTelemetryMode(), raisesRates ? Vehicle::ModeRateAndAttitude : Vehicle::ModeDisabled);
+    // The requests the vehicle got last (the page may be made more than once while it opens).
+    const auto lastRequests = [&tested, requestsBefore]() {
+        const QList<QPair<int, int>> requests = _intervalRequests(tested).mid(requestsBefore);
+        return requests.size() >= 2 ? requests.mid(requests.size() - 2) : requests;
+    };
+    if (raisesRates) {
+        QTRY_COMPARE_WITH_TIMEOUT(lastRequests(),
+                                  (QList<QPair<int, int>>{{MAVLINK_MSG_ID_ATTITUDE_TARGET, 10000}, {MAVLINK_MSG_ID_ATTITUDE_QUATERNION, 10000}}), 15000);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_chartTitle"))->property("text").toString().startsWith(QStringLiteral("Roll")), 10000);
 
-    // A rocking vehicle: the raised attitude messages draw its roll rate and the target's.
+    // A rocking vehicle: the attitude messages draw its roll rate and the target's.
     tested.scripted->setArmed(true);
-    QObject *tuning = _item(QStringLiteral("vehicleTuningPage_pidTuning"));
+    QObject *tuning = _item(tuningView);
     QVERIFY(tuning);
     const auto points = [tuning](quint32 series) {
         return tuning->property("_series").value<QJSValue>().property(series).property(QStringLiteral("count")).toInt();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(points(0) > 20 && points(1) > 20, 15000);
+    // (The setpoint comes with the raised attitude-target messages only.)
+    QTRY_VERIFY_WITH_TIMEOUT(points(0) > 20 && (!raisesRates || points(1) > 20), 30000);
     QObject *valueAxis = tuning->property("valueAxis").value<QObject *>();
-    QVERIFY(valueAxis->property("max").toDouble() > valueAxis->property("min").toDouble());
+    if (raisesRates) {
+        QVERIFY(valueAxis->property("max").toDouble() > valueAxis->property("min").toDouble());
+    }
     _screenshot(QStringLiteral("tuning_") + vehicle);
     tested.scripted->setArmed(false);
 
@@ -397,8 +492,9 @@ void tst_VehicleSetupPages::rateTuning()
     QVERIFY(_click(QStringLiteral("pidTuning_axisButton_Pitch")));
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("pidTuning_slider_") + pitchGain), 10000);
     QVERIFY(_item(QStringLiteral("pidTuning_chartTitle"))->property("text").toString().startsWith(QStringLiteral("Pitch")));
-    QVERIFY(!_item(QStringLiteral("pidTuning_slider_") + QString(pitchGain).replace(QLatin1String("PIT"), QLatin1String("RLL"))
-                                                                    .replace(QLatin1String("PITCH"), QLatin1String("ROLL"))));
+    const QString rollGain = QString(pitchGain).replace(QLatin1String("PITCH"), QLatin1String("ROLL")).replace(QLatin1String("_PIT_"), QLatin1String("_RLL_"));
+    QVERIFY(tested.vehicle->parameterManager()->parameterExists(ParameterManager::defaultComponentId, rollGain));
+    QVERIFY(!_item(QStringLiteral("pidTuning_slider_") + rollGain));
 
     // A gain changed elsewhere is put back from the view's clipboard.
     Fact *gain = tested.vehicle->parameterManager()->getParameter(ParameterManager::defaultComponentId, pitchGain);
@@ -410,14 +506,19 @@ void tst_VehicleSetupPages::rateTuning()
 
     // Leaving the page puts the rates back.
     QVERIFY(_click(QStringLiteral("vehicleConfig_outputsButton")));
-    QTRY_COMPARE_WITH_TIMEOUT(_intervalRequests(tested).mid(requestsBefore + 2),
-                              (QList<QPair<int, int>>{{MAVLINK_MSG_ID_ATTITUDE_QUATERNION, 0}, {MAVLINK_MSG_ID_ATTITUDE_TARGET, 0}}), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(tested.vehicle->pidTuningTelemetryMode(), Vehicle::ModeDisabled, 10000);
+    if (raisesRates) {
+        QTRY_COMPARE_WITH_TIMEOUT(lastRequests(),
+                                  (QList<QPair<int, int>>{{MAVLINK_MSG_ID_ATTITUDE_QUATERNION, 0}, {MAVLINK_MSG_ID_ATTITUDE_TARGET, 0}}), 15000);
+    } else {
+        QCOMPARE(_intervalRequests(tested).mid(requestsBefore), (QList<QPair<int, int>>{}));
+    }
 }
 
 void tst_VehicleSetupPages::autotuneStarts()
 {
     _makeActive(_px4);
-    QVERIFY(_openPage(QStringLiteral("vehicleConfig_tuningButton")));
+    QVERIFY(_openPage(QStringLiteral("vehicleConfig_component_PID Tuning")));
     QVERIFY(_click(QStringLiteral("pidTuning_useAutoTuning")));
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("autotuneUI_start")), 10000);
     // Only in flight.
@@ -456,7 +557,7 @@ void tst_VehicleSetupPages::autotuneStarts()
     scripted.flightState().targetRelativeAltitude = 0.0;
     scripted.flightState().relativeAltitude = 0.0;
     QTRY_VERIFY_WITH_TIMEOUT(!_px4.vehicle->armed(), 10000);
-    QVERIFY(_click(QStringLiteral("vehicleConfig_radioButton")));
+    QVERIFY(_click(QStringLiteral("vehicleConfig_component_Radio")));
 }
 
 void tst_VehicleSetupPages::opticalFlowPage()

@@ -294,6 +294,49 @@ void tst_VehicleSetupView::overviewAndComponentList()
         }
     }
     _screenshot(QStringLiteral("summary"));
+
+    // A value keeps its whole text while it fits its share of the row (two thirds); only a row
+    // too narrow for both texts elides, and then the label first. Checked as the window narrows,
+    // until rows are too narrow for both of their texts.
+    int crowdedRows = 0;
+    for (const int width : {1500, 1150, 900}) {
+        QSignalSpy resized(_window, &QQuickWindow::frameSwapped);
+        _window->resize(width, 950);
+        _window->update();
+        QTRY_VERIFY_WITH_TIMEOUT(resized.count() > 0 && _window->width() == width, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleSummary_root")), 10000);
+        std::function<void(QQuickItem *)> checkRows = [&](QQuickItem *item) {
+            if (!item->isVisible()) {
+                return;
+            }
+            if (item->property("labelText").isValid()) {
+                QQuickItem *label = item->findChild<QQuickItem *>(QStringLiteral("vehicleSummaryRow_label"));
+                QQuickItem *value = item->findChild<QQuickItem *>(QStringLiteral("vehicleSummaryRow_value"));
+                QVERIFY(label && value);
+                const qreal spacing = value->parentItem()->property("spacing").toReal();
+                const qreal row = value->parentItem()->width();
+                const qreal share = (row - spacing) * 2 / 3;
+                const QString what = QStringLiteral("%1 at window width %2: value %3 of %4 wide, share %5, row %6")
+                                         .arg(item->property("labelText").toString()).arg(width).arg(value->width())
+                                         .arg(value->property("implicitWidth").toReal()).arg(share).arg(row);
+                if (value->property("implicitWidth").toReal() <= share) {
+                    QVERIFY2(!value->property("truncated").toBool(), qPrintable(what));
+                }
+                if (label->property("implicitWidth").toReal() + value->property("implicitWidth").toReal() > row - spacing) {
+                    ++crowdedRows;
+                } else {
+                    QVERIFY2(!label->property("truncated").toBool(), qPrintable(what));
+                }
+                return;
+            }
+            for (QQuickItem *child : item->childItems()) {
+                checkRows(child);
+            }
+        };
+        checkRows(_item(QStringLiteral("vehicleSummary_root")));
+    }
+    _window->resize(1500, 950);
+    QVERIFY2(crowdedRows > 0, "no row was too narrow for both of its texts");
 }
 
 void tst_VehicleSetupView::searchFiltersComponentsAndSections()
@@ -398,6 +441,17 @@ void tst_VehicleSetupView::prerequisiteNamesFrame()
                               QStringLiteral("Frame setup must be completed prior to Flight Safety setup."), 10000);
     // The component is still the selected one in the sidebar.
     QVERIFY(_item(QStringLiteral("vehicleConfig_component_Flight Safety"))->property("checked").toBool());
+    // Under the message, the frame component's own button (its state and name) opens it.
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleComponentSummaryButton")), 10000);
+    QCOMPARE(_item(QStringLiteral("vehicleComponentSummaryButton_name"))->property("text").toString(), QStringLiteral("Frame"));
+    QVERIFY(_item(QStringLiteral("vehicleComponentSummaryButton"))->parentItem()->objectName() == QLatin1String("vehicleConfig_prerequisiteButtonHolder"));
+    _screenshot(QStringLiteral("prerequisite_button"));
+    QVERIFY(_click(QStringLiteral("vehicleComponentSummaryButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleConfig_component_Frame"))->property("checked").toBool(), 10000);
+    QVERIFY(!_item(QStringLiteral("vehicleConfig_component_Flight Safety"))->property("checked").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("vehicleComponentSummaryButton")), 10000);
+    QCOMPARE(_item(QStringLiteral("vehicleConfig_panelLoader"))->property("source").toUrl(),
+             QUrl(QStringLiteral("qrc:/qml/Aerivon/AutoPilotPlugins/APM/APMAirframeComponent.qml")));
 
     QVERIFY(_click(QStringLiteral("vehicleConfig_overviewButton")));
     QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("vehicleSummary_ringCount"))->property("text").toString(), QStringLiteral("3/4"), 10000);
@@ -509,6 +563,34 @@ void tst_VehicleSetupView::generatedPagesLoadWithoutWarnings()
         texts << warning.toString();
     }
     QVERIFY2(warnings.isEmpty(), qPrintable(texts.join(QLatin1Char('\n'))));
+
+    // No section is drawn as an empty frame: a section shown has a row shown (this vehicle lacks
+    // most of the tuning, power and logging parameters, so many rows are hidden).
+    QStringList emptySections;
+    int sectionsShown = 0;
+    std::function<void(QQuickItem *)> check = [&](QQuickItem *candidate) {
+        if (!candidate->isVisible()) {
+            return;
+        }
+        if (QString::fromLatin1(candidate->metaObject()->className()).startsWith(QLatin1String("ConfigSection"))) {
+            ++sectionsShown;
+            // heading, card > row > content column > the page's column of rows
+            QQuickItem *card = candidate->childItems().value(1);
+            QQuickItem *row = card ? card->childItems().value(0) : nullptr;
+            QQuickItem *content = row ? row->childItems().value(row->childItems().size() - 1) : nullptr;
+            QQuickItem *rows = content ? content->childItems().value(0) : nullptr;
+            const QList<QQuickItem *> children = rows ? rows->childItems() : QList<QQuickItem *>();
+            if (std::none_of(children.cbegin(), children.cend(), [](QQuickItem *child) { return child->isVisible(); })) {
+                emptySections << candidate->property("heading").toString();
+            }
+        }
+        for (QQuickItem *child : candidate->childItems()) {
+            check(child);
+        }
+    };
+    check(item);
+    QVERIFY(sectionsShown > 0);
+    QVERIFY2(emptySections.isEmpty(), qPrintable(emptySections.join(QStringLiteral(", "))));
 }
 
 // A submarine gets the hand-built flight-safety page: its rows follow the firmware version (an

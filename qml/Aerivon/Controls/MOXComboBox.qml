@@ -24,17 +24,19 @@ T.ComboBox {
     TextMetrics { id: textMetrics; font: control.font }
     ItemDelegate { id: itemDelegateMetrics; visible: false; leftPadding: ScreenTools.defaultFontPixelWidth; rightPadding: ScreenTools.defaultFontPixelWidth }
 
+    // A list of texts given as the model (read from the list itself: the box's own entries can
+    // still be the previous model's when the model changes after the box was made).
+    readonly property bool _textListModel: textRole === "" && model !== null && model !== undefined && typeof model !== "number"
+                                           && typeof model !== "string" && model.length !== undefined
     // The text of entry `index`: the text role of the model (or of the item object), else the item.
     function _itemText(index) {
-        if (textRole === "") {
-            return String(textAt(index))
-        }
-        return String(textAt(index))
+        return _textListModel ? String(model[index]) : String(textAt(index))
     }
 
     function _measureLargestText() {
         let largest = 0
-        for (let i = 0; i < count; i++) {
+        const entries = _textListModel ? model.length : count
+        for (let i = 0; i < entries; i++) {
             textMetrics.text = _itemText(i)
             largest = Math.max(largest, textMetrics.advanceWidth)
         }

@@ -18,29 +18,40 @@ ColumnLayout {
 
     spacing: 0
 
-    RowLayout {
+    // Placed by hand, not by a row layout: the value's share follows the row's width, and a
+    // layout ignores size hints that change while it is placing its items (values were squeezed
+    // below their own width and elided although they fitted their share).
+    Item {
         id: row
+        readonly property real spacing: ScreenTools.defaultFontPixelHeight
         Layout.fillWidth: true
         Layout.topMargin: ScreenTools.defaultFontPixelHeight * 0.2
         Layout.bottomMargin: ScreenTools.defaultFontPixelHeight * 0.2
-        spacing: ScreenTools.defaultFontPixelHeight
+        implicitWidth: rowLabel.implicitWidth + spacing + rowValue.implicitWidth
+        implicitHeight: Math.max(rowLabel.implicitHeight, rowValue.implicitHeight)
 
         MOXLabel {
-            objectName: "vehicleSummaryRow_label"
-            Layout.fillWidth: true
-            Layout.minimumWidth: 0
-            text: control.labelText
-            elide: Text.ElideRight
-        }
-        MOXLabel {
+            id: rowValue
             objectName: "vehicleSummaryRow_value"
-            Layout.maximumWidth: Math.max(0, (row.width - row.spacing) * 2 / 3)
-            // The value keeps its whole text while it fits in its share; the label gives way first.
-            Layout.minimumWidth: Math.min(implicitWidth, Layout.maximumWidth)
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            // The value keeps its whole text while it fits in two thirds of the row; the label
+            // gives way first. Whole pixels, so that a fractional text width is not cut short.
+            width: Math.min(Math.ceil(implicitWidth), Math.max(0, (row.width - row.spacing) * 2 / 3))
             text: control.valueText
             elide: Text.ElideRight
             horizontalAlignment: Text.AlignRight
             color: control.valueColor !== "" ? control.valueColor : summaryPalette.textPrimary
+        }
+        MOXLabel {
+            id: rowLabel
+            objectName: "vehicleSummaryRow_label"
+            anchors.left: parent.left
+            anchors.right: rowValue.left
+            anchors.rightMargin: row.spacing
+            anchors.verticalCenter: parent.verticalCenter
+            text: control.labelText
+            elide: Text.ElideRight
         }
     }
     Rectangle {

@@ -37,6 +37,15 @@ Rectangle {
     property string searchQuery: ""
 
     readonly property string _query: searchQuery.trim().toLowerCase()
+    readonly property var _corePlugin: Aerivon.corePlugin
+    readonly property bool _advancedUI: !_corePlugin || _corePlugin.showAdvancedUI === true
+    readonly property bool _firmwareUpgradeOffered: !ScreenTools.isMobile
+                                                    && (!_corePlugin || !_corePlugin.options || _corePlugin.options.showFirmwareUpgrade !== false)
+    on_AdvancedUIChanged: {
+        if (!_advancedUI) {
+            showSummaryPanel()
+        }
+    }
 
     function _switchAllowed() {
         return typeof mainWindow === "undefined" || !mainWindow || !mainWindow.allowViewSwitch || mainWindow.allowViewSwitch()
@@ -138,6 +147,7 @@ Rectangle {
 
     function _clearPanel() {
         panelMessage = ""
+        prerequisiteButtonLoader.active = false
         vehicleComponent = null
         panelLoader.source = ""
     }
@@ -224,6 +234,7 @@ Rectangle {
             currentPanel = component.name
             showingPrerequisiteMessage = true
             panelMessage = qsTr("%1 setup must be completed prior to %2 setup.").arg(prerequisite).arg(component.name)
+            _showPrerequisiteButton(prerequisite)
             return
         }
         if (componentIndex !== selectedComponentIndex || showingPrerequisiteMessage || panelLoader.source.toString() === "") {
@@ -235,6 +246,17 @@ Rectangle {
             panelLoader.source = component.setupSource
         }
         _applySectionFilter()
+    }
+
+    // The component to set up first, as the button it makes of itself: a click opens it.
+    function _showPrerequisiteButton(name) {
+        prerequisiteButtonLoader.active = false
+        const prerequisite = _components.find(candidate => candidate && candidate.name === name)
+        if (!prerequisite) {
+            return
+        }
+        prerequisiteButtonLoader.active = true
+        prerequisite.addSummaryButton(prerequisiteButtonLoader.item)
     }
 
     function showVehicleComponentPanel(component) {
@@ -292,13 +314,31 @@ Rectangle {
         { name: "joystick", title: qsTr("Joystick"), source: "qrc:/qml/Aerivon/VehicleSetup/JoystickComponent.qml" }
     ]
 
-    // The setup plug-in's own radio page (calibration with its channel monitor) takes the place
-    // of the plain channel monitor page, so that the sidebar lists "Radio" once.
-    readonly property bool _radioComponentListed: _components.some(component => component
-                                                                   && component.KnownVehicleComponent === AutoPilotPlugin.KnownRadioVehicleComponent
-                                                                   && component.setupSource.toString() !== "")
-    on_RadioComponentListedChanged: {
-        if (_radioComponentListed && currentPanel === "radio") {
+    // A page of the setup plug-in takes the place of the fixed page doing the same job, so that
+    // the sidebar lists each page once: its radio page (calibration with its channel monitor),
+    // its sensor calibration page and its tuning pages.
+    readonly property var _tuningComponentNames: [qsTranslate("APMTuningComponent", "Tuning"),
+                                                  qsTranslate("APMAdvancedTuningCopterComponent", "Tuning - Advanced"),
+                                                  qsTranslate("PX4TuningComponent", "PID Tuning")]
+    function _pluginPageListed(matches) {
+        return _components.some(component => component && component.setupSource.toString() !== "" && matches(component))
+    }
+    readonly property bool _radioComponentListed: _pluginPageListed(component => component.KnownVehicleComponent === AutoPilotPlugin.KnownRadioVehicleComponent)
+    readonly property bool _sensorsComponentListed: _pluginPageListed(component => component.KnownVehicleComponent === AutoPilotPlugin.KnownSensorsVehicleComponent)
+    readonly property bool _tuningComponentListed: _pluginPageListed(component => _tuningComponentNames.indexOf(component.name) !== -1)
+    function _fixedPageReplaced(name) {
+        switch (name) {
+        case "radio": return _radioComponentListed
+        case "sensors": return _sensorsComponentListed
+        case "tuning": return _tuningComponentListed
+        default: return false
+        }
+    }
+    on_RadioComponentListedChanged: _leaveReplacedPage()
+    on_SensorsComponentListedChanged: _leaveReplacedPage()
+    on_TuningComponentListedChanged: _leaveReplacedPage()
+    function _leaveReplacedPage() {
+        if (_fixedPageReplaced(currentPanel)) {
             _refreshForVehicle()
         }
     }
@@ -312,8 +352,10 @@ Rectangle {
         if (!_vehicle || _query !== "") {
             return false
         }
+        if (_fixedPageReplaced(name)) {
+            return false
+        }
         switch (name) {
-        case "radio": return !_radioComponentListed
         case "tuning": return _vehicle.multiRotor || _vehicle.vtol
         case "flow": return _vehicle.flowImageIndex > 0
         default: return true
@@ -468,7 +510,8 @@ Rectangle {
             ConfigButton {
                 objectName: "vehicleConfig_parametersButton"
                 Layout.fillWidth: true
-                visible: root._query === ""
+                // Without a vehicle the offline parameter set stays editable.
+                visible: root._query === "" && (!root._vehicle || (root._advancedUI && !root._vehicle.usingHighLatencyLink))
                 text: qsTr("Parameters")
                 checked: root.currentPanel === "parameters"
                 onClicked: root.showParametersPanel()
@@ -484,6 +527,7 @@ Rectangle {
             ConfigButton {
                 objectName: "vehicleConfig_firmwareButton"
                 Layout.fillWidth: true
+                visible: root._query === "" && root._firmwareUpgradeOffered
                 text: qsTr("Firmware")
                 checked: root.currentPanel === "firmware"
                 onClicked: root.showPanel("firmware", root.firmwareSource)
@@ -521,6 +565,18 @@ Rectangle {
             wrapMode: Text.WordWrap
             font.pointSize: ScreenTools.largeFontPointSize
             text: root.panelMessage
+        }
+        Loader {
+            id: prerequisiteButtonLoader
+            Layout.alignment: Qt.AlignHCenter
+            active: false
+            sourceComponent: Item {
+                objectName: "vehicleConfig_prerequisiteButtonHolder"
+                implicitWidth: childrenRect.width
+                implicitHeight: childrenRect.height
+                signal componentRequested(var vehicleComponent)
+                onComponentRequested: (vehicleComponent) => root.showVehicleComponentPanel(vehicleComponent)
+            }
         }
         MOXButton {
             objectName: "vehicleConfig_downloadParameters"

@@ -20,7 +20,7 @@ const PX4SetupComponent::Description descriptions[] = {
      "/qmlimages/SensorsComponentIcon.png", "", true, 1, false, false},
     {Kind::Radio, KVC::KnownRadioVehicleComponent, "PX4RadioComponent", QT_TRANSLATE_NOOP("PX4RadioComponent", "Radio"),
      QT_TRANSLATE_NOOP("PX4RadioComponent", "Configure and calibrate your transmitter and assign control channels."),
-     "/qmlimages/RadioComponentIcon.png", "", true, 2, false, false},
+     "/qmlimages/RadioComponentIcon.png", "qrc:/qml/Aerivon/AutoPilotPlugins/Common/RadioComponent.qml", true, 2, false, false},
     {Kind::FlightModes, KVC::KnownFlightModesVehicleComponent, "FlightModesComponent", QT_TRANSLATE_NOOP("FlightModesComponent", "Flight Modes"),
      QT_TRANSLATE_NOOP("FlightModesComponent", "Choose how the pilot selects flight modes, and what each transmitter switch does."),
      "/qmlimages/FlightModesComponentIcon.png", "", false, noOrder, false, false},

@@ -184,9 +184,15 @@ SetupPage {
                                 }
                             }
 
-                            // 2. The function(s).
+                            // 2. The function(s). Never narrower than its boxes: a row short of room
+                            // wraps its options instead (the grid would otherwise squeeze every
+                            // column, and the boxes overlapped the next column or showed nothing).
                             ColumnLayout {
                                 Layout.alignment: Qt.AlignTop
+                                // Read from the box itself: the column's own implicit width kept the
+                                // narrow value from before the box had measured its entries.
+                                Layout.minimumWidth: Math.max(implicitWidth, functionCombo.visible ? functionCombo.implicitWidth : 0)
+                                Layout.preferredWidth: Layout.minimumWidth
                                 MOXLabel { text: portItem.port.shared ? qsTr("Functions") : qsTr("Function"); color: pagePalette.textSecondary }
                                 MOXComboBox {
                                     id: functionCombo
@@ -228,8 +234,11 @@ SetupPage {
                             // 3. The baud rate.
                             ColumnLayout {
                                 Layout.alignment: Qt.AlignTop
+                                Layout.minimumWidth: Math.max(implicitWidth, baudCombo.visible ? baudCombo.implicitWidth : 0)
+                                Layout.preferredWidth: Layout.minimumWidth
                                 MOXLabel { text: qsTr("Baud"); color: pagePalette.textSecondary }
                                 FactComboBox {
+                                    id: baudCombo
                                     objectName: "serialports_baud_" + portItem.port.portId
                                     visible: portItem.port.baudFact !== null
                                     fact: portItem.port.baudFact
@@ -246,6 +255,7 @@ SetupPage {
                             Flow {
                                 Layout.alignment: Qt.AlignTop
                                 Layout.fillWidth: true
+                                Layout.minimumWidth: ScreenTools.defaultFontPixelWidth * 20
                                 Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 40
                                 spacing: page._margin
                                 Repeater {
