@@ -390,8 +390,8 @@ void VideoSinkTest::newTargetDropsPendingFrame()
 
 void VideoSinkTest::cpuPoolBoundsLiveFrames()
 {
-    // Four frames per key: a frame a reader has mapped is never handed out for writing, and
-    // with all four being read the next frame is dropped instead of a fifth one made.
+    // Four frames per key: a frame a reader has mapped is never handed out for writing; with all
+    // four being read a new frame takes a slot and the pool still holds four.
     GstMox::CpuFramePool pool;
     const QVideoFrameFormat format(QSize(64, 48), QVideoFrameFormat::Format_NV12);
     QList<QVideoFrame> readers;
@@ -405,16 +405,22 @@ void VideoSinkTest::cpuPoolBoundsLiveFrames()
     for (QVideoFrame &frame : readers) {
         QVERIFY(frame.map(QVideoFrame::ReadOnly));
     }
-    QVERIFY(!pool.acquireMapped(format).isValid());
-    QCOMPARE(pool.busyDrops(), quint64(1));
-    QCOMPARE(pool.allocations(), quint64(GstMox::CpuFramePool::framesPerKey));
+    QVideoFrame fifth = pool.acquireMapped(format);
+    QVERIFY(fifth.isValid() && fifth.isMapped());
+    for (const QVideoFrame &frame : readers) {
+        QVERIFY(!(fifth == frame));
+    }
+    fifth.unmap();
+    QCOMPARE(pool.busyReplacements(), quint64(1));
+    QCOMPARE(pool.framesFor(QSize(64, 48), QVideoFrameFormat::Format_NV12), GstMox::CpuFramePool::framesPerKey);
 
-    // The one a reader let go of is the one filled next.
+    // A frame a reader let go of is filled again rather than a new one made.
     readers[2].unmap();
+    const quint64 allocations = pool.allocations();
     QVideoFrame next = pool.acquireMapped(format);
     QVERIFY(next.isValid());
     QVERIFY(next == readers[2]);
-    QCOMPARE(pool.reuses(), quint64(1));
+    QCOMPARE(pool.allocations(), allocations);
     next.unmap();
     for (QVideoFrame &frame : readers) {
         frame.unmap();

@@ -109,13 +109,12 @@ QVideoFrame CpuFramePool::acquireMapped(const QVideoFrameFormat &format)
         }
         return _fillSlot(*entry, slot, format);
     }
-    // All four are being read: the frame is dropped rather than a fifth one made, so the frames
-    // of a key never outnumber its slots.
-    _busyDrops.fetch_add(1, std::memory_order_relaxed);
-    if ((_busyDrops.load(std::memory_order_relaxed) % 64) == 1) {
-        qCWarning(CpuPoolLog) << "every pooled frame of" << format.frameSize() << "is still being read; frame dropped";
-    }
-    return QVideoFrame();
+    // All four are being read (Qt's renderer keeps the frame on display mapped while it draws
+    // it): the slot in turn gets a new frame and the old one lives on with its reader only.
+    const int slot = entry->next;
+    entry->next = (entry->next + 1) % framesPerKey;
+    _busyReplacements.fetch_add(1, std::memory_order_relaxed);
+    return _fillSlot(*entry, slot, format);
 }
 
 QVideoFrame CpuFramePool::_fillSlot(Entry &entry, int slot, const QVideoFrameFormat &format)

@@ -23,8 +23,10 @@ MOX_DECLARE_LOGGING_CATEGORY(CpuPoolLog)
 /// hands out in turn; each is mapped for writing while it is filled. Qt's readers map a frame
 /// before they read it and a frame mapped by one side cannot be mapped by the other, so a frame
 /// is never written while it is read: a frame still mapped elsewhere is skipped, and when all
-/// four are, the new frame is dropped. So at most four frames per key and eight keys are alive
-/// on the pool's side, whatever the readers do. A frame a reader keeps without mapping it (the
+/// four are, one of them is left to its reader and a new frame takes its slot. So the pool holds
+/// at most four frames per key and eight keys; frames beyond that live only as long as a reader
+/// keeps them (Qt's renderer keeps the frame on display mapped while it draws it, so refusing a
+/// fifth frame would stall the picture). A frame a reader keeps without mapping it (the
 /// QVideoSink's current frame) may be refilled with a newer picture, never a torn one.
 /// The cost against map-through is one copy of every frame (map-through would have saved that
 /// copy while fewer than four wrapped buffers were alive); against a byte-array pool nothing once
@@ -53,8 +55,8 @@ public:
 
     quint64 allocations() const { return _allocations.load(std::memory_order_relaxed); }
     quint64 reuses() const { return _reuses.load(std::memory_order_relaxed); }
-    /// Frames dropped because every frame of their key was still being read.
-    quint64 busyDrops() const { return _busyDrops.load(std::memory_order_relaxed); }
+    /// Frames made because every frame of their key was still being read.
+    quint64 busyReplacements() const { return _busyReplacements.load(std::memory_order_relaxed); }
     /// Frames currently held for a key (tests).
     int framesFor(QSize size, QVideoFrameFormat::PixelFormat pixelFormat);
     void clear();
@@ -77,7 +79,7 @@ private:
     int _evictionCursor = 0;
     std::atomic<quint64> _allocations{0};
     std::atomic<quint64> _reuses{0};
-    std::atomic<quint64> _busyDrops{0};
+    std::atomic<quint64> _busyReplacements{0};
 };
 
 /// The process-wide pool.
