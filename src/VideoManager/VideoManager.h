@@ -122,6 +122,8 @@ signals:
     void uvcVideoSourceIDChanged();
 
 private:
+    friend class VideoManagerTest;
+
     void _connectSettings();
     void _createVideoReceivers();
     VideoReceiver *_defaultReceiver(QObject *parent);

@@ -32,6 +32,8 @@ private slots:
     void reconnectBackoffDoubles();
     void screenshotCarriesGpsAndDate_data();
     void screenshotCarriesGpsAndDate();
+    void screenshotCropAndTurn_data();
+    void screenshotCropAndTurn();
 
 private:
     static constexpr int decodeTimeoutMs = 60000;
@@ -260,6 +262,76 @@ void VideoReceiverTest::screenshotCarriesGpsAndDate()
         QCOMPARE(lines.size(), 4);
         QVERIFY(qAbs(lines.at(3).toDouble() - altitude) < 0.1);
     }
+}
+
+void VideoReceiverTest::screenshotCropAndTurn_data()
+{
+    // A 64x32 frame in four colours: red top left, blue top right, green bottom left, yellow
+    // bottom right. Each row: the frame's viewport, its own rotation and mirror, the caller's
+    // rotation, then the size written and the colours of its four corners (TL, TR, BL, BR).
+    QTest::addColumn<QRect>("viewport");
+    QTest::addColumn<int>("frameRotation");
+    QTest::addColumn<bool>("frameMirrored");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("corners");
+    QTest::newRow("whole frame") << QRect() << 0 << false << 0 << QSize(64, 32) << "RBGY";
+    QTest::newRow("viewport on the right half") << QRect(32, 0, 32, 32) << 0 << false << 0 << QSize(32, 32) << "BBYY";
+    QTest::newRow("viewport on the top right quarter") << QRect(32, 0, 32, 16) << 0 << false << 0 << QSize(32, 16) << "BBBB";
+    QTest::newRow("centred viewport, turned") << QRect(16, 0, 32, 32) << 0 << false << 90 << QSize(32, 32) << "GRYB";
+    QTest::newRow("frame mirrored") << QRect() << 0 << true << 0 << QSize(64, 32) << "BRYG";
+    QTest::newRow("frame half turn, caller quarter") << QRect() << 180 << false << 90 << QSize(32, 64) << "BYRG";
+}
+
+void VideoReceiverTest::screenshotCropAndTurn()
+{
+    QFETCH(QRect, viewport);
+    QFETCH(int, frameRotation);
+    QFETCH(bool, frameMirrored);
+    QFETCH(int, rotation);
+    QFETCH(QSize, size);
+    QFETCH(QString, corners);
+    QImage picture(64, 32, QImage::Format_RGBA8888);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const bool right = x >= 32;
+            const bool bottom = y >= 16;
+            picture.setPixelColor(x, y, bottom ? (right ? Qt::yellow : Qt::green) : (right ? Qt::blue : Qt::red));
+        }
+    }
+    QVideoFrameFormat format(picture.size(), QVideoFrameFormat::Format_RGBA8888);
+    if (viewport.isValid()) {
+        format.setViewport(viewport);
+    }
+    QVideoFrame frame(format);
+    QVERIFY(frame.map(QVideoFrame::WriteOnly));
+    for (int y = 0; y < picture.height(); ++y) {
+        memcpy(frame.bits(0) + y * frame.bytesPerLine(0), picture.constScanLine(y), size_t(picture.width()) * 4);
+    }
+    frame.unmap();
+    frame.setRotationAngle(QVideoFrame::RotationAngle(frameRotation));
+    frame.setMirrored(frameMirrored);
+
+    // A PNG: no EXIF and no compression, so every pixel is as the frame had it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shot.png"));
+    QVERIFY(VideoScreenshot::save(frame, path, VideoScreenshot::Exif(), QVideoFrame::RotationAngle(rotation)));
+    const QImage written(path);
+    QCOMPARE(written.size(), size);
+    const auto colourAt = [&written](int x, int y) {
+        const QColor colour = written.pixelColor(x, y);
+        const bool red = colour.red() > 200;
+        const bool green = colour.green() > 200;
+        const bool blue = colour.blue() > 200;
+        return red && green ? QLatin1Char('Y') : red ? QLatin1Char('R') : green ? QLatin1Char('G') : blue ? QLatin1Char('B') : QLatin1Char('?');
+    };
+    const int right = written.width() - 1;
+    const int bottom = written.height() - 1;
+    QString seen;
+    for (const QPoint &corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)}) {
+        seen += colourAt(corner.x(), corner.y());
+    }
+    QCOMPARE(seen, corners);
 }
 
 QTEST_MAIN(VideoReceiverTest)

@@ -11,9 +11,12 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include "CpuFramePath.h"
 #include "GstMoxFrameMap.h"
 #include "GstMoxQVideoSink.h"
 #include "GstMoxVideoSinkBin.h"
+#include "GstHwBuffers.h"
+#include "GpuBinKind.h"
 #include "VideoBackend.h"
 
 namespace {
@@ -94,9 +97,14 @@ private slots:
     void testPatternColours_data();
     void testPatternColours();
     void offeredFormatsFollowTheTable();
+    void capsString_data();
+    void capsString();
+    void binChain_data();
+    void binChain();
     void unknownFormatRefused();
     void mapFailuresEndTheStream();
     void newTargetDropsPendingFrame();
+    void cpuPoolBoundsLiveFrames();
 };
 
 void VideoSinkTest::initTestCase()
@@ -190,11 +198,125 @@ void VideoSinkTest::offeredFormatsFollowTheTable()
         QVERIFY2(gst_caps_can_intersect(offered, one), row.capsName);
         gst_caps_unref(one);
     }
+    // Exactly the system-memory caps with square pixels, nothing more.
+    GstCaps *wanted = gst_caps_from_string(GstMox::FrameMap::sinkCapsString(false, GpuBinKind::Passthrough, GstHwBuffers::RendererBackend::Unknown, true).c_str());
+    QVERIFY(gst_caps_is_equal(offered, wanted));
+    gst_caps_unref(wanted);
     GstCaps *unknown = gst_caps_from_string("video/x-raw,format=v210");
     QVERIFY(!gst_caps_can_intersect(offered, unknown));
     gst_caps_unref(unknown);
     gst_caps_unref(offered);
     gst_object_unref(element);
+}
+
+void VideoSinkTest::capsString_data()
+{
+    QTest::addColumn<bool>("zeroCopy");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("backend");
+    QTest::addColumn<bool>("squarePixels");
+    QTest::addColumn<QString>("expected");
+    const QString all = QStringLiteral("{ NV12, NV21, I420, YV12, Y42B, P010_10LE, AYUV, YUY2, UYVY, GRAY8, GRAY16_LE, BGRA, RGBA }");
+    const QString square = QStringLiteral(", pixel-aspect-ratio=(fraction)1/1");
+    const int passthrough = int(GpuBinKind::Passthrough);
+    using Backend = GstHwBuffers::RendererBackend;
+    QTest::newRow("system memory, square pixels") << false << passthrough << int(Backend::OpenGL) << true
+                                                  << QStringLiteral("video/x-raw, format=") + all + square;
+    QTest::newRow("system memory, any pixel shape") << false << passthrough << int(Backend::Unknown) << false << QStringLiteral("video/x-raw, format=") + all;
+    QTest::newRow("zero-copy off on Direct3D 11") << false << passthrough << int(Backend::Direct3D11) << true
+                                                  << QStringLiteral("video/x-raw, format=") + all + square;
+    QTest::newRow("zero-copy on Direct3D 11") << true << passthrough << int(Backend::Direct3D11) << true
+                                              << QStringLiteral("video/x-raw(memory:D3D11Memory), format=") + all + QStringLiteral("; video/x-raw, format=")
+                                                     + all + square;
+    QTest::newRow("zero-copy on Direct3D 12 without its bin") << true << passthrough << int(Backend::Direct3D12) << true
+                                                              << QStringLiteral("video/x-raw, format=") + all + square;
+    QTest::newRow("GL upload bin") << true << int(GpuBinKind::GlUpload) << int(Backend::OpenGL) << true
+                                   << QStringLiteral("video/x-raw(memory:GLMemory), texture-target=2D, format={ BGRA, RGBA }");
+    QTest::newRow("Direct3D 12 bin") << true << int(GpuBinKind::D3D12Convert) << int(Backend::Direct3D12) << true
+                                     << QStringLiteral("video/x-raw(memory:D3D12Memory), format=(string){ RGBA, BGRA }") + square;
+}
+
+void VideoSinkTest::capsString()
+{
+    // The exact text offered, which GStreamer must also read back as caps.
+    QFETCH(bool, zeroCopy);
+    QFETCH(int, kind);
+    QFETCH(int, backend);
+    QFETCH(bool, squarePixels);
+    QFETCH(QString, expected);
+    const std::string text = GstMox::FrameMap::sinkCapsString(zeroCopy, GpuBinKind(kind), GstHwBuffers::RendererBackend(backend), squarePixels);
+    QCOMPARE(QString::fromStdString(text), expected);
+    GstCaps *caps = gst_caps_from_string(text.c_str());
+    QVERIFY(caps);
+    gst_caps_unref(caps);
+}
+
+void VideoSinkTest::binChain_data()
+{
+    // Converters taken out of the registry for the case, the "conversion-element" asked for, and
+    // whether the bin then starts; a bin that could not build its chain refuses to leave NULL.
+    QTest::addColumn<QStringList>("removed");
+    QTest::addColumn<QString>("conversion");
+    QTest::addColumn<bool>("starts");
+    const QStringList noConverters = {QStringLiteral("videoconvertscale"), QStringLiteral("videoconvert")};
+    QTest::newRow("default converter") << QStringList() << QString() << true;
+    QTest::newRow("missing override falls back") << QStringList() << QStringLiteral("nosuchconverter") << true;
+    QTest::newRow("override without the defaults") << noConverters << QStringLiteral("identity") << true;
+    QTest::newRow("no converter at all") << noConverters << QString() << false;
+    QTest::newRow("missing override, no converter") << noConverters << QStringLiteral("nosuchconverter") << false;
+}
+
+void VideoSinkTest::binChain()
+{
+    QFETCH(QStringList, removed);
+    QFETCH(QString, conversion);
+    QFETCH(bool, starts);
+    GstRegistry *registry = gst_registry_get();
+    QList<GstPluginFeature *> taken;
+    for (const QString &name : removed) {
+        if (GstPluginFeature *feature = gst_registry_lookup_feature(registry, name.toUtf8().constData())) {
+            gst_registry_remove_feature(registry, feature);
+            taken.append(feature);
+        }
+    }
+    const auto restore = qScopeGuard([&]() {
+        for (GstPluginFeature *feature : taken) {
+            (void) gst_registry_add_feature(registry, feature);
+            gst_object_unref(feature);
+        }
+    });
+    const QByteArray conversionName = conversion.toUtf8();
+    GstElement *bin = gst_element_factory_make_full("moxvideosinkbin", "conversion-element",
+                                                    conversion.isEmpty() ? nullptr : conversionName.constData(), nullptr);
+    QVERIFY(bin);
+    GstElement *pipeline = gst_pipeline_new(nullptr);
+    QVERIFY(gst_bin_add(GST_BIN(pipeline), bin));
+    GstElement *inner = gst_mox_video_sink_bin_get_qvideosink(bin);
+    QCOMPARE(inner != nullptr, starts);
+    if (inner) {
+        gst_object_unref(inner);
+    }
+
+    const GstStateChangeReturn result = gst_element_set_state(pipeline, GST_STATE_READY);
+    QCOMPARE(result != GST_STATE_CHANGE_FAILURE, starts);
+    GstBus *bus = gst_element_get_bus(pipeline);
+    GstMessage *message = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
+    QCOMPARE(message != nullptr, !starts);
+    if (message) {
+        GError *error = nullptr;
+        gchar *debug = nullptr;
+        gst_message_parse_error(message, &error, &debug);
+        QVERIFY(error);
+        QVERIFY(g_error_matches(error, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NOT_FOUND));
+        QCOMPARE(QString::fromUtf8(error->message), QStringLiteral("moxvideosinkbin construction failed; cannot transition to READY"));
+        QVERIFY(QByteArray(debug).contains("see prior GST_ERROR messages from this element for the underlying cause"));
+        g_error_free(error);
+        g_free(debug);
+        gst_message_unref(message);
+    }
+    gst_object_unref(bus);
+    (void) gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
 }
 
 void VideoSinkTest::unknownFormatRefused()
@@ -264,6 +386,54 @@ void VideoSinkTest::newTargetDropsPendingFrame()
     QTRY_COMPARE_WITH_TIMEOUT(secondShown.count(), 1, 30000);
     QCOMPARE(firstShown.count(), 0);
     gst_harness_teardown(harness);
+}
+
+void VideoSinkTest::cpuPoolBoundsLiveFrames()
+{
+    // Four frames per key: a frame a reader has mapped is never handed out for writing; with all
+    // four being read a new frame takes a slot and the pool still holds four.
+    GstMox::CpuFramePool pool;
+    const QVideoFrameFormat format(QSize(64, 48), QVideoFrameFormat::Format_NV12);
+    QList<QVideoFrame> readers;
+    for (int i = 0; i < GstMox::CpuFramePool::framesPerKey; ++i) {
+        QVideoFrame frame = pool.acquireMapped(format);
+        QVERIFY(frame.isValid() && frame.isMapped());
+        frame.unmap();
+        readers.append(frame);
+    }
+    QCOMPARE(pool.allocations(), quint64(GstMox::CpuFramePool::framesPerKey));
+    for (QVideoFrame &frame : readers) {
+        QVERIFY(frame.map(QVideoFrame::ReadOnly));
+    }
+    QVideoFrame fifth = pool.acquireMapped(format);
+    QVERIFY(fifth.isValid() && fifth.isMapped());
+    for (const QVideoFrame &frame : readers) {
+        QVERIFY(!(fifth == frame));
+    }
+    fifth.unmap();
+    QCOMPARE(pool.busyReplacements(), quint64(1));
+    QCOMPARE(pool.framesFor(QSize(64, 48), QVideoFrameFormat::Format_NV12), GstMox::CpuFramePool::framesPerKey);
+
+    // A frame a reader let go of is filled again rather than a new one made.
+    readers[2].unmap();
+    const quint64 allocations = pool.allocations();
+    QVideoFrame next = pool.acquireMapped(format);
+    QVERIFY(next.isValid());
+    QVERIFY(next == readers[2]);
+    QCOMPARE(pool.allocations(), allocations);
+    next.unmap();
+    for (QVideoFrame &frame : readers) {
+        frame.unmap();
+    }
+
+    // A frame of a ninth size takes the place of the first key.
+    for (int key = 1; key <= GstMox::CpuFramePool::keyCount; ++key) {
+        QVideoFrame other = pool.acquireMapped(QVideoFrameFormat(QSize(64 + 2 * key, 48), QVideoFrameFormat::Format_NV12));
+        QVERIFY(other.isValid());
+        other.unmap();
+    }
+    QCOMPARE(pool.framesFor(QSize(64, 48), QVideoFrameFormat::Format_NV12), 0);
+    QCOMPARE(pool.framesFor(QSize(66, 48), QVideoFrameFormat::Format_NV12), 1);
 }
 
 QTEST_MAIN(VideoSinkTest)

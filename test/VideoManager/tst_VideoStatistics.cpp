@@ -6,6 +6,8 @@
 
 #include "FrameRateMeter.h"
 #include "RecordingParts.h"
+#include "StreamSupervisor.h"
+#include "VideoStatsTracker.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ private slots:
     void partPath_data();
     void partPath();
     void totalSizeOfParts();
+    void trackerWithItsClock();
 };
 
 void VideoStatisticsTest::meter_data()
@@ -124,6 +127,55 @@ void VideoStatisticsTest::totalSizeOfParts()
     }
     QCOMPARE(recordingTotalBytes(first, 1), qint64(10));
     QCOMPARE(recordingTotalBytes(first, 3), qint64(42));
+}
+
+void VideoStatisticsTest::trackerWithItsClock()
+{
+    // The published figures with a clock the test moves: starts counted by the supervisor,
+    // the recording's length from its start on the same clock and the size of all its parts.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString base = dir.filePath(QStringLiteral("clip.mkv"));
+    const QList<std::pair<QString, int>> files = {{base, 100}, {recordingPartPath(base, 2), 50}};
+    for (const auto &[path, bytes] : files) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(bytes, 'x'));
+    }
+    qint64 now = 10000;
+    StreamSupervisor supervisor;
+    VideoStatsTracker tracker(&supervisor, [&now]() { return now; });
+    FrameRateMeter::Sample sample;
+
+    // Right after a reset a sample only records.
+    QVERIFY(!tracker.reset());
+    QVERIFY(!tracker.fill(sample, VideoStreamStats(), nullptr));
+    QCOMPARE(tracker.stats(), VideoStreamStats());
+
+    for (int run = 0; run < 3; ++run) {
+        supervisor.markStreaming();
+        (void) supervisor.reportFailure(QStringLiteral("gone"), false, false);
+    }
+    supervisor.markStreaming();
+    RecordingProgress recording;
+    recording.basePath = base;
+    recording.part = 2;
+    recording.startedNs = qint64(7500) * 1000000;
+    now = 11000;
+    sample.frames = 30;
+    QVERIFY(tracker.fill(sample, VideoStreamStats(), &recording));
+    QCOMPARE(tracker.stats().reconnects, 3);
+    QCOMPARE(tracker.stats().fps, 30.0);
+    QCOMPARE(tracker.stats().recordingMs, qint64(3500));
+    QCOMPARE(tracker.stats().recordingBytes, qint64(150));
+
+    // Not recording: both figures are "none".
+    now = 12000;
+    sample.frames = 60;
+    QVERIFY(tracker.fill(sample, VideoStreamStats(), nullptr));
+    QCOMPARE(tracker.stats().recordingMs, qint64(-1));
+    QCOMPARE(tracker.stats().recordingBytes, qint64(-1));
+    QVERIFY(tracker.reset());
 }
 
 QTEST_GUILESS_MAIN(VideoStatisticsTest)

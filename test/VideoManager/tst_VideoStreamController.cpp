@@ -2,10 +2,16 @@
 // changes in one turn give one apply), the reconnecting flag, the thermal slot's file names,
 // the last failure passed on, and replacing the receiver.
 
+#include <QtMultimedia/QVideoFrame>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
+#include <memory>
+
 #include "SettingsTestHelpers.h"
+#include "VideoStreamStats.h"
 #include "VideoSettings.h"
 #include "VideoStreamController.h"
 
@@ -17,10 +23,12 @@ public:
     using VideoReceiver::_setDecoding;
     using VideoReceiver::_setLastError;
     using VideoReceiver::_setState;
+    using VideoReceiver::_setStats;
 
     int sourceChanges = 0;
     int activeChanges = 0;
     int restarts = 0;
+    int recordingStarts = 0;
     VideoStreamController *owner = nullptr;
     bool ownerStillPointsHere = false;
 
@@ -39,7 +47,7 @@ protected:
     void onActiveChanged() override { ++activeChanges; }
     void onRestart() override { ++restarts; }
     void onVideoOutputChanged() override {}
-    void onStartRecording(const QString &, VideoReceiver::FileFormat) override {}
+    void onStartRecording(const QString &, VideoReceiver::FileFormat) override { ++recordingStarts; }
     void onStopRecording() override {}
 };
 
@@ -58,6 +66,13 @@ private slots:
     void thermalFileName_data();
     void thermalFileName();
     void replacedReceiverIsNoLongerReachable();
+    void receiverActsOnlyOnChange();
+    void recordingRequest_data();
+    void recordingRequest();
+    void streamingOnlyOnTheEdge();
+    void displaySize_data();
+    void displaySize();
+    void statsReadFromQml();
 };
 
 void VideoStreamControllerTest::initTestCase()
@@ -183,6 +198,131 @@ void VideoStreamControllerTest::replacedReceiverIsNoLongerReachable()
     QCOMPARE(first->name(), QStringLiteral("thermalVideo"));
     controller.setReceiver(new FakeReceiver);
     QVERIFY(!firstSeen);
+}
+
+void VideoStreamControllerTest::receiverActsOnlyOnChange()
+{
+    FakeReceiver receiver;
+    VideoReceiver::SourceConfig source;
+    source.uri = QStringLiteral("udp://0.0.0.0:5600");
+    receiver.setSource(source);
+    receiver.setSource(source);
+    QCOMPARE(receiver.sourceChanges, 1);
+    source.timeoutS = 7;
+    receiver.setSource(source);
+    QCOMPARE(receiver.sourceChanges, 2);
+
+    // A restart while switched off does nothing; switching on twice starts once.
+    receiver.restart();
+    QCOMPARE(receiver.restarts, 0);
+    receiver.setActive(true);
+    receiver.setActive(true);
+    QCOMPARE(receiver.activeChanges, 1);
+    receiver.restart();
+    QCOMPARE(receiver.restarts, 1);
+    receiver.setActive(false);
+    receiver.setActive(false);
+    QCOMPARE(receiver.activeChanges, 2);
+}
+
+void VideoStreamControllerTest::recordingRequest_data()
+{
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not active") << false << "/tmp/clip.mkv" << "Unable to record video: the video stream is not active.";
+    QTest::newRow("not active, no name") << false << "" << "Unable to record video: the video stream is not active.";
+    QTest::newRow("no file name") << true << "" << "Unable to record video: no file name.";
+    QTest::newRow("passed on") << true << "/tmp/clip.mkv" << "";
+}
+
+void VideoStreamControllerTest::recordingRequest()
+{
+    QFETCH(bool, active);
+    QFETCH(QString, path);
+    QFETCH(QString, message);
+    FakeReceiver receiver;
+    receiver.setActive(active);
+    QSignalSpy errors(&receiver, &VideoReceiver::errorOccurred);
+    if (!message.isEmpty()) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Not recording")));
+    }
+    receiver.startRecording(path, VideoReceiver::Mp4);
+    QCOMPARE(receiver.recordingStarts, message.isEmpty() ? 1 : 0);
+    QCOMPARE(errors.count(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) {
+        QCOMPARE(errors.first().first().toString(), message);
+    }
+}
+
+void VideoStreamControllerTest::streamingOnlyOnTheEdge()
+{
+    FakeReceiver receiver;
+    QSignalSpy states(&receiver, &VideoReceiver::stateChanged);
+    QSignalSpy streaming(&receiver, &VideoReceiver::streamingChanged);
+    for (VideoReceiver::State state : {VideoReceiver::Connecting, VideoReceiver::Streaming, VideoReceiver::Streaming, VideoReceiver::Reconnecting,
+                                       VideoReceiver::Connecting, VideoReceiver::Streaming, VideoReceiver::Stopped}) {
+        receiver._setState(state);
+    }
+    QCOMPARE(states.count(), 6);
+    QList<bool> edges;
+    for (const QList<QVariant> &arguments : streaming) {
+        edges.append(arguments.first().toBool());
+    }
+    QCOMPARE(edges, QList<bool>({true, false, true, false}));
+    QVERIFY(!receiver.streaming());
+}
+
+void VideoStreamControllerTest::displaySize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("viewport");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("plain") << QSize(64, 32) << QRect() << 0 << QSize(64, 32);
+    QTest::newRow("quarter turn") << QSize(64, 32) << QRect() << 90 << QSize(32, 64);
+    QTest::newRow("half turn") << QSize(64, 32) << QRect() << 180 << QSize(64, 32);
+    QTest::newRow("three quarters") << QSize(64, 32) << QRect() << 270 << QSize(32, 64);
+    QTest::newRow("viewport") << QSize(64, 32) << QRect(8, 4, 40, 20) << 0 << QSize(40, 20);
+    QTest::newRow("viewport, turned") << QSize(64, 32) << QRect(8, 4, 40, 20) << 90 << QSize(20, 40);
+}
+
+void VideoStreamControllerTest::displaySize()
+{
+    QFETCH(QSize, size);
+    QFETCH(QRect, viewport);
+    QFETCH(int, rotation);
+    QFETCH(QSize, expected);
+    QVideoFrameFormat format(size, QVideoFrameFormat::Format_RGBA8888);
+    if (viewport.isValid()) {
+        format.setViewport(viewport);
+    }
+    QVideoFrame frame(format);
+    frame.setRotationAngle(QVideoFrame::RotationAngle(rotation));
+    QCOMPARE(VideoReceiver::displaySize(frame), expected);
+    QCOMPARE(VideoReceiver::displaySize(QVideoFrame()), QSize());
+}
+
+void VideoStreamControllerTest::statsReadFromQml()
+{
+    // The statistics value's fields as QML sees them through a receiver.
+    FakeReceiver receiver;
+    VideoStreamStats stats;
+    stats.valid = true;
+    stats.fps = 29.5;
+    stats.packetsLost = 3;
+    stats.decoder = QStringLiteral("avdec_h264");
+    stats.reconnects = 2;
+    receiver._setStats(stats);
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nQtObject { property var receiver\n"
+                      "property string text: receiver ? [receiver.stats.valid, receiver.stats.fps, receiver.stats.packetsLost,"
+                      " receiver.stats.hasRtpStats, receiver.stats.decoder, receiver.stats.reconnects].join('|') : '' }",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.createWithInitialProperties({{QStringLiteral("receiver"), QVariant::fromValue<QObject *>(&receiver)}}));
+    QVERIFY2(object, qPrintable(component.errorString()));
+    QCOMPARE(object->property("text").toString(), QStringLiteral("true|29.5|3|%1|avdec_h264|2").arg(stats.hasRtpStats() ? "true" : "false"));
 }
 
 QTEST_GUILESS_MAIN(VideoStreamControllerTest)

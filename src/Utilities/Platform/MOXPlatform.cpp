@@ -7,6 +7,7 @@
 #include "MOXCrashHandler.h"
 #include "MemoryAllocatorTuning.h"
 #include "RunGuard.h"
+#include "VideoBackend.h"
 
 QString Platform::runGuardKey()
 {
@@ -42,6 +43,8 @@ std::optional<int> Platform::initialize(const MOXCommandLineParser::CommandLineP
         // OpenGL through Mesa takes its software rasteriser from this one.
         qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
     }
+    // The video backend hears of the request before the application object exists.
+    VideoBackend::instance()->preferSoftwareRendering(args.useSwRast);
 
     // A window draws its next frame a moment after something changed. Without a display's
     // vertical sync to wait for (software rendering, the offscreen platform) that moment is 5 ms,

@@ -8,6 +8,8 @@
 #include <QtCore/QSaveFile>
 #include <QtGui/QTransform>
 
+#include <cstring>
+
 #include <libexif/exif-data.h>
 
 MOX_LOGGING_CATEGORY(VideoScreenshotLog, "Video.VideoScreenshot")
@@ -34,12 +36,46 @@ QImage applyOrientation(const QImage &image, int degrees, bool mirror)
     return result;
 }
 
+namespace {
+
+// The same pixels in a new frame of the same format, without rotation or mirror; invalid when
+// the frame cannot be read.
+QVideoFrame plainCopy(const QVideoFrame &frame)
+{
+    QVideoFrame source = frame;
+    QVideoFrame copy(frame.surfaceFormat());
+    if (!source.map(QVideoFrame::ReadOnly)) {
+        return QVideoFrame();
+    }
+    if (!copy.map(QVideoFrame::WriteOnly) || (copy.planeCount() != source.planeCount())) {
+        source.unmap();
+        return QVideoFrame();
+    }
+    for (int plane = 0; plane < source.planeCount(); ++plane) {
+        const int from = source.bytesPerLine(plane);
+        const int to = copy.bytesPerLine(plane);
+        const int rows = (from > 0) ? qMin(source.mappedBytes(plane) / from, (to > 0) ? copy.mappedBytes(plane) / to : 0) : 0;
+        for (int row = 0; row < rows; ++row) {
+            memcpy(copy.bits(plane) + qsizetype(row) * to, source.bits(plane) + qsizetype(row) * from, size_t(qMin(from, to)));
+        }
+    }
+    copy.unmap();
+    source.unmap();
+    return copy;
+}
+
+} // namespace
+
 QImage frameImage(const QVideoFrame &frame, QVideoFrame::RotationAngle rotation, bool mirrored)
 {
     if (!frame.isValid()) {
         return QImage();
     }
-    QImage image = frame.toImage();
+    // This Qt's toImage() already turns and mirrors by the frame's own orientation, after which
+    // the viewport no longer matches the picture: a frame with an orientation is read through a
+    // plain copy of its pixels, cropped, and then turned here.
+    const bool oriented = (frame.rotationAngle() != QVideoFrame::Rotation0) || frame.mirrored();
+    QImage image = oriented ? plainCopy(frame).toImage() : frame.toImage();
     if (image.isNull()) {
         return image;
     }

@@ -11,7 +11,8 @@ qint64 VideoStatsTracker::steadyNowNs()
 
 VideoStatsTracker::VideoStatsTracker(const StreamSupervisor *supervisor, FrameRateMeter::Clock clock)
     : _supervisor(supervisor)
-    , _meter(std::move(clock))
+    , _clock(clock ? std::move(clock) : FrameRateMeter::Clock(&FrameRateMeter::steadyNowMs))
+    , _meter(_clock)
 {
 }
 
@@ -29,7 +30,7 @@ bool VideoStatsTracker::fill(const FrameRateMeter::Sample &sample, VideoStreamSt
     const int starts = _supervisor ? _supervisor->streamStarts() : 0;
     stats.reconnects = qMax(0, starts - 1);
     if (recording) {
-        stats.recordingMs = recording->startedNs ? (steadyNowNs() - *recording->startedNs) / 1000000 : -1;
+        stats.recordingMs = recording->startedNs ? qMax<qint64>(0, _clock() - (*recording->startedNs / 1000000)) : -1;
         stats.recordingBytes = stats.recordingMs >= 0 ? recordingTotalBytes(recording->basePath, recording->part) : -1;
     } else {
         stats.recordingMs = -1;

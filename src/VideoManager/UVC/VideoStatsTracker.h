@@ -11,6 +11,8 @@ class StreamSupervisor;
 class VideoStatsTracker
 {
 public:
+    /// `clock` gives steady milliseconds (the steady clock when empty); the rates and the
+    /// recording's length are measured with it.
     VideoStatsTracker(const StreamSupervisor *supervisor, FrameRateMeter::Clock clock = {});
 
     /// Back to the defaults; true when the published figures were not the defaults.
@@ -24,6 +26,7 @@ public:
 
 private:
     const StreamSupervisor *_supervisor = nullptr;
+    FrameRateMeter::Clock _clock;
     FrameRateMeter _meter;
     VideoStreamStats _published;
 };

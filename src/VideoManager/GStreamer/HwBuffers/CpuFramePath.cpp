@@ -87,27 +87,41 @@ QVideoFrame CpuFramePool::acquireMapped(const QVideoFrameFormat &format)
     }
     std::lock_guard<std::mutex> lock(_mutex);
     Entry *entry = _entryFor(format);
-    QVideoFrame frame;
-    int slot = -1;
     if (entry->count < framesPerKey) {
-        slot = entry->count++;
-    } else {
-        slot = entry->next;
+        const int slot = entry->count++;
+        return _fillSlot(*entry, slot, format);
+    }
+    // Every slot taken: the next free one in turn. A frame a reader still has mapped is skipped
+    // (never written while it is read); one whose format details changed is replaced in place.
+    for (int tried = 0; tried < framesPerKey; ++tried) {
+        const int slot = entry->next;
         entry->next = (entry->next + 1) % framesPerKey;
-        frame = entry->frames[static_cast<size_t>(slot)];
-        // Keep the frame's own format details (viewport, timing) of this use.
-        if (frame.surfaceFormat() != format) {
-            frame = QVideoFrame();
+        QVideoFrame &frame = entry->frames[static_cast<size_t>(slot)];
+        if (frame.isMapped()) {
+            continue;
         }
+        if (frame.isValid() && (frame.surfaceFormat() == format) && frame.map(QVideoFrame::WriteOnly)) {
+            _reuses.fetch_add(1, std::memory_order_relaxed);
+            return frame;
+        }
+        if (frame.isValid() && (frame.surfaceFormat() == format)) {
+            continue;  // mapped by a reader between the check and here
+        }
+        return _fillSlot(*entry, slot, format);
     }
-    if (frame.isValid() && frame.map(QVideoFrame::WriteOnly)) {
-        _reuses.fetch_add(1, std::memory_order_relaxed);
-        return frame;
-    }
-    // New, or still mapped by a reader: a fresh frame takes the slot.
-    frame = QVideoFrame(format);
+    // All four are being read (Qt's renderer keeps the frame on display mapped while it draws
+    // it): the slot in turn gets a new frame and the old one lives on with its reader only.
+    const int slot = entry->next;
+    entry->next = (entry->next + 1) % framesPerKey;
+    _busyReplacements.fetch_add(1, std::memory_order_relaxed);
+    return _fillSlot(*entry, slot, format);
+}
+
+QVideoFrame CpuFramePool::_fillSlot(Entry &entry, int slot, const QVideoFrameFormat &format)
+{
+    QVideoFrame frame(format);
     _allocations.fetch_add(1, std::memory_order_relaxed);
-    entry->frames[static_cast<size_t>(slot)] = frame;
+    entry.frames[static_cast<size_t>(slot)] = frame;
     if (!frame.map(QVideoFrame::WriteOnly)) {
         return QVideoFrame();
     }

@@ -36,11 +36,12 @@ GstElement *make(const char *factory, QString &missing)
 
 struct GstVideoReceiverCallbacks
 {
+    // The pad-added handlers run on streaming threads: they are given the element they link to
+    // (a reference the connection holds) and touch nothing of the receiver.
     static void rtspPadAdded(GstElement *source, GstPad *pad, gpointer userData)
     {
         Q_UNUSED(source);
-        auto *self = static_cast<GstVideoReceiver *>(userData);
-        GstPad *sinkPad = gst_element_get_static_pad(self->_depayloader, "sink");
+        GstPad *sinkPad = gst_element_get_static_pad(static_cast<GstElement *>(userData), "sink");
         if (!gst_pad_is_linked(sinkPad)) {
             GstCaps *caps = gst_pad_get_current_caps(pad);
             const GstStructure *structure = caps ? gst_caps_get_structure(caps, 0) : nullptr;
@@ -63,8 +64,7 @@ struct GstVideoReceiverCallbacks
     static void decoderPadAdded(GstElement *decoder, GstPad *pad, gpointer userData)
     {
         Q_UNUSED(decoder);
-        auto *self = static_cast<GstVideoReceiver *>(userData);
-        GstPad *sinkPad = gst_element_get_static_pad(self->_sinkBin, "sink");
+        GstPad *sinkPad = gst_element_get_static_pad(static_cast<GstElement *>(userData), "sink");
         if (sinkPad && !gst_pad_is_linked(sinkPad)) {
             if (gst_pad_link(pad, sinkPad) != GST_PAD_LINK_OK) {
                 qCWarning(GstVideoReceiverLog) << "decoded video could not be linked to the display sink";
@@ -73,6 +73,11 @@ struct GstVideoReceiverCallbacks
         if (sinkPad) {
             gst_object_unref(sinkPad);
         }
+    }
+
+    static void releaseElement(gpointer element, GClosure *)
+    {
+        gst_object_unref(element);
     }
 
     static GstPadProbeReturn countBytes(GstPad *, GstPadProbeInfo *info, gpointer userData)
@@ -252,7 +257,8 @@ bool GstVideoReceiver::_buildPipeline(const VideoSourceAddress &address)
         if (!user.isEmpty()) {
             g_object_set(input, "user-id", user.toUtf8().constData(), "user-pw", password.toUtf8().constData(), nullptr);
         }
-        (void) g_signal_connect(input, "pad-added", G_CALLBACK(&GstVideoReceiverCallbacks::rtspPadAdded), this);
+        (void) g_signal_connect_data(input, "pad-added", G_CALLBACK(&GstVideoReceiverCallbacks::rtspPadAdded), gst_object_ref(depay),
+                                     &GstVideoReceiverCallbacks::releaseElement, GConnectFlags(0));
         _countsBytes = false;
     } else {
         GstCaps *rtpCaps = gst_caps_new_simple("application/x-rtp", "media", G_TYPE_STRING, "video", "clock-rate", G_TYPE_INT, 90000, "encoding-name",
@@ -267,7 +273,8 @@ bool GstVideoReceiver::_buildPipeline(const VideoSourceAddress &address)
         gst_object_unref(udpPad);
         _countsBytes = true;
     }
-    (void) g_signal_connect(decoder, "pad-added", G_CALLBACK(&GstVideoReceiverCallbacks::decoderPadAdded), this);
+    (void) g_signal_connect_data(decoder, "pad-added", G_CALLBACK(&GstVideoReceiverCallbacks::decoderPadAdded), gst_object_ref(sinkBin),
+                                 &GstVideoReceiverCallbacks::releaseElement, GConnectFlags(0));
     // The sink bin makes its own "sink" pad only when it goes to READY: frames are counted where
     // they end, at the inner video sink.
     GstElement *frameSink = gst_mox_video_sink_bin_get_qvideosink(sinkBin);
@@ -285,7 +292,6 @@ bool GstVideoReceiver::_buildPipeline(const VideoSourceAddress &address)
     _pipeline = pipeline;
     _sinkBin = sinkBin;
     _jitterBuffer = jitter;
-    _depayloader = depay;
     if (GstElement *inner = gst_mox_video_sink_bin_get_qvideosink(sinkBin)) {
         _controller = new MOXQVideoSinkController(inner, this);
         gst_object_unref(inner);
@@ -330,7 +336,6 @@ void GstVideoReceiver::_stopPipeline()
     }
     _sinkBin = nullptr;
     _jitterBuffer = nullptr;
-    _depayloader = nullptr;
     _setDecoding(false);
     if (_statsTracker.reset()) {
         _setStats(_statsTracker.stats());

@@ -61,7 +61,6 @@ private:
     GstElement *_pipeline = nullptr;
     GstElement *_sinkBin = nullptr;
     GstElement *_jitterBuffer = nullptr;
-    GstElement *_depayloader = nullptr;
     MOXQVideoSinkController *_controller = nullptr;
     QTimer _busTimer;
     QTimer _tickTimer;

@@ -296,6 +296,22 @@ void constructed(GObject *object)
     setup(GST_MOX_VIDEO_SINK_BIN(object));
 }
 
+// A bin whose chain could not be built has no sink inside: it refuses to start, with an error the
+// application sees on the bus, instead of a pipeline that plays into nothing.
+GstStateChangeReturn changeState(GstElement *element, GstStateChange transition)
+{
+    auto *self = GST_MOX_VIDEO_SINK_BIN(element);
+    if ((transition == GST_STATE_CHANGE_NULL_TO_READY) && !self->qvideosink) {
+        constexpr const char *text = "moxvideosinkbin construction failed; cannot transition to READY";
+        constexpr const char *debug = "see prior GST_ERROR messages from this element for the underlying cause";
+        GST_ELEMENT_ERROR(element, RESOURCE, NOT_FOUND, ("%s", text), ("%s", debug));
+        GST_WARNING_OBJECT(element, "error: %s", text);
+        GST_WARNING_OBJECT(element, "error: %s", debug);
+        return GST_STATE_CHANGE_FAILURE;
+    }
+    return GST_ELEMENT_CLASS(gst_mox_video_sink_bin_parent_class)->change_state(element, transition);
+}
+
 void finalize(GObject *object)
 {
     auto *self = GST_MOX_VIDEO_SINK_BIN(object);
@@ -316,6 +332,7 @@ static void gst_mox_video_sink_bin_class_init(GstMoxVideoSinkBinClass *klass)
     objectClass->get_property = &getProperty;
     objectClass->constructed = &constructed;
     objectClass->finalize = &finalize;
+    elementClass->change_state = &changeState;
 
     constexpr auto readWrite = static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS);
     constexpr auto constructOnly = static_cast<GParamFlags>(readWrite | G_PARAM_CONSTRUCT_ONLY);

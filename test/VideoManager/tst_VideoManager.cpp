@@ -1,0 +1,290 @@
+// The video manager against a fake backend and fake receivers: the background start of the
+// backend, which of its stream slots play as the vehicle arms and disarms and the user stops and
+// starts the video, and when full screen is refused or ended.
+
+#include <QtTest/QSignalSpy>
+#include <QtTest/QtTest>
+
+#include <atomic>
+
+#include "AppSettings.h"
+#include "SettingsManager.h"
+#include "SettingsProviders.h"
+#include "SettingsTestHelpers.h"
+#include "Vehicle.h"
+#include "VideoManager.h"
+#include "VideoReceiver.h"
+#include "VideoSettings.h"
+#include "VideoStreamController.h"
+
+// Named for this file only: the test programs are unity builds.
+class ManagerTestBackend : public VideoBackend
+{
+public:
+    bool backgroundInit = true;
+    bool initResult = true;
+    std::atomic_int initializeCalls{0};
+    QList<int> codecPriorities;
+
+    Capabilities capabilities() const override { return Capabilities{true, true, true, backgroundInit}; }
+    VideoReceiver *createReceiver(QObject *) override { return nullptr; }
+    GStreamer::Environment::ValidationResult prepareEnvironment() override { return {}; }
+    bool initialize(const InitRequest &) override
+    {
+        initializeCalls.fetch_add(1);
+        return initResult;
+    }
+    bool selfTest() override { return true; }
+    void setCodecPriorities(int option) override { codecPriorities.append(option); }
+    QList<VideoDecoder::Options> availableDecoderFamilies() const override { return {}; }
+    void setDebugLevel(int) override {}
+    void onMainWindowReady(QQuickWindow *) override {}
+};
+
+class ManagerTestReceiver : public VideoReceiver
+{
+public:
+    using VideoReceiver::VideoReceiver;
+
+protected:
+    void onSourceChanged() override {}
+    void onActiveChanged() override {}
+    void onRestart() override {}
+    void onVideoOutputChanged() override {}
+    void onStartRecording(const QString &, VideoReceiver::FileFormat) override {}
+    void onStopRecording() override {}
+};
+
+class VideoManagerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void backendStart_data();
+    void backendStart();
+    void armedAndUserChoice_data();
+    void armedAndUserChoice();
+    void fullScreen();
+    void screenshotNeedsSavePath_data();
+    void screenshotNeedsSavePath();
+
+private:
+    // A manager whose slots have fake receivers, with a UDP source set in the settings.
+    struct Rig
+    {
+        VideoSettings settings;
+        ManagerTestBackend backend;
+        VideoManager manager{&settings, &backend};
+        Vehicle vehicle{nullptr, 1, MAV_COMP_ID_AUTOPILOT1, MAV_AUTOPILOT_GENERIC, MAV_TYPE_QUADROTOR};
+
+        Rig()
+        {
+            backend.backgroundInit = false;
+            manager.setReceiverFactory([](QObject *parent) { return new ManagerTestReceiver(parent); });
+        }
+    };
+    static void start(Rig &rig, bool withSource = true);
+    static QSet<QString> filesUnder(const QString &path);
+    static bool primaryActive(const Rig &rig) { return rig.manager.primaryStream()->receiver()->active(); }
+};
+
+QSet<QString> VideoManagerTest::filesUnder(const QString &path)
+{
+    QSet<QString> files;
+    QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files.insert(it.next());
+    }
+    return files;
+}
+
+void VideoManagerTest::initTestCase()
+{
+    SettingsTestHelpers::setUpApplication(QStringLiteral("tst_VideoManager"));
+    SettingsTestHelpers::createCorePlugin();
+    (void) SettingsTestHelpers::freshManager();
+}
+
+void VideoManagerTest::init()
+{
+    SettingsTestHelpers::resetStore();
+}
+
+void VideoManagerTest::start(Rig &rig, bool withSource)
+{
+    rig.settings.streamEnabled()->setRawValue(true);
+    if (withSource) {
+        rig.settings.udpUrl()->setRawValue(QStringLiteral("127.0.0.1:5600"));
+        rig.settings.videoSource()->setRawValue(VideoSettings::udp264VideoSource());
+    } else {
+        rig.settings.videoSource()->setRawValue(VideoSettings::disabledVideoSource());
+    }
+    rig.manager.startVideoBackendInit();
+    QCOMPARE(rig.manager.backendInitState(), VideoManager::BackendInitState::Ready);
+    rig.manager._createVideoReceivers();
+    QVERIFY(rig.manager.primaryStream()->receiver());
+}
+
+void VideoManagerTest::backendStart_data()
+{
+    QTest::addColumn<bool>("backgroundInit");
+    QTest::addColumn<bool>("initResult");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("initializeCalls");
+    QTest::addColumn<int>("codecCalls");
+    // A backend that needs no background start is ready at once and never initialised here.
+    QTest::newRow("no background start") << false << true << int(VideoManager::BackendInitState::Ready) << 0 << 0;
+    QTest::newRow("started in the background") << true << true << int(VideoManager::BackendInitState::Ready) << 1 << 1;
+    QTest::newRow("start fails") << true << false << int(VideoManager::BackendInitState::Failed) << 1 << 0;
+}
+
+void VideoManagerTest::backendStart()
+{
+    QFETCH(bool, backgroundInit);
+    QFETCH(bool, initResult);
+    QFETCH(int, state);
+    QFETCH(int, initializeCalls);
+    QFETCH(int, codecCalls);
+    VideoSettings settings;
+    settings.forceVideoDecoder()->setRawValue(1);
+    ManagerTestBackend backend;
+    backend.backgroundInit = backgroundInit;
+    backend.initResult = initResult;
+    VideoManager manager(&settings, &backend);
+    manager.startVideoBackendInit();
+    manager.startVideoBackendInit();  // a second request changes nothing
+    QTRY_COMPARE_WITH_TIMEOUT(int(manager.backendInitState()), state, 30000);
+    QCOMPARE(backend.initializeCalls.load(), initializeCalls);
+    QCOMPARE(backend.codecPriorities.size(), codecCalls);
+    if (codecCalls > 0) {
+        QCOMPARE(backend.codecPriorities.first(), 1);
+    }
+}
+
+void VideoManagerTest::armedAndUserChoice_data()
+{
+    // Events in order ("arm", "disarm", "stop", "start"), the disable-when-disarmed setting and
+    // whether the primary slot then plays.
+    QTest::addColumn<bool>("disableWhenDisarmed");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<bool>("plays");
+    const auto events = [](const char *text) { return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts); };
+    QTest::newRow("plays") << false << events("") << true;
+    QTest::newRow("disarm, setting off") << false << events("arm disarm") << true;
+    QTest::newRow("disarm, setting on") << true << events("arm disarm") << false;
+    QTest::newRow("armed again") << true << events("arm disarm arm") << true;
+    QTest::newRow("start while disarmed") << true << events("arm disarm start") << true;
+    QTest::newRow("stopped by the user") << false << events("stop") << false;
+    QTest::newRow("stopped, then armed") << true << events("stop arm") << false;
+    QTest::newRow("stopped, then started") << false << events("stop start") << true;
+    QTest::newRow("stopped, disarmed, started") << true << events("stop arm disarm start") << true;
+}
+
+void VideoManagerTest::armedAndUserChoice()
+{
+    QFETCH(bool, disableWhenDisarmed);
+    QFETCH(QStringList, events);
+    QFETCH(bool, plays);
+    Rig rig;
+    rig.settings.disableWhenDisarmed()->setRawValue(disableWhenDisarmed);
+    start(rig);
+    rig.manager._setActiveVehicle(&rig.vehicle);
+    QTRY_VERIFY(primaryActive(rig));
+    for (const QString &event : events) {
+        if (event == QLatin1String("arm")) {
+            rig.vehicle._applyArmedState(true);
+        } else if (event == QLatin1String("disarm")) {
+            rig.vehicle._applyArmedState(false);
+        } else if (event == QLatin1String("stop")) {
+            rig.manager.stopVideo();
+        } else if (event == QLatin1String("start")) {
+            rig.manager.startVideo();
+        }
+        QCoreApplication::processEvents();
+    }
+    QTRY_COMPARE(primaryActive(rig), plays);
+    // Still so once every queued apply has run.
+    QCoreApplication::processEvents();
+    QCOMPARE(primaryActive(rig), plays);
+    QCOMPARE(rig.manager.hasVideo(), !(disableWhenDisarmed && events.endsWith(QStringLiteral("disarm"))));
+    rig.manager._setActiveVehicle(nullptr);
+}
+
+void VideoManagerTest::fullScreen()
+{
+    Rig rig;
+    start(rig, false);
+    QSignalSpy changed(&rig.manager, &VideoManager::fullScreenChanged);
+
+    // Refused without a vehicle and without video.
+    rig.manager.setFullScreen(true);
+    QVERIFY(!rig.manager.fullScreen());
+    rig.manager._setActiveVehicle(&rig.vehicle);
+    rig.manager.setFullScreen(true);
+    QVERIFY(!rig.manager.fullScreen());
+    QCOMPARE(changed.count(), 0);
+
+    // With both it is taken; losing the video ends it.
+    rig.settings.udpUrl()->setRawValue(QStringLiteral("127.0.0.1:5600"));
+    rig.settings.videoSource()->setRawValue(VideoSettings::udp264VideoSource());
+    QTRY_VERIFY(rig.manager.hasVideo());
+    rig.manager.setFullScreen(true);
+    QVERIFY(rig.manager.fullScreen());
+    rig.settings.streamEnabled()->setRawValue(false);
+    QVERIFY(!rig.manager.hasVideo());
+    QVERIFY(!rig.manager.fullScreen());
+
+    // So does losing the vehicle.
+    rig.settings.streamEnabled()->setRawValue(true);
+    rig.manager.setFullScreen(true);
+    QVERIFY(rig.manager.fullScreen());
+    rig.manager._setActiveVehicle(nullptr);
+    QVERIFY(!rig.manager.fullScreen());
+    QCOMPARE(changed.count(), 4);
+}
+
+void VideoManagerTest::screenshotNeedsSavePath_data()
+{
+    // The save path: empty, one that cannot be a folder (under a plain file), a folder.
+    QTest::addColumn<QString>("savePath");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("no save path") << QString() << false;
+    QTest::newRow("save path under a file") << QStringLiteral("file/saves") << false;
+    QTest::newRow("save path, nothing on display") << QStringLiteral("saves") << true;
+}
+
+void VideoManagerTest::screenshotNeedsSavePath()
+{
+    // Without a usable save path a screenshot is refused with a message and nothing is written
+    // anywhere; with one but no picture on display nothing is written either, silently.
+    QFETCH(QString, savePath);
+    QFETCH(bool, usable);
+    SettingsManager *settingsManager = SettingsManager::instance();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    settingsManager->appSettings()->savePath()->setRawValue(savePath.isEmpty() ? QString() : dir.filePath(savePath));
+    const QSet<QString> before = filesUnder(dir.path());
+    QStringList messages;
+    SettingsProviders::setAppMessage([&messages](const QString &message, const QString &) { messages.append(message); });
+    const auto restore = qScopeGuard([]() { SettingsProviders::setAppMessage({}); });
+
+    Rig rig;
+    start(rig);
+    rig.manager._setActiveVehicle(&rig.vehicle);
+    if (!usable) {
+        QTest::ignoreMessage(QtWarningMsg, "Screenshot refused: no save path");
+    }
+    rig.manager.grabImage();
+    QCOMPARE(messages, usable ? QStringList() : QStringList{QStringLiteral("Unable to save the screenshot. Photo save path must be specified in Settings.")});
+    QCOMPARE(filesUnder(dir.path()), before);
+    settingsManager->appSettings()->savePath()->setRawValue(QString());
+    rig.manager._setActiveVehicle(nullptr);
+}
+
+QTEST_MAIN(VideoManagerTest)
+#include "tst_VideoManager.moc"
