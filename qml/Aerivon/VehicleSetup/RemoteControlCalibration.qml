@@ -101,7 +101,7 @@ Item {
         height: width
         radius: width / 2
         color: "transparent"
-        border.color: calibration.controller.calibrating ? Aerivon.globalPalette.accent : Aerivon.globalPalette.text
+        border.color: calibration.controller.calibrating ? Aerivon.globalPalette.accent : Aerivon.globalPalette.textPrimary
 
         Rectangle {
             readonly property real _travel: parent.width / 2 - 1.25 * ScreenTools.defaultFontPixelHeight / 2
