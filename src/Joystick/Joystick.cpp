@@ -12,6 +12,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSettings>
+#include <QtCore/QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -1039,6 +1040,14 @@ float Joystick::exponential(float value, float exponentialPct)
 
 std::optional<Joystick::ManualControlFrame> Joystick::buildManualControlFrame(bool vehicleSupportsCenterZero, bool vehicleSupportsNegativeThrust)
 {
+    // The device is read before the state lock is taken (as the buttons are): the device lock
+    // is never taken while the state lock is held, so the two are always taken in one order.
+    QVarLengthArray<int, 16> raw(_axisCount);
+    for (int axis = 0; axis < _axisCount; ++axis) {
+        raw[axis] = _readAxis(axis);
+    }
+    const auto rawAxis = [&raw](int axis) { return (axis >= 0 && axis < raw.size()) ? raw[axis] : 0; };
+
     QMutexLocker locker(&_stateLock);
     const PollingSettings &polling = _pollingSettings;
     const bool useDeadband = polling.useDeadband;
@@ -1053,8 +1062,8 @@ std::optional<Joystick::ManualControlFrame> Joystick::buildManualControlFrame(bo
     const std::array<bool, 6> &additionalOn = polling.additionalAxis;
 
     const auto axisOf = [this](AxisFunction_t function) { return _axisFunctionMap.value(function, kJoystickAxisNotAssigned); };
-    const auto valueOf = [this](int axis, bool deadband) {
-        return (axis >= 0 && axis < _axisCalibration.size()) ? _adjustRange(_readAxis(axis), _axisCalibration.at(axis), deadband) : 0.0f;
+    const auto valueOf = [this, &rawAxis](int axis, bool deadband) {
+        return (axis >= 0 && axis < _axisCalibration.size()) ? _adjustRange(rawAxis(axis), _axisCalibration.at(axis), deadband) : 0.0f;
     };
 
     if (axisOf(rollFunction) < 0 || axisOf(pitchFunction) < 0 || axisOf(yawFunction) < 0 || axisOf(throttleFunction) < 0) {
@@ -1098,7 +1107,7 @@ std::optional<Joystick::ManualControlFrame> Joystick::buildManualControlFrame(bo
         if (additionalFunction == 0) {
             frame.aux[k] = valueOf(axis, useDeadband);
         } else if (axis < _axisCalibration.size()) {
-            frame.overridePwm[k] = uint16_t(_adjustRangeToPwm(_readAxis(axis), _axisCalibration.at(axis), useDeadband));
+            frame.overridePwm[k] = uint16_t(_adjustRangeToPwm(rawAxis(axis), _axisCalibration.at(axis), useDeadband));
             frame.overrideEnabled[k] = true;
         }
     }

@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 #include "JoystickSettings.h"
@@ -397,8 +398,8 @@ private:
     bool _armingNoticeShown = false;
 
     // Calibration, axis functions and button assignments: written on the owner thread, read by
-    // the polling thread, always under this lock.
-    mutable QRecursiveMutex _stateLock;
+    // the polling thread, always under this lock (a standard mutex, so thread checkers see it).
+    mutable std::recursive_mutex _stateLock;
     QList<AxisCalibration_t> _axisCalibration;
     QList<ButtonEvent_t> _buttonEventStates;
     QList<AssignedButtonAction *> _assignedButtonActions;

@@ -29,7 +29,7 @@ MOX_BOOT_STEP(JoystickManager, [](MOXApplication &) {
 
 namespace JoystickManagerDetail {
 
-QMutex instanceMutex;
+std::mutex instanceMutex;
 JoystickManager *instance = nullptr;
 std::atomic<JoystickManager *> published{nullptr};
 constexpr int pumpIntervalMs = 500;

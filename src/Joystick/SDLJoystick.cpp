@@ -3,6 +3,7 @@
 #include "JoystickManager.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QMutex>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QStringList>
 
@@ -10,11 +11,13 @@
 
 #include <SDL2/SDL.h>
 
+#include <atomic>
+
 MOX_LOGGING_CATEGORY(SDLJoystickLog, "mox.utilities.sdl.joystick")
 
 namespace SDLJoystickDetail {
 
-bool initialized = false;
+std::atomic<bool> initialized{false};
 
 constexpr Uint32 subsystems = SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
 
@@ -38,9 +41,9 @@ void post(const char *method)
 
 } // namespace SDLJoystickDetail
 
-QRecursiveMutex &SDLJoystick::lock()
+std::recursive_mutex &SDLJoystick::lock()
 {
-    static QRecursiveMutex sdlLock;
+    static std::recursive_mutex sdlLock;
     return sdlLock;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QtCore/QRecursiveMutex>
 #include <QtCore/QString>
+
+#include <mutex>
 
 #include "MOXLoggingCategory.h"
 
@@ -22,8 +23,9 @@ void loadGamepadMappings();
 void attachVirtualJoystickFromEnvironment();
 /// False only when the file cannot be opened.
 bool loadMappingFile(const QString &path, const QString &label);
-/// Every SDL call on joystick state goes through this one lock.
-QRecursiveMutex &lock();
+/// Every SDL call on joystick state goes through this one lock (a standard mutex, so thread
+/// checkers see it).
+std::recursive_mutex &lock();
 /// SDL event watch callback; posts queued calls to the manager and touches nothing else.
 int sdlEventWatcher(void *userdata, SDL_Event *event);
 

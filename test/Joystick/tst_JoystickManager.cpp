@@ -3,6 +3,7 @@
 // control end to end to the scripted vehicle on UDP loopback.
 
 #include "../Vehicle/VehicleTestSupport.h"
+#include "../../src/Joystick/JoystickConfigController.h"
 #include "../../src/Joystick/JoystickManager.h"
 #include "JoystickManagerSettings.h"
 #include "../../src/Joystick/JoystickSDL.h"
@@ -277,6 +278,30 @@ void tst_JoystickManager::manualControlEndToEnd()
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(overrideSeen(), 10000);
+
+    // While the joystick page calibrates (its controller polls the device for configuration)
+    // the vehicle gets no MANUAL_CONTROL although the joystick stays enabled for it; closing the
+    // page hands the sticks back to the vehicle.
+    {
+        int rawFrames = 0;
+        auto page = std::make_unique<JoystickConfigController>();
+        (void) connect(joystick.data(), &Joystick::rawChannelValuesChanged, page.get(), [&rawFrames]() { ++rawFrames; },
+                       Qt::QueuedConnection);
+        page->setProperty("joystick", QVariant::fromValue(joystick.data()));
+        page->start();
+        QTRY_VERIFY_WITH_TIMEOUT(rawFrames > 0, 10000);
+        // The second heartbeat from now left the station after the page opened.
+        linked.scripted->clearReceived();
+        QTRY_VERIFY_WITH_TIMEOUT(linked.scripted->receivedCount(MAVLINK_MSG_ID_HEARTBEAT) >= 2, 10000);
+        linked.scripted->clearReceived();
+        const int seen = rawFrames;
+        QTRY_VERIFY_WITH_TIMEOUT(rawFrames > seen + 10 && linked.scripted->receivedCount(MAVLINK_MSG_ID_HEARTBEAT) > 0, 20000);
+        QCOMPARE(linked.scripted->receivedCount(MAVLINK_MSG_ID_MANUAL_CONTROL), 0);
+        QVERIFY(_manager->activeJoystickEnabledForActiveVehicle());
+        page.reset();
+        QVERIFY(joystick->isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(linked.scripted->receivedCount(MAVLINK_MSG_ID_MANUAL_CONTROL) > 0, 10000);
+    }
 
     // The button mapped to a flight mode switches the vehicle's mode.
     device.setButton(0, true);

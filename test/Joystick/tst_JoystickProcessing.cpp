@@ -439,12 +439,16 @@ void tst_JoystickProcessing::deviceWithoutAxes()
     // No axes, 64 buttons: configuration polling reports buttons and the thread ends cleanly.
     ScriptedJoystick joystick(QStringLiteral("Buttons only"), 0, 64, 0);
     QCOMPARE(joystick.buttonCount(), 64);
-    QSignalSpy pressed(&joystick, &Joystick::rawButtonPressedChanged);
+    // The polling thread emits: the presses are collected on this thread through a queued
+    // connection (a signal spy would be written by the polling thread while this one reads it).
+    QList<std::pair<int, bool>> pressed;
+    QObject receiver;
+    (void) connect(&joystick, &Joystick::rawButtonPressedChanged, &receiver,
+                   [&pressed](int button, bool down) { pressed.append({button, down}); }, Qt::QueuedConnection);
     joystick.startConfiguration();
     joystick.setButton(63, true);
-    QVERIFY(pressed.wait(10000));
-    QCOMPARE(pressed.first().at(0).toInt(), 63);
-    QCOMPARE(pressed.first().at(1).toBool(), true);
+    QTRY_VERIFY_WITH_TIMEOUT(!pressed.isEmpty(), 10000);
+    QCOMPARE(pressed.first(), std::make_pair(63, true));
     joystick.stopConfiguration();
     QVERIFY(!joystick.isRunning());
 }

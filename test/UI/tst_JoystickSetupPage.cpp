@@ -53,6 +53,9 @@ private:
     bool _chooseWithKeys(const QString &comboName, int index);
     bool _openJoystickPage();
     void _screenshot(const QString &name);
+    /// True when `inner` lies within the box beside the monitors and that box ends before the
+    /// raw channel monitor starts.
+    bool _besideMonitor(const QString &inner) const;
     QString _text(const QString &name) const;
     /// Holds the sticks at these axis values until the calibration's instruction changes.
     bool _holdUntilNextStep(const QList<int> &axes);
@@ -70,6 +73,25 @@ private:
 QQuickItem *tst_JoystickSetupPage::_item(const QString &name) const
 {
     return MainWindowTestSupport::findVisibleItem(_window->contentItem(), name);
+}
+
+bool tst_JoystickSetupPage::_besideMonitor(const QString &inner) const
+{
+    QQuickItem *const box = _item(QStringLiteral("rcCalibration_additionalSetup"));
+    QQuickItem *const monitor = _item(QStringLiteral("rcCalibration_monitor"));
+    QQuickItem *const control = _item(inner);
+    if (!box || !monitor || !control) {
+        return false;
+    }
+    const auto inScene = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    const QRectF boxRect = inScene(box);
+    const QRectF controlRect = inScene(control);
+    const QRectF monitorRect = inScene(monitor);
+    if (controlRect.right() > boxRect.right() + 0.5 || boxRect.right() > monitorRect.left() + 0.5) {
+        qWarning() << inner << controlRect << "box" << boxRect << "monitor" << monitorRect;
+        return false;
+    }
+    return true;
 }
 
 QString tst_JoystickSetupPage::_text(const QString &name) const
@@ -327,7 +349,18 @@ void tst_JoystickSetupPage::buttonAssignment()
     QVERIFY(_click(QStringLiteral("joystickButtons_repeat")));
     QTRY_VERIFY_WITH_TIMEOUT(joystick->getButtonRepeat(2), 10000);
     QCOMPARE(joystick->buttonActions().value(0), joystick->noActionTitle());
+    // The assignment box and the monitors beside it do not overlap, on either tab.
+    QTRY_VERIFY_WITH_TIMEOUT(_besideMonitor(QStringLiteral("joystickButtons_repeat")), 10000);
     _screenshot(QStringLiteral("buttons"));
+    QVERIFY(_click(QStringLiteral("joystickPage_settingsTab")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("joystickSettings_advanced")), 10000);
+    if (!_item(QStringLiteral("joystickSettings_advanced"))->property("checked").toBool()) {
+        QVERIFY(_click(QStringLiteral("joystickSettings_advanced")));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(_besideMonitor(QStringLiteral("joystickSettings_advanced")), 10000);
+    _screenshot(QStringLiteral("settings"));
+    QVERIFY(_click(QStringLiteral("joystickSettings_advanced")));
+    QVERIFY(_click(QStringLiteral("joystickPage_buttonsTab")));
 
     // Unplugged and plugged in again (away from the page): a new device object reads the same
     // assignment back.

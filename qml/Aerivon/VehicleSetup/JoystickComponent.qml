@@ -18,6 +18,9 @@ SetupPage {
     readonly property var _manager: Aerivon.joystickManager
     readonly property var _joystick: _manager ? _manager.activeJoystick : null
     readonly property var _managerSettings: Aerivon.settingsManager ? Aerivon.settingsManager.joystickManagerSettings : null
+    // A custom build may fix the joystick and hide the choice.
+    readonly property bool _selectionAllowed: !(Aerivon.corePlugin && Aerivon.corePlugin.options
+                                                && Aerivon.corePlugin.options.allowJoystickSelection === false)
     readonly property bool _calibrated: _joystick !== null && _joystick.settings.calibrated.value === true
 
     function statusText(joystick) {
@@ -68,7 +71,8 @@ SetupPage {
                     id: joystickCombo
                     objectName: "joystickPage_selector"
                     sizeToContents: true
-                    visible: page._managerSettings && page._managerSettings.activeJoystickName.value !== ""
+                    visible: page._managerSettings !== null && page._managerSettings.activeJoystickName.value !== ""
+                             && page._selectionAllowed
                     model: {
                         const names = page._manager ? page._manager.availableJoystickNames.slice() : []
                         const active = page._managerSettings ? page._managerSettings.activeJoystickName.value : ""

@@ -101,7 +101,7 @@ Item {
         height: width
         radius: width / 2
         color: "transparent"
-        border.color: calibration.controller.calibrating ? Aerivon.globalPalette.accent : Aerivon.globalPalette.text
+        border.color: calibration.controller.calibrating ? Aerivon.globalPalette.accent : Aerivon.globalPalette.textPrimary
 
         Rectangle {
             readonly property real _travel: parent.width / 2 - 1.25 * ScreenTools.defaultFontPixelHeight / 2
@@ -237,7 +237,22 @@ Item {
             spacing: ScreenTools.defaultFontPixelWidth * 4
 
             Loader {
+                id: setupLoader
+                objectName: "rcCalibration_additionalSetup"
                 Layout.alignment: Qt.AlignTop
+                // A group box's implicit width follows the width it is given (so its text wraps):
+                // the loader asks for the width of the box's content instead, capped so that long
+                // texts wrap; the monitor beside it then starts after it.
+                Layout.preferredWidth: {
+                    if (!item) {
+                        return 0
+                    }
+                    if (item.contentImplicitWidth === undefined) {
+                        return item.implicitWidth
+                    }
+                    return Math.min(item.contentImplicitWidth, ScreenTools.defaultFontPixelWidth * 60)
+                }
+                Layout.preferredHeight: item ? item.implicitHeight : 0
                 sourceComponent: calibration.additionalSetupComponent
             }
 

@@ -58,7 +58,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         width: 1
         height: parent.height
-        color: Aerivon.globalPalette.text
+        color: Aerivon.globalPalette.textPrimary
     }
 
     MOXLabel {

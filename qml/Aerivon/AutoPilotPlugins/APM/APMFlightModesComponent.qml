@@ -70,7 +70,7 @@ SetupPage {
                                 Layout.column: 0
                                 objectName: "flightModes_slotLabel" + index
                                 text: qsTr("Flight Mode ") + (index + 1)
-                                color: controller.activeFlightMode === index + 1 ? Aerivon.globalPalette.colorYellow : Aerivon.globalPalette.text
+                                color: controller.activeFlightMode === index + 1 ? Aerivon.globalPalette.colorYellow : Aerivon.globalPalette.textPrimary
                             }
                         }
                         Repeater {
@@ -155,7 +155,7 @@ SetupPage {
                                 Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 20
                                 text: qsTr("Channel option %1 :").arg(optionRow.channel)
                                 color: controller.channelOptionEnabled[optionRow.channel - 6] === true ? Aerivon.globalPalette.colorYellow
-                                                                                                       : Aerivon.globalPalette.text
+                                                                                                       : Aerivon.globalPalette.textPrimary
                             }
                             FactComboBox {
                                 sizeToContents: true
