@@ -602,14 +602,19 @@ void tst_SurveyComplexItem::droppedCameraLoadsAsCustom()
     QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
     QJsonObject mission = root["mission"].toObject();
     QJsonArray items = mission["items"].toArray();
-    QJsonObject surveyObject = items.at(0).toObject();
+    qsizetype surveyIndex = 0;
+    while ((surveyIndex < items.count()) && (items.at(surveyIndex).toObject()["complexItemType"].toString() != QLatin1String("survey"))) {
+        surveyIndex++;
+    }
+    QVERIFY(surveyIndex < items.count());
+    QJsonObject surveyObject = items.at(surveyIndex).toObject();
     QJsonObject transect = surveyObject["TransectStyleComplexItem"].toObject();
     QJsonObject calcObject = transect["CameraCalc"].toObject();
     QCOMPARE(calcObject["CameraName"].toString(), QStringLiteral("Sony a6000 16mm"));
     calcObject["CameraName"] = QStringLiteral("DJI Phantom 4 (FC330)");
     transect["CameraCalc"] = calcObject;
     surveyObject["TransectStyleComplexItem"] = transect;
-    items[0] = surveyObject;
+    items[surveyIndex] = surveyObject;
     mission["items"] = items;
     root["mission"] = mission;
     file.resize(0);
@@ -618,7 +623,11 @@ void tst_SurveyComplexItem::droppedCameraLoadsAsCustom()
 
     Plan loaded(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
     loaded.master->loadFromFile(path);
-    auto *survey = loaded.master->missionController()->visualItems()->value<SurveyComplexItem *>(1);
+    SurveyComplexItem *survey = nullptr;
+    QmlObjectListModel *visualItems = loaded.master->missionController()->visualItems();
+    for (int i = 0; (i < visualItems->count()) && !survey; i++) {
+        survey = visualItems->value<SurveyComplexItem *>(i);
+    }
     QVERIFY(survey);
     CameraCalc *calc = survey->cameraCalc();
     QVERIFY(calc->isCustomCamera());
