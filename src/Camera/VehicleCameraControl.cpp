@@ -7,6 +7,8 @@
 #include <QtCore/QLocale>
 #include <QtCore/QSettings>
 #include <QtCore/QUrl>
+#include <QtCore/QXmlStreamReader>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkProxy>
 #include <QtNetwork/QNetworkReply>
@@ -14,6 +16,7 @@
 #include <QtQml/QQmlEngine>
 
 #include <functional>
+#include <memory>
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +55,16 @@ QString fieldText(const char *field, size_t size)
     const void *end = std::memchr(field, 0, size);
     const qsizetype length = end ? static_cast<qsizetype>(static_cast<const char *>(end) - field) : static_cast<qsizetype>(size);
     return QString::fromUtf8(field, length);
+}
+
+// A cheap check of a cached copy before it is used (the full read comes later, off this thread).
+bool wellFormedXml(const QByteArray &bytes)
+{
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd()) {
+        (void) reader.readNext();
+    }
+    return !reader.hasError();
 }
 
 QString commandName(int command)
@@ -292,7 +305,7 @@ void VehicleCameraControl::_handleDefinitionFile(const QString &uri)
         return;
     }
     const QByteArray bytes = file.read(CameraDefinition::maxDefinitionBytes + 1);
-    if (!CameraDefinition::unsafeReason(bytes).isEmpty() || !CameraDefinition().parse(bytes)) {
+    if (!CameraDefinition::unsafeReason(bytes).isEmpty() || !wellFormedXml(bytes)) {
         qCWarning(VehicleCameraControlLog) << "Could not parse cached camera definition file:" << _cacheFile;
         _httpRequest(uri);
         return;
@@ -391,22 +404,29 @@ void VehicleCameraControl::_ftpDownloadComplete(const QString &fileName, const Q
 
 void VehicleCameraControl::_dataReady(const QByteArray &data)
 {
-    if (!data.isEmpty()) {
-        qCDebug(VehicleCameraControlLog) << "Parsing camera definition";
-        QByteArray bytes = data;
-        (void) _loadCameraDefinitionFile(bytes);
-    } else {
+    if (data.isEmpty()) {
         qCDebug(VehicleCameraControlLog) << "No camera definition received, trying to search on our own...";
         qCDebug(VehicleCameraControlLog) << "No offline camera definition file found";
+        _initWhenReady();
+        return;
     }
-    _initWhenReady();
+    qCDebug(VehicleCameraControlLog) << "Parsing camera definition";
+    // A large definition takes a while to read: it is read on a worker thread, and its settings
+    // made here once it is in (dropped if the camera goes first).
+    const QString localeName = CameraDefinition::systemLocaleName();
+    (void) QtConcurrent::run([data, localeName]() {
+        auto definition = std::make_shared<CameraDefinition>();
+        (void) definition->parse(data, localeName);
+        return definition;
+    }).then(this, [this, data](const std::shared_ptr<CameraDefinition> &definition) {
+        (void) _loadCameraDefinitionFile(*definition, data);
+        _initWhenReady();
+    });
 }
 
-bool VehicleCameraControl::_loadCameraDefinitionFile(QByteArray &bytes)
+bool VehicleCameraControl::_loadCameraDefinitionFile(const CameraDefinition &definition, const QByteArray &original)
 {
-    const QByteArray original = bytes;
-    CameraDefinition definition;
-    const bool parsed = definition.parse(bytes, CameraDefinition::systemLocaleName());
+    const bool parsed = definition.errorString().isEmpty();
     if (!definition.identityRead()) {
         qCWarning(VehicleCameraControlLog) << "Camera definition not usable, basic camera:" << definition.errorString();
         _dropUnusableCache();

@@ -186,7 +186,7 @@ private:
     static QString _cacheFilePath(const QString &cacheName);
     void _handleDefinitionFile(const QString &uri);
     void _httpRequest(const QString &uri);
-    bool _loadCameraDefinitionFile(QByteArray &bytes);
+    bool _loadCameraDefinitionFile(const CameraDefinition &definition, const QByteArray &original);
     bool _loadSettings(const CameraDefinition &definition);
     void _dropUnusableCache();
     void _sendCommand(MAV_CMD command, bool showError, float p1 = 0, float p2 = 0, float p3 = 0, float p4 = 0);
