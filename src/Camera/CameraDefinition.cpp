@@ -195,13 +195,13 @@ bool CameraDefinition::parse(const QByteArray &bytes, const QString &localeName)
     }
     _identityRead = true;
 
-    const QDomElement parameters = firstElement(document, QStringLiteral("parameters"));
-    if (parameters.isNull()) {
+    const QList<QDomElement> parameterElements =
+        elementsBelow(firstElement(document, QStringLiteral("parameters")), QStringLiteral("parameter"));
+    if (parameterElements.isEmpty()) {
         _errorString = QStringLiteral("No parameters to load from camera");
         qCDebug(CameraDefinitionLog) << _errorString;
         return false;
     }
-    const QList<QDomElement> parameterElements = elementsBelow(parameters, QStringLiteral("parameter"));
     for (const QDomElement &element : parameterElements) {
         QString name;
         if (!readAttribute(element, QStringLiteral("name"), name)) {

@@ -8,7 +8,6 @@
 #include <QtCore/QSettings>
 #include <QtCore/QUrl>
 #include <QtCore/QXmlStreamReader>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkProxy>
 #include <QtNetwork/QNetworkReply>
@@ -411,17 +410,10 @@ void VehicleCameraControl::_dataReady(const QByteArray &data)
         return;
     }
     qCDebug(VehicleCameraControlLog) << "Parsing camera definition";
-    // A large definition takes a while to read: it is read on a worker thread, and its settings
-    // made here once it is in (dropped if the camera goes first).
-    const QString localeName = CameraDefinition::systemLocaleName();
-    (void) QtConcurrent::run([data, localeName]() {
-        auto definition = std::make_shared<CameraDefinition>();
-        (void) definition->parse(data, localeName);
-        return definition;
-    }).then(this, [this, data](const std::shared_ptr<CameraDefinition> &definition) {
-        (void) _loadCameraDefinitionFile(*definition, data);
-        _initWhenReady();
-    });
+    CameraDefinition definition;
+    (void) definition.parse(data, CameraDefinition::systemLocaleName());
+    (void) _loadCameraDefinitionFile(definition, data);
+    _initWhenReady();
 }
 
 bool VehicleCameraControl::_loadCameraDefinitionFile(const CameraDefinition &definition, const QByteArray &original)

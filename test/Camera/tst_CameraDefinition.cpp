@@ -391,6 +391,7 @@ void CameraDefinitionTest::malformedDefinitions_data()
         << "camera constants";
     QTest::newRow("no parameters") << QByteArray(R"XML(<c><definition version="1"><model>M</model><vendor>V</vendor></definition></c>)XML") << true << 0
                                    << QStringList() << "No parameters";
+    QTest::newRow("empty parameters") << withParameters(QByteArray()) << true << 0 << QStringList() << "No parameters";
     QTest::newRow("parameter without name") << withParameters(good + R"XML(<parameter type="int32"><description>b</description></parameter>)XML")
                                             << true << 0 << QStringList() << "missing parameter name";
     QTest::newRow("missing type keeps the ones before") << withParameters(good + R"XML(<parameter name="B"><description>b</description></parameter>)XML")
