@@ -185,7 +185,7 @@ struct DefinitionStation
     ScriptedVehicleCamera *camera = nullptr;
     ScriptedVehicleFtp *ftp = nullptr;
 
-    bool start(const QByteArray &uri, uint16_t definitionVersion = 7)
+    bool start(const QByteArray &uri, uint16_t definitionVersion = 7, const QMap<QString, QByteArray> &files = {})
     {
         ScriptedVehicle::Options options;
         options.heartbeatIntervalMs = 200;
@@ -194,6 +194,8 @@ struct DefinitionStation
         }
         ScriptedVehicleCommands::install(*linked.scripted);
         ftp = ScriptedVehicleFtp::install(*linked.scripted);
+        // In place before the camera announces where its definition is.
+        ftp->files = files;
         linked.vehicle->mavCommandQueue()->setTiming(50, 300, 300);
         linked.vehicle->requestMessageCoordinator()->setMessageWaitTimeout(300);
         announceConnectComplete(linked.vehicle);
@@ -544,8 +546,7 @@ void CameraDefinitionTest::ftpDownload()
 
     DefinitionStation station;
     // The vehicle's own FTP server (component 1) holds the file.
-    QVERIFY(station.start(QStringLiteral("mftp://[;comp=1]%1").arg(remote).toUtf8()));
-    station.ftp->files.insert(remote, bytes);
+    QVERIFY(station.start(QStringLiteral("mftp://[;comp=1]%1").arg(remote).toUtf8(), 7, {{remote, bytes}}));
     QTRY_VERIFY_WITH_TIMEOUT(station.realCamera() && !station.realCamera()->isBasic(), 30000);
     VehicleCameraControl *camera = station.realCamera();
     QCOMPARE(camera->activeSettings().count(), 3);
@@ -576,8 +577,7 @@ void CameraDefinitionTest::badDefinitionKeepsBasicCamera()
     QDir(_parametersDir).removeRecursively();
 
     DefinitionStation station;
-    QVERIFY(station.start("mftp://[;comp=1]/bad.xml"));
-    station.ftp->files.insert(QStringLiteral("/bad.xml"), contents);
+    QVERIFY(station.start("mftp://[;comp=1]/bad.xml", 7, {{QStringLiteral("/bad.xml"), contents}}));
     QTRY_VERIFY_WITH_TIMEOUT(station.realCamera(), 20000);
     VehicleCameraControl *camera = station.realCamera();
     QTRY_VERIFY_WITH_TIMEOUT(camera->activeSettings().isEmpty() && (camera->isBasic() == basic) && (station.camera->requestCount(MAVLINK_MSG_ID_CAMERA_SETTINGS) > 0), 30000);
