@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "CameraMetaData.h"
 #include "CameraTiming.h"
 #include "FirmwarePlugin.h"
 #include "GimbalControllerSettings.h"
@@ -52,6 +53,8 @@ MOXCameraManager::MOXCameraManager(Vehicle *vehicle, QObject *parent)
     : QObject(parent)
     , _vehicle(vehicle)
 {
+    // The vehicle's known cameras travel inside QVariants.
+    (void) qRegisterMetaType<CameraMetaData *>("CameraMetaData*");
     _simulatedCameraControl = new SimulatedCameraControl(vehicle, this);
     _addCameraControlToLists(_simulatedCameraControl);
 

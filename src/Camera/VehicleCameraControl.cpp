@@ -1,15 +1,34 @@
 #include "VehicleCameraControl.h"
 
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QSettings>
 #include <QtCore/QUrl>
+#include <QtCore/QXmlStreamReader>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkProxy>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+#include <QtQml/QQmlEngine>
+
+#include <functional>
+#include <memory>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "AppSettings.h"
 #include "CameraTiming.h"
+#include "FTPManager.h"
+#include "Fact.h"
+#include "FactMetaData.h"
 #include "MOXApplication.h"
+#include "MOXCompression.h"
+#include "MOXlibarchive.h"
 #include "MOXCameraManager.h"
 #include "MOXFileHelper.h"
 #include "MOXMAVLink.h"
@@ -37,6 +56,16 @@ QString fieldText(const char *field, size_t size)
     return QString::fromUtf8(field, length);
 }
 
+// A cheap check of a cached copy before it is used (the full read comes later, off this thread).
+bool wellFormedXml(const QByteArray &bytes)
+{
+    QXmlStreamReader reader(bytes);
+    while (!reader.atEnd()) {
+        (void) reader.readNext();
+    }
+    return !reader.hasError();
+}
+
 QString commandName(int command)
 {
     return MavCommandQueue::rawCommandName(static_cast<MAV_CMD>(command));
@@ -53,16 +82,7 @@ VehicleCameraControl::VehicleCameraControl(const mavlink_camera_information_t &i
     _modelName = fieldText(reinterpret_cast<const char *>(_info.model_name), sizeof(_info.model_name));
     _definitionUri = fieldText(_info.cam_definition_uri, sizeof(_info.cam_definition_uri));
 
-    if (!_definitionUri.isEmpty()) {
-        // Definition files are not read yet: the camera works with its MAVLink messages only.
-        // An address of another kind than http, https or mftp is refused outright.
-        const QString scheme = QUrl(_definitionUri).scheme().toLower();
-        if ((scheme != QLatin1String("http")) && (scheme != QLatin1String("https")) && (scheme != QLatin1String("mftp"))) {
-            qCWarning(VehicleCameraControlLog) << "Camera definition address refused (scheme" << scheme << "): the camera is used as a basic camera";
-        } else {
-            qCDebug(VehicleCameraControlLog) << "Camera definition not loaded, basic camera:" << MOXNetworkHelper::redactedUrl(_definitionUri);
-        }
-    }
+    _cacheFile = _cacheFilePath(cameraDefinitionCacheName(_vendor, _modelName, _info.cam_definition_version));
 
     QSettings settings;
     _photoCaptureMode = static_cast<PhotoCaptureMode>(settings.value(kPhotoCaptureModeKey, PHOTO_CAPTURE_SINGLE).toInt());
@@ -95,7 +115,24 @@ VehicleCameraControl::VehicleCameraControl(const mavlink_camera_information_t &i
                                      << "\n   photos in video mode:" << photosInVideoMode()
                                      << "\n   video in photo mode:" << videoInPhotoMode();
 
-    _initWhenReady();
+    // The settings come from the camera's definition file when it names one it may be fetched
+    // from (http, https, or the camera itself over MAVLink FTP); the camera starts once it is in.
+    bool definitionAsked = false;
+    if (!_definitionUri.isEmpty()) {
+        // Read off the text: an mftp address may carry a component marker no URL parser takes.
+        const qsizetype schemeEnd = _definitionUri.indexOf(QStringLiteral("://"));
+        const QString scheme = (schemeEnd > 0) ? _definitionUri.left(schemeEnd).toLower() : QString();
+        if ((scheme != QLatin1String("http")) && (scheme != QLatin1String("https")) && (scheme != QLatin1String("mftp"))) {
+            qCWarning(VehicleCameraControlLog) << "Camera definition address refused (scheme" << scheme << "): the camera is used as a basic camera";
+        } else {
+            (void) connect(this, &VehicleCameraControl::dataReady, this, &VehicleCameraControl::_dataReady);
+            definitionAsked = true;
+            _handleDefinitionFile(_definitionUri);
+        }
+    }
+    if (!definitionAsked) {
+        _initWhenReady();
+    }
 }
 
 VehicleCameraControl::~VehicleCameraControl()
@@ -137,6 +174,15 @@ bool VehicleCameraControl::capturesPhotos() const
 void VehicleCameraControl::_initWhenReady()
 {
     qCDebug(VehicleCameraControlLog) << "_initWhenReady()";
+    if (_initialized) {
+        return;
+    }
+    _initialized = true;
+    if (_netManager) {
+        // This may run inside the reply's own finished notification.
+        _netManager->deleteLater();
+        _netManager = nullptr;
+    }
     if (isBasic()) {
         qCDebug(VehicleCameraControlLog) << "Basic, MAVLink only messages, no parameters.";
         _paramComplete = true;
@@ -164,6 +210,345 @@ void VehicleCameraControl::_initWhenReady()
     (void) connect(this, &VehicleCameraControl::photoCaptureStatusChanged, this, &VehicleCameraControl::capturePhotosStateChanged);
     (void) connect(this, &VehicleCameraControl::cameraModeChanged, this, &VehicleCameraControl::capturePhotosStateChanged);
     emit infoChanged();
+}
+
+// ---- Camera definition file -------------------------------------------------------------------
+
+QString VehicleCameraControl::sanitizeCacheNamePart(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        const bool keep = ((u >= u'a') && (u <= u'z')) || ((u >= u'A') && (u <= u'Z')) || ((u >= u'0') && (u <= u'9')) || (u == u'-')
+                          || (u == u'.') || (u == u'_');
+        if (!keep) {
+            c = QLatin1Char('_');
+        }
+    }
+    qsizetype first = 0;
+    qsizetype last = out.size();
+    while ((first < last) && (out.at(first) == QLatin1Char('.'))) {
+        first++;
+    }
+    while ((last > first) && (out.at(last - 1) == QLatin1Char('.'))) {
+        last--;
+    }
+    out = out.mid(first, last - first);
+    return out.isEmpty() ? QStringLiteral("unknown") : out;
+}
+
+QString VehicleCameraControl::cameraDefinitionCacheName(const QString &vendor, const QString &model, int definitionVersion)
+{
+    QByteArray identity = vendor.toUtf8();
+    identity.append('\0');
+    identity.append(model.toUtf8());
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(8));
+    return QStringLiteral("%1_%2_%3_%4")
+        .arg(sanitizeCacheNamePart(vendor), sanitizeCacheNamePart(model), digest)
+        .arg(definitionVersion, 3, 10, QLatin1Char('0'));
+}
+
+QString VehicleCameraControl::_cacheFilePath(const QString &cacheName)
+{
+    const QString folder = AppSettings::savePathSubdirectory(QStringLiteral("Parameters"));
+    if (folder.isEmpty()) {
+        qCWarning(VehicleCameraControlLog) << "Camera definition cache directory is not set";
+        return QString();
+    }
+    const QString cleanFolder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QString file = QDir::cleanPath(QFileInfo(QDir(folder).filePath(cacheName + QStringLiteral(".xml"))).absoluteFilePath());
+    if (!file.startsWith(cleanFolder + QLatin1Char('/'))) {
+        qCWarning(VehicleCameraControlLog) << "Refusing camera cache path outside" << cleanFolder << ":" << file;
+        return QString();
+    }
+    return file;
+}
+
+void VehicleCameraControl::_handleDefinitionFile(const QString &uri)
+{
+    const bool cacheExists = !_cacheFile.isEmpty() && QFile::exists(_cacheFile);
+    if (!cacheExists && uri.startsWith(QStringLiteral("%1://").arg(QStringLiteral("mftp")), Qt::CaseInsensitive)) {
+        qCDebug(VehicleCameraControlLog) << "No camera definition file cached, attempt ftp download";
+        FTPManager *ftp = vehicle() ? vehicle()->ftpManager() : nullptr;
+        const QString folder = AppSettings::savePathSubdirectory(QStringLiteral("Parameters"));
+        QString fileName = QFileInfo(_cacheFile).completeBaseName();
+        if (fileName.isEmpty()) {
+            fileName = cameraDefinitionCacheName(_vendor, _modelName, _info.cam_definition_version);
+        }
+        fileName += QStringLiteral(".xml");
+        if (uri.endsWith(QStringLiteral(".lzma"), Qt::CaseInsensitive)) {
+            fileName += QStringLiteral(".lzma");
+        } else if (uri.endsWith(QStringLiteral(".xz"), Qt::CaseInsensitive)) {
+            fileName += QStringLiteral(".xz");
+        }
+        if (ftp && !folder.isEmpty() && QDir().mkpath(folder)) {
+            (void) connect(ftp, &FTPManager::downloadComplete, this, &VehicleCameraControl::_ftpDownloadComplete);
+            if (ftp->download(static_cast<uint8_t>(_compID), uri, folder, fileName, true)) {
+                return;
+            }
+            (void) disconnect(ftp, &FTPManager::downloadComplete, this, &VehicleCameraControl::_ftpDownloadComplete);
+        }
+        qCWarning(VehicleCameraControlLog) << "Could not start camera definition ftp download:" << uri;
+        emit dataReady(QByteArray());
+        return;
+    }
+    if (!cacheExists) {
+        qCDebug(VehicleCameraControlLog) << "No camera definition file cached, attempt http download";
+        _httpRequest(uri);
+        return;
+    }
+    QFile file(_cacheFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(VehicleCameraControlLog) << "Could not read cached camera definition file:" << _cacheFile;
+        _httpRequest(uri);
+        return;
+    }
+    const QByteArray bytes = file.read(CameraDefinition::maxDefinitionBytes + 1);
+    if (!CameraDefinition::unsafeReason(bytes).isEmpty() || !wellFormedXml(bytes)) {
+        qCWarning(VehicleCameraControlLog) << "Could not parse cached camera definition file:" << _cacheFile;
+        _httpRequest(uri);
+        return;
+    }
+    qCDebug(VehicleCameraControlLog) << "Using cached camera definition file:" << _cacheFile;
+    _cached = true;
+    emit dataReady(bytes);
+}
+
+void VehicleCameraControl::_httpRequest(const QString &uri)
+{
+    const QUrl url = QUrl::fromUserInput(uri);
+    qCDebug(VehicleCameraControlLog) << "Request camera definition:" << MOXNetworkHelper::redactedUrl(uri);
+    if (url.scheme() == QLatin1String("mftp") || !url.isValid()) {
+        // An mftp address whose cached copy went bad is not fetched over the web.
+        emit dataReady(QByteArray());
+        return;
+    }
+    if (!_netManager) {
+        _netManager = new QNetworkAccessManager(this);
+        QNetworkProxy proxy = _netManager->proxy();
+        proxy.setType(QNetworkProxy::DefaultProxy);
+        _netManager->setProxy(proxy);
+    }
+    QNetworkRequest request(url);
+    // Redirects only to addresses at least as safe; the server's certificate is checked (the
+    // default TLS configuration), since the file decides what the operator can set.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply *reply = _netManager->get(request);
+    (void) connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > CameraDefinition::maxDefinitionBytes) {
+            qCWarning(VehicleCameraControlLog) << "Camera definition download larger than" << CameraDefinition::maxDefinitionBytes << "bytes, stopped";
+            reply->abort();
+        }
+    });
+    (void) connect(reply, &QNetworkReply::finished, this, &VehicleCameraControl::_downloadFinished);
+}
+
+void VehicleCameraControl::_downloadFinished()
+{
+    auto *reply = qobject_cast<QNetworkReply *>(sender());
+    if (!reply) {
+        return;
+    }
+    reply->deleteLater();
+    QByteArray data = reply->readAll();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if ((reply->error() != QNetworkReply::NoError) || (status.toInt() != 200)) {
+        data.clear();
+        qCWarning(VehicleCameraControlLog) << QStringLiteral("Camera Definition (%1) download error: %2 status: %3")
+                                                  .arg(MOXNetworkHelper::redactedUrl(reply->url().toDisplayString()), reply->errorString(), status.toString());
+    } else if (MOXCompression::isCompressionFormat(MOXCompression::detectFormatFromData(data))
+               || reply->url().path().endsWith(QStringLiteral(".lzma"), Qt::CaseInsensitive)) {
+        // A server may hand out the compressed file (".xz", ".lzma") as the camera names it; the
+        // old lzma format has no signature, so its name tells.
+        data = MOXlibarchive::decompressData(data, CameraDefinition::maxDefinitionBytes);
+        if (data.isEmpty()) {
+            qCWarning(VehicleCameraControlLog) << "Inflate of compressed xml failed" << MOXNetworkHelper::redactedUrl(reply->url().toDisplayString());
+        }
+    } else {
+        data.append('\n');
+    }
+    emit dataReady(data);
+}
+
+void VehicleCameraControl::_ftpDownloadComplete(const QString &fileName, const QString &errorMsg)
+{
+    qCDebug(VehicleCameraControlLog) << "FTP Download completed: " << fileName << ", " << errorMsg;
+    if (FTPManager *ftp = vehicle() ? vehicle()->ftpManager() : nullptr) {
+        (void) disconnect(ftp, &FTPManager::downloadComplete, this, &VehicleCameraControl::_ftpDownloadComplete);
+    }
+    // Whatever went wrong, the camera still starts (as a basic camera when nothing usable came).
+    QByteArray bytes;
+    const QString plainFile = errorMsg.isEmpty() ? MOXCompression::decompressIfNeeded(fileName, QString(), CameraDefinition::maxDefinitionBytes)
+                                                 : QString();
+    if (errorMsg.isEmpty() && plainFile.isEmpty()) {
+        qCWarning(VehicleCameraControlLog) << "Inflate of compressed xml failed" << fileName;
+    }
+    if (plainFile.isEmpty() || !QFile::exists(plainFile)) {
+        qCDebug(VehicleCameraControlLog) << "No camera definition file present after ftp download completed";
+    } else {
+        QFile file(plainFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            qCWarning(VehicleCameraControlLog) << "Could not read downloaded camera definition file: " << plainFile;
+        } else {
+            bytes = file.read(CameraDefinition::maxDefinitionBytes + 1);
+            _cached = true;
+            if (plainFile != _cacheFile) {
+                // A copy under another name is not a cache: write it under the cache name.
+                _cached = false;
+            }
+        }
+    }
+    emit dataReady(bytes);
+}
+
+void VehicleCameraControl::_dataReady(const QByteArray &data)
+{
+    if (data.isEmpty()) {
+        qCDebug(VehicleCameraControlLog) << "No camera definition received, trying to search on our own...";
+        qCDebug(VehicleCameraControlLog) << "No offline camera definition file found";
+        _initWhenReady();
+        return;
+    }
+    qCDebug(VehicleCameraControlLog) << "Parsing camera definition";
+    CameraDefinition definition;
+    (void) definition.parse(data, CameraDefinition::systemLocaleName());
+    (void) _loadCameraDefinitionFile(definition, data);
+    _initWhenReady();
+}
+
+bool VehicleCameraControl::_loadCameraDefinitionFile(const CameraDefinition &definition, const QByteArray &original)
+{
+    const bool parsed = definition.errorString().isEmpty();
+    if (!definition.identityRead()) {
+        qCWarning(VehicleCameraControlLog) << "Camera definition not usable, basic camera:" << definition.errorString();
+        _dropUnusableCache();
+        return false;
+    }
+    _version = definition.version();
+    _modelName = definition.model();
+    _vendor = definition.vendor();
+    const bool loaded = _loadSettings(definition);
+    if (!parsed || !loaded) {
+        qCWarning(VehicleCameraControlLog) << "Unable to load camera parameters from camera definition" << definition.errorString();
+        _dropUnusableCache();
+        return false;
+    }
+    if (!_cached && !_cacheFile.isEmpty()) {
+        qCDebug(VehicleCameraControlLog) << "Saving camera definition file" << _cacheFile;
+        QFile file(_cacheFile);
+        if (!QDir().mkpath(QFileInfo(_cacheFile).absolutePath()) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            qCWarning(VehicleCameraControlLog) << QStringLiteral("Could not save cache file %1. Error: %2").arg(_cacheFile, file.errorString());
+        } else {
+            (void) file.write(original);
+        }
+    }
+    return true;
+}
+
+void VehicleCameraControl::_dropUnusableCache()
+{
+    // A definition that could not be used is not kept for the next connection.
+    if (_cached && !_cacheFile.isEmpty() && QFile::exists(_cacheFile)) {
+        qCDebug(VehicleCameraControlLog) << "Removing unusable camera definition" << _cacheFile;
+        (void) QFile::remove(_cacheFile);
+    }
+    _cached = false;
+}
+
+bool VehicleCameraControl::_loadSettings(const CameraDefinition &definition)
+{
+    _settings = definition.settings();
+    int recorded = 0;
+    bool ok = true;
+    for (const CameraDefinition::Parameter &parameter : definition.parameters()) {
+        bool unknownType = false;
+        const FactMetaData::ValueType_t type = FactMetaData::stringToType(parameter.type, unknownType);
+        if (unknownType) {
+            qCCritical(VehicleCameraControlLog) << QStringLiteral("Unknown type for parameter %1").arg(parameter.name);
+            ok = false;
+            break;
+        }
+        if (!parameter.updates.isEmpty()) {
+            qCDebug(VehicleCameraControlLog) << "Parameter" << parameter.name << "requires updates for:" << parameter.updates;
+            _requestUpdates[parameter.name] = parameter.updates;
+        }
+        if (_nameToFactMetaDataMap.contains(parameter.name)) {
+            qCWarning(VehicleCameraControlLog) << "Duplicate fact name:" << parameter.name;
+            continue;
+        }
+        auto *metaData = new FactMetaData(type, parameter.name, this);
+        metaData->setShortDescription(parameter.description);
+        metaData->setLongDescription(parameter.description);
+        metaData->setHasControl((type == FactMetaData::valueTypeCustom) ? false : parameter.control);
+        metaData->setReadOnly(parameter.readOnly);
+        metaData->setWriteOnly(parameter.writeOnly);
+        const QString typeName = FactMetaData::typeToString(type);
+        for (const CameraDefinition::Option &option : parameter.options) {
+            QVariant typed;
+            QString error;
+            if (!metaData->convertAndValidateRaw(option.value, false, typed, error)) {
+                qCWarning(VehicleCameraControlLog) << "Invalid option value, name:" << parameter.name << " type:" << typeName << " value:" << option.value
+                                                   << " error:" << error;
+            }
+            metaData->addEnumInfo(option.name, typed);
+        }
+        if (parameter.hasDefault) {
+            QVariant typed;
+            QString error;
+            if (metaData->convertAndValidateRaw(parameter.defaultValue, false, typed, error)) {
+                metaData->setRawDefaultValue(typed);
+            } else {
+                qCWarning(VehicleCameraControlLog) << "Invalid default value for" << parameter.name << " type:" << typeName << " value:"
+                                                   << parameter.defaultValue << " error:" << error;
+            }
+        }
+        const auto limit = [&](const QString &text, const char *what, const std::function<void(const QVariant &)> &apply) {
+            if (text.isEmpty()) {
+                return;
+            }
+            QVariant typed;
+            QString error;
+            if (metaData->convertAndValidateRaw(text, true, typed, error)) {
+                apply(typed);
+            } else {
+                qCWarning(VehicleCameraControlLog) << "Invalid" << what << "value for" << parameter.name << " type:" << typeName << " value:" << text
+                                                   << " error:" << error;
+            }
+        };
+        limit(parameter.min, "min", [metaData](const QVariant &v) { metaData->setRawMin(v); });
+        limit(parameter.max, "max", [metaData](const QVariant &v) { metaData->setRawMax(v); });
+        limit(parameter.step, "step", [metaData](const QVariant &v) { metaData->setRawIncrement(v.toDouble()); });
+        if (!parameter.decimalPlaces.isEmpty()) {
+            bool numeric = false;
+            const int places = parameter.decimalPlaces.toInt(&numeric);
+            if (numeric) {
+                metaData->setDecimalPlaces(places);
+            } else {
+                qCWarning(VehicleCameraControlLog) << "Invalid decimal places value for" << parameter.name << " type:" << typeName << " value:"
+                                                   << parameter.decimalPlaces;
+            }
+        }
+        if (!parameter.unit.isEmpty()) {
+            metaData->setRawUnits(parameter.unit);
+            metaData->setBuiltInTranslator();
+        }
+        qCDebug(VehicleCameraControlLog) << "New parameter:" << parameter.name << (parameter.readOnly ? "ReadOnly" : "Writable")
+                                         << (parameter.writeOnly ? "WriteOnly" : "Readable");
+        _nameToFactMetaDataMap[parameter.name] = metaData;
+        auto *fact = new Fact(_compID, parameter.name, type, this);
+        QQmlEngine::setObjectOwnership(fact, QQmlEngine::CppOwnership);
+        fact->setMetaData(metaData);
+        fact->containerSetRawValue(metaData->defaultValueAvailable() ? metaData->rawDefaultValue() : QVariant(0));
+        _addFact(fact, parameter.name);
+        _definitionParameters.append(parameter);
+        recorded++;
+    }
+    if (recorded > 0) {
+        _activeSettings = _settings;
+        emit activeSettingsChanged();
+        emit infoChanged();
+    }
+    return ok && (recorded > 0);
 }
 
 void VehicleCameraControl::_sendCommand(MAV_CMD command, bool showError, float p1, float p2, float p3, float p4)

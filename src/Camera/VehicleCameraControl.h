@@ -4,8 +4,11 @@
 #include <QtCore/QTime>
 #include <QtCore/QTimer>
 
+#include "CameraDefinition.h"
 #include "MavlinkCameraControlInterface.h"
 #include "QmlObjectListModel.h"
+
+class QNetworkAccessManager;
 
 MOX_DECLARE_LOGGING_CATEGORY(VehicleCameraControlLog)
 
@@ -73,11 +76,11 @@ public:
     CaptureVideoState captureVideoState() const override;
     CapturePhotosState capturePhotosState() const override;
     int compID() const override { return _compID; }
-    /// A camera without a definition of settings: MAVLink messages only, no parameters.
-    bool isBasic() const override { return true; }
+    /// A camera without settings from a definition file: MAVLink messages only.
+    bool isBasic() const override { return _settings.isEmpty(); }
 
     StorageStatus storageStatus() const override { return _storageStatus; }
-    QStringList activeSettings() const override { return {}; }
+    QStringList activeSettings() const override { return _activeSettings; }
     quint32 storageFree() const override { return _storageFree; }
     QString storageFreeStr() const override;
     quint32 storageTotal() const override { return _storageTotal; }
@@ -129,11 +132,34 @@ public:
     void handleVideoStreamStatus(const mavlink_video_stream_status_t &videoStreamStatus) override;
 
     bool isResetting() const { return _resetting; }
+
+    /// "<vendor>_<model>_<8 hex digits of a digest of both>_<version, 3 digits or more>".
+    static QString cameraDefinitionCacheName(const QString &vendor, const QString &model, int definitionVersion);
+    /// Letters, digits, "-", "." and "_" kept, anything else "_"; no leading or trailing ".";
+    /// "unknown" when nothing is left.
+    static QString sanitizeCacheNamePart(const QString &text);
+    /// Where the definition is kept between connections; empty when there is no save folder.
+    QString cacheFile() const { return _cacheFile; }
+    /// The names of the definition's settings that have control, in document order.
+    QStringList settings() const { return _settings; }
+    /// The settings to request again when the named one changes.
+    QStringList updatesFor(const QString &name) const { return _requestUpdates.value(name); }
+    /// The options, exclusions and ranges of each setting, as the definition gives them.
+    const QList<CameraDefinition::Parameter> &definitionParameters() const { return _definitionParameters; }
+    bool definitionFromCache() const { return _cached; }
+
     /// The interval after which the capture status is polled next (0: none).
     int captureStatusPollMs() const { return _captureStatusTimer.isActive() ? _captureStatusTimer.interval() : 0; }
 
+signals:
+    /// The camera definition's bytes (empty when none could be had).
+    void dataReady(const QByteArray &data);
+
 protected slots:
     void _initWhenReady();
+    void _downloadFinished();
+    void _ftpDownloadComplete(const QString &fileName, const QString &errorMsg);
+    void _dataReady(const QByteArray &data);
     void _requestCameraSettings();
     void _requestCaptureStatus();
     void _requestStorageInfo();
@@ -157,6 +183,12 @@ protected:
     virtual MOXVideoStreamInfo *_findStream(uint8_t streamID, bool report) const;
 
 private:
+    static QString _cacheFilePath(const QString &cacheName);
+    void _handleDefinitionFile(const QString &uri);
+    void _httpRequest(const QString &uri);
+    bool _loadCameraDefinitionFile(const CameraDefinition &definition, const QByteArray &original);
+    bool _loadSettings(const CameraDefinition &definition);
+    void _dropUnusableCache();
     void _sendCommand(MAV_CMD command, bool showError, float p1 = 0, float p2 = 0, float p3 = 0, float p4 = 0);
     void _sendRequest(int retries, int messageId, MAV_CMD legacyCommand, float legacyP1, float legacyP2 = 0, float messageP2 = 0);
     void _emitManagerStreamChanged();
@@ -168,6 +200,14 @@ private:
     QString _modelName;
     QString _definitionUri;
     int _version = 0;
+    QString _cacheFile;
+    bool _cached = false;
+    bool _initialized = false;
+    QNetworkAccessManager *_netManager = nullptr;
+    QStringList _settings;
+    QStringList _activeSettings;
+    QHash<QString, QStringList> _requestUpdates;
+    QList<CameraDefinition::Parameter> _definitionParameters;
     bool _paramComplete = false;
     bool _resetting = false;
 

@@ -924,12 +924,13 @@ void Vehicle::_storeFlowImage(const QImage &image)
 QVariantList Vehicle::staticCameraList() const
 {
     static const QVariantList emptyList;
-    if (!_firmwarePlugin) {
+    if (!_cameraManager) {
         return emptyList;
     }
+    // One parse for the whole process; the records live as long as the process.
     static const QVariantList cameraList = []() {
         QVariantList list;
-        for (const CameraMetaData &camera : CameraMetaData::knownCameras()) {
+        for (CameraMetaData *camera : CameraMetaData::parseCameraMetaData()) {
             list.append(QVariant::fromValue(camera));
         }
         return list;

@@ -281,7 +281,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     /// Counts the images received over the image transmission protocol; QML shows the latest as
     /// "image://MOXImages/<id>/<flowImageIndex>". 0 until the first image.
     Q_PROPERTY(uint flowImageIndex READ flowImageIndex NOTIFY flowImageIndexChanged)
-    /// The known cameras (CameraMetaData values) for camera pickers; empty without a firmware plugin.
+    /// The known cameras (CameraMetaData pointers, never changed) for survey planning; empty without a camera manager.
     Q_PROPERTY(QVariantList staticCameraList READ staticCameraList CONSTANT)
 
 public:

@@ -147,7 +147,7 @@ void tst_CameraCalc::cameraChoice()
     QCOMPARE(calc.cameraName()->rawValue().toString(), QStringLiteral("Sony a6000 16mm"));
     QCOMPARE(calc.sensorWidth()->rawValue().toDouble(), 23.5);
     QCOMPARE(calc.imageWidth()->rawValue().toInt(), 6000);
-    QCOMPARE(calc.minTriggerInterval()->rawValue().toDouble(), 2.0);
+    QCOMPARE(calc.minTriggerInterval()->rawValue().toDouble(), 1.0);
     QCOMPARE(calc.distanceMode(), int(AerivonQmlGlobal::AltitudeFrameRelative));
 
     // The custom camera keeps the typed sensor details with no trigger interval.
@@ -157,9 +157,12 @@ void tst_CameraCalc::cameraChoice()
     QCOMPARE(calc.minTriggerInterval()->rawValue().toDouble(), 0.0);
     QCOMPARE(calc.fixedOrientation()->rawValue().toBool(), false);
 
-    // Names of stored plans: older display names map to the canonical one, unknown ones to custom.
-    QCOMPARE(calc.validCameraName(QStringLiteral("Sony ILCE-6000 16mm")), QStringLiteral("Sony a6000 16mm"));
-    QCOMPARE(calc.validCameraName(QStringLiteral("Some Other Camera")), QString::fromLatin1(CameraCalc::customCameraName));
+    // Names of stored plans: a known name stays, anything else is the custom camera, also an
+    // empty name (which equals the missing older name of the newer entries).
+    const QString custom = QString::fromLatin1(CameraCalc::customCameraName);
+    QCOMPARE(calc.validCameraName(QStringLiteral("Sentera 6X Sensor")), QStringLiteral("Sentera 6X Sensor"));
+    QCOMPARE(calc.validCameraName(QStringLiteral("Some Other Camera")), custom);
+    QCOMPARE(calc.validCameraName(QString()), custom);
 }
 
 void tst_CameraCalc::load_data()
@@ -189,12 +192,17 @@ void tst_CameraCalc::load_data()
     QJsonObject badMode{{"version", 2}, {"CameraName", "Manual (no camera specs)"}, {"AdjustedFootprintSide", 30},
                         {"AdjustedFootprintFrontal", 20}, {"DistanceToSurface", 80}, {"DistanceMode", 5}};
     QTest::newRow("altitude frame none") << badMode << false << "altitude mode 5" << 0 << QString();
-    QJsonObject known{{"version", 2}, {"CameraName", "Sony DSC-RX100 II 28mm"}, {"AdjustedFootprintSide", 30},
+    QJsonObject known{{"version", 2}, {"CameraName", "Sony RX100 II 28mm"}, {"AdjustedFootprintSide", 30},
                       {"AdjustedFootprintFrontal", 20}, {"DistanceToSurface", 80}, {"DistanceMode", 1}, {"SensorWidth", 13.2},
                       {"SensorHeight", 8.8}, {"ImageWidth", 5472}, {"ImageHeight", 3648}, {"FocalLength", 10.4}, {"Landscape", true},
                       {"FixedOrientation", false}, {"MinTriggerInterval", 0}, {"ValueSetIsDistance", true}, {"ImageDensity", 1.8},
                       {"FrontalOverlap", 70}, {"SideOverlap", 60}};
-    QTest::newRow("older camera name") << known << false << QString() << 1 << "Sony RX100 II 28mm";
+    QTest::newRow("known camera") << known << false << QString() << 1 << "Sony RX100 II 28mm";
+    // A camera the database no longer lists: the plan keeps its stored sensor as a custom camera.
+    QJsonObject dropped = known;
+    dropped["CameraName"] = "DJI Phantom 4 Pro Camera";
+    dropped["SensorWidth"] = 13.3;
+    QTest::newRow("dropped camera") << dropped << false << QString() << 1 << "Custom Camera";
     QJsonObject noSpec = known;
     noSpec.remove("FocalLength");
     QTest::newRow("camera without focal length") << noSpec << false << "FocalLength" << 0 << QString();
@@ -219,16 +227,20 @@ void tst_CameraCalc::load()
     }
     QCOMPARE(calc.distanceMode(), distanceMode);
     QCOMPARE(calc.cameraName()->rawValue().toString(), cameraName);
-    // Loading keeps the stored footprints as they were saved.
+    // Loading keeps the stored footprints and sensor details as they were saved.
     QCOMPARE(calc.adjustedFootprintSide()->rawValue().toDouble(), 30.0);
     QCOMPARE(calc.adjustedFootprintFrontal()->rawValue().toDouble(), 20.0);
+    if (object.contains("SensorWidth")) {
+        QCOMPARE(calc.sensorWidth()->rawValue().toDouble(), object.value("SensorWidth").toDouble());
+        QCOMPARE(calc.focalLength()->rawValue().toDouble(), object.value("FocalLength").toDouble());
+    }
 }
 
 void tst_CameraCalc::saveLoadRoundTrip()
 {
     Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
     CameraCalc calc(plan.master, QStringLiteral("CameraCalcTest"));
-    calc.setCameraBrand(QStringLiteral("DJI"));
+    calc.setCameraBrand(QStringLiteral("Yuneec"));
     calc.distanceToSurface()->setRawValue(65.0);
     calc.sideOverlap()->setRawValue(75.0);
     QJsonObject saved;

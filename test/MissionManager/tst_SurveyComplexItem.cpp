@@ -41,6 +41,7 @@ private slots:
     void insertionAndPresets();
     void planFileRoundTrip();
     void storedItemsMustFollowPattern();
+    void droppedCameraLoadsAsCustom();
     void loadErrors_data();
     void loadErrors();
 
@@ -583,6 +584,58 @@ void tst_SurveyComplexItem::storedItemsMustFollowPattern()
     QVERIFY(!flown.isEmpty());
     QVERIFY(QGeoCoordinate(flown.first()->param5(), flown.first()->param6()).distanceTo(survey->transects().first().first().coord) < 0.01);
     QCOMPARE(loaded.visualTransectPoints().count(), survey->visualTransectPoints().count());
+}
+
+void tst_SurveyComplexItem::droppedCameraLoadsAsCustom()
+{
+    // A plan saved with a camera the known-camera list no longer carries.
+    const QString path = _dir.filePath(QStringLiteral("dropped.plan"));
+    {
+        Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+        SurveyComplexItem *survey = addSurvey(plan, _square, 10, 30);
+        survey->cameraCalc()->setCameraBrand(QStringLiteral("Sony"));
+        survey->cameraCalc()->setCameraModel(QStringLiteral("a6000 16mm"));
+        QVERIFY(plan.master->saveToFile(path));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonObject mission = root["mission"].toObject();
+    QJsonArray items = mission["items"].toArray();
+    qsizetype surveyIndex = 0;
+    while ((surveyIndex < items.count()) && (items.at(surveyIndex).toObject()["complexItemType"].toString() != QLatin1String("survey"))) {
+        surveyIndex++;
+    }
+    QVERIFY(surveyIndex < items.count());
+    QJsonObject surveyObject = items.at(surveyIndex).toObject();
+    QJsonObject transect = surveyObject["TransectStyleComplexItem"].toObject();
+    QJsonObject calcObject = transect["CameraCalc"].toObject();
+    QCOMPARE(calcObject["CameraName"].toString(), QStringLiteral("Sony a6000 16mm"));
+    calcObject["CameraName"] = QStringLiteral("DJI Phantom 4 (FC330)");
+    transect["CameraCalc"] = calcObject;
+    surveyObject["TransectStyleComplexItem"] = transect;
+    items[surveyIndex] = surveyObject;
+    mission["items"] = items;
+    root["mission"] = mission;
+    file.resize(0);
+    QVERIFY(file.write(QJsonDocument(root).toJson()) > 0);
+    file.close();
+
+    Plan loaded(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    loaded.master->loadFromFile(path);
+    SurveyComplexItem *survey = nullptr;
+    QmlObjectListModel *visualItems = loaded.master->missionController()->visualItems();
+    for (int i = 0; (i < visualItems->count()) && !survey; i++) {
+        survey = visualItems->value<SurveyComplexItem *>(i);
+    }
+    QVERIFY(survey);
+    CameraCalc *calc = survey->cameraCalc();
+    QVERIFY(calc->isCustomCamera());
+    // The stored sensor and footprints stay as saved.
+    QCOMPARE(calc->sensorWidth()->rawValue().toDouble(), calcObject["SensorWidth"].toDouble());
+    QCOMPARE(calc->focalLength()->rawValue().toDouble(), calcObject["FocalLength"].toDouble());
+    QCOMPARE(calc->adjustedFootprintFrontal()->rawValue().toDouble(), calcObject["AdjustedFootprintFrontal"].toDouble());
+    QCOMPARE(survey->readyForSaveState(), VisualMissionItem::ReadyForSave);
 }
 
 void tst_SurveyComplexItem::loadErrors_data()

@@ -461,9 +461,9 @@ void tst_VehicleCoreWiring::staticCameraList()
     auto *linked = _start(51, MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
     QVERIFY(linked);
     const QVariantList cameras = linked->vehicle->staticCameraList();
-    QVERIFY(cameras.count() > 10);
-    QVERIFY(cameras.first().canConvert<CameraMetaData>());
-    QVERIFY(!cameras.first().value<CameraMetaData>().canonicalName.isEmpty());
+    QCOMPARE(cameras.count(), 35);
+    QVERIFY(cameras.first().canConvert<CameraMetaData *>());
+    QCOMPARE(cameras.first().value<CameraMetaData *>()->canonicalName, QStringLiteral("Canon S100 PowerShot"));
     // One list for the whole process.
     QVERIFY(linked->vehicle->staticCameraList().isSharedWith(cameras));
     QVERIFY(MultiVehicleManager::instance()->offlineEditingVehicle()->staticCameraList().isSharedWith(cameras));

@@ -68,11 +68,13 @@ int main(int argc, char *argv[])
                                               QStringLiteral("hex"));
     const QCommandLineOption eventsOption(QStringLiteral("events"), QStringLiteral("Announce events metadata and send events."));
     const QCommandLineOption flowImagesOption(QStringLiteral("flow-images"), QStringLiteral("Send optical-flow pictures."));
+    const QCommandLineOption cameraDefinitionOption(QStringLiteral("camera-definition"),
+                                                    QStringLiteral("The camera's definition file address (http, https or mftp)."), QStringLiteral("uri"));
     const QCommandLineOption cameraOption(QStringLiteral("camera"), QStringLiteral("A MAVLink camera at component 100 (optionally announcing this RTSP stream)."),
                                           QStringLiteral("rtsp-url"));
     const QCommandLineOption gimbalOption(QStringLiteral("gimbal"), QStringLiteral("A gimbal manager at component 1 with gimbal device 154."));
     parser.addOptions({udpOption, tcpOption, flavourOption, typeOption, sysidOption, rateOption, paramsOption, missionOption, flyingOption, terrainOption,
-                       ftpOption, signingOption, signingKeyOption, eventsOption, flowImagesOption, cameraOption, gimbalOption});
+                       ftpOption, signingOption, signingKeyOption, eventsOption, flowImagesOption, cameraOption, cameraDefinitionOption, gimbalOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -145,6 +147,11 @@ int main(int argc, char *argv[])
         if (url.startsWith("rtsp://")) {
             camera->setIdentity("Aerivon", "Scripted Camera", camera->information().flags | CAMERA_CAP_FLAGS_HAS_VIDEO_STREAM);
             camera->addStream("Main", url.constData(), false);
+        }
+        if (parser.isSet(cameraDefinitionOption)) {
+            camera->information().cam_definition_version = 1;
+            qstrncpy(camera->information().cam_definition_uri, parser.value(cameraDefinitionOption).toUtf8().constData(),
+                     sizeof(camera->information().cam_definition_uri));
         }
     }
     if (parser.isSet(gimbalOption)) {

@@ -5,6 +5,7 @@
 #include "MissionController.h"
 #include "PlanMasterController.h"
 #include "SettingsFact.h"
+#include "Vehicle.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -19,6 +20,22 @@ const FactMetaData::NameToMetaDataMap &cameraCalcMetaData()
     static const auto *map =
         new FactMetaData::NameToMetaDataMap(FactMetaData::createMapFromJsonFile(QStringLiteral(":/json/CameraCalc.FactMetaData.json"), nullptr));
     return *map;
+}
+
+// The known cameras as the plan's controller vehicle offers them (none without a controller).
+QList<const CameraMetaData *> knownCamerasOf(const PlanMasterController *masterController)
+{
+    QList<const CameraMetaData *> cameras;
+    const Vehicle *vehicle = masterController ? masterController->controllerVehicle() : nullptr;
+    if (!vehicle) {
+        return cameras;
+    }
+    for (const QVariant &value : vehicle->staticCameraList()) {
+        if (const auto *camera = value.value<CameraMetaData *>()) {
+            cameras.append(camera);
+        }
+    }
+    return cameras;
 }
 
 bool positive(double value)
@@ -42,7 +59,7 @@ QString CameraCalc::xlatManualCameraName()
 
 CameraCalc::CameraCalc(PlanMasterController *masterController, const QString &settingsGroup, QObject *parent)
     : CameraSpec(settingsGroup, parent)
-    , _knownCameraList(CameraMetaData::knownCameras())
+    , _knownCameraList(knownCamerasOf(masterController))
 {
     const MissionController *mission = masterController ? masterController->missionController() : nullptr;
     const int globalFrame = mission ? mission->globalAltitudeFrame() : int(AerivonQmlGlobal::AltitudeFrameRelative);
@@ -74,9 +91,9 @@ CameraCalc::CameraCalc(PlanMasterController *masterController, const QString &se
     }
 
     _cameraBrandList << xlatManualCameraName() << xlatCustomCameraName();
-    for (const CameraMetaData &camera : std::as_const(_knownCameraList)) {
-        if (!_cameraBrandList.contains(camera.brand)) {
-            _cameraBrandList.append(camera.brand);
+    for (const CameraMetaData *camera : std::as_const(_knownCameraList)) {
+        if (!_cameraBrandList.contains(camera->brand)) {
+            _cameraBrandList.append(camera->brand);
         }
     }
 
@@ -97,9 +114,9 @@ bool CameraCalc::isCustomCamera() const
 
 const CameraMetaData *CameraCalc::_knownCamera(const QString &canonicalName) const
 {
-    for (const CameraMetaData &camera : _knownCameraList) {
-        if (camera.canonicalName == canonicalName) {
-            return &camera;
+    for (const CameraMetaData *camera : _knownCameraList) {
+        if (camera->canonicalName == canonicalName) {
+            return camera;
         }
     }
     return nullptr;
@@ -219,10 +236,10 @@ void CameraCalc::setCameraBrand(const QString &cameraBrand)
     } else if (cameraBrand == xlatCustomCameraName() || cameraBrand == QLatin1String(customCameraName)) {
         newName = QString::fromLatin1(customCameraName);
     } else {
-        for (const CameraMetaData &camera : std::as_const(_knownCameraList)) {
-            if (camera.brand == cameraBrand) {
-                newName = camera.canonicalName;
-                _cameraModel = camera.model;
+        for (const CameraMetaData *camera : std::as_const(_knownCameraList)) {
+            if (camera->brand == cameraBrand) {
+                newName = camera->canonicalName;
+                _cameraModel = camera->model;
                 break;
             }
         }
@@ -243,9 +260,9 @@ void CameraCalc::setCameraModel(const QString &cameraModel)
     }
     _cameraModel = cameraModel;
     emit cameraModelChanged();
-    for (const CameraMetaData &camera : std::as_const(_knownCameraList)) {
-        if ((camera.brand == _cameraBrand) && (camera.model == cameraModel)) {
-            _cameraName->setRawValue(camera.canonicalName);
+    for (const CameraMetaData *camera : std::as_const(_knownCameraList)) {
+        if ((camera->brand == _cameraBrand) && (camera->model == cameraModel)) {
+            _cameraName->setRawValue(camera->canonicalName);
             break;
         }
     }
@@ -262,9 +279,9 @@ void CameraCalc::setCameraModelList(const QStringList &cameraModelList)
 void CameraCalc::_rebuildModelList()
 {
     QStringList models;
-    for (const CameraMetaData &camera : std::as_const(_knownCameraList)) {
-        if (camera.brand == _cameraBrand) {
-            models.append(camera.model);
+    for (const CameraMetaData *camera : std::as_const(_knownCameraList)) {
+        if (camera->brand == _cameraBrand) {
+            models.append(camera->model);
         }
     }
     _cameraModelList = models;
@@ -304,9 +321,11 @@ QString CameraCalc::validCameraName(const QString &cameraName) const
     if (cameraName == QLatin1String(customCameraName) || cameraName == xlatCustomCameraName()) {
         return QString::fromLatin1(customCameraName);
     }
-    for (const CameraMetaData &camera : _knownCameraList) {
-        if ((cameraName == camera.canonicalName) || (cameraName == camera.deprecatedTranslatedName)) {
-            return camera.canonicalName;
+    for (const CameraMetaData *camera : _knownCameraList) {
+        // Newer entries carry no older name: an empty stored name must not match them.
+        const bool olderName = !camera->deprecatedTranslatedName.isEmpty() && (cameraName == camera->deprecatedTranslatedName);
+        if ((cameraName == camera->canonicalName) || olderName) {
+            return camera->canonicalName;
         }
     }
     return QString::fromLatin1(customCameraName);

@@ -134,7 +134,7 @@ private:
     QString _cameraModel;
     QStringList _cameraBrandList;
     QStringList _cameraModelList;
-    QList<CameraMetaData> _knownCameraList;
+    QList<const CameraMetaData *> _knownCameraList; ///< the controller vehicle's known cameras
     QString _validationError;
     bool _disableRecalc = false;
 };
