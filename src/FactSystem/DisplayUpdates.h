@@ -26,11 +26,13 @@ class DisplayUpdates : public QObject
     Q_OBJECT
 
 public:
-    /// Changes are announced together once the first of them is a frame old (60 Hz) ...
-    static constexpr int frameIntervalMs = 16;
+    /// Changes are announced together once the first of them is a frame old (30 Hz: numbers
+    /// and instruments read as smooth, and each announcement re-evaluates bindings and redraws
+    /// the panels that show them) ...
+    static constexpr int frameIntervalMs = 33;
     /// ... at the end of the next batch of received messages, or by a timer this much later
     /// (every wake-up of the GUI thread costs: with messages coming, no timer is needed).
-    static constexpr int latestMs = 25;
+    static constexpr int latestMs = 50;
     /// The slow lane announces a change this long after the first one.
     static constexpr int slowIntervalMs = 250;
 

@@ -47,10 +47,14 @@ std::optional<int> Platform::initialize(const MOXCommandLineParser::CommandLineP
     VideoBackend::instance()->preferSoftwareRendering(args.useSwRast);
 
     // A window draws its next frame a moment after something changed. Without a display's
-    // vertical sync to wait for (software rendering, the offscreen platform) that moment is 5 ms,
-    // and a window fed fast telemetry draws 200 frames a second; 16 ms is a 60 Hz screen's frame.
+    // vertical sync to wait for that moment is 5 ms, and a window fed fast telemetry draws 200
+    // frames a second; 16 ms is a 60 Hz screen's frame. A window drawn by the processor
+    // (the software rasteriser, the offscreen platform) draws at most 30 frames a second: each
+    // frame costs it far more than the telemetry behind it, and telemetry reaches the screen
+    // 30 times a second anyway (DisplayUpdates).
     if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME")) {
-        qputenv("QT_QPA_UPDATE_IDLE_TIME", "16");
+        const bool drawnByProcessor = args.useSwRast || (qgetenv("QT_QPA_PLATFORM") == "offscreen");
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", drawnByProcessor ? "33" : "16");
     }
 
     QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents);
