@@ -1,6 +1,7 @@
 #include "MapMarkerGrouping.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QMetaMethod>
 #include <QtCore/QMetaProperty>
 #include <QtCore/QPair>
 #include <QtCore/QVariantMap>
@@ -117,18 +118,13 @@ struct MarkerEntry
 
 } // namespace
 
-QVariantMap MapMarkerGrouping::groupMissionMarkers(QObject *map, QAbstractItemModel *items, double distance) const
+QList<MapMarkerGrouping::MarkerGroup> MapMarkerGrouping::missionMarkerGroups(QObject *map, QAbstractItemModel *items, double distance)
 {
-    QVariantList groups;
-    QVariantList sequences;
-    QVariantList groupIndex;
-    QVariantList sequenceItems;
+    QList<MarkerGroup> groups;
     if (!map || !items) {
-        return {{QStringLiteral("groups"), groups}, {QStringLiteral("sequences"), sequences}, {QStringLiteral("groupIndex"), groupIndex},
-                {QStringLiteral("sequenceItems"), sequenceItems}, {QStringLiteral("representatives"), QVariantList()}};
+        return groups;
     }
-    const QHash<int, QByteArray> roles = items->roleNames();
-    const int objectRole = roles.key(QByteArrayLiteral("object"), -1);
+    const int objectRole = items->roleNames().key(QByteArrayLiteral("object"), -1);
     PropertyReader reader;
     QList<MarkerEntry> entries;
     entries.reserve(items->rowCount());
@@ -180,39 +176,182 @@ QVariantMap MapMarkerGrouping::groupMissionMarkers(QObject *map, QAbstractItemMo
     // Groups in the order of their representatives; each group's items by sequence number.
     QHash<int, int> groupOfRepresentative;
     QList<QList<const MarkerEntry *>> members;
-    QList<QObject *> representatives;
     for (int i = 0; i < entries.size(); ++i) {
         const int r = representative.at(i);
         auto it = groupOfRepresentative.constFind(r);
         if (it == groupOfRepresentative.constEnd()) {
             it = groupOfRepresentative.insert(r, int(members.size()));
             members.append(QList<const MarkerEntry *>());
-            representatives.append(entries.at(r).item);
+            MarkerGroup group;
+            group.representative = entries.at(r).item;
+            groups.append(group);
         }
         members[it.value()].append(&entries.at(i));
     }
-    groups.reserve(members.size());
-    sequences.reserve(entries.size());
-    groupIndex.reserve(entries.size());
-    sequenceItems.reserve(entries.size());
     for (int g = 0; g < members.size(); ++g) {
         QList<const MarkerEntry *> &group = members[g];
         std::stable_sort(group.begin(), group.end(), [](const MarkerEntry *a, const MarkerEntry *b) { return a->sequenceNumber < b->sequenceNumber; });
-        QVariantList groupItems;
+        QList<QObject *> &groupItems = groups[g].items;
         groupItems.reserve(group.size());
         for (const MarkerEntry *entry : std::as_const(group)) {
-            groupItems.append(QVariant::fromValue(entry->item));
-            sequences.append(entry->sequenceNumber);
-            groupIndex.append(g);
-            sequenceItems.append(QVariant::fromValue(entry->item));
+            groupItems.append(entry->item);
         }
-        groups.append(QVariantMap{{QStringLiteral("items"), groupItems}, {QStringLiteral("representative"), QVariant::fromValue(representatives.at(g))}});
     }
-    QVariantList representativeList;
-    representativeList.reserve(representatives.size());
-    for (QObject *item : std::as_const(representatives)) {
-        representativeList.append(QVariant::fromValue(item));
+    return groups;
+}
+
+MissionMarkerGroups::MissionMarkerGroups(QObject *parent)
+    : QObject(parent)
+{
+    _regroupTimer.setSingleShot(true);
+    _regroupTimer.setInterval(0);
+    connect(&_regroupTimer, &QTimer::timeout, this, &MissionMarkerGroups::regroup);
+    scheduleRegroup();
+}
+
+void MissionMarkerGroups::_connectMapSignal(const char *signature)
+{
+    const int signal = _map->metaObject()->indexOfSignal(signature);
+    if (signal >= 0) {
+        _mapConnections.append(connect(_map.data(), _map->metaObject()->method(signal), this,
+                                       metaObject()->method(metaObject()->indexOfSlot("scheduleRegroup()"))));
     }
-    return {{QStringLiteral("groups"), groups}, {QStringLiteral("sequences"), sequences}, {QStringLiteral("groupIndex"), groupIndex},
-            {QStringLiteral("sequenceItems"), sequenceItems}, {QStringLiteral("representatives"), representativeList}};
+}
+
+void MissionMarkerGroups::setMap(QObject *map)
+{
+    if (_map == map) {
+        return;
+    }
+    for (const QMetaObject::Connection &connection : std::as_const(_mapConnections)) {
+        disconnect(connection);
+    }
+    _mapConnections.clear();
+    _map = map;
+    if (map) {
+        // Groups are made in pixels: they change with the zoom, and after a pan brought others
+        // into view; not with each step of a pan.
+        for (const char *signature : {"mapPanStop()", "mapReadyChanged(bool)", "mapReadyChanged()", "zoomLevelChanged(double)", "zoomLevelChanged()"}) {
+            _connectMapSignal(signature);
+        }
+    }
+    scheduleRegroup();
+    emit mapChanged();
+}
+
+void MissionMarkerGroups::setMissionItems(QAbstractItemModel *items)
+{
+    if (_items == items) {
+        return;
+    }
+    for (const QMetaObject::Connection &connection : std::as_const(_modelConnections)) {
+        disconnect(connection);
+    }
+    _modelConnections.clear();
+    _unwatchItems();
+    _items = items;
+    if (items) {
+        // Rows arriving in many batches: only the new ones are watched.
+        _modelConnections << connect(items, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+            _watchItems(first, last);
+            scheduleRegroup();
+        }) << connect(items, &QAbstractItemModel::rowsRemoved, this, &MissionMarkerGroups::scheduleRegroup)
+                         << connect(items, &QAbstractItemModel::rowsMoved, this, &MissionMarkerGroups::scheduleRegroup)
+                         << connect(items, &QAbstractItemModel::dataChanged, this, &MissionMarkerGroups::scheduleRegroup)
+                         << connect(items, &QAbstractItemModel::modelReset, this, [this]() {
+                                _unwatchItems();
+                                _watchItems(0, _items->rowCount() - 1);
+                                scheduleRegroup();
+                            });
+        _watchItems(0, items->rowCount() - 1);
+    }
+    scheduleRegroup();
+    emit missionItemsChanged();
+}
+
+void MissionMarkerGroups::setDistance(double distance)
+{
+    if (_distance != distance) {
+        _distance = distance;
+        scheduleRegroup();
+        emit distanceChanged();
+    }
+}
+
+/// A marker moves, renumbers or becomes current on the item itself, not in the list.
+void MissionMarkerGroups::_watchItems(int firstRow, int lastRow)
+{
+    if (!_items) {
+        return;
+    }
+    const int objectRole = _items->roleNames().key(QByteArrayLiteral("object"), -1);
+    const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("scheduleRegroup()"));
+    for (int row = firstRow; row <= lastRow; ++row) {
+        QObject *item = _items->data(_items->index(row, 0), objectRole).value<QObject *>();
+        if (!item) {
+            continue;
+        }
+        const QMetaObject *itemMeta = item->metaObject();
+        for (const char *signature : {"coordinateChanged(QGeoCoordinate)", "sequenceNumberChanged(int)", "isCurrentItemChanged(bool)",
+                                      "hasCurrentChildItemChanged(bool)"}) {
+            const int signal = itemMeta->indexOfSignal(signature);
+            if (signal >= 0) {
+                _itemConnections.append(connect(item, itemMeta->method(signal), this, slot));
+            }
+        }
+    }
+}
+
+void MissionMarkerGroups::_unwatchItems()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(_itemConnections)) {
+        disconnect(connection);
+    }
+    _itemConnections.clear();
+}
+
+void MissionMarkerGroups::scheduleRegroup()
+{
+    _regroupTimer.start();
+}
+
+void MissionMarkerGroups::regroup()
+{
+    _regroupTimer.stop();
+    _groups.clear();
+    _groupOfItem.clear();
+    // Only a map that shows something places its markers.
+    const QVariant ready = _map ? _map->property("mapReady") : QVariant();
+    if (_map && _items && (!ready.isValid() || ready.toBool())) {
+        _groups = MapMarkerGrouping::missionMarkerGroups(_map.data(), _items.data(), _distance);
+    }
+    _groupOfItem.reserve(_groups.size());
+    for (int g = 0; g < _groups.size(); ++g) {
+        for (const QObject *item : std::as_const(_groups.at(g).items)) {
+            _groupOfItem.insert(item, g);
+        }
+    }
+    ++_revision;
+    emit regrouped();
+}
+
+QVariant MissionMarkerGroups::groupForItem(QObject *item) const
+{
+    const auto it = _groupOfItem.constFind(item);
+    if (!item || (it == _groupOfItem.constEnd())) {
+        return QVariant::fromValue<QObject *>(nullptr);
+    }
+    const MapMarkerGrouping::MarkerGroup &group = _groups.at(it.value());
+    QVariantList items;
+    items.reserve(group.items.size());
+    for (QObject *member : group.items) {
+        items.append(QVariant::fromValue(member));
+    }
+    return QVariantMap{{QStringLiteral("items"), items}, {QStringLiteral("representative"), QVariant::fromValue(group.representative)}};
+}
+
+bool MissionMarkerGroups::isRepresentative(const QObject *item) const
+{
+    const auto it = _groupOfItem.constFind(item);
+    return (it != _groupOfItem.constEnd()) && (_groups.at(it.value()).representative == item);
 }

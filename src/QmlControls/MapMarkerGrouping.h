@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QtCore/QAbstractItemModel>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QPointF>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -29,13 +32,78 @@ public:
     /// is a list of indices as numbers.
     Q_INVOKABLE QVariantList representatives(const QVariantList &points, double distance) const;
 
-    /// The marker groups of a mission's items on a map, in one pass (thousands of items would
-    /// take the QML engine long): the simple items of the list model `items` that show a marker
-    /// (a coordinate of their own or, for a takeoff item, its launch coordinate), placed with
-    /// the map's fromCoordinate, the current item (or the parent of the current child) first
-    /// and then by sequence number. Result: "groups", a list of {"items" (by sequence number),
-    /// "representative"}, and "sequences" with "groupIndex" and "sequenceItems", parallel lists
-    /// naming each marked item's group and the item itself, and "representatives", the item
-    /// standing for each group.
-    Q_INVOKABLE QVariantMap groupMissionMarkers(QObject *map, QAbstractItemModel *items, double distance) const;
+    /// The marker groups of a mission's items on a map, in one pass: the simple items of the
+    /// list model `items` that show a marker (a coordinate of their own or, for a takeoff item,
+    /// its launch coordinate), placed with the map's fromCoordinate, the current item (or the
+    /// parent of the current child) first and then by sequence number. Groups come in the order
+    /// of their representatives.
+    struct MarkerGroup
+    {
+        /// By sequence number.
+        QList<QObject *> items;
+        QObject *representative = nullptr;
+    };
+    static QList<MarkerGroup> missionMarkerGroups(QObject *map, QAbstractItemModel *items, double distance);
+};
+
+/// The marker groups of a mission's items on a map, kept up to date: regrouped once per pass of
+/// the event loop after the list, an item's place, number or currentness, the map's zoom or the
+/// end of a pan changed. The groups stay native (a mission may hold thousands of items); a
+/// marker asks for its own group only.
+class MissionMarkerGroups : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *map READ map WRITE setMap NOTIFY mapChanged)
+    Q_PROPERTY(QAbstractItemModel *missionItems READ missionItems WRITE setMissionItems NOTIFY missionItemsChanged)
+    /// How close (in pixels) two markers may lie before they are grouped.
+    Q_PROPERTY(double distance READ distance WRITE setDistance NOTIFY distanceChanged)
+    /// Counts the regroupings: bindings reading groupForItem() follow it.
+    Q_PROPERTY(int revision READ revision NOTIFY regrouped)
+    Q_PROPERTY(int groupCount READ groupCount NOTIFY regrouped)
+
+public:
+    explicit MissionMarkerGroups(QObject *parent = nullptr);
+
+    QObject *map() const { return _map.data(); }
+    void setMap(QObject *map);
+    QAbstractItemModel *missionItems() const { return _items.data(); }
+    void setMissionItems(QAbstractItemModel *items);
+    double distance() const { return _distance; }
+    void setDistance(double distance);
+    int revision() const { return _revision; }
+    int groupCount() const { return int(_groups.size()); }
+
+    /// The group of `item` as {"items" (by sequence number), "representative"}, or null when
+    /// the item shows no marker.
+    Q_INVOKABLE QVariant groupForItem(QObject *item) const;
+    /// Whether `item` stands for its group (and so shows a marker).
+    bool isRepresentative(const QObject *item) const;
+
+public slots:
+    void scheduleRegroup();
+    /// Works out the groups now instead of on the next pass of the event loop.
+    void regroup();
+
+signals:
+    void mapChanged();
+    void missionItemsChanged();
+    void distanceChanged();
+    void regrouped();
+
+private:
+    void _watchItems(int firstRow, int lastRow);
+    void _unwatchItems();
+    void _connectMapSignal(const char *signature);
+
+    QPointer<QObject> _map;
+    QPointer<QAbstractItemModel> _items;
+    double _distance = 0.0;
+    int _revision = 0;
+    QList<MapMarkerGrouping::MarkerGroup> _groups;
+    QHash<const QObject *, int> _groupOfItem;
+    QList<QMetaObject::Connection> _mapConnections;
+    QList<QMetaObject::Connection> _modelConnections;
+    QList<QMetaObject::Connection> _itemConnections;
+    QTimer _regroupTimer;
 };

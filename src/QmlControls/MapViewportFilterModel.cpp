@@ -88,6 +88,20 @@ void MapViewportFilterModel::setRepresentatives(const QVariant &representatives)
     emit representativesChanged();
 }
 
+void MapViewportFilterModel::setMarkerGroups(MissionMarkerGroups *markerGroups)
+{
+    if (_markerGroups == markerGroups) {
+        return;
+    }
+    disconnect(_markerGroupsConnection);
+    _markerGroups = markerGroups;
+    if (markerGroups) {
+        _markerGroupsConnection = connect(markerGroups, &MissionMarkerGroups::regrouped, this, &MapViewportFilterModel::_scheduleRefilter);
+    }
+    _scheduleRefilter();
+    emit markerGroupsChanged();
+}
+
 void MapViewportFilterModel::setSourceModel(QAbstractItemModel *model)
 {
     if (sourceModel()) {
@@ -179,9 +193,10 @@ void MapViewportFilterModel::refilter()
     QAbstractItemModel *model = sourceModel();
     if (mapItem && model) {
         const QRectF viewport(-_margin, -_margin, mapItem->width() + 2 * _margin, mapItem->height() + 2 * _margin);
-        const bool restricted = _representatives.isValid() && !_representatives.isNull();
+        const MissionMarkerGroups *groups = _markerGroups.data();
+        const bool restricted = groups || (_representatives.isValid() && !_representatives.isNull());
         QSet<const QObject *> allowed;
-        if (restricted) {
+        if (restricted && !groups) {
             const QVariantList list = _representatives.toList();
             for (const QVariant &value : list) {
                 allowed.insert(value.value<QObject *>());
@@ -191,7 +206,7 @@ void MapViewportFilterModel::refilter()
         // From the last row: later markers are drawn over earlier ones, so the last of a cell shows.
         for (int row = model->rowCount() - 1; row >= 0; --row) {
             QObject *object = _objectAt(row);
-            if (!object || _alwaysShown(object) || (restricted && !allowed.contains(object))) {
+            if (!object || _alwaysShown(object) || (restricted && !(groups ? groups->isRepresentative(object) : allowed.contains(object)))) {
                 continue;
             }
             const QGeoCoordinate coordinate = markerCoordinate(object);

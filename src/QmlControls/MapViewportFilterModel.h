@@ -3,8 +3,8 @@
 // The rows of a list of map objects (role "object") worth a map delegate: those whose marker
 // lies in the map's view or within `margin` pixels of it. Objects without a place of their own
 // on the map (patterns, which draw their own shapes) always pass, and so does the current item
-// (it may be dragged). With `representatives` set, a marker passes only while it stands for its
-// group; with `cellSize`, only the topmost (last) marker of each cell of that many pixels, so a
+// (it may be dragged). With `markerGroups` (or a list of `representatives`) set, a marker passes
+// only while it stands for its group; with `cellSize`, only the topmost (last) marker of each cell of that many pixels, so a
 // view of thousands of markers far out gets no more delegates than can be told apart.
 //
 // The rows follow the map's camera and the objects' places and currentness, worked out once per
@@ -17,6 +17,8 @@
 #include <QtCore/QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include "MapMarkerGrouping.h"
+
 class QTimer;
 
 class MapViewportFilterModel : public QSortFilterProxyModel
@@ -28,6 +30,8 @@ class MapViewportFilterModel : public QSortFilterProxyModel
     Q_PROPERTY(double cellSize READ cellSize WRITE setCellSize NOTIFY cellSizeChanged)
     /// The objects that may show a marker (a list), or null for all.
     Q_PROPERTY(QVariant representatives READ representatives WRITE setRepresentatives NOTIFY representativesChanged)
+    /// The groups whose representatives alone may show a marker, or null for all.
+    Q_PROPERTY(MissionMarkerGroups *markerGroups READ markerGroups WRITE setMarkerGroups NOTIFY markerGroupsChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
@@ -41,6 +45,8 @@ public:
     void setCellSize(double cellSize);
     QVariant representatives() const { return _representatives; }
     void setRepresentatives(const QVariant &representatives);
+    MissionMarkerGroups *markerGroups() const { return _markerGroups.data(); }
+    void setMarkerGroups(MissionMarkerGroups *markerGroups);
     int count() const { return rowCount(); }
 
     void setSourceModel(QAbstractItemModel *sourceModel) override;
@@ -52,6 +58,7 @@ signals:
     void marginChanged();
     void cellSizeChanged();
     void representativesChanged();
+    void markerGroupsChanged();
     void countChanged();
 
 protected:
@@ -73,6 +80,8 @@ private:
     double _margin = 0.0;
     double _cellSize = 0.0;
     QVariant _representatives;
+    QPointer<MissionMarkerGroups> _markerGroups;
+    QMetaObject::Connection _markerGroupsConnection;
     int _objectRole = -1;
     QSet<const QObject *> _accepted;
     QList<QMetaObject::Connection> _objectConnections;

@@ -1,6 +1,7 @@
 // The map delegates' filter: markers in view (with a margin) pass, patterns and the current item
 // always do; the rows follow the camera, the markers' places and currentness; far out, one
-// marker per cell, and with a grouping only the markers standing for their groups.
+// marker per cell, and with a grouping only the markers standing for their groups. The mission
+// marker groups follow the items' places, currentness and the zoom.
 
 #include "MapViewportFilterModel.h"
 #include "QmlObjectListModel.h"
@@ -11,7 +12,7 @@
 
 namespace MapViewportFilterTest {
 
-/// A map 100 x 100 pixels wide showing 100 pixels per degree, `west` at its left edge.
+/// A map 100 x 100 pixels wide showing 100 pixels per degree (until zoomed), `west` at its left edge.
 class FakeMap : public QQuickItem
 {
     Q_OBJECT
@@ -21,12 +22,14 @@ public:
     Q_INVOKABLE QPointF fromCoordinate(const QGeoCoordinate &coordinate, bool clipToViewPort) const
     {
         Q_UNUSED(clipToViewPort)
-        return QPointF((coordinate.longitude() - west) * 100, coordinate.latitude() * 100);
+        return QPointF((coordinate.longitude() - west) * pixelsPerDegree, coordinate.latitude() * pixelsPerDegree);
     }
     double west = 0;
+    double pixelsPerDegree = 100;
 
 signals:
     void cameraChanged();
+    void zoomLevelChanged(double zoomLevel);
 };
 
 class FakeItem : public QObject
@@ -35,16 +38,21 @@ class FakeItem : public QObject
     Q_PROPERTY(bool isSimpleItem MEMBER isSimpleItem CONSTANT)
     Q_PROPERTY(QGeoCoordinate coordinate MEMBER coordinate NOTIFY coordinateChanged)
     Q_PROPERTY(bool isCurrentItem MEMBER isCurrentItem NOTIFY isCurrentItemChanged)
+    Q_PROPERTY(bool specifiesCoordinate MEMBER specifiesCoordinate CONSTANT)
+    Q_PROPERTY(int sequenceNumber MEMBER sequenceNumber CONSTANT)
 
 public:
-    FakeItem(double longitude, bool simple = true)
+    FakeItem(double longitude, bool simple = true, int sequence = 0)
         : isSimpleItem(simple)
         , coordinate(0.5, longitude)
+        , sequenceNumber(sequence)
     {
     }
     bool isSimpleItem = true;
     QGeoCoordinate coordinate;
     bool isCurrentItem = false;
+    bool specifiesCoordinate = true;
+    int sequenceNumber = 0;
 
 signals:
     void coordinateChanged(const QGeoCoordinate &coordinate);
@@ -70,6 +78,7 @@ class tst_MapViewportFilterModel : public QObject
 private slots:
     void followsViewPlacesAndCurrentness();
     void cellsAndGroups();
+    void missionMarkerGroupsFollowTheItems();
 };
 
 void tst_MapViewportFilterModel::followsViewPlacesAndCurrentness()
@@ -139,6 +148,75 @@ void tst_MapViewportFilterModel::cellsAndGroups()
     filter.setRepresentatives(QVariantList());
     QTRY_COMPARE(filter.rowCount(), 0);
     qDeleteAll(markers);
+}
+
+/// The items of `group` (a group as groupForItem() gives it) and the one standing for it.
+QPair<QList<QObject *>, QObject *> membersOf(const QVariant &group)
+{
+    const QVariantMap map = group.toMap();
+    QList<QObject *> items;
+    for (const QVariant &item : map.value(QStringLiteral("items")).toList()) {
+        items.append(item.value<QObject *>());
+    }
+    return {items, map.value(QStringLiteral("representative")).value<QObject *>()};
+}
+
+void tst_MapViewportFilterModel::missionMarkerGroupsFollowTheItems()
+{
+    using MapViewportFilterTest::FakeItem;
+    MapViewportFilterTest::FakeMap map;
+    FakeItem first(0.10, true, 1);     // 10 px
+    FakeItem second(0.12, true, 2);    // 12 px: too close to the first to click apart
+    FakeItem third(0.50, true, 3);     // 50 px
+    FakeItem pattern(0.11, false, 4);  // draws its own shapes, never a marker of a group
+    FakeItem outside(0.30, true, 5);   // not in the mission list
+    QmlObjectListModel items;
+    items.append(QList<QObject *>{&first, &second, &third, &pattern});
+
+    MissionMarkerGroups groups;
+    groups.setMap(&map);
+    groups.setMissionItems(&items);
+    groups.setDistance(5);
+    MapViewportFilterModel filter;
+    filter.setMap(&map);
+    filter.setMarkerGroups(&groups);
+    filter.setSourceModel(&items);
+
+    QTRY_COMPARE(groups.groupCount(), 2);
+    QCOMPARE(membersOf(groups.groupForItem(&second)), qMakePair(QList<QObject *>{&first, &second}, static_cast<QObject *>(&first)));
+    QCOMPARE(membersOf(groups.groupForItem(&third)), qMakePair(QList<QObject *>{&third}, static_cast<QObject *>(&third)));
+    QVERIFY(groups.groupForItem(&pattern).value<QObject *>() == nullptr);
+    QVERIFY(groups.groupForItem(&outside).value<QObject *>() == nullptr);
+    // Only the markers standing for their groups get delegates (the pattern always does).
+    QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{&first, &third, &pattern}));
+
+    // The current item stands for its group.
+    second.isCurrentItem = true;
+    emit second.isCurrentItemChanged(true);
+    QTRY_VERIFY(groups.isRepresentative(&second));
+    QCOMPARE(membersOf(groups.groupForItem(&first)), qMakePair(QList<QObject *>{&first, &second}, static_cast<QObject *>(&second)));
+    QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{&second, &third, &pattern}));
+    second.isCurrentItem = false;
+    emit second.isCurrentItemChanged(false);
+
+    // A marker moved apart makes a group of its own.
+    second.coordinate = QGeoCoordinate(0.5, 0.80);
+    emit second.coordinateChanged(second.coordinate);
+    QTRY_COMPARE(groups.groupCount(), 3);
+    QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{&first, &second, &third, &pattern}));
+
+    // Far out all markers lie within a few pixels: one group, standing for all.
+    const int before = groups.revision();
+    map.pixelsPerDegree = 5;
+    emit map.zoomLevelChanged(1);
+    QTRY_VERIFY(groups.revision() > before);
+    QCOMPARE(groups.groupCount(), 1);
+    QCOMPARE(membersOf(groups.groupForItem(&third)).first, (QList<QObject *>{&first, &second, &third}));
+
+    // An item leaving the list leaves its group.
+    items.removeAt(0);
+    QTRY_COMPARE(membersOf(groups.groupForItem(&third)).first, (QList<QObject *>{&second, &third}));
+    QVERIFY(groups.groupForItem(&first).value<QObject *>() == nullptr);
 }
 
 QTEST_MAIN(tst_MapViewportFilterModel)

@@ -19,17 +19,12 @@ Item {
     readonly property int mediumRadius: _odd((2 * smallRadius + largeRadius) / 3)
     property real groupingDistance: mediumRadius
 
-    // Every group of at least one item: { items (by sequence number), representative }.
-    property var groups: []
-    // The item standing for each group: the only markers worth a delegate.
-    property var representatives: []
-    property var _groupsBySequenceNumber: ({})
-    // The item each sequence number stood for at the last regrouping.
-    property var _itemsBySequenceNumber: ({})
+    // The groups, kept natively (a mission may hold thousands of items); the marker filter of
+    // the map's delegates reads them too.
+    readonly property alias markerGroups: grouping
     // Bumped on every regrouping, so that bindings reading groupForItem() follow it.
-    property int revision: 0
+    readonly property alias revision: grouping.revision
     property var _selectionPanel: null
-    property bool _regroupScheduled: false
 
     signal itemSelected(int sequenceNumber)
 
@@ -40,30 +35,25 @@ Item {
         return up % 2 === 1 ? up : up + 1
     }
 
+    // { items (by sequence number), representative } of the item's group, null without one.
     function groupForItem(item) {
         revision
-        if (!item) {
-            return null
-        }
-        // A look-up, not a search of the group: every marker asks this after each regrouping,
-        // and one group may hold thousands of items.
-        const sequenceNumber = item.sequenceNumber
-        return _itemsBySequenceNumber[sequenceNumber] === item ? _groupsBySequenceNumber[sequenceNumber] : null
+        return item ? grouping.groupForItem(item) : null
     }
 
-    // A timer of this group's own rather than Qt.callLater: a pending regrouping dies with the
-    // group (a vehicle's plan goes away with its vehicle), never running on a destroyed group.
     function scheduleRegroup() {
-        if (!_regroupScheduled) {
-            _regroupScheduled = true
-            regroupTimer.start()
-        }
+        grouping.scheduleRegroup()
     }
 
-    Timer {
-        id: regroupTimer
-        interval: 0
-        onTriggered: root._regroup()
+    // Regrouped once per pass of the event loop after the items, their places, numbers or
+    // currentness, the zoom or the end of a pan changed; a pending regrouping goes with the
+    // group (a vehicle's plan goes away with its vehicle).
+    MissionMarkerGroups {
+        id: grouping
+        map: root.map
+        missionItems: root.missionItems
+        distance: root.groupingDistance
+        onRegrouped: root.closeSelectionPanel()
     }
 
     // Where an item's marker sits: its coordinate, or for a takeoff item without one of its
@@ -76,30 +66,6 @@ Item {
             return item.launchCoordinate
         }
         return item.specifiesCoordinate ? item.coordinate : QtPositioning.coordinate()
-    }
-
-    function _regroup() {
-        _regroupScheduled = false
-        closeSelectionPanel()
-        const bySequence = {}
-        const itemBySequence = {}
-        let allGroups = []
-        let allRepresentatives = []
-        if (map && map.mapReady && missionItems) {
-            // Worked out in one pass natively: a mission may hold thousands of items.
-            const result = MapMarkerGrouping.groupMissionMarkers(map, missionItems, groupingDistance)
-            allGroups = result.groups
-            allRepresentatives = result.representatives
-            for (let i = 0; i < result.sequences.length; ++i) {
-                bySequence[result.sequences[i]] = allGroups[result.groupIndex[i]]
-                itemBySequence[result.sequences[i]] = result.sequenceItems[i]
-            }
-        }
-        _groupsBySequenceNumber = bySequence
-        _itemsBySequenceNumber = itemBySequence
-        groups = allGroups
-        representatives = allRepresentatives
-        revision++
     }
 
     // Opens the picker for an item of a group of two or more; a single item is selected at once.
@@ -136,37 +102,5 @@ Item {
         }
     }
 
-    onMapChanged: scheduleRegroup()
-    onMissionItemsChanged: scheduleRegroup()
-    onGroupingDistanceChanged: scheduleRegroup()
-    Component.onCompleted: scheduleRegroup()
     Component.onDestruction: closeSelectionPanel()
-
-    Connections {
-        target: root.map
-        ignoreUnknownSignals: true
-        function onMapPanStop() { root.scheduleRegroup() }
-        function onMapReadyChanged() { root.scheduleRegroup() }
-        function onZoomLevelChanged() { root.scheduleRegroup() }
-    }
-    Connections {
-        target: root.missionItems
-        ignoreUnknownSignals: true
-        function onCountChanged() { root.scheduleRegroup() }
-        function onDataChanged() { root.scheduleRegroup() }
-        function onModelReset() { root.scheduleRegroup() }
-    }
-    // The state of every item that moves or relabels its marker.
-    Instantiator {
-        model: IncrementalListModel { sourceModel: root.missionItems }
-        delegate: QtObject {
-            required property var object
-            readonly property var watchedCoordinate: object.coordinate
-            readonly property int watchedSequence: object.sequenceNumber
-            readonly property bool watchedCurrent: object.isCurrentItem || object.hasCurrentChildItem
-            onWatchedCoordinateChanged: root.scheduleRegroup()
-            onWatchedSequenceChanged: root.scheduleRegroup()
-            onWatchedCurrentChanged: root.scheduleRegroup()
-        }
-    }
 }

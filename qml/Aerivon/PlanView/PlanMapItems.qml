@@ -114,7 +114,7 @@ MapItemGroup {
                     sourceModel: root.largeMapView && root._missionController ? root._missionController.visualItems : null
                     map: root.map
                     margin: ScreenTools.defaultFontPixelHeight * 3
-                    representatives: markerGroup.representatives
+                    markerGroups: markerGroup.markerGroups
                 }
             }
             delegate: MissionItemIndicator {
