@@ -234,10 +234,10 @@ def write_section_controls(w, indent, section, repeated, visible):
     w.line(indent + 1, "Layout.fillWidth: true")
     row_ids = [write_control(w, indent + 1, control, repeated) for control in section.get("controls", [])]
     w.line(indent, "}")
-    if row_ids:
-        # A row's own "_shown" (not its "visible", which is false while the section is hidden).
-        visible += " && (" + " || ".join(f"{row_id}._shown" for row_id in row_ids) + ")"
-    w.line(indent, f"visible: {visible}")
+    # A row's own "_shown" (not its "visible", which is false while the section is hidden).
+    any_row = " || ".join(f"{row_id}._shown" for row_id in row_ids) if row_ids else "true"
+    w.line(indent, f"readonly property bool _anyRowShown: {any_row}")
+    w.line(indent, f"visible: {visible} && _anyRowShown")
 
 def write_control(w, depth, control, repeated):
     kind = control.get("control")
@@ -519,12 +519,22 @@ def generate(doc, ctx):
     w.line(4, f"for (let i = 0; i < translatable.length; ++i) if (qsTranslate({js(ctx)}, translatable[i]).toLowerCase().indexOf(filter) !== -1) return true")
     w.line(4, "return false")
     w.line(3, "}")
+    # A plain section is reached through its id, so the sidebar leaves out a section whose rows
+    # are all hidden; a repeated one (a delegate) answers by its condition alone.
+    section_ids = {id(section): f"_configSection{index}" for index, section in enumerate(sections) if not section.get("repeat")}
     w.line(3, "function sectionVisible(sectionId) {")
     w.line(4, "switch (sectionId) {")
     for title in order:
-        conditions = [s["showWhen"] for s in by_title[title] if s.get("showWhen")]
-        if conditions:
-            w.line(4, f"case {js(title)}: return " + " || ".join(f"({c})" for c in conditions))
+        parts = []
+        for section in by_title[title]:
+            terms = []
+            if id(section) in section_ids:
+                terms.append(f"{section_ids[id(section)]}._anyRowShown")
+            if section.get("showWhen"):
+                terms.append(f"({section['showWhen']})")
+            parts.append(" && ".join(terms) if terms else "true")
+        if any(part != "true" for part in parts):
+            w.line(4, f"case {js(title)}: return " + " || ".join(f"({part})" for part in parts))
     w.line(4, "default: return true")
     w.line(4, "}")
     w.line(3, "}")
@@ -597,6 +607,7 @@ def generate(doc, ctx):
                 w.line(4, "}")
         else:
             w.line(4, "ConfigSection {")
+            w.line(5, f"id: {section_ids[id(section)]}")
             w.line(5, "Layout.fillWidth: true")
             visible = f"sectionMatchesFilter({js(title)})"
             if section.get("showWhen"):

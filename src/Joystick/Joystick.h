@@ -220,6 +220,10 @@ public:
     virtual quint16 firmwareVersion() const { return 0; }
     virtual QString connectionType() const { return {}; }
     virtual int ballCount() const { return 0; }
+    Q_INVOKABLE virtual int touchpadCount() const { return 0; }
+    Q_INVOKABLE virtual int touchpadFingerCount(int) const { return 0; }
+    /// "valid", "down", "x", "y", "pressure" of one finger on one touchpad; empty without a device.
+    Q_INVOKABLE virtual QVariantMap getTouchpadFinger(int, int) const { return {}; }
     Q_INVOKABLE virtual void rumble(quint16, quint16, uint) {}
     Q_INVOKABLE virtual void rumbleTriggers(quint16, quint16, uint) {}
     Q_INVOKABLE virtual void setLED(quint8, quint8, quint8) {}

@@ -638,6 +638,38 @@ void JoystickSDL::storeSensorReading(bool gyroscope, const QVector3D &data)
     }
 }
 
+int JoystickSDL::touchpadCount() const
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    SDL_GameController *const pad = SDL_GameControllerFromInstanceID(_instanceId.load());
+    return pad ? qMax(0, SDL_GameControllerGetNumTouchpads(pad)) : 0;
+}
+
+int JoystickSDL::touchpadFingerCount(int touchpad) const
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    SDL_GameController *const pad = SDL_GameControllerFromInstanceID(_instanceId.load());
+    return pad ? qMax(0, SDL_GameControllerGetNumTouchpadFingers(pad, touchpad)) : 0;
+}
+
+QVariantMap JoystickSDL::getTouchpadFinger(int touchpad, int finger) const
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    SDL_GameController *const pad = SDL_GameControllerFromInstanceID(_instanceId.load());
+    Uint8 state = 0;
+    float x = 0;
+    float y = 0;
+    float pressure = 0;
+    if (!pad || (SDL_GameControllerGetTouchpadFinger(pad, touchpad, finger, &state, &x, &y, &pressure) != 0)) {
+        return {{QStringLiteral("valid"), false}};
+    }
+    return {{QStringLiteral("valid"), true},
+            {QStringLiteral("down"), state != 0},
+            {QStringLiteral("x"), x},
+            {QStringLiteral("y"), y},
+            {QStringLiteral("pressure"), pressure}};
+}
+
 QVector3D JoystickSDL::gyroscopeData() const
 {
     return _gyroDataValid ? _gyroData : QVector3D();

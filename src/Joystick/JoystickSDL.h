@@ -65,6 +65,9 @@ public:
     bool setVirtualButton(int button, bool down) override;
     bool setVirtualHat(int hat, quint8 value) override;
     QVector3D gyroscopeData() const override;
+    int touchpadCount() const override;
+    int touchpadFingerCount(int touchpad) const override;
+    QVariantMap getTouchpadFinger(int touchpad, int finger) const override;
     QVector3D accelerometerData() const override;
 
     void storeSensorReading(bool gyroscope, const QVector3D &data);

@@ -112,6 +112,8 @@ private slots:
     void genericPluginHasOneJoystick();
     void joystickComponentFollowsActiveJoystick_data();
     void joystickComponentFollowsActiveJoystick();
+    void joystickFeaturesInOrder_data();
+    void joystickFeaturesInOrder();
 
 private:
     VehicleTestSupport::LinkedVehicle _linked;
@@ -409,6 +411,58 @@ void tst_SetupPlugin::joystickComponentFollowsActiveJoystick()
     joystick->settings()->calibrated()->setRawValue(calibrated);
     QCOMPARE(completeChanged.count(), 1);
     QCOMPARE(component.joystickStatusText(), QStringLiteral("No joystick detected"));
+}
+
+namespace {
+
+/// A stick with the device features a row names.
+class FeaturedJoystick : public ScriptedJoystick
+{
+public:
+    FeaturedJoystick(bool rumble, bool triggers, bool led, int touchpads)
+        : ScriptedJoystick(QStringLiteral("Featured Stick"), 4, 8, 0), _rumble(rumble), _triggers(triggers), _led(led), _touchpads(touchpads)
+    {
+    }
+    bool hasRumble() const override { return _rumble; }
+    bool hasRumbleTriggers() const override { return _triggers; }
+    bool hasLED() const override { return _led; }
+    int touchpadCount() const override { return _touchpads; }
+
+private:
+    bool _rumble;
+    bool _triggers;
+    bool _led;
+    int _touchpads;
+};
+
+} // namespace
+
+void tst_SetupPlugin::joystickFeaturesInOrder_data()
+{
+    QTest::addColumn<bool>("rumble");
+    QTest::addColumn<bool>("triggers");
+    QTest::addColumn<bool>("led");
+    QTest::addColumn<int>("touchpads");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << false << false << false << 0 << QString();
+    QTest::newRow("all") << true << true << true << 1 << QStringLiteral("Rumble, Trigger Rumble, LED, Touchpad");
+    QTest::newRow("touchpad only") << false << false << false << 2 << QStringLiteral("Touchpad");
+}
+
+void tst_SetupPlugin::joystickFeaturesInOrder()
+{
+    QFETCH(bool, rumble);
+    QFETCH(bool, triggers);
+    QFETCH(bool, led);
+    QFETCH(int, touchpads);
+    QFETCH(QString, text);
+    GenericAutoPilotPlugin plugin(_linked.vehicle);
+    JoystickComponent component(_linked.vehicle, &plugin);
+    QCOMPARE(component.joystickFeaturesText(), QString());
+    FeaturedJoystick joystick(rumble, triggers, led, touchpads);
+    QVERIFY(QMetaObject::invokeMethod(&component, "_activeJoystickChanged", Q_ARG(Joystick *, &joystick)));
+    QCOMPARE(component.joystickFeaturesText(), text);
+    QVERIFY(QMetaObject::invokeMethod(&component, "_activeJoystickChanged", Q_ARG(Joystick *, nullptr)));
 }
 
 QTEST_GUILESS_MAIN(tst_SetupPlugin)

@@ -19,6 +19,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
+#include <QtCore/QSet>
 #include <QtQml/QQmlComponent>
 #include <QtCore/QTemporaryDir>
 #include <QtQuick/QQuickItem>
@@ -591,6 +592,31 @@ void tst_VehicleSetupView::generatedPagesLoadWithoutWarnings()
     check(item);
     QVERIFY(sectionsShown > 0);
     QVERIFY2(emptySections.isEmpty(), qPrintable(emptySections.join(QStringLiteral(", "))));
+
+    // The sidebar lists a page's sections by sectionVisible(): a plain section left without rows is
+    // not listed (unless another section of the same title is shown).
+    QSet<QString> shownHeadings;
+    QStringList hiddenHeadings;
+    std::function<void(QQuickItem *)> collectHeadings = [&](QQuickItem *candidate) {
+        if (QString::fromLatin1(candidate->metaObject()->className()).startsWith(QLatin1String("ConfigSection"))
+            && candidate->property("_rawIndex").isNull()) {
+            const QString heading = candidate->property("heading").toString();
+            if (candidate->isVisible()) {
+                shownHeadings.insert(heading);
+            } else if (!candidate->property("_anyRowShown").toBool()) {
+                hiddenHeadings << heading;
+            }
+        }
+        for (QQuickItem *child : candidate->childItems()) {
+            collectHeadings(child);
+        }
+    };
+    collectHeadings(item);
+    for (const QString &heading : std::as_const(hiddenHeadings)) {
+        QVariant listed;
+        QVERIFY(QMetaObject::invokeMethod(item, "sectionVisible", Q_RETURN_ARG(QVariant, listed), Q_ARG(QVariant, heading)));
+        QVERIFY2(listed.toBool() == shownHeadings.contains(heading), qPrintable(heading));
+    }
 }
 
 // A submarine gets the hand-built flight-safety page: its rows follow the firmware version (an

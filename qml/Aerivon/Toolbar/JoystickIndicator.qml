@@ -49,7 +49,17 @@ Item {
             MOXLabel { text: qsTr("Type:") }
             MOXLabel { text: joystick ? (joystick.gamepadType ? joystick.gamepadType : (joystick.isGamepad ? qsTr("Gamepad") : qsTr("Joystick"))) : "" }
             MOXLabel { text: qsTr("Inputs:") }
-            MOXLabel { text: joystick ? qsTr("%1 axes").arg(joystick.axisCount) + ", " + qsTr("%1 buttons").arg(joystick.buttonCount) : "" }
+            MOXLabel {
+                text: {
+                    if (!joystick) {
+                        return ""
+                    }
+                    const parts = [qsTr("%1 axes").arg(joystick.axisCount), qsTr("%1 buttons").arg(joystick.buttonCount)]
+                    if (joystick.ballCount > 0) parts.push(qsTr("%1 balls").arg(joystick.ballCount))
+                    if (joystick.touchpadCount() > 0) parts.push(qsTr("%1 touchpads").arg(joystick.touchpadCount()))
+                    return parts.join(", ")
+                }
+            }
         }
     }
 }

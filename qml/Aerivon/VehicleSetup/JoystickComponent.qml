@@ -140,6 +140,7 @@ SetupPage {
                         if (page._joystick.axisCount > 0) parts.push(qsTr("%1 axes").arg(page._joystick.axisCount))
                         if (page._joystick.buttonCount > 0) parts.push(qsTr("%1 buttons").arg(page._joystick.buttonCount))
                         if (page._joystick.ballCount > 0) parts.push(qsTr("%1 balls").arg(page._joystick.ballCount))
+                        if (page._joystick.touchpadCount() > 0) parts.push(qsTr("%1 touchpads").arg(page._joystick.touchpadCount()))
                         return parts.join(", ")
                     }
                 }

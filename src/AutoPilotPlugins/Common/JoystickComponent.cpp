@@ -90,5 +90,8 @@ QString JoystickComponent::joystickFeaturesText() const
     if (_activeJoystick->hasAccelerometer()) {
         features << tr("Accel");
     }
+    if (_activeJoystick->touchpadCount() > 0) {
+        features << tr("Touchpad");
+    }
     return features.join(QStringLiteral(", "));
 }

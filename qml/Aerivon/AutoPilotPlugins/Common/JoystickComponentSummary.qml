@@ -16,17 +16,12 @@ ColumnLayout {
         if (_joystick.axisCount > 0) parts.push(qsTr("%1 axes").arg(_joystick.axisCount))
         if (_joystick.buttonCount > 0) parts.push(qsTr("%1 buttons").arg(_joystick.buttonCount))
         if (_joystick.ballCount > 0) parts.push(qsTr("%1 balls").arg(_joystick.ballCount))
+        if (_joystick.touchpadCount() > 0) parts.push(qsTr("%1 touchpads").arg(_joystick.touchpadCount()))
         return parts.join(", ")
     }
-    function _featuresText() {
-        const parts = []
-        if (_joystick.hasRumble) parts.push(qsTr("Rumble"))
-        if (_joystick.hasRumbleTriggers) parts.push(qsTr("Triggers"))
-        if (_joystick.hasLED) parts.push(qsTr("LED"))
-        if (_joystick.hasGyroscope()) parts.push(qsTr("Gyro"))
-        if (_joystick.hasAccelerometer()) parts.push(qsTr("Accel"))
-        return parts.join(", ")
-    }
+    // The feature names the setup component gives (one list for the summary and the page).
+    readonly property string _featuresText: root.vehicleComponent && root.vehicleComponent.joystickFeaturesText !== undefined
+                                            ? root.vehicleComponent.joystickFeaturesText : ""
     function _hex4(value) {
         return ("0000" + value.toString(16).toUpperCase()).slice(-4)
     }
@@ -68,9 +63,9 @@ ColumnLayout {
     }
     VehicleSummaryRow {
         Layout.fillWidth: true
-        visible: root._joystick !== null && root._featuresText() !== ""
+        visible: root._joystick !== null && root._featuresText !== ""
         labelText: qsTr("Features")
-        valueText: root._joystick ? root._featuresText() : ""
+        valueText: root._joystick ? root._featuresText : ""
     }
     VehicleSummaryRow {
         Layout.fillWidth: true
