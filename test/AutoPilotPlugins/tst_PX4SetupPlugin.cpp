@@ -160,6 +160,9 @@ void tst_PX4SetupPlugin::componentList()
     VehicleComponent *airframe = px4ByName(plugin, QStringLiteral("Airframe"));
     QCOMPARE(airframe->setupSource(), QUrl(QStringLiteral("qrc:/qml/Aerivon/AutoPilotPlugins/PX4/AirframeComponent.qml")));
     QVERIFY(airframe->requiresSetup());
+    // Without an actuator model the motors are tested on the common motor page.
+    QCOMPARE(px4ByName(plugin, QStringLiteral("Motors"))->setupSource(),
+             QUrl(QStringLiteral("qrc:/qml/Aerivon/AutoPilotPlugins/Common/MotorComponent.qml")));
     QVERIFY(!px4ByName(plugin, QStringLiteral("Failsafes"))->requiresSetup());
     QVERIFY(px4ByName(plugin, QStringLiteral("Failsafes"))->allowSetupWhileFlying());
 }

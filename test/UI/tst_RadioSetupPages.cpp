@@ -250,6 +250,12 @@ void tst_RadioSetupPages::flightModes()
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("flightModes_slotLabel5"))->property("color")
                                  != _item(QStringLiteral("flightModes_slotLabel0"))->property("color"), 10000);
     QVERIFY(_item(QStringLiteral("flightModes_optionLabel7"))->property("color") != _item(QStringLiteral("flightModes_optionLabel8"))->property("color"));
+    // This vehicle gives no list of channel options: the option's number is shown to edit, not an
+    // empty list.
+    QQuickItem *optionField = _item(QStringLiteral("flightModes_optionField7"));
+    QVERIFY(optionField);
+    QVERIFY(!_item(QStringLiteral("flightModes_optionCombo7")));
+    QVERIFY(!optionField->property("text").toString().isEmpty());
 
     // "Simple Mode" chosen with the keyboard: Off -> Simple writes 63 to SIMPLE.
     QVERIFY(_click(QStringLiteral("flightModes_simpleMode")));

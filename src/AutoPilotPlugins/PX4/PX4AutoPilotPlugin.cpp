@@ -4,6 +4,7 @@
 #include "Fact.h"
 #include "JoystickComponent.h"
 #include "MOXApplication.h"
+#include "MotorComponent.h"
 #include "PX4AirframeLoader.h"
 #include "PX4FailsafesComponent.h"
 #include "PX4RadioComponent.h"
@@ -70,7 +71,10 @@ void PX4AutoPilotPlugin::_addActuatorsOrMotors()
     qCDebug(PX4AutoPilotPluginLog) << "Actuators page will NOT show because:";
     qCDebug(PX4AutoPilotPluginLog) << "  - Vehicle did not provide actuators metadata via component information";
     qCDebug(PX4AutoPilotPluginLog) << "  → Using legacy Motor page instead";
-    (void) _add(new PX4SetupComponent(_vehicle, this, Kind::Motors, this));
+    // The common motor test page (one motor or all of them at a chosen throttle).
+    auto *motors = new MotorComponent(_vehicle, this, MotorComponent::tr("Motors"), this);
+    _byKind.insert(Kind::Motors, motors);
+    _built.append(motors);
 }
 
 const QVariantList &PX4AutoPilotPlugin::vehicleComponents()

@@ -157,10 +157,19 @@ SetupPage {
                                 color: controller.channelOptionEnabled[optionRow.channel - 6] === true ? Aerivon.globalPalette.colorYellow
                                                                                                        : Aerivon.globalPalette.textPrimary
                             }
+                            readonly property var _optionFact: optionRow.visible ? controller.getParameterFact(-1, optionRow._paramName) : null
                             FactComboBox {
+                                objectName: "flightModes_optionCombo" + optionRow.channel
+                                visible: optionRow._optionFact !== null && optionRow._optionFact.enumStrings.length > 0
                                 sizeToContents: true
-                                fact: optionRow.visible ? controller.getParameterFact(-1, optionRow._paramName) : null
+                                fact: visible ? optionRow._optionFact : null
                                 indexModel: false
+                            }
+                            // Without the firmware's list of options the number itself is edited.
+                            FactTextField {
+                                objectName: "flightModes_optionField" + optionRow.channel
+                                visible: optionRow._optionFact !== null && optionRow._optionFact.enumStrings.length === 0
+                                fact: visible ? optionRow._optionFact : null
                             }
                         }
                     }
