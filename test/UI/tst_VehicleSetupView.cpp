@@ -603,7 +603,7 @@ void tst_VehicleSetupView::generatedPagesLoadWithoutWarnings()
             const QString heading = candidate->property("heading").toString();
             if (candidate->isVisible()) {
                 shownHeadings.insert(heading);
-            } else if (!candidate->property("_anyRowShown").toBool()) {
+            } else if (const QVariant anyRow = candidate->property("_anyRowShown"); anyRow.isValid() && !anyRow.toBool()) {
                 hiddenHeadings << heading;
             }
         }

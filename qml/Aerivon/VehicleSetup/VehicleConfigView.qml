@@ -21,8 +21,48 @@ Rectangle {
                                                           && _vehicle.parameterManager && !_vehicle.parameterManager.missingParameters
     readonly property var _components: fullParameterVehicleAvailable && _setupPlugin ? _setupPlugin.vehicleComponents : []
     readonly property real _margin: ScreenTools.defaultFontPixelHeight / 2
+    // The sidebar's icon of a component or page. Bitmap names are drawn from the SVG set; a name
+    // without a drawing gets the generic gear.
+    readonly property var _iconDrawings: ({
+        "/qmlimages/RadioComponentIcon.png": "/qmlimages/RC.svg",
+        "/qmlimages/AirframeComponentIcon.png": "/InstrumentValueIcons/drone.svg",
+        "/qmlimages/TuningComponentIcon.png": "/qmlimages/TuningComponentIcon.svg",
+        "/qmlimages/SensorsComponentIcon.png": "/qmlimages/SensorsComponentIcon.svg",
+        "/qmlimages/FlightModesComponentIcon.png": "/qmlimages/FlightModesComponentIcon.svg",
+        "/qmlimages/Joystick.png": "/qmlimages/Joystick.svg",
+        "/qmlimages/VehicleSummaryIcon.png": "/InstrumentValueIcons/drone.svg",
+        "/qmlimages/subMenuButtonImage.png": "/qmlimages/Hamburger.svg",
+        "/qmlimages/FirmwareUpgradeIcon.png": "/InstrumentValueIcons/inbox-download.svg",
+        "/InstrumentValueIcons/home.svg": "/qmlimages/ReturnToHomeAltitude.svg",
+        "/InstrumentValueIcons/bolt.svg": "/qmlimages/EscIndicator.svg",
+        "/InstrumentValueIcons/folder-outline.svg": "/InstrumentValueIcons/inbox-download.svg",
+        "/InstrumentValueIcons/link.svg": "/qmlimages/wifi.svg",
+        "/InstrumentValueIcons/radar.svg": "/qmlimages/AwarenessAircraft.svg",
+        "/InstrumentValueIcons/exclamation-outline.svg": "/InstrumentValueIcons/bug.svg"
+    })
+    readonly property var _iconsDrawn: ["/qmlimages/wifi.svg", "/qmlimages/MotorComponentIcon.svg", "/qmlimages/Gears.svg",
+        "/qmlimages/Gear.svg", "/qmlimages/Battery.svg", "/qmlimages/TuningComponentIcon.svg", "/qmlimages/SensorsComponentIcon.svg",
+        "/qmlimages/RC.svg", "/qmlimages/OnboardLogIcon.svg", "/qmlimages/ForwardingSupportIconGreen.svg",
+        "/qmlimages/FlightModesComponentIcon.svg", "/qmlimages/EscIndicator.svg", "/qmlimages/Joystick.svg",
+        "/InstrumentValueIcons/camera.svg", "/InstrumentValueIcons/drone.svg", "/InstrumentValueIcons/usb.svg",
+        "/qmlimages/OnboardLogIcon.svg"]
+    // The icons of the station's own pages.
+    readonly property var _fixedPageIcons: ({
+        "sensors": "/qmlimages/SensorsComponentIcon.svg", "radio": "/qmlimages/RC.svg", "outputs": "/qmlimages/MotorComponentIcon.svg",
+        "tuning": "/qmlimages/TuningComponentIcon.svg", "flow": "/InstrumentValueIcons/camera.svg", "joystick": "/qmlimages/Joystick.svg"
+    })
+    function sidebarIcon(path) {
+        if (!path) {
+            return "/qmlimages/Gear.svg"
+        }
+        if (_iconDrawings[path] !== undefined) {
+            return _iconDrawings[path]
+        }
+        return _iconsDrawn.indexOf(path) >= 0 ? path : "/qmlimages/Gear.svg"
+    }
+
     readonly property string summarySource: "qrc:/qml/Aerivon/VehicleSetup/VehicleSummary.qml"
-    readonly property string parametersSource: "qrc:/qml/Aerivon/Controls/ParameterEditor.qml"
+    readonly property string parametersSource: "qrc:/qml/Aerivon/VehicleSetup/SetupParameterEditor.qml"
     readonly property string filesSource: "qrc:/qml/Aerivon/VehicleSetup/VehicleFilesPage.qml"
     readonly property string firmwareSource: "qrc:/qml/Aerivon/VehicleSetup/FirmwareUpgrade.qml"
 
@@ -310,7 +350,7 @@ Rectangle {
         { name: "radio", title: qsTr("Radio"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleRadioPage.qml" },
         { name: "outputs", title: qsTr("Outputs"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleOutputsPage.qml" },
         { name: "tuning", title: qsTr("Tuning"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleTuningPage.qml" },
-        { name: "flow", title: qsTr("Optical Flow"), source: "qrc:/qml/Aerivon/VehicleSetup/VehicleFlowPage.qml" },
+        { name: "flow", title: qsTr("Optical Flow"), source: "qrc:/qml/Aerivon/VehicleSetup/OpticalFlowSensor.qml" },
         { name: "joystick", title: qsTr("Joystick"), source: "qrc:/qml/Aerivon/VehicleSetup/JoystickComponent.qml" }
     ]
 
@@ -398,16 +438,21 @@ Rectangle {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.margins: root._margin
-        width: ScreenTools.defaultFontPixelWidth * 24
+        // As wide as its widest entry, never narrower than the unfiltered list was (a search does
+        // not make the page jump) nor than 22 characters.
+        property real _fullListWidth: 0
+        width: Math.max(buttons.implicitWidth, _fullListWidth, ScreenTools.defaultFontPixelWidth * 22)
         contentHeight: buttons.height
 
         ColumnLayout {
             id: buttons
             width: parent.width
             spacing: ScreenTools.defaultFontPixelHeight / 4
+            onImplicitWidthChanged: if (root._query === "") buttonColumn._fullListWidth = implicitWidth
 
             MOXLabel {
                 Layout.fillWidth: true
+                Layout.preferredWidth: 0  // wraps to the list's width instead of widening it
                 visible: !root._vehicle
                 wrapMode: Text.WordWrap
                 text: qsTr("No vehicle connected: the offline parameter set is shown.")
@@ -422,6 +467,7 @@ Rectangle {
             }
             ConfigButton {
                 objectName: "vehicleConfig_overviewButton"
+                icon.source: root.sidebarIcon("/qmlimages/VehicleSummaryIcon.png")
                 Layout.fillWidth: true
                 visible: root._query === ""
                 text: qsTr("Overview")
@@ -451,6 +497,7 @@ Rectangle {
                         spacing: 0
                         ConfigButton {
                             objectName: "vehicleConfig_component_" + componentEntry.component.name
+                            icon.source: root.sidebarIcon(componentEntry.component.iconResource)
                             Layout.fillWidth: true
                             text: componentEntry.component.name
                             setupComplete: componentEntry.component.setupComplete
@@ -499,6 +546,7 @@ Rectangle {
                 ConfigButton {
                     required property var modelData
                     objectName: "vehicleConfig_" + modelData.name + "Button"
+                    icon.source: root.sidebarIcon(root._fixedPageIcons[modelData.name])
                     Layout.fillWidth: true
                     visible: root._pageShown(modelData.name)
                     text: modelData.title
@@ -509,6 +557,7 @@ Rectangle {
             SidebarDivider { Layout.fillWidth: true; visible: root._query === "" }
             ConfigButton {
                 objectName: "vehicleConfig_parametersButton"
+                icon.source: root.sidebarIcon("/qmlimages/subMenuButtonImage.png")
                 Layout.fillWidth: true
                 // Without a vehicle the offline parameter set stays editable.
                 visible: root._query === "" && (!root._vehicle || (root._advancedUI && !root._vehicle.usingHighLatencyLink))
@@ -518,6 +567,7 @@ Rectangle {
             }
             ConfigButton {
                 objectName: "vehicleConfig_filesButton"
+                icon.source: root.sidebarIcon("/qmlimages/OnboardLogIcon.svg")
                 Layout.fillWidth: true
                 visible: root._vehicle !== null && root._query === ""
                 text: qsTr("Files")
@@ -526,6 +576,7 @@ Rectangle {
             }
             ConfigButton {
                 objectName: "vehicleConfig_firmwareButton"
+                icon.source: root.sidebarIcon("/qmlimages/FirmwareUpgradeIcon.png")
                 Layout.fillWidth: true
                 visible: root._query === "" && root._firmwareUpgradeOffered
                 text: qsTr("Firmware")
