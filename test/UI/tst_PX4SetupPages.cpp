@@ -292,7 +292,18 @@ void tst_PX4SetupPages::serialPortsPage()
         if (port == 300) {
             QEXPECT_FAIL("", "the RC port's only function is still drawn in a box too narrow for it", Continue);
         }
-        QTRY_VERIFY2_WITH_TIMEOUT(!shown->property("truncated").toBool() && shown->property("contentWidth").toReal() > 0, qPrintable(name), 10000);
+        QQuickItem *comboBox = _item(name);
+        const auto sizes = [&]() {
+            return QStringLiteral("%1: box %2 (implicit %3, largest text %4), text %5 of %6, model %7")
+                .arg(name)
+                .arg(comboBox->width())
+                .arg(comboBox->implicitWidth())
+                .arg(comboBox->property("_largestTextWidth").toReal())
+                .arg(shown->property("contentWidth").toReal())
+                .arg(shown->width())
+                .arg(comboBox->property("model").toStringList().join(QLatin1Char('|')));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(!shown->property("truncated").toBool() && shown->property("contentWidth").toReal() > 0, qPrintable(sizes()), 10000);
         // Drawn inside its box.
         QQuickItem *box = _item(name);
         QVERIFY2(box->width() >= shown->property("contentWidth").toReal() + shown->property("rightPadding").toReal(), qPrintable(name));
