@@ -30,6 +30,9 @@ private slots:
     void unreachableRtspReconnects();
     void displayActiveFollowsWindow();
     void reconnectBackoffDoubles();
+    void supervisorSettingChanges_data();
+    void supervisorSettingChanges();
+    void supervisorReset();
     void screenshotCarriesGpsAndDate_data();
     void screenshotCarriesGpsAndDate();
     void screenshotCropAndTurn_data();
@@ -203,6 +206,71 @@ void VideoReceiverTest::reconnectBackoffDoubles()
     QVERIFY(stop.stopped);
     QVERIFY(!supervisor.reconnectPending());
     QCOMPARE(supervisor.phase(), StreamSupervisor::Phase::Failed);
+}
+
+void VideoReceiverTest::supervisorSettingChanges_data()
+{
+    // How the supervisor stands before the setting changes: after a non-fatal failure with auto
+    // reconnect on (a reconnect waits), without it, after a fatal failure, or streaming.
+    QTest::addColumn<int>("before");  // 0 reconnect pending, 1 failed, 2 failed fatally, 3 streaming
+    QTest::addColumn<bool>("autoReconnect");
+    QTest::addColumn<int>("change");
+    QTest::addColumn<int>("phase");
+    using S = StreamSupervisor;
+    QTest::newRow("pending reconnect, turned off") << 0 << false << int(S::PendingReconnectCancelled) << int(S::Phase::Failed);
+    QTest::newRow("pending reconnect, left on") << 0 << true << int(S::NothingChanged) << int(S::Phase::Reconnecting);
+    QTest::newRow("failed, turned on") << 1 << true << int(S::FailedBecameStopped) << int(S::Phase::Stopped);
+    QTest::newRow("failed fatally, turned on") << 2 << true << int(S::NothingChanged) << int(S::Phase::Failed);
+    QTest::newRow("streaming, turned off") << 3 << false << int(S::NothingChanged) << int(S::Phase::Streaming);
+}
+
+void VideoReceiverTest::supervisorSettingChanges()
+{
+    QFETCH(int, before);
+    QFETCH(bool, autoReconnect);
+    QFETCH(int, change);
+    QFETCH(int, phase);
+    StreamSupervisor supervisor(nullptr, ExponentialBackoff(60000, 2.0, 60000));
+    supervisor._setState(StreamSupervisor::Phase::Connecting);
+    switch (before) {
+    case 0: (void) supervisor.reportFailure(QStringLiteral("lost"), false, true); break;
+    case 1: (void) supervisor.reportFailure(QStringLiteral("lost"), false, false); break;
+    case 2: (void) supervisor.reportFailure(QStringLiteral("no such codec"), true, true); break;
+    default: supervisor.markStreaming(); break;
+    }
+    QSignalSpy stateChanged(&supervisor, &StreamSupervisor::stateChanged);
+    QCOMPARE(supervisor.applyAutoReconnect(autoReconnect), change);
+    QCOMPARE(int(supervisor.phase()), phase);
+    QCOMPARE(supervisor.reconnectPending(), phase == int(StreamSupervisor::Phase::Reconnecting));
+    // Failed and Stopped are both "stopped" to the receiver's users: nothing is announced.
+    const bool between = (before == 0 && phase == int(StreamSupervisor::Phase::Failed));
+    QCOMPARE(stateChanged.count(), between ? 1 : 0);
+}
+
+void VideoReceiverTest::supervisorReset()
+{
+    StreamSupervisor supervisor(nullptr, ExponentialBackoff(1000, 2.0, 30000));
+    supervisor._setState(StreamSupervisor::Phase::Connecting);
+    // One start per run of streaming, however often frames report it.
+    supervisor.markStreaming();
+    supervisor.markStreaming();
+    QCOMPARE(supervisor.streamStarts(), 1);
+    QCOMPARE(supervisor.reportFailure(QStringLiteral("lost"), false, true).delayMs, 1000);
+    QCOMPARE(supervisor.reportFailure(QStringLiteral("lost"), false, true).delayMs, 2000);
+    QVERIFY(supervisor.reconnectPending());
+
+    // New stream settings: nothing pending, the shortest delay again, no starts counted.
+    supervisor.reset();
+    QVERIFY(!supervisor.reconnectPending());
+    QCOMPARE(supervisor.streamStarts(), 0);
+    QCOMPARE(supervisor.reportFailure(QStringLiteral("lost"), false, true).delayMs, 1000);
+
+    // A failed supervisor becomes stopped, silently.
+    (void) supervisor.reportFailure(QStringLiteral("gone"), false, false);
+    QSignalSpy stateChanged(&supervisor, &StreamSupervisor::stateChanged);
+    supervisor.reset();
+    QCOMPARE(supervisor.phase(), StreamSupervisor::Phase::Stopped);
+    QCOMPARE(stateChanged.count(), 0);
 }
 
 void VideoReceiverTest::screenshotCarriesGpsAndDate_data()
