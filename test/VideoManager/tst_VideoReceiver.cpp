@@ -1,3 +1,6 @@
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtGui/QImageReader>
 #include <QtMultimedia/QVideoFrame>
 #include <QtMultimedia/QVideoSink>
 #include <QtQuick/QQuickItem>
@@ -35,6 +38,8 @@ private slots:
     void supervisorReset();
     void screenshotCarriesGpsAndDate_data();
     void screenshotCarriesGpsAndDate();
+    void screenshotPaths_data();
+    void screenshotPaths();
     void screenshotCropAndTurn_data();
     void screenshotCropAndTurn();
 
@@ -330,6 +335,49 @@ void VideoReceiverTest::screenshotCarriesGpsAndDate()
         QCOMPARE(lines.size(), 4);
         QVERIFY(qAbs(lines.at(3).toDouble() - altitude) < 0.1);
     }
+}
+
+void VideoReceiverTest::screenshotPaths_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QByteArray>("format");  ///< of the file written
+    QTest::newRow("upper-case JPEG suffix") << "shot.JPEG" << true << QByteArray("jpeg");
+    QTest::newRow("jpg") << "shot.jpg" << true << QByteArray("jpeg");
+    QTest::newRow("png") << "shot.png" << true << QByteArray("png");
+    QTest::newRow("folder missing") << "missing/shot.jpg" << false << QByteArray();
+}
+
+void VideoReceiverTest::screenshotPaths()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, written);
+    QFETCH(QByteArray, format);
+    QImage picture(16, 8, QImage::Format_RGBA8888);
+    picture.fill(Qt::green);
+    QVideoFrame frame(QVideoFrameFormat(picture.size(), QVideoFrameFormat::Format_RGBA8888));
+    QVERIFY(frame.map(QVideoFrame::WriteOnly));
+    for (int y = 0; y < picture.height(); ++y) {
+        memcpy(frame.bits(0) + y * frame.bytesPerLine(0), picture.constScanLine(y), size_t(picture.width()) * 4);
+    }
+    frame.unmap();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    VideoScreenshot::Exif exif;
+    exif.time = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7));
+    exif.coordinate = QGeoCoordinate(47.3977, 8.5456);
+    QCOMPARE(VideoScreenshot::save(frame, path, exif), written);
+    QCOMPARE(QFileInfo::exists(path), written);
+    if (!written) {
+        // Nothing half-written is left beside it either.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        return;
+    }
+    QImageReader reader(path);
+    QCOMPARE(reader.format(), format);
+    QCOMPARE(reader.size(), QSize(16, 8));
+    QCOMPARE(VideoScreenshot::isJpegPath(path), format == "jpeg");
 }
 
 void VideoReceiverTest::screenshotCropAndTurn_data()
