@@ -289,9 +289,6 @@ void tst_PX4SetupPages::serialPortsPage()
         QTRY_COMPARE_WITH_TIMEOUT(_item(name) ? _item(name)->property("displayText").toString() : QString(), function, 10000);
         QQuickItem *shown = _item(QStringLiteral("comboBox_text"), name);
         QVERIFY(shown);
-        if (port == 300) {
-            QEXPECT_FAIL("", "the RC port's only function is still drawn in a box too narrow for it", Continue);
-        }
         QQuickItem *comboBox = _item(name);
         const auto sizes = [&]() {
             return QStringLiteral("%1: box %2 (implicit %3, largest text %4), text %5 of %6, model %7")

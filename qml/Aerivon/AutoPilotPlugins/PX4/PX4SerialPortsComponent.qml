@@ -193,10 +193,14 @@ SetupPage {
                                 // narrow value from before the box had measured its entries.
                                 Layout.minimumWidth: Math.max(implicitWidth, functionCombo.visible ? functionCombo.implicitWidth : 0)
                                 Layout.preferredWidth: Layout.minimumWidth
+                                Layout.fillWidth: false  // the box fills the column, the column does not grow
                                 MOXLabel { text: portItem.port.shared ? qsTr("Functions") : qsTr("Function"); color: pagePalette.textSecondary }
                                 MOXComboBox {
                                     id: functionCombo
                                     objectName: "serialports_function_" + portItem.port.portId
+                                    // Fills its column (which is never narrower than the box): left to the
+                                    // layout's own hint, the box kept a width measured before its entries.
+                                    Layout.fillWidth: true
                                     visible: !portItem.port.shared
                                     sizeToContents: true
                                     model: portItem.port.functionLabels
