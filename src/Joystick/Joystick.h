@@ -235,6 +235,10 @@ public:
     Q_INVOKABLE virtual bool hasAccelerometer() const { return false; }
     Q_INVOKABLE virtual QVector3D gyroscopeData() const { return {}; }
     Q_INVOKABLE virtual QVector3D accelerometerData() const { return {}; }
+    Q_INVOKABLE virtual bool setGyroscopeEnabled(bool) { return false; }
+    Q_INVOKABLE virtual bool setAccelerometerEnabled(bool) { return false; }
+    Q_INVOKABLE virtual float gyroscopeDataRate() const { return 0; }
+    Q_INVOKABLE virtual float accelerometerDataRate() const { return 0; }
     Q_INVOKABLE virtual QVariantMap getAxisBinding(int) const { return {}; }
     Q_INVOKABLE virtual QVariantMap getButtonBinding(int) const { return {}; }
     Q_INVOKABLE virtual bool hasButton(int) const { return false; }

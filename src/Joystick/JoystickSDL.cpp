@@ -670,12 +670,99 @@ QVariantMap JoystickSDL::getTouchpadFinger(int touchpad, int finger) const
             {QStringLiteral("pressure"), pressure}};
 }
 
+namespace {
+
+/// The open game controller of a device instance, or null; call under the SDL lock.
+SDL_GameController *sdlOpenGamepad(int instanceId)
+{
+    return SDL_GameControllerFromInstanceID(instanceId);
+}
+
+/// The sensor's last reading from the open game controller, or (0, 0, 0).
+QVector3D sdlReadSensor(int instanceId, SDL_SensorType sensor, const char *name)
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    SDL_GameController *const pad = sdlOpenGamepad(instanceId);
+    if (!pad) {
+        return {};
+    }
+    float values[3] = {0, 0, 0};
+    if (SDL_GameControllerGetSensorData(pad, sensor, values, 3) != 0) {
+        if (SDL_GameControllerIsSensorEnabled(pad, sensor) == SDL_TRUE) {
+            qCDebug(JoystickSDLLog) << "Failed to get" << name << "data:" << SDL_GetError();
+        }
+        return {};
+    }
+    return QVector3D(values[0], values[1], values[2]);
+}
+
+bool sdlEnableSensor(int instanceId, SDL_SensorType sensor, bool enabled, const char *name)
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    SDL_GameController *const pad = sdlOpenGamepad(instanceId);
+    if (!pad || (SDL_GameControllerHasSensor(pad, sensor) != SDL_TRUE)) {
+        return false;
+    }
+    if (SDL_GameControllerSetSensorEnabled(pad, sensor, enabled ? SDL_TRUE : SDL_FALSE) != 0) {
+        qCWarning(JoystickSDLLog) << "Failed to" << (enabled ? "enable" : "disable") << QString::fromLatin1(name) + QLatin1Char(':')
+                                  << SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+bool sdlHasSensor(int instanceId, SDL_SensorType sensor)
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    SDL_GameController *const pad = sdlOpenGamepad(instanceId);
+    return pad && (SDL_GameControllerHasSensor(pad, sensor) == SDL_TRUE);
+}
+
+float sdlSensorRate(int instanceId, SDL_SensorType sensor)
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    SDL_GameController *const pad = sdlOpenGamepad(instanceId);
+    return pad ? SDL_GameControllerGetSensorDataRate(pad, sensor) : 0.0f;
+}
+
+} // namespace
+
 QVector3D JoystickSDL::gyroscopeData() const
 {
-    return _gyroDataValid ? _gyroData : QVector3D();
+    return _gyroDataValid ? _gyroData : sdlReadSensor(_instanceId.load(), SDL_SENSOR_GYRO, "gyroscope");
 }
 
 QVector3D JoystickSDL::accelerometerData() const
 {
-    return _accelDataValid ? _accelData : QVector3D();
+    return _accelDataValid ? _accelData : sdlReadSensor(_instanceId.load(), SDL_SENSOR_ACCEL, "accelerometer");
+}
+
+bool JoystickSDL::hasGyroscope() const
+{
+    return sdlHasSensor(_instanceId.load(), SDL_SENSOR_GYRO);
+}
+
+bool JoystickSDL::hasAccelerometer() const
+{
+    return sdlHasSensor(_instanceId.load(), SDL_SENSOR_ACCEL);
+}
+
+bool JoystickSDL::setGyroscopeEnabled(bool enabled)
+{
+    return sdlEnableSensor(_instanceId.load(), SDL_SENSOR_GYRO, enabled, "gyroscope");
+}
+
+bool JoystickSDL::setAccelerometerEnabled(bool enabled)
+{
+    return sdlEnableSensor(_instanceId.load(), SDL_SENSOR_ACCEL, enabled, "accelerometer");
+}
+
+float JoystickSDL::gyroscopeDataRate() const
+{
+    return sdlSensorRate(_instanceId.load(), SDL_SENSOR_GYRO);
+}
+
+float JoystickSDL::accelerometerDataRate() const
+{
+    return sdlSensorRate(_instanceId.load(), SDL_SENSOR_ACCEL);
 }

@@ -65,6 +65,12 @@ public:
     bool setVirtualButton(int button, bool down) override;
     bool setVirtualHat(int hat, quint8 value) override;
     QVector3D gyroscopeData() const override;
+    bool hasGyroscope() const override;
+    bool hasAccelerometer() const override;
+    bool setGyroscopeEnabled(bool enabled) override;
+    bool setAccelerometerEnabled(bool enabled) override;
+    float gyroscopeDataRate() const override;
+    float accelerometerDataRate() const override;
     int touchpadCount() const override;
     int touchpadFingerCount(int touchpad) const override;
     QVariantMap getTouchpadFinger(int touchpad, int finger) const override;

@@ -185,6 +185,17 @@ void tst_JoystickManager::mappingMakesGamepad()
     QCOMPARE(pad->gamepadAxes(), (QList<int>{0, 1, 2, 3, 4, 5}));
     QCOMPARE(pad->nonGamepadAxes(), (QList<int>{6}));
     QCOMPARE(pad->axisCount(), 7);
+
+    // A virtual pad has no touchpad and no motion sensor: every query answers "none".
+    QCOMPARE(pad->touchpadCount(), 0);
+    QCOMPARE(pad->touchpadFingerCount(0), 0);
+    QCOMPARE(pad->getTouchpadFinger(0, 0).value(QStringLiteral("valid")).toBool(), false);
+    QVERIFY(!pad->hasGyroscope());
+    QVERIFY(!pad->hasAccelerometer());
+    QVERIFY(!pad->setGyroscopeEnabled(true));
+    QVERIFY(!pad->setAccelerometerEnabled(true));
+    QCOMPARE(pad->gyroscopeDataRate(), 0.0f);
+    QCOMPARE(pad->gyroscopeData(), QVector3D());
 }
 
 void tst_JoystickManager::manualControlEndToEnd()
