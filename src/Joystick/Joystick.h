@@ -236,6 +236,12 @@ public:
     Q_INVOKABLE virtual QVector3D gyroscopeData() const { return {}; }
     Q_INVOKABLE virtual QVector3D accelerometerData() const { return {}; }
     Q_INVOKABLE virtual bool setGyroscopeEnabled(bool) { return false; }
+    Q_INVOKABLE virtual bool hasHaptic() const { return false; }
+    Q_INVOKABLE virtual int hapticEffectsCount() const { return 0; }
+    Q_INVOKABLE virtual bool hapticRumbleSupported() const { return false; }
+    Q_INVOKABLE virtual bool hapticRumbleInit() { return false; }
+    Q_INVOKABLE virtual bool hapticRumblePlay(float, uint) { return false; }
+    Q_INVOKABLE virtual void hapticRumbleStop() {}
     Q_INVOKABLE virtual bool setAccelerometerEnabled(bool) { return false; }
     Q_INVOKABLE virtual float gyroscopeDataRate() const { return 0; }
     Q_INVOKABLE virtual float accelerometerDataRate() const { return 0; }

@@ -234,6 +234,10 @@ void JoystickSDL::_close()
         return;
     }
     qCDebug(JoystickSDLLog) << "Closing joystick" << name() << "at" << static_cast<void *>(_joystick);
+    if (_haptic) {
+        SDL_HapticClose(_haptic);
+        _haptic = nullptr;
+    }
     if (_gamepad) {
         SDL_GameControllerClose(_gamepad);
     } else {
@@ -765,4 +769,78 @@ float JoystickSDL::gyroscopeDataRate() const
 float JoystickSDL::accelerometerDataRate() const
 {
     return sdlSensorRate(_instanceId.load(), SDL_SENSOR_ACCEL);
+}
+
+bool JoystickSDL::hasHaptic() const
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    return _joystick && (SDL_JoystickIsHaptic(_joystick) == SDL_TRUE);
+}
+
+int JoystickSDL::hapticEffectsCount() const
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    return _haptic ? qMax(0, SDL_HapticNumEffects(_haptic)) : 0;
+}
+
+bool JoystickSDL::hapticRumbleSupported() const
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    return _haptic && ((SDL_HapticQuery(_haptic) & (SDL_HAPTIC_SINE | SDL_HAPTIC_LEFTRIGHT)) != 0);
+}
+
+bool JoystickSDL::hapticRumbleInit()
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    if (_haptic) {
+        return true;
+    }
+    if (!_joystick) {
+        return false;
+    }
+    // SDL's haptic layer lists its devices when it starts: started on the first request.
+    if ((SDL_WasInit(SDL_INIT_HAPTIC) == 0) && (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0)) {
+        qCWarning(JoystickSDLLog) << "Failed to open haptic device:" << SDL_GetError();
+        return false;
+    }
+    if (SDL_JoystickIsHaptic(_joystick) != SDL_TRUE) {
+        return false;
+    }
+    _haptic = SDL_HapticOpenFromJoystick(_joystick);
+    if (!_haptic) {
+        qCWarning(JoystickSDLLog) << "Failed to open haptic device:" << SDL_GetError();
+        return false;
+    }
+    if (SDL_HapticRumbleInit(_haptic) != 0) {
+        qCWarning(JoystickSDLLog) << "Failed to init haptic rumble:" << SDL_GetError();
+        SDL_HapticClose(_haptic);
+        _haptic = nullptr;
+        return false;
+    }
+    qCDebug(JoystickSDLLog) << "Haptic rumble initialized";
+    return true;
+}
+
+bool JoystickSDL::hapticRumblePlay(float strength, uint durationMs)
+{
+    if (!hapticRumbleInit()) {
+        return false;
+    }
+    QMutexLocker locker(&SDLJoystick::lock());
+    if (!_haptic) {
+        return false;  // the device closed in between
+    }
+    if (SDL_HapticRumblePlay(_haptic, strength, durationMs) != 0) {
+        qCWarning(JoystickSDLLog) << "Failed to play haptic rumble:" << SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+void JoystickSDL::hapticRumbleStop()
+{
+    QMutexLocker locker(&SDLJoystick::lock());
+    if (_haptic) {
+        (void) SDL_HapticRumbleStop(_haptic);
+    }
 }

@@ -8,6 +8,7 @@
 
 struct _SDL_Joystick;
 struct _SDL_GameController;
+struct _SDL_Haptic;
 
 MOX_DECLARE_LOGGING_CATEGORY(JoystickSDLLog)
 
@@ -71,6 +72,12 @@ public:
     bool setAccelerometerEnabled(bool enabled) override;
     float gyroscopeDataRate() const override;
     float accelerometerDataRate() const override;
+    bool hasHaptic() const override;
+    int hapticEffectsCount() const override;
+    bool hapticRumbleSupported() const override;
+    bool hapticRumbleInit() override;
+    bool hapticRumblePlay(float strength, uint durationMs) override;
+    void hapticRumbleStop() override;
     int touchpadCount() const override;
     int touchpadFingerCount(int touchpad) const override;
     QVariantMap getTouchpadFinger(int touchpad, int finger) const override;
@@ -98,6 +105,8 @@ private:
     const QList<int> _nonGamepadAxes;
     _SDL_Joystick *_joystick = nullptr;
     _SDL_GameController *_gamepad = nullptr;
+    /// Opened for haptic rumble on request; closed with the device.
+    _SDL_Haptic *_haptic = nullptr;
 
     QVector3D _gyroData;
     QVector3D _accelData;

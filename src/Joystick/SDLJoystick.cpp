@@ -122,6 +122,9 @@ void SDLJoystick::shutdown()
         return;
     }
     qCDebug(SDLJoystickLog) << "Shutting down SDL joystick subsystem";
+    if (SDL_WasInit(SDL_INIT_HAPTIC) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_HAPTIC);  // started by the first haptic rumble request
+    }
     SDL_QuitSubSystem(SDLJoystickDetail::subsystems);
     SDLJoystickDetail::initialized = false;
 }

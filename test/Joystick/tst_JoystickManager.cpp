@@ -196,6 +196,12 @@ void tst_JoystickManager::mappingMakesGamepad()
     QVERIFY(!pad->setAccelerometerEnabled(true));
     QCOMPARE(pad->gyroscopeDataRate(), 0.0f);
     QCOMPARE(pad->gyroscopeData(), QVector3D());
+    // Nor haptics: no rumble is started, and stopping one is harmless.
+    QVERIFY(!pad->hasHaptic());
+    QVERIFY(!pad->hapticRumbleInit());
+    QVERIFY(!pad->hapticRumblePlay(0.5f, 100));
+    QCOMPARE(pad->hapticEffectsCount(), 0);
+    pad->hapticRumbleStop();
 }
 
 void tst_JoystickManager::manualControlEndToEnd()
