@@ -64,6 +64,24 @@ struct SinkOutput
     void showItem() { item.setParentItem(window.contentItem()); }
 };
 
+/// An RGBA frame holding the picture (picture in Format_RGBA8888), with an optional viewport.
+static QVideoFrame frameOf(const QImage &picture, const QRect &viewport = QRect())
+{
+    QVideoFrameFormat format(picture.size(), QVideoFrameFormat::Format_RGBA8888);
+    if (viewport.isValid()) {
+        format.setViewport(viewport);
+    }
+    QVideoFrame frame(format);
+    if (!frame.map(QVideoFrame::WriteOnly)) {
+        return QVideoFrame();
+    }
+    for (int y = 0; y < picture.height(); ++y) {
+        memcpy(frame.bits(0) + y * frame.bytesPerLine(0), picture.constScanLine(y), size_t(picture.width()) * 4);
+    }
+    frame.unmap();
+    return frame;
+}
+
 void VideoReceiverTest::initTestCase()
 {
     VideoBackend *backend = VideoBackend::instance();
@@ -299,12 +317,8 @@ void VideoReceiverTest::screenshotCarriesGpsAndDate()
             picture.setPixelColor(x, y, Qt::blue);
         }
     }
-    QVideoFrame frame(QVideoFrameFormat(picture.size(), QVideoFrameFormat::Format_RGBA8888));
-    QVERIFY(frame.map(QVideoFrame::WriteOnly));
-    for (int y = 0; y < picture.height(); ++y) {
-        memcpy(frame.bits(0) + y * frame.bytesPerLine(0), picture.constScanLine(y), size_t(picture.width()) * 4);
-    }
-    frame.unmap();
+    const QVideoFrame frame = frameOf(picture);
+    QVERIFY(frame.isValid());
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("shot.jpg"));
@@ -355,12 +369,8 @@ void VideoReceiverTest::screenshotPaths()
     QFETCH(QByteArray, format);
     QImage picture(16, 8, QImage::Format_RGBA8888);
     picture.fill(Qt::green);
-    QVideoFrame frame(QVideoFrameFormat(picture.size(), QVideoFrameFormat::Format_RGBA8888));
-    QVERIFY(frame.map(QVideoFrame::WriteOnly));
-    for (int y = 0; y < picture.height(); ++y) {
-        memcpy(frame.bits(0) + y * frame.bytesPerLine(0), picture.constScanLine(y), size_t(picture.width()) * 4);
-    }
-    frame.unmap();
+    const QVideoFrame frame = frameOf(picture);
+    QVERIFY(frame.isValid());
 
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
@@ -415,16 +425,8 @@ void VideoReceiverTest::screenshotCropAndTurn()
             picture.setPixelColor(x, y, bottom ? (right ? Qt::yellow : Qt::green) : (right ? Qt::blue : Qt::red));
         }
     }
-    QVideoFrameFormat format(picture.size(), QVideoFrameFormat::Format_RGBA8888);
-    if (viewport.isValid()) {
-        format.setViewport(viewport);
-    }
-    QVideoFrame frame(format);
-    QVERIFY(frame.map(QVideoFrame::WriteOnly));
-    for (int y = 0; y < picture.height(); ++y) {
-        memcpy(frame.bits(0) + y * frame.bytesPerLine(0), picture.constScanLine(y), size_t(picture.width()) * 4);
-    }
-    frame.unmap();
+    QVideoFrame frame = frameOf(picture, viewport);
+    QVERIFY(frame.isValid());
     frame.setRotationAngle(QVideoFrame::RotationAngle(frameRotation));
     frame.setMirrored(frameMirrored);
 
