@@ -50,6 +50,9 @@ void ParameterManager::_mavlinkParamSet(int componentId, const QString &paramNam
 
 ParameterWriteMachine *ParameterManager::_activeWrite(int componentId, const QString &paramName) const
 {
+    if (_activeWrites.isEmpty()) {
+        return nullptr;  // the usual case while a download streams in: no key is built
+    }
     return _activeWrites.value(ParameterManagerWriteDetail::writeKey(componentId, paramName)).data();
 }
 

@@ -645,26 +645,23 @@ void JoystickSDL::storeSensorReading(bool gyroscope, const QVector3D &data)
 int JoystickSDL::touchpadCount() const
 {
     QMutexLocker locker(&SDLJoystick::lock());
-    SDL_GameController *const pad = SDL_GameControllerFromInstanceID(_instanceId.load());
-    return pad ? qMax(0, SDL_GameControllerGetNumTouchpads(pad)) : 0;
+    return _gamepad ? qMax(0, SDL_GameControllerGetNumTouchpads(_gamepad)) : 0;
 }
 
 int JoystickSDL::touchpadFingerCount(int touchpad) const
 {
     QMutexLocker locker(&SDLJoystick::lock());
-    SDL_GameController *const pad = SDL_GameControllerFromInstanceID(_instanceId.load());
-    return pad ? qMax(0, SDL_GameControllerGetNumTouchpadFingers(pad, touchpad)) : 0;
+    return _gamepad ? qMax(0, SDL_GameControllerGetNumTouchpadFingers(_gamepad, touchpad)) : 0;
 }
 
 QVariantMap JoystickSDL::getTouchpadFinger(int touchpad, int finger) const
 {
     QMutexLocker locker(&SDLJoystick::lock());
-    SDL_GameController *const pad = SDL_GameControllerFromInstanceID(_instanceId.load());
     Uint8 state = 0;
     float x = 0;
     float y = 0;
     float pressure = 0;
-    if (!pad || (SDL_GameControllerGetTouchpadFinger(pad, touchpad, finger, &state, &x, &y, &pressure) != 0)) {
+    if (!_gamepad || (SDL_GameControllerGetTouchpadFinger(_gamepad, touchpad, finger, &state, &x, &y, &pressure) != 0)) {
         return {{QStringLiteral("valid"), false}};
     }
     return {{QStringLiteral("valid"), true},
@@ -674,40 +671,19 @@ QVariantMap JoystickSDL::getTouchpadFinger(int touchpad, int finger) const
             {QStringLiteral("pressure"), pressure}};
 }
 
-namespace {
-
-/// The open game controller of a device instance, or null; call under the SDL lock.
-SDL_GameController *sdlOpenGamepad(int instanceId)
-{
-    return SDL_GameControllerFromInstanceID(instanceId);
-}
-
-/// The sensor's last reading from the open game controller, or (0, 0, 0).
-QVector3D sdlReadSensor(int instanceId, SDL_SensorType sensor, const char *name)
+bool JoystickSDL::_hasSensor(int sensor) const
 {
     QMutexLocker locker(&SDLJoystick::lock());
-    SDL_GameController *const pad = sdlOpenGamepad(instanceId);
-    if (!pad) {
-        return {};
-    }
-    float values[3] = {0, 0, 0};
-    if (SDL_GameControllerGetSensorData(pad, sensor, values, 3) != 0) {
-        if (SDL_GameControllerIsSensorEnabled(pad, sensor) == SDL_TRUE) {
-            qCDebug(JoystickSDLLog) << "Failed to get" << name << "data:" << SDL_GetError();
-        }
-        return {};
-    }
-    return QVector3D(values[0], values[1], values[2]);
+    return _gamepad && (SDL_GameControllerHasSensor(_gamepad, SDL_SensorType(sensor)) == SDL_TRUE);
 }
 
-bool sdlEnableSensor(int instanceId, SDL_SensorType sensor, bool enabled, const char *name)
+bool JoystickSDL::_enableSensor(int sensor, bool enabled, const char *name)
 {
     QMutexLocker locker(&SDLJoystick::lock());
-    SDL_GameController *const pad = sdlOpenGamepad(instanceId);
-    if (!pad || (SDL_GameControllerHasSensor(pad, sensor) != SDL_TRUE)) {
+    if (!_gamepad || (SDL_GameControllerHasSensor(_gamepad, SDL_SensorType(sensor)) != SDL_TRUE)) {
         return false;
     }
-    if (SDL_GameControllerSetSensorEnabled(pad, sensor, enabled ? SDL_TRUE : SDL_FALSE) != 0) {
+    if (SDL_GameControllerSetSensorEnabled(_gamepad, SDL_SensorType(sensor), enabled ? SDL_TRUE : SDL_FALSE) != 0) {
         qCWarning(JoystickSDLLog) << "Failed to" << (enabled ? "enable" : "disable") << QString::fromLatin1(name) + QLatin1Char(':')
                                   << SDL_GetError();
         return false;
@@ -715,60 +691,66 @@ bool sdlEnableSensor(int instanceId, SDL_SensorType sensor, bool enabled, const 
     return true;
 }
 
-bool sdlHasSensor(int instanceId, SDL_SensorType sensor)
+QVector3D JoystickSDL::_readSensor(int sensor, const char *name) const
 {
     QMutexLocker locker(&SDLJoystick::lock());
-    SDL_GameController *const pad = sdlOpenGamepad(instanceId);
-    return pad && (SDL_GameControllerHasSensor(pad, sensor) == SDL_TRUE);
+    if (!_gamepad) {
+        return {};
+    }
+    float values[3] = {0, 0, 0};
+    if (SDL_GameControllerGetSensorData(_gamepad, SDL_SensorType(sensor), values, 3) != 0) {
+        if (SDL_GameControllerIsSensorEnabled(_gamepad, SDL_SensorType(sensor)) == SDL_TRUE) {
+            qCDebug(JoystickSDLLog) << "Failed to get" << name << "data:" << SDL_GetError();
+        }
+        return {};
+    }
+    return QVector3D(values[0], values[1], values[2]);
 }
 
-float sdlSensorRate(int instanceId, SDL_SensorType sensor)
+float JoystickSDL::_sensorRate(int sensor) const
 {
     QMutexLocker locker(&SDLJoystick::lock());
-    SDL_GameController *const pad = sdlOpenGamepad(instanceId);
-    return pad ? SDL_GameControllerGetSensorDataRate(pad, sensor) : 0.0f;
+    return _gamepad ? SDL_GameControllerGetSensorDataRate(_gamepad, SDL_SensorType(sensor)) : 0.0f;
 }
-
-} // namespace
 
 QVector3D JoystickSDL::gyroscopeData() const
 {
-    return _gyroDataValid ? _gyroData : sdlReadSensor(_instanceId.load(), SDL_SENSOR_GYRO, "gyroscope");
+    return _gyroDataValid ? _gyroData : _readSensor(SDL_SENSOR_GYRO, "gyroscope");
 }
 
 QVector3D JoystickSDL::accelerometerData() const
 {
-    return _accelDataValid ? _accelData : sdlReadSensor(_instanceId.load(), SDL_SENSOR_ACCEL, "accelerometer");
+    return _accelDataValid ? _accelData : _readSensor(SDL_SENSOR_ACCEL, "accelerometer");
 }
 
 bool JoystickSDL::hasGyroscope() const
 {
-    return sdlHasSensor(_instanceId.load(), SDL_SENSOR_GYRO);
+    return _hasSensor(SDL_SENSOR_GYRO);
 }
 
 bool JoystickSDL::hasAccelerometer() const
 {
-    return sdlHasSensor(_instanceId.load(), SDL_SENSOR_ACCEL);
+    return _hasSensor(SDL_SENSOR_ACCEL);
 }
 
 bool JoystickSDL::setGyroscopeEnabled(bool enabled)
 {
-    return sdlEnableSensor(_instanceId.load(), SDL_SENSOR_GYRO, enabled, "gyroscope");
+    return _enableSensor(SDL_SENSOR_GYRO, enabled, "gyroscope");
 }
 
 bool JoystickSDL::setAccelerometerEnabled(bool enabled)
 {
-    return sdlEnableSensor(_instanceId.load(), SDL_SENSOR_ACCEL, enabled, "accelerometer");
+    return _enableSensor(SDL_SENSOR_ACCEL, enabled, "accelerometer");
 }
 
 float JoystickSDL::gyroscopeDataRate() const
 {
-    return sdlSensorRate(_instanceId.load(), SDL_SENSOR_GYRO);
+    return _sensorRate(SDL_SENSOR_GYRO);
 }
 
 float JoystickSDL::accelerometerDataRate() const
 {
-    return sdlSensorRate(_instanceId.load(), SDL_SENSOR_ACCEL);
+    return _sensorRate(SDL_SENSOR_ACCEL);
 }
 
 bool JoystickSDL::hasHaptic() const

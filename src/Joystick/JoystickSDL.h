@@ -99,6 +99,11 @@ private:
     int _deviceIndex() const;
     /// An open handle for queries (the polling handle or a short-lived one); call under the lock.
     _SDL_Joystick *_queryJoystick(bool &temporary) const;
+    /// Motion sensors of the open game controller (an SDL sensor type); none without one.
+    bool _hasSensor(int sensor) const;
+    bool _enableSensor(int sensor, bool enabled, const char *name);
+    QVector3D _readSensor(int sensor, const char *name) const;
+    float _sensorRate(int sensor) const;
 
     std::atomic<int> _instanceId;
     const QList<int> _gamepadAxes;
