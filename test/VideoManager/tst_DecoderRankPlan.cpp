@@ -1,10 +1,11 @@
 // Which decoder factories get which rank for each choice of the decoder setting: a table of
 // installed decoders, the choice and the renderer's Direct3D preference against the ranks and
-// log lines planned.
+// log lines planned; and the family and hardware flag a decoder's factory name gives.
 
 #include <QtTest/QtTest>
 
 #include "DecoderRankPlan.h"
+#include "GStreamerDecoderRanks.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ class DecoderRankPlanTest : public QObject
 private slots:
     void plan_data();
     void plan();
+    void familyByName_data();
+    void familyByName();
 };
 
 void DecoderRankPlanTest::plan_data()
@@ -97,6 +100,49 @@ void DecoderRankPlanTest::plan()
     const GStreamer::DecoderPlan plan = GStreamer::planDecoderRanks(option, decoders(decoderList), context);
     QCOMPARE(changes(plan), expected);
     QCOMPARE(plan.warnings, warnings);
+}
+
+void DecoderRankPlanTest::familyByName_data()
+{
+    // The first matching prefix decides (the names compared in lower case): the Android software
+    // decoders before the general Android prefix, the older "vaapi" plugin before "va".
+    QTest::addColumn<QByteArray>("factory");
+    QTest::addColumn<bool>("matched");
+    QTest::addColumn<int>("family");
+    QTest::addColumn<bool>("hardware");
+    QTest::newRow("vaapi") << QByteArray("vaapih264dec") << true << 0 << true;
+    QTest::newRow("va") << QByteArray("vah265dec") << true << 3 << true;
+    QTest::newRow("android software") << QByteArray("amcviddec-omxgooglehevcdecoder") << true << 0 << false;
+    QTest::newRow("android codec2 software") << QByteArray("amcviddec-c2androidavcdecoder") << true << 0 << false;
+    QTest::newRow("android hardware") << QByteArray("amcviddec-omxqcomvideodecoderavc") << true << 0 << true;
+    QTest::newRow("nvidia") << QByteArray("nvh264dec") << true << 2 << true;
+    QTest::newRow("nvidia stateless") << QByteArray("nvh265sldec") << true << 2 << true;
+    QTest::newRow("direct3d 11") << QByteArray("d3d11h264dec") << true << 4 << true;
+    QTest::newRow("direct3d 12") << QByteArray("d3d12h264dec") << true << 4 << true;
+    QTest::newRow("dxva") << QByteArray("dxvah264dec") << true << 4 << true;
+    QTest::newRow("videotoolbox") << QByteArray("vtdec_hw") << true << 5 << true;
+    QTest::newRow("intel quick sync") << QByteArray("qsvh264dec") << true << 6 << true;
+    QTest::newRow("intel media sdk") << QByteArray("msdkh265dec") << true << 6 << true;
+    QTest::newRow("vulkan") << QByteArray("vulkanh264dec") << true << 7 << true;
+    QTest::newRow("capitals") << QByteArray("D3D12H264Dec") << true << 4 << true;
+    QTest::newRow("software") << QByteArray("avdec_h264") << false << 0 << false;
+    QTest::newRow("openh264") << QByteArray("openh264dec") << false << 0 << false;
+    QTest::newRow("prefix not at the start") << QByteArray("avdec_vah264") << false << 0 << false;
+    QTest::newRow("empty") << QByteArray() << false << 0 << false;
+}
+
+void DecoderRankPlanTest::familyByName()
+{
+    QFETCH(QByteArray, factory);
+    QFETCH(bool, matched);
+    QFETCH(int, family);
+    QFETCH(bool, hardware);
+    const GStreamer::DecoderFamilyRule *rule = GStreamer::decoderFamilyRule(factory);
+    QCOMPARE(rule != nullptr, matched);
+    if (rule) {
+        QCOMPARE(rule->family, family);
+        QCOMPARE(rule->hardware, hardware);
+    }
 }
 
 QTEST_GUILESS_MAIN(DecoderRankPlanTest)

@@ -1,7 +1,8 @@
 // The decoder choice carried out on the real GStreamer registry, in a process of its own (ranks
 // are process-wide): every choice is undone back to the ranks GStreamer started with, a rank the
 // user set through GST_PLUGIN_FEATURE_RANK is never touched, and asking for a hardware decoder on
-// a machine without one says so in the log.
+// a machine without one says so in the log. Decoders that no name rule knows are hardware when
+// their metadata says so.
 
 #include <QtTest/QtTest>
 
@@ -31,6 +32,8 @@ class DecoderRanksTest : public QObject
 private slots:
     void initTestCase();
     void choicesAreUndone();
+    void hardwareByMetadata_data();
+    void hardwareByMetadata();
 
 private:
     QHash<QByteArray, quint32> _startRanks;
@@ -86,6 +89,66 @@ void DecoderRanksTest::choicesAreUndone()
     QVERIFY(!applier->currentOption().has_value());
     ranks = currentRanks();
     QCOMPARE(ranks, _startRanks);
+}
+
+// Element types registered only to carry a decoder's metadata: klass and description are set
+// per type in its class initialisation.
+struct TestDecoderMetadata
+{
+    const char *klass;
+    const char *description;
+};
+
+static void testDecoderClassInit(gpointer klass, gpointer data)
+{
+    const auto *metadata = static_cast<const TestDecoderMetadata *>(data);
+    gst_element_class_set_static_metadata(GST_ELEMENT_CLASS(klass), "test decoder", metadata->klass, metadata->description, "DroviStation tests");
+}
+
+void DecoderRanksTest::hardwareByMetadata_data()
+{
+    // Registered after the rank checks above: these decoders are not part of the start ranks.
+    QTest::addColumn<QByteArray>("factory");
+    QTest::addColumn<QByteArray>("klass");
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<bool>("hardware");
+    QTest::newRow("klass says hardware") << QByteArray("moxtestklassdec") << QByteArray("Codec/Decoder/Video/Hardware")
+                                         << QByteArray("decodes") << true;
+    QTest::newRow("description says hardware") << QByteArray("moxtestdescdec") << QByteArray("Codec/Decoder/Video")
+                                               << QByteArray("A HARDWARE accelerated decoder") << true;
+    QTest::newRow("neither") << QByteArray("moxtestplaindec") << QByteArray("Codec/Decoder/Video") << QByteArray("decodes") << false;
+    // A name rule decides even against the metadata.
+    QTest::newRow("software rule, hardware klass") << QByteArray("amcviddec-omxgoogletestdec") << QByteArray("Codec/Decoder/Video/Hardware")
+                                                   << QByteArray("decodes") << false;
+    QTest::newRow("hardware rule, plain klass") << QByteArray("nvmoxtestdec") << QByteArray("Codec/Decoder/Video") << QByteArray("decodes")
+                                                << true;
+}
+
+void DecoderRanksTest::hardwareByMetadata()
+{
+    QFETCH(QByteArray, factory);
+    QFETCH(QByteArray, klass);
+    QFETCH(QByteArray, description);
+    QFETCH(bool, hardware);
+    // The metadata lives as long as the type, that is the process.
+    auto *metadata = new TestDecoderMetadata{qstrdup(klass.constData()), qstrdup(description.constData())};
+    GTypeInfo info{};
+    info.class_size = sizeof(GstElementClass);
+    info.class_init = &testDecoderClassInit;
+    info.class_data = metadata;
+    info.instance_size = sizeof(GstElement);
+    const QByteArray typeName = "MoxTestDecoder_" + QByteArray(factory).replace('-', '_');
+    const GType type = g_type_register_static(GST_TYPE_ELEMENT, typeName.constData(), &info, GTypeFlags(0));
+    QVERIFY(type != 0);
+    QVERIFY(gst_element_register(nullptr, factory.constData(), GST_RANK_NONE, type));
+    GstElementFactory *elementFactory = gst_element_factory_find(factory.constData());
+    QVERIFY(elementFactory);
+    QCOMPARE(GStreamer::isHardwareDecoder(elementFactory), hardware);
+    QCOMPARE(GStreamer::describeDecoder(elementFactory), QStringLiteral("[%1] ?/%2 rank=0 (%3)")
+                                                           .arg(hardware ? QStringLiteral("HW") : QStringLiteral("SW"),
+                                                                QString::fromUtf8(factory), QString::fromUtf8(klass)));
+    gst_object_unref(elementFactory);
+    QVERIFY(!GStreamer::isHardwareDecoder(nullptr));
 }
 
 QTEST_GUILESS_MAIN(DecoderRanksTest)

@@ -1,13 +1,21 @@
 // The video manager against a fake backend and fake receivers: the background start of the
-// backend, which of its stream slots play as the vehicle arms and disarms and the user stops and
-// starts the video, and when full screen is refused or ended.
+// backend and the main window in either order, which of its stream slots play as the vehicle arms
+// and disarms and the user stops and starts the video, when full screen is refused or ended (also
+// by a scripted vehicle falling silent), and screenshots of the thermal stream alone.
 
+#include <QtMultimedia/QVideoFrame>
+#include <QtMultimedia/QVideoSink>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
 #include <atomic>
 
+#include "../Vehicle/VehicleTestSupport.h"
 #include "AppSettings.h"
+#include "AutoConnectSettings.h"
+#include "MOXVideoStreamInfo.h"
 #include "SettingsManager.h"
 #include "SettingsProviders.h"
 #include "SettingsTestHelpers.h"
@@ -24,7 +32,10 @@ public:
     bool backgroundInit = true;
     bool initResult = true;
     std::atomic_int initializeCalls{0};
+    // While set, the background start waits (the main window can be handed over meanwhile).
+    std::atomic_bool holdInit{false};
     QList<int> codecPriorities;
+    QList<QQuickWindow *> windows;
 
     Capabilities capabilities() const override { return Capabilities{true, true, true, backgroundInit}; }
     VideoReceiver *createReceiver(QObject *) override { return nullptr; }
@@ -32,19 +43,24 @@ public:
     bool initialize(const InitRequest &) override
     {
         initializeCalls.fetch_add(1);
+        QDeadlineTimer deadline(60000);
+        while (holdInit.load() && !deadline.hasExpired()) {
+            QThread::msleep(5);
+        }
         return initResult;
     }
     bool selfTest() override { return true; }
     void setCodecPriorities(int option) override { codecPriorities.append(option); }
     QList<VideoDecoder::Options> availableDecoderFamilies() const override { return {}; }
     void setDebugLevel(int) override {}
-    void onMainWindowReady(QQuickWindow *) override {}
+    void onMainWindowReady(QQuickWindow *window) override { windows.append(window); }
 };
 
 class ManagerTestReceiver : public VideoReceiver
 {
 public:
     using VideoReceiver::VideoReceiver;
+    using VideoReceiver::_setState;
 
 protected:
     void onSourceChanged() override {}
@@ -64,11 +80,15 @@ private slots:
     void init();
     void backendStart_data();
     void backendStart();
+    void windowAndBackendInEitherOrder_data();
+    void windowAndBackendInEitherOrder();
     void armedAndUserChoice_data();
     void armedAndUserChoice();
     void fullScreen();
+    void linkLossEndsFullScreen();
     void screenshotNeedsSavePath_data();
     void screenshotNeedsSavePath();
+    void screenshotOfThermalStreamAlone();
 
 private:
     // A manager whose slots have fake receivers, with a UDP source set in the settings.
@@ -86,6 +106,7 @@ private:
         }
     };
     static void start(Rig &rig, bool withSource = true);
+    static ManagerTestReceiver *receiverOf(VideoStreamController *controller) { return static_cast<ManagerTestReceiver *>(controller->receiver()); }
     static QSet<QString> filesUnder(const QString &path);
     static bool primaryActive(const Rig &rig) { return rig.manager.primaryStream()->receiver()->active(); }
 };
@@ -104,7 +125,14 @@ void VideoManagerTest::initTestCase()
 {
     SettingsTestHelpers::setUpApplication(QStringLiteral("tst_VideoManager"));
     SettingsTestHelpers::createCorePlugin();
-    (void) SettingsTestHelpers::freshManager();
+    SettingsManager *settings = SettingsTestHelpers::freshManager();
+    // Vehicles are heard only on the links a test makes; none binds the auto-connect port.
+    settings->autoConnectSettings()->autoConnectUDP()->setRawValue(false);
+    settings->autoConnectSettings()->udpListenPort()->setRawValue(1);
+    qRegisterMetaType<mavlink_message_t>();
+    MAVLinkProtocol::instance()->init();
+    MultiVehicleManager::instance()->init();
+    Vehicle::setInitialConnectEnabled(false);
 }
 
 void VideoManagerTest::init()
@@ -161,6 +189,72 @@ void VideoManagerTest::backendStart()
     if (codecCalls > 0) {
         QCOMPARE(backend.codecPriorities.first(), 1);
     }
+}
+
+void VideoManagerTest::windowAndBackendInEitherOrder_data()
+{
+    // Receivers are made once both the backend is ready and the main window is known, whichever
+    // comes last; a backend that fails gives none.
+    QTest::addColumn<bool>("backgroundInit");
+    QTest::addColumn<bool>("windowFirst");
+    QTest::addColumn<bool>("initResult");
+    QTest::newRow("backend ready, then the window") << true << false << true;
+    QTest::newRow("window, then the backend ready") << true << true << true;
+    QTest::newRow("backend ready at once") << false << true << true;
+    QTest::newRow("window, then the backend fails") << true << true << false;
+    QTest::newRow("backend fails, then the window") << true << false << false;
+}
+
+void VideoManagerTest::windowAndBackendInEitherOrder()
+{
+    QFETCH(bool, backgroundInit);
+    QFETCH(bool, windowFirst);
+    QFETCH(bool, initResult);
+    VideoSettings settings;
+    ManagerTestBackend backend;
+    backend.backgroundInit = backgroundInit;
+    backend.initResult = initResult;
+    backend.holdInit = windowFirst && backgroundInit;
+    VideoManager manager(&settings, &backend);
+    int made = 0;
+    manager.setReceiverFactory([&made](QObject *parent) {
+        ++made;
+        return new ManagerTestReceiver(parent);
+    });
+    QQuickWindow window;
+    const auto expectedEnd = initResult ? VideoManager::BackendInitState::Ready : VideoManager::BackendInitState::Failed;
+    if (!initResult) {
+        QTest::ignoreMessage(QtCriticalMsg, "video initialization failed");
+    }
+
+    manager.startVideoBackendInit();
+    if (windowFirst) {
+        manager.init(&window);
+        QCOMPARE(made, backgroundInit ? 0 : 2);
+        backend.holdInit = false;
+        QTRY_COMPARE_WITH_TIMEOUT(manager.backendInitState(), expectedEnd, 30000);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(manager.backendInitState(), expectedEnd, 30000);
+        QCOMPARE(made, 0);
+        manager.init(&window);
+    }
+
+    // Both orders end alike: the window handed to the backend once, one receiver per slot.
+    QCOMPARE(backend.windows, QList<QQuickWindow *>{&window});
+    QCOMPARE(made, initResult ? 2 : 0);
+    QCOMPARE(manager.primaryStream()->receiver() != nullptr, initResult);
+    QCOMPARE(manager.thermalStream()->receiver() != nullptr, initResult);
+    QCOMPARE(backend.initializeCalls.load(), backgroundInit ? 1 : 0);
+    QCOMPARE(backend.codecPriorities.size(), (initResult && backgroundInit) ? 1 : 0);
+
+    // A second window changes nothing; nor does a late completion report.
+    QQuickWindow other;
+    manager.init(&other);
+    manager._onBackendInitComplete(true);
+    QCOMPARE(backend.windows.size(), 1);
+    QCOMPARE(made, initResult ? 2 : 0);
+    QCOMPARE(manager.backendInitState(), expectedEnd);
+    manager._setActiveVehicle(nullptr);
 }
 
 void VideoManagerTest::armedAndUserChoice_data()
@@ -245,6 +339,43 @@ void VideoManagerTest::fullScreen()
     QCOMPARE(changed.count(), 4);
 }
 
+void VideoManagerTest::linkLossEndsFullScreen()
+{
+    // A scripted vehicle heartbeating on a UDP link: full screen is taken while it is heard,
+    // ended when it falls silent and refused until it is heard again.
+    ScriptedVehicle::Options options;
+    options.heartbeatIntervalMs = 100;
+    VehicleTestSupport::LinkedVehicle linked;
+    QVERIFY(linked.start(options));
+    const auto reset = qScopeGuard([]() { QVERIFY(VehicleTestSupport::resetStation()); });
+    VehicleLinkManager *links = linked.vehicle->vehicleLinkManager();
+    links->setCommLostTiming(50, 500);
+
+    Rig rig;
+    start(rig);
+    rig.manager._setActiveVehicle(linked.vehicle);
+    QTRY_VERIFY(rig.manager.hasVideo());
+    rig.manager.setFullScreen(true);
+    QVERIFY(rig.manager.fullScreen());
+
+    QSignalSpy fullScreenChanged(&rig.manager, &VideoManager::fullScreenChanged);
+    linked.scripted->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(links->communicationLost(), 10000);
+    QVERIFY(!rig.manager.fullScreen());
+    QCOMPARE(fullScreenChanged.count(), 1);
+    rig.manager.setFullScreen(true);
+    QVERIFY(!rig.manager.fullScreen());
+    QVERIFY(rig.manager.hasVideo());  // the picture itself is not taken away
+
+    QVERIFY(linked.scripted->startUdp(static_cast<UDPConfiguration *>(linked.config.get())->localPort()));
+    linked.scripted->sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(!links->communicationLost(), 10000);
+    rig.manager.setFullScreen(true);
+    QVERIFY(rig.manager.fullScreen());
+    rig.manager._setActiveVehicle(nullptr);
+    QVERIFY(!rig.manager.fullScreen());
+}
+
 void VideoManagerTest::screenshotNeedsSavePath_data()
 {
     // The save path: empty, one that cannot be a folder (under a plain file), a folder.
@@ -284,6 +415,56 @@ void VideoManagerTest::screenshotNeedsSavePath()
     QCOMPARE(filesUnder(dir.path()), before);
     settingsManager->appSettings()->savePath()->setRawValue(QString());
     rig.manager._setActiveVehicle(nullptr);
+}
+
+void VideoManagerTest::screenshotOfThermalStreamAlone()
+{
+    // Only the thermal stream shows a picture: its file is written beside the requested name,
+    // the primary stream writes nothing.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Rig rig;
+    start(rig);
+    mavlink_video_stream_information_t record{};
+    record.type = VIDEO_STREAM_TYPE_RTPUDP;
+    record.encoding = VIDEO_STREAM_ENCODING_H264;
+    record.flags = VIDEO_STREAM_STATUS_FLAGS_THERMAL | VIDEO_STREAM_STATUS_FLAGS_RUNNING;
+    qstrncpy(record.uri, "5601", sizeof(record.uri));
+    MOXVideoStreamInfo thermalInfo(record);
+    rig.manager.thermalStream()->setStreamInfo(&thermalInfo);
+    QTRY_VERIFY(rig.manager.hasThermal());
+
+    QVideoSink primarySink;
+    QVideoSink thermalSink;
+    // A flat 32x24 picture.
+    QVideoFrame picture(QVideoFrameFormat(QSize(32, 24), QVideoFrameFormat::Format_RGBA8888));
+    QVERIFY(picture.map(QVideoFrame::WriteOnly));
+    memset(picture.bits(0), 0x80, size_t(picture.mappedBytes(0)));
+    picture.unmap();
+    thermalSink.setVideoFrame(picture);
+    QQuickItem primaryOutput;
+    QQuickItem thermalOutput;
+    primaryOutput.setProperty("videoSink", QVariant::fromValue(&primarySink));
+    thermalOutput.setProperty("videoSink", QVariant::fromValue(&thermalSink));
+    rig.manager.primaryStream()->registerVideoOutput(&primaryOutput);
+    rig.manager.thermalStream()->registerVideoOutput(&thermalOutput);
+    receiverOf(rig.manager.primaryStream())->_setState(VideoReceiver::Connecting);
+    receiverOf(rig.manager.thermalStream())->_setState(VideoReceiver::Streaming);
+
+    const QString path = dir.filePath(QStringLiteral("shot.jpg"));
+    rig.manager.grabImage(path);
+    QVERIFY(!QFileInfo::exists(path));
+    const QImage thermal(dir.filePath(QStringLiteral("shot.thermalVideo.jpg")));
+    QCOMPARE(thermal.size(), QSize(32, 24));
+    QCOMPARE(filesUnder(dir.path()).size(), 1);
+
+    // Both streaming: both files.
+    primarySink.setVideoFrame(picture);
+    receiverOf(rig.manager.primaryStream())->_setState(VideoReceiver::Streaming);
+    rig.manager.grabImage(dir.filePath(QStringLiteral("both.jpg")));
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("both.jpg"))));
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("both.thermalVideo.jpg"))));
+    rig.manager.thermalStream()->setStreamInfo(nullptr);
 }
 
 QTEST_MAIN(VideoManagerTest)

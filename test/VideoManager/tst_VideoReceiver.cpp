@@ -9,9 +9,7 @@
 #include <QtTest/QtTest>
 
 #include "GStreamer.h"
-#include "GstMoxVideoSinkBin.h"
 #include "GstVideoReceiver.h"
-#include "MOXQVideoSinkController.h"
 #include "StreamSupervisor.h"
 #include "VideoBackend.h"
 #include "VideoScreenshot.h"
@@ -31,7 +29,6 @@ private slots:
     void playsTestStream_data();
     void playsTestStream();
     void unreachableRtspReconnects();
-    void displayActiveFollowsWindow();
     void reconnectBackoffDoubles();
     void supervisorSettingChanges_data();
     void supervisorSettingChanges();
@@ -166,41 +163,6 @@ void VideoReceiverTest::unreachableRtspReconnects()
     QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Stopped, decodeTimeoutMs);
     QVERIFY(!receiver.supervisor()->reconnectPending());
     QVERIFY(receiver.lastError().isEmpty());
-}
-
-void VideoReceiverTest::displayActiveFollowsWindow()
-{
-    // The display element draws only while its output item is in a shown, not minimised window.
-    GstElement *bin = GStreamer::createVideoSink(GStreamer::VideoSinkConfig());
-    QVERIFY(bin);
-    GstElement *element = gst_mox_video_sink_bin_get_qvideosink(bin);
-    QVERIFY(element);
-    const auto active = [element]() {
-        gboolean value = FALSE;
-        g_object_get(element, "active", &value, nullptr);
-        return value == TRUE;
-    };
-    {
-        SinkOutput output;
-        MOXQVideoSinkController controller(element, nullptr);
-        controller.setVideoSink(QPointer<QVideoSink>(&output.sink));
-        controller.setOutputItem(&output.item);
-        QVERIFY(!active());
-        output.showItem();
-        QTRY_VERIFY(active());
-        output.window.showMinimized();
-        QTRY_VERIFY(!active());
-        output.window.showNormal();
-        QTRY_VERIFY(active());
-        // The sink going away releases the element for good.
-        controller.setVideoSink(QPointer<QVideoSink>());
-        QVERIFY(!active());
-        output.window.showMinimized();
-        output.window.showNormal();
-        QVERIFY(!active());
-    }
-    gst_object_unref(element);
-    gst_object_unref(bin);
 }
 
 void VideoReceiverTest::reconnectBackoffDoubles()

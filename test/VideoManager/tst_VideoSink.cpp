@@ -1,6 +1,7 @@
 // The station's own video sink: GStreamer test sources into "moxvideosinkbin" / "moxqvideosink"
 // and a plain QVideoSink. What reaches the QVideoSink, how every frame is accounted for, the
-// formats it offers and refuses, the map-failure limit and a change of target.
+// formats it offers and refuses, the map-failure limit and a change of target; and the tables
+// behind it: map-failure counting, orientation, colorimetry, path names and frame statistics.
 
 #include <QtMultimedia/QVideoFrame>
 #include <QtMultimedia/QVideoSink>
@@ -102,7 +103,20 @@ private slots:
     void binChain_data();
     void binChain();
     void unknownFormatRefused();
+    void mapFailureCounting_data();
+    void mapFailureCounting();
+    void mapFailuresEndTheStream_data();
     void mapFailuresEndTheStream();
+    void orientation_data();
+    void orientation();
+    void colorimetry_data();
+    void colorimetry();
+    void pathNames();
+    void frameStatsDelta_data();
+    void frameStatsDelta();
+    void telemetryText();
+    void rendererFromCapture_data();
+    void rendererFromCapture();
     void newTargetDropsPendingFrame();
     void cpuPoolBoundsLiveFrames();
 };
@@ -332,34 +346,367 @@ void VideoSinkTest::unknownFormatRefused()
     gst_object_unref(sink);
 }
 
+void VideoSinkTest::mapFailureCounting_data()
+{
+    // Frames in a row that could not be mapped: the counts at which a warning is written and from
+    // which the stream must end. A tiled frame is counted apart and warned of once per stream.
+    QTest::addColumn<bool>("tiled");
+    QTest::addColumn<QList<int>>("warnedAt");
+    QTest::newRow("untiled") << false << QList<int>{1, 65, 129};
+    QTest::newRow("tiled") << true << QList<int>{1};
+}
+
+void VideoSinkTest::mapFailureCounting()
+{
+    QFETCH(bool, tiled);
+    QFETCH(QList<int>, warnedAt);
+    GstHwBuffers::HwPathState state;
+    std::atomic<quint64> tiledDrops{0};
+    GstMox::FrameMap::MappedFrame failed;
+    failed.tiledDropped = tiled;
+    const QRegularExpression warning(tiled ? QStringLiteral("^tiled DMA_DRM frame not imported and has no CPU layout — dropped$")
+                                           : QStringLiteral("^mapping failed, consecutive= \\d+$"));
+    const QRegularExpression erroring(QStringLiteral("^\\d+ consecutive map failures — erroring out$"));
+    QList<int> warned;
+    QList<int> errored;
+    for (int n = 1; n <= 130; ++n) {
+        if (warnedAt.contains(n)) {
+            QTest::ignoreMessage(QtWarningMsg, warning);
+            warned.append(n);
+        }
+        if (n >= int(GstMox::FrameMap::errorOutAfter)) {
+            QTest::ignoreMessage(QtWarningMsg, erroring);
+        }
+        if (GstMox::FrameMap::noteMapFailure(state, failed, tiledDrops)) {
+            errored.append(n);
+        }
+    }
+    QCOMPARE(warned, warnedAt);
+    QCOMPARE(errored.first(), 120);
+    QCOMPARE(errored.size(), 11);
+    QCOMPARE(state.consecutiveFailures, quint64(130));
+    QCOMPARE(tiledDrops.load(), quint64(tiled ? 130 : 0));
+
+    // The sink starts again after a mapped frame: the count and its warnings start at 1.
+    state.consecutiveFailures = 0;
+    if (!tiled) {
+        QTest::ignoreMessage(QtWarningMsg, warning);
+    }
+    QVERIFY(!GstMox::FrameMap::noteMapFailure(state, failed, tiledDrops));
+    QCOMPARE(state.consecutiveFailures, quint64(1));
+}
+
+void VideoSinkTest::mapFailuresEndTheStream_data()
+{
+    // What the frame builder gives in turn ("F" not mapped, "M" mapped, with counts) and at which
+    // push, if any, the sink posts its element error and stops the flow.
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("errorAt");
+    QTest::newRow("119 failures") << "119F" << 0;
+    QTest::newRow("120 failures") << "120F" << 120;
+    QTest::newRow("a mapped frame between") << "119F 1M 119F" << 0;
+    QTest::newRow("a mapped frame, then 120") << "119F 1M 120F" << 239;
+}
+
 void VideoSinkTest::mapFailuresEndTheStream()
 {
     // Frames that cannot be mapped are dropped; the 120th in a row ends the stream with an error.
+    QFETCH(QString, pattern);
+    QFETCH(int, errorAt);
+    QList<bool> mapped;
+    for (const QString &run : pattern.split(QLatin1Char(' '))) {
+        const int count = run.chopped(1).toInt();
+        for (int i = 0; i < count; ++i) {
+            mapped.append(run.endsWith(QLatin1Char('M')));
+        }
+    }
     GstHarness *harness = gst_harness_new("moxqvideosink");
     QVERIFY(harness);
     GstBus *bus = gst_bus_new();
     gst_element_set_bus(harness->element, bus);
     QVideoSink target;
     g_object_set(harness->element, "qvideosink", static_cast<gpointer>(&target), "sync", FALSE, nullptr);
+    int next = 0;
     gst_mox_q_video_sink_set_frame_builder(GST_MOX_Q_VIDEO_SINK(harness->element),
-                                           [](GstBuffer *, GstCaps *, const GstVideoInfo &, const QVideoFrameFormat &, const bool &,
-                                              GstHwBuffers::HwPathState &) { return GstMox::FrameMap::MappedFrame{}; });
+                                           [&mapped, &next](GstBuffer *, GstCaps *, const GstVideoInfo &, const QVideoFrameFormat &format,
+                                                            const bool &, GstHwBuffers::HwPathState &) {
+                                               GstMox::FrameMap::MappedFrame result;
+                                               if (mapped.value(next++)) {
+                                                   result.frame = QVideoFrame(format);
+                                               }
+                                               return result;
+                                           });
     gst_harness_set_src_caps_str(harness, "video/x-raw,format=NV12,width=64,height=48,framerate=30/1");
     GstVideoInfo info;
     gst_video_info_set_format(&info, GST_VIDEO_FORMAT_NV12, 64, 48);
-    for (quint64 i = 1; i < GstMox::FrameMap::errorOutAfter; ++i) {
-        QCOMPARE(gst_harness_push(harness, gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr)), GST_FLOW_OK);
+    // The warnings of the failures in a row: the 1st, 65th, ... and the one that ends the stream.
+    int inARow = 0;
+    for (const bool frameMapped : std::as_const(mapped)) {
+        inARow = frameMapped ? 0 : inARow + 1;
+        if (inARow % 64 == 1) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^mapping failed, consecutive= %1$").arg(inARow)));
+        }
+        if (inARow == int(GstMox::FrameMap::errorOutAfter)) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^120 consecutive map failures — erroring out$")));
+            break;
+        }
     }
-    GstMessage *early = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
-    QVERIFY(!early);
-    QCOMPARE(gst_harness_push(harness, gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr)), GST_FLOW_ERROR);
-    GstMessage *error = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
-    QVERIFY(error);
-    gst_message_unref(error);
-    QCOMPARE(uint64Property(harness->element, "frames-dropped"), guint64(GstMox::FrameMap::errorOutAfter));
+    int failures = 0;
+    for (int push = 1; push <= int(mapped.size()); ++push) {
+        const GstFlowReturn flow = gst_harness_push(harness, gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr));
+        failures += mapped.at(push - 1) ? 0 : 1;
+        GstMessage *error = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
+        QCOMPARE(flow == GST_FLOW_ERROR, push == errorAt);
+        QCOMPARE(error != nullptr, push == errorAt);
+        if (error) {
+            gst_message_unref(error);
+        }
+        if (push == errorAt) {
+            break;
+        }
+    }
+    QCOMPARE(uint64Property(harness->element, "frames-dropped"), guint64(failures));
     gst_element_set_bus(harness->element, nullptr);
     gst_object_unref(bus);
     gst_harness_teardown(harness);
+}
+
+void VideoSinkTest::orientation_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<bool>("mirrored");
+    QTest::newRow("identity") << int(GST_VIDEO_ORIENTATION_IDENTITY) << 0 << false;
+    QTest::newRow("90 right") << int(GST_VIDEO_ORIENTATION_90R) << 90 << false;
+    QTest::newRow("180") << int(GST_VIDEO_ORIENTATION_180) << 180 << false;
+    QTest::newRow("90 left") << int(GST_VIDEO_ORIENTATION_90L) << 270 << false;
+    QTest::newRow("horizontal flip") << int(GST_VIDEO_ORIENTATION_HORIZ) << 0 << true;
+    QTest::newRow("vertical flip") << int(GST_VIDEO_ORIENTATION_VERT) << 180 << true;
+    QTest::newRow("upper left to lower right") << int(GST_VIDEO_ORIENTATION_UL_LR) << 90 << true;
+    QTest::newRow("upper right to lower left") << int(GST_VIDEO_ORIENTATION_UR_LL) << 270 << true;
+    QTest::newRow("auto") << int(GST_VIDEO_ORIENTATION_AUTO) << 0 << false;
+    QTest::newRow("custom") << int(GST_VIDEO_ORIENTATION_CUSTOM) << 0 << false;
+    QTest::newRow("out of range") << 99 << 0 << false;
+}
+
+void VideoSinkTest::orientation()
+{
+    QFETCH(int, method);
+    QFETCH(int, rotation);
+    QFETCH(bool, mirrored);
+    // A frame turned and mirrored before, so that every row must set both.
+    QVideoFrame frame(QVideoFrameFormat(QSize(64, 48), QVideoFrameFormat::Format_RGBA8888));
+    frame.setRotationAngle(QVideoFrame::Rotation180);
+    frame.setMirrored(!mirrored);
+    // Methods the table does not name are identity, with one warning in the process.
+    static bool warned = false;
+    if ((method > int(GST_VIDEO_ORIENTATION_UR_LL)) && !warned) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Unhandled GstVideoOrientationMethod \\d+ — treating as identity$")));
+        warned = true;
+    }
+    GstMox::FrameMap::applyOrientation(frame, static_cast<GstVideoOrientationMethod>(method));
+    QCOMPARE(int(frame.rotationAngle()), rotation);
+    QCOMPARE(frame.mirrored(), mirrored);
+}
+
+void VideoSinkTest::colorimetry_data()
+{
+    // Matrix, transfer and range of the stream (and its height), optional HDR caps fields,
+    // against the frame format's colour space, transfer, range and maximum luminance (-1: the
+    // format's own, untouched).
+    QTest::addColumn<int>("matrix");
+    QTest::addColumn<int>("transfer");
+    QTest::addColumn<int>("range");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("hdr");
+    QTest::addColumn<int>("space");
+    QTest::addColumn<int>("transferOut");
+    QTest::addColumn<int>("rangeOut");
+    QTest::addColumn<double>("luminance");
+    using F = QVideoFrameFormat;
+    const int bt709 = GST_VIDEO_COLOR_MATRIX_BT709;
+    const int unknownMatrix = GST_VIDEO_COLOR_MATRIX_UNKNOWN;
+    const int rgb = GST_VIDEO_COLOR_MATRIX_RGB;
+    const int tBt709 = GST_VIDEO_TRANSFER_BT709;
+    const int full = GST_VIDEO_COLOR_RANGE_0_255;
+    const int limited = GST_VIDEO_COLOR_RANGE_16_235;
+    const int unknownRange = GST_VIDEO_COLOR_RANGE_UNKNOWN;
+    // Colour space by matrix, and by height when the matrix is not known.
+    QTest::newRow("bt709") << bt709 << tBt709 << limited << 720 << "" << int(F::ColorSpace_BT709) << int(F::ColorTransfer_BT709) << int(F::ColorRange_Video) << -1.0;
+    QTest::newRow("bt601") << int(GST_VIDEO_COLOR_MATRIX_BT601) << tBt709 << limited << 720 << "" << int(F::ColorSpace_BT601) << int(F::ColorTransfer_BT709) << int(F::ColorRange_Video) << -1.0;
+    QTest::newRow("smpte240m") << int(GST_VIDEO_COLOR_MATRIX_SMPTE240M) << tBt709 << limited << 720 << "" << int(F::ColorSpace_AdobeRgb) << int(F::ColorTransfer_BT709) << int(F::ColorRange_Video) << -1.0;
+    QTest::newRow("bt2020") << int(GST_VIDEO_COLOR_MATRIX_BT2020) << tBt709 << limited << 720 << "" << int(F::ColorSpace_BT2020) << int(F::ColorTransfer_BT709) << int(F::ColorRange_Video) << -1.0;
+    QTest::newRow("unknown matrix, 576 rows") << unknownMatrix << tBt709 << limited << 576 << "" << int(F::ColorSpace_BT601) << int(F::ColorTransfer_BT709) << int(F::ColorRange_Video) << -1.0;
+    QTest::newRow("unknown matrix, 577 rows") << unknownMatrix << tBt709 << limited << 577 << "" << int(F::ColorSpace_BT709) << int(F::ColorTransfer_BT709) << int(F::ColorRange_Video) << -1.0;
+    // Transfer functions.
+    const auto transferRow = [&](const char *name, int transfer, int expected) {
+        QTest::newRow(name) << bt709 << transfer << full << 720 << "" << int(F::ColorSpace_BT709) << expected << int(F::ColorRange_Full) << -1.0;
+    };
+    transferRow("gamma10", GST_VIDEO_TRANSFER_GAMMA10, F::ColorTransfer_Linear);
+    transferRow("gamma18", GST_VIDEO_TRANSFER_GAMMA18, F::ColorTransfer_BT709);
+    transferRow("gamma20", GST_VIDEO_TRANSFER_GAMMA20, F::ColorTransfer_BT709);
+    transferRow("gamma22", GST_VIDEO_TRANSFER_GAMMA22, F::ColorTransfer_Gamma22);
+    transferRow("smpte240m transfer", GST_VIDEO_TRANSFER_SMPTE240M, F::ColorTransfer_Gamma22);
+    transferRow("srgb", GST_VIDEO_TRANSFER_SRGB, F::ColorTransfer_Gamma22);
+    transferRow("adobergb", GST_VIDEO_TRANSFER_ADOBERGB, F::ColorTransfer_Gamma22);
+    transferRow("gamma28", GST_VIDEO_TRANSFER_GAMMA28, F::ColorTransfer_Gamma28);
+    transferRow("log100", GST_VIDEO_TRANSFER_LOG100, F::ColorTransfer_Unknown);
+    transferRow("log316", GST_VIDEO_TRANSFER_LOG316, F::ColorTransfer_Unknown);
+    transferRow("bt2020 12", GST_VIDEO_TRANSFER_BT2020_12, F::ColorTransfer_BT709);
+    transferRow("bt2020 10", GST_VIDEO_TRANSFER_BT2020_10, F::ColorTransfer_BT709);
+    transferRow("pq", GST_VIDEO_TRANSFER_SMPTE2084, F::ColorTransfer_ST2084);
+    transferRow("hlg", GST_VIDEO_TRANSFER_ARIB_STD_B67, F::ColorTransfer_STD_B67);
+    transferRow("bt601 transfer", GST_VIDEO_TRANSFER_BT601, F::ColorTransfer_BT601);
+    transferRow("unknown transfer", GST_VIDEO_TRANSFER_UNKNOWN, F::ColorTransfer_Unknown);
+    transferRow("beyond bt601", GST_VIDEO_TRANSFER_BT601 + 1, F::ColorTransfer_Unknown);
+    // Range: an unknown range is video range for the YUV matrices only.
+    QTest::newRow("unknown range, bt601") << int(GST_VIDEO_COLOR_MATRIX_BT601) << tBt709 << unknownRange << 480 << "" << int(F::ColorSpace_BT601) << int(F::ColorTransfer_BT709) << int(F::ColorRange_Video) << -1.0;
+    QTest::newRow("unknown range, fcc") << int(GST_VIDEO_COLOR_MATRIX_FCC) << tBt709 << unknownRange << 480 << "" << int(F::ColorSpace_BT601) << int(F::ColorTransfer_BT709) << int(F::ColorRange_Video) << -1.0;
+    QTest::newRow("unknown range, rgb") << rgb << tBt709 << unknownRange << 480 << "" << int(F::ColorSpace_BT601) << int(F::ColorTransfer_BT709) << int(F::ColorRange_Unknown) << -1.0;
+    QTest::newRow("unknown range, unknown matrix") << unknownMatrix << tBt709 << unknownRange << 0 << "" << int(F::ColorSpace_Undefined) << int(F::ColorTransfer_BT709) << int(F::ColorRange_Unknown) << -1.0;
+    // Maximum luminance from the caps' HDR fields.
+    const int pq = GST_VIDEO_TRANSFER_SMPTE2084;
+    const int bt2020 = GST_VIDEO_COLOR_MATRIX_BT2020;
+    const QString mastering = QStringLiteral("mastering-display-info=(string)\"35400:14600:8500:39850:6550:2300:15635:16450:%1:50\"");
+    QTest::newRow("content light level") << bt2020 << pq << limited << 2160 << "content-light-level=(string)\"400:200\"" << int(F::ColorSpace_BT2020) << int(F::ColorTransfer_ST2084) << int(F::ColorRange_Video) << 400.0;
+    QTest::newRow("light level 0, mastering display") << bt2020 << pq << limited << 2160 << "content-light-level=(string)\"0:0\", " + mastering.arg(10000000) << int(F::ColorSpace_BT2020) << int(F::ColorTransfer_ST2084) << int(F::ColorRange_Video) << 1000.0;
+    QTest::newRow("mastering display only") << bt2020 << pq << limited << 2160 << mastering.arg(6000000) << int(F::ColorSpace_BT2020) << int(F::ColorTransfer_ST2084) << int(F::ColorRange_Video) << 600.0;
+    QTest::newRow("no hdr fields") << bt2020 << pq << limited << 2160 << "" << int(F::ColorSpace_BT2020) << int(F::ColorTransfer_ST2084) << int(F::ColorRange_Video) << -1.0;
+}
+
+void VideoSinkTest::colorimetry()
+{
+    QFETCH(int, matrix);
+    QFETCH(int, transfer);
+    QFETCH(int, range);
+    QFETCH(int, height);
+    QFETCH(QString, hdr);
+    QFETCH(int, space);
+    QFETCH(int, transferOut);
+    QFETCH(int, rangeOut);
+    QFETCH(double, luminance);
+    GstVideoInfo info;
+    gst_video_info_init(&info);
+    QVERIFY(gst_video_info_set_format(&info, GST_VIDEO_FORMAT_I420, 64, qMax(height, 2)));
+    info.height = height;
+    info.colorimetry.matrix = static_cast<GstVideoColorMatrix>(matrix);
+    info.colorimetry.transfer = static_cast<GstVideoTransferFunction>(transfer);
+    info.colorimetry.range = static_cast<GstVideoColorRange>(range);
+    GstCaps *caps = nullptr;
+    if (!hdr.isEmpty()) {
+        caps = gst_caps_from_string(QStringLiteral("video/x-raw, format=I420, width=64, height=%1, %2").arg(height).arg(hdr).toUtf8().constData());
+        QVERIFY(caps);
+    }
+    QVideoFrameFormat format(QSize(64, 64), QVideoFrameFormat::Format_YUV420P);
+    const float untouched = format.maxLuminance();
+    GstMox::FrameMap::applyColorimetry(format, info, caps);
+    if (caps) {
+        gst_caps_unref(caps);
+    }
+    QCOMPARE(int(format.colorSpace()), space);
+    QCOMPARE(int(format.colorTransfer()), transferOut);
+    QCOMPARE(int(format.colorRange()), rangeOut);
+    QCOMPARE(double(format.maxLuminance()), luminance < 0 ? double(untouched) : luminance);
+}
+
+void VideoSinkTest::pathNames()
+{
+    // Every path value's display name and frame-statistics field; values outside the enum.
+    const QStringList names{"CPU", "DMABuf", "GL", "D3D11", "D3D12", "IOSurface", "AHWBuf", "Vulkan"};
+    const QStringList keys{"frames-cpu", "frames-dmabuf", "frames-gl", "frames-d3d11", "frames-d3d12", "frames-iosurface", "frames-ahwbuf", "frames-vulkan"};
+    for (int path = 0; path < GstHwBuffers::pathCount; ++path) {
+        QCOMPARE(QString::fromLatin1(hwVideoBufferPathName(path)), names.at(path));
+        QCOMPARE(QString::fromLatin1(GstHwBuffers::frameStatsKey(path)), keys.at(path));
+    }
+    for (const int outside : {-1, GstHwBuffers::pathCount}) {
+        QCOMPARE(QString::fromLatin1(hwVideoBufferPathName(outside)), QStringLiteral("Unknown"));
+        QVERIFY(!GstHwBuffers::frameStatsKey(outside));
+    }
+    using B = GstHwBuffers::RendererBackend;
+    const QList<std::pair<B, const char *>> backends{{B::Unknown, "unknown"}, {B::Null, "null"},   {B::OpenGL, "OpenGL"}, {B::Direct3D11, "Direct3D11"},
+                                                     {B::Direct3D12, "Direct3D12"}, {B::Metal, "Metal"}, {B::Vulkan, "Vulkan"}, {B(42), "unknown"}};
+    for (const auto &[backend, name] : backends) {
+        QCOMPARE(QString::fromLatin1(GstHwBuffers::rendererBackendName(backend)), QString::fromLatin1(name));
+    }
+}
+
+void VideoSinkTest::frameStatsDelta_data()
+{
+    // Two "frame-stats" structures (empty: none) against the text of what grew and the frames
+    // that took a GPU path.
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<quint64>("gpuFrames");
+    QTest::newRow("no current") << "" << "frame-stats, frames-cpu=(guint64)5" << "" << quint64(0);
+    QTest::newRow("no previous") << "frame-stats, frames-cpu=(guint64)5" << "" << " CPU:5" << quint64(0);
+    QTest::newRow("every path and counter")
+        << "frame-stats, frames-cpu=(guint64)10, frames-d3d11=(guint64)3, frames-d3d12=(guint64)7, frames-vulkan=(guint64)1, "
+           "gpu-fallbacks=(guint64)2, stream-demotions=(guint64)1, tiled-drops=(guint64)4"
+        << "frame-stats, frames-cpu=(guint64)4, frames-d3d12=(guint64)2, tiled-drops=(guint64)4"
+        << " CPU:6 D3D11:3 D3D12:5 Vulkan:1 gpu-fallbacks:2 stream-demotions:1" << quint64(9);
+    QTest::newRow("nothing grew") << "frame-stats, frames-cpu=(guint64)4" << "frame-stats, frames-cpu=(guint64)4" << "" << quint64(0);
+    QTest::newRow("a counter that went back") << "frame-stats, frames-cpu=(guint64)2" << "frame-stats, frames-cpu=(guint64)4" << "" << quint64(0);
+}
+
+void VideoSinkTest::frameStatsDelta()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, previous);
+    QFETCH(QString, text);
+    QFETCH(quint64, gpuFrames);
+    GstStructure *now = current.isEmpty() ? nullptr : gst_structure_from_string(current.toUtf8().constData(), nullptr);
+    GstStructure *before = previous.isEmpty() ? nullptr : gst_structure_from_string(previous.toUtf8().constData(), nullptr);
+    QCOMPARE(now != nullptr, !current.isEmpty());
+    const GstHwBuffers::FrameStatsDelta delta = GstHwBuffers::frameStatsDelta(now, before);
+    if (now) {
+        gst_structure_free(now);
+    }
+    if (before) {
+        gst_structure_free(before);
+    }
+    QCOMPARE(delta.text, text);
+    QCOMPARE(delta.gpuFrames, gpuFrames);
+}
+
+void VideoSinkTest::telemetryText()
+{
+    // Only what changed since the snapshot is told: here the frames whose memory no path took.
+    const GstHwBuffers::TelemetrySnapshot before = GstHwBuffers::snapshotTelemetry();
+    QCOMPARE(GstHwBuffers::telemetryText(before), QString());
+    for (int i = 0; i < 3; ++i) {
+        GstHwBuffers::countFallback(HwVideoBufferPath::Cpu, GstHwBuffers::UnknownMem);
+    }
+    QCOMPARE(GstHwBuffers::telemetryText(before), QStringLiteral(" None-fallback[unknown-mem=3]"));
+    QCOMPARE(GstHwBuffers::telemetryText(GstHwBuffers::snapshotTelemetry()), QString());
+}
+
+void VideoSinkTest::rendererFromCapture_data()
+{
+    // The captured renderer's QRhi implementation number against the tag it gives.
+    QTest::addColumn<int>("implementation");
+    QTest::addColumn<int>("backend");
+    using B = GstHwBuffers::RendererBackend;
+    QTest::newRow("null") << 0 << int(B::Null);
+    QTest::newRow("vulkan") << 1 << int(B::Vulkan);
+    QTest::newRow("opengl es 2") << 2 << int(B::OpenGL);
+    QTest::newRow("d3d11") << 3 << int(B::Direct3D11);
+    QTest::newRow("metal") << 4 << int(B::Metal);
+    QTest::newRow("d3d12") << 5 << int(B::Direct3D12);
+    QTest::newRow("later implementation") << 9 << int(B::Unknown);
+}
+
+void VideoSinkTest::rendererFromCapture()
+{
+    QFETCH(int, implementation);
+    QFETCH(int, backend);
+    const GstHwBuffers::RendererBackend uncaptured = GstHwBuffers::rendererBackend().backend;
+    GstHwBuffers::captureRhi(implementation);
+    QCOMPARE(int(GstHwBuffers::rendererBackend().backend), backend);
+    QCOMPARE(GstHwBuffers::rhiSnapshot().adapterLuid.load(), qint64(0));
+    GstHwBuffers::clearRhiSnapshot();
+    QCOMPARE(GstHwBuffers::rhiSnapshot().backend.load(), -1);
+    QCOMPARE(GstHwBuffers::rendererBackend().backend, uncaptured);
 }
 
 void VideoSinkTest::newTargetDropsPendingFrame()

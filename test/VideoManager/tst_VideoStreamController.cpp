@@ -1,15 +1,21 @@
-// The stream slots against a receiver fake: the address follows the video settings (several
-// changes in one turn give one apply), the reconnecting flag, the thermal slot's file names,
-// the last failure passed on, and replacing the receiver.
+// The stream slots against a receiver fake: the address follows the video settings and the
+// camera's stream records (several changes in one turn give one apply), the reconnecting flag,
+// the thermal slot's file names, the aspect ratio's fallbacks, the output item registered again
+// or replaced, the last failure passed on, replacing the receiver, and camera stream records the
+// station cannot play.
 
 #include <QtMultimedia/QVideoFrame>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
 #include <memory>
 
+#include "GstVideoReceiver.h"
+#include "MOXNetworkHelper.h"
+#include "MOXVideoStreamInfo.h"
 #include "SettingsTestHelpers.h"
 #include "VideoStreamStats.h"
 #include "VideoSettings.h"
@@ -24,11 +30,13 @@ public:
     using VideoReceiver::_setLastError;
     using VideoReceiver::_setState;
     using VideoReceiver::_setStats;
+    using VideoReceiver::_setVideoSize;
 
     int sourceChanges = 0;
     int activeChanges = 0;
     int restarts = 0;
     int recordingStarts = 0;
+    int outputChanges = 0;
     VideoStreamController *owner = nullptr;
     bool ownerStillPointsHere = false;
 
@@ -46,10 +54,24 @@ protected:
     void onSourceChanged() override { ++sourceChanges; }
     void onActiveChanged() override { ++activeChanges; }
     void onRestart() override { ++restarts; }
-    void onVideoOutputChanged() override {}
+    void onVideoOutputChanged() override { ++outputChanges; }
     void onStartRecording(const QString &, VideoReceiver::FileFormat) override { ++recordingStarts; }
     void onStopRecording() override {}
 };
+
+// A camera's stream record (MAVLink VIDEO_STREAM_INFORMATION) of a type, an encoding and a URI
+// text, with a resolution and flags.
+std::unique_ptr<MOXVideoStreamInfo> streamRecord(int type, int encoding, const char *uri, QSize resolution = QSize(), int flags = 0)
+{
+    mavlink_video_stream_information_t record{};
+    record.type = static_cast<uint8_t>(type);
+    record.encoding = static_cast<uint8_t>(encoding);
+    record.flags = static_cast<uint16_t>(flags);
+    record.resolution_h = static_cast<uint16_t>(resolution.width());
+    record.resolution_v = static_cast<uint16_t>(resolution.height());
+    qstrncpy(record.uri, uri, sizeof(record.uri));
+    return std::make_unique<MOXVideoStreamInfo>(record);
+}
 
 } // namespace
 
@@ -73,6 +95,13 @@ private slots:
     void displaySize_data();
     void displaySize();
     void statsReadFromQml();
+    void cameraStreamSource_data();
+    void cameraStreamSource();
+    void aspectRatioFallbacks_data();
+    void aspectRatioFallbacks();
+    void outputRegisteredTwiceOrReplaced();
+    void unplayableCameraStreamStartsNothing_data();
+    void unplayableCameraStreamStartsNothing();
 };
 
 void VideoStreamControllerTest::initTestCase()
@@ -323,6 +352,221 @@ void VideoStreamControllerTest::statsReadFromQml()
     std::unique_ptr<QObject> object(component.createWithInitialProperties({{QStringLiteral("receiver"), QVariant::fromValue<QObject *>(&receiver)}}));
     QVERIFY2(object, qPrintable(component.errorString()));
     QCOMPARE(object->property("text").toString(), QStringLiteral("true|29.5|3|%1|avdec_h264|2").arg(stats.hasRtpStats() ? "true" : "false"));
+}
+
+void VideoStreamControllerTest::cameraStreamSource_data()
+{
+    // The camera rows of the address table: a stream record (MAVLink VIDEO_STREAM_TYPE 0 RTSP,
+    // 1 RTP/UDP, 2 TCP MPEG, 3 MPEG-TS; encoding 1 H.264, 2 H.265) on a slot whose settings name
+    // a source of their own, against the address, timeout (0: no source) and transport label.
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<int>("timeoutS");
+    QTest::addColumn<QString>("transport");
+    QTest::newRow("rtsp") << 0 << 0 << 1 << "rtsp://10.0.0.2:8554/live" << "rtsp://10.0.0.2:8554/live" << 9 << "RTSP";
+    QTest::newRow("rtsp in capitals") << 0 << 0 << 1 << "RTSP://10.0.0.2/live" << "RTSP://10.0.0.2/live" << 9 << "RTSP";
+    QTest::newRow("rtsps") << 0 << 0 << 1 << "rtsps://10.0.0.2/live" << "rtsps://10.0.0.2/live" << 9 << "RTSP";
+    QTest::newRow("rtp/udp h264 port") << 0 << 1 << 1 << "5600" << "udp://0.0.0.0:5600" << 3 << "RTP/UDP (H.264)";
+    QTest::newRow("rtp/udp h265 port") << 0 << 1 << 2 << "5602" << "udp265://0.0.0.0:5602" << 3 << "RTP/UDP (H.265)";
+    QTest::newRow("rtp/udp encoding not known") << 0 << 1 << 0 << "5604" << "udp://0.0.0.0:5604" << 3 << "RTP/UDP (H.264)";
+    QTest::newRow("rtp/udp full address") << 0 << 1 << 1 << "udp://10.0.0.2:5600" << "udp://10.0.0.2:5600" << 3 << "RTP/UDP (H.264)";
+    QTest::newRow("rtp/udp h265 full address") << 0 << 1 << 2 << "udp265://10.0.0.2:5600" << "udp265://10.0.0.2:5600" << 3 << "RTP/UDP (H.265)";
+    QTest::newRow("tcp mpeg") << 0 << 2 << 1 << "tcp://10.0.0.2:5700" << "tcp://10.0.0.2:5700" << 3 << "MPEG-TS/TCP";
+    QTest::newRow("mpeg-ts port") << 0 << 3 << 1 << "5606" << "mpegts://0.0.0.0:5606" << 3 << "MPEG-TS/UDP";
+    QTest::newRow("mpeg-ts full address") << 0 << 3 << 1 << "mpegts://10.0.0.2:5606" << "mpegts://10.0.0.2:5606" << 3 << "MPEG-TS/UDP";
+    QTest::newRow("type not known, rtsp text") << 0 << 9 << 1 << "rtsp://10.0.0.2/x" << "rtsp://10.0.0.2/x" << 9 << "RTSP";
+    // A text without a scheme has no transport to name (not its host or user name).
+    QTest::newRow("type not known, bare port") << 0 << 9 << 1 << "5600" << "5600" << 3 << "";
+    QTest::newRow("type not known, user and host") << 0 << 9 << 1 << "pilot@10.0.0.2:5600" << "pilot@10.0.0.2:5600" << 3 << "";
+    // No URI text: the primary slot falls back to its settings, the thermal slot has nothing.
+    QTest::newRow("no text, primary") << 0 << 1 << 1 << "" << "rtsp://127.0.0.1:8554/settings" << 9 << "RTSP";
+    QTest::newRow("no text, thermal") << 1 << 1 << 1 << "" << "" << 0 << "";
+    QTest::newRow("thermal rtp/udp port") << 1 << 1 << 1 << "5610" << "udp://0.0.0.0:5610" << 3 << "RTP/UDP (H.264)";
+    QTest::newRow("thermal rtsp") << 1 << 0 << 1 << "rtsp://10.0.0.2/ir" << "rtsp://10.0.0.2/ir" << 9 << "RTSP";
+}
+
+void VideoStreamControllerTest::cameraStreamSource()
+{
+    QFETCH(int, index);
+    QFETCH(int, type);
+    QFETCH(int, encoding);
+    QFETCH(QString, text);
+    QFETCH(QString, uri);
+    QFETCH(int, timeoutS);
+    QFETCH(QString, transport);
+    VideoSettings settings;
+    settings.videoSource()->setRawValue(VideoSettings::rtspVideoSource());
+    settings.rtspUrl()->setRawValue(QStringLiteral("rtsp://127.0.0.1:8554/settings"));
+    settings.rtspTimeout()->setRawValue(9);
+    settings.rtpJitterLatencyMs()->setRawValue(150);
+    settings.lowLatencyMode()->setRawValue(true);
+    VideoStreamController controller(index, &settings);
+    auto *receiver = new FakeReceiver;
+    controller.setReceiver(receiver);
+    controller.setEnabled(true);
+    const std::unique_ptr<MOXVideoStreamInfo> record = streamRecord(type, encoding, text.toUtf8().constData());
+    controller.setStreamInfo(record.get());
+    QCoreApplication::processEvents();  // the one queued apply
+    QCOMPARE(controller.transport(), transport);
+
+    const std::optional<VideoReceiver::SourceConfig> source = controller.streamUri();
+    QCOMPARE(source.has_value(), timeoutS > 0);
+    QCOMPARE(controller.uri(), uri.isEmpty() ? QString() : MOXNetworkHelper::redactedUrl(uri));
+    QCOMPARE(receiver->active(), timeoutS > 0);
+    if (source) {
+        QCOMPARE(source->uri, uri);
+        QCOMPARE(source->timeoutS, timeoutS);
+        QCOMPARE(source->jitterLatencyMs, 150);
+        QVERIFY(source->lowLatency);
+        QCOMPARE(receiver->source(), *source);
+    }
+}
+
+void VideoStreamControllerTest::aspectRatioFallbacks_data()
+{
+    // The decoded picture first, then the camera's stated resolution, then (primary slot only)
+    // the aspectRatio setting, else square.
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QSize>("decoded");
+    QTest::addColumn<QSize>("stated");  // invalid: no stream record
+    QTest::addColumn<double>("expected");
+    QTest::newRow("decoded picture wins") << 0 << QSize(1280, 720) << QSize(640, 480) << 1280.0 / 720.0;
+    QTest::newRow("thermal decoded picture") << 1 << QSize(640, 512) << QSize() << 640.0 / 512.0;
+    QTest::newRow("camera's resolution") << 0 << QSize() << QSize(640, 480) << 4.0 / 3.0;
+    QTest::newRow("camera without resolution") << 0 << QSize() << QSize(0, 0) << 1.0;
+    QTest::newRow("empty decoded size") << 1 << QSize(640, 0) << QSize(320, 240) << 4.0 / 3.0;
+    QTest::newRow("primary setting") << 0 << QSize() << QSize() << 1.5;
+    QTest::newRow("thermal, nothing known") << 1 << QSize() << QSize() << 1.0;
+}
+
+void VideoStreamControllerTest::aspectRatioFallbacks()
+{
+    QFETCH(int, index);
+    QFETCH(QSize, decoded);
+    QFETCH(QSize, stated);
+    QFETCH(double, expected);
+    VideoSettings settings;
+    settings.aspectRatio()->setRawValue(1.5);
+    VideoStreamController controller(index, &settings);
+    auto *receiver = new FakeReceiver;
+    controller.setReceiver(receiver);
+    std::unique_ptr<MOXVideoStreamInfo> record;
+    if (stated.isValid()) {
+        record = streamRecord(1, 1, "5600", stated);
+        controller.setStreamInfo(record.get());
+    }
+    QSignalSpy changed(&controller, &VideoStreamController::aspectRatioChanged);
+    if (decoded.isValid()) {
+        receiver->_setVideoSize(decoded);
+        QCOMPARE(changed.count(), 1);
+    }
+    QVERIFY(qFuzzyCompare(controller.aspectRatio(), expected));
+
+    // Without the receiver and the record only the setting (or square) is left; the record going
+    // away is announced.
+    controller.setReceiver(nullptr);
+    if (record) {
+        changed.clear();
+        record.reset();
+        QVERIFY(changed.count() >= 1);
+    }
+    QVERIFY(qFuzzyCompare(controller.aspectRatio(), index == 0 ? 1.5 : 1.0));
+}
+
+void VideoStreamControllerTest::outputRegisteredTwiceOrReplaced()
+{
+    VideoSettings settings;
+    VideoStreamController controller(0, &settings);
+    auto *receiver = new FakeReceiver;
+    controller.setReceiver(receiver);
+    const int initial = receiver->outputChanges;
+    auto first = std::make_unique<QQuickItem>();
+    auto second = std::make_unique<QQuickItem>();
+
+    // The same item again re-attaches it: the receiver hears of it each time.
+    controller.registerVideoOutput(first.get());
+    controller.registerVideoOutput(first.get());
+    QCOMPARE(receiver->outputChanges - initial, 2);
+    QCOMPARE(receiver->videoOutput(), first.get());
+
+    // Another item replaces it; the first one no longer counts for anything.
+    controller.registerVideoOutput(second.get());
+    QCOMPARE(controller.videoOutput(), second.get());
+    QCOMPARE(receiver->videoOutput(), second.get());
+    const int afterReplace = receiver->outputChanges;
+    controller.unregisterVideoOutput(first.get());
+    controller.unregisterVideoOutput(nullptr);
+    controller.registerVideoOutput(nullptr);
+    first.reset();
+    QCOMPARE(receiver->outputChanges, afterReplace);
+    QCOMPARE(controller.videoOutput(), second.get());
+    QCOMPARE(receiver->videoOutput(), second.get());
+
+    // A new receiver is given the registered item; the item going away leaves nothing behind.
+    auto *next = new FakeReceiver;
+    controller.setReceiver(next);
+    QCOMPARE(next->videoOutput(), second.get());
+    second.reset();
+    QVERIFY(!controller.videoOutput());
+    QVERIFY(!next->videoOutput());
+    QVERIFY(!next->videoSink());
+}
+
+void VideoStreamControllerTest::unplayableCameraStreamStartsNothing_data()
+{
+    // A camera record whose address the station cannot play (unknown type with a bare port,
+    // a scheme it does not know, no host or port): no pipeline starts, the warning and the
+    // failure shown carry the address without its user information.
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("unknown type, bare port") << 9 << 1 << "5600";
+    QTest::newRow("unknown type, unknown scheme") << 9 << 1 << "http://pilot:secret@10.0.0.2/x";
+    QTest::newRow("rtsp without host") << 0 << 1 << "rtsp://pilot:secret@/x";
+    QTest::newRow("tcp without port") << 2 << 1 << "tcp://pilot:secret@10.0.0.2";
+    QTest::newRow("rtp/udp port out of range") << 1 << 1 << "70000";
+    QTest::newRow("rtp/udp h265 port out of range") << 1 << 2 << "99999";
+    QTest::newRow("mpeg-ts without port") << 3 << 1 << "mpegts://pilot:secret@10.0.0.2";
+}
+
+void VideoStreamControllerTest::unplayableCameraStreamStartsNothing()
+{
+    QFETCH(int, type);
+    QFETCH(int, encoding);
+    QFETCH(QString, text);
+    VideoSettings settings;
+    VideoStreamController controller(0, &settings);
+    auto *receiver = new GstVideoReceiver;
+    controller.setReceiver(receiver);
+    QSignalSpy errors(&controller, &VideoStreamController::errorOccurred);
+    QStringList warnings;
+    static QStringList *capture = nullptr;
+    capture = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (capture && (type == QtWarningMsg)) {
+            capture->append(message);
+        }
+    });
+    const auto restore = qScopeGuard([previous]() {
+        (void) qInstallMessageHandler(previous);
+        capture = nullptr;
+    });
+
+    const std::unique_ptr<MOXVideoStreamInfo> record = streamRecord(type, encoding, text.toUtf8().constData());
+    controller.setStreamInfo(record.get());
+    controller.setEnabled(true);
+    QTRY_COMPARE(errors.count(), 1);
+    QVERIFY(!receiver->running());
+    QCOMPARE(receiver->state(), VideoReceiver::Stopped);
+    QVERIFY(!receiver->lastError().isEmpty());
+    QCOMPARE(warnings.size(), 1);
+    for (const QString &shown : {warnings.first(), errors.first().first().toString(), receiver->lastError(), controller.uri()}) {
+        QVERIFY2(!shown.contains(QLatin1String("secret")), qPrintable(shown));
+        QVERIFY2(!shown.contains(QLatin1String("pilot")), qPrintable(shown));
+    }
 }
 
 QTEST_GUILESS_MAIN(VideoStreamControllerTest)

@@ -118,11 +118,13 @@ std::optional<VideoReceiver::SourceConfig> sourceConfigFor(const QString &uri, c
 
 QString transportLabel(const QString &uri)
 {
-    if (uri.isEmpty()) {
+    // Only a "scheme://" prefix names a transport: a text without one (a bare port, a
+    // "user@host:port") would otherwise show its host or user name as the transport.
+    const qsizetype separator = uri.indexOf(QLatin1String("://"));
+    if (separator <= 0) {
         return QString();
     }
-    const qsizetype colon = uri.indexOf(QLatin1Char(':'));
-    const QString scheme = (colon < 0 ? uri : uri.left(colon)).toLower();
+    const QString scheme = uri.left(separator).toLower();
     if ((scheme == QLatin1String("rtsp")) || (scheme == QLatin1String("rtsps"))) {
         return QStringLiteral("RTSP");
     }

@@ -51,7 +51,8 @@ QString withUdpScheme(const QString &scheme, const QString &address);
 QString cameraStreamUri(const QString &uriText, int streamType, int encoding);
 /// The receiver's source for an address; none for an empty address.
 std::optional<VideoReceiver::SourceConfig> sourceConfigFor(const QString &uri, const VideoSourceSettings &settings);
-/// "RTSP", "RTP/UDP (H.264)", ... by the address's scheme; the scheme in capitals otherwise.
+/// "RTSP", "RTP/UDP (H.264)", ... by the address's scheme; the scheme in capitals otherwise;
+/// empty for a text without a "scheme://" prefix.
 QString transportLabel(const QString &uri);
 
 } // namespace VideoSources
