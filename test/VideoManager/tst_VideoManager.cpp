@@ -216,6 +216,12 @@ void VideoManagerTest::windowAndBackendInEitherOrder()
     backend.initResult = initResult;
     backend.holdInit = windowFirst && backgroundInit;
     VideoManager manager(&settings, &backend);
+    // Whatever happens below, the background start is let go and has ended before the backend.
+    const auto finish = qScopeGuard([&backend, &manager]() {
+        backend.holdInit = false;
+        QFuture<bool> future = manager.backendInitFuture();
+        future.waitForFinished();
+    });
     int made = 0;
     manager.setReceiverFactory([&made](QObject *parent) {
         ++made;

@@ -8,7 +8,6 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
-#include "GStreamer.h"
 #include "GstVideoReceiver.h"
 #include "StreamSupervisor.h"
 #include "VideoBackend.h"

@@ -569,5 +569,5 @@ void VideoStreamControllerTest::unplayableCameraStreamStartsNothing()
     }
 }
 
-QTEST_GUILESS_MAIN(VideoStreamControllerTest)
+QTEST_MAIN(VideoStreamControllerTest)
 #include "tst_VideoStreamController.moc"
