@@ -228,7 +228,8 @@ void GStreamerHelpersTest::glibLevels()
     QFETCH(int, type);
     QFETCH(QString, text);
     QFETCH(bool, loaderFailed);
-    QLoggingCategory::setFilterRules(QStringLiteral("Video.GStreamer.GStreamerLogging.debug=true"));
+    // The category shows warnings and criticals only, unless asked for more.
+    QLoggingCategory::setFilterRules(QStringLiteral("Video.GStreamer.GStreamerLogging.debug=true\nVideo.GStreamer.GStreamerLogging.info=true"));
     const auto rules = qScopeGuard([]() { QLoggingCategory::setFilterRules(QString()); });
     GStreamer::pluginLoaderFailed.store(false);
     LogCapture capture;

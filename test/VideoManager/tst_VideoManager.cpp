@@ -20,6 +20,7 @@
 #include "SettingsProviders.h"
 #include "SettingsTestHelpers.h"
 #include "Vehicle.h"
+#include "VehicleLinkManager.h"
 #include "VideoManager.h"
 #include "VideoReceiver.h"
 #include "VideoSettings.h"

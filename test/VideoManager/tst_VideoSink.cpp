@@ -405,7 +405,7 @@ void VideoSinkTest::mapFailuresEndTheStream_data()
     QTest::newRow("119 failures") << "119F" << 0;
     QTest::newRow("120 failures") << "120F" << 120;
     QTest::newRow("a mapped frame between") << "119F 1M 119F" << 0;
-    QTest::newRow("a mapped frame, then 120") << "119F 1M 120F" << 239;
+    QTest::newRow("a mapped frame, then 120") << "119F 1M 120F" << 240;
 }
 
 void VideoSinkTest::mapFailuresEndTheStream()
@@ -512,8 +512,8 @@ void VideoSinkTest::orientation()
 void VideoSinkTest::colorimetry_data()
 {
     // Matrix, transfer and range of the stream (and its height), optional HDR caps fields,
-    // against the frame format's colour space, transfer, range and maximum luminance (-1: the
-    // format's own, untouched).
+    // against the frame format's colour space, transfer, range and maximum luminance (-1: not
+    // set, the transfer's default).
     QTest::addColumn<int>("matrix");
     QTest::addColumn<int>("transfer");
     QTest::addColumn<int>("range");
@@ -598,8 +598,11 @@ void VideoSinkTest::colorimetry()
         QVERIFY(caps);
     }
     QVideoFrameFormat format(QSize(64, 64), QVideoFrameFormat::Format_YUV420P);
-    const float untouched = format.maxLuminance();
     GstMox::FrameMap::applyColorimetry(format, info, caps);
+    // Left unset, the format answers with its transfer's own default.
+    QVideoFrameFormat unset(QSize(64, 64), QVideoFrameFormat::Format_YUV420P);
+    unset.setColorTransfer(format.colorTransfer());
+    const float untouched = unset.maxLuminance();
     if (caps) {
         gst_caps_unref(caps);
     }
