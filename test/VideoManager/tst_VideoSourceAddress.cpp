@@ -42,6 +42,8 @@ void VideoSourceAddressTest::udpAddress_data()
     QTest::newRow("pipeline text") << "0.0.0.0:5600 ! filesink location=/tmp/x" << false << "" << 0;
     QTest::newRow("empty") << "" << false << "" << 0;
     QTest::newRow("password") << "udp://user:secret@127.0.0.1:5600" << false << "" << 0;
+    QTest::newRow("password without scheme") << "user:secret@127.0.0.1:5600" << false << "" << 0;
+    QTest::newRow("password, bad port") << "user:secret@127.0.0.1:0" << false << "" << 0;
 }
 
 void VideoSourceAddressTest::udpAddress()
@@ -182,6 +184,8 @@ void VideoSourceAddressTest::badUriRefused_data()
     QTest::newRow("tcp with path") << "tcp://10.0.0.2:5700/x";
     QTest::newRow("rtsp without host") << "rtsp://user:secret@/x";
     QTest::newRow("no scheme") << "10.0.0.2:5600";
+    QTest::newRow("no scheme, user information") << "user:secret@10.0.0.2:5600";
+    QTest::newRow("udp, user information and bad port") << "udp://user:secret@10.0.0.2:0";
 }
 
 void VideoSourceAddressTest::badUriRefused()
