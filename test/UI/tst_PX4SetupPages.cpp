@@ -5,8 +5,11 @@
 // rate read-only while the overall vertical limit is on); the airframe page shows the vehicle's airframe,
 // its category filter and frame-type cards narrow the choice, a picked airframe offers "Apply and
 // Restart", and the confirmation dialog's Apply writes SYS_AUTOSTART and SYS_AUTOCONFIG (checked
-// on the vehicle's side) and then restarts the vehicle, whose link the station closes. Pictures
-// of the page in both palettes are kept in <build>/screenshots.
+// on the vehicle's side) and then restarts the vehicle, whose link the station closes. The
+// battery page asks for the settings the vehicle left out of its list once each and opens on the
+// batteries in use, and its calculators show the new value before writing it and refuse a bench
+// reading of no current. Pictures of the pages in both palettes are
+// kept in <build>/screenshots.
 
 #include "../Vehicle/VehicleTestSupport.h"
 #include "MainWindowTestSupport.h"
@@ -43,6 +46,8 @@ private slots:
     void flightBehaviorPage();
     void pidTuningTabs();
     void failureInjectionPage();
+    void batteryPageFetchesAndFilters();
+    void batteryCalculatorShowsThenWrites();
     void airframePageShowsTheVehicle();
     void filterAndCardsNarrowTheChoice();
     void applyWritesAndRestarts();
@@ -198,6 +203,19 @@ void tst_PX4SetupPages::initTestCase()
     for (const auto &[name, value] : behaviourFloats) {
         _params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_REAL32, value);
     }
+    // Battery 1 a power module, battery 2 off; the analog settings are left out of the list
+    // download, as PX4 does for modules that are not running.
+    const QList<QPair<const char *, int>> batteryInts = {{"BAT1_SOURCE", 0}, {"BAT1_N_CELLS", 4}, {"BAT2_SOURCE", -1}};
+    for (const auto &[name, value] : batteryInts) {
+        _params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_INT32, value);
+    }
+    const QList<QPair<const char *, float>> batteryFloats = {{"BAT1_V_CHARGED", 4.05f}, {"BAT1_V_EMPTY", 3.5f}, {"BAT1_V_DIV", 10.1f},
+                                                             {"BAT1_A_PER_V", 36.4f}};
+    for (const auto &[name, value] : batteryFloats) {
+        _params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_REAL32, value);
+    }
+    _params->unlisted = {QStringLiteral("BAT1_V_DIV"), QStringLiteral("BAT1_A_PER_V")};
+    _linked.scripted->flightState().rcChannels.clear();
     _linked.vehicle->parameterManager()->refreshAllParameters();
     QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->parameterManager()->parametersReady(), 45000);
     QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() == _linked.vehicle, 10000);
@@ -405,6 +423,71 @@ void tst_PX4SetupPages::failureInjectionPage()
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("failureinjection_row_0")), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(_text(QStringLiteral("failureinjection_result")) != QStringLiteral("…"), 15000);
     _screenshot(QStringLiteral("failure_injection"));
+}
+
+void tst_PX4SetupPages::batteryPageFetchesAndFilters()
+{
+    QStringList warnings;
+    const QMetaObject::Connection collect = connect(_engine.get(), &QQmlEngine::warnings, this, [&warnings](const QList<QQmlError> &errors) {
+        for (const QQmlError &error : errors) {
+            warnings << error.toString();
+        }
+    });
+    const auto stopCollecting = qScopeGuard([&] { disconnect(collect); });
+    QVERIFY(!_linked.vehicle->parameterManager()->parameterExists(-1, QStringLiteral("BAT1_V_DIV")));
+    QVERIFY(_click(QStringLiteral("vehicleConfig_component_Battery")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("battery_row_battery1")), 10000);
+    // The left-out settings are asked for by name, once each, and appear on the battery's row.
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("battery_calc_BAT1_V_DIV")), 15000);
+    QCOMPARE(_params->readNames.count(QStringLiteral("BAT1_V_DIV")), 1);
+    QCOMPARE(_params->readNames.count(QStringLiteral("BAT1_SOURCE")), 0);
+    // Once loaded, the page shows the batteries in use: battery 2 (off) is hidden.
+    QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("battery_loading")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("battery_row_battery2")), 10000);
+    QVERIFY(_item(QStringLiteral("battery_row_levels")));
+    QVERIFY(_click(QStringLiteral("radioButtonBar_button0"), QStringLiteral("battery_filter")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("battery_row_battery2")), 10000);
+    // Without telemetry from the vehicle the calculators are off.
+    QVERIFY(!_item(QStringLiteral("battery_calc_BAT1_V_DIV"))->isEnabled());
+    _screenshot(QStringLiteral("battery"));
+    const QStringList pageWarnings = warnings.filter(QStringLiteral("Battery"));
+    QVERIFY2(pageWarnings.isEmpty(), qPrintable(pageWarnings.join(QLatin1Char('\n'))));
+}
+
+void tst_PX4SetupPages::batteryCalculatorShowsThenWrites()
+{
+    // Battery 1 reports 16.4 V and no current.
+    _linked.scripted->sendTelemetry();
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("battery_calc_BAT1_V_DIV")) && _item(QStringLiteral("battery_calc_BAT1_V_DIV"))->isEnabled(), 10000);
+    QVERIFY(_text(QStringLiteral("battery_telemetry_battery1")).startsWith(QStringLiteral("16.4")));
+
+    // Amps per volt: 0 A on the bench is refused; nothing is written.
+    const int setsBefore = int(_params->receivedSets.count());
+    QVERIFY(_click(QStringLiteral("battery_calc_BAT1_A_PER_V")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("batteryCalc_measured")), 10000);
+    _item(QStringLiteral("batteryCalc_measured"))->setProperty("text", QStringLiteral("2"));
+    QVERIFY(_click(QStringLiteral("batteryCalc_calculate")));
+    QTRY_VERIFY_WITH_TIMEOUT(_text(QStringLiteral("batteryCalc_refusal")).contains(QStringLiteral("0.5 A")), 10000);
+    QVERIFY(!_item(QStringLiteral("batteryCalc_set")));
+    _screenshot(QStringLiteral("battery_amps_refused"));
+    QVERIFY(_click(QStringLiteral("popupDialog_rejectButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("batteryCalc_measured")), 10000);
+
+    // Voltage divider: the new value is shown beside the old one, and written only on "Set".
+    QVERIFY(_click(QStringLiteral("battery_calc_BAT1_V_DIV")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("batteryCalc_measured")), 10000);
+    _item(QStringLiteral("batteryCalc_measured"))->setProperty("text", QStringLiteral("16.6"));
+    QVERIFY(_click(QStringLiteral("batteryCalc_calculate")));
+    const double expected = 10.1 * 16.6 / 16.4;
+    QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("batteryCalc_proposal")),
+                              QStringLiteral("Voltage divider: %1 → %2").arg(10.1, 0, 'f', 4).arg(expected, 0, 'f', 4), 10000);
+    QCOMPARE(int(_params->receivedSets.count()), setsBefore);
+    _screenshot(QStringLiteral("battery_divider"));
+    QVERIFY(_click(QStringLiteral("batteryCalc_set")));
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(_params->value(QStringLiteral("BAT1_V_DIV")).toDouble() - expected) < 1e-3, 10000);
+    QVERIFY(_click(QStringLiteral("popupDialog_rejectButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("batteryCalc_measured")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_linked.vehicle->parameterManager()->pendingWrites(), 10000);
 }
 
 void tst_PX4SetupPages::airframePageShowsTheVehicle()

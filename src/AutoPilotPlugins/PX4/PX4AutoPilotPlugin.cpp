@@ -6,6 +6,7 @@
 #include "MOXApplication.h"
 #include "MotorComponent.h"
 #include "PX4AirframeLoader.h"
+#include "PX4BatteryComponent.h"
 #include "PX4FailsafesComponent.h"
 #include "PX4RadioComponent.h"
 #include "PX4ReturnComponents.h"
@@ -103,7 +104,7 @@ const QVariantList &PX4AutoPilotPlugin::vehicleComponents()
     (void) connect(_vehicle, &Vehicle::flightModesChanged, flightModes, &VehicleComponent::summaryItemsChanged);
     add(Kind::Esc);
     if (_exists(-1, QStringLiteral("BAT1_SOURCE"))) {
-        add(Kind::Battery);
+        (void) _add(new PX4BatteryComponent(_vehicle, this, this));
     }
     _addActuatorsOrMotors();
     (void) _add(new PX4ReturnLandComponent(_vehicle, this, this));

@@ -29,7 +29,7 @@ const PX4SetupComponent::Description descriptions[] = {
      "/InstrumentValueIcons/bolt.svg", "", false, noOrder, true, false},
     {Kind::Battery, KVC::KnownPowerVehicleComponent, "PX4BatteryComponent", QT_TRANSLATE_NOOP("PX4BatteryComponent", "Battery"),
      QT_TRANSLATE_NOOP("PX4BatteryComponent", "Configure each battery's source and estimate, the shared charge levels and the power monitors."),
-     "/qmlimages/Battery.svg", "", true, 3, true, false},
+     "/qmlimages/Battery.svg", "qrc:/qml/Aerivon/AutoPilotPlugins/PX4/PX4BatteryComponent.qml", true, 3, true, false},
     {Kind::Actuators, KVC::UnknownVehicleComponent, "ActuatorComponent", QT_TRANSLATE_NOOP("ActuatorComponent", "Actuators"),
      "", "/qmlimages/MotorComponentIcon.svg", "", true, 4, false, false},
     {Kind::Motors, KVC::UnknownVehicleComponent, "MotorComponent", QT_TRANSLATE_NOOP("MotorComponent", "Motors"),
