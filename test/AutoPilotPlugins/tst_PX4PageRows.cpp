@@ -1,6 +1,8 @@
-// The row library of the PX4 battery page run in a script engine: which settings each battery
-// source uses, the telemetry id a battery comes under, the rows the vehicle gets, and the
-// calculators' arithmetic with the readings that must be refused. Each case is a table row: a
+// The row libraries of the PX4 battery and flight-mode pages run in a script engine: which
+// settings each battery source uses, the telemetry id a battery comes under, the rows the vehicle
+// gets, and the calculators' arithmetic with the readings that must be refused; the RC
+// arithmetic of the flight modes (normalised channels, slots and their pwm ranges, switch
+// positions and on-ranges, buttons, the writes of a selection method, channel conflicts). Each case is a table row: a
 // script expression and the JSON its result must equal.
 
 #include <QtCore/QFile>
@@ -43,7 +45,7 @@ void tst_PX4PageRows::initTestCase()
                                                       "groupRows: groupRows, hasShownRowAbove: hasShownRowAbove } })()")
                                            .arg(configRows));
     QVERIFY2(!result.isError(), qPrintable(result.toString()));
-    for (const char *name : {":/test/PX4BatteryRows.js"}) {
+    for (const char *name : {":/test/PX4BatteryRows.js", ":/test/PX4FlightModeRows.js"}) {
         const QString source = _source(QString::fromLatin1(name));
         QVERIFY(!source.isEmpty());
         result = _engine.evaluate(source, QString::fromLatin1(name));
@@ -123,6 +125,46 @@ void tst_PX4PageRows::cases_data()
     QTest::newRow("measured not a number") << "isNaN(calculatedMultiplier('abc', 10, 12, minimumVoltageReading))" << "true";
     QTest::newRow("measured empty") << "isNaN(calculatedMultiplier('  ', 10, 12, minimumVoltageReading))" << "true";
     QTest::newRow("board default multiplier") << "isNaN(calculatedMultiplier('12', -1, 12, minimumVoltageReading))" << "true";
+
+    // Flight modes: normalised channel values, with a reversed channel and a degenerate calibration.
+    QTest::newRow("normalised: below min") << "normalizedChannel(900, 1000, 1500, 2000, false)" << "-1";
+    QTest::newRow("normalised: low half") << "normalizedChannel(1250, 1000, 1500, 2000, false)" << "-0.5";
+    QTest::newRow("normalised: high half, reversed") << "normalizedChannel(1750, 1000, 1500, 2000, true)" << "-0.5";
+    QTest::newRow("normalised: trim at min") << "normalizedChannel(1000.5, 1000, 1000, 2000, false)" << "0.0005";
+    QTest::newRow("normalised: zero-width half") << "normalizedChannel(1500, 1500, 1500, 1500, false)" << "-1";
+    QTest::newRow("slots: ends") << "[modeSlot(-1), modeSlot(1), modeSlot(-5), modeSlot(5)]" << "[1,6,1,6]";
+    QTest::newRow("slot boundaries") << "slotBoundaries().map(function(b) { return b.toFixed(6) })"
+                                     << R"(["-0.786111","-0.436111","-0.086111","0.263889","0.613889"])";
+    QTest::newRow("slot pwm ranges 1000/1500/2000") << "slotPwmRanges(1000, 1500, 2000, false)"
+                                                    << R"([{"low":null,"high":1106},{"low":1107,"high":1281},{"low":1282,"high":1456},)"
+                                                       R"({"low":1457,"high":1631},{"low":1632,"high":1806},{"low":1807,"high":null}])";
+    QTest::newRow("reversed: lowest pwm is slot 6") << "[modeSlot(normalizedChannel(1000, 1000, 1500, 2000, true)), slotPwmRanges(1000, 1500, 2000, true)[5].low]"
+                                                    << "[6,null]";
+    QTest::newRow("unreachable slot: no ranges") << "slotPwmRanges(1499, 1500, 1501, false).length" << "0";
+    QTest::newRow("strip position") << "[slotStripPosition(-1), slotStripPosition(1), slotStripPosition(2)]" << "[0,1,1]";
+    QTest::newRow("strip position inside slot 3") << "(slotStripPosition(-0.261111) * 6).toFixed(2)" << R"("2.50")";
+    QTest::newRow("switch: two positions") << "[switchPosition(0.4, 0.75), switchPosition(0.6, 0.75, undefined), switchPosition(-0.6, -0.25)]"
+                                           << R"(["off","on","on"])";
+    QTest::newRow("switch: negative threshold is the lowest quarter") << "[switchPosition(-0.6, -0.25), switchPosition(-0.4, -0.25)]"
+                                                                        << R"(["on","off"])";
+    QTest::newRow("switch: three positions") << "[switchPosition(1, 0.75, 0.25), switchPosition(0, 0.75, 0.25), switchPosition(-1, 0.75, 0.25)]"
+                                             << R"(["on","mid","off"])";
+    QTest::newRow("on ranges") << "[switchOnRange(0.75), switchOnRange(-0.25), switchOnRange(0.75, 0.25), switchOnRange(0.75, -0.25)]"
+                               << R"([{"low":0.75,"high":1},{"low":0,"high":0.25},{"low":0.25,"high":1},{"low":0.75,"high":1}])";
+    QTest::newRow("buttons: first pressed") << "buttonSlot([2, 4, 6], function(c) { return c === 4 || c === 6 ? 0.9 : -1 })" << "2";
+    QTest::newRow("buttons: released keeps the slot") << "nextButtonSlot(3, [2, 4], function(c) { return -1 })" << "3";
+    QTest::newRow("buttons: no input") << "nextButtonSlot(3, [2, 4], function(c) { return undefined })" << "0";
+    QTest::newRow("selection writes: buttons") << "selectionWrites('buttons', 5, 0)" << R"([{"param":"RC_MAP_FLTMODE","value":0}])";
+    QTest::newRow("selection writes: none") << "selectionWrites('none', 5, 12)"
+                                            << R"([{"param":"RC_MAP_FLTMODE","value":0},{"param":"RC_MAP_FLTM_BTN","value":0}])";
+    QTest::newRow("conflicts: thresholds apart") << "channelConflicts([{name: 'Kill', channel: 7, range: switchOnRange(0.75)}, {name: 'Return', channel: 7, range: switchOnRange(-0.25)}])"
+                                                 << "[]";
+    QTest::newRow("conflicts: thresholds overlap") << "channelConflicts([{name: 'Kill', channel: 7, range: switchOnRange(0.75)}, {name: 'Return', channel: 7, range: switchOnRange(0.5)}])"
+                                                   << R"([{"channel":7,"names":["Kill","Return"]}])";
+    QTest::newRow("conflicts: sticks and unassigned") << "channelConflicts([{name: 'Roll', channel: 1}, {name: 'Flaps', channel: 1}, {name: 'A', channel: 0}, {name: 'B', channel: 0}, {name: 'Kill', channel: 3, range: switchOnRange(0.75)}, {name: 'Throttle', channel: 3}])"
+                                                      << R"([{"channel":1,"names":["Roll","Flaps"]},{"channel":3,"names":["Kill","Throttle"]}])";
+    QTest::newRow("flight mode rows of a copter") << "ids(visibleRows(flightModeRows(), function(n) { return ['RC_MAP_FLTMODE', 'COM_FLTMODE1', 'RC_MAP_FLAPS', 'RC_MAP_KILL_SW', 'MC_SLOW_DEF_HVEL'].indexOf(n) >= 0 }))"
+                                                  << R"(["selection","slots","kill"])";
 
 }
 

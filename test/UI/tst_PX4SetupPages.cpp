@@ -8,7 +8,9 @@
 // on the vehicle's side) and then restarts the vehicle, whose link the station closes. The
 // battery page asks for the settings the vehicle left out of its list once each and opens on the
 // batteries in use, and its calculators show the new value before writing it and refuse a bench
-// reading of no current. Pictures of the pages in both palettes are
+// reading of no current; the flight modes page follows the transmitter's channels (active slot,
+// switch positions, cleared after two seconds of silence), marks a channel shared by overlapping
+// switches and turns the mode channel off when buttons are chosen. Pictures of the pages in both palettes are
 // kept in <build>/screenshots.
 
 #include "../Vehicle/VehicleTestSupport.h"
@@ -48,6 +50,7 @@ private slots:
     void failureInjectionPage();
     void batteryPageFetchesAndFilters();
     void batteryCalculatorShowsThenWrites();
+    void flightModesPageFollowsTheTransmitter();
     void airframePageShowsTheVehicle();
     void filterAndCardsNarrowTheChoice();
     void applyWritesAndRestarts();
@@ -215,6 +218,17 @@ void tst_PX4SetupPages::initTestCase()
         _params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_REAL32, value);
     }
     _params->unlisted = {QStringLiteral("BAT1_V_DIV"), QStringLiteral("BAT1_A_PER_V")};
+    // Flight modes: a mode channel (5), a kill and a return switch sharing channel 7 with
+    // overlapping thresholds, and mode buttons available.
+    const QList<QPair<const char *, int>> modeInts = {{"RC_MAP_FLTMODE", 5},  {"RC_MAP_FLTM_BTN", 0}, {"COM_FLTMODE1", 2},  {"COM_FLTMODE2", 1},
+                                                      {"COM_FLTMODE3", 0},    {"COM_FLTMODE4", 4},    {"COM_FLTMODE5", 5},  {"COM_FLTMODE6", 3},
+                                                      {"RC_MAP_KILL_SW", 7},  {"RC_MAP_RETURN_SW", 7}, {"RC5_MIN", 1000},   {"RC5_TRIM", 1500},
+                                                      {"RC5_MAX", 2000},      {"RC7_MIN", 1000},      {"RC7_TRIM", 1500},   {"RC7_MAX", 2000}};
+    for (const auto &[name, value] : modeInts) {
+        _params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_INT32, value);
+    }
+    _params->addParameter(QStringLiteral("RC_KILLSWITCH_TH"), MAV_PARAM_TYPE_REAL32, 0.75f);
+    _params->addParameter(QStringLiteral("RC_RETURN_TH"), MAV_PARAM_TYPE_REAL32, 0.5f);
     _linked.scripted->flightState().rcChannels.clear();
     _linked.vehicle->parameterManager()->refreshAllParameters();
     QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->parameterManager()->parametersReady(), 45000);
@@ -488,6 +502,48 @@ void tst_PX4SetupPages::batteryCalculatorShowsThenWrites()
     QVERIFY(_click(QStringLiteral("popupDialog_rejectButton")));
     QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("batteryCalc_measured")), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!_linked.vehicle->parameterManager()->pendingWrites(), 10000);
+}
+
+void tst_PX4SetupPages::flightModesPageFollowsTheTransmitter()
+{
+    QStringList warnings;
+    const QMetaObject::Connection collect = connect(_engine.get(), &QQmlEngine::warnings, this, [&warnings](const QList<QQmlError> &errors) {
+        for (const QQmlError &error : errors) {
+            warnings << error.toString();
+        }
+    });
+    const auto stopCollecting = qScopeGuard([&] { disconnect(collect); });
+    QVERIFY(_click(QStringLiteral("vehicleConfig_component_Flight Modes")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("flightModes_row_selection")), 10000);
+    QVERIFY(_item(QStringLiteral("flightModes_row_kill")));
+    // Kill (on above 0.75) and Return (above 0.5) share channel 7.
+    QCOMPARE(_text(QStringLiteral("flightModes_conflict_7")),
+             QStringLiteral("Channel 7: Return, Kill can be on at the same time. Use separate channels, or thresholds that do not overlap."));
+    QVERIFY(_text(QStringLiteral("flightModes_inputSource")).endsWith(QStringLiteral("RC input is not used, so the mode channel and switches have no effect.")));
+    QCOMPARE(_text(QStringLiteral("flightModes_live_kill")), QStringLiteral("No RC input"));
+    QVERIFY(!_item(QStringLiteral("flightModes_stripMarker")));
+
+    // The transmitter: mode channel high (slot 6), channel 7 fully on.
+    _linked.scripted->flightState().rcChannels = {1500, 1500, 1100, 1500, 1900, 1000, 2000, 1500};
+    _linked.scripted->sendRcChannels();
+    QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("flightModes_live_kill")), QStringLiteral("On · 2000 µs"), 10000);
+    QVERIFY(_item(QStringLiteral("flightModes_stripMarker")));
+    QCOMPARE(_item(QStringLiteral("flightModes_slotActive_6"))->opacity(), 1.0);
+    QCOMPARE(_item(QStringLiteral("flightModes_slotActive_1"))->opacity(), 0.0);
+    _screenshot(QStringLiteral("flight_modes"));
+    // Two seconds of silence: the live display clears.
+    QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("flightModes_live_kill")), QStringLiteral("No RC input"), 10000);
+    QVERIFY(!_item(QStringLiteral("flightModes_stripMarker")));
+
+    // Choosing buttons turns the mode channel off on the vehicle.
+    QVERIFY(_click(QStringLiteral("radioButtonBar_button1"), QStringLiteral("flightModes_method")));
+    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("RC_MAP_FLTMODE")).toInt(), 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("flightModes_button_3")), 10000);
+    QVERIFY(_click(QStringLiteral("flightModes_button_3")));
+    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("RC_MAP_FLTM_BTN")).toInt(), 4, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_linked.vehicle->parameterManager()->pendingWrites(), 10000);
+    const QStringList pageWarnings = warnings.filter(QStringLiteral("PX4FlightModes"));
+    QVERIFY2(pageWarnings.isEmpty(), qPrintable(pageWarnings.join(QLatin1Char('\n'))));
 }
 
 void tst_PX4SetupPages::airframePageShowsTheVehicle()

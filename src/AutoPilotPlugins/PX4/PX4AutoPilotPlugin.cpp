@@ -8,6 +8,7 @@
 #include "PX4AirframeLoader.h"
 #include "PX4BatteryComponent.h"
 #include "PX4FailsafesComponent.h"
+#include "PX4FlightModesComponent.h"
 #include "PX4RadioComponent.h"
 #include "PX4ReturnComponents.h"
 #include "PX4SerialPorts.h"
@@ -100,8 +101,7 @@ const QVariantList &PX4AutoPilotPlugin::vehicleComponents()
         add(Kind::Sensors);
     }
     (void) _add(new PX4RadioComponent(_vehicle, this, this));
-    PX4SetupComponent *flightModes = add(Kind::FlightModes);
-    (void) connect(_vehicle, &Vehicle::flightModesChanged, flightModes, &VehicleComponent::summaryItemsChanged);
+    (void) _add(new PX4FlightModesComponent(_vehicle, this, this));
     add(Kind::Esc);
     if (_exists(-1, QStringLiteral("BAT1_SOURCE"))) {
         (void) _add(new PX4BatteryComponent(_vehicle, this, this));

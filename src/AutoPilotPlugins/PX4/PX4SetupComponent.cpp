@@ -23,7 +23,7 @@ const PX4SetupComponent::Description descriptions[] = {
      "/qmlimages/RadioComponentIcon.png", "qrc:/qml/Aerivon/AutoPilotPlugins/Common/RadioComponent.qml", true, 2, false, false},
     {Kind::FlightModes, KVC::KnownFlightModesVehicleComponent, "FlightModesComponent", QT_TRANSLATE_NOOP("FlightModesComponent", "Flight Modes"),
      QT_TRANSLATE_NOOP("FlightModesComponent", "Choose how the pilot selects flight modes, and what each transmitter switch does."),
-     "/qmlimages/FlightModesComponentIcon.png", "", false, noOrder, false, false},
+     "/qmlimages/FlightModesComponentIcon.png", "qrc:/qml/Aerivon/AutoPilotPlugins/PX4/PX4FlightModes.qml", false, noOrder, false, false},
     {Kind::Esc, KVC::UnknownVehicleComponent, "PX4EscComponent", QT_TRANSLATE_NOOP("PX4EscComponent", "ESC"),
      QT_TRANSLATE_NOOP("PX4EscComponent", "Calibrate PWM ESCs and configure DShot and DroneCAN ESC settings."),
      "/InstrumentValueIcons/bolt.svg", "", false, noOrder, true, false},
