@@ -1,4 +1,4 @@
-// The row libraries of the PX4 battery and flight-mode pages run in a script engine: which
+// The row libraries of the PX4 battery, flight-mode and ESC pages run in a script engine: which
 // settings each battery source uses, the telemetry id a battery comes under, the rows the vehicle
 // gets, and the calculators' arithmetic with the readings that must be refused; the RC
 // arithmetic of the flight modes (normalised channels, slots and their pwm ranges, switch
@@ -45,7 +45,7 @@ void tst_PX4PageRows::initTestCase()
                                                       "groupRows: groupRows, hasShownRowAbove: hasShownRowAbove } })()")
                                            .arg(configRows));
     QVERIFY2(!result.isError(), qPrintable(result.toString()));
-    for (const char *name : {":/test/PX4BatteryRows.js", ":/test/PX4FlightModeRows.js"}) {
+    for (const char *name : {":/test/PX4BatteryRows.js", ":/test/PX4FlightModeRows.js", ":/test/PX4EscRows.js"}) {
         const QString source = _source(QString::fromLatin1(name));
         QVERIFY(!source.isEmpty());
         result = _engine.evaluate(source, QString::fromLatin1(name));
@@ -166,6 +166,20 @@ void tst_PX4PageRows::cases_data()
     QTest::newRow("flight mode rows of a copter") << "ids(visibleRows(flightModeRows(), function(n) { return ['RC_MAP_FLTMODE', 'COM_FLTMODE1', 'RC_MAP_FLAPS', 'RC_MAP_KILL_SW', 'MC_SLOW_DEF_HVEL'].indexOf(n) >= 0 }))"
                                                   << R"(["selection","slots","kill"])";
 
+    // ESC: output kinds, what shows for them, and the per-motor pole cells.
+    QTest::newRow("esc kinds: none known") << "outputKinds([])" << R"({"known":false,"dshot":false,"pwm":false})";
+    QTest::newRow("esc kinds: mixed") << "outputKinds([-1, -5, 400])" << R"({"known":true,"dshot":true,"pwm":true})";
+    QTest::newRow("esc calibration: unknown, all DShot, PWM")
+        << "[calibrationShown(outputKinds([])), calibrationShown(outputKinds([-5, -3])), calibrationShown(outputKinds([-1]))]" << "[true,false,true]";
+    QTest::newRow("esc DShot rows only with DShot") << "[rowShown({outputs: 'dshot'}, outputKinds([-1])), rowShown({}, outputKinds([-1])), rowShown({outputs: 'dshot'}, outputKinds([-5]))]"
+                                                    << "[false,true,true]";
+    QTest::newRow("esc deadband cells follow 3D mode")
+        << "(function() { var c = escRows(4)[0].cells[2]; return [cellShown(c, function(n) { return 0 }), cellShown(c, function(n) { return 1 }), cellShown(c, function(n) { return undefined })] })()"
+        << "[false,true,false]";
+    QTest::newRow("esc pole cells for four motors") << "escRows(4)[1].cells.filter(function(c) { return c.param.indexOf('DSHOT_MOT_POL') === 0 }).map(function(c) { return c.param })"
+                                                    << R"(["DSHOT_MOT_POL1","DSHOT_MOT_POL2","DSHOT_MOT_POL3","DSHOT_MOT_POL4"])";
+    QTest::newRow("esc timer parameters") << "[timerParams().length, timerParams()[0], timerParams()[1], timerParams()[15]]"
+                                          << R"([16,"PWM_MAIN_TIM0","PWM_AUX_TIM0","PWM_AUX_TIM7"])";
 }
 
 void tst_PX4PageRows::cases()

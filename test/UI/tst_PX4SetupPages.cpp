@@ -10,7 +10,8 @@
 // batteries in use, and its calculators show the new value before writing it and refuse a bench
 // reading of no current; the flight modes page follows the transmitter's channels (active slot,
 // switch positions, cleared after two seconds of silence), marks a channel shared by overlapping
-// switches and turns the mode channel off when buttons are chosen. Pictures of the pages in both palettes are
+// switches and turns the mode channel off when buttons are chosen; the ESC calibration dialog
+// follows the vehicle's calibration texts to the end. Pictures of the pages in both palettes are
 // kept in <build>/screenshots.
 
 #include "../Vehicle/VehicleTestSupport.h"
@@ -51,6 +52,7 @@ private slots:
     void batteryPageFetchesAndFilters();
     void batteryCalculatorShowsThenWrites();
     void flightModesPageFollowsTheTransmitter();
+    void escCalibrationDialog();
     void airframePageShowsTheVehicle();
     void filterAndCardsNarrowTheChoice();
     void applyWritesAndRestarts();
@@ -544,6 +546,30 @@ void tst_PX4SetupPages::flightModesPageFollowsTheTransmitter()
     QTRY_VERIFY_WITH_TIMEOUT(!_linked.vehicle->parameterManager()->pendingWrites(), 10000);
     const QStringList pageWarnings = warnings.filter(QStringLiteral("PX4FlightModes"));
     QVERIFY2(pageWarnings.isEmpty(), qPrintable(pageWarnings.join(QLatin1Char('\n'))));
+}
+
+void tst_PX4SetupPages::escCalibrationDialog()
+{
+    QVERIFY(_click(QStringLiteral("vehicleConfig_component_ESC")));
+    // No output protocol parameters: the PWM calibration is offered, no DShot rows.
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("esc_row_calibration")), 10000);
+    QVERIFY(!_item(QStringLiteral("esc_row_dshotOutput")));
+    const int before = _commands->receivedCount(MAV_CMD_PREFLIGHT_CALIBRATION);
+    QVERIFY(_click(QStringLiteral("esc_calibrateButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("escCalibration_text")), QStringLiteral("Starting ESC calibration..."), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_PREFLIGHT_CALIBRATION), before + 1, 10000);
+    QCOMPARE(_commands->received().constLast().params[6], 1.0f);
+    QVERIFY(!_item(QStringLiteral("popupDialog_acceptButton"))->isEnabled());
+    _linked.scripted->sendStatusText(QStringLiteral("[cal] calibration started: 2 esc"));
+    _linked.scripted->sendStatusText(QStringLiteral("[cal] Connect battery now"));
+    QTRY_VERIFY_WITH_TIMEOUT(_text(QStringLiteral("escCalibration_text")).contains(QStringLiteral("Connect the battery now and calibration will begin.")), 10000);
+    _screenshot(QStringLiteral("esc_calibration"));
+    _linked.scripted->sendStatusText(QStringLiteral("[cal] Battery connected"));
+    _linked.scripted->sendStatusText(QStringLiteral("[cal] calibration done: esc"));
+    QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("escCalibration_text")),
+                              QStringLiteral("Calibration complete. You can disconnect your battery now if you like."), 10000);
+    QVERIFY(_click(QStringLiteral("popupDialog_acceptButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("escCalibration_text")), 10000);
 }
 
 void tst_PX4SetupPages::airframePageShowsTheVehicle()

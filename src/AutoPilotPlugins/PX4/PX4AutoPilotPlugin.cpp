@@ -7,6 +7,7 @@
 #include "MotorComponent.h"
 #include "PX4AirframeLoader.h"
 #include "PX4BatteryComponent.h"
+#include "PX4EscComponent.h"
 #include "PX4FailsafesComponent.h"
 #include "PX4FlightModesComponent.h"
 #include "PX4RadioComponent.h"
@@ -102,7 +103,7 @@ const QVariantList &PX4AutoPilotPlugin::vehicleComponents()
     }
     (void) _add(new PX4RadioComponent(_vehicle, this, this));
     (void) _add(new PX4FlightModesComponent(_vehicle, this, this));
-    add(Kind::Esc);
+    (void) _add(new PX4EscComponent(_vehicle, this, this));
     if (_exists(-1, QStringLiteral("BAT1_SOURCE"))) {
         (void) _add(new PX4BatteryComponent(_vehicle, this, this));
     }

@@ -26,7 +26,7 @@ const PX4SetupComponent::Description descriptions[] = {
      "/qmlimages/FlightModesComponentIcon.png", "qrc:/qml/Aerivon/AutoPilotPlugins/PX4/PX4FlightModes.qml", false, noOrder, false, false},
     {Kind::Esc, KVC::UnknownVehicleComponent, "PX4EscComponent", QT_TRANSLATE_NOOP("PX4EscComponent", "ESC"),
      QT_TRANSLATE_NOOP("PX4EscComponent", "Calibrate PWM ESCs and configure DShot and DroneCAN ESC settings."),
-     "/InstrumentValueIcons/bolt.svg", "", false, noOrder, true, false},
+     "/InstrumentValueIcons/bolt.svg", "qrc:/qml/Aerivon/AutoPilotPlugins/PX4/PX4EscComponent.qml", false, noOrder, true, false},
     {Kind::Battery, KVC::KnownPowerVehicleComponent, "PX4BatteryComponent", QT_TRANSLATE_NOOP("PX4BatteryComponent", "Battery"),
      QT_TRANSLATE_NOOP("PX4BatteryComponent", "Configure each battery's source and estimate, the shared charge levels and the power monitors."),
      "/qmlimages/Battery.svg", "qrc:/qml/Aerivon/AutoPilotPlugins/PX4/PX4BatteryComponent.qml", true, 3, true, false},
