@@ -7,8 +7,8 @@
 // Restart", and the confirmation dialog's Apply writes SYS_AUTOSTART and SYS_AUTOCONFIG (checked
 // on the vehicle's side) and then restarts the vehicle, whose link the station closes. The
 // battery page asks for the settings the vehicle left out of its list once each and opens on the
-// batteries in use, and its calculators show the new value before writing it and refuse a bench
-// reading of no current; the flight modes page follows the transmitter's channels (active slot,
+// batteries in use, and its calculators show the new value before writing it and refuse a
+// vehicle reading below the minimum; the flight modes page follows the transmitter's channels (active slot,
 // switch positions, cleared after two seconds of silence), marks a channel shared by overlapping
 // switches and turns the mode channel off when buttons are chosen; the ESC calibration dialog
 // follows the vehicle's calibration texts to the end. Pictures of the pages in both palettes are
@@ -451,6 +451,7 @@ void tst_PX4SetupPages::batteryPageFetchesAndFilters()
     });
     const auto stopCollecting = qScopeGuard([&] { disconnect(collect); });
     QVERIFY(!_linked.vehicle->parameterManager()->parameterExists(-1, QStringLiteral("BAT1_V_DIV")));
+    QMetaObject::invokeMethod(_window, "showVehicleConfig");
     QVERIFY(_click(QStringLiteral("vehicleConfig_component_Battery")));
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("battery_row_battery1")), 10000);
     // The left-out settings are asked for by name, once each, and appear on the battery's row.
@@ -472,22 +473,29 @@ void tst_PX4SetupPages::batteryPageFetchesAndFilters()
 
 void tst_PX4SetupPages::batteryCalculatorShowsThenWrites()
 {
-    // Battery 1 reports 16.4 V and no current.
+    // Battery 1 reports 16.4 V.
     _linked.scripted->sendTelemetry();
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("battery_calc_BAT1_V_DIV")) && _item(QStringLiteral("battery_calc_BAT1_V_DIV"))->isEnabled(), 10000);
-    QVERIFY(_text(QStringLiteral("battery_telemetry_battery1")).startsWith(QStringLiteral("16.4")));
+    QTRY_VERIFY2_WITH_TIMEOUT(_text(QStringLiteral("battery_telemetry_battery1")).startsWith(QStringLiteral("16.4")),
+                              qPrintable(_text(QStringLiteral("battery_telemetry_battery1"))), 10000);
 
-    // Amps per volt: 0 A on the bench is refused; nothing is written.
+    // A reading below 0.5 V (a bench supply left off) is refused; nothing is written.
     const int setsBefore = int(_params->receivedSets.count());
-    QVERIFY(_click(QStringLiteral("battery_calc_BAT1_A_PER_V")));
+    _linked.scripted->flightState().batteryVoltage = 0.3;
+    _linked.scripted->sendTelemetry();
+    QTRY_VERIFY_WITH_TIMEOUT(_text(QStringLiteral("battery_telemetry_battery1")).startsWith(QStringLiteral("0.3")), 10000);
+    QVERIFY(_click(QStringLiteral("battery_calc_BAT1_V_DIV")));
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("batteryCalc_measured")), 10000);
-    _item(QStringLiteral("batteryCalc_measured"))->setProperty("text", QStringLiteral("2"));
+    _item(QStringLiteral("batteryCalc_measured"))->setProperty("text", QStringLiteral("12"));
     QVERIFY(_click(QStringLiteral("batteryCalc_calculate")));
-    QTRY_VERIFY_WITH_TIMEOUT(_text(QStringLiteral("batteryCalc_refusal")).contains(QStringLiteral("0.5 A")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_text(QStringLiteral("batteryCalc_refusal")).contains(QStringLiteral("0.5 V")), 10000);
     QVERIFY(!_item(QStringLiteral("batteryCalc_set")));
-    _screenshot(QStringLiteral("battery_amps_refused"));
+    _screenshot(QStringLiteral("battery_divider_refused"));
     QVERIFY(_click(QStringLiteral("popupDialog_rejectButton")));
     QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("batteryCalc_measured")), 10000);
+    _linked.scripted->flightState().batteryVoltage = 16.4;
+    _linked.scripted->sendTelemetry();
+    QTRY_VERIFY_WITH_TIMEOUT(_text(QStringLiteral("battery_telemetry_battery1")).startsWith(QStringLiteral("16.4")), 10000);
 
     // Voltage divider: the new value is shown beside the old one, and written only on "Set".
     QVERIFY(_click(QStringLiteral("battery_calc_BAT1_V_DIV")));
@@ -515,6 +523,7 @@ void tst_PX4SetupPages::flightModesPageFollowsTheTransmitter()
         }
     });
     const auto stopCollecting = qScopeGuard([&] { disconnect(collect); });
+    QMetaObject::invokeMethod(_window, "showVehicleConfig");
     QVERIFY(_click(QStringLiteral("vehicleConfig_component_Flight Modes")));
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("flightModes_row_selection")), 10000);
     QVERIFY(_item(QStringLiteral("flightModes_row_kill")));
@@ -550,6 +559,7 @@ void tst_PX4SetupPages::flightModesPageFollowsTheTransmitter()
 
 void tst_PX4SetupPages::escCalibrationDialog()
 {
+    QMetaObject::invokeMethod(_window, "showVehicleConfig");
     QVERIFY(_click(QStringLiteral("vehicleConfig_component_ESC")));
     // No output protocol parameters: the PWM calibration is offered, no DShot rows.
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("esc_row_calibration")), 10000);

@@ -20,7 +20,7 @@ MOXPopupDialog {
 
     property bool _ended: false
     property string _prefix: ""
-    property color _prefixColor: dialogPalette.text
+    property color _prefixColor: dialogPalette.textPrimary
     property string _text: qsTr("Starting ESC calibration...")
 
     MOXPalette { id: dialogPalette }
@@ -37,7 +37,7 @@ MOXPopupDialog {
             dialog._show(qsTr("WARNING: Props must be removed from vehicle prior to performing ESC calibration."), dialogPalette.warningText,
                          qsTr(" Connect the battery now and calibration will begin."))
         }
-        function onBatteryConnected() { dialog._show("", dialogPalette.text, qsTr("Performing calibration. This will take a few seconds..")) }
+        function onBatteryConnected() { dialog._show("", dialogPalette.textPrimary, qsTr("Performing calibration. This will take a few seconds..")) }
         function onDisconnectBattery() {
             dialog._show(qsTr("ESC Calibration failed. "), dialogPalette.errorText,
                          qsTr("You must disconnect the battery prior to performing ESC Calibration. Disconnect your battery and try again."))
@@ -48,7 +48,7 @@ MOXPopupDialog {
             dialog._ended = true
         }
         function onCalibrationSuccess(warningMessages) {
-            dialog._show("", dialogPalette.text, qsTr("Calibration complete. You can disconnect your battery now if you like."))
+            dialog._show("", dialogPalette.textPrimary, qsTr("Calibration complete. You can disconnect your battery now if you like."))
             dialog._ended = true
         }
     }

@@ -331,7 +331,7 @@ SetupPage {
                                                     verticalAlignment: Text.AlignVCenter
                                                     elide: Text.ElideRight
                                                     font.pointSize: ScreenTools.smallFontPointSize
-                                                    color: page.activeSlot === index + 1 ? "black" : pagePalette.text
+                                                    color: page.activeSlot === index + 1 ? "black" : pagePalette.textPrimary
                                                     text: (index + 1) + " " + page.slotModeName(index + 1)
                                                 }
                                             }
@@ -368,7 +368,7 @@ SetupPage {
                                             readonly property int slot: parent ? parent.slot : 0
                                             text: qsTr("Slot %1").arg(slot)
                                             font.bold: page.activeSlot === slot
-                                            color: page.activeSlot === slot ? pagePalette.colorYellow : pagePalette.text
+                                            color: page.activeSlot === slot ? pagePalette.colorYellow : pagePalette.textPrimary
                                         }
                                     }
                                     Component {
@@ -407,7 +407,7 @@ SetupPage {
                                 MOXLabel {
                                     objectName: "flightModes_live_" + modeRow.modelData.id
                                     readonly property var _raw: modeRow.isSwitch ? page.rawChannelValue(Number(page.rawValueOf(modeRow.modelData.channelParam))) : undefined
-                                    color: modeRow.liveState === "on" || modeRow.liveState === "mid" ? pagePalette.colorYellow : pagePalette.text
+                                    color: modeRow.liveState === "on" || modeRow.liveState === "mid" ? pagePalette.colorYellow : pagePalette.textPrimary
                                     text: {
                                         if (_raw === undefined) return qsTr("No RC input")
                                         const names = { on: qsTr("On"), mid: qsTr("Mid"), off: qsTr("Off") }
