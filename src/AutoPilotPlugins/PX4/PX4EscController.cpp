@@ -1,5 +1,7 @@
 #include "PX4EscController.h"
 
+#include "PX4EscCalibrationText.h"
+
 #include "MOXMAVLink.h"
 #include "Vehicle.h"
 
@@ -50,38 +52,32 @@ void PX4EscController::_handleVehicleTextMessage(uint vehicleId, int compId, int
     Q_UNUSED(compId)
     Q_UNUSED(severity)
     Q_UNUSED(description)
-    const QLatin1String prefix("[cal] ");
-    if (!_vehicle || vehicleId != uint(_vehicle->id()) || !text.startsWith(prefix)) {
+    using PX4EscCalibrationText::Kind;
+    const PX4EscCalibrationText::Message message = PX4EscCalibrationText::parse(text);
+    if (!_vehicle || vehicleId != uint(_vehicle->id()) || message.kind == Kind::NotCalibration) {
         return;
     }
-    QString rest = text.mid(prefix.size());
     if (_timeout.isActive()) {
         _timeout.start();
     }
-    const QLatin1String started("calibration started: ");
-    if (rest.startsWith(started)) {
-        rest = rest.mid(started.size());
-        if (rest.split(QLatin1Char(' ')).count() != 2) {
-            emit incorrectFirmwareRevReporting();
-            return;
-        }
-    }
-    if (rest == QLatin1String("Connect battery now")) {
-        emit connectBattery();
-    } else if (rest == QLatin1String("Battery connected")) {
-        emit batteryConnected();
-    } else if (rest.startsWith(QLatin1String("calibration failed: "))) {
+    switch (message.kind) {
+    case Kind::WrongStartForm: emit incorrectFirmwareRevReporting(); break;
+    case Kind::ConnectBattery: emit connectBattery(); break;
+    case Kind::BatteryConnected: emit batteryConnected(); break;
+    case Kind::DisconnectBattery:
         _stopListening();
-        const QString reason = rest.mid(int(qstrlen("calibration failed: ")));
-        if (reason.startsWith(QLatin1String("Disconnect battery"))) {
-            emit disconnectBattery();
-        } else {
-            emit calibrationFailed(reason);
-        }
-    } else if (rest.startsWith(QLatin1String("calibration done:"))) {
+        emit disconnectBattery();
+        break;
+    case Kind::Failed:
+        _stopListening();
+        emit calibrationFailed(message.detail);
+        break;
+    case Kind::Done:
         _stopListening();
         emit calibrationSuccess(_warningMessages);
-    } else if (rest.startsWith(QLatin1String("config warning: "))) {
-        _warningMessages.append(rest.mid(int(qstrlen("config warning: "))));
+        break;
+    case Kind::ConfigWarning: _warningMessages.append(message.detail); break;
+    case Kind::NotCalibration:
+    case Kind::Other: break;
     }
 }
