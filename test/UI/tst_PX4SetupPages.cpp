@@ -5,8 +5,14 @@
 // rate read-only while the overall vertical limit is on); the airframe page shows the vehicle's airframe,
 // its category filter and frame-type cards narrow the choice, a picked airframe offers "Apply and
 // Restart", and the confirmation dialog's Apply writes SYS_AUTOSTART and SYS_AUTOCONFIG (checked
-// on the vehicle's side) and then restarts the vehicle, whose link the station closes. Pictures
-// of the page in both palettes are kept in <build>/screenshots.
+// on the vehicle's side) and then restarts the vehicle, whose link the station closes. The
+// battery page asks for the settings the vehicle left out of its list once each and opens on the
+// batteries in use, and its calculators show the new value before writing it and refuse a
+// vehicle reading below the minimum; the flight modes page follows the transmitter's channels (active slot,
+// switch positions, cleared after two seconds of silence), marks a channel shared by overlapping
+// switches and turns the mode channel off when buttons are chosen; the ESC calibration dialog
+// follows the vehicle's calibration texts to the end. Pictures of the pages in both palettes are
+// kept in <build>/screenshots.
 
 #include "../Vehicle/VehicleTestSupport.h"
 #include "MainWindowTestSupport.h"
@@ -43,6 +49,10 @@ private slots:
     void flightBehaviorPage();
     void pidTuningTabs();
     void failureInjectionPage();
+    void batteryPageFetchesAndFilters();
+    void batteryCalculatorShowsThenWrites();
+    void flightModesPageFollowsTheTransmitter();
+    void escCalibrationDialog();
     void airframePageShowsTheVehicle();
     void filterAndCardsNarrowTheChoice();
     void applyWritesAndRestarts();
@@ -198,6 +208,30 @@ void tst_PX4SetupPages::initTestCase()
     for (const auto &[name, value] : behaviourFloats) {
         _params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_REAL32, value);
     }
+    // Battery 1 a power module, battery 2 off; the analog settings are left out of the list
+    // download, as PX4 does for modules that are not running.
+    const QList<QPair<const char *, int>> batteryInts = {{"BAT1_SOURCE", 0}, {"BAT1_N_CELLS", 4}, {"BAT2_SOURCE", -1}};
+    for (const auto &[name, value] : batteryInts) {
+        _params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_INT32, value);
+    }
+    const QList<QPair<const char *, float>> batteryFloats = {{"BAT1_V_CHARGED", 4.05f}, {"BAT1_V_EMPTY", 3.5f}, {"BAT1_V_DIV", 10.1f},
+                                                             {"BAT1_A_PER_V", 36.4f}};
+    for (const auto &[name, value] : batteryFloats) {
+        _params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_REAL32, value);
+    }
+    _params->unlisted = {QStringLiteral("BAT1_V_DIV"), QStringLiteral("BAT1_A_PER_V")};
+    // Flight modes: a mode channel (5), a kill and a return switch sharing channel 7 with
+    // overlapping thresholds, and mode buttons available.
+    const QList<QPair<const char *, int>> modeInts = {{"RC_MAP_FLTMODE", 5},  {"RC_MAP_FLTM_BTN", 0}, {"COM_FLTMODE1", 2},  {"COM_FLTMODE2", 1},
+                                                      {"COM_FLTMODE3", 0},    {"COM_FLTMODE4", 4},    {"COM_FLTMODE5", 5},  {"COM_FLTMODE6", 3},
+                                                      {"RC_MAP_KILL_SW", 7},  {"RC_MAP_RETURN_SW", 7}, {"RC5_MIN", 1000},   {"RC5_TRIM", 1500},
+                                                      {"RC5_MAX", 2000},      {"RC7_MIN", 1000},      {"RC7_TRIM", 1500},   {"RC7_MAX", 2000}};
+    for (const auto &[name, value] : modeInts) {
+        _params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_INT32, value);
+    }
+    _params->addParameter(QStringLiteral("RC_KILLSWITCH_TH"), MAV_PARAM_TYPE_REAL32, 0.75f);
+    _params->addParameter(QStringLiteral("RC_RETURN_TH"), MAV_PARAM_TYPE_REAL32, 0.5f);
+    _linked.scripted->flightState().rcChannels.clear();
     _linked.vehicle->parameterManager()->refreshAllParameters();
     QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->parameterManager()->parametersReady(), 45000);
     QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() == _linked.vehicle, 10000);
@@ -405,6 +439,147 @@ void tst_PX4SetupPages::failureInjectionPage()
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("failureinjection_row_0")), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(_text(QStringLiteral("failureinjection_result")) != QStringLiteral("…"), 15000);
     _screenshot(QStringLiteral("failure_injection"));
+}
+
+void tst_PX4SetupPages::batteryPageFetchesAndFilters()
+{
+    QStringList warnings;
+    const QMetaObject::Connection collect = connect(_engine.get(), &QQmlEngine::warnings, this, [&warnings](const QList<QQmlError> &errors) {
+        for (const QQmlError &error : errors) {
+            warnings << error.toString();
+        }
+    });
+    const auto stopCollecting = qScopeGuard([&] { disconnect(collect); });
+    QVERIFY(!_linked.vehicle->parameterManager()->parameterExists(-1, QStringLiteral("BAT1_V_DIV")));
+    QMetaObject::invokeMethod(_window, "showVehicleConfig");
+    QVERIFY(_click(QStringLiteral("vehicleConfig_component_Battery")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("battery_row_battery1")), 10000);
+    // The left-out settings are asked for by name, once each, and appear on the battery's row.
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("battery_calc_BAT1_V_DIV")), 15000);
+    QCOMPARE(_params->readNames.count(QStringLiteral("BAT1_V_DIV")), 1);
+    QCOMPARE(_params->readNames.count(QStringLiteral("BAT1_SOURCE")), 0);
+    // Once loaded, the page shows the batteries in use: battery 2 (off) is hidden.
+    QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("battery_loading")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("battery_row_battery2")), 10000);
+    QVERIFY(_item(QStringLiteral("battery_row_levels")));
+    QVERIFY(_click(QStringLiteral("radioButtonBar_button0"), QStringLiteral("battery_filter")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("battery_row_battery2")), 10000);
+    // Without telemetry from the vehicle the calculators are off.
+    QVERIFY(!_item(QStringLiteral("battery_calc_BAT1_V_DIV"))->isEnabled());
+    _screenshot(QStringLiteral("battery"));
+    const QStringList pageWarnings = warnings.filter(QStringLiteral("Battery"));
+    QVERIFY2(pageWarnings.isEmpty(), qPrintable(pageWarnings.join(QLatin1Char('\n'))));
+}
+
+void tst_PX4SetupPages::batteryCalculatorShowsThenWrites()
+{
+    // Battery 1 reports 16.4 V.
+    _linked.scripted->sendTelemetry();
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("battery_calc_BAT1_V_DIV")) && _item(QStringLiteral("battery_calc_BAT1_V_DIV"))->isEnabled(), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(_text(QStringLiteral("battery_telemetry_battery1")).startsWith(QStringLiteral("16.4")),
+                              qPrintable(_text(QStringLiteral("battery_telemetry_battery1"))), 10000);
+
+    // A reading below 0.5 V (a bench supply left off) is refused; nothing is written.
+    const int setsBefore = int(_params->receivedSets.count());
+    _linked.scripted->flightState().batteryVoltage = 0.3;
+    _linked.scripted->sendTelemetry();
+    QTRY_VERIFY_WITH_TIMEOUT(_text(QStringLiteral("battery_telemetry_battery1")).startsWith(QStringLiteral("0.3")), 10000);
+    QVERIFY(_click(QStringLiteral("battery_calc_BAT1_V_DIV")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("batteryCalc_measured")), 10000);
+    _item(QStringLiteral("batteryCalc_measured"))->setProperty("text", QStringLiteral("12"));
+    QVERIFY(_click(QStringLiteral("batteryCalc_calculate")));
+    QTRY_VERIFY_WITH_TIMEOUT(_text(QStringLiteral("batteryCalc_refusal")).contains(QStringLiteral("0.5 V")), 10000);
+    QVERIFY(!_item(QStringLiteral("batteryCalc_set")));
+    _screenshot(QStringLiteral("battery_divider_refused"));
+    QVERIFY(_click(QStringLiteral("popupDialog_rejectButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("batteryCalc_measured")), 10000);
+    _linked.scripted->flightState().batteryVoltage = 16.4;
+    _linked.scripted->sendTelemetry();
+    QTRY_VERIFY_WITH_TIMEOUT(_text(QStringLiteral("battery_telemetry_battery1")).startsWith(QStringLiteral("16.4")), 10000);
+
+    // Voltage divider: the new value is shown beside the old one, and written only on "Set".
+    QVERIFY(_click(QStringLiteral("battery_calc_BAT1_V_DIV")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("batteryCalc_measured")), 10000);
+    _item(QStringLiteral("batteryCalc_measured"))->setProperty("text", QStringLiteral("16.6"));
+    QVERIFY(_click(QStringLiteral("batteryCalc_calculate")));
+    const double expected = 10.1 * 16.6 / 16.4;
+    QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("batteryCalc_proposal")),
+                              QStringLiteral("Voltage divider: %1 → %2").arg(10.1, 0, 'f', 4).arg(expected, 0, 'f', 4), 10000);
+    QCOMPARE(int(_params->receivedSets.count()), setsBefore);
+    _screenshot(QStringLiteral("battery_divider"));
+    QVERIFY(_click(QStringLiteral("batteryCalc_set")));
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(_params->value(QStringLiteral("BAT1_V_DIV")).toDouble() - expected) < 1e-3, 10000);
+    QVERIFY(_click(QStringLiteral("popupDialog_rejectButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("batteryCalc_measured")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_linked.vehicle->parameterManager()->pendingWrites(), 10000);
+}
+
+void tst_PX4SetupPages::flightModesPageFollowsTheTransmitter()
+{
+    QStringList warnings;
+    const QMetaObject::Connection collect = connect(_engine.get(), &QQmlEngine::warnings, this, [&warnings](const QList<QQmlError> &errors) {
+        for (const QQmlError &error : errors) {
+            warnings << error.toString();
+        }
+    });
+    const auto stopCollecting = qScopeGuard([&] { disconnect(collect); });
+    QMetaObject::invokeMethod(_window, "showVehicleConfig");
+    QVERIFY(_click(QStringLiteral("vehicleConfig_component_Flight Modes")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("flightModes_row_selection")), 10000);
+    QVERIFY(_item(QStringLiteral("flightModes_row_kill")));
+    // Kill (on above 0.75) and Return (above 0.5) share channel 7.
+    QCOMPARE(_text(QStringLiteral("flightModes_conflict_7")),
+             QStringLiteral("Channel 7: Return, Kill can be on at the same time. Use separate channels, or thresholds that do not overlap."));
+    QVERIFY(_text(QStringLiteral("flightModes_inputSource")).endsWith(QStringLiteral("RC input is not used, so the mode channel and switches have no effect.")));
+    QCOMPARE(_text(QStringLiteral("flightModes_live_kill")), QStringLiteral("No RC input"));
+    QVERIFY(!_item(QStringLiteral("flightModes_stripMarker")));
+
+    // The transmitter: mode channel high (slot 6), channel 7 fully on.
+    _linked.scripted->flightState().rcChannels = {1500, 1500, 1100, 1500, 1900, 1000, 2000, 1500};
+    _linked.scripted->sendRcChannels();
+    QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("flightModes_live_kill")), QStringLiteral("On · 2000 µs"), 10000);
+    QVERIFY(_item(QStringLiteral("flightModes_stripMarker")));
+    QCOMPARE(_item(QStringLiteral("flightModes_slotActive_6"))->opacity(), 1.0);
+    QCOMPARE(_item(QStringLiteral("flightModes_slotActive_1"))->opacity(), 0.0);
+    _screenshot(QStringLiteral("flight_modes"));
+    // Two seconds of silence: the live display clears.
+    QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("flightModes_live_kill")), QStringLiteral("No RC input"), 10000);
+    QVERIFY(!_item(QStringLiteral("flightModes_stripMarker")));
+
+    // Choosing buttons turns the mode channel off on the vehicle.
+    QVERIFY(_click(QStringLiteral("radioButtonBar_button1"), QStringLiteral("flightModes_method")));
+    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("RC_MAP_FLTMODE")).toInt(), 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("flightModes_button_3")), 10000);
+    QVERIFY(_click(QStringLiteral("flightModes_button_3")));
+    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("RC_MAP_FLTM_BTN")).toInt(), 4, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_linked.vehicle->parameterManager()->pendingWrites(), 10000);
+    const QStringList pageWarnings = warnings.filter(QStringLiteral("PX4FlightModes"));
+    QVERIFY2(pageWarnings.isEmpty(), qPrintable(pageWarnings.join(QLatin1Char('\n'))));
+}
+
+void tst_PX4SetupPages::escCalibrationDialog()
+{
+    QMetaObject::invokeMethod(_window, "showVehicleConfig");
+    QVERIFY(_click(QStringLiteral("vehicleConfig_component_ESC")));
+    // No output protocol parameters: the PWM calibration is offered, no DShot rows.
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("esc_row_calibration")), 10000);
+    QVERIFY(!_item(QStringLiteral("esc_row_dshotOutput")));
+    const int before = _commands->receivedCount(MAV_CMD_PREFLIGHT_CALIBRATION);
+    QVERIFY(_click(QStringLiteral("esc_calibrateButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("escCalibration_text")), QStringLiteral("Starting ESC calibration..."), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_PREFLIGHT_CALIBRATION), before + 1, 10000);
+    QCOMPARE(_commands->received().constLast().params[6], 1.0f);
+    QVERIFY(!_item(QStringLiteral("popupDialog_acceptButton"))->isEnabled());
+    _linked.scripted->sendStatusText(QStringLiteral("[cal] calibration started: 2 esc"));
+    _linked.scripted->sendStatusText(QStringLiteral("[cal] Connect battery now"));
+    QTRY_VERIFY_WITH_TIMEOUT(_text(QStringLiteral("escCalibration_text")).contains(QStringLiteral("Connect the battery now and calibration will begin.")), 10000);
+    _screenshot(QStringLiteral("esc_calibration"));
+    _linked.scripted->sendStatusText(QStringLiteral("[cal] Battery connected"));
+    _linked.scripted->sendStatusText(QStringLiteral("[cal] calibration done: esc"));
+    QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("escCalibration_text")),
+                              QStringLiteral("Calibration complete. You can disconnect your battery now if you like."), 10000);
+    QVERIFY(_click(QStringLiteral("popupDialog_acceptButton")));
+    QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("escCalibration_text")), 10000);
 }
 
 void tst_PX4SetupPages::airframePageShowsTheVehicle()

@@ -39,7 +39,7 @@ ScriptedVehicleParameters::ScriptedVehicleParameters(ScriptedVehicle &vehicle)
         auto *timer = new QTimer(this);
         (void) connect(timer, &QTimer::timeout, this, [this, index, timer]() {
             for (int burst = 0; burst < listBurst && *index < _params.count(); ++burst, ++*index) {
-                if (dropOnce.remove(*index) || neverSend.contains(*index)) {
+                if (dropOnce.remove(*index) || neverSend.contains(*index) || unlisted.contains(_params.at(*index).name)) {
                     continue;
                 }
                 _sendValue(*index);
@@ -60,13 +60,16 @@ ScriptedVehicleParameters::ScriptedVehicleParameters(ScriptedVehicle &vehicle)
         }
         ++readRequests;
         if (in.param_index >= 0) {
-            if ((in.param_index < _params.count()) && !neverSend.contains(in.param_index)) {
-                _sendValue(in.param_index);
+            for (int i = 0; i < _params.count(); ++i) {
+                if ((_wireIndex(i) == in.param_index) && !unlisted.contains(_params.at(i).name) && !neverSend.contains(i)) {
+                    _sendValue(i);
+                }
             }
             return;
         }
         char name[17] = {};
         std::memcpy(name, in.param_id, 16);
+        readNames.append(QString::fromLatin1(name));
         if (v.isPX4() && answersHashCheck && (QLatin1String(name) == QLatin1String("_HASH_CHECK"))) {
             _sendHashCheck();
             return;
@@ -237,9 +240,30 @@ void ScriptedVehicleParameters::_sendValue(int index)
     std::memcpy(name, bytes.constData(), static_cast<size_t>(bytes.size()));
     const float wire = _encode(param);
     _vehicle.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
-        (void) mavlink_msg_param_value_pack_chan(s, c, ch, m, name, wire, static_cast<uint8_t>(param.type), static_cast<uint16_t>(_params.count()),
-                                                 static_cast<uint16_t>(index));
+        (void) mavlink_msg_param_value_pack_chan(s, c, ch, m, name, wire, static_cast<uint8_t>(param.type), static_cast<uint16_t>(_listedCount()),
+                                                 static_cast<uint16_t>(_wireIndex(index)));
     });
+}
+
+int ScriptedVehicleParameters::_wireIndex(int index) const
+{
+    if (unlisted.contains(_params.at(index).name)) {
+        return 65535;
+    }
+    int wire = 0;
+    for (int i = 0; i < index; ++i) {
+        wire += unlisted.contains(_params.at(i).name) ? 0 : 1;
+    }
+    return wire;
+}
+
+int ScriptedVehicleParameters::_listedCount() const
+{
+    int count = 0;
+    for (const Param &param : _params) {
+        count += unlisted.contains(param.name) ? 0 : 1;
+    }
+    return count;
 }
 
 uint32_t ScriptedVehicleParameters::hashCheckValue() const
@@ -247,7 +271,9 @@ uint32_t ScriptedVehicleParameters::hashCheckValue() const
     // PX4 hashes its parameters in name order: each name, then the value's bytes.
     QMap<QString, const Param *> byName;
     for (const Param &param : _params) {
-        byName.insert(param.name, &param);
+        if (!unlisted.contains(param.name)) {
+            byName.insert(param.name, &param);
+        }
     }
     uint32_t crc = 0;
     for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
@@ -284,6 +310,6 @@ void ScriptedVehicleParameters::_sendHashCheck()
     bytes.u32 = hashCheckValue();
     const float wire = bytes.f;
     _vehicle.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
-        (void) mavlink_msg_param_value_pack_chan(s, c, ch, m, name, wire, MAV_PARAM_TYPE_UINT32, static_cast<uint16_t>(_params.count()), 65535);
+        (void) mavlink_msg_param_value_pack_chan(s, c, ch, m, name, wire, MAV_PARAM_TYPE_UINT32, static_cast<uint16_t>(_listedCount()), 65535);
     });
 }

@@ -36,6 +36,11 @@ public:
     /// addParameter).
     QByteArray packFile(bool withDefaults) const;
 
+    /// Names PX4 leaves out of its list download (parameters of modules that are not running):
+    /// not counted, not listed, answered only when asked for by name, under index 65535.
+    QSet<QString> unlisted;
+    /// Every name asked for alone (PARAM_REQUEST_READ by name), in order of arrival.
+    QStringList readNames;
     /// Indices left out of the next list download (each only once).
     QSet<int> dropOnce;
     /// Indices that are never sent, neither in the list nor when asked for alone.
@@ -71,6 +76,9 @@ public:
 private:
     explicit ScriptedVehicleParameters(ScriptedVehicle &vehicle);
     void _sendValue(int index);
+    /// The index and the count the vehicle reports for parameter `index` of the list.
+    int _wireIndex(int index) const;
+    int _listedCount() const;
     void _sendHashCheck();
     float _encode(const Param &param) const;
     QVariant _decode(MAV_PARAM_TYPE type, float wire) const;

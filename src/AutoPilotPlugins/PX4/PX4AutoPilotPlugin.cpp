@@ -6,7 +6,10 @@
 #include "MOXApplication.h"
 #include "MotorComponent.h"
 #include "PX4AirframeLoader.h"
+#include "PX4BatteryComponent.h"
+#include "PX4EscComponent.h"
 #include "PX4FailsafesComponent.h"
+#include "PX4FlightModesComponent.h"
 #include "PX4RadioComponent.h"
 #include "PX4ReturnComponents.h"
 #include "PX4SerialPorts.h"
@@ -99,11 +102,10 @@ const QVariantList &PX4AutoPilotPlugin::vehicleComponents()
         add(Kind::Sensors);
     }
     (void) _add(new PX4RadioComponent(_vehicle, this, this));
-    PX4SetupComponent *flightModes = add(Kind::FlightModes);
-    (void) connect(_vehicle, &Vehicle::flightModesChanged, flightModes, &VehicleComponent::summaryItemsChanged);
-    add(Kind::Esc);
+    (void) _add(new PX4FlightModesComponent(_vehicle, this, this));
+    (void) _add(new PX4EscComponent(_vehicle, this, this));
     if (_exists(-1, QStringLiteral("BAT1_SOURCE"))) {
-        add(Kind::Battery);
+        (void) _add(new PX4BatteryComponent(_vehicle, this, this));
     }
     _addActuatorsOrMotors();
     (void) _add(new PX4ReturnLandComponent(_vehicle, this, this));
