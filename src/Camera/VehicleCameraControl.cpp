@@ -316,6 +316,7 @@ void VehicleCameraControl::_handleDefinitionFile(const QString &uri)
     }
     qCDebug(VehicleCameraControlLog) << "Using cached camera definition file:" << _cacheFile;
     _cached = true;
+    _readingCache = true;
     emit dataReady(bytes);
 }
 
@@ -323,7 +324,8 @@ void VehicleCameraControl::_httpRequest(const QString &uri)
 {
     const QUrl url = QUrl::fromUserInput(uri);
     qCDebug(VehicleCameraControlLog) << "Request camera definition:" << MOXNetworkHelper::redactedUrl(uri);
-    if (url.scheme() == QLatin1String("mftp") || !url.isValid()) {
+    // Read off the text: the URL parser turns an mftp address into a web address of host "mftp".
+    if (uri.startsWith(QStringLiteral("mftp://"), Qt::CaseInsensitive) || !url.isValid()) {
         // An mftp address whose cached copy went bad is not fetched over the web.
         emit dataReady(QByteArray());
         return;
@@ -452,7 +454,8 @@ void VehicleCameraControl::_dataReady(const QByteArray &data)
 
 void VehicleCameraControl::_definitionParsed(const CameraDefinition &definition, const QByteArray &original)
 {
-    if (_cached && !_offlineDefinition && !definition.identityRead()) {
+    const bool fromCache = std::exchange(_readingCache, false);
+    if (fromCache && !definition.identityRead()) {
         // A cached copy that no longer reads is replaced by a fresh download.
         qCWarning(VehicleCameraControlLog) << "Could not parse cached camera definition file:" << _cacheFile << definition.errorString();
         _dropUnusableCache();

@@ -237,6 +237,7 @@ private:
     QStringList _updatesPending;
     bool _definitionLoading = false;
     bool _offlineDefinition = false;
+    bool _readingCache = false; ///< the definition being read is the cached copy found at start
     bool _paramComplete = false;
     bool _resetting = false;
 
