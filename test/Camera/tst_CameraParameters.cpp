@@ -188,6 +188,7 @@ private slots:
     void valueOfWrongType_data();
     void valueOfWrongType();
     void silentCameraIsAskedFourTimes();
+    void resetReadsEverySettingAgain();
     void definitionReadOffTheGuiThread();
 
 private:
@@ -451,6 +452,23 @@ void CameraParametersTest::silentCameraIsAskedFourTimes()
     QCOMPARE(station.params->count(MAVLINK_MSG_ID_PARAM_EXT_REQUEST_READ, QStringLiteral("CAM_RESET_HINT")), 0);
     // The settings keep their defaults.
     QCOMPARE(camera->getFact(QStringLiteral("CAM_EV"))->rawValue().toFloat(), 0.0f);
+}
+
+void CameraParametersTest::resetReadsEverySettingAgain()
+{
+    ParamStation station;
+    QVERIFY(station.start(kExposureDefinition, prepareExposure));
+    VehicleCameraControl *camera = station.completeCamera();
+    QVERIFY(camera);
+    QVERIFY(station.updateReadsDone());
+
+    // The camera's defaults after the reset come back with one more list request.
+    station.params->setNumber<float>(QStringLiteral("CAM_EV"), MAV_PARAM_EXT_TYPE_REAL32, 0.0f);
+    camera->resetSettings();
+    QTRY_COMPARE_WITH_TIMEOUT(station.params->count(MAVLINK_MSG_ID_PARAM_EXT_REQUEST_LIST), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(camera->getFact(QStringLiteral("CAM_EV"))->rawValue().toFloat(), 0.0f, 10000);
+    QVERIFY(!camera->isResetting());
+    QVERIFY(camera->paramComplete());
 }
 
 void CameraParametersTest::definitionReadOffTheGuiThread()
