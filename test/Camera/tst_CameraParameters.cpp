@@ -150,19 +150,11 @@ void prepareExposure(ScriptedVehicleCameraParams &params)
 
 void prepareTypes(ScriptedVehicleCameraParams &params)
 {
-    params.setNumber<uint8_t>(QStringLiteral("P_U8"), MAV_PARAM_EXT_TYPE_UINT8, 0);
-    params.setNumber<int8_t>(QStringLiteral("P_I8"), MAV_PARAM_EXT_TYPE_INT8, 0);
-    params.setNumber<uint16_t>(QStringLiteral("P_U16"), MAV_PARAM_EXT_TYPE_UINT16, 0);
-    params.setNumber<int16_t>(QStringLiteral("P_I16"), MAV_PARAM_EXT_TYPE_INT16, 0);
-    params.setNumber<uint32_t>(QStringLiteral("P_U32"), MAV_PARAM_EXT_TYPE_UINT32, 0);
-    params.setNumber<int32_t>(QStringLiteral("P_I32"), MAV_PARAM_EXT_TYPE_INT32, 0);
-    params.setNumber<uint64_t>(QStringLiteral("P_U64"), MAV_PARAM_EXT_TYPE_UINT64, 0);
-    params.setNumber<int64_t>(QStringLiteral("P_I64"), MAV_PARAM_EXT_TYPE_INT64, 0);
-    params.setNumber<float>(QStringLiteral("P_FLOAT"), MAV_PARAM_EXT_TYPE_REAL32, 0.0f);
-    params.setNumber<double>(QStringLiteral("P_DOUBLE"), MAV_PARAM_EXT_TYPE_REAL64, 0.0);
-    params.setNumber<uint8_t>(QStringLiteral("P_BOOL"), MAV_PARAM_EXT_TYPE_UINT8, 0);
-    params.setParameter(QStringLiteral("P_TEXT"), MAV_PARAM_EXT_TYPE_CUSTOM, QByteArray("a"));
-    params.setNumber<uint8_t>(QStringLiteral("CAM_SIXTEEN_CHRS"), MAV_PARAM_EXT_TYPE_UINT8, 0);
+    // The camera holds every setting of the definition at its default, in the setting's own type.
+    QCOMPARE(params.addDefinitionDefaults(kTypesDefinition), 13);
+    QCOMPARE(params.parameters().at(11).type, uint8_t(MAV_PARAM_EXT_TYPE_CUSTOM));
+    QCOMPARE(params.value(QStringLiteral("P_TEXT")), QByteArray("a"));
+    QCOMPARE(params.value(QStringLiteral("P_BOOL")), QByteArray(1, '\0'));
 }
 
 } // namespace CameraParametersTestSupport

@@ -2,6 +2,10 @@
 
 #include <QtCore/QTimer>
 
+#include "CameraDefinition.h"
+#include "FactMetaData.h"
+#include "MOXCameraParamIO.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -62,6 +66,31 @@ void ScriptedVehicleCameraParams::setParameter(const QString &name, uint8_t type
     } else {
         _parameters[index] = parameter;
     }
+}
+
+int ScriptedVehicleCameraParams::addDefinitionDefaults(const QByteArray &definitionXml)
+{
+    CameraDefinition definition;
+    (void) definition.parse(definitionXml);
+    int added = 0;
+    for (const CameraDefinition::Parameter &parameter : definition.parameters()) {
+        bool unknown = false;
+        const FactMetaData::ValueType_t type = FactMetaData::stringToType(parameter.type, unknown);
+        if (unknown) {
+            continue;
+        }
+        FactMetaData metaData(type, parameter.name);
+        QVariant typed;
+        QString error;
+        if (!parameter.hasDefault || !metaData.convertAndValidateRaw(parameter.defaultValue, true, typed, error)) {
+            typed = (type == FactMetaData::valueTypeString || type == FactMetaData::valueTypeCustom) ? QVariant(QString()) : QVariant(0);
+        }
+        QByteArray bytes;
+        (void) MOXCameraParamIO::encodeValue(type, typed, bytes);
+        setParameter(parameter.name, MOXCameraParamIO::mavParamTypeFor(type), bytes);
+        added++;
+    }
+    return added;
 }
 
 QByteArray ScriptedVehicleCameraParams::value(const QString &name) const

@@ -56,6 +56,9 @@ public:
     {
         setParameter(name, type, QByteArray(reinterpret_cast<const char *>(&value), sizeof(T)));
     }
+    /// Adds every setting of a camera definition at its default value (0 or empty without one);
+    /// the number added.
+    int addDefinitionDefaults(const QByteArray &definitionXml);
     const QList<Parameter> &parameters() const { return _parameters; }
     QByteArray value(const QString &name) const;
 
