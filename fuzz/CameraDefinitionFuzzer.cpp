@@ -1,9 +1,13 @@
 // libFuzzer target for the reader of camera definition files (sent by the camera over MAVLink FTP
 // or fetched from the address it announces): any bytes are read in two locales; a definition that
 // is accepted has its identity and at least one parameter, every parameter has a name, a type and
-// no setting is listed that the file does not name.
+// no setting is listed that the file does not name. The parameters read then become settings
+// whose rules (exclusions, option ranges with their conditions) are run for a change of each.
 
 #include "CameraDefinition.h"
+#include "CameraSettingRules.h"
+#include "Fact.h"
+#include "FactMetaData.h"
 
 #include <QtCore/QByteArray>
 
@@ -28,6 +32,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         if (definition.settings().count() > bytes.count("parameter")) {
             std::abort();
+        }
+
+        QObject owner;
+        QHash<QString, Fact *> facts;
+        for (const CameraDefinition::Parameter &parameter : definition.parameters()) {
+            bool unknown = false;
+            const FactMetaData::ValueType_t type = FactMetaData::stringToType(parameter.type, unknown);
+            if (unknown || facts.contains(parameter.name)) {
+                continue;
+            }
+            auto *metaData = new FactMetaData(type, parameter.name, &owner);
+            for (const CameraDefinition::Option &option : parameter.options) {
+                QVariant typed;
+                QString error;
+                (void) metaData->convertAndValidateRaw(option.value, false, typed, error);
+                metaData->addEnumInfo(option.name, typed);
+            }
+            auto *fact = new Fact(100, parameter.name, type, &owner);
+            fact->setMetaData(metaData);
+            QVariant typed;
+            QString error;
+            if (metaData->convertAndValidateRaw(parameter.defaultValue, true, typed, error)) {
+                fact->containerSetRawValue(typed);
+            }
+            facts.insert(parameter.name, fact);
+        }
+        CameraSettingRules rules;
+        rules.load(definition.parameters(), facts);
+        const QStringList active = rules.activeSettings(definition.settings());
+        if (active.count() > definition.settings().count()) {
+            std::abort();
+        }
+        for (const Fact *fact : std::as_const(facts)) {
+            rules.updateRanges(fact);
         }
     }
     return 0;

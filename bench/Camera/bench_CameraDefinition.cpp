@@ -1,12 +1,15 @@
-// Reading a camera definition on the GUI thread: a file of about 1 MB with 1,000 settings of 8
-// options each and a translation block of 2,000 strings, read in a German locale (every
-// description and option name looked up). Measured: one whole read.
+// Loading a camera definition: a file of about 1 MB with 1,000 settings of 8 options each and a
+// translation block of 2,000 strings, read in a German locale (every description and option name
+// looked up). Measured: the read itself, which the camera runs on a worker thread, and what is
+// left for the GUI thread: turning the read definition into the camera's settings.
 
 #include "CameraDefinition.h"
+#include "VehicleCameraControl.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QStandardPaths>
 
 namespace bench_CameraDefinition_detail {
 
@@ -53,9 +56,31 @@ static void BM_ReadDefinitionGerman(benchmark::State &state)
 }
 BENCHMARK(BM_ReadDefinitionGerman)->Unit(benchmark::kMillisecond);
 
+static void BM_ApplyDefinitionOnGuiThread(benchmark::State &state)
+{
+    const QByteArray xml = bench_CameraDefinition_detail::largeDefinition();
+    CameraDefinition definition;
+    if (!definition.parse(xml, QStringLiteral("de_de"))) {
+        state.SkipWithError("definition not read");
+        return;
+    }
+    mavlink_camera_information_t info{};
+    for (auto _ : state) {
+        VehicleCameraControl camera(info, nullptr, MAV_COMP_ID_CAMERA);
+        const bool ok = camera.applyDefinition(definition, xml);
+        benchmark::DoNotOptimize(ok);
+        if (!ok || (camera.activeSettings().count() != 1000)) {
+            state.SkipWithError("definition not applied");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ApplyDefinitionOnGuiThread)->Unit(benchmark::kMillisecond);
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -243,6 +243,12 @@ void MOXCameraManager::_mavlinkMessageReceived(const mavlink_message_t &message)
     case MAVLINK_MSG_ID_CAMERA_TRACKING_IMAGE_STATUS:
         camera->handleTrackingImageStatus(payloadOf<mavlink_camera_tracking_image_status_t>(message));
         break;
+    case MAVLINK_MSG_ID_PARAM_EXT_VALUE:
+        camera->handleParamExtValue(payloadOf<mavlink_param_ext_value_t>(message));
+        break;
+    case MAVLINK_MSG_ID_PARAM_EXT_ACK:
+        camera->handleParamExtAck(payloadOf<mavlink_param_ext_ack_t>(message));
+        break;
     default:
         break;
     }

@@ -269,6 +269,16 @@ public:
     virtual void handleTrackingImageStatus(const mavlink_camera_tracking_image_status_t &trackingImageStatus) = 0;
     virtual void handleVideoStreamInformation(const mavlink_video_stream_information_t &videoStreamInformation) = 0;
     virtual void handleVideoStreamStatus(const mavlink_video_stream_status_t &videoStreamStatus) = 0;
+    virtual void handleParamExtAck(const mavlink_param_ext_ack_t &ack) = 0;
+    virtual void handleParamExtValue(const mavlink_param_ext_value_t &value) = 0;
+
+    // Setting hooks of the per-setting parameter exchange (MOXCameraParamIO).
+    /// A setting's value changed, set by the operator or taken over from the camera.
+    virtual void paramChanged(Fact *fact) = 0;
+    /// Asked before a value reported by the camera is taken over; false leaves the setting alone.
+    virtual bool acceptParamValue(Fact *fact, QVariant &value) = 0;
+    /// Asked before the camera's own value, sent back with a write it did not accept, is taken over.
+    virtual bool acceptParamAckValue(Fact *fact, QVariant &value) = 0;
 
 signals:
     void infoChanged();
@@ -305,7 +315,13 @@ signals:
     void captureVideoStateChanged();
     void capturePhotosStateChanged();
 
+protected slots:
+    /// A setting's first read has ended (answered or given up).
+    virtual void _paramDone() = 0;
+
 protected:
+    friend class MOXCameraParamIO;
+
     CameraMode _cameraMode = CAM_MODE_UNDEFINED;
     VideoCaptureStatus _videoCaptureStatus = VideoCaptureStopped;
     PhotoCaptureStatus _photoCaptureStatus = PhotoCaptureIdle;

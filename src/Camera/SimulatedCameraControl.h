@@ -115,6 +115,14 @@ public:
     void handleTrackingImageStatus(const mavlink_camera_tracking_image_status_t &) override {}
     void handleVideoStreamInformation(const mavlink_video_stream_information_t &) override {}
     void handleVideoStreamStatus(const mavlink_video_stream_status_t &) override {}
+    void handleParamExtAck(const mavlink_param_ext_ack_t &) override {}
+    void handleParamExtValue(const mavlink_param_ext_value_t &) override {}
+    void paramChanged(Fact *) override {}
+    bool acceptParamValue(Fact *, QVariant &) override { return true; }
+    bool acceptParamAckValue(Fact *, QVariant &) override { return true; }
+
+protected slots:
+    void _paramDone() override {}
 
 private:
     void _setMode(CameraMode mode);

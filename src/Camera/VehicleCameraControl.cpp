@@ -7,7 +7,8 @@
 #include <QtCore/QLocale>
 #include <QtCore/QSettings>
 #include <QtCore/QUrl>
-#include <QtCore/QXmlStreamReader>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QFutureWatcher>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkProxy>
 #include <QtNetwork/QNetworkReply>
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <algorithm>
 #include <cmath>
@@ -27,9 +29,11 @@
 #include "Fact.h"
 #include "FactMetaData.h"
 #include "MOXApplication.h"
+#include "MOXCorePlugin.h"
 #include "MOXCompression.h"
 #include "MOXlibarchive.h"
 #include "MOXCameraManager.h"
+#include "MOXCameraParamIO.h"
 #include "MOXFileHelper.h"
 #include "MOXMAVLink.h"
 #include "RequestMessageCoordinator.h"
@@ -57,14 +61,12 @@ QString fieldText(const char *field, size_t size)
     return QString::fromUtf8(field, length);
 }
 
-// A cheap check of a cached copy before it is used (the full read comes later, off this thread).
-bool wellFormedXml(const QByteArray &bytes)
+// The setting name of a param_id field: up to the first NUL, at most 16 bytes.
+QString paramIdText(const char (&field)[MOXCameraParamIO::idFieldBytes])
 {
-    QXmlStreamReader reader(bytes);
-    while (!reader.atEnd()) {
-        (void) reader.readNext();
-    }
-    return !reader.hasError();
+    const void *end = std::memchr(field, 0, sizeof(field));
+    const qsizetype length = end ? static_cast<qsizetype>(static_cast<const char *>(end) - field) : static_cast<qsizetype>(sizeof(field));
+    return QString::fromUtf8(field, length);
 }
 
 QString commandName(int command)
@@ -188,6 +190,8 @@ void VehicleCameraControl::_initWhenReady()
         qCDebug(VehicleCameraControlLog) << "Basic, MAVLink only messages, no parameters.";
         _paramComplete = true;
         emit parametersReady();
+    } else {
+        _requestAllParameters();
     }
     QTimer::singleShot(CameraTiming::ms(500), this, &VehicleCameraControl::_requestCameraSettings);
     (void) connect(&_cameraSettingsTimer, &QTimer::timeout, this, &VehicleCameraControl::_cameraSettingsTimeout);
@@ -305,13 +309,15 @@ void VehicleCameraControl::_handleDefinitionFile(const QString &uri)
         return;
     }
     const QByteArray bytes = file.read(CameraDefinition::maxDefinitionBytes + 1);
-    if (!CameraDefinition::unsafeReason(bytes).isEmpty() || !wellFormedXml(bytes)) {
+    // Whether it is well-formed is found when it is read, off this thread (see _definitionParsed).
+    if (bytes.isEmpty() || !CameraDefinition::unsafeReason(bytes).isEmpty()) {
         qCWarning(VehicleCameraControlLog) << "Could not parse cached camera definition file:" << _cacheFile;
         _httpRequest(uri);
         return;
     }
     qCDebug(VehicleCameraControlLog) << "Using cached camera definition file:" << _cacheFile;
     _cached = true;
+    _readingCache = true;
     emit dataReady(bytes);
 }
 
@@ -319,7 +325,8 @@ void VehicleCameraControl::_httpRequest(const QString &uri)
 {
     const QUrl url = QUrl::fromUserInput(uri);
     qCDebug(VehicleCameraControlLog) << "Request camera definition:" << MOXNetworkHelper::redactedUrl(uri);
-    if (url.scheme() == QLatin1String("mftp") || !url.isValid()) {
+    // Read off the text: the URL parser turns an mftp address into a web address of host "mftp".
+    if (uri.startsWith(QStringLiteral("mftp://"), Qt::CaseInsensitive) || !url.isValid()) {
         // An mftp address whose cached copy went bad is not fetched over the web.
         emit dataReady(QByteArray());
         return;
@@ -406,14 +413,57 @@ void VehicleCameraControl::_dataReady(const QByteArray &data)
 {
     if (data.isEmpty()) {
         qCDebug(VehicleCameraControlLog) << "No camera definition received, trying to search on our own...";
-        qCDebug(VehicleCameraControlLog) << "No offline camera definition file found";
+        QString offlineFile;
+        MOXCorePlugin *plugin = MOXCorePlugin::instance();
+        if (plugin && plugin->offlineCameraDefinition(_modelName, offlineFile)) {
+            qCDebug(VehicleCameraControlLog) << "Found offline definition file for: " << _modelName << ", loading: " << offlineFile;
+            QFile file(offlineFile);
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = file.read(CameraDefinition::maxDefinitionBytes + 1);
+                if (!bytes.isEmpty()) {
+                    // A file of the program's own: it is not written to the cache.
+                    _cached = true;
+                    _offlineDefinition = true;
+                    _dataReady(bytes);
+                    return;
+                }
+            }
+            qCDebug(VehicleCameraControlLog) << "error opening offline definition file for: " << _modelName;
+        } else {
+            qCDebug(VehicleCameraControlLog) << "No offline camera definition file found";
+        }
         _initWhenReady();
         return;
     }
     qCDebug(VehicleCameraControlLog) << "Parsing camera definition";
-    CameraDefinition definition;
-    (void) definition.parse(data, CameraDefinition::systemLocaleName());
-    (void) _loadCameraDefinitionFile(definition, data);
+    // A definition may be large: it is read on a worker thread and the result comes back to this
+    // one. The watcher goes with the camera, so a camera deleted meanwhile is never called; the
+    // worker only works on its own copies.
+    _definitionLoading = true;
+    auto *watcher = new QFutureWatcher<CameraDefinition>(this);
+    (void) connect(watcher, &QFutureWatcher<CameraDefinition>::finished, this, [this, watcher, data]() {
+        watcher->deleteLater();
+        _definitionLoading = false;
+        _definitionParsed(watcher->result(), data);
+    });
+    watcher->setFuture(QtConcurrent::run([data, locale = CameraDefinition::systemLocaleName()]() {
+        CameraDefinition definition;
+        (void) definition.parse(data, locale);
+        return definition;
+    }));
+}
+
+void VehicleCameraControl::_definitionParsed(const CameraDefinition &definition, const QByteArray &original)
+{
+    const bool fromCache = std::exchange(_readingCache, false);
+    if (fromCache && !definition.identityRead()) {
+        // A cached copy that no longer reads is replaced by a fresh download.
+        qCWarning(VehicleCameraControlLog) << "Could not parse cached camera definition file:" << _cacheFile << definition.errorString();
+        _dropUnusableCache();
+        _httpRequest(_definitionUri);
+        return;
+    }
+    (void) _loadCameraDefinitionFile(definition, original);
     _initWhenReady();
 }
 
@@ -449,7 +499,7 @@ bool VehicleCameraControl::_loadCameraDefinitionFile(const CameraDefinition &def
 void VehicleCameraControl::_dropUnusableCache()
 {
     // A definition that could not be used is not kept for the next connection.
-    if (_cached && !_cacheFile.isEmpty() && QFile::exists(_cacheFile)) {
+    if (_cached && !_offlineDefinition && !_cacheFile.isEmpty() && QFile::exists(_cacheFile)) {
         qCDebug(VehicleCameraControlLog) << "Removing unusable camera definition" << _cacheFile;
         (void) QFile::remove(_cacheFile);
     }
@@ -540,11 +590,19 @@ bool VehicleCameraControl::_loadSettings(const CameraDefinition &definition)
         QQmlEngine::setObjectOwnership(fact, QQmlEngine::CppOwnership);
         fact->setMetaData(metaData);
         fact->containerSetRawValue(metaData->defaultValueAvailable() ? metaData->rawDefaultValue() : QVariant(0));
+        auto *io = new MOXCameraParamIO(this, fact, vehicle());
+        QQmlEngine::setObjectOwnership(io, QQmlEngine::CppOwnership);
+        _paramIO.insert(parameter.name, io);
         _addFact(fact, parameter.name);
         _definitionParameters.append(parameter);
         recorded++;
     }
     if (recorded > 0) {
+        QHash<QString, Fact *> facts;
+        for (const QString &name : factNames()) {
+            facts.insert(name, getFact(name));
+        }
+        _rules.load(_definitionParameters, facts);
         _activeSettings = _settings;
         emit activeSettingsChanged();
         emit infoChanged();
@@ -817,7 +875,12 @@ void VehicleCameraControl::_mavCommandResult(uint vehicleId, int component, int 
             break;
         case MAV_CMD_RESET_CAMERA_SETTINGS:
             _resetting = false;
-            _requestCameraSettings();
+            if (isBasic()) {
+                _requestCameraSettings();
+            } else {
+                QTimer::singleShot(CameraTiming::ms(500), this, &VehicleCameraControl::_requestAllParameters);
+                QTimer::singleShot(CameraTiming::ms(2500), this, &VehicleCameraControl::_requestCameraSettings);
+            }
             break;
         case MAV_CMD_SET_CAMERA_ZOOM:
         case MAV_CMD_SET_CAMERA_FOCUS:
@@ -1510,4 +1573,127 @@ void VehicleCameraControl::resumeStream()
     if (MOXVideoStreamInfo *current = currentStreamInstance()) {
         _sendCommand(MAV_CMD_VIDEO_START_STREAMING, false, current->streamID());
     }
+}
+
+// ---- Camera settings over PARAM_EXT ------------------------------------------------------------
+
+void VehicleCameraControl::_requestAllParameters()
+{
+    for (auto it = _paramIO.cbegin(); it != _paramIO.cend(); ++it) {
+        if (!it.value()) {
+            qCCritical(VehicleCameraControlLog) << "MOXParamIO is NULL" << it.key();
+            continue;
+        }
+        const Fact *fact = getFact(it.key());
+        if (fact && !fact->writeOnly()) {
+            it.value()->setParamRequest();
+        }
+    }
+    if (Vehicle *v = vehicle()) {
+        mavlink_param_ext_request_list_t request{};
+        request.target_system = static_cast<uint8_t>(std::min<uint>(v->id(), 255));
+        request.target_component = static_cast<uint8_t>(_compID);
+        const uint vehicleId = v->id();
+        (void) v->sendStationMessage("camera parameter list", [&](uint8_t channel, uint32_t systemId, uint8_t compId, mavlink_message_t *message) {
+            (void) mavlink_finalize_payload_chan(message, systemId, compId, channel, MAVLINK_MSG_ID_PARAM_EXT_REQUEST_LIST, &request,
+                                                 MAVLINK_MSG_ID_PARAM_EXT_REQUEST_LIST_MIN_LEN, MAVLINK_MSG_ID_PARAM_EXT_REQUEST_LIST_LEN,
+                                                 MAVLINK_MSG_ID_PARAM_EXT_REQUEST_LIST_CRC, vehicleId);
+        });
+    }
+    qCDebug(CameraSettingRulesLog) << "Request all parameters";
+}
+
+void VehicleCameraControl::_requestParamUpdates()
+{
+    const QStringList pending = std::exchange(_updatesPending, {});
+    for (const QString &name : pending) {
+        if (MOXCameraParamIO *io = _paramIO.value(name, nullptr)) {
+            io->paramRequest(true);
+        }
+    }
+}
+
+void VehicleCameraControl::_paramDone()
+{
+    for (const MOXCameraParamIO *io : std::as_const(_paramIO)) {
+        if (io && !io->paramDone()) {
+            return;
+        }
+    }
+    _paramComplete = true;
+    emit parametersReady();
+}
+
+void VehicleCameraControl::handleParamExtAck(const mavlink_param_ext_ack_t &ack)
+{
+    const QString name = paramIdText(ack.param_id);
+    qCDebug(VehicleCameraControlLog) << "Received PARAM_EXT_ACK:" << name << ack.param_result << ack.param_type;
+    if (!_paramIO.contains(name)) {
+        qCWarning(VehicleCameraControlLog) << "Received PARAM_EXT_ACK for unknown param:" << name;
+        return;
+    }
+    if (MOXCameraParamIO *io = _paramIO.value(name)) {
+        io->handleParamAck(ack);
+    } else {
+        qCCritical(VehicleCameraControlLog) << "MOXParamIO is NULL" << name;
+    }
+}
+
+void VehicleCameraControl::handleParamExtValue(const mavlink_param_ext_value_t &value)
+{
+    const QString name = paramIdText(value.param_id);
+    qCDebug(VehicleCameraControlLog) << "Received PARAM_EXT_VALUE:" << name << value.param_type << value.param_index << value.param_count;
+    if (!_paramIO.contains(name)) {
+        qCWarning(VehicleCameraControlLog) << "Received PARAM_EXT_VALUE for unknown param:" << name;
+        return;
+    }
+    if (MOXCameraParamIO *io = _paramIO.value(name)) {
+        io->handleParamValue(value);
+    } else {
+        qCCritical(VehicleCameraControlLog) << "MOXParamIO is NULL" << name;
+    }
+}
+
+void VehicleCameraControl::paramChanged(Fact *fact)
+{
+    _updateActiveList();
+    _rules.updateRanges(fact);
+    if (!fact) {
+        return;
+    }
+    bool added = false;
+    for (const QString &name : _requestUpdates.value(fact->name())) {
+        if (!_updatesPending.contains(name)) {
+            _updatesPending.append(name);
+            added = true;
+        }
+    }
+    if (added && (_updatesPending.size() > 0)) {
+        QTimer::singleShot(CameraTiming::ms(500), this, &VehicleCameraControl::_requestParamUpdates);
+    }
+}
+
+void VehicleCameraControl::_updateActiveList()
+{
+    QStringList excluded;
+    const QStringList active = _rules.activeSettings(_settings, &excluded);
+    if (active == _activeSettings) {
+        return;
+    }
+    qCDebug(CameraSettingRulesLog) << "Excluding" << excluded;
+    _activeSettings = active;
+    emit activeSettingsChanged();
+    if (_paramComplete) {
+        emit parametersReady();
+    }
+}
+
+Fact *VehicleCameraControl::_activeFact(const QString &name)
+{
+    return (_paramComplete && _activeSettings.contains(name)) ? getFact(name) : nullptr;
+}
+
+Fact *VehicleCameraControl::mode()
+{
+    return (_paramComplete && factNames().contains(QStringLiteral("CAM_MODE"))) ? getFact(QStringLiteral("CAM_MODE")) : nullptr;
 }

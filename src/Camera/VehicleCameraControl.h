@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QMap>
 #include <QtCore/QTime>
 #include <QtCore/QTimer>
 
 #include "CameraDefinition.h"
+#include "CameraSettingRules.h"
 #include "MavlinkCameraControlInterface.h"
 #include "QmlObjectListModel.h"
 
+class MOXCameraParamIO;
 class QNetworkAccessManager;
 
 MOX_DECLARE_LOGGING_CATEGORY(VehicleCameraControlLog)
@@ -97,13 +100,13 @@ public:
     bool autoStream() const override;
     quint32 recordTime() const override { return _recordTime; }
     QString recordTimeStr() const override;
-    Fact *exposureMode() override { return nullptr; }
-    Fact *ev() override { return nullptr; }
-    Fact *iso() override { return nullptr; }
-    Fact *shutterSpeed() override { return nullptr; }
-    Fact *aperture() override { return nullptr; }
-    Fact *wb() override { return nullptr; }
-    Fact *mode() override { return nullptr; }
+    Fact *exposureMode() override { return _activeFact(QStringLiteral("CAM_EXPMODE")); }
+    Fact *ev() override { return _activeFact(QStringLiteral("CAM_EV")); }
+    Fact *iso() override { return _activeFact(QStringLiteral("CAM_ISO")); }
+    Fact *shutterSpeed() override { return _activeFact(QStringLiteral("CAM_SHUTTERSPD")); }
+    Fact *aperture() override { return _activeFact(QStringLiteral("CAM_APERTURE")); }
+    Fact *wb() override { return _activeFact(QStringLiteral("CAM_WBMODE")); }
+    Fact *mode() override;
     QStringList streamLabels() const override { return _streamLabels; }
     ThermalViewMode thermalMode() const override { return _thermalMode; }
     void setThermalMode(ThermalViewMode mode) override;
@@ -130,6 +133,12 @@ public:
     void handleTrackingImageStatus(const mavlink_camera_tracking_image_status_t &trackingImageStatus) override;
     void handleVideoStreamInformation(const mavlink_video_stream_information_t &videoStreamInformation) override;
     void handleVideoStreamStatus(const mavlink_video_stream_status_t &videoStreamStatus) override;
+    void handleParamExtAck(const mavlink_param_ext_ack_t &ack) override;
+    void handleParamExtValue(const mavlink_param_ext_value_t &value) override;
+
+    void paramChanged(Fact *fact) override;
+    bool acceptParamValue(Fact *, QVariant &) override { return true; }
+    bool acceptParamAckValue(Fact *, QVariant &) override { return true; }
 
     bool isResetting() const { return _resetting; }
 
@@ -147,6 +156,15 @@ public:
     /// The options, exclusions and ranges of each setting, as the definition gives them.
     const QList<CameraDefinition::Parameter> &definitionParameters() const { return _definitionParameters; }
     bool definitionFromCache() const { return _cached; }
+    /// The exclusions and option ranges of the settings.
+    const CameraSettingRules &settingRules() const { return _rules; }
+    /// The exchange object of a setting, or null.
+    MOXCameraParamIO *paramIO(const QString &name) const { return _paramIO.value(name, nullptr); }
+    /// True while the definition is being read (off the GUI thread).
+    bool definitionLoading() const { return _definitionLoading; }
+    /// Turns a read definition into the camera's identity and settings (GUI thread); false when
+    /// it gave no usable settings. The original bytes go to the cache unless they came from it.
+    bool applyDefinition(const CameraDefinition &definition, const QByteArray &original) { return _loadCameraDefinitionFile(definition, original); }
 
     /// The interval after which the capture status is polled next (0: none).
     int captureStatusPollMs() const { return _captureStatusTimer.isActive() ? _captureStatusTimer.interval() : 0; }
@@ -157,6 +175,9 @@ signals:
 
 protected slots:
     void _initWhenReady();
+    void _requestAllParameters();
+    void _requestParamUpdates();
+    void _paramDone() override;
     void _downloadFinished();
     void _ftpDownloadComplete(const QString &fileName, const QString &errorMsg);
     void _dataReady(const QByteArray &data);
@@ -183,6 +204,9 @@ protected:
     virtual MOXVideoStreamInfo *_findStream(uint8_t streamID, bool report) const;
 
 private:
+    Fact *_activeFact(const QString &name);
+    void _updateActiveList();
+    void _definitionParsed(const CameraDefinition &definition, const QByteArray &original);
     static QString _cacheFilePath(const QString &cacheName);
     void _handleDefinitionFile(const QString &uri);
     void _httpRequest(const QString &uri);
@@ -208,6 +232,12 @@ private:
     QStringList _activeSettings;
     QHash<QString, QStringList> _requestUpdates;
     QList<CameraDefinition::Parameter> _definitionParameters;
+    QMap<QString, MOXCameraParamIO *> _paramIO;
+    CameraSettingRules _rules;
+    QStringList _updatesPending;
+    bool _definitionLoading = false;
+    bool _offlineDefinition = false;
+    bool _readingCache = false; ///< the definition being read is the cached copy found at start
     bool _paramComplete = false;
     bool _resetting = false;
 

@@ -37,6 +37,7 @@ public:
     static ScriptedVehicleCamera *install(ScriptedVehicle &vehicle, uint8_t componentId = MAV_COMP_ID_CAMERA);
 
     uint8_t componentId() const { return _componentId; }
+    ScriptedVehicle &vehicle() { return _vehicle; }
     void setBehaviour(Behaviour behaviour) { _behaviour = behaviour; }
     /// A result for one command that overrides the behaviour (for example UNSUPPORTED for a reset).
     void setCommandResult(uint16_t command, int result) { _results[command] = result; }

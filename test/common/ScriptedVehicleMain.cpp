@@ -18,6 +18,7 @@
 #include "ScriptedVehicleAutopilot.h"
 #include "ScriptedVehicleCalibration.h"
 #include "ScriptedVehicleCamera.h"
+#include "ScriptedVehicleCameraParams.h"
 #include "ScriptedVehicleGimbal.h"
 #include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleMessages.h"
@@ -70,11 +71,15 @@ int main(int argc, char *argv[])
     const QCommandLineOption flowImagesOption(QStringLiteral("flow-images"), QStringLiteral("Send optical-flow pictures."));
     const QCommandLineOption cameraDefinitionOption(QStringLiteral("camera-definition"),
                                                     QStringLiteral("The camera's definition file address (http, https or mftp)."), QStringLiteral("uri"));
+    const QCommandLineOption cameraSettingsOption(QStringLiteral("camera-settings"),
+                                                  QStringLiteral("A camera definition file whose settings the camera holds (at their defaults) and "
+                                                                 "serves over MAVLink extended parameters."),
+                                                  QStringLiteral("file"));
     const QCommandLineOption cameraOption(QStringLiteral("camera"), QStringLiteral("A MAVLink camera at component 100 (optionally announcing this RTSP stream)."),
                                           QStringLiteral("rtsp-url"));
     const QCommandLineOption gimbalOption(QStringLiteral("gimbal"), QStringLiteral("A gimbal manager at component 1 with gimbal device 154."));
     parser.addOptions({udpOption, tcpOption, flavourOption, typeOption, sysidOption, rateOption, paramsOption, missionOption, flyingOption, terrainOption,
-                       ftpOption, signingOption, signingKeyOption, eventsOption, flowImagesOption, cameraOption, cameraDefinitionOption, gimbalOption});
+                       ftpOption, signingOption, signingKeyOption, eventsOption, flowImagesOption, cameraOption, cameraDefinitionOption, cameraSettingsOption, gimbalOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -147,6 +152,13 @@ int main(int argc, char *argv[])
         if (url.startsWith("rtsp://")) {
             camera->setIdentity("Aerivon", "Scripted Camera", camera->information().flags | CAMERA_CAP_FLAGS_HAS_VIDEO_STREAM);
             camera->addStream("Main", url.constData(), false);
+        }
+        ScriptedVehicleCameraParams *cameraParams = ScriptedVehicleCameraParams::install(*camera);
+        if (parser.isSet(cameraSettingsOption)) {
+            QFile definition(parser.value(cameraSettingsOption));
+            if (!definition.open(QIODevice::ReadOnly) || (cameraParams->addDefinitionDefaults(definition.readAll()) == 0)) {
+                err << "No camera settings read from " << definition.fileName() << "\n";
+            }
         }
         if (parser.isSet(cameraDefinitionOption)) {
             camera->information().cam_definition_version = 1;

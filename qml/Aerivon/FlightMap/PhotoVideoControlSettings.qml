@@ -79,9 +79,18 @@ MOXPopupDialog {
                 required property var modelData
                 readonly property var fact: dialog.camera.getFact(modelData)
                 Layout.columnSpan: 2
+                Layout.fillWidth: true
+                spacing: ScreenTools.defaultFontPixelWidth
                 visible: fact !== null && fact !== undefined
-                MOXLabel { text: parent.fact ? parent.fact.shortDescription : ""; Layout.fillWidth: true }
+                // The name keeps the width of its text, so a long one (Exposure Compensation)
+                // never runs under the editor beside it.
+                MOXLabel {
+                    text: parent.fact ? parent.fact.shortDescription : ""
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: implicitWidth
+                }
                 Loader {
+                    Layout.minimumWidth: item ? item.implicitWidth : 0
                     enabled: parent.fact ? !parent.fact.readOnly : false
                     readonly property var fact: parent.fact
                     sourceComponent: !fact ? null : (fact.typeIsBool ? boolEditor
