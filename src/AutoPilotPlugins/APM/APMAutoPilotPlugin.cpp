@@ -7,6 +7,7 @@
 #include "APMFlightModesComponent.h"
 #include "APMMotorComponent.h"
 #include "APMFlightSafetyComponent.h"
+#include "APMFollowComponent.h"
 #include "APMPendingComponent.h"
 #include "APMPowerComponent.h"
 #include "APMRemoteSupportComponent.h"
@@ -83,6 +84,7 @@ VehicleComponent *APMAutoPilotPlugin::_create(Role role)
     case Role::RemoteSupport: return new APMRemoteSupportComponent(_vehicle, this, translated("APMRemoteSupportComponent"), this);
     case Role::Joystick: return new JoystickComponent(_vehicle, this, this);
     case Role::Scripting: return new ScriptingComponent(_vehicle, this, translated("ScriptingComponent"), this);
+    case Role::Follow: return new APMFollowComponent(_vehicle, this, translated("APMFollowComponent"), this);
     }
     return nullptr;
 }
