@@ -8,6 +8,7 @@
 #include "APMMotorComponent.h"
 #include "APMFlightSafetyComponent.h"
 #include "APMFollowComponent.h"
+#include "APMGimbalComponent.h"
 #include "APMPendingComponent.h"
 #include "APMPowerComponent.h"
 #include "APMRemoteSupportComponent.h"
@@ -76,7 +77,7 @@ VehicleComponent *APMAutoPilotPlugin::_create(Role role)
     case Role::Heli: return pending(UnknownVehicleComponent, "APMHeliComponent", false);
     case Role::Tuning: return new APMTuningComponent(_vehicle, this, translated("APMTuningComponent"), false, this);
     case Role::AdvancedTuning: return new APMTuningComponent(_vehicle, this, translated("APMAdvancedTuningCopterComponent"), true, this);
-    case Role::Gimbal: return pending(UnknownVehicleComponent, "APMGimbalComponent", false);
+    case Role::Gimbal: return new APMGimbalComponent(_vehicle, this, translated("APMGimbalComponent"), this);
     case Role::Lights: return pending(UnknownVehicleComponent, "APMLightsComponent", false);
     case Role::SubFrame: return pending(UnknownVehicleComponent, "APMSubFrameComponent", false);
     case Role::WiFiBridge: return new ESP8266Component(_vehicle, this, this);
