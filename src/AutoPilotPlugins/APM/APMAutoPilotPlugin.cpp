@@ -9,6 +9,7 @@
 #include "APMFlightSafetyComponent.h"
 #include "APMFollowComponent.h"
 #include "APMGimbalComponent.h"
+#include "APMLightsComponent.h"
 #include "APMPendingComponent.h"
 #include "APMPowerComponent.h"
 #include "APMRemoteSupportComponent.h"
@@ -78,7 +79,7 @@ VehicleComponent *APMAutoPilotPlugin::_create(Role role)
     case Role::Tuning: return new APMTuningComponent(_vehicle, this, translated("APMTuningComponent"), false, this);
     case Role::AdvancedTuning: return new APMTuningComponent(_vehicle, this, translated("APMAdvancedTuningCopterComponent"), true, this);
     case Role::Gimbal: return new APMGimbalComponent(_vehicle, this, translated("APMGimbalComponent"), this);
-    case Role::Lights: return pending(UnknownVehicleComponent, "APMLightsComponent", false);
+    case Role::Lights: return new APMLightsComponent(_vehicle, this, translated("APMLightsComponent"), this);
     case Role::SubFrame: return pending(UnknownVehicleComponent, "APMSubFrameComponent", false);
     case Role::WiFiBridge: return new ESP8266Component(_vehicle, this, this);
     case Role::Logging: return new APMLoggingComponent(_vehicle, this, translated("APMLoggingComponent"), this);
