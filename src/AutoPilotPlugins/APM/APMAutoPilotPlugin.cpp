@@ -9,6 +9,7 @@
 #include "APMFlightSafetyComponent.h"
 #include "APMFollowComponent.h"
 #include "APMGimbalComponent.h"
+#include "APMHeliComponent.h"
 #include "APMLightsComponent.h"
 #include "APMPendingComponent.h"
 #include "APMPowerComponent.h"
@@ -75,7 +76,7 @@ VehicleComponent *APMAutoPilotPlugin::_create(Role role)
     case Role::Servo: return new APMServoComponent(_vehicle, this, translated("APMServoComponent"), this);
     case Role::FlightSafety: return new APMFlightSafetyComponent(_vehicle, this, translated("APMFlightSafetyComponent"), this);
     case Role::Failsafes: return new APMFailsafesComponent(_vehicle, this, translated("APMFailsafesComponent"), this);
-    case Role::Heli: return pending(UnknownVehicleComponent, "APMHeliComponent", false);
+    case Role::Heli: return new APMHeliComponent(_vehicle, this, translated("APMHeliComponent"), this);
     case Role::Tuning: return new APMTuningComponent(_vehicle, this, translated("APMTuningComponent"), false, this);
     case Role::AdvancedTuning: return new APMTuningComponent(_vehicle, this, translated("APMAdvancedTuningCopterComponent"), true, this);
     case Role::Gimbal: return new APMGimbalComponent(_vehicle, this, translated("APMGimbalComponent"), this);
