@@ -11,13 +11,13 @@
 #include "APMGimbalComponent.h"
 #include "APMHeliComponent.h"
 #include "APMLightsComponent.h"
-#include "APMPendingComponent.h"
 #include "APMPowerComponent.h"
 #include "APMRemoteSupportComponent.h"
 #include "APMLoggingComponent.h"
 #include "APMRadioComponent.h"
 #include "APMSensorsComponent.h"
 #include "APMServoComponent.h"
+#include "APMSubFrameComponent.h"
 #include "APMTuningComponent.h"
 #include "ESP8266Component.h"
 #include "Fact.h"
@@ -55,9 +55,6 @@ VehicleComponent *APMAutoPilotPlugin::_create(Role role)
     const auto translated = [role](const char *context) {
         return QCoreApplication::translate(context, APMComponentPlan::roleName(role).toUtf8().constData());
     };
-    const auto pending = [this, role, &translated](AutoPilotPlugin::KnownVehicleComponent kind, const char *context, bool requiresSetup) {
-        return new APMPendingComponent(_vehicle, this, kind, translated(context), requiresSetup, this);
-    };
     ParameterManager *parameters = _vehicle->parameterManager();
     switch (role) {
     case Role::Airframe: {
@@ -81,7 +78,7 @@ VehicleComponent *APMAutoPilotPlugin::_create(Role role)
     case Role::AdvancedTuning: return new APMTuningComponent(_vehicle, this, translated("APMAdvancedTuningCopterComponent"), true, this);
     case Role::Gimbal: return new APMGimbalComponent(_vehicle, this, translated("APMGimbalComponent"), this);
     case Role::Lights: return new APMLightsComponent(_vehicle, this, translated("APMLightsComponent"), this);
-    case Role::SubFrame: return pending(UnknownVehicleComponent, "APMSubFrameComponent", false);
+    case Role::SubFrame: return new APMSubFrameComponent(_vehicle, this, translated("APMSubFrameComponent"), this);
     case Role::WiFiBridge: return new ESP8266Component(_vehicle, this, this);
     case Role::Logging: return new APMLoggingComponent(_vehicle, this, translated("APMLoggingComponent"), this);
     case Role::RemoteSupport: return new APMRemoteSupportComponent(_vehicle, this, translated("APMRemoteSupportComponent"), this);
