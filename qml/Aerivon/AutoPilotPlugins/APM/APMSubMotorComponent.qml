@@ -136,13 +136,14 @@ SetupPage {
 
                     MOXLabel { text: qsTr("Reverse Motor Direction") }
                     RowLayout {
-                        spacing: ScreenTools.defaultFontPixelWidth
+                        spacing: ScreenTools.defaultFontPixelWidth * 2
                         Repeater {
                             model: page._motorCount
                             delegate: MOXCheckBox {
                                 required property int index
                                 readonly property var _direction: controller.getParameterFact(-1, "MOT_" + (index + 1) + "_DIRECTION", false)
                                 objectName: "apmSubMotor_reverse" + (index + 1)
+                                text: index + 1
                                 enabled: _direction !== null
                                 checked: _direction !== null && Number(_direction.value) === -1
                                 onClicked: {
