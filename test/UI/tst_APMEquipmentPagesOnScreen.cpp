@@ -8,6 +8,7 @@
 
 #include "../Vehicle/VehicleTestSupport.h"
 #include "AutoPilotPlugin.h"
+#include "Fact.h"
 #include "MainWindowTestSupport.h"
 #include "MOXPalette.h"
 #include "MOXTileNetworkAvailability.h"
@@ -327,6 +328,16 @@ void tst_APMEquipmentPagesOnScreen::pagesLoadWithoutWarnings()
         QCOMPARE(_item(QStringLiteral("apmFollow_angle"))->property("text").toString(), QStringLiteral("53.1"));
         QCOMPARE(_item(QStringLiteral("apmFollow_distance"))->property("text").toString(), QStringLiteral("5.0"));
         QCOMPARE(_item(QStringLiteral("apmFollow_height"))->property("text").toString(), QStringLiteral("5.0"));
+    }
+    if (file == QLatin1String("APMHeliComponent.qml")) {
+        // Every settings row edits its own parameter (10 on the vehicle).
+        for (const char *name : {"apmHeli_H_CYC_MAX", "apmHeli_H_RSC_GOV_RPM", "apmHeli_H_COLYAW", "apmHeli_H_RSC_MODE"}) {
+            QQuickItem *row = _item(QString::fromLatin1(name));
+            QVERIFY2(row, name);
+            auto *fact = row->property("fact").value<QObject *>();
+            QVERIFY2(fact, name);
+            QCOMPARE(fact->property("rawValue").toDouble(), name == QLatin1String("apmHeli_H_RSC_MODE") ? 0.0 : 10.0);
+        }
     }
     if (file.endsWith(QLatin1String("Summary.qml"))) {
         return;
