@@ -65,6 +65,11 @@ void tst_APMComponentPlan::sortedNames_data()
     QTest::newRow("multirotor") << 2 << QList<int>{4, 5, 0} << copterParams << QStringList() << true << copter;
     QTest::newRow("multirotor with WiFi bridge") << 2 << QList<int>{4, 5, 0} << copterParams << QStringList{"SW_VER"} << true
                                                  << (QStringList(copter) << "WiFi Bridge");
+    // The follow page is offered to a vehicle that has the follow parameters.
+    QStringList copterFollow = copter;
+    copterFollow.insert(copterFollow.indexOf("Frame"), "Follow Me");
+    QTest::newRow("multirotor with follow parameters") << 2 << QList<int>{4, 5, 0} << (QStringList(copterParams) << "FOLL_ENABLE") << QStringList()
+                                                       << true << copterFollow;
     QTest::newRow("SW_VER on the vehicle is no WiFi bridge") << 2 << QList<int>{4, 5, 0} << (QStringList(copterParams) << "SW_VER")
                                                              << QStringList() << true << copter;
     QTest::newRow("plane, quad-plane ESC") << 1 << QList<int>{4, 5, 0} << QStringList{"Q_M_PWM_TYPE"} << QStringList() << true

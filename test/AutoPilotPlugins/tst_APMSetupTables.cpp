@@ -184,6 +184,8 @@ void tst_APMSetupTables::followPlacement_data()
     QTest::newRow("3, 4, -5") << QList<double>{3, 4, -5} << false << QList<double>{5, 53.1301, 5};
     QTest::newRow("straight ahead") << QList<double>{0, 10, -2} << false << QList<double>{10, 90, 2};
     QTest::newRow("behind on the left") << QList<double>{-3, -4, 0} << false << QList<double>{5, 233.1301, 0};
+    QTest::newRow("straight behind keeps its distance") << QList<double>{0, -10, -2} << false << QList<double>{10, 270, 2};
+    QTest::newRow("height only") << QList<double>{0, 0, -4} << false << QList<double>{0, 90, 4};
 }
 
 void tst_APMSetupTables::followPlacement()

@@ -254,10 +254,13 @@ void tst_VehicleSetupView::overviewAndComponentList()
     QTRY_COMPARE_WITH_TIMEOUT(_item(QStringLiteral("vehicleSummary_ringCount"))->property("text").toString(), QStringLiteral("4/4"), 10000);
     QCOMPARE(_item(QStringLiteral("vehicleSummary_chip"))->property("text").toString(), QStringLiteral("Required setup complete"));
     QVERIFY(!_item(QStringLiteral("vehicleSummary_continueSetup")));
-    // Pages that exist are listed; entries whose page has not been written yet are not.
+    // The components with pages are listed (the gimbal page for every vehicle); the helicopter's
+    // and the submarine's pages are not offered to a multirotor.
     QVERIFY(_item(QStringLiteral("vehicleConfig_component_Failsafes")));
     QVERIFY(_item(QStringLiteral("vehicleConfig_component_Flight Safety")));
-    QVERIFY(!_item(QStringLiteral("vehicleConfig_component_Gimbal")));
+    QVERIFY(_item(QStringLiteral("vehicleConfig_component_Gimbal")));
+    QVERIFY(!_item(QStringLiteral("vehicleConfig_component_Heli")));
+    QVERIFY(!_item(QStringLiteral("vehicleConfig_component_Lights")));
     // The failsafe summary card shows the first battery's low action.
     QTRY_VERIFY_WITH_TIMEOUT(_itemWithText(QStringLiteral("Batt1 low failsafe:"), "labelText"), 10000);
     // Its rows, and those of every other card, stand one under the other with their texts inside them.

@@ -7,13 +7,17 @@
 #include "APMFlightModesComponent.h"
 #include "APMMotorComponent.h"
 #include "APMFlightSafetyComponent.h"
-#include "APMPendingComponent.h"
+#include "APMFollowComponent.h"
+#include "APMGimbalComponent.h"
+#include "APMHeliComponent.h"
+#include "APMLightsComponent.h"
 #include "APMPowerComponent.h"
 #include "APMRemoteSupportComponent.h"
 #include "APMLoggingComponent.h"
 #include "APMRadioComponent.h"
 #include "APMSensorsComponent.h"
 #include "APMServoComponent.h"
+#include "APMSubFrameComponent.h"
 #include "APMTuningComponent.h"
 #include "ESP8266Component.h"
 #include "Fact.h"
@@ -51,9 +55,6 @@ VehicleComponent *APMAutoPilotPlugin::_create(Role role)
     const auto translated = [role](const char *context) {
         return QCoreApplication::translate(context, APMComponentPlan::roleName(role).toUtf8().constData());
     };
-    const auto pending = [this, role, &translated](AutoPilotPlugin::KnownVehicleComponent kind, const char *context, bool requiresSetup) {
-        return new APMPendingComponent(_vehicle, this, kind, translated(context), requiresSetup, this);
-    };
     ParameterManager *parameters = _vehicle->parameterManager();
     switch (role) {
     case Role::Airframe: {
@@ -72,17 +73,18 @@ VehicleComponent *APMAutoPilotPlugin::_create(Role role)
     case Role::Servo: return new APMServoComponent(_vehicle, this, translated("APMServoComponent"), this);
     case Role::FlightSafety: return new APMFlightSafetyComponent(_vehicle, this, translated("APMFlightSafetyComponent"), this);
     case Role::Failsafes: return new APMFailsafesComponent(_vehicle, this, translated("APMFailsafesComponent"), this);
-    case Role::Heli: return pending(UnknownVehicleComponent, "APMHeliComponent", false);
+    case Role::Heli: return new APMHeliComponent(_vehicle, this, translated("APMHeliComponent"), this);
     case Role::Tuning: return new APMTuningComponent(_vehicle, this, translated("APMTuningComponent"), false, this);
     case Role::AdvancedTuning: return new APMTuningComponent(_vehicle, this, translated("APMAdvancedTuningCopterComponent"), true, this);
-    case Role::Gimbal: return pending(UnknownVehicleComponent, "APMGimbalComponent", false);
-    case Role::Lights: return pending(UnknownVehicleComponent, "APMLightsComponent", false);
-    case Role::SubFrame: return pending(UnknownVehicleComponent, "APMSubFrameComponent", false);
+    case Role::Gimbal: return new APMGimbalComponent(_vehicle, this, translated("APMGimbalComponent"), this);
+    case Role::Lights: return new APMLightsComponent(_vehicle, this, translated("APMLightsComponent"), this);
+    case Role::SubFrame: return new APMSubFrameComponent(_vehicle, this, translated("APMSubFrameComponent"), this);
     case Role::WiFiBridge: return new ESP8266Component(_vehicle, this, this);
     case Role::Logging: return new APMLoggingComponent(_vehicle, this, translated("APMLoggingComponent"), this);
     case Role::RemoteSupport: return new APMRemoteSupportComponent(_vehicle, this, translated("APMRemoteSupportComponent"), this);
     case Role::Joystick: return new JoystickComponent(_vehicle, this, this);
     case Role::Scripting: return new ScriptingComponent(_vehicle, this, translated("ScriptingComponent"), this);
+    case Role::Follow: return new APMFollowComponent(_vehicle, this, translated("APMFollowComponent"), this);
     }
     return nullptr;
 }

@@ -85,6 +85,9 @@ QList<Role> roles(const Inputs &inputs)
     result.append(Role::RemoteSupport);
     result.append(Role::Joystick);
     result.append(Role::Scripting);
+    if (exists(-1, "FOLL_ENABLE")) {
+        result.append(Role::Follow);
+    }
     return result;
 }
 
@@ -113,6 +116,7 @@ QString roleName(Role role)
     case Role::RemoteSupport: return QStringLiteral("Remote Support");
     case Role::Joystick: return QStringLiteral("Joystick");
     case Role::Scripting: return QStringLiteral("Scripting");
+    case Role::Follow: return QStringLiteral("Follow Me");
     }
     return QString();
 }

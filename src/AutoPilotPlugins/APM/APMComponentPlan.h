@@ -33,6 +33,8 @@ enum class Role {
     RemoteSupport,
     Joystick,
     Scripting,
+    /// Follow this ground station: offered when the vehicle has the follow parameters.
+    Follow,
 };
 
 struct Inputs {

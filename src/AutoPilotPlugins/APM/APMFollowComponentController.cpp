@@ -84,7 +84,9 @@ APMFollowComponentController::Placement APMFollowComponentController::placementF
     }
     placement.maintain = false;
     const double radians = std::atan2(x, y);
-    placement.distance = radians == 0.0 ? y : x / std::sin(radians);
+    // The length of the offset: X / sin(atan2(X, Y)) would give 0 for a vehicle straight behind
+    // the station (X 0, Y negative), whose distance would then be written back as no offset.
+    placement.distance = std::hypot(x, y);
     placement.angle = headingFromRadians(radians);
     placement.height = -z;
     return placement;

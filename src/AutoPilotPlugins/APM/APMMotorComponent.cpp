@@ -9,6 +9,8 @@ APMMotorComponent::APMMotorComponent(Vehicle *vehicle, AutoPilotPlugin *autopilo
 
 QUrl APMMotorComponent::setupSource() const
 {
-    // The submarine's thruster page has not been written yet: it keeps to the common test.
+    if (_vehicle && _vehicle->vehicleType() == MAV_TYPE_SUBMARINE) {
+        return QUrl(QStringLiteral("qrc:/qml/Aerivon/AutoPilotPlugins/APM/APMSubMotorComponent.qml"));
+    }
     return QUrl(QStringLiteral("qrc:/qml/Aerivon/AutoPilotPlugins/APM/APMMotorComponent.qml"));
 }
