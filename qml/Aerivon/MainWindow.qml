@@ -240,9 +240,36 @@ ApplicationWindow {
         return dialog
     }
 
-    // For the application object's user messages only.
+    // The application message dialog on screen (null when none) and the messages it shows.
+    property var _appMessageDialog: null
+    property var _appMessageTexts: []
+
+    // For the application object's user messages only. While one is on screen, a further
+    // message of the same title joins it (below the others, and only once) instead of opening
+    // another dialog over it: a notice for each of many vehicles (or from a check run again)
+    // would otherwise stack a modal dialog per sender, each to be dismissed on its own and
+    // each dimming the window once more.
     function _showMessageDialog(dialogTitle, dialogText) {
-        return _showMessageDialogWorker(mainWindow, dialogTitle, dialogText)
+        const open = _appMessageDialog
+        if (open && open.visible && open.title === dialogTitle) {
+            if (_appMessageTexts.indexOf(dialogText) < 0) {
+                _appMessageTexts.push(dialogText)
+                open.text = _appMessageTexts.join("<br>")
+            }
+            return open
+        }
+        const dialog = _showMessageDialogWorker(mainWindow, dialogTitle, dialogText)
+        if (dialog) {
+            _appMessageDialog = dialog
+            _appMessageTexts = [dialogText]
+            dialog.closed.connect(function() {
+                if (mainWindow._appMessageDialog === dialog) {
+                    mainWindow._appMessageDialog = null
+                    mainWindow._appMessageTexts = []
+                }
+            })
+        }
+        return dialog
     }
 
     Component {

@@ -1,5 +1,6 @@
 #include "TelemetryLogFile.h"
 #include "MAVLinkProtocol.h"
+#include "TelemetryLogWriter.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -7,6 +8,7 @@
 #include <QtCore/QtEndian>
 
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -35,21 +37,29 @@ QString nameFromTemplate(const QString &nameTemplate)
 
 TelemetryLogFile::TelemetryLogFile(QObject *parent)
     : QObject(parent)
+    , _writer(new TelemetryLogWriter())
 {
     _flushTimer.setInterval(flushIntervalMs);
     (void) connect(&_flushTimer, &QTimer::timeout, this, &TelemetryLogFile::_onFlushTimer);
+    _writerThread.setObjectName(QStringLiteral("TelemetryLogWriter"));
+    _writer->moveToThread(&_writerThread);
+    (void) connect(_writer, &TelemetryLogWriter::failed, this, &TelemetryLogFile::_onWriterFailed, Qt::QueuedConnection);
 }
 
 TelemetryLogFile::~TelemetryLogFile()
 {
     (void) close();
+    _writerThread.quit();
+    (void) _writerThread.wait();
+    delete _writer;
 }
 
 bool TelemetryLogFile::create(const QString &folder, const QString &nameTemplate)
 {
     (void) close();
+    ++_generation;
     _failed = false;
-    _written = 0;
+    _handedOver = 0;
     _errorString.clear();
     _block.clear();
     _block.reserve(blockBytes + maxFrameRecordBytes);
@@ -59,6 +69,9 @@ bool TelemetryLogFile::create(const QString &folder, const QString &nameTemplate
         if (_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             if (::flock(_file.handle(), LOCK_EX | LOCK_NB) != 0) {
                 qCWarning(MAVLinkProtocolLog) << "Could not lock the temporary log" << _file.fileName();
+            }
+            if (!_writerThread.isRunning()) {
+                _writerThread.start();
             }
             _flushTimer.start();
             return true;
@@ -73,7 +86,7 @@ bool TelemetryLogFile::create(const QString &folder, const QString &nameTemplate
 
 qint64 TelemetryLogFile::size() const
 {
-    return _written + _block.size();
+    return _handedOver + _block.size();
 }
 
 char *TelemetryLogFile::beginRecord(quint64 timestampUs, qsizetype maxLength)
@@ -95,7 +108,10 @@ bool TelemetryLogFile::commitRecord(qsizetype length)
         _block.clear();
         return false;
     }
-    return _block.size() < blockBytes || flush();
+    if (_block.size() >= blockBytes) {
+        _handOver();
+    }
+    return true;
 }
 
 bool TelemetryLogFile::appendRecord(quint64 timestampUs, const char *bytes, qsizetype length)
@@ -110,22 +126,38 @@ bool TelemetryLogFile::flush()
         _block.clear();
         return !_failed;
     }
-    if (_block.isEmpty()) {
-        return true;
+    _handOver();
+    return _waitForWriter();
+}
+
+void TelemetryLogFile::_handOver()
+{
+    if (_block.isEmpty() || _failed || !_file.isOpen()) {
+        return;
     }
-    const qint64 written = _file.write(_block);
-    if (written != _block.size()) {
+    _handedOver += _block.size();
+    (void) QMetaObject::invokeMethod(
+        _writer,
+        [writer = _writer, generation = _generation, descriptor = _file.handle(), block = std::exchange(_block, QByteArray())]() {
+            writer->write(generation, descriptor, block);
+        },
+        Qt::QueuedConnection);
+    _block.reserve(blockBytes + maxFrameRecordBytes);
+}
+
+bool TelemetryLogFile::_waitForWriter()
+{
+    if (_writerThread.isRunning()) {
+        // The writer takes its work in order: once this has run, everything before it is written.
+        (void) QMetaObject::invokeMethod(_writer, []() {}, Qt::BlockingQueuedConnection);
+    }
+    QString reason;
+    if (_writer->hasFailed(_generation, &reason)) {
         _failed = true;
-        _errorString = _file.errorString();
-        qCWarning(MAVLinkProtocolLog) << "Telemetry log write failed:" << _file.fileName() << _errorString;
-        if (written > 0) {
-            _written += written;
-        }
+        _errorString = reason;
         _block.clear();
         return false;
     }
-    _written += written;
-    _block.resize(0);  // keeps the block's memory for the next records
     return true;
 }
 
@@ -136,6 +168,8 @@ bool TelemetryLogFile::close()
         return !_failed;
     }
     const bool flushed = flush();
+    // Only now, with nothing left for the writer, may the descriptor go (and its number be
+    // given to another file).
     _file.close();  // also ends the lock
     return flushed;
 }
@@ -145,6 +179,7 @@ void TelemetryLogFile::remove()
     _flushTimer.stop();
     _block.clear();
     if (_file.isOpen()) {
+        (void) _waitForWriter();
         _file.close();
     }
     if (!_file.fileName().isEmpty()) {
@@ -154,12 +189,19 @@ void TelemetryLogFile::remove()
 
 void TelemetryLogFile::_onFlushTimer()
 {
-    if (_failed || _block.isEmpty()) {
+    _handOver();
+}
+
+void TelemetryLogFile::_onWriterFailed(quint64 generation, const QString &errorString)
+{
+    // A failure of a file closed since (its close has reported it) or reported already.
+    if (generation != _generation || !_file.isOpen() || _failed) {
         return;
     }
-    if (!flush()) {
-        emit writeFailed(_errorString);
-    }
+    _failed = true;
+    _errorString = errorString;
+    _block.clear();
+    emit writeFailed(_errorString);
 }
 
 bool TelemetryLogFile::isInUse(const QString &path)

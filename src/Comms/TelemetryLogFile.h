@@ -3,8 +3,9 @@
 // The temporary telemetry log being written. It is created under its own name at once (a new
 // file, owner-only, never an existing one), locked while this station writes it (so that
 // another running station does not take it for the log of a crashed run), and written in
-// blocks: records collect in memory and go to the file when a block is full and at least
-// every half second, so a crash or a kill loses at most the last moment of the flight. A log
+// blocks: records collect in memory and are handed to a writer thread of the log's own when a
+// block is full and at least every half second, so a crash or a kill loses at most the last
+// moment of the flight, and the thread that takes the records never waits for the disk. A log
 // left behind is found by its name and saved at the next start.
 //
 // Records are the telemetry log's: an 8-byte big-endian timestamp in microseconds, then the
@@ -14,14 +15,17 @@
 #include <QtCore/QFile>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
+
+class TelemetryLogWriter;
 
 class TelemetryLogFile : public QObject
 {
     Q_OBJECT
 
 public:
-    /// Buffered records go to the file at this interval (and whenever a block is full).
+    /// Buffered records go to the writer at this interval (and whenever a block is full).
     static constexpr int flushIntervalMs = 500;
     static constexpr qsizetype blockBytes = 64 * 1024;
     /// The largest record: a timestamp and the longest MAVLink frame.
@@ -40,15 +44,16 @@ public:
     /// Bytes of the log, those still buffered included.
     qint64 size() const;
 
-    /// Appends a record of the bytes. False when a full block could not be written (the
-    /// log has then failed: nothing more is written).
+    /// Appends a record of the bytes. False once a write has failed (the log has then
+    /// failed: nothing more is written).
     bool appendRecord(quint64 timestampUs, const char *bytes, qsizetype length);
     /// Appends a record whose bytes (at most maxLength) the caller writes in place:
     /// beginRecord gives where they go, commitRecord completes the record with their length.
     char *beginRecord(quint64 timestampUs, qsizetype maxLength);
     bool commitRecord(qsizetype length);
 
-    /// Writes the buffered records to the file. False when that failed.
+    /// Writes the buffered records to the file and waits until everything handed to the
+    /// writer is in it. False when a write failed.
     bool flush();
     /// Flushes and closes; false when buffered records could not be written.
     bool close();
@@ -59,18 +64,27 @@ public:
     static bool isInUse(const QString &path);
 
 signals:
-    /// A periodic write failed; the records since the last successful write are lost and the
-    /// log takes no more.
+    /// A write failed; the records since the last successful write are lost and the log
+    /// takes no more.
     void writeFailed(const QString &errorString);
 
 private:
+    /// Gives the buffered records to the writer thread.
+    void _handOver();
+    /// Waits until the writer has written everything handed to it; false when a write failed.
+    bool _waitForWriter();
     void _onFlushTimer();
+    void _onWriterFailed(quint64 generation, const QString &errorString);
 
     QFile _file;
     QByteArray _block;
-    qint64 _written = 0;
+    qint64 _handedOver = 0;
     qsizetype _recordStart = -1;
     bool _failed = false;
     QString _errorString;
     QTimer _flushTimer;
+    /// Counts the files made, so that the writer tells a failure of this file from an earlier one's.
+    quint64 _generation = 0;
+    QThread _writerThread;
+    TelemetryLogWriter *_writer = nullptr;
 };

@@ -25,6 +25,7 @@ private slots:
     void criticalMessagesStackUpToFive();
     void criticalMessagesHeldBackWhileSuppressed();
     void appMessageOpensDialog();
+    void appMessagesJoinTheDialogOnScreen();
     void closesAtOnceWithNothingToLose();
     void closeRequestWhileQuestionOpenIsRefused();
     void windowGeometryIsRestoredAndKept();
@@ -159,6 +160,46 @@ void MainWindowTest::appMessageOpensDialog()
         }
         return false;
     }());
+}
+
+void MainWindowTest::appMessagesJoinTheDialogOnScreen()
+{
+    // As when every vehicle of many reports a notice: one dialog that lists each text once; a
+    // message of another title has a dialog of its own; once closed, a message opens a new one.
+    const auto show = [this](const QString &title, const QString &text) {
+        QVariant dialog;
+        QMetaObject::invokeMethod(_window, "_showMessageDialog", Q_RETURN_ARG(QVariant, dialog), Q_ARG(QVariant, title), Q_ARG(QVariant, text));
+        return dialog.value<QObject *>();
+    };
+    const auto dialogsTitled = [this](const QString &title) {
+        int count = 0;
+        for (QObject *label : _window->findChildren<QObject *>(QStringLiteral("popupDialog_title"))) {
+            if (label->property("text").toString() == title) {
+                ++count;
+            }
+        }
+        return count;
+    };
+    QObject *first = show(QStringLiteral("Notice"), QStringLiteral("Connected to 2"));
+    QVERIFY(first);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(show(QStringLiteral("Notice"), QStringLiteral("Connected to 2")), first);
+    }
+    QCOMPARE(show(QStringLiteral("Notice"), QStringLiteral("Connected to 3")), first);
+    QCOMPARE(first->property("text").toString(), QStringLiteral("Connected to 2<br>Connected to 3"));
+    QObject *other = show(QStringLiteral("Other"), QStringLiteral("Connected to 2"));
+    QVERIFY(other && other != first);
+    QTRY_COMPARE(dialogsTitled(QStringLiteral("Notice")), 1);
+    QTRY_COMPARE(dialogsTitled(QStringLiteral("Other")), 1);
+
+    QMetaObject::invokeMethod(other, "close");
+    QMetaObject::invokeMethod(first, "close");
+    QTRY_COMPARE(dialogsTitled(QStringLiteral("Notice")), 0);
+    QObject *again = show(QStringLiteral("Notice"), QStringLiteral("Connected to 4"));
+    QVERIFY(again);
+    QVERIFY(again->property("visible").toBool());
+    QCOMPARE(again->property("text").toString(), QStringLiteral("Connected to 4"));
+    QTRY_COMPARE(dialogsTitled(QStringLiteral("Notice")), 1);
 }
 
 void MainWindowTest::closesAtOnceWithNothingToLose()
