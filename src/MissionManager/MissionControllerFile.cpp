@@ -274,10 +274,15 @@ void MissionController::_initInSteps(const QList<VisualMissionItem *> &items, co
     // and change nothing until adopted. A cancelled build deletes them.
     auto pending = std::make_shared<PendingItems>(items);
     auto next = std::make_shared<qsizetype>(0);
+    auto sequenceNumber = std::make_shared<int>(0);
     _buildTask = new StepwiseTask(
-        [this, next, pending]() {
+        [this, next, sequenceNumber, pending]() {
             if (*next < pending->items.count()) {
                 if (VisualMissionItem *item = pending->items.at(*next)) {
+                    // Numbered here, before the item is connected: the renumbering when the
+                    // list is adopted then finds nothing to change.
+                    item->setSequenceNumber(*sequenceNumber);
+                    *sequenceNumber = item->lastSequenceNumber() + 1;
                     _initVisualItem(item);
                 }
                 ++(*next);
@@ -370,6 +375,7 @@ void MissionController::adoptVisualItems(const QList<VisualMissionItem *> &items
     cancelBuilding();
     const bool hadItems = containsItems();
     const bool hadHome = homePositionSet();
+    const QGeoCoordinate oldHome = plannedHomePosition();
     _setApplyDefaultMissionAltitudeAvailable(false);
     TakeoffMissionItem *takeoff = nullptr;
     for (VisualMissionItem *item : items) {
@@ -402,7 +408,12 @@ void MissionController::adoptVisualItems(const QList<VisualMissionItem *> &items
     _setTakeoffMissionItem(takeoff);
     _recalcAll();
     emit visualItemsReset();
-    emit plannedHomePositionChanged(plannedHomePosition());
+    // Every item of the list (and of the list before, until it is gone) follows the planned
+    // home: tell them only when it moved.
+    const QGeoCoordinate newHome = plannedHomePosition();
+    if ((newHome != oldHome) || (newHome.isValid() != oldHome.isValid())) {
+        emit plannedHomePositionChanged(newHome);
+    }
     if (hadHome != homePositionSet()) {
         emit homePositionSetChanged();
     }
