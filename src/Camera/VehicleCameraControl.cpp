@@ -32,6 +32,7 @@
 #include "MOXCameraManager.h"
 #include "MOXFileHelper.h"
 #include "MOXMAVLink.h"
+#include "RequestMessageCoordinator.h"
 #include "MOXNetworkHelper.h"
 #include "MOXVideoStreamInfo.h"
 #include "MavCommandQueue.h"
@@ -561,7 +562,14 @@ void VehicleCameraControl::_sendCommand(MAV_CMD command, bool showError, float p
 void VehicleCameraControl::_sendRequest(int retries, int messageId, MAV_CMD legacyCommand, float legacyP1, float legacyP2, float messageP2)
 {
     if ((retries % 2) == 0) {
-        _sendCommand(MAV_CMD_REQUEST_MESSAGE, false, static_cast<float>(messageId), messageP2);
+        // Through the vehicle's request coordinator: a COMMAND_ACK names only the command, so the
+        // coordinator keeps one REQUEST_MESSAGE per component in flight and queues the rest. Sent
+        // straight to the command queue, this request would be refused as a duplicate whenever the
+        // camera manager or the gimbal client had one of theirs in flight. The answer reaches the
+        // camera through the manager as any other message; a lost one is retried by our timers.
+        if (Vehicle *v = vehicle(); v && v->requestMessageCoordinator()) {
+            v->requestMessageCoordinator()->requestMessage(nullptr, nullptr, _compID, messageId, messageP2);
+        }
     } else {
         _sendCommand(legacyCommand, false, legacyP1, legacyP2);
     }

@@ -17,6 +17,7 @@
 #include "SettingsManager.h"
 #include "VehicleReadiness.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -334,6 +335,9 @@ void tst_FlyViewPanels::multiVehiclePanelArmsSelected()
 void tst_FlyViewPanels::monitorsFollowTheVehicle()
 {
     ScriptedVehicle &scripted = *_linked->scripted;
+    // Only the outputs this test sends: the vehicle's own telemetry would overwrite them.
+    scripted.flightState().servoOutputs = 0;
+    const auto restoreOutputs = qScopeGuard([&scripted] { scripted.flightState().servoOutputs = 4; });
     RCChannelMonitorController rc;
     ServoOutputMonitorController servos;
     QCOMPARE(rc.vehicle(), _linked->vehicle.data());
@@ -353,7 +357,7 @@ void tst_FlyViewPanels::monitorsFollowTheVehicle()
                                                       0, 0, 0, 0, 0, 0);
     });
     QTRY_VERIFY_WITH_TIMEOUT(servos.servoCount() > 0, 10000);
-    QCOMPARE(servos.servoValue(1), 1200);
+    QTRY_COMPARE_WITH_TIMEOUT(servos.servoValue(1), 1200, 10000);
 }
 
 QTEST_MAIN(tst_FlyViewPanels)

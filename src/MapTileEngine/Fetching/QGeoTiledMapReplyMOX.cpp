@@ -253,6 +253,12 @@ void QGeoTiledMapReplyMOX::_networkReplyFinished()
         setError(ParseError, translated("Image is Empty"));
         return;
     }
+    // The progress check may not have seen the body: a fast server's whole answer can arrive
+    // with the end of the reply.
+    if (image.size() > kMaxTileBytes) {
+        setError(ParseError, translated("Tile Too Large"));
+        return;
+    }
     const SharedMapProvider provider = MOXMapUrlEngine::getMapProviderFromId(_spec.mapId);
     if (!provider) {
         setError(UnknownError, translated("Invalid Map Provider"));

@@ -375,6 +375,12 @@ void MOXCachedTileSet::_networkReplyFinished()
         drop("Empty Image");
         return;
     }
+    // The progress check may not have seen the body: a fast server's whole answer can arrive
+    // with the end of the reply.
+    if (image.size() > QGeoTiledMapReplyMOX::kMaxTileBytes) {
+        drop("Tile Too Large");
+        return;
+    }
     const QString type = MOXMapUrlEngine::getProviderTypeFromHash(hash);
     const SharedMapProvider provider = MOXMapUrlEngine::getMapProviderFromProviderType(type);
     if (!provider) {
