@@ -279,8 +279,8 @@ void MissionController::_initInSteps(const QList<VisualMissionItem *> &items, co
         [this, next, sequenceNumber, pending]() {
             if (*next < pending->items.count()) {
                 if (VisualMissionItem *item = pending->items.at(*next)) {
-                    // Numbered here, before the item is connected: the renumbering when the
-                    // list is adopted then finds nothing to change.
+                    // Numbered here, before the item is connected: when the list is adopted,
+                    // the renumbering moves no number and starts no renumbering of its own.
                     item->setSequenceNumber(*sequenceNumber);
                     *sequenceNumber = item->lastSequenceNumber() + 1;
                     _initVisualItem(item);

@@ -557,10 +557,6 @@ void SimpleMissionItem::applyNewAltitude(double newAltitude)
 
 void SimpleMissionItem::setSequenceNumber(int sequenceNumber)
 {
-    // Renumbering a whole mission touches every item; only the ones whose number moved tell.
-    if (sequenceNumber == _missionItem.sequenceNumber()) {
-        return;
-    }
     _missionItem.setSequenceNumber(sequenceNumber);
     emit sequenceNumberChanged(sequenceNumber);
     emit abbreviationChanged();
