@@ -375,7 +375,6 @@ void MissionController::adoptVisualItems(const QList<VisualMissionItem *> &items
     cancelBuilding();
     const bool hadItems = containsItems();
     const bool hadHome = homePositionSet();
-    const QGeoCoordinate oldHome = plannedHomePosition();
     _setApplyDefaultMissionAltitudeAvailable(false);
     TakeoffMissionItem *takeoff = nullptr;
     for (VisualMissionItem *item : items) {
@@ -408,12 +407,7 @@ void MissionController::adoptVisualItems(const QList<VisualMissionItem *> &items
     _setTakeoffMissionItem(takeoff);
     _recalcAll();
     emit visualItemsReset();
-    // Every item of the list (and of the list before, until it is gone) follows the planned
-    // home: tell them only when it moved.
-    const QGeoCoordinate newHome = plannedHomePosition();
-    if ((newHome != oldHome) || (newHome.isValid() != oldHome.isValid())) {
-        emit plannedHomePositionChanged(newHome);
-    }
+    emit plannedHomePositionChanged(plannedHomePosition());
     if (hadHome != homePositionSet()) {
         emit homePositionSetChanged();
     }
