@@ -19,9 +19,8 @@ FlightPathSegment::FlightPathSegment(SegmentType segmentType, const QGeoCoordina
     , _coord2AMSLAlt(amslAlt2)
     , _queryTerrainData(queryTerrainData)
 {
-    _terrainQueryTimer.setSingleShot(true);
     _terrainQueryTimer.setInterval(terrainQueryDelayMs);
-    (void) connect(&_terrainQueryTimer, &QTimer::timeout, this, &FlightPathSegment::_sendTerrainQuery);
+    (void) connect(&_terrainQueryTimer, &PooledTimer::timeout, this, &FlightPathSegment::_sendTerrainQuery);
     _updateTotalDistance();
     _geometryChanged();
 }

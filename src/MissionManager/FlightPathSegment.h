@@ -14,7 +14,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
-#include <QtCore/QTimer>
+#include "PooledTimer.h"
 #include <QtCore/QVariantList>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/qqmlregistration.h>
@@ -119,6 +119,6 @@ private:
     double _finalDistanceBetween = 0.0;
     double _totalDistance = 0.0;
     bool _terrainCollision = false;
-    QTimer _terrainQueryTimer;
+    PooledTimer _terrainQueryTimer;
     QPointer<TerrainAtCoordinateQuery> _pendingQuery;
 };

@@ -299,7 +299,11 @@ void MissionController::_regroupChildItems()
         item->setParentItem(nullptr);
         item->setHasCurrentChildItem(false);
         if (item->specifiesCoordinate()) {
-            item->childItems()->clear();
+            // Most items have no children: an empty list needs no reset (thousands of them
+            // would each tell their views).
+            if (item->childItems()->count() > 0) {
+                item->childItems()->clear();
+            }
             currentParent = item;
         } else if (item->isSimpleItem()) {
             item->setParentItem(currentParent);

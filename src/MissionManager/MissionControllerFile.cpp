@@ -274,10 +274,15 @@ void MissionController::_initInSteps(const QList<VisualMissionItem *> &items, co
     // and change nothing until adopted. A cancelled build deletes them.
     auto pending = std::make_shared<PendingItems>(items);
     auto next = std::make_shared<qsizetype>(0);
+    auto sequenceNumber = std::make_shared<int>(0);
     _buildTask = new StepwiseTask(
-        [this, next, pending]() {
+        [this, next, sequenceNumber, pending]() {
             if (*next < pending->items.count()) {
                 if (VisualMissionItem *item = pending->items.at(*next)) {
+                    // Numbered here, before the item is connected: when the list is adopted,
+                    // the renumbering moves no number and starts no renumbering of its own.
+                    item->setSequenceNumber(*sequenceNumber);
+                    *sequenceNumber = item->lastSequenceNumber() + 1;
                     _initVisualItem(item);
                 }
                 ++(*next);

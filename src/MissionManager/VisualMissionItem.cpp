@@ -31,9 +31,8 @@ VisualMissionItem::VisualMissionItem(PlanMasterController *masterController, boo
     if ((vehicleType == MAV_TYPE_SURFACE_BOAT) || (vehicleType == MAV_TYPE_SUBMARINE)) {
         return;
     }
-    _updateTerrainTimer.setSingleShot(true);
     _updateTerrainTimer.setInterval(terrainUpdateDelayMs);
-    (void) connect(&_updateTerrainTimer, &QTimer::timeout, this, &VisualMissionItem::_reallyUpdateTerrainAltitude);
+    (void) connect(&_updateTerrainTimer, &PooledTimer::timeout, this, &VisualMissionItem::_reallyUpdateTerrainAltitude);
     (void) connect(this, &VisualMissionItem::coordinateChanged, this, &VisualMissionItem::_updateTerrainAltitude);
 }
 

@@ -19,7 +19,7 @@
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
-#include <QtCore/QTimer>
+#include "PooledTimer.h"
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/qqmlregistration.h>
 
@@ -280,7 +280,7 @@ protected:
     QmlObjectListModel *_childItems = nullptr;
 
 private:
-    QTimer _updateTerrainTimer;
+    PooledTimer _updateTerrainTimer;
     QPointer<TerrainAtCoordinateQuery> _currentTerrainAtCoordinateQuery;
     double _lastLatTerrainQuery = 0.0;
     double _lastLonTerrainQuery = 0.0;

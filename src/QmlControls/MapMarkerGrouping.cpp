@@ -285,29 +285,14 @@ void MissionMarkerGroups::_watchItems(int firstRow, int lastRow)
         return;
     }
     const int objectRole = _items->roleNames().key(QByteArrayLiteral("object"), -1);
-    const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("scheduleRegroup()"));
     for (int row = firstRow; row <= lastRow; ++row) {
-        QObject *item = _items->data(_items->index(row, 0), objectRole).value<QObject *>();
-        if (!item) {
-            continue;
-        }
-        const QMetaObject *itemMeta = item->metaObject();
-        for (const char *signature : {"coordinateChanged(QGeoCoordinate)", "sequenceNumberChanged(int)", "isCurrentItemChanged(bool)",
-                                      "hasCurrentChildItemChanged(bool)"}) {
-            const int signal = itemMeta->indexOfSignal(signature);
-            if (signal >= 0) {
-                _itemConnections.append(connect(item, itemMeta->method(signal), this, slot));
-            }
-        }
+        _itemWatch.watch(_items->data(_items->index(row, 0), objectRole).value<QObject *>());
     }
 }
 
 void MissionMarkerGroups::_unwatchItems()
 {
-    for (const QMetaObject::Connection &connection : std::as_const(_itemConnections)) {
-        disconnect(connection);
-    }
-    _itemConnections.clear();
+    _itemWatch.clear();
 }
 
 void MissionMarkerGroups::scheduleRegroup()

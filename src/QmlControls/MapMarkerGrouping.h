@@ -11,6 +11,8 @@
 #include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "ObjectSignalWatch.h"
+
 /// Groups map markers that lie too close together on screen to be clicked apart. Stateless QML
 /// singleton.
 class MapMarkerGrouping : public QObject
@@ -104,6 +106,7 @@ private:
     QHash<const QObject *, int> _groupOfItem;
     QList<QMetaObject::Connection> _mapConnections;
     QList<QMetaObject::Connection> _modelConnections;
-    QList<QMetaObject::Connection> _itemConnections;
+    ObjectSignalWatch _itemWatch{this, "scheduleRegroup()",
+                                 {"coordinateChanged(QGeoCoordinate)", "sequenceNumberChanged(int)", "isCurrentItemChanged(bool)", "hasCurrentChildItemChanged(bool)"}};
     QTimer _regroupTimer;
 };

@@ -126,10 +126,7 @@ void MapViewportFilterModel::setSourceModel(QAbstractItemModel *model)
 void MapViewportFilterModel::_rowsChanged()
 {
     _objectRole = sourceModel() ? sourceModel()->roleNames().key(QByteArrayLiteral("object"), -1) : -1;
-    for (const QMetaObject::Connection &connection : std::as_const(_objectConnections)) {
-        disconnect(connection);
-    }
-    _objectConnections.clear();
+    _objectWatch.clear();
     if (sourceModel()) {
         _watchObjects(0, sourceModel()->rowCount() - 1);
     }
@@ -139,19 +136,8 @@ void MapViewportFilterModel::_rowsChanged()
 /// Markers move and become current on the objects themselves, not in the model.
 void MapViewportFilterModel::_watchObjects(int firstRow, int lastRow)
 {
-    const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("_scheduleRefilter()"));
     for (int row = firstRow; row <= lastRow; ++row) {
-        QObject *object = _objectAt(row);
-        if (!object) {
-            continue;
-        }
-        const QMetaObject *objectMeta = object->metaObject();
-        for (const char *name : {"coordinateChanged(QGeoCoordinate)", "isCurrentItemChanged(bool)", "hasCurrentChildItemChanged(bool)"}) {
-            const int signal = objectMeta->indexOfSignal(name);
-            if (signal >= 0) {
-                _objectConnections.append(connect(object, objectMeta->method(signal), this, slot));
-            }
-        }
+        _objectWatch.watch(_objectAt(row));
     }
 }
 

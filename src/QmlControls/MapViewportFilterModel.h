@@ -18,6 +18,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "MapMarkerGrouping.h"
+#include "ObjectSignalWatch.h"
 
 class QTimer;
 
@@ -84,7 +85,7 @@ private:
     QMetaObject::Connection _markerGroupsConnection;
     int _objectRole = -1;
     QSet<const QObject *> _accepted;
-    QList<QMetaObject::Connection> _objectConnections;
+    ObjectSignalWatch _objectWatch{this, "_scheduleRefilter()", {"coordinateChanged(QGeoCoordinate)", "isCurrentItemChanged(bool)", "hasCurrentChildItemChanged(bool)"}};
     QTimer *_refilterTimer = nullptr;
     int _lastCount = 0;
 };

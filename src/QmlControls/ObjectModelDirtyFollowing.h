@@ -8,36 +8,33 @@
 /// slot "_childDirtyChanged(bool)". A null item is never followed.
 namespace ObjectModelDirtyFollowing {
 
-inline bool methods(QObject *item, QObject *model, QMetaMethod &signal, QMetaMethod &slot)
+/// The method indexes of the item's signal and the model's slot (looked up by name, which is
+/// cheap; connecting by index spares the signature parsing of a connect by method).
+inline bool methods(const QObject *item, const QObject *model, int &signalIndex, int &slotIndex)
 {
     if (!item || !model) {
         return false;
     }
-    const int signalIndex = item->metaObject()->indexOfSignal("dirtyChanged(bool)");
-    const int slotIndex = model->metaObject()->indexOfSlot("_childDirtyChanged(bool)");
-    if ((signalIndex < 0) || (slotIndex < 0)) {
-        return false;
-    }
-    signal = item->metaObject()->method(signalIndex);
-    slot = model->metaObject()->method(slotIndex);
-    return true;
+    signalIndex = item->metaObject()->indexOfSignal("dirtyChanged(bool)");
+    slotIndex = model->metaObject()->indexOfSlot("_childDirtyChanged(bool)");
+    return (signalIndex >= 0) && (slotIndex >= 0);
 }
 
 inline void follow(QObject *item, QObject *model)
 {
-    QMetaMethod signal;
-    QMetaMethod slot;
-    if (methods(item, model, signal, slot)) {
-        (void)QObject::connect(item, signal, model, slot);
+    int signalIndex = -1;
+    int slotIndex = -1;
+    if (methods(item, model, signalIndex, slotIndex)) {
+        (void)QMetaObject::connect(item, signalIndex, model, slotIndex);
     }
 }
 
 inline void unfollow(QObject *item, QObject *model)
 {
-    QMetaMethod signal;
-    QMetaMethod slot;
-    if (methods(item, model, signal, slot)) {
-        (void)QObject::disconnect(item, signal, model, slot);
+    int signalIndex = -1;
+    int slotIndex = -1;
+    if (methods(item, model, signalIndex, slotIndex)) {
+        (void)QMetaObject::disconnect(item, signalIndex, model, slotIndex);
     }
 }
 

@@ -178,6 +178,42 @@ QModelIndex QmlObjectTreeModel::appendItem(QObject *object, const QModelIndex &p
     return insertItem(int(parentNode->children.size()), object, parentIndex, nodeType);
 }
 
+void QmlObjectTreeModel::appendItems(const QList<QObject *> &objects, const QModelIndex &parentIndex, const QString &nodeType)
+{
+    TreeNode *const parentNode = _nodeFor(parentIndex);
+    if (!parentNode) {
+        qCWarning(QmlObjectTreeModelLog) << "appendItems: invalid parent index";
+        return;
+    }
+    if (objects.isEmpty()) {
+        return;
+    }
+    const int first = int(parentNode->children.size());
+    const bool announce = !isResetting();
+    if (announce) {
+        beginInsertRows(parentIndex, first, first + int(objects.size()) - 1);
+    }
+    parentNode->children.reserve(parentNode->children.size() + size_t(objects.size()));
+    for (QObject *object : objects) {
+        auto node = std::make_unique<TreeNode>();
+        node->object = object;
+        node->parent = parentNode;
+        node->nodeType = nodeType;
+        if (object) {
+            QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+            ObjectModelDirtyFollowing::follow(object, this);
+        }
+        parentNode->children.push_back(std::move(node));
+        ++_totalCount;
+    }
+    if (announce) {
+        endInsertRows();
+        _emitSeparatorChanged(parentIndex, qMax(first - 1, 0));
+        _signalCountChangedIfNotNested();
+    }
+    setDirty(true);
+}
+
 QModelIndex QmlObjectTreeModel::insertItem(int row, QObject *object, const QModelIndex &parentIndex)
 {
     return insertItem(row, object, parentIndex, QString());

@@ -47,6 +47,8 @@ public:
 
     /// Removes every child of the node (the root for an invalid index), with one notification.
     void removeChildren(const QModelIndex &parentIndex);
+    /// Appends the objects as children of the node, all of one node type, with one notification.
+    void appendItems(const QList<QObject *> &objects, const QModelIndex &parentIndex, const QString &nodeType);
 
     // ObjectItemModelBase
     int count() const override { return _totalCount; }

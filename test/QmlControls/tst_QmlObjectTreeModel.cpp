@@ -25,6 +25,7 @@ class QmlObjectTreeModelTest : public QObject
 private slots:
     void appendToAnEmptyTree();
     void separatorFollowsTheLastChild();
+    void appendItemsIsOneInsertion();
     void insertRowLimits();
     void removeItemTakesTheSubtree();
     void invalidRemovals();
@@ -92,6 +93,51 @@ void QmlObjectTreeModelTest::separatorFollowsTheLastChild()
     (void)model.removeItem(model.index(1, 0));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 0);
+}
+
+void QmlObjectTreeModelTest::appendItemsIsOneInsertion()
+{
+    QmlObjectTreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QObject group;
+    QObject first;
+    const QModelIndex groupIndex = model.appendItem(&group);
+    (void)model.appendItem(&first, groupIndex, QStringLiteral("missionItem"));
+    DirtyTestItem a;
+    DirtyTestItem b;
+    DirtyTestItem c;
+    model.setDirty(false);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy counted(&model, &ObjectItemModelBase::countChanged);
+    model.appendItems({&a, &b, &c}, groupIndex, QStringLiteral("missionItem"));
+
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.at(0).at(0).toModelIndex(), groupIndex);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 1);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 3);
+    QCOMPARE(model.childCount(groupIndex), 4);
+    QCOMPARE(model.count(), 5);
+    QCOMPARE(counted.count(), 1);
+    QCOMPARE(model.getObject(model.index(3, 0, groupIndex)), &c);
+    QCOMPARE(model.data(model.index(2, 0, groupIndex), QmlObjectTreeModel::NodeTypeRole).toString(), QStringLiteral("missionItem"));
+    QCOMPARE(QQmlEngine::objectOwnership(&b), QQmlEngine::CppOwnership);
+    // The separators: every child but the new last one has one; one change covers them.
+    QVERIFY(treeSeparatorOf(model, model.index(0, 0, groupIndex)));
+    QVERIFY(treeSeparatorOf(model, model.index(2, 0, groupIndex)));
+    QVERIFY(!treeSeparatorOf(model, model.index(3, 0, groupIndex)));
+    QCOMPARE(changed.count(), 1);
+    // The appended objects' dirty flags are followed as for a single append.
+    QVERIFY(model.dirty());
+    model.setDirty(false);
+    b.setDirty(true);
+    QVERIFY(model.dirty());
+    QCOMPARE(model.indexForObject(&b), model.index(2, 0, groupIndex));
+
+    // Nothing to append: no notification.
+    inserted.clear();
+    model.appendItems({}, groupIndex, QString());
+    QCOMPARE(inserted.count(), 0);
 }
 
 void QmlObjectTreeModelTest::insertRowLimits()

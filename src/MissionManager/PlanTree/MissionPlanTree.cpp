@@ -89,9 +89,9 @@ void MissionPlanTree::_missionItemsReset()
     if (!_visualItems) {
         return;
     }
-    for (int row = 0; row < _visualItems->count(); row++) {
-        (void) _model->appendItem(_visualItems->get(row), _missionGroupIndex, QStringLiteral("missionItem"));
-    }
+    // One insertion for the whole list: a row at a time, a mission of thousands of items would
+    // announce thousands of insertions.
+    _model->appendItems(_visualItems->objectList(), _missionGroupIndex, QStringLiteral("missionItem"));
 }
 
 void MissionPlanTree::followRallyPoints(RallyPointController *rallyPointController)
