@@ -461,7 +461,9 @@ void FirmwareUpgradeControllerTest::radioWithoutFirmwareEnds()
 
 void FirmwareUpgradeControllerTest::downloadFailureWithoutReasonEndsAttempt()
 {
-    FirmwareUpgradeController controller(PortBench().provider());
+    // The bench outlives the controller: the worker's board search reads its ports.
+    PortBench bench;
+    FirmwareUpgradeController controller(bench.provider());
     LogSpy log(&controller);
     QSignalSpy failed(&controller, &FirmwareUpgradeController::error);
     controller.startBoardSearch();
