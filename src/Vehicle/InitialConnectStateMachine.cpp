@@ -26,6 +26,9 @@
 
 #include <QtCore/QPointer>
 
+#include <algorithm>
+#include <cstring>
+
 MOX_LOGGING_CATEGORY(InitialConnectStateMachineLog, "Vehicle.InitialConnectStateMachine")
 
 namespace InitialConnectDetail {
@@ -195,9 +198,18 @@ void InitialConnectStateMachine::_handleAutopilotVersionSuccess(const mavlink_me
             gitHash.append(QStringLiteral("%1").arg(version.flight_custom_version[i], 2, 16, QLatin1Char('0')));
         }
     } else {
+        // ArduPilot puts the first eight characters of its git hash here as text. Bytes that
+        // are not printable text are shown as hexadecimal, never as stray characters.
         char text[9] = {};
         std::memcpy(text, version.flight_custom_version, 8);
-        gitHash = QString::fromLatin1(text);
+        const bool printable = std::all_of(text, text + std::strlen(text), [](char c) { return (c > 0x20) && (c < 0x7f); });
+        if (printable) {
+            gitHash = QString::fromLatin1(text);
+        } else {
+            for (int i = 0; i < 8; ++i) {
+                gitHash.append(QStringLiteral("%1").arg(version.flight_custom_version[i], 2, 16, QLatin1Char('0')));
+            }
+        }
     }
 
     if (!_latestStableChecked) {

@@ -175,8 +175,11 @@ void tst_VehicleConnect::connectSequence_data()
 {
     QTest::addColumn<int>("autopilot");
     QTest::addColumn<QString>("versionText");
-    QTest::newRow("ArduPilot") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << QStringLiteral("4.5.7");
-    QTest::newRow("PX4") << int(MAV_AUTOPILOT_PX4) << QStringLiteral("1.15.2");
+    QTest::addColumn<QString>("gitHash");
+    // The scripted autopilot's custom version bytes are 12 34 56 78 9a bc de f0: PX4 reads them as
+    // a number, last byte first; ArduPilot's are text, and bytes that are not text show as hex.
+    QTest::newRow("ArduPilot") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << QStringLiteral("4.5.7") << QStringLiteral("123456789abcdef0");
+    QTest::newRow("PX4") << int(MAV_AUTOPILOT_PX4) << QStringLiteral("1.15.2") << QStringLiteral("f0debc9a78563412");
 }
 
 // The whole sequence in order against a cooperative vehicle: version and capabilities, modes,
@@ -186,6 +189,7 @@ void tst_VehicleConnect::connectSequence()
 {
     QFETCH(int, autopilot);
     QFETCH(QString, versionText);
+    QFETCH(QString, gitHash);
 
     QVERIFY(_startVehicle(static_cast<uint8_t>(autopilot), true, 40, 3));
     Vehicle *vehicle = _linked.vehicle;
@@ -206,6 +210,7 @@ void tst_VehicleConnect::connectSequence()
     QCOMPARE(QStringLiteral("%1.%2.%3").arg(vehicle->firmwareMajorVersion()).arg(vehicle->firmwareMinorVersion()).arg(vehicle->firmwarePatchVersion()),
              versionText);
     QCOMPARE(vehicle->vehicleUIDStr(), QStringLiteral("01:02:03:04:05:06:07:08"));
+    QCOMPARE(vehicle->gitHash(), gitHash);
     QVERIFY(vehicle->parameterManager()->parametersReady());
     QCOMPARE(vehicle->parameterManager()->parameterNames(-1).count(), 40);
     QCOMPARE(vehicle->missionManager()->missionItems().count(), 3);
