@@ -179,6 +179,16 @@ bool moxCrashWriteReport(int &error)
 
 void *moxCrashWriterThread(void *)
 {
+    // A fatal signal sent to the process (kill, abort from outside) may be delivered to any
+    // thread that does not block it. Handled here, it would wait for this very thread to write
+    // the report and give up only after the full wait, with no report: the writer never takes one.
+    sigset_t fatal;
+    sigemptyset(&fatal);
+    for (const int sig : moxFatalSignals) {
+        sigaddset(&fatal, sig);
+    }
+    (void) pthread_sigmask(SIG_BLOCK, &fatal, nullptr);
+
     char byte = 0;
     ssize_t n = 0;
     do {
