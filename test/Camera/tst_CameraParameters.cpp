@@ -81,6 +81,8 @@ QByteArray bytesOf(T value)
     return QByteArray(reinterpret_cast<const char *>(&value), sizeof(T));
 }
 
+void prepareExposure(ScriptedVehicleCameraParams &params);
+
 struct ParamStation
 {
     LinkedVehicle linked;
@@ -136,6 +138,19 @@ struct ParamStation
     {
         const bool complete = QTest::qWaitFor([this]() { return realCamera() && !realCamera()->isBasic() && realCamera()->paramComplete(); }, timeoutMs);
         return complete ? realCamera() : nullptr;
+    }
+    /// The exposure definition's camera with every setting known and the update reads passed:
+    /// its exposure compensation setting, or null when the camera did not get there.
+    Fact *startExposureCamera()
+    {
+        if (!start(kExposureDefinition, prepareExposure)) {
+            return nullptr;
+        }
+        VehicleCameraControl *camera = completeCamera();
+        if (!camera || !updateReadsDone()) {
+            return nullptr;
+        }
+        return camera->getFact(QStringLiteral("CAM_EV"));
     }
 };
 
@@ -342,11 +357,8 @@ void CameraParametersTest::writeAnswers()
     QFETCH(bool, told);
 
     ParamStation station;
-    QVERIFY(station.start(kExposureDefinition, prepareExposure));
-    VehicleCameraControl *camera = station.completeCamera();
-    QVERIFY(camera);
-    Fact *ev = camera->getFact(QStringLiteral("CAM_EV"));
-    QVERIFY(station.updateReadsDone());
+    Fact *ev = station.startExposureCamera();
+    QVERIFY(ev);
     station.params->setWriteAnswer(static_cast<ScriptedVehicleCameraParams::WriteAnswer>(answer));
 
     TestLogCapture log({QStringLiteral("API.MOXApplication.AppMessage")});
@@ -367,11 +379,8 @@ void CameraParametersTest::writeAnswers()
 void CameraParametersTest::unconvertibleValueIsNotSent()
 {
     ParamStation station;
-    QVERIFY(station.start(kExposureDefinition, prepareExposure));
-    VehicleCameraControl *camera = station.completeCamera();
-    QVERIFY(camera);
-    Fact *ev = camera->getFact(QStringLiteral("CAM_EV"));
-    QVERIFY(station.updateReadsDone());
+    Fact *ev = station.startExposureCamera();
+    QVERIFY(ev);
 
     // A value that is no float reaches the exchange (as a container would store it unconverted).
     TestLogCapture log({QStringLiteral("API.MOXApplication.AppMessage")});
@@ -398,11 +407,8 @@ void CameraParametersTest::valueOfWrongType()
     QFETCH(QString, line);
 
     ParamStation station;
-    QVERIFY(station.start(kExposureDefinition, prepareExposure));
-    VehicleCameraControl *camera = station.completeCamera();
-    QVERIFY(camera);
-    Fact *ev = camera->getFact(QStringLiteral("CAM_EV"));
-    QVERIFY(station.updateReadsDone());
+    Fact *ev = station.startExposureCamera();
+    QVERIFY(ev);
 
     TestLogCapture log;
     station.params->setNumber<float>(QStringLiteral("CAM_EV"), MAV_PARAM_EXT_TYPE_REAL32, 1.5f);
