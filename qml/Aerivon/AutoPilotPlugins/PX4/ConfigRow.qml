@@ -35,6 +35,7 @@ ColumnLayout {
 
         ColumnLayout {
             id: identityColumn
+            objectName: "configRowIdentity"
             Layout.alignment: Qt.AlignTop
             Layout.topMargin: ScreenTools.defaultFontPixelWidth * 1.5
             Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 30
@@ -72,6 +73,7 @@ ColumnLayout {
 
         Flow {
             id: cellFlow
+            objectName: "configRowCells"
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignTop
             Layout.minimumWidth: _widest
