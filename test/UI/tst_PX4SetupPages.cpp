@@ -576,8 +576,12 @@ void tst_PX4SetupPages::rowPagesKeepTextsAndCardsInsideTheirRows()
         const char *firstRow;
         const char *rowPrefix;
     };
-    const PageCase pages[] = {{"Battery", "battery_row_battery1", "battery_row_"}, {"Failsafes", "failsafes_row_battery", "failsafes_row_"}};
+    const PageCase pages[] = {{"Battery", "battery_row_battery1", "battery_row_"},
+                              {"Failsafes", "failsafes_row_battery", "failsafes_row_"},
+                              {"Return & Land", "returnLand_row_route", "returnLand_row_"},
+                              {"Collision", "collision_row_prevention", "collision_row_"}};
     const QSize initialSize = _window->size();
+    QMetaObject::invokeMethod(_window, "showVehicleConfig");
     for (const int width : {900, 1580}) {
         _window->resize(width, initialSize.height());
         for (const PageCase &page : pages) {
@@ -591,7 +595,8 @@ void tst_PX4SetupPages::rowPagesKeepTextsAndCardsInsideTheirRows()
             QStringList faults;
             QTRY_VERIFY2_WITH_TIMEOUT((faults = _rowLayoutFaults(QLatin1String(page.rowPrefix))).isEmpty(),
                                       qPrintable(QStringLiteral("at %1 px:\n").arg(width) + faults.join(QLatin1Char('\n'))), 10000);
-            _screenshot(QStringLiteral("rows_%1_%2").arg(QString::fromLatin1(page.component).toLower()).arg(width));
+            const QString pageName = QString::fromLatin1(page.component).toLower().remove(QLatin1Char(' ')).replace(QLatin1Char('&'), QLatin1Char('_'));
+            _screenshot(QStringLiteral("rows_%1_%2").arg(pageName).arg(width));
         }
     }
     _window->resize(initialSize);
