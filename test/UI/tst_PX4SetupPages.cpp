@@ -50,6 +50,7 @@ private slots:
     void pidTuningTabs();
     void failureInjectionPage();
     void batteryPageFetchesAndFilters();
+    void rowPagesKeepTextsAndCardsInsideTheirRows();
     void batteryCalculatorShowsThenWrites();
     void flightModesPageFollowsTheTransmitter();
     void escCalibrationDialog();
@@ -63,6 +64,8 @@ private:
     bool _click(const QString &name, const QString &within = QString());
     void _screenshot(const QString &name);
     QString _text(const QString &name) const;
+    QList<QQuickItem *> _findAll(const std::function<bool(QQuickItem *)> &match, QQuickItem *root) const;
+    QStringList _rowLayoutFaults(const QString &rowPrefix) const;
     int _setsOf(const QString &name, float value) const;
 
     QString _outputDir;
@@ -100,6 +103,100 @@ QQuickItem *tst_PX4SetupPages::_item(const QString &name, const QString &within)
         return nullptr;
     }
     return _find([&name](QQuickItem *item) { return item->objectName() == name; }, root);
+}
+
+QList<QQuickItem *> tst_PX4SetupPages::_findAll(const std::function<bool(QQuickItem *)> &match, QQuickItem *root) const
+{
+    QList<QQuickItem *> found;
+    std::function<void(QQuickItem *)> search = [&](QQuickItem *item) {
+        if (!item->isVisible()) {
+            return;
+        }
+        if (match(item)) {
+            found << item;
+        }
+        for (QQuickItem *child : item->childItems()) {
+            search(child);
+        }
+    };
+    search(root);
+    return found;
+}
+
+// What is wrong with the rows of a row page (rows named <rowPrefix><id>): a text of a row's left
+// column shorter than its wrapped lines, drawn over another text or out of its row, or a card
+// out of its row.
+QStringList tst_PX4SetupPages::_rowLayoutFaults(const QString &rowPrefix) const
+{
+    constexpr qreal slack = 0.5;
+    const auto sceneRect = [](const QQuickItem *item, qreal height) {
+        return QRectF(item->mapToScene(QPointF(0, 0)), QSizeF(item->width(), height));
+    };
+    const auto inside = [](const QRectF &inner, const QRectF &outer) {
+        return inner.left() >= outer.left() - slack && inner.right() <= outer.right() + slack && inner.top() >= outer.top() - slack
+               && inner.bottom() <= outer.bottom() + slack;
+    };
+    const auto describe = [](const QRectF &rect) {
+        return QStringLiteral("(%1,%2 %3x%4)").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+    };
+    QStringList faults;
+    const QList<QQuickItem *> rows = _findAll([&rowPrefix](QQuickItem *item) { return item->objectName().startsWith(rowPrefix); },
+                                              _window->contentItem());
+    if (rows.isEmpty()) {
+        return {QStringLiteral("no row named %1*").arg(rowPrefix)};
+    }
+    for (QQuickItem *row : rows) {
+        const QString rowName = row->objectName();
+        const QRectF rowRect = sceneRect(row, row->height());
+        const QList<QQuickItem *> identities = _findAll([](QQuickItem *item) { return item->objectName() == QLatin1String("configRowIdentity"); }, row);
+        const QList<QQuickItem *> cellFlows = _findAll([](QQuickItem *item) { return item->objectName() == QLatin1String("configRowCells"); }, row);
+        if (identities.size() != 1 || cellFlows.size() != 1) {
+            faults << QStringLiteral("%1: no left column or no cells").arg(rowName);
+            continue;
+        }
+        // The texts take the height of their wrapped lines, lie inside the row and one under the other.
+        QList<QPair<QQuickItem *, QRectF>> drawn;
+        for (QQuickItem *text : _findAll([](QQuickItem *item) { return item->inherits("QQuickText") && !item->property("text").toString().isEmpty(); },
+                                         identities.first())) {
+            const qreal contentHeight = text->property("contentHeight").toReal();
+            const QRectF rect = sceneRect(text, qMax(text->height(), contentHeight));
+            const QString textName = QStringLiteral("%1: \"%2\"").arg(rowName, text->property("text").toString().left(40));
+            if (text->height() + slack < contentHeight) {
+                faults << QStringLiteral("%1 is %2 high for %3 of lines").arg(textName).arg(text->height()).arg(contentHeight);
+            }
+            if (!inside(rect, rowRect)) {
+                faults << QStringLiteral("%1 %2 outside its row %3").arg(textName, describe(rect), describe(rowRect));
+            }
+            for (const auto &[other, otherRect] : std::as_const(drawn)) {
+                const QRectF common = rect.intersected(otherRect);
+                if (common.width() > slack && common.height() > slack) {
+                    faults << QStringLiteral("%1 %2 over \"%3\" %4")
+                                  .arg(textName, describe(rect), other->property("text").toString().left(40), describe(otherRect));
+                }
+            }
+            drawn.append({text, rect});
+        }
+        // The cards lie inside the row, and their texts' lines inside the card.
+        for (QQuickItem *card : cellFlows.first()->childItems()) {
+            if (!card->isVisible() || card->width() <= 0) {
+                continue;
+            }
+            const QRectF cardRect = sceneRect(card, card->height());
+            const QString cardName = QStringLiteral("%1: card \"%2\"").arg(rowName, card->property("caption").toString());
+            if (!inside(cardRect, rowRect)) {
+                faults << QStringLiteral("%1 %2 outside its row %3").arg(cardName, describe(cardRect), describe(rowRect));
+            }
+            for (QQuickItem *text : _findAll([](QQuickItem *item) { return item->inherits("QQuickText") && !item->property("text").toString().isEmpty(); },
+                                             card)) {
+                const QRectF rect = sceneRect(text, qMax(text->height(), text->property("contentHeight").toReal()));
+                if (rect.top() < cardRect.top() - slack || rect.bottom() > cardRect.bottom() + slack) {
+                    faults << QStringLiteral("%1: \"%2\" %3 outside the card %4")
+                                  .arg(cardName, text->property("text").toString().left(40), describe(rect), describe(cardRect));
+                }
+            }
+        }
+    }
+    return faults;
 }
 
 QString tst_PX4SetupPages::_text(const QString &name) const
@@ -469,6 +566,42 @@ void tst_PX4SetupPages::batteryPageFetchesAndFilters()
     _screenshot(QStringLiteral("battery"));
     const QStringList pageWarnings = warnings.filter(QStringLiteral("Battery"));
     QVERIFY2(pageWarnings.isEmpty(), qPrintable(pageWarnings.join(QLatin1Char('\n'))));
+}
+
+void tst_PX4SetupPages::rowPagesKeepTextsAndCardsInsideTheirRows()
+{
+    // On a narrow and a wide window, every row grows with its wrapped texts and its cards.
+    struct PageCase {
+        const char *component;
+        const char *firstRow;
+        const char *rowPrefix;
+    };
+    const PageCase pages[] = {{"Battery", "battery_row_battery1", "battery_row_"},
+                              {"Failsafes", "failsafes_row_battery", "failsafes_row_"},
+                              {"Return & Land", "returnLand_row_route", "returnLand_row_"},
+                              {"Collision", "collision_row_prevention", "collision_row_"}};
+    const QSize initialSize = _window->size();
+    QMetaObject::invokeMethod(_window, "showVehicleConfig");
+    for (const int width : {900, 1580}) {
+        _window->resize(width, initialSize.height());
+        for (const PageCase &page : pages) {
+            QVERIFY(_click(QStringLiteral("vehicleConfig_component_") + QLatin1String(page.component)));
+            QTRY_VERIFY_WITH_TIMEOUT(_item(QLatin1String(page.firstRow)), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("battery_loading")), 30000);
+            if (qstrcmp(page.component, "Battery") == 0) {
+                QVERIFY(_click(QStringLiteral("radioButtonBar_button0"), QStringLiteral("battery_filter")));
+                QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("battery_row_battery2")), 10000);
+            }
+            QStringList faults;
+            QTRY_VERIFY2_WITH_TIMEOUT((faults = _rowLayoutFaults(QLatin1String(page.rowPrefix))).isEmpty(),
+                                      qPrintable(QStringLiteral("at %1 px:\n").arg(width) + faults.join(QLatin1Char('\n'))), 10000);
+            const QString pageName = QString::fromLatin1(page.component).toLower().remove(QLatin1Char(' ')).replace(QLatin1Char('&'), QLatin1Char('_'));
+            _screenshot(QStringLiteral("rows_%1_%2").arg(pageName).arg(width));
+        }
+    }
+    _window->resize(initialSize);
+    QVERIFY(_click(QStringLiteral("vehicleConfig_component_Battery")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("battery_calc_BAT1_V_DIV")), 15000);
 }
 
 void tst_PX4SetupPages::batteryCalculatorShowsThenWrites()

@@ -5,6 +5,12 @@ import Aerivon.Controls
 
 // One row of a row page: a status dot, the title and its parameter names on the left, the cells
 // on the right (wrapping instead of widening the page).
+//
+// The left column is a positioner of a fixed width, not a layout: a wrapped text in a layout gets
+// its width while the layout is being arranged, and the taller text it then makes is not always
+// taken into the row's height, so the lines were drawn over one another. Here every wrapped text
+// (those the page adds included) has the column's width before the column is measured, and the
+// column, and so the row, grows with the lines.
 ColumnLayout {
     id: row
 
@@ -15,6 +21,8 @@ ColumnLayout {
     property bool showSeparator: false
     default property alias identityData: identityColumn.data
     property alias cellsData: cellFlow.data
+
+    readonly property real _identityWidth: ScreenTools.defaultFontPixelWidth * 30
 
     MOXPalette { id: rowPalette }
 
@@ -33,45 +41,71 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: ScreenTools.defaultFontPixelWidth * 2
 
-        ColumnLayout {
-            id: identityColumn
+        Item {
+            objectName: "configRowIdentity"
             Layout.alignment: Qt.AlignTop
             Layout.topMargin: ScreenTools.defaultFontPixelWidth * 1.5
-            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 30
-            Layout.maximumWidth: ScreenTools.defaultFontPixelWidth * 30
+            Layout.minimumWidth: row._identityWidth
+            Layout.preferredWidth: row._identityWidth
+            Layout.maximumWidth: row._identityWidth
+            implicitWidth: row._identityWidth
+            implicitHeight: identityColumn.height
 
-            RowLayout {
-                Layout.fillWidth: true
-                Rectangle {
-                    objectName: "configRowDot"
-                    readonly property bool active: row.active
-                    implicitWidth: ScreenTools.defaultFontPixelHeight / 2
-                    implicitHeight: implicitWidth
-                    radius: width / 2
-                    color: row.active ? row.activeColor : "transparent"
-                    border.color: row.active ? row.activeColor : rowPalette.textSecondary
+            Column {
+                id: identityColumn
+                width: parent.width
+                spacing: ScreenTools.defaultFontPixelHeight / 4
+
+                // Wrapped texts the page puts in the column take its width; other items keep theirs.
+                onChildrenChanged: {
+                    for (let i = 0; i < children.length; i++) {
+                        const child = children[i]
+                        if (child.wrapMode !== undefined && child.wrapMode !== Text.NoWrap) {
+                            child.width = Qt.binding(function() { return identityColumn.width })
+                        }
+                    }
+                }
+
+                Row {
+                    width: parent.width
+                    spacing: ScreenTools.defaultFontPixelWidth
+
+                    Rectangle {
+                        id: dot
+                        objectName: "configRowDot"
+                        readonly property bool active: row.active
+                        // Centred on the title's first line.
+                        y: Math.max(0, (titleLabel.lineCount > 0 ? titleLabel.height / titleLabel.lineCount : titleLabel.height) / 2 - height / 2)
+                        width: ScreenTools.defaultFontPixelHeight / 2
+                        height: width
+                        radius: width / 2
+                        color: row.active ? row.activeColor : "transparent"
+                        border.color: row.active ? row.activeColor : rowPalette.textSecondary
+                    }
+                    MOXLabel {
+                        id: titleLabel
+                        width: parent.width - dot.width - parent.spacing
+                        text: row.title.toUpperCase()
+                        font.bold: true
+                        font.letterSpacing: ScreenTools.defaultFontPixelWidth * 0.1
+                        wrapMode: Text.WordWrap
+                    }
                 }
                 MOXLabel {
-                    Layout.fillWidth: true
-                    text: row.title.toUpperCase()
-                    font.bold: true
-                    font.letterSpacing: ScreenTools.defaultFontPixelWidth * 0.1
-                    wrapMode: Text.WordWrap
+                    width: parent.width
+                    visible: row.params.length > 0
+                    text: row.params.join("  ")
+                    wrapMode: Text.Wrap
+                    font.family: ScreenTools.fixedFontFamily
+                    font.pointSize: ScreenTools.smallFontPointSize
+                    color: rowPalette.textSecondary
                 }
-            }
-            MOXLabel {
-                Layout.fillWidth: true
-                visible: row.params.length > 0
-                text: row.params.join("  ")
-                wrapMode: Text.Wrap
-                font.family: ScreenTools.fixedFontFamily
-                font.pointSize: ScreenTools.smallFontPointSize
-                color: rowPalette.textSecondary
             }
         }
 
         Flow {
             id: cellFlow
+            objectName: "configRowCells"
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignTop
             Layout.minimumWidth: _widest
