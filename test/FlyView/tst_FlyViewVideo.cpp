@@ -283,6 +283,9 @@ void tst_FlyViewVideo::cameraStreamPlaysAndFollowsStreaming()
     VideoStreamController *thermal = video->thermalStream();
     QVERIFY(!video->hasVideo());
 
+    // The vehicle here serves no parameters, so its initial connection is declared complete: the
+    // camera manager looks for cameras only after it.
+    VehicleTestSupport::announceConnectComplete(_linked->vehicle);
     ScriptedVehicleCamera *camera = ScriptedVehicleCamera::install(*_linked->scripted);
     camera->setHeartbeatInterval(0);
     camera->setIdentity("Aerivon", "Stream Camera", CAMERA_CAP_FLAGS_HAS_VIDEO_STREAM);
