@@ -1,5 +1,6 @@
-// The fly view's video, picture-in-picture, virtual joystick and orbit visuals against the
-// scripted vehicle (PX4 flavour) and a GStreamer test stream on loopback.
+// The fly view's video (also from the stream a camera announces), picture-in-picture, virtual
+// joystick and orbit visuals against the scripted vehicle (PX4 flavour) and GStreamer test streams
+// on loopback.
 
 #include "../Vehicle/VehicleTestSupport.h"
 #include "../VideoManager/VideoTestStreams.h"
