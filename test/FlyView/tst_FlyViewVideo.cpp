@@ -1,17 +1,23 @@
-// The fly view's video, picture-in-picture, virtual joystick and orbit visuals against the
-// scripted vehicle (PX4 flavour) and a GStreamer test stream on loopback.
+// The fly view's video (also from the stream a camera announces), picture-in-picture, virtual
+// joystick and orbit visuals against the scripted vehicle (PX4 flavour) and GStreamer test streams
+// on loopback.
 
 #include "../Vehicle/VehicleTestSupport.h"
 #include "../VideoManager/VideoTestStreams.h"
 #include "ColoredSvgImageProvider.h"
+#include "MOXCameraManager.h"
+#include "MOXVideoStreamInfo.h"
 #include "MOXImageProvider.h"
 #include "MOXMapCircle.h"
+#include "ScriptedVehicleCamera.h"
 #include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleMessages.h"
 #include "SettingsManager.h"
 #include "AppSettings.h"
+#include "VehicleCameraControl.h"
 #include "VideoManager.h"
 #include "VideoSettings.h"
+#include "VideoStreamController.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
@@ -36,6 +42,7 @@ private slots:
     void cleanup();
 
     void videoSharesTheWindowWithTheMap();
+    void cameraStreamPlaysAndFollowsStreaming();
     void virtualJoystickSendsManualControl();
     void orbitRadiusDragAndLiveOrbit();
 
@@ -259,6 +266,81 @@ void tst_FlyViewVideo::videoSharesTheWindowWithTheMap()
     settings->videoSource()->setRawValue(VideoSettings::disabledVideoSource());
     QTRY_VERIFY_WITH_TIMEOUT(!pipView->property("visible").toBool(), 10000);
     QCOMPARE(pipView->property("fullItem").value<QObject *>(), map);
+}
+
+void tst_FlyViewVideo::cameraStreamPlaysAndFollowsStreaming()
+{
+    if (VideoTestStreams::h264Encoder().isEmpty()) {
+        QSKIP("No H.264 encoder (x264enc or openh264enc) is installed; run tools/install-deps.sh");
+    }
+    VideoTestStreams::RtspServer server;
+    QVERIFY(server.running());
+    const QByteArray address = server.url().toUtf8();
+
+    // No source of the operator's own: the picture can only come from the camera's announcement.
+    SettingsManager::instance()->videoSettings()->videoSource()->setRawValue(VideoSettings::disabledVideoSource());
+    VideoManager *video = VideoManager::instance();
+    VideoStreamController *primary = video->primaryStream();
+    VideoStreamController *thermal = video->thermalStream();
+    QVERIFY(!video->hasVideo());
+
+    // The vehicle here serves no parameters, so its initial connection is declared complete: the
+    // camera manager looks for cameras only after it.
+    VehicleTestSupport::announceConnectComplete(_linked->vehicle);
+    ScriptedVehicleCamera *camera = ScriptedVehicleCamera::install(*_linked->scripted);
+    camera->setHeartbeatInterval(0);
+    camera->setIdentity("Aerivon", "Stream Camera", CAMERA_CAP_FLAGS_HAS_VIDEO_STREAM);
+    camera->addStream("Main", address.constData(), false);
+    camera->addStream("Thermal", address.constData(), true);
+    camera->setHeartbeatInterval(100);
+    camera->sendHeartbeat();
+
+    MOXCameraManager *cameras = _linked->vehicle->cameraManager();
+    QVERIFY(cameras);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<VehicleCameraControl *>(cameras->currentCameraInstance()), 20000);
+    auto *control = qobject_cast<VehicleCameraControl *>(cameras->currentCameraInstance());
+    QTRY_VERIFY_WITH_TIMEOUT(control->currentStreamInstance() && control->thermalStreamInstance(), 20000);
+    QCOMPARE(control->currentStreamInstance()->name(), QStringLiteral("Main"));
+    QVERIFY(control->thermalStreamInstance()->isThermal());
+
+    // Both slots take the camera's records; the primary one plays the announced address.
+    QTRY_COMPARE_WITH_TIMEOUT(primary->streamInfo(), control->currentStreamInstance(), 10000);
+    QCOMPARE(thermal->streamInfo(), control->thermalStreamInstance());
+    QVERIFY(video->autoStreamConfigured());
+    QVERIFY(video->hasThermal());
+    QCOMPARE(primary->uri(), server.url());
+    QCOMPARE(primary->transport(), QStringLiteral("RTSP"));
+    QTRY_VERIFY_WITH_TIMEOUT(video->hasVideo(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(primary->decoding(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(primary->videoSize(), QSize(320, 240), 30000);
+    QObject *frame = _find("flyView_videoFrame");
+    QVERIFY(frame);
+    QTRY_VERIFY_WITH_TIMEOUT(frame->property("hasFrame").toBool(), 60000);
+
+    // Another vehicle (none) becomes active: the camera is told to stop its stream and the
+    // receiver lets go of it.
+    const int stopsBefore = camera->count(MAV_CMD_VIDEO_STOP_STREAMING);
+    const int startsBefore = camera->count(MAV_CMD_VIDEO_START_STREAMING);
+    MultiVehicleManager::instance()->setActiveVehicle(nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(camera->count(MAV_CMD_VIDEO_STOP_STREAMING), stopsBefore + 1, 10000);
+    QCOMPARE(camera->last(MAV_CMD_VIDEO_STOP_STREAMING).params[0], 1.0f);
+    QTRY_VERIFY_WITH_TIMEOUT(!primary->decoding() && !primary->streaming(), 30000);
+    QVERIFY(primary->uri().isEmpty());
+    QVERIFY(!video->hasVideo());
+    QVERIFY(!(camera->streams().at(0).flags & VIDEO_STREAM_STATUS_FLAGS_RUNNING));
+
+    // Active again: the camera resumes and the same address decodes once more.
+    MultiVehicleManager::instance()->setActiveVehicle(_linked->vehicle);
+    QTRY_COMPARE_WITH_TIMEOUT(camera->count(MAV_CMD_VIDEO_START_STREAMING), startsBefore + 1, 10000);
+    QCOMPARE(camera->last(MAV_CMD_VIDEO_START_STREAMING).params[0], 1.0f);
+    QVERIFY(camera->streams().at(0).flags & VIDEO_STREAM_STATUS_FLAGS_RUNNING);
+    QTRY_COMPARE_WITH_TIMEOUT(primary->uri(), server.url(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(primary->decoding(), 60000);
+    QVERIFY(video->hasVideo());
+
+    // Let go of the stream before its server goes.
+    MultiVehicleManager::instance()->setActiveVehicle(nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!primary->streaming(), 30000);
 }
 
 void tst_FlyViewVideo::virtualJoystickSendsManualControl()
