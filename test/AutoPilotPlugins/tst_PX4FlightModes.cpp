@@ -134,11 +134,11 @@ void tst_PX4FlightModes::monitoringOffClearsAndStops()
 
 void tst_PX4FlightModes::summaryBySelectionMethod()
 {
-    // Slot 1 has its mode names in the metadata; the others show their value.
+    // Every slot shows its mode by name.
     QCOMPARE(flightModeSummaryLines(_component), QStringList({QStringLiteral("Mode selection: 5"), QStringLiteral("Flight Mode 1: Position"),
-                                                              QStringLiteral("Flight Mode 2: 1"), QStringLiteral("Flight Mode 3: 0"),
-                                                              QStringLiteral("Flight Mode 4: 4"), QStringLiteral("Flight Mode 5: 5"),
-                                                              QStringLiteral("Flight Mode 6: -1")}));
+                                                              QStringLiteral("Flight Mode 2: Altitude"), QStringLiteral("Flight Mode 3: Manual"),
+                                                              QStringLiteral("Flight Mode 4: Hold"), QStringLiteral("Flight Mode 5: Return"),
+                                                              QStringLiteral("Flight Mode 6: Unassigned")}));
     // Buttons on channels 2, 4, ... 14: the first six are listed.
     QSignalSpy changed(_component, &VehicleComponent::summaryItemsChanged);
     _fact(QStringLiteral("RC_MAP_FLTMODE"))->setRawValue(0);
