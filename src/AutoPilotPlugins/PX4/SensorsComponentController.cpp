@@ -278,10 +278,15 @@ void SensorsComponentController::_refreshCalibrationParameters()
     if (!_vehicle) {
         return;
     }
-    _vehicle->parameterManager()->bulkRefresh(ParameterManager::defaultComponentId,
-                                              {QStringLiteral("CAL_MAG0_ID"), QStringLiteral("CAL_MAG1_ID"), QStringLiteral("CAL_MAG2_ID"),
-                                               QStringLiteral("CAL_MAG0_ROT"), QStringLiteral("CAL_MAG1_ROT"), QStringLiteral("CAL_MAG2_ROT"),
-                                               QStringLiteral("CAL_*"), QStringLiteral("SENS_*")});
+    // The compass ids and rotations first; a vehicle with fewer compasses simply lacks some.
+    QStringList names;
+    for (const char *name : {"CAL_MAG0_ID", "CAL_MAG1_ID", "CAL_MAG2_ID", "CAL_MAG0_ROT", "CAL_MAG1_ROT", "CAL_MAG2_ROT"}) {
+        if (parameterExists(ParameterManager::defaultComponentId, QLatin1String(name))) {
+            names.append(QLatin1String(name));
+        }
+    }
+    names << QStringLiteral("CAL_*") << QStringLiteral("SENS_*");
+    _vehicle->parameterManager()->bulkRefresh(ParameterManager::defaultComponentId, names);
 }
 
 void SensorsComponentController::_appendLog(const QString &line)
