@@ -2,7 +2,8 @@
 // playing "[cal] " status texts: the start command of each calibration, a table of text
 // sequences and the controller state they leave (sides, visibility, progress, result, failure
 // text, log, inline finish), a compass success asking for a reboot, a cancel, texts of another
-// system, the calibration parameters refreshed after a run, and the factory reset.
+// system, the calibration parameters refreshed after a run, the factory reset, and the compass
+// calibration of a large vehicle (answered by text, refused, or timed out).
 
 #include "../Vehicle/VehicleTestSupport.h"
 #include "Fact.h"
@@ -30,6 +31,8 @@ private slots:
     void otherSystemIgnored();
     void calibrationParametersRefreshedAfterRun();
     void factoryReset();
+    void largeVehicleCompass_data();
+    void largeVehicleCompass();
 
 private:
     /// Sends the texts and waits until the station has handed each one on.
@@ -335,6 +338,72 @@ void tst_PX4SensorsCalibration::factoryReset()
     QTRY_VERIFY_WITH_TIMEOUT(_params->readNames.contains(QStringLiteral("CAL_MAG0_ID")), 10000);
     // The refresh waits a second after the acknowledgement.
     QVERIFY(sinceAck.elapsed() >= 900);
+}
+
+void tst_PX4SensorsCalibration::largeVehicleCompass_data()
+{
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("refreshed");
+    const QString timedOut = QStringLiteral("No result from the vehicle. Check the compass offsets, or try again.");
+    QTest::newRow("in progress, then success text in any case")
+        << QList<int>{MAV_RESULT_IN_PROGRESS} << QStringLiteral("MAG QUICK CALIBRATION FINISHED") << true
+        << QStringLiteral("MAG QUICK CALIBRATION FINISHED") << true;
+    QTest::newRow("failure text passed on") << QList<int>{MAV_RESULT_ACCEPTED} << QStringLiteral("Mag quick cal: no position") << false
+                                            << QStringLiteral("Mag quick cal: no position") << true;
+    QTest::newRow("in progress, then silence") << QList<int>{MAV_RESULT_IN_PROGRESS} << QString() << false << timedOut << true;
+    QTest::newRow("refused") << QList<int>{MAV_RESULT_DENIED} << QString() << false
+                             << QStringLiteral("The vehicle did not accept the calibration. It may be armed or busy, or its firmware may not support it.")
+                             << false;
+}
+
+void tst_PX4SensorsCalibration::largeVehicleCompass()
+{
+    QFETCH(QList<int>, answers);
+    QFETCH(QString, text);
+    QFETCH(bool, success);
+    QFETCH(QString, message);
+    QFETCH(bool, refreshed);
+    _commands->script(MAV_CMD_FIXED_MAG_CAL_YAW, answers);
+    SensorsComponentController controller;
+    QSignalSpy finished(&controller, &SensorsComponentController::largeVehicleCalibrationFinished);
+    QSignalSpy results(_linked.vehicle, &Vehicle::mavCommandResult);
+    _params->readNames.clear();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    const int before = _commands->receivedCount(MAV_CMD_FIXED_MAG_CAL_YAW);
+    controller.calibrateCompassLargeVehicle(123.5);
+    QVERIFY(controller.largeVehicleCalibrationPending());
+    QTRY_COMPARE_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_FIXED_MAG_CAL_YAW), before + 1, 10000);
+    const ScriptedVehicle::Command command = _commands->lastReceived(MAV_CMD_FIXED_MAG_CAL_YAW);
+    QCOMPARE(command.params[0], 123.5f);
+    for (int i = 1; i < 7; ++i) {
+        QCOMPARE(command.params[i], 0.0f);
+    }
+    if (!text.isEmpty()) {
+        // Once the vehicle's final answer is in, a plain text does not end the wait; the result text does.
+        QTRY_VERIFY_WITH_TIMEOUT(!results.isEmpty() && !_linked.vehicle->isMavCommandPending(_linked.vehicle->defaultComponentId(),
+                                                                                           MAV_CMD_FIXED_MAG_CAL_YAW), 10000);
+        _play({QStringLiteral("Heading set"), text});
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
+    QCOMPARE(finished.constFirst().at(0).toBool(), success);
+    QCOMPARE(finished.constFirst().at(1).toString(), message);
+    QVERIFY(!controller.largeVehicleCalibrationPending());
+    if (message.startsWith(QLatin1String("No result"))) {
+        QVERIFY(sinceStart.elapsed() >= SensorsComponentController::largeVehicleCalibrationTimeoutMs - 100);
+    }
+    if (refreshed) {
+        QTRY_VERIFY_WITH_TIMEOUT(_params->readNames.contains(QStringLiteral("CAL_MAG0_ID")), 10000);
+    } else {
+        QTest::qWait(300);
+        QVERIFY(!_params->readNames.contains(QStringLiteral("CAL_MAG0_ID")));
+    }
+    // Nothing more arrives once the wait is over.
+    _play({QStringLiteral("Mag quick calibration finished")});
+    QCOMPARE(finished.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_PX4SensorsCalibration)

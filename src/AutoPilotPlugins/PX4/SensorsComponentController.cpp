@@ -28,6 +28,9 @@ constexpr int parameterRefreshDelayAfterResetMs = 1000;
 SensorsComponentController::SensorsComponentController(QObject *parent)
     : FactPanelController(parent)
 {
+    _largeVehicleTimer.setSingleShot(true);
+    _largeVehicleTimer.setInterval(largeVehicleCalibrationTimeoutMs);
+    (void) connect(&_largeVehicleTimer, &QTimer::timeout, this, &SensorsComponentController::_largeVehicleCalibrationTimedOut);
     if (_vehicle) {
         (void) connect(_vehicle, &Vehicle::sensorsParametersResetAck, this, &SensorsComponentController::_handleParametersReset);
     }
@@ -81,6 +84,89 @@ void SensorsComponentController::_startRun(int calibrationType)
     }
     (void) connect(_vehicle, &Vehicle::textMessageReceived, this, &SensorsComponentController::_handleUASTextMessage, Qt::UniqueConnection);
     _vehicle->startCalibration(calibrationType);
+}
+
+void SensorsComponentController::calibrateCompassLargeVehicle(double headingDegrees)
+{
+    if (!_vehicle) {
+        return;
+    }
+    (void) connect(_vehicle, &Vehicle::textMessageReceived, this, &SensorsComponentController::_handleLargeVehicleCalibrationMessage,
+                   Qt::UniqueConnection);
+    (void) connect(_vehicle, &Vehicle::mavCommandResult, this, &SensorsComponentController::_handleLargeVehicleCommandResult,
+                   Qt::UniqueConnection);
+    const bool wasPending = largeVehicleCalibrationPending();
+    _largeVehicleTimer.start();
+    if (!wasPending) {
+        emit largeVehicleCalibrationPendingChanged();
+    }
+    // param2 0: every compass; param3/param4 0: the vehicle uses its own position.
+    _vehicle->sendCommandLong(_vehicle->defaultComponentId(), MAV_CMD_FIXED_MAG_CAL_YAW, false, static_cast<float>(headingDegrees));
+}
+
+void SensorsComponentController::_handleLargeVehicleCalibrationMessage(uint uasId, int compId, int severity, const QString &text,
+                                                                        const QString &description)
+{
+    Q_UNUSED(compId)
+    Q_UNUSED(severity)
+    Q_UNUSED(description)
+    if (!_vehicle || uasId != uint(_vehicle->id())) {
+        return;
+    }
+    bool success = false;
+    if (text.contains(QLatin1String("Mag quick calibration finished"), Qt::CaseInsensitive)) {
+        success = true;
+    } else if (!text.contains(QLatin1String("mag quick cal"), Qt::CaseInsensitive)
+               && !text.contains(QLatin1String("calibration failed"), Qt::CaseInsensitive)
+               && !text.contains(QLatin1String("calibration save failed"), Qt::CaseInsensitive)
+               && !text.contains(QLatin1String("cannot open calibration storage"), Qt::CaseInsensitive)) {
+        return;
+    }
+    _stopWaitingForLargeVehicle();
+    _refreshCalibrationParameters();
+    emit largeVehicleCalibrationFinished(success, text);
+}
+
+void SensorsComponentController::_handleLargeVehicleCommandResult(uint vehicleId, int targetComponent, int command, int ackResult,
+                                                                   int failureCode)
+{
+    Q_UNUSED(targetComponent)
+    if (!_vehicle || vehicleId != uint(_vehicle->id()) || command != MAV_CMD_FIXED_MAG_CAL_YAW) {
+        return;
+    }
+    if (failureCode == VehicleTypes::CommandResultOnly && (ackResult == MAV_RESULT_ACCEPTED || ackResult == MAV_RESULT_IN_PROGRESS)) {
+        return;
+    }
+    QString message;
+    switch (failureCode) {
+    case VehicleTypes::NoResponseToCommand: message = tr("The vehicle did not respond."); break;
+    case VehicleTypes::DuplicateCommand: message = tr("A calibration request is already waiting for the vehicle."); break;
+    default:
+        message = tr("The vehicle did not accept the calibration. It may be armed or busy, or its firmware may not support it.");
+        break;
+    }
+    _stopWaitingForLargeVehicle();
+    emit largeVehicleCalibrationFinished(false, message);
+}
+
+void SensorsComponentController::_largeVehicleCalibrationTimedOut()
+{
+    _stopWaitingForLargeVehicle();
+    _refreshCalibrationParameters();
+    emit largeVehicleCalibrationFinished(false, tr("No result from the vehicle. Check the compass offsets, or try again."));
+}
+
+void SensorsComponentController::_stopWaitingForLargeVehicle()
+{
+    const bool wasPending = largeVehicleCalibrationPending();
+    _largeVehicleTimer.stop();
+    if (_vehicle) {
+        (void) disconnect(_vehicle, &Vehicle::textMessageReceived, this, &SensorsComponentController::_handleLargeVehicleCalibrationMessage);
+        (void) disconnect(_vehicle, &Vehicle::mavCommandResult, this, &SensorsComponentController::_handleLargeVehicleCommandResult);
+    }
+    if (wasPending) {
+        emit largeVehicleCalibrationPendingChanged();
+    }
 }
 
 void SensorsComponentController::cancelCalibration()

@@ -9,6 +9,7 @@
 #include "PX4SensorsCalibrationText.h"
 #include "VehicleTypes.h"
 
+#include <QtCore/QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
@@ -40,6 +41,7 @@ class SensorsComponentController : public FactPanelController
     Q_PROPERTY(bool orientationCalNoseDownSideVisible MEMBER _noseDownVisible NOTIFY orientationCalSidesVisibleChanged)
     Q_PROPERTY(bool orientationCalTailDownSideVisible MEMBER _tailDownVisible NOTIFY orientationCalSidesVisibleChanged)
     Q_PROPERTY(bool waitingForCancel MEMBER _waitingForCancel NOTIFY waitingForCancelChanged)
+    Q_PROPERTY(bool largeVehicleCalibrationPending READ largeVehicleCalibrationPending NOTIFY largeVehicleCalibrationPendingChanged)
 
 public:
     enum SideCalState { SideCalStateIdle = 0, SideCalStateIncomplete = 1, SideCalStateInProgress = 2, SideCalStateCompleted = 3 };
@@ -65,6 +67,9 @@ public:
     Q_INVOKABLE void calibrateLevel();
     Q_INVOKABLE void calibrateAirspeed();
     Q_INVOKABLE void calibrateBaro();
+    /// The compass calibration of a vehicle too large to turn: the vehicle's true heading in
+    /// degrees (0 is north) and its own position give the expected field.
+    Q_INVOKABLE void calibrateCompassLargeVehicle(double headingDegrees);
     Q_INVOKABLE void cancelCalibration();
     Q_INVOKABLE void resetFactoryParameters();
 
@@ -77,6 +82,8 @@ public:
     bool showOrientationCalArea() const { return _showOrientationCalArea; }
     bool waitingForCancel() const { return _waitingForCancel; }
     bool sideAlreadyDone() const { return _sideAlreadyDone; }
+    bool largeVehicleCalibrationPending() const { return _largeVehicleTimer.isActive(); }
+    static constexpr int largeVehicleCalibrationTimeoutMs = 5000;
     SideCalState sideState(PX4SensorsCalibrationText::Side side) const;
     bool sideVisible(PX4SensorsCalibrationText::Side side) const;
 
@@ -91,10 +98,15 @@ signals:
     void calibrationActiveChanged();
     void calibrationProgressChanged();
     void inlineCalibrationFinished(bool success, const QString &message);
+    void largeVehicleCalibrationFinished(bool success, const QString &message);
+    void largeVehicleCalibrationPendingChanged();
 
 private slots:
     void _handleUASTextMessage(uint uasId, int compId, int severity, const QString &text, const QString &description);
     void _handleParametersReset(bool success);
+    void _handleLargeVehicleCalibrationMessage(uint uasId, int compId, int severity, const QString &text, const QString &description);
+    void _handleLargeVehicleCommandResult(uint vehicleId, int targetComponent, int command, int ackResult, int failureCode);
+    void _largeVehicleCalibrationTimedOut();
 
 private:
     enum class Outcome { Success, Failed, Cancelled };
@@ -110,6 +122,7 @@ private:
     int _magnetometerSideMask() const;
     void _refreshCalibrationParameters();
     void _clearInProgressFlags();
+    void _stopWaitingForLargeVehicle();
     static void _cancelResultHandler(void *resultHandlerData, int compId, const mavlink_command_ack_t &ack,
                                      VehicleTypes::MavCmdResultFailureCode_t failureCode);
 
@@ -142,4 +155,5 @@ private:
     CalibrationResult _result = CalibrationResultNone;
     QString _failureText;
     QString _lastPlainText;
+    QTimer _largeVehicleTimer;
 };
