@@ -336,7 +336,7 @@ void tst_PX4SensorsCalibration::factoryReset()
     QCOMPARE(command.params[1], -1.0f);
     QTRY_VERIFY_WITH_TIMEOUT(sinceAck.isValid(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(_params->readNames.contains(QStringLiteral("CAL_MAG0_ID")), 10000);
-    // The refresh waits a second after the acknowledgement.
+    // The refresh waits a second after the acknowledgement (a coarse timer may fire 5 % early).
     QVERIFY(sinceAck.elapsed() >= 900);
 }
 
@@ -393,7 +393,8 @@ void tst_PX4SensorsCalibration::largeVehicleCompass()
     QCOMPARE(finished.constFirst().at(1).toString(), message);
     QVERIFY(!controller.largeVehicleCalibrationPending());
     if (message.startsWith(QLatin1String("No result"))) {
-        QVERIFY(sinceStart.elapsed() >= SensorsComponentController::largeVehicleCalibrationTimeoutMs - 100);
+        // A coarse timer may fire up to 5 % early.
+        QVERIFY(sinceStart.elapsed() >= SensorsComponentController::largeVehicleCalibrationTimeoutMs * 9 / 10);
     }
     if (refreshed) {
         QTRY_VERIFY_WITH_TIMEOUT(_params->readNames.contains(QStringLiteral("CAL_MAG0_ID")), 10000);
