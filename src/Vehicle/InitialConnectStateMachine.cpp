@@ -27,7 +27,6 @@
 #include <QtCore/QPointer>
 
 #include <algorithm>
-#include <cstring>
 
 MOX_LOGGING_CATEGORY(InitialConnectStateMachineLog, "Vehicle.InitialConnectStateMachine")
 
@@ -191,25 +190,20 @@ void InitialConnectStateMachine::_handleAutopilotVersionSuccess(const mavlink_me
     }
 
     QString gitHash;
+    const QByteArray custom(reinterpret_cast<const char *>(version.flight_custom_version), 8);
     if (_vehicle->px4Firmware()) {
         _vehicle->setFirmwareCustomVersion(version.flight_custom_version[2], version.flight_custom_version[1],
                                            version.flight_custom_version[0]);
-        for (int i = 7; i >= 0; --i) {
-            gitHash.append(QStringLiteral("%1").arg(version.flight_custom_version[i], 2, 16, QLatin1Char('0')));
-        }
+        // PX4 sends the hash as a little-endian number.
+        QByteArray bigEndian(custom);
+        std::reverse(bigEndian.begin(), bigEndian.end());
+        gitHash = QString::fromLatin1(bigEndian.toHex());
     } else {
         // ArduPilot puts the first eight characters of its git hash here as text. Bytes that
         // are not printable text are shown as hexadecimal, never as stray characters.
-        char text[9] = {};
-        std::memcpy(text, version.flight_custom_version, 8);
-        const bool printable = std::all_of(text, text + std::strlen(text), [](char c) { return (c > 0x20) && (c < 0x7f); });
-        if (printable) {
-            gitHash = QString::fromLatin1(text);
-        } else {
-            for (int i = 0; i < 8; ++i) {
-                gitHash.append(QStringLiteral("%1").arg(version.flight_custom_version[i], 2, 16, QLatin1Char('0')));
-            }
-        }
+        const QByteArray text = custom.left(custom.indexOf('\0') < 0 ? custom.size() : custom.indexOf('\0'));
+        const bool printable = std::all_of(text.cbegin(), text.cend(), [](char c) { return (c > 0x20) && (c < 0x7f); });
+        gitHash = QString::fromLatin1(printable ? text : custom.toHex());
     }
 
     if (!_latestStableChecked) {
