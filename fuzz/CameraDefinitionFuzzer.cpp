@@ -5,6 +5,7 @@
 // whose rules (exclusions, option ranges with their conditions) are run for a change of each.
 
 #include "CameraDefinition.h"
+#include "CameraSettingFacts.h"
 #include "CameraSettingRules.h"
 #include "Fact.h"
 #include "FactMetaData.h"
@@ -37,26 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QObject owner;
         QHash<QString, Fact *> facts;
         for (const CameraDefinition::Parameter &parameter : definition.parameters()) {
-            bool unknown = false;
-            const FactMetaData::ValueType_t type = FactMetaData::stringToType(parameter.type, unknown);
-            if (unknown || facts.contains(parameter.name)) {
+            if (facts.contains(parameter.name)) {
                 continue;
             }
-            auto *metaData = new FactMetaData(type, parameter.name, &owner);
-            for (const CameraDefinition::Option &option : parameter.options) {
-                QVariant typed;
-                QString error;
-                (void) metaData->convertAndValidateRaw(option.value, false, typed, error);
-                metaData->addEnumInfo(option.name, typed);
+            if (FactMetaData *metaData = CameraSettingFacts::makeMetaData(parameter, &owner)) {
+                facts.insert(parameter.name, CameraSettingFacts::makeFact(100, parameter.name, metaData, &owner));
             }
-            auto *fact = new Fact(100, parameter.name, type, &owner);
-            fact->setMetaData(metaData);
-            QVariant typed;
-            QString error;
-            if (metaData->convertAndValidateRaw(parameter.defaultValue, true, typed, error)) {
-                fact->containerSetRawValue(typed);
-            }
-            facts.insert(parameter.name, fact);
         }
         CameraSettingRules rules;
         rules.load(definition.parameters(), facts);

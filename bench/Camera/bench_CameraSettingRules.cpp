@@ -3,6 +3,7 @@
 // through its ten values (each step narrows all 20 targets to another list).
 
 #include "CameraDefinition.h"
+#include "CameraSettingFacts.h"
 #include "CameraSettingRules.h"
 #include "Fact.h"
 #include "FactMetaData.h"
@@ -58,22 +59,8 @@ static void BM_UpdateRanges200(benchmark::State &state)
     QObject owner;
     QHash<QString, Fact *> facts;
     for (const CameraDefinition::Parameter &parameter : definition.parameters()) {
-        bool unknown = false;
-        const FactMetaData::ValueType_t type = FactMetaData::stringToType(parameter.type, unknown);
-        auto *metaData = new FactMetaData(type, parameter.name, &owner);
-        for (const CameraDefinition::Option &option : parameter.options) {
-            QVariant typed;
-            QString error;
-            (void) metaData->convertAndValidateRaw(option.value, false, typed, error);
-            metaData->addEnumInfo(option.name, typed);
-        }
-        auto *fact = new Fact(100, parameter.name, type, &owner);
-        fact->setMetaData(metaData);
-        QVariant typed;
-        QString error;
-        (void) metaData->convertAndValidateRaw(parameter.defaultValue, true, typed, error);
-        fact->containerSetRawValue(typed);
-        facts.insert(parameter.name, fact);
+        FactMetaData *metaData = CameraSettingFacts::makeMetaData(parameter, &owner);
+        facts.insert(parameter.name, CameraSettingFacts::makeFact(100, parameter.name, metaData, &owner));
     }
     CameraSettingRules rules;
     rules.load(definition.parameters(), facts);

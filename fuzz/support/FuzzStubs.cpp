@@ -33,3 +33,8 @@ void showRebootAppMessage(const QString &, const QString &)
 void FactGroup::_factSignalDeferred()
 {
 }
+
+// A camera's setting facts log under the camera control's category, which is defined with the
+// camera control (not part of a fuzz build).
+#include "MOXLoggingCategory.h"
+MOX_LOGGING_CATEGORY(VehicleCameraControlLog, "Camera.VehicleCameraControl")

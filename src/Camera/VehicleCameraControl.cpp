@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "AppSettings.h"
+#include "CameraSettingFacts.h"
 #include "CameraTiming.h"
 #include "FTPManager.h"
 #include "Fact.h"
@@ -513,7 +514,7 @@ bool VehicleCameraControl::_loadSettings(const CameraDefinition &definition)
     bool ok = true;
     for (const CameraDefinition::Parameter &parameter : definition.parameters()) {
         bool unknownType = false;
-        const FactMetaData::ValueType_t type = FactMetaData::stringToType(parameter.type, unknownType);
+        (void) FactMetaData::stringToType(parameter.type, unknownType);
         if (unknownType) {
             qCCritical(VehicleCameraControlLog) << QStringLiteral("Unknown type for parameter %1").arg(parameter.name);
             ok = false;
@@ -527,69 +528,12 @@ bool VehicleCameraControl::_loadSettings(const CameraDefinition &definition)
             qCWarning(VehicleCameraControlLog) << "Duplicate fact name:" << parameter.name;
             continue;
         }
-        auto *metaData = new FactMetaData(type, parameter.name, this);
-        metaData->setShortDescription(parameter.description);
-        metaData->setLongDescription(parameter.description);
-        metaData->setHasControl((type == FactMetaData::valueTypeCustom) ? false : parameter.control);
-        metaData->setReadOnly(parameter.readOnly);
-        metaData->setWriteOnly(parameter.writeOnly);
-        const QString typeName = FactMetaData::typeToString(type);
-        for (const CameraDefinition::Option &option : parameter.options) {
-            QVariant typed;
-            QString error;
-            if (!metaData->convertAndValidateRaw(option.value, false, typed, error)) {
-                qCWarning(VehicleCameraControlLog) << "Invalid option value, name:" << parameter.name << " type:" << typeName << " value:" << option.value
-                                                   << " error:" << error;
-            }
-            metaData->addEnumInfo(option.name, typed);
-        }
-        if (parameter.hasDefault) {
-            QVariant typed;
-            QString error;
-            if (metaData->convertAndValidateRaw(parameter.defaultValue, false, typed, error)) {
-                metaData->setRawDefaultValue(typed);
-            } else {
-                qCWarning(VehicleCameraControlLog) << "Invalid default value for" << parameter.name << " type:" << typeName << " value:"
-                                                   << parameter.defaultValue << " error:" << error;
-            }
-        }
-        const auto limit = [&](const QString &text, const char *what, const std::function<void(const QVariant &)> &apply) {
-            if (text.isEmpty()) {
-                return;
-            }
-            QVariant typed;
-            QString error;
-            if (metaData->convertAndValidateRaw(text, true, typed, error)) {
-                apply(typed);
-            } else {
-                qCWarning(VehicleCameraControlLog) << "Invalid" << what << "value for" << parameter.name << " type:" << typeName << " value:" << text
-                                                   << " error:" << error;
-            }
-        };
-        limit(parameter.min, "min", [metaData](const QVariant &v) { metaData->setRawMin(v); });
-        limit(parameter.max, "max", [metaData](const QVariant &v) { metaData->setRawMax(v); });
-        limit(parameter.step, "step", [metaData](const QVariant &v) { metaData->setRawIncrement(v.toDouble()); });
-        if (!parameter.decimalPlaces.isEmpty()) {
-            bool numeric = false;
-            const int places = parameter.decimalPlaces.toInt(&numeric);
-            if (numeric) {
-                metaData->setDecimalPlaces(places);
-            } else {
-                qCWarning(VehicleCameraControlLog) << "Invalid decimal places value for" << parameter.name << " type:" << typeName << " value:"
-                                                   << parameter.decimalPlaces;
-            }
-        }
-        if (!parameter.unit.isEmpty()) {
-            metaData->setRawUnits(parameter.unit);
-            metaData->setBuiltInTranslator();
-        }
+        FactMetaData *metaData = CameraSettingFacts::makeMetaData(parameter, this);
         qCDebug(VehicleCameraControlLog) << "New parameter:" << parameter.name << (parameter.readOnly ? "ReadOnly" : "Writable")
                                          << (parameter.writeOnly ? "WriteOnly" : "Readable");
         _nameToFactMetaDataMap[parameter.name] = metaData;
-        auto *fact = new Fact(_compID, parameter.name, type, this);
+        Fact *fact = CameraSettingFacts::makeFact(_compID, parameter.name, metaData, this);
         QQmlEngine::setObjectOwnership(fact, QQmlEngine::CppOwnership);
-        fact->setMetaData(metaData);
-        fact->containerSetRawValue(metaData->defaultValueAvailable() ? metaData->rawDefaultValue() : QVariant(0));
         auto *io = new MOXCameraParamIO(this, fact, vehicle());
         QQmlEngine::setObjectOwnership(io, QQmlEngine::CppOwnership);
         _paramIO.insert(parameter.name, io);

@@ -3,6 +3,7 @@
 // ranges (narrowing, the later of two matching ranges winning, restoring the full list).
 
 #include "CameraDefinition.h"
+#include "CameraSettingFacts.h"
 #include "CameraSettingRules.h"
 #include "Fact.h"
 #include "FactMetaData.h"
@@ -64,21 +65,8 @@ struct RulesFixture
             return false;
         }
         for (const CameraDefinition::Parameter &parameter : definition.parameters()) {
-            bool unknown = false;
-            const FactMetaData::ValueType_t type = FactMetaData::stringToType(parameter.type, unknown);
-            auto *metaData = new FactMetaData(type, parameter.name, &owner);
-            for (const CameraDefinition::Option &option : parameter.options) {
-                QVariant typed;
-                QString error;
-                (void) metaData->convertAndValidateRaw(option.value, false, typed, error);
-                metaData->addEnumInfo(option.name, typed);
-            }
-            if (!parameter.decimalPlaces.isEmpty()) {
-                metaData->setDecimalPlaces(parameter.decimalPlaces.toInt());
-            }
-            auto *fact = new Fact(100, parameter.name, type, &owner);
-            fact->setMetaData(metaData);
-            facts.insert(parameter.name, fact);
+            FactMetaData *metaData = CameraSettingFacts::makeMetaData(parameter, &owner);
+            facts.insert(parameter.name, CameraSettingFacts::makeFact(100, parameter.name, metaData, &owner));
             set(parameter.name, parameter.defaultValue);
         }
         rules.load(definition.parameters(), facts);
