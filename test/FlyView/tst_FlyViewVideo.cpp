@@ -180,9 +180,9 @@ void tst_FlyViewVideo::videoSharesTheWindowWithTheMap()
     // The video comes up in the small picture with the map still filling the window.
     QTRY_VERIFY_WITH_TIMEOUT(pipView->property("visible").toBool(), 10000);
     QCOMPARE(pipView->property("pipItem").value<QObject *>(), video);
-    QObject *frame = _find("flyView_videoFrame");
+    QObject *frame = _find("videoViewStreamOutput");
     QVERIFY(frame);
-    QTRY_VERIFY_WITH_TIMEOUT(frame->property("hasFrame").toBool(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(frame->property("decoding").toBool(), 60000);
     QVERIFY(!waiting->property("visible").toBool());
 
     // A screenshot of the picture on display goes under "Photo" in the save path, with the
@@ -313,9 +313,18 @@ void tst_FlyViewVideo::cameraStreamPlaysAndFollowsStreaming()
     QTRY_VERIFY_WITH_TIMEOUT(video->hasVideo(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(primary->decoding(), 60000);
     QTRY_COMPARE_WITH_TIMEOUT(primary->videoSize(), QSize(320, 240), 30000);
-    QObject *frame = _find("flyView_videoFrame");
+    QObject *frame = _find("videoViewStreamOutput");
     QVERIFY(frame);
-    QTRY_VERIFY_WITH_TIMEOUT(frame->property("hasFrame").toBool(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(frame->property("decoding").toBool(), 60000);
+    // The camera's thermal stream blends over the picture at the camera's opacity.
+    QObject *thermalOverlay = _find("videoViewThermal");
+    QVERIFY(thermalOverlay);
+    QTRY_VERIFY_WITH_TIMEOUT(thermalOverlay->property("visible").toBool(), 10000);
+    QVERIFY(thermalOverlay->property("width").toDouble() > 0);
+    QObject *thermalOutput = _find("thermalVideoOutput");
+    QVERIFY(thermalOutput);
+    QCOMPARE(thermalOutput->property("stream").value<QObject *>(), static_cast<QObject *>(thermal));
+    QCOMPARE(thermalOutput->property("opacity").toDouble(), control->thermalOpacity() / 100.0);
 
     // Another vehicle (none) becomes active: the camera is told to stop its stream and the
     // receiver lets go of it.

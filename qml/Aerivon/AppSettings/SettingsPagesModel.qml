@@ -318,7 +318,9 @@ QtObject {
                        !sourceDisabled && streamSource
                        && c.anyVisible(c._facts("videoSettings", ["videoBackend", "aspectRatio", "disableWhenDisarmed", "lowLatencyMode", "rtpJitterLatencyMs", "rtspAutoReconnect", "forceCpuVideoPath", "forceVideoDecoder"]))],
                       ["Local Video Storage", ["record", "recording format", "mp4", "mkv", "storage limit", "video file", "codec"],
-                       !sourceDisabled && c.anyVisible(c._facts("videoSettings", ["recordingFormat", "enableStorageLimit", "maxVideoSize"]))]
+                       !sourceDisabled && c.anyVisible(c._facts("videoSettings", ["recordingFormat", "enableStorageLimit", "maxVideoSize"]))],
+                      ["Video Display", ["grid lines", "telemetry overlay", "display fit", "fit width", "fit height", "crop"],
+                       c.anyVisible(c._facts("videoSettings", ["gridLines", "showTelemetryOverlay", "videoFit"]))]
                   ]
               }),
         _page(16, "3D View", "qrc:/qml/Aerivon/Viewer3D/City3DMapIcon.svg", "Viewer3DSettings", "Viewer3D.SettingsUI.json",

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import MOX
 import Aerivon.Controls
+import Aerivon.VideoManager
 
 // Video: the source (with USB camera controls), the stream connection and decoding, and local
 // recording. The live parts (camera controls, codec choice) come from the video manager.
@@ -28,7 +29,7 @@ SettingsPage {
         sectionName: "Video Source"
         condition: page.anyVisible([_video.videoSource, _video.uvcCameraRotation, _video.uvcCameraMirror, _video.uvcWhiteBalance, _video.uvcFocusMode])
         SettingsComboRow { fact: _video.videoSource }
-        OptionalPanel { visible: page._usbCamera; source: page._videoModule + "UVCCameraFormatComboBox.qml"; missingText: "" }
+        UVCCameraFormatComboBox { Layout.fillWidth: true; visible: page._usbCamera }
         SettingsComboRow { fact: _video.uvcCameraRotation; shown: page._usbCamera }
         SettingsCheckRow { fact: _video.uvcCameraMirror; shown: page._usbCamera }
         SettingsComboRow { fact: _video.uvcWhiteBalance; shown: page._usbCamera && page._uvc && page._uvc.whiteBalanceAdjustable }
@@ -69,17 +70,12 @@ SettingsPage {
         condition: !page._sourceDisabled && page._streamSource
                    && page.anyVisible([_video.videoBackend, _video.aspectRatio, _video.disableWhenDisarmed, _video.lowLatencyMode,
                                        _video.rtpJitterLatencyMs, _video.rtspAutoReconnect, _video.forceCpuVideoPath, _video.forceVideoDecoder])
-        SettingsComboRow { fact: _video.videoBackend; shown: page._streamSource }
         SettingsFieldRow { fact: _video.aspectRatio; shown: page._streamSource && !page._autoStream }
         SettingsCheckRow { fact: _video.disableWhenDisarmed; shown: page._streamSource }
-        SettingsCheckRow { fact: _video.lowLatencyMode; shown: page._streamSource }
-        SettingsFieldRow {
-            fact: _video.rtpJitterLatencyMs
-            shown: page._streamSource && _video.lowLatencyMode.rawValue === false && page._gstreamer
-        }
         SettingsCheckRow { fact: _video.rtspAutoReconnect; shown: page._streamSource }
-        SettingsCheckRow { fact: _video.forceCpuVideoPath; shown: page._gstreamer }
-        SettingsComboRow { fact: _video.forceVideoDecoder; shown: page._gstreamer }
+        // The stream tuning and decoding choices show by what the video back end offers.
+        VideoStreamSettingsGroup { Layout.fillWidth: true; showBorder: false }
+        VideoDecodingSettingsGroup { Layout.fillWidth: true; showBorder: false }
     }
 
     SettingsSection {
@@ -87,8 +83,16 @@ SettingsPage {
         sectionName: "Local Video Storage"
         condition: !page._sourceDisabled && page.anyVisible([_video.recordingFormat, _video.enableStorageLimit, _video.maxVideoSize])
         SettingsComboRow { fact: _video.recordingFormat }
-        OptionalPanel { visible: page._usbCamera; source: page._videoModule + "UVCRecordingCodecComboBox.qml"; missingText: "" }
+        UVCRecordingCodecComboBox { Layout.fillWidth: true; visible: page._usbCamera }
         SettingsCheckRow { fact: _video.enableStorageLimit }
         SettingsFieldRow { fact: _video.maxVideoSize; enabled: _video.enableStorageLimit.rawValue === true }
+    }
+
+    SettingsSection {
+        sectionIndex: 4
+        sectionName: "Video Display"
+        plain: true
+        condition: page.anyVisible([_video.gridLines, _video.showTelemetryOverlay, _video.videoFit])
+        VideoDisplaySettingsGroup { Layout.fillWidth: true }
     }
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtMultimedia
 import MOX
 import Aerivon.Controls
+import Aerivon.VideoManager
 
 // The live video of the fly view, sharing the window with the map through the picture-in-picture
 // view. While it fills the window a double click toggles full screen, and clicks and drags point
@@ -16,7 +17,8 @@ Item {
     readonly property var _stream: _manager ? _manager.primaryStream : null
     readonly property bool _isFull: videoPipState.state === "full"
     readonly property bool _fullScreen: _manager ? _manager.fullScreen === true : false
-    readonly property alias frameItem: frameItem
+    // The stream's output: its picture rectangle maps pointer positions onto the video.
+    readonly property var frameItem: videoView.streamOutput
 
     PipState {
         id: videoPipState
@@ -30,45 +32,29 @@ Item {
         }
     }
 
-    Rectangle {
+    // The primary stream (or the USB camera) fitted to the view, with its placeholder, grid lines,
+    // lost-stream notice, thermal overlay and pinch zoom.
+    VideoView {
+        id: videoView
+        objectName: "flyView_videoView"
         anchors.fill: parent
-        color: "black"
+        useSmallFont: videoPipState.state === "pip"
     }
 
-    // Frames reach this output's video sink from the station's own GStreamer sink.
-    VideoOutput {
-        id: frameItem
-        objectName: "flyView_videoFrame"
-        anchors.fill: parent
-        fillMode: VideoOutput.PreserveAspectFit
-        visible: control._manager ? control._manager.isStreamSource : false
-        readonly property bool hasFrame: control._stream ? control._stream.decoding === true : false
-        readonly property rect videoRect: contentRect
-        Component.onCompleted: {
-            if (control._stream) {
-                control._stream.registerVideoOutput(frameItem)
-            }
-        }
-        Component.onDestruction: {
-            if (control._stream) {
-                control._stream.unregisterVideoOutput(frameItem)
-            }
-        }
-    }
-
+    // Why a configured stream has not come up yet, under the placeholder's notice.
     MOXLabel {
         objectName: "flyView_videoWaiting"
-        anchors.centerIn: parent
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: ScreenTools.defaultFontPixelHeight
         width: parent.width * 0.9
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
-        visible: !frameItem.hasFrame
+        visible: !frameItem.decoding && _error !== "" && !(control._stream && control._stream.reconnecting === true)
         color: "white"
         font.pointSize: videoPipState.state === "pip" ? ScreenTools.smallFontPointSize : ScreenTools.defaultFontPointSize
         readonly property string _error: control._stream && control._stream.lastError ? control._stream.lastError : ""
-        text: control._stream && control._stream.reconnecting === true ? qsTr("Reconnecting video")
-                                                                       : (_error !== "" ? qsTr("Waiting for video: %1").arg(_error)
-                                                                                        : qsTr("Waiting for video"))
+        text: qsTr("Waiting for video: %1").arg(_error)
     }
 
     MOXLabel {
@@ -103,7 +89,7 @@ Item {
     OnScreenCameraTrackingController {
         id: trackingControl
         anchors.fill: parent
-        videoRect: frameItem.videoRect
+        videoRect: frameItem.contentRect
     }
 
     // The active vehicle's distance sensors over the picture.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import MOX
 import Aerivon.Controls
+import Aerivon.VideoManager
 import "Indicators.js" as Indicators
 
 // The video stream's frame rate and bit rate while a stream is measured; orange while it loses
@@ -55,21 +56,28 @@ Item {
 
     Component {
         id: videoPage
-        GridLayout {
-            columns: 2
-            columnSpacing: ScreenTools.defaultFontPixelWidth * 2
+        ColumnLayout {
+            id: videoPageLayout
+            spacing: ScreenTools.defaultFontPixelHeight / 2
             readonly property var stats: control._stats
-            MOXLabel { Layout.columnSpan: 2; font.bold: true; text: stats && stats.valid ? qsTr("Video") : qsTr("No video stream") }
-            MOXLabel { visible: stats && stats.valid; text: qsTr("Resolution") }
-            MOXLabel { visible: stats && stats.valid; text: control._stream ? control._stream.videoSize.width + " x " + control._stream.videoSize.height : "" }
-            MOXLabel { visible: stats && stats.valid; text: qsTr("Frame rate") }
-            MOXLabel { visible: stats && stats.valid; text: stats ? stats.fps.toFixed(1) + " fps" : "" }
-            MOXLabel { visible: stats && stats.valid && stats.bitrateKbps >= 0; text: qsTr("Bit rate") }
-            MOXLabel { visible: stats && stats.valid && stats.bitrateKbps >= 0; text: stats ? Indicators.bitrateText(stats.bitrateKbps) : "" }
-            MOXLabel { visible: stats && stats.valid && stats.hasRtpStats; text: qsTr("Packet loss") }
-            MOXLabel { visible: stats && stats.valid && stats.hasRtpStats; text: stats ? stats.lossPercent.toFixed(1) + " %" : "" }
+            readonly property var uvcMonitor: control._manager && control._manager.uvcCamera ? control._manager.uvcCamera.monitor : null
+            MOXLabel {
+                visible: !(videoPageLayout.stats && videoPageLayout.stats.valid)
+                         && !(videoPageLayout.uvcMonitor && videoPageLayout.uvcMonitor.stats && videoPageLayout.uvcMonitor.stats.valid)
+                font.bold: true
+                text: qsTr("No video stream")
+            }
+            VideoStreamStatsGroup {
+                objectName: "toolbar_videoStreamStats"
+                Layout.fillWidth: true
+                heading: qsTr("Video")
+                stream: control._stream
+            }
+            UVCStatsGroup {
+                Layout.fillWidth: true
+                monitor: videoPageLayout.uvcMonitor
+            }
             MOXButton {
-                Layout.columnSpan: 2
                 text: qsTr("Restart Video")
                 onClicked: if (control._manager) { control._manager.startVideo() }
             }

@@ -1,0 +1,118 @@
+import QtQuick
+import QtMultimedia
+import MOX
+import Aerivon.Controls
+import "VideoStreamFormat.js" as VideoStreamFormat
+
+// The primary stream's or the USB camera's picture fitted to the view by the videoFit setting,
+// with grid lines, the lost-stream notice, the thermal overlay and pinch zoom. Without a picture
+// the placeholder says why.
+Item {
+    id: control
+
+    property bool useSmallFont: true
+    property real thermalPipTopInset: 0
+    property var camera: _vehicle && _vehicle.cameraManager ? _vehicle.cameraManager.currentCameraInstance : null
+    readonly property real videoWidth: VideoStreamFormat.fittedWidth(width, height, _aspectRatio, _fit)
+    readonly property real videoHeight: VideoStreamFormat.fittedHeight(width, height, _aspectRatio, _fit)
+    // The stream's output, for views that map pointer positions onto the picture.
+    readonly property alias streamOutput: streamOutput
+
+    readonly property var _manager: Aerivon.videoManager
+    readonly property var _settings: Aerivon.settingsManager ? Aerivon.settingsManager.videoSettings : null
+    readonly property var _vehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
+    readonly property var _stream: _manager ? _manager.primaryStream : null
+    readonly property bool _reconnecting: _stream ? _stream.reconnecting === true : false
+    readonly property bool _isUvc: _manager ? _manager.isUvc === true : false
+    readonly property bool _showStream: _manager !== null && (_manager.decoding === true || _reconnecting)
+    readonly property int _fit: _settings ? Number(_settings.videoFit.rawValue) : VideoStreamFormat.FitHeight
+    readonly property real _aspectRatio: {
+        if (_isUvc) {
+            const output = uvcLoader.item
+            return output && output.implicitHeight > 0 ? output.implicitWidth / output.implicitHeight : 0
+        }
+        return _manager ? Number(_manager.aspectRatio) : 0
+    }
+    readonly property int _fillMode: VideoStreamFormat.fitCrops(width, height, _aspectRatio, _fit) ? VideoOutput.PreserveAspectCrop
+                                                                                               : VideoOutput.PreserveAspectFit
+    readonly property string _overlayText: _manager ? _manager.telemetryOverlayText : ""
+
+    clip: true
+
+    NoVideoPlaceholder {
+        objectName: "videoViewPlaceholder"
+        anchors.fill: parent
+        useSmallFont: control.useSmallFont
+        visible: !control._showStream && !control._isUvc
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+        visible: streamOutput.visible || uvcLoader.active
+    }
+
+    VideoStreamOutput {
+        id: streamOutput
+        objectName: "videoViewStreamOutput"
+        anchors.fill: parent
+        stream: control._stream
+        visible: control._showStream && !control._isUvc
+        fillMode: control._fillMode
+        Binding {
+            target: streamOutput.videoSink
+            property: "subtitleText"
+            value: control._overlayText
+            when: streamOutput.videoSink !== null
+        }
+    }
+
+    Loader {
+        id: uvcLoader
+        objectName: "videoViewUvcLoader"
+        anchors.fill: parent
+        active: control._isUvc
+        sourceComponent: UVCVideoOutput {
+            id: uvcOutput
+            fillMode: control._fillMode
+            Binding {
+                target: uvcOutput.videoSink
+                property: "subtitleText"
+                value: control._overlayText
+                when: uvcOutput.videoSink !== null
+            }
+        }
+    }
+
+    Item {
+        objectName: "videoViewFittedArea"
+        anchors.centerIn: parent
+        width: control.videoWidth
+        height: control.videoHeight
+        VideoGridLines {
+            objectName: "videoViewGridLines"
+            anchors.fill: parent
+            visible: control._settings !== null && control._settings.gridLines.rawValue === true
+                     && !(control._manager && control._manager.fullScreen === true)
+        }
+    }
+
+    VideoStatusLabel {
+        objectName: "videoLostLabel"
+        anchors.centerIn: parent
+        useSmallFont: control.useSmallFont
+        visible: control._reconnecting
+        text: qsTr("VIDEO LOST - RECONNECTING")
+    }
+
+    ThermalVideoOverlay {
+        objectName: "videoViewThermal"
+        camera: control.camera
+        pipTopInset: control.thermalPipTopInset
+    }
+
+    CameraPinchZoom {
+        anchors.fill: parent
+        camera: control.camera
+    }
+}
