@@ -2,6 +2,7 @@
 // warning, the video view's fit, and the settings groups following the back end's capabilities.
 
 #include "../Vehicle/VehicleTestSupport.h"
+#include "ColoredSvgImageProvider.h"
 #include "SettingsFact.h"
 #include "SettingsManager.h"
 #include "VideoManager.h"
@@ -68,6 +69,7 @@ void tst_VideoQmlModule::initTestCase()
     manager->init(_window.get());
     _engine = std::make_unique<QQmlEngine>();
     _engine->addImportPath(QStringLiteral("qrc:/qml"));
+    _engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
     connect(_engine.get(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &warnings) { _warnings += warnings; });
 }
 
