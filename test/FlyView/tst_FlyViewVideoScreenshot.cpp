@@ -57,9 +57,6 @@ bool tst_FlyViewVideoScreenshot::_save(const QString &name, QImage *image)
 void tst_FlyViewVideoScreenshot::initTestCase()
 {
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "the screenshot test runs under a virtual X server (xvfb-run)");
-    if (VideoTestStreams::h264Encoder().isEmpty()) {
-        QSKIP("No H.264 encoder (x264enc or openh264enc) is installed; run tools/install-deps.sh");
-    }
     VehicleTestSupport::initApplication("tst_FlyViewVideoScreenshot");
     _outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
     QVERIFY(QDir().mkpath(_outputDir));
@@ -68,6 +65,9 @@ void tst_FlyViewVideoScreenshot::initTestCase()
     manager->startVideoBackendInit();
     QTRY_VERIFY_WITH_TIMEOUT(manager->backendInitState() != VideoManager::BackendInitState::Initializing, 120000);
     QCOMPARE(manager->backendInitState(), VideoManager::BackendInitState::Ready);
+    if (VideoTestStreams::h264Encoder().isEmpty()) {
+        QSKIP("No H.264 encoder (x264enc or openh264enc) is installed; run tools/install-deps.sh");
+    }
     SettingsManager::instance()->videoSettings()->videoSource()->setRawValue(VideoSettings::disabledVideoSource());
 
     _engine = MainWindowTestSupport::loadMainWindow();

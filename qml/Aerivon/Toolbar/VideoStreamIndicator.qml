@@ -58,6 +58,8 @@ Item {
         id: videoPage
         ColumnLayout {
             id: videoPageLayout
+            // The group boxes take the width they are given.
+            width: ScreenTools.defaultFontPixelWidth * 50
             spacing: ScreenTools.defaultFontPixelHeight / 2
             readonly property var stats: control._stats
             readonly property var uvcMonitor: control._manager && control._manager.uvcCamera ? control._manager.uvcCamera.monitor : null

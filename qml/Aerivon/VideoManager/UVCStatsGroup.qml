@@ -19,6 +19,7 @@ MOXGroupBox {
     visible: _valid
 
     ColumnLayout {
+        Layout.fillWidth: true
         spacing: ScreenTools.defaultFontPixelHeight / 4
 
         LabelledLabel {

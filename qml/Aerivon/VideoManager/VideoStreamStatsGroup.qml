@@ -36,6 +36,7 @@ MOXGroupBox {
     }
 
     ColumnLayout {
+        Layout.fillWidth: true
         spacing: ScreenTools.defaultFontPixelHeight / 4
 
         LabelledLabel {
