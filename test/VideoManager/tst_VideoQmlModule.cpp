@@ -7,6 +7,7 @@
 #include "SettingsManager.h"
 #include "VideoManager.h"
 #include "VideoSettings.h"
+#include "VideoStreamController.h"
 
 #include <QtCore/QFile>
 #include <QtQml/QJSEngine>
@@ -44,6 +45,7 @@ private slots:
     void settingsGroupsFollowCapabilities_data();
     void settingsGroupsFollowCapabilities();
     void usbFormatNotOfferedShowsAuto();
+    void streamOutputRegistersAgainInAnotherWindow();
 
 private:
     // The format library evaluated as plain script: its one QML directive line is dropped.
@@ -496,6 +498,36 @@ void tst_VideoQmlModule::usbFormatNotOfferedShowsAuto()
     // Choosing "Auto" stores the empty text.
     QVERIFY(QMetaObject::invokeMethod(box.get(), "activated", Q_ARG(int, 0)));
     QCOMPARE(video->uvcCameraFormat()->rawValue().toString(), QString());
+    QVERIFY(_warnings.isEmpty());
+}
+
+void tst_VideoQmlModule::streamOutputRegistersAgainInAnotherWindow()
+{
+    VideoStreamController *stream = VideoManager::instance()->primaryStream();
+    std::unique_ptr<QObject> holder = _create("import QtQuick\nimport MOX\nimport Aerivon.VideoManager\n"
+                                              "Item { width: 320; height: 240\n"
+                                              "  VideoStreamOutput { objectName: \"first\"; anchors.fill: parent; stream: Aerivon.videoManager.primaryStream } }");
+    QVERIFY(holder);
+    QObject *first = _findByName(holder.get(), QStringLiteral("first"));
+    QVERIFY(first);
+    QCOMPARE(static_cast<QObject *>(stream->videoOutput()), first);
+
+    // Another output takes the stream over ...
+    std::unique_ptr<QObject> second = _create("import QtQuick\nimport MOX\nimport Aerivon.VideoManager\n"
+                                              "VideoStreamOutput { width: 320; height: 240; stream: Aerivon.videoManager.primaryStream }");
+    QVERIFY(second);
+    QCOMPARE(static_cast<QObject *>(stream->videoOutput()), second.get());
+
+    // ... until the first one is popped out into a window of its own.
+    QQuickWindow popOut;
+    qobject_cast<QQuickItem *>(holder.get())->setParentItem(popOut.contentItem());
+    QTRY_COMPARE(static_cast<QObject *>(stream->videoOutput()), first);
+
+    // A destroyed output lets go of the stream.
+    holder.reset();
+    QVERIFY(stream->videoOutput() != first);
+    second.reset();
+    QVERIFY(!stream->videoOutput());
     QVERIFY(_warnings.isEmpty());
 }
 

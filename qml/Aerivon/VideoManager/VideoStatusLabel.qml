@@ -8,8 +8,8 @@ Rectangle {
     property alias text: label.text
     property bool useSmallFont: true
 
-    width: label.contentWidth + ScreenTools.defaultFontPixelHeight * 2
-    height: label.contentHeight + ScreenTools.defaultFontPixelHeight * 2
+    width: label.contentWidth + ScreenTools.defaultFontPixelHeight
+    height: label.contentHeight + ScreenTools.defaultFontPixelHeight
     radius: ScreenTools.defaultFontPixelWidth / 2
     color: Qt.rgba(0, 0, 0, 0.5)
 
