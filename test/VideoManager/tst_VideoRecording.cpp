@@ -777,13 +777,14 @@ void VideoRecordingTest::refusedStarts()
     }
     setSavePath(savePath.isEmpty() ? QString() : _dir.filePath(savePath));
     const QString videoDir = AppSettings::savePathSubdirectory(QStringLiteral("Video"));
-    // An old file under a storage limit of 0: any prune would delete it.
+    // An old file over the smallest storage limit: any prune would delete it.
     const QString old = (videoDir.isEmpty() ? _videoDir : videoDir) + QStringLiteral("/old.mp4");
-    makeFile(old, 10, QDateTime::currentDateTime().addDays(-1));
+    QVERIFY(QDir().mkpath(QFileInfo(old).path()));
+    makeFile(old, qint64(200) << 20, QDateTime::currentDateTime().addDays(-1));
     Rig rig(withSource);
     rig.settings.recordingFormat()->setRawValue(format);
     rig.settings.enableStorageLimit()->setRawValue(true);
-    rig.settings.maxVideoSize()->setRawValue(0);
+    rig.settings.maxVideoSize()->setRawValue(100);
     rig.manager.startRecording();
     QCOMPARE(_messages, QStringList{message});
     if (RecordingTestReceiver *primary = rig.primary()) {
