@@ -127,6 +127,7 @@ signals:
 
 private:
     friend class VideoManagerTest;
+    friend class VideoRecordingTest;
 
     void _connectSettings();
     void _createVideoReceivers();

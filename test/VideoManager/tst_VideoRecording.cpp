@@ -97,7 +97,11 @@ AssScript parseAss(const QByteArray &bytes)
             return {};
         }
         const QString key = line.left(colon);
-        const QString value = line.mid(colon + 1).trimmed();
+        // One space follows the colon; the rest, trailing spaces included, is the value.
+        QString value = line.mid(colon + 1);
+        if (value.startsWith(QLatin1Char(' '))) {
+            value.remove(0, 1);
+        }
         if (section == QLatin1String("[Script Info]")) {
             script.info.insert(key, value);
         } else if ((section == QLatin1String("[V4+ Styles]")) && (key == QLatin1String("Style"))) {
@@ -761,7 +765,7 @@ void VideoRecordingTest::refusedStarts_data()
     QTest::newRow("format 3, stream active") << 3 << QStringLiteral("saves") << true << QStringLiteral("Invalid video format defined.");
     QTest::newRow("no save path") << 2 << QString() << true
                                   << QStringLiteral("Unable to record video. Video save path must be specified in Settings.");
-    QTest::newRow("save path missing") << 2 << QStringLiteral("missing/deeper") << true
+    QTest::newRow("save path that cannot be made") << 2 << QStringLiteral("file/saves") << true
                                        << QStringLiteral("Unable to record video. Video save path must be specified in Settings.");
     QTest::newRow("no active stream") << 2 << QStringLiteral("saves") << false << QStringLiteral("Unable to record video: no video stream is active.");
 }
@@ -775,6 +779,7 @@ void VideoRecordingTest::refusedStarts()
     if (savePath == QLatin1String("saves")) {
         QVERIFY(QDir(_dir.path()).mkpath(savePath));
     }
+    makeFile(_dir.filePath(QStringLiteral("file")), 1, QDateTime::currentDateTime());
     setSavePath(savePath.isEmpty() ? QString() : _dir.filePath(savePath));
     const QString videoDir = AppSettings::savePathSubdirectory(QStringLiteral("Video"));
     // An old file over the smallest storage limit: any prune would delete it.
@@ -900,8 +905,9 @@ void VideoRecordingTest::prune()
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("\0\0\0\x18" "ftypis", 10);
-            file.close();
+            QVERIFY(file.flush());
             QVERIFY(file.setFileTime(cutoff.addSecs(ageS.at(i)), QFileDevice::FileModificationTime));
+            file.close();
         } else {
             makeFile(path, qint64(sizesMb.at(i)) << 20, cutoff.addSecs(ageS.at(i)));
         }
