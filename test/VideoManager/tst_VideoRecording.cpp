@@ -12,6 +12,7 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThreadPool>
+#include <QtMultimedia/QMediaFormat>
 #include <QtMultimedia/QVideoSink>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QSignalSpy>
@@ -230,6 +231,63 @@ protected:
     void onStopRecording() override { ++stops; }
 };
 
+// What the recording service uses of a USB camera controller, found through its meta-object.
+class FakeUsbRecorder : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool recording MEMBER recording)
+
+public:
+    bool recording = false;
+    int stops = 0;
+    Q_INVOKABLE int codecFromKey(const QString &key) const { return (key == QLatin1String("h264")) ? int(QMediaFormat::VideoCodec::H264) : -1; }
+    Q_INVOKABLE void requestStop() { ++stops; }
+};
+
+class FakeUsbMonitor : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QSize videoSize MEMBER videoSize)
+
+public:
+    QSize videoSize{640, 480};
+};
+
+class FakeUsbCamera : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject *recorder READ recorder CONSTANT)
+    Q_PROPERTY(QObject *monitor READ monitor CONSTANT)
+
+public:
+    FakeUsbRecorder *recorderObject = new FakeUsbRecorder;
+    FakeUsbMonitor *monitorObject = new FakeUsbMonitor;
+    bool running = true;
+    QStringList paths;
+    QList<QMediaFormat::FileFormat> formats;
+    QList<QMediaFormat::VideoCodec> codecs;
+
+    FakeUsbCamera()
+    {
+        recorderObject->setParent(this);
+        monitorObject->setParent(this);
+    }
+    QObject *recorder() const { return recorderObject; }
+    QObject *monitor() const { return monitorObject; }
+    Q_INVOKABLE bool isRunning() const { return running; }
+    Q_INVOKABLE void startRecording(const QString &path, QMediaFormat::FileFormat format, QMediaFormat::VideoCodec codec)
+    {
+        paths.append(path);
+        formats.append(format);
+        codecs.append(codec);
+    }
+
+signals:
+    void recordingChanged(bool recording);
+    void recordingStarted(const QString &file);
+    void recordingFinished(const QString &file, const QString &error);
+};
+
 class VideoRecordingTest : public QObject
 {
     Q_OBJECT
@@ -262,6 +320,7 @@ private slots:
     void refusedStarts();
     void primaryAndThermal();
     void failedRecordingTellsTheOperator();
+    void usbCamera();
     void prune_data();
     void prune();
     void pruneKeepsFilesBornAfterTheRequest();
@@ -859,6 +918,55 @@ void VideoRecordingTest::failedRecordingTellsTheOperator()
     emit rig.primary()->recordingFinished(path, QStringLiteral("No space left on device"));
     QCOMPARE(_messages, QStringList{QStringLiteral("Video recording disk.mp4 failed: No space left on device")});
     QVERIFY(!rig.manager.recordingService()->subtitleWriter()->_file.isOpen());
+}
+
+void VideoRecordingTest::usbCamera()
+{
+    // The USB camera records when it runs and does not record yet: the container's Qt Multimedia
+    // format and the codec of the setting, its subtitles at the monitor's size, its recorder's
+    // flag, its recorder asked to stop; a camera that is not running leaves no stream to record.
+    VideoSettings settings;
+    settings.recordingFormat()->setRawValue(int(VideoReceiver::Mov));
+    settings.uvcRecordingCodec()->setRawValue(QStringLiteral("h264"));
+    FakeUsbCamera camera;
+    VideoRecordingService service(&settings, nullptr, nullptr, &camera);
+    QSignalSpy recordingChanged(&service, &VideoRecordingService::recordingChanged);
+
+    service.startRecording(QStringLiteral("usb"));
+    const QString path = _videoDir + QStringLiteral("/usb.mov");
+    QCOMPARE(camera.paths, QStringList{path});
+    QCOMPARE(camera.formats, QList<QMediaFormat::FileFormat>{QMediaFormat::QuickTime});
+    QCOMPARE(camera.codecs, QList<QMediaFormat::VideoCodec>{QMediaFormat::VideoCodec::H264});
+    QVERIFY(!service.recording());
+
+    camera.recorderObject->recording = true;
+    emit camera.recordingChanged(true);
+    emit camera.recordingStarted(path);
+    QVERIFY(service.recording());
+    QCOMPARE(recordingChanged.count(), 1);
+    QCOMPARE(parseAss(readAll(_videoDir + QStringLiteral("/usb.ass"))).info.value(QStringLiteral("PlayResX")), QStringLiteral("640"));
+
+    // Already recording: the camera takes no part in another start.
+    service.startRecording(QStringLiteral("again"));
+    QCOMPARE(camera.paths.size(), 1);
+    QCOMPARE(_messages, QStringList{QStringLiteral("Unable to record video: no video stream is active.")});
+
+    service.stopRecording();
+    QCOMPARE(camera.recorderObject->stops, 1);
+    camera.recorderObject->recording = false;
+    emit camera.recordingChanged(false);
+    emit camera.recordingFinished(path, QString());
+    QVERIFY(!service.recording());
+    QVERIFY(!service.subtitleWriter()->_file.isOpen());
+
+    _messages.clear();
+    camera.running = false;
+    service.startRecording();
+    QCOMPARE(camera.paths.size(), 1);
+    QCOMPARE(_messages, QStringList{QStringLiteral("Unable to record video: no video stream is active.")});
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Recording .* failed:")));
+    emit camera.recordingFinished(_videoDir + QStringLiteral("/late.mov"), QStringLiteral("The USB camera isn't running"));
+    QCOMPARE(_messages.last(), QStringLiteral("Video recording late.mov failed: The USB camera isn't running"));
 }
 
 void VideoRecordingTest::prune_data()

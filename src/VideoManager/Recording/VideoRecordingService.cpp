@@ -169,9 +169,20 @@ bool VideoRecordingService::_usbCameraTakesPart() const
     return running && !_usbCameraRecording();
 }
 
+QObject *VideoRecordingService::_usbRecorder() const
+{
+    // The camera's own recorder when it shows one, else the camera controller itself.
+    if (!_usbCamera) {
+        return nullptr;
+    }
+    QObject *recorder = _usbCamera->property("recorder").value<QObject *>();
+    return recorder ? recorder : _usbCamera.data();
+}
+
 bool VideoRecordingService::_usbCameraRecording() const
 {
-    return _usbCamera && _usbCamera->property("recording").toBool();
+    const QObject *recorder = _usbRecorder();
+    return recorder && recorder->property("recording").toBool();
 }
 
 QSize VideoRecordingService::_usbCameraVideoSize() const
@@ -242,7 +253,7 @@ void VideoRecordingService::startRecording(const QString &baseName)
         int codec = -1;
         const QString key = _settings ? _settings->uvcRecordingCodec()->rawValue().toString() : QString();
         if (!key.isEmpty()) {
-            (void) QMetaObject::invokeMethod(_usbCamera.data(), "codecFromKey", Qt::DirectConnection, Q_RETURN_ARG(int, codec), Q_ARG(QString, key));
+            (void) QMetaObject::invokeMethod(_usbRecorder(), "codecFromKey", Qt::DirectConnection, Q_RETURN_ARG(int, codec), Q_ARG(QString, key));
         }
         if (!QMetaObject::invokeMethod(_usbCamera.data(), "startRecording", Qt::DirectConnection, Q_ARG(QString, path),
                                        Q_ARG(QMediaFormat::FileFormat, _usbFileFormat(fileFormat)),
@@ -259,8 +270,10 @@ void VideoRecordingService::stopRecording()
             controller->receiver()->stopRecording();
         }
     }
-    if (_usbCamera) {
-        (void) QMetaObject::invokeMethod(_usbCamera.data(), "stopRecording", Qt::DirectConnection);
+    if (QObject *recorder = _usbRecorder()) {
+        if (!QMetaObject::invokeMethod(recorder, "requestStop", Qt::DirectConnection)) {
+            qCWarning(VideoRecordingServiceLog) << "The USB camera can't be asked to stop recording";
+        }
     }
 }
 

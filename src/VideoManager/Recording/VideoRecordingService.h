@@ -20,9 +20,10 @@ class VideoStreamController;
 /// folds the sources' recording flags into one and tells the operator when a recording fails.
 ///
 /// The USB camera controller is reached through its meta-object: its recordingChanged(bool),
-/// recordingStarted(QString) and recordingFinished(QString,QString) signals, the invokable
-/// isRunning() and startRecording(path, file format, codec), its "recording" property and the
-/// "videoSize" of its "monitor".
+/// recordingStarted(QString) and recordingFinished(QString,QString) signals, the invokables
+/// isRunning() and startRecording(QString, QMediaFormat::FileFormat, QMediaFormat::VideoCodec),
+/// the "videoSize" of its "monitor" property, and of its "recorder" property (or of itself without
+/// one) the "recording" property and the invokables codecFromKey(QString) and requestStop().
 class VideoRecordingService : public QObject
 {
     Q_OBJECT
@@ -67,6 +68,7 @@ private:
     void _onRecordingFinished(const QString &file, const QString &error);
     void _updateRecording();
     bool _usbCameraTakesPart() const;
+    QObject *_usbRecorder() const;
     bool _usbCameraRecording() const;
     QSize _usbCameraVideoSize() const;
 
