@@ -11,10 +11,12 @@
 #include "Vehicle.h"
 #include "VehicleLinkManager.h"
 #include "VideoReceiver.h"
+#include "VideoRecordingService.h"
 #include "VideoScreenshot.h"
 #include "VideoSettings.h"
 #include "VideoSourceTable.h"
 #include "VideoStreamController.h"
+#include "VideoTelemetryOverlay.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QCoreApplication>
@@ -23,6 +25,7 @@
 #include <QtCore/QMutex>
 #include <QtCore/QSettings>
 #include <QtCore/QThreadPool>
+#include <QtMultimedia/QVideoSink>
 #include <QtQuick/QQuickWindow>
 
 MOX_LOGGING_CATEGORY(VideoManagerLog, "Video.VideoManager")
@@ -66,6 +69,8 @@ VideoManager::VideoManager(VideoSettings *settings, VideoBackend *backend, QObje
     , _primaryStream(new VideoStreamController(0, settings, this))
     , _thermalStream(new VideoStreamController(1, settings, this))
     , _receiverFactory([this](QObject *receiverParent) { return _defaultReceiver(receiverParent); })
+    , _recordingService(new VideoRecordingService(settings, _primaryStream, _thermalStream, uvcCamera(), this))
+    , _telemetryOverlay(new VideoTelemetryOverlay(settings ? settings->showTelemetryOverlay() : nullptr, this))
 {
     qCDebug(VideoManagerLog) << this;
 
@@ -75,10 +80,12 @@ VideoManager::VideoManager(VideoSettings *settings, VideoBackend *backend, QObje
         (void) connect(controller, &VideoStreamController::streamInfoChanged, this, &VideoManager::_updateState);
         (void) connect(controller, &VideoStreamController::errorOccurred, this,
                        [this, controller](const QString &message) { _onStreamError(controller, message); });
-        // Until a recording service folds several sources together, the primary stream's flag is
-        // the manager's.
+        // A stream that starts showing gets the current overlay too.
+        (void) connect(controller, &VideoStreamController::streamingChanged, this, &VideoManager::_showOverlayOnSinks);
     }
-    (void) connect(_primaryStream, &VideoStreamController::recordingChanged, this, &VideoManager::recordingChanged);
+    (void) connect(_recordingService, &VideoRecordingService::recordingChanged, this, &VideoManager::recordingChanged);
+    (void) connect(_telemetryOverlay, &VideoTelemetryOverlay::textChanged, this, &VideoManager::telemetryOverlayTextChanged);
+    (void) connect(_telemetryOverlay, &VideoTelemetryOverlay::textChanged, this, &VideoManager::_showOverlayOnSinks);
     _connectSettings();
     _updateState();
 }
@@ -388,7 +395,25 @@ bool VideoManager::decoding() const
 
 bool VideoManager::recording() const
 {
-    return _primaryStream->recording() || _thermalStream->recording();
+    return _recordingService->recording();
+}
+
+QString VideoManager::telemetryOverlayText() const
+{
+    return _telemetryOverlay->text();
+}
+
+void VideoManager::_showOverlayOnSinks()
+{
+    // The overlay is the displayed sinks' subtitle; the video views draw it over the picture.
+    const QString text = _telemetryOverlay->text();
+    for (VideoStreamController *controller : {_primaryStream, _thermalStream}) {
+        VideoReceiver *receiver = controller->receiver();
+        QVideoSink *sink = receiver ? receiver->videoSink() : nullptr;
+        if (sink && (sink->subtitleText() != text)) {
+            sink->setSubtitleText(text);
+        }
+    }
 }
 
 double VideoManager::aspectRatio() const
@@ -449,14 +474,12 @@ void VideoManager::grabImage(const QString &imageFile)
 
 void VideoManager::startRecording(const QString &baseName)
 {
-    Q_UNUSED(baseName);
-    qCWarning(VideoManagerLog) << "startRecording: recording is not in this build";
-    SettingsProviders::showAppMessage(tr("Unable to record video: recording is not available in this version."), QString());
+    _recordingService->startRecording(baseName);
 }
 
 void VideoManager::stopRecording()
 {
-    qCDebug(VideoManagerLog) << "stopRecording: nothing records";
+    _recordingService->stopRecording();
 }
 
 void VideoManager::startVideo()

@@ -18,6 +18,8 @@ class Vehicle;
 class VideoReceiver;
 class VideoSettings;
 class VideoStreamController;
+class VideoRecordingService;
+class VideoTelemetryOverlay;
 Q_MOC_INCLUDE("VideoStreamController.h")
 
 /// The one process-wide owner of live video: the primary stream slot "videoContent" and the
@@ -80,7 +82,9 @@ public:
     double aspectRatio() const;
     double thermalAspectRatio() const;
     QString uvcVideoSourceID() const { return _uvcVideoSourceID; }
-    QString telemetryOverlayText() const { return QString(); }
+    QString telemetryOverlayText() const;
+    VideoRecordingService *recordingService() const { return _recordingService; }
+    VideoTelemetryOverlay *telemetryOverlay() const { return _telemetryOverlay; }
 
     BackendInitState backendInitState() const { return _backendInitState; }
     QFuture<bool> backendInitFuture() const { return _backendInitFuture; }
@@ -123,6 +127,7 @@ signals:
 
 private:
     friend class VideoManagerTest;
+    friend class VideoRecordingTest;
 
     void _connectSettings();
     void _createVideoReceivers();
@@ -134,12 +139,15 @@ private:
     void _onArmedChanged(bool armed);
     void _onStreamError(VideoStreamController *controller, const QString &message);
     void _clearFullScreen();
+    void _showOverlayOnSinks();
 
     VideoSettings *_videoSettings = nullptr;
     VideoBackend *_backend = nullptr;
     VideoStreamController *_primaryStream = nullptr;
     VideoStreamController *_thermalStream = nullptr;
     ReceiverFactory _receiverFactory;
+    VideoRecordingService *_recordingService = nullptr;
+    VideoTelemetryOverlay *_telemetryOverlay = nullptr;
     QPointer<Vehicle> _activeVehicle;
     BackendInitState _backendInitState = BackendInitState::NotStarted;
     QFuture<bool> _backendInitFuture;
