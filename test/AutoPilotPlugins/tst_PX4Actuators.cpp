@@ -84,6 +84,9 @@ private slots:
     void geometry();
     void countParameterIsBounded();
     void summary();
+    void testList();
+    void heldSliderKeepsDriving();
+    void refusedTestTurnsTestingOff();
     void documents_data();
     void documents();
     void initOnlyOnce();
@@ -101,6 +104,8 @@ private:
     ScriptedVehicleParameters *_params = nullptr;
     ScriptedVehicleFtp *_ftp = nullptr;
     std::unique_ptr<TestLogCapture> _log;
+    QList<ScriptedVehicle::Command> _actuatorTests;
+    int _actuatorTestResult = MAV_RESULT_ACCEPTED;
 };
 
 void tst_PX4Actuators::initTestCase()
@@ -140,6 +145,10 @@ void tst_PX4Actuators::initTestCase()
     addFloat(QStringLiteral("CA_SV0_TRIM"), 0.f);
     addFloat(QStringLiteral("CA_SV1_TRIM"), 0.1f);
     (void) ScriptedVehicleCommands::install(*_linked.scripted);
+    _linked.scripted->setCommandHandler(MAV_CMD_ACTUATOR_TEST, [this](ScriptedVehicle &, const ScriptedVehicle::Command &command) {
+        _actuatorTests.append(command);
+        return ScriptedVehicle::CommandReply{uint8_t(_actuatorTestResult)};
+    });
 
     // The vehicle's component metadata: a general file naming the actuator metadata, both on the
     // vehicle's FTP server.
@@ -377,6 +386,104 @@ void tst_PX4Actuators::summary()
     _fact(QStringLiteral("PWM_MAIN_FUNC5"))->setRawValue(0);
     _fact(QStringLiteral("UAVCAN_EC_FUNC1"))->setRawValue(0);
     _fact(QStringLiteral("PWM_MAIN_FUNC6"))->setRawValue(0);
+}
+
+void tst_PX4Actuators::testList()
+{
+    // Motors 1 to 4 on MAIN 1 to 4; the landing gear is left out of testing; a servo takes its
+    // type's limits; ascending by function.
+    _fact(QStringLiteral("PWM_MAIN_FUNC5"))->setRawValue(202);
+    _fact(QStringLiteral("PWM_MAIN_FUNC6"))->setRawValue(400);
+    ActuatorTesting::ActuatorTest *test = _actuators()->actuatorTest();
+    QStringList labels;
+    for (int i = 0; i < test->actuators()->count(); ++i) {
+        labels.append(at<ActuatorTesting::Actuator>(test->actuators(), i)->label());
+    }
+    QCOMPARE(labels, QStringList({"Motor 1", "Motor 2", "Motor 3", "Motor 4", "Servo 2 (Servo 2)"}));
+    auto *motor1 = at<ActuatorTesting::Actuator>(test->actuators(), 0);
+    QVERIFY(motor1->isMotor());
+    QVERIFY(std::isnan(motor1->defaultValue()));
+    auto *servo = at<ActuatorTesting::Actuator>(test->actuators(), 4);
+    QVERIFY(!servo->isMotor());
+    QCOMPARE(servo->min(), -1.f);
+    QCOMPARE(servo->function(), 202);
+    QVERIFY(test->allMotorsActuator());
+    QCOMPARE(test->allMotorsActuator()->function(), 104);
+    _fact(QStringLiteral("PWM_MAIN_FUNC5"))->setRawValue(0);
+    _fact(QStringLiteral("PWM_MAIN_FUNC6"))->setRawValue(0);
+    QCOMPARE(test->actuators()->count(), 4);
+}
+
+void tst_PX4Actuators::heldSliderKeepsDriving()
+{
+    ActuatorTesting::ActuatorTest *test = _actuators()->actuatorTest();
+    _actuatorTests.clear();
+    // Inactive: nothing is sent.
+    test->setChannelTo(0, 0.3f);
+    QTest::qWait(300);
+    QVERIFY(_actuatorTests.isEmpty());
+
+    test->setActive(true);
+    QTimer slider; // what the page's slider does while it is held
+    slider.setInterval(50);
+    connect(&slider, &QTimer::timeout, test, [test]() { test->setChannelTo(0, 0.3f); });
+    test->setChannelTo(0, 0.3f);
+    slider.start();
+    QTRY_VERIFY_WITH_TIMEOUT(_actuatorTests.count() >= 5, 20000);
+    slider.stop();
+    for (const ScriptedVehicle::Command &command : std::as_const(_actuatorTests)) {
+        QCOMPARE(command.params[4], 1101.f);
+        QCOMPARE(command.params[1], 1.f);
+        QCOMPARE(command.params[0], 0.3f);
+    }
+    // Released: the watchdog stops it with exactly one command.
+    QTRY_VERIFY_WITH_TIMEOUT(std::isnan(_actuatorTests.last().params[0]), 20000);
+    QTest::qWait(500);
+    int stops = 0;
+    for (const ScriptedVehicle::Command &command : std::as_const(_actuatorTests)) {
+        stops += std::isnan(command.params[0]) ? 1 : 0;
+    }
+    QCOMPARE(stops, 1);
+    QCOMPARE(_actuatorTests.last().params[1], 0.f);
+
+    // Two sliders alternate.
+    _actuatorTests.clear();
+    test->setChannelTo(0, 0.2f);
+    test->setChannelTo(1, 0.4f);
+    QTimer both;
+    both.setInterval(50);
+    connect(&both, &QTimer::timeout, test, [test]() {
+        test->setChannelTo(0, 0.2f);
+        test->setChannelTo(1, 0.4f);
+    });
+    both.start();
+    QTRY_VERIFY_WITH_TIMEOUT(_actuatorTests.count() >= 6, 20000);
+    both.stop();
+    test->setActive(false);
+    for (int i = 0; i + 1 < 6; ++i) {
+        QVERIFY(_actuatorTests.at(i).params[4] != _actuatorTests.at(i + 1).params[4]);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(int(std::count_if(_actuatorTests.cbegin(), _actuatorTests.cend(),
+                                                [](const ScriptedVehicle::Command &c) { return std::isnan(c.params[0]); })),
+                              2, 20000);
+}
+
+void tst_PX4Actuators::refusedTestTurnsTestingOff()
+{
+    TestLogCapture log(QStringList{QStringLiteral("API.MOXApplication.AppMessage")});
+    ActuatorTesting::ActuatorTest *test = _actuators()->actuatorTest();
+    QSignalSpy failed(test, &ActuatorTesting::ActuatorTest::hadFailureChanged);
+    _actuatorTestResult = MAV_RESULT_DENIED;
+    test->setActive(true);
+    test->setChannelTo(1, 0.5f);
+    test->setChannelTo(2, 0.5f);
+    QTRY_VERIFY_WITH_TIMEOUT(test->hadFailure(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Actuator test command denied")), 20000);
+    QTest::qWait(500);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(log.count(QStringLiteral("Actuator test command denied")), 1);
+    test->setActive(false);
+    _actuatorTestResult = MAV_RESULT_ACCEPTED;
 }
 
 void tst_PX4Actuators::documents_data()

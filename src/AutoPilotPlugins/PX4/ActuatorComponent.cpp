@@ -2,6 +2,20 @@
 
 #include "Actuators.h"
 
+namespace {
+
+VehicleSummaryItem summaryRow(const QString &caption, const QString &value, VehicleSummaryState::State state, const QString &group)
+{
+    VehicleSummaryItem item;
+    item.caption = caption;
+    item.value = value;
+    item.state = state;
+    item.group = group;
+    return item;
+}
+
+} // namespace
+
 ActuatorComponent::ActuatorComponent(Vehicle *vehicle, AutoPilotPlugin *autopilot, Actuators *actuators, QObject *parent)
     : VehicleComponent(vehicle, autopilot, AutoPilotPlugin::UnknownVehicleComponent, parent)
     , _actuators(actuators)
@@ -29,10 +43,10 @@ QList<VehicleSummaryItem> ActuatorComponent::summaryItems() const
     }
     Mixer::Mixers *mixer = _actuators->mixer();
     if (!mixer->title().isEmpty()) {
-        items.append({tr("Geometry"), mixer->title(), VehicleSummaryState::Normal, QString()});
+        items.append(summaryRow(tr("Geometry"), mixer->title(), VehicleSummaryState::Normal, QString()));
     }
     if (_actuators->hasUnsetRequiredFunctions()) {
-        items.append({tr("Required Outputs"), tr("Setup required"), VehicleSummaryState::Attention, QString()});
+        items.append(summaryRow(tr("Required Outputs"), tr("Setup required"), VehicleSummaryState::Attention, QString()));
     }
     const QMap<int, QStringList> byFunction = _actuators->channelsByFunction();
     for (auto it = byFunction.cbegin(); it != byFunction.cend(); ++it) {
@@ -52,7 +66,7 @@ QList<VehicleSummaryItem> ActuatorComponent::summaryItems() const
         if (caption.isEmpty()) {
             caption = tr("Function %1").arg(it.key());
         }
-        items.append({caption, it.value().join(QStringLiteral(", ")), VehicleSummaryState::Normal, group});
+        items.append(summaryRow(caption, it.value().join(QStringLiteral(", ")), VehicleSummaryState::Normal, group));
     }
     return items;
 }

@@ -9,6 +9,7 @@ Actuators::Actuators(QObject *parent, Vehicle *vehicle)
     : QObject(parent)
     , _actuatorOutputs(new QmlObjectListModel(this))
     , _actuatorActions(new QmlObjectListModel(this))
+    , _actuatorTest(vehicle, this)
     , _mixer(vehicle ? vehicle->parameterManager() : nullptr, this)
     , _vehicle(vehicle)
 {
@@ -224,7 +225,37 @@ void Actuators::parametersChanged()
         }
     }
     std::sort(assigned.begin(), assigned.end());
-    const QSet<int> handled(assigned.cbegin(), assigned.cend());
+
+    // One test slider per assigned function, ascending; the first actuator type (by name) whose
+    // range holds the function gives its limits, else the "DEFAULT" type.
+    QSet<int> handled;
+    QList<ActuatorTesting::Actuator *> testActuators;
+    const Mixer::ActuatorKinds &kinds = _mixer.actuatorTypes();
+    for (int function : std::as_const(assigned)) {
+        if (handled.contains(function)) {
+            continue;
+        }
+        handled.insert(function);
+        const QString label = _mixer.functionLabel(function);
+        if (functions.value(function).excludeFromActuatorTesting) {
+            continue;
+        }
+        bool found = false;
+        for (auto kind = kinds.cbegin(); kind != kinds.cend(); ++kind) {
+            if (function >= kind->functionMin && function <= kind->functionMax) {
+                testActuators.append(new ActuatorTesting::Actuator(&_actuatorTest, label, kind->min, kind->max, kind->defaultValue, function,
+                                                                   kind.key() == QLatin1String("motor")));
+                found = true;
+                break;
+            }
+        }
+        const auto fallback = kinds.constFind(QStringLiteral("DEFAULT"));
+        if (!found && fallback != kinds.cend()) {
+            testActuators.append(
+                new ActuatorTesting::Actuator(&_actuatorTest, label, fallback->min, fallback->max, fallback->defaultValue, function, false));
+        }
+    }
+    _actuatorTest.rebuildActuatorList(testActuators);
 
     bool unset = false;
     for (int function : _mixer.usedFunctions(true)) {

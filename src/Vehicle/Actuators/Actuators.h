@@ -5,6 +5,7 @@
 // watches changes.
 
 #include "ActuatorOutputs.h"
+#include "ActuatorTesting.h"
 #include "Mixer.h"
 
 #include <QtCore/QJsonDocument>
@@ -23,6 +24,7 @@ class Actuators : public QObject
     Q_PROPERTY(bool motorAssignmentEnabled READ motorAssignmentEnabled NOTIFY motorAssignmentEnabledChanged)
     Q_PROPERTY(QString motorAssignmentMessage READ motorAssignmentMessage NOTIFY motorAssignmentMessageChanged)
     Q_PROPERTY(Mixer::Mixers *mixer READ mixer CONSTANT)
+    Q_PROPERTY(ActuatorTesting::ActuatorTest *actuatorTest READ actuatorTest CONSTANT)
     Q_PROPERTY(ActuatorOutputs::ActuatorOutput *selectedActuatorOutput READ selectedActuatorOutput NOTIFY selectedActuatorOutputChanged)
 
 public:
@@ -46,6 +48,7 @@ public:
     bool motorAssignmentEnabled() const { return _motorAssignmentEnabled; }
     QString motorAssignmentMessage() const { return _motorAssignmentMessage; }
     Mixer::Mixers *mixer() { return &_mixer; }
+    ActuatorTesting::ActuatorTest *actuatorTest() { return &_actuatorTest; }
     ActuatorOutputs::ActuatorOutput *selectedActuatorOutput() const;
 
     /// The parameter `name` of the vehicle's default component, watched; null when missing.
@@ -86,6 +89,7 @@ private:
     Condition _uiCondition;
     QmlObjectListModel *const _actuatorOutputs;
     QmlObjectListModel *const _actuatorActions;
+    ActuatorTesting::ActuatorTest _actuatorTest;
     Mixer::Mixers _mixer;
     bool _motorAssignmentEnabled = false;
     QString _motorAssignmentMessage;

@@ -122,6 +122,92 @@ SetupPage {
                         }
                     }
                 }
+
+                MOXLabel { text: qsTr("Actuator Testing"); font.pointSize: ScreenTools.mediumFontPointSize }
+
+                Rectangle {
+                    readonly property var test: page._actuators ? page._actuators.actuatorTest : null
+                    width: testingColumn.width + page._margin * 2
+                    height: testingColumn.height + page._margin * 2
+                    color: pagePalette.windowShade
+
+                    Column {
+                        id: testingColumn
+                        x: page._margin
+                        y: page._margin
+                        spacing: page._margin
+                        readonly property var test: parent.test
+
+                        function stopSliders() {
+                            if (allMotorsSlider.visible) allMotorsSlider.stop()
+                            for (let i = 0; i < sliderRepeater.count; i++) {
+                                const item = sliderRepeater.itemAt(i)
+                                if (item) item.stop()
+                            }
+                        }
+
+                        MOXLabel {
+                            visible: !testingColumn.test || testingColumn.test.actuators.count === 0
+                            text: qsTr("Configure some outputs in order to test them.")
+                        }
+
+                        Switch {
+                            id: testingSwitch
+                            objectName: "testingSwitch"
+                            visible: testingColumn.test && testingColumn.test.actuators.count > 0
+                            enabled: testingColumn.test && !testingColumn.test.hadFailure && !page._actuators.motorAssignmentActive
+                            text: checked ? qsTr("Careful: Actuator sliders are enabled") : qsTr("Propellers are removed - Enable sliders")
+                            onCheckedChanged: {
+                                if (!checked) {
+                                    testingColumn.stopSliders()
+                                }
+                                testingColumn.test.setActive(checked)
+                            }
+                            Connections {
+                                target: testingColumn.test
+                                function onHadFailureChanged() { if (testingColumn.test.hadFailure) testingSwitch.checked = false }
+                            }
+                        }
+
+                        Row {
+                            visible: testingColumn.test && testingColumn.test.actuators.count > 0
+                            enabled: testingSwitch.checked
+                            spacing: page._margin
+
+                            ActuatorSlider {
+                                id: allMotorsSlider
+                                visible: testingColumn.test && testingColumn.test.allMotorsActuator !== null
+                                channel: testingColumn.test && testingColumn.test.allMotorsActuator ? testingColumn.test.allMotorsActuator
+                                                                                                    : { label: "", min: 0, max: 1, defaultValue: 0, isMotor: true }
+                                onActuatorValueChanged: (value, sliderValue) => {
+                                    stopTimer()
+                                    for (let i = 0; i < sliderRepeater.count; i++) {
+                                        const item = sliderRepeater.itemAt(i)
+                                        if (item && item.channel.isMotor) item.value = sliderValue
+                                    }
+                                }
+                            }
+
+                            Repeater {
+                                id: sliderRepeater
+                                model: testingColumn.test ? testingColumn.test.actuators : null
+                                ActuatorSlider {
+                                    required property var object
+                                    required property int index
+                                    channel: object
+                                    onActuatorValueChanged: (value, sliderValue) => {
+                                        if (isNaN(value)) {
+                                            testingColumn.test.stopControl(index)
+                                            stop()
+                                        } else {
+                                            testingColumn.test.setChannelTo(index, value)
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
             }
 
             Column {
