@@ -9,6 +9,8 @@
 #include "ActuatorFacts.h"
 #include "Actuators.h"
 #include "ComponentInformationManager.h"
+#include "FTPManager.h"
+#include "MOXCrc32.h"
 #include "Fact.h"
 #include "PX4AutoPilotPlugin.h"
 #include "ParameterManager.h"
@@ -111,7 +113,8 @@ private:
 void tst_PX4Actuators::initTestCase()
 {
     VehicleTestSupport::initApplication("tst_PX4Actuators");
-    _log = std::make_unique<TestLogCapture>(QStringList{QStringLiteral("Vehicle.Actuators.PX4AutoPilotPlugin")});
+    _log = std::make_unique<TestLogCapture>(
+        QStringList{QStringLiteral("Vehicle.Actuators.PX4AutoPilotPlugin"), QStringLiteral("API.MOXApplication.AppMessage")});
 
     ScriptedVehicle::Options options;
     options.systemId = systemId;
@@ -157,17 +160,19 @@ void tst_PX4Actuators::initTestCase()
     QVERIFY(!actuators.isEmpty());
     _ftp->files.insert(QStringLiteral("/metadata/actuators.json"), actuators);
     QJsonObject actuatorsType{{QStringLiteral("type"), int(COMP_METADATA_TYPE_ACTUATORS)},
-                              {QStringLiteral("uri"), QStringLiteral("mftp://[;comp=1]/metadata/actuators.json")}};
+                              {QStringLiteral("uri"), QStringLiteral("mftp://[;comp=1]/metadata/actuators.json")},
+                              {QStringLiteral("fileCrc"), qint64(MOXCrc32::standard(actuators))}};
     const QByteArray general = QJsonDocument(QJsonObject{{QStringLiteral("version"), 1}, {QStringLiteral("metadataTypes"), QJsonArray{actuatorsType}}})
                                    .toJson(QJsonDocument::Compact);
     _ftp->files.insert(QStringLiteral("/metadata/general.json"), general);
-    _linked.scripted->setMessageProvider(MAVLINK_MSG_ID_COMPONENT_METADATA, [](ScriptedVehicle &v, const ScriptedVehicle::Command &, bool sendNow) {
+    const uint32_t generalCrc = MOXCrc32::standard(general);
+    _linked.scripted->setMessageProvider(MAVLINK_MSG_ID_COMPONENT_METADATA, [generalCrc](ScriptedVehicle &v, const ScriptedVehicle::Command &, bool sendNow) {
         if (sendNow) {
             const QByteArray uri = QByteArrayLiteral("mftp://[;comp=1]/metadata/general.json");
             char buffer[MAVLINK_MSG_COMPONENT_METADATA_FIELD_URI_LEN] = {};
             std::memcpy(buffer, uri.constData(), size_t(uri.size()));
             v.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
-                (void) mavlink_msg_component_metadata_pack_chan(s, c, ch, m, 0, 0, buffer);
+                (void) mavlink_msg_component_metadata_pack_chan(s, c, ch, m, 0, generalCrc, buffer);
             });
         }
         return true;
@@ -180,6 +185,12 @@ void tst_PX4Actuators::initTestCase()
     QSignalSpy complete(manager, &ComponentInformationManager::requestAllComplete);
     manager->requestAllComponentInformation();
     QTRY_VERIFY_WITH_TIMEOUT(complete.count() >= 1, 60000);
+    if (!vehicle->actuators()) {
+        // The connection's own run had begun before the files were there: ask once more.
+        complete.clear();
+        manager->requestAllComponentInformation();
+        QTRY_VERIFY_WITH_TIMEOUT(complete.count() >= 1, 60000);
+    }
     QVERIFY(vehicle->actuators());
     QVERIFY(!vehicle->actuators()->initialized());
 
@@ -470,7 +481,7 @@ void tst_PX4Actuators::heldSliderKeepsDriving()
 
 void tst_PX4Actuators::refusedTestTurnsTestingOff()
 {
-    TestLogCapture log(QStringList{QStringLiteral("API.MOXApplication.AppMessage")});
+    TestLogCapture &log = *_log;
     ActuatorTesting::ActuatorTest *test = _actuators()->actuatorTest();
     QSignalSpy failed(test, &ActuatorTesting::ActuatorTest::hadFailureChanged);
     _actuatorTestResult = MAV_RESULT_DENIED;
@@ -481,7 +492,7 @@ void tst_PX4Actuators::refusedTestTurnsTestingOff()
     QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Actuator test command denied")), 20000);
     QTest::qWait(500);
     QCOMPARE(failed.count(), 1);
-    QCOMPARE(log.count(QStringLiteral("Actuator test command denied")), 1);
+    QCOMPARE(log.count(QStringLiteral("App message: Actuator test command denied")), 1);
     test->setActive(false);
     _actuatorTestResult = MAV_RESULT_ACCEPTED;
 }
@@ -616,6 +627,7 @@ void tst_PX4Actuators::bitsetFact()
     QVERIFY(!bit3.rawValue().toBool());
     QVERIFY(bit0.rawValue().toBool());
     integer->setRawValue(0);
+    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("PWM_MAIN_REV")).toInt(), 0, 20000);
 }
 
 void tst_PX4Actuators::floatAsBoolFact()
@@ -634,6 +646,7 @@ void tst_PX4Actuators::floatAsBoolFact()
     positive.setRawValue(true);
     QCOMPARE(number->rawValue().toFloat(), 0.f);
     number->setRawValue(0.5f);
+    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("SENS_BOARD_X_OFF")).toFloat(), 0.5f, 20000);
 }
 
 void tst_PX4Actuators::parameterNames()
