@@ -56,7 +56,7 @@ SetupPage {
                     visible: page._mixer && page._mixer.groups.count > 0
                     width: geometryColumn.width + page._margin * 2
                     height: geometryColumn.height + page._margin * 2
-                    color: pagePalette.windowShade
+                    color: pagePalette.windowPanel
 
                     Column {
                         id: geometryColumn
@@ -129,7 +129,7 @@ SetupPage {
                     readonly property var test: page._actuators ? page._actuators.actuatorTest : null
                     width: testingColumn.width + page._margin * 2
                     height: testingColumn.height + page._margin * 2
-                    color: pagePalette.windowShade
+                    color: pagePalette.windowPanel
 
                     Column {
                         id: testingColumn
@@ -242,7 +242,7 @@ SetupPage {
                     visible: output !== null
                     width: outputColumn.width + page._margin * 2
                     height: outputColumn.height + page._margin * 2
-                    color: pagePalette.windowShade
+                    color: pagePalette.windowPanel
 
                     Column {
                         id: outputColumn
@@ -330,7 +330,7 @@ SetupPage {
                             MOXLabel {
                                 required property var modelData
                                 text: modelData
-                                color: pagePalette.colorOrange
+                                color: pagePalette.warningText
                             }
                         }
                     }
