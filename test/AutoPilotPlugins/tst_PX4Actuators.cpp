@@ -89,6 +89,7 @@ private slots:
     void testList();
     void heldSliderKeepsDriving();
     void refusedTestTurnsTestingOff();
+    void configurationActions();
     void documents_data();
     void documents();
     void initOnlyOnce();
@@ -108,6 +109,8 @@ private:
     std::unique_ptr<TestLogCapture> _log;
     QList<ScriptedVehicle::Command> _actuatorTests;
     int _actuatorTestResult = MAV_RESULT_ACCEPTED;
+    QList<ScriptedVehicle::Command> _configureCommands;
+    bool _configureSilent = false;
 };
 
 void tst_PX4Actuators::initTestCase()
@@ -151,6 +154,12 @@ void tst_PX4Actuators::initTestCase()
     _linked.scripted->setCommandHandler(MAV_CMD_ACTUATOR_TEST, [this](ScriptedVehicle &, const ScriptedVehicle::Command &command) {
         _actuatorTests.append(command);
         return ScriptedVehicle::CommandReply{uint8_t(_actuatorTestResult)};
+    });
+    _linked.scripted->setCommandHandler(MAV_CMD_CONFIGURE_ACTUATOR, [this](ScriptedVehicle &, const ScriptedVehicle::Command &command) {
+        _configureCommands.append(command);
+        ScriptedVehicle::CommandReply reply{MAV_RESULT_ACCEPTED};
+        reply.silent = _configureSilent;
+        return reply;
     });
 
     // The vehicle's component metadata: a general file naming the actuator metadata, both on the
@@ -495,6 +504,49 @@ void tst_PX4Actuators::refusedTestTurnsTestingOff()
     QCOMPARE(log.count(QStringLiteral("App message: Actuator test command denied")), 1);
     test->setActive(false);
     _actuatorTestResult = MAV_RESULT_ACCEPTED;
+}
+
+void tst_PX4Actuators::configurationActions()
+{
+    // Motors 1 to 4 on MAIN 1 to 4: every function beeps; the spin direction is offered to the
+    // motors while the airframe condition holds.
+    QmlObjectListModel *groups = _actuators()->actuatorActions();
+    QCOMPARE(groups->count(), 2);
+    auto *beep = at<ActuatorActions::ActionGroup>(groups, 0);
+    QCOMPARE(beep->label(), QStringLiteral("Beep"));
+    QCOMPARE(at<ActuatorActions::ActionGroup>(groups, 1)->label(), QStringLiteral("Set Spin Direction 1"));
+    QCOMPARE(beep->actions()->count(), 4);
+    auto *beepMotor2 = at<ActuatorActions::Action>(beep->actions(), 1);
+    QCOMPARE(beepMotor2->label(), QStringLiteral("Motor 2"));
+
+    _configureCommands.clear();
+    beepMotor2->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(_configureCommands.count(), 1, 20000);
+    QCOMPARE(_configureCommands.first().params[0], 1.f);
+    QCOMPARE(_configureCommands.first().params[4], 1102.f);
+    QTRY_VERIFY_WITH_TIMEOUT(!beepMotor2->commandInProgress(), 20000);
+
+    // Without the airframe condition only the beep remains.
+    _fact(QStringLiteral("CA_AIRFRAME"))->setRawValue(1);
+    QCOMPARE(groups->count(), 1);
+    _fact(QStringLiteral("CA_AIRFRAME"))->setRawValue(0);
+    QCOMPARE(groups->count(), 2);
+
+    // A rebuild while a command is outstanding keeps the old entry until the vehicle's answer
+    // (here: none) has come back; the new entry starts without a command in progress.
+    _configureSilent = true;
+    QPointer<ActuatorActions::Action> outstanding = at<ActuatorActions::Action>(at<ActuatorActions::ActionGroup>(groups, 0)->actions(), 0);
+    outstanding->trigger();
+    QVERIFY(outstanding->commandInProgress());
+    _fact(QStringLiteral("COM_ARMABLE"))->setRawValue(0); // a watched parameter: the model is re-derived
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(outstanding);
+    auto *fresh = at<ActuatorActions::Action>(at<ActuatorActions::ActionGroup>(groups, 0)->actions(), 0);
+    QVERIFY(fresh != outstanding);
+    QVERIFY(!fresh->commandInProgress());
+    QTRY_VERIFY_WITH_TIMEOUT(outstanding.isNull(), 60000);
+    _configureSilent = false;
+    _fact(QStringLiteral("COM_ARMABLE"))->setRawValue(1);
 }
 
 void tst_PX4Actuators::documents_data()

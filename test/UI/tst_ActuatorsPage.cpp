@@ -202,8 +202,14 @@ void tst_ActuatorsPage::pageShowsGeometryOutputsAndTesting()
     QQuickItem *slider = _item(QStringLiteral("actuatorSlider"));
     QVERIFY(slider);
     QVERIFY(!slider->isEnabled());
+    // The configuration actions: one button per kind, usable while the sliders are off.
+    QQuickItem *beep = _item(QStringLiteral("actionGroup_Beep"));
+    QVERIFY(beep);
+    QVERIFY(beep->isEnabled());
+    QVERIFY(_item(QStringLiteral("actionGroup_Set Spin Direction 1")));
     QVERIFY(_click(testingSwitch));
     QTRY_VERIFY_WITH_TIMEOUT(testingSwitch->property("checked").toBool(), 5000);
+    QVERIFY(!beep->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(slider->isEnabled(), 5000);
 
     for (const MOXPalette::Theme theme : {MOXPalette::Dark, MOXPalette::Light}) {

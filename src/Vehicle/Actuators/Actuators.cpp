@@ -18,6 +18,14 @@ Actuators::Actuators(QObject *parent, Vehicle *vehicle)
     connect(&_mixer, &Mixer::Mixers::geometryParamChanged, this, &Actuators::updateGeometryImage);
 }
 
+Actuators::~Actuators()
+{
+    // The action groups belong to the list, not to this object.
+    for (int i = 0; i < _actuatorActions->count(); ++i) {
+        delete _actuatorActions->get(i);
+    }
+}
+
 ParameterManager *Actuators::parameterManager() const
 {
     return _vehicle ? _vehicle->parameterManager() : nullptr;
@@ -268,7 +276,42 @@ void Actuators::parametersChanged()
     emit hasUnsetRequiredFunctionsChanged();
 
     updateFunctionMetadata();
+    updateActuatorActions();
     updateGeometryImage();
+}
+
+void Actuators::updateActuatorActions()
+{
+    _actuatorActions->clearAndDeleteContents();
+    const ActuatorFunctions &functions = _mixer.functions();
+    QSet<int> handled;
+    QMap<int, ActuatorActions::ActionGroup *> groups;
+    for (int i = 0; i < _actuatorOutputs->count(); ++i) {
+        _actuatorOutputs->value<ActuatorOutputs::ActuatorOutput *>(i)->visitOutputFunctions(
+            [&](ActuatorOutputs::ActuatorOutputSubgroup *subgroup, ActuatorOutputs::ChannelConfigInstance *, Fact *fact) {
+                const int function = fact->rawValue().toInt();
+                if (function == 0 || handled.contains(function) || !functions.contains(function)) {
+                    return;
+                }
+                const ActuatorFunction &entry = functions[function];
+                for (const ActuatorOutputs::ActuatorOutputSubgroup::SupportedAction &supported : subgroup->supportedActions()) {
+                    if (!supported.condition.evaluate()
+                        || (!supported.actuatorTypes.isEmpty() && !supported.actuatorTypes.contains(entry.actuatorType))) {
+                        continue;
+                    }
+                    const int number = int(supported.action);
+                    ActuatorActions::ActionGroup *group = groups.value(number);
+                    if (!group) {
+                        group = new ActuatorActions::ActionGroup(number);
+                        groups.insert(number, group);
+                        _actuatorActions->append(group);
+                    }
+                    group->addAction(new ActuatorActions::Action(entry.label, function, number, _vehicle));
+                    handled.insert(function);
+                }
+            });
+    }
+    emit actuatorActionsChanged();
 }
 
 void Actuators::updateFunctionMetadata()

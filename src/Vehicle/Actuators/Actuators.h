@@ -4,6 +4,7 @@
 // output tree, the function table and the mixer geometry, re-derived whenever a parameter it
 // watches changes.
 
+#include "ActuatorActions.h"
 #include "ActuatorOutputs.h"
 #include "ActuatorTesting.h"
 #include "Mixer.h"
@@ -29,6 +30,7 @@ class Actuators : public QObject
 
 public:
     Actuators(QObject *parent, Vehicle *vehicle);
+    ~Actuators() override;
 
     /// Keeps the document for `init`; a null document records why it could not be loaded.
     void load(const QString &fileName, const QJsonDocument &document);
@@ -81,6 +83,7 @@ private:
     ActuatorOutputs::ConfigParameter *makeConfigParameter(QObject *parent, const ActuatorMetadata::GroupParameter &parameter);
     void buildOutput(const ActuatorMetadata::OutputDescription &description);
     void updateFunctionMetadata();
+    void updateActuatorActions();
 
     QSet<Fact *> _watchedFacts;
     QJsonDocument _jsonMetadata;

@@ -206,6 +206,35 @@ SetupPage {
                                 }
                             }
                         }
+
+                        Flow {
+                            visible: page._actuators && page._actuators.actuatorActions.count > 0
+                            enabled: !testingSwitch.checked && !page._actuators.motorAssignmentActive
+                            spacing: page._margin
+                            width: ScreenTools.defaultFontPixelWidth * 40
+
+                            Repeater {
+                                model: page._actuators ? page._actuators.actuatorActions : null
+                                Button {
+                                    required property var object
+                                    readonly property var group: object
+                                    objectName: "actionGroup_" + group.label
+                                    text: group.label
+                                    onClicked: actionMenu.popup()
+                                    Menu {
+                                        id: actionMenu
+                                        Repeater {
+                                            model: group.actions
+                                            MenuItem {
+                                                required property var object
+                                                text: object.label
+                                                onTriggered: object.trigger()
+                                            }
+                                        }
+                                    }
+                                }
+                            }
+                        }
                     }
                 }
             }
