@@ -151,7 +151,7 @@ SetupPage {
                             text: qsTr("Configure some outputs in order to test them.")
                         }
 
-                        Switch {
+                        MOXCheckBoxSlider {
                             id: testingSwitch
                             objectName: "testingSwitch"
                             visible: testingColumn.test && testingColumn.test.actuators.count > 0
@@ -215,17 +215,17 @@ SetupPage {
 
                             Repeater {
                                 model: page._actuators ? page._actuators.actuatorActions : null
-                                Button {
+                                MOXButton {
                                     required property var object
                                     readonly property var group: object
                                     objectName: "actionGroup_" + group.label
                                     text: group.label
                                     onClicked: actionMenu.popup()
-                                    Menu {
+                                    MOXMenu {
                                         id: actionMenu
                                         Repeater {
                                             model: group.actions
-                                            MenuItem {
+                                            MOXMenuItem {
                                                 required property var object
                                                 text: object.label
                                                 onTriggered: object.trigger()
