@@ -199,6 +199,7 @@ void tst_ActuatorsPage::pageShowsGeometryOutputsAndTesting()
     QQuickItem *testingSwitch = _item(QStringLiteral("testingSwitch"));
     QVERIFY(testingSwitch);
     QVERIFY(!testingSwitch->property("checked").toBool());
+    QVERIFY(_text(QStringLiteral("All Motors")));
     QQuickItem *slider = _item(QStringLiteral("actuatorSlider"));
     QVERIFY(slider);
     QVERIFY(!slider->isEnabled());
