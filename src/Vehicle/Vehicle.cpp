@@ -942,3 +942,12 @@ void Vehicle::_sendSetMessageInterval(int messageId, int intervalUs)
 {
     sendCommandLong(_defaultComponentId, MAV_CMD_SET_MESSAGE_INTERVAL, true, static_cast<float>(messageId), static_cast<float>(intervalUs));
 }
+
+void Vehicle::setActuators(Actuators *actuators)
+{
+    if (_actuators == actuators) {
+        return;
+    }
+    _actuators = actuators;
+    emit actuatorsChanged();
+}

@@ -38,6 +38,7 @@
 
 class AutoPilotPlugin;
 class ComponentInformationManager;
+class Actuators;
 class FTPManager;
 class FactGroup;
 class InitialConnectStateMachine;
@@ -77,6 +78,7 @@ class MAVLinkStreamConfig;
 Q_MOC_INCLUDE("AutoPilotPlugin.h")
 Q_MOC_INCLUDE("MOXCameraManager.h")
 Q_MOC_INCLUDE("GimbalController.h")
+Q_MOC_INCLUDE("Actuators.h")
 class SysStatusSensorInfo;
 Q_MOC_INCLUDE("MOXMapCircle.h")
 Q_MOC_INCLUDE("SysStatusSensorInfo.h")
@@ -123,6 +125,7 @@ class Vehicle : public VehicleFactGroup, public VehicleTypes
     Q_PROPERTY(PIDTuningTelemetryMode pidTuningTelemetryMode READ pidTuningTelemetryMode NOTIFY pidTuningTelemetryModeChanged)
     Q_PROPERTY(MOXCameraManager *cameraManager READ cameraManager NOTIFY cameraManagerChanged)
     Q_PROPERTY(GimbalController *gimbalController READ gimbalController CONSTANT)
+    Q_PROPERTY(Actuators *actuators READ actuators NOTIFY actuatorsChanged)
     Q_PROPERTY(bool isOfflineEditingVehicle READ isOfflineEditingVehicle CONSTANT)
     Q_PROPERTY(bool armed READ armed WRITE setArmedShowError NOTIFY armedChanged)
     Q_PROPERTY(QString flightMode READ flightMode WRITE setFlightMode NOTIFY flightModeChanged)
@@ -384,6 +387,10 @@ public:
     MOXCameraManager *cameraManager() const { return _cameraManager; }
     /// The vehicle's gimbals over the gimbal manager protocol.
     GimbalController *gimbalController() const { return _gimbalController; }
+    /// The actuator model built from the actuator metadata the vehicle publishes; null without it.
+    Actuators *actuators() const { return _actuators; }
+    /// Made by the component information once the vehicle's actuator metadata has been fetched.
+    void setActuators(Actuators *actuators);
     uint flowImageIndex() const;
     /// Raises the rates of the PID-tuning telemetry one request at a time.
     MAVLinkStreamConfig *mavlinkStreamConfig() const { return _mavlinkStreamConfig; }
@@ -754,6 +761,7 @@ signals:
     void checkListStateChanged();
     void initialConnectComplete();
     void cameraManagerChanged();
+    void actuatorsChanged();
     void initialPlanRequestCompleteChanged(bool initialPlanRequestComplete);
     void loadProgressChanged(float value);
     void sensorsParametersResetAck(bool success);
@@ -887,6 +895,7 @@ private:
     ImageProtocolManager *_imageProtocolManager = nullptr;
     MOXCameraManager *_cameraManager = nullptr;
     GimbalController *_gimbalController = nullptr;
+    Actuators *_actuators = nullptr;
     MAVLinkStreamConfig *_mavlinkStreamConfig = nullptr;
     VehicleCsvLogger *_csvLogger = nullptr;
     VehicleDerivedTelemetry *_derivedTelemetry = nullptr;

@@ -1,5 +1,7 @@
 #include "PX4AutoPilotPlugin.h"
 
+#include "ActuatorComponent.h"
+#include "Actuators.h"
 #include "AirframeComponent.h"
 #include "Fact.h"
 #include "JoystickComponent.h"
@@ -69,10 +71,29 @@ PX4SetupComponent *PX4AutoPilotPlugin::_add(PX4SetupComponent *component)
 
 void PX4AutoPilotPlugin::_addActuatorsOrMotors()
 {
-    // The vehicle's actuator model (from its actuator metadata) is not available yet, so the
-    // legacy Motors page is used.
-    qCDebug(PX4AutoPilotPluginLog) << "Actuators page will NOT show because:";
-    qCDebug(PX4AutoPilotPluginLog) << "  - Vehicle did not provide actuators metadata via component information";
+    Actuators *actuators = _vehicle->actuators();
+    if (actuators) {
+        actuators->init();
+    }
+    if (!actuators) {
+        qCDebug(PX4AutoPilotPluginLog) << "Actuators page will NOT show because:";
+        qCDebug(PX4AutoPilotPluginLog) << "  - Vehicle did not provide actuators metadata via component information";
+    } else if (actuators->initialized() && actuators->uiVisible()) {
+        qCDebug(PX4AutoPilotPluginLog) << "Actuators page WILL show (all conditions passed)";
+        auto *component = new ActuatorComponent(_vehicle, this, actuators, this);
+        component->connectParameterTriggers();
+        _byKind.insert(Kind::Actuators, component);
+        _built.append(component);
+        return;
+    } else {
+        qCDebug(PX4AutoPilotPluginLog) << "Actuators page will NOT show because:";
+        if (actuators->initialized()) {
+            qCDebug(PX4AutoPilotPluginLog) << "  - Condition 'show-ui-if' evaluated to false";
+            qCDebug(PX4AutoPilotPluginLog) << "    (see 'Evaluating [show-ui-if]' log above for details)";
+        } else {
+            qCDebug(PX4AutoPilotPluginLog) << "  - Actuators initialization failed:" << actuators->loadError();
+        }
+    }
     qCDebug(PX4AutoPilotPluginLog) << "  → Using legacy Motor page instead";
     // The common motor test page (one motor or all of them at a chosen throttle).
     auto *motors = new MotorComponent(_vehicle, this, MotorComponent::tr("Motors"), this);

@@ -1,0 +1,724 @@
+// The actuator model of a PX4 vehicle (the scripted vehicle in its PX4 flavour over UDP
+// loopback). Its actuator metadata (a quadrotor X with two servos) comes over MAVLink FTP
+// through the component information, so the setup plug-in shows the Actuators page instead of
+// Motors. Further documents (missing, null and empty sections, wrong JSON types, the UI
+// condition) are handed to models of their own. Conditions and the check-box facts run against
+// the vehicle's parameters.
+
+#include "../Vehicle/VehicleTestSupport.h"
+#include "ActuatorFacts.h"
+#include "Actuators.h"
+#include "ComponentInformationManager.h"
+#include "FTPManager.h"
+#include "MOXCrc32.h"
+#include "Fact.h"
+#include "PX4AutoPilotPlugin.h"
+#include "ParameterManager.h"
+#include "ScriptedVehicleCommands.h"
+#include "ScriptedVehicleFtp.h"
+#include "ScriptedVehicleParameters.h"
+#include "TestLogCapture.h"
+#include "VehicleComponent.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtTest/QtTest>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int systemId = 74;
+const QString fixtureFolder = QStringLiteral(":/test/data/actuators/");
+
+QByteArray fixture(const QString &name)
+{
+    QFile file(fixtureFolder + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QJsonDocument fixtureDocument(const QString &name)
+{
+    return QJsonDocument::fromJson(fixture(name));
+}
+
+QStringList componentNames(AutoPilotPlugin *plugin)
+{
+    QStringList names;
+    for (const QVariant &entry : plugin->vehicleComponents()) {
+        names.append(qobject_cast<VehicleComponent *>(entry.value<QObject *>())->name());
+    }
+    return names;
+}
+
+VehicleComponent *componentByName(AutoPilotPlugin *plugin, const QString &name)
+{
+    for (const QVariant &entry : plugin->vehicleComponents()) {
+        auto *component = qobject_cast<VehicleComponent *>(entry.value<QObject *>());
+        if (component->name() == name) {
+            return component;
+        }
+    }
+    return nullptr;
+}
+
+template<typename T>
+T *at(QmlObjectListModel *model, int index)
+{
+    return model->value<T *>(index);
+}
+
+} // namespace
+
+class tst_PX4Actuators : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void metadataOverFtpShowsActuatorsPage();
+    void outputTree();
+    void requiredFunctionsFollowAssignments();
+    void notesFollowTheirCondition();
+    void geometry();
+    void countParameterIsBounded();
+    void summary();
+    void testList();
+    void heldSliderKeepsDriving();
+    void refusedTestTurnsTestingOff();
+    void configurationActions();
+    void documents_data();
+    void documents();
+    void initOnlyOnce();
+    void conditions_data();
+    void conditions();
+    void bitsetFact();
+    void floatAsBoolFact();
+    void parameterNames();
+
+private:
+    Fact *_fact(const QString &name) { return _linked.vehicle->parameterManager()->getParameter(-1, name); }
+    Actuators *_actuators() { return _linked.vehicle->actuators(); }
+
+    VehicleTestSupport::LinkedVehicle _linked;
+    ScriptedVehicleParameters *_params = nullptr;
+    ScriptedVehicleFtp *_ftp = nullptr;
+    std::unique_ptr<TestLogCapture> _log;
+    QList<ScriptedVehicle::Command> _actuatorTests;
+    int _actuatorTestResult = MAV_RESULT_ACCEPTED;
+    QList<ScriptedVehicle::Command> _configureCommands;
+    bool _configureSilent = false;
+};
+
+void tst_PX4Actuators::initTestCase()
+{
+    VehicleTestSupport::initApplication("tst_PX4Actuators");
+    _log = std::make_unique<TestLogCapture>(
+        QStringList{QStringLiteral("Vehicle.Actuators.PX4AutoPilotPlugin"), QStringLiteral("API.MOXApplication.AppMessage")});
+
+    ScriptedVehicle::Options options;
+    options.systemId = systemId;
+    options.autopilot = MAV_AUTOPILOT_PX4;
+    options.mavType = MAV_TYPE_QUADROTOR;
+    QVERIFY(_linked.start(options, QStringLiteral("PX4 actuators link")));
+    _params = ScriptedVehicleParameters::install(*_linked.scripted);
+    const auto addInt = [this](const QString &name, int value) { _params->addParameter(name, MAV_PARAM_TYPE_INT32, value); };
+    const auto addFloat = [this](const QString &name, float value) { _params->addParameter(name, MAV_PARAM_TYPE_REAL32, value); };
+    addInt(QStringLiteral("SYS_AUTOSTART"), 4001);
+    addInt(QStringLiteral("SYS_CTRL_ALLOC"), 1);
+    addInt(QStringLiteral("CA_AIRFRAME"), 0);
+    addInt(QStringLiteral("CA_ROTOR_COUNT"), 4);
+    addInt(QStringLiteral("COM_ARMABLE"), 1);
+    addInt(QStringLiteral("PWM_MAIN_TIM0"), 400);
+    addInt(QStringLiteral("PWM_MAIN_REV"), 0);
+    addInt(QStringLiteral("UAVCAN_ENABLE"), 0);
+    addInt(QStringLiteral("UAVCAN_EC_FUNC1"), 0);
+    addFloat(QStringLiteral("SENS_BOARD_X_OFF"), 0.5f);
+    for (int i = 1; i <= 6; ++i) {
+        addInt(QStringLiteral("PWM_MAIN_FUNC%1").arg(i), 0);
+        addInt(QStringLiteral("PWM_MAIN_DIS%1").arg(i), 900);
+        addInt(QStringLiteral("PWM_MAIN_FAIL%1").arg(i), 0);
+    }
+    const float positions[4][3] = {{0.15f, 0.25f, 0.35f}, {-0.15f, -0.25f, 0.35f}, {0.15f, -0.25f, -0.35f}, {-0.15f, 0.25f, -0.35f}};
+    for (int i = 0; i < 4; ++i) {
+        addFloat(QStringLiteral("CA_ROTOR%1_PX").arg(i), positions[i][0]);
+        addFloat(QStringLiteral("CA_ROTOR%1_PY").arg(i), positions[i][1]);
+        addFloat(QStringLiteral("CA_ROTOR%1_KM").arg(i), positions[i][2]);
+    }
+    addFloat(QStringLiteral("CA_SV0_TRIM"), 0.f);
+    addFloat(QStringLiteral("CA_SV1_TRIM"), 0.1f);
+    (void) ScriptedVehicleCommands::install(*_linked.scripted);
+    _linked.scripted->setCommandHandler(MAV_CMD_ACTUATOR_TEST, [this](ScriptedVehicle &, const ScriptedVehicle::Command &command) {
+        _actuatorTests.append(command);
+        return ScriptedVehicle::CommandReply{uint8_t(_actuatorTestResult)};
+    });
+    _linked.scripted->setCommandHandler(MAV_CMD_CONFIGURE_ACTUATOR, [this](ScriptedVehicle &, const ScriptedVehicle::Command &command) {
+        _configureCommands.append(command);
+        ScriptedVehicle::CommandReply reply{MAV_RESULT_ACCEPTED};
+        reply.silent = _configureSilent;
+        return reply;
+    });
+
+    // The vehicle's component metadata: a general file naming the actuator metadata, both on the
+    // vehicle's FTP server.
+    _ftp = ScriptedVehicleFtp::install(*_linked.scripted);
+    const QByteArray actuators = fixture(QStringLiteral("quad_x_two_servos.json"));
+    QVERIFY(!actuators.isEmpty());
+    _ftp->files.insert(QStringLiteral("/metadata/actuators.json"), actuators);
+    QJsonObject actuatorsType{{QStringLiteral("type"), int(COMP_METADATA_TYPE_ACTUATORS)},
+                              {QStringLiteral("uri"), QStringLiteral("mftp://[;comp=1]/metadata/actuators.json")},
+                              {QStringLiteral("fileCrc"), qint64(MOXCrc32::standard(actuators))}};
+    const QByteArray general = QJsonDocument(QJsonObject{{QStringLiteral("version"), 1}, {QStringLiteral("metadataTypes"), QJsonArray{actuatorsType}}})
+                                   .toJson(QJsonDocument::Compact);
+    _ftp->files.insert(QStringLiteral("/metadata/general.json"), general);
+    const uint32_t generalCrc = MOXCrc32::standard(general);
+    _linked.scripted->setMessageProvider(MAVLINK_MSG_ID_COMPONENT_METADATA, [generalCrc](ScriptedVehicle &v, const ScriptedVehicle::Command &, bool sendNow) {
+        if (sendNow) {
+            const QByteArray uri = QByteArrayLiteral("mftp://[;comp=1]/metadata/general.json");
+            char buffer[MAVLINK_MSG_COMPONENT_METADATA_FIELD_URI_LEN] = {};
+            std::memcpy(buffer, uri.constData(), size_t(uri.size()));
+            v.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+                (void) mavlink_msg_component_metadata_pack_chan(s, c, ch, m, 0, generalCrc, buffer);
+            });
+        }
+        return true;
+    });
+
+    Vehicle *vehicle = _linked.vehicle;
+    QVERIFY(vehicle);
+    vehicle->ftpManager()->setAckTimeout(500);
+    ComponentInformationManager *manager = vehicle->compInfoManager();
+    QSignalSpy complete(manager, &ComponentInformationManager::requestAllComplete);
+    manager->requestAllComponentInformation();
+    QTRY_VERIFY_WITH_TIMEOUT(complete.count() >= 1, 60000);
+    if (!vehicle->actuators()) {
+        // The connection's own run had begun before the files were there: ask once more.
+        complete.clear();
+        manager->requestAllComponentInformation();
+        QTRY_VERIFY_WITH_TIMEOUT(complete.count() >= 1, 60000);
+    }
+    QVERIFY(vehicle->actuators());
+    QVERIFY(!vehicle->actuators()->initialized());
+
+    vehicle->parameterManager()->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->parameterManager()->parametersReady(), 45000);
+}
+
+void tst_PX4Actuators::cleanupTestCase()
+{
+    _log.reset();
+    if (_linked.scripted) {
+        _linked.scripted->stop();
+    }
+    (void) VehicleTestSupport::resetStation();
+}
+
+void tst_PX4Actuators::metadataOverFtpShowsActuatorsPage()
+{
+    AutoPilotPlugin *plugin = _linked.vehicle->autopilotPlugin();
+    const QStringList names = componentNames(plugin);
+    QVERIFY2(names.contains(QStringLiteral("Actuators")), qPrintable(names.join(QLatin1Char(','))));
+    QVERIFY(!names.contains(QStringLiteral("Motors")));
+    QCOMPARE(names.first(), QStringLiteral("Actuators"));
+    QVERIFY(_log->contains(QStringLiteral("Actuators page WILL show (all conditions passed)")));
+    VehicleComponent *component = componentByName(plugin, QStringLiteral("Actuators"));
+    QCOMPARE(component->setupSource(), QUrl(QStringLiteral("qrc:/qml/Aerivon/AutoPilotPlugins/PX4/ActuatorComponent.qml")));
+    QVERIFY(component->requiresSetup());
+    QCOMPARE(component->setupOrder(), 4);
+    QVERIFY(_actuators()->initialized());
+    QVERIFY(_actuators()->uiVisible());
+    QCOMPARE(_linked.vehicle->property("actuators").value<Actuators *>(), _actuators());
+}
+
+void tst_PX4Actuators::outputTree()
+{
+    QmlObjectListModel *outputs = _actuators()->actuatorOutputs();
+    // The AUX output has neither an enable parameter nor function parameters on this vehicle.
+    QCOMPARE(outputs->count(), 2);
+    auto *main = at<ActuatorOutputs::ActuatorOutput>(outputs, 0);
+    auto *uavcan = at<ActuatorOutputs::ActuatorOutput>(outputs, 1);
+    QCOMPARE(main->label(), QStringLiteral("PWM MAIN"));
+    QCOMPARE(uavcan->label(), QStringLiteral("UAVCAN"));
+    QVERIFY(!main->enableParam());
+    QCOMPARE(main->configParams()->count(), 1);
+    QCOMPARE(at<ActuatorOutputs::ConfigParameter>(main->configParams(), 0)->fact(), _fact(QStringLiteral("PWM_MAIN_TIM0")));
+    QVERIFY(main->groupsVisible());
+
+    auto *subgroup = at<ActuatorOutputs::ActuatorOutputSubgroup>(main->subgroups(), 0);
+    QCOMPARE(subgroup->channels()->count(), 6);
+    QCOMPARE(subgroup->channelConfigs()->count(), 4);
+    // The unknown action is left out; the others in ascending key order.
+    QCOMPARE(subgroup->supportedActions().count(), 2);
+    QCOMPARE(subgroup->supportedActions().at(0).action, ActuatorMetadata::ActionType::Beep);
+    QCOMPARE(subgroup->supportedActions().at(1).action, ActuatorMetadata::ActionType::SetSpinDirection1);
+    QVERIFY(subgroup->supportedActions().at(1).actuatorTypes.contains(QStringLiteral("motor")));
+
+    auto *channel3 = at<ActuatorOutputs::ActuatorOutputChannel>(subgroup->channels(), 2);
+    QCOMPARE(channel3->label(), QStringLiteral("MAIN 3"));
+    QCOMPARE(at<ActuatorOutputs::ChannelConfigInstance>(channel3->configInstances(), 0)->fact(), _fact(QStringLiteral("PWM_MAIN_FUNC3")));
+    QCOMPARE(at<ActuatorOutputs::ChannelConfigInstance>(channel3->configInstances(), 1)->fact(), _fact(QStringLiteral("PWM_MAIN_DIS3")));
+    // The reverse setting is bit (index − 1) of one parameter.
+    Fact *reverse = at<ActuatorOutputs::ChannelConfigInstance>(channel3->configInstances(), 2)->fact();
+    QVERIFY(qobject_cast<FactBitset *>(reverse));
+    QVERIFY(!reverse->rawValue().toBool());
+    reverse->setRawValue(true);
+    QCOMPARE(_fact(QStringLiteral("PWM_MAIN_REV"))->rawValue().toInt(), 0b100);
+    reverse->setRawValue(false);
+    QCOMPARE(_fact(QStringLiteral("PWM_MAIN_REV"))->rawValue().toInt(), 0);
+
+    // The failsafe column shows only for airframes from 1 on.
+    auto *failsafe = at<ActuatorOutputs::ChannelConfig>(subgroup->channelConfigs(), 3);
+    QVERIFY(!failsafe->visible());
+    QVERIFY(at<ActuatorOutputs::ChannelConfig>(subgroup->channelConfigs(), 2)->advanced());
+
+    // The UAVCAN groups show once the bus is configured for ESCs.
+    QVERIFY(uavcan->enableParam());
+    QCOMPARE(uavcan->enableParam()->fact(), _fact(QStringLiteral("UAVCAN_ENABLE")));
+    QVERIFY(!uavcan->groupsVisible());
+    QSignalSpy visibleChanged(uavcan, &ActuatorOutputs::ActuatorOutput::groupsVisibleChanged);
+    _fact(QStringLiteral("UAVCAN_ENABLE"))->setRawValue(3);
+    QVERIFY(visibleChanged.count() >= 1);
+    QVERIFY(uavcan->groupsVisible());
+    _fact(QStringLiteral("UAVCAN_ENABLE"))->setRawValue(0);
+
+    // Selection falls back to the first output.
+    QSignalSpy selected(_actuators(), &Actuators::selectedActuatorOutputChanged);
+    _actuators()->selectActuatorOutput(1);
+    QCOMPARE(_actuators()->selectedActuatorOutput(), uavcan);
+    _actuators()->selectActuatorOutput(7);
+    QCOMPARE(_actuators()->selectedActuatorOutput(), main);
+    QCOMPARE(selected.count(), 2);
+}
+
+void tst_PX4Actuators::requiredFunctionsFollowAssignments()
+{
+    Actuators *actuators = _actuators();
+    QVERIFY(actuators->hasUnsetRequiredFunctions());
+    VehicleComponent *component = componentByName(_linked.vehicle->autopilotPlugin(), QStringLiteral("Actuators"));
+    QVERIFY(!component->setupComplete());
+    QSignalSpy completeChanged(component, &VehicleComponent::setupCompleteChanged);
+    for (int i = 1; i <= 3; ++i) {
+        _fact(QStringLiteral("PWM_MAIN_FUNC%1").arg(i))->setRawValue(100 + i);
+    }
+    QVERIFY(actuators->hasUnsetRequiredFunctions());
+    // Motor 4 on the UAVCAN ESC counts as well, wherever it is assigned.
+    _fact(QStringLiteral("UAVCAN_EC_FUNC1"))->setRawValue(104);
+    QVERIFY(!actuators->hasUnsetRequiredFunctions());
+    QVERIFY(component->setupComplete());
+    QVERIFY(completeChanged.count() >= 1);
+    _fact(QStringLiteral("UAVCAN_EC_FUNC1"))->setRawValue(0);
+    _fact(QStringLiteral("PWM_MAIN_FUNC4"))->setRawValue(104);
+    QVERIFY(!actuators->hasUnsetRequiredFunctions());
+    // The servos are not required.
+    QCOMPARE(actuators->channelsByFunction().value(104), QStringList{QStringLiteral("MAIN 4")});
+}
+
+void tst_PX4Actuators::notesFollowTheirCondition()
+{
+    auto *main = at<ActuatorOutputs::ActuatorOutput>(_actuators()->actuatorOutputs(), 0);
+    QVERIFY(main->notes().isEmpty());
+    _fact(QStringLiteral("PWM_MAIN_FUNC6"))->setRawValue(400);
+    QCOMPARE(main->notes(), QStringList{QStringLiteral("Check the gear before arming")});
+    _fact(QStringLiteral("COM_ARMABLE"))->setRawValue(0);
+    QVERIFY(main->notes().isEmpty());
+    _fact(QStringLiteral("COM_ARMABLE"))->setRawValue(1);
+    _fact(QStringLiteral("PWM_MAIN_FUNC6"))->setRawValue(0);
+    QVERIFY(main->notes().isEmpty());
+}
+
+void tst_PX4Actuators::geometry()
+{
+    Mixer::Mixers *mixer = _actuators()->mixer();
+    QCOMPARE(mixer->title(), QStringLiteral("Multirotor"));
+    QCOMPARE(mixer->helpUrl(), QStringLiteral("https://docs.example.invalid/multirotor"));
+    QVERIFY(_actuators()->isMultirotor());
+    QCOMPARE(mixer->groups()->count(), 2);
+    auto *motors = at<Mixer::MixerConfigGroup>(mixer->groups(), 0);
+    auto *servos = at<Mixer::MixerConfigGroup>(mixer->groups(), 1);
+    QCOMPARE(motors->label(), QStringLiteral("Motors"));
+    QVERIFY(motors->countParam());
+    QCOMPARE(motors->countParam()->fact(), _fact(QStringLiteral("CA_ROTOR_COUNT")));
+    QCOMPARE(motors->channels()->count(), 4);
+    auto *motor2 = at<Mixer::MixerChannel>(motors->channels(), 1);
+    QCOMPARE(motor2->label(), QStringLiteral("Motor 2"));
+    QCOMPARE(motor2->actuatorFunction(), 102);
+    float value = 0.f;
+    QVERIFY(motor2->value(Mixer::Function::PositionY, value));
+    QCOMPARE(value, -0.25f);
+    // The spin direction is the sign of the moment coefficient.
+    Fact *ccw = at<Mixer::ChannelConfigInstance>(motor2->configInstances(), 2)->fact();
+    QVERIFY(qobject_cast<FactFloatAsBool *>(ccw));
+    QVERIFY(ccw->rawValue().toBool());
+
+    // A per-item parameter with an unknown function keeps its fixed values; the servos' type
+    // parameter comes first.
+    QCOMPARE(servos->channels()->count(), 2);
+    QCOMPARE(servos->channelConfigs()->count(), 2);
+    auto *servo2 = at<Mixer::MixerChannel>(servos->channels(), 1);
+    QCOMPARE(servo2->label(), QStringLiteral("Servo 2 (Servo 2)"));
+    QCOMPARE(servo2->actuatorFunction(), 202);
+    QCOMPARE(at<Mixer::ChannelConfigInstance>(servo2->configInstances(), 0)->fact(), _fact(QStringLiteral("CA_SV1_TRIM")));
+    QCOMPARE(mixer->usedFunctions(true), (QSet<int>{101, 102, 103, 104}));
+    QCOMPARE(mixer->usedFunctions(false), (QSet<int>{101, 102, 103, 104, 201, 202}));
+
+    // Another airframe selects the other geometry.
+    QSignalSpy groupsChanged(mixer, &Mixer::Mixers::groupsChanged);
+    _fact(QStringLiteral("CA_AIRFRAME"))->setRawValue(1);
+    QVERIFY(groupsChanged.count() >= 1);
+    QCOMPARE(mixer->title(), QStringLiteral("Fixed Wing"));
+    QCOMPARE(mixer->groups()->count(), 0);
+    QVERIFY(!_actuators()->hasUnsetRequiredFunctions());
+    _fact(QStringLiteral("CA_AIRFRAME"))->setRawValue(0);
+    QCOMPARE(mixer->title(), QStringLiteral("Multirotor"));
+}
+
+void tst_PX4Actuators::countParameterIsBounded()
+{
+    Mixer::Mixers *mixer = _actuators()->mixer();
+    Fact *count = _fact(QStringLiteral("CA_ROTOR_COUNT"));
+    count->setRawValue(100000);
+    QCOMPARE(at<Mixer::MixerConfigGroup>(mixer->groups(), 0)->channels()->count(), Mixer::maxGroupCount);
+    count->setRawValue(-3);
+    QCOMPARE(at<Mixer::MixerConfigGroup>(mixer->groups(), 0)->channels()->count(), 0);
+    count->setRawValue(4);
+    QCOMPARE(at<Mixer::MixerConfigGroup>(mixer->groups(), 0)->channels()->count(), 4);
+}
+
+void tst_PX4Actuators::summary()
+{
+    VehicleComponent *component = componentByName(_linked.vehicle->autopilotPlugin(), QStringLiteral("Actuators"));
+    _fact(QStringLiteral("PWM_MAIN_FUNC5"))->setRawValue(201);
+    _fact(QStringLiteral("UAVCAN_EC_FUNC1"))->setRawValue(201);
+    _fact(QStringLiteral("PWM_MAIN_FUNC6"))->setRawValue(400);
+    QList<QStringList> rows;
+    for (const VehicleSummaryItem &item : component->summaryItems()) {
+        rows.append({item.caption, item.value, item.group});
+    }
+    const QList<QStringList> expected = {
+        {"Geometry", "Multirotor", ""},       {"Motor 1", "MAIN 1", "Motors"}, {"Motor 2", "MAIN 2", "Motors"},
+        {"Motor 3", "MAIN 3", "Motors"},      {"Motor 4", "MAIN 4", "Motors"}, {"Servo 1 (Servo 1)", "MAIN 5, ESC 1", "Servos"},
+        {"Landing Gear", "MAIN 6", "Other Outputs"},
+    };
+    QCOMPARE(rows, expected);
+    _fact(QStringLiteral("PWM_MAIN_FUNC5"))->setRawValue(0);
+    _fact(QStringLiteral("UAVCAN_EC_FUNC1"))->setRawValue(0);
+    _fact(QStringLiteral("PWM_MAIN_FUNC6"))->setRawValue(0);
+}
+
+void tst_PX4Actuators::testList()
+{
+    // Motors 1 to 4 on MAIN 1 to 4; the landing gear is left out of testing; a servo takes its
+    // type's limits; ascending by function.
+    _fact(QStringLiteral("PWM_MAIN_FUNC5"))->setRawValue(202);
+    _fact(QStringLiteral("PWM_MAIN_FUNC6"))->setRawValue(400);
+    ActuatorTesting::ActuatorTest *test = _actuators()->actuatorTest();
+    QStringList labels;
+    for (int i = 0; i < test->actuators()->count(); ++i) {
+        labels.append(at<ActuatorTesting::Actuator>(test->actuators(), i)->label());
+    }
+    QCOMPARE(labels, QStringList({"Motor 1", "Motor 2", "Motor 3", "Motor 4", "Servo 2 (Servo 2)"}));
+    auto *motor1 = at<ActuatorTesting::Actuator>(test->actuators(), 0);
+    QVERIFY(motor1->isMotor());
+    QVERIFY(std::isnan(motor1->defaultValue()));
+    auto *servo = at<ActuatorTesting::Actuator>(test->actuators(), 4);
+    QVERIFY(!servo->isMotor());
+    QCOMPARE(servo->min(), -1.f);
+    QCOMPARE(servo->function(), 202);
+    QVERIFY(test->allMotorsActuator());
+    QCOMPARE(test->allMotorsActuator()->function(), 104);
+    _fact(QStringLiteral("PWM_MAIN_FUNC5"))->setRawValue(0);
+    _fact(QStringLiteral("PWM_MAIN_FUNC6"))->setRawValue(0);
+    QCOMPARE(test->actuators()->count(), 4);
+}
+
+void tst_PX4Actuators::heldSliderKeepsDriving()
+{
+    ActuatorTesting::ActuatorTest *test = _actuators()->actuatorTest();
+    _actuatorTests.clear();
+    // Inactive: nothing is sent.
+    test->setChannelTo(0, 0.3f);
+    QTest::qWait(300);
+    QVERIFY(_actuatorTests.isEmpty());
+
+    test->setActive(true);
+    QTimer slider; // what the page's slider does while it is held
+    slider.setInterval(50);
+    connect(&slider, &QTimer::timeout, test, [test]() { test->setChannelTo(0, 0.3f); });
+    test->setChannelTo(0, 0.3f);
+    slider.start();
+    QTRY_VERIFY_WITH_TIMEOUT(_actuatorTests.count() >= 5, 20000);
+    slider.stop();
+    for (const ScriptedVehicle::Command &command : std::as_const(_actuatorTests)) {
+        QCOMPARE(command.params[4], 1101.f);
+        QCOMPARE(command.params[1], 1.f);
+        QCOMPARE(command.params[0], 0.3f);
+    }
+    // Released: the watchdog stops it with exactly one command.
+    QTRY_VERIFY_WITH_TIMEOUT(std::isnan(_actuatorTests.last().params[0]), 20000);
+    QTest::qWait(500);
+    int stops = 0;
+    for (const ScriptedVehicle::Command &command : std::as_const(_actuatorTests)) {
+        stops += std::isnan(command.params[0]) ? 1 : 0;
+    }
+    QCOMPARE(stops, 1);
+    QCOMPARE(_actuatorTests.last().params[1], 0.f);
+
+    // Two sliders alternate.
+    _actuatorTests.clear();
+    test->setChannelTo(0, 0.2f);
+    test->setChannelTo(1, 0.4f);
+    QTimer both;
+    both.setInterval(50);
+    connect(&both, &QTimer::timeout, test, [test]() {
+        test->setChannelTo(0, 0.2f);
+        test->setChannelTo(1, 0.4f);
+    });
+    both.start();
+    QTRY_VERIFY_WITH_TIMEOUT(_actuatorTests.count() >= 6, 20000);
+    both.stop();
+    test->setActive(false);
+    for (int i = 0; i + 1 < 6; ++i) {
+        QVERIFY(_actuatorTests.at(i).params[4] != _actuatorTests.at(i + 1).params[4]);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(int(std::count_if(_actuatorTests.cbegin(), _actuatorTests.cend(),
+                                                [](const ScriptedVehicle::Command &c) { return std::isnan(c.params[0]); })),
+                              2, 20000);
+}
+
+void tst_PX4Actuators::refusedTestTurnsTestingOff()
+{
+    TestLogCapture &log = *_log;
+    ActuatorTesting::ActuatorTest *test = _actuators()->actuatorTest();
+    QSignalSpy failed(test, &ActuatorTesting::ActuatorTest::hadFailureChanged);
+    _actuatorTestResult = MAV_RESULT_DENIED;
+    test->setActive(true);
+    test->setChannelTo(1, 0.5f);
+    test->setChannelTo(2, 0.5f);
+    QTRY_VERIFY_WITH_TIMEOUT(test->hadFailure(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Actuator test command denied")), 20000);
+    QTest::qWait(500);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(log.count(QStringLiteral("App message: Actuator test command denied")), 1);
+    test->setActive(false);
+    _actuatorTestResult = MAV_RESULT_ACCEPTED;
+}
+
+void tst_PX4Actuators::configurationActions()
+{
+    // Motors 1 to 4 on MAIN 1 to 4: every function beeps; the spin direction is offered to the
+    // motors while the airframe condition holds.
+    QmlObjectListModel *groups = _actuators()->actuatorActions();
+    QCOMPARE(groups->count(), 2);
+    auto *beep = at<ActuatorActions::ActionGroup>(groups, 0);
+    QCOMPARE(beep->label(), QStringLiteral("Beep"));
+    QCOMPARE(at<ActuatorActions::ActionGroup>(groups, 1)->label(), QStringLiteral("Set Spin Direction 1"));
+    QCOMPARE(beep->actions()->count(), 4);
+    auto *beepMotor2 = at<ActuatorActions::Action>(beep->actions(), 1);
+    QCOMPARE(beepMotor2->label(), QStringLiteral("Motor 2"));
+
+    _configureCommands.clear();
+    beepMotor2->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(_configureCommands.count(), 1, 20000);
+    QCOMPARE(_configureCommands.first().params[0], 1.f);
+    QCOMPARE(_configureCommands.first().params[4], 1102.f);
+    QTRY_VERIFY_WITH_TIMEOUT(!beepMotor2->commandInProgress(), 20000);
+
+    // Without the airframe condition only the beep remains.
+    _fact(QStringLiteral("CA_AIRFRAME"))->setRawValue(1);
+    QCOMPARE(groups->count(), 1);
+    _fact(QStringLiteral("CA_AIRFRAME"))->setRawValue(0);
+    QCOMPARE(groups->count(), 2);
+
+    // A rebuild while a command is outstanding keeps the old entry until the vehicle's answer
+    // (here: none) has come back; the new entry starts without a command in progress.
+    _configureSilent = true;
+    QPointer<ActuatorActions::Action> outstanding = at<ActuatorActions::Action>(at<ActuatorActions::ActionGroup>(groups, 0)->actions(), 0);
+    outstanding->trigger();
+    QVERIFY(outstanding->commandInProgress());
+    _fact(QStringLiteral("COM_ARMABLE"))->setRawValue(0); // a watched parameter: the model is re-derived
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(outstanding);
+    auto *fresh = at<ActuatorActions::Action>(at<ActuatorActions::ActionGroup>(groups, 0)->actions(), 0);
+    QVERIFY(fresh != outstanding);
+    QVERIFY(!fresh->commandInProgress());
+    QTRY_VERIFY_WITH_TIMEOUT(outstanding.isNull(), 60000);
+    _configureSilent = false;
+    _fact(QStringLiteral("COM_ARMABLE"))->setRawValue(1);
+}
+
+void tst_PX4Actuators::documents_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("initialized");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("outputs");
+    QTest::addColumn<bool>("uiVisible");
+    QTest::newRow("no document") << QString() << false << "Missing required JSON sections: outputs_v1, functions_v1, mixer_v1" << 0 << true;
+    QTest::newRow("unreadable file") << "missing.json" << false << "Could not load metadata file: missing.json" << 0 << true;
+    QTest::newRow("one section") << "only_functions.json" << false << "Missing required JSON sections: outputs_v1, mixer_v1" << 0 << true;
+    QTest::newRow("null section") << "null_section.json" << false << "Missing required JSON sections: outputs_v1" << 0 << true;
+    QTest::newRow("empty sections") << "empty_sections.json" << true << "" << 0 << true;
+    QTest::newRow("wrong types") << "wrong_types.json" << true << "" << 0 << true;
+    QTest::newRow("quad") << "quad_x_two_servos.json" << true << "" << 2 << true;
+}
+
+void tst_PX4Actuators::documents()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, initialized);
+    QFETCH(QString, error);
+    QFETCH(int, outputs);
+    QFETCH(bool, uiVisible);
+    Actuators actuators(nullptr, _linked.vehicle);
+    if (!file.isNull()) {
+        // What the component information hands over for a file it could not read: a null document.
+        const QByteArray bytes = fixture(file);
+        actuators.load(file, bytes.isEmpty() ? QJsonDocument() : QJsonDocument::fromJson(bytes));
+    }
+    actuators.init();
+    QCOMPARE(actuators.initialized(), initialized);
+    QCOMPARE(actuators.loadError(), error);
+    QCOMPARE(actuators.actuatorOutputs()->count(), outputs);
+    QCOMPARE(actuators.uiVisible(), uiVisible);
+    if (!initialized) {
+        QCOMPARE(actuators.mixer()->groups()->count(), 0);
+        QVERIFY(!actuators.isMultirotor());
+    }
+}
+
+void tst_PX4Actuators::initOnlyOnce()
+{
+    const auto document = [](const char *showUi) {
+        QJsonObject object = fixtureDocument(QStringLiteral("empty_sections.json")).object();
+        object.insert(QStringLiteral("show-ui-if"), QString::fromLatin1(showUi));
+        return QJsonDocument(object);
+    };
+    Actuators actuators(nullptr, _linked.vehicle);
+    actuators.load(QStringLiteral("a.json"), document("CA_AIRFRAME==1"));
+    actuators.init();
+    QVERIFY(actuators.initialized());
+    QVERIFY(!actuators.uiVisible());
+    // A later document does not rebuild an initialised model.
+    actuators.load(QStringLiteral("b.json"), document("true"));
+    actuators.init();
+    QVERIFY(!actuators.uiVisible());
+
+    Actuators garbage(nullptr, _linked.vehicle);
+    QTest::ignoreMessage(QtWarningMsg, "Condition [show-ui-if]: Unrecognized condition string 'CA_AIRFRAME = 1', defaulting to true");
+    garbage.load(QStringLiteral("c.json"), document("CA_AIRFRAME = 1"));
+    garbage.init();
+    QVERIFY(garbage.uiVisible());
+}
+
+void tst_PX4Actuators::conditions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("empty") << "" << true << "empty/default" << "";
+    QTest::newRow("literal true") << "true" << true << "literal true" << "";
+    QTest::newRow("literal false") << "false" << false << "empty/default" << "";
+    QTest::newRow("equal") << "CA_ROTOR_COUNT==4" << true << "empty/default" << "";
+    QTest::newRow("not equal") << "CA_ROTOR_COUNT!=4" << false << "empty/default" << "";
+    QTest::newRow("greater") << "CA_ROTOR_COUNT>3" << true << "empty/default" << "";
+    QTest::newRow("greater or equal") << "CA_ROTOR_COUNT>=5" << false << "empty/default" << "";
+    QTest::newRow("less") << "CA_ROTOR_COUNT<5" << true << "empty/default" << "";
+    QTest::newRow("less or equal") << "CA_ROTOR_COUNT<=3" << false << "empty/default" << "";
+    QTest::newRow("negative value") << "CA_ROTOR_COUNT>-1" << true << "empty/default" << "";
+    QTest::newRow("value beyond 32 bits reads 0") << "CA_AIRFRAME==99999999999" << true << "empty/default" << "";
+    QTest::newRow("missing parameter") << "NO_SUCH_PARAM==0" << false << "empty/default" << "";
+    QTest::newRow("float parameter never binds") << "SENS_BOARD_X_OFF<10" << false << "empty/default" << "";
+    QTest::newRow("single equals sign") << "CA_ROTOR_COUNT=4" << true << "unknown operator '='"
+                                        << "Unknown condition operation: =";
+    QTest::newRow("equals then greater") << "CA_ROTOR_COUNT=>4" << true << "unknown operator '=>'"
+                                         << "Unknown condition operation: =>";
+    QTest::newRow("leading blank") << " CA_ROTOR_COUNT==4" << true << "unrecognized ' CA_ROTOR_COUNT==4'"
+                                   << "Condition [test]: Unrecognized condition string ' CA_ROTOR_COUNT==4', defaulting to true";
+    QTest::newRow("fraction") << "CA_ROTOR_COUNT==4.5" << true << "unrecognized 'CA_ROTOR_COUNT==4.5'"
+                              << "Condition [test]: Unrecognized condition string 'CA_ROTOR_COUNT==4.5', defaulting to true";
+}
+
+void tst_PX4Actuators::conditions()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, result);
+    QFETCH(QString, reason);
+    QFETCH(QString, warning);
+    if (!warning.isEmpty()) {
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+    }
+    const Condition condition(text, _linked.vehicle->parameterManager(), QStringLiteral("test"));
+    QCOMPARE(condition.evaluate(), result);
+    QCOMPARE(condition.reason(), reason);
+    // A bound condition reads the current value at each evaluation.
+    if (text == QLatin1String("CA_ROTOR_COUNT==4")) {
+        _fact(QStringLiteral("CA_ROTOR_COUNT"))->setRawValue(5);
+        QVERIFY(!condition.evaluate());
+        _fact(QStringLiteral("CA_ROTOR_COUNT"))->setRawValue(4);
+    }
+    QVERIFY(Condition().evaluate());
+}
+
+void tst_PX4Actuators::bitsetFact()
+{
+    Fact *integer = _fact(QStringLiteral("PWM_MAIN_REV"));
+    integer->setRawValue(0b1000);
+    QObject owner;
+    FactBitset bit3(&owner, integer, 3);
+    FactBitset bit0(&owner, integer, 0);
+    QVERIFY(bit3.rawValue().toBool());
+    QVERIFY(!bit0.rawValue().toBool());
+    integer->setRawValue(0b1111);
+    QVERIFY(bit0.rawValue().toBool());
+    bit3.setRawValue(false);
+    QCOMPARE(integer->rawValue().toInt(), 0b0111);
+    QVERIFY(!bit3.rawValue().toBool());
+    QVERIFY(bit0.rawValue().toBool());
+    integer->setRawValue(0);
+    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("PWM_MAIN_REV")).toInt(), 0, 20000);
+}
+
+void tst_PX4Actuators::floatAsBoolFact()
+{
+    Fact *number = _fact(QStringLiteral("SENS_BOARD_X_OFF"));
+    number->setRawValue(0.35f);
+    QObject owner;
+    FactFloatAsBool positive(&owner, number);
+    QVERIFY(positive.rawValue().toBool());
+    positive.setRawValue(false);
+    QCOMPARE(number->rawValue().toFloat(), -0.35f);
+    positive.setRawValue(true);
+    QCOMPARE(number->rawValue().toFloat(), 0.35f);
+    number->setRawValue(0.f);
+    QVERIFY(!positive.rawValue().toBool());
+    positive.setRawValue(true);
+    QCOMPARE(number->rawValue().toFloat(), 0.f);
+    number->setRawValue(0.5f);
+    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("SENS_BOARD_X_OFF")).toFloat(), 0.5f, 20000);
+}
+
+void tst_PX4Actuators::parameterNames()
+{
+    Parameter parameter;
+    parameter.parse(QJsonObject{{QStringLiteral("name"), QStringLiteral("PWM_MAIN_FUNC${i}")}, {QStringLiteral("index-offset"), 1},
+                                {QStringLiteral("show-as"), QStringLiteral("sparkles")}});
+    QCOMPARE(parameter.resolvedName(0), QStringLiteral("PWM_MAIN_FUNC1"));
+    QCOMPARE(parameter.displayOption, Parameter::ShowAs::PlainFact);
+    Parameter fixed;
+    fixed.parse(QJsonObject{{QStringLiteral("name"), QStringLiteral("PWM_MAIN_REV")}, {QStringLiteral("show-as"), QStringLiteral("bitset")}});
+    QCOMPARE(fixed.resolvedName(5), QStringLiteral("PWM_MAIN_REV"));
+    QCOMPARE(fixed.displayOption, Parameter::ShowAs::BitOfInteger);
+    QObject owner;
+    QCOMPARE(ActuatorParameters::bind(parameter, 0, _linked.vehicle->parameterManager(), &owner, ActuatorsLog()), _fact(QStringLiteral("PWM_MAIN_FUNC1")));
+    Parameter missing;
+    missing.name = QStringLiteral("NO_SUCH_${i}");
+    QCOMPARE(ActuatorParameters::bind(missing, 0, _linked.vehicle->parameterManager(), &owner, ActuatorsLog()), nullptr);
+}
+
+QTEST_GUILESS_MAIN(tst_PX4Actuators)
+
+#include "tst_PX4Actuators.moc"
