@@ -46,6 +46,7 @@ Item {
             objectName: "sensorsStage_view"
             anchors.fill: parent
             active: !stage._software && !stage._noRenderer
+            visible: active
             sourceComponent: SensorsVehicleView {
                 side: stage.side
                 rotating: stage.rotating
