@@ -3,14 +3,18 @@
 // sequences and the controller state they leave (sides, visibility, progress, result, failure
 // text, log, inline finish), a compass success asking for a reboot, a cancel, texts of another
 // system, the calibration parameters refreshed after a run, the factory reset, and the compass
-// calibration of a large vehicle (answered by text, refused, or timed out).
+// calibration of a large vehicle (answered by text, refused, or timed out); a cancel the vehicle
+// never confirms gives the run up; the Sensors component's set-up state and summary follow the
+// calibration ids, and sensor devices are named from their ids.
 
 #include "../Vehicle/VehicleTestSupport.h"
 #include "Fact.h"
 #include "ParameterManager.h"
 #include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleParameters.h"
+#include "SensorsComponent.h"
 #include "SensorsComponentController.h"
+#include "AutoPilotPlugin.h"
 
 #include <QtTest/QtTest>
 
@@ -33,6 +37,10 @@ private slots:
     void factoryReset();
     void largeVehicleCompass_data();
     void largeVehicleCompass();
+    void unconfirmedCancelGivesTheRunUp();
+    void componentFollowsCalibrationIds();
+    void deviceDescription_data();
+    void deviceDescription();
 
 private:
     /// Sends the texts and waits until the station has handed each one on.
@@ -319,6 +327,93 @@ void tst_PX4SensorsCalibration::calibrationParametersRefreshedAfterRun()
     for (const char *name : {"CAL_MAG0_ID", "CAL_GYRO0_ID", "CAL_ACC0_ID", "SENS_MAG_SIDES"}) {
         QTRY_VERIFY2_WITH_TIMEOUT(_params->readNames.contains(QString::fromLatin1(name)), name, 10000);
     }
+}
+
+void tst_PX4SensorsCalibration::unconfirmedCancelGivesTheRunUp()
+{
+    SensorsComponentController controller;
+    controller.setCancelTimeout(300);
+    controller.calibrateAccel();
+    _play({QStringLiteral("[cal] calibration started: 2 accel")});
+    QVERIFY(controller.calibrationActive());
+    // The vehicle acknowledges the cancel but never reports the end of the run.
+    controller.cancelCalibration();
+    QVERIFY(controller.waitingForCancel());
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.waitingForCancel(), 10000);
+    QVERIFY(!controller.calibrationActive());
+    QCOMPARE(controller.calibrationResult(), SensorsComponentController::CalibrationResultFailed);
+    QCOMPARE(controller.calibrationFailureText(),
+             QStringLiteral("The vehicle did not confirm the cancel. Check the vehicle before calibrating again."));
+    QVERIFY(controller.calibrationLog().endsWith(controller.calibrationFailureText()));
+    // A cancel the vehicle does confirm is not given up afterwards.
+    controller.calibrateAccel();
+    _play({QStringLiteral("[cal] calibration started: 2 accel")});
+    controller.cancelCalibration();
+    _play({QStringLiteral("[cal] calibration cancelled")});
+    QCOMPARE(controller.calibrationResult(), SensorsComponentController::CalibrationResultNone);
+    QTest::qWait(600);
+    QCOMPARE(controller.calibrationResult(), SensorsComponentController::CalibrationResultNone);
+}
+
+void tst_PX4SensorsCalibration::componentFollowsCalibrationIds()
+{
+    SensorsComponent *sensors = nullptr;
+    for (const QVariant &entry : _linked.vehicle->autopilotPlugin()->vehicleComponents()) {
+        if (auto *component = qobject_cast<SensorsComponent *>(entry.value<QObject *>())) {
+            sensors = component;
+        }
+    }
+    QVERIFY(sensors);
+    QCOMPARE(sensors->setupSource(), QUrl(QStringLiteral("qrc:/qml/Aerivon/AutoPilotPlugins/PX4/SensorsComponent.qml")));
+    ParameterManager *params = _linked.vehicle->parameterManager();
+    const auto setId = [params](const char *name, int value) {
+        params->getParameter(-1, QString::fromLatin1(name))->setRawValue(value);
+    };
+    const auto summary = [sensors]() {
+        QStringList rows;
+        for (const VehicleSummaryItem &item : sensors->summaryItems()) {
+            rows << item.caption + QLatin1Char('=') + item.value;
+        }
+        return rows.join(QLatin1String(", "));
+    };
+    setId("CAL_MAG0_ID", 0);
+    setId("CAL_GYRO0_ID", 0);
+    setId("CAL_ACC0_ID", 0);
+    QTRY_VERIFY(!sensors->setupComplete());
+    QCOMPARE(summary(), QStringLiteral("Compass 0=Setup required, Gyro=Setup required, Accelerometer=Setup required"));
+    QVERIFY(!sensors->airspeedCalSupported());
+    QSignalSpy changed(sensors, &VehicleComponent::setupCompleteChanged);
+    setId("CAL_GYRO0_ID", 2490378);
+    setId("CAL_ACC0_ID", 2490378);
+    QTRY_VERIFY(changed.count() >= 2);
+    QVERIFY(!sensors->setupComplete());  // the compass is still required
+    setId("CAL_MAG0_ID", 396809);
+    QTRY_VERIFY(sensors->setupComplete());
+    QCOMPARE(summary(), QStringLiteral("Compass 0=Ready, Gyro=Ready, Accelerometer=Ready"));
+    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("CAL_MAG0_ID")).toInt(), 396809, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("CAL_ACC0_ID")).toInt(), 2490378, 10000);
+}
+
+void tst_PX4SensorsCalibration::deviceDescription_data()
+{
+    QTest::addColumn<int>("deviceId");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none") << 0 << QString();
+    QTest::newRow("ICM42688P on I2C") << ((0x26 << 16) | 1) << QStringLiteral("ICM42688P · I2C");
+    QTest::newRow("BMI088 on SPI, address bits ignored") << ((0x66 << 16) | (0x12 << 8) | (3 << 3) | 2) << QStringLiteral("BMI088 · SPI");
+    QTest::newRow("first of a repeated code") << ((0x14 << 16) | 4) << QStringLiteral("SIM · Simulation");
+    QTest::newRow("chip only") << ((0xF2 << 16) | 7) << QStringLiteral("AK09940A");
+    QTest::newRow("bus only") << ((0x02 << 16) | 6) << QStringLiteral("MAVLink");
+    QTest::newRow("neither") << ((0x02 << 16) | 0x0100) << QStringLiteral("0x00020100");
+    QTest::newRow("top byte set, negative as int") << int(0xAB000000u) << QStringLiteral("0xab000000");
+}
+
+void tst_PX4SensorsCalibration::deviceDescription()
+{
+    QFETCH(int, deviceId);
+    QFETCH(QString, expected);
+    SensorsComponentController controller;
+    QCOMPARE(controller.deviceDescription(deviceId), expected);
 }
 
 void tst_PX4SensorsCalibration::factoryReset()

@@ -11,7 +11,9 @@
 // vehicle reading below the minimum; the flight modes page follows the transmitter's channels (active slot,
 // switch positions, cleared after two seconds of silence), marks a channel shared by overlapping
 // switches and turns the mode channel off when buttons are chosen; the ESC calibration dialog
-// follows the vehicle's calibration texts to the end. Pictures of the pages in both palettes are
+// follows the vehicle's calibration texts to the end; the sensors page runs an accelerometer
+// calibration through its panel side by side, blocks leaving the page meanwhile and offers the
+// level calibration only once the gyroscope and accelerometer are calibrated. Pictures of the pages in both palettes are
 // kept in <build>/screenshots.
 
 #include "../Vehicle/VehicleTestSupport.h"
@@ -54,6 +56,7 @@ private slots:
     void batteryCalculatorShowsThenWrites();
     void flightModesPageFollowsTheTransmitter();
     void escCalibrationDialog();
+    void sensorsAccelerometerRunThroughThePanel();
     void airframePageShowsTheVehicle();
     void filterAndCardsNarrowTheChoice();
     void applyWritesAndRestarts();
@@ -67,6 +70,11 @@ private:
     QList<QQuickItem *> _findAll(const std::function<bool(QQuickItem *)> &match, QQuickItem *root) const;
     QStringList _rowLayoutFaults(const QString &rowPrefix) const;
     int _setsOf(const QString &name, float value) const;
+    /// "_software" on the software renderer, else empty: the pictures of both renderers are kept.
+    static QString _rendererSuffix()
+    {
+        return qEnvironmentVariable("QT_QUICK_BACKEND") == QLatin1String("software") ? QStringLiteral("_software") : QString();
+    }
 
     QString _outputDir;
     QTemporaryDir _home;
@@ -327,6 +335,14 @@ void tst_PX4SetupPages::initTestCase()
         _params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_INT32, value);
     }
     _params->addParameter(QStringLiteral("RC_KILLSWITCH_TH"), MAV_PARAM_TYPE_REAL32, 0.75f);
+    // Sensors calibrated (the sensors test takes the accelerometer's calibration away first).
+    const QList<QPair<const char *, int>> sensorInts = {{"CAL_GYRO0_ID", 2490378}, {"CAL_ACC0_ID", 2490378}, {"CAL_MAG0_ID", 396809},
+                                                        {"CAL_MAG0_ROT", -1}, {"CAL_MAG0_PRIO", 75}, {"SENS_BOARD_ROT", 0}};
+    for (const auto &[name, value] : sensorInts) {
+        _params->addParameter(QString::fromLatin1(name), MAV_PARAM_TYPE_INT32, value);
+    }
+    _params->addParameter(QStringLiteral("SENS_BOARD_X_OFF"), MAV_PARAM_TYPE_REAL32, 0.0f);
+    _params->addParameter(QStringLiteral("SENS_BOARD_Y_OFF"), MAV_PARAM_TYPE_REAL32, 0.0f);
     _params->addParameter(QStringLiteral("RC_RETURN_TH"), MAV_PARAM_TYPE_REAL32, 0.5f);
     _linked.scripted->flightState().rcChannels.clear();
     _linked.vehicle->parameterManager()->refreshAllParameters();
@@ -713,6 +729,83 @@ void tst_PX4SetupPages::escCalibrationDialog()
                               QStringLiteral("Calibration complete. You can disconnect your battery now if you like."), 10000);
     QVERIFY(_click(QStringLiteral("popupDialog_acceptButton")));
     QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("escCalibration_text")), 10000);
+}
+
+void tst_PX4SetupPages::sensorsAccelerometerRunThroughThePanel()
+{
+    QObject *globals = _window->findChild<QObject *>(QStringLiteral("globals"));
+    QVERIFY(globals);
+    const auto navigationBlocked = [globals]() { return !globals->property("navigationBlockedReason").toString().isEmpty(); };
+    QMetaObject::invokeMethod(_window, "showVehicleConfig");
+    QVERIFY(_click(QStringLiteral("vehicleConfig_component_Sensors")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("px4Sensors_cal_accel")), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("px4Sensors_bannerText")), QStringLiteral("Sensors are ready"), 10000);
+    QVERIFY(_item(QStringLiteral("px4Sensors_calibrate_level"))->isEnabled());
+    // The stage draws the 3D vehicle, or its still picture on the software renderer.
+    const bool software = !_rendererSuffix().isEmpty();
+
+    // Without an accelerometer calibration the level calibration waits for it.
+    Fact *accelId = _linked.vehicle->parameterManager()->getParameter(-1, QStringLiteral("CAL_ACC0_ID"));
+    accelId->setRawValue(0);
+    QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("CAL_ACC0_ID")).toInt(), 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("px4Sensors_calibrate_level"))->isEnabled(), 10000);
+    QVERIFY(_text(QStringLiteral("px4Sensors_bannerText")).endsWith(QStringLiteral("need calibration before flight: Accelerometer")));
+    QCOMPARE(_text(QStringLiteral("px4Sensors_calStatus_accel")), QStringLiteral("Needs calibration"));
+
+    // The panel opens ready on all six sides; Start sends the accelerometer calibration.
+    QVERIFY(_click(QStringLiteral("px4Sensors_calibrate_accel")));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("sensorsPanel_start")), 10000);
+    QCOMPARE(_text(QStringLiteral("sensorsPanel_chip")), QStringLiteral("6 sides"));
+    QCOMPARE(_text(QStringLiteral("sensorsPanel_large")), QStringLiteral("Ready to calibrate"));
+    const int before = _commands->receivedCount(MAV_CMD_PREFLIGHT_CALIBRATION);
+    QVERIFY(_click(QStringLiteral("sensorsPanel_start")));
+    QTRY_COMPARE_WITH_TIMEOUT(_commands->receivedCount(MAV_CMD_PREFLIGHT_CALIBRATION), before + 1, 10000);
+    QCOMPARE(_commands->received().constLast().params[4], 1.0f);
+    QTRY_VERIFY_WITH_TIMEOUT(navigationBlocked(), 10000);
+    QCOMPARE(_text(QStringLiteral("sensorsPanel_large")), QStringLiteral("Starting…"));
+
+    // The vehicle's side sequence: level first, then the suggestion follows the route.
+    _linked.scripted->sendStatusText(QStringLiteral("[cal] calibration started: 2 accel"));
+    QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("sensorsPanel_chip")), QStringLiteral("0 of 6 sides done"), 10000);
+    QCOMPARE(_text(QStringLiteral("sensorsPanel_large")), QStringLiteral("Next: Level"));
+    const QList<QPair<const char *, const char *>> sides = {{"down", "Level"},  {"front", "Nose down"}, {"left", "Left side"},
+                                                            {"back", "Tail down"}, {"right", "Right side"}, {"up", "Upside down"}};
+    int done = 0;
+    for (const auto &[word, name] : sides) {
+        _linked.scripted->sendStatusText(QStringLiteral("[cal] %1 orientation detected").arg(QLatin1String(word)));
+        QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("sensorsPanel_large")), QStringLiteral("Hold still"), 10000);
+        QCOMPARE(_text(QStringLiteral("sensorsStage_caption")), QStringLiteral("%1 - Hold still").arg(QLatin1String(name)));
+        _linked.scripted->sendStatusText(QStringLiteral("[cal] progress <%1>").arg(done * 16 + 8));
+        if (done == 1) {
+            QTRY_VERIFY_WITH_TIMEOUT(_item(software ? QStringLiteral("sensorsStage_still") : QStringLiteral("sensorsStage_view")), 10000);
+            QVERIFY(!_item(software ? QStringLiteral("sensorsStage_view") : QStringLiteral("sensorsStage_still")));
+            _screenshot(QStringLiteral("sensors_accel_running") + _rendererSuffix());
+        }
+        _linked.scripted->sendStatusText(QStringLiteral("[cal] %1 side done, rotate to a different side").arg(QLatin1String(word)));
+        ++done;
+        QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("sensorsPanel_chip")), QStringLiteral("%1 of 6 sides done").arg(done), 10000);
+        QCOMPARE(_text(QStringLiteral("sensorsPanel_large")), QStringLiteral("%1 done").arg(QLatin1String(name)));
+        QCOMPARE(_text(QStringLiteral("sensorsPanel_small")), done < 6 ? QStringLiteral("Now place it on another side.") : QString());
+        if (done < 6) {
+            // The stage shows the side to use next, which is the next of the sequence.
+            QCOMPARE(_text(QStringLiteral("sensorsStage_caption")), QLatin1String(sides.at(done).second));
+        }
+    }
+    QVERIFY(navigationBlocked());
+
+    // The firmware stores the calibration; the station reads it back after the run.
+    _params->setValue(QStringLiteral("CAL_ACC0_ID"), 2490378);
+    _linked.scripted->sendStatusText(QStringLiteral("[cal] calibration done: accel"));
+    QTRY_COMPARE_WITH_TIMEOUT(_text(QStringLiteral("sensorsPanel_large")), QStringLiteral("Accelerometer calibrated"), 10000);
+    QCOMPARE(_text(QStringLiteral("sensorsPanel_chip")), QStringLiteral("Calibrated"));
+    QCOMPARE(_text(QStringLiteral("sensorsStage_caption")), QStringLiteral("All sides done"));
+    QTRY_VERIFY_WITH_TIMEOUT(!navigationBlocked(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(accelId->rawValue().toInt(), 2490378, 15000);
+    _screenshot(QStringLiteral("sensors_accel_done") + _rendererSuffix());
+    QVERIFY(_click(QStringLiteral("sensorsPanel_done")));
+    QTRY_VERIFY_WITH_TIMEOUT(!_item(QStringLiteral("sensorsPanel_start")) && !_item(QStringLiteral("sensorsPanel_done")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("px4Sensors_calibrate_level"))->isEnabled(), 10000);
+    QCOMPARE(_text(QStringLiteral("px4Sensors_bannerText")), QStringLiteral("Sensors are ready"));
 }
 
 void tst_PX4SetupPages::airframePageShowsTheVehicle()

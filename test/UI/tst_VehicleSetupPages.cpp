@@ -1,7 +1,8 @@
-// The vehicle configuration pages and the status drawer with three scripted vehicles at once
-// (ArduPilot copter with an FTP server, PX4 copter, ArduSub submarine), under a virtual X server
+// The vehicle configuration pages and the status drawer with four scripted vehicles at once
+// (ArduPilot copter with an FTP server, PX4 copter, ArduSub submarine, a generic autopilot), under a virtual X server
 // and driven by pointer clicks: the SYS_STATUS sensor list (an unknown bit shown as unknown), the
-// radio and servo monitors, the submarine's frame, the calibration tiles, rate tuning (the rates
+// radio and servo monitors, the submarine's frame, the calibration tiles (on the station's own
+// sensors page, which the PX4 and ArduPilot pages replace), rate tuning (the rates
 // the vehicle is asked for, gains put back from the view's clipboard, auto-tuning), the optical
 // flow picture and the Files page with a downloaded archive. What each click sends is checked on
 // the vehicle's side. The pictures of every page in both palettes are kept in the build folder
@@ -76,6 +77,7 @@ private:
     TestVehicle _copter;  // ArduPilot, FTP server
     TestVehicle _px4;
     TestVehicle _sub;
+    TestVehicle _generic;  // no setup plug-in pages: the station's own sensors page shows
 };
 
 QQuickItem *tst_VehicleSetupPages::_item(const QString &name) const
@@ -219,6 +221,7 @@ void tst_VehicleSetupPages::initTestCase()
           // Airframe chosen and manual control over MAVLink: set up, so no "tasks remain" dialog covers the pages.
           {QStringLiteral("SYS_AUTOSTART"), MAV_PARAM_TYPE_INT32, 4001, {}}, {QStringLiteral("COM_RC_IN_MODE"), MAV_PARAM_TYPE_INT32, 1, {}}}},
         {&_sub, 63, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_SUBMARINE, {{QStringLiteral("FRAME_CONFIG"), MAV_PARAM_TYPE_INT8, 1, {}}}},
+        {&_generic, 64, MAV_AUTOPILOT_GENERIC, MAV_TYPE_QUADROTOR, {}},
     };
     for (const VehicleRecipe &recipe : recipes) {
         ScriptedVehicle::Options options;
@@ -251,7 +254,7 @@ void tst_VehicleSetupPages::initTestCase()
 
 void tst_VehicleSetupPages::cleanupTestCase()
 {
-    for (TestVehicle *vehicle : {&_copter, &_px4, &_sub}) {
+    for (TestVehicle *vehicle : {&_copter, &_px4, &_sub, &_generic}) {
         if (vehicle->scripted) {
             vehicle->scripted->stop();
         }
@@ -405,7 +408,8 @@ void tst_VehicleSetupPages::monitorPages()
 
 void tst_VehicleSetupPages::calibrationTiles()
 {
-    _makeActive(_px4);
+    // PX4 and ArduPilot vehicles have their own sensors page in place of this one.
+    _makeActive(_generic);
     QVERIFY(_openPage(QStringLiteral("vehicleConfig_sensorsButton")));
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("vehicleSensorsPage_side_down")), 10000);
     const auto state = [this](const char *side) {
@@ -413,7 +417,7 @@ void tst_VehicleSetupPages::calibrationTiles()
         return tile ? tile->property("calState").toInt() : -1;
     };
     QCOMPARE(state("down"), 0);  // Idle
-    ScriptedVehicle &scripted = *_px4.scripted;
+    ScriptedVehicle &scripted = *_generic.scripted;
     scripted.sendStatusText(QStringLiteral("[cal] calibration started: 2 accel"));
     scripted.sendStatusText(QStringLiteral("[cal] pending: back front left right up down"));
     QTRY_COMPARE_WITH_TIMEOUT(state("up"), 1, 10000);  // Incomplete

@@ -172,6 +172,15 @@ QVariant ScriptedVehicleParameters::value(const QString &name) const
     return QVariant();
 }
 
+void ScriptedVehicleParameters::setValue(const QString &name, const QVariant &value)
+{
+    for (Param &param : _params) {
+        if (param.name == name) {
+            param.value = value;
+        }
+    }
+}
+
 float ScriptedVehicleParameters::_encode(const Param &param) const
 {
     if (param.type == MAV_PARAM_TYPE_REAL32 || _vehicle.isArduPilot()) {

@@ -31,6 +31,9 @@ public:
     /// A plausible parameter set of the vehicle's flavour (count entries, at least a few named ones).
     void addDefaultParameters(int count = 50);
     QVariant value(const QString &name) const;
+    /// Changes a value on the vehicle's side without telling the station, as the firmware does
+    /// when a calibration stores its result; the station learns it when it reads the parameter.
+    void setValue(const QString &name, const QVariant &value);
     int count() const { return static_cast<int>(_params.count()); }
     /// The parameter pack "param.pck" of the current values (defaults: the values given at
     /// addParameter).

@@ -17,6 +17,7 @@
 #include "PX4SerialPorts.h"
 #include "PX4SerialPortsComponent.h"
 #include "PX4TuningComponent.h"
+#include "SensorsComponent.h"
 #include "ParameterManager.h"
 #include "Vehicle.h"
 
@@ -120,7 +121,7 @@ const QVariantList &PX4AutoPilotPlugin::vehicleComponents()
     const auto add = [this](Kind kind) { return _add(new PX4SetupComponent(_vehicle, this, kind, this)); };
     (void) _add(new AirframeComponent(_vehicle, this, this));
     if (!(_vehicle->baseMode() & hilEnabledFlag)) {
-        add(Kind::Sensors);
+        (void) _add(new SensorsComponent(_vehicle, this, this));
     }
     (void) _add(new PX4RadioComponent(_vehicle, this, this));
     (void) _add(new PX4FlightModesComponent(_vehicle, this, this));

@@ -17,7 +17,7 @@ const PX4SetupComponent::Description descriptions[] = {
      "/qmlimages/AirframeComponentIcon.png", "qrc:/qml/Aerivon/AutoPilotPlugins/PX4/AirframeComponent.qml", true, 0, false, false},
     {Kind::Sensors, KVC::KnownSensorsVehicleComponent, "SensorsComponent", QT_TRANSLATE_NOOP("SensorsComponent", "Sensors"),
      QT_TRANSLATE_NOOP("SensorsComponent", "Calibrate the compass, gyroscope, accelerometer, barometer and airspeed sensors, and set how they are mounted."),
-     "/qmlimages/SensorsComponentIcon.png", "", true, 1, false, false},
+     "/qmlimages/SensorsComponentIcon.png", "qrc:/qml/Aerivon/AutoPilotPlugins/PX4/SensorsComponent.qml", true, 1, false, false},
     {Kind::Radio, KVC::KnownRadioVehicleComponent, "PX4RadioComponent", QT_TRANSLATE_NOOP("PX4RadioComponent", "Radio"),
      QT_TRANSLATE_NOOP("PX4RadioComponent", "Configure and calibrate your transmitter and assign control channels."),
      "/qmlimages/RadioComponentIcon.png", "qrc:/qml/Aerivon/AutoPilotPlugins/Common/RadioComponent.qml", true, 2, false, false},

@@ -1,6 +1,10 @@
 #include "SensorsComponentController.h"
 
 #include "Fact.h"
+#include "LinkConfiguration.h"
+#include "LinkInterface.h"
+#include "PX4SensorDevice.h"
+#include "VehicleLinkManager.h"
 #include "MOXApplication.h"
 #include "MOXLoggingCategory.h"
 #include "MOXMAVLink.h"
@@ -31,6 +35,9 @@ SensorsComponentController::SensorsComponentController(QObject *parent)
     _largeVehicleTimer.setSingleShot(true);
     _largeVehicleTimer.setInterval(largeVehicleCalibrationTimeoutMs);
     (void) connect(&_largeVehicleTimer, &QTimer::timeout, this, &SensorsComponentController::_largeVehicleCalibrationTimedOut);
+    _cancelTimer.setSingleShot(true);
+    _cancelTimer.setInterval(cancelTimeoutMs);
+    (void) connect(&_cancelTimer, &QTimer::timeout, this, &SensorsComponentController::_cancelTimedOut);
     if (_vehicle) {
         (void) connect(_vehicle, &Vehicle::sensorsParametersResetAck, this, &SensorsComponentController::_handleParametersReset);
     }
@@ -68,6 +75,12 @@ void SensorsComponentController::calibrateBaro() { _startRun(MOXMAVLink::Calibra
 
 void SensorsComponentController::_startRun(int calibrationType)
 {
+    _cancelTimer.stop();
+    if (_waitingForCancel) {
+        // A new run replaces the one whose cancel was never confirmed.
+        _waitingForCancel = false;
+        emit waitingForCancelChanged();
+    }
     _unsupportedVersion = false;
     _failureText.clear();
     _lastPlainText.clear();
@@ -173,12 +186,25 @@ void SensorsComponentController::cancelCalibration()
 {
     _waitingForCancel = true;
     emit waitingForCancelChanged();
+    _cancelTimer.start();
     if (!_vehicle) {
         return;
     }
     VehicleTypes::MavCmdAckHandlerInfo_s handlerInfo;
     handlerInfo.resultHandler = &SensorsComponentController::_cancelResultHandler;
     _vehicle->sendCommandLongWithHandler(&handlerInfo, _vehicle->defaultComponentId(), MAV_CMD_PREFLIGHT_CALIBRATION);
+}
+
+void SensorsComponentController::_cancelTimedOut()
+{
+    if (!_waitingForCancel) {
+        return;
+    }
+    // The vehicle never reported the end of the run: give the run up, so that the page is free
+    // again, and say that the vehicle's state is unknown.
+    _failureText = tr("The vehicle did not confirm the cancel. Check the vehicle before calibrating again.");
+    _appendLog(_failureText);
+    _endRun(Outcome::Failed);
 }
 
 void SensorsComponentController::_cancelResultHandler(void * /*resultHandlerData*/, int /*compId*/, const mavlink_command_ack_t &ack,
@@ -202,6 +228,20 @@ void SensorsComponentController::resetFactoryParameters()
     if (_vehicle) {
         _vehicle->sendCommandLong(_vehicle->defaultComponentId(), MAV_CMD_PREFLIGHT_STORAGE, true, 3.0f, -1.0f);
     }
+}
+
+bool SensorsComponentController::usingUDPLink() const
+{
+    if (!_vehicle || !_vehicle->vehicleLinkManager()) {
+        return false;
+    }
+    const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager()->primaryLink();
+    return link && link->linkConfiguration() && link->linkConfiguration()->type() == LinkConfiguration::TypeUdp;
+}
+
+QString SensorsComponentController::deviceDescription(int deviceId) const
+{
+    return PX4SensorDevice::describe(static_cast<quint32>(deviceId));
 }
 
 void SensorsComponentController::_handleParametersReset(bool success)
@@ -315,6 +355,7 @@ int SensorsComponentController::_magnetometerSideMask() const
 
 void SensorsComponentController::_endRun(Outcome outcome)
 {
+    _cancelTimer.stop();
     if (_vehicle) {
         (void) disconnect(_vehicle, &Vehicle::textMessageReceived, this, &SensorsComponentController::_handleUASTextMessage);
     }

@@ -72,6 +72,10 @@ public:
     Q_INVOKABLE void calibrateCompassLargeVehicle(double headingDegrees);
     Q_INVOKABLE void cancelCalibration();
     Q_INVOKABLE void resetFactoryParameters();
+    /// True when the vehicle's primary link is a UDP link.
+    Q_INVOKABLE bool usingUDPLink() const;
+    /// The sensor's chip and bus from its PX4 device id; empty for 0.
+    Q_INVOKABLE QString deviceDescription(int deviceId) const;
 
     ActiveCalibration activeCalibration() const;
     bool calibrationActive() const { return activeCalibration() != ActiveCalibrationNone; }
@@ -84,6 +88,10 @@ public:
     bool sideAlreadyDone() const { return _sideAlreadyDone; }
     bool largeVehicleCalibrationPending() const { return _largeVehicleTimer.isActive(); }
     static constexpr int largeVehicleCalibrationTimeoutMs = 5000;
+    /// How long a cancel waits for the vehicle to report the end of the run before the run is
+    /// given up as failed, so the page can be closed again.
+    static constexpr int cancelTimeoutMs = 15000;
+    void setCancelTimeout(int milliseconds) { _cancelTimer.setInterval(milliseconds); }
     SideCalState sideState(PX4SensorsCalibrationText::Side side) const;
     bool sideVisible(PX4SensorsCalibrationText::Side side) const;
 
@@ -107,6 +115,7 @@ private slots:
     void _handleLargeVehicleCalibrationMessage(uint uasId, int compId, int severity, const QString &text, const QString &description);
     void _handleLargeVehicleCommandResult(uint vehicleId, int targetComponent, int command, int ackResult, int failureCode);
     void _largeVehicleCalibrationTimedOut();
+    void _cancelTimedOut();
 
 private:
     enum class Outcome { Success, Failed, Cancelled };
@@ -156,4 +165,5 @@ private:
     QString _failureText;
     QString _lastPlainText;
     QTimer _largeVehicleTimer;
+    QTimer _cancelTimer;
 };
