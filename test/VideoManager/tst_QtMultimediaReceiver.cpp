@@ -17,11 +17,11 @@
 
 namespace {
 
-struct Output
+struct QtReceiverOutput
 {
     QVideoSink sink;
     QQuickItem item;
-    Output() { item.setProperty("videoSink", QVariant::fromValue(&sink)); }
+    QtReceiverOutput() { item.setProperty("videoSink", QVariant::fromValue(&sink)); }
 };
 
 // gst-launch-1.0 sending a live test picture as MPEG-TS over UDP to 127.0.0.1:port.
@@ -37,7 +37,7 @@ struct MpegTsSender
                                                 "h264parse ! mpegtsmux ! udpsink host=127.0.0.1 port=%2")
                                      .arg(encoder)
                                      .arg(port);
-        process.start(QStringLiteral("gst-launch-1.0"), QProcess::splitCommand(QStringLiteral("-q ") + pipeline));
+        process.start(QStringLiteral("gst-launch-1.0"), QProcess::splitCommand(QString(QStringLiteral("-q ") + pipeline)));
     }
     ~MpegTsSender()
     {
@@ -198,7 +198,7 @@ void QtMultimediaReceiverTest::plays()
         sender = std::make_unique<MpegTsSender>(port);
         QVERIFY(sender->process.waitForStarted(10000));
     }
-    Output output;
+    QtReceiverOutput output;
     QtMultimediaVideoReceiver receiver;
     QSignalSpy stats(&receiver, &VideoReceiver::statsChanged);
     receiver.setVideoOutput(&output.item);
@@ -222,7 +222,7 @@ void QtMultimediaReceiverTest::watchdogAndBackoff()
     // Nothing sends on this port: the watchdog fails the stream after its time-out plus the
     // first-frame allowance, and each failure waits longer before the next attempt.
     const quint16 port = VideoTestStreams::freeUdpPort();
-    Output output;
+    QtReceiverOutput output;
     QtMultimediaVideoReceiver receiver;
     VideoReceiver::SourceConfig config;
     config.uri = QStringLiteral("mpegts://127.0.0.1:%1").arg(port);

@@ -11,18 +11,18 @@
 
 namespace {
 
-using Pair = QPair<QMediaFormat::FileFormat, QMediaFormat::VideoCodec>;
+using RecorderPair = QPair<QMediaFormat::FileFormat, QMediaFormat::VideoCodec>;
 
-QtVideoRecorder::EncodeSupport encodes(const QList<Pair> &pairs)
+QtVideoRecorder::EncodeSupport recorderEncodes(const QList<RecorderPair> &pairs)
 {
-    return [pairs](const QMediaFormat &format) { return pairs.contains(Pair(format.fileFormat(), format.videoCodec())); };
+    return [pairs](const QMediaFormat &format) { return pairs.contains(RecorderPair(format.fileFormat(), format.videoCodec())); };
 }
 
-QList<Pair> pairsOf(const QList<QMediaFormat> &formats)
+QList<RecorderPair> recorderPairsOf(const QList<QMediaFormat> &formats)
 {
-    QList<Pair> pairs;
+    QList<RecorderPair> pairs;
     for (const QMediaFormat &format : formats) {
-        pairs.append(Pair(format.fileFormat(), format.videoCodec()));
+        pairs.append(RecorderPair(format.fileFormat(), format.videoCodec()));
     }
     return pairs;
 }
@@ -45,34 +45,34 @@ private slots:
 void QtVideoRecorderTest::candidates_data()
 {
     using C = QMediaFormat::VideoCodec;
-    QTest::addColumn<QList<Pair>>("encodable");
+    QTest::addColumn<QList<RecorderPair>>("encodable");
     QTest::addColumn<int>("container");
     QTest::addColumn<int>("codec");
-    QTest::addColumn<QList<Pair>>("expected");
+    QTest::addColumn<QList<RecorderPair>>("expected");
     QTest::newRow("matroska, no codec")
-        << QList<Pair>{{QMediaFormat::Matroska, C::H264}, {QMediaFormat::Matroska, C::H265}} << int(QMediaFormat::Matroska)
-        << int(C::Unspecified) << QList<Pair>{{QMediaFormat::Matroska, C::H264}, {QMediaFormat::Matroska, C::H265}};
+        << QList<RecorderPair>{{QMediaFormat::Matroska, C::H264}, {QMediaFormat::Matroska, C::H265}} << int(QMediaFormat::Matroska)
+        << int(C::Unspecified) << QList<RecorderPair>{{QMediaFormat::Matroska, C::H264}, {QMediaFormat::Matroska, C::H265}};
     QTest::newRow("requested codec elsewhere first")
-        << QList<Pair>{{QMediaFormat::MPEG4, C::H265}, {QMediaFormat::Matroska, C::H264}} << int(QMediaFormat::Matroska) << int(C::H265)
-        << QList<Pair>{{QMediaFormat::MPEG4, C::H265}, {QMediaFormat::Matroska, C::H264}};
+        << QList<RecorderPair>{{QMediaFormat::MPEG4, C::H265}, {QMediaFormat::Matroska, C::H264}} << int(QMediaFormat::Matroska) << int(C::H265)
+        << QList<RecorderPair>{{QMediaFormat::MPEG4, C::H265}, {QMediaFormat::Matroska, C::H264}};
     QTest::newRow("requested codec not repeated")
-        << QList<Pair>{{QMediaFormat::Matroska, C::H264}, {QMediaFormat::Matroska, C::VP9}} << int(QMediaFormat::Matroska) << int(C::VP9)
-        << QList<Pair>{{QMediaFormat::Matroska, C::VP9}, {QMediaFormat::Matroska, C::H264}};
+        << QList<RecorderPair>{{QMediaFormat::Matroska, C::H264}, {QMediaFormat::Matroska, C::VP9}} << int(QMediaFormat::Matroska) << int(C::VP9)
+        << QList<RecorderPair>{{QMediaFormat::Matroska, C::VP9}, {QMediaFormat::Matroska, C::H264}};
     QTest::newRow("container without encoder falls back")
-        << QList<Pair>{{QMediaFormat::QuickTime, C::MPEG4}} << int(QMediaFormat::MPEG4) << int(C::Unspecified)
-        << QList<Pair>{{QMediaFormat::QuickTime, C::MPEG4}};
-    QTest::newRow("nothing") << QList<Pair>{} << int(QMediaFormat::Matroska) << int(C::H264) << QList<Pair>{};
+        << QList<RecorderPair>{{QMediaFormat::QuickTime, C::MPEG4}} << int(QMediaFormat::MPEG4) << int(C::Unspecified)
+        << QList<RecorderPair>{{QMediaFormat::QuickTime, C::MPEG4}};
+    QTest::newRow("nothing") << QList<RecorderPair>{} << int(QMediaFormat::Matroska) << int(C::H264) << QList<RecorderPair>{};
 }
 
 void QtVideoRecorderTest::candidates()
 {
-    QFETCH(QList<Pair>, encodable);
+    QFETCH(QList<RecorderPair>, encodable);
     QFETCH(int, container);
     QFETCH(int, codec);
-    QFETCH(QList<Pair>, expected);
+    QFETCH(QList<RecorderPair>, expected);
     QtVideoRecorder recorder;
-    recorder.setEncodeSupport(encodes(encodable));
-    QCOMPARE(pairsOf(recorder.candidateFormats(QMediaFormat::FileFormat(container), QMediaFormat::VideoCodec(codec))), expected);
+    recorder.setEncodeSupport(recorderEncodes(encodable));
+    QCOMPARE(recorderPairsOf(recorder.candidateFormats(QMediaFormat::FileFormat(container), QMediaFormat::VideoCodec(codec))), expected);
 }
 
 void QtVideoRecorderTest::codecKeys()
@@ -84,7 +84,7 @@ void QtVideoRecorderTest::codecKeys()
     QCOMPARE(QtVideoRecorder::codecFromKey(QString()), C::Unspecified);
     QCOMPARE(QtVideoRecorder::codecFromKey(QStringLiteral("H2\xe964")), C::Unspecified);
     const QStringList keys = QtVideoRecorder::supportedCodecKeys(
-        encodes({{QMediaFormat::Matroska, C::VP8}, {QMediaFormat::MPEG4, C::H265}, {QMediaFormat::QuickTime, C::H264}}));
+        recorderEncodes({{QMediaFormat::Matroska, C::VP8}, {QMediaFormat::MPEG4, C::H265}, {QMediaFormat::QuickTime, C::H264}}));
     QCOMPARE(keys, (QStringList{"H264", "H265", "VP8"}));
 }
 

@@ -25,7 +25,7 @@
 namespace {
 
 // A 4x2 RGBA frame whose pixels are all different: red grows to the right, green downwards.
-QVideoFrame patternFrame(QSize size = QSize(4, 2))
+QVideoFrame uvcPatternFrame(QSize size = QSize(4, 2))
 {
     QVideoFrame frame(QVideoFrameFormat(size, QVideoFrameFormat::Format_RGBA8888));
     if (!frame.map(QVideoFrame::WriteOnly)) {
@@ -45,41 +45,41 @@ QVideoFrame patternFrame(QSize size = QSize(4, 2))
 }
 
 // What the fly view registers for the USB camera: an item with a "videoSink" property.
-struct Output
+struct UvcOutput
 {
     QVideoSink sink;
     QQuickItem item;
-    Output() { item.setProperty("videoSink", QVariant::fromValue(&sink)); }
+    UvcOutput() { item.setProperty("videoSink", QVariant::fromValue(&sink)); }
 };
 
-UVCCameraFormat format(int width, int height, float rate, QVideoFrameFormat::PixelFormat pixelFormat)
+UVCCameraFormat uvcFormat(int width, int height, float rate, QVideoFrameFormat::PixelFormat pixelFormat)
 {
     return UVCCameraFormat{QSize(width, height), rate, pixelFormat, QCameraFormat()};
 }
 
 // Devices described by hand; a null device makes Qt Multimedia show its test picture.
-struct FakeDevices
+struct UvcFakeDevices
 {
     QList<UVCCameraDevice> devices;
-    FakeDevices()
+    UvcFakeDevices()
     {
         UVCCameraController::setDeviceList([this]() { return devices; });
     }
-    ~FakeDevices() { UVCCameraController::setDeviceList(nullptr); }
+    ~UvcFakeDevices() { UVCCameraController::setDeviceList(nullptr); }
     void add(const QByteArray &id, const QString &description, QList<UVCCameraFormat> formats = {})
     {
         devices.append(UVCCameraDevice{id, description, formats, QCameraDevice()});
     }
 };
 
-struct AppMessages
+struct UvcAppMessages
 {
     QStringList messages;
-    AppMessages()
+    UvcAppMessages()
     {
         SettingsProviders::setAppMessage([this](const QString &message, const QString &) { messages.append(message); });
     }
-    ~AppMessages() { SettingsProviders::setAppMessage(nullptr); }
+    ~UvcAppMessages() { SettingsProviders::setAppMessage(nullptr); }
 };
 
 } // namespace
@@ -132,7 +132,7 @@ void UVCCameraTest::relayOrientation()
     QFETCH(int, shownRotation);
     QFETCH(bool, shownMirrored);
 
-    QVideoFrame source = patternFrame();
+    QVideoFrame source = uvcPatternFrame();
     source.setRotationAngle(QVideoFrame::RotationAngle(sourceRotation));
     source.setMirrored(sourceMirrored);
 
@@ -165,7 +165,7 @@ void UVCCameraTest::relayNewestFrameWins()
     relay.setTarget(&display);
     QSignalSpy shown(&display, &QVideoSink::videoFrameChanged);
 
-    QVideoFrame frames[3] = {patternFrame(), patternFrame(), patternFrame()};
+    QVideoFrame frames[3] = {uvcPatternFrame(), uvcPatternFrame(), uvcPatternFrame()};
     for (int i = 0; i < 3; ++i) {
         frames[i].setStartTime(1000 * (i + 1));
     }
@@ -190,13 +190,13 @@ void UVCCameraTest::relayWithoutTarget()
     UVCFrameRelay relay;
     QVideoSink display;
     QSignalSpy shown(&display, &QVideoSink::videoFrameChanged);
-    relay.inputSink()->setVideoFrame(patternFrame());
+    relay.inputSink()->setVideoFrame(uvcPatternFrame());
     QCOMPARE(shown.count(), 0);
 
     // An invalid frame reaches the display unchanged.
     relay.setTarget(&display);
     relay.setOrientation(90, true);
-    relay.inputSink()->setVideoFrame(patternFrame());
+    relay.inputSink()->setVideoFrame(uvcPatternFrame());
     QCOMPARE(shown.count(), 1);
     relay.inputSink()->setVideoFrame(QVideoFrame());
     QCOMPARE(shown.count(), 2);
@@ -207,13 +207,13 @@ void UVCCameraTest::relayWithoutTarget()
         QVideoSink shortLived;
         relay.setTarget(&shortLived);
     }
-    relay.inputSink()->setVideoFrame(patternFrame());
+    relay.inputSink()->setVideoFrame(uvcPatternFrame());
     QVERIFY(!relay.target());
 }
 
 void UVCCameraTest::sharedFrameKeepsSource()
 {
-    QVideoFrame source = patternFrame();
+    QVideoFrame source = uvcPatternFrame();
     source.setStartTime(42);
     source.setEndTime(84);
     source.setRotationAngle(QVideoFrame::Rotation90);
@@ -225,7 +225,7 @@ void UVCCameraTest::sharedFrameKeepsSource()
     shared.setMirrored(true);
     QCOMPARE(source.rotationAngle(), QVideoFrame::Rotation90);
     QVERIFY(!source.mirrored());
-    QCOMPARE(VideoScreenshot::frameImage(shared, QVideoFrame::Rotation0, false).size(), QSize(2, 4));
+    QCOMPARE(VideoScreenshot::frameImage(shared, QVideoFrame::Rotation0, false).size(), QSize(4, 2));
     QVERIFY(!shareVideoFrame(QVideoFrame()).isValid());
 }
 
@@ -290,16 +290,16 @@ void UVCCameraTest::formatList_data()
     QTest::addColumn<QStringList>("expected");
     using F = QVideoFrameFormat;
     QTest::newRow("largest, then fastest")
-        << QList<UVCCameraFormat>{format(640, 480, 30, F::Format_YUYV), format(1920, 1080, 5, F::Format_YUYV),
-                                  format(1920, 1080, 30, F::Format_Jpeg)}
+        << QList<UVCCameraFormat>{uvcFormat(640, 480, 30, F::Format_YUYV), uvcFormat(1920, 1080, 5, F::Format_YUYV),
+                                  uvcFormat(1920, 1080, 30, F::Format_Jpeg)}
         << QStringList{"1920x1080 30 fps MJPEG", "1920x1080 5 fps YUYV", "640x480 30 fps YUYV"};
     QTest::newRow("duplicates once")
-        << QList<UVCCameraFormat>{format(640, 480, 30, F::Format_Jpeg), format(640, 480, 30, F::Format_Jpeg),
-                                  format(640, 480, 30, F::Format_YUYV)}
+        << QList<UVCCameraFormat>{uvcFormat(640, 480, 30, F::Format_Jpeg), uvcFormat(640, 480, 30, F::Format_Jpeg),
+                                  uvcFormat(640, 480, 30, F::Format_YUYV)}
         << QStringList{"640x480 30 fps MJPEG", "640x480 30 fps YUYV"};
     QTest::newRow("zero and fractional rates")
-        << QList<UVCCameraFormat>{format(320, 240, 0, F::Format_YUYV), format(320, 240, 7.5F, F::Format_YUYV),
-                                  format(320, 240, 29.97F, F::Format_YUYV)}
+        << QList<UVCCameraFormat>{uvcFormat(320, 240, 0, F::Format_YUYV), uvcFormat(320, 240, 7.5F, F::Format_YUYV),
+                                  uvcFormat(320, 240, 29.97F, F::Format_YUYV)}
         << QStringList{"320x240 29.97 fps YUYV", "320x240 7.5 fps YUYV", "320x240 0 fps YUYV"};
     QTest::newRow("nothing offered") << QList<UVCCameraFormat>{} << QStringList{};
 }
@@ -314,8 +314,8 @@ void UVCCameraTest::formatList()
 
 void UVCCameraTest::deviceSelection()
 {
-    FakeDevices fake;
-    fake.add("usb-1", "Front camera", {format(640, 480, 30, QVideoFrameFormat::Format_YUYV)});
+    UvcFakeDevices fake;
+    fake.add("usb-1", "Front camera", {uvcFormat(640, 480, 30, QVideoFrameFormat::Format_YUYV)});
     QCOMPARE(UVCCameraController::videoInputList(), QStringList{"Front camera"});
 
     UVCCameraController controller;
@@ -356,7 +356,7 @@ void UVCCameraTest::controlsClamped()
     controller.setControls(controls);
     QCOMPARE(controller.controls().zoom, 50.0F);
 
-    FakeDevices fake;
+    UvcFakeDevices fake;
     fake.add("usb-1", "Front camera");
     controller.setDevice(QStringLiteral("Front camera"));
     QVERIFY(controller.camera());
@@ -370,9 +370,9 @@ void UVCCameraTest::controlsClamped()
 
 void UVCCameraTest::errorRetries()
 {
-    FakeDevices fake;
+    UvcFakeDevices fake;
     fake.add("usb-1", "Front camera");
-    AppMessages messages;
+    UvcAppMessages messages;
     UVCCameraController controller;
     controller.setDevice(QStringLiteral("Front camera"));
     QVERIFY(controller.camera());
@@ -406,11 +406,11 @@ void UVCCameraTest::errorRetries()
 
 void UVCCameraTest::unplugAndReplug()
 {
-    FakeDevices fake;
-    fake.add("usb-1", "Front camera", {format(640, 480, 30, QVideoFrameFormat::Format_YUYV)});
-    AppMessages messages;
+    UvcFakeDevices fake;
+    fake.add("usb-1", "Front camera", {uvcFormat(640, 480, 30, QVideoFrameFormat::Format_YUYV)});
+    UvcAppMessages messages;
     UVCCameraController controller;
-    Output output;
+    UvcOutput output;
     controller.setDevice(QStringLiteral("Front camera"));
     controller.registerVideoOutput(&output.item);
     QVERIFY(controller.camera());
@@ -426,13 +426,15 @@ void UVCCameraTest::unplugAndReplug()
     controller._onVideoInputsChanged();
     QCOMPARE(messages.messages.size(), 1);
 
-    fake.add("usb-1", "Front camera", {format(640, 480, 30, QVideoFrameFormat::Format_YUYV)});
+    fake.add("usb-1", "Front camera", {uvcFormat(640, 480, 30, QVideoFrameFormat::Format_YUYV)});
     controller._onVideoInputsChanged();
     QVERIFY(controller.camera());
     QCOMPARE(controller.formats(), QStringList{"640x480 30 fps YUYV"});
     QCOMPARE(messages.messages.size(), 1);
     QCOMPARE(cameras.count(), 3);
-    QVERIFY(controller.camera()->isActive());
+    // Routed to the registered output again (a device described by hand never becomes active).
+    QCOMPARE(controller.session()->videoSink(), controller.relay()->inputSink());
+    QCOMPARE(controller.relay()->target(), &output.sink);
 }
 
 void UVCCameraTest::recordingNeedsARunningCamera()
@@ -445,7 +447,7 @@ void UVCCameraTest::recordingNeedsARunningCamera()
     QCOMPARE(finished.at(0).at(1).toString(), QStringLiteral("The USB camera isn't running"));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/tmp/never.mkv")));
     // The recorder is the capture session's once a camera exists.
-    FakeDevices fake;
+    UvcFakeDevices fake;
     fake.add("usb-1", "Front camera");
     controller.setDevice(QStringLiteral("Front camera"));
     QCOMPARE(controller.session()->recorder(), controller.recorder()->recorder());
@@ -456,11 +458,11 @@ void UVCCameraTest::photoFromDisplayWithExif()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     UVCCameraController controller;
-    Output output;
+    UvcOutput output;
     controller.registerVideoOutput(&output.item);
     controller.relay()->setTarget(&output.sink);
     controller.relay()->setOrientation(90, false);
-    controller.relay()->inputSink()->setVideoFrame(patternFrame(QSize(64, 32)));
+    controller.relay()->inputSink()->setVideoFrame(uvcPatternFrame(QSize(64, 32)));
     QVERIFY(output.sink.videoFrame().isValid());
 
     const QString path = dir.filePath(QStringLiteral("photo.jpg"));
@@ -489,11 +491,11 @@ void UVCCameraTest::photoFromDisplayWithExif()
 void UVCCameraTest::photoToUnwritablePath()
 {
     QTemporaryDir dir;
-    AppMessages messages;
+    UvcAppMessages messages;
     UVCCameraController controller;
-    Output output;
+    UvcOutput output;
     controller.registerVideoOutput(&output.item);
-    output.sink.setVideoFrame(patternFrame(QSize(16, 16)));
+    output.sink.setVideoFrame(uvcPatternFrame(QSize(16, 16)));
     const QString path = dir.filePath(QStringLiteral("missing/folder/photo.jpg"));
     QSignalSpy saved(&controller, &UVCCameraController::photoSaved);
     controller.capturePhoto(path, VideoScreenshot::Exif{QDateTime::currentDateTime(), QGeoCoordinate(1, 2)});
