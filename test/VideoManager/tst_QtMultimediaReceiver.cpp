@@ -284,6 +284,10 @@ void QtMultimediaReceiverTest::autoReconnectOnlyKeepsPlayer()
 void QtMultimediaReceiverTest::recordingNotSupported()
 {
     QtMultimediaVideoReceiver receiver;
+    VideoReceiver::SourceConfig config;
+    config.uri = QStringLiteral("mpegts://127.0.0.1:%1").arg(VideoTestStreams::freeUdpPort());
+    receiver.setSource(config);
+    receiver.setActive(true);
     QSignalSpy finished(&receiver, &VideoReceiver::recordingFinished);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Not recording"));
     receiver.startRecording(QStringLiteral("/tmp/never.mkv"), VideoReceiver::Mkv);
