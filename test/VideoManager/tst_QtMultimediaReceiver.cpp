@@ -149,6 +149,7 @@ void QtMultimediaReceiverTest::unplayableAddress_data()
     QTest::newRow("udp without port") << "udp://user:secret@0.0.0.0";
     QTest::newRow("bare port") << "5600";
     QTest::newRow("no scheme") << "//secret@host:5600";
+    QTest::newRow("udp host with line breaks") << "udp://a%0D%0Aa=secret:5600";
 }
 
 void QtMultimediaReceiverTest::unplayableAddress()

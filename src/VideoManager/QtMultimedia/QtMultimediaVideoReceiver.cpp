@@ -46,63 +46,6 @@ QString QtMultimediaVideoReceiver::_safeUri() const
     return MOXNetworkHelper::redactedUrl(source().uri);
 }
 
-QByteArray QtMultimediaVideoReceiver::_buildSdp(const QString &host, int port, const QString &encoding)
-{
-    const QString address = host.isEmpty() ? QStringLiteral("0.0.0.0") : host;
-    const QStringList lines{
-        QStringLiteral("v=0"),
-        QStringLiteral("o=- 0 0 IN IP4 ") + address,
-        QStringLiteral("s=Aerivon"),
-        QStringLiteral("c=IN IP4 ") + address,
-        QStringLiteral("t=0 0"),
-        QStringLiteral("m=video %1 RTP/AVP 96").arg(port),
-        QStringLiteral("a=rtpmap:96 %1/90000").arg(encoding),
-    };
-    return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
-}
-
-std::optional<QtMultimediaVideoReceiver::Source> QtMultimediaVideoReceiver::_resolveSource(const QString &uri)
-{
-    if (uri.isEmpty()) {
-        return std::nullopt;
-    }
-    QUrl url(uri, QUrl::TolerantMode);
-    if (!url.isValid() || url.scheme().isEmpty()) {
-        return std::nullopt;
-    }
-    const QString scheme = url.scheme().toLower();
-    Source source;
-    if ((scheme == QLatin1String("udp")) || (scheme == QLatin1String("udp265"))) {
-        if (url.port() <= 0) {
-            return std::nullopt;
-        }
-        const QString host = url.host(QUrl::FullyDecoded);
-        // Only a host name or address may reach the description: nothing that could add lines.
-        if (host.contains(QLatin1Char('\r')) || host.contains(QLatin1Char('\n')) || host.contains(QLatin1Char(' '))) {
-            return std::nullopt;
-        }
-        source.sdp = _buildSdp(host, url.port(), (scheme == QLatin1String("udp265")) ? QStringLiteral("H265") : QStringLiteral("H264"));
-        source.url = QUrl(QStringLiteral("stream.sdp"));
-        return source;
-    }
-    if (scheme == QLatin1String("mpegts")) {
-        url.setScheme(QStringLiteral("udp"));
-        source.url = url;
-        return source;
-    }
-    if (scheme == QLatin1String("rtspt")) {
-        // The player's RTSP source reads "rtspt" as RTSP interleaved over TCP: the choice stays
-        // with this stream and no process-wide setting changes.
-        url.setScheme(QStringLiteral("rtspt"));
-        source.url = url;
-        source.rtspOverTcp = true;
-        return source;
-    }
-    url.setScheme(scheme);
-    source.url = url;
-    return source;
-}
-
 void QtMultimediaVideoReceiver::onSourceChanged()
 {
     const SourceConfig &now = source();

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "MOXLoggingCategory.h"
+#include "QtMultimediaSource.h"
 #include "VideoReceiver.h"
 #include "VideoStatsTracker.h"
 
@@ -27,19 +28,12 @@ class QtMultimediaVideoReceiver : public VideoReceiver
     Q_OBJECT
 
 public:
-    /// The playable form of an address.
-    struct Source
-    {
-        QUrl url;
-        QByteArray sdp;            ///< empty when the url is played directly
-        bool rtspOverTcp = false;  ///< RTSP interleaved over TCP ("rtspt")
-    };
+    using Source = QtMultimediaSource;
 
     explicit QtMultimediaVideoReceiver(QObject *parent = nullptr);
     ~QtMultimediaVideoReceiver() override;
 
-    static std::optional<Source> _resolveSource(const QString &uri);
-    static QByteArray _buildSdp(const QString &host, int port, const QString &encoding);
+    static std::optional<Source> _resolveSource(const QString &uri) { return QtMultimediaSource::resolve(uri); }
 
     QMediaPlayer *player() const { return _player; }
     StreamSupervisor *supervisor() const { return _supervisor; }
