@@ -65,6 +65,7 @@ private slots:
     void watchdogAndBackoff();
     void autoReconnectOnlyKeepsPlayer();
     void recordingNotSupported();
+    void unexpectedPayloadType();
 };
 
 void QtMultimediaReceiverTest::initTestCase()
@@ -175,8 +176,10 @@ void QtMultimediaReceiverTest::unplayableAddress()
 void QtMultimediaReceiverTest::plays_data()
 {
     QTest::addColumn<bool>("rtsp");
-    QTest::newRow("mpegts over udp") << false;
-    QTest::newRow("rtsp") << true;
+    QTest::addColumn<bool>("rtp");
+    QTest::newRow("mpegts over udp") << false << false;
+    QTest::newRow("rtsp") << true << false;
+    QTest::newRow("rtp h264 over udp") << false << true;
 }
 
 void QtMultimediaReceiverTest::plays()
@@ -185,7 +188,9 @@ void QtMultimediaReceiverTest::plays()
         QSKIP("No H.264 encoder");
     }
     QFETCH(bool, rtsp);
+    QFETCH(bool, rtp);
     std::unique_ptr<MpegTsSender> sender;
+    std::unique_ptr<VideoTestStreams::UdpSender> rtpSender;
     std::unique_ptr<VideoTestStreams::RtspServer> server;
     VideoReceiver::SourceConfig config;
     config.timeoutS = 10;
@@ -193,6 +198,11 @@ void QtMultimediaReceiverTest::plays()
         server = std::make_unique<VideoTestStreams::RtspServer>();
         QVERIFY(server->running());
         config.uri = server->url();
+    } else if (rtp) {
+        const quint16 port = VideoTestStreams::freeUdpPort();
+        config.uri = QStringLiteral("udp://127.0.0.1:%1").arg(port);
+        rtpSender = std::make_unique<VideoTestStreams::UdpSender>(port);
+        QVERIFY(rtpSender->running());
     } else {
         const quint16 port = VideoTestStreams::freeUdpPort();
         config.uri = QStringLiteral("mpegts://127.0.0.1:%1").arg(port);
@@ -295,6 +305,42 @@ void QtMultimediaReceiverTest::recordingNotSupported()
     QCOMPARE(finished.count(), 1);
     QVERIFY(!finished.at(0).at(1).toString().isEmpty());
     QVERIFY(!receiver.recording());
+}
+
+void QtMultimediaReceiverTest::unexpectedPayloadType()
+{
+    if (VideoTestStreams::h264Encoder().isEmpty()) {
+        QSKIP("No H.264 encoder");
+    }
+    // The description announces payload type 96; a sender using 100 gives no picture: the
+    // stream fails with a message, without a crash.
+    const quint16 port = VideoTestStreams::freeUdpPort();
+    QProcess sender;
+    const QString encoder = VideoTestStreams::h264Encoder() == QLatin1String("x264enc")
+                                ? QStringLiteral("x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15")
+                                : VideoTestStreams::h264Encoder();
+    sender.start(QStringLiteral("gst-launch-1.0"),
+                 QProcess::splitCommand(QStringLiteral("-q videotestsrc is-live=true ! video/x-raw,width=320,height=240,framerate=15/1 ! %1 ! "
+                                                       "rtph264pay pt=100 config-interval=1 ! udpsink host=127.0.0.1 port=%2")
+                                            .arg(encoder)
+                                            .arg(port)));
+    QVERIFY(sender.waitForStarted(10000));
+    QtReceiverOutput output;
+    QtMultimediaVideoReceiver receiver;
+    QSignalSpy errors(&receiver, &VideoReceiver::errorOccurred);
+    VideoReceiver::SourceConfig config;
+    config.uri = QStringLiteral("udp://127.0.0.1:%1").arg(port);
+    config.timeoutS = 1;
+    config.autoReconnect = false;
+    receiver.setVideoOutput(&output.item);
+    receiver.setSource(config);
+    receiver.setActive(true);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 30000);
+    QVERIFY2(errors.at(0).at(0).toString().startsWith(QStringLiteral("Video stream failed: ")), qPrintable(errors.at(0).at(0).toString()));
+    QVERIFY(!receiver.decoding());
+    QCOMPARE(receiver.state(), VideoReceiver::Stopped);
+    sender.kill();
+    (void) sender.waitForFinished(5000);
 }
 
 QTEST_MAIN(QtMultimediaReceiverTest)

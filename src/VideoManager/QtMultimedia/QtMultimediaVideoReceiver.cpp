@@ -4,6 +4,9 @@
 #include "StreamSupervisor.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryFile>
 #include <QtMultimedia/QMediaFormat>
 #include <QtMultimedia/QMediaMetaData>
 #include <QtMultimedia/QVideoFrame>
@@ -129,10 +132,20 @@ void QtMultimediaVideoReceiver::_open()
     if (resolved->sdp.isEmpty()) {
         _player->setSource(resolved->url);
     } else {
-        auto *buffer = new QBuffer(_player);
-        buffer->setData(resolved->sdp);
-        (void) buffer->open(QIODevice::ReadOnly);
-        _player->setSourceDevice(buffer, resolved->url);
+        // This Qt's GStreamer player finds no demuxer for a description read from a device; it
+        // opens the description as a file through the "sdp" scheme instead. The file lives as
+        // long as the player.
+        auto *file = new QTemporaryFile(QDir::tempPath() + QStringLiteral("/mox-stream-XXXXXX.sdp"), _player);
+        if (!file->open() || (file->write(resolved->sdp) != resolved->sdp.size()) || !file->flush()) {
+            qCWarning(QtMultimediaVideoReceiverLog) << name() << "can't write the stream description:" << file->errorString();
+            auto *buffer = new QBuffer(_player);
+            buffer->setData(resolved->sdp);
+            (void) buffer->open(QIODevice::ReadOnly);
+            _player->setSourceDevice(buffer, resolved->url);
+        } else {
+            // "sdp://" with an empty authority, then the absolute path.
+            _player->setSource(QUrl(QStringLiteral("sdp://") + QFileInfo(file->fileName()).absoluteFilePath()));
+        }
     }
     qCDebug(QtMultimediaVideoReceiverLog) << name() << "playing" << _safeUri();
     _lastFrame.start();
