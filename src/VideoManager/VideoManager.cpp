@@ -8,6 +8,10 @@
 #include "MultiVehicleManager.h"
 #include "SettingsManager.h"
 #include "SettingsProviders.h"
+#include "QtMultimediaVideoReceiver.h"
+#include "QtVideoRecorder.h"
+#include "UVCCameraController.h"
+#include "UVCFrameRelay.h"
 #include "Vehicle.h"
 #include "VehicleLinkManager.h"
 #include "VideoReceiver.h"
@@ -26,6 +30,7 @@
 #include <QtCore/QSettings>
 #include <QtCore/QThreadPool>
 #include <QtMultimedia/QVideoSink>
+#include <QtMultimedia/QMediaDevices>
 #include <QtQuick/QQuickWindow>
 
 MOX_LOGGING_CATEGORY(VideoManagerLog, "Video.VideoManager")
@@ -68,6 +73,7 @@ VideoManager::VideoManager(VideoSettings *settings, VideoBackend *backend, QObje
     , _backend(backend)
     , _primaryStream(new VideoStreamController(0, settings, this))
     , _thermalStream(new VideoStreamController(1, settings, this))
+    , _uvcCamera(new UVCCameraController(this))
     , _receiverFactory([this](QObject *receiverParent) { return _defaultReceiver(receiverParent); })
     , _recordingService(new VideoRecordingService(settings, _primaryStream, _thermalStream, uvcCamera(), this))
     , _telemetryOverlay(new VideoTelemetryOverlay(settings ? settings->showTelemetryOverlay() : nullptr, this))
@@ -86,7 +92,9 @@ VideoManager::VideoManager(VideoSettings *settings, VideoBackend *backend, QObje
     (void) connect(_recordingService, &VideoRecordingService::recordingChanged, this, &VideoManager::recordingChanged);
     (void) connect(_telemetryOverlay, &VideoTelemetryOverlay::textChanged, this, &VideoManager::telemetryOverlayTextChanged);
     (void) connect(_telemetryOverlay, &VideoTelemetryOverlay::textChanged, this, &VideoManager::_showOverlayOnSinks);
+    (void) connect(_uvcCamera, &UVCCameraController::camerasChanged, this, &VideoManager::_updateState);
     _connectSettings();
+    _connectUvcSettings();
     _updateState();
 }
 
@@ -99,8 +107,7 @@ VideoReceiver *VideoManager::_defaultReceiver(QObject *parent)
 {
     const int choice = _videoSettings ? _videoSettings->videoBackend()->rawValue().toInt() : VideoSettings::VideoBackendGStreamer;
     if (choice == VideoSettings::VideoBackendQtMultimedia) {
-        // The Qt Multimedia receiver is not in this build.
-        return nullptr;
+        return new QtMultimediaVideoReceiver(parent);
     }
     return MOXCorePlugin::instance()->newVideoReceiver(parent);
 }
@@ -140,6 +147,41 @@ void VideoManager::_connectSettings()
             _createVideoReceivers();
         }
     });
+}
+
+void VideoManager::_connectUvcSettings()
+{
+    if (!_videoSettings) {
+        return;
+    }
+    VideoSettings *s = _videoSettings;
+    _uvcCamera->setFormat(s->uvcCameraFormat()->rawValue().toString());
+    (void) connect(s->uvcCameraFormat(), &Fact::rawValueChanged, this,
+                   [this](const QVariant &value) { _uvcCamera->setFormat(value.toString()); });
+    _applyUvcOrientation();
+    for (Fact *fact : std::initializer_list<Fact *>{s->uvcCameraRotation(), s->uvcCameraMirror()}) {
+        (void) connect(fact, &Fact::rawValueChanged, this, &VideoManager::_applyUvcOrientation);
+    }
+    _applyUvcControls();
+    for (Fact *fact : std::initializer_list<Fact *>{s->uvcWhiteBalance(), s->uvcZoom(), s->uvcExposureCompensation(), s->uvcFocusMode()}) {
+        (void) connect(fact, &Fact::rawValueChanged, this, &VideoManager::_applyUvcControls);
+    }
+}
+
+void VideoManager::_applyUvcOrientation()
+{
+    _uvcCamera->relay()->setOrientation(_videoSettings->uvcCameraRotation()->rawValue().toInt(),
+                                        _videoSettings->uvcCameraMirror()->rawValue().toBool());
+}
+
+void VideoManager::_applyUvcControls()
+{
+    UVCCameraController::Controls controls;
+    controls.whiteBalance = _videoSettings->uvcWhiteBalance()->rawValue().toInt();
+    controls.zoom = _videoSettings->uvcZoom()->rawValue().toFloat();
+    controls.exposureCompensation = _videoSettings->uvcExposureCompensation()->rawValue().toFloat();
+    controls.focusMode = _videoSettings->uvcFocusMode()->rawValue().toInt();
+    _uvcCamera->setControls(controls);
 }
 
 void VideoManager::startVideoBackendInit()
@@ -236,6 +278,9 @@ void VideoManager::cleanup()
 {
     _primaryStream->setReceiver(nullptr);
     _thermalStream->setReceiver(nullptr);
+    // The recording's end is written before the camera goes (bounded wait).
+    _uvcCamera->recorder()->stop();
+    _uvcCamera->setDevice(QString());
 }
 
 void VideoManager::_createVideoReceivers()
@@ -267,8 +312,14 @@ void VideoManager::_updateState()
     const QString videoSource = _videoSettings ? _videoSettings->videoSource()->rawValue().toString() : QString();
     const bool isStreamSource = (VideoSources::findVideoSource(videoSource) != nullptr) || autoStreamConfigured;
 
-    // A USB camera is chosen only where a USB camera controller exists; this build has none.
-    const QString uvcChoice;
+    QString uvcChoice;
+    if (videoEnabled && !isStreamSource) {
+        (void) connect(_uvcCamera->mediaDevices(), &QMediaDevices::videoInputsChanged, _uvcCamera,
+                       &UVCCameraController::_onVideoInputsChanged, Qt::UniqueConnection);
+        if (UVCCameraController::videoInputList().contains(videoSource)) {
+            uvcChoice = videoSource;
+        }
+    }
 
     const bool hasVideo = videoEnabled && (_primaryStream->streamUri().has_value() || !uvcChoice.isEmpty());
     MOXVideoStreamInfo *thermalInfo = _thermalStream->streamInfo();
@@ -288,6 +339,7 @@ void VideoManager::_updateState()
     if (uvcChoice != _uvcVideoSourceID) {
         qCDebug(VideoManagerLog) << "UVC changed from [" << _uvcVideoSourceID << "] to [" << uvcChoice << "]";
         _uvcVideoSourceID = uvcChoice;
+        _uvcCamera->setDevice(uvcChoice);
         emit uvcVideoSourceIDChanged();
         emit isUvcChanged();
     }
@@ -464,6 +516,8 @@ void VideoManager::grabImage(const QString &imageFile)
     };
     if (showing(_primaryStream)) {
         (void) _primaryStream->takeScreenshot(path, exif);
+    } else if (_uvcCamera->isRunning()) {
+        _uvcCamera->capturePhoto(path, exif);
     } else {
         qCDebug(VideoManagerLog) << "No video on display to take a screenshot from";
     }

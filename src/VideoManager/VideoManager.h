@@ -20,7 +20,9 @@ class VideoSettings;
 class VideoStreamController;
 class VideoRecordingService;
 class VideoTelemetryOverlay;
+class UVCCameraController;
 Q_MOC_INCLUDE("VideoStreamController.h")
+Q_MOC_INCLUDE("UVCCameraController.h")
 
 /// The one process-wide owner of live video: the primary stream slot "videoContent" and the
 /// thermal slot "thermalVideo". It starts the video backend in the background during start-up,
@@ -34,7 +36,7 @@ class VideoManager : public QObject
     QML_UNCREATABLE("")
     Q_PROPERTY(VideoStreamController *primaryStream READ primaryStream CONSTANT)
     Q_PROPERTY(VideoStreamController *thermalStream READ thermalStream CONSTANT)
-    Q_PROPERTY(QObject *uvcCamera READ uvcCamera CONSTANT)
+    Q_PROPERTY(UVCCameraController *uvcCamera READ uvcCamera CONSTANT)
     Q_PROPERTY(bool autoStreamConfigured READ autoStreamConfigured NOTIFY autoStreamConfiguredChanged)
     Q_PROPERTY(bool decoding READ decoding NOTIFY decodingChanged)
     Q_PROPERTY(bool fullScreen READ fullScreen WRITE setFullScreen NOTIFY fullScreenChanged)
@@ -68,8 +70,7 @@ public:
 
     VideoStreamController *primaryStream() const { return _primaryStream; }
     VideoStreamController *thermalStream() const { return _thermalStream; }
-    /// The USB camera controller (not in this build: null).
-    QObject *uvcCamera() const { return nullptr; }
+    UVCCameraController *uvcCamera() const { return _uvcCamera; }
     bool autoStreamConfigured() const { return _autoStreamConfigured; }
     bool decoding() const;
     bool fullScreen() const { return _fullScreen; }
@@ -100,7 +101,8 @@ public:
     void _onBackendInitComplete(bool ok);
     /// Binds the manager to the main window.
     void init(QQuickWindow *mainWindow);
-    /// Both slots without receivers (application shutdown).
+    /// Both slots without receivers, the USB camera's recording finished (at most 5 s) and the
+    /// camera released (application shutdown).
     void cleanup();
 
     Q_INVOKABLE void grabImage(const QString &imageFile = QString());
@@ -140,11 +142,15 @@ private:
     void _onStreamError(VideoStreamController *controller, const QString &message);
     void _clearFullScreen();
     void _showOverlayOnSinks();
+    void _connectUvcSettings();
+    void _applyUvcOrientation();
+    void _applyUvcControls();
 
     VideoSettings *_videoSettings = nullptr;
     VideoBackend *_backend = nullptr;
     VideoStreamController *_primaryStream = nullptr;
     VideoStreamController *_thermalStream = nullptr;
+    UVCCameraController *_uvcCamera = nullptr;
     ReceiverFactory _receiverFactory;
     VideoRecordingService *_recordingService = nullptr;
     VideoTelemetryOverlay *_telemetryOverlay = nullptr;

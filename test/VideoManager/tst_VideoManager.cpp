@@ -22,6 +22,9 @@
 #include "Vehicle.h"
 #include "VehicleLinkManager.h"
 #include "VideoManager.h"
+#include "QtMultimediaVideoReceiver.h"
+#include "UVCCameraController.h"
+#include "UVCFrameRelay.h"
 #include "VideoReceiver.h"
 #include "VideoSettings.h"
 #include "VideoStreamController.h"
@@ -90,6 +93,8 @@ private slots:
     void screenshotNeedsSavePath_data();
     void screenshotNeedsSavePath();
     void screenshotOfThermalStreamAlone();
+    void usbCameraAsSource();
+    void qtMultimediaBackendMakesItsReceiver();
 
 private:
     // A manager whose slots have fake receivers, with a UDP source set in the settings.
@@ -472,6 +477,61 @@ void VideoManagerTest::screenshotOfThermalStreamAlone()
     QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("both.jpg"))));
     QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("both.thermalVideo.jpg"))));
     rig.manager.thermalStream()->setStreamInfo(nullptr);
+}
+
+void VideoManagerTest::usbCameraAsSource()
+{
+    UVCCameraController::setDeviceList([]() {
+        return QList<UVCCameraDevice>{UVCCameraDevice{"usb-7", QStringLiteral("Front camera"), {}, QCameraDevice()}};
+    });
+    {
+        Rig rig;
+        start(rig, false);
+        QVERIFY(!rig.manager.isUvc());
+        QCOMPARE(rig.manager.uvcCamera()->deviceName(), QString());
+
+        QSignalSpy isUvc(&rig.manager, &VideoManager::isUvcChanged);
+        rig.settings.videoSource()->setRawValue(QStringLiteral("Front camera"));
+        QVERIFY(rig.manager.isUvc());
+        QCOMPARE(isUvc.count(), 1);
+        QVERIFY(rig.manager.hasVideo());
+        QVERIFY(!rig.manager.isStreamSource());
+        QCOMPARE(rig.manager.uvcVideoSourceID(), QStringLiteral("Front camera"));
+        QCOMPARE(rig.manager.uvcCamera()->deviceName(), QStringLiteral("Front camera"));
+        QVERIFY(rig.manager.uvcCamera()->camera());
+
+        rig.settings.uvcCameraRotation()->setRawValue(270);
+        rig.settings.uvcCameraMirror()->setRawValue(true);
+        QCOMPARE(rig.manager.uvcCamera()->relay()->rotation(), 270);
+        QVERIFY(rig.manager.uvcCamera()->relay()->mirror());
+        rig.settings.uvcZoom()->setRawValue(2.5);
+        QCOMPARE(rig.manager.uvcCamera()->controls().zoom, 2.5F);
+
+        // A name that is no video input is not a USB camera.
+        rig.settings.videoSource()->setRawValue(QStringLiteral("Back camera"));
+        QVERIFY(!rig.manager.isUvc());
+        QCOMPARE(rig.manager.uvcCamera()->deviceName(), QString());
+
+        rig.settings.videoSource()->setRawValue(QStringLiteral("Front camera"));
+        rig.manager.cleanup();
+        QCOMPARE(rig.manager.uvcCamera()->deviceName(), QString());
+        QVERIFY(!rig.manager.uvcCamera()->camera());
+    }
+    UVCCameraController::setDeviceList(nullptr);
+}
+
+void VideoManagerTest::qtMultimediaBackendMakesItsReceiver()
+{
+    VideoSettings settings;
+    ManagerTestBackend backend;
+    backend.backgroundInit = false;
+    settings.videoBackend()->setRawValue(VideoSettings::VideoBackendQtMultimedia);
+    VideoManager manager(&settings, &backend);
+    manager.startVideoBackendInit();
+    manager._createVideoReceivers();
+    QVERIFY(qobject_cast<QtMultimediaVideoReceiver *>(manager.primaryStream()->receiver()));
+    QVERIFY(qobject_cast<QtMultimediaVideoReceiver *>(manager.thermalStream()->receiver()));
+    QCOMPARE(manager.primaryStream()->receiver()->parent(), manager.primaryStream());
 }
 
 QTEST_MAIN(VideoManagerTest)

@@ -1,6 +1,7 @@
 #include "VideoRecordingService.h"
 
 #include "AppSettings.h"
+#include "QtVideoRecorder.h"
 #include "SettingsProviders.h"
 #include "SubtitleWriter.h"
 #include "VideoReceiver.h"
@@ -253,7 +254,12 @@ void VideoRecordingService::startRecording(const QString &baseName)
         int codec = -1;
         const QString key = _settings ? _settings->uvcRecordingCodec()->rawValue().toString() : QString();
         if (!key.isEmpty()) {
-            (void) QMetaObject::invokeMethod(_usbRecorder(), "codecFromKey", Qt::DirectConnection, Q_RETURN_ARG(int, codec), Q_ARG(QString, key));
+            if (qobject_cast<QtVideoRecorder *>(_usbRecorder())) {
+                codec = int(QtVideoRecorder::codecFromKey(key));
+            } else {
+                (void) QMetaObject::invokeMethod(_usbRecorder(), "codecFromKey", Qt::DirectConnection, Q_RETURN_ARG(int, codec),
+                                                 Q_ARG(QString, key));
+            }
         }
         if (!QMetaObject::invokeMethod(_usbCamera.data(), "startRecording", Qt::DirectConnection, Q_ARG(QString, path),
                                        Q_ARG(QMediaFormat::FileFormat, _usbFileFormat(fileFormat)),

@@ -40,6 +40,23 @@ void StreamSupervisor::_setState(Phase phase)
     }
 }
 
+void StreamSupervisor::beginAttempt()
+{
+    _reconnectTimer.stop();
+    _streamedSinceFailure = false;
+    _streamingSince.invalidate();
+    _setState(Phase::Connecting);
+}
+
+void StreamSupervisor::stop()
+{
+    _reconnectTimer.stop();
+    _streamedSinceFailure = false;
+    _streamingSince.invalidate();
+    _lastFailureFatal = false;
+    _setState(Phase::Stopped);
+}
+
 void StreamSupervisor::markStreaming()
 {
     if (!_streamedSinceFailure) {

@@ -43,6 +43,10 @@ public:
     /// The receivers call it with Connecting when they start an attempt and with Stopped when
     /// their owner stops them.
     void _setState(Phase phase);
+    /// A new connection attempt begins: no pending reconnect, nothing streamed yet, Connecting.
+    void beginAttempt();
+    /// The owner stopped the stream (inactive, no or unplayable address): Stopped, no reconnect.
+    void stop();
     /// The stream delivers: the first call since the last failure counts a start.
     void markStreaming();
     FailureAction reportFailure(const QString &error, bool fatal, bool autoReconnect);
