@@ -3,10 +3,6 @@
 // H.265 bin's early ghost pad, the parameter-set gate on GstHarness, and each kind of bin
 // receiving a real stream from a gst-launch-1.0 sender on loopback.
 
-#include <QtCore/QProcess>
-#include <QtCore/QStandardPaths>
-#include <QtNetwork/QTcpServer>
-#include <QtNetwork/QTcpSocket>
 #include <QtTest/QtTest>
 
 #include <gst/check/gstharness.h>
@@ -134,36 +130,6 @@ struct GateHarness
 
 const char *h264ByteStream = "video/x-h264, stream-format=(string)byte-stream, alignment=(string)au";
 const char *h265ByteStream = "video/x-h265, stream-format=(string)byte-stream, alignment=(string)au";
-
-// A gst-launch-1.0 sender process for the length of a test.
-struct Sender
-{
-    QProcess process;
-    bool start(const QString &description)
-    {
-        const QString launcher = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));
-        if (launcher.isEmpty()) {
-            return false;
-        }
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(launcher, QProcess::splitCommand(QString(QStringLiteral("-q ") + description)));
-        return process.waitForStarted(10000);
-    }
-    ~Sender()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            (void) process.waitForFinished(10000);
-        }
-    }
-};
-
-quint16 freeTcpPort()
-{
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
-}
 
 bool hasElement(const char *factory)
 {
@@ -463,21 +429,14 @@ void GstSourceFactoryTest::receivesStream()
         }
     }
     const bool tcp = scheme == QLatin1String("tcp");
-    const quint16 port = tcp ? freeTcpPort() : VideoTestStreams::freeUdpPort();
+    const quint16 port = tcp ? VideoTestStreams::freeTcpPort() : VideoTestStreams::freeUdpPort();
     QVERIFY(port > 0);
-    Sender process;
+    VideoTestStreams::LaunchedSender process;
     if (!process.start(sender.arg(port))) {
         QSKIP("gst-launch-1.0 is not installed");
     }
-    if (tcp) {
-        // The server listens only once its pipeline runs.
-        const auto listening = [port]() {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, port);
-            return probe.waitForConnected(500);
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(listening(), streamTimeoutMs);
-    }
+    // A TCP server listens only once its pipeline runs.
+    QVERIFY(!tcp || VideoTestStreams::LaunchedSender::waitForTcpServer(port, streamTimeoutMs));
     GstObjectPtr<GstPad> ingress;
     GstElement *bin = GStreamer::SourceFactory::create(QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(port), Config{1, 80, false}, &ingress);
     QVERIFY(bin);
