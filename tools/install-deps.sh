@@ -38,6 +38,8 @@ PACKAGES=(
   libbenchmark-dev libgtest-dev xvfb xauth xdotool mosquitto mosquitto-clients rtklib socat sqlite3 libsqlite3-dev openssl
   # GNSS test peers: CRC-24Q for the RTCM fixtures, gpsdecode to cross-check RTCM framing
   python3-crcmod gpsd-clients
+  # video stream peers: the RTSP server script, ffmpeg senders and ffprobe for recordings
+  python3-gi gir1.2-gst-rtsp-server-1.0 ffmpeg
   # firmware fixtures (Intel HEX, S-records) and screenshots
   srecord binutils imagemagick
   libimage-exiftool-perl exiv2 libxml2-utils python3-jsonschema

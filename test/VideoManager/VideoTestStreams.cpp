@@ -1,5 +1,11 @@
 #include "VideoTestStreams.h"
 
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QThread>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
+
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QUdpSocket>
 
@@ -117,6 +123,57 @@ RtspServer::~RtspServer()
 QString RtspServer::url() const
 {
     return QStringLiteral("rtsp://127.0.0.1:%1/test").arg(_port);
+}
+
+} // namespace VideoTestStreams
+
+namespace VideoTestStreams {
+
+quint16 freeTcpPort()
+{
+    QTcpServer server;
+    return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
+}
+
+LaunchedSender::LaunchedSender()
+    : _process(new QProcess)
+{
+}
+
+LaunchedSender::~LaunchedSender()
+{
+    if (_process->state() != QProcess::NotRunning) {
+        _process->kill();
+        (void) _process->waitForFinished(10000);
+    }
+    delete _process;
+}
+
+bool LaunchedSender::start(const QString &description)
+{
+    const QString launcher = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));
+    if (launcher.isEmpty()) {
+        return false;
+    }
+    _process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    _process->setStandardOutputFile(QProcess::nullDevice());
+    _process->start(launcher, QStringList{QStringLiteral("-q")} + QProcess::splitCommand(description));
+    return _process->waitForStarted(10000);
+}
+
+bool LaunchedSender::waitForTcpServer(quint16 port, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        if (probe.waitForConnected(500)) {
+            return true;
+        }
+        QThread::msleep(100);
+    }
+    return false;
 }
 
 } // namespace VideoTestStreams

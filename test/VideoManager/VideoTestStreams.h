@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QProcess>
 #include <QtCore/QString>
 
 #include <thread>
@@ -15,6 +16,24 @@ namespace VideoTestStreams {
 QString h264Encoder();
 // A UDP port on loopback that was free a moment ago.
 quint16 freeUdpPort();
+
+// A TCP port on loopback that was free a moment ago.
+quint16 freeTcpPort();
+
+// A gst-launch-1.0 process running `description` while it exists.
+class LaunchedSender
+{
+public:
+    LaunchedSender();
+    ~LaunchedSender();
+    // False when gst-launch-1.0 is missing or did not start.
+    bool start(const QString &description);
+    // Waits until a TCP server on loopback accepts connections on `port`.
+    static bool waitForTcpServer(quint16 port, int timeoutMs);
+
+private:
+    QProcess *_process = nullptr;
+};
 
 // A live 320x240 test picture sent as RTP H.264 to 127.0.0.1:port while it exists.
 class UdpSender

@@ -14,6 +14,8 @@
 #include "VideoScreenshot.h"
 #include "VideoTestStreams.h"
 
+#include <gst/gst.h>
+
 #include <memory>
 
 // The GStreamer receiver against real streams on loopback (a UDP RTP H.264 sender and an RTSP
@@ -27,6 +29,8 @@ private slots:
     void initTestCase();
     void playsTestStream_data();
     void playsTestStream();
+    void playsEveryStreamKind_data();
+    void playsEveryStreamKind();
     void unreachableRtspReconnects();
     void reconnectBackoffDoubles();
     void supervisorSettingChanges_data();
@@ -139,6 +143,72 @@ void VideoReceiverTest::playsTestStream()
     QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Stopped, decodeTimeoutMs);
     QVERIFY(!receiver.decoding());
     QVERIFY(!receiver.running());
+}
+
+void VideoReceiverTest::playsEveryStreamKind_data()
+{
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("codec");
+    const QString picture = QStringLiteral("videotestsrc is-live=true pattern=smpte ! video/x-raw,format=I420,width=320,height=240,framerate=30/1 ! ");
+    const QString x264 = QStringLiteral("x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! ");
+    const QString x265 = QStringLiteral("x265enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! ");
+    QTest::newRow("udp rtp h264, sets repeated") << "udp" << picture + x264 + "rtph264pay config-interval=1 pt=96 ! udpsink host=127.0.0.1 port=%1" << "H.264";
+    QTest::newRow("udp rtp h264, joined mid-stream") << "udp" << picture + x264 + "rtph264pay config-interval=0 pt=96 ! udpsink host=127.0.0.1 port=%1" << "H.264";
+    QTest::newRow("udp rtp h265") << "udp265" << picture + x265 + "rtph265pay config-interval=-1 pt=96 ! udpsink host=127.0.0.1 port=%1" << "H.265";
+    QTest::newRow("mpegts over udp") << "mpegts" << picture + x264 + "h264parse ! mpegtsmux alignment=7 ! udpsink host=127.0.0.1 port=%1" << "H.264";
+    QTest::newRow("mpegts over tcp") << "tcp" << picture + x264 + "h264parse ! mpegtsmux ! tcpserversink host=127.0.0.1 port=%1" << "H.264";
+}
+
+void VideoReceiverTest::playsEveryStreamKind()
+{
+    QFETCH(QString, scheme);
+    QFETCH(QString, sender);
+    QFETCH(QString, codec);
+    for (const char *needed : {"x264enc", "x265enc", "mpegtsmux"}) {
+        if (sender.contains(QLatin1String(needed)) && !gst_registry_check_feature_version(gst_registry_get(), needed, 1, 0, 0)) {
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed; run tools/install-deps.sh").arg(QLatin1String(needed))));
+        }
+    }
+    const bool tcp = scheme == QLatin1String("tcp");
+    const quint16 port = tcp ? VideoTestStreams::freeTcpPort() : VideoTestStreams::freeUdpPort();
+    QVERIFY(port > 0);
+    VideoTestStreams::LaunchedSender process;
+    if (!process.start(sender.arg(port))) {
+        QSKIP("gst-launch-1.0 is not installed");
+    }
+    QVERIFY(!tcp || VideoTestStreams::LaunchedSender::waitForTcpServer(port, decodeTimeoutMs));
+
+    SinkOutput output;
+    output.showItem();
+    GstVideoReceiver receiver;
+    QSignalSpy frames(&output.sink, &QVideoSink::videoFrameChanged);
+    QSignalSpy states(&receiver, &VideoReceiver::stateChanged);
+    VideoReceiver::SourceConfig source;
+    source.uri = QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(port);
+    receiver.setVideoOutput(&output.item);
+    receiver.setSource(source);
+    receiver.setActive(true);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.decoding(), decodeTimeoutMs);
+    QCOMPARE(receiver.state(), VideoReceiver::Streaming);
+    QVERIFY(states.count() >= 2);
+    QCOMPARE(states.first().first().value<VideoReceiver::State>(), VideoReceiver::Connecting);
+    QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 0 && output.sink.videoFrame().isValid(), decodeTimeoutMs);
+    QCOMPARE(output.sink.videoFrame().size(), QSize(320, 240));
+    // Colour bars: the left bar is light grey, the one on the right blue (a picture decoded
+    // before the first key frame may still be damaged, so the newest one is looked at).
+    const auto showsBars = [&output]() {
+        const QImage image = output.sink.videoFrame().toImage();
+        const QColor left = image.pixelColor(10, 40);
+        const QColor right = image.pixelColor(310, 40);
+        return left.red() > 150 && left.green() > 150 && left.blue() > 150 && right.blue() > 150 && right.red() < 80 && right.green() < 80;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(showsBars(), decodeTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.stats().valid && receiver.stats().fps > 5 && receiver.stats().fps < 60, decodeTimeoutMs);
+    QCOMPARE(receiver.stats().codec, codec);
+
+    receiver.setActive(false);
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Stopped, decodeTimeoutMs);
 }
 
 void VideoReceiverTest::unreachableRtspReconnects()

@@ -4,6 +4,7 @@
 #include "GStreamerHelpers.h"
 #include "GStreamerRuntime.h"
 #include "GstHwBuffers.h"
+#include "GstSourceFactory.h"
 #include "GstMoxVideoSinkBin.h"
 #include "MOXNetworkHelper.h"
 #include "MOXQVideoSinkController.h"
@@ -38,27 +39,71 @@ struct GstVideoReceiverCallbacks
 {
     // The pad-added handlers run on streaming threads: they are given the element they link to
     // (a reference the connection holds) and touch nothing of the receiver.
-    static void rtspPadAdded(GstElement *source, GstPad *pad, gpointer userData)
+    // The source bin's ghost pad goes to the decoder; its caps name the codec.
+    static void sourcePadAdded(GstElement *sourceBin, GstPad *pad, gpointer userData)
     {
-        Q_UNUSED(source);
-        GstPad *sinkPad = gst_element_get_static_pad(static_cast<GstElement *>(userData), "sink");
-        if (!gst_pad_is_linked(sinkPad)) {
-            GstCaps *caps = gst_pad_get_current_caps(pad);
-            const GstStructure *structure = caps ? gst_caps_get_structure(caps, 0) : nullptr;
-            const gchar *media = structure ? gst_structure_get_string(structure, "media") : nullptr;
-            const gchar *encoding = structure ? gst_structure_get_string(structure, "encoding-name") : nullptr;
-            if ((g_strcmp0(media, "video") == 0) && (g_strcmp0(encoding, "H264") == 0)) {
-                if (gst_pad_link(pad, sinkPad) != GST_PAD_LINK_OK) {
-                    qCWarning(GstVideoReceiverLog) << "RTSP stream pad could not be linked";
+        auto *self = static_cast<GstVideoReceiver *>(userData);
+        GstElement *bin = GST_ELEMENT(gst_element_get_parent(sourceBin));
+        GstElement *decoder = nullptr;
+        if (bin) {
+            GstIterator *it = gst_bin_iterate_elements(GST_BIN(bin));
+            GValue item = G_VALUE_INIT;
+            while (!decoder && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+                auto *element = GST_ELEMENT(g_value_get_object(&item));
+                GstElementFactory *factory = gst_element_get_factory(element);
+                if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "decodebin3") == 0) {
+                    decoder = GST_ELEMENT(gst_object_ref(element));
                 }
-            } else {
-                qCDebug(GstVideoReceiverLog) << "RTSP stream not played:" << (media ? media : "?") << (encoding ? encoding : "?");
+                g_value_reset(&item);
             }
-            if (caps) {
-                gst_caps_unref(caps);
-            }
+            g_value_unset(&item);
+            gst_iterator_free(it);
+            gst_object_unref(bin);
         }
-        gst_object_unref(sinkPad);
+        if (!decoder) {
+            return;
+        }
+        GstPad *sinkPad = gst_element_get_static_pad(decoder, "sink");
+        if (sinkPad && !gst_pad_is_linked(sinkPad) && (gst_pad_link(pad, sinkPad) != GST_PAD_LINK_OK)) {
+            qCWarning(GstVideoReceiverLog) << "The stream's video could not be linked to the decoder";
+        }
+        if (sinkPad) {
+            gst_object_unref(sinkPad);
+        }
+        gst_object_unref(decoder);
+        GstCaps *caps = gst_pad_get_current_caps(pad);
+        if (!caps) {
+            caps = gst_pad_query_caps(pad, nullptr);
+        }
+        QString codec;
+        if (caps && !gst_caps_is_empty(caps) && !gst_caps_is_any(caps)) {
+            const gchar *media = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+            codec = g_strcmp0(media, "video/x-h264") == 0   ? QStringLiteral("H.264")
+                    : g_strcmp0(media, "video/x-h265") == 0 ? QStringLiteral("H.265")
+                                                             : QString::fromUtf8(media);
+        }
+        if (caps) {
+            gst_caps_unref(caps);
+        }
+        (void) QMetaObject::invokeMethod(self, [self, codec]() { self->_codec = codec; }, Qt::QueuedConnection);
+    }
+
+    static GstElement *findJitterBuffer(GstElement *sourceBin)
+    {
+        GstElement *found = nullptr;
+        GstIterator *it = gst_bin_iterate_elements(GST_BIN(sourceBin));
+        GValue item = G_VALUE_INIT;
+        while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+            auto *element = GST_ELEMENT(g_value_get_object(&item));
+            GstElementFactory *factory = gst_element_get_factory(element);
+            if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "rtpjitterbuffer") == 0) {
+                found = element;
+            }
+            g_value_reset(&item);
+        }
+        g_value_unset(&item);
+        gst_iterator_free(it);
+        return found;
     }
 
     static void decoderPadAdded(GstElement *decoder, GstPad *pad, gpointer userData)
@@ -194,13 +239,6 @@ void GstVideoReceiver::_start()
         emit errorOccurred(tr("The video address of %1 is not valid: %2").arg(name(), address.error));
         return;
     }
-    if ((address.kind != VideoSourceAddress::Kind::UdpH264) && (address.kind != VideoSourceAddress::Kind::Rtsp)) {
-        qCWarning(GstVideoReceiverLog) << name() << "stream type not played by this build:" << redacted;
-        _supervisor._setState(StreamSupervisor::Phase::Stopped);
-        _setLastError(tr("This kind of video stream (%1) is not supported yet.").arg(redacted));
-        emit errorOccurred(lastError());
-        return;
-    }
     if (GStreamer::Runtime::state() != GStreamer::Runtime::State::Initialized) {
         qCWarning(GstVideoReceiverLog) << name() << "GStreamer is not initialised";
         _supervisor._setState(StreamSupervisor::Phase::Stopped);
@@ -219,11 +257,18 @@ bool GstVideoReceiver::_buildPipeline(const VideoSourceAddress &address)
     using namespace GstVideoReceiverDetail;
     QString missing;
     _rtsp = address.kind == VideoSourceAddress::Kind::Rtsp;
+    const SourceConfig &config = source();
+    GStreamer::SourceFactory::Config sourceConfig;
+    sourceConfig.jitterBuffer = config.lowLatency ? 0 : 1;
+    sourceConfig.latencyMs = config.jitterLatencyMs;
+    sourceConfig.retransmission = !config.lowLatency && (config.jitterLatencyMs >= 40);
+    GStreamer::GstObjectPtr<GstPad> ingressPad;
+    GstElement *sourceBin = GStreamer::SourceFactory::create(config.uri, sourceConfig, &ingressPad);
+    if (!sourceBin) {
+        _failed(tr("The video source could not be created for %1.").arg(MOXNetworkHelper::redactedUrl(config.uri)), true);
+        return false;
+    }
     GstElement *pipeline = gst_pipeline_new(name().toUtf8().constData());
-    GstElement *input = make(_rtsp ? "rtspsrc" : "udpsrc", missing);
-    GstElement *jitter = _rtsp ? nullptr : make("rtpjitterbuffer", missing);
-    GstElement *depay = make("rtph264depay", missing);
-    GstElement *parser = make("h264parse", missing);
     GstElement *decoder = make("decodebin3", missing);
     GStreamer::VideoSinkConfig sinkConfig;
     sinkConfig.conversionElement = sinkOptions().conversionElement;
@@ -231,7 +276,7 @@ bool GstVideoReceiver::_buildPipeline(const VideoSourceAddress &address)
     sinkConfig.gpuZeroCopy = sinkOptions().gpuZeroCopy;
     GstElement *sinkBin = missing.isEmpty() ? GStreamer::createVideoSink(sinkConfig) : nullptr;
     if (!missing.isEmpty() || !sinkBin) {
-        for (GstElement *element : {input, jitter, depay, parser, decoder}) {
+        for (GstElement *element : {sourceBin, decoder}) {
             if (element) {
                 gst_object_unref(gst_object_ref_sink(element));
             }
@@ -241,38 +286,30 @@ bool GstVideoReceiver::_buildPipeline(const VideoSourceAddress &address)
         return false;
     }
     // createVideoSink gave an owned reference; the bin takes its own.
-    gst_bin_add_many(GST_BIN(pipeline), input, depay, parser, decoder, sinkBin, nullptr);
+    gst_bin_add_many(GST_BIN(pipeline), sourceBin, decoder, sinkBin, nullptr);
     gst_object_unref(sinkBin);
-    bool linked = gst_element_link_many(depay, parser, decoder, nullptr);
-
-    const SourceConfig &config = source();
-    if (_rtsp) {
-        QUrl url = address.url;
-        const QString user = url.userName(QUrl::FullyDecoded);
-        const QString password = url.password(QUrl::FullyDecoded);
-        url.setUserInfo(QString());
-        // Credentials go to their own properties, never into the location.
-        g_object_set(input, "location", url.toString(QUrl::FullyEncoded).toUtf8().constData(), "latency",
-                     static_cast<guint>(config.lowLatency ? 0 : qMax(0, config.jitterLatencyMs)), nullptr);
-        if (!user.isEmpty()) {
-            g_object_set(input, "user-id", user.toUtf8().constData(), "user-pw", password.toUtf8().constData(), nullptr);
-        }
-        (void) g_signal_connect_data(input, "pad-added", G_CALLBACK(&GstVideoReceiverCallbacks::rtspPadAdded), gst_object_ref(depay),
-                                     &GstVideoReceiverCallbacks::releaseElement, GConnectFlags(0));
-        _countsBytes = false;
-    } else {
-        GstCaps *rtpCaps = gst_caps_new_simple("application/x-rtp", "media", G_TYPE_STRING, "video", "clock-rate", G_TYPE_INT, 90000, "encoding-name",
-                                               G_TYPE_STRING, "H264", nullptr);
-        g_object_set(input, "address", address.host.toUtf8().constData(), "port", static_cast<int>(address.port), "caps", rtpCaps, nullptr);
-        gst_caps_unref(rtpCaps);
-        g_object_set(jitter, "latency", static_cast<guint>(config.lowLatency ? 0 : qMax(0, config.jitterLatencyMs)), nullptr);
-        gst_bin_add(GST_BIN(pipeline), jitter);
-        linked = linked && gst_element_link_many(input, jitter, depay, nullptr);
-        GstPad *udpPad = gst_element_get_static_pad(input, "src");
-        (void) gst_pad_add_probe(udpPad, GST_PAD_PROBE_TYPE_BUFFER, &GstVideoReceiverCallbacks::countBytes, this, nullptr);
-        gst_object_unref(udpPad);
-        _countsBytes = true;
+    bool linked = true;
+    _codec.clear();
+    // The source bin shows its parsed video on a ghost pad, at once or once the stream is known.
+    if (GstPad *early = gst_element_get_static_pad(sourceBin, "src")) {
+        GstVideoReceiverCallbacks::sourcePadAdded(sourceBin, early, this);
+        gst_object_unref(early);
     }
+    (void) g_signal_connect(sourceBin, "pad-added", G_CALLBACK(&GstVideoReceiverCallbacks::sourcePadAdded), this);
+
+    _countsBytes = false;
+    if (!_rtsp) {
+        GstElement *input = gst_bin_get_by_name(GST_BIN(sourceBin), "source");
+        if (GstPad *inputPad = input ? gst_element_get_static_pad(input, "src") : nullptr) {
+            (void) gst_pad_add_probe(inputPad, GST_PAD_PROBE_TYPE_BUFFER, &GstVideoReceiverCallbacks::countBytes, this, nullptr);
+            gst_object_unref(inputPad);
+            _countsBytes = true;
+        }
+        if (input) {
+            gst_object_unref(input);
+        }
+    }
+    GstElement *jitter = GstVideoReceiverCallbacks::findJitterBuffer(sourceBin);
     (void) g_signal_connect_data(decoder, "pad-added", G_CALLBACK(&GstVideoReceiverCallbacks::decoderPadAdded), gst_object_ref(sinkBin),
                                  &GstVideoReceiverCallbacks::releaseElement, GConnectFlags(0));
     // The sink bin makes its own "sink" pad only when it goes to READY: frames are counted where
@@ -288,7 +325,6 @@ bool GstVideoReceiver::_buildPipeline(const VideoSourceAddress &address)
     if (frameSink) {
         gst_object_unref(frameSink);
     }
-
     _pipeline = pipeline;
     _sinkBin = sinkBin;
     _jitterBuffer = jitter;
@@ -444,7 +480,7 @@ void GstVideoReceiver::_tick()
         }
     }
     VideoStreamStats stats;
-    stats.codec = QStringLiteral("H.264");
+    stats.codec = _codec;
     stats.gpuPath = QString::fromLatin1(hwVideoBufferPathName(static_cast<int>(HwVideoBufferPath::Cpu)));
     if (_statsTracker.fill(sample, stats, nullptr)) {
         _setStats(_statsTracker.stats());

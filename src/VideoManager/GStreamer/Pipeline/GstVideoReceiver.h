@@ -18,9 +18,9 @@ class MOXQVideoSinkController;
 typedef struct _GstElement GstElement;
 typedef struct _GstPad GstPad;
 
-/// Plays one network stream through GStreamer into the station's own video sink: RTP H.264
-/// over UDP (udpsrc ! rtpjitterbuffer ! rtph264depay ! h264parse ! decodebin3) or RTSP
-/// (rtspsrc ! the same), ending in "moxvideosinkbin", which hands the frames to the QVideoSink
+/// Plays one network stream through GStreamer into the station's own video sink: the stream's
+/// source bin (RTSP, RTP H.264 or H.265 over UDP, MPEG-TS over UDP or TCP) ! decodebin3 !
+/// "moxvideosinkbin", which hands the frames to the QVideoSink
 /// of the registered output item. The pipeline is assembled element by element and the address
 /// is set as a property, never spliced into a pipeline description. The pipeline runs on
 /// GStreamer's own threads; the receiver follows its bus from the GUI thread, reconnects after a
@@ -65,6 +65,7 @@ private:
     QTimer _busTimer;
     QTimer _tickTimer;
     QElapsedTimer _attemptClock;
+    QString _codec;
     bool _rtsp = false;
     bool _countsBytes = false;
     std::atomic<quint64> _bytes{0};
