@@ -254,8 +254,8 @@ Mixer::ActuatorKinds readActuatorTypes(const QJsonObject &object)
 Mixer::Function readItemFunction(const QString &text)
 {
     static const QMap<QString, Mixer::Function> functions = {
-        {QStringLiteral("posx"), Mixer::Function::PositionX},       {QStringLiteral("posy"), Mixer::Function::PositionY},
-        {QStringLiteral("posz"), Mixer::Function::PositionZ},       {QStringLiteral("spin-dir"), Mixer::Function::SpinDirection},
+        {QStringLiteral("posx"), Mixer::Function::PosX},       {QStringLiteral("posy"), Mixer::Function::PosY},
+        {QStringLiteral("posz"), Mixer::Function::PosZ},       {QStringLiteral("spin-dir"), Mixer::Function::SpinDir},
         {QStringLiteral("axisx"), Mixer::Function::AxisXPart},      {QStringLiteral("axisy"), Mixer::Function::AxisYPart},
         {QStringLiteral("axisz"), Mixer::Function::AxisZPart},      {QStringLiteral("type"), Mixer::Function::TypeChoice},
     };

@@ -75,10 +75,10 @@ namespace Mixer {
 
 enum class Function {
     NoFunction = 0,
-    PositionX = 1,
-    PositionY = 2,
-    PositionZ = 3,
-    SpinDirection = 4,
+    PosX = 1,
+    PosY = 2,
+    PosZ = 3,
+    SpinDir = 4,
     AxisXPart = 5,
     AxisYPart = 6,
     AxisZPart = 7,
