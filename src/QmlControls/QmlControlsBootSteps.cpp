@@ -4,10 +4,11 @@
 #include "MOXApplication.h"
 #include "MOXBootSteps.h"
 #include "MOXImageProvider.h"
+#include "VehicleGeometryImage.h"
 
 #include <QtQml/QQmlApplicationEngine>
 
-// The engine owns both providers from here on; native code finds the "MOXImages" one again
+// The engine owns the providers from here on; native code finds the "MOXImages" one again
 // through MOXImageProvider::fromEngine().
 MOX_BOOT_STEP(ImageProviders, [](MOXApplication &app) {
     QQmlApplicationEngine *const engine = app.qmlAppEngine();
@@ -16,5 +17,6 @@ MOX_BOOT_STEP(ImageProviders, [](MOXApplication &app) {
     }
     engine->addImageProvider(MOXImageProvider::providerId(), new MOXImageProvider());
     engine->addImageProvider(ColoredSvgImageProvider::providerId(), new ColoredSvgImageProvider());
+    GeometryImage::VehicleGeometryImageProvider::registerWith(engine);
     return true;
 })

@@ -19,6 +19,7 @@
 #include "ScriptedVehicleParameters.h"
 #include "TestLogCapture.h"
 #include "VehicleComponent.h"
+#include "VehicleGeometryImage.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -69,6 +70,54 @@ T *at(QmlObjectListModel *model, int index)
     return model->value<T *>(index);
 }
 
+ActuatorGeometry motor(int index, float x, float y, ActuatorGeometry::SpinDirection spin)
+{
+    ActuatorGeometry geometry;
+    geometry.type = ActuatorGeometry::Type::Motor;
+    geometry.index = index;
+    geometry.position = QVector3D(x, y, 0.f);
+    geometry.spin = spin;
+    return geometry;
+}
+
+/// Where the picture of a square `side` pixels wide puts the body-frame point (x, y), and its
+/// motor size, worked out from the picture's layout rules.
+struct PictureLayout
+{
+    double motorSize;
+    double scale;
+    double centreX;
+    double centreY;
+
+    PictureLayout(const QList<ActuatorGeometry> &actuators, int side, bool coaxial)
+    {
+        float minX = 1e10f, maxX = -1e10f, minY = 1e10f, maxY = -1e10f;
+        for (const ActuatorGeometry &a : actuators) {
+            minX = std::min(minX, a.position.x());
+            maxX = std::max(maxX, a.position.x());
+            minY = std::min(minY, a.position.y());
+            maxY = std::max(maxY, a.position.y());
+        }
+        // A square picture is narrower than its height + 60: 15 more pixels go to the axis cross.
+        const double drawn = side - 25.;
+        motorSize = drawn * (actuators.size() <= 6 ? 0.31 : 0.25);
+        const double extra = coaxial ? motorSize * 0.4 * 1.1 : 0.;
+        scale = std::min((drawn - extra - motorSize) / (maxX - minX), (drawn - motorSize) / (maxY - minY));
+        centreX = drawn * 0.5 + 20. - (minY + maxY) * 0.5 * scale;
+        centreY = (minX + maxX) * 0.5 * scale + (drawn - extra) * 0.5 + 5.;
+    }
+    QPointF at(float x, float y) const { return QPointF(centreX + scale * y, centreY - scale * x); }
+};
+
+bool colourNear(const QColor &actual, const QColor &expected, int tolerance = 10)
+{
+    return std::abs(actual.red() - expected.red()) <= tolerance && std::abs(actual.green() - expected.green()) <= tolerance
+           && std::abs(actual.blue() - expected.blue()) <= tolerance && std::abs(actual.alpha() - expected.alpha()) <= tolerance;
+}
+
+const QColor clockwiseGreen(21, 158, 31, 200);
+const QColor counterClockwiseBlue(78, 195, 232, 200);
+
 } // namespace
 
 class tst_PX4Actuators : public QObject
@@ -90,6 +139,18 @@ private slots:
     void heldSliderKeepsDriving();
     void refusedTestTurnsTestingOff();
     void configurationActions();
+    void mixerRules();
+    void virtualAxis();
+    void typeChoiceLabels();
+    void enumTextsFollowUsedFunctions();
+    void geometryImageColours();
+    void geometryImageEdgeCases();
+    void geometryHitTest();
+    void geometryImageOfVehicle();
+    void motorIdentification();
+    void partialAssignmentRefused();
+    void abortedIdentificationRestoresFunctions();
+    void refusedSpinRestoresFunctions();
     void documents_data();
     void documents();
     void initOnlyOnce();
@@ -102,6 +163,9 @@ private slots:
 private:
     Fact *_fact(const QString &name) { return _linked.vehicle->parameterManager()->getParameter(-1, name); }
     Actuators *_actuators() { return _linked.vehicle->actuators(); }
+    std::unique_ptr<Actuators> _rulesModel();
+    void _setMainFunctions(const QList<int> &functions);
+    QList<int> _vehicleFunctions();
 
     VehicleTestSupport::LinkedVehicle _linked;
     ScriptedVehicleParameters *_params = nullptr;
@@ -147,6 +211,18 @@ void tst_PX4Actuators::initTestCase()
         addFloat(QStringLiteral("CA_ROTOR%1_PX").arg(i), positions[i][0]);
         addFloat(QStringLiteral("CA_ROTOR%1_PY").arg(i), positions[i][1]);
         addFloat(QStringLiteral("CA_ROTOR%1_KM").arg(i), positions[i][2]);
+        addFloat(QStringLiteral("CA_ROTOR%1_PZ").arg(i), 0.f);
+    }
+    // The geometry with rules, tilted rotors and typed control surfaces.
+    const float rotors[2][5] = {{0.3f, 0.f, 0.f, 0.f, -1.f}, {-0.3f, 0.1f, 0.5f, 0.f, -1.f}};
+    const char *rotorSuffixes[5] = {"PX", "PY", "AX", "AY", "AZ"};
+    for (int i = 0; i < 2; ++i) {
+        for (int p = 0; p < 5; ++p) {
+            addFloat(QStringLiteral("CA_MT%1_%2").arg(i).arg(QLatin1String(rotorSuffixes[p])), rotors[i][p]);
+        }
+        addInt(QStringLiteral("CA_SV_CS%1_TYPE").arg(i), 1);
+        addFloat(QStringLiteral("CA_SV_CS%1_TRIM").arg(i), 0.f);
+        addFloat(QStringLiteral("CA_SV_CS%1_TRQ_R").arg(i), 0.1f * float(i + 1));
     }
     addFloat(QStringLiteral("CA_SV0_TRIM"), 0.f);
     addFloat(QStringLiteral("CA_SV1_TRIM"), 0.1f);
@@ -346,7 +422,7 @@ void tst_PX4Actuators::geometry()
     QCOMPARE(motor2->label(), QStringLiteral("Motor 2"));
     QCOMPARE(motor2->actuatorFunction(), 102);
     float value = 0.f;
-    QVERIFY(motor2->value(Mixer::Function::PositionY, value));
+    QVERIFY(motor2->value(Mixer::Function::PosY, value));
     QCOMPARE(value, -0.25f);
     // The spin direction is the sign of the moment coefficient.
     Fact *ccw = at<Mixer::ChannelConfigInstance>(motor2->configInstances(), 2)->fact();
@@ -549,6 +625,427 @@ void tst_PX4Actuators::configurationActions()
     _fact(QStringLiteral("COM_ARMABLE"))->setRawValue(1);
 }
 
+std::unique_ptr<Actuators> tst_PX4Actuators::_rulesModel()
+{
+    auto model = std::make_unique<Actuators>(nullptr, _linked.vehicle);
+    model->load(QStringLiteral("mixer_rules.json"), fixtureDocument(QStringLiteral("mixer_rules.json")));
+    model->init();
+    return model;
+}
+
+void tst_PX4Actuators::_setMainFunctions(const QList<int> &functions)
+{
+    for (int i = 0; i < functions.size(); ++i) {
+        _fact(QStringLiteral("PWM_MAIN_FUNC%1").arg(i + 1))->setRawValue(functions.at(i));
+    }
+    for (int i = 0; i < functions.size(); ++i) {
+        QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("PWM_MAIN_FUNC%1").arg(i + 1)).toInt(), functions.at(i), 20000);
+    }
+}
+
+QList<int> tst_PX4Actuators::_vehicleFunctions()
+{
+    QList<int> functions;
+    for (int i = 1; i <= 4; ++i) {
+        functions.append(_params->value(QStringLiteral("PWM_MAIN_FUNC%1").arg(i)).toInt());
+    }
+    return functions;
+}
+
+void tst_PX4Actuators::mixerRules()
+{
+    // Building the model never writes a value, even one outside the rule's range.
+    Fact *type0 = _fact(QStringLiteral("CA_SV_CS0_TYPE"));
+    Fact *type1 = _fact(QStringLiteral("CA_SV_CS1_TYPE"));
+    Fact *trim0 = _fact(QStringLiteral("CA_SV_CS0_TRIM"));
+    Fact *roll0 = _fact(QStringLiteral("CA_SV_CS0_TRQ_R"));
+    trim0->setRawValue(0.9f);
+    std::unique_ptr<Actuators> model = _rulesModel();
+    Mixer::Mixers *mixer = model->mixer();
+    QCOMPARE(mixer->groups()->count(), 2);
+    const auto surfaces = [mixer]() { return at<Mixer::MixerConfigGroup>(mixer->groups(), 1); };
+    const auto instance = [&](int channel, int config) {
+        return at<Mixer::ChannelConfigInstance>(at<Mixer::MixerChannel>(surfaces()->channels(), channel)->configInstances(), config);
+    };
+    QCOMPARE(instance(0, 1)->fact(), trim0);
+    QCOMPARE(trim0->rawValue().toFloat(), 0.9f);
+
+    // A later change of one of the channel's parameters clamps into the selected type's range.
+    roll0->setRawValue(0.15f);
+    QCOMPARE(trim0->rawValue().toFloat(), 0.5f);
+    QVERIFY(instance(0, 1)->enabled());
+    QVERIFY(instance(0, 2)->visible());
+
+    // Another type: its default is written, the trim is disabled and the roll torque hidden.
+    type0->setRawValue(2);
+    QCOMPARE(trim0->rawValue().toFloat(), 0.2f);
+    QVERIFY(!instance(0, 1)->enabled());
+    QVERIFY(!instance(0, 2)->visible());
+    QVERIFY(instance(1, 2)->visible());
+    auto *rollColumn = at<Mixer::ChannelConfig>(surfaces()->channelConfigs(), 2);
+    QCOMPARE(rollColumn->label(), QStringLiteral("Roll Torque"));
+    QVERIFY(rollColumn->visible());
+    type1->setRawValue(2);
+    QVERIFY(!at<Mixer::ChannelConfig>(surfaces()->channelConfigs(), 2)->visible());
+
+    // A type without constraints shows and enables everything again.
+    type0->setRawValue(3);
+    QVERIFY(instance(0, 1)->enabled());
+    QVERIFY(instance(0, 2)->visible());
+    QCOMPARE(trim0->rawValue().toFloat(), 0.2f);
+
+    type0->setRawValue(1);
+    type1->setRawValue(1);
+    trim0->setRawValue(0.f);
+    _fact(QStringLiteral("CA_SV_CS1_TRIM"))->setRawValue(0.f);
+    roll0->setRawValue(0.1f);
+}
+
+void tst_PX4Actuators::virtualAxis()
+{
+    std::unique_ptr<Actuators> model = _rulesModel();
+    auto *rotors = at<Mixer::MixerConfigGroup>(model->mixer()->groups(), 0);
+    QStringList columns;
+    for (int i = 0; i < rotors->channelConfigs()->count(); ++i) {
+        columns.append(at<Mixer::ChannelConfig>(rotors->channelConfigs(), i)->label());
+    }
+    QCOMPARE(columns, QStringList({"Position X", "Position Y", "Axis", "Axis X", "Axis Y", "Axis Z"}));
+    const auto instance = [rotors](int channel, int config) {
+        return at<Mixer::ChannelConfigInstance>(at<Mixer::MixerChannel>(rotors->channels(), channel)->configInstances(), config);
+    };
+    Fact *direction0 = instance(0, 2)->fact();
+    Fact *direction1 = instance(1, 2)->fact();
+    QVERIFY(direction0);
+    QVERIFY(direction1);
+
+    // (0, 0, -1) is "Upwards" with the three fields hidden; (0.5, 0, -1) is custom.
+    QCOMPARE(direction0->enumOrValueString(), QStringLiteral("Upwards"));
+    for (int axis = 3; axis <= 5; ++axis) {
+        QVERIFY(!instance(0, axis)->visible());
+        QVERIFY(instance(1, axis)->visible());
+    }
+    QCOMPARE(direction1->enumOrValueString(), QStringLiteral("Custom"));
+    QVERIFY(at<Mixer::ChannelConfig>(rotors->channelConfigs(), 3)->visible());
+
+    // Choosing a direction writes the axis and hides its fields.
+    direction1->setRawValue(3);
+    QCOMPARE(_fact(QStringLiteral("CA_MT1_AX"))->rawValue().toFloat(), 1.f);
+    QCOMPARE(_fact(QStringLiteral("CA_MT1_AY"))->rawValue().toFloat(), 0.f);
+    QCOMPARE(_fact(QStringLiteral("CA_MT1_AZ"))->rawValue().toFloat(), 0.f);
+    QVERIFY(!instance(1, 3)->visible());
+    QVERIFY(!at<Mixer::ChannelConfig>(rotors->channelConfigs(), 3)->visible());
+
+    // Editing a field picks the matching direction and keeps the fields in view.
+    _fact(QStringLiteral("CA_MT0_AX"))->setRawValue(0.2f);
+    QCOMPARE(direction0->enumOrValueString(), QStringLiteral("Custom"));
+    QVERIFY(instance(0, 3)->visible());
+    _fact(QStringLiteral("CA_MT0_AX"))->setRawValue(0.f);
+    QCOMPARE(direction0->enumOrValueString(), QStringLiteral("Upwards"));
+    QVERIFY(instance(0, 3)->visible());
+    direction0->setRawValue(2);
+    QVERIFY(!instance(0, 3)->visible());
+    QCOMPARE(_fact(QStringLiteral("CA_MT0_AZ"))->rawValue().toFloat(), 1.f);
+    direction0->setRawValue(1);
+    QCOMPARE(_fact(QStringLiteral("CA_MT0_AZ"))->rawValue().toFloat(), -1.f);
+
+    _fact(QStringLiteral("CA_MT1_AX"))->setRawValue(0.5f);
+    _fact(QStringLiteral("CA_MT1_AZ"))->setRawValue(-1.f);
+    QCOMPARE(direction1->enumOrValueString(), QStringLiteral("Custom"));
+}
+
+void tst_PX4Actuators::typeChoiceLabels()
+{
+    std::unique_ptr<Actuators> model = _rulesModel();
+    Mixer::Mixers *mixer = model->mixer();
+    Fact *type0 = _fact(QStringLiteral("CA_SV_CS0_TYPE"));
+    Fact *type1 = _fact(QStringLiteral("CA_SV_CS1_TYPE"));
+    // Two surfaces of one type: the type text with the function's label.
+    QCOMPARE(mixer->labelForFunction(201), type0->enumOrValueString() + QStringLiteral(" (Surface 1)"));
+    QCOMPARE(mixer->labelForFunction(202), type1->enumOrValueString() + QStringLiteral(" (Surface 2)"));
+    QCOMPARE(mixer->labelForFunction(101), QStringLiteral("Motor 1"));
+    // A unique type names its surface alone.
+    type1->setRawValue(4);
+    QCOMPARE(mixer->labelForFunction(201), type0->enumOrValueString());
+    QCOMPARE(mixer->labelForFunction(202), type1->enumOrValueString());
+    QVERIFY(mixer->labelForFunction(202) != mixer->labelForFunction(201));
+    type1->setRawValue(1);
+    QCOMPARE(mixer->labelForFunction(202), type1->enumOrValueString() + QStringLiteral(" (Surface 2)"));
+}
+
+void tst_PX4Actuators::enumTextsFollowUsedFunctions()
+{
+    Fact *function6 = _fact(QStringLiteral("PWM_MAIN_FUNC6"));
+    function6->setEnumInfo({"Disabled", "Motor 1", "Motor 2", "Motor 3", "Motor 4", "Servo 1"}, {0, 101, 102, 103, 104, 201});
+    QSignalSpy enumsChanged(function6, &Fact::enumsChanged);
+    // The geometry's functions stay the same: the texts are left alone.
+    _fact(QStringLiteral("COM_ARMABLE"))->setRawValue(0);
+    _fact(QStringLiteral("COM_ARMABLE"))->setRawValue(1);
+    QCOMPARE(enumsChanged.count(), 0);
+
+    // Three rotors: motor 4 leaves the choice, the servos carry the geometry's labels.
+    _fact(QStringLiteral("CA_ROTOR_COUNT"))->setRawValue(3);
+    QVERIFY(enumsChanged.count() >= 1);
+    QCOMPARE(function6->enumStrings(), QStringList({"Disabled", "Motor 1", "Motor 2", "Motor 3", "Servo 1 (Servo 1)", "Servo 2 (Servo 2)"}));
+    QCOMPARE(function6->enumValues(), QVariantList({0, 101, 102, 103, 201, 202}));
+    _fact(QStringLiteral("CA_ROTOR_COUNT"))->setRawValue(4);
+    QCOMPARE(function6->enumValues(), QVariantList({0, 101, 102, 103, 104, 201, 202}));
+    QCOMPARE(function6->enumStrings().at(4), QStringLiteral("Motor 4"));
+    function6->setEnumInfo({}, {});
+}
+
+void tst_PX4Actuators::geometryImageColours()
+{
+    using Spin = ActuatorGeometry::SpinDirection;
+    GeometryImage::VehicleGeometryImage picture;
+    picture.actuators() = {motor(0, 1.f, 1.f, Spin::SpinCcw), motor(1, -1.f, -1.f, Spin::SpinCcw), motor(2, 1.f, -1.f, Spin::SpinCw),
+                           motor(3, -1.f, 1.f, Spin::SpinCw)};
+    const QImage image = picture.draw(QSize(300, 300));
+    QCOMPARE(image.size(), QSize(300, 300));
+    QCOMPARE(picture.imageSize(), QSize(300, 300));
+    const PictureLayout layout(picture.actuators(), 300, false);
+    for (const ActuatorGeometry &m : picture.actuators()) {
+        const QPointF centre = layout.at(m.position.x(), m.position.y());
+        const QPointF inside = centre - QPointF(layout.motorSize * 0.32, 0.);
+        const QColor expected = m.spin == Spin::SpinCw ? clockwiseGreen : counterClockwiseBlue;
+        QVERIFY2(colourNear(image.pixelColor(inside.toPoint()), expected),
+                 qPrintable(QStringLiteral("motor %1: %2").arg(m.index).arg(image.pixelColor(inside.toPoint()).name(QColor::HexArgb))));
+    }
+    // The disc is half the motor size across: just outside it (past the spin arrows) nothing is drawn.
+    const QPointF beside = layout.at(1.f, 1.f) - QPointF(layout.motorSize * 0.62, 0.);
+    QCOMPARE(image.pixelColor(beside.toPoint()).alpha(), 0);
+    // The body sits at the centre in the frame grey.
+    QVERIFY(colourNear(image.pixelColor(QPoint(int(layout.centreX) - int(layout.motorSize * 0.3), int(layout.centreY))), QColor(150, 150, 150)));
+}
+
+void tst_PX4Actuators::geometryImageEdgeCases()
+{
+    using Spin = ActuatorGeometry::SpinDirection;
+    const auto transparent = [](const QImage &image) {
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y).alpha() != 0) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    GeometryImage::VehicleGeometryImage picture;
+    picture.actuators() = {motor(0, 1.f, 1.f, Spin::SpinCw)};
+    QVERIFY(transparent(picture.draw(QSize(120, 120))));
+    picture.actuators() = {motor(0, 1.f, 1.f, Spin::SpinCw), motor(1, -1.f, 1.f, Spin::SpinCw), motor(2, 0.f, 1.f, Spin::SpinCw)};
+    QVERIFY(transparent(picture.draw(QSize(120, 120))));
+
+    // A coaxial pair: the second motor is drawn lower, its number (and its highlight) in the band
+    // below the first motor; the first motor keeps its own place.
+    picture.actuators() = {motor(0, 1.f, 1.f, Spin::SpinCw), motor(1, 1.f, 1.f, Spin::SpinCcw), motor(2, -1.f, -1.f, Spin::SpinCw),
+                           motor(3, -1.f, 1.f, Spin::SpinCcw)};
+    for (ActuatorGeometry &m : picture.actuators()) {
+        m.highlighted = true;
+    }
+    const QImage coaxial = picture.draw(QSize(300, 300));
+    const PictureLayout layout(picture.actuators(), 300, true);
+    const QPointF upper = layout.at(1.f, 1.f);
+    const double extra = layout.motorSize * 0.44;
+    const QPointF band = upper + QPointF(0., layout.motorSize / 2. + extra / 2.);
+    QCOMPARE(picture.getHighlightedMotorIndexAtPos(QSizeF(300, 300), band), 1);
+    QCOMPARE(picture.getHighlightedMotorIndexAtPos(QSizeF(300, 300), upper), 0);
+    const QColor inBand = coaxial.pixelColor((band + QPointF(layout.motorSize * 0.15, 0.)).toPoint());
+    QVERIFY2(inBand.red() > 150 && inBand.blue() < 150, qPrintable(inBand.name(QColor::HexArgb)));
+
+    // Up to six actuators (servos count too) the motors are larger than with seven.
+    ActuatorGeometry servo;
+    servo.type = ActuatorGeometry::Type::Servo;
+    for (const int servos : {2, 3}) {
+        picture.actuators() = {motor(0, 1.f, 1.f, Spin::SpinCw), motor(1, -1.f, -1.f, Spin::SpinCw), motor(2, 1.f, -1.f, Spin::SpinCcw),
+                               motor(3, -1.f, 1.f, Spin::SpinCcw)};
+        for (int i = 0; i < servos; ++i) {
+            servo.index = i;
+            picture.actuators().append(servo);
+        }
+        for (ActuatorGeometry &m : picture.actuators()) {
+            m.highlighted = m.type == ActuatorGeometry::Type::Motor;
+        }
+        (void) picture.draw(QSize(300, 300));
+        const PictureLayout sized(picture.actuators(), 300, false);
+        // 38 px lies inside a disc of the six-actuator size (about 42.6 px) and outside one of
+        // the seven-actuator size (about 34.4 px).
+        const QPointF probe = sized.at(1.f, 1.f) - QPointF(38., 0.);
+        QCOMPARE(picture.getHighlightedMotorIndexAtPos(QSizeF(300, 300), probe), servos == 2 ? 0 : -1);
+    }
+}
+
+void tst_PX4Actuators::geometryHitTest()
+{
+    using Spin = ActuatorGeometry::SpinDirection;
+    GeometryImage::VehicleGeometryImage picture;
+    picture.actuators() = {motor(0, 1.f, 1.f, Spin::SpinCw), motor(1, -1.f, -1.f, Spin::SpinCw), motor(2, 1.f, -1.f, Spin::SpinCcw),
+                           motor(3, -1.f, 1.f, Spin::SpinCcw)};
+    picture.actuators()[2].highlighted = true;
+    QTest::ignoreMessage(QtWarningMsg, "Image size is not set, cannot scale position");
+    QCOMPARE(picture.getHighlightedMotorIndexAtPos(QSizeF(300, 300), QPointF(10, 10)), -1);
+
+    (void) picture.draw(QSize(300, 300));
+    const PictureLayout layout(picture.actuators(), 300, false);
+    const QPointF motor2 = layout.at(1.f, -1.f);
+    QCOMPARE(picture.getHighlightedMotorIndexAtPos(QSizeF(300, 300), motor2), 2);
+    // Shown at twice its size: the click lands at twice the coordinates.
+    QCOMPARE(picture.getHighlightedMotorIndexAtPos(QSizeF(600, 600), motor2 * 2.), 2);
+    // Only highlighted motors are hit.
+    QCOMPARE(picture.getHighlightedMotorIndexAtPos(QSizeF(300, 300), layout.at(1.f, 1.f)), -1);
+
+    // Two highlighted discs under the click: no answer.
+    picture.actuators() = {motor(0, 1.f, 1.f, Spin::SpinCw), motor(1, 1.f, 0.9f, Spin::SpinCw), motor(2, -1.f, -1.f, Spin::SpinCcw),
+                           motor(3, -1.f, 1.f, Spin::SpinCcw)};
+    picture.actuators()[0].highlighted = true;
+    picture.actuators()[1].highlighted = true;
+    (void) picture.draw(QSize(300, 300));
+    const PictureLayout close(picture.actuators(), 300, false);
+    QCOMPARE(picture.getHighlightedMotorIndexAtPos(QSizeF(300, 300), close.at(1.f, 0.95f)), -1);
+}
+
+void tst_PX4Actuators::geometryImageOfVehicle()
+{
+    // The picture the page asks for: the vehicle's own geometry, found through its id.
+    GeometryImage::VehicleGeometryImageProvider provider;
+    QSize size;
+    const QImage image = provider.requestPixmap(QStringLiteral("%1/geometry/1").arg(_linked.vehicle->id()), &size, QSize(300, 300)).toImage();
+    QCOMPARE(size, QSize(300, 300));
+    QCOMPARE(_actuators()->geometryImage()->actuators().size(), 4);
+    QVERIFY(_actuators()->motorAssignmentEnabled());
+    const QList<ActuatorGeometry> &actuators = _actuators()->geometryImage()->actuators();
+    const PictureLayout layout(actuators, 300, false);
+    // A positive moment coefficient turns counter-clockwise.
+    QCOMPARE(actuators.at(0).spin, ActuatorGeometry::SpinDirection::SpinCcw);
+    QCOMPARE(actuators.at(2).spin, ActuatorGeometry::SpinDirection::SpinCw);
+    QVERIFY(colourNear(image.pixelColor((layout.at(0.15f, 0.25f) - QPointF(layout.motorSize * 0.32, 0.)).toPoint()), counterClockwiseBlue));
+    QVERIFY(colourNear(image.pixelColor((layout.at(0.15f, -0.25f) - QPointF(layout.motorSize * 0.32, 0.)).toPoint()), clockwiseGreen));
+
+    // Another vehicle's id gives no picture of this one.
+    const QImage other = provider.requestPixmap(QStringLiteral("%1/geometry/1").arg(_linked.vehicle->id() + 1), &size, QSize(300, 300)).toImage();
+    QCOMPARE(other.pixelColor((layout.at(0.15f, 0.25f) - QPointF(layout.motorSize * 0.32, 0.)).toPoint()).alpha(), 0);
+    QCOMPARE(GeometryImage::VehicleGeometryImageProvider::vehicleIdOf(QStringLiteral("geometry")), -1);
+
+    // A moved rotor moves in the picture without rebuilding the model.
+    QSignalSpy refreshed(_actuators(), &Actuators::imageRefreshFlagChanged);
+    QSignalSpy rebuilt(_actuators()->mixer(), &Mixer::Mixers::groupsChanged);
+    _fact(QStringLiteral("CA_ROTOR0_PX"))->setRawValue(0.2f);
+    QCOMPARE(refreshed.count(), 1);
+    QCOMPARE(rebuilt.count(), 0);
+    QCOMPARE(_actuators()->geometryImage()->actuators().at(0).position.x(), 0.2f);
+    _fact(QStringLiteral("CA_ROTOR0_PX"))->setRawValue(0.15f);
+}
+
+void tst_PX4Actuators::motorIdentification()
+{
+    _setMainFunctions({101, 102, 103, 104, 0, 0});
+    Actuators *actuators = _actuators();
+    actuators->selectActuatorOutput(0);
+    const float positions[4][2] = {{0.15f, 0.25f}, {-0.15f, -0.25f}, {0.15f, -0.25f}, {-0.15f, 0.25f}};
+    GeometryImage::VehicleGeometryImage *picture = actuators->geometryImage();
+    const PictureLayout layout(picture->actuators(), 300, false);
+    const auto click = [&](int motorIndex) {
+        (void) picture->draw(QSize(300, 300)); // the page asks for the refreshed picture
+        const QPointF centre = layout.at(positions[motorIndex][0], positions[motorIndex][1]);
+        actuators->imageClicked(QSizeF(300, 300), float(centre.x()), float(centre.y()));
+    };
+
+    // Outside identification a click changes nothing.
+    click(2);
+    QCOMPARE(_vehicleFunctions(), QList<int>({101, 102, 103, 104}));
+
+    _actuatorTests.clear();
+    QVERIFY(actuators->initMotorAssignment());
+    QVERIFY(!actuators->motorAssignmentMessage().contains(QStringLiteral("No motors are assigned yet")));
+    QVERIFY(actuators->motorAssignmentMessage().endsWith(QStringLiteral("Do you wish to proceed?")));
+    QVERIFY(!actuators->motorAssignmentActive());
+    actuators->startMotorAssignment();
+    QVERIFY(actuators->motorAssignmentActive());
+    for (const ActuatorGeometry &m : picture->actuators()) {
+        QVERIFY(m.highlighted);
+    }
+
+    const QList<int> order = {2, 0, 3, 1};
+    for (int k = 0; k < order.size(); ++k) {
+        // Each motor function spins in turn (15 % for half a second) before its click.
+        QTRY_COMPARE_WITH_TIMEOUT(_actuatorTests.count(), k + 1, 20000);
+        const ScriptedVehicle::Command &spin = _actuatorTests.last();
+        QCOMPARE(spin.params[0], 0.15f);
+        QCOMPARE(spin.params[1], 0.5f);
+        QCOMPARE(spin.params[4], float(1101 + k));
+        click(order.at(k));
+        if (k == 0) {
+            // An identified motor is no longer clickable.
+            click(order.at(k));
+            QCOMPARE(actuators->motorAssignment()->selectedCount(), 1);
+            QVERIFY(!picture->actuators().at(2).highlighted);
+        }
+    }
+    QVERIFY(!actuators->motorAssignmentActive());
+    // The channel that drove the k-th spun function now drives the k-th clicked motor.
+    QTRY_COMPARE_WITH_TIMEOUT(_vehicleFunctions(), QList<int>({103, 101, 104, 102}), 20000);
+    QTest::qWait(1500);
+    QCOMPARE(_actuatorTests.count(), 4);
+    _setMainFunctions({101, 102, 103, 104});
+}
+
+void tst_PX4Actuators::partialAssignmentRefused()
+{
+    Actuators *actuators = _actuators();
+    const QString refused = QStringLiteral("Not all motors are assigned yet. Either clear all existing assignments or assign all motors to an output.");
+    actuators->selectActuatorOutput(0);
+    _setMainFunctions({101, 102, 103, 0});
+    QVERIFY(!actuators->initMotorAssignment());
+    QCOMPARE(actuators->motorAssignmentMessage(), refused);
+    QVERIFY(!actuators->motorAssignmentActive());
+
+    // No motor assigned, but the selected output (one ESC) has too few channels for four motors.
+    _setMainFunctions({0, 0, 0, 0});
+    actuators->selectActuatorOutput(1);
+    QVERIFY(!actuators->initMotorAssignment());
+    QCOMPARE(actuators->motorAssignmentMessage(), refused);
+    actuators->selectActuatorOutput(0);
+    _setMainFunctions({101, 102, 103, 104});
+}
+
+void tst_PX4Actuators::abortedIdentificationRestoresFunctions()
+{
+    Actuators *actuators = _actuators();
+    actuators->selectActuatorOutput(0);
+    _setMainFunctions({0, 0, 0, 0, 0, 0});
+    QVERIFY(actuators->initMotorAssignment());
+    QVERIFY(actuators->motorAssignmentMessage().contains(QStringLiteral("No motors are assigned yet")));
+    QVERIFY(actuators->motorAssignmentMessage().contains(QStringLiteral("first 4 channels of the selected output (PWM MAIN)")));
+    actuators->startMotorAssignment();
+    QTRY_COMPARE_WITH_TIMEOUT(_vehicleFunctions(), QList<int>({101, 102, 103, 104}), 20000);
+    actuators->abortMotorAssignment();
+    QVERIFY(!actuators->motorAssignmentActive());
+    for (const ActuatorGeometry &m : actuators->geometryImage()->actuators()) {
+        QVERIFY(!m.highlighted);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(_vehicleFunctions(), QList<int>({0, 0, 0, 0}), 20000);
+    QVERIFY(_log->contains(QStringLiteral("Motor identification was aborted")));
+    _setMainFunctions({101, 102, 103, 104});
+}
+
+void tst_PX4Actuators::refusedSpinRestoresFunctions()
+{
+    Actuators *actuators = _actuators();
+    actuators->selectActuatorOutput(0);
+    _setMainFunctions({0, 0, 0, 0, 0, 0});
+    _actuatorTests.clear();
+    _actuatorTestResult = MAV_RESULT_DENIED;
+    QVERIFY(actuators->initMotorAssignment());
+    actuators->startMotorAssignment();
+    QTRY_COMPARE_WITH_TIMEOUT(_vehicleFunctions(), QList<int>({101, 102, 103, 104}), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!actuators->motorAssignmentActive(), 20000);
+    QVERIFY(_log->contains(QStringLiteral("App message: Actuator test command failed")));
+    QTRY_COMPARE_WITH_TIMEOUT(_vehicleFunctions(), QList<int>({0, 0, 0, 0}), 20000);
+    QCOMPARE(_actuatorTests.count(), 1);
+    _actuatorTestResult = MAV_RESULT_ACCEPTED;
+    _setMainFunctions({101, 102, 103, 104});
+}
+
 void tst_PX4Actuators::documents_data()
 {
     QTest::addColumn<QString>("file");
@@ -719,6 +1216,6 @@ void tst_PX4Actuators::parameterNames()
     QCOMPARE(ActuatorParameters::bind(missing, 0, _linked.vehicle->parameterManager(), &owner, ActuatorsLog()), nullptr);
 }
 
-QTEST_GUILESS_MAIN(tst_PX4Actuators)
+QTEST_MAIN(tst_PX4Actuators)
 
 #include "tst_PX4Actuators.moc"

@@ -6,6 +6,7 @@
 #include "ColoredSvgImageProvider.h"
 #include "MOXCorePlugin.h"
 #include "MOXImageProvider.h"
+#include "VehicleGeometryImage.h"
 #include "SettingsManager.h"
 
 #include <QtCore/QUrl>
@@ -28,6 +29,7 @@ inline std::unique_ptr<QQmlApplicationEngine> loadMainWindow(bool firstRunPrompt
     engine->addImportPath(QStringLiteral("qrc:/qml"));
     engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
     engine->addImageProvider(QStringLiteral("MOXImages"), new MOXImageProvider());
+    GeometryImage::VehicleGeometryImageProvider::registerWith(engine.get());
     engine->load(QUrl(QStringLiteral("qrc:/qml/Aerivon/MainWindow.qml")));
     // A first start maximises the window; the tests size it themselves.
     const QList<QObject *> roots = engine->rootObjects();

@@ -129,6 +129,7 @@ void tst_ActuatorsPage::initTestCase()
         _params->addParameter(QStringLiteral("CA_ROTOR%1_PX").arg(i), MAV_PARAM_TYPE_REAL32, positions[i][0]);
         _params->addParameter(QStringLiteral("CA_ROTOR%1_PY").arg(i), MAV_PARAM_TYPE_REAL32, positions[i][1]);
         _params->addParameter(QStringLiteral("CA_ROTOR%1_KM").arg(i), MAV_PARAM_TYPE_REAL32, positions[i][2]);
+        _params->addParameter(QStringLiteral("CA_ROTOR%1_PZ").arg(i), MAV_PARAM_TYPE_REAL32, 0.f);
     }
     _params->addParameter(QStringLiteral("CA_SV0_TRIM"), MAV_PARAM_TYPE_REAL32, 0.f);
     _params->addParameter(QStringLiteral("CA_SV1_TRIM"), MAV_PARAM_TYPE_REAL32, 0.f);
@@ -196,6 +197,21 @@ void tst_ActuatorsPage::pageShowsGeometryOutputsAndTesting()
     QVERIFY(tabs);
     QCOMPARE(tabs->property("count").toInt(), 2);
 
+    // The vehicle's geometry picture and motor identification.
+    QQuickItem *picture = _item(QStringLiteral("geometryImage"));
+    QVERIFY(picture);
+    QTRY_COMPARE_WITH_TIMEOUT(picture->property("status").toInt(), 1 /* Image.Ready */, 10000);
+    QVERIFY(picture->property("source").toString().startsWith(QStringLiteral("image://actuators/84/geometry")));
+    QQuickItem *identify = _item(QStringLiteral("identifyMotorsButton"));
+    QVERIFY(identify);
+    QVERIFY(_click(identify));
+    QTRY_VERIFY_WITH_TIMEOUT(_text(QStringLiteral("Motor Order Identification and Assignment")), 10000);
+    QQuickItem *no = _find([](QQuickItem *item) { return item->inherits("QQuickAbstractButton") && item->property("text").toString() == QLatin1String("No"); });
+    QVERIFY(no);
+    QVERIFY(_click(no));
+    QTRY_VERIFY_WITH_TIMEOUT(!_text(QStringLiteral("Motor Order Identification and Assignment")), 10000);
+    QVERIFY(!_item(QStringLiteral("abortMotorAssignmentButton")));
+
     QQuickItem *testingSwitch = _item(QStringLiteral("testingSwitch"));
     QVERIFY(testingSwitch);
     QVERIFY(!testingSwitch->property("checked").toBool());
@@ -212,6 +228,10 @@ void tst_ActuatorsPage::pageShowsGeometryOutputsAndTesting()
     QTRY_VERIFY_WITH_TIMEOUT(testingSwitch->property("checked").toBool(), 5000);
     QVERIFY(!beep->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(slider->isEnabled(), 5000);
+    // The all-motors slider is as wide as the others.
+    QQuickItem *allMotors = _find([](QQuickItem *item) { return item->objectName() == QLatin1String("actuatorSlider") && item->property("allMotors").toBool(); });
+    QVERIFY(allMotors);
+    QVERIFY2(allMotors->width() >= slider->width() * 0.9 && allMotors->width() > 10, qPrintable(QString::number(allMotors->width())));
 
     for (const MOXPalette::Theme theme : {MOXPalette::Dark, MOXPalette::Light}) {
         MOXPalette::setGlobalTheme(theme);

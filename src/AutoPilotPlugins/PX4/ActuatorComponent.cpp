@@ -62,7 +62,7 @@ QList<VehicleSummaryItem> ActuatorComponent::summaryItems() const
                 break;
             }
         }
-        QString caption = mixer->functionLabel(it.key());
+        QString caption = mixer->labelForFunction(it.key());
         if (caption.isEmpty()) {
             caption = tr("Function %1").arg(it.key());
         }

@@ -11,8 +11,15 @@ Actuators::Actuators(QObject *parent, Vehicle *vehicle)
     , _actuatorActions(new QmlObjectListModel(this))
     , _actuatorTest(vehicle, this)
     , _mixer(vehicle ? vehicle->parameterManager() : nullptr, this)
+    , _motorAssignment(this, vehicle, _actuatorOutputs)
     , _vehicle(vehicle)
 {
+    connect(&_motorAssignment, &MotorAssignment::activeChanged, this, &Actuators::motorAssignmentActiveChanged);
+    connect(&_motorAssignment, &MotorAssignment::messageChanged, this, &Actuators::motorAssignmentMessageChanged);
+    connect(&_motorAssignment, &MotorAssignment::onAbort, this, [this]() {
+        setMotorsHighlighted(false);
+        updateGeometryImage();
+    });
     qRegisterMetaType<Actuators *>("Actuators*");
     connect(&_mixer, &Mixer::Mixers::paramChanged, this, &Actuators::parametersChanged);
     connect(&_mixer, &Mixer::Mixers::geometryParamChanged, this, &Actuators::updateGeometryImage);
@@ -244,7 +251,7 @@ void Actuators::parametersChanged()
             continue;
         }
         handled.insert(function);
-        const QString label = _mixer.functionLabel(function);
+        const QString label = _mixer.labelForFunction(function);
         if (functions.value(function).excludeFromActuatorTesting) {
             continue;
         }
@@ -318,7 +325,7 @@ void Actuators::updateFunctionMetadata()
 {
     QMap<int, QString> usedLabels;
     for (int function : _mixer.usedFunctions(false)) {
-        usedLabels.insert(function, _mixer.functionLabel(function));
+        usedLabels.insert(function, _mixer.labelForFunction(function));
     }
     if (usedLabels == _usedMixerLabels) {
         return;
@@ -383,6 +390,92 @@ void Actuators::updateFunctionMetadata()
 
 void Actuators::updateGeometryImage()
 {
+    QList<ActuatorGeometry> &actuators = _geometryImage.actuators();
+    const QList<ActuatorGeometry> previous = actuators;
+    actuators.clear();
+    QmlObjectListModel *groups = _mixer.groups();
+    for (int g = 0; g < groups->count(); ++g) {
+        auto *group = groups->value<Mixer::MixerConfigGroup *>(g);
+        for (int c = 0; c < group->channels()->count(); ++c) {
+            ActuatorGeometry geometry;
+            if (group->channels()->value<Mixer::MixerChannel *>(c)->fillGeometry(_mixer.actuatorTypes(), group->group(), geometry)) {
+                actuators.append(geometry);
+                qCDebug(ActuatorsLog) << "Airframe actuator:" << geometry.index << "pos:" << geometry.position;
+            }
+        }
+    }
+    if (actuators.size() == previous.size()) {
+        for (qsizetype i = 0; i < actuators.size(); ++i) {
+            if (actuators.at(i).type == previous.at(i).type && actuators.at(i).index == previous.at(i).index) {
+                actuators[i].highlighted = previous.at(i).highlighted;
+            }
+        }
+    }
     _imageRefreshFlag = !_imageRefreshFlag;
     emit imageRefreshFlagChanged();
+
+    _motorAssignmentEnabled = std::any_of(actuators.cbegin(), actuators.cend(),
+                                          [](const ActuatorGeometry &actuator) { return actuator.type == ActuatorGeometry::Type::Motor; });
+    emit motorAssignmentEnabledChanged();
+}
+
+void Actuators::setMotorsHighlighted(bool highlighted)
+{
+    for (ActuatorGeometry &actuator : _geometryImage.actuators()) {
+        if (actuator.type == ActuatorGeometry::Type::Motor) {
+            actuator.highlighted = highlighted;
+        }
+    }
+}
+
+void Actuators::imageClicked(QSizeF displaySize, float x, float y)
+{
+    const QPointF position(x, y);
+    const int motorIndex = _geometryImage.getHighlightedMotorIndexAtPos(displaySize, position);
+    qCDebug(ActuatorsLog) << "Image clicked: position:" << position << "displaySize:" << displaySize << "motor index:" << motorIndex;
+    if (_motorAssignment.state() != MotorAssignment::State::Running) {
+        return;
+    }
+    bool found = false;
+    for (ActuatorGeometry &actuator : _geometryImage.actuators()) {
+        if (actuator.type == ActuatorGeometry::Type::Motor && actuator.index == motorIndex) {
+            actuator.highlighted = false;
+            found = true;
+        }
+    }
+    updateGeometryImage();
+    if (found) {
+        _motorAssignment.selectMotor(motorIndex);
+    }
+}
+
+bool Actuators::initMotorAssignment()
+{
+    // The count comes from this vehicle's own geometry.
+    const QList<ActuatorGeometry> &actuators = _geometryImage.actuators();
+    const int numMotors = int(std::count_if(actuators.cbegin(), actuators.cend(),
+                                            [](const ActuatorGeometry &actuator) { return actuator.type == ActuatorGeometry::Type::Motor; }));
+    const auto motorType = _mixer.actuatorTypes().constFind(QStringLiteral("motor"));
+    if (motorType == _mixer.actuatorTypes().cend()) {
+        qWarning() << "Actuator type 'motor' not found";
+        return false;
+    }
+    return _motorAssignment.initAssignment(_selectedActuatorOutput, motorType->functionMin, numMotors);
+}
+
+void Actuators::startMotorAssignment()
+{
+    setMotorsHighlighted(true);
+    updateGeometryImage();
+    _motorAssignment.start();
+}
+
+void Actuators::spinCurrentMotor()
+{
+    _motorAssignment.spinCurrentMotor();
+}
+
+void Actuators::abortMotorAssignment()
+{
+    _motorAssignment.abort();
 }

@@ -8,6 +8,8 @@
 #include "ActuatorOutputs.h"
 #include "ActuatorTesting.h"
 #include "Mixer.h"
+#include "MotorAssignment.h"
+#include "VehicleGeometryImage.h"
 
 #include <QtCore/QJsonDocument>
 
@@ -46,9 +48,9 @@ public:
     bool isMultirotor() const { return _mixer.geometryType() == QLatin1String("multirotor"); }
     bool imageRefreshFlag() const { return _imageRefreshFlag; }
     bool hasUnsetRequiredFunctions() const { return _hasUnsetRequiredFunctions; }
-    bool motorAssignmentActive() const { return false; }
+    bool motorAssignmentActive() const { return _motorAssignment.active(); }
     bool motorAssignmentEnabled() const { return _motorAssignmentEnabled; }
-    QString motorAssignmentMessage() const { return _motorAssignmentMessage; }
+    QString motorAssignmentMessage() const { return _motorAssignment.message(); }
     Mixer::Mixers *mixer() { return &_mixer; }
     ActuatorTesting::ActuatorTest *actuatorTest() { return &_actuatorTest; }
     ActuatorOutputs::ActuatorOutput *selectedActuatorOutput() const;
@@ -58,7 +60,17 @@ public:
     /// Function value -> labels of the channels it is assigned to.
     QMap<int, QStringList> channelsByFunction() const;
 
+    /// This vehicle's geometry picture (its actuators, drawing and hit test).
+    GeometryImage::VehicleGeometryImage *geometryImage() { return &_geometryImage; }
+    MotorAssignment *motorAssignment() { return &_motorAssignment; }
+
     Q_INVOKABLE void selectActuatorOutput(int index);
+    /// A click at (x, y) on the geometry picture shown at `displaySize`.
+    Q_INVOKABLE void imageClicked(QSizeF displaySize, float x, float y);
+    Q_INVOKABLE bool initMotorAssignment();
+    Q_INVOKABLE void startMotorAssignment();
+    Q_INVOKABLE void spinCurrentMotor();
+    Q_INVOKABLE void abortMotorAssignment();
 
 public slots:
     void parametersChanged();
@@ -84,6 +96,7 @@ private:
     void buildOutput(const ActuatorMetadata::OutputDescription &description);
     void updateFunctionMetadata();
     void updateActuatorActions();
+    void setMotorsHighlighted(bool highlighted);
 
     QSet<Fact *> _watchedFacts;
     QJsonDocument _jsonMetadata;
@@ -95,7 +108,8 @@ private:
     ActuatorTesting::ActuatorTest _actuatorTest;
     Mixer::Mixers _mixer;
     bool _motorAssignmentEnabled = false;
-    QString _motorAssignmentMessage;
+    GeometryImage::VehicleGeometryImage _geometryImage;
+    MotorAssignment _motorAssignment;
     bool _hasUnsetRequiredFunctions = false;
     bool _imageRefreshFlag = false;
     int _selectedActuatorOutput = 0;

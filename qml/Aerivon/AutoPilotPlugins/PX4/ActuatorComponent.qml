@@ -24,6 +24,10 @@ SetupPage {
             readonly property var _mixer: _actuators ? _actuators.mixer : null
             readonly property bool _advanced: setupPage.advanced
             readonly property real _margin: ScreenTools.defaultFontPixelHeight / 2
+            readonly property bool _assignmentActive: _actuators ? _actuators.motorAssignmentActive : false
+            readonly property bool _multirotor: _actuators ? _actuators.isMultirotor : false
+            // Output settings stay as they are while actuators are driven.
+            readonly property bool _settingsEnabled: !testingSwitch.checked && !_assignmentActive
 
             MOXPalette { id: pagePalette }
 
@@ -54,6 +58,7 @@ SetupPage {
 
                 Rectangle {
                     visible: page._mixer && page._mixer.groups.count > 0
+                    enabled: !testingSwitch.checked && !page._assignmentActive
                     width: geometryColumn.width + page._margin * 2
                     height: geometryColumn.height + page._margin * 2
                     color: pagePalette.windowPanel
@@ -123,6 +128,26 @@ SetupPage {
                     }
                 }
 
+                // The top view of the vehicle; during motor identification a click names the motor
+                // that just turned.
+                Image {
+                    id: geometryImage
+                    objectName: "geometryImage"
+                    visible: page._multirotor
+                    width: ScreenTools.defaultFontPixelHeight * 9
+                    height: width
+                    sourceSize: Qt.size(width, height)
+                    cache: false
+                    source: page._multirotor && setupPage._vehicle
+                            ? "image://actuators/" + setupPage._vehicle.id + "/geometry" + (page._actuators.imageRefreshFlag ? "/1" : "/0") : ""
+
+                    MouseArea {
+                        anchors.fill: parent
+                        acceptedButtons: Qt.LeftButton
+                        onClicked: (mouse) => page._actuators.imageClicked(Qt.size(width, height), mouse.x, mouse.y)
+                    }
+                }
+
                 MOXLabel { text: qsTr("Actuator Testing"); font.pointSize: ScreenTools.mediumFontPointSize }
 
                 Rectangle {
@@ -155,7 +180,7 @@ SetupPage {
                             id: testingSwitch
                             objectName: "testingSwitch"
                             visible: testingColumn.test && testingColumn.test.actuators.count > 0
-                            enabled: testingColumn.test && !testingColumn.test.hadFailure && !page._actuators.motorAssignmentActive
+                            enabled: testingColumn.test && !testingColumn.test.hadFailure && !page._assignmentActive
                             text: checked ? qsTr("Careful: Actuator sliders are enabled") : qsTr("Propellers are removed - Enable sliders")
                             onCheckedChanged: {
                                 if (!checked) {
@@ -209,7 +234,7 @@ SetupPage {
 
                         Flow {
                             visible: page._actuators && page._actuators.actuatorActions.count > 0
-                            enabled: !testingSwitch.checked && !page._actuators.motorAssignmentActive
+                            enabled: !testingSwitch.checked && !page._assignmentActive
                             spacing: page._margin
                             width: ScreenTools.defaultFontPixelWidth * 40
 
@@ -252,17 +277,22 @@ SetupPage {
                     color: pagePalette.colorRed
                 }
 
-                TabBar {
+                // One tab per actuator output.
+                MOXRadioButtonBar {
                     id: outputTabs
                     objectName: "outputTabs"
-                    onCurrentIndexChanged: if (page._actuators) page._actuators.selectActuatorOutput(currentIndex)
-                    Repeater {
-                        model: page._actuators ? page._actuators.actuatorOutputs : null
-                        TabButton {
-                            required property var object
-                            text: object.label
-                            width: implicitWidth
+                    readonly property int count: model.length
+                    model: {
+                        const labels = []
+                        const outputs = page._actuators ? page._actuators.actuatorOutputs : null
+                        for (let i = 0; outputs && i < outputs.count; i++) {
+                            labels.push(outputs.get(i).label)
                         }
+                        return labels
+                    }
+                    onActivated: (index) => {
+                        currentIndex = index
+                        page._actuators.selectActuatorOutput(index)
                     }
                 }
 
@@ -281,7 +311,42 @@ SetupPage {
                         readonly property var output: parent.output
 
                         Row {
+                            visible: page._multirotor
+                            enabled: !testingSwitch.checked
+                            spacing: page._margin
+
+                            MOXButton {
+                                objectName: "identifyMotorsButton"
+                                text: qsTr("Identify & Assign Motors")
+                                visible: !page._assignmentActive && outputColumn.output !== null && outputColumn.output.groupsVisible
+                                enabled: page._actuators && page._actuators.motorAssignmentEnabled
+                                onClicked: {
+                                    if (page._actuators.initMotorAssignment()) {
+                                        Aerivon.showMessageDialog(page, qsTr("Motor Order Identification and Assignment"),
+                                                                  page._actuators.motorAssignmentMessage, Dialog.Yes | Dialog.No,
+                                                                  function() { page._actuators.startMotorAssignment() })
+                                    } else {
+                                        Aerivon.showMessageDialog(page, qsTr("Error"), page._actuators.motorAssignmentMessage)
+                                    }
+                                }
+                            }
+                            MOXButton {
+                                objectName: "spinMotorAgainButton"
+                                text: qsTr("Spin Motor Again")
+                                visible: page._assignmentActive
+                                onClicked: page._actuators.spinCurrentMotor()
+                            }
+                            MOXButton {
+                                objectName: "abortMotorAssignmentButton"
+                                text: qsTr("Abort")
+                                visible: page._assignmentActive
+                                onClicked: page._actuators.abortMotorAssignment()
+                            }
+                        }
+
+                        Row {
                             visible: outputColumn.output && outputColumn.output.enableParam !== null
+                            enabled: page._settingsEnabled
                             spacing: page._margin
                             MOXLabel { text: outputColumn.output && outputColumn.output.enableParam ? outputColumn.output.enableParam.label + ":" : "" }
                             ActuatorFact { fact: outputColumn.output && outputColumn.output.enableParam ? outputColumn.output.enableParam.fact : null }
@@ -293,6 +358,7 @@ SetupPage {
                             Column {
                                 required property var object
                                 readonly property var subgroup: object
+                                enabled: page._settingsEnabled
                                 spacing: page._margin / 2
 
                                 Row {
@@ -348,6 +414,7 @@ SetupPage {
                             model: outputColumn.output ? outputColumn.output.configParams : null
                             Row {
                                 required property var object
+                                enabled: page._settingsEnabled
                                 spacing: page._margin
                                 MOXLabel { text: object.label + ":" }
                                 ActuatorFact { fact: object.fact }
