@@ -10,6 +10,7 @@
 #include <QtGui/QPixmap>
 #include <QtQml/QQmlEngine>
 
+#include <array>
 #include <cmath>
 
 MOX_LOGGING_CATEGORY(VehicleGeometryImageLog, "Vehicle.Actuators.GeometryImage")
@@ -180,7 +181,8 @@ QImage VehicleGeometryImage::draw(const QSize &size)
         painter.setBrush(arrowColour);
         const double r = s / 2.;
         const double f = clockwise ? -1. : 1.;
-        for (const double angle : lower ? std::initializer_list<double>{30., 150.} : std::initializer_list<double>{0., 180.}) {
+        const std::array<double, 2> angles = lower ? std::array<double, 2>{30., 150.} : std::array<double, 2>{0., 180.};
+        for (const double angle : angles) {
             painter.save();
             painter.translate(p);
             painter.rotate(clockwise ? angle + 25. : angle - 25.);

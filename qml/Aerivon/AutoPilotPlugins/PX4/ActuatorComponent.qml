@@ -51,7 +51,8 @@ SetupPage {
                         readonly property string _url: page._mixer ? page._mixer.helpUrl : ""
                         visible: _url !== ""
                         text: page.isWebAddress(_url) ? "<a href=\"" + _url + "\">?</a>" : _url
-                        textFormat: page.isWebAddress(_url) ? Text.RichText : Text.PlainText
+                        textFormat: page.isWebAddress(_url) ? Text.StyledText : Text.PlainText
+                        linkColor: pagePalette.accent
                         onLinkActivated: (link) => { if (page.isWebAddress(link)) Qt.openUrlExternally(link) }
                     }
                 }
@@ -138,8 +139,11 @@ SetupPage {
                     height: width
                     sourceSize: Qt.size(width, height)
                     cache: false
+                    // The refresh flag and the palette are part of the address, so that a new
+                    // geometry or theme asks for a new picture.
                     source: page._multirotor && setupPage._vehicle
-                            ? "image://actuators/" + setupPage._vehicle.id + "/geometry" + (page._actuators.imageRefreshFlag ? "/1" : "/0") : ""
+                            ? "image://actuators/" + setupPage._vehicle.id + "/geometry/" + (page._actuators.imageRefreshFlag ? "1" : "0")
+                              + "/" + pagePalette.globalTheme : ""
 
                     MouseArea {
                         anchors.fill: parent
@@ -201,6 +205,7 @@ SetupPage {
 
                             ActuatorSlider {
                                 id: allMotorsSlider
+                                objectName: "allMotorsSlider"
                                 visible: testingColumn.test && testingColumn.test.allMotorsActuator !== null
                                 channel: testingColumn.test && testingColumn.test.allMotorsActuator ? testingColumn.test.allMotorsActuator
                                                                                                     : { label: "", min: 0, max: 1, defaultValue: 0, isMotor: true }

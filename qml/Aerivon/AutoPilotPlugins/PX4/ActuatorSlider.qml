@@ -32,6 +32,7 @@ Column {
     }
 
     spacing: ScreenTools.defaultFontPixelHeight / 4
+    width: Math.max(slider.implicitWidth, channelLabel.implicitHeight, ScreenTools.defaultFontPixelWidth * 3)
 
     Slider {
         id: slider
@@ -61,13 +62,20 @@ Column {
         }
     }
 
-    MOXLabel {
-        text: control.channel.label
-        rotation: -90
-        width: ScreenTools.defaultFontPixelHeight
-        height: implicitWidth
-        horizontalAlignment: Text.AlignRight
+    // The label reads upwards under the slider; its box is the turned text's own extent, so that
+    // every slider of the row is as wide as its widest part.
+    Item {
+        width: channelLabel.implicitHeight
+        height: channelLabel.implicitWidth
         anchors.horizontalCenter: parent.horizontalCenter
+
+        MOXLabel {
+            id: channelLabel
+            objectName: "actuatorSliderLabel"
+            anchors.centerIn: parent
+            text: control.channel.label
+            rotation: -90
+        }
     }
 
     Timer {
