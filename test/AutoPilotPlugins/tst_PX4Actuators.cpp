@@ -151,6 +151,7 @@ private slots:
     void partialAssignmentRefused();
     void abortedIdentificationRestoresFunctions();
     void refusedSpinRestoresFunctions();
+    void motorWithoutPosition();
     void documents_data();
     void documents();
     void initOnlyOnce();
@@ -1044,6 +1045,26 @@ void tst_PX4Actuators::refusedSpinRestoresFunctions()
     QCOMPARE(_actuatorTests.count(), 1);
     _actuatorTestResult = MAV_RESULT_ACCEPTED;
     _setMainFunctions({101, 102, 103, 104});
+}
+
+void tst_PX4Actuators::motorWithoutPosition()
+{
+    // A position that is not a number: that motor is left out of the picture with a warning, the
+    // others still show, and identification is refused (its motor could not be clicked).
+    Actuators *actuators = _actuators();
+    Fact *x = _fact(QStringLiteral("CA_ROTOR2_PX"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Actuator .*Motor 3.* has a position that is not a number")));
+    x->setRawValue(std::numeric_limits<float>::quiet_NaN());
+    QCOMPARE(actuators->geometryImage()->actuators().size(), 3);
+    QVERIFY(!actuators->geometryImage()->draw(QSize(200, 200)).isNull());
+    _actuatorTests.clear();
+    QVERIFY(!actuators->initMotorAssignment());
+    QVERIFY(actuators->motorAssignmentMessage().startsWith(QStringLiteral("The positions of some motors are not known")));
+    QVERIFY(!actuators->motorAssignmentActive());
+    x->setRawValue(0.15f);
+    QCOMPARE(actuators->geometryImage()->actuators().size(), 4);
+    QTest::qWait(200);
+    QVERIFY(_actuatorTests.isEmpty());
 }
 
 void tst_PX4Actuators::documents_data()

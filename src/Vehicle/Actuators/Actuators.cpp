@@ -460,6 +460,32 @@ bool Actuators::initMotorAssignment()
         qWarning() << "Actuator type 'motor' not found";
         return false;
     }
+    // Every motor of the geometry must be in the picture to be clicked; one whose position could
+    // not be read would leave its function unidentified.
+    QSet<int> indexes;
+    for (const ActuatorGeometry &actuator : actuators) {
+        if (actuator.type == ActuatorGeometry::Type::Motor) {
+            indexes.insert(actuator.index);
+        }
+    }
+    int geometryMotors = 0;
+    for (QObject *object : _mixer.groups()->objectList()) {
+        auto *group = qobject_cast<Mixer::MixerConfigGroup *>(object);
+        if (group && group->group().actuatorType == QLatin1String("motor")) {
+            geometryMotors += group->channels()->count();
+        }
+    }
+    for (int i = 0; i < numMotors; ++i) {
+        if (!indexes.contains(i)) {
+            geometryMotors = -1;
+            break;
+        }
+    }
+    if (numMotors == 0 || geometryMotors != numMotors) {
+        qCWarning(ActuatorsLog) << "Motor identification refused: the geometry has motors without a usable position";
+        _motorAssignment.refuse(tr("The positions of some motors are not known, so they cannot be identified. Check the motor positions of the geometry."));
+        return false;
+    }
     return _motorAssignment.initAssignment(_selectedActuatorOutput, motorType->functionMin, numMotors);
 }
 

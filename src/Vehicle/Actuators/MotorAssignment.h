@@ -48,6 +48,8 @@ public:
     State state() const { return _state; }
     bool active() const { return _state == State::Running; }
     QString message() const { return _message; }
+    /// Shows `message` as the reason the procedure cannot be offered.
+    void refuse(const QString &message) { _setMessage(message); }
     /// The number of motors identified so far in this run.
     int selectedCount() const { return int(_selectedMotors.size()); }
 
