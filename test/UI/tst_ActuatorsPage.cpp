@@ -111,6 +111,9 @@ void tst_ActuatorsPage::initTestCase()
     options.mavType = MAV_TYPE_QUADROTOR;
     QVERIFY(_linked.start(options, QStringLiteral("Actuators page link")));
     (void) ScriptedVehicleCommands::install(*_linked.scripted);
+    _linked.scripted->setCommandHandler(MAV_CMD_ACTUATOR_TEST, [](ScriptedVehicle &, const ScriptedVehicle::Command &) {
+        return ScriptedVehicle::CommandReply{MAV_RESULT_ACCEPTED};
+    });
     _params = ScriptedVehicleParameters::install(*_linked.scripted);
     const QList<QPair<const char *, int>> ints = {{"SYS_AUTOSTART", 4001}, {"SYS_AUTOCONFIG", 0}, {"MAV_SYS_ID", 84}, {"COM_RC_IN_MODE", 1},
                                                   {"RC_MAP_ROLL", 1}, {"RC_MAP_PITCH", 2}, {"RC_MAP_YAW", 4}, {"RC_MAP_THROTTLE", 3},
@@ -240,6 +243,24 @@ void tst_ActuatorsPage::pageShowsGeometryOutputsAndTesting()
     QVERIFY(allMotorsTrack);
     QVERIFY2(allMotorsTrack->width() > 10 && allMotors->width() >= allMotorsTrack->width(), qPrintable(QString::number(allMotorsTrack->width())));
 
+    // A motor slider snaps below its minimum: the upper half of the zone holds the motor at its
+    // minimum, the lower half releases it (rest position).
+    QQuickItem *motor1 = _find([](QQuickItem *item) {
+        if (item->objectName() != QLatin1String("actuatorSlider") || !item->parentItem()) {
+            return false;
+        }
+        const QObject *channel = item->parentItem()->property("channel").value<QObject *>();
+        return channel && channel->property("label").toString() == QLatin1String("Motor 1");
+    });
+    QVERIFY(motor1);
+    QCOMPARE(motor1->property("value").toDouble(), -0.15);
+    motor1->setProperty("value", -0.05);
+    QCOMPARE(motor1->property("value").toDouble(), 0.0);
+    motor1->setProperty("value", -0.1);
+    QCOMPARE(motor1->property("value").toDouble(), -0.15);
+    motor1->setProperty("value", 0.4);
+    QCOMPARE(motor1->property("value").toDouble(), 0.4);
+
     for (const MOXPalette::Theme theme : {MOXPalette::Dark, MOXPalette::Light}) {
         MOXPalette::setGlobalTheme(theme);
         QTest::qWait(200);
@@ -250,6 +271,25 @@ void tst_ActuatorsPage::pageShowsGeometryOutputsAndTesting()
     MOXPalette::setGlobalTheme(MOXPalette::Dark);
     QVERIFY(_click(testingSwitch));
     QTRY_VERIFY_WITH_TIMEOUT(!testingSwitch->property("checked").toBool(), 5000);
+    // Switching testing off puts every slider back to rest.
+    QCOMPARE(motor1->property("value").toDouble(), -0.15);
+
+    // Identification under way: the motors to identify are drawn highlighted, the page offers to
+    // spin again or to abort; the sliders are off.
+    QVERIFY(_click(_item(QStringLiteral("identifyMotorsButton"))));
+    QTRY_VERIFY_WITH_TIMEOUT(_text(QStringLiteral("Motor Order Identification and Assignment")), 10000);
+    QQuickItem *yes = _find([](QQuickItem *item) { return item->inherits("QQuickAbstractButton") && item->property("text").toString() == QLatin1String("Yes"); });
+    QVERIFY(_click(yes));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("abortMotorAssignmentButton")), 10000);
+    QVERIFY(_item(QStringLiteral("spinMotorAgainButton")));
+    QVERIFY(!testingSwitch->isEnabled());
+    QTest::qWait(300);
+    const QImage identifying = _window->grabWindow();
+    QVERIFY(identifying.save(_outputDir + QStringLiteral("/px4_actuators_identify.png")));
+    QVERIFY(_click(_item(QStringLiteral("abortMotorAssignmentButton"))));
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("identifyMotorsButton")), 10000);
+    QVERIFY(testingSwitch->isEnabled());
+    QCOMPARE(_params->value(QStringLiteral("PWM_MAIN_FUNC1")).toInt(), 101);
 }
 
 int main(int argc, char **argv)
