@@ -1,6 +1,10 @@
 #include "ActuatorComponent.h"
 
 #include "Actuators.h"
+#include "MOXApplication.h"
+#include "VehicleGeometryImage.h"
+
+#include <QtQml/QQmlApplicationEngine>
 
 namespace {
 
@@ -20,6 +24,10 @@ ActuatorComponent::ActuatorComponent(Vehicle *vehicle, AutoPilotPlugin *autopilo
     : VehicleComponent(vehicle, autopilot, AutoPilotPlugin::UnknownVehicleComponent, parent)
     , _actuators(actuators)
 {
+    // The page's geometry picture comes from the image provider "actuators" (added once per engine).
+    if (MOXApplication *app = moxApp()) {
+        GeometryImage::VehicleGeometryImageProvider::registerWith(app->qmlAppEngine());
+    }
     connect(actuators, &Actuators::hasUnsetRequiredFunctionsChanged, this, &VehicleComponent::setupCompleteChanged);
     connect(actuators, &Actuators::hasUnsetRequiredFunctionsChanged, this, &VehicleComponent::summaryItemsChanged);
     connect(actuators->mixer(), &Mixer::Mixers::groupsChanged, this, &VehicleComponent::summaryItemsChanged);
