@@ -152,6 +152,7 @@ private slots:
     void abortedIdentificationRestoresFunctions();
     void refusedSpinRestoresFunctions();
     void motorWithoutPosition();
+    void picturePerVehicleModel();
     void documents_data();
     void documents();
     void initOnlyOnce();
@@ -215,10 +216,10 @@ void tst_PX4Actuators::initTestCase()
         addFloat(QStringLiteral("CA_ROTOR%1_PZ").arg(i), 0.f);
     }
     // The geometry with rules, tilted rotors and typed control surfaces.
-    const float rotors[2][5] = {{0.3f, 0.f, 0.f, 0.f, -1.f}, {-0.3f, 0.1f, 0.5f, 0.f, -1.f}};
-    const char *rotorSuffixes[5] = {"PX", "PY", "AX", "AY", "AZ"};
+    const float rotors[2][6] = {{0.3f, 0.f, 0.f, 0.f, 0.f, -1.f}, {-0.3f, 0.1f, 0.f, 0.5f, 0.f, -1.f}};
+    const char *rotorSuffixes[6] = {"PX", "PY", "PZ", "AX", "AY", "AZ"};
     for (int i = 0; i < 2; ++i) {
-        for (int p = 0; p < 5; ++p) {
+        for (int p = 0; p < 6; ++p) {
             addFloat(QStringLiteral("CA_MT%1_%2").arg(i).arg(QLatin1String(rotorSuffixes[p])), rotors[i][p]);
         }
         addInt(QStringLiteral("CA_SV_CS%1_TYPE").arg(i), 1);
@@ -710,41 +711,41 @@ void tst_PX4Actuators::virtualAxis()
     for (int i = 0; i < rotors->channelConfigs()->count(); ++i) {
         columns.append(at<Mixer::ChannelConfig>(rotors->channelConfigs(), i)->label());
     }
-    QCOMPARE(columns, QStringList({"Position X", "Position Y", "Axis", "Axis X", "Axis Y", "Axis Z"}));
+    QCOMPARE(columns, QStringList({"Position X", "Position Y", "Position Z", "Axis", "Axis X", "Axis Y", "Axis Z"}));
     const auto instance = [rotors](int channel, int config) {
         return at<Mixer::ChannelConfigInstance>(at<Mixer::MixerChannel>(rotors->channels(), channel)->configInstances(), config);
     };
-    Fact *direction0 = instance(0, 2)->fact();
-    Fact *direction1 = instance(1, 2)->fact();
+    Fact *direction0 = instance(0, 3)->fact();
+    Fact *direction1 = instance(1, 3)->fact();
     QVERIFY(direction0);
     QVERIFY(direction1);
 
     // (0, 0, -1) is "Upwards" with the three fields hidden; (0.5, 0, -1) is custom.
     QCOMPARE(direction0->enumOrValueString(), QStringLiteral("Upwards"));
-    for (int axis = 3; axis <= 5; ++axis) {
+    for (int axis = 4; axis <= 6; ++axis) {
         QVERIFY(!instance(0, axis)->visible());
         QVERIFY(instance(1, axis)->visible());
     }
     QCOMPARE(direction1->enumOrValueString(), QStringLiteral("Custom"));
-    QVERIFY(at<Mixer::ChannelConfig>(rotors->channelConfigs(), 3)->visible());
+    QVERIFY(at<Mixer::ChannelConfig>(rotors->channelConfigs(), 4)->visible());
 
     // Choosing a direction writes the axis and hides its fields.
     direction1->setRawValue(3);
     QCOMPARE(_fact(QStringLiteral("CA_MT1_AX"))->rawValue().toFloat(), 1.f);
     QCOMPARE(_fact(QStringLiteral("CA_MT1_AY"))->rawValue().toFloat(), 0.f);
     QCOMPARE(_fact(QStringLiteral("CA_MT1_AZ"))->rawValue().toFloat(), 0.f);
-    QVERIFY(!instance(1, 3)->visible());
-    QVERIFY(!at<Mixer::ChannelConfig>(rotors->channelConfigs(), 3)->visible());
+    QVERIFY(!instance(1, 4)->visible());
+    QVERIFY(!at<Mixer::ChannelConfig>(rotors->channelConfigs(), 4)->visible());
 
     // Editing a field picks the matching direction and keeps the fields in view.
     _fact(QStringLiteral("CA_MT0_AX"))->setRawValue(0.2f);
     QCOMPARE(direction0->enumOrValueString(), QStringLiteral("Custom"));
-    QVERIFY(instance(0, 3)->visible());
+    QVERIFY(instance(0, 4)->visible());
     _fact(QStringLiteral("CA_MT0_AX"))->setRawValue(0.f);
     QCOMPARE(direction0->enumOrValueString(), QStringLiteral("Upwards"));
-    QVERIFY(instance(0, 3)->visible());
+    QVERIFY(instance(0, 4)->visible());
     direction0->setRawValue(2);
-    QVERIFY(!instance(0, 3)->visible());
+    QVERIFY(!instance(0, 4)->visible());
     QCOMPARE(_fact(QStringLiteral("CA_MT0_AZ"))->rawValue().toFloat(), 1.f);
     direction0->setRawValue(1);
     QCOMPARE(_fact(QStringLiteral("CA_MT0_AZ"))->rawValue().toFloat(), -1.f);
@@ -1065,6 +1066,24 @@ void tst_PX4Actuators::motorWithoutPosition()
     QCOMPARE(actuators->geometryImage()->actuators().size(), 4);
     QTest::qWait(200);
     QVERIFY(_actuatorTests.isEmpty());
+}
+
+void tst_PX4Actuators::picturePerVehicleModel()
+{
+    // Another actuator model (here a second geometry) refreshing its picture leaves this
+    // vehicle's picture and motor count alone.
+    std::unique_ptr<Actuators> other = _rulesModel();
+    QCOMPARE(other->geometryImage()->actuators().size(), 2);
+    Actuators *actuators = _actuators();
+    QCOMPARE(actuators->geometryImage()->actuators().size(), 4);
+    actuators->selectActuatorOutput(0);
+    QVERIFY(actuators->initMotorAssignment());
+    actuators->abortMotorAssignment();
+    // Its own two rotors on its own two channels (PWM_MAIN_FUNC1 and 2): all assigned.
+    QVERIFY(other->initMotorAssignment());
+    other->abortMotorAssignment();
+    QCOMPARE(actuators->geometryImage()->actuators().size(), 4);
+    QVERIFY(!actuators->motorAssignmentActive());
 }
 
 void tst_PX4Actuators::documents_data()
