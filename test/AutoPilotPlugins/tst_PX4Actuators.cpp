@@ -637,11 +637,18 @@ std::unique_ptr<Actuators> tst_PX4Actuators::_rulesModel()
 
 void tst_PX4Actuators::_setMainFunctions(const QList<int> &functions)
 {
+    // Earlier writes are settled first (their echoes would otherwise cross the new values).
+    ParameterManager *parameters = _linked.vehicle->parameterManager();
+    QTRY_VERIFY_WITH_TIMEOUT(!parameters->pendingWrites(), 20000);
     for (int i = 0; i < functions.size(); ++i) {
         _fact(QStringLiteral("PWM_MAIN_FUNC%1").arg(i + 1))->setRawValue(functions.at(i));
     }
     for (int i = 0; i < functions.size(); ++i) {
         QTRY_COMPARE_WITH_TIMEOUT(_params->value(QStringLiteral("PWM_MAIN_FUNC%1").arg(i + 1)).toInt(), functions.at(i), 20000);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!parameters->pendingWrites(), 20000);
+    for (int i = 0; i < functions.size(); ++i) {
+        QTRY_COMPARE_WITH_TIMEOUT(_fact(QStringLiteral("PWM_MAIN_FUNC%1").arg(i + 1))->rawValue().toInt(), functions.at(i), 20000);
     }
 }
 

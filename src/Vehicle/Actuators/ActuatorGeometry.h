@@ -3,6 +3,7 @@
 // One actuator as the vehicle geometry image draws it: kind, number, body-frame position and
 // rotor spin, and whether it is drawn highlighted (clickable during motor identification).
 
+#include <QtCore/QString>
 #include <QtGui/QVector3D>
 
 struct ActuatorGeometry

@@ -491,8 +491,11 @@ bool Actuators::initMotorAssignment()
 
 void Actuators::startMotorAssignment()
 {
-    setMotorsHighlighted(true);
-    updateGeometryImage();
+    // Without a prepared run nothing starts, and no motor becomes clickable.
+    if (_motorAssignment.state() == MotorAssignment::State::Init) {
+        setMotorsHighlighted(true);
+        updateGeometryImage();
+    }
     _motorAssignment.start();
 }
 
