@@ -444,8 +444,12 @@ void tst_PX4Actuators::geometry()
 
     // Another airframe selects the other geometry.
     QSignalSpy groupsChanged(mixer, &Mixer::Mixers::groupsChanged);
+    QSignalSpy kindChanged(_actuators(), &Actuators::isMultirotorChanged);
     _fact(QStringLiteral("CA_AIRFRAME"))->setRawValue(1);
     QVERIFY(groupsChanged.count() >= 1);
+    QVERIFY(kindChanged.count() >= 1);
+    QVERIFY(!_actuators()->isMultirotor());
+    QVERIFY(!_actuators()->motorAssignmentEnabled());
     QCOMPARE(mixer->title(), QStringLiteral("Fixed Wing"));
     QCOMPARE(mixer->groups()->count(), 0);
     QVERIFY(!_actuators()->hasUnsetRequiredFunctions());

@@ -23,6 +23,7 @@ Actuators::Actuators(QObject *parent, Vehicle *vehicle)
     qRegisterMetaType<Actuators *>("Actuators*");
     connect(&_mixer, &Mixer::Mixers::paramChanged, this, &Actuators::parametersChanged);
     connect(&_mixer, &Mixer::Mixers::geometryParamChanged, this, &Actuators::updateGeometryImage);
+    connect(&_mixer, &Mixer::Mixers::groupsChanged, this, &Actuators::isMultirotorChanged);
 }
 
 Actuators::~Actuators()

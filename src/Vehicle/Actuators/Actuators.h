@@ -20,7 +20,7 @@ class Actuators : public QObject
     Q_OBJECT
     Q_PROPERTY(QmlObjectListModel *actuatorOutputs READ actuatorOutputs NOTIFY actuatorOutputsChanged)
     Q_PROPERTY(QmlObjectListModel *actuatorActions READ actuatorActions NOTIFY actuatorActionsChanged)
-    Q_PROPERTY(bool isMultirotor READ isMultirotor CONSTANT)
+    Q_PROPERTY(bool isMultirotor READ isMultirotor NOTIFY isMultirotorChanged)
     Q_PROPERTY(bool imageRefreshFlag READ imageRefreshFlag NOTIFY imageRefreshFlagChanged)
     Q_PROPERTY(bool hasUnsetRequiredFunctions READ hasUnsetRequiredFunctions NOTIFY hasUnsetRequiredFunctionsChanged)
     Q_PROPERTY(bool motorAssignmentActive READ motorAssignmentActive NOTIFY motorAssignmentActiveChanged)
@@ -78,6 +78,8 @@ public slots:
 signals:
     void actuatorOutputsChanged();
     void actuatorActionsChanged();
+    /// The selected geometry follows the parameters, and with it the kind of vehicle.
+    void isMultirotorChanged();
     void imageRefreshFlagChanged();
     void hasUnsetRequiredFunctionsChanged();
     void motorAssignmentActiveChanged();
