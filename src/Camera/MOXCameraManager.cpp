@@ -87,7 +87,8 @@ MOXCameraManager::MOXCameraManager(Vehicle *vehicle, QObject *parent)
     _lastFocusChange.start();
     _lastCameraChange.start();
     _camerasLostHeartbeatTimer.setSingleShot(false);
-    _camerasLostHeartbeatTimer.start(CameraTiming::ms(500));
+    _camerasLostHeartbeatTimer.setInterval(CameraTiming::ms(500));
+    // The lost-camera check ticks only while a camera has been heard from (see the heartbeat).
 }
 
 MOXCameraManager::~MOXCameraManager()
@@ -287,6 +288,9 @@ void MOXCameraManager::_handleHeartbeat(const mavlink_message_t &message)
     record->backoffTimer.setTimerType(Qt::PreciseTimer);
     record->lastHeartbeat.start();
     _cameraInfoRequest.insert(key, record);
+    if (!_camerasLostHeartbeatTimer.isActive()) {
+        _camerasLostHeartbeatTimer.start();
+    }
     _requestCameraInfoHelper(this, record);
 }
 
@@ -441,6 +445,11 @@ void MOXCameraManager::_handleCameraInfo(const mavlink_message_t &message)
 
 void MOXCameraManager::_checkForLostCameras()
 {
+    if (_cameraInfoRequest.isEmpty()) {
+        // No camera heard from: nothing to lose until one is (a vehicle without cameras is the usual case).
+        _camerasLostHeartbeatTimer.stop();
+        return;
+    }
     QStringList lost;
     for (auto it = _cameraInfoRequest.cbegin(); it != _cameraInfoRequest.cend(); ++it) {
         const CameraStruct *record = it.value();

@@ -979,6 +979,7 @@ private:
     QList<SendMultipleEntry> _sendMessageMultipleList;
     int _nextSendMessageMultipleIndex = 0;
     QTimer _sendMultipleTimer;
+    bool _commandProcessingStopped = false;  ///< no more repeats once the vehicle's commands are stopped
     QTimer _orbitTelemetryTimer;
 
     // manual control and operator control
