@@ -145,6 +145,29 @@ void MOXCameraManager::_setCurrentZoomLevel(int level)
     }
 }
 
+namespace {
+
+/// The messages a camera control handles once its camera is found.
+bool isCameraControlMessage(uint32_t messageId)
+{
+    switch (messageId) {
+    case MAVLINK_MSG_ID_BATTERY_STATUS:
+    case MAVLINK_MSG_ID_CAMERA_SETTINGS:
+    case MAVLINK_MSG_ID_STORAGE_INFORMATION:
+    case MAVLINK_MSG_ID_CAMERA_CAPTURE_STATUS:
+    case MAVLINK_MSG_ID_VIDEO_STREAM_INFORMATION:
+    case MAVLINK_MSG_ID_VIDEO_STREAM_STATUS:
+    case MAVLINK_MSG_ID_CAMERA_TRACKING_IMAGE_STATUS:
+    case MAVLINK_MSG_ID_PARAM_EXT_VALUE:
+    case MAVLINK_MSG_ID_PARAM_EXT_ACK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 MavlinkCameraControlInterface *MOXCameraManager::_findCamera(int compId)
 {
     for (int i = 0; i < _cameras.count(); ++i) {
@@ -206,6 +229,11 @@ void MOXCameraManager::_mavlinkMessageReceived(const mavlink_message_t &message)
         break;
     }
 
+    // Most of the autopilot's messages are telemetry no camera takes: they leave before the
+    // camera list is searched.
+    if (!isCameraControlMessage(message.msgid)) {
+        return;
+    }
     MavlinkCameraControlInterface *camera = _findCamera(compId);
     if (!camera) {
         return;
