@@ -181,7 +181,7 @@ Vehicle::~Vehicle()
 {
     qCDebug(VehicleLog) << "~Vehicle" << this;
     VehicleMessageRouter::removeVehicle(this);
-    if (_displayedCoordinatePending) {
+    if (_displayedCoordinatePending || _countersPending) {
         if (DisplayUpdates *updates = DisplayUpdates::existing()) {
             updates->forget(this);
         }
