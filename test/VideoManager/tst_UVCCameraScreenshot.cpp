@@ -266,14 +266,14 @@ void tst_UVCCameraScreenshot::statisticsGroup()
     // The network stream's group stays hidden: it has nothing measured.
     QVERIFY(!_find("toolbar_videoStreamStats"));
 
-    QQuickItem *frameRate = _find("uvcStatsFrameRate");
-    QVERIFY(frameRate);
+    QQuickItem *rateRow = _find("uvcStatsFrameRate");
+    QVERIFY(rateRow);
     // "<measured> fps (camera 25 fps)": the measured rate, then the rate the frames carry.
     const QRegularExpression rateText(QStringLiteral("^(\\d+\\.\\d) fps \\(camera 25 fps\\)$"));
-    QTRY_VERIFY_WITH_TIMEOUT(rateText.match(frameRate->property("labelText").toString()).hasMatch(), 10000);
-    const double measured = rateText.match(frameRate->property("labelText").toString()).captured(1).toDouble();
+    QTRY_VERIFY_WITH_TIMEOUT(rateText.match(rateRow->property("labelText").toString()).hasMatch(), 10000);
+    const double measured = rateText.match(rateRow->property("labelText").toString()).captured(1).toDouble();
     // A loaded machine may drop timer ticks; the rate must still be a real one.
-    QVERIFY2(measured > 2.0 && measured <= frameRate + 5.0, qPrintable(frameRate->property("labelText").toString()));
+    QVERIFY2(measured > 2.0 && measured <= frameRate + 5.0, qPrintable(rateRow->property("labelText").toString()));
 
     // The frame's own size and pixel format: the monitor measures frames, not the turned picture.
     QQuickItem *videoRow = _find("uvcStatsVideo");
