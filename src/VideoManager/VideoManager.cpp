@@ -73,7 +73,7 @@ VideoManager::VideoManager(VideoSettings *settings, VideoBackend *backend, QObje
     , _backend(backend)
     , _primaryStream(new VideoStreamController(0, settings, this))
     , _thermalStream(new VideoStreamController(1, settings, this))
-    , _uvcCamera(_createUvcCamera())
+    , _uvcCamera(new UVCCameraController(this))
     , _receiverFactory([this](QObject *receiverParent) { return _defaultReceiver(receiverParent); })
     , _recordingService(new VideoRecordingService(settings, _primaryStream, _thermalStream, uvcCamera(), this))
     , _telemetryOverlay(new VideoTelemetryOverlay(settings ? settings->showTelemetryOverlay() : nullptr, this))
@@ -201,8 +201,7 @@ void VideoManager::startVideoBackendInit()
     _backendInitState = BackendInitState::Initializing;
     VideoBackend::InitRequest request;
     request.arguments = QCoreApplication::arguments();
-    request.environment = _preparedEnvironment ? *_preparedEnvironment : _backend->prepareEnvironment();
-    _preparedEnvironment.reset();
+    request.environment = _backend->prepareEnvironment();
     const QSettings settings;
     if (settings.contains(QStringLiteral("gstDebugLevel"))) {
         request.debugLevel = settings.value(QStringLiteral("gstDebugLevel")).toInt();
@@ -210,14 +209,6 @@ void VideoManager::startVideoBackendInit()
     VideoBackend *backend = _backend;
     _backendInitFuture = QtConcurrent::run(QThreadPool::globalInstance(), [backend, request]() { return backend->initialize(request); });
     _watchBackendInit();
-}
-
-UVCCameraController *VideoManager::_createUvcCamera()
-{
-    if (_backend && _backend->capabilities().backgroundInit) {
-        _preparedEnvironment = _backend->prepareEnvironment();
-    }
-    return new UVCCameraController(this);
 }
 
 void VideoManager::_watchBackendInit()

@@ -6,7 +6,6 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
-#include <optional>
 
 #include "MOXLoggingCategory.h"
 #include "VideoBackend.h"
@@ -143,16 +142,12 @@ private:
     void _onStreamError(VideoStreamController *controller, const QString &message);
     void _clearFullScreen();
     void _showOverlayOnSinks();
-    UVCCameraController *_createUvcCamera();
     void _connectUvcSettings();
     void _applyUvcOrientation();
     void _applyUvcControls();
 
     VideoSettings *_videoSettings = nullptr;
     VideoBackend *_backend = nullptr;
-    /// Prepared before anything of Qt Multimedia exists: on this system its back end starts
-    /// GStreamer as soon as a media object is made, and must find the program's own setup.
-    std::optional<GStreamer::Environment::ValidationResult> _preparedEnvironment;
     VideoStreamController *_primaryStream = nullptr;
     VideoStreamController *_thermalStream = nullptr;
     UVCCameraController *_uvcCamera = nullptr;
