@@ -47,7 +47,9 @@ void checkRedacted(const QString &text, const VideoSourceAddress &address)
 {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     const QString password = url.password();
-    if ((password.size() < 8) || (text.count(password) != 1)) {
+    // Host names are lowercased on the way: a password found in the host in another case is
+    // not a leak.
+    if ((password.size() < 8) || (text.count(password, Qt::CaseInsensitive) != 1)) {
         return;
     }
     for (const QChar c : password) {

@@ -245,7 +245,9 @@ QString redactedUrl(const QString &urlText)
         break;
     }
 
-    const QUrl url(urlText, QUrl::TolerantMode);
+    // Surrounding blanks would make a network address read as a relative path, keeping its user
+    // information in the text.
+    const QUrl url(urlText.trimmed(), QUrl::TolerantMode);
     if (urlText.isEmpty() || url.isValid()) {
         return redactedUrl(url);
     }

@@ -192,6 +192,8 @@ void MOXNetworkHelperTest::redaction_data()
         << QStringLiteral("rtsp://192.0.2.1:8554/live?key=REDACTED&x=REDACTED#REDACTED");
     QTest::newRow("token in query") << QStringLiteral("https://tiles.example.com/1/2/3.png?access_token=pk.SECRET")
         << QStringLiteral("https://tiles.example.com/1/2/3.png?access_token=REDACTED");
+    QTest::newRow("blank before a network path with credentials") << QStringLiteral(" //user:secretpass1@host?x=1")
+        << QStringLiteral("//host?x=REDACTED");
     QTest::newRow("query without items") << QStringLiteral("http://h/p?") << QStringLiteral("http://h/p?");
     QTest::newRow("plain") << QStringLiteral("https://firmware.example.com/manifest.json") << QStringLiteral("https://firmware.example.com/manifest.json");
 }
