@@ -149,6 +149,14 @@ LaunchedSender::~LaunchedSender()
     delete _process;
 }
 
+void LaunchedSender::stop()
+{
+    if (_process->state() != QProcess::NotRunning) {
+        _process->kill();
+        (void) _process->waitForFinished(10000);
+    }
+}
+
 bool LaunchedSender::start(const QString &description)
 {
     const QString launcher = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));

@@ -28,6 +28,8 @@ public:
     ~LaunchedSender();
     // False when gst-launch-1.0 is missing or did not start.
     bool start(const QString &description);
+    // Kills the sender (a peer that vanishes without a word).
+    void stop();
     // Waits until a TCP server on loopback accepts connections on `port`.
     static bool waitForTcpServer(quint16 port, int timeoutMs);
 

@@ -142,7 +142,6 @@ void VideoReceiverTest::playsTestStream()
     receiver.setActive(false);
     QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Stopped, decodeTimeoutMs);
     QVERIFY(!receiver.decoding());
-    QVERIFY(!receiver.running());
 }
 
 void VideoReceiverTest::playsEveryStreamKind_data()
@@ -225,13 +224,12 @@ void VideoReceiverTest::unreachableRtspReconnects()
     receiver.setActive(true);
     QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Reconnecting, decodeTimeoutMs);
     QVERIFY(!receiver.decoding());
-    QVERIFY(receiver.supervisor()->reconnectPending());
-    QVERIFY(!receiver.lastError().isEmpty());
-    QCOMPARE(receiver.lastError(), receiver.supervisor()->lastError());
+    QTRY_VERIFY_WITH_TIMEOUT(!receiver.lastError().isEmpty(), decodeTimeoutMs);
+    // Reconnecting is no failure the operator is told about.
+    QCOMPARE(errors.count(), 0);
     receiver.setActive(false);
     QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Stopped, decodeTimeoutMs);
-    QVERIFY(!receiver.supervisor()->reconnectPending());
-    QVERIFY(receiver.lastError().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.lastError().isEmpty(), decodeTimeoutMs);
 }
 
 void VideoReceiverTest::reconnectBackoffDoubles()

@@ -1,0 +1,476 @@
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QtTest>
+
+#include "GstReceiverWorker.h"
+#include "GstVideoReceiver.h"
+#include "PipelineDotDumper.h"
+#include "PipelineSession.h"
+#include "RecordingBranch.h"
+#include "RecordingParts.h"
+#include "VideoBackend.h"
+#include "VideoTestStreams.h"
+
+#include <gst/gst.h>
+
+#include <memory>
+
+// The GStreamer pipeline against gst-launch-1.0 senders on loopback: one pipeline session
+// (failures, recording into MKV, MOV and MP4 checked with ffprobe), the receiver worker
+// (reconnects with a short backoff, auto-reconnect off, part files) and the receiver's
+// destruction with a busy worker.
+class GstPipelineTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void codecNames_data();
+    void codecNames();
+    void unsupportedSchemeIsFatal();
+    void closedTcpServerEndsTheStream();
+    void recordsWithoutReencoding_data();
+    void recordsWithoutReencoding();
+    void recordingStoppedBeforeKeyFrameLeavesNoFile();
+    void makeFileSinkParsers_data();
+    void makeFileSinkParsers();
+    void reconnectsAndContinuesRecordingInParts();
+    void autoReconnectOffGivesOneError();
+    void nameChangeKeepsSession();
+    void busyWorkerDoesNotHoldDestruction();
+
+private:
+    static constexpr int timeoutMs = 60000;
+};
+
+namespace {
+
+// Records what a session tells its worker.
+struct SessionListener : PipelineSession::Listener
+{
+    QList<PipelineSession::Failure> failures;
+    int streamingStarts = 0;
+    QList<bool> decoding;
+    QStringList decoders;
+    int decoderFailures = 0;
+    QStringList started;
+    QList<QPair<QString, QString>> finished;
+    QStringList failed;
+
+    void decodingChanged(bool value) override { decoding.append(value); }
+    void decoderChanged(const QString &name) override { decoders.append(name); }
+    void decoderFailing() override { ++decoderFailures; }
+    void streamingStarted() override { ++streamingStarts; }
+    void onSessionFailed(const PipelineSession::Failure &failure) override { failures.append(failure); }
+    void onRecordingStarted(const QString &path) override { started.append(path); }
+    void onRecordingFinished(const QString &path, const QString &error) override { finished.append({path, error}); }
+    void onRecordingFailed(const QString &path, const QString &error, bool) override { failed.append(path + QLatin1Char(':') + error); }
+};
+
+QString picture()
+{
+    return QStringLiteral("videotestsrc is-live=true pattern=smpte ! video/x-raw,format=I420,width=320,height=240,framerate=30/1 ! "
+                          "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! ");
+}
+
+QString udpH264Sender(quint16 port)
+{
+    return picture() + QStringLiteral("rtph264pay config-interval=1 pt=96 ! udpsink host=127.0.0.1 port=%1").arg(port);
+}
+
+bool haveX264()
+{
+    return gst_registry_check_feature_version(gst_registry_get(), "x264enc", 1, 0, 0);
+}
+
+// ffprobe's view of a recording: the first video packet's time and flags, the duration and the
+// comment tag.
+struct Probe
+{
+    bool ok = false;
+    double firstPts = -1;
+    bool firstKey = false;
+    double duration = 0;
+    QString comment;
+    QString formatName;
+};
+
+Probe probe(const QString &path)
+{
+    Probe result;
+    QProcess packets;
+    packets.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                                               QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time,flags"), QStringLiteral("-read_intervals"),
+                                               QStringLiteral("%+#1"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+    if (!packets.waitForFinished(60000) || (packets.exitCode() != 0)) {
+        return result;
+    }
+    const QStringList first = QString::fromUtf8(packets.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).value(0).split(QLatin1Char(','));
+    if (first.size() < 2) {
+        return result;
+    }
+    result.firstPts = first.at(0).toDouble();
+    result.firstKey = first.at(1).startsWith(QLatin1Char('K'));
+    QProcess format;
+    format.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                              QStringLiteral("format=duration,format_name:format_tags"), QStringLiteral("-of"),
+                                              QStringLiteral("default=nw=1"), path});
+    if (!format.waitForFinished(60000) || (format.exitCode() != 0)) {
+        return result;
+    }
+    for (const QString &line : QString::fromUtf8(format.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString key = line.section(QLatin1Char('='), 0, 0);
+        const QString value = line.section(QLatin1Char('='), 1);
+        if (key == QLatin1String("duration")) {
+            result.duration = value.toDouble();
+        } else if (key.compare(QLatin1String("TAG:comment"), Qt::CaseInsensitive) == 0) {
+            result.comment = value;
+        } else if (key == QLatin1String("format_name")) {
+            result.formatName = value;
+        }
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace
+
+void GstPipelineTest::initTestCase()
+{
+    VideoBackend *backend = VideoBackend::instance();
+    VideoBackend::InitRequest request;
+    request.environment = backend->prepareEnvironment();
+    QVERIFY(backend->initialize(request));
+}
+
+void GstPipelineTest::codecNames_data()
+{
+    QTest::addColumn<QString>("caps");
+    QTest::addColumn<QString>("codec");
+    QTest::newRow("h264") << "video/x-h264, stream-format=byte-stream" << "H.264";
+    QTest::newRow("h265") << "video/x-h265" << "H.265";
+    QTest::newRow("av1") << "video/x-av1" << "AV1";
+    QTest::newRow("jpeg") << "image/jpeg" << "MJPEG";
+    QTest::newRow("mpeg2") << "video/mpeg, mpegversion=(int)2" << "MPEG-2";
+    QTest::newRow("mpeg without version") << "video/mpeg" << "video/mpeg";
+    QTest::newRow("other") << "video/x-theora" << "video/x-theora";
+    QTest::newRow("any") << "ANY" << "";
+    QTest::newRow("empty") << "EMPTY" << "";
+}
+
+void GstPipelineTest::codecNames()
+{
+    QFETCH(QString, caps);
+    QFETCH(QString, codec);
+    GstCaps *parsed = gst_caps_from_string(caps.toUtf8().constData());
+    QCOMPARE(PipelineSession::codecNameFromCaps(parsed), codec);
+    gst_caps_unref(parsed);
+    QCOMPARE(PipelineSession::codecNameFromCaps(nullptr), QString());
+}
+
+void GstPipelineTest::unsupportedSchemeIsFatal()
+{
+    SessionListener listener;
+    StreamActivity activity;
+    PipelineDotDumper dumper;
+    const QString redacted = QStringLiteral("gopher://host:1/x");
+    PipelineSession session(QStringLiteral("gopher://user:secret@host:1/x"), redacted, false, 80, &listener, &activity, &dumper);
+    QVERIFY(!session.start());
+    QCOMPARE(session.failure().code, QStringLiteral("no source for the URI"));
+    QVERIFY(session.failure().fatal);
+    QVERIFY(session.failure().message.contains(redacted));
+    QVERIFY(!session.failure().message.contains(QLatin1String("secret")));
+    // A start failure is returned, never posted.
+    QCoreApplication::processEvents();
+    QVERIFY(listener.failures.isEmpty());
+    session.shutdown();
+    session.shutdown();
+    QCOMPARE(session.runState(), PipelineSession::RunState::Stopped);
+}
+
+void GstPipelineTest::closedTcpServerEndsTheStream()
+{
+    if (!haveX264() || !gst_registry_check_feature_version(gst_registry_get(), "mpegtsmux", 1, 0, 0)) {
+        QSKIP("x264enc or mpegtsmux is not installed; run tools/install-deps.sh");
+    }
+    const quint16 port = VideoTestStreams::freeTcpPort();
+    VideoTestStreams::LaunchedSender sender;
+    QVERIFY(sender.start(picture() + QStringLiteral("h264parse ! mpegtsmux ! tcpserversink host=127.0.0.1 port=%1").arg(port)));
+    QVERIFY(VideoTestStreams::LaunchedSender::waitForTcpServer(port, timeoutMs));
+    SessionListener listener;
+    StreamActivity activity;
+    PipelineDotDumper dumper;
+    const QString uri = QStringLiteral("tcp://127.0.0.1:%1").arg(port);
+    PipelineSession session(uri, uri, false, 80, &listener, &activity, &dumper);
+    QVERIFY(session.start());
+    QTRY_COMPARE_WITH_TIMEOUT(listener.streamingStarts, 1, timeoutMs);
+    QVERIFY(activity.sourceBuffers.load() > 0);
+    sender.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(listener.failures.size(), 1, timeoutMs);
+    QCOMPARE(listener.failures.first().code, QStringLiteral("end of stream"));
+    QVERIFY(!listener.failures.first().fatal);
+    QCOMPARE(session.runState(), PipelineSession::RunState::Failed);
+    // Only the first failure reaches the worker.
+    QTest::qWait(300);
+    QCOMPARE(listener.failures.size(), 1);
+    session.shutdown();
+}
+
+void GstPipelineTest::recordsWithoutReencoding_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("containerName");
+    QTest::newRow("mkv") << int(VideoReceiver::Mkv) << "matroska";
+    QTest::newRow("mov") << int(VideoReceiver::Mov) << "mov";
+    QTest::newRow("mp4") << int(VideoReceiver::Mp4) << "mp4";
+}
+
+void GstPipelineTest::recordsWithoutReencoding()
+{
+    if (!haveX264() || QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty()) {
+        QSKIP("x264enc or ffprobe is not installed; run tools/install-deps.sh");
+    }
+    QFETCH(int, format);
+    QFETCH(QString, containerName);
+    const quint16 port = VideoTestStreams::freeUdpPort();
+    VideoTestStreams::LaunchedSender sender;
+    QVERIFY(sender.start(udpH264Sender(port)));
+    QTemporaryDir folder;
+    // A file name outside ASCII reaches the file system as it is.
+    const QString path = folder.filePath(QStringLiteral("clip-é.%1").arg(VideoReceiver::fileFormatExtension(VideoReceiver::FileFormat(format))));
+
+    SessionListener listener;
+    StreamActivity activity;
+    PipelineDotDumper dumper;
+    const QString uri = QStringLiteral("udp://127.0.0.1:%1").arg(port);
+    PipelineSession session(uri, uri, false, 80, &listener, &activity, &dumper);
+    QVERIFY(session.start());
+    // Asked for before the stream flows: starts with the session's first buffer.
+    session.setRecording(RecordingBranch::Request{path, VideoReceiver::FileFormat(format)});
+    QTRY_COMPARE_WITH_TIMEOUT(listener.started, QStringList{path}, timeoutMs);
+    QTest::qWait(2500);
+    QElapsedTimer stopping;
+    stopping.start();
+    session.shutdown();
+    QVERIFY2(stopping.elapsed() < 3500, qPrintable(QString::number(stopping.elapsed())));
+    QCOMPARE(listener.finished.size(), 1);
+    QCOMPARE(listener.finished.first().first, path);
+    QCOMPARE(listener.finished.first().second, QString());
+    QVERIFY(listener.failed.isEmpty());
+    QVERIFY(QFileInfo(path).size() > 0);
+
+    const Probe result = probe(path);
+    QVERIFY2(result.ok, qPrintable(path));
+    QVERIFY(result.formatName.contains(containerName));
+    QVERIFY(result.firstKey);
+    QVERIFY2(qAbs(result.firstPts) < 0.05, qPrintable(QString::number(result.firstPts)));
+    QVERIFY2((result.duration > 1.5) && (result.duration < 6.0), qPrintable(QString::number(result.duration)));
+    QCOMPARE(result.comment, recordingComment());
+}
+
+void GstPipelineTest::recordingStoppedBeforeKeyFrameLeavesNoFile()
+{
+    // A sender that sends nothing yet: the file never gets its first key frame.
+    SessionListener listener;
+    StreamActivity activity;
+    PipelineDotDumper dumper;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("never.mkv"));
+    const QString uri = QStringLiteral("udp://127.0.0.1:%1").arg(VideoTestStreams::freeUdpPort());
+    PipelineSession session(uri, uri, false, 80, &listener, &activity, &dumper);
+    QVERIFY(session.start());
+    session.setRecording(RecordingBranch::Request{path, VideoReceiver::Mkv});
+    QTest::qWait(300);
+    session.setRecording(std::nullopt);
+    session.shutdown();
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(listener.started.isEmpty());
+    QVERIFY(listener.finished.isEmpty());
+    QVERIFY(listener.failed.isEmpty());
+}
+
+void GstPipelineTest::makeFileSinkParsers_data()
+{
+    QTest::addColumn<QString>("caps");
+    QTest::addColumn<QString>("parser");
+    QTest::newRow("h264") << "video/x-h264" << "h264parse";
+    QTest::newRow("h265 after another kind") << "video/x-vp8; video/x-h265" << "h265parse";
+    QTest::newRow("first of either decides") << "video/x-h265; video/x-h264" << "h265parse";
+    QTest::newRow("no parser for vp8") << "video/x-vp8" << "";
+    QTest::newRow("no caps") << "" << "";
+    QTest::newRow("any") << "ANY" << "";
+}
+
+void GstPipelineTest::makeFileSinkParsers()
+{
+    QFETCH(QString, caps);
+    QFETCH(QString, parser);
+    GstCaps *parsed = caps.isEmpty() ? nullptr : gst_caps_from_string(caps.toUtf8().constData());
+    QTemporaryDir folder;
+    GstElement *bin = RecordingBranch::makeFileSink(folder.filePath(QStringLiteral("a.mkv")), VideoReceiver::Mkv, parsed);
+    if (parsed) {
+        gst_caps_unref(parsed);
+    }
+    QVERIFY(bin);
+    GstElement *found = gst_bin_get_by_name(GST_BIN(bin), "parser");
+    QCOMPARE(found ? QString::fromUtf8(GST_OBJECT_NAME(gst_element_get_factory(found))) : QString(), parser);
+    if (found) {
+        gst_object_unref(found);
+    }
+    GstPad *ghost = gst_element_get_static_pad(bin, "sink");
+    QVERIFY(ghost);
+    gst_object_unref(ghost);
+    QCOMPARE(GStreamer::pipelineBranchOf(GST_OBJECT(bin)), GStreamer::PipelineBranch::Recording);
+    gst_object_unref(bin);
+    QVERIFY(!RecordingBranch::makeFileSink(folder.filePath(QStringLiteral("b")), VideoReceiver::FileFormat(7), nullptr));
+}
+
+namespace {
+
+GstReceiverWorker::Timing quickTiming()
+{
+    GstReceiverWorker::Timing timing;
+    timing.backoff = ExponentialBackoff(100, 2.0, 400);
+    timing.watchdogIntervalMs = 200;
+    return timing;
+}
+
+} // namespace
+
+void GstPipelineTest::reconnectsAndContinuesRecordingInParts()
+{
+    if (!haveX264() || QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty()) {
+        QSKIP("x264enc or ffprobe is not installed; run tools/install-deps.sh");
+    }
+    const quint16 port = VideoTestStreams::freeUdpPort();
+    auto sender = std::make_unique<VideoTestStreams::LaunchedSender>();
+    QVERIFY(sender->start(udpH264Sender(port)));
+    QTemporaryDir folder;
+    const QString base = folder.filePath(QStringLiteral("clip.mp4"));
+
+    GstVideoReceiver receiver(quickTiming());
+    QSignalSpy started(&receiver, &VideoReceiver::recordingStarted);
+    QSignalSpy finished(&receiver, &VideoReceiver::recordingFinished);
+    QSignalSpy errors(&receiver, &VideoReceiver::errorOccurred);
+    QSignalSpy states(&receiver, &VideoReceiver::stateChanged);
+    VideoReceiver::SourceConfig source;
+    source.uri = QStringLiteral("udp://127.0.0.1:%1").arg(port);
+    source.timeoutS = 1;
+    receiver.setSource(source);
+    receiver.setActive(true);
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Streaming, timeoutMs);
+    receiver.startRecording(base, VideoReceiver::Mp4);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.recording(), timeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, timeoutMs);
+    QCOMPARE(started.first().first().toString(), base);
+    QTest::qWait(1500);
+
+    // The sender goes away: the watchdog notices after the timeout and the receiver reconnects.
+    sender->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Reconnecting, timeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, timeoutMs);
+    QCOMPARE(finished.first().at(0).toString(), base);
+    QVERIFY(receiver.recording());
+    sender = std::make_unique<VideoTestStreams::LaunchedSender>();
+    QVERIFY(sender->start(udpH264Sender(port)));
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Streaming, timeoutMs);
+    const QString part2 = recordingPartPath(base, 2);
+    QCOMPARE(part2, folder.filePath(QStringLiteral("clip_part2.mp4")));
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 2, timeoutMs);
+    QCOMPARE(started.at(1).first().toString(), part2);
+    QTest::qWait(1500);
+    receiver.stopRecording();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, timeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!receiver.recording(), timeoutMs);
+    QCOMPARE(errors.count(), 0);
+
+    for (const QString &path : {base, part2}) {
+        const Probe result = probe(path);
+        QVERIFY2(result.ok, qPrintable(path));
+        QVERIFY(result.firstKey);
+        QVERIFY2(qAbs(result.firstPts) < 0.05, qPrintable(QString::number(result.firstPts)));
+        QVERIFY(result.duration > 0.5);
+    }
+}
+
+void GstPipelineTest::autoReconnectOffGivesOneError()
+{
+    // Nothing sends: the watchdog fails the session, and without auto-reconnect that is final.
+    GstVideoReceiver receiver(quickTiming());
+    QSignalSpy errors(&receiver, &VideoReceiver::errorOccurred);
+    VideoReceiver::SourceConfig source;
+    source.uri = QStringLiteral("udp://127.0.0.1:%1").arg(VideoTestStreams::freeUdpPort());
+    source.timeoutS = 1;
+    source.autoReconnect = false;
+    receiver.setSource(source);
+    receiver.setActive(true);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, timeoutMs);
+    QTest::qWait(2000);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(receiver.state(), VideoReceiver::Stopped);
+    QCOMPARE(errors.first().first().toString(), QStringLiteral("No video received for 1 s."));
+    // Turned on again: a new session, which fails and reconnects this time without a message.
+    source.autoReconnect = true;
+    receiver.setSource(source);
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Reconnecting, timeoutMs);
+    QCOMPARE(errors.count(), 1);
+}
+
+void GstPipelineTest::nameChangeKeepsSession()
+{
+    GstReceiverWorker worker(quickTiming());
+    GstReceiverRequest request;
+    request.active = true;
+    request.name = QStringLiteral("videoContent");
+    request.uri = QStringLiteral("udp://127.0.0.1:%1").arg(VideoTestStreams::freeUdpPort());
+    request.timeoutS = 30;
+    worker.applyRequest(request);
+    PipelineSession *session = worker.session();
+    QVERIFY(session);
+    QCOMPARE(worker.status().state, VideoReceiver::Connecting);
+    request.name = QStringLiteral("thermalVideo");
+    worker.applyRequest(request);
+    QCOMPARE(worker.session(), session);
+    QCOMPARE(QByteArray(GST_OBJECT_NAME(session->pipeline())), QByteArray("receiver-videoContent"));
+    // A real setting does replace it.
+    request.jitterLatencyMs = 200;
+    worker.applyRequest(request);
+    QVERIFY(worker.session());
+    QVERIFY(worker.session() != session);
+    // Active with no address: nothing runs.
+    request.uri.clear();
+    worker.applyRequest(request);
+    QVERIFY(!worker.session());
+    QCOMPARE(worker.status().state, VideoReceiver::Stopped);
+}
+
+void GstPipelineTest::busyWorkerDoesNotHoldDestruction()
+{
+    auto *receiver = new GstVideoReceiver(quickTiming());
+    std::atomic_bool release{false};
+    receiver->_invoke([&release](GstReceiverWorker *) {
+        QElapsedTimer held;
+        held.start();
+        while (!release.load() && (held.elapsed() < 20000)) {
+            QThread::msleep(10);
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    delete receiver;
+    const qint64 elapsed = clock.elapsed();
+    release.store(true);
+    QVERIFY2(elapsed < 7000, qPrintable(QString::number(elapsed)));
+    QVERIFY(elapsed >= GstVideoReceiver::workerStopTimeoutMs - 100);
+    // The thread finishes and deletes itself once let go.
+    QTest::qWait(500);
+}
+
+QTEST_MAIN(GstPipelineTest)
+#include "tst_GstPipeline.moc"
