@@ -1,6 +1,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -119,20 +121,23 @@ Probe probe(const QString &path)
     result.firstKey = first.at(1).startsWith(QLatin1Char('K'));
     QProcess format;
     format.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                              QStringLiteral("format=duration,format_name:format_tags"), QStringLiteral("-of"),
-                                              QStringLiteral("default=nw=1"), path});
+                                              QStringLiteral("format=duration,format_name:format_tags"), QStringLiteral("-of"), QStringLiteral("json"), path});
     if (!format.waitForFinished(60000) || (format.exitCode() != 0)) {
         return result;
     }
-    for (const QString &line : QString::fromUtf8(format.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString key = line.section(QLatin1Char('='), 0, 0);
-        const QString value = line.section(QLatin1Char('='), 1);
-        if (key == QLatin1String("duration")) {
-            result.duration = value.toDouble();
-        } else if (key.compare(QLatin1String("TAG:comment"), Qt::CaseInsensitive) == 0) {
+    const QJsonObject container = QJsonDocument::fromJson(format.readAllStandardOutput()).object().value(QLatin1String("format")).toObject();
+    result.duration = container.value(QLatin1String("duration")).toString().toDouble();
+    result.formatName = container.value(QLatin1String("format_name")).toString();
+    // MP4 and MOV name the tag "comment"; Matroska has "COMMENTS", which GStreamer's muxer writes
+    // as a serialised string (quoted, blanks escaped).
+    const QJsonObject tags = container.value(QLatin1String("tags")).toObject();
+    for (auto it = tags.begin(); it != tags.end(); ++it) {
+        if (it.key().startsWith(QLatin1String("comment"), Qt::CaseInsensitive)) {
+            QString value = it.value().toString();
+            if (value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')) && (value.size() >= 2)) {
+                value = value.mid(1, value.size() - 2).replace(QLatin1String("\\ "), QLatin1String(" "));
+            }
             result.comment = value;
-        } else if (key == QLatin1String("format_name")) {
-            result.formatName = value;
         }
     }
     result.ok = true;

@@ -154,6 +154,7 @@ void VideoReceiverTest::playsEveryStreamKind_data()
     const QString x265 = QStringLiteral("x265enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! ");
     QTest::newRow("udp rtp h264, sets repeated") << "udp" << picture + x264 + "rtph264pay config-interval=1 pt=96 ! udpsink host=127.0.0.1 port=%1" << "H.264";
     QTest::newRow("udp rtp h264, joined mid-stream") << "udp" << picture + x264 + "rtph264pay config-interval=0 pt=96 ! udpsink host=127.0.0.1 port=%1" << "H.264";
+    QTest::newRow("udp rtp h264, sets with every key frame") << "udp" << picture + x264 + "rtph264pay config-interval=-1 pt=96 ! udpsink host=127.0.0.1 port=%1" << "H.264";
     QTest::newRow("udp rtp h265") << "udp265" << picture + x265 + "rtph265pay config-interval=-1 pt=96 ! udpsink host=127.0.0.1 port=%1" << "H.265";
     QTest::newRow("mpegts over udp") << "mpegts" << picture + x264 + "h264parse ! mpegtsmux alignment=7 ! udpsink host=127.0.0.1 port=%1" << "H.264";
     QTest::newRow("mpegts over tcp") << "tcp" << picture + x264 + "h264parse ! mpegtsmux ! tcpserversink host=127.0.0.1 port=%1" << "H.264";
