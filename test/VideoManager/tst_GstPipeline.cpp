@@ -40,6 +40,7 @@ private slots:
     void recordsWithoutReencoding_data();
     void recordsWithoutReencoding();
     void recordingStoppedBeforeKeyFrameLeavesNoFile();
+    void stalledRecordingIsClosedAfterThreeSeconds();
     void failingDecoderIsRestartedThreeTimes();
     void missingDecoderIsFatal();
     void makeFileSinkParsers_data();
@@ -300,6 +301,52 @@ void GstPipelineTest::recordingStoppedBeforeKeyFrameLeavesNoFile()
     QVERIFY(listener.started.isEmpty());
     QVERIFY(listener.finished.isEmpty());
     QVERIFY(listener.failed.isEmpty());
+}
+
+void GstPipelineTest::stalledRecordingIsClosedAfterThreeSeconds()
+{
+    if (!haveX264() || QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty()) {
+        QSKIP("x264enc or ffprobe is not installed; run tools/install-deps.sh");
+    }
+    const quint16 port = VideoTestStreams::freeUdpPort();
+    VideoTestStreams::LaunchedSender sender;
+    QVERIFY(sender.start(udpH264Sender(port)));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("stalled.mp4"));
+    SessionListener listener;
+    StreamActivity activity;
+    PipelineDotDumper dumper;
+    const QString uri = QStringLiteral("udp://127.0.0.1:%1").arg(port);
+    PipelineSession session(uri, uri, false, 80, &listener, &activity, &dumper);
+    QVERIFY(session.start());
+    session.setRecording(RecordingBranch::Request{path, VideoReceiver::Mp4});
+    QTRY_COMPARE_WITH_TIMEOUT(listener.started, QStringList{path}, timeoutMs);
+    // Past the first periodic update of the file's index.
+    QTest::qWait(6500);
+    // The storage stops taking data: nothing more reaches the file, not even the end of stream.
+    GstElement *sinkBin = gst_bin_get_by_name(GST_BIN(session.pipeline()), "sinkbin");
+    QVERIFY(sinkBin);
+    GstElement *fileSink = gst_bin_get_by_name(GST_BIN(sinkBin), "filesink");
+    QVERIFY(fileSink);
+    GstPad *pad = gst_element_get_static_pad(fileSink, "sink");
+    (void) gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BLOCK_DOWNSTREAM, [](GstPad *, GstPadProbeInfo *, gpointer) { return GST_PAD_PROBE_OK; },
+                             nullptr, nullptr);
+    gst_object_unref(pad);
+    gst_object_unref(fileSink);
+    gst_object_unref(sinkBin);
+    QElapsedTimer stopping;
+    stopping.start();
+    session.shutdown();
+    const qint64 elapsed = stopping.elapsed();
+    QVERIFY2((elapsed >= 2900) && (elapsed < 6000), qPrintable(QString::number(elapsed)));
+    QCOMPARE(listener.finished.size(), 1);
+    QCOMPARE(listener.finished.first().second, RecordingBranch::notFinalizedText());
+    // A file that had started is told of through its end alone.
+    QVERIFY(listener.failed.isEmpty());
+    const Probe result = probe(path);
+    QVERIFY2(result.ok, qPrintable(path));
+    QVERIFY(result.firstKey);
+    QVERIFY2(result.duration >= 4.0, qPrintable(QString::number(result.duration)));
 }
 
 void GstPipelineTest::makeFileSinkParsers_data()
