@@ -21,6 +21,15 @@
 
 #include <gst/gst.h>
 
+#include <QtNetwork/QHostAddress>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
+#include <QtNetwork/QUdpSocket>
+
+#include <csignal>
+#include <random>
+#include <sys/resource.h>
+
 #include <memory>
 
 // The GStreamer pipeline against gst-launch-1.0 senders on loopback: one pipeline session
@@ -45,6 +54,9 @@ private slots:
     void missingDecoderIsFatal();
     void makeFileSinkParsers_data();
     void makeFileSinkParsers();
+    void fullFileSystemEndsTheRecordingOnly();
+    void garbageOnTheStreamPortIsSurvived();
+    void tcpServerSendingGarbageIsSurvived();
     void reconnectsAndContinuesRecordingInParts();
     void autoReconnectOffGivesOneError();
     void nameChangeKeepsSession();
@@ -396,6 +408,132 @@ GstReceiverWorker::Timing quickTiming()
 }
 
 } // namespace
+
+void GstPipelineTest::fullFileSystemEndsTheRecordingOnly()
+{
+    if (!haveX264()) {
+        QSKIP("x264enc is not installed; run tools/install-deps.sh");
+    }
+    const quint16 port = VideoTestStreams::freeUdpPort();
+    VideoTestStreams::LaunchedSender sender;
+    QVERIFY(sender.start(udpH264Sender(port)));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("full.mkv"));
+    SessionListener listener;
+    StreamActivity activity;
+    PipelineDotDumper dumper;
+    const QString uri = QStringLiteral("udp://127.0.0.1:%1").arg(port);
+    PipelineSession session(uri, uri, false, 80, &listener, &activity, &dumper);
+    QVERIFY(session.start());
+    QTRY_COMPARE_WITH_TIMEOUT(listener.streamingStarts, 1, timeoutMs);
+
+    // Files of this process may grow to 64 KiB only: the file system is "full".
+    struct rlimit old{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto restore = qScopeGuard([&]() {
+        (void) setrlimit(RLIMIT_FSIZE, &old);
+        (void) std::signal(SIGXFSZ, oldHandler);
+    });
+    session.setRecording(RecordingBranch::Request{path, VideoReceiver::Mkv});
+    QTRY_COMPARE_WITH_TIMEOUT(listener.finished.size(), 1, timeoutMs);
+    QCOMPARE(listener.finished.first().first, path);
+    QVERIFY(!listener.finished.first().second.isEmpty());
+    // The stream goes on; the failed file is not tried again by itself.
+    QVERIFY(listener.failures.isEmpty());
+    QCOMPARE(session.runState(), PipelineSession::RunState::Running);
+    const quint64 buffers = activity.sourceBuffers.load();
+    QTRY_VERIFY_WITH_TIMEOUT(activity.sourceBuffers.load() > buffers + 10, timeoutMs);
+    QCOMPARE(session.recordingBranch()->state(), RecordingBranch::Idle);
+    QVERIFY(!session.recordingBranch()->request());
+    session.shutdown();
+}
+
+void GstPipelineTest::garbageOnTheStreamPortIsSurvived()
+{
+    if (!haveX264()) {
+        QSKIP("x264enc is not installed; run tools/install-deps.sh");
+    }
+    for (const QString scheme : {QStringLiteral("udp"), QStringLiteral("udp265"), QStringLiteral("mpegts")}) {
+        const quint16 port = VideoTestStreams::freeUdpPort();
+        GstVideoReceiver receiver(quickTiming());
+        QSignalSpy errors(&receiver, &VideoReceiver::errorOccurred);
+        VideoReceiver::SourceConfig source;
+        source.uri = QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(port);
+        source.timeoutS = 1;
+        receiver.setSource(source);
+        receiver.setActive(true);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Connecting, timeoutMs);
+        QUdpSocket socket;
+        std::mt19937 random(port);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 1500) {
+            QByteArray datagram(int(random() % 1400) + 1, Qt::Uninitialized);
+            for (char &byte : datagram) {
+                byte = char(random());
+            }
+            // Half of them look like RTP version 2 packets.
+            if (random() % 2) {
+                datagram[0] = char(0x80);
+            }
+            (void) socket.writeDatagram(datagram, QHostAddress::LocalHost, port);
+            QTest::qWait(2);
+        }
+        QVERIFY(!receiver.decoding());
+        // Nothing the operator is told about: the receiver keeps trying.
+        QCOMPARE(errors.count(), 0);
+        if (scheme == QLatin1String("udp")) {
+            VideoTestStreams::LaunchedSender sender;
+            QVERIFY(sender.start(udpH264Sender(port)));
+            QTRY_VERIFY_WITH_TIMEOUT(receiver.state() == VideoReceiver::Streaming, timeoutMs);
+        }
+    }
+}
+
+void GstPipelineTest::tcpServerSendingGarbageIsSurvived()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> clients;
+    (void) connect(&server, &QTcpServer::newConnection, &server, [&server, &clients]() {
+        while (QTcpSocket *client = server.nextPendingConnection()) {
+            clients.append(client);
+        }
+    });
+    GstVideoReceiver receiver(quickTiming());
+    QSignalSpy errors(&receiver, &VideoReceiver::errorOccurred);
+    VideoReceiver::SourceConfig source;
+    source.uri = QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort());
+    source.timeoutS = 1;
+    receiver.setSource(source);
+    receiver.setActive(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!clients.isEmpty(), timeoutMs);
+    std::mt19937 random(7);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 2500) {
+        QByteArray bytes(4096, Qt::Uninitialized);
+        for (char &byte : bytes) {
+            byte = char(random());
+        }
+        for (QTcpSocket *client : clients) {
+            if (client->state() == QAbstractSocket::ConnectedState) {
+                (void) client->write(bytes);
+            }
+        }
+        QTest::qWait(20);
+    }
+    QVERIFY(!receiver.decoding());
+    QCOMPARE(errors.count(), 0);
+    // The receiver came back after the watchdog gave up on the first connection.
+    QTRY_VERIFY_WITH_TIMEOUT(clients.size() >= 2, timeoutMs);
+    receiver.setActive(false);
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Stopped, timeoutMs);
+}
 
 void GstPipelineTest::reconnectsAndContinuesRecordingInParts()
 {
