@@ -407,7 +407,10 @@ private:
     void _connectVisualItem(VisualMissionItem *item);
     void _newMissionItemsAvailableFromVehicle(bool removeAllRequested);
     /// Takes the items built from the vehicle's mission (landing sequences folded).
-    void _takeItemsFromVehicle(QList<VisualMissionItem *> newItems);
+    /// `request` is the count of requests when the items arrived.
+    void _takeItemsFromVehicle(QList<VisualMissionItem *> newItems, quint64 request);
+    /// Marks the vehicle's items as asked for.
+    void _requestItems();
     void _managerSendComplete(bool error);
     void _managerRemoveAllComplete(bool error);
     void _currentMissionIndexChanged(int sequenceNumber);
@@ -420,6 +423,9 @@ private:
     MissionManager *_missionManager = nullptr;
     QList<QMetaObject::Connection> _managerConnections;
     bool _itemsRequested = false;
+    /// Requests made so far: taking in the answer to one ends the request only if no newer one
+    /// was made meanwhile (its answer still has to replace the plan).
+    quint64 _itemsRequests = 0;
     double _progressPct = 0;
 
     PlanMasterController *_masterController = nullptr;

@@ -104,9 +104,15 @@ MissionController::PendingItems::PendingItems(const QList<VisualMissionItem *> &
 MissionController::PendingItems::~PendingItems()
 {
     if (!taken) {
+        // A cancelled build of thousands of items goes a few at a time, as replaced items do.
+        QList<QObject *> objects;
+        objects.reserve(items.size());
         for (const QPointer<VisualMissionItem> &item : std::as_const(items)) {
-            delete item.data();
+            if (item) {
+                objects.append(item.data());
+            }
         }
+        StepwiseTask::deleteInSteps(objects);
     }
 }
 
@@ -386,11 +392,11 @@ void MissionController::adoptVisualItems(const QList<VisualMissionItem *> &items
     for (VisualMissionItem *item : items) {
         objects.append(item);
     }
-    // The old items' segments and connections go before the items themselves.
+    // The old items' segments go before the items themselves. Their connections to this
+    // controller end with each item's deletion below: disconnecting thousands of them here
+    // would hold the program as long as deleting them. Until then a late signal of an old item
+    // only asks for a recalculation of the new list.
     _clearFlightPathSegments();
-    for (int i = 0; i < _visualItems->count(); i++) {
-        _deinitVisualItem(_visualItems->value<VisualMissionItem *>(i));
-    }
     _currentPlanViewItem = nullptr;
     _currentPlanViewSeqNum = -1;
     _currentPlanViewVIIndex = -1;

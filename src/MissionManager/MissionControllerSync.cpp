@@ -89,7 +89,7 @@ void MissionController::loadFromVehicle()
         qCCritical(MissionControllerLog) << "MissionControllerLog::loadFromVehicle called while syncInProgress";
         return;
     }
-    _itemsRequested = true;
+    _requestItems();
     _missionManager->loadFromVehicle();
 }
 
@@ -103,7 +103,7 @@ void MissionController::removeAllFromVehicle()
         qCCritical(MissionControllerLog) << "MissionControllerLog::removeAllFromVehicle called while syncInProgress";
         return;
     }
-    _itemsRequested = true;
+    _requestItems();
     _missionManager->removeAll();
 }
 
@@ -151,9 +151,15 @@ bool MissionController::showPlanFromManagerVehicle()
         return true;
     }
     qCDebug(MissionControllerLog) << "showPlanFromManagerVehicle: sync complete simulate signal";
-    _itemsRequested = true;
+    _requestItems();
     _newMissionItemsAvailableFromVehicle(false);
     return false;
+}
+
+void MissionController::_requestItems()
+{
+    _itemsRequested = true;
+    ++_itemsRequests;
 }
 
 void MissionController::_managerSendComplete(bool error)
@@ -199,6 +205,7 @@ void MissionController::_newMissionItemsAvailableFromVehicle(bool removeAllReque
     }
 
     cancelBuilding();
+    const quint64 request = _itemsRequests;
     // Deleted with the build when it is cancelled.
     auto built = std::make_shared<PendingItems>();
     auto *settingsItem = new MissionSettingsItem(_masterController, _masterController->flyView());
@@ -233,7 +240,7 @@ void MissionController::_newMissionItemsAvailableFromVehicle(bool removeAllReque
         built->items.append(_visualItemFromMissionItem(*source, settingsItem));
         return *next < sources->count();
     };
-    const auto done = [this, sources, next, built]() {
+    const auto done = [this, sources, next, built, request]() {
         if (_buildTask) {
             _buildTask->deleteLater();
             _buildTask = nullptr;
@@ -246,7 +253,7 @@ void MissionController::_newMissionItemsAvailableFromVehicle(bool removeAllReque
         for (const QPointer<VisualMissionItem> &item : std::as_const(built->items)) {
             newItems.append(item.data());
         }
-        _takeItemsFromVehicle(newItems);
+        _takeItemsFromVehicle(newItems, request);
     };
     _buildTask = new StepwiseTask(part, done, this);
     if (sources->count() > stepwiseItemCount) {
@@ -256,17 +263,20 @@ void MissionController::_newMissionItemsAvailableFromVehicle(bool removeAllReque
     }
 }
 
-void MissionController::_takeItemsFromVehicle(QList<VisualMissionItem *> newItems)
+void MissionController::_takeItemsFromVehicle(QList<VisualMissionItem *> newItems, quint64 request)
 {
     // Landing sequences become landing patterns again, and the camera and speed commands go back
     // into the mission start and the sections of the items that wrote them, as a plan file
     // with the same items reads.
     newItems = _scanForAdditionalSettings(newItems, _masterController);
-    const auto adopt = [this, newItems](bool initialised) {
+    const auto adopt = [this, newItems, request](bool initialised) {
         adoptVisualItems(newItems, initialised);
         setGlobalAltitudeFrame((newItems.count() > 1) ? AerivonQmlGlobal::AltitudeFrameMixed : AerivonQmlGlobal::AltitudeFrameRelative);
         setDirty(false);
-        _itemsRequested = false;
+        // A download asked for while these items were taken in is still to come.
+        if (_itemsRequests == request) {
+            _itemsRequested = false;
+        }
         emit newItemsFromVehicle();
         emit loadComplete();
     };

@@ -8,6 +8,7 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtCore/QScopeGuard>
 
 #include <algorithm>
 
@@ -72,6 +73,8 @@ void TerrainProfileMarks::setFont(const QFont &font)
 {
     if (_font != font) {
         _font = font;
+        // The same rectangles in another font look different.
+        _layoutChanged = true;
         _invalidate();
         emit fontChanged();
     }
@@ -124,11 +127,13 @@ void TerrainProfileMarks::_watchItems()
     }
 }
 
+// The layout is redone before the next frame; the marks are painted again only if it changed.
+// Thousands of items announce numbers and names that mostly stay as they were, and painting
+// thousands of labels again for each announcement would hold the GUI thread.
 void TerrainProfileMarks::_invalidate()
 {
     _layoutDirty = true;
     polish();
-    update();
 }
 
 void TerrainProfileMarks::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
@@ -143,6 +148,9 @@ void TerrainProfileMarks::updatePolish()
 {
     if (_layoutDirty) {
         _layOut();
+    }
+    if (_layoutChanged) {
+        update();
         emit labelsChanged();
     }
 }
@@ -150,8 +158,15 @@ void TerrainProfileMarks::updatePolish()
 void TerrainProfileMarks::_layOut() const
 {
     _layoutDirty = false;
-    _marks.clear();
-    _labels.clear();
+    QList<Mark> previousMarks;
+    QList<Label> previousLabels;
+    previousMarks.swap(_marks);
+    previousLabels.swap(_labels);
+    const auto noteChange = qScopeGuard([&]() {
+        if ((_marks != previousMarks) || (_labels != previousLabels)) {
+            _layoutChanged = true;
+        }
+    });
     const double pixelsPerMeter = _profile ? _profile->pixelsPerMeter() : 0.0;
     if (pixelsPerMeter <= 0.0) {
         return;
@@ -246,6 +261,7 @@ void TerrainProfileMarks::paint(QPainter *painter)
     if (_layoutDirty) {
         _layOut();
     }
+    _layoutChanged = false;
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setFont(_font);
     const double markHeight = height();

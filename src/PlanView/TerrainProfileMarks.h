@@ -91,6 +91,7 @@ private:
         QString text;
         int sequenceNumber = -1;
         bool current = false;
+        bool operator==(const Label &other) const = default;
     };
     struct Mark
     {
@@ -101,6 +102,7 @@ private:
         int sequenceNumber = -1;
         int firstLabel = 0;
         int labelCount = 0;
+        bool operator==(const Mark &other) const = default;
     };
 
     void _marksChanged();
@@ -119,6 +121,8 @@ private:
     QColor _edgeColor = Qt::gray;
 
     mutable bool _layoutDirty = true;
+    /// The layout differs from the one last painted.
+    mutable bool _layoutChanged = true;
     mutable QList<Mark> _marks;
     mutable QList<Label> _labels;
     int _pressedSequenceNumber = -1;

@@ -25,6 +25,7 @@
 #include "ParameterManager.h"
 
 #include <QtCore/QJsonObject>
+#include <QtCore/QTimer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -114,6 +115,8 @@ private slots:
     void wholePlan();
     void downloadFoldsSectionsLikeAFile_data();
     void downloadFoldsSectionsLikeAFile();
+    void downloadInterrupted_data();
+    void downloadInterrupted();
     void paramCircularFence_data();
     void paramCircularFence();
 
@@ -765,6 +768,90 @@ void tst_PlanTransfer::downloadFoldsSectionsLikeAFile()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(fromFile.count(), visualCount);
     qDeleteAll(fromFile);
+}
+
+void tst_PlanTransfer::downloadInterrupted_data()
+{
+    QTest::addColumn<bool>("whileConnecting");
+    QTest::addColumn<bool>("secondDownload");
+    QTest::newRow("building, then cleared") << false << false;
+    QTest::newRow("building, then downloaded again") << false << true;
+    QTest::newRow("connecting, then cleared") << true << false;
+    QTest::newRow("connecting, then downloaded again") << true << true;
+}
+
+// A large download is taken in over several turns of the event loop (its items built, then
+// connected, then adopted). A clear or a newer download in the middle of it wins: the plan ends
+// as exactly the later one, in order, and every item of the abandoned download and of the plan
+// it would have replaced is deleted.
+void tst_PlanTransfer::downloadInterrupted()
+{
+    QFETCH(bool, whileConnecting);
+    QFETCH(bool, secondDownload);
+    QVERIFY(_start(MAV_AUTOPILOT_PX4));
+    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT);
+
+    PlanMasterController plan;
+    plan.start();
+    QTRY_COMPARE_WITH_TIMEOUT(plan.managerVehicle(), _linked.vehicle.data(), 10000);
+    MissionController *mission = plan.missionController();
+    const auto visualChildren = [&plan]() { return int(plan.findChildren<VisualMissionItem *>(QString(), Qt::FindDirectChildrenOnly).count()); };
+    const int childrenBefore = visualChildren();
+    QCOMPARE(mission->visualItems()->count(), 1);
+
+    // The vehicle's missions: every item's altitude tells which mission and which item it is.
+    const auto setVehicleMission = [this](int count, float firstAltitude) {
+        QList<mavlink_mission_item_int_t> &items = _mission->items(MAV_MISSION_TYPE_MISSION);
+        items.clear();
+        _mission->addWaypoints(count);
+        for (int i = 0; i < count; i++) {
+            items[i].z = firstAltitude + float(i);
+        }
+    };
+    constexpr int firstCount = 3000;
+    constexpr int secondCount = 400;
+    constexpr float secondAltitude = 100.0f;
+    setVehicleMission(firstCount, 5000.0f);
+
+    // Looks at every turn of the event loop for the stage of the first download's intake, and
+    // interrupts it there once.
+    bool interrupted = false;
+    QTimer watch;
+    watch.setInterval(0);
+    (void) connect(&watch, &QTimer::timeout, this, [&]() {
+        const int built = visualChildren() - childrenBefore;
+        const bool adopted = mission->visualItems()->count() > 1;
+        const bool atStage = whileConnecting ? (built == firstCount + 1) : ((built > 10) && (built < firstCount + 1));
+        if (interrupted || adopted || !atStage) {
+            return;
+        }
+        interrupted = true;
+        watch.stop();
+        if (secondDownload) {
+            setVehicleMission(secondCount, secondAltitude);
+            plan.loadFromVehicle();
+        } else {
+            plan.removeAll();
+        }
+    });
+    watch.start();
+    plan.loadFromVehicle();
+    QTRY_VERIFY_WITH_TIMEOUT(interrupted, 60000);
+
+    const int expected = secondDownload ? secondCount + 1 : 1;
+    QTRY_VERIFY_WITH_TIMEOUT(!plan.syncInProgress() && (mission->visualItems()->count() == expected), 60000);
+    // Nothing of the first download comes later, and nothing is left over.
+    QTRY_COMPARE_WITH_TIMEOUT(visualChildren(), childrenBefore - 1 + expected, 30000);
+    QTest::qWait(200);
+    QCOMPARE(mission->visualItems()->count(), expected);
+    QCOMPARE(visualChildren(), childrenBefore - 1 + expected);
+    QVERIFY(qobject_cast<MissionSettingsItem *>(mission->visualItems()->value<VisualMissionItem *>(0)));
+    for (int i = 1; i < expected; i++) {
+        auto *item = qobject_cast<SimpleMissionItem *>(mission->visualItems()->value<VisualMissionItem *>(i));
+        QVERIFY2(item, qPrintable(QStringLiteral("item %1").arg(i)));
+        QCOMPARE(item->sequenceNumber(), i);
+        QCOMPARE(item->missionItem()->param7(), double(secondAltitude) + (i - 1));
+    }
 }
 
 void tst_PlanTransfer::paramCircularFence_data()
