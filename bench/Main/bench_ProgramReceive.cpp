@@ -297,6 +297,29 @@ private:
 // Scripted vehicles answer the program's requests on the main thread; the stream runs beside
 // them. Standard input takes "count" (answered with the datagrams sent so far) and "quit".
 
+/// A flown copter's parameters: its radio's sticks mapped and calibrated, its accelerometers and
+/// compass calibrated, so the program finds its setup complete and shows no setup notice.
+void addCalibratedCopterParameters(ScriptedVehicleParameters &parameters)
+{
+    constexpr int channels[] = {1, 2, 3, 4};
+    const char *const maps[] = {"RCMAP_ROLL", "RCMAP_PITCH", "RCMAP_THROTTLE", "RCMAP_YAW"};
+    for (int i = 0; i < 4; ++i) {
+        parameters.addParameter(QLatin1String(maps[i]), MAV_PARAM_TYPE_INT8, channels[i]);
+        parameters.addParameter(QStringLiteral("RC%1_MIN").arg(channels[i]), MAV_PARAM_TYPE_INT16, 982 + i);
+        parameters.addParameter(QStringLiteral("RC%1_MAX").arg(channels[i]), MAV_PARAM_TYPE_INT16, 2006 - i);
+        parameters.addParameter(QStringLiteral("RC%1_TRIM").arg(channels[i]), MAV_PARAM_TYPE_INT16, i == 2 ? 982 : 1494 + i);
+    }
+    parameters.addParameter(QStringLiteral("INS_ACCOFFS_X"), MAV_PARAM_TYPE_REAL32, 0.0712f);
+    parameters.addParameter(QStringLiteral("INS_ACCOFFS_Y"), MAV_PARAM_TYPE_REAL32, -0.1385f);
+    parameters.addParameter(QStringLiteral("INS_ACCOFFS_Z"), MAV_PARAM_TYPE_REAL32, 0.2214f);
+    parameters.addParameter(QStringLiteral("COMPASS_DEV_ID"), MAV_PARAM_TYPE_INT32, 97539);
+    parameters.addParameter(QStringLiteral("COMPASS_USE"), MAV_PARAM_TYPE_INT8, 1);
+    parameters.addParameter(QStringLiteral("COMPASS_OFS_X"), MAV_PARAM_TYPE_INT16, 41);
+    parameters.addParameter(QStringLiteral("COMPASS_OFS_Y"), MAV_PARAM_TYPE_INT16, -87);
+    parameters.addParameter(QStringLiteral("COMPASS_OFS_Z"), MAV_PARAM_TYPE_INT16, 112);
+    parameters.addDefaultParameters(80);
+}
+
 int runVehicleHost(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
@@ -318,7 +341,7 @@ int runVehicleHost(int argc, char **argv)
         (void) ScriptedVehicleCommands::install(*vehicle);
         (void) ScriptedVehicleMessages::install(*vehicle);
         (void) ScriptedVehicleAutopilot::install(*vehicle);
-        ScriptedVehicleParameters::install(*vehicle)->addDefaultParameters(60);
+        addCalibratedCopterParameters(*ScriptedVehicleParameters::install(*vehicle));
         ScriptedVehicleMission::install(*vehicle)->addWaypoints(5);
         vehicle->setArmed(true);
         if (!vehicle->startUdp(stationPort)) {

@@ -87,7 +87,8 @@ MOXCameraManager::MOXCameraManager(Vehicle *vehicle, QObject *parent)
     _lastFocusChange.start();
     _lastCameraChange.start();
     _camerasLostHeartbeatTimer.setSingleShot(false);
-    _camerasLostHeartbeatTimer.start(CameraTiming::ms(500));
+    _camerasLostHeartbeatTimer.setInterval(CameraTiming::ms(500));
+    // The lost-camera check ticks only while a camera has been heard from (see the heartbeat).
 }
 
 MOXCameraManager::~MOXCameraManager()
@@ -143,6 +144,29 @@ void MOXCameraManager::_setCurrentZoomLevel(int level)
         emit currentZoomLevelChanged();
     }
 }
+
+namespace {
+
+/// The messages a camera control handles once its camera is found.
+bool isCameraControlMessage(uint32_t messageId)
+{
+    switch (messageId) {
+    case MAVLINK_MSG_ID_BATTERY_STATUS:
+    case MAVLINK_MSG_ID_CAMERA_SETTINGS:
+    case MAVLINK_MSG_ID_STORAGE_INFORMATION:
+    case MAVLINK_MSG_ID_CAMERA_CAPTURE_STATUS:
+    case MAVLINK_MSG_ID_VIDEO_STREAM_INFORMATION:
+    case MAVLINK_MSG_ID_VIDEO_STREAM_STATUS:
+    case MAVLINK_MSG_ID_CAMERA_TRACKING_IMAGE_STATUS:
+    case MAVLINK_MSG_ID_PARAM_EXT_VALUE:
+    case MAVLINK_MSG_ID_PARAM_EXT_ACK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 MavlinkCameraControlInterface *MOXCameraManager::_findCamera(int compId)
 {
@@ -205,6 +229,11 @@ void MOXCameraManager::_mavlinkMessageReceived(const mavlink_message_t &message)
         break;
     }
 
+    // Most of the autopilot's messages are telemetry no camera takes: they leave before the
+    // camera list is searched.
+    if (!isCameraControlMessage(message.msgid)) {
+        return;
+    }
     MavlinkCameraControlInterface *camera = _findCamera(compId);
     if (!camera) {
         return;
@@ -287,6 +316,9 @@ void MOXCameraManager::_handleHeartbeat(const mavlink_message_t &message)
     record->backoffTimer.setTimerType(Qt::PreciseTimer);
     record->lastHeartbeat.start();
     _cameraInfoRequest.insert(key, record);
+    if (!_camerasLostHeartbeatTimer.isActive()) {
+        _camerasLostHeartbeatTimer.start();
+    }
     _requestCameraInfoHelper(this, record);
 }
 
@@ -441,6 +473,11 @@ void MOXCameraManager::_handleCameraInfo(const mavlink_message_t &message)
 
 void MOXCameraManager::_checkForLostCameras()
 {
+    if (_cameraInfoRequest.isEmpty()) {
+        // No camera heard from: nothing to lose until one is (a vehicle without cameras is the usual case).
+        _camerasLostHeartbeatTimer.stop();
+        return;
+    }
     QStringList lost;
     for (auto it = _cameraInfoRequest.cbegin(); it != _cameraInfoRequest.cend(); ++it) {
         const CameraStruct *record = it.value();

@@ -62,7 +62,7 @@ MavCommandQueue::MavCommandQueue(Vehicle *vehicle)
     _responseCheckTimer.setSingleShot(false);
     _responseCheckTimer.setInterval(responseCheckIntervalMs);
     (void) connect(&_responseCheckTimer, &QTimer::timeout, this, &MavCommandQueue::_responseTimeoutCheck);
-    _responseCheckTimer.start();
+    // The check ticks only while commands wait for their answers (see sendWorker).
 }
 
 MavCommandQueue::~MavCommandQueue()
@@ -220,6 +220,9 @@ void MavCommandQueue::sendWorker(bool commandInt, bool showError, const VehicleT
     entry.ackTimeoutMSecs = primaryLink->linkConfiguration()->isHighLatency() ? _highLatencyAckTimeoutMs : _ackTimeoutMs;
     entry.elapsedTimer.start();
     _entries.append(entry);
+    if (!_stopped && !_responseCheckTimer.isActive()) {
+        _responseCheckTimer.start();
+    }
     qCDebug(MavCommandQueueLog) << "Sending" << commandText(command, param1) << "param1-7:"
                                 << MavCommandQueueDetail::paramsText(param1, param2, param3, param4, param5, param6, param7);
     _sendFromList(static_cast<int>(_entries.count()) - 1);
@@ -291,6 +294,9 @@ void MavCommandQueue::_sendFromList(int index)
 void MavCommandQueue::_responseTimeoutCheck()
 {
     if (_entries.isEmpty()) {
+        // Nothing waits: a vehicle's queue is empty nearly all the time, and a hundred vehicles'
+        // checks ticking for nothing each went through the thread's timer list.
+        _responseCheckTimer.stop();
         return;
     }
     for (int i = static_cast<int>(_entries.count()) - 1; i >= 0; --i) {

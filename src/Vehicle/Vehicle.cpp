@@ -119,7 +119,7 @@ Vehicle::Vehicle(LinkInterface *link, uint vehicleId, int defaultComponentId, MA
 
     _sendMultipleTimer.setInterval(sendMessageMultipleIntervalMs);
     (void) connect(&_sendMultipleTimer, &QTimer::timeout, this, &Vehicle::_sendMessageMultipleNext);
-    _sendMultipleTimer.start();
+    // Started by sendMessageMultiple: the timer ticks only while messages are left to repeat.
     _orbitTelemetryTimer.setInterval(3000);
     (void) connect(&_orbitTelemetryTimer, &QTimer::timeout, this, &Vehicle::_orbitTelemetryTimeout);
 
@@ -181,7 +181,7 @@ Vehicle::~Vehicle()
 {
     qCDebug(VehicleLog) << "~Vehicle" << this;
     VehicleMessageRouter::removeVehicle(this);
-    if (_displayedCoordinatePending) {
+    if (_displayedCoordinatePending || _countersPending) {
         if (DisplayUpdates *updates = DisplayUpdates::existing()) {
             updates->forget(this);
         }
@@ -496,6 +496,7 @@ void Vehicle::_stopCommandProcessing()
     qCDebug(VehicleLog) << "_stopCommandProcessing - stopping timers and clearing pending commands";
     _mavCommandQueue->stop();
     _requestMessageCoordinator->stop();
+    _commandProcessingStopped = true;
     _sendMultipleTimer.stop();
     (void) _sendMultipleTimer.disconnect(this);
 }

@@ -814,6 +814,8 @@ private:
     // The position changed: the vehicle's own followers, then coordinateChanged; QML hears
     // of it with the next frame.
     void _announceCoordinate();
+    /// The message counters reach QML with the display's slow lane.
+    void _noteCountersChanged();
 
     bool _passesTargetFilter(const mavlink_message_t &message) const;
     bool _armingRequireParamIsZero() const;
@@ -903,6 +905,7 @@ private:
 
     // state
     QGeoCoordinate _coordinate;
+    bool _countersPending = false;             ///< QML hears of the message counters with the slow lane
     bool _displayedCoordinatePending = false;  ///< QML hears of the position with the next frame
     QGeoCoordinate _homePosition;
     bool _globalPositionIntMessageAvailable = false;
@@ -988,6 +991,7 @@ private:
     QList<SendMultipleEntry> _sendMessageMultipleList;
     int _nextSendMessageMultipleIndex = 0;
     QTimer _sendMultipleTimer;
+    bool _commandProcessingStopped = false;  ///< no more repeats once the vehicle's commands are stopped
     QTimer _orbitTelemetryTimer;
 
     // manual control and operator control

@@ -99,6 +99,9 @@ void Vehicle::requestDataStream(MAV_DATA_STREAM stream, uint16_t rate, bool send
 void Vehicle::sendMessageMultiple(const mavlink_message_t &message, int retries)
 {
     _sendMessageMultipleList.append(SendMultipleEntry{message, retries});
+    if (!_commandProcessingStopped && !_sendMultipleTimer.isActive()) {
+        _sendMultipleTimer.start();
+    }
 }
 
 void Vehicle::_sendMessageMultipleNext()
@@ -120,6 +123,9 @@ void Vehicle::_sendMessageMultipleNext()
     }
     if (_nextSendMessageMultipleIndex >= _sendMessageMultipleList.count()) {
         _nextSendMessageMultipleIndex = 0;
+    }
+    if (_sendMessageMultipleList.isEmpty()) {
+        _sendMultipleTimer.stop();
     }
 }
 

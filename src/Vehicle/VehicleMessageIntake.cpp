@@ -86,7 +86,7 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
 
     // 4. Counters.
     ++_messagesReceived;
-    emit messagesReceivedChanged();
+    _noteCountersChanged();
 
     // 5. Sequence tracking on the component of the first HEARTBEAT.
     if (!_messageSeqStarted) {
@@ -100,7 +100,7 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
         _messageSeq = static_cast<uint8_t>(message.seq + 1);
         if (lost != 0) {
             _messagesLost += lost;
-            emit messagesLostChanged();
+            _noteCountersChanged();
         }
     }
 
@@ -261,6 +261,31 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
         }
     }
     emit mavlinkMessageReceived(message);
+}
+
+void Vehicle::_noteCountersChanged()
+{
+    // The counters change with every message; whoever shows them reads them a few times a
+    // second (an emission per message, though nothing listens, still asks QML whether anything
+    // does).
+    if (_countersPending) {
+        return;
+    }
+    if (DisplayUpdates *updates = DisplayUpdates::forObject(this)) {
+        _countersPending = true;
+        updates->noteChanged(
+            this,
+            [](QObject *vehicle) {
+                auto *self = static_cast<Vehicle *>(vehicle);
+                self->_countersPending = false;
+                emit self->messagesReceivedChanged();
+                emit self->messagesLostChanged();
+            },
+            DisplayUpdates::Lane::Slow);
+    } else {
+        emit messagesReceivedChanged();
+        emit messagesLostChanged();
+    }
 }
 
 void Vehicle::_announceCoordinate()

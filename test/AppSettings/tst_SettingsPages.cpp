@@ -10,6 +10,10 @@
 #include "SettingsManager.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtMultimedia/QCameraDevice>
+#include <QtMultimedia/QAudioDevice>
+#include <QtMultimedia/QMediaDevices>
+#include <QtMultimedia/QMediaFormat>
 #include <QtCore/QSettings>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
@@ -96,6 +100,12 @@ public slots:
         // The reruzaraz plugin registers its group at start-up, before any QML runs.
         SettingsManager::instance()->registerCustomSettingsGroup(QStringLiteral("droviSettings"), new DroviSettingsFixture());
         new LogManager(QCoreApplication::instance());
+        // The video page lists the system's cameras. Qt Multimedia's first use also opens the
+        // sound server and warns when the machine has none; that warning belongs to the machine,
+        // so it is had here, before the pages' tests turn warnings into failures.
+        (void) QMediaDevices::videoInputs();
+        (void) QMediaDevices::audioOutputs();
+        (void) QMediaFormat().supportedVideoCodecs(QMediaFormat::Encode);
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)

@@ -46,6 +46,7 @@ private slots:
     void lateParametersUpdateTheComponent();
     void twoBatteriesAreGrouped();
     void droneCanFilteringNeedsTheCells();
+    void arrivalsHandedOnTogether();
 
 private:
     Fact *_fact(const QString &name) { return _linked.vehicle->parameterManager()->getParameter(-1, name); }
@@ -206,6 +207,22 @@ void tst_PX4BatterySetup::droneCanFilteringNeedsTheCells()
     QVERIFY(batterySummaryEntry(_component, QStringLiteral("Source"), QStringLiteral("Battery 2")).value != QStringLiteral("<absent>"));
     _fact(QStringLiteral("UAVCAN_SUB_BAT"))->setRawValue(1);
     QTRY_VERIFY_WITH_TIMEOUT(_component->setupComplete(), 5000);
+}
+
+void tst_PX4BatterySetup::arrivalsHandedOnTogether()
+{
+    // Settings arriving together reach the page as one change, not one change each (the page
+    // rebuilds all its rows on every change).
+    PX4BatteryController controller;
+    QSignalSpy added(&controller, &PX4BatteryController::addedParamCountChanged);
+    ParameterManager *manager = _linked.vehicle->parameterManager();
+    const QStringList names = manager->parameterNames(_linked.vehicle->defaultComponentId());
+    QVERIFY(names.size() >= 10);
+    for (const QString &name : names) {
+        emit manager->factAdded(_linked.vehicle->defaultComponentId(), manager->getParameter(-1, name));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(controller.addedParamCount(), int(names.size()), 5000);
+    QCOMPARE(added.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_PX4BatterySetup)

@@ -24,6 +24,8 @@ void recordRequestResult(void *data, MAV_RESULT result, VehicleTypes::RequestMes
     static_cast<QList<RequestResult> *>(data)->append({int(failureCode), int(result), message.msgid});
 }
 
+int countCommands(const ScriptedVehicle &scripted, MAV_CMD command, float param1);
+
 QList<mavlink_command_long_t> commandLongs(const ScriptedVehicle &scripted)
 {
     QList<mavlink_command_long_t> commands;
@@ -35,6 +37,15 @@ QList<mavlink_command_long_t> commandLongs(const ScriptedVehicle &scripted)
         }
     }
     return commands;
+}
+
+int countCommands(const ScriptedVehicle &scripted, MAV_CMD command, float param1)
+{
+    int count = 0;
+    for (const mavlink_command_long_t &sent : commandLongs(scripted)) {
+        count += (sent.command == command && sent.param1 == param1) ? 1 : 0;
+    }
+    return count;
 }
 
 } // namespace tst_MavCommandQueue_helpers
@@ -53,6 +64,8 @@ private slots:
     void commandIntCoordinates_data();
     void commandIntCoordinates();
     void requestsOfOneComponentWaitInTurn();
+    void quietQueueStillWatchesLaterCommands();
+    void repeatedMessagesAfterQuiet();
 
 private:
     VehicleTestSupport::LinkedVehicle _linked;
@@ -217,6 +230,62 @@ void tst_MavCommandQueue::requestsOfOneComponentWaitInTurn()
     QCOMPARE(second.first().failureCode, int(VehicleTypes::CommandError));
     QCOMPARE(second.first().result, int(MAV_RESULT_DENIED));
     QCOMPARE(coordinator->activeCount(1), 0);
+}
+
+
+// The queue's check runs only while commands wait. One sent after the queue has gone quiet is
+// still sent again while unanswered and ends as unanswered; so is one sent after that.
+void tst_MavCommandQueue::quietQueueStillWatchesLaterCommands()
+{
+    using namespace tst_MavCommandQueue_helpers;
+    Vehicle *vehicle = _linked.vehicle;
+    vehicle->mavCommandQueue()->setTiming(20, 150, 150);
+    QSignalSpy results(vehicle, &Vehicle::mavCommandResult);
+    for (int round = 1; round <= 3; ++round) {
+        results.clear();
+        const float param1 = float(round);
+        vehicle->sendCommandLong(1, MAV_CMD_PREFLIGHT_STORAGE, false, param1);
+        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 10000);
+        QCOMPARE(results.first().at(2).toInt(), int(MAV_CMD_PREFLIGHT_STORAGE));
+        QCOMPARE(results.first().at(4).toInt(), int(VehicleTypes::NoResponseToCommand));
+        QCOMPARE(countCommands(*_linked.scripted, MAV_CMD_PREFLIGHT_STORAGE, param1), 3);
+        QCOMPARE(vehicle->mavCommandQueue()->pendingCount(), 0);
+        if (round == 2) {
+            // Quiet long enough for the idle check to have stopped itself several times over.
+            QTest::qWait(200);
+        }
+    }
+}
+
+// Messages sent several times go out each time they are asked for, also after the repeats of
+// earlier ones have ended.
+void tst_MavCommandQueue::repeatedMessagesAfterQuiet()
+{
+    Vehicle *vehicle = _linked.vehicle;
+    ScriptedVehicle &scripted = *_linked.scripted;
+    const auto request = [&scripted](uint8_t stream) {
+        mavlink_message_t message{};
+        (void) mavlink_msg_request_data_stream_pack_chan(255, MAV_COMP_ID_MISSIONPLANNER, MAVLINK_COMM_0, &message,
+                                                         uint8_t(scripted.options().systemId), MAV_COMP_ID_AUTOPILOT1, stream, 4, 1);
+        return message;
+    };
+    const auto received = [&scripted](uint8_t stream) {
+        int count = 0;
+        for (const mavlink_message_t &message : scripted.received()) {
+            if (message.msgid == MAVLINK_MSG_ID_REQUEST_DATA_STREAM && mavlink_msg_request_data_stream_get_req_stream_id(&message) == stream) {
+                ++count;
+            }
+        }
+        return count;
+    };
+    vehicle->sendMessageMultiple(request(MAV_DATA_STREAM_POSITION), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(received(MAV_DATA_STREAM_POSITION), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(vehicle->sendMessageMultiplePending(), 0, 10000);
+
+    vehicle->sendMessageMultiple(request(MAV_DATA_STREAM_EXTRA1), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(received(MAV_DATA_STREAM_EXTRA1), 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(vehicle->sendMessageMultiplePending(), 0, 10000);
+    QCOMPARE(received(MAV_DATA_STREAM_POSITION), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_MavCommandQueue)

@@ -142,6 +142,13 @@ int main(int argc, char *argv[])
     }
     if (vehicle.isArduPilot()) {
         (void) ScriptedVehicleCalibration::install(vehicle, *parameters);
+    } else if (vehicle.isPX4()) {
+        // The device ids of a calibrated gyroscope, accelerometer and compass, as a PX4 autopilot
+        // reports them, so the sensors page shows its calibration rows.
+        parameters->addParameter(QStringLiteral("CAL_GYRO0_ID"), MAV_PARAM_TYPE_INT32, 2293768);
+        parameters->addParameter(QStringLiteral("CAL_ACC0_ID"), MAV_PARAM_TYPE_INT32, 1310988);
+        parameters->addParameter(QStringLiteral("CAL_MAG0_ID"), MAV_PARAM_TYPE_INT32, 396825);
+        parameters->addParameter(QStringLiteral("SYS_HAS_MAG"), MAV_PARAM_TYPE_INT32, 1);
     }
     parameters->addDefaultParameters(qMax(4, parser.value(paramsOption).toInt()) + int(parameters->count()));
     ScriptedVehicleMission::install(vehicle)->addWaypoints(qMax(0, parser.value(missionOption).toInt()));

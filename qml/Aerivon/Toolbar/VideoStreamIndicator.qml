@@ -14,8 +14,15 @@ Item {
 
     readonly property var _manager: Aerivon.videoManager
     readonly property var _stream: _manager ? _manager.primaryStream : null
-    readonly property var _stats: _stream ? _stream.stats : null
-    readonly property real _advertisedFps: _stream && _stream.streamInfo ? Number(_stream.streamInfo.framerate) : 0
+    readonly property var _streamStats: _stream ? _stream.stats : null
+    readonly property var _uvcMonitor: _manager && _manager.uvcCamera ? _manager.uvcCamera.monitor : null
+    // A measured USB camera counts as a video stream when no network stream is measured.
+    readonly property bool _showsUvc: !(_streamStats && _streamStats.valid === true)
+                                      && _uvcMonitor !== null && _uvcMonitor.stats && _uvcMonitor.stats.valid === true
+    readonly property var _stats: _showsUvc ? _uvcMonitor.stats : _streamStats
+    readonly property real _advertisedFps: _showsUvc ? Number(_uvcMonitor.cameraFrameRate)
+                                                     : (_stream && _stream.streamInfo ? Number(_stream.streamInfo.framerate) : 0)
+    readonly property int _videoHeight: _showsUvc ? _uvcMonitor.videoSize.height : (_stream ? _stream.videoSize.height : 0)
     readonly property bool showIndicator: _stats !== null && _stats.valid === true
     readonly property bool degraded: Indicators.videoDegraded(_stats, _advertisedFps)
 
@@ -44,7 +51,7 @@ Item {
                 text: control._stats ? qsTr("%1 fps").arg(Math.round(control._stats.fps)) : ""
             }
             MOXLabel {
-                text: Indicators.videoDetail(control._stats, control._stream ? control._stream.videoSize.height : 0)
+                text: Indicators.videoDetail(control._stats, control._videoHeight)
                 font.pointSize: ScreenTools.smallFontPointSize
             }
         }
@@ -61,8 +68,8 @@ Item {
             // The group boxes take the width they are given.
             width: ScreenTools.defaultFontPixelWidth * 50
             spacing: ScreenTools.defaultFontPixelHeight / 2
-            readonly property var stats: control._stats
-            readonly property var uvcMonitor: control._manager && control._manager.uvcCamera ? control._manager.uvcCamera.monitor : null
+            readonly property var stats: control._streamStats
+            readonly property var uvcMonitor: control._uvcMonitor
             MOXLabel {
                 visible: !(videoPageLayout.stats && videoPageLayout.stats.valid)
                          && !(videoPageLayout.uvcMonitor && videoPageLayout.uvcMonitor.stats && videoPageLayout.uvcMonitor.stats.valid)
@@ -76,6 +83,7 @@ Item {
                 stream: control._stream
             }
             UVCStatsGroup {
+                objectName: "toolbar_uvcCameraStats"
                 Layout.fillWidth: true
                 monitor: videoPageLayout.uvcMonitor
             }

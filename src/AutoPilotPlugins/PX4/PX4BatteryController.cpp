@@ -34,12 +34,18 @@ QSet<QString> &unansweredFor(ParameterManager *manager)
     return entry.names;
 }
 
+// Arrivals within one frame are handed on together.
+constexpr int arrivalBatchMs = 16;
+
 } // namespace
 
 PX4BatteryController::PX4BatteryController(QObject *parent)
     : FactPanelController(parent)
     , _manager(_vehicle ? _vehicle->parameterManager() : nullptr)
 {
+    _arrivalTimer.setSingleShot(true);
+    _arrivalTimer.setInterval(arrivalBatchMs);
+    (void) connect(&_arrivalTimer, &QTimer::timeout, this, &PX4BatteryController::_handOnArrivals);
     if (_manager) {
         (void) connect(_manager, &ParameterManager::factAdded, this, &PX4BatteryController::_factAdded);
         (void) connect(_manager, &ParameterManager::_paramRequestReadFailure, this,
@@ -91,17 +97,28 @@ void PX4BatteryController::_factAdded(int componentId, Fact *fact)
     if (!_vehicle || !fact || componentId != _defaultComponentId()) {
         return;
     }
-    // Handled once the manager's signal has reached every receiver (the Fact is complete then).
-    const QString name = fact->name();
-    QMetaObject::invokeMethod(this, [this, name]() { _nameArrived(name); }, Qt::QueuedConnection);
+    // Handed on after the manager's signal has reached every receiver (the Fact is complete
+    // then), together with whatever else arrives within the frame. The timer is not restarted by
+    // later arrivals, so a steady stream still shows once a frame.
+    _arrivedNames.append(fact->name());
+    if (!_arrivalTimer.isActive()) {
+        _arrivalTimer.start();
+    }
 }
 
-void PX4BatteryController::_nameArrived(const QString &name)
+void PX4BatteryController::_handOnArrivals()
 {
-    const bool wasPending = _pending.remove(name);
-    ++_addedParamCount;
+    if (_arrivedNames.isEmpty()) {
+        return;
+    }
+    bool pendingChanged = false;
+    for (const QString &name : std::as_const(_arrivedNames)) {
+        pendingChanged = _pending.remove(name) || pendingChanged;
+    }
+    _addedParamCount += int(_arrivedNames.size());
+    _arrivedNames.clear();
     emit addedParamCountChanged();
-    if (wasPending) {
+    if (pendingChanged) {
         emit pendingParamsChanged();
     }
 }

@@ -3,12 +3,16 @@
 // The controller of the PX4 battery page. PX4 leaves the parameters of modules that are not
 // running out of its initial download, so the page asks for every parameter of its table by name.
 // A name the vehicle does not answer is remembered per parameter manager, so that it is asked for
-// only once per vehicle connection however often the page opens.
+// only once per vehicle connection however often the page opens. Settings that arrive close
+// together are handed on together, at most once a frame, so that the page builds its rows once
+// per batch rather than once per setting.
 
 #include "FactPanelController.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
+#include <QtCore/QStringList>
+#include <QtCore/QTimer>
 #include <QtQml/qqmlregistration.h>
 
 class Fact;
@@ -42,11 +46,13 @@ private slots:
     void _parameterReadFailed(int componentId, const QString &paramName);
 
 private:
-    void _nameArrived(const QString &name);
+    void _handOnArrivals();
     int _defaultComponentId() const;
 
     QPointer<ParameterManager> _manager;
     QSet<QString> _requested;
     QSet<QString> _pending;
     int _addedParamCount = 0;
+    QStringList _arrivedNames;
+    QTimer _arrivalTimer;
 };

@@ -1,5 +1,6 @@
 #include "UVCCameraController.h"
 
+#include "GStreamerRuntime.h"
 #include "QtVideoRecorder.h"
 #include "SettingsProviders.h"
 #include "UVCFrameRelay.h"
@@ -29,8 +30,21 @@ UVCCameraController::DeviceList &_installedDeviceList()
     return list;
 }
 
+// On this system Qt Multimedia's back end is GStreamer, started by the first media object or
+// device query: the program's GStreamer setup (its own plugin registry among it) must be in place
+// before that, once, on the GUI thread at start-up.
+void _prepareMediaBackend()
+{
+    static const bool prepared = []() {
+        (void) GStreamer::Runtime::prepare();
+        return true;
+    }();
+    (void) prepared;
+}
+
 QList<UVCCameraDevice> _systemDevices()
 {
+    _prepareMediaBackend();
     QList<UVCCameraDevice> devices;
     for (const QCameraDevice &device : QMediaDevices::videoInputs()) {
         devices.append(UVCCameraDevice::fromCameraDevice(device));
@@ -120,7 +134,7 @@ QStringList UVCCameraController::formatList(const UVCCameraDevice &device)
 }
 
 UVCCameraController::UVCCameraController(QObject *parent)
-    : QObject(parent)
+    : QObject((_prepareMediaBackend(), parent))
     , _monitor(new UVCStreamMonitor(this))
     , _relay(new UVCFrameRelay(this))
     , _mediaDevices(new QMediaDevices(this))
