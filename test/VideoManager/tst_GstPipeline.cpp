@@ -1,12 +1,16 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
+#include <QtMultimedia/QVideoSink>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
@@ -34,8 +38,8 @@
 
 // The GStreamer pipeline against gst-launch-1.0 senders on loopback: one pipeline session
 // (failures, recording into MKV, MOV and MP4 checked with ffprobe), the receiver worker
-// (reconnects with a short backoff, auto-reconnect off, part files) and the receiver's
-// destruction with a busy worker.
+// (reconnects with a short backoff, auto-reconnect off, part files, servers that refuse, a
+// picture that changes its size) and the receiver's destruction with a busy worker.
 class GstPipelineTest : public QObject
 {
     Q_OBJECT
@@ -57,6 +61,10 @@ private slots:
     void fullFileSystemEndsTheRecordingOnly();
     void garbageOnTheStreamPortIsSurvived();
     void tcpServerSendingGarbageIsSurvived();
+    void rtspServerRefusing_data();
+    void rtspServerRefusing();
+    void resolutionChangeMidStream_data();
+    void resolutionChangeMidStream();
     void reconnectsAndContinuesRecordingInParts();
     void autoReconnectOffGivesOneError();
     void nameChangeKeepsSession();
@@ -106,7 +114,7 @@ bool haveX264()
     return gst_registry_check_feature_version(gst_registry_get(), "x264enc", 1, 0, 0);
 }
 
-// ffprobe's view of a recording: the first video packet's time and flags, the duration and the
+// ffprobe's view of a recording: the first video packet's time and flags, the duration, the picture size and the
 // comment tag.
 struct Probe
 {
@@ -116,6 +124,7 @@ struct Probe
     double duration = 0;
     QString comment;
     QString formatName;
+    QSize size;
 };
 
 Probe probe(const QString &path)
@@ -136,11 +145,14 @@ Probe probe(const QString &path)
     result.firstKey = first.at(1).startsWith(QLatin1Char('K'));
     QProcess format;
     format.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                              QStringLiteral("format=duration,format_name:format_tags"), QStringLiteral("-of"), QStringLiteral("json"), path});
+                                              QStringLiteral("format=duration,format_name:format_tags:stream=width,height"), QStringLiteral("-of"), QStringLiteral("json"), path});
     if (!format.waitForFinished(60000) || (format.exitCode() != 0)) {
         return result;
     }
-    const QJsonObject container = QJsonDocument::fromJson(format.readAllStandardOutput()).object().value(QLatin1String("format")).toObject();
+    const QJsonObject answer = QJsonDocument::fromJson(format.readAllStandardOutput()).object();
+    const QJsonObject container = answer.value(QLatin1String("format")).toObject();
+    const QJsonObject video = answer.value(QLatin1String("streams")).toArray().first().toObject();
+    result.size = QSize(video.value(QLatin1String("width")).toInt(), video.value(QLatin1String("height")).toInt());
     result.duration = container.value(QLatin1String("duration")).toString().toDouble();
     result.formatName = container.value(QLatin1String("format_name")).toString();
     // MP4 and MOV name the tag "comment"; Matroska has "COMMENTS", which GStreamer's muxer writes
@@ -531,6 +543,288 @@ void GstPipelineTest::tcpServerSendingGarbageIsSurvived()
     QCOMPARE(errors.count(), 0);
     // The receiver came back after the watchdog gave up on the first connection.
     QTRY_VERIFY_WITH_TIMEOUT(clients.size() >= 2, timeoutMs);
+    receiver.setActive(false);
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Stopped, timeoutMs);
+}
+
+namespace {
+
+// An RTSP server on loopback that answers every request with one status line (and, for 401, a
+// request for basic authentication), keeping the requests it was sent.
+class RefusingRtspServer : public QObject
+{
+public:
+    explicit RefusingRtspServer(const QByteArray &status)
+        : _status(status)
+    {
+        (void) connect(&_server, &QTcpServer::newConnection, this, [this]() {
+            while (QTcpSocket *client = _server.nextPendingConnection()) {
+                ++connections;
+                auto pending = std::make_shared<QByteArray>();
+                (void) connect(client, &QTcpSocket::readyRead, this, [this, client, pending]() { _answer(client, *pending); });
+                (void) connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+            }
+        });
+    }
+
+    bool listen() { return _server.listen(QHostAddress::LocalHost); }
+    quint16 port() const { return _server.serverPort(); }
+
+    QList<QByteArray> requests;
+    int connections = 0;
+
+private:
+    void _answer(QTcpSocket *client, QByteArray &pending)
+    {
+        pending += client->readAll();
+        qsizetype end = 0;
+        while ((end = pending.indexOf("\r\n\r\n")) >= 0) {
+            const QByteArray request = pending.left(end);
+            pending.remove(0, end + 4);
+            requests.append(request);
+            QByteArray sequence;
+            for (const QByteArray &line : request.split('\n')) {
+                if (line.trimmed().toLower().startsWith("cseq:")) {
+                    sequence = line.mid(5).trimmed();
+                }
+            }
+            QByteArray answer = "RTSP/1.0 " + _status + "\r\nCSeq: " + sequence + "\r\n";
+            if (_status.startsWith("401")) {
+                answer += "WWW-Authenticate: Basic realm=\"camera\"\r\n";
+            }
+            answer += "Content-Length: 0\r\n\r\n";
+            (void) client->write(answer);
+        }
+    }
+
+    QTcpServer _server;
+    QByteArray _status;
+};
+
+// What the fly view hands a receiver: an item in a shown window whose "videoSink" property is
+// the sink the frames go to.
+struct ShownSink
+{
+    QVideoSink sink;
+    QQuickWindow window;
+    QQuickItem item;
+    ShownSink()
+    {
+        item.setProperty("videoSink", QVariant::fromValue(&sink));
+        window.resize(320, 240);
+        window.show();
+        item.setParentItem(window.contentItem());
+    }
+};
+
+// A live test picture sent as RTP H.264 from this process whose size can be changed while it
+// runs: the encoder starts a new sequence with new parameter sets in the same RTP stream.
+class ResizableSender
+{
+public:
+    explicit ResizableSender(quint16 port)
+    {
+        const QString description = QStringLiteral("videotestsrc is-live=true pattern=smpte ! videoscale ! "
+                                                   "capsfilter name=size caps=video/x-raw,format=I420,width=320,height=240,framerate=30/1 ! "
+                                                   "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! "
+                                                   "rtph264pay config-interval=1 pt=96 ! udpsink host=127.0.0.1 port=%1")
+                                        .arg(port);
+        GError *error = nullptr;
+        _pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
+        if (error) {
+            qWarning() << "Test sender:" << error->message;
+            g_error_free(error);
+        }
+        if (_pipeline && (gst_element_set_state(_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)) {
+            gst_object_unref(_pipeline);
+            _pipeline = nullptr;
+        }
+    }
+    ~ResizableSender()
+    {
+        if (_pipeline) {
+            (void) gst_element_set_state(_pipeline, GST_STATE_NULL);
+            gst_object_unref(_pipeline);
+        }
+    }
+    ResizableSender(const ResizableSender &) = delete;
+    ResizableSender &operator=(const ResizableSender &) = delete;
+
+    bool running() const { return _pipeline != nullptr; }
+    void resize(int width, int height)
+    {
+        GstElement *filter = gst_bin_get_by_name(GST_BIN(_pipeline), "size");
+        GstCaps *caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT, width, "height", G_TYPE_INT, height,
+                                            "framerate", GST_TYPE_FRACTION, 30, 1, nullptr);
+        g_object_set(filter, "caps", caps, nullptr);
+        gst_caps_unref(caps);
+        gst_object_unref(filter);
+    }
+
+private:
+    GstElement *_pipeline = nullptr;
+};
+
+} // namespace
+
+void GstPipelineTest::rtspServerRefusing_data()
+{
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<bool>("credentials");
+    QTest::addColumn<bool>("autoReconnect");
+    QTest::addColumn<QString>("message");
+    const QString unauthorized = QStringLiteral("Video stream error: Unauthorized");
+    const QString notFound = QStringLiteral("Video stream error: Not found");
+    QTest::newRow("401 without credentials, stops") << QByteArray("401 Unauthorized") << false << false << unauthorized;
+    QTest::newRow("401 with credentials, stops") << QByteArray("401 Unauthorized") << true << false << unauthorized;
+    QTest::newRow("401 with credentials, keeps trying") << QByteArray("401 Unauthorized") << true << true << unauthorized;
+    QTest::newRow("404, stops") << QByteArray("404 Not Found") << false << false << notFound;
+    QTest::newRow("404, keeps trying") << QByteArray("404 Not Found") << false << true << notFound;
+}
+
+void GstPipelineTest::rtspServerRefusing()
+{
+    QFETCH(QByteArray, status);
+    QFETCH(bool, credentials);
+    QFETCH(bool, autoReconnect);
+    QFETCH(QString, message);
+    RefusingRtspServer server(status);
+    QVERIFY(server.listen());
+    GstVideoReceiver receiver(quickTiming());
+    QSignalSpy errors(&receiver, &VideoReceiver::errorOccurred);
+    VideoReceiver::SourceConfig source;
+    source.uri = credentials ? QStringLiteral("rtsp://pilot:s3cret@127.0.0.1:%1/live").arg(server.port())
+                             : QStringLiteral("rtsp://127.0.0.1:%1/live").arg(server.port());
+    source.timeoutS = 1;
+    source.autoReconnect = autoReconnect;
+    receiver.setSource(source);
+    receiver.setActive(true);
+    if (autoReconnect) {
+        // Told on the picture, not in a message; the receiver asks the server again.
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.lastError(), message, timeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(server.connections >= 2, timeoutMs);
+        QVERIFY(receiver.state() != VideoReceiver::Streaming);
+        QCOMPARE(errors.count(), 0);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, timeoutMs);
+        QCOMPARE(errors.first().first().toString(), message);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Stopped, timeoutMs);
+        // Nothing more is asked of the server once stopped.
+        const int connections = server.connections;
+        QTest::qWait(1000);
+        QCOMPARE(server.connections, connections);
+        QCOMPARE(errors.count(), 1);
+    }
+    QVERIFY(!receiver.decoding());
+    QVERIFY(!server.requests.isEmpty());
+    QVERIFY(server.requests.first().startsWith("OPTIONS rtsp://127.0.0.1:"));
+    const QByteArray basic = "Authorization: Basic " + QByteArray("pilot:s3cret").toBase64();
+    bool answeredChallenge = false;
+    for (const QByteArray &request : std::as_const(server.requests)) {
+        // The credentials travel only in the answer to the server's challenge.
+        QVERIFY2(!request.split('\n').first().contains("s3cret"), request.constData());
+        answeredChallenge = answeredChallenge || request.contains(basic);
+    }
+    QCOMPARE(answeredChallenge, credentials && status.startsWith("401"));
+    QVERIFY(!receiver.lastError().contains(QLatin1String("s3cret")));
+    receiver.setActive(false);
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Stopped, timeoutMs);
+}
+
+void GstPipelineTest::resolutionChangeMidStream_data()
+{
+    QTest::addColumn<bool>("sameStream");
+    QTest::addColumn<int>("format");
+    QTest::newRow("size switched within the stream, mkv") << true << int(VideoReceiver::Mkv);
+    QTest::newRow("size switched within the stream, mp4") << true << int(VideoReceiver::Mp4);
+    QTest::newRow("sender replaced by a larger one, mov") << false << int(VideoReceiver::Mov);
+}
+
+void GstPipelineTest::resolutionChangeMidStream()
+{
+    if (!haveX264() || QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty()) {
+        QSKIP("x264enc or ffprobe is not installed; run tools/install-deps.sh");
+    }
+    QFETCH(bool, sameStream);
+    QFETCH(int, format);
+    const quint16 port = VideoTestStreams::freeUdpPort();
+    std::unique_ptr<ResizableSender> resizable;
+    auto launched = std::make_unique<VideoTestStreams::LaunchedSender>();
+    if (sameStream) {
+        resizable = std::make_unique<ResizableSender>(port);
+        QVERIFY(resizable->running());
+    } else {
+        QVERIFY(launched->start(udpH264Sender(port)));
+    }
+    QTemporaryDir folder;
+    const QString base = folder.filePath(QStringLiteral("sizes.%1").arg(VideoReceiver::fileFormatExtension(VideoReceiver::FileFormat(format))));
+
+    ShownSink output;
+    GstVideoReceiver receiver(quickTiming());
+    QSignalSpy errors(&receiver, &VideoReceiver::errorOccurred);
+    QSignalSpy started(&receiver, &VideoReceiver::recordingStarted);
+    QSignalSpy finished(&receiver, &VideoReceiver::recordingFinished);
+    VideoReceiver::SourceConfig source;
+    source.uri = QStringLiteral("udp://127.0.0.1:%1").arg(port);
+    source.timeoutS = 2;
+    receiver.setVideoOutput(&output.item);
+    receiver.setSource(source);
+    receiver.setActive(true);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.decoding(), timeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(output.sink.videoFrame().size(), QSize(320, 240), timeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.videoSize(), QSize(320, 240), timeoutMs);
+    receiver.startRecording(base, VideoReceiver::FileFormat(format));
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, timeoutMs);
+    QTest::qWait(1000);
+
+    if (sameStream) {
+        resizable->resize(640, 480);
+    } else {
+        launched->stop();
+        launched = std::make_unique<VideoTestStreams::LaunchedSender>();
+        QVERIFY(launched->start(picture().replace(QLatin1String("width=320,height=240"), QLatin1String("width=640,height=480"))
+                                + QStringLiteral("rtph264pay config-interval=1 pt=96 ! udpsink host=127.0.0.1 port=%1").arg(port)));
+    }
+    // The picture follows the new size and shows the colour bars again.
+    QTRY_COMPARE_WITH_TIMEOUT(output.sink.videoFrame().size(), QSize(640, 480), timeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.videoSize(), QSize(640, 480), timeoutMs);
+    const auto showsBars = [&output]() {
+        const QImage image = output.sink.videoFrame().toImage();
+        const QColor left = image.pixelColor(20, 80);
+        const QColor right = image.pixelColor(620, 80);
+        return (image.size() == QSize(640, 480)) && left.red() > 150 && left.green() > 150 && left.blue() > 150 && right.blue() > 150
+               && right.red() < 80 && right.green() < 80;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(showsBars(), timeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Streaming, timeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.decoding(), timeoutMs);
+    QCOMPARE(errors.count(), 0);
+
+    // No container takes a new picture size within a file: the first one is closed and the
+    // recording goes on in the next part, at the new size.
+    const QString part2 = recordingPartPath(base, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 2, timeoutMs);
+    QCOMPARE(started.at(1).first().toString(), part2);
+    QVERIFY(receiver.recording());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().at(0).toString(), base);
+    QCOMPARE(finished.first().at(1).toString(), QString());
+    QTest::qWait(1000);
+    receiver.stopRecording();
+    QTRY_VERIFY_WITH_TIMEOUT(!receiver.recording(), timeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, timeoutMs);
+    QCOMPARE(finished.at(1).at(0).toString(), part2);
+    QCOMPARE(finished.at(1).at(1).toString(), QString());
+    QCOMPARE(errors.count(), 0);
+    const QList<QPair<QString, QSize>> files{{base, QSize(320, 240)}, {part2, QSize(640, 480)}};
+    for (const auto &[path, size] : files) {
+        const Probe result = probe(path);
+        QVERIFY2(result.ok, qPrintable(path));
+        QVERIFY(result.firstKey);
+        QVERIFY2(qAbs(result.firstPts) < 0.05, qPrintable(QString::number(result.firstPts)));
+        QVERIFY2(result.duration > 0.5, qPrintable(QString::number(result.duration)));
+        QCOMPARE(result.size, size);
+    }
     receiver.setActive(false);
     QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Stopped, timeoutMs);
 }

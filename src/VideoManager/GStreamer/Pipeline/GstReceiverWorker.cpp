@@ -291,6 +291,20 @@ void GstReceiverWorker::onRecordingFailed(const QString &path, const QString &er
     }
 }
 
+void GstReceiverWorker::onRecordingSplit(const QString &path)
+{
+    if (!_recording || (path != recordingPartPath(_recording->basePath, _recording->part))) {
+        return;
+    }
+    if (_recording->partStarted) {
+        ++_recording->part;
+        _recording->partStarted = false;
+    }
+    if (_session && !_session->stopping()) {
+        _session->setRecording(RecordingBranch::Request{recordingPartPath(_recording->basePath, _recording->part), _recording->format});
+    }
+}
+
 void GstReceiverWorker::_clearRecording()
 {
     if (_recording) {

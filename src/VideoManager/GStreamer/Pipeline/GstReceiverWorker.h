@@ -65,8 +65,8 @@ struct GstReceiverTiming
 
 /// The half of a GStreamer receiver that lives in the receiver's worker thread: it applies the
 /// receiver's requests, runs at most one pipeline session, watches it once a tick, reconnects
-/// with its supervisor's backoff, continues a recording across reconnects in numbered part files
-/// and publishes its status. Never touches a Qt Quick object.
+/// with its supervisor's backoff, continues a recording across reconnects and changes of the
+/// stream's format in numbered part files and publishes its status. Never touches a Qt Quick object.
 class GstReceiverWorker : public QObject, public PipelineSession::Listener
 {
     Q_OBJECT
@@ -95,6 +95,7 @@ public:
     void onRecordingStarted(const QString &path) override;
     void onRecordingFinished(const QString &path, const QString &error) override;
     void onRecordingFailed(const QString &path, const QString &error, bool fileStarted) override;
+    void onRecordingSplit(const QString &path) override;
 
 signals:
     void statusChanged(const GstReceiverStatus &status);

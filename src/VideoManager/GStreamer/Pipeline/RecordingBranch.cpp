@@ -233,7 +233,8 @@ void RecordingBranch::_start(const Request &request)
         return;
     }
     auto *probeContext = new ProbeContext{this, generation};
-    const bool probed = _keyframeProbeOwner.install(valveSrc, GST_PAD_PROBE_TYPE_BUFFER, &RecordingBranch::_keyframeProbe, probeContext,
+    const bool probed = _keyframeProbeOwner.install(valveSrc, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                                                    &RecordingBranch::_keyframeProbe, probeContext,
                                                     [](gpointer data) { delete static_cast<ProbeContext *>(data); });
     if (valveSrc) {
         gst_object_unref(valveSrc);
@@ -254,6 +255,9 @@ GstPadProbeReturn RecordingBranch::_keyframeProbe(GstPad *pad, GstPadProbeInfo *
 {
     auto *probe = static_cast<ProbeContext *>(context);
     RecordingBranch *branch = probe->branch;
+    if ((GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) || probe->formatChanged) {
+        return _formatChangeProbe(info, probe);
+    }
     if (branch->_opened.load()) {
         return GST_PAD_PROBE_OK;
     }
@@ -277,6 +281,7 @@ GstPadProbeReturn RecordingBranch::_keyframeProbe(GstPad *pad, GstPadProbeInfo *
     }
     // The file's timestamps start at zero.
     gst_pad_set_offset(pad, -static_cast<gint64>(runningTime));
+    probe->fileCaps = gst_pad_get_current_caps(pad);
     branch->_opened.store(true);
     const quint64 generation = probe->generation;
     branch->_context.post([branch, generation]() {
@@ -285,6 +290,43 @@ GstPadProbeReturn RecordingBranch::_keyframeProbe(GstPad *pad, GstPadProbeInfo *
         }
     });
     return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn RecordingBranch::_formatChangeProbe(GstPadProbeInfo *info, ProbeContext *probe)
+{
+    if (probe->formatChanged) {
+        // The file is being closed: nothing of the new format reaches its muxer.
+        return GST_PAD_PROBE_DROP;
+    }
+    GstEvent *event = gst_pad_probe_info_get_event(info);
+    if (!event || (GST_EVENT_TYPE(event) != GST_EVENT_CAPS) || !probe->fileCaps) {
+        return GST_PAD_PROBE_OK;
+    }
+    GstCaps *caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    if (!caps || gst_caps_is_equal(caps, probe->fileCaps)) {
+        return GST_PAD_PROBE_OK;
+    }
+    // A new picture size or codec setup: no muxer takes that in the middle of a file.
+    probe->formatChanged = true;
+    RecordingBranch *branch = probe->branch;
+    const quint64 generation = probe->generation;
+    branch->_context.post([branch, generation]() { branch->_onFormatChanged(generation); });
+    return GST_PAD_PROBE_DROP;
+}
+
+void RecordingBranch::_onFormatChanged(quint64 generation)
+{
+    if ((_generation.load() != generation) || (_state != Recording)) {
+        return;
+    }
+    qCDebug(GstVideoReceiverLog) << "The video format changed; closing the recording" << _currentPath;
+    // The same request would write the same file again; only the listener's next one continues.
+    _request.reset();
+    if (_listener) {
+        _listener->onRecordingSplit(_currentPath);
+    }
+    _end(QString());
 }
 
 void RecordingBranch::_reportOpened()

@@ -13,8 +13,9 @@
 /// The recording half of a pipeline session: behind the tee a "recording" queue and valve and,
 /// while a file is written, a sink bin that muxes the still encoded stream into MKV, MOV or MP4
 /// without re-encoding. A file starts at a key frame with its timestamps shifted to zero, ends
-/// with an end of stream so that its container is finalised (at most 3 s), and ends early when
-/// the storage can't keep up. Lives on the receiver worker's thread.
+/// with an end of stream so that its container is finalised (at most 3 s), ends early when the
+/// storage can't keep up, and is closed when the stream's format changes (the listener may go on
+/// in a new file). Lives on the receiver worker's thread.
 class RecordingBranch
 {
     Q_DECLARE_TR_FUNCTIONS(RecordingBranch)
@@ -27,6 +28,10 @@ public:
         virtual void onRecordingStarted(const QString &path) = 0;
         virtual void onRecordingFinished(const QString &path, const QString &error) = 0;
         virtual void onRecordingFailed(const QString &path, const QString &error, bool fileStarted) = 0;
+        /// The stream's format (picture size, codec settings) changed while `path` was written; no
+        /// container takes that in one file, so the file is closed. A new request continues the
+        /// recording; without one it ends there.
+        virtual void onRecordingSplit(const QString &path) { Q_UNUSED(path); }
     };
 
     struct Request
@@ -85,13 +90,25 @@ public:
     static QString notFinalizedText() { return tr("The recording was not finalized in time and may be incomplete."); }
 
 private:
+    /// One file's view of the stream, used only on the streaming thread of the valve's source pad.
     struct ProbeContext
     {
         RecordingBranch *branch = nullptr;
         quint64 generation = 0;
+        GstCaps *fileCaps = nullptr;  ///< the stream's caps when the file got its first frame
+        bool formatChanged = false;   ///< nothing more goes into this file
+
+        ~ProbeContext()
+        {
+            if (fileCaps) {
+                gst_caps_unref(fileCaps);
+            }
+        }
     };
 
     static GstPadProbeReturn _keyframeProbe(GstPad *pad, GstPadProbeInfo *info, gpointer context);
+    static GstPadProbeReturn _formatChangeProbe(GstPadProbeInfo *info, ProbeContext *probe);
+    void _onFormatChanged(quint64 generation);
     static void _onQueueOverrun(GstElement *queue, gpointer self);
 
     void _start(const Request &request);
