@@ -32,7 +32,12 @@ cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 reports="$build/tsan-reports"
 rm -rf "$reports"
 mkdir -p "$reports"
-export TSAN_OPTIONS="suppressions=$here/tools/tsan.supp second_deadlock_stack=1 log_path=$reports/report ${TSAN_OPTIONS:-}"
+# die_after_fork=0: QProcess starts its children with clone(CLONE_VM|CLONE_VFORK); the sanitizer's
+# clone interceptor then does the forked child's bookkeeping in the parent's memory, marks the test
+# program as "forked while multi-threaded" and kills it (exit 66) at its next new thread. From then
+# on the sanitizer also ignores the thread that started the child, so races on it after a sender or
+# ffprobe started go unseen.
+export TSAN_OPTIONS="suppressions=$here/tools/tsan.supp second_deadlock_stack=1 die_after_fork=0 log_path=$reports/report ${TSAN_OPTIONS:-}"
 status=0
 ctest --test-dir "$build" -R "$cases" --output-on-failure --timeout 900 || status=1
 if compgen -G "$reports/report.*" >/dev/null; then

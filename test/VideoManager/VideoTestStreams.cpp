@@ -9,6 +9,10 @@
 #include <QtNetwork/QHostAddress>
 #include <QtNetwork/QUdpSocket>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 // GLib's headers name a struct member "signals", which Qt defines as a keyword macro.
 #pragma push_macro("signals")
 #undef signals
@@ -234,6 +238,15 @@ bool LaunchedSender::start(const QString &description)
     }
     _process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     _process->setStandardOutputFile(QProcess::nullDevice());
+    // The sender goes with this process: a test program that dies (a crash, a sanitizer's exit)
+    // must not leave a sender running that streams on and holds the test runner's output open.
+    const pid_t parent = getpid();
+    _process->setChildProcessModifier([parent]() {
+        (void) prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) {
+            _exit(1);
+        }
+    });
     _process->start(launcher, QStringList{QStringLiteral("-q")} + QProcess::splitCommand(description));
     return _process->waitForStarted(10000);
 }
