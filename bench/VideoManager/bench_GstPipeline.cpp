@@ -22,6 +22,8 @@
 
 #include <gst/gst.h>
 
+#include <csignal>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 
 #include <QtCore/QDir>
@@ -74,6 +76,8 @@ public:
         }
         _process.setStandardOutputFile(QProcess::nullDevice());
         _process.setStandardErrorFile(QProcess::nullDevice());
+        // Goes with this program, should it end before stopping the sender.
+        _process.setChildProcessModifier([]() { (void) prctl(PR_SET_PDEATHSIG, SIGKILL); });
         _process.start(launcher, QStringList{QStringLiteral("-q")} + QProcess::splitCommand(description));
         return _process.waitForStarted(10000);
     }
