@@ -149,6 +149,11 @@ UdpSender::~UdpSender()
 }
 
 RtspServer::RtspServer()
+    : RtspServer(Options{})
+{
+}
+
+RtspServer::RtspServer(const Options &options)
 {
     _context = g_main_context_new();
     _loop = g_main_loop_new(_context, FALSE);
@@ -157,9 +162,29 @@ RtspServer::RtspServer()
     gst_rtsp_server_set_service(_server, "0");
     GstRTSPMountPoints *mounts = gst_rtsp_server_get_mount_points(_server);
     GstRTSPMediaFactory *factory = gst_rtsp_media_factory_new();
-    const QString launch = QStringLiteral("( ") + testPicture() + QStringLiteral(" ! rtph264pay name=pay0 pt=96 config-interval=1 )");
+    QString launch = QStringLiteral("( ") + testPicture() + QStringLiteral(" ! rtph264pay name=pay0 pt=96 config-interval=1");
+    if (options.withAudio) {
+        launch += QStringLiteral(" audiotestsrc is-live=true wave=sine ! audio/x-raw,rate=8000,channels=1 ! mulawenc ! rtppcmupay name=pay1 pt=0");
+    }
+    launch += QStringLiteral(" )");
     gst_rtsp_media_factory_set_launch(factory, launch.toUtf8().constData());
     gst_rtsp_media_factory_set_shared(factory, TRUE);
+    if (!options.user.isEmpty()) {
+        GstRTSPAuth *auth = gst_rtsp_auth_new();
+        gst_rtsp_auth_set_supported_methods(auth, GST_RTSP_AUTH_BASIC);
+        GstRTSPToken *token = gst_rtsp_token_new(GST_RTSP_TOKEN_MEDIA_FACTORY_ROLE, G_TYPE_STRING, "viewer", nullptr);
+        gchar *basic = gst_rtsp_auth_make_basic(options.user.toUtf8().constData(), options.password.toUtf8().constData());
+        gst_rtsp_auth_add_basic(auth, basic, token);
+        g_free(basic);
+        gst_rtsp_token_unref(token);
+        gst_rtsp_server_set_auth(_server, auth);
+        g_object_unref(auth);
+        GstRTSPPermissions *permissions = gst_rtsp_permissions_new();
+        gst_rtsp_permissions_add_role(permissions, "viewer", GST_RTSP_PERM_MEDIA_FACTORY_ACCESS, G_TYPE_BOOLEAN, TRUE,
+                                      GST_RTSP_PERM_MEDIA_FACTORY_CONSTRUCT, G_TYPE_BOOLEAN, TRUE, nullptr);
+        gst_rtsp_media_factory_set_permissions(factory, permissions);
+        gst_rtsp_permissions_unref(permissions);
+    }
     gst_rtsp_mount_points_add_factory(mounts, "/test", factory);
     g_object_unref(mounts);
     _sourceId = gst_rtsp_server_attach(_server, _context);
@@ -196,6 +221,11 @@ RtspServer::~RtspServer()
 QString RtspServer::url() const
 {
     return QStringLiteral("rtsp://127.0.0.1:%1/test").arg(_port);
+}
+
+QString RtspServer::urlWithCredentials(const QString &user, const QString &password) const
+{
+    return QStringLiteral("rtsp://%1:%2@127.0.0.1:%3/test").arg(user, password).arg(_port);
 }
 
 } // namespace VideoTestStreams
@@ -248,6 +278,19 @@ bool LaunchedSender::start(const QString &description)
         }
     });
     _process->start(launcher, QStringList{QStringLiteral("-q")} + QProcess::splitCommand(description));
+    return _process->waitForStarted(10000);
+}
+
+bool LaunchedSender::startFfmpeg(const QStringList &arguments)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (program.isEmpty()) {
+        return false;
+    }
+    _process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    _process->setStandardOutputFile(QProcess::nullDevice());
+    _process->setStandardInputFile(QProcess::nullDevice());
+    _process->start(program, QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-nostdin")} + arguments);
     return _process->waitForStarted(10000);
 }
 

@@ -48,6 +48,8 @@ public:
     ~LaunchedSender();
     // False when gst-launch-1.0 is missing or did not start.
     bool start(const QString &description);
+    // Runs ffmpeg with `arguments` instead; false when ffmpeg is missing or did not start.
+    bool startFfmpeg(const QStringList &arguments);
     // Kills the sender (a peer that vanishes without a word).
     void stop();
     // Waits until a TCP server on loopback accepts connections on `port`.
@@ -70,14 +72,25 @@ private:
 };
 
 // An RTSP server on loopback serving a live 320x240 H.264 test picture at url(), with its own
-// GLib main loop on a thread of its own.
+// GLib main loop on a thread of its own. With a user it asks for basic authentication; with
+// audio the media also carries a G.711 audio stream.
 class RtspServer
 {
 public:
+    struct Options
+    {
+        QString user;
+        QString password;
+        bool withAudio = false;
+    };
     RtspServer();
+    explicit RtspServer(const Options &options);
     ~RtspServer();
     bool running() const { return _port > 0; }
+    // The address without credentials.
     QString url() const;
+    // The address with the given credentials in its user information.
+    QString urlWithCredentials(const QString &user, const QString &password) const;
 
 private:
     GMainContext *_context = nullptr;

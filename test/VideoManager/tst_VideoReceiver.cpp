@@ -93,8 +93,11 @@ void VideoReceiverTest::initTestCase()
 void VideoReceiverTest::playsTestStream_data()
 {
     QTest::addColumn<bool>("rtsp");
-    QTest::newRow("udp rtp h264") << false;
-    QTest::newRow("rtsp") << true;
+    QTest::addColumn<bool>("secured");
+    QTest::newRow("udp rtp h264") << false << false;
+    QTest::newRow("rtsp") << true << false;
+    // Basic authentication, and a second (audio) stream the receiver leaves alone.
+    QTest::newRow("rtsp with credentials and audio") << true << true;
 }
 
 void VideoReceiverTest::playsTestStream()
@@ -103,13 +106,20 @@ void VideoReceiverTest::playsTestStream()
         QSKIP("No H.264 encoder (x264enc or openh264enc) is installed; run tools/install-deps.sh");
     }
     QFETCH(bool, rtsp);
+    QFETCH(bool, secured);
     std::unique_ptr<VideoTestStreams::UdpSender> sender;
     std::unique_ptr<VideoTestStreams::RtspServer> server;
     VideoReceiver::SourceConfig source;
     if (rtsp) {
-        server = std::make_unique<VideoTestStreams::RtspServer>();
+        VideoTestStreams::RtspServer::Options options;
+        if (secured) {
+            options.user = QStringLiteral("pilot");
+            options.password = QStringLiteral("s3cret-word");
+            options.withAudio = true;
+        }
+        server = std::make_unique<VideoTestStreams::RtspServer>(options);
         QVERIFY(server->running());
-        source.uri = server->url();
+        source.uri = secured ? server->urlWithCredentials(options.user, options.password) : server->url();
         source.timeoutS = 10;
     } else {
         const quint16 port = VideoTestStreams::freeUdpPort();
@@ -158,6 +168,11 @@ void VideoReceiverTest::playsEveryStreamKind_data()
     QTest::newRow("udp rtp h265") << "udp265" << picture + x265 + "rtph265pay config-interval=-1 pt=96 ! udpsink host=127.0.0.1 port=%1" << "H.265";
     QTest::newRow("mpegts over udp") << "mpegts" << picture + x264 + "h264parse ! mpegtsmux alignment=7 ! udpsink host=127.0.0.1 port=%1" << "H.264";
     QTest::newRow("mpegts over tcp") << "tcp" << picture + x264 + "h264parse ! mpegtsmux ! tcpserversink host=127.0.0.1 port=%1" << "H.264";
+    // A sender that is not GStreamer: ffmpeg's own RTP packetiser, MPEG-TS muxer and TCP listener.
+    const QString ffmpeg = QStringLiteral("ffmpeg: -re -f lavfi -i testsrc2=size=320x240:rate=30 -c:v libx264 -preset ultrafast -tune zerolatency -g 15 -pix_fmt yuv420p ");
+    QTest::newRow("ffmpeg rtp h264") << "udp" << ffmpeg + "-f rtp -payload_type 96 rtp://127.0.0.1:%1" << "H.264";
+    QTest::newRow("ffmpeg mpegts over udp") << "mpegts" << ffmpeg + "-f mpegts udp://127.0.0.1:%1?pkt_size=1316" << "H.264";
+    QTest::newRow("ffmpeg mpegts over tcp") << "tcp" << ffmpeg + "-f mpegts tcp://127.0.0.1:%1?listen=1" << "H.264";
 }
 
 void VideoReceiverTest::playsEveryStreamKind()
@@ -173,11 +188,18 @@ void VideoReceiverTest::playsEveryStreamKind()
     const bool tcp = scheme == QLatin1String("tcp");
     const quint16 port = tcp ? VideoTestStreams::freeTcpPort() : VideoTestStreams::freeUdpPort();
     QVERIFY(port > 0);
+    const bool byFfmpeg = sender.startsWith(QLatin1String("ffmpeg: "));
     VideoTestStreams::LaunchedSender process;
-    if (!process.start(sender.arg(port))) {
+    if (byFfmpeg) {
+        if (!process.startFfmpeg(QProcess::splitCommand(sender.mid(8).arg(port)))) {
+            QSKIP("ffmpeg is not installed; run tools/install-deps.sh");
+        }
+    } else if (!process.start(sender.arg(port))) {
         QSKIP("gst-launch-1.0 is not installed");
     }
-    QVERIFY(!tcp || VideoTestStreams::LaunchedSender::waitForTcpServer(port, decodeTimeoutMs));
+    // ffmpeg's listener takes exactly one client, so it is not probed: a first connection refused
+    // before it listens is retried by the receiver like any lost stream.
+    QVERIFY(!tcp || byFfmpeg || VideoTestStreams::LaunchedSender::waitForTcpServer(port, decodeTimeoutMs));
 
     SinkOutput output;
     output.showItem();
@@ -192,7 +214,8 @@ void VideoReceiverTest::playsEveryStreamKind()
     QTRY_VERIFY_WITH_TIMEOUT(receiver.decoding(), decodeTimeoutMs);
     QCOMPARE(receiver.state(), VideoReceiver::Streaming);
     QVERIFY(states.count() >= 2);
-    QCOMPARE(states.first().first().value<VideoReceiver::State>(), VideoReceiver::Connecting);
+    // Streaming follows Connecting (a refused first connection may put a Reconnecting first).
+    QCOMPARE(states.at(states.count() - 2).first().value<VideoReceiver::State>(), VideoReceiver::Connecting);
     QTRY_VERIFY_WITH_TIMEOUT(frames.count() > 0 && output.sink.videoFrame().isValid(), decodeTimeoutMs);
     QCOMPARE(output.sink.videoFrame().size(), QSize(320, 240));
     // Colour bars: the left bar is light grey, the one on the right blue (a picture decoded
@@ -203,7 +226,16 @@ void VideoReceiverTest::playsEveryStreamKind()
         const QColor right = image.pixelColor(310, 40);
         return left.red() > 150 && left.green() > 150 && left.blue() > 150 && right.blue() > 150 && right.red() < 80 && right.green() < 80;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(showsBars(), decodeTimeoutMs);
+    // ffmpeg's test picture has no fixed bars: its colour ramp must at least differ across the frame.
+    const auto showsPicture = [&output]() {
+        const QImage image = output.sink.videoFrame().toImage();
+        return image.pixelColor(10, 10) != image.pixelColor(310, 230) && image.pixelColor(10, 10) != image.pixelColor(160, 120);
+    };
+    if (byFfmpeg) {
+        QTRY_VERIFY_WITH_TIMEOUT(showsPicture(), decodeTimeoutMs);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(showsBars(), decodeTimeoutMs);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(receiver.stats().valid && receiver.stats().fps > 5 && receiver.stats().fps < 60, decodeTimeoutMs);
     QCOMPARE(receiver.stats().codec, codec);
 
