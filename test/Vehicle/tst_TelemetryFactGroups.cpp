@@ -18,6 +18,7 @@
 #include "VehicleTestSupport.h"
 #include "VehicleWindFactGroup.h"
 #include "MAVLinkTables.h"
+#include "MOXGeo.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
@@ -131,6 +132,7 @@ private slots:
     void gpsRawSolution_data();
     void gpsRawSolution();
     void gpsMessagesReachTheirInstance();
+    void gpsGridReferenceFollowsTheLatestPosition();
     void gpsIntegrityAndReset();
     void gpsSystemErrorText();
     void batteryStatus_data();
@@ -237,6 +239,25 @@ void TelemetryFactGroupsTest::gpsMessagesReachTheirInstance()
     QCOMPARE(raw(&gps2, "lat"), 10.0);
     QVERIFY(std::isnan(raw(&gps, "horizontalAccuracy")));
     QCOMPARE(raw(&gps, "verticalAccuracy"), 3.0);
+}
+
+void TelemetryFactGroupsTest::gpsGridReferenceFollowsTheLatestPosition()
+{
+    // A burst of positions: the grid reference is made at most once a display frame, yet it is
+    // there from the first position on and ends on the last one.
+    VehicleGPSFactGroup group(nullptr, 0);
+    Fact *mgrs = group.getFact(QStringLiteral("mgrs"));
+    mavlink_gps_raw_int_t gps = gpsRaw();
+    QGeoCoordinate last;
+    for (int step = 0; step < 20; ++step) {
+        gps.lat += 1000;  // about 11 m north each
+        group.handleMessage(nullptr, encode(mavlink_msg_gps_raw_int_encode, gps));
+        last = QGeoCoordinate(gps.lat * 1e-7, gps.lon * 1e-7);
+        QVERIFY(!mgrs->rawValue().toString().isEmpty());
+    }
+    const QString expected = MOXGeo::convertGeoToMGRS(last);
+    QVERIFY(!expected.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(mgrs->rawValue().toString(), expected, 10000);
 }
 
 void TelemetryFactGroupsTest::gpsIntegrityAndReset()

@@ -1,5 +1,6 @@
 #include "VehicleGPSFactGroup.h"
 
+#include "DisplayUpdates.h"
 #include "MOXGeo.h"
 
 #include <algorithm>
@@ -78,6 +79,8 @@ VehicleGPSFactGroup::VehicleGPSFactGroup(QObject *parent, int instance)
 namespace GPSFactGroupDetail {
 
 constexpr std::chrono::microseconds resetTimeout{5000000};
+/// The grid reference is made at most this often (a display frame).
+constexpr qint64 mgrsIntervalMs = DisplayUpdates::frameIntervalMs;
 constexpr uint8_t integrityUnknown = 255;
 
 bool stateReported(uint8_t state)
@@ -199,18 +202,43 @@ void VehicleGPSFactGroup::_positionStep(QGeoPositionInfo position, int fixType)
     const QGeoCoordinate coordinate = position.coordinate();
     _setReading(_latFact, coordinate.latitude());
     _setReading(_lonFact, coordinate.longitude());
-    if ((coordinate.latitude() != _mgrsLatitude) || (coordinate.longitude() != _mgrsLongitude)) {
-        // Same position, same text: the conversion is not repeated for a vehicle holding still.
-        _mgrsFact.setRawValue(coordinate.isValid() ? MOXGeo::convertGeoToMGRS(coordinate) : QString());
-        _mgrsLatitude = coordinate.latitude();
-        _mgrsLongitude = coordinate.longitude();
-    }
+    _notePositionForMgrs(coordinate);
     _setReading(_horizontalAccuracyFact, position.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
                                             ? position.attribute(QGeoPositionInfo::HorizontalAccuracy) : nan);
     _setReading(_verticalAccuracyFact, position.hasAttribute(QGeoPositionInfo::VerticalAccuracy)
                                           ? position.attribute(QGeoPositionInfo::VerticalAccuracy) : nan);
     _setTelemetryAvailable(true);
     emit positionReported(position, fixType);
+}
+
+void VehicleGPSFactGroup::_notePositionForMgrs(const QGeoCoordinate &coordinate)
+{
+    // The grid reference is a text for the eye, and its conversion costs more than the rest of
+    // a position message: a fast receiver's positions are converted once a display frame, the
+    // latest one when the frame's turn comes; a slow one's at once.
+    _mgrsWaiting = coordinate;
+    if (_mgrsUpdate.isValid()) {
+        return;
+    }
+    const qint64 sinceLast = _mgrsMade.isValid() ? _mgrsMade.elapsed() : mgrsIntervalMs;
+    if (sinceLast >= mgrsIntervalMs) {
+        _updateMgrs();
+        return;
+    }
+    (void) _mgrsUpdate.schedule(std::chrono::milliseconds(mgrsIntervalMs - sinceLast), [this]() { _updateMgrs(); });
+}
+
+void VehicleGPSFactGroup::_updateMgrs()
+{
+    const QGeoCoordinate coordinate = _mgrsWaiting;
+    if ((coordinate.latitude() == _mgrsLatitude) && (coordinate.longitude() == _mgrsLongitude)) {
+        // Same position, same text: the conversion is not repeated for a vehicle holding still.
+        return;
+    }
+    _mgrsFact.setRawValue(coordinate.isValid() ? MOXGeo::convertGeoToMGRS(coordinate) : QString());
+    _mgrsLatitude = coordinate.latitude();
+    _mgrsLongitude = coordinate.longitude();
+    _mgrsMade.start();
 }
 
 void VehicleGPSFactGroup::_handleHighLatency(const mavlink_message_t &message)

@@ -13,6 +13,7 @@
 
 #include "QtRuntimeScheduler.h"
 #include "ScheduledTask.h"
+#include <QtCore/QElapsedTimer>
 #include <QtPositioning/QGeoPositionInfo>
 #include <QtQml/qqmlregistration.h>
 
@@ -111,6 +112,8 @@ private:
     template<typename RawGps> void _handleRawSolution(const RawGps &raw);
     void _setSolutionFacts(const Solution &solution);
     void _positionStep(QGeoPositionInfo position, int fixType);
+    void _notePositionForMgrs(const QGeoCoordinate &coordinate);
+    void _updateMgrs();
     void _handleHighLatency(const mavlink_message_t &message);
     void _handleHighLatency2(const mavlink_message_t &message);
     void _handleRtk(int32_t baselineA, int32_t baselineB, int32_t baselineC, uint8_t rate, uint8_t satellites);
@@ -122,12 +125,16 @@ private:
     QtRuntimeScheduler _scheduler;
     ScheduledTask _rtkTimeout{&_scheduler, this};
     ScheduledTask _integrityTimeout{&_scheduler, this};
+    ScheduledTask _mgrsUpdate{&_scheduler, this};
     Fact _latFact;
     Fact _lonFact;
     Fact _mgrsFact;
-    // The latitude and longitude the MGRS text was last made of (it is made only when they move).
+    // The MGRS text is made of the latest position at most once a display frame: the position
+    // waiting for it, the one it was last made of (it is made only when they differ) and when.
+    QGeoCoordinate _mgrsWaiting;
     double _mgrsLatitude = std::numeric_limits<double>::quiet_NaN();
     double _mgrsLongitude = std::numeric_limits<double>::quiet_NaN();
+    QElapsedTimer _mgrsMade;
     Fact _hdopFact;
     Fact _vdopFact;
     Fact _horizontalAccuracyFact;
