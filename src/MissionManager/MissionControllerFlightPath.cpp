@@ -191,10 +191,12 @@ void MissionController::_recalcFlightPathSegments()
     segments.reserve(_visualItems->count());
 
     const Vehicle *vehicle = _masterController->controllerVehicle();
-    for (int i = 1; i < _visualItems->count(); i++) {
-        auto *item = _visualItems->value<VisualMissionItem *>(i);
-        auto *simple = qobject_cast<SimpleMissionItem *>(item);
-        auto *complex = qobject_cast<ComplexMissionItem *>(item);
+    // The list holds mission items only: no meta-object walk per item for the common simple one.
+    const QList<QObject *> &objects = _visualItems->objectList();
+    for (qsizetype i = 1; i < objects.count(); i++) {
+        auto *item = static_cast<VisualMissionItem *>(objects.at(i));
+        auto *simple = item->isSimpleItem() ? static_cast<SimpleMissionItem *>(item) : nullptr;
+        auto *complex = simple ? nullptr : qobject_cast<ComplexMissionItem *>(item);
 
         if (simple) {
             if (roiActive) {
@@ -390,10 +392,14 @@ void MissionController::_recalcMissionFlightStatus()
     double totalHorizontalDistance = 0.0;
     const auto hoverMode = [&status]() { return status.vtolMode == MOXMAVLink::VehicleClassMultiRotor; };
 
-    for (int i = 0; i < _visualItems->count(); i++) {
-        auto *item = _visualItems->value<VisualMissionItem *>(i);
-        auto *simple = qobject_cast<SimpleMissionItem *>(item);
-        auto *complex = qobject_cast<ComplexMissionItem *>(item);
+    // The list holds mission items only: no cast per item.
+    const QList<QObject *> &objects = _visualItems->objectList();
+    for (qsizetype i = 0; i < objects.count(); i++) {
+        auto *item = static_cast<VisualMissionItem *>(objects.at(i));
+        // Thousands of items: no meta-object walk for the common simple item.
+        const bool isSimple = item->isSimpleItem();
+        auto *simple = isSimple ? static_cast<SimpleMissionItem *>(item) : nullptr;
+        auto *complex = isSimple ? nullptr : qobject_cast<ComplexMissionItem *>(item);
         const int command = simple ? simple->command() : -1;
 
         if (command == navReturnToLaunch) {
@@ -546,8 +552,8 @@ void MissionController::_recalcMissionFlightStatus()
     // below the terrain under it, also when every item flies at the same height.
     const double minAlt = status.minAMSLAltitude;
     const double range = status.maxAMSLAltitude - minAlt;
-    for (int i = 0; i < _visualItems->count(); i++) {
-        auto *item = _visualItems->value<VisualMissionItem *>(i);
+    for (QObject *object : objects) {
+        auto *item = static_cast<VisualMissionItem *>(object);
         if (!item->specifiesCoordinate()) {
             continue;
         }

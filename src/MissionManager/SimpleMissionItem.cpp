@@ -331,6 +331,11 @@ void SimpleMissionItem::_plannedHomePositionChanged()
 
 void SimpleMissionItem::_previousVTOLModeChanged()
 {
+    // A fly view item edits nothing and never built its editor facts: the first figures of a
+    // downloaded mission would otherwise build them for every item.
+    if (_flyView && !_factsCommandInfo) {
+        return;
+    }
     if ((_commandInfo() != _factsCommandInfo) || (rawEdit() != _factsRawEdit)) {
         _rebuildFacts();
     }
@@ -338,10 +343,30 @@ void SimpleMissionItem::_previousVTOLModeChanged()
 
 // ---- command metadata ----
 
+const SimpleMissionItem::CommandInfoCache &SimpleMissionItem::_cachedCommandInfo() const
+{
+    const int command = this->command();
+    const int firmwareClass = MissionCommandTree::firmwareClass(_controllerVehicle);
+    const int vehicleClass = MissionCommandTree::vehicleClass(_controllerVehicle);
+    CommandInfoCache &cache = _commandInfoCache;
+    if (!cache.valid || (cache.command != command) || (cache.vtolMode != _previousVTOLMode) || (cache.firmwareClass != firmwareClass)
+        || (cache.vehicleClass != vehicleClass)) {
+        // The tree keeps every description it hands out for as long as it lives.
+        MissionCommandTree *tree = MissionCommandTree::instance();
+        cache.valid = tree != nullptr;
+        cache.command = command;
+        cache.vtolMode = _previousVTOLMode;
+        cache.firmwareClass = firmwareClass;
+        cache.vehicleClass = vehicleClass;
+        cache.info = tree ? tree->getUIInfo(_controllerVehicle, _previousVTOLMode, command) : nullptr;
+        cache.landCommand = tree && tree->isLandCommand(command);
+    }
+    return cache;
+}
+
 MissionCommandUIInfo *SimpleMissionItem::_commandInfo() const
 {
-    MissionCommandTree *tree = MissionCommandTree::instance();
-    return tree ? tree->getUIInfo(_controllerVehicle, _previousVTOLMode, command()) : nullptr;
+    return _cachedCommandInfo().info;
 }
 
 bool SimpleMissionItem::_isVehicleClass(int vehicleClass) const
@@ -351,8 +376,7 @@ bool SimpleMissionItem::_isVehicleClass(int vehicleClass) const
 
 bool SimpleMissionItem::isLandCommand() const
 {
-    const MissionCommandTree *tree = MissionCommandTree::instance();
-    return tree && tree->isLandCommand(command());
+    return _cachedCommandInfo().landCommand;
 }
 
 bool SimpleMissionItem::isStandaloneCoordinate() const

@@ -248,6 +248,20 @@ private:
     /// The command description and editing mode the editor facts were last built for (the
     /// description is compared, never used).
     const MissionCommandUIInfo *_factsCommandInfo = nullptr;
+    /// The command's description as last looked up, with what it was looked up for: the
+    /// figures of a large mission ask for it several times per item and recalculation.
+    struct CommandInfoCache
+    {
+        bool valid = false;
+        int command = 0;
+        int vtolMode = 0;
+        int firmwareClass = 0;
+        int vehicleClass = 0;
+        MissionCommandUIInfo *info = nullptr;
+        bool landCommand = false;
+    };
+    mutable CommandInfoCache _commandInfoCache;
+    const CommandInfoCache &_cachedCommandInfo() const;
     bool _factsRawEdit = false;
     /// The home altitude the AMSL altitudes were last announced with.
     double _homeAltitudeSeen = std::numeric_limits<double>::quiet_NaN();

@@ -394,6 +394,10 @@ void tst_FlyViewMapTools::planControllerOnlyForAVehicleWithAMission()
     QObject *plan = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((plan = withMission->property("planMasterController").value<QObject *>()), 10000);
     QCOMPARE(plan->property("managerVehicle").value<QObject *>(), MultiVehicleManager::instance()->getVehicleById(1));
+    // The active vehicle's mission is the fly view's own plan: it is not taken in a second time.
+    QObject *flyViewPlan = _window->findChild<QObject *>(QStringLiteral("flyView_planMasterController"));
+    QVERIFY(flyViewPlan);
+    QCOMPARE(plan, flyViewPlan);
     QObject *mission = plan->property("missionController").value<QObject *>();
     // Home (item 0 of this autopilot's missions) and the three items after it.
     QTRY_COMPARE_WITH_TIMEOUT(mission->property("visualItems").value<QObject *>()->property("count").toInt(), 4, 10000);

@@ -438,6 +438,7 @@ FlightMap {
             objectName: "drovi_flyPlanItems_" + object.id
             vehicle: object
             map: control
+            sharedPlanMasterController: control.planMasterController
             guidedController: control.guidedController
             interactive: !control._measuring
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import MOX
 import Aerivon.FlightMap
+import "MapVisualUrls.js" as MapVisualUrls
 
 // The map visual of one mission item, loaded from the file its item names (mapVisualQML), so
 // that every kind of item, patterns included, brings its own drawing. The visual gets the map,
@@ -20,7 +21,7 @@ Loader {
     // The visual starts with its item and map (pattern visuals require them), then follows them.
     function _reload() {
         if (missionItem && missionItem.mapVisualQML) {
-            setSource(Qt.resolvedUrl(missionItem.mapVisualQML),
+            setSource(MapVisualUrls.resolve(missionItem.mapVisualQML),
                       { missionItem: missionItem, map: map, vehicle: vehicle, interactive: interactive })
         } else {
             source = ""

@@ -11,7 +11,9 @@ import Aerivon.FlightMap
 //
 // The plan controller (with its offline vehicle) is built only once the vehicle holds a mission,
 // or at once without a vehicle (a plan shown on its own); ensurePlanMasterController() builds it
-// for anyone who asks earlier.
+// for anyone who asks earlier. While the fly view's own plan controller (which follows the
+// active vehicle) serves this vehicle, its plan is shown instead: the same mission is not taken
+// in a second time.
 MapItemGroup {
     id: root
 
@@ -22,14 +24,21 @@ MapItemGroup {
     // The fly view's guided actions controller (Set Waypoint).
     property var guidedController: null
 
-    // Null until the vehicle holds a mission (see ensurePlanMasterController).
-    readonly property var planMasterController: _planMasterController
-    readonly property alias indicatorGroup: markerGroup
-    readonly property var _missionController: _planMasterController ? _planMasterController.missionController : null
-    property var _planMasterController: null
+    // The fly view's plan controller of the active vehicle, if any.
+    property var sharedPlanMasterController: null
 
-    // The plan controller of this vehicle, built now if it was not yet.
+    // Null until the vehicle holds a mission (see ensurePlanMasterController).
+    readonly property var planMasterController: _shared ? sharedPlanMasterController : _planMasterController
+    readonly property alias indicatorGroup: markerGroup
+    readonly property var _missionController: planMasterController ? planMasterController.missionController : null
+    property var _planMasterController: null
+    readonly property bool _shared: !!root.vehicle && !!sharedPlanMasterController && sharedPlanMasterController.managerVehicle === root.vehicle
+
+    // The plan controller of this vehicle, built now if it was not yet (and not shared).
     function ensurePlanMasterController() {
+        if (_shared) {
+            return sharedPlanMasterController
+        }
         if (!_planMasterController) {
             const controller = planControllerComponent.createObject(root)
             controller.startStaticActiveVehicle(root.vehicle)
@@ -37,6 +46,15 @@ MapItemGroup {
         }
         return _planMasterController
     }
+
+    // Once the bindings of a new vehicle have settled (the shared controller may take it up in
+    // the same pass), a vehicle with a mission that no one else shows gets its own controller.
+    function _ensureIfShown() {
+        if (!root.vehicle || missionPresence.hasMission) {
+            ensurePlanMasterController()
+        }
+    }
+    on_SharedChanged: if (!_shared) Qt.callLater(_ensureIfShown)
 
     // The mission's first item is the planned home, so a waypoint is at least item 1.
     function setWaypoint(sequenceNumber) {
@@ -55,10 +73,10 @@ MapItemGroup {
     VehicleMissionPresence {
         id: missionPresence
         vehicle: root.vehicle
-        onHasMissionChanged: if (hasMission) root.ensurePlanMasterController()
+        onHasMissionChanged: Qt.callLater(root._ensureIfShown)
     }
 
-    Component.onCompleted: if (!root.vehicle || missionPresence.hasMission) ensurePlanMasterController()
+    Component.onCompleted: Qt.callLater(_ensureIfShown)
 
     MissionItemIndicatorGroup {
         id: markerGroup
