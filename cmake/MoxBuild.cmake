@@ -31,6 +31,19 @@ function(mox_add_subdirectories)
     endforeach()
 endfunction()
 
+# The local HTTP(S) server of the tests and benchmarks (test/common/HttpTestServer), compiled once
+# as a library of its own; safe to call from every folder that needs it.
+function(mox_add_http_test_server)
+    if(TARGET MoxHttpTestServer)
+        return()
+    endif()
+    add_library(MoxHttpTestServer STATIC
+        "${PROJECT_SOURCE_DIR}/test/common/HttpTestServer.h" "${PROJECT_SOURCE_DIR}/test/common/HttpTestServer.cpp")
+    set_target_properties(MoxHttpTestServer PROPERTIES AUTOMOC ON UNITY_BUILD OFF)
+    target_link_libraries(MoxHttpTestServer PUBLIC DroviStationCore Qt6::Network)
+    target_include_directories(MoxHttpTestServer PUBLIC "${PROJECT_SOURCE_DIR}/test/common")
+endfunction()
+
 # Qt Test bakes the test's folders into two macros; give every test the same values so that
 # all of them can reuse one precompiled header.
 function(mox_uniform_test_defines target)
@@ -39,8 +52,8 @@ function(mox_uniform_test_defines target)
         "-UQT_TESTCASE_SOURCEDIR" "-DQT_TESTCASE_SOURCEDIR=\"${PROJECT_SOURCE_DIR}/test\"")
 endfunction()
 
-# mox_add_test(NAME <name> SOURCES <files...> [LIBRARIES <libs...>] [TIMEOUT <s>] [LABELS <labels...>] [RESOURCES <files...>]
-#              [LOCALES <locales...>])
+# mox_add_test(NAME <name> SOURCES <files...> [LIBRARIES <libs...>] [TIMEOUT <s>] [COST <s>] [LABELS <labels...>]
+#              [RESOURCES <files...>] [LOCALES <locales...>])
 # A Qt Test case linked against the core library, registered with CTest under <name>, run
 # headless with a home folder of its own so that no test sees the user's settings or another
 # test's.
@@ -53,19 +66,34 @@ endfunction()
 #
 # LOCALES registers the case once more per locale, as <name>_<locale> with LC_ALL set to the
 # locale and a home folder of its own (for example LOCALES de_DE.UTF-8).
+#
+# COST is the case's usual run time in seconds on a two-core machine. CTest starts the costliest
+# cases first when it has no timings of its own yet (a fresh clone), so that a parallel run does not
+# end with one long case running alone; give it to every case that takes more than a few seconds.
+#
+# A case that starts itself again under xvfb-run (ScreenshotTestSupport::rerunUnderXvfb) holds the
+# resource lock named by MOX_VIRTUAL_X_LOCK: xvfb-run -a picks the first display number without a lock
+# file, so two of them starting at once could pick the same one. Such cases run one at a time, but
+# beside the other cases.
+set(MOX_VIRTUAL_X_LOCK mox_virtual_x_server)
 function(mox_add_test)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBRARIES;LABELS;RESOURCES;LOCALES" ${ARGN})
+    cmake_parse_arguments(T "" "NAME;TIMEOUT;COST" "SOURCES;LIBRARIES;LABELS;RESOURCES;LOCALES" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
 
     set(standalone FALSE)
+    set(virtual_x FALSE)
     foreach(src IN LISTS T_SOURCES)
         get_filename_component(abs "${src}" ABSOLUTE)
         if(abs MATCHES "\\.cpp$" AND EXISTS "${abs}")
             file(STRINGS "${abs}" mains REGEX "^[ \t]*int[ \t]+main[ \t]*\\(|QUICK_TEST_MAIN")
             if(mains)
                 set(standalone TRUE)
+            endif()
+            file(STRINGS "${abs}" reruns REGEX "rerunUnderXvfb[ \t]*\\(")
+            if(reruns)
+                set(virtual_x TRUE)
             endif()
         endif()
     endforeach()
@@ -124,5 +152,11 @@ function(mox_add_test)
             LABELS "${subsystem};${T_LABELS}"
             ENVIRONMENT "${env}"
             FIXTURES_REQUIRED mox_test_home)
+        if(T_COST)
+            set_tests_properties(${test_name} PROPERTIES COST ${T_COST})
+        endif()
+        if(virtual_x)
+            set_tests_properties(${test_name} PROPERTIES RESOURCE_LOCK ${MOX_VIRTUAL_X_LOCK})
+        endif()
     endforeach()
 endfunction()

@@ -77,6 +77,11 @@ struct Radio
             params->addParameter(QStringLiteral("RCMAP_THROTTLE"), MAV_PARAM_TYPE_INT8, 3);
             params->addParameter(QStringLiteral("RCMAP_YAW"), MAV_PARAM_TYPE_INT8, 4);
         }
+        VehicleTestSupport::shortenUnansweredFtp(linked.vehicle);
+        // Each unanswered round of FTP requests is followed by the wait for the list request's
+        // reply before the next attempt; a shorter wait, the other timings as they are.
+        linked.vehicle->parameterManager()->setTiming(1500, ParameterManager::waitingParamTimeoutMs,
+                                                      ParameterManager::paramResponseTimeoutMs);
         linked.vehicle->parameterManager()->refreshAllParameters();
         return QTest::qWaitFor([this] { return linked.vehicle->parameterManager()->parametersReady(); }, 45000)
             && QTest::qWaitFor([this] { return MultiVehicleManager::instance()->activeVehicle() == linked.vehicle; }, 10000);

@@ -431,6 +431,10 @@ void tst_FirmwareVehicles::arduPilotParametersAndRenames()
     station.params->addParameter(QStringLiteral("GRIP_ENABLE"), MAV_PARAM_TYPE_INT8, 1);
     station.params->addParameter(QStringLiteral("DISARM_DELAY"), MAV_PARAM_TYPE_INT8, 10);
     vehicle->setFirmwareVersion(4, 6, 0);
+    // No FTP server on the vehicle: short waits for the unanswered parameter file requests and
+    // for the list request that follows each round, the other timings as they are.
+    VehicleTestSupport::shortenUnansweredFtp(vehicle);
+    vehicle->parameterManager()->setTiming(1500, ParameterManager::waitingParamTimeoutMs, ParameterManager::paramResponseTimeoutMs);
     vehicle->parameterManager()->refreshAllParameters();
     QTRY_VERIFY_WITH_TIMEOUT(vehicle->parameterManager()->parametersReady(), 20000);
 

@@ -166,6 +166,10 @@ std::unique_ptr<tst_ToolbarScreens::Linked> tst_ToolbarScreens::_connect(uint32_
         return nullptr;
     }
     linked->vehicle = MultiVehicleManager::instance()->getVehicleById(systemId);
+    // No FTP server on these vehicles: short waits for the unanswered parameter file requests
+    // and for the list request after each round; the other timings as they are.
+    VehicleTestSupport::shortenUnansweredFtp(linked->vehicle);
+    linked->vehicle->parameterManager()->setTiming(1500, ParameterManager::waitingParamTimeoutMs, ParameterManager::paramResponseTimeoutMs);
     return linked;
 }
 

@@ -903,6 +903,7 @@ void tst_PlanTransfer::paramCircularFence()
     GeoFenceController *fence = plan.geoFenceController();
     ParameterManager *parameterManager = vehicle->parameterManager();
     parameterManager->setTiming(1500, 400, 400);
+    VehicleTestSupport::shortenUnansweredFtp(vehicle);
     parameterManager->refreshAllParameters();
     QTRY_VERIFY_WITH_TIMEOUT(parameterManager->parametersReady(), 45000);
     QCOMPARE(fence->paramCircularFence(), expected);

@@ -143,6 +143,10 @@ void tst_LayoutOnScreen::initTestCase()
     scripted.sendHeartbeat();
     QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() != nullptr, 10000);
     _linked.vehicle = MultiVehicleManager::instance()->activeVehicle();
+    // No FTP server on the vehicle: short waits for the unanswered parameter file requests and
+    // for the list request after each round; the other timings as they are.
+    VehicleTestSupport::shortenUnansweredFtp(_linked.vehicle);
+    _linked.vehicle->parameterManager()->setTiming(1500, ParameterManager::waitingParamTimeoutMs, ParameterManager::paramResponseTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->parameterManager()->parametersReady(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->isInitialConnectComplete(), 30000);
 }

@@ -4,6 +4,7 @@
 // loopback port, a scripted vehicle heartbeating to it, and the Vehicle the station makes of it.
 
 #include "CommsTestSupport.h"
+#include "FTPManager.h"
 #include "LinkManager.h"
 #include "MAVLinkProtocol.h"
 #include "MultiVehicleManager.h"
@@ -38,6 +39,15 @@ inline QmlObjectListModel *vehicles()
 }
 
 using CommsTestSupport::freeUdpPort;
+
+/// For a scripted vehicle that does not serve MAVLink FTP: the station asks ArduPilot and PX4
+/// vehicles for their parameter file over FTP first and takes the parameter protocol once every
+/// FTP request went unanswered. A short reply wait ends those unanswered requests quickly; with no
+/// FTP server on the vehicle nothing else depends on it. Call before the parameter download starts.
+inline void shortenUnansweredFtp(Vehicle *vehicle)
+{
+    vehicle->ftpManager()->setAckTimeout(250);
+}
 
 /// Lists a UDP configuration on a free port and connects it; waits until it is bound.
 inline SharedLinkConfigurationPtr connectUdp(const QString &name)

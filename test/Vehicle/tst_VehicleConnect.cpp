@@ -168,6 +168,11 @@ bool tst_VehicleConnect::_startVehicle(uint8_t autopilot, bool withProtocols, in
         return false;
     }
     _linked.vehicle = MultiVehicleManager::instance()->getVehicleById(7);
+    // No FTP server on this vehicle: the parameter file and component information requests
+    // that open the connect sequence go unanswered. Short waits for them and for the list
+    // request that follows each round; the other timings as they are.
+    VehicleTestSupport::shortenUnansweredFtp(_linked.vehicle);
+    _linked.vehicle->parameterManager()->setTiming(1500, ParameterManager::waitingParamTimeoutMs, ParameterManager::paramResponseTimeoutMs);
     return true;
 }
 
