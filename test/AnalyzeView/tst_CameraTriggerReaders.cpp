@@ -8,6 +8,7 @@
 #include <QtCore/QFile>
 #include <QtTest/QTest>
 
+#include <cmath>
 #include <cstring>
 
 namespace CameraTriggerTest {
@@ -121,7 +122,7 @@ void TestCameraTriggerReaders::surveyLogGivesOneTriggerPerRecord()
     QVERIFY2(DataFlashParser::getTagsFromLog(log.constData(), log.size(), tags, error), qPrintable(error));
     QCOMPARE(tags.size(), 10);
     for (int i = 0; i < tags.size(); ++i) {
-        QCOMPARE(tags.at(i).timestamp, 100 + 2 * i);
+        QCOMPARE(tags.at(i).timestamp, qint64(100 + 2 * i));
         QCOMPARE(tags.at(i).imageSequence, quint32(i + 1));
         QCOMPARE(tags.at(i).captureResult, qint8(1));
         QVERIFY(tags.at(i).isUsable());
@@ -293,7 +294,7 @@ void TestCameraTriggerReaders::fieldEdgeCases()
     QList<GeoTagData> tags;
     QVERIFY(DataFlashParser::getTagsFromLog(log.constData(), log.size(), tags, error));
     QCOMPARE(tags.size(), 1);
-    QCOMPARE(tags.first().timestamp, 0);
+    QCOMPARE(tags.first().timestamp, qint64(0));
 
     // Without any altitude the position is two-dimensional.
     QByteArray flat;
@@ -342,8 +343,8 @@ void TestCameraTriggerReaders::ulogCaptures()
     QString error;
     QVERIFY2(ULogParser::getTagsFromLog(log.constData(), log.size(), tags, error), qPrintable(error));
     QCOMPARE(tags.size(), 2);
-    QCOMPARE(tags.at(0).timestamp, 5);
-    QCOMPARE(tags.at(0).timestampUtc, 1714557605);
+    QCOMPARE(tags.at(0).timestamp, qint64(5));
+    QCOMPARE(tags.at(0).timestampUtc, qint64(1714557605));
     QCOMPARE(tags.at(0).imageSequence, quint32(1));
     QCOMPARE(tags.at(0).coordinate.longitude(), -170.0);
     QCOMPARE(tags.at(0).coordinate.altitude(), 40.0);

@@ -13,9 +13,11 @@
 #include <QtCore/QHash>
 #include <QtCore/QMimeDatabase>
 #include <QtCore/QSet>
+#include <QtCore/QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 MOX_LOGGING_CATEGORY(GeoTagControllerLog, "AnalyzeView.GeoTagController")
