@@ -109,7 +109,7 @@ private slots:
     void unusableLogs();
     void fieldEdgeCases();
     void truncatedLogsNeverCrash();
-    void ulogCaptures();
+    void ulogCaptureSamples();
     void ulogWithoutCaptures();
 };
 
@@ -319,7 +319,7 @@ void TestCameraTriggerReaders::truncatedLogsNeverCrash()
     }
 }
 
-void TestCameraTriggerReaders::ulogCaptures()
+void TestCameraTriggerReaders::ulogCaptureSamples()
 {
     const QByteArray format = "camera_capture:uint64_t timestamp;uint64_t timestamp_utc;uint32_t seq;double lat;double lon;float alt;"
                               "float ground_distance;float[4] q;int8_t result";

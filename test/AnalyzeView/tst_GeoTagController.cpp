@@ -353,17 +353,20 @@ void TestGeoTagController::pairing_data()
     const QList<qint64> photos{1100, 1102, 1104, 1106, 1108};
     QTest::newRow("aligned") << photos << QList<qint64>{100, 102, 104, 106, 108} << 2 << qint64(0) << QList<int>{0, 1, 2, 3, 4}
                              << qint64(1000);
-    // One photo more than triggers at the end: aligning the last entries would shift every pair.
-    QTest::newRow("extra photo after the last trigger") << QList<qint64>{1100, 1102, 1104, 1106, 1108, 1110}
-                                                        << QList<qint64>{100, 102, 104, 106, 108} << 2 << qint64(0)
-                                                        << QList<int>{0, 1, 2, 3, 4} << qint64(1000);
-    QTest::newRow("last trigger without a photo") << photos << QList<qint64>{100, 102, 104, 106, 108, 110} << 2 << qint64(0)
+    // Irregular intervals, as in a real survey. One photo more than triggers at the end:
+    // aligning the last entries would shift every pair.
+    const QList<qint64> irregular{1100, 1103, 1104, 1108, 1111};
+    QTest::newRow("extra photo after the last trigger") << (irregular + QList<qint64>{1113}) << QList<qint64>{100, 103, 104, 108, 111} << 1
+                                                        << qint64(0) << QList<int>{0, 1, 2, 3, 4} << qint64(1000);
+    QTest::newRow("last trigger without a photo") << irregular << QList<qint64>{100, 103, 104, 108, 111, 115} << 1 << qint64(0)
                                                   << QList<int>{0, 1, 2, 3, 4, -1} << qint64(1000);
+    QTest::newRow("first trigger without a photo") << irregular << QList<qint64>{97, 100, 103, 104, 108, 111} << 1 << qint64(0)
+                                                   << QList<int>{-1, 0, 1, 2, 3, 4} << qint64(1000);
     QTest::newRow("photo missing in the middle") << QList<qint64>{1100, 1102, 1106, 1108} << QList<qint64>{100, 102, 104, 106, 108} << 0
                                                  << qint64(0) << QList<int>{0, 1, -1, 2, 3} << qint64(1000);
     QTest::newRow("operator offset moves the pairing") << photos << QList<qint64>{100, 102, 104, 106, 108} << 0 << qint64(2)
                                                        << QList<int>{1, 2, 3, 4, -1} << qint64(1002);
-    QTest::newRow("unreadable times never pair") << QList<qint64>{0, 1102, 1104} << QList<qint64>{100, 102, 104} << 2 << qint64(0)
+    QTest::newRow("unreadable times never pair") << QList<qint64>{0, 1102, 1104} << QList<qint64>{100, 102, 104} << 1 << qint64(0)
                                                  << QList<int>{-1, 1, 2} << qint64(1000);
 }
 
@@ -390,6 +393,9 @@ void TestGeoTagController::pairing()
     }
     QCOMPARE(paired, images);
     QCOMPARE(match.matchedImages.size() + match.unmatchedImages.size(), imageTimes.size());
+    // Only an equal fit at another offset makes the pairing ambiguous.
+    // (Two readable photos two seconds apart fit three triggers two seconds apart at two offsets.)
+    QCOMPARE(match.ambiguous, QByteArray(QTest::currentDataTag()) == "unreadable times never pair");
 }
 
 void TestGeoTagController::onlyJpegIsWritten()

@@ -196,8 +196,7 @@ void GeoTagController::setTimeOffsetSecs(double seconds)
 
 void GeoTagController::setToleranceSecs(double seconds)
 {
-    double value = seconds < 60.0 ? seconds : 60.0;
-    value = value > 0.1 ? value : 0.1; // a NaN becomes 0.1 too
+    const double value = std::isnan(seconds) ? 0.1 : std::clamp(seconds, 0.1, 60.0);
     if (!qFuzzyCompare(_toleranceSecs, value)) {
         _toleranceSecs = value;
         emit toleranceSecsChanged(_toleranceSecs);
@@ -393,7 +392,11 @@ GeoTagController::ExifResult GeoTagController::_readExif(const QFileInfo &image)
         result.errorMessage = geoTagText("Geotagging failed. Couldn't open image: %1").arg(image.fileName());
         return result;
     }
-    const QDateTime time = ExifParser::readTime(head);
+    QDateTime time = ExifParser::readTime(head);
+    if (!time.isValid() && head.size() == exifHeadBytes) {
+        // Large segments (colour profiles, previews) can push the EXIF block further in.
+        time = ExifParser::readTime(head + file.readAll());
+    }
     if (!time.isValid()) {
         result.errorMessage = geoTagText("Geotagging failed. Couldn't extract time from image: %1").arg(image.fileName());
         return result;
@@ -545,6 +548,14 @@ GeoTagController::MatchResult GeoTagController::matchTriggersToImages(const QLis
             offset = it.key();
         }
     }
+    // Regular intervals with more triggers than photos (or the other way round) fit as well at
+    // several offsets; the data cannot tell them apart, so the operator is told.
+    for (auto it = votes.cbegin(); it != votes.cend(); ++it) {
+        if (it.value() == bestVotes && it.key() != offset) {
+            result.ambiguous = true;
+            break;
+        }
+    }
     offset += extraOffsetSecs;
     result.offsetSecs = offset;
 
@@ -609,7 +620,9 @@ bool GeoTagController::_calibrate(QString &error)
         return false;
     }
     const int tolerance = int(std::trunc(_toleranceSecs));
-    const MatchResult match = matchTriggersToImages(_imageTimes, _triggers, tolerance, qint64(std::llround(_timeOffsetSecs)));
+    // The operator's correction, within a day either way (the page allows an hour).
+    const double correction = std::isfinite(_timeOffsetSecs) ? std::clamp(_timeOffsetSecs, -86400.0, 86400.0) : 0.0;
+    const MatchResult match = matchTriggersToImages(_imageTimes, _triggers, tolerance, qint64(std::llround(correction)));
     _lastMatch = match;
     _matchedImages = match.matchedImages;
     _matchedTriggers = match.matchedTriggers;
@@ -780,6 +793,11 @@ void GeoTagController::_finishSuccess()
                               .arg(_lastMatch.offsetSecs)
                               .arg(_lastMatch.maxResidualSecs, 0, 'f', 1)
                               .arg(_lastMatch.meanResidualSecs, 0, 'f', 2);
+    if (_lastMatch.ambiguous) {
+        _calibrationSummary += QLatin1Char(' ')
+                               + geoTagText("Other offsets fit the capture times as well: check the pairing in preview mode and "
+                                            "set the time offset.");
+    }
     _setProgress(100);
     qCDebug(GeoTagControllerLog) << "Total processing time:" << _runTimer.elapsed();
     emit taggingCompleteChanged();

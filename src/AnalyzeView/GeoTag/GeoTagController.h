@@ -78,6 +78,7 @@ public:
         qint64 offsetSecs = 0;      ///< log time + offset = camera time
         double maxResidualSecs = 0;
         double meanResidualSecs = 0;
+        bool ambiguous = false;     ///< another offset pairs as many photos
     };
 
     explicit GeoTagController(QObject *parent = nullptr);

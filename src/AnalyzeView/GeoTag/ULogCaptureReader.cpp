@@ -21,7 +21,12 @@ bool getTagsFromLog(const char *data, qint64 size, QList<GeoTagData> &tags, QStr
         if (sample.hasError()) {
             return true;
         }
-        tag.coordinate = QGeoCoordinate(latitude, std::fmod(longitude + 180.0, 360.0) - 180.0, altitude);
+        // Into [-180, 180): 190 becomes -170 and -181 becomes 179.
+        double wrapped = std::fmod(longitude + 180.0, 360.0);
+        if (wrapped < 0) {
+            wrapped += 360.0;
+        }
+        tag.coordinate = QGeoCoordinate(latitude, wrapped - 180.0, altitude);
 
         if (format.field(QStringLiteral("timestamp_utc"))) {
             tag.timestampUtc = qint64(sample.valueUInt64(QStringLiteral("timestamp_utc")) / 1000000);
