@@ -17,15 +17,15 @@ AnalyzePage {
     readonly property var _controller: GeoTagController
     readonly property var _model: GeoTagController.imageModel
 
-    MOXPalette { id: palette; colorGroupEnabled: true }
+    MOXPalette { id: geoPalette; colorGroupEnabled: true }
 
     function _statusColor(status) {
         switch (status) {
-        case GeoTagImageModel.Processing: return palette.colorBlue
-        case GeoTagImageModel.Tagged: return palette.colorGreen
-        case GeoTagImageModel.Skipped: return palette.colorOrange
-        case GeoTagImageModel.Failed: return palette.colorRed
-        default: return Qt.rgba(palette.textPrimary.r, palette.textPrimary.g, palette.textPrimary.b, 0.5)
+        case GeoTagImageModel.Processing: return geoPalette.colorBlue
+        case GeoTagImageModel.Tagged: return geoPalette.colorGreen
+        case GeoTagImageModel.Skipped: return geoPalette.colorOrange
+        case GeoTagImageModel.Failed: return geoPalette.colorRed
+        default: return Qt.rgba(geoPalette.textPrimary.r, geoPalette.textPrimary.g, geoPalette.textPrimary.b, 0.5)
         }
     }
 
@@ -42,7 +42,7 @@ AnalyzePage {
                 Layout.fillWidth: true
                 Layout.preferredHeight: statusColumn.implicitHeight + geoTagPage._margin * 2
                 visible: _controller.inProgress || _controller.errorMessage !== "" || _controller.taggedCount > 0
-                color: palette.windowCard
+                color: geoPalette.windowCard
                 radius: geoTagPage._margin / 2
 
                 ColumnLayout {
@@ -76,7 +76,7 @@ AnalyzePage {
                         Layout.fillWidth: true
                         visible: _controller.errorMessage !== "" && !_controller.inProgress
                         text: _controller.errorMessage
-                        color: palette.colorRed
+                        color: geoPalette.colorRed
                         font.bold: true
                         wrapMode: Text.WordWrap
                         horizontalAlignment: Text.AlignHCenter
@@ -98,7 +98,7 @@ AnalyzePage {
                         }
                         font.bold: true
                         horizontalAlignment: Text.AlignHCenter
-                        color: _controller.failedCount > 0 ? palette.colorOrange : palette.colorGreen
+                        color: _controller.failedCount > 0 ? geoPalette.colorOrange : geoPalette.colorGreen
                     }
                     // How photos and triggers were aligned, so that a wrong pairing shows.
                     MOXLabel {
@@ -146,7 +146,7 @@ AnalyzePage {
             Rectangle {
                 Layout.fillWidth: true
                 Layout.preferredHeight: advancedColumn.implicitHeight + geoTagPage._margin * 2
-                color: palette.windowCard
+                color: geoPalette.windowCard
                 radius: geoTagPage._margin / 2
 
                 ColumnLayout {
@@ -208,7 +208,7 @@ AnalyzePage {
                 Layout.fillHeight: true
                 Layout.minimumHeight: ScreenTools.defaultFontPixelHeight * 10
                 visible: _model.count > 0
-                color: palette.windowCard
+                color: geoPalette.windowCard
                 radius: geoTagPage._margin / 2
 
                 ColumnLayout {
@@ -235,7 +235,7 @@ AnalyzePage {
                             }
                         }
                     }
-                    Rectangle { Layout.fillWidth: true; height: 1; color: palette.textPrimary; opacity: 0.3 }
+                    Rectangle { Layout.fillWidth: true; height: 1; color: geoPalette.textPrimary; opacity: 0.3 }
 
                     MOXListView {
                         objectName: "geoTagImages"
@@ -252,7 +252,7 @@ AnalyzePage {
                             required property var coordinate
                             width: ListView.view.width
                             height: ScreenTools.defaultFontPixelHeight * 2
-                            color: index % 2 ? palette.window : "transparent"
+                            color: index % 2 ? geoPalette.window : "transparent"
 
                             RowLayout {
                                 anchors.fill: parent
@@ -285,8 +285,8 @@ AnalyzePage {
                                     Layout.alignment: Qt.AlignRight
                                     text: errorMessage !== "" ? errorMessage : statusString
                                     font.pointSize: ScreenTools.smallFontPointSize
-                                    color: status === GeoTagImageModel.Failed ? palette.colorRed
-                                           : (status === GeoTagImageModel.Skipped ? palette.colorOrange : palette.textPrimary)
+                                    color: status === GeoTagImageModel.Failed ? geoPalette.colorRed
+                                           : (status === GeoTagImageModel.Skipped ? geoPalette.colorOrange : geoPalette.textPrimary)
                                 }
                             }
                         }
@@ -312,7 +312,7 @@ AnalyzePage {
 
         Layout.fillWidth: true
         Layout.preferredHeight: stepColumn.implicitHeight + geoTagPage._margin * 2
-        color: palette.windowCard
+        color: geoPalette.windowCard
         radius: geoTagPage._margin / 2
 
         ColumnLayout {
@@ -329,13 +329,13 @@ AnalyzePage {
                     Layout.preferredWidth: ScreenTools.defaultFontPixelHeight * 1.5
                     Layout.preferredHeight: Layout.preferredWidth
                     radius: width / 2
-                    color: step.done ? palette.colorGreen : palette.windowCard
-                    border.color: palette.textPrimary
+                    color: step.done ? geoPalette.colorGreen : geoPalette.windowCard
+                    border.color: geoPalette.textPrimary
                     border.width: step.done ? 0 : 1
                     MOXLabel {
                         anchors.centerIn: parent
                         text: step.done ? "\u2713" : step.number
-                        color: step.done ? "white" : palette.textPrimary
+                        color: step.done ? "white" : geoPalette.textPrimary
                         font.bold: true
                     }
                 }
