@@ -221,6 +221,51 @@ quint64 ULogTypedDataView::valueUInt64(const QString &fieldName) const
     return static_cast<quint64>(value<qint64>(fieldName));
 }
 
+double ULogTypedDataView::element(const QString &fieldName, int index) const
+{
+    namespace D = ULogReaderDetail;
+    const ULogField *field = _format.field(fieldName);
+    if (field && (field->arraySize < 0 || index < 0 || index >= field->arraySize || field->typeName == QLatin1String("char")
+                  || D::primitiveSize(field->typeName) == 0)) {
+        _error = QStringLiteral("Field %1 has no numeric element %2").arg(fieldName).arg(index);
+        return 0.0;
+    }
+    field = _checkedField(fieldName, field ? field->elementSize * field->arraySize : 0);
+    if (!field) {
+        return 0.0;
+    }
+    const char *p = _data.data.constData() + field->offset + qsizetype(index) * field->elementSize;
+    const QString &t = field->typeName;
+    if (t == QLatin1String("float")) {
+        return D::readLE<float>(p);
+    }
+    if (t == QLatin1String("double")) {
+        return D::readLE<double>(p);
+    }
+    if (t == QLatin1String("int8_t")) {
+        return D::readLE<int8_t>(p);
+    }
+    if (t == QLatin1String("uint8_t") || t == QLatin1String("bool")) {
+        return D::readLE<uint8_t>(p);
+    }
+    if (t == QLatin1String("int16_t")) {
+        return D::readLE<int16_t>(p);
+    }
+    if (t == QLatin1String("uint16_t")) {
+        return D::readLE<uint16_t>(p);
+    }
+    if (t == QLatin1String("int32_t")) {
+        return D::readLE<int32_t>(p);
+    }
+    if (t == QLatin1String("uint32_t")) {
+        return D::readLE<uint32_t>(p);
+    }
+    if (t == QLatin1String("int64_t")) {
+        return static_cast<double>(D::readLE<int64_t>(p));
+    }
+    return static_cast<double>(D::readLE<uint64_t>(p));
+}
+
 QString ULogTypedDataView::text(const QString &fieldName) const
 {
     const ULogField *field = _format.field(fieldName);

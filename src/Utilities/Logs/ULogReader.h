@@ -118,6 +118,8 @@ public:
     // Unsigned 64-bit fields (timestamps) in full range.
     quint64 valueUInt64(const QString &fieldName) const;
     QString text(const QString &fieldName) const;
+    // One element of a numeric array field (for example a quaternion "q"), as a double.
+    double element(const QString &fieldName, int index) const;
 
     bool hasError() const { return !_error.isEmpty(); }
     QString errorString() const { return _error; }

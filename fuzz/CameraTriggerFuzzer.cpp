@@ -1,0 +1,31 @@
+// libFuzzer target: the camera trigger readers of geotagging over any bytes, both as a DataFlash
+// log (the capture visitor and the trigger list) and as a ULog (camera_capture samples).
+
+#include "DataFlashCaptureReader.h"
+#include "FuzzSupport.h"
+#include "ULogCaptureReader.h"
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    FuzzSupport::initialise();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const char *bytes = reinterpret_cast<const char *>(data);
+    QString error;
+    int visits = 0;
+    (void) DataFlashParser::visitCaptures(bytes, qint64(size), [&visits](const DataFlashParser::CameraCapture &capture) {
+        (void) capture.coordinate.isValid();
+        return ++visits < 100000;
+    }, error, [] { return false; }, [](float fraction) {
+        if (!(fraction >= 0.0f && fraction <= 1.0f)) {
+            __builtin_trap();
+        }
+    });
+    QList<GeoTagData> tags;
+    (void) DataFlashParser::getTagsFromLog(bytes, qint64(size), tags, error);
+    (void) ULogParser::getTagsFromLog(bytes, qint64(size), tags, error);
+    return 0;
+}

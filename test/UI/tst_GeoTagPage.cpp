@@ -1,0 +1,160 @@
+// The geotag page of the analyze view on a real X display: the action button follows the chosen
+// log and folder, a real pointer click runs the tagging of the fixture photos, and the page shows
+// the outcome and the image list. Starts itself again under xvfb-run; pictures in
+// <build>/screenshots/geotag.
+
+#include "ScreenshotTestSupport.h"
+#include "ColoredSvgImageProvider.h"
+#include "GeoTagController.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+namespace {
+
+const QByteArray kPageHarness = R"(
+import QtQuick
+import QtQuick.Window
+Window {
+    width: 1000
+    height: 900
+    visible: true
+    color: "#222222"
+    Loader {
+        objectName: "pageLoader"
+        anchors.fill: parent
+        source: "qrc:/qml/Aerivon/AnalyzeView/GeoTag/GeoTagPage.qml"
+    }
+}
+)";
+
+QQuickItem *findVisible(QQuickItem *item, const QString &name)
+{
+    if (!item || !item->isVisible()) {
+        return nullptr;
+    }
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findVisible(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class tst_GeoTagPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void tagsFromThePage();
+
+private:
+    void _pointerClick(QQuickItem *item);
+    QTemporaryDir _dir;
+};
+
+void tst_GeoTagPage::initTestCase()
+{
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "the test runs under a virtual X server (xvfb-run)");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool is needed (tools/install-deps.sh)");
+    QVERIFY(_dir.isValid());
+}
+
+void tst_GeoTagPage::_pointerClick(QQuickItem *item)
+{
+    const QPoint point = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
+                                              QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
+    QVERIFY(xdotool.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(xdotool.state() == QProcess::NotRunning, 20000);
+    QCOMPARE(xdotool.exitCode(), 0);
+}
+
+void tst_GeoTagPage::tagsFromThePage()
+{
+    const QString fixtures = QStringLiteral(QT_TESTCASE_SOURCEDIR "/AnalyzeView/fixtures/geotag");
+    const QString images = _dir.filePath(QStringLiteral("photos"));
+    QVERIFY(QDir().mkpath(images));
+    for (int i = 1; i <= 10; ++i) {
+        const QString name = QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        QVERIFY(QFile::copy(fixtures + QLatin1Char('/') + name, images + QLatin1Char('/') + name));
+    }
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qml"));
+    engine.addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
+    engine.loadData(kPageHarness);
+    QCOMPARE(engine.rootObjects().size(), 1);
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto *controller = engine.singletonInstance<GeoTagController *>(qmlTypeId("MOX", 1, 0, "GeoTagController"));
+    QVERIFY(controller);
+
+    QQuickItem *root = window->contentItem();
+    QTRY_VERIFY_WITH_TIMEOUT(findVisible(root, QStringLiteral("geoTagAction")), 20000);
+    QQuickItem *action = findVisible(root, QStringLiteral("geoTagAction"));
+    QCOMPARE(action->property("text").toString(), QStringLiteral("Start Tagging"));
+    QVERIFY(!action->isEnabled());
+
+    // A log alone is not enough.
+    controller->setLogFile(fixtures + QStringLiteral("/survey.bin"));
+    QTRY_VERIFY(!action->isEnabled());
+    controller->setImageDirectory(images);
+    QTRY_VERIFY_WITH_TIMEOUT(action->isEnabled(), 10000);
+
+    // The preview check box switches the button's text.
+    QQuickItem *preview = findVisible(root, QStringLiteral("geoTagPreview"));
+    QVERIFY(preview);
+    _pointerClick(preview);
+    QTRY_VERIFY_WITH_TIMEOUT(controller->previewMode(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(action->property("text").toString(), QStringLiteral("Preview"), 10000);
+    _pointerClick(preview);
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->previewMode(), 10000);
+
+    _pointerClick(action);
+    QTRY_VERIFY_WITH_TIMEOUT(controller->taggedCount() == 10 && !controller->inProgress(), 60000);
+    QCOMPARE(QDir(images + QStringLiteral("/TAGGED")).entryList(QDir::Files).size(), 10);
+
+    QTRY_VERIFY_WITH_TIMEOUT(findVisible(root, QStringLiteral("geoTagSummary")), 10000);
+    QCOMPARE(findVisible(root, QStringLiteral("geoTagSummary"))->property("text").toString(), QStringLiteral("Successfully tagged 10 images"));
+    QVERIFY(findVisible(root, QStringLiteral("geoTagCalibration")));
+    QQuickItem *list = findVisible(root, QStringLiteral("geoTagImages"));
+    QVERIFY(list);
+    QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 10, 10000);
+    QCOMPARE(action->property("text").toString(), QStringLiteral("Start Tagging"));
+
+    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots/geotag");
+    QVERIFY(QDir().mkpath(outputDir));
+    const QImage picture = window->grabWindow();
+    QVERIFY(!picture.isNull());
+    picture.save(outputDir + QStringLiteral("/geotag-page.png"));
+}
+
+int main(int argc, char **argv)
+{
+    if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
+        return code;
+    }
+    QGuiApplication app(argc, argv);
+    tst_GeoTagPage test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_GeoTagPage.moc"
