@@ -198,6 +198,20 @@ Item {
             return { left: p.x, top: p.y, right: p.x + item.width, bottom: p.y + item.height }
         }
 
+        // A number field is wide enough for its value and units.
+        function test_numberFieldsHoldTheirValues_data() { return settingPages_data() }
+        function test_numberFieldsHoldTheirValues(data) {
+            const page = loadPage(data.page)
+            wait(0)
+            for (const field of collect(page, "settingsTextField_", [])) {
+                if (!field.visible || field.fact.typeIsString) {
+                    continue
+                }
+                const needed = field.leftPadding + field.contentWidth + field.rightPadding
+                verify(needed <= field.width + 0.5, field.objectName + " \"" + field.text + "\" needs " + needed + ", has " + field.width)
+            }
+        }
+
         // A long label beside a combo box wraps instead of running under the combo box.
         function test_comboLabelsStayBesideTheirBoxes_data() { return settingPages_data() }
         function test_comboLabelsStayBesideTheirBoxes(data) {
