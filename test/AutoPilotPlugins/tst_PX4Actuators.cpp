@@ -303,6 +303,7 @@ void tst_PX4Actuators::referencedParameters_data()
     QTest::newRow("output 5") << "PWM_MAIN_FUNC5" << QVariant(201);
     QTest::newRow("output 6") << "PWM_MAIN_FUNC6" << QVariant(202);
     QTest::newRow("other group") << "UAVCAN_EC_FUNC1" << QVariant(0);
+    QTest::newRow("disarmed") << "PWM_MAIN_DIS2" << QVariant(900);
     QTest::newRow("bitset") << "PWM_MAIN_REV" << QVariant(0);
     QTest::newRow("note condition") << "COM_ARMABLE" << QVariant(0);
     QTest::newRow("motor 1 x") << "CA_ROTOR0_PX" << QVariant(float(0.25 * std::cos(M_PI / 4)));

@@ -216,6 +216,8 @@ int ScriptedVehicleActuators::addReferencedParameters(ScriptedVehicleParameters 
 
     // The outputs: group and subgroup parameters, then the per-channel ones; the first group's
     // channels carry the geometry's functions in order.
+    // Channel values as a PWM output has them by default (microseconds).
+    static const QHash<QString, int> channelDefaults = {{QStringLiteral("disarmed"), 900}, {QStringLiteral("min"), 1000}, {QStringLiteral("max"), 2000}};
     const QJsonArray outputs = _metadata.value(QStringLiteral("outputs_v1")).toArray();
     for (qsizetype g = 0; g < outputs.size(); ++g) {
         const QJsonObject group = outputs.at(g).toObject();
@@ -231,8 +233,9 @@ int ScriptedVehicleActuators::addReferencedParameters(ScriptedVehicleParameters 
                 const int paramIndex = channelValue.toObject().value(QStringLiteral("param-index")).toInt();
                 for (const QJsonValue &parameterValue : subgroup.value(QStringLiteral("per-channel-parameters")).toArray()) {
                     const QJsonObject parameter = parameterValue.toObject();
-                    int value = 0;
-                    if ((g == 0) && (parameter.value(QStringLiteral("function")).toString() == QLatin1String("function")) && !functionsToAssign.isEmpty()) {
+                    const QString function = parameter.value(QStringLiteral("function")).toString();
+                    int value = channelDefaults.value(function);
+                    if ((g == 0) && (function == QLatin1String("function")) && !functionsToAssign.isEmpty()) {
                         value = functionsToAssign.takeFirst();
                     }
                     adder.add(resolvedName(parameter, paramIndex), MAV_PARAM_TYPE_INT32, value);
