@@ -559,10 +559,16 @@ void tst_PX4Actuators::heldSliderKeepsDriving()
     QTimer slider; // what the page's slider does while it is held
     slider.setInterval(50);
     connect(&slider, &QTimer::timeout, test, [test]() { test->setChannelTo(0, 0.3f); });
+    QElapsedTimer held;
+    held.start();
     test->setChannelTo(0, 0.3f);
     slider.start();
     QTRY_VERIFY_WITH_TIMEOUT(_actuatorTests.count() >= 5, 20000);
     slider.stop();
+    // The loopback link answers at once, yet the commands keep their spacing (no flood).
+    const qint64 heldMs = held.elapsed();
+    QVERIFY2(_actuatorTests.count() <= heldMs / ActuatorTesting::ActuatorTest::commandSpacingMs + 2,
+             qPrintable(QStringLiteral("%1 commands in %2 ms").arg(_actuatorTests.count()).arg(heldMs)));
     for (const ScriptedVehicle::Command &command : std::as_const(_actuatorTests)) {
         QCOMPARE(command.params[4], 1101.f);
         QCOMPARE(command.params[1], 1.f);
