@@ -22,8 +22,6 @@ SettingsPage {
     readonly property var _uvc: _manager ? _manager.uvcCamera : null
     readonly property bool _gstreamer: Number(_video.videoBackend.rawValue) === 0
     readonly property real _fieldWidth: ScreenTools.defaultFontPixelWidth * 30
-    // Room for a five-digit size with its units inside the field (and the help button while editing).
-    readonly property real _sizeFieldWidth: ScreenTools.defaultFontPixelWidth * 14
     readonly property string _videoModule: "qrc:/qml/Aerivon/VideoManager/"
 
     SettingsSection {
@@ -87,11 +85,7 @@ SettingsPage {
         SettingsComboRow { fact: _video.recordingFormat }
         UVCRecordingCodecComboBox { Layout.fillWidth: true; visible: page._usbCamera }
         SettingsCheckRow { fact: _video.enableStorageLimit }
-        SettingsFieldRow {
-            fact: _video.maxVideoSize
-            fieldWidth: page._sizeFieldWidth
-            enabled: _video.enableStorageLimit.rawValue === true
-        }
+        SettingsFieldRow { fact: _video.maxVideoSize; enabled: _video.enableStorageLimit.rawValue === true }
     }
 
     SettingsSection {
