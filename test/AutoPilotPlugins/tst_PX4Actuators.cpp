@@ -10,12 +10,10 @@
 #include "Actuators.h"
 #include "ComponentInformationManager.h"
 #include "FTPManager.h"
-#include "MOXCrc32.h"
 #include "Fact.h"
 #include "PX4AutoPilotPlugin.h"
 #include "ParameterManager.h"
-#include "ScriptedVehicleCommands.h"
-#include "ScriptedVehicleFtp.h"
+#include "ScriptedVehicleActuators.h"
 #include "ScriptedVehicleParameters.h"
 #include "TestLogCapture.h"
 #include "VehicleComponent.h"
@@ -26,7 +24,6 @@
 #include <QtTest/QtTest>
 
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -129,6 +126,8 @@ private slots:
     void cleanupTestCase();
 
     void metadataOverFtpShowsActuatorsPage();
+    void referencedParameters_data();
+    void referencedParameters();
     void outputTree();
     void requiredFunctionsFollowAssignments();
     void notesFollowTheirCondition();
@@ -171,7 +170,6 @@ private:
 
     VehicleTestSupport::LinkedVehicle _linked;
     ScriptedVehicleParameters *_params = nullptr;
-    ScriptedVehicleFtp *_ftp = nullptr;
     std::unique_ptr<TestLogCapture> _log;
     QList<ScriptedVehicle::Command> _actuatorTests;
     int _actuatorTestResult = MAV_RESULT_ACCEPTED;
@@ -228,7 +226,11 @@ void tst_PX4Actuators::initTestCase()
     }
     addFloat(QStringLiteral("CA_SV0_TRIM"), 0.f);
     addFloat(QStringLiteral("CA_SV1_TRIM"), 0.1f);
-    (void) ScriptedVehicleCommands::install(*_linked.scripted);
+    // The vehicle's component metadata: a general file naming the actuator metadata, both on the
+    // vehicle's FTP server. The commands are recorded here and answered as a test asks.
+    const QByteArray actuators = fixture(QStringLiteral("quad_x_two_servos.json"));
+    QVERIFY(!actuators.isEmpty());
+    QVERIFY(ScriptedVehicleActuators::install(*_linked.scripted, actuators));
     _linked.scripted->setCommandHandler(MAV_CMD_ACTUATOR_TEST, [this](ScriptedVehicle &, const ScriptedVehicle::Command &command) {
         _actuatorTests.append(command);
         return ScriptedVehicle::CommandReply{uint8_t(_actuatorTestResult)};
@@ -238,31 +240,6 @@ void tst_PX4Actuators::initTestCase()
         ScriptedVehicle::CommandReply reply{MAV_RESULT_ACCEPTED};
         reply.silent = _configureSilent;
         return reply;
-    });
-
-    // The vehicle's component metadata: a general file naming the actuator metadata, both on the
-    // vehicle's FTP server.
-    _ftp = ScriptedVehicleFtp::install(*_linked.scripted);
-    const QByteArray actuators = fixture(QStringLiteral("quad_x_two_servos.json"));
-    QVERIFY(!actuators.isEmpty());
-    _ftp->files.insert(QStringLiteral("/metadata/actuators.json"), actuators);
-    QJsonObject actuatorsType{{QStringLiteral("type"), int(COMP_METADATA_TYPE_ACTUATORS)},
-                              {QStringLiteral("uri"), QStringLiteral("mftp://[;comp=1]/metadata/actuators.json")},
-                              {QStringLiteral("fileCrc"), qint64(MOXCrc32::standard(actuators))}};
-    const QByteArray general = QJsonDocument(QJsonObject{{QStringLiteral("version"), 1}, {QStringLiteral("metadataTypes"), QJsonArray{actuatorsType}}})
-                                   .toJson(QJsonDocument::Compact);
-    _ftp->files.insert(QStringLiteral("/metadata/general.json"), general);
-    const uint32_t generalCrc = MOXCrc32::standard(general);
-    _linked.scripted->setMessageProvider(MAVLINK_MSG_ID_COMPONENT_METADATA, [generalCrc](ScriptedVehicle &v, const ScriptedVehicle::Command &, bool sendNow) {
-        if (sendNow) {
-            const QByteArray uri = QByteArrayLiteral("mftp://[;comp=1]/metadata/general.json");
-            char buffer[MAVLINK_MSG_COMPONENT_METADATA_FIELD_URI_LEN] = {};
-            std::memcpy(buffer, uri.constData(), size_t(uri.size()));
-            v.send([&](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
-                (void) mavlink_msg_component_metadata_pack_chan(s, c, ch, m, 0, generalCrc, buffer);
-            });
-        }
-        return true;
     });
 
     Vehicle *vehicle = _linked.vehicle;
@@ -309,6 +286,59 @@ void tst_PX4Actuators::metadataOverFtpShowsActuatorsPage()
     QVERIFY(_actuators()->initialized());
     QVERIFY(_actuators()->uiVisible());
     QCOMPARE(_linked.vehicle->property("actuators").value<Actuators *>(), _actuators());
+}
+
+void tst_PX4Actuators::referencedParameters_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariant>("value");
+    // The interface condition and the first geometry hold, motors then servos sit on the first
+    // outputs, the motors lie on a circle with alternating spin, the rest is zero; nothing is
+    // made beyond the geometry's count.
+    QTest::newRow("interface shown") << "SYS_CTRL_ALLOC" << QVariant(1);
+    QTest::newRow("first geometry") << "CA_AIRFRAME" << QVariant(0);
+    QTest::newRow("motor count") << "CA_ROTOR_COUNT" << QVariant(4);
+    QTest::newRow("output 1") << "PWM_MAIN_FUNC1" << QVariant(101);
+    QTest::newRow("output 4") << "PWM_MAIN_FUNC4" << QVariant(104);
+    QTest::newRow("output 5") << "PWM_MAIN_FUNC5" << QVariant(201);
+    QTest::newRow("output 6") << "PWM_MAIN_FUNC6" << QVariant(202);
+    QTest::newRow("other group") << "UAVCAN_EC_FUNC1" << QVariant(0);
+    QTest::newRow("disarmed") << "PWM_MAIN_DIS2" << QVariant(900);
+    QTest::newRow("bitset") << "PWM_MAIN_REV" << QVariant(0);
+    QTest::newRow("note condition") << "COM_ARMABLE" << QVariant(0);
+    QTest::newRow("motor 1 x") << "CA_ROTOR0_PX" << QVariant(float(0.25 * std::cos(M_PI / 4)));
+    QTest::newRow("motor 2 y") << "CA_ROTOR1_PY" << QVariant(float(0.25 * std::sin(3 * M_PI / 4)));
+    QTest::newRow("motor 1 spin") << "CA_ROTOR0_KM" << QVariant(0.05f);
+    QTest::newRow("motor 2 spin") << "CA_ROTOR1_KM" << QVariant(-0.05f);
+    QTest::newRow("servo trim") << "CA_SV1_TRIM" << QVariant(0.f);
+    QTest::newRow("beyond the count") << "CA_ROTOR4_PX" << QVariant();
+    QTest::newRow("beyond the servos") << "CA_SV2_TRIM" << QVariant();
+}
+
+void tst_PX4Actuators::referencedParameters()
+{
+    QFETCH(QString, name);
+    QFETCH(QVariant, value);
+
+    ScriptedVehicle::Options options;
+    options.autopilot = MAV_AUTOPILOT_PX4;
+    options.heartbeatIntervalMs = 0;
+    ScriptedVehicle vehicle(options);
+    ScriptedVehicleParameters *parameters = ScriptedVehicleParameters::install(vehicle);
+    parameters->addParameter(QStringLiteral("PWM_MAIN_DIS1"), MAV_PARAM_TYPE_INT32, 1000);
+    ScriptedVehicleActuators *actuators = ScriptedVehicleActuators::install(vehicle, fixture(QStringLiteral("quad_x_two_servos.json")));
+    QVERIFY(actuators);
+    QVERIFY(actuators->addReferencedParameters(*parameters) > 0);
+    QCOMPARE(actuators->addReferencedParameters(*parameters), 0);
+    QCOMPARE(parameters->value(QStringLiteral("PWM_MAIN_DIS1")), QVariant(1000));
+    const QVariant actual = parameters->value(name);
+    QCOMPARE(actual.typeId(), value.typeId());
+    if (value.typeId() == QMetaType::Float) {
+        QVERIFY2(std::abs(actual.toFloat() - value.toFloat()) < 1e-5f, qPrintable(actual.toString()));
+    } else {
+        QCOMPARE(actual, value);
+    }
+    QVERIFY(!ScriptedVehicleActuators::install(vehicle, QByteArrayLiteral("[1, 2]")));
 }
 
 void tst_PX4Actuators::outputTree()
@@ -529,10 +559,16 @@ void tst_PX4Actuators::heldSliderKeepsDriving()
     QTimer slider; // what the page's slider does while it is held
     slider.setInterval(50);
     connect(&slider, &QTimer::timeout, test, [test]() { test->setChannelTo(0, 0.3f); });
+    QElapsedTimer held;
+    held.start();
     test->setChannelTo(0, 0.3f);
     slider.start();
     QTRY_VERIFY_WITH_TIMEOUT(_actuatorTests.count() >= 5, 20000);
     slider.stop();
+    // The loopback link answers at once, yet the commands keep their spacing (no flood).
+    const qint64 heldMs = held.elapsed();
+    QVERIFY2(_actuatorTests.count() <= heldMs / ActuatorTesting::ActuatorTest::commandSpacingMs + 2,
+             qPrintable(QStringLiteral("%1 commands in %2 ms").arg(_actuatorTests.count()).arg(heldMs)));
     for (const ScriptedVehicle::Command &command : std::as_const(_actuatorTests)) {
         QCOMPARE(command.params[4], 1101.f);
         QCOMPARE(command.params[1], 1.f);

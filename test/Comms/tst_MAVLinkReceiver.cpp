@@ -4,6 +4,7 @@
 
 #include "CommsTestSupport.h"
 #include "MAVLinkLib.h"
+#include "ScriptedVehicle.h"
 
 using namespace CommsTestSupport;
 
@@ -87,6 +88,7 @@ private slots:
     void lossCounting_data();
     void lossCounting();
     void sendersTrackedSeparately();
+    void componentsOfOneScriptedVehicleCountApart();
     void leastRecentSenderForgotten();
     void mavlink1Policy();
     void addressedHeartbeatNotAnnounced();
@@ -143,6 +145,37 @@ void tst_MAVLinkReceiver::sendersTrackedSeparately()
     QVERIFY(other);
     MAVLinkProtocol::instance()->receiveBytes(other->link(), maker.attitude(1, 1, 50));
     QCOMPARE(MAVLinkProtocol::instance()->totalLoss(other->link()->mavlinkChannel()), uint64_t(0));
+}
+
+void tst_MAVLinkReceiver::componentsOfOneScriptedVehicleCountApart()
+{
+    // The scripted vehicle packs its camera's and gimbal device's messages on its own channel;
+    // each component still numbers its messages on its own, so none of them looks lost.
+    QUdpSocket station;
+    QVERIFY(station.bind(QHostAddress::LocalHost, 0));
+    ScriptedVehicle::Options options;
+    options.heartbeatIntervalMs = 0;
+    ScriptedVehicle vehicle(options);
+    QVERIFY(vehicle.startUdp(station.localPort()));
+    constexpr int rounds = 20;
+    for (int i = 0; i < rounds; ++i) {
+        vehicle.sendAttitude();
+        for (const uint8_t component : {uint8_t(MAV_COMP_ID_CAMERA), uint8_t(MAV_COMP_ID_GIMBAL)}) {
+            mavlink_message_t message;
+            (void) mavlink_msg_attitude_pack_chan(1, component, vehicle.channel(), &message, uint32_t(i), 0, 0, 0, 0, 0, 0);
+            vehicle.sendMessage(message);
+        }
+    }
+    QList<mavlink_message_t> frames;
+    QTRY_VERIFY_WITH_TIMEOUT((frames += readFrames(station)).size() >= 3 * rounds, 10000);
+    QByteArray block;
+    for (const mavlink_message_t &frame : std::as_const(frames)) {
+        block += FrameMaker::bytes(frame);
+    }
+    MAVLinkProtocol::instance()->receiveBytes(_link, block);
+    QCOMPARE(MAVLinkProtocol::instance()->totalReceived(_link->mavlinkChannel()), uint64_t(3 * rounds));
+    QCOMPARE(MAVLinkProtocol::instance()->totalLoss(_link->mavlinkChannel()), uint64_t(0));
+    vehicle.stop();
 }
 
 void tst_MAVLinkReceiver::leastRecentSenderForgotten()

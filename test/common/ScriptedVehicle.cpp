@@ -162,9 +162,29 @@ void ScriptedVehicle::sendStatusText(const QString &text, uint8_t severity, uint
 
 void ScriptedVehicle::sendMessage(const mavlink_message_t &message)
 {
+    mavlink_message_t frame = message;
+    if ((frame.sysid == _options.systemId) && (frame.compid != _options.componentId) && !(frame.incompat_flags & MAVLINK_IFLAG_SIGNED)) {
+        _numberForComponent(frame);
+    }
     uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
-    const uint16_t length = mavlink_msg_to_send_buffer(buffer, &message);
+    const uint16_t length = mavlink_msg_to_send_buffer(buffer, &frame);
     sendRaw(QByteArray(reinterpret_cast<const char *>(buffer), length));
+}
+
+void ScriptedVehicle::_numberForComponent(mavlink_message_t &message)
+{
+    // Sequence numbers count per sending component. A message of another component of this
+    // vehicle (camera, gimbal device) packed on the vehicle's channel hands the number it took
+    // back to the autopilot and goes out with its own component's next one. A frame whose
+    // checksum does not add up (made broken on purpose, or of an unknown message) is left as it is.
+    if (message.checksum != mavlink_compute_message_checksum(&message)) {
+        return;
+    }
+    if (mavlink_status_t *status = mavlink_get_channel_status(_channel); status && (message.seq == uint8_t(status->current_tx_seq - 1))) {
+        status->current_tx_seq = message.seq;
+    }
+    message.seq = _componentSequences[message.compid]++;
+    message.checksum = mavlink_compute_message_checksum(&message);
 }
 
 void ScriptedVehicle::sendRaw(const QByteArray &bytes)

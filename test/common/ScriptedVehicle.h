@@ -176,7 +176,9 @@ public:
     /// One STATUSTEXT: the text's first 50 bytes (exactly 50: no terminating zero); id and
     /// chunkSeq mark a chunk of a longer text.
     void sendStatusText(const QString &text, uint8_t severity = 6, uint16_t id = 0, uint8_t chunkSeq = 0);
-    /// Packs with mavlink_msg_*_pack_chan on channel() first; this serialises and sends.
+    /// Packs with mavlink_msg_*_pack_chan on channel() first; this serialises and sends. A
+    /// message of another component of the vehicle gets that component's own sequence number
+    /// (unless it is signed).
     void sendMessage(const mavlink_message_t &message);
     void sendRaw(const QByteArray &bytes);
 
@@ -202,6 +204,7 @@ private:
     void _readUdp();
     void _readTcp(QTcpSocket *socket);
     void _parse(const QByteArray &bytes);
+    void _numberForComponent(mavlink_message_t &message);
 
     Options _options;
     uint8_t _channel = 255;
@@ -224,4 +227,5 @@ private:
     qint64 _lastTelemetryMs = 0;
     uint32_t _stationSystemId = 255;
     QIODevice *_stream = nullptr;  ///< serial or other byte stream, see attachStream
+    QHash<uint8_t, uint8_t> _componentSequences;  ///< next sequence number of the other components
 };

@@ -12,9 +12,14 @@
 //   --signing             answers SETUP_SIGNING; --signing-key HEX starts signed with that key
 //   --events              announces its events metadata and sends an event every 10 s
 //   --flow-images         sends an optical-flow picture (image transmission protocol) every 2 s
+//   --actuators           (PX4) publishes actuator metadata (a quadrotor X with two servos, or
+//                         the file of --actuators-file) over component information and MAVLink
+//                         FTP with the parameters it names, and accepts actuator test and
+//                         configuration commands, so the Actuators setup page can be tried
 // An ArduPilot vehicle also plays the sensor calibrations (ScriptedVehicleCalibration).
 
 #include "ScriptedVehicle.h"
+#include "ScriptedVehicleActuators.h"
 #include "ScriptedVehicleAutopilot.h"
 #include "ScriptedVehicleCalibration.h"
 #include "ScriptedVehicleCamera.h"
@@ -31,6 +36,8 @@
 #include "ScriptedVehicleSigning.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
@@ -78,8 +85,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption cameraOption(QStringLiteral("camera"), QStringLiteral("A MAVLink camera at component 100 (optionally announcing this RTSP stream)."),
                                           QStringLiteral("rtsp-url"));
     const QCommandLineOption gimbalOption(QStringLiteral("gimbal"), QStringLiteral("A gimbal manager at component 1 with gimbal device 154."));
+    const QCommandLineOption actuatorsOption(QStringLiteral("actuators"),
+                                             QStringLiteral("PX4: publish actuator metadata (a quadrotor X with two servos) and accept actuator tests."));
+    const QCommandLineOption actuatorsFileOption(QStringLiteral("actuators-file"), QStringLiteral("PX4: publish this actuator metadata instead (implies --actuators)."),
+                                                 QStringLiteral("file"));
     parser.addOptions({udpOption, tcpOption, flavourOption, typeOption, sysidOption, rateOption, paramsOption, missionOption, flyingOption, terrainOption,
-                       ftpOption, signingOption, signingKeyOption, eventsOption, flowImagesOption, cameraOption, cameraDefinitionOption, cameraSettingsOption, gimbalOption});
+                       ftpOption, signingOption, signingKeyOption, eventsOption, flowImagesOption, cameraOption, cameraDefinitionOption, cameraSettingsOption, gimbalOption,
+                       actuatorsOption, actuatorsFileOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -210,6 +222,33 @@ int main(int argc, char *argv[])
             events->sendCurrentSequence();
         });
         eventTimer.start(10000);
+    }
+
+    // Actuators: announced after the events so that one general metadata file names both.
+    if (parser.isSet(actuatorsOption) || parser.isSet(actuatorsFileOption)) {
+        if (!vehicle.isPX4()) {
+            err << "scripted_vehicle: --actuators needs --flavour px4\n";
+            return 1;
+        }
+        QFile file(parser.isSet(actuatorsFileOption) ? parser.value(actuatorsFileOption) : QStringLiteral(":/scripted_vehicle/actuators_quad.json"));
+        const QByteArray metadata = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QJsonArray otherTypes;
+        if (events) {
+            otherTypes.append(QJsonObject{{QStringLiteral("type"), int(COMP_METADATA_TYPE_EVENTS)},
+                                          {QStringLiteral("uri"), QUrl::fromLocalFile(eventsDir.filePath(QStringLiteral("events_metadata.json"))).toString()}});
+        }
+        ScriptedVehicleActuators *actuators = ScriptedVehicleActuators::install(vehicle, metadata, otherTypes);
+        if (!actuators) {
+            err << "scripted_vehicle: no actuator metadata (a JSON object) in " << file.fileName() << "\n";
+            return 1;
+        }
+        const int added = actuators->addReferencedParameters(*parameters);
+        err << "scripted_vehicle: actuator metadata from " << file.fileName() << " with " << added << " parameters\n";
+        QObject::connect(actuators, &ScriptedVehicleActuators::commandReceived, [&err](const ScriptedVehicle::Command &command) {
+            err << "scripted_vehicle: command " << command.command << " (" << command.params[0] << ", " << command.params[1] << ", "
+                << command.params[4] << ") accepted\n";
+            err.flush();
+        });
     }
 
     QTimer flowTimer;

@@ -12,7 +12,9 @@ ColumnLayout {
     property var fact: null
     property string text: fact ? fact.label : ""
     property bool shown: true
-    property real fieldWidth: fact && fact.typeIsString ? ScreenTools.defaultFontPixelWidth * 30 : -1
+    // Text gets room for an address or a name; a number for seven characters with its units inside
+    // the field (the help button takes some of that while editing).
+    property real fieldWidth: ScreenTools.defaultFontPixelWidth * (fact && fact.typeIsString ? 30 : 14)
     property alias textField: field.textField
     // The label above the field (for a label too long to share a row with the field).
     property alias vertical: field.vertical

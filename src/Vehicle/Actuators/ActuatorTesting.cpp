@@ -5,6 +5,7 @@
 
 #include <QtCore/QPointer>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -31,6 +32,8 @@ ActuatorTest::ActuatorTest(Vehicle *vehicle, QObject *parent)
     _watchdogTimer.setInterval(watchdogIntervalMs);
     connect(&_watchdogTimer, &QTimer::timeout, this, &ActuatorTest::_watchdog);
     _watchdogTimer.start();
+    _spacingTimer.setSingleShot(true);
+    connect(&_spacingTimer, &QTimer::timeout, this, &ActuatorTest::_sendNext);
 }
 
 ActuatorTest::~ActuatorTest()
@@ -123,10 +126,17 @@ void ActuatorTest::_sendNext()
         return;
     }
     const int count = int(_states.size());
+    const bool stopWaiting = std::any_of(_states.cbegin(), _states.cend(), [](const TestState &s) { return s.state == State::StopPending; });
+    if (!stopWaiting && _lastCommandSent.isValid() && (_lastCommandSent.elapsed() < commandSpacingMs)) {
+        if (!_spacingTimer.isActive()) {
+            _spacingTimer.start(int(commandSpacingMs - _lastCommandSent.elapsed()));
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         _currentState = (_currentState + 1) % count;
         TestState &state = _states[_currentState];
-        if (state.state == State::Driving) {
+        if (state.state == State::Driving && !stopWaiting) {
             _sendCommand(_currentState, state.value, 1.f);
             return;
         }
@@ -151,6 +161,7 @@ void ActuatorTest::_sendCommand(int index, float value, float timeout)
     handler.resultHandler = &ActuatorTest::_commandResult;
     handler.resultHandlerData = new QPointer<ActuatorTest>(this);
     _commandInProgress = true;
+    _lastCommandSent.start();
     _vehicle->sendCommandLongWithHandler(&handler, 1, MAV_CMD_ACTUATOR_TEST, value, timeout, 0.f, 0.f, float(1000 + function), 0.f, 0.f);
 }
 

@@ -57,6 +57,9 @@ class ActuatorTest : public QObject
 
 public:
     static constexpr int watchdogIntervalMs = 100;
+    /// Held actuators are refreshed with at most one command per this interval (a fast link
+    /// answers within microseconds; resending on every answer would flood it). Stops go out at once.
+    static constexpr int commandSpacingMs = 40;
 
     explicit ActuatorTest(Vehicle *vehicle, QObject *parent = nullptr);
     ~ActuatorTest() override;
@@ -106,6 +109,8 @@ private:
     bool _commandInProgress = false;
     bool _hadFailure = false;
     QTimer _watchdogTimer;
+    QTimer _spacingTimer;
+    QElapsedTimer _lastCommandSent;
 };
 
 } // namespace ActuatorTesting

@@ -198,6 +198,38 @@ Item {
             return { left: p.x, top: p.y, right: p.x + item.width, bottom: p.y + item.height }
         }
 
+        // A number field is wide enough for its value and units.
+        function test_numberFieldsHoldTheirValues_data() { return settingPages_data() }
+        function test_numberFieldsHoldTheirValues(data) {
+            const page = loadPage(data.page)
+            wait(0)
+            for (const field of collect(page, "settingsTextField_", [])) {
+                if (!field.visible || field.fact.typeIsString) {
+                    continue
+                }
+                const needed = field.leftPadding + field.contentWidth + field.rightPadding
+                verify(needed <= field.width + 0.5, field.objectName + " \"" + field.text + "\" needs " + needed + ", has " + field.width)
+            }
+        }
+
+        // The recording storage limit shows its five-digit default with its units.
+        function test_storageLimitFieldHoldsItsValue() {
+            const video = Aerivon.settingsManager.videoSettings
+            const source = video.videoSource.rawValue
+            const size = video.maxVideoSize.rawValue
+            video.videoSource.rawValue = video.rtspVideoSource
+            video.maxVideoSize.rawValue = 10240
+            const page = loadPage("VideoSettings")
+            wait(0)
+            const field = collect(page, "settingsTextField_maxVideoSize", [])[0]
+            verify(field && field.visible)
+            compare(field.text, "10240")
+            const needed = field.leftPadding + field.contentWidth + field.rightPadding
+            verify(needed <= field.width + 0.5, "needs " + needed + ", has " + field.width)
+            video.maxVideoSize.rawValue = size
+            video.videoSource.rawValue = source
+        }
+
         // A long label beside a combo box wraps instead of running under the combo box.
         function test_comboLabelsStayBesideTheirBoxes_data() { return settingPages_data() }
         function test_comboLabelsStayBesideTheirBoxes(data) {
