@@ -3,6 +3,7 @@
 #include "Fact.h"
 #include "FactValueGrid.h"
 #include "MultiVehicleManager.h"
+#include "Vehicle.h"
 
 MOX_LOGGING_CATEGORY(VideoTelemetryOverlayLog, "Video.VideoTelemetryOverlay")
 

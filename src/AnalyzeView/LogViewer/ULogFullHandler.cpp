@@ -1,0 +1,5 @@
+#include "ULogFullHandler.h"
+LogParseResult readULogFile(const QString &, const LogParseProgress &, const LogParseCancelFlag &)
+{
+    return {};
+}
