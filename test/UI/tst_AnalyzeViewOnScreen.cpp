@@ -443,9 +443,17 @@ void tst_AnalyzeViewOnScreen::telemetryLogOpensAsReplay()
     // A telemetry log is replayed, not read: the fields panel and chart give way.
     QVERIFY(item(QStringLiteral("logViewer_chart")) == nullptr);
 
+    // The replayed vehicle does not recreate the page that replays it.
+    QVERIFY(replay->setProperty("isPlaying", true));
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() != nullptr, 20000);
+    QTest::qWait(0);
+    QCOMPARE(logViewerPage(), page);
+
+    // Clear ends the replay and its link.
     click(item(QStringLiteral("logViewer_clear")));
     QTRY_VERIFY_WITH_TIMEOUT(replay->property("link").value<QObject *>() == nullptr, 10000);
     QCOMPARE(controller->property("sourceType").toInt(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(LinkManager::instance()->links().isEmpty(), 10000);
     QVERIFY(VehicleTestSupport::resetStation());
 }
 

@@ -77,10 +77,14 @@ Rectangle {
         return false
     }
 
+    // A page bound to a vehicle is recreated for the new one. A page that needs no vehicle stays as
+    // it is: the log viewer's own telemetry replay brings a vehicle, and reloading the page would
+    // throw away the replay it is showing.
     onActiveVehicleChanged: {
-        if (currentPage && currentPage.requiresVehicle) {
-            _loadPage("")
+        if (!currentPage || !currentPage.requiresVehicle) {
+            return
         }
+        _loadPage("")
         if (activeVehicle) {
             Qt.callLater(updatePanelSource)
         }

@@ -234,25 +234,30 @@ Item {
                 { key: "events", label: qsTr("Events"), shown: root.logParser && root.logParser.events.length > 0 }
             ]
 
-            RowLayout {
+            // Placed by hand under the plot area's edges; a layout here would feed the plot's width
+            // back into its own size.
+            Item {
                 id: barRow
                 required property var modelData
-                visible: modelData.shown
-                spacing: 0
+                visible: !!modelData.shown
                 Layout.fillWidth: true
+                Layout.preferredHeight: ScreenTools.defaultFontPixelHeight * 0.8
 
                 MOXLabel {
+                    width: baseChart.plotArea.x
+                    anchors.verticalCenter: parent.verticalCenter
                     text: barRow.modelData.label
                     font.bold: true
                     font.pointSize: ScreenTools.smallFontPointSize
-                    Layout.preferredWidth: baseChart.plotArea.x
                     elide: Text.ElideRight
                 }
                 Item {
                     id: bar
                     objectName: "logViewerChart_bar_" + barRow.modelData.key
-                    Layout.preferredWidth: baseChart.plotArea.width
-                    Layout.preferredHeight: ScreenTools.defaultFontPixelHeight * 0.6
+                    x: baseChart.plotArea.x
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: baseChart.plotArea.width
+                    height: ScreenTools.defaultFontPixelHeight * 0.6
                     clip: true
 
                     Repeater {
@@ -352,7 +357,7 @@ Item {
         Flow {
             Layout.fillWidth: true
             spacing: ScreenTools.defaultFontPixelWidth
-            visible: root.logParser && root.logParser.modeNames.length > 0
+            visible: !!root.logParser && root.logParser.modeNames.length > 0
 
             MOXLabel { text: qsTr("Modes:"); font.bold: true }
             Repeater {

@@ -16,7 +16,7 @@ Rectangle {
     property var displayRows: []
     property real _widestRow: 0
     readonly property string _query: searchField.text.trim().toLowerCase()
-    readonly property bool _firmwareLog: logViewerController
+    readonly property bool _firmwareLog: !!logViewerController
                                          && (logViewerController.sourceType === LogViewerController.Bin
                                              || logViewerController.sourceType === LogViewerController.ULog)
     readonly property var _settings: Aerivon.settingsManager ? Aerivon.settingsManager.logViewerSettings : null
@@ -125,7 +125,7 @@ Rectangle {
         MOXButton {
             objectName: "logViewerFields_clearSelected"
             text: qsTr("Clear Selected")
-            enabled: root.logViewerController && root.logViewerController.selectedFields.length > 0
+            enabled: !!root.logViewerController && root.logViewerController.selectedFields.length > 0
             onClicked: {
                 root.logViewerController.clearSelection()
                 root.applyFilter()

@@ -19,20 +19,20 @@ AnalyzePage {
     allowPopout: true
 
     property string pendingBinFile: ""
-    readonly property alias logParser: logParser
-    readonly property alias logViewerController: logViewerController
+    readonly property alias logParser: pageParser
+    readonly property alias logViewerController: pageController
     readonly property alias replayController: replayController
-    readonly property bool isFirmwareLog: logViewerController.sourceType === LogViewerController.Bin
-                                          || logViewerController.sourceType === LogViewerController.ULog
+    readonly property bool isFirmwareLog: pageController.sourceType === LogViewerController.Bin
+                                          || pageController.sourceType === LogViewerController.ULog
     readonly property var _logViewerSettings: Aerivon.settingsManager ? Aerivon.settingsManager.logViewerSettings : null
     readonly property bool xAxisShowLocalTime: _logViewerSettings ? _logViewerSettings.xAxisShowLocalTime.rawValue : false
     readonly property var _app: Aerivon.settingsManager ? Aerivon.settingsManager.appSettings : null
     readonly property var _manager: Aerivon.multiVehicleManager
 
     // Map tab state.
-    readonly property var gpsPath: logParser.parseComplete ? logParser.gpsPath() : []
+    readonly property var gpsPath: pageParser.parseComplete ? pageParser.gpsPath() : []
     readonly property bool hasGpsPath: gpsPath.length >= 2
-    readonly property string altitudeField: gpsPath.length > 0 ? logParser.gpsAltitudeFieldName() : ""
+    readonly property string altitudeField: gpsPath.length > 0 ? pageParser.gpsAltitudeFieldName() : ""
     property bool markerVisible: false
     property var markerCoordinate: QtPositioning.coordinate()
     property bool altChartCollapsed: false
@@ -45,11 +45,16 @@ AnalyzePage {
     readonly property var _chart: _body ? _body.logChart : null
 
     function clearLoadedLogState(clearControllerState) {
+        // The replay ends with its link, so that its vehicle goes too.
+        const replayLink = replayController.link
         replayController.isPlaying = false
         replayController.link = null
-        logParser.clear()
-        logViewerController.setPlottableFields([])
-        logViewerController.clearSelection()
+        if (replayLink) {
+            Aerivon.linkManager.disconnectLink(replayLink)
+        }
+        pageParser.clear()
+        pageController.setPlottableFields([])
+        pageController.clearSelection()
         if (_body) {
             _body.parametersTab.applyFilter()
             _body.logChart.clearMarker()
@@ -60,16 +65,16 @@ AnalyzePage {
         sharedZoomMin = NaN
         sharedZoomMax = NaN
         if (clearControllerState) {
-            logViewerController.clear()
+            pageController.clear()
         }
     }
 
     function loadBinFile(file) {
-        if (logViewerController.hasLoadedLog) {
+        if (pageController.hasLoadedLog) {
             clearLoadedLogState(true)
         }
         pendingBinFile = file
-        logParser.startParsingAsync(file)
+        pageParser.startParsingAsync(file)
     }
 
     function openTelemetryLog(file) {
@@ -80,7 +85,7 @@ AnalyzePage {
             return
         }
         replayController.link = link
-        logViewerController.openTLog(file)
+        pageController.openTLog(file)
     }
 
     function openFile(file) {
@@ -112,7 +117,7 @@ AnalyzePage {
     }
 
     function startTimeText() {
-        const start = logParser.startTime
+        const start = pageParser.startTime
         if (start === null || start === undefined || isNaN(start.getTime()) || start.getTime() <= 0) {
             return qsTr("N/A")
         }
@@ -120,21 +125,21 @@ AnalyzePage {
     }
 
     function _moveMarker(t) {
-        const coordinate = logParser.gpsCoordAt(t)
+        const coordinate = pageParser.gpsCoordAt(t)
         markerCoordinate = coordinate && coordinate.latitude !== undefined
                 ? QtPositioning.coordinate(coordinate.latitude, coordinate.longitude) : QtPositioning.coordinate()
         markerVisible = true
         sharedCursorTime = t
     }
 
-    Component.onDestruction: logParser.clear()
+    Component.onDestruction: pageParser.clear()
 
-    LogViewerController { id: logViewerController }
-    LogFileParser { id: logParser }
+    LogViewerController { id: pageController }
+    LogFileParser { id: pageParser }
     LogReplayLinkController { id: replayController }
 
     Connections {
-        target: logParser
+        target: pageParser
         function onParseFileFinished(filePath, ok, errorMessage) {
             if (filePath !== logViewerPage.pendingBinFile) {
                 return
@@ -149,18 +154,18 @@ AnalyzePage {
                 body.fieldsPanel.rebuildGroupedFields()
                 body.parametersTab.applyFilter()
             } else {
-                logViewerController.setPlottableFields(logParser.plottableFields)
+                pageController.setPlottableFields(pageParser.plottableFields)
             }
-            logViewerController.clearSelection()
+            pageController.clearSelection()
             if (body) {
                 body.logChart.clearMarker()
                 body.logChart.refreshBinChart()
                 Qt.callLater(function() { if (logViewerPage._body) logViewerPage._body.logChart.centerCursor() })
             }
             if (filePath.toLowerCase().endsWith(".ulg")) {
-                logViewerController.openULogFile(filePath)
+                pageController.openULogFile(filePath)
             } else {
-                logViewerController.openBinLog(filePath)
+                pageController.openBinLog(filePath)
             }
             logViewerPage.pendingBinFile = ""
         }
@@ -215,24 +220,24 @@ AnalyzePage {
                 MOXButton {
                     objectName: "logViewer_clear"
                     text: qsTr("Clear")
-                    enabled: logViewerController.hasLoadedLog
+                    enabled: pageController.hasLoadedLog
                     onClicked: logViewerPage.clearLoadedLogState(true)
                 }
                 MOXLabel {
                     objectName: "logViewer_fileName"
                     Layout.fillWidth: true
                     Layout.minimumWidth: ScreenTools.defaultFontPixelWidth * 10
-                    text: logViewerController.hasLoadedLog ? logViewerPage.fileName(logViewerController.currentLogPath) : qsTr("No log selected")
+                    text: pageController.hasLoadedLog ? logViewerPage.fileName(pageController.currentLogPath) : qsTr("No log selected")
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                 }
                 MOXLabel {
-                    visible: logViewerController.hasLoadedLog && logViewerPage.isFirmwareLog
+                    visible: pageController.hasLoadedLog && logViewerPage.isFirmwareLog
                     text: qsTr("Start time:") + " " + logViewerPage.startTimeText()
                 }
                 MOXLabel {
-                    visible: logViewerController.hasLoadedLog && logParser.detectedVehicleType !== ""
-                    text: qsTr("Vehicle:") + " " + logParser.detectedVehicleType
+                    visible: pageController.hasLoadedLog && pageParser.detectedVehicleType !== ""
+                    text: qsTr("Vehicle:") + " " + pageParser.detectedVehicleType
                     textFormat: Text.PlainText
                 }
             }
@@ -241,14 +246,14 @@ AnalyzePage {
             RowLayout {
                 objectName: "logViewer_progress"
                 Layout.fillWidth: true
-                visible: logParser.parsing
+                visible: pageParser.parsing
                 MOXLabel { text: qsTr("Loading...") }
                 Slider {
                     Layout.fillWidth: true
                     enabled: false
                     from: 0
                     to: 1
-                    value: logParser.parseProgress
+                    value: pageParser.parseProgress
                 }
             }
 
@@ -256,7 +261,7 @@ AnalyzePage {
             RowLayout {
                 objectName: "logViewer_replayRow"
                 Layout.fillWidth: true
-                visible: logViewerController.sourceType === LogViewerController.TLog && replayController.link !== null
+                visible: pageController.sourceType === LogViewerController.TLog && replayController.link !== null
                 spacing: ScreenTools.defaultFontPixelWidth
 
                 readonly property var _speeds: [0.1, 0.25, 0.5, 1.0, 2.0, 5.0, 10.0]
@@ -309,9 +314,9 @@ AnalyzePage {
                         objectName: "logViewer_fieldsPanel"
                         Layout.fillHeight: true
                         Layout.preferredWidth: implicitWidth
-                        visible: logViewerPage.isFirmwareLog || !logViewerController.hasLoadedLog
-                        logParser: logParser
-                        logViewerController: logViewerController
+                        visible: logViewerPage.isFirmwareLog || !pageController.hasLoadedLog
+                        logParser: pageParser
+                        logViewerController: pageController
                         onClearSelectedRequested: logChart.resetZoom()
                     }
                     LogViewerChart {
@@ -319,9 +324,9 @@ AnalyzePage {
                         objectName: "logViewer_chart"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
-                        visible: logViewerController.sourceType !== LogViewerController.TLog
-                        logParser: logParser
-                        logViewerController: logViewerController
+                        visible: pageController.sourceType !== LogViewerController.TLog
+                        logParser: pageParser
+                        logViewerController: pageController
                         xAxisShowLocalTime: logViewerPage.xAxisShowLocalTime
                         onCursorMoved: (t) => {
                             logViewerPage._moveMarker(t)
@@ -341,7 +346,7 @@ AnalyzePage {
                         objectName: "logViewer_inspector"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
-                        active: logViewerController.sourceType === LogViewerController.TLog
+                        active: pageController.sourceType === LogViewerController.TLog
                         visible: active
                         source: active ? "qrc:/qml/Aerivon/AnalyzeView/MAVLinkInspector/MAVLinkInspectorPage.qml" : ""
 
@@ -395,9 +400,9 @@ AnalyzePage {
                         }
 
                         Connections {
-                            target: logParser
+                            target: pageParser
                             function onParseCompleteChanged() {
-                                if (logParser.parseComplete) {
+                                if (pageParser.parseComplete) {
                                     Qt.callLater(body.fitMapToTrack)
                                 }
                             }
@@ -415,7 +420,7 @@ AnalyzePage {
                             anchors.centerIn: parent
                             visible: text !== ""
                             font.italic: true
-                            text: logParser.parseComplete ? (logViewerPage.hasGpsPath ? "" : qsTr("No GPS data found in this log"))
+                            text: pageParser.parseComplete ? (logViewerPage.hasGpsPath ? "" : qsTr("No GPS data found in this log"))
                                                           : qsTr("Load a log file to view the flight path")
                         }
 
@@ -448,7 +453,7 @@ AnalyzePage {
                         visible: active && !logViewerPage.altChartCollapsed
                         sourceComponent: LogViewerAltChart {
                             objectName: "logViewer_altChart"
-                            logParser: logParser
+                            logParser: pageParser
                             altFieldName: logViewerPage.altitudeField
                             xAxisShowLocalTime: logViewerPage.xAxisShowLocalTime
                             onMarkerChanged: (t) => {
@@ -478,12 +483,12 @@ AnalyzePage {
                 LogViewerParametersTab {
                     id: parametersTab
                     objectName: "logViewer_parameters"
-                    logParser: logParser
+                    logParser: pageParser
                 }
 
                 LogViewerMessagesTab {
                     objectName: "logViewer_messages"
-                    logParser: logParser
+                    logParser: pageParser
                 }
             }
 
