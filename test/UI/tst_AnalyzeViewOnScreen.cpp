@@ -379,7 +379,9 @@ void tst_AnalyzeViewOnScreen::logViewerChartsChosenFields()
     const QImage before = grab();
     click(item(QStringLiteral("logViewerFields_field_ATT.Roll")));
     QTRY_COMPARE_WITH_TIMEOUT(controller->property("selectedFields").toStringList(), QStringList{QStringLiteral("ATT.Roll")}, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(changedShare(before, grab(), sceneRect(plot)) > 0.002, 10000);
+    // The first chosen field is drawn in the first colour of the selection.
+    QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(grab(), sceneRect(plot), QColor(QStringLiteral("#1E88E5"))) > 200, 10000);
+    QVERIFY(changedShare(before, grab(), sceneRect(plot)) > 0.002);
 
     QObject *base = item(QStringLiteral("logViewerChart_base"));
     QVERIFY(base);

@@ -134,19 +134,6 @@ Rectangle {
             id: buttonColumn
             spacing: ScreenTools.defaultFontPixelHeight / 4
 
-            property real _maxButtonWidth: 0
-
-            function _reckonWidth() {
-                let widest = 0
-                for (let i = 0; i < buttonRepeater.count; ++i) {
-                    const button = buttonRepeater.itemAt(i)
-                    if (button) {
-                        widest = Math.max(widest, button.implicitWidth)
-                    }
-                }
-                _maxButtonWidth = widest
-            }
-
             Repeater {
                 id: buttonRepeater
                 model: analyzeView.pages
@@ -158,12 +145,10 @@ Rectangle {
                     imageResource: modelData.icon
                     imageColor: Aerivon.globalPalette.textPrimary
                     checked: analyzeView.currentPage === modelData
-                    Layout.preferredWidth: buttonColumn._maxButtonWidth > 0 ? buttonColumn._maxButtonWidth : implicitWidth
-                    onImplicitWidthChanged: buttonColumn._reckonWidth()
+                    // As wide as the widest button: the column takes the widest implicit width.
+                    Layout.fillWidth: true
                     onClicked: analyzeView.selectPage(modelData)
                 }
-
-                onItemAdded: buttonColumn._reckonWidth()
             }
         }
     }

@@ -167,7 +167,6 @@ Item {
         margins.bottom: ScreenTools.defaultFontPixelHeight * 1.5
         margins.left: 0
         margins.right: 0
-        theme: chartPalette.globalTheme === MOXPalette.Light ? ChartView.ChartThemeLight : ChartView.ChartThemeDark
         onPlotAreaChanged: root._updateMarkerPixel()
 
         ValueAxis {
@@ -177,6 +176,7 @@ Item {
             labelFormat: "%.3f"
             labelsVisible: false
             tickCount: root._tickCount
+            lineVisible: false
             gridLineColor: Qt.rgba(chartPalette.textPrimary.r, chartPalette.textPrimary.g, chartPalette.textPrimary.b, 0.25)
             minorGridLineColor: Qt.rgba(chartPalette.textPrimary.r, chartPalette.textPrimary.g, chartPalette.textPrimary.b, 0.12)
             titleText: root.xAxisShowLocalTime ? qsTr("Time (local)") : qsTr("Elapsed")

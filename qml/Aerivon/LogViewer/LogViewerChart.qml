@@ -24,8 +24,10 @@ Item {
     readonly property var _eventTypes: ["mode", "event", "error", "warning"]
     readonly property var _eventLabels: ({ "mode": qsTr("Mode"), "event": qsTr("Event"), "error": qsTr("Error"), "warning": qsTr("Warning") })
 
-    // field name -> { series, minY, maxY, fullMin, fullMax }
+    // field name -> { series, minY, maxY }
     property var _fieldState: ({})
+    // field name -> { min, max } over the whole log, replaced as a whole on every change
+    property var _fullRanges: ({})
     // event type -> scatter series
     property var _eventSeries: ({})
     property string cursorMode: ""
@@ -54,6 +56,7 @@ Item {
             view.removeSeries(_eventSeries[type])
         }
         _fieldState = ({})
+        _fullRanges = ({})
         _eventSeries = ({})
         if (logParser && logParser.minTimestamp >= 0 && logParser.maxTimestamp > logParser.minTimestamp) {
             baseChart.initRange(logParser.minTimestamp, logParser.maxTimestamp)
@@ -113,11 +116,12 @@ Item {
                 const series = view.createSeries(ChartView.SeriesTypeLine, name, baseChart.xAxis, baseChart.yAxis)
                 series.width = 2
                 series.useOpenGL = false
-                entry = { series: series, minY: 0, maxY: 1, fullMin: NaN, fullMax: NaN }
+                entry = { series: series, minY: 0, maxY: 1 }
                 const range = logParser.fieldMinMax(name)
                 if (range && range.min !== undefined && range.min <= range.max) {
-                    entry.fullMin = range.min
-                    entry.fullMax = range.max
+                    const ranges = Object.assign({}, _fullRanges)
+                    ranges[name] = { min: range.min, max: range.max }
+                    _fullRanges = ranges
                 }
                 state[name] = entry
             }
@@ -192,9 +196,9 @@ Item {
             if (isNaN(value)) {
                 continue
             }
-            const entry = _fieldState[selection[i]]
+            const range = _fullRanges[selection[i]]
             rows.push({ name: selection[i], color: fieldColor(selection[i]), value: value,
-                        min: entry ? entry.fullMin : NaN, max: entry ? entry.fullMax : NaN })
+                        min: range ? range.min : NaN, max: range ? range.max : NaN })
         }
         cursorRows = rows
         const threshold = Math.max(0.05, (_axisMax - _axisMin) / 200)

@@ -363,6 +363,7 @@ AnalyzePage {
                     spacing: 0
 
                     Item {
+                        id: mapArea
                         Layout.fillWidth: true
                         Layout.fillHeight: true
 
@@ -399,13 +400,30 @@ AnalyzePage {
                             }
                         }
 
+                        // A map on a hidden tab has no size yet: the fit waits until it is shown.
+                        property bool fitPending: false
+
+                        function fitWhenShown() {
+                            if (fitPending && flightMap.visible && flightMap.width > 0 && flightMap.height > 0) {
+                                fitPending = false
+                                body.fitMapToTrack()
+                            }
+                        }
+
                         Connections {
                             target: pageParser
                             function onParseCompleteChanged() {
                                 if (pageParser.parseComplete) {
-                                    Qt.callLater(body.fitMapToTrack)
+                                    mapArea.fitPending = true
+                                    Qt.callLater(mapArea.fitWhenShown)
                                 }
                             }
+                        }
+                        Connections {
+                            target: flightMap
+                            function onVisibleChanged() { Qt.callLater(mapArea.fitWhenShown) }
+                            function onWidthChanged() { Qt.callLater(mapArea.fitWhenShown) }
+                            function onHeightChanged() { Qt.callLater(mapArea.fitWhenShown) }
                         }
 
                         MapScale {
