@@ -173,6 +173,7 @@ private slots:
     void vehiclePageWaitsForVehicleAndPopsOut();
     void logViewerChartsChosenFields();
     void logViewerMapDrawsTrack();
+    void logViewerTables();
     void telemetryLogOpensAsReplay();
 
 private:
@@ -428,6 +429,37 @@ void tst_AnalyzeViewOnScreen::logViewerMapDrawsTrack()
     // The track is drawn in red across the map.
     const QColor red = QQmlProperty::read(track, QStringLiteral("line.color")).value<QColor>();
     QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(grab(), sceneRect(map), red) > 100, 10000);
+}
+
+void tst_AnalyzeViewOnScreen::logViewerTables()
+{
+    showLogViewer();
+    openDataFlashLog();
+    click(item(QStringLiteral("logViewer_tabParameters")));
+    QObject *parameters = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((parameters = item(QStringLiteral("logViewer_parameters"))) != nullptr, 10000);
+
+    // With "Changed only" on, a parameter without a known default is still listed.
+    QVERIFY(parameters->property("changedOnly").toBool());
+    const QVariantList listed = parameters->property("filteredParameters").toList();
+    QCOMPARE(listed.size(), 1);
+    const QVariantMap parameter = listed.first().toMap();
+    QCOMPARE(parameter.value(QStringLiteral("name")).toString(), QStringLiteral("TEST_PARAM"));
+    QVariant text;
+    QVERIFY(QMetaObject::invokeMethod(parameters, "valueText", Q_RETURN_ARG(QVariant, text), Q_ARG(QVariant, parameter)));
+    // A float value with the metadata's decimal places, or six without them.
+    const int decimals = parameter.contains(QStringLiteral("decimalPlaces")) ? parameter.value(QStringLiteral("decimalPlaces")).toInt() : 6;
+    QCOMPARE(text.toString(), QString::number(3.5, 'f', decimals));
+
+    // Without a start time a message's time is in seconds with three decimals.
+    click(item(QStringLiteral("logViewer_tabMessages")));
+    QObject *messages = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((messages = item(QStringLiteral("logViewer_messages"))) != nullptr, 10000);
+    QVERIFY(QMetaObject::invokeMethod(messages, "timeText", Q_RETURN_ARG(QVariant, text), Q_ARG(QVariant, 12.3456)));
+    QCOMPARE(text.toString(), QStringLiteral("12.346s"));
+    QVERIFY(QMetaObject::invokeMethod(messages, "timeText", Q_RETURN_ARG(QVariant, text), Q_ARG(QVariant, -1.0)));
+    QCOMPARE(text.toString(), QString());
+    click(item(QStringLiteral("logViewer_tabCharting")));
 }
 
 void tst_AnalyzeViewOnScreen::telemetryLogOpensAsReplay()
