@@ -2,7 +2,9 @@
 
 #include "APMDataFlashUtility.h"
 #include "DataFlashVocabulary.h"
-#include "LogFileParser.h"
+#include "LogFileLoading.h"
+
+#include <QtCore/QCoreApplication>
 
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
@@ -11,38 +13,15 @@
 
 #include <algorithm>
 
-namespace LogFileLoading {
-
-bool loadWholeFile(const QString &filePath, QByteArray &content, QString &errorMessage)
-{
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        errorMessage = LogFileParser::tr("Failed to open file");
-        return false;
-    }
-    const qint64 size = file.size();
-    if (size <= 0) {
-        errorMessage = LogFileParser::tr("File is empty");
-        return false;
-    }
-    if (size > std::numeric_limits<qsizetype>::max() / 2) {
-        errorMessage = LogFileParser::tr("Failed to memory-map file");
-        return false;
-    }
-    content = file.readAll();
-    if (content.isEmpty()) {
-        // Truncated by someone else between the size check and the read.
-        errorMessage = LogFileParser::tr("File is empty");
-        return false;
-    }
-    return true;
-}
-
-} // namespace LogFileLoading
 
 namespace DataFlashParser {
 
 namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("LogFileParser", text);
+}
 
 constexpr const char *kContext = "LogFileParser";
 constexpr qint64 kGpsEpochUnixSeconds = 315964800;  // 1980-01-06
@@ -103,11 +82,11 @@ void handleMode(ReadState &state, const QMap<QString, QVariant> &record, double 
     if (isNumber) {
         name = DataFlashVocabulary::flightModeName(state.result.detectedVehicleType, number);
     } else if (text.isEmpty()) {
-        name = LogFileParser::tr("Unknown");
+        name = tr("Unknown");
     } else {
         name = text;
     }
-    DataFlashVocabulary::appendEvent(state.result.events, t, QStringLiteral("mode"), LogFileParser::tr("Mode: %1").arg(name));
+    DataFlashVocabulary::appendEvent(state.result.events, t, QStringLiteral("mode"), tr("Mode: %1").arg(name));
     if (t < 0) {
         return;
     }
@@ -257,22 +236,28 @@ QStringList sorted(const QSet<QString> &names)
 
 LogParseResult parseFile(const QString &filePath, const LogParseProgress &progress, const LogParseCancelFlag &cancel)
 {
+    QByteArray content;
+    QString error;
+    if (!LogFileLoading::loadWholeFile(filePath, content, error)) {
+        LogParseResult result;
+        result.firmwareKind = LogParseResult::FirmwareArduPilot;
+        result.errorMessage = error;
+        return result;
+    }
+    return parseBuffer(content.constData(), content.size(), progress, cancel);
+}
+
+LogParseResult parseBuffer(const char *data, qint64 size, const LogParseProgress &progress, const LogParseCancelFlag &cancel)
+{
     ReadState state;
     state.result.firmwareKind = LogParseResult::FirmwareArduPilot;
-
-    QByteArray content;
-    if (!LogFileLoading::loadWholeFile(filePath, content, state.result.errorMessage)) {
-        return std::move(state.result);
-    }
-    const char *data = content.constData();
-    const qint64 size = content.size();
-    if (size < 3 || uint8_t(data[0]) != APMDataFlashUtility::headerByte1 || uint8_t(data[1]) != APMDataFlashUtility::headerByte2) {
-        state.result.errorMessage = LogFileParser::tr("File does not appear to be a DataFlash log (invalid header)");
+    if (!data || size < 3 || uint8_t(data[0]) != APMDataFlashUtility::headerByte1 || uint8_t(data[1]) != APMDataFlashUtility::headerByte2) {
+        state.result.errorMessage = tr("File does not appear to be a DataFlash log (invalid header)");
         return std::move(state.result);
     }
     QMap<uint8_t, APMDataFlashUtility::MessageFormat> formats;
     if (!APMDataFlashUtility::parseFmtMessages(data, size, formats)) {
-        state.result.errorMessage = LogFileParser::tr("No valid FMT messages were found");
+        state.result.errorMessage = tr("No valid FMT messages were found");
         return std::move(state.result);
     }
     for (auto it = formats.cbegin(); it != formats.cend(); ++it) {

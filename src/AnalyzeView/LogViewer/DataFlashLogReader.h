@@ -1,18 +1,16 @@
 #pragma once
 
-// The DataFlash reader of the log file parser (DataFlashParser::parseFile, declared with the
-// other readers in LogParseResult.h), and the whole-file loading it shares with the other
-// readers of the log viewer.
+// The DataFlash reader of the log file parser: every numeric column of every record becomes a
+// series named NAME.Column (NAME[i].Column for messages logged in several instances), and PARM,
+// MSG, MODE, ERR, EV and GPS records give parameters, messages, vehicle and version, modes,
+// events and the start time. DataFlashParser::parseFile is declared in LogParseResult.h.
 
 #include "LogParseResult.h"
 
-#include <QtCore/QByteArray>
+namespace DataFlashParser {
 
-namespace LogFileLoading {
+// The same reading over a log already in memory.
+LogParseResult parseBuffer(const char *data, qint64 size, const LogParseProgress &progress = {},
+                           const LogParseCancelFlag &cancel = {});
 
-// Reads the whole file into memory. A copy rather than a mapping: a log that another process
-// truncates while we read it then cannot fault the reader. On failure returns false with one of
-// the log viewer's texts ("Failed to open file", "File is empty", "Failed to memory-map file").
-bool loadWholeFile(const QString &filePath, QByteArray &content, QString &errorMessage);
-
-} // namespace LogFileLoading
+} // namespace DataFlashParser

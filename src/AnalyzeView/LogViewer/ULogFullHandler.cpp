@@ -1,7 +1,8 @@
 #include "ULogFullHandler.h"
 
-#include "DataFlashLogReader.h"
-#include "LogFileParser.h"
+#include "LogFileLoading.h"
+
+#include <QtCore/QCoreApplication>
 
 #include <QtCore/QTimeZone>
 
@@ -13,23 +14,28 @@ MOX_LOGGING_CATEGORY(ULogFullHandlerLog, "AnalyzeView.ULogFullHandler")
 
 namespace {
 
-constexpr qint64 kChunkSize = 65536;
+constexpr qint64 kULogChunkSize = 65536;
 // Far above any real log (a few thousand fields), low enough that a hostile file declaring huge
 // arrays in thousands of topics cannot exhaust memory through field names alone.
 constexpr int kMaxLeaves = 1000000;
-const QString kTimestamp = QStringLiteral("timestamp");
-const QString kTimeUtc = QStringLiteral("time_utc_usec");
-const QString kPadding = QStringLiteral("_padding");
+const QString kULogTimestamp = QStringLiteral("timestamp");
+const QString kULogTimeUtc = QStringLiteral("time_utc_usec");
+const QString kULogPadding = QStringLiteral("_padding");
+
+QString ulogTr(const char *text)
+{
+    return QCoreApplication::translate("LogFileParser", text);
+}
 
 template<typename T>
-T readLE(const char *p)
+T ulogReadLE(const char *p)
 {
     T value;
     std::memcpy(&value, p, sizeof(T));
     return value;
 }
 
-bool isPrimitive(const QString &typeName)
+bool ulogIsPrimitive(const QString &typeName)
 {
     static const QSet<QString> primitives = {
         QStringLiteral("int8_t"), QStringLiteral("uint8_t"), QStringLiteral("int16_t"), QStringLiteral("uint16_t"),
@@ -41,7 +47,7 @@ bool isPrimitive(const QString &typeName)
 
 // An unsigned 64-bit field of the top level or of a nested field (at baseOffset), read within the
 // record's bytes; false when the field is missing, not an integer or out of the record.
-bool readUInt64(const ULogData &data, int baseOffset, const ULogField *field, quint64 &value)
+bool ulogReadUInt64(const ULogData &data, int baseOffset, const ULogField *field, quint64 &value)
 {
     if (!field || field->offset < 0 || field->arraySize >= 0 || field->typeName != QLatin1String("uint64_t")) {
         return false;
@@ -50,11 +56,11 @@ bool readUInt64(const ULogData &data, int baseOffset, const ULogField *field, qu
     if (at + 8 > data.data.size()) {
         return false;
     }
-    value = readLE<quint64>(data.data.constData() + at);
+    value = ulogReadLE<quint64>(data.data.constData() + at);
     return true;
 }
 
-QVariantMap rangeMap(const char *startKey, double start, const char *endKey, double end)
+QVariantMap ulogRangeMap(const char *startKey, double start, const char *endKey, double end)
 {
     return {{QString::fromLatin1(startKey), start}, {QString::fromLatin1(endKey), end}};
 }
@@ -136,17 +142,17 @@ int ULogFullHandler::_basicSize(BasicType type)
 double ULogFullHandler::_read(const char *p, BasicType type)
 {
     switch (type) {
-    case BasicType::Int8: return readLE<int8_t>(p);
-    case BasicType::UInt8: return readLE<uint8_t>(p);
-    case BasicType::Bool: return readLE<uint8_t>(p);
-    case BasicType::Int16: return readLE<int16_t>(p);
-    case BasicType::UInt16: return readLE<uint16_t>(p);
-    case BasicType::Int32: return readLE<int32_t>(p);
-    case BasicType::UInt32: return readLE<uint32_t>(p);
-    case BasicType::Int64: return double(readLE<int64_t>(p));
-    case BasicType::UInt64: return double(readLE<uint64_t>(p));
-    case BasicType::Float: return readLE<float>(p);
-    case BasicType::Double: return readLE<double>(p);
+    case BasicType::Int8: return ulogReadLE<int8_t>(p);
+    case BasicType::UInt8: return ulogReadLE<uint8_t>(p);
+    case BasicType::Bool: return ulogReadLE<uint8_t>(p);
+    case BasicType::Int16: return ulogReadLE<int16_t>(p);
+    case BasicType::UInt16: return ulogReadLE<uint16_t>(p);
+    case BasicType::Int32: return ulogReadLE<int32_t>(p);
+    case BasicType::UInt32: return ulogReadLE<uint32_t>(p);
+    case BasicType::Int64: return double(ulogReadLE<int64_t>(p));
+    case BasicType::UInt64: return double(ulogReadLE<uint64_t>(p));
+    case BasicType::Float: return ulogReadLE<float>(p);
+    case BasicType::Double: return ulogReadLE<double>(p);
     case BasicType::Other: break;
     }
     return std::nan("");
@@ -233,7 +239,7 @@ void ULogFullHandler::logging(uint8_t level, quint64 timestamp, const QString &m
 void ULogFullHandler::dropout(uint16_t durationMs)
 {
     if (_lastTime >= 0) {
-        _result->dropouts.append(rangeMap("start", _lastTime, "end", _lastTime + durationMs / 1000.0));
+        _result->dropouts.append(ulogRangeMap("start", _lastTime, "end", _lastTime + durationMs / 1000.0));
     }
 }
 
@@ -282,11 +288,11 @@ void ULogFullHandler::_flatten(const ULogMessageFormat &format, int baseOffset, 
         return; // resolution already refuses deeper nesting; this only keeps the walk bounded
     }
     for (const ULogField &field : format.fields()) {
-        if (field.name.startsWith(kPadding) || (topLevel && field.name == kTimestamp) || field.offset < 0) {
+        if (field.name.startsWith(kULogPadding) || (topLevel && field.name == kULogTimestamp) || field.offset < 0) {
             continue;
         }
         const QString name = prefix + field.name;
-        const bool primitive = isPrimitive(field.typeName);
+        const bool primitive = ulogIsPrimitive(field.typeName);
         const ULogMessageFormatPtr nested = primitive ? nullptr : _formats.value(field.typeName);
         if (!primitive && (!nested || !nested->isResolved())) {
             continue;
@@ -325,7 +331,7 @@ void ULogFullHandler::_buildLeaves(Subscription &subscription)
         qCWarning(ULogFullHandlerLog) << "ULog parse error:" << "too many fields; topic" << subscription.messageName
                                       << "is read only in part";
     }
-    const ULogField *timestamp = subscription.format->field(kTimestamp);
+    const ULogField *timestamp = subscription.format->field(kULogTimestamp);
     if (timestamp && timestamp->offset >= 0 && timestamp->arraySize < 0 && timestamp->typeName == QLatin1String("uint64_t")) {
         subscription.timestampOffset = timestamp->offset;
     }
@@ -342,7 +348,7 @@ void ULogFullHandler::_noteStartTime(const Subscription &subscription, const ULo
     quint64 boot = 0;
     if (topic == QLatin1String("sensor_gnss") || topic == QLatin1String("sensor_gps")
         || topic == QLatin1String("vehicle_gps_position")) {
-        if (!readUInt64(data, 0, format.field(kTimeUtc), utc) || !readUInt64(data, 0, format.field(kTimestamp), boot)) {
+        if (!ulogReadUInt64(data, 0, format.field(kULogTimeUtc), utc) || !ulogReadUInt64(data, 0, format.field(kULogTimestamp), boot)) {
             return;
         }
     } else if (topic == QLatin1String("vehicle_gnss")) {
@@ -354,8 +360,8 @@ void ULogFullHandler::_noteStartTime(const Subscription &subscription, const ULo
         if (!inner || !inner->isResolved()) {
             return;
         }
-        if (!readUInt64(data, receiver->offset, inner->field(kTimeUtc), utc)
-            || !readUInt64(data, receiver->offset, inner->field(kTimestamp), boot)) {
+        if (!ulogReadUInt64(data, receiver->offset, inner->field(kULogTimeUtc), utc)
+            || !ulogReadUInt64(data, receiver->offset, inner->field(kULogTimestamp), boot)) {
             return;
         }
     } else {
@@ -382,7 +388,7 @@ void ULogFullHandler::data(const ULogData &data)
 
     double t = -1;
     if (subscription.timestampOffset >= 0 && subscription.timestampOffset + 8 <= data.data.size()) {
-        t = double(readLE<quint64>(data.data.constData() + subscription.timestampOffset)) / 1000000.0;
+        t = double(ulogReadLE<quint64>(data.data.constData() + subscription.timestampOffset)) / 1000000.0;
         if (_fileStart > t) {
             t = _fileStart;
             ++_movedSamples;
@@ -500,24 +506,31 @@ void ULogFullHandler::finalize()
 
 LogParseResult readULogFile(const QString &filePath, const LogParseProgress &progress, const LogParseCancelFlag &cancel)
 {
-    LogParseResult result;
-    result.firmwareKind = LogParseResult::FirmwarePX4;
     QByteArray content;
-    if (!LogFileLoading::loadWholeFile(filePath, content, result.errorMessage)) {
+    QString error;
+    if (!LogFileLoading::loadWholeFile(filePath, content, error)) {
+        LogParseResult result;
+        result.firmwareKind = LogParseResult::FirmwarePX4;
+        result.errorMessage = error;
         return result;
     }
-    if (content.size() < 4 || !content.startsWith("ULog")) {
-        result.errorMessage = LogFileParser::tr("File does not appear to be a ULog file (invalid header)");
+    return readULogBuffer(content.constData(), content.size(), progress, cancel);
+}
+
+LogParseResult readULogBuffer(const char *data, qint64 size, const LogParseProgress &progress, const LogParseCancelFlag &cancel)
+{
+    LogParseResult result;
+    result.firmwareKind = LogParseResult::FirmwarePX4;
+    if (!data || size < 4 || std::memcmp(data, "ULog", 4) != 0) {
+        result.errorMessage = ulogTr("File does not appear to be a ULog file (invalid header)");
         return result;
     }
 
     {
         const auto handler = std::make_shared<ULogFullHandler>(&result);
         ULogReader reader(handler);
-        const char *data = content.constData();
-        const qint64 size = content.size();
         for (qint64 fed = 0; fed < size;) {
-            fed = std::min(size, fed + kChunkSize);
+            fed = std::min(size, fed + kULogChunkSize);
             reader.readAvailable(data, fed);
             if (cancel && cancel->load()) {
                 return result;
@@ -528,12 +541,12 @@ LogParseResult readULogFile(const QString &filePath, const LogParseProgress &pro
         }
         if (handler->fatalError()) {
             if (result.errorMessage.isEmpty()) {
-                result.errorMessage = LogFileParser::tr("Fatal error while parsing ULog file");
+                result.errorMessage = ulogTr("Fatal error while parsing ULog file");
             }
         } else if (handler->headerCompleted()) {
             handler->finalize();
         } else {
-            result.errorMessage = LogFileParser::tr("ULog file header is incomplete or corrupt");
+            result.errorMessage = ulogTr("ULog file header is incomplete or corrupt");
         }
     }
     return result;

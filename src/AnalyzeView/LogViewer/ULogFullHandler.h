@@ -16,6 +16,10 @@
 
 MOX_DECLARE_LOGGING_CATEGORY(ULogFullHandlerLog)
 
+// readULogFile over a log already in memory.
+LogParseResult readULogBuffer(const char *data, qint64 size, const LogParseProgress &progress = {},
+                              const LogParseCancelFlag &cancel = {});
+
 class ULogFullHandler : public ULogDataHandler
 {
 public:
