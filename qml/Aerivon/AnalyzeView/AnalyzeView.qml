@@ -67,16 +67,6 @@ Rectangle {
         return true
     }
 
-    // Selects the page with the given title; used by other views to jump to a page.
-    function showPage(pageTitle) {
-        for (let i = 0; i < pages.length; ++i) {
-            if (pages[i].title === pageTitle) {
-                return selectPage(pages[i])
-            }
-        }
-        return false
-    }
-
     // A page bound to a vehicle is recreated for the new one. A page that needs no vehicle stays as
     // it is: the log viewer's own telemetry replay brings a vehicle, and reloading the page would
     // throw away the replay it is showing.
