@@ -106,6 +106,18 @@ bool LogFileParser::parseFile(const QString &filePath)
     return true;
 }
 
+bool LogFileParser::adoptResult(LogParseResult result)
+{
+    ++_parseGeneration;
+    clear();
+    if (!result.ok) {
+        _setParseError(result.errorMessage);
+        return false;
+    }
+    _adopt(std::move(result));
+    return true;
+}
+
 void LogFileParser::startParsingAsync(const QString &filePath)
 {
     clear();
