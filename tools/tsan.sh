@@ -3,7 +3,7 @@
 # the chosen test cases through CTest (each with its private home), with tools/tsan.supp naming
 # the races reported inside the uninstrumented system libraries (GLib, GStreamer, Qt).
 # Exit code non-zero when a case fails or TSan reports anything in the project's own code.
-#   tools/tsan.sh                                   # the video sink/receiver and joystick cases
+#   tools/tsan.sh                                   # the video sink, receiver, pipeline and joystick cases
 #   tools/tsan.sh 'tst_VideoSink$' tests_VideoManager   # case regex, build targets
 #   MOX_JOBS=2 tools/tsan.sh                        # build parallelism (default 2)
 # Reports land in build-tsan/tsan-reports/<case>.<pid>.
@@ -11,7 +11,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MOX_TSAN_BUILD_DIR:-$here/build-tsan}"
 jobs="${MOX_JOBS:-2}"
-cases="${1:-^(tst_VideoSink|tst_VideoReceiver|tst_JoystickProcessing|tst_JoystickCalibration|tst_JoystickManager)\$}"
+cases="${1:-^(tst_VideoSink|tst_VideoReceiver|tst_GstPipeline|tst_JoystickProcessing|tst_JoystickCalibration|tst_JoystickManager)\$}"
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

@@ -33,13 +33,11 @@ MissionController::MissionController(PlanMasterController *masterController)
     _connectDefaultsAndPatternTypes();
     _planTree = new MissionPlanTree(_visualItems, this);
 
+    // The items' change signals ask for the recalculations directly: a request only starts a
+    // timer, so thousands of changes in one pass cost no event each.
     _flightPathRecalc = new PacedCall([this]() { _recalcFlightPathSegments(); }, this);
     _flightStatusRecalc = new PacedCall([this]() { _recalcMissionFlightStatus(); }, this);
-    (void) connect(this, &MissionController::_recalcFlightPathSegmentsSignal, _flightPathRecalc, &PacedCall::request, Qt::QueuedConnection);
-    (void) connect(this, &MissionController::_recalcMissionFlightStatusSignal, _flightStatusRecalc, &PacedCall::request, Qt::QueuedConnection);
     if (MOXApplication *const app = moxApp()) {
-        app->addCompressedSignal(QMetaMethod::fromSignal(&MissionController::_recalcFlightPathSegmentsSignal));
-        app->addCompressedSignal(QMetaMethod::fromSignal(&MissionController::_recalcMissionFlightStatusSignal));
         app->addCompressedSignal(QMetaMethod::fromSignal(&MissionController::recalcTerrainProfile));
     }
     (void) connect(this, &MissionController::missionPlannedDistanceChanged, this, &MissionController::recalcTerrainProfile);
@@ -189,24 +187,24 @@ void MissionController::_initVisualItem(VisualMissionItem *item)
 {
     (void) connect(item, &VisualMissionItem::lastSequenceNumberChanged, this, &MissionController::_recalcSequenceNumbers, Qt::UniqueConnection);
 
-    const auto queued = static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection);
-    (void) connect(item, &VisualMissionItem::specifiesCoordinateChanged, this, &MissionController::_recalcFlightPathSegmentsSignal, queued);
-    (void) connect(item, &VisualMissionItem::coordinateChanged, this, &MissionController::_recalcFlightPathSegmentsSignal, queued);
-    (void) connect(item, &VisualMissionItem::specifiedFlightSpeedChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
-    (void) connect(item, &VisualMissionItem::specifiedGimbalYawChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
-    (void) connect(item, &VisualMissionItem::specifiedGimbalPitchChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
-    (void) connect(item, &VisualMissionItem::specifiedVehicleYawChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
-    (void) connect(item, &VisualMissionItem::terrainAltitudeChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
-    (void) connect(item, &VisualMissionItem::additionalTimeDelayChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
-    (void) connect(item, &VisualMissionItem::currentVTOLModeChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
-    (void) connect(item, &VisualMissionItem::amslEntryAltChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
-    (void) connect(item, &VisualMissionItem::amslExitAltChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
+    const auto unique = Qt::UniqueConnection;
+    (void) connect(item, &VisualMissionItem::specifiesCoordinateChanged, this, &MissionController::_requestFlightPathRecalc, unique);
+    (void) connect(item, &VisualMissionItem::coordinateChanged, this, &MissionController::_requestFlightPathRecalc, unique);
+    (void) connect(item, &VisualMissionItem::specifiedFlightSpeedChanged, this, &MissionController::_requestFlightStatusRecalc, unique);
+    (void) connect(item, &VisualMissionItem::specifiedGimbalYawChanged, this, &MissionController::_requestFlightStatusRecalc, unique);
+    (void) connect(item, &VisualMissionItem::specifiedGimbalPitchChanged, this, &MissionController::_requestFlightStatusRecalc, unique);
+    (void) connect(item, &VisualMissionItem::specifiedVehicleYawChanged, this, &MissionController::_requestFlightStatusRecalc, unique);
+    (void) connect(item, &VisualMissionItem::terrainAltitudeChanged, this, &MissionController::_requestFlightStatusRecalc, unique);
+    (void) connect(item, &VisualMissionItem::additionalTimeDelayChanged, this, &MissionController::_requestFlightStatusRecalc, unique);
+    (void) connect(item, &VisualMissionItem::currentVTOLModeChanged, this, &MissionController::_requestFlightStatusRecalc, unique);
+    (void) connect(item, &VisualMissionItem::amslEntryAltChanged, this, &MissionController::_requestFlightStatusRecalc, unique);
+    (void) connect(item, &VisualMissionItem::amslExitAltChanged, this, &MissionController::_requestFlightStatusRecalc, unique);
     // One signal for all items: views that count incomplete items need no watcher per item.
     (void) connect(item, &VisualMissionItem::readyForSaveStateChanged, this, &MissionController::itemReadyForSaveStateChanged, Qt::UniqueConnection);
 
     if (auto *settings = qobject_cast<MissionSettingsItem *>(item)) {
         (void) connect(settings, &VisualMissionItem::coordinateChanged, this, &MissionController::plannedHomePositionChanged, Qt::UniqueConnection);
-        (void) connect(settings, &VisualMissionItem::coordinateChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
+        (void) connect(settings, &VisualMissionItem::coordinateChanged, this, &MissionController::_requestFlightStatusRecalc, unique);
         // Made once per settings item: it is initialised once and disconnected when it leaves.
         (void) connect(settings, &VisualMissionItem::coordinateChanged, this, [this]() {
             if (_lastHomePositionSet != homePositionSet()) {
@@ -224,8 +222,8 @@ void MissionController::_initVisualItem(VisualMissionItem *item)
             return;
         }
         (void) connect(simple, &SimpleMissionItem::commandChanged, this, &MissionController::_itemCommandChanged, Qt::UniqueConnection);
-        (void) connect(simple, &SimpleMissionItem::loiterDistanceChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
-        (void) connect(simple, &SimpleMissionItem::altitudeFrameChanged, this, &MissionController::_recalcFlightPathSegmentsSignal, queued);
+        (void) connect(simple, &SimpleMissionItem::loiterDistanceChanged, this, &MissionController::_requestFlightStatusRecalc, unique);
+        (void) connect(simple, &SimpleMissionItem::altitudeFrameChanged, this, &MissionController::_requestFlightPathRecalc, unique);
         return;
     }
     auto *complex = qobject_cast<ComplexMissionItem *>(item);
@@ -233,12 +231,22 @@ void MissionController::_initVisualItem(VisualMissionItem *item)
         qCWarning(MissionControllerLog) << "ComplexMissionItem not found";
         return;
     }
-    (void) connect(complex, &ComplexMissionItem::complexDistanceChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
-    (void) connect(complex, &ComplexMissionItem::greatestDistanceToChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
-    (void) connect(complex, &ComplexMissionItem::minAMSLAltitudeChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
-    (void) connect(complex, &ComplexMissionItem::maxAMSLAltitudeChanged, this, &MissionController::_recalcMissionFlightStatusSignal, queued);
-    (void) connect(complex, &ComplexMissionItem::isIncompleteChanged, this, &MissionController::_recalcFlightPathSegmentsSignal, queued);
+    (void) connect(complex, &ComplexMissionItem::complexDistanceChanged, this, &MissionController::_requestFlightStatusRecalc, unique);
+    (void) connect(complex, &ComplexMissionItem::greatestDistanceToChanged, this, &MissionController::_requestFlightStatusRecalc, unique);
+    (void) connect(complex, &ComplexMissionItem::minAMSLAltitudeChanged, this, &MissionController::_requestFlightStatusRecalc, unique);
+    (void) connect(complex, &ComplexMissionItem::maxAMSLAltitudeChanged, this, &MissionController::_requestFlightStatusRecalc, unique);
+    (void) connect(complex, &ComplexMissionItem::isIncompleteChanged, this, &MissionController::_requestFlightPathRecalc, unique);
     (void) connect(complex, &VisualMissionItem::boundingCubeChanged, this, &MissionController::_complexBoundingBoxChanged, Qt::UniqueConnection);
+}
+
+void MissionController::_requestFlightPathRecalc()
+{
+    _flightPathRecalc->request();
+}
+
+void MissionController::_requestFlightStatusRecalc()
+{
+    _flightStatusRecalc->request();
 }
 
 void MissionController::_deinitVisualItem(VisualMissionItem *item)
@@ -256,7 +264,7 @@ void MissionController::_recalcAll(const QGeoCoordinate &clickCoordinate)
     }
     _recalcSequenceNumbers();
     _regroupChildItems();
-    emit _recalcFlightPathSegmentsSignal();
+    _requestFlightPathRecalc();
     _updateTimer->start();
 }
 
@@ -318,7 +326,7 @@ void MissionController::_regroupChildItems()
 void MissionController::_itemCommandChanged()
 {
     _regroupChildItems();
-    emit _recalcFlightPathSegmentsSignal();
+    _requestFlightPathRecalc();
     _recalcPlanViewState();
 }
 

@@ -10,8 +10,8 @@
 // For the plan view it keeps the item being edited and what may be inserted there
 // (MissionControllerEditing.cpp), derives the flight path with its distances, times and
 // terrain collisions (MissionControllerFlightPath.cpp) and moves the whole mission
-// (MissionControllerTransforms.cpp). Edits reach the flight path and statistics through two
-// queued signals that the application compresses, so a burst of edits costs one recalculation.
+// (MissionControllerTransforms.cpp). Edits reach the flight path and statistics as requests to
+// two paced recalculations, so a burst of edits costs one recalculation.
 
 #include "AerivonQmlGlobal.h"
 #include "MOXLoggingCategory.h"
@@ -340,14 +340,15 @@ signals:
     void minAMSLAltitudeChanged(double minAMSLAltitude);
     void maxAMSLAltitudeChanged(double maxAMSLAltitude);
     void recalcTerrainProfile();
-    void _recalcMissionFlightStatusSignal();
-    void _recalcFlightPathSegmentsSignal();
 
 private:
     using ItemPair = QPair<VisualMissionItem *, VisualMissionItem *>;
 
     void _initVisualItem(VisualMissionItem *item);
     void _deinitVisualItem(VisualMissionItem *item);
+    /// Ask for the paced recalculations (the items' and segments' change signals call these).
+    void _requestFlightPathRecalc();
+    void _requestFlightStatusRecalc();
     void _recalcAll(const QGeoCoordinate &clickCoordinate = QGeoCoordinate());
     void _placeHomeIfUnset(const QGeoCoordinate &clickCoordinate);
     void _regroupChildItems();

@@ -130,13 +130,15 @@ FlightPathSegment *MissionController::_createFlightPathSegment(const ItemPair &p
     (void) connect(to, &VisualMissionItem::entryCoordinateChanged, segment, &FlightPathSegment::setCoordinate2);
     (void) connect(to, &VisualMissionItem::amslEntryAltChanged, segment, &FlightPathSegment::setCoord2AMSLAlt);
 
-    (void) connect(to, &VisualMissionItem::entryCoordinateChanged, this, &MissionController::_recalcMissionFlightStatusSignal, Qt::QueuedConnection);
-    (void) connect(from, &VisualMissionItem::exitCoordinateChanged, this, &MissionController::_recalcMissionFlightStatusSignal, Qt::QueuedConnection);
-    (void) connect(segment, &FlightPathSegment::coord1AMSLAltChanged, this, &MissionController::_recalcMissionFlightStatusSignal, Qt::QueuedConnection);
-    (void) connect(segment, &FlightPathSegment::coord2AMSLAltChanged, this, &MissionController::_recalcMissionFlightStatusSignal, Qt::QueuedConnection);
-    (void) connect(segment, &FlightPathSegment::totalDistanceChanged, this, &MissionController::recalcTerrainProfile, Qt::QueuedConnection);
-    (void) connect(segment, &FlightPathSegment::amslTerrainHeightsChanged, this, &MissionController::recalcTerrainProfile, Qt::QueuedConnection);
-    (void) connect(segment, &FlightPathSegment::terrainCollisionChanged, this, &MissionController::recalcTerrainProfile, Qt::QueuedConnection);
+    // Direct: a request only starts a timer, and the profile's own connection is queued and
+    // merged, so the changes of thousands of segments post no event each.
+    (void) connect(to, &VisualMissionItem::entryCoordinateChanged, this, &MissionController::_requestFlightStatusRecalc);
+    (void) connect(from, &VisualMissionItem::exitCoordinateChanged, this, &MissionController::_requestFlightStatusRecalc);
+    (void) connect(segment, &FlightPathSegment::coord1AMSLAltChanged, this, &MissionController::_requestFlightStatusRecalc);
+    (void) connect(segment, &FlightPathSegment::coord2AMSLAltChanged, this, &MissionController::_requestFlightStatusRecalc);
+    (void) connect(segment, &FlightPathSegment::totalDistanceChanged, this, &MissionController::recalcTerrainProfile);
+    (void) connect(segment, &FlightPathSegment::amslTerrainHeightsChanged, this, &MissionController::recalcTerrainProfile);
+    (void) connect(segment, &FlightPathSegment::terrainCollisionChanged, this, &MissionController::recalcTerrainProfile);
     return segment;
 }
 
@@ -285,7 +287,7 @@ void MissionController::_recalcFlightPathSegments()
     }
     StepwiseTask::deleteInSteps(unused);
 
-    emit _recalcMissionFlightStatusSignal();
+    _requestFlightStatusRecalc();
     emit recalcTerrainProfile();
     if (splitChanged) {
         qCDebug(MissionControllerLog) << "splitSegmentSet:" << (_splitSegment != nullptr);

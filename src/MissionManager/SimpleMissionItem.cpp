@@ -296,7 +296,7 @@ void SimpleMissionItem::_connectSignals()
 
     (void) connect(this, &SimpleMissionItem::commandChanged, this, &SimpleMissionItem::_rebuildFacts);
     (void) connect(this, &SimpleMissionItem::rawEditChanged, this, &SimpleMissionItem::_rebuildFacts);
-    (void) connect(this, &VisualMissionItem::previousVTOLModeChanged, this, &SimpleMissionItem::_rebuildFacts);
+    (void) connect(this, &VisualMissionItem::previousVTOLModeChanged, this, &SimpleMissionItem::_previousVTOLModeChanged);
 
     (void) connect(this, &SimpleMissionItem::commandChanged, this, &SimpleMissionItem::_signalIfVTOLTransitionCommand);
     (void) connect(_missionItem.param1Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_signalIfVTOLTransitionCommand);
@@ -311,10 +311,28 @@ void SimpleMissionItem::_connectSignals()
     (void) connect(&_missionItem, &MissionItem::specifiedFlightSpeedChanged, this, &VisualMissionItem::specifiedFlightSpeedChanged);
 
     if (_missionController) {
+        _homeAltitudeSeen = _missionController->plannedHomePosition().altitude();
         (void) connect(_missionController, &MissionController::plannedHomePositionChanged, this,
-                       &SimpleMissionItem::_amslEntryAltChanged);
-        (void) connect(_missionController, &MissionController::plannedHomePositionChanged, this,
-                       &SimpleMissionItem::_amslExitAltChanged);
+                       &SimpleMissionItem::_plannedHomePositionChanged);
+    }
+}
+
+void SimpleMissionItem::_plannedHomePositionChanged()
+{
+    const double homeAltitude = _missionController ? _missionController->plannedHomePosition().altitude() : SimpleMissionItemDetail::kNaN;
+    const bool unchanged = (homeAltitude == _homeAltitudeSeen) || (std::isnan(homeAltitude) && std::isnan(_homeAltitudeSeen));
+    _homeAltitudeSeen = homeAltitude;
+    if (unchanged || (_altitudeFrame != AerivonQmlGlobal::AltitudeFrameRelative)) {
+        return;
+    }
+    // The exit altitude follows the entry altitude's announcement.
+    _amslEntryAltChanged();
+}
+
+void SimpleMissionItem::_previousVTOLModeChanged()
+{
+    if ((_commandInfo() != _factsCommandInfo) || (rawEdit() != _factsRawEdit)) {
+        _rebuildFacts();
     }
 }
 
@@ -1063,6 +1081,8 @@ void SimpleMissionItem::_configureParamFact(int param, const MissionCmdParamInfo
 
 void SimpleMissionItem::_rebuildFacts()
 {
+    _factsCommandInfo = _commandInfo();
+    _factsRawEdit = rawEdit();
     for (FactMetaData *metaData : _paramMetaData) {
         if (metaData) {
             *metaData = *FactMetaData::sharedDefault(FactMetaData::valueTypeDouble);

@@ -24,6 +24,8 @@
 
 #include <QtCore/QTextStream>
 
+#include <limits>
+
 class CameraSection;
 class FactMetaData;
 class MissionCmdParamInfo;
@@ -196,6 +198,13 @@ private slots:
     void _terrainAltChanged();
     void _updateLastSequenceNumber();
     void _rebuildFacts();
+    /// The editor facts follow the command's description for the VTOL mode in force; most
+    /// commands (and every vehicle that is no VTOL) have one description for all modes, so a
+    /// new mode rebuilds them only when the description or the editing mode differs.
+    void _previousVTOLModeChanged();
+    /// Only an altitude relative to home moves with the home position, and only when the home's
+    /// altitude moved: the announcement that reaches every item costs the others nothing.
+    void _plannedHomePositionChanged();
     void _rebuildTextFieldFacts();
     void _possibleAdditionalTimeDelayChanged();
     void _setDefaultsForCommand();
@@ -236,4 +245,10 @@ private:
     QmlObjectListModel *_comboboxFacts = nullptr;
     QmlObjectListModel *_comboboxFactsAdvanced = nullptr;
     FactMetaData *_paramMetaData[7] = {};
+    /// The command description and editing mode the editor facts were last built for (the
+    /// description is compared, never used).
+    const MissionCommandUIInfo *_factsCommandInfo = nullptr;
+    bool _factsRawEdit = false;
+    /// The home altitude the AMSL altitudes were last announced with.
+    double _homeAltitudeSeen = std::numeric_limits<double>::quiet_NaN();
 };

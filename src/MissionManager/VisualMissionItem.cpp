@@ -188,8 +188,12 @@ void VisualMissionItem::_updateTerrainAltitude()
         // A new item not placed yet.
         return;
     }
-    _terrainAltitude = std::numeric_limits<double>::quiet_NaN();
-    emit terrainAltitudeChanged(_terrainAltitude);
+    // Announced only when it was known: thousands of new items would otherwise each ask for
+    // the mission's figures again to learn nothing.
+    if (!std::isnan(_terrainAltitude)) {
+        _terrainAltitude = std::numeric_limits<double>::quiet_NaN();
+        emit terrainAltitudeChanged(_terrainAltitude);
+    }
     if (_terrainQueryFailed) {
         _terrainQueryFailed = false;
         emit terrainQueryFailedChanged(_terrainQueryFailed);
@@ -225,8 +229,12 @@ void VisualMissionItem::_reallyUpdateTerrainAltitude()
 
 void VisualMissionItem::_terrainDataReceived(bool success, const QList<double> &heights)
 {
-    _terrainAltitude = (success && !heights.isEmpty()) ? heights.first() : std::numeric_limits<double>::quiet_NaN();
-    emit terrainAltitudeChanged(_terrainAltitude);
+    const double altitude = (success && !heights.isEmpty()) ? heights.first() : std::numeric_limits<double>::quiet_NaN();
+    // A failed lookup of a height still unknown changes nothing.
+    if ((altitude != _terrainAltitude) && !(std::isnan(altitude) && std::isnan(_terrainAltitude))) {
+        _terrainAltitude = altitude;
+        emit terrainAltitudeChanged(_terrainAltitude);
+    }
     _currentTerrainAtCoordinateQuery = nullptr;
     const bool failed = !success;
     if (_terrainQueryFailed != failed) {

@@ -40,6 +40,10 @@ private slots:
     void terrainLookupDebouncedAndSkipped();
     void terrainLookupFailure();
     void amslAltitudesFollowHome();
+    void homeMovesOnlyRelativeAltitudes_data();
+    void homeMovesOnlyRelativeAltitudes();
+    void vtolModeKeepsFactsOfTheSameCommand();
+    void failedLookupOfUnknownHeightChangesNothing();
 
 private:
     static QJsonArray _array(const QByteArray &text) { return QJsonDocument::fromJson(text).array(); }
@@ -574,6 +578,94 @@ void tst_SimpleMissionItem::amslAltitudesFollowHome()
     QVERIFY(std::isnan(loose->amslEntryAlt()));
     delete item;
     delete loose;
+}
+
+void tst_SimpleMissionItem::homeMovesOnlyRelativeAltitudes_data()
+{
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<bool>("altitudeMoves");
+    QTest::addColumn<int>("announcements");
+    QTest::newRow("relative, home altitude moved") << int(AerivonQmlGlobal::AltitudeFrameRelative) << true << 1;
+    QTest::newRow("relative, home moved level") << int(AerivonQmlGlobal::AltitudeFrameRelative) << false << 0;
+    QTest::newRow("absolute, home altitude moved") << int(AerivonQmlGlobal::AltitudeFrameAbsolute) << true << 0;
+    QTest::newRow("terrain, home altitude moved") << int(AerivonQmlGlobal::AltitudeFrameTerrain) << true << 0;
+}
+
+void tst_SimpleMissionItem::homeMovesOnlyRelativeAltitudes()
+{
+    // The home announcement reaches every item of a plan: only an item whose AMSL altitude
+    // really moved passes it on (thousands of items would otherwise each tell their lines,
+    // views and the plan's figures).
+    QFETCH(int, frame);
+    QFETCH(bool, altitudeMoves);
+    QFETCH(int, announcements);
+    MissionTestSupport::Plan plan(MAV_AUTOPILOT_GENERIC, MAV_TYPE_QUADROTOR);
+    plan.settingsItem->setCoordinate(QGeoCoordinate(47.0, 8.0, 400));
+    auto *item = new SimpleMissionItem(plan.master, false, false);
+    item->setAltitudeFrame(frame);
+    item->setCoordinate(QGeoCoordinate(47.001, 8.001));
+    QSignalSpy entrySpy(item, &VisualMissionItem::amslEntryAltChanged);
+    QSignalSpy exitSpy(item, &VisualMissionItem::amslExitAltChanged);
+    QSignalSpy homeSpy(plan.master->missionController(), &MissionController::plannedHomePositionChanged);
+    plan.settingsItem->setCoordinate(QGeoCoordinate(47.002, 8.002, altitudeMoves ? 420 : 400));
+    QVERIFY(!homeSpy.isEmpty());
+    QCOMPARE(entrySpy.count(), announcements);
+    QCOMPARE(exitSpy.count(), announcements);
+    if (announcements > 0) {
+        QCOMPARE(entrySpy.last().at(0).toDouble(), item->amslEntryAlt());
+        QCOMPARE(item->amslEntryAlt(), 470.0);
+    }
+    // The same announcement again changes nothing.
+    entrySpy.clear();
+    emit plan.master->missionController()->plannedHomePositionChanged(plan.master->missionController()->plannedHomePosition());
+    QCOMPARE(entrySpy.count(), 0);
+    delete item;
+}
+
+void tst_SimpleMissionItem::vtolModeKeepsFactsOfTheSameCommand()
+{
+    // A multirotor's waypoint reads the same in every VTOL mode: the mission's figures set the
+    // mode on every item, and rebuilding thousands of editors for it held the program.
+    MissionTestSupport::Plan plan(MAV_AUTOPILOT_GENERIC, MAV_TYPE_QUADROTOR);
+    auto *item = new SimpleMissionItem(plan.master, false, false);
+    const QStringList names = _names(item->textFieldFacts());
+    QSignalSpy detailsSpy(item, &SimpleMissionItem::waypointDetailsChanged);
+    QSignalSpy resetSpy(item->textFieldFacts(), &QAbstractItemModel::modelReset);
+    item->setPreviousVTOLMode(MOXMAVLink::VehicleClassFixedWing);
+    item->setPreviousVTOLMode(MOXMAVLink::VehicleClassMultiRotor);
+    QCOMPARE(detailsSpy.count(), 0);
+    QCOMPARE(resetSpy.count(), 0);
+    QCOMPARE(_names(item->textFieldFacts()), names);
+    // Another editing mode is another editor.
+    item->setRawEdit(true);
+    QCOMPARE(item->textFieldFacts()->count(), 7);
+    delete item;
+}
+
+void tst_SimpleMissionItem::failedLookupOfUnknownHeightChangesNothing()
+{
+    // Every new item looks its terrain up; a failing server must not make each of them ask for
+    // the mission's figures again with the height still unknown.
+    MissionTestSupport::Plan plan(MAV_AUTOPILOT_GENERIC, MAV_TYPE_QUADROTOR);
+    _terrain->fail = true;
+    auto *item = new SimpleMissionItem(plan.master, false, false);
+    QSignalSpy heightSpy(item, &VisualMissionItem::terrainAltitudeChanged);
+    item->setCoordinate(QGeoCoordinate(46.0, 7.0));
+    QTRY_VERIFY_WITH_TIMEOUT(item->terrainQueryFailed(), 10000);
+    QCOMPARE(heightSpy.count(), 0);
+
+    // A known height that is lost again is announced both ways.
+    _terrain->fail = false;
+    item->setCoordinate(QGeoCoordinate(46.1, 7.1));
+    QTRY_COMPARE_WITH_TIMEOUT(item->terrainAltitude(), 100.0, 10000);
+    QCOMPARE(heightSpy.count(), 1);
+    _terrain->fail = true;
+    item->setCoordinate(QGeoCoordinate(46.2, 7.2));
+    QCOMPARE(heightSpy.count(), 2);
+    QVERIFY(std::isnan(heightSpy.last().at(0).toDouble()));
+    QTRY_VERIFY_WITH_TIMEOUT(item->terrainQueryFailed(), 10000);
+    QCOMPARE(heightSpy.count(), 2);
+    delete item;
 }
 
 QTEST_GUILESS_MAIN(tst_SimpleMissionItem)

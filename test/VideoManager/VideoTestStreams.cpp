@@ -16,7 +16,76 @@
 #include <gst/rtsp-server/rtsp-server.h>
 #pragma pop_macro("signals")
 
+namespace {
+
+// A video decoder that fails on its first buffer, ranked above every real one while a test
+// wants it; its name puts it in a hardware decoder family.
+struct FailingDecoder
+{
+    GstElement parent;
+};
+
+struct FailingDecoderClass
+{
+    GstElementClass parentClass;
+};
+
+G_DEFINE_TYPE(FailingDecoder, failing_decoder, GST_TYPE_ELEMENT)
+
+constexpr const char *failingDecoderName = "nvfaketestdec";
+
+GstFlowReturn failingDecoderChain(GstPad *pad, GstObject *parent, GstBuffer *buffer)
+{
+    Q_UNUSED(pad);
+    gst_buffer_unref(buffer);
+    GST_ELEMENT_ERROR(parent, STREAM, DECODE, ("test decoder failure"), ("the failing test decoder refuses every frame"));
+    return GST_FLOW_ERROR;
+}
+
+GstStaticPadTemplate failingSinkTemplate = GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-h264"));
+GstStaticPadTemplate failingSrcTemplate = GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-raw"));
+
+void failing_decoder_class_init(FailingDecoderClass *klass)
+{
+    GstElementClass *element = GST_ELEMENT_CLASS(klass);
+    gst_element_class_add_static_pad_template(element, &failingSinkTemplate);
+    gst_element_class_add_static_pad_template(element, &failingSrcTemplate);
+    gst_element_class_set_static_metadata(element, "Failing test decoder", "Codec/Decoder/Video/Hardware", "Fails on every frame", "tests");
+}
+
+void failing_decoder_init(FailingDecoder *self)
+{
+    GstPad *sink = gst_pad_new_from_static_template(&failingSinkTemplate, "sink");
+    gst_pad_set_chain_function(sink, failingDecoderChain);
+    gst_element_add_pad(GST_ELEMENT(self), sink);
+    gst_element_add_pad(GST_ELEMENT(self), gst_pad_new_from_static_template(&failingSrcTemplate, "src"));
+}
+
+
+
+} // namespace
+
 namespace VideoTestStreams {
+
+const char *registerFailingDecoder()
+{
+    static const bool registered = gst_element_register(nullptr, failingDecoderName, GST_RANK_NONE, failing_decoder_get_type());
+    return registered ? failingDecoderName : nullptr;
+}
+
+RankOverride::~RankOverride()
+{
+    for (const auto &entry : saved) {
+        gst_plugin_feature_set_rank(entry.first, entry.second);
+        gst_object_unref(entry.first);
+    }
+}
+
+void RankOverride::set(GstPluginFeature *feature, guint rank)
+{
+    saved.append({GST_PLUGIN_FEATURE(gst_object_ref(feature)), gst_plugin_feature_get_rank(feature)});
+    gst_plugin_feature_set_rank(feature, rank);
+}
 
 QString h264Encoder()
 {
@@ -147,6 +216,14 @@ LaunchedSender::~LaunchedSender()
         (void) _process->waitForFinished(10000);
     }
     delete _process;
+}
+
+void LaunchedSender::stop()
+{
+    if (_process->state() != QProcess::NotRunning) {
+        _process->kill();
+        (void) _process->waitForFinished(10000);
+    }
 }
 
 bool LaunchedSender::start(const QString &description)

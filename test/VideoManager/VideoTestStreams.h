@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/QList>
+#include <QtCore/QPair>
 #include <QtCore/QProcess>
 #include <QtCore/QString>
 
@@ -10,7 +12,25 @@ typedef struct _GMainContext GMainContext;
 typedef struct _GMainLoop GMainLoop;
 typedef struct _GstRTSPServer GstRTSPServer;
 
+typedef struct _GstPluginFeature GstPluginFeature;
+
 namespace VideoTestStreams {
+
+// The name of a video decoder element ("nvfaketestdec", in a hardware decoder family) that fails
+// on its first frame, registered at rank NONE in this process; null when registering failed.
+const char *registerFailingDecoder();
+
+// Sets the ranks of plugin features for the life of the object and puts the old ones back.
+struct RankOverride
+{
+    QList<QPair<GstPluginFeature *, unsigned>> saved;
+
+    RankOverride() = default;
+    ~RankOverride();
+    RankOverride(const RankOverride &) = delete;
+    RankOverride &operator=(const RankOverride &) = delete;
+    void set(GstPluginFeature *feature, unsigned rank);
+};
 
 // The H.264 encoder element this system offers ("x264enc" or "openh264enc"); empty without one.
 QString h264Encoder();
@@ -28,6 +48,8 @@ public:
     ~LaunchedSender();
     // False when gst-launch-1.0 is missing or did not start.
     bool start(const QString &description);
+    // Kills the sender (a peer that vanishes without a word).
+    void stop();
     // Waits until a TCP server on loopback accepts connections on `port`.
     static bool waitForTcpServer(quint16 port, int timeoutMs);
 

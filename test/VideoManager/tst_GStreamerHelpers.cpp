@@ -312,8 +312,10 @@ void GStreamerHelpersTest::quickStartStop()
         QCoreApplication::processEvents();
         receiver.setActive(false);
     }
+    // The worker applies the requests in order and ends with the last one: switched off.
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Stopped, 30000);
+    QTest::qWait(200);
     QCOMPARE(receiver.state(), VideoReceiver::Stopped);
-    QVERIFY(!receiver.running());
 }
 
 QTEST_GUILESS_MAIN(GStreamerHelpersTest)

@@ -277,10 +277,10 @@ void GstSourceFactoryTest::ingressPadOnlyForTcp_data()
     QTest::addColumn<bool>("ingress");
     QTest::addColumn<bool>("ghostAtOnce");
     QTest::newRow("tcp") << "tcp://127.0.0.1:5600" << true << false;
-    QTest::newRow("udp") << "udp://127.0.0.1:5600" << false << false;
+    QTest::newRow("udp") << "udp://127.0.0.1:5600" << false << true;
     QTest::newRow("udp265") << "udp265://127.0.0.1:5600" << false << true;
     QTest::newRow("mpegts") << "mpegts://127.0.0.1:5600" << false << false;
-    QTest::newRow("udp port 0") << "udp://127.0.0.1:0" << false << false;
+    QTest::newRow("udp port 0") << "udp://127.0.0.1:0" << false << true;
     QTest::newRow("rtsp") << "rtsp://127.0.0.1:8554/live" << false << false;
 }
 
@@ -314,14 +314,21 @@ void GstSourceFactoryTest::lowLatencyUdpHasNoJitterBuffer()
     QVERIFY(buffered.bin && lowLatency.bin);
     QVERIFY(buffered.hasElementOf("rtpjitterbuffer"));
     QVERIFY(!lowLatency.hasElementOf("rtpjitterbuffer"));
-    GstElement *parser = lowLatency.child("parser");
-    GstPad *sink = gst_element_get_static_pad(parser, "sink");
-    GstPad *peer = gst_pad_get_peer(sink);
-    QVERIFY(peer);
-    QCOMPARE(QString::fromUtf8(GST_OBJECT_NAME(GST_PAD_PARENT(peer))), QStringLiteral("source"));
-    gst_object_unref(peer);
-    gst_object_unref(sink);
-    gst_object_unref(parser);
+    // What the UDP source feeds: the jitter buffer, or in low-latency mode the depayloader.
+    const auto fedBySource = [](GstElement *bin) {
+        GstElement *source = gst_bin_get_by_name(GST_BIN(bin), "source");
+        GstPad *src = gst_element_get_static_pad(source, "src");
+        GstPad *peer = gst_pad_get_peer(src);
+        const QString factory = peer ? QString::fromUtf8(GST_OBJECT_NAME(gst_element_get_factory(GST_PAD_PARENT(peer)))) : QString();
+        if (peer) {
+            gst_object_unref(peer);
+        }
+        gst_object_unref(src);
+        gst_object_unref(source);
+        return factory;
+    };
+    QCOMPARE(fedBySource(buffered.bin), QStringLiteral("rtpjitterbuffer"));
+    QCOMPARE(fedBySource(lowLatency.bin), QStringLiteral("rtph264depay"));
     QCOMPARE(buffered.stringProperty("source", "uri"), QStringLiteral("udp://127.0.0.1:5600"));
     BinHolder ts(GStreamer::SourceFactory::create(QStringLiteral("mpegts://127.0.0.1:5601"), Config{}));
     QCOMPARE(ts.stringProperty("source", "uri"), QStringLiteral("udp://127.0.0.1:5601"));

@@ -142,7 +142,6 @@ void VideoReceiverTest::playsTestStream()
     receiver.setActive(false);
     QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Stopped, decodeTimeoutMs);
     QVERIFY(!receiver.decoding());
-    QVERIFY(!receiver.running());
 }
 
 void VideoReceiverTest::playsEveryStreamKind_data()
@@ -155,6 +154,7 @@ void VideoReceiverTest::playsEveryStreamKind_data()
     const QString x265 = QStringLiteral("x265enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! ");
     QTest::newRow("udp rtp h264, sets repeated") << "udp" << picture + x264 + "rtph264pay config-interval=1 pt=96 ! udpsink host=127.0.0.1 port=%1" << "H.264";
     QTest::newRow("udp rtp h264, joined mid-stream") << "udp" << picture + x264 + "rtph264pay config-interval=0 pt=96 ! udpsink host=127.0.0.1 port=%1" << "H.264";
+    QTest::newRow("udp rtp h264, sets with every key frame") << "udp" << picture + x264 + "rtph264pay config-interval=-1 pt=96 ! udpsink host=127.0.0.1 port=%1" << "H.264";
     QTest::newRow("udp rtp h265") << "udp265" << picture + x265 + "rtph265pay config-interval=-1 pt=96 ! udpsink host=127.0.0.1 port=%1" << "H.265";
     QTest::newRow("mpegts over udp") << "mpegts" << picture + x264 + "h264parse ! mpegtsmux alignment=7 ! udpsink host=127.0.0.1 port=%1" << "H.264";
     QTest::newRow("mpegts over tcp") << "tcp" << picture + x264 + "h264parse ! mpegtsmux ! tcpserversink host=127.0.0.1 port=%1" << "H.264";
@@ -225,13 +225,12 @@ void VideoReceiverTest::unreachableRtspReconnects()
     receiver.setActive(true);
     QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Reconnecting, decodeTimeoutMs);
     QVERIFY(!receiver.decoding());
-    QVERIFY(receiver.supervisor()->reconnectPending());
-    QVERIFY(!receiver.lastError().isEmpty());
-    QCOMPARE(receiver.lastError(), receiver.supervisor()->lastError());
+    QTRY_VERIFY_WITH_TIMEOUT(!receiver.lastError().isEmpty(), decodeTimeoutMs);
+    // Reconnecting is no failure the operator is told about.
+    QCOMPARE(errors.count(), 0);
     receiver.setActive(false);
     QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Stopped, decodeTimeoutMs);
-    QVERIFY(!receiver.supervisor()->reconnectPending());
-    QVERIFY(receiver.lastError().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.lastError().isEmpty(), decodeTimeoutMs);
 }
 
 void VideoReceiverTest::reconnectBackoffDoubles()

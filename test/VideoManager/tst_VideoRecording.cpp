@@ -36,6 +36,10 @@
 #include "VideoSettings.h"
 #include "VideoStreamController.h"
 #include "VideoTelemetryOverlay.h"
+#include "GstVideoReceiver.h"
+#include "VideoTestStreams.h"
+
+#include <gst/gst.h>
 
 namespace tst_VideoRecording_helpers {
 
@@ -319,6 +323,7 @@ private slots:
     void refusedStarts_data();
     void refusedStarts();
     void primaryAndThermal();
+    void primaryAndThermalThroughGStreamer();
     void failedRecordingTellsTheOperator();
     void usbCamera();
     void prune_data();
@@ -903,6 +908,71 @@ void VideoRecordingTest::primaryAndThermal()
     // A second start of the same name in the folder now holding both.ass: both_2.
     rig.manager.startRecording(QStringLiteral("both"));
     QCOMPARE(rig.primary()->paths.last(), _videoDir + QStringLiteral("/both_2.mkv"));
+}
+
+void VideoRecordingTest::primaryAndThermalThroughGStreamer()
+{
+    // The real receivers with two senders on loopback: MP4 files for both streams that start at
+    // a key frame at time 0, and the subtitle file beside the primary one.
+    VideoBackend *gstreamer = VideoBackend::instance();
+    VideoBackend::InitRequest request;
+    request.environment = gstreamer->prepareEnvironment();
+    QVERIFY(gstreamer->initialize(request));
+    if (!gst_registry_check_feature_version(gst_registry_get(), "x264enc", 1, 0, 0) || QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty()) {
+        QSKIP("x264enc or ffprobe is not installed; run tools/install-deps.sh");
+    }
+    const QString sender = QStringLiteral("videotestsrc is-live=true ! video/x-raw,width=320,height=240,framerate=30/1 ! "
+                                          "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! rtph264pay config-interval=1 pt=96 ! "
+                                          "udpsink host=127.0.0.1 port=%1");
+    const quint16 primaryPort = VideoTestStreams::freeUdpPort();
+    const quint16 thermalPort = VideoTestStreams::freeUdpPort();
+    VideoTestStreams::LaunchedSender primarySender;
+    VideoTestStreams::LaunchedSender thermalSender;
+    QVERIFY(primarySender.start(sender.arg(primaryPort)));
+    QVERIFY(thermalSender.start(sender.arg(thermalPort)));
+
+    VideoSettings settings;
+    RecordingTestBackend backend;
+    VideoManager manager(&settings, &backend);
+    manager.setReceiverFactory([](QObject *parent) { return new GstVideoReceiver(parent); });
+    settings.streamEnabled()->setRawValue(true);
+    settings.udpUrl()->setRawValue(QStringLiteral("127.0.0.1:%1").arg(primaryPort));
+    settings.videoSource()->setRawValue(VideoSettings::udp264VideoSource());
+    settings.recordingFormat()->setRawValue(int(VideoReceiver::Mp4));
+    manager.startVideoBackendInit();
+    manager._createVideoReceivers();
+    VideoReceiver *primary = manager.primaryStream()->receiver();
+    VideoReceiver *thermal = manager.thermalStream()->receiver();
+    QVERIFY(primary && thermal);
+    // The thermal slot has no camera stream of its own: it is fed by hand once its controller
+    // has applied its (empty) source.
+    QTest::qWait(200);
+    VideoReceiver::SourceConfig thermalSource;
+    thermalSource.uri = QStringLiteral("udp://127.0.0.1:%1").arg(thermalPort);
+    thermal->setSource(thermalSource);
+    thermal->setActive(true);
+    QTRY_COMPARE_WITH_TIMEOUT(primary->state(), VideoReceiver::Streaming, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(thermal->state(), VideoReceiver::Streaming, 60000);
+
+    manager.startRecording(QStringLiteral("base"));
+    QTRY_VERIFY_WITH_TIMEOUT(manager.recording(), 60000);
+    QTest::qWait(2000);
+    manager.stopRecording();
+    QTRY_VERIFY_WITH_TIMEOUT(!manager.recording(), 60000);
+    QCOMPARE(namesIn(_videoDir), (QStringList{QStringLiteral("base.ass"), QStringLiteral("base.mp4"), QStringLiteral("base.thermalVideo.mp4")}));
+    for (const QString &name : {QStringLiteral("base.mp4"), QStringLiteral("base.thermalVideo.mp4")}) {
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
+                                                 QStringLiteral("-show_entries"), QStringLiteral("packet=pts_time,flags"), QStringLiteral("-read_intervals"),
+                                                 QStringLiteral("%+#1"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), _videoDir + QLatin1Char('/') + name});
+        QVERIFY(probe.waitForFinished(60000));
+        QCOMPARE(probe.exitCode(), 0);
+        const QStringList first = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).value(0).split(QLatin1Char(','));
+        QCOMPARE(first.size(), 2);
+        QVERIFY2(qAbs(first.at(0).toDouble()) < 0.05, qPrintable(name + QLatin1Char(' ') + first.at(0)));
+        QVERIFY2(first.at(1).startsWith(QLatin1Char('K')), qPrintable(name));
+    }
+    QCOMPARE(_messages, QStringList());
 }
 
 void VideoRecordingTest::failedRecordingTellsTheOperator()

@@ -559,7 +559,6 @@ void VideoStreamControllerTest::unplayableCameraStreamStartsNothing()
     controller.setStreamInfo(record.get());
     controller.setEnabled(true);
     QTRY_COMPARE(errors.count(), 1);
-    QVERIFY(!receiver->running());
     QCOMPARE(receiver->state(), VideoReceiver::Stopped);
     QVERIFY(!receiver->lastError().isEmpty());
     QCOMPARE(warnings.size(), 1);

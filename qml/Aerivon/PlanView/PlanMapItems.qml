@@ -87,10 +87,18 @@ MapItemGroup {
         }
     }
 
-    // Patterns and other complex items draw themselves; simple items are markers.
+    // Patterns and other complex items draw themselves; simple items are markers. Only they get
+    // a delegate here (with no marker allowed, the filter passes just the items without a place
+    // of their own and the current one): thousands of waypoints cost this layer nothing.
     MapItemView {
         id: patternView
-        model: IncrementalListModel { sourceModel: root.largeMapView && root._missionController ? root._missionController.visualItems : null }
+        model: IncrementalListModel {
+            sourceModel: MapViewportFilterModel {
+                sourceModel: root.largeMapView && root._missionController ? root._missionController.visualItems : null
+                map: root.map
+                representatives: []
+            }
+        }
         delegate: MissionItemMapVisual {
             visible: patternView.model.complete
             required property var object

@@ -15,6 +15,10 @@ PacedCall::PacedCall(std::function<void()> call, QObject *parent, double pauseFa
 
 void PacedCall::request()
 {
+    if (_running) {
+        _requestedWhileRunning = true;
+        return;
+    }
     if (_timer.isActive()) {
         return;
     }
@@ -29,9 +33,16 @@ void PacedCall::request()
 void PacedCall::runNow()
 {
     _timer.stop();
+    _requestedWhileRunning = false;
     QElapsedTimer clock;
     clock.start();
+    _running = true;
     _call();
+    _running = false;
     _lastRunMs = double(clock.nsecsElapsed()) / 1e6;
     _sinceLastRun.start();
+    if (_requestedWhileRunning) {
+        _requestedWhileRunning = false;
+        request();
+    }
 }

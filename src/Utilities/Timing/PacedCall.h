@@ -7,6 +7,8 @@
 // that costs 1 ms on a small plan runs at once, one that costs 20 ms on a plan of thousands of
 // items at most every 60 ms, so that changes arriving one after another (terrain answers, a
 // transfer) keep it to a share of the GUI thread instead of repeating it for each of them.
+// A request made while the call runs (the call changed what it depends on) is paced from the
+// end of that run.
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
@@ -24,7 +26,8 @@ public:
 
     PacedCall(std::function<void()> call, QObject *parent, double pauseFactor = defaultPauseFactor, int maxPauseMs = defaultMaxPauseMs);
 
-    /// Asks for a run; does nothing when one is already waiting.
+    /// Asks for a run; does nothing when one is already waiting. Cheap enough to be connected
+    /// directly to the change signals of thousands of objects.
     void request();
     /// Runs now (a waiting run is dropped).
     void runNow();
@@ -39,4 +42,6 @@ private:
     QTimer _timer;
     QElapsedTimer _sinceLastRun;
     double _lastRunMs = 0.0;
+    bool _running = false;
+    bool _requestedWhileRunning = false;
 };

@@ -3,8 +3,91 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
+#include <QtCore/QThread>
 
+#include <algorithm>
 #include <memory>
+
+namespace {
+
+// Runs the parts of every running task of its thread from one zero-interval timer.
+class StepwiseScheduler : public QObject
+{
+public:
+    static QPointer<StepwiseScheduler> &current()
+    {
+        thread_local QPointer<StepwiseScheduler> scheduler;
+        return scheduler;
+    }
+    static StepwiseScheduler *instance()
+    {
+        QPointer<StepwiseScheduler> &scheduler = current();
+        if (!scheduler) {
+            QCoreApplication *application = QCoreApplication::instance();
+            const bool mainThread = application && (application->thread() == QThread::currentThread());
+            scheduler = new StepwiseScheduler(mainThread ? application : nullptr);
+        }
+        return scheduler.data();
+    }
+
+    void add(StepwiseTask *task)
+    {
+        if (!_tasks.contains(task)) {
+            _tasks.append(task);
+        }
+        if (!_timer.isActive()) {
+            _timer.start();
+        }
+    }
+    void remove(StepwiseTask *task) { _tasks.removeAll(task); }
+
+private:
+    explicit StepwiseScheduler(QObject *parent)
+        : QObject(parent)
+    {
+        _timer.setSingleShot(true);
+        _timer.setInterval(0);
+        (void) connect(&_timer, &QTimer::timeout, this, &StepwiseScheduler::_turn);
+    }
+
+    void _turn()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        int budgetMs = StepwiseTask::defaultBudgetMs;
+        for (const QPointer<StepwiseTask> &task : std::as_const(_tasks)) {
+            if (task) {
+                budgetMs = std::min(budgetMs, task->_budget());
+            }
+        }
+        // One part of each task in turn; a task started or ended by a part joins or leaves the
+        // next round.
+        bool ran = true;
+        while (ran && (clock.elapsed() < budgetMs)) {
+            ran = false;
+            const QList<QPointer<StepwiseTask>> round = _tasks;
+            for (const QPointer<StepwiseTask> &task : round) {
+                if (!task || !_tasks.contains(task)) {
+                    continue;
+                }
+                ran = true;
+                (void) task->_runPart();
+                if (clock.elapsed() >= budgetMs) {
+                    break;
+                }
+            }
+        }
+        _tasks.removeAll(nullptr);
+        if (!_tasks.isEmpty()) {
+            _timer.start();
+        }
+    }
+
+    QList<QPointer<StepwiseTask>> _tasks;
+    QTimer _timer;
+};
+
+} // namespace
 
 StepwiseTask::StepwiseTask(std::function<bool()> part, std::function<void()> done, QObject *parent, int budgetMs)
     : QObject(parent)
@@ -12,20 +95,27 @@ StepwiseTask::StepwiseTask(std::function<bool()> part, std::function<void()> don
     , _done(std::move(done))
     , _budgetMs(budgetMs)
 {
-    _timer.setSingleShot(true);
-    _timer.setInterval(0);
-    (void) connect(&_timer, &QTimer::timeout, this, &StepwiseTask::_turn);
+}
+
+StepwiseTask::~StepwiseTask()
+{
+    // The scheduler holds its tasks by guarded pointer: one deleted while running drops out.
+    if (StepwiseScheduler *scheduler = StepwiseScheduler::current().data()) {
+        scheduler->remove(this);
+    }
 }
 
 void StepwiseTask::start()
 {
     _running = true;
-    _timer.start();
+    StepwiseScheduler::instance()->add(this);
 }
 
 void StepwiseTask::runToEnd()
 {
-    _timer.stop();
+    if (StepwiseScheduler *scheduler = StepwiseScheduler::current().data()) {
+        scheduler->remove(this);
+    }
     _running = true;
     while (_running && _part()) {
     }
@@ -38,26 +128,29 @@ void StepwiseTask::runToEnd()
 void StepwiseTask::cancel()
 {
     _running = false;
-    _timer.stop();
+    if (StepwiseScheduler *scheduler = StepwiseScheduler::current().data()) {
+        scheduler->remove(this);
+    }
 }
 
-void StepwiseTask::_turn()
+bool StepwiseTask::_runPart()
 {
-    QElapsedTimer clock;
-    clock.start();
-    bool more = true;
-    while (_running && more && (clock.elapsed() < _budgetMs)) {
-        more = _part();
-    }
     if (!_running) {
-        return;
+        return false;
+    }
+    const bool more = _part();
+    if (!_running) {
+        return false;
     }
     if (more) {
-        _timer.start();
-        return;
+        return true;
     }
     _running = false;
+    if (StepwiseScheduler *scheduler = StepwiseScheduler::current().data()) {
+        scheduler->remove(this);
+    }
     _done();
+    return false;
 }
 
 void StepwiseTask::deleteInSteps(const QList<QObject *> &objects)

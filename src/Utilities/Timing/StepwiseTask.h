@@ -5,6 +5,10 @@
 // called again and again until `budgetMs` of time are spent, then the task goes on at the next
 // turn of the event loop. `done` follows the last part. cancel() (or destroying the task) stops
 // it; neither callback is called afterwards.
+//
+// Tasks running at the same time (a mission being built while the one it replaces is deleted)
+// share one turn: their parts take turns until the smallest budget among them is spent, so any
+// number of tasks keeps the event loop waiting no longer than one would.
 
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
@@ -19,6 +23,7 @@ public:
     static constexpr int defaultBudgetMs = 10;
 
     StepwiseTask(std::function<bool()> part, std::function<void()> done, QObject *parent = nullptr, int budgetMs = defaultBudgetMs);
+    ~StepwiseTask() override;
 
     /// Starts on the next turn of the event loop.
     void start();
@@ -32,12 +37,15 @@ public:
     /// at once, whose destruction in one go would hold the GUI thread.
     static void deleteInSteps(const QList<QObject *> &objects);
 
+    /// For the turn all running tasks share: runs one part; false when the task has ended
+    /// (done, or cancelled by its part).
+    bool _runPart();
+    int _budget() const { return _budgetMs; }
+
 private:
-    void _turn();
 
     std::function<bool()> _part;
     std::function<void()> _done;
     int _budgetMs;
     bool _running = false;
-    QTimer _timer;
 };

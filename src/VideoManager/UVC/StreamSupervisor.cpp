@@ -6,6 +6,8 @@ StreamSupervisor::StreamSupervisor(QObject *parent, const ExponentialBackoff &po
     : QObject(parent)
     , _backoff(policy)
 {
+    // A child, so that it follows the supervisor into its owner's thread.
+    _reconnectTimer.setParent(this);
     _reconnectTimer.setSingleShot(true);
     _reconnectTimer.setTimerType(Qt::PreciseTimer);
     (void) connect(&_reconnectTimer, &QTimer::timeout, this, &StreamSupervisor::reconnectDue);

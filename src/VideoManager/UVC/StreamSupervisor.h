@@ -60,6 +60,7 @@ public:
     QString lastError() const { return _lastError; }
     bool reconnectPending() const { return _reconnectTimer.isActive(); }
     int streamStarts() const { return _streamStarts; }
+    qint32 attempts() const { return _backoff.attempts; }
     qint64 streamingTimeMs() const { return _streamingSince.isValid() ? _streamingSince.elapsed() : 0; }
 
     static VideoReceiver::State stateOf(Phase phase);

@@ -14,6 +14,7 @@ private slots:
     void burstRunsOnce();
     void slowRunHoldsTheNextBack();
     void runNowDropsTheWaitingRun();
+    void requestDuringRunIsPacedFromItsEnd();
 };
 
 void tst_PacedCall::burstRunsOnce()
@@ -55,6 +56,34 @@ void tst_PacedCall::runNowDropsTheWaitingRun()
     QVERIFY(!call.isPending());
     QCoreApplication::processEvents();
     QCOMPARE(runs, 1);
+}
+
+void tst_PacedCall::requestDuringRunIsPacedFromItsEnd()
+{
+    // A call that changes what it depends on asks for itself while it runs, as a change signal
+    // connected directly would: the next run comes once, held back by this run's cost.
+    int runs = 0;
+    PacedCall *self = nullptr;
+    PacedCall call(
+        [&runs, &self]() {
+            ++runs;
+            QThread::msleep(40);
+            if (runs == 1) {
+                self->request();
+                self->request();
+            }
+        },
+        nullptr, 3.0, 1000);
+    self = &call;
+    call.runNow();
+    QElapsedTimer sinceEnd;
+    sinceEnd.start();
+    QVERIFY(call.isPending());
+    QTRY_COMPARE_WITH_TIMEOUT(runs, 2, 10000);
+    QVERIFY2(sinceEnd.elapsed() >= 100, qPrintable(QString::number(sinceEnd.elapsed())));
+    QVERIFY(!call.isPending());
+    QTest::qWait(200);
+    QCOMPARE(runs, 2);
 }
 
 QTEST_GUILESS_MAIN(tst_PacedCall)

@@ -15,27 +15,35 @@ using GStreamer::SourceFactory::UriKind;
 
 enum class Transport : quint8 { Rtsp = 0, Tcp = 1, Udp = 2 };
 
+constexpr const char *h264ByteStreamCaps = "video/x-h264, stream-format=(string)byte-stream, alignment=(string)au";
+constexpr const char *h265ByteStreamCaps = "video/x-h265, stream-format=(string)byte-stream, alignment=(string)au";
+
 struct TransportSpec
 {
     Transport transport = Transport::Udp;
     const char *encodingName = nullptr;
     bool demuxTs = false;
-    bool h265Depay = false;
+    // RTP over UDP: the depayloader, its parser and the byte-stream caps between them (access
+    // units, so that parameter sets repeated in front of every slice of a key frame don't split
+    // the frame into several); none where parsebin finds the chain.
+    const char *depayFactory = nullptr;
+    const char *parserFactory = nullptr;
+    const char *byteStreamCaps = nullptr;
 };
 
 TransportSpec specFor(UriKind kind)
 {
     switch (kind) {
     case UriKind::Rtsp:
-        return {Transport::Rtsp, nullptr, false, false};
+        return {Transport::Rtsp, nullptr, false};
     case UriKind::Udp:
-        return {Transport::Udp, "H264", false, false};
+        return {Transport::Udp, "H264", false, "rtph264depay", "h264parse", h264ByteStreamCaps};
     case UriKind::Udp265:
-        return {Transport::Udp, "H265", false, true};
+        return {Transport::Udp, "H265", false, "rtph265depay", "h265parse", h265ByteStreamCaps};
     case UriKind::MpegTs:
-        return {Transport::Udp, nullptr, true, false};
+        return {Transport::Udp, nullptr, true};
     case UriKind::Tcp:
-        return {Transport::Tcp, nullptr, true, false};
+        return {Transport::Tcp, nullptr, true};
     }
     return {};
 }
@@ -56,7 +64,6 @@ struct DynamicLinkContext
 
 constexpr const char *dynamicLinkContextKey = "mox-dynamic-link-ctx";
 constexpr gint udpBufferSize = 8 * 1024 * 1024;
-constexpr const char *h265ByteStreamCaps = "video/x-h265, stream-format=(string)byte-stream, alignment=(string)au";
 
 // An owned (sunk) new element, or null.
 GstObjectPtr<GstElement> make(const char *factory, const char *name = nullptr)
@@ -129,16 +136,16 @@ void tuneParsebinChild(GstBin *bin, GstBin *subBin, GstElement *element, gpointe
 ParserStage buildParserStage(const TransportSpec &spec, bool isRtsp)
 {
     ParserStage stage;
-    const char *parserFactory = spec.h265Depay ? "h265parse" : "parsebin";
+    const char *parserFactory = spec.depayFactory ? spec.parserFactory : "parsebin";
     stage.parser = make(parserFactory, "parser");
     if (!stage.parser) {
         qCWarning(GstSourceFactoryLog) << "gst_element_factory_make(" << parserFactory << ") failed";
         return {};
     }
-    if (spec.h265Depay) {
-        stage.depay = make("rtph265depay");
+    if (spec.depayFactory) {
+        stage.depay = make(spec.depayFactory);
         if (!stage.depay) {
-            qCWarning(GstSourceFactoryLog) << "gst_element_factory_make('rtph265depay') failed";
+            qCWarning(GstSourceFactoryLog) << "gst_element_factory_make(" << spec.depayFactory << ") failed";
             return {};
         }
         GStreamer::configureParser(stage.parser.get());
@@ -338,7 +345,8 @@ bool linkSourceToParser(GstBin *bin, GstElement *source, GstElement *parser, con
     return true;
 }
 
-bool linkUdpRtpToDepayAndParser(GstBin *bin, GstElement *upstream, GstElement *depay, GstElement *parser, const Config &config, guint latencyMs)
+bool linkUdpRtpToDepayAndParser(GstBin *bin, GstElement *upstream, GstElement *depay, GstElement *parser, const char *byteStreamCaps,
+                                const Config &config, guint latencyMs)
 {
     if (config.jitterBuffer) {
         GstElement *jitter = addJitterBuffer(bin, latencyMs);
@@ -352,7 +360,7 @@ bool linkUdpRtpToDepayAndParser(GstBin *bin, GstElement *upstream, GstElement *d
         qCWarning(GstSourceFactoryLog) << "gst_element_link(upstream, depay) failed";
         return false;
     }
-    GstCaps *caps = gst_caps_from_string(h265ByteStreamCaps);
+    GstCaps *caps = gst_caps_from_string(byteStreamCaps);
     const bool linked = gst_element_link_filtered(depay, parser, caps);
     gst_caps_unref(caps);
     if (!linked) {
@@ -438,7 +446,7 @@ GstElement *create(const QString &uri, const Config &config, GstObjectPtr<GstPad
     }
     GstElement *depay = nullptr;
     if (stage.depay) {
-        depay = GStreamer::addToBin(asBin, std::move(stage.depay), "rtph265depay");
+        depay = GStreamer::addToBin(asBin, std::move(stage.depay), spec.depayFactory);
         if (!depay) {
             return nullptr;
         }
@@ -454,8 +462,8 @@ GstElement *create(const QString &uri, const Config &config, GstObjectPtr<GstPad
             return nullptr;
         }
     }
-    if (spec.h265Depay) {
-        if (!linkUdpRtpToDepayAndParser(asBin, upstream, depay, parser, config, latencyMs) || !addStaticGhostPad(parser)) {
+    if (spec.depayFactory) {
+        if (!linkUdpRtpToDepayAndParser(asBin, upstream, depay, parser, spec.byteStreamCaps, config, latencyMs) || !addStaticGhostPad(parser)) {
             return nullptr;
         }
     } else if (!linkSourceToParser(asBin, upstream, parser, config, latencyMs, spec.demuxTs, isRtsp)) {

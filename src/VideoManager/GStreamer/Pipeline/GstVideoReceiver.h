@@ -1,40 +1,48 @@
 #pragma once
 
-#include <QtCore/QElapsedTimer>
+#include <QtCore/QMetaObject>
 #include <QtCore/QPointer>
-#include <QtCore/QTimer>
+#include <QtCore/QThread>
 
-#include <atomic>
+#include <functional>
 
-#include "MOXLoggingCategory.h"
-#include "StreamSupervisor.h"
+#include "GstReceiverWorker.h"
 #include "VideoReceiver.h"
-#include "VideoSourceAddress.h"
-#include "VideoStatsTracker.h"
-
-MOX_DECLARE_LOGGING_CATEGORY(GstVideoReceiverLog)
 
 class MOXQVideoSinkController;
+class QVideoFrame;
 typedef struct _GstElement GstElement;
-typedef struct _GstPad GstPad;
 
-/// Plays one network stream through GStreamer into the station's own video sink: the stream's
-/// source bin (RTSP, RTP H.264 or H.265 over UDP, MPEG-TS over UDP or TCP) ! decodebin3 !
-/// "moxvideosinkbin", which hands the frames to the QVideoSink
-/// of the registered output item. The pipeline is assembled element by element and the address
-/// is set as a property, never spliced into a pipeline description. The pipeline runs on
-/// GStreamer's own threads; the receiver follows its bus from the GUI thread, reconnects after a
-/// failure or a stall with the supervisor's backoff and publishes its statistics once a second.
+/// Plays one network stream through GStreamer into the station's own video sink. This object
+/// lives on the GUI thread: it turns every change of its settings, activity, output item and
+/// recording wish into one request for its worker, which runs the pipelines in a thread of its
+/// own, and it builds the display sink ("moxvideosinkbin" and its controller) for the output
+/// item's QVideoSink. What the worker reports becomes the receiver's properties.
 class GstVideoReceiver : public VideoReceiver
 {
     Q_OBJECT
+    Q_PROPERTY(QString decoderName READ decoderName NOTIFY decoderNameChanged)
 
 public:
     explicit GstVideoReceiver(QObject *parent = nullptr);
+    /// With the worker's reconnect pacing and watchdog period given (tests).
+    GstVideoReceiver(const GstReceiverWorker::Timing &timing, QObject *parent = nullptr);
     ~GstVideoReceiver() override;
 
-    bool running() const { return _pipeline != nullptr; }
-    StreamSupervisor *supervisor() { return &_supervisor; }
+    QString decoderName() const { return _decoderName; }
+    Q_INVOKABLE void dumpPipelineGraph(const QString &tag);
+    Q_INVOKABLE void dumpPipelineGraph() { dumpPipelineGraph(QStringLiteral("manual")); }
+
+    /// How long the destructor waits for the worker thread.
+    static constexpr int workerStopTimeoutMs = 5000;
+
+    /// Runs `function` with the worker on the worker thread (queued, in posting order).
+    void _invoke(std::function<void(GstReceiverWorker *)> function);
+    const GstReceiverRequest &request() const { return _request; }
+    QThread *workerThread() const { return _thread; }
+
+signals:
+    void decoderNameChanged();
 
 protected:
     void onSourceChanged() override;
@@ -45,32 +53,18 @@ protected:
     void onStopRecording() override;
 
 private:
-    friend struct GstVideoReceiverCallbacks;
+    void _postRequest();
+    bool _attachVideoSink(QVideoSink *sink);
+    bool _buildDisplaySink(QVideoSink *sink);
+    void _releaseDisplaySink();
+    void _onVideoFrameChanged(const QVideoFrame &frame);
+    void _onWorkerStatus(const GstReceiverStatus &status);
 
-    void _start();
-    void _stopPipeline();
-    bool _buildPipeline(const VideoSourceAddress &address);
-    void _failed(const QString &error, bool fatal);
-    void _pollBus();
-    void _tick();
-    void _firstFrame(QSize size);
-    void _bindSink();
-
-    StreamSupervisor _supervisor;
-    VideoStatsTracker _statsTracker;
-    GstElement *_pipeline = nullptr;
+    QThread *_thread = nullptr;
+    GstReceiverWorker *_worker = nullptr;
+    GstReceiverRequest _request;
     GstElement *_sinkBin = nullptr;
-    GstElement *_jitterBuffer = nullptr;
     MOXQVideoSinkController *_controller = nullptr;
-    QTimer _busTimer;
-    QTimer _tickTimer;
-    QElapsedTimer _attemptClock;
-    QString _codec;
-    bool _rtsp = false;
-    bool _countsBytes = false;
-    std::atomic<quint64> _bytes{0};
-    std::atomic<quint64> _frames{0};
-    std::atomic_bool _firstFrameSeen{false};
-    quint64 _framesAtLastTick = 0;
-    QElapsedTimer _sinceLastFrame;
+    QMetaObject::Connection _frameConnection;
+    QString _decoderName;
 };

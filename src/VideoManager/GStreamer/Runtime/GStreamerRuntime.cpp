@@ -1,5 +1,8 @@
 #include "GStreamerRuntime.h"
 
+#include "GStreamerEnvironment.h"
+#include "GStreamerSelfTest.h"
+
 #include "GStreamer.h"
 #include "GStreamerLogging.h"
 
@@ -15,6 +18,9 @@ MOX_LOGGING_CATEGORY(GStreamerRuntimeLog, "Video.GStreamer.Runtime")
 namespace GStreamer::Runtime {
 
 namespace {
+
+// The whole self-test runs within this many milliseconds.
+constexpr qint64 selfTestBudgetMs = 15000;
 
 std::atomic<quint8> runtimeState{static_cast<quint8>(State::Unprepared)};
 
@@ -104,9 +110,11 @@ bool selfTest()
         qCWarning(GStreamerRuntimeLog) << "GStreamer self-test skipped: GStreamer isn't initialized";
         return false;
     }
-    // The decode and record-and-read-back checks join here with the pipelines; until then an
-    // initialised run time with every required element is what the check can confirm.
-    return true;
+    SelfTest::Checker checker;
+    checker.appPluginDirs = Environment::appPluginDirs();
+    checker.appGioModulesDir = Environment::appGioModulesDir();
+    checker.deadline = QDeadlineTimer(selfTestBudgetMs, Qt::CoarseTimer);
+    return checker.run();
 }
 
 } // namespace GStreamer::Runtime
