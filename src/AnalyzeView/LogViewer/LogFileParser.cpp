@@ -336,9 +336,38 @@ QVariantList LogFileParser::fieldSamplesFiltered(const QString &fieldName, doubl
             }
         }
     };
-    const bool ascending = std::is_sorted(data + first, data + last,
-                                          [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); });
-    if (!ascending) {
+    // The bucket grows with x, so each bucket's points are one run of the window: find where the
+    // run ends by binary search, then walk it with comparisons only. The walk also checks that
+    // time never runs backwards; when it does, the plain walk below answers instead.
+    bool ascending = true;
+    for (qsizetype runStart = first; runStart < last && ascending;) {
+        const qsizetype bucket = bucketOf(data[runStart].x());
+        const qsizetype runEnd = std::max<qsizetype>(runStart + 1, std::partition_point(data + runStart, data + last,
+                                                      [&](const QPointF &p) { return bucketOf(p.x()) <= bucket; }) - data);
+        qsizetype low = runStart;
+        qsizetype high = runStart;
+        double lowY = data[runStart].y();
+        double highY = lowY;
+        double previousX = data[runStart].x();
+        for (qsizetype i = runStart + 1; i < runEnd; ++i) {
+            const double x = data[i].x();
+            const double y = data[i].y();
+            ascending &= !(x < previousX);
+            previousX = x;
+            if (y < lowY) { lowY = y; low = i; }
+            if (y > highY) { highY = y; high = i; }
+        }
+        if (runEnd < last) {
+            ascending &= !(data[runEnd].x() < previousX);
+        }
+        emitBucket(runStart, low, high, runEnd - 1);
+        runStart = runEnd;
+    }
+    if (ascending) {
+        return points;
+    }
+    points.clear();
+    {
         // A log whose clock went backwards: one walk, a bucket emitted whenever it changes.
         qsizetype bucket = -1;
         qsizetype firstIdx = 0, lowIdx = 0, highIdx = 0, lastIdx = 0;
@@ -360,24 +389,6 @@ QVariantList LogFileParser::fieldSamplesFiltered(const QString &fieldName, doubl
             emitBucket(firstIdx, lowIdx, highIdx, lastIdx);
         }
         return points;
-    }
-    // The bucket grows with x, so each bucket's points are one run of the window: find where the
-    // run ends by binary search, then walk it with comparisons only.
-    for (qsizetype runStart = first; runStart < last;) {
-        const qsizetype bucket = bucketOf(data[runStart].x());
-        const qsizetype runEnd = std::max<qsizetype>(runStart + 1, std::partition_point(data + runStart, data + last,
-                                                      [&](const QPointF &p) { return bucketOf(p.x()) <= bucket; }) - data);
-        qsizetype low = runStart;
-        qsizetype high = runStart;
-        double lowY = data[runStart].y();
-        double highY = lowY;
-        for (qsizetype i = runStart + 1; i < runEnd; ++i) {
-            const double y = data[i].y();
-            if (y < lowY) { lowY = y; low = i; }
-            if (y > highY) { highY = y; high = i; }
-        }
-        emitBucket(runStart, low, high, runEnd - 1);
-        runStart = runEnd;
     }
     return points;
 }
