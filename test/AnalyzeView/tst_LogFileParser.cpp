@@ -21,6 +21,7 @@ private slots:
     void failedReadKeepsEverythingEmpty();
     void filteredSamples_data();
     void filteredSamples();
+    void thinningKeepsEveryBucketsExtremes();
     void nearestValueTies();
     void modesAndColours();
     void eventsNear_data();
@@ -144,6 +145,89 @@ void tst_LogFileParser::filteredSamples()
     QCOMPARE(points.last().toPointF(), QPointF(400, -400));
     QVERIFY(points.size() <= 2 * pixelWidth);
     QCOMPARE(parser.fieldSamplesFiltered(QStringLiteral("nope"), 0, 1, 10).size(), 0);
+}
+
+namespace {
+
+// The thinning as a plain walk over the window: first, lowest, highest and last point per pixel
+// column, in time order.
+QList<QPointF> referenceThinning(const QList<QPointF> &series, double minX, double maxX, int pixelWidth)
+{
+    QList<QPointF> out;
+    qsizetype bucket = -1;
+    qsizetype f = 0, lo = 0, hi = 0, la = 0;
+    const auto flush = [&]() {
+        qsizetype idx[4] = {f, lo, hi, la};
+        std::sort(idx, idx + 4);
+        for (int k = 0; k < 4; ++k) {
+            if (k == 0 || idx[k] != idx[k - 1]) {
+                out.append(series.at(idx[k]));
+            }
+        }
+    };
+    for (qsizetype i = 0; i < series.size(); ++i) {
+        const double x = series.at(i).x();
+        if (x < minX || x > maxX) {
+            continue;
+        }
+        const qsizetype b = std::clamp<qsizetype>(qsizetype((x - minX) / (maxX - minX) * pixelWidth), 0, pixelWidth - 1);
+        if (b != bucket) {
+            if (bucket >= 0) {
+                flush();
+            }
+            bucket = b;
+            f = lo = hi = la = i;
+            continue;
+        }
+        if (series.at(i).y() < series.at(lo).y()) lo = i;
+        if (series.at(i).y() > series.at(hi).y()) hi = i;
+        la = i;
+    }
+    if (bucket >= 0) {
+        flush();
+    }
+    return out;
+}
+
+} // namespace
+
+void tst_LogFileParser::thinningKeepsEveryBucketsExtremes()
+{
+    // Repeated times, plateaus (ties keep the first extreme) and spikes, and a clock that goes
+    // backwards once.
+    QList<QPointF> ascending;
+    for (int i = 0; i < 5000; ++i) {
+        const double y = (i % 13 == 0) ? 100.0 * ((i / 13) % 3) : double((i * 7919) % 17);
+        ascending.append(QPointF((i / 3) * 0.01, y));
+    }
+    QList<QPointF> backwards = ascending.mid(0, 2500);
+    backwards += ascending.mid(0, 2500);
+    const struct {
+        const char *name;
+        QList<QPointF> series;
+    } cases[] = {{"ascending", ascending}, {"backwards", backwards}};
+    for (const auto &c : cases) {
+        LogFileParser parser;
+        LogParseResult result;
+        result.ok = true;
+        result.samples.insert(QStringLiteral("S.y"), c.series);
+        QVERIFY(parser.adoptResult(std::move(result)));
+        for (const auto &window : {std::make_pair(0.0, 16.66), std::make_pair(1.234, 9.87), std::make_pair(-5.0, 100.0)}) {
+            for (int width : {7, 64, 333}) {
+                const QVariantList ours = parser.fieldSamplesFiltered(QStringLiteral("S.y"), window.first, window.second, width);
+                QList<QPointF> points;
+                for (const QVariant &p : ours) {
+                    points.append(p.toPointF());
+                }
+                if (qstrcmp(c.name, "ascending") == 0) {
+                    QVERIFY2(points == referenceThinning(c.series, window.first, window.second, width),
+                             qPrintable(QStringLiteral("%1 %2").arg(window.first).arg(width)));
+                } else {
+                    QVERIFY(!points.isEmpty()); // no order is promised, only an answer
+                }
+            }
+        }
+    }
 }
 
 void tst_LogFileParser::nearestValueTies()

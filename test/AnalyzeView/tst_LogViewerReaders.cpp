@@ -2,6 +2,7 @@
 // start time and version; ULog names, counts, parameters, strings, dropouts, start time and
 // navigation-state segments checked against an independent ULog reader; damaged input.
 
+#include "APMDataFlashLogParser.h"
 #include "LogFixtures.h"
 #include "LogParseResult.h"
 #include "ULogFullHandler.h"
@@ -42,6 +43,7 @@ private slots:
     void initTestCase();
     void dataFlashCopter();
     void dataFlashInstancesAndModes();
+    void dataFlashElementDecodesErrorCodes();
     void ulogAgreesWithIndependentReader();
     void ulogDerivedValues();
     void ulogNestedTypesNamingEachOther();
@@ -135,6 +137,37 @@ void tst_LogViewerReaders::dataFlashInstancesAndModes()
     QCOMPARE(column(r.modeSegments, QStringLiteral("mode")), QStringList({QStringLiteral("Mode 3"), QStringLiteral("Mode 4")}));
     QCOMPARE(r.modeSegments.last().toMap().value("start").toDouble(), 2.0);
     QCOMPARE(r.modeSegments.last().toMap().value("end").toDouble(), 2.0);
+}
+
+void tst_LogViewerReaders::dataFlashElementDecodesErrorCodes()
+{
+    // The standalone DataFlash element reads the same log its own way: plain names for every
+    // instance, ERR codes decoded into words.
+    const QString path = LogFixtures::make(_dir, QStringLiteral("dataflash"), QStringLiteral("copter"), QStringLiteral("element.bin"));
+    QVERIFY(!path.isEmpty());
+    APMDataFlashLogParser parser;
+    QSignalSpy finished(&parser, &APMDataFlashLogParser::parseFileFinished);
+    parser.parseFileAsync(_dir.filePath(QStringLiteral("missing.bin")));
+    parser.parseFileAsync(path);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+    QCOMPARE(finished.first().at(1).toBool(), true);
+    QVERIFY(parser.parseComplete());
+    QCOMPARE(parser.detectedVehicleType(), QStringLiteral("ArduCopter"));
+    QVERIFY(parser.plottableFields().contains(QStringLiteral("GPS.Lat")));
+    const QStringList descriptions = column(parser.events(), QStringLiteral("description"));
+    QVERIFY(descriptions.contains(QStringLiteral("Subsystem 40 (40): Code 2 (2)")));
+    QVERIFY(descriptions.contains(QStringLiteral("Compass (3): Failed to initialise (1)")));
+    QVERIFY(descriptions.contains(QStringLiteral("Event 999")));
+    QCOMPARE(parser.modeAt(2.5), QStringLiteral("Loiter"));
+    QCOMPARE(parser.eventsNear(4.0, -1).size(), 2);
+    QCOMPARE(parser.fieldValueAt(QStringLiteral("ATT.Roll"), 3.0), 1.5);
+
+    QVERIFY(!parser.parseFile(_dir.filePath(QStringLiteral("missing.bin"))));
+    QCOMPARE(parser.parseError(), QStringLiteral("Failed to open DataFlash file"));
+    QVERIFY(parser.availableFields().isEmpty());
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.size(), 1);
 }
 
 void tst_LogViewerReaders::ulogAgreesWithIndependentReader()

@@ -12,6 +12,7 @@
 #include <QtCore/QTimeZone>
 
 #include <algorithm>
+#include <cmath>
 
 
 namespace DataFlashParser {
@@ -68,8 +69,13 @@ void noteStartTime(ReadState &state, const QMap<QString, QVariant> &record, doub
     if (gpsWeek <= kFirstTrustedGpsWeek) {
         return;
     }
-    const double gpsSeconds = double(gpsWeek * kSecondsPerWeek + kGpsEpochUnixSeconds) + ms->toLongLong() / 1000.0;
+    // In floating point: a damaged record may carry any 64-bit week or milliseconds.
+    const double gpsSeconds = double(gpsWeek) * kSecondsPerWeek + kGpsEpochUnixSeconds + double(ms->toLongLong()) / 1000.0;
     const double unixMs = (gpsSeconds - kGpsUtcLeapSeconds - t) * 1000.0;
+    constexpr double kLatestMs = 253402300799000.0; // 9999-12-31T23:59:59Z
+    if (!(std::abs(unixMs) <= kLatestMs)) {
+        return; // no date a log could have been written at; a later fix may do better
+    }
     state.result.startTime = QDateTime::fromMSecsSinceEpoch(qint64(unixMs), Qt::UTC);
 }
 

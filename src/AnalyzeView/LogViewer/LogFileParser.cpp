@@ -106,6 +106,18 @@ bool LogFileParser::parseFile(const QString &filePath)
     return true;
 }
 
+bool LogFileParser::adoptResult(LogParseResult result)
+{
+    ++_parseGeneration;
+    clear();
+    if (!result.ok) {
+        _setParseError(result.errorMessage);
+        return false;
+    }
+    _adopt(std::move(result));
+    return true;
+}
+
 void LogFileParser::startParsingAsync(const QString &filePath)
 {
     clear();
@@ -312,36 +324,71 @@ QVariantList LogFileParser::fieldSamplesFiltered(const QString &fieldName, doubl
     points.reserve(budget);
     const QPointF *data = series->constData();
     const double span = maxX - minX;
-    auto emitBucket = [&](qsizetype a, qsizetype b, qsizetype c, qsizetype d) {
-        qsizetype idx[4] = {a, b, c, d};
-        std::sort(idx, idx + 4);
+    const auto bucketOf = [minX, span, pixelWidth](double x) {
+        return std::clamp<qsizetype>(qsizetype((x - minX) / span * pixelWidth), 0, pixelWidth - 1);
+    };
+    const auto emitBucket = [&points, data](qsizetype a, qsizetype b, qsizetype c, qsizetype d) {
+        qsizetype indices[4] = {a, b, c, d};
+        std::sort(indices, indices + 4);
         for (int k = 0; k < 4; ++k) {
-            if (k == 0 || idx[k] != idx[k - 1]) {
-                points.append(QVariant::fromValue(data[idx[k]]));
+            if (k == 0 || indices[k] != indices[k - 1]) {
+                points.append(QVariant::fromValue(data[indices[k]]));
             }
         }
     };
-    qsizetype bucket = -1;
-    qsizetype firstIdx = 0, lowIdx = 0, highIdx = 0, lastIdx = 0;
-    for (qsizetype i = first; i < last; ++i) {
-        const double x = data[i].x();
-        const double y = data[i].y();
-        qsizetype b = qsizetype((x - minX) / span * pixelWidth);
-        b = std::clamp<qsizetype>(b, 0, pixelWidth - 1);
-        if (b != bucket) {
-            if (bucket >= 0) {
-                emitBucket(firstIdx, lowIdx, highIdx, lastIdx);
-            }
-            bucket = b;
-            firstIdx = lowIdx = highIdx = lastIdx = i;
-            continue;
+    // The bucket grows with x, so each bucket's points are one run of the window: find where the
+    // run ends by binary search, then walk it with comparisons only. The walk also checks that
+    // time never runs backwards; when it does, the plain walk below answers instead.
+    bool ascending = true;
+    for (qsizetype runStart = first; runStart < last && ascending;) {
+        const qsizetype bucket = bucketOf(data[runStart].x());
+        const qsizetype runEnd = std::max<qsizetype>(runStart + 1, std::partition_point(data + runStart, data + last,
+                                                      [&](const QPointF &p) { return bucketOf(p.x()) <= bucket; }) - data);
+        qsizetype low = runStart;
+        qsizetype high = runStart;
+        double lowY = data[runStart].y();
+        double highY = lowY;
+        double previousX = data[runStart].x();
+        for (qsizetype i = runStart + 1; i < runEnd; ++i) {
+            const double x = data[i].x();
+            const double y = data[i].y();
+            ascending &= !(x < previousX);
+            previousX = x;
+            if (y < lowY) { lowY = y; low = i; }
+            if (y > highY) { highY = y; high = i; }
         }
-        if (y < data[lowIdx].y()) lowIdx = i;
-        if (y > data[highIdx].y()) highIdx = i;
-        lastIdx = i;
+        if (runEnd < last) {
+            ascending &= !(data[runEnd].x() < previousX);
+        }
+        emitBucket(runStart, low, high, runEnd - 1);
+        runStart = runEnd;
     }
-    if (bucket >= 0) {
-        emitBucket(firstIdx, lowIdx, highIdx, lastIdx);
+    if (ascending) {
+        return points;
+    }
+    points.clear();
+    {
+        // A log whose clock went backwards: one walk, a bucket emitted whenever it changes.
+        qsizetype bucket = -1;
+        qsizetype firstIdx = 0, lowIdx = 0, highIdx = 0, lastIdx = 0;
+        for (qsizetype i = first; i < last; ++i) {
+            const qsizetype b = bucketOf(data[i].x());
+            if (b != bucket) {
+                if (bucket >= 0) {
+                    emitBucket(firstIdx, lowIdx, highIdx, lastIdx);
+                }
+                bucket = b;
+                firstIdx = lowIdx = highIdx = lastIdx = i;
+                continue;
+            }
+            if (data[i].y() < data[lowIdx].y()) lowIdx = i;
+            if (data[i].y() > data[highIdx].y()) highIdx = i;
+            lastIdx = i;
+        }
+        if (bucket >= 0) {
+            emitBucket(firstIdx, lowIdx, highIdx, lastIdx);
+        }
+        return points;
     }
     return points;
 }

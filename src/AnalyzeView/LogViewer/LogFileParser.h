@@ -63,6 +63,10 @@ public:
     int sampleCount() const { return _sampleCount; }
     QDateTime startTime() const { return _startTime; }
 
+    // Publishes a result read elsewhere, as a finished read would; false (nothing changes but the
+    // error text) for a failed result.
+    bool adoptResult(LogParseResult result);
+
     Q_INVOKABLE bool parseFile(const QString &filePath);
     Q_INVOKABLE void startParsingAsync(const QString &filePath);
     Q_INVOKABLE void clear();
