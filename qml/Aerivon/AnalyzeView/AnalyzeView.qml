@@ -67,20 +67,14 @@ Rectangle {
         return true
     }
 
-    // Selects the page with the given title; used by other views to jump to a page.
-    function showPage(pageTitle) {
-        for (let i = 0; i < pages.length; ++i) {
-            if (pages[i].title === pageTitle) {
-                return selectPage(pages[i])
-            }
-        }
-        return false
-    }
-
+    // A page bound to a vehicle is recreated for the new one. A page that needs no vehicle stays as
+    // it is: the log viewer's own telemetry replay brings a vehicle, and reloading the page would
+    // throw away the replay it is showing.
     onActiveVehicleChanged: {
-        if (currentPage && currentPage.requiresVehicle) {
-            _loadPage("")
+        if (!currentPage || !currentPage.requiresVehicle) {
+            return
         }
+        _loadPage("")
         if (activeVehicle) {
             Qt.callLater(updatePanelSource)
         }
@@ -130,19 +124,6 @@ Rectangle {
             id: buttonColumn
             spacing: ScreenTools.defaultFontPixelHeight / 4
 
-            property real _maxButtonWidth: 0
-
-            function _reckonWidth() {
-                let widest = 0
-                for (let i = 0; i < buttonRepeater.count; ++i) {
-                    const button = buttonRepeater.itemAt(i)
-                    if (button) {
-                        widest = Math.max(widest, button.implicitWidth)
-                    }
-                }
-                _maxButtonWidth = widest
-            }
-
             Repeater {
                 id: buttonRepeater
                 model: analyzeView.pages
@@ -154,12 +135,10 @@ Rectangle {
                     imageResource: modelData.icon
                     imageColor: Aerivon.globalPalette.textPrimary
                     checked: analyzeView.currentPage === modelData
-                    Layout.preferredWidth: buttonColumn._maxButtonWidth > 0 ? buttonColumn._maxButtonWidth : implicitWidth
-                    onImplicitWidthChanged: buttonColumn._reckonWidth()
+                    // As wide as the widest button: the column takes the widest implicit width.
+                    Layout.fillWidth: true
                     onClicked: analyzeView.selectPage(modelData)
                 }
-
-                onItemAdded: buttonColumn._reckonWidth()
             }
         }
     }

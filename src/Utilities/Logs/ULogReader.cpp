@@ -120,11 +120,15 @@ bool ULogMessageFormat::_resolve(const QHash<QString, std::shared_ptr<ULogMessag
                 errorString = QStringLiteral("Unknown field type %1 in format %2").arg(field.typeName, _name);
                 return false;
             }
-            if (nested.get() == this) {
-                errorString = QStringLiteral("Format %1 nests itself").arg(_name);
+            if (nested.get() == this || nested->_resolving) {
+                errorString = QStringLiteral("Format %1 nests itself through %2").arg(_name, field.typeName);
+                _resolving = false;
                 return false;
             }
-            if (!nested->_resolve(formats, depth + 1, errorString)) {
+            _resolving = true;
+            const bool nestedResolved = nested->_resolve(formats, depth + 1, errorString);
+            _resolving = false;
+            if (!nestedResolved) {
                 return false;
             }
             elementSize = nested->size();
@@ -290,22 +294,49 @@ ULogReader::ULogReader(std::shared_ptr<ULogDataHandler> handler)
 
 void ULogReader::readAll(const char *data, qint64 size)
 {
+    readAvailable(data, size);
+}
+
+void ULogReader::readAvailable(const char *data, qint64 available)
+{
     namespace D = ULogReaderDetail;
-    if (!data || size < 16) {
-        return; // not even a file header: nothing to report
-    }
-    if (std::memcmp(data, fileMagic, sizeof(fileMagic)) != 0) {
-        _handler->error(QStringLiteral("Invalid file format (incorrect header bytes)"), false);
+    if (!data || _failed) {
         return;
     }
-    _handler->fileHeader(D::readLE<uint64_t>(data + 8));
+    if (_position < 16) {
+        if (available < 16) {
+            return; // not even a file header yet
+        }
+        if (std::memcmp(data, fileMagic, sizeof(fileMagic)) != 0) {
+            _failed = true;
+            _handler->error(QStringLiteral("Invalid file format (incorrect header bytes)"), false);
+            return;
+        }
+        _handler->fileHeader(D::readLE<uint64_t>(data + 8));
+        _position = 16;
+    }
 
-    qint64 p = 16;
-    while (p + 3 <= size) {
+    const QByteArray sync = QByteArray::fromRawData(reinterpret_cast<const char *>(syncMagic), sizeof(syncMagic));
+    while (true) {
+        if (_seekingSync) {
+            const QByteArray haystack = QByteArray::fromRawData(data, available);
+            const qsizetype found = haystack.indexOf(sync, _position);
+            if (found < 0) {
+                // Keep the last bytes: a marker may straddle this and the next piece.
+                _position = std::max(_position, available - static_cast<qint64>(sizeof(syncMagic)) + 1);
+                return;
+            }
+            _position = found + static_cast<qint64>(sizeof(syncMagic));
+            _seekingSync = false;
+        }
+        const qint64 p = _position;
+        if (p + 3 > available) {
+            return;
+        }
         const int length = D::readLE<uint16_t>(data + p);
         const char type = data[p + 2];
-        if (p + 3 + length > size) {
-            break; // the log ends inside this message
+        if (p + 3 + length > available) {
+            return; // the message is not complete yet
         }
         const char *payload = data + p + 3;
 
@@ -316,24 +347,20 @@ void ULogReader::readAll(const char *data, qint64 size)
 
         const bool known = _headerComplete ? _handleData(type, payload, length) : _handleDefinition(type, payload, length);
         if (known) {
-            p += 3 + length;
+            _position = p + 3 + length;
             continue;
         }
 
         if (!_headerComplete) {
             _handler->error(QStringLiteral("Unknown definition message type '%1' skipped").arg(QLatin1Char(type)), true);
-            p += 3 + length;
+            _position = p + 3 + length;
             continue;
         }
         // An unknown type in the data section means the stream is damaged: resynchronise at
         // the next sync marker.
         _handler->error(QStringLiteral("Message corruption detected at offset %1").arg(p), true);
-        const QByteArray haystack = QByteArray::fromRawData(data, size);
-        const qsizetype sync = haystack.indexOf(QByteArray::fromRawData(reinterpret_cast<const char *>(syncMagic), sizeof(syncMagic)), p + 1);
-        if (sync < 0) {
-            break;
-        }
-        p = sync + static_cast<qint64>(sizeof(syncMagic));
+        _position = p + 1;
+        _seekingSync = true;
     }
 }
 
@@ -370,7 +397,9 @@ bool ULogReader::_handleDefinition(char type, const char *payload, int length)
         const QByteArray value(payload + skip + 1 + keyLength, length - skip - 1 - keyLength);
         if (type == 'P') {
             _handler->parameter(key, value);
-        } else if (type != 'Q') {
+        } else if (type == 'Q') {
+            _handler->parameterDefault(static_cast<uint8_t>(payload[0]), key, value);
+        } else {
             _handler->messageInfo(key, value);
         }
         return true;
@@ -427,11 +456,11 @@ bool ULogReader::_handleData(char type, const char *payload, int length)
     case 'S':
     case 'R':
     case 'B':
-    case 'Q':
         return true;
     case 'I':
     case 'M':
     case 'P':
+    case 'Q':
         return _handleDefinition(type, payload, length);
     default:
         return false;

@@ -54,6 +54,7 @@ private:
     QString _name;
     QList<ULogField> _fields;
     int _size = -1;
+    bool _resolving = false; // set while this format's nested types are being resolved
 };
 using ULogMessageFormatPtr = std::shared_ptr<ULogMessageFormat>;
 
@@ -142,6 +143,11 @@ public:
     virtual void messageInfo(const QString &key, const QByteArray &value) { Q_UNUSED(key) Q_UNUSED(value) }
     virtual void messageFormat(const ULogMessageFormatPtr &format) { Q_UNUSED(format) }
     virtual void parameter(const QString &key, const QByteArray &value) { Q_UNUSED(key) Q_UNUSED(value) }
+    // A default value of a parameter; bit 0 of defaultTypes marks the system-wide default.
+    virtual void parameterDefault(uint8_t defaultTypes, const QString &key, const QByteArray &value)
+    {
+        Q_UNUSED(defaultTypes) Q_UNUSED(key) Q_UNUSED(value)
+    }
     virtual void headerComplete() {}
     virtual void addLoggedMessage(const ULogSubscription &subscription) { Q_UNUSED(subscription) }
     virtual void logging(uint8_t level, quint64 timestamp, const QString &message) { Q_UNUSED(level) Q_UNUSED(timestamp) Q_UNUSED(message) }
@@ -159,6 +165,18 @@ public:
     // skipped up to the next sync marker; a bad file header is unrecoverable.
     void readAll(const char *data, qint64 size);
 
+    // Incremental form of readAll: `data` is the same log buffer at every call and `available`
+    // the number of its bytes present so far (never shrinking). Every message complete within
+    // them is handled; the rest waits for the next call. Messages must not be read from bytes
+    // beyond `available`.
+    void readAvailable(const char *data, qint64 available);
+
+    bool headerComplete() const { return _headerComplete; }
+    // True once the file header (magic, version, timestamp) has been read and accepted.
+    bool fileHeaderRead() const { return _position >= 16; }
+    // True after an unrecoverable error; nothing more is read.
+    bool failed() const { return _failed; }
+
     static constexpr uint8_t fileMagic[7] = {'U', 'L', 'o', 'g', 0x01, 0x12, 0x35};
     static constexpr uint8_t syncMagic[8] = {0x2F, 0x73, 0x13, 0x20, 0x25, 0x0C, 0xBB, 0x12};
 
@@ -168,4 +186,7 @@ private:
 
     std::shared_ptr<ULogDataHandler> _handler;
     bool _headerComplete = false;
+    bool _failed = false;
+    bool _seekingSync = false; // damaged stream: skipping to the next sync marker
+    qint64 _position = 0;      // offset of the next unread byte
 };

@@ -1,0 +1,541 @@
+#include "LogFileParser.h"
+
+#include "LogViewerParamMetaData.h"
+#include "PX4ParameterMetaData.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QFileInfo>
+#include <QtCore/QFutureWatcher>
+#include <QtCore/QPointer>
+#include <QtCore/QThreadPool>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+MOX_LOGGING_CATEGORY(LogFileParserLog, "AnalyzeView.LogFileParser")
+
+namespace {
+
+const char *const kModePalette[] = {
+    "#E53935", "#FB8C00", "#FDD835", "#43A047", "#00897B", "#00ACC1",
+    "#1E88E5", "#5E35B1", "#8E24AA", "#D81B60", "#6D4C41", "#546E7A",
+};
+constexpr int kModePaletteSize = int(sizeof(kModePalette) / sizeof(kModePalette[0]));
+
+struct GpsCandidate
+{
+    const char *lat;
+    const char *lon;
+    const char *alt;
+    const char *status; // nullptr: no fix-status filter
+};
+
+// Tried in order; the first that yields a valid point is the track.
+const GpsCandidate kGpsCandidates[] = {
+    {"vehicle_global_position.lat", "vehicle_global_position.lon", "vehicle_global_position.alt", nullptr},
+    {"vehicle_global_position.latitude_deg", "vehicle_global_position.longitude_deg", "vehicle_global_position.alt", nullptr},
+    {"vehicle_gnss.receiver.latitude", "vehicle_gnss.receiver.longitude", "vehicle_gnss.receiver.altitude_msl", nullptr},
+    {"sensor_gnss.latitude", "sensor_gnss.longitude", "sensor_gnss.altitude_msl", nullptr},
+    {"vehicle_gps_position.latitude_deg", "vehicle_gps_position.longitude_deg", "vehicle_gps_position.altitude_msl_m", nullptr},
+    {"vehicle_gps_position[0].latitude_deg", "vehicle_gps_position[0].longitude_deg", "vehicle_gps_position[0].altitude_msl_m", nullptr},
+    {"sensor_gps.latitude_deg", "sensor_gps.longitude_deg", "sensor_gps.altitude_msl_m", nullptr},
+    {"sensor_gps[0].latitude_deg", "sensor_gps[0].longitude_deg", "sensor_gps[0].altitude_msl_m", nullptr},
+    {"GPS[0].Lat", "GPS[0].Lng", "GPS[0].Alt", "GPS[0].Status"},
+    {"GPS[1].Lat", "GPS[1].Lng", "GPS[1].Alt", "GPS[1].Status"},
+    {"GPS.Lat", "GPS.Lng", "GPS.Alt", "GPS.Status"},
+    {"GPS2.Lat", "GPS2.Lng", "GPS2.Alt", "GPS2.Status"},
+    {"POS.Lat", "POS.Lng", "POS.Alt", nullptr},
+};
+constexpr double kMinimumFixStatus = 3; // a 3D fix
+
+// Index of the first point with x >= t.
+qsizetype lowerBoundX(const QList<QPointF> &series, double t)
+{
+    return std::lower_bound(series.cbegin(), series.cend(), t,
+                            [](const QPointF &p, double value) { return p.x() < value; }) - series.cbegin();
+}
+
+// Index of the first point with x > t.
+qsizetype upperBoundX(const QList<QPointF> &series, double t)
+{
+    return std::upper_bound(series.cbegin(), series.cend(), t,
+                            [](double value, const QPointF &p) { return value < p.x(); }) - series.cbegin();
+}
+
+} // namespace
+
+LogParseResult parseLogFile(const QString &filePath, const LogParseProgress &progress, const LogParseCancelFlag &cancel)
+{
+    const QString fileName = QFileInfo(filePath).fileName();
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
+    if (suffix == QLatin1String("bin") || suffix == QLatin1String("log")) {
+        return DataFlashParser::parseFile(filePath, progress, cancel);
+    }
+    if (suffix == QLatin1String("ulg")) {
+        return readULogFile(filePath, progress, cancel);
+    }
+    LogParseResult result;
+    const QString shown = dot < 0 ? LogFileParser::tr("no extension") : QLatin1Char('.') + suffix;
+    result.errorMessage = LogFileParser::tr("Unsupported file type (%1) for file '%2'. Expected .bin, .log, or .ulg.")
+                              .arg(shown, filePath);
+    return result;
+}
+
+LogFileParser::LogFileParser(QObject *parent)
+    : QObject(parent)
+{
+}
+
+LogFileParser::~LogFileParser() = default;
+
+bool LogFileParser::parseFile(const QString &filePath)
+{
+    ++_parseGeneration;
+    clear();
+    LogParseResult result = parseLogFile(filePath);
+    if (!result.ok) {
+        _setParseError(result.errorMessage);
+        return false;
+    }
+    _adopt(std::move(result));
+    qCDebug(LogFileParserLog) << "Parsed fields" << _availableFields.size() << "parameters" << _parameters.size()
+                              << "events" << _events.size();
+    return true;
+}
+
+bool LogFileParser::adoptResult(LogParseResult result)
+{
+    ++_parseGeneration;
+    clear();
+    if (!result.ok) {
+        _setParseError(result.errorMessage);
+        return false;
+    }
+    _adopt(std::move(result));
+    return true;
+}
+
+void LogFileParser::startParsingAsync(const QString &filePath)
+{
+    clear();
+    _cancelFlag = std::make_shared<std::atomic_bool>(false);
+    const quint64 generation = ++_parseGeneration;
+    _parsing = true;
+    emit parsingChanged();
+
+    auto *watcher = new QFutureWatcher<LogParseResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, filePath, generation]() {
+        LogParseResult result = watcher->future().takeResult();
+        watcher->deleteLater();
+        if (_parseGeneration != generation) {
+            return;
+        }
+        _parseProgress = 1.0f;
+        emit parseProgressChanged();
+        _parsing = false;
+        emit parsingChanged();
+        if (result.ok) {
+            _adopt(std::move(result));
+            emit parseFileFinished(filePath, true, QString());
+        } else {
+            _setParseError(result.errorMessage);
+            emit parseFileFinished(filePath, false, result.errorMessage);
+        }
+    });
+
+    const QPointer<LogFileParser> guard(this);
+    const LogParseCancelFlag cancel = _cancelFlag;
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [filePath, guard, generation, cancel]() {
+        const LogParseProgress progress = [guard, generation](float fraction) {
+            LogFileParser *parser = guard.data();
+            if (!parser) {
+                return;
+            }
+            QMetaObject::invokeMethod(parser, [guard, generation, fraction]() {
+                LogFileParser *target = guard.data();
+                if (!target || target->_parseGeneration != generation) {
+                    return;
+                }
+                target->_parseProgress = fraction;
+                emit target->parseProgressChanged();
+            }, Qt::QueuedConnection);
+        };
+        return parseLogFile(filePath, progress, cancel);
+    }));
+}
+
+void LogFileParser::clear()
+{
+    if (_parsing) {
+        ++_parseGeneration;
+        if (_cancelFlag) {
+            _cancelFlag->store(true);
+        }
+        _parsing = false;
+        emit parsingChanged();
+    }
+    if (_parseComplete) {
+        _parseComplete = false;
+        emit parseCompleteChanged();
+    }
+    _setParseError(QString());
+
+    if (!_availableFields.isEmpty()) { _availableFields.clear(); emit availableFieldsChanged(); }
+    if (!_parameters.isEmpty()) { _parameters.clear(); emit parametersChanged(); }
+    if (!_events.isEmpty()) { _events.clear(); emit eventsChanged(); }
+    if (!_messages.isEmpty()) { _messages.clear(); emit messagesChanged(); }
+    if (!_modeSegments.isEmpty()) { _modeSegments.clear(); emit modeSegmentsChanged(); }
+    if (!_modeNames.isEmpty() || !_modeIndex.isEmpty()) {
+        _modeNames.clear();
+        _modeIndex.clear();
+        emit modeNamesChanged();
+    }
+    if (!_dropouts.isEmpty()) { _dropouts.clear(); emit dropoutsChanged(); }
+    if (!_detectedVehicleType.isEmpty()) { _detectedVehicleType.clear(); emit detectedVehicleTypeChanged(); }
+    if (!_plottableFields.isEmpty()) { _plottableFields.clear(); emit plottableFieldsChanged(); }
+
+    _samples.clear();
+    _gpsLatField.clear();
+    _gpsLonField.clear();
+    _gpsAltField.clear();
+
+    if (_minTimestamp != -1 || _maxTimestamp != -1) {
+        _minTimestamp = -1;
+        _maxTimestamp = -1;
+        emit timeRangeChanged();
+    }
+    if (_sampleCount != 0) { _sampleCount = 0; emit sampleCountChanged(); }
+    if (!_startTime.isNull()) { _startTime = QDateTime(); emit startTimeChanged(); }
+    if (_parseProgress != 0.0f) { _parseProgress = 0.0f; emit parseProgressChanged(); }
+}
+
+void LogFileParser::_setParseError(const QString &error)
+{
+    if (_parseError != error) {
+        _parseError = error;
+        emit parseErrorChanged();
+    }
+}
+
+void LogFileParser::_adopt(LogParseResult &&result)
+{
+    _availableFields = std::move(result.availableFields);
+    _plottableFields = std::move(result.plottableFields);
+    _parameters = std::move(result.parameters);
+
+    if (!_parameters.isEmpty()) {
+        if (result.firmwareKind == LogParseResult::FirmwarePX4) {
+            const auto metaData = std::make_unique<PX4ParameterMetaData>();
+            metaData->loadParameterFactMetaDataFile(QStringLiteral(":/FirmwarePlugin/PX4/PX4ParameterFactMetaData.json"));
+            LogViewerParamMetaData::enrichFromMetaData(_parameters, metaData.get());
+        } else if (result.firmwareKind == LogParseResult::FirmwareArduPilot) {
+            LogViewerParamMetaData::enrichForAPM(_parameters, result.detectedVehicleType, result.versionMajor,
+                                                 result.versionMinor);
+        }
+    }
+
+    _events = std::move(result.events);
+    _messages = std::move(result.messages);
+    _modeSegments = std::move(result.modeSegments);
+    _dropouts = std::move(result.dropouts);
+
+    _modeNames.clear();
+    _modeIndex.clear();
+    for (const QVariant &segment : std::as_const(_modeSegments)) {
+        const QString mode = segment.toMap().value(QStringLiteral("mode")).toString();
+        if (!mode.isEmpty() && !_modeIndex.contains(mode)) {
+            _modeIndex.insert(mode, int(_modeIndex.size()));
+            _modeNames.append(mode);
+        }
+    }
+
+    _samples = std::move(result.samples);
+    _sampleCount = result.sampleCount;
+    _detectedVehicleType = std::move(result.detectedVehicleType);
+
+    emit availableFieldsChanged();
+    emit plottableFieldsChanged();
+    emit parametersChanged();
+    emit eventsChanged();
+    emit messagesChanged();
+    emit modeSegmentsChanged();
+    emit modeNamesChanged();
+    emit dropoutsChanged();
+    emit detectedVehicleTypeChanged();
+
+    if (_minTimestamp != result.minTimestamp || _maxTimestamp != result.maxTimestamp) {
+        _minTimestamp = result.minTimestamp;
+        _maxTimestamp = result.maxTimestamp;
+        emit timeRangeChanged();
+    }
+    emit sampleCountChanged();
+    if (_startTime != result.startTime) {
+        _startTime = result.startTime;
+        emit startTimeChanged();
+    }
+
+    _parseComplete = true;
+    emit parseCompleteChanged();
+}
+
+const QList<QPointF> *LogFileParser::_series(const QString &fieldName) const
+{
+    const auto it = _samples.constFind(fieldName);
+    return it == _samples.cend() ? nullptr : &it.value();
+}
+
+QVariantList LogFileParser::fieldSamples(const QString &fieldName) const
+{
+    QVariantList points;
+    if (const QList<QPointF> *series = _series(fieldName)) {
+        points.reserve(series->size());
+        for (const QPointF &p : *series) {
+            points.append(QVariant::fromValue(p));
+        }
+    }
+    return points;
+}
+
+QVariantList LogFileParser::fieldSamplesFiltered(const QString &fieldName, double minX, double maxX, int pixelWidth) const
+{
+    QVariantList points;
+    const QList<QPointF> *series = _series(fieldName);
+    if (!series || pixelWidth <= 0 || !(minX < maxX)) {
+        return points;
+    }
+    const qsizetype first = lowerBoundX(*series, minX);
+    const qsizetype last = upperBoundX(*series, maxX); // one past the window
+    if (first >= last) {
+        return points;
+    }
+    const qsizetype window = last - first;
+    const qsizetype budget = qsizetype(4) * pixelWidth;
+    if (window <= budget) {
+        points.reserve(window);
+        for (qsizetype i = first; i < last; ++i) {
+            points.append(QVariant::fromValue(series->at(i)));
+        }
+        return points;
+    }
+
+    points.reserve(budget);
+    const QPointF *data = series->constData();
+    const double span = maxX - minX;
+    const auto bucketOf = [minX, span, pixelWidth](double x) {
+        return std::clamp<qsizetype>(qsizetype((x - minX) / span * pixelWidth), 0, pixelWidth - 1);
+    };
+    const auto emitBucket = [&points, data](qsizetype a, qsizetype b, qsizetype c, qsizetype d) {
+        qsizetype indices[4] = {a, b, c, d};
+        std::sort(indices, indices + 4);
+        for (int k = 0; k < 4; ++k) {
+            if (k == 0 || indices[k] != indices[k - 1]) {
+                points.append(QVariant::fromValue(data[indices[k]]));
+            }
+        }
+    };
+    // The bucket grows with x, so each bucket's points are one run of the window: find where the
+    // run ends by binary search, then walk it with comparisons only. The walk also checks that
+    // time never runs backwards; when it does, the plain walk below answers instead.
+    bool ascending = true;
+    for (qsizetype runStart = first; runStart < last && ascending;) {
+        const qsizetype bucket = bucketOf(data[runStart].x());
+        const qsizetype runEnd = std::max<qsizetype>(runStart + 1, std::partition_point(data + runStart, data + last,
+                                                      [&](const QPointF &p) { return bucketOf(p.x()) <= bucket; }) - data);
+        qsizetype low = runStart;
+        qsizetype high = runStart;
+        double lowY = data[runStart].y();
+        double highY = lowY;
+        double previousX = data[runStart].x();
+        for (qsizetype i = runStart + 1; i < runEnd; ++i) {
+            const double x = data[i].x();
+            const double y = data[i].y();
+            ascending &= !(x < previousX);
+            previousX = x;
+            if (y < lowY) { lowY = y; low = i; }
+            if (y > highY) { highY = y; high = i; }
+        }
+        if (runEnd < last) {
+            ascending &= !(data[runEnd].x() < previousX);
+        }
+        emitBucket(runStart, low, high, runEnd - 1);
+        runStart = runEnd;
+    }
+    if (ascending) {
+        return points;
+    }
+    points.clear();
+    {
+        // A log whose clock went backwards: one walk, a bucket emitted whenever it changes.
+        qsizetype bucket = -1;
+        qsizetype firstIdx = 0, lowIdx = 0, highIdx = 0, lastIdx = 0;
+        for (qsizetype i = first; i < last; ++i) {
+            const qsizetype b = bucketOf(data[i].x());
+            if (b != bucket) {
+                if (bucket >= 0) {
+                    emitBucket(firstIdx, lowIdx, highIdx, lastIdx);
+                }
+                bucket = b;
+                firstIdx = lowIdx = highIdx = lastIdx = i;
+                continue;
+            }
+            if (data[i].y() < data[lowIdx].y()) lowIdx = i;
+            if (data[i].y() > data[highIdx].y()) highIdx = i;
+            lastIdx = i;
+        }
+        if (bucket >= 0) {
+            emitBucket(firstIdx, lowIdx, highIdx, lastIdx);
+        }
+        return points;
+    }
+    return points;
+}
+
+QVariantMap LogFileParser::fieldMinMax(const QString &fieldName) const
+{
+    const QList<QPointF> *series = _series(fieldName);
+    if (!series || series->isEmpty()) {
+        return {};
+    }
+    double min = std::numeric_limits<double>::max();
+    double max = -std::numeric_limits<double>::max();
+    for (const QPointF &p : *series) {
+        if (p.y() < min) min = p.y();
+        if (p.y() > max) max = p.y();
+    }
+    return {{QStringLiteral("min"), min}, {QStringLiteral("max"), max}};
+}
+
+double LogFileParser::fieldValueAt(const QString &fieldName, double timestampSeconds) const
+{
+    const QList<QPointF> *series = _series(fieldName);
+    if (!series || series->isEmpty()) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    const qsizetype i = lowerBoundX(*series, timestampSeconds);
+    if (i == 0) {
+        return series->first().y();
+    }
+    if (i >= series->size()) {
+        return series->last().y();
+    }
+    const QPointF &after = series->at(i);
+    const QPointF &before = series->at(i - 1);
+    return (after.x() - timestampSeconds) < (timestampSeconds - before.x()) ? after.y() : before.y();
+}
+
+QString LogFileParser::modeAt(double timestampSeconds) const
+{
+    for (const QVariant &entry : _modeSegments) {
+        const QVariantMap segment = entry.toMap();
+        if (segment.value(QStringLiteral("start")).toDouble() <= timestampSeconds
+            && timestampSeconds <= segment.value(QStringLiteral("end")).toDouble()) {
+            return segment.value(QStringLiteral("mode")).toString();
+        }
+    }
+    return QString();
+}
+
+QString LogFileParser::modeColor(const QString &modeName) const
+{
+    const auto it = _modeIndex.constFind(modeName);
+    const int index = it == _modeIndex.cend() ? 0 : it.value() % kModePaletteSize;
+    return QString::fromLatin1(kModePalette[index]);
+}
+
+QVariantList LogFileParser::eventsNear(double timestampSeconds, double thresholdSeconds) const
+{
+    const double threshold = thresholdSeconds > 0 ? thresholdSeconds : 0;
+    const double from = timestampSeconds - threshold;
+    const double to = timestampSeconds + threshold;
+    const QString timeKey = QStringLiteral("time");
+    const auto begin = std::lower_bound(_events.cbegin(), _events.cend(), from, [&](const QVariant &event, double value) {
+        return event.toMap().value(timeKey).toDouble() < value;
+    });
+    QVariantList near;
+    for (auto it = begin; it != _events.cend(); ++it) {
+        if (it->toMap().value(timeKey).toDouble() > to) {
+            break;
+        }
+        near.append(*it);
+    }
+    return near;
+}
+
+QVariantList LogFileParser::gpsPath() const
+{
+    for (const GpsCandidate &candidate : kGpsCandidates) {
+        const QList<QPointF> *lat = _series(QString::fromLatin1(candidate.lat));
+        const QList<QPointF> *lon = _series(QString::fromLatin1(candidate.lon));
+        if (!lat || !lon || lat->isEmpty() || lon->isEmpty()) {
+            continue;
+        }
+        const QList<QPointF> *status = candidate.status ? _series(QString::fromLatin1(candidate.status)) : nullptr;
+        const qsizetype n = std::min(lat->size(), lon->size());
+        qCDebug(LogFileParserLog) << "gpsPath: found candidate" << candidate.lat << n << "samples, first"
+                                  << lat->first().y() << lon->first().y();
+        QVariantList path;
+        for (qsizetype k = 0; k < n; ++k) {
+            if (status && k < status->size() && status->at(k).y() < kMinimumFixStatus) {
+                continue;
+            }
+            const double la = lat->at(k).y();
+            const double lo = lon->at(k).y();
+            if (!(la >= -90 && la <= 90) || !(lo >= -180 && lo <= 180)) {
+                continue;
+            }
+            if (std::abs(la) <= 1e-12 && std::abs(lo) <= 1e-12) {
+                continue;
+            }
+            path.append(QVariantMap{{QStringLiteral("latitude"), la}, {QStringLiteral("longitude"), lo}});
+        }
+        qCDebug(LogFileParserLog) << "gpsPath: valid points after filter:" << path.size();
+        if (path.isEmpty()) {
+            qCDebug(LogFileParserLog) << "gpsPath: all" << n << "points filtered out for candidate" << candidate.lat;
+            continue;
+        }
+        _gpsLatField = QString::fromLatin1(candidate.lat);
+        _gpsLonField = QString::fromLatin1(candidate.lon);
+        const QList<QPointF> *alt = _series(QString::fromLatin1(candidate.alt));
+        _gpsAltField = alt && !alt->isEmpty() ? QString::fromLatin1(candidate.alt) : QString();
+        return path;
+    }
+    qCDebug(LogFileParserLog) << "gpsPath: no GPS data found; available fields containing 'lat' or 'lon':";
+    for (auto it = _samples.cbegin(); it != _samples.cend(); ++it) {
+        if (it.key().contains(QLatin1String("lat"), Qt::CaseInsensitive)
+            || it.key().contains(QLatin1String("lon"), Qt::CaseInsensitive)) {
+            qCDebug(LogFileParserLog) << "  " << it.key() << it.value().size()
+                                      << (it.value().isEmpty() ? qQNaN() : it.value().first().y());
+        }
+    }
+    return {};
+}
+
+QString LogFileParser::gpsAltitudeFieldName() const
+{
+    return _gpsAltField;
+}
+
+QVariantMap LogFileParser::gpsCoordAt(double timestampSeconds) const
+{
+    if (_gpsLatField.isEmpty() || _gpsLonField.isEmpty()) {
+        return {};
+    }
+    const QList<QPointF> *lat = _series(_gpsLatField);
+    const QList<QPointF> *lon = _series(_gpsLonField);
+    if (!lat || !lon || lat->isEmpty() || lon->isEmpty()) {
+        return {};
+    }
+    const qsizetype n = lat->size();
+    qsizetype lo = lowerBoundX(*lat, timestampSeconds);
+    if (lo >= n) {
+        lo = n - 1;
+    }
+    if (lo > 0 && lat->at(lo).x() - timestampSeconds > timestampSeconds - lat->at(lo - 1).x()) {
+        --lo;
+    }
+    return {{QStringLiteral("latitude"), lat->at(lo).y()},
+            {QStringLiteral("longitude"), lon->at(std::min(lo, lon->size() - 1)).y()}};
+}

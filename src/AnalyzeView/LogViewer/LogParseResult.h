@@ -1,0 +1,59 @@
+#pragma once
+
+// What every flight-log reader of the log viewer hands back: the catalogue of fields with one
+// time series per numeric field, parameters, events, messages, flight-mode segments, dropouts,
+// the time range and what is known of the firmware. A plain value, moved from the reader's
+// thread to the parser's.
+
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QPointF>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+struct LogParseResult
+{
+    enum FirmwareKind { FirmwareUnknown = 0, FirmwarePX4 = 1, FirmwareArduPilot = 2 };
+
+    bool ok = false;
+    QString errorMessage;
+    QStringList availableFields;
+    QStringList plottableFields;
+    QVariantList parameters;
+    QVariantList events;
+    QVariantList messages;
+    QVariantList modeSegments;
+    QVariantList dropouts;
+    QHash<QString, QList<QPointF>> samples;
+    double minTimestamp = -1;
+    double maxTimestamp = -1;
+    int sampleCount = 0;
+    QString detectedVehicleType;
+    int firmwareKind = FirmwareUnknown;
+    int versionMajor = -1;
+    int versionMinor = -1;
+    QDateTime startTime;
+};
+
+using LogParseProgress = std::function<void(float)>;
+using LogParseCancelFlag = std::shared_ptr<std::atomic_bool>;
+
+// Chooses the reader by the file's suffix: .bin and .log are DataFlash, .ulg is ULog.
+LogParseResult parseLogFile(const QString &filePath, const LogParseProgress &progress = {},
+                            const LogParseCancelFlag &cancel = {});
+
+// The PX4 ULog reader of the log viewer.
+LogParseResult readULogFile(const QString &filePath, const LogParseProgress &progress = {},
+                            const LogParseCancelFlag &cancel = {});
+
+namespace DataFlashParser {
+// The ArduPilot DataFlash reader of the log viewer.
+LogParseResult parseFile(const QString &filePath, const LogParseProgress &progress = {},
+                         const LogParseCancelFlag &cancel = {});
+}

@@ -1,0 +1,506 @@
+// The analyze view in the running station's main window under a virtual X server of its own: the
+// page list, a missing page shown as not available, a page that needs a vehicle waiting for one
+// and appearing when it connects, the vibration bars, a page popped out into a window that
+// outlives the view; and the log viewer on a generated DataFlash log (fields chosen in the fields
+// panel, the chart drawn, the cursor moved with Shift+drag, a drag zoom undone by a double click,
+// the flight path on the map tab) and on a telemetry log, which opens as a replay.
+
+#include "ScreenshotTestSupport.h"
+#include "MainWindowTestSupport.h"
+#include "../Vehicle/VehicleTestSupport.h"
+#include "LinkManager.h"
+#include "MAVLinkLib.h"
+#include "MultiVehicleManager.h"
+#include "ScriptedVehicle.h"
+#include "UDPLink.h"
+#include "Vehicle.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QtEndian>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtQml/QQmlProperty>
+#include <QtQuick/QQuickItem>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// ---- A small DataFlash log ---------------------------------------------------------------------
+
+constexpr uint8_t kFmtId = 128;
+
+void appendFixed(QByteArray &out, const char *text, int size)
+{
+    QByteArray field(text);
+    field.resize(size, '\0');
+    out += field;
+}
+
+template<typename T>
+void appendLE(QByteArray &out, T value)
+{
+    T little = qToLittleEndian(value);
+    out.append(reinterpret_cast<const char *>(&little), sizeof(T));
+}
+
+void appendHeader(QByteArray &out, uint8_t id)
+{
+    out += char(0xA3);
+    out += char(0x95);
+    out += char(id);
+}
+
+void appendFormat(QByteArray &out, uint8_t type, uint8_t length, const char *name, const char *format, const char *labels)
+{
+    appendHeader(out, kFmtId);
+    out += char(type);
+    out += char(length);
+    appendFixed(out, name, 4);
+    appendFixed(out, format, 16);
+    appendFixed(out, labels, 64);
+}
+
+// 20 s of attitude, a GPS track heading north-east and climbing, two fields whose names need
+// natural order, a status text and a parameter.
+QByteArray dataFlashLog()
+{
+    QByteArray out;
+    appendFormat(out, kFmtId, 89, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+    appendFormat(out, 1, 19, "ATT", "Qff", "TimeUS,Roll,Pitch");
+    appendFormat(out, 2, 24, "GPS", "QBLLf", "TimeUS,Status,Lat,Lng,Alt");
+    appendFormat(out, 3, 19, "NS", "Qff", "TimeUS,x10,x2");
+    appendFormat(out, 4, 75, "MSG", "QZ", "TimeUS,Message");
+    appendFormat(out, 5, 31, "PARM", "QNf", "TimeUS,Name,Value");
+
+    appendHeader(out, 5);
+    appendLE<quint64>(out, 500000);
+    appendFixed(out, "TEST_PARAM", 16);
+    appendLE<float>(out, 3.5f);
+    appendHeader(out, 4);
+    appendLE<quint64>(out, 600000);
+    appendFixed(out, "ArduCopter V4.5.0", 64);
+
+    for (int i = 0; i < 100; ++i) {
+        const quint64 timeUs = 1000000ULL + quint64(i) * 200000ULL;
+        appendHeader(out, 1);
+        appendLE<quint64>(out, timeUs);
+        appendLE<float>(out, float(30.0 * std::sin(i / 8.0)));
+        appendLE<float>(out, float(i % 10));
+        appendHeader(out, 2);
+        appendLE<quint64>(out, timeUs);
+        out += char(3);
+        appendLE<qint32>(out, qint32(473000000 + i * 200));
+        appendLE<qint32>(out, qint32(85000000 + i * 200));
+        appendLE<float>(out, float(400 + i));
+        appendHeader(out, 3);
+        appendLE<quint64>(out, timeUs);
+        appendLE<float>(out, float(i));
+        appendLE<float>(out, float(-i));
+    }
+    return out;
+}
+
+// A telemetry log of a few heartbeats: each frame after its 8-byte big-endian time in µs.
+QByteArray telemetryLog()
+{
+    QByteArray out;
+    for (int i = 0; i < 20; ++i) {
+        mavlink_message_t message;
+        mavlink_msg_heartbeat_pack(1, 1, &message, MAV_TYPE_QUADROTOR, MAV_AUTOPILOT_ARDUPILOTMEGA, 0, 0, MAV_STATE_STANDBY);
+        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+        const uint16_t length = mavlink_msg_to_send_buffer(buffer, &message);
+        const quint64 time = qToBigEndian(quint64(1700000000000000ULL + quint64(i) * 100000ULL));
+        out.append(reinterpret_cast<const char *>(&time), 8);
+        out.append(reinterpret_cast<const char *>(buffer), length);
+    }
+    return out;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Share of the pixels of `rect` that differ between two pictures.
+double changedShare(const QImage &before, const QImage &after, const QRect &rect)
+{
+    const QRect area = rect.intersected(before.rect()).intersected(after.rect());
+    if (area.isEmpty()) {
+        return 0;
+    }
+    qint64 changed = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            changed += before.pixel(x, y) != after.pixel(x, y) ? 1 : 0;
+        }
+    }
+    return double(changed) / double(area.width() * area.height());
+}
+
+// Pixels of `rect` within a small distance of `colour`.
+int pixelsNear(const QImage &image, const QRect &rect, const QColor &colour)
+{
+    const QRect area = rect.intersected(image.rect());
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) + std::abs(pixel.blue() - colour.blue()) < 40) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+class tst_AnalyzeViewOnScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void pageListAndMissingPage();
+    void vehiclePageWaitsForVehicleAndPopsOut();
+    void logViewerChartsChosenFields();
+    void logViewerMapDrawsTrack();
+    void logViewerTables();
+    void telemetryLogOpensAsReplay();
+
+private:
+    QQuickItem *item(const QString &name) const { return MainWindowTestSupport::findVisibleItem(_window->contentItem(), name); }
+    QObject *analyzeView() const { return item(QStringLiteral("analyzeView_root")); }
+    QObject *logViewerPage() const { return item(QStringLiteral("logViewerPage")); }
+    QRect sceneRect(QQuickItem *target) const;
+    void click(QQuickItem *target, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    QPoint plotPoint(QQuickItem *mouseArea, double share) const;
+    QImage grab() const { return _window->grabWindow().convertToFormat(QImage::Format_RGB32); }
+    void showLogViewer();
+    void openDataFlashLog();
+
+    QTemporaryDir _dir;
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    QQuickWindow *_window = nullptr;
+};
+
+void tst_AnalyzeViewOnScreen::initTestCase()
+{
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "the test runs under a virtual X server (xvfb-run)");
+    QVERIFY(_dir.isValid());
+    // Map tiles come from the cache only: no tile server is ever asked.
+    qputenv("MOX_MAP_TILES_OFFLINE", "1");
+    VehicleTestSupport::initApplication("tst_AnalyzeViewOnScreen");
+    SettingsManager::instance()->appSettings()->savePath()->setRawValue(_dir.filePath(QStringLiteral("Station")));
+    QVERIFY(writeFile(_dir.filePath(QStringLiteral("flight.bin")), dataFlashLog()));
+    QVERIFY(writeFile(_dir.filePath(QStringLiteral("flight.tlog")), telemetryLog()));
+
+    _engine = MainWindowTestSupport::loadMainWindow();
+    _window = MainWindowTestSupport::rootWindow(*_engine);
+    QVERIFY(_window);
+    _window->setGeometry(0, 0, 1400, 900);
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+}
+
+void tst_AnalyzeViewOnScreen::cleanupTestCase()
+{
+    QVERIFY(VehicleTestSupport::resetStation());
+    _window = nullptr;
+    _engine.reset();
+}
+
+QRect tst_AnalyzeViewOnScreen::sceneRect(QQuickItem *target) const
+{
+    return target->mapRectToScene(QRectF(0, 0, target->width(), target->height())).toAlignedRect();
+}
+
+void tst_AnalyzeViewOnScreen::click(QQuickItem *target, Qt::KeyboardModifiers modifiers)
+{
+    QVERIFY(target);
+    QTest::mouseClick(_window, Qt::LeftButton, modifiers, sceneRect(target).center());
+}
+
+// A point on the middle line of a chart's plot area, `share` of its width from the left.
+QPoint tst_AnalyzeViewOnScreen::plotPoint(QQuickItem *mouseArea, double share) const
+{
+    const QRect rect = sceneRect(mouseArea);
+    return QPoint(rect.left() + int(rect.width() * share), rect.center().y());
+}
+
+void tst_AnalyzeViewOnScreen::showLogViewer()
+{
+    QVERIFY(QMetaObject::invokeMethod(_window, "showAnalyzeTool"));
+    QTRY_VERIFY_WITH_TIMEOUT(analyzeView() != nullptr, 10000);
+    click(item(QStringLiteral("analyzeButton_Log Viewer")));
+    QTRY_VERIFY_WITH_TIMEOUT(logViewerPage() != nullptr, 10000);
+}
+
+void tst_AnalyzeViewOnScreen::openDataFlashLog()
+{
+    QObject *page = logViewerPage();
+    QVERIFY(page);
+    QObject *parser = page->property("logParser").value<QObject *>();
+    QVERIFY(parser);
+    if (parser->property("parseComplete").toBool()) {
+        return;
+    }
+    QVERIFY(QMetaObject::invokeMethod(page, "loadBinFile", Q_ARG(QVariant, _dir.filePath(QStringLiteral("flight.bin")))));
+    QTRY_VERIFY_WITH_TIMEOUT(parser->property("parseComplete").toBool(), 30000);
+    QObject *controller = page->property("logViewerController").value<QObject *>();
+    QTRY_COMPARE_WITH_TIMEOUT(controller->property("sourceType").toInt(), 2, 10000);
+}
+
+void tst_AnalyzeViewOnScreen::pageListAndMissingPage()
+{
+    QVERIFY(QMetaObject::invokeMethod(_window, "showAnalyzeTool"));
+    QTRY_VERIFY_WITH_TIMEOUT(analyzeView() != nullptr, 10000);
+
+    // The first page needs no vehicle and opens at once.
+    QCOMPARE(analyzeView()->property("title").toString(), QStringLiteral("Log Viewer"));
+    QTRY_VERIFY_WITH_TIMEOUT(logViewerPage() != nullptr, 10000);
+
+    // One button per listed page, all as wide as the widest.
+    const QStringList titles{"Log Viewer", "Onboard Logs", "GeoTag Images", "Video Recordings", "MAVLink Console", "MAVLink Inspector", "Vibration"};
+    qreal width = -1;
+    for (const QString &title : titles) {
+        QQuickItem *button = item(QStringLiteral("analyzeButton_") + title);
+        QVERIFY2(button, qPrintable(title));
+        if (width < 0) {
+            width = button->width();
+        }
+        QCOMPARE(button->width(), width);
+    }
+
+    // A listed page whose view is not in this build says so instead of showing an empty panel.
+    click(item(QStringLiteral("analyzeButton_Video Recordings")));
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("analyzeView_pageUnavailable")) != nullptr, 10000);
+    QCOMPARE(analyzeView()->property("title").toString(), QStringLiteral("Video Recordings"));
+    QTRY_VERIFY_WITH_TIMEOUT(logViewerPage() == nullptr, 10000);
+
+    // While a field holds an invalid value the buttons do nothing.
+    QObject *globals = _window->findChild<QObject *>(QStringLiteral("globals"));
+    QVERIFY(globals);
+    globals->setProperty("validationErrorCount", 1);
+    click(item(QStringLiteral("analyzeButton_Log Viewer")));
+    QCOMPARE(analyzeView()->property("title").toString(), QStringLiteral("Video Recordings"));
+    globals->setProperty("validationErrorCount", 0);
+}
+
+void tst_AnalyzeViewOnScreen::vehiclePageWaitsForVehicleAndPopsOut()
+{
+    QVERIFY(QMetaObject::invokeMethod(_window, "showAnalyzeTool"));
+    QTRY_VERIFY_WITH_TIMEOUT(analyzeView() != nullptr, 10000);
+    click(item(QStringLiteral("analyzeButton_Vibration")));
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("analyzeView_requiresVehicle")) != nullptr, 10000);
+    QVERIFY(item(QStringLiteral("vibrationPage")) == nullptr);
+
+    // The page appears when a vehicle connects, without another click; no vibration data yet.
+    SharedLinkConfigurationPtr config = VehicleTestSupport::connectUdp(QStringLiteral("Vibration vehicle"));
+    QVERIFY(config);
+    ScriptedVehicle::Options options;
+    options.systemId = 1;
+    ScriptedVehicle scripted(options);
+    QVERIFY(scripted.startUdp(static_cast<UDPConfiguration *>(config.get())->localPort()));
+    scripted.sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("vibrationPage")) != nullptr, 10000);
+    QVERIFY(item(QStringLiteral("analyzeView_requiresVehicle")) == nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("vibration_notAvailable")) != nullptr, 10000);
+
+    // Above the scale the bar is full; half the scale fills half.
+    scripted.send([](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        mavlink_msg_vibration_pack_chan(s, c, ch, m, 0, 120.0f, 45.0f, 10.0f, 1, 2, 3);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("vibration_notAvailable")) == nullptr, 10000);
+    QQuickItem *xBar = item(QStringLiteral("vibration_bar_xAxis"));
+    QQuickItem *yBar = item(QStringLiteral("vibration_bar_yAxis"));
+    QVERIFY(xBar && yBar);
+    QQuickItem *xFill = MainWindowTestSupport::findVisibleItem(xBar, QStringLiteral("vibration_fill"));
+    QQuickItem *yFill = MainWindowTestSupport::findVisibleItem(yBar, QStringLiteral("vibration_fill"));
+    QVERIFY(xFill && yFill);
+    QCOMPARE(xFill->height(), xBar->height());
+    QVERIFY(std::abs(yFill->height() - yBar->height() / 2) < 1.0);
+
+    // Popped out: a window of its own with the page, a fresh page in the panel.
+    QQuickItem *inPanel = item(QStringLiteral("vibrationPage"));
+    const int windowsBefore = QGuiApplication::topLevelWindows().size();
+    click(item(QStringLiteral("analyzePage_popout")));
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::topLevelWindows().size(), windowsBefore + 1, 10000);
+    QQuickWindow *popout = nullptr;
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window != _window && window->title() == QLatin1String("Vibration") && window->isVisible()) {
+            popout = qobject_cast<QQuickWindow *>(window);
+        }
+    }
+    QVERIFY(popout);
+    QPointer<QQuickItem> popped = inPanel;
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("vibrationPage")) != nullptr, 10000);
+    QVERIFY(item(QStringLiteral("vibrationPage")) != inPanel);
+    QVERIFY(popped && popped->window() == popout && popped->property("popped").toBool());
+
+    // Leaving the analyze view keeps the popped-out page; losing the vehicle closes its window.
+    QVERIFY(QMetaObject::invokeMethod(_window, "showFlyView"));
+    QTRY_VERIFY_WITH_TIMEOUT(analyzeView() == nullptr, 10000);
+    QTest::qWait(0);
+    QVERIFY(popped && popout->isVisible());
+    scripted.stop();
+    QVERIFY(VehicleTestSupport::resetStation());
+    QTRY_VERIFY_WITH_TIMEOUT(popped.isNull(), 10000);
+}
+
+void tst_AnalyzeViewOnScreen::logViewerChartsChosenFields()
+{
+    showLogViewer();
+    openDataFlashLog();
+    QObject *page = logViewerPage();
+    QObject *controller = page->property("logViewerController").value<QObject *>();
+
+    // Stable colours and natural order of the field names.
+    QColor colour;
+    QVERIFY(QMetaObject::invokeMethod(controller, "fieldColor", Q_RETURN_ARG(QColor, colour), Q_ARG(QString, QString())));
+    QCOMPARE(colour.name(), QStringLiteral("#3776d6"));
+    const QStringList fields = controller->property("plottableFields").toStringList();
+    QVERIFY(fields.indexOf(QStringLiteral("NS.x2")) >= 0);
+    QVERIFY(fields.indexOf(QStringLiteral("NS.x2")) < fields.indexOf(QStringLiteral("NS.x10")));
+
+    // Open the group in the fields panel, then switch a field on: the chart draws it.
+    click(item(QStringLiteral("logViewerFields_group_ATT")));
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("logViewerFields_field_ATT.Roll")) != nullptr, 10000);
+    QQuickItem *chart = item(QStringLiteral("logViewer_chart"));
+    QQuickItem *plot = item(QStringLiteral("logViewerChart_mouse"));
+    QVERIFY(chart && plot);
+    const QImage before = grab();
+    click(item(QStringLiteral("logViewerFields_field_ATT.Roll")));
+    QTRY_COMPARE_WITH_TIMEOUT(controller->property("selectedFields").toStringList(), QStringList{QStringLiteral("ATT.Roll")}, 10000);
+    // The first chosen field is drawn in the first colour of the selection.
+    QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(grab(), sceneRect(plot), QColor(QStringLiteral("#1E88E5"))) > 200, 10000);
+    QVERIFY(changedShare(before, grab(), sceneRect(plot)) > 0.002);
+
+    QObject *base = item(QStringLiteral("logViewerChart_base"));
+    QVERIFY(base);
+    const double fullMin = base->property("fullMinX").toDouble();
+    const double fullMax = base->property("fullMaxX").toDouble();
+    QVERIFY(fullMax > fullMin);
+
+    // Shift+drag moves the cursor with the pointer.
+    QTest::mousePress(_window, Qt::LeftButton, Qt::ShiftModifier, plotPoint(plot, 0.3));
+    QTest::mouseMove(_window, plotPoint(plot, 0.45));
+    QTest::mouseMove(_window, plotPoint(plot, 0.6));
+    QTest::mouseRelease(_window, Qt::LeftButton, Qt::ShiftModifier, plotPoint(plot, 0.6));
+    QVERIFY(base->property("markerVisible").toBool());
+    const double expected = fullMin + 0.6 * (fullMax - fullMin);
+    QVERIFY2(std::abs(base->property("markerXValue").toDouble() - expected) < (fullMax - fullMin) * 0.02,
+             qPrintable(QString::number(base->property("markerXValue").toDouble())));
+
+    // A plain drag zooms into the dragged span; a double click shows everything again.
+    QTest::mousePress(_window, Qt::LeftButton, Qt::NoModifier, plotPoint(plot, 0.2));
+    QTest::mouseMove(_window, plotPoint(plot, 0.3));
+    QTest::mouseMove(_window, plotPoint(plot, 0.5));
+    QTest::mouseRelease(_window, Qt::LeftButton, Qt::NoModifier, plotPoint(plot, 0.5));
+    QTRY_VERIFY_WITH_TIMEOUT(base->property("zoomMinX").toDouble() > fullMin + (fullMax - fullMin) * 0.15, 10000);
+    QVERIFY(base->property("zoomMaxX").toDouble() < fullMin + (fullMax - fullMin) * 0.55);
+    QTest::mouseDClick(_window, Qt::LeftButton, Qt::NoModifier, plotPoint(plot, 0.8));
+    QTRY_COMPARE_WITH_TIMEOUT(base->property("zoomMinX").toDouble(), fullMin, 10000);
+    QCOMPARE(base->property("zoomMaxX").toDouble(), fullMax);
+    QVERIFY(std::abs(base->property("markerXValue").toDouble() - (fullMin + fullMax) / 2) < 1e-6);
+}
+
+void tst_AnalyzeViewOnScreen::logViewerMapDrawsTrack()
+{
+    showLogViewer();
+    openDataFlashLog();
+    click(item(QStringLiteral("logViewer_tabMap")));
+    QQuickItem *map = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((map = item(QStringLiteral("logViewer_map"))) != nullptr, 10000);
+    QObject *track = item(QStringLiteral("logViewer_track"));
+    QVERIFY(track);
+    QCOMPARE(QQmlProperty::read(track, QStringLiteral("path")).toList().size(), 100);
+    QVERIFY(item(QStringLiteral("logViewer_mapNotice")) == nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("logViewer_altChart")) != nullptr, 10000);
+
+    // The track is drawn in red across the map.
+    const QColor red = QQmlProperty::read(track, QStringLiteral("line.color")).value<QColor>();
+    QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(grab(), sceneRect(map), red) > 100, 10000);
+}
+
+void tst_AnalyzeViewOnScreen::logViewerTables()
+{
+    showLogViewer();
+    openDataFlashLog();
+    click(item(QStringLiteral("logViewer_tabParameters")));
+    QObject *parameters = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((parameters = item(QStringLiteral("logViewer_parameters"))) != nullptr, 10000);
+
+    // With "Changed only" on, a parameter without a known default is still listed.
+    QVERIFY(parameters->property("changedOnly").toBool());
+    const QVariantList listed = parameters->property("filteredParameters").toList();
+    QCOMPARE(listed.size(), 1);
+    const QVariantMap parameter = listed.first().toMap();
+    QCOMPARE(parameter.value(QStringLiteral("name")).toString(), QStringLiteral("TEST_PARAM"));
+    QVariant text;
+    QVERIFY(QMetaObject::invokeMethod(parameters, "valueText", Q_RETURN_ARG(QVariant, text), Q_ARG(QVariant, parameter)));
+    // A float value with the metadata's decimal places, or six without them.
+    const int decimals = parameter.contains(QStringLiteral("decimalPlaces")) ? parameter.value(QStringLiteral("decimalPlaces")).toInt() : 6;
+    QCOMPARE(text.toString(), QString::number(3.5, 'f', decimals));
+
+    // Without a start time a message's time is in seconds with three decimals.
+    click(item(QStringLiteral("logViewer_tabMessages")));
+    QObject *messages = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((messages = item(QStringLiteral("logViewer_messages"))) != nullptr, 10000);
+    QVERIFY(QMetaObject::invokeMethod(messages, "timeText", Q_RETURN_ARG(QVariant, text), Q_ARG(QVariant, 12.3456)));
+    QCOMPARE(text.toString(), QStringLiteral("12.346s"));
+    QVERIFY(QMetaObject::invokeMethod(messages, "timeText", Q_RETURN_ARG(QVariant, text), Q_ARG(QVariant, -1.0)));
+    QCOMPARE(text.toString(), QString());
+    click(item(QStringLiteral("logViewer_tabCharting")));
+}
+
+void tst_AnalyzeViewOnScreen::telemetryLogOpensAsReplay()
+{
+    showLogViewer();
+    QObject *page = logViewerPage();
+    QObject *controller = page->property("logViewerController").value<QObject *>();
+    QObject *replay = page->property("replayController").value<QObject *>();
+    QVERIFY(controller && replay);
+
+    QVERIFY(QMetaObject::invokeMethod(page, "openFile", Q_ARG(QVariant, _dir.filePath(QStringLiteral("flight.tlog")))));
+    QTRY_VERIFY_WITH_TIMEOUT(replay->property("link").value<QObject *>() != nullptr, 10000);
+    QCOMPARE(controller->property("sourceType").toInt(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("logViewer_replayRow")) != nullptr, 10000);
+    // A telemetry log is replayed, not read: the fields panel and chart give way.
+    QVERIFY(item(QStringLiteral("logViewer_chart")) == nullptr);
+
+    // The replayed vehicle does not recreate the page that replays it.
+    QVERIFY(replay->setProperty("isPlaying", true));
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() != nullptr, 20000);
+    QTest::qWait(0);
+    QCOMPARE(logViewerPage(), page);
+
+    // Clear ends the replay and its link.
+    click(item(QStringLiteral("logViewer_clear")));
+    QTRY_VERIFY_WITH_TIMEOUT(replay->property("link").value<QObject *>() == nullptr, 10000);
+    QCOMPARE(controller->property("sourceType").toInt(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(LinkManager::instance()->links().isEmpty(), 10000);
+    QVERIFY(VehicleTestSupport::resetStation());
+}
+
+// The test runs itself again under xvfb-run, so it always has an X server of its own. The charts
+// need the widgets application object, as the program has.
+int main(int argc, char **argv)
+{
+    if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
+        return code;
+    }
+    QApplication app(argc, argv);
+    tst_AnalyzeViewOnScreen test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_AnalyzeViewOnScreen.moc"
