@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
 
 MOX_LOGGING_CATEGORY(FactGroupLog, "FactSystem.FactGroup")
 
@@ -29,22 +31,134 @@ FactGroup *childGroup(const FactGroup &owner, const QString &name, QString &fact
 
 } // namespace FactGroupPath
 
+FactGroupUpdateLane::FactGroupUpdateLane(int intervalMSecs)
+    : _intervalMSecs(intervalMSecs)
+    , _timer(new QTimer)
+{
+    _timer->setSingleShot(false);
+    _timer->setInterval(intervalMSecs);
+    QObject::connect(_timer, &QTimer::timeout, _timer, [this] { _tick(); });
+}
+
+FactGroupUpdateLane::~FactGroupUpdateLane()
+{
+    for (FactGroup *group : _groups) {
+        if (group) {
+            group->_updateLaneSlot = -1;
+        }
+    }
+    delete _timer;
+}
+
+FactGroupUpdateLane *FactGroupUpdateLane::forCurrentThread(int intervalMSecs)
+{
+    thread_local std::map<int, std::unique_ptr<FactGroupUpdateLane>> lanes;
+    std::unique_ptr<FactGroupUpdateLane> &lane = lanes[intervalMSecs];
+    if (!lane) {
+        lane = std::make_unique<FactGroupUpdateLane>(intervalMSecs);
+    }
+    return lane.get();
+}
+
+void FactGroupUpdateLane::join(FactGroup *group)
+{
+    if (group->_updateLaneSlot >= 0) {
+        return;
+    }
+    group->_updateLaneSlot = static_cast<qsizetype>(_groups.size());
+    _groups.push_back(group);
+    if (!_timer->isActive()) {
+        _timer->start();
+    }
+}
+
+void FactGroupUpdateLane::leave(FactGroup *group)
+{
+    const qsizetype slot = group->_updateLaneSlot;
+    if ((slot < 0) || (static_cast<size_t>(slot) >= _groups.size()) || (_groups[slot] != group)) {
+        return;
+    }
+    _groups[slot] = nullptr;
+    group->_updateLaneSlot = -1;
+    ++_emptySlots;
+    if (_tickDepth == 0) {
+        _dropLeftSlots();
+    }
+}
+
+bool FactGroupUpdateLane::ticking() const
+{
+    return _timer->isActive();
+}
+
+void FactGroupUpdateLane::_tick()
+{
+    // Groups that join during the tick (a change made by a slot of another group's fact) wait
+    // for the next one; groups that leave during it (also by being destroyed) only empty their slot.
+    // A nested event loop may run a tick within a tick: the slots are closed up by the outer one.
+    ++_tickDepth;
+    const size_t count = _groups.size();
+    for (size_t i = 0; (i < count) && (i < _groups.size()); ++i) {
+        if (FactGroup *group = _groups[i]) {
+            group->_updateAllValues();
+        }
+    }
+    if (--_tickDepth == 0) {
+        _dropLeftSlots();
+    }
+}
+
+void FactGroupUpdateLane::_dropLeftSlots()
+{
+    // Closed up only when many slots are empty (or all): leaving costs no walk of the lane.
+    if ((_emptySlots > 0) && ((_emptySlots == _groups.size()) || (_emptySlots * 2 > _groups.size()))) {
+        size_t kept = 0;
+        for (FactGroup *group : _groups) {
+            if (group) {
+                group->_updateLaneSlot = static_cast<qsizetype>(kept);
+                _groups[kept++] = group;
+            }
+        }
+        _groups.resize(kept);
+        _emptySlots = 0;
+    }
+    if (_groups.empty() && _timer->isActive()) {
+        _timer->stop();
+    }
+}
+
 FactGroup::FactGroup(int updateRateMsecs, const QString &metaDataFile, QObject *parent, bool ignoreCamelCase)
     : QObject(parent)
     , _updateRateMSecs(updateRateMsecs)
     , _ignoreCamelCase(ignoreCamelCase)
 {
-    if (_updateRateMSecs > 0) {
-        connect(&_updateTimer, &QTimer::timeout, this, &FactGroup::_updateAllValues);
-        _updateTimer.setSingleShot(false);
-        _updateTimer.setInterval(_updateRateMSecs);
-    }
     if (!metaDataFile.isEmpty()) {
         _nameToFactMetaDataMap = FactMetaData::createMapFromJsonFile(metaDataFile, this);
     }
 }
 
-FactGroup::~FactGroup() = default;
+FactGroup::~FactGroup()
+{
+    _unscheduleUpdates();
+}
+
+void FactGroup::_scheduleUpdates()
+{
+    if (_updateRateMSecs <= 0) {
+        return;
+    }
+    if (!_updateLane) {
+        _updateLane = FactGroupUpdateLane::forCurrentThread(_updateRateMSecs);
+    }
+    _updateLane->join(this);
+}
+
+void FactGroup::_unscheduleUpdates()
+{
+    if (_updateLane) {
+        _updateLane->leave(this);
+    }
+}
 
 void FactGroup::handleMessage(Vehicle *vehicle, const mavlink_message_t &message)
 {
@@ -153,9 +267,7 @@ FactGroup *FactGroup::getFactGroup(const QString &name) const
 
 void FactGroup::_factSignalDeferred()
 {
-    if ((_updateRateMSecs > 0) && !_updateTimer.isActive()) {
-        _updateTimer.start();
-    }
+    _scheduleUpdates();
 }
 
 void FactGroup::_updateAllValues()
@@ -168,7 +280,7 @@ void FactGroup::_updateAllValues()
         }
     }
     if (!announced && !_keepUpdateTimerRunning) {
-        _updateTimer.stop();
+        _unscheduleUpdates();
     }
 }
 
@@ -182,13 +294,13 @@ void FactGroup::setSlowDisplay(bool slow)
 
 void FactGroup::setLiveUpdates(bool liveUpdates)
 {
-    if (_updateTimer.interval() == 0) {
+    if (_updateRateMSecs <= 0) {
         return;
     }
     if (liveUpdates) {
-        _updateTimer.stop();
+        _unscheduleUpdates();
     } else {
-        _updateTimer.start();
+        _scheduleUpdates();
     }
     for (Fact *fact : std::as_const(_nameToFactMap)) {
         fact->setSendValueChangedSignals(liveUpdates);

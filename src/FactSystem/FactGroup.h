@@ -17,12 +17,47 @@ MOX_DECLARE_LOGGING_CATEGORY(FactGroupLog)
 class Vehicle;
 struct mavlink_message_t;
 
+class FactGroup;
+
+// The update ticks of the fact groups of one thread that share one update rate: one repeating
+// timer for all of them instead of one per group (a program with many vehicles has thousands of
+// groups, and every repeating timer of a thread is re-sorted into its timer list on each expiry).
+// A group is on the lane while it has changes to announce and leaves it on a tick that finds
+// none; the timer runs only while some group is on the lane.
+class FactGroupUpdateLane
+{
+public:
+    explicit FactGroupUpdateLane(int intervalMSecs);
+    ~FactGroupUpdateLane();
+    FactGroupUpdateLane(const FactGroupUpdateLane &) = delete;
+    FactGroupUpdateLane &operator=(const FactGroupUpdateLane &) = delete;
+
+    // The lane of this rate of the calling thread (made on first use, kept for the thread's life).
+    static FactGroupUpdateLane *forCurrentThread(int intervalMSecs);
+
+    void join(FactGroup *group);
+    void leave(FactGroup *group);
+    bool ticking() const;
+    int intervalMSecs() const { return _intervalMSecs; }
+
+private:
+    void _tick();
+    void _dropLeftSlots();
+
+    int _intervalMSecs = 0;
+    QTimer *_timer = nullptr;
+    // A group that leaves empties its slot; the slots are closed up after a tick.
+    std::vector<FactGroup *> _groups;
+    size_t _emptySlots = 0;
+    int _tickDepth = 0;
+};
+
 // A named container of facts and child fact groups whose metadata comes from one fact-metadata
 // JSON file. QML reaches a fact by name, and a fact of a child group by "group.fact". A group with a
 // non-zero update rate batches the value-change notifications of its facts: each fact that changed
-// emits one valueChanged per timer tick. The timer runs only while facts have changes to announce
-// (a fact's first deferred change starts it; a tick that finds none stops it), so that the idle
-// groups of many vehicles cost nothing.
+// emits one valueChanged per update tick. The group is on the update lane of its rate only while
+// facts have changes to announce (a fact's first deferred change puts it there; a tick that finds
+// none takes it off), so that the idle groups of many vehicles cost nothing.
 class FactGroup : public QObject
 {
     Q_OBJECT
@@ -75,8 +110,8 @@ signals:
     void factGroupNamesChanged();
     void telemetryAvailableChanged(bool telemetryAvailable);
 
-protected slots:
-    // The timer tick: every fact that changed since the last tick emits one valueChanged.
+protected:
+    // The update tick: every fact that changed since the last tick emits one valueChanged.
     virtual void _updateAllValues();
 
 protected:
@@ -84,6 +119,8 @@ protected:
     friend class FactGroupListModel;
     // A fact of the group tells of its first deferred change through _factSignalDeferred.
     friend class Fact;
+    // The lane ticks the group and keeps its slot.
+    friend class FactGroupUpdateLane;
 
     void _addFact(Fact *fact, const QString &name);
     void _addFactGroup(FactGroup *factGroup, const QString &name);
@@ -103,8 +140,11 @@ protected:
     quint64 _factGroupsVersion = 0;
     FactMetaData::NameToMetaDataMap _nameToFactMetaDataMap;
     QStringList _factNames;
-    QTimer _updateTimer;
-    // Set by groups whose tick does work of its own (a clock): the timer never stops.
+    // Whether the group is on its update lane (ticked at its rate).
+    bool _updatesScheduled() const { return _updateLaneSlot >= 0; }
+    void _scheduleUpdates();
+    void _unscheduleUpdates();
+    // Set by groups whose tick does work of its own (a clock): they never leave the lane.
     bool _keepUpdateTimerRunning = false;
     bool _ignoreCamelCase = false;
     bool _telemetryAvailable = false;
@@ -112,6 +152,10 @@ protected:
 
 private:
     void _factSignalDeferred();
+
+    FactGroupUpdateLane *_updateLane = nullptr;
+    // The group's index on its lane, -1 while off it.
+    qsizetype _updateLaneSlot = -1;
 };
 
 // A fact group with an "id" fact; the groups of a per-id list (batteries, ESCs).

@@ -281,6 +281,11 @@ void Vehicle::_commonInit(LinkInterface *link)
     _componentInformationManager = new ComponentInformationManager(this, this);
     _parameterManager = new ParameterManager(this);
     (void) connect(_parameterManager, &ParameterManager::parametersReadyChanged, this, &Vehicle::_parametersReady);
+    (void) connect(_parameterManager, &ParameterManager::parametersReadyChanged, this, &Vehicle::_forgetArmingRequireParam);
+    (void) connect(_parameterManager, &ParameterManager::factAdded, this, &Vehicle::_forgetArmingRequireParam);
+    (void) connect(this, &Vehicle::firmwareVersionChanged, this, &Vehicle::_forgetArmingRequireParam);
+    (void) connect(this, &Vehicle::firmwareTypeChanged, this, &Vehicle::_forgetArmingRequireParam);
+    (void) connect(this, &Vehicle::vehicleTypeChanged, this, &Vehicle::_forgetArmingRequireParam);
     (void) connect(_parameterManager, &ParameterManager::loadProgressChanged, this, &Vehicle::_gotProgressUpdate);
     (void) connect(this, &Vehicle::flightModeChanged, this, [this]() { emit guidedModeChanged(guidedMode()); });
 

@@ -819,6 +819,8 @@ private:
 
     bool _passesTargetFilter(const mavlink_message_t &message) const;
     bool _armingRequireParamIsZero() const;
+    // Looked up again after a parameter (re)load, a new parameter or a change of firmware.
+    void _forgetArmingRequireParam();
     void _handleHeartbeat(const mavlink_message_t &message);
     void _handleSysStatus(const mavlink_message_t &message);
     void _handlePing(LinkInterface *link, const mavlink_message_t &message);
@@ -981,6 +983,10 @@ private:
     float _loadProgress = 0.0f;
     QMetaObject::Connection _autoDisarmConnection;
     bool _parametersReadyHandled = false;
+    // ARMING_REQUIRE of the default component, once the parameters are ready.
+    mutable QPointer<Fact> _armingRequireFact;
+    mutable bool _armingRequireLookedUp = false;
+    mutable bool _armingRequireFound = false;
     bool _autopilotChangeReported = false;
 
     // repeated messages

@@ -328,12 +328,29 @@ void Vehicle::_updateFlightModeAndEmit(const QString &oldText, uint32_t oldEffec
 bool Vehicle::_armingRequireParamIsZero() const
 {
     // ArduPilot with ARMING_REQUIRE 0 has no arming step: its motor outputs say whether it is
-    // armed, not the heartbeat.
-    static const QString armingRequire = QStringLiteral("ARMING_REQUIRE");
-    if (!_parameterManager || !_parameterManager->parameterExists(ParameterManager::defaultComponentId, armingRequire)) {
-        return false;
+    // armed, not the heartbeat. Asked for every HEARTBEAT and SYS_STATUS: once the parameters are
+    // ready the fact is looked up (by name, renamed for the firmware version) only once.
+    if (_armingRequireLookedUp && (_armingRequireFact || !_armingRequireFound)) {
+        return _armingRequireFact && (_armingRequireFact->rawValue().toInt() == 0);
     }
-    return _parameterManager->getParameter(ParameterManager::defaultComponentId, armingRequire)->rawValue().toInt() == 0;
+    static const QString armingRequire = QStringLiteral("ARMING_REQUIRE");
+    Fact *fact = nullptr;
+    if (_parameterManager && _parameterManager->parameterExists(ParameterManager::defaultComponentId, armingRequire)) {
+        fact = _parameterManager->getParameter(ParameterManager::defaultComponentId, armingRequire);
+    }
+    if (_parameterManager && _parameterManager->parametersReady()) {
+        _armingRequireLookedUp = true;
+        _armingRequireFound = (fact != nullptr);
+        _armingRequireFact = fact;
+    }
+    return fact && (fact->rawValue().toInt() == 0);
+}
+
+void Vehicle::_forgetArmingRequireParam()
+{
+    _armingRequireLookedUp = false;
+    _armingRequireFound = false;
+    _armingRequireFact.clear();
 }
 
 void Vehicle::_handleHeartbeat(const mavlink_message_t &message)

@@ -34,7 +34,7 @@ public:
     void addChild(FactGroup *child, const QString &name) { _addFactGroup(child, name); }
     void addFact(Fact *fact, const QString &name) { _addFact(fact, name); }
     void tick() { _updateAllValues(); }
-    bool timerActive() const { return _updateTimer.isActive(); }
+    bool scheduled() const { return _updatesScheduled(); }
     void setTelemetry(bool available) { _setTelemetryAvailable(available); }
 
     Fact altitudeRelative;
@@ -80,6 +80,7 @@ private slots:
     void batchedValueChanges();
     void liveUpdates();
     void timerRunsOnlyWithChanges();
+    void groupsShareOneTimerPerRate();
     void immediateGroupIgnoresLiveUpdates();
     void telemetryAvailable();
     void groupWithId();
@@ -176,15 +177,15 @@ void FactGroupTest::batchedValueChanges()
 void FactGroupTest::liveUpdates()
 {
     TestGroup group(3600000, _metaDataFile);
-    QVERIFY(group.timerActive());
+    QVERIFY(group.scheduled());
     QSignalSpy valueSpy(&group.voltage, &Fact::valueChanged);
     group.setLiveUpdates(true);
-    QVERIFY(!group.timerActive());
+    QVERIFY(!group.scheduled());
     group.voltage.containerSetRawValue(1.0);
     group.voltage.containerSetRawValue(2.0);
     QCOMPARE(valueSpy.count(), 2);
     group.setLiveUpdates(false);
-    QVERIFY(group.timerActive());
+    QVERIFY(group.scheduled());
     group.voltage.containerSetRawValue(3.0);
     QCOMPARE(valueSpy.count(), 2);
 }
@@ -197,25 +198,76 @@ void FactGroupTest::timerRunsOnlyWithChanges()
     // announce stops the timer.
     group.tick();
     group.tick();
-    QVERIFY(!group.timerActive());
+    QVERIFY(!group.scheduled());
     valueSpy.clear();
 
     // A deferred change starts it again; the value is announced once, at the tick.
     group.voltage.setRawValue(3.5);
     group.voltage.setRawValue(4.5);
-    QVERIFY(group.timerActive());
+    QVERIFY(group.scheduled());
     QCOMPARE(valueSpy.count(), 0);
     group.tick();
     QCOMPARE(valueSpy.count(), 1);
     QCOMPARE(valueSpy.at(0).at(0).toDouble(), 4.5);
-    QVERIFY(group.timerActive());
+    QVERIFY(group.scheduled());
     group.tick();
-    QVERIFY(!group.timerActive());
+    QVERIFY(!group.scheduled());
 
     // An unchanged value starts nothing.
     group.voltage.setRawValue(4.5);
-    QVERIFY(!group.timerActive());
+    QVERIFY(!group.scheduled());
     QCOMPARE(valueSpy.count(), 1);
+}
+
+// The groups of one rate are ticked by one timer of their thread: each changed fact is announced
+// once per tick with its latest value, a group that goes away (also in the middle of a tick) is
+// simply no longer ticked, and the timer stops once no group has anything to announce.
+void FactGroupTest::groupsShareOneTimerPerRate()
+{
+    constexpr int rate = 20;
+    FactGroupUpdateLane *const lane = FactGroupUpdateLane::forCurrentThread(rate);
+    QCOMPARE(lane->intervalMSecs(), rate);
+    QCOMPARE(FactGroupUpdateLane::forCurrentThread(rate), lane);
+    QVERIFY(FactGroupUpdateLane::forCurrentThread(rate + 1) != lane);
+
+    TestGroup first(rate, _metaDataFile);
+    auto *second = new TestGroup(rate, _metaDataFile);
+    auto *third = new TestGroup(rate, _metaDataFile);
+    QPointer<TestGroup> thirdGuard(third);
+    // The defaults set on adding are announced by the first tick; then the lane goes quiet.
+    QVERIFY(first.scheduled() && second->scheduled() && third->scheduled());
+    QVERIFY(lane->ticking());
+    QTRY_VERIFY_WITH_TIMEOUT(!lane->ticking(), 10000);
+    QVERIFY(!first.scheduled() && !second->scheduled() && !third->scheduled());
+
+    QSignalSpy firstSpy(&first.voltage, &Fact::valueChanged);
+    QSignalSpy secondSpy(&second->voltage, &Fact::valueChanged);
+    for (int i = 1; i <= 5; i++) {
+        first.voltage.setRawValue(static_cast<double>(i));
+        second->voltage.setRawValue(static_cast<double>(10 * i));
+    }
+    QVERIFY(lane->ticking());
+    QTRY_COMPARE_WITH_TIMEOUT(firstSpy.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(secondSpy.count(), 1, 10000);
+    QCOMPARE(firstSpy.at(0).at(0).toDouble(), 5.0);
+    QCOMPARE(secondSpy.at(0).at(0).toDouble(), 50.0);
+    QTRY_VERIFY_WITH_TIMEOUT(!lane->ticking(), 10000);
+    QCOMPARE(firstSpy.count(), 1);
+    QCOMPARE(secondSpy.count(), 1);
+
+    // A group destroyed while it waits for its tick, and one destroyed by a slot in the middle of
+    // a tick, are not ticked; the others are.
+    first.voltage.setRawValue(6.0);
+    second->voltage.setRawValue(1.0);
+    third->voltage.setRawValue(1.0);
+    delete second;
+    (void) connect(&first.voltage, &Fact::valueChanged, third, [third] { delete third; });
+    QTRY_COMPARE_WITH_TIMEOUT(firstSpy.count(), 2, 10000);
+    QVERIFY(thirdGuard.isNull());
+    first.voltage.setRawValue(7.0);
+    QTRY_COMPARE_WITH_TIMEOUT(firstSpy.count(), 3, 10000);
+    QCOMPARE(firstSpy.at(2).at(0).toDouble(), 7.0);
+    QTRY_VERIFY_WITH_TIMEOUT(!lane->ticking(), 10000);
 }
 
 void FactGroupTest::immediateGroupIgnoresLiveUpdates()
@@ -225,7 +277,7 @@ void FactGroupTest::immediateGroupIgnoresLiveUpdates()
     group.setLiveUpdates(false);
     QVERIFY(group.voltage.sendValueChangedSignals());
     QCOMPARE(sendSpy.count(), 0);
-    QVERIFY(!group.timerActive());
+    QVERIFY(!group.scheduled());
 }
 
 void FactGroupTest::telemetryAvailable()

@@ -37,6 +37,7 @@ private slots:
     void motorCountFromFrameConfig();
     void armingRequireZero_data();
     void armingRequireZero();
+    void armingRequireFollowsItsValue();
     void controlStatusEndsRequestLockout();
     void parameterReadyFollowsActiveVehicle();
     void sensorListFromSysStatus();
@@ -210,6 +211,35 @@ void tst_VehicleCoreWiring::armingRequireZero()
     QVERIFY(_sync(*linked));
     QCOMPARE(linked->vehicle->sensorsEnabledBits(), int(enabled));
     QCOMPARE(linked->vehicle->armed(), armed);
+}
+
+// The vehicle looks ARMING_REQUIRE up once the parameters are ready; a later value of it (a
+// write, a reload) still decides.
+void tst_VehicleCoreWiring::armingRequireFollowsItsValue()
+{
+    auto *linked = _start(60, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR,
+                          {{QStringLiteral("ARMING_REQUIRE"), MAV_PARAM_TYPE_INT8, 0, 0}});
+    QVERIFY(linked);
+    QVERIFY(_loadParameters(linked->vehicle));
+    ScriptedVehicle &scripted = *linked->scripted;
+    const uint32_t sensors = MAV_SYS_STATUS_SENSOR_3D_GYRO | MAV_SYS_STATUS_SENSOR_MOTOR_OUTPUTS;
+
+    _sendSysStatus(scripted, sensors, sensors, sensors);
+    _sendHeartbeat(scripted, false);
+    QVERIFY(_sync(*linked));
+    QVERIFY(linked->vehicle->armed());
+
+    Fact *armingRequire = linked->vehicle->parameterManager()->getParameter(ParameterManager::defaultComponentId, QStringLiteral("ARMING_REQUIRE"));
+    QVERIFY(armingRequire);
+    armingRequire->containerSetRawValue(1);
+    _sendHeartbeat(scripted, false);
+    QVERIFY(_sync(*linked));
+    QVERIFY(!linked->vehicle->armed());
+
+    armingRequire->containerSetRawValue(0);
+    _sendSysStatus(scripted, sensors, sensors, sensors);
+    QVERIFY(_sync(*linked));
+    QVERIFY(linked->vehicle->armed());
 }
 
 void tst_VehicleCoreWiring::controlStatusEndsRequestLockout()

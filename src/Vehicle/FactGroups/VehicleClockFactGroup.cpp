@@ -22,7 +22,7 @@ VehicleClockFactGroup::VehicleClockFactGroup(QObject *parent)
 
     // The clock's tick sets its facts: it runs for as long as the group lives.
     _keepUpdateTimerRunning = true;
-    _updateTimer.start();
+    _scheduleUpdates();
 }
 
 void VehicleClockFactGroup::_updateAllValues()
