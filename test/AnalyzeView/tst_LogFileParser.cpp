@@ -9,6 +9,7 @@
 #include <QtTest/QtTest>
 
 #include <cmath>
+#include <limits>
 
 class tst_LogFileParser : public QObject
 {
@@ -189,12 +190,27 @@ QList<QPointF> referenceThinning(const QList<QPointF> &series, double minX, doub
     return out;
 }
 
+// Exact equality, with a NaN value equal to a NaN value.
+bool samePoints(const QList<QPointF> &a, const QList<QPointF> &b)
+{
+    const auto same = [](double u, double v) { return u == v || (std::isnan(u) && std::isnan(v)); };
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!same(a.at(i).x(), b.at(i).x()) || !same(a.at(i).y(), b.at(i).y())) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void tst_LogFileParser::thinningKeepsEveryBucketsExtremes()
 {
     // Repeated times, plateaus (ties keep the first extreme) and spikes, and a clock that goes
-    // backwards once.
+    // backwards once; values missing (NaN) here and there, also first in a bucket.
     QList<QPointF> ascending;
     for (int i = 0; i < 5000; ++i) {
         const double y = (i % 13 == 0) ? 100.0 * ((i / 13) % 3) : double((i * 7919) % 17);
@@ -202,10 +218,16 @@ void tst_LogFileParser::thinningKeepsEveryBucketsExtremes()
     }
     QList<QPointF> backwards = ascending.mid(0, 2500);
     backwards += ascending.mid(0, 2500);
+    QList<QPointF> gaps = ascending;
+    for (int i = 0; i < gaps.size(); ++i) {
+        if (i % 11 == 0 || (i >= 3000 && i < 3400)) {
+            gaps[i].setY(std::numeric_limits<double>::quiet_NaN());
+        }
+    }
     const struct {
         const char *name;
         QList<QPointF> series;
-    } cases[] = {{"ascending", ascending}, {"backwards", backwards}};
+    } cases[] = {{"ascending", ascending}, {"backwards", backwards}, {"gaps", gaps}};
     for (const auto &c : cases) {
         LogFileParser parser;
         LogParseResult result;
@@ -219,9 +241,9 @@ void tst_LogFileParser::thinningKeepsEveryBucketsExtremes()
                 for (const QVariant &p : ours) {
                     points.append(p.toPointF());
                 }
-                if (qstrcmp(c.name, "ascending") == 0) {
-                    QVERIFY2(points == referenceThinning(c.series, window.first, window.second, width),
-                             qPrintable(QStringLiteral("%1 %2").arg(window.first).arg(width)));
+                if (qstrcmp(c.name, "backwards") != 0) {
+                    QVERIFY2(samePoints(points, referenceThinning(c.series, window.first, window.second, width)),
+                             qPrintable(QStringLiteral("%1 %2 %3").arg(QLatin1String(c.name)).arg(window.first).arg(width)));
                 } else {
                     QVERIFY(!points.isEmpty()); // no order is promised, only an answer
                 }

@@ -10,9 +10,12 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QTimeZone>
+#include <QtCore/qfloat16.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 
 namespace DataFlashParser {
@@ -32,9 +35,46 @@ constexpr int kFirstTrustedGpsWeek = 2000;          // weeks above it are after 
 
 using ColumnNames = QHash<QString, QString>;        // column -> qualified field name
 
+// One column of a record read straight from the payload.
+struct ColumnPlan
+{
+    int offset = 0;
+    char kind = 0;
+    QString column;
+};
+
+// The series one instance of a message type feeds, in the order of TypePlan::columns; a series is
+// looked up on its first point.
+struct InstanceSeries
+{
+    bool seenNoted = false;
+    QStringList fields;               // empty where the column is not a field (the instance column)
+    QList<QList<QPointF> *> series;
+};
+
+// How the records of one message type are read, worked out once from its format. Types with a text
+// time or a non-integer instance column go the general way (a map of every column).
+struct TypePlan
+{
+    bool readable = false;             // every column can be read straight from the payload
+    bool direct = false;               // readable, and no named fields wanted
+    bool refused = false;              // no record of this format decodes (bad or empty format)
+    int payloadWidth = 0;
+    int timeColumn = -1;               // index in columns
+    double timeDivisor = 1;
+    int instanceOffset = -1;
+    char instanceKind = 0;
+    QList<ColumnPlan> columns;         // each column name once, at its last occurrence
+    InstanceSeries plain;
+    QHash<qint64, InstanceSeries> instances;
+};
+
 struct ReadState
 {
     LogParseResult result;
+    // Series by field name; node-based so that a series stays where it is while others are added.
+    std::unordered_map<QString, QList<QPointF>> series;
+    QHash<uint8_t, TypePlan> plans;
     double firstTime = -1;
     double lastTime = -1;
     bool modeOpen = false;
@@ -45,6 +85,147 @@ struct ReadState
     QSet<QString> seen;
     QSet<QString> plotted;
 };
+
+template<typename T>
+T readLittleEndian(const char *data)
+{
+    T value;
+    std::memcpy(&value, data, sizeof(T));
+    return value;
+}
+
+bool isTextKind(char kind)
+{
+    return kind == 'n' || kind == 'N' || kind == 'Z' || kind == 'a';
+}
+
+bool isIntegerKind(char kind)
+{
+    switch (kind) {
+    case 'b': case 'B': case 'M': case 'h': case 'H': case 'i': case 'I': case 'q': case 'Q':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The value of a numeric field, as the general decoding gives it (scaled kinds included).
+double numberAt(const char *data, char kind)
+{
+    switch (kind) {
+    case 'b': return readLittleEndian<int8_t>(data);
+    case 'B': case 'M': return readLittleEndian<uint8_t>(data);
+    case 'h': return readLittleEndian<int16_t>(data);
+    case 'H': return readLittleEndian<uint16_t>(data);
+    case 'c': return readLittleEndian<int16_t>(data) / 100.0;
+    case 'C': return readLittleEndian<uint16_t>(data) / 100.0;
+    case 'g': return double(float(readLittleEndian<qfloat16>(data)));
+    case 'i': return readLittleEndian<int32_t>(data);
+    case 'I': return readLittleEndian<uint32_t>(data);
+    case 'e': return readLittleEndian<int32_t>(data) / 100.0;
+    case 'E': return readLittleEndian<uint32_t>(data) / 100.0;
+    case 'L': return readLittleEndian<int32_t>(data) / 10000000.0;
+    case 'f': return double(readLittleEndian<float>(data));
+    case 'd': return readLittleEndian<double>(data);
+    case 'q': return double(readLittleEndian<int64_t>(data));
+    case 'Q': return double(readLittleEndian<uint64_t>(data));
+    default: return 0;
+    }
+}
+
+qint64 integerAt(const char *data, char kind)
+{
+    switch (kind) {
+    case 'b': return readLittleEndian<int8_t>(data);
+    case 'B': case 'M': return readLittleEndian<uint8_t>(data);
+    case 'h': return readLittleEndian<int16_t>(data);
+    case 'H': return readLittleEndian<uint16_t>(data);
+    case 'i': return readLittleEndian<int32_t>(data);
+    case 'I': return readLittleEndian<uint32_t>(data);
+    case 'q': return readLittleEndian<int64_t>(data);
+    case 'Q': return qint64(readLittleEndian<uint64_t>(data));
+    default: return 0;
+    }
+}
+
+// Types whose records also feed parameters, messages, modes, events or the start time.
+bool needsNamedFields(const QString &name)
+{
+    return name == QLatin1String("PARM") || name == QLatin1String("MSG") || name == QLatin1String("MODE")
+        || name == QLatin1String("ERR") || name == QLatin1String("EV") || name == QLatin1String("GPS")
+        || name == QLatin1String("GPS2");
+}
+
+TypePlan planFor(const APMDataFlashUtility::MessageFormat &format)
+{
+    TypePlan plan;
+    if (format.format.isEmpty()) {
+        plan.refused = true; // an empty record
+        return plan;
+    }
+    QHash<QString, int> lastIndex;
+    QList<int> offsets;
+    int offset = 0;
+    for (qsizetype i = 0; i < format.format.size(); ++i) {
+        const char16_t code = format.format.at(i).unicode();
+        const char kind = code > 255 ? '\0' : char(code);
+        const int width = APMDataFlashUtility::formatCharSize(kind);
+        if (width == 0) {
+            plan.refused = true;
+            return plan;
+        }
+        offsets.append(offset);
+        offset += width;
+        if (i < format.columns.size()) {
+            lastIndex.insert(format.columns.at(i), int(i));
+        }
+    }
+    plan.payloadWidth = offset;
+    for (qsizetype i = 0; i < format.format.size() && i < format.columns.size(); ++i) {
+        const QString &column = format.columns.at(i);
+        if (lastIndex.value(column) != i) {
+            continue;
+        }
+        const char kind = char(format.format.at(i).unicode());
+        if (!format.instanceColumn.isEmpty() && column == format.instanceColumn) {
+            if (!isIntegerKind(kind)) {
+                return plan; // general way
+            }
+            plan.instanceOffset = offsets.at(i);
+            plan.instanceKind = kind;
+            continue;
+        }
+        plan.columns.append(ColumnPlan{offsets.at(i), kind, column});
+    }
+    const char *const timeColumns[] = {"TimeUS", "TimeMS", "Time"};
+    const double divisors[] = {1000000.0, 1000.0, 1000.0};
+    for (int k = 0; k < 3 && plan.timeColumn < 0; ++k) {
+        const QString timeName = QLatin1String(timeColumns[k]);
+        if (!lastIndex.contains(timeName)) {
+            continue;
+        }
+        if (timeName == format.instanceColumn) {
+            return plan; // general way
+        }
+        for (qsizetype c = 0; c < plan.columns.size(); ++c) {
+            if (plan.columns.at(c).column == timeName) {
+                plan.timeColumn = int(c);
+            }
+        }
+        if (isTextKind(plan.columns.at(plan.timeColumn).kind)) {
+            return plan; // general way
+        }
+        plan.timeDivisor = divisors[k];
+    }
+    plan.readable = true;
+    plan.direct = !needsNamedFields(format.name);
+    return plan;
+}
+
+QList<QPointF> &seriesOf(ReadState &state, const QString &field)
+{
+    return state.series[field];
+}
 
 ColumnNames namesFor(const APMDataFlashUtility::MessageFormat &format, const QString &prefix)
 {
@@ -143,9 +324,97 @@ void handleParameter(ReadState &state, const QMap<QString, QVariant> &record)
                                                {QStringLiteral("isDefault"), false}});
 }
 
+// Reads a record of a type without named fields straight from its payload into the series.
+void readDirect(ReadState &state, TypePlan &plan, uint8_t type, const char *payload,
+                const APMDataFlashUtility::MessageFormat &format)
+{
+    double t = -1;
+    if (plan.timeColumn >= 0) {
+        const ColumnPlan &time = plan.columns.at(plan.timeColumn);
+        t = numberAt(payload + time.offset, time.kind) / plan.timeDivisor;
+        if (t >= 0) {
+            if (state.firstTime < 0 || t < state.firstTime) state.firstTime = t;
+            if (t > state.lastTime) state.lastTime = t;
+        }
+    }
+    ++state.result.sampleCount;
+
+    InstanceSeries *target = &plan.plain;
+    const ColumnNames *names = nullptr;
+    if (!format.instanceColumn.isEmpty()) {
+        const qint64 instance = plan.instanceOffset < 0 ? 0 : integerAt(payload + plan.instanceOffset, plan.instanceKind);
+        auto it = plan.instances.find(instance);
+        if (it == plan.instances.end()) {
+            QHash<qint64, ColumnNames> &instances = state.instanceNames[type];
+            auto named = instances.find(instance);
+            if (named == instances.end()) {
+                named = instances.insert(instance, namesFor(format, QStringLiteral("%1[%2].").arg(format.name).arg(instance)));
+            }
+            it = plan.instances.insert(instance, InstanceSeries());
+            names = &named.value();
+        }
+        target = &it.value();
+    } else if (target->fields.isEmpty() && !plan.columns.isEmpty()) {
+        names = &state.plainNames[type];
+    }
+    if (names) {
+        for (const ColumnPlan &column : plan.columns) {
+            target->fields.append(names->value(column.column));
+            target->series.append(nullptr);
+        }
+    }
+    if (!target->seenNoted) {
+        target->seenNoted = true;
+        for (const QString &field : std::as_const(target->fields)) {
+            if (!field.isEmpty()) {
+                state.seen.insert(field);
+            }
+        }
+    }
+    if (t < 0) {
+        return;
+    }
+    for (qsizetype c = 0; c < plan.columns.size(); ++c) {
+        const ColumnPlan &column = plan.columns.at(c);
+        if (isTextKind(column.kind)) {
+            continue;
+        }
+        QList<QPointF> *series = target->series.at(c);
+        if (!series) {
+            const QString &field = target->fields.at(c);
+            if (field.isEmpty()) {
+                continue;
+            }
+            series = &seriesOf(state, field);
+            target->series[c] = series;
+            state.plotted.insert(field);
+        }
+        series->append(QPointF(t, numberAt(payload + column.offset, column.kind)));
+    }
+}
+
 bool handleRecord(ReadState &state, uint8_t type, const char *payload, int length,
                   const APMDataFlashUtility::MessageFormat &format)
 {
+    auto planIt = state.plans.find(type);
+    if (planIt == state.plans.end()) {
+        planIt = state.plans.insert(type, planFor(format));
+    }
+    TypePlan &plan = planIt.value();
+    if (plan.refused) {
+        return true;
+    }
+    // A fix's records only matter by name until the log's start time is known.
+    const bool direct = plan.direct
+        || (plan.readable && !state.result.startTime.isNull()
+            && (format.name == QLatin1String("GPS") || format.name == QLatin1String("GPS2")));
+    if (direct) {
+        if (length < plan.payloadWidth) {
+            return true; // shorter than its format: refused
+        }
+        readDirect(state, plan, type, payload, format);
+        return true;
+    }
     const QMap<QString, QVariant> record = APMDataFlashUtility::parseMessage(payload, length, format);
     if (record.isEmpty()) {
         return true;
@@ -199,7 +468,7 @@ bool handleRecord(ReadState &state, uint8_t type, const char *payload, int lengt
         }
         state.seen.insert(field.value());
         if (t >= 0 && DataFlashVocabulary::isNumeric(column.value())) {
-            state.result.samples[field.value()].append(QPointF(t, column.value().toDouble()));
+            seriesOf(state, field.value()).append(QPointF(t, column.value().toDouble()));
             state.plotted.insert(field.value());
         }
     }
@@ -278,6 +547,10 @@ LogParseResult parseBuffer(const char *data, qint64 size, const LogParseProgress
         },
         progress);
 
+    for (auto &entry : state.series) {
+        state.result.samples.insert(entry.first, std::move(entry.second));
+    }
+    state.series.clear();
     if (cancel && cancel->load()) {
         return std::move(state.result);
     }

@@ -66,6 +66,91 @@ qsizetype upperBoundX(const QList<QPointF> &series, double t)
 
 } // namespace
 
+// Lowest and highest y of every aligned block of 2^(kBaseShift + level) points, as indices of the
+// first point holding them (points whose y is NaN never win), so that the extremes of any index
+// range are found from O(log n) blocks plus at most two short runs of single points.
+struct LogSeriesExtremaIndex
+{
+    static constexpr int kBaseShift = 4;
+
+    bool ascending = true; // x never runs backwards
+    QList<QList<qsizetype>> lowest;
+    QList<QList<qsizetype>> highest;
+
+    explicit LogSeriesExtremaIndex(const QList<QPointF> &series);
+
+    // The first lowest and first highest non-NaN y in [begin, end); -1 for none.
+    void extremes(const QPointF *data, qsizetype begin, qsizetype end, qsizetype &low, qsizetype &high) const;
+
+    static void take(const QPointF *data, qsizetype low, qsizetype high, qsizetype &bestLow, qsizetype &bestHigh)
+    {
+        if (low >= 0 && (bestLow < 0 || data[low].y() < data[bestLow].y())) bestLow = low;
+        if (high >= 0 && (bestHigh < 0 || data[high].y() > data[bestHigh].y())) bestHigh = high;
+    }
+    static void takePoint(const QPointF *data, qsizetype i, qsizetype &bestLow, qsizetype &bestHigh)
+    {
+        if (!std::isnan(data[i].y())) take(data, i, i, bestLow, bestHigh);
+    }
+};
+
+LogSeriesExtremaIndex::LogSeriesExtremaIndex(const QList<QPointF> &series)
+{
+    const QPointF *data = series.constData();
+    const qsizetype count = series.size();
+    for (qsizetype i = 1; i < count && ascending; ++i) {
+        ascending = !(data[i].x() < data[i - 1].x());
+    }
+    const qsizetype baseBlock = qsizetype(1) << kBaseShift;
+    QList<qsizetype> levelLow(count >> kBaseShift);
+    QList<qsizetype> levelHigh(count >> kBaseShift);
+    for (qsizetype b = 0; b < levelLow.size(); ++b) {
+        qsizetype low = -1, high = -1;
+        for (qsizetype i = b * baseBlock; i < (b + 1) * baseBlock; ++i) {
+            takePoint(data, i, low, high);
+        }
+        levelLow[b] = low;
+        levelHigh[b] = high;
+    }
+    while (!levelLow.isEmpty()) {
+        const qsizetype parents = levelLow.size() / 2;
+        QList<qsizetype> nextLow(parents);
+        QList<qsizetype> nextHigh(parents);
+        for (qsizetype b = 0; b < parents; ++b) {
+            qsizetype low = levelLow[2 * b], high = levelHigh[2 * b];
+            take(data, levelLow[2 * b + 1], levelHigh[2 * b + 1], low, high);
+            nextLow[b] = low;
+            nextHigh[b] = high;
+        }
+        lowest.append(std::move(levelLow));
+        highest.append(std::move(levelHigh));
+        levelLow = std::move(nextLow);
+        levelHigh = std::move(nextHigh);
+    }
+}
+
+void LogSeriesExtremaIndex::extremes(const QPointF *data, qsizetype begin, qsizetype end, qsizetype &low, qsizetype &high) const
+{
+    low = high = -1;
+    const qsizetype baseMask = (qsizetype(1) << kBaseShift) - 1;
+    qsizetype i = begin;
+    while (i < end) {
+        if ((i & baseMask) != 0 || i + baseMask + 1 > end) {
+            takePoint(data, i, low, high);
+            ++i;
+            continue;
+        }
+        int level = 0;
+        while (level + 1 < lowest.size()) {
+            const qsizetype size = qsizetype(1) << (kBaseShift + level + 1);
+            if ((i & (size - 1)) != 0 || i + size > end) break;
+            ++level;
+        }
+        const qsizetype block = i >> (kBaseShift + level);
+        take(data, lowest[level][block], highest[level][block], low, high);
+        i += qsizetype(1) << (kBaseShift + level);
+    }
+}
+
 LogParseResult parseLogFile(const QString &filePath, const LogParseProgress &progress, const LogParseCancelFlag &cancel)
 {
     const QString fileName = QFileInfo(filePath).fileName();
@@ -198,6 +283,7 @@ void LogFileParser::clear()
     if (!_plottableFields.isEmpty()) { _plottableFields.clear(); emit plottableFieldsChanged(); }
 
     _samples.clear();
+    _extremaIndexes.clear();
     _gpsLatField.clear();
     _gpsLonField.clear();
     _gpsAltField.clear();
@@ -253,6 +339,7 @@ void LogFileParser::_adopt(LogParseResult &&result)
     }
 
     _samples = std::move(result.samples);
+    _extremaIndexes.clear();
     _sampleCount = result.sampleCount;
     _detectedVehicleType = std::move(result.detectedVehicleType);
 
@@ -337,36 +424,24 @@ QVariantList LogFileParser::fieldSamplesFiltered(const QString &fieldName, doubl
         }
     };
     // The bucket grows with x, so each bucket's points are one run of the window: find where the
-    // run ends by binary search, then walk it with comparisons only. The walk also checks that
-    // time never runs backwards; when it does, the plain walk below answers instead.
-    bool ascending = true;
-    for (qsizetype runStart = first; runStart < last && ascending;) {
-        const qsizetype bucket = bucketOf(data[runStart].x());
-        const qsizetype runEnd = std::max<qsizetype>(runStart + 1, std::partition_point(data + runStart, data + last,
-                                                      [&](const QPointF &p) { return bucketOf(p.x()) <= bucket; }) - data);
-        qsizetype low = runStart;
-        qsizetype high = runStart;
-        double lowY = data[runStart].y();
-        double highY = lowY;
-        double previousX = data[runStart].x();
-        for (qsizetype i = runStart + 1; i < runEnd; ++i) {
-            const double x = data[i].x();
-            const double y = data[i].y();
-            ascending &= !(x < previousX);
-            previousX = x;
-            if (y < lowY) { lowY = y; low = i; }
-            if (y > highY) { highY = y; high = i; }
+    // run ends by binary search and take its extremes from the index. A first point whose y is NaN
+    // stands for the bucket's lowest and highest, as a plain walk would keep it.
+    const LogSeriesExtremaIndex &index = _extremaIndex(fieldName, *series);
+    if (index.ascending) {
+        for (qsizetype runStart = first; runStart < last;) {
+            const qsizetype bucket = bucketOf(data[runStart].x());
+            const qsizetype runEnd = std::max<qsizetype>(runStart + 1, std::partition_point(data + runStart, data + last,
+                                                          [&](const QPointF &p) { return bucketOf(p.x()) <= bucket; }) - data);
+            qsizetype low = runStart;
+            qsizetype high = runStart;
+            if (!std::isnan(data[runStart].y())) {
+                index.extremes(data, runStart, runEnd, low, high);
+            }
+            emitBucket(runStart, low, high, runEnd - 1);
+            runStart = runEnd;
         }
-        if (runEnd < last) {
-            ascending &= !(data[runEnd].x() < previousX);
-        }
-        emitBucket(runStart, low, high, runEnd - 1);
-        runStart = runEnd;
-    }
-    if (ascending) {
         return points;
     }
-    points.clear();
     {
         // A log whose clock went backwards: one walk, a bucket emitted whenever it changes.
         qsizetype bucket = -1;
@@ -391,6 +466,15 @@ QVariantList LogFileParser::fieldSamplesFiltered(const QString &fieldName, doubl
         return points;
     }
     return points;
+}
+
+const LogSeriesExtremaIndex &LogFileParser::_extremaIndex(const QString &fieldName, const QList<QPointF> &series) const
+{
+    auto it = _extremaIndexes.find(fieldName);
+    if (it == _extremaIndexes.end()) {
+        it = _extremaIndexes.insert(fieldName, std::make_shared<const LogSeriesExtremaIndex>(series));
+    }
+    return *it.value();
 }
 
 QVariantMap LogFileParser::fieldMinMax(const QString &fieldName) const

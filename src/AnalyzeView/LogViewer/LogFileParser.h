@@ -15,9 +15,13 @@
 #include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+
 #include "MOXLoggingCategory.h"
 
 MOX_DECLARE_LOGGING_CATEGORY(LogFileParserLog)
+
+struct LogSeriesExtremaIndex;
 
 class LogFileParser : public QObject
 {
@@ -105,6 +109,7 @@ private:
     void _adopt(LogParseResult &&result);
     void _setParseError(const QString &error);
     const QList<QPointF> *_series(const QString &fieldName) const;
+    const LogSeriesExtremaIndex &_extremaIndex(const QString &fieldName, const QList<QPointF> &series) const;
 
     bool _parsing = false;
     float _parseProgress = 0.0f;
@@ -125,6 +130,8 @@ private:
     QDateTime _startTime;
 
     QHash<QString, QList<QPointF>> _samples;
+    // Built on the first thinned read of a field, dropped with the samples.
+    mutable QHash<QString, std::shared_ptr<const LogSeriesExtremaIndex>> _extremaIndexes;
     QHash<QString, int> _modeIndex;
     quint64 _parseGeneration = 0;
     LogParseCancelFlag _cancelFlag;
