@@ -106,6 +106,19 @@ QByteArray dataFlashLog()
     return out;
 }
 
+// The same flight with two logged events, so the chart shows its events bar.
+QByteArray dataFlashLogWithEvents()
+{
+    QByteArray out = dataFlashLog();
+    appendFormat(out, 6, 12, "EV", "QB", "TimeUS,Id");
+    for (const quint64 timeUs : {5000000ULL, 9000000ULL}) {
+        appendHeader(out, 6);
+        appendLE<quint64>(out, timeUs);
+        out += char(10);
+    }
+    return out;
+}
+
 // A telemetry log of a few heartbeats: each frame after its 8-byte big-endian time in µs.
 QByteArray telemetryLog()
 {
@@ -173,6 +186,7 @@ private slots:
     void vehiclePageWaitsForVehicleAndPopsOut();
     void logViewerChartsChosenFields();
     void logViewerMapDrawsTrack();
+    void logViewerReloadsWithAFieldChosen();
     void logViewerTables();
     void telemetryLogOpensAsReplay();
 
@@ -201,6 +215,7 @@ void tst_AnalyzeViewOnScreen::initTestCase()
     VehicleTestSupport::initApplication("tst_AnalyzeViewOnScreen");
     SettingsManager::instance()->appSettings()->savePath()->setRawValue(_dir.filePath(QStringLiteral("Station")));
     QVERIFY(writeFile(_dir.filePath(QStringLiteral("flight.bin")), dataFlashLog()));
+    QVERIFY(writeFile(_dir.filePath(QStringLiteral("events.bin")), dataFlashLogWithEvents()));
     QVERIFY(writeFile(_dir.filePath(QStringLiteral("flight.tlog")), telemetryLog()));
 
     _engine = MainWindowTestSupport::loadMainWindow();
@@ -354,6 +369,31 @@ void tst_AnalyzeViewOnScreen::vehiclePageWaitsForVehicleAndPopsOut()
     scripted.stop();
     QVERIFY(VehicleTestSupport::resetStation());
     QTRY_VERIFY_WITH_TIMEOUT(popped.isNull(), 10000);
+}
+
+// Logs opened one after another while a field is charted: the chart's timeline bars come and go
+// with the log (the station once crashed laying them out when the second log arrived).
+void tst_AnalyzeViewOnScreen::logViewerReloadsWithAFieldChosen()
+{
+    showLogViewer();
+    QObject *page = logViewerPage();
+    QVERIFY(page);
+    QObject *parser = page->property("logParser").value<QObject *>();
+    QObject *controller = page->property("logViewerController").value<QObject *>();
+    QVERIFY(parser && controller);
+    click(item(QStringLiteral("logViewer_tabCharting")));
+    for (const QString &name : {QStringLiteral("events.bin"), QStringLiteral("flight.bin"), QStringLiteral("events.bin"), QStringLiteral("flight.bin")}) {
+        QVERIFY(QMetaObject::invokeMethod(page, "loadBinFile", Q_ARG(QVariant, _dir.filePath(name))));
+        const bool withEvents = name == QLatin1String("events.bin");
+        QTRY_VERIFY_WITH_TIMEOUT(controller->property("currentLogPath").toString().endsWith(name) && parser->property("parseComplete").toBool()
+                                     && (parser->property("events").toList().size() == 2) == withEvents,
+                                 30000);
+        click(item(QStringLiteral("logViewerFields_group_ATT")));
+        QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("logViewerFields_field_ATT.Roll")) != nullptr, 10000);
+        click(item(QStringLiteral("logViewerFields_field_ATT.Roll")));
+        QTRY_COMPARE_WITH_TIMEOUT(controller->property("selectedFields").toStringList(), QStringList{QStringLiteral("ATT.Roll")}, 10000);
+        (void) grab();
+    }
 }
 
 void tst_AnalyzeViewOnScreen::logViewerChartsChosenFields()

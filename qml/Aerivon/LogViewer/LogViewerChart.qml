@@ -231,11 +231,14 @@ Item {
         spacing: ScreenTools.defaultFontPixelHeight / 4
 
         // Timeline bars: modes, dropouts, events.
+        // The rows stay for the life of the chart: their model holds no binding, so a new log never
+        // makes the repeater rebuild children of the layout while it is arranging them (Qt 6.4's
+        // layouts can then reach a destroyed child).
         Repeater {
             model: [
-                { key: "modes", label: qsTr("Modes"), shown: root.logParser && root.logParser.modeSegments.length > 0 },
-                { key: "dropouts", label: qsTr("Dropouts"), shown: root.logParser && root.logParser.dropouts.length > 0 },
-                { key: "events", label: qsTr("Events"), shown: root.logParser && root.logParser.events.length > 0 }
+                { key: "modes", label: qsTr("Modes") },
+                { key: "dropouts", label: qsTr("Dropouts") },
+                { key: "events", label: qsTr("Events") }
             ]
 
             // Placed by hand under the plot area's edges; a layout here would feed the plot's width
@@ -243,7 +246,16 @@ Item {
             Item {
                 id: barRow
                 required property var modelData
-                visible: !!modelData.shown
+                visible: {
+                    if (!root.logParser) {
+                        return false
+                    }
+                    switch (modelData.key) {
+                    case "modes": return root.logParser.modeSegments.length > 0
+                    case "dropouts": return root.logParser.dropouts.length > 0
+                    default: return root.logParser.events.length > 0
+                    }
+                }
                 Layout.fillWidth: true
                 Layout.preferredHeight: ScreenTools.defaultFontPixelHeight * 0.8
 
