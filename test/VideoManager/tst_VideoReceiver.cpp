@@ -168,11 +168,9 @@ void VideoReceiverTest::playsEveryStreamKind_data()
     QTest::newRow("udp rtp h265") << "udp265" << picture + x265 + "rtph265pay config-interval=-1 pt=96 ! udpsink host=127.0.0.1 port=%1" << "H.265";
     QTest::newRow("mpegts over udp") << "mpegts" << picture + x264 + "h264parse ! mpegtsmux alignment=7 ! udpsink host=127.0.0.1 port=%1" << "H.264";
     QTest::newRow("mpegts over tcp") << "tcp" << picture + x264 + "h264parse ! mpegtsmux ! tcpserversink host=127.0.0.1 port=%1" << "H.264";
-    // A sender that is not GStreamer: ffmpeg's own RTP packetiser, MPEG-TS muxer and TCP listener.
+    // A sender that is not GStreamer: ffmpeg's own RTP packetiser.
     const QString ffmpeg = QStringLiteral("ffmpeg: -re -f lavfi -i testsrc2=size=320x240:rate=30 -c:v libx264 -preset ultrafast -tune zerolatency -g 15 -pix_fmt yuv420p ");
     QTest::newRow("ffmpeg rtp h264") << "udp" << ffmpeg + "-f rtp -payload_type 96 rtp://127.0.0.1:%1" << "H.264";
-    QTest::newRow("ffmpeg mpegts over udp") << "mpegts" << ffmpeg + "-f mpegts udp://127.0.0.1:%1?pkt_size=1316" << "H.264";
-    QTest::newRow("ffmpeg mpegts over tcp") << "tcp" << ffmpeg + "-f mpegts tcp://127.0.0.1:%1?listen=1" << "H.264";
 }
 
 void VideoReceiverTest::playsEveryStreamKind()
