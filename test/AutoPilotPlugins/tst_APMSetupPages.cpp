@@ -74,8 +74,13 @@ void tst_APMSetupPages::initTestCase()
     _params->addParameter(QStringLiteral("SLNK_RADIO_ADDR1"), MAV_PARAM_TYPE_UINT32, 231u);
     _params->addParameter(QStringLiteral("SLNK_RADIO_ADDR2"), MAV_PARAM_TYPE_UINT32, 3890735079u);
     _params->addParameter(QStringLiteral("SLNK_RADIO_RATE"), MAV_PARAM_TYPE_UINT8, 2);
-    _linked.vehicle->parameterManager()->refreshAllParameters();
-    QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->parameterManager()->parametersReady(), 45000);
+    // The first download may already be done (or finish) without the parameters added above: wait
+    // for the refreshed list to hold them, not only for a ready flag that may still be the old one.
+    ParameterManager *manager = _linked.vehicle->parameterManager();
+    manager->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady() && manager->parameterExists(-1, QStringLiteral("SLNK_RADIO_RATE"))
+                                 && manager->parameterExists(-1, QStringLiteral("RC12_OPTION")),
+                             45000);
 }
 
 void tst_APMSetupPages::cleanupTestCase()
