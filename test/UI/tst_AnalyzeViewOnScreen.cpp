@@ -21,6 +21,7 @@
 #include <QtCore/QtEndian>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtQml/QJSEngine>
 #include <QtQml/QQmlProperty>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
@@ -294,18 +295,31 @@ void tst_AnalyzeViewOnScreen::pageListAndMissingPage()
         QCOMPARE(button->width(), width);
     }
 
-    // A listed page whose view is not in this build says so instead of showing an empty panel.
+    // The video recordings page needs no vehicle and opens at once.
     click(item(QStringLiteral("analyzeButton_Video Recordings")));
-    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("analyzeView_pageUnavailable")) != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("videoRecordingsPage")) != nullptr, 10000);
     QCOMPARE(analyzeView()->property("title").toString(), QStringLiteral("Video Recordings"));
+    QVERIFY(item(QStringLiteral("analyzeView_pageUnavailable")) == nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(logViewerPage() == nullptr, 10000);
+
+    // A listed page whose view is not in this build says so instead of showing an empty panel.
+    QJSEngine *js = qjsEngine(analyzeView());
+    QVERIFY(js);
+    const QJSValue missing = js->evaluate(QStringLiteral("({ title: \"Missing Page\", url: \"qrc:/qml/Aerivon/AnalyzeView/Missing/MissingPage.qml\", "
+                                                         "icon: \"\", requiresVehicle: false })"));
+    QVERIFY(QMetaObject::invokeMethod(analyzeView(), "selectPage", Q_ARG(QVariant, missing.toVariant())));
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("analyzeView_pageUnavailable")) != nullptr, 10000);
+    QCOMPARE(analyzeView()->property("title").toString(), QStringLiteral("Missing Page"));
+    QCOMPARE(item(QStringLiteral("analyzeView_pageUnavailable"))->property("text").toString(),
+             QStringLiteral("Missing Page is not available in this version."));
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("videoRecordingsPage")) == nullptr, 10000);
 
     // While a field holds an invalid value the buttons do nothing.
     QObject *globals = _window->findChild<QObject *>(QStringLiteral("globals"));
     QVERIFY(globals);
     globals->setProperty("validationErrorCount", 1);
     click(item(QStringLiteral("analyzeButton_Log Viewer")));
-    QCOMPARE(analyzeView()->property("title").toString(), QStringLiteral("Video Recordings"));
+    QCOMPARE(analyzeView()->property("title").toString(), QStringLiteral("Missing Page"));
     globals->setProperty("validationErrorCount", 0);
 }
 

@@ -124,11 +124,11 @@ void applyOverrides(const QString &text, SubtitleCue &cue, bool &positioned)
     while (blocks.hasNext()) {
         const QRegularExpressionMatch match = blocks.next();
         const QStringView content = match.capturedView(1);
-        const QRegularExpressionMatch an = alignment.matchView(content);
+        const QRegularExpressionMatch an = alignment.match(content);
         if (an.hasMatch()) {
             cue.alignment = an.capturedView(1).toInt();
         }
-        const QRegularExpressionMatch pos = position.matchView(content);
+        const QRegularExpressionMatch pos = position.match(content);
         if (pos.hasMatch()) {
             bool xOk = false;
             bool yOk = false;
