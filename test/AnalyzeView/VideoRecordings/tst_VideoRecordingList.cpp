@@ -245,7 +245,7 @@ void tst_VideoRecordingList::removeRefusesOtherFiles()
     QVERIFY(QDir().mkpath(other));
     QVERIFY(QDir().mkpath(_path(QStringLiteral("sub"))));
     QVERIFY(QDir().mkpath(_path(QStringLiteral("dir.mp4"))));
-    for (const QString &file : {other + QStringLiteral("/clip.mp4"), _path(QStringLiteral("sub/clip.mp4")), _path(QStringLiteral("clip.mp4")),
+    for (const QString &file : QStringList{other + QStringLiteral("/clip.mp4"), _path(QStringLiteral("sub/clip.mp4")), _path(QStringLiteral("clip.mp4")),
                                 _path(QStringLiteral("clip.ass")), _path(QStringLiteral("clip.ts")), _path(QStringLiteral("CLIP.MP4"))}) {
         QVERIFY(RecordingFixtures::writeText(file, "data"));
     }
@@ -262,7 +262,7 @@ void tst_VideoRecordingList::removeRefusesOtherFiles()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Not a recording in ")));
     QVERIFY(!list.remove(path));
     QCOMPARE(list.lastRemoveResult(), VideoRecordingList::NotARecording);
-    for (const QString &file : {other + QStringLiteral("/clip.mp4"), _path(QStringLiteral("sub/clip.mp4")), _path(QStringLiteral("clip.mp4")),
+    for (const QString &file : QStringList{other + QStringLiteral("/clip.mp4"), _path(QStringLiteral("sub/clip.mp4")), _path(QStringLiteral("clip.mp4")),
                                 _path(QStringLiteral("clip.ass")), _path(QStringLiteral("clip.ts")), _path(QStringLiteral("CLIP.MP4")),
                                 _path(QStringLiteral("dir.mp4"))}) {
         QVERIFY2(QFileInfo::exists(file), qPrintable(file));
