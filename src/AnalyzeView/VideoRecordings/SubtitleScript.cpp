@@ -1,6 +1,5 @@
 #include "SubtitleScript.h"
 
-#include <QtCore/QRegularExpression>
 
 #include <cmath>
 #include <limits>
@@ -26,6 +25,30 @@ struct Row
     QStringView column(const QString &name, bool *found = nullptr) const
     {
         const qsizetype index = format.indexOf(name);
+        const bool present = (index >= 0) && (index < columns.size());
+        if (found) {
+            *found = present;
+        }
+        return present ? columns.at(index) : QStringView();
+    }
+};
+
+/// Where an event line's columns are, looked up once per Format line.
+struct EventFormat
+{
+    qsizetype count = 0;
+    qsizetype start = -1;
+    qsizetype end = -1;
+    qsizetype text = -1;
+};
+
+struct Dialogue
+{
+    EventFormat format;
+    QList<QStringView> columns;
+
+    QStringView column(qsizetype index, bool *found = nullptr) const
+    {
         const bool present = (index >= 0) && (index < columns.size());
         if (found) {
             *found = present;
@@ -114,26 +137,108 @@ std::optional<qint64> timeField(QStringView text)
     return value;
 }
 
-void applyOverrides(const QString &text, SubtitleCue &cue, bool &positioned)
+/// The brace blocks of a text: each "{" with the next "}" after it (the pattern \{([^}]*)\}).
+template<typename Visit>
+void forEachBlock(QStringView text, Visit visit)
 {
-    static const QRegularExpression block(QStringLiteral("\\{([^}]*)\\}"));
-    static const QRegularExpression alignment(QStringLiteral("\\\\an([1-9])"));
-    static const QRegularExpression position(QStringLiteral("\\\\pos\\(\\s*(-?[\\d.]+)\\s*,\\s*(-?[\\d.]+)\\s*\\)"));
-
-    QRegularExpressionMatchIterator blocks = block.globalMatch(text);
-    while (blocks.hasNext()) {
-        const QRegularExpressionMatch match = blocks.next();
-        const QStringView content = match.capturedView(1);
-        const QRegularExpressionMatch an = alignment.match(content);
-        if (an.hasMatch()) {
-            cue.alignment = an.capturedView(1).toInt();
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype open = text.indexOf(u'{', from);
+        if (open < 0) {
+            return;
         }
-        const QRegularExpressionMatch pos = position.match(content);
-        if (pos.hasMatch()) {
+        const qsizetype close = text.indexOf(u'}', open + 1);
+        if (close < 0) {
+            return;
+        }
+        visit(open, close);
+        from = close + 1;
+    }
+}
+
+/// The digit of the first "\an" followed by 1 to 9 (the pattern \\an([1-9])), or 0.
+int alignmentTag(QStringView block)
+{
+    for (qsizetype at = block.indexOf(u"\\an"); at >= 0; at = block.indexOf(u"\\an", at + 1)) {
+        const qsizetype digit = at + 3;
+        if ((digit < block.size()) && (block[digit] >= u'1') && (block[digit] <= u'9')) {
+            return block[digit].unicode() - u'0';
+        }
+    }
+    return 0;
+}
+
+void skipSpaces(QStringView text, qsizetype &i)
+{
+    while ((i < text.size()) && text[i].isSpace()) {
+        ++i;
+    }
+}
+
+/// An optional minus and at least one digit or point (the pattern -?[\d.]+).
+QStringView numberAt(QStringView text, qsizetype &i)
+{
+    const qsizetype begin = i;
+    if ((i < text.size()) && (text[i] == u'-')) {
+        ++i;
+    }
+    const qsizetype digits = i;
+    while ((i < text.size()) && (text[i].isDigit() || (text[i] == u'.'))) {
+        ++i;
+    }
+    if (i == digits) {
+        i = begin;
+        return {};
+    }
+    return text.mid(begin, i - begin);
+}
+
+/// The two numbers of the first well-formed "\pos(x, y)" (the pattern
+/// \\pos\(\s*(-?[\d.]+)\s*,\s*(-?[\d.]+)\s*\)).
+bool positionTag(QStringView block, QStringView &x, QStringView &y)
+{
+    for (qsizetype at = block.indexOf(u"\\pos("); at >= 0; at = block.indexOf(u"\\pos(", at + 1)) {
+        qsizetype i = at + 5;
+        skipSpaces(block, i);
+        const QStringView first = numberAt(block, i);
+        if (first.isEmpty()) {
+            continue;
+        }
+        skipSpaces(block, i);
+        if ((i >= block.size()) || (block[i] != u',')) {
+            continue;
+        }
+        ++i;
+        skipSpaces(block, i);
+        const QStringView second = numberAt(block, i);
+        if (second.isEmpty()) {
+            continue;
+        }
+        skipSpaces(block, i);
+        if ((i >= block.size()) || (block[i] != u')')) {
+            continue;
+        }
+        x = first;
+        y = second;
+        return true;
+    }
+    return false;
+}
+
+void applyOverrides(QStringView text, SubtitleCue &cue, bool &positioned)
+{
+    forEachBlock(text, [&](qsizetype open, qsizetype close) {
+        const QStringView block = text.mid(open + 1, close - open - 1);
+        if (const int alignment = alignmentTag(block)) {
+            cue.alignment = alignment;
+        }
+        QStringView xText;
+        QStringView yText;
+        if (positionTag(block, xText, yText)) {
             bool xOk = false;
             bool yOk = false;
-            const double x = pos.capturedView(1).toDouble(&xOk);
-            const double y = pos.capturedView(2).toDouble(&yOk);
+            const double x = xText.toDouble(&xOk);
+            const double y = yText.toDouble(&yOk);
             // "1.2.3" fits the pattern but is no number: such a position is left out.
             if (xOk && yOk) {
                 cue.x = x;
@@ -141,21 +246,25 @@ void applyOverrides(const QString &text, SubtitleCue &cue, bool &positioned)
                 positioned = true;
             }
         }
-    }
+    });
 }
 
-QString plainText(QString text)
+QString plainText(QStringView text)
 {
-    static const QRegularExpression block(QStringLiteral("\\{[^}]*\\}"));
-    if (text.contains(u'{')) {
-        text.remove(block);
+    QString plain;
+    plain.reserve(text.size());
+    qsizetype from = 0;
+    forEachBlock(text, [&](qsizetype open, qsizetype close) {
+        plain += text.mid(from, open - from);
+        from = close + 1;
+    });
+    plain += text.mid(from);
+    if (plain.contains(u'\\')) {
+        plain.replace(QLatin1String("\\N"), QLatin1String("\n"));
+        plain.replace(QLatin1String("\\n"), QLatin1String("\n"));
+        plain.replace(QLatin1String("\\h"), QString(QChar(0x00A0)));
     }
-    if (text.contains(u'\\')) {
-        text.replace(QLatin1String("\\N"), QLatin1String("\n"));
-        text.replace(QLatin1String("\\n"), QLatin1String("\n"));
-        text.replace(QLatin1String("\\h"), QString(QChar(0x00A0)));
-    }
-    return text;
+    return plain;
 }
 
 } // namespace
@@ -178,13 +287,15 @@ QList<QStringView> SubtitleScriptParser::splitColumns(QStringView value, qsizety
 
 std::optional<qint64> SubtitleScriptParser::parseTime(QStringView text)
 {
-    const QList<QStringView> parts = text.trimmed().split(u':');
-    if (parts.size() != 3) {
+    text = text.trimmed();
+    const qsizetype first = text.indexOf(u':');
+    const qsizetype second = (first < 0) ? -1 : text.indexOf(u':', first + 1);
+    if ((second < 0) || (text.indexOf(u':', second + 1) >= 0)) {
         return std::nullopt;
     }
-    const std::optional<qint64> hours = timeField(parts.at(0));
-    const std::optional<qint64> minutes = timeField(parts.at(1));
-    const std::optional<qint64> seconds = secondsToMs(parts.at(2));
+    const std::optional<qint64> hours = timeField(text.left(first));
+    const std::optional<qint64> minutes = timeField(text.mid(first + 1, second - first - 1));
+    const std::optional<qint64> seconds = secondsToMs(text.mid(second + 1));
     if (!hours || !minutes || !seconds) {
         return std::nullopt;
     }
@@ -199,9 +310,9 @@ SubtitleScript SubtitleScriptParser::parse(QStringView text)
 
     Section::Kind section = Section::None;
     QStringList styleFormat;
-    QStringList eventFormat;
+    EventFormat eventFormat;
     std::optional<Row> style;
-    QList<Row> dialogues;
+    QList<Dialogue> dialogues;
 
     for (QStringView line : text.split(u'\n')) {
         line = line.trimmed();
@@ -248,9 +359,13 @@ SubtitleScript SubtitleScriptParser::parse(QStringView text)
             break;
         case Section::Events:
             if (key == QLatin1String("Format")) {
-                eventFormat = readFormat(value);
+                const QStringList names = readFormat(value);
+                eventFormat.count = names.size();
+                eventFormat.start = names.indexOf(QStringLiteral("Start"));
+                eventFormat.end = names.indexOf(QStringLiteral("End"));
+                eventFormat.text = names.indexOf(QStringLiteral("Text"));
             } else if (key == QLatin1String("Dialogue")) {
-                dialogues.append(Row{eventFormat, splitColumns(value, eventFormat.size())});
+                dialogues.append(Dialogue{eventFormat, splitColumns(value, eventFormat.count)});
             }
             break;
         case Section::None:
@@ -288,11 +403,11 @@ SubtitleScript SubtitleScriptParser::parse(QStringView text)
     }
 
     script.cues.reserve(dialogues.size());
-    for (const Row &dialogue : std::as_const(dialogues)) {
+    for (const Dialogue &dialogue : std::as_const(dialogues)) {
         bool hasStart = false;
         bool hasEnd = false;
-        const QStringView startText = dialogue.column(QStringLiteral("Start"), &hasStart);
-        const QStringView endText = dialogue.column(QStringLiteral("End"), &hasEnd);
+        const QStringView startText = dialogue.column(dialogue.format.start, &hasStart);
+        const QStringView endText = dialogue.column(dialogue.format.end, &hasEnd);
         const std::optional<qint64> start = hasStart ? parseTime(startText) : std::nullopt;
         const std::optional<qint64> end = hasEnd ? parseTime(endText) : std::nullopt;
         if (!start || !end || (*start >= *end)) {
@@ -303,11 +418,9 @@ SubtitleScript SubtitleScriptParser::parse(QStringView text)
         cue.startMs = *start;
         cue.endMs = *end;
         cue.alignment = alignment;
-        const QString text = dialogue.column(QStringLiteral("Text")).toString();
+        const QStringView text = dialogue.column(dialogue.format.text);
         bool positioned = false;
-        if (text.contains(u'{')) {
-            applyOverrides(text, cue, positioned);
-        }
+        applyOverrides(text, cue, positioned);
         cue.text = plainText(text);
         if (!positioned) {
             const int column = (cue.alignment - 1) % 3;

@@ -2,6 +2,10 @@
 
 #include <QtCore/QFile>
 
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
 MOX_LOGGING_CATEGORY(SubtitleTrackLog, "AnalyzeView.SubtitleTrack")
 
 SubtitleTrack::SubtitleTrack(QObject *parent)
@@ -44,19 +48,39 @@ void SubtitleTrack::setPosition(qint64 position)
 void SubtitleTrack::_parse(const QString &text)
 {
     _script = SubtitleScriptParser::parse(text);
+    _buildIndex();
     qCDebug(SubtitleTrackLog) << "Read" << _script.cues.size() << "events from" << _source;
+}
+
+void SubtitleTrack::_buildIndex()
+{
+    const QList<SubtitleCue> &cues = _script.cues;
+    _byStart.resize(cues.size());
+    std::iota(_byStart.begin(), _byStart.end(), qsizetype(0));
+    std::stable_sort(_byStart.begin(), _byStart.end(), [&cues](qsizetype a, qsizetype b) { return cues.at(a).startMs < cues.at(b).startMs; });
+    _latestEnd.resize(cues.size());
+    qint64 latest = std::numeric_limits<qint64>::min();
+    for (qsizetype i = 0; i < _byStart.size(); ++i) {
+        latest = qMax(latest, cues.at(_byStart.at(i)).endMs);
+        _latestEnd[i] = latest;
+    }
 }
 
 QList<qsizetype> SubtitleTrack::_activeAt(qint64 position) const
 {
+    const QList<SubtitleCue> &cues = _script.cues;
+    // Cues that started at or before the position, then back from the latest of them while any
+    // earlier one may still be running.
+    const auto started = std::upper_bound(_byStart.cbegin(), _byStart.cend(), position,
+                                          [&cues](qint64 at, qsizetype index) { return at < cues.at(index).startMs; });
     QList<qsizetype> active;
-    const qsizetype count = _script.cues.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        const SubtitleCue &cue = _script.cues.at(i);
-        if ((cue.startMs <= position) && (position < cue.endMs)) {
-            active.append(i);
+    for (qsizetype i = (started - _byStart.cbegin()) - 1; (i >= 0) && (_latestEnd.at(i) > position); --i) {
+        const qsizetype index = _byStart.at(i);
+        if (position < cues.at(index).endMs) {
+            active.append(index);
         }
     }
+    std::sort(active.begin(), active.end());
     return active;
 }
 

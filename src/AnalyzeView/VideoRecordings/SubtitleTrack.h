@@ -50,10 +50,15 @@ private:
     void _parse(const QString &text);
     void _updateEvents();
     QList<qsizetype> _activeAt(qint64 position) const;
+    void _buildIndex();
 
     QUrl _source;
     qint64 _position = 0;
     SubtitleScript _script;
+    // The cue indexes ordered by start time, and for each place in that order the latest end of
+    // the cues up to it: a position update looks only at the cues that can still be running.
+    QList<qsizetype> _byStart;
+    QList<qint64> _latestEnd;
     QList<qsizetype> _active;
     bool _activeKnown = false;
     QVariantList _events;
