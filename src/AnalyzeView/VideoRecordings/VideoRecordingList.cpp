@@ -26,8 +26,8 @@ QString subtitlePathOf(const QFileInfo &recording)
 
 bool hasRecordingName(const QString &fileName)
 {
-    // Case-sensitive, as the folder listing matches the name filters.
-    return fileName.endsWith(QLatin1String(".mkv")) || fileName.endsWith(QLatin1String(".mov")) || fileName.endsWith(QLatin1String(".mp4"));
+    // As the folder listing matches the name filters: without regard to case.
+    return QDir::match(VideoRecordingList::nameFilters(), fileName);
 }
 
 QString cleanAbsolute(const QString &path)

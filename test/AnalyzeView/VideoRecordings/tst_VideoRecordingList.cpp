@@ -88,7 +88,7 @@ void tst_VideoRecordingList::listsRecordingsNewestFirst()
     QVERIFY(RecordingFixtures::writeText(_path(QStringLiteral("2026-12-03_10.00.00.ass")), "[Script Info]\n"));
     QVERIFY(RecordingFixtures::writeText(_path(QStringLiteral("flight.part1.ass")), "[Script Info]\n"));
     QVERIFY(RecordingFixtures::writeText(_path(QStringLiteral("orphan.ass")), "[Script Info]\n"));
-    QVERIFY(RecordingFixtures::writeText(_path(QStringLiteral("UPPER.MP4")), "not listed: the filters are case-sensitive"));
+    QVERIFY(RecordingFixtures::make(_path(QStringLiteral("CAMERA.MP4")), Container::Mp4));
     QVERIFY(QDir().mkpath(_path(QStringLiteral("folder.mp4"))));
     // The mkv's subtitle "file" is a folder: no subtitle address.
     QVERIFY(QDir().mkpath(_path(QStringLiteral("2026-12-01_10.00.00.ass"))));
@@ -103,13 +103,15 @@ void tst_VideoRecordingList::listsRecordingsNewestFirst()
     QVERIFY(RecordingFixtures::setModified(_path(QStringLiteral("2026-12-03_10.00.00.mp4")), now.addSecs(-100)));
     QVERIFY(RecordingFixtures::setModified(_path(QStringLiteral("flight.part1.mkv")), now.addSecs(-300)));
     QVERIFY(RecordingFixtures::setModified(_path(QStringLiteral("big.mp4")), now.addSecs(-200)));
+    QVERIFY(RecordingFixtures::setModified(_path(QStringLiteral("CAMERA.MP4")), now.addSecs(-600)));
 
     VideoRecordingList list;
     QSignalSpy directorySpy(&list, &VideoRecordingList::directoryChanged);
     list.setDirectory(_folder);
     QCOMPARE(directorySpy.size(), 1);
     QCOMPARE(list.directory(), _folder);
-    QCOMPARE(names(list), (QStringList{"2026-12-03_10.00.00.mp4", "big.mp4", "flight.part1.mkv", "2026-12-02_10.00.00.mov", "2026-12-01_10.00.00.mkv"}));
+    QCOMPARE(names(list), (QStringList{"2026-12-03_10.00.00.mp4", "big.mp4", "flight.part1.mkv", "2026-12-02_10.00.00.mov", "2026-12-01_10.00.00.mkv",
+                           "CAMERA.MP4"}));
 
     const QVariantMap mp4 = entryNamed(list, QStringLiteral("2026-12-03_10.00.00.mp4"));
     const QString mp4Path = QFileInfo(_path(QStringLiteral("2026-12-03_10.00.00.mp4"))).absoluteFilePath();
@@ -188,7 +190,7 @@ void tst_VideoRecordingList::recordingBeingWritten()
     const qint64 early = entryNamed(list, QStringLiteral("live.mkv")).value(QStringLiteral("size")).toLongLong();
     QTRY_VERIFY_WITH_TIMEOUT(entryNamed(list, QStringLiteral("live.mkv")).value(QStringLiteral("size")).toLongLong() > early, 20000);
 
-    QVERIFY(recorder.waitForFinished(60000));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.state(), QProcess::NotRunning, 60000);
     QCOMPARE(recorder.exitCode(), 0);
     // Once it stops changing it is an ordinary recording with its final size.
     QTRY_VERIFY_WITH_TIMEOUT(!entryNamed(list, QStringLiteral("live.mkv")).value(QStringLiteral("growing")).toBool(), 20000);
@@ -234,7 +236,6 @@ void tst_VideoRecordingList::removeRefusesOtherFiles_data()
     QTest::newRow("the subtitle file itself") << "VIDEO/clip.ass";
     QTest::newRow("a decoy of another format") << "VIDEO/clip.ts";
     QTest::newRow("a folder named like a recording") << "VIDEO/dir.mp4";
-    QTest::newRow("upper-case extension") << "VIDEO/CLIP.MP4";
     QTest::newRow("empty") << "";
 }
 
@@ -246,7 +247,7 @@ void tst_VideoRecordingList::removeRefusesOtherFiles()
     QVERIFY(QDir().mkpath(_path(QStringLiteral("sub"))));
     QVERIFY(QDir().mkpath(_path(QStringLiteral("dir.mp4"))));
     for (const QString &file : QStringList{other + QStringLiteral("/clip.mp4"), _path(QStringLiteral("sub/clip.mp4")), _path(QStringLiteral("clip.mp4")),
-                                _path(QStringLiteral("clip.ass")), _path(QStringLiteral("clip.ts")), _path(QStringLiteral("CLIP.MP4"))}) {
+                                _path(QStringLiteral("clip.ass")), _path(QStringLiteral("clip.ts"))}) {
         QVERIFY(RecordingFixtures::writeText(file, "data"));
     }
     // The test folder's own name stands for VIDEO.
@@ -263,8 +264,7 @@ void tst_VideoRecordingList::removeRefusesOtherFiles()
     QVERIFY(!list.remove(path));
     QCOMPARE(list.lastRemoveResult(), VideoRecordingList::NotARecording);
     for (const QString &file : QStringList{other + QStringLiteral("/clip.mp4"), _path(QStringLiteral("sub/clip.mp4")), _path(QStringLiteral("clip.mp4")),
-                                _path(QStringLiteral("clip.ass")), _path(QStringLiteral("clip.ts")), _path(QStringLiteral("CLIP.MP4")),
-                                _path(QStringLiteral("dir.mp4"))}) {
+                                _path(QStringLiteral("clip.ass")), _path(QStringLiteral("clip.ts")), _path(QStringLiteral("dir.mp4"))}) {
         QVERIFY2(QFileInfo::exists(file), qPrintable(file));
     }
     QCOMPARE(QDir(_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(QLatin1Char(',')), before);
@@ -314,8 +314,9 @@ void tst_VideoRecordingList::followsTheSavePathUntilSetExplicitly()
     QCOMPARE(directorySpy.size(), 1);
     QCOMPARE(names(list), QStringList{"b.mkv"});
 
-    // A save path that does not exist: no folder, an empty list.
-    app->savePath()->setRawValue(_dir.filePath(QStringLiteral("nowhere")));
+    // A save path that cannot be a folder: no folder, an empty list.
+    QVERIFY(RecordingFixtures::writeText(_dir.filePath(QStringLiteral("plain%1").arg(_run)), "a file"));
+    app->savePath()->setRawValue(_dir.filePath(QStringLiteral("plain%1/below").arg(_run)));
     QCOMPARE(list.directory(), QString());
     QVERIFY(list.recordings().isEmpty());
 

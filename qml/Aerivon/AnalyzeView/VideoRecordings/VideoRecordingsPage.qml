@@ -315,7 +315,7 @@ AnalyzePage {
 
                     MOXButton {
                         objectName: "videoRecordingsPlay"
-                        text: player.playbackState === MediaPlayer.PlayingState ? qsTr("Pause") : qsTr("Play")
+                        text: player.playbackState === MediaPlayer.PlayingState && player.error === MediaPlayer.NoError ? qsTr("Pause") : qsTr("Play")
                         onClicked: recordingsPage.togglePlayback()
                     }
 
