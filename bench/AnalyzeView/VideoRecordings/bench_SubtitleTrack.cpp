@@ -1,9 +1,13 @@
+// The recordings list: one listing of a folder of 500 recordings with their subtitle files, as
+// done on every folder change and once a second while a recording grows.
+//
 // The telemetry subtitles of a three-hour recording (10,800 ticks of seven lines, as the station's
 // subtitle writer makes them): reading and parsing the file when a recording is selected, and the
 // cost of one position update while it plays (ten updates a second) or when the user seeks.
 
 #include "SubtitleScript.h"
 #include "SubtitleTrack.h"
+#include "VideoRecordingList.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -126,6 +130,28 @@ void BM_SubtitleSeek(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SubtitleSeek)->Unit(benchmark::kMicrosecond);
+
+void BM_RecordingListRefresh(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const int count = static_cast<int>(state.range(0));
+    for (int i = 0; i < count; ++i) {
+        for (const char *suffix : {".mp4", ".ass"}) {
+            QFile file(dir.filePath(QStringLiteral("2026-12-15_%1").arg(i, 4, 10, QLatin1Char('0')) + QLatin1String(suffix)));
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write("x");
+            }
+        }
+    }
+    VideoRecordingList list;
+    for (auto _ : state) {
+        // Moving to the same folder lists it again.
+        list.setDirectory(dir.path());
+        benchmark::DoNotOptimize(list.recordings().size());
+    }
+    state.counters["recordings"] = static_cast<double>(list.recordings().size());
+}
+BENCHMARK(BM_RecordingListRefresh)->Arg(500)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
