@@ -114,6 +114,7 @@ private slots:
     void showsWhyARecordingDoesNotPlay();
     void deletesAfterStoppingPlayback();
     void tellsWhenTelemetryStays();
+    void saysWhenTheFolderIsEmpty();
 
 private:
     QString _video(const QString &name) const { return _dir.filePath(QStringLiteral("Video/") + name); }
@@ -410,6 +411,22 @@ void tst_VideoRecordingsPage::tellsWhenTelemetryStays()
     QTRY_COMPARE_WITH_TIMEOUT(_dialogTexts.size(), 2, 10000);
     QCOMPARE(_dialogTexts.last(), QStringLiteral("Delete Recording / The recording was deleted, but its telemetry file could not be deleted."));
     QVERIFY(!QFileInfo::exists(_video(QStringLiteral("stuck.mov"))));
+}
+
+void tst_VideoRecordingsPage::saysWhenTheFolderIsEmpty()
+{
+    const QString empty = _dir.filePath(QStringLiteral("Empty"));
+    QVERIFY(QDir().mkpath(empty));
+    _list->setDirectory(empty);
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("videoRecordingsEmpty")), 10000);
+    QCOMPARE(_item(QStringLiteral("videoRecordingsEmpty"))->property("text").toString(), QStringLiteral("No recordings in ") + empty);
+    QVERIFY(findAll(_window->contentItem(), QStringLiteral("videoRecordingName")).isEmpty());
+    QVERIFY(_item(QStringLiteral("videoRecordingsHint")));
+
+    // A recording arriving replaces the text.
+    QVERIFY(RecordingFixtures::make(empty + QStringLiteral("/arrived.mkv"), Container::Matroska, 10, 10));
+    QTRY_VERIFY_WITH_TIMEOUT(_entry(QStringLiteral("arrived.mkv")), 10000);
+    QVERIFY(!_item(QStringLiteral("videoRecordingsEmpty")));
 }
 
 int main(int argc, char **argv)
