@@ -16,6 +16,7 @@
 #include "VideoRecordingList.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -115,6 +116,7 @@ private slots:
     void deletesAfterStoppingPlayback();
     void tellsWhenTelemetryStays();
     void saysWhenTheFolderIsEmpty();
+    void recordingBeingWrittenIsNotDeleted();
 
 private:
     QString _video(const QString &name) const { return _dir.filePath(QStringLiteral("Video/") + name); }
@@ -427,6 +429,35 @@ void tst_VideoRecordingsPage::saysWhenTheFolderIsEmpty()
     QVERIFY(RecordingFixtures::make(empty + QStringLiteral("/arrived.mkv"), Container::Matroska, 10, 10));
     QTRY_VERIFY_WITH_TIMEOUT(_entry(QStringLiteral("arrived.mkv")), 10000);
     QVERIFY(!_item(QStringLiteral("videoRecordingsEmpty")));
+}
+
+void tst_VideoRecordingsPage::recordingBeingWrittenIsNotDeleted()
+{
+    // A live source records for about six seconds into the listed folder.
+    const QString path = _list->directory() + QStringLiteral("/live.mkv");
+    QProcess recorder;
+    recorder.start(QStringLiteral("gst-launch-1.0"),
+                   {QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("videotestsrc"), QStringLiteral("is-live=true"), QStringLiteral("num-buffers=60"),
+                    QStringLiteral("!"), QStringLiteral("video/x-raw,width=320,height=240,framerate=10/1"), QStringLiteral("!"), QStringLiteral("vp8enc"),
+                    QStringLiteral("deadline=1"), QStringLiteral("!"), QStringLiteral("matroskamux"), QStringLiteral("streamable=true"), QStringLiteral("!"),
+                    QStringLiteral("filesink"), QStringLiteral("location=") + path});
+    QVERIFY(recorder.waitForStarted());
+    const auto details = [this]() {
+        QQuickItem *entry = _entry(QStringLiteral("live.mkv"));
+        QQuickItem *item = entry ? findItem(entry, QStringLiteral("videoRecordingDetails")) : nullptr;
+        return item ? item->property("text").toString() : QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(details().endsWith(QStringLiteral("(being recorded)")), 20000);
+    _click(_entry(QStringLiteral("live.mkv")));
+    QTRY_COMPARE_WITH_TIMEOUT(_page->property("selectedPath").toString(), QFileInfo(path).absoluteFilePath(), 10000);
+    QVERIFY(!_item(QStringLiteral("videoRecordingsDelete"))->isEnabled());
+
+    // Once written it is an ordinary recording that can be deleted.
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.state(), QProcess::NotRunning, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!details().isEmpty() && !details().contains(QStringLiteral("(being recorded)")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("videoRecordingsDelete"))->isEnabled(), 10000);
+    QCOMPARE(_page->property("selectedPath").toString(), QFileInfo(path).absoluteFilePath());
+    _screenshot(QStringLiteral("recorded"));
 }
 
 int main(int argc, char **argv)
