@@ -13,7 +13,9 @@ MOX_DECLARE_LOGGING_CATEGORY(VideoRecordingListLog)
 /// The video recordings of one folder, newest first, each with its telemetry subtitle file when
 /// there is one. Follows the "Video" folder under the save path until a folder is set explicitly,
 /// watches it for recordings coming and going, and deletes a recording with its subtitle file.
-/// GUI thread only.
+/// Each entry is a map with "name", "path", "url", "size", "modified", "subtitles" (the subtitle
+/// file's URL, empty when there is none) and "growing" (the file changed in the last few seconds:
+/// a recording still being written, listed again every second until it stops). GUI thread only.
 class VideoRecordingList : public QObject
 {
     Q_OBJECT
