@@ -642,11 +642,22 @@ void tst_MAVLinkInspector::setRateRoundTrip()
     system->setSelected(static_cast<int>(system->messages()->objectList().indexOf(attitudeEntry)));
     controller.setActiveSystem(22);
 
+    // The station sets rates of its own while it connects; look for the one asked for ATTITUDE.
+    auto attitudeRequests = [commands]() {
+        QList<ScriptedVehicle::Command> found;
+        for (const ScriptedVehicle::Command &command : commands->received()) {
+            if ((command.command == MAV_CMD_SET_MESSAGE_INTERVAL) && (command.params[0] == static_cast<float>(MAVLINK_MSG_ID_ATTITUDE))) {
+                found.append(command);
+            }
+        }
+        return found;
+    };
+    QVERIFY(attitudeRequests().isEmpty());
     controller.setMessageInterval(rate);
-    QTRY_VERIFY_WITH_TIMEOUT(commands->lastReceived(MAV_CMD_SET_MESSAGE_INTERVAL).command == MAV_CMD_SET_MESSAGE_INTERVAL, 10000);
-    const ScriptedVehicle::Command command = commands->lastReceived(MAV_CMD_SET_MESSAGE_INTERVAL);
+    QTRY_COMPARE_WITH_TIMEOUT(attitudeRequests().size(), 1, 10000);
+    const ScriptedVehicle::Command command = attitudeRequests().first();
     QVERIFY(!command.isCommandInt);
-    QCOMPARE(command.params[0], static_cast<float>(MAVLINK_MSG_ID_ATTITUDE));
+    QCOMPARE(command.senderComponent, MAVLinkProtocol::getComponentId());
     QCOMPARE(command.params[1], intervalUs);
     // The vehicle's MESSAGE_INTERVAL answer sets the target rate.
     QTRY_COMPARE_WITH_TIMEOUT(attitudeEntry->targetRateHz(), targetRate, 10000);

@@ -135,8 +135,6 @@ void MAVLinkChartController::addSeries(MOXMAVLinkMessageField *field, QAbstractS
         field->attachChart(this, series, _bucketCount(), rangeXMs() / static_cast<double>(_bucketCount()));
         if (field->message()) {
             field->message()->updateFieldSelection();
-            // Sampling starts with the next copy; decode now so the value is current.
-            field->message()->_updateFields();
         }
     }
     emit chartFieldsChanged();

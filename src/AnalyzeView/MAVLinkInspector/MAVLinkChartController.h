@@ -5,6 +5,8 @@
 // their own samples; this controller lays out their buckets (one per plot pixel) and pushes their
 // points into the line series.
 
+#include "MAVLinkInspectorController.h"
+
 #include <QtCharts/QAbstractSeries>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -14,12 +16,12 @@
 
 #include <functional>
 
-class MAVLinkInspectorController;
 class MOXMAVLinkMessageField;
 
 class MAVLinkChartController : public QObject
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("MOXMAVLinkMessageField.h")
     QML_ELEMENT
     Q_PROPERTY(MAVLinkInspectorController *inspectorController READ inspectorController WRITE setInspectorController REQUIRED)
     Q_PROPERTY(int chartIndex READ chartIndex WRITE setChartIndex REQUIRED)

@@ -7,6 +7,7 @@
 
 #include "MAVLinkLib.h"
 #include "MOXLoggingCategory.h"
+#include "MOXMAVLinkSystem.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
@@ -18,13 +19,15 @@
 MOX_DECLARE_LOGGING_CATEGORY(MAVLinkInspectorControllerLog)
 
 class LinkInterface;
-class MOXMAVLinkSystem;
 class QmlObjectListModel;
 class Vehicle;
 
 class MAVLinkInspectorController : public QObject
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("LinkInterface.h")
+    Q_MOC_INCLUDE("Vehicle.h")
+    Q_MOC_INCLUDE("QmlObjectListModel.h")
     QML_ELEMENT
     Q_PROPERTY(QmlObjectListModel *systems READ systems NOTIFY systemsChanged)
     Q_PROPERTY(MOXMAVLinkSystem *activeSystem READ activeSystem NOTIFY activeSystemChanged)

@@ -20,6 +20,7 @@ class QmlObjectListModel;
 class MOXMAVLinkMessage : public QObject
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("QmlObjectListModel.h")
     QML_ELEMENT
     QML_UNCREATABLE("Messages are made by the inspector")
     Q_PROPERTY(quint32 id READ id CONSTANT)

@@ -5,6 +5,7 @@
 // samples (MAVLinkChartBuckets) and the line series it feeds.
 
 #include "MAVLinkChartBuckets.h"
+#include "MAVLinkChartController.h"
 #include "MOXLoggingCategory.h"
 
 #include <QtCharts/QAbstractSeries>
@@ -14,12 +15,12 @@
 
 MOX_DECLARE_LOGGING_CATEGORY(MAVLinkMessageFieldLog)
 
-class MAVLinkChartController;
 class MOXMAVLinkMessage;
 
 class MOXMAVLinkMessageField : public QObject
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("MOXMAVLinkMessage.h")
     QML_ELEMENT
     QML_UNCREATABLE("Fields are made by their message")
     Q_PROPERTY(QString name READ name CONSTANT)

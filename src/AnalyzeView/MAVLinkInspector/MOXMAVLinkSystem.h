@@ -18,6 +18,7 @@ class QmlObjectListModel;
 class MOXMAVLinkSystem : public QObject
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("QmlObjectListModel.h")
     QML_ELEMENT
     QML_UNCREATABLE("Systems are made by the inspector")
     Q_PROPERTY(quint32 id READ id CONSTANT)
