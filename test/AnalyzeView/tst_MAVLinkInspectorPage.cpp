@@ -14,6 +14,7 @@
 #include <QtCharts/QXYSeries>
 #include <QtCore/QDir>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtGui/QStyleHints>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -66,6 +67,9 @@ private slots:
 
 private:
     static void _click(QQuickWindow *window, QQuickItem *item);
+    /// Clicks the message's button until the detail pane shows it: a message that arrives for the
+    /// first time may move the buttons between finding one and clicking it.
+    static bool _select(QQuickWindow *window, const QString &name);
     VehicleTestSupport::LinkedVehicle _linked;
 };
 
@@ -84,8 +88,30 @@ void tst_MAVLinkInspectorPage::cleanupTestCase()
 void tst_MAVLinkInspectorPage::_click(QQuickWindow *window, QQuickItem *item)
 {
     QVERIFY(item);
+    // Let a layout that just changed settle, and keep two clicks on one control from being taken
+    // for a double click.
+    QPointer<QQuickItem> guard = item;
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+    QVERIFY(guard);
     const QPoint point = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point);
+}
+
+bool tst_MAVLinkInspectorPage::_select(QQuickWindow *window, const QString &name)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QQuickItem *button = findVisible(window->contentItem(), QStringLiteral("mavlinkInspector_message_") + name);
+        if (button) {
+            _click(window, button);
+        }
+        if (QTest::qWaitFor([window, name]() {
+                QQuickItem *label = findVisible(window->contentItem(), QStringLiteral("mavlinkInspector_messageName"));
+                return label && label->property("text").toString().startsWith(name + QStringLiteral(" ("));
+            }, 500)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void tst_MAVLinkInspectorPage::chartsAFieldLive()
@@ -116,7 +142,7 @@ void tst_MAVLinkInspectorPage::chartsAFieldLive()
 
     // Vehicle text: all fifty characters, markup shown as it came.
     QTRY_VERIFY_WITH_TIMEOUT(findVisible(root, QStringLiteral("mavlinkInspector_message_STATUSTEXT")), 20000);
-    _click(window, findVisible(root, QStringLiteral("mavlinkInspector_message_STATUSTEXT")));
+    QVERIFY(_select(window, QStringLiteral("STATUSTEXT")));
     QTRY_VERIFY_WITH_TIMEOUT(findVisible(root, QStringLiteral("mavlinkInspector_value_text")), 10000);
     QQuickItem *textValue = findVisible(root, QStringLiteral("mavlinkInspector_value_text"));
     QTRY_COMPARE_WITH_TIMEOUT(textValue->property("text").toString(), QString::fromLatin1(ScriptedVehicleInspectorStreams::statusText), 10000);
@@ -124,7 +150,7 @@ void tst_MAVLinkInspectorPage::chartsAFieldLive()
     QCOMPARE(findVisible(root, QStringLiteral("mavlinkInspector_messageName"))->property("text").toString(), QStringLiteral("STATUSTEXT (253)"));
 
     // Chart ATTITUDE's roll on the first chart.
-    _click(window, findVisible(root, QStringLiteral("mavlinkInspector_message_ATTITUDE")));
+    QVERIFY(_select(window, QStringLiteral("ATTITUDE")));
     QTRY_VERIFY_WITH_TIMEOUT(findVisible(root, QStringLiteral("mavlinkInspector_plot1_roll")), 10000);
     QVERIFY(!findVisible(root, QStringLiteral("mavlinkInspector_chart1")));
     _click(window, findVisible(root, QStringLiteral("mavlinkInspector_plot1_roll")));

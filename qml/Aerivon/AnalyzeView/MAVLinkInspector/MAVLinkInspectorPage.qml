@@ -18,20 +18,43 @@ AnalyzePage {
 
     readonly property var controller: inspectorController
     readonly property var curSystem: inspectorController.activeSystem
-    readonly property var curMessage: curSystem && curSystem.messages.count > 0 && curSystem.selected >= 0
-                                      && curSystem.selected < curSystem.messages.count
-                                      ? curSystem.messages.get(curSystem.selected) : null
+    // The selected message; changes only when another message is selected, so the field table is
+    // not rebuilt when a new stream arrives.
+    property var curMessage: null
     // Component filter: 0 shows every component.
     property int curCompID: 0
     property real maxButtonWidth: 0
+    property real maxNameWidth: 0
 
     function _passesFilter(message) {
         return message !== null && (curCompID === 0 || message.compId === curCompID)
     }
 
+    function _updateCurMessage() {
+        const system = curSystem
+        let message = null
+        if (system && system.selected >= 0 && system.selected < system.messages.count) {
+            message = system.messages.get(system.selected)
+        }
+        if (message !== curMessage) {
+            curMessage = message
+        }
+    }
+
+    onCurSystemChanged: _updateCurMessage()
+
     MAVLinkInspectorController {
         id: inspectorController
         onActiveSystemChanged: inspectorPage.curCompID = 0
+    }
+
+    Connections {
+        target: inspectorPage.curSystem
+        function onSelectedChanged() { inspectorPage._updateCurMessage() }
+    }
+    Connections {
+        target: inspectorPage.curSystem ? inspectorPage.curSystem.messages : null
+        function onCountChanged() { inspectorPage._updateCurMessage() }
     }
 
     MOXPalette { id: inspectorPalette }
@@ -133,8 +156,13 @@ AnalyzePage {
                             width: inspectorPage.maxButtonWidth
                             checked: inspectorPage.curSystem !== null && inspectorPage.curSystem.selected === index
                             onClicked: inspectorPage.curSystem.selected = index
+                            nameWidth: inspectorPage.maxNameWidth
+                            onNameImplicitWidthChanged: inspectorPage.maxNameWidth = Math.max(inspectorPage.maxNameWidth, nameImplicitWidth)
                             onNaturalWidthChanged: inspectorPage.maxButtonWidth = Math.max(inspectorPage.maxButtonWidth, naturalWidth)
-                            Component.onCompleted: inspectorPage.maxButtonWidth = Math.max(inspectorPage.maxButtonWidth, naturalWidth)
+                            Component.onCompleted: {
+                                inspectorPage.maxNameWidth = Math.max(inspectorPage.maxNameWidth, nameImplicitWidth)
+                                inspectorPage.maxButtonWidth = Math.max(inspectorPage.maxButtonWidth, naturalWidth)
+                            }
                         }
                     }
                 }
@@ -278,8 +306,10 @@ AnalyzePage {
                                 objectName: "mavlinkInspector_plot1_" + (object ? object.name : "")
                                 Layout.row: index + 1
                                 Layout.column: 3
-                                checked: object !== null && object.series !== null && object.chartIndex === 0
-                                enabled: checked || fieldGrid._canPlot(object, chart1, fieldGrid._plotRevision)
+                                readonly property bool onThisChart: object !== null && object.series !== null && object.chartIndex === 0
+                                checked: onThisChart
+                                // From the field, not from `checked`: a click flips `checked` before it is delivered.
+                                enabled: onThisChart || fieldGrid._canPlot(object, chart1, fieldGrid._plotRevision)
                                 onClicked: {
                                     if (checked) {
                                         chart1.addField(object)
@@ -287,7 +317,7 @@ AnalyzePage {
                                         chart1.removeField(object)
                                     }
                                     fieldGrid._plotRevision++
-                                    checked = Qt.binding(() => object !== null && object.series !== null && object.chartIndex === 0)
+                                    checked = Qt.binding(() => onThisChart)
                                 }
                             }
                         }
@@ -299,8 +329,10 @@ AnalyzePage {
                                 objectName: "mavlinkInspector_plot2_" + (object ? object.name : "")
                                 Layout.row: index + 1
                                 Layout.column: 4
-                                checked: object !== null && object.series !== null && object.chartIndex === 1
-                                enabled: checked || fieldGrid._canPlot(object, chart2, fieldGrid._plotRevision)
+                                readonly property bool onThisChart: object !== null && object.series !== null && object.chartIndex === 1
+                                checked: onThisChart
+                                // From the field, not from `checked`: a click flips `checked` before it is delivered.
+                                enabled: onThisChart || fieldGrid._canPlot(object, chart2, fieldGrid._plotRevision)
                                 onClicked: {
                                     if (checked) {
                                         chart2.addField(object)
@@ -308,7 +340,7 @@ AnalyzePage {
                                         chart2.removeField(object)
                                     }
                                     fieldGrid._plotRevision++
-                                    checked = Qt.binding(() => object !== null && object.series !== null && object.chartIndex === 1)
+                                    checked = Qt.binding(() => onThisChart)
                                 }
                             }
                         }
@@ -319,7 +351,7 @@ AnalyzePage {
                         objectName: "mavlinkInspector_chart1"
                         Layout.fillWidth: true
                         Layout.preferredHeight: visible ? implicitHeight : 0
-                        inspectorController: inspectorController
+                        inspectorController: inspectorPage.controller
                         chartIndex: 0
                     }
                     MAVLinkChart {
@@ -327,7 +359,7 @@ AnalyzePage {
                         objectName: "mavlinkInspector_chart2"
                         Layout.fillWidth: true
                         Layout.preferredHeight: visible ? implicitHeight : 0
-                        inspectorController: inspectorController
+                        inspectorController: inspectorPage.controller
                         chartIndex: 1
                     }
                 }

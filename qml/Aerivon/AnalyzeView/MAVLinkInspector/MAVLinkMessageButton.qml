@@ -13,7 +13,8 @@ Button {
     property real rateWidth: ScreenTools.defaultFontPixelWidth * 6
     // Width of the name column, shared by every button so the columns line up.
     property real nameWidth: nameLabel.implicitWidth
-    readonly property real naturalWidth: compIdWidth + rateWidth + nameLabel.implicitWidth
+    readonly property real nameImplicitWidth: nameLabel.implicitWidth
+    readonly property real naturalWidth: compIdWidth + rateWidth + nameWidth
                                          + contentRow.spacing * 2 + leftPadding + rightPadding
 
     checkable: false
