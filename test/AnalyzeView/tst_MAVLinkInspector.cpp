@@ -3,6 +3,7 @@
 // and the whole inspector against the scripted vehicle on UDP loopback: the streams it shows, the
 // rate request round trip, and a vehicle that goes away while one of its fields is charted.
 
+#include "MAVLinkChartBuckets.h"
 #include "MAVLinkChartController.h"
 #include "MAVLinkInspectorController.h"
 #include "MOXMAVLinkMessage.h"
@@ -19,6 +20,7 @@
 #include <QtTest/QTest>
 
 #include <cstring>
+#include <random>
 #include <memory>
 
 namespace {
@@ -134,6 +136,7 @@ private slots:
     void fixedRangeStopsTracking();
     void widthOrScaleChangeRestartsLines();
     void lastFieldRemovedStopsRefresh();
+    void extentForgetsPointsThatLeftTheRing();
 
     // With the scripted vehicle.
     void vehicleStreams();
@@ -553,6 +556,31 @@ void tst_MAVLinkInspector::lastFieldRemovedStopsRefresh()
     QVERIFY(!message->fieldSelected());
     QCOMPARE(chart.chartFields().size(), 0);
     QVERIFY(!fieldNamed(message, QStringLiteral("pitch"))->series());
+}
+
+void tst_MAVLinkInspector::extentForgetsPointsThatLeftTheRing()
+{
+    // Every sample closes a bucket; the extent must always be that of the points still stored
+    // plus the new sample, also after a spike has left the ring.
+    MAVLinkChartBuckets buckets;
+    buckets.reset(8, 1.0);
+    std::mt19937 random(4711);
+    std::uniform_real_distribution<double> values(-50.0, 50.0);
+    double now = 0.0;
+    for (int i = 0; i < 2000; ++i) {
+        now += 1.0;
+        const double value = (i == 300) ? 1e6 : values(random);
+        buckets.addSample(now, value, true);
+        double lo = value;
+        double hi = value;
+        for (const QPointF &point : buckets.points(now)) {
+            lo = qMin(lo, point.y());
+            hi = qMax(hi, point.y());
+        }
+        QVERIFY2(qAbs(buckets.yMinimum() - lo) <= MAVLinkChartBuckets::tolerance, qPrintable(QString::number(i)));
+        QVERIFY2(qAbs(buckets.yMaximum() - hi) <= MAVLinkChartBuckets::tolerance, qPrintable(QString::number(i)));
+        QVERIFY(buckets.storedPointCount() <= 16);
+    }
 }
 
 VehicleTestSupport::LinkedVehicle *tst_MAVLinkInspector::_startVehicle(uint32_t systemId)

@@ -12,6 +12,9 @@ void MAVLinkChartBuckets::reset(int bucketCount, double bucketDurationMs)
     _ringPosition = 0;
     _points.clear();
     _points.reserve(2 * _bucketCount);
+    _pointSequence = 0;
+    _minQueue.clear();
+    _maxQueue.clear();
     _resetExtent();
 }
 
@@ -25,6 +28,9 @@ void MAVLinkChartBuckets::clear()
     _ringPosition = 0;
     _points.clear();
     _points.squeeze();
+    _pointSequence = 0;
+    _minQueue.clear();
+    _maxQueue.clear();
     _resetExtent();
 }
 
@@ -87,9 +93,9 @@ bool MAVLinkChartBuckets::addSample(double nowMs, double value, bool trackExtent
     // The extent of what is still on the chart: points that left the ring no longer count.
     double lo = value;
     double hi = value;
-    for (const QPointF &point : std::as_const(_points)) {
-        lo = qMin(lo, point.y());
-        hi = qMax(hi, point.y());
+    if (!_minQueue.empty()) {
+        lo = qMin(lo, _minQueue.front().second);
+        hi = qMax(hi, _maxQueue.front().second);
     }
     bool changed = false;
     if (qAbs(_yMin - lo) > tolerance) {
@@ -107,6 +113,8 @@ void MAVLinkChartBuckets::_flush()
 {
     const int capacity = 2 * _bucketCount;
     const double t = _bucketStartMs + 0.5 * _bucketDurationMs;
+    _notePoint(_bucketMin);
+    _notePoint(_bucketMax);
     if (_points.size() < capacity) {
         _points.append(QPointF(t, _bucketMin));
         _points.append(QPointF(t, _bucketMax));
@@ -119,6 +127,27 @@ void MAVLinkChartBuckets::_flush()
     _ringPosition = (_ringPosition + 1) % capacity;
     _points[_ringPosition] = QPointF(t, _bucketMax);
     ++_ringPosition;
+}
+
+void MAVLinkChartBuckets::_notePoint(double value)
+{
+    const qint64 sequence = _pointSequence++;
+    while (!_minQueue.empty() && (_minQueue.back().second >= value)) {
+        _minQueue.pop_back();
+    }
+    _minQueue.emplace_back(sequence, value);
+    while (!_maxQueue.empty() && (_maxQueue.back().second <= value)) {
+        _maxQueue.pop_back();
+    }
+    _maxQueue.emplace_back(sequence, value);
+    // The ring holds the last 2 x bucket count points.
+    const qint64 oldestKept = _pointSequence - 2 * static_cast<qint64>(_bucketCount);
+    while (_minQueue.front().first < oldestKept) {
+        _minQueue.pop_front();
+    }
+    while (_maxQueue.front().first < oldestKept) {
+        _maxQueue.pop_front();
+    }
 }
 
 QList<QPointF> MAVLinkChartBuckets::points(double nowMs) const

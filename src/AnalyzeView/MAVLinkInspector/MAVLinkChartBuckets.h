@@ -9,7 +9,9 @@
 #include <QtCore/QPointF>
 
 #include <cfloat>
+#include <deque>
 #include <limits>
+#include <utility>
 
 class MAVLinkChartBuckets
 {
@@ -38,6 +40,9 @@ public:
 private:
     void _flush();
     void _resetExtent();
+    /// Keeps the running minimum and maximum of the stored points as one is appended (the ring
+    /// drops the oldest points in the order they came, so a monotonic queue per side suffices).
+    void _notePoint(double value);
 
     int _ringPosition = 0;
     int _bucketCount = 0;
@@ -48,4 +53,7 @@ private:
     double _yMin = DBL_MAX;
     double _yMax = std::numeric_limits<double>::lowest();
     QList<QPointF> _points;
+    qint64 _pointSequence = 0;                         ///< points stored since the last reset
+    std::deque<std::pair<qint64, double>> _minQueue;   ///< increasing values, oldest first
+    std::deque<std::pair<qint64, double>> _maxQueue;   ///< decreasing values, oldest first
 };
