@@ -2,7 +2,8 @@
 // generated tables (or any id), a received payload length and the payload bytes, as any vehicle on
 // any link may send them; the instance value and every field and array element are decoded. Every
 // read must stay inside the zero-extended payload (the address sanitizer watches), and a char
-// array never yields more characters than its array holds.
+// array never yields more UTF-16 units than its array has bytes (bytes that are not UTF-8 become
+// one replacement character each).
 
 #include "MAVLinkFieldDecoder.h"
 
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         } else {
             const MAVLinkFieldDecoder::Value value = MAVLinkFieldDecoder::decode(message.msgid, field, -1, payload);
             if ((field.type == MAVLINK_TYPE_CHAR) && (field.array_length > 0)
-                && (value.text.toUtf8().size() > static_cast<qsizetype>(field.array_length))) {
+                && (value.text.size() > static_cast<qsizetype>(field.array_length))) {
                 std::abort();
             }
         }
