@@ -143,6 +143,7 @@ private slots:
     void setRateRoundTrip_data();
     void setRateRoundTrip();
     void vehicleGoneWhileCharted();
+    void vehicleArrivesForInspectedSystem();
 
 private:
     /// A scripted vehicle that answers commands and message-rate requests and sends the inspector
@@ -730,6 +731,46 @@ void tst_MAVLinkInspector::vehicleGoneWhileCharted()
     QVERIFY(_startVehicle(23));
     QTRY_VERIFY_WITH_TIMEOUT(messageNamed(controller->_findSystem(23), QStringLiteral("ATTITUDE")), 10000);
     controller.reset();
+}
+
+void tst_MAVLinkInspector::vehicleArrivesForInspectedSystem()
+{
+    // A system inspected before it becomes a vehicle (its streams come before its first heartbeat).
+    MAVLinkInspectorController controller;
+    auto linked = std::make_unique<VehicleTestSupport::LinkedVehicle>();
+    linked->config = VehicleTestSupport::connectUdp(QStringLiteral("Inspector link 24"));
+    QVERIFY(linked->config);
+    ScriptedVehicle::Options options;
+    options.systemId = 24;
+    options.heartbeatIntervalMs = 0;
+    linked->scripted = std::make_unique<ScriptedVehicle>(options);
+    (void) ScriptedVehicleCommands::install(*linked->scripted);
+    (void) ScriptedVehicleMessages::install(*linked->scripted);
+    (void) ScriptedVehicleInspectorStreams::install(*linked->scripted);
+    QVERIFY(linked->scripted->startUdp(static_cast<UDPConfiguration *>(linked->config.get())->localPort()));
+    QTRY_VERIFY_WITH_TIMEOUT(messageNamed(controller._findSystem(24), QStringLiteral("ATTITUDE")), 10000);
+    QVERIFY(!MultiVehicleManager::instance()->getVehicleById(24));
+    MOXMAVLinkSystem *system = controller._findSystem(24);
+    QPointer<MOXMAVLinkMessage> attitudeEntry = messageNamed(system, QStringLiteral("ATTITUDE"));
+    system->setSelected(static_cast<int>(system->messages()->objectList().indexOf(attitudeEntry)));
+    MAVLinkChartController chart;
+    chart.setInspectorController(&controller);
+    chart.setPlotPixelWidth(200);
+    QLineSeries series;
+    chart.addSeries(fieldNamed(attitudeEntry, QStringLiteral("pitch")), &series);
+    QVERIFY(chart.refreshing());
+
+    // The heartbeat makes it a vehicle: the system keeps its place, its old streams go (the charted
+    // field leaves its chart), and the next message is selected.
+    linked->scripted->sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->getVehicleById(24), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!attitudeEntry, 10000);
+    QCOMPARE(controller._findSystem(24), system);
+    QCOMPARE(chart.fieldCount(), 0);
+    QVERIFY(!chart.refreshing());
+    QTRY_VERIFY_WITH_TIMEOUT(system->messages()->count() > 0, 10000);
+    QVERIFY(system->selectedMsg() && system->selectedMsg()->selected());
+    _linked.push_back(std::move(linked));
 }
 
 QTEST_MAIN(tst_MAVLinkInspector)
