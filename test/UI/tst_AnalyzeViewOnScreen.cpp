@@ -536,6 +536,9 @@ void tst_AnalyzeViewOnScreen::telemetryLogOpensAsReplay()
     QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() != nullptr, 20000);
     QTest::qWait(0);
     QCOMPARE(logViewerPage(), page);
+    // The replayed traffic is inspected in the MAVLink inspector in place of the chart.
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("mavlinkInspectorPage")) != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("mavlinkInspector_message_HEARTBEAT")) != nullptr, 20000);
 
     // Clear ends the replay and its link.
     click(item(QStringLiteral("logViewer_clear")));

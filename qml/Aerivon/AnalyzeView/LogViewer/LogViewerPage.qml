@@ -353,7 +353,7 @@ AnalyzePage {
                         MOXLabel {
                             anchors.centerIn: parent
                             visible: parent.active && parent.status === Loader.Error
-                            text: qsTr("Replaying the telemetry log; the MAVLink inspector is not available in this version.")
+                            text: qsTr("Replaying the telemetry log; the MAVLink inspector could not be shown.")
                         }
                     }
                 }
