@@ -17,7 +17,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QTimeZone>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -300,8 +299,6 @@ void tst_OnboardLogController::listingBadInput()
         _logs->logs.clear();
         break;
     }
-    QElapsedTimer clock;
-    clock.start();
     QVERIFY(refreshAndWait(expectedCount));
     for (int i = 0; i < expectedStatuses.count(); ++i) {
         QCOMPARE(entryById(uint(i))->status(), expectedStatuses.at(i));
@@ -376,10 +373,10 @@ void tst_OnboardLogController::ftpListDownloadErase()
     QVERIFY(commLostEnabled());
     // Root first, then the folders in sorted order.
     QCOMPARE(entryById(0)->ftpPath(), QStringLiteral("@MAV_LOG/flat.BIN"));
-    QCOMPARE(entryById(0)->time(), QDateTime::fromSecsSinceEpoch(1714000000, QTimeZone::UTC));
+    QCOMPARE(entryById(0)->time(), QDateTime::fromSecsSinceEpoch(1714000000, Qt::UTC));
     QCOMPARE(entryById(1)->ftpPath(), QStringLiteral("@MAV_LOG/2024-05-01/10_20_30.ulg"));
-    QCOMPARE(entryById(1)->time(), QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30), QTimeZone::UTC));
-    QCOMPARE(entryById(2)->time(), QDateTime(QDate(2024, 5, 2), QTime(0, 0), QTimeZone::UTC));
+    QCOMPARE(entryById(1)->time(), QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30), Qt::UTC));
+    QCOMPARE(entryById(2)->time(), QDateTime(QDate(2024, 5, 2), QTime(0, 0), Qt::UTC));
     QCOMPARE(_logs->requestListCount, 0);
 
     // An existing 10_20_30.ulg makes the copy 10_20_30_1.ulg.

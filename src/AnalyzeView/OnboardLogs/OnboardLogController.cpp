@@ -1,7 +1,10 @@
 #include "OnboardLogController.h"
 
 #include "AppSettings.h"
+#include "FTPManager.h"
+#include "Fact.h"
 #include "LinkInterface.h"
+#include "MAVLinkProtocol.h"
 #include "MAVLinkLib.h"
 #include "MOXFileHelper.h"
 #include "MOXOnboardLogEntry.h"
@@ -484,6 +487,10 @@ void OnboardLogController::download(const QString &path)
         return;
     }
     const QString folder = path.isEmpty() ? AppSettings::savePathSubdirectory(QStringLiteral("Logs")) : path;
+    if (!folder.isEmpty()) {
+        // The save path's "Logs" folder need not exist yet.
+        (void) QDir().mkpath(folder);
+    }
     if (_transport == Transport::Ftp) {
         _ftpDownloadToDirectory(folder);
     } else {

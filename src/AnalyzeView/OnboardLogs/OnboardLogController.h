@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MAVLinkLib.h"
 #include "MOXLoggingCategory.h"
 
 #include <QtCore/QElapsedTimer>
@@ -17,8 +18,6 @@ class MOXOnboardLogEntry;
 class OnboardLogDownloadData;
 class QmlObjectListModel;
 class Vehicle;
-struct __mavlink_message;
-typedef struct __mavlink_message mavlink_message_t;
 
 MOX_DECLARE_LOGGING_CATEGORY(OnboardLogControllerLog)
 

@@ -13,7 +13,6 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QTimeZone>
 
 void OnboardLogController::_ftpReset()
 {
@@ -159,14 +158,15 @@ int OnboardLogController::_ftpAddEntries(const QStringList &dirList, const QStri
         bool timeOk = false;
         const qint64 seconds = timeText.toLongLong(&timeOk);
         if (timeOk && (seconds > 0)) {
-            time = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::UTC);
+            time = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
         }
         if (!time.isValid() && date.isValid()) {
             const QString base = name.left(name.lastIndexOf(QLatin1Char('.')));
             const QTime clock = QTime::fromString(base, QStringLiteral("HH_mm_ss"));
-            time = QDateTime(date, clock.isValid() ? clock : QTime(0, 0), QTimeZone::UTC);
+            time = QDateTime(date, clock.isValid() ? clock : QTime(0, 0), Qt::UTC);
         }
-        const QString path = folder.isEmpty() ? (_rootPath + QLatin1Char('/') + name) : (_rootPath + QLatin1Char('/') + folder + QLatin1Char('/') + name);
+        const QString path = folder.isEmpty() ? QString(_rootPath + QLatin1Char('/') + name)
+                                              : QString(_rootPath + QLatin1Char('/') + folder + QLatin1Char('/') + name);
         auto *entry = new MOXOnboardLogEntry(_nextEntryId++, time, size, true);
         entry->setFtpPath(path);
         entry->setStatus(tr("Available"));

@@ -3,6 +3,8 @@
 #include "MOXOnboardLogEntry.h"
 #include "OnboardLogFileNames.h"
 
+#include <algorithm>
+
 OnboardLogDownloadData::OnboardLogDownloadData(MOXOnboardLogEntry *entry_, uint id_)
     : id(id_)
     , entry(entry_)
@@ -33,7 +35,7 @@ bool OnboardLogDownloadData::open(const QString &folder, const QString &fileName
 {
     fileName = fileName_;
     finalPath = folder + fileName;
-    file.setFileName(finalPath + OnboardLogFileNames::partialSuffix);
+    file.setFileName(finalPath + OnboardLogFileNames::partialSuffix());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         error = QStringLiteral("Failed to create log file:");
         discard();

@@ -15,7 +15,7 @@ QString messageLogFileName(uint id, const QDateTime &time, const QString &extens
 QString uniqueFileName(const QString &folder, const QString &name)
 {
     const auto taken = [&folder](const QString &candidate) {
-        return QFile::exists(folder + candidate) || QFile::exists(folder + candidate + partialSuffix);
+        return QFile::exists(folder + candidate) || QFile::exists(folder + candidate + partialSuffix());
     };
     if (!taken(name)) {
         return name;

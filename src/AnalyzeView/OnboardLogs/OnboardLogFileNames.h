@@ -7,7 +7,10 @@
 namespace OnboardLogFileNames {
 
 /// Suffix of a file being downloaded; it is renamed to its final name when complete.
-inline constexpr QLatin1StringView partialSuffix(".part");
+inline QString partialSuffix()
+{
+    return QStringLiteral(".part");
+}
 
 /// "log_<id>_<date><extension>": the date as local "yyyy-M-d-hh-mm-ss", or "UnknownDate" for a
 /// time that is unknown or before 2010.
