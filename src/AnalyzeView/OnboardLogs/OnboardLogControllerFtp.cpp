@@ -8,6 +8,7 @@
 #include "MOXFileHelper.h"
 #include "MOXOnboardLogEntry.h"
 #include "OnboardLogFileNames.h"
+#include "OnboardLogFtpListing.h"
 #include "QmlObjectListModel.h"
 #include "Vehicle.h"
 
@@ -61,24 +62,7 @@ void OnboardLogController::_ftpListDirComplete(const QStringList &dirList, const
     if (errorMsg.isEmpty() && (_listingStage == ListingStage::Root)) {
         qCDebug(OnboardLogControllerLog) << "ftp: raw entries for" << _rootPath << dirList;
         const int added = _ftpAddEntries(dirList, QString());
-        const bool untimed = _ftpTimedListingUnsupported();
-        for (const QString &item : dirList) {
-            if (!item.startsWith(QLatin1Char('D'))) {
-                continue;
-            }
-            QString name = item.mid(1);
-            if (!untimed) {
-                name = name.section(QLatin1Char('\t'), 0, 0);
-            }
-            if (!OnboardLogFileNames::isSafeRemoteName(name)) {
-                if (!name.isEmpty() && (name != QLatin1String(".")) && (name != QLatin1String(".."))) {
-                    qCWarning(OnboardLogControllerLog) << "ftp: refused folder name" << name;
-                }
-                continue;
-            }
-            _pendingFolders.append(name);
-        }
-        _pendingFolders.sort(Qt::CaseSensitive);
+        _pendingFolders = OnboardLogFtpListing::folders(dirList, _ftpTimedListingUnsupported());
         qCDebug(OnboardLogControllerLog) << "ftp: root listing of" << _rootPath << "found" << added << "flat logs and" << _pendingFolders.count()
                                          << "subdirectories";
         _listingStage = ListingStage::Subfolders;
@@ -130,50 +114,14 @@ void OnboardLogController::_ftpListNextSubdir()
 
 int OnboardLogController::_ftpAddEntries(const QStringList &dirList, const QString &folder)
 {
-    const QDate date = folder.isEmpty() ? QDate() : QDate::fromString(folder, QStringLiteral("yyyy-MM-dd"));
-    int added = 0;
-    for (const QString &item : dirList) {
-        if (!item.startsWith(QLatin1Char('F')) || !item.contains(QLatin1Char('\t'))) {
-            continue;
-        }
-        const QStringList fields = item.mid(1).split(QLatin1Char('\t'));
-        const QString name = fields.at(0);
-        const QString sizeText = fields.value(1);
-        const QString timeText = fields.value(2);
-        if (!name.endsWith(QLatin1String(".ulg"), Qt::CaseInsensitive) && !name.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive)) {
-            continue;
-        }
-        // The name becomes part of a local path: names that could leave the chosen folder or
-        // that no file system takes are refused.
-        if (!OnboardLogFileNames::isSafeRemoteName(name)) {
-            qCWarning(OnboardLogControllerLog) << "ftp: refused log name" << name;
-            continue;
-        }
-        bool ok = false;
-        const uint size = sizeText.toUInt(&ok);
-        if (!ok) {
-            continue;
-        }
-        QDateTime time;
-        bool timeOk = false;
-        const qint64 seconds = timeText.toLongLong(&timeOk);
-        if (timeOk && (seconds > 0)) {
-            time = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
-        }
-        if (!time.isValid() && date.isValid()) {
-            const QString base = name.left(name.lastIndexOf(QLatin1Char('.')));
-            const QTime clock = QTime::fromString(base, QStringLiteral("HH_mm_ss"));
-            time = QDateTime(date, clock.isValid() ? clock : QTime(0, 0), Qt::UTC);
-        }
-        const QString path = folder.isEmpty() ? QString(_rootPath + QLatin1Char('/') + name)
-                                              : QString(_rootPath + QLatin1Char('/') + folder + QLatin1Char('/') + name);
-        auto *entry = new MOXOnboardLogEntry(_nextEntryId++, time, size, true);
-        entry->setFtpPath(path);
+    const QList<OnboardLogFtpListing::LogFile> files = OnboardLogFtpListing::logFiles(dirList, _rootPath, folder);
+    for (const OnboardLogFtpListing::LogFile &file : files) {
+        auto *entry = new MOXOnboardLogEntry(_nextEntryId++, file.time, file.size, true);
+        entry->setFtpPath(file.path);
         entry->setStatus(tr("Available"));
         _appendEntry(entry);
-        ++added;
     }
-    return added;
+    return static_cast<int>(files.count());
 }
 
 void OnboardLogController::_ftpFallbackToMessages()
