@@ -110,10 +110,17 @@ AnalyzePage {
                         spacing: ScreenTools.defaultFontPixelWidth
 
                         MOXCheckBox {
+                            id: rowCheck
                             objectName: "onboardLogs_check_" + row.index
                             checked: row.object ? row.object.selected : false
                             Layout.preferredWidth: body._checkWidth
-                            onClicked: if (row.object) row.object.selected = checked
+                            onClicked: {
+                                if (row.object) {
+                                    row.object.selected = rowCheck.checked
+                                }
+                                // The click replaced the binding; the entry stays the source.
+                                rowCheck.checked = Qt.binding(function() { return row.object ? row.object.selected : false })
+                            }
                         }
                         MOXLabel {
                             objectName: "onboardLogs_id_" + row.index
