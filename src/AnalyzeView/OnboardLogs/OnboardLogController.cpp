@@ -146,18 +146,22 @@ bool OnboardLogController::_sendLogMessage(const Packer &packer)
 
 void OnboardLogController::_setActiveVehicle(Vehicle *vehicle)
 {
-    if (vehicle == _vehicle) {
+    // The previous vehicle may already be gone (its pointer then reads null): what was left of it
+    // is cleaned up all the same.
+    if ((vehicle == _vehicle) && (vehicle || !_hadVehicle)) {
         return;
     }
-    if (_vehicle) {
+    if (_hadVehicle) {
         _timer.stop();
         _dropDownloadData();
         _setDownloadingLogs(false);
         _setRequestingList(false);
         _clearModel();
-        disconnect(_vehicle, nullptr, this, nullptr);
-        if (_vehicle->ftpManager()) {
-            disconnect(_vehicle->ftpManager(), nullptr, this, nullptr);
+        if (_vehicle) {
+            disconnect(_vehicle, nullptr, this, nullptr);
+            if (_vehicle->ftpManager()) {
+                disconnect(_vehicle->ftpManager(), nullptr, this, nullptr);
+            }
         }
         _ftpReset();
         _setTransport(Transport::Messages);
@@ -165,6 +169,7 @@ void OnboardLogController::_setActiveVehicle(Vehicle *vehicle)
         emit selectionChanged();
     }
     _vehicle = vehicle;
+    _hadVehicle = (vehicle != nullptr);
     if (_vehicle) {
         // LOG_DATA carries a pointer into the message being handled: it is read at once.
         connect(_vehicle, &Vehicle::logEntry, this, &OnboardLogController::_logEntry);

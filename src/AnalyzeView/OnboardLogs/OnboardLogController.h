@@ -175,6 +175,7 @@ private:
     std::unique_ptr<OnboardLogDownloadData> _downloadData;
     QString _downloadPath;
     QPointer<Vehicle> _vehicle;
+    bool _hadVehicle = false;
     bool _compressLogs = false;
     bool _sortAscending = false;
     Transport _transport = Transport::Messages;
