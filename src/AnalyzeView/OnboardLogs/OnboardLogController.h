@@ -30,6 +30,8 @@ MOX_DECLARE_LOGGING_CATEGORY(OnboardLogControllerLog)
 class OnboardLogController : public QObject
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("QmlObjectListModel.h")
+    Q_MOC_INCLUDE("Vehicle.h")
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QmlObjectListModel *model READ model CONSTANT)
