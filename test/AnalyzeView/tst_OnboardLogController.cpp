@@ -11,7 +11,7 @@
 #include "ScriptedVehicleFtp.h"
 #include "ScriptedVehicleLogs.h"
 #include "VehicleLinkManager.h"
-#include "VehicleTestSupport.h"
+#include "../Vehicle/VehicleTestSupport.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
