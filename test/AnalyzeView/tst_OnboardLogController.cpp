@@ -151,7 +151,8 @@ void tst_OnboardLogController::downloadMatchesSource()
     QFETCH(double, dropRatio);
     QFETCH(int, reorderWindow);
     QFETCH(double, nextBinRatio);
-    startVehicle(MAV_AUTOPILOT_ARDUPILOTMEGA);
+    // Not ArduPilot: an ArduPilot vehicle's entries of size 0 are never listed (see listingBadInput).
+    startVehicle(MAV_AUTOPILOT_GENERIC);
     _logs->dropRatio = dropRatio;
     _logs->reorderWindow = reorderWindow;
     _logs->nextBinRatio = nextBinRatio;
@@ -161,7 +162,6 @@ void tst_OnboardLogController::downloadMatchesSource()
     QCOMPARE(_controller->transport(), QStringLiteral("messages"));
     QVERIFY(commLostEnabled());
     QCOMPARE(commLostSpy.count(), 2);  // off for the listing, on again after it
-    // ArduPilot numbers its logs from 1; the list from 0.
     for (uint id = 0; id < 3; ++id) {
         QVERIFY(entryById(id));
         QCOMPARE(entryById(id)->status(), QStringLiteral("Available"));
@@ -214,6 +214,15 @@ void tst_OnboardLogController::armingCancelsDownload()
     _controller->download(_folder->path());
     QTRY_VERIFY_WITH_TIMEOUT(_logs->packetsSent > 50, 10000);
     QCOMPARE(QDir(_folder->path()).entryList(QDir::Files), QStringList{QStringLiteral("log_2_UnknownDate.bin.part")});
+    // ArduPilot numbers its logs from 1, the list from 0: entry 2 is the vehicle's log 3.
+    bool asked = false;
+    for (const mavlink_message_t &message : _linked.scripted->received()) {
+        if (message.msgid == MAVLINK_MSG_ID_LOG_REQUEST_DATA) {
+            QCOMPARE(mavlink_msg_log_request_data_get_id(&message), uint16_t(3));
+            asked = true;
+        }
+    }
+    QVERIFY(asked);
     QVERIFY(!commLostEnabled());
 
     _linked.scripted->setArmed(true);
@@ -272,7 +281,9 @@ void tst_OnboardLogController::listingBadInput_data()
     QTest::addColumn<int>("expectedCount");
     QTest::addColumn<QStringList>("expectedStatuses");
     QTest::addColumn<bool>("notAnswering");
-    QTest::newRow("an entry that stays at size 0") << 0 << 3 << QStringList{QStringLiteral("Available"), QStringLiteral("Available"), QStringLiteral("Error")} << false;
+    // On ArduPilot an entry of size 0 is not filled in: the empty first log and the third, which
+    // the vehicle keeps reporting empty, end as "Error" after the bounded retries.
+    QTest::newRow("entries that stay at size 0") << 0 << 3 << QStringList{QStringLiteral("Error"), QStringLiteral("Available"), QStringLiteral("Error")} << false;
     QTest::newRow("huge log ids") << 1 << 3 << QStringList{QStringLiteral("Error"), QStringLiteral("Error"), QStringLiteral("Error")} << false;
     QTest::newRow("no answer at all") << 2 << 0 << QStringList() << true;
     QTest::newRow("no logs") << 3 << 0 << QStringList() << false;
@@ -411,7 +422,7 @@ void tst_OnboardLogController::ftpListDownloadErase()
 
 void tst_OnboardLogController::ftpRefusedTimedListingFallsBack()
 {
-    startVehicle(MAV_AUTOPILOT_ARDUPILOTMEGA);
+    startVehicle(MAV_AUTOPILOT_GENERIC);
     ScriptedVehicleFtp *ftp = ScriptedVehicleFtp::install(*_linked.scripted);
     ftp->listsWithTime = false;
     ftp->files.insert(QStringLiteral("@MAV_LOG/00000001.BIN"), QByteArray(100, 'x'));
