@@ -70,6 +70,7 @@ void tst_OnboardLogPage::initTestCase()
     QVERIFY(_config);
     ScriptedVehicle::Options options;
     options.systemId = 1;
+    options.autopilot = MAV_AUTOPILOT_GENERIC;  // lists its empty log too (ArduPilot's are skipped)
     options.heartbeatIntervalMs = 300;
     _scripted = std::make_unique<ScriptedVehicle>(options);
     _logs = ScriptedVehicleLogs::install(*_scripted);
