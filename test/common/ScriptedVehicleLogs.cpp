@@ -128,8 +128,9 @@ void ScriptedVehicleLogs::_requestData(const mavlink_message_t &message)
     if (sendPastEnd) {
         _streamOffsets.append(size);
     }
+    const bool lossy = (request.count / chunkSize) > dropMinimumChunks;
     for (uint32_t offset = request.ofs; offset < end; offset += chunkSize) {
-        if (_random.generateDouble() < dropRatio) {
+        if (lossy && (_random.generateDouble() < dropRatio)) {
             continue;
         }
         _streamOffsets.append(offset);

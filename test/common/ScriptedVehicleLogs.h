@@ -39,8 +39,10 @@ public:
     uint16_t firstId() const;
 
     QList<Log> logs;
-    /// Share of LOG_DATA packets not sent (0..1).
+    /// Share of LOG_DATA packets not sent (0..1) when a request asks for more than
+    /// `dropMinimumChunks` chunks (the first pass over a bin; short re-requests arrive whole).
     double dropRatio = 0.0;
+    uint32_t dropMinimumChunks = 16;
     /// Packets are sent in shuffled order within windows of this many (1: in order).
     int reorderWindow = 1;
     /// Share of packets after which a packet of the next bin is sent as well (0..1).

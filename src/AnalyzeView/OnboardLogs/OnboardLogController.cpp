@@ -596,6 +596,7 @@ bool OnboardLogController::_prepareLogDownload()
 void OnboardLogController::_requestLogData(uint16_t id, uint32_t offset, uint32_t count, int retryCount)
 {
     const uint16_t vehicleId = static_cast<uint16_t>(id + _idOffset);
+    _requestedEnd = offset + count;
     (void) _sendLogMessage([vehicleId, offset, count](uint8_t channel, uint32_t systemId, uint8_t componentId, uint32_t target,
                                                       uint8_t targetComponent, mavlink_message_t *message) {
         (void) mavlink_msg_log_request_data_pack_chan(systemId, componentId, channel, message, target, targetComponent, vehicleId, offset, count);
@@ -662,7 +663,11 @@ void OnboardLogController::_logData(uint32_t ofs, uint16_t id, uint8_t count, co
         download.startNextBin();
         _requestLogData(static_cast<uint16_t>(download.id), download.currentBin * OnboardLogDownloadData::binSize,
                         static_cast<uint32_t>(download.chunkTable.size()) * OnboardLogDownloadData::chunkSize, 0);
-    } else if ((chunk + 1 < download.chunkTable.size()) && download.chunkTable.testBit(chunk + 1)) {
+    } else if ((ofs + OnboardLogDownloadData::chunkSize >= _requestedEnd) && (chunk + 1 < download.chunkTable.size())
+               && download.chunkTable.testBit(chunk + 1)) {
+        // This packet completed the range asked for last and filled a hole: the next hole is asked
+        // for at once. A packet that merely arrives out of order inside a range still streaming
+        // does not restart the vehicle's transfer.
         _requestMissingChunks();
     }
 }

@@ -176,6 +176,7 @@ private:
     int _retries = 0;
     std::unique_ptr<OnboardLogDownloadData> _downloadData;
     QString _downloadPath;
+    quint64 _requestedEnd = 0;  ///< end offset of the last LOG_REQUEST_DATA
     QPointer<Vehicle> _vehicle;
     bool _hadVehicle = false;
     bool _compressLogs = false;
