@@ -52,7 +52,9 @@ struct Setup {
             return false;
         }
         ScriptedVehicle::Options options;
-        options.systemId = 31;
+        // A system id of its own per set-up: nothing of an earlier run's vehicle is taken for this one.
+        static uint32_t nextSystemId = 31;
+        options.systemId = nextSystemId++;
         options.autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA;
         options.heartbeatIntervalMs = 500;
         scripted = std::make_unique<ScriptedVehicle>(options);
@@ -62,7 +64,11 @@ struct Setup {
             return false;
         }
         scripted->sendHeartbeat();
-        if (!waitFor([]() { return MultiVehicleManager::instance()->activeVehicle() != nullptr; }, 10000)) {
+        const uint32_t id = options.systemId;
+        if (!waitFor([id]() {
+                Vehicle *active = MultiVehicleManager::instance()->activeVehicle();
+                return active && (active->id() == id);
+            }, 10000)) {
             return false;
         }
         vehicle = MultiVehicleManager::instance()->activeVehicle();
