@@ -36,6 +36,7 @@ private slots:
     void armingCancelsDownload();
     void stalledDownloadEndsWithError();
     void vehicleRemovalDropsPartialFile();
+    void quittingRemovesPartialFile();
     void listingBadInput_data();
     void listingBadInput();
     void sortOrder();
@@ -142,8 +143,11 @@ void tst_OnboardLogController::downloadMatchesSource_data()
     QTest::addColumn<double>("dropRatio");
     QTest::addColumn<int>("reorderWindow");
     QTest::addColumn<double>("nextBinRatio");
-    QTest::newRow("clean link") << 0.0 << 1 << 0.0;
-    QTest::newRow("10 % lost, reordered, next bin now and then") << 0.1 << 8 << 0.02;
+    QTest::addColumn<bool>("pastEnd");
+    QTest::newRow("clean link") << 0.0 << 1 << 0.0 << false;
+    QTest::newRow("10 % lost, reordered, next bin now and then") << 0.1 << 8 << 0.02 << false;
+    // A packet at offset == size before every answer: nothing is written past the log's end.
+    QTest::newRow("packets past the end of the log") << 0.0 << 1 << 0.0 << true;
 }
 
 void tst_OnboardLogController::downloadMatchesSource()
@@ -151,11 +155,13 @@ void tst_OnboardLogController::downloadMatchesSource()
     QFETCH(double, dropRatio);
     QFETCH(int, reorderWindow);
     QFETCH(double, nextBinRatio);
+    QFETCH(bool, pastEnd);
     // Not ArduPilot: an ArduPilot vehicle's entries of size 0 are never listed (see listingBadInput).
     startVehicle(MAV_AUTOPILOT_GENERIC);
     _logs->dropRatio = dropRatio;
     _logs->reorderWindow = reorderWindow;
     _logs->nextBinRatio = nextBinRatio;
+    _logs->sendPastEnd = pastEnd;
 
     QSignalSpy commLostSpy(_linked.vehicle->vehicleLinkManager(), &VehicleLinkManager::communicationLostEnabledChanged);
     QVERIFY(refreshAndWait(3));
@@ -273,6 +279,21 @@ void tst_OnboardLogController::vehicleRemovalDropsPartialFile()
     QVERIFY(!_controller->downloadingLogs());
     QCOMPARE(_controller->transport(), QStringLiteral("messages"));
     QVERIFY(QDir(_folder->path()).entryList(QDir::Files).isEmpty());
+}
+
+void tst_OnboardLogController::quittingRemovesPartialFile()
+{
+    startVehicle(MAV_AUTOPILOT_ARDUPILOTMEGA);
+    _logs->packetsPerTick = 2;
+    _logs->tickMs = 10;
+    QVERIFY(refreshAndWait(3));
+    entryById(2)->setSelected(true);
+    _controller->download(_folder->path());
+    QTRY_VERIFY_WITH_TIMEOUT(_logs->packetsSent > 50, 10000);
+    QVERIFY(!commLostEnabled());
+    _controller.reset();  // the program ends with the download running
+    QVERIFY(QDir(_folder->path()).entryList(QDir::Files).isEmpty());
+    QVERIFY(commLostEnabled());
 }
 
 void tst_OnboardLogController::listingBadInput_data()
