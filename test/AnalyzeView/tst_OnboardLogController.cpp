@@ -39,11 +39,13 @@ private slots:
     void quittingRemovesPartialFile();
     void listingBadInput_data();
     void listingBadInput();
+    void eraseAllEmptiesTheList();
     void sortOrder();
     void remoteNames_data();
     void remoteNames();
     void ftpListDownloadErase();
     void ftpRefusedTimedListingFallsBack();
+    void ftpPx4LogFolderFallback();
     void ftpFailedCopyNextRefreshUsesMessages();
 
 private:
@@ -344,6 +346,18 @@ void tst_OnboardLogController::listingBadInput()
     }
 }
 
+void tst_OnboardLogController::eraseAllEmptiesTheList()
+{
+    startVehicle(MAV_AUTOPILOT_GENERIC);
+    QVERIFY(refreshAndWait(3));
+    _controller->eraseAll();
+    QTRY_COMPARE_WITH_TIMEOUT(_logs->eraseCount, 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_controller->requestingList(), 10000);
+    QCOMPARE(_controller->model()->count(), 0);
+    QCOMPARE(_logs->requestListCount, 2);  // listed again at once
+    QVERIFY(!_controller->vehicleNotAnswering());
+}
+
 void tst_OnboardLogController::sortOrder()
 {
     const QDateTime older = QDateTime::fromSecsSinceEpoch(1700000000);
@@ -453,6 +467,20 @@ void tst_OnboardLogController::ftpRefusedTimedListingFallsBack()
     QCOMPARE(_logs->requestListCount, 1);
     QCOMPARE(_linked.vehicle->ftpManager()->listWithTimeState(), FTPManager::ListSupport::Unsupported);
     QVERIFY(commLostEnabled());
+}
+
+void tst_OnboardLogController::ftpPx4LogFolderFallback()
+{
+    // "@MAV_LOG" is refused; a PX4 vehicle is listed once more at its own log folder.
+    startVehicle(MAV_AUTOPILOT_PX4);
+    ScriptedVehicleFtp *ftp = ScriptedVehicleFtp::install(*_linked.scripted);
+    ftp->listsWithTime = true;
+    ftp->files.insert(QStringLiteral("/fs/microsd/log/2024-05-01/10_20_30.ulg"), QByteArray(400, 'u'));
+    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_FTP | MAV_PROTOCOL_CAPABILITY_MAVLINK2);
+    QVERIFY(refreshAndWait(1));
+    QCOMPARE(_controller->transport(), QStringLiteral("ftp"));
+    QCOMPARE(entry(0)->ftpPath(), QStringLiteral("/fs/microsd/log/2024-05-01/10_20_30.ulg"));
+    QCOMPARE(_logs->requestListCount, 0);
 }
 
 void tst_OnboardLogController::ftpFailedCopyNextRefreshUsesMessages()
