@@ -72,6 +72,11 @@ public:
 
     bool operationInProgress() const { return !_steps.isEmpty(); }
 
+    /// Whether the vehicle lists folders with file times: not yet known, answered, or refused
+    /// (listings then use the plain listing without times).
+    enum class ListSupport { Unknown, Supported, Unsupported };
+    ListSupport listWithTimeState() const { return _listSupport; }
+
     /// Every message the vehicle accepts.
     void _mavlinkMessageReceived(const mavlink_message_t &message);
 
@@ -145,7 +150,6 @@ private:
 
         void reset();
     };
-    enum class ListSupport { Unknown, Supported, Unsupported };
     struct ListDirectoryState {
         uint32_t expectedOffset = 0;
         QString fullPathOnVehicle;

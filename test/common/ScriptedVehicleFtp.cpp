@@ -67,6 +67,10 @@ void ScriptedVehicleFtp::_handle(const mavlink_message_t &message)
             return;
         }
         const QString full = _path(request);
+        if (failOpenPaths.contains(full)) {
+            _nak(request, MavlinkFTP::kErrFail);
+            return;
+        }
         const qsizetype queryAt = full.indexOf(QLatin1Char('?'));
         const QString path = (queryAt >= 0) ? full.left(queryAt) : full;
         const QString query = (queryAt >= 0) ? full.mid(queryAt + 1) : QString();
@@ -141,13 +145,20 @@ void ScriptedVehicleFtp::_handle(const mavlink_message_t &message)
     case MavlinkFTP::kCmdListDirectory:
         _list(request, _path(request));
         return;
+    case MavlinkFTP::kCmdListDirectoryWithTime:
+        if (!listsWithTime) {
+            _nak(request, MavlinkFTP::kErrUnknownCommand);
+            return;
+        }
+        _list(request, _path(request), true);
+        return;
     default:
         _nak(request, MavlinkFTP::kErrUnknownCommand);
         return;
     }
 }
 
-void ScriptedVehicleFtp::_list(const MavlinkFTP::Request &request, const QString &path)
+void ScriptedVehicleFtp::_list(const MavlinkFTP::Request &request, const QString &path, bool withTime)
 {
     QString folder = path;
     if (!folder.endsWith(QLatin1Char('/'))) {
@@ -165,10 +176,14 @@ void ScriptedVehicleFtp::_list(const MavlinkFTP::Request &request, const QString
         const QString rest = it.key().mid(folder.size());
         const qsizetype slash = rest.indexOf(QLatin1Char('/'));
         if (slash < 0) {
-            entries.append(QStringLiteral("F%1\t%2").arg(rest).arg(it.value().size()));
+            QString entry = QStringLiteral("F%1\t%2").arg(rest).arg(it.value().size());
+            if (withTime) {
+                entry += QStringLiteral("\t%1").arg(fileTimes.value(it.key()));
+            }
+            entries.append(entry);
         } else if (!folders.contains(rest.left(slash))) {
             folders.insert(rest.left(slash));
-            entries.append(QStringLiteral("D%1").arg(rest.left(slash)));
+            entries.append(withTime ? QStringLiteral("D%1\t0").arg(rest.left(slash)) : QStringLiteral("D%1").arg(rest.left(slash)));
         }
     }
     if (!exists) {

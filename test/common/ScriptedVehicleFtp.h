@@ -47,6 +47,12 @@ public:
     bool servesParameterPack = true;
     /// Answers nothing.
     bool silent = false;
+    /// Answers the listing with file times (kCmdListDirectoryWithTime); refused as an unknown
+    /// command otherwise. Times by full path, seconds since 1970 (0 when missing).
+    bool listsWithTime = false;
+    QHash<QString, uint32_t> fileTimes;
+    /// Opens of these paths fail with kErrFailErrno (a copy that fails).
+    QSet<QString> failOpenPaths;
 
     int requestCount(uint8_t opcode) const { return _requestCounts.value(opcode); }
     qint64 burstBytesSent() const { return _burstBytesSent; }
@@ -58,7 +64,7 @@ private:
     void _ack(const MavlinkFTP::Request &request, uint8_t session, uint32_t offset, const QByteArray &data);
     void _nak(const MavlinkFTP::Request &request, uint8_t error);
     void _burst(const MavlinkFTP::Request &request);
-    void _list(const MavlinkFTP::Request &request, const QString &path);
+    void _list(const MavlinkFTP::Request &request, const QString &path, bool withTime = false);
     static QString _path(const MavlinkFTP::Request &request);
 
     struct Session {

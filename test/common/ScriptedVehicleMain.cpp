@@ -32,6 +32,7 @@
 #include "ScriptedVehicleParameters.h"
 #include "ScriptedVehicleEvents.h"
 #include "ScriptedVehicleFtp.h"
+#include "ScriptedVehicleLogs.h"
 #include "ScriptedVehicleSamples.h"
 #include "ScriptedVehicleSigning.h"
 
@@ -89,6 +90,9 @@ int main(int argc, char *argv[])
                                              QStringLiteral("PX4: publish actuator metadata (a quadrotor X with two servos) and accept actuator tests."));
     const QCommandLineOption actuatorsFileOption(QStringLiteral("actuators-file"), QStringLiteral("PX4: publish this actuator metadata instead (implies --actuators)."),
                                                  QStringLiteral("file"));
+    const QCommandLineOption logsOption(QStringLiteral("logs"),
+                                        QStringLiteral("Offer onboard logs of 0, 200,000 and 1,000,000 bytes over the log messages (lossy: 10 % of LOG_DATA dropped)."));
+    parser.addOption(logsOption);
     parser.addOptions({udpOption, tcpOption, flavourOption, typeOption, sysidOption, rateOption, paramsOption, missionOption, flyingOption, terrainOption,
                        ftpOption, signingOption, signingKeyOption, eventsOption, flowImagesOption, cameraOption, cameraDefinitionOption, cameraSettingsOption, gimbalOption,
                        actuatorsOption, actuatorsFileOption});
@@ -187,6 +191,13 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(gimbalOption)) {
         ScriptedVehicleGimbal::install(vehicle)->setStreamInterval(200);
+    }
+
+    if (parser.isSet(logsOption)) {
+        ScriptedVehicleLogs *logs = ScriptedVehicleLogs::install(vehicle);
+        logs->addStandardLogs();
+        logs->dropRatio = 0.1;
+        logs->reorderWindow = 8;
     }
 
     if (parser.isSet(ftpOption)) {

@@ -1,0 +1,512 @@
+// The onboard log controller end to end against the scripted vehicle on UDP loopback: listing and
+// downloading over the log messages under loss and reordering (files compared by SHA-256),
+// cancelling by arming, the communication-lost switch, bad answers of the vehicle, and the FTP
+// transport with its dated folders, fallbacks and erase.
+
+#include "FTPManager.h"
+#include "MOXOnboardLogEntry.h"
+#include "OnboardLogController.h"
+#include "OnboardLogFileNames.h"
+#include "QmlObjectListModel.h"
+#include "ScriptedVehicleFtp.h"
+#include "ScriptedVehicleLogs.h"
+#include "VehicleLinkManager.h"
+#include "../Vehicle/VehicleTestSupport.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <memory>
+
+class tst_OnboardLogController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void downloadMatchesSource_data();
+    void downloadMatchesSource();
+    void armingCancelsDownload();
+    void stalledDownloadEndsWithError();
+    void vehicleRemovalDropsPartialFile();
+    void quittingRemovesPartialFile();
+    void listingBadInput_data();
+    void listingBadInput();
+    void eraseAllEmptiesTheList();
+    void sortOrder();
+    void remoteNames_data();
+    void remoteNames();
+    void ftpListDownloadErase();
+    void ftpRefusedTimedListingFallsBack();
+    void ftpPx4LogFolderFallback();
+    void ftpFailedCopyNextRefreshUsesMessages();
+
+private:
+    void startVehicle(uint8_t autopilot);
+    MOXOnboardLogEntry *entry(int index) const { return _controller->model()->value<MOXOnboardLogEntry *>(index); }
+    MOXOnboardLogEntry *entryById(uint id) const;
+    bool commLostEnabled() const { return _linked.vehicle->vehicleLinkManager()->communicationLostEnabled(); }
+    static QByteArray sha256(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+    static QByteArray fileSha256(const QString &path);
+    static QString expectedName(uint id, uint32_t timeUtc);
+    bool refreshAndWait(int expectedCount);
+
+    VehicleTestSupport::LinkedVehicle _linked;
+    ScriptedVehicleLogs *_logs = nullptr;
+    std::unique_ptr<OnboardLogController> _controller;
+    std::unique_ptr<QTemporaryDir> _folder;
+};
+
+void tst_OnboardLogController::initTestCase()
+{
+    VehicleTestSupport::initApplication("tst_OnboardLogController");
+}
+
+void tst_OnboardLogController::init()
+{
+    _folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(_folder->isValid());
+}
+
+void tst_OnboardLogController::startVehicle(uint8_t autopilot)
+{
+    ScriptedVehicle::Options options;
+    options.systemId = 21;
+    options.autopilot = autopilot;
+    options.heartbeatIntervalMs = 300;
+    _linked.config = VehicleTestSupport::connectUdp(QStringLiteral("Onboard log test link"));
+    QVERIFY(_linked.config);
+    _linked.scripted = std::make_unique<ScriptedVehicle>(options);
+    _logs = ScriptedVehicleLogs::install(*_linked.scripted);
+    _logs->addStandardLogs();
+    QVERIFY(_linked.scripted->startUdp(static_cast<UDPConfiguration *>(_linked.config.get())->localPort()));
+    _linked.scripted->sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->getVehicleById(21) != nullptr, 10000);
+    _linked.vehicle = MultiVehicleManager::instance()->getVehicleById(21);
+    QTRY_COMPARE_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle(), _linked.vehicle.data(), 10000);
+    _linked.vehicle->ftpManager()->setAckTimeout(300);
+    _controller = std::make_unique<OnboardLogController>();
+    _controller->setListTimeouts(1000, 200);
+}
+
+void tst_OnboardLogController::cleanup()
+{
+    _controller.reset();
+    _logs = nullptr;
+    QVERIFY(VehicleTestSupport::resetStation());
+    _linked = VehicleTestSupport::LinkedVehicle();
+    _folder.reset();
+}
+
+MOXOnboardLogEntry *tst_OnboardLogController::entryById(uint id) const
+{
+    for (int i = 0; i < _controller->model()->count(); ++i) {
+        if (entry(i)->id() == id) {
+            return entry(i);
+        }
+    }
+    return nullptr;
+}
+
+QByteArray tst_OnboardLogController::fileSha256(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QByteArray();
+    }
+    return sha256(file.readAll());
+}
+
+QString tst_OnboardLogController::expectedName(uint id, uint32_t timeUtc)
+{
+    const QString date = (timeUtc == 0) ? QStringLiteral("UnknownDate")
+                                        : QDateTime::fromSecsSinceEpoch(timeUtc).toLocalTime().toString(QStringLiteral("yyyy-M-d-hh-mm-ss"));
+    return QStringLiteral("log_%1_%2.bin").arg(id).arg(date);
+}
+
+bool tst_OnboardLogController::refreshAndWait(int expectedCount)
+{
+    _controller->refresh();
+    if (!QTest::qWaitFor([this]() { return !_controller->requestingList(); }, 30000)) {
+        return false;
+    }
+    return _controller->model()->count() == expectedCount;
+}
+
+void tst_OnboardLogController::downloadMatchesSource_data()
+{
+    QTest::addColumn<double>("dropRatio");
+    QTest::addColumn<int>("reorderWindow");
+    QTest::addColumn<double>("nextBinRatio");
+    QTest::addColumn<bool>("pastEnd");
+    QTest::newRow("clean link") << 0.0 << 1 << 0.0 << false;
+    QTest::newRow("10 % lost, reordered, next bin now and then") << 0.1 << 8 << 0.02 << false;
+    // A packet at offset == size before every answer: nothing is written past the log's end.
+    QTest::newRow("packets past the end of the log") << 0.0 << 1 << 0.0 << true;
+}
+
+void tst_OnboardLogController::downloadMatchesSource()
+{
+    QFETCH(double, dropRatio);
+    QFETCH(int, reorderWindow);
+    QFETCH(double, nextBinRatio);
+    QFETCH(bool, pastEnd);
+    // Not ArduPilot: an ArduPilot vehicle's entries of size 0 are never listed (see listingBadInput).
+    startVehicle(MAV_AUTOPILOT_GENERIC);
+    _logs->dropRatio = dropRatio;
+    _logs->reorderWindow = reorderWindow;
+    _logs->nextBinRatio = nextBinRatio;
+    _logs->sendPastEnd = pastEnd;
+
+    QSignalSpy commLostSpy(_linked.vehicle->vehicleLinkManager(), &VehicleLinkManager::communicationLostEnabledChanged);
+    QVERIFY(refreshAndWait(3));
+    QCOMPARE(_controller->transport(), QStringLiteral("messages"));
+    QVERIFY(commLostEnabled());
+    QCOMPARE(commLostSpy.count(), 2);  // off for the listing, on again after it
+    for (uint id = 0; id < 3; ++id) {
+        QVERIFY(entryById(id));
+        QCOMPARE(entryById(id)->status(), QStringLiteral("Available"));
+        QCOMPARE(entryById(id)->size(), uint(_logs->logs.at(int(id)).data.size()));
+    }
+
+    // A file of the second log's name is there already: the download takes the next free name
+    // and leaves the old file alone.
+    const QString taken = _folder->filePath(expectedName(1, _logs->logs.at(1).timeUtc));
+    {
+        QFile file(taken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+
+    _controller->selectAll(true);
+    QCOMPARE(_controller->selectedCount(), 3);
+    QVERIFY(_controller->allLogsSelected());
+    _controller->download(_folder->path());
+    QVERIFY(_controller->downloadingLogs());
+    QVERIFY(!commLostEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!_controller->downloadingLogs(), 120000);
+    QVERIFY(commLostEnabled());
+    QCOMPARE(_controller->selectedCount(), 0);
+
+    QStringList expected = {expectedName(0, _logs->logs.at(0).timeUtc), expectedName(1, _logs->logs.at(1).timeUtc).replace(QStringLiteral(".bin"), QStringLiteral("_1.bin")),
+                            expectedName(2, 0)};
+    QCOMPARE(expected.at(2), QStringLiteral("log_2_UnknownDate.bin"));
+    for (uint id = 0; id < 3; ++id) {
+        QCOMPARE(entryById(id)->status(), QStringLiteral("Downloaded"));
+        const QString path = _folder->filePath(expected.at(int(id)));
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+        QCOMPARE(fileSha256(path), sha256(_logs->logs.at(int(id)).data));
+    }
+    QFile kept(taken);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("keep me"));
+    QCOMPARE(QDir(_folder->path()).entryList(QDir::Files).count(), 4);  // no partial file left
+    QCOMPARE(_logs->requestEndCount, 0);
+}
+
+void tst_OnboardLogController::armingCancelsDownload()
+{
+    startVehicle(MAV_AUTOPILOT_ARDUPILOTMEGA);
+    _logs->packetsPerTick = 2;
+    _logs->tickMs = 10;
+    QVERIFY(refreshAndWait(3));
+    MOXOnboardLogEntry *big = entryById(2);
+    big->setSelected(true);
+    _controller->download(_folder->path());
+    QTRY_VERIFY_WITH_TIMEOUT(_logs->packetsSent > 50, 10000);
+    QCOMPARE(QDir(_folder->path()).entryList(QDir::Files), QStringList{QStringLiteral("log_2_UnknownDate.bin.part")});
+    // ArduPilot numbers its logs from 1, the list from 0: entry 2 is the vehicle's log 3.
+    bool asked = false;
+    for (const mavlink_message_t &message : _linked.scripted->received()) {
+        if (message.msgid == MAVLINK_MSG_ID_LOG_REQUEST_DATA) {
+            QCOMPARE(mavlink_msg_log_request_data_get_id(&message), uint16_t(3));
+            asked = true;
+        }
+    }
+    QVERIFY(asked);
+    QVERIFY(!commLostEnabled());
+
+    _linked.scripted->setArmed(true);
+    _linked.scripted->sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(!_controller->downloadingLogs(), 10000);
+    QCOMPARE(big->status(), QStringLiteral("Canceled"));
+    QVERIFY(QDir(_folder->path()).entryList(QDir::Files).isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(_logs->requestEndCount, 1, 5000);
+    QVERIFY(commLostEnabled());
+
+    // Armed: nothing starts.
+    big->setSelected(true);
+    _controller->download(_folder->path());
+    QVERIFY(!_controller->downloadingLogs());
+    _controller->refresh();
+    QVERIFY(!_controller->requestingList());
+}
+
+void tst_OnboardLogController::stalledDownloadEndsWithError()
+{
+    startVehicle(MAV_AUTOPILOT_ARDUPILOTMEGA);
+    QVERIFY(refreshAndWait(3));
+    _logs->silentData = true;
+    _controller->setDownloadStallTimeout(1500);
+    entryById(1)->setSelected(true);
+    entryById(2)->setSelected(true);
+    _controller->download(_folder->path());
+    QVERIFY(!commLostEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!_controller->downloadingLogs(), 15000);
+    QCOMPARE(entryById(1)->status(), QStringLiteral("Error"));
+    QCOMPARE(_controller->selectedCount(), 0);
+    QVERIFY(QDir(_folder->path()).entryList(QDir::Files).isEmpty());
+    QVERIFY(commLostEnabled());
+    QVERIFY(_logs->requestDataCount > 1);  // it asked again while waiting
+}
+
+void tst_OnboardLogController::vehicleRemovalDropsPartialFile()
+{
+    startVehicle(MAV_AUTOPILOT_ARDUPILOTMEGA);
+    _logs->packetsPerTick = 2;
+    _logs->tickMs = 10;
+    QVERIFY(refreshAndWait(3));
+    entryById(2)->setSelected(true);
+    _controller->download(_folder->path());
+    QTRY_VERIFY_WITH_TIMEOUT(_logs->packetsSent > 50, 10000);
+    QVERIFY(VehicleTestSupport::resetStation());
+    QTRY_COMPARE_WITH_TIMEOUT(_controller->model()->count(), 0, 10000);
+    QVERIFY(!_controller->downloadingLogs());
+    QCOMPARE(_controller->transport(), QStringLiteral("messages"));
+    QVERIFY(QDir(_folder->path()).entryList(QDir::Files).isEmpty());
+}
+
+void tst_OnboardLogController::quittingRemovesPartialFile()
+{
+    startVehicle(MAV_AUTOPILOT_ARDUPILOTMEGA);
+    _logs->packetsPerTick = 2;
+    _logs->tickMs = 10;
+    QVERIFY(refreshAndWait(3));
+    entryById(2)->setSelected(true);
+    _controller->download(_folder->path());
+    QTRY_VERIFY_WITH_TIMEOUT(_logs->packetsSent > 50, 10000);
+    QVERIFY(!commLostEnabled());
+    _controller.reset();  // the program ends with the download running
+    QVERIFY(QDir(_folder->path()).entryList(QDir::Files).isEmpty());
+    QVERIFY(commLostEnabled());
+}
+
+void tst_OnboardLogController::listingBadInput_data()
+{
+    QTest::addColumn<int>("trouble");
+    QTest::addColumn<int>("expectedCount");
+    QTest::addColumn<QStringList>("expectedStatuses");
+    QTest::addColumn<bool>("notAnswering");
+    // On ArduPilot an entry of size 0 is not filled in: the empty first log and the third, which
+    // the vehicle keeps reporting empty, end as "Error" after the bounded retries.
+    QTest::newRow("entries that stay at size 0") << 0 << 3 << QStringList{QStringLiteral("Error"), QStringLiteral("Available"), QStringLiteral("Error")} << false;
+    QTest::newRow("huge log ids") << 1 << 3 << QStringList{QStringLiteral("Error"), QStringLiteral("Error"), QStringLiteral("Error")} << false;
+    QTest::newRow("no answer at all") << 2 << 0 << QStringList() << true;
+    QTest::newRow("no logs") << 3 << 0 << QStringList() << false;
+}
+
+void tst_OnboardLogController::listingBadInput()
+{
+    QFETCH(int, trouble);
+    QFETCH(int, expectedCount);
+    QFETCH(QStringList, expectedStatuses);
+    QFETCH(bool, notAnswering);
+    startVehicle(MAV_AUTOPILOT_ARDUPILOTMEGA);
+    switch (trouble) {
+    case 0:
+        _logs->emptyEntryIds = {3};
+        break;
+    case 1:
+        _logs->idShift = 60000;
+        break;
+    case 2:
+        _logs->silentList = true;
+        break;
+    default:
+        _logs->logs.clear();
+        break;
+    }
+    QVERIFY(refreshAndWait(expectedCount));
+    for (int i = 0; i < expectedStatuses.count(); ++i) {
+        QCOMPARE(entryById(uint(i))->status(), expectedStatuses.at(i));
+    }
+    QCOMPARE(_controller->vehicleNotAnswering(), notAnswering);
+    QVERIFY(commLostEnabled());
+    if (trouble == 3) {
+        QCOMPARE(_logs->requestListCount, 1);  // an empty store answers at once
+    } else if (trouble == 2) {
+        QCOMPARE(_logs->requestListCount, 1 + OnboardLogController::maxListRetries);
+    }
+}
+
+void tst_OnboardLogController::eraseAllEmptiesTheList()
+{
+    startVehicle(MAV_AUTOPILOT_GENERIC);
+    QVERIFY(refreshAndWait(3));
+    _controller->eraseAll();
+    QTRY_COMPARE_WITH_TIMEOUT(_logs->eraseCount, 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_controller->requestingList(), 10000);
+    QCOMPARE(_controller->model()->count(), 0);
+    QCOMPARE(_logs->requestListCount, 2);  // listed again at once
+    QVERIFY(!_controller->vehicleNotAnswering());
+}
+
+void tst_OnboardLogController::sortOrder()
+{
+    const QDateTime older = QDateTime::fromSecsSinceEpoch(1700000000);
+    const QDateTime newer = QDateTime::fromSecsSinceEpoch(1710000000);
+    MOXOnboardLogEntry datedOld(0, older, 1, true);
+    MOXOnboardLogEntry datedNew(1, newer, 1, true);
+    MOXOnboardLogEntry undatedLow(2, QDateTime::fromSecsSinceEpoch(0), 1, true);
+    MOXOnboardLogEntry undatedHigh(3, QDateTime(), 1, false);
+    // Newest first, dated ahead of undated, undated by falling id.
+    QVERIFY(OnboardLogController::sortsBefore(&datedNew, &datedOld, false));
+    QVERIFY(OnboardLogController::sortsBefore(&datedOld, &undatedHigh, false));
+    QVERIFY(OnboardLogController::sortsBefore(&undatedHigh, &undatedLow, false));
+    // Ascending flips both parts, dated entries stay ahead.
+    QVERIFY(OnboardLogController::sortsBefore(&datedOld, &datedNew, true));
+    QVERIFY(OnboardLogController::sortsBefore(&datedNew, &undatedLow, true));
+    QVERIFY(OnboardLogController::sortsBefore(&undatedLow, &undatedHigh, true));
+}
+
+void tst_OnboardLogController::remoteNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("safe");
+    QTest::newRow("plain") << QStringLiteral("10_20_30.ulg") << true;
+    QTest::newRow("backslashes") << QStringLiteral("..\\..\\x.ulg") << false;
+    QTest::newRow("colon") << QStringLiteral("C:x.ulg") << false;
+    QTest::newRow("control character") << QStringLiteral("a\nb.ulg") << false;
+    QTest::newRow("slash") << QStringLiteral("a/b.ulg") << false;
+    QTest::newRow("dot") << QStringLiteral(".") << false;
+    QTest::newRow("dot dot") << QStringLiteral("..") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void tst_OnboardLogController::remoteNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, safe);
+    QCOMPARE(OnboardLogFileNames::isSafeRemoteName(name), safe);
+}
+
+void tst_OnboardLogController::ftpListDownloadErase()
+{
+    startVehicle(MAV_AUTOPILOT_PX4);
+    ScriptedVehicleFtp *ftp = ScriptedVehicleFtp::install(*_linked.scripted);
+    ftp->listsWithTime = true;
+    const QByteArray a(3000, 'a');
+    const QByteArray b(5000, 'b');
+    const QByteArray c(700, 'c');
+    ftp->files.insert(QStringLiteral("@MAV_LOG/2024-05-02/log001.ulg"), a);
+    ftp->files.insert(QStringLiteral("@MAV_LOG/2024-05-01/10_20_30.ulg"), b);
+    ftp->files.insert(QStringLiteral("@MAV_LOG/flat.BIN"), c);
+    ftp->fileTimes.insert(QStringLiteral("@MAV_LOG/flat.BIN"), 1714000000);
+    ftp->files.insert(QStringLiteral("@MAV_LOG/notes.txt"), "x");
+    ftp->files.insert(QStringLiteral("@MAV_LOG/2024-05-01/a:b.ulg"), "x");
+    ftp->files.insert(QStringLiteral("@MAV_LOG/2024-05-01/..\\..\\evil.ulg"), "x");
+    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_FTP | MAV_PROTOCOL_CAPABILITY_MAVLINK2);
+
+    QVERIFY(refreshAndWait(3));
+    QCOMPARE(_controller->transport(), QStringLiteral("ftp"));
+    QVERIFY(commLostEnabled());
+    // Root first, then the folders in sorted order.
+    QCOMPARE(entryById(0)->ftpPath(), QStringLiteral("@MAV_LOG/flat.BIN"));
+    QCOMPARE(entryById(0)->time(), QDateTime::fromSecsSinceEpoch(1714000000, Qt::UTC));
+    QCOMPARE(entryById(1)->ftpPath(), QStringLiteral("@MAV_LOG/2024-05-01/10_20_30.ulg"));
+    QCOMPARE(entryById(1)->time(), QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30), Qt::UTC));
+    QCOMPARE(entryById(2)->time(), QDateTime(QDate(2024, 5, 2), QTime(0, 0), Qt::UTC));
+    QCOMPARE(_logs->requestListCount, 0);
+
+    // An existing 10_20_30.ulg makes the copy 10_20_30_1.ulg.
+    {
+        QFile existing(_folder->filePath(QStringLiteral("10_20_30.ulg")));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+    }
+    _controller->selectAll(true);
+    _controller->download(_folder->path());
+    QVERIFY(!commLostEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!_controller->downloadingLogs(), 60000);
+    QVERIFY(commLostEnabled());
+    for (uint id = 0; id < 3; ++id) {
+        QCOMPARE(entryById(id)->status(), QStringLiteral("Downloaded"));
+    }
+    QCOMPARE(fileSha256(_folder->filePath(QStringLiteral("10_20_30_1.ulg"))), sha256(b));
+    QCOMPARE(fileSha256(_folder->filePath(QStringLiteral("log001.ulg"))), sha256(a));
+    QCOMPARE(fileSha256(_folder->filePath(QStringLiteral("flat.BIN"))), sha256(c));
+
+    // Erase the selected logs: deleted on the vehicle, listed again.
+    entryById(0)->setSelected(true);
+    entryById(2)->setSelected(true);
+    _controller->eraseSelected();
+    QTRY_VERIFY_WITH_TIMEOUT(!_controller->downloadingLogs() && !_controller->requestingList(), 30000);
+    QVERIFY(!ftp->files.contains(QStringLiteral("@MAV_LOG/flat.BIN")));
+    QVERIFY(!ftp->files.contains(QStringLiteral("@MAV_LOG/2024-05-02/log001.ulg")));
+    QVERIFY(ftp->files.contains(QStringLiteral("@MAV_LOG/2024-05-01/10_20_30.ulg")));
+    QCOMPARE(_controller->model()->count(), 1);
+    QCOMPARE(entry(0)->ftpPath(), QStringLiteral("@MAV_LOG/2024-05-01/10_20_30.ulg"));
+    QVERIFY(commLostEnabled());
+}
+
+void tst_OnboardLogController::ftpRefusedTimedListingFallsBack()
+{
+    startVehicle(MAV_AUTOPILOT_GENERIC);
+    ScriptedVehicleFtp *ftp = ScriptedVehicleFtp::install(*_linked.scripted);
+    ftp->listsWithTime = false;
+    ftp->files.insert(QStringLiteral("@MAV_LOG/00000001.BIN"), QByteArray(100, 'x'));
+    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_FTP | MAV_PROTOCOL_CAPABILITY_MAVLINK2);
+    QVERIFY(refreshAndWait(3));
+    QCOMPARE(_controller->transport(), QStringLiteral("messages"));
+    QCOMPARE(_logs->requestListCount, 1);
+    QCOMPARE(_linked.vehicle->ftpManager()->listWithTimeState(), FTPManager::ListSupport::Unsupported);
+    QVERIFY(commLostEnabled());
+}
+
+void tst_OnboardLogController::ftpPx4LogFolderFallback()
+{
+    // "@MAV_LOG" is refused; a PX4 vehicle is listed once more at its own log folder.
+    startVehicle(MAV_AUTOPILOT_PX4);
+    ScriptedVehicleFtp *ftp = ScriptedVehicleFtp::install(*_linked.scripted);
+    ftp->listsWithTime = true;
+    ftp->files.insert(QStringLiteral("/fs/microsd/log/2024-05-01/10_20_30.ulg"), QByteArray(400, 'u'));
+    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_FTP | MAV_PROTOCOL_CAPABILITY_MAVLINK2);
+    QVERIFY(refreshAndWait(1));
+    QCOMPARE(_controller->transport(), QStringLiteral("ftp"));
+    QCOMPARE(entry(0)->ftpPath(), QStringLiteral("/fs/microsd/log/2024-05-01/10_20_30.ulg"));
+    QCOMPARE(_logs->requestListCount, 0);
+}
+
+void tst_OnboardLogController::ftpFailedCopyNextRefreshUsesMessages()
+{
+    startVehicle(MAV_AUTOPILOT_PX4);
+    ScriptedVehicleFtp *ftp = ScriptedVehicleFtp::install(*_linked.scripted);
+    ftp->listsWithTime = true;
+    ftp->files.insert(QStringLiteral("@MAV_LOG/a.ulg"), QByteArray(1000, 'a'));
+    ftp->files.insert(QStringLiteral("@MAV_LOG/b.ulg"), QByteArray(1000, 'b'));
+    ftp->files.insert(QStringLiteral("@MAV_LOG/c.ulg"), QByteArray(1000, 'c'));
+    ftp->failOpenPaths.insert(QStringLiteral("@MAV_LOG/b.ulg"));
+    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_FTP | MAV_PROTOCOL_CAPABILITY_MAVLINK2);
+    QVERIFY(refreshAndWait(3));
+    QCOMPARE(_controller->transport(), QStringLiteral("ftp"));
+    _controller->selectAll(true);
+    _controller->download(_folder->path());
+    QTRY_VERIFY_WITH_TIMEOUT(!_controller->downloadingLogs(), 60000);
+    QCOMPARE(entryById(0)->status(), QStringLiteral("Downloaded"));
+    QCOMPARE(entryById(1)->status(), QStringLiteral("Error"));
+    QCOMPARE(entryById(2)->status(), QStringLiteral("Downloaded"));
+    QVERIFY(!QFile::exists(_folder->filePath(QStringLiteral("b.ulg"))));
+
+    QVERIFY(refreshAndWait(3));
+    QCOMPARE(_controller->transport(), QStringLiteral("messages"));
+    QCOMPARE(_logs->requestListCount, 1);
+}
+
+QTEST_GUILESS_MAIN(tst_OnboardLogController)
+#include "tst_OnboardLogController.moc"
