@@ -13,6 +13,7 @@
 #include <QtCore/QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 
