@@ -19,10 +19,7 @@ TerrainProfileMarks::TerrainProfileMarks(QQuickItem *parent)
     setAntialiasing(true);
 }
 
-TerrainProfileMarks::~TerrainProfileMarks()
-{
-    delete _itemWatch;
-}
+TerrainProfileMarks::~TerrainProfileMarks() = default;
 
 TerrainProfile *TerrainProfileMarks::profile() const
 {
@@ -107,23 +104,14 @@ void TerrainProfileMarks::_marksChanged()
 /// Numbers, names and the current item change on the items themselves, not in the marks.
 void TerrainProfileMarks::_watchItems()
 {
-    delete _itemWatch;
-    _itemWatch = new QObject(this);
+    // Thousands of marks: the signals are connected by index, and the old connections end in
+    // steps (ObjectSignalWatch).
+    _itemWatch.clear();
     if (!_profile) {
         return;
     }
     for (const TerrainProfileMark &mark : _profile->marks()) {
-        auto *item = qobject_cast<VisualMissionItem *>(mark.item.data());
-        if (!item) {
-            continue;
-        }
-        connect(item, &VisualMissionItem::sequenceNumberChanged, _itemWatch, [this] { _invalidate(); });
-        connect(item, &VisualMissionItem::lastSequenceNumberChanged, _itemWatch, [this] { _invalidate(); });
-        connect(item, &VisualMissionItem::abbreviationChanged, _itemWatch, [this] { _invalidate(); });
-        connect(item, &VisualMissionItem::isCurrentItemChanged, _itemWatch, [this] { _invalidate(); });
-        if (auto *complex = qobject_cast<ComplexMissionItem *>(item)) {
-            connect(complex, &ComplexMissionItem::patternNameChanged, _itemWatch, [this] { _invalidate(); });
-        }
+        _itemWatch.watch(qobject_cast<VisualMissionItem *>(mark.item.data()));
     }
 }
 

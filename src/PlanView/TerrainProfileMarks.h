@@ -9,6 +9,8 @@
 // It follows the profile's marks and the marked items' numbers, names and currentness, and lays
 // the marks out again once per frame whatever changed.
 
+#include "ObjectSignalWatch.h"
+
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtCore/QVariantList>
@@ -107,13 +109,15 @@ private:
 
     void _marksChanged();
     void _watchItems();
-    void _invalidate();
+    Q_SLOT void _invalidate();
     void _layOut() const;
 
     QPointer<TerrainProfile> _profile;
     QList<QMetaObject::Connection> _profileConnections;
-    /// The context of the connections to the marked items; replaced when the rows change.
-    QObject *_itemWatch = nullptr;
+    /// The marked items' numbers, names and currentness; watched anew when the rows change.
+    ObjectSignalWatch _itemWatch{this, "_invalidate()",
+                                 {"sequenceNumberChanged(int)", "lastSequenceNumberChanged(int)", "abbreviationChanged()", "isCurrentItemChanged(bool)",
+                                  "patternNameChanged()"}};
     double _originX = 0.0;
     double _labelHeight = 12.0;
     QFont _font;

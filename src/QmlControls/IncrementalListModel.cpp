@@ -1,5 +1,7 @@
 #include "IncrementalListModel.h"
 
+#include "EventLoopShare.h"
+
 MOX_LOGGING_CATEGORY(IncrementalListModelLog, "API.IncrementalListModel")
 
 IncrementalListModel::IncrementalListModel(QObject *parent)
@@ -204,7 +206,7 @@ void IncrementalListModel::_sourceDataChanged(const QModelIndex &topLeft, const 
 void IncrementalListModel::_scheduleStep()
 {
     if (!complete() && !_stepTimer.isActive()) {
-        _stepTimer.start();
+        _stepTimer.start(0);
     }
 }
 
@@ -225,12 +227,22 @@ void IncrementalListModel::_drainStep(const QElapsedTimer &clock)
 
 void IncrementalListModel::_step()
 {
+    // Right after other long work of the thread, the step waits for a later pass of the event
+    // loop (once).
+    if (!_gaveWay && EventLoopShare::shouldGiveWay()) {
+        _gaveWay = true;
+        _stepTimer.start(EventLoopShare::giveWayMs);
+        return;
+    }
+    _gaveWay = false;
+    const qint64 startNs = EventLoopShare::nowNs();
     QElapsedTimer clock;
     clock.start();
     if (_hasStale()) {
         _drainStep(clock);
         emit countChanged();
         if (_hasStale()) {
+            EventLoopShare::noteWork(startNs);
             _scheduleStep();
             return;
         }
@@ -245,6 +257,7 @@ void IncrementalListModel::_step()
     emit countChanged();
     qCDebug(IncrementalListModelLog) << "shown" << _shown << "of" << _sourceRows() << "in" << clock.elapsed() << "ms";
     _setShown(_shown, true);
+    EventLoopShare::noteWork(startNs);
     _scheduleStep();
 }
 

@@ -97,5 +97,6 @@ private:
     void _clearStale();
     int _removing = 0;  ///< shown rows the source is about to remove
     bool _wasComplete = true;
+    bool _gaveWay = false;
     QTimer _stepTimer;
 };

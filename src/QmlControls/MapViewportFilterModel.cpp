@@ -13,24 +13,18 @@ namespace {
 
 constexpr qsizetype kLargeChange = 50;
 
-bool readBool(const QObject *object, const char *name, bool fallback)
-{
-    const QVariant value = object->property(name);
-    return value.isValid() ? value.toBool() : fallback;
-}
+} // namespace
 
 /// Where an object's marker sits: its coordinate, or a takeoff item's launch coordinate.
-QGeoCoordinate markerCoordinate(const QObject *object)
+QGeoCoordinate MapViewportFilterModel::_markerCoordinate(const QObject *object) const
 {
-    const bool specifiesCoordinate = readBool(object, "specifiesCoordinate", true);
-    QGeoCoordinate coordinate = specifiesCoordinate ? object->property("coordinate").value<QGeoCoordinate>() : QGeoCoordinate();
-    if (!coordinate.isValid() && readBool(object, "isTakeoffItem", false)) {
-        coordinate = object->property("launchCoordinate").value<QGeoCoordinate>();
+    const bool specifiesCoordinate = _properties.readBool(object, "specifiesCoordinate", true);
+    QGeoCoordinate coordinate = specifiesCoordinate ? _properties.read(object, "coordinate").value<QGeoCoordinate>() : QGeoCoordinate();
+    if (!coordinate.isValid() && _properties.readBool(object, "isTakeoffItem", false)) {
+        coordinate = _properties.read(object, "launchCoordinate").value<QGeoCoordinate>();
     }
     return coordinate;
 }
-
-} // namespace
 
 MapViewportFilterModel::MapViewportFilterModel(QObject *parent)
     : QSortFilterProxyModel(parent)
@@ -118,6 +112,9 @@ void MapViewportFilterModel::setSourceModel(QAbstractItemModel *model)
         });
         connect(model, &QAbstractItemModel::rowsRemoved, this, &MapViewportFilterModel::_scheduleRefilter);
         connect(model, &QAbstractItemModel::rowsMoved, this, &MapViewportFilterModel::_scheduleRefilter);
+        // The objects of the rows before a reset are usually deleted: none of them is kept as
+        // accepted (a new object at a freed address would pass until the next working out).
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this]() { _accepted.clear(); });
         connect(model, &QAbstractItemModel::modelReset, this, &MapViewportFilterModel::_rowsChanged);
     }
     _rowsChanged();
@@ -157,11 +154,12 @@ QObject *MapViewportFilterModel::_objectAt(int sourceRow) const
 
 bool MapViewportFilterModel::_alwaysShown(QObject *object) const
 {
-    if (!readBool(object, "isSimpleItem", true) || readBool(object, "isCurrentItem", false) || readBool(object, "hasCurrentChildItem", false)) {
+    if (!_properties.readBool(object, "isSimpleItem", true) || _properties.readBool(object, "isCurrentItem", false)
+        || _properties.readBool(object, "hasCurrentChildItem", false)) {
         return true;
     }
     // A takeoff item without any place yet still shows where it will be once it has one.
-    return readBool(object, "isTakeoffItem", false) && !markerCoordinate(object).isValid();
+    return _properties.readBool(object, "isTakeoffItem", false) && !_markerCoordinate(object).isValid();
 }
 
 bool MapViewportFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
@@ -195,7 +193,7 @@ void MapViewportFilterModel::refilter()
             if (!object || _alwaysShown(object) || (restricted && !(groups ? groups->isRepresentative(object) : allowed.contains(object)))) {
                 continue;
             }
-            const QGeoCoordinate coordinate = markerCoordinate(object);
+            const QGeoCoordinate coordinate = _markerCoordinate(object);
             if (!coordinate.isValid()) {
                 continue;
             }

@@ -18,8 +18,10 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "MapMarkerGrouping.h"
+#include "ObjectPropertyReader.h"
 #include "ObjectSignalWatch.h"
 
+class QGeoCoordinate;
 class QTimer;
 
 class MapViewportFilterModel : public QSortFilterProxyModel
@@ -73,6 +75,7 @@ private:
     QObject *_objectAt(int sourceRow) const;
     /// Whether an object passes whatever the view: no place of its own, or current.
     bool _alwaysShown(QObject *object) const;
+    QGeoCoordinate _markerCoordinate(const QObject *object) const;
     void _watchObjects(int firstRow, int lastRow);
     void _updateCount();
 
@@ -85,6 +88,8 @@ private:
     QMetaObject::Connection _markerGroupsConnection;
     int _objectRole = -1;
     QSet<const QObject *> _accepted;
+    /// Every row is looked at on each working out: the objects' properties are read by index.
+    mutable ObjectPropertyReader _properties;
     ObjectSignalWatch _objectWatch{this, "_scheduleRefilter()", {"coordinateChanged(QGeoCoordinate)", "isCurrentItemChanged(bool)", "hasCurrentChildItemChanged(bool)"}};
     QTimer *_refilterTimer = nullptr;
     int _lastCount = 0;

@@ -1,5 +1,7 @@
 #include "ObjectSignalWatch.h"
 
+#include "StepwiseTask.h"
+
 #include <QtCore/QMetaMethod>
 
 ObjectSignalWatch::ObjectSignalWatch(QObject *receiver, const char *slotSignature, QList<QByteArray> signalSignatures)
@@ -12,7 +14,9 @@ ObjectSignalWatch::ObjectSignalWatch(QObject *receiver, const char *slotSignatur
 
 ObjectSignalWatch::~ObjectSignalWatch()
 {
-    clear();
+    for (const QMetaObject::Connection &connection : std::as_const(_connections)) {
+        (void) QObject::disconnect(connection);
+    }
 }
 
 const QList<int> &ObjectSignalWatch::_signalIndexes(const QMetaObject *metaObject)
@@ -43,6 +47,10 @@ void ObjectSignalWatch::watch(const QObject *object)
 
 void ObjectSignalWatch::clear()
 {
+    if (_connections.size() > immediateDisconnects) {
+        StepwiseTask::disconnectInSteps(std::exchange(_connections, {}));
+        return;
+    }
     for (const QMetaObject::Connection &connection : std::as_const(_connections)) {
         (void) QObject::disconnect(connection);
     }

@@ -16,14 +16,20 @@ class ObjectSignalWatch
 public:
     /// `slotSignature` is a slot (or signal) of `receiver` without parameters, e.g. "refresh()".
     ObjectSignalWatch(QObject *receiver, const char *slotSignature, QList<QByteArray> signalSignatures);
+    /// Disconnects at once (the receiver is going away).
     ~ObjectSignalWatch();
 
     ObjectSignalWatch(const ObjectSignalWatch &) = delete;
     ObjectSignalWatch &operator=(const ObjectSignalWatch &) = delete;
 
     void watch(const QObject *object);
-    /// Disconnects everything watched so far.
+    /// Lets go of everything watched so far. A few connections end at once; thousands (a large
+    /// list replaced) end in steps on the next turns of the event loop, most of them with their
+    /// objects, which are usually deleted in steps as well. Until then a let-go object may still
+    /// call the slot, which only asks the receiver for work it would do anyway.
     void clear();
+    /// Connections up to this many end at once in clear().
+    static constexpr qsizetype immediateDisconnects = 256;
     qsizetype connectionCount() const { return _connections.count(); }
 
 private:

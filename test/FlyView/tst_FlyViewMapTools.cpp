@@ -22,6 +22,7 @@
 #include <QtGui/QImage>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQuick/QQuickItem>
+#include <QtCore/QPointer>
 #include <QtTest/QTest>
 
 class tst_FlyViewMapTools : public QObject
@@ -413,6 +414,24 @@ void tst_FlyViewMapTools::planControllerOnlyForAVehicleWithAMission()
     QVERIFY(!built->property("containsItems").toBool());
     QVERIFY(QMetaObject::invokeMethod(without, "ensurePlanMasterController", Q_RETURN_ARG(QVariant, asked)));
     QCOMPARE(asked.value<QObject *>(), built);
+
+    // The second vehicle becomes the active one: the fly view's plan serves it now, and the
+    // controller of its own goes (kept, it would take in every download of the same mission a
+    // second time). The first vehicle's mission, no longer the fly view's, gets one of its own.
+    const QPointer<QObject> ownOfSecond(built);
+    Vehicle *firstVehicle = MultiVehicleManager::instance()->getVehicleById(1);
+    MultiVehicleManager::instance()->setActiveVehicle(secondVehicle);
+    QTRY_COMPARE_WITH_TIMEOUT(without->property("planMasterController").value<QObject *>(), flyViewPlan, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ownOfSecond.isNull(), 10000);
+    QPointer<QObject> ownOfFirst;
+    QTRY_VERIFY_WITH_TIMEOUT((ownOfFirst = withMission->property("planMasterController").value<QObject *>()) && (ownOfFirst != flyViewPlan), 10000);
+    QCOMPARE(ownOfFirst->property("managerVehicle").value<QObject *>(), firstVehicle);
+    // And back: the first vehicle's own controller goes in turn; the second, without a mission,
+    // has none.
+    MultiVehicleManager::instance()->setActiveVehicle(firstVehicle);
+    QTRY_COMPARE_WITH_TIMEOUT(withMission->property("planMasterController").value<QObject *>(), flyViewPlan, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ownOfFirst.isNull(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(without->property("planMasterController").value<QObject *>(), static_cast<QObject *>(nullptr), 10000);
 }
 
 int main(int argc, char **argv)

@@ -1,12 +1,14 @@
 // ObjectSignalWatch: the named signals of every watched object reach the receiver's slot, a
 // class lacking one of them is watched on the others, clear() ends it all, and objects deleted
-// while watched are let go of safely.
+// while watched are let go of safely. Thousands of connections let go of at once end in steps:
+// an object watched again meanwhile keeps its new connection.
 
 #include "ObjectSignalWatch.h"
 
 #include <QtTest/QTest>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -45,6 +47,7 @@ class tst_ObjectSignalWatch : public QObject
 private slots:
     void watchedSignalsReachTheSlot();
     void clearAndDeletedObjects();
+    void largeClearEndsInStepsAndKeepsNewWatches();
 };
 
 void tst_ObjectSignalWatch::watchedSignalsReachTheSlot()
@@ -88,6 +91,43 @@ void tst_ObjectSignalWatch::clearAndDeletedObjects()
     }
     emit kept.coordinateChanged(4.0);
     QCOMPARE(receiver.calls, 1);
+}
+
+void tst_ObjectSignalWatch::largeClearEndsInStepsAndKeepsNewWatches()
+{
+    Receiver receiver;
+    ObjectSignalWatch watch(&receiver, "changed()", {"coordinateChanged(double)"});
+    const int count = int(ObjectSignalWatch::immediateDisconnects) * 4;
+    std::vector<std::unique_ptr<Moving>> objects;
+    for (int i = 0; i < count; ++i) {
+        objects.push_back(std::make_unique<Moving>());
+        watch.watch(objects.back().get());
+    }
+    QCOMPARE(watch.connectionCount(), count);
+    watch.clear();
+    QCOMPARE(watch.connectionCount(), 0);
+    // The first object is watched again before the old connections have ended; some of the
+    // others are deleted meanwhile.
+    watch.watch(objects.front().get());
+    objects.at(1).reset();
+    objects.at(count / 2).reset();
+    // Once the steps are through, only the new connection is left.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&]() {
+            const int before = receiver.calls;
+            emit objects.back()->coordinateChanged(1.0);
+            return receiver.calls == before;
+        }(),
+        10000);
+    const int before = receiver.calls;
+    emit objects.front()->coordinateChanged(2.0);
+    QCOMPARE(receiver.calls, before + 1);
+    for (int i = 2; i < count; ++i) {
+        if (objects.at(i)) {
+            emit objects.at(i)->coordinateChanged(3.0);
+        }
+    }
+    QCOMPARE(receiver.calls, before + 1);
 }
 
 QTEST_GUILESS_MAIN(tst_ObjectSignalWatch)

@@ -13,6 +13,7 @@
 #include <QtCore/QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 
@@ -28,6 +29,7 @@ public:
     }
 
     static constexpr int tickMs = 5;
+    static constexpr double traceStretchMs = 50.0;
 
     /// The calling thread's CPU time in milliseconds.
     static double threadCpuMs()
@@ -87,6 +89,13 @@ private:
         const double wall = double(_wall.nsecsElapsed()) / 1e6;
         const double cpuStretch = cpu - _lastCpu;
         const double wallStretch = wall - _lastWall;
+        // With MOX_STALL_TRACE set, each long stretch is printed with the monotonic time it
+        // ended, to be matched against a profile taken with that clock (perf -k CLOCK_MONOTONIC).
+        if ((cpuStretch > traceStretchMs) && _trace) {
+            timespec mono{};
+            clock_gettime(CLOCK_MONOTONIC, &mono);
+            fprintf(stderr, "STALL end=%.6f wall=%.1f cpu=%.1f\n", double(mono.tv_sec) + double(mono.tv_nsec) / 1e9, wallStretch, cpuStretch);
+        }
         _longestCpuMs = std::max(_longestCpuMs, cpuStretch);
         _longestWallMs = std::max(_longestWallMs, wallStretch);
         if (cpuStretch > busyCpuMsPerTick) {
@@ -99,6 +108,7 @@ private:
 
     QTimer _tick;
     QElapsedTimer _wall;
+    const bool _trace = qEnvironmentVariableIsSet("MOX_STALL_TRACE");
     double _startCpu = 0;
     double _lastCpu = 0;
     double _lastWall = 0;

@@ -54,7 +54,20 @@ MapItemGroup {
             ensurePlanMasterController()
         }
     }
-    on_SharedChanged: if (!_shared) Qt.callLater(_ensureIfShown)
+    // A controller of its own built while another vehicle was active goes once the fly view's
+    // controller serves this vehicle: kept, it would take in every download of the same mission
+    // a second time.
+    on_SharedChanged: {
+        if (_shared) {
+            if (_planMasterController) {
+                const own = _planMasterController
+                _planMasterController = null
+                own.destroy()
+            }
+        } else {
+            Qt.callLater(_ensureIfShown)
+        }
+    }
 
     // The mission's first item is the planned home, so a waypoint is at least item 1.
     function setWaypoint(sequenceNumber) {

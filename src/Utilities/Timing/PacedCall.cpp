@@ -1,5 +1,7 @@
 #include "PacedCall.h"
 
+#include "EventLoopShare.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +12,7 @@ PacedCall::PacedCall(std::function<void()> call, QObject *parent, double pauseFa
     , _maxPauseMs(maxPauseMs)
 {
     _timer.setSingleShot(true);
-    (void) connect(&_timer, &QTimer::timeout, this, &PacedCall::runNow);
+    (void) connect(&_timer, &QTimer::timeout, this, &PacedCall::_onTimeout);
 }
 
 void PacedCall::request()
@@ -30,16 +32,28 @@ void PacedCall::request()
     _timer.start(delayMs);
 }
 
+void PacedCall::_onTimeout()
+{
+    // Once only: a run that gave way is not put off again.
+    if (!_gaveWay && EventLoopShare::shouldGiveWay()) {
+        _gaveWay = true;
+        _timer.start(EventLoopShare::giveWayMs);
+        return;
+    }
+    runNow();
+}
+
 void PacedCall::runNow()
 {
     _timer.stop();
+    _gaveWay = false;
     _requestedWhileRunning = false;
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 startNs = EventLoopShare::nowNs();
     _running = true;
     _call();
     _running = false;
-    _lastRunMs = double(clock.nsecsElapsed()) / 1e6;
+    EventLoopShare::noteWork(startNs);
+    _lastRunMs = double(EventLoopShare::nowNs() - startNs) / 1e6;
     _sinceLastRun.start();
     if (_requestedWhileRunning) {
         _requestedWhileRunning = false;

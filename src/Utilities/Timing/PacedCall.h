@@ -8,7 +8,8 @@
 // items at most every 60 ms, so that changes arriving one after another (terrain answers, a
 // transfer) keep it to a share of the GUI thread instead of repeating it for each of them.
 // A request made while the call runs (the call changed what it depends on) is paced from the
-// end of that run.
+// end of that run. A run due right after other long work of the GUI thread waits for a later
+// pass of the event loop (EventLoopShare.h).
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
@@ -36,6 +37,8 @@ public:
     double lastRunMs() const { return _lastRunMs; }
 
 private:
+    void _onTimeout();
+
     std::function<void()> _call;
     double _pauseFactor;
     int _maxPauseMs;
@@ -44,4 +47,5 @@ private:
     double _lastRunMs = 0.0;
     bool _running = false;
     bool _requestedWhileRunning = false;
+    bool _gaveWay = false;
 };

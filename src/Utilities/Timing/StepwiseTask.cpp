@@ -1,5 +1,7 @@
 #include "StepwiseTask.h"
 
+#include "EventLoopShare.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
@@ -36,7 +38,7 @@ public:
             _tasks.append(task);
         }
         if (!_timer.isActive()) {
-            _timer.start();
+            _timer.start(0);
         }
     }
     void remove(StepwiseTask *task) { _tasks.removeAll(task); }
@@ -52,6 +54,15 @@ private:
 
     void _turn()
     {
+        // Right after other long work (a recalculation due at the same moment), this turn
+        // waits for a later pass of the event loop; once, so that it is never starved.
+        if (!_gaveWay && EventLoopShare::shouldGiveWay()) {
+            _gaveWay = true;
+            _timer.start(EventLoopShare::giveWayMs);
+            return;
+        }
+        _gaveWay = false;
+        const qint64 startNs = EventLoopShare::nowNs();
         QElapsedTimer clock;
         clock.start();
         int budgetMs = StepwiseTask::defaultBudgetMs;
@@ -78,13 +89,15 @@ private:
             }
         }
         _tasks.removeAll(nullptr);
+        EventLoopShare::noteWork(startNs);
         if (!_tasks.isEmpty()) {
-            _timer.start();
+            _timer.start(0);
         }
     }
 
     QList<QPointer<StepwiseTask>> _tasks;
     QTimer _timer;
+    bool _gaveWay = false;
 };
 
 } // namespace
@@ -168,6 +181,28 @@ void StepwiseTask::deleteInSteps(const QList<QObject *> &objects)
         [pending, next]() {
             if (*next < pending->size()) {
                 delete pending->at((*next)++).data();
+            }
+            return *next < pending->size();
+        },
+        {}, QCoreApplication::instance());
+    task->_done = [task]() { task->deleteLater(); };
+    task->start();
+}
+
+void StepwiseTask::disconnectInSteps(QList<QMetaObject::Connection> connections)
+{
+    if (connections.isEmpty()) {
+        return;
+    }
+    // A disconnection is cheap: a batch of them per part keeps the clock out of the way.
+    constexpr qsizetype batch = 32;
+    auto pending = std::make_shared<QList<QMetaObject::Connection>>(std::move(connections));
+    auto next = std::make_shared<qsizetype>(0);
+    auto *task = new StepwiseTask(
+        [pending, next]() {
+            const qsizetype end = std::min(pending->size(), *next + batch);
+            for (; *next < end; ++*next) {
+                (void) QObject::disconnect(pending->at(*next));
             }
             return *next < pending->size();
         },

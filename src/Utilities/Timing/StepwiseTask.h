@@ -36,6 +36,11 @@ public:
     /// object deleted meanwhile by someone else is skipped). For thousands of objects let go of
     /// at once, whose destruction in one go would hold the GUI thread.
     static void deleteInSteps(const QList<QObject *> &objects);
+    /// Ends the connections a batch at a time, starting on the next turn of the event loop (one
+    /// whose sender or receiver is gone meanwhile is skipped). Until then the old connections
+    /// still deliver: for watches of thousands of objects let go of at once, whose slots only
+    /// ask for later work.
+    static void disconnectInSteps(QList<QMetaObject::Connection> connections);
 
     /// For the turn all running tasks share: runs one part; false when the task has ended
     /// (done, or cancelled by its part).

@@ -1,7 +1,11 @@
 // PacedCall: a burst of requests runs the call once; a run that took long holds the next one
 // back in proportion, one that was quick does not; runNow runs at once and drops what waited.
+// A run due right after other long work of the thread gives way to a later pass of the event
+// loop, but only once: long work that never stops does not starve it.
 
+#include "EventLoopShare.h"
 #include "PacedCall.h"
+#include "StepwiseTask.h"
 
 #include <QtCore/QThread>
 #include <QtTest/QtTest>
@@ -15,7 +19,22 @@ private slots:
     void slowRunHoldsTheNextBack();
     void runNowDropsTheWaitingRun();
     void requestDuringRunIsPacedFromItsEnd();
+    void longWorkJustEndedAsksToGiveWay_data();
+    void longWorkJustEndedAsksToGiveWay();
+    void unendingLongWorkDoesNotStarveTheCall();
 };
+
+namespace {
+
+void spinFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+    }
+}
+
+} // namespace
 
 void tst_PacedCall::burstRunsOnce()
 {
@@ -84,6 +103,51 @@ void tst_PacedCall::requestDuringRunIsPacedFromItsEnd()
     QVERIFY(!call.isPending());
     QTest::qWait(200);
     QCOMPARE(runs, 2);
+}
+
+void tst_PacedCall::longWorkJustEndedAsksToGiveWay_data()
+{
+    QTest::addColumn<int>("workMs");
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<bool>("giveWay");
+    QTest::newRow("long work, just ended") << 10 << 0 << true;
+    QTest::newRow("long work, ended a while ago") << 10 << 20 << false;
+    QTest::newRow("short work, just ended") << 0 << 0 << false;
+}
+
+void tst_PacedCall::longWorkJustEndedAsksToGiveWay()
+{
+    QFETCH(int, workMs);
+    QFETCH(int, pauseMs);
+    QFETCH(bool, giveWay);
+    const qint64 start = EventLoopShare::nowNs();
+    spinFor(workMs);
+    EventLoopShare::noteWork(start);
+    if (pauseMs > 0) {
+        QThread::msleep(pauseMs);
+    }
+    QCOMPARE(EventLoopShare::shouldGiveWay(), giveWay);
+}
+
+void tst_PacedCall::unendingLongWorkDoesNotStarveTheCall()
+{
+    // Stepwise work whose every turn is long and follows the last at once: the call gives way
+    // to it once and then runs all the same.
+    bool stop = false;
+    StepwiseTask competitor(
+        [&stop]() {
+            spinFor(6);
+            return !stop;
+        },
+        []() {}, nullptr, 5);
+    competitor.start();
+    QTest::qWait(50);
+    int runs = 0;
+    PacedCall call([&runs]() { ++runs; }, nullptr);
+    call.request();
+    QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 10000);
+    stop = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!competitor.isRunning(), 10000);
 }
 
 QTEST_GUILESS_MAIN(tst_PacedCall)
