@@ -587,14 +587,16 @@ void GstPipelineTest::rtspServerRefusing_data()
     QTest::addColumn<QByteArray>("status");
     QTest::addColumn<bool>("credentials");
     QTest::addColumn<bool>("autoReconnect");
+    QTest::addColumn<bool>("stops");
     QTest::addColumn<QString>("message");
     const QString unauthorized = QStringLiteral("Video stream error: Unauthorized");
     const QString notFound = QStringLiteral("Video stream error: Not found");
-    QTest::newRow("401 without credentials, stops") << QByteArray("401 Unauthorized") << false << false << unauthorized;
-    QTest::newRow("401 with credentials, stops") << QByteArray("401 Unauthorized") << true << false << unauthorized;
-    QTest::newRow("401 with credentials, keeps trying") << QByteArray("401 Unauthorized") << true << true << unauthorized;
-    QTest::newRow("404, stops") << QByteArray("404 Not Found") << false << false << notFound;
-    QTest::newRow("404, keeps trying") << QByteArray("404 Not Found") << false << true << notFound;
+    QTest::newRow("401 without credentials, stops") << QByteArray("401 Unauthorized") << false << false << true << unauthorized;
+    QTest::newRow("401 with credentials, stops") << QByteArray("401 Unauthorized") << true << false << true << unauthorized;
+    // Refused credentials are refused again on every try: the receiver stops and says so.
+    QTest::newRow("401 with credentials and reconnects on, stops") << QByteArray("401 Unauthorized") << true << true << true << unauthorized;
+    QTest::newRow("404, stops") << QByteArray("404 Not Found") << false << false << true << notFound;
+    QTest::newRow("404, keeps trying") << QByteArray("404 Not Found") << false << true << false << notFound;
 }
 
 void GstPipelineTest::rtspServerRefusing()
@@ -602,6 +604,7 @@ void GstPipelineTest::rtspServerRefusing()
     QFETCH(QByteArray, status);
     QFETCH(bool, credentials);
     QFETCH(bool, autoReconnect);
+    QFETCH(bool, stops);
     QFETCH(QString, message);
     RefusingRtspServer server(status);
     QVERIFY(server.listen());
@@ -614,7 +617,7 @@ void GstPipelineTest::rtspServerRefusing()
     source.autoReconnect = autoReconnect;
     receiver.setSource(source);
     receiver.setActive(true);
-    if (autoReconnect) {
+    if (!stops) {
         // Told on the picture, not in a message; the receiver asks the server again.
         QTRY_COMPARE_WITH_TIMEOUT(receiver.lastError(), message, timeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(server.connections >= 2, timeoutMs);
