@@ -51,6 +51,8 @@ private slots:
     void codecNames();
     void unsupportedSchemeIsFatal();
     void closedTcpServerEndsTheStream();
+    void displayFollowsStreamsStampedAhead_data();
+    void displayFollowsStreamsStampedAhead();
     void recordsWithoutReencoding_data();
     void recordsWithoutReencoding();
     void recordingStoppedBeforeKeyFrameLeavesNoFile();
@@ -220,6 +222,61 @@ void GstPipelineTest::closedTcpServerEndsTheStream()
     QTest::qWait(300);
     QCOMPARE(rig.listener.failures.size(), 1);
     rig.session->shutdown();
+}
+
+void GstPipelineTest::displayFollowsStreamsStampedAhead_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<bool>("ahead");
+    const QString ffmpeg = QStringLiteral("-re -f lavfi -i testsrc2=size=320x240:rate=30 -c:v libx264 -preset ultrafast -tune zerolatency -g 15 "
+                                          "-pix_fmt yuv420p -f mpegts %1 udp://127.0.0.1:%2?pkt_size=1316");
+    // ffmpeg's muxer stamps its pictures 0.7 s after its clock reference by default.
+    QTest::newRow("ffmpeg, default mux delay") << ffmpeg.arg(QString()) << true;
+    QTest::newRow("ffmpeg, no mux delay") << ffmpeg.arg(QStringLiteral("-muxdelay 0")) << false;
+    QTest::newRow("gstreamer muxer") << QString() << false;
+}
+
+void GstPipelineTest::displayFollowsStreamsStampedAhead()
+{
+    QFETCH(QString, sender);
+    QFETCH(bool, ahead);
+    if (!haveX264() || QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty()
+        || !gst_registry_check_feature_version(gst_registry_get(), "mpegtsmux", 1, 0, 0)) {
+        QSKIP("x264enc, mpegtsmux or ffprobe is not installed; run tools/install-deps.sh");
+    }
+    const quint16 port = VideoTestStreams::freeUdpPort();
+    VideoTestStreams::LaunchedSender process;
+    if (sender.isEmpty()) {
+        QVERIFY(process.start(picture() + QStringLiteral("h264parse ! mpegtsmux alignment=7 ! udpsink host=127.0.0.1 port=%1").arg(port)));
+    } else if (!process.startFfmpeg(QProcess::splitCommand(sender.arg(port)))) {
+        QSKIP("ffmpeg is not installed; run tools/install-deps.sh");
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("ahead.mkv"));
+    VideoTestStreams::SessionRig rig;
+    QVERIFY(rig.start(QStringLiteral("mpegts://127.0.0.1:%1").arg(port)));
+    rig.session->setRecording(RecordingBranch::Request{path, VideoReceiver::Mkv});
+    QTRY_COMPARE_WITH_TIMEOUT(rig.listener.started, QStringList{path}, timeoutMs);
+    const qint64 ms = 1000 * 1000;
+    if (ahead) {
+        // The display is moved back by about the lead; the recording keeps the stream's times.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.session->displayBranch()->displayOffsetNs() < -500 * ms, timeoutMs);
+        QVERIFY(rig.session->displayBranch()->displayOffsetNs() > -900 * ms);
+    } else {
+        // Several windows of the estimate pass with the stream flowing.
+        const quint64 buffers = rig.activity.sourceBuffers.load();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.activity.sourceBuffers.load() > buffers + 200, timeoutMs);
+        QCOMPARE(rig.session->displayBranch()->displayOffsetNs(), qint64(0));
+    }
+    QTest::qWait(1000);
+    rig.session->shutdown();
+    QCOMPARE(rig.listener.finished.size(), 1);
+    QCOMPARE(rig.listener.finished.first().second, QString());
+    const Probe result = probe(path);
+    QVERIFY2(result.ok, qPrintable(path));
+    QVERIFY(result.firstKey);
+    QVERIFY2(qAbs(result.firstPts) < 0.05, qPrintable(QString::number(result.firstPts)));
+    QVERIFY2(result.duration > 1.0, qPrintable(QString::number(result.duration)));
 }
 
 void GstPipelineTest::recordsWithoutReencoding_data()
