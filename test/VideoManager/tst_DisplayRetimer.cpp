@@ -14,7 +14,7 @@ private slots:
     void sparseWindowChangesNothing();
 };
 
-namespace {
+namespace DisplayRetimerFixture {
 
 constexpr qint64 ms = 1000 * 1000;
 
@@ -31,7 +31,10 @@ qint64 feed(DisplayLeadEstimator &estimator, qint64 &clockNs, int seconds, qint6
     return estimator.offsetNs();
 }
 
-} // namespace
+} // namespace DisplayRetimerFixture
+
+using DisplayRetimerFixture::feed;
+using DisplayRetimerFixture::ms;
 
 void DisplayRetimerTest::offsetFollowsTheLead_data()
 {
