@@ -4,7 +4,7 @@
 // - how long the shutdown takes to finalise a running recording (MKV, MOV, MP4);
 // - the process's CPU time per second of streaming with recording off and on;
 // - the latency from the sender to the receiver's QVideoSink, low-latency mode on and off, with
-//   jitter buffer latencies of 0, 80 and 500 ms;
+//   jitter buffer latencies of 0, 80 and 500 ms, and over MPEG-TS with the pictures a second shown;
 // - a soak with the sender restarted every 20 s while recording: memory, threads, descriptors.
 
 #include <benchmark/benchmark.h>
@@ -250,13 +250,13 @@ quint32 codeOf(quint32 number)
 class CountingSender : public VideoTestStreams::InProcessSender
 {
 public:
-    explicit CountingSender(quint16 port)
+    // `transport` follows the encoder and sends to %1, the port.
+    CountingSender(quint16 port, const QString &transport)
         : InProcessSender(QStringLiteral("videotestsrc is-live=true pattern=smpte ! video/x-raw,format=I420,width=%1,height=%2,framerate=30/1 ! "
-                                         "identity name=stamp ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=30 ! "
-                                         "rtph264pay config-interval=1 pt=96 ! udpsink host=127.0.0.1 port=%3")
+                                         "identity name=stamp ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=30 ! ")
                               .arg(pictureWidth)
                               .arg(pictureHeight)
-                              .arg(port),
+                              + transport.arg(port),
                           false)
     {
         GstElement *stamp = element("stamp");
@@ -363,12 +363,15 @@ double percentile(std::vector<double> values, double share)
     return values[std::min(values.size() - 1, size_t(share * double(values.size() - 1) + 0.5))];
 }
 
-void BM_LatencyToVideoSink(benchmark::State &state)
+constexpr const char *rtpTransport = "rtph264pay config-interval=1 pt=96 ! udpsink host=127.0.0.1 port=%1";
+constexpr const char *mpegTsTransport = "h264parse ! mpegtsmux alignment=7 ! udpsink host=127.0.0.1 port=%1";
+
+// The latency of each picture from the sender's encoder to the QVideoSink, and the pictures a
+// second that reach it.
+void measureLatencyToVideoSink(benchmark::State &state, const char *scheme, const char *transport, bool lowLatency, qint32 jitterMs)
 {
-    const bool lowLatency = state.range(0) != 0;
-    const auto jitterMs = qint32(state.range(1));
     const quint16 port = freePort(false);
-    CountingSender sender(port);
+    CountingSender sender(port, QString::fromLatin1(transport));
     if (!sender.running()) {
         state.SkipWithError("the sender did not start");
         return;
@@ -397,7 +400,7 @@ void BM_LatencyToVideoSink(benchmark::State &state)
         }
     }, Qt::DirectConnection);
     VideoReceiver::SourceConfig source;
-    source.uri = QStringLiteral("udp://127.0.0.1:%1").arg(port);
+    source.uri = QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(scheme)).arg(port);
     source.lowLatency = lowLatency;
     source.jitterLatencyMs = jitterMs;
     receiver.setVideoOutput(&output.item);
@@ -418,6 +421,8 @@ void BM_LatencyToVideoSink(benchmark::State &state)
         unreadable = 0;
     }
     std::vector<double> latencies;
+    QElapsedTimer wall;
+    wall.start();
     for (auto _ : state) {
         if (!spin([&]() { return taken() > 0; }, 10000)) {
             state.SkipWithError("frames stopped");
@@ -429,6 +434,7 @@ void BM_LatencyToVideoSink(benchmark::State &state)
         latencies.push_back(ms);
         state.SetIterationTime(ms / 1e3);
     }
+    const double seconds = double(wall.nsecsElapsed()) / 1e9;
     receiver.setActive(false);
     (void) spin([&receiver]() { return receiver.state() == VideoReceiver::Stopped; }, 10000);
     double sum = 0;
@@ -441,7 +447,13 @@ void BM_LatencyToVideoSink(benchmark::State &state)
     state.counters["max_ms"] = percentile(latencies, 1.0);
     state.counters["min_ms"] = percentile(latencies, 0.0);
     state.counters["unreadable_frames"] = double(unreadable);
-    state.SetLabel(std::string(lowLatency ? "low latency" : "normal") + ", jitter buffer " + std::to_string(jitterMs) + " ms");
+    state.counters["frames_per_s"] = seconds > 0 ? double(latencies.size()) / seconds : 0;
+    state.SetLabel(std::string(scheme) + ", " + (lowLatency ? "low latency" : "normal") + ", jitter buffer " + std::to_string(jitterMs) + " ms");
+}
+
+void BM_LatencyToVideoSink(benchmark::State &state)
+{
+    measureLatencyToVideoSink(state, "udp", rtpTransport, state.range(0) != 0, qint32(state.range(1)));
 }
 BENCHMARK(BM_LatencyToVideoSink)
     ->ArgsProduct({{0, 1}, {0, 80, 500}})
@@ -449,6 +461,14 @@ BENCHMARK(BM_LatencyToVideoSink)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(150);
+
+// The same over MPEG-TS from GStreamer's muxer: the demuxer stamps pictures through the stream's
+// clock reference, and the display waits out only the latency the settings give.
+void BM_MpegTsLatencyToVideoSink(benchmark::State &state)
+{
+    measureLatencyToVideoSink(state, "mpegts", mpegTsTransport, state.range(0) != 0, 80);
+}
+BENCHMARK(BM_MpegTsLatencyToVideoSink)->Arg(0)->Arg(1)->ArgName("lowLatency")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(150);
 
 // --- Soak ----------------------------------------------------------------------------------------
 //
