@@ -225,7 +225,6 @@ void VideoReceiverTest::playsEveryStreamKind()
     // queue keeps shows only a few of them (4 to 5 a second for ffmpeg's MPEG-TS once).
     QTRY_VERIFY2_WITH_TIMEOUT(receiver.stats().valid && receiver.stats().fps > 15 && receiver.stats().fps < 60,
                               qPrintable(QStringLiteral("%1 frames a second").arg(receiver.stats().fps)), decodeTimeoutMs);
-    qInfo() << "frames a second:" << receiver.stats().fps;
     QCOMPARE(receiver.stats().codec, codec);
 
     receiver.setActive(false);
