@@ -4,6 +4,7 @@
 // the few images in flight, whatever the folder size; run each size in a process of its own
 // (--benchmark_filter=BM_GeoTagFolder/200) to read the growth cleanly.
 
+#include "DataFlashTestLog.h"
 #include "ExifUtility.h"
 #include "GeoTagController.h"
 
@@ -29,41 +30,19 @@ long maxRssKb()
     return usage.ru_maxrss;
 }
 
-template<typename T>
-void appendLE(QByteArray &out, T value)
-{
-    char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    out.append(bytes, sizeof(T));
-}
-
-QByteArray fixedText(const QByteArray &text, int width)
-{
-    QByteArray out = text.left(width);
-    out.append(QByteArray(width - out.size(), '\0'));
-    return out;
-}
-
 // One CAM record per photo, two seconds apart.
 QByteArray surveyLog(int photos)
 {
-    QByteArray log;
-    const auto fmt = [&log](uint8_t type, uint8_t length, const QByteArray &name, const QByteArray &f, const QByteArray &cols) {
-        log.append("\xA3\x95\x80", 3);
-        log.append(char(type));
-        log.append(char(length));
-        log.append(fixedText(name, 4) + fixedText(f, 16) + fixedText(cols, 64));
-    };
-    fmt(0x80, 89, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
-    fmt(150, 3 + 8 + 4 + 4 + 4, "CAM", "QLLf", "TimeUS,Lat,Lng,Alt");
+    QList<QByteArray> records;
     for (int i = 0; i < photos; ++i) {
-        log.append("\xA3\x95\x96", 3);
-        appendLE(log, quint64(100 + 2 * i) * 1000000);
-        appendLE(log, qint32(-335000000 - i * 10));
-        appendLE(log, qint32(1512500000 + i * 10));
-        appendLE(log, 50.0f);
+        QByteArray record;
+        DataFlashTestLog::appendLE(record, quint64(100 + 2 * i) * 1000000);
+        DataFlashTestLog::appendLE(record, qint32(-335000000 - i * 10));
+        DataFlashTestLog::appendLE(record, qint32(1512500000 + i * 10));
+        DataFlashTestLog::appendLE(record, 50.0f);
+        records.append(record);
     }
-    return log;
+    return DataFlashTestLog::camLog("QLLf", "TimeUS,Lat,Lng,Alt", 8 + 4 + 4 + 4, records);
 }
 
 QByteArray photo(const QDateTime &time, qint64 size)

@@ -4,7 +4,7 @@
 // - how long the shutdown takes to finalise a running recording (MKV, MOV, MP4);
 // - the process's CPU time per second of streaming with recording off and on;
 // - the latency from the sender to the receiver's QVideoSink, low-latency mode on and off, with
-//   jitter buffer latencies of 0, 80 and 500 ms;
+//   jitter buffer latencies of 0, 80 and 500 ms, and over MPEG-TS with the pictures a second shown;
 // - a soak with the sender restarted every 20 s while recording: memory, threads, descriptors.
 
 #include <benchmark/benchmark.h>
@@ -47,49 +47,10 @@
 #include "PipelineDotDumper.h"
 #include "PipelineSession.h"
 #include "VideoBackend.h"
+#include "VideoSessionRig.h"
+#include "VideoTestStreams.h"
 
 namespace {
-
-struct Listener : PipelineSession::Listener
-{
-    bool decoding = false;
-    bool recordingStarted = false;
-    void decodingChanged(bool value) override { decoding = decoding || value; }
-    void decoderChanged(const QString &) override {}
-    void decoderFailing() override {}
-    void streamingStarted() override {}
-    void onSessionFailed(const PipelineSession::Failure &) override {}
-    void onRecordingStarted(const QString &) override { recordingStarted = true; }
-    void onRecordingFinished(const QString &, const QString &) override {}
-    void onRecordingFailed(const QString &, const QString &, bool) override {}
-};
-
-// A gst-launch-1.0 sender for as long as the object lives.
-class Sender
-{
-public:
-    bool start(const QString &description)
-    {
-        const QString launcher = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));
-        if (launcher.isEmpty()) {
-            return false;
-        }
-        _process.setStandardOutputFile(QProcess::nullDevice());
-        _process.setStandardErrorFile(QProcess::nullDevice());
-        // Goes with this program, should it end before stopping the sender.
-        _process.setChildProcessModifier([]() { (void) prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        _process.start(launcher, QStringList{QStringLiteral("-q")} + QProcess::splitCommand(description));
-        return _process.waitForStarted(10000);
-    }
-    ~Sender()
-    {
-        _process.kill();
-        (void) _process.waitForFinished(10000);
-    }
-
-private:
-    QProcess _process;
-};
 
 qint64 steadyNs()
 {
@@ -98,27 +59,7 @@ qint64 steadyNs()
 
 quint16 freePort(bool tcp)
 {
-    if (tcp) {
-        QTcpServer server;
-        return server.listen(QHostAddress::LocalHost) ? server.serverPort() : 0;
-    }
-    QUdpSocket socket;
-    return socket.bind(QHostAddress::LocalHost, 0) ? socket.localPort() : 0;
-}
-
-bool waitForTcp(quint16 port)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 20000) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        if (socket.waitForConnected(200)) {
-            return true;
-        }
-        QThread::msleep(50);
-    }
-    return false;
+    return tcp ? VideoTestStreams::freeTcpPort() : VideoTestStreams::freeUdpPort();
 }
 
 // Runs the event loop until `done` or `timeoutMs` passed; false on time-out.
@@ -154,26 +95,18 @@ const Kind kinds[] = {
 
 QString senderFor(const Kind &kind, quint16 port)
 {
-    const QString encoder = kind.h265 ? QStringLiteral("x265enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! ")
-                                      : QStringLiteral("x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! ");
-    return QStringLiteral("videotestsrc is-live=true ! video/x-raw,format=I420,width=320,height=240,framerate=30/1 ! ") + encoder
-           + QString::fromLatin1(kind.tail).arg(port);
+    return VideoTestStreams::liveTestPicture() + VideoTestStreams::liveEncoder(kind.h265) + QString::fromLatin1(kind.tail).arg(port);
 }
 
-struct Rig
+// A session with a fake display sink.
+struct Rig : VideoTestStreams::SessionRig
 {
-    Listener listener;
-    StreamActivity activity;
-    PipelineDotDumper dumper;
     GstElement *sink = nullptr;
-    std::unique_ptr<PipelineSession> session;
 
     bool start(const QString &uri)
     {
         activity.resetFor(30000, 0);
-        listener = Listener();
-        session = std::make_unique<PipelineSession>(uri, uri, false, 80, &listener, &activity, &dumper);
-        if (!session->start()) {
+        if (!SessionRig::start(uri)) {
             return false;
         }
         sink = GST_ELEMENT(gst_object_ref_sink(gst_element_factory_make("fakesink", nullptr)));
@@ -182,10 +115,7 @@ struct Rig
     }
     void stop()
     {
-        if (session) {
-            session->shutdown();
-            session.reset();
-        }
+        shutdown();
         if (sink) {
             gst_object_unref(sink);
             sink = nullptr;
@@ -198,8 +128,8 @@ void BM_TimeToFirstFrame(benchmark::State &state)
 {
     const Kind &kind = kinds[state.range(0)];
     const quint16 port = freePort(kind.tcp);
-    Sender sender;
-    if (!sender.start(senderFor(kind, port)) || (kind.tcp && !waitForTcp(port))) {
+    VideoTestStreams::LaunchedSender sender;
+    if (!sender.start(senderFor(kind, port)) || (kind.tcp && !VideoTestStreams::LaunchedSender::waitForTcpServer(port, 20000))) {
         state.SkipWithError("the sender did not start");
         return;
     }
@@ -208,7 +138,7 @@ void BM_TimeToFirstFrame(benchmark::State &state)
         Rig rig;
         QElapsedTimer clock;
         clock.start();
-        if (!rig.start(uri) || !spin([&rig]() { return rig.listener.decoding; })) {
+        if (!rig.start(uri) || !spin([&rig]() { return rig.listener.decoded(); })) {
             state.SkipWithError("no decoded frame");
             return;
         }
@@ -222,7 +152,7 @@ void BM_FinaliseAtStop(benchmark::State &state)
 {
     const auto format = VideoReceiver::FileFormat(state.range(0));
     const quint16 port = freePort(false);
-    Sender sender;
+    VideoTestStreams::LaunchedSender sender;
     if (!sender.start(senderFor(kinds[0], port))) {
         state.SkipWithError("the sender did not start");
         return;
@@ -238,7 +168,7 @@ void BM_FinaliseAtStop(benchmark::State &state)
             return;
         }
         rig.session->setRecording(RecordingBranch::Request{path, format});
-        if (!spin([&rig]() { return rig.listener.recordingStarted; })) {
+        if (!spin([&rig]() { return !rig.listener.started.isEmpty(); })) {
             state.SkipWithError("the recording did not start");
             return;
         }
@@ -263,14 +193,14 @@ void BM_StreamingCpu(benchmark::State &state)
 {
     const bool recording = state.range(0) != 0;
     const quint16 port = freePort(false);
-    Sender sender;
+    VideoTestStreams::LaunchedSender sender;
     if (!sender.start(senderFor(kinds[0], port))) {
         state.SkipWithError("the sender did not start");
         return;
     }
     QTemporaryDir folder;
     Rig rig;
-    if (!rig.start(QStringLiteral("udp://127.0.0.1:%1").arg(port)) || !spin([&rig]() { return rig.listener.decoding; })) {
+    if (!rig.start(QStringLiteral("udp://127.0.0.1:%1").arg(port)) || !spin([&rig]() { return rig.listener.decoded(); })) {
         state.SkipWithError("no decoded frame");
         return;
     }
@@ -317,46 +247,28 @@ quint32 codeOf(quint32 number)
     return value | ((~value & 0xFu) << counterBits);
 }
 
-class CountingSender
+class CountingSender : public VideoTestStreams::InProcessSender
 {
 public:
-    explicit CountingSender(quint16 port)
+    // `transport` follows the encoder and sends to %1, the port.
+    CountingSender(quint16 port, const QString &transport)
+        : InProcessSender(QStringLiteral("videotestsrc is-live=true pattern=smpte ! video/x-raw,format=I420,width=%1,height=%2,framerate=30/1 ! "
+                                         "identity name=stamp ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=30 ! ")
+                              .arg(pictureWidth)
+                              .arg(pictureHeight)
+                              + transport.arg(port),
+                          false)
     {
-        const QString description = QStringLiteral("videotestsrc is-live=true pattern=smpte ! video/x-raw,format=I420,width=%1,height=%2,framerate=30/1 ! "
-                                                   "identity name=stamp ! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=30 ! "
-                                                   "rtph264pay config-interval=1 pt=96 ! udpsink host=127.0.0.1 port=%3")
-                                        .arg(pictureWidth)
-                                        .arg(pictureHeight)
-                                        .arg(port);
-        GError *error = nullptr;
-        _pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
-        if (error) {
-            g_error_free(error);
-        }
-        if (!_pipeline) {
+        GstElement *stamp = element("stamp");
+        if (!stamp) {
             return;
         }
-        GstElement *stamp = gst_bin_get_by_name(GST_BIN(_pipeline), "stamp");
         GstPad *pad = gst_element_get_static_pad(stamp, "src");
         (void) gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &CountingSender::_stamp, this, nullptr);
         gst_object_unref(pad);
         gst_object_unref(stamp);
-        if (gst_element_set_state(_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-            gst_object_unref(_pipeline);
-            _pipeline = nullptr;
-        }
+        (void) play();
     }
-    ~CountingSender()
-    {
-        if (_pipeline) {
-            (void) gst_element_set_state(_pipeline, GST_STATE_NULL);
-            gst_object_unref(_pipeline);
-        }
-    }
-    CountingSender(const CountingSender &) = delete;
-    CountingSender &operator=(const CountingSender &) = delete;
-
-    bool running() const { return _pipeline != nullptr; }
 
     /// When frame `number` went to the encoder (steady clock, ns); -1 when no longer known.
     qint64 sentAt(quint32 number) const
@@ -398,7 +310,6 @@ private:
         return GST_PAD_PROBE_OK;
     }
 
-    GstElement *_pipeline = nullptr;
     quint32 _next = 0;
     std::array<Slot, sentSlots> _sent;
 };
@@ -443,21 +354,6 @@ qint64 frameNumberOf(const QVideoFrame &source)
     return (codeOf(number) == code) ? qint64(number) : -1;
 }
 
-// A QVideoSink in an item of a shown window, as the fly view gives the receiver.
-struct ShownSink
-{
-    QVideoSink sink;
-    QQuickWindow window;
-    QQuickItem item;
-    ShownSink()
-    {
-        item.setProperty("videoSink", QVariant::fromValue(&sink));
-        window.resize(pictureWidth, pictureHeight);
-        window.show();
-        item.setParentItem(window.contentItem());
-    }
-};
-
 double percentile(std::vector<double> values, double share)
 {
     if (values.empty()) {
@@ -467,17 +363,20 @@ double percentile(std::vector<double> values, double share)
     return values[std::min(values.size() - 1, size_t(share * double(values.size() - 1) + 0.5))];
 }
 
-void BM_LatencyToVideoSink(benchmark::State &state)
+constexpr const char *rtpTransport = "rtph264pay config-interval=1 pt=96 ! udpsink host=127.0.0.1 port=%1";
+constexpr const char *mpegTsTransport = "h264parse ! mpegtsmux alignment=7 ! udpsink host=127.0.0.1 port=%1";
+
+// The latency of each picture from the sender's encoder to the QVideoSink, and the pictures a
+// second that reach it.
+void measureLatencyToVideoSink(benchmark::State &state, const char *scheme, const char *transport, bool lowLatency, qint32 jitterMs)
 {
-    const bool lowLatency = state.range(0) != 0;
-    const auto jitterMs = qint32(state.range(1));
     const quint16 port = freePort(false);
-    CountingSender sender(port);
+    CountingSender sender(port, QString::fromLatin1(transport));
     if (!sender.running()) {
         state.SkipWithError("the sender did not start");
         return;
     }
-    ShownSink output;
+    VideoTestStreams::VideoSinkWindow output(true, QSize(pictureWidth, pictureHeight));
     GstVideoReceiver receiver;
     std::mutex lock;
     std::vector<double> pending;  // latencies (ms) not yet taken by the benchmark loop
@@ -501,7 +400,7 @@ void BM_LatencyToVideoSink(benchmark::State &state)
         }
     }, Qt::DirectConnection);
     VideoReceiver::SourceConfig source;
-    source.uri = QStringLiteral("udp://127.0.0.1:%1").arg(port);
+    source.uri = QStringLiteral("%1://127.0.0.1:%2").arg(QLatin1String(scheme)).arg(port);
     source.lowLatency = lowLatency;
     source.jitterLatencyMs = jitterMs;
     receiver.setVideoOutput(&output.item);
@@ -522,6 +421,8 @@ void BM_LatencyToVideoSink(benchmark::State &state)
         unreadable = 0;
     }
     std::vector<double> latencies;
+    QElapsedTimer wall;
+    wall.start();
     for (auto _ : state) {
         if (!spin([&]() { return taken() > 0; }, 10000)) {
             state.SkipWithError("frames stopped");
@@ -533,6 +434,7 @@ void BM_LatencyToVideoSink(benchmark::State &state)
         latencies.push_back(ms);
         state.SetIterationTime(ms / 1e3);
     }
+    const double seconds = double(wall.nsecsElapsed()) / 1e9;
     receiver.setActive(false);
     (void) spin([&receiver]() { return receiver.state() == VideoReceiver::Stopped; }, 10000);
     double sum = 0;
@@ -545,7 +447,13 @@ void BM_LatencyToVideoSink(benchmark::State &state)
     state.counters["max_ms"] = percentile(latencies, 1.0);
     state.counters["min_ms"] = percentile(latencies, 0.0);
     state.counters["unreadable_frames"] = double(unreadable);
-    state.SetLabel(std::string(lowLatency ? "low latency" : "normal") + ", jitter buffer " + std::to_string(jitterMs) + " ms");
+    state.counters["frames_per_s"] = seconds > 0 ? double(latencies.size()) / seconds : 0;
+    state.SetLabel(std::string(scheme) + ", " + (lowLatency ? "low latency" : "normal") + ", jitter buffer " + std::to_string(jitterMs) + " ms");
+}
+
+void BM_LatencyToVideoSink(benchmark::State &state)
+{
+    measureLatencyToVideoSink(state, "udp", rtpTransport, state.range(0) != 0, qint32(state.range(1)));
 }
 BENCHMARK(BM_LatencyToVideoSink)
     ->ArgsProduct({{0, 1}, {0, 80, 500}})
@@ -553,6 +461,14 @@ BENCHMARK(BM_LatencyToVideoSink)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(150);
+
+// The same over MPEG-TS from GStreamer's muxer: the demuxer stamps pictures through the stream's
+// clock reference, and the display waits out only the latency the settings give.
+void BM_MpegTsLatencyToVideoSink(benchmark::State &state)
+{
+    measureLatencyToVideoSink(state, "mpegts", mpegTsTransport, state.range(0) != 0, 80);
+}
+BENCHMARK(BM_MpegTsLatencyToVideoSink)->Arg(0)->Arg(1)->ArgName("lowLatency")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(150);
 
 // --- Soak ----------------------------------------------------------------------------------------
 //
@@ -597,12 +513,12 @@ void BM_SoakWithRestarts(benchmark::State &state)
     const quint16 port = freePort(false);
     QTemporaryDir folder;
     for (auto _ : state) {
-        auto sender = std::make_unique<Sender>();
+        auto sender = std::make_unique<VideoTestStreams::LaunchedSender>();
         if (!sender->start(senderFor(kinds[0], port))) {
             state.SkipWithError("the sender did not start");
             return;
         }
-        ShownSink output;
+        VideoTestStreams::VideoSinkWindow output(true, QSize(pictureWidth, pictureHeight));
         GstVideoReceiver receiver;
         quint64 frames = 0;
         int parts = 0;
@@ -632,7 +548,7 @@ void BM_SoakWithRestarts(benchmark::State &state)
             }
             sender.reset();
             (void) spin([]() { return false; }, gapS * 1000);
-            sender = std::make_unique<Sender>();
+            sender = std::make_unique<VideoTestStreams::LaunchedSender>();
             if (!sender->start(senderFor(kinds[0], port))) {
                 state.SkipWithError("the sender did not start again");
                 return;

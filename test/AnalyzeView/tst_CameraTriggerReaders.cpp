@@ -2,6 +2,7 @@
 // contract the photo-log exporter relies on, field edge cases and damaged logs.
 
 #include "DataFlashCaptureReader.h"
+#include "DataFlashTestLog.h"
 #include "ULogCaptureReader.h"
 #include "ULogReader.h"
 
@@ -24,39 +25,8 @@ QByteArray readFixture(const QString &name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-template<typename T>
-void appendLE(QByteArray &out, T value)
-{
-    char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    out.append(bytes, sizeof(T));
-}
-
-QByteArray fixedText(const QByteArray &text, int width)
-{
-    QByteArray out = text.left(width);
-    out.append(QByteArray(width - out.size(), '\0'));
-    return out;
-}
-
-// A DataFlash log with one message format named "CAM" (type 150) of the given columns.
-QByteArray camLog(const QByteArray &format, const QByteArray &columns, int payloadLength, const QList<QByteArray> &payloads)
-{
-    QByteArray log;
-    const auto fmt = [&log](uint8_t type, uint8_t length, const QByteArray &name, const QByteArray &f, const QByteArray &cols) {
-        log.append("\xA3\x95\x80", 3);
-        log.append(char(type));
-        log.append(char(length));
-        log.append(fixedText(name, 4) + fixedText(f, 16) + fixedText(cols, 64));
-    };
-    fmt(0x80, 89, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
-    fmt(150, uint8_t(3 + payloadLength), "CAM", format, columns);
-    for (const QByteArray &payload : payloads) {
-        log.append("\xA3\x95\x96", 3);
-        log.append(payload);
-    }
-    return log;
-}
+using DataFlashTestLog::appendLE;
+using DataFlashTestLog::camLog;
 
 class ULogWriter
 {

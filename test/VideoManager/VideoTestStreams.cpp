@@ -116,6 +116,22 @@ static QString testPicture()
     return QStringLiteral("videotestsrc is-live=true pattern=smpte ! video/x-raw,width=320,height=240,framerate=15/1 ! ") + encoderChain();
 }
 
+QString liveTestPicture()
+{
+    return QStringLiteral("videotestsrc is-live=true pattern=smpte ! video/x-raw,format=I420,width=320,height=240,framerate=30/1 ! ");
+}
+
+QString liveEncoder(bool h265)
+{
+    return h265 ? QStringLiteral("x265enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! ")
+                : QStringLiteral("x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! ");
+}
+
+QString rtpH264Sender(quint16 port)
+{
+    return liveTestPicture() + liveEncoder() + QStringLiteral("rtph264pay config-interval=1 pt=96 ! udpsink host=127.0.0.1 port=%1").arg(port);
+}
+
 quint16 freeUdpPort()
 {
     QUdpSocket socket;
@@ -125,26 +141,53 @@ quint16 freeUdpPort()
     return socket.localPort();
 }
 
-UdpSender::UdpSender(quint16 port)
+InProcessSender::InProcessSender(const QString &description, bool playNow)
 {
-    const QString description = testPicture() + QStringLiteral(" ! rtph264pay config-interval=1 pt=96 ! udpsink host=127.0.0.1 port=%1").arg(port);
     GError *error = nullptr;
     _pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
     if (error) {
         qWarning() << "Test sender:" << error->message;
         g_error_free(error);
     }
+    if (playNow) {
+        (void) play();
+    }
+}
+
+bool InProcessSender::play()
+{
     if (_pipeline && (gst_element_set_state(_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)) {
         gst_object_unref(_pipeline);
         _pipeline = nullptr;
     }
+    return _pipeline != nullptr;
 }
 
-UdpSender::~UdpSender()
+InProcessSender::~InProcessSender()
 {
     if (_pipeline) {
         (void) gst_element_set_state(_pipeline, GST_STATE_NULL);
         gst_object_unref(_pipeline);
+    }
+}
+
+GstElement *InProcessSender::element(const char *name) const
+{
+    return _pipeline ? gst_bin_get_by_name(GST_BIN(_pipeline), name) : nullptr;
+}
+
+UdpSender::UdpSender(quint16 port)
+    : InProcessSender(testPicture() + QStringLiteral(" ! rtph264pay config-interval=1 pt=96 ! udpsink host=127.0.0.1 port=%1").arg(port))
+{
+}
+
+VideoSinkWindow::VideoSinkWindow(bool itemShown, QSize size)
+{
+    item.setProperty("videoSink", QVariant::fromValue(&sink));
+    window.resize(size);
+    window.show();
+    if (itemShown) {
+        showItem();
     }
 }
 

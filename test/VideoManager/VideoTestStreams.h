@@ -4,6 +4,9 @@
 #include <QtCore/QPair>
 #include <QtCore/QProcess>
 #include <QtCore/QString>
+#include <QtMultimedia/QVideoSink>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
 #include <thread>
 
@@ -34,6 +37,15 @@ struct RankOverride
 
 // The H.264 encoder element this system offers ("x264enc" or "openh264enc"); empty without one.
 QString h264Encoder();
+
+// The start of a gst-launch-1.0 description: a live 320x240 I420 colour-bar picture at 30 frames a
+// second, ending in " ! ".
+QString liveTestPicture();
+// x264enc or x265enc tuned for live streaming with a key frame every 15 pictures, ending in " ! ".
+QString liveEncoder(bool h265 = false);
+// liveTestPicture() and the H.264 encoder sent as RTP (parameter sets repeated each second) to
+// 127.0.0.1:port.
+QString rtpH264Sender(quint16 port);
 // A UDP port on loopback that was free a moment ago.
 quint16 freeUdpPort();
 
@@ -59,16 +71,46 @@ private:
     QProcess *_process = nullptr;
 };
 
-// A live 320x240 test picture sent as RTP H.264 to 127.0.0.1:port while it exists.
-class UdpSender
+// A GStreamer pipeline made from a gst-launch-1.0 description and playing in this process while
+// the object exists.
+class InProcessSender
 {
 public:
-    explicit UdpSender(quint16 port);
-    ~UdpSender();
+    // With `playNow` false the pipeline waits for play(), so that probes can be added first.
+    explicit InProcessSender(const QString &description, bool playNow = true);
+    // Sets the pipeline playing; false (and no pipeline any more) when it can't.
+    bool play();
+    ~InProcessSender();
+    InProcessSender(const InProcessSender &) = delete;
+    InProcessSender &operator=(const InProcessSender &) = delete;
+
     bool running() const { return _pipeline != nullptr; }
+    GstElement *pipeline() const { return _pipeline; }
+    // The element of that name, with a reference the caller drops; null when there is none.
+    GstElement *element(const char *name) const;
 
 private:
     GstElement *_pipeline = nullptr;
+};
+
+// A live 320x240 test picture sent as RTP H.264 to 127.0.0.1:port while it exists.
+class UdpSender : public InProcessSender
+{
+public:
+    explicit UdpSender(quint16 port);
+};
+
+// What the fly view hands a receiver: an item whose "videoSink" property is the sink the frames go
+// to, and a shown window. The display only draws while the item sits in that window: with
+// `itemShown` false it joins only at showItem(), as a QML item does when its scene is put together
+// after the receiver has it.
+struct VideoSinkWindow
+{
+    QVideoSink sink;
+    QQuickWindow window;
+    QQuickItem item;
+    explicit VideoSinkWindow(bool itemShown = true, QSize size = QSize(320, 240));
+    void showItem() { item.setParentItem(window.contentItem()); }
 };
 
 // An RTSP server on loopback serving a live 320x240 H.264 test picture at url(), with its own

@@ -21,6 +21,7 @@
 #include "RecordingBranch.h"
 #include "RecordingParts.h"
 #include "VideoBackend.h"
+#include "VideoSessionRig.h"
 #include "VideoTestStreams.h"
 
 #include <gst/gst.h>
@@ -50,6 +51,8 @@ private slots:
     void codecNames();
     void unsupportedSchemeIsFatal();
     void closedTcpServerEndsTheStream();
+    void displayFollowsStreamsStampedAhead_data();
+    void displayFollowsStreamsStampedAhead();
     void recordsWithoutReencoding_data();
     void recordsWithoutReencoding();
     void recordingStoppedBeforeKeyFrameLeavesNoFile();
@@ -76,37 +79,10 @@ private:
 
 namespace {
 
-// Records what a session tells its worker.
-struct SessionListener : PipelineSession::Listener
-{
-    QList<PipelineSession::Failure> failures;
-    int streamingStarts = 0;
-    QList<bool> decoding;
-    QStringList decoders;
-    int decoderFailures = 0;
-    QStringList started;
-    QList<QPair<QString, QString>> finished;
-    QStringList failed;
-
-    void decodingChanged(bool value) override { decoding.append(value); }
-    void decoderChanged(const QString &name) override { decoders.append(name); }
-    void decoderFailing() override { ++decoderFailures; }
-    void streamingStarted() override { ++streamingStarts; }
-    void onSessionFailed(const PipelineSession::Failure &failure) override { failures.append(failure); }
-    void onRecordingStarted(const QString &path) override { started.append(path); }
-    void onRecordingFinished(const QString &path, const QString &error) override { finished.append({path, error}); }
-    void onRecordingFailed(const QString &path, const QString &error, bool) override { failed.append(path + QLatin1Char(':') + error); }
-};
 
 QString picture()
 {
-    return QStringLiteral("videotestsrc is-live=true pattern=smpte ! video/x-raw,format=I420,width=320,height=240,framerate=30/1 ! "
-                          "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! ");
-}
-
-QString udpH264Sender(quint16 port)
-{
-    return picture() + QStringLiteral("rtph264pay config-interval=1 pt=96 ! udpsink host=127.0.0.1 port=%1").arg(port);
+    return VideoTestStreams::liveTestPicture() + VideoTestStreams::liveEncoder();
 }
 
 bool haveX264()
@@ -208,22 +184,19 @@ void GstPipelineTest::codecNames()
 
 void GstPipelineTest::unsupportedSchemeIsFatal()
 {
-    SessionListener listener;
-    StreamActivity activity;
-    PipelineDotDumper dumper;
+    VideoTestStreams::SessionRig rig;
     const QString redacted = QStringLiteral("gopher://host:1/x");
-    PipelineSession session(QStringLiteral("gopher://user:secret@host:1/x"), redacted, false, 80, &listener, &activity, &dumper);
-    QVERIFY(!session.start());
-    QCOMPARE(session.failure().code, QStringLiteral("no source for the URI"));
-    QVERIFY(session.failure().fatal);
-    QVERIFY(session.failure().message.contains(redacted));
-    QVERIFY(!session.failure().message.contains(QLatin1String("secret")));
+    QVERIFY(!rig.start(QStringLiteral("gopher://user:secret@host:1/x"), redacted));
+    QCOMPARE(rig.session->failure().code, QStringLiteral("no source for the URI"));
+    QVERIFY(rig.session->failure().fatal);
+    QVERIFY(rig.session->failure().message.contains(redacted));
+    QVERIFY(!rig.session->failure().message.contains(QLatin1String("secret")));
     // A start failure is returned, never posted.
     QCoreApplication::processEvents();
-    QVERIFY(listener.failures.isEmpty());
-    session.shutdown();
-    session.shutdown();
-    QCOMPARE(session.runState(), PipelineSession::RunState::Stopped);
+    QVERIFY(rig.listener.failures.isEmpty());
+    rig.session->shutdown();
+    rig.session->shutdown();
+    QCOMPARE(rig.session->runState(), PipelineSession::RunState::Stopped);
 }
 
 void GstPipelineTest::closedTcpServerEndsTheStream()
@@ -235,23 +208,75 @@ void GstPipelineTest::closedTcpServerEndsTheStream()
     VideoTestStreams::LaunchedSender sender;
     QVERIFY(sender.start(picture() + QStringLiteral("h264parse ! mpegtsmux ! tcpserversink host=127.0.0.1 port=%1").arg(port)));
     QVERIFY(VideoTestStreams::LaunchedSender::waitForTcpServer(port, timeoutMs));
-    SessionListener listener;
-    StreamActivity activity;
-    PipelineDotDumper dumper;
+    VideoTestStreams::SessionRig rig;
     const QString uri = QStringLiteral("tcp://127.0.0.1:%1").arg(port);
-    PipelineSession session(uri, uri, false, 80, &listener, &activity, &dumper);
-    QVERIFY(session.start());
-    QTRY_COMPARE_WITH_TIMEOUT(listener.streamingStarts, 1, timeoutMs);
-    QVERIFY(activity.sourceBuffers.load() > 0);
+    QVERIFY(rig.start(uri));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.listener.streamingStarts, 1, timeoutMs);
+    QVERIFY(rig.activity.sourceBuffers.load() > 0);
     sender.stop();
-    QTRY_COMPARE_WITH_TIMEOUT(listener.failures.size(), 1, timeoutMs);
-    QCOMPARE(listener.failures.first().code, QStringLiteral("end of stream"));
-    QVERIFY(!listener.failures.first().fatal);
-    QCOMPARE(session.runState(), PipelineSession::RunState::Failed);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.listener.failures.size(), 1, timeoutMs);
+    QCOMPARE(rig.listener.failures.first().code, QStringLiteral("end of stream"));
+    QVERIFY(!rig.listener.failures.first().fatal);
+    QCOMPARE(rig.session->runState(), PipelineSession::RunState::Failed);
     // Only the first failure reaches the worker.
     QTest::qWait(300);
-    QCOMPARE(listener.failures.size(), 1);
-    session.shutdown();
+    QCOMPARE(rig.listener.failures.size(), 1);
+    rig.session->shutdown();
+}
+
+void GstPipelineTest::displayFollowsStreamsStampedAhead_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<bool>("ahead");
+    const QString ffmpeg = QStringLiteral("-re -f lavfi -i testsrc2=size=320x240:rate=30 -c:v libx264 -preset ultrafast -tune zerolatency -g 15 "
+                                          "-pix_fmt yuv420p -f mpegts %1 udp://127.0.0.1:%2?pkt_size=1316");
+    // ffmpeg's muxer stamps its pictures 0.7 s after its clock reference by default.
+    QTest::newRow("ffmpeg, default mux delay") << ffmpeg.arg(QString()) << true;
+    QTest::newRow("ffmpeg, no mux delay") << ffmpeg.arg(QStringLiteral("-muxdelay 0")) << false;
+    QTest::newRow("gstreamer muxer") << QString() << false;
+}
+
+void GstPipelineTest::displayFollowsStreamsStampedAhead()
+{
+    QFETCH(QString, sender);
+    QFETCH(bool, ahead);
+    if (!haveX264() || QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty()
+        || !gst_registry_check_feature_version(gst_registry_get(), "mpegtsmux", 1, 0, 0)) {
+        QSKIP("x264enc, mpegtsmux or ffprobe is not installed; run tools/install-deps.sh");
+    }
+    const quint16 port = VideoTestStreams::freeUdpPort();
+    VideoTestStreams::LaunchedSender process;
+    if (sender.isEmpty()) {
+        QVERIFY(process.start(picture() + QStringLiteral("h264parse ! mpegtsmux alignment=7 ! udpsink host=127.0.0.1 port=%1").arg(port)));
+    } else if (!process.startFfmpeg(QProcess::splitCommand(sender.arg(port)))) {
+        QSKIP("ffmpeg is not installed; run tools/install-deps.sh");
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("ahead.mkv"));
+    VideoTestStreams::SessionRig rig;
+    QVERIFY(rig.start(QStringLiteral("mpegts://127.0.0.1:%1").arg(port)));
+    rig.session->setRecording(RecordingBranch::Request{path, VideoReceiver::Mkv});
+    QTRY_COMPARE_WITH_TIMEOUT(rig.listener.started, QStringList{path}, timeoutMs);
+    const qint64 ms = 1000 * 1000;
+    if (ahead) {
+        // The display is moved back by about the lead; the recording keeps the stream's times.
+        QTRY_VERIFY_WITH_TIMEOUT(rig.session->displayBranch()->displayOffsetNs() < -500 * ms, timeoutMs);
+        QVERIFY(rig.session->displayBranch()->displayOffsetNs() > -900 * ms);
+    } else {
+        // Several windows of the estimate pass with the stream flowing.
+        const quint64 buffers = rig.activity.sourceBuffers.load();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.activity.sourceBuffers.load() > buffers + 200, timeoutMs);
+        QCOMPARE(rig.session->displayBranch()->displayOffsetNs(), qint64(0));
+    }
+    QTest::qWait(1000);
+    rig.session->shutdown();
+    QCOMPARE(rig.listener.finished.size(), 1);
+    QCOMPARE(rig.listener.finished.first().second, QString());
+    const Probe result = probe(path);
+    QVERIFY2(result.ok, qPrintable(path));
+    QVERIFY(result.firstKey);
+    QVERIFY2(qAbs(result.firstPts) < 0.05, qPrintable(QString::number(result.firstPts)));
+    QVERIFY2(result.duration > 1.0, qPrintable(QString::number(result.duration)));
 }
 
 void GstPipelineTest::recordsWithoutReencoding_data()
@@ -272,29 +297,26 @@ void GstPipelineTest::recordsWithoutReencoding()
     QFETCH(QString, containerName);
     const quint16 port = VideoTestStreams::freeUdpPort();
     VideoTestStreams::LaunchedSender sender;
-    QVERIFY(sender.start(udpH264Sender(port)));
+    QVERIFY(sender.start(VideoTestStreams::rtpH264Sender(port)));
     QTemporaryDir folder;
     // A file name outside ASCII reaches the file system as it is.
     const QString path = folder.filePath(QStringLiteral("clip-é.%1").arg(VideoReceiver::fileFormatExtension(VideoReceiver::FileFormat(format))));
 
-    SessionListener listener;
-    StreamActivity activity;
-    PipelineDotDumper dumper;
+    VideoTestStreams::SessionRig rig;
     const QString uri = QStringLiteral("udp://127.0.0.1:%1").arg(port);
-    PipelineSession session(uri, uri, false, 80, &listener, &activity, &dumper);
-    QVERIFY(session.start());
+    QVERIFY(rig.start(uri));
     // Asked for before the stream flows: starts with the session's first buffer.
-    session.setRecording(RecordingBranch::Request{path, VideoReceiver::FileFormat(format)});
-    QTRY_COMPARE_WITH_TIMEOUT(listener.started, QStringList{path}, timeoutMs);
+    rig.session->setRecording(RecordingBranch::Request{path, VideoReceiver::FileFormat(format)});
+    QTRY_COMPARE_WITH_TIMEOUT(rig.listener.started, QStringList{path}, timeoutMs);
     QTest::qWait(2500);
     QElapsedTimer stopping;
     stopping.start();
-    session.shutdown();
+    rig.session->shutdown();
     QVERIFY2(stopping.elapsed() < 3500, qPrintable(QString::number(stopping.elapsed())));
-    QCOMPARE(listener.finished.size(), 1);
-    QCOMPARE(listener.finished.first().first, path);
-    QCOMPARE(listener.finished.first().second, QString());
-    QVERIFY(listener.failed.isEmpty());
+    QCOMPARE(rig.listener.finished.size(), 1);
+    QCOMPARE(rig.listener.finished.first().first, path);
+    QCOMPARE(rig.listener.finished.first().second, QString());
+    QVERIFY(rig.listener.failed.isEmpty());
     QVERIFY(QFileInfo(path).size() > 0);
 
     const Probe result = probe(path);
@@ -309,22 +331,19 @@ void GstPipelineTest::recordsWithoutReencoding()
 void GstPipelineTest::recordingStoppedBeforeKeyFrameLeavesNoFile()
 {
     // A sender that sends nothing yet: the file never gets its first key frame.
-    SessionListener listener;
-    StreamActivity activity;
-    PipelineDotDumper dumper;
+    VideoTestStreams::SessionRig rig;
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("never.mkv"));
     const QString uri = QStringLiteral("udp://127.0.0.1:%1").arg(VideoTestStreams::freeUdpPort());
-    PipelineSession session(uri, uri, false, 80, &listener, &activity, &dumper);
-    QVERIFY(session.start());
-    session.setRecording(RecordingBranch::Request{path, VideoReceiver::Mkv});
+    QVERIFY(rig.start(uri));
+    rig.session->setRecording(RecordingBranch::Request{path, VideoReceiver::Mkv});
     QTest::qWait(300);
-    session.setRecording(std::nullopt);
-    session.shutdown();
+    rig.session->setRecording(std::nullopt);
+    rig.session->shutdown();
     QVERIFY(!QFileInfo::exists(path));
-    QVERIFY(listener.started.isEmpty());
-    QVERIFY(listener.finished.isEmpty());
-    QVERIFY(listener.failed.isEmpty());
+    QVERIFY(rig.listener.started.isEmpty());
+    QVERIFY(rig.listener.finished.isEmpty());
+    QVERIFY(rig.listener.failed.isEmpty());
 }
 
 void GstPipelineTest::stalledRecordingIsClosedAfterThreeSeconds()
@@ -334,21 +353,18 @@ void GstPipelineTest::stalledRecordingIsClosedAfterThreeSeconds()
     }
     const quint16 port = VideoTestStreams::freeUdpPort();
     VideoTestStreams::LaunchedSender sender;
-    QVERIFY(sender.start(udpH264Sender(port)));
+    QVERIFY(sender.start(VideoTestStreams::rtpH264Sender(port)));
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("stalled.mp4"));
-    SessionListener listener;
-    StreamActivity activity;
-    PipelineDotDumper dumper;
+    VideoTestStreams::SessionRig rig;
     const QString uri = QStringLiteral("udp://127.0.0.1:%1").arg(port);
-    PipelineSession session(uri, uri, false, 80, &listener, &activity, &dumper);
-    QVERIFY(session.start());
-    session.setRecording(RecordingBranch::Request{path, VideoReceiver::Mp4});
-    QTRY_COMPARE_WITH_TIMEOUT(listener.started, QStringList{path}, timeoutMs);
+    QVERIFY(rig.start(uri));
+    rig.session->setRecording(RecordingBranch::Request{path, VideoReceiver::Mp4});
+    QTRY_COMPARE_WITH_TIMEOUT(rig.listener.started, QStringList{path}, timeoutMs);
     // Past the first periodic update of the file's index.
     QTest::qWait(6500);
     // The storage stops taking data: nothing more reaches the file, not even the end of stream.
-    GstElement *sinkBin = gst_bin_get_by_name(GST_BIN(session.pipeline()), "sinkbin");
+    GstElement *sinkBin = gst_bin_get_by_name(GST_BIN(rig.session->pipeline()), "sinkbin");
     QVERIFY(sinkBin);
     GstElement *fileSink = gst_bin_get_by_name(GST_BIN(sinkBin), "filesink");
     QVERIFY(fileSink);
@@ -360,13 +376,13 @@ void GstPipelineTest::stalledRecordingIsClosedAfterThreeSeconds()
     gst_object_unref(sinkBin);
     QElapsedTimer stopping;
     stopping.start();
-    session.shutdown();
+    rig.session->shutdown();
     const qint64 elapsed = stopping.elapsed();
     QVERIFY2((elapsed >= 2900) && (elapsed < 6000), qPrintable(QString::number(elapsed)));
-    QCOMPARE(listener.finished.size(), 1);
-    QCOMPARE(listener.finished.first().second, RecordingBranch::notFinalizedText());
+    QCOMPARE(rig.listener.finished.size(), 1);
+    QCOMPARE(rig.listener.finished.first().second, RecordingBranch::notFinalizedText());
     // A file that had started is told of through its end alone.
-    QVERIFY(listener.failed.isEmpty());
+    QVERIFY(rig.listener.failed.isEmpty());
     const Probe result = probe(path);
     QVERIFY2(result.ok, qPrintable(path));
     QVERIFY(result.firstKey);
@@ -428,16 +444,13 @@ void GstPipelineTest::fullFileSystemEndsTheRecordingOnly()
     }
     const quint16 port = VideoTestStreams::freeUdpPort();
     VideoTestStreams::LaunchedSender sender;
-    QVERIFY(sender.start(udpH264Sender(port)));
+    QVERIFY(sender.start(VideoTestStreams::rtpH264Sender(port)));
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("full.mkv"));
-    SessionListener listener;
-    StreamActivity activity;
-    PipelineDotDumper dumper;
+    VideoTestStreams::SessionRig rig;
     const QString uri = QStringLiteral("udp://127.0.0.1:%1").arg(port);
-    PipelineSession session(uri, uri, false, 80, &listener, &activity, &dumper);
-    QVERIFY(session.start());
-    QTRY_COMPARE_WITH_TIMEOUT(listener.streamingStarts, 1, timeoutMs);
+    QVERIFY(rig.start(uri));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.listener.streamingStarts, 1, timeoutMs);
 
     // Files of this process may grow to 64 KiB only: the file system is "full".
     struct rlimit old{};
@@ -450,18 +463,18 @@ void GstPipelineTest::fullFileSystemEndsTheRecordingOnly()
         (void) setrlimit(RLIMIT_FSIZE, &old);
         (void) std::signal(SIGXFSZ, oldHandler);
     });
-    session.setRecording(RecordingBranch::Request{path, VideoReceiver::Mkv});
-    QTRY_COMPARE_WITH_TIMEOUT(listener.finished.size(), 1, timeoutMs);
-    QCOMPARE(listener.finished.first().first, path);
-    QVERIFY(!listener.finished.first().second.isEmpty());
+    rig.session->setRecording(RecordingBranch::Request{path, VideoReceiver::Mkv});
+    QTRY_COMPARE_WITH_TIMEOUT(rig.listener.finished.size(), 1, timeoutMs);
+    QCOMPARE(rig.listener.finished.first().first, path);
+    QVERIFY(!rig.listener.finished.first().second.isEmpty());
     // The stream goes on; the failed file is not tried again by itself.
-    QVERIFY(listener.failures.isEmpty());
-    QCOMPARE(session.runState(), PipelineSession::RunState::Running);
-    const quint64 buffers = activity.sourceBuffers.load();
-    QTRY_VERIFY_WITH_TIMEOUT(activity.sourceBuffers.load() > buffers + 10, timeoutMs);
-    QCOMPARE(session.recordingBranch()->state(), RecordingBranch::Idle);
-    QVERIFY(!session.recordingBranch()->request());
-    session.shutdown();
+    QVERIFY(rig.listener.failures.isEmpty());
+    QCOMPARE(rig.session->runState(), PipelineSession::RunState::Running);
+    const quint64 buffers = rig.activity.sourceBuffers.load();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.activity.sourceBuffers.load() > buffers + 10, timeoutMs);
+    QCOMPARE(rig.session->recordingBranch()->state(), RecordingBranch::Idle);
+    QVERIFY(!rig.session->recordingBranch()->request());
+    rig.session->shutdown();
 }
 
 void GstPipelineTest::garbageOnTheStreamPortIsSurvived()
@@ -500,7 +513,7 @@ void GstPipelineTest::garbageOnTheStreamPortIsSurvived()
         QCOMPARE(errors.count(), 0);
         if (scheme == QLatin1String("udp")) {
             VideoTestStreams::LaunchedSender sender;
-            QVERIFY(sender.start(udpH264Sender(port)));
+            QVERIFY(sender.start(VideoTestStreams::rtpH264Sender(port)));
             QTRY_VERIFY_WITH_TIMEOUT(receiver.state() == VideoReceiver::Streaming, timeoutMs);
         }
     }
@@ -601,68 +614,27 @@ private:
     QByteArray _status;
 };
 
-// What the fly view hands a receiver: an item in a shown window whose "videoSink" property is
-// the sink the frames go to.
-struct ShownSink
-{
-    QVideoSink sink;
-    QQuickWindow window;
-    QQuickItem item;
-    ShownSink()
-    {
-        item.setProperty("videoSink", QVariant::fromValue(&sink));
-        window.resize(320, 240);
-        window.show();
-        item.setParentItem(window.contentItem());
-    }
-};
-
 // A live test picture sent as RTP H.264 from this process whose size can be changed while it
 // runs: the encoder starts a new sequence with new parameter sets in the same RTP stream.
-class ResizableSender
+class ResizableSender : public VideoTestStreams::InProcessSender
 {
 public:
     explicit ResizableSender(quint16 port)
+        : InProcessSender(QStringLiteral("videotestsrc is-live=true pattern=smpte ! videoscale ! "
+                                         "capsfilter name=size caps=video/x-raw,format=I420,width=320,height=240,framerate=30/1 ! ")
+                          + VideoTestStreams::liveEncoder() + QStringLiteral("rtph264pay config-interval=1 pt=96 ! udpsink host=127.0.0.1 port=%1").arg(port))
     {
-        const QString description = QStringLiteral("videotestsrc is-live=true pattern=smpte ! videoscale ! "
-                                                   "capsfilter name=size caps=video/x-raw,format=I420,width=320,height=240,framerate=30/1 ! "
-                                                   "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! "
-                                                   "rtph264pay config-interval=1 pt=96 ! udpsink host=127.0.0.1 port=%1")
-                                        .arg(port);
-        GError *error = nullptr;
-        _pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
-        if (error) {
-            qWarning() << "Test sender:" << error->message;
-            g_error_free(error);
-        }
-        if (_pipeline && (gst_element_set_state(_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)) {
-            gst_object_unref(_pipeline);
-            _pipeline = nullptr;
-        }
     }
-    ~ResizableSender()
-    {
-        if (_pipeline) {
-            (void) gst_element_set_state(_pipeline, GST_STATE_NULL);
-            gst_object_unref(_pipeline);
-        }
-    }
-    ResizableSender(const ResizableSender &) = delete;
-    ResizableSender &operator=(const ResizableSender &) = delete;
 
-    bool running() const { return _pipeline != nullptr; }
     void resize(int width, int height)
     {
-        GstElement *filter = gst_bin_get_by_name(GST_BIN(_pipeline), "size");
+        GstElement *filter = element("size");
         GstCaps *caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT, width, "height", G_TYPE_INT, height,
                                             "framerate", GST_TYPE_FRACTION, 30, 1, nullptr);
         g_object_set(filter, "caps", caps, nullptr);
         gst_caps_unref(caps);
         gst_object_unref(filter);
     }
-
-private:
-    GstElement *_pipeline = nullptr;
 };
 
 } // namespace
@@ -672,14 +644,16 @@ void GstPipelineTest::rtspServerRefusing_data()
     QTest::addColumn<QByteArray>("status");
     QTest::addColumn<bool>("credentials");
     QTest::addColumn<bool>("autoReconnect");
+    QTest::addColumn<bool>("stops");
     QTest::addColumn<QString>("message");
     const QString unauthorized = QStringLiteral("Video stream error: Unauthorized");
     const QString notFound = QStringLiteral("Video stream error: Not found");
-    QTest::newRow("401 without credentials, stops") << QByteArray("401 Unauthorized") << false << false << unauthorized;
-    QTest::newRow("401 with credentials, stops") << QByteArray("401 Unauthorized") << true << false << unauthorized;
-    QTest::newRow("401 with credentials, keeps trying") << QByteArray("401 Unauthorized") << true << true << unauthorized;
-    QTest::newRow("404, stops") << QByteArray("404 Not Found") << false << false << notFound;
-    QTest::newRow("404, keeps trying") << QByteArray("404 Not Found") << false << true << notFound;
+    QTest::newRow("401 without credentials, stops") << QByteArray("401 Unauthorized") << false << false << true << unauthorized;
+    QTest::newRow("401 with credentials, stops") << QByteArray("401 Unauthorized") << true << false << true << unauthorized;
+    // Refused credentials are refused again on every try: the receiver stops and says so.
+    QTest::newRow("401 with credentials and reconnects on, stops") << QByteArray("401 Unauthorized") << true << true << true << unauthorized;
+    QTest::newRow("404, stops") << QByteArray("404 Not Found") << false << false << true << notFound;
+    QTest::newRow("404, keeps trying") << QByteArray("404 Not Found") << false << true << false << notFound;
 }
 
 void GstPipelineTest::rtspServerRefusing()
@@ -687,6 +661,7 @@ void GstPipelineTest::rtspServerRefusing()
     QFETCH(QByteArray, status);
     QFETCH(bool, credentials);
     QFETCH(bool, autoReconnect);
+    QFETCH(bool, stops);
     QFETCH(QString, message);
     RefusingRtspServer server(status);
     QVERIFY(server.listen());
@@ -699,7 +674,7 @@ void GstPipelineTest::rtspServerRefusing()
     source.autoReconnect = autoReconnect;
     receiver.setSource(source);
     receiver.setActive(true);
-    if (autoReconnect) {
+    if (!stops) {
         // Told on the picture, not in a message; the receiver asks the server again.
         QTRY_COMPARE_WITH_TIMEOUT(receiver.lastError(), message, timeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(server.connections >= 2, timeoutMs);
@@ -754,12 +729,12 @@ void GstPipelineTest::resolutionChangeMidStream()
         resizable = std::make_unique<ResizableSender>(port);
         QVERIFY(resizable->running());
     } else {
-        QVERIFY(launched->start(udpH264Sender(port)));
+        QVERIFY(launched->start(VideoTestStreams::rtpH264Sender(port)));
     }
     QTemporaryDir folder;
     const QString base = folder.filePath(QStringLiteral("sizes.%1").arg(VideoReceiver::fileFormatExtension(VideoReceiver::FileFormat(format))));
 
-    ShownSink output;
+    VideoTestStreams::VideoSinkWindow output;
     GstVideoReceiver receiver(quickTiming());
     QSignalSpy errors(&receiver, &VideoReceiver::errorOccurred);
     QSignalSpy started(&receiver, &VideoReceiver::recordingStarted);
@@ -836,7 +811,7 @@ void GstPipelineTest::reconnectsAndContinuesRecordingInParts()
     }
     const quint16 port = VideoTestStreams::freeUdpPort();
     auto sender = std::make_unique<VideoTestStreams::LaunchedSender>();
-    QVERIFY(sender->start(udpH264Sender(port)));
+    QVERIFY(sender->start(VideoTestStreams::rtpH264Sender(port)));
     QTemporaryDir folder;
     const QString base = folder.filePath(QStringLiteral("clip.mp4"));
 
@@ -864,7 +839,7 @@ void GstPipelineTest::reconnectsAndContinuesRecordingInParts()
     QCOMPARE(finished.first().at(0).toString(), base);
     QVERIFY(receiver.recording());
     sender = std::make_unique<VideoTestStreams::LaunchedSender>();
-    QVERIFY(sender->start(udpH264Sender(port)));
+    QVERIFY(sender->start(VideoTestStreams::rtpH264Sender(port)));
     QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Streaming, timeoutMs);
     const QString part2 = recordingPartPath(base, 2);
     QCOMPARE(part2, folder.filePath(QStringLiteral("clip_part2.mp4")));
@@ -973,26 +948,23 @@ void GstPipelineTest::failingDecoderIsRestartedThreeTimes()
 
     const quint16 port = VideoTestStreams::freeUdpPort();
     VideoTestStreams::LaunchedSender sender;
-    QVERIFY(sender.start(udpH264Sender(port)));
-    SessionListener listener;
-    StreamActivity activity;
-    activity.resetFor(30000, 0);
-    PipelineDotDumper dumper;
+    QVERIFY(sender.start(VideoTestStreams::rtpH264Sender(port)));
+    VideoTestStreams::SessionRig rig;
+    rig.activity.resetFor(30000, 0);
     const QString uri = QStringLiteral("udp://127.0.0.1:%1").arg(port);
-    PipelineSession session(uri, uri, false, 80, &listener, &activity, &dumper);
-    QVERIFY(session.start());
+    QVERIFY(rig.start(uri));
     GstElement *sink = gst_element_factory_make("fakesink", nullptr);
     gst_object_ref_sink(sink);
-    session.displayBranch()->setVideoSink(sink);
-    QTRY_COMPARE_WITH_TIMEOUT(listener.decoderFailures, 1, timeoutMs);
-    QCOMPARE(session.displayBranch()->stats().decoderRestarts, quint64(3));
-    QCOMPARE(listener.decoders.value(0), QString::fromLatin1(failingDecoderName));
-    QVERIFY(session.displayBranch()->hardwareDecoder());
-    QVERIFY(!listener.decoding.contains(true));
-    // The decoder errors restart it; they never fail the session.
-    QVERIFY(listener.failures.isEmpty());
-    QCOMPARE(session.runState(), PipelineSession::RunState::Running);
-    session.shutdown();
+    rig.session->displayBranch()->setVideoSink(sink);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.listener.decoderFailures, 1, timeoutMs);
+    QCOMPARE(rig.session->displayBranch()->stats().decoderRestarts, quint64(3));
+    QCOMPARE(rig.listener.decoders.value(0), QString::fromLatin1(failingDecoderName));
+    QVERIFY(rig.session->displayBranch()->hardwareDecoder());
+    QVERIFY(!rig.listener.decoding.contains(true));
+    // The decoder errors restart it; they never fail the rig.session->
+    QVERIFY(rig.listener.failures.isEmpty());
+    QCOMPARE(rig.session->runState(), PipelineSession::RunState::Running);
+    rig.session->shutdown();
     gst_object_unref(sink);
 }
 
@@ -1015,22 +987,19 @@ void GstPipelineTest::missingDecoderIsFatal()
 
     const quint16 port = VideoTestStreams::freeUdpPort();
     VideoTestStreams::LaunchedSender sender;
-    QVERIFY(sender.start(udpH264Sender(port)));
-    SessionListener listener;
-    StreamActivity activity;
-    activity.resetFor(30000, 0);
-    PipelineDotDumper dumper;
+    QVERIFY(sender.start(VideoTestStreams::rtpH264Sender(port)));
+    VideoTestStreams::SessionRig rig;
+    rig.activity.resetFor(30000, 0);
     const QString uri = QStringLiteral("udp://127.0.0.1:%1").arg(port);
-    PipelineSession session(uri, uri, false, 80, &listener, &activity, &dumper);
-    QVERIFY(session.start());
+    QVERIFY(rig.start(uri));
     GstElement *sink = gst_element_factory_make("fakesink", nullptr);
     gst_object_ref_sink(sink);
-    session.displayBranch()->setVideoSink(sink);
-    QTRY_COMPARE_WITH_TIMEOUT(listener.failures.size(), 1, timeoutMs);
-    QCOMPARE(listener.failures.first().code, QStringLiteral("decoder error"));
-    QVERIFY(listener.failures.first().fatal);
-    QVERIFY(listener.failures.first().message.startsWith(QLatin1String("Unable to decode the video: ")));
-    session.shutdown();
+    rig.session->displayBranch()->setVideoSink(sink);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.listener.failures.size(), 1, timeoutMs);
+    QCOMPARE(rig.listener.failures.first().code, QStringLiteral("decoder error"));
+    QVERIFY(rig.listener.failures.first().fatal);
+    QVERIFY(rig.listener.failures.first().message.startsWith(QLatin1String("Unable to decode the video: ")));
+    rig.session->shutdown();
     gst_object_unref(sink);
 }
 

@@ -234,6 +234,10 @@ void tst_VideoQmlModule::bitrateAndDurationTexts_data()
     QTest::newRow("duration zero") << "durationText" << 0.0 << "0:00";
     QTest::newRow("duration past ten hours") << "durationText" << 36005000.0 << "10:00:05";
     QTest::newRow("duration not measured (-1)") << "durationText" << -1.0 << "0:00";
+    QTest::newRow("jitter of 3.24 ms") << "jitterText" << 3.24 << "3.2 ms";
+    QTest::newRow("jitter zero") << "jitterText" << 0.0 << "0.0 ms";
+    QTest::newRow("jitter not measured (-1)") << "jitterText" << -1.0 << "--";
+    QTest::newRow("jitter not a number") << "jitterText" << qQNaN() << "--";
 }
 
 void tst_VideoQmlModule::bitrateAndDurationTexts()

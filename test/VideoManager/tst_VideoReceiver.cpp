@@ -47,23 +47,6 @@ private:
     static constexpr int decodeTimeoutMs = 60000;
 };
 
-// What the fly view registers: an item whose "videoSink" property is the sink frames go to. The
-// display only draws while the item sits in a shown window; the item joins it after the receiver
-// has it, as a QML item does when its scene is put together.
-struct SinkOutput
-{
-    QVideoSink sink;
-    QQuickWindow window;
-    QQuickItem item;
-    SinkOutput()
-    {
-        item.setProperty("videoSink", QVariant::fromValue(&sink));
-        window.resize(320, 240);
-        window.show();
-    }
-    void showItem() { item.setParentItem(window.contentItem()); }
-};
-
 /// An RGBA frame holding the picture (picture in Format_RGBA8888), with an optional viewport.
 static QVideoFrame frameOf(const QImage &picture, const QRect &viewport = QRect())
 {
@@ -129,7 +112,8 @@ void VideoReceiverTest::playsTestStream()
         QVERIFY(sender->running());
     }
 
-    SinkOutput output;
+    // The item joins the shown window only when the test says, as a QML item does when its scene is put together.
+    VideoTestStreams::VideoSinkWindow output(false);
     GstVideoReceiver receiver;
     QSignalSpy frames(&output.sink, &QVideoSink::videoFrameChanged);
     receiver.setVideoOutput(&output.item);
@@ -159,18 +143,21 @@ void VideoReceiverTest::playsEveryStreamKind_data()
     QTest::addColumn<QString>("scheme");
     QTest::addColumn<QString>("sender");
     QTest::addColumn<QString>("codec");
-    const QString picture = QStringLiteral("videotestsrc is-live=true pattern=smpte ! video/x-raw,format=I420,width=320,height=240,framerate=30/1 ! ");
-    const QString x264 = QStringLiteral("x264enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! ");
-    const QString x265 = QStringLiteral("x265enc tune=zerolatency speed-preset=ultrafast key-int-max=15 ! ");
+    const QString picture = VideoTestStreams::liveTestPicture();
+    const QString x264 = VideoTestStreams::liveEncoder();
+    const QString x265 = VideoTestStreams::liveEncoder(true);
     QTest::newRow("udp rtp h264, sets repeated") << "udp" << picture + x264 + "rtph264pay config-interval=1 pt=96 ! udpsink host=127.0.0.1 port=%1" << "H.264";
     QTest::newRow("udp rtp h264, joined mid-stream") << "udp" << picture + x264 + "rtph264pay config-interval=0 pt=96 ! udpsink host=127.0.0.1 port=%1" << "H.264";
     QTest::newRow("udp rtp h264, sets with every key frame") << "udp" << picture + x264 + "rtph264pay config-interval=-1 pt=96 ! udpsink host=127.0.0.1 port=%1" << "H.264";
     QTest::newRow("udp rtp h265") << "udp265" << picture + x265 + "rtph265pay config-interval=-1 pt=96 ! udpsink host=127.0.0.1 port=%1" << "H.265";
     QTest::newRow("mpegts over udp") << "mpegts" << picture + x264 + "h264parse ! mpegtsmux alignment=7 ! udpsink host=127.0.0.1 port=%1" << "H.264";
     QTest::newRow("mpegts over tcp") << "tcp" << picture + x264 + "h264parse ! mpegtsmux ! tcpserversink host=127.0.0.1 port=%1" << "H.264";
-    // A sender that is not GStreamer: ffmpeg's own RTP packetiser.
+    // A sender that is not GStreamer: ffmpeg's own RTP packetiser, MPEG-TS muxer (its pictures
+    // stamped 0.7 s ahead of its clock reference) and TCP listener.
     const QString ffmpeg = QStringLiteral("ffmpeg: -re -f lavfi -i testsrc2=size=320x240:rate=30 -c:v libx264 -preset ultrafast -tune zerolatency -g 15 -pix_fmt yuv420p ");
     QTest::newRow("ffmpeg rtp h264") << "udp" << ffmpeg + "-f rtp -payload_type 96 rtp://127.0.0.1:%1" << "H.264";
+    QTest::newRow("ffmpeg mpegts over udp") << "mpegts" << ffmpeg + "-f mpegts udp://127.0.0.1:%1?pkt_size=1316" << "H.264";
+    QTest::newRow("ffmpeg mpegts over tcp") << "tcp" << ffmpeg + "-f mpegts tcp://127.0.0.1:%1?listen=1" << "H.264";
 }
 
 void VideoReceiverTest::playsEveryStreamKind()
@@ -199,7 +186,7 @@ void VideoReceiverTest::playsEveryStreamKind()
     // before it listens is retried by the receiver like any lost stream.
     QVERIFY(!tcp || byFfmpeg || VideoTestStreams::LaunchedSender::waitForTcpServer(port, decodeTimeoutMs));
 
-    SinkOutput output;
+    VideoTestStreams::VideoSinkWindow output(false);
     output.showItem();
     GstVideoReceiver receiver;
     QSignalSpy frames(&output.sink, &QVideoSink::videoFrameChanged);
@@ -234,7 +221,10 @@ void VideoReceiverTest::playsEveryStreamKind()
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(showsBars(), decodeTimeoutMs);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(receiver.stats().valid && receiver.stats().fps > 5 && receiver.stats().fps < 60, decodeTimeoutMs);
+    // Every sender sends 30 pictures a second; a display that holds pictures longer than its
+    // queue keeps shows only a few of them (4 to 5 a second for ffmpeg's MPEG-TS once).
+    QTRY_VERIFY2_WITH_TIMEOUT(receiver.stats().valid && receiver.stats().fps > 15 && receiver.stats().fps < 60,
+                              qPrintable(QStringLiteral("%1 frames a second").arg(receiver.stats().fps)), decodeTimeoutMs);
     QCOMPARE(receiver.stats().codec, codec);
 
     receiver.setActive(false);

@@ -24,6 +24,15 @@ function bitrateText(kbps) {
     return value.toFixed(0) + " kbit/s"
 }
 
+// "3.2 ms", or "--" while the jitter is not measured (negative).
+function jitterText(ms) {
+    var value = Number(ms)
+    if (!(value >= 0)) {
+        return "--"
+    }
+    return value.toFixed(1) + " ms"
+}
+
 function _twoDigits(n) {
     return n < 10 ? "0" + n : String(n)
 }

@@ -135,7 +135,7 @@ MOXGroupBox {
         LabelledLabel {
             Layout.fillWidth: true
             label: qsTr("Jitter")
-            labelText: control._valid ? qsTr("%1 ms").arg(Number(control._stats.jitterMs).toFixed(1)) : ""
+            labelText: control._valid ? VideoStreamFormat.jitterText(control._stats.jitterMs) : ""
             visible: control._valid && control._stats.hasRtpStats
         }
         LabelledLabel {

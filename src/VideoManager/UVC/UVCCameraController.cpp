@@ -338,9 +338,15 @@ void UVCCameraController::_createCamera()
     _applyControls();
 
     _session = new QMediaCaptureSession(this);
-    _session->setCamera(_camera);
     _session->setRecorder(_recorder->recorder());
     _session->setImageCapture(_imageCapture);
+    // The camera joins a complete session, so that its pipeline is rebuilt once while it streams.
+    // A device with no system camera behind it (one described by hand) stays out: Qt would stream
+    // a placeholder picture for it as fast as it can through the whole session, and Qt 6.4 can
+    // deadlock taking apart a session whose source streams while its display sink prerolls.
+    if (!device->device.isNull()) {
+        _session->setCamera(_camera);
+    }
 }
 
 void UVCCameraController::_destroyCamera()
@@ -351,6 +357,8 @@ void UVCCameraController::_destroyCamera()
     }
     _monitor->detach();
     if (_session) {
+        // The camera leaves first: nothing streams any more while the rest is taken apart.
+        _session->setCamera(nullptr);
         _session->setVideoSink(nullptr);
         _session->setRecorder(nullptr);
         _session->setImageCapture(nullptr);

@@ -60,6 +60,21 @@ bool DecodingBranch::build()
         qCCritical(GstVideoReceiverLog) << "Failed to add the display keyframe gate" << _context.name;
         return false;
     }
+    // Pictures are measured as they enter the branch (the queue never holds them back) and
+    // retimed where they leave it for the decoder.
+    GstPad *entry = gst_element_get_static_pad(_head.queue, "sink");
+    GstPad *exit = gst_element_get_static_pad(_head.valve, "src");
+    const bool retimed = _retimer.install(entry, exit);
+    if (entry) {
+        gst_object_unref(entry);
+    }
+    if (exit) {
+        gst_object_unref(exit);
+    }
+    if (!retimed) {
+        qCCritical(GstVideoReceiverLog) << "Failed to add the display retimer" << _context.name;
+        return false;
+    }
     return true;
 }
 
@@ -396,6 +411,7 @@ DecodingBranch::GpuPathSummary DecodingBranch::gpuPathSummary() const
 void DecodingBranch::teardown()
 {
     _gateProbe.reset();
+    _retimer.reset();
     _removeDecoder();
     _sinkProbeOwner.reset();
     if (_sink) {

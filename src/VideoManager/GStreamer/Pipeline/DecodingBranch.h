@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 
+#include "DisplayRetimer.h"
 #include "GstHwBuffers.h"
 #include "TeeBranchHead.h"
 
@@ -66,6 +67,8 @@ public:
     GstElement *sink() const { return _sink; }
     GstElement *decoder() const { return _decoder; }
     const TeeBranchHead &head() const { return _head; }
+    /// How far the display's running time is moved back for a stream stamped ahead of the clock.
+    qint64 displayOffsetNs() const { return _retimer.offsetNs(); }
     quint64 queueDrops() const { return _queueDrops.load(); }
 
 private:
@@ -103,6 +106,7 @@ private:
     QString _lastPathName;
     ScopedPadProbe _sinkProbeOwner;
     ScopedPadProbe _gateProbe;
+    DisplayRetimer _retimer;
     ScopedSignalConnection _padAdded;
     ScopedSignalConnection _deepElementAdded;
     std::atomic_bool _waitKeyframe{false};

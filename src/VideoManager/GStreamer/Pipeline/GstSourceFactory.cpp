@@ -167,13 +167,19 @@ GstElement *addJitterBuffer(GstBin *bin, guint latencyMs)
     return GStreamer::addToBin(bin, std::move(jitter), "rtpjitterbuffer");
 }
 
-GstElement *addTsDemux(GstBin *bin, GstElement *source)
+// The demuxer of a live transport stream: it stamps pictures on their arrival through the
+// stream's clock reference, but declares 700 ms of latency by default, which the display sink then
+// waits out with every picture held downstream, more than the display's short queue keeps. The
+// jitter latency the settings give is declared instead (in low-latency mode the sink does not
+// wait at all).
+GstElement *addTsDemux(GstBin *bin, GstElement *source, guint latencyMs)
 {
     GstObjectPtr<GstElement> made = make("tsdemux");
     if (!made) {
         qCWarning(GstSourceFactoryLog) << "gst_element_factory_make('tsdemux') failed";
         return nullptr;
     }
+    g_object_set(made.get(), "latency", static_cast<gint>(qMin<guint>(latencyMs, G_MAXINT)), nullptr);
     GstElement *demux = GStreamer::addToBin(bin, std::move(made), "tsdemux");
     if (!demux) {
         return nullptr;
@@ -457,7 +463,7 @@ GstElement *create(const QString &uri, const Config &config, GstObjectPtr<GstPad
     }
     GstElement *upstream = sourceElement;
     if (spec.demuxTs) {
-        upstream = addTsDemux(asBin, sourceElement);
+        upstream = addTsDemux(asBin, sourceElement, latencyMs);
         if (!upstream) {
             return nullptr;
         }

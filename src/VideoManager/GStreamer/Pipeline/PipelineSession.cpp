@@ -360,7 +360,9 @@ void PipelineSession::_onBusError(GstMessage *message)
         if (_dumper) {
             _dumper->snapshot(_pipeline, QStringLiteral("pipeline-error"));
         }
-        _fail({QStringLiteral("pipeline error"), tr("Video stream error: %1").arg(text), missing});
+        // A server that refuses the credentials refuses them again on every reconnect.
+        const bool refused = error && (error->domain == GST_RESOURCE_ERROR) && (error->code == GST_RESOURCE_ERROR_NOT_AUTHORIZED);
+        _fail({QStringLiteral("pipeline error"), tr("Video stream error: %1").arg(text), missing || refused});
         done();
         return;
     }
