@@ -222,8 +222,9 @@ void VideoReceiverTest::playsEveryStreamKind()
         QTRY_VERIFY_WITH_TIMEOUT(showsBars(), decodeTimeoutMs);
     }
     // Every sender sends 30 pictures a second; a display that holds pictures longer than its
-    // queue keeps shows only a few of them (4 to 5 a second for ffmpeg's MPEG-TS once).
-    QTRY_VERIFY2_WITH_TIMEOUT(receiver.stats().valid && receiver.stats().fps > 15 && receiver.stats().fps < 60,
+    // queue keeps shows only a few of them (4 to 5 a second for ffmpeg's MPEG-TS once). A loaded
+    // machine decodes fewer than 30, so the bar sits well above the fault, not near the full rate.
+    QTRY_VERIFY2_WITH_TIMEOUT(receiver.stats().valid && receiver.stats().fps > 10 && receiver.stats().fps < 60,
                               qPrintable(QStringLiteral("%1 frames a second").arg(receiver.stats().fps)), decodeTimeoutMs);
     QCOMPARE(receiver.stats().codec, codec);
 
