@@ -1,0 +1,59 @@
+// libFuzzer target for the MAVLink console's layout of shell output: arbitrary bytes arrive in
+// messages of at most 70 bytes whose sizes come from the input. Whatever comes, the bytes kept
+// back stay short, the row cap holds, the cursor stays on a row, and the rich text of every row
+// holds no markup but the colour of a leading WARN or ERROR.
+
+#include "MAVLinkConsoleRowFormatter.h"
+#include "MAVLinkConsoleTerminal.h"
+
+#include <QtCore/QStringListModel>
+
+#include <cstdlib>
+
+namespace MAVLinkConsoleFuzzer {
+
+void check(bool condition)
+{
+    if (!condition) {
+        std::abort();
+    }
+}
+
+} // namespace MAVLinkConsoleFuzzer
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    using namespace MAVLinkConsoleFuzzer;
+    const QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    QStringListModel model;
+    MAVLinkConsoleTerminal terminal(model);
+    qsizetype at = 0;
+    while (at < input.size()) {
+        const qsizetype step = 1 + (static_cast<quint8>(input.at(at)) % 70);
+        terminal.receive(input.mid(at, step));
+        at += step;
+        check(terminal.pending().size() <= MAVLinkConsoleTerminal::maxEscapeLength);
+        check(model.rowCount() <= MAVLinkConsoleTerminal::maxRows);
+        check((terminal.cursorRow() >= 0) && (terminal.cursorRow() < qMax(1, model.rowCount())));
+        check(terminal.cursorColumn() >= 0);
+        // The command sent between messages forgets the home row.
+        if ((at % 7) == 0) {
+            terminal.forgetHome();
+        }
+    }
+
+    const MAVLinkConsoleRowFormatter formatter(QColor(0xff, 0x80, 0x00), QColor(0xff, 0x00, 0x00));
+    const QString warning = formatter.format(QStringLiteral("WARN"));
+    const QString error = formatter.format(QStringLiteral("ERROR"));
+    for (const QString &row : model.stringList()) {
+        QString html = formatter.format(row);
+        if (html.startsWith(warning)) {
+            html.remove(0, warning.size());
+        } else if (html.startsWith(error)) {
+            html.remove(0, error.size());
+        }
+        check(!html.contains(QLatin1Char('<')) && !html.contains(QLatin1Char('>')));
+        check(!html.contains(QLatin1Char(' ')) && !html.contains(QLatin1Char('\t')));
+    }
+    return 0;
+}
