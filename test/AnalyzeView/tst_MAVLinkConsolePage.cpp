@@ -187,20 +187,20 @@ void MAVLinkConsolePageTest::consolePartCannotBeEdited()
 
 void MAVLinkConsolePageTest::historyKeys()
 {
-    QTest::keyClicks(_window, QStringLiteral("echo  two  spaces <b>"));
+    QTest::keyClicks(_window, QStringLiteral("echo 'two  <b>'"));
     QTest::keyClick(_window, Qt::Key_Return);
-    _waitUntilShown(QStringLiteral("two spaces <b>"));
+    _waitUntilShown(QStringLiteral("two  <b>"));
 
     QTest::keyClicks(_window, QStringLiteral("typed"));
     QTest::keyClick(_window, Qt::Key_Up);
-    QCOMPARE(_command(), QStringLiteral("echo  two  spaces <b>"));
+    QCOMPARE(_command(), QStringLiteral("echo 'two  <b>'"));
     QCOMPARE(_cursor(), _area->property("length").toInt());
     QTest::keyClick(_window, Qt::Key_Up);
     QCOMPARE(_command(), QStringLiteral("echo hi"));
     QTest::keyClick(_window, Qt::Key_Up);
     QCOMPARE(_command(), QStringLiteral("echo hi"));
     QTest::keyClick(_window, Qt::Key_Down);
-    QCOMPARE(_command(), QStringLiteral("echo  two  spaces <b>"));
+    QCOMPARE(_command(), QStringLiteral("echo 'two  <b>'"));
     QTest::keyClick(_window, Qt::Key_Down);
     QCOMPARE(_command(), QString());
 }

@@ -159,9 +159,10 @@ void MAVLinkConsoleTerminalTest::arbitraryBytesLeaveAUsableConsole()
         QVERIFY(model.rowCount() <= MAVLinkConsoleTerminal::maxRows);
         QVERIFY(terminal.cursorRow() < qMax(1, model.rowCount()));
     }
+    // A cursor-home in the noise may have moved the cursor up, so the line may overwrite the start
+    // of an older row, as on a terminal.
     terminal.receive("\nafter the noise\n");
-    const QStringList rows = model.stringList();
-    QCOMPARE(rows.at(rows.size() - 2), QStringLiteral("after the noise"));
+    QVERIFY(model.stringList().at(terminal.cursorRow() - 1).startsWith(QStringLiteral("after the noise")));
 }
 
 void MAVLinkConsoleTerminalTest::resetEmptiesEverything()

@@ -171,7 +171,8 @@ AnalyzePage {
                     TextArea.flickable: TextArea {
                         id: consoleArea
                         objectName: "mavlinkConsole_text"
-                        text: "> "
+                        // "> ", as rich text.
+                        text: "&gt;&nbsp;"
                         textFormat: TextEdit.RichText
                         wrapMode: TextEdit.Wrap
                         readOnly: ScreenTools.isMobile
