@@ -3,7 +3,7 @@
 #include "LinkInterface.h"
 #include "MAVLinkLib.h"
 #include "MAVLinkProtocol.h"
-#include "MAVLinkConsoleRowFormatter.h"
+#include "MAVLinkConsoleRichText.h"
 #include "MOXPalette.h"
 #include "MultiVehicleManager.h"
 #include "Vehicle.h"
@@ -19,6 +19,7 @@ MAVLinkConsoleController::MAVLinkConsoleController(QObject *parent)
     : QStringListModel(parent)
     , _palette(new MOXPalette(this))
     , _terminal(*this)
+    , _richText(new MAVLinkConsoleRichText(*this, this))
 {
     _palette->setColorGroupEnabled(true);
     MultiVehicleManager *manager = MultiVehicleManager::instance();
@@ -133,14 +134,5 @@ QString MAVLinkConsoleController::handleClipboard(const QString &command_pre)
 
 QString MAVLinkConsoleController::text() const
 {
-    const MAVLinkConsoleRowFormatter formatter(_palette->colorOrange(), _palette->colorRed());
-    const QStringList rows = stringList();
-    QString html;
-    for (qsizetype row = 0; row < rows.size(); ++row) {
-        if (row > 0) {
-            html += QLatin1String("<br>");
-        }
-        html += formatter.format(rows.at(row));
-    }
-    return html;
+    return _richText->text(_palette->colorOrange(), _palette->colorRed());
 }

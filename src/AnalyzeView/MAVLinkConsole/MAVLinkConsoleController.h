@@ -13,6 +13,7 @@
 
 MOX_DECLARE_LOGGING_CATEGORY(MAVLinkConsoleControllerLog)
 
+class MAVLinkConsoleRichText;
 class MOXPalette;
 class Vehicle;
 
@@ -65,6 +66,7 @@ private:
 
     MOXPalette *_palette = nullptr;
     MAVLinkConsoleTerminal _terminal;
+    MAVLinkConsoleRichText *_richText = nullptr;
     MAVLinkConsoleHistory _history;
     QList<QMetaObject::Connection> _connections;
     QPointer<Vehicle> _vehicle;
