@@ -10,12 +10,12 @@
 #include "MAVLinkConsoleHistory.h"
 #include "MAVLinkConsoleTerminal.h"
 #include "MOXLoggingCategory.h"
+#include "Vehicle.h"
 
 MOX_DECLARE_LOGGING_CATEGORY(MAVLinkConsoleControllerLog)
 
 class MAVLinkConsoleRichText;
 class MOXPalette;
-class Vehicle;
 
 /// The vehicle's system shell for the MAVLink Console page. Commands go to the active vehicle
 /// in SERIAL_CONTROL messages addressed to its shell device; the shell's answers come back the
