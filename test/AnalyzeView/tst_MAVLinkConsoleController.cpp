@@ -46,6 +46,18 @@ QList<SentMessage> sentSerialControl(const ScriptedVehicle &vehicle)
     return sent;
 }
 
+/// Whether the shell's answer `text` is on a row: alone, or after the prompt when several
+/// commands were typed ahead (the shell prints its prompt before the next answer).
+bool hasAnswer(const QStringList &rows, const QString &text)
+{
+    for (const QString &row : rows) {
+        if ((row == text) || row.endsWith(QStringLiteral("> ") + text)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace ConsoleControllerTestDetail
 
 using namespace ConsoleControllerTestDetail;
@@ -93,7 +105,8 @@ bool MAVLinkConsoleControllerTest::_startVehicle(VehicleTestSupport::LinkedVehic
         return false;
     }
     *bridge = ScriptedVehicleSerialControl::install(*linked.scripted);
-    return QTest::qWaitFor([&linked]() { return MultiVehicleManager::instance()->activeVehicle() != nullptr; }, 10000);
+    MultiVehicleManager::instance()->setActiveVehicle(linked.vehicle);
+    return QTest::qWaitFor([&linked]() { return MultiVehicleManager::instance()->activeVehicle() == linked.vehicle; }, 10000);
 }
 
 void MAVLinkConsoleControllerTest::history_data()
@@ -202,6 +215,7 @@ void MAVLinkConsoleControllerTest::commandsCutIntoMessages()
     QVERIFY(_startVehicle(linked, 32, &bridge));
     bridge->setShellCommand({QStringLiteral("/bin/cat")});
     MAVLinkConsoleController controller;
+    QCOMPARE(controller.vehicle(), linked.vehicle.data());
 
     // "#" lines are comments to a shell; the letters show where each message starts.
     QByteArray command;
@@ -238,8 +252,8 @@ void MAVLinkConsoleControllerTest::pasteSendsCompleteLines()
     QGuiApplication::clipboard()->setText(QStringLiteral("o first\r\necho second\necho thi"));
     QCOMPARE(controller.handleClipboard(QStringLiteral("ech")), QStringLiteral("echo thi"));
     QTRY_COMPARE_WITH_TIMEOUT(bridge->input(), QByteArray("echo first\necho second\n"), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(controller.stringList().contains(QStringLiteral("second")), kControllerShellTimeoutMs);
-    QVERIFY(controller.stringList().contains(QStringLiteral("first")));
+    QTRY_VERIFY_WITH_TIMEOUT(hasAnswer(controller.stringList(), QStringLiteral("second")), kControllerShellTimeoutMs);
+    QVERIFY(hasAnswer(controller.stringList(), QStringLiteral("first")));
     QCOMPARE(controller.history().entries(), (QStringList{"echo first", "echo second"}));
 
     // Without a line break nothing is sent: the text goes back to be edited.

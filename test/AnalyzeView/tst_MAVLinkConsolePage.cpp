@@ -75,6 +75,8 @@ private:
     int _outputLength() const { return _body->property("outputLength").toInt(); }
     int _cursor() const { return _area->property("cursorPosition").toInt(); }
     void _waitUntilShown(const QString &row);
+    /// Types the characters one key press each.
+    void _type(const QString &text);
 
     VehicleTestSupport::LinkedVehicle _linked;
     ScriptedVehicleSerialControl *_bridge = nullptr;
@@ -141,14 +143,31 @@ QString MAVLinkConsolePageTest::_command() const
     return _plainText().mid(_outputLength());
 }
 
+void MAVLinkConsolePageTest::_type(const QString &text)
+{
+    for (const QChar c : text) {
+        QTest::keyClick(_window, c.toLatin1());
+    }
+}
+
 void MAVLinkConsolePageTest::_waitUntilShown(const QString &row)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(_plainText().left(_outputLength()).split(QLatin1Char('\n')).contains(row), kPageShellTimeoutMs);
+    // Alone, or after the prompt when several commands were typed ahead.
+    const auto shown = [this, &row]() {
+        const QStringList rows = _plainText().left(_outputLength()).split(QLatin1Char('\n'));
+        for (const QString &candidate : rows) {
+            if ((candidate == row) || candidate.endsWith(QStringLiteral("> ") + row)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shown(), kPageShellTimeoutMs);
 }
 
 void MAVLinkConsolePageTest::typedCommandIsAnswered()
 {
-    QTest::keyClicks(_window, QStringLiteral("echo hi"));
+    _type(QStringLiteral("echo hi"));
     QCOMPARE(_command(), QStringLiteral("echo hi"));
     QTest::keyClick(_window, Qt::Key_Return);
     QCOMPARE(_command(), QString());
@@ -159,7 +178,7 @@ void MAVLinkConsolePageTest::typedCommandIsAnswered()
 
 void MAVLinkConsolePageTest::consolePartCannotBeEdited()
 {
-    QTest::keyClicks(_window, QStringLiteral("ab"));
+    _type(QStringLiteral("ab"));
     QCOMPARE(_command(), QStringLiteral("ab"));
     const QString before = _plainText();
     QTest::keyClick(_window, Qt::Key_Left);
@@ -173,7 +192,7 @@ void MAVLinkConsolePageTest::consolePartCannotBeEdited()
 
     // A key typed with the cursor in the console part lands at the end of the command.
     (void) _area->setProperty("cursorPosition", 0);
-    QTest::keyClicks(_window, QStringLiteral("c"));
+    _type(QStringLiteral("c"));
     QCOMPARE(_command(), QStringLiteral("abc"));
     QCOMPARE(_plainText().left(_outputLength()), before.left(_outputLength()));
     // Tab is swallowed.
@@ -187,11 +206,11 @@ void MAVLinkConsolePageTest::consolePartCannotBeEdited()
 
 void MAVLinkConsolePageTest::historyKeys()
 {
-    QTest::keyClicks(_window, QStringLiteral("echo 'two  <b>'"));
+    _type(QStringLiteral("echo 'two  <b>'"));
     QTest::keyClick(_window, Qt::Key_Return);
     _waitUntilShown(QStringLiteral("two  <b>"));
 
-    QTest::keyClicks(_window, QStringLiteral("typed"));
+    _type(QStringLiteral("typed"));
     QTest::keyClick(_window, Qt::Key_Up);
     QCOMPARE(_command(), QStringLiteral("echo 'two  <b>'"));
     QCOMPARE(_cursor(), _area->property("length").toInt());
@@ -208,7 +227,7 @@ void MAVLinkConsolePageTest::historyKeys()
 void MAVLinkConsolePageTest::pasteSendsCompleteLines()
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("cho one\necho two\nech"));
-    QTest::keyClicks(_window, QStringLiteral("eo"));
+    _type(QStringLiteral("eo"));
     QTest::keyClick(_window, Qt::Key_Left);
     QTest::keySequence(_window, QKeySequence::Paste);
     // The unfinished last line stays as the command, before what followed the cursor.
@@ -236,7 +255,7 @@ void MAVLinkConsolePageTest::outputWaitsWhileScrolledUp()
     _waitUntilShown(QStringLiteral("filler 199"));
     QTRY_VERIFY_WITH_TIMEOUT(_flickable->property("contentHeight").toReal() > _flickable->height() * 2, 10000);
 
-    QTest::keyClicks(_window, QStringLiteral("pending"));
+    _type(QStringLiteral("pending"));
     (void) _flickable->setProperty("contentY", 0);
     _bridge->sendOutput("while scrolled up\n");
     QTRY_VERIFY_WITH_TIMEOUT(_controller->stringList().contains(QStringLiteral("while scrolled up")), 10000);
@@ -246,7 +265,7 @@ void MAVLinkConsolePageTest::outputWaitsWhileScrolledUp()
     QCOMPARE(_flickable->property("contentY").toReal(), 0.0);
 
     // Typing scrolls to the end, which lets the output in; the command survives the redraw.
-    QTest::keyClicks(_window, QStringLiteral("!"));
+    _type(QStringLiteral("!"));
     _waitUntilShown(QStringLiteral("while scrolled up"));
     QCOMPARE(_command(), QStringLiteral("pending!"));
 }

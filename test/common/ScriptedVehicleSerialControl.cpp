@@ -2,6 +2,7 @@
 
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
+#include <QtCore/QTimer>
 
 namespace {
 
@@ -53,7 +54,18 @@ void ScriptedVehicleSerialControl::_handle(const mavlink_message_t &message)
     if (data.isEmpty() || (!shellRunning() && !_startShell())) {
         return;
     }
-    (void) _shell->write(data);
+    _pendingInput.append(data);
+    if (_promptShown) {
+        _writeInput();
+    }
+}
+
+void ScriptedVehicleSerialControl::_writeInput()
+{
+    if (_shell && !_pendingInput.isEmpty()) {
+        (void) _shell->write(_pendingInput);
+    }
+    _pendingInput.clear();
 }
 
 bool ScriptedVehicleSerialControl::_startShell()
@@ -66,13 +78,27 @@ bool ScriptedVehicleSerialControl::_startShell()
     environment.remove(QStringLiteral("ENV"));
     _shell->setProcessEnvironment(environment);
     _shell->setProcessChannelMode(QProcess::MergedChannels);
-    (void) connect(_shell, &QProcess::readyRead, this, [this]() { sendOutput(_shell->readAll()); });
+    _promptShown = false;
+    (void) connect(_shell, &QProcess::readyRead, this, [this]() {
+        sendOutput(_shell->readAll());
+        if (!_promptShown) {
+            _promptShown = true;
+            _writeInput();
+        }
+    });
     (void) connect(_shell, &QProcess::finished, this, &ScriptedVehicleSerialControl::shellFinished);
     _shell->start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), QString::fromLatin1(kPtySpawn)} + _shellCommand);
     if (!_shell->waitForStarted(10000)) {
         qWarning() << "ScriptedVehicleSerialControl: the shell did not start:" << _shell->errorString();
         return false;
     }
+    // A program without a prompt (cat) gets its input after a moment anyway.
+    QTimer::singleShot(1000, _shell, [this]() {
+        if (!_promptShown) {
+            _promptShown = true;
+            _writeInput();
+        }
+    });
     emit shellStarted();
     return true;
 }
@@ -84,6 +110,7 @@ void ScriptedVehicleSerialControl::_stopShell()
     }
     QProcess *shell = _shell;
     _shell = nullptr;
+    _pendingInput.clear();
     shell->disconnect(this);
     if (shell->state() != QProcess::NotRunning) {
         shell->closeWriteChannel();

@@ -12,8 +12,9 @@ class QProcess;
 /// is bridged to a real shell running in a pseudo-terminal (python3's pty module spawns it), as an
 /// autopilot bridges it to its own shell. The first message with data starts the shell; its bytes
 /// are the shell's keyboard input. Whatever the terminal puts out (the echo of the input included)
-/// goes back to the station in SERIAL_CONTROL messages of at most 70 bytes with the REPLY flag. A
-/// message without the EXCLUSIVE flag and without data ends the shell.
+/// goes back to the station in SERIAL_CONTROL messages of at most 70 bytes with the REPLY flag. As
+/// on an autopilot, whose shell is up before anyone types, input waits until the new shell has
+/// shown its prompt. A message without the EXCLUSIVE flag and without data ends the shell.
 class ScriptedVehicleSerialControl : public QObject
 {
     Q_OBJECT
@@ -46,10 +47,13 @@ private:
     void _handle(const mavlink_message_t &message);
     bool _startShell();
     void _stopShell();
+    void _writeInput();
 
     ScriptedVehicle &_vehicle;
     QProcess *_shell = nullptr;
     QStringList _shellCommand;
     QByteArray _input;
+    QByteArray _pendingInput;  ///< typed before the new shell showed its prompt
+    bool _promptShown = false;
     QList<int> _inputCounts;
 };
