@@ -162,7 +162,12 @@ void MAVLinkConsolePageTest::_waitUntilShown(const QString &row)
         }
         return false;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(shown(), kPageShellTimeoutMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(shown(), qPrintable(QStringLiteral("rows: %1; controller: %2; view at %3 of %4 (height %5)")
+                                                       .arg(_plainText().right(300), _controller->stringList().join(QLatin1Char('|')).right(300))
+                                                       .arg(_flickable->property("contentY").toReal())
+                                                       .arg(_flickable->property("contentHeight").toReal())
+                                                       .arg(_flickable->height())),
+                              kPageShellTimeoutMs);
 }
 
 void MAVLinkConsolePageTest::typedCommandIsAnswered()

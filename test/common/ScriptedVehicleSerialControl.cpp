@@ -1,5 +1,6 @@
 #include "ScriptedVehicleSerialControl.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QTimer>
@@ -73,9 +74,17 @@ bool ScriptedVehicleSerialControl::_startShell()
     _stopShell();
     _shell = new QProcess(this);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // An interactive sh reads the file named by ENV; a prompt set in the environment would be
+    // replaced by the shell's own for the root user.
+    const QString startup = _home.filePath(QStringLiteral("shrc"));
+    QFile startupFile(startup);
+    if (startupFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        (void) startupFile.write("PS1='nsh> '\n");
+        startupFile.close();
+    }
+    environment.insert(QStringLiteral("ENV"), startup);
     environment.insert(QStringLiteral("PS1"), QStringLiteral("nsh> "));
     environment.insert(QStringLiteral("TERM"), QStringLiteral("dumb"));
-    environment.remove(QStringLiteral("ENV"));
     _shell->setProcessEnvironment(environment);
     _shell->setProcessChannelMode(QProcess::MergedChannels);
     _promptShown = false;

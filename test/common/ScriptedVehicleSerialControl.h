@@ -5,6 +5,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
 
 class QProcess;
 
@@ -52,6 +53,7 @@ private:
     ScriptedVehicle &_vehicle;
     QProcess *_shell = nullptr;
     QStringList _shellCommand;
+    QTemporaryDir _home;  ///< holds the shell's start-up file, which sets the prompt
     QByteArray _input;
     QByteArray _pendingInput;  ///< typed before the new shell showed its prompt
     bool _promptShown = false;
