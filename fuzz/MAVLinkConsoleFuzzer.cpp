@@ -56,6 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if ((at % 5) == 0) {
             check(richText.text(orange, red) == formattedAfresh());
         }
+        // The rows replaced as a whole (the model announces a reset).
+        if ((at % 11) == 0) {
+            model.setStringList(model.stringList());
+        }
     }
     check(richText.text(orange, red) == formattedAfresh());
 

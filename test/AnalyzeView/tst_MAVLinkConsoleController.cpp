@@ -168,6 +168,17 @@ void MAVLinkConsoleControllerTest::richTextAndColours()
     QCOMPARE(lines.at(2), QStringLiteral("warning&nbsp;lower&nbsp;case"));
     QCOMPARE(lines.at(3), QStringLiteral("a&nbsp;&lt;b&gt;&nbsp;&amp;&nbsp;&quot;c&quot;&nbsp;&nbsp;&nbsp;&nbsp;d"));
     QCOMPARE(lines.at(4), QStringLiteral("<font color=\"%1\">WARN</font>ING").arg(orange));
+
+    // Rows kept formatted between reads follow every change of the model.
+    controller.setStringList({"a", "b", "c"});
+    QCOMPARE(controller.text(), QStringLiteral("a<br>b<br>c"));
+    QVERIFY(controller.insertRows(3, 2));
+    QVERIFY(controller.setData(controller.index(4), QStringLiteral("ERROR e")));
+    QVERIFY(controller.removeRows(0, 1));
+    QVERIFY(controller.setData(controller.index(0), QStringLiteral("B B")));
+    QCOMPARE(controller.text(), QStringLiteral("B&nbsp;B<br>c<br><br><font color=\"%1\">ERROR</font>&nbsp;e").arg(red));
+    controller.setStringList({});
+    QCOMPARE(controller.text(), QString());
 }
 
 void MAVLinkConsoleControllerTest::echoComesBackAsARow()

@@ -141,9 +141,13 @@ void BM_ConsoleFrame(benchmark::State &state)
         (void) QMetaObject::invokeMethod(controller, "_receiveData", Q_ARG(uint8_t, 10), Q_ARG(uint8_t, 1), Q_ARG(uint16_t, 0),
                                          Q_ARG(uint32_t, 0), Q_ARG(QByteArray, messages.at(next)));
         next = (next + 1) % messages.size();
+        // The operator follows the output at the end of the view.
+        (void) QMetaObject::invokeMethod(body, "scrollToEnd");
         (void) QMetaObject::invokeMethod(body, "redraw");
         const QImage frame = window->grabWindow();
         benchmark::DoNotOptimize(frame.constBits());
+        // What the new layout sets off (the view following the cursor to the end).
+        QCoreApplication::processEvents();
     }
     state.counters["rows"] = controller->rowCount();
 }

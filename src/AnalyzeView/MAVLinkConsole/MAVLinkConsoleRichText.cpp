@@ -11,21 +11,33 @@ MAVLinkConsoleRichText::MAVLinkConsoleRichText(QAbstractItemModel &model, QObjec
     (void) connect(&model, &QAbstractItemModel::dataChanged, this,
                    [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) { _invalidate(topLeft.row(), bottomRight.row()); });
     (void) connect(&model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        if ((first < 0) || (first > _rows.size())) {
+            _forgetAll();
+            return;
+        }
         _rows.insert(first, last - first + 1, QString());
         _valid.insert(first, last - first + 1, false);
     });
     (void) connect(&model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
+        if ((first < 0) || (last >= _rows.size())) {
+            _forgetAll();
+            return;
+        }
         _rows.remove(first, last - first + 1);
         _valid.remove(first, last - first + 1);
     });
-    const auto forgetAll = [this]() {
-        _rows.clear();
-        _valid.clear();
-    };
+    const auto forgetAll = [this]() { _forgetAll(); };
     (void) connect(&model, &QAbstractItemModel::modelReset, this, forgetAll);
     (void) connect(&model, &QAbstractItemModel::layoutChanged, this, forgetAll);
     (void) connect(&model, &QAbstractItemModel::rowsMoved, this, forgetAll);
-    _resize();
+    _forgetAll();
+}
+
+void MAVLinkConsoleRichText::_forgetAll()
+{
+    const int rows = _model.rowCount();
+    _rows = QList<QString>(rows);
+    _valid = QList<bool>(rows, false);
 }
 
 void MAVLinkConsoleRichText::_invalidate(int first, int last)
@@ -35,14 +47,6 @@ void MAVLinkConsoleRichText::_invalidate(int first, int last)
     }
 }
 
-void MAVLinkConsoleRichText::_resize()
-{
-    const int rows = _model.rowCount();
-    if (_rows.size() != rows) {
-        _rows = QList<QString>(rows);
-        _valid = QList<bool>(rows, false);
-    }
-}
 
 QString MAVLinkConsoleRichText::text(const QColor &warningColor, const QColor &errorColor)
 {
@@ -51,7 +55,9 @@ QString MAVLinkConsoleRichText::text(const QColor &warningColor, const QColor &e
         _errorColor = errorColor;
         _valid.fill(false);
     }
-    _resize();
+    if (_rows.size() != _model.rowCount()) {
+        _forgetAll();
+    }
     const MAVLinkConsoleRowFormatter formatter(warningColor, errorColor);
     qsizetype length = 0;
     for (qsizetype row = 0; row < _rows.size(); ++row) {

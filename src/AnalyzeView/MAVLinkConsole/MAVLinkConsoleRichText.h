@@ -22,7 +22,8 @@ public:
 
 private:
     void _invalidate(int first, int last);
-    void _resize();
+    /// Every row to be formatted afresh, as many as the model has.
+    void _forgetAll();
 
     QAbstractItemModel &_model;
     QList<QString> _rows;
