@@ -59,11 +59,11 @@ void MAVLinkConsoleTerminal::receive(const QByteArray &data)
     while (start < _incoming.size()) {
         const qsizetype lineFeed = _incoming.indexOf('\n', start);
         if (lineFeed < 0) {
-            const QByteArray piece = _incoming.mid(start);
-            start += _processPiece(piece, true);
+            const QByteArray segment = _incoming.mid(start);
+            start += _processSegment(segment, true);
             break;
         }
-        (void) _processPiece(_incoming.mid(start, lineFeed - start), false);
+        (void) _processSegment(_incoming.mid(start, lineFeed - start), false);
         _newLine();
         start = lineFeed + 1;
     }
@@ -75,22 +75,22 @@ void MAVLinkConsoleTerminal::receive(const QByteArray &data)
     }
 }
 
-qsizetype MAVLinkConsoleTerminal::_processPiece(const QByteArray &piece, bool atEnd)
+qsizetype MAVLinkConsoleTerminal::_processSegment(const QByteArray &segment, bool atEnd)
 {
     qsizetype textStart = 0;
     qsizetype at = 0;
-    const qsizetype size = piece.size();
+    const qsizetype size = segment.size();
     while (at < size) {
-        const char c = piece.at(at);
+        const char c = segment.at(at);
         const auto byte = static_cast<unsigned char>(c);
         if ((byte >= 0x20 && byte != 0x7F) || (c == '\t')) {
             ++at;
             continue;
         }
-        _writeText(piece.mid(textStart, at - textStart));
+        _writeText(segment.mid(textStart, at - textStart));
         if (c == kEscape) {
             qsizetype length = 1;
-            if (_escape(piece, at, atEnd, length) == Scan::Wait) {
+            if (_escape(segment, at, atEnd, length) == Scan::Wait) {
                 return at;
             }
             at += length;
@@ -105,15 +105,15 @@ qsizetype MAVLinkConsoleTerminal::_processPiece(const QByteArray &piece, bool at
         }
         textStart = at;
     }
-    const qsizetype end = atEnd ? completeUtf8End(piece, textStart, size) : size;
-    _writeText(piece.mid(textStart, end - textStart));
+    const qsizetype end = atEnd ? completeUtf8End(segment, textStart, size) : size;
+    _writeText(segment.mid(textStart, end - textStart));
     return end;
 }
 
-MAVLinkConsoleTerminal::Scan MAVLinkConsoleTerminal::_escape(const QByteArray &piece, qsizetype at, bool atEnd, qsizetype &length)
+MAVLinkConsoleTerminal::Scan MAVLinkConsoleTerminal::_escape(const QByteArray &segment, qsizetype at, bool atEnd, qsizetype &length)
 {
-    const qsizetype size = piece.size();
-    // A sequence that runs into the end of the piece: it may still complete when the piece is
+    const qsizetype size = segment.size();
+    // A sequence that runs into the end of the segment: it may still complete when the segment is
     // the end of everything received and it is not already too long; otherwise it never will.
     const auto cutOff = [&](qsizetype end) {
         if (atEnd && ((end - at) < maxEscapeLength)) {
@@ -126,20 +126,20 @@ MAVLinkConsoleTerminal::Scan MAVLinkConsoleTerminal::_escape(const QByteArray &p
     if (at + 1 >= size) {
         return cutOff(size);
     }
-    const char second = piece.at(at + 1);
+    const char second = segment.at(at + 1);
     if (second == '[') {
         qsizetype next = at + 2;
-        while ((next < size) && isParameterByte(piece.at(next))) {
+        while ((next < size) && isParameterByte(segment.at(next))) {
             ++next;
         }
         const qsizetype parametersEnd = next;
-        while ((next < size) && isIntermediateByte(piece.at(next))) {
+        while ((next < size) && isIntermediateByte(segment.at(next))) {
             ++next;
         }
         if (next >= size) {
             return cutOff(size);
         }
-        const char final = piece.at(next);
+        const char final = segment.at(next);
         if (!isFinalByte(final)) {
             // Interrupted by a byte that cannot belong to it: drop what came so far and let the
             // byte be handled on its own.
@@ -147,7 +147,7 @@ MAVLinkConsoleTerminal::Scan MAVLinkConsoleTerminal::_escape(const QByteArray &p
             return Scan::Done;
         }
         if (parametersEnd == next) {
-            _controlSequence(piece.mid(at + 2, parametersEnd - at - 2), final);
+            _controlSequence(segment.mid(at + 2, parametersEnd - at - 2), final);
         }
         length = next - at + 1;
         return Scan::Done;
@@ -155,13 +155,13 @@ MAVLinkConsoleTerminal::Scan MAVLinkConsoleTerminal::_escape(const QByteArray &p
     if (isIntermediateByte(second)) {
         // Character set choices and the like: ESC ( B.
         qsizetype next = at + 1;
-        while ((next < size) && isIntermediateByte(piece.at(next))) {
+        while ((next < size) && isIntermediateByte(segment.at(next))) {
             ++next;
         }
         if (next >= size) {
             return cutOff(size);
         }
-        length = isEscapeFinalByte(piece.at(next)) ? next - at + 1 : next - at;
+        length = isEscapeFinalByte(segment.at(next)) ? next - at + 1 : next - at;
         return Scan::Done;
     }
     // Two-byte sequences (ESC 7, ESC 8, ESC =, ...); an escape followed by a control character

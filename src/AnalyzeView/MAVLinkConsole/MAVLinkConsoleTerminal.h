@@ -43,11 +43,11 @@ public:
 private:
     enum class Scan { Text, Done, Wait };
 
-    /// Processes one piece of `_incoming` (no line feed inside); `atEnd` tells whether it is the
+    /// Processes one segment of `_incoming` (no line feed inside); `atEnd` tells whether it is the
     /// end of what has arrived (no line feed follows). Returns how many bytes were consumed.
-    qsizetype _processPiece(const QByteArray &piece, bool atEnd);
-    /// Handles the escape sequence at `at` (`piece[at]` is ESC). Sets `length` to its size.
-    Scan _escape(const QByteArray &piece, qsizetype at, bool atEnd, qsizetype &length);
+    qsizetype _processSegment(const QByteArray &segment, bool atEnd);
+    /// Handles the escape sequence at `at` (`segment[at]` is ESC). Sets `length` to its size.
+    Scan _escape(const QByteArray &segment, qsizetype at, bool atEnd, qsizetype &length);
     void _controlSequence(const QByteArray &parameters, char final);
     void _writeText(const QByteArray &bytes);
     void _newLine();
