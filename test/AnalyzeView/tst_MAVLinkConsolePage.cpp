@@ -7,7 +7,9 @@
 #include "ScriptedVehicleSerialControl.h"
 #include "../Vehicle/VehicleTestSupport.h"
 
+#include <QtCore/QDir>
 #include <QtGui/QClipboard>
+#include <QtGui/QImage>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
@@ -273,6 +275,14 @@ void MAVLinkConsolePageTest::outputWaitsWhileScrolledUp()
     _type(QStringLiteral("!"));
     _waitUntilShown(QStringLiteral("while scrolled up"));
     QCOMPARE(_command(), QStringLiteral("pending!"));
+
+    // A picture of the page for review, where the platform can render one.
+    const QImage picture = _window->grabWindow();
+    if (!picture.isNull()) {
+        const QString folder = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots/console");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(picture.save(folder + QStringLiteral("/console-page.png")));
+    }
 }
 
 QTEST_MAIN(MAVLinkConsolePageTest)
