@@ -286,6 +286,14 @@ def video_addresses():
     put("VideoSourceAddressFuzzer", "hostport.txt", "127.0.0.1:5600")
 
 
+def console_output():
+    # What a shell and a refreshing tool send: prompt, redraws, colours, a character set choice,
+    # a multi-byte character, warnings and errors.
+    put("MAVLinkConsoleFuzzer", "shell.bin",
+        b"nsh> top\r\n\x1b[H\x1b[2JProcesses: 3 total\r\n\x1b[K WARN  [a] b\r\nERROR c\r\n"
+        b"\x1b[1;32mok\x1b[0m\x1b(B\x1b7caf\xc3\xa9\tx\r\n")
+
+
 if __name__ == "__main__":
     ulog()
     dataflash()
@@ -303,3 +311,4 @@ if __name__ == "__main__":
     mavlink_actions()
     gnss()
     video_addresses()
+    console_output()

@@ -12,6 +12,8 @@
 //   --signing             answers SETUP_SIGNING; --signing-key HEX starts signed with that key
 //   --events              announces its events metadata and sends an event every 10 s
 //   --flow-images         sends an optical-flow picture (image transmission protocol) every 2 s
+//   --shell               bridges SERIAL_CONTROL device 10 to /bin/sh in a pseudo-terminal, so
+//                         the MAVLink Console page can be tried
 //   --actuators           (PX4) publishes actuator metadata (a quadrotor X with two servos, or
 //                         the file of --actuators-file) over component information and MAVLink
 //                         FTP with the parameters it names, and accepts actuator test and
@@ -34,6 +36,7 @@
 #include "ScriptedVehicleFtp.h"
 #include "ScriptedVehicleLogs.h"
 #include "ScriptedVehicleSamples.h"
+#include "ScriptedVehicleSerialControl.h"
 #include "ScriptedVehicleSigning.h"
 
 #include <QtCore/QFile>
@@ -93,6 +96,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption logsOption(QStringLiteral("logs"),
                                         QStringLiteral("Offer onboard logs of 0, 200,000 and 1,000,000 bytes over the log messages (lossy: 10 % of LOG_DATA dropped)."));
     parser.addOption(logsOption);
+    const QCommandLineOption shellOption(QStringLiteral("shell"), QStringLiteral("Bridge SERIAL_CONTROL device 10 to /bin/sh in a pseudo-terminal."));
+    parser.addOption(shellOption);
     parser.addOptions({udpOption, tcpOption, flavourOption, typeOption, sysidOption, rateOption, paramsOption, missionOption, flyingOption, terrainOption,
                        ftpOption, signingOption, signingKeyOption, eventsOption, flowImagesOption, cameraOption, cameraDefinitionOption, cameraSettingsOption, gimbalOption,
                        actuatorsOption, actuatorsFileOption});
@@ -203,6 +208,10 @@ int main(int argc, char *argv[])
     if (parser.isSet(ftpOption)) {
         ScriptedVehicleSamples::addSampleFiles(*ScriptedVehicleFtp::install(vehicle));
         autopilot->capabilities |= MAV_PROTOCOL_CAPABILITY_FTP;
+    }
+
+    if (parser.isSet(shellOption)) {
+        (void) ScriptedVehicleSerialControl::install(vehicle);
     }
 
     std::unique_ptr<ScriptedVehicleSigning> signing;
