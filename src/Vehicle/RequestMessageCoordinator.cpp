@@ -111,6 +111,7 @@ bool RequestMessageCoordinator::_duplicate(int compId, int msgId) const
 void RequestMessageCoordinator::_sendNow(RequestMessageInfo *info)
 {
     _activeRequests[info->compId][info->msgId] = info;
+    _anyActive = true;
     qCDebug(RequestMessageCoordinatorLog) << "sending now compId:msgId" << info->compId << _messageName(info->msgId) << "queueDepth"
                                           << queueDepth(info->compId);
 
@@ -179,6 +180,11 @@ void RequestMessageCoordinator::_cmdResultHandler(void *resultHandlerData, int c
 
 void RequestMessageCoordinator::handleReceivedMessage(const mavlink_message_t &message)
 {
+    // Every message of the vehicle passes here: with nothing asked for, the request tables are
+    // not even looked at.
+    if (!_anyActive) {
+        return;
+    }
     const auto compIt = _activeRequests.constFind(message.compid);
     if (compIt != _activeRequests.constEnd()) {
         const auto infoIt = compIt.value().constFind(static_cast<int>(message.msgid));
@@ -242,6 +248,7 @@ void RequestMessageCoordinator::_removeInfo(int compId, int msgId)
                                           << compIt.value().count();
     if (compIt.value().isEmpty()) {
         _activeRequests.erase(compIt);
+        _anyActive = !_activeRequests.isEmpty();
     }
     _sendNextFromQueue(compId);
 }
@@ -274,6 +281,7 @@ void RequestMessageCoordinator::stop()
         qDeleteAll(requests);
     }
     _activeRequests.clear();
+    _anyActive = false;
     for (const QList<RequestMessageInfo *> &requests : std::as_const(_queuedRequests)) {
         qDeleteAll(requests);
     }

@@ -377,8 +377,15 @@ void Vehicle::_applySubVideoRule()
 
 void Vehicle::setFirmwarePluginInstanceData(FirmwarePluginInstanceData *instanceData)
 {
+    (void) disconnect(_firmwarePluginInstanceDataDestroyed);
+    _firmwarePluginInstanceDataDestroyed = {};
     if (instanceData) {
         instanceData->setParent(this);
+        _firmwarePluginInstanceDataDestroyed = connect(instanceData, &QObject::destroyed, this, [this, instanceData]() {
+            if (_firmwarePluginInstanceData == instanceData) {
+                _firmwarePluginInstanceData = nullptr;
+            }
+        });
     }
     _firmwarePluginInstanceData = instanceData;
 }

@@ -862,7 +862,10 @@ private:
     int _firmwareType = MAV_AUTOPILOT_GENERIC;
     int _vehicleType = MAV_TYPE_GENERIC;
     FirmwarePlugin *_firmwarePlugin = nullptr;
-    QPointer<FirmwarePluginInstanceData> _firmwarePluginInstanceData;
+    /// Read for every message, so a plain pointer (no guard block to reach); cleared when the
+    /// data it points to is destroyed.
+    FirmwarePluginInstanceData *_firmwarePluginInstanceData = nullptr;
+    QMetaObject::Connection _firmwarePluginInstanceDataDestroyed;
 
     // managers
     MavCommandQueue *_mavCommandQueue = nullptr;

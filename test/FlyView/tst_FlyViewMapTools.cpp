@@ -57,6 +57,22 @@ private:
         }
         return nullptr;
     }
+    /// The item of that name, shown or hidden.
+    static QQuickItem *_findAnyItem(QQuickItem *item, const QString &name)
+    {
+        if (!item) {
+            return nullptr;
+        }
+        if (item->objectName() == name) {
+            return item;
+        }
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = _findAnyItem(child, name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
     QQuickItem *_item(const char *objectName) const
     {
         QQuickItem *found = _findItem(_window->contentItem(), QLatin1String(objectName));
@@ -391,7 +407,10 @@ void tst_FlyViewMapTools::planControllerOnlyForAVehicleWithAMission()
 
     QQuickItem *withMission = nullptr;
     QQuickItem *without = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((withMission = _item("drovi_flyPlanItems_1")) && (without = _item("drovi_flyPlanItems_2")), 10000);
+    // Without a plan the vehicle's layer is there but hidden (out of the scene that is drawn).
+    QTRY_VERIFY_WITH_TIMEOUT((withMission = _item("drovi_flyPlanItems_1"))
+                                 && (without = _findAnyItem(_window->contentItem(), QStringLiteral("drovi_flyPlanItems_2"))), 10000);
+    QVERIFY(!without->isVisible());
     QObject *plan = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((plan = withMission->property("planMasterController").value<QObject *>()), 10000);
     QCOMPARE(plan->property("managerVehicle").value<QObject *>(), MultiVehicleManager::instance()->getVehicleById(1));
@@ -412,6 +431,7 @@ void tst_FlyViewMapTools::planControllerOnlyForAVehicleWithAMission()
     QCOMPARE(without->property("planMasterController").value<QObject *>(), built);
     QCOMPARE(built->property("managerVehicle").value<QObject *>(), secondVehicle);
     QVERIFY(!built->property("containsItems").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(without->isVisible(), 10000);
     QVERIFY(QMetaObject::invokeMethod(without, "ensurePlanMasterController", Q_RETURN_ARG(QVariant, asked)));
     QCOMPARE(asked.value<QObject *>(), built);
 

@@ -5,6 +5,7 @@
 // camera trigger points, the spoken battery warning and the known-camera list.
 
 #include "CameraMetaData.h"
+#include "FirmwarePlugin.h"
 #include "ImageProtocolManager.h"
 #include "MAVLinkStreamConfig.h"
 #include "MOXImageProvider.h"
@@ -47,6 +48,7 @@ private slots:
     void batteryWarningNamesBattery_data();
     void batteryWarningNamesBattery();
     void staticCameraList();
+    void firmwareInstanceDataGoesAway();
 
 private:
     /// A scripted vehicle with commands, message rates, parameters and an FTP server (the
@@ -497,6 +499,30 @@ void tst_VehicleCoreWiring::staticCameraList()
     // One list for the whole process.
     QVERIFY(linked->vehicle->staticCameraList().isSharedWith(cameras));
     QVERIFY(MultiVehicleManager::instance()->offlineEditingVehicle()->staticCameraList().isSharedWith(cameras));
+}
+
+// The firmware plugin's per-vehicle data is read for every message: once it is destroyed the
+// vehicle must not hand it out, and an earlier data going away later (replaced, deleted after)
+// must not take the current one with it. Messages keep being handled without it.
+void tst_VehicleCoreWiring::firmwareInstanceDataGoesAway()
+{
+    auto *linked = _start(61, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    QVERIFY(linked);
+    Vehicle *vehicle = linked->vehicle;
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->firmwarePluginInstanceData(), 10000);
+
+    QPointer<FirmwarePluginInstanceData> earlier = vehicle->firmwarePluginInstanceData();
+    auto *replacement = new FirmwarePluginInstanceData();
+    vehicle->setFirmwarePluginInstanceData(replacement);
+    QCOMPARE(replacement->parent(), vehicle);
+    delete earlier.data();
+    QCOMPARE(vehicle->firmwarePluginInstanceData(), replacement);
+
+    delete replacement;
+    QCOMPARE(vehicle->firmwarePluginInstanceData(), nullptr);
+    _sendHeartbeat(*linked->scripted, true);
+    QVERIFY(_sync(*linked));
+    QVERIFY(vehicle->armed());
 }
 
 QTEST_MAIN(tst_VehicleCoreWiring)

@@ -31,7 +31,9 @@ Item {
 
     width: markerSize
     height: markerSize
-    visible: showIndicator
+    // Hidden without wedges: a hidden item (and its repeater) is left out of the scene that is
+    // walked every frame, which counts with many vehicles.
+    visible: showIndicator && wedges.count > 0
 
     MOXPalette { id: wedgePalette }
 

@@ -23,6 +23,18 @@ MapQuickItem {
     readonly property real heading: _valid ? _position.azimuthTo(toCoord) : 0
     property real _screenLength: 0
 
+    // One stroke of the chevron, leaning left (side -1) or right (1).
+    component Stroke: Rectangle {
+        property int side: 1
+        width: Math.SQRT2 * root.arrowSize
+        height: 2
+        color: root.color
+        antialiasing: true
+        x: root.arrowSize / 2 * (1 + side) + root.arrowSize / 2 - width / 2
+        y: root.arrowSize / 2 - height / 2
+        rotation: side * 45
+    }
+
     function _updateScreenLength() {
         if (!map || !_valid) {
             _screenLength = 0
@@ -57,18 +69,7 @@ MapQuickItem {
         rotation: root.heading - (root.map ? root.map.bearing : 0)
 
         // Two strokes meeting at the top centre.
-        Repeater {
-            model: [-1, 1]
-            Rectangle {
-                required property int modelData
-                width: Math.SQRT2 * root.arrowSize
-                height: 2
-                color: root.color
-                antialiasing: true
-                x: root.arrowSize / 2 * (1 + modelData) + root.arrowSize / 2 - width / 2
-                y: root.arrowSize / 2 - height / 2
-                rotation: modelData * 45
-            }
-        }
+        Stroke { side: -1 }
+        Stroke { side: 1 }
     }
 }

@@ -59,23 +59,6 @@ MapQuickItem {
         border.color: "white"
         border.width: root.current ? 2 : 1
 
-        // The heading the item asks of the gimbal (and the vehicle), outside the disc.
-        Repeater {
-            model: !root.grouped && isFinite(root._gimbalYaw) ? [root._gimbalYaw].concat(isFinite(root._vehicleYaw) ? [root._vehicleYaw] : []) : []
-            Item {
-                required property real modelData
-                required property int index
-                anchors.fill: parent
-                rotation: modelData
-                Rectangle {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    anchors.bottom: parent.top
-                    width: 2
-                    height: parent.height / 2
-                    color: index === 0 ? Aerivon.globalPalette.mapIndicatorChild : "white"
-                }
-            }
-        }
 
         MOXLabel {
             objectName: "missionItemIndicator_text"
@@ -85,19 +68,46 @@ MapQuickItem {
             font.bold: root.current
             font.pointSize: root.current || root.grouped ? ScreenTools.defaultFontPointSize : ScreenTools.smallFontPointSize
         }
-        MOXLabel {
-            objectName: "missionItemIndicator_more"
-            anchors.top: parent.bottom
-            anchors.horizontalCenter: parent.horizontalCenter
-            visible: root.grouped
-            text: "…"
-            color: "white"
-            font.bold: true
-        }
         MouseArea {
             anchors.fill: parent
             enabled: root.interactive
             onClicked: root.activate()
         }
+    }
+
+    // The parts only some markers show (the heading marks of an item that turns the gimbal, the
+    // "…" of a group) exist only while shown and are put on the disc: a mission of thousands of
+    // markers, or a hundred vehicles' missions, would otherwise carry thousands of idle items
+    // through every frame's walk of the scene.
+    Instantiator {
+        // The heading the item asks of the gimbal (and the vehicle), outside the disc.
+        model: !root.grouped && isFinite(root._gimbalYaw) ? [root._gimbalYaw].concat(isFinite(root._vehicleYaw) ? [root._vehicleYaw] : []) : []
+        delegate: Item {
+            required property real modelData
+            required property int index
+            anchors.fill: parent
+            rotation: modelData
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.top
+                width: 2
+                height: parent.height / 2
+                color: index === 0 ? Aerivon.globalPalette.mapIndicatorChild : "white"
+            }
+        }
+        onObjectAdded: function(index, object) { object.parent = label }
+    }
+
+    Instantiator {
+        active: root.grouped
+        delegate: MOXLabel {
+            objectName: "missionItemIndicator_more"
+            anchors.top: parent ? parent.bottom : undefined
+            anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+            text: "…"
+            color: "white"
+            font.bold: true
+        }
+        onObjectAdded: function(index, object) { object.parent = label }
     }
 }

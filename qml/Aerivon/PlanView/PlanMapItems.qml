@@ -69,6 +69,10 @@ MapItemGroup {
         }
     }
 
+    // Without a plan there is nothing to show: the empty views stay out of the scene that is
+    // walked every frame (a hundred vehicles without missions would carry six items each).
+    visible: !!_missionController
+
     // The mission's first item is the planned home, so a waypoint is at least item 1.
     function setWaypoint(sequenceNumber) {
         if (interactive && guidedController) {

@@ -151,7 +151,10 @@ void APMFirmwarePlugin::setLatestVersionFileUrlTemplate(const QString &urlTempla
 
 APMFirmwarePluginInstanceData *APMFirmwarePlugin::_instanceData(const Vehicle *vehicle)
 {
-    return vehicle ? qobject_cast<APMFirmwarePluginInstanceData *>(vehicle->firmwarePluginInstanceData()) : nullptr;
+    // Looked up for every message of the vehicle: the C++ type check reads only the object's
+    // own type, where qobject_cast reaches into its private data as well (a cache miss per
+    // message with many vehicles).
+    return vehicle ? dynamic_cast<APMFirmwarePluginInstanceData *>(vehicle->firmwarePluginInstanceData()) : nullptr;
 }
 
 QString APMFirmwarePlugin::_modeNameOr(const Vehicle *vehicle, int modeNumber, const QString &fallback) const
