@@ -183,9 +183,11 @@ void tst_FlyViewPanels::checklistFollowsTheVehicle()
     QTRY_VERIFY_WITH_TIMEOUT(battery->property("telemetryFailure").toBool(), 10000);
     QCOMPARE(battery->property("telemetryTextFailure").toString(), QStringLiteral("Battery charge below 40%. Please recharge."));
     QVERIFY(!battery->property("allowTelemetryFailureOverride").toBool());
-    QTRY_VERIFY_WITH_TIMEOUT(gps->property("telemetryFailure").toBool(), 10000);
+    // The GPS check already fails before the first position arrives (no lock, not overridable):
+    // wait for the satellite-count failure itself.
+    QTRY_COMPARE_WITH_TIMEOUT(gps->property("telemetryTextFailure").toString(), QStringLiteral("Warning - Sat count below 10."), 10000);
+    QVERIFY(gps->property("telemetryFailure").toBool());
     QVERIFY(gps->property("allowTelemetryFailureOverride").toBool());
-    QCOMPARE(gps->property("telemetryTextFailure").toString(), QStringLiteral("Warning - Sat count below 10."));
 
     scripted.flightState().batteryRemaining = 90;
     scripted.flightState().satellites = 10;
