@@ -13,7 +13,7 @@ struct NTRIPConnectionConfig
 
 public:
     QString host;               ///< used as given, not trimmed
-    quint32 port = 0;           ///< usable from 1 to 65535
+    quint32 port = 2101;        ///< usable from 1 to 65535; 2101 is the usual NTRIP port
     QString username;
     QString password;
     QString mountpoint;
