@@ -67,6 +67,8 @@ private slots:
 
 private:
     static void _click(QQuickWindow *window, QQuickItem *item);
+    /// Clicks a check box where a user sees it: the centre of its square indicator.
+    static void _clickBox(QQuickWindow *window, QQuickItem *box);
     /// Clicks the message's button until the detail pane shows it: a message that arrives for the
     /// first time may move the buttons between finding one and clicking it.
     static bool _select(QQuickWindow *window, const QString &name);
@@ -94,6 +96,19 @@ void tst_MAVLinkInspectorPage::_click(QQuickWindow *window, QQuickItem *item)
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
     QVERIFY(guard);
     const QPoint point = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point);
+}
+
+void tst_MAVLinkInspectorPage::_clickBox(QQuickWindow *window, QQuickItem *box)
+{
+    QVERIFY(box);
+    QPointer<QQuickItem> guard = box;
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+    QVERIFY(guard);
+    auto *indicator = box->property("indicator").value<QQuickItem *>();
+    QVERIFY(indicator);
+    QVERIFY(indicator->width() > 0 && indicator->height() > 0);
+    const QPoint point = indicator->mapToScene(QPointF(indicator->width() / 2, indicator->height() / 2)).toPoint();
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point);
 }
 
@@ -153,7 +168,8 @@ void tst_MAVLinkInspectorPage::chartsAFieldLive()
     QVERIFY(_select(window, QStringLiteral("ATTITUDE")));
     QTRY_VERIFY_WITH_TIMEOUT(findVisible(root, QStringLiteral("mavlinkInspector_plot1_roll")), 10000);
     QVERIFY(!findVisible(root, QStringLiteral("mavlinkInspector_chart1")));
-    _click(window, findVisible(root, QStringLiteral("mavlinkInspector_plot1_roll")));
+    // Clicked on its square while ATTITUDE streams at 10 Hz, as a user would.
+    _clickBox(window, findVisible(root, QStringLiteral("mavlinkInspector_plot1_roll")));
     QTRY_VERIFY_WITH_TIMEOUT(findVisible(root, QStringLiteral("mavlinkInspector_chart1")), 10000);
     QVERIFY(!findVisible(root, QStringLiteral("mavlinkInspector_chart2")));
     QVERIFY(findVisible(root, QStringLiteral("mavlinkInspector_plot1_roll"))->property("checked").toBool());
@@ -182,7 +198,7 @@ void tst_MAVLinkInspectorPage::chartsAFieldLive()
     QVERIFY(ScreenshotTestSupport::distinctColors(picture) > 20);
 
     // Unchecking takes the field off and hides the empty chart.
-    _click(window, findVisible(root, QStringLiteral("mavlinkInspector_plot1_roll")));
+    _clickBox(window, findVisible(root, QStringLiteral("mavlinkInspector_plot1_roll")));
     QTRY_VERIFY_WITH_TIMEOUT(!findVisible(root, QStringLiteral("mavlinkInspector_chart1")), 10000);
     QCOMPARE(chart->fieldCount(), 0);
     QVERIFY(!chart->refreshing());
