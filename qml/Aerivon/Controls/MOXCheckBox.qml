@@ -13,6 +13,15 @@ CheckBox {
 
     MOXPalette { id: checkPalette; colorGroupEnabled: control.enabled }
 
+    // The indicator is part of the box: a box without text is as wide as its indicator, so a
+    // click on the square lands on the control and not beside it.
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding,
+                            implicitIndicatorWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding,
+                             implicitIndicatorHeight + topPadding + bottomPadding)
+
     focusPolicy: Qt.ClickFocus
     hoverEnabled: !ScreenTools.isMobile
     font.pointSize: textFontPointSize
