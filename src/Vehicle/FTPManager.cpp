@@ -328,6 +328,7 @@ void FTPManager::_mavlinkMessageReceived(const mavlink_message_t &message)
     if (target != MAVLinkProtocol::getSystemId()) {
         return;
     }
+    _anyReply = true;
 
     MavlinkFTP::Request request;
     static_assert(sizeof(request) == sizeof(data.payload));
@@ -356,6 +357,7 @@ void FTPManager::_mavlinkMessageReceived(const mavlink_message_t &message)
 void FTPManager::_sendRequestExpectAck(MavlinkFTP::Request *request)
 {
     _ackTimer.start(_ackTimeoutMs);
+    ++_requestsSent;
     const SharedLinkInterfacePtr link = _vehicle->vehicleLinkManager() ? _vehicle->vehicleLinkManager()->primaryLink() : SharedLinkInterfacePtr();
     if (!link) {
         qCDebug(FTPManagerLog) << "_sendRequestExpectAck No primary link. Allowing timeout to fail sequence.";

@@ -77,6 +77,10 @@ public:
     enum class ListSupport { Unknown, Supported, Unsupported };
     ListSupport listWithTimeState() const { return _listSupport; }
 
+    /// True once an operation has ended without the vehicle ever answering a request on this
+    /// connection: a vehicle that announces FTP but serves none.
+    bool vehicleSilent() const { return !_anyReply && (_requestsSent > 0) && !operationInProgress(); }
+
     /// Every message the vehicle accepts.
     void _mavlinkMessageReceived(const mavlink_message_t &message);
 
@@ -250,6 +254,8 @@ private:
     int _ackTimeoutMs = ackTimeoutMs;
     int _clearStaleRetryCount = 0;
     ListSupport _listSupport = ListSupport::Unknown;
+    bool _anyReply = false;
+    int _requestsSent = 0;
 
     DownloadState _downloadState;
     UploadState _uploadState;

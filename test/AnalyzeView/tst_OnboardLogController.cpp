@@ -47,6 +47,7 @@ private slots:
     void ftpRefusedTimedListingFallsBack();
     void ftpPx4LogFolderFallback();
     void ftpFailedCopyNextRefreshUsesMessages();
+    void ftpSilentVehicleListsOverMessages();
 
 private:
     void startVehicle(uint8_t autopilot);
@@ -509,4 +510,37 @@ void tst_OnboardLogController::ftpFailedCopyNextRefreshUsesMessages()
 }
 
 QTEST_GUILESS_MAIN(tst_OnboardLogController)
+void tst_OnboardLogController::ftpSilentVehicleListsOverMessages()
+{
+    // A PX4 vehicle that announces FTP but serves none, as the scripted vehicle started with
+    // --logs and without --ftp does.
+    startVehicle(MAV_AUTOPILOT_PX4);
+    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_FTP | MAV_PROTOCOL_CAPABILITY_MAVLINK2);
+    FTPManager *ftp = _linked.vehicle->ftpManager();
+    QSignalSpy listings(ftp, &FTPManager::listDirectoryComplete);
+
+    // The unanswered "@MAV_LOG" listing is not followed by another one at the firmware's folder:
+    // the logs come over the log messages.
+    QVERIFY(refreshAndWait(3));
+    QVERIFY(listings.count() <= 1);
+    QCOMPARE(_controller->transport(), QStringLiteral("messages"));
+    QCOMPARE(_logs->requestListCount, 1);
+    QVERIFY(ftp->vehicleSilent());
+    QVERIFY(commLostEnabled());
+
+    // As in the running station, where the parameter download over FTP went unanswered before the
+    // page opened: a new controller lists over the log messages at once.
+    _controller.reset();
+    _controller = std::make_unique<OnboardLogController>();
+    _controller->setListTimeouts(1000, 200);
+    const int listingsBefore = static_cast<int>(listings.count());
+    _controller->refresh();
+    QCOMPARE(_controller->transport(), QStringLiteral("messages"));
+    QVERIFY(_controller->requestingList());
+    QTRY_VERIFY_WITH_TIMEOUT(!_controller->requestingList(), 30000);
+    QCOMPARE(_controller->model()->count(), 3);
+    QCOMPARE(listings.count(), listingsBefore);
+    QCOMPARE(_logs->requestListCount, 2);
+}
+
 #include "tst_OnboardLogController.moc"

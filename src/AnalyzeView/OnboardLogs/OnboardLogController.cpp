@@ -210,13 +210,18 @@ void OnboardLogController::refresh()
     _anyListAnswer = false;
     _retries = 0;
     const bool ftpCapable = _vehicle && (_vehicle->capabilityBits() & MAV_PROTOCOL_CAPABILITY_FTP);
-    if (_vehicle && !_ftpDisabled && _vehicle->capabilitiesKnown() && ftpCapable) {
+    // A vehicle that announces FTP but never answered it (an earlier parameter or metadata
+    // download went unanswered) is listed over the log messages at once, not after the FTP
+    // listing's time-outs.
+    const bool ftpSilent = _vehicle && _vehicle->ftpManager() && _vehicle->ftpManager()->vehicleSilent();
+    if (_vehicle && !_ftpDisabled && !ftpSilent && _vehicle->capabilitiesKnown() && ftpCapable) {
         qCDebug(OnboardLogControllerLog) << "refresh: using ftp transport";
         _ftpStartListing();
         return;
     }
     qCDebug(OnboardLogControllerLog) << "refresh: using message transport - ftpDisabled:" << _ftpDisabled
-                                     << "capabilitiesKnown:" << (_vehicle && _vehicle->capabilitiesKnown()) << "ftpCapable:" << ftpCapable;
+                                     << "ftpSilent:" << ftpSilent << "capabilitiesKnown:" << (_vehicle && _vehicle->capabilitiesKnown())
+                                     << "ftpCapable:" << ftpCapable;
     _setTransport(Transport::Messages);
     _requestLogList(0, 0xFFFF);
 }
