@@ -10,18 +10,16 @@
 // the same vehicle: the station's client should be at least as fast.
 
 #include "BenchLoopbackStation.h"
+#include "BenchVehicleMain.h"
 #include "LinkManager.h"
-#include "MAVLinkProtocol.h"
 #include "MissionController.h"
 #include "MissionItem.h"
 #include "MissionManager.h"
 #include "MultiVehicleManager.h"
 #include "PlanMasterController.h"
 #include "QmlObjectListModel.h"
-#include "AutoConnectSettings.h"
 #include "ScriptedVehicle.h"
 #include "ScriptedVehicleMission.h"
-#include "SettingsManager.h"
 #include "UDPLink.h"
 #include "Vehicle.h"
 
@@ -33,7 +31,6 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
-#include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkDatagram>
@@ -335,23 +332,5 @@ BENCHMARK(BM_JsonTextOnly)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationBench"));
-    QCoreApplication::setApplicationName(QStringLiteral("bench_PlanTransfer"));
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings().clear();
-    SettingsManager *settings = SettingsManager::instance();
-    if (!settings->initialized()) {
-        settings->init();
-    }
-    settings->autoConnectSettings()->autoConnectUDP()->setRawValue(false);
-    qRegisterMetaType<mavlink_message_t>();
-    MAVLinkProtocol::instance()->init();
-    MultiVehicleManager::instance()->init();
-    Vehicle::setInitialConnectEnabled(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    LinkManager::instance()->disconnectAllLinks();
-    return 0;
+    return BenchVehicle::runMain(argc, argv, QStringLiteral("bench_PlanTransfer"), BenchVehicle::Paths::Standard);
 }

@@ -5,15 +5,13 @@
 // UDP loopback in the same process.
 
 #include "Actuators.h"
-#include "AutoConnectSettings.h"
 #include "BenchLoopbackStation.h"
+#include "BenchVehicleMain.h"
 #include "LinkManager.h"
-#include "MAVLinkProtocol.h"
 #include "MultiVehicleManager.h"
 #include "ParameterManager.h"
 #include "ScriptedVehicle.h"
 #include "ScriptedVehicleParameters.h"
-#include "SettingsManager.h"
 #include "Vehicle.h"
 
 #include <benchmark/benchmark.h>
@@ -22,8 +20,6 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
-#include <QtCore/QSettings>
-#include <QtCore/QStandardPaths>
 
 #include <memory>
 
@@ -217,24 +213,5 @@ BENCHMARK(bench_Actuators_detail::BM_RederivationsDuringDownload)->UseManualTime
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationBench"));
-    QCoreApplication::setApplicationName(QStringLiteral("bench_Actuators"));
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings().clear();
-    SettingsManager *settings = SettingsManager::instance();
-    if (!settings->initialized()) {
-        settings->init();
-    }
-    settings->autoConnectSettings()->autoConnectUDP()->setRawValue(false);
-    qRegisterMetaType<mavlink_message_t>();
-    MAVLinkProtocol::instance()->init();
-    MultiVehicleManager::instance()->init();
-    Vehicle::setInitialConnectEnabled(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    LinkManager::instance()->disconnectAllLinks();
-    return 0;
+    return BenchVehicle::runMain(argc, argv, QStringLiteral("bench_Actuators"));
 }

@@ -5,11 +5,10 @@
 // command's round trip (COMMAND_LONG sent until its COMMAND_ACK has reached the caller). The
 // vehicle is the scripted test vehicle in the same process, so its own work is included.
 
-#include "AutoConnectSettings.h"
 #include "BenchLoopbackStation.h"
+#include "BenchVehicleMain.h"
 #include "FTPManager.h"
 #include "LinkManager.h"
-#include "MAVLinkProtocol.h"
 #include "MultiVehicleManager.h"
 #include "ParameterManager.h"
 #include "QmlObjectListModel.h"
@@ -17,7 +16,6 @@
 #include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleFtp.h"
 #include "ScriptedVehicleParameters.h"
-#include "SettingsManager.h"
 #include "UDPLink.h"
 #include "Vehicle.h"
 
@@ -25,8 +23,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QSettings>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QUdpSocket>
 
@@ -207,24 +203,5 @@ BENCHMARK(bench_ParameterDownload_detail::BM_CommandRoundTrip)->UseManualTime()-
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationBench"));
-    QCoreApplication::setApplicationName(QStringLiteral("bench_ParameterDownload"));
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings().clear();
-    SettingsManager *settings = SettingsManager::instance();
-    if (!settings->initialized()) {
-        settings->init();
-    }
-    settings->autoConnectSettings()->autoConnectUDP()->setRawValue(false);
-    qRegisterMetaType<mavlink_message_t>();
-    MAVLinkProtocol::instance()->init();
-    MultiVehicleManager::instance()->init();
-    Vehicle::setInitialConnectEnabled(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    LinkManager::instance()->disconnectAllLinks();
-    return 0;
+    return BenchVehicle::runMain(argc, argv, QStringLiteral("bench_ParameterDownload"));
 }

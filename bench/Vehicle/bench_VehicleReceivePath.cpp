@@ -7,12 +7,10 @@
 // that many vehicles.
 
 #include "BenchLoopbackStation.h"
+#include "BenchVehicleMain.h"
 #include "LinkManager.h"
-#include "MAVLinkProtocol.h"
 #include "MultiVehicleManager.h"
 #include "QmlObjectListModel.h"
-#include "SettingsManager.h"
-#include "AutoConnectSettings.h"
 #include "UDPLink.h"
 #include "Vehicle.h"
 
@@ -21,7 +19,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
-#include <QtCore/QSettings>
 #include <QtCore/QTimer>
 #include <QtNetwork/QUdpSocket>
 
@@ -232,24 +229,5 @@ BENCHMARK(bench_VehicleReceivePath_detail::BM_ReceivePath)->Arg(1)->Arg(10)->Arg
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationBench"));
-    QCoreApplication::setApplicationName(QStringLiteral("bench_VehicleReceivePath"));
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings().clear();
-    SettingsManager *settings = SettingsManager::instance();
-    if (!settings->initialized()) {
-        settings->init();
-    }
-    settings->autoConnectSettings()->autoConnectUDP()->setRawValue(false);
-    qRegisterMetaType<mavlink_message_t>();
-    MAVLinkProtocol::instance()->init();
-    MultiVehicleManager::instance()->init();
-    // Only the receive path is measured: no connect sequence traffic.
-    Vehicle::setInitialConnectEnabled(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    LinkManager::instance()->disconnectAllLinks();
-    return 0;
+    return BenchVehicle::runMain(argc, argv, QStringLiteral("bench_VehicleReceivePath"), BenchVehicle::Paths::Standard);
 }

@@ -10,6 +10,7 @@
 #include "ScriptedVehicleInspectorStreams.h"
 #include "ScriptedVehicleMessages.h"
 #include "../Vehicle/VehicleTestSupport.h"
+#include "../UI/MainWindowTestSupport.h"
 
 #include <QtCharts/QXYSeries>
 #include <QtCore/QDir>
@@ -38,21 +39,7 @@ Window {
 }
 )";
 
-QQuickItem *findVisible(QQuickItem *item, const QString &name)
-{
-    if (!item || !item->isVisible()) {
-        return nullptr;
-    }
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findVisible(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
+using MainWindowTestSupport::findVisibleItem;
 
 } // namespace
 
@@ -115,12 +102,12 @@ void tst_MAVLinkInspectorPage::_clickBox(QQuickWindow *window, QQuickItem *box)
 bool tst_MAVLinkInspectorPage::_select(QQuickWindow *window, const QString &name)
 {
     for (int attempt = 0; attempt < 20; ++attempt) {
-        QQuickItem *button = findVisible(window->contentItem(), QStringLiteral("mavlinkInspector_message_") + name);
+        QQuickItem *button = findVisibleItem(window->contentItem(), QStringLiteral("mavlinkInspector_message_") + name);
         if (button) {
             _click(window, button);
         }
         if (QTest::qWaitFor([window, name]() {
-                QQuickItem *label = findVisible(window->contentItem(), QStringLiteral("mavlinkInspector_messageName"));
+                QQuickItem *label = findVisibleItem(window->contentItem(), QStringLiteral("mavlinkInspector_messageName"));
                 return label && label->property("text").toString().startsWith(name + QStringLiteral(" ("));
             }, 500)) {
             return true;
@@ -140,8 +127,8 @@ void tst_MAVLinkInspectorPage::chartsAFieldLive()
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QQuickItem *root = window->contentItem();
-    QTRY_VERIFY_WITH_TIMEOUT(findVisible(root, QStringLiteral("mavlinkInspectorPage")), 20000);
-    QCOMPARE(findVisible(root, QStringLiteral("mavlinkInspector_header"))->property("text").toString(),
+    QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, QStringLiteral("mavlinkInspectorPage")), 20000);
+    QCOMPARE(findVisibleItem(root, QStringLiteral("mavlinkInspector_header"))->property("text").toString(),
              QStringLiteral("Inspect real time MAVLink messages."));
 
     // The vehicle comes after the page, as it would on a running station.
@@ -156,28 +143,28 @@ void tst_MAVLinkInspectorPage::chartsAFieldLive()
     QVERIFY(_linked.scripted->startUdp(static_cast<UDPConfiguration *>(_linked.config.get())->localPort()));
 
     // Vehicle text: all fifty characters, markup shown as it came.
-    QTRY_VERIFY_WITH_TIMEOUT(findVisible(root, QStringLiteral("mavlinkInspector_message_STATUSTEXT")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, QStringLiteral("mavlinkInspector_message_STATUSTEXT")), 20000);
     QVERIFY(_select(window, QStringLiteral("STATUSTEXT")));
-    QTRY_VERIFY_WITH_TIMEOUT(findVisible(root, QStringLiteral("mavlinkInspector_value_text")), 10000);
-    QQuickItem *textValue = findVisible(root, QStringLiteral("mavlinkInspector_value_text"));
+    QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, QStringLiteral("mavlinkInspector_value_text")), 10000);
+    QQuickItem *textValue = findVisibleItem(root, QStringLiteral("mavlinkInspector_value_text"));
     QTRY_COMPARE_WITH_TIMEOUT(textValue->property("text").toString(), QString::fromLatin1(ScriptedVehicleInspectorStreams::statusText), 10000);
     QCOMPARE(textValue->property("textFormat").toInt(), 0);  // Text.PlainText
-    QCOMPARE(findVisible(root, QStringLiteral("mavlinkInspector_messageName"))->property("text").toString(), QStringLiteral("STATUSTEXT (253)"));
+    QCOMPARE(findVisibleItem(root, QStringLiteral("mavlinkInspector_messageName"))->property("text").toString(), QStringLiteral("STATUSTEXT (253)"));
 
     // Chart ATTITUDE's roll on the first chart.
     QVERIFY(_select(window, QStringLiteral("ATTITUDE")));
-    QTRY_VERIFY_WITH_TIMEOUT(findVisible(root, QStringLiteral("mavlinkInspector_plot1_roll")), 10000);
-    QVERIFY(!findVisible(root, QStringLiteral("mavlinkInspector_chart1")));
+    QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, QStringLiteral("mavlinkInspector_plot1_roll")), 10000);
+    QVERIFY(!findVisibleItem(root, QStringLiteral("mavlinkInspector_chart1")));
     // Clicked on its square while ATTITUDE streams at 10 Hz, as a user would.
-    _clickBox(window, findVisible(root, QStringLiteral("mavlinkInspector_plot1_roll")));
-    QTRY_VERIFY_WITH_TIMEOUT(findVisible(root, QStringLiteral("mavlinkInspector_chart1")), 10000);
-    QVERIFY(!findVisible(root, QStringLiteral("mavlinkInspector_chart2")));
-    QVERIFY(findVisible(root, QStringLiteral("mavlinkInspector_plot1_roll"))->property("checked").toBool());
+    _clickBox(window, findVisibleItem(root, QStringLiteral("mavlinkInspector_plot1_roll")));
+    QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, QStringLiteral("mavlinkInspector_chart1")), 10000);
+    QVERIFY(!findVisibleItem(root, QStringLiteral("mavlinkInspector_chart2")));
+    QVERIFY(findVisibleItem(root, QStringLiteral("mavlinkInspector_plot1_roll"))->property("checked").toBool());
     // A charted field cannot go on the other chart as well.
-    QVERIFY(!findVisible(root, QStringLiteral("mavlinkInspector_plot2_roll"))->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(findVisible(root, QStringLiteral("mavlinkInspector_message_ATTITUDE"))->property("message").value<QObject *>()->property("fieldSelected").toBool(), true, 5000);
+    QVERIFY(!findVisibleItem(root, QStringLiteral("mavlinkInspector_plot2_roll"))->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(findVisibleItem(root, QStringLiteral("mavlinkInspector_message_ATTITUDE"))->property("message").value<QObject *>()->property("fieldSelected").toBool(), true, 5000);
 
-    auto *chart = findVisible(root, QStringLiteral("mavlinkInspector_chart1"))->findChild<MAVLinkChartController *>(QStringLiteral("mavlinkChart_controller"));
+    auto *chart = findVisibleItem(root, QStringLiteral("mavlinkInspector_chart1"))->findChild<MAVLinkChartController *>(QStringLiteral("mavlinkChart_controller"));
     QVERIFY(chart);
     QCOMPARE(chart->fieldCount(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(chart->plotPixelWidth() > 100, 10000);
@@ -198,8 +185,8 @@ void tst_MAVLinkInspectorPage::chartsAFieldLive()
     QVERIFY(ScreenshotTestSupport::distinctColors(picture) > 20);
 
     // Unchecking takes the field off and hides the empty chart.
-    _clickBox(window, findVisible(root, QStringLiteral("mavlinkInspector_plot1_roll")));
-    QTRY_VERIFY_WITH_TIMEOUT(!findVisible(root, QStringLiteral("mavlinkInspector_chart1")), 10000);
+    _clickBox(window, findVisibleItem(root, QStringLiteral("mavlinkInspector_plot1_roll")));
+    QTRY_VERIFY_WITH_TIMEOUT(!findVisibleItem(root, QStringLiteral("mavlinkInspector_chart1")), 10000);
     QCOMPARE(chart->fieldCount(), 0);
     QVERIFY(!chart->refreshing());
 }

@@ -6,6 +6,7 @@
 #include "ScreenshotTestSupport.h"
 #include "ColoredSvgImageProvider.h"
 #include "GeoTagController.h"
+#include "MainWindowTestSupport.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -37,21 +38,7 @@ Window {
 }
 )";
 
-QQuickItem *findVisible(QQuickItem *item, const QString &name)
-{
-    if (!item || !item->isVisible()) {
-        return nullptr;
-    }
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findVisible(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
+using MainWindowTestSupport::findVisibleItem;
 
 } // namespace
 
@@ -108,8 +95,8 @@ void tst_GeoTagPage::tagsFromThePage()
     QVERIFY(controller);
 
     QQuickItem *root = window->contentItem();
-    QTRY_VERIFY_WITH_TIMEOUT(findVisible(root, QStringLiteral("geoTagAction")), 20000);
-    QQuickItem *action = findVisible(root, QStringLiteral("geoTagAction"));
+    QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, QStringLiteral("geoTagAction")), 20000);
+    QQuickItem *action = findVisibleItem(root, QStringLiteral("geoTagAction"));
     QCOMPARE(action->property("text").toString(), QStringLiteral("Start Tagging"));
     QVERIFY(!action->isEnabled());
 
@@ -120,7 +107,7 @@ void tst_GeoTagPage::tagsFromThePage()
     QTRY_VERIFY_WITH_TIMEOUT(action->isEnabled(), 10000);
 
     // The preview check box switches the button's text.
-    QQuickItem *preview = findVisible(root, QStringLiteral("geoTagPreview"));
+    QQuickItem *preview = findVisibleItem(root, QStringLiteral("geoTagPreview"));
     QVERIFY(preview);
     _pointerClick(preview);
     QTRY_VERIFY_WITH_TIMEOUT(controller->previewMode(), 10000);
@@ -132,10 +119,10 @@ void tst_GeoTagPage::tagsFromThePage()
     QTRY_VERIFY_WITH_TIMEOUT(controller->taggedCount() == 10 && !controller->inProgress(), 60000);
     QCOMPARE(QDir(images + QStringLiteral("/TAGGED")).entryList(QDir::Files).size(), 10);
 
-    QTRY_VERIFY_WITH_TIMEOUT(findVisible(root, QStringLiteral("geoTagSummary")), 10000);
-    QCOMPARE(findVisible(root, QStringLiteral("geoTagSummary"))->property("text").toString(), QStringLiteral("Successfully tagged 10 images"));
-    QVERIFY(findVisible(root, QStringLiteral("geoTagCalibration")));
-    QQuickItem *list = findVisible(root, QStringLiteral("geoTagImages"));
+    QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, QStringLiteral("geoTagSummary")), 10000);
+    QCOMPARE(findVisibleItem(root, QStringLiteral("geoTagSummary"))->property("text").toString(), QStringLiteral("Successfully tagged 10 images"));
+    QVERIFY(findVisibleItem(root, QStringLiteral("geoTagCalibration")));
+    QQuickItem *list = findVisibleItem(root, QStringLiteral("geoTagImages"));
     QVERIFY(list);
     QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), 10, 10000);
     QCOMPARE(action->property("text").toString(), QStringLiteral("Start Tagging"));

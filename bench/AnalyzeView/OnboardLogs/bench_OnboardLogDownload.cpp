@@ -4,25 +4,21 @@
 // the scripted vehicle over UDP on the loopback interface while it streams 10,000 or 20,000 LOG_DATA
 // a second, until the file is complete; the vehicle runs in the same process and thread.
 
-#include "AutoConnectSettings.h"
 #include "BenchLoopbackStation.h"
+#include "BenchVehicleMain.h"
 #include "LinkManager.h"
-#include "MAVLinkProtocol.h"
 #include "MOXOnboardLogEntry.h"
 #include "MultiVehicleManager.h"
 #include "OnboardLogController.h"
 #include "QmlObjectListModel.h"
 #include "ScriptedVehicle.h"
 #include "ScriptedVehicleLogs.h"
-#include "SettingsManager.h"
 #include "Vehicle.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QSettings>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 
 #include <ctime>
@@ -167,24 +163,5 @@ BENCHMARK(bench_OnboardLogDownload_detail::BM_LogDownloadLoopback)->Arg(10000)->
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationBench"));
-    QCoreApplication::setApplicationName(QStringLiteral("bench_OnboardLogDownload"));
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings().clear();
-    SettingsManager *settings = SettingsManager::instance();
-    if (!settings->initialized()) {
-        settings->init();
-    }
-    settings->autoConnectSettings()->autoConnectUDP()->setRawValue(false);
-    qRegisterMetaType<mavlink_message_t>();
-    MAVLinkProtocol::instance()->init();
-    MultiVehicleManager::instance()->init();
-    Vehicle::setInitialConnectEnabled(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    LinkManager::instance()->disconnectAllLinks();
-    return 0;
+    return BenchVehicle::runMain(argc, argv, QStringLiteral("bench_OnboardLogDownload"));
 }
