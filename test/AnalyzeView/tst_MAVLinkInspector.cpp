@@ -51,10 +51,10 @@ mavlink_message_t heartbeat(uint32_t sysId, uint8_t compId)
     return message;
 }
 
-mavlink_message_t attitude(uint32_t sysId, float roll = 0.5f)
+mavlink_message_t attitude(uint32_t sysId, float roll = 0.5f, uint32_t timeBootMs = 100)
 {
     mavlink_message_t message{};
-    mavlink_msg_attitude_pack_chan(sysId, 1, channel, &message, 100, roll, 0.25f, 0.125f, 0, 0, 0);
+    mavlink_msg_attitude_pack_chan(sysId, 1, channel, &message, timeBootMs, roll, 0.25f, 0.125f, 0, 0, 0);
     return message;
 }
 
@@ -137,6 +137,7 @@ private slots:
     void widthOrScaleChangeRestartsLines();
     void lastFieldRemovedStopsRefresh();
     void extentForgetsPointsThatLeftTheRing();
+    void largeValuesBesideSmallOnes();
 
     // With the scripted vehicle.
     void vehicleStreams();
@@ -520,6 +521,7 @@ void tst_MAVLinkInspector::widthOrScaleChangeRestartsLines()
     feed();
     QVERIFY(roll->buckets().storedPointCount() > 0);
     chart.setPlotPixelWidth(300);
+    chart._refreshSeries();
     QCOMPARE(roll->buckets().storedPointCount(), 0);
     QCOMPARE(roll->buckets().bucketCount(), 300);
     QVERIFY(qAbs(roll->buckets().bucketDurationMs() - 5000.0 / 300) < 1e-9);
@@ -582,6 +584,49 @@ void tst_MAVLinkInspector::extentForgetsPointsThatLeftTheRing()
         QVERIFY2(qAbs(buckets.yMaximum() - hi) <= MAVLinkChartBuckets::tolerance, qPrintable(QString::number(i)));
         QVERIFY(buckets.storedPointCount() <= 16);
     }
+}
+
+void tst_MAVLinkInspector::largeValuesBesideSmallOnes()
+{
+    // A boot time counter of about two thousand million milliseconds charted next to angles near
+    // zero: the value axis spans both and every line keeps its points.
+    ManualChartClock clock;
+    MAVLinkInspectorController inspector;
+    inspector._receiveMessage(nullptr, attitude(1));
+    MOXMAVLinkMessage *message = messageNamed(inspector._findSystem(1), QStringLiteral("ATTITUDE"));
+    MAVLinkChartController chart;
+    chart.setInspectorController(&inspector);
+    chart.setPlotPixelWidth(600);
+    QLineSeries rollSeries;
+    QLineSeries timeSeries;
+    QLineSeries yawSeries;
+    chart.addSeries(fieldNamed(message, QStringLiteral("roll")), &rollSeries);
+    chart.addSeries(fieldNamed(message, QStringLiteral("time_boot_ms")), &timeSeries);
+    chart.addSeries(fieldNamed(message, QStringLiteral("yaw")), &yawSeries);
+    // As in the chart view: wide value labels leave a narrower plot.
+    auto followLabels = [&chart]() {
+        const bool wideLabels = qMax(qAbs(chart.rangeYMin()), qAbs(chart.rangeYMax())) > 1e6;
+        chart.setPlotPixelWidth(wideLabels ? 562 : 600);
+    };
+    connect(&chart, &MAVLinkChartController::rangeYMinChanged, &chart, followLabels);
+    connect(&chart, &MAVLinkChartController::rangeYMaxChanged, &chart, followLabels);
+    constexpr uint32_t bootMs = 2079270932u;
+    for (uint32_t i = 0; i < 40; ++i) {
+        clock.nowMs += 100.0;
+        inspector._receiveMessage(nullptr, attitude(1, 0.0f, bootMs + 100u * i));
+        chart._refreshSeries();
+    }
+    QVERIFY2(chart.rangeYMin() <= 0.0, qPrintable(QString::number(chart.rangeYMin(), 'f')));
+    QVERIFY2(chart.rangeYMax() >= bootMs + 3900.0, qPrintable(QString::number(chart.rangeYMax(), 'f')));
+    QVERIFY(chart.rangeYMin() < chart.rangeYMax());
+    for (QLineSeries *series : {&rollSeries, &timeSeries, &yawSeries}) {
+        QVERIFY2(series->count() >= 20, qPrintable(series->name() + QString::number(series->count())));
+        for (const QPointF &point : series->points()) {
+            QVERIFY(point.y() >= chart.rangeYMin());
+            QVERIFY(point.y() <= chart.rangeYMax());
+        }
+    }
+    QCOMPARE(timeSeries.points().last().y(), static_cast<double>(bootMs + 3900u));
 }
 
 VehicleTestSupport::LinkedVehicle *tst_MAVLinkInspector::_startVehicle(uint32_t systemId)

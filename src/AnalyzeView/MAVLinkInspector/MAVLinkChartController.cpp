@@ -121,7 +121,10 @@ void MAVLinkChartController::setPlotPixelWidth(int width)
     if (_plotPixelWidth != width) {
         _plotPixelWidth = width;
         emit plotPixelWidthChanged();
-        _resetSeries();
+        // The lines restart on the next refresh, not here: the plot width follows the width of
+        // the value labels, which follows the value axis, which a sample moves. Restarting at once
+        // would drop the samples of the message being read and swing the axis back, so a field
+        // of large values next to small ones would keep the chart empty.
     }
 }
 
@@ -191,6 +194,12 @@ void MAVLinkChartController::_updateXRange()
 
 void MAVLinkChartController::_refreshSeries()
 {
+    for (const MOXMAVLinkMessageField *field : std::as_const(_fields)) {
+        if (field->series() && (field->buckets().bucketCount() != _bucketCount())) {
+            _resetSeries();
+            break;
+        }
+    }
     _updateXRange();
     const double now = nowMs();
     for (MOXMAVLinkMessageField *field : std::as_const(_fields)) {
