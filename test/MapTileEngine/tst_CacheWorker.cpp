@@ -133,7 +133,9 @@ void tst_CacheWorker::totalsFollowASave()
     QVERIFY(worker);
     QSignalSpy totals(worker.get(), &MOXCacheWorker::updateTotals);
     QVERIFY(worker->enqueueTask(saveTask(MOXMapUrlEngine::tileHash(37, 1, 2, 3), QByteArray(1234, 'x'))));
-    QTRY_VERIFY_WITH_TIMEOUT(!totals.isEmpty(), 30000);
+    // The totals the worker published when it started may reach the spy first: wait for the
+    // ones that count the saved tile.
+    QTRY_VERIFY_WITH_TIMEOUT(!totals.isEmpty() && totals.last().at(0).toUInt() == 1u, 30000);
     const QList<QVariant> last = totals.last();
     QCOMPARE(last.at(0).toUInt(), 1u);
     QCOMPARE(last.at(1).toULongLong(), quint64(1234));
