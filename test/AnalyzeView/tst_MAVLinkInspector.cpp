@@ -108,6 +108,32 @@ struct ManualChartClock {
     ~ManualChartClock() { MAVLinkChartController::setClockForTesting({}); }
 };
 
+/// An inspector that has seen one ATTITUDE of system 1, and a chart 600 pixels wide with its roll
+/// field charted, on a manual clock.
+struct ChartedRoll {
+    ManualChartClock clock;
+    MAVLinkInspectorController inspector;
+    MOXMAVLinkMessageField *roll = nullptr;
+    MAVLinkChartController chart;
+    QLineSeries series;
+
+    ChartedRoll()
+    {
+        inspector._receiveMessage(nullptr, attitude(1));
+        roll = fieldNamed(messageNamed(inspector._findSystem(1), QStringLiteral("ATTITUDE")), QStringLiteral("roll"));
+        chart.setInspectorController(&inspector);
+        chart.setPlotPixelWidth(600);
+        chart.addSeries(roll, &series);
+    }
+
+    /// One ATTITUDE with `rollValue`, `afterMs` after the previous one.
+    void receive(float rollValue, double afterMs)
+    {
+        clock.nowMs += afterMs;
+        inspector._receiveMessage(nullptr, attitude(1, rollValue));
+    }
+};
+
 } // namespace
 
 class tst_MAVLinkInspector : public QObject
@@ -444,18 +470,10 @@ void tst_MAVLinkInspector::valueAxis()
     QFETCH(double, axisMin);
     QFETCH(double, axisMax);
 
-    ManualChartClock clock;
-    MAVLinkInspectorController inspector;
-    inspector._receiveMessage(nullptr, attitude(1));
-    MOXMAVLinkMessageField *roll = fieldNamed(messageNamed(inspector._findSystem(1), QStringLiteral("ATTITUDE")), QStringLiteral("roll"));
-    MAVLinkChartController chart;
-    chart.setInspectorController(&inspector);
-    chart.setPlotPixelWidth(600);
-    QLineSeries series;
-    chart.addSeries(roll, &series);
+    ChartedRoll charted;
+    MAVLinkChartController &chart = charted.chart;
     for (float value : values) {
-        clock.nowMs += 100.0;
-        inspector._receiveMessage(nullptr, attitude(1, value));
+        charted.receive(value, 100.0);
     }
     chart._refreshSeries();
     QVERIFY2(qAbs(chart.rangeYMin() - axisMin) < 1e-6, qPrintable(QString::number(chart.rangeYMin())));
@@ -464,22 +482,14 @@ void tst_MAVLinkInspector::valueAxis()
 
 void tst_MAVLinkInspector::fixedRangeStopsTracking()
 {
-    ManualChartClock clock;
-    MAVLinkInspectorController inspector;
-    inspector._receiveMessage(nullptr, attitude(1));
-    MOXMAVLinkMessageField *roll = fieldNamed(messageNamed(inspector._findSystem(1), QStringLiteral("ATTITUDE")), QStringLiteral("roll"));
-    MAVLinkChartController chart;
-    chart.setInspectorController(&inspector);
-    chart.setPlotPixelWidth(600);
-    QLineSeries series;
-    chart.addSeries(roll, &series);
+    ChartedRoll charted;
+    MAVLinkChartController &chart = charted.chart;
 
     chart.setRangeYIndex(4);  // "10"
     QCOMPARE(chart.rangeYMin(), -10.0);
     QCOMPARE(chart.rangeYMax(), 10.0);
     for (float value : {0.0f, 500.0f, -200.0f}) {
-        clock.nowMs += 50.0;
-        inspector._receiveMessage(nullptr, attitude(1, value));
+        charted.receive(value, 50.0);
     }
     chart._refreshSeries();
     QCOMPARE(chart.rangeYMin(), -10.0);
@@ -489,8 +499,7 @@ void tst_MAVLinkInspector::fixedRangeStopsTracking()
     chart.setRangeYIndex(0);
     QCOMPARE(chart.rangeYMax(), 10.0);
     for (float value : {0.0f, 100.0f}) {
-        clock.nowMs += 50.0;
-        inspector._receiveMessage(nullptr, attitude(1, value));
+        charted.receive(value, 50.0);
     }
     chart._refreshSeries();
     QVERIFY(chart.rangeYMax() > 10.0);
@@ -502,19 +511,12 @@ void tst_MAVLinkInspector::fixedRangeStopsTracking()
 
 void tst_MAVLinkInspector::widthOrScaleChangeRestartsLines()
 {
-    ManualChartClock clock;
-    MAVLinkInspectorController inspector;
-    inspector._receiveMessage(nullptr, attitude(1));
-    MOXMAVLinkMessageField *roll = fieldNamed(messageNamed(inspector._findSystem(1), QStringLiteral("ATTITUDE")), QStringLiteral("roll"));
-    MAVLinkChartController chart;
-    chart.setInspectorController(&inspector);
-    chart.setPlotPixelWidth(600);
-    QLineSeries series;
-    chart.addSeries(roll, &series);
-    auto feed = [&]() {
+    ChartedRoll charted;
+    MAVLinkChartController &chart = charted.chart;
+    MOXMAVLinkMessageField *roll = charted.roll;
+    auto feed = [&charted]() {
         for (int i = 0; i < 200; ++i) {
-            clock.nowMs += 20.0;
-            inspector._receiveMessage(nullptr, attitude(1, static_cast<float>(i)));
+            charted.receive(static_cast<float>(i), 20.0);
         }
     };
 
