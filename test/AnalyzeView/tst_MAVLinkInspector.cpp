@@ -176,6 +176,9 @@ private:
     /// A scripted vehicle that answers commands and message-rate requests and sends the inspector
     /// streams; the controller must exist before it, so that the vehicle's rate reports reach it.
     VehicleTestSupport::LinkedVehicle *_startVehicle(uint32_t systemId);
+    /// The scripted vehicle of `_startVehicle` on its own UDP link, before its first heartbeat;
+    /// null when the link or the vehicle's socket could not be set up.
+    static std::unique_ptr<VehicleTestSupport::LinkedVehicle> _scriptedOnLink(const ScriptedVehicle::Options &options);
 
     std::vector<std::unique_ptr<VehicleTestSupport::LinkedVehicle>> _linked;
 };
@@ -631,20 +634,29 @@ void tst_MAVLinkInspector::largeValuesBesideSmallOnes()
     QCOMPARE(timeSeries.points().last().y(), static_cast<double>(bootMs + 3900u));
 }
 
-VehicleTestSupport::LinkedVehicle *tst_MAVLinkInspector::_startVehicle(uint32_t systemId)
+std::unique_ptr<VehicleTestSupport::LinkedVehicle> tst_MAVLinkInspector::_scriptedOnLink(const ScriptedVehicle::Options &options)
 {
     auto linked = std::make_unique<VehicleTestSupport::LinkedVehicle>();
-    linked->config = VehicleTestSupport::connectUdp(QStringLiteral("Inspector link %1").arg(systemId));
+    linked->config = VehicleTestSupport::connectUdp(QStringLiteral("Inspector link %1").arg(options.systemId));
     if (!linked->config) {
         return nullptr;
     }
-    ScriptedVehicle::Options options;
-    options.systemId = systemId;
     linked->scripted = std::make_unique<ScriptedVehicle>(options);
     (void) ScriptedVehicleCommands::install(*linked->scripted);
     (void) ScriptedVehicleMessages::install(*linked->scripted);
     (void) ScriptedVehicleInspectorStreams::install(*linked->scripted);
     if (!linked->scripted->startUdp(static_cast<UDPConfiguration *>(linked->config.get())->localPort())) {
+        return nullptr;
+    }
+    return linked;
+}
+
+VehicleTestSupport::LinkedVehicle *tst_MAVLinkInspector::_startVehicle(uint32_t systemId)
+{
+    ScriptedVehicle::Options options;
+    options.systemId = systemId;
+    std::unique_ptr<VehicleTestSupport::LinkedVehicle> linked = _scriptedOnLink(options);
+    if (!linked) {
         return nullptr;
     }
     linked->scripted->sendHeartbeat();
@@ -784,17 +796,11 @@ void tst_MAVLinkInspector::vehicleArrivesForInspectedSystem()
 {
     // A system inspected before it becomes a vehicle (its streams come before its first heartbeat).
     MAVLinkInspectorController controller;
-    auto linked = std::make_unique<VehicleTestSupport::LinkedVehicle>();
-    linked->config = VehicleTestSupport::connectUdp(QStringLiteral("Inspector link 24"));
-    QVERIFY(linked->config);
     ScriptedVehicle::Options options;
     options.systemId = 24;
     options.heartbeatIntervalMs = 0;
-    linked->scripted = std::make_unique<ScriptedVehicle>(options);
-    (void) ScriptedVehicleCommands::install(*linked->scripted);
-    (void) ScriptedVehicleMessages::install(*linked->scripted);
-    (void) ScriptedVehicleInspectorStreams::install(*linked->scripted);
-    QVERIFY(linked->scripted->startUdp(static_cast<UDPConfiguration *>(linked->config.get())->localPort()));
+    std::unique_ptr<VehicleTestSupport::LinkedVehicle> linked = _scriptedOnLink(options);
+    QVERIFY(linked);
     QTRY_VERIFY_WITH_TIMEOUT(messageNamed(controller._findSystem(24), QStringLiteral("ATTITUDE")), 10000);
     QVERIFY(!MultiVehicleManager::instance()->getVehicleById(24));
     MOXMAVLinkSystem *system = controller._findSystem(24);
