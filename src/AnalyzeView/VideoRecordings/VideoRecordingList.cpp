@@ -11,6 +11,7 @@
 #include "AppSettings.h"
 #include "SettingsManager.h"
 #include "SubtitleWriter.h"
+#include "VideoReceiver.h"
 
 MOX_LOGGING_CATEGORY(VideoRecordingListLog, "AnalyzeView.VideoRecordingList")
 
@@ -53,7 +54,14 @@ VideoRecordingList::VideoRecordingList(QObject *parent)
 
 const QStringList &VideoRecordingList::nameFilters()
 {
-    static const QStringList filters{QStringLiteral("*.mkv"), QStringLiteral("*.mov"), QStringLiteral("*.mp4")};
+    // The containers the receiver records into.
+    static const QStringList filters = [] {
+        QStringList patterns;
+        for (const auto format : {VideoReceiver::Mkv, VideoReceiver::Mov, VideoReceiver::Mp4}) {
+            patterns.append(QStringLiteral("*.") + VideoReceiver::fileFormatExtension(format));
+        }
+        return patterns;
+    }();
     return filters;
 }
 
