@@ -186,8 +186,7 @@ void VideoReceiverTest::playsEveryStreamKind()
     // before it listens is retried by the receiver like any lost stream.
     QVERIFY(!tcp || byFfmpeg || VideoTestStreams::LaunchedSender::waitForTcpServer(port, decodeTimeoutMs));
 
-    VideoTestStreams::VideoSinkWindow output(false);
-    output.showItem();
+    VideoTestStreams::VideoSinkWindow output;
     GstVideoReceiver receiver;
     QSignalSpy frames(&output.sink, &QVideoSink::videoFrameChanged);
     QSignalSpy states(&receiver, &VideoReceiver::stateChanged);

@@ -10,6 +10,8 @@
 
 #include "AppSettings.h"
 #include "SettingsManager.h"
+#include "SubtitleWriter.h"
+#include "VideoReceiver.h"
 
 MOX_LOGGING_CATEGORY(VideoRecordingListLog, "AnalyzeView.VideoRecordingList")
 
@@ -18,11 +20,6 @@ namespace {
 // Folder events come in bursts while a recording is written; one listing covers a burst.
 constexpr int refreshDelayMs = 250;
 constexpr int growthPollMs = 1000;
-
-QString subtitlePathOf(const QFileInfo &recording)
-{
-    return QStringLiteral("%1/%2.ass").arg(recording.path(), recording.completeBaseName());
-}
 
 bool hasRecordingName(const QString &fileName)
 {
@@ -57,7 +54,14 @@ VideoRecordingList::VideoRecordingList(QObject *parent)
 
 const QStringList &VideoRecordingList::nameFilters()
 {
-    static const QStringList filters{QStringLiteral("*.mkv"), QStringLiteral("*.mov"), QStringLiteral("*.mp4")};
+    // The containers the receiver records into.
+    static const QStringList filters = [] {
+        QStringList patterns;
+        for (const auto format : {VideoReceiver::Mkv, VideoReceiver::Mov, VideoReceiver::Mp4}) {
+            patterns.append(QStringLiteral("*.") + VideoReceiver::fileFormatExtension(format));
+        }
+        return patterns;
+    }();
     return filters;
 }
 
@@ -121,7 +125,7 @@ void VideoRecordingList::_refresh()
     QVariantList recordings;
     recordings.reserve(files.size());
     for (const QFileInfo &file : std::as_const(files)) {
-        const QString subtitles = subtitlePathOf(file);
+        const QString subtitles = SubtitleWriter::subtitlePathFor(file.filePath());
         const QDateTime modified = file.lastModified();
         const bool growing = qAbs(modified.msecsTo(now)) < growingWindowMs;
         anyGrowing = anyGrowing || growing;
@@ -178,7 +182,7 @@ bool VideoRecordingList::remove(const QString &path)
     }
 
     RemoveResult result = Removed;
-    const QString subtitles = subtitlePathOf(recording);
+    const QString subtitles = SubtitleWriter::subtitlePathFor(recording.filePath());
     const QFileInfo subtitleInfo(subtitles);
     if ((subtitleInfo.exists() || subtitleInfo.isSymLink()) && !QFile::remove(subtitles)) {
         // The operator was told the telemetry goes too: say that it did not.

@@ -1,13 +1,13 @@
 #include "NTRIPConnectionConfig.h"
 
-#include <QtCore/QRegularExpression>
+#include <algorithm>
 
 namespace {
 
+// The C0 controls and DEL.
 bool hasControlCharacter(const QString &text)
 {
-    static const QRegularExpression controlCharacters(QStringLiteral("[\\x00-\\x1f\\x7f]"));
-    return text.contains(controlCharacters);
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return (c.unicode() < 0x20) || (c.unicode() == 0x7f); });
 }
 
 bool hasWhiteSpace(const QString &text)

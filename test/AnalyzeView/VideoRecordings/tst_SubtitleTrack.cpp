@@ -3,6 +3,7 @@
 // SRT and hand-written scripts, each compared with ass-compiler (an independent reader, run by
 // node from test/npm), and the shared fixture written by the station's own subtitle writer.
 
+#include "RecordingFixtures.h"
 #include "SubtitleScript.h"
 #include "SubtitleTrack.h"
 
@@ -39,23 +40,6 @@ SubtitleCue cue(qint64 start, qint64 end, const QString &text, double x, double 
     return SubtitleCue{start, end, text, x, y, alignment};
 }
 
-char *describe(const SubtitleCue &c)
-{
-    return QTest::toString(QStringLiteral("[%1..%2 a%3 (%4, %5) \"%6\"]")
-                               .arg(c.startMs)
-                               .arg(c.endMs)
-                               .arg(c.alignment)
-                               .arg(c.x)
-                               .arg(c.y)
-                               .arg(QString(c.text).replace(QLatin1Char('\n'), QLatin1String("\\n"))));
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && (file.write(bytes) == bytes.size());
-}
-
 bool lessByTimeAndText(const SubtitleCue &a, const SubtitleCue &b)
 {
     return std::tie(a.startMs, a.endMs, a.text) < std::tie(b.startMs, b.endMs, b.text);
@@ -67,7 +51,13 @@ namespace QTest {
 template<>
 char *toString(const SubtitleCue &c)
 {
-    return describe(c);
+    return QTest::toString(QStringLiteral("[%1..%2 a%3 (%4, %5) \"%6\"]")
+                               .arg(c.startMs)
+                               .arg(c.endMs)
+                               .arg(c.alignment)
+                               .arg(c.x)
+                               .arg(c.y)
+                               .arg(QString(c.text).replace(QLatin1Char('\n'), QLatin1String("\\n"))));
 }
 } // namespace QTest
 
@@ -301,7 +291,7 @@ void tst_SubtitleTrack::malformedInputIsSkipped()
 void tst_SubtitleTrack::eventsFollowThePosition()
 {
     const QString path = _dir.filePath(QStringLiteral("follow.ass"));
-    QVERIFY(writeFile(path, events({"0,0:00:01.50,0:00:02.50,Default,,0,0,0,,{\\an7\\pos(10,20)}first",
+    QVERIFY(RecordingFixtures::writeText(path, events({"0,0:00:01.50,0:00:02.50,Default,,0,0,0,,{\\an7\\pos(10,20)}first",
                                      "0,0:00:02.00,0:00:03.00,Default,,0,0,0,,second",
                                      "0,0:00:00.00,0:00:10.00,Default,,0,0,0,,whole"},
                                     QStringLiteral("[Script Info]\nPlayResX: 640\nPlayResY: 360\n"))
@@ -371,8 +361,8 @@ void tst_SubtitleTrack::newSourceReplacesEvents()
 {
     const QString a = _dir.filePath(QStringLiteral("a.ass"));
     const QString b = _dir.filePath(QStringLiteral("b.ass"));
-    QVERIFY(writeFile(a, events({"0,0:00:00.00,0:00:05.00,Default,,0,0,0,,from a"}).toUtf8()));
-    QVERIFY(writeFile(b, events({"0,0:00:00.00,0:00:05.00,Default,,0,0,0,,from b"}).toUtf8()));
+    QVERIFY(RecordingFixtures::writeText(a, events({"0,0:00:00.00,0:00:05.00,Default,,0,0,0,,from a"}).toUtf8()));
+    QVERIFY(RecordingFixtures::writeText(b, events({"0,0:00:00.00,0:00:05.00,Default,,0,0,0,,from b"}).toUtf8()));
     SubtitleTrack track;
     track.setPosition(1000);
     track.setSource(QUrl::fromLocalFile(a));
@@ -391,7 +381,7 @@ void tst_SubtitleTrack::newSourceReplacesEvents()
 void tst_SubtitleTrack::unreadableFileGivesDefaults()
 {
     const QString good = _dir.filePath(QStringLiteral("good.ass"));
-    QVERIFY(writeFile(good, events({"0,0:00:00.00,0:00:05.00,Default,,0,0,0,,x"}, QStringLiteral("[Script Info]\nPlayResX: 1920\nPlayResY: 1080\n")).toUtf8()));
+    QVERIFY(RecordingFixtures::writeText(good, events({"0,0:00:00.00,0:00:05.00,Default,,0,0,0,,x"}, QStringLiteral("[Script Info]\nPlayResX: 1920\nPlayResY: 1080\n")).toUtf8()));
     SubtitleTrack track;
     track.setSource(QUrl::fromLocalFile(good));
     QCOMPARE(track.events().size(), 1);
@@ -485,14 +475,14 @@ void tst_SubtitleTrack::agreesWithIndependentReader()
     if (kind == QLatin1String("srt")) {
         const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
         QVERIFY2(!ffmpeg.isEmpty(), "ffmpeg is not installed (tools/install-deps.sh installs it)");
-        QVERIFY(writeFile(base + QStringLiteral(".srt"), source.toUtf8()));
+        QVERIFY(RecordingFixtures::writeText(base + QStringLiteral(".srt"), source.toUtf8()));
         QProcess process;
         process.start(ffmpeg, {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
                                QStringLiteral("-i"), base + QStringLiteral(".srt"), assPath});
         QVERIFY(process.waitForFinished(60000));
         QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
     } else {
-        QVERIFY(writeFile(assPath, source.toUtf8()));
+        QVERIFY(RecordingFixtures::writeText(assPath, source.toUtf8()));
     }
 
     QJsonObject peer;

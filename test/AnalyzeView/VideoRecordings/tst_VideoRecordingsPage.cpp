@@ -4,6 +4,7 @@
 // not play, and deleting (playback stops first; a telemetry file that stays is told). Pictures in
 // <build>/screenshots/videorecordings.
 
+#include "../../UI/MainWindowTestSupport.h"
 #include "RecordingFixtures.h"
 #include "AerivonQmlGlobal.h"
 #include "AppSettings.h"
@@ -59,21 +60,7 @@ const QByteArray kSubtitles = "[Script Info]\nPlayResX: 640\nPlayResY: 480\n\n"
                               "Dialogue: 0,0:00:00.00,0:01:00.00,Default,,0,0,0,,{\\an5\\pos(320,240)}<b>CENTRE</b>\n"
                               "Dialogue: 0,0:00:00.00,0:01:00.00,Default,,0,0,0,,BOTTOM\n";
 
-QQuickItem *findItem(QQuickItem *item, const QString &name, bool visibleOnly = true)
-{
-    if (!item || (visibleOnly && !item->isVisible())) {
-        return nullptr;
-    }
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name, visibleOnly)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
+using MainWindowTestSupport::findVisibleItem;
 
 QList<QQuickItem *> findAll(QQuickItem *item, const QString &name)
 {
@@ -120,8 +107,10 @@ private slots:
 
 private:
     QString _video(const QString &name) const { return _dir.filePath(QStringLiteral("Video/") + name); }
-    QQuickItem *_item(const QString &name) const { return findItem(_window->contentItem(), name); }
+    QQuickItem *_item(const QString &name) const { return findVisibleItem(_window->contentItem(), name); }
     QQuickItem *_entry(const QString &fileName) const;
+    // The size, time and state line of a recording's entry; empty while it is not listed.
+    QString _details(const QString &fileName) const;
     void _click(QQuickItem *item);
     void _select(const QString &fileName);
     void _screenshot(const QString &name);
@@ -211,6 +200,13 @@ QQuickItem *tst_VideoRecordingsPage::_entry(const QString &fileName) const
     return nullptr;
 }
 
+QString tst_VideoRecordingsPage::_details(const QString &fileName) const
+{
+    QQuickItem *entry = _entry(fileName);
+    QQuickItem *item = entry ? findVisibleItem(entry, QStringLiteral("videoRecordingDetails")) : nullptr;
+    return item ? item->property("text").toString() : QString();
+}
+
 void tst_VideoRecordingsPage::_click(QQuickItem *item)
 {
     QVERIFY(item);
@@ -245,15 +241,10 @@ void tst_VideoRecordingsPage::listsTheRecordings()
     }
     QCOMPARE(shown, (QStringList{"clip.mp4", "big.mp4", "older.mkv", "stuck.mov"}));
 
-    const auto details = [this](const QString &fileName) {
-        QQuickItem *entry = _entry(fileName);
-        QQuickItem *item = entry ? findItem(entry, QStringLiteral("videoRecordingDetails")) : nullptr;
-        return item ? item->property("text").toString() : QString();
-    };
-    QVERIFY2(details(QStringLiteral("big.mp4")).startsWith(QStringLiteral("1.0 GB  ")), qPrintable(details(QStringLiteral("big.mp4"))));
+    QVERIFY2(_details(QStringLiteral("big.mp4")).startsWith(QStringLiteral("1.0 GB  ")), qPrintable(_details(QStringLiteral("big.mp4"))));
     const double clipMb = QFileInfo(_video(QStringLiteral("clip.mp4"))).size() / (1024.0 * 1024.0);
-    QVERIFY2(details(QStringLiteral("clip.mp4")).startsWith(QString::number(clipMb, 'f', 1) + QStringLiteral(" MB  ")),
-             qPrintable(details(QStringLiteral("clip.mp4"))));
+    QVERIFY2(_details(QStringLiteral("clip.mp4")).startsWith(QString::number(clipMb, 'f', 1) + QStringLiteral(" MB  ")),
+             qPrintable(_details(QStringLiteral("clip.mp4"))));
 
     QVERIFY(_item(QStringLiteral("videoRecordingsHint")));
     QVERIFY(!_item(QStringLiteral("videoRecordingsTelemetry")));
@@ -314,7 +305,7 @@ void tst_VideoRecordingsPage::playsAClipWithItsSubtitles()
     // The Telemetry box hides the overlay.
     _click(_item(QStringLiteral("videoRecordingsTelemetry")));
     QTRY_VERIFY_WITH_TIMEOUT(!overlay->isVisible(), 10000);
-    _click(findItem(_window->contentItem(), QStringLiteral("videoRecordingsTelemetry")));
+    _click(findVisibleItem(_window->contentItem(), QStringLiteral("videoRecordingsTelemetry")));
     QTRY_VERIFY_WITH_TIMEOUT(overlay->isVisible(), 10000);
 }
 
@@ -442,19 +433,15 @@ void tst_VideoRecordingsPage::recordingBeingWrittenIsNotDeleted()
                     QStringLiteral("deadline=1"), QStringLiteral("!"), QStringLiteral("matroskamux"), QStringLiteral("streamable=true"), QStringLiteral("!"),
                     QStringLiteral("filesink"), QStringLiteral("location=") + path});
     QVERIFY(recorder.waitForStarted());
-    const auto details = [this]() {
-        QQuickItem *entry = _entry(QStringLiteral("live.mkv"));
-        QQuickItem *item = entry ? findItem(entry, QStringLiteral("videoRecordingDetails")) : nullptr;
-        return item ? item->property("text").toString() : QString();
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(details().endsWith(QStringLiteral("(being recorded)")), 20000);
+    const QString name = QStringLiteral("live.mkv");
+    QTRY_VERIFY_WITH_TIMEOUT(_details(name).endsWith(QStringLiteral("(being recorded)")), 20000);
     _click(_entry(QStringLiteral("live.mkv")));
     QTRY_COMPARE_WITH_TIMEOUT(_page->property("selectedPath").toString(), QFileInfo(path).absoluteFilePath(), 10000);
     QVERIFY(!_item(QStringLiteral("videoRecordingsDelete"))->isEnabled());
 
     // Once written it is an ordinary recording that can be deleted.
     QTRY_COMPARE_WITH_TIMEOUT(recorder.state(), QProcess::NotRunning, 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(!details().isEmpty() && !details().contains(QStringLiteral("(being recorded)")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_details(name).isEmpty() && !_details(name).contains(QStringLiteral("(being recorded)")), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(_item(QStringLiteral("videoRecordingsDelete"))->isEnabled(), 10000);
     QCOMPARE(_page->property("selectedPath").toString(), QFileInfo(path).absoluteFilePath());
     _screenshot(QStringLiteral("recorded"));
