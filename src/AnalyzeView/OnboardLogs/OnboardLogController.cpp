@@ -103,13 +103,18 @@ MOXOnboardLogEntry *OnboardLogController::_entryAt(int index) const
     return _model->value<MOXOnboardLogEntry *>(index);
 }
 
-void OnboardLogController::_appendEntry(MOXOnboardLogEntry *entry)
+void OnboardLogController::_watchSelection(MOXOnboardLogEntry *entry)
 {
     connect(entry, &MOXOnboardLogEntry::selectedChanged, this, [this]() {
         if (!_selectionSignalsBlocked) {
             emit selectionChanged();
         }
     });
+}
+
+void OnboardLogController::_appendEntry(MOXOnboardLogEntry *entry)
+{
+    _watchSelection(entry);
     _model->append(entry);
 }
 
@@ -260,11 +265,7 @@ void OnboardLogController::_logEntry(uint32_t time_utc, uint32_t size, uint16_t 
         entries.reserve(num_logs);
         for (uint i = 0; i < num_logs; ++i) {
             auto *entry = new MOXOnboardLogEntry(i);
-            connect(entry, &MOXOnboardLogEntry::selectedChanged, this, [this]() {
-                if (!_selectionSignalsBlocked) {
-                    emit selectionChanged();
-                }
-            });
+            _watchSelection(entry);
             entries.append(entry);
         }
         _model->append(entries);

@@ -132,6 +132,8 @@ private:
     void _clearModel();
     void _sortModel();
     MOXOnboardLogEntry *_entryAt(int index) const;
+    /// Passes the entry's selection changes on as selectionChanged (unless a bulk change runs).
+    void _watchSelection(MOXOnboardLogEntry *entry);
     void _appendEntry(MOXOnboardLogEntry *entry);
 
     // Listing over messages.
