@@ -497,10 +497,14 @@ void OnboardLogController::download(const QString &path)
         qCWarning(OnboardLogControllerLog) << "ignored - vehicle is armed";
         return;
     }
-    const QString folder = path.isEmpty() ? AppSettings::savePathSubdirectory(QStringLiteral("Logs")) : path;
+    QString folder = path.isEmpty() ? AppSettings::savePathSubdirectory(QStringLiteral("Logs")) : path;
     if (!folder.isEmpty()) {
         // The save path's "Logs" folder need not exist yet.
         (void) QDir().mkpath(folder);
+        // File names are appended to the folder as they are.
+        if (!folder.endsWith(QDir::separator()) && !folder.endsWith(QLatin1Char('/'))) {
+            folder += QDir::separator();
+        }
     }
     if (_transport == Transport::Ftp) {
         _ftpDownloadToDirectory(folder);
@@ -516,9 +520,6 @@ void OnboardLogController::_downloadToDirectory(const QString &path)
     _downloadPath = path;
     if (_downloadPath.isEmpty()) {
         return;
-    }
-    if (!_downloadPath.endsWith(QDir::separator()) && !_downloadPath.endsWith(QLatin1Char('/'))) {
-        _downloadPath += QDir::separator();
     }
     if (MOXOnboardLogEntry *entry = _firstSelectedEntry()) {
         entry->setStatus(tr("Waiting"));

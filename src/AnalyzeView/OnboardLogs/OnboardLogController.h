@@ -141,7 +141,8 @@ private:
     void _findMissingEntries();
     void _listingFinished();
 
-    // Download over messages.
+    // Download over messages. _downloadToDirectory and _ftpDownloadToDirectory take a folder that
+    // ends with a separator (or an empty one, which downloads nothing).
     void _downloadToDirectory(const QString &path);
     void _downloadNextLog();
     bool _prepareLogDownload();

@@ -12,7 +12,6 @@
 #include "QmlObjectListModel.h"
 #include "Vehicle.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 
 void OnboardLogController::_ftpReset()
@@ -151,9 +150,6 @@ void OnboardLogController::_ftpDownloadToDirectory(const QString &path)
     _downloadPath = path;
     if (_downloadPath.isEmpty()) {
         return;
-    }
-    if (!_downloadPath.endsWith(QDir::separator()) && !_downloadPath.endsWith(QLatin1Char('/'))) {
-        _downloadPath += QDir::separator();
     }
     _downloadQueue.clear();
     _downloadErrors = false;
