@@ -218,7 +218,7 @@ void OnboardLogController::refresh()
     // A vehicle that announces FTP but never answered it (an earlier parameter or metadata
     // download went unanswered) is listed over the log messages at once, not after the FTP
     // listing's time-outs.
-    const bool ftpSilent = _vehicle && _vehicle->ftpManager() && _vehicle->ftpManager()->vehicleSilent();
+    const bool ftpSilent = _ftpVehicleSilent();
     if (_vehicle && !_ftpDisabled && !ftpSilent && _vehicle->capabilitiesKnown() && ftpCapable) {
         qCDebug(OnboardLogControllerLog) << "refresh: using ftp transport";
         _ftpStartListing();

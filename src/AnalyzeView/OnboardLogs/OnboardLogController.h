@@ -170,6 +170,8 @@ private:
     bool _ftpCancel();
     void _ftpReset();
     bool _ftpTimedListingUnsupported() const;
+    /// The vehicle announces FTP but has not answered a single request of it.
+    bool _ftpVehicleSilent() const;
 
     QTimer _timer;
     QmlObjectListModel *_model = nullptr;

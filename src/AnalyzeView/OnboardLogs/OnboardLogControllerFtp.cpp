@@ -32,6 +32,11 @@ bool OnboardLogController::_ftpTimedListingUnsupported() const
     return _vehicle && _vehicle->ftpManager() && (_vehicle->ftpManager()->listWithTimeState() == FTPManager::ListSupport::Unsupported);
 }
 
+bool OnboardLogController::_ftpVehicleSilent() const
+{
+    return _vehicle && _vehicle->ftpManager() && _vehicle->ftpManager()->vehicleSilent();
+}
+
 void OnboardLogController::_ftpStartListing()
 {
     _setTransport(Transport::Ftp);
@@ -81,8 +86,7 @@ void OnboardLogController::_ftpListDirComplete(const QStringList &dirList, const
     const int firmware = _vehicle ? _vehicle->firmwareType() : MAV_AUTOPILOT_GENERIC;
     // The firmware's own log folder is worth a try only when the vehicle answers FTP at all: one
     // that never did would only cost the whole listing time-out once more.
-    const bool silent = _vehicle && _vehicle->ftpManager() && _vehicle->ftpManager()->vehicleSilent();
-    if ((_listingStage == ListingStage::Root) && !_rootFallbackTried && !silent
+    if ((_listingStage == ListingStage::Root) && !_rootFallbackTried && !_ftpVehicleSilent()
         && ((firmware == MAV_AUTOPILOT_PX4) || (firmware == MAV_AUTOPILOT_ARDUPILOTMEGA))) {
         const QString folder = (firmware == MAV_AUTOPILOT_PX4) ? QStringLiteral("/fs/microsd/log") : QStringLiteral("/APM/LOGS");
         qCDebug(OnboardLogControllerLog) << "ftp: root listing of" << _rootPath << "failed (" << errorMsg << "), falling back to" << folder;
