@@ -6,7 +6,6 @@
 #include "LinkInterface.h"
 #include "MAVLinkProtocol.h"
 #include "MAVLinkLib.h"
-#include "MOXFileHelper.h"
 #include "MOXOnboardLogEntry.h"
 #include "MultiVehicleManager.h"
 #include "OnboardLogDownloadData.h"
@@ -737,7 +736,7 @@ void OnboardLogController::_updateTransferRate()
         download.rateBytes = 0;
         download.elapsed.restart();
     }
-    download.entry->setStatus(QStringLiteral("%1 (%2/s)").arg(formatByteSize(download.written), formatByteSize(static_cast<quint64>(download.rate))));
+    download.entry->setTransferStatus(download.written, download.rate);
     download.lastStatusWritten = download.written;
 }
 

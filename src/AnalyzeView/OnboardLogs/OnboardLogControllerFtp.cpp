@@ -5,7 +5,6 @@
 
 #include "FTPManager.h"
 #include "MAVLinkLib.h"
-#include "MOXFileHelper.h"
 #include "MOXOnboardLogEntry.h"
 #include "OnboardLogFileNames.h"
 #include "OnboardLogFtpListing.h"
@@ -214,7 +213,7 @@ void OnboardLogController::_ftpDownloadProgress(float value)
     _rate = _rate * 0.95 + ((seconds > 0.0) ? (double(bytes - _bytesDone) / seconds) : 0.0) * 0.05;
     _bytesDone = bytes;
     _rateTimer.restart();
-    _currentDownload->setStatus(QStringLiteral("%1 (%2/s)").arg(formatByteSize(bytes), formatByteSize(static_cast<quint64>(_rate))));
+    _currentDownload->setTransferStatus(bytes, _rate);
 }
 
 void OnboardLogController::_ftpDownloadComplete(const QString &file, const QString &errorMsg)
