@@ -82,15 +82,9 @@ void tst_OnboardLogController::startVehicle(uint8_t autopilot)
     options.systemId = 21;
     options.autopilot = autopilot;
     options.heartbeatIntervalMs = 300;
-    _linked.config = VehicleTestSupport::connectUdp(QStringLiteral("Onboard log test link"));
-    QVERIFY(_linked.config);
-    _linked.scripted = std::make_unique<ScriptedVehicle>(options);
+    QVERIFY(_linked.start(options, QStringLiteral("Onboard log test link")));
     _logs = ScriptedVehicleLogs::install(*_linked.scripted);
     _logs->addStandardLogs();
-    QVERIFY(_linked.scripted->startUdp(static_cast<UDPConfiguration *>(_linked.config.get())->localPort()));
-    _linked.scripted->sendHeartbeat();
-    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->getVehicleById(21) != nullptr, 10000);
-    _linked.vehicle = MultiVehicleManager::instance()->getVehicleById(21);
     QTRY_COMPARE_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle(), _linked.vehicle.data(), 10000);
     _linked.vehicle->ftpManager()->setAckTimeout(300);
     _controller = std::make_unique<OnboardLogController>();
