@@ -58,6 +58,8 @@ private:
     static QByteArray fileSha256(const QString &path);
     static QString expectedName(uint id, uint32_t timeUtc);
     bool refreshAndWait(int expectedCount);
+    /// An ArduPilot vehicle streaming slowly; the third log's download is under way.
+    void startSlowDownloadOfLastLog();
 
     VehicleTestSupport::LinkedVehicle _linked;
     ScriptedVehicleLogs *_logs = nullptr;
@@ -135,6 +137,17 @@ bool tst_OnboardLogController::refreshAndWait(int expectedCount)
     return _controller->model()->count() == expectedCount;
 }
 
+void tst_OnboardLogController::startSlowDownloadOfLastLog()
+{
+    startVehicle(MAV_AUTOPILOT_ARDUPILOTMEGA);
+    _logs->packetsPerTick = 2;
+    _logs->tickMs = 10;
+    QVERIFY(refreshAndWait(3));
+    entryById(2)->setSelected(true);
+    _controller->download(_folder->path());
+    QTRY_VERIFY_WITH_TIMEOUT(_logs->packetsSent > 50, 10000);
+}
+
 void tst_OnboardLogController::downloadMatchesSource_data()
 {
     QTest::addColumn<double>("dropRatio");
@@ -208,14 +221,11 @@ void tst_OnboardLogController::downloadMatchesSource()
 
 void tst_OnboardLogController::armingCancelsDownload()
 {
-    startVehicle(MAV_AUTOPILOT_ARDUPILOTMEGA);
-    _logs->packetsPerTick = 2;
-    _logs->tickMs = 10;
-    QVERIFY(refreshAndWait(3));
+    startSlowDownloadOfLastLog();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     MOXOnboardLogEntry *big = entryById(2);
-    big->setSelected(true);
-    _controller->download(_folder->path());
-    QTRY_VERIFY_WITH_TIMEOUT(_logs->packetsSent > 50, 10000);
     QCOMPARE(QDir(_folder->path()).entryList(QDir::Files), QStringList{QStringLiteral("log_2_UnknownDate.bin.part")});
     // ArduPilot numbers its logs from 1, the list from 0: entry 2 is the vehicle's log 3.
     bool asked = false;
@@ -264,13 +274,10 @@ void tst_OnboardLogController::stalledDownloadEndsWithError()
 
 void tst_OnboardLogController::vehicleRemovalDropsPartialFile()
 {
-    startVehicle(MAV_AUTOPILOT_ARDUPILOTMEGA);
-    _logs->packetsPerTick = 2;
-    _logs->tickMs = 10;
-    QVERIFY(refreshAndWait(3));
-    entryById(2)->setSelected(true);
-    _controller->download(_folder->path());
-    QTRY_VERIFY_WITH_TIMEOUT(_logs->packetsSent > 50, 10000);
+    startSlowDownloadOfLastLog();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     QVERIFY(VehicleTestSupport::resetStation());
     QTRY_COMPARE_WITH_TIMEOUT(_controller->model()->count(), 0, 10000);
     QVERIFY(!_controller->downloadingLogs());
@@ -280,13 +287,10 @@ void tst_OnboardLogController::vehicleRemovalDropsPartialFile()
 
 void tst_OnboardLogController::quittingRemovesPartialFile()
 {
-    startVehicle(MAV_AUTOPILOT_ARDUPILOTMEGA);
-    _logs->packetsPerTick = 2;
-    _logs->tickMs = 10;
-    QVERIFY(refreshAndWait(3));
-    entryById(2)->setSelected(true);
-    _controller->download(_folder->path());
-    QTRY_VERIFY_WITH_TIMEOUT(_logs->packetsSent > 50, 10000);
+    startSlowDownloadOfLastLog();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     QVERIFY(!commLostEnabled());
     _controller.reset();  // the program ends with the download running
     QVERIFY(QDir(_folder->path()).entryList(QDir::Files).isEmpty());
