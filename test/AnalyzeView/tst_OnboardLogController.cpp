@@ -507,7 +507,6 @@ void tst_OnboardLogController::ftpFailedCopyNextRefreshUsesMessages()
     QCOMPARE(_logs->requestListCount, 1);
 }
 
-QTEST_GUILESS_MAIN(tst_OnboardLogController)
 void tst_OnboardLogController::ftpSilentVehicleListsOverMessages()
 {
     // A PX4 vehicle that announces FTP but serves none, as the scripted vehicle started with
@@ -540,5 +539,7 @@ void tst_OnboardLogController::ftpSilentVehicleListsOverMessages()
     QCOMPARE(listings.count(), listingsBefore);
     QCOMPARE(_logs->requestListCount, 2);
 }
+
+QTEST_GUILESS_MAIN(tst_OnboardLogController)
 
 #include "tst_OnboardLogController.moc"
