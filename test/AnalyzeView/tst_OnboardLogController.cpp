@@ -58,6 +58,10 @@ private:
     static QByteArray fileSha256(const QString &path);
     static QString expectedName(uint id, uint32_t timeUtc);
     bool refreshAndWait(int expectedCount);
+    /// A started vehicle that serves MAVLink FTP (listings with file times or without).
+    ScriptedVehicleFtp *startFtpVehicle(uint8_t autopilot, bool listsWithTime);
+    /// The vehicle announces MAVLink FTP.
+    void announceFtp() { _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_FTP | MAV_PROTOCOL_CAPABILITY_MAVLINK2); }
     /// An ArduPilot vehicle streaming slowly; the third log's download is under way.
     void startSlowDownloadOfLastLog();
 
@@ -135,6 +139,14 @@ bool tst_OnboardLogController::refreshAndWait(int expectedCount)
         return false;
     }
     return _controller->model()->count() == expectedCount;
+}
+
+ScriptedVehicleFtp *tst_OnboardLogController::startFtpVehicle(uint8_t autopilot, bool listsWithTime)
+{
+    startVehicle(autopilot);
+    ScriptedVehicleFtp *ftp = ScriptedVehicleFtp::install(*_linked.scripted);
+    ftp->listsWithTime = listsWithTime;
+    return ftp;
 }
 
 void tst_OnboardLogController::startSlowDownloadOfLastLog()
@@ -398,9 +410,7 @@ void tst_OnboardLogController::remoteNames()
 
 void tst_OnboardLogController::ftpListDownloadErase()
 {
-    startVehicle(MAV_AUTOPILOT_PX4);
-    ScriptedVehicleFtp *ftp = ScriptedVehicleFtp::install(*_linked.scripted);
-    ftp->listsWithTime = true;
+    ScriptedVehicleFtp *ftp = startFtpVehicle(MAV_AUTOPILOT_PX4, true);
     const QByteArray a(3000, 'a');
     const QByteArray b(5000, 'b');
     const QByteArray c(700, 'c');
@@ -411,7 +421,7 @@ void tst_OnboardLogController::ftpListDownloadErase()
     ftp->files.insert(QStringLiteral("@MAV_LOG/notes.txt"), "x");
     ftp->files.insert(QStringLiteral("@MAV_LOG/2024-05-01/a:b.ulg"), "x");
     ftp->files.insert(QStringLiteral("@MAV_LOG/2024-05-01/..\\..\\evil.ulg"), "x");
-    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_FTP | MAV_PROTOCOL_CAPABILITY_MAVLINK2);
+    announceFtp();
 
     QVERIFY(refreshAndWait(3));
     QCOMPARE(_controller->transport(), QStringLiteral("ftp"));
@@ -456,11 +466,9 @@ void tst_OnboardLogController::ftpListDownloadErase()
 
 void tst_OnboardLogController::ftpRefusedTimedListingFallsBack()
 {
-    startVehicle(MAV_AUTOPILOT_GENERIC);
-    ScriptedVehicleFtp *ftp = ScriptedVehicleFtp::install(*_linked.scripted);
-    ftp->listsWithTime = false;
+    ScriptedVehicleFtp *ftp = startFtpVehicle(MAV_AUTOPILOT_GENERIC, false);
     ftp->files.insert(QStringLiteral("@MAV_LOG/00000001.BIN"), QByteArray(100, 'x'));
-    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_FTP | MAV_PROTOCOL_CAPABILITY_MAVLINK2);
+    announceFtp();
     QVERIFY(refreshAndWait(3));
     QCOMPARE(_controller->transport(), QStringLiteral("messages"));
     QCOMPARE(_logs->requestListCount, 1);
@@ -471,11 +479,9 @@ void tst_OnboardLogController::ftpRefusedTimedListingFallsBack()
 void tst_OnboardLogController::ftpPx4LogFolderFallback()
 {
     // "@MAV_LOG" is refused; a PX4 vehicle is listed once more at its own log folder.
-    startVehicle(MAV_AUTOPILOT_PX4);
-    ScriptedVehicleFtp *ftp = ScriptedVehicleFtp::install(*_linked.scripted);
-    ftp->listsWithTime = true;
+    ScriptedVehicleFtp *ftp = startFtpVehicle(MAV_AUTOPILOT_PX4, true);
     ftp->files.insert(QStringLiteral("/fs/microsd/log/2024-05-01/10_20_30.ulg"), QByteArray(400, 'u'));
-    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_FTP | MAV_PROTOCOL_CAPABILITY_MAVLINK2);
+    announceFtp();
     QVERIFY(refreshAndWait(1));
     QCOMPARE(_controller->transport(), QStringLiteral("ftp"));
     QCOMPARE(entry(0)->ftpPath(), QStringLiteral("/fs/microsd/log/2024-05-01/10_20_30.ulg"));
@@ -484,14 +490,12 @@ void tst_OnboardLogController::ftpPx4LogFolderFallback()
 
 void tst_OnboardLogController::ftpFailedCopyNextRefreshUsesMessages()
 {
-    startVehicle(MAV_AUTOPILOT_PX4);
-    ScriptedVehicleFtp *ftp = ScriptedVehicleFtp::install(*_linked.scripted);
-    ftp->listsWithTime = true;
+    ScriptedVehicleFtp *ftp = startFtpVehicle(MAV_AUTOPILOT_PX4, true);
     ftp->files.insert(QStringLiteral("@MAV_LOG/a.ulg"), QByteArray(1000, 'a'));
     ftp->files.insert(QStringLiteral("@MAV_LOG/b.ulg"), QByteArray(1000, 'b'));
     ftp->files.insert(QStringLiteral("@MAV_LOG/c.ulg"), QByteArray(1000, 'c'));
     ftp->failOpenPaths.insert(QStringLiteral("@MAV_LOG/b.ulg"));
-    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_FTP | MAV_PROTOCOL_CAPABILITY_MAVLINK2);
+    announceFtp();
     QVERIFY(refreshAndWait(3));
     QCOMPARE(_controller->transport(), QStringLiteral("ftp"));
     _controller->selectAll(true);
@@ -512,7 +516,7 @@ void tst_OnboardLogController::ftpSilentVehicleListsOverMessages()
     // A PX4 vehicle that announces FTP but serves none, as the scripted vehicle started with
     // --logs and without --ftp does.
     startVehicle(MAV_AUTOPILOT_PX4);
-    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_FTP | MAV_PROTOCOL_CAPABILITY_MAVLINK2);
+    announceFtp();
     FTPManager *ftp = _linked.vehicle->ftpManager();
     QSignalSpy listings(ftp, &FTPManager::listDirectoryComplete);
 
