@@ -742,14 +742,22 @@ void OnboardLogController::_updateTransferRate()
 
 // ---- erase and cancel ----
 
-void OnboardLogController::eraseAll()
+bool OnboardLogController::_vehicleReadyToErase() const
 {
     if (!_vehicle) {
         qCWarning(OnboardLogControllerLog) << "Vehicle Unavailable";
-        return;
+        return false;
     }
     if (_vehicle->armed()) {
         qCWarning(OnboardLogControllerLog) << "ignored - vehicle is armed";
+        return false;
+    }
+    return true;
+}
+
+void OnboardLogController::eraseAll()
+{
+    if (!_vehicleReadyToErase()) {
         return;
     }
     const bool sent = _sendLogMessage([](uint8_t channel, uint32_t systemId, uint8_t componentId, uint32_t target, uint8_t targetComponent,

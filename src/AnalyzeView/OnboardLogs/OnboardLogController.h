@@ -128,6 +128,8 @@ private:
     void _setTransport(Transport transport);
     void _setVehicleNotAnswering(bool notAnswering);
     void _switchCommunicationLost(bool enabled);
+    /// A vehicle is there and disarmed; otherwise says why not in the log.
+    bool _vehicleReadyToErase() const;
     bool _sendLogMessage(const Packer &packer);
     void _clearModel();
     void _sortModel();

@@ -251,12 +251,7 @@ void OnboardLogController::_ftpDownloadQueueNext()
 
 void OnboardLogController::eraseSelected()
 {
-    if (!_vehicle) {
-        qCWarning(OnboardLogControllerLog) << "Vehicle Unavailable";
-        return;
-    }
-    if (_vehicle->armed()) {
-        qCWarning(OnboardLogControllerLog) << "ignored - vehicle is armed";
+    if (!_vehicleReadyToErase()) {
         return;
     }
     if (_transport != Transport::Ftp) {
