@@ -108,6 +108,32 @@ struct ManualChartClock {
     ~ManualChartClock() { MAVLinkChartController::setClockForTesting({}); }
 };
 
+/// An inspector that has seen one ATTITUDE of system 1, and a chart 600 pixels wide with its roll
+/// field charted, on a manual clock.
+struct ChartedRoll {
+    ManualChartClock clock;
+    MAVLinkInspectorController inspector;
+    MOXMAVLinkMessageField *roll = nullptr;
+    MAVLinkChartController chart;
+    QLineSeries series;
+
+    ChartedRoll()
+    {
+        inspector._receiveMessage(nullptr, attitude(1));
+        roll = fieldNamed(messageNamed(inspector._findSystem(1), QStringLiteral("ATTITUDE")), QStringLiteral("roll"));
+        chart.setInspectorController(&inspector);
+        chart.setPlotPixelWidth(600);
+        chart.addSeries(roll, &series);
+    }
+
+    /// One ATTITUDE with `rollValue`, `afterMs` after the previous one.
+    void receive(float rollValue, double afterMs)
+    {
+        clock.nowMs += afterMs;
+        inspector._receiveMessage(nullptr, attitude(1, rollValue));
+    }
+};
+
 } // namespace
 
 class tst_MAVLinkInspector : public QObject
@@ -150,6 +176,9 @@ private:
     /// A scripted vehicle that answers commands and message-rate requests and sends the inspector
     /// streams; the controller must exist before it, so that the vehicle's rate reports reach it.
     VehicleTestSupport::LinkedVehicle *_startVehicle(uint32_t systemId);
+    /// The scripted vehicle of `_startVehicle` on its own UDP link, before its first heartbeat;
+    /// null when the link or the vehicle's socket could not be set up.
+    static std::unique_ptr<VehicleTestSupport::LinkedVehicle> _scriptedOnLink(const ScriptedVehicle::Options &options);
 
     std::vector<std::unique_ptr<VehicleTestSupport::LinkedVehicle>> _linked;
 };
@@ -444,18 +473,10 @@ void tst_MAVLinkInspector::valueAxis()
     QFETCH(double, axisMin);
     QFETCH(double, axisMax);
 
-    ManualChartClock clock;
-    MAVLinkInspectorController inspector;
-    inspector._receiveMessage(nullptr, attitude(1));
-    MOXMAVLinkMessageField *roll = fieldNamed(messageNamed(inspector._findSystem(1), QStringLiteral("ATTITUDE")), QStringLiteral("roll"));
-    MAVLinkChartController chart;
-    chart.setInspectorController(&inspector);
-    chart.setPlotPixelWidth(600);
-    QLineSeries series;
-    chart.addSeries(roll, &series);
+    ChartedRoll charted;
+    MAVLinkChartController &chart = charted.chart;
     for (float value : values) {
-        clock.nowMs += 100.0;
-        inspector._receiveMessage(nullptr, attitude(1, value));
+        charted.receive(value, 100.0);
     }
     chart._refreshSeries();
     QVERIFY2(qAbs(chart.rangeYMin() - axisMin) < 1e-6, qPrintable(QString::number(chart.rangeYMin())));
@@ -464,22 +485,14 @@ void tst_MAVLinkInspector::valueAxis()
 
 void tst_MAVLinkInspector::fixedRangeStopsTracking()
 {
-    ManualChartClock clock;
-    MAVLinkInspectorController inspector;
-    inspector._receiveMessage(nullptr, attitude(1));
-    MOXMAVLinkMessageField *roll = fieldNamed(messageNamed(inspector._findSystem(1), QStringLiteral("ATTITUDE")), QStringLiteral("roll"));
-    MAVLinkChartController chart;
-    chart.setInspectorController(&inspector);
-    chart.setPlotPixelWidth(600);
-    QLineSeries series;
-    chart.addSeries(roll, &series);
+    ChartedRoll charted;
+    MAVLinkChartController &chart = charted.chart;
 
     chart.setRangeYIndex(4);  // "10"
     QCOMPARE(chart.rangeYMin(), -10.0);
     QCOMPARE(chart.rangeYMax(), 10.0);
     for (float value : {0.0f, 500.0f, -200.0f}) {
-        clock.nowMs += 50.0;
-        inspector._receiveMessage(nullptr, attitude(1, value));
+        charted.receive(value, 50.0);
     }
     chart._refreshSeries();
     QCOMPARE(chart.rangeYMin(), -10.0);
@@ -489,8 +502,7 @@ void tst_MAVLinkInspector::fixedRangeStopsTracking()
     chart.setRangeYIndex(0);
     QCOMPARE(chart.rangeYMax(), 10.0);
     for (float value : {0.0f, 100.0f}) {
-        clock.nowMs += 50.0;
-        inspector._receiveMessage(nullptr, attitude(1, value));
+        charted.receive(value, 50.0);
     }
     chart._refreshSeries();
     QVERIFY(chart.rangeYMax() > 10.0);
@@ -502,19 +514,12 @@ void tst_MAVLinkInspector::fixedRangeStopsTracking()
 
 void tst_MAVLinkInspector::widthOrScaleChangeRestartsLines()
 {
-    ManualChartClock clock;
-    MAVLinkInspectorController inspector;
-    inspector._receiveMessage(nullptr, attitude(1));
-    MOXMAVLinkMessageField *roll = fieldNamed(messageNamed(inspector._findSystem(1), QStringLiteral("ATTITUDE")), QStringLiteral("roll"));
-    MAVLinkChartController chart;
-    chart.setInspectorController(&inspector);
-    chart.setPlotPixelWidth(600);
-    QLineSeries series;
-    chart.addSeries(roll, &series);
-    auto feed = [&]() {
+    ChartedRoll charted;
+    MAVLinkChartController &chart = charted.chart;
+    MOXMAVLinkMessageField *roll = charted.roll;
+    auto feed = [&charted]() {
         for (int i = 0; i < 200; ++i) {
-            clock.nowMs += 20.0;
-            inspector._receiveMessage(nullptr, attitude(1, static_cast<float>(i)));
+            charted.receive(static_cast<float>(i), 20.0);
         }
     };
 
@@ -629,20 +634,29 @@ void tst_MAVLinkInspector::largeValuesBesideSmallOnes()
     QCOMPARE(timeSeries.points().last().y(), static_cast<double>(bootMs + 3900u));
 }
 
-VehicleTestSupport::LinkedVehicle *tst_MAVLinkInspector::_startVehicle(uint32_t systemId)
+std::unique_ptr<VehicleTestSupport::LinkedVehicle> tst_MAVLinkInspector::_scriptedOnLink(const ScriptedVehicle::Options &options)
 {
     auto linked = std::make_unique<VehicleTestSupport::LinkedVehicle>();
-    linked->config = VehicleTestSupport::connectUdp(QStringLiteral("Inspector link %1").arg(systemId));
+    linked->config = VehicleTestSupport::connectUdp(QStringLiteral("Inspector link %1").arg(options.systemId));
     if (!linked->config) {
         return nullptr;
     }
-    ScriptedVehicle::Options options;
-    options.systemId = systemId;
     linked->scripted = std::make_unique<ScriptedVehicle>(options);
     (void) ScriptedVehicleCommands::install(*linked->scripted);
     (void) ScriptedVehicleMessages::install(*linked->scripted);
     (void) ScriptedVehicleInspectorStreams::install(*linked->scripted);
     if (!linked->scripted->startUdp(static_cast<UDPConfiguration *>(linked->config.get())->localPort())) {
+        return nullptr;
+    }
+    return linked;
+}
+
+VehicleTestSupport::LinkedVehicle *tst_MAVLinkInspector::_startVehicle(uint32_t systemId)
+{
+    ScriptedVehicle::Options options;
+    options.systemId = systemId;
+    std::unique_ptr<VehicleTestSupport::LinkedVehicle> linked = _scriptedOnLink(options);
+    if (!linked) {
         return nullptr;
     }
     linked->scripted->sendHeartbeat();
@@ -782,17 +796,11 @@ void tst_MAVLinkInspector::vehicleArrivesForInspectedSystem()
 {
     // A system inspected before it becomes a vehicle (its streams come before its first heartbeat).
     MAVLinkInspectorController controller;
-    auto linked = std::make_unique<VehicleTestSupport::LinkedVehicle>();
-    linked->config = VehicleTestSupport::connectUdp(QStringLiteral("Inspector link 24"));
-    QVERIFY(linked->config);
     ScriptedVehicle::Options options;
     options.systemId = 24;
     options.heartbeatIntervalMs = 0;
-    linked->scripted = std::make_unique<ScriptedVehicle>(options);
-    (void) ScriptedVehicleCommands::install(*linked->scripted);
-    (void) ScriptedVehicleMessages::install(*linked->scripted);
-    (void) ScriptedVehicleInspectorStreams::install(*linked->scripted);
-    QVERIFY(linked->scripted->startUdp(static_cast<UDPConfiguration *>(linked->config.get())->localPort()));
+    std::unique_ptr<VehicleTestSupport::LinkedVehicle> linked = _scriptedOnLink(options);
+    QVERIFY(linked);
     QTRY_VERIFY_WITH_TIMEOUT(messageNamed(controller._findSystem(24), QStringLiteral("ATTITUDE")), 10000);
     QVERIFY(!MultiVehicleManager::instance()->getVehicleById(24));
     MOXMAVLinkSystem *system = controller._findSystem(24);

@@ -37,10 +37,10 @@ constexpr InstanceRow instanceRows[] = {
     {10151, "efi_index"},
     {11037, "obstacle_id"},
     {60010, "gimbal_id"}, {60011, "gimbal_id"}, {60012, "gimbal_id"}, {60013, "gimbal_id"}, {60014, "gimbal_id"},
+    {254, "ind"},
 };
-static_assert(std::size(instanceRows) == 51);
+static_assert(std::size(instanceRows) == 52);
 
-constexpr uint32_t debugMsgId = 254;
 constexpr uint32_t systemTimeMsgId = 2;
 
 /// Message id -> its instance field descriptor (only messages the tables know and whose field exists).
@@ -122,14 +122,6 @@ QString instanceValue(const mavlink_message_t &message)
 {
     const mavlink_field_info_t *field = instanceField(message.msgid);
     if (!field) {
-        if (message.msgid == debugMsgId) {
-            const mavlink_message_info_t *info = mavlink_get_message_info_by_id(debugMsgId);
-            const mavlink_field_info_t *ind = info ? mavlink_get_field_info(info, "ind") : nullptr;
-            if (ind && (message.len > ind->wire_offset)) {
-                return QString::number(static_cast<uint8_t>(_MAV_PAYLOAD(&message)[ind->wire_offset]));
-            }
-            return ind ? QStringLiteral("0") : QString();
-        }
         return QString();
     }
 

@@ -36,7 +36,7 @@ QString typeText(int typeCode);
 const mavlink_field_info_t *instanceField(uint32_t msgid);
 
 /// The instance value of a received message: trimmed text of the instance field, decimal text of
-/// an integer instance field, the `ind` byte of DEBUG; empty for every other message.
+/// an integer instance field (DEBUG's is its `ind` byte); empty for every other message.
 QString instanceValue(const mavlink_message_t &message);
 
 /// One field, or one element of a numeric array (element >= 0), of a known message.

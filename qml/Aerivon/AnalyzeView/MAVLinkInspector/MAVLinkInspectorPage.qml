@@ -59,6 +59,39 @@ AnalyzePage {
 
     MOXPalette { id: inspectorPalette }
 
+    // The plot box of one field for one chart (a row of the field table, in the chart's column):
+    // checked while the field is drawn on that chart.
+    component PlotBox: MOXCheckBox {
+        required property var object
+        required property int index
+        required property var chart
+        readonly property int _chartIndex: chart ? chart.chartIndex : -1
+        // Bumped by the table after each plot click, so that `enabled` is worked out again.
+        property int plotRevision: 0
+        signal plotToggled()
+
+        function _canPlot(revision) {
+            return object !== null && object.selectable && !object.series && chart !== null && chart.hasRoom
+        }
+
+        objectName: "mavlinkInspector_plot" + (_chartIndex + 1) + "_" + (object ? object.name : "")
+        Layout.row: index + 1
+        Layout.column: 3 + _chartIndex
+        readonly property bool onThisChart: object !== null && object.series !== null && object.chartIndex === _chartIndex
+        checked: onThisChart
+        // From the field, not from `checked`: a click flips `checked` before it is delivered.
+        enabled: onThisChart || _canPlot(plotRevision)
+        onClicked: {
+            if (checked) {
+                chart.addField(object)
+            } else {
+                chart.removeField(object)
+            }
+            plotToggled()
+            checked = Qt.binding(() => onThisChart)
+        }
+    }
+
     Component {
         id: headerComponent
 
@@ -251,10 +284,6 @@ AnalyzePage {
                         // Bumped after each plot click so the boxes' enabling is worked out again.
                         property int _plotRevision: 0
 
-                        function _canPlot(field, chart, revision) {
-                            return field !== null && field.selectable && !field.series && chart.hasRoom
-                        }
-
                         MOXLabel { text: qsTr("Name") }
                         MOXLabel { text: qsTr("Value") }
                         MOXLabel { text: qsTr("Type") }
@@ -300,48 +329,18 @@ AnalyzePage {
                         }
                         Repeater {
                             model: inspectorPage.curMessage ? inspectorPage.curMessage.fields : []
-                            delegate: MOXCheckBox {
-                                required property var object
-                                required property int index
-                                objectName: "mavlinkInspector_plot1_" + (object ? object.name : "")
-                                Layout.row: index + 1
-                                Layout.column: 3
-                                readonly property bool onThisChart: object !== null && object.series !== null && object.chartIndex === 0
-                                checked: onThisChart
-                                // From the field, not from `checked`: a click flips `checked` before it is delivered.
-                                enabled: onThisChart || fieldGrid._canPlot(object, chart1, fieldGrid._plotRevision)
-                                onClicked: {
-                                    if (checked) {
-                                        chart1.addField(object)
-                                    } else {
-                                        chart1.removeField(object)
-                                    }
-                                    fieldGrid._plotRevision++
-                                    checked = Qt.binding(() => onThisChart)
-                                }
+                            delegate: PlotBox {
+                                chart: chart1
+                                plotRevision: fieldGrid._plotRevision
+                                onPlotToggled: fieldGrid._plotRevision++
                             }
                         }
                         Repeater {
                             model: inspectorPage.curMessage ? inspectorPage.curMessage.fields : []
-                            delegate: MOXCheckBox {
-                                required property var object
-                                required property int index
-                                objectName: "mavlinkInspector_plot2_" + (object ? object.name : "")
-                                Layout.row: index + 1
-                                Layout.column: 4
-                                readonly property bool onThisChart: object !== null && object.series !== null && object.chartIndex === 1
-                                checked: onThisChart
-                                // From the field, not from `checked`: a click flips `checked` before it is delivered.
-                                enabled: onThisChart || fieldGrid._canPlot(object, chart2, fieldGrid._plotRevision)
-                                onClicked: {
-                                    if (checked) {
-                                        chart2.addField(object)
-                                    } else {
-                                        chart2.removeField(object)
-                                    }
-                                    fieldGrid._plotRevision++
-                                    checked = Qt.binding(() => onThisChart)
-                                }
+                            delegate: PlotBox {
+                                chart: chart2
+                                plotRevision: fieldGrid._plotRevision
+                                onPlotToggled: fieldGrid._plotRevision++
                             }
                         }
                     }
