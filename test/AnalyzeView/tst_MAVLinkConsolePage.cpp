@@ -5,6 +5,7 @@
 
 #include "MAVLinkConsoleController.h"
 #include "ScriptedVehicleSerialControl.h"
+#include "../UI/MainWindowTestSupport.h"
 #include "../Vehicle/VehicleTestSupport.h"
 
 #include <QtCore/QDir>
@@ -35,22 +36,6 @@ Window {
 )";
 
 constexpr int kPageShellTimeoutMs = 30000;
-
-QQuickItem *findConsoleItem(QQuickItem *item, const QString &name)
-{
-    if (!item) {
-        return nullptr;
-    }
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findConsoleItem(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 } // namespace ConsolePageTestDetail
 
@@ -109,15 +94,15 @@ void MAVLinkConsolePageTest::initTestCase()
     _window->requestActivate();
 
     QQuickItem *root = _window->contentItem();
-    QTRY_VERIFY_WITH_TIMEOUT(findConsoleItem(root, QStringLiteral("mavlinkConsole_text")), 20000);
-    QQuickItem *page = findConsoleItem(root, QStringLiteral("mavlinkConsolePage"));
+    QTRY_VERIFY_WITH_TIMEOUT(MainWindowTestSupport::findVisibleItem(root, QStringLiteral("mavlinkConsole_text")), 20000);
+    QQuickItem *page = MainWindowTestSupport::findVisibleItem(root, QStringLiteral("mavlinkConsolePage"));
     QVERIFY(page);
     _controller = qvariant_cast<MAVLinkConsoleController *>(page->property("controller"));
     QVERIFY(_controller);
     QCOMPARE(_controller->vehicle(), _linked.vehicle.data());
-    _body = findConsoleItem(root, QStringLiteral("mavlinkConsole_body"));
-    _area = findConsoleItem(root, QStringLiteral("mavlinkConsole_text"));
-    _flickable = findConsoleItem(root, QStringLiteral("mavlinkConsole_flickable"));
+    _body = MainWindowTestSupport::findVisibleItem(root, QStringLiteral("mavlinkConsole_body"));
+    _area = MainWindowTestSupport::findVisibleItem(root, QStringLiteral("mavlinkConsole_text"));
+    _flickable = MainWindowTestSupport::findVisibleItem(root, QStringLiteral("mavlinkConsole_flickable"));
     QVERIFY(_body && _area && _flickable);
     QTRY_VERIFY_WITH_TIMEOUT(_area->hasActiveFocus(), 10000);
     // The console starts with a prompt of its own, and the command after it.

@@ -58,6 +58,12 @@ private:
     static QByteArray fileSha256(const QString &path);
     static QString expectedName(uint id, uint32_t timeUtc);
     bool refreshAndWait(int expectedCount);
+    /// A started vehicle that serves MAVLink FTP (listings with file times or without).
+    ScriptedVehicleFtp *startFtpVehicle(uint8_t autopilot, bool listsWithTime);
+    /// The vehicle announces MAVLink FTP.
+    void announceFtp() { _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_FTP | MAV_PROTOCOL_CAPABILITY_MAVLINK2); }
+    /// An ArduPilot vehicle streaming slowly; the third log's download is under way.
+    void startSlowDownloadOfLastLog();
 
     VehicleTestSupport::LinkedVehicle _linked;
     ScriptedVehicleLogs *_logs = nullptr;
@@ -82,15 +88,9 @@ void tst_OnboardLogController::startVehicle(uint8_t autopilot)
     options.systemId = 21;
     options.autopilot = autopilot;
     options.heartbeatIntervalMs = 300;
-    _linked.config = VehicleTestSupport::connectUdp(QStringLiteral("Onboard log test link"));
-    QVERIFY(_linked.config);
-    _linked.scripted = std::make_unique<ScriptedVehicle>(options);
+    QVERIFY(_linked.start(options, QStringLiteral("Onboard log test link")));
     _logs = ScriptedVehicleLogs::install(*_linked.scripted);
     _logs->addStandardLogs();
-    QVERIFY(_linked.scripted->startUdp(static_cast<UDPConfiguration *>(_linked.config.get())->localPort()));
-    _linked.scripted->sendHeartbeat();
-    QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->getVehicleById(21) != nullptr, 10000);
-    _linked.vehicle = MultiVehicleManager::instance()->getVehicleById(21);
     QTRY_COMPARE_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle(), _linked.vehicle.data(), 10000);
     _linked.vehicle->ftpManager()->setAckTimeout(300);
     _controller = std::make_unique<OnboardLogController>();
@@ -139,6 +139,25 @@ bool tst_OnboardLogController::refreshAndWait(int expectedCount)
         return false;
     }
     return _controller->model()->count() == expectedCount;
+}
+
+ScriptedVehicleFtp *tst_OnboardLogController::startFtpVehicle(uint8_t autopilot, bool listsWithTime)
+{
+    startVehicle(autopilot);
+    ScriptedVehicleFtp *ftp = ScriptedVehicleFtp::install(*_linked.scripted);
+    ftp->listsWithTime = listsWithTime;
+    return ftp;
+}
+
+void tst_OnboardLogController::startSlowDownloadOfLastLog()
+{
+    startVehicle(MAV_AUTOPILOT_ARDUPILOTMEGA);
+    _logs->packetsPerTick = 2;
+    _logs->tickMs = 10;
+    QVERIFY(refreshAndWait(3));
+    entryById(2)->setSelected(true);
+    _controller->download(_folder->path());
+    QTRY_VERIFY_WITH_TIMEOUT(_logs->packetsSent > 50, 10000);
 }
 
 void tst_OnboardLogController::downloadMatchesSource_data()
@@ -214,14 +233,11 @@ void tst_OnboardLogController::downloadMatchesSource()
 
 void tst_OnboardLogController::armingCancelsDownload()
 {
-    startVehicle(MAV_AUTOPILOT_ARDUPILOTMEGA);
-    _logs->packetsPerTick = 2;
-    _logs->tickMs = 10;
-    QVERIFY(refreshAndWait(3));
+    startSlowDownloadOfLastLog();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     MOXOnboardLogEntry *big = entryById(2);
-    big->setSelected(true);
-    _controller->download(_folder->path());
-    QTRY_VERIFY_WITH_TIMEOUT(_logs->packetsSent > 50, 10000);
     QCOMPARE(QDir(_folder->path()).entryList(QDir::Files), QStringList{QStringLiteral("log_2_UnknownDate.bin.part")});
     // ArduPilot numbers its logs from 1, the list from 0: entry 2 is the vehicle's log 3.
     bool asked = false;
@@ -270,13 +286,10 @@ void tst_OnboardLogController::stalledDownloadEndsWithError()
 
 void tst_OnboardLogController::vehicleRemovalDropsPartialFile()
 {
-    startVehicle(MAV_AUTOPILOT_ARDUPILOTMEGA);
-    _logs->packetsPerTick = 2;
-    _logs->tickMs = 10;
-    QVERIFY(refreshAndWait(3));
-    entryById(2)->setSelected(true);
-    _controller->download(_folder->path());
-    QTRY_VERIFY_WITH_TIMEOUT(_logs->packetsSent > 50, 10000);
+    startSlowDownloadOfLastLog();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     QVERIFY(VehicleTestSupport::resetStation());
     QTRY_COMPARE_WITH_TIMEOUT(_controller->model()->count(), 0, 10000);
     QVERIFY(!_controller->downloadingLogs());
@@ -286,13 +299,10 @@ void tst_OnboardLogController::vehicleRemovalDropsPartialFile()
 
 void tst_OnboardLogController::quittingRemovesPartialFile()
 {
-    startVehicle(MAV_AUTOPILOT_ARDUPILOTMEGA);
-    _logs->packetsPerTick = 2;
-    _logs->tickMs = 10;
-    QVERIFY(refreshAndWait(3));
-    entryById(2)->setSelected(true);
-    _controller->download(_folder->path());
-    QTRY_VERIFY_WITH_TIMEOUT(_logs->packetsSent > 50, 10000);
+    startSlowDownloadOfLastLog();
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     QVERIFY(!commLostEnabled());
     _controller.reset();  // the program ends with the download running
     QVERIFY(QDir(_folder->path()).entryList(QDir::Files).isEmpty());
@@ -400,9 +410,7 @@ void tst_OnboardLogController::remoteNames()
 
 void tst_OnboardLogController::ftpListDownloadErase()
 {
-    startVehicle(MAV_AUTOPILOT_PX4);
-    ScriptedVehicleFtp *ftp = ScriptedVehicleFtp::install(*_linked.scripted);
-    ftp->listsWithTime = true;
+    ScriptedVehicleFtp *ftp = startFtpVehicle(MAV_AUTOPILOT_PX4, true);
     const QByteArray a(3000, 'a');
     const QByteArray b(5000, 'b');
     const QByteArray c(700, 'c');
@@ -413,7 +421,7 @@ void tst_OnboardLogController::ftpListDownloadErase()
     ftp->files.insert(QStringLiteral("@MAV_LOG/notes.txt"), "x");
     ftp->files.insert(QStringLiteral("@MAV_LOG/2024-05-01/a:b.ulg"), "x");
     ftp->files.insert(QStringLiteral("@MAV_LOG/2024-05-01/..\\..\\evil.ulg"), "x");
-    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_FTP | MAV_PROTOCOL_CAPABILITY_MAVLINK2);
+    announceFtp();
 
     QVERIFY(refreshAndWait(3));
     QCOMPARE(_controller->transport(), QStringLiteral("ftp"));
@@ -458,11 +466,9 @@ void tst_OnboardLogController::ftpListDownloadErase()
 
 void tst_OnboardLogController::ftpRefusedTimedListingFallsBack()
 {
-    startVehicle(MAV_AUTOPILOT_GENERIC);
-    ScriptedVehicleFtp *ftp = ScriptedVehicleFtp::install(*_linked.scripted);
-    ftp->listsWithTime = false;
+    ScriptedVehicleFtp *ftp = startFtpVehicle(MAV_AUTOPILOT_GENERIC, false);
     ftp->files.insert(QStringLiteral("@MAV_LOG/00000001.BIN"), QByteArray(100, 'x'));
-    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_FTP | MAV_PROTOCOL_CAPABILITY_MAVLINK2);
+    announceFtp();
     QVERIFY(refreshAndWait(3));
     QCOMPARE(_controller->transport(), QStringLiteral("messages"));
     QCOMPARE(_logs->requestListCount, 1);
@@ -473,11 +479,9 @@ void tst_OnboardLogController::ftpRefusedTimedListingFallsBack()
 void tst_OnboardLogController::ftpPx4LogFolderFallback()
 {
     // "@MAV_LOG" is refused; a PX4 vehicle is listed once more at its own log folder.
-    startVehicle(MAV_AUTOPILOT_PX4);
-    ScriptedVehicleFtp *ftp = ScriptedVehicleFtp::install(*_linked.scripted);
-    ftp->listsWithTime = true;
+    ScriptedVehicleFtp *ftp = startFtpVehicle(MAV_AUTOPILOT_PX4, true);
     ftp->files.insert(QStringLiteral("/fs/microsd/log/2024-05-01/10_20_30.ulg"), QByteArray(400, 'u'));
-    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_FTP | MAV_PROTOCOL_CAPABILITY_MAVLINK2);
+    announceFtp();
     QVERIFY(refreshAndWait(1));
     QCOMPARE(_controller->transport(), QStringLiteral("ftp"));
     QCOMPARE(entry(0)->ftpPath(), QStringLiteral("/fs/microsd/log/2024-05-01/10_20_30.ulg"));
@@ -486,14 +490,12 @@ void tst_OnboardLogController::ftpPx4LogFolderFallback()
 
 void tst_OnboardLogController::ftpFailedCopyNextRefreshUsesMessages()
 {
-    startVehicle(MAV_AUTOPILOT_PX4);
-    ScriptedVehicleFtp *ftp = ScriptedVehicleFtp::install(*_linked.scripted);
-    ftp->listsWithTime = true;
+    ScriptedVehicleFtp *ftp = startFtpVehicle(MAV_AUTOPILOT_PX4, true);
     ftp->files.insert(QStringLiteral("@MAV_LOG/a.ulg"), QByteArray(1000, 'a'));
     ftp->files.insert(QStringLiteral("@MAV_LOG/b.ulg"), QByteArray(1000, 'b'));
     ftp->files.insert(QStringLiteral("@MAV_LOG/c.ulg"), QByteArray(1000, 'c'));
     ftp->failOpenPaths.insert(QStringLiteral("@MAV_LOG/b.ulg"));
-    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_FTP | MAV_PROTOCOL_CAPABILITY_MAVLINK2);
+    announceFtp();
     QVERIFY(refreshAndWait(3));
     QCOMPARE(_controller->transport(), QStringLiteral("ftp"));
     _controller->selectAll(true);
@@ -509,13 +511,12 @@ void tst_OnboardLogController::ftpFailedCopyNextRefreshUsesMessages()
     QCOMPARE(_logs->requestListCount, 1);
 }
 
-QTEST_GUILESS_MAIN(tst_OnboardLogController)
 void tst_OnboardLogController::ftpSilentVehicleListsOverMessages()
 {
     // A PX4 vehicle that announces FTP but serves none, as the scripted vehicle started with
     // --logs and without --ftp does.
     startVehicle(MAV_AUTOPILOT_PX4);
-    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_FTP | MAV_PROTOCOL_CAPABILITY_MAVLINK2);
+    announceFtp();
     FTPManager *ftp = _linked.vehicle->ftpManager();
     QSignalSpy listings(ftp, &FTPManager::listDirectoryComplete);
 
@@ -542,5 +543,7 @@ void tst_OnboardLogController::ftpSilentVehicleListsOverMessages()
     QCOMPARE(listings.count(), listingsBefore);
     QCOMPARE(_logs->requestListCount, 2);
 }
+
+QTEST_GUILESS_MAIN(tst_OnboardLogController)
 
 #include "tst_OnboardLogController.moc"

@@ -51,7 +51,7 @@ public:
     /// command otherwise. Times by full path, seconds since 1970 (0 when missing).
     bool listsWithTime = false;
     QHash<QString, uint32_t> fileTimes;
-    /// Opens of these paths fail with kErrFailErrno (a copy that fails).
+    /// Opens of these paths fail with kErrFail (a copy that fails).
     QSet<QString> failOpenPaths;
 
     int requestCount(uint8_t opcode) const { return _requestCounts.value(opcode); }

@@ -71,3 +71,8 @@ void MOXOnboardLogEntry::setStatus(const QString &status)
         emit statusChanged();
     }
 }
+
+void MOXOnboardLogEntry::setTransferStatus(quint64 bytes, double bytesPerSecond)
+{
+    setStatus(QStringLiteral("%1 (%2/s)").arg(formatByteSize(bytes), formatByteSize(static_cast<quint64>(bytesPerSecond))));
+}

@@ -41,6 +41,8 @@ public:
     void setReceived(bool received);
     void setSelected(bool selected);
     void setStatus(const QString &status);
+    /// Status of a running download: "<bytes so far> (<rate>/s)".
+    void setTransferStatus(quint64 bytes, double bytesPerSecond);
     void setFtpPath(const QString &path) { _ftpPath = path; }
 
 signals:

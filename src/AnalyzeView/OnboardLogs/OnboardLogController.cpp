@@ -6,7 +6,6 @@
 #include "LinkInterface.h"
 #include "MAVLinkProtocol.h"
 #include "MAVLinkLib.h"
-#include "MOXFileHelper.h"
 #include "MOXOnboardLogEntry.h"
 #include "MultiVehicleManager.h"
 #include "OnboardLogDownloadData.h"
@@ -103,13 +102,18 @@ MOXOnboardLogEntry *OnboardLogController::_entryAt(int index) const
     return _model->value<MOXOnboardLogEntry *>(index);
 }
 
-void OnboardLogController::_appendEntry(MOXOnboardLogEntry *entry)
+void OnboardLogController::_watchSelection(MOXOnboardLogEntry *entry)
 {
     connect(entry, &MOXOnboardLogEntry::selectedChanged, this, [this]() {
         if (!_selectionSignalsBlocked) {
             emit selectionChanged();
         }
     });
+}
+
+void OnboardLogController::_appendEntry(MOXOnboardLogEntry *entry)
+{
+    _watchSelection(entry);
     _model->append(entry);
 }
 
@@ -213,7 +217,7 @@ void OnboardLogController::refresh()
     // A vehicle that announces FTP but never answered it (an earlier parameter or metadata
     // download went unanswered) is listed over the log messages at once, not after the FTP
     // listing's time-outs.
-    const bool ftpSilent = _vehicle && _vehicle->ftpManager() && _vehicle->ftpManager()->vehicleSilent();
+    const bool ftpSilent = _ftpVehicleSilent();
     if (_vehicle && !_ftpDisabled && !ftpSilent && _vehicle->capabilitiesKnown() && ftpCapable) {
         qCDebug(OnboardLogControllerLog) << "refresh: using ftp transport";
         _ftpStartListing();
@@ -260,11 +264,7 @@ void OnboardLogController::_logEntry(uint32_t time_utc, uint32_t size, uint16_t 
         entries.reserve(num_logs);
         for (uint i = 0; i < num_logs; ++i) {
             auto *entry = new MOXOnboardLogEntry(i);
-            connect(entry, &MOXOnboardLogEntry::selectedChanged, this, [this]() {
-                if (!_selectionSignalsBlocked) {
-                    emit selectionChanged();
-                }
-            });
+            _watchSelection(entry);
             entries.append(entry);
         }
         _model->append(entries);
@@ -496,10 +496,14 @@ void OnboardLogController::download(const QString &path)
         qCWarning(OnboardLogControllerLog) << "ignored - vehicle is armed";
         return;
     }
-    const QString folder = path.isEmpty() ? AppSettings::savePathSubdirectory(QStringLiteral("Logs")) : path;
+    QString folder = path.isEmpty() ? AppSettings::savePathSubdirectory(QStringLiteral("Logs")) : path;
     if (!folder.isEmpty()) {
         // The save path's "Logs" folder need not exist yet.
         (void) QDir().mkpath(folder);
+        // File names are appended to the folder as they are.
+        if (!folder.endsWith(QDir::separator()) && !folder.endsWith(QLatin1Char('/'))) {
+            folder += QDir::separator();
+        }
     }
     if (_transport == Transport::Ftp) {
         _ftpDownloadToDirectory(folder);
@@ -515,9 +519,6 @@ void OnboardLogController::_downloadToDirectory(const QString &path)
     _downloadPath = path;
     if (_downloadPath.isEmpty()) {
         return;
-    }
-    if (!_downloadPath.endsWith(QDir::separator()) && !_downloadPath.endsWith(QLatin1Char('/'))) {
-        _downloadPath += QDir::separator();
     }
     if (MOXOnboardLogEntry *entry = _firstSelectedEntry()) {
         entry->setStatus(tr("Waiting"));
@@ -735,20 +736,28 @@ void OnboardLogController::_updateTransferRate()
         download.rateBytes = 0;
         download.elapsed.restart();
     }
-    download.entry->setStatus(QStringLiteral("%1 (%2/s)").arg(formatByteSize(download.written), formatByteSize(static_cast<quint64>(download.rate))));
+    download.entry->setTransferStatus(download.written, download.rate);
     download.lastStatusWritten = download.written;
 }
 
 // ---- erase and cancel ----
 
-void OnboardLogController::eraseAll()
+bool OnboardLogController::_vehicleReadyToErase() const
 {
     if (!_vehicle) {
         qCWarning(OnboardLogControllerLog) << "Vehicle Unavailable";
-        return;
+        return false;
     }
     if (_vehicle->armed()) {
         qCWarning(OnboardLogControllerLog) << "ignored - vehicle is armed";
+        return false;
+    }
+    return true;
+}
+
+void OnboardLogController::eraseAll()
+{
+    if (!_vehicleReadyToErase()) {
         return;
     }
     const bool sent = _sendLogMessage([](uint8_t channel, uint32_t systemId, uint8_t componentId, uint32_t target, uint8_t targetComponent,

@@ -128,10 +128,14 @@ private:
     void _setTransport(Transport transport);
     void _setVehicleNotAnswering(bool notAnswering);
     void _switchCommunicationLost(bool enabled);
+    /// A vehicle is there and disarmed; otherwise says why not in the log.
+    bool _vehicleReadyToErase() const;
     bool _sendLogMessage(const Packer &packer);
     void _clearModel();
     void _sortModel();
     MOXOnboardLogEntry *_entryAt(int index) const;
+    /// Passes the entry's selection changes on as selectionChanged (unless a bulk change runs).
+    void _watchSelection(MOXOnboardLogEntry *entry);
     void _appendEntry(MOXOnboardLogEntry *entry);
 
     // Listing over messages.
@@ -139,7 +143,8 @@ private:
     void _findMissingEntries();
     void _listingFinished();
 
-    // Download over messages.
+    // Download over messages. _downloadToDirectory and _ftpDownloadToDirectory take a folder that
+    // ends with a separator (or an empty one, which downloads nothing).
     void _downloadToDirectory(const QString &path);
     void _downloadNextLog();
     bool _prepareLogDownload();
@@ -167,6 +172,8 @@ private:
     bool _ftpCancel();
     void _ftpReset();
     bool _ftpTimedListingUnsupported() const;
+    /// The vehicle announces FTP but has not answered a single request of it.
+    bool _ftpVehicleSilent() const;
 
     QTimer _timer;
     QmlObjectListModel *_model = nullptr;

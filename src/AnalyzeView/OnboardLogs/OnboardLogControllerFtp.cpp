@@ -5,14 +5,12 @@
 
 #include "FTPManager.h"
 #include "MAVLinkLib.h"
-#include "MOXFileHelper.h"
 #include "MOXOnboardLogEntry.h"
 #include "OnboardLogFileNames.h"
 #include "OnboardLogFtpListing.h"
 #include "QmlObjectListModel.h"
 #include "Vehicle.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 
 void OnboardLogController::_ftpReset()
@@ -31,6 +29,11 @@ void OnboardLogController::_ftpReset()
 bool OnboardLogController::_ftpTimedListingUnsupported() const
 {
     return _vehicle && _vehicle->ftpManager() && (_vehicle->ftpManager()->listWithTimeState() == FTPManager::ListSupport::Unsupported);
+}
+
+bool OnboardLogController::_ftpVehicleSilent() const
+{
+    return _vehicle && _vehicle->ftpManager() && _vehicle->ftpManager()->vehicleSilent();
 }
 
 void OnboardLogController::_ftpStartListing()
@@ -82,8 +85,7 @@ void OnboardLogController::_ftpListDirComplete(const QStringList &dirList, const
     const int firmware = _vehicle ? _vehicle->firmwareType() : MAV_AUTOPILOT_GENERIC;
     // The firmware's own log folder is worth a try only when the vehicle answers FTP at all: one
     // that never did would only cost the whole listing time-out once more.
-    const bool silent = _vehicle && _vehicle->ftpManager() && _vehicle->ftpManager()->vehicleSilent();
-    if ((_listingStage == ListingStage::Root) && !_rootFallbackTried && !silent
+    if ((_listingStage == ListingStage::Root) && !_rootFallbackTried && !_ftpVehicleSilent()
         && ((firmware == MAV_AUTOPILOT_PX4) || (firmware == MAV_AUTOPILOT_ARDUPILOTMEGA))) {
         const QString folder = (firmware == MAV_AUTOPILOT_PX4) ? QStringLiteral("/fs/microsd/log") : QStringLiteral("/APM/LOGS");
         qCDebug(OnboardLogControllerLog) << "ftp: root listing of" << _rootPath << "failed (" << errorMsg << "), falling back to" << folder;
@@ -152,9 +154,6 @@ void OnboardLogController::_ftpDownloadToDirectory(const QString &path)
     if (_downloadPath.isEmpty()) {
         return;
     }
-    if (!_downloadPath.endsWith(QDir::separator()) && !_downloadPath.endsWith(QLatin1Char('/'))) {
-        _downloadPath += QDir::separator();
-    }
     _downloadQueue.clear();
     _downloadErrors = false;
     for (QObject *object : _model->objectList()) {
@@ -214,7 +213,7 @@ void OnboardLogController::_ftpDownloadProgress(float value)
     _rate = _rate * 0.95 + ((seconds > 0.0) ? (double(bytes - _bytesDone) / seconds) : 0.0) * 0.05;
     _bytesDone = bytes;
     _rateTimer.restart();
-    _currentDownload->setStatus(QStringLiteral("%1 (%2/s)").arg(formatByteSize(bytes), formatByteSize(static_cast<quint64>(_rate))));
+    _currentDownload->setTransferStatus(bytes, _rate);
 }
 
 void OnboardLogController::_ftpDownloadComplete(const QString &file, const QString &errorMsg)
@@ -252,12 +251,7 @@ void OnboardLogController::_ftpDownloadQueueNext()
 
 void OnboardLogController::eraseSelected()
 {
-    if (!_vehicle) {
-        qCWarning(OnboardLogControllerLog) << "Vehicle Unavailable";
-        return;
-    }
-    if (_vehicle->armed()) {
-        qCWarning(OnboardLogControllerLog) << "ignored - vehicle is armed";
+    if (!_vehicleReadyToErase()) {
         return;
     }
     if (_transport != Transport::Ftp) {
