@@ -111,7 +111,6 @@ bool RequestMessageCoordinator::_duplicate(int compId, int msgId) const
 void RequestMessageCoordinator::_sendNow(RequestMessageInfo *info)
 {
     _activeRequests[info->compId][info->msgId] = info;
-    _anyActive = true;
     qCDebug(RequestMessageCoordinatorLog) << "sending now compId:msgId" << info->compId << _messageName(info->msgId) << "queueDepth"
                                           << queueDepth(info->compId);
 
@@ -182,7 +181,7 @@ void RequestMessageCoordinator::handleReceivedMessage(const mavlink_message_t &m
 {
     // Every message of the vehicle passes here: with nothing asked for, the request tables are
     // not even looked at.
-    if (!_anyActive) {
+    if (_activeRequests.isEmpty()) {
         return;
     }
     const auto compIt = _activeRequests.constFind(message.compid);
@@ -248,7 +247,6 @@ void RequestMessageCoordinator::_removeInfo(int compId, int msgId)
                                           << compIt.value().count();
     if (compIt.value().isEmpty()) {
         _activeRequests.erase(compIt);
-        _anyActive = !_activeRequests.isEmpty();
     }
     _sendNextFromQueue(compId);
 }
@@ -281,7 +279,6 @@ void RequestMessageCoordinator::stop()
         qDeleteAll(requests);
     }
     _activeRequests.clear();
-    _anyActive = false;
     for (const QList<RequestMessageInfo *> &requests : std::as_const(_queuedRequests)) {
         qDeleteAll(requests);
     }

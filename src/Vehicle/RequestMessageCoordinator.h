@@ -71,7 +71,5 @@ private:
     MavCommandQueue *_commandQueue = nullptr;
     QMap<int, QMap<int, RequestMessageInfo *>> _activeRequests;
     QMap<int, QList<RequestMessageInfo *>> _queuedRequests;
-    /// Whether _activeRequests holds any request (kept beside it: read for every message).
-    bool _anyActive = false;
     int _messageWaitTimeoutMs = messageWaitTimeoutMs;
 };
