@@ -229,12 +229,9 @@ void IncrementalListModel::_step()
 {
     // Right after other long work of the thread, the step waits for a later pass of the event
     // loop (once).
-    if (!_gaveWay && EventLoopShare::shouldGiveWay()) {
-        _gaveWay = true;
-        _stepTimer.start(EventLoopShare::giveWayMs);
+    if (_giveWay.putOff(_stepTimer)) {
         return;
     }
-    _gaveWay = false;
     const qint64 startNs = EventLoopShare::nowNs();
     QElapsedTimer clock;
     clock.start();

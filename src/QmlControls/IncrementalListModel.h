@@ -18,6 +18,7 @@
 //         delegate: ...
 //     }
 
+#include "EventLoopShare.h"
 #include "MOXLoggingCategory.h"
 
 #include <QtCore/QAbstractListModel>
@@ -97,6 +98,6 @@ private:
     void _clearStale();
     int _removing = 0;  ///< shown rows the source is about to remove
     bool _wasComplete = true;
-    bool _gaveWay = false;
+    EventLoopShare::GiveWayOnce _giveWay;
     QTimer _stepTimer;
 };

@@ -42,42 +42,11 @@ private slots:
     void planControllerOnlyForAVehicleWithAMission();
 
 private:
-    static QQuickItem *_findItem(QQuickItem *item, const QString &name)
-    {
-        if (!item || !item->isVisible()) {
-            return nullptr;
-        }
-        if (item->objectName() == name) {
-            return item;
-        }
-        for (QQuickItem *child : item->childItems()) {
-            if (QQuickItem *found = _findItem(child, name)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
-    /// The item of that name, shown or hidden.
-    static QQuickItem *_findAnyItem(QQuickItem *item, const QString &name)
-    {
-        if (!item) {
-            return nullptr;
-        }
-        if (item->objectName() == name) {
-            return item;
-        }
-        for (QQuickItem *child : item->childItems()) {
-            if (QQuickItem *found = _findAnyItem(child, name)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
     QQuickItem *_item(const char *objectName) const
     {
-        QQuickItem *found = _findItem(_window->contentItem(), QLatin1String(objectName));
+        QQuickItem *found = MainWindowTestSupport::findVisibleItem(_window->contentItem(), QLatin1String(objectName));
         // Popups live in the window's overlay.
-        return found ? found : _findItem(QQuickWindowPrivateOverlay(), QLatin1String(objectName));
+        return found ? found : MainWindowTestSupport::findVisibleItem(QQuickWindowPrivateOverlay(), QLatin1String(objectName));
     }
     QQuickItem *QQuickWindowPrivateOverlay() const
     {
@@ -409,7 +378,7 @@ void tst_FlyViewMapTools::planControllerOnlyForAVehicleWithAMission()
     QQuickItem *without = nullptr;
     // Without a plan the vehicle's layer is there but hidden (out of the scene that is drawn).
     QTRY_VERIFY_WITH_TIMEOUT((withMission = _item("drovi_flyPlanItems_1"))
-                                 && (without = _findAnyItem(_window->contentItem(), QStringLiteral("drovi_flyPlanItems_2"))), 10000);
+                                 && (without = MainWindowTestSupport::findItem(_window->contentItem(), QStringLiteral("drovi_flyPlanItems_2"))), 10000);
     QVERIFY(!without->isVisible());
     QObject *plan = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((plan = withMission->property("planMasterController").value<QObject *>()), 10000);

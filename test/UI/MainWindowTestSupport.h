@@ -57,6 +57,23 @@ inline QQuickItem *findVisibleItem(QQuickItem *item, const QString &name)
     return nullptr;
 }
 
+/// The first item of that name in the item tree below `item`, shown or hidden.
+inline QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (!item) {
+        return nullptr;
+    }
+    if (item->objectName() == name) {
+        return item;
+    }
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 inline QQuickWindow *rootWindow(QQmlApplicationEngine &engine)
 {
     const QList<QObject *> roots = engine.rootObjects();

@@ -1,5 +1,7 @@
 #include "EventLoopShare.h"
 
+#include <QtCore/QTimer>
+
 #include <chrono>
 
 namespace EventLoopShare {
@@ -25,11 +27,12 @@ qint64 nowNs()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void noteWork(qint64 startNs)
+qint64 noteWork(qint64 startNs)
 {
     LastWork &work = lastWork();
     work.endNs = nowNs();
     work.durationNs = work.endNs - startNs;
+    return work.durationNs;
 }
 
 bool shouldGiveWay()
@@ -39,6 +42,17 @@ bool shouldGiveWay()
         return false;
     }
     return double(nowNs() - work.endNs) < samePassMs * 1e6;
+}
+
+bool GiveWayOnce::putOff(QTimer &timer)
+{
+    if (!_gaveWay && shouldGiveWay()) {
+        _gaveWay = true;
+        timer.start(giveWayMs);
+        return true;
+    }
+    _gaveWay = false;
+    return false;
 }
 
 } // namespace EventLoopShare

@@ -9,6 +9,8 @@
 
 #include <QtCore/QtGlobal>
 
+class QTimer;
+
 namespace EventLoopShare {
 
 /// Work of at least this many milliseconds is long.
@@ -20,10 +22,25 @@ constexpr int giveWayMs = 1;
 
 /// The thread's monotonic clock in nanoseconds.
 qint64 nowNs();
-/// Notes work of this thread that ran from `startNs` to now.
-void noteWork(qint64 startNs);
+/// Notes work of this thread that ran from `startNs` to now; how long it ran, in nanoseconds.
+qint64 noteWork(qint64 startNs);
 /// True when long work of this thread ended so recently that work starting now would most
 /// likely share its pass of the event loop.
 bool shouldGiveWay();
+
+/// The giving way of one piece of timer-driven work: once only, so that long work that never
+/// stops does not starve it.
+class GiveWayOnce
+{
+public:
+    /// True when the work due now waits for a later pass (`timer` is started for it); false
+    /// when it runs now.
+    bool putOff(QTimer &timer);
+    /// Forgets an earlier giving way (the work ran by other means).
+    void reset() { _gaveWay = false; }
+
+private:
+    bool _gaveWay = false;
+};
 
 } // namespace EventLoopShare

@@ -35,25 +35,21 @@ void PacedCall::request()
 void PacedCall::_onTimeout()
 {
     // Once only: a run that gave way is not put off again.
-    if (!_gaveWay && EventLoopShare::shouldGiveWay()) {
-        _gaveWay = true;
-        _timer.start(EventLoopShare::giveWayMs);
-        return;
+    if (!_giveWay.putOff(_timer)) {
+        runNow();
     }
-    runNow();
 }
 
 void PacedCall::runNow()
 {
     _timer.stop();
-    _gaveWay = false;
+    _giveWay.reset();
     _requestedWhileRunning = false;
     const qint64 startNs = EventLoopShare::nowNs();
     _running = true;
     _call();
     _running = false;
-    EventLoopShare::noteWork(startNs);
-    _lastRunMs = double(EventLoopShare::nowNs() - startNs) / 1e6;
+    _lastRunMs = double(EventLoopShare::noteWork(startNs)) / 1e6;
     _sinceLastRun.start();
     if (_requestedWhileRunning) {
         _requestedWhileRunning = false;

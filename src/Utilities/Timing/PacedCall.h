@@ -11,6 +11,8 @@
 // end of that run. A run due right after other long work of the GUI thread waits for a later
 // pass of the event loop (EventLoopShare.h).
 
+#include "EventLoopShare.h"
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
@@ -47,5 +49,5 @@ private:
     double _lastRunMs = 0.0;
     bool _running = false;
     bool _requestedWhileRunning = false;
-    bool _gaveWay = false;
+    EventLoopShare::GiveWayOnce _giveWay;
 };

@@ -56,12 +56,9 @@ private:
     {
         // Right after other long work (a recalculation due at the same moment), this turn
         // waits for a later pass of the event loop; once, so that it is never starved.
-        if (!_gaveWay && EventLoopShare::shouldGiveWay()) {
-            _gaveWay = true;
-            _timer.start(EventLoopShare::giveWayMs);
+        if (_giveWay.putOff(_timer)) {
             return;
         }
-        _gaveWay = false;
         const qint64 startNs = EventLoopShare::nowNs();
         QElapsedTimer clock;
         clock.start();
@@ -97,7 +94,7 @@ private:
 
     QList<QPointer<StepwiseTask>> _tasks;
     QTimer _timer;
-    bool _gaveWay = false;
+    EventLoopShare::GiveWayOnce _giveWay;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // A run due right after other long work of the thread gives way to a later pass of the event
 // loop, but only once: long work that never stops does not starve it.
 
+#include "BusyFor.h"
 #include "EventLoopShare.h"
 #include "PacedCall.h"
 #include "StepwiseTask.h"
@@ -24,17 +25,7 @@ private slots:
     void unendingLongWorkDoesNotStarveTheCall();
 };
 
-namespace {
-
-void spinFor(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-    }
-}
-
-} // namespace
+using TimingTest::busyFor;
 
 void tst_PacedCall::burstRunsOnce()
 {
@@ -121,7 +112,7 @@ void tst_PacedCall::longWorkJustEndedAsksToGiveWay()
     QFETCH(int, pauseMs);
     QFETCH(bool, giveWay);
     const qint64 start = EventLoopShare::nowNs();
-    spinFor(workMs);
+    busyFor(workMs);
     EventLoopShare::noteWork(start);
     if (pauseMs > 0) {
         QThread::msleep(pauseMs);
@@ -136,7 +127,7 @@ void tst_PacedCall::unendingLongWorkDoesNotStarveTheCall()
     bool stop = false;
     StepwiseTask competitor(
         [&stop]() {
-            spinFor(6);
+            busyFor(6);
             return !stop;
         },
         []() {}, nullptr, 5);

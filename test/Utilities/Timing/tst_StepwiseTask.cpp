@@ -1,6 +1,7 @@
 // StepwiseTask: parts run on later turns of the event loop until the task is done; cancel stops
 // it; tasks running at the same time share one turn's budget instead of adding theirs up.
 
+#include "BusyFor.h"
 #include "StepwiseTask.h"
 
 #include <QtCore/QElapsedTimer>
@@ -19,17 +20,7 @@ private slots:
     void deleteInStepsSkipsObjectsDeletedMeanwhile();
 };
 
-namespace {
-
-void busyFor(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-    }
-}
-
-} // namespace
+using TimingTest::busyFor;
 
 void tst_StepwiseTask::partsRunUntilDone()
 {
