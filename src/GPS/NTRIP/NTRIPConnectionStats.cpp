@@ -6,19 +6,10 @@
 
 MOX_LOGGING_CATEGORY(NTRIPConnectionStatsLog, "GPS.NTRIPConnectionStats")
 
-namespace {
-
-RuntimeScheduler *schedulerOrOwn(RuntimeScheduler *scheduler, QObject *owner)
-{
-    return scheduler ? scheduler : new QtRuntimeScheduler(owner);
-}
-
-} // namespace
-
 NTRIPConnectionStats::NTRIPConnectionStats(qint64 staleThresholdMs, QObject *parent, RuntimeScheduler *scheduler)
     : QObject(parent)
     , _staleThresholdMs(staleThresholdMs)
-    , _scheduler(schedulerOrOwn(scheduler, this))
+    , _scheduler(scheduler ? scheduler : new QtRuntimeScheduler(this))
     , _tickTask(_scheduler, this)
     , _rate([s = QPointer<RuntimeScheduler>(_scheduler)]() { return s ? s->nowUs() : 0; })
 {

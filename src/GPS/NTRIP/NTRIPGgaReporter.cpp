@@ -1,6 +1,7 @@
 #include "NTRIPGgaReporter.h"
 
 #include "NMEAUtils.h"
+#include "NTRIPTransport.h"
 #include "QtRuntimeScheduler.h"
 
 #include <QtCore/QDateTime>
@@ -12,14 +13,14 @@ MOX_LOGGING_CATEGORY(NTRIPGgaProviderLog, "GPS.NTRIPGgaProvider")
 
 namespace {
 
-constexpr NTRIPGgaReporter::PositionSource kAutoOrder[] = {
+constexpr NTRIPGgaReporter::PositionSource kGgaAutoOrder[] = {
     NTRIPGgaReporter::PositionSource::VehicleGPS,
     NTRIPGgaReporter::PositionSource::VehicleEKF,
     NTRIPGgaReporter::PositionSource::RTKReceiver,
     NTRIPGgaReporter::PositionSource::GCSPosition,
 };
 
-const char *sourceKey(NTRIPGgaReporter::PositionSource source)
+const char *ggaSourceKey(NTRIPGgaReporter::PositionSource source)
 {
     const char *key = QMetaEnum::fromType<NTRIPGgaReporter::PositionSource>().valueToKey(static_cast<int>(source));
     return key ? key : "Unknown";
@@ -134,6 +135,20 @@ void NTRIPGgaReporter::start(QObject *connection, SentenceWriter writer)
     }
 }
 
+void NTRIPGgaReporter::start(NTRIPTransport *transport)
+{
+    if (!transport) {
+        start(nullptr, SentenceWriter());
+        return;
+    }
+    const QPointer<NTRIPTransport> guarded(transport);
+    start(transport, [guarded](const QByteArray &sentence) {
+        if (guarded) {
+            guarded->sendNMEA(sentence);
+        }
+    });
+}
+
 void NTRIPGgaReporter::stop()
 {
     _sendTask.cancel();
@@ -170,7 +185,7 @@ NTRIPGgaReporter::SelectedPosition NTRIPGgaReporter::_selectPosition() const
         }
         return SelectedPosition{observation, _requestedSource};
     }
-    for (const PositionSource source : kAutoOrder) {
+    for (const PositionSource source : kGgaAutoOrder) {
         const std::optional<GPSObservation> observation = _ask(source);
         if (_isEligible(observation)) {
             return SelectedPosition{observation, source};
@@ -188,13 +203,13 @@ void NTRIPGgaReporter::_logSelection(const SelectedPosition &selection)
     _lastLogged = current;
     _loggedSinceStart = true;
     if (!current.hasPosition) {
-        qCDebug(NTRIPGgaProviderLog).noquote() << QStringLiteral("GGA source selection: requested=%1 no eligible source").arg(QString::fromLatin1(sourceKey(_requestedSource)));
+        qCDebug(NTRIPGgaProviderLog).noquote() << QStringLiteral("GGA source selection: requested=%1 no eligible source").arg(QString::fromLatin1(ggaSourceKey(_requestedSource)));
         return;
     }
     const bool fallback = (_requestedSource == PositionSource::Auto) && (selection.provider != PositionSource::VehicleGPS);
     qCDebug(NTRIPGgaProviderLog).noquote() << QStringLiteral("GGA source selection: requested=%1 provider=%2 fallback=%3")
-                                                  .arg(QString::fromLatin1(sourceKey(_requestedSource)),
-                                                       QString::fromLatin1(sourceKey(selection.provider)),
+                                                  .arg(QString::fromLatin1(ggaSourceKey(_requestedSource)),
+                                                       QString::fromLatin1(ggaSourceKey(selection.provider)),
                                                        fallback ? QStringLiteral("yes") : QStringLiteral("no"));
 }
 

@@ -15,6 +15,7 @@
 
 MOX_DECLARE_LOGGING_CATEGORY(NTRIPGgaProviderLog)
 
+class NTRIPTransport;
 class RuntimeScheduler;
 
 /// Reports the rover's position to the caster as one NMEA GGA sentence at a fixed interval while
@@ -59,6 +60,8 @@ public:
     /// Reports over the connection: one sentence at once, then on the send rhythm, for as long as
     /// the connection object lives. The writer is called only while it does.
     void start(QObject *connection, SentenceWriter writer);
+    /// Reports over the caster connection of the transport (none stops the reports).
+    void start(NTRIPTransport *transport);
     void stop();
 
     QString currentSource() const { return _currentSource; }
