@@ -2,6 +2,7 @@
 
 #include "NTRIPFailure.h"
 #include "NTRIPHttpSession.h"
+#include "NTRIPSourceTableBuffer.h"
 #include "NTRIPSourceTableModel.h"
 #include "QtRuntimeScheduler.h"
 
@@ -9,36 +10,13 @@
 
 MOX_LOGGING_CATEGORY(NTRIPSourceTableControllerLog, "GPS.NTRIPSourceTableController")
 
-namespace {
-
-constexpr QByteArrayView kSourceTableEndLine("ENDSOURCETABLE");
-
-/// Whether the end line of a source table is in the buffer, looking from `from` on: the word
-/// at the start of a line, followed by the end of the buffer or of the line.
-bool containsSourceTableEndLine(const QByteArray &buffer, qsizetype from)
-{
-    qsizetype at = buffer.indexOf(kSourceTableEndLine, std::max<qsizetype>(0, from));
-    while (at >= 0) {
-        const bool lineStart = (at == 0) || (buffer.at(at - 1) == '\n');
-        const qsizetype after = at + kSourceTableEndLine.size();
-        const bool lineEnd = (after == buffer.size()) || (buffer.at(after) == '\r') || (buffer.at(after) == '\n');
-        if (lineStart && lineEnd) {
-            return true;
-        }
-        at = buffer.indexOf(kSourceTableEndLine, at + 1);
-    }
-    return false;
-}
-
-} // namespace
-
 struct NTRIPSourceTableController::Fetch
 {
     Fetch(RuntimeScheduler *scheduler, QObject *owner) : timeout(scheduler, owner) {}
 
     QPointer<NTRIPHttpSession> session;
     ScheduledTask timeout;
-    QByteArray buffer;
+    NTRIPSourceTableBuffer buffer{NTRIPSourceTableController::kMaxTableBytes};
 };
 
 NTRIPSourceTableController::NTRIPSourceTableController(QObject *parent, RuntimeScheduler *scheduler)
@@ -163,16 +141,15 @@ void NTRIPSourceTableController::_onBody(const QByteArray &body)
         return;
     }
     _armTimeout();
-    QByteArray &buffer = _fetch->buffer;
-    if ((buffer.size() + body.size()) >= kMaxTableBytes) {
+    switch (_fetch->buffer.append(body)) {
+    case NTRIPSourceTableBuffer::Progress::TooLarge:
         _finish(tr("Source table too large (exceeds %1 MB)").arg(kMaxTableBytes / (1024 * 1024)));
-        return;
-    }
-    const qsizetype previousSize = buffer.size();
-    buffer.append(body);
-    // Only the new bytes and the tail that could hold the start of the end line are searched.
-    if (containsSourceTableEndLine(buffer, previousSize - kSourceTableEndLine.size())) {
+        break;
+    case NTRIPSourceTableBuffer::Progress::Complete:
         _finish(QString());
+        break;
+    case NTRIPSourceTableBuffer::Progress::NeedMore:
+        break;
     }
 }
 
@@ -194,7 +171,7 @@ void NTRIPSourceTableController::_finish(const QString &error)
     if (!_fetch) {
         return;
     }
-    const QByteArray buffer = std::move(_fetch->buffer);
+    const QByteArray buffer = _fetch->buffer.take();
     _dropFetch();
 
     if (!error.isEmpty()) {
