@@ -1,6 +1,7 @@
 #include "ManualRuntimeScheduler.h"
 #include "NMEAUtils.h"
 #include "NTRIPGgaReporter.h"
+#include "NTRIPTransport.h"
 #include "NTRIPVehicleGgaSource.h"
 #include "TestLogCapture.h"
 
@@ -8,6 +9,8 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -64,6 +67,7 @@ private slots:
     void stopAndLostTransportEndSending();
     void selectionIsLoggedOnChangeOnly();
     void sentencesParseInAnIndependentParser();
+    void sentencesReachTheCasterOverTheStreamTransport();
 
     void vehicleGnssProvider();
     void vehicleEkfProvider();
@@ -411,6 +415,54 @@ void NTRIPGgaReporterTest::sentencesParseInAnIndependentParser()
         const QList<QByteArray> fields = sentences[i].split(',');
         QCOMPARE(fields.value(11), QByteArray());
     }
+}
+
+// The reporter writes through the real stream transport: a caster on loopback accepts the stream
+// request and then receives one whole GGA sentence at once and another after each interval.
+void NTRIPGgaReporterTest::sentencesReachTheCasterOverTheStreamTransport()
+{
+    QTcpServer caster;
+    QVERIFY(caster.listen(QHostAddress::LocalHost, 0));
+    QPointer<QTcpSocket> rover;
+    QByteArray received;
+    connect(&caster, &QTcpServer::newConnection, this, [&]() {
+        rover = caster.nextPendingConnection();
+        connect(rover, &QTcpSocket::readyRead, this, [&]() {
+            const bool answered = received.contains("\r\n\r\n");
+            received += rover->readAll();
+            if (!answered && received.contains("\r\n\r\n")) {
+                rover->write("ICY 200 OK\r\n\r\n");
+            }
+        });
+    });
+
+    NTRIPConnectionConfig connection;
+    connection.host = QStringLiteral("127.0.0.1");
+    connection.port = caster.serverPort();
+    connection.mountpoint = QStringLiteral("MNT");
+    NTRIPHttpTransport transport(connection, {}, nullptr, _scheduler);
+    _reporter->setPositionProvider(Source::GCSPosition, [this]() {
+        return std::optional<GPSObservation>(observationAt(-33.8688, 151.2093, 58.3, GPSFixQuality::RTKFloat, nowUs()));
+    });
+    _reporter->configure(Source::Auto, 5000);
+    connect(&transport, &NTRIPTransport::connected, this, [&]() { _reporter->start(&transport); });
+    transport.start();
+
+    QTRY_VERIFY_WITH_TIMEOUT(received.contains("$GPGGA"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(received.endsWith("\r\n"), 20000);
+    const qsizetype requestEnd = received.indexOf("\r\n\r\n") + 4;
+    QVERIFY(received.startsWith("GET /MNT "));
+    QByteArray sentences = received.mid(requestEnd);
+    QCOMPARE(sentences.count("$GPGGA"), 1);
+    const std::optional<NMEAUtils::GGA> gga = parsed(sentences.trimmed());
+    QVERIFY(gga);
+    QCOMPARE(gga->fixQuality, 5);
+    QVERIFY(std::abs(gga->latitude + 33.8688) < 1e-6);
+
+    _scheduler->advanceMs(5000);
+    QTRY_COMPARE_WITH_TIMEOUT(received.mid(requestEnd).count("$GPGGA"), 2, 20000);
+    _reporter->stop();
+    transport.stop();
 }
 
 void NTRIPGgaReporterTest::vehicleGnssProvider()
