@@ -2,6 +2,7 @@
 #include "NMEAUtils.h"
 #include "NTRIPGgaReporter.h"
 #include "NTRIPVehicleGgaSource.h"
+#include "VehicleLinkManager.h"
 #include "../../Vehicle/VehicleTestSupport.h"
 
 #include <QtTest/QTest>
@@ -105,9 +106,18 @@ void NTRIPVehicleGgaSourceTest::reportsTheActiveVehiclesPositions()
     scheduler.advanceMs(3000);
     QCOMPARE(sent.size(), sentBefore);
 
-    // No active vehicle: the positions are forgotten at once.
+    // A vehicle whose link went silent is not reported, though its last position is recent.
+    _linked.vehicle->vehicleLinkManager()->setCommLostTiming(100, 500);
     sendGlobalPosition(*_linked.scripted, 473000000, 85000000, 500000);
     QTRY_VERIFY_WITH_TIMEOUT(source.ekfObservation().has_value(), 10000);
+    _linked.scripted->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->vehicleLinkManager()->communicationLost(), 10000);
+    scheduler.advanceMs(1000);
+    QVERIFY(source.ekfObservation().has_value());
+    QCOMPARE(sent.size(), sentBefore);
+    QCOMPARE(reporter.currentSource(), QString());
+
+    // No active vehicle: the positions are forgotten at once.
     MultiVehicleManager::instance()->setActiveVehicle(nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(!MultiVehicleManager::instance()->activeVehicle(), 10000);
     QVERIFY(!source.ekfObservation());
