@@ -152,7 +152,7 @@ const char *const names[] = {
     // Gimbal (2)
     "Gimbal.Gimbal",
     "Gimbal.GimbalController",
-    // GPS (34)
+    // GPS (33)
     "GPS.GPSManager",
     "GPS.GPSSettingsBindings",
     "GPS.Corrections.GPSCorrectionManager",
@@ -161,7 +161,6 @@ const char *const names[] = {
     "GPS.NTRIPConnectionStats",
     "GPS.NTRIPGgaProvider",
     "GPS.NTRIPHttpTransport",
-    "GPS.NTRIP.NTRIPHttpSession",
     "GPS.NTRIPManager",
     "GPS.NTRIPSourceTableController",
     "GPS.Core.GPSSourceHealth",
