@@ -13,6 +13,7 @@
 //               "UPSTREAM <hex>"
 //   /SILENT     "ICY 200 OK" and nothing more     /TEXT  "ICY 200 OK" and text lines only
 //   /NOANSWER   nothing at all
+//   /DRIP       an HTTP status line, then one header byte every 50 ms; prints "DRIPPING"
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -88,6 +89,12 @@ function handleRaw(socket) {
     if (path === '/ICY') { socket.write('ICY 200 OK\r\n'); socket.write(stream); }
     else if (path === '/SILENT') { socket.write('ICY 200 OK\r\n'); }
     else if (path === '/TEXT') { socket.write('ICY 200 OK\r\nnot a correction\r\nstill not one\r\n'); }
+    else if (path === '/DRIP') {
+      socket.write('HTTP/1.1 200 OK\r\nX-Slow: ');
+      const timer = setInterval(() => { socket.write('a'); }, 50);
+      socket.on('close', () => clearInterval(timer));
+      process.stdout.write('DRIPPING\n');
+    }
   });
   socket.on('error', () => {});
 }
