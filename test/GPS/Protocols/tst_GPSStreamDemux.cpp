@@ -7,6 +7,7 @@
 #include <QtTest/QTest>
 
 #include <atomic>
+#include <memory>
 #include <cstdlib>
 #include <new>
 
@@ -17,12 +18,40 @@ std::atomic<qint64> g_demuxAllocations{0};
 
 } // namespace
 
+// Qt's containers take their memory from malloc directly: count those calls too. The wrappers
+// hand on to the C library's own allocator, so free() needs no wrapper.
+extern "C" void *__libc_malloc(std::size_t size);
+extern "C" void *__libc_calloc(std::size_t count, std::size_t size);
+extern "C" void *__libc_realloc(void *p, std::size_t size);
+
+extern "C" void *malloc(std::size_t size)
+{
+    if (g_demuxCountAllocations) {
+        ++g_demuxAllocations;
+    }
+    return __libc_malloc(size);
+}
+extern "C" void *calloc(std::size_t count, std::size_t size)
+{
+    if (g_demuxCountAllocations) {
+        ++g_demuxAllocations;
+    }
+    return __libc_calloc(count, size);
+}
+extern "C" void *realloc(void *p, std::size_t size)
+{
+    if (g_demuxCountAllocations) {
+        ++g_demuxAllocations;
+    }
+    return __libc_realloc(p, size);
+}
+
 void *operator new(std::size_t size)
 {
     if (g_demuxCountAllocations) {
         ++g_demuxAllocations;
     }
-    if (void *p = std::malloc(size ? size : 1)) {
+    if (void *p = __libc_malloc(size ? size : 1)) {
         return p;
     }
     throw std::bad_alloc();
@@ -442,6 +471,17 @@ void GPSStreamDemuxTest::noAllocationWhileFraming()
         QVERIFY(handler.count >= 100);
         QCOMPARE(g_demuxAllocations.load(), qint64(0));
     }
+
+    // The counter itself sees allocations made while it counts, by new and by Qt's containers.
+    g_demuxCountAllocations = true;
+    static std::unique_ptr<int> probe;
+    probe = std::make_unique<int>(1);
+    static QByteArray copy;
+    copy = stream.left(100);
+    g_demuxCountAllocations = false;
+    probe.reset();
+    copy.clear();
+    QVERIFY(g_demuxAllocations.load() >= 2);
 }
 
 QTEST_GUILESS_MAIN(GPSStreamDemuxTest)
