@@ -149,6 +149,11 @@ QString NTRIPManager::connectionStatusText() const
     return QString();
 }
 
+NTRIPTransport *NTRIPManager::transport() const
+{
+    return _transport.data();
+}
+
 QString NTRIPManager::ggaSource() const
 {
     return _ggaReporter->currentSource();

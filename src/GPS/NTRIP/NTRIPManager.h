@@ -12,15 +12,15 @@
 #include "GPSCorrectionManager.h"
 #include "MOXLoggingCategory.h"
 #include "NTRIPConnectionConfig.h"
+#include "NTRIPConnectionStats.h"
 #include "NTRIPFailure.h"
 #include "NTRIPGgaReporter.h"
+#include "NTRIPSourceTableController.h"
 #include "ScheduledTask.h"
 
 MOX_DECLARE_LOGGING_CATEGORY(NTRIPManagerLog)
 
 class MOXNetworkAvailabilityMonitor;
-class NTRIPConnectionStats;
-class NTRIPSourceTableController;
 class NTRIPTransport;
 class RuntimeScheduler;
 struct RTCMDecodedFrame;
@@ -113,7 +113,7 @@ public:
     const ExponentialBackoff &backoff() const { return _backoff; }
     bool isWaitingForNetwork() const { return _waitingForNetwork; }
     /// The current session's transport, none while no session runs.
-    NTRIPTransport *transport() const { return _transport; }
+    NTRIPTransport *transport() const;
 
     static QString stateName(ConnectionStatus status);
     static QString eventName(Event event);

@@ -100,7 +100,7 @@ void NTRIPManagerRelayTest::correctionsReachTheVehicleAndPositionsReachTheCaster
         return std::optional<GPSObservation>(GPSObservation::fromPositionInfo(
             QGeoPositionInfo(here, QDateTime::currentDateTimeUtc()), GPSFixQuality::RTKFixed, scheduler.nowUs()));
     });
-    NTRIPManager::Configuration configuration = enabledConfiguration(QStringLiteral("127.0.0.1"), caster.port(), QStringLiteral("ICY"));
+    NTRIPManager::Configuration configuration = enabledConfiguration(QStringLiteral("127.0.0.1"), caster.port(), QStringLiteral("PACED"));
     configuration.ggaIntervalMs = 2000;
     manager.setConfiguration(configuration);
     QSignalSpy ggaSourceChanges(&manager, &NTRIPManager::ggaSourceChanged);
@@ -117,17 +117,20 @@ void NTRIPManagerRelayTest::correctionsReachTheVehicleAndPositionsReachTheCaster
     }
     QTRY_COMPARE_WITH_TIMEOUT(manager.connectionStats()->messagesReceived(), quint32(_stream.frames.size()), 20000);
     QCOMPARE(manager.connectionStats()->bytesReceived(), quint64(expected.size()));
+    scheduler.advanceMs(GPSCorrectionManager::kRefreshDelayUs / 1000); // the selection is published after this
+    QCOMPARE(corrections.state(), GPSCorrectionManager::State::Fresh);
     QCOMPARE(corrections.selectedStream().source, int(GPSCorrectionSettings::Ntrip));
-    QCOMPARE(corrections.selectedStream().instanceId, QStringLiteral("ntrip://127.0.0.1:%1/ICY").arg(caster.port()));
+    QCOMPARE(corrections.selectedStream().instanceId, QStringLiteral("ntrip://127.0.0.1:%1/PACED").arg(caster.port()));
+    QCOMPARE(corrections.vehicleBytesSubmitted(), quint64(expected.size()));
     QTRY_COMPARE_WITH_TIMEOUT(vehicleGnss->injectedBytes().size(), expected.size(), 20000);
     QCOMPARE(vehicleGnss->injectedBytes(), expected);
     QCOMPARE(vehicleGnss->droppedFragments(), 0);
 
-    // One report at once, then one every 2 s of the manual clock.
+    // One report at once, then one every 2 s of the manual clock (100 ms of which have passed).
     QTRY_COMPARE_WITH_TIMEOUT(caster.upstream().count("$GPGGA"), 1, 20000);
     QCOMPARE(manager.ggaSource(), NTRIPGgaReporter::displayName(NTRIPGgaReporter::PositionSource::GCSPosition));
     QVERIFY(ggaSourceChanges.count() >= 1);
-    scheduler.advanceMs(1999);
+    scheduler.advanceMs(1899);
     QTest::qWait(200);
     QCOMPARE(caster.upstream().count("$GPGGA"), 1);
     scheduler.advanceMs(1);
