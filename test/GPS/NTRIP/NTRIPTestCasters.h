@@ -96,10 +96,17 @@ public:
 
     quint16 port() const { return _port; }
 
+    /// What the caster printed so far.
+    QByteArray output()
+    {
+        _output += _process.readAllStandardOutput();
+        return _output;
+    }
+
     /// Every byte the clients sent after their request, so far.
     QByteArray upstream()
     {
-        _output += _process.readAllStandardOutput();
+        output();
         QByteArray bytes;
         for (const QByteArray &line : _output.split('\n')) {
             if (line.startsWith("UPSTREAM ")) {

@@ -14,6 +14,7 @@
 //   /PACED      as /ICY, the stream in 2048-byte pieces 20 ms apart (a live caster's pace)
 //   /SILENT     "ICY 200 OK" and nothing more     /TEXT  "ICY 200 OK" and text lines only
 //   /NOANSWER   nothing at all
+//   /DRIP       an HTTP status line, then one header byte every 50 ms; prints "DRIPPING"
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -98,6 +99,12 @@ function handleRaw(socket) {
     }
     else if (path === '/SILENT') { socket.write('ICY 200 OK\r\n'); }
     else if (path === '/TEXT') { socket.write('ICY 200 OK\r\nnot a correction\r\nstill not one\r\n'); }
+    else if (path === '/DRIP') {
+      socket.write('HTTP/1.1 200 OK\r\nX-Slow: ');
+      const timer = setInterval(() => { socket.write('a'); }, 50);
+      socket.on('close', () => clearInterval(timer));
+      process.stdout.write('DRIPPING\n');
+    }
   });
   socket.on('error', () => {});
 }

@@ -77,6 +77,7 @@ private slots:
     void textOnlyCasterTripsTheWatchdog();
     void watchdogCountsFromTheLastValidFrame();
     void noAnswerTimesOut();
+    void drippingHeadersTimeOut();
     void endOfStreamIsReportedOnce();
     void nmeaSentencesReachTheCaster();
     void invalidConfigurationFailsAtOnce();
@@ -292,6 +293,26 @@ void NTRIPHttpTransportTest::noAnswerTimesOut()
     QCOMPARE(recorder.failures.first().kind, Kind::ConnectionTimeout);
     QCOMPARE(recorder.failures.first().message, QStringLiteral("Connection timeout"));
     QCOMPARE(recorder.connections, 0);
+}
+
+// A caster that keeps the header block open a byte at a time never gets past the time-out.
+void NTRIPHttpTransportTest::drippingHeadersTimeOut()
+{
+    NodeCaster caster;
+    QVERIFY2(caster.start({QStringLiteral("--raw")}), "node is needed");
+    ManualRuntimeScheduler scheduler;
+    NTRIPHttpTransport transport(streamConfigFor(caster.port(), QStringLiteral("DRIP")), {}, nullptr, &scheduler);
+    TransportRecorder recorder;
+    recorder.attach(&transport);
+    transport.start();
+    QTRY_VERIFY_WITH_TIMEOUT(caster.output().contains("DRIPPING"), 20000);
+    QTest::qWait(300); // a few bytes of the header arrive meanwhile
+    scheduler.advanceMs(10000);
+    QCOMPARE(recorder.failures.size(), 1);
+    QCOMPARE(recorder.failures.first().kind, Kind::ConnectionTimeout);
+    QCOMPARE(recorder.connections, 0);
+    QTest::qWait(200);
+    QCOMPARE(recorder.failures.size(), 1);
 }
 
 void NTRIPHttpTransportTest::endOfStreamIsReportedOnce()
