@@ -445,17 +445,29 @@ void NTRIPManagerTest::whitelistChangeAppliesToTheLiveStream()
     QCOMPARE(manager.connectionStatus(), Status::Connected);
 }
 
+// The stream is registered with the correction manager before the configuration is checked, and
+// stays registered in Error; only Disconnected withdraws it.
 void NTRIPManagerTest::emptyMountpointEndsInError()
 {
     ManualRuntimeScheduler scheduler;
-    NTRIPManager manager(nullptr, &scheduler);
-    manager.setConfiguration(enabledConfiguration(QStringLiteral("127.0.0.1"), 2101, QString()));
+    GPSCorrectionManager corrections(nullptr, &scheduler);
+    NTRIPManager manager(nullptr, &scheduler, {&corrections, nullptr});
+    NTRIPManager::Configuration configuration = enabledConfiguration(QStringLiteral("127.0.0.1"), 2101, QString());
+    manager.setConfiguration(configuration);
     manager.init();
     QCOMPARE(manager.connectionStatus(), Status::Error);
     QCOMPARE(manager.statusMessage(), QStringLiteral("Select a mountpoint before connecting"));
     QVERIFY(!manager.transport());
     scheduler.advanceMs(600000);
     QCOMPARE(manager.connectionStatus(), Status::Error);
+    QCOMPARE(corrections.state(), GPSCorrectionManager::State::Waiting);
+
+    configuration.enabled = false;
+    manager.setConfiguration(configuration);
+    scheduler.advanceMs(250);
+    QCOMPARE(manager.connectionStatus(), Status::Disconnected);
+    scheduler.advanceMs(GPSCorrectionManager::kRefreshDelayUs / 1000);
+    QCOMPARE(corrections.state(), GPSCorrectionManager::State::Inactive);
 }
 
 void NTRIPManagerTest::turningSelfSignedOffForgetsThePin()
