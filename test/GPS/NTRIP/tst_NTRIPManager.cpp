@@ -425,7 +425,17 @@ void NTRIPManagerTest::whitelistChangeAppliesToTheLiveStream()
 
     const int count1005 = _stream.countOf(1005);
     const int count1077 = _stream.countOf(1077);
-    _feedPaced(caster, _stream.clean);
+    // The first feed ends with the last 1005 frame: once that one is counted, nothing of the first
+    // feed is still on its way when the filter changes.
+    QByteArray upToLast1005;
+    QByteArray allFrames;
+    for (const FixtureStream::Frame &frame : std::as_const(_stream.frames)) {
+        allFrames += frame.bytes;
+        if (frame.messageNumber == 1005) {
+            upToLast1005 = allFrames;
+        }
+    }
+    _feedPaced(caster, upToLast1005);
     QTRY_COMPARE_WITH_TIMEOUT(countsById(manager).value(1005), quint64(count1005), 20000);
     QCOMPARE(countsById(manager).size(), 1);
 
@@ -438,7 +448,7 @@ void NTRIPManagerTest::whitelistChangeAppliesToTheLiveStream()
     QCOMPARE(manager.connectionStatus(), Status::Connected);
     QCOMPARE(statusChanges.count(), 0);
 
-    _feedPaced(caster, _stream.clean);
+    _feedPaced(caster, allFrames);
     QTRY_COMPARE_WITH_TIMEOUT(countsById(manager).value(1077), quint64(count1077), 20000);
     QCOMPARE(countsById(manager).value(1005), quint64(count1005));
     QCOMPARE(countsById(manager).size(), 2);
