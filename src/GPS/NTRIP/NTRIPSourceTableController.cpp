@@ -6,8 +6,6 @@
 #include "NTRIPSourceTableModel.h"
 #include "QtRuntimeScheduler.h"
 
-#include <algorithm>
-
 MOX_LOGGING_CATEGORY(NTRIPSourceTableControllerLog, "GPS.NTRIPSourceTableController")
 
 struct NTRIPSourceTableController::Fetch
@@ -25,7 +23,6 @@ NTRIPSourceTableController::NTRIPSourceTableController(QObject *parent, RuntimeS
     , _sortModel(new NTRIPSourceTableSortModel(_sourceModel, this))
     , _scheduler(scheduler ? scheduler : new QtRuntimeScheduler(this))
 {
-    // The sort model follows the source model's count and sorts nearest first by itself.
 }
 
 NTRIPSourceTableController::~NTRIPSourceTableController()
