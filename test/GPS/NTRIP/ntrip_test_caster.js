@@ -11,6 +11,7 @@
 // Raw mode (NTRIP 1 over plain TCP) answers by mountpoint:
 //   /ICY        "ICY 200 OK" and the stream file, kept open; bytes sent up are printed as
 //               "UPSTREAM <hex>"
+//   /PACED      as /ICY, the stream in 2048-byte pieces 20 ms apart (a live caster's pace)
 //   /SILENT     "ICY 200 OK" and nothing more     /TEXT  "ICY 200 OK" and text lines only
 //   /NOANSWER   nothing at all
 //   /DRIP       an HTTP status line, then one header byte every 50 ms; prints "DRIPPING"
@@ -87,6 +88,15 @@ function handleRaw(socket) {
     const rest = head.subarray(end + 4);
     if (rest.length > 0) { process.stdout.write('UPSTREAM ' + rest.toString('hex') + '\n'); }
     if (path === '/ICY') { socket.write('ICY 200 OK\r\n'); socket.write(stream); }
+    else if (path === '/PACED') {
+      socket.write('ICY 200 OK\r\n');
+      let at = 0;
+      const timer = setInterval(() => {
+        if (at >= stream.length || socket.destroyed) { clearInterval(timer); return; }
+        socket.write(stream.subarray(at, at + 2048));
+        at += 2048;
+      }, 20);
+    }
     else if (path === '/SILENT') { socket.write('ICY 200 OK\r\n'); }
     else if (path === '/TEXT') { socket.write('ICY 200 OK\r\nnot a correction\r\nstill not one\r\n'); }
     else if (path === '/DRIP') {
