@@ -3,6 +3,7 @@
 #include "TileMapItem.h"
 
 #include <QtCore/QAbstractItemModel>
+#include <QtCore/QSet>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
@@ -137,11 +138,23 @@ void MissionMarkerLayer::_readContent()
     _markers.clear();
     _arrowList.clear();
     if (_groups) {
+        // The groups are worked out on the next turn of the event loop after the list changed:
+        // until then they may still name items the list has let go of (and deleted), so only
+        // representatives still in the list are read.
+        QSet<const QObject *> listed;
+        if (QAbstractItemModel *items = _groups->missionItems()) {
+            const int objectRole = items->roleNames().key(QByteArrayLiteral("object"), Qt::DisplayRole);
+            const int rows = items->rowCount();
+            listed.reserve(rows);
+            for (int row = 0; row < rows; ++row) {
+                listed.insert(items->data(items->index(row, 0), objectRole).value<QObject *>());
+            }
+        }
         const QList<MapMarkerGrouping::MarkerGroup> &groups = _groups->groups();
         _markers.reserve(groups.size());
         for (const MapMarkerGrouping::MarkerGroup &group : groups) {
             QObject *item = group.representative;
-            if (!item) {
+            if (!item || !listed.contains(item)) {
                 continue;
             }
             Marker marker;

@@ -15,6 +15,7 @@
 #include <QtPositioning/QGeoCoordinate>
 #include <QtPositioning/QGeoRectangle>
 #include <QtQml/QQmlEngine>
+#include <QtGui/QImage>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
 #include <QtTest/QSignalSpy>
@@ -212,6 +213,15 @@ void tst_FlightMapItems::planLinesArrowsAndGroupedMarkers()
     // Each marker sits on its item's place.
     const QPointF thirdOnMap = markers->mapToItem(_map, markers->markerRect(3).center());
     QVERIFY2((thirdOnMap - QPointF(600, 300)).manhattanLength() <= 2.0, qPrintable(QStringLiteral("%1,%2").arg(thirdOnMap.x()).arg(thirdOnMap.y())));
+
+    // What is drawn there: the disc's colour just inside its rim, beside the number.
+    const QImage frame = _view->grabWindow();
+    const QRectF thirdDisc = markers->markerRect(3);
+    const QPoint inside = (markers->mapToScene(QPointF(thirdDisc.left() + 2.5, thirdDisc.center().y())) * frame.devicePixelRatio()).toPoint();
+    const QColor drawn = frame.pixelColor(inside);
+    const QColor expected = markers->color();
+    QVERIFY2(qAbs(drawn.red() - expected.red()) + qAbs(drawn.green() - expected.green()) + qAbs(drawn.blue() - expected.blue()) < 60,
+             qPrintable(drawn.name() + QLatin1Char(' ') + expected.name()));
 
     // A click beside the markers reaches the map beneath the layer.
     QSignalSpy mapClicks(_map, &TileMapItem::mapClicked);
