@@ -277,6 +277,20 @@ def gnss():
         "$GPGLL,4916.45,N,12311.12,W,225444,A*31\n$GPZDA,201530.00,04,07,2024,00,00*6D\n")
 
 
+def ntrip_responses():
+    # First byte: bit 0 picks the request (0 stream, 1 source table), the rest the split points.
+    frame = bytes([0xD3, 0x00, 0x04, 0x3E, 0xD0, 0x00, 0x01, 0x12, 0x34, 0x56])
+    put("NTRIPHttpDecoderFuzzer", "icy.bin", b"\x00ICY 200 OK\r\n" + frame * 3)
+    put("NTRIPHttpDecoderFuzzer", "chunked.bin",
+        b"\x02HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nX-A: b\r\n\r\n5;x=y\r\nabcde\r\n0\r\nX-T: 1\r\n\r\n")
+    put("NTRIPHttpDecoderFuzzer", "busy.bin",
+        b"\x04HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 503 Busy\r\nRetry-After: Sun, 06 Nov 1994 08:49:37 GMT\r\n"
+        b"Content-Length: 20\r\n\r\n<b>try</b> later   .")
+    put("NTRIPHttpDecoderFuzzer", "table.bin",
+        b"\x01SOURCETABLE 200 OK\r\nContent-Type: gnss/sourcetable\r\n\r\nSTR;A;B;RTCM 3;;2;GPS;N;DEU;48.1;11.5;1;0;x;none;B;N;0;\r\nENDSOURCETABLE\r\n")
+    put("NTRIPHttpDecoderFuzzer", "length.bin", b"\x06HTTP/1.0 200 OK\r\nContent-Length: 3, 3\r\n\r\nabc")
+
+
 def video_addresses():
     put("VideoSourceAddressFuzzer", "udp.txt", "udp://0.0.0.0:5600")
     put("VideoSourceAddressFuzzer", "udp265.txt", "udp265://[::1]:5601")
@@ -312,3 +326,4 @@ if __name__ == "__main__":
     gnss()
     video_addresses()
     console_output()
+    ntrip_responses()

@@ -810,8 +810,11 @@ QList<UDPClient> UDPLink::learnedPeers() const
 
 void UDPLink::connectNotify(const QMetaMethod &signal)
 {
-    if (signal == QMetaMethod::fromSignal(&UDPLink::datagramReceived)) {
-        _updateDatagramAnnouncements();
+    // Qt may call both notifications with one of its connection locks held, so neither asks
+    // about connections here (that takes the same locks and can wait for ever).
+    if ((signal == QMetaMethod::fromSignal(&UDPLink::datagramReceived)) && _worker) {
+        // Somebody listens from now on: the very next datagram is announced.
+        _worker->setAnnounceDatagrams(true);
     }
     LinkInterface::connectNotify(signal);
 }
@@ -819,7 +822,8 @@ void UDPLink::connectNotify(const QMetaMethod &signal)
 void UDPLink::disconnectNotify(const QMetaMethod &signal)
 {
     if (!signal.isValid() || signal == QMetaMethod::fromSignal(&UDPLink::datagramReceived)) {
-        _updateDatagramAnnouncements();
+        // Whether anybody still listens is looked at once the disconnection is over.
+        (void) QMetaObject::invokeMethod(this, &UDPLink::_updateDatagramAnnouncements, Qt::QueuedConnection);
     }
     LinkInterface::disconnectNotify(signal);
 }

@@ -3,7 +3,8 @@
 // messages addressed to one system only to the peers that carry it, SETUP_SIGNING only to the
 // vehicle's own established endpoint, an empty datagram, sends that
 // reach nobody are not reported as sent, a failed bind, and a disconnect asked for while the
-// link is still connecting.
+// link is still connecting, and listeners to single datagrams that come and go wherever they lie
+// in memory.
 
 #include "CommsTestSupport.h"
 #include "MAVLinkLib.h"
@@ -14,6 +15,9 @@
 #include <QtCore/QThread>
 
 #include <sys/socket.h>
+
+#include <new>
+#include <vector>
 
 using namespace CommsTestSupport;
 
@@ -77,6 +81,7 @@ private slots:
     void sendToNobodyIsNotReportedSent();
     void failedBindReportsAndDrops();
     void disconnectWhileConnectingWins();
+    void datagramListenersComeAndGoWithoutWaiting();
 
 private:
     bool _writeHeartbeat()
@@ -426,6 +431,32 @@ void tst_UDPLink::disconnectWhileConnectingWins()
         // Nobody holds the port any more: an exclusive bind succeeds.
         QTRY_VERIFY_WITH_TIMEOUT(QUdpSocket().bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress), 5000);
         LinkManager::instance()->_removeConfiguration(shared.get());
+    }
+}
+
+void tst_UDPLink::datagramListenersComeAndGoWithoutWaiting()
+{
+    // Qt guards connections with a pool of locks chosen by address and tells the link of a
+    // listener going away while that listener's lock is held. Listeners are placed at every
+    // address step of a small window, so some share the link's lock: none may hang, and a
+    // listener that comes afterwards hears every datagram.
+    constexpr int placements = 257;
+    struct alignas(QObject) Slot {
+        unsigned char bytes[sizeof(QObject)];
+    };
+    std::vector<Slot> storage(placements);
+    for (Slot &slot : storage) {
+        auto *listener = new (slot.bytes) QObject;
+        connect(_link, &UDPLink::datagramReceived, listener, []() {});
+        listener->~QObject();
+    }
+
+    ScriptedVehicle vehicle(silentVehicle(21));
+    QVERIFY(vehicle.startUdp(boundPort(_link)));
+    {
+        QSignalSpy datagrams(_link, &UDPLink::datagramReceived);
+        vehicle.sendHeartbeat();
+        QTRY_COMPARE_WITH_TIMEOUT(datagrams.count(), 1, 5000);
     }
 }
 

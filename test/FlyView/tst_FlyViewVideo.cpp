@@ -308,7 +308,8 @@ void tst_FlyViewVideo::cameraStreamPlaysAndFollowsStreaming()
     QCOMPARE(thermal->streamInfo(), control->thermalStreamInstance());
     QVERIFY(video->autoStreamConfigured());
     QVERIFY(video->hasThermal());
-    QCOMPARE(primary->uri(), server.url());
+    // The slot applies a new record on its next turn.
+    QTRY_COMPARE_WITH_TIMEOUT(primary->uri(), server.url(), 10000);
     QCOMPARE(primary->transport(), QStringLiteral("RTSP"));
     QTRY_VERIFY_WITH_TIMEOUT(video->hasVideo(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(primary->decoding(), 60000);

@@ -106,6 +106,17 @@ void tst_GeoTagPage::tagsFromThePage()
     controller->setImageDirectory(images);
     QTRY_VERIFY_WITH_TIMEOUT(action->isEnabled(), 10000);
 
+    // The choosers open where the choices lie: the log's folder, and the folder holding the
+    // chosen image folder (Qt's own folder dialog cannot take the folder it shows); the output
+    // chooser, with no output chosen, opens in the image folder.
+    const auto dialogFolder = [root](const char *name) {
+        QQuickItem *dialog = MainWindowTestSupport::findItem(root, QLatin1String(name));
+        return dialog ? dialog->property("folder").toString() : QStringLiteral("(no dialog)");
+    };
+    QCOMPARE(dialogFolder("geoTagLogDialog"), fixtures);
+    QCOMPARE(dialogFolder("geoTagImageDialog"), _dir.path());
+    QCOMPARE(dialogFolder("geoTagSaveDialog"), images);
+
     // The preview check box switches the button's text.
     QQuickItem *preview = findVisibleItem(root, QStringLiteral("geoTagPreview"));
     QVERIFY(preview);

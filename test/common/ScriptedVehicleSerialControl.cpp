@@ -101,13 +101,17 @@ bool ScriptedVehicleSerialControl::_startShell()
         qWarning() << "ScriptedVehicleSerialControl: the shell did not start:" << _shell->errorString();
         return false;
     }
-    // A program without a prompt (cat) gets its input after a moment anyway.
-    QTimer::singleShot(1000, _shell, [this]() {
-        if (!_promptShown) {
-            _promptShown = true;
-            _writeInput();
-        }
-    });
+    if (!_printsPrompt) {
+        // A program without a prompt (cat) gets its input after a moment. The shell's input
+        // always waits for its prompt: typed earlier, the terminal would echo it before the
+        // prompt and the answer would share the prompt's row.
+        QTimer::singleShot(1000, _shell, [this]() {
+            if (!_promptShown) {
+                _promptShown = true;
+                _writeInput();
+            }
+        });
+    }
     emit shellStarted();
     return true;
 }

@@ -27,8 +27,13 @@ public:
     /// Installs the bridge on the vehicle; it lives as long as the vehicle.
     static ScriptedVehicleSerialControl *install(ScriptedVehicle &vehicle);
 
-    /// The shell's command line; by default /bin/sh with a prompt of "nsh> ".
-    void setShellCommand(const QStringList &command) { _shellCommand = command; }
+    /// The shell's command line; by default /bin/sh with a prompt of "nsh> ". Another program
+    /// is taken to print no prompt: it gets its input a moment after it started.
+    void setShellCommand(const QStringList &command)
+    {
+        _shellCommand = command;
+        _printsPrompt = false;
+    }
     /// Sends bytes to the station as shell output (tests use it for output no shell would make).
     void sendOutput(const QByteArray &bytes);
     bool shellRunning() const;
@@ -57,5 +62,6 @@ private:
     QByteArray _input;
     QByteArray _pendingInput;  ///< typed before the new shell showed its prompt
     bool _promptShown = false;
+    bool _printsPrompt = true;  ///< input waits for the prompt, however slowly the shell starts
     QList<int> _inputCounts;
 };

@@ -122,6 +122,7 @@ void OnboardLogController::_clearModel()
     _downloadQueue.clear();
     _deleteQueue.clear();
     _currentDownload.clear();
+    _entriesAwaited = 0;
     _model->clearAndDeleteContents();
 }
 
@@ -268,6 +269,7 @@ void OnboardLogController::_logEntry(uint32_t time_utc, uint32_t size, uint16_t 
             entries.append(entry);
         }
         _model->append(entries);
+        _entriesAwaited = num_logs;
     } else if (num_logs == 0) {
         _listingFinished();
         return;
@@ -282,6 +284,9 @@ void OnboardLogController::_logEntry(uint32_t time_utc, uint32_t size, uint16_t 
         if (index >= _model->count()) {
             qCWarning(OnboardLogControllerLog) << "Received onboard log entry for out-of-bound index:" << index;
         } else if (MOXOnboardLogEntry *entry = _entryAt(index)) {
+            if (!entry->received()) {
+                --_entriesAwaited;
+            }
             entry->setSize(size);
             entry->setTime(QDateTime::fromSecsSinceEpoch(time_utc).toLocalTime());
             entry->setReceived(true);
@@ -293,11 +298,8 @@ void OnboardLogController::_logEntry(uint32_t time_utc, uint32_t size, uint16_t 
         return;
     }
     _retries = 0;
-    const auto &objects = _model->objectList();
-    const bool missing = std::any_of(objects.cbegin(), objects.cend(), [](QObject *object) {
-        return !static_cast<MOXOnboardLogEntry *>(object)->received();
-    });
-    if (missing) {
+    // Counted, not searched for: a vehicle announcing thousands of logs costs one step per entry.
+    if (_entriesAwaited > 0) {
         _timer.start(_listRetryTimeoutMs);
     } else {
         _listingFinished();

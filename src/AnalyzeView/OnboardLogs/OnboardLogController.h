@@ -180,6 +180,7 @@ private:
     bool _downloadingLogs = false;
     bool _requestingList = false;
     uint32_t _idOffset = 0;
+    int _entriesAwaited = 0;  ///< listed entries the vehicle has not described yet
     int _retries = 0;
     std::unique_ptr<OnboardLogDownloadData> _downloadData;
     QString _downloadPath;

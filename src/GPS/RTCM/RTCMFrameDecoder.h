@@ -3,6 +3,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QByteArrayView>
 #include <QtCore/QList>
+#include <QtCore/QMetaType>
 #include <QtCore/QSet>
 
 #include <array>
@@ -30,6 +31,8 @@ struct RTCMDecodedFrame
     bool valid = false;        ///< header and CRC check out
     bool filtered = false;     ///< valid, a message filter is set and the number is not in it
 };
+
+Q_DECLARE_METATYPE(RTCMDecodedFrame)
 
 /// Cuts an RTCM 3 byte stream into frames. Bytes before a preamble are dropped; after a rejected
 /// frame the decoder looks for a frame that started inside the rejected bytes and resumes there.

@@ -15,6 +15,14 @@ AnalyzePage {
 
     readonly property real _margin: ScreenTools.defaultFontPixelWidth
     readonly property var _controller: GeoTagController
+    readonly property var _app: Aerivon.settingsManager ? Aerivon.settingsManager.appSettings : null
+
+    // The folder a path lies in. A folder dialog starts there, so that the folder chosen last is
+    // one click away instead of being the one it shows.
+    function _parentOf(path) {
+        const cut = path.lastIndexOf("/")
+        return cut > 0 ? path.substring(0, cut) : path
+    }
     readonly property var _model: GeoTagController.imageModel
 
     MOXPalette { id: geoPalette; colorGroupEnabled: true }
@@ -362,21 +370,28 @@ AnalyzePage {
 
     MOXFileDialog {
         id: logDialog
+        objectName: "geoTagLogDialog"
         title: qsTr("Select Flight Log")
         nameFilters: [qsTr("Flight logs (*.ulg *.bin)"), qsTr("ULog (*.ulg)"), qsTr("DataFlash (*.bin)"), qsTr("All Files (*)")]
         defaultSuffix: "ulg"
+        folder: _controller.logFile !== "" ? _parentOf(_controller.logFile) : (_app ? _app.logSavePath : "")
         onAcceptedForLoad: (file) => { _controller.logFile = file; close() }
     }
     MOXFileDialog {
         id: imageDialog
+        objectName: "geoTagImageDialog"
         title: qsTr("Select Image Folder")
         selectFolder: true
+        folder: _controller.imageDirectory !== "" ? _parentOf(_controller.imageDirectory) : (_app ? _parentOf(_app.photoSavePath) : "")
         onAcceptedForLoad: (folder) => { _controller.imageDirectory = folder; close() }
     }
     MOXFileDialog {
         id: saveDialog
+        objectName: "geoTagSaveDialog"
         title: qsTr("Select Output Folder")
         selectFolder: true
+        folder: _controller.saveDirectory !== "" ? _parentOf(_controller.saveDirectory)
+                                                 : (_controller.imageDirectory !== "" ? _controller.imageDirectory : (_app ? _parentOf(_app.photoSavePath) : ""))
         onAcceptedForLoad: (folder) => { _controller.saveDirectory = folder; close() }
     }
 }

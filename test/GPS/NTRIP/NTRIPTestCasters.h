@@ -1,0 +1,209 @@
+#pragma once
+
+// Casters for the NTRIP tests, all on loopback: the Node caster of this folder (HTTP, HTTPS or
+// raw NTRIP 1) and rtklib's str2str as an NTRIP 1 caster fed through a TCP input, plus
+// self-signed certificates made by openssl into a temporary folder.
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QThread>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
+
+namespace NTRIPTestCasters {
+
+inline QString folder()
+{
+    return qEnvironmentVariable("MOX_TEST_SOURCE_DIR") + QStringLiteral("/test/GPS/NTRIP");
+}
+
+/// A loopback port nobody listens on right now.
+inline quint16 freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+/// Runs a program to its end; gives its standard output, or empty on failure.
+inline QByteArray run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        qWarning() << program << arguments << "failed:" << process.readAllStandardError();
+        return {};
+    }
+    return process.readAllStandardOutput();
+}
+
+/// A self-signed certificate and key with the given subjectAltName, in dir as <name>.crt/.key.
+inline bool makeCertificate(const QString &dir, const QString &name, const QString &subjectAltName)
+{
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty()) {
+        return false;
+    }
+    run(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                  QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                  QStringLiteral("-keyout"), dir + QLatin1Char('/') + name + QStringLiteral(".key"), QStringLiteral("-out"),
+                  dir + QLatin1Char('/') + name + QStringLiteral(".crt"), QStringLiteral("-days"), QStringLiteral("2"),
+                  QStringLiteral("-subj"), QStringLiteral("/CN=DroviStation test caster"), QStringLiteral("-addext"),
+                  QStringLiteral("subjectAltName=") + subjectAltName});
+    return QFile::exists(dir + QLatin1Char('/') + name + QStringLiteral(".crt"));
+}
+
+/// The SHA-256 of the certificate's DER form in lower-case hex, as openssl computes it.
+inline QString sha256Fingerprint(const QString &certificatePath)
+{
+    const QByteArray out = run(QStandardPaths::findExecutable(QStringLiteral("openssl")),
+                               {QStringLiteral("x509"), QStringLiteral("-in"), certificatePath, QStringLiteral("-noout"),
+                                QStringLiteral("-fingerprint"), QStringLiteral("-sha256")});
+    return QString::fromLatin1(out.mid(out.indexOf('=') + 1).trimmed()).remove(QLatin1Char(':')).toLower();
+}
+
+/// The Node caster (ntrip_test_caster.js); see the script for its mountpoints.
+class NodeCaster
+{
+public:
+    ~NodeCaster() { stop(); }
+
+    bool start(const QStringList &arguments)
+    {
+        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+        if (node.isEmpty()) {
+            return false;
+        }
+        _process.start(node, QStringList{folder() + QStringLiteral("/ntrip_test_caster.js")} + arguments);
+        if (!_process.waitForStarted(10000)) {
+            return false;
+        }
+        const QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            if (_process.canReadLine()) {
+                const QByteArray line = _process.readLine().trimmed();
+                if (line.startsWith("LISTENING ")) {
+                    _port = static_cast<quint16>(line.mid(10).toUInt());
+                    return true;
+                }
+            } else if (!_process.waitForReadyRead(200) && _process.state() != QProcess::Running) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    quint16 port() const { return _port; }
+
+    /// What the caster printed so far.
+    QByteArray output()
+    {
+        _output += _process.readAllStandardOutput();
+        return _output;
+    }
+
+    /// Every byte the clients sent after their request, so far.
+    QByteArray upstream()
+    {
+        output();
+        QByteArray bytes;
+        for (const QByteArray &line : _output.split('\n')) {
+            if (line.startsWith("UPSTREAM ")) {
+                bytes += QByteArray::fromHex(line.mid(9));
+            }
+        }
+        return bytes;
+    }
+
+    void stop()
+    {
+        if (_process.state() == QProcess::NotRunning) {
+            return;
+        }
+        _process.closeWriteChannel();
+        if (!_process.waitForFinished(5000)) {
+            _process.kill();
+            _process.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess _process;
+    QByteArray _output;
+    quint16 _port = 0;
+};
+
+/// rtklib's str2str as an NTRIP 1 caster with mountpoint MNT and the account user:pw; what the
+/// test writes to the feeder goes out to the caster's clients.
+class Str2StrCaster
+{
+public:
+    ~Str2StrCaster()
+    {
+        _feeder.abort();
+        if (_process.state() != QProcess::NotRunning) {
+            _process.terminate();
+            if (!_process.waitForFinished(5000)) {
+                _process.kill();
+                _process.waitForFinished(5000);
+            }
+        }
+    }
+
+    bool start()
+    {
+        const QString str2str = QStandardPaths::findExecutable(QStringLiteral("str2str"));
+        if (str2str.isEmpty()) {
+            return false;
+        }
+        _inputPort = freePort();
+        _port = freePort();
+        _process.start(str2str, {QStringLiteral("-in"), QStringLiteral("tcpsvr://:%1").arg(_inputPort), QStringLiteral("-out"),
+                                 QStringLiteral("ntripc://user:pw@:%1/MNT").arg(_port)});
+        if (!_process.waitForStarted(10000) || !waitForListener(_port)) {
+            return false;
+        }
+        const QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired()) {
+            _feeder.connectToHost(QHostAddress::LocalHost, _inputPort);
+            if (_feeder.waitForConnected(1000)) {
+                return true;
+            }
+            _feeder.abort();
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    quint16 port() const { return _port; }
+
+    void feed(const QByteArray &bytes)
+    {
+        _feeder.write(bytes);
+        _feeder.waitForBytesWritten(5000);
+    }
+
+private:
+    static bool waitForListener(quint16 port)
+    {
+        const QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired()) {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            if (probe.waitForConnected(1000)) {
+                probe.abort();
+                return true;
+            }
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    QProcess _process;
+    QTcpSocket _feeder;
+    quint16 _port = 0;
+    quint16 _inputPort = 0;
+};
+
+} // namespace NTRIPTestCasters
