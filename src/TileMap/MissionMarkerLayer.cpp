@@ -352,6 +352,11 @@ void MissionMarkerLayer::_buildSheet(const QList<QString> &keys)
         painter.restore();
     }
     painter.end();
+    // Only what the sheet holds is kept described (a long pan over a large mission would
+    // otherwise collect every marker it passed).
+    for (auto it = _spriteSpecs.begin(); it != _spriteSpecs.end();) {
+        it = _sprites.contains(it.key()) ? std::next(it) : _spriteSpecs.erase(it);
+    }
     _sheetRatio = ratio;
     ++_sheetSerial;
 }
