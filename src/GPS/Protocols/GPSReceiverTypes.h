@@ -5,7 +5,14 @@
 #include <QtCore/QString>
 #include <QtQmlIntegration/QtQmlIntegration>
 
+#include <memory>
+#include <string_view>
 #include <variant>
+
+#include "GPSStreamDemux.h"
+
+class GPSFamilyProtocol;
+class QLoggingCategory;
 
 /// The receiver families the station can talk to.
 namespace GPSTypes {
@@ -64,6 +71,14 @@ struct GPSReceiverFamily
     GPSType type = GPSType::automatic;
     QList<quint32> probeBaudRates;
     quint32 defaultBaudRate = 0;
+
+    // Protocol hooks: how the family's stream is framed, its protocol, how detection recognises
+    // its output (empty: no match) and its logging category. Families without a protocol yet
+    // leave them empty.
+    GPSStreamDemux::Config demux{};
+    std::unique_ptr<GPSFamilyProtocol> (*createProtocol)() = nullptr;
+    std::string_view (*identifyFrame)(const GPSFrame &frame) = nullptr;
+    const QLoggingCategory &(*logCategory)() = nullptr;
 };
 
 namespace GPSTypes {
