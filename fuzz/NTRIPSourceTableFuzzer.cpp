@@ -1,9 +1,11 @@
 // libFuzzer target for a caster's source table: the bytes become the table text, the first bytes
-// also pick the user's position. Every record must hold bounded coordinates and a sane distance,
+// also pick the user's position and how the bytes are cut into received pieces. Taken in piece by
+// piece, the table must end exactly where a search of everything received so far finds its end line. Every record must hold bounded coordinates and a sane distance,
 // the record count must match the lines read on their own, and the distance-sorted view must be
 // in order with the mountpoints without a distance last.
 
 #include "NTRIPMountpoint.h"
+#include "NTRIPSourceTableBuffer.h"
 #include "NTRIPSourceTableModel.h"
 
 #include <QtPositioning/QGeoCoordinate>
@@ -30,6 +32,27 @@ QGeoCoordinate positionFrom(QByteArrayView input)
     return QGeoCoordinate(latitude, longitude);
 }
 
+void checkPieceByPiece(QByteArrayView input)
+{
+    const QByteArray bytes = input.toByteArray();
+    NTRIPSourceTableBuffer buffer(bytes.size() + 1);
+    qsizetype at = 0;
+    int cut = 0;
+    while (at < bytes.size()) {
+        // Piece sizes of 1..16 bytes, taken from the input itself.
+        const qsizetype size = 1 + (static_cast<quint8>(bytes[cut++ % bytes.size()]) % 16);
+        const QByteArray piece = bytes.mid(at, size);
+        at += piece.size();
+        const NTRIPSourceTableBuffer::Progress progress = buffer.append(piece);
+        const bool found = NTRIPSourceTableBuffer::containsEndLine(bytes.left(at));
+        check(progress == (found ? NTRIPSourceTableBuffer::Progress::Complete : NTRIPSourceTableBuffer::Progress::NeedMore));
+        if (found) {
+            break;
+        }
+    }
+    check(buffer.bytes() == bytes.left(at));
+}
+
 } // namespace NTRIPSourceTableFuzzer
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -37,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     using namespace NTRIPSourceTableFuzzer;
     const QByteArrayView input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const QString text = QString::fromUtf8(input);
+    checkPieceByPiece(input);
 
     int expectedRecords = 0;
     for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {

@@ -1,10 +1,14 @@
-// Caster source tables: reading an 8 MiB table (the largest the station accepts) into mountpoints
-// with their distances, then the distance-sorted view the mountpoint browser shows, and measuring
-// every distance again from a new position.
+// Caster source tables: receiving an 8 MiB table (the largest the station accepts) in socket-sized
+// pieces while watching for its end line, reading it into mountpoints with their distances, then
+// the distance-sorted view the mountpoint browser shows, and measuring every distance again from a
+// new position.
 
+#include "NTRIPSourceTableBuffer.h"
 #include "NTRIPSourceTableModel.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QRandomGenerator>
@@ -56,6 +60,26 @@ void BM_ParseAndSortSourceTable(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * table.size());
 }
 BENCHMARK(BM_ParseAndSortSourceTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The caster's bytes arrive in pieces of at most 16 KiB; each piece is searched for the end line.
+void BM_ReceiveSourceTableInPieces(benchmark::State &state)
+{
+    const QByteArray table = sourceTable().toUtf8();
+    constexpr qsizetype kPiece = 16384;
+    for (auto _ : state) {
+        NTRIPSourceTableBuffer buffer(kTableBytes * 2);
+        NTRIPSourceTableBuffer::Progress progress = NTRIPSourceTableBuffer::Progress::NeedMore;
+        for (qsizetype at = 0; (at < table.size()) && (progress == NTRIPSourceTableBuffer::Progress::NeedMore); at += kPiece) {
+            progress = buffer.append(QByteArrayView(table).sliced(at, std::min(kPiece, table.size() - at)));
+        }
+        if (progress != NTRIPSourceTableBuffer::Progress::Complete) {
+            state.SkipWithError("end line not found");
+        }
+        benchmark::DoNotOptimize(buffer.take());
+    }
+    state.SetBytesProcessed(state.iterations() * table.size());
+}
+BENCHMARK(BM_ReceiveSourceTableInPieces)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_UpdateDistancesAndResort(benchmark::State &state)
 {

@@ -177,7 +177,7 @@ GPSBaudStatus GPSCommandChannel::setBaud(quint32 rate)
     return status;
 }
 
-int GPSCommandChannel::read(std::span<quint8> buffer, qint64 timeoutMs)
+int GPSCommandChannel::read(std::span<char> buffer, qint64 timeoutMs)
 {
     if (hasFailed()) {
         return -1;
@@ -259,8 +259,7 @@ bool GPSCommandChannel::_write(QByteArrayView bytes)
     if (_runtime.io().cancel.isCancelled()) {
         result.status = GPSIOStatus::Cancelled;
     } else {
-        const auto *data = reinterpret_cast<const quint8 *>(bytes.data());
-        result = _runtime.io().write(std::span<const quint8>(data, size_t(bytes.size())), effective);
+        result = _runtime.io().write(std::span<const char>(bytes.data(), size_t(bytes.size())), effective);
     }
     _failureText = result.message;
     if (!_recorded) {
@@ -346,7 +345,7 @@ GPSCommandOutcome GPSCommandChannel::_awaitOutcome(const std::function<GPSComman
     DeadlineScope scope(*this, qMin(_stepDeadline, _deadline));
     const GPSDeadline waitDeadline = _deadline;
     GPSCommandOutcome outcome = GPSCommandOutcome::Pending;
-    std::array<quint8, kReadChunk> buffer{};
+    std::array<char, kReadChunk> buffer{};
     for (;;) {
         if (hasFailed()) {
             outcome = (_failure == Failure::Cancelled) ? GPSCommandOutcome::Cancelled : GPSCommandOutcome::Failed;
@@ -362,7 +361,7 @@ GPSCommandOutcome GPSCommandChannel::_awaitOutcome(const std::function<GPSComman
         }
         const int count = read(buffer, _msUntil(_stepDeadline));
         if (count > 0) {
-            _runtime.feed(QByteArrayView(reinterpret_cast<const char *>(buffer.data()), count));
+            _runtime.feed(QByteArrayView(buffer.data(), count));
         }
     }
     _record(outcome);
@@ -463,13 +462,13 @@ quint32 GPSCommandChannel::pump(qint64 timeoutMs)
     GPSFamilyProtocol *protocol = _runtime.protocol();
     quint32 flags = 0;
     if (!hasFailed() && protocol && !protocol->pumpDone(0)) {
-        std::array<quint8, kReadChunk> buffer{};
+        std::array<char, kReadChunk> buffer{};
         do {
             const int count = read(buffer, protocol->pumpReadTimeout(timeoutMs));
             if (count < 0) {
                 break;
             }
-            flags |= _runtime.feed(QByteArrayView(reinterpret_cast<const char *>(buffer.data()), count));
+            flags |= _runtime.feed(QByteArrayView(buffer.data(), count));
         } while (quint64(qMax<qint64>(now(), 0)) < _deadline && !protocol->pumpDone(flags));
     }
     return flags;

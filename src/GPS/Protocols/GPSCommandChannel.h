@@ -140,7 +140,7 @@ public:
     void setCurrentBaud(quint32 baud) { _currentBaud = baud; }
 
     GPSBaudStatus setBaud(quint32 rate);
-    int read(std::span<quint8> buffer, qint64 timeoutMs);
+    int read(std::span<char> buffer, qint64 timeoutMs);
     bool send(const GPSConfigurationStep &step, QByteArrayView bytes);
     GPSConfigurationEvidence execute(const GPSCommandSequence::Command &command);
     bool runSequence(const GPSCommandSequence &sequence);

@@ -89,7 +89,7 @@ GPSProtocolRuntime::GPSProtocolRuntime(const GPSReceiverFamily &family, std::uni
     : _family(family)
     , _io(std::move(io))
     , _observer(std::move(observer))
-    , _demux(family.demux)
+    , _demux(GPSStreamDemux::familyConfig(family.type))
     , _protocol(std::move(protocol))
     , _channel(*this)
     , _sink(_channel)
@@ -108,10 +108,10 @@ void GPSProtocolRuntime::_installDefaults()
 {
     Q_ASSERT_X(_io.now, "GPSProtocolRuntime", "a runtime needs a clock");
     if (!_io.read) {
-        _io.read = [](std::span<quint8>, GPSDeadline) { return GPSReadResult{kGPSNoTransportStatus, 0, QString()}; };
+        _io.read = [](std::span<char>, GPSDeadline) { return GPSReadResult{kGPSNoTransportStatus, 0, QString()}; };
     }
     if (!_io.write) {
-        _io.write = [](std::span<const quint8>, GPSDeadline) { return GPSWriteResult{kGPSNoTransportStatus, 0, 0, QString()}; };
+        _io.write = [](std::span<const char>, GPSDeadline) { return GPSWriteResult{kGPSNoTransportStatus, 0, 0, QString()}; };
     }
     if (!_io.setBaud) {
         _io.setBaud = [](quint32) { return GPSBaudStatus::Unsupported; };
@@ -140,9 +140,7 @@ quint32 GPSProtocolRuntime::feed(QByteArrayView chunk)
 {
     if (_protocol) {
         _protocol->onInput(_sink, chunk);
-        for (char byte : chunk) {
-            _demux.push(quint8(byte), *this);
-        }
+        _demux.push(chunk, *this);
         _channel._feedRawMatcher(chunk);
     }
     return flushEvents(_sink.take());

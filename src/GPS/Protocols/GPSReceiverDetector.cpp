@@ -30,7 +30,7 @@ bool isStandardSentence(const GPSFrame &frame)
     if (frame.bytes.size() < 2 || frame.bytes[0] != '$' || frame.bytes[1] == 'P') {
         return false;
     }
-    const std::string_view text(reinterpret_cast<const char *>(frame.bytes.data()), frame.bytes.size());
+    const std::string_view text(frame.bytes.data(), size_t(frame.bytes.size()));
     return NMEAUtils::parseSentence(text).has_value();
 }
 
@@ -40,9 +40,7 @@ bool isStandardSentence(const GPSFrame &frame)
 
 GPSStreamDemux::Config GPSReceiverSignatures::demuxConfig()
 {
-    const quint8 kinds = quint8(GPSFrameKind::RTCM3) | quint8(GPSFrameKind::UBX) | quint8(GPSFrameKind::SBF)
-                         | quint8(GPSFrameKind::AsciiLine);
-    return GPSStreamDemux::Config{kinds, kinds, true};
+    return GPSStreamDemux::detectorConfig();
 }
 
 GPSReceiverSignatures::GPSReceiverSignatures(QList<const GPSReceiverFamily *> families)
@@ -50,18 +48,14 @@ GPSReceiverSignatures::GPSReceiverSignatures(QList<const GPSReceiverFamily *> fa
 {
 }
 
-void GPSReceiverSignatures::push(std::span<const quint8> bytes)
+void GPSReceiverSignatures::push(QByteArrayView bytes)
 {
-    for (quint8 byte : bytes) {
-        _demux.push(byte, *this);
-    }
+    _demux.push(bytes, *this);
 }
 
 void GPSReceiverSignatures::restart()
 {
-    for (GPSFrameKind kind : {GPSFrameKind::RTCM3, GPSFrameKind::UBX, GPSFrameKind::SBF, GPSFrameKind::NMEA, GPSFrameKind::AsciiLine}) {
-        _demux.resetKind(kind);
-    }
+    _demux.resetAll();
     _matched = nullptr;
     _evidence = {};
     _sawStandard = false;
@@ -95,13 +89,13 @@ GPSReceiverDetector::GPSReceiverDetector(QList<const GPSReceiverFamily *> famili
 {
     // Every byte read during detection, by listening or by a probe, reaches the signature matchers.
     auto read = std::move(_io.read);
-    _io.read = [this, read = std::move(read)](std::span<quint8> buffer, GPSDeadline deadline) {
+    _io.read = [this, read = std::move(read)](std::span<char> buffer, GPSDeadline deadline) {
         if (!read) {
             return GPSReadResult{kGPSNoTransportStatus, 0, QString()};
         }
         GPSReadResult result = read(buffer, deadline);
         if (result.status == GPSIOStatus::Ok && result.count >= 1 && size_t(result.count) <= buffer.size()) {
-            _signatures.push(buffer.first(size_t(result.count)));
+            _signatures.push(QByteArrayView(buffer.data(), result.count));
         }
         return result;
     };
@@ -181,7 +175,7 @@ GPSDetectionResult GPSReceiverDetector::detect(quint32 requestedRate)
 
         qCDebug(GPSReceiverDetectorLog) << "Listening at" << rate << "baud";
         const qint64 listenEnd = qMin(_io.now() + kListenUs, deadline);
-        std::array<quint8, kListenChunk> buffer{};
+        std::array<char, kListenChunk> buffer{};
         while (!_signatures.matched() && _io.now() < listenEnd) {
             if (cancel.isCancelled()) {
                 finish(GPSDetectionStatus::Cancelled, {});

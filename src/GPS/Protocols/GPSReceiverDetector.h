@@ -19,7 +19,7 @@ public:
 
     explicit GPSReceiverSignatures(QList<const GPSReceiverFamily *> families);
 
-    void push(std::span<const quint8> bytes);
+    void push(QByteArrayView bytes);
     void onFrame(const GPSFrame &frame) override;
     /// Forgets partial frames and any match (the link changed rate).
     void restart();

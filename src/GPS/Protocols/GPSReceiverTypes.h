@@ -9,9 +9,8 @@
 #include <string_view>
 #include <variant>
 
-#include "GPSStreamDemux.h"
-
 class GPSFamilyProtocol;
+struct GPSFrame;
 class QLoggingCategory;
 
 /// The receiver families the station can talk to.
@@ -72,10 +71,9 @@ struct GPSReceiverFamily
     QList<quint32> probeBaudRates;
     quint32 defaultBaudRate = 0;
 
-    // Protocol hooks: how the family's stream is framed, its protocol, how detection recognises
-    // its output (empty: no match) and its logging category. Families without a protocol yet
-    // leave them empty.
-    GPSStreamDemux::Config demux{};
+    // Protocol hooks: the family's protocol, how detection recognises its output (empty: no
+    // match) and its logging category. Families without a protocol yet leave them empty; the
+    // stream framing of a family is GPSStreamDemux::familyConfig.
     std::unique_ptr<GPSFamilyProtocol> (*createProtocol)() = nullptr;
     std::string_view (*identifyFrame)(const GPSFrame &frame) = nullptr;
     const QLoggingCategory &(*logCategory)() = nullptr;

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "GPSEvents.h"
-#include "GPSLinkTypes.h"
+#include "GPSTransport.h"
 
 /// Result of changing the receiver link's rate.
 enum class GPSBaudStatus : qint32 {
@@ -63,8 +63,8 @@ struct GPSConfigurationEvidence
 /// `now` must always be given.
 struct GPSRuntimeIO
 {
-    std::function<GPSReadResult(std::span<quint8>, GPSDeadline)> read;
-    std::function<GPSWriteResult(std::span<const quint8>, GPSDeadline)> write;
+    std::function<GPSReadResult(std::span<char>, GPSDeadline)> read;
+    std::function<GPSWriteResult(std::span<const char>, GPSDeadline)> write;
     std::function<GPSBaudStatus(quint32)> setBaud;
     std::function<qint64()> now;
     std::function<bool(qint64)> sleep; ///< microseconds; false when cancelled

@@ -82,8 +82,8 @@ public:
     GPSRuntimeIO io()
     {
         GPSRuntimeIO io;
-        io.read = [this](std::span<quint8> buffer, GPSDeadline deadline) { return _read(buffer, deadline); };
-        io.write = [this](std::span<const quint8> bytes, GPSDeadline deadline) { return _write(bytes, deadline); };
+        io.read = [this](std::span<char> buffer, GPSDeadline deadline) { return _read(buffer, deadline); };
+        io.write = [this](std::span<const char> bytes, GPSDeadline deadline) { return _write(bytes, deadline); };
         if (canChangeRate) {
             io.setBaud = [this](quint32 rate) { return _setBaud(rate); };
         }
@@ -134,7 +134,7 @@ private:
         _sort();
     }
 
-    GPSReadResult _read(std::span<quint8> buffer, GPSDeadline deadline)
+    GPSReadResult _read(std::span<char> buffer, GPSDeadline deadline)
     {
         ++reads;
         if (cancel.isCancelled()) {
@@ -155,7 +155,7 @@ private:
         nowUs = qMax(nowUs, next.atUs);
         const QByteArray heard = _heard(next);
         const qsizetype count = qMin<qsizetype>(heard.size(), qsizetype(buffer.size()));
-        std::copy_n(reinterpret_cast<const quint8 *>(heard.constData()), count, buffer.begin());
+        std::copy_n(heard.constData(), count, buffer.begin());
         if (count < heard.size()) {
             next.bytes = next.bytes.mid(count);
         } else {
@@ -164,9 +164,9 @@ private:
         return {GPSIOStatus::Ok, qint32(count), QString()};
     }
 
-    GPSWriteResult _write(std::span<const quint8> bytes, GPSDeadline)
+    GPSWriteResult _write(std::span<const char> bytes, GPSDeadline)
     {
-        const QByteArray data(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+        const QByteArray data(bytes.data(), qsizetype(bytes.size()));
         writes.append(data);
         writeRates.append(baud);
         std::optional<GPSWriteResult> result = writeHook ? writeHook(data) : std::nullopt;

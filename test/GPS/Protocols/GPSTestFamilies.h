@@ -10,6 +10,7 @@
 
 #include "GPSFamilyProtocol.h"
 #include "GPSReceiverTypes.h"
+#include "GPSStreamDemux.h"
 
 class ScriptedTextProtocol : public GPSFamilyProtocol
 {
@@ -38,7 +39,7 @@ public:
 
     quint32 decodeFrame(const GPSFrame &frame, GPSEventSink &sink) override
     {
-        const QByteArrayView line(reinterpret_cast<const char *>(frame.bytes.data()), qsizetype(frame.bytes.size()));
+        const QByteArrayView line = frame.bytes;
         lines.append(line.toByteArray());
         sink.offerText(line);
         if (line.startsWith("$GPGGA")) {
@@ -67,12 +68,9 @@ public:
 
 namespace GPSTestFamilies {
 
-inline constexpr GPSStreamDemux::Config kLineDemux{quint8(GPSFrameKind::AsciiLine) | quint8(GPSFrameKind::RTCM3),
-                                                   quint32(GPSFrameKind::AsciiLine) | quint32(GPSFrameKind::RTCM3), false};
-
 inline std::string_view pashrSignature(const GPSFrame &frame)
 {
-    const std::string_view line(reinterpret_cast<const char *>(frame.bytes.data()), frame.bytes.size());
+    const std::string_view line(frame.bytes.data(), size_t(frame.bytes.size()));
     return (frame.kind == GPSFrameKind::AsciiLine && line.starts_with("$PASHR,")) ? std::string_view("$PASHR sentences") : std::string_view();
 }
 
@@ -83,7 +81,6 @@ inline const GPSReceiverFamily &ashtech()
         GPSReceiverFamily f;
         f.type = GPSType::trimble;
         f.probeBaudRates = {9600, 38400};
-        f.demux = kLineDemux;
         f.createProtocol = [] { return std::unique_ptr<GPSFamilyProtocol>(new ScriptedTextProtocol("$PASHQ,RID\r\n", "$PASHR,RID")); };
         f.identifyFrame = &pashrSignature;
         return f;
@@ -98,7 +95,6 @@ inline const GPSReceiverFamily &quectelLike()
         GPSReceiverFamily f;
         f.type = GPSType::quectel;
         f.probeBaudRates = {115200, 460800};
-        f.demux = kLineDemux;
         f.createProtocol = [] { return std::unique_ptr<GPSFamilyProtocol>(new ScriptedTextProtocol("$PQTMVERNO*58\r\n", "$PQTMVERNO,")); };
         return f;
     }();
@@ -112,7 +108,6 @@ inline const GPSReceiverFamily &withoutProtocol()
         GPSReceiverFamily f;
         f.type = GPSType::femto;
         f.probeBaudRates = {115200};
-        f.demux = kLineDemux;
         return f;
     }();
     return family;
@@ -123,7 +118,6 @@ inline const GPSReceiverFamily &passive()
     static const GPSReceiverFamily family = [] {
         GPSReceiverFamily f;
         f.type = GPSType::passive;
-        f.demux = kLineDemux;
         return f;
     }();
     return family;

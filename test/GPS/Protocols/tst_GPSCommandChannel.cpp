@@ -171,7 +171,7 @@ void GPSCommandChannelTest::failureIsStickyAndFirstMessageWins()
     const int writes = h.link.writes.size();
     const int reads = h.link.reads;
     const qint64 before = h.link.nowUs;
-    std::array<quint8, 16> buffer{};
+    std::array<char, 16> buffer{};
     QCOMPARE(h.channel().read(buffer, 1000), -1);
     QCOMPARE(h.channel().setBaud(38400), GPSBaudStatus::Failed);
     QCOMPARE(h.channel().execute(ccCommand("B")).outcome, Outcome::Failed);

@@ -54,8 +54,7 @@ void GPSProtocolRuntimeTest::frameMatcherSeesFramesAfterDecoding()
     h.link.reply("$PASHQ,PRT", "$GPGGA,1*00\r\n$PASHR,PRT,115200\r\n", 10'000);
     const auto evidence = h.channel()._transact({"$PASHQ,PRT", 250, true}, "$PASHQ,PRT\r\n",
                                                 GPSCommandChannel::FrameMatcher([&](const GPSFrame &frame) {
-                                                    const QByteArrayView line(reinterpret_cast<const char *>(frame.bytes.data()),
-                                                                              qsizetype(frame.bytes.size()));
+                                                    const QByteArrayView line = frame.bytes;
                                                     if (!line.startsWith("$PASHR,PRT")) {
                                                         return GPSCommandOutcome::Pending;
                                                     }
@@ -100,7 +99,7 @@ void GPSProtocolRuntimeTest::defaultLinkCallables()
     QCOMPARE(channel.execute(GPSCommandSequence::makeCommand("$PASHQ,RID\r\n", 100, GPSCommandSequence::AckNak{"OK", ""})).outcome,
              GPSCommandOutcome::Failed);
     QCOMPARE(channel.failure(), GPSCommandChannel::Failure::None);
-    std::array<quint8, 8> buffer{};
+    std::array<char, 8> buffer{};
     QTest::ignoreMessage(QtWarningMsg, "Receiver read failed (status 4): ");
     QCOMPARE(channel.read(buffer, 10), -1);
     QCOMPARE(channel.failure(), GPSCommandChannel::Failure::LinkFailed);

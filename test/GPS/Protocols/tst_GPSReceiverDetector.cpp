@@ -196,7 +196,7 @@ void GPSReceiverDetectorTest::signaturesIgnoreProprietaryAndMatchOnce()
 {
     GPSReceiverSignatures signatures(GPSTestFamilies::all());
     auto push = [&](const QByteArray &bytes) {
-        signatures.push(std::span<const quint8>(reinterpret_cast<const quint8 *>(bytes.constData()), size_t(bytes.size())));
+        signatures.push(bytes);
     };
     push(rdSentence("PQTMVER,1"));
     QVERIFY(!signatures.sawStandard()); // proprietary sentences are not standard output
