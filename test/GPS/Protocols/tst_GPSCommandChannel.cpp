@@ -310,11 +310,11 @@ void GPSCommandChannelTest::lateAnswerTimesOutAndIsStillDecoded()
 void GPSCommandChannelTest::receiverResetInMidConfiguration()
 {
     GPSRuntimeHarness h;
-    for (const QByteArray &name : {QByteArray("A"), QByteArray("B"), QByteArray("C")}) {
+    for (const QByteArray &name : {QByteArray("A"), QByteArray("C")}) {
         h.link.reply("$PASHS," + name, ccAck(name), 10'000);
     }
     h.link.afterWrite = [&](const QByteArray &written) {
-        if (written.startsWith("$PASHS,B")) { // the receiver restarts instead of answering
+        if (written.startsWith("$PASHS,B")) { // the receiver restarts instead of answering, and forgets everything
             h.link.clearReplies();
             h.link.arrive(5'000, "\r\nBOOT LOADER v2\r\n");
         }
