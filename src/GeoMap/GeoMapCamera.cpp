@@ -576,8 +576,12 @@ void GeoMapCamera::fitToRegion(const QGeoRectangle &region)
     }
     const double north = region.topLeft().latitude();
     const double south = region.bottomRight().latitude();
-    const QPointF northWest = TileMath::coordinateToMercator(QGeoCoordinate(north, west));
-    const QPointF southEast = TileMath::coordinateToMercator(QGeoCoordinate(south, east));
+    // Unwrapped longitudes lie outside a coordinate's range; project them directly.
+    const auto project = [](double latitude, double longitude) {
+        return QPointF(longitude * M_PI / 180.0 * TileMath::kEarthRadius, TileMath::coordinateToMercator(QGeoCoordinate(latitude, 0.0)).y());
+    };
+    const QPointF northWest = project(north, west);
+    const QPointF southEast = project(south, east);
     setCenterMercator((northWest + southEast) / 2.0);
 
     const QPointF corners[4] = {northWest, southEast, QPointF(northWest.x(), southEast.y()), QPointF(southEast.x(), northWest.y())};

@@ -8,7 +8,7 @@
 namespace TileMath {
 
 namespace {
-const int kKeyMetaType = qRegisterMetaType<TileKey>("TileMath::TileKey");
+[[maybe_unused]] const int kKeyMetaType = qRegisterMetaType<TileKey>("TileMath::TileKey");
 
 int clampZoom(int zoom)
 {
@@ -66,7 +66,9 @@ QPointF coordinateToMercator(const QGeoCoordinate &coordinate)
 QGeoCoordinate mercatorToCoordinate(const QPointF &point)
 {
     const double latitude = (2.0 * std::atan(std::exp(point.y() / kEarthRadius)) - M_PI / 2.0) * 180.0 / M_PI;
-    const double longitude = point.x() / kEarthRadius * 180.0 / M_PI;
+    // The world's east edge comes back a rounding sliver past 180°, which a coordinate does not
+    // accept; keep the longitude inside its range.
+    const double longitude = std::clamp(point.x() / kEarthRadius * 180.0 / M_PI, -180.0, 180.0);
     return QGeoCoordinate(latitude, longitude, 0.0);
 }
 

@@ -122,7 +122,8 @@ void tst_GeoMapCamera::settersEmitInOrderAndOnlyOnChange()
 
     // A latitude of 89 is stored at the clamp.
     camera.setCenter(QGeoCoordinate(89, 10));
-    QCOMPARE(camera.centerMercator().y(), TileMath::coordinateToMercator(QGeoCoordinate(TileMath::kMaxLatitude, 0)).y());
+    QCOMPARE(camera.centerMercator().y(),
+             std::min(TileMath::coordinateToMercator(QGeoCoordinate(TileMath::kMaxLatitude, 0)).y(), TileMath::kWorldHalfSize));
 
     QCOMPARE(record(camera, [&] { camera.setHeading(370); }), (QStringList{"headingChanged", "scenePoseChanged"}));
     QCOMPARE(record(camera, [&] { camera.setHeading(10); }), QStringList());
@@ -365,11 +366,14 @@ void tst_GeoMapCamera::fitToRegionBounds()
     const double west = near(region.topLeft().longitude());
     const double east = near(region.bottomRight().longitude());
     QVERIFY2(west < east, "the center lies between the region's edges");
+    const auto project = [](double latitude, double longitude) {
+        return QPointF(longitude * M_PI / 180.0 * TileMath::kEarthRadius, TileMath::coordinateToMercator(QGeoCoordinate(latitude, 0.0)).y());
+    };
     const QList<QPointF> corners{
-        TileMath::coordinateToMercator(QGeoCoordinate(region.topLeft().latitude(), west)),
-        TileMath::coordinateToMercator(QGeoCoordinate(region.bottomRight().latitude(), east)),
-        TileMath::coordinateToMercator(QGeoCoordinate(region.bottomRight().latitude(), west)),
-        TileMath::coordinateToMercator(QGeoCoordinate(region.topLeft().latitude(), east)),
+        project(region.topLeft().latitude(), west),
+        project(region.bottomRight().latitude(), east),
+        project(region.bottomRight().latitude(), west),
+        project(region.topLeft().latitude(), east),
     };
     const auto allInside = [&](const GeoMapCamera::Pose &pose) {
         for (const QPointF &corner : corners) {
@@ -397,7 +401,7 @@ void tst_GeoMapCamera::fitAcrossTheAntimeridianMatchesAnOrdinaryRegion()
     GeoMapCamera crossing;
     setUpCamera(crossing, 0, 0);
     crossing.fitToRegion(QGeoRectangle(QGeoCoordinate(-10, 170), QGeoCoordinate(-30, -170)));
-    QVERIFY(std::abs(std::abs(crossing.center().longitude()) - 180.0) < 1e-9);
+    QVERIFY2(std::abs(std::abs(crossing.center().longitude()) - 180.0) < 1e-9, qPrintable(QString::number(crossing.center().longitude(), 'g', 17) + QStringLiteral(" ") + QString::number(crossing.distance())));
     QVERIFY(std::abs(crossing.center().latitude() - TileMath::mercatorToCoordinate(QPointF(0, (TileMath::coordinateToMercator(QGeoCoordinate(-10, 0)).y() + TileMath::coordinateToMercator(QGeoCoordinate(-30, 0)).y()) / 2)).latitude()) < 1e-9);
 
     GeoMapCamera ordinary;

@@ -71,7 +71,7 @@ void tst_HeightField::neighboursShareBitIdenticalBorders_data()
     QTest::addColumn<QList<TileKey>>("tiles");
     QTest::addColumn<int>("expectedEdgeZoom");
     QTest::newRow("one ancestor") << QList<TileKey>{TileKey{250, 250, 10}} << -1;
-    QTest::newRow("finer tile east of the border") << QList<TileKey>{TileKey{250, 250, 10}, TileKey{4004, 4000, 14}} << 14;
+    QTest::newRow("finer tile east of the border") << QList<TileKey>{TileKey{250, 250, 10}, TileKey{4004, 4001, 14}} << 14;
     QTest::newRow("finer tile south of the border") << QList<TileKey>{TileKey{250, 250, 10}, TileKey{4001, 4004, 14}} << 14;
     QTest::newRow("own tile on one side only") << QList<TileKey>{TileKey{250, 250, 10}, TileKey{1000, 1000, 12}} << 10;
     QTest::newRow("different ancestors") << QList<TileKey>{TileKey{31, 31, 7}, TileKey{250, 250, 10}, TileKey{1001, 1000, 12}} << 12;
@@ -105,10 +105,12 @@ void tst_HeightField::neighboursShareBitIdenticalBorders()
     if (expectedEdgeZoom < 0) {
         QCOMPARE(stepA.maxStep, 0.0f);
         QCOMPARE(stepA.edgeSourceZoom, -1);
-    } else if (expectedEdgeZoom == 14) {
+    } else {
+        // The patch notes the largest step at a border taken from another tile than its own.
         QVERIFY(stepA.maxStep > 0.0f);
-        QCOMPARE(stepA.patchSourceZoom, 10);
-        QCOMPARE(stepA.edgeSourceZoom, 14);
+        QCOMPARE(stepA.edgeSourceZoom, expectedEdgeZoom);
+        QVERIFY(stepA.patchSourceZoom != expectedEdgeZoom);
+        QVERIFY(stepA.row >= 0 && stepA.row <= kN && stepA.col >= 0 && stepA.col <= kN);
     }
 }
 

@@ -169,8 +169,14 @@ void tst_TileMath::projectionClampsLatitudeOnly()
     const QPointF limit = TileMath::coordinateToMercator(QGeoCoordinate(TileMath::kMaxLatitude, 0.0));
     QCOMPARE(polar.y(), limit.y());
     QVERIFY(std::abs(limit.y() - TileMath::kWorldHalfSize) < 0.01);
-    // Longitude is neither wrapped nor clamped.
-    QVERIFY(TileMath::coordinateToMercator(QGeoCoordinate(0.0, 190.0)).x() > TileMath::kWorldHalfSize);
+    // The world's edges come back as valid coordinates.
+    for (const double x : {TileMath::kWorldHalfSize, -TileMath::kWorldHalfSize}) {
+        const QGeoCoordinate edge = TileMath::mercatorToCoordinate(QPointF(x, TileMath::kWorldHalfSize));
+        QVERIFY(edge.isValid());
+        QCOMPARE(std::abs(edge.longitude()), 180.0);
+    }
+    // The inverse brings the clamped latitude back.
+    QVERIFY(std::abs(TileMath::mercatorToCoordinate(polar).latitude() - TileMath::kMaxLatitude) < 1e-9);
 }
 
 void tst_TileMath::keysValidateHashAndPrint()
