@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QtCore/QLoggingCategory>
+
 #include <cmath>
 
 namespace {
@@ -28,6 +30,7 @@ ElevationTilePyramid::Grid grid(int size, double phase)
 // sees while it converges.
 void fill(HeightField &field, bool finerTiles)
 {
+    QLoggingCategory::setFilterRules(QStringLiteral("GeoMap.*.debug=false"));
     field.insertTile(TileKey{8, 8, 5}, grid(256, 0.0));
     for (int x = 0; x < 8; ++x) {
         for (int y = 0; y < 8; ++y) {
