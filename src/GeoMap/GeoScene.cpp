@@ -1,0 +1,124 @@
+#include "GeoScene.h"
+
+#include "GeoMapCamera.h"
+#include "TileMath.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QtMath>
+
+#include <algorithm>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(GeoSceneLog, "GeoMap.GeoScene")
+
+GeoScene::GeoScene(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void GeoScene::setCamera(GeoMapCamera *camera)
+{
+    if (camera == _camera) {
+        return;
+    }
+    qCDebug(GeoSceneLog) << "camera" << (camera ? "set" : "cleared");
+    QObject::disconnect(_cameraCenterConnection);
+    QObject::disconnect(_cameraDestroyedConnection);
+    _camera = camera;
+    _originValid = false;
+    if (_camera) {
+        _cameraCenterConnection = connect(_camera, &GeoMapCamera::centerChanged, this, &GeoScene::_maybeReanchor);
+        _cameraDestroyedConnection = connect(_camera, &QObject::destroyed, this, [this] {
+            _camera = nullptr;
+            _originValid = false;
+            emit cameraChanged();
+        });
+    }
+    _maybeReanchor();
+    emit cameraChanged();
+}
+
+double GeoScene::verticalScale() const
+{
+    const double latitude = std::clamp(TileMath::mercatorToCoordinate(sceneOrigin()).latitude(), -TileMath::kMaxLatitude,
+                                       TileMath::kMaxLatitude);
+    return 1.0 / std::cos(latitude * M_PI / 180.0);
+}
+
+void GeoScene::setTerrainScale(double scale)
+{
+    if (!std::isfinite(scale) || qFuzzyCompare(scale, _terrainScale)) {
+        return;
+    }
+    _terrainScale = scale;
+    emit terrainScaleChanged();
+}
+
+void GeoScene::setContent3D(QObject *node)
+{
+    if (node == _content3D) {
+        return;
+    }
+    qCDebug(GeoSceneLog) << "content3D" << (node ? "set" : "cleared");
+    QObject::disconnect(_contentDestroyedConnection);
+    _content3D = node;
+    if (_content3D) {
+        _contentDestroyedConnection = connect(_content3D, &QObject::destroyed, this, [this] {
+            _content3D = nullptr;
+            emit content3DChanged();
+        });
+    }
+    emit content3DChanged();
+}
+
+void GeoScene::_maybeReanchor()
+{
+    if (!_camera) {
+        return;
+    }
+    const QPointF candidate = TileMath::coordinateToMercator(TileMath::mercatorToCoordinate(_camera->centerMercator()));
+    if (_originValid) {
+        const double dx = candidate.x() - _originX;
+        const double dy = candidate.y() - _originY;
+        if (dx * dx + dy * dy < kReanchorDistanceSquared) {
+            return;
+        }
+    }
+    _originX = candidate.x();
+    _originY = candidate.y();
+    _originValid = true;
+    qCDebug(GeoSceneLog) << "scene origin re-anchored to" << sceneOrigin();
+    emit sceneOriginChanged();
+}
+
+double GeoScene::_sceneHeight(const QGeoCoordinate &coordinate) const
+{
+    const double altitude = std::isfinite(coordinate.altitude()) ? coordinate.altitude() : 0.0;
+    return verticalScale() * altitude * _terrainScale;
+}
+
+QVector3D GeoScene::scenePositionFor(const QGeoCoordinate &coordinate) const
+{
+    const QPointF point = TileMath::coordinateToMercator(coordinate);
+    const double altitude = std::isfinite(coordinate.altitude()) ? coordinate.altitude() : 0.0;
+    return QVector3D(float(point.x() - _originX), float(point.y() - _originY), float(verticalScale() * altitude));
+}
+
+QVariant GeoScene::screenPositionFor(const QGeoCoordinate &coordinate) const
+{
+    if (!_camera || !_camera->hasValidViewport() || !coordinate.isValid()) {
+        return {};
+    }
+    const std::optional<QPointF> screen = _camera->projectToScreen(TileMath::coordinateToMercator(coordinate), _sceneHeight(coordinate));
+    return screen ? QVariant::fromValue(*screen) : QVariant();
+}
+
+QGeoCoordinate GeoScene::centerForCoordinateAtScreenPoint(const QGeoCoordinate &coordinate, const QPointF &screenPos,
+                                                          double centerElevation) const
+{
+    if (!_camera) {
+        return QGeoCoordinate();
+    }
+    const double elevation = std::isfinite(centerElevation) ? centerElevation * verticalScale() * _terrainScale : qQNaN();
+    return _camera->centerForCoordinateAtScreenPoint(coordinate, screenPos, _sceneHeight(coordinate), elevation);
+}

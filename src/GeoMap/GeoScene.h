@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QPointF>
+#include <QtCore/QPointer>
+#include <QtCore/QVariant>
+#include <QtGui/QVector3D>
+#include <QtPositioning/QGeoCoordinate>
+#include <QtQml/qqmlregistration.h>
+
+class GeoMapCamera;
+
+// The root that scene items share: the camera, a scene origin kept within 50 km of the camera
+// so single-precision scene positions stay accurate, the vertical scale at that origin and the
+// terrain displacement factor of the 2D/3D transition.
+class GeoScene : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(GeoMapCamera *camera READ camera WRITE setCamera NOTIFY cameraChanged)
+    Q_PROPERTY(QPointF sceneOrigin READ sceneOrigin NOTIFY sceneOriginChanged)
+    Q_PROPERTY(double verticalScale READ verticalScale NOTIFY sceneOriginChanged)
+    Q_PROPERTY(double terrainScale READ terrainScale WRITE setTerrainScale NOTIFY terrainScaleChanged)
+    Q_PROPERTY(QObject *content3D READ content3D WRITE setContent3D NOTIFY content3DChanged)
+
+public:
+    static constexpr double kReanchorDistanceSquared = 2.5e9; ///< (50 km)²
+
+    explicit GeoScene(QObject *parent = nullptr);
+
+    GeoMapCamera *camera() const { return _camera; }
+    void setCamera(GeoMapCamera *camera);
+    QPointF sceneOrigin() const { return QPointF(_originX, _originY); }
+    bool hasValidOrigin() const { return _originValid; }
+    double verticalScale() const;
+    double terrainScale() const { return _terrainScale; }
+    void setTerrainScale(double scale);
+    QObject *content3D() const { return _content3D; }
+    void setContent3D(QObject *node);
+
+    Q_INVOKABLE QVector3D scenePositionFor(const QGeoCoordinate &coordinate) const;
+    Q_INVOKABLE QVariant screenPositionFor(const QGeoCoordinate &coordinate) const;
+    Q_INVOKABLE QGeoCoordinate centerForCoordinateAtScreenPoint(const QGeoCoordinate &coordinate, const QPointF &screenPos,
+                                                                double centerElevation = qQNaN()) const;
+
+public slots:
+    void _maybeReanchor();
+
+signals:
+    void cameraChanged();
+    void sceneOriginChanged();
+    void terrainScaleChanged();
+    void content3DChanged();
+
+private:
+    double _sceneHeight(const QGeoCoordinate &coordinate) const;
+
+    GeoMapCamera *_camera = nullptr;
+    double _originX = 0.0;
+    double _originY = 0.0;
+    bool _originValid = false;
+    double _terrainScale = 0.0;
+    QObject *_content3D = nullptr;
+    QMetaObject::Connection _cameraCenterConnection;
+    QMetaObject::Connection _cameraDestroyedConnection;
+    QMetaObject::Connection _contentDestroyedConnection;
+};
