@@ -276,6 +276,22 @@ def gnss():
         "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n"
         "$GPGLL,4916.45,N,12311.12,W,225444,A*31\n$GPZDA,201530.00,04,07,2024,00,00*6D\n")
 
+    def ubx(cls, msg, payload):
+        body = bytes([cls, msg]) + struct.pack("<H", len(payload)) + payload
+        a = b = 0
+        for byte in body:
+            a = (a + byte) & 0xFF
+            b = (b + a) & 0xFF
+        return b"\xb5\x62" + body + bytes([a, b])
+
+    def sbf(number, length):
+        return b"$@\x00\x00" + struct.pack("<HH", number | (1 << 13), length) + bytes(length - 8)
+
+    put("GPSStreamDemuxFuzzer", "mixed.bin",
+        b"#ACK,ok\r\n" + ubx(0x01, 0x07, bytes(92)) + ubx(0x05, 0x01, b"") + rtcm(1005, 19)
+        + b"$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n"
+        + sbf(4007, 200) + sbf(5914, 26) + b"\xb5\xb5" + ubx(0x0A, 0x04, b"ROM") + b"ab\rc\n")
+
 
 def ntrip_responses():
     # First byte: bit 0 picks the request (0 stream, 1 source table), the rest the split points.

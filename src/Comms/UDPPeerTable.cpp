@@ -3,6 +3,9 @@
 
 #include <QtCore/QMutexLocker>
 
+#include <algorithm>
+#include <limits>
+
 namespace UDPPeerTableDetail {
 
 std::atomic<int> maxPeers{256};
@@ -48,12 +51,21 @@ void UDPPeerTable::_forget(qsizetype index)
 void UDPPeerTable::_expire(qint64 nowMs)
 {
     const int timeoutMs = silenceTimeoutMs();
+    // Nothing can have gone silent while even the earliest heard peer is within the timeout:
+    // every frame would otherwise walk the whole table.
+    if (nowMs - _earliestHeardMs <= timeoutMs) {
+        return;
+    }
+    qint64 earliest = std::numeric_limits<qint64>::max();
     for (qsizetype i = _peers.count() - 1; i >= 0; --i) {
         if (nowMs - _peers[i].lastHeardMs > timeoutMs) {
             qCDebug(UDPLinkLog) << "UDP peer silent, forgetting:" << _peers[i].endpoint.address << _peers[i].endpoint.port;
             _forget(i);
+        } else {
+            earliest = std::min(earliest, _peers[i].lastHeardMs);
         }
     }
+    _earliestHeardMs = earliest;
 }
 
 quint64 UDPPeerTable::noteSender(const UDPEndpoint &sender)
@@ -84,6 +96,7 @@ quint64 UDPPeerTable::noteSender(const UDPEndpoint &sender)
     peer.lastHeardMs = nowMs;
     peer.serial = _nextSerial++;
     _peers.append(peer);
+    _earliestHeardMs = std::min(_earliestHeardMs, nowMs);
     return peer.serial;
 }
 

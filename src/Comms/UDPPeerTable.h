@@ -22,6 +22,7 @@
 #include <atomic>
 #include <bitset>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 /// One UDP endpoint: an address and a port.
@@ -85,5 +86,7 @@ private:
     QMutex _mutex;
     QList<Peer> _peers;
     quint64 _nextSerial = 1;
+    /// No peer was last heard before this (a lower bound; the largest value without peers).
+    qint64 _earliestHeardMs = std::numeric_limits<qint64>::max();
     QHash<uint32_t, UDPEndpoint> _vehicleEndpoints;
 };

@@ -81,6 +81,8 @@ public:
     Q_INVOKABLE QVariant groupForItem(QObject *item) const;
     /// Whether `item` stands for its group (and so shows a marker).
     bool isRepresentative(const QObject *item) const;
+    /// The groups as last worked out, in the order of their representatives.
+    const QList<MapMarkerGrouping::MarkerGroup> &groups() const { return _groups; }
 
 public slots:
     void scheduleRegroup();

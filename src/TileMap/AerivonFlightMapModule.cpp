@@ -9,6 +9,7 @@
 #include "MapQuickItem.h"
 #include "MapShapeItems.h"
 #include "MapType.h"
+#include "MissionMarkerLayer.h"
 #include "TileMapItem.h"
 
 #include <QtQml/qqml.h>
@@ -30,6 +31,7 @@ extern "C" Q_DECL_EXPORT void qml_register_types_Aerivon_FlightMap()
     qmlRegisterType<MapCircle>(uri, 1, 0, "MapCircle");
     qmlRegisterType<MapRectangle>(uri, 1, 0, "MapRectangle");
     qmlRegisterType<MapItemGroup>(uri, 1, 0, "MapItemGroup");
+    qmlRegisterType<MissionMarkerLayer>(uri, 1, 0, "MissionMarkerLayer");
     qmlRegisterUncreatableType<MapItemBase>(uri, 1, 0, "MapItemBase", QStringLiteral("The base of map items"));
     qmlRegisterUncreatableType<MapType>(uri, 1, 0, "MapType", QStringLiteral("Map types come from TileMap.supportedMapTypes"));
     qmlRegisterUncreatableType<MapLineStyle>(uri, 1, 0, "MapLineStyle", QStringLiteral("The line or border of a map shape"));

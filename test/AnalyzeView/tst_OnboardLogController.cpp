@@ -184,6 +184,8 @@ void tst_OnboardLogController::downloadMatchesSource()
     _logs->reorderWindow = reorderWindow;
     _logs->nextBinRatio = nextBinRatio;
     _logs->sendPastEnd = pastEnd;
+    // A fast vehicle: the 1.2 MB of the three logs come in a few seconds even on a busy machine.
+    _logs->packetsPerTick = 100;
 
     QSignalSpy commLostSpy(_linked.vehicle->vehicleLinkManager(), &VehicleLinkManager::communicationLostEnabledChanged);
     QVERIFY(refreshAndWait(3));

@@ -10,6 +10,7 @@
 #include "MAVLinkLib.h"
 #include "ScriptedVehicle.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QThread>
 
@@ -69,6 +70,7 @@ private slots:
     void workerThreadNamedAndStopped();
     void peerLearnedOnlyFromValidFrame();
     void peerListBoundedAndAgeing();
+    void silentPeerForgottenWhileAnotherTalks();
     void splitFramesFoundPerSender();
     void addressedBlocksOnlyToCarryingPeers_data();
     void addressedBlocksOnlyToCarryingPeers();
@@ -129,6 +131,35 @@ void tst_UDPLink::peerLearnedOnlyFromValidFrame()
     QCOMPARE(_link->learnedPeers()[0].port, vehicle.localPort());
     QVERIFY(_writeHeartbeat());
     QTRY_COMPARE_WITH_TIMEOUT(vehicle.receivedCount(0), 1, 5000);
+}
+
+void tst_UDPLink::silentPeerForgottenWhileAnotherTalks()
+{
+    UDPWorker::setLearnedPeerLimits(32, 1500);
+    ScriptedVehicle quiet(silentVehicle(21));
+    ScriptedVehicle talking(silentVehicle(22));
+    QVERIFY(quiet.startUdp(boundPort(_link)));
+    QVERIFY(talking.startUdp(boundPort(_link)));
+    quiet.sendHeartbeat();
+    talking.sendHeartbeat();
+    const auto peerPorts = [this]() {
+        QList<quint16> ports;
+        for (const UDPClient &peer : _link->learnedPeers()) {
+            ports << peer.port;
+        }
+        return ports;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(peerPorts().count(), 2, 5000);
+
+    // One peer keeps talking: the other still ages out on its own silence.
+    QElapsedTimer talked;
+    talked.start();
+    while (peerPorts().contains(quiet.localPort()) && (talked.elapsed() < 10000)) {
+        talking.sendHeartbeat();
+        QTest::qWait(100);
+    }
+    QVERIFY(!peerPorts().contains(quiet.localPort()));
+    QVERIFY(peerPorts().contains(talking.localPort()));
 }
 
 void tst_UDPLink::peerListBoundedAndAgeing()

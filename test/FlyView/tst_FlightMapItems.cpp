@@ -3,6 +3,7 @@
 // fitting and the visible-region step of the flight map.
 
 #include "MissionController.h"
+#include "MissionMarkerLayer.h"
 #include "MOXMapEngine.h"
 #include "MOXTileNetworkAvailability.h"
 #include "SettingsTestHelpers.h"
@@ -14,8 +15,10 @@
 #include <QtPositioning/QGeoCoordinate>
 #include <QtPositioning/QGeoRectangle>
 #include <QtQml/QQmlEngine>
+#include <QtGui/QImage>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <functional>
@@ -39,18 +42,6 @@ QQuickItem *findNamed(QQuickItem *item, const QString &name)
         }
     }
     return nullptr;
-}
-
-QList<QQuickItem *> findAllNamed(QQuickItem *item, const QString &name)
-{
-    QList<QQuickItem *> result;
-    if (item->objectName() == name) {
-        result.append(item);
-    }
-    for (QQuickItem *child : item->childItems()) {
-        result.append(findAllNamed(child, name));
-    }
-    return result;
 }
 
 const char *const kScene = R"(
@@ -110,8 +101,11 @@ private:
     }
     void _click(QQuickItem *item)
     {
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(_view.get(), Qt::LeftButton, {}, centre.toPoint());
+        _clickAt(item, QPointF(item->width() / 2, item->height() / 2));
+    }
+    void _clickAt(QQuickItem *item, const QPointF &point)
+    {
+        QTest::mouseClick(_view.get(), Qt::LeftButton, {}, item->mapToScene(point).toPoint());
     }
     // Home and items 1..n at the given coordinates.
     void _buildMission(const QList<QGeoCoordinate> &coordinates);
@@ -201,34 +195,49 @@ void tst_FlightMapItems::planLinesArrowsAndGroupedMarkers()
         greatCircleLines += points == 4 ? 1 : 0;
     }
     QCOMPARE(greatCircleLines, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!findAllNamed(root, QStringLiteral("planMapItems_arrow")).isEmpty(), 10000);
+
+    // The markers and chevrons are drawn by one layer. The one chevron (on the last line) lies
+    // far outside the view, so none is drawn yet.
+    MissionMarkerLayer *markers = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((markers = qobject_cast<MissionMarkerLayer *>(findNamed(root, QStringLiteral("planMapItems_markers")))), 10000);
 
     // The two close markers show as one: the first, medium sized, with "…".
-    QQuickItem *first = nullptr;
-    QQuickItem *second = nullptr;
-    QQuickItem *third_ = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((first = findNamed(root, QStringLiteral("planMapItems_marker_1")))
-                                 && (third_ = findNamed(root, QStringLiteral("planMapItems_marker_3"))), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(first->property("grouped").toBool(), 10000);
-    QVERIFY(first->isVisible());
-    QVERIFY(third_->isVisible());
-    // Only markers standing for their group and lying in view have a delegate: not item 2
-    // (under item 1) nor item 4 (far outside the view).
-    QVERIFY(!findNamed(root, QStringLiteral("planMapItems_marker_2")));
-    QVERIFY(!findNamed(root, QStringLiteral("planMapItems_marker_4")));
-    QVERIFY(!third_->property("grouped").toBool());
-    QVERIFY(first->property("radius").toInt() > third_->property("radius").toInt());
-    QVERIFY(findNamed(first, QStringLiteral("missionItemIndicator_more"))->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!markers->markerRect(1).isEmpty() && !markers->markerRect(3).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(markers->markerGrouped(1), 10000);
+    // Only markers standing for their group and lying in view are drawn: not item 2 (under
+    // item 1) nor item 4 (far outside the view).
+    QVERIFY(markers->markerRect(2).isEmpty());
+    QVERIFY(markers->markerRect(4).isEmpty());
+    QVERIFY(!markers->markerGrouped(3));
+    QVERIFY(markers->markerRect(1).width() > markers->markerRect(3).width());
+    // Each marker sits on its item's place.
+    const QPointF thirdOnMap = markers->mapToItem(_map, markers->markerRect(3).center());
+    QVERIFY2((thirdOnMap - QPointF(600, 300)).manhattanLength() <= 2.0, qPrintable(QStringLiteral("%1,%2").arg(thirdOnMap.x()).arg(thirdOnMap.y())));
 
-    // A single marker asks for Set Waypoint at once.
+    // What is drawn there: the disc's colour just inside its rim, beside the number.
+    const QImage frame = _view->grabWindow();
+    const QRectF thirdDisc = markers->markerRect(3);
+    const QPoint inside = (markers->mapToScene(QPointF(thirdDisc.left() + 2.5, thirdDisc.center().y())) * frame.devicePixelRatio()).toPoint();
+    const QColor drawn = frame.pixelColor(inside);
+    const QColor expected = markers->color();
+    QVERIFY2(qAbs(drawn.red() - expected.red()) + qAbs(drawn.green() - expected.green()) + qAbs(drawn.blue() - expected.blue()) < 60,
+             qPrintable(drawn.name() + QLatin1Char(' ') + expected.name()));
+
+    // A click beside the markers reaches the map beneath the layer.
+    QSignalSpy mapClicks(_map, &TileMapItem::mapClicked);
+    _clickAt(markers, markers->markerRect(3).center() + QPointF(0, 80));
+    QTRY_COMPARE_WITH_TIMEOUT(mapClicks.count(), 1, 5000);
+
+    // A single marker asks for Set Waypoint at once (and the map hears nothing of it).
     QObject *guided = _object("guided");
-    _click(findNamed(third_, QStringLiteral("missionItemIndicator_label")));
+    _clickAt(markers, markers->markerRect(3).center());
     QTRY_COMPARE_WITH_TIMEOUT(guided->property("calls").toInt(), 1, 5000);
     QCOMPARE(guided->property("lastCode").toInt(), 9);
     QCOMPARE(guided->property("lastData").toInt(), 3);
+    QCOMPARE(mapClicks.count(), 1);
 
     // The grouped marker opens the picker; picking item 2 asks for it.
-    _click(findNamed(first, QStringLiteral("missionItemIndicator_label")));
+    _clickAt(markers, markers->markerRect(1).center());
     QQuickItem *cell = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((cell = findNamed(_view->contentItem(), QStringLiteral("missionItemSelection_2"))), 5000);
     QVERIFY(findNamed(_view->contentItem(), QStringLiteral("missionItemSelection_1")));
@@ -239,15 +248,30 @@ void tst_FlightMapItems::planLinesArrowsAndGroupedMarkers()
     QCOMPARE(guided->property("lastData").toInt(), 2);
     QTRY_VERIFY_WITH_TIMEOUT(!findNamed(_view->contentItem(), QStringLiteral("missionItemSelectionList")), 5000);
 
+    // The current item's marker is drawn large, above the others.
+    QObject *thirdItem = markers->missionItemAt(markers->markerRect(3).center());
+    QVERIFY(thirdItem);
+    QCOMPARE(thirdItem->property("sequenceNumber").toInt(), 3);
+    thirdItem->setProperty("isCurrentItem", true);
+    QTRY_VERIFY_WITH_TIMEOUT(markers->markerCurrent(3), 5000);
+    QCOMPARE(markers->markerRect(3).width(), 2.0 * markers->largeRadius());
+    QVERIFY(!markers->markerCurrent(1));
+
     // Zoomed in, the markers separate.
     _map->setZoomLevel(_map->zoomLevel() + 4);
-    QTRY_VERIFY_WITH_TIMEOUT((second = findNamed(root, QStringLiteral("planMapItems_marker_2"))) && second->isVisible(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!findNamed(root, QStringLiteral("planMapItems_marker_1"))->property("grouped").toBool(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!markers->markerRect(2).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!markers->markerGrouped(1), 10000);
 
-    // Not interactive: clicks ask for nothing.
+    // Not interactive: clicks ask for nothing and reach the map.
     _object("planItems")->setProperty("interactive", false);
-    _click(findNamed(second, QStringLiteral("missionItemIndicator_label")));
+    _clickAt(markers, markers->markerRect(2).center());
+    QTRY_COMPARE_WITH_TIMEOUT(mapClicks.count(), 2, 5000);
     QCOMPARE(guided->property("calls").toInt(), 2);
+    QCOMPARE(markers->arrowCount(), 0);
+
+    // Zoomed out, the last line's chevron comes into view three quarters along it.
+    _map->setZoomLevel(8);
+    QTRY_COMPARE_WITH_TIMEOUT(markers->arrowCount(), 1, 10000);
 }
 
 void tst_FlightMapItems::mapScaleFollowsTheDistanceUnit()

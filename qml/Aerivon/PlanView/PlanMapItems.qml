@@ -110,18 +110,6 @@ MapItemGroup {
         model: IncrementalListModel { sourceModel: root._missionController ? root._missionController.simpleFlightPathSegments : null }
     }
 
-    MapItemView {
-        model: IncrementalListModel { sourceModel: root._missionController ? root._missionController.directionArrows : null }
-        delegate: MapLineArrow {
-            required property var object
-            objectName: "planMapItems_arrow"
-            map: root.map
-            fromCoord: object.coordinate1
-            toCoord: object.coordinate2
-            arrowPosition: 3
-        }
-    }
-
     // Patterns and other complex items draw themselves; simple items are markers. Only they get
     // a delegate here (with no marker allowed, the filter passes just the items without a place
     // of their own and the current one): thousands of waypoints cost this layer nothing.
@@ -145,29 +133,36 @@ MapItemGroup {
         }
     }
 
-    // The markers in view (and a little around it) that stand for their groups; one layer
-    // above the lines.
-    MapItemGroup {
+    // The markers in view (and a little around it) that stand for their groups, and the
+    // direction chevrons on the lines, drawn together by one item a layer above the lines: a
+    // hundred vehicles' missions would otherwise put thousands of items into every frame's walk
+    // of the scene.
+    MissionMarkerLayer {
+        id: markerLayer
+        objectName: "planMapItems_markers"
         z: Aerivon.zOrderMapItems
+        markerGroups: root.largeMapView ? markerGroup.markerGroups : null
+        arrows: root._missionController ? root._missionController.directionArrows : null
+        interactive: root.interactive
+        color: Aerivon.globalPalette.mapMissionTrajectory
+        currentColor: Aerivon.globalPalette.mapIndicator
+        gimbalColor: Aerivon.globalPalette.mapIndicatorChild
+        arrowColor: "white"
+        smallRadius: markerGroup.smallRadius
+        mediumRadius: markerGroup.mediumRadius
+        largeRadius: markerGroup.largeRadius
+        fontFamily: ScreenTools.normalFontFamily
+        pointSize: ScreenTools.defaultFontPointSize
+        smallPointSize: ScreenTools.smallFontPointSize
+        margin: ScreenTools.defaultFontPixelHeight * 3
 
-        MapItemView {
-            id: markerView
-            model: IncrementalListModel {
-                sourceModel: MapViewportFilterModel {
-                    sourceModel: root.largeMapView && root._missionController ? root._missionController.visualItems : null
-                    map: root.map
-                    margin: ScreenTools.defaultFontPixelHeight * 3
-                    markerGroups: markerGroup.markerGroups
-                }
-            }
-            delegate: MissionItemIndicator {
-                required property var object
-                objectName: "planMapItems_marker_" + object.sequenceNumber
-                missionItem: object
-                indicatorGroup: markerGroup
-                interactive: root.interactive
-                indicatorVisible: markerView.model.complete && object.isSimpleItem && (object.specifiesCoordinate || object.isTakeoffItem)
-                onClicked: root.setWaypoint(object.sequenceNumber)
+        // A grouped marker opens its group's picker; a single one asks for Set Waypoint.
+        onMarkerClicked: function(missionItem, grouped, rect) {
+            if (grouped) {
+                const topLeft = markerLayer.mapToItem(root.map ? root.map : null, rect.x, rect.y)
+                markerGroup.showGroup(missionItem, Qt.rect(topLeft.x, topLeft.y, rect.width, rect.height))
+            } else {
+                root.setWaypoint(missionItem.sequenceNumber)
             }
         }
     }

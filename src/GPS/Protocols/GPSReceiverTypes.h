@@ -5,7 +5,13 @@
 #include <QtCore/QString>
 #include <QtQmlIntegration/QtQmlIntegration>
 
+#include <memory>
+#include <string_view>
 #include <variant>
+
+class GPSFamilyProtocol;
+struct GPSFrame;
+class QLoggingCategory;
 
 /// The receiver families the station can talk to.
 namespace GPSTypes {
@@ -64,6 +70,13 @@ struct GPSReceiverFamily
     GPSType type = GPSType::automatic;
     QList<quint32> probeBaudRates;
     quint32 defaultBaudRate = 0;
+
+    // Protocol hooks: the family's protocol, how detection recognises its output (empty: no
+    // match) and its logging category. Families without a protocol yet leave them empty; the
+    // stream framing of a family is GPSStreamDemux::familyConfig.
+    std::unique_ptr<GPSFamilyProtocol> (*createProtocol)() = nullptr;
+    std::string_view (*identifyFrame)(const GPSFrame &frame) = nullptr;
+    const QLoggingCategory &(*logCategory)() = nullptr;
 };
 
 namespace GPSTypes {

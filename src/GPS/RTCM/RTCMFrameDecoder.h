@@ -68,6 +68,15 @@ public:
     void reset();
 
     // Stepping interface for framers that drive the decoder byte by byte themselves.
+    /// Bytes held: a frame in progress or a candidate still to be judged.
+    quint16 bufferedCount() const { return _count; }
+    /// The candidate that addByte or _checkFrame last reported complete checks out.
+    bool isFrameValid() const { return _valid; }
+    /// The last reported candidate, a view into the decoder's own buffer (no copy).
+    QByteArrayView frameView() const
+    {
+        return QByteArrayView(reinterpret_cast<const char *>(_buffer.data()), _frameLength);
+    }
     quint16 _resync();
     bool _checkFrame(quint16 knownLength);
 

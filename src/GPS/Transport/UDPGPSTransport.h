@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtNetwork/QHostAddress>
+
+#include <functional>
+#include <memory>
+
+#include "GPSDeviceTransport.h"
+
+class QUdpSocket;
+
+MOX_DECLARE_LOGGING_CATEGORY(UDPGPSTransportLog)
+
+/// A receiver whose output arrives as UDP datagrams on a local port. One sender is followed at a
+/// time: another sender's datagrams are dropped until the current one has been silent for the
+/// hold time. An expected sender address, when set, is the only one ever taken. The input buffer
+/// keeps the newest 65536 bytes. The receiver cannot be commanded over this link.
+class UDPGPSTransport : public GPSDeviceTransport
+{
+public:
+    static constexpr qsizetype kInputLimit = 65536;
+
+    /// Monotonic milliseconds; replaceable so that tests can step time.
+    using Clock = std::function<qint64()>;
+    /// Told of every change from one sender to another (not of the first sender).
+    using SenderChangedHandler = std::function<void(const QHostAddress &, quint16)>;
+
+    UDPGPSTransport(quint16 localPort, qint64 senderHoldMs, GPSCancelToken token);
+    ~UDPGPSTransport() override;
+
+    /// Only datagrams from this address are taken; an empty address takes the first sender.
+    void setExpectedSender(const QHostAddress &address) { _expectedSender = address; }
+    void setClock(Clock clock) { _clock = std::move(clock); }
+    void setSenderChangedHandler(SenderChangedHandler handler) { _senderChanged = std::move(handler); }
+
+    GPSOpenResult open() override;
+    bool hasFailed() const override;
+    quint32 fixedBaudRate() const override { return 115200; }
+    GPSWriteResult write(std::span<const char> bytes, QDeadlineTimer deadline) override;
+
+    QIODevice *device() const override;
+    bool waitReadable(QDeadlineTimer deadline) override;
+    qint64 readAvailable(std::span<char> buffer) override;
+
+    quint16 boundPort() const;
+    QHostAddress currentSender() const { return _senderAddress; }
+    quint16 currentSenderPort() const { return _senderPort; }
+
+private:
+    void _intake();
+    bool _isCurrentSender(const QHostAddress &address, quint16 port) const;
+
+    quint16 _localPort = 0;
+    qint64 _senderHoldMs = 0;
+    std::unique_ptr<QUdpSocket> _socket;
+    QByteArray _input;
+    QHostAddress _expectedSender;
+    QHostAddress _senderAddress;
+    quint16 _senderPort = 0;
+    qint64 _lastDatagramMs = 0;
+    Clock _clock;
+    SenderChangedHandler _senderChanged;
+};
