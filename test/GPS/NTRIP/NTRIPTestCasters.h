@@ -135,7 +135,9 @@ private:
 };
 
 /// rtklib's str2str as an NTRIP 1 caster with mountpoint MNT and the account user:pw; what the
-/// test writes to the feeder goes out to the caster's clients.
+/// test writes to the feeder goes out to the caster's clients. Without a source-table record
+/// str2str lists its mountpoint as the bare line "STR;MNT;"; with one (the fields after the
+/// mountpoint, semicolon-separated) it serves "STR;MNT;" followed by that record.
 class Str2StrCaster
 {
 public:
@@ -151,7 +153,7 @@ public:
         }
     }
 
-    bool start()
+    bool start(const QString &sourceTableRecord = {})
     {
         const QString str2str = QStandardPaths::findExecutable(QStringLiteral("str2str"));
         if (str2str.isEmpty()) {
@@ -160,7 +162,8 @@ public:
         _inputPort = freePort();
         _port = freePort();
         _process.start(str2str, {QStringLiteral("-in"), QStringLiteral("tcpsvr://:%1").arg(_inputPort), QStringLiteral("-out"),
-                                 QStringLiteral("ntripc://user:pw@:%1/MNT").arg(_port)});
+                                 QStringLiteral("ntripc://user:pw@:%1/MNT").arg(_port)
+                                     + (sourceTableRecord.isEmpty() ? QString() : QLatin1Char(':') + sourceTableRecord)});
         if (!_process.waitForStarted(10000) || !waitForListener(_port)) {
             return false;
         }

@@ -10,6 +10,8 @@
 #include "NTRIPTransport.h"
 #include "TestLogCapture.h"
 
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -27,6 +29,8 @@ private slots:
     void backoffDoublesToThirtySecondsAndGivesUpAfterHundredAttempts();
     void onlyADeliveredFrameResetsTheBackoff();
     void retryAfterIsHonouredUpToFiveMinutes();
+    void badAnswerClosesAndBacksOff_data();
+    void badAnswerClosesAndBacksOff();
     void authenticationFailureIsNotRetried_data();
     void authenticationFailureIsNotRetried();
     void waitsForTheNetworkInsteadOfRetrying();
@@ -169,6 +173,50 @@ void NTRIPManagerTest::retryAfterIsHonouredUpToFiveMinutes()
     QTRY_COMPARE_WITH_TIMEOUT(manager.connectionStatus(), Status::Reconnecting, 20000);
     QVERIFY2(manager.statusMessage().startsWith(QStringLiteral("Reconnecting in 300s: ")), qPrintable(manager.statusMessage()));
     QCOMPARE(manager.backoff().currentDelayMs, 4000);
+}
+
+void NTRIPManagerTest::badAnswerClosesAndBacksOff_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("failure");
+    QByteArray manyHeaders = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 129; ++i) {
+        manyHeaders += "X-Filler-" + QByteArray::number(i) + ": 1\r\n";
+    }
+    QTest::newRow("garbage status line") << QByteArray("GARBAGE\r\n\r\n") << QStringLiteral("Invalid HTTP status line");
+    QTest::newRow("headers over 32 KiB") << "HTTP/1.1 200 OK\r\n" + QByteArray(40, 'X').append(": ").append(QByteArray(4000, 'v')).append("\r\n").repeated(9)
+                                       << QStringLiteral("HTTP response header too large");
+    QTest::newRow("more than 128 headers") << manyHeaders << QStringLiteral("Too many HTTP response headers");
+}
+
+// A caster answering nonsense is dropped, and the manager waits the first backoff step.
+void NTRIPManagerTest::badAnswerClosesAndBacksOff()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, failure);
+    QTcpServer caster;
+    QVERIFY(caster.listen(QHostAddress::LocalHost, 0));
+    QPointer<QTcpSocket> client;
+    bool closedByStation = false;
+    connect(&caster, &QTcpServer::newConnection, this, [&]() {
+        client = caster.nextPendingConnection();
+        connect(client, &QTcpSocket::disconnected, this, [&]() { closedByStation = true; });
+        connect(client, &QTcpSocket::readyRead, this, [&, socket = client.data()]() {
+            if (socket->readAll().contains("\r\n\r\n")) {
+                socket->write(answer);
+            }
+        });
+    });
+
+    ManualRuntimeScheduler scheduler;
+    NTRIPManager manager(nullptr, &scheduler);
+    manager.setConfiguration(enabledConfiguration(QStringLiteral("127.0.0.1"), caster.serverPort(), QStringLiteral("MNT")));
+    manager.init();
+
+    QTRY_COMPARE_WITH_TIMEOUT(manager.connectionStatus(), Status::Reconnecting, 20000);
+    QCOMPARE(manager.statusMessage(), QStringLiteral("Reconnecting in 1s: ") + failure);
+    QCOMPARE(manager.backoff().attempts, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(closedByStation, 20000);
 }
 
 void NTRIPManagerTest::authenticationFailureIsNotRetried_data()

@@ -1,6 +1,7 @@
 #include "ManualRuntimeScheduler.h"
 #include "NTRIPSourceTableController.h"
 #include "NTRIPSourceTableModel.h"
+#include "NTRIPTestCasters.h"
 #include "TestLogCapture.h"
 
 #include <QtNetwork/QTcpServer>
@@ -106,6 +107,8 @@ private slots:
     void casterErrorAndValidation();
     void failedFetchEmptiesModelAndCache();
     void cancelReturnsToIdle();
+    void str2strSourceTable_data();
+    void str2strSourceTable();
 
 private:
     NTRIPConnectionConfig config(quint16 port) const;
@@ -462,6 +465,48 @@ void NTRIPSourceTableControllerTest::cancelReturnsToIdle()
     QCOMPARE(_controller->fetchStatus(), FetchStatus::Idle);
     QVERIFY(!_controller->isFetching());
     QCOMPARE(_scheduler->pendingTasks(), 0);
+}
+
+void NTRIPSourceTableControllerTest::str2strSourceTable_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("configuredMountpoint");
+    QTest::addColumn<QStringList>("mountpoints");
+    QTest::addColumn<QString>("details");
+
+    const QString record = QStringLiteral("MNT;RTCM 3.2;1005(10);2;GPS+GLO;DROVI;DEU;52.52;13.40;0;0;str2str;none;B;N;9600;");
+    // The request asks for "/" whatever mountpoint is set; str2str answers an unknown one the same way.
+    QTest::newRow("full record, no mountpoint set")
+        << record << QString() << QStringList{QStringLiteral("MNT")} << QStringLiteral("RTCM 3.2 · GPS+GLO · DEU · 9600 bps · 0.0 km");
+    QTest::newRow("full record, unknown mountpoint set")
+        << record << QStringLiteral("NOPE") << QStringList{QStringLiteral("MNT")}
+        << QStringLiteral("RTCM 3.2 · GPS+GLO · DEU · 9600 bps · 0.0 km");
+    // Without a configured record str2str lists only "STR;MNT;", too short to be a record.
+    QTest::newRow("bare line") << QString() << QString() << QStringList() << QString();
+}
+
+// rtklib's str2str as an NTRIP 1 caster answers "SOURCETABLE 200 OK" with its own Date format,
+// Connection: close and a Content-Length.
+void NTRIPSourceTableControllerTest::str2strSourceTable()
+{
+    QFETCH(QString, record);
+    QFETCH(QString, configuredMountpoint);
+    QFETCH(QStringList, mountpoints);
+    QFETCH(QString, details);
+
+    NTRIPTestCasters::Str2StrCaster caster;
+    QVERIFY2(caster.start(record), "rtklib's str2str is needed");
+    NTRIPConnectionConfig connection = config(caster.port());
+    connection.mountpoint = configuredMountpoint;
+    _controller->fetch(connection, QGeoCoordinate(52.52, 13.40));
+    QVERIFY(waitForStatus(FetchStatus::Success));
+    QCOMPARE(_controller->fetchError(), QString());
+
+    QAbstractItemModel *model = _controller->mountpointModel();
+    QCOMPARE(mountpointsInViewOrder(model), mountpoints);
+    if (!mountpoints.isEmpty()) {
+        QCOMPARE(model->index(0, 0).data(NTRIPSourceTableModel::DetailsRole).toString(), details);
+    }
 }
 
 QTEST_GUILESS_MAIN(NTRIPSourceTableControllerTest)
