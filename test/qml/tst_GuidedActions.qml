@@ -314,6 +314,16 @@ Item {
             compare(vehicle.calls, data.calls)
         }
 
+        // The message names the waypoint asked for, the first time too.
+        function test_setWaypointNamesTheWaypoint() {
+            _apply(flying)
+            verify(controller.confirmAction(controller.actionSetWaypoint, 3))
+            compare(confirmBar.message, "Adjust current waypoint to 3")
+            confirmBar.confirmCancelled(undefined)
+            verify(controller.confirmAction(controller.actionSetWaypoint, 5))
+            compare(confirmBar.message, "Adjust current waypoint to 5")
+        }
+
         function test_barHidesWhenTheActionNoLongerApplies() {
             _apply(flying)
             verify(controller.confirmAction(controller.actionRTL))

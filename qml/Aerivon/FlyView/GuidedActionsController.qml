@@ -343,6 +343,9 @@ Item {
 
     // Asks for confirmation of an action; returns whether the confirmation bar was filled.
     function confirmAction(actionCode, actionData, mapIndicator) {
+        // The messages that name the action's data ("Adjust current waypoint to %1") read it when
+        // the action's texts are looked up, so it is taken first.
+        _actionData = actionData
         const info = actionInfo(actionCode)
         if (!info) {
             if (customActions.customConfirmAction(actionCode, actionData, mapIndicator, confirmDialog)) {
@@ -370,7 +373,6 @@ Item {
         } else {
             confirmDialog.reset()
         }
-        _actionData = actionData
         confirmDialog.action = actionCode
         confirmDialog.actionData = actionData
         confirmDialog.mapIndicator = mapIndicator === undefined ? null : mapIndicator
