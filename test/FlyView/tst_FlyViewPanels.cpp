@@ -186,7 +186,8 @@ void tst_FlyViewPanels::checklistFollowsTheVehicle()
     // The GPS check already fails before the first position arrives (no lock, not overridable):
     // wait for the satellite-count failure itself.
     QTRY_COMPARE_WITH_TIMEOUT(gps->property("telemetryTextFailure").toString(), QStringLiteral("Warning - Sat count below 10."), 10000);
-    QVERIFY(gps->property("telemetryFailure").toBool());
+    // The failure flag follows the same reading on a binding of its own.
+    QTRY_VERIFY_WITH_TIMEOUT(gps->property("telemetryFailure").toBool(), 10000);
     QVERIFY(gps->property("allowTelemetryFailureOverride").toBool());
 
     scripted.flightState().batteryRemaining = 90;
