@@ -80,8 +80,12 @@ QList<TileMath::TileKey> PatchSelector::select(const std::optional<QRectF> &visi
     return output;
 }
 
-double PatchSelector::screenError(const TileMath::TileKey &key, const QPointF &eyeGround, double eyeHeight,
-                                  double verticalFieldOfView, double viewportHeight)
+double PatchSelector::screenScale(double verticalFieldOfView, double viewportHeight)
+{
+    return viewportHeight / (2.0 * std::tan(verticalFieldOfView * M_PI / 180.0 / 2.0));
+}
+
+double PatchSelector::screenError(const TileMath::TileKey &key, const QPointF &eyeGround, double eyeHeight, double screenScale)
 {
     const QRectF rect = TileMath::tileRect(key);
     const double s = rect.width();
@@ -90,5 +94,5 @@ double PatchSelector::screenError(const TileMath::TileKey &key, const QPointF &e
     const double dx = std::max({x0 - eyeGround.x(), eyeGround.x() - (x0 + s), 0.0});
     const double dy = std::max({y0 - eyeGround.y(), eyeGround.y() - (y0 + s), 0.0});
     const double r = std::hypot(std::hypot(dx, dy), eyeHeight);
-    return s / (std::tan(verticalFieldOfView * M_PI / 180.0 / 2.0) * 2.0 * r / viewportHeight);
+    return s * screenScale / r;
 }

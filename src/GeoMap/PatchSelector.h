@@ -23,10 +23,12 @@ public:
     // they left the refinement queue; never more than kPatchBudget.
     static QList<TileMath::TileKey> select(const std::optional<QRectF> &visible, const ErrorFunction &errorOf);
 
+    // Pixels per scene unit at unit distance, for a vertical field of view in degrees and a
+    // viewport height in pixels.
+    static double screenScale(double verticalFieldOfView, double viewportHeight);
     // The size in screen pixels of a tile at its nearest distance from an eye above eyeGround at
-    // eyeHeight, for a vertical field of view in degrees and a viewport height in pixels.
-    static double screenError(const TileMath::TileKey &key, const QPointF &eyeGround, double eyeHeight,
-                              double verticalFieldOfView, double viewportHeight);
+    // eyeHeight.
+    static double screenError(const TileMath::TileKey &key, const QPointF &eyeGround, double eyeHeight, double screenScale);
 
     // Strict overlap of two rectangles; rectangles that only share an edge do not overlap.
     static bool overlaps(const QRectF &a, const QRectF &b);

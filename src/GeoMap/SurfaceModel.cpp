@@ -213,11 +213,8 @@ std::optional<QRectF> SurfaceModel::_visibleGroundRect(double maxHeight) const
 
 QList<TileKey> SurfaceModel::_selectPatches(const std::optional<QRectF> &visible, const QPointF &eyeGround, double eyeHeight) const
 {
-    const double verticalFieldOfView = _camera->verticalFieldOfView();
-    const double viewportHeight = _camera->viewportSize().height();
-    return PatchSelector::select(visible, [&](const TileKey &key) {
-        return PatchSelector::screenError(key, eyeGround, eyeHeight, verticalFieldOfView, viewportHeight);
-    });
+    const double scale = PatchSelector::screenScale(_camera->verticalFieldOfView(), _camera->viewportSize().height());
+    return PatchSelector::select(visible, [&](const TileKey &key) { return PatchSelector::screenError(key, eyeGround, eyeHeight, scale); });
 }
 
 int SurfaceModel::_addMissingPatches(const QList<TileKey> &desired, QList<QRectF> &dirty, qint64 &addUs)
