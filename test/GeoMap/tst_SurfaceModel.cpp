@@ -89,6 +89,7 @@ private slots:
     void wantedPatchesArriveTwoPerPass();
     void halvingTheDistanceRefinesAboutOneLevel();
     void replacedPatchesStayUntilTheirAreaIsCovered();
+    void patchesAwayFromTheNewViewGoFourPerPass();
     void budgetHoldsAtAGrazingView();
     void cameraWithoutViewportLeavesTheSetAlone();
 
@@ -270,6 +271,26 @@ void tst_SurfaceModel::replacedPatchesStayUntilTheirAreaIsCovered()
     QCOMPARE(surface.model->patchCount(), int(desired.size()));
     for (const TileKey &key : desired) {
         QVERIFY(surface.model->isResident(key));
+    }
+}
+
+void tst_SurfaceModel::patchesAwayFromTheNewViewGoFourPerPass()
+{
+    // After a jump the old patches cover none of the new view's pending patches: they leave at
+    // the removal limit from the first pass on, while the new ones arrive two at a time.
+    Surface surface;
+    surface.converge();
+    const QList<TileKey> old = surface.model->residentKeys();
+    QVERIFY(old.size() > 8);
+    surface.camera.setCenter(QGeoCoordinate(47.5, 9.0));
+    QSignalSpy added(surface.model.get(), &SurfaceModel::patchAdded);
+    QSignalSpy removed(surface.model.get(), &SurfaceModel::patchRemoved);
+    surface.model->update();
+    QCOMPARE(added.count(), SurfaceModel::kMaxAddsPerPass);
+    QCOMPARE(removed.count(), SurfaceModel::kMaxRemovalsPerPass);
+    QVERIFY(surface.converge() > 0);
+    for (const TileKey &key : old) {
+        QVERIFY(!surface.model->isResident(key));
     }
 }
 
