@@ -1,6 +1,7 @@
 // The surface model's update passes: how long a view takes to converge after the camera jumps
 // (passes on zero-delay timers, two patch samplings each, tiles arriving from the debug hills
 // source), with the average and longest pass as counters; and a pass with nothing to change.
+// MOX_BENCH_LOG_RULES (logging filter rules) turns on the per-pass log to find slow passes.
 
 #include "GeoMapCamera.h"
 #include "HeightField.h"
@@ -52,7 +53,7 @@ struct Surface
 
 void BM_ConvergeAfterCameraJump(benchmark::State &state)
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("GeoMap.*.debug=false"));
+    QLoggingCategory::setFilterRules(qEnvironmentVariable("MOX_BENCH_LOG_RULES", QStringLiteral("GeoMap.*.debug=false")));
     Surface surface;
     surface.runUntilSettled();
     surface.model.takeUpdateStats();
@@ -78,7 +79,7 @@ BENCHMARK(BM_ConvergeAfterCameraJump)->Arg(5000)->Arg(50000)->ArgNames({"jumpMet
 
 void BM_SteadyUpdatePass(benchmark::State &state)
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("GeoMap.*.debug=false"));
+    QLoggingCategory::setFilterRules(qEnvironmentVariable("MOX_BENCH_LOG_RULES", QStringLiteral("GeoMap.*.debug=false")));
     Surface surface;
     surface.runUntilSettled();
     for (auto _ : state) {
