@@ -3,6 +3,8 @@
 #include "GPSManager.h"
 #include "NTRIPManager.h"
 #include "NTRIPSettings.h"
+#include "NTRIPVehicleGgaSource.h"
+#include "RuntimeScheduler.h"
 #include "PositionManager.h"
 #include "RTKSettings.h"
 #include "SettingsManager.h"
@@ -14,8 +16,8 @@
 
 namespace {
 
-NTRIPSettings *ntripSettings() { return SettingsManager::instance()->ntripSettings(); }
-RTKSettings *rtk() { return SettingsManager::instance()->rtkSettings(); }
+NTRIPSettings *managerNtripSettings() { return SettingsManager::instance()->ntripSettings(); }
+RTKSettings *managerRtk() { return SettingsManager::instance()->rtkSettings(); }
 
 /// A caster that only records the requests it gets.
 struct RecordingCaster
@@ -60,8 +62,8 @@ void GPSManagerTest::initTestCase()
 
 void GPSManagerTest::cleanup()
 {
-    for (Fact *fact : {ntripSettings()->ntripServerConnectEnabled(), ntripSettings()->ntripServerHostAddress(),
-                       ntripSettings()->ntripServerPort(), ntripSettings()->ntripMountpoint(), ntripSettings()->ntripWhitelist()}) {
+    for (Fact *fact : {managerNtripSettings()->ntripServerConnectEnabled(), managerNtripSettings()->ntripServerHostAddress(),
+                       managerNtripSettings()->ntripServerPort(), managerNtripSettings()->ntripMountpoint(), managerNtripSettings()->ntripWhitelist()}) {
         fact->setRawValue(fact->rawDefaultValue());
     }
 }
@@ -91,10 +93,10 @@ void GPSManagerTest::initStartsNtripFromStoredSettingsOnce()
 {
     RecordingCaster caster;
     QVERIFY(caster.listen());
-    ntripSettings()->ntripServerHostAddress()->setRawValue(QStringLiteral("127.0.0.1"));
-    ntripSettings()->ntripServerPort()->setRawValue(caster.server.serverPort());
-    ntripSettings()->ntripMountpoint()->setRawValue(QStringLiteral("MNT52"));
-    ntripSettings()->ntripServerConnectEnabled()->setRawValue(true);
+    managerNtripSettings()->ntripServerHostAddress()->setRawValue(QStringLiteral("127.0.0.1"));
+    managerNtripSettings()->ntripServerPort()->setRawValue(caster.server.serverPort());
+    managerNtripSettings()->ntripMountpoint()->setRawValue(QStringLiteral("MNT52"));
+    managerNtripSettings()->ntripServerConnectEnabled()->setRawValue(true);
 
     GPSManager manager;
     TestLogCapture capture({QStringLiteral("GPS.GPSSettingsBindings")});
@@ -106,7 +108,7 @@ void GPSManagerTest::initStartsNtripFromStoredSettingsOnce()
     manager.init();
     QCOMPARE(capture.count(QStringLiteral("Already initialized or shut down")), 0);
     capture.clear();
-    ntripSettings()->ntripWhitelist()->setRawValue(QStringLiteral("1005"));
+    managerNtripSettings()->ntripWhitelist()->setRawValue(QStringLiteral("1005"));
     QCOMPARE(capture.count(QStringLiteral("ntripWhitelist=1005")), 1);
     QCOMPARE(manager.ntrip()->configuration().whitelist, QStringLiteral("1005"));
     manager.shutdown();
@@ -127,7 +129,7 @@ void GPSManagerTest::shutdownStopsEverythingOnce()
     manager.shutdown();
     QVERIFY(capture.texts().isEmpty());
     // Settings changes after shutdown reach nothing that runs.
-    ntripSettings()->ntripServerConnectEnabled()->setRawValue(true);
+    managerNtripSettings()->ntripServerConnectEnabled()->setRawValue(true);
     QCOMPARE(manager.ntrip()->connectionStatus(), NTRIPManager::ConnectionStatus::Disconnected);
 }
 
@@ -135,10 +137,10 @@ void GPSManagerTest::initAfterShutdownDoesNothing()
 {
     RecordingCaster caster;
     QVERIFY(caster.listen());
-    ntripSettings()->ntripServerHostAddress()->setRawValue(QStringLiteral("127.0.0.1"));
-    ntripSettings()->ntripServerPort()->setRawValue(caster.server.serverPort());
-    ntripSettings()->ntripMountpoint()->setRawValue(QStringLiteral("MNT52"));
-    ntripSettings()->ntripServerConnectEnabled()->setRawValue(true);
+    managerNtripSettings()->ntripServerHostAddress()->setRawValue(QStringLiteral("127.0.0.1"));
+    managerNtripSettings()->ntripServerPort()->setRawValue(caster.server.serverPort());
+    managerNtripSettings()->ntripMountpoint()->setRawValue(QStringLiteral("MNT52"));
+    managerNtripSettings()->ntripServerConnectEnabled()->setRawValue(true);
 
     GPSManager manager;
     manager.shutdown();
@@ -146,21 +148,21 @@ void GPSManagerTest::initAfterShutdownDoesNothing()
     QVERIFY(!manager.isInitialized());
     QCOMPARE(manager.ntrip()->connectionStatus(), NTRIPManager::ConnectionStatus::Disconnected);
     // Not bound: a settings change does not reach the client either.
-    ntripSettings()->ntripWhitelist()->setRawValue(QStringLiteral("1077"));
+    managerNtripSettings()->ntripWhitelist()->setRawValue(QStringLiteral("1077"));
     QVERIFY(manager.ntrip()->configuration().whitelist.isEmpty());
     QVERIFY(!caster.server.waitForNewConnection(200));
 }
 
 void GPSManagerTest::noBasePositionToSaveWithoutReceiver()
 {
-    rtk()->fixedBasePositionLatitude()->setRawValue(12.5);
+    managerRtk()->fixedBasePositionLatitude()->setRawValue(12.5);
     GPSManager manager;
     manager.init();
     QVERIFY(!manager.saveCurrentBasePosition());
-    QCOMPARE(rtk()->fixedBasePositionLatitude()->rawValue().toDouble(), 12.5);
-    QCOMPARE(rtk()->fixedBasePositionAccuracy()->rawValue().toDouble(), 0.0);
+    QCOMPARE(managerRtk()->fixedBasePositionLatitude()->rawValue().toDouble(), 12.5);
+    QCOMPARE(managerRtk()->fixedBasePositionAccuracy()->rawValue().toDouble(), 0.0);
     manager.shutdown();
-    rtk()->fixedBasePositionLatitude()->setRawValue(0.0);
+    managerRtk()->fixedBasePositionLatitude()->setRawValue(0.0);
 }
 
 void GPSManagerTest::instanceIsProcessWide()

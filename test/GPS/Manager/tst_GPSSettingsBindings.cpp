@@ -9,6 +9,7 @@
 #include "RTKSettings.h"
 #include "SettingsManager.h"
 #include "TestLogCapture.h"
+#include "UdpForwarder.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -106,10 +107,15 @@ void GPSSettingsBindingsTest::unchangedCorrectionRecordLeavesTheManagerQuiet()
 {
     ManualRuntimeScheduler scheduler;
     GPSCorrectionManager corrections(nullptr, &scheduler);
+    // Output aimed at this computer's own input port: refused with an error text.
+    const quint16 inputPort = CommsTestSupport::freeUdpPort();
+    correctionSettings()->rtcmUdpInputEnabled()->setRawValue(true);
+    correctionSettings()->rtcmUdpInputPort()->setRawValue(inputPort);
     correctionSettings()->rtcmUdpOutputEnabled()->setRawValue(true);
     correctionSettings()->rtcmUdpOutputAddress()->setRawValue(QStringLiteral("127.0.0.1"));
-    correctionSettings()->rtcmUdpOutputPort()->setRawValue(CommsTestSupport::freeUdpPort());
+    correctionSettings()->rtcmUdpOutputPort()->setRawValue(inputPort);
     GPSSettingsBindings::bindCorrections(correctionSettings(), &corrections);
+    QVERIFY(!corrections.udpOutputError().isEmpty());
 
     QSignalSpy output(&corrections, &GPSCorrectionManager::udpOutputChanged);
     QSignalSpy input(&corrections, &GPSCorrectionManager::udpInputChanged);
@@ -119,9 +125,13 @@ void GPSSettingsBindingsTest::unchangedCorrectionRecordLeavesTheManagerQuiet()
     QCOMPARE(output.count() + input.count() + state.count(), 0);
 
     // A real change of the output port reaches the output at once, and only the output.
-    correctionSettings()->rtcmUdpOutputPort()->setRawValue(CommsTestSupport::freeUdpPort());
+    const quint16 outputPort = CommsTestSupport::freeUdpPort();
+    correctionSettings()->rtcmUdpOutputPort()->setRawValue(outputPort);
     QCOMPARE(output.count(), 1);
     QCOMPARE(input.count(), 0);
+    QVERIFY(corrections.udpOutputError().isEmpty());
+    QCOMPARE(corrections.udpOutput()->destinationPort(), outputPort);
+    corrections.shutdown();
 }
 
 void GPSSettingsBindingsTest::outOfRangeValuesFallBack_data()
@@ -331,7 +341,8 @@ void GPSSettingsBindingsTest::logHidesSecretsAndThePosition()
     QCOMPARE(capture.count(QStringLiteral("ntripPassword=<set>")), 1);
     QCOMPARE(capture.count(QStringLiteral("ntripPassword=<empty>")), 1);
     QCOMPARE(capture.count(QStringLiteral("fixedBasePositionLatitude=<set>")), 1);
-    QCOMPARE(capture.count(QStringLiteral("fixedBasePositionAltitude=<set>")), 1);  // the change
+    // 0 is a value too: shown as set when bound, and again after the change.
+    QCOMPARE(capture.count(QStringLiteral("fixedBasePositionAltitude=<set>")), 2);
     QCOMPARE(capture.count(QStringLiteral("fixedBasePositionAccuracy=2.5")), 1);
     QCOMPARE(capture.count(QStringLiteral("ntripServerPort=2101")), 1);
 }
