@@ -13,6 +13,7 @@
 #include "MultiVehicleManager.h"
 #include "Vehicle.h"
 #include "ScriptedVehicleCommands.h"
+#include "ScriptedVehicleFtp.h"
 #include "ScriptedVehicleMission.h"
 #include "ScriptedVehicleParameters.h"
 #include "TileMapItem.h"
@@ -128,6 +129,9 @@ void tst_FlyViewMapTools::initTestCase()
     (void) ScriptedVehicleCommands::install(scripted);
     ScriptedVehicleMission::install(scripted)->addWaypoints(4);
     ScriptedVehicleParameters::install(scripted)->addDefaultParameters(20);
+    // An FTP server without a parameter pack: the station turns to the parameter list at once
+    // instead of waiting out unanswered pack downloads.
+    ScriptedVehicleFtp::install(scripted)->servesParameterPack = false;
     scripted.setArmed(true);
     scripted.flightState().customMode = 5;  // LOITER
     scripted.flightState().relativeAltitude = 30.0;
@@ -368,6 +372,7 @@ void tst_FlyViewMapTools::planControllerOnlyForAVehicleWithAMission()
     ScriptedVehicle second(options);
     (void) ScriptedVehicleMission::install(second);
     ScriptedVehicleParameters::install(second)->addDefaultParameters(20);
+    ScriptedVehicleFtp::install(second)->servesParameterPack = false;
     QVERIFY(second.startUdp(static_cast<UDPConfiguration *>(_linked.config.get())->localPort()));
     second.sendHeartbeat();
     Vehicle *secondVehicle = nullptr;
