@@ -13,7 +13,6 @@
 #include "MultiVehicleManager.h"
 #include "Vehicle.h"
 #include "ScriptedVehicleCommands.h"
-#include "ScriptedVehicleFtp.h"
 #include "ScriptedVehicleMission.h"
 #include "ScriptedVehicleParameters.h"
 #include "TileMapItem.h"
@@ -129,9 +128,7 @@ void tst_FlyViewMapTools::initTestCase()
     (void) ScriptedVehicleCommands::install(scripted);
     ScriptedVehicleMission::install(scripted)->addWaypoints(4);
     ScriptedVehicleParameters::install(scripted)->addDefaultParameters(20);
-    // An FTP server without a parameter pack: the station turns to the parameter list at once
-    // instead of waiting out unanswered pack downloads.
-    ScriptedVehicleFtp::install(scripted)->servesParameterPack = false;
+    VehicleTestSupport::serveFtpWithoutParameterPack(scripted);
     scripted.setArmed(true);
     scripted.flightState().customMode = 5;  // LOITER
     scripted.flightState().relativeAltitude = 30.0;
@@ -372,7 +369,7 @@ void tst_FlyViewMapTools::planControllerOnlyForAVehicleWithAMission()
     ScriptedVehicle second(options);
     (void) ScriptedVehicleMission::install(second);
     ScriptedVehicleParameters::install(second)->addDefaultParameters(20);
-    ScriptedVehicleFtp::install(second)->servesParameterPack = false;
+    VehicleTestSupport::serveFtpWithoutParameterPack(second);
     QVERIFY(second.startUdp(static_cast<UDPConfiguration *>(_linked.config.get())->localPort()));
     second.sendHeartbeat();
     Vehicle *secondVehicle = nullptr;

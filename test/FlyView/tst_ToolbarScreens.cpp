@@ -18,7 +18,6 @@
 #include "QmlObjectListModel.h"
 #include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleFirmware.h"
-#include "ScriptedVehicleFtp.h"
 #include "ScriptedVehicleMessages.h"
 #include "ScriptedVehicleMission.h"
 #include "ScriptedVehicleParameters.h"
@@ -156,9 +155,7 @@ std::unique_ptr<tst_ToolbarScreens::Linked> tst_ToolbarScreens::_connect(uint32_
     linked->firmware = ScriptedVehicleFirmware::install(scripted);
     linked->parameters = ScriptedVehicleParameters::install(scripted);
     linked->parameters->addDefaultParameters(10);
-    // An FTP server without a parameter pack: the station turns to the parameter list at once
-    // instead of waiting out unanswered pack downloads.
-    ScriptedVehicleFtp::install(scripted)->servesParameterPack = false;
+    VehicleTestSupport::serveFtpWithoutParameterPack(scripted);
     ScriptedVehicleMission::install(scripted)->addWaypoints(3);
     if (prepare) {
         prepare(*linked);

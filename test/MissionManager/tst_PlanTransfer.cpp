@@ -20,7 +20,6 @@
 #include "MissionManager.h"
 #include "RallyPointManager.h"
 #include "ScriptedVehicleFirmware.h"
-#include "ScriptedVehicleFtp.h"
 #include "ScriptedVehicleMission.h"
 #include "ScriptedVehicleParameters.h"
 #include "ParameterManager.h"
@@ -892,9 +891,7 @@ void tst_PlanTransfer::paramCircularFence()
                              radius ? QVariant(it.value().toFloat()) : QVariant(it.value().toInt()));
     }
     _mission = ScriptedVehicleMission::install(*_linked.scripted);
-    // An FTP server without a parameter pack: the station falls back to the parameter list at
-    // once instead of waiting out two unanswered pack downloads.
-    ScriptedVehicleFtp::install(*_linked.scripted)->servesParameterPack = false;
+    VehicleTestSupport::serveFtpWithoutParameterPack(*_linked.scripted);
     const quint16 stationPort = static_cast<UDPConfiguration *>(_linked.config.get())->localPort();
     QVERIFY(_linked.scripted->startUdp(stationPort));
     _linked.scripted->sendHeartbeat();

@@ -12,7 +12,6 @@
 #include "ParameterManager.h"
 #include "PlanMasterController.h"
 #include "QmlObjectListModel.h"
-#include "ScriptedVehicleFtp.h"
 #include "ScriptedVehicleMission.h"
 #include "ScriptedVehicleParameters.h"
 #include "SurveyComplexItem.h"
@@ -132,10 +131,9 @@ void tst_LayoutOnScreen::initTestCase()
     parameters->addDefaultParameters(20);
     parameters->addParameter(_longName, MAV_PARAM_TYPE_REAL32, 12345.5);
     parameters->addParameter(_longestName, MAV_PARAM_TYPE_REAL32, 67890.25);
-    // An FTP server without a parameter pack and an empty mission store: the connection goes
-    // through at once instead of waiting out unanswered pack downloads and plan transfers.
-    ScriptedVehicleFtp::install(scripted)->servesParameterPack = false;
+    // An empty mission store: the connection goes through without waiting out plan transfers.
     (void) ScriptedVehicleMission::install(scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(scripted);
     scripted.setArmed(true);
     scripted.flightState().customMode = 5; // LOITER
     scripted.flightState().relativeAltitude = 30.0;
