@@ -123,6 +123,7 @@ Item {
         function test_udpInputError() {
             const panel = createTemporaryObject(correctionsComponent, harness, { corrections: gnss.corrections, showWhenInactive: false })
             verify(!panel.visible)
+            ignoreWarning(/UDP correction input unavailable/)
             verify(gnss.blockUdpInput())
             const note = find(panel, "correctionsUdpInputError")
             tryVerify(function() { return note.visible }, 10000)

@@ -148,12 +148,13 @@ Item {
             verify(!find(view, "ntripMessageTypes").visible)
             compare(find(view, "ntripMountpoint").labelText, "NEAR")
 
+            // The statistics publish once a second: the stream starts 660 ms after the start, so
+            // the publication 12.34 s after its last frame shows that age.
             gnss.startStats()
+            gnss.advanceMs(660)
             gnss.recordMessages(1005, 2, 1048576)
             gnss.recordMessages(1077, 48, 1048576)
-            gnss.recordMessages(0, 0, 0)
             gnss.advanceMs(12340)
-            gnss.recordMessages(0, 0, 0)
             compare(find(view, "ntripCorrectionAge").visible, true)
             compare(find(view, "ntripCorrectionAge").labelText, "12.3 s ago")
             compare(find(view, "ntripMessages").labelText, "50")
@@ -164,7 +165,9 @@ Item {
             verify(find(view, "ntripDataReceived").labelText.startsWith(Aerivon.bigSizeToString(52428800) + " ("))
             verify(!find(view, "ntripDataUsageWarning").visible)
             gnss.recordMessages(1005, 1, 1)
+            gnss.advanceMs(1000)
             verify(find(view, "ntripDataUsageWarning").visible)
+            compare(find(view, "ntripDataUsageWarning").text, "Warning: Data usage: " + Aerivon.bigSizeToString(52428801) + " — consider connection costs")
             compare(find(view, "ntripGgaSource").labelText, "Vehicle GNSS")
             verify(!find(view, "ntripNoGgaPosition").visible)
 
@@ -182,8 +185,10 @@ Item {
             verify(find(view, "ntripNoGgaPosition").visible, "no message yet")
             gnss.startStats()
             gnss.recordMessages(1005, 1, 50)
+            gnss.advanceMs(1000)
             verify(!find(view, "ntripNoGgaPosition").visible, "messages arrive")
-            gnss.advanceMs(6000)
+            verify(!find(view, "ntripDataStale").visible)
+            gnss.advanceMs(5000)
             verify(find(view, "ntripDataStale").visible)
             verify(find(view, "ntripNoGgaPosition").visible, "stale again")
             manager.ggaSource = "Ground station"
@@ -286,6 +291,8 @@ Item {
             const view = createTemporaryObject(browserComponent, harness, { ntripManager: manager })
             verify(!find(view, "ntripFetching").visible)
             verify(!find(view, "ntripSourceTableSecurityWarning").visible)
+            ignoreWarning(/Sending source-table credentials without TLS/)
+            ignoreWarning(/ConnectionRefusedError/)
             gnss.fetchSourceTable("127.0.0.1", gnss.closedTcpPort(), "user", "secret")
             verify(find(view, "ntripFetching").visible)
             verify(!find(view, "ntripBrowseButton").enabled, "disabled while fetching")
