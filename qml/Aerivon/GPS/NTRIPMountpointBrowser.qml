@@ -31,6 +31,16 @@ MOXGroupBox {
         }
     }
 
+    // Where the label, the field and the button do not fit on one line the label goes above the field.
+    readonly property bool _labelAbove: width > 0 && width < mountpointLabelMetrics.advanceWidth + ScreenTools.defaultFontPixelWidth * 46
+
+    TextMetrics {
+        id: mountpointLabelMetrics
+        font.pointSize: ScreenTools.defaultFontPointSize
+        font.family: ScreenTools.normalFontFamily
+        text: panel._settings.ntripMountpoint.shortDescription
+    }
+
     heading: qsTr("NTRIP Mountpoint")
     Layout.fillWidth: true
     visible: _settings.userVisible && _settings.ntripMountpoint.userVisible
@@ -43,12 +53,14 @@ MOXGroupBox {
             objectName: "ntripMountpointField"
             Layout.fillWidth: true
             enabled: !panel._active
+            vertical: panel._labelAbove
             fact: panel._settings.ntripMountpoint
             label: panel._settings.ntripMountpoint.shortDescription
             textFieldPreferredWidth: ScreenTools.defaultFontPixelWidth * 30
         }
         MOXButton {
             objectName: "ntripBrowseButton"
+            Layout.alignment: Qt.AlignBottom
             text: qsTr("Browse")
             enabled: !panel._active && panel._hasHost && !panel._fetching && !!panel.ntripManager
             onClicked: panel._browse()

@@ -13,6 +13,16 @@ RowLayout {
     readonly property var _password: Aerivon.settingsManager.ntripSettings.ntripPassword
     property bool _shown: false
 
+    // Where the label, the field and the button do not fit on one line the label goes above the field.
+    readonly property bool _labelAbove: width > 0 && width < passwordLabelMetrics.advanceWidth + ScreenTools.defaultFontPixelWidth * 40
+
+    TextMetrics {
+        id: passwordLabelMetrics
+        font.pointSize: ScreenTools.defaultFontPointSize
+        font.family: ScreenTools.normalFontFamily
+        text: control._password.shortDescription
+    }
+
     Layout.fillWidth: true
     spacing: ScreenTools.defaultFontPixelWidth / 2
     visible: _password.userVisible
@@ -20,6 +30,7 @@ RowLayout {
     LabelledFactTextField {
         objectName: "ntripPasswordField"
         Layout.fillWidth: true
+        vertical: control._labelAbove
         fact: control._password
         label: control._password.shortDescription
         textFieldPreferredWidth: ScreenTools.defaultFontPixelWidth * 30
