@@ -217,6 +217,9 @@ void FollowMeTest::setVehicleMode(VehicleTestSupport::LinkedVehicle &linked, uin
 void FollowMeTest::vehiclesInFollowModeGetTheirFirmwaresMessage()
 {
     FollowMe *followMe = FollowMe::instance();
+    // The vehicles arrive while reporting is off; switching it on afterwards still follows
+    // their flight modes.
+    followTarget()->setRawValue(0);
     ScriptedVehicle::Options px4Options;
     px4Options.systemId = 1;
     px4Options.autopilot = kAutopilotPx4;
@@ -229,6 +232,7 @@ void FollowMeTest::vehiclesInFollowModeGetTheirFirmwaresMessage()
     QVERIFY(_copter.start(copterOptions, QStringLiteral("ArduPilot follow link")));
     _px4Messages.install(*_px4.scripted);
     _copterMessages.install(*_copter.scripted);
+    followTarget()->setRawValue(2);
     // The copter's home position: ArduPilot's follow message carries its altitude.
     _copter.scripted->sendTelemetry();
     QTRY_VERIFY_WITH_TIMEOUT(_copter.vehicle->homePosition().isValid(), 10000);
