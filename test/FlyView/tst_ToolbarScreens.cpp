@@ -469,6 +469,11 @@ void tst_ToolbarScreens::batteryAndGpsPages()
         _click("toolbar_gpsIndicator");
         QTRY_VERIFY(_item("gpsIndicatorPage"));
         QTRY_VERIFY(_item("gpsVehicleStatus"));
+        // The station's position shows read-only; the correction stream and the NTRIP client only
+        // once they are set up.
+        QTRY_VERIFY(_item("gpsGcsPosition"));
+        QVERIFY(!_item("gpsCorrectionsStatus"));
+        QVERIFY(!_item("gpsNtripStatus"));
         _expandDrawer();
         QTRY_VERIFY(_item("gpsReceiverSettings"));
         for (const auto &[theme, name] : {std::pair{MOXPalette::Dark, "dark"}, std::pair{MOXPalette::Light, "light"}}) {

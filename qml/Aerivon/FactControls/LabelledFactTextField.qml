@@ -19,7 +19,8 @@ GridLayout {
     rowSpacing: 0
     columnSpacing: ScreenTools.defaultFontPixelWidth * 2
 
-    MOXLabel { Layout.fillWidth: true; text: control.label; visible: text !== "" }
+    // A long label wraps beside the field rather than running under it.
+    MOXLabel { Layout.fillWidth: true; text: control.label; visible: text !== ""; wrapMode: Text.WordWrap }
     FactTextField {
         id: labelledTextField
         // Under its label, the field takes the whole width.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import MOX
 import Aerivon.Controls
+import Aerivon.GPS
 import "VehicleText.js" as VehicleText
 
 // The vehicle's GPS: the icon (dimmed without satellites), the satellite count and the HDOP, and
@@ -229,6 +230,28 @@ RowLayout {
                     Layout.fillWidth: true
                     wrapMode: Text.WordWrap
                     text: qsTr("No GNSS receiver connected. Expand for settings.")
+                }
+
+                // The correction stream the vehicles receive, while a source is configured.
+                CorrectionsStatus {
+                    objectName: "gpsCorrectionsStatus"
+                    Layout.fillWidth: true
+                    showWhenInactive: false
+                }
+                // The NTRIP client, once a caster is set.
+                NTRIPConnectionStatus {
+                    objectName: "gpsNtripStatus"
+                    Layout.fillWidth: true
+                    heading: qsTr("NTRIP")
+                    visible: Aerivon.settingsManager.ntripSettings.userVisible
+                             && String(Aerivon.settingsManager.ntripSettings.ntripServerHostAddress.rawValue) !== ""
+                }
+                // Where the station itself is taken to be.
+                GcsPositionStatus {
+                    objectName: "gpsGcsPosition"
+                    Layout.fillWidth: true
+                    sourceEditable: false
+                    showCoordinates: false
                 }
             }
         }

@@ -3,6 +3,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <array>
 #include <functional>
@@ -24,6 +25,7 @@ class UdpForwarder;
 struct GPSCorrectionStream
 {
     Q_GADGET
+    QML_VALUE_TYPE(gpsCorrectionStream)
     Q_PROPERTY(int source MEMBER source)
     Q_PROPERTY(QString instanceId MEMBER instanceId)
 
@@ -88,6 +90,8 @@ private:
 class GPSCorrectionManager : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Provided by the GPS manager")
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
     Q_PROPERTY(GPSCorrectionStream selectedStream READ selectedStream NOTIFY stateChanged)
     Q_PROPERTY(quint64 selectedBytesPerSecond READ selectedBytesPerSecond NOTIFY selectedBytesPerSecondChanged)

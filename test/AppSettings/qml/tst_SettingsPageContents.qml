@@ -308,6 +308,37 @@ Item {
             verify(collect(page, "settingsRow_sendOperatorID", [])[0].enabled)
         }
 
+        // The GNSS views are placed in their pages: the NTRIP connection, password and mountpoint
+        // views and the correction stream on the RTK page, the station position on the receiver page.
+        function test_gnssViewsInTheirPages() {
+            const ntrip = Aerivon.settingsManager.ntripSettings
+            const rtk = loadPage("RTKCorrectionsSettings")
+            wait(0)
+            for (const name of ["ntripConnectButton", "ntripPasswordField", "ntripMountpointField", "ntripBrowseButton",
+                                "correctionsSelectedSource"]) {
+                compare(collect(rtk, name, []).length, 1, name)
+            }
+            // The password shows once, masked, in its own view.
+            const passwordRows = collect(rtk, "settingsRow_ntripPassword", [])
+            verify(passwordRows.length === 0 || !passwordRows[0].visible)
+            compare(collect(rtk, "ntripPasswordField", [])[0].textField.echoMode, TextInput.Password)
+            // Connecting is writing the enable setting.
+            ntrip.ntripServerHostAddress.rawValue = "caster.local"
+            const connect = collect(rtk, "ntripConnectButton", [])[0]
+            compare(connect.text, "Connect")
+            verify(connect.enabled)
+            mouseClick(connect)
+            compare(ntrip.ntripServerConnectEnabled.rawValue, true)
+            verify(!collect(rtk, "ntripMountpointField", [])[0].enabled)
+            ntrip.ntripServerConnectEnabled.rawValue = false
+            ntrip.ntripServerHostAddress.rawValue = ""
+
+            const receiver = loadPage("GNSSReceiverSettings")
+            wait(0)
+            compare(collect(receiver, "gcsPositionSelectedSource", []).length, 1)
+            compare(collect(receiver, "gcsPositionSource", []).filter(function(item) { return item.objectName === "gcsPositionSource" }).length, 1)
+        }
+
         function test_rtkCasterLockedWhileConnected() {
             const ntrip = Aerivon.settingsManager.ntripSettings
             const page = loadPage("RTKCorrectionsSettings")
