@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+#include "UBXLog.h"
+#include "UBXProtocol.h"
+
 namespace {
 
 GPSReceiverCapabilities receiverCaps(bool rtkBase, bool surveyIn, bool averaging, bool passive, bool persistent, bool compact)
@@ -57,7 +60,8 @@ const QList<GPSReceiverTraits> &receiverTraits()
 const QList<GPSReceiverFamily> &families()
 {
     static const QList<GPSReceiverFamily> table = {
-        {GPSType::ublox, {38400, 57600, 9600, 115200, 230400, 460800, 921600}, 0},
+        {GPSType::ublox, {38400, 57600, 9600, 115200, 230400, 460800, 921600}, 0, &UBX::Protocol::create, &UBX::describeFrame,
+         &GPSProtocolsUBXLog},
         {GPSType::trimble, {9600, 38400, 19200, 57600, 115200}, 115200},
         {GPSType::septentrio, {115200}, 0},
         {GPSType::femto, {115200}, 0},
