@@ -65,7 +65,7 @@ bool extraChecksPass(MessageId id, QByteArrayView p)
         return false;
     }
     case Msg::NavSat:
-        return u8(p, 0) == 1 && p.size() == 8 + 12 * qsizetype(u8(p, 5));
+        return u8(p, 4) == 1 && p.size() == 8 + 12 * qsizetype(u8(p, 5)); // version, numSvs
     case Msg::NavSvInfo:
         return p.size() == 8 + 12 * qsizetype(u8(p, 4));
     case Msg::MonRf: {

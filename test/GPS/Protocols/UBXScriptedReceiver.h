@@ -250,9 +250,9 @@ public:
             }
         };
         put(8, durationS);
-        put(12, quint32(qint32(428'318'600)));
-        put(16, quint32(qint32(64'106'700)));
-        put(20, quint32(qint32(465'120'100)));
+        put(12, quint32(qint32(427'756'253)));
+        put(16, quint32(qint32(64'276'684)));
+        put(20, quint32(qint32(467'217'436)));
         put(28, meanAcc01mm);
         p[36] = char(valid);
         p[37] = char(active);
