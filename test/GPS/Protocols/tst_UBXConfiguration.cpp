@@ -37,7 +37,7 @@ GPSConfig surveyIn(double accuracyM = 2.0, qint64 durationS = 60)
 GPSConfig fixedBase(bool compact = false)
 {
     GPSConfig config;
-    config.baseStation.mode = GPSBaseFixed{-33.123456789, 151.2093, 58.1234, 0.02f};
+    config.baseStation.mode = GPSBaseFixed{-33.123456789, 151.2093, 58.1234, 0.5f};
     config.baseStation.compactRtcm = compact;
     return config;
 }
@@ -184,7 +184,7 @@ void UBXConfigurationTest::fixedBaseSplitsHighPrecisionParts()
     QCOMPARE(qint32(storedValue(h.receiver, 0x4003000A)), 1512093000);
     QCOMPARE(qint32(storedValue(h.receiver, 0x4003000B)), 5812);        // centimetres
     QCOMPARE(storedValue(h.receiver, 0x2003000E), 34u);                 // 0.1 mm
-    QCOMPARE(storedValue(h.receiver, 0x4003000F), 200u);                // 2 cm
+    QCOMPARE(storedValue(h.receiver, 0x4003000F), 5000u);               // 0.5 m in 0.1 mm
     QCOMPARE(storedValue(h.receiver, 0x20030001), 2u);                  // fixed mode
     QCOMPARE(storedValue(h.receiver, 0x209102BE), 1u);                  // RTCM on at once
     QVERIFY(!h.protocol->activationPending());
