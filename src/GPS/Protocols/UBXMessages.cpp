@@ -86,7 +86,9 @@ QByteArray messageLabel(MessageId id)
             return QByteArray(entry.label);
         }
     }
-    return "UBX-0x" + QByteArray::number(messageClass(id), 16) + "-0x" + QByteArray::number(messageNumber(id), 16);
+    QByteArray label("UBX-0x");
+    label.append(QByteArray::number(messageClass(id), 16)).append("-0x").append(QByteArray::number(messageNumber(id), 16));
+    return label;
 }
 
 const LengthRule *lengthRule(MessageId id)

@@ -591,7 +591,7 @@ bool Protocol::_disableTimeMode(GPSCommandChannel &channel)
         if (!isSuccessfulOutcome(_applyStep(channel, step(Plan::Required, {kv(Key::TmodeMode, 0)})).outcome)) {
             return false;
         }
-        const QByteArray label = "UBX-CFG-VALGET " + QByteArray::number(Key::TmodeMode);
+        const QByteArray label = QByteArray("UBX-CFG-VALGET ") + QByteArray::number(Key::TmodeMode);
         return isSuccessfulOutcome(_verifyValset(channel, {label, 250, true}).outcome);
     }
     if (!_sendAndAck(channel, Msg::CfgTmode3, QByteArray(40, '\0'))) {

@@ -219,7 +219,7 @@ Protocol::RateConfirmation Protocol::_confirmMessageRate(GPSCommandChannel &chan
     _ack.ackAfterReply = false;
     _ack.pollPending = true;
     const char poll[2] = {char(messageClass(rate.id)), char(messageNumber(rate.id))};
-    const QByteArray label = "UBX-CFG-MSG " + messageLabel(rate.id) + " readback";
+    const QByteArray label = QByteArray("UBX-CFG-MSG ") + messageLabel(rate.id) + " readback";
     if (!_sendMessage(channel, Msg::CfgMsg, QByteArrayView(poll, 2), {label, 1000, true})) {
         _ack.pollPending = false;
         return {GPSCommandOutcome::Failed, false};
