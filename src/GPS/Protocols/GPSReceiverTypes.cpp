@@ -1,12 +1,11 @@
 #include "GPSReceiverTypes.h"
 
+#include "GPSFamilyHooks.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
 
 #include <cmath>
-
-#include "UBXLog.h"
-#include "UBXProtocol.h"
 
 namespace {
 
@@ -59,15 +58,18 @@ const QList<GPSReceiverTraits> &receiverTraits()
 
 const QList<GPSReceiverFamily> &families()
 {
+    const auto family = [](GPSType type, QList<quint32> probeBaudRates, quint32 defaultBaudRate) {
+        const GPSFamilyHooks hooks = gpsFamilyHooks(type);
+        return GPSReceiverFamily{type, std::move(probeBaudRates), defaultBaudRate, hooks.createProtocol, hooks.identifyFrame, hooks.logCategory};
+    };
     static const QList<GPSReceiverFamily> table = {
-        {GPSType::ublox, {38400, 57600, 9600, 115200, 230400, 460800, 921600}, 0, &UBX::Protocol::create, &UBX::describeFrame,
-         &GPSProtocolsUBXLog},
-        {GPSType::trimble, {9600, 38400, 19200, 57600, 115200}, 115200},
-        {GPSType::septentrio, {115200}, 0},
-        {GPSType::femto, {115200}, 0},
-        {GPSType::unicore, {115200, 230400, 460800, 921600, 57600, 38400, 19200, 9600}, 0},
-        {GPSType::quectel, {460800, 115200, 230400, 921600, 57600, 9600}, 0},
-        {GPSType::passive, {}, 0},
+        family(GPSType::ublox, {38400, 57600, 9600, 115200, 230400, 460800, 921600}, 0),
+        family(GPSType::trimble, {9600, 38400, 19200, 57600, 115200}, 115200),
+        family(GPSType::septentrio, {115200}, 0),
+        family(GPSType::femto, {115200}, 0),
+        family(GPSType::unicore, {115200, 230400, 460800, 921600, 57600, 38400, 19200, 9600}, 0),
+        family(GPSType::quectel, {460800, 115200, 230400, 921600, 57600, 9600}, 0),
+        family(GPSType::passive, {}, 0),
     };
     return table;
 }

@@ -1,5 +1,7 @@
 #include "QtRuntimeScheduler.h"
 
+#include "SteadyClock.h"
+
 #include <QtCore/QThread>
 #include <QtCore/QTimerEvent>
 
@@ -24,8 +26,7 @@ QtRuntimeScheduler::~QtRuntimeScheduler()
 
 qint64 QtRuntimeScheduler::nowUs() const
 {
-    const auto sinceEpoch = std::chrono::steady_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch).count() / 1000;
+    return steadyClockNowUs();
 }
 
 int QtRuntimeScheduler::_startSegment(qint64 *remainingMs)
