@@ -203,8 +203,8 @@ void UBXBaseStationTest::surveyInBaseEndToEnd()
     QVERIFY(run.start(surveyIn()));
     SignalLog &log = *run.log;
 
-    QTRY_VERIFY_WITH_TIMEOUT(log.of(QStringLiteral("rtcm")).size() >= 12, 40000);
-    QCOMPARE(log.of(QStringLiteral("error")).size(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(log.of(QStringLiteral("rtcm")).size() >= 12 || !log.of(QStringLiteral("error")).isEmpty(), 40000);
+    QVERIFY2(log.of(QStringLiteral("error")).isEmpty(), qPrintable(log.of(QStringLiteral("error")).value(0).value(1).toString()));
     QCOMPARE(log.of(QStringLiteral("ready")).size(), 1);
     QCOMPARE(log.of(QStringLiteral("ready")).first().first().toString(), QStringLiteral("ZED-F9P HPG 1.32"));
 
@@ -290,7 +290,8 @@ void UBXBaseStationTest::receiverFallingSilentIsADeviceError()
 {
     BaseStationRun run({QStringLiteral("--silent-after"), QStringLiteral("1")});
     QVERIFY(run.start(surveyIn()));
-    QTRY_VERIFY_WITH_TIMEOUT(!run.log->of(QStringLiteral("rtcm")).isEmpty(), 40000);
+    QTRY_VERIFY_WITH_TIMEOUT(!run.log->of(QStringLiteral("rtcm")).isEmpty() || !run.log->of(QStringLiteral("error")).isEmpty(), 40000);
+    QVERIFY(!run.log->of(QStringLiteral("rtcm")).isEmpty());
     QElapsedTimer silence;
     silence.start();
     QTRY_VERIFY_WITH_TIMEOUT(!run.log->of(QStringLiteral("error")).isEmpty(), 20000);

@@ -138,9 +138,8 @@ class Peer:
                 return
             self.ack(cls, mid)
             if baud is not None:
-                self.flush_after = True
-                self.pending.append((time.monotonic() + 0.01, self.rate, b""))
-                self.rate_after = baud
+                self.flush()  # the acknowledgement leaves at the old rate, then the port switches
+                self.rate = baud
         elif (cls, mid) == (0x06, 0x8B):
             reply = bytearray(b"\x01\x00\x00\x00")
             for at in range(4, len(payload), 4):
@@ -230,8 +229,6 @@ class Peer:
                 self.read()
             self.tick()
             self.flush()
-            if getattr(self, "rate_after", None) and not self.pending:
-                self.rate, self.rate_after = self.rate_after, None
 
 
 def main():
