@@ -5,6 +5,7 @@
 #include <QtCore/QTimer>
 #include <QtCore/QtMath>
 
+#include <array>
 #include <cmath>
 
 HeightSource::HeightSource(QObject *parent)
@@ -57,9 +58,16 @@ void ProceduralHeightSource::_deliver(int requestId)
     emit patchHeightsReady(requestId, heights);
 }
 
+namespace {
+float hillHeight(double rowTerm, double columnTerm)
+{
+    return float((rowTerm * columnTerm + 1.0) * 0.5 * 200.0);
+}
+} // namespace
+
 float DebugHeightSource::heightAt(const QPointF &point) const
 {
-    return float((std::cos(point.y() * M_PI / 2000.0) * std::sin(point.x() * M_PI / 2000.0) + 1.0) * 0.5 * 200.0);
+    return hillHeight(std::cos(point.y() * M_PI / 2000.0), std::sin(point.x() * M_PI / 2000.0));
 }
 
 bool DebugHeightSource::requestTile(const TileMath::TileKey &key)
@@ -78,9 +86,17 @@ bool DebugHeightSource::requestTile(const TileMath::TileKey &key)
     grid.width = kTileSamples;
     grid.height = kTileSamples;
     grid.heights.reserve(kTileSamples * kTileSamples);
+    // The hills are a product of a column term and a row term: work each out once per tile
+    // (the same expressions as heightAt, so the samples are the same to the bit).
+    std::array<double, kTileSamples> columnTerms{};
+    std::array<double, kTileSamples> rowTerms{};
+    for (int k = 0; k < kTileSamples; ++k) {
+        columnTerms[k] = std::sin((west + (k + 0.5) * span / kTileSamples) * M_PI / 2000.0);
+        rowTerms[k] = std::cos((north - (k + 0.5) * span / kTileSamples) * M_PI / 2000.0);
+    }
     for (int i = 0; i < kTileSamples; ++i) {
         for (int j = 0; j < kTileSamples; ++j) {
-            grid.heights.append(heightAt(QPointF(west + (j + 0.5) * span / kTileSamples, north - (i + 0.5) * span / kTileSamples)));
+            grid.heights.append(hillHeight(rowTerms[i], columnTerms[j]));
         }
     }
     QTimer::singleShot(0, this, [this, key, grid = std::move(grid)]() mutable {

@@ -290,6 +290,17 @@ void tst_HeightField::debugTilesArriveOnALaterTurn()
     const double cell = rect.width() / DebugHeightSource::kTileSamples;
     const QPointF centre(rect.left() + 10.5 * cell, rect.bottom() - 20.5 * cell);
     QVERIFY(std::abs(field.heightAt(centre) - source.heightAt(centre)) < 1e-3);
+
+    // Every sample of the tile is the hills' height at its cell centre, to the bit.
+    const ElevationTilePyramid::Lookup lookup = field.pyramid().nearestResidentAncestor(key);
+    QVERIFY(lookup.grid && lookup.ancestorKey() == key);
+    const int n = DebugHeightSource::kTileSamples;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const QPointF at(rect.left() + (j + 0.5) * rect.width() / n, rect.bottom() - (i + 0.5) * rect.width() / n);
+            QVERIFY(bitIdentical(lookup.grid->heights[i * n + j], source.heightAt(at)));
+        }
+    }
 }
 
 void tst_HeightField::flatSourceRefusesTiles()

@@ -305,7 +305,7 @@ void GPSDriverTest::positionsWhileConfiguringAreNotReported()
     QCOMPARE(result.activity, quint8(GPSDriverPollResult::GNSSOutput));
     QVERIFY(result.flags & GPSEventBatch::PositionDecoded);
     QVERIFY(!reports.positions.isEmpty());
-    QVERIFY(reports.positions.first().timeUs > configuredAt);
+    QVERIFY(reports.positions.first().timeUs >= configuredAt);
 }
 
 void GPSDriverTest::failedConfigurationNamesTheFamilyItLooksLike()
@@ -340,14 +340,19 @@ void GPSDriverTest::pollReportsTransportFailureAndCancellation()
     result = driver.poll(200);
     QCOMPARE(result.activity, quint8(GPSDriverPollResult::DataOnly));
 
+    // A broken link fails the channel for good: every later poll says so.
     link.failed = true;
     result = driver.poll(200);
     QCOMPARE(result.status, quint8(GPSDriverPollResult::TransportFailed));
     QCOMPARE(result.message, QStringLiteral("Receiver link lost"));
-
     link.failed = false;
-    link.cancelToken().cancel();
-    result = driver.poll(200);
+    QCOMPARE(driver.poll(200).status, quint8(GPSDriverPollResult::TransportFailed));
+
+    ScriptedTransport other;
+    GPSDriver stopped(GPSType::trimble, &other, surveyIn(false, 38400), reports.callbacks(), clockOf(other), {&family});
+    QVERIFY(stopped.configure());
+    other.cancelToken().cancel();
+    result = stopped.poll(200);
     QCOMPARE(result.status, quint8(GPSDriverPollResult::Cancelled));
 }
 

@@ -266,7 +266,12 @@ void GPSReceiverWorkerTest::stopEndsSilentlyWellInsideTheJoinDeadline()
         return f;
     }();
 
-    auto worker = std::make_unique<GPSReceiverWorker>(serialFactory(pty.station), type, passiveConfig(type == GPSType::passive ? 9600 : 0));
+    GPSSessionConfig config = passiveConfig();
+    if (type != GPSType::passive) {
+        config.baudRate = 0;
+        config.baseStation.mode = GPSBaseSurveyIn{2.0, 60};
+    }
+    auto worker = std::make_unique<GPSReceiverWorker>(serialFactory(pty.station), type, config);
     worker->setBaseRole(false);
     worker->setFamilies({&silentProbeFamily, &nmeaFamily()});
     WorkerSpies spies(worker.get());
