@@ -186,6 +186,7 @@ private slots:
     void refusedReceivers();
     void jammingKeyRefusedTakesTheFallback();
     void receiverFallingSilentIsADeviceError();
+    void lateAcknowledgementOfTheRateChange();
 };
 
 void UBXBaseStationTest::initTestCase()
@@ -298,6 +299,17 @@ void UBXBaseStationTest::receiverFallingSilentIsADeviceError()
     const QVariantList error = run.log->of(QStringLiteral("error")).first();
     QCOMPARE(error.first().value<GPSConnectionError>(), GPSConnectionError::DeviceError);
     QVERIFY2(silence.elapsed() > 2000, qPrintable(QString::number(silence.elapsed())));
+}
+
+void UBXBaseStationTest::lateAcknowledgementOfTheRateChange()
+{
+    // The receiver switches at once and acknowledges the rate change only later, at the new rate:
+    // the station proves the change by reading the rate back and carries on.
+    BaseStationRun run({QStringLiteral("--late-ack")});
+    QVERIFY(run.start(surveyIn()));
+    QTRY_VERIFY_WITH_TIMEOUT(!run.log->of(QStringLiteral("rtcm")).isEmpty() || !run.log->of(QStringLiteral("error")).isEmpty(), 40000);
+    QVERIFY2(run.log->of(QStringLiteral("error")).isEmpty(), qPrintable(run.log->of(QStringLiteral("error")).value(0).value(1).toString()));
+    QCOMPARE(run.log->of(QStringLiteral("ready")).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(UBXBaseStationTest)
