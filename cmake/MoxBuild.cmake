@@ -143,6 +143,12 @@ function(mox_add_test)
         endif()
         set(home "${CMAKE_BINARY_DIR}/test-home/${test_name}")
         set(env "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-home/run;MOX_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};MOX_TEST_BINARY_DIR=${CMAKE_BINARY_DIR};DROVISTATION_BIN=$<TARGET_FILE:DroviStation>;MOX_MAP_TILES_OFFLINE=1")
+        # One GStreamer plugin registry and one Mesa shader cache for all cases of a run: built by
+        # the first case that needs them instead of by every case in its empty home (a registry
+        # scan costs a second or more per case). Both are written atomically, so cases running at
+        # once may share them; the cases about the station's own registry clear GST_REGISTRY.
+        list(APPEND env "GST_REGISTRY=${CMAKE_BINARY_DIR}/test-home/shared/gstreamer-registry.bin"
+                        "MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/test-home/shared/mesa_shader_cache")
         if(extra_env)
             list(APPEND env "${extra_env}")
         endif()

@@ -40,6 +40,8 @@ PACKAGES=(
   python3-crcmod gpsd-clients
   # the scripted u-blox receiver builds and checks its UBX frames with the UBX module of python3-gps
   python3-gps
+  # GeoMap tile server of the tests: Terrarium and imagery PNGs made with Pillow
+  python3-pil
   # video stream peers: the RTSP server script, ffmpeg senders and ffprobe for recordings
   python3-gi gir1.2-gst-rtsp-server-1.0 ffmpeg
   # firmware fixtures (Intel HEX, S-records) and screenshots

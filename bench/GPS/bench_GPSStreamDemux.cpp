@@ -3,20 +3,15 @@
 // replies. Throughput in bytes per second, the heap allocations per MB (none expected: frames are
 // views into the framers' buffers), and the share of one core that a 921,600 baud link would take.
 
+#include "BenchAllocationCounter.h"
+#include "BenchRtcmFrames.h"
 #include "GPSStreamDemux.h"
-#include "RTCMFrameDecoder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QRandomGenerator>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 namespace {
-
-std::atomic<quint64> g_demuxBenchAllocations{0};
 
 QByteArray ubx(quint8 cls, quint8 id, const QByteArray &payload)
 {
@@ -34,24 +29,6 @@ QByteArray ubx(quint8 cls, quint8 id, const QByteArray &payload)
     }
     frame.append(char(a));
     frame.append(char(b));
-    return frame;
-}
-
-QByteArray rtcm(int number, int length, QRandomGenerator &random)
-{
-    QByteArray frame;
-    frame.append(char(0xD3));
-    frame.append(char((length >> 8) & 3));
-    frame.append(char(length & 0xFF));
-    for (int i = 0; i < length; ++i) {
-        frame.append(char(random.bounded(256)));
-    }
-    frame[3] = char(number >> 4);
-    frame[4] = char(((number & 0xF) << 4) | (quint8(frame[4]) & 0xF));
-    const quint32 crc = rtcmCrc24q(frame);
-    frame.append(char(crc >> 16));
-    frame.append(char(crc >> 8));
-    frame.append(char(crc));
     return frame;
 }
 
@@ -78,9 +55,9 @@ QByteArray mixedStream()
         stream += ubx(0x01, 0x35, randomPayload(8 + 12 * 30, random)); // satellites
         stream += gga + gsv;
         for (const int number : {1077, 1087, 1097, 1127}) {
-            stream += rtcm(number, random.bounded(150, 600), random);
+            stream += BenchRtcm::frame(random.bounded(150, 600), random, number);
         }
-        stream += rtcm(1230, 8, random);
+        stream += BenchRtcm::frame(8, random, 1230);
         QByteArray block("$@\0\0", 4);
         block += randomPayload(2, random);
         block.append(char(200));
@@ -111,9 +88,9 @@ void runDemux(benchmark::State &state, const GPSStreamDemux::Config &config)
     CountingHandler handler;
     quint64 allocations = 0;
     for (auto _ : state) {
-        const quint64 before = g_demuxBenchAllocations.load();
+        const quint64 before = BenchAllocations::count();
         demux.push(QByteArrayView(stream), handler);
-        allocations += g_demuxBenchAllocations.load() - before;
+        allocations += BenchAllocations::count() - before;
     }
     state.SetBytesProcessed(state.iterations() * stream.size());
     const double megabytes = double(stream.size()) * state.iterations() / (1 << 20);
@@ -126,25 +103,6 @@ void runDemux(benchmark::State &state, const GPSStreamDemux::Config &config)
 }
 
 } // namespace
-
-void *operator new(std::size_t size)
-{
-    g_demuxBenchAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 static void BM_DemuxDetectorFramers(benchmark::State &state)
 {

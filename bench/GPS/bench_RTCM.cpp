@@ -3,6 +3,8 @@
 // 720-byte frames (four fragments) to 20 vehicle outputs, and how late the UDP input's event loop
 // answers a timer while 40 loopback senders flood it.
 
+#include "BenchAllocationCounter.h"
+#include "BenchRtcmFrames.h"
 #include "RTCMFrameDecoder.h"
 #include "RTCMMavlink.h"
 #include "RTCMUdpInput.h"
@@ -21,29 +23,7 @@
 #include <memory>
 #include <vector>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 namespace {
-
-std::atomic<quint64> g_allocations{0};
-
-QByteArray frame(int payloadLength, QRandomGenerator &random)
-{
-    QByteArray bytes;
-    bytes.append(char(0xD3));
-    bytes.append(char((payloadLength >> 8) & 3));
-    bytes.append(char(payloadLength & 0xFF));
-    for (int i = 0; i < payloadLength; ++i) {
-        bytes.append(char(random.bounded(256)));
-    }
-    const quint32 crc = rtcmCrc24q(bytes);
-    bytes.append(char(crc >> 16));
-    bytes.append(char(crc >> 8));
-    bytes.append(char(crc));
-    return bytes;
-}
 
 QByteArray mixedStream()
 {
@@ -54,36 +34,17 @@ QByteArray mixedStream()
         if (kind == 0) {
             stream.append(QByteArray(random.bounded(1, 64), '\x55'));
         } else if (kind == 1) {
-            QByteArray broken = frame(random.bounded(2, 400), random);
+            QByteArray broken = BenchRtcm::frame(random.bounded(2, 400), random);
             broken[broken.size() / 2] = char(broken[broken.size() / 2] ^ 1);
             stream.append(broken);
         } else {
-            stream.append(frame(random.bounded(2, 1024), random));
+            stream.append(BenchRtcm::frame(random.bounded(2, 1024), random));
         }
     }
     return stream;
 }
 
 } // namespace
-
-void *operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *p = std::malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 static void BM_DecodeMixedStream(benchmark::State &state)
 {
@@ -92,13 +53,13 @@ static void BM_DecodeMixedStream(benchmark::State &state)
     quint64 allocations = 0;
     for (auto _ : state) {
         RTCMFrameDecoder decoder;
-        const quint64 before = g_allocations.load();
+        const quint64 before = BenchAllocations::count();
         decoder.parse(stream, 0, [&frames](const RTCMDecodedFrame &frame) {
             frames += frame.valid ? 1 : 0;
             benchmark::DoNotOptimize(frame.data.constData());
             return true;
         });
-        allocations += g_allocations.load() - before;
+        allocations += BenchAllocations::count() - before;
     }
     state.SetBytesProcessed(state.iterations() * stream.size());
     const double megabytes = double(stream.size()) * state.iterations() / (1 << 20);
@@ -111,7 +72,7 @@ BENCHMARK(BM_DecodeMixedStream)->Unit(benchmark::kMillisecond);
 static void BM_RouteFrameToTwentyVehicles(benchmark::State &state)
 {
     QRandomGenerator random(20);
-    const QByteArray data = frame(714, random);
+    const QByteArray data = BenchRtcm::frame(714, random);
     RTCMMAVLink router;
     QList<RTCMMAVLink::Output> outputs;
     quint64 written = 0;
@@ -154,7 +115,7 @@ static void BM_UdpInputLatencyUnderFlood(benchmark::State &state)
             senders.push_back(std::make_unique<QUdpSocket>());
             senders.back()->bind(QHostAddress::LocalHost, 0);
         }
-        const QByteArray valid = frame(300, random);
+        const QByteArray valid = BenchRtcm::frame(300, random);
         const QByteArray junk(512, '\x5A');
         quint64 n = 0;
         while (flooding.load(std::memory_order_relaxed)) {

@@ -10,6 +10,7 @@ import os
 import struct
 import tarfile
 import zipfile
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -229,6 +230,29 @@ def terrain_tiles():
     put("TerrainTileFuzzer", "carpet.json.xz", lzma.compress(text))
 
 
+def png(width, height, pixel):
+    """A plain 8-bit RGB PNG (no filter) with pixel(x, y) -> (r, g, b)."""
+    def chunk(kind, payload):
+        return struct.pack(">I", len(payload)) + kind + payload + struct.pack(">I", zlib.crc32(kind + payload) & 0xFFFFFFFF)
+    rows = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+
+
+def terrarium_tiles():
+    def encode(height):
+        value = height + 32768.0
+        whole = int(value)
+        return (whole // 256, whole % 256, int((value - whole) * 256))
+    slope = png(256, 256, lambda x, y: encode(400.0 + x * 0.5 - y * 0.25))
+    put("TerrariumTileFuzzer", "slope.png", slope)
+    put("TerrariumTileFuzzer", "extremes.png", png(256, 256, lambda x, y: (255, 255, 255) if (x + y) % 2 else (0, 0, 0)))
+    put("TerrariumTileFuzzer", "imagery-512.png", png(512, 512, lambda x, y: (90, 140, 200)))
+    put("TerrariumTileFuzzer", "small.png", png(4, 3, lambda x, y: (128, x, y)))
+    put("TerrariumTileFuzzer", "truncated.png", slope[:200])
+    put("TerrariumTileFuzzer", "html.txt", b"<html><body>Tile service maintenance</body></html>")
+
+
 def image_transmission():
     # Records of the image fuzzer: kind (even handshake, odd data), payload length, payload.
     def handshake(kind, size, width, height, packets, payload):
@@ -337,6 +361,7 @@ if __name__ == "__main__":
     telemetry_log()
     tile_sets()
     terrain_tiles()
+    terrarium_tiles()
     image_transmission()
     mavlink_actions()
     gnss()

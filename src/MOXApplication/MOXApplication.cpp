@@ -363,9 +363,11 @@ void MOXApplication::shutdown()
     }
     _shutDown = true;
     // Every orderly exit comes through here (the main window's close, a console signal, a
-    // quit from anywhere else): vehicles let go of their links before anything is torn down.
-    MOXBoot::runStep(MOXBoot::Step::LinkManagerShutdown, *this);
+    // quit from anywhere else). GNSS stops first, so no correction frame is routed to a vehicle
+    // that is letting go of its link; then vehicles let go of their links before anything else
+    // is torn down.
     MOXBoot::runStep(MOXBoot::Step::GPSManagerShutdown, *this);
+    MOXBoot::runStep(MOXBoot::Step::LinkManagerShutdown, *this);
     qCDebug(MOXApplicationLog) << "Exit";
     if (_videoBackendStarted) {
         MOXBoot::runStep(MOXBoot::Step::VideoShutdown, *this);

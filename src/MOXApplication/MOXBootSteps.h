@@ -42,8 +42,8 @@ enum class Step : int {
     ADSBVehicleManager,         // traffic list; starts the SBS-1 feed when it is enabled
 
     // MOXApplication::shutdown
+    GPSManagerShutdown,         // receiver, NTRIP client, corrections and position sources stopped
     LinkManagerShutdown,        // links closed and their vehicles gone (once, whatever ended the loop)
-    GPSManagerShutdown,
     VideoShutdown,              // receivers detached, recorder and USB camera stopped
     MapEngineShutdown,          // after the QML engine is gone
 

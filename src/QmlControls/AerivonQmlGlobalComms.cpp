@@ -4,6 +4,9 @@
 #include "MAVLinkSigningKeys.h"
 #include "SerialPortManager.h"
 
+#include "GPSManager.h"
+#include "PositionManager.h"
+
 #include <QtQml/QJSEngine>
 
 QObject *AerivonQmlGlobal::serialPortManager()
@@ -22,4 +25,23 @@ QObject *AerivonQmlGlobal::mavlinkSigningKeys()
         QJSEngine::setObjectOwnership(keys, QJSEngine::CppOwnership);
     }
     return keys;
+}
+
+GPSManager *AerivonQmlGlobal::gpsManager()
+{
+    GPSManager *manager = GPSManager::instance();
+    if (manager) {
+        QJSEngine::setObjectOwnership(manager, QJSEngine::CppOwnership);
+    }
+    return manager;
+}
+
+PositionManager *AerivonQmlGlobal::positionManager()
+{
+    GPSManager *manager = gpsManager();
+    PositionManager *positionManager = manager ? manager->positionManager() : nullptr;
+    if (positionManager) {
+        QJSEngine::setObjectOwnership(positionManager, QJSEngine::CppOwnership);
+    }
+    return positionManager;
 }

@@ -74,6 +74,7 @@ void tst_APMAirframe::initTestCase()
     options.mavType = MAV_TYPE_QUADROTOR;
     QVERIFY(_linked.start(options, QStringLiteral("Airframe link")));
     _params = ScriptedVehicleParameters::install(*_linked.scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(*_linked.scripted);
     _params->addParameter(QStringLiteral("FRAME_CLASS"), MAV_PARAM_TYPE_INT8, 1);
     _params->addParameter(QStringLiteral("FRAME_TYPE"), MAV_PARAM_TYPE_INT8, 1);
     _params->addParameter(QStringLiteral("MOT_SPIN_ARM"), MAV_PARAM_TYPE_REAL32, 0.1);

@@ -70,6 +70,7 @@ void tst_APMEquipmentPages::initTestCase()
     QVERIFY(_linked.start(options, QStringLiteral("Equipment pages link")));
     _commands = ScriptedVehicleCommands::install(*_linked.scripted);
     _params = ScriptedVehicleParameters::install(*_linked.scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(*_linked.scripted);
     for (int channel = 1; channel <= 8; ++channel) {
         _params->addParameter(QStringLiteral("RC%1_OPTION").arg(channel), MAV_PARAM_TYPE_INT16, 0);
     }

@@ -61,6 +61,7 @@ void tst_APMFlightModes::initTestCase()
     options.mavType = MAV_TYPE_QUADROTOR;
     QVERIFY(_linked.start(options, QStringLiteral("Flight modes link")));
     _params = ScriptedVehicleParameters::install(*_linked.scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(*_linked.scripted);
     for (int slot = 1; slot <= 6; ++slot) {
         _params->addParameter(QStringLiteral("FLTMODE%1").arg(slot), MAV_PARAM_TYPE_INT8, slot - 1);
     }

@@ -107,6 +107,7 @@ void tst_APMSensorsCalibration::initTestCase()
     QVERIFY(_linked.start(options, QStringLiteral("Sensors calibration link")));
     _commands = ScriptedVehicleCommands::install(*_linked.scripted);
     _params = ScriptedVehicleParameters::install(*_linked.scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(*_linked.scripted);
     // Compasses 1 and 2 in use (compass 1 is a QMC5883L on I2C bus 1), compass 3 absent.
     _params->addParameter(QStringLiteral("COMPASS_DEV_ID"), MAV_PARAM_TYPE_INT32, 855305);
     _params->addParameter(QStringLiteral("COMPASS_DEV_ID2"), MAV_PARAM_TYPE_INT32, 658953);

@@ -55,6 +55,7 @@ void tst_FailureInjection::initTestCase()
     options.mavType = MAV_TYPE_QUADROTOR;
     QVERIFY(_linked.start(options, QStringLiteral("PX4 failure link")));
     _params = ScriptedVehicleParameters::install(*_linked.scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(*_linked.scripted);
     _params->addParameter(QStringLiteral("SYS_FAILURE_EN"), MAV_PARAM_TYPE_INT32, 1);
     _params->addParameter(QStringLiteral("MAV_SYS_ID"), MAV_PARAM_TYPE_INT32, 75);
     (void) ScriptedVehicleCommands::install(*_linked.scripted);

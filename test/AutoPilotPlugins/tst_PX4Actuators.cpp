@@ -189,6 +189,7 @@ void tst_PX4Actuators::initTestCase()
     options.mavType = MAV_TYPE_QUADROTOR;
     QVERIFY(_linked.start(options, QStringLiteral("PX4 actuators link")));
     _params = ScriptedVehicleParameters::install(*_linked.scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(*_linked.scripted);
     const auto addInt = [this](const QString &name, int value) { _params->addParameter(name, MAV_PARAM_TYPE_INT32, value); };
     const auto addFloat = [this](const QString &name, float value) { _params->addParameter(name, MAV_PARAM_TYPE_REAL32, value); };
     addInt(QStringLiteral("SYS_AUTOSTART"), 4001);

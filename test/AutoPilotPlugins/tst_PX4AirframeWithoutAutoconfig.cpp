@@ -37,6 +37,7 @@ void tst_PX4AirframeWithoutAutoconfig::initTestCase()
     options.mavType = MAV_TYPE_QUADROTOR;
     QVERIFY(_linked.start(options, QStringLiteral("PX4 airframe link")));
     _params = ScriptedVehicleParameters::install(*_linked.scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(*_linked.scripted);
     _params->addParameter(QStringLiteral("SYS_AUTOSTART"), MAV_PARAM_TYPE_INT32, 13000);
     _params->addParameter(QStringLiteral("MAV_SYS_ID"), MAV_PARAM_TYPE_INT32, 73);
     QVERIFY(_linked.vehicle);

@@ -66,6 +66,7 @@ void tst_PX4BatterySetup::initTestCase()
     options.mavType = MAV_TYPE_QUADROTOR;
     QVERIFY(_linked.start(options, QStringLiteral("PX4 battery link")));
     _params = ScriptedVehicleParameters::install(*_linked.scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(*_linked.scripted);
     const struct {
         const char *name;
         MAV_PARAM_TYPE type;

@@ -53,6 +53,7 @@ void tst_PX4EscCalibration::initTestCase()
     options.mavType = MAV_TYPE_QUADROTOR;
     QVERIFY(_linked.start(options, QStringLiteral("PX4 ESC link")));
     _params = ScriptedVehicleParameters::install(*_linked.scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(*_linked.scripted);
     _commands = ScriptedVehicleCommands::install(*_linked.scripted);
     const QList<QPair<const char *, int>> ints = {{"SYS_AUTOSTART", 4001}, {"SYS_AUTOCONFIG", 0}, {"MAV_SYS_ID", 76},
                                                   {"PWM_MAIN_TIM0", -1},   {"PWM_MAIN_TIM1", 400}, {"MOT_POLE_COUNT", 14},

@@ -65,6 +65,7 @@ void tst_PX4FlightModes::initTestCase()
     QVERIFY(_linked.start(options, QStringLiteral("PX4 flight modes link")));
     _linked.scripted->flightState().rcChannels.clear();
     _params = ScriptedVehicleParameters::install(*_linked.scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(*_linked.scripted);
     const QList<QPair<const char *, int>> ints = {{"SYS_AUTOSTART", 4001}, {"SYS_AUTOCONFIG", 0}, {"MAV_SYS_ID", 75},
                                                   {"RC_MAP_FLTMODE", 5},   {"RC_MAP_FLTM_BTN", 0}, {"RC5_MIN", 1000},
                                                   {"RC5_TRIM", 1500},      {"RC5_MAX", 2000},      {"COM_FLTMODE1", 2},

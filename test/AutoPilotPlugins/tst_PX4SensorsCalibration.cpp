@@ -90,6 +90,7 @@ void tst_PX4SensorsCalibration::initTestCase()
     options.mavType = MAV_TYPE_QUADROTOR;
     QVERIFY(_linked.start(options, QStringLiteral("PX4 sensors link")));
     _params = ScriptedVehicleParameters::install(*_linked.scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(*_linked.scripted);
     _commands = ScriptedVehicleCommands::install(*_linked.scripted);
     const QList<QPair<const char *, int>> ints = {{"SYS_AUTOSTART", 4001}, {"SYS_AUTOCONFIG", 0}, {"MAV_SYS_ID", 78},
                                                   {"CAL_MAG0_ID", 0},      {"CAL_GYRO0_ID", 0},  {"CAL_ACC0_ID", 0},

@@ -56,6 +56,7 @@ void tst_PX4SerialPortsController::initTestCase()
     options.mavType = MAV_TYPE_QUADROTOR;
     QVERIFY(_linked.start(options, QStringLiteral("PX4 ports link")));
     _params = ScriptedVehicleParameters::install(*_linked.scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(*_linked.scripted);
     // MAVLink 0 on TEL1, MAVLink 1 and 2 off, the main GPS on GPS1, RC input on its own port.
     // SER_GPS1_BAUD is left out: the vehicle never answers for it.
     const QList<QPair<const char *, int>> ints = {

@@ -133,6 +133,7 @@ void tst_SetupPlugin::initTestCase()
     options.mavType = MAV_TYPE_QUADROTOR;
     QVERIFY(_linked.start(options, QStringLiteral("Setup plug-in link")));
     _params = ScriptedVehicleParameters::install(*_linked.scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(*_linked.scripted);
     // A frame not chosen yet, a calibrated radio, ten battery monitors and a single "SINGLE" probe.
     _params->addParameter(QStringLiteral("FRAME_CLASS"), MAV_PARAM_TYPE_INT8, 0);
     const char *maps[] = {"RCMAP_ROLL", "RCMAP_PITCH", "RCMAP_YAW", "RCMAP_THROTTLE"};

@@ -128,6 +128,7 @@ void tst_FlyViewMapTools::initTestCase()
     (void) ScriptedVehicleCommands::install(scripted);
     ScriptedVehicleMission::install(scripted)->addWaypoints(4);
     ScriptedVehicleParameters::install(scripted)->addDefaultParameters(20);
+    VehicleTestSupport::serveFtpWithoutParameterPack(scripted);
     scripted.setArmed(true);
     scripted.flightState().customMode = 5;  // LOITER
     scripted.flightState().relativeAltitude = 30.0;
@@ -368,6 +369,7 @@ void tst_FlyViewMapTools::planControllerOnlyForAVehicleWithAMission()
     ScriptedVehicle second(options);
     (void) ScriptedVehicleMission::install(second);
     ScriptedVehicleParameters::install(second)->addDefaultParameters(20);
+    VehicleTestSupport::serveFtpWithoutParameterPack(second);
     QVERIFY(second.startUdp(static_cast<UDPConfiguration *>(_linked.config.get())->localPort()));
     second.sendHeartbeat();
     Vehicle *secondVehicle = nullptr;

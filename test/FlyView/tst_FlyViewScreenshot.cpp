@@ -146,6 +146,7 @@ void tst_FlyViewScreenshot::flyViewWithVehicle()
     (void) ScriptedVehicleMessages::install(scripted);
     ScriptedVehicleMission::install(scripted)->addWaypoints(4);
     ScriptedVehicleParameters *parameters = ScriptedVehicleParameters::install(scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(scripted);
     parameters->addDefaultParameters(20);
     // What the autopilot's own battery and return pages show.
     parameters->addParameter(QStringLiteral("BATT_MONITOR"), MAV_PARAM_TYPE_INT8, 4);

@@ -4,6 +4,7 @@
 // the vehicle selector, the status badges and the battery and GPS pages are kept in both palettes
 // (<build>/screenshots).
 
+#include "FuzzyTryCompare.h"
 #include "ScreenshotTestSupport.h"
 #include "../UI/MainWindowTestSupport.h"
 #include "../Vehicle/VehicleTestSupport.h"
@@ -154,6 +155,7 @@ std::unique_ptr<tst_ToolbarScreens::Linked> tst_ToolbarScreens::_connect(uint32_
     linked->firmware = ScriptedVehicleFirmware::install(scripted);
     linked->parameters = ScriptedVehicleParameters::install(scripted);
     linked->parameters->addDefaultParameters(10);
+    VehicleTestSupport::serveFtpWithoutParameterPack(scripted);
     ScriptedVehicleMission::install(scripted)->addWaypoints(3);
     if (prepare) {
         prepare(*linked);
@@ -166,9 +168,7 @@ std::unique_ptr<tst_ToolbarScreens::Linked> tst_ToolbarScreens::_connect(uint32_
         return nullptr;
     }
     linked->vehicle = MultiVehicleManager::instance()->getVehicleById(systemId);
-    // No FTP server on these vehicles: short waits for the unanswered parameter file requests
-    // and for the list request after each round; the other timings as they are.
-    VehicleTestSupport::shortenUnansweredFtp(linked->vehicle);
+    // A short wait for the list request after each round; the other timings as they are.
     linked->vehicle->parameterManager()->setTiming(1500, ParameterManager::waitingParamTimeoutMs, ParameterManager::paramResponseTimeoutMs);
     return linked;
 }
@@ -570,7 +570,7 @@ void tst_ToolbarScreens::guidedTools()
     QTRY_VERIFY(_item("guidedValueSlider_tape"));
     QObject *slider = _window->findChild<QObject *>(QStringLiteral("guidedValueSlider"));
     QVERIFY(slider);
-    QTRY_COMPARE(slider->property("pointerValue").toDouble(), 30.0);
+    MOX_TRY_COMPARE_FUZZY(slider->property("pointerValue").toDouble(), 30.0);
     QQuickItem *tape = _item("guidedValueSlider_tape");
     const QPoint from = tape->mapToScene(QPointF(tape->width() / 4, tape->height() / 2)).toPoint();
     const double spacing = slider->property("majorTickSpacing").toDouble();
@@ -585,7 +585,7 @@ void tst_ToolbarScreens::guidedTools()
     _click("guidedValueSlider_pointer");
     QTRY_VERIFY(_item("guidedValueSlider_field"));
     _typeInto("guidedValueSlider_field", QStringLiteral("45"));
-    QTRY_COMPARE(slider->property("pointerValue").toDouble(), 45.0);
+    MOX_TRY_COMPARE_FUZZY(slider->property("pointerValue").toDouble(), 45.0);
     const int targets = l.firmware->positionTargets.count();
     _hold("guidedActionConfirmButton", [&] { return l.firmware->positionTargets.count() > targets; });
     QCOMPARE(l.firmware->positionTargets.last().z, -15.0f);

@@ -9,7 +9,13 @@
 
 #include <memory>
 
+#include "AerivonQmlGlobal.h"
 #include "AppSettings.h"
+#include "FollowMe.h"
+#include "GPSManager.h"
+#include "NTRIPManager.h"
+#include "NTRIPSettings.h"
+#include "TestLogCapture.h"
 #include "AutoConnectSettings.h"
 #include "AudioOutput.h"
 #include "ColoredSvgImageProvider.h"
@@ -286,6 +292,25 @@ void tst_MOXApplication::bootWiring()
     QVERIFY(audio->isMuted());
     settings->appSettings()->audioMuted()->setRawValue(false);
     QVERIFY(!audio->isMuted());
+
+    // The GNSS owner started once, bound to its settings, and QML reaches it.
+    GPSManager *gps = GPSManager::instance();
+    QVERIFY(gps);
+    QVERIFY(gps->isInitialized());
+    QVERIFY(!gps->isShutDown());
+    QVERIFY(!GPSManager::linksSuspended());
+    settings->ntripSettings()->ntripGgaIntervalSec()->setRawValue(9);
+    QCOMPARE(gps->ntrip()->configuration().ggaIntervalMs, qint64(9000));
+    QCOMPARE(AerivonQmlGlobal::gpsManager(), gps);
+    QCOMPARE(AerivonQmlGlobal::positionManager(), gps->positionManager());
+
+    // Follow-me follows its setting from the start.
+    FollowMe *followMe = FollowMe::instance();
+    QCOMPARE(followMe->mode(), settings->appSettings()->followTarget()->rawValue().toUInt());
+    settings->appSettings()->followTarget()->setRawValue(1);
+    QVERIFY(followMe->isReporting());
+    settings->appSettings()->followTarget()->setRawValue(0);
+    QVERIFY(!followMe->isReporting());
 }
 
 void tst_MOXApplication::subsystemsJoinTheBoot_data()
@@ -297,7 +322,7 @@ void tst_MOXApplication::subsystemsJoinTheBoot_data()
         MOXBoot::Step::MAVLinkProtocol, MOXBoot::Step::MultiVehicleManager, MOXBoot::Step::ImageProviders,
         MOXBoot::Step::AudioOutput, MOXBoot::Step::TerrainService, MOXBoot::Step::LinkManager, MOXBoot::Step::TelemetryLogCheck,
         MOXBoot::Step::LinkConfigurations, MOXBoot::Step::LinksReady, MOXBoot::Step::AutoConnect,
-        MOXBoot::Step::LinkManagerShutdown,
+        MOXBoot::Step::LinkManagerShutdown, MOXBoot::Step::FollowMe, MOXBoot::Step::GPSManager, MOXBoot::Step::GPSManagerShutdown,
     };
     for (const MOXBoot::Step step : steps) {
         QTest::newRow(MOXBoot::stepName(step)) << int(step);
@@ -339,7 +364,13 @@ void tst_MOXApplication::shutdownLetsVehiclesGoFirst()
     QVERIFY(LinkManager::instance()->links().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!link, 10000);
     QVERIFY(_app->isShutDown());
+    // The GNSS subsystem stopped with the links: nothing of it runs afterwards.
+    QVERIFY(GPSManager::instance()->isShutDown());
+    QVERIFY(GPSManager::linksSuspended());
+    TestLogCapture capture({QStringLiteral("GPS.GPSManager")});
     _app->shutdown();  // the program entry's own call afterwards: nothing happens twice
+    GPSManager::instance()->shutdown();
+    QVERIFY(capture.texts().isEmpty());
 }
 
 int main(int argc, char *argv[])

@@ -891,6 +891,7 @@ void tst_PlanTransfer::paramCircularFence()
                              radius ? QVariant(it.value().toFloat()) : QVariant(it.value().toInt()));
     }
     _mission = ScriptedVehicleMission::install(*_linked.scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(*_linked.scripted);
     const quint16 stationPort = static_cast<UDPConfiguration *>(_linked.config.get())->localPort();
     QVERIFY(_linked.scripted->startUdp(stationPort));
     _linked.scripted->sendHeartbeat();

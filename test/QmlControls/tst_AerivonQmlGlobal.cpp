@@ -1,5 +1,7 @@
 #include "ADSBVehicleManager.h"
 #include "AerivonQmlGlobal.h"
+#include "GPSManager.h"
+#include "PositionManager.h"
 #include "MissionCommandTree.h"
 #include "AudioOutput.h"
 #include "FlightMapSettings.h"
@@ -39,8 +41,7 @@ private slots:
     void unsavedPositionSurvivesANewInstance();
     void pendingSaveWrittenOnDestruction();
     void clipboard();
-    void managersOfMissingPartsAreNull_data();
-    void managersOfMissingPartsAreNull();
+    void gnssManagersAreTheProcessWideOnes();
     void adsbVehicleManagerIsTheProcessWideOne();
     void managersAndFirmwareSupport();
     void testAudioOutputWithoutSpeech();
@@ -231,23 +232,18 @@ void AerivonQmlGlobalTest::clipboard()
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("47.25, 8.5"));
 }
 
-void AerivonQmlGlobalTest::managersOfMissingPartsAreNull_data()
+void AerivonQmlGlobalTest::gnssManagersAreTheProcessWideOnes()
 {
-    QTest::addColumn<QByteArray>("name");
-    // Reachable by name; null until the part that owns the object is in the build.
-    for (const char *name : {"positionManager", "gpsManager"}) {
-        QTest::newRow(name) << QByteArray(name);
-    }
-}
-
-void AerivonQmlGlobalTest::managersOfMissingPartsAreNull()
-{
-    QFETCH(QByteArray, name);
     AerivonQmlGlobal global;
-    const int index = AerivonQmlGlobal::staticMetaObject.indexOfProperty(name.constData());
-    QVERIFY(index >= 0);
-    QVERIFY(AerivonQmlGlobal::staticMetaObject.property(index).isConstant());
-    QCOMPARE(global.property(name.constData()).value<QObject *>(), nullptr);
+    for (const char *name : {"positionManager", "gpsManager"}) {
+        const int index = AerivonQmlGlobal::staticMetaObject.indexOfProperty(name);
+        QVERIFY(index >= 0);
+        QVERIFY(AerivonQmlGlobal::staticMetaObject.property(index).isConstant());
+    }
+    GPSManager *gps = GPSManager::instance();
+    QVERIFY(gps);
+    QCOMPARE(global.property("gpsManager").value<QObject *>(), gps);
+    QCOMPARE(global.property("positionManager").value<QObject *>(), gps->positionManager());
     // The links' managers are in the build.
     QVERIFY(global.property("serialPortManager").value<QObject *>());
     QVERIFY(global.property("mavlinkSigningKeys").value<QObject *>());

@@ -214,6 +214,7 @@ void tst_APMEquipmentPagesOnScreen::initTestCase()
         QVERIFY(vehicle.linked.start(options, QStringLiteral("Equipment link %1").arg(recipe.systemId)));
         vehicle.commands = ScriptedVehicleCommands::install(*vehicle.linked.scripted);
         vehicle.params = ScriptedVehicleParameters::install(*vehicle.linked.scripted);
+        VehicleTestSupport::serveFtpWithoutParameterPack(*vehicle.linked.scripted);
         vehicle.params->addParameter(QStringLiteral("SYSID_THISMAV"), MAV_PARAM_TYPE_INT16, int(recipe.systemId));
         for (int channel = 1; channel <= 8; ++channel) {
             vehicle.params->addParameter(QStringLiteral("RC%1_OPTION").arg(channel), MAV_PARAM_TYPE_INT16, channel == 6 ? 213 : 0);

@@ -171,13 +171,7 @@ std::unique_ptr<QQmlApplicationEngine> tst_DialogsOnScreen::_loadHarness()
 
 void tst_DialogsOnScreen::_pointerClick(const QPoint &globalPoint)
 {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(globalPoint.x()),
-                                              QString::number(globalPoint.y()), QStringLiteral("click"), QStringLiteral("1")});
-    QVERIFY(xdotool.waitForStarted());
-    // The event loop keeps running while the X server delivers the click.
-    QTRY_VERIFY_WITH_TIMEOUT(xdotool.state() == QProcess::NotRunning, 20000);
-    QCOMPARE(xdotool.exitCode(), 0);
+    QVERIFY(ScreenshotTestSupport::pointerClick(globalPoint));
 }
 
 void tst_DialogsOnScreen::fileDialogsOfEveryKind_data()

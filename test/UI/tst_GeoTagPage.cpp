@@ -64,13 +64,7 @@ void tst_GeoTagPage::initTestCase()
 
 void tst_GeoTagPage::_pointerClick(QQuickItem *item)
 {
-    const QPoint point = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(point.x()),
-                                              QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
-    QVERIFY(xdotool.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(xdotool.state() == QProcess::NotRunning, 20000);
-    QCOMPARE(xdotool.exitCode(), 0);
+    QVERIFY(ScreenshotTestSupport::pointerClick(item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint()));
 }
 
 void tst_GeoTagPage::tagsFromThePage()

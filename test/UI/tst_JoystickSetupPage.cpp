@@ -196,6 +196,7 @@ void tst_JoystickSetupPage::initTestCase()
     QVERIFY(_linked.start(options, QStringLiteral("Joystick page link")));
     (void) ScriptedVehicleCommands::install(*_linked.scripted);
     ScriptedVehicleParameters *params = ScriptedVehicleParameters::install(*_linked.scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(*_linked.scripted);
     params->addParameter(QStringLiteral("FRAME_CLASS"), MAV_PARAM_TYPE_INT8, 1);
     _linked.vehicle->parameterManager()->refreshAllParameters();
     QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->parameterManager()->parametersReady(), 45000);

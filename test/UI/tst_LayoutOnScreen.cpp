@@ -12,6 +12,7 @@
 #include "ParameterManager.h"
 #include "PlanMasterController.h"
 #include "QmlObjectListModel.h"
+#include "ScriptedVehicleMission.h"
 #include "ScriptedVehicleParameters.h"
 #include "SurveyComplexItem.h"
 
@@ -130,6 +131,9 @@ void tst_LayoutOnScreen::initTestCase()
     parameters->addDefaultParameters(20);
     parameters->addParameter(_longName, MAV_PARAM_TYPE_REAL32, 12345.5);
     parameters->addParameter(_longestName, MAV_PARAM_TYPE_REAL32, 67890.25);
+    // An empty mission store: the connection goes through without waiting out plan transfers.
+    (void) ScriptedVehicleMission::install(scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(scripted);
     scripted.setArmed(true);
     scripted.flightState().customMode = 5; // LOITER
     scripted.flightState().relativeAltitude = 30.0;
@@ -143,9 +147,7 @@ void tst_LayoutOnScreen::initTestCase()
     scripted.sendHeartbeat();
     QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle() != nullptr, 10000);
     _linked.vehicle = MultiVehicleManager::instance()->activeVehicle();
-    // No FTP server on the vehicle: short waits for the unanswered parameter file requests and
-    // for the list request after each round; the other timings as they are.
-    VehicleTestSupport::shortenUnansweredFtp(_linked.vehicle);
+    // A short wait for the list request after each round; the other timings as they are.
     _linked.vehicle->parameterManager()->setTiming(1500, ParameterManager::waitingParamTimeoutMs, ParameterManager::paramResponseTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->parameterManager()->parametersReady(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->isInitialConnectComplete(), 30000);
@@ -244,11 +246,7 @@ void tst_LayoutOnScreen::modeDrawerExpandButton()
     QVERIFY(!drawer->property("_expanded").toBool());
     // A real pointer click on the button's upper part.
     const QPointF upper = expand->mapToGlobal(QPointF(expand->width() / 2, expand->height() * 0.25));
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(qRound(upper.x())),
-                                              QString::number(qRound(upper.y())), QStringLiteral("click"), QStringLiteral("1")});
-    QVERIFY(xdotool.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(xdotool.state() == QProcess::NotRunning, 20000);
+    QVERIFY(ScreenshotTestSupport::pointerClick(QPoint(qRound(upper.x()), qRound(upper.y()))));
     QTRY_VERIFY_WITH_TIMEOUT(drawer->property("_expanded").toBool(), 10000);
     QVERIFY(QMetaObject::invokeMethod(_window, "closeIndicatorDrawer"));
 }

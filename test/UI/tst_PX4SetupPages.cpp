@@ -278,6 +278,7 @@ void tst_PX4SetupPages::initTestCase()
     QVERIFY(_linked.start(options, QStringLiteral("PX4 setup pages link")));
     _commands = ScriptedVehicleCommands::install(*_linked.scripted);
     _params = ScriptedVehicleParameters::install(*_linked.scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(*_linked.scripted);
     // Set up (airframe, sticks), so that no "configuration tasks remain" message covers the pages.
     const QList<QPair<const char *, int>> ints = {{"SYS_AUTOSTART", 4001}, {"SYS_AUTOCONFIG", 0}, {"MAV_SYS_ID", 82}, {"COM_RC_IN_MODE", 1},
                                                   {"RC_MAP_ROLL", 1},        {"RC_MAP_PITCH", 2},  {"RC_MAP_YAW", 4},  {"RC_MAP_THROTTLE", 3}};

@@ -145,6 +145,7 @@ void tst_RadioSetupPages::initTestCase()
     QVERIFY(_linked.start(options, QStringLiteral("Radio pages link")));
     (void) ScriptedVehicleCommands::install(*_linked.scripted);
     _params = ScriptedVehicleParameters::install(*_linked.scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(*_linked.scripted);
     _params->addParameter(QStringLiteral("FRAME_CLASS"), MAV_PARAM_TYPE_INT8, 1);
     const char *maps[] = {"RCMAP_ROLL", "RCMAP_PITCH", "RCMAP_THROTTLE", "RCMAP_YAW"};
     for (int channel = 1; channel <= 8; ++channel) {

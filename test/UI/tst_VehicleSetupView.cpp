@@ -197,6 +197,7 @@ void tst_VehicleSetupView::initTestCase()
     options.heartbeatIntervalMs = 500;
     QVERIFY(_linked.start(options, QStringLiteral("Setup view link")));
     _params = ScriptedVehicleParameters::install(*_linked.scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(*_linked.scripted);
     struct P {
         const char *name;
         MAV_PARAM_TYPE type;
@@ -635,6 +636,7 @@ void tst_VehicleSetupView::submarinePageFollowsFirmwareAndLeakSetting()
     options.heartbeatIntervalMs = 500;
     QVERIFY(_submarine.start(options, QStringLiteral("Submarine link")));
     _submarineParams = ScriptedVehicleParameters::install(*_submarine.scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(*_submarine.scripted);
     const QList<std::tuple<const char *, MAV_PARAM_TYPE, QVariant>> params = {
         {"SYSID_THISMAV", MAV_PARAM_TYPE_INT16, 82}, {"FRAME_CONFIG", MAV_PARAM_TYPE_INT8, 1}, {"FS_GCS_ENABLE", MAV_PARAM_TYPE_INT8, 1},
         {"FS_LEAK_ENABLE", MAV_PARAM_TYPE_INT8, 0}, {"LEAK1_PIN", MAV_PARAM_TYPE_INT8, -1}, {"LEAK1_LOGIC", MAV_PARAM_TYPE_INT8, 0},

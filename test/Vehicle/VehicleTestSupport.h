@@ -10,6 +10,7 @@
 #include "MultiVehicleManager.h"
 #include "QmlObjectListModel.h"
 #include "ScriptedVehicle.h"
+#include "ScriptedVehicleFtp.h"
 #include "UDPLink.h"
 #include "Vehicle.h"
 
@@ -47,6 +48,14 @@ using CommsTestSupport::freeUdpPort;
 inline void shortenUnansweredFtp(Vehicle *vehicle)
 {
     vehicle->ftpManager()->setAckTimeout(250);
+}
+
+/// For a scripted vehicle that has no parameter file to offer: an FTP server that answers the
+/// request for it with "file not found", so that the station takes the parameter protocol at once,
+/// as with a vehicle whose parameter file is missing, instead of waiting out unanswered requests.
+inline void serveFtpWithoutParameterPack(ScriptedVehicle &vehicle)
+{
+    ScriptedVehicleFtp::install(vehicle)->servesParameterPack = false;
 }
 
 /// Lists a UDP configuration on a free port and connects it; waits until it is bound.

@@ -67,6 +67,7 @@ void tst_ParameterEditor::initTestCase()
     QVERIFY(_linked.config);
     _linked.scripted = std::make_unique<ScriptedVehicle>(options);
     _params = ScriptedVehicleParameters::install(*_linked.scripted);
+    VehicleTestSupport::serveFtpWithoutParameterPack(*_linked.scripted);
     // SYSID_THISMAV, DISARM_DELAY (int8 10), WPNAV_SPEED (1000), FRAME_CLASS and TEST_P004..TEST_P009.
     _params->addDefaultParameters(10);
     QVERIFY(_linked.scripted->startUdp(static_cast<UDPConfiguration *>(_linked.config.get())->localPort()));

@@ -6,7 +6,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
 #include <QtCore/QSet>
+#include <QtGui/QCursor>
 #include <QtGui/QImage>
+#include <QtTest/QTest>
 
 namespace ScreenshotTestSupport {
 
@@ -34,6 +36,31 @@ inline double meanLuminance(const QImage &image)
         }
     }
     return count ? sum / count : 0;
+}
+
+/// A real pointer click at `globalPoint` through the X server (xdotool), the event loop running
+/// meanwhile; false when xdotool failed. The pointer is moved there first, waiting until it has
+/// moved, unless it is there already: xdotool waits for a move that is not needed until its own
+/// time-out (15 s).
+inline bool pointerClick(const QPoint &globalPoint)
+{
+    QStringList arguments;
+    if (QCursor::pos() != globalPoint) {
+        arguments << QStringLiteral("mousemove") << QStringLiteral("--sync") << QString::number(globalPoint.x())
+                  << QString::number(globalPoint.y());
+    }
+    arguments << QStringLiteral("click") << QStringLiteral("1");
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    if (!xdotool.waitForStarted()) {
+        return false;
+    }
+    if (!QTest::qWaitFor([&xdotool]() { return xdotool.state() == QProcess::NotRunning; }, 20000)) {
+        xdotool.kill();
+        xdotool.waitForFinished();
+        return false;
+    }
+    return (xdotool.exitStatus() == QProcess::NormalExit) && (xdotool.exitCode() == 0);
 }
 
 /// Outside xvfb-run: runs this test again under it and returns its exit code. Under it: -1, and

@@ -1,90 +1,17 @@
 #pragma once
 
-// Shared pieces of the NTRIP manager tests: the fixture RTCM stream, a stand-in for the
-// platform's network information and a configuration builder.
+// Shared pieces of the NTRIP manager tests: a configuration builder and the statistics by message
+// number (the fixture stream is NTRIPFixtureStream.h, the stand-in for the platform's network
+// information test/common/FakeNetworkInformation.h).
 
+#include "FakeNetworkInformation.h"
+#include "NTRIPFixtureStream.h"
 #include "NTRIPManager.h"
 #include "NTRIPTestCasters.h"
 
-#include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkInformation>
 
 namespace NTRIPManagerTestSupport {
-
-/// The fixture stream (valid frames laced with junk and broken frames), its valid frames in
-/// order and the stream of just the valid frames, made by the RTCM test generator.
-struct FixtureStream
-{
-    struct Frame
-    {
-        QByteArray bytes;
-        int messageNumber = 0;
-    };
-
-    QTemporaryDir dir;
-    QString path;
-    QByteArray clean;
-    QList<Frame> frames;
-
-    bool make()
-    {
-        if (!dir.isValid()) {
-            return false;
-        }
-        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
-        if (python.isEmpty()) {
-            return false;
-        }
-        path = dir.filePath(QStringLiteral("stream.bin"));
-        const QString manifestPath = dir.filePath(QStringLiteral("manifest.txt"));
-        const QString cleanPath = dir.filePath(QStringLiteral("clean.bin"));
-        NTRIPTestCasters::run(python, {qEnvironmentVariable("MOX_TEST_SOURCE_DIR") + QStringLiteral("/test/GPS/RTCM/make_rtcm_stream.py"),
-                                       path, manifestPath, cleanPath});
-        QFile stream(path);
-        QFile manifest(manifestPath);
-        QFile cleanFile(cleanPath);
-        if (!stream.open(QIODevice::ReadOnly) || !manifest.open(QIODevice::ReadOnly) || !cleanFile.open(QIODevice::ReadOnly)) {
-            return false;
-        }
-        const QByteArray streamBytes = stream.readAll();
-        clean = cleanFile.readAll();
-        for (const QByteArray &line : manifest.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() == 3) {
-                frames.append({streamBytes.mid(fields[0].toLongLong(), fields[1].toLongLong()), fields[2].toInt()});
-            }
-        }
-        return frames.size() > 100;
-    }
-
-    int countOf(int messageNumber) const
-    {
-        return static_cast<int>(std::count_if(frames.cbegin(), frames.cend(),
-                                              [messageNumber](const Frame &frame) { return frame.messageNumber == messageNumber; }));
-    }
-};
-
-/// Publishes reachability the way the platform's network information does.
-class FakeNetworkInformation : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(QNetworkInformation::Reachability reachability READ reachability NOTIFY reachabilityChanged)
-
-public:
-    QNetworkInformation::Reachability reachability() const { return _reachability; }
-    void setReachability(QNetworkInformation::Reachability reachability)
-    {
-        _reachability = reachability;
-        emit reachabilityChanged(reachability);
-    }
-
-signals:
-    void reachabilityChanged(QNetworkInformation::Reachability reachability);
-
-private:
-    QNetworkInformation::Reachability _reachability = QNetworkInformation::Reachability::Online;
-};
 
 inline NTRIPManager::Configuration enabledConfiguration(const QString &host, quint16 port, const QString &mountpoint)
 {
@@ -93,6 +20,15 @@ inline NTRIPManager::Configuration enabledConfiguration(const QString &host, qui
     configuration.connection.host = host;
     configuration.connection.port = port;
     configuration.connection.mountpoint = mountpoint;
+    return configuration;
+}
+
+/// The manager turned on for rtklib's str2str on loopback: its mountpoint and account.
+inline NTRIPManager::Configuration enabledStr2StrConfiguration(quint16 port)
+{
+    NTRIPManager::Configuration configuration = enabledConfiguration(QStringLiteral("127.0.0.1"), port, QStringLiteral("MNT"));
+    configuration.connection.username = QStringLiteral("user");
+    configuration.connection.password = QStringLiteral("pw");
     return configuration;
 }
 

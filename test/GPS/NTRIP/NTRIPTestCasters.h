@@ -10,6 +10,7 @@
 #include <QtCore/QThread>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
+#include <QtTest/QTest>
 
 namespace NTRIPTestCasters {
 
@@ -185,6 +186,16 @@ public:
     {
         _feeder.write(bytes);
         _feeder.waitForBytesWritten(5000);
+    }
+
+    /// Feeds `bytes` in 4 KiB pieces with a short pause between them: str2str passes on what its
+    /// input buffer holds in small cycles, and a larger burst would be cut.
+    void feedPaced(const QByteArray &bytes)
+    {
+        for (qsizetype at = 0; at < bytes.size(); at += 4096) {
+            feed(bytes.mid(at, 4096));
+            QTest::qWait(20);
+        }
     }
 
 private:

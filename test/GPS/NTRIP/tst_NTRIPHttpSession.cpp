@@ -62,6 +62,24 @@ NTRIPConnectionConfig configFor(quint16 port, const QString &mountpoint)
     return config;
 }
 
+/// The exchange with rtklib's str2str: its one mountpoint with the user it knows and `password`.
+NTRIPConnectionConfig str2strSessionConfig(quint16 port, const QString &password)
+{
+    NTRIPConnectionConfig config = configFor(port, QStringLiteral("MNT"));
+    config.username = QStringLiteral("user");
+    config.password = password;
+    return config;
+}
+
+/// The Node caster's two-line answer over TLS, self-signed certificates accepted or not.
+NTRIPConnectionConfig tlsConfigFor(quint16 port, bool allowSelfSigned)
+{
+    NTRIPConnectionConfig config = configFor(port, QStringLiteral("INTERIM"));
+    config.useTls = true;
+    config.allowSelfSignedCerts = allowSelfSigned;
+    return config;
+}
+
 QByteArray testStream()
 {
     QByteArray bytes;
@@ -121,6 +139,11 @@ private slots:
 
 private:
     void _runToEnd(NTRIPHttpSession *session, const NTRIPConnectionConfig &config, Recorder &recorder);
+    /// Starts the Node caster over TLS with the certificate made as `name` in initTestCase.
+    bool _startTls(NodeCaster &caster, const QString &name)
+    {
+        return caster.start({QStringLiteral("--tls"), _dir.filePath(name + QStringLiteral(".crt")), _dir.filePath(name + QStringLiteral(".key"))});
+    }
     QTemporaryDir _dir;
     QString _streamPath;
 };
@@ -279,11 +302,8 @@ void NTRIPHttpSessionTest::passwordNeverReachesTheLog()
 void NTRIPHttpSessionTest::selfSignedCertificateIsPinnedBeforeTheRequest()
 {
     NodeCaster caster;
-    QVERIFY2(caster.start({QStringLiteral("--tls"), _dir.filePath(QStringLiteral("good.crt")), _dir.filePath(QStringLiteral("good.key"))}),
-             "node is needed");
-    NTRIPConnectionConfig config = configFor(caster.port(), QStringLiteral("INTERIM"));
-    config.useTls = true;
-    config.allowSelfSignedCerts = true;
+    QVERIFY2(_startTls(caster, QStringLiteral("good")), "node is needed");
+    NTRIPConnectionConfig config = tlsConfigFor(caster.port(), true);
 
     NTRIPHttpSession first(nullptr, nullptr, NTRIPRequestMode::Stream);
     Recorder recorder;
@@ -315,10 +335,8 @@ void NTRIPHttpSessionTest::selfSignedCertificateIsPinnedBeforeTheRequest()
 void NTRIPHttpSessionTest::selfSignedCertificateNeedsTheOptIn()
 {
     NodeCaster caster;
-    QVERIFY2(caster.start({QStringLiteral("--tls"), _dir.filePath(QStringLiteral("good.crt")), _dir.filePath(QStringLiteral("good.key"))}),
-             "node is needed");
-    NTRIPConnectionConfig config = configFor(caster.port(), QStringLiteral("INTERIM"));
-    config.useTls = true;
+    QVERIFY2(_startTls(caster, QStringLiteral("good")), "node is needed");
+    NTRIPConnectionConfig config = tlsConfigFor(caster.port(), false);
     NTRIPHttpSession session(nullptr, nullptr, NTRIPRequestMode::Stream);
     Recorder recorder;
     _runToEnd(&session, config, recorder);
@@ -331,11 +349,8 @@ void NTRIPHttpSessionTest::selfSignedCertificateNeedsTheOptIn()
 void NTRIPHttpSessionTest::changedCertificateIsRefused()
 {
     NodeCaster caster;
-    QVERIFY2(caster.start({QStringLiteral("--tls"), _dir.filePath(QStringLiteral("other.crt")), _dir.filePath(QStringLiteral("other.key"))}),
-             "node is needed");
-    NTRIPConnectionConfig config = configFor(caster.port(), QStringLiteral("INTERIM"));
-    config.useTls = true;
-    config.allowSelfSignedCerts = true;
+    QVERIFY2(_startTls(caster, QStringLiteral("other")), "node is needed");
+    NTRIPConnectionConfig config = tlsConfigFor(caster.port(), true);
     // Trusted earlier: the first certificate, for this very host and port.
     config.pinnedCertificate = QStringLiteral("127.0.0.1:%1|%2").arg(caster.port()).arg(sha256Fingerprint(_dir.filePath(QStringLiteral("good.crt"))));
     NTRIPHttpSession session(nullptr, nullptr, NTRIPRequestMode::Stream);
@@ -351,11 +366,8 @@ void NTRIPHttpSessionTest::changedCertificateIsRefused()
 void NTRIPHttpSessionTest::pinOfAnotherCasterIsReplaced()
 {
     NodeCaster caster;
-    QVERIFY2(caster.start({QStringLiteral("--tls"), _dir.filePath(QStringLiteral("other.crt")), _dir.filePath(QStringLiteral("other.key"))}),
-             "node is needed");
-    NTRIPConnectionConfig config = configFor(caster.port(), QStringLiteral("INTERIM"));
-    config.useTls = true;
-    config.allowSelfSignedCerts = true;
+    QVERIFY2(_startTls(caster, QStringLiteral("other")), "node is needed");
+    NTRIPConnectionConfig config = tlsConfigFor(caster.port(), true);
     config.pinnedCertificate = QStringLiteral("caster.example:2101|") + QString(64, QLatin1Char('a'));
     NTRIPHttpSession session(nullptr, nullptr, NTRIPRequestMode::Stream);
     Recorder recorder;
@@ -368,11 +380,8 @@ void NTRIPHttpSessionTest::pinOfAnotherCasterIsReplaced()
 void NTRIPHttpSessionTest::hostNameMismatchFailsEvenWithTheOptIn()
 {
     NodeCaster caster;
-    QVERIFY2(caster.start({QStringLiteral("--tls"), _dir.filePath(QStringLiteral("misnamed.crt")), _dir.filePath(QStringLiteral("misnamed.key"))}),
-             "node is needed");
-    NTRIPConnectionConfig config = configFor(caster.port(), QStringLiteral("INTERIM"));
-    config.useTls = true;
-    config.allowSelfSignedCerts = true;
+    QVERIFY2(_startTls(caster, QStringLiteral("misnamed")), "node is needed");
+    NTRIPConnectionConfig config = tlsConfigFor(caster.port(), true);
     NTRIPHttpSession session(nullptr, nullptr, NTRIPRequestMode::Stream);
     Recorder recorder;
     _runToEnd(&session, config, recorder);
@@ -387,9 +396,7 @@ void NTRIPHttpSessionTest::str2strStreamsAfterIcy()
 {
     Str2StrCaster caster;
     QVERIFY2(caster.start(), "rtklib's str2str is needed");
-    NTRIPConnectionConfig config = configFor(caster.port(), QStringLiteral("MNT"));
-    config.username = QStringLiteral("user");
-    config.password = QStringLiteral("pw");
+    const NTRIPConnectionConfig config = str2strSessionConfig(caster.port(), QStringLiteral("pw"));
     NTRIPHttpSession session(nullptr, nullptr, NTRIPRequestMode::Stream);
     Recorder recorder;
     recorder.attach(&session);
@@ -405,9 +412,7 @@ void NTRIPHttpSessionTest::str2strWrongPasswordIsAnAuthenticationFailure()
 {
     Str2StrCaster caster;
     QVERIFY2(caster.start(), "rtklib's str2str is needed");
-    NTRIPConnectionConfig config = configFor(caster.port(), QStringLiteral("MNT"));
-    config.username = QStringLiteral("user");
-    config.password = QStringLiteral("wrong");
+    const NTRIPConnectionConfig config = str2strSessionConfig(caster.port(), QStringLiteral("wrong"));
     NTRIPHttpSession session(nullptr, nullptr, NTRIPRequestMode::Stream);
     Recorder recorder;
     _runToEnd(&session, config, recorder);

@@ -46,7 +46,6 @@ private slots:
     void lifecycleCalls();
 
 private:
-    void _feedPaced(Str2StrCaster &caster, const QByteArray &bytes);
     /// The failure text of the current "Reconnecting in Ns: text" status.
     static QString _failureText(const NTRIPManager &manager);
 
@@ -58,15 +57,6 @@ void NTRIPManagerTest::initTestCase()
     QVERIFY2(_stream.make(), "python3 with crcmod (Debian python3-crcmod) is needed");
     QVERIFY(_stream.countOf(1005) > 0);
     QVERIFY(_stream.countOf(1077) > 0);
-}
-
-void NTRIPManagerTest::_feedPaced(Str2StrCaster &caster, const QByteArray &bytes)
-{
-    // str2str passes on what its input buffer holds; in pieces nothing is cut.
-    for (qsizetype at = 0; at < bytes.size(); at += 4096) {
-        caster.feed(bytes.mid(at, 4096));
-        QTest::qWait(20);
-    }
 }
 
 QString NTRIPManagerTest::_failureText(const NTRIPManager &manager)
@@ -126,9 +116,7 @@ void NTRIPManagerTest::onlyADeliveredFrameResetsTheBackoff()
     QVERIFY2(caster.start(), "rtklib's str2str is needed");
     ManualRuntimeScheduler scheduler;
     NTRIPManager manager(nullptr, &scheduler);
-    NTRIPManager::Configuration configuration = enabledConfiguration(QStringLiteral("127.0.0.1"), caster.port(), QStringLiteral("MNT"));
-    configuration.connection.username = QStringLiteral("user");
-    configuration.connection.password = QStringLiteral("pw");
+    NTRIPManager::Configuration configuration = enabledStr2StrConfiguration(caster.port());
     manager.setConfiguration(configuration);
     manager.init();
 
@@ -142,7 +130,7 @@ void NTRIPManagerTest::onlyADeliveredFrameResetsTheBackoff()
 
     QTRY_COMPARE_WITH_TIMEOUT(manager.connectionStatus(), Status::Connected, 20000);
     QCOMPARE(manager.backoff().attempts, 3);
-    _feedPaced(caster, _stream.clean.left(8192));
+    caster.feedPaced(_stream.clean.left(8192));
     QTRY_VERIFY_WITH_TIMEOUT(manager.connectionStats()->messagesReceived() > 0, 20000);
     QCOMPARE(manager.backoff().attempts, 0);
     scheduler.advanceMs(NTRIPHttpTransport::dataWatchdogMs);
@@ -416,9 +404,7 @@ void NTRIPManagerTest::liveReconfigureReconnectsAndKeepsTheBackoff()
     QVERIFY2(caster.start(), "rtklib's str2str is needed");
     ManualRuntimeScheduler scheduler;
     NTRIPManager manager(nullptr, &scheduler);
-    NTRIPManager::Configuration configuration = enabledConfiguration(QStringLiteral("127.0.0.1"), caster.port(), QStringLiteral("MNT"));
-    configuration.connection.username = QStringLiteral("user");
-    configuration.connection.password = QStringLiteral("pw");
+    NTRIPManager::Configuration configuration = enabledStr2StrConfiguration(caster.port());
     manager.setConfiguration(configuration);
     manager.init();
 
@@ -463,9 +449,7 @@ void NTRIPManagerTest::whitelistChangeAppliesToTheLiveStream()
     QVERIFY2(caster.start(), "rtklib's str2str is needed");
     ManualRuntimeScheduler scheduler;
     NTRIPManager manager(nullptr, &scheduler);
-    NTRIPManager::Configuration configuration = enabledConfiguration(QStringLiteral("127.0.0.1"), caster.port(), QStringLiteral("MNT"));
-    configuration.connection.username = QStringLiteral("user");
-    configuration.connection.password = QStringLiteral("pw");
+    NTRIPManager::Configuration configuration = enabledStr2StrConfiguration(caster.port());
     configuration.whitelist = QStringLiteral("1005");
     manager.setConfiguration(configuration);
     manager.init();
@@ -483,7 +467,7 @@ void NTRIPManagerTest::whitelistChangeAppliesToTheLiveStream()
             upToLast1005 = allFrames;
         }
     }
-    _feedPaced(caster, upToLast1005);
+    caster.feedPaced(upToLast1005);
     QTRY_COMPARE_WITH_TIMEOUT(countsById(manager).value(1005), quint64(count1005), 20000);
     QCOMPARE(countsById(manager).size(), 1);
 
@@ -496,7 +480,7 @@ void NTRIPManagerTest::whitelistChangeAppliesToTheLiveStream()
     QCOMPARE(manager.connectionStatus(), Status::Connected);
     QCOMPARE(statusChanges.count(), 0);
 
-    _feedPaced(caster, allFrames);
+    caster.feedPaced(allFrames);
     QTRY_COMPARE_WITH_TIMEOUT(countsById(manager).value(1077), quint64(count1077), 20000);
     QCOMPARE(countsById(manager).value(1005), quint64(count1005));
     QCOMPARE(countsById(manager).size(), 2);

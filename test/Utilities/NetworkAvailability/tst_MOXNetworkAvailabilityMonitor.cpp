@@ -1,32 +1,12 @@
 // The monitor against a stand-in reachability source (the machine has no reachability
 // back end), and against the platform as it is here.
 
+#include "FakeNetworkInformation.h"
 #include "MOXNetworkAvailabilityMonitor.h"
 
 #include <QtNetwork/QNetworkInformation>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
-
-// Publishes reachability the way the platform's network information does.
-class FakeNetworkInformation : public QObject
-{
-    Q_OBJECT
-    Q_PROPERTY(QNetworkInformation::Reachability reachability READ reachability NOTIFY reachabilityChanged)
-
-public:
-    QNetworkInformation::Reachability reachability() const { return _reachability; }
-    void setReachability(QNetworkInformation::Reachability reachability)
-    {
-        _reachability = reachability;
-        emit reachabilityChanged(reachability);
-    }
-
-signals:
-    void reachabilityChanged(QNetworkInformation::Reachability reachability);
-
-private:
-    QNetworkInformation::Reachability _reachability = QNetworkInformation::Reachability::Online;
-};
 
 class tst_MOXNetworkAvailabilityMonitor : public QObject
 {

@@ -1,0 +1,22 @@
+#include "GPSReceiverConfiguration.h"
+
+bool GPSReceiverConfiguration::sameConnection(const GPSReceiverConfiguration &other) const
+{
+    return (role == other.role) && (manufacturer == other.manufacturer)
+           && (baseStation.mode.index() == other.baseStation.mode.index())
+           && (effectiveConnectionType() == other.effectiveConnectionType()) && (serialDevice == other.serialDevice)
+           && (serialBaudRate == other.serialBaudRate) && (tcpHost == other.tcpHost) && (tcpPort == other.tcpPort)
+           && (udpPort == other.udpPort);
+}
+
+RTKSettings::ConnectionType GPSReceiverConfiguration::effectiveConnectionType() const
+{
+    switch (connectionType) {
+    case RTKSettings::Tcp:
+    case RTKSettings::Udp:
+        return connectionType;
+    case RTKSettings::Serial:
+    default:
+        return RTKSettings::Serial;
+    }
+}
