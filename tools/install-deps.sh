@@ -38,6 +38,8 @@ PACKAGES=(
   libbenchmark-dev libgtest-dev xvfb xauth xdotool mosquitto mosquitto-clients rtklib socat sqlite3 libsqlite3-dev openssl
   # GNSS test peers: CRC-24Q for the RTCM fixtures, gpsdecode to cross-check RTCM framing
   python3-crcmod gpsd-clients
+  # the scripted u-blox receiver builds and checks its UBX frames with the UBX module of python3-gps
+  python3-gps
   # GeoMap tile server of the tests: Terrarium and imagery PNGs made with Pillow
   python3-pil
   # video stream peers: the RTSP server script, ffmpeg senders and ffprobe for recordings

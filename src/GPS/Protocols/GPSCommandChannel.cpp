@@ -124,6 +124,11 @@ GPSEventSink &GPSCommandChannel::eventSink()
     return _runtime.sink();
 }
 
+GPSStreamDemux &GPSCommandChannel::demux()
+{
+    return _runtime.demux();
+}
+
 qint64 GPSCommandChannel::now() const
 {
     return _runtime.now();

@@ -132,6 +132,8 @@ public:
 
     qint64 now() const;
     GPSDeadline deadline() const { return _deadline; }
+    /// When the open step's wait ends.
+    GPSDeadline stepDeadline() const { return _stepDeadline; }
     /// Microseconds of `now` plus the milliseconds, never below now.
     GPSDeadline deadlineAfterMs(qint64 ms) const;
     DeadlineScope limitDeadline(qint64 ms) { return DeadlineScope(*this, qMin(_deadline, deadlineAfterMs(ms))); }
@@ -161,6 +163,8 @@ public:
 
     /// Where a protocol adds events outside decoding (service work); delivered by the next feed.
     GPSEventSink &eventSink();
+    /// The stream framing, for protocols that reset a framer or switch RTCM framing.
+    GPSStreamDemux &demux();
 
     /// The open evidence: the last command and its outcome so far.
     const GPSConfigurationEvidence &evidence() const { return _evidence; }

@@ -1,0 +1,316 @@
+// The u-blox base station end to end: the receiver worker drives a scripted u-blox receiver
+// (ublox_peer.py, a Python process) over a socat pseudo-terminal pair. The peer checks the rate
+// the station set through termios, logs every CFG-VALSET it accepted and every RTCM frame it sent.
+
+#include "GPSReceiverWorker.h"
+#include "GPSTestReceiver.h"
+#include "SerialGPSTransport.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtTest/QTest>
+
+using namespace GPSTestReceiver;
+
+namespace {
+
+constexpr const char *kPython = "/usr/bin/python3"; // the interpreter python3-gps and python3-crcmod belong to
+
+QString peerScript()
+{
+    const QString root = qEnvironmentVariable("MOX_TEST_SOURCE_DIR");
+    if (!root.isEmpty()) {
+        return root + QStringLiteral("/test/GPS/Receiver/ublox_peer.py");
+    }
+    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("ublox_peer.py"));
+}
+
+/// Every signal of one worker in arrival order, as (name, arguments).
+struct SignalLog
+{
+    explicit SignalLog(GPSReceiverWorker *worker)
+    {
+        _record(worker, &GPSReceiverWorker::positionUpdated, "position");
+        _record(worker, &GPSReceiverWorker::satelliteInfoUpdated, "satellites");
+        _record(worker, &GPSReceiverWorker::rtcmDataReceived, "rtcm");
+        _record(worker, &GPSReceiverWorker::surveyInStatusUpdated, "survey");
+        _record(worker, &GPSReceiverWorker::connectionError, "error");
+        _record(worker, &GPSReceiverWorker::receiverDetected, "detected");
+        _record(worker, &GPSReceiverWorker::inputProblem, "problem");
+        _record(worker, &GPSReceiverWorker::receiverReady, "ready");
+        _record(worker, &GPSReceiverWorker::finished, "finished");
+    }
+
+    QList<QVariantList> of(const QString &name) const
+    {
+        QList<QVariantList> found;
+        for (const auto &entry : entries) {
+            if (entry.first == name) {
+                found.append(entry.second);
+            }
+        }
+        return found;
+    }
+    int indexOfFirst(const QString &name, const std::function<bool(const QVariantList &)> &match = {}) const
+    {
+        for (int i = 0; i < entries.size(); ++i) {
+            if (entries[i].first == name && (!match || match(entries[i].second))) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    QList<std::pair<QString, QVariantList>> entries;
+
+private:
+    template<typename Signal>
+    void _record(GPSReceiverWorker *worker, Signal signal, const QString &name)
+    {
+        QObject::connect(worker, signal, &_context,
+                         [this, name](auto... args) { entries.append({name, QVariantList{QVariant::fromValue(args)...}}); }, Qt::QueuedConnection);
+    }
+    QObject _context;
+};
+
+struct PeerLog
+{
+    QList<QList<quint32>> valsets;
+    QList<QByteArray> rtcm;
+
+    static PeerLog read(const QString &path)
+    {
+        PeerLog log;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return log;
+        }
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QJsonObject entry = QJsonDocument::fromJson(line).object();
+            if (entry.contains(QStringLiteral("valset"))) {
+                QList<quint32> keys;
+                for (const QJsonValue &key : entry.value(QStringLiteral("valset")).toArray()) {
+                    keys.append(quint32(key.toDouble()));
+                }
+                log.valsets.append(keys);
+            } else if (entry.contains(QStringLiteral("rtcm"))) {
+                log.rtcm.append(QByteArray::fromHex(entry.value(QStringLiteral("rtcm")).toString().toLatin1()));
+            }
+        }
+        return log;
+    }
+};
+
+/// The pty pair, the Python peer on its receiver end and a worker on its station end.
+struct BaseStationRun
+{
+    explicit BaseStationRun(QStringList peerArgs = {}) : _peerArgs(std::move(peerArgs)) {}
+
+    bool start(GPSSessionConfig config)
+    {
+        if (!pty.start()) {
+            return false;
+        }
+        logPath = _dir.filePath(QStringLiteral("peer.jsonl"));
+        peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        peer.start(QString::fromLatin1(kPython), QStringList{peerScript(), QStringLiteral("--receiver"), pty.receiver, QStringLiteral("--station"),
+                                                             pty.station, QStringLiteral("--log"), logPath}
+                                                     + _peerArgs);
+        if (!peer.waitForStarted(5000)) {
+            return false;
+        }
+        const QString port = pty.station;
+        worker = std::make_unique<GPSReceiverWorker>(
+            [port](GPSCancelToken token) { return std::make_unique<SerialGPSTransport>(port, 3000, std::move(token)); }, GPSType::ublox,
+            std::move(config));
+        log = std::make_unique<SignalLog>(worker.get());
+        worker->start();
+        return true;
+    }
+
+    ~BaseStationRun()
+    {
+        if (worker) {
+            worker->stop();
+            worker->wait(5000);
+        }
+        peer.kill();
+        peer.waitForFinished(3000);
+    }
+
+    PeerLog peerLog() const { return PeerLog::read(logPath); }
+
+    PtyPair pty;
+    QProcess peer;
+    QString logPath;
+    std::unique_ptr<GPSReceiverWorker> worker;
+    std::unique_ptr<SignalLog> log;
+
+private:
+    QStringList _peerArgs;
+    QTemporaryDir _dir;
+};
+
+GPSSessionConfig surveyIn()
+{
+    GPSSessionConfig config;
+    config.baseStation.mode = GPSBaseSurveyIn{2.0, 2};
+    return config;
+}
+
+QList<quint32> perPort(std::initializer_list<quint32> keys)
+{
+    QList<quint32> out;
+    for (quint32 key : keys) {
+        out << key + 1 << key + 3;
+    }
+    return out;
+}
+
+} // namespace
+
+class UBXBaseStationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void surveyInBaseEndToEnd();
+    void refusedReceivers_data();
+    void refusedReceivers();
+    void jammingKeyRefusedTakesTheFallback();
+    void receiverFallingSilentIsADeviceError();
+    void lateAcknowledgementOfTheRateChange();
+};
+
+void UBXBaseStationTest::initTestCase()
+{
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty(), "socat is needed (tools/install-deps.sh)");
+    QProcess probe;
+    probe.start(QString::fromLatin1(kPython), {QStringLiteral("-c"), QStringLiteral("import gps.ubx, crcmod")});
+    QVERIFY(probe.waitForFinished(10000));
+    QVERIFY2(probe.exitCode() == 0, "python3-gps and python3-crcmod are needed (tools/install-deps.sh)");
+}
+
+void UBXBaseStationTest::surveyInBaseEndToEnd()
+{
+    BaseStationRun run;
+    QVERIFY(run.start(surveyIn()));
+    SignalLog &log = *run.log;
+
+    QTRY_VERIFY_WITH_TIMEOUT(log.of(QStringLiteral("rtcm")).size() >= 12 || !log.of(QStringLiteral("error")).isEmpty(), 40000);
+    QVERIFY2(log.of(QStringLiteral("error")).isEmpty(), qPrintable(log.of(QStringLiteral("error")).value(0).value(1).toString()));
+    QCOMPARE(log.of(QStringLiteral("ready")).size(), 1);
+    QCOMPARE(log.of(QStringLiteral("ready")).first().first().toString(), QStringLiteral("ZED-F9P HPG 1.32"));
+
+    // Detected at 38400, moved to 115200 (the peer only hears a command at its own rate).
+    const PeerLog peer = run.peerLog();
+    QVERIFY(peer.valsets.size() >= 14);
+    QCOMPARE(peer.valsets[1], (QList<quint32>{0x40520001}));
+    // Plan A, the jamming probe and plan B in the order the receiver accepted them.
+    const QList<QList<quint32>> plans = peer.valsets.mid(2, 11);
+    QCOMPARE(plans[0], (QList<quint32>{0x10730004, 0x10770001, 0x10770004, 0x10770002, 0x10780001, 0x10780002, 0x10740004, 0x10780004}));
+    QCOMPARE(plans[1], (QList<quint32>{0x10730005, 0x10770005}));
+    QCOMPARE(plans[2], (QList<quint32>{0x20110011, 0x2011001C, 0x20110021, 0x30210001, 0x30210002, 0x20210003}));
+    QCOMPARE(plans[3], (QList<quint32>{0x10220001, 0x10220002, 0x10220003, 0x10220004}));
+    QCOMPARE(plans[4], (QList<quint32>{0x20140011}));
+    QCOMPARE(plans[5], (QList<quint32>{0x10F60051}));
+    QCOMPARE(plans[6], perPort({0x20910006, 0x20910033, 0x2091008D, 0x20910038, 0x20910015, 0x2091001A, 0x20910359}));
+    QCOMPARE(plans[7], perPort({0x2091015F}));
+    QCOMPARE(plans[8], perPort({0x20910634}));
+    QCOMPARE(plans[9], perPort({0x20910047, 0x20910231, 0x209102A4}));
+
+    // The high-precision position wins over NAV-PVT's.
+    const auto position = log.of(QStringLiteral("position")).last().first().value<GPSPositionReport>();
+    QCOMPARE(position.latitude, 473977420 * 1e-7 + 37 * 1e-9);
+    QCOMPARE(position.longitude, 85455940 * 1e-7 - 12 * 1e-9);
+    QCOMPARE(position.horizontalAccuracy, float(142 * 0.0001));
+    QCOMPARE(position.fixQuality, GPSFixQuality::Fix3D);
+
+    // Survey progress up to valid; every RTCM frame after it, byte for byte the peer's, in order.
+    const int firstValid = log.indexOfFirst(QStringLiteral("survey"), [](const QVariantList &args) {
+        return args.first().value<GPSSurveyReport>().valid;
+    });
+    QVERIFY(firstValid >= 0);
+    QVERIFY(log.indexOfFirst(QStringLiteral("survey")) < firstValid);
+    QVERIFY(log.indexOfFirst(QStringLiteral("survey"), [](const QVariantList &args) { return args.first().value<GPSSurveyReport>().active; }) >= 0);
+    QVERIFY(log.indexOfFirst(QStringLiteral("rtcm")) > firstValid);
+    const auto received = log.of(QStringLiteral("rtcm"));
+    const QList<QByteArray> sent = run.peerLog().rtcm;
+    QVERIFY(sent.size() >= received.size());
+    for (int i = 0; i < received.size(); ++i) {
+        QCOMPARE(received[i].first().toByteArray(), sent[i]);
+    }
+
+    QElapsedTimer stopping;
+    stopping.start();
+    run.worker->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(log.of(QStringLiteral("finished")).size(), 1, 5000);
+    QVERIFY2(stopping.elapsed() < 2000, qPrintable(QString::number(stopping.elapsed())));
+    QCOMPARE(log.of(QStringLiteral("error")).size(), 0);
+}
+
+void UBXBaseStationTest::refusedReceivers_data()
+{
+    QTest::addColumn<QStringList>("peerArgs");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("NEO-M8N") << QStringList{QStringLiteral("--model"), QStringLiteral("m8n")}
+                             << QStringLiteral("NEO-M8N cannot run as an RTK base station");
+}
+
+void UBXBaseStationTest::refusedReceivers()
+{
+    QFETCH(QStringList, peerArgs);
+    QFETCH(QString, failure);
+    BaseStationRun run(peerArgs);
+    QVERIFY(run.start(surveyIn()));
+    QTRY_VERIFY_WITH_TIMEOUT(!run.log->of(QStringLiteral("error")).isEmpty(), 20000);
+    const QVariantList error = run.log->of(QStringLiteral("error")).first();
+    QVERIFY2(error.at(1).toString().contains(failure), qPrintable(error.at(1).toString()));
+    QVERIFY(run.log->of(QStringLiteral("ready")).isEmpty());
+}
+
+void UBXBaseStationTest::jammingKeyRefusedTakesTheFallback()
+{
+    BaseStationRun run({QStringLiteral("--nak-jamming")});
+    QVERIFY(run.start(surveyIn()));
+    QTRY_VERIFY_WITH_TIMEOUT(!run.log->of(QStringLiteral("ready")).isEmpty() || !run.log->of(QStringLiteral("error")).isEmpty(), 20000);
+    QCOMPARE(run.log->of(QStringLiteral("error")).size(), 0);
+    const PeerLog peer = run.peerLog();
+    QVERIFY(peer.valsets.size() > 8);
+    QCOMPARE(peer.valsets[7], (QList<quint32>{0x1041000D})); // CFG-ITFM-ENABLE right after plan A
+}
+
+void UBXBaseStationTest::receiverFallingSilentIsADeviceError()
+{
+    BaseStationRun run({QStringLiteral("--silent-after"), QStringLiteral("1")});
+    QVERIFY(run.start(surveyIn()));
+    QTRY_VERIFY_WITH_TIMEOUT(!run.log->of(QStringLiteral("rtcm")).isEmpty() || !run.log->of(QStringLiteral("error")).isEmpty(), 40000);
+    QVERIFY(!run.log->of(QStringLiteral("rtcm")).isEmpty());
+    QElapsedTimer silence;
+    silence.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!run.log->of(QStringLiteral("error")).isEmpty(), 20000);
+    const QVariantList error = run.log->of(QStringLiteral("error")).first();
+    QCOMPARE(error.first().value<GPSConnectionError>(), GPSConnectionError::DeviceError);
+    QVERIFY2(silence.elapsed() > 2000, qPrintable(QString::number(silence.elapsed())));
+}
+
+void UBXBaseStationTest::lateAcknowledgementOfTheRateChange()
+{
+    // The receiver switches at once and acknowledges the rate change only later, at the new rate:
+    // the station proves the change by reading the rate back and carries on.
+    BaseStationRun run({QStringLiteral("--late-ack")});
+    QVERIFY(run.start(surveyIn()));
+    QTRY_VERIFY_WITH_TIMEOUT(!run.log->of(QStringLiteral("rtcm")).isEmpty() || !run.log->of(QStringLiteral("error")).isEmpty(), 40000);
+    QVERIFY2(run.log->of(QStringLiteral("error")).isEmpty(), qPrintable(run.log->of(QStringLiteral("error")).value(0).value(1).toString()));
+    QCOMPARE(run.log->of(QStringLiteral("ready")).size(), 1);
+}
+
+QTEST_GUILESS_MAIN(UBXBaseStationTest)
+#include "tst_UBXBaseStation.moc"
