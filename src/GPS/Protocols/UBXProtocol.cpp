@@ -118,7 +118,9 @@ constexpr RtcmSet kMsm4{{Key::Rtcm1074, Key::Rtcm1084, Key::Rtcm1094, Key::Rtcm1
 
 quint32 toTenthMillimetres(double metres)
 {
-    const double product = metres * 10000.0;
+    // Rounded, not truncated: 0.02 m is 200 tenths of a millimetre, although 0.02 * 10000 lies a
+    // hair below 200 in binary floating point.
+    const double product = std::round(metres * 10000.0);
     if (!std::isfinite(product) || product < 0.0 || product > 4294967295.0) {
         return 0;
     }
@@ -128,7 +130,7 @@ quint32 toTenthMillimetres(double metres)
 /// Degrees as a 1e-7 main part and a 1e-9 remainder.
 void splitDegrees(double degrees, qint32 &main, qint8 &highPrecision)
 {
-    const qint64 d = qint64(degrees * 1e9);
+    const qint64 d = std::llround(degrees * 1e9);
     main = qint32(d / 100);
     highPrecision = qint8(d - 100 * (d / 100));
 }
@@ -136,7 +138,7 @@ void splitDegrees(double degrees, qint32 &main, qint8 &highPrecision)
 /// Metres as centimetres and a 0.1 mm remainder.
 void splitHeight(double metres, qint32 &main, qint8 &highPrecision)
 {
-    const qint64 h = qint64(metres * 10000.0);
+    const qint64 h = std::llround(metres * 10000.0);
     main = qint32(h / 100);
     highPrecision = qint8(h - 100 * (h / 100));
 }

@@ -34,10 +34,10 @@ GPSConfig surveyIn(double accuracyM = 2.0, qint64 durationS = 60)
     return config;
 }
 
-GPSConfig fixedBase(bool compact = false)
+GPSConfig fixedBase(bool compact = false, float accuracyMetres = 0.5f)
 {
     GPSConfig config;
-    config.baseStation.mode = GPSBaseFixed{-33.123456789, 151.2093, 58.1234, 0.5f};
+    config.baseStation.mode = GPSBaseFixed{-33.123456789, 151.2093, 58.1234, accuracyMetres};
     config.baseStation.compactRtcm = compact;
     return config;
 }
@@ -63,6 +63,7 @@ private slots:
     void refusedReceivers();
     void silentReceiverIsReportedWithTheRatesTried();
     void fixedBaseSplitsHighPrecisionParts();
+    void fixedBaseAccuracyIsRounded();
     void compactCorrectionsSwapTheObservationSet();
     void receiverAveragingFails();
     void lateAcknowledgementAfterRateChangeIsReadBack();
@@ -188,6 +189,17 @@ void UBXConfigurationTest::fixedBaseSplitsHighPrecisionParts()
     QCOMPARE(storedValue(h.receiver, 0x20030001), 2u);                  // fixed mode
     QCOMPARE(storedValue(h.receiver, 0x209102BE), 1u);                  // RTCM on at once
     QVERIFY(!h.protocol->activationPending());
+}
+
+void UBXConfigurationTest::fixedBaseAccuracyIsRounded()
+{
+    // 0.02 m entered by the operator is 200 tenths of a millimetre, not the 199 that truncating
+    // the float's binary value would give.
+    UBXHarness h;
+    h.receiver.rate = 115200;
+    quint32 baud = 115200;
+    QVERIFY(h.protocol->configure(h.channel(), fixedBase(false, 0.02f), baud));
+    QCOMPARE(storedValue(h.receiver, 0x4003000F), 200u);
 }
 
 void UBXConfigurationTest::compactCorrectionsSwapTheObservationSet()
