@@ -14,6 +14,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtTest/QTest>
 
 using namespace GPSTestReceiver;
@@ -21,6 +22,33 @@ using namespace GPSTestReceiver;
 namespace {
 
 constexpr const char *kPython = "/usr/bin/python3"; // the interpreter python3-gps and python3-crcmod belong to
+
+/// gpsdecode's reading of RTCM 3 bytes: one JSON object per frame it decoded.
+QList<QJsonObject> gpsdecodeRtcm(const QByteArray &bytes)
+{
+    QList<QJsonObject> frames;
+    const QString gpsdecode = QStandardPaths::findExecutable(QStringLiteral("gpsdecode"));
+    if (gpsdecode.isEmpty()) {
+        return frames;
+    }
+    QProcess decoder;
+    decoder.start(gpsdecode, {QStringLiteral("-j")});
+    if (!decoder.waitForStarted(10000)) {
+        return frames;
+    }
+    decoder.write(bytes);
+    decoder.closeWriteChannel();
+    if (!decoder.waitForFinished(30000)) {
+        return frames;
+    }
+    for (const QByteArray &line : decoder.readAllStandardOutput().split('\n')) {
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        if (object.value(QStringLiteral("class")).toString() == QStringLiteral("RTCM3")) {
+            frames.append(object);
+        }
+    }
+    return frames;
+}
 
 QString peerScript()
 {
@@ -196,6 +224,7 @@ void UBXBaseStationTest::initTestCase()
     probe.start(QString::fromLatin1(kPython), {QStringLiteral("-c"), QStringLiteral("import gps.ubx, crcmod")});
     QVERIFY(probe.waitForFinished(10000));
     QVERIFY2(probe.exitCode() == 0, "python3-gps and python3-crcmod are needed (tools/install-deps.sh)");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("gpsdecode")).isEmpty(), "gpsdecode (gpsd-clients) is needed (tools/install-deps.sh)");
 }
 
 void UBXBaseStationTest::surveyInBaseEndToEnd()
@@ -246,6 +275,30 @@ void UBXBaseStationTest::surveyInBaseEndToEnd()
     QVERIFY(sent.size() >= received.size());
     for (int i = 0; i < received.size(); ++i) {
         QCOMPARE(received[i].first().toByteArray(), sent[i]);
+    }
+
+    // gpsdecode reads the corrections passed on as the peer's second-by-second set, and 1005 places
+    // the base at the position the survey ended on (the peer's NAV-SVIN mean, cm plus 0.1 mm parts).
+    QByteArray passedOn;
+    QList<int> expectedTypes;
+    const QList<int> epoch{1005, 1077, 1087, 1097, 1127, 1230};
+    for (int i = 0; i < received.size(); ++i) {
+        passedOn += received[i].first().toByteArray();
+        expectedTypes.append(epoch[i % epoch.size()]);
+    }
+    const QList<QJsonObject> decoded = gpsdecodeRtcm(passedOn);
+    QList<int> decodedTypes;
+    for (const QJsonObject &frame : decoded) {
+        decodedTypes.append(frame.value(QStringLiteral("type")).toInt());
+    }
+    QCOMPARE(decodedTypes, expectedTypes);
+    for (const QJsonObject &frame : decoded) {
+        if (frame.value(QStringLiteral("type")).toInt() == 1005) {
+            QVERIFY(qAbs(frame.value(QStringLiteral("x")).toDouble() - 4277562.5303) < 1e-6);
+            QVERIFY(qAbs(frame.value(QStringLiteral("y")).toDouble() - 642766.8396) < 1e-6);
+            QVERIFY(qAbs(frame.value(QStringLiteral("z")).toDouble() - 4672174.3607) < 1e-6);
+            QCOMPARE(frame.value(QStringLiteral("station_id")).toInt(), 0x12);
+        }
     }
 
     QElapsedTimer stopping;

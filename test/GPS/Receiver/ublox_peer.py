@@ -45,13 +45,67 @@ def frame(cls, mid, payload):
     return bytes(UBX.make_pkt(cls, mid, payload))
 
 
-def rtcm(number, body_len):
-    body = bytearray(body_len)
-    body[0] = number >> 4
-    body[1] = (number & 0xF) << 4
-    body[2] = 0x12  # station id bits, to tell frames apart
-    head = bytes([0xD3, (body_len >> 8) & 0x3, body_len & 0xFF]) + bytes(body)
+class BitWriter:
+    """Packs RTCM 3 data fields most significant bit first."""
+
+    def __init__(self):
+        self.value = 0
+        self.bits = 0
+
+    def put(self, width, number):
+        self.value = (self.value << width) | (number & ((1 << width) - 1))
+        self.bits += width
+        return self
+
+    def bytes(self):
+        pad = -self.bits % 8
+        return (self.value << pad).to_bytes((self.bits + pad) // 8, "big")
+
+
+STATION_ID = 0x12
+# The surveyed position NAV-SVIN reports (cm, then 0.1 mm parts) and RTCM 1005 carries.
+SURVEY_ECEF_CM = (427756253, 64276684, 467217436)
+SURVEY_ECEF_HP = (3, -4, 7)
+
+
+def rtcm_frame(body):
+    head = bytes([0xD3, (len(body) >> 8) & 0x3, len(body) & 0xFF]) + body
     return head + CRC24Q(head).to_bytes(3, "big")
+
+
+def rtcm_1005(ecef_tenth_mm):
+    """Stationary reference point, ECEF in 0.1 mm, GPS/GLONASS/Galileo flags set."""
+    x, y, z = ecef_tenth_mm
+    bits = BitWriter().put(12, 1005).put(12, STATION_ID).put(6, 0).put(1, 1).put(1, 1).put(1, 1).put(1, 0)
+    bits.put(38, x).put(1, 0).put(1, 0).put(38, y).put(2, 0).put(38, z)
+    return rtcm_frame(bits.bytes())
+
+
+def rtcm_msm7(number, epoch_ms):
+    """MSM7 header for an epoch without satellites in view (no cells, no satellite data)."""
+    bits = BitWriter().put(12, number).put(12, STATION_ID).put(30, epoch_ms).put(1, 0).put(3, 0).put(7, 0)
+    bits.put(2, 0).put(2, 0).put(1, 0).put(3, 0).put(64, 0).put(32, 0)
+    return rtcm_frame(bits.bytes())
+
+
+def rtcm_1230():
+    """GLONASS code-phase biases: none given."""
+    return rtcm_frame(BitWriter().put(12, 1230).put(12, STATION_ID).put(1, 0).put(3, 0).put(4, 0).bytes())
+
+
+def msm_epoch(number, gps_itow_ms):
+    if number == 1087:  # GLONASS: day of week, then ms of the Moscow day (UTC + 3 h, 18 s behind GPS)
+        moscow = (gps_itow_ms - 18000 + 3 * 3600000) % (7 * 86400000)
+        return ((moscow // 86400000) << 27) | (moscow % 86400000)
+    if number == 1127:  # BeiDou time runs 14 s behind GPS
+        return (gps_itow_ms - 14000) % (7 * 86400000)
+    return gps_itow_ms
+
+
+def rtcm_epoch(ecef_tenth_mm, gps_itow_ms):
+    """One second's corrections in the order the receiver sends them."""
+    return ([rtcm_1005(ecef_tenth_mm)] + [rtcm_msm7(n, msm_epoch(n, gps_itow_ms)) for n in (1077, 1087, 1097, 1127)]
+            + [rtcm_1230()])
 
 
 class Peer:
@@ -157,7 +211,7 @@ class Peer:
         valid = 0 if stopped else int(self.survey_valid)
         active = 0 if stopped or self.survey_valid else 1
         acc = 15000 if self.survey_valid else 40000
-        return struct.pack("<BBHIIiiibbbbIIBB2x", 0, 0, 0, self.itow, duration, 427756253, 64276684, 467217436, 0, 0, 0, 0,
+        return struct.pack("<BBHIIiiibbbbIIBB2x", 0, 0, 0, self.itow, duration, *SURVEY_ECEF_CM, *SURVEY_ECEF_HP, 0,
                            acc, duration * 5, valid, active)
 
     def nav_epoch(self):
@@ -192,8 +246,8 @@ class Peer:
             if self.args.silent_after > 0 and now - self.rtcm_started >= self.args.silent_after:
                 self.silent = True
                 return
-            for number, length in ((1005, 19), (1077, 22), (1087, 22), (1097, 22), (1127, 22), (1230, 4)):
-                data = rtcm(number, length)
+            survey = tuple(cm * 100 + hp for cm, hp in zip(SURVEY_ECEF_CM, SURVEY_ECEF_HP))
+            for data in rtcm_epoch(survey, self.itow):
                 self.note(rtcm=data.hex())
                 self.emit(data)
 
