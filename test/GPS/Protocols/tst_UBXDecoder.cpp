@@ -1,3 +1,6 @@
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QtEndian>
 #include <QtTest/QTest>
 
 #include "GPSFixQuality.h"
@@ -22,6 +25,8 @@ private slots:
     void malformedSatelliteMessagesIgnored();
     void healthFromSecSigOverridesMonHw();
     void surveyProgressAndActivation();
+    void surveyPositionAgreesWithCartConvert_data();
+    void surveyPositionAgreesWithCartConvert();
     void identification_data();
     void identification();
     void navigationIgnoredWhileConfiguring();
@@ -212,6 +217,59 @@ void UBXDecoderTest::surveyProgressAndActivation()
     QVERIFY(qAbs(reports[1].latitude - 47.39770004017833) < 1e-9);
     QVERIFY(qAbs(reports[1].longitude - 8.545599980914767) < 1e-9);
     QVERIFY(qAbs(reports[1].altitude - 499.9994893083349) < 1e-4);
+}
+
+void UBXDecoderTest::surveyPositionAgreesWithCartConvert_data()
+{
+    // NAV-SVIN's mean position: whole centimetres plus a 0.1 mm part per axis.
+    QTest::addColumn<QList<qint32>>("cm");
+    QTest::addColumn<QList<qint8>>("tenthMm");
+
+    QTest::newRow("equator") << QList<qint32>{552'361'312, 318'906'851, 12'345} << QList<qint8>{7, -3, 0};
+    QTest::newRow("near the north pole") << QList<qint32>{1'234'500, -2'345'678, 635'675'012} << QList<qint8>{-99, 99, 5};
+    QTest::newRow("southern hemisphere") << QList<qint32>{-464'670'123, 255'310'456, -353'580'789} << QList<qint8>{1, 2, -4};
+    QTest::newRow("high altitude") << QList<qint32>{1'500'000'000, -800'000'000, 900'000'000} << QList<qint8>{42, -42, 0};
+}
+
+void UBXDecoderTest::surveyPositionAgreesWithCartConvert()
+{
+    QFETCH(QList<qint32>, cm);
+    QFETCH(QList<qint8>, tenthMm);
+
+    // GeographicLib's CartConvert (geographiclib-tools) converts the same point back to WGS 84.
+    const QString cartConvert = QStandardPaths::findExecutable(QStringLiteral("CartConvert"));
+    if (cartConvert.isEmpty()) {
+        QSKIP("CartConvert not found: install geographiclib-tools (tools/install-deps.sh)");
+    }
+    QString point;
+    for (int axis = 0; axis < 3; ++axis) {
+        point += QString::number((qint64(cm[axis]) * 100 + tenthMm[axis]) / 10000.0, 'f', 4) + QLatin1Char(' ');
+    }
+    QProcess oracle;
+    oracle.start(cartConvert, {QStringLiteral("-r"), QStringLiteral("-p"), QStringLiteral("9")});
+    QVERIFY(oracle.waitForStarted(10000));
+    oracle.write(point.toLatin1() + '\n');
+    oracle.closeWriteChannel();
+    QVERIFY(oracle.waitForFinished(10000));
+    const QList<QByteArray> expected = oracle.readAllStandardOutput().simplified().split(' ');
+    QVERIFY2(expected.size() == 3, qPrintable(point));
+
+    QByteArray payload = UBXScriptedReceiver::surveyPayload(60, 0, 1, 19'000);
+    for (int axis = 0; axis < 3; ++axis) {
+        qToLittleEndian<qint32>(cm[axis], payload.data() + 12 + 4 * axis);
+        payload[24 + axis] = char(tenthMm[axis]);
+    }
+    UBXHarness h;
+    h.protocol->setRtcmRelay(false, h.sink());
+    h.feed(UBX::buildFrame(UBX::Msg::NavSvin, payload));
+    const auto reports = h.events<GPSSurveyReport>();
+    QCOMPARE(reports.size(), 1);
+    const auto near = [](double actual, const QByteArray &reference, double tolerance) {
+        return qAbs(actual - reference.toDouble()) < tolerance;
+    };
+    QVERIFY2(near(reports[0].latitude, expected[0], 1e-9), qPrintable(QString::number(reports[0].latitude, 'f', 12)));
+    QVERIFY2(near(reports[0].longitude, expected[1], 1e-9), qPrintable(QString::number(reports[0].longitude, 'f', 12)));
+    QVERIFY2(near(reports[0].altitude, expected[2], 1e-4), qPrintable(QString::number(reports[0].altitude, 'f', 6)));
 }
 
 void UBXDecoderTest::identification_data()
