@@ -16,6 +16,8 @@
 
 #include <memory>
 
+#include "PtyPair.h"
+
 #include "GPSFamilyProtocol.h"
 #include "GPSReceiverTypes.h"
 #include "GPSStreamDemux.h"
@@ -97,28 +99,18 @@ inline QByteArray rtcm1005()
     return frame;
 }
 
-/// A linked pair of pseudo-terminals made by socat: the station opens `station`, the test writes
-/// the receiver's bytes into `receiver`.
-class PtyPair
+/// The shared socat pair with the receiver end held open: the station opens `station`, the test
+/// writes the receiver's bytes into `receiver`.
+class ReceiverPty
 {
 public:
     bool start()
     {
-        const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
-        if (socat.isEmpty() || !_dir.isValid()) {
+        if (!_pair.open()) {
             return false;
         }
-        station = _dir.filePath(QStringLiteral("station"));
-        receiver = _dir.filePath(QStringLiteral("receiver"));
-        _process.start(socat, {QStringLiteral("pty,raw,echo=0,link=%1").arg(station), QStringLiteral("pty,raw,echo=0,link=%1").arg(receiver)});
-        QElapsedTimer timer;
-        timer.start();
-        while (!(QFile::exists(station) && QFile::exists(receiver)) && (timer.elapsed() < 10000)) {
-            QTest::qWait(20);
-        }
-        if (!(QFile::exists(station) && QFile::exists(receiver))) {
-            return false;
-        }
+        station = _pair.firstLink();
+        receiver = _pair.secondLink();
         _fd = ::open(QFile::encodeName(receiver).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         return _fd >= 0;
     }
@@ -126,21 +118,18 @@ public:
     /// Writes as the receiver; false when the pty did not take every byte.
     bool send(const QByteArray &bytes) { return (_fd >= 0) && (::write(_fd, bytes.constData(), size_t(bytes.size())) == bytes.size()); }
 
-    ~PtyPair()
+    ~ReceiverPty()
     {
         if (_fd >= 0) {
             ::close(_fd);
         }
-        _process.terminate();
-        _process.waitForFinished(5000);
     }
 
     QString station;
     QString receiver;
 
 private:
-    QTemporaryDir _dir;
-    QProcess _process;
+    ::PtyPair _pair;
     int _fd = -1;
 };
 

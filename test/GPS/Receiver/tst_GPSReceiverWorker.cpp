@@ -65,14 +65,14 @@ private:
 class ReceiverPlayer
 {
 public:
-    ReceiverPlayer(PtyPair &pty, QByteArray bytes, int periodMs = 100) : _pty(pty), _bytes(std::move(bytes))
+    ReceiverPlayer(ReceiverPty &pty, QByteArray bytes, int periodMs = 100) : _pty(pty), _bytes(std::move(bytes))
     {
         QObject::connect(&_timer, &QTimer::timeout, [this] { (void) _pty.send(_bytes); });
         _timer.start(periodMs);
     }
 
 private:
-    PtyPair &_pty;
+    ReceiverPty &_pty;
     QByteArray _bytes;
     QTimer _timer;
 };
@@ -102,7 +102,7 @@ void GPSReceiverWorkerTest::initTestCase()
 
 void GPSReceiverWorkerTest::positionsAndSatellitesArrive()
 {
-    PtyPair pty;
+    ReceiverPty pty;
     QVERIFY(pty.start());
     ReceiverPlayer player(pty, gga() + gsv(11) + rtcm1005());
 
@@ -152,7 +152,7 @@ void GPSReceiverWorkerTest::inputProblems()
     QFETCH(QByteArray, output);
     QFETCH(GPSInputProblem, problem);
 
-    PtyPair pty;
+    ReceiverPty pty;
     QVERIFY(pty.start());
     std::unique_ptr<ReceiverPlayer> player;
     if (!output.isEmpty()) {
@@ -251,7 +251,7 @@ void GPSReceiverWorkerTest::stopEndsSilentlyWellInsideTheJoinDeadline()
     QFETCH(GPSType, type);
     QFETCH(bool, streaming);
 
-    PtyPair pty;
+    ReceiverPty pty;
     QVERIFY(pty.start());
     std::unique_ptr<ReceiverPlayer> player;
     if (streaming) {

@@ -174,7 +174,7 @@ struct BaseStationRun
 
     PeerLog peerLog() const { return PeerLog::read(logPath); }
 
-    PtyPair pty;
+    ReceiverPty pty;
     QProcess peer;
     QString logPath;
     std::unique_ptr<GPSReceiverWorker> worker;

@@ -6,6 +6,8 @@
 #include "TCPGPSTransport.h"
 #include "UDPGPSTransport.h"
 
+#include "PtyPair.h"
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
@@ -28,43 +30,6 @@
 #include <thread>
 
 namespace {
-
-/// A linked pair of pseudo-terminals made by socat: the station opens one end, the test plays
-/// the receiver on the other.
-class PtyPair
-{
-public:
-    bool start()
-    {
-        const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
-        if (socat.isEmpty() || !_dir.isValid()) {
-            return false;
-        }
-        station = _dir.filePath(QStringLiteral("station"));
-        receiver = _dir.filePath(QStringLiteral("receiver"));
-        _process.start(socat, {QStringLiteral("pty,raw,echo=0,link=%1").arg(station),
-                               QStringLiteral("pty,raw,echo=0,link=%1").arg(receiver)});
-        QElapsedTimer timer;
-        timer.start();
-        while (!(QFile::exists(station) && QFile::exists(receiver)) && (timer.elapsed() < 10000)) {
-            QTest::qWait(20);
-        }
-        return QFile::exists(station) && QFile::exists(receiver);
-    }
-
-    ~PtyPair()
-    {
-        _process.terminate();
-        _process.waitForFinished(5000);
-    }
-
-    QString station;
-    QString receiver;
-
-private:
-    QTemporaryDir _dir;
-    QProcess _process;
-};
 
 /// The output rate the terminal at path is set to, read through termios as any peer would.
 speed_t terminalSpeed(const QString &path)
@@ -139,16 +104,16 @@ void GPSTransportTest::cancelTokenRunsCallbacksOnce()
 void GPSTransportTest::serialOpensAtDefaultRateAndChangesIt()
 {
     PtyPair pty;
-    QVERIFY2(pty.start(), "socat is needed (tools/install-deps.sh)");
-    SerialGPSTransport transport(pty.station, 30000, GPSCancelToken::create());
+    QVERIFY2(pty.open(), "socat is needed (tools/install-deps.sh)");
+    SerialGPSTransport transport(pty.firstLink(), 30000, GPSCancelToken::create());
     const GPSOpenResult opened = transport.open();
     QCOMPARE(opened.status, GPSIOStatus::Ok);
     QVERIFY(!transport.hasFailed());
-    QCOMPARE(terminalSpeed(pty.station), speed_t(B9600));
+    QCOMPARE(terminalSpeed(pty.firstLink()), speed_t(B9600));
     QVERIFY(transport.setBaudRate(115200));
-    QCOMPARE(terminalSpeed(pty.station), speed_t(B115200));
+    QCOMPARE(terminalSpeed(pty.firstLink()), speed_t(B115200));
 
-    QSerialPort receiver(pty.receiver);
+    QSerialPort receiver(pty.secondLink());
     QVERIFY(receiver.open(QIODevice::ReadWrite));
     const QByteArray hello("$GPTXT,hello*00\r\n");
     receiver.write(hello);
@@ -194,14 +159,14 @@ void GPSTransportTest::serialMissingPortFailsAtOnce()
 void GPSTransportTest::serialBusyPortIsRetriedThenTimesOut()
 {
     PtyPair pty;
-    QVERIFY2(pty.start(), "socat is needed (tools/install-deps.sh)");
-    QSerialPort holder(pty.station);
+    QVERIFY2(pty.open(), "socat is needed (tools/install-deps.sh)");
+    QSerialPort holder(pty.firstLink());
     QVERIFY(holder.open(QIODevice::ReadWrite));
 
     QLoggingCategory::setFilterRules(QStringLiteral("GPS.Transport.SerialGPSTransport.debug=true"));
     g_retryLines = 0;
     g_previousHandler = qInstallMessageHandler(countRetries);
-    SerialGPSTransport transport(pty.station, 1200, GPSCancelToken::create());
+    SerialGPSTransport transport(pty.firstLink(), 1200, GPSCancelToken::create());
     QElapsedTimer timer;
     timer.start();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("GPS: Failed to open Serial Device")));
@@ -211,7 +176,7 @@ void GPSTransportTest::serialBusyPortIsRetriedThenTimesOut()
     QLoggingCategory::setFilterRules(QString());
 
     QCOMPARE(opened.status, GPSIOStatus::TimedOut);
-    QCOMPARE(opened.message, QStringLiteral("%1 is in use by another program").arg(pty.station));
+    QCOMPARE(opened.message, QStringLiteral("%1 is in use by another program").arg(pty.firstLink()));
     QVERIFY2(elapsed >= 1200, qPrintable(QString::number(elapsed)));
     // Tries at 0, 500 and 1000 ms, a last one at the deadline: three waits at most 500 ms apart.
     QVERIFY2(g_retryLines >= 2 && g_retryLines <= 3, qPrintable(QString::number(g_retryLines)));
@@ -220,12 +185,12 @@ void GPSTransportTest::serialBusyPortIsRetriedThenTimesOut()
 void GPSTransportTest::serialCancelDuringRetriesReturnsWithinOneWait()
 {
     PtyPair pty;
-    QVERIFY2(pty.start(), "socat is needed (tools/install-deps.sh)");
-    QSerialPort holder(pty.station);
+    QVERIFY2(pty.open(), "socat is needed (tools/install-deps.sh)");
+    QSerialPort holder(pty.firstLink());
     QVERIFY(holder.open(QIODevice::ReadWrite));
 
     const GPSCancelToken token = GPSCancelToken::create();
-    SerialGPSTransport transport(pty.station, 30000, token);
+    SerialGPSTransport transport(pty.firstLink(), 30000, token);
     QElapsedTimer clock;
     clock.start();
     std::atomic<qint64> cancelledAt{-1};
@@ -248,8 +213,8 @@ void GPSTransportTest::serialCancelDuringRetriesReturnsWithinOneWait()
 void GPSTransportTest::serialReadPollsAndEmptySpan()
 {
     PtyPair pty;
-    QVERIFY2(pty.start(), "socat is needed (tools/install-deps.sh)");
-    SerialGPSTransport transport(pty.station, 30000, GPSCancelToken::create());
+    QVERIFY2(pty.open(), "socat is needed (tools/install-deps.sh)");
+    SerialGPSTransport transport(pty.firstLink(), 30000, GPSCancelToken::create());
     QCOMPARE(transport.open().status, GPSIOStatus::Ok);
     char buffer[16];
     const GPSReadResult polled = transport.read(buffer, 0);
