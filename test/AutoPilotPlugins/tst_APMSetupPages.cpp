@@ -62,25 +62,27 @@ void tst_APMSetupPages::initTestCase()
     options.systemId = 75;
     options.autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA;
     options.mavType = MAV_TYPE_QUADROTOR;
-    QVERIFY(_linked.start(options, QStringLiteral("Setup pages link")));
-    _commands = ScriptedVehicleCommands::install(*_linked.scripted);
-    _params = ScriptedVehicleParameters::install(*_linked.scripted);
-    _ftp = ScriptedVehicleFtp::install(*_linked.scripted);
-    for (int channel = 7; channel <= 12; ++channel) {
-        _params->addParameter(QStringLiteral("RC%1_OPTION").arg(channel), MAV_PARAM_TYPE_INT16, (channel == 9 || channel == 11) ? 17 : 0);
-    }
-    _params->addParameter(QStringLiteral("FRAME_CLASS"), MAV_PARAM_TYPE_INT8, 1);
-    _params->addParameter(QStringLiteral("SLNK_RADIO_CHAN"), MAV_PARAM_TYPE_UINT8, 80);
-    _params->addParameter(QStringLiteral("SLNK_RADIO_ADDR1"), MAV_PARAM_TYPE_UINT32, 231u);
-    _params->addParameter(QStringLiteral("SLNK_RADIO_ADDR2"), MAV_PARAM_TYPE_UINT32, 3890735079u);
-    _params->addParameter(QStringLiteral("SLNK_RADIO_RATE"), MAV_PARAM_TYPE_UINT8, 2);
-    // The first download may already be done (or finish) without the parameters added above: wait
-    // for the refreshed list to hold them, not only for a ready flag that may still be the old one.
+    // The vehicle holds every parameter the pages use before it first speaks, so whichever
+    // download the station finishes (its own or the one asked for here) has them all.
+    const auto prepare = [this](ScriptedVehicle &scripted) {
+        _commands = ScriptedVehicleCommands::install(scripted);
+        _params = ScriptedVehicleParameters::install(scripted);
+        _ftp = ScriptedVehicleFtp::install(scripted);
+        for (int channel = 7; channel <= 12; ++channel) {
+            _params->addParameter(QStringLiteral("RC%1_OPTION").arg(channel), MAV_PARAM_TYPE_INT16, (channel == 9 || channel == 11) ? 17 : 0);
+        }
+        _params->addParameter(QStringLiteral("FRAME_CLASS"), MAV_PARAM_TYPE_INT8, 1);
+        _params->addParameter(QStringLiteral("SLNK_RADIO_CHAN"), MAV_PARAM_TYPE_UINT8, 80);
+        _params->addParameter(QStringLiteral("SLNK_RADIO_ADDR1"), MAV_PARAM_TYPE_UINT32, 231u);
+        _params->addParameter(QStringLiteral("SLNK_RADIO_ADDR2"), MAV_PARAM_TYPE_UINT32, 3890735079u);
+        _params->addParameter(QStringLiteral("SLNK_RADIO_RATE"), MAV_PARAM_TYPE_UINT8, 2);
+    };
+    QVERIFY(_linked.start(options, QStringLiteral("Setup pages link"), prepare));
     ParameterManager *manager = _linked.vehicle->parameterManager();
     manager->refreshAllParameters();
-    QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady() && manager->parameterExists(-1, QStringLiteral("SLNK_RADIO_RATE"))
-                                 && manager->parameterExists(-1, QStringLiteral("RC12_OPTION")),
-                             45000);
+    QTRY_VERIFY_WITH_TIMEOUT(manager->parametersReady(), 45000);
+    QVERIFY(manager->parameterExists(-1, QStringLiteral("SLNK_RADIO_RATE")));
+    QVERIFY(manager->parameterExists(-1, QStringLiteral("RC12_OPTION")));
 }
 
 void tst_APMSetupPages::cleanupTestCase()

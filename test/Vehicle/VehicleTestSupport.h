@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // Shared set-up of the vehicle tests: a private settings file, a UDP link on an ephemeral
 // loopback port, a scripted vehicle heartbeating to it, and the Vehicle the station makes of it.
 
@@ -86,13 +88,19 @@ struct LinkedVehicle
     std::unique_ptr<ScriptedVehicle> scripted;
     QPointer<Vehicle> vehicle;
 
-    bool start(const ScriptedVehicle::Options &options, const QString &linkName = QStringLiteral("Vehicle test link"))
+    /// `prepare` runs on the scripted vehicle before it first speaks, so what it installs (its
+    /// parameters, say) is there for the station's very first requests.
+    bool start(const ScriptedVehicle::Options &options, const QString &linkName = QStringLiteral("Vehicle test link"),
+               const std::function<void(ScriptedVehicle &)> &prepare = {})
     {
         config = connectUdp(linkName);
         if (!config) {
             return false;
         }
         scripted = std::make_unique<ScriptedVehicle>(options);
+        if (prepare) {
+            prepare(*scripted);
+        }
         const quint16 stationPort = static_cast<UDPConfiguration *>(config.get())->localPort();
         if ((stationPort == 0) || !scripted->startUdp(stationPort)) {
             return false;
