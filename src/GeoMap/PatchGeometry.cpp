@@ -181,10 +181,9 @@ void PatchGeometry::_rebuild()
 
     QByteArray vertices(qsizetype(vertexCountFor(n)) * kStride, Qt::Uninitialized);
     char *out = vertices.data();
+    // The bounds cover the surface (and z = 0), not the skirts hanging below it.
     const auto put = [&](const Vertex &vertex, float dz) {
         const float z = vertex.position.z() - dz;
-        minZ = std::min(minZ, z);
-        maxZ = std::max(maxZ, z);
         putFloats(out, {vertex.position.x(), vertex.position.y(), z, vertex.normal.x(), vertex.normal.y(),
                         vertex.normal.z(), vertex.u, vertex.v});
     };

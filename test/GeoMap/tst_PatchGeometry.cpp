@@ -169,7 +169,7 @@ void tst_PatchGeometry::edgeVerticesBendOntoTheCoarserEdge()
     QCOMPARE(vertexAt(*geometry, 17 + 5).z, h(1, 5));
     // The skirt depth grows with the largest delta: 4 * span * 0.05 below the bent edge.
     QCOMPARE(vertexAt(*geometry, 17 * 17 + 5).z, vertexAt(*geometry, 5).z - 200.0f);
-    QCOMPARE(geometry->boundsMin().z(), h(0, 0) - 200.0f);
+    QCOMPARE(geometry->boundsMin().z(), 0.0f); // the skirts stay out of the bounds
     QCOMPARE(geometry->boundsMax().z(), h(16, 16));
 }
 
