@@ -222,21 +222,29 @@ void tst_SurfacePatchScene::tilesAreDrapedWhereTheyLie()
     image = _grab();
     int composites = 0;
     for (const TileKey &key : _model.rowKeys()) {
-        const TileKey northWest{2 * key.x, 2 * key.y, key.zoom + 1};
-        const TileKey southEast{2 * key.x + 1, 2 * key.y + 1, key.zoom + 1};
-        if (!fineKeys.contains(northWest) || !fineKeys.contains(southEast) || _model.imageStore().hasOwnImage(key)) {
+        if (_model.imageStore().hasOwnImage(key)) {
             continue;
         }
         const QRectF rect = TileMath::tileRect(key);
-        const std::optional<QPoint> upperLeft = _screenPoint(QPointF(rect.left() + rect.width() * 0.25, rect.bottom() - rect.height() * 0.25));
-        const std::optional<QPoint> lowerRight = _screenPoint(QPointF(rect.left() + rect.width() * 0.75, rect.top() + rect.height() * 0.25));
-        if (!upperLeft || !lowerRight) {
-            continue;
+        for (int quadrant = 0; quadrant < 4; ++quadrant) {
+            const int column = quadrant & 1;
+            const int row = quadrant >> 1; // row 0: the north children
+            const TileKey child{2 * key.x + column, 2 * key.y + row, key.zoom + 1};
+            if (!fineKeys.contains(child)) {
+                continue;
+            }
+            const QPointF centre(rect.left() + rect.width() * (0.25 + 0.5 * column), rect.bottom() - rect.height() * (0.25 + 0.5 * row));
+            const std::optional<QPoint> screen = _screenPoint(centre);
+            if (!screen) {
+                continue;
+            }
+            const QColor expected = GeoMapTileServer::tileColour(child.zoom, child.x, child.y);
+            QVERIFY2(near(image.pixelColor(*screen), expected),
+                     qPrintable(QStringLiteral("child %1/%2/%3 in its quadrant: %4, expected %5")
+                                    .arg(child.zoom).arg(child.x).arg(child.y)
+                                    .arg(describe(image.pixelColor(*screen)), describe(expected))));
+            ++composites;
         }
-        QVERIFY(upperLeft->y() < lowerRight->y());
-        QVERIFY(near(image.pixelColor(*upperLeft), GeoMapTileServer::tileColour(northWest.zoom, northWest.x, northWest.y)));
-        QVERIFY(near(image.pixelColor(*lowerRight), GeoMapTileServer::tileColour(southEast.zoom, southEast.x, southEast.y)));
-        ++composites;
     }
     QVERIFY2(composites >= 1, "no coarse patch showed its children's composite");
     _server.setFaults({});
