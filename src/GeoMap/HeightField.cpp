@@ -254,7 +254,7 @@ QList<float> HeightField::samplePatch(const TileMath::TileKey &key, int gridSize
     return sampler.run();
 }
 
-double HeightField::heightAt(const QPointF &point)
+std::optional<double> HeightField::knownHeightAt(const QPointF &point)
 {
     const TileMath::TileKey k = TileMath::tileAtMercator(point, TileMath::kMaxZoom);
     if (_cachedLookup.grid) {
@@ -266,7 +266,7 @@ double HeightField::heightAt(const QPointF &point)
     }
     const ElevationTilePyramid::Lookup lookup = _pyramid.nearestResidentAncestor(k);
     if (!lookup.grid) {
-        return 0.0;
+        return std::nullopt;
     }
     const double span = TileMath::tileSpan(lookup.ancestorZoom);
     const double west = lookup.ancestorX * span - TileMath::kWorldHalfSize;

@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <array>
+#include <optional>
 
 // Bilinear sample of a grid at (u, v) tile units from its west and north edges; sample (c, r)
 // sits at the centre of its cell.
@@ -82,7 +83,9 @@ public:
 
     bool insertTile(const TileMath::TileKey &key, ElevationTilePyramid::Grid grid);
     QList<float> samplePatch(const TileMath::TileKey &key, int gridSize, PatchSampler::EdgeStep *edgeStep) const;
-    double heightAt(const QPointF &mercatorPoint);
+    double heightAt(const QPointF &mercatorPoint) { return knownHeightAt(mercatorPoint).value_or(0.0); }
+    // The height where a resident tile covers the point; no value over ground without data.
+    std::optional<double> knownHeightAt(const QPointF &mercatorPoint);
     ElevationTilePyramid &pyramid() { return _pyramid; }
     const ElevationTilePyramid &pyramid() const { return _pyramid; }
 
