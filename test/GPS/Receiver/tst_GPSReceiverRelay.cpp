@@ -5,6 +5,7 @@
 
 #include "GPSCorrectionManager.h"
 #include "GPSReceiver.h"
+#include "GPSReceiverConnectionPolicy.h"
 #include "GPSReceiverFactGroup.h"
 #include "GPSTestReceiver.h"
 #include "MultiVehicleManager.h"
@@ -21,6 +22,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
+#include <QtNetwork/QTcpServer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -59,6 +61,7 @@ private slots:
     void cleanup();
     void surveyedBaseFeedsTheVehicleAheadOfNtrip();
     void shutdownJoinsTheWorker();
+    void unreachableTcpReceiverIsRetried();
 
 private:
     std::vector<std::unique_ptr<ScriptedVehicle>> _scripted;
@@ -199,6 +202,33 @@ void GPSReceiverRelayTest::shutdownJoinsTheWorker()
     QCOMPARE(receiverChanges.count(), changesAtShutdown);
     QCOMPARE(errors.count(), 0);
     QVERIFY(receiver.errorMessage().isEmpty());
+}
+
+// A TCP receiver that refuses the connection: the worker's open error becomes the retry message,
+// and the policy tries again on its schedule.
+void GPSReceiverRelayTest::unreachableTcpReceiverIsRetried()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+
+    QtRuntimeScheduler scheduler;
+    GPSReceiver receiver(nullptr, &scheduler, {});
+    GPSReceiverConfiguration configuration;
+    configuration.role = RTKSettings::Passive;
+    configuration.connectionType = RTKSettings::Tcp;
+    configuration.tcpHost = QStringLiteral("127.0.0.1");
+    configuration.tcpPort = port;
+    receiver.setConfiguration(configuration);
+    receiver.startConnectionPolling({});
+
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.errorMessage().startsWith(QStringLiteral("Failed to open the receiver: ")), 10000);
+    QVERIFY2(receiver.errorMessage().endsWith(QStringLiteral(". Reconnecting automatically.")), qPrintable(receiver.errorMessage()));
+    QVERIFY(receiver.policy()->armed());
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.sessionCounter() >= 2, 10000);
+    receiver.shutdown();
+    QVERIFY(!receiver.policy()->armed());
 }
 
 QTEST_GUILESS_MAIN(GPSReceiverRelayTest)
