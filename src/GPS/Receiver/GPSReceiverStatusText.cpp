@@ -64,6 +64,14 @@ QString summaryLabel(const GPSReceiverStatusInputs &inputs)
     return QString();
 }
 
+QString detectedReceiver(std::optional<GPSType> detectedFamily, bool passive)
+{
+    if (!detectedFamily) {
+        return QString();
+    }
+    return passive ? GPSTypes::displayName(*detectedFamily) : GPSTypes::manufacturerName(*detectedFamily);
+}
+
 QString overflowWarning(OverflowSession session)
 {
     switch (session) {

@@ -2,6 +2,10 @@
 
 #include <QtCore/QString>
 
+#include <optional>
+
+#include "GPSReceiverTypes.h"
+
 /// What the receiver controller knows of its session when it words its state for the user.
 struct GPSReceiverStatusInputs
 {
@@ -26,6 +30,10 @@ QString statusText(const GPSReceiverStatusInputs &inputs);
 /// The short label: the fix of a receiver used for its position, "Survey" or "Base" for a live
 /// configured base; empty when the fix is unknown.
 QString summaryLabel(const GPSReceiverStatusInputs &inputs);
+
+/// The name of the receiver family the session detected: manufacturer and protocol for a
+/// passive session, the manufacturer alone for a configured base; empty without a detection.
+QString detectedReceiver(std::optional<GPSType> detectedFamily, bool passive);
 
 /// The kind of session whose receiver produces more output than its connection carries.
 enum class OverflowSession {

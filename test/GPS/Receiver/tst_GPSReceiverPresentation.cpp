@@ -51,6 +51,7 @@ private slots:
     void statusText();
     void summaryLabel_data();
     void summaryLabel();
+    void detectedReceiver();
     void overflowTexts();
     void overflowHeldAfterLastGrowth();
     void overflowReset();
@@ -131,6 +132,16 @@ void GPSReceiverPresentationTest::summaryLabel()
     inputs.surveyActive = surveyActive;
     inputs.fixType = fixType;
     QCOMPARE(GPSReceiverStatusText::summaryLabel(inputs), label);
+}
+
+// A passive session names family and protocol, a configured base the manufacturer alone.
+void GPSReceiverPresentationTest::detectedReceiver()
+{
+    QCOMPARE(GPSReceiverStatusText::detectedReceiver(std::nullopt, true), QString());
+    QCOMPARE(GPSReceiverStatusText::detectedReceiver(GPSType::ublox, true), GPSTypes::displayName(GPSType::ublox));
+    QVERIFY(GPSReceiverStatusText::detectedReceiver(GPSType::ublox, true).contains(QLatin1String(" (")));
+    QCOMPARE(GPSReceiverStatusText::detectedReceiver(GPSType::ublox, false), GPSTypes::manufacturerName(GPSType::ublox));
+    QVERIFY(!GPSReceiverStatusText::detectedReceiver(GPSType::septentrio, false).contains(QLatin1String(" (")));
 }
 
 void GPSReceiverPresentationTest::overflowTexts()
