@@ -2,6 +2,9 @@
 
 #include "GPSCorrectionManager.h"
 #include "GPSObservation.h"
+#include "GPSReceiver.h"
+#include "GPSReceiverFactGroup.h"
+#include "GPSSourceHealth.h"
 #include "GPSSettingsBindings.h"
 #include "LinkManager.h"
 #include "MOXBootSteps.h"
@@ -12,6 +15,7 @@
 #include "PositionManager.h"
 #include "QtRuntimeScheduler.h"
 #include "RTKSettings.h"
+#include "SerialPortManager.h"
 #include "SettingsManager.h"
 
 #include <QtCore/QCoreApplication>
@@ -74,9 +78,11 @@ GPSManager::GPSManager(QObject *parent)
     _scheduler = scheduler;
     _corrections = new GPSCorrectionManager(this, _scheduler);
     _positionManager = new PositionManager(this, _scheduler);
-    // The receiver controller is created here, between the position manager and the network
-    // monitor, once it joins the station (it takes the correction manager, the position manager
-    // and the serial port manager).
+    GPSReceiverDependencies receiverDependencies;
+    receiverDependencies.corrections = _corrections;
+    receiverDependencies.positionManager = _positionManager;
+    receiverDependencies.serialPortManager = SerialPortManager::instance();
+    _receiver = new GPSReceiver(this, _scheduler, receiverDependencies);
     _networkMonitor = new MOXNetworkAvailabilityMonitor(this);
     NTRIPManagerDependencies dependencies;
     dependencies.corrections = _corrections;
@@ -114,13 +120,17 @@ void GPSManager::init()
     GPSSettingsBindings::bindPositionManager(rtk, _positionManager);
     _positionManager->start();
     _initGgaSources();
-    // The receiver controller is bound here, once it joins the station:
-    //     GPSSettingsBindings::bindReceiver(rtk, receiver, apply its setConfiguration);
+    QPointer<GPSReceiver> receiver(_receiver);
+    GPSSettingsBindings::bindReceiver(rtk, _receiver, [receiver](const GPSReceiverConfiguration &configuration) {
+        if (receiver) {
+            receiver->setConfiguration(configuration);
+        }
+    });
     GPSSettingsBindings::bindCorrections(settings ? settings->gpsCorrectionSettings() : nullptr, _corrections);
     GPSSettingsBindings::bindNtrip(settings ? settings->ntripSettings() : nullptr, _ntrip);
     _ntrip->init();
-    // Last: the receiver controller's connection polling, with linksSuspended() as its pause
-    // predicate, starts here once the controller joins the station.
+    // Last: the receiver's connection polling, paused for good once the links are suspended.
+    _receiver->startConnectionPolling(&GPSManager::linksSuspended);
 }
 
 void GPSManager::_initGgaSources()
@@ -131,8 +141,14 @@ void GPSManager::_initGgaSources()
             ntrip->setGgaPositionProvider(source, std::move(provider));
         }
     });
-    // The receiver's own position (RTKReceiver) is registered here once the receiver controller
-    // joins the station: its position tracker's fresh raw observation.
+    // The receiver's own position: its position tracker's fresh raw observation.
+    QPointer<GPSSourceHealth> receiverHealth(_receiver->positionHealth());
+    _ntrip->setGgaPositionProvider(NTRIPGgaReporter::PositionSource::RTKReceiver, [receiverHealth]() -> std::optional<GPSObservation> {
+        if (!receiverHealth) {
+            return std::nullopt;
+        }
+        return receiverHealth->freshObservation(GPSObservationUse::Raw);
+    });
     QPointer<PositionManager> positionManager(_positionManager);
     _ntrip->setGgaPositionProvider(NTRIPGgaReporter::PositionSource::GCSPosition, [positionManager]() -> std::optional<GPSObservation> {
         if (!positionManager) {
@@ -149,7 +165,7 @@ void GPSManager::shutdown()
     }
     _shutDown = true;
     qCDebug(GPSManagerLog) << "Shutting down GPS sources and correction outputs";
-    // The receiver controller stops first here once it joins the station.
+    _receiver->shutdown();
     _ntrip->shutdown();
     _corrections->shutdown();
     _positionManager->shutdown();
@@ -157,8 +173,19 @@ void GPSManager::shutdown()
 
 bool GPSManager::saveCurrentBasePosition()
 {
-    // The surveyed base position is the receiver's; without a receiver controller there is none.
-    return false;
+    GPSReceiverFactGroup *facts = _receiver ? _receiver->facts() : nullptr;
+    if (!facts || !facts->currentBasePosition()) {
+        return false;
+    }
+    SettingsManager *settings = SettingsManager::instance();
+    RTKSettings *rtk = settings ? settings->rtkSettings() : nullptr;
+    if (!rtk) {
+        return false;
+    }
+    const GPSReceiverFactGroup::BasePosition base = *facts->currentBasePosition();
+    facts->setCurrentBasePositionSaved(true);
+    writeFixedBasePosition(rtk, GPSBasePosition{base.latitude, base.longitude, base.altitude, base.accuracy});
+    return true;
 }
 
 void GPSManager::writeFixedBasePosition(RTKSettings *settings, const GPSBasePosition &position)

@@ -11,6 +11,7 @@
 MOX_DECLARE_LOGGING_CATEGORY(GPSManagerLog)
 
 class GPSCorrectionManager;
+class GPSReceiver;
 class MOXNetworkAvailabilityMonitor;
 class NTRIPManager;
 class NTRIPVehicleGgaSource;
@@ -30,10 +31,11 @@ class GPSManager : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("Owned by Aerivon")
     Q_MOC_INCLUDE("GPSCorrectionManager.h")
+    Q_MOC_INCLUDE("GPSReceiver.h")
     Q_MOC_INCLUDE("NTRIPManager.h")
     Q_MOC_INCLUDE("PositionManager.h")
     Q_PROPERTY(GPSCorrectionManager *corrections READ corrections CONSTANT)
-    Q_PROPERTY(QObject *receiver READ receiver CONSTANT)
+    Q_PROPERTY(GPSReceiver *receiver READ receiver CONSTANT)
     Q_PROPERTY(NTRIPManager *ntrip READ ntrip CONSTANT)
     Q_PROPERTY(PositionManager *positionManager READ positionManager CONSTANT)
 
@@ -60,8 +62,8 @@ public:
     Q_INVOKABLE bool saveCurrentBasePosition();
 
     GPSCorrectionManager *corrections() const { return _corrections; }
-    /// The GNSS receiver controller; none until the receiver controller joins the station.
-    QObject *receiver() const { return nullptr; }
+    /// The GNSS receiver controller.
+    GPSReceiver *receiver() const { return _receiver; }
     NTRIPManager *ntrip() const { return _ntrip; }
     PositionManager *positionManager() const { return _positionManager; }
     NTRIPVehicleGgaSource *vehicleGgaSource() const { return _vehicleGgaSource; }
@@ -84,6 +86,7 @@ private:
     RuntimeScheduler *_scheduler = nullptr;
     GPSCorrectionManager *_corrections = nullptr;
     PositionManager *_positionManager = nullptr;
+    GPSReceiver *_receiver = nullptr;
     MOXNetworkAvailabilityMonitor *_networkMonitor = nullptr;
     NTRIPManager *_ntrip = nullptr;
     NTRIPVehicleGgaSource *_vehicleGgaSource = nullptr;

@@ -31,3 +31,10 @@ struct GPSReceiverConfiguration
     /// The connection type, with unknown values counting as serial.
     RTKSettings::ConnectionType effectiveConnectionType() const;
 };
+
+/// How a configured base finds its position (the session's and the receiver's `activeBaseMode`).
+enum BaseModeDefinition : int {
+    BaseSurveyIn = 0,
+    BaseFixed = 1,
+    BaseReceiverAveraging = 2,
+};

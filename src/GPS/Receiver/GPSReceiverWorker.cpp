@@ -96,10 +96,10 @@ void GPSReceiverWorker::_runSession()
         }
     };
     callbacks.rtcmFrame = [this, live](const QByteArray &frame) {
-        // The station's one monotonic clock, so that the correction manager on the GUI thread
-        // compares the stamp against the same epoch.
+        // The session's clock, the one its reports carry (the station's steady clock unless the
+        // owner gave another), so frame times and report times never disagree.
         if (live()) {
-            emit rtcmDataReceived(frame, steadyClockNowUs() / 1000);
+            emit rtcmDataReceived(frame, _now() / 1000);
         }
     };
     callbacks.survey = [this, live](const GPSSurveyReport &report) {

@@ -55,6 +55,8 @@ public:
     virtual void stop();
 
     bool isRunning() const;
+    /// Whether start() gave the worker its thread.
+    bool hasThread() const { return _thread != nullptr; }
     /// Waits up to timeoutMs for the session thread to end; true when it has ended (or never ran).
     bool wait(int timeoutMs);
 

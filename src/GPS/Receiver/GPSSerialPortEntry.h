@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QtCore/QMetaType>
+#include <QtCore/QObject>
 #include <QtCore/QString>
-#include <QtQml/qqmlregistration.h>
+#include <QtQmlIntegration/QtQmlIntegration>
 
-/// One serial port as the receiver views offer it: the name stored in the device setting and
-/// used for reservations (the port's system location), and the text shown.
+/// One serial port as the receiver settings offer it: the port's system location (stored in the
+/// serial device setting) and the text shown for it.
 struct GPSSerialPortEntry
 {
     Q_GADGET
@@ -19,5 +19,3 @@ public:
 
     bool operator==(const GPSSerialPortEntry &) const = default;
 };
-
-Q_DECLARE_METATYPE(GPSSerialPortEntry)

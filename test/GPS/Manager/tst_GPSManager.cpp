@@ -1,6 +1,10 @@
 #include "CommsTestSupport.h"
 #include "GPSCorrectionManager.h"
+#include "GPSEvents.h"
 #include "GPSManager.h"
+#include "GPSReceiver.h"
+#include "GPSReceiverConnectionPolicy.h"
+#include "GPSReceiverFactGroup.h"
 #include "NTRIPManager.h"
 #include "NTRIPSettings.h"
 #include "NTRIPVehicleGgaSource.h"
@@ -51,7 +55,9 @@ private slots:
     void initStartsNtripFromStoredSettingsOnce();
     void shutdownStopsEverythingOnce();
     void initAfterShutdownDoesNothing();
-    void noBasePositionToSaveWithoutReceiver();
+    void noBasePositionToSaveWithoutSurvey();
+    void surveyedBasePositionIsSavedToTheSettings();
+    void receiverFollowsTheSettingsAndStopsPollingAtShutdown();
     void instanceIsProcessWide();
 };
 
@@ -79,7 +85,10 @@ void GPSManagerTest::ownsItsPartsForQml()
     QCOMPARE(manager.property("corrections").value<QObject *>(), manager.corrections());
     QCOMPARE(manager.property("ntrip").value<QObject *>(), manager.ntrip());
     QCOMPARE(manager.property("positionManager").value<QObject *>(), manager.positionManager());
-    for (QObject *part : std::initializer_list<QObject *>{manager.corrections(), manager.ntrip(), manager.positionManager(),
+    QVERIFY(manager.receiver());
+    QCOMPARE(manager.property("receiver").value<QObject *>(), manager.receiver());
+    QCOMPARE(manager.receiver()->scheduler(), manager.scheduler());
+    for (QObject *part : std::initializer_list<QObject *>{manager.corrections(), manager.ntrip(), manager.positionManager(), manager.receiver(),
                                                            manager.vehicleGgaSource(), manager.scheduler()}) {
         QCOMPARE(part->parent(), &manager);
     }
@@ -153,7 +162,7 @@ void GPSManagerTest::initAfterShutdownDoesNothing()
     QVERIFY(!caster.server.waitForNewConnection(200));
 }
 
-void GPSManagerTest::noBasePositionToSaveWithoutReceiver()
+void GPSManagerTest::noBasePositionToSaveWithoutSurvey()
 {
     managerRtk()->fixedBasePositionLatitude()->setRawValue(12.5);
     GPSManager manager;
@@ -163,6 +172,53 @@ void GPSManagerTest::noBasePositionToSaveWithoutReceiver()
     QCOMPARE(managerRtk()->fixedBasePositionAccuracy()->rawValue().toDouble(), 0.0);
     manager.shutdown();
     managerRtk()->fixedBasePositionLatitude()->setRawValue(0.0);
+}
+
+void GPSManagerTest::surveyedBasePositionIsSavedToTheSettings()
+{
+    GPSManager manager;
+    manager.init();
+    GPSSurveyReport survey;
+    survey.latitude = 47.1;
+    survey.longitude = 8.5;
+    survey.altitude = 480.0;
+    survey.accuracyM = 2.5;
+    survey.valid = true;
+    manager.receiver()->facts()->updateSurvey(survey);
+    QVERIFY(manager.receiver()->facts()->canSaveCurrentBasePosition());
+
+    QVERIFY(manager.saveCurrentBasePosition());
+    QCOMPARE(managerRtk()->fixedBasePositionLatitude()->rawValue().toDouble(), 47.1);
+    QCOMPARE(managerRtk()->fixedBasePositionLongitude()->rawValue().toDouble(), 8.5);
+    QCOMPARE(managerRtk()->fixedBasePositionAltitude()->rawValue().toDouble(), 480.0);
+    QCOMPARE(managerRtk()->fixedBasePositionAccuracy()->rawValue().toDouble(), 2.5);
+    QVERIFY(manager.receiver()->facts()->currentBasePositionSaved());
+    manager.shutdown();
+    for (Fact *fact : {managerRtk()->fixedBasePositionLatitude(), managerRtk()->fixedBasePositionLongitude(),
+                       managerRtk()->fixedBasePositionAltitude(), managerRtk()->fixedBasePositionAccuracy()}) {
+        fact->setRawValue(fact->rawDefaultValue());
+    }
+}
+
+// The receiver holds the stored RTK settings from init on and follows their changes; after
+// shutdown its polling does nothing, however long the station keeps running.
+void GPSManagerTest::receiverFollowsTheSettingsAndStopsPollingAtShutdown()
+{
+    GPSManager manager;
+    manager.init();
+    GPSReceiver *receiver = manager.receiver();
+    managerRtk()->serialDevice()->setRawValue(QStringLiteral("/dev/ttyNoSuchReceiver"));
+    QCOMPARE(receiver->configuration().serialDevice, QStringLiteral("/dev/ttyNoSuchReceiver"));
+    QTRY_VERIFY_WITH_TIMEOUT(receiver->policy()->armed() || !receiver->configuration().autoConnect, 3000);
+
+    manager.shutdown();
+    manager.shutdown();
+    QVERIFY(!receiver->policy()->armed());
+    QVERIFY(!receiver->hasReceiver());
+    QTest::qWait(1500); // at least one polling period
+    QVERIFY(!receiver->policy()->armed());
+    QVERIFY(!receiver->policy()->waitingForDevice());
+    managerRtk()->serialDevice()->setRawValue(managerRtk()->serialDevice()->rawDefaultValue());
 }
 
 void GPSManagerTest::instanceIsProcessWide()

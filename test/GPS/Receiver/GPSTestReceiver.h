@@ -5,7 +5,9 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -97,6 +99,16 @@ inline QByteArray rtcm1005()
     frame.append(char((crc >> 8) & 0xFF));
     frame.append(char(crc & 0xFF));
     return frame;
+}
+
+/// The scripted u-blox receiver (a Python process playing the receiver end of a pty pair).
+inline QString ubloxPeerScript()
+{
+    const QString root = qEnvironmentVariable("MOX_TEST_SOURCE_DIR");
+    if (!root.isEmpty()) {
+        return root + QStringLiteral("/test/GPS/Receiver/ublox_peer.py");
+    }
+    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("ublox_peer.py"));
 }
 
 /// The shared socat pair with the receiver end held open: the station opens `station`, the test

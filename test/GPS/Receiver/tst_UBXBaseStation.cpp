@@ -50,15 +50,6 @@ QList<QJsonObject> gpsdecodeRtcm(const QByteArray &bytes)
     return frames;
 }
 
-QString peerScript()
-{
-    const QString root = qEnvironmentVariable("MOX_TEST_SOURCE_DIR");
-    if (!root.isEmpty()) {
-        return root + QStringLiteral("/test/GPS/Receiver/ublox_peer.py");
-    }
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("ublox_peer.py"));
-}
-
 /// Every signal of one worker in arrival order, as (name, arguments).
 struct SignalLog
 {
@@ -147,7 +138,7 @@ struct BaseStationRun
         }
         logPath = _dir.filePath(QStringLiteral("peer.jsonl"));
         peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        peer.start(QString::fromLatin1(kPython), QStringList{peerScript(), QStringLiteral("--receiver"), pty.receiver, QStringLiteral("--station"),
+        peer.start(QString::fromLatin1(kPython), QStringList{ubloxPeerScript(), QStringLiteral("--receiver"), pty.receiver, QStringLiteral("--station"),
                                                              pty.station, QStringLiteral("--log"), logPath}
                                                      + _peerArgs);
         if (!peer.waitForStarted(5000)) {
