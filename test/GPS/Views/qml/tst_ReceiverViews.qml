@@ -561,6 +561,55 @@ Item {
             gnss.setDarkPalette(false)
         }
 
+        // ---- over the real receiver controller -----------------------------------------------
+
+        // The controller's port entries reach the chooser: the port a MAVLink link holds is "(in use)".
+        function test_realReceiverPorts() {
+            gnss.reset()
+            gnss.configureReceiver(2, 0, true)
+            const view = createTemporaryObject(settingsComponent, harness, { receiver: gnss.receiver })
+            compare(find(view, "rtkSerialDevice").model,
+                    ["Any RTK receiver on USB", "/dev/ttyACM0 – u-blox GNSS receiver", "/dev/ttyACM1 – PX4 FMU (in use)"])
+            const baud = find(view, "rtkSerialBaudRate")
+            compare(baud.model[0], "Auto")
+            verify(baud.model.indexOf("115200") > 0)
+            const button = find(view, "rtkConnectButton")
+            compare(button.text, "Connect")
+            verify(button.enabled)
+        }
+
+        function test_realReceiverConfigurations() {
+            gnss.reset()
+            harness._rtk.receiverRole.rawValue = 2
+            gnss.configureReceiver(2, 2, false)
+            const view = createTemporaryObject(settingsComponent, harness, { receiver: gnss.receiver })
+            verify(!find(view, "rtkConnectButton").enabled, "a configured base cannot listen on UDP")
+            verify(find(view, "rtkUdpExplanation").warning)
+            verify(!shown(find(view, "rtkSerialDevice")))
+
+            harness._rtk.receiverRole.rawValue = 1
+            gnss.configureReceiver(1, 0, false)
+            verify(find(view, "rtkConnectButton").enabled)
+            verify(shown(find(view, "rtkSerialDevice")))
+            verify(find(view, "rtkSerialBaudRate").model.indexOf("Auto") < 0, "a passive receiver's rate is never detected")
+            verify(shown(find(view, "rtkForwardReceiverRtcm")))
+        }
+
+        // The real controller keeps the permission until the panel that gave it goes.
+        function test_realReceiverFlashSaveClearedWithPanel() {
+            gnss.reset()
+            gnss.configureReceiver(2, 0, false)
+            const receiver = gnss.receiver
+            const view = createTemporaryObject(settingsComponent, harness, { receiver: receiver })
+            const box = find(view, "rtkPersistentChangesCheckBox")
+            verify(shown(box))
+            waitForRendering(view)
+            mouseClick(box)
+            verify(receiver.persistentChangesAllowed)
+            view.destroy()
+            tryVerify(() => !receiver.persistentChangesAllowed)
+        }
+
         function test_errorMessage() {
             const receiver = makeReceiver({ errorMessage: "Disconnect the current receiver before connecting another." })
             const view = createTemporaryObject(settingsComponent, harness, { receiver: receiver })
