@@ -6,7 +6,10 @@
 
 #include "ColoredSvgImageProvider.h"
 #include "GPSCorrectionManager.h"
+#include "GPSEvents.h"
+#include "GPSManager.h"
 #include "GPSReceiver.h"
+#include "GPSReceiverFactGroup.h"
 #include "LogManager.h"
 #include "MOXCorePlugin.h"
 #include "MOXImageProvider.h"
@@ -90,6 +93,20 @@ public:
     }
 
     Q_INVOKABLE void advanceMs(int ms) { _scheduler->advanceMs(ms); }
+
+    /// The station receiver's survey-in finishes with a valid position (47.1, 8.5, 480 m, 2.5 m).
+    Q_INVOKABLE void finishStationSurvey()
+    {
+        GPSSurveyReport report;
+        report.latitude = 47.1;
+        report.longitude = 8.5;
+        report.altitude = 480.0;
+        report.accuracyM = 2.5;
+        report.durationS = 300;
+        report.valid = true;
+        report.active = false;
+        GPSManager::instance()->receiver()->facts()->updateSurvey(report);
+    }
 
     /// Applies a receiver configuration (role and connection as the settings number them).
     Q_INVOKABLE void configureReceiver(int role, int connectionType, bool autoConnect)

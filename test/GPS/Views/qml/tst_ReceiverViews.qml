@@ -75,6 +75,27 @@ Item {
         }
     }
 
+    // The real fact group of the station's receiver, shown as a ready receiver's.
+    Component {
+        id: realFactsComponent
+        QtObject {
+            required property QtObject real
+            readonly property bool telemetryAvailable: true
+            readonly property bool canSaveCurrentBasePosition: real.canSaveCurrentBasePosition
+            readonly property bool currentBasePositionSaved: real.currentBasePositionSaved
+            readonly property QtObject fixType: real.fixType
+            readonly property QtObject numSatellites: real.numSatellites
+            readonly property QtObject numSatellitesUsed: real.numSatellitesUsed
+            readonly property QtObject jammingState: real.jammingState
+            readonly property QtObject spoofingState: real.spoofingState
+            readonly property QtObject antennaState: real.antennaState
+            readonly property QtObject currentDuration: real.currentDuration
+            readonly property QtObject currentAccuracy: real.currentAccuracy
+            readonly property QtObject valid: real.valid
+            readonly property QtObject active: real.active
+        }
+    }
+
     Component {
         id: managerComponent
         QtObject {
@@ -608,6 +629,31 @@ Item {
             verify(receiver.persistentChangesAllowed)
             view.destroy()
             tryVerify(() => !receiver.persistentChangesAllowed)
+        }
+
+        // A finished survey saved through the station's GPS manager becomes the fixed base position.
+        function test_surveySavedThroughGpsManager() {
+            const real = Aerivon.gpsManager.receiver.facts
+            const receiver = makeReceiver({ hasReceiver: true, activeBaseMode: 0 })
+            // The session state comes from the stand-in; the survey and its saving are the real ones.
+            const facts = createTemporaryObject(realFactsComponent, harness, { real: real })
+            harness._rtk.fixedBasePositionLatitude.rawValue = 0
+            harness._rtk.fixedBasePositionAccuracy.rawValue = 0
+            const view = createTemporaryObject(statusComponent, harness, { receiver: receiver, facts: facts })
+            const button = find(view, "rtkSurveySaveButton")
+            verify(!shown(button))
+            gnss.finishStationSurvey()
+            verify(real.canSaveCurrentBasePosition)
+            verify(shown(button))
+            waitForRendering(view)
+            mouseClick(button)
+            verify(real.currentBasePositionSaved)
+            fuzzyCompare(harness._rtk.fixedBasePositionLatitude.rawValue, 47.1, 1e-9)
+            fuzzyCompare(harness._rtk.fixedBasePositionLongitude.rawValue, 8.5, 1e-9)
+            fuzzyCompare(harness._rtk.fixedBasePositionAltitude.rawValue, 480, 1e-3)
+            fuzzyCompare(harness._rtk.fixedBasePositionAccuracy.rawValue, 2.5, 1e-6)
+            compare(find(view, "rtkSurveyCompletePrompt").text, "Survey position saved. Select Fixed position to start from it next time.")
+            verify(!shown(button))
         }
 
         function test_errorMessage() {
