@@ -65,13 +65,13 @@ private:
     void answer(std::function<void()> reply) { QTimer::singleShot(0, this, std::move(reply)); }
 };
 
-const QString kKey = QStringLiteral("NTRIP/ntripPassword");
+const QString kPasswordKey = QStringLiteral("NTRIP/ntripPassword");
 
-QStringList capturedMessages;
+QStringList keeperLogMessages;
 
-void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+void captureKeeperLogMessage(QtMsgType, const QMessageLogContext &, const QString &message)
 {
-    capturedMessages.append(message);
+    keeperLogMessages.append(message);
 }
 
 } // namespace
@@ -144,14 +144,14 @@ SecretSettingKeeper *SecretSettingKeeperTest::keep(SettingsFact *fact)
 
 void SecretSettingKeeperTest::clearTextMovesIntoKeyring()
 {
-    SettingsTestHelpers::resetStore({ { kKey, QStringLiteral("old-clear-pw") } });
+    SettingsTestHelpers::resetStore({ { kPasswordKey, QStringLiteral("old-clear-pw") } });
     SettingsFact *fact = makeFact();
     SecretSettingKeeper *keeper = keep(fact);
 
     QVERIFY(keeper->loaded());
     QVERIFY(!keeper->sessionOnly());
-    QCOMPARE(_store->secrets[kKey], QStringLiteral("old-clear-pw"));
-    QVERIFY(!QSettings().contains(kKey));
+    QCOMPARE(_store->secrets[kPasswordKey], QStringLiteral("old-clear-pw"));
+    QVERIFY(!QSettings().contains(kPasswordKey));
     QCOMPARE(fact->rawValue().toString(), QStringLiteral("old-clear-pw"));
 
     // A new start finds it in the keyring only.
@@ -161,7 +161,7 @@ void SecretSettingKeeperTest::clearTextMovesIntoKeyring()
     QCOMPARE(again->rawValue().toString(), QString());
     keep(again);
     QCOMPARE(again->rawValue().toString(), QStringLiteral("old-clear-pw"));
-    QVERIFY(!QSettings().contains(kKey));
+    QVERIFY(!QSettings().contains(kPasswordKey));
 }
 
 // Without a keyring the old value is used, not lost; the first edit takes it out of the file and
@@ -169,17 +169,17 @@ void SecretSettingKeeperTest::clearTextMovesIntoKeyring()
 void SecretSettingKeeperTest::clearTextStaysWithoutKeyring()
 {
     _store->available = false;
-    SettingsTestHelpers::resetStore({ { kKey, QStringLiteral("old-clear-pw") } });
+    SettingsTestHelpers::resetStore({ { kPasswordKey, QStringLiteral("old-clear-pw") } });
     SettingsFact *fact = makeFact();
     SecretSettingKeeper *keeper = keep(fact);
 
     QVERIFY(keeper->sessionOnly());
     QCOMPARE(fact->rawValue().toString(), QStringLiteral("old-clear-pw"));
-    QCOMPARE(QSettings().value(kKey).toString(), QStringLiteral("old-clear-pw"));
+    QCOMPARE(QSettings().value(kPasswordKey).toString(), QStringLiteral("old-clear-pw"));
 
     fact->setRawValue(QStringLiteral("typed-pw"));
     QCoreApplication::processEvents();
-    QVERIFY(!QSettings().contains(kKey));
+    QVERIFY(!QSettings().contains(kPasswordKey));
     QCOMPARE(fact->rawValue().toString(), QStringLiteral("typed-pw"));
     QVERIFY(keeper->sessionOnly());
     QVERIFY(_store->secrets.empty());
@@ -187,7 +187,7 @@ void SecretSettingKeeperTest::clearTextStaysWithoutKeyring()
 
 void SecretSettingKeeperTest::loadsAndWritesBack()
 {
-    _store->secrets[kKey] = QStringLiteral("kept-pw");
+    _store->secrets[kPasswordKey] = QStringLiteral("kept-pw");
     SettingsFact *fact = makeFact();
     QSignalSpy changes(fact, &Fact::rawValueChanged);
     SecretSettingKeeper *keeper = keep(fact);
@@ -197,13 +197,13 @@ void SecretSettingKeeperTest::loadsAndWritesBack()
     QCOMPARE(_store->writes, 0);
 
     fact->setRawValue(QStringLiteral("new-pw"));
-    QTRY_COMPARE(_store->secrets[kKey], QStringLiteral("new-pw"));
-    QVERIFY(!QSettings().contains(kKey));
+    QTRY_COMPARE(_store->secrets[kPasswordKey], QStringLiteral("new-pw"));
+    QVERIFY(!QSettings().contains(kPasswordKey));
 
     fact->setRawValue(QString());
-    QTRY_VERIFY(_store->secrets.find(kKey) == _store->secrets.end());
+    QTRY_VERIFY(_store->secrets.find(kPasswordKey) == _store->secrets.end());
     QCOMPARE(_store->removes, 1);
-    QVERIFY(!QSettings().contains(kKey));
+    QVERIFY(!QSettings().contains(kPasswordKey));
 
     // The keyring going away mid-session is shown.
     _store->available = false;
@@ -211,31 +211,31 @@ void SecretSettingKeeperTest::loadsAndWritesBack()
     fact->setRawValue(QStringLiteral("later-pw"));
     QTRY_VERIFY(keeper->sessionOnly());
     QCOMPARE(sessionOnly.count(), 1);
-    QVERIFY(!QSettings().contains(kKey));
+    QVERIFY(!QSettings().contains(kPasswordKey));
 }
 
 void SecretSettingKeeperTest::editWhileLoadingWins()
 {
-    _store->secrets[kKey] = QStringLiteral("kept-pw");
+    _store->secrets[kPasswordKey] = QStringLiteral("kept-pw");
     SettingsFact *fact = makeFact();
     auto *keeper = new SecretSettingKeeper(fact, _store, _owner);
     QVERIFY(!keeper->loaded());
     fact->setRawValue(QStringLiteral("typed-first"));
     QTRY_VERIFY(keeper->loaded());
     QCOMPARE(fact->rawValue().toString(), QStringLiteral("typed-first"));
-    QTRY_COMPARE(_store->secrets[kKey], QStringLiteral("typed-first"));
+    QTRY_COMPARE(_store->secrets[kPasswordKey], QStringLiteral("typed-first"));
 }
 
 void SecretSettingKeeperTest::secretNeverLogged()
 {
-    SettingsTestHelpers::resetStore({ { kKey, QStringLiteral("hunter2-clear") } });
-    capturedMessages.clear();
+    SettingsTestHelpers::resetStore({ { kPasswordKey, QStringLiteral("hunter2-clear") } });
+    keeperLogMessages.clear();
     QLoggingCategory::setFilterRules(QStringLiteral("Settings.*=true\nFactSystem.*=true\nUtilities.SettingsManager.debug=true"));
-    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    const QtMessageHandler previous = qInstallMessageHandler(captureKeeperLogMessage);
     SettingsFact *fact = makeFact();
     keep(fact);
     fact->setRawValue(QStringLiteral("hunter2-new"));
-    QTRY_COMPARE(_store->secrets[kKey], QStringLiteral("hunter2-new"));
+    QTRY_COMPARE(_store->secrets[kPasswordKey], QStringLiteral("hunter2-new"));
     _store->available = false;
     fact->setRawValue(QStringLiteral("hunter2-session"));
     QTest::qWait(0);
@@ -243,8 +243,8 @@ void SecretSettingKeeperTest::secretNeverLogged()
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
 
-    QVERIFY(capturedMessages.join(QLatin1Char('\n')).contains(QLatin1String("Moved")));
-    for (const QString &message : std::as_const(capturedMessages)) {
+    QVERIFY(keeperLogMessages.join(QLatin1Char('\n')).contains(QLatin1String("Moved")));
+    for (const QString &message : std::as_const(keeperLogMessages)) {
         QVERIFY2(!message.contains(QLatin1String("hunter2")), qPrintable(message));
     }
 }
@@ -253,7 +253,7 @@ void SecretSettingKeeperTest::secretNeverLogged()
 // for the session, never reaches the settings file, and the settings say so.
 void SecretSettingKeeperTest::ntripSettingsWithoutKeyring()
 {
-    SettingsTestHelpers::resetStore({ { kKey, QStringLiteral("left-in-clear") } });
+    SettingsTestHelpers::resetStore({ { kPasswordKey, QStringLiteral("left-in-clear") } });
     SettingsManager *manager = SettingsTestHelpers::freshManager();
     NTRIPSettings *ntrip = manager->ntripSettings();
     QSignalSpy sessionOnly(ntrip, &NTRIPSettings::passwordSessionOnlyChanged);
@@ -264,7 +264,7 @@ void SecretSettingKeeperTest::ntripSettingsWithoutKeyring()
 
     password->setRawValue(QStringLiteral("typed-this-session"));
     QSettings().sync();
-    QVERIFY(!QSettings().contains(kKey));
+    QVERIFY(!QSettings().contains(kPasswordKey));
     QCOMPARE(password->rawValue().toString(), QStringLiteral("typed-this-session"));
     // Other NTRIP settings are still stored as before.
     ntrip->ntripUsername()->setRawValue(QStringLiteral("rover"));
