@@ -31,6 +31,8 @@ PACKAGES=(
   libgeographiclib-dev geographiclib-tools libpolyclipping-dev libshp-dev libexif-dev libexpat1-dev
   libarchive-dev zlib1g-dev liblzma-dev libzstd-dev libbz2-dev liblz4-dev libvalijson-dev nlohmann-json3-dev
   libosmium2-dev libzxing-dev libsdl2-dev
+  # the NTRIP password lives in the desktop keyring (Secret Service) through QtKeychain
+  qtkeychain-qt6-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev libgstrtspserver-1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
   gstreamer1.0-libav gstreamer1.0-tools

@@ -1,5 +1,7 @@
 #include "NTRIPSettings.h"
 #include "HostAddressValidation.h"
+#include "SecretSettingKeeper.h"
+#include "SecretStore.h"
 
 NTRIPSettings::NTRIPSettings(QObject *parent)
     : SettingsGroup(QStringLiteral("NTRIP"), QStringLiteral("NTRIP"), parent)
@@ -33,7 +35,25 @@ SettingsFact *NTRIPSettings::ntripUsername()
 
 SettingsFact *NTRIPSettings::ntripPassword()
 {
-    return _cachedSettingsFact(_ntripPasswordFact, QStringLiteral("ntripPassword"));
+    const bool created = _ntripPasswordFact == nullptr;
+    SettingsFact *fact = _cachedSettingsFact(_ntripPasswordFact, QStringLiteral("ntripPassword"));
+    if (created && fact && !_passwordKeeper) {
+        _passwordKeeper = new SecretSettingKeeper(fact, new KeychainSecretStore(this), this);
+        connect(_passwordKeeper, &SecretSettingKeeper::sessionOnlyChanged, this, &NTRIPSettings::passwordSessionOnlyChanged);
+    }
+    return fact;
+}
+
+SecretSettingKeeper *NTRIPSettings::passwordKeeper()
+{
+    ntripPassword();
+    return _passwordKeeper;
+}
+
+bool NTRIPSettings::passwordSessionOnly()
+{
+    SecretSettingKeeper *keeper = passwordKeeper();
+    return keeper && keeper->sessionOnly();
 }
 
 SettingsFact *NTRIPSettings::ntripMountpoint()

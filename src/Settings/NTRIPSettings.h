@@ -4,6 +4,9 @@
 
 #include "SettingsGroup.h"
 
+class SecretSettingKeeper;
+class SecretStore;
+
 class NTRIPSettings : public SettingsGroup
 {
     Q_OBJECT
@@ -21,6 +24,8 @@ class NTRIPSettings : public SettingsGroup
     Q_PROPERTY(Fact *ntripPinnedCertificate READ ntripPinnedCertificate CONSTANT)
     Q_PROPERTY(Fact *ntripGgaPositionSource READ ntripGgaPositionSource CONSTANT)
     Q_PROPERTY(Fact *ntripGgaIntervalSec READ ntripGgaIntervalSec CONSTANT)
+    /// The password cannot be kept beyond this session (no keyring service runs).
+    Q_PROPERTY(bool passwordSessionOnly READ passwordSessionOnly NOTIFY passwordSessionOnlyChanged)
 
 public:
     explicit NTRIPSettings(QObject *parent = nullptr);
@@ -38,7 +43,15 @@ public:
     SettingsFact *ntripGgaPositionSource();
     SettingsFact *ntripGgaIntervalSec();
 
+    bool passwordSessionOnly();
+    /// Keeps the password in the keyring instead of the settings file.
+    SecretSettingKeeper *passwordKeeper();
+
+signals:
+    void passwordSessionOnlyChanged();
+
 private:
+    SecretSettingKeeper *_passwordKeeper = nullptr;
     SettingsFact *_ntripServerConnectEnabledFact = nullptr;
     SettingsFact *_ntripServerHostAddressFact = nullptr;
     SettingsFact *_ntripServerPortFact = nullptr;

@@ -68,6 +68,7 @@ SettingsFact::SettingsFact(const QString &settingsGroup, FactMetaData *metaData,
 SettingsFact::SettingsFact(const SettingsFact &other, QObject *parent)
     : Fact(other, parent)
     , _settingsGroup(other._settingsGroup)
+    , _keptInFile(other._keptInFile)
 {
 }
 
@@ -76,11 +77,15 @@ SettingsFact &SettingsFact::operator=(const SettingsFact &other)
     Fact::operator=(other);
     _settingsGroup = other._settingsGroup;
     _visible = true;
+    _keptInFile = other._keptInFile;
     return *this;
 }
 
 void SettingsFact::_rawValueChanged(const QVariant &value)
 {
+    if (!_keptInFile) {
+        return;
+    }
     QSettings settings;
     if (!_settingsGroup.isEmpty()) {
         settings.beginGroup(_settingsGroup);

@@ -30,6 +30,11 @@ public:
     // Replaces the visible flag after loading (a service's capability decides it); emits nothing.
     void setUserVisible(bool visible) { _visible = visible; }
 
+    // Whether raw value changes are written to the settings store (true unless a secret store
+    // keeps the value elsewhere).
+    void setKeptInSettingsFile(bool kept) { _keptInFile = kept; }
+    bool keptInSettingsFile() const { return _keptInFile; }
+
     // The store key of a setting: the settings-store group, a slash and the name.
     static QString storeKey(const QString &settingsGroup, const QString &name);
 
@@ -39,4 +44,5 @@ private slots:
 private:
     QString _settingsGroup;
     bool _visible = true;
+    bool _keptInFile = true;
 };

@@ -51,6 +51,10 @@ SettingsPage {
             shown: !MOXFileDialogController.fileExists(":/qml/Aerivon/GPS/NTRIPPasswordField.qml")
             textField.echoMode: TextInput.Password
         }
+        SettingsDescription {
+            objectName: "ntripPasswordSessionOnly"
+            text: _ntrip.passwordSessionOnly ? qsTr("No keyring service is running, so the password is kept for this session only.") : ""
+        }
         SettingsCheckRow { fact: _ntrip.ntripUseTls; enabled: !page._ntripActive }
         SettingsCheckRow { fact: _ntrip.ntripAllowSelfSignedCerts; enabled: !page._ntripActive && _ntrip.ntripUseTls.rawValue === true }
     }

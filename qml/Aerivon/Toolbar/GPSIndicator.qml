@@ -232,6 +232,11 @@ RowLayout {
                     text: qsTr("No GNSS receiver connected. Expand for settings.")
                 }
 
+                // The station's own receiver while one is connected or being reconnected.
+                GPSReceiverStatus {
+                    objectName: "gpsReceiverStatus"
+                    Layout.fillWidth: true
+                }
                 // The correction stream the vehicles receive, while a source is configured.
                 CorrectionsStatus {
                     objectName: "gpsCorrectionsStatus"

@@ -322,6 +322,11 @@ Item {
             const passwordRows = collect(rtk, "settingsRow_ntripPassword", [])
             verify(passwordRows.length === 0 || !passwordRows[0].visible)
             compare(collect(rtk, "ntripPasswordField", [])[0].textField.echoMode, TextInput.Password)
+            // No keyring runs here: the page says the password lasts for this session only.
+            tryVerify(() => ntrip.passwordSessionOnly)
+            const sessionNote = collect(rtk, "ntripPasswordSessionOnly", [])[0]
+            verify(sessionNote.visible)
+            compare(sessionNote.text, "No keyring service is running, so the password is kept for this session only.")
             // Connecting is writing the enable setting.
             ntrip.ntripServerHostAddress.rawValue = "caster.local"
             const connect = collect(rtk, "ntripConnectButton", [])[0]
@@ -336,6 +341,10 @@ Item {
             const receiver = loadPage("GNSSReceiverSettings")
             wait(0)
             compare(collect(receiver, "gcsPositionSelectedSource", []).length, 1)
+            // The receiver's status and settings panels are there, even before a receiver exists.
+            for (const name of ["rtkReceiverStatus", "rtkConnectButton", "rtkReceiverRole", "rtkSerialDevice"]) {
+                compare(collect(receiver, name, []).length, 1, name)
+            }
             compare(collect(receiver, "gcsPositionSource", []).filter(function(item) { return item.objectName === "gcsPositionSource" }).length, 1)
         }
 

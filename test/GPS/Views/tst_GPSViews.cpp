@@ -1,10 +1,15 @@
 // Runs the Qt Quick tests of the GNSS views with the program's QML modules, and hands them real
 // GNSS objects on a scripted clock ("gnss"): a correction manager that sources can be fed into,
 // the NTRIP statistics, a source-table controller with a table of its own and an NTRIP manager
-// that is never started.
+// that is never started, and a receiver controller over an injected serial port list (one port
+// held by a MAVLink link) that never connects.
 
 #include "ColoredSvgImageProvider.h"
 #include "GPSCorrectionManager.h"
+#include "GPSEvents.h"
+#include "GPSManager.h"
+#include "GPSReceiver.h"
+#include "GPSReceiverFactGroup.h"
 #include "LogManager.h"
 #include "MOXCorePlugin.h"
 #include "MOXImageProvider.h"
@@ -15,6 +20,7 @@
 #include "NTRIPSourceTableController.h"
 #include "NTRIPSourceTableModel.h"
 #include "RTCMFrameDecoder.h"
+#include "SerialPortManager.h"
 #include "SettingsManager.h"
 
 #include <QtCore/QCoreApplication>
@@ -38,6 +44,7 @@ class GNSSViewsFixture : public QObject
     Q_PROPERTY(NTRIPConnectionStats *stats READ stats NOTIFY objectsChanged)
     Q_PROPERTY(NTRIPSourceTableController *sourceTable READ sourceTable NOTIFY objectsChanged)
     Q_PROPERTY(NTRIPManager *ntrip READ ntrip NOTIFY objectsChanged)
+    Q_PROPERTY(GPSReceiver *receiver READ receiver NOTIFY objectsChanged)
     Q_PROPERTY(QString screenshotDir READ screenshotDir CONSTANT)
 
 public:
@@ -52,6 +59,7 @@ public:
     NTRIPConnectionStats *stats() const { return _stats; }
     NTRIPSourceTableController *sourceTable() const { return _sourceTable; }
     NTRIPManager *ntrip() const { return _ntrip; }
+    GPSReceiver *receiver() const { return _receiver; }
 
     QString screenshotDir() const
     {
@@ -64,6 +72,9 @@ public:
     Q_INVOKABLE void reset()
     {
         _handles.clear();
+        _linkReservation.reset();
+        delete _receiver;
+        delete _serialPorts;
         delete _ntrip;
         delete _corrections;
         delete _stats;
@@ -74,10 +85,38 @@ public:
         _stats = new NTRIPConnectionStats(NTRIPConnectionStats::kDefaultStaleThresholdMs, this, _scheduler);
         _sourceTable = new NTRIPSourceTableController(this, _scheduler);
         _ntrip = new NTRIPManager(this, _scheduler, NTRIPManagerDependencies{_corrections, nullptr});
+        _serialPorts = new SerialPortManager(&receiverPorts, this);
+        _linkReservation = _serialPorts->reservePort(QStringLiteral("/dev/ttyACM1"));
+        _receiver = new GPSReceiver(this, _scheduler, GPSReceiverDependencies{nullptr, nullptr, _serialPorts});
+        (void) _serialPorts->availablePorts();
         emit objectsChanged();
     }
 
     Q_INVOKABLE void advanceMs(int ms) { _scheduler->advanceMs(ms); }
+
+    /// The station receiver's survey-in finishes with a valid position (47.1, 8.5, 480 m, 2.5 m).
+    Q_INVOKABLE void finishStationSurvey()
+    {
+        GPSSurveyReport report;
+        report.latitude = 47.1;
+        report.longitude = 8.5;
+        report.altitude = 480.0;
+        report.accuracyM = 2.5;
+        report.durationS = 300;
+        report.valid = true;
+        report.active = false;
+        GPSManager::instance()->receiver()->facts()->updateSurvey(report);
+    }
+
+    /// Applies a receiver configuration (role and connection as the settings number them).
+    Q_INVOKABLE void configureReceiver(int role, int connectionType, bool autoConnect)
+    {
+        GPSReceiver::Configuration configuration;
+        configuration.role = static_cast<RTKSettings::ReceiverRole>(role);
+        configuration.connectionType = static_cast<RTKSettings::ConnectionType>(connectionType);
+        configuration.autoConnect = autoConnect;
+        _receiver->setConfiguration(configuration);
+    }
 
     /// Registers the source (once) and submits `frames` RTCM frames of message `messageNumber`,
     /// each with `payloadBytes` bytes of payload, arriving now.
@@ -153,6 +192,21 @@ signals:
     void objectsChanged();
 
 private:
+    static QList<SerialPortManager::Port> receiverPorts()
+    {
+        SerialPortManager::Port gnss;
+        gnss.systemLocation = QStringLiteral("/dev/ttyACM0");
+        gnss.portName = QStringLiteral("ttyACM0");
+        gnss.boardClass = MOXSerialPortInfo::RtkGps;
+        gnss.description = QStringLiteral("u-blox GNSS receiver");
+        SerialPortManager::Port autopilot;
+        autopilot.systemLocation = QStringLiteral("/dev/ttyACM1");
+        autopilot.portName = QStringLiteral("ttyACM1");
+        autopilot.boardClass = MOXSerialPortInfo::Pixhawk;
+        autopilot.boardName = QStringLiteral("PX4 FMU");
+        return {gnss, autopilot};
+    }
+
     static QByteArray correctionFrame(int payloadLength, int messageNumber)
     {
         QByteArray frame;
@@ -175,6 +229,9 @@ private:
     NTRIPConnectionStats *_stats = nullptr;
     NTRIPSourceTableController *_sourceTable = nullptr;
     NTRIPManager *_ntrip = nullptr;
+    SerialPortManager *_serialPorts = nullptr;
+    SerialPortManager::ReservationPtr _linkReservation;
+    GPSReceiver *_receiver = nullptr;
     std::map<int, std::unique_ptr<GPSCorrectionManager::SourceHandle>> _handles;
     std::unique_ptr<QUdpSocket> _blocker;
 };
