@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 FenceWallGeometry::FenceWallGeometry(QQuick3DObject *parent)
     : QQuick3DGeometry(parent)

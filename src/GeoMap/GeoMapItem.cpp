@@ -62,7 +62,7 @@ void GeoMapItem::setCoordinate(const QGeoCoordinate &coordinate)
 
 void GeoMapItem::setAnchorPoint(const QPointF &point)
 {
-    if (qFuzzyCompare(point, _anchorPoint)) {
+    if (point == _anchorPoint) { // fuzzy for points
         return;
     }
     _anchorPoint = point;

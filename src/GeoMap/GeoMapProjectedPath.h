@@ -7,6 +7,9 @@
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/qqmlregistration.h>
 
+Q_MOC_INCLUDE("GeoScene.h")
+Q_MOC_INCLUDE("SurfacePatchModel.h")
+
 class GeoMapSceneBinding;
 class GeoScene;
 class SurfacePatchModel;

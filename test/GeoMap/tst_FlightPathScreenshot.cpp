@@ -14,7 +14,7 @@
 
 #include <cmath>
 
-extern "C" void qml_register_types_Aerivon_GeoMap();
+void qml_register_types_Aerivon_GeoMap();
 
 class tst_FlightPathScreenshot : public QObject
 {
