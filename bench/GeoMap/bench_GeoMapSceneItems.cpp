@@ -1,15 +1,25 @@
 // GeoMap scene items under load: appending to and moving the newest point of a long flight path
-// (the whole vertex buffer is handed over on each append: 64 bytes per point), and the sprite
-// layer's vertex fill for thousands of points.
+// (the whole vertex buffer is handed over on each append: 64 bytes per point), the sprite layer's
+// vertex fill for thousands of points, and what the items cost the GUI thread each time a tile
+// arrives and the terrain heights change (200 mission markers and their path on the ground, 50
+// traffic items, a fence wall).
 
+#include "FenceWallGeometry.h"
 #include "FlightPathGeometry.h"
 #include "GeoMapCamera.h"
+#include "GeoMapItem.h"
+#include "GeoMapProjectedPath.h"
 #include "GeoMapSpriteLayer.h"
 #include "GeoScene.h"
+#include "SurfaceModel.h"
+#include "SurfacePatchModel.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QtCore/QLoggingCategory>
 #include <QtGui/QGuiApplication>
+
+#include <memory>
 
 #include <vector>
 
@@ -106,10 +116,69 @@ void BM_SpriteVertexFill(benchmark::State &state)
 }
 BENCHMARK(BM_SpriteVertexFill)->Unit(benchmark::kMicrosecond);
 
+// The stall of one terrain height change (a tile arrival) with a realistic overlay.
+void BM_TerrainHeightsChangedStall(benchmark::State &state)
+{
+    QLoggingCategory::setFilterRules(qEnvironmentVariable("MOX_BENCH_LOG_RULES", QStringLiteral("GeoMap.*.debug=false")));
+    Scene scene;
+    SurfacePatchModel model;
+    model.setDebugHills(true);
+    model.setScene(&scene.scene);
+    do {
+        QCoreApplication::processEvents();
+    } while (!model.surfaceModel() || model.surfaceModel()->hasDeferredWork());
+    scene.scene.setTerrainScale(1.0);
+
+    const QGeoCoordinate center(47.0, 8.0);
+    std::vector<std::unique_ptr<GeoMapItem>> items;
+    QVariantList missionPath;
+    for (int i = 0; i < 200; ++i) {
+        auto item = std::make_unique<GeoMapItem>();
+        item->setScene(&scene.scene);
+        item->setSurfaceModel(&model);
+        const QGeoCoordinate at = center.atDistanceAndAzimuth(200.0 + 15.0 * i, i * 37.0);
+        item->setCoordinate(at);
+        missionPath << QVariant::fromValue(at);
+        items.push_back(std::move(item));
+    }
+    for (int i = 0; i < 50; ++i) {
+        auto item = std::make_unique<GeoMapItem>();
+        item->setScene(&scene.scene);
+        item->setSurfaceModel(&model);
+        item->setAltitudeMode(GeoMapItem::Absolute);
+        item->setCoordinate(center.atDistanceAndAzimuth(1000.0 + 100.0 * i, i * 71.0, 1000.0 + 10.0 * i));
+        items.push_back(std::move(item));
+    }
+    GeoMapProjectedPath path;
+    path.setScene(&scene.scene);
+    path.setSurfaceModel(&model);
+    path.setCoordinates(missionPath);
+    FenceWallGeometry wall;
+    wall.setScene(&scene.scene);
+    wall.setSurfaceModel(&model);
+    wall.setHeightAglMeters(120.0);
+    QVariantList ring;
+    for (int corner = 0; corner < 6; ++corner) {
+        ring << QVariant::fromValue(center.atDistanceAndAzimuth(2500.0, corner * 60.0));
+    }
+    wall.setCoordinates(ring);
+    QCoreApplication::processEvents();
+
+    for (auto _ : state) {
+        emit model.terrainHeightsChanged();
+        QCoreApplication::processEvents(); // the wall's rebuild, queued once per turn
+    }
+    state.counters["patches"] = model.patchCount();
+}
+BENCHMARK(BM_TerrainHeightsChangedStall)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QGuiApplication application(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("DroviStationBench"));
     QCoreApplication::setApplicationName(QStringLiteral("bench_GeoMapSceneItems"));
