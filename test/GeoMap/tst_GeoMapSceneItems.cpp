@@ -3,12 +3,17 @@
 // sphere of the radius the positioning module uses) and the sprite layer (thousands of points in
 // one scene-graph node).
 
+#include "FenceWallGeometry.h"
 #include "GeoMapCamera.h"
 #include "GeoMapItem.h"
 #include "GeoMapProjectedPath.h"
 #include "GeoMapSpriteLayer.h"
 #include "GeoScene.h"
+#include "SurfaceModel.h"
+#include "SurfacePatchModel.h"
 #include "TileMath.h"
+
+#include "TestLogCapture.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
@@ -108,6 +113,8 @@ private slots:
     void circleRejectsBadInput();
     void spriteLayerDrawsOneNode();
     void spriteLayerSkipsWhatItCannotDraw();
+    void itemsFollowTerrain();
+    void spriteLayerResamplesTerrainOncePerBurst();
 };
 
 void tst_GeoMapSceneItems::itemProjection_data()
@@ -562,6 +569,118 @@ void tst_GeoMapSceneItems::spriteLayerSkipsWhatItCannotDraw()
     layer.setSprite(&sprite);
     f.scene.setCamera(nullptr);
     QCOMPARE(layer.paint(nullptr), nullptr);
+}
+
+namespace {
+
+// A surface patch model on debug hills under the fixture's camera, converged.
+void converge(SurfacePatchModel &model, SceneFixture &f)
+{
+    model.setDebugHills(true);
+    model.setScene(&f.scene);
+    QTRY_VERIFY(model.heightField() && model.surfaceModel() && model.patchCount() > 0 && !model.surfaceModel()->hasDeferredWork());
+}
+
+} // namespace
+
+void tst_GeoMapSceneItems::itemsFollowTerrain()
+{
+    SceneFixture f;
+    f.scene.setTerrainScale(1.0);
+    f.camera.setTilt(40.0);
+    auto model = std::make_unique<SurfacePatchModel>();
+    converge(*model, f);
+    const double vs = f.scene.verticalScale();
+
+    const QGeoCoordinate onHill = SceneFixture::offset(120, 80, 5000.0);
+    const double ground = model->terrainHeightAt(onHill);
+    QVERIFY2(std::abs(ground) > 1.0, "the debug hills should not be flat here");
+
+    GeoMapItem clamped;
+    clamped.setScene(&f.scene);
+    clamped.setSurfaceModel(model.get());
+    clamped.setCoordinate(onHill);
+    QVERIFY(std::abs(clamped.scenePosition().z() - ground * vs) < 1e-2);
+    const std::optional<QPointF> expected = f.camera.projectToScreen(TileMath::coordinateToMercator(onHill), ground * vs);
+    QVERIFY(expected && QLineF(clamped.position(), *expected).length() < 1e-6);
+
+    GeoMapItem absolute;
+    absolute.setAltitudeMode(GeoMapItem::Absolute);
+    absolute.setScene(&f.scene);
+    absolute.setSurfaceModel(model.get());
+    absolute.setCoordinate(onHill);
+    QVERIFY(std::abs(absolute.scenePosition().z() - 5000.0 * vs) < 1e-1);
+
+    GeoMapProjectedPath path;
+    path.setScene(&f.scene);
+    path.setSurfaceModel(model.get());
+    path.setCoordinates({QVariant::fromValue(onHill)});
+    QVERIFY(QLineF(path.screenPoints().at(0).toPointF(), *expected).length() < 1e-6);
+
+    // The wall's anchor stands on the terrain under its first corner.
+    FenceWallGeometry wall;
+    wall.setScene(&f.scene);
+    wall.setSurfaceModel(model.get());
+    wall.setHeightAglMeters(50.0);
+    wall.setCoordinates({QVariant::fromValue(onHill), QVariant::fromValue(SceneFixture::offset(300, 80)),
+                         QVariant::fromValue(SceneFixture::offset(300, 300))});
+    QTRY_VERIFY(wall.anchorCoordinate().isValid());
+    QVERIFY(std::abs(wall.anchorCoordinate().altitude() - ground) < 1e-9);
+
+    // Height changes move only the clamped ones.
+    QSignalSpy clampedSpy(&clamped, &GeoMapItem::scenePositionChanged);
+    QSignalSpy absoluteSpy(&absolute, &GeoMapItem::scenePositionChanged);
+    QSignalSpy projectedSpy(&absolute, &GeoMapItem::projectedChanged);
+    emit model->terrainHeightsChanged();
+    QCOMPARE(absoluteSpy.count(), 0);
+
+    // The model goes: everyone forgets it and stands at 0.
+    QSignalSpy modelSpy(&clamped, &GeoMapItem::surfaceModelChanged);
+    model.reset();
+    QCOMPARE(modelSpy.count(), 1);
+    QCOMPARE(clamped.surfaceModel(), nullptr);
+    QCOMPARE(path.surfaceModel(), nullptr);
+    QCOMPARE(wall.surfaceModel(), nullptr);
+    QCOMPARE(clamped.scenePosition().z(), 0.0f);
+    QTRY_COMPARE(wall.anchorCoordinate().altitude(), 0.0);
+}
+
+void tst_GeoMapSceneItems::spriteLayerResamplesTerrainOncePerBurst()
+{
+    SceneFixture f;
+    SurfacePatchModel model;
+    converge(model, f);
+    TextureSprite sprite;
+    PaintableSpriteLayer layer;
+    layer.setScene(&f.scene);
+    layer.setSprite(&sprite);
+    layer.setSurfaceModel(&model);
+    layer.setCoordinates({QVariant::fromValue(SceneFixture::offset(120, 80))});
+
+    TestLogCapture log({QStringLiteral("GeoMap.GeoMapSpriteLayer")});
+    const auto rebuilds = [&log] {
+        int count = 0;
+        for (const TestLogCapture::Message &message : log.messages()) {
+            count += message.text.startsWith(QStringLiteral("point cache rebuilt:")) ? 1 : 0;
+        }
+        return count;
+    };
+    delete layer.paint(nullptr);
+    QCOMPARE(rebuilds(), 1);
+    QCOMPARE(layer.pointCache().at(0).terrainHeight, model.terrainHeightAt(SceneFixture::offset(120, 80)));
+
+    // Five height changes in a burst: nothing until the 250 ms timer, then one resample.
+    for (int i = 0; i < 5; ++i) {
+        emit model.terrainHeightsChanged();
+    }
+    delete layer.paint(nullptr);
+    QCOMPARE(rebuilds(), 1);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY((delete layer.paint(nullptr), rebuilds() == 2));
+    QVERIFY(clock.elapsed() >= GeoMapSpriteLayer::kResampleDelayMs - 20);
+    delete layer.paint(nullptr);
+    QCOMPARE(rebuilds(), 2);
 }
 
 QTEST_MAIN(tst_GeoMapSceneItems)
