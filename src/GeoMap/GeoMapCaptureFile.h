@@ -10,10 +10,12 @@
 class GeoMapCaptureFile
 {
 public:
+    enum Failure { NoFailure = 0, CannotOpen, WriteFailed };
+
     struct Result
     {
-        QString path;  ///< the file written; empty on failure
-        QString error; ///< why nothing was written
+        QString path; ///< the file written, or the one that could not be
+        Failure failure = NoFailure;
     };
 
     static QString defaultFolder();

@@ -3,7 +3,6 @@
 #include <QtCore/QList>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
-#include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick3D/QQuick3DGeometry>
 
@@ -17,12 +16,12 @@ Q_DECLARE_LOGGING_CATEGORY(PatchGeometryLog)
 // texture coordinates (row 0 north, column 0 west), its edge vertices bent onto the straight edge
 // of a coarser neighbour so that no crack opens between levels of detail, and a skirt hanging
 // below each edge. Positions are relative to the patch centre; heights are metres, scaled by the
-// node above the patch.
-class PatchGeometry : public QQuick3DGeometry, public QQmlParserStatus
+// node above the patch. (Qt Quick 3D objects are parser-status aware: the mesh is rebuilt on
+// every change only once the component is complete.)
+class PatchGeometry : public QQuick3DGeometry
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(int gridSize READ gridSize WRITE setGridSize NOTIFY gridSizeChanged)
     Q_PROPERTY(double span READ span WRITE setSpan NOTIFY spanChanged)
     Q_PROPERTY(QList<float> heights READ heights WRITE setHeights NOTIFY heightsChanged)
@@ -53,7 +52,7 @@ public:
     static int vertexCountFor(int gridSize) { return (gridSize + 1) * (gridSize + 5); }
     static int indexCountFor(int gridSize) { return 6 * gridSize * (gridSize + 4); }
 
-    void classBegin() override {}
+    // Public, so that a geometry made outside QML can be completed by hand.
     void componentComplete() override;
 
 signals:

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "ExitWatchdog.h"
+#include "GeoMapQmlModule.h"
 #include "LogManager.h"
 #include "MOXApplication.h"
 #include "MOXCommandLineParser.h"
@@ -43,6 +44,9 @@ int main(int argc, char *argv[])
     {
         // 3. The application object: names, settings, logging filter, language.
         MOXApplication app(argc, argv, args);
+
+        // The GeoMap scene's QML types (module Aerivon.GeoMap) for the views that import them.
+        GeoMapQmlModule::ensureRegistered();
 
         // 4. Logging.
         auto *logManager = new LogManager();

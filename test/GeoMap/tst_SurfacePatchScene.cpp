@@ -1,0 +1,258 @@
+// The terrain as a view draws it: a View3D with a Repeater3D over the surface patch model, each
+// delegate a PatchGeometry textured with its PatchTextureData, under a virtual X server with the
+// OpenGL scene graph. Each tile's colour from the loopback tile server must lie where the camera
+// projects that tile, and the composite of a coarser patch must show its north children on top
+// (row 0 is north, although Mercator y grows northward and tile rows southward).
+
+#include "GeoMapCamera.h"
+#include "GeoMapQmlModule.h"
+#include "GeoMapTileServer.h"
+#include "GeoScene.h"
+#include "ScreenshotTestSupport.h"
+#include "SettingsTestHelpers.h"
+#include "SurfacePatchModel.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <memory>
+
+using TileMath::TileKey;
+
+namespace {
+
+const char kSceneQml[] = R"(
+import QtQuick
+import QtQuick3D
+import Aerivon.GeoMap
+
+Window {
+    width: 400; height: 400
+    visible: true
+    View3D {
+        anchors.fill: parent
+        environment: SceneEnvironment { backgroundMode: SceneEnvironment.Color; clearColor: "black" }
+        PerspectiveCamera {
+            position: mapCamera.scenePosition
+            rotation: mapCamera.sceneRotation
+            fieldOfView: mapCamera.verticalFieldOfView
+            fieldOfViewOrientation: PerspectiveCamera.Vertical
+            clipNear: 1
+            clipFar: mapCamera.distance * patches.maxRangeMultiplier
+        }
+        Repeater3D {
+            model: patches
+            delegate: Model {
+                id: patch
+                required property double centerX
+                required property double centerY
+                required property double span
+                required property var heights
+                required property var edgeLodDeltas
+                required property var tileImage
+                position: Qt.vector3d(centerX, centerY, 0)
+                scale: Qt.vector3d(1, 1, 0)
+                geometry: PatchGeometry {
+                    gridSize: patches.gridSize
+                    span: patch.span
+                    heights: patch.heights
+                    edgeLodDeltas: patch.edgeLodDeltas
+                }
+                materials: DefaultMaterial {
+                    lighting: DefaultMaterial.NoLighting
+                    diffuseMap: Texture { textureData: PatchTextureData { image: patch.tileImage } }
+                }
+            }
+        }
+    }
+}
+)";
+
+bool near(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) <= 6 && qAbs(a.green() - b.green()) <= 6 && qAbs(a.blue() - b.blue()) <= 6;
+}
+
+QString describe(const QColor &colour)
+{
+    return QStringLiteral("(%1,%2,%3)").arg(colour.red()).arg(colour.green()).arg(colour.blue());
+}
+
+} // namespace
+
+class tst_SurfacePatchScene : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void tilesAreDrapedWhereTheyLie();
+
+private:
+    QImage _grab();
+    std::optional<QPoint> _screenPoint(const QPointF &mercator) const;
+    void _waitForImages();
+
+    GeoMapTileServer _server;
+    QTemporaryDir _dir;
+    GeoMapCamera _camera;
+    GeoScene _scene;
+    SurfacePatchModel _model;
+    QQmlEngine _engine;
+    std::unique_ptr<QQuickWindow> _window;
+};
+
+void tst_SurfacePatchScene::initTestCase()
+{
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "runs under a virtual X server (xvfb-run)");
+    SettingsTestHelpers::createCorePlugin();
+    SettingsTestHelpers::resetStore();
+    SettingsTestHelpers::freshManager();
+    QVERIFY(_dir.isValid());
+    QVERIFY(_server.start());
+    MOXMapEngine::instance()->init(_dir.filePath(QStringLiteral("cache.db")));
+
+    _camera.setViewportSize(QSizeF(400, 400));
+    _camera.lookAt(QGeoCoordinate(GeoMapTileServer::kCentreLatitude, GeoMapTileServer::kCentreLongitude), 0.0, 0.0, 4000.0);
+    _scene.setCamera(&_camera);
+    _camera.setSceneOrigin(_scene.sceneOrigin());
+    _model.setScene(&_scene);
+
+    GeoMapQmlModule::ensureRegistered();
+    _engine.addImportPath(QStringLiteral("qrc:/qml"));
+    _engine.rootContext()->setContextProperty(QStringLiteral("mapCamera"), &_camera);
+    _engine.rootContext()->setContextProperty(QStringLiteral("patches"), &_model);
+    QQmlComponent component(&_engine);
+    component.setData(kSceneQml, QUrl(QStringLiteral("qrc:/test/SurfacePatchScene.qml")));
+    _window.reset(qobject_cast<QQuickWindow *>(component.create()));
+    QVERIFY2(_window, qPrintable(component.errorString()));
+    QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+}
+
+void tst_SurfacePatchScene::cleanupTestCase()
+{
+    _window.reset();
+    _server.stop();
+    MOXMapEngine::instance()->shutdown();
+    MapProvider::clearEndpointOverrides();
+    SettingsTestHelpers::destroyManager();
+}
+
+QImage tst_SurfacePatchScene::_grab()
+{
+    // Two more frames drawn, so that every texture upload of the last change is on screen.
+    QSignalSpy swapped(_window.get(), &QQuickWindow::frameSwapped);
+    for (int frame = 0; frame < 2; ++frame) {
+        _window->update();
+        (void) swapped.wait(2000);
+    }
+    return _window->grabWindow();
+}
+
+std::optional<QPoint> tst_SurfacePatchScene::_screenPoint(const QPointF &mercator) const
+{
+    const std::optional<QPointF> screen = _camera.projectToScreen(mercator, 0.0);
+    if (!screen || screen->x() < 4 || screen->y() < 4 || screen->x() > 396 || screen->y() > 396) {
+        return std::nullopt;
+    }
+    return screen->toPoint();
+}
+
+void tst_SurfacePatchScene::_waitForImages()
+{
+    QVERIFY(QTest::qWaitFor([this] { return _model.surfaceModel() && !_model.surfaceModel()->hasDeferredWork(); }, 20000));
+    QVERIFY(QTest::qWaitFor(
+        [this] {
+            for (const TileKey &key : _model.rowKeys()) {
+                if (!_model.imageStore().hasTileImage(key)) {
+                    return false;
+                }
+            }
+            return _model.rowCount() > 0;
+        },
+        20000));
+}
+
+void tst_SurfacePatchScene::tilesAreDrapedWhereTheyLie()
+{
+    // Imagery only for the converged patches, so that no coarser tile is in the cache yet.
+    QVERIFY(QTest::qWaitFor([this] { return _model.surfaceModel() && !_model.surfaceModel()->hasDeferredWork(); }, 20000));
+    _model.setMapType(QStringLiteral("Street Map"));
+    _waitForImages();
+    QImage image = _grab();
+    QVERIFY(!image.isNull());
+    int checked = 0;
+    for (const TileKey &key : _model.rowKeys()) {
+        // A point a quarter of the way in from the tile's north-west corner, so that a tile
+        // placed one row off (north and south swapped) shows its neighbour's colour there.
+        const QRectF rect = TileMath::tileRect(key);
+        const QPointF inside(rect.left() + rect.width() * 0.3, rect.bottom() - rect.height() * 0.3);
+        const std::optional<QPoint> screen = _screenPoint(inside);
+        if (!screen) {
+            continue;
+        }
+        const QColor expected = GeoMapTileServer::tileColour(key.zoom, key.x, key.y);
+        const QColor seen = image.pixelColor(*screen);
+        QVERIFY2(near(seen, expected), qPrintable(QStringLiteral("tile %1/%2/%3 at (%4,%5): %6, expected %7")
+                                                       .arg(key.zoom).arg(key.x).arg(key.y)
+                                                       .arg(screen->x()).arg(screen->y())
+                                                       .arg(describe(seen), describe(expected))));
+        ++checked;
+    }
+    QVERIFY2(checked >= 2, qPrintable(QString::number(checked)));
+
+    // Zoom out with the coarser tiles' imagery failing: each coarse patch shows the composite of
+    // its children's kept images, north children in the upper half of the patch on screen.
+    QMap<QString, QString> faults;
+    for (const TileKey &key : _model.rowKeys()) {
+        const TileKey parent = TileMath::parent(key);
+        faults.insert(GeoMapTileServer::pathOf(QStringLiteral("Street Map"), parent.zoom, parent.x, parent.y), QStringLiteral("404"));
+    }
+    const QList<TileKey> fineKeys = _model.rowKeys();
+    _server.setFaults(faults);
+    _camera.setDistance(8000.0);
+    _waitForImages();
+    image = _grab();
+    int composites = 0;
+    for (const TileKey &key : _model.rowKeys()) {
+        const TileKey northWest{2 * key.x, 2 * key.y, key.zoom + 1};
+        const TileKey southEast{2 * key.x + 1, 2 * key.y + 1, key.zoom + 1};
+        if (!fineKeys.contains(northWest) || !fineKeys.contains(southEast) || _model.imageStore().hasOwnImage(key)) {
+            continue;
+        }
+        const QRectF rect = TileMath::tileRect(key);
+        const std::optional<QPoint> upperLeft = _screenPoint(QPointF(rect.left() + rect.width() * 0.25, rect.bottom() - rect.height() * 0.25));
+        const std::optional<QPoint> lowerRight = _screenPoint(QPointF(rect.left() + rect.width() * 0.75, rect.top() + rect.height() * 0.25));
+        if (!upperLeft || !lowerRight) {
+            continue;
+        }
+        QVERIFY(upperLeft->y() < lowerRight->y());
+        QVERIFY(near(image.pixelColor(*upperLeft), GeoMapTileServer::tileColour(northWest.zoom, northWest.x, northWest.y)));
+        QVERIFY(near(image.pixelColor(*lowerRight), GeoMapTileServer::tileColour(southEast.zoom, southEast.x, southEast.y)));
+        ++composites;
+    }
+    QVERIFY2(composites >= 1, "no coarse patch showed its children's composite");
+    _server.setFaults({});
+}
+
+// The test runs itself again under xvfb-run with the OpenGL scene graph.
+int main(int argc, char **argv)
+{
+    if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
+        return code;
+    }
+    qputenv("QSG_RHI_BACKEND", "opengl");
+    SettingsTestHelpers::setUpApplication(QStringLiteral("tst_SurfacePatchScene"));
+    QGuiApplication app(argc, argv);
+    tst_SurfacePatchScene test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_SurfacePatchScene.moc"
