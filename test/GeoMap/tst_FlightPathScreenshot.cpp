@@ -2,6 +2,7 @@
 // at two camera distances, that is a width constant in screen pixels, not in metres.
 
 #include "GeoMapCamera.h"
+#include "GeoMapQmlModule.h"
 #include "TileMath.h"
 
 #include "ScreenshotTestSupport.h"
@@ -13,8 +14,6 @@
 #include <QtTest/QTest>
 
 #include <cmath>
-
-void qml_register_types_Aerivon_GeoMap();
 
 class tst_FlightPathScreenshot : public QObject
 {
@@ -32,7 +31,8 @@ private:
 
 void tst_FlightPathScreenshot::initTestCase()
 {
-    qml_register_types_Aerivon_GeoMap();
+    GeoMapQmlModule::ensureRegistered();
+    _view.engine()->addImportPath(QStringLiteral("qrc:/qml"));
     _view.setSource(QUrl::fromLocalFile(QStringLiteral(QT_TESTCASE_SOURCEDIR "/GeoMap/data/FlightPathView.qml")));
     QCOMPARE(_view.status(), QQuickView::Ready);
     _view.show();
