@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick3D
+import Aerivon.GeoMap
+
+// A flight path ribbon drawn by its material in a bare 3D view driven by the GeoMap camera.
+Item {
+    id: root
+    width: 400
+    height: 300
+
+    property alias camera: geoCamera
+    property alias scene: geoScene
+    property alias path: pathGeometry
+
+    GeoMapCamera {
+        id: geoCamera
+        viewportSize: Qt.size(root.width, root.height)
+        sceneOrigin: geoScene.sceneOrigin
+    }
+
+    GeoScene {
+        id: geoScene
+        camera: geoCamera
+        terrainScale: 1
+    }
+
+    View3D {
+        anchors.fill: parent
+        environment: SceneEnvironment {
+            backgroundMode: SceneEnvironment.Color
+            clearColor: "black"
+            antialiasingMode: SceneEnvironment.NoAA
+            tonemapMode: SceneEnvironment.TonemapModeNone
+        }
+        camera: eye
+
+        PerspectiveCamera {
+            id: eye
+            position: geoCamera.scenePosition
+            rotation: geoCamera.sceneRotation
+            fieldOfView: geoCamera.verticalFieldOfView
+            clipNear: 1
+            clipFar: 10000000
+        }
+
+        Model {
+            position: geoScene.scenePositionFor(pathGeometry.anchorCoordinate)
+            geometry: FlightPathGeometry {
+                id: pathGeometry
+                scene: geoScene
+            }
+            materials: CustomMaterial {
+                shadingMode: CustomMaterial.Unshaded
+                cullMode: Material.NoCulling
+                vertexShader: "qrc:/qml/Aerivon/GeoMap/shaders/flightpath.vert"
+                fragmentShader: "qrc:/qml/Aerivon/GeoMap/shaders/flightpath.frag"
+                property real lineWidth: 3
+                property real screenFactor: geoCamera.unitsPerPixelAtUnitDistance
+                property color pathColor: "white"
+                property color highlightColor: "red"
+                property real pathOpacity: 1
+                property real depthPull: 0
+            }
+        }
+    }
+}
