@@ -1,3 +1,4 @@
+#include "GPSReceiverText.h"
 #include "GPSReceiver.h"
 
 #include <QtCore/QCoreApplication>
@@ -21,11 +22,6 @@ namespace {
 constexpr qint64 kSerialOpenTimeoutMs = 3000;
 constexpr qint64 kUdpSenderHoldMs = 5000;
 constexpr quint32 kNetworkBaudRate = 115200;
-
-QString receiverText(const char *text)
-{
-    return QCoreApplication::translate("GPSReceiver", text);
-}
 
 int passiveManufacturer()
 {

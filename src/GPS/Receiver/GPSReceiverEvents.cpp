@@ -1,6 +1,7 @@
 // What the receiver makes of its session's reports: readiness, a detected family, input
 // problems, the serial device vanishing, and the end of a session with its user message.
 
+#include "GPSReceiverText.h"
 #include "GPSReceiver.h"
 
 #include <QtCore/QCoreApplication>
@@ -14,11 +15,6 @@ namespace {
 
 using Error = GPSConnectionErrors::GPSConnectionError;
 using Verdict = GPSReceiverConnectionPolicy::Verdict;
-
-QString receiverText(const char *text)
-{
-    return QCoreApplication::translate("GPSReceiver", text);
-}
 
 /// The text without a detail, or the text with one filled in.
 QString withDetail(const char *plain, const char *detailed, const QString &detail)

@@ -2,6 +2,7 @@
 // handed to its tracker, the output-overflow warning, the summary and status texts, the detected
 // family and the serial port lists.
 
+#include "GPSReceiverText.h"
 #include "GPSReceiver.h"
 
 #include <QtCore/QCoreApplication>
@@ -16,11 +17,6 @@
 #include "RuntimeScheduler.h"
 
 namespace {
-
-QString receiverText(const char *text, const char *note = nullptr)
-{
-    return QCoreApplication::translate("GPSReceiver", text, note);
-}
 
 GPSFixQuality fixQualityOf(const Fact *fact)
 {
