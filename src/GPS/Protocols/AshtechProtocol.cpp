@@ -344,7 +344,7 @@ bool Protocol::_switchToFastLink(GPSCommandChannel &channel, quint32 &baud)
 {
     baud = kFastBaud;
     QByteArray command = QByteArray("$PASHS,SPD,{port},9").replace("{port}", QByteArray(1, _port));
-    channel.send(GPSConfigurationStep{command, kCommandTimeoutMs, true}, command + "\r\n");
+    channel.send(GPSConfigurationStep{command, kCommandTimeoutMs, true}, QByteArray(command + "\r\n"));
 
     // Whatever the receiver still sends at the old rate is garbage at the new one.
     _nmea.reset(channel.demux());

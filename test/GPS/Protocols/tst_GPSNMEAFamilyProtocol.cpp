@@ -227,7 +227,10 @@ void GPSNMEAFamilyProtocolTest::satelliteRowsBecomeGroupEvents()
 void GPSNMEAFamilyProtocolTest::pumpIsCutWhileSatelliteRowsArePending()
 {
     NMEAFamilyHarness h;
-    h.feedAt(0, "GPGSV,2,1,05,05,40,100,45,12,20,200,38,13,20,200,38,14,20,200,38");
+    // A cycle that keeps restarting: a change every 100 ms, the last one at 890 ms.
+    for (qint64 at = 0; at <= 800'000; at += 100'000) {
+        h.feedAt(at, "GPGSV,2,1,05,05,40,100,45,12,20,200,38,13,20,200,38,14,20,200,38");
+    }
     h.feedAt(890'000, "GPGSV,2,1,05,05,40,100,45,12,20,200,38,13,20,200,38,14,20,200,38");
     // Pending since 900 ms, last change 10 ms ago: the rows are due in 100 ms, not 140 ms.
     h.link.nowUs = NMEAFamilyHarness::kStart + 900'000;

@@ -224,7 +224,7 @@ void NMEAEpochsTest::constellationsAndNumbering_data()
     QTest::newRow("GN BeiDou 203") << QByteArray("GN") << -1 << 203 << 4 << 3;
     QTest::newRow("GN QZSS 193") << QByteArray("GN") << -1 << 193 << 5 << 1;
     QTest::newRow("GN system 6 NavIC") << QByteArray("GN") << 6 << 5 << 7 << 5;
-    QTest::newRow("GN system 2 keeps 70") << QByteArray("GN") << 2 << 70 << 2 << 6;
+    QTest::newRow("GN system 2 number 70") << QByteArray("GN") << 2 << 70 << 2 << 6;
     QTest::newRow("GN system 9") << QByteArray("GN") << 9 << 5 << 0 << 5;
     QTest::newRow("GN system 2 SBAS number") << QByteArray("GN") << 2 << 40 << 2 << 40;
     QTest::newRow("GN nothing") << QByteArray("GN") << -1 << -1 << 0 << 0;
