@@ -32,6 +32,7 @@ enum class GPSInputProblem : qint32 {
     NotGNSS = 2,
     NoPositions = 3,
     CorrectionsOnly = 4,
+    NoCorrections = 5, ///< a base whose position is settled sends no corrections
 };
 Q_ENUM_NS(GPSInputProblem)
 

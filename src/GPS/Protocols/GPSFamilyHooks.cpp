@@ -1,5 +1,7 @@
 #include "GPSFamilyHooks.h"
 
+#include "AshtechLog.h"
+#include "AshtechProtocol.h"
 #include "UBXLog.h"
 #include "UBXProtocol.h"
 
@@ -9,6 +11,8 @@ GPSFamilyHooks gpsFamilyHooks(GPSType type)
     // One case per family protocol.
     case GPSType::ublox:
         return {&UBX::Protocol::create, &UBX::describeFrame, &GPSProtocolsUBXLog};
+    case GPSType::trimble:
+        return {&Ashtech::Protocol::create, &Ashtech::describeFrame, &GPSProtocolsAshtechLog};
     default:
         break;
     }

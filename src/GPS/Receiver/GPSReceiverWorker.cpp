@@ -2,6 +2,7 @@
 
 #include <QtCore/QThread>
 
+#include "GPSCorrectionWatch.h"
 #include "GPSInputMonitor.h"
 #include "GPSProtocolRuntime.h"
 #include "GPSTransport.h"
@@ -84,6 +85,7 @@ void GPSReceiverWorker::_runSession()
         return;
     }
 
+    GPSCorrectionWatch corrections;
     GPSDriverCallbacks callbacks;
     callbacks.position = [this, live](const GPSPositionReport &report) {
         if (live()) {
@@ -95,14 +97,16 @@ void GPSReceiverWorker::_runSession()
             emit satelliteInfoUpdated(report);
         }
     };
-    callbacks.rtcmFrame = [this, live](const QByteArray &frame) {
+    callbacks.rtcmFrame = [this, live, &corrections](const QByteArray &frame) {
+        corrections.onCorrections(_now());
         // The session's clock, the one its reports carry (the station's steady clock unless the
         // owner gave another), so frame times and report times never disagree.
         if (live()) {
             emit rtcmDataReceived(frame, _now() / 1000);
         }
     };
-    callbacks.survey = [this, live](const GPSSurveyReport &report) {
+    callbacks.survey = [this, live, &corrections](const GPSSurveyReport &report) {
+        corrections.onSurvey(report, _now());
         if (live()) {
             emit surveyInStatusUpdated(report);
         }
@@ -136,7 +140,7 @@ void GPSReceiverWorker::_runSession()
 
     quint8 errorKind = GPSDriverPollResult::TransportFailed;
     QString errorText;
-    const bool clean = _pump(driver, *transport, token, baseRole, errorKind, errorText);
+    const bool clean = _pump(driver, *transport, token, baseRole, corrections, errorKind, errorText);
     if (!clean && live()) {
         const bool protocolError = (errorKind == quint8(GPSCommandChannel::Failure::ProtocolFailed))
                                    || (errorKind == quint8(GPSCommandChannel::Failure::ConsentRequired));
@@ -147,8 +151,8 @@ void GPSReceiverWorker::_runSession()
     }
 }
 
-bool GPSReceiverWorker::_pump(GPSDriver &driver, GPSTransport &transport, const GPSCancelToken &token, bool baseRole, quint8 &errorKind,
-                              QString &errorText)
+bool GPSReceiverWorker::_pump(GPSDriver &driver, GPSTransport &transport, const GPSCancelToken &token, bool baseRole,
+                              GPSCorrectionWatch &corrections, quint8 &errorKind, QString &errorText)
 {
     qint64 deadline = _now() + kOutputTimeoutUs;
     GPSInputMonitor monitor(_now());
@@ -181,6 +185,11 @@ bool GPSReceiverWorker::_pump(GPSDriver &driver, GPSTransport &transport, const 
 
         if (!baseRole && monitor.record(_now(), result.activity, result.flags, _detected) && !token.isCancelled()) {
             emit inputProblem(monitor.problem());
+        }
+        // A base that is settled but sends no corrections is not healthy, however well it
+        // reports its position.
+        if (baseRole && corrections.check(_now()) && !token.isCancelled()) {
+            emit inputProblem(corrections.problem());
         }
     }
 }

@@ -17,6 +17,7 @@
 
 MOX_DECLARE_LOGGING_CATEGORY(GPSReceiverWorkerLog)
 
+class GPSCorrectionWatch;
 class GPSTransport;
 class QThread;
 
@@ -74,8 +75,8 @@ signals:
 private:
     void _runSession();
     /// The pump loop; false when it ended without a clean stop (the error kind and text are set).
-    bool _pump(GPSDriver &driver, GPSTransport &transport, const GPSCancelToken &token, bool baseRole, quint8 &errorKind,
-               QString &errorText);
+    bool _pump(GPSDriver &driver, GPSTransport &transport, const GPSCancelToken &token, bool baseRole, GPSCorrectionWatch &corrections,
+               quint8 &errorKind, QString &errorText);
     qint64 _now() const { return _clock.now(); }
 
     QThread *_thread = nullptr;

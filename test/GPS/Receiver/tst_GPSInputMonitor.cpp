@@ -1,5 +1,6 @@
 // What the worker says about a receiver's input, on a scripted clock: one poll every 100 ms.
 
+#include "GPSCorrectionWatch.h"
 #include "GPSInputMonitor.h"
 
 #include <QtTest/QTest>
@@ -15,9 +16,19 @@ struct Phase
     qint64 durationUs;
 };
 
+/// What a base sent in one poll.
+enum class BasePoll { Surveying, Settled, SettledWithCorrections, Corrections, Nothing };
+
+struct BasePhase
+{
+    BasePoll poll;
+    qint64 durationUs;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Phase>)
+Q_DECLARE_METATYPE(QList<BasePhase>)
 
 class GPSInputMonitorTest : public QObject
 {
@@ -26,6 +37,8 @@ class GPSInputMonitorTest : public QObject
 private slots:
     void problems_data();
     void problems();
+    void baseCorrections_data();
+    void baseCorrections();
 };
 
 void GPSInputMonitorTest::problems_data()
@@ -75,6 +88,64 @@ void GPSInputMonitorTest::problems()
         // The session's first problem waits for the 3.6 s grace period.
         QCOMPARE(changedAt.first(), GPSInputMonitor::kFreshUs);
     }
+}
+
+void GPSInputMonitorTest::baseCorrections_data()
+{
+    QTest::addColumn<QList<BasePhase>>("phases");
+    QTest::addColumn<QList<GPSInputProblem>>("expected");
+    QTest::addColumn<qint64>("firstChangeUs"); // from the start; -1 when nothing changes
+
+    using P = GPSInputProblem;
+    using B = BasePoll;
+    QTest::newRow("survey running: no corrections owed") << QList<BasePhase>{{B::Surveying, 30'000'000}} << QList<P>{} << qint64(-1);
+    QTest::newRow("settled and sending") << QList<BasePhase>{{B::SettledWithCorrections, 30'000'000}} << QList<P>{} << qint64(-1);
+    QTest::newRow("settled but silent") << QList<BasePhase>{{B::Surveying, 5'000'000}, {B::Settled, 20'000'000}} << QList<P>{P::NoCorrections}
+                                        << qint64(5'100'000 + GPSCorrectionWatch::kSilenceUs);
+    QTest::newRow("corrections stop, then resume")
+        << QList<BasePhase>{{B::SettledWithCorrections, 2'000'000}, {B::Nothing, 12'000'000}, {B::Corrections, 1'000'000}}
+        << QList<P>{P::NoCorrections, P::None} << qint64(2'000'000 + GPSCorrectionWatch::kSilenceUs);
+    QTest::newRow("a new survey suspends the watch")
+        << QList<BasePhase>{{B::Settled, 11'000'000}, {B::Surveying, 20'000'000}} << QList<P>{P::NoCorrections, P::None}
+        << qint64(GPSCorrectionWatch::kSilenceUs + 100'000);
+}
+
+void GPSInputMonitorTest::baseCorrections()
+{
+    QFETCH(QList<BasePhase>, phases);
+    QFETCH(QList<GPSInputProblem>, expected);
+    QFETCH(qint64, firstChangeUs);
+
+    const qint64 start = 50'000'000;
+    qint64 now = start;
+    GPSCorrectionWatch watch;
+    QList<GPSInputProblem> changes;
+    qint64 firstChange = -1;
+    for (const BasePhase &phase : phases) {
+        for (qint64 spent = 0; spent < phase.durationUs; spent += 100'000) {
+            now += 100'000;
+            if (phase.poll == BasePoll::Surveying) {
+                GPSSurveyReport report;
+                report.active = true;
+                watch.onSurvey(report, now);
+            } else if ((phase.poll == BasePoll::Settled) || (phase.poll == BasePoll::SettledWithCorrections)) {
+                GPSSurveyReport report;
+                report.valid = true;
+                watch.onSurvey(report, now);
+            }
+            if ((phase.poll == BasePoll::SettledWithCorrections) || (phase.poll == BasePoll::Corrections)) {
+                watch.onCorrections(now);
+            }
+            if (watch.check(now)) {
+                changes.append(watch.problem());
+                if (firstChange < 0) {
+                    firstChange = now - start;
+                }
+            }
+        }
+    }
+    QCOMPARE(changes, expected);
+    QCOMPARE(firstChange, firstChangeUs);
 }
 
 QTEST_GUILESS_MAIN(GPSInputMonitorTest)
