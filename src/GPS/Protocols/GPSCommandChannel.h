@@ -128,6 +128,10 @@ public:
     void fail(Failure failure, const QString &message = {});
     /// Forgets the failure and its text; only the owner of a configuration run does this.
     void clearFailure();
+    /// Replaces the failure's message (a protocol adding what it may already have changed).
+    void setFailureText(const QString &text) { _failureText = text; }
+    /// Waits on the session clock without reading; false (and the failure Cancelled) when cancelled.
+    bool sleep(qint64 durationUs);
     static GPSCommandOutcome outcomeForFailure(Failure failure);
 
     qint64 now() const;
@@ -153,6 +157,8 @@ public:
     quint32 pump(qint64 timeoutMs);
     bool waitUntil(const std::function<bool()> &predicate, qint64 timeoutMs);
     void runService();
+    /// Delivers the events collected so far (feeds the runtime an empty chunk).
+    void flushEvents();
 
     /// Offers a decoded text line to a pending text matcher.
     void offerText(QByteArrayView text);

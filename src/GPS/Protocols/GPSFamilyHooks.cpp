@@ -1,5 +1,6 @@
 #include "GPSFamilyHooks.h"
 
+#include "QuectelProtocol.h"
 #include "UBXLog.h"
 #include "UBXProtocol.h"
 
@@ -9,6 +10,8 @@ GPSFamilyHooks gpsFamilyHooks(GPSType type)
     // One case per family protocol.
     case GPSType::ublox:
         return {&UBX::Protocol::create, &UBX::describeFrame, &GPSProtocolsUBXLog};
+    case GPSType::quectel:
+        return {&Quectel::Protocol::create, &Quectel::describeFrame, &GPSProtocolsQuectelLog};
     default:
         break;
     }
