@@ -396,9 +396,10 @@ GPSConfigurationEvidence GPSCommandChannel::execute(const GPSCommandSequence::Co
     return _transact(command.step(), command.bytes, &raw);
 }
 
-bool GPSCommandChannel::runSequence(const GPSCommandSequence &sequence)
+GPSSequenceResult GPSCommandChannel::_runSequence(const GPSCommandSequence &sequence)
 {
-    for (const GPSCommandSequence::Command &command : sequence.commands) {
+    for (qsizetype index = 0; index < sequence.commands.size(); ++index) {
+        const GPSCommandSequence::Command &command = sequence.commands[index];
         GPSCommandOutcome outcome = GPSCommandOutcome::Pending;
         const quint32 attempts = qMax<quint32>(command.attempts, 1);
         for (quint32 attempt = 0; attempt < attempts; ++attempt) {
@@ -408,13 +409,22 @@ bool GPSCommandChannel::runSequence(const GPSCommandSequence &sequence)
             }
         }
         if (!isSuccessfulOutcome(outcome) && (command.required || hasFailed())) {
-            if (!hasFailed()) {
-                fail(Failure::ProtocolFailed, describeFailure(command.label, outcome));
-            }
-            return false;
+            return GPSSequenceResult{index, true, command.label, outcome};
         }
     }
-    return true;
+    return {};
+}
+
+bool GPSCommandChannel::runSequence(const GPSCommandSequence &sequence)
+{
+    const GPSSequenceResult result = _runSequence(sequence);
+    if (!result.failed) {
+        return true;
+    }
+    if (!hasFailed()) {
+        fail(Failure::ProtocolFailed, describeFailure(result.command, result.outcome));
+    }
+    return false;
 }
 
 QString GPSCommandChannel::describeFailure(const QByteArray &command, GPSCommandOutcome outcome) const

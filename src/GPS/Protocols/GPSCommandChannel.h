@@ -75,6 +75,15 @@ struct GPSCommandSequence
     QList<Command> commands;
 };
 
+/// How a sequence run ended: where it stopped (failed) or that every command was run.
+struct GPSSequenceResult
+{
+    qsizetype index = -1;   ///< the command it stopped on; -1 when none
+    bool failed = false;    ///< stopped on a command
+    QByteArray command;     ///< that command's label
+    GPSCommandOutcome outcome = GPSCommandOutcome::Pending;
+};
+
 /// Result of a search across link rates.
 struct GPSBaudSearch
 {
@@ -150,6 +159,9 @@ public:
     bool send(const GPSConfigurationStep &step, QByteArrayView bytes);
     GPSConfigurationEvidence execute(const GPSCommandSequence::Command &command);
     bool runSequence(const GPSCommandSequence &sequence);
+    /// Runs the commands with their retries like runSequence, but leaves the failure message to
+    /// the caller: a stop on a required command does not fail the channel.
+    GPSSequenceResult _runSequence(const GPSCommandSequence &sequence);
     GPSBaudSearch probeBauds(const QList<quint32> &rates, quint32 preferredRate, const std::function<GPSBaudProbe()> &probe);
     void reportNoAnswer(const QList<quint32> &tried);
     QString describeFailure(const QByteArray &command, GPSCommandOutcome outcome) const;

@@ -319,6 +319,8 @@ bool Protocol::Attempt::run(const GPSConfig &config, quint32 &baud)
 
 // ----- Protocol -----
 
+Protocol::Protocol() : GPSNMEAFamilyProtocol(NMEADecoder::Mode::FullEpochs) {}
+
 std::unique_ptr<GPSFamilyProtocol> Protocol::create()
 {
     return std::make_unique<Protocol>();
@@ -334,28 +336,6 @@ bool Protocol::probe(GPSCommandChannel &channel)
 {
     const GPSCommandOutcome outcome = channel.execute(Plan::command("PQTMVERNO", Plan::kCommandTimeoutMs, &Plan::probeOutcome)).outcome;
     return isSuccessfulOutcome(outcome);
-}
-
-quint32 Protocol::decodeFrame(const GPSFrame &frame, GPSEventSink &sink)
-{
-    switch (frame.kind) {
-    case GPSFrameKind::RTCM3:
-        if (_forwardRtcm) {
-            sink.addEvent(GPSRtcmFrameEvent{frame.bytes.toByteArray()});
-            sink.addFlags(GPSEventBatch::OtherDataDecoded);
-        }
-        return 0;
-    case GPSFrameKind::NMEA:
-    case GPSFrameKind::AsciiLine:
-        return decodeSentence(frame, sink);
-    default:
-        return 0;
-    }
-}
-
-void Protocol::onInput(GPSEventSink &sink, QByteArrayView chunk)
-{
-    tick(sink, chunk);
 }
 
 bool Protocol::assumeConfigured(const GPSBaseStationConfig &config, GPSEventSink &sink)
@@ -470,7 +450,7 @@ void Protocol::_markReady(GPSEventSink &sink)
 
 void Protocol::_resetDecoding(GPSCommandChannel &channel)
 {
-    channel.demux().resetAll();
+    _nmea.reset(channel.demux());
 }
 
 bool Protocol::_surveyStatus(const Plan::Reply &reply, GPSEventSink &sink)

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "GPSFamilyProtocol.h"
+#include "GPSNMEAFamilyProtocol.h"
 #include "QuectelPlan.h"
 
 namespace Quectel {
@@ -16,25 +16,22 @@ namespace Quectel {
 /// they already match and otherwise asks for consent; with it, it writes them, saves them,
 /// restarts the receiver and checks them again. After that it switches on the correction and
 /// NMEA output, follows the receiver's survey status and notices a restart nobody asked for.
-class Protocol : public GPSFamilyProtocol
+class Protocol : public GPSNMEAFamilyProtocol
 {
 public:
-    Protocol() = default;
+    Protocol();
     static std::unique_ptr<GPSFamilyProtocol> create();
 
     bool configure(GPSCommandChannel &channel, GPSConfig config, quint32 &baud) override;
     bool probe(GPSCommandChannel &channel) override;
-    quint32 decodeFrame(const GPSFrame &frame, GPSEventSink &sink) override;
-    void onInput(GPSEventSink &sink, QByteArrayView chunk) override;
-    bool isReady() const override { return _ready; }
     QString receiverIdentity() const override { return QString::fromUtf8(_firmware); }
     bool assumeConfigured(const GPSBaseStationConfig &config, GPSEventSink &sink) override;
     qint64 pumpReadTimeout(qint64 budgetMs) const override;
 
     /// Decodes the Quectel sentences: replies, survey status and the restart banner.
-    quint32 decodeSentence(const GPSFrame &frame, GPSEventSink &sink);
+    quint32 decodeSentence(const GPSFrame &frame, GPSEventSink &sink) override;
     /// Runs with every received chunk: drops readiness after a channel failure, ages the status.
-    void tick(GPSEventSink &sink, QByteArrayView chunk);
+    void tick(GPSEventSink &sink, QByteArrayView chunk) override;
 
     bool forwardsRtcm() const { return _forwardRtcm; }
     const Ecef &basePosition() const { return _ecef; }
@@ -62,8 +59,6 @@ private:
     bool _restartPending = false;
     bool _restartSeen = false;
     bool _restartRejected = false;
-    bool _forwardRtcm = false;
-    bool _ready = false;
 };
 
 } // namespace Quectel
