@@ -107,6 +107,19 @@ void GPSCommandChannel::clearFailure()
     _failureText.clear();
 }
 
+bool GPSCommandChannel::sleep(qint64 durationUs)
+{
+    if (hasFailed()) {
+        return false;
+    }
+    if (_runtime.io().cancel.isCancelled() || !_runtime.io().sleep(durationUs)) {
+        _failureText.clear();
+        fail(Failure::Cancelled);
+        return false;
+    }
+    return true;
+}
+
 GPSCommandOutcome GPSCommandChannel::outcomeForFailure(Failure failure)
 {
     switch (failure) {

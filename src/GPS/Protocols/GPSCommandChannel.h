@@ -137,6 +137,10 @@ public:
     void fail(Failure failure, const QString &message = {});
     /// Forgets the failure and its text; only the owner of a configuration run does this.
     void clearFailure();
+    /// Replaces the failure's message (a protocol adding what it may already have changed).
+    void setFailureText(const QString &text) { _failureText = text; }
+    /// Waits on the session clock without reading; false (and the failure Cancelled) when cancelled.
+    bool sleep(qint64 durationUs);
     static GPSCommandOutcome outcomeForFailure(Failure failure);
 
     qint64 now() const;

@@ -2,6 +2,7 @@
 
 #include "AshtechLog.h"
 #include "AshtechProtocol.h"
+#include "QuectelProtocol.h"
 #include "UBXLog.h"
 #include "UBXProtocol.h"
 
@@ -13,6 +14,8 @@ GPSFamilyHooks gpsFamilyHooks(GPSType type)
         return {&UBX::Protocol::create, &UBX::describeFrame, &GPSProtocolsUBXLog};
     case GPSType::trimble:
         return {&Ashtech::Protocol::create, &Ashtech::describeFrame, &GPSProtocolsAshtechLog};
+    case GPSType::quectel:
+        return {&Quectel::Protocol::create, &Quectel::describeFrame, &GPSProtocolsQuectelLog};
     default:
         break;
     }

@@ -20,3 +20,15 @@ RTKSettings::ConnectionType GPSReceiverConfiguration::effectiveConnectionType() 
         return RTKSettings::Serial;
     }
 }
+
+GPSSessionConfig GPSReceiverConfiguration::sessionConfig(GPSType type, quint32 baudRate, bool allowPersistent) const
+{
+    GPSSessionConfig session;
+    if (type != GPSType::passive) {
+        session.baseStation = baseStation;
+        session.baseStation.compactRtcm = baseStation.compactRtcm && GPSTypes::capabilities(type).compactObservations;
+    }
+    session.baudRate = baudRate;
+    session.persistentConfiguration = allowPersistent;
+    return session;
+}

@@ -30,6 +30,11 @@ struct GPSReceiverConfiguration
 
     /// The connection type, with unknown values counting as serial.
     RTKSettings::ConnectionType effectiveConnectionType() const;
+
+    /// What a session with a receiver of this type asks of it: the base station (none for passive
+    /// input; compact corrections only where the family can send them), the link rate, and the
+    /// operator's permission, for this one connection, to save settings in the receiver's flash.
+    GPSSessionConfig sessionConfig(GPSType type, quint32 baudRate, bool allowPersistent) const;
 };
 
 /// How a configured base finds its position (the session's and the receiver's `activeBaseMode`).
