@@ -124,6 +124,16 @@ GPSEventSink &GPSCommandChannel::eventSink()
     return _runtime.sink();
 }
 
+const GPSReceiverFamily &GPSCommandChannel::family() const
+{
+    return _runtime.family();
+}
+
+void GPSCommandChannel::flushEvents()
+{
+    _runtime.feed({});
+}
+
 GPSStreamDemux &GPSCommandChannel::demux()
 {
     return _runtime.demux();
@@ -385,7 +395,18 @@ GPSConfigurationEvidence GPSCommandChannel::execute(const GPSCommandSequence::Co
 
 bool GPSCommandChannel::runSequence(const GPSCommandSequence &sequence)
 {
-    for (const GPSCommandSequence::Command &command : sequence.commands) {
+    const GPSSequenceResult result = _runSequence(sequence);
+    if (result.failed && !hasFailed()) {
+        fail(Failure::ProtocolFailed, describeFailure(result.command, result.outcome));
+    }
+    return !result.failed;
+}
+
+GPSSequenceResult GPSCommandChannel::_runSequence(const GPSCommandSequence &sequence)
+{
+    GPSSequenceResult result;
+    for (qsizetype i = 0; i < sequence.commands.size(); ++i) {
+        const GPSCommandSequence::Command &command = sequence.commands[i];
         GPSCommandOutcome outcome = GPSCommandOutcome::Pending;
         const quint32 attempts = qMax<quint32>(command.attempts, 1);
         for (quint32 attempt = 0; attempt < attempts; ++attempt) {
@@ -395,13 +416,14 @@ bool GPSCommandChannel::runSequence(const GPSCommandSequence &sequence)
             }
         }
         if (!isSuccessfulOutcome(outcome) && (command.required || hasFailed())) {
-            if (!hasFailed()) {
-                fail(Failure::ProtocolFailed, describeFailure(command.label, outcome));
-            }
-            return false;
+            result.index = i;
+            result.failed = true;
+            result.command = command.label;
+            result.outcome = outcome;
+            return result;
         }
     }
-    return true;
+    return result;
 }
 
 QString GPSCommandChannel::describeFailure(const QByteArray &command, GPSCommandOutcome outcome) const

@@ -14,6 +14,7 @@
 #include "GPSStreamDemux.h"
 
 class GPSEventSink;
+struct GPSReceiverFamily;
 class GPSProtocolRuntime;
 
 /// Matches a command's acknowledgement and refusal texts in the raw received bytes.
@@ -73,6 +74,15 @@ struct GPSCommandSequence
     static Command makeCommand(const QByteArray &bytes, qint64 timeoutMs, Matcher matcher);
 
     QList<Command> commands;
+};
+
+/// Where a command sequence run stopped.
+struct GPSSequenceResult
+{
+    qsizetype index = -1;   ///< the command it stopped on; -1 when every command succeeded
+    bool failed = false;    ///< a required command did not succeed, or the channel failed
+    QByteArray command;     ///< the label of the command it stopped on
+    GPSCommandOutcome outcome = GPSCommandOutcome::Pending;
 };
 
 /// Result of a search across link rates.
@@ -146,6 +156,8 @@ public:
     bool send(const GPSConfigurationStep &step, QByteArrayView bytes);
     GPSConfigurationEvidence execute(const GPSCommandSequence::Command &command);
     bool runSequence(const GPSCommandSequence &sequence);
+    /// Runs the sequence like runSequence but leaves the failure message to the caller.
+    GPSSequenceResult _runSequence(const GPSCommandSequence &sequence);
     GPSBaudSearch probeBauds(const QList<quint32> &rates, quint32 preferredRate, const std::function<GPSBaudProbe()> &probe);
     void reportNoAnswer(const QList<quint32> &tried);
     QString describeFailure(const QByteArray &command, GPSCommandOutcome outcome) const;
@@ -154,6 +166,8 @@ public:
     bool waitUntil(const std::function<bool()> &predicate, qint64 timeoutMs);
     void runService();
 
+    /// Whether a command waits for its reply and none has decided it yet.
+    bool awaitingReply() const { return _pendingArmed && _pendingOutcome == GPSCommandOutcome::Pending; }
     /// Offers a decoded text line to a pending text matcher.
     void offerText(QByteArrayView text);
     /// Offers a decoded frame to a pending frame matcher (the runtime calls it after decoding).
@@ -163,6 +177,10 @@ public:
 
     /// Where a protocol adds events outside decoding (service work); delivered by the next feed.
     GPSEventSink &eventSink();
+    /// The family this channel's runtime runs.
+    const GPSReceiverFamily &family() const;
+    /// Delivers the events collected so far by feeding the runtime an empty chunk.
+    void flushEvents();
     /// The stream framing, for protocols that reset a framer or switch RTCM framing.
     GPSStreamDemux &demux();
 

@@ -1,7 +1,9 @@
 #include "GPSFamilyHooks.h"
 
 #include "UBXLog.h"
+#include "FemtoProtocol.h"
 #include "UBXProtocol.h"
+#include "UnicoreProtocol.h"
 
 GPSFamilyHooks gpsFamilyHooks(GPSType type)
 {
@@ -9,6 +11,8 @@ GPSFamilyHooks gpsFamilyHooks(GPSType type)
     // One case per family protocol.
     case GPSType::ublox:
         return {&UBX::Protocol::create, &UBX::describeFrame, &GPSProtocolsUBXLog};
+    case GPSType::unicore: return {&Unicore::Protocol::create, &Unicore::describeFrame, &GPSProtocolsUnicoreLog};
+    case GPSType::femto: return {&Femto::Protocol::create, &Femto::describeFrame, &GPSProtocolsFemtoLog};
     default:
         break;
     }
