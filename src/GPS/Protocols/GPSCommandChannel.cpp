@@ -129,11 +129,6 @@ const GPSReceiverFamily &GPSCommandChannel::family() const
     return _runtime.family();
 }
 
-void GPSCommandChannel::flushEvents()
-{
-    _runtime.feed({});
-}
-
 GPSStreamDemux &GPSCommandChannel::demux()
 {
     return _runtime.demux();
@@ -393,20 +388,10 @@ GPSConfigurationEvidence GPSCommandChannel::execute(const GPSCommandSequence::Co
     return _transact(command.step(), command.bytes, &raw);
 }
 
-bool GPSCommandChannel::runSequence(const GPSCommandSequence &sequence)
-{
-    const GPSSequenceResult result = _runSequence(sequence);
-    if (result.failed && !hasFailed()) {
-        fail(Failure::ProtocolFailed, describeFailure(result.command, result.outcome));
-    }
-    return !result.failed;
-}
-
 GPSSequenceResult GPSCommandChannel::_runSequence(const GPSCommandSequence &sequence)
 {
-    GPSSequenceResult result;
-    for (qsizetype i = 0; i < sequence.commands.size(); ++i) {
-        const GPSCommandSequence::Command &command = sequence.commands[i];
+    for (qsizetype index = 0; index < sequence.commands.size(); ++index) {
+        const GPSCommandSequence::Command &command = sequence.commands[index];
         GPSCommandOutcome outcome = GPSCommandOutcome::Pending;
         const quint32 attempts = qMax<quint32>(command.attempts, 1);
         for (quint32 attempt = 0; attempt < attempts; ++attempt) {
@@ -416,14 +401,22 @@ GPSSequenceResult GPSCommandChannel::_runSequence(const GPSCommandSequence &sequ
             }
         }
         if (!isSuccessfulOutcome(outcome) && (command.required || hasFailed())) {
-            result.index = i;
-            result.failed = true;
-            result.command = command.label;
-            result.outcome = outcome;
-            return result;
+            return GPSSequenceResult{index, true, command.label, outcome};
         }
     }
-    return result;
+    return {};
+}
+
+bool GPSCommandChannel::runSequence(const GPSCommandSequence &sequence)
+{
+    const GPSSequenceResult result = _runSequence(sequence);
+    if (!result.failed) {
+        return true;
+    }
+    if (!hasFailed()) {
+        fail(Failure::ProtocolFailed, describeFailure(result.command, result.outcome));
+    }
+    return false;
 }
 
 QString GPSCommandChannel::describeFailure(const QByteArray &command, GPSCommandOutcome outcome) const
@@ -530,6 +523,11 @@ void GPSCommandChannel::runService()
         protocol->service(*this);
     }
     _inService = false;
+    _runtime.feed({});
+}
+
+void GPSCommandChannel::flushEvents()
+{
     _runtime.feed({});
 }
 

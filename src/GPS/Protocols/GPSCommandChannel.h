@@ -76,12 +76,12 @@ struct GPSCommandSequence
     QList<Command> commands;
 };
 
-/// Where a command sequence run stopped.
+/// How a sequence run ended: where it stopped (failed) or that every command was run.
 struct GPSSequenceResult
 {
-    qsizetype index = -1;   ///< the command it stopped on; -1 when every command succeeded
-    bool failed = false;    ///< a required command did not succeed, or the channel failed
-    QByteArray command;     ///< the label of the command it stopped on
+    qsizetype index = -1;   ///< the command it stopped on; -1 when none
+    bool failed = false;    ///< stopped on a command
+    QByteArray command;     ///< that command's label
     GPSCommandOutcome outcome = GPSCommandOutcome::Pending;
 };
 
@@ -156,7 +156,8 @@ public:
     bool send(const GPSConfigurationStep &step, QByteArrayView bytes);
     GPSConfigurationEvidence execute(const GPSCommandSequence::Command &command);
     bool runSequence(const GPSCommandSequence &sequence);
-    /// Runs the sequence like runSequence but leaves the failure message to the caller.
+    /// Runs the commands with their retries like runSequence, but leaves the failure message to
+    /// the caller: a stop on a required command does not fail the channel.
     GPSSequenceResult _runSequence(const GPSCommandSequence &sequence);
     GPSBaudSearch probeBauds(const QList<quint32> &rates, quint32 preferredRate, const std::function<GPSBaudProbe()> &probe);
     void reportNoAnswer(const QList<quint32> &tried);
@@ -165,6 +166,8 @@ public:
     quint32 pump(qint64 timeoutMs);
     bool waitUntil(const std::function<bool()> &predicate, qint64 timeoutMs);
     void runService();
+    /// Delivers the events collected so far (feeds the runtime an empty chunk).
+    void flushEvents();
 
     /// Whether a command waits for its reply and none has decided it yet.
     bool awaitingReply() const { return _pendingArmed && _pendingOutcome == GPSCommandOutcome::Pending; }
@@ -179,8 +182,6 @@ public:
     GPSEventSink &eventSink();
     /// The family this channel's runtime runs.
     const GPSReceiverFamily &family() const;
-    /// Delivers the events collected so far by feeding the runtime an empty chunk.
-    void flushEvents();
     /// The stream framing, for protocols that reset a framer or switch RTCM framing.
     GPSStreamDemux &demux();
 
