@@ -125,7 +125,7 @@ void UnicoreBaseStationTest::baseFailures_data()
     QTest::newRow("old firmware") << QStringList{QStringLiteral("--firmware"), QStringLiteral("R4.10Build7000")}
                                   << QStringLiteral("Unsupported Unicore receiver 'UM980' firmware 'R4.10Build7000'; requires UM980 R4.10Build7923+ or "
                                                     "UM982 R4.10Build7650+");
-    QTest::newRow("base drifts") << QStringList{QStringLiteral("--jump-after"), QStringLiteral("3")}
+    QTest::newRow("base drifts") << QStringList{QStringLiteral("--jump-after"), QStringLiteral("10")}
                                  << QStringLiteral("Unicore base position was lost or changed");
     QTest::newRow("status stops") << QStringList{QStringLiteral("--quiet-after"), QStringLiteral("8")}
                                   << QStringLiteral("Unicore base status stopped arriving");
