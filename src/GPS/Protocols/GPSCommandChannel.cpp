@@ -137,6 +137,11 @@ GPSEventSink &GPSCommandChannel::eventSink()
     return _runtime.sink();
 }
 
+const GPSReceiverFamily &GPSCommandChannel::family() const
+{
+    return _runtime.family();
+}
+
 GPSStreamDemux &GPSCommandChannel::demux()
 {
     return _runtime.demux();

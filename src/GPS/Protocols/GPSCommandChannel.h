@@ -14,6 +14,7 @@
 #include "GPSStreamDemux.h"
 
 class GPSEventSink;
+struct GPSReceiverFamily;
 class GPSProtocolRuntime;
 
 /// Matches a command's acknowledgement and refusal texts in the raw received bytes.
@@ -172,6 +173,8 @@ public:
     /// Delivers the events collected so far (feeds the runtime an empty chunk).
     void flushEvents();
 
+    /// Whether a command waits for its reply and none has decided it yet.
+    bool awaitingReply() const { return _pendingArmed && _pendingOutcome == GPSCommandOutcome::Pending; }
     /// Offers a decoded text line to a pending text matcher.
     void offerText(QByteArrayView text);
     /// Offers a decoded frame to a pending frame matcher (the runtime calls it after decoding).
@@ -181,6 +184,8 @@ public:
 
     /// Where a protocol adds events outside decoding (service work); delivered by the next feed.
     GPSEventSink &eventSink();
+    /// The family this channel's runtime runs.
+    const GPSReceiverFamily &family() const;
     /// The stream framing, for protocols that reset a framer or switch RTCM framing.
     GPSStreamDemux &demux();
 

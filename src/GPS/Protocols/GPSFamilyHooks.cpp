@@ -4,7 +4,9 @@
 #include "AshtechProtocol.h"
 #include "QuectelProtocol.h"
 #include "UBXLog.h"
+#include "FemtoProtocol.h"
 #include "UBXProtocol.h"
+#include "UnicoreProtocol.h"
 
 GPSFamilyHooks gpsFamilyHooks(GPSType type)
 {
@@ -16,6 +18,8 @@ GPSFamilyHooks gpsFamilyHooks(GPSType type)
         return {&Ashtech::Protocol::create, &Ashtech::describeFrame, &GPSProtocolsAshtechLog};
     case GPSType::quectel:
         return {&Quectel::Protocol::create, &Quectel::describeFrame, &GPSProtocolsQuectelLog};
+    case GPSType::unicore: return {&Unicore::Protocol::create, &Unicore::describeFrame, &GPSProtocolsUnicoreLog};
+    case GPSType::femto: return {&Femto::Protocol::create, &Femto::describeFrame, &GPSProtocolsFemtoLog};
     default:
         break;
     }
