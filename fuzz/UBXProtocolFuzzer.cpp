@@ -5,64 +5,17 @@
 // service hook run after each chunk.
 
 #include <cstdlib>
-#include <cstring>
 
+#include "FuzzReceiverLink.h"
 #include "GPSProtocolRuntime.h"
 #include "UBXProtocol.h"
 
-namespace UBXProtocolFuzzer {
-
-struct FakeLink
-{
-    const uint8_t *data = nullptr;
-    size_t size = 0;
-    size_t at = 0;
-    qint64 nowUs = 1'000'000;
-    quint32 reads = 0;
-
-    /// Chunk sizes come from the input itself, 1 to 64 bytes.
-    GPSReadResult read(std::span<char> buffer, GPSDeadline deadline)
-    {
-        ++reads;
-        if (at >= size || reads > 20000) {
-            nowUs = deadline == kGPSNoDeadline ? nowUs + 100'000 : qMax<qint64>(nowUs, qint64(deadline));
-            return {GPSIOStatus::TimedOut, 0, QString()};
-        }
-        const size_t want = size_t(data[at] & 0x3F) + 1;
-        ++at;
-        const size_t count = qMin(qMin(want, size - at), buffer.size());
-        if (count == 0) {
-            nowUs = deadline == kGPSNoDeadline ? nowUs + 100'000 : qMax<qint64>(nowUs, qint64(deadline));
-            return {GPSIOStatus::TimedOut, 0, QString()};
-        }
-        std::memcpy(buffer.data(), data + at, count);
-        at += count;
-        nowUs += 3'000;
-        return {GPSIOStatus::Ok, qint32(count), QString()};
-    }
-};
-
-} // namespace UBXProtocolFuzzer
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    using namespace UBXProtocolFuzzer;
     if (size < 1) {
         return 0;
     }
-    FakeLink link{data + 1, size - 1};
-    GPSRuntimeIO io;
-    io.read = [&link](std::span<char> buffer, GPSDeadline deadline) { return link.read(buffer, deadline); };
-    io.write = [](std::span<const char> bytes, GPSDeadline) {
-        return GPSWriteResult{GPSIOStatus::Ok, qint32(bytes.size()), qint32(bytes.size()), QString()};
-    };
-    io.setBaud = [](quint32) { return GPSBaudStatus::Applied; };
-    io.now = [&link] { return link.nowUs; };
-    io.sleep = [&link](qint64 us) {
-        link.nowUs += us;
-        return true;
-    };
-    io.cancel = GPSCancelToken::create();
+    FuzzReceiverLink link{data + 1, size - 1};
 
     static const GPSReceiverFamily family = [] {
         for (const GPSReceiverFamily &f : GPSTypes::families()) {
@@ -72,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         std::abort();
     }();
-    GPSProtocolRuntime runtime(family, std::make_unique<UBX::Protocol>(), io, GPSRuntimeObserver{});
+    GPSProtocolRuntime runtime(family, std::make_unique<UBX::Protocol>(), link.io(), GPSRuntimeObserver{});
     auto *protocol = static_cast<UBX::Protocol *>(runtime.protocol());
 
     GPSConfig config;

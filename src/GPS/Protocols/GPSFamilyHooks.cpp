@@ -2,6 +2,7 @@
 
 #include "UBXLog.h"
 #include "UBXProtocol.h"
+#include "SeptentrioProtocol.h"
 
 GPSFamilyHooks gpsFamilyHooks(GPSType type)
 {
@@ -9,6 +10,7 @@ GPSFamilyHooks gpsFamilyHooks(GPSType type)
     // One case per family protocol.
     case GPSType::ublox:
         return {&UBX::Protocol::create, &UBX::describeFrame, &GPSProtocolsUBXLog};
+    case GPSType::septentrio: return {&Septentrio::Protocol::create, &Septentrio::describeFrame, &GPSProtocolsSBFLog};
     default:
         break;
     }
