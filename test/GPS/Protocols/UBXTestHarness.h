@@ -5,57 +5,18 @@
 
 #include <memory>
 
-#include "GPSProtocolRuntime.h"
-#include "GPSScriptedLink.h"
+#include "GPSFamilyHarness.h"
 #include "UBXProtocol.h"
 #include "UBXScriptedReceiver.h"
 
 inline const GPSReceiverFamily &ubloxFamily()
 {
-    for (const GPSReceiverFamily &family : GPSTypes::families()) {
-        if (family.type == GPSType::ublox) {
-            return family;
-        }
-    }
-    Q_UNREACHABLE();
+    return gpsFamilyOf(GPSType::ublox);
 }
 
-struct UBXHarness
+struct UBXHarness : GPSFamilyHarness<UBX::Protocol>
 {
-    UBXHarness() : receiver(link)
-    {
-        auto owned = std::make_unique<UBX::Protocol>();
-        protocol = owned.get();
-        runtime = std::make_unique<GPSProtocolRuntime>(ubloxFamily(), std::move(owned), link.io(),
-                                                       GPSRuntimeObserver{[this](const GPSEventBatch &batch) {
-                                                                              if (!batch.events.isEmpty()) {
-                                                                                  batches.append(batch);
-                                                                              }
-                                                                          },
-                                                                          [this](const GPSConfigurationEvidence &record) {
-                                                                              evidence.append(record);
-                                                                          }});
-    }
-
-    GPSCommandChannel &channel() { return runtime->channel(); }
-    GPSEventSink &sink() { return runtime->sink(); }
-
-    /// Feeds a frame as if received now, with decoding on.
-    quint32 feed(const QByteArray &bytes) { return runtime->feed(bytes); }
-
-    template<typename T>
-    QList<T> events() const
-    {
-        QList<T> found;
-        for (const GPSEventBatch &batch : batches) {
-            for (const GPSEvent &event : batch.events) {
-                if (const T *typed = std::get_if<T>(&event)) {
-                    found.append(*typed);
-                }
-            }
-        }
-        return found;
-    }
+    UBXHarness() : GPSFamilyHarness(GPSType::ublox), receiver(link) {}
 
     /// Commands written, as UBX message ids, in order.
     QList<UBX::MessageId> writtenIds() const
@@ -69,10 +30,5 @@ struct UBXHarness
         return ids;
     }
 
-    GPSScriptedLink link;
     UBXScriptedReceiver receiver;
-    UBX::Protocol *protocol = nullptr;
-    QList<GPSConfigurationEvidence> evidence;
-    QList<GPSEventBatch> batches;
-    std::unique_ptr<GPSProtocolRuntime> runtime;
 };

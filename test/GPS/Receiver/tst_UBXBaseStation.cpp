@@ -2,9 +2,7 @@
 // (ublox_peer.py, a Python process) over a socat pseudo-terminal pair. The peer checks the rate
 // the station set through termios, logs every CFG-VALSET it accepted and every RTCM frame it sent.
 
-#include "GPSReceiverWorker.h"
-#include "GPSTestReceiver.h"
-#include "SerialGPSTransport.h"
+#include "GPSPeerSession.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QDir>
@@ -17,110 +15,19 @@
 #include <QtCore/QStandardPaths>
 #include <QtTest/QTest>
 
-using namespace GPSTestReceiver;
+using namespace GPSPeerSession;
 
 namespace {
-
-constexpr const char *kPython = "/usr/bin/python3"; // the interpreter python3-gps and python3-crcmod belong to
-
-/// gpsdecode's reading of RTCM 3 bytes: one JSON object per frame it decoded.
-QList<QJsonObject> gpsdecodeRtcm(const QByteArray &bytes)
-{
-    QList<QJsonObject> frames;
-    const QString gpsdecode = QStandardPaths::findExecutable(QStringLiteral("gpsdecode"));
-    if (gpsdecode.isEmpty()) {
-        return frames;
-    }
-    QProcess decoder;
-    decoder.start(gpsdecode, {QStringLiteral("-j")});
-    if (!decoder.waitForStarted(10000)) {
-        return frames;
-    }
-    decoder.write(bytes);
-    decoder.closeWriteChannel();
-    if (!decoder.waitForFinished(30000)) {
-        return frames;
-    }
-    for (const QByteArray &line : decoder.readAllStandardOutput().split('\n')) {
-        const QJsonObject object = QJsonDocument::fromJson(line).object();
-        if (object.value(QStringLiteral("class")).toString() == QStringLiteral("RTCM3")) {
-            frames.append(object);
-        }
-    }
-    return frames;
-}
-
-QString peerScript()
-{
-    const QString root = qEnvironmentVariable("MOX_TEST_SOURCE_DIR");
-    if (!root.isEmpty()) {
-        return root + QStringLiteral("/test/GPS/Receiver/ublox_peer.py");
-    }
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("ublox_peer.py"));
-}
-
-/// Every signal of one worker in arrival order, as (name, arguments).
-struct SignalLog
-{
-    explicit SignalLog(GPSReceiverWorker *worker)
-    {
-        _record(worker, &GPSReceiverWorker::positionUpdated, "position");
-        _record(worker, &GPSReceiverWorker::satelliteInfoUpdated, "satellites");
-        _record(worker, &GPSReceiverWorker::rtcmDataReceived, "rtcm");
-        _record(worker, &GPSReceiverWorker::surveyInStatusUpdated, "survey");
-        _record(worker, &GPSReceiverWorker::connectionError, "error");
-        _record(worker, &GPSReceiverWorker::receiverDetected, "detected");
-        _record(worker, &GPSReceiverWorker::inputProblem, "problem");
-        _record(worker, &GPSReceiverWorker::receiverReady, "ready");
-        _record(worker, &GPSReceiverWorker::finished, "finished");
-    }
-
-    QList<QVariantList> of(const QString &name) const
-    {
-        QList<QVariantList> found;
-        for (const auto &entry : entries) {
-            if (entry.first == name) {
-                found.append(entry.second);
-            }
-        }
-        return found;
-    }
-    int indexOfFirst(const QString &name, const std::function<bool(const QVariantList &)> &match = {}) const
-    {
-        for (int i = 0; i < entries.size(); ++i) {
-            if (entries[i].first == name && (!match || match(entries[i].second))) {
-                return i;
-            }
-        }
-        return -1;
-    }
-
-    QList<std::pair<QString, QVariantList>> entries;
-
-private:
-    template<typename Signal>
-    void _record(GPSReceiverWorker *worker, Signal signal, const QString &name)
-    {
-        QObject::connect(worker, signal, &_context,
-                         [this, name](auto... args) { entries.append({name, QVariantList{QVariant::fromValue(args)...}}); }, Qt::QueuedConnection);
-    }
-    QObject _context;
-};
 
 struct PeerLog
 {
     QList<QList<quint32>> valsets;
     QList<QByteArray> rtcm;
 
-    static PeerLog read(const QString &path)
+    static PeerLog read(const QList<QJsonObject> &entries)
     {
         PeerLog log;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return log;
-        }
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            const QJsonObject entry = QJsonDocument::fromJson(line).object();
+        for (const QJsonObject &entry : entries) {
             if (entry.contains(QStringLiteral("valset"))) {
                 QList<quint32> keys;
                 for (const QJsonValue &key : entry.value(QStringLiteral("valset")).toArray()) {
@@ -135,54 +42,12 @@ struct PeerLog
     }
 };
 
-/// The pty pair, the Python peer on its receiver end and a worker on its station end.
-struct BaseStationRun
+/// The scripted u-blox receiver and a worker on the station end.
+struct BaseStationRun : Run
 {
-    explicit BaseStationRun(QStringList peerArgs = {}) : _peerArgs(std::move(peerArgs)) {}
+    explicit BaseStationRun(QStringList peerArgs = {}) : Run(QStringLiteral("ublox_peer.py"), GPSType::ublox, std::move(peerArgs)) {}
 
-    bool start(GPSSessionConfig config)
-    {
-        if (!pty.start()) {
-            return false;
-        }
-        logPath = _dir.filePath(QStringLiteral("peer.jsonl"));
-        peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        peer.start(QString::fromLatin1(kPython), QStringList{peerScript(), QStringLiteral("--receiver"), pty.receiver, QStringLiteral("--station"),
-                                                             pty.station, QStringLiteral("--log"), logPath}
-                                                     + _peerArgs);
-        if (!peer.waitForStarted(5000)) {
-            return false;
-        }
-        const QString port = pty.station;
-        worker = std::make_unique<GPSReceiverWorker>(
-            [port](GPSCancelToken token) { return std::make_unique<SerialGPSTransport>(port, 3000, std::move(token)); }, GPSType::ublox,
-            std::move(config));
-        log = std::make_unique<SignalLog>(worker.get());
-        worker->start();
-        return true;
-    }
-
-    ~BaseStationRun()
-    {
-        if (worker) {
-            worker->stop();
-            worker->wait(5000);
-        }
-        peer.kill();
-        peer.waitForFinished(3000);
-    }
-
-    PeerLog peerLog() const { return PeerLog::read(logPath); }
-
-    ReceiverPty pty;
-    QProcess peer;
-    QString logPath;
-    std::unique_ptr<GPSReceiverWorker> worker;
-    std::unique_ptr<SignalLog> log;
-
-private:
-    QStringList _peerArgs;
-    QTemporaryDir _dir;
+    PeerLog peerLog() const { return PeerLog::read(peerEntries()); }
 };
 
 GPSSessionConfig surveyIn()
