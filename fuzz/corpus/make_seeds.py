@@ -340,6 +340,46 @@ def video_addresses():
     put("VideoSourceAddressFuzzer", "hostport.txt", "127.0.0.1:5600")
 
 
+def septentrio():
+    # The link's first byte: bit 0 fixed position, bit 1 configure through the prompt, bit 3 the
+    # target repairs SBF checksums. Then chunks, each after a byte that gives its size.
+    def crc16(data):
+        crc = 0
+        for byte in data:
+            crc ^= byte << 8
+            for _ in range(8):
+                crc = ((crc << 1) ^ 0x1021) if crc & 0x8000 else crc << 1
+                crc &= 0xFFFF
+        return crc
+
+    def block(number, body):
+        head = struct.pack("<HH", number, len(body) + 8) + body
+        return b"$@" + struct.pack("<H", crc16(head)) + head
+
+    def pvt(tow, mode, datum=0):
+        body = struct.pack("<IHBBdddfffff", tow, 2300, mode, 0, 0.8, 0.15, 500.0, 48.0, 0.0, 0.0, 0.0, 90.0)
+        body += bytes(73 - 8 - len(body)) + bytes([datum, 12]) + bytes(15) + struct.pack("<HH", 150, 250) + bytes(2)
+        return block(4007, body)
+
+    def chunked(stream):
+        out = b""
+        for i in range(0, len(stream), 64):
+            piece = stream[i:i + 64]
+            out += bytes([len(piece) - 1]) + piece
+        return out
+
+    replies = b"".join(b"$R: setDataInOut,%s,,-RTCMv3-RTCMv2-CMRv2\r\n" % port for port in (b"COM1", b"COM2", b"USB1", b"USB2"))
+    replies += b"$R? setDataInOut,USB3: Invalid!\r\n$R? setDataInOut,USB4: Invalid!\r\nUSB1>"
+    for command in (b"setSBFOutput, Stream1, USB1, none, off", b"setDataInOut, USB1, Auto, SBF", b"setGeodeticDatum, WGS84",
+                    b"setDataInOut, USB1, Auto, RTCMv3+SBF", b"setPVTMode, Static, All, auto",
+                    b"setSBFOutput, Stream1, USB1, +PVTGeodetic, msec500"):
+        replies += b"$R: " + command + b"\r\n  " + command[3:] + b"\r\nUSB1>"
+    rtcm = bytes([0xD3, 0x00, 0x04, 0x3E, 0xD0, 0x00, 0x01, 0x12, 0x34, 0x56])
+    output = pvt(1000, 0x41) + pvt(1500, 0x03) + rtcm + pvt(1200, 0x03) + pvt(2000, 0x03, datum=1) + block(5914, bytes(16))
+    put("SBFProtocolFuzzer", "survey.bin", b"\x0a" + chunked(replies + output))
+    put("SBFProtocolFuzzer", "assumed.bin", b"\x09" + chunked(output))
+
+
 def console_output():
     # What a shell and a refreshing tool send: prompt, redraws, colours, a character set choice,
     # a multi-byte character, warnings and errors.
@@ -367,4 +407,5 @@ if __name__ == "__main__":
     gnss()
     video_addresses()
     console_output()
+    septentrio()
     ntrip_responses()

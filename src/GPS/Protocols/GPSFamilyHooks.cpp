@@ -7,6 +7,7 @@
 #include "FemtoProtocol.h"
 #include "UBXProtocol.h"
 #include "UnicoreProtocol.h"
+#include "SeptentrioProtocol.h"
 
 GPSFamilyHooks gpsFamilyHooks(GPSType type)
 {
@@ -20,6 +21,7 @@ GPSFamilyHooks gpsFamilyHooks(GPSType type)
         return {&Quectel::Protocol::create, &Quectel::describeFrame, &GPSProtocolsQuectelLog};
     case GPSType::unicore: return {&Unicore::Protocol::create, &Unicore::describeFrame, &GPSProtocolsUnicoreLog};
     case GPSType::femto: return {&Femto::Protocol::create, &Femto::describeFrame, &GPSProtocolsFemtoLog};
+    case GPSType::septentrio: return {&Septentrio::Protocol::create, &Septentrio::describeFrame, &GPSProtocolsSBFLog};
     default:
         break;
     }
