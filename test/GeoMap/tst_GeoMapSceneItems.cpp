@@ -291,7 +291,7 @@ void tst_GeoMapSceneItems::itemCrossfade()
 
     QCOMPARE(item.contentOpacity2D(), expectedContentOpacity);
     if (withNode) {
-        QCOMPARE(item.node3D()->property("opacity").toDouble(), expectedNodeOpacity);
+        QCOMPARE(item.node3D()->property("opacity").toFloat(), float(expectedNodeOpacity)); // a Quick 3D node keeps a float
     } else {
         QCOMPARE(item.node3D(), nullptr);
     }

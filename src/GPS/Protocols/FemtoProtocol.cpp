@@ -1,5 +1,6 @@
 #include "FemtoProtocol.h"
 
+#include <cmath>
 #include <algorithm>
 
 #include "NMEAUtils.h"
@@ -202,8 +203,12 @@ quint32 Protocol::decodeSentence(const GPSFrame &frame, GPSEventSink &sink)
         if (!gga) {
             return 0;
         }
-        if (!_rtcmStarted && _surveyTimer.isRunning() && gga->fixQuality == 7) {
-            _surveyTimer.finish(sink, true, gga->latitude, gga->longitude, gga->altitudeMsl + gga->geoidSeparation);
+        // A finished survey needs a whole position: a GGA whose height is missing or unreadable
+        // cannot give the base its place.
+        const double height = gga->altitudeMsl + gga->geoidSeparation;
+        if (!_rtcmStarted && _surveyTimer.isRunning() && gga->fixQuality == 7 && std::isfinite(height)
+            && std::isfinite(gga->latitude) && std::isfinite(gga->longitude)) {
+            _surveyTimer.finish(sink, true, gga->latitude, gga->longitude, height);
             _rtcmPending = true;
         }
     }

@@ -75,7 +75,7 @@ private:
             break;
         case Fault::WrongEcho: {
             QByteArray other = row.reply;
-            other.replace(row.command.trimmed(), "X" + row.command.trimmed());
+            other.replace(row.command.trimmed(), QByteArray("X").append(row.command.trimmed()));
             _link.arrive(row.delayUs, other);
             break;
         }

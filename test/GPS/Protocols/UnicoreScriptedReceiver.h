@@ -104,13 +104,19 @@ public:
     }
 
 private:
+    qint64 _splitTailUs = 0;
+
     void _send(const QByteArray &line)
     {
         const QByteArray bytes = line + "\r\n";
         if (splitReplies) {
+            // Each reply's halves follow the previous reply's, as on a wire: two replies to one
+            // command never interleave.
             const qsizetype half = bytes.size() / 2;
-            _link.arrive(replyDelayUs, bytes.first(half), baud);
-            _link.arrive(replyDelayUs + 5000, bytes.sliced(half), baud);
+            const qint64 first = qMax(replyDelayUs, _splitTailUs - _link.nowUs + 1);
+            _link.arrive(first, bytes.first(half), baud);
+            _link.arrive(first + 5000, bytes.sliced(half), baud);
+            _splitTailUs = _link.nowUs + first + 5000;
         } else {
             _link.arrive(replyDelayUs, bytes, baud);
         }

@@ -161,6 +161,7 @@ void AshtechProtocolTest::receiverAt115200GetsNoRateChangeAndItsPortLetter()
     QCOMPARE(h.link.rateChanges, QList<quint32>{115200});
     QCOMPARE(h.protocol->receiverIdentity(), QStringLiteral("MB2 V1.02"));
     QVERIFY(h.protocol->isReady());
+    h.channel().flushEvents(); // timed events leave with the next pump
     const QList<GPSSurveyReport> reports = h.events<GPSSurveyReport>();
     QCOMPARE(reports.size(), 1);
     QVERIFY(reports[0].active && !reports[0].valid);

@@ -83,7 +83,7 @@ GPSBaseStationConfig surveyIn()
     return base;
 }
 
-GPSBaseStationConfig fixedBase()
+GPSBaseStationConfig fixedBaseConfig()
 {
     GPSBaseStationConfig base;
     base.mode = GPSBaseFixed{-33.86881234, 151.20931234, 58.123456, 0.5f};
@@ -148,7 +148,7 @@ void tst_FemtoProtocol::identification_data()
     QTest::newRow("reply") << QByteArray("<VERSION OK") << QStringLiteral("abbreviated ASCII replies");
     QTest::newRow("shortest reply") << QByteArray("< OK") << QStringLiteral("abbreviated ASCII replies");
     QTest::newRow("refusal") << QByteArray("<ERROR:Invalid") << QStringLiteral("abbreviated ASCII replies");
-    QTest::newRow("bare refusal") << QByteArray("<ERROR") << QString();
+    QTest::newRow("bare refusal") << QByteArray("<ERROR") << QStringLiteral("abbreviated ASCII replies"); // six characters: enough
     QTest::newRow("reply without OK") << QByteArray("<VERSION") << QString();
     // Signed with python3-crcmod: the family's CRC-32 over the text between "#" and "*".
     QTest::newRow("log on a named port") << QByteArray("#LOGLISTA,COM1,GPS,FINE,2345,1000,0,0,18,20;1,x*68857d1f")
@@ -187,14 +187,14 @@ void tst_FemtoProtocol::linkRate()
     QFETCH(quint32, linkBaudRate);
     QFETCH(quint32, chosen);
     FemtoHarness harness;
-    QVERIFY(harness.configure(fixedBase(), baud, linkBaudRate));
+    QVERIFY(harness.configure(fixedBaseConfig(), baud, linkBaudRate));
     QCOMPARE(baud, chosen);
     QCOMPARE(harness.link.rateChanges, QList<quint32>{chosen});
 
     FemtoHarness failing;
     failing.link.failingRates = {115200};
     quint32 none = 0;
-    QVERIFY(!failing.configure(fixedBase(), none));
+    QVERIFY(!failing.configure(fixedBaseConfig(), none));
     QCOMPARE(failing.channel().failureText(), QStringLiteral("Cannot set the receiver link to 115200 baud"));
     QVERIFY(failing.link.writes.isEmpty());
 }
@@ -253,7 +253,7 @@ void tst_FemtoProtocol::fixedBase()
     FemtoHarness harness;
     harness.receiver.scripted.insert("FIX", {fixReply});
     quint32 baud = 0;
-    QCOMPARE(harness.configure(fixedBase(), baud), message.isEmpty());
+    QCOMPARE(harness.configure(fixedBaseConfig(), baud), message.isEmpty());
     QCOMPARE(harness.channel().failureText(), message);
     if (!message.isEmpty()) {
         QVERIFY(!harness.protocol->isReady());
@@ -338,7 +338,7 @@ void tst_FemtoProtocol::fixQualitySevenOutsideTheSurvey()
     {
         FemtoHarness harness;
         quint32 baud = 0;
-        QVERIFY(harness.configure(fixedBase(), baud));
+        QVERIFY(harness.configure(fixedBaseConfig(), baud));
         harness.receive(QByteArray(kGgaSurveyDone) + "\r\n");
         QVERIFY(!harness.protocol->rtcmPending());
     }

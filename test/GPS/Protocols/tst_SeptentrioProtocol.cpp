@@ -138,16 +138,16 @@ struct SeptentrioHarness : GPSFamilyHarness<Septentrio::Protocol>
     GPSTranscript &transcript(const QByteArray &port, quint32 rate, const GPSBaseStationConfig &config)
     {
         QList<GPSTranscript::Row> rows;
-        rows.append({"SSSSSSSSSS\n", {}});
+        rows.append(GPSTranscript::Row{"SSSSSSSSSS\n", {}});
         for (const auto &command : Septentrio::Plan::clearCorrectionOutput().commands) {
             const QByteArray text = command.bytes.trimmed();
-            rows.append({text, echo(text, port), text.contains("USB3") || text.contains("USB4") ? Fault::Refused : Fault::None});
+            rows.append(GPSTranscript::Row{text, echo(text, port), text.contains("USB3") || text.contains("USB4") ? Fault::Refused : Fault::None});
         }
-        rows.append({"\n\r", port + ">"});
+        rows.append(GPSTranscript::Row{"\n\r", port + ">"});
         for (const auto &list : {Septentrio::Plan::portCommands(port, rate), Septentrio::Plan::baseCommands(port, config)}) {
             for (const auto &command : list.commands) {
                 const QByteArray text = command.bytes.trimmed();
-                rows.append({text, echo(text, port)});
+                rows.append(GPSTranscript::Row{text, echo(text, port)});
             }
         }
         _transcript = std::make_unique<GPSTranscript>(

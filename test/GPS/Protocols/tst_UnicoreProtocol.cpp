@@ -260,7 +260,7 @@ void tst_UnicoreProtocol::replyMatcher()
     QCOMPARE(protocol._matchReply(echo("MODE"), "MODE", Unicore::Plan::RoverMode), GPSCommandOutcome::Pending);
     QCOMPARE(protocol._matchReply(echo("VERSIONA"), "VERSIONA", Unicore::Plan::Identity), GPSCommandOutcome::Pending);
     // A line shorter than 20 characters is no echo.
-    QCOMPARE(protocol._matchReply("$command,A,response: ", "A", Unicore::Plan::Acknowledge), GPSCommandOutcome::Pending);
+    QCOMPARE(protocol._matchReply("$command,A,resp", "A", Unicore::Plan::Acknowledge), GPSCommandOutcome::Pending);
     QCOMPARE(protocol._matchReply(kCrcmodOtherLog, "UNLOG", Unicore::Plan::Acknowledge), GPSCommandOutcome::Pending);
 }
 
@@ -308,9 +308,9 @@ void tst_UnicoreProtocol::fixedBaseCommandFromCartConvert()
         UnicoreHarness harness;
         harness.receiver.replyDelayUs = 1000;
         QVERIFY(harness.configure(fixedBaseConfig(c.latitude, c.longitude, c.altitude)));
-        const QByteArray command = harness.receiver.commands.value(7);
+        const QByteArray command = harness.receiver.commands.value(8);
         const QList<QByteArray> parts = command.split(' ');
-        QCOMPARE(parts.size(), 5);
+        QVERIFY2(parts.size() == 5, harness.receiver.commands.join('|').constData());
         for (int axis = 0; axis < 3; ++axis) {
             QCOMPARE(parts[axis + 2].size() - parts[axis + 2].indexOf('.') - 1, 4);
             QVERIFY2(qAbs(parts[axis + 2].toDouble() - (*expected)[size_t(axis)]) <= 0.00005 + 1e-6, command.constData());
@@ -350,7 +350,8 @@ void tst_UnicoreProtocol::fixedBaseConfiguration()
     UnicoreHarness harness;
     harness.receiver.splitReplies = true; // every reply split across two reads
     quint32 baud = 0;
-    QVERIFY(harness.protocol->configure(harness.channel(), fixedBaseConfig(), baud));
+    QVERIFY2(harness.protocol->configure(harness.channel(), fixedBaseConfig(), baud),
+             qPrintable(harness.channel().failureText() + QLatin1Char('|') + QString::fromLatin1(harness.receiver.commands.join('|'))));
     QCOMPARE(baud, 115200u);
     QVERIFY(harness.protocol->isReady());
     QCOMPARE(harness.protocol->receiverIdentity(), QStringLiteral("UM980 R4.10Build7923"));

@@ -490,7 +490,9 @@ void GPSReceiverTest::flashSavePermissionIsOneShot()
         QVERIFY(f.receiver.reconnecting());
     }
     QVERIFY(!f.receiver.persistentChangesAllowed());
-    QCOMPARE(permission.count(), 2);
+    // Given and withdrawn once; the reconnecting case gives it twice (the device change withdraws
+    // the first grant).
+    QCOMPARE(permission.count(), event == QLatin1String("reconnecting change") ? 4 : 2);
 }
 
 // A base that vanishes from the port list in mid-survey ends its session as unplugged, and is

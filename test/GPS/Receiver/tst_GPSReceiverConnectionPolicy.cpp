@@ -180,7 +180,8 @@ void GPSReceiverConnectionPolicyTest::startupArming()
     fixture.policy.tick();
 
     QCOMPARE(fixture.policy.armed(), armed);
-    QVERIFY(!fixture.policy.startupPending());
+    // A tick with auto-connect off leaves the start-up chance for when it is switched on.
+    QCOMPARE(fixture.policy.startupPending(), !configuration.autoConnect);
     QCOMPARE(fixture.policy.mode(), armed ? GPSReceiverConnectionPolicy::Mode::Saved : GPSReceiverConnectionPolicy::Mode::None);
     if (attempt.isEmpty()) {
         QVERIFY(fixture.connector.attempts.isEmpty());

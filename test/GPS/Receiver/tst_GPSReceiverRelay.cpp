@@ -171,8 +171,10 @@ void GPSReceiverRelayTest::shutdownJoinsTheWorker()
     SerialPortManager ports([device]() { return QList<SerialPortManager::Port>{device}; });
     GPSReceiver receiver(nullptr, &scheduler, {nullptr, nullptr, &ports});
     std::atomic<bool> release{false};
-    receiver.setSerialTransportFactory([&release](const QString &, GPSCancelToken) -> std::unique_ptr<GPSTransport> {
+    std::atomic<bool> stuck{false};
+    receiver.setSerialTransportFactory([&release, &stuck](const QString &, GPSCancelToken) -> std::unique_ptr<GPSTransport> {
         // Ignores its cancel token on purpose, like a driver stuck in a system call.
+        stuck = true;
         while (!release.load()) {
             QThread::msleep(20);
         }
@@ -182,11 +184,13 @@ void GPSReceiverRelayTest::shutdownJoinsTheWorker()
     configuration.manufacturer = 4;
     configuration.serialDevice = device.systemLocation;
     configuration.autoConnect = false;
+    configuration.baseStation.mode = GPSBaseSurveyIn{2.0, 60};
     receiver.setConfiguration(configuration);
-    QVERIFY(receiver.connectReceiver());
+    QVERIFY2(receiver.connectReceiver(), qPrintable(receiver.errorMessage()));
     QPointer<GPSReceiverWorker> worker = receiver.session()->worker();
     QVERIFY(worker && worker->hasThread());
 
+    QTRY_VERIFY(stuck.load()); // the worker is inside the open that never returns
     QSignalSpy receiverChanges(&receiver, &GPSReceiver::receiverChanged);
     QSignalSpy errors(&receiver, &GPSReceiver::errorMessageChanged);
     QElapsedTimer timer;
