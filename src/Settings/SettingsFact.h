@@ -18,6 +18,7 @@ class SettingsFact : public Fact
     QML_ELEMENT
     QML_UNCREATABLE("")
     Q_PROPERTY(bool userVisible READ userVisible CONSTANT)
+    Q_PROPERTY(bool keptInSettingsFile READ keptInSettingsFile CONSTANT)
 
 public:
     SettingsFact(const QString &settingsGroup, FactMetaData *metaData, QObject *parent = nullptr);

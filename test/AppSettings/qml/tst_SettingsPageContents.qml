@@ -112,7 +112,10 @@ Item {
                 field.text = text
                 field._onEditingFinished()
                 verify(!field.validationError, field.objectName + " " + field.text)
-                compare(String(settingsStore.storedForFact(fact)), String(fact.rawValue), field.objectName)
+                if (fact.keptInSettingsFile !== false)   // a secret lives in the keyring, not the file
+                    compare(String(settingsStore.storedForFact(fact)), String(fact.rawValue), field.objectName)
+                else
+                    compare(settingsStore.storedForFact(fact), undefined, field.objectName)
                 // Stored → shown.
                 fact.rawValue = original
                 compare(field.text, fact.valueString, field.objectName)
