@@ -112,7 +112,7 @@ private:
 struct BaseStationRun
 {
     BaseStationRun(QString script, GPSType type, QStringList peerArgs = {})
-        : _script(std::move(script)), _type(type), _peerArgs(std::move(peerArgs))
+        : peerArgs(std::move(peerArgs)), _script(std::move(script)), _type(type)
     {
     }
 
@@ -125,7 +125,7 @@ struct BaseStationRun
         peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         peer.start(QString::fromLatin1(kPython), QStringList{peerScript(_script), QStringLiteral("--receiver"), pty.receiver, QStringLiteral("--station"),
                                                              pty.station, QStringLiteral("--log"), logPath}
-                                                     + _peerArgs);
+                                                     + peerArgs);
         if (!peer.waitForStarted(5000)) {
             return false;
         }
@@ -148,16 +148,34 @@ struct BaseStationRun
         peer.waitForFinished(3000);
     }
 
+    QString filePath(const QString &name) const { return _dir.filePath(name); }
+
+    /// The peer's log, one object a line.
+    QList<QJsonObject> peerEntries() const
+    {
+        QList<QJsonObject> entries;
+        QFile file(logPath);
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : file.readAll().split('\n')) {
+                const QJsonObject entry = QJsonDocument::fromJson(line).object();
+                if (!entry.isEmpty()) {
+                    entries.append(entry);
+                }
+            }
+        }
+        return entries;
+    }
+
     ReceiverPty pty;
     QProcess peer;
     QString logPath;
     std::unique_ptr<GPSReceiverWorker> worker;
     std::unique_ptr<SignalLog> log;
+    QStringList peerArgs; ///< more arguments for the peer, given before start
 
 private:
     QString _script;
     GPSType _type;
-    QStringList _peerArgs;
     QTemporaryDir _dir;
 };
 

@@ -3,7 +3,7 @@
 // command it heard and every RTCM frame it sent; whether anything reached its flash is read
 // from that log.
 
-#include "GPSPeerSession.h"
+#include "GPSPeerRun.h"
 #include "GPSReceiverConfiguration.h"
 
 #include <QtCore/QFile>
@@ -52,9 +52,9 @@ struct QuectelPeerLog
     }
 };
 
-struct QuectelRun : ScriptedPeerRun
+struct QuectelRun : BaseStationRun
 {
-    explicit QuectelRun(QStringList peerArgs) : ScriptedPeerRun(QStringLiteral("quectel_peer.py"), GPSType::quectel, std::move(peerArgs)) {}
+    explicit QuectelRun(QStringList peerArgs) : BaseStationRun(QStringLiteral("quectel_peer.py"), GPSType::quectel, std::move(peerArgs)) {}
 
     QuectelPeerLog peerLog() const { return QuectelPeerLog::read(logPath); }
 };
@@ -85,7 +85,7 @@ void QuectelBaseStationTest::initTestCase()
 {
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty(), "socat is needed (tools/install-deps.sh)");
     QProcess probe;
-    probe.start(QString::fromLatin1(kPeerPython), {QStringLiteral("-c"), QStringLiteral("import crcmod")});
+    probe.start(QString::fromLatin1(kPython), {QStringLiteral("-c"), QStringLiteral("import crcmod")});
     QVERIFY(probe.waitForFinished(10000));
     QVERIFY2(probe.exitCode() == 0, "python3-crcmod is needed (tools/install-deps.sh)");
 }

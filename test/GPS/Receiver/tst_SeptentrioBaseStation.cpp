@@ -3,19 +3,19 @@
 // command line and every RTCM frame it sent and keeps its SBF output, which rtklib's convbin reads
 // back as an independent check of the blocks' framing and CRC.
 
-#include "SeptentrioPeerSession.h"
+#include "GPSPeerRun.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
 
 namespace SeptentrioBaseStationTests {
 
-using namespace GPSPeerSession;
+using namespace GPSTestReceiver;
 
 /// The scripted Septentrio receiver on its port COM1 and a worker on the station end.
-struct SeptentrioRun : Run
+struct SeptentrioRun : BaseStationRun
 {
-    explicit SeptentrioRun(QStringList extra = {}) : Run(QStringLiteral("septentrio_peer.py"), GPSType::septentrio, std::move(extra))
+    explicit SeptentrioRun(QStringList extra = {}) : BaseStationRun(QStringLiteral("septentrio_peer.py"), GPSType::septentrio, std::move(extra))
     {
         sbfPath = filePath(QStringLiteral("receiver.sbf"));
         peerArgs << QStringLiteral("--sbf") << sbfPath;

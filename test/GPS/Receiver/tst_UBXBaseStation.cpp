@@ -3,7 +3,7 @@
 // the station set through termios, logs every CFG-VALSET it accepted and every RTCM frame it sent.
 
 #include "GPSReceiverWorker.h"
-#include "GPSTestReceiver.h"
+#include "GPSPeerRun.h"
 #include "SerialGPSTransport.h"
 
 #include <QtCore/QElapsedTimer>
@@ -20,83 +20,6 @@
 using namespace GPSTestReceiver;
 
 namespace {
-
-constexpr const char *kPython = "/usr/bin/python3"; // the interpreter python3-gps and python3-crcmod belong to
-
-/// gpsdecode's reading of RTCM 3 bytes: one JSON object per frame it decoded.
-QList<QJsonObject> gpsdecodeRtcm(const QByteArray &bytes)
-{
-    QList<QJsonObject> frames;
-    const QString gpsdecode = QStandardPaths::findExecutable(QStringLiteral("gpsdecode"));
-    if (gpsdecode.isEmpty()) {
-        return frames;
-    }
-    QProcess decoder;
-    decoder.start(gpsdecode, {QStringLiteral("-j")});
-    if (!decoder.waitForStarted(10000)) {
-        return frames;
-    }
-    decoder.write(bytes);
-    decoder.closeWriteChannel();
-    if (!decoder.waitForFinished(30000)) {
-        return frames;
-    }
-    for (const QByteArray &line : decoder.readAllStandardOutput().split('\n')) {
-        const QJsonObject object = QJsonDocument::fromJson(line).object();
-        if (object.value(QStringLiteral("class")).toString() == QStringLiteral("RTCM3")) {
-            frames.append(object);
-        }
-    }
-    return frames;
-}
-
-/// Every signal of one worker in arrival order, as (name, arguments).
-struct SignalLog
-{
-    explicit SignalLog(GPSReceiverWorker *worker)
-    {
-        _record(worker, &GPSReceiverWorker::positionUpdated, "position");
-        _record(worker, &GPSReceiverWorker::satelliteInfoUpdated, "satellites");
-        _record(worker, &GPSReceiverWorker::rtcmDataReceived, "rtcm");
-        _record(worker, &GPSReceiverWorker::surveyInStatusUpdated, "survey");
-        _record(worker, &GPSReceiverWorker::connectionError, "error");
-        _record(worker, &GPSReceiverWorker::receiverDetected, "detected");
-        _record(worker, &GPSReceiverWorker::inputProblem, "problem");
-        _record(worker, &GPSReceiverWorker::receiverReady, "ready");
-        _record(worker, &GPSReceiverWorker::finished, "finished");
-    }
-
-    QList<QVariantList> of(const QString &name) const
-    {
-        QList<QVariantList> found;
-        for (const auto &entry : entries) {
-            if (entry.first == name) {
-                found.append(entry.second);
-            }
-        }
-        return found;
-    }
-    int indexOfFirst(const QString &name, const std::function<bool(const QVariantList &)> &match = {}) const
-    {
-        for (int i = 0; i < entries.size(); ++i) {
-            if (entries[i].first == name && (!match || match(entries[i].second))) {
-                return i;
-            }
-        }
-        return -1;
-    }
-
-    QList<std::pair<QString, QVariantList>> entries;
-
-private:
-    template<typename Signal>
-    void _record(GPSReceiverWorker *worker, Signal signal, const QString &name)
-    {
-        QObject::connect(worker, signal, &_context,
-                         [this, name](auto... args) { entries.append({name, QVariantList{QVariant::fromValue(args)...}}); }, Qt::QueuedConnection);
-    }
-    QObject _context;
-};
 
 struct PeerLog
 {
@@ -126,54 +49,11 @@ struct PeerLog
     }
 };
 
-/// The pty pair, the Python peer on its receiver end and a worker on its station end.
-struct BaseStationRun
+/// The u-blox peer with its options.
+struct UBXBaseStationRun : BaseStationRun
 {
-    explicit BaseStationRun(QStringList peerArgs = {}) : _peerArgs(std::move(peerArgs)) {}
-
-    bool start(GPSSessionConfig config)
-    {
-        if (!pty.start()) {
-            return false;
-        }
-        logPath = _dir.filePath(QStringLiteral("peer.jsonl"));
-        peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        peer.start(QString::fromLatin1(kPython), QStringList{ubloxPeerScript(), QStringLiteral("--receiver"), pty.receiver, QStringLiteral("--station"),
-                                                             pty.station, QStringLiteral("--log"), logPath}
-                                                     + _peerArgs);
-        if (!peer.waitForStarted(5000)) {
-            return false;
-        }
-        const QString port = pty.station;
-        worker = std::make_unique<GPSReceiverWorker>(
-            [port](GPSCancelToken token) { return std::make_unique<SerialGPSTransport>(port, 3000, std::move(token)); }, GPSType::ublox,
-            std::move(config));
-        log = std::make_unique<SignalLog>(worker.get());
-        worker->start();
-        return true;
-    }
-
-    ~BaseStationRun()
-    {
-        if (worker) {
-            worker->stop();
-            worker->wait(5000);
-        }
-        peer.kill();
-        peer.waitForFinished(3000);
-    }
-
+    explicit UBXBaseStationRun(QStringList peerArgs = {}) : BaseStationRun(QStringLiteral("ublox_peer.py"), GPSType::ublox, std::move(peerArgs)) {}
     PeerLog peerLog() const { return PeerLog::read(logPath); }
-
-    ReceiverPty pty;
-    QProcess peer;
-    QString logPath;
-    std::unique_ptr<GPSReceiverWorker> worker;
-    std::unique_ptr<SignalLog> log;
-
-private:
-    QStringList _peerArgs;
-    QTemporaryDir _dir;
 };
 
 GPSSessionConfig surveyIn()
@@ -220,7 +100,7 @@ void UBXBaseStationTest::initTestCase()
 
 void UBXBaseStationTest::surveyInBaseEndToEnd()
 {
-    BaseStationRun run;
+    UBXBaseStationRun run;
     QVERIFY(run.start(surveyIn()));
     SignalLog &log = *run.log;
 
@@ -312,7 +192,7 @@ void UBXBaseStationTest::refusedReceivers()
 {
     QFETCH(QStringList, peerArgs);
     QFETCH(QString, failure);
-    BaseStationRun run(peerArgs);
+    UBXBaseStationRun run(peerArgs);
     QVERIFY(run.start(surveyIn()));
     QTRY_VERIFY_WITH_TIMEOUT(!run.log->of(QStringLiteral("error")).isEmpty(), 20000);
     const QVariantList error = run.log->of(QStringLiteral("error")).first();
@@ -322,7 +202,7 @@ void UBXBaseStationTest::refusedReceivers()
 
 void UBXBaseStationTest::jammingKeyRefusedTakesTheFallback()
 {
-    BaseStationRun run({QStringLiteral("--nak-jamming")});
+    UBXBaseStationRun run({QStringLiteral("--nak-jamming")});
     QVERIFY(run.start(surveyIn()));
     QTRY_VERIFY_WITH_TIMEOUT(!run.log->of(QStringLiteral("ready")).isEmpty() || !run.log->of(QStringLiteral("error")).isEmpty(), 20000);
     QCOMPARE(run.log->of(QStringLiteral("error")).size(), 0);
@@ -333,7 +213,7 @@ void UBXBaseStationTest::jammingKeyRefusedTakesTheFallback()
 
 void UBXBaseStationTest::receiverFallingSilentIsADeviceError()
 {
-    BaseStationRun run({QStringLiteral("--silent-after"), QStringLiteral("1")});
+    UBXBaseStationRun run({QStringLiteral("--silent-after"), QStringLiteral("1")});
     QVERIFY(run.start(surveyIn()));
     QTRY_VERIFY_WITH_TIMEOUT(!run.log->of(QStringLiteral("rtcm")).isEmpty() || !run.log->of(QStringLiteral("error")).isEmpty(), 40000);
     QVERIFY(!run.log->of(QStringLiteral("rtcm")).isEmpty());
@@ -349,7 +229,7 @@ void UBXBaseStationTest::lateAcknowledgementOfTheRateChange()
 {
     // The receiver switches at once and acknowledges the rate change only later, at the new rate:
     // the station proves the change by reading the rate back and carries on.
-    BaseStationRun run({QStringLiteral("--late-ack")});
+    UBXBaseStationRun run({QStringLiteral("--late-ack")});
     QVERIFY(run.start(surveyIn()));
     QTRY_VERIFY_WITH_TIMEOUT(!run.log->of(QStringLiteral("rtcm")).isEmpty() || !run.log->of(QStringLiteral("error")).isEmpty(), 40000);
     QVERIFY2(run.log->of(QStringLiteral("error")).isEmpty(), qPrintable(run.log->of(QStringLiteral("error")).value(0).value(1).toString()));
