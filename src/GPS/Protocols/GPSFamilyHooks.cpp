@@ -8,6 +8,8 @@
 #include "UBXProtocol.h"
 #include "UnicoreProtocol.h"
 #include "SeptentrioProtocol.h"
+#include "PassiveLog.h"
+#include "PassiveProtocol.h"
 
 GPSFamilyHooks gpsFamilyHooks(GPSType type)
 {
@@ -22,6 +24,7 @@ GPSFamilyHooks gpsFamilyHooks(GPSType type)
     case GPSType::unicore: return {&Unicore::Protocol::create, &Unicore::describeFrame, &GPSProtocolsUnicoreLog};
     case GPSType::femto: return {&Femto::Protocol::create, &Femto::describeFrame, &GPSProtocolsFemtoLog};
     case GPSType::septentrio: return {&Septentrio::Protocol::create, &Septentrio::describeFrame, &GPSProtocolsSBFLog};
+    case GPSType::passive: return {&PassiveProtocol::create, nullptr, &GPSProtocolsPassiveLog};
     default:
         break;
     }
