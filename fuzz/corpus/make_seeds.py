@@ -379,6 +379,21 @@ def septentrio():
     put("SBFProtocolFuzzer", "survey.bin", b"\x0a" + chunked(replies + output))
     put("SBFProtocolFuzzer", "assumed.bin", b"\x09" + chunked(output))
 
+    # A listened-to receiver: standard and proprietary NMEA, SBF blocks and corrections interleaved.
+    def nmea(body):
+        checksum = 0
+        for byte in body:
+            checksum ^= byte
+        return b"$" + body + b"*%02X\r\n" % checksum
+
+    passive = b""
+    for second in range(4):
+        time = b"%d.00" % (120000 + second)
+        passive += nmea(b"GPGGA," + time + b",4730.0000,N,00815.0000,E,1,09,0.8,400.0,M,47.0,M,,")
+        passive += nmea(b"GPRMC," + time + b",A,4730.0000,N,00815.0000,E,0.0,0.0,161226,,,A")
+        passive += nmea(b"PASHR,POS,0,12," + time) + rtcm + pvt(1000 * second, 0x03)
+    put("PassiveProtocolFuzzer", "mixed.bin", b"\x00" + chunked(passive))
+
 
 def console_output():
     # What a shell and a refreshing tool send: prompt, redraws, colours, a character set choice,

@@ -1,0 +1,245 @@
+// Receivers that are only listened to, end to end with the real worker: a mixed UBX, NMEA and
+// RTCM stream served by rtklib's str2str over TCP, and NMEA datagrams from two socat senders over
+// UDP. The station decodes them, keeps one source, fails over when it falls silent, and passes
+// the corrections on.
+
+#include "GPSCorrectionManager.h"
+#include "GPSReceiver.h"
+#include "GPSReceiverFactGroup.h"
+#include "GPSReceiverSession.h"
+#include "GPSSourceHealth.h"
+#include "GPSTestReceiver.h"
+#include "NMEAUtils.h"
+#include "PositionManager.h"
+#include "QtRuntimeScheduler.h"
+#include "../Protocols/UBXTestFrames.h"
+
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTimer>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
+#include <QtNetwork/QUdpSocket>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <cmath>
+
+namespace PassiveReceiverTests {
+
+/// GGA and RMC of one epoch; the latitude in minutes tells the senders apart.
+QByteArray nmeaEpoch(int second, const QByteArray &latitude)
+{
+    const QByteArray time = QByteArray::number(120000 + second) + ".00";
+    const auto line = [](const QByteArray &body) { return NMEAUtils::finalizeSentence(std::string_view(body.constData(), size_t(body.size()))); };
+    return line("GPGGA," + time + "," + latitude + ",N,00815.0000,E,1,09,0.8,400.0,M,47.0,M,,")
+           + line("GPRMC," + time + ",A," + latitude + ",N,00815.0000,E,0.0,0.0,161226,,,A")
+           + line("GPGSV,1,1,03,01,40,083,46,02,17,308,41,12,07,344,39");
+}
+
+QByteArray ubxEpoch(int second)
+{
+    UBXTestFrames::Pvt pvt;
+    pvt.itow = quint32(300'000 + 1000 * second);
+    pvt.lat = 471'000'000; // 47.1 degrees
+    pvt.lon = 81'500'000;
+    return UBXTestFrames::navPvt(pvt) + UBXTestFrames::navEoe(pvt.itow);
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+/// The station with its correction and position managers, and the receiver controller.
+struct Station
+{
+    Station()
+        : corrections(nullptr, &scheduler)
+        , positions(nullptr, &scheduler)
+        , ports([]() { return QList<SerialPortManager::Port>{}; })
+        , receiver(nullptr, &scheduler, {&corrections, &positions, &ports})
+    {
+        corrections.setConfiguration(GPSCorrectionManager::Configuration());
+    }
+
+    double latitude() const { return positions.gcsPosition().latitude(); }
+
+    QtRuntimeScheduler scheduler;
+    GPSCorrectionManager corrections;
+    PositionManager positions;
+    SerialPortManager ports;
+    GPSReceiver receiver;
+};
+
+GPSReceiverConfiguration passiveOver(RTKSettings::ConnectionType type, quint16 port)
+{
+    GPSReceiverConfiguration configuration;
+    configuration.role = RTKSettings::Passive;
+    configuration.forwardReceiverRtcm = true;
+    configuration.connectionType = type;
+    configuration.tcpHost = QStringLiteral("127.0.0.1");
+    configuration.tcpPort = port;
+    configuration.udpPort = port;
+    configuration.autoConnect = false;
+    return configuration;
+}
+
+bool near(double a, double b, double tolerance = 1e-4)
+{
+    return std::abs(a - b) < tolerance;
+}
+
+} // namespace PassiveReceiverTests
+
+using PassiveReceiverTests::Station;
+
+class PassiveReceiverTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void tcpMixedStreamFailsOverAndRelaysCorrections();
+    void udpFirstSenderHoldsUntilSilent();
+};
+
+void PassiveReceiverTest::initTestCase()
+{
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("str2str")).isEmpty(), "rtklib's str2str is needed (tools/install-deps.sh)");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty(), "socat is needed (tools/install-deps.sh)");
+}
+
+void PassiveReceiverTest::tcpMixedStreamFailsOverAndRelaysCorrections()
+{
+    using namespace PassiveReceiverTests;
+
+    // The recorded receiver output goes to str2str, which serves it to the station.
+    QTcpServer source;
+    QVERIFY(source.listen(QHostAddress::LocalHost, 0));
+    const quint16 servedPort = freePort();
+    QProcess str2str;
+    str2str.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    str2str.start(QStringLiteral("str2str"), {QStringLiteral("-in"), QStringLiteral("tcpcli://127.0.0.1:%1").arg(source.serverPort()),
+                                              QStringLiteral("-out"), QStringLiteral("tcpsvr://:%1").arg(servedPort)});
+    QVERIFY(str2str.waitForStarted(5000));
+    QVERIFY(source.waitForNewConnection(10000));
+    QTcpSocket *feed = source.nextPendingConnection();
+
+    Station station;
+    station.receiver.setConfiguration(passiveOver(RTKSettings::Tcp, servedPort));
+    QVERIFY2(station.receiver.connectReceiver(), qPrintable(station.receiver.errorMessage()));
+
+    // Corrections come first: they reach the correction manager before any position source.
+    const QByteArray correction = GPSTestReceiver::rtcm1005();
+    int tick = 0;
+    bool nmeaRunning = true;
+    QTimer pace;
+    QObject::connect(&pace, &QTimer::timeout, &pace, [&]() {
+        ++tick;
+        QByteArray bytes = correction;
+        if (tick > 5) { // 1 s of corrections only
+            const int second = tick / 5;
+            if ((tick % 5) == 0) {
+                if (nmeaRunning) {
+                    bytes += nmeaEpoch(second, "4730.0000");
+                }
+                bytes += ubxEpoch(second);
+            }
+        }
+        feed->write(bytes);
+    });
+    pace.start(200);
+
+    QTRY_COMPARE_WITH_TIMEOUT(station.corrections.selectedStream().source, int(GPSCorrectionSettings::LocalReceiver), 10000);
+    QCOMPARE(station.corrections.selectedStream().instanceId, QStringLiteral("tcp:127.0.0.1:%1").arg(servedPort));
+
+    // NMEA came first and stays the source while it produces positions.
+    QTRY_VERIFY_WITH_TIMEOUT(near(station.latitude(), 47.5), 15000);
+    QCOMPARE(station.receiver.session()->detectedFamily(), std::optional<GPSTypes::GPSType>(GPSTypes::GPSType::passive));
+    QTRY_COMPARE_WITH_TIMEOUT(station.receiver.positionHealth()->state(), GPSSourceHealth::State::Usable, 5000);
+    QCOMPARE(station.positions.publishedSource(), PositionManager::SelectedSource::Receiver);
+    QVERIFY(station.receiver.facts()->numSatellitesUsed()->rawValue().toInt() > 0);
+    QVERIFY(station.receiver.errorMessage().isEmpty());
+    QTest::qWait(1500);
+    QVERIFY(near(station.latitude(), 47.5));
+
+    // The NMEA output stops: 3 s later UBX positions take over.
+    nmeaRunning = false;
+    QElapsedTimer silence;
+    silence.start();
+    QTRY_VERIFY_WITH_TIMEOUT(near(station.latitude(), 47.1), 10000);
+    QVERIFY2(silence.elapsed() >= 2500, qPrintable(QString::number(silence.elapsed())));
+    QCOMPARE(station.receiver.session()->detectedFamily(), std::optional<GPSTypes::GPSType>(GPSTypes::GPSType::ublox));
+    QCOMPARE(station.receiver.positionHealth()->state(), GPSSourceHealth::State::Usable);
+
+    pace.stop();
+    station.receiver.shutdown();
+    str2str.kill();
+    str2str.waitForFinished(3000);
+}
+
+void PassiveReceiverTest::udpFirstSenderHoldsUntilSilent()
+{
+    using namespace PassiveReceiverTests;
+
+    QUdpSocket probe;
+    QVERIFY(probe.bind(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.localPort();
+    probe.close();
+
+    Station station;
+    station.receiver.setConfiguration(passiveOver(RTKSettings::Udp, port));
+    QVERIFY2(station.receiver.connectReceiver(), qPrintable(station.receiver.errorMessage()));
+    QTRY_VERIFY_WITH_TIMEOUT(station.receiver.errorMessage().startsWith(QStringLiteral("No data from the receiver")), 10000);
+
+    // Two senders from their own ports: socat turns every line written to it into a datagram.
+    const auto startSender = [port](QProcess &sender) {
+        sender.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        sender.start(QStringLiteral("socat"), {QStringLiteral("-u"), QStringLiteral("STDIN"),
+                                               QStringLiteral("UDP-SENDTO:127.0.0.1:%1,sourceport=%2").arg(port).arg(freePort())});
+        return sender.waitForStarted(5000);
+    };
+    QProcess first;
+    QProcess second;
+    QVERIFY(startSender(first));
+    QVERIFY(startSender(second));
+    int tick = 0;
+    bool firstRunning = true;
+    QTimer pace;
+    QObject::connect(&pace, &QTimer::timeout, &pace, [&]() {
+        ++tick;
+        if (firstRunning) {
+            first.write(nmeaEpoch(tick, "4730.0000"));
+        }
+        if (tick > 2) {
+            second.write(nmeaEpoch(tick, "4742.0000"));
+        }
+    });
+    pace.start(250);
+
+    QTRY_VERIFY_WITH_TIMEOUT(near(station.latitude(), 47.5), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(station.receiver.errorMessage().isEmpty(), 5000);
+    QTest::qWait(2000);
+    QVERIFY2(near(station.latitude(), 47.5), "the second sender took over while the first still sent");
+
+    // The first sender falls silent: the second is heard after 5 s.
+    firstRunning = false;
+    QElapsedTimer silence;
+    silence.start();
+    QTRY_VERIFY_WITH_TIMEOUT(near(station.latitude(), 47.7), 15000);
+    QVERIFY2(silence.elapsed() >= 4500, qPrintable(QString::number(silence.elapsed())));
+    QVERIFY(station.receiver.errorMessage().isEmpty());
+
+    pace.stop();
+    station.receiver.shutdown();
+    for (QProcess *sender : {&first, &second}) {
+        sender->closeWriteChannel();
+        sender->waitForFinished(3000);
+    }
+}
+
+QTEST_GUILESS_MAIN(PassiveReceiverTest)
+#include "tst_PassiveReceiver.moc"
