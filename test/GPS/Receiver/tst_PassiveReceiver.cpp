@@ -14,6 +14,7 @@
 #include "QtRuntimeScheduler.h"
 #include "../Protocols/UBXTestFrames.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
@@ -136,6 +137,9 @@ void PassiveReceiverTest::tcpMixedStreamFailsOverAndRelaysCorrections()
     const QByteArray correction = GPSTestReceiver::rtcm1005();
     int tick = 0;
     bool nmeaRunning = true;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastNmeaAt = 0;
     QTimer pace;
     QObject::connect(&pace, &QTimer::timeout, &pace, [&]() {
         ++tick;
@@ -145,6 +149,7 @@ void PassiveReceiverTest::tcpMixedStreamFailsOverAndRelaysCorrections()
             if ((tick % 5) == 0) {
                 if (nmeaRunning) {
                     bytes += nmeaEpoch(second, "4730.0000");
+                    lastNmeaAt = clock.elapsed();
                 }
                 bytes += ubxEpoch(second);
             }
@@ -168,10 +173,9 @@ void PassiveReceiverTest::tcpMixedStreamFailsOverAndRelaysCorrections()
 
     // The NMEA output stops: 3 s later UBX positions take over.
     nmeaRunning = false;
-    QElapsedTimer silence;
-    silence.start();
     QTRY_VERIFY_WITH_TIMEOUT(near(station.latitude(), 47.1), 10000);
-    QVERIFY2(silence.elapsed() >= 2500, qPrintable(QString::number(silence.elapsed())));
+    const qint64 silentFor = clock.elapsed() - lastNmeaAt;
+    QVERIFY2(silentFor >= 2900, qPrintable(QString::number(silentFor)));
     QCOMPARE(station.receiver.session()->detectedFamily(), std::optional<GPSTypes::GPSType>(GPSTypes::GPSType::ublox));
     QCOMPARE(station.receiver.positionHealth()->state(), GPSSourceHealth::State::Usable);
 
@@ -208,11 +212,15 @@ void PassiveReceiverTest::udpFirstSenderHoldsUntilSilent()
     QVERIFY(startSender(second));
     int tick = 0;
     bool firstRunning = true;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 firstLastAt = 0;
     QTimer pace;
     QObject::connect(&pace, &QTimer::timeout, &pace, [&]() {
         ++tick;
         if (firstRunning) {
             first.write(nmeaEpoch(tick, "4730.0000"));
+            firstLastAt = clock.elapsed();
         }
         if (tick > 2) {
             second.write(nmeaEpoch(tick, "4742.0000"));
@@ -227,10 +235,9 @@ void PassiveReceiverTest::udpFirstSenderHoldsUntilSilent()
 
     // The first sender falls silent: the second is heard after 5 s.
     firstRunning = false;
-    QElapsedTimer silence;
-    silence.start();
     QTRY_VERIFY_WITH_TIMEOUT(near(station.latitude(), 47.7), 15000);
-    QVERIFY2(silence.elapsed() >= 4500, qPrintable(QString::number(silence.elapsed())));
+    const qint64 silentFor = clock.elapsed() - firstLastAt;
+    QVERIFY2(silentFor >= 4900, qPrintable(QString::number(silentFor)));
     QVERIFY(station.receiver.errorMessage().isEmpty());
 
     pace.stop();
