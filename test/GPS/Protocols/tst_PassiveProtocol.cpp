@@ -1,6 +1,10 @@
 // The passive protocol on a scripted link: which output selects the source, when another decoder
 // takes over, corrections before any source, and a rate the link cannot run at.
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
 #include <QtTest/QTest>
 
 #include "GPSProtocolHarness.h"
@@ -70,6 +74,7 @@ class PassiveProtocolTest : public QObject
 
 private slots:
     void standardNmeaSelectsThePlainDecoderOnce();
+    void recordedLogGivesItsPositionsAndSatellites();
     void outputThatNoDecoderAdmitsIsIgnored();
     void correctionsPassBeforeAnySource();
     void sourceHoldsWhileItProducesPositions();
@@ -102,6 +107,55 @@ void PassiveProtocolTest::standardNmeaSelectsThePlainDecoderOnce()
     QCOMPARE(positions.last().fixQuality, qint32(GPSFixQuality::Fix3D));
     QVERIFY(!h.events<GPSSatelliteEvent>().isEmpty());
     QVERIFY(h.link.writes.isEmpty());
+}
+
+// A six-epoch log written by nmea-simple (an independent NMEA implementation), as a receiver that
+// nobody configured would send it.
+void PassiveProtocolTest::recordedLogGivesItsPositionsAndSatellites()
+{
+    QProcess peer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("NODE_PATH"), qEnvironmentVariable("MOX_TEST_SOURCE_DIR") + QStringLiteral("/test/npm/node_modules"));
+    peer.setProcessEnvironment(environment);
+    peer.start(QStringLiteral("node"), {qEnvironmentVariable("MOX_TEST_SOURCE_DIR") + QStringLiteral("/test/GPS/Protocols/nmea_log_peer.js")});
+    QVERIFY2(peer.waitForFinished(60000) && peer.exitCode() == 0, peer.readAllStandardError().constData());
+    QList<QByteArray> lines = peer.readAllStandardOutput().trimmed().split('\n');
+    const QJsonObject truth = QJsonDocument::fromJson(lines.takeLast().mid(1)).object();
+    const QJsonArray epochs = truth.value(QStringLiteral("epochs")).toArray();
+    QCOMPARE(epochs.size(), 6);
+
+    PassiveHarness h;
+    QVERIFY(h.configure(38400));
+    qint64 at = 0;
+    for (const QByteArray &line : std::as_const(lines)) {
+        if (line.startsWith("$GNZDA")) {
+            at = (at / kSecond + 1) * kSecond;
+        }
+        h.feedAt(at, line.trimmed() + "\r\n");
+        at += 10'000;
+    }
+    h.feedAt(at + kSecond, {});
+
+    QCOMPARE(h.families(), QList<GPSType>{GPSType::passive});
+    const QList<GPSPositionEvent> positions = h.events<GPSPositionEvent>();
+    QCOMPARE(positions.size(), 2 * epochs.size()); // each epoch's GGA, then its accuracy completion
+    for (int i = 0; i < epochs.size(); ++i) {
+        const QJsonObject epoch = epochs[i].toObject();
+        const GPSPositionEvent &fix = positions[2 * i + 1];
+        QVERIFY(std::abs(fix.latitude - epoch.value(QStringLiteral("latitude")).toDouble()) < 1e-8);
+        QVERIFY(std::abs(fix.longitude - epoch.value(QStringLiteral("longitude")).toDouble()) < 1e-8);
+        QCOMPARE(fix.satellitesUsed, std::optional<quint8>(epoch.value(QStringLiteral("satellites")).toInt()));
+        QCOMPARE(fix.fixQuality, qint32(GPSFixQuality::RTKFixed));
+    }
+    QMap<int, int> inView;
+    for (const GPSSatelliteEvent &event : h.events<GPSSatelliteEvent>()) {
+        inView[event.items[0].groupId] = event.items[0].inView;
+    }
+    const QJsonObject expectedInView = truth.value(QStringLiteral("inView")).toObject();
+    QCOMPARE(inView.size(), expectedInView.size());
+    for (auto it = expectedInView.begin(); it != expectedInView.end(); ++it) {
+        QCOMPARE(inView.value(it.key().toInt()), it.value().toInt());
+    }
 }
 
 void PassiveProtocolTest::outputThatNoDecoderAdmitsIsIgnored()
