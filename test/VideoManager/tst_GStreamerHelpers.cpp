@@ -9,6 +9,7 @@
 
 #include <gst/gst.h>
 
+#include <atomic>
 #include <optional>
 
 #include "GStreamerLogging.h"
@@ -312,7 +313,12 @@ void GStreamerHelpersTest::quickStartStop()
         QCoreApplication::processEvents();
         receiver.setActive(false);
     }
-    // The worker applies the requests in order and ends with the last one: switched off.
+    // The worker applies the requests in order and ends with the last one: switched off. A
+    // marker posted after them tells when it has applied them all; a Stopped seen before that
+    // may be one of the intermediate ones.
+    std::atomic<bool> applied{false};
+    receiver._invoke([&applied](GstReceiverWorker *) { applied = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(applied.load(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(receiver.state(), VideoReceiver::Stopped, 30000);
     QTest::qWait(200);
     QCOMPARE(receiver.state(), VideoReceiver::Stopped);
