@@ -87,13 +87,14 @@ public:
                && (_output.indexOf(text, from) >= 0);
     }
 
-    /// Ends the program as Ctrl+C would, killing it if it does not end in time.
+    /// Ends the program as a session's end does (SIGTERM: no question about a connected vehicle),
+    /// killing it if it does not end in time.
     void stop()
     {
         if (_process.state() == QProcess::NotRunning) {
             return;
         }
-        ::kill(pid_t(_process.processId()), SIGINT);
+        ::kill(pid_t(_process.processId()), SIGTERM);
         if (!_process.waitForFinished(30000)) {
             _process.kill();
             _process.waitForFinished(5000);
