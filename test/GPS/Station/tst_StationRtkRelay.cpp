@@ -24,6 +24,8 @@ using namespace NTRIPTestCasters;
 namespace {
 
 const QGeoCoordinate kVehiclePosition(46.5191234, 6.5667891);
+/// The station's log categories the test reads: NTRIP states and the HTTP exchange.
+const QString kNtripLogging = QStringLiteral("GPS.NTRIPManager,GPS.NTRIP");
 
 quint16 freeUdpPort()
 {
@@ -253,6 +255,7 @@ class StationRtkRelayTest : public QObject
 private slots:
     void initTestCase();
     void relayFollowsTheFreshestHighestSource();
+    void wrongPasswordEndsWithoutRetry_data();
     void wrongPasswordEndsWithoutRetry();
 
 private:
@@ -292,7 +295,7 @@ void StationRtkRelayTest::relayFollowsTheFreshestHighestSource()
     settings.udpOutputPort = output.port();
     StationProcess station;
     QVERIFY(station.writeSettings(settings.ini()));
-    QVERIFY2(station.start({QStringLiteral("--logging"), QStringLiteral("GPS.NTRIPManager,GPS.GPSSettingsBindings,GPS.NTRIP")}), station.output().constData());
+    QVERIFY2(station.start({QStringLiteral("--logging"), kNtripLogging}), station.output().constData());
 
     ScriptedVehicle::Options options;
     options.heartbeatIntervalMs = 500;
@@ -386,25 +389,42 @@ void StationRtkRelayTest::relayFollowsTheFreshestHighestSource()
     QCOMPARE(output.datagrams, seen);
 }
 
+void StationRtkRelayTest::wrongPasswordEndsWithoutRetry_data()
+{
+    QTest::addColumn<bool>("bareAnswer");
+    QTest::newRow("Node caster: 401 with headers and a page") << false;
+    QTest::newRow("str2str: a bare 401 status line, then close") << true;
+}
+
 void StationRtkRelayTest::wrongPasswordEndsWithoutRetry()
 {
-    NodeCaster caster;
-    QVERIFY2(caster.start({}), "node is needed");
+    QFETCH(bool, bareAnswer);
+    NodeCaster nodeCaster;
+    Str2StrCaster str2strCaster;
     RelaySettings settings;
-    settings.casterPort = caster.port();
-    settings.mountpoint = QStringLiteral("AUTH");
     settings.password = QStringLiteral("not-the-password");
+    if (bareAnswer) {
+        QVERIFY2(str2strCaster.start(), "rtklib's str2str is needed");
+        settings.casterPort = str2strCaster.port();
+    } else {
+        QVERIFY2(nodeCaster.start({}), "node is needed");
+        settings.casterPort = nodeCaster.port();
+        settings.mountpoint = QStringLiteral("AUTH");
+    }
     StationProcess station;
     QVERIFY(station.writeSettings(settings.ini()));
-    QVERIFY2(station.start({QStringLiteral("--logging"), QStringLiteral("GPS.NTRIPManager,GPS.GPSSettingsBindings,GPS.NTRIP")}), station.output().constData());
+    QVERIFY2(station.start({QStringLiteral("--logging"), kNtripLogging}), station.output().constData());
 
     QVERIFY2(station.waitForOutput("-> \"Error\"", 20000), station.output().constData());
-    QTRY_COMPARE_WITH_TIMEOUT(caster.output().count("REQUEST GET /AUTH"), 1, 5000);
+    QVERIFY2(station.output().contains("Authentication failed (401)"), station.output().constData());
     // A retry would come after one second; three seconds without one and without a reconnect
     // state show there is none.
     QTest::qWait(3000);
-    QCOMPARE(caster.output().count("REQUEST "), 1);
+    QCOMPARE(station.output().count("HTTP request sent"), 1);
     QVERIFY2(!station.output().contains("-> \"Reconnecting\""), station.output().constData());
+    if (!bareAnswer) {
+        QCOMPARE(nodeCaster.output().count("REQUEST "), 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(StationRtkRelayTest)
