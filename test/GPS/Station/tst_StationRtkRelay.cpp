@@ -346,8 +346,8 @@ void StationRtkRelayTest::relayFollowsTheFreshestHighestSource()
     const QList<QByteArray> secondRound = _whitelisted.mid(0, 10);
     caster.feedPaced(secondRound.join());
     QTRY_COMPARE_WITH_TIMEOUT(delivered(), secondRound, 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(output.datagrams, secondRound, 5000);
     const qint64 ntripLastSeenMs = clock.elapsed();
+    QTRY_COMPARE_WITH_TIMEOUT(output.datagrams, secondRound, 5000);
 
     // NTRIP falls silent; UDP corrections come in four times a second. They are refused while
     // NTRIP is fresh and taken once it has been silent for five seconds.
@@ -361,8 +361,13 @@ void StationRtkRelayTest::relayFollowsTheFreshestHighestSource()
     const QList<qsizetype> firstUdp = indexesIn(delivered(), _others);
     QVERIFY(!firstUdp.isEmpty());
     QVERIFY2(firstUdp.first() > 0, "a UDP frame sent while NTRIP was fresh reached the vehicle");
-    QVERIFY2(udpFrames.sentAtMs().at(firstUdp.first()) - ntripLastSeenMs >= 4000,
-             qPrintable(QStringLiteral("UDP taken %1 ms after NTRIP's last frame").arg(udpFrames.sentAtMs().at(firstUdp.first()) - ntripLastSeenMs)));
+    QVERIFY(contiguous(firstUdp));
+    // Taken with the first frame after five silent seconds: the frame before it still reached the
+    // station within them (it was sent before the vehicle had seen NTRIP's last frame + 5 s).
+    const qint64 takenAfterMs = udpFrames.sentAtMs().at(firstUdp.first()) - ntripLastSeenMs;
+    const qint64 lastRefusedAfterMs = udpFrames.sentAtMs().at(firstUdp.first() - 1) - ntripLastSeenMs;
+    QVERIFY2(takenAfterMs >= 4000 && lastRefusedAfterMs < 5000,
+             qPrintable(QStringLiteral("UDP refused %1 ms and taken %2 ms after NTRIP's last frame").arg(lastRefusedAfterMs).arg(takenAfterMs)));
 
     // NTRIP speaks again, also four times a second: UDP keeps the vehicle through the 2000 ms
     // hold, then NTRIP has it alone.
