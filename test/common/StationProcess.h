@@ -65,16 +65,24 @@ public:
     /// Starts the program with `--allow-multiple` and these arguments; true once its event loop runs.
     bool start(const QStringList &arguments = {}, int timeoutMs = 60000)
     {
+        const qsizetype from = _output.size();
         _process.setProcessEnvironment(environment());
         _process.setProcessChannelMode(QProcess::MergedChannels);
         _process.start(qEnvironmentVariable("DROVISTATION_BIN"), QStringList{QStringLiteral("--allow-multiple")} + arguments);
         if (!_process.waitForStarted(10000)) {
             return false;
         }
-        return waitForOutput("Starting application event loop", timeoutMs);
+        return waitForOutput("Starting application event loop", timeoutMs, from);
     }
 
     bool isRunning() const { return _process.state() == QProcess::Running; }
+
+    /// Kills the program at once (SIGKILL), as a crash or a power cut would end it.
+    bool kill()
+    {
+        ::kill(pid_t(_process.processId()), SIGKILL);
+        return _process.waitForFinished(20000) && (_process.exitStatus() == QProcess::CrashExit);
+    }
 
     /// Everything the program printed so far.
     const QByteArray &output() const { return _output; }
@@ -88,7 +96,7 @@ public:
     }
 
     /// Ends the program as a session's end does (SIGTERM: no question about a connected vehicle),
-    /// killing it if it does not end in time.
+    /// killing it if it does not end in time. The program may be started again in the same home.
     void stop()
     {
         if (_process.state() == QProcess::NotRunning) {
