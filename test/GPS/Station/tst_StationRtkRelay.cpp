@@ -389,9 +389,9 @@ void StationRtkRelayTest::relayFollowsTheFreshestHighestSource()
     const qint64 heldMs = ntripFrames.sentAtMs().at(ntripSeen.first()) - ntripFrames.sentAtMs().first();
     QVERIFY2(heldMs >= 1500, qPrintable(QStringLiteral("NTRIP took over after %1 ms").arg(heldMs)));
     QVERIFY2(udpFrames.sentAtMs().at(udpSeen.last()) > ntripFrames.sentAtMs().first(), "UDP did not keep the vehicle during the hold");
-    // The output follows the selected stream too.
-    QTRY_COMPARE_WITH_TIMEOUT(output.datagrams.size(), seen.size(), 5000);
-    QCOMPARE(output.datagrams, seen);
+    // The output follows the selected stream too (frames still on their way may come after).
+    QTRY_VERIFY_WITH_TIMEOUT(output.datagrams.size() >= seen.size(), 5000);
+    QCOMPARE(output.datagrams.mid(0, seen.size()), seen);
 }
 
 void StationRtkRelayTest::wrongPasswordEndsWithoutRetry_data()
