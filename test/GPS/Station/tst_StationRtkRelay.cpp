@@ -178,6 +178,32 @@ QList<QByteArray> ggaSentences(const QByteArray &upstream)
     return sentences;
 }
 
+/// The UTC time of a GGA sentence (its first field, hhmmss.ss) in milliseconds of the day.
+qint64 ggaTimeMs(const QByteArray &sentence)
+{
+    const QByteArray field = sentence.split(',').value(1);
+    const QTime time = QTime::fromString(QString::fromLatin1(field.left(6)), QStringLiteral("hhmmss"));
+    return time.isValid() ? time.msecsSinceStartOfDay() + qRound64(field.mid(6).toDouble() * 1000) : -1;
+}
+
+/// The middle one of the gaps between the times of consecutive GGA sentences.
+qint64 medianGgaGapMs(const QList<QByteArray> &sentences)
+{
+    QList<qint64> gaps;
+    for (qsizetype i = 1; i < sentences.size(); ++i) {
+        qint64 gap = ggaTimeMs(sentences[i]) - ggaTimeMs(sentences[i - 1]);
+        if (gap < 0) {
+            gap += 24 * 3600 * 1000;  // past midnight
+        }
+        gaps.append(gap);
+    }
+    if (gaps.isEmpty()) {
+        return -1;
+    }
+    std::sort(gaps.begin(), gaps.end());
+    return gaps[gaps.size() / 2];
+}
+
 /// What nmea-simple (an NMEA parser independent of the station) reads from each sentence.
 QList<QJsonObject> readByIndependentParser(const QList<QByteArray> &sentences)
 {
@@ -392,6 +418,12 @@ void StationRtkRelayTest::relayFollowsTheFreshestHighestSource()
     // The output follows the selected stream too (frames still on their way may come after).
     QTRY_VERIFY_WITH_TIMEOUT(output.datagrams.size() >= seen.size(), 5000);
     QCOMPARE(output.datagrams.mid(0, seen.size()), seen);
+
+    // All along, GGA went up at the set interval of one second, by the times it carries.
+    const QList<QByteArray> reported = ggaSentences(caster.relayed());
+    QVERIFY(reported.size() >= 5);
+    const qint64 gapMs = medianGgaGapMs(reported);
+    QVERIFY2(gapMs >= 900 && gapMs <= 1100, qPrintable(QStringLiteral("GGA every %1 ms").arg(gapMs)));
 }
 
 void StationRtkRelayTest::wrongPasswordEndsWithoutRetry_data()
