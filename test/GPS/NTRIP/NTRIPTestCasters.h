@@ -145,9 +145,7 @@ class Str2StrCaster
 public:
     ~Str2StrCaster() { stop(); }
 
-    /// The caster's port for the next start (0: a free one); a caster started again after stop()
-    /// keeps its port unless told otherwise.
-    void setPort(quint16 port) { _port = port; }
+    /// Sends what the clients send up back to the feeder (str2str's relay-back), for relayed().
     void setRelayBack(bool relayBack) { _relayBack = relayBack; }
 
     bool start(const QString &sourceTableRecord = {})
@@ -157,6 +155,7 @@ public:
             return false;
         }
         _inputPort = freePort();
+        // Started again after stop(), the caster comes back on its port.
         if (_port == 0) {
             _port = freePort();
         }

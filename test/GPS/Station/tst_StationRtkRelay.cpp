@@ -454,9 +454,9 @@ void StationRtkRelayTest::wrongPasswordEndsWithoutRetry()
 
     QVERIFY2(station.waitForOutput("-> \"Error\"", 20000), station.output().constData());
     QVERIFY2(station.output().contains("Authentication failed (401)"), station.output().constData());
-    // A retry would come after one second; three seconds without one and without a reconnect
-    // state show there is none.
-    QTest::qWait(3000);
+    // A retry would come one second after the error; two seconds without a second request and
+    // without a reconnect state show there is none.
+    QTest::qWait(2000);
     QCOMPARE(station.output().count("HTTP request sent"), 1);
     QVERIFY2(!station.output().contains("-> \"Reconnecting\""), station.output().constData());
     if (!bareAnswer) {
