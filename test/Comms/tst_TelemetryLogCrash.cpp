@@ -5,126 +5,61 @@
 
 #include "MAVLinkLib.h"
 #include "ScriptedVehicle.h"
+#include "StationProcess.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDirIterator>
-#include <QtCore/QProcess>
-#include <QtCore/QTemporaryDir>
 #include <QtNetwork/QUdpSocket>
 #include <QtTest/QtTest>
 
-#include <csignal>
-
 namespace TelemetryLogCrashTest {
 
-/// A home of its own for the program: settings that put its auto-connect link on a free port
-/// and its save folder in the home.
-struct ProgramHome {
-    QTemporaryDir home;
-    QTemporaryDir runtime;
-    quint16 udpPort = 0;
+QString savePath(const StationProcess &station)
+{
+    return station.homePath() + QStringLiteral("/save");
+}
 
-    QString savePath() const { return home.path() + QStringLiteral("/save"); }
-    QString telemetryFolder() const { return savePath() + QStringLiteral("/Telemetry"); }
+QString telemetryFolder(const StationProcess &station)
+{
+    return savePath(station) + QStringLiteral("/Telemetry");
+}
 
-    bool writeSettings()
-    {
-        QUdpSocket probe;
-        if (!probe.bind(QHostAddress::AnyIPv4, 0)) {
-            return false;
-        }
-        udpPort = probe.localPort();
-        const QString ini = home.path() + QStringLiteral("/.config/Reruzaraz/DroviStation Daily.ini");
-        if (!QDir().mkpath(QFileInfo(ini).path()) || !QDir().mkpath(telemetryFolder())) {
-            return false;
-        }
-        QFile file(ini);
-        if (!file.open(QIODevice::WriteOnly)) {
-            return false;
-        }
-        file.write(QStringLiteral("[General]\nSettingsVersion=9\nsavePath=%2\ntelemetrySave=true\ntelemetrySaveNotArmed=true\n\n"
-                                  "[AutoConnect]\nautoConnectUDP=true\nudpListenPort=%1\n")
-                       .arg(udpPort)
-                       .arg(savePath())
-                       .toUtf8());
-        return true;
+/// Settings that put the program's auto-connect link on a free port and its save folder in its
+/// home; gives the port, 0 on failure.
+quint16 writeSettings(StationProcess &station)
+{
+    QUdpSocket probe;
+    if (!probe.bind(QHostAddress::AnyIPv4, 0) || !QDir().mkpath(telemetryFolder(station))) {
+        return 0;
     }
+    const quint16 port = probe.localPort();
+    const bool written = station.writeSettings(
+        QStringLiteral("[General]\nSettingsVersion=9\nsavePath=%2\ntelemetrySave=true\ntelemetrySaveNotArmed=true\n\n"
+                       "[AutoConnect]\nautoConnectUDP=true\nudpListenPort=%1\n")
+            .arg(port)
+            .arg(savePath(station))
+            .toUtf8());
+    return written ? port : 0;
+}
 
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("HOME"), home.path());
-        e.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
-        e.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/.cache"));
-        e.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
-        e.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        e.remove(QStringLiteral("MOX_CRASH_DUMP_DIR"));
-        return e;
-    }
-
-    /// Files of the program's home with this suffix, found by listing the folders.
-    QStringList filesEndingWith(const QString &suffix) const
-    {
-        QStringList files;
-        QDirIterator it(home.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (path.endsWith(suffix)) {
-                files.append(path);
-            }
+/// Files under the folder with this suffix, found by listing the folders.
+QStringList filesEndingWith(const QString &folder, const QString &suffix)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(suffix)) {
+            files.append(path);
         }
-        return files;
     }
-};
+    return files;
+}
 
 QByteArray fileContent(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-/// Starts the program and waits until its event loop runs.
-bool startProgram(QProcess &process, const ProgramHome &home, QByteArray &output)
-{
-    process.setProcessEnvironment(home.environment());
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(qEnvironmentVariable("DROVISTATION_BIN"), {QStringLiteral("--allow-multiple")});
-    if (!process.waitForStarted(10000)) {
-        return false;
-    }
-    const QDeadlineTimer deadline(60000);
-    while (!deadline.hasExpired() && process.state() == QProcess::Running) {
-        process.waitForReadyRead(200);
-        output += process.readAll();
-        if (output.contains("Starting application event loop")) {
-            return true;
-        }
-    }
-    return false;
-}
-
-/// Ends a program still running when the test ends, however it ends.
-struct ProgramGuard {
-    QProcess &process;
-    ~ProgramGuard();
-};
-
-void endProgram(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning) {
-        return;
-    }
-    ::kill(pid_t(process.processId()), SIGINT);
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
-
-ProgramGuard::~ProgramGuard()
-{
-    endProgram(process);
 }
 
 } // namespace TelemetryLogCrashTest
@@ -156,20 +91,16 @@ void tst_TelemetryLogCrash::initTestCase()
 
 void tst_TelemetryLogCrash::killedStationLeavesItsLogForTheNextStart()
 {
-    ProgramHome home;
-    QVERIFY(home.home.isValid() && home.runtime.isValid());
-    QVERIFY(home.writeSettings());
-
-    QProcess station;
-    ProgramGuard stationGuard{station};
-    QByteArray output;
-    QVERIFY2(startProgram(station, home, output), output.constData());
+    StationProcess station;
+    const quint16 udpPort = writeSettings(station);
+    QVERIFY(udpPort != 0);
+    QVERIFY2(station.start(), station.output().constData());
 
     ScriptedVehicle::Options options;
     options.heartbeatIntervalMs = 200;
     ScriptedVehicle vehicle(options);
     vehicle.setArmed(true);
-    QVERIFY(vehicle.startUdp(home.udpPort));
+    QVERIFY(vehicle.startUdp(udpPort));
     vehicle.sendHeartbeat();
 
     // The vehicle's telemetry; the log is looked for on disk only, never asked for.
@@ -181,35 +112,29 @@ void tst_TelemetryLogCrash::killedStationLeavesItsLogForTheNextStart()
         markerFrame = _attitude(vehicle, marker++);
         vehicle.sendRaw(markerFrame);
         QTest::qWait(50);
-        const QStringList logs = home.filesEndingWith(QStringLiteral(".mavlink"));
+        const QStringList logs = filesEndingWith(station.homePath(), QStringLiteral(".mavlink"));
         if (logs.size() == 1 && fileContent(logs.first()).contains(markerFrame)) {
             tempLog = logs.first();
             break;
         }
     }
-    output += station.readAll();
     QVERIFY2(!tempLog.isEmpty(), "the temporary log never held the vehicle's latest message on disk");
     QVERIFY(QFileInfo(tempLog).absolutePath().endsWith(QStringLiteral("/TelemetryTemp")));
 
     // Killed: nothing more is written, what is on disk stays.
-    ::kill(pid_t(station.processId()), SIGKILL);
-    QVERIFY(station.waitForFinished(20000));
-    QCOMPARE(station.exitStatus(), QProcess::CrashExit);
+    QVERIFY(station.kill());
     vehicle.stop();
     const QByteArray left = fileContent(tempLog);
     QVERIFY(left.contains(markerFrame));
-    QVERIFY(home.filesEndingWith(QStringLiteral(".tlog")).isEmpty());
+    QVERIFY(filesEndingWith(station.homePath(), QStringLiteral(".tlog")).isEmpty());
 
-    // The next start saves it.
-    QProcess again;
-    ProgramGuard againGuard{again};
-    output.clear();
-    QVERIFY2(startProgram(again, home, output), output.constData());
-    QTRY_VERIFY2_WITH_TIMEOUT(QDir(home.telemetryFolder()).entryList({QStringLiteral("*.tlog")}, QDir::Files).size() == 1,
-                              (output += again.readAll(), output.constData()), 30000);
-    const QString saved = QDir(home.telemetryFolder()).filePath(QDir(home.telemetryFolder()).entryList({QStringLiteral("*.tlog")}, QDir::Files).first());
+    // The next start, in the same home, saves it.
+    QVERIFY2(station.start(), station.output().constData());
+    const QDir telemetry(telemetryFolder(station));
+    QTRY_VERIFY2_WITH_TIMEOUT(telemetry.entryList({QStringLiteral("*.tlog")}, QDir::Files).size() == 1, station.output().constData(), 30000);
+    const QString saved = telemetry.filePath(telemetry.entryList({QStringLiteral("*.tlog")}, QDir::Files).first());
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(tempLog), 30000);
-    endProgram(again);
+    station.stop();
     QCOMPARE(fileContent(saved), left);
     // Records: big-endian microseconds of this century, then the frame.
     const quint64 firstTimestamp = qFromBigEndian<quint64>(left.constData());

@@ -138,21 +138,15 @@ private:
 /// rtklib's str2str as an NTRIP 1 caster with mountpoint MNT and the account user:pw; what the
 /// test writes to the feeder goes out to the caster's clients. Without a source-table record
 /// str2str lists its mountpoint as the bare line "STR;MNT;"; with one (the fields after the
-/// mountpoint, semicolon-separated) it serves "STR;MNT;" followed by that record.
+/// mountpoint, semicolon-separated) it serves "STR;MNT;" followed by that record. With relay-back
+/// on, what the clients send up (their GGA) comes back to the feeder, readable as relayed().
 class Str2StrCaster
 {
 public:
-    ~Str2StrCaster()
-    {
-        _feeder.abort();
-        if (_process.state() != QProcess::NotRunning) {
-            _process.terminate();
-            if (!_process.waitForFinished(5000)) {
-                _process.kill();
-                _process.waitForFinished(5000);
-            }
-        }
-    }
+    ~Str2StrCaster() { stop(); }
+
+    /// Sends what the clients send up back to the feeder (str2str's relay-back), for relayed().
+    void setRelayBack(bool relayBack) { _relayBack = relayBack; }
 
     bool start(const QString &sourceTableRecord = {})
     {
@@ -161,10 +155,18 @@ public:
             return false;
         }
         _inputPort = freePort();
-        _port = freePort();
-        _process.start(str2str, {QStringLiteral("-in"), QStringLiteral("tcpsvr://:%1").arg(_inputPort), QStringLiteral("-out"),
-                                 QStringLiteral("ntripc://user:pw@:%1/MNT").arg(_port)
-                                     + (sourceTableRecord.isEmpty() ? QString() : QLatin1Char(':') + sourceTableRecord)});
+        // Started again after stop(), the caster comes back on its port.
+        if (_port == 0) {
+            _port = freePort();
+        }
+        _relayed.clear();
+        QStringList arguments{QStringLiteral("-in"), QStringLiteral("tcpsvr://:%1").arg(_inputPort), QStringLiteral("-out"),
+                              QStringLiteral("ntripc://user:pw@:%1/MNT").arg(_port)
+                                  + (sourceTableRecord.isEmpty() ? QString() : QLatin1Char(':') + sourceTableRecord)};
+        if (_relayBack) {
+            arguments << QStringLiteral("-b") << QStringLiteral("1");
+        }
+        _process.start(str2str, arguments);
         if (!_process.waitForStarted(10000) || !waitForListener(_port)) {
             return false;
         }
@@ -181,6 +183,26 @@ public:
     }
 
     quint16 port() const { return _port; }
+
+    /// Ends the caster: its clients see their connection close.
+    void stop()
+    {
+        _feeder.abort();
+        if (_process.state() != QProcess::NotRunning) {
+            _process.terminate();
+            if (!_process.waitForFinished(5000)) {
+                _process.kill();
+                _process.waitForFinished(5000);
+            }
+        }
+    }
+
+    /// What the clients sent up so far (relay-back only).
+    QByteArray relayed()
+    {
+        _relayed += _feeder.readAll();
+        return _relayed;
+    }
 
     void feed(const QByteArray &bytes)
     {
@@ -216,8 +238,10 @@ private:
 
     QProcess _process;
     QTcpSocket _feeder;
+    QByteArray _relayed;
     quint16 _port = 0;
     quint16 _inputPort = 0;
+    bool _relayBack = false;
 };
 
 } // namespace NTRIPTestCasters

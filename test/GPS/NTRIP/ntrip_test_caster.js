@@ -1,6 +1,7 @@
 // A small NTRIP caster for the tests, on loopback only.
 //   node ntrip_test_caster.js [--tls CERT KEY] [--raw] [--stream FILE]
-// Prints "LISTENING <port>" once it accepts connections. HTTP mode (NTRIP 2 over HTTP/1.1,
+// Prints "LISTENING <port>" once it accepts connections, and in HTTP mode "REQUEST <method>
+// <path>" for every request it answers. HTTP mode (NTRIP 2 over HTTP/1.1,
 // optionally TLS) answers by mountpoint:
 //   /CHUNKED    200, the stream file in three chunks, then the end of the chunked body
 //   /AUTH       200 "ok" for user:pw, else 401 with a page
@@ -35,6 +36,7 @@ const busyPage = '<html><head><title>Busy</title></head><body><h1>Caster busy</h
 
 function handle(req, res) {
   const path = req.url;
+  process.stdout.write('REQUEST ' + req.method + ' ' + path + '\n');
   if (path === '/CHUNKED') {
     res.writeHead(200, { 'Content-Type': 'gnss/data' });
     const third = Math.ceil(stream.length / 3);
