@@ -178,6 +178,19 @@ void MissionController::_recalcSequenceNumbers()
     _recalcInProgress = false;
 }
 
+bool MissionController::_numberedInOrder() const
+{
+    int sequenceNumber = 0;
+    for (int i = 0; i < _visualItems->count(); i++) {
+        const auto *item = _visualItems->value<VisualMissionItem *>(i);
+        if (item->sequenceNumber() != sequenceNumber) {
+            return false;
+        }
+        sequenceNumber = item->lastSequenceNumber() + 1;
+    }
+    return true;
+}
+
 void MissionController::_connectVisualItem(VisualMissionItem *item)
 {
     _initVisualItem(item);
@@ -257,12 +270,14 @@ void MissionController::_deinitVisualItem(VisualMissionItem *item)
     }
 }
 
-void MissionController::_recalcAll(const QGeoCoordinate &clickCoordinate)
+void MissionController::_recalcAll(const QGeoCoordinate &clickCoordinate, bool renumber)
 {
     if (!_masterController->flyView()) {
         _placeHomeIfUnset(clickCoordinate);
     }
-    _recalcSequenceNumbers();
+    if (renumber) {
+        _recalcSequenceNumbers();
+    }
     _regroupChildItems();
     _requestFlightPathRecalc();
     _updateTimer->start();

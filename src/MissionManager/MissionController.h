@@ -349,7 +349,10 @@ private:
     /// Ask for the paced recalculations (the items' and segments' change signals call these).
     void _requestFlightPathRecalc();
     void _requestFlightStatusRecalc();
-    void _recalcAll(const QGeoCoordinate &clickCoordinate = QGeoCoordinate());
+    /// `renumber` false: the items are known to be numbered in order already.
+    void _recalcAll(const QGeoCoordinate &clickCoordinate = QGeoCoordinate(), bool renumber = true);
+    /// True when every item's number follows the last number of the item before it.
+    bool _numberedInOrder() const;
     void _placeHomeIfUnset(const QGeoCoordinate &clickCoordinate);
     void _regroupChildItems();
     void _itemCommandChanged();

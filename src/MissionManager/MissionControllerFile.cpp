@@ -411,9 +411,16 @@ void MissionController::adoptVisualItems(const QList<VisualMissionItem *> &items
         }
     }
     _setTakeoffMissionItem(takeoff);
-    _recalcAll();
+    // Items connected while being built were numbered then: renumbering would only announce
+    // thousands of unchanged numbers.
+    const bool renumber = !initialised || !_numberedInOrder();
+    // A home placed here is announced as it is placed; once is enough.
+    const QGeoCoordinate homeBefore = plannedHomePosition();
+    _recalcAll(QGeoCoordinate(), renumber);
     emit visualItemsReset();
-    emit plannedHomePositionChanged(plannedHomePosition());
+    if (plannedHomePosition() == homeBefore) {
+        emit plannedHomePositionChanged(plannedHomePosition());
+    }
     if (hadHome != homePositionSet()) {
         emit homePositionSetChanged();
     }

@@ -158,7 +158,8 @@ signals:
 
 private:
     /// Takes a read plan with its built mission items.
-    void _applyLoadedPlan(const PlanFileData &data, const QList<VisualMissionItem *> &items);
+    /// `initialised`: the items were connected to the mission controller while being built.
+    void _applyLoadedPlan(const PlanFileData &data, const QList<VisualMissionItem *> &items, bool initialised);
     void _init();
     void _startElements();
     void _activeVehicleChanged(Vehicle *vehicle);

@@ -172,7 +172,8 @@ bool PlanMasterController::loadFromBytes(const QByteArray &bytes, QString &error
                 finished(false, tr("Mission: %1").arg(missionError));
                 return;
             }
-            _applyLoadedPlan(*data, items);
+            // Built in steps: the items are connected to the controller already.
+            _applyLoadedPlan(*data, items, true);
             finished(true, QString());
         });
         return true;
@@ -186,18 +187,18 @@ bool PlanMasterController::loadFromBytes(const QByteArray &bytes, QString &error
         errorString = tr("Mission: %1").arg(missionError);
         return false;
     }
-    _applyLoadedPlan(*data, items);
+    _applyLoadedPlan(*data, items, false);
     if (finished) {
         finished(true, QString());
     }
     return true;
 }
 
-void PlanMasterController::_applyLoadedPlan(const PlanFileData &data, const QList<VisualMissionItem *> &items)
+void PlanMasterController::_applyLoadedPlan(const PlanFileData &data, const QList<VisualMissionItem *> &items, bool initialised)
 {
     // Everything has been read: the plan changes now, all at once.
     _dirtyUpdateGuard = true;
-    _missionController->adoptVisualItems(items);
+    _missionController->adoptVisualItems(items, initialised);
     if (data.mission.contains(QStringLiteral("globalPlanAltitudeMode"))) {
         _missionController->setGlobalAltitudeFrame(data.mission.value(QStringLiteral("globalPlanAltitudeMode")).toInt());
     } else {

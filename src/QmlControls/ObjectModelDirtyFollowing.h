@@ -110,4 +110,17 @@ inline bool itemDirty(const QObject *item)
     return (property >= 0) && metaObject->property(property).read(item).toBool();
 }
 
+/// Sets the item's "dirty" property to false; nothing when it has none. The property is found
+/// by the class's remembered index: a saved plan clears thousands of items at once.
+inline void clearItemDirty(QObject *item)
+{
+    if (!item) {
+        return;
+    }
+    const QMetaObject *const metaObject = item->metaObject();
+    if (const int property = classIndexes(metaObject).dirtyProperty; property >= 0) {
+        (void)metaObject->property(property).write(item, false);
+    }
+}
+
 } // namespace ObjectModelDirtyFollowing

@@ -196,9 +196,7 @@ void QmlObjectListModel::setDirty(bool dirty)
         // A copy: an item's reaction may change the list.
         const QList<QObject *> objects = _objects;
         for (QObject *const object : objects) {
-            if (object && (object->metaObject()->indexOfProperty("dirty") >= 0)) {
-                object->setProperty("dirty", false);
-            }
+            ObjectModelDirtyFollowing::clearItemDirty(object);
         }
     }
     emit dirtyChanged(_dirty);

@@ -65,6 +65,8 @@ private slots:
 
     void insertRemoveMoveRenumber();
     void homePlacedNorthOfFirstInsertion();
+    void adoptedListAnnouncesItsHomeOnce_data();
+    void adoptedListAnnouncesItsHomeOnce();
     void insertedWaypointTakesPreviousAltitude();
     void insertionCommands_data();
     void insertionCommands();
@@ -170,6 +172,45 @@ void tst_MissionEditing::homePlacedNorthOfFirstInsertion()
     QVERIFY(std::abs(click.distanceTo(home) - 30.0) < 0.01);
     QVERIFY(std::abs(click.azimuthTo(home)) < 0.01);
     QCOMPARE(home.altitude(), 0.0);
+}
+
+void tst_MissionEditing::adoptedListAnnouncesItsHomeOnce_data()
+{
+    QTest::addColumn<bool>("homeGiven");
+    QTest::newRow("home given") << true;
+    QTest::newRow("home placed by the first item") << false;
+}
+
+// A list taken over (a loaded plan, the vehicle's mission) announces its home once, whether it
+// brings one or one is placed for it: every item follows the announcement, and a mission of
+// thousands of items paid for each one.
+void tst_MissionEditing::adoptedListAnnouncesItsHomeOnce()
+{
+    QFETCH(bool, homeGiven);
+    Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    auto *settings = new MissionSettingsItem(plan.master, false);
+    if (homeGiven) {
+        settings->setCoordinate(origin);
+    }
+    const QGeoCoordinate first = origin.atDistanceAndAzimuth(300, 90);
+    QList<VisualMissionItem *> items{settings};
+    for (int i = 0; i < 3; i++) {
+        auto *waypoint = new SimpleMissionItem(plan.master, false, false);
+        waypoint->setCoordinate(first.atDistanceAndAzimuth(100 * i, 0));
+        items.append(waypoint);
+    }
+    QSignalSpy announced(mission, &MissionController::plannedHomePositionChanged);
+    mission->adoptVisualItems(items);
+    QCOMPARE(announced.count(), 1);
+    const QGeoCoordinate home = mission->plannedHomePosition();
+    QCOMPARE(announced.first().first().value<QGeoCoordinate>(), home);
+    if (homeGiven) {
+        QVERIFY(origin.distanceTo(home) < 0.01);
+    } else {
+        QVERIFY(std::abs(first.distanceTo(home) - 30.0) < 0.01);
+    }
+    QCOMPARE(sequenceNumbers(plan), (QList<int>{0, 1, 2, 3}));
 }
 
 void tst_MissionEditing::insertedWaypointTakesPreviousAltitude()

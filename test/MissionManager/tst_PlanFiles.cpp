@@ -5,6 +5,7 @@
 
 #include "CorridorScanComplexItem.h"
 #include "GeoFenceController.h"
+#include "MissionController.h"
 #include "MissionItem.h"
 #include "MissionTestSupport.h"
 #include "PlanFileReader.h"
@@ -16,9 +17,11 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
 #include <QtXml/QDomDocument>
 
 using MissionTestSupport::Plan;
@@ -88,6 +91,7 @@ private slots:
     void roundTrip();
     void fileNames();
     void legacyTextMissions();
+    void largePlanBuiltInSteps();
     void badFiles_data();
     void badFiles();
     void failedSaveKeepsFile();
@@ -211,6 +215,44 @@ void tst_PlanFiles::legacyTextMissions()
     plan.master->loadFromFile(v130);
     QCOMPARE(plan.master->saveToJson().object(), before);
     QVERIFY(log.contains(QStringLiteral("The mission file is not compatible with this version of")));
+}
+
+// A plan too large to be built at once is built in steps and taken when complete: every item
+// in order, numbered, and connected to the plan once (a moved item changes the figures).
+void tst_PlanFiles::largePlanBuiltInSteps()
+{
+    const int count = MissionController::stepwiseItemCount + 50;
+    QJsonArray items;
+    for (int i = 1; i <= count; i++) {
+        items.append(simpleItem(i, 16));
+    }
+    const QString path = _dir.filePath(QStringLiteral("large.plan"));
+    QVERIFY(writeFile(path, QJsonDocument(planObject(items)).toJson()));
+    Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    QSignalSpy announced(mission, &MissionController::plannedHomePositionChanged);
+    bool loaded = false;
+    bool finished = false;
+    QVERIFY(plan.master->loadFromFileThen(path, [&loaded, &finished](bool ok, const QString &) {
+        loaded = ok;
+        finished = true;
+    }));
+    // Built in steps: nothing is taken yet.
+    QCOMPARE(mission->visualItems()->count(), 1);
+    QTRY_VERIFY(finished);
+    QVERIFY(loaded);
+    QCOMPARE(mission->visualItems()->count(), count + 1);
+    QCOMPARE(announced.count(), 1);
+    QCOMPARE(mission->plannedHomePosition(), QGeoCoordinate(47.1, 8.1, 400));
+    for (int i = 0; i <= count; i++) {
+        const auto *item = mission->visualItems()->value<VisualMissionItem *>(i);
+        QCOMPARE(item->sequenceNumber(), i);
+    }
+    QTRY_VERIFY(mission->missionTotalDistance() > 0);
+    const double distance = mission->missionTotalDistance();
+    auto *last = mission->visualItems()->value<VisualMissionItem *>(count);
+    last->setCoordinate(last->coordinate().atDistanceAndAzimuth(1000, 0));
+    QTRY_VERIFY(mission->missionTotalDistance() > distance + 500);
 }
 
 void tst_PlanFiles::badFiles_data()

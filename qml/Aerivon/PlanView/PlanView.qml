@@ -301,7 +301,9 @@ Item {
             if (planView._missionController.visualItems.count > 1) {
                 planView.fitViewportToItems()
             }
-            planView._missionController.setCurrentPlanViewSeqNum(0, true)
+            // Taking the vehicle's items selected the mission start already: selecting it
+            // again would only make every view of the selection work again.
+            planView._missionController.setCurrentPlanViewSeqNum(0, false)
         }
     }
 
