@@ -11,6 +11,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QSettings>
 #include <QtGui/QPointingDevice>
 #include <QtQml/QQmlContext>
@@ -109,6 +110,8 @@ public slots:
         SettingsManager::instance()->init();
         new LogManager(QCoreApplication::instance());
         GeoMapQmlModule::ensureRegistered();
+        // The surface model reports every update pass; the tests need none of it.
+        QLoggingCategory::setFilterRules(QStringLiteral("GeoMap.*.debug=false"));
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)
