@@ -101,6 +101,17 @@ Item {
             fuzzyCompare(after.y, cursor.y, 0.01)
         }
 
+        // At the closest distance a notch forward changes nothing and the view stays usable.
+        function test_wheelAtTheClosestDistance() {
+            map.camera.distance = 10
+            const centre = map.camera.center
+            mouseWheel(map, 450, 120, 0, 120)
+            compare(map.camera.distance, 10)
+            compare(map.camera.center, centre)
+            mouseWheel(map, 450, 120, 0, -120)
+            fuzzyCompare(map.camera.distance, 12.5, 1e-9)
+        }
+
         function test_twoFingerTwist_data() {
             // Finger angles (degrees, screen, clockwise) before and after.
             return [{ tag: "plus 10", from: 0, to: 10, turn: 10 },
