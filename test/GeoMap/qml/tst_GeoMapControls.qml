@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import QtPositioning
+import Aerivon
 import Aerivon.GeoMap
 
 // The camera controls and the map's animations: the mode button's text and the animated switch,
@@ -30,6 +31,11 @@ Item {
         id: orphanControls
         y: 100
         geoMap: null
+    }
+
+    MOXPalette {
+        id: palette
+        colorGroupEnabled: true
     }
 
     TestCase {
@@ -150,6 +156,21 @@ Item {
             verify(stats.visible)
             compare(map.surfaceModel.statsEnabled, true)
             map.renderStats = false
+        }
+
+        function test_pressedFaceShowsTheAccent_data() {
+            return [{ tag: "mode", name: "geoMapModeButton" }, { tag: "compass", name: "geoMapCompassButton" }]
+        }
+
+        function test_pressedFaceShowsTheAccent(data) {
+            const button = findChild(controls, data.name)
+            compare(button.color, palette.windowCard)
+            mousePress(button)
+            compare(button.color, palette.accent)
+            mouseRelease(button)
+            compare(button.color, palette.windowCard)
+            map.camera.mode = GeoMapCamera.Mode2D
+            map.completeCameraAnimations()
         }
 
         function test_stopPerfCaptureWithoutACapture() {

@@ -116,7 +116,8 @@ Item {
             // Finger angles (degrees, screen, clockwise) before and after.
             return [{ tag: "plus 10", from: 0, to: 10, turn: 10 },
                     { tag: "across 180", from: 179, to: -179, turn: 2 },
-                    { tag: "minus 10", from: 30, to: 20, turn: -10 }]
+                    { tag: "minus 10", from: 30, to: 20, turn: -10 },
+                    { tag: "joysticks down", from: 0, to: 10, turn: 10, blocked: true }]
         }
 
         function test_twoFingerTwist(data) {
@@ -128,8 +129,8 @@ Item {
             const expected = ((angleOf(data.to) - angleOf(data.from) + 540) % 360) - 180
             verify(Math.abs(expected - data.turn) < 0.5)
             const span = (angle) => Math.hypot(at(angle, 1).x - at(angle, -1).x, at(angle, 1).y - at(angle, -1).y)
-            const headingBefore = map.camera.heading
             const distanceBefore = map.camera.distance
+            map.pinchZoomDisabledByVirtualJoysticks = data.blocked === true
             let sequence = touchEvent(map)
             // Both fingers go past the drag threshold first, keeping their angle.
             commit(sequence.press(0, map, at(data.from, -1).x, at(data.from, -1).y).press(1, map, at(data.from, 1).x, at(data.from, 1).y))
@@ -138,7 +139,13 @@ Item {
             const headingAtStart = map.camera.heading
             commit(sequence.move(0, map, at(data.to, -1).x, at(data.to, -1).y).move(1, map, at(data.to, 1).x, at(data.to, 1).y))
             commit(sequence.release(0, map, at(data.to, -1).x, at(data.to, -1).y).release(1, map, at(data.to, 1).x, at(data.to, 1).y))
+            map.pinchZoomDisabledByVirtualJoysticks = false
             const turned = ((map.camera.heading - headingAtStart + 540) % 360) - 180
+            if (data.blocked) {
+                compare(turned, 0)
+                compare(map.camera.distance, distanceBefore)
+                return
+            }
             fuzzyCompare(turned, expected, 1e-6)
             fuzzyCompare(map.camera.distance, distanceBefore * span(data.from) / span(data.to), distanceBefore * 1e-6)
             compare(clickSpy.count, 0)
