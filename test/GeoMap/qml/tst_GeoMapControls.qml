@@ -173,6 +173,21 @@ Item {
             map.completeCameraAnimations()
         }
 
+        // The orbit pivot rides the elevation data under the centre, scaled like the drawn relief:
+        // at sea level in 2D, on the hills in 3D, and again after the centre moves far away.
+        function test_pivotRidesTheElevationData() {
+            const expectedPivot = () => map.surfaceModel.terrainDataHeightAt(map.camera.center) * map.scene.verticalScale * map.terrainScale
+            compare(map.camera.centerElevation, 0)
+            map.camera.mode = GeoMapCamera.Mode3D
+            map.completeCameraAnimations()
+            tryVerify(() => map.surfaceModel.terrainDataHeightAt(map.camera.center) !== 0)
+            fuzzyCompare(map.camera.centerElevation, expectedPivot(), 1e-6)
+            verify(map.camera.centerElevation !== 0)
+            map.camera.center = QtPositioning.coordinate(46.0, 9.5)
+            tryVerify(() => map.surfaceModel.terrainDataHeightAt(map.camera.center) !== 0)
+            fuzzyCompare(map.camera.centerElevation, expectedPivot(), 1e-6)
+        }
+
         function test_stopPerfCaptureWithoutACapture() {
             compare(map.stopPerfCapture(), "")
         }
