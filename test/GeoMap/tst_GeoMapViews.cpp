@@ -128,6 +128,10 @@ int main(int argc, char **argv)
         return code;
     }
     qputenv("QSG_RHI_BACKEND", "opengl");
+    // Rendered on the GUI thread: with the threaded render loop, Qt Quick 3D 6.4 now and then
+    // corrupts the heap while building a patch mesh on the render thread (about one run in
+    // eight), which has nothing to do with what these cases check.
+    qputenv("QSG_RENDER_LOOP", "basic");
     // Every touch step reaches the map when sent, not folded into the next frame's.
     qputenv("QML_NO_TOUCH_COMPRESSION", "1");
     GeoMapViewsSetup setup;
