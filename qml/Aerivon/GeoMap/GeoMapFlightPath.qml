@@ -10,7 +10,7 @@ import Aerivon.GeoMap
 GeoMapItem {
     id: root
 
-    property var vehicle
+    property var vehicle: null
     property real lineWidth: ScreenTools.defaultFontPixelHeight / 5
     property color lineColor: "red"
 

@@ -11,7 +11,7 @@ import Aerivon.GeoMap
 GeoMapItem {
     id: root
 
-    property var vehicle
+    property var vehicle: null
     property real size: ScreenTools.defaultFontPixelHeight * 3
 
     readonly property var _activeVehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
