@@ -12,8 +12,8 @@ Item {
     readonly property var _requiredProperties: ({
         "GeoMapControls": "geoMap: null",
         "GeoMapMarkerMouseArea": "marker: null",
-        // Drawn at once under the basic render loop: it needs a sprite that gives a texture.
-        "GeoMapSpriteLayer": "sprite: Rectangle { width: 4; height: 4; layer.enabled: true }"
+        // Hidden: drawn at once under the basic render loop, a layer without a sprite warns.
+        "GeoMapSpriteLayer": "visible: false"
     })
 
     readonly property var _nativeTypes: ["GeoMapCamera", "GeoScene", "SurfacePatchModel", "PatchGeometry", "PatchTextureData",
