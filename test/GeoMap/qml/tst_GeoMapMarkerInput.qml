@@ -133,6 +133,17 @@ TestCase {
         compare(finishedSpy.count, 0)
     }
 
+    function test_disabledAreaLetsPressesThrough() {
+        const fixture = createMarker(true)
+        fixture.area.enabled = false
+        mousePress(fixture.area, 20, 20)
+        verify(fixture.mapArea.pressed, "a marker that cannot be picked leaves the press to the map")
+        mouseMove(fixture.area, 20 + 2 * dragDistance, 20)
+        mouseRelease(fixture.area, 20 + 2 * dragDistance, 20)
+        compare(clickedSpy.count, 0)
+        compare(draggedSpy.count, 0)
+    }
+
     function test_cancellation_data() {
         return [
             { tag: "during a drag", move: dragDistance + 2, finished: 1 },
