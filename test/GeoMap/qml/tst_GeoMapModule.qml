@@ -11,9 +11,7 @@ Item {
     // Types that cannot be created without some properties set.
     readonly property var _requiredProperties: ({
         "GeoMapControls": "geoMap: null",
-        "GeoMapMarkerMouseArea": "marker: null",
-        // Hidden: drawn at once under the basic render loop, a layer without a sprite warns.
-        "GeoMapSpriteLayer": "visible: false"
+        "GeoMapMarkerMouseArea": "marker: null"
     })
 
     readonly property var _nativeTypes: ["GeoMapCamera", "GeoScene", "SurfacePatchModel", "PatchGeometry", "PatchTextureData",
