@@ -12,6 +12,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QProcess>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
@@ -20,8 +21,8 @@
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
-#include <QtQuick3D/QQuick3DGeometry>
 #include <QtQuick/QQuickWindow>
+#include <QtQuick3D/QQuick3DGeometry>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest/QTest>
 
@@ -193,6 +194,8 @@ public slots:
         SettingsManager::instance()->init();
         new LogManager(QCoreApplication::instance());
         GeoMapQmlModule::ensureRegistered();
+        // The surface model reports every update pass; the tests need none of it.
+        QLoggingCategory::setFilterRules(QStringLiteral("GeoMap.*.debug=false"));
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)

@@ -14,6 +14,11 @@ Item {
     GeoMap {
         id: map
         anchors.fill: parent
+        // Analytic hills and no imagery: nothing is fetched from outside.
+        Component.onCompleted: {
+            surfaceModel.debugHills = true
+            surfaceModel.mapType = ""
+        }
     }
 
     SignalSpy {
@@ -30,8 +35,6 @@ Item {
         readonly property point middle: Qt.point(300, 200)
 
         function init() {
-            map.surfaceModel.debugHills = true
-            map.surfaceModel.mapType = ""
             map.camera.mode = GeoMapCamera.Mode2D
             map.completeCameraAnimations()
             map.camera.lookAt(QtPositioning.coordinate(47.0, 8.0), 0, 0, 3000)

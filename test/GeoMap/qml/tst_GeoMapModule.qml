@@ -8,8 +8,12 @@ Item {
     width: 400
     height: 300
 
-    // Types that cannot be created without some properties set.
+    // Types that cannot be created without some properties set; maps get analytic hills and no
+    // imagery, so that nothing is fetched from outside.
+    readonly property string _quietMap: "Component.onCompleted: { surfaceModel.debugHills = true; surfaceModel.mapType = '' }"
     readonly property var _requiredProperties: ({
+        "GeoMap": _quietMap,
+        "GeoMapView": _quietMap,
         "GeoMapControls": "geoMap: null",
         "GeoMapMarkerMouseArea": "marker: null"
     })

@@ -1,0 +1,159 @@
+import QtQuick
+import QtTest
+import QtPositioning
+import Aerivon.GeoMap
+
+// The camera controls and the map's animations: the mode button's text and the animated switch,
+// the compass's short way back to north, the needle, a row without a map, and gestures or mode
+// changes that meet a running animation.
+Item {
+    id: harness
+    width: 500
+    height: 400
+
+    GeoMap {
+        id: map
+        anchors.fill: parent
+        // Analytic hills and no imagery: nothing is fetched from outside.
+        Component.onCompleted: {
+            surfaceModel.debugHills = true
+            surfaceModel.mapType = ""
+        }
+    }
+
+    GeoMapControls {
+        id: controls
+        geoMap: map
+    }
+
+    GeoMapControls {
+        id: orphanControls
+        y: 100
+        geoMap: null
+    }
+
+    TestCase {
+        name: "GeoMapControls"
+        when: windowShown
+
+        function init() {
+            map.camera.mode = GeoMapCamera.Mode2D
+            map.completeCameraAnimations()
+            map.camera.lookAt(QtPositioning.coordinate(47.0, 8.0), 0, 0, 3000)
+        }
+
+        function test_modeButtonSwitchesAndAnimates() {
+            const button = findChild(controls, "geoMapModeButton")
+            compare(button.text, "3D")
+            compare(map.cameraAnimationMs, 500)
+            mouseClick(button)
+            compare(map.camera.mode, GeoMapCamera.Mode3D)
+            compare(button.text, "2D")
+            // Tilt and relief move together and arrive together.
+            tryVerify(() => map.camera.tilt > 0 && map.camera.tilt < 55)
+            verify(map.terrainScale > 0 && map.terrainScale < 1)
+            tryCompare(map.camera, "tilt", 55, 2000)
+            tryCompare(map, "terrainScale", 1)
+            mouseClick(button)
+            compare(button.text, "3D")
+            tryCompare(map.camera, "tilt", 0, 2000)
+            tryCompare(map, "terrainScale", 0)
+        }
+
+        // A second change during a transition turns back from where the first one stands.
+        function test_modeChangeReversesWithoutAJump() {
+            map.camera.mode = GeoMapCamera.Mode3D
+            tryVerify(() => map.camera.tilt > 10)
+            map.camera.mode = GeoMapCamera.Mode2D
+            const tiltAtReversal = map.camera.tilt
+            verify(tiltAtReversal > 10 && tiltAtReversal < 55)
+            tryVerify(() => map.camera.tilt < tiltAtReversal)
+            verify(map.camera.tilt > 0, "no jump to either end")
+            tryCompare(map.camera, "tilt", 0, 2000)
+        }
+
+        // A gesture finishes a running transition first, so the two never fight.
+        function test_gestureCompletesTheTransition() {
+            map.camera.mode = GeoMapCamera.Mode3D
+            tryVerify(() => map.camera.tilt > 0)
+            mouseWheel(map, 250, 200, 0, 120)
+            compare(map.camera.tilt, 55)
+            compare(map.terrainScale, 1)
+        }
+
+        function test_compassTurnsTheShortWayToNorth_data() {
+            return [{ tag: "300 through 360", heading: 300, rising: true },
+                    { tag: "100 through 0", heading: 100, rising: false },
+                    { tag: "180 to 0", heading: 180, rising: false },
+                    { tag: "180.5 through 360", heading: 180.5, rising: true }]
+        }
+
+        function test_compassTurnsTheShortWayToNorth(data) {
+            map.camera.heading = data.heading
+            const seen = []
+            const record = () => seen.push(map.camera.heading)
+            map.camera.headingChanged.connect(record)
+            mouseClick(findChild(controls, "geoMapCompassButton"))
+            tryCompare(map.camera, "heading", 0, 2000)
+            map.camera.headingChanged.disconnect(record)
+            verify(seen.length > 2)
+            // Every step on the way lies on the short side of north.
+            for (let i = 0; i < seen.length - 1; ++i) {
+                if (data.rising) {
+                    verify(seen[i] >= data.heading, "step " + seen[i])
+                } else {
+                    verify(seen[i] <= data.heading, "step " + seen[i])
+                }
+            }
+        }
+
+        function test_animateHeadingToNorthFromJustPastSouth() {
+            map.camera.heading = 180.5
+            map.animateHeadingToNorth()
+            tryVerify(() => map.camera.heading > 181)
+            tryCompare(map.camera, "heading", 0, 2000)
+        }
+
+        function test_needleFollowsTheHeading_data() {
+            return [{ tag: "east", heading: 90 }, { tag: "west", heading: 270 }]
+        }
+
+        function test_needleFollowsTheHeading(data) {
+            map.camera.heading = data.heading
+            const needle = findChild(controls, "geoMapCompassNeedle")
+            // The red tip (upper part of the needle) as drawn on screen.
+            const tip = needle.mapToItem(harness, needle.width / 2, needle.height * 0.2)
+            const centre = needle.mapToItem(harness, needle.width / 2, needle.height / 2)
+            if (data.heading === 90) {
+                verify(tip.x > centre.x + 1)
+            } else {
+                verify(tip.x < centre.x - 1)
+            }
+            fuzzyCompare(tip.y, centre.y, 0.5)
+        }
+
+        function test_withoutAMap() {
+            const button = findChild(orphanControls, "geoMapModeButton")
+            compare(button.text, "2D")
+            compare(findChild(orphanControls, "geoMapCompassNeedle").rotation, 0)
+            failOnWarning(/.*/)
+            mouseClick(button)
+            mouseClick(findChild(orphanControls, "geoMapCompassButton"))
+            compare(button.text, "2D")
+        }
+
+        function test_renderStatsFollowTheSwitch() {
+            const stats = findChild(map, "geoMapRenderStats")
+            verify(stats)
+            verify(!stats.visible)
+            map.renderStats = true
+            verify(stats.visible)
+            compare(map.surfaceModel.statsEnabled, true)
+            map.renderStats = false
+        }
+
+        function test_stopPerfCaptureWithoutACapture() {
+            compare(map.stopPerfCapture(), "")
+        }
+    }
+}

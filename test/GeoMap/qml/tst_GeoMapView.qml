@@ -1,0 +1,130 @@
+import QtQuick
+import QtTest
+import QtPositioning
+import Aerivon
+import Aerivon.GeoMap
+
+// The classic-map interface: zoom and centre written through to the camera once and echoed back,
+// the position and zoom shared with the other maps only while shown, the conversions' answers for
+// what cannot be seen, the satellite test of the map type, and the scale hidden under a tilt.
+Item {
+    id: harness
+    width: 500
+    height: 400
+
+    GeoMapView {
+        id: view
+        anchors.fill: parent
+        showScale: true
+        showControls: true
+        // Analytic hills and no imagery: nothing is fetched from outside.
+        Component.onCompleted: {
+            surfaceModel.debugHills = true
+            surfaceModel.mapType = ""
+        }
+    }
+
+    SignalSpy {
+        id: distanceSpy
+        target: view.camera
+        signalName: "distanceChanged"
+    }
+
+    TestCase {
+        name: "GeoMapView"
+        when: windowShown
+
+        readonly property var _mapType: Aerivon.settingsManager.flightMapSettings.mapType
+
+        function init() {
+            view.visible = true
+            view.sharedZoom = true
+            view.camera.mode = GeoMapCamera.Mode2D
+            view.completeCameraAnimations()
+            view.camera.lookAt(QtPositioning.coordinate(47.0, 8.0), 0, 0, 3000)
+            distanceSpy.clear()
+        }
+
+        function test_zoomLevelWritesTheCameraOnce() {
+            view.zoomLevel = 15
+            compare(distanceSpy.count, 1)
+            fuzzyCompare(view.camera.distance, view.camera.distanceForZoomLevel(15), 1e-6)
+            fuzzyCompare(view.zoomLevel, 15, 1e-9)
+            fuzzyCompare(Aerivon.flightMapZoom, 15, 1e-9)
+        }
+
+        // The camera stops at 10 scene units: the echoed zoom is that of the clamped distance.
+        function test_zoomLevelBeyondTheLimitEchoesTheClamp() {
+            view.zoomLevel = 40
+            compare(view.camera.distance, 10)
+            fuzzyCompare(view.zoomLevel, view.camera.zoomLevelForDistance(10), 1e-9)
+        }
+
+        function test_centerMovesTheCameraAndEchoes() {
+            view.center = QtPositioning.coordinate(46.5, 7.5)
+            fuzzyCompare(view.camera.center.latitude, 46.5, 1e-9)
+            fuzzyCompare(Aerivon.flightMapPosition.longitude, 7.5, 1e-9)
+            const before = view.camera.center
+            view.center = QtPositioning.coordinate()
+            compare(view.camera.center, before)
+        }
+
+        function test_hiddenViewKeepsTheSharedPosition() {
+            const shared = QtPositioning.coordinate(47.0, 8.0)
+            Aerivon.flightMapPosition = shared
+            view.visible = false
+            view.camera.center = QtPositioning.coordinate(45.0, 6.0)
+            compare(Aerivon.flightMapPosition, shared)
+            view.visible = true
+            fuzzyCompare(view.camera.center.latitude, 47.0, 1e-9)
+        }
+
+        function test_sharedZoomReturns() {
+            Aerivon.flightMapZoom = 14
+            view.sharedZoom = false
+            view.zoomLevel = 12
+            fuzzyCompare(Aerivon.flightMapZoom, 14, 1e-9)
+            view.sharedZoom = true
+            fuzzyCompare(view.zoomLevel, 14, 1e-9)
+        }
+
+        function test_conversionsOfWhatCannotBeSeen() {
+            view.camera.mode = GeoMapCamera.Mode3D
+            view.completeCameraAnimations()
+            view.camera.tilt = 85
+            compare(view.toCoordinate(Qt.point(250, 0), false).isValid, false)
+            compare(view.fromCoordinate(QtPositioning.coordinate(), false), Qt.point(-1, -1))
+            view.camera.tilt = 0
+            const centre = view.fromCoordinate(view.camera.center, true)
+            fuzzyCompare(centre.x, 250, 0.01)
+            fuzzyCompare(centre.y, 200, 0.01)
+        }
+
+        function test_isSatelliteMap_data() {
+            return [{ tag: "Hybrid", type: "Hybrid", satellite: true },
+                    { tag: "Satellite", type: "Satellite Map", satellite: true },
+                    { tag: "lower case", type: "satellite", satellite: false },
+                    { tag: "Street", type: "Street Map", satellite: false }]
+        }
+
+        function test_isSatelliteMap(data) {
+            const previous = _mapType.rawValue
+            _mapType.rawValue = data.type
+            compare(view.isSatelliteMap, data.satellite)
+            _mapType.rawValue = previous
+        }
+
+        function test_scaleOnlyTopDownIn2D() {
+            const scale = findChild(view, "geoMapScale")
+            verify(scale)
+            verify(scale.visible)
+            view.camera.mode = GeoMapCamera.Mode3D
+            verify(!scale.visible)
+            view.completeCameraAnimations()
+            view.camera.mode = GeoMapCamera.Mode2D
+            verify(!scale.visible, "hidden while the tilt comes down")
+            tryVerify(() => scale.visible)
+            compare(view.camera.tilt, 0)
+        }
+    }
+}
