@@ -216,9 +216,11 @@ int main(int argc, char **argv)
     // Every touch step reaches the map when sent, not folded into the next frame's.
     qputenv("QML_NO_TOUCH_COMPRESSION", "1");
     // Many cases build and tear down whole 3D scenes; with the threaded render loop the render
-    // thread can still be preparing a torn-down scene (a crash in Qt Quick 3D 6.4), so frames are
-    // drawn on the GUI thread.
-    qputenv("QSG_RENDER_LOOP", "basic");
+    // thread crashes in Qt Quick 3D 6.4 while it prepares one of them, so frames are drawn on the
+    // GUI thread unless QSG_RENDER_LOOP asks for another loop.
+    if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP")) {
+        qputenv("QSG_RENDER_LOOP", "basic");
+    }
     GeoMapViewsSetup setup;
     return quick_test_main_with_setup(argc, argv, "GeoMapViews", QT_TESTCASE_SOURCEDIR "/GeoMap/qml", &setup);
 }
