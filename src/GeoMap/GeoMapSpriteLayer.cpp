@@ -230,7 +230,8 @@ QSGNode *GeoMapSpriteLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDat
         if (!texture) {
             QMetaObject::invokeMethod(this, &QQuickItem::update, Qt::QueuedConnection);
         }
-    } else if (!_warnedOnce) {
+    } else if (_sprite && !_warnedOnce) {
+        // No sprite yet is no fault: the layer simply has nothing to draw.
         _warnedOnce = true;
         qCWarning(GeoMapSpriteLayerLog) << "sprite item is not a texture provider";
     }

@@ -14,7 +14,8 @@ Item {
     readonly property var _requiredProperties: ({
         "GeoMap": _quietMap,
         "GeoMapView": _quietMap,
-        "GeoMapControls": "geoMap: null"
+        "GeoMapControls": "geoMap: null",
+        "GeoMapMarkerMouseArea": "marker: null"
     })
 
     readonly property var _nativeTypes: ["GeoMapCamera", "GeoScene", "SurfacePatchModel", "PatchGeometry", "PatchTextureData",

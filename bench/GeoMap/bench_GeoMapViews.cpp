@@ -1,0 +1,162 @@
+// The vehicle's trail as the fly view drives it: a GeoMapFlightPath (QML) over a 100 000-point
+// trajectory, fed one telemetry update at a time through the trajectory's signals. A 10 Hz track
+// leaves 100 ms per update; the figures here show the append and the last-point move each stay
+// a fixed cost whatever the trail's length.
+
+#include "GeoMapQmlModule.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QLoggingCategory>
+#include <QtGui/QGuiApplication>
+#include <QtPositioning/QGeoCoordinate>
+#include <QtCore/QCoreApplication>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+QGeoCoordinate trailPoint(int i)
+{
+    // A slow spiral: points about 1 m apart, climbing.
+    return QGeoCoordinate(47.0 + 1e-5 * i * std::cos(i * 1e-3), 8.0 + 1e-5 * i * std::sin(i * 1e-3), 100.0 + 0.01 * i);
+}
+
+// The vehicle's track as the trail sees it: the stored points and the three update signals.
+class BenchTrajectory : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit BenchTrajectory(int points)
+    {
+        for (int i = 0; i < points; ++i) {
+            _points << QVariant::fromValue(trailPoint(i));
+        }
+    }
+
+    Q_INVOKABLE QVariantList list() const { return _points; }
+
+signals:
+    void pointAdded(const QGeoCoordinate &coordinate);
+    void updateLastPoint(const QGeoCoordinate &coordinate);
+    void pointsCleared();
+
+private:
+    QVariantList _points;
+};
+
+class BenchVehicle : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject *trajectoryPoints READ trajectoryPoints CONSTANT)
+    Q_PROPERTY(QGeoCoordinate homePosition READ homePosition CONSTANT)
+
+public:
+    explicit BenchVehicle(int points) : _trajectory(points) {}
+    QObject *trajectoryPoints() { return &_trajectory; }
+    QGeoCoordinate homePosition() const { return {}; }
+    BenchTrajectory &trajectory() { return _trajectory; }
+
+private:
+    BenchTrajectory _trajectory;
+};
+
+constexpr auto kTrailView = R"(
+import QtQuick
+import QtQuick3D
+import Aerivon.GeoMap
+
+Item {
+    property alias trail: trail
+    GeoMapCamera { id: geoCamera; viewportSize: Qt.size(1280, 720); sceneOrigin: geoScene.sceneOrigin }
+    GeoScene { id: geoScene; camera: geoCamera; content3D: content; terrainScale: 1 }
+    Node { id: content }
+    GeoMapFlightPath { id: trail; scene: geoScene; vehicle: benchVehicle }
+    Component.onCompleted: geoCamera.lookAt(QtPositioning.coordinate(47, 8), 0, 55, 3000)
+}
+)";
+
+// A trail view over a vehicle with `points` stored points; null when the view failed to load.
+struct TrailView
+{
+    explicit TrailView(int points) : vehicle(points)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qml"));
+        engine.rootContext()->setContextProperty(QStringLiteral("benchVehicle"), &vehicle);
+        QQmlComponent component(&engine);
+        component.setData(QByteArray("import QtPositioning\n") + kTrailView, QUrl(QStringLiteral("qrc:/bench/TrailView.qml")));
+        while (component.isLoading()) {
+            QCoreApplication::processEvents();
+        }
+        root.reset(component.create());
+        if (!root) {
+            qWarning() << component.errorString();
+        }
+    }
+
+    int pointCount() const
+    {
+        QObject *geometry = root ? root->property("trail").value<QObject *>()->property("_geometry").value<QObject *>() : nullptr;
+        return geometry ? geometry->property("pointCount").toInt() : -1;
+    }
+
+    BenchVehicle vehicle;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+};
+
+void BM_TrailAppend(benchmark::State &state)
+{
+    const int points = int(state.range(0));
+    TrailView view(points);
+    if (view.pointCount() != points) {
+        state.SkipWithError("the trail did not load its trajectory");
+        return;
+    }
+    int next = points;
+    for (auto _ : state) {
+        emit view.vehicle.trajectory().pointAdded(trailPoint(next++));
+    }
+    state.counters["points"] = view.pointCount();
+}
+BENCHMARK(BM_TrailAppend)->Arg(1000)->Arg(100000)->ArgNames({"points"})->Unit(benchmark::kMicrosecond);
+
+void BM_TrailUpdateLastPoint(benchmark::State &state)
+{
+    const int points = int(state.range(0));
+    TrailView view(points);
+    if (view.pointCount() != points) {
+        state.SkipWithError("the trail did not load its trajectory");
+        return;
+    }
+    int step = 0;
+    for (auto _ : state) {
+        emit view.vehicle.trajectory().updateLastPoint(trailPoint(points + (step++ % 16)));
+    }
+}
+BENCHMARK(BM_TrailUpdateLastPoint)->Arg(1000)->Arg(100000)->ArgNames({"points"})->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationBench"));
+    QCoreApplication::setApplicationName(QStringLiteral("bench_GeoMapViews"));
+    QLoggingCategory::setFilterRules(QStringLiteral("GeoMap.*.debug=false"));
+    GeoMapQmlModule::ensureRegistered();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+#include "bench_GeoMapViews.moc"

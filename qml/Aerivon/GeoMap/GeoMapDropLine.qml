@@ -1,0 +1,22 @@
+import QtQuick
+import QtQuick3D
+
+// A thin vertical line from a floating marker down to the terrain, placed in the marker's 3D
+// delegate and sized from its drop shadow's dropLength and dropLineScale.
+Model {
+    property real dropLength: 0
+    property real lineScale: 0
+    property color lineColor: "white"
+
+    source: "#Cylinder"
+    visible: dropLength > 0
+    opacity: 0.75
+    // The cylinder's height runs along +y; the scene's heights are z.
+    eulerRotation.x: 90
+    position: Qt.vector3d(0, 0, -dropLength / 2)
+    scale: Qt.vector3d(lineScale, dropLength / 100, lineScale)
+    materials: PrincipledMaterial {
+        lighting: PrincipledMaterial.NoLighting
+        baseColor: lineColor
+    }
+}

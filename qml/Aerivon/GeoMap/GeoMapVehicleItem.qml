@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick3D
+import QtPositioning
+import MOX
+import Aerivon.Controls
+import Aerivon.GeoMap
+
+// One vehicle on the map: its top-down icon in 2D, crossfading into a paper dart with the
+// vehicle's attitude in 3D. It stands at the vehicle's reported altitude plus the home terrain
+// bias, so that a vehicle landed at home sits on the drawn terrain.
+GeoMapItem {
+    id: root
+
+    property var vehicle: null
+    property real size: ScreenTools.defaultFontPixelHeight * 3
+
+    readonly property var _activeVehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
+    readonly property real _dimming: (vehicle && vehicle === _activeVehicle) ? 1.0 : 0.5
+    readonly property real _heading: _angle(vehicle ? vehicle.heading : null)
+    readonly property real _roll: _angle(vehicle ? vehicle.roll : null)
+    readonly property real _pitch: _angle(vehicle ? vehicle.pitch : null)
+    readonly property var _camera: scene ? scene.camera : null
+    property real _homeTerrainBias: 0
+    readonly property real _modelScale: _camera ? size * _camera.distance * _camera.unitsPerPixelAtUnitDistance / 100 : 1
+
+    // A fact's value in degrees, 0 when it is missing or not a number.
+    function _angle(fact) {
+        const value = fact ? Number(fact.value) : NaN
+        return isFinite(value) ? value : 0
+    }
+
+    // The elevation data's height at home minus the home altitude the vehicle reports; 0 without
+    // a usable home. Sampled on events only: terrain lookups do not notify.
+    function _updateHomeTerrainBias() {
+        const home = vehicle ? vehicle.homePosition : null
+        if (surfaceModel && home && home.isValid && !isNaN(home.altitude)) {
+            const bias = surfaceModel.terrainDataHeightAt(home) - home.altitude
+            _homeTerrainBias = isFinite(bias) ? bias : 0
+        } else {
+            _homeTerrainBias = 0
+        }
+    }
+
+    width: size
+    height: size
+    anchorPoint: Qt.point(width / 2, height / 2)
+    altitudeMode: GeoMapItem.Absolute
+    coordinate: vehicle ? QtPositioning.coordinate(vehicle.coordinate.latitude, vehicle.coordinate.longitude,
+                                                   vehicle.coordinate.altitude + _homeTerrainBias)
+                        : QtPositioning.coordinate()
+    visible: vehicle ? vehicle.coordinate.isValid : false
+
+    onVehicleChanged: _updateHomeTerrainBias()
+    onSurfaceModelChanged: _updateHomeTerrainBias()
+
+    Image {
+        id: vehicleIcon
+        objectName: "geoMapVehicleIcon"
+        anchors.fill: parent
+        source: root.vehicle ? root.vehicle.vehicleImageOpaque : ""
+        mipmap: true
+        sourceSize.width: root.size
+        fillMode: Image.PreserveAspectFit
+        opacity: root.contentOpacity2D * root._dimming
+        rotation: root._heading + (root._camera ? root._camera.heading : 0)
+    }
+
+    delegate3D: Component {
+        Node {
+            eulerRotation.z: -root._heading
+            scale: Qt.vector3d(root._modelScale, root._modelScale, root._modelScale)
+
+            Model {
+                objectName: "geoMapVehicleDart"
+                eulerRotation: Qt.vector3d(root._pitch, root._roll, 0)
+                geometry: PaperPlaneGeometry {}
+                opacity: root._dimming
+                // The dart carries its colours per vertex; both faces are drawn.
+                materials: DefaultMaterial {
+                    vertexColorsEnabled: true
+                    cullMode: Material.NoCulling
+                }
+            }
+        }
+    }
+
+    Connections {
+        target: root.surfaceModel
+        ignoreUnknownSignals: true
+        function onTerrainDataChanged() { root._updateHomeTerrainBias() }
+    }
+
+    Connections {
+        target: root.vehicle
+        ignoreUnknownSignals: true
+        function onHomePositionChanged() { root._updateHomeTerrainBias() }
+    }
+}

@@ -1,0 +1,239 @@
+import QtQuick
+import QtTest
+import QtPositioning
+import Aerivon.GeoMap
+
+// The vehicle marker (home terrain bias, the landed dart on the terrain, dimming of other
+// vehicles, the crossfade to the dart) and its flight-path ribbon (appending, colour and width on
+// screen, emptied when the trajectory is cleared).
+TestCase {
+    id: testCase
+    name: "GeoMapVehicle"
+    when: windowShown
+    visible: true
+    width: 400
+    height: 300
+
+    readonly property var center: QtPositioning.coordinate(47.0, 8.0)
+    readonly property var home: QtPositioning.coordinate(47.0, 8.001)
+
+    Component { id: sceneComponent; GeoMapTestScene {} }
+    Component { id: vehicleComponent; FakeVehicle {} }
+    Component { id: markerComponent; GeoMapVehicleItem {} }
+    Component { id: trailComponent; GeoMapFlightPath {} }
+    Component { id: spyComponent; SignalSpy {} }
+
+    function createScene() {
+        const view = createTemporaryObject(sceneComponent, testCase)
+        view.camera.lookAt(center, 0, 0, 1500)
+        return view
+    }
+
+    // The scene with the analytic hills loaded; the elevation data's height at home.
+    function loadTerrain(view) {
+        const spy = createTemporaryObject(spyComponent, testCase, { target: view.surfaceModel, signalName: "terrainDataChanged" })
+        view.surfaceModel.scene = view.scene
+        spy.wait(10000)
+        tryVerify(() => view.surfaceModel.terrainDataHeightAt(home) > 0, 10000)
+        return view.surfaceModel.terrainDataHeightAt(home)
+    }
+
+    function at(coordinate, altitude) {
+        return QtPositioning.coordinate(coordinate.latitude, coordinate.longitude, altitude)
+    }
+
+    function test_landedVehicleStandsOnTheTerrain() {
+        const view = createScene()
+        const ground = loadTerrain(view)
+        // Home reported 12 m below the elevation data there: a bias of +12 m.
+        const vehicle = createTemporaryObject(vehicleComponent, testCase,
+                                              { homePosition: at(home, ground - 12), coordinate: at(home, ground - 12) })
+        const marker = createTemporaryObject(markerComponent, view.overlay,
+                                             { scene: view.scene, surfaceModel: view.surfaceModel, vehicle: vehicle })
+        fuzzyCompare(marker._homeTerrainBias, 12, 1e-6)
+        fuzzyCompare(marker.coordinate.altitude, ground, 1e-6)
+        verify(marker.node3D)
+        tryVerify(() => marker.node3D.visible)
+        fuzzyCompare(marker.node3D.position.z, ground * view.scene.verticalScale, 1e-3)
+        view.scene.terrainScale = 0
+        fuzzyCompare(marker.node3D.position.z, 0, 1e-6)
+    }
+
+    function test_biasFollowsHomeAndTerrainData() {
+        const view = createScene()
+        const vehicle = createTemporaryObject(vehicleComponent, testCase, { homePosition: at(home, 100), coordinate: at(home, 100) })
+        const marker = createTemporaryObject(markerComponent, view.overlay,
+                                             { scene: view.scene, surfaceModel: view.surfaceModel, vehicle: vehicle })
+        // No elevation data yet: the height there counts as 0.
+        compare(marker._homeTerrainBias, -100)
+        const ground = loadTerrain(view)
+        tryVerify(() => Math.abs(marker._homeTerrainBias - (ground - 100)) < 1e-6, 5000, "sampled again when elevation data arrives")
+        vehicle.homePosition = at(home, 90)
+        fuzzyCompare(marker._homeTerrainBias, ground - 90, 1e-6)
+        // A position update alone does not sample the terrain again.
+        const before = marker._homeTerrainBias
+        vehicle.coordinate = at(center, 400)
+        compare(marker._homeTerrainBias, before)
+        fuzzyCompare(marker.coordinate.altitude, 400 + before, 1e-6)
+    }
+
+    function test_badInput_data() {
+        return [
+            { tag: "invalid home", home: QtPositioning.coordinate(), position: QtPositioning.coordinate(47, 8, 50), surface: true, shown: true, bias: 0 },
+            { tag: "home without altitude", home: QtPositioning.coordinate(47, 8.001), position: QtPositioning.coordinate(47, 8, 50), surface: true, shown: true, bias: 0 },
+            { tag: "no surface model", home: QtPositioning.coordinate(47, 8.001, 100), position: QtPositioning.coordinate(47, 8, 50), surface: false, shown: true, bias: 0 },
+            { tag: "NaN position", home: QtPositioning.coordinate(47, 8.001, 100), position: QtPositioning.coordinate(NaN, NaN), surface: true, shown: false,
+              bias: -100 }, // no elevation data loaded: the height at home counts as 0
+        ]
+    }
+
+    function test_badInput(data) {
+        const view = createScene()
+        const vehicle = createTemporaryObject(vehicleComponent, testCase, { homePosition: data.home, coordinate: data.position })
+        const properties = { scene: view.scene, vehicle: vehicle }
+        if (data.surface) {
+            properties.surfaceModel = view.surfaceModel
+        }
+        const marker = createTemporaryObject(markerComponent, view.overlay, properties)
+        compare(marker._homeTerrainBias, data.bias)
+        compare(marker.visible, data.shown)
+        if (data.shown) {
+            fuzzyCompare(marker.coordinate.altitude, 50 + data.bias, 1e-6)
+        }
+    }
+
+    function test_withoutVehicle() {
+        const view = createScene()
+        const marker = createTemporaryObject(markerComponent, view.overlay, { scene: view.scene, surfaceModel: view.surfaceModel })
+        compare(marker.visible, false)
+        compare(marker.coordinate.isValid, false)
+        compare(marker._homeTerrainBias, 0)
+        const trail = createTemporaryObject(trailComponent, view.overlay, { scene: view.scene })
+        compare(trail.visible, false)
+        verify(trail._geometry)
+        compare(trail._geometry.pointCount, 0)
+    }
+
+    // Icon and dart opacity through the crossfade, for a vehicle that is not the active one.
+    function test_otherVehicleCrossfades_data() {
+        return [
+            { tag: "2D", terrainScale: 0 },
+            { tag: "halfway", terrainScale: 0.5 },
+            { tag: "3D", terrainScale: 1 },
+        ]
+    }
+
+    function test_otherVehicleCrossfades(data) {
+        const view = createScene()
+        view.scene.terrainScale = data.terrainScale
+        const vehicle = createTemporaryObject(vehicleComponent, testCase, { coordinate: at(center, 0) })
+        const marker = createTemporaryObject(markerComponent, view.overlay, { scene: view.scene, vehicle: vehicle })
+        compare(marker._dimming, 0.5)
+        const icon = marker.children[0]
+        compare(icon.objectName, "geoMapVehicleIcon")
+        fuzzyCompare(icon.opacity, (1 - data.terrainScale) * 0.5, 1e-6)
+        fuzzyCompare(marker.node3D.opacity, data.terrainScale, 1e-6)
+        const dart = marker.node3D.children[0]
+        compare(dart.objectName, "geoMapVehicleDart")
+        compare(dart.opacity, 0.5)
+    }
+
+    function test_iconHeading_data() {
+        return [
+            { tag: "north, map turned", heading: 0, cameraHeading: 30, rotation: 30 },
+            { tag: "east, map turned", heading: 90, cameraHeading: 30, rotation: 120 },
+            { tag: "NaN heading", heading: NaN, cameraHeading: 30, rotation: 30 },
+        ]
+    }
+
+    function test_iconHeading(data) {
+        const view = createScene()
+        view.camera.heading = data.cameraHeading
+        const vehicle = createTemporaryObject(vehicleComponent, testCase, { coordinate: at(center, 0) })
+        vehicle.heading.value = data.heading
+        vehicle.roll.value = NaN
+        const marker = createTemporaryObject(markerComponent, view.overlay, { scene: view.scene, vehicle: vehicle })
+        fuzzyCompare(marker.children[0].rotation, data.rotation, 1e-9)
+        compare(marker.node3D.eulerRotation.z, -(isNaN(data.heading) ? 0 : data.heading))
+        compare(marker._roll, 0)
+    }
+
+    // A trail east-west through the view's centre, at altitude 0.
+    function trailPoints(count) {
+        const points = []
+        for (let i = 0; i < count; ++i) {
+            points.push(QtPositioning.coordinate(center.latitude, center.longitude - 0.02 + 0.04 * i / (count - 1), 0))
+        }
+        return points
+    }
+
+    function redRunInColumn(view, column) {
+        const image = grabImage(view)
+        let run = 0
+        let reddest = null
+        for (let y = 0; y < view.height; ++y) {
+            const c = image.pixel(column, y)
+            if (c.r > 0.5 && c.g < 0.2 && c.b < 0.2) {
+                ++run
+                if (!reddest || c.r > reddest.r) {
+                    reddest = c
+                }
+            }
+        }
+        return { rows: run, color: reddest }
+    }
+
+    function test_trailFollowsTheTrajectory() {
+        const view = createScene()
+        const vehicle = createTemporaryObject(vehicleComponent, testCase)
+        const points = trailPoints(3)
+        vehicle.trajectoryPoints.points = points.slice(0, 2)
+        const trail = createTemporaryObject(trailComponent, view.overlay, { scene: view.scene, vehicle: vehicle })
+        verify(trail._geometry)
+        compare(trail._geometry.pointCount, 2)
+        compare(trail.coordinate.latitude, points[0].latitude)
+
+        vehicle.trajectoryPoints.pointAdded(points[2])
+        compare(trail._geometry.pointCount, 3)
+        const before = geoMapPeer.geometryExtent(trail._geometry)
+        vehicle.trajectoryPoints.updateLastPoint(at(points[2], 200))
+        compare(trail._geometry.pointCount, 3)
+        const after = geoMapPeer.geometryExtent(trail._geometry)
+        compare(before.maxZ, 0)
+        fuzzyCompare(after.maxZ, 200 * view.scene.verticalScale, 1e-3)
+
+        vehicle.trajectoryPoints.pointsCleared()
+        compare(trail._geometry.pointCount, 0)
+        compare(trail.coordinate.isValid, false)
+        compare(trail.node3D.visible, false)
+    }
+
+    function test_trailOnScreen_data() {
+        return [
+            { tag: "3D", terrainScale: 1 },
+            { tag: "2D", terrainScale: 0 },
+        ]
+    }
+
+    function test_trailOnScreen(data) {
+        const view = createScene()
+        view.scene.terrainScale = data.terrainScale
+        const vehicle = createTemporaryObject(vehicleComponent, testCase)
+        vehicle.trajectoryPoints.points = trailPoints(5)
+        const trail = createTemporaryObject(trailComponent, view.overlay, { scene: view.scene, vehicle: vehicle, lineWidth: 6 })
+        tryVerify(() => trail.node3D && trail.node3D.visible)
+
+        let near = null
+        tryVerify(() => (near = redRunInColumn(view, 200)).rows > 0, 5000, "the trail is drawn")
+        // The colour given is the colour shown: "red" is (255, 0, 0) within one step.
+        verify(near.color.r >= 254 / 255, "red " + near.color.r)
+        verify(near.color.g <= 1 / 255 && near.color.b <= 1 / 255, "green " + near.color.g + ", blue " + near.color.b)
+        verify(Math.abs(near.rows - 6) <= 1, near.rows + " rows")
+
+        // Eight times farther away the ribbon keeps its width in pixels.
+        view.camera.distance = 12000
+        let far = null
+        tryVerify(() => view.camera.distance === 12000 && (far = redRunInColumn(view, 200)).rows > 0, 5000)
+        verify(Math.abs(far.rows - near.rows) <= 1, "width " + near.rows + " then " + far.rows)
+    }
+}
