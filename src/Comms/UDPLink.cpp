@@ -523,10 +523,10 @@ void UDPWorker::_onHoldTimeout()
 
 bool UDPWorker::_answerAwaited(qint64 nowNs)
 {
-    const quint64 sends = _sender->sendCount();
+    const quint64 sends = _sender->questionsSent();
     const bool sentSinceLastLook = (sends != _sendsSeen);
     _sendsSeen = sends;
-    return sentSinceLastLook || ((nowNs - _sender->lastSendNs()) < qint64(answerWindowMs) * 1000000);
+    return sentSinceLastLook || ((nowNs - _sender->lastQuestionNs()) < qint64(answerWindowMs) * 1000000);
 }
 
 void UDPWorker::_resumeImmediateReads()

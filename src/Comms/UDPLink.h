@@ -136,11 +136,13 @@ public:
     /// a vehicle's telemetry) is busy ...
     static constexpr int busyGapUs = 20000;
     /// ... and is read every holdMs (a 60 Hz screen's frame, as often as the display shows a
-    /// change) instead of at each datagram, unless the station has just sent something (an
-    /// answer is read at once). A quiet stream is read as each datagram comes.
+    /// change) instead of at each datagram, unless the station has just sent something a vehicle
+    /// may answer (the answer is read at once; a heartbeat or a stream request is answered by
+    /// nobody and leaves the reads held). A quiet stream is read as each datagram comes.
     static constexpr int holdMs = 16;
-    /// For this long after the station sent something, every datagram is read as it comes: an
-    /// answer, or a burst of them (a file read, a parameter list), is not held back.
+    /// For this long after the station sent something that may be answered, every datagram is
+    /// read as it comes: an answer, or a burst of them (a file read, a parameter list), is not
+    /// held back.
     static constexpr int answerWindowMs = 20;
 
     /// The peers, shared with the link, which learns them.
@@ -191,7 +193,8 @@ private:
     /// After a read: when datagrams keep coming close together and the station awaits no
     /// answer, the next read waits a moment (holdMs) and takes all that came meanwhile.
     void _holdReadsWhenBusy(int count);
-    /// Whether the station has sent something since the last look, or within answerWindowMs.
+    /// Whether the station has sent something a vehicle may answer since the last look, or
+    /// within answerWindowMs.
     bool _answerAwaited(qint64 nowNs);
     /// Hands every datagram waiting on the socket to `take`, many per system call.
     void _readPendingInBulk(const std::function<void(const char *, qint64, const QHostAddress &, quint16)> &take);

@@ -66,42 +66,93 @@ qint64 UDPSender::signingSetupTarget(const QByteArray &data)
     return target;
 }
 
+namespace UDPSenderDetail {
+
+/// The header of the MAVLink frame at the start of `bytes`, read without parsing the frame.
+struct FrameHeader {
+    uint32_t msgid = 0;
+    qsizetype payloadStart = 0;
+    uint8_t payloadLength = 0;
+    qsizetype frameBytes = 0;  ///< the whole frame, checksum and signature included
+    bool plainAddressing = true;  ///< no incompatibility flag other than signing
+};
+
+std::optional<FrameHeader> readFrameHeader(const uint8_t *bytes, qsizetype size)
+{
+    if (size < 8) {
+        return std::nullopt;
+    }
+    FrameHeader header;
+    header.payloadLength = bytes[1];
+    if (bytes[0] == mavlink2Start) {
+        if (size < 12) {
+            return std::nullopt;
+        }
+        header.msgid = uint32_t(bytes[7]) | (uint32_t(bytes[8]) << 8) | (uint32_t(bytes[9]) << 16);
+        header.payloadStart = 10;
+        header.frameBytes = 12 + header.payloadLength + ((bytes[2] & signedFlag) ? signatureBytes : 0);
+        header.plainAddressing = !(bytes[2] & ~signedFlag);
+    } else if (bytes[0] == mavlink1Start) {
+        header.msgid = bytes[5];
+        header.payloadStart = 6;
+        header.frameBytes = 8 + header.payloadLength;
+    } else {
+        return std::nullopt;
+    }
+    return header;
+}
+
+/// Messages the station sends again and again that no vehicle answers.
+bool isNeverAnswered(uint32_t msgid)
+{
+    switch (msgid) {
+    case MAVLINK_MSG_ID_HEARTBEAT:
+    case MAVLINK_MSG_ID_REQUEST_DATA_STREAM:
+    case MAVLINK_MSG_ID_MANUAL_CONTROL:
+    case MAVLINK_MSG_ID_RC_CHANNELS_OVERRIDE:
+    case MAVLINK_MSG_ID_GPS_INJECT_DATA:
+    case MAVLINK_MSG_ID_GPS_RTCM_DATA:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace UDPSenderDetail
+
 uint8_t UDPSender::addressedSystem(const QByteArray &data)
 {
     // Read from the frame header and the message's table entry; nothing is parsed.
     const auto *bytes = reinterpret_cast<const uint8_t *>(data.constData());
-    const qsizetype size = data.size();
-    if (size < 8) {
+    const std::optional<UDPSenderDetail::FrameHeader> header = UDPSenderDetail::readFrameHeader(bytes, data.size());
+    if (!header || !header->plainAddressing || (header->frameBytes != data.size())) {
+        // Other incompatibility flags may change the addressing: sent to every peer.
         return 0;
     }
-    uint32_t msgid = 0;
-    qsizetype payloadStart = 0;
-    qsizetype frameBytes = 0;
-    const uint8_t payloadLength = bytes[1];
-    if (bytes[0] == UDPSenderDetail::mavlink2Start) {
-        if ((size < 12) || (bytes[2] & ~UDPSenderDetail::signedFlag)) {
-            // Other incompatibility flags may change the addressing: sent to every peer.
-            return 0;
-        }
-        msgid = uint32_t(bytes[7]) | (uint32_t(bytes[8]) << 8) | (uint32_t(bytes[9]) << 16);
-        payloadStart = 10;
-        frameBytes = 12 + payloadLength + ((bytes[2] & UDPSenderDetail::signedFlag) ? UDPSenderDetail::signatureBytes : 0);
-    } else if (bytes[0] == UDPSenderDetail::mavlink1Start) {
-        msgid = bytes[5];
-        payloadStart = 6;
-        frameBytes = 8 + payloadLength;
-    } else {
-        return 0;
-    }
-    if (frameBytes != size) {
-        return 0;
-    }
-    const mavlink_msg_entry_t *entry = mavlink_get_msg_entry(msgid);
-    if (!entry || !(entry->flags & MAV_MSG_ENTRY_FLAG_HAVE_TARGET_SYSTEM) || (entry->target_system_ofs >= payloadLength)) {
+    const mavlink_msg_entry_t *entry = mavlink_get_msg_entry(header->msgid);
+    if (!entry || !(entry->flags & MAV_MSG_ENTRY_FLAG_HAVE_TARGET_SYSTEM) || (entry->target_system_ofs >= header->payloadLength)) {
         // A MAVLink 2 payload ends before trailing zeros: a target beyond it is 0.
         return 0;
     }
-    return bytes[payloadStart + entry->target_system_ofs];
+    return bytes[header->payloadStart + entry->target_system_ofs];
+}
+
+bool UDPSender::awaitsAnswer(const QByteArray &data)
+{
+    const auto *bytes = reinterpret_cast<const uint8_t *>(data.constData());
+    const qsizetype size = data.size();
+    if (size == 0) {
+        return true;
+    }
+    qsizetype offset = 0;
+    while (offset < size) {
+        const std::optional<UDPSenderDetail::FrameHeader> header = UDPSenderDetail::readFrameHeader(bytes + offset, size - offset);
+        if (!header || (header->frameBytes > size - offset) || !UDPSenderDetail::isNeverAnswered(header->msgid)) {
+            return true;
+        }
+        offset += header->frameBytes;
+    }
+    return false;
 }
 
 bool UDPSender::_sendDatagram(const QByteArray &data, const QHostAddress &address, quint16 port)
@@ -167,9 +218,12 @@ UDPSender::Result UDPSender::send(const QByteArray &data)
             sentAny = _sendDatagram(data, peer.address, peer.port) || sentAny;
         }
     }
-    if (sentAny) {
-        _lastSendNs.store(UDPSender::steadyNowNs(), std::memory_order_release);
-        _sendCount.fetch_add(1, std::memory_order_acq_rel);
+    if (sentAny && awaitsAnswer(data)) {
+        // A heartbeat, a stream rate request and the like are sent all the time and answered
+        // by nobody: with many vehicles, counting them would keep the worker reading every
+        // datagram as it comes instead of a busy stream's in one go.
+        _lastQuestionNs.store(UDPSender::steadyNowNs(), std::memory_order_release);
+        _questionsSent.fetch_add(1, std::memory_order_acq_rel);
         // The worker is holding its reads back: the answer to this block is read at once.
         if (_readsHeld.exchange(false, std::memory_order_acq_rel) && _resumeReads) {
             _resumeReads();

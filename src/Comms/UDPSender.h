@@ -44,18 +44,20 @@ public:
     /// send in progress to finish).
     void setDescriptor(int descriptor);
 
-    /// How many sends there have been (any thread): a reader that sees the count change knows
-    /// that the station has asked something and an answer may be on its way.
-    quint64 sendCount() const { return _sendCount.load(std::memory_order_acquire); }
-    /// When the last send was (steadyNowNs); 0 before any.
-    qint64 lastSendNs() const { return _lastSendNs.load(std::memory_order_acquire); }
+    /// How many sent blocks a vehicle may answer there have been (any thread): a reader that
+    /// sees the count change knows that the station has asked something and an answer may be
+    /// on its way. Blocks nobody answers (awaitsAnswer) are not counted.
+    quint64 questionsSent() const { return _questionsSent.load(std::memory_order_acquire); }
+    /// When the last of those was sent (steadyNowNs); 0 before any.
+    qint64 lastQuestionNs() const { return _lastQuestionNs.load(std::memory_order_acquire); }
     /// The steady clock in nanoseconds.
     static qint64 steadyNowNs()
     {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
     /// Worker thread: the worker holds its reads back for a moment (a busy stream). The next
-    /// send calls `resumeReads` (from the sending thread) so that an answer is read at once.
+    /// send of a question calls `resumeReads` (from the sending thread) so that its answer is
+    /// read at once.
     void setReadsHeld(bool held) { _readsHeld.store(held, std::memory_order_release); }
     /// Worker thread: what a send calls while reads are held (nothing once it is cleared).
     void setResumeReads(const std::function<void()> &resumeReads);
@@ -66,6 +68,11 @@ public:
     /// The system a block of exactly one MAVLink frame is addressed to; 0 for a broadcast, a
     /// message without a target system, or any other block.
     static uint8_t addressedSystem(const QByteArray &data);
+    /// Whether a vehicle may answer the block: false only for a block of whole MAVLink frames
+    /// that are all of kinds no vehicle answers (the station's heartbeat, stream rate requests,
+    /// stick input, GNSS corrections), sent over and over whatever the vehicles do; true for
+    /// anything else, including a block that cannot be read.
+    static bool awaitsAnswer(const QByteArray &data);
 
 private:
     bool _sendDatagram(const QByteArray &data, const QHostAddress &address, quint16 port);
@@ -74,8 +81,8 @@ private:
     std::shared_ptr<UDPPeerTable> _peers;
     QMutex _mutex;  ///< held for a whole send, and while the descriptor or the callback changes
     int _descriptor = -1;
-    std::atomic<quint64> _sendCount{0};
-    std::atomic<qint64> _lastSendNs{0};
+    std::atomic<quint64> _questionsSent{0};
+    std::atomic<qint64> _lastQuestionNs{0};
     std::atomic<bool> _readsHeld{false};
     std::function<void()> _resumeReads;
 };

@@ -3,12 +3,13 @@
 // messages addressed to one system only to the peers that carry it, SETUP_SIGNING only to the
 // vehicle's own established endpoint, an empty datagram, sends that
 // reach nobody are not reported as sent, a failed bind, and a disconnect asked for while the
-// link is still connecting, and listeners to single datagrams that come and go wherever they lie
-// in memory.
+// link is still connecting, listeners to single datagrams that come and go wherever they lie
+// in memory, and which sent blocks count as questions whose answers are read at once.
 
 #include "CommsTestSupport.h"
 #include "MAVLinkLib.h"
 #include "ScriptedVehicle.h"
+#include "UDPSender.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
@@ -28,6 +29,34 @@ quint16 boundPort(LinkInterface *link)
     // The link was connected on an ephemeral port: ask a vehicle to find it through the
     // configuration, which holds the port the test chose.
     return static_cast<UDPConfiguration *>(link->linkConfiguration().get())->localPort();
+}
+
+/// One station frame of the given kind, packed as MAVLink 2.
+QByteArray stationFrame(const QString &kind)
+{
+    constexpr uint8_t channel = MAVLINK_COMM_0;
+    mavlink_message_t message{};
+    if (kind == QLatin1String("heartbeat")) {
+        mavlink_msg_heartbeat_pack_chan(255, 190, channel, &message, MAV_TYPE_GCS, MAV_AUTOPILOT_INVALID, 0, 0, MAV_STATE_ACTIVE);
+    } else if (kind == QLatin1String("stream rate")) {
+        mavlink_msg_request_data_stream_pack_chan(255, 190, channel, &message, 1, 1, MAV_DATA_STREAM_POSITION, 3, 1);
+    } else if (kind == QLatin1String("sticks")) {
+        mavlink_msg_manual_control_pack_chan(255, 190, channel, &message, 1, 0, 0, 500, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    } else if (kind == QLatin1String("corrections")) {
+        const uint8_t rtcm[180] = {0xD3, 0x00, 0x13};
+        mavlink_msg_gps_rtcm_data_pack_chan(255, 190, channel, &message, 0, sizeof(rtcm), rtcm);
+    } else if (kind == QLatin1String("command")) {
+        mavlink_msg_command_long_pack_chan(255, 190, channel, &message, 1, 1, MAV_CMD_REQUEST_MESSAGE, 0,
+                                           float(MAVLINK_MSG_ID_AUTOPILOT_VERSION), 0, 0, 0, 0, 0, 0);
+    } else if (kind == QLatin1String("mission item")) {
+        mavlink_msg_mission_request_int_pack_chan(255, 190, channel, &message, 1, 1, 3, MAV_MISSION_TYPE_MISSION);
+    } else if (kind == QLatin1String("parameter list")) {
+        mavlink_msg_param_request_list_pack_chan(255, 190, channel, &message, 1, 1);
+    } else {
+        return QByteArray();
+    }
+    uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+    return QByteArray(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &message));
 }
 
 /// A vehicle that sends only what the test makes it send (no heartbeats of its own).
@@ -82,6 +111,9 @@ private slots:
     void failedBindReportsAndDrops();
     void disconnectWhileConnectingWins();
     void datagramListenersComeAndGoWithoutWaiting();
+    void blocksThatMayBeAnswered_data();
+    void blocksThatMayBeAnswered();
+    void onlyQuestionsReleaseHeldReads();
 
 private:
     bool _writeHeartbeat()
@@ -462,3 +494,70 @@ void tst_UDPLink::datagramListenersComeAndGoWithoutWaiting()
 
 QTEST_GUILESS_MAIN(tst_UDPLink)
 #include "tst_UDPLink.moc"
+
+void tst_UDPLink::blocksThatMayBeAnswered_data()
+{
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<bool>("question");
+    const QByteArray heartbeat = stationFrame(QStringLiteral("heartbeat"));
+    const QByteArray command = stationFrame(QStringLiteral("command"));
+    QTest::newRow("heartbeat") << heartbeat << false;
+    QTest::newRow("stream rate request") << stationFrame(QStringLiteral("stream rate")) << false;
+    QTest::newRow("stick input") << stationFrame(QStringLiteral("sticks")) << false;
+    QTest::newRow("corrections") << stationFrame(QStringLiteral("corrections")) << false;
+    QTest::newRow("two heartbeats") << heartbeat + heartbeat << false;
+    QTest::newRow("command") << command << true;
+    QTest::newRow("mission item request") << stationFrame(QStringLiteral("mission item")) << true;
+    QTest::newRow("parameter list request") << stationFrame(QStringLiteral("parameter list")) << true;
+    QTest::newRow("heartbeat then command") << heartbeat + command << true;
+    QTest::newRow("command then heartbeat") << command + heartbeat << true;
+    QTest::newRow("heartbeat cut short") << heartbeat.left(heartbeat.size() - 1) << true;
+    QTest::newRow("heartbeat header only") << heartbeat.left(10) << true;
+    QTest::newRow("heartbeat and a stray byte") << heartbeat + QByteArray(1, '\x01') << true;
+    QTest::newRow("not MAVLink") << QByteArray("hello, vehicle") << true;
+    QTest::newRow("empty") << QByteArray() << true;
+}
+
+void tst_UDPLink::blocksThatMayBeAnswered()
+{
+    // Only blocks made wholly of messages nobody answers are not questions; anything the
+    // sender cannot read counts as one (its answer must not wait).
+    QFETCH(QByteArray, block);
+    QFETCH(bool, question);
+    QCOMPARE(UDPSender::awaitsAnswer(block), question);
+}
+
+void tst_UDPLink::onlyQuestionsReleaseHeldReads()
+{
+    // A busy stream's reads are held; the station's heartbeats and stream requests, sent all
+    // the time, leave them held, while a command releases them at once for its answer.
+    QUdpSocket target;
+    QVERIFY(target.bind(QHostAddress::LocalHost, 0));
+    QUdpSocket own;
+    QVERIFY(own.bind(QHostAddress::LocalHost, 0));
+    auto config = std::make_shared<UDPConfiguration>(QStringLiteral("Held"));
+    config->addHost(QStringLiteral("127.0.0.1"), target.localPort());
+    UDPSender sender(config, std::make_shared<UDPPeerTable>());
+    sender.setDescriptor(int(own.socketDescriptor()));
+    int resumed = 0;
+    sender.setResumeReads([&resumed]() { ++resumed; });
+
+    struct Step {
+        const char *kind;
+        quint64 questions;
+        int resumed;
+    };
+    const Step steps[] = {
+        {"heartbeat", 0, 0}, {"stream rate", 0, 0}, {"command", 1, 1}, {"heartbeat", 1, 1}, {"mission item", 2, 2},
+    };
+    for (const Step &step : steps) {
+        sender.setReadsHeld(true);
+        QCOMPARE(sender.send(stationFrame(QLatin1String(step.kind))), UDPSender::Result::Sent);
+        QVERIFY2(sender.questionsSent() == step.questions, step.kind);
+        QVERIFY2(resumed == step.resumed, step.kind);
+    }
+    QVERIFY(sender.lastQuestionNs() > 0);
+    QList<mavlink_message_t> frames;
+    QTRY_VERIFY_WITH_TIMEOUT((frames += readFrames(target), frames.count() == int(std::size(steps))), 5000);
+    sender.setDescriptor(-1);
+}
