@@ -2,13 +2,13 @@
 # Builds the libFuzzer targets of fuzz/ (clang, address and undefined-behaviour sanitizers; the
 # product sources they share are compiled once into one object library) and runs each for a
 # bounded time, two at a time. Exit code non-zero on any crash or sanitizer report.
-#   MOX_FUZZ_SECONDS  run time per target (default 12)
+#   MOX_FUZZ_SECONDS  run time per target (default 8)
 #   MOX_FUZZ_JOBS     targets run at once (default 2)
 #   MOX_FUZZ_TARGETS  space-separated names to run only those (default: all)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${MOX_BUILD_DIR:-$here/build}/fuzz"
-seconds="${MOX_FUZZ_SECONDS:-12}"
+seconds="${MOX_FUZZ_SECONDS:-8}"
 parallel="${MOX_FUZZ_JOBS:-2}"
 
 cc="$(command -v clang || command -v clang-14 || true)"

@@ -65,11 +65,11 @@ def restore(text):
 
 
 def file_digest(path):
-    digest = hashlib.sha256()
+    """Content hash with the checkout's own path taken out (generated files such as moc's
+    predefined macros name the build folder), so that a clone elsewhere hashes alike."""
     with open(path, "rb") as handle:
-        for block in iter(lambda: handle.read(1 << 16), b""):
-            digest.update(block)
-    return digest.hexdigest()
+        content = handle.read()
+    return hashlib.sha256(content.replace(ROOT.encode(), TOKEN.encode())).hexdigest()
 
 
 def fingerprint(path):
