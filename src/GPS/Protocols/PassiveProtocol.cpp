@@ -41,11 +41,6 @@ const GPSReceiverFamily &familyFor(const DecoderEntry &entry)
     return PassiveProtocol::plainNmeaFamily();
 }
 
-const QLoggingCategory &passiveLog()
-{
-    return GPSProtocolsPassiveLog();
-}
-
 } // namespace
 
 std::unique_ptr<GPSFamilyProtocol> PassiveProtocol::create()
@@ -55,7 +50,7 @@ std::unique_ptr<GPSFamilyProtocol> PassiveProtocol::create()
 
 const GPSReceiverFamily &PassiveProtocol::plainNmeaFamily()
 {
-    static const GPSReceiverFamily family{GPSType::passive, {}, 0, &NMEAProtocol::create, nullptr, &passiveLog};
+    static const GPSReceiverFamily family{GPSType::passive, {}, 0, &NMEAProtocol::create, nullptr, &GPSProtocolsPassiveLog};
     return family;
 }
 
@@ -97,6 +92,9 @@ void PassiveProtocol::_reset()
         Decoder &decoder = _decoders[size_t(i)];
         decoder.runtime = std::make_unique<GPSProtocolRuntime>(familyFor(kDecoderTable[size_t(i)]), io, observer);
         decoder.lastPositionAt = 0;
+        if (i == 0) {
+            _plainNmea = dynamic_cast<NMEAProtocol *>(decoder.runtime->protocol());
+        }
         if (GPSFamilyProtocol *protocol = decoder.runtime->protocol()) {
             // Corrections are passed on here, once, not by the inner decoder.
             protocol->setRtcmRelay(false, decoder.runtime->sink());
@@ -158,10 +156,7 @@ void PassiveProtocol::onInput(GPSEventSink &sink, QByteArrayView chunk)
 
 quint32 PassiveProtocol::pump(GPSCommandChannel &channel, quint32 budgetMs)
 {
-    qint64 budget = budgetMs;
-    if (auto *nmea = dynamic_cast<NMEAProtocol *>(_decoders[0].runtime->protocol())) {
-        budget = nmea->decoder().pumpBudget(channel, budgetMs);
-    }
+    const qint64 budget = _plainNmea ? _plainNmea->decoder().pumpBudget(channel, budgetMs) : qint64(budgetMs);
     const quint32 flags = channel.pump(budget);
     channel.runService();
     return flags;

@@ -6,6 +6,8 @@
 #include "GPSFamilyProtocol.h"
 #include "GPSProtocolRuntime.h"
 
+class NMEAProtocol;
+
 /// Listens to a receiver that is not configured: sets the link rate, then decodes whatever the
 /// receiver sends. Standard NMEA, UBX and SBF output each go to an inner decoding runtime; the
 /// events of one of them, the current source, reach the session. When the source stops
@@ -54,6 +56,7 @@ private:
     std::array<Decoder, kDecoderCount> _decoders;
     int _sourceIndex = 0;
     bool _sourceSelected = false;
+    NMEAProtocol *_plainNmea = nullptr; ///< decoder 0's protocol, whose epochs shorten the pump
     GPSEventSink *_outer = nullptr;
     bool _configured = false;
 };
