@@ -39,6 +39,11 @@ FlightMap {
     property rect viewportRect: Qt.rect(0, 0, width, height)
     property var occluders: []
     property var measurement: null
+    // The width the fly view keeps for panels at the right edge.
+    property real rightPanelWidth: 0
+    // The picture-in-picture view the map shares the window with, and where the map is in it.
+    property var pipView: null
+    readonly property var pipState: mapPipState
     readonly property bool _measuring: measurement !== null && measurement.active === true
     // Zoom changes are shared with the plan view, except the picture's own zoom.
     property bool _saveZoomLevelSetting: true
@@ -65,6 +70,13 @@ FlightMap {
             zoomLevel = Aerivon.flightMapZoom
         }
         _saveZoomLevelSetting = true
+    }
+
+    PipState {
+        id: mapPipState
+        pipView: control.pipView
+        isDark: control.isSatelliteMap === true
+        windowTitle: qsTr("Map")
     }
 
     FlyViewMapFollow {
