@@ -2,12 +2,15 @@
 // server, with the scripted vehicle on UDP loopback: the adapter replaces the tile map and offers
 // the same map control, the vehicle and its track are on the map, the small picture is a
 // top-down view further out that gives the full view its camera mode back, the diagnostics follow
-// "geoMapDebugUI", and pictures in 2D and 3D are kept in <build>/screenshots.
+// "geoMapDebugUI", and pictures in 2D and 3D over the loopback tile server's terrain and imagery
+// are kept in <build>/screenshots.
 
 #include "ScreenshotTestSupport.h"
+#include "../GeoMap/GeoMapTileServer.h"
 #include "../UI/MainWindowTestSupport.h"
 #include "../Vehicle/VehicleTestSupport.h"
 #include "AerivonQmlGlobal.h"
+#include "Fact.h"
 #include "FlyViewSettings.h"
 #include "GeoMapCamera.h"
 #include "GeoMapQmlModule.h"
@@ -23,6 +26,8 @@
 #include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
+
+#include <limits>
 
 using MainWindowTestSupport::findItem;
 using MainWindowTestSupport::findVisibleItem;
@@ -40,6 +45,7 @@ private slots:
     void centreAndZoomThroughTheMapControl();
     void pictureIsATopDownViewFurtherOut();
     void diagnosticsFollowTheirSetting();
+    void unusableAttitudeKeepsTheMapRunning();
     void screenshotsIn2DAnd3D();
 
 private:
@@ -52,6 +58,7 @@ private:
         QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
     bool _save(const QString &name, QImage *image = nullptr);
+    bool _showsServedImagery(const QImage &picture, const QPointF &mapPoint) const;
 
     QString _outputDir;
     std::unique_ptr<QQmlApplicationEngine> _engine;
@@ -60,6 +67,8 @@ private:
     QQuickItem *_adapter = nullptr;
     QQuickItem *_geoMap = nullptr;
     VehicleTestSupport::LinkedVehicle _linked;
+    GeoMapTileServer _tileServer;
+    QTemporaryDir _cacheDir;
 };
 
 bool tst_FlyViewGeoMap::_save(const QString &name, QImage *image)
@@ -75,6 +84,34 @@ bool tst_FlyViewGeoMap::_save(const QString &name, QImage *image)
     return grabbed.save(_outputDir + QLatin1Char('/') + name);
 }
 
+// The picture shows, at that point of the map, the colour the tile server gave the tile there (at
+// whichever zoom the surface chose).
+bool tst_FlyViewGeoMap::_showsServedImagery(const QImage &picture, const QPointF &mapPoint) const
+{
+    QVariant result;
+    if (!QMetaObject::invokeMethod(_adapter, "toCoordinate", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, mapPoint), Q_ARG(QVariant, false))) {
+        return false;
+    }
+    const QGeoCoordinate coordinate = result.value<QGeoCoordinate>();
+    if (!coordinate.isValid()) {
+        return false;
+    }
+    const QColor shown = picture.pixelColor(_adapter->mapToScene(mapPoint).toPoint());
+    const double latitude = qDegreesToRadians(coordinate.latitude());
+    for (int z = 0; z <= 20; ++z) {
+        const double tiles = std::ldexp(1.0, z);
+        const int x = int(std::floor((coordinate.longitude() + 180.0) / 360.0 * tiles));
+        const int y = int(std::floor((1.0 - std::log(std::tan(latitude) + 1.0 / std::cos(latitude)) / M_PI) / 2.0 * tiles));
+        const QColor served = GeoMapTileServer::tileColour(z, x, y);
+        // Texture filtering and the colour conversion of the scene move a channel by a few steps.
+        if (qAbs(served.red() - shown.red()) <= 8 && qAbs(served.green() - shown.green()) <= 8 && qAbs(served.blue() - shown.blue()) <= 8) {
+            return true;
+        }
+    }
+    qWarning() << "shown" << shown << "at" << coordinate << "is no served tile colour";
+    return false;
+}
+
 void tst_FlyViewGeoMap::initTestCase()
 {
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "runs under a virtual X server (xvfb-run)");
@@ -82,6 +119,11 @@ void tst_FlyViewGeoMap::initTestCase()
     QLoggingCategory::setFilterRules(QStringLiteral("GeoMap.*.debug=false"));
     _outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
     QVERIFY(QDir().mkpath(_outputDir));
+
+    // Elevation and imagery from the loopback tile server, through a tile cache of this test's own.
+    QVERIFY(_cacheDir.isValid());
+    QVERIFY(_tileServer.start());
+    MOXMapEngine::instance()->init(_cacheDir.filePath(QStringLiteral("cache.db")));
 
     FlyViewSettings *settings = SettingsManager::instance()->flyViewSettings();
     settings->useGeoMapEngine()->setRawValue(true);
@@ -102,11 +144,10 @@ void tst_FlyViewGeoMap::initTestCase()
     QVERIFY(_adapter);
     _geoMap = findItem(_adapter, QStringLiteral("flyViewGeoMap"));
     QVERIFY(_geoMap);
-    // Analytic hills and no imagery: nothing is fetched from outside.
+    // The server's imagery: one colour per tile.
     auto *surface = _geoMap->property("surfaceModel").value<SurfacePatchModel *>();
     QVERIFY(surface);
-    surface->setProperty("debugHills", true);
-    surface->setProperty("mapType", QString());
+    surface->setProperty("mapType", QStringLiteral("Street Map"));
 
     ScriptedVehicle::Options options;
     options.systemId = 1;
@@ -120,6 +161,7 @@ void tst_FlyViewGeoMap::cleanupTestCase()
     _linked.scripted.reset();
     (void) VehicleTestSupport::resetStation();
     _engine.reset();
+    _tileServer.stop();
     SettingsManager::instance()->flyViewSettings()->useGeoMapEngine()->setRawValue(false);
 }
 
@@ -294,13 +336,34 @@ void tst_FlyViewGeoMap::diagnosticsFollowTheirSetting()
     QTRY_VERIFY_WITH_TIMEOUT(_item("flyViewGeoMapDebugOverlay") == nullptr, 2000);
 }
 
+// A vehicle sending NaN attitude: the dart and the map carry on without a QML error.
+void tst_FlyViewGeoMap::unusableAttitudeKeepsTheMapRunning()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/qml/")));
+    auto *heading = _linked.vehicle->property("heading").value<Fact *>();
+    QVERIFY(heading);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    _linked.scripted->sendAttitude(nan, nan, nan);
+    QTRY_VERIFY_WITH_TIMEOUT(qIsNaN(heading->rawValue().toDouble()), 10000);
+    _camera()->setMode(GeoMapCamera::Mode3D);
+    QTRY_COMPARE_WITH_TIMEOUT(_camera()->tilt(), _camera()->default3DTilt(), 5000);
+    QVERIFY(_item("flyViewGeoMap_vehicle_1"));
+    QVERIFY(_camera()->center().isValid());
+    _linked.scripted->sendAttitude();
+    QTRY_VERIFY_WITH_TIMEOUT(!qIsNaN(heading->rawValue().toDouble()), 10000);
+    _camera()->setMode(GeoMapCamera::Mode2D);
+    QTRY_COMPARE_WITH_TIMEOUT(_camera()->tilt(), 0.0, 5000);
+}
+
 void tst_FlyViewGeoMap::screenshotsIn2DAnd3D()
 {
     auto *surface = _geoMap->property("surfaceModel").value<SurfacePatchModel *>();
     QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0 && surface->property("patchCount").toInt() > 0, 15000);
     QImage flat;
     QVERIFY(_save(QStringLiteral("flyview_geomap_2d.png"), &flat));
-    QVERIFY(ScreenshotTestSupport::distinctColors(flat) > 20);
+    // Away from the vehicle marker and the widgets: the imagery.
+    const QPointF imageryPoint(_adapter->width() * 0.6, _adapter->height() * 0.3);
+    QVERIFY(_showsServedImagery(flat, imageryPoint));
 
     QQuickItem *modeButton = _item("geoMapModeButton");
     QVERIFY(modeButton);
@@ -311,7 +374,7 @@ void tst_FlyViewGeoMap::screenshotsIn2DAnd3D()
     QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0, 15000);
     QImage tilted;
     QVERIFY(_save(QStringLiteral("flyview_geomap_3d.png"), &tilted));
-    QVERIFY(ScreenshotTestSupport::distinctColors(tilted) > 20);
+    QVERIFY(_showsServedImagery(tilted, imageryPoint));
     QVERIFY(tilted != flat);
 }
 
