@@ -47,6 +47,7 @@ private slots:
     void diagnosticsFollowTheirSetting();
     void unusableAttitudeKeepsTheMapRunning();
     void screenshotsIn2DAnd3D();
+    void clickOpensTheGuidedPanel();
 
 private:
     QQuickItem *_item(const char *objectName) const { return findVisibleItem(_window->contentItem(), QLatin1String(objectName)); }
@@ -376,6 +377,37 @@ void tst_FlyViewGeoMap::screenshotsIn2DAnd3D()
     QVERIFY(_save(QStringLiteral("flyview_geomap_3d.png"), &tilted));
     QVERIFY(_showsServedImagery(tilted, imageryPoint));
     QVERIFY(tilted != flat);
+}
+
+// With a location action offered, a click on the map opens the map-click panel at the ground
+// picked there; the small picture and an unhit point open nothing.
+void tst_FlyViewGeoMap::clickOpensTheGuidedPanel()
+{
+    QObject *controller = _window->findChild<QObject *>(QStringLiteral("guidedActionsController"));
+    QVERIFY(controller);
+    ScriptedVehicle &scripted = *_linked.scripted;
+    scripted.setArmed(true);
+    scripted.flightState().customMode = 4;  // GUIDED
+    scripted.flightState().relativeAltitude = 20.0;
+    scripted.flightState().altitudeAmsl = scripted.flightState().homeAltitudeAmsl + 20.0;
+    scripted.sendTelemetry();
+    scripted.sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(controller->property("showGotoLocation").toBool(), 10000);
+
+    const QPointF point(_adapter->width() * 0.6, _adapter->height() * 0.6);
+    QVERIFY(_adapter->setProperty("pipMode", true));
+    QVERIFY(QMetaObject::invokeMethod(_geoMap, "mapClicked", Q_ARG(QPointF, point)));
+    QVERIFY(_geoMap->property("_clickPanel").value<QObject *>() == nullptr);
+    QVERIFY(_adapter->setProperty("pipMode", false));
+
+    QVariant picked;
+    QVERIFY(QMetaObject::invokeMethod(_adapter, "toCoordinate", Q_RETURN_ARG(QVariant, picked), Q_ARG(QVariant, point), Q_ARG(QVariant, false)));
+    QVERIFY(picked.value<QGeoCoordinate>().isValid());
+    QVERIFY(QMetaObject::invokeMethod(_geoMap, "mapClicked", Q_ARG(QPointF, point)));
+    QObject *panel = _geoMap->property("_clickPanel").value<QObject *>();
+    QVERIFY(panel);
+    QVERIFY(panel->property("coordinate").value<QGeoCoordinate>().distanceTo(picked.value<QGeoCoordinate>()) < 0.5);
+    QMetaObject::invokeMethod(panel, "close");
 }
 
 // The test runs itself again under xvfb-run, so it always has an X server of its own.

@@ -16,7 +16,6 @@ GeoMapView {
     property bool pipMode: false
     // The measuring tool while it measures: clicks then place its points.
     property var measurement: null
-    readonly property bool _measuring: measurement !== null && measurement !== undefined && measurement.active === true
 
     readonly property var _vehicles: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.vehicles : null
     readonly property var _flyViewSettings: Aerivon.settingsManager ? Aerivon.settingsManager.flyViewSettings : null
@@ -25,16 +24,19 @@ GeoMapView {
     allowVehicleLocationCenter: true
     keepVehicleCentered: pipMode || (_flyViewSettings ? _flyViewSettings.keepMapCenteredOnVehicle.rawValue === true : false)
 
-    // The small picture takes no clicks; while measuring, a click places the next point on the
-    // terrain where it was made.
+    // The small picture takes no clicks. A click elsewhere picks the ground on the drawn terrain,
+    // so that it works at any tilt.
     onMapClicked: function(position) {
-        if (pipMode || !_measuring) {
-            return
+        if (!pipMode) {
+            clickHandler.handleClick(position, toCoordinate(position, false))
         }
-        const coordinate = toCoordinate(position, false)
-        if (coordinate.isValid) {
-            measurement.pick(coordinate)
-        }
+    }
+    property alias guidedController: clickHandler.guidedController
+    readonly property var _clickPanel: clickHandler.panel
+    FlyViewMapClickHandler {
+        id: clickHandler
+        map: root
+        measurement: root.measurement
     }
 
     Repeater {

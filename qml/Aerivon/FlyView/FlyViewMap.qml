@@ -95,39 +95,16 @@ FlightMap {
         z: Aerivon.zOrderTopMost
     }
 
-    function _anyLocationActionOffered() {
-        const g = guidedController
-        return g && (g.showGotoLocation || g.showOrbit || g.showROI || g.showSetHome || g.showSetEstimatorOrigin)
+    FlyViewMapClickHandler {
+        id: clickHandler
+        map: control
+        guidedController: control.guidedController
+        gotoIndicator: gotoIndicator
+        orbitIndicator: orbitIndicator
+        measurement: control.measurement
     }
-
-    onMapClicked: function(position) {
-        if (_measuring) {
-            measurement.pick(toCoordinate(position, false))
-            return
-        }
-        if (!guidedController || (guidedController.confirmDialog && guidedController.confirmDialog.visible) || !_anyLocationActionOffered()) {
-            return
-        }
-        const coordinate = toCoordinate(position, false)
-        if (!coordinate.isValid) {
-            return
-        }
-        // One panel at a time: a new click replaces the one still open.
-        if (_clickPanel) {
-            _clickPanel.close()
-            _clickPanel.destroy()
-        }
-        _clickPanel = clickPanelComponent.createObject(control, {
-            x: position.x, y: position.y, coordinate: coordinate, guidedController: guidedController,
-            gotoIndicator: gotoIndicator, orbitIndicator: orbitIndicator })
-        _clickPanel.open()
-    }
-    property var _clickPanel: null
-
-    Component {
-        id: clickPanelComponent
-        FlyViewMapClickDropPanel { }
-    }
+    onMapClicked: function(position) { clickHandler.handleClick(position, toCoordinate(position, false)) }
+    readonly property var _clickPanel: clickHandler.panel
 
     // Where a go-to sends the vehicle. Shown when asked, kept once confirmed until the vehicle
     // leaves its go-to flight mode; a cancel returns it to the last confirmed place.
