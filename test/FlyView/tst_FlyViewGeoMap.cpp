@@ -48,6 +48,7 @@ private slots:
     void unusableAttitudeKeepsTheMapRunning();
     void screenshotsIn2DAnd3D();
     void clickOpensTheGuidedPanel();
+    void fittingShowsTheMapFromAbove();
 
 private:
     QQuickItem *_item(const char *objectName) const { return findVisibleItem(_window->contentItem(), QLatin1String(objectName)); }
@@ -408,6 +409,20 @@ void tst_FlyViewGeoMap::clickOpensTheGuidedPanel()
     QVERIFY(panel);
     QVERIFY(panel->property("coordinate").value<QGeoCoordinate>().distanceTo(picked.value<QGeoCoordinate>()) < 0.5);
     QMetaObject::invokeMethod(panel, "close");
+}
+
+// The navigation's fits turn a tilted GeoMap to its top-down mode before fitting.
+void tst_FlyViewGeoMap::fittingShowsTheMapFromAbove()
+{
+    _camera()->setMode(GeoMapCamera::Mode3D);
+    QTRY_COMPARE_WITH_TIMEOUT(_camera()->tilt(), _camera()->default3DTilt(), 5000);
+    QObject *navigation = _flyView->property("widgetLayer").value<QObject *>()->property("mapNavigation").value<QObject *>();
+    QVERIFY(navigation);
+    QVariant fitted;
+    QVERIFY(QMetaObject::invokeMethod(navigation, "fitAllAircraft", Q_RETURN_ARG(QVariant, fitted)));
+    QVERIFY(fitted.toBool());
+    QCOMPARE(_camera()->mode(), GeoMapCamera::Mode2D);
+    QTRY_VERIFY_WITH_TIMEOUT(_camera()->center().distanceTo(_linked.vehicle->coordinate()) < 5.0, 5000);
 }
 
 // The test runs itself again under xvfb-run, so it always has an X server of its own.
