@@ -5,6 +5,7 @@
 // a control style), which only fail when that part is first shown.
 
 #include "MainWindowTestSupport.h"
+#include "GeoMapQmlModule.h"
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
@@ -43,6 +44,9 @@ void tst_QmlFiles::initTestCase()
 {
     QCoreApplication::setApplicationName(QStringLiteral("tst_QmlFiles"));
     QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
+    // The program registers the GeoMap module before loading QML; the fly view's GeoMap engine
+    // imports it.
+    GeoMapQmlModule::ensureRegistered();
     _engine.addImportPath(QStringLiteral("qrc:/qml"));
     _engine.addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
     _engine.addImageProvider(QStringLiteral("MOXImages"), new MOXImageProvider());

@@ -17,8 +17,9 @@ Item {
     readonly property alias toolbar: toolbar
     readonly property alias widgetLayer: widgetLayer
     readonly property alias guidedValueSlider: guidedValueSlider
-    // The map of the fly view (a FlightMap; see Aerivon.FlightMap).
-    readonly property alias flyMap: flyMap
+    // The map of the fly view: the tile map (a FlightMap; see Aerivon.FlightMap) or the GeoMap
+    // adapter, both with the same map control.
+    readonly property var flyMap: mapLoader.item
 
     readonly property var _activeVehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
     readonly property var _missionController: planMasterController ? planMasterController.missionController : null
@@ -26,7 +27,7 @@ Item {
     readonly property bool _hasVideo: _videoManager ? _videoManager.hasVideo === true : false
     readonly property bool _videoFullScreen: _videoManager ? _videoManager.fullScreen === true : false
     // The map fills the window (or there is no video to share it with).
-    readonly property bool _mainWindowIsMap: pipView.fullItem === null || pipView.fullItem === flyMap
+    readonly property bool _mainWindowIsMap: pipView.fullItem === null || pipView.fullItem === flyView.flyMap
     readonly property alias pipView: pipView
     readonly property alias video: flyVideo
     readonly property alias virtualJoystick: virtualJoystickLoader
@@ -48,22 +49,56 @@ Item {
         objectName: "flyView_mapHolder"
         anchors.fill: parent
 
-        FlyViewMap {
-            id: flyMap
+        // The map engine, chosen once from the fly-view setting "useGeoMapEngine" when the loader
+        // is complete (a change takes effect at the next start): the tile map, or the 2D/3D
+        // GeoMap, which is loaded by its file so that the tile map never needs its module.
+        Loader {
+            id: mapLoader
+            objectName: "flyView_mapLoader"
             anchors.fill: parent
-            guidedController: guidedActionsController
-            planMasterController: flyView.planMasterController
-            pipMode: !flyView._mainWindowIsMap
-            viewportRect: Qt.rect(widgetLayer.x, widgetLayer.y, widgetLayer.width, widgetLayer.height)
-            occluders: widgetLayer.mapOccluders
-            measurement: widgetLayer.mapNavigation.measuring ? widgetLayer.mapNavigation.measurement : null
-            property var pipState: mapPipState
-            PipState {
-                id: mapPipState
-                pipView: pipView
-                isDark: flyMap.isSatelliteMap === true
-                windowTitle: qsTr("Map")
+            readonly property bool useGeoMapEngine: _useGeoMapEngine
+            property bool _useGeoMapEngine: false
+
+            Component.onCompleted: {
+                const settings = Aerivon.settingsManager ? Aerivon.settingsManager.flyViewSettings : null
+                _useGeoMapEngine = settings ? settings.useGeoMapEngine.rawValue === true : false
+                if (_useGeoMapEngine) {
+                    setSource("qrc:/qml/Aerivon/FlyView/FlyViewGeoMapAdapter.qml", { pipView: pipView })
+                } else {
+                    sourceComponent = tileMapComponent
+                }
             }
+        }
+
+        Component {
+            id: tileMapComponent
+            FlyViewMap { pipView: pipView }
+        }
+
+        // What both engines get from the fly view.
+        Binding { target: flyView.flyMap; when: flyView.flyMap !== null; property: "guidedController"; value: guidedActionsController }
+        Binding { target: flyView.flyMap; when: flyView.flyMap !== null; property: "planMasterController"; value: flyView.planMasterController }
+        Binding { target: flyView.flyMap; when: flyView.flyMap !== null; property: "pipMode"; value: !flyView._mainWindowIsMap }
+        Binding {
+            target: flyView.flyMap; when: flyView.flyMap !== null; property: "viewportRect"
+            value: Qt.rect(widgetLayer.x, widgetLayer.y, widgetLayer.width, widgetLayer.height)
+        }
+        Binding { target: flyView.flyMap; when: flyView.flyMap !== null; property: "occluders"; value: widgetLayer.mapOccluders }
+        Binding {
+            target: flyView.flyMap; when: flyView.flyMap !== null; property: "measurement"
+            value: widgetLayer.mapNavigation.measuring ? widgetLayer.mapNavigation.measurement : null
+        }
+        Binding { target: flyView.flyMap; when: flyView.flyMap !== null; property: "rightPanelWidth"; value: ScreenTools.defaultFontPixelHeight * 9 }
+        // The GeoMap's own controls: below the top-right panel, above the picture and the joystick.
+        Binding {
+            target: flyView.flyMap; when: mapLoader.useGeoMapEngine && flyView.flyMap !== null; property: "chromeTopMargin"
+            value: widgetLayer.y + widgetLayer.occluders.topRight.y + widgetLayer.occluders.topRight.height + ScreenTools.defaultFontPixelWidth * 0.75
+        }
+        Binding {
+            target: flyView.flyMap; when: mapLoader.useGeoMapEngine && flyView.flyMap !== null; property: "chromeBottomMargin"
+            value: mapHolder.height - widgetLayer.y
+                   - Math.min(widgetLayer.occluders.pipView.y, widgetLayer.occluders.virtualJoystickLeft.y)
+                   + ScreenTools.defaultFontPixelWidth / 2
         }
 
         // The live video shares the window with the map while the video manager has a stream.
@@ -81,7 +116,7 @@ Item {
             anchors.margins: ScreenTools.defaultFontPixelWidth * 0.75
             z: Aerivon.zOrderWidgets
             item1IsFullSettingsKey: "MainFlyWindowIsMap"
-            item1: flyMap
+            item1: flyView.flyMap
             item2: flyView._hasVideo ? flyVideo : null
             show: !flyView._videoFullScreen
         }
@@ -114,7 +149,7 @@ Item {
             visible: !flyView._videoFullScreen
             guidedController: guidedActionsController
             missionController: flyView._missionController
-            map: flyMap
+            map: flyView.flyMap
             planMasterController: flyView.planMasterController
             pipView: pipView
             virtualJoystick: virtualJoystickLoader
@@ -135,8 +170,8 @@ Item {
             missionController: flyView._missionController
             guidedValueSlider: guidedValueSlider
             confirmDialog: toolbar.confirmDialog
-            orbitMapCircle: flyMap.orbitIndicator
-            fwdFlightGotoMapCircle: flyMap.fwdFlightGotoIndicator
+            orbitMapCircle: flyView.flyMap ? flyView.flyMap.orbitIndicator : null
+            fwdFlightGotoMapCircle: flyView.flyMap ? flyView.flyMap.fwdFlightGotoIndicator : null
         }
 
         GuidedValueSlider {

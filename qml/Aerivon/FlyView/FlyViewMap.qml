@@ -39,6 +39,11 @@ FlightMap {
     property rect viewportRect: Qt.rect(0, 0, width, height)
     property var occluders: []
     property var measurement: null
+    // The width the fly view keeps for panels at the right edge.
+    property real rightPanelWidth: 0
+    // The picture-in-picture view the map shares the window with, and where the map is in it.
+    property var pipView: null
+    readonly property var pipState: mapPipState
     readonly property bool _measuring: measurement !== null && measurement.active === true
     // Zoom changes are shared with the plan view, except the picture's own zoom.
     property bool _saveZoomLevelSetting: true
@@ -67,6 +72,13 @@ FlightMap {
         _saveZoomLevelSetting = true
     }
 
+    PipState {
+        id: mapPipState
+        pipView: control.pipView
+        isDark: control.isSatelliteMap === true
+        windowTitle: qsTr("Map")
+    }
+
     FlyViewMapFollow {
         id: follow
         map: control
@@ -83,39 +95,16 @@ FlightMap {
         z: Aerivon.zOrderTopMost
     }
 
-    function _anyLocationActionOffered() {
-        const g = guidedController
-        return g && (g.showGotoLocation || g.showOrbit || g.showROI || g.showSetHome || g.showSetEstimatorOrigin)
+    FlyViewMapClickHandler {
+        id: clickHandler
+        map: control
+        guidedController: control.guidedController
+        gotoIndicator: gotoIndicator
+        orbitIndicator: orbitIndicator
+        measurement: control.measurement
     }
-
-    onMapClicked: function(position) {
-        if (_measuring) {
-            measurement.pick(toCoordinate(position, false))
-            return
-        }
-        if (!guidedController || (guidedController.confirmDialog && guidedController.confirmDialog.visible) || !_anyLocationActionOffered()) {
-            return
-        }
-        const coordinate = toCoordinate(position, false)
-        if (!coordinate.isValid) {
-            return
-        }
-        // One panel at a time: a new click replaces the one still open.
-        if (_clickPanel) {
-            _clickPanel.close()
-            _clickPanel.destroy()
-        }
-        _clickPanel = clickPanelComponent.createObject(control, {
-            x: position.x, y: position.y, coordinate: coordinate, guidedController: guidedController,
-            gotoIndicator: gotoIndicator, orbitIndicator: orbitIndicator })
-        _clickPanel.open()
-    }
-    property var _clickPanel: null
-
-    Component {
-        id: clickPanelComponent
-        FlyViewMapClickDropPanel { }
-    }
+    onMapClicked: function(position) { clickHandler.handleClick(position, toCoordinate(position, false)) }
+    readonly property var _clickPanel: clickHandler.panel
 
     // Where a go-to sends the vehicle. Shown when asked, kept once confirmed until the vehicle
     // leaves its go-to flight mode; a cancel returns it to the last confirmed place.

@@ -72,6 +72,10 @@ Item {
         }
         _stopMeasurement()
         _pauseFollowing()
+        // A 3D engine fits from straight above.
+        if (map.showTopDown !== undefined) {
+            map.showTopDown()
+        }
         map.setVisibleRegion(region)
         return true
     }

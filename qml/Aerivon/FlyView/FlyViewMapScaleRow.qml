@@ -3,8 +3,8 @@ import MOX
 import Aerivon.Controls
 import Aerivon.FlightMap
 
-// The row along the top of the fly view right of the tool strip: the follow panel and the map
-// scale. The scale fades out a while after the last zoom; the row's covered width counts it only
+// The row along the top of the fly view right of the tool strip: the follow panel, the camera
+// controls of the GeoMap engine (2D/3D switch and compass) and the map scale. The scale fades out a while after the last zoom; the row's covered width counts it only
 // while it can be seen.
 Row {
     id: root
@@ -20,6 +20,7 @@ Row {
     readonly property bool scaleShown: !ScreenTools.isTinyScreen && (_flyViewOptions ? _flyViewOptions.showMapScale : true)
                                        && !in3DMode && mapIsFull && map !== null
     readonly property real coveredWidth: (followPanel.visible ? followPanel.width : 0)
+                                         + (geoMapControls.visible ? (followPanel.visible ? spacing : 0) + geoMapControls.width : 0)
                                          + (mapScale.visible && mapScale.opacity > 0 ? (followPanel.visible ? spacing : 0) + mapScale.width : 0)
     readonly property alias followPanel: followPanel
     readonly property alias mapScale: mapScale
@@ -30,6 +31,24 @@ Row {
         id: followPanel
         navigation: root.navigation
         visible: root.navigation !== null && root.navigation.navigationPossible
+    }
+
+    // Loaded by file: only the GeoMap engine needs that module.
+    Loader {
+        id: geoMapControls
+        objectName: "flyViewGeoMapControls"
+        readonly property var _geoMap: root.map && root.map.geoMap ? root.map.geoMap : null
+        anchors.verticalCenter: parent.verticalCenter
+        visible: _geoMap !== null && root.mapIsFull && !root.in3DMode
+        function _load() {
+            if (_geoMap) {
+                setSource("qrc:/qml/Aerivon/GeoMap/GeoMapControls.qml", { geoMap: _geoMap })
+            } else {
+                source = ""
+            }
+        }
+        on_GeoMapChanged: _load()
+        Component.onCompleted: _load()
     }
 
     MapScale {

@@ -1,0 +1,61 @@
+import QtQuick
+import QtPositioning
+import MOX
+import Aerivon.Controls
+import Aerivon.GeoMap
+
+// The fly view's 2D/3D map: every vehicle as an icon that becomes a dart in 3D, standing at its
+// height over the drawn terrain, and the active vehicle's flight path. It keeps the active
+// vehicle inside the fly view's free area (the widgets over the map are left out of it) and shares
+// its centre and zoom with the other maps while it fills the window.
+GeoMapView {
+    id: root
+    objectName: "flyViewGeoMap"
+
+    // Whether the map is the small picture of the picture-in-picture view.
+    property bool pipMode: false
+    // The measuring tool while it measures: clicks then place its points.
+    property var measurement: null
+
+    readonly property var _vehicles: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.vehicles : null
+    readonly property var _flyViewSettings: Aerivon.settingsManager ? Aerivon.settingsManager.flyViewSettings : null
+
+    allowGCSLocationCenter: true
+    allowVehicleLocationCenter: true
+    keepVehicleCentered: pipMode || (_flyViewSettings ? _flyViewSettings.keepMapCenteredOnVehicle.rawValue === true : false)
+
+    // The small picture takes no clicks. A click elsewhere picks the ground on the drawn terrain,
+    // so that it works at any tilt.
+    onMapClicked: function(position) {
+        if (!pipMode) {
+            clickHandler.handleClick(position, toCoordinate(position, false))
+        }
+    }
+    property alias guidedController: clickHandler.guidedController
+    readonly property var _clickPanel: clickHandler.panel
+    FlyViewMapClickHandler {
+        id: clickHandler
+        map: root
+        measurement: root.measurement
+    }
+
+    Repeater {
+        model: root._vehicles
+        delegate: GeoMapVehicleItem {
+            required property var object
+            objectName: "flyViewGeoMap_vehicle_" + object.id
+            scene: root.scene
+            surfaceModel: root.surfaceModel
+            vehicle: object
+            size: ScreenTools.defaultFontPixelHeight * (root.pipMode ? 1 : 3)
+        }
+    }
+
+    // The active vehicle's track; each vehicle change reloads it whole.
+    GeoMapFlightPath {
+        objectName: "flyViewGeoMap_flightPath"
+        scene: root.scene
+        surfaceModel: root.surfaceModel
+        vehicle: root._activeVehicle
+    }
+}

@@ -1,0 +1,445 @@
+// The fly view on the GeoMap engine ("useGeoMapEngine" on) in the main window under a virtual X
+// server, with the scripted vehicle on UDP loopback: the adapter replaces the tile map and offers
+// the same map control, the vehicle and its track are on the map, the small picture is a
+// top-down view further out that gives the full view its camera mode back, the diagnostics follow
+// "geoMapDebugUI", and pictures in 2D and 3D over the loopback tile server's terrain and imagery
+// are kept in <build>/screenshots.
+
+#include "ScreenshotTestSupport.h"
+#include "../GeoMap/GeoMapTileServer.h"
+#include "../UI/MainWindowTestSupport.h"
+#include "../Vehicle/VehicleTestSupport.h"
+#include "AerivonQmlGlobal.h"
+#include "Fact.h"
+#include "FlyViewSettings.h"
+#include "GeoMapCamera.h"
+#include "GeoMapQmlModule.h"
+#include "GeoScene.h"
+#include "MapPositionTracker.h"
+#include "SettingsManager.h"
+#include "SurfacePatchModel.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtPositioning/QGeoCoordinate>
+#include <QtQml/QQmlComponent>
+#include <QtQuick/QQuickItem>
+#include <QtTest/QTest>
+
+#include <limits>
+
+using MainWindowTestSupport::findItem;
+using MainWindowTestSupport::findVisibleItem;
+
+class tst_FlyViewGeoMap : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void geoMapReplacesTheTileMap();
+    void bothEnginesOfferTheSameMapControl();
+    void vehicleAndTrackOnTheMap();
+    void centreAndZoomThroughTheMapControl();
+    void pictureIsATopDownViewFurtherOut();
+    void diagnosticsFollowTheirSetting();
+    void unusableAttitudeKeepsTheMapRunning();
+    void screenshotsIn2DAnd3D();
+    void clickOpensTheGuidedPanel();
+    void fittingShowsTheMapFromAbove();
+
+private:
+    QQuickItem *_item(const char *objectName) const { return findVisibleItem(_window->contentItem(), QLatin1String(objectName)); }
+    GeoMapCamera *_camera() const { return _geoMap->property("camera").value<GeoMapCamera *>(); }
+    void _click(QQuickItem *item)
+    {
+        QVERIFY(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+    bool _save(const QString &name, QImage *image = nullptr);
+    bool _showsServedImagery(const QImage &picture, const QPointF &mapPoint) const;
+
+    QString _outputDir;
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    QQuickWindow *_window = nullptr;
+    QObject *_flyView = nullptr;
+    QQuickItem *_adapter = nullptr;
+    QQuickItem *_geoMap = nullptr;
+    VehicleTestSupport::LinkedVehicle _linked;
+    GeoMapTileServer _tileServer;
+    QTemporaryDir _cacheDir;
+};
+
+bool tst_FlyViewGeoMap::_save(const QString &name, QImage *image)
+{
+    // A frame drawn after the last change, not the one that was on screen before it.
+    if (!QTest::qWaitForWindowExposed(_window)) {
+        return false;
+    }
+    const QImage grabbed = _window->grabWindow();
+    if (image) {
+        *image = grabbed;
+    }
+    return grabbed.save(_outputDir + QLatin1Char('/') + name);
+}
+
+// The picture shows, at that point of the map, the colour the tile server gave the tile there (at
+// whichever zoom the surface chose).
+bool tst_FlyViewGeoMap::_showsServedImagery(const QImage &picture, const QPointF &mapPoint) const
+{
+    QVariant result;
+    if (!QMetaObject::invokeMethod(_adapter, "toCoordinate", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, mapPoint), Q_ARG(QVariant, false))) {
+        return false;
+    }
+    const QGeoCoordinate coordinate = result.value<QGeoCoordinate>();
+    if (!coordinate.isValid()) {
+        return false;
+    }
+    const QColor shown = picture.pixelColor(_adapter->mapToScene(mapPoint).toPoint());
+    const double latitude = qDegreesToRadians(coordinate.latitude());
+    for (int z = 0; z <= 20; ++z) {
+        const double tiles = std::ldexp(1.0, z);
+        const int x = int(std::floor((coordinate.longitude() + 180.0) / 360.0 * tiles));
+        const int y = int(std::floor((1.0 - std::log(std::tan(latitude) + 1.0 / std::cos(latitude)) / M_PI) / 2.0 * tiles));
+        const QColor served = GeoMapTileServer::tileColour(z, x, y);
+        // Texture filtering and the colour conversion of the scene move a channel by a few steps.
+        if (qAbs(served.red() - shown.red()) <= 8 && qAbs(served.green() - shown.green()) <= 8 && qAbs(served.blue() - shown.blue()) <= 8) {
+            return true;
+        }
+    }
+    qWarning() << "shown" << shown << "at" << coordinate << "is no served tile colour";
+    return false;
+}
+
+void tst_FlyViewGeoMap::initTestCase()
+{
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "runs under a virtual X server (xvfb-run)");
+    VehicleTestSupport::initApplication("tst_FlyViewGeoMap");
+    QLoggingCategory::setFilterRules(QStringLiteral("GeoMap.*.debug=false"));
+    _outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(_outputDir));
+
+    // Elevation and imagery from the loopback tile server, through a tile cache of this test's own.
+    QVERIFY(_cacheDir.isValid());
+    QVERIFY(_tileServer.start());
+    MOXMapEngine::instance()->init(_cacheDir.filePath(QStringLiteral("cache.db")));
+
+    FlyViewSettings *settings = SettingsManager::instance()->flyViewSettings();
+    settings->useGeoMapEngine()->setRawValue(true);
+    settings->geoMapDebugUI()->setRawValue(false);
+    GeoMapQmlModule::ensureRegistered();
+
+    _engine = MainWindowTestSupport::loadMainWindow();
+    _window = MainWindowTestSupport::rootWindow(*_engine);
+    QVERIFY(_window);
+    _window->setWidth(1200);
+    _window->setHeight(800);
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+
+    QObject *holder = _window->findChild<QObject *>(QStringLiteral("flyView_mapHolder"));
+    QVERIFY(holder);
+    _flyView = holder->parent();
+    _adapter = findItem(_window->contentItem(), QStringLiteral("flyViewGeoMapAdapter"));
+    QVERIFY(_adapter);
+    _geoMap = findItem(_adapter, QStringLiteral("flyViewGeoMap"));
+    QVERIFY(_geoMap);
+    // The server's imagery: one colour per tile.
+    auto *surface = _geoMap->property("surfaceModel").value<SurfacePatchModel *>();
+    QVERIFY(surface);
+    surface->setProperty("mapType", QStringLiteral("Street Map"));
+
+    ScriptedVehicle::Options options;
+    options.systemId = 1;
+    options.heartbeatIntervalMs = 200;
+    QVERIFY(_linked.start(options, QStringLiteral("GeoMap fly view vehicle"),
+                          [](ScriptedVehicle &scripted) { scripted.flightState().homeAltitudeAmsl = 100.0; }));
+}
+
+void tst_FlyViewGeoMap::cleanupTestCase()
+{
+    _linked.scripted.reset();
+    (void) VehicleTestSupport::resetStation();
+    _engine.reset();
+    _tileServer.stop();
+    SettingsManager::instance()->flyViewSettings()->useGeoMapEngine()->setRawValue(false);
+}
+
+void tst_FlyViewGeoMap::geoMapReplacesTheTileMap()
+{
+    QCOMPARE(_flyView->property("flyMap").value<QObject *>(), _adapter);
+    QVERIFY(findItem(_window->contentItem(), QStringLiteral("flyView_map")) == nullptr);
+    QVERIFY(_item("flyViewGeoMap"));
+    // The widgets over the map steer the adapter, and its own camera controls sit in their row.
+    QObject *widgetLayer = _flyView->property("widgetLayer").value<QObject *>();
+    QVERIFY(widgetLayer);
+    QCOMPARE(widgetLayer->property("map").value<QObject *>(), _adapter);
+    QVERIFY(_item("flyViewGeoMapControls"));
+    QVERIFY(_item("geoMapModeButton"));
+    // The adapter follows within the widget layer and publishes the hosted view.
+    auto *layer = qobject_cast<QQuickItem *>(widgetLayer);
+    QCOMPARE(_adapter->property("viewportRect").toRectF(), QRectF(layer->x(), layer->y(), layer->width(), layer->height()));
+    QCOMPARE(_geoMap->property("followViewportRect").toRectF(), _adapter->property("viewportRect").toRectF());
+    QCOMPARE(_adapter->property("geoMap").value<QObject *>(), _geoMap);
+    QCOMPARE(_adapter->property("positionTracker").value<QObject *>(), _geoMap->property("positionTracker").value<QObject *>());
+    QCOMPARE(_adapter->property("mapName").toString(), QStringLiteral("FlightDisplayView"));
+    QVERIFY(_adapter->property("rightPanelWidth").toDouble() > 0);
+    QVERIFY(_adapter->property("pipState").value<QObject *>());
+}
+
+// What the fly view's widgets use of "the map" exists on both engines, so that a widget written
+// against one never meets a missing property or function on the other.
+void tst_FlyViewGeoMap::bothEnginesOfferTheSameMapControl()
+{
+    QQmlComponent component(_engine.get());
+    component.setData("import Aerivon.FlyView\nFlyViewMap { width: 200; height: 200 }\n", QUrl());
+    std::unique_ptr<QObject> tileMap(component.create());
+    QVERIFY2(tileMap, qPrintable(component.errorString()));
+
+    static const char *const properties[] = {
+        "pipState", "pipMode", "isSatelliteMap", "center", "zoomLevel", "minimumZoomLevel", "maximumZoomLevel",
+        "positionTracker", "pinchZoomDisabledByVirtualJoysticks", "measurement", "viewportRect", "occluders",
+        "rightPanelWidth", "planMasterController", "guidedController", "mapName", "orbitIndicator", "fwdFlightGotoIndicator",
+    };
+    static const char *const functions[] = {"centerOnCoordinate", "setVisibleRegion", "toCoordinate", "fromCoordinate"};
+    const QList<QObject *> engines = {tileMap.get(), _adapter};
+    for (QObject *engine : engines) {
+        const QMetaObject *meta = engine->metaObject();
+        for (const char *name : properties) {
+            QVERIFY2(meta->indexOfProperty(name) >= 0, qPrintable(QStringLiteral("%1 lacks %2").arg(meta->className(), QLatin1String(name))));
+        }
+        for (const char *name : functions) {
+            bool found = false;
+            for (int i = 0; i < meta->methodCount() && !found; ++i) {
+                found = meta->method(i).name() == name;
+            }
+            QVERIFY2(found, qPrintable(QStringLiteral("%1 lacks %2()").arg(meta->className(), QLatin1String(name))));
+        }
+    }
+}
+
+void tst_FlyViewGeoMap::vehicleAndTrackOnTheMap()
+{
+    ScriptedVehicle::FlightState &state = _linked.scripted->flightState();
+    _linked.scripted->sendTelemetry();
+    const QGeoCoordinate reported(state.latitude, state.longitude);
+    QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->coordinate().isValid() && _linked.vehicle->coordinate().distanceTo(reported) < 0.5, 10000);
+
+    QTRY_VERIFY_WITH_TIMEOUT(_item("flyViewGeoMap_vehicle_1") != nullptr, 10000);
+    QCOMPARE(_item("flyViewGeoMap_vehicle_1")->property("vehicle").value<QObject *>(), _linked.vehicle.data());
+    QQuickItem *track = findItem(_geoMap, QStringLiteral("flyViewGeoMap_flightPath"));
+    QVERIFY(track);
+    QCOMPARE(track->property("vehicle").value<QObject *>(), _linked.vehicle.data());
+    // The first position brings the map to the vehicle.
+    QTRY_VERIFY_WITH_TIMEOUT(_camera()->center().distanceTo(_linked.vehicle->coordinate()) < 0.5, 5000);
+}
+
+void tst_FlyViewGeoMap::centreAndZoomThroughTheMapControl()
+{
+    auto *tracker = _geoMap->property("positionTracker").value<MapPositionTracker *>();
+    QVERIFY(tracker);
+    tracker->pauseFollowing();
+
+    struct Case
+    {
+        const char *name;
+        QGeoCoordinate target;
+        bool accepted;
+    };
+    const QGeoCoordinate start = _camera()->center();
+    const Case cases[] = {
+        {"invalid", QGeoCoordinate(), false},
+        {"NaN longitude", QGeoCoordinate(47.0, qQNaN()), false},
+        {"valid", start.atDistanceAndAzimuth(120.0, 45.0), true},
+    };
+    for (const Case &c : cases) {
+        QVariant accepted;
+        QVERIFY(QMetaObject::invokeMethod(_adapter, "centerOnCoordinate", Q_RETURN_ARG(QVariant, accepted), Q_ARG(QVariant, QVariant::fromValue(c.target))));
+        QVERIFY2(accepted.toBool() == c.accepted, c.name);
+        const QGeoCoordinate expected = c.accepted ? c.target : start;
+        QVERIFY2(_camera()->center().distanceTo(expected) < 0.05, c.name);
+    }
+
+    // A zoom written through the map control moves the camera and becomes the shared zoom.
+    QVERIFY(_adapter->setProperty("zoomLevel", 15.5));
+    QVERIFY(qAbs(_camera()->zoomLevelForDistance(_camera()->distance()) - 15.5) < 1e-6);
+    QCOMPARE(AerivonQmlGlobal::flightMapZoom(), 15.5);
+    // The coordinate under the middle of the view is the camera's centre (top-down in 2D).
+    QVariant coordinate;
+    QVERIFY(QMetaObject::invokeMethod(_adapter, "toCoordinate", Q_RETURN_ARG(QVariant, coordinate),
+                                      Q_ARG(QVariant, QPointF(_adapter->width() / 2, _adapter->height() / 2)), Q_ARG(QVariant, false)));
+    QVERIFY(coordinate.value<QGeoCoordinate>().distanceTo(_camera()->center()) < 2.0);
+}
+
+void tst_FlyViewGeoMap::pictureIsATopDownViewFurtherOut()
+{
+    _camera()->setMode(GeoMapCamera::Mode3D);
+    QTRY_COMPARE_WITH_TIMEOUT(_camera()->tilt(), _camera()->default3DTilt(), 5000);
+    QVERIFY(_adapter->setProperty("zoomLevel", 16.0));
+    const double shared = AerivonQmlGlobal::flightMapZoom();
+    QCOMPARE(shared, 16.0);
+
+    QVERIFY(_adapter->setProperty("pipMode", true));
+    QCOMPARE(_camera()->mode(), GeoMapCamera::Mode2D);
+    QVERIFY(qAbs(_adapter->property("zoomLevel").toDouble() - (shared - 3)) < 1e-6);
+    QCOMPARE(AerivonQmlGlobal::flightMapZoom(), shared);
+    QVERIFY(_geoMap->property("keepVehicleCentered").toBool());
+
+    QVERIFY(_adapter->setProperty("pipMode", false));
+    QCOMPARE(_camera()->mode(), GeoMapCamera::Mode3D);
+    QVERIFY(qAbs(_adapter->property("zoomLevel").toDouble() - shared) < 1e-6);
+    QCOMPARE(AerivonQmlGlobal::flightMapZoom(), shared);
+    QVERIFY(!_geoMap->property("keepVehicleCentered").toBool());
+    _camera()->setMode(GeoMapCamera::Mode2D);
+    QTRY_COMPARE_WITH_TIMEOUT(_camera()->tilt(), 0.0, 5000);
+}
+
+void tst_FlyViewGeoMap::diagnosticsFollowTheirSetting()
+{
+    Fact *debugUI = SettingsManager::instance()->flyViewSettings()->geoMapDebugUI();
+    QVERIFY(_item("flyViewGeoMapDebugOverlay") == nullptr);
+    debugUI->setRawValue(true);
+    QTRY_VERIFY_WITH_TIMEOUT(_item("flyViewGeoMapDebugOverlay") != nullptr, 5000);
+    QVERIFY(_item("flyViewGeoMapDebugOverlay")->property("text").toString().startsWith(QStringLiteral("patches: ")));
+
+    // The buttons start below the fly view's top-right panel.
+    QQuickItem *analyze = _item("flyViewGeoMapAnalyzeButton");
+    QVERIFY(analyze);
+    QVERIFY(analyze->mapToItem(_adapter, QPointF(0, 0)).y() >= _adapter->property("chromeTopMargin").toDouble() - 0.5);
+    QVERIFY(_adapter->property("chromeTopMargin").toDouble() > 0);
+
+    _click(_item("flyViewGeoMapStatsButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(_geoMap->property("renderStats").toBool(), 2000);
+    QVERIFY(_item("geoMapRenderStats"));
+    _click(_item("flyViewGeoMapStatsButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(!_geoMap->property("renderStats").toBool(), 2000);
+
+    QQuickItem *record = _item("flyViewGeoMapRecordButton");
+    QVERIFY(record);
+    QCOMPARE(record->property("text").toString(), QStringLiteral("Record"));
+    _click(record);
+    QTRY_VERIFY_WITH_TIMEOUT(_geoMap->property("perfCapturing").toBool(), 2000);
+    QCOMPARE(record->property("text").toString(), QStringLiteral("Stop"));
+    _click(record);
+    QTRY_VERIFY_WITH_TIMEOUT(!_geoMap->property("perfCapturing").toBool(), 2000);
+    QCOMPARE(record->property("text").toString(), QStringLiteral("Record"));
+    // The written capture is named in the overlay.
+    QTRY_VERIFY_WITH_TIMEOUT(_item("flyViewGeoMapDebugOverlay")->property("text").toString().contains(QStringLiteral(".csv")), 2000);
+
+    // Never in the small picture.
+    QVERIFY(_adapter->setProperty("pipMode", true));
+    QTRY_VERIFY_WITH_TIMEOUT(_item("flyViewGeoMapDebugOverlay") == nullptr, 2000);
+    QVERIFY(_adapter->setProperty("pipMode", false));
+    QTRY_VERIFY_WITH_TIMEOUT(_item("flyViewGeoMapDebugOverlay") != nullptr, 2000);
+
+    debugUI->setRawValue(false);
+    QTRY_VERIFY_WITH_TIMEOUT(_item("flyViewGeoMapDebugOverlay") == nullptr, 2000);
+}
+
+// A vehicle sending NaN attitude: the dart and the map carry on without a QML error.
+void tst_FlyViewGeoMap::unusableAttitudeKeepsTheMapRunning()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/qml/")));
+    auto *heading = _linked.vehicle->property("heading").value<Fact *>();
+    QVERIFY(heading);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    _linked.scripted->sendAttitude(nan, nan, nan);
+    QTRY_VERIFY_WITH_TIMEOUT(qIsNaN(heading->rawValue().toDouble()), 10000);
+    _camera()->setMode(GeoMapCamera::Mode3D);
+    QTRY_COMPARE_WITH_TIMEOUT(_camera()->tilt(), _camera()->default3DTilt(), 5000);
+    QVERIFY(_item("flyViewGeoMap_vehicle_1"));
+    QVERIFY(_camera()->center().isValid());
+    _linked.scripted->sendAttitude();
+    QTRY_VERIFY_WITH_TIMEOUT(!qIsNaN(heading->rawValue().toDouble()), 10000);
+    _camera()->setMode(GeoMapCamera::Mode2D);
+    QTRY_COMPARE_WITH_TIMEOUT(_camera()->tilt(), 0.0, 5000);
+}
+
+void tst_FlyViewGeoMap::screenshotsIn2DAnd3D()
+{
+    auto *surface = _geoMap->property("surfaceModel").value<SurfacePatchModel *>();
+    QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0 && surface->property("patchCount").toInt() > 0, 15000);
+    QImage flat;
+    QVERIFY(_save(QStringLiteral("flyview_geomap_2d.png"), &flat));
+    // Away from the vehicle marker and the widgets: the imagery.
+    const QPointF imageryPoint(_adapter->width() * 0.6, _adapter->height() * 0.3);
+    QVERIFY(_showsServedImagery(flat, imageryPoint));
+
+    QQuickItem *modeButton = _item("geoMapModeButton");
+    QVERIFY(modeButton);
+    QCOMPARE(modeButton->property("text").toString(), QStringLiteral("3D"));
+    _click(modeButton);
+    QTRY_COMPARE_WITH_TIMEOUT(_camera()->tilt(), _camera()->default3DTilt(), 5000);
+    QCOMPARE(modeButton->property("text").toString(), QStringLiteral("2D"));
+    QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0, 15000);
+    QImage tilted;
+    QVERIFY(_save(QStringLiteral("flyview_geomap_3d.png"), &tilted));
+    QVERIFY(_showsServedImagery(tilted, imageryPoint));
+    QVERIFY(tilted != flat);
+}
+
+// With a location action offered, a click on the map opens the map-click panel at the ground
+// picked there; the small picture and an unhit point open nothing.
+void tst_FlyViewGeoMap::clickOpensTheGuidedPanel()
+{
+    QObject *controller = _window->findChild<QObject *>(QStringLiteral("guidedActionsController"));
+    QVERIFY(controller);
+    ScriptedVehicle &scripted = *_linked.scripted;
+    scripted.setArmed(true);
+    scripted.flightState().customMode = 4;  // GUIDED
+    scripted.flightState().relativeAltitude = 20.0;
+    scripted.flightState().altitudeAmsl = scripted.flightState().homeAltitudeAmsl + 20.0;
+    scripted.sendTelemetry();
+    scripted.sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(controller->property("showGotoLocation").toBool(), 10000);
+
+    const QPointF point(_adapter->width() * 0.6, _adapter->height() * 0.6);
+    QVERIFY(_adapter->setProperty("pipMode", true));
+    QVERIFY(QMetaObject::invokeMethod(_geoMap, "mapClicked", Q_ARG(QPointF, point)));
+    QVERIFY(_geoMap->property("_clickPanel").value<QObject *>() == nullptr);
+    QVERIFY(_adapter->setProperty("pipMode", false));
+
+    QVariant picked;
+    QVERIFY(QMetaObject::invokeMethod(_adapter, "toCoordinate", Q_RETURN_ARG(QVariant, picked), Q_ARG(QVariant, point), Q_ARG(QVariant, false)));
+    QVERIFY(picked.value<QGeoCoordinate>().isValid());
+    QVERIFY(QMetaObject::invokeMethod(_geoMap, "mapClicked", Q_ARG(QPointF, point)));
+    QObject *panel = _geoMap->property("_clickPanel").value<QObject *>();
+    QVERIFY(panel);
+    QVERIFY(panel->property("coordinate").value<QGeoCoordinate>().distanceTo(picked.value<QGeoCoordinate>()) < 0.5);
+    QMetaObject::invokeMethod(panel, "close");
+}
+
+// The navigation's fits turn a tilted GeoMap to its top-down mode before fitting.
+void tst_FlyViewGeoMap::fittingShowsTheMapFromAbove()
+{
+    _camera()->setMode(GeoMapCamera::Mode3D);
+    QTRY_COMPARE_WITH_TIMEOUT(_camera()->tilt(), _camera()->default3DTilt(), 5000);
+    QObject *navigation = _flyView->property("widgetLayer").value<QObject *>()->property("mapNavigation").value<QObject *>();
+    QVERIFY(navigation);
+    QVariant fitted;
+    QVERIFY(QMetaObject::invokeMethod(navigation, "fitAllAircraft", Q_RETURN_ARG(QVariant, fitted)));
+    QVERIFY(fitted.toBool());
+    QCOMPARE(_camera()->mode(), GeoMapCamera::Mode2D);
+    QTRY_VERIFY_WITH_TIMEOUT(_camera()->center().distanceTo(_linked.vehicle->coordinate()) < 5.0, 5000);
+}
+
+// The test runs itself again under xvfb-run, so it always has an X server of its own.
+int main(int argc, char **argv)
+{
+    if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
+        return code;
+    }
+    qputenv("QSG_RHI_BACKEND", "opengl");
+    // Rendered on the GUI thread: with the threaded render loop, Qt Quick 3D 6.4 now and then
+    // corrupts the heap while building a patch mesh on the render thread.
+    qputenv("QSG_RENDER_LOOP", "basic");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tst_FlyViewGeoMap"));
+    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
+    tst_FlyViewGeoMap test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_FlyViewGeoMap.moc"
