@@ -1,6 +1,6 @@
 // Runs the Qt Quick tests of the GeoMap views (module Aerivon.GeoMap) under a virtual X server with
 // the OpenGL scene graph, so that the map's 3D view really renders. The tests reach a small helper,
-// "geoMapInput", for input that Qt Quick Test cannot synthesise itself (a touchpad's touches) and
+// "geoMapInput", for input that Qt Quick Test cannot synthesise itself (modifiers held during a drag, a touchpad's pointer) and
 // for the module's own list of types; and "geoMapPeer": geodesic points from GeodSolve
 // (geographiclib-tools) and a look into the vertex buffers of the native geometries the views build.
 
@@ -53,25 +53,25 @@ public:
         return types;
     }
 
-    /// A one-finger drag of a touchpad over `item` from `from` to `to` in `steps` moves.
-    Q_INVOKABLE void touchpadDrag(QQuickItem *item, const QPointF &from, const QPointF &to, int steps)
-    {
-        if (!item || !item->window() || steps < 1) {
-            return;
-        }
-        QWindow *window = item->window();
-        const auto toWindow = [item](const QPointF &p) { return item->mapToScene(p).toPoint(); };
-        QTest::touchEvent(window, touchpad()).press(0, toWindow(from), window);
-        for (int i = 1; i <= steps; ++i) {
-            const QPointF p = from + (to - from) * (double(i) / steps);
-            QTest::touchEvent(window, touchpad()).move(0, toWindow(p), window);
-        }
-        QTest::touchEvent(window, touchpad()).release(0, toWindow(to), window);
-    }
-
     /// A mouse drag over `item` with keyboard modifiers held on every event (Qt Quick Test's own
     /// moves carry none), from `from` to `to` in `steps` moves.
     Q_INVOKABLE void mouseDrag(QQuickItem *item, const QPointF &from, const QPointF &to, int steps, int button, int modifiers)
+    {
+        _pointerDrag(QPointingDevice::primaryPointingDevice(), item, from, to, steps, button, modifiers);
+    }
+
+    /// A left-button drag with the pointer events a touchpad sends on this platform (pointer
+    /// motion from the touchpad device, not touches).
+    Q_INVOKABLE void touchpadPointerDrag(QQuickItem *item, const QPointF &from, const QPointF &to, int steps)
+    {
+        _pointerDrag(touchpadPointer(), item, from, to, steps, Qt::LeftButton, Qt::NoModifier);
+    }
+
+private:
+    ulong _timestamp = 1000;
+
+    void _pointerDrag(const QPointingDevice *device, QQuickItem *item, const QPointF &from, const QPointF &to, int steps,
+                      int button, int modifiers)
     {
         if (!item || !item->window() || steps < 1) {
             return;
@@ -80,7 +80,7 @@ public:
         const auto send = [&](QEvent::Type type, const QPointF &p, Qt::MouseButton changed, Qt::MouseButtons held) {
             const QPointF scenePoint = item->mapToScene(p);
             QMouseEvent event(type, scenePoint, scenePoint, window->mapToGlobal(scenePoint), changed, held,
-                              Qt::KeyboardModifiers(modifiers), QPointingDevice::primaryPointingDevice());
+                              Qt::KeyboardModifiers(modifiers), device);
             event.setTimestamp(++_timestamp);
             QCoreApplication::sendEvent(window, &event);
         };
@@ -93,12 +93,11 @@ public:
         send(QEvent::MouseButtonRelease, to, pressed, Qt::NoButton);
     }
 
-private:
-    ulong _timestamp = 1000;
-
-    static QPointingDevice *touchpad()
+    static const QPointingDevice *touchpadPointer()
     {
-        static QPointingDevice *device = QTest::createTouchDevice(QInputDevice::DeviceType::TouchPad);
+        static const QPointingDevice *device = new QPointingDevice(
+            QStringLiteral("test touchpad pointer"), 4242, QInputDevice::DeviceType::TouchPad,
+            QPointingDevice::PointerType::Generic, QInputDevice::Capability::Position, 1, 3);
         return device;
     }
 };

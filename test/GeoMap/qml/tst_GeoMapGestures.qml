@@ -4,7 +4,7 @@ import QtPositioning
 import Aerivon.GeoMap
 
 // The map control's gestures over analytic hills: the ground point under the pointer stays under
-// it, the wheel zooms about the cursor, two fingers twist, taps and clicks emit mapClicked, the
+// it (a touchpad's from where its drag became active), the wheel zooms about the cursor, two fingers twist, taps and clicks emit mapClicked, the
 // orbit and look gestures do what they claim.
 Item {
     id: harness
@@ -83,6 +83,31 @@ Item {
             verify(Math.abs(seen.x - release.x) <= 1, "x " + seen.x)
             verify(Math.abs(seen.y - release.y) <= 1, "y " + seen.y)
             compare(clickSpy.count, 0)
+        }
+
+        // A touchpad drag moves nothing below the drag threshold; past it, the ground under the
+        // point where the drag became active follows the pointer (not the pressed point: the
+        // motion before activation is not applied).
+        function test_touchpadDragPansOnlyAfterActivation() {
+            tryVerify(() => map.patchCount > 0)
+            const threshold = Qt.styleHints.startDragDistance
+            const press = Qt.point(200, 250)
+            const centre = map.camera.center
+            geoMapInput.touchpadPointerDrag(map, press, Qt.point(press.x + threshold - 2, press.y), 1)
+            compare(map.camera.center, centre)
+            compare(clickSpy.count, 1)  // below the threshold it is a click
+
+            const activation = Qt.point(press.x + 20, press.y)
+            const anchored = map.surfaceCoordinateAt(activation)
+            const pressed = map.surfaceCoordinateAt(press)
+            const release = Qt.point(400, 250)
+            geoMapInput.touchpadPointerDrag(map, press, release, 10)
+            const seen = groundScreenPoint(anchored)
+            verify(Math.abs(seen.x - release.x) <= 1, "x " + seen.x)
+            verify(Math.abs(seen.y - release.y) <= 1, "y " + seen.y)
+            const pressedSeen = groundScreenPoint(pressed)
+            verify(Math.abs(pressedSeen.x - (release.x - 20)) <= 1, "pressed x " + pressedSeen.x)
+            compare(clickSpy.count, 1)
         }
 
         function test_wheelNotchZoomsAboutTheCursor_data() {
