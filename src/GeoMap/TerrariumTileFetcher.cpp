@@ -4,6 +4,7 @@
 #include "MOXMapEngine.h"
 #include "MOXMapTasks.h"
 #include "MOXMapUrlEngine.h"
+#include "MOXTileNetworkAvailability.h"
 #include "MapProvider.h"
 #include "QGeoFileTileCacheMOX.h"
 #include "QGeoTileFetcherMOX.h"
@@ -205,6 +206,15 @@ void TerrariumTileFetcher::_cacheMissed(const TileMath::TileKey &key)
 void TerrariumTileFetcher::_fetchFromNetwork(const TileMath::TileKey &key)
 {
     if (_networkReplies.contains(key)) {
+        return;
+    }
+    if (!MOXTileNetworkAvailability::isAvailable()) {
+        // Offline only cached tiles are used; the tile fails as a download would, after this call.
+        QMetaObject::invokeMethod(this, [this, key] {
+            if (_isFetchPending(key) && !_networkReplies.contains(key)) {
+                _failAll(key, QStringLiteral("network not available"));
+            }
+        }, Qt::QueuedConnection);
         return;
     }
     const QNetworkRequest request = QGeoTileFetcherMOX::getNetworkRequest(_mapId, key.x, key.y, key.zoom);

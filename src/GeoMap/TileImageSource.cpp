@@ -4,6 +4,7 @@
 #include "MOXMapEngine.h"
 #include "MOXMapTasks.h"
 #include "MOXMapUrlEngine.h"
+#include "MOXTileNetworkAvailability.h"
 #include "MapTileImage.h"
 #include "MapProvider.h"
 #include "QGeoFileTileCacheMOX.h"
@@ -137,6 +138,16 @@ void TileImageSource::_deliver(int requestId, const TileMath::TileKey &key, cons
 
 void TileImageSource::_fetchFromNetwork(int requestId, const TileMath::TileKey &key)
 {
+    if (!MOXTileNetworkAvailability::isAvailable()) {
+        // Offline only cached images are used; the request fails as a download would, after this call.
+        QMetaObject::invokeMethod(this, [this, requestId, key] {
+            if (_pending.contains(requestId) && !_networkReplies.contains(requestId)) {
+                _warnFailure(key, QStringLiteral("network not available"));
+                _failImageRequest(requestId);
+            }
+        }, Qt::QueuedConnection);
+        return;
+    }
     const QNetworkRequest request = QGeoTileFetcherMOX::getNetworkRequest(_mapId, key.x, key.y, key.zoom);
     QNetworkReply *reply = _networkManager->get(request);
     if (QNetworkReply *earlier = _networkReplies.value(requestId)) {

@@ -8,6 +8,7 @@
 #include "MOXMapEngine.h"
 #include "MOXMapTasks.h"
 #include "MOXMapUrlEngine.h"
+#include "MOXTileNetworkAvailability.h"
 #include "MapProvider.h"
 #include "QGeoFileTileCacheMOX.h"
 
@@ -68,11 +69,14 @@ public:
         for (int server = 0; server < 4; ++server) {
             MapProvider::setEndpointOverride(QStringLiteral("https://ecn.t%1.tiles.virtualearth.net").arg(server), base + QStringLiteral("/bing"));
         }
+        // The test programs run with downloads off; this server is local, so they may fetch.
+        MOXTileNetworkAvailability::setForced(true);
         return _port > 0;
     }
 
     void stop()
     {
+        MOXTileNetworkAvailability::setForced(std::nullopt);
         if (_process) {
             _process->kill();
             (void) _process->waitForFinished(10000);

@@ -110,6 +110,7 @@ private slots:
     void failureWarningsAreThrottled();
     void unusableCacheEntryIsReplacedFromTheNetwork();
     void secondRunIsServedFromTheCache();
+    void offlineMissingTilesFailWithoutARequest();
 
 private:
     QTemporaryDir _dir;
@@ -600,6 +601,25 @@ void tst_TerrariumTileFetcher::secondRunIsServedFromTheCache()
     QCOMPARE(GeoMapTileCache::sqlite(_database, QStringLiteral("SELECT format FROM Tiles WHERE hash = '%1';")
                                                     .arg(GeoMapTileCache::hash(kTerrarium, fetchKey.x, fetchKey.y, 15))),
              QStringLiteral("png"));
+}
+
+void tst_TerrariumTileFetcher::offlineMissingTilesFailWithoutARequest()
+{
+    TerrariumTileFetcher fetcher;
+    HeightField field;
+    fetcher.setHeightField(&field);
+    QSignalSpy ready(&fetcher, &HeightSource::patchHeightsReady);
+    QSignalSpy failed(&fetcher, &HeightSource::patchHeightsFailed);
+
+    MOXTileNetworkAvailability::setForced(false);
+    const TileKey tile15 = interiorTile15(9);
+    const int id = fetcher.requestPatchHeights(TileKey{tile15.x * 4, tile15.y * 4, 17}, 8);
+    QCOMPARE(failed.size(), 0); // never from inside the call
+    QTRY_COMPARE(failed.size(), 1);
+    QCOMPARE(failed.at(0).at(0).toInt(), id);
+    MOXTileNetworkAvailability::setForced(true);
+    QCOMPARE(ready.size(), 0);
+    QCOMPARE(_server.requestCount(terrariumPath(tile15)), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_TerrariumTileFetcher)

@@ -70,6 +70,7 @@ private slots:
     void cancellingStopsTheDownloadSilently();
     void unansweredDownloadFailsAfterTheTransferTimeout();
     void failureWarningsAreThrottled();
+    void offlineOnlyTheCacheIsUsed();
 
 private:
     QTemporaryDir _dir;
@@ -364,6 +365,28 @@ void tst_TileImageSource::failureWarningsAreThrottled()
     QVERIFY(failOne(3));
     QCOMPARE(log.count(QStringLiteral("(http 500)"), QtWarningMsg), 2);
     QCOMPARE(log.count(QStringLiteral("(warning suppressed)"), QtDebugMsg), 2);
+}
+
+void tst_TileImageSource::offlineOnlyTheCacheIsUsed()
+{
+    TileImageSource source(kStreetMap);
+    QSignalSpy ready(&source, &TileImageSource::tileImageReady);
+    QSignalSpy failed(&source, &TileImageSource::tileImageFailed);
+    const TileKey cachedTile = testTile(14);
+    (void) source.requestTileImage(cachedTile);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 30000);
+
+    MOXTileNetworkAvailability::setForced(false);
+    const TileKey missing = testTile(14, 1);
+    const int missingId = source.requestTileImage(missing);
+    (void) source.requestTileImage(cachedTile);
+    QCOMPARE(failed.size(), 0); // never from inside the call
+    QTRY_COMPARE(ready.size(), 2);
+    QTRY_COMPARE(failed.size(), 1);
+    QCOMPARE(failed.at(0).at(0).toInt(), missingId);
+    MOXTileNetworkAvailability::setForced(true);
+    QCOMPARE(_server.requestCount(pathOf(kStreetMap, missing)), 0);
+    QCOMPARE(_server.requestCount(pathOf(kStreetMap, cachedTile)), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_TileImageSource)
