@@ -10,12 +10,13 @@ import Aerivon.GeoMap
 Item {
     id: root
 
-    property var missionController
-    property var scene
-    property var surfaceModel
+    property var missionController: null
+    property var scene: null
+    property var surfaceModel: null
     property real homeTerrainBias: 0
 
     Repeater {
+        objectName: "geoMapDirectionArrowRepeater"
         model: root.missionController ? root.missionController.directionArrows : 0
 
         delegate: GeoMapSegmentArrow {

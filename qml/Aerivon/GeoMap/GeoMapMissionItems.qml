@@ -9,9 +9,9 @@ import Aerivon.GeoMap
 Item {
     id: root
 
-    property var missionController
-    property var scene
-    property var surfaceModel
+    property var missionController: null
+    property var scene: null
+    property var surfaceModel: null
     property real homeTerrainBias: 0
     property bool interactive: false
     property bool pickable: true

@@ -17,8 +17,8 @@ GeoMapItem {
 
     enum Leg { Generic = 0, Terrain = 1, Takeoff = 2, Land = 3, Interior = 4 }
 
-    property var missionController
-    property var vehicle
+    property var missionController: null
+    property var vehicle: null
     property var plannedHomePosition: QtPositioning.coordinate()
     property real homeTerrainBias: 0
     property real lineWidth: ScreenTools.defaultFontPixelHeight / 5

@@ -8,8 +8,8 @@ import Aerivon.GeoMap
 Item {
     id: root
 
-    property var scene
-    property var surfaceModel
+    property var scene: null
+    property var surfaceModel: null
     property var fromCoord: QtPositioning.coordinate()
     property var toCoord: QtPositioning.coordinate()
     property real fraction: 0.75

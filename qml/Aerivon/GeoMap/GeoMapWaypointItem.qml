@@ -14,7 +14,7 @@ import "GeoMapAltitude.js" as GeoMapAltitude
 GeoMapItem {
     id: root
 
-    property var item
+    property var item: null
     property real homeTerrainBias: 0
     property real size: ScreenTools.defaultFontPixelHeight * 1.5
     property bool collapsed: false
