@@ -514,6 +514,17 @@ void tst_FlyViewGeoMap::missionOnTheMap()
             }
         }
     }
+
+    // A click on a marker asks to fly to its item.
+    QObject *guided = _window->findChild<QObject *>(QStringLiteral("guidedActionsController"));
+    QVERIFY(guided);
+    QObject *dialog = guided->property("confirmDialog").value<QObject *>();
+    QVERIFY(dialog);
+    QObject *last = markers().constLast();
+    QVERIFY(QMetaObject::invokeMethod(overlay, "_markerClicked", Q_ARG(QVariant, QVariant::fromValue(last))));
+    QCOMPARE(dialog->property("action").toInt(), guided->property("actionSetWaypoint").toInt());
+    QCOMPARE(dialog->property("actionData").toInt(), last->property("item").value<QObject *>()->property("sequenceNumber").toInt());
+    QMetaObject::invokeMethod(dialog, "reset");
 }
 
 #include "tst_FlyViewGeoMap.moc"
