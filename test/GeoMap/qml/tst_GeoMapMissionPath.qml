@@ -118,6 +118,9 @@ TestCase {
             { tag: "terrain-frame waypoint", specs: [home, wp1, { kind: "terrain", at: at(300, 0, 150), agl: 50 }],
               legs: [generic, terrain] },
             { tag: "zero-length leg", specs: [home, wp1, wp1], legs: [generic, generic] },
+            { tag: "unknown altitudes", specs: [{ kind: "home", at: at(0, 0, NaN) }, { kind: "takeoff", at: at(0, 10, NaN) },
+                                                { kind: "terrain", at: at(100, 0, NaN) }, { kind: "complex", at: at(200, 0, NaN), exit: at(300, 0, NaN) }],
+              legs: [generic, takeoff, terrain, generic, interior] },
         ]
     }
 
@@ -144,6 +147,8 @@ TestCase {
         const expanded = path._expandedPath()
         compare(expanded.highlights.every((weight) => weight === 0), true)
         compare(expanded.coordinates.length, path._routePoints.length)
+        // Unknown altitudes are drawn somewhere, never as NaN.
+        verify(expanded.coordinates.every((coordinate) => isFinite(coordinate.altitude)))
     }
 
     function test_longLegsAreCutOnTheGreatCircle_data() {
