@@ -1,3 +1,4 @@
+// The mission path over a 1000-item mission: one whole rebuild.
 // The vehicle's trail as the fly view drives it: a GeoMapFlightPath (QML) over a 100 000-point
 // trajectory, fed one telemetry update at a time through the trajectory's signals. A 10 Hz track
 // leaves 100 ms per update; the figures here show the append and the last-point move each stay
@@ -140,6 +141,63 @@ void BM_TrailUpdateLastPoint(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TrailUpdateLastPoint)->Arg(1000)->Arg(100000)->ArgNames({"points"})->Unit(benchmark::kMicrosecond);
+
+// A 1000-item mission, every item 200 m on from the last, three in ten of them in the terrain
+// frame (their legs draped over the analytic hills, 4 samples each), the rest checked against the
+// terrain as straight legs.
+constexpr auto kMissionView = R"(
+import QtQuick
+import QtQuick3D
+import QtPositioning
+import Aerivon.GeoMap
+
+Item {
+    property alias path: path
+    property int itemCount: 1000
+    GeoMapCamera { id: geoCamera; viewportSize: Qt.size(1280, 720); sceneOrigin: geoScene.sceneOrigin }
+    GeoScene { id: geoScene; camera: geoCamera; content3D: content; terrainScale: 1 }
+    SurfacePatchModel { id: surface; debugHills: true; mapType: ""; scene: geoScene }
+    Node { id: content }
+    GeoMapMissionPath { id: path; scene: geoScene; surfaceModel: surface }
+    Component.onCompleted: {
+        const start = QtPositioning.coordinate(47, 8)
+        geoCamera.lookAt(start, 0, 55, 3000)
+        const items = [{ isSimpleItem: false, coordinate: start, amslEntryAlt: 100 }]
+        let previous = start
+        for (let i = 1; i < itemCount; ++i) {
+            const c = previous.atDistanceAndAzimuth(200, (i * 7) % 360)
+            previous = c
+            c.altitude = 300
+            items.push({ isSimpleItem: true, command: 16, isTakeoffItem: false, isLandCommand: false, specifiesCoordinate: true,
+                         isStandaloneCoordinate: false, exitCoordinateSameAsEntry: true, coordinate: c, entryCoordinate: c,
+                         exitCoordinate: c, amslEntryAlt: 300, amslExitAlt: 300, altitudeFrame: (i % 10) < 3 ? 4 : 2,
+                         altitude: { rawValue: 60 } })
+        }
+        path.missionController = { visualItems: { count: items.length, get: (i) => items[i] } }
+    }
+}
+)";
+
+// One whole rebuild of the mission path: the walk's collision check and the draped ribbon.
+void BM_MissionPathRebuild(benchmark::State &state)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qml"));
+    QQmlComponent component(&engine);
+    component.setData(kMissionView, QUrl(QStringLiteral("qrc:/bench/MissionView.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    QObject *path = root ? root->property("path").value<QObject *>() : nullptr;
+    QObject *geometry = path ? path->property("_geometry").value<QObject *>() : nullptr;
+    if (!geometry) {
+        state.SkipWithError(qPrintable(QStringLiteral("the mission view did not load: ") + component.errorString()));
+        return;
+    }
+    for (auto _ : state) {
+        QMetaObject::invokeMethod(path, "_reloadPath");
+    }
+    state.counters["ribbonPoints"] = geometry->property("pointCount").toInt();
+}
+BENCHMARK(BM_MissionPathRebuild)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "GeoScene.h"
 #include "TileMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -48,6 +49,20 @@ void FlightPathGeometry::setScene(GeoScene *scene)
     emit sceneChanged();
 }
 
+// A flag (true: full highlight) or a weight in 0…1, kept as a byte; anything else is no highlight.
+int FlightPathGeometry::_highlightLevel(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Bool) {
+        return value.toBool() ? kFullHighlight : 0;
+    }
+    bool ok = false;
+    const double weight = value.toDouble(&ok);
+    if (!ok || !std::isfinite(weight)) {
+        return 0;
+    }
+    return int(std::lround(std::clamp(weight, 0.0, 1.0) * kFullHighlight));
+}
+
 void FlightPathGeometry::setPath(const QVariantList &coordinates, const QVariantList &highlights)
 {
     _points.clear();
@@ -58,7 +73,7 @@ void FlightPathGeometry::setPath(const QVariantList &coordinates, const QVariant
             continue;
         }
         _points.append(coordinate);
-        _highlights.append(char(i < highlights.size() && highlights.at(i).toBool() ? 1 : 0));
+        _highlights.append(char(_highlightLevel(i < highlights.size() ? highlights.at(i) : QVariant())));
     }
     emit anchorCoordinateChanged();
     emit pointCountChanged();
@@ -166,7 +181,7 @@ void FlightPathGeometry::_writePair(qsizetype point)
 {
     const QVector3D position = _positions.at(point);
     const QVector3D tangent = _tangentAt(point);
-    const float highlight = _highlights.at(point) ? 1.0f : 0.0f;
+    const float highlight = float(uchar(_highlights.at(point))) / kFullHighlight;
     PathVertex pair[2];
     for (int side = 0; side < 2; ++side) {
         pair[side] = {{position.x(), position.y(), position.z()},

@@ -35,6 +35,8 @@ public:
     QGeoCoordinate anchorCoordinate() const { return _points.isEmpty() ? QGeoCoordinate() : _points.constFirst(); }
     int pointCount() const { return int(_points.size()); }
 
+    /// Replaces the path. Each point may carry a highlight: a flag, or a weight from 0 (path colour)
+    /// to 1 (highlight colour) for shades in between.
     Q_INVOKABLE void setPath(const QVariantList &coordinates, const QVariantList &highlights = QVariantList());
     Q_INVOKABLE void appendPoint(const QGeoCoordinate &coordinate);
     Q_INVOKABLE void updateLastPoint(const QGeoCoordinate &coordinate);
@@ -53,6 +55,9 @@ signals:
     void pointCountChanged();
 
 private:
+    static constexpr int kFullHighlight = 255;
+    static int _highlightLevel(const QVariant &value);
+
     void _rebuild();
     void _setEmptyMesh();
     void _submit();

@@ -17,12 +17,15 @@
 #include "GeoScene.h"
 #include "MapPositionTracker.h"
 #include "SettingsManager.h"
+#include "MissionManager.h"
+#include "ScriptedVehicleMission.h"
 #include "SurfacePatchModel.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtPositioning/QGeoCoordinate>
+#include <QtQml/QJSValue>
 #include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
@@ -49,6 +52,7 @@ private slots:
     void screenshotsIn2DAnd3D();
     void clickOpensTheGuidedPanel();
     void fittingShowsTheMapFromAbove();
+    void missionOnTheMap();
 
 private:
     QQuickItem *_item(const char *objectName) const { return findVisibleItem(_window->contentItem(), QLatin1String(objectName)); }
@@ -155,7 +159,10 @@ void tst_FlyViewGeoMap::initTestCase()
     options.systemId = 1;
     options.heartbeatIntervalMs = 200;
     QVERIFY(_linked.start(options, QStringLiteral("GeoMap fly view vehicle"),
-                          [](ScriptedVehicle &scripted) { scripted.flightState().homeAltitudeAmsl = 100.0; }));
+                          [](ScriptedVehicle &scripted) {
+                              scripted.flightState().homeAltitudeAmsl = 100.0;
+                              ScriptedVehicleMission::install(scripted)->addWaypoints(4);
+                          }));
 }
 
 void tst_FlyViewGeoMap::cleanupTestCase()
@@ -440,6 +447,84 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
     tst_FlyViewGeoMap test;
     return QTest::qExec(&test, argc, argv);
+}
+
+// The vehicle's mission on the map: its route, and a marker per item of which the one the vehicle
+// reports as current (MISSION_CURRENT) is green.
+void tst_FlyViewGeoMap::missionOnTheMap()
+{
+    QQuickItem *overlay = findItem(_geoMap, QStringLiteral("flyViewGeoMap_missionItems"));
+    QQuickItem *path = findItem(_geoMap, QStringLiteral("flyViewGeoMap_missionPath"));
+    QVERIFY(overlay);
+    QVERIFY(path);
+    // A script list as it reaches C++: a QJSValue or already a list.
+    const auto listOf = [](QVariant value) {
+        if (value.metaType() == QMetaType::fromType<QJSValue>()) {
+            value = value.value<QJSValue>().toVariant();
+        }
+        return value.toList();
+    };
+    const auto markers = [overlay, listOf]() {
+        QVariant result;
+        QMetaObject::invokeMethod(overlay, "_waypointMarkers", Q_RETURN_ARG(QVariant, result));
+        QList<QObject *> list;
+        for (const QVariant &marker : listOf(result)) {
+            list << marker.value<QObject *>();
+        }
+        return list;
+    };
+    // The test link skips the connect sequence, so the vehicle's mission is read here; the fly
+    // view's plan follows it.
+    QVERIFY(_geoMap->property("planMasterController").value<QObject *>());
+    _linked.vehicle->missionManager()->loadFromVehicle();
+    QObject *missionController = overlay->property("missionController").value<QObject *>();
+    QVERIFY(missionController);
+    QObject *visualItems = missionController->property("visualItems").value<QObject *>();
+    QVERIFY(visualItems);
+    QTRY_VERIFY_WITH_TIMEOUT(visualItems->property("count").toInt() >= 4, 20000);
+    // Every item but the planned home (item 0) is a waypoint with a marker.
+    QTRY_COMPARE_WITH_TIMEOUT(markers().size(), visualItems->property("count").toInt() - 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(listOf(path->property("_routePoints")).size() >= 3, 5000);
+
+    ScriptedVehicle &scripted = *_linked.scripted;
+    for (const int seq : {2, 3}) {
+        scripted.send([seq](uint32_t s, uint8_t comp, uint8_t ch, mavlink_message_t *m) {
+            (void) mavlink_msg_mission_current_pack_chan(s, comp, ch, m, uint16_t(seq), 4, 0, 0, 0, 0, 0);
+        });
+        const auto currentMarker = [&]() -> QObject * {
+            QObject *found = nullptr;
+            for (QObject *marker : markers()) {
+                if (marker->property("_isCurrentItem").toBool()) {
+                    if (found) {
+                        return nullptr;
+                    }
+                    found = marker;
+                }
+            }
+            return found;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(currentMarker() && currentMarker()->property("item").value<QObject *>()->property("sequenceNumber").toInt() >= seq, 10000);
+        QObject *current = currentMarker();
+        QCOMPARE(current->property("_markerColor").value<QColor>(), QColor("green"));
+        QObject *item = current->property("item").value<QObject *>();
+        QCOMPARE(item->property("isCurrentItem").toBool(), true);
+        for (QObject *marker : markers()) {
+            if (marker != current) {
+                QVERIFY(marker->property("_markerColor").value<QColor>() != QColor("green"));
+            }
+        }
+    }
+
+    // A click on a marker asks to fly to its item.
+    QObject *guided = _window->findChild<QObject *>(QStringLiteral("guidedActionsController"));
+    QVERIFY(guided);
+    QObject *dialog = guided->property("confirmDialog").value<QObject *>();
+    QVERIFY(dialog);
+    QObject *last = markers().constLast();
+    QVERIFY(QMetaObject::invokeMethod(overlay, "_markerClicked", Q_ARG(QVariant, QVariant::fromValue(last))));
+    QCOMPARE(dialog->property("action").toInt(), guided->property("actionSetWaypoint").toInt());
+    QCOMPARE(dialog->property("actionData").toInt(), last->property("item").value<QObject *>()->property("sequenceNumber").toInt());
+    QMetaObject::invokeMethod(dialog, "reset");
 }
 
 #include "tst_FlyViewGeoMap.moc"

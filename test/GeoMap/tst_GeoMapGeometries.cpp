@@ -387,6 +387,15 @@ void tst_GeoMapGeometries::pathDegenerateSegmentsAndHighlights()
     QCOMPARE(vertexAt(path.vertexData(), 2).highlight, 1.0f);
     QCOMPARE(vertexAt(path.vertexData(), 3).highlight, 1.0f);
     QCOMPARE(vertexAt(path.vertexData(), 4).highlight, 0.0f);
+
+    // Weights give shades between the two colours, clamped to 0…1; text or NaN is no highlight.
+    path.setPath(variants({a, a.atDistanceAndAzimuth(50, 0), a.atDistanceAndAzimuth(100, 0), east, a.atDistanceAndAzimuth(150, 0)}),
+                 {0.5, 7.0, -1.0, qQNaN(), QStringLiteral("red")});
+    QVERIFY(std::abs(vertexAt(path.vertexData(), 0).highlight - 0.5f) < 0.01f);
+    QCOMPARE(vertexAt(path.vertexData(), 2).highlight, 1.0f);
+    QCOMPARE(vertexAt(path.vertexData(), 4).highlight, 0.0f);
+    QCOMPARE(vertexAt(path.vertexData(), 6).highlight, 0.0f);
+    QCOMPARE(vertexAt(path.vertexData(), 8).highlight, 0.0f);
 }
 
 void tst_GeoMapGeometries::pathIgnoresInvalidInput()

@@ -7,6 +7,7 @@
 #include "GeoMapQmlModule.h"
 #include "LogManager.h"
 #include "MOXCorePlugin.h"
+#include "QmlObjectListModel.h"
 #include "ScreenshotTestSupport.h"
 #include "SettingsManager.h"
 
@@ -167,6 +168,39 @@ public:
             maxZ = std::max(maxZ, position[2]);
         }
         return {{QStringLiteral("vertexCount"), count}, {QStringLiteral("minZ"), minZ}, {QStringLiteral("maxZ"), maxZ}};
+    }
+
+    /// A list model of mission-style objects (role "object"), as the plan's controllers hand out.
+    /// The model belongs to `owner` and takes the objects with it.
+    Q_INVOKABLE QObject *objectListModel(const QVariantList &objects, QObject *owner)
+    {
+        auto *model = new QmlObjectListModel(owner ? owner : this);
+        for (const QVariant &value : objects) {
+            QObject *object = value.value<QObject *>();
+            if (object) {
+                object->setParent(model);
+                model->append(object);
+            }
+        }
+        return model;
+    }
+
+    /// The highlight weight (UV0.y) of every vertex pair of a flight path geometry.
+    Q_INVOKABLE QVariantList pathHighlights(QObject *object) const
+    {
+        auto *geometry = qobject_cast<QQuick3DGeometry *>(object);
+        QVariantList weights;
+        if (!geometry || geometry->stride() <= 0) {
+            return weights;
+        }
+        const QByteArray data = geometry->vertexData();
+        const int count = int(data.size() / geometry->stride());
+        for (int i = 0; i < count; i += 2) {
+            float highlight = 0;
+            std::memcpy(&highlight, data.constData() + qsizetype(i) * geometry->stride() + 7 * sizeof(float), sizeof(float));
+            weights << double(highlight);
+        }
+        return weights;
     }
 
     /// Whether two geometries hold the same vertices, byte for byte.

@@ -5,7 +5,8 @@ import Aerivon.Controls
 import Aerivon.GeoMap
 
 // The fly view's 2D/3D map: every vehicle as an icon that becomes a dart in 3D, standing at its
-// height over the drawn terrain, and the active vehicle's flight path. It keeps the active
+// height over the drawn terrain, the active vehicle's flight path, and its mission: the route,
+// its direction arrows and the item markers (a click on one offers to fly to it). It keeps the active
 // vehicle inside the fly view's free area (the widgets over the map are left out of it) and shares
 // its centre and zoom with the other maps while it fills the window.
 GeoMapView {
@@ -16,6 +17,10 @@ GeoMapView {
     property bool pipMode: false
     // The measuring tool while it measures: clicks then place its points.
     property var measurement: null
+    // The active vehicle's plan, as the fly view keeps it.
+    property var planMasterController: null
+
+    readonly property var _missionController: planMasterController ? planMasterController.missionController : null
 
     readonly property var _vehicles: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.vehicles : null
     readonly property var _flyViewSettings: Aerivon.settingsManager ? Aerivon.settingsManager.flyViewSettings : null
@@ -49,6 +54,43 @@ GeoMapView {
             vehicle: object
             size: ScreenTools.defaultFontPixelHeight * (root.pipMode ? 1 : 3)
         }
+    }
+
+    // A click on a mission item asks for confirmation, then makes it the vehicle's current item;
+    // the mission's first item is the planned home, so a waypoint is at least item 1.
+    function _setWaypoint(item) {
+        const guided = clickHandler.guidedController
+        if (item && guided && !pipMode) {
+            guided.confirmAction(guided.actionSetWaypoint, Math.max(item.sequenceNumber, 1))
+        }
+    }
+
+    GeoMapMissionPath {
+        objectName: "flyViewGeoMap_missionPath"
+        scene: root.scene
+        surfaceModel: root.surfaceModel
+        missionController: root._missionController
+        vehicle: root._activeVehicle
+        homeTerrainBias: root._homeTerrainBias
+    }
+
+    GeoMapMissionDirectionArrows {
+        objectName: "flyViewGeoMap_directionArrows"
+        scene: root.scene
+        surfaceModel: root.surfaceModel
+        missionController: root._missionController
+        homeTerrainBias: root._homeTerrainBias
+    }
+
+    GeoMapMissionItems {
+        objectName: "flyViewGeoMap_missionItems"
+        scene: root.scene
+        surfaceModel: root.surfaceModel
+        missionController: root._missionController
+        homeTerrainBias: root._homeTerrainBias
+        pickable: !root.measurement && !root.pipMode
+        onItemClicked: (item) => root._setWaypoint(item)
+        onGroupClicked: (items, marker) => root._setWaypoint(marker.item)
     }
 
     // The active vehicle's track; each vehicle change reloads it whole.

@@ -113,6 +113,7 @@ Item {
         pipMode: control.pipMode
         measurement: control.measurement
         guidedController: control.guidedController
+        planMasterController: control.planMasterController
         sharedZoom: !control.pipMode && !control._pinSharedZoomOff
         followViewportRect: control.viewportRect
         followOccluders: control.occluders

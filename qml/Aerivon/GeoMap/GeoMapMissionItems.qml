@@ -1,0 +1,198 @@
+import QtQuick
+import MOX
+import Aerivon.GeoMap
+
+// The mission's items on the GeoMap: for every visual item the visual that the item itself names
+// (geoMapVisualQML), wired to the shared settings, with clicks and drags relayed as signals.
+// Waypoint markers that overlap on screen form groups: a click on one reports the whole group in
+// any camera mode, and in settled top-down 2D each group is drawn as one marker with a badge.
+Item {
+    id: root
+
+    property var missionController: null
+    property var scene: null
+    property var surfaceModel: null
+    property real homeTerrainBias: 0
+    property bool interactive: false
+    property bool pickable: true
+
+    readonly property var _camera: scene ? scene.camera : null
+    readonly property bool _collapse: !!_camera && _camera.mode === GeoMapCamera.Mode2D && _camera.isTopDown
+                                      && !!scene && scene.terrainScale === 0
+    readonly property var _groupingState: {
+        const state = []
+        const items = missionController ? missionController.visualItems : null
+        if (!items) {
+            return state
+        }
+        _itemsRev
+        for (let i = 0; i < items.count; ++i) {
+            const item = items.get(i)
+            if (item && item.isSimpleItem && item.specifiesCoordinate) {
+                state.push([item.coordinate, item.isCurrentItem])
+            }
+        }
+        return state
+    }
+    property int _itemsRev: 0
+
+    signal itemClicked(var item)
+    signal itemDragged(var item, var coordinate)
+    signal groupClicked(var items, var marker)
+    signal groupsInvalidated()
+
+    function _waypointMarkers() {
+        const markers = []
+        for (let i = 0; i < repeater.count; ++i) {
+            const loader = repeater.itemAt(i)
+            const visual = loader ? loader.item : null
+            if (visual && visual.collapsed !== undefined) {
+                markers.push(visual)
+            }
+        }
+        return markers
+    }
+
+    function _isCurrent(marker) {
+        return marker.item.isCurrentItem || marker.item.hasCurrentChildItem
+    }
+
+    function _markerGroups() {
+        const markers = _waypointMarkers().filter((marker) => marker.hasMarker && marker.projected)
+        markers.sort((a, b) => {
+            const currentA = _isCurrent(a)
+            const currentB = _isCurrent(b)
+            if (currentA !== currentB) {
+                return currentA ? -1 : 1
+            }
+            return a.item.sequenceNumber - b.item.sequenceNumber
+        })
+        if (markers.length === 0) {
+            return []
+        }
+        const points = markers.map((marker) => marker.mapToItem(root, marker.anchorPoint.x, marker.anchorPoint.y))
+        const representatives = MapMarkerGrouping.representatives(points, markers[0].smallIndicatorSize / 2)
+        const groups = []
+        const groupOfRepresentative = {}
+        for (let i = 0; i < markers.length; ++i) {
+            const representative = representatives[i]
+            if (groupOfRepresentative[representative] === undefined) {
+                groupOfRepresentative[representative] = groups.length
+                groups.push([])
+            }
+            groups[groupOfRepresentative[representative]].push(markers[i])
+        }
+        return groups
+    }
+
+    function _regroup() {
+        const markers = _waypointMarkers()
+        for (const marker of markers) {
+            marker.collapsed = false
+            marker.grouped = false
+        }
+        if (!_collapse) {
+            return
+        }
+        for (const group of _markerGroups()) {
+            if (group.length < 2) {
+                continue
+            }
+            group[0].grouped = true
+            for (let i = 1; i < group.length; ++i) {
+                group[i].collapsed = true
+            }
+        }
+    }
+
+    function _scheduleRegroup() { Qt.callLater(_regroup) }
+
+    function _markerClicked(marker) {
+        const group = _markerGroups().find((members) => members.indexOf(marker) >= 0)
+        if (group && group.length >= 2) {
+            const items = group.map((member) => member.item)
+            items.sort((a, b) => a.sequenceNumber - b.sequenceNumber)
+            groupClicked(items, marker)
+        } else {
+            itemClicked(marker.item)
+        }
+    }
+
+    on_CollapseChanged: {
+        _scheduleRegroup()
+        groupsInvalidated()
+    }
+    on_GroupingStateChanged: _scheduleRegroup()
+
+    Connections {
+        target: root._camera
+        ignoreUnknownSignals: true
+        function onDistanceChanged() {
+            root.groupsInvalidated()
+            if (root._collapse) {
+                root._scheduleRegroup()
+            }
+        }
+        function onViewportSizeChanged() {
+            root.groupsInvalidated()
+            if (root._collapse) {
+                root._scheduleRegroup()
+            }
+        }
+        function onCenterElevationChanged() {
+            if (root._collapse) {
+                root._scheduleRegroup()
+            }
+        }
+    }
+
+    Connections {
+        target: root.missionController ? root.missionController.visualItems : null
+        ignoreUnknownSignals: true
+        function onRowsMoved() { ++root._itemsRev }
+        function onModelReset() { ++root._itemsRev }
+        function onCountChanged() { ++root._itemsRev }
+    }
+
+    Repeater {
+        id: repeater
+        model: root.missionController ? root.missionController.visualItems : null
+
+        delegate: Loader {
+            id: loader
+            required property var object
+            readonly property string _visualFile: object && object.geoMapVisualQML ? object.geoMapVisualQML : ""
+
+            asynchronous: true
+            active: _visualFile !== ""
+
+            Component.onCompleted: {
+                if (active) {
+                    setSource(_visualFile, { item: object, scene: root.scene, surfaceModel: root.surfaceModel })
+                }
+            }
+
+            onLoaded: {
+                const visual = item
+                const missionItem = object
+                if (visual.homeTerrainBias !== undefined) {
+                    visual.homeTerrainBias = Qt.binding(() => root.homeTerrainBias)
+                }
+                if (visual.pickable !== undefined) {
+                    visual.pickable = Qt.binding(() => root.pickable)
+                }
+                if (visual.node3DOpacity !== undefined) {
+                    visual.node3DOpacity = Qt.binding(() => root.opacity)
+                }
+                if (visual.collapsed !== undefined) {
+                    visual.clicked.connect(() => root._markerClicked(visual))
+                    visual.draggable = Qt.binding(() => root.interactive && missionItem.isCurrentItem)
+                    visual.dragged.connect((coordinate) => root.itemDragged(missionItem, coordinate))
+                    root._scheduleRegroup()
+                } else if (visual.clicked !== undefined) {
+                    visual.clicked.connect(() => root.itemClicked(missionItem))
+                }
+            }
+        }
+    }
+}

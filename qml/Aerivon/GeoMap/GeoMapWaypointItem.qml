@@ -1,0 +1,166 @@
+import QtQuick
+import QtQuick3D
+import QtPositioning
+import MOX
+import Aerivon
+import Aerivon.Controls
+import Aerivon.GeoMap
+import "GeoMapAltitude.js" as GeoMapAltitude
+
+// The marker of one simple mission item: a dot in 2D that crossfades into a sphere on a drop line
+// over a ground shadow in 3D, with the sequence number always on top. The current item is green
+// and full size; a marker standing for an overlap group shows a "…" badge. The mission items
+// overlay creates it, groups it and relays its clicks and drags; the marker never moves its item.
+GeoMapItem {
+    id: root
+
+    property var item: null
+    property real homeTerrainBias: 0
+    property real size: ScreenTools.defaultFontPixelHeight * 1.5
+    property bool collapsed: false
+    property bool grouped: false
+    property bool draggable: false
+    property bool pickable: true
+
+    readonly property bool hasMarker: !!item && item.isSimpleItem && item.specifiesCoordinate
+    readonly property real smallIndicatorSize: size * 0.75
+
+    property int _terrainRev: 0
+    readonly property real _pendingTerrainHeight: {
+        _terrainRev
+        return (item && isNaN(item.amslEntryAlt) && surfaceModel) ? surfaceModel.terrainHeightAt(item.coordinate) : NaN
+    }
+    readonly property real _amsl: item
+                                  ? GeoMapAltitude.displayAmsl(item.amslEntryAlt, _aglAltitude, _pendingTerrainHeight, homeTerrainBias)
+                                  : NaN
+    readonly property real _aglAltitude: (item && item.isSimpleItem && item.altitude) ? item.altitude.rawValue : NaN
+    readonly property bool _terrainRelative: !!item && item.isSimpleItem
+                                             && (item.altitudeFrame === Aerivon.AltitudeFrameTerrain
+                                                 || item.altitudeFrame === Aerivon.AltitudeFrameCalcAboveTerrain)
+    readonly property bool _isCurrentItem: !!item && (item.isCurrentItem || item.hasCurrentChildItem)
+    readonly property color _markerColor: _isCurrentItem ? "green" : moxPal.mapIndicator
+    readonly property real _indicatorSize: (_isCurrentItem || grouped) ? size : smallIndicatorSize
+    readonly property var _camera: scene ? scene.camera : null
+    readonly property real _modelScale: _camera ? _indicatorSize * _camera.distance * _camera.unitsPerPixelAtUnitDistance / 100 : 1
+
+    signal clicked()
+    signal dragged(var coordinate)
+
+    // The coordinate under `target`: on the level plane at the marker's height, refined at the
+    // height it would have there when it keeps a height above the terrain.
+    function _coordinateUnderCursor(target) {
+        if (!scene || !scene.camera) {
+            return QtPositioning.coordinate()
+        }
+        const altitude = _aglAltitude
+        const heightAt = (_terrainRelative && surfaceModel)
+                       ? (coordinate) => surfaceModel.terrainHeightAt(coordinate) + altitude
+                       : null
+        return GeoMapAltitude.coordinateUnderCursor(scene.camera, target, scenePosition.z,
+                                                    scene.verticalScale * scene.terrainScale, heightAt)
+    }
+
+    objectName: "geoMapWaypointMarker"
+    width: size
+    height: size
+    anchorPoint: Qt.point(width / 2, height / 2)
+    altitudeMode: GeoMapItem.Absolute
+    coordinate: item ? QtPositioning.coordinate(item.coordinate.latitude, item.coordinate.longitude, _amsl + homeTerrainBias)
+                     : QtPositioning.coordinate()
+    visible: hasMarker && !collapsed
+
+    MOXPalette {
+        id: moxPal
+        colorGroupEnabled: root.enabled
+    }
+
+    Rectangle {
+        objectName: "geoMapWaypointDot"
+        anchors.centerIn: parent
+        width: root._indicatorSize
+        height: width
+        radius: width / 2
+        color: root._markerColor
+        opacity: root.contentOpacity2D
+    }
+
+    Rectangle {
+        objectName: "geoMapWaypointRing"
+        anchors.centerIn: parent
+        width: root._indicatorSize * 1.4
+        height: width
+        radius: width / 2
+        color: "transparent"
+        border.color: Qt.rgba(1, 1, 1, 0.5)
+        border.width: 1
+        opacity: root.contentOpacity2D
+        visible: root._isCurrentItem
+    }
+
+    MOXLabel {
+        objectName: "geoMapWaypointNumber"
+        anchors.centerIn: parent
+        text: root.item ? root.item.sequenceNumber : ""
+        color: "white"
+        font.bold: true
+    }
+
+    MOXLabel {
+        objectName: "geoMapWaypointGroupBadge"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        text: "\u2026"
+        color: "white"
+        font.pointSize: ScreenTools.smallFontPointSize
+        visible: root.grouped
+    }
+
+    GeoMapMarkerMouseArea {
+        anchors.fill: parent
+        marker: root
+        enabled: root.pickable
+        draggable: root.draggable
+        onMarkerClicked: root.clicked()
+        onDragged: (target) => {
+            const coordinate = root._coordinateUnderCursor(target)
+            if (coordinate.isValid) {
+                root.dragged(coordinate)
+            }
+        }
+    }
+
+    GeoMapDropShadow {
+        id: dropShadow
+        geoItem: root
+        indicatorSize: root._indicatorSize
+    }
+
+    Connections {
+        target: root.surfaceModel
+        enabled: !!root.item && isNaN(root.item.amslEntryAlt)
+        ignoreUnknownSignals: true
+        function onTerrainHeightsChanged() { ++root._terrainRev }
+    }
+
+    delegate3D: Component {
+        Node {
+            Node {
+                scale: Qt.vector3d(root._modelScale, root._modelScale, root._modelScale)
+
+                Model {
+                    objectName: "geoMapWaypointSphere"
+                    source: "#Sphere"
+                    materials: PrincipledMaterial {
+                        baseColor: root._markerColor
+                    }
+                }
+            }
+
+            GeoMapDropLine {
+                dropLength: dropShadow.dropLength
+                lineScale: dropShadow.dropLineScale
+                lineColor: root._markerColor
+            }
+        }
+    }
+}

@@ -1,0 +1,339 @@
+import QtQuick
+import QtTest
+import QtPositioning
+import Aerivon.GeoMap
+
+// Waypoint markers, direction arrows and the mission items overlay: marker colour, size and
+// altitude (with the terrain fallback of a pending item), drags that report only a horizontal
+// position, arrows placed on the projected segment (draped chord on terrain legs, hidden while an
+// end altitude is unknown), and the overlay's grouping, clicks, drags and invalidation.
+TestCase {
+    id: testCase
+    name: "GeoMapMissionItems"
+    when: windowShown
+    visible: true
+    width: 400
+    height: 300
+
+    readonly property var center: QtPositioning.coordinate(47.0, 8.0)
+
+    Component { id: sceneComponent; GeoMapTestScene {} }
+    Component { id: itemComponent; FakeMissionItem {} }
+    Component { id: controllerComponent; QtObject { property var visualItems: null; property var directionArrows: null } }
+    Component { id: markerComponent; GeoMapWaypointItem {} }
+    Component { id: overlayComponent; GeoMapMissionItems {} }
+    Component { id: arrowsComponent; GeoMapMissionDirectionArrows {} }
+    Component { id: segmentArrowComponent; GeoMapSegmentArrow {} }
+    Component {
+        id: segmentComponent
+        QtObject {
+            property var coordinate1
+            property var coordinate2
+            property real coord1AMSLAlt: 100
+            property real coord2AMSLAlt: 100
+            property int segmentType: 1
+        }
+    }
+
+    SignalSpy { id: spy1 }
+    SignalSpy { id: spy2 }
+
+    function at(east, north, alt) {
+        const c = center.atDistanceAndAzimuth(Math.hypot(east, north), Math.atan2(east, north) * 180 / Math.PI)
+        c.altitude = alt === undefined ? 100 : alt
+        return c
+    }
+
+    function createScene(tilt) {
+        const view = createTemporaryObject(sceneComponent, testCase)
+        view.camera.lookAt(center, 0, tilt || 0, 2000)
+        return view
+    }
+
+    function makeController(itemProps, segmentProps) {
+        const controller = createTemporaryObject(controllerComponent, testCase)
+        controller.visualItems = geoMapPeer.objectListModel((itemProps || []).map((props) => itemComponent.createObject(null, props)), controller)
+        controller.directionArrows = geoMapPeer.objectListModel((segmentProps || []).map((props) => segmentComponent.createObject(null, props)), controller)
+        return controller
+    }
+
+    function childNamed(parentItem, name) {
+        for (let i = 0; i < parentItem.children.length; ++i) {
+            if (parentItem.children[i].objectName === name) {
+                return parentItem.children[i]
+            }
+        }
+        return null
+    }
+
+    // --- Waypoint marker ---------------------------------------------------------------------
+
+    function test_markerLooks_data() {
+        return [
+            { tag: "plain", current: false, grouped: false, green: false, full: false, ring: false },
+            { tag: "current", current: true, grouped: false, green: true, full: true, ring: true },
+            { tag: "grouped", current: false, grouped: true, green: false, full: true, ring: false },
+        ]
+    }
+
+    function test_markerLooks(data) {
+        const view = createScene()
+        const item = createTemporaryObject(itemComponent, testCase, { coordinate: at(0, 0, 120), isCurrentItem: data.current, sequenceNumber: 7 })
+        const marker = createTemporaryObject(markerComponent, view.overlay, { item: item, scene: view.scene, grouped: data.grouped })
+        const dot = childNamed(marker, "geoMapWaypointDot")
+        compare(Qt.colorEqual(dot.color, "green"), data.green)
+        compare(dot.width, data.full ? marker.size : marker.size * 0.75)
+        compare(childNamed(marker, "geoMapWaypointRing").visible, data.ring)
+        compare(childNamed(marker, "geoMapWaypointGroupBadge").visible, data.grouped)
+        compare(childNamed(marker, "geoMapWaypointNumber").text, "7")
+        compare(marker.coordinate.altitude, 120)
+        verify(marker.visible)
+    }
+
+    function test_markerOnlyForSimpleItemsWithACoordinate() {
+        const view = createScene()
+        const complex = createTemporaryObject(itemComponent, testCase, { coordinate: at(0, 0), isSimpleItem: false })
+        const rtl = createTemporaryObject(itemComponent, testCase, { specifiesCoordinate: false })
+        for (const item of [complex, rtl]) {
+            const marker = createTemporaryObject(markerComponent, view.overlay, { item: item, scene: view.scene })
+            verify(!marker.hasMarker)
+            verify(!marker.visible)
+        }
+        const marker = createTemporaryObject(markerComponent, view.overlay, { scene: view.scene })
+        verify(!marker.coordinate.isValid)
+        compare(marker._modelScale, marker._camera.distance * marker._camera.unitsPerPixelAtUnitDistance * marker.smallIndicatorSize / 100)
+    }
+
+    // A terrain-frame item waiting for its terrain query stands at its height above the drawn
+    // terrain and follows arriving tiles, then jumps to its reported altitude plus the bias.
+    function test_pendingItemFollowsTheDrawnTerrain() {
+        const view = createScene(45)
+        const item = createTemporaryObject(itemComponent, testCase, { coordinate: at(300, 200, 0), amslEntryAlt: NaN, altitudeFrame: 4 })
+        item.altitude.rawValue = 40
+        const marker = createTemporaryObject(markerComponent, view.overlay,
+                                             { item: item, scene: view.scene, surfaceModel: view.surfaceModel, homeTerrainBias: -20 })
+        compare(marker.coordinate.altitude, 40)
+        view.surfaceModel.scene = view.scene
+        tryVerify(() => view.surfaceModel.terrainHeightAt(item.coordinate) > 0, 10000)
+        tryCompare(marker.coordinate, "altitude", view.surfaceModel.terrainHeightAt(item.coordinate) + 40)
+        item.amslEntryAlt = 333
+        compare(marker.coordinate.altitude, 313)
+    }
+
+    function test_dragReportsAHorizontalPosition_data() {
+        return [
+            { tag: "level item: one plane", frame: 2 },
+            { tag: "terrain-relative item", frame: 4 },
+        ]
+    }
+
+    function test_dragReportsAHorizontalPosition(data) {
+        const view = createScene(30)
+        view.surfaceModel.scene = view.scene
+        const item = createTemporaryObject(itemComponent, testCase, { coordinate: at(0, 0, 150), altitudeFrame: data.frame, isCurrentItem: true })
+        item.altitude.rawValue = 50
+        const marker = createTemporaryObject(markerComponent, view.overlay,
+                                             { item: item, scene: view.scene, surfaceModel: view.surfaceModel, draggable: true })
+        tryVerify(() => marker.projected)
+        spy1.target = null
+        spy1.signalName = "dragged"
+        spy1.target = marker
+        spy1.clear()
+        const cx = marker.width / 2
+        const cy = marker.height / 2
+        mousePress(marker, cx, cy)
+        for (let i = 1; i <= 6; ++i) {
+            mouseMove(marker, cx + i * 10, cy - i * 5)
+        }
+        mouseRelease(marker, cx + 60, cy - 30)
+        verify(spy1.count > 0)
+        const dragged = spy1.signalArguments[spy1.count - 1][0]
+        verify(dragged.isValid)
+        verify(dragged.longitude > center.longitude)
+        // The marker never moves its item; the host writes latitude and longitude.
+        compare(item.coordinate, at(0, 0, 150))
+        compare(item.coordinate.altitude, 150)
+    }
+
+    // --- Arrows ------------------------------------------------------------------------------
+
+    function test_segmentArrowFollowsTheProjectedSegment_data() {
+        return [
+            { tag: "north, up the screen", azimuth: 0, heading: 0, mapHeading: 0 },
+            { tag: "east, to the right", azimuth: 90, heading: 90, mapHeading: 0 },
+            { tag: "north on a map turned by 90", azimuth: 0, heading: 90, mapHeading: 90 },
+        ]
+    }
+
+    function test_segmentArrowFollowsTheProjectedSegment(data) {
+        const view = createScene()
+        view.camera.lookAt(center, data.mapHeading, 0, 2000)
+        const from = center.atDistanceAndAzimuth(200, data.azimuth + 180)
+        const to = center.atDistanceAndAzimuth(200, data.azimuth)
+        const arrow = createTemporaryObject(segmentArrowComponent, view.overlay, { scene: view.scene, fromCoord: from, toCoord: to })
+        const chevron = childNamed(arrow, "geoMapSegmentChevron")
+        tryVerify(() => chevron.visible)
+        fuzzyCompare(chevron.heading, data.heading, 0.5)
+        const p0 = view.scene.screenPositionFor(from)
+        const p1 = view.scene.screenPositionFor(to)
+        for (const fraction of [0, 0.75, 1]) {
+            arrow.fraction = fraction
+            fuzzyCompare(chevron.screenPoint.x, p0.x + (p1.x - p0.x) * fraction, 0.5)
+            fuzzyCompare(chevron.screenPoint.y, p0.y + (p1.y - p0.y) * fraction, 0.5)
+        }
+        // The tip, not the centre, sits on the point; turning keeps it there.
+        compare(chevron.x + chevron.width / 2, chevron.screenPoint.x)
+        compare(chevron.y, chevron.screenPoint.y)
+        compare(chevron.width, 30)
+        compare(chevron.height, 15)
+        arrow.toCoord = QtPositioning.coordinate()
+        tryVerify(() => !chevron.visible)
+    }
+
+    function test_directionArrows() {
+        const view = createScene()
+        view.surfaceModel.scene = view.scene
+        tryVerify(() => view.surfaceModel.terrainDataHeightAt(center) !== 0 && view.surfaceModel.terrainHeightAt(center) !== 0, 10000)
+        const a = at(-500, 0)
+        const b = at(500, 0)
+        const controller = makeController([], [
+            { coordinate1: a, coordinate2: b, coord1AMSLAlt: 100, coord2AMSLAlt: 200 },
+            { coordinate1: a, coordinate2: b, coord1AMSLAlt: NaN, coord2AMSLAlt: 200 },
+            { coordinate1: a, coordinate2: b, coord1AMSLAlt: 300, coord2AMSLAlt: 360, segmentType: 3 },
+            { coordinate1: a, coordinate2: a, coord1AMSLAlt: 300, coord2AMSLAlt: 300, segmentType: 3 },
+        ])
+        const arrows = createTemporaryObject(arrowsComponent, view.overlay,
+                                             { missionController: controller, scene: view.scene, surfaceModel: view.surfaceModel, homeTerrainBias: 5 })
+        const repeater = childNamed(arrows, "geoMapDirectionArrowRepeater")
+        tryCompare(repeater, "count", 4)
+        const straight = repeater.itemAt(0)
+        const pending = repeater.itemAt(1)
+        const draped = repeater.itemAt(2)
+        const zeroLength = repeater.itemAt(3)
+        verify(straight.visible)
+        verify(!pending.visible)
+        compare(straight.fraction, 0.75)
+        compare(straight.fromCoord.altitude, 105)
+        compare(straight.toCoord.altitude, 205)
+
+        // A 1000 m terrain leg: the chord runs from 725 m to 775 m, the chevron at its middle.
+        compare(draped.fraction, 0.5)
+        fuzzyCompare(draped._halfChordFraction, 0.025, 1e-3)
+        fuzzyCompare(a.distanceTo(draped.fromCoord), 725, 1)
+        fuzzyCompare(a.distanceTo(draped.toCoord), 775, 1)
+        const surface = view.surfaceModel
+        const a1 = 300 - surface.terrainHeightAt(a)
+        const a2 = 360 - surface.terrainHeightAt(b)
+        const f = a.distanceTo(draped.fromCoord) / a.distanceTo(b)
+        fuzzyCompare(draped.fromCoord.altitude, surface.terrainHeightAt(draped.fromCoord) + a1 + (a2 - a1) * f + 5, 0.5)
+        compare(zeroLength._halfChordFraction, 0.05)
+
+        // Without a surface model every leg is straight.
+        arrows.surfaceModel = null
+        compare(draped.fraction, 0.75)
+        compare(draped.fromCoord.altitude, 305)
+    }
+
+    // --- Overlay -----------------------------------------------------------------------------
+
+    function createOverlay(view, itemProps) {
+        const controller = makeController(itemProps)
+        const overlay = createTemporaryObject(overlayComponent, view.overlay,
+                                              { missionController: controller, scene: view.scene, surfaceModel: view.surfaceModel })
+        const items = []
+        for (let i = 0; i < controller.visualItems.count; ++i) {
+            items.push(controller.visualItems.get(i))
+        }
+        return { overlay: overlay, items: items }
+    }
+
+    function overlappingMission() {
+        return [
+            { coordinate: at(0, 0, 10), isSimpleItem: false, sequenceNumber: 0 },
+            { coordinate: at(0, 0, 100), sequenceNumber: 1 },
+            { coordinate: at(1, 1, 100), sequenceNumber: 2 },
+            { coordinate: at(600, 0, 100), sequenceNumber: 3 },
+            { coordinate: at(-600, 0, 100), isSimpleItem: false, sequenceNumber: 4 },
+        ]
+    }
+
+    function test_overlayGroupsOverlappingMarkers() {
+        const view = createScene()
+        view.scene.terrainScale = 0
+        const fixture = createOverlay(view, overlappingMission())
+        const overlay = fixture.overlay
+        tryVerify(() => overlay._waypointMarkers().length === 3, 5000)
+        verify(overlay._collapse)
+        const markers = overlay._waypointMarkers()
+        // Items without a visual (home, complex) get none.
+        tryVerify(() => markers[0].grouped && markers[1].collapsed)
+        verify(!markers[0].collapsed && !markers[1].grouped)
+        verify(!markers[2].grouped && !markers[2].collapsed)
+        verify(markers[0].visible && !markers[1].visible)
+
+        // The current item represents its group.
+        fixture.items[2].isCurrentItem = true
+        tryVerify(() => markers[1].grouped && markers[0].collapsed)
+
+        // Tilted (and in 3D) nothing collapses; a click reports the whole group.
+        view.camera.lookAt(center, 0, 40, 2000)
+        tryVerify(() => !overlay._collapse && !markers[0].collapsed && !markers[1].collapsed && !markers[1].grouped)
+        spy1.target = null
+        spy1.signalName = "groupClicked"
+        spy1.target = overlay
+        spy1.clear()
+        spy2.target = null
+        spy2.signalName = "itemClicked"
+        spy2.target = overlay
+        spy2.clear()
+        overlay._markerClicked(markers[0])
+        compare(spy1.count, 1)
+        compare(spy1.signalArguments[0][0], [fixture.items[1], fixture.items[2]])
+        compare(spy1.signalArguments[0][1], markers[0])
+        mouseClick(markers[2], markers[2].width / 2, markers[2].height / 2)
+        compare(spy2.count, 1)
+        compare(spy2.signalArguments[0][0], fixture.items[3])
+    }
+
+    function test_overlayInvalidatesOnZoomNotOnPan() {
+        const view = createScene()
+        const fixture = createOverlay(view, overlappingMission())
+        tryVerify(() => fixture.overlay._waypointMarkers().length === 3, 5000)
+        spy1.target = null
+        spy1.signalName = "groupsInvalidated"
+        spy1.target = fixture.overlay
+        spy1.clear()
+        view.camera.center = at(100, 100, 0)
+        wait(0)
+        compare(spy1.count, 0)
+        view.camera.zoomBy(2, Qt.point(200, 150))
+        verify(spy1.count > 0)
+    }
+
+    function test_overlayDragsOnlyTheCurrentItem() {
+        const view = createScene(30)
+        const fixture = createOverlay(view, overlappingMission())
+        const overlay = fixture.overlay
+        tryVerify(() => overlay._waypointMarkers().length === 3, 5000)
+        const marker = overlay._waypointMarkers()[2]
+        verify(!marker.draggable)
+        fixture.items[3].isCurrentItem = true
+        verify(!marker.draggable)
+        overlay.interactive = true
+        verify(marker.draggable)
+        tryVerify(() => marker.projected)
+        spy1.target = null
+        spy1.signalName = "itemDragged"
+        spy1.target = overlay
+        spy1.clear()
+        mouseDrag(marker, marker.width / 2, marker.height / 2, 40, 20)
+        verify(spy1.count > 0)
+        compare(spy1.signalArguments[0][0], fixture.items[3])
+        verify(spy1.signalArguments[0][1].isValid)
+        compare(fixture.items[3].coordinate.altitude, 100)
+
+        // Unpickable markers let clicks through to the map.
+        overlay.pickable = false
+        verify(!marker.pickable)
+    }
+}
