@@ -6,6 +6,7 @@ import QtPositioning
 import MOX
 import Aerivon.Controls
 import Aerivon.GeoMap
+import "GeoMapAltitude.js" as GeoMapAltitude
 
 // A point marker for everything on the map that is not a plain waypoint: landing approach and
 // touchdown points, rally points, fence handles, go-to and orbit indicators. A coloured dot holds
@@ -53,7 +54,7 @@ GeoMapItem {
         const zScale = scene.verticalScale * scene.terrainScale
         let picked
         if (altitudeMode === GeoMapItem.Absolute) {
-            picked = _coordinateUnderCursor(scene.camera, target, scenePosition.z, zScale, dragHeightAt)
+            picked = GeoMapAltitude.coordinateUnderCursor(scene.camera, target, scenePosition.z, zScale, dragHeightAt)
         } else if (surfaceModel) {
             picked = surfaceModel.surfaceCoordinateAtScreenPoint(scene.camera, target, zScale)
         } else {
@@ -62,23 +63,6 @@ GeoMapItem {
         if (picked && picked.isValid) {
             dragged(QtPositioning.coordinate(picked.latitude, picked.longitude, 0))
         }
-    }
-
-    // The pick on the plane at startZ, refined at most three times at the height the marker has at
-    // the picked position.
-    function _coordinateUnderCursor(camera, target, startZ, sceneScale, heightAt) {
-        let coordinate = camera.coordinateAtScreenPoint(target, startZ)
-        if (!heightAt) {
-            return coordinate
-        }
-        for (let round = 0; round < 3 && coordinate.isValid; ++round) {
-            const refined = camera.coordinateAtScreenPoint(target, heightAt(coordinate) * sceneScale)
-            if (!refined.isValid) {
-                break
-            }
-            coordinate = refined
-        }
-        return coordinate
     }
 
     objectName: "geoMapMissionLabel"

@@ -210,22 +210,6 @@ TestCase {
         compare(label.coordinate, start, "the owner moves the marker, not the marker itself")
     }
 
-    function test_heightFunctionStopsAfterThreeRefinements() {
-        const view = createScene(50)
-        let calls = 0
-        const label = createLabel(view, { coordinate: center })
-        const coordinate = label._coordinateUnderCursor(view.camera, Qt.point(200, 150), 0, 1,
-                                                        (c) => { ++calls; return calls * 100 })
-        verify(coordinate.isValid)
-        compare(calls, 3)
-        // A first pick that misses (a point above the horizon) never asks the height function.
-        calls = 0
-        view.camera.lookAt(center, 0, 85, 2000)
-        const missed = label._coordinateUnderCursor(view.camera, Qt.point(200, 0), 0, 1, (c) => { ++calls; return 0 })
-        verify(!missed.isValid)
-        compare(calls, 0)
-    }
-
     function test_groundClampedDragPicksTheTerrain() {
         const view = createScene(50)
         const heights = createTemporaryObject(terrainSpyComponent, testCase, { target: view.surfaceModel })
