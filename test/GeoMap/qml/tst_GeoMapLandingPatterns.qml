@@ -269,6 +269,66 @@ TestCase {
         compare(clickedSpy.count, 1)
     }
 
+    // The visuals over real landing items of a plan: the members they read exist and drive them.
+    function realPattern(vtol) {
+        const item = geoMapPeer.landingPattern(vtol)
+        item.landingCoordinate = center
+        item.landingHeading.rawValue = 210
+        item.landingDistance.rawValue = 300
+        item.finalApproachAltitude.rawValue = 40
+        item.landingAltitude.rawValue = 0
+        item.useLoiterToAlt.rawValue = false
+        return item
+    }
+
+    function test_realFixedWingPattern() {
+        failOnWarning(/.*/)
+        const view = createScene(0)
+        const item = realPattern(false)
+        compare(item.geoMapVisualQML, "GeoMapFWLandingPatternVisual.qml")
+        verify(item.landingCoordSet)
+        const visual = createTemporaryObject(fwComponent, view.overlay, { item: item, scene: view.scene, surfaceModel: view.surfaceModel })
+        fuzzyCompare(visual._landingAreaBearing, 30, 1e-3)
+        fuzzyCompare(visual._glideSlopeAngleRadians * 180 / Math.PI, 7.5946, 1e-3)
+        compare(findChild(visual, "geoMapTransitionHeightBadge").text, "6 m")
+        compare(findChild(visual, "geoMapMidSlopeHeightBadge").text, "23 m")
+        compare(findChild(visual, "geoMapApproachHeightBadge").text, "40.0 m")
+        const approachMarker = findChild(visual, "geoMapLandingApproachMarker")
+        const landingMarker = findChild(visual, "geoMapLandingPointMarker")
+        compare(approachMarker.index, item.sequenceNumber)
+        compare(landingMarker.index, item.lastSequenceNumber)
+        verify(landingMarker.index >= approachMarker.index + 2)
+        compare(approachMarker.label, "Approach")
+        verify(approachMarker.coordinate.distanceTo(item.finalApproachCoordinate) < 0.01)
+        if (!isNaN(item.amslEntryAlt)) {
+            compare(approachMarker.coordinate.altitude, item.amslEntryAlt)
+        }
+        tryVerify(() => findChild(visual, "geoMapLandingArea").visible)
+
+        item.useLoiterToAlt.rawValue = true
+        compare(approachMarker.label, "Loiter")
+        compare(findChild(visual, "geoMapLandingLoiterProjector").coordinates.length, 33)
+        verify(item.finalApproachCoordinate.distanceTo(item.slopeStartCoordinate) > 1)
+        verify(findChild(visual, "geoMapLandingFlightPathProjector").coordinates[0].distanceTo(item.slopeStartCoordinate) < 0.01)
+    }
+
+    function test_realVtolPatternClicks() {
+        failOnWarning(/.*/)
+        const view = createScene(0)
+        const item = realPattern(true)
+        compare(item.geoMapVisualQML, "GeoMapVTOLLandingPatternVisual.qml")
+        const visual = createTemporaryObject(vtolComponent, view.overlay, { item: item, scene: view.scene, surfaceModel: view.surfaceModel })
+        clickedSpy.target = visual
+        clickedSpy.clear()
+        compare(findChild(visual, "geoMapLandingPointMarker").label, "Land")
+        for (const name of ["geoMapLandingApproachMarker", "geoMapLandingPointMarker"]) {
+            const marker = findChild(visual, name)
+            tryVerify(() => marker.projected && marker.visible)
+            mouseClick(marker, marker.width / 2, marker.height / 2)
+        }
+        compare(clickedSpy.count, 2)
+    }
+
     function triangle() {
         return [center, center.atDistanceAndAzimuth(200, 60), center.atDistanceAndAzimuth(200, 120)]
     }
