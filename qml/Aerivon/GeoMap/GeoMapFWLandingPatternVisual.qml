@@ -69,9 +69,16 @@ GeoMapLandingPatternVisuals {
         return item ? item.landingCoordinate.atDistanceAndAzimuth(_hypotenuse, azimuth) : QtPositioning.coordinate()
     }
 
+    // A height in whole vertical units, rounded down; empty for a height that is not known.
     function _heightText(meters) {
         const units = Aerivon.unitsConversion
-        return Math.floor(units.metersToAppSettingsVerticalDistanceUnits(meters)) + " " + units.appSettingsVerticalDistanceUnitsString
+        const unitsString = units.appSettingsVerticalDistanceUnitsString
+        return isFinite(meters) ? Math.floor(units.metersToAppSettingsVerticalDistanceUnits(meters)) + " " + unitsString : ""
+    }
+
+    function _approachAltitudeText() {
+        const altitude = item ? Number(item.finalApproachAltitude.value) : NaN
+        return isFinite(altitude) ? altitude.toFixed(1) + " " + item.finalApproachAltitude.units : ""
     }
 
     GeoMapProjectedPath {
@@ -208,6 +215,6 @@ GeoMapLandingPatternVisuals {
         surfaceModel: root.surfaceModel
         visible: root._showExtendedVisuals
         coordinate: root.item ? root.item.slopeStartCoordinate : QtPositioning.coordinate()
-        text: root.item ? root.item.finalApproachAltitude.value.toFixed(1) + " " + root.item.finalApproachAltitude.units : ""
+        text: root._approachAltitudeText()
     }
 }

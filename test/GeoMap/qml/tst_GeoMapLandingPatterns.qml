@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import QtPositioning
+import MOX
 import Aerivon.GeoMap
 
 // Landing pattern visuals (fixed-wing and VTOL) over a stand-in landing item: the worked glide
@@ -267,6 +268,52 @@ TestCase {
         verify(mapArea.pressed, "an unpickable pattern leaves the press to the map")
         mouseRelease(marker, marker.width / 2, marker.height / 2)
         compare(clickedSpy.count, 1)
+    }
+
+    // Feet for vertical distances: the slope badges turn into whole feet at once, the approach
+    // badge shows the fact's own display value.
+    function test_verticalUnitsChange() {
+        const units = Aerivon.settingsManager.unitsSettings.verticalDistanceUnits
+        const view = createScene(0)
+        const visual = createVisual(fwComponent, view)
+        compare(findChild(visual, "geoMapTransitionHeightBadge").text, "6 m")
+        units.rawValue = 0 // feet
+        try {
+            compare(findChild(visual, "geoMapTransitionHeightBadge").text, "21 ft")
+            compare(findChild(visual, "geoMapMidSlopeHeightBadge").text, "76 ft")
+        } finally {
+            units.rawValue = 1 // metres
+        }
+        compare(findChild(visual, "geoMapMidSlopeHeightBadge").text, "23 m")
+    }
+
+    // Unknown altitudes and a slope start on the touchdown point: drawn as far as possible, no
+    // QML error, no NaN or infinite heights in the badges.
+    function test_badInput_data() {
+        return [
+            { tag: "NaN altitudes", approach: NaN, landing: NaN, distance: 300 },
+            { tag: "slope start on the touchdown point", approach: 40, landing: 0, distance: 0 },
+        ]
+    }
+
+    function test_badInput(data) {
+        failOnWarning(/.*/)
+        const view = createScene(45)
+        const visual = createVisual(fwComponent, view, { landingDistance: data.distance })
+        visual.item.finalApproachAltitude.rawValue = data.approach
+        visual.item.landingAltitude.rawValue = data.landing
+        wait(20)
+        for (const name of ["geoMapTransitionHeightBadge", "geoMapMidSlopeHeightBadge", "geoMapApproachHeightBadge"]) {
+            const text = findChild(visual, name).text
+            verify(!/NaN|Infinity/.test(text), name + ": " + text)
+            if (isNaN(data.approach)) {
+                compare(text, "", "an unknown height shows no badge")
+            }
+        }
+        if (data.distance === 0) {
+            compare(findChild(visual, "geoMapTransitionHeightBadge").text, "0 m")
+        }
+        verify(findChild(visual, "geoMapLandingPointMarker").visible)
     }
 
     // The visuals over real landing items of a plan: the members they read exist and drive them.
