@@ -179,6 +179,34 @@ TestCase {
         fuzzyCompare(fill.a, 0.5, 1e-2)
     }
 
+    // Pixels of a colour drawn at half alpha over the black scene: orange (1, 0.65, 0) or red.
+    function halfAlphaPixels(view, green) {
+        const image = grabImage(view)
+        let count = 0
+        for (let y = 0; y < view.height; y += 2) {
+            for (let x = 0; x < view.width; x += 2) {
+                const c = image.pixel(x, y)
+                if (c.r > 0.4 && c.r < 0.6 && Math.abs(c.g - green) < 0.06 && c.b < 0.06) {
+                    ++count
+                }
+            }
+        }
+        return count
+    }
+
+    // In 3D the glide slope stands on screen in orange, and in red once the pattern runs into terrain.
+    function test_glideSlopeOnScreen() {
+        const view = createScene(55, 700)
+        const visual = createVisual(fwComponent, view)
+        const slope = findChild(visual, "geoMapGlideSlope")
+        tryVerify(() => slope.visible)
+        tryVerify(() => halfAlphaPixels(view, 0.32) > 20, 3000, "orange glide slope on screen")
+        compare(halfAlphaPixels(view, 0), 0)
+        visual.item.terrainCollision = true
+        tryVerify(() => halfAlphaPixels(view, 0) > 20, 3000, "red glide slope on screen")
+        compare(halfAlphaPixels(view, 0.32), 0)
+    }
+
     function test_loiter() {
         const view = createScene(0)
         const visual = createVisual(fwComponent, view)
