@@ -1,15 +1,20 @@
 // Runs the Qt Quick tests of the GeoMap views (module Aerivon.GeoMap) under a virtual X server with
 // the OpenGL scene graph, so that the map's 3D view really renders. The tests reach a small helper,
-// "geoMapInput", for input that Qt Quick Test cannot synthesise itself (modifiers held during a drag, a touchpad's pointer) and
-// for the module's own list of types; and "geoMapPeer": geodesic points from GeodSolve
-// (geographiclib-tools) and a look into the vertex buffers of the native geometries the views build.
+// "geoMapInput", for input that Qt Quick Test cannot synthesise itself (modifiers held during a
+// drag, a touchpad's pointer) and for the module's own list of types; and "geoMapPeer": geodesic
+// points from GeodSolve (geographiclib-tools), a look into the vertex buffers of the native
+// geometries the views build, and real landing pattern items of a plan (PX4 stand-in family,
+// terrain answered at 0 m).
 
+#include "../MissionManager/MissionTestSupport.h"
+#include "FixedWingLandingComplexItem.h"
 #include "GeoMapQmlModule.h"
 #include "LogManager.h"
 #include "MOXCorePlugin.h"
 #include "QmlObjectListModel.h"
 #include "ScreenshotTestSupport.h"
 #include "SettingsManager.h"
+#include "VTOLLandingComplexItem.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -203,6 +208,17 @@ public:
         return weights;
     }
 
+    /// A fixed-wing or VTOL landing pattern in a new plan of its own (owned by the peer).
+    Q_INVOKABLE QObject *landingPattern(bool vtol)
+    {
+        auto *master = new PlanMasterController(MAV_AUTOPILOT_PX4, vtol ? MAV_TYPE_VTOL_TILTROTOR : MAV_TYPE_FIXED_WING, this);
+        master->missionController()->addMissionSettingsItem();
+        LandingComplexItem *item = vtol ? static_cast<LandingComplexItem *>(new VTOLLandingComplexItem(master, false))
+                                        : static_cast<LandingComplexItem *>(new FixedWingLandingComplexItem(master, false));
+        item->setParent(master);
+        return item;
+    }
+
     /// Whether two geometries hold the same vertices, byte for byte.
     Q_INVOKABLE bool sameVertices(QObject *a, QObject *b) const
     {
@@ -223,12 +239,21 @@ public slots:
         QCoreApplication::setApplicationName(QStringLiteral("tst_GeoMapViews"));
         QSettings::setDefaultFormat(QSettings::IniFormat);
         QSettings().clear();
+        // The mission stand-ins register before anything asks for a firmware family.
+        static MissionTestSupport::FamilyFactory px4(MAV_AUTOPILOT_PX4);
         MOXCorePlugin::instance();
         SettingsManager::instance()->init();
         new LogManager(QCoreApplication::instance());
         GeoMapQmlModule::ensureRegistered();
-        // The surface model reports every update pass; the tests need none of it.
-        QLoggingCategory::setFilterRules(QStringLiteral("GeoMap.*.debug=false"));
+        auto *terrain = new MissionTestSupport::TerrainDouble(QCoreApplication::instance());
+        terrain->heightAt = [](const QGeoCoordinate &) { return 0.0; };
+        TerrainAtCoordinateBatchManager::instance()->setProvider(terrain);
+        // The surface model reports every update pass; the tests need none of it. The offline
+        // vehicle of a landing pattern's plan warns, some turns later, that nobody answers its
+        // requests; that must not land in a case that fails on any warning.
+        QLoggingCategory::setFilterRules(QStringLiteral("GeoMap.*.debug=false\n"
+                                                        "Vehicle.*.warning=false\n"
+                                                        "ComponentInformation.*.warning=false"));
     }
 
     void qmlEngineAvailable(QQmlEngine *engine)

@@ -28,6 +28,7 @@ public:
 
     QString patternName() const override;
     QString mapVisualQML() const override { return QStringLiteral("FWLandingPatternMapVisual.qml"); }
+    QString geoMapVisualQML() const override { return QStringLiteral("GeoMapFWLandingPatternVisual.qml"); }
     void save(QJsonArray &missionItems) override;
     bool load(const QJsonObject &complexObject, int sequenceNumber, QString &errorString) override;
 

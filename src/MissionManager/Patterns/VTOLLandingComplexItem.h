@@ -25,6 +25,7 @@ public:
 
     QString patternName() const override;
     QString mapVisualQML() const override { return QStringLiteral("VTOLLandingPatternMapVisual.qml"); }
+    QString geoMapVisualQML() const override { return QStringLiteral("GeoMapVTOLLandingPatternVisual.qml"); }
     void save(QJsonArray &missionItems) override;
     bool load(const QJsonObject &complexObject, int sequenceNumber, QString &errorString) override;
 
