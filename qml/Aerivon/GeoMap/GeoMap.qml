@@ -6,6 +6,7 @@ import QtPositioning
 import Aerivon
 import Aerivon.Controls
 import Aerivon.GeoMap
+import "GeoMapAltitude.js" as GeoMapAltitude
 
 // The 2D/3D map control of the GeoMap engine: the terrain surface under a geographic camera, the
 // camera gestures (pan, orbit, zoom, twist, look) for mouse, touch screen and touchpad, the
@@ -92,13 +93,7 @@ Item {
 
     // Elevation-data height minus reported height at home; 0 without a usable home.
     function _updateHomeTerrainBias() {
-        const home = _activeVehicle ? _activeVehicle.homePosition : undefined
-        if (home && home.isValid && isFinite(home.altitude)) {
-            const bias = patchModel.terrainDataHeightAt(home) - home.altitude
-            _homeTerrainBias = isFinite(bias) ? bias : 0
-        } else {
-            _homeTerrainBias = 0
-        }
+        _homeTerrainBias = GeoMapAltitude.homeTerrainBias(patchModel, _activeVehicle ? _activeVehicle.homePosition : null)
     }
 
     function _lodColor(centerX, centerY, span, zoomLevel) {

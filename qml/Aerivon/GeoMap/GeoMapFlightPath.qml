@@ -3,6 +3,7 @@ import QtQuick3D
 import QtPositioning
 import Aerivon.Controls
 import Aerivon.GeoMap
+import "GeoMapAltitude.js" as GeoMapAltitude
 
 // The track a vehicle has flown: a ribbon of constant screen width at the flight altitude plus
 // the home terrain bias, hidden by terrain in 3D and drawn as a flat line over the map in 2D. The
@@ -29,13 +30,7 @@ GeoMapItem {
 
     // The same correction as the vehicle marker's, so that trail and marker stay aligned.
     function _updateHomeTerrainBias() {
-        const home = vehicle ? vehicle.homePosition : null
-        if (surfaceModel && home && home.isValid && !isNaN(home.altitude)) {
-            const bias = surfaceModel.terrainDataHeightAt(home) - home.altitude
-            _homeTerrainBias = isFinite(bias) ? bias : 0
-        } else {
-            _homeTerrainBias = 0
-        }
+        _homeTerrainBias = GeoMapAltitude.homeTerrainBias(surfaceModel, vehicle ? vehicle.homePosition : null)
     }
 
     function _reloadPath() {

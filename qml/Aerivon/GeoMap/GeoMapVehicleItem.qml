@@ -4,6 +4,7 @@ import QtPositioning
 import MOX
 import Aerivon.Controls
 import Aerivon.GeoMap
+import "GeoMapAltitude.js" as GeoMapAltitude
 
 // One vehicle on the map: its top-down icon in 2D, crossfading into a paper dart with the
 // vehicle's attitude in 3D. It stands at the vehicle's reported altitude plus the home terrain
@@ -32,13 +33,7 @@ GeoMapItem {
     // The elevation data's height at home minus the home altitude the vehicle reports; 0 without
     // a usable home. Sampled on events only: terrain lookups do not notify.
     function _updateHomeTerrainBias() {
-        const home = vehicle ? vehicle.homePosition : null
-        if (surfaceModel && home && home.isValid && !isNaN(home.altitude)) {
-            const bias = surfaceModel.terrainDataHeightAt(home) - home.altitude
-            _homeTerrainBias = isFinite(bias) ? bias : 0
-        } else {
-            _homeTerrainBias = 0
-        }
+        _homeTerrainBias = GeoMapAltitude.homeTerrainBias(surfaceModel, vehicle ? vehicle.homePosition : null)
     }
 
     width: size
