@@ -4,6 +4,7 @@ import QtPositioning
 import MOX
 import Aerivon.Controls
 import Aerivon.GeoMap
+import "GeoMapAltitude.js" as GeoMapAltitude
 
 // An editable circle (a MOXMapCircle) on the map: its outline, two arrows on the ring that show
 // the direction of rotation and, while the circle is interactive, a centre handle and a radius
@@ -64,7 +65,7 @@ Item {
                 return QtPositioning.coordinate()
             }
             if (handle.altitudeMode === GeoMapItem.Absolute) {
-                return camera.coordinateAtScreenPoint(target, handle.scenePosition.z)
+                return GeoMapAltitude.coordinateUnderCursor(camera, target, handle.scenePosition.z, 0, null)
             }
             if (!handle.surfaceModel) {
                 return QtPositioning.coordinate()
