@@ -9,6 +9,7 @@
 #include "../GeoMap/GeoMapTileServer.h"
 #include "../UI/MainWindowTestSupport.h"
 #include "../Vehicle/VehicleTestSupport.h"
+#include "ADSBVehicleManager.h"
 #include "AerivonQmlGlobal.h"
 #include "Fact.h"
 #include "FlyViewSettings.h"
@@ -42,6 +43,7 @@ private slots:
     void geoMapReplacesTheTileMap();
     void bothEnginesOfferTheSameMapControl();
     void vehicleAndTrackOnTheMap();
+    void homeFenceRallyAndTrafficOnTheMap();
     void centreAndZoomThroughTheMapControl();
     void pictureIsATopDownViewFurtherOut();
     void diagnosticsFollowTheirSetting();
@@ -234,6 +236,45 @@ void tst_FlyViewGeoMap::vehicleAndTrackOnTheMap()
     QCOMPARE(track->property("vehicle").value<QObject *>(), _linked.vehicle.data());
     // The first position brings the map to the vehicle.
     QTRY_VERIFY_WITH_TIMEOUT(_camera()->center().distanceTo(_linked.vehicle->coordinate()) < 0.5, 5000);
+}
+
+// The active vehicle's home as a pin, its plan's fence and rally points (shown, never edited),
+// and ADS-B traffic drawn in the vehicle's shifted altitude frame with the reported altitude.
+void tst_FlyViewGeoMap::homeFenceRallyAndTrafficOnTheMap()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->homePosition().isValid(), 10000);
+    QQuickItem *pin = findItem(_geoMap, QStringLiteral("flyViewGeoMap_homePin"));
+    QVERIFY(pin);
+    QTRY_VERIFY(pin->isVisible());
+    QCOMPARE(pin->property("label").toString(), QStringLiteral("L"));
+    QVERIFY(pin->property("coordinate").value<QGeoCoordinate>().distanceTo(_linked.vehicle->homePosition()) < 0.01);
+
+    QObject *plan = _flyView->property("planMasterController").value<QObject *>();
+    QVERIFY(plan);
+    QQuickItem *fence = findItem(_geoMap, QStringLiteral("flyViewGeoMap_geoFence"));
+    QVERIFY(fence);
+    QCOMPARE(fence->property("geoFenceController").value<QObject *>(), plan->property("geoFenceController").value<QObject *>());
+    QCOMPARE(fence->property("editingEnabled").toBool(), false);
+
+    ADSB::VehicleInfo_t target;
+    target.icaoAddress = 0xABC123;
+    target.availableFlags = ADSB::LocationAvailable | ADSB::AltitudeAvailable | ADSB::CallsignAvailable | ADSB::HeadingAvailable;
+    const QGeoCoordinate home = _linked.vehicle->homePosition();
+    target.location = QGeoCoordinate(home.latitude() + 0.002, home.longitude(), 1000.0);
+    target.callsign = QStringLiteral("DRV42");
+    target.heading = 90.0;
+    ADSBVehicleManager::instance()->adsbVehicleUpdate(target);
+    const QString name = QStringLiteral("flyViewGeoMap_adsbVehicle_%1").arg(target.icaoAddress);
+    QTRY_VERIFY_WITH_TIMEOUT(findItem(_geoMap, name) != nullptr, 5000);
+    QQuickItem *traffic = findItem(_geoMap, name);
+    QQuickItem *icon = findItem(traffic, QStringLiteral("geoMapADSBIcon"));
+    QVERIFY(icon);
+    const double bias = traffic->property("homeTerrainBias").toDouble();
+    QCOMPARE(bias, _geoMap->property("_homeTerrainBias").toDouble());
+    QCOMPARE(icon->property("coordinate").value<QGeoCoordinate>().altitude(), 1000.0 + bias);
+    QQuickItem *label = findItem(traffic, QStringLiteral("adsbAltitudeLabel"));
+    QVERIFY(label);
+    QVERIFY2(label->property("text").toString().endsWith(QStringLiteral("\nDRV42")), qPrintable(label->property("text").toString()));
 }
 
 void tst_FlyViewGeoMap::centreAndZoomThroughTheMapControl()

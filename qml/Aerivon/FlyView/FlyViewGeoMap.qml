@@ -5,9 +5,10 @@ import Aerivon.Controls
 import Aerivon.GeoMap
 
 // The fly view's 2D/3D map: every vehicle as an icon that becomes a dart in 3D, standing at its
-// height over the drawn terrain, and the active vehicle's flight path. It keeps the active
-// vehicle inside the fly view's free area (the widgets over the map are left out of it) and shares
-// its centre and zoom with the other maps while it fills the window.
+// height over the drawn terrain, the active vehicle's flight path, home, geofence and rally
+// points, and ADS-B traffic. It keeps the active vehicle inside the fly view's free area (the
+// widgets over the map are left out of it) and shares its centre and zoom with the other maps
+// while it fills the window.
 GeoMapView {
     id: root
     objectName: "flyViewGeoMap"
@@ -16,6 +17,8 @@ GeoMapView {
     property bool pipMode: false
     // The measuring tool while it measures: clicks then place its points.
     property var measurement: null
+    // The fly view's plan controller (follows the active vehicle): its geofence.
+    property var planMasterController: null
 
     readonly property var _vehicles: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.vehicles : null
     readonly property var _flyViewSettings: Aerivon.settingsManager ? Aerivon.settingsManager.flyViewSettings : null
@@ -48,6 +51,58 @@ GeoMapView {
             surfaceModel: root.surfaceModel
             vehicle: object
             size: ScreenTools.defaultFontPixelHeight * (root.pipMode ? 1 : 3)
+        }
+    }
+
+    // The active vehicle's geofence, shown only: the fly view edits nothing.
+    GeoMapGeoFenceVisuals {
+        objectName: "flyViewGeoMap_geoFence"
+        scene: root.scene
+        surfaceModel: root.surfaceModel
+        geoFenceController: root.planMasterController ? root.planMasterController.geoFenceController : null
+        homePosition: root._activeVehicle ? root._activeVehicle.homePosition : QtPositioning.coordinate()
+    }
+
+    // The active vehicle's rally points, shown only.
+    Repeater {
+        model: root.planMasterController ? root.planMasterController.rallyPointController.points : null
+        delegate: GeoMapRallyPoint {
+            required property var object
+            scene: root.scene
+            surfaceModel: root.surfaceModel
+            rallyPoint: object
+            vehicle: root._activeVehicle
+            homeAltitude: root._activeVehicle ? root._activeVehicle.homePosition.altitude : NaN
+            homeTerrainBias: root._homeTerrainBias
+        }
+    }
+
+    // Where the active vehicle launched.
+    GeoMapPin {
+        objectName: "flyViewGeoMap_homePin"
+        readonly property var _home: root._activeVehicle ? root._activeVehicle.homePosition : QtPositioning.coordinate()
+        scene: root.scene
+        surfaceModel: root.surfaceModel
+        coordinate: _home
+        visible: _home.isValid
+        label: qsTr("L")
+    }
+
+    // ADS-B traffic in the same shifted altitude frame as the active vehicle.
+    Repeater {
+        model: Aerivon.adsbVehicleManager ? Aerivon.adsbVehicleManager.adsbVehicles : null
+        delegate: GeoMapADSBVehicleItem {
+            required property var object
+            objectName: "flyViewGeoMap_adsbVehicle_" + object.icaoAddress
+            scene: root.scene
+            surfaceModel: root.surfaceModel
+            coordinate: object.coordinate
+            altitude: object.altitude
+            callsign: object.callsign
+            heading: object.heading
+            alert: object.alert
+            size: ScreenTools.defaultFontPixelHeight * (root.pipMode ? 1 : 2.5)
+            homeTerrainBias: root._homeTerrainBias
         }
     }
 

@@ -112,6 +112,7 @@ Item {
         anchors.fill: parent
         pipMode: control.pipMode
         measurement: control.measurement
+        planMasterController: control.planMasterController
         guidedController: control.guidedController
         sharedZoom: !control.pipMode && !control._pinSharedZoomOff
         followViewportRect: control.viewportRect
