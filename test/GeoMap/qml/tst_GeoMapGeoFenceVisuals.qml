@@ -263,6 +263,43 @@ TestCase {
         verify(!findChild(fixture.visuals, "geoMapBreachReturnPoint").visible)
     }
 
+    // Imported shapes the view must survive without a QML error: a 2,000-vertex ring (as from a
+    // KML file) and a self-intersecting bow tie; outline and wall are drawn, nothing is written.
+    function test_largeAndSelfIntersectingFences_data() {
+        const ring = []
+        for (let i = 0; i < 2000; ++i) {
+            ring.push(center.atDistanceAndAzimuth(800 + 40 * Math.sin(i / 7), i * 360 / 2000))
+        }
+        const bowTie = [center.atDistanceAndAzimuth(500, 315), center.atDistanceAndAzimuth(500, 135),
+                        center.atDistanceAndAzimuth(500, 45), center.atDistanceAndAzimuth(500, 225)]
+        return [
+            // Editing handles for 2,000 vertices take about ten seconds to build: displayed only.
+            { tag: "2000 vertices", vertices: ring, edit: false },
+            { tag: "bow tie", vertices: bowTie, edit: true },
+        ]
+    }
+
+    function test_largeAndSelfIntersectingFences(data) {
+        failOnWarning(/.*/)
+        const fixture = createFixture()
+        fixture.visuals.editingEnabled = false
+        // The handles are deleted once the event loop runs; until then they follow every new vertex.
+        wait(0)
+        fixture.polygon.clear()
+        fixture.polygon.appendVertices(data.vertices)
+        fixture.polygon.dirty = false
+        const outline = findChild(fixture.visuals, "geoMapFencePolygon")
+        tryCompare(outline.coordinates, "length", data.vertices.length)
+        const projector = findChild(outline, "geoMapPolygonProjector")
+        tryVerify(() => projector.projected && projector.screenPoints.length === data.vertices.length + 1)
+        if (data.edit) {
+            fixture.visuals.editingEnabled = true
+            verify(findChild(fixture.visuals, "geoMapFencePolygonVertexHandle" + (data.vertices.length - 1)))
+        }
+        wait(0)
+        compare(fixture.polygon.dirty, false, "showing the shape writes nothing")
+    }
+
     // Offline there is no parameter fence: nothing drawn around home.
     function test_noParameterCircleOffline() {
         const fixture = createFixture()

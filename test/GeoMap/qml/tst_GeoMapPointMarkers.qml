@@ -187,6 +187,25 @@ TestCase {
         verify(!findChild(traffic, "geoMapADSBIcon").visible)
     }
 
+    // Garbage from a feed: the marker shows what it can without a QML error.
+    function test_absurdTraffic_data() {
+        return [
+            { tag: "huge altitude", altitude: 1e12, heading: 45 },
+            { tag: "negative altitude", altitude: -5000, heading: 45 },
+            { tag: "huge heading", altitude: 1000, heading: 1e9 },
+            { tag: "infinite heading", altitude: 1000, heading: Infinity },
+            { tag: "infinite altitude", altitude: Infinity, heading: 0 },
+        ]
+    }
+
+    function test_absurdTraffic(data) {
+        failOnWarning(/.*/)
+        const view = createScene(1)
+        const traffic = createTraffic(view, { altitude: data.altitude, heading: data.heading })
+        wait(50)
+        verify(findChild(traffic, "adsbAltitudeLabel").visible)
+    }
+
     function test_trafficLabelFollowsUnits() {
         const view = createScene(0)
         const traffic = createTraffic(view, { altitude: 1000 })
