@@ -13,6 +13,7 @@
 #include "AerivonQmlGlobal.h"
 #include "Fact.h"
 #include "FlyViewSettings.h"
+#include "GeoFenceController.h"
 #include "GeoMapCamera.h"
 #include "GeoMapQmlModule.h"
 #include "GeoScene.h"
@@ -255,6 +256,30 @@ void tst_FlyViewGeoMap::homeFenceRallyAndTrafficOnTheMap()
     QVERIFY(fence);
     QCOMPARE(fence->property("geoFenceController").value<QObject *>(), plan->property("geoFenceController").value<QObject *>());
     QCOMPARE(fence->property("editingEnabled").toBool(), false);
+
+    // The vehicle's fence as the plan holds it: outlined, tinted and unedited.
+    auto *fenceController = qobject_cast<GeoFenceController *>(plan->property("geoFenceController").value<QObject *>());
+    QVERIFY(fenceController);
+    const QGeoCoordinate home0 = _linked.vehicle->homePosition();
+    GeoFencePlanData fenceData;
+    fenceData.polygons.append({{home0.atDistanceAndAzimuth(300, 45), home0.atDistanceAndAzimuth(300, 135),
+                                home0.atDistanceAndAzimuth(300, 225), home0.atDistanceAndAzimuth(300, 315)}, true});
+    fenceData.circles.append({home0.atDistanceAndAzimuth(100, 90), 40.0, false});
+    fenceData.breachReturn = home0.atDistanceAndAzimuth(50, 0);
+    fenceController->setData(fenceData);
+    QTRY_VERIFY(findItem(fence, QStringLiteral("geoMapFencePolygon")) != nullptr);
+    QQuickItem *outline = findItem(fence, QStringLiteral("geoMapFencePolygon"));
+    QCOMPARE(outline->property("coordinates").toList().size(), 4);
+    QCOMPARE(outline->property("strokeColor").value<QColor>(), QColor("orange"));
+    QQuickItem *circle = findItem(fence, QStringLiteral("geoMapFenceCircle"));
+    QVERIFY(circle);
+    QCOMPARE(circle->property("interactive").toBool(), false);
+    QVERIFY(qAbs(circle->property("fillColor").value<QColor>().alphaF() - 0.2) < 0.01);
+    QVERIFY(findItem(fence, QStringLiteral("geoMapFencePolygonCenterHandle")) == nullptr);
+    QQuickItem *breach = findItem(fence, QStringLiteral("geoMapBreachReturnPoint"));
+    QVERIFY(breach && breach->isVisible());
+    QCOMPARE(breach->property("pickable").toBool(), false);
+    fenceController->setData({});
 
     ADSB::VehicleInfo_t target;
     target.icaoAddress = 0xABC123;
