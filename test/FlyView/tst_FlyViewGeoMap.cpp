@@ -16,6 +16,7 @@
 #include "GeoFenceController.h"
 #include "GeoMapCamera.h"
 #include "GeoMapQmlModule.h"
+#include "RallyPointController.h"
 #include "GeoScene.h"
 #include "MapPositionTracker.h"
 #include "SettingsManager.h"
@@ -280,6 +281,18 @@ void tst_FlyViewGeoMap::homeFenceRallyAndTrafficOnTheMap()
     QVERIFY(breach && breach->isVisible());
     QCOMPARE(breach->property("pickable").toBool(), false);
     fenceController->setData({});
+
+    // An ArduPilot rally point 50 m above home floats at home + 50 m + the terrain bias.
+    auto *rally = qobject_cast<RallyPointController *>(plan->property("rallyPointController").value<QObject *>());
+    QVERIFY(rally);
+    rally->setPointEntries({{QGeoCoordinate(home0.latitude() + 0.001, home0.longitude(), 50.0), 3}});
+    QTRY_VERIFY(findItem(_geoMap, QStringLiteral("geoMapRallyPoint")) != nullptr);
+    QQuickItem *rallyMarker = findItem(_geoMap, QStringLiteral("geoMapRallyPoint"));
+    QCOMPARE(rallyMarker->property("groundMarker").toBool(), false);
+    QCOMPARE(rallyMarker->property("label").toString(), QStringLiteral("R"));
+    QCOMPARE(rallyMarker->property("coordinate").value<QGeoCoordinate>().altitude(),
+             home0.altitude() + 50.0 + _geoMap->property("_homeTerrainBias").toDouble());
+    rally->setPointEntries({});
 
     ADSB::VehicleInfo_t target;
     target.icaoAddress = 0xABC123;
