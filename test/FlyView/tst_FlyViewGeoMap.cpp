@@ -9,11 +9,14 @@
 #include "../GeoMap/GeoMapTileServer.h"
 #include "../UI/MainWindowTestSupport.h"
 #include "../Vehicle/VehicleTestSupport.h"
+#include "ADSBVehicleManager.h"
 #include "AerivonQmlGlobal.h"
 #include "Fact.h"
 #include "FlyViewSettings.h"
+#include "GeoFenceController.h"
 #include "GeoMapCamera.h"
 #include "GeoMapQmlModule.h"
+#include "RallyPointController.h"
 #include "GeoScene.h"
 #include "MapPositionTracker.h"
 #include "SettingsManager.h"
@@ -45,6 +48,7 @@ private slots:
     void geoMapReplacesTheTileMap();
     void bothEnginesOfferTheSameMapControl();
     void vehicleAndTrackOnTheMap();
+    void homeFenceRallyAndTrafficOnTheMap();
     void centreAndZoomThroughTheMapControl();
     void pictureIsATopDownViewFurtherOut();
     void diagnosticsFollowTheirSetting();
@@ -241,6 +245,81 @@ void tst_FlyViewGeoMap::vehicleAndTrackOnTheMap()
     QCOMPARE(track->property("vehicle").value<QObject *>(), _linked.vehicle.data());
     // The first position brings the map to the vehicle.
     QTRY_VERIFY_WITH_TIMEOUT(_camera()->center().distanceTo(_linked.vehicle->coordinate()) < 0.5, 5000);
+}
+
+// The active vehicle's home as a pin, its plan's fence and rally points (shown, never edited),
+// and ADS-B traffic drawn in the vehicle's shifted altitude frame with the reported altitude.
+void tst_FlyViewGeoMap::homeFenceRallyAndTrafficOnTheMap()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->homePosition().isValid(), 10000);
+    QQuickItem *pin = findItem(_geoMap, QStringLiteral("flyViewGeoMap_homePin"));
+    QVERIFY(pin);
+    QTRY_VERIFY(pin->isVisible());
+    QCOMPARE(pin->property("label").toString(), QStringLiteral("L"));
+    QVERIFY(pin->property("coordinate").value<QGeoCoordinate>().distanceTo(_linked.vehicle->homePosition()) < 0.01);
+
+    QObject *plan = _flyView->property("planMasterController").value<QObject *>();
+    QVERIFY(plan);
+    QQuickItem *fence = findItem(_geoMap, QStringLiteral("flyViewGeoMap_geoFence"));
+    QVERIFY(fence);
+    QCOMPARE(fence->property("geoFenceController").value<QObject *>(), plan->property("geoFenceController").value<QObject *>());
+    QCOMPARE(fence->property("editingEnabled").toBool(), false);
+
+    // The vehicle's fence as the plan holds it: outlined, tinted and unedited.
+    auto *fenceController = qobject_cast<GeoFenceController *>(plan->property("geoFenceController").value<QObject *>());
+    QVERIFY(fenceController);
+    const QGeoCoordinate home0 = _linked.vehicle->homePosition();
+    GeoFencePlanData fenceData;
+    fenceData.polygons.append({{home0.atDistanceAndAzimuth(300, 45), home0.atDistanceAndAzimuth(300, 135),
+                                home0.atDistanceAndAzimuth(300, 225), home0.atDistanceAndAzimuth(300, 315)}, true});
+    fenceData.circles.append({home0.atDistanceAndAzimuth(100, 90), 40.0, false});
+    fenceData.breachReturn = home0.atDistanceAndAzimuth(50, 0);
+    fenceController->setData(fenceData);
+    QTRY_VERIFY(findItem(fence, QStringLiteral("geoMapFencePolygon")) != nullptr);
+    QQuickItem *outline = findItem(fence, QStringLiteral("geoMapFencePolygon"));
+    QCOMPARE(outline->property("coordinates").toList().size(), 4);
+    QCOMPARE(outline->property("strokeColor").value<QColor>(), QColor("orange"));
+    QQuickItem *circle = findItem(fence, QStringLiteral("geoMapFenceCircle"));
+    QVERIFY(circle);
+    QCOMPARE(circle->property("interactive").toBool(), false);
+    QVERIFY(qAbs(circle->property("fillColor").value<QColor>().alphaF() - 0.2) < 0.01);
+    QVERIFY(findItem(fence, QStringLiteral("geoMapFencePolygonCenterHandle")) == nullptr);
+    QQuickItem *breach = findItem(fence, QStringLiteral("geoMapBreachReturnPoint"));
+    QVERIFY(breach && breach->isVisible());
+    QCOMPARE(breach->property("pickable").toBool(), false);
+    fenceController->setData({});
+
+    // An ArduPilot rally point 50 m above home floats at home + 50 m + the terrain bias.
+    auto *rally = qobject_cast<RallyPointController *>(plan->property("rallyPointController").value<QObject *>());
+    QVERIFY(rally);
+    rally->setPointEntries({{QGeoCoordinate(home0.latitude() + 0.001, home0.longitude(), 50.0), 3}});
+    QTRY_VERIFY(findItem(_geoMap, QStringLiteral("geoMapRallyPoint")) != nullptr);
+    QQuickItem *rallyMarker = findItem(_geoMap, QStringLiteral("geoMapRallyPoint"));
+    QCOMPARE(rallyMarker->property("groundMarker").toBool(), false);
+    QCOMPARE(rallyMarker->property("label").toString(), QStringLiteral("R"));
+    QCOMPARE(rallyMarker->property("coordinate").value<QGeoCoordinate>().altitude(),
+             home0.altitude() + 50.0 + _geoMap->property("_homeTerrainBias").toDouble());
+    rally->setPointEntries({});
+
+    ADSB::VehicleInfo_t target;
+    target.icaoAddress = 0xABC123;
+    target.availableFlags = ADSB::LocationAvailable | ADSB::AltitudeAvailable | ADSB::CallsignAvailable | ADSB::HeadingAvailable;
+    const QGeoCoordinate home = _linked.vehicle->homePosition();
+    target.location = QGeoCoordinate(home.latitude() + 0.002, home.longitude(), 1000.0);
+    target.callsign = QStringLiteral("DRV42");
+    target.heading = 90.0;
+    ADSBVehicleManager::instance()->adsbVehicleUpdate(target);
+    const QString name = QStringLiteral("flyViewGeoMap_adsbVehicle_%1").arg(target.icaoAddress);
+    QTRY_VERIFY_WITH_TIMEOUT(findItem(_geoMap, name) != nullptr, 5000);
+    QQuickItem *traffic = findItem(_geoMap, name);
+    QQuickItem *icon = findItem(traffic, QStringLiteral("geoMapADSBIcon"));
+    QVERIFY(icon);
+    const double bias = traffic->property("homeTerrainBias").toDouble();
+    QCOMPARE(bias, _geoMap->property("_homeTerrainBias").toDouble());
+    QCOMPARE(icon->property("coordinate").value<QGeoCoordinate>().altitude(), 1000.0 + bias);
+    QQuickItem *label = findItem(traffic, QStringLiteral("adsbAltitudeLabel"));
+    QVERIFY(label);
+    QVERIFY2(label->property("text").toString().endsWith(QStringLiteral("\nDRV42")), qPrintable(label->property("text").toString()));
 }
 
 void tst_FlyViewGeoMap::centreAndZoomThroughTheMapControl()

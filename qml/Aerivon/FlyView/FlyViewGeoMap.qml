@@ -5,10 +5,11 @@ import Aerivon.Controls
 import Aerivon.GeoMap
 
 // The fly view's 2D/3D map: every vehicle as an icon that becomes a dart in 3D, standing at its
-// height over the drawn terrain, the active vehicle's flight path, and its mission: the route,
-// its direction arrows and the item markers (a click on one offers to fly to it). It keeps the active
-// vehicle inside the fly view's free area (the widgets over the map are left out of it) and shares
-// its centre and zoom with the other maps while it fills the window.
+// height over the drawn terrain, the active vehicle's flight path, its mission (the route, its
+// direction arrows and the item markers; a click on one offers to fly to it), home, geofence and
+// rally points, and ADS-B traffic. It keeps the active vehicle inside the fly view's free area
+// (the widgets over the map are left out of it) and shares its centre and zoom with the other
+// maps while it fills the window.
 GeoMapView {
     id: root
     objectName: "flyViewGeoMap"
@@ -91,6 +92,58 @@ GeoMapView {
         pickable: !root.measurement && !root.pipMode
         onItemClicked: (item) => root._setWaypoint(item)
         onGroupClicked: (items, marker) => root._setWaypoint(marker.item)
+    }
+
+    // The active vehicle's geofence, shown only: the fly view edits nothing.
+    GeoMapGeoFenceVisuals {
+        objectName: "flyViewGeoMap_geoFence"
+        scene: root.scene
+        surfaceModel: root.surfaceModel
+        geoFenceController: root.planMasterController ? root.planMasterController.geoFenceController : null
+        homePosition: root._activeVehicle ? root._activeVehicle.homePosition : QtPositioning.coordinate()
+    }
+
+    // The active vehicle's rally points, shown only.
+    Repeater {
+        model: root.planMasterController ? root.planMasterController.rallyPointController.points : null
+        delegate: GeoMapRallyPoint {
+            required property var object
+            scene: root.scene
+            surfaceModel: root.surfaceModel
+            rallyPoint: object
+            vehicle: root._activeVehicle
+            homeAltitude: root._activeVehicle ? root._activeVehicle.homePosition.altitude : NaN
+            homeTerrainBias: root._homeTerrainBias
+        }
+    }
+
+    // Where the active vehicle launched.
+    GeoMapPin {
+        objectName: "flyViewGeoMap_homePin"
+        readonly property var _home: root._activeVehicle ? root._activeVehicle.homePosition : QtPositioning.coordinate()
+        scene: root.scene
+        surfaceModel: root.surfaceModel
+        coordinate: _home
+        visible: _home.isValid
+        label: qsTr("L")
+    }
+
+    // ADS-B traffic in the same shifted altitude frame as the active vehicle.
+    Repeater {
+        model: Aerivon.adsbVehicleManager ? Aerivon.adsbVehicleManager.adsbVehicles : null
+        delegate: GeoMapADSBVehicleItem {
+            required property var object
+            objectName: "flyViewGeoMap_adsbVehicle_" + object.icaoAddress
+            scene: root.scene
+            surfaceModel: root.surfaceModel
+            coordinate: object.coordinate
+            altitude: object.altitude
+            callsign: object.callsign
+            heading: object.heading
+            alert: object.alert
+            size: ScreenTools.defaultFontPixelHeight * (root.pipMode ? 1 : 2.5)
+            homeTerrainBias: root._homeTerrainBias
+        }
     }
 
     // The active vehicle's track; each vehicle change reloads it whole.

@@ -112,8 +112,8 @@ Item {
         anchors.fill: parent
         pipMode: control.pipMode
         measurement: control.measurement
-        guidedController: control.guidedController
         planMasterController: control.planMasterController
+        guidedController: control.guidedController
         sharedZoom: !control.pipMode && !control._pinSharedZoomOff
         followViewportRect: control.viewportRect
         followOccluders: control.occluders
