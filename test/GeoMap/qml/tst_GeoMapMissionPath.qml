@@ -255,8 +255,9 @@ TestCase {
                                { kind: "wp", at: c }, { kind: "wp", at: d }],
                               { surfaceModel: view.surfaceModel, scene: view.scene }, view.overlay)
         tryVerify(() => path._geometry !== null)
+        // Elevation data may still be arriving: every leg checked first, then the ridge leg alone.
+        tryCompare(path, "_legUnchecked", [false, false, false, false])
         tryCompare(path, "_legCollisions", [false, false, true, false])
-        compare(path._legUnchecked, [false, false, false, false])
 
         // b is repeated where the colour changes, and c where it changes back.
         const expanded = path._expandedPath()
