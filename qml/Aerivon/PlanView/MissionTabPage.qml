@@ -132,8 +132,6 @@ ColumnLayout {
                 objectName: "missionTabPage_list"
                 implicitHeight: contentHeight
                 model: root._missionController.visualItems
-                // A replaced list gives its rows to the new one instead of building them anew.
-                reuseItems: true
                 spacing: 2
                 boundsBehavior: Flickable.StopAtBounds
                 currentIndex: root._missionController.currentPlanViewVIIndex
