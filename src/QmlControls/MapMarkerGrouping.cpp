@@ -260,10 +260,10 @@ void MissionMarkerGroups::setMissionItems(QAbstractItemModel *items)
                          << connect(items, &QAbstractItemModel::dataChanged, this, &MissionMarkerGroups::scheduleRegroup)
                          << connect(items, &QAbstractItemModel::modelReset, this, [this]() {
                                 _unwatchItems();
-                                _watchItems(0, _items->rowCount() - 1);
+                                _itemWatch.watchAllRows(_items, _objectRole());
                                 scheduleRegroup();
                             });
-        _watchItems(0, items->rowCount() - 1);
+        _itemWatch.watchAllRows(items, _objectRole());
     }
     scheduleRegroup();
     emit missionItemsChanged();
@@ -278,16 +278,15 @@ void MissionMarkerGroups::setDistance(double distance)
     }
 }
 
+int MissionMarkerGroups::_objectRole() const
+{
+    return _items ? _items->roleNames().key(QByteArrayLiteral("object"), -1) : -1;
+}
+
 /// A marker moves, renumbers or becomes current on the item itself, not in the list.
 void MissionMarkerGroups::_watchItems(int firstRow, int lastRow)
 {
-    if (!_items) {
-        return;
-    }
-    const int objectRole = _items->roleNames().key(QByteArrayLiteral("object"), -1);
-    for (int row = firstRow; row <= lastRow; ++row) {
-        _itemWatch.watch(_items->data(_items->index(row, 0), objectRole).value<QObject *>());
-    }
+    _itemWatch.watchRows(_items, _objectRole(), firstRow, lastRow);
 }
 
 void MissionMarkerGroups::_unwatchItems()
@@ -303,6 +302,8 @@ void MissionMarkerGroups::scheduleRegroup()
 void MissionMarkerGroups::regroup()
 {
     _regroupTimer.stop();
+    // Thousands of items just taken in are watched now, before their places are read.
+    _itemWatch.catchUp();
     _groups.clear();
     _groupOfItem.clear();
     // Only a map that shows something places its markers.

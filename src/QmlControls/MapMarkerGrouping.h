@@ -96,7 +96,9 @@ signals:
     void regrouped();
 
 private:
+    /// Watches rows of the list; a whole new list is watched by regroup().
     void _watchItems(int firstRow, int lastRow);
+    int _objectRole() const;
     void _unwatchItems();
     void _connectMapSignal(const char *signature);
 

@@ -107,7 +107,7 @@ void MapViewportFilterModel::setSourceModel(QAbstractItemModel *model)
         // connections go with it, or at worst ask for one more working out).
         connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
             _objectRole = sourceModel()->roleNames().key(QByteArrayLiteral("object"), -1);
-            _watchObjects(first, last);
+            _objectWatch.watchRows(sourceModel(), _objectRole, first, last);
             _scheduleRefilter();
         });
         connect(model, &QAbstractItemModel::rowsRemoved, this, &MapViewportFilterModel::_scheduleRefilter);
@@ -123,19 +123,11 @@ void MapViewportFilterModel::setSourceModel(QAbstractItemModel *model)
 void MapViewportFilterModel::_rowsChanged()
 {
     _objectRole = sourceModel() ? sourceModel()->roleNames().key(QByteArrayLiteral("object"), -1) : -1;
+    // Markers move and become current on the objects themselves, not in the model. Thousands
+    // of new rows are watched when next worked out, not in the pass that brought them.
     _objectWatch.clear();
-    if (sourceModel()) {
-        _watchObjects(0, sourceModel()->rowCount() - 1);
-    }
+    _objectWatch.watchAllRows(sourceModel(), _objectRole);
     _scheduleRefilter();
-}
-
-/// Markers move and become current on the objects themselves, not in the model.
-void MapViewportFilterModel::_watchObjects(int firstRow, int lastRow)
-{
-    for (int row = firstRow; row <= lastRow; ++row) {
-        _objectWatch.watch(_objectAt(row));
-    }
 }
 
 void MapViewportFilterModel::_scheduleRefilter()
@@ -172,6 +164,7 @@ bool MapViewportFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &
 void MapViewportFilterModel::refilter()
 {
     _refilterTimer->stop();
+    _objectWatch.catchUp();
     QSet<const QObject *> accepted;
     auto *mapItem = qobject_cast<QQuickItem *>(_map.data());
     QAbstractItemModel *model = sourceModel();

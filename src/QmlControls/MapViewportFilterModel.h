@@ -76,7 +76,6 @@ private:
     /// Whether an object passes whatever the view: no place of its own, or current.
     bool _alwaysShown(QObject *object) const;
     QGeoCoordinate _markerCoordinate(const QObject *object) const;
-    void _watchObjects(int firstRow, int lastRow);
     void _updateCount();
 
     QPointer<QObject> _map;

@@ -2,6 +2,7 @@
 
 #include "StepwiseTask.h"
 
+#include <QtCore/QAbstractItemModel>
 #include <QtCore/QMetaMethod>
 
 ObjectSignalWatch::ObjectSignalWatch(QObject *receiver, const char *slotSignature, QList<QByteArray> signalSignatures)
@@ -45,8 +46,41 @@ void ObjectSignalWatch::watch(const QObject *object)
     }
 }
 
+void ObjectSignalWatch::watchRows(const QAbstractItemModel *model, int objectRole, int firstRow, int lastRow)
+{
+    if (!model || (objectRole < 0) || _pendingModel) {
+        return;
+    }
+    for (int row = firstRow; row <= lastRow; ++row) {
+        watch(model->data(model->index(row, 0), objectRole).value<QObject *>());
+    }
+}
+
+void ObjectSignalWatch::watchAllRows(const QAbstractItemModel *model, int objectRole)
+{
+    if (!model) {
+        return;
+    }
+    if (model->rowCount() <= immediateRows) {
+        watchRows(model, objectRole, 0, model->rowCount() - 1);
+        return;
+    }
+    _pendingModel = model;
+    _pendingRole = objectRole;
+}
+
+void ObjectSignalWatch::catchUp()
+{
+    const QAbstractItemModel *model = _pendingModel.data();
+    _pendingModel = nullptr;
+    if (model) {
+        watchRows(model, _pendingRole, 0, model->rowCount() - 1);
+    }
+}
+
 void ObjectSignalWatch::clear()
 {
+    _pendingModel = nullptr;
     if (_connections.size() > immediateDisconnects) {
         StepwiseTask::disconnectInSteps(std::exchange(_connections, {}));
         return;

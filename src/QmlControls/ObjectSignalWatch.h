@@ -10,6 +10,9 @@
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
+
+class QAbstractItemModel;
 
 class ObjectSignalWatch
 {
@@ -23,6 +26,19 @@ public:
     ObjectSignalWatch &operator=(const ObjectSignalWatch &) = delete;
 
     void watch(const QObject *object);
+    /// Watches the objects (role `objectRole`) of rows `firstRow`..`lastRow` of `model`; nothing
+    /// while every row of a model waits for catchUp() (those rows are among them).
+    void watchRows(const QAbstractItemModel *model, int objectRole, int firstRow, int lastRow);
+    /// Watches the objects of every row of `model`: a few at once; many (a large list just
+    /// replaced) on the receiver's next catchUp(), so that the pass of the event loop that
+    /// replaced the list does not also make thousands of connections. The receiver calls
+    /// catchUp() before it next reads the objects: it misses no change, since it reads them
+    /// all then.
+    void watchAllRows(const QAbstractItemModel *model, int objectRole);
+    /// Watches the rows put off by watchAllRows(), as the model holds them now.
+    void catchUp();
+    /// Rows up to this many are watched at once in watchAllRows().
+    static constexpr int immediateRows = 256;
     /// Lets go of everything watched so far. A few connections end at once; thousands (a large
     /// list replaced) end in steps on the next turns of the event loop, most of them with their
     /// objects, which are usually deleted in steps as well. Until then a let-go object may still
@@ -40,4 +56,7 @@ private:
     QList<QByteArray> _signalSignatures;
     QHash<const QMetaObject *, QList<int>> _indexesByClass;
     QList<QMetaObject::Connection> _connections;
+    /// The model whose rows wait for catchUp(), and the role of their objects.
+    QPointer<const QAbstractItemModel> _pendingModel;
+    int _pendingRole = -1;
 };

@@ -1,7 +1,8 @@
 // The map delegates' filter: markers in view (with a margin) pass, patterns and the current item
 // always do; the rows follow the camera, the markers' places and currentness; far out, one
 // marker per cell, and with a grouping only the markers standing for their groups. The mission
-// marker groups follow the items' places, currentness and the zoom.
+// marker groups follow the items' places, currentness and the zoom, also after a list of
+// hundreds of items replaced the old one (its items are watched once worked out).
 
 #include "MapViewportFilterModel.h"
 #include "QmlObjectListModel.h"
@@ -9,6 +10,9 @@
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QtTest>
+
+#include <memory>
+#include <vector>
 
 namespace MapViewportFilterTest {
 
@@ -79,6 +83,7 @@ private slots:
     void followsViewPlacesAndCurrentness();
     void cellsAndGroups();
     void missionMarkerGroupsFollowTheItems();
+    void largeReplacedListIsFollowed();
 };
 
 void tst_MapViewportFilterModel::followsViewPlacesAndCurrentness()
@@ -217,6 +222,44 @@ void tst_MapViewportFilterModel::missionMarkerGroupsFollowTheItems()
     items.removeAt(0);
     QTRY_COMPARE(membersOf(groups.groupForItem(&third)).first, (QList<QObject *>{&second, &third}));
     QVERIFY(groups.groupForItem(&first).value<QObject *>() == nullptr);
+}
+
+void tst_MapViewportFilterModel::largeReplacedListIsFollowed()
+{
+    using MapViewportFilterTest::FakeItem;
+    MapViewportFilterTest::FakeMap map;
+    FakeItem start(0.5, true, 0);
+    QmlObjectListModel items;
+    items.append(&start);
+    MissionMarkerGroups groups;
+    groups.setMap(&map);
+    groups.setMissionItems(&items);
+    groups.setDistance(5);
+    MapViewportFilterModel filter;
+    filter.setMap(&map);
+    filter.setSourceModel(&items);
+    QTRY_COMPARE(filter.rowCount(), 1);
+
+    // Hundreds of markers east of the view, 20 px apart: none passes, each its own group.
+    std::vector<std::unique_ptr<FakeItem>> markers;
+    QList<QObject *> objects;
+    for (int i = 0; i < 600; ++i) {
+        markers.push_back(std::make_unique<FakeItem>(2.0 + i * 0.2, true, i + 1));
+        objects.append(markers.back().get());
+    }
+    (void) items.swapObjectList(objects);
+    QTRY_COMPARE(groups.groupCount(), 600);
+    QTRY_COMPARE(filter.rowCount(), 0);
+
+    // Markers of the new list that move are followed: one into view, one onto its neighbour.
+    FakeItem &intoView = *markers.at(300);
+    intoView.coordinate = QGeoCoordinate(0.5, 0.4);
+    emit intoView.coordinateChanged(intoView.coordinate);
+    QTRY_COMPARE(MapViewportFilterTest::passing(filter), (QSet<QObject *>{&intoView}));
+    FakeItem &ontoNeighbour = *markers.at(11);
+    ontoNeighbour.coordinate = markers.at(10)->coordinate;
+    emit ontoNeighbour.coordinateChanged(ontoNeighbour.coordinate);
+    QTRY_COMPARE(groups.groupCount(), 599);
 }
 
 QTEST_MAIN(tst_MapViewportFilterModel)

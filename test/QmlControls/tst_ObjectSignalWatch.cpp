@@ -1,9 +1,11 @@
 // ObjectSignalWatch: the named signals of every watched object reach the receiver's slot, a
 // class lacking one of them is watched on the others, clear() ends it all, and objects deleted
 // while watched are let go of safely. Thousands of connections let go of at once end in steps:
-// an object watched again meanwhile keeps its new connection.
+// an object watched again meanwhile keeps its new connection. The rows of a model are watched
+// at once when few; thousands wait for catchUp(), which watches every row then held, once.
 
 #include "ObjectSignalWatch.h"
+#include "QmlObjectListModel.h"
 
 #include <QtTest/QTest>
 
@@ -48,6 +50,7 @@ private slots:
     void watchedSignalsReachTheSlot();
     void clearAndDeletedObjects();
     void largeClearEndsInStepsAndKeepsNewWatches();
+    void modelRowsWatchedAtOnceOrOnCatchUp();
 };
 
 void tst_ObjectSignalWatch::watchedSignalsReachTheSlot()
@@ -128,6 +131,54 @@ void tst_ObjectSignalWatch::largeClearEndsInStepsAndKeepsNewWatches()
         }
     }
     QCOMPARE(receiver.calls, before + 1);
+}
+
+void tst_ObjectSignalWatch::modelRowsWatchedAtOnceOrOnCatchUp()
+{
+    Receiver receiver;
+    ObjectSignalWatch watch(&receiver, "changed()", {"coordinateChanged(double)"});
+    std::vector<std::unique_ptr<Moving>> objects;
+    const auto list = [&objects](int count) {
+        QList<QObject *> result;
+        for (int i = 0; i < count; ++i) {
+            objects.push_back(std::make_unique<Moving>());
+            result.append(objects.back().get());
+        }
+        return result;
+    };
+    QmlObjectListModel model;
+    const int role = model.roleNames().key(QByteArrayLiteral("object"));
+
+    // A few rows: watched at once; catchUp() has nothing left to do.
+    model.append(list(3));
+    watch.watchAllRows(&model, role);
+    QCOMPARE(watch.connectionCount(), 3);
+    watch.catchUp();
+    QCOMPARE(watch.connectionCount(), 3);
+
+    // Many rows: none yet. Rows arriving meanwhile are left to catchUp(), which watches every
+    // row the model then holds, each once.
+    watch.clear();
+    const int many = ObjectSignalWatch::immediateRows * 2;
+    (void) model.swapObjectList(list(many));
+    watch.watchAllRows(&model, role);
+    QCOMPARE(watch.connectionCount(), 0);
+    model.append(list(2));
+    watch.watchRows(&model, role, many, many + 1);
+    QCOMPARE(watch.connectionCount(), 0);
+    watch.catchUp();
+    QCOMPARE(watch.connectionCount(), many + 2);
+    emit qobject_cast<Moving *>(model.get(many + 1))->coordinateChanged(1.0);
+    QCOMPARE(receiver.calls, 1);
+    watch.catchUp();
+    QCOMPARE(watch.connectionCount(), many + 2);
+
+    // Let go of before catching up: nothing is watched later.
+    watch.clear();
+    watch.watchAllRows(&model, role);
+    watch.clear();
+    watch.catchUp();
+    QCOMPARE(watch.connectionCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_ObjectSignalWatch)

@@ -58,6 +58,10 @@ ColumnLayout {
 
     Connections {
         target: root._missionController.visualItems
+        // A replaced list (a plan loaded or downloaded) is no new item: the panel goes back to
+        // its default tab afterwards, and an editor opened here would be built only to be
+        // closed again.
+        function onModelReset() { root._lastItemCount = root._missionController.visualItems.count }
         // A new item is the current one: its editor opens.
         function onCountChanged() {
             var count = root._missionController.visualItems.count
