@@ -12,6 +12,7 @@
 #include "MapProvider.h"
 #include "MapTileImage.h"
 #include "QGeoFileTileCacheMOX.h"
+#include "QGeoTiledMapReplyMOX.h"
 #include "QGeoTileFetcherMOX.h"
 
 MOX_LOGGING_CATEGORY(Viewer3DTileReplyLog, "Viewer3d.Viewer3DTileReply")
@@ -118,7 +119,7 @@ void Viewer3DTileReply::_dropNetworkReply()
 {
     if (_reply) {
         _disconnectReply();
-        _reply->abort();
+        QGeoTiledMapReplyMOX::cancelNetworkReply(_reply);
         _reply->deleteLater();
         _reply.clear();
     }
