@@ -2,6 +2,7 @@
 // and the real tile cache (checked with the sqlite3 tool).
 
 #include "BingNoTilePlaceholder.h"
+#include "FakeMapProvider.h"
 #include "FlightMapSettings.h"
 #include "HttpTestServer.h"
 #include "MOXGeo.h"
@@ -15,7 +16,6 @@
 #include "QGeoFileTileCacheMOX.h"
 #include "QGeoTileFetcherMOX.h"
 #include "SettingsTestHelpers.h"
-#include "Viewer3DMapProvider.h"
 #include "Viewer3DSettings.h"
 #include "Viewer3DTerrainGeometry.h"
 #include "Viewer3DTerrainTexture.h"
@@ -33,19 +33,6 @@ namespace {
 constexpr int kZoom = 23;
 const QString kMapType = QStringLiteral("Bing Road");
 
-// A map-data source with a fixed region.
-class FixedRegionProvider : public Viewer3DMapProvider
-{
-public:
-    using Viewer3DMapProvider::Viewer3DMapProvider;
-    bool isMapLoaded() const override { return loaded; }
-    QGeoCoordinate gpsRef() const override { return QGeoCoordinate(); }
-    QPair<QGeoCoordinate, QGeoCoordinate> mapBoundingBox() const override { return {southWest, northEast}; }
-
-    bool loaded = true;
-    QGeoCoordinate southWest;
-    QGeoCoordinate northEast;
-};
 
 QColor tileColour(int x, int y)
 {
@@ -349,7 +336,7 @@ void tst_Viewer3DTerrain::downloadsStitchesStoresThenServesFromTheCache()
     const int x0 = 4 * 1000100;
     const int y0 = 4 * 700100;
     _serveTiles(kZoom, x0, y0, x0 + 2, y0 + 1);
-    FixedRegionProvider provider;
+    FakeMapProvider provider;
     const auto region = _tileRegion(kZoom, x0, y0, x0 + 2, y0 + 1);
     provider.southWest = region.first;
     provider.northEast = region.second;
@@ -429,7 +416,7 @@ void tst_Viewer3DTerrain::badAnswersLeaveGreySquares()
     }
     _server.setRoute(_path(x0 + 1, y0, kZoom), bad);
 
-    FixedRegionProvider provider;
+    FakeMapProvider provider;
     const auto region = _tileRegion(kZoom, x0, y0, x0 + 1, y0);
     provider.southWest = region.first;
     provider.northEast = region.second;
@@ -454,7 +441,7 @@ void tst_Viewer3DTerrain::placeholderRegridsOneZoomLower()
     _serveTiles(kZoom - 1, x0 / 2, y0 / 2, x0 / 2, y0 / 2);
     _server.setRoute(_path(x0 + 1, y0, kZoom), HttpTestServer::Response::ok(BingNoTilePlaceholder::bytes(), QByteArrayLiteral("image/png")));
 
-    FixedRegionProvider provider;
+    FakeMapProvider provider;
     const auto region = _tileRegion(kZoom, x0, y0, x0 + 1, y0);
     provider.southWest = region.first;
     provider.northEast = region.second;
@@ -482,7 +469,7 @@ void tst_Viewer3DTerrain::placeholderAtZoomZeroStillCompletes()
         return HttpTestServer::Response::ok(BingNoTilePlaceholder::bytes(), QByteArrayLiteral("image/png"));
     });
     QGeoFileTileCacheMOX::cacheTile(kMapType, 0, 0, 0, BingNoTilePlaceholder::bytes(), QStringLiteral("png"));
-    FixedRegionProvider provider;
+    FakeMapProvider provider;
     provider.southWest = QGeoCoordinate(-80.0, -170.0, 0.0);
     provider.northEast = QGeoCoordinate(80.0, 170.0, 0.0);
     Viewer3DTerrainTexture texture;
