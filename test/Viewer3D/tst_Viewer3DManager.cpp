@@ -5,8 +5,11 @@
 #include "FakeMapProvider.h"
 #include "SettingsManager.h"
 #include "Viewer3DManager.h"
+#include "Viewer3DQmlModule.h"
 #include "Viewer3DSettings.h"
 
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -22,6 +25,7 @@ private slots:
     void createdWithAPositionedVehicle();
     void vehicleOutsideMapRegion();
     void displayModeFollowsTheEnabledSetting();
+    void reachableFromQml();
 
 private:
     bool _startVehicle();
@@ -197,6 +201,33 @@ void tst_Viewer3DManager::displayModeFollowsTheEnabledSetting()
     enabled->setRawValue(false);
     QCOMPARE(manager.displayMode(), Viewer3DManager::Map);
     QCOMPARE(mode.count(), 2);
+}
+
+void tst_Viewer3DManager::reachableFromQml()
+{
+    // What the program registers at start: the manager singleton and the ground types in MOX, the
+    // camera, coordinate and instancing types in Aerivon.Viewer3D.
+    Viewer3DQmlModule::ensureRegistered();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qml"));
+    QQmlComponent component(&engine);
+    component.setData(QByteArrayLiteral("import QtQuick\n"
+                                        "import MOX\n"
+                                        "import Aerivon.Viewer3D\n"
+                                        "Item {\n"
+                                        "    property int mode: MOXViewer3DManager.displayMode\n"
+                                        "    property var terrain: Viewer3DTerrainGeometry { sectorCount: 2 }\n"
+                                        "    property var texture: Viewer3DTerrainTexture {}\n"
+                                        "    property var camera: Viewer3DCameraController { tilt: 99 }\n"
+                                        "    property var local: Viewer3DGeoCoordinateType {}\n"
+                                        "    property var legs: Viewer3DInstancing {}\n"
+                                        "}\n"),
+                      QUrl(QStringLiteral("qrc:/reachable.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    QCOMPARE(root->property("mode").toInt(), int(Viewer3DManager::Map));
+    QCOMPARE(root->property("camera").value<QObject *>()->property("tilt").toDouble(), 85.0);
+    QCOMPARE(root->property("terrain").value<QObject *>()->property("sectorCount").toInt(), 2);
 }
 
 QTEST_MAIN(tst_Viewer3DManager)
