@@ -144,6 +144,11 @@ std::optional<QVector3D> Viewer3DCameraController::groundPointAt(const QPointF &
     return frame.position + s * direction;
 }
 
+QVector3D Viewer3DCameraController::groundPointAtScreen(const QPointF &screenPos) const
+{
+    return groundPointAt(screenPos).value_or(QVector3D(qQNaN(), qQNaN(), qQNaN()));
+}
+
 void Viewer3DCameraController::beginPan(const QPointF &screenPos)
 {
     const std::optional<QVector3D> anchor = groundPointAt(screenPos);

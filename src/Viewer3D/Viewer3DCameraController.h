@@ -62,6 +62,8 @@ public:
     QVector3D cameraPosition() const;
     /// The point of the ground plane z = 0 seen at the screen position, if the ray descends.
     std::optional<QVector3D> groundPointAt(const QPointF &screenPos) const;
+    /// The same for QML: a vector of not-a-number components when the ray does not descend.
+    Q_INVOKABLE QVector3D groundPointAtScreen(const QPointF &screenPos) const;
 
 signals:
     void orbitCenterChanged();

@@ -128,6 +128,9 @@ void Viewer3DManager::_updateVehicleOutsideMapRegion()
     }
 }
 
+// The core library's declarative registration of the module MOX.
+void qml_register_types_MOX();
+
 void Viewer3DManager::registerQmlTypes()
 {
     static bool registered = false;
@@ -135,6 +138,9 @@ void Viewer3DManager::registerQmlTypes()
         return;
     }
     registered = true;
+    // The module's own types first: once the module exists the engine would no longer load them
+    // when QML imports it.
+    qml_register_types_MOX();
     (void) qmlRegisterSingletonType<Viewer3DManager>("MOX", 1, 0, "MOXViewer3DManager", [](QQmlEngine *, QJSEngine *) -> QObject * {
         // The engine owns the one instance and with it the provider.
         return new Viewer3DManager(createDefaultMapProvider());

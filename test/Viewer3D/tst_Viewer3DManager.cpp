@@ -221,6 +221,7 @@ void tst_Viewer3DManager::reachableFromQml()
                                         "    property var camera: Viewer3DCameraController { tilt: 99 }\n"
                                         "    property var local: Viewer3DGeoCoordinateType {}\n"
                                         "    property var legs: Viewer3DInstancing {}\n"
+                                        "    property var palette: MOXPalette {}\n"
                                         "}\n"),
                       QUrl(QStringLiteral("qrc:/reachable.qml")));
     std::unique_ptr<QObject> root(component.create());
