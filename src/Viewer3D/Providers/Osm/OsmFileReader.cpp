@@ -47,6 +47,7 @@ Outcome read(const osmium::io::File &file, const std::atomic_bool *stopRequested
         }
         reader.close();
         outcome.skipped = collector.skipCounts();
+        outcome.nodeCount = collector.nodes().size();
         result.buildings = collector.takeBuildings();
 
         if (haveBox) {

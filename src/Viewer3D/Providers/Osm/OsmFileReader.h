@@ -20,6 +20,7 @@ struct Outcome
     QString error;          // the reader's message on failure
     bool stopped = false;   // the read was given up on request
     OsmBuildingCollector::SkipCounts skipped;
+    qint64 nodeCount = 0;   // nodes kept in the node table
 };
 
 Outcome readFile(const QString &path, const std::atomic_bool *stopRequested = nullptr);
