@@ -2,6 +2,9 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "OsmQmlTypes.h"
+#include "Viewer3DManager.h"
+
 void qml_register_types_Aerivon_Viewer3D();
 
 void Viewer3DQmlModule::ensureRegistered()
@@ -10,4 +13,7 @@ void Viewer3DQmlModule::ensureRegistered()
     // module's registration with the engine) in the program.
     volatile auto keep = &qml_register_types_Aerivon_Viewer3D;
     (void)keep;
+    // The manager and the ground types belong to the module MOX of the core library.
+    Viewer3DManager::registerQmlTypes();
+    OsmQmlTypes::registerTypes();
 }

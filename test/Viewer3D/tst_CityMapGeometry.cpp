@@ -3,6 +3,8 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
@@ -17,6 +19,7 @@
 #include "PolygonTriangulator.h"
 #include "SettingsFact.h"
 #include "SettingsManager.h"
+#include "Viewer3DQmlModule.h"
 #include "Viewer3DSettings.h"
 
 using Rings = QList<QList<QVector2D>>;
@@ -137,6 +140,7 @@ private slots:
     void triangulationAgreesWithEarcut();
     void meshBytesAndHeights();
     void geometryFollowsPathProviderAndStoreyHeight();
+    void reachableFromQml();
 
 private:
     QTemporaryDir _dir;
@@ -305,6 +309,39 @@ void tst_CityMapGeometry::geometryFollowsPathProviderAndStoreyHeight()
     otherProvider.announce();
     QCOMPARE(geometry.vertexBytes(), kept);
     settings->osmFilePath()->setRawValue(QString());
+}
+
+void tst_CityMapGeometry::reachableFromQml()
+{
+    // As the 3D view builds it: the manager's provider is the OpenStreetMap parser, and a building
+    // geometry bound to it shows the configured file.
+    OsmXmlBuilder xml;
+    xml.bounds(47.0, 8.0, 47.01, 8.01).square(1, 1, 47.001, 8.001, 0.0005, {{"height", "15"}});
+    const QString path = _dir.filePath(QStringLiteral("qml.osm"));
+    QVERIFY(xml.writeTo(path));
+    SettingsManager::instance()->viewer3DSettings()->osmFilePath()->setRawValue(path);
+
+    Viewer3DQmlModule::ensureRegistered();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qml"));
+    QQmlComponent component(&engine);
+    component.setData(QByteArrayLiteral("import QtQuick\n"
+                                        "import MOX\n"
+                                        "Item {\n"
+                                        "    property var provider: MOXViewer3DManager.mapProvider\n"
+                                        "    property bool loaded: MOXViewer3DManager.mapProvider.mapLoaded\n"
+                                        "    property var city: CityMapGeometry { modelName: \"city\"; mapProvider: MOXViewer3DManager.mapProvider }\n"
+                                        "}\n"),
+                      QUrl(QStringLiteral("qrc:/city.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    QVERIFY(qobject_cast<OsmParser *>(root->property("provider").value<QObject *>()));
+    auto *city = qobject_cast<CityMapGeometry *>(root->property("city").value<QObject *>());
+    QVERIFY(city);
+    QCOMPARE(city->modelName(), QStringLiteral("city"));
+    QTRY_VERIFY(root->property("loaded").toBool());
+    QCOMPARE(maxZ(city->vertexBytes()), 15.0f);
+    SettingsManager::instance()->viewer3DSettings()->osmFilePath()->setRawValue(QString());
 }
 
 QTEST_MAIN(tst_CityMapGeometry)
