@@ -3,6 +3,7 @@
 #include <QtQml/QQmlEngine>
 
 #include "MultiVehicleManager.h"
+#include "OsmParser.h"
 #include "SettingsManager.h"
 #include "Vehicle.h"
 #include "Viewer3DMapProvider.h"
@@ -151,7 +152,6 @@ void Viewer3DManager::registerQmlTypes()
 
 Viewer3DMapProvider *Viewer3DManager::createDefaultMapProvider()
 {
-    // Until the OpenStreetMap building provider is linked in, the scene has no map data and takes
-    // its reference from the active vehicle.
-    return nullptr;
+    // The buildings of the OpenStreetMap file named in the 3D viewer settings.
+    return new OsmParser();
 }

@@ -2,6 +2,7 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "OsmQmlTypes.h"
 #include "Viewer3DManager.h"
 
 void qml_register_types_Aerivon_Viewer3D();
@@ -14,4 +15,5 @@ void Viewer3DQmlModule::ensureRegistered()
     (void)keep;
     // The manager and the ground types belong to the module MOX of the core library.
     Viewer3DManager::registerQmlTypes();
+    OsmQmlTypes::registerTypes();
 }
