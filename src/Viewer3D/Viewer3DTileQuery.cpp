@@ -34,6 +34,8 @@ TileRange tileRange(const MapProvider &provider, int zoom, const QGeoCoordinate 
                      provider.latitudeToTileY(minLat, zoom)};
 }
 
+int g_transferTimeoutOverrideMs = -1;
+
 bool fitsOneTexture(const TileRange &range)
 {
     constexpr int maxSideTiles = Viewer3DTileQuery::kMaxTextureSide / Viewer3DTileQuery::kTileSize;
@@ -47,6 +49,11 @@ Viewer3DTileQuery::Viewer3DTileQuery(QObject *parent)
     : QObject(parent)
 {
     qRegisterMetaType<TileStatistics_t>();
+}
+
+void Viewer3DTileQuery::setTransferTimeoutForTests(int milliseconds)
+{
+    g_transferTimeoutOverrideMs = milliseconds;
 }
 
 int Viewer3DTileQuery::zoomForRegion(int mapId, const QGeoCoordinate &a, const QGeoCoordinate &b)
@@ -108,7 +115,7 @@ void Viewer3DTileQuery::_loadMapTiles(int zoom, const QPoint &first, const QPoin
 
     if (!_networkManager) {
         _networkManager = new QNetworkAccessManager(this);
-        _networkManager->setTransferTimeout(kTransferTimeoutMs);
+        _networkManager->setTransferTimeout((g_transferTimeoutOverrideMs >= 0) ? g_transferTimeoutOverrideMs : kTransferTimeoutMs);
     }
 
     for (int x = first.x(); x <= last.x(); ++x) {

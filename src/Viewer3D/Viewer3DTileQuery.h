@@ -49,6 +49,10 @@ public:
     /// fewer than 200 tiles and no side longer than the largest texture. -1 without a provider.
     static int zoomForRegion(int mapId, const QGeoCoordinate &a, const QGeoCoordinate &b);
 
+    /// Test support: the transfer timeout of queries created afterwards (0 switches it off; a
+    /// negative value restores the default).
+    static void setTransferTimeoutForTests(int milliseconds);
+
     const QImage &image() const { return _image; }
     int imageWidth() const { return _image.width(); }
     int imageHeight() const { return _image.height(); }

@@ -22,6 +22,7 @@
 #include "Viewer3DTileQuery.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -82,6 +83,7 @@ private slots:
     void downloadsStitchesStoresThenServesFromTheCache();
     void badAnswersLeaveGreySquares_data();
     void badAnswersLeaveGreySquares();
+    void stalledTileIsRetriedThenGivenUp();
     void placeholderRegridsOneZoomLower();
     void placeholderAtZoomZeroStillCompletes();
     void invalidFallbackCentreCancelsTheDownload();
@@ -431,6 +433,38 @@ void tst_Viewer3DTerrain::badAnswersLeaveGreySquares()
     // Only images reach the shared cache.
     QVERIFY(_cached(x0, y0, kZoom));
     QVERIFY(!_cached(x0 + 1, y0, kZoom));
+}
+
+void tst_Viewer3DTerrain::stalledTileIsRetriedThenGivenUp()
+{
+    // Headers and no body: every retry interval the request is sent again, six times, and the
+    // seventh expiry gives the tile up (the transfer timeout is switched off to see the retries).
+    Viewer3DTileReply::setRetryIntervalForTests(60);
+    Viewer3DTileQuery::setTransferTimeoutForTests(0);
+    const auto restore = qScopeGuard([] {
+        Viewer3DTileReply::setRetryIntervalForTests(0);
+        Viewer3DTileQuery::setTransferTimeoutForTests(-1);
+    });
+    const int x0 = 4 * 1000250;
+    const int y0 = 4 * 700250;
+    _serveTiles(kZoom, x0, y0, x0 + 1, y0);
+    HttpTestServer::Response stalled = HttpTestServer::Response::ok(QByteArray(5000, 'x'), QByteArrayLiteral("image/png"));
+    stalled.stallAfterBytes = 0;
+    _server.setRoute(_path(x0 + 1, y0, kZoom), stalled);
+
+    FakeMapProvider provider;
+    const auto region = _tileRegion(kZoom, x0, y0, x0 + 1, y0);
+    provider.southWest = region.first;
+    provider.northEast = region.second;
+    Viewer3DTerrainTexture texture;
+    texture.setMapProvider(&provider);
+    QTRY_VERIFY_WITH_TIMEOUT(texture.textureLoaded(), 15000);
+    QCOMPARE(_requestsFor(_path(x0 + 1, y0, kZoom)), 7);
+    const QImage image(reinterpret_cast<const uchar *>(texture.textureData().constData()), 512, 256, QImage::Format_RGBA8888);
+    QCOMPARE(image.pixelColor(128, 128).rgb(), tileColour(x0, y0).rgb());
+    QCOMPARE(image.pixelColor(256 + 128, 128).rgb(), QColor(Qt::gray).rgb());
+    QVERIFY(!_cached(x0 + 1, y0, kZoom));
+    _server.releaseStalled();
 }
 
 void tst_Viewer3DTerrain::placeholderRegridsOneZoomLower()
