@@ -1,6 +1,7 @@
 // The ground of the 3D view: the terrain mesh, and the map texture against a loopback tile server
 // and the real tile cache (checked with the sqlite3 tool).
 
+#include "../MapTileEngine/MapTileTestSupport.h"
 #include "BingNoTilePlaceholder.h"
 #include "FakeMapProvider.h"
 #include "FlightMapSettings.h"
@@ -23,7 +24,6 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QScopeGuard>
-#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtTest/QSignalSpy>
@@ -51,15 +51,6 @@ QByteArray solidPng(const QColor &colour)
     return bytes;
 }
 
-QString sqlite(const QString &database, const QString &sql)
-{
-    QProcess process;
-    process.start(QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 10000"), database, sql});
-    if (!process.waitForFinished(30000)) {
-        return QStringLiteral("<sqlite3 did not finish>");
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
 
 } // namespace
 
@@ -168,7 +159,7 @@ bool tst_Viewer3DTerrain::_cached(int x, int y, int zoom) const
     }
     (void) QTest::qWaitFor([&done] { return done; }, 10000);
     const QString hash = MOXMapUrlEngine::tileHash(_mapId(), x, y, zoom);
-    const QString row = sqlite(_dir.filePath(QStringLiteral("cache.db")), QStringLiteral("SELECT format FROM Tiles WHERE hash = '%1';").arg(hash));
+    const QString row = MapTileTestSupport::sqlite(_dir.filePath(QStringLiteral("cache.db")), QStringLiteral("SELECT format FROM Tiles WHERE hash = '%1';").arg(hash));
     return found && (row == QStringLiteral("png"));
 }
 
