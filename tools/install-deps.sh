@@ -44,6 +44,8 @@ PACKAGES=(
   python3-gps
   # GeoMap tile server of the tests: Terrarium and imagery PNGs made with Pillow
   python3-pil
+  # 3D viewer oracles: osmium fileinfo checks the OSM fixtures, mapbox-earcut the roof triangulation
+  osmium-tool python3-mapbox-earcut
   # video stream peers: the RTSP server script, ffmpeg senders and ffprobe for recordings
   python3-gi gir1.2-gst-rtsp-server-1.0 ffmpeg
   # firmware fixtures (Intel HEX, S-records) and screenshots

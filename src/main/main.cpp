@@ -13,6 +13,7 @@
 #include "MOXMainLog.h"
 #include "MOXPlatform.h"
 #include "SignalHandler.h"
+#include "Viewer3DQmlModule.h"
 
 int main(int argc, char *argv[])
 {
@@ -47,6 +48,8 @@ int main(int argc, char *argv[])
 
         // The GeoMap scene's QML types (module Aerivon.GeoMap) for the views that import them.
         GeoMapQmlModule::ensureRegistered();
+        // The 3D viewer's QML types (module Aerivon.Viewer3D).
+        Viewer3DQmlModule::ensureRegistered();
 
         // 4. Logging.
         auto *logManager = new LogManager();

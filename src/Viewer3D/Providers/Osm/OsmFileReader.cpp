@@ -1,0 +1,98 @@
+#include "OsmFileReader.h"
+
+#include <QtCore/QFile>
+
+#include <exception>
+#include <limits>
+
+#include <osmium/io/reader.hpp>
+#include <osmium/io/xml_input.hpp>
+#include <osmium/osm/box.hpp>
+#include <osmium/visitor.hpp>
+
+namespace OsmFileReader {
+
+namespace {
+
+Outcome read(const osmium::io::File &file, const std::atomic_bool *stopRequested)
+{
+    Outcome outcome;
+    OsmParseResult &result = outcome.result;
+    try {
+        osmium::io::Reader reader{file, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way
+                                            | osmium::osm_entity_bits::relation};
+        const osmium::io::Header header = reader.header();
+
+        std::optional<QGeoCoordinate> reference;
+        bool haveBox = false;
+        if (!header.boxes().empty() && header.boxes().front().valid()) {
+            const osmium::Box &box = header.boxes().front();
+            haveBox = true;
+            result.regionMin = QGeoCoordinate(box.bottom_left().lat(), box.bottom_left().lon(), 0.0);
+            result.regionMax = QGeoCoordinate(box.top_right().lat(), box.top_right().lon(), 0.0);
+            result.gpsRef = QGeoCoordinate((result.regionMin.latitude() + result.regionMax.latitude()) / 2.0,
+                                           (result.regionMin.longitude() + result.regionMax.longitude()) / 2.0, 0.0);
+            reference = result.gpsRef;
+        }
+
+        OsmBuildingCollector collector(result.regionMin, result.regionMax, reference);
+        while (osmium::memory::Buffer buffer = reader.read()) {
+            if (stopRequested && stopRequested->load(std::memory_order_relaxed)) {
+                reader.close();
+                outcome.stopped = true;
+                outcome.error = QStringLiteral("stopped");
+                return outcome;
+            }
+            osmium::apply(buffer, collector);
+        }
+        reader.close();
+        outcome.skipped = collector.skipCounts();
+        outcome.nodeCount = collector.nodes().size();
+        result.buildings = collector.takeBuildings();
+
+        if (haveBox) {
+            result.regionMin = collector.regionMin();
+            result.regionMax = collector.regionMax();
+        } else {
+            const QHash<qint64, OsmBuildingCollector::LatLon> &nodes = collector.nodes();
+            if (nodes.isEmpty()) {
+                result.buildings.clear();
+                // Nothing to place: a failure without a reader message.
+                return outcome;
+            }
+            double minLat = std::numeric_limits<double>::max();
+            double minLon = std::numeric_limits<double>::max();
+            double maxLat = -std::numeric_limits<double>::max();
+            double maxLon = -std::numeric_limits<double>::max();
+            for (const OsmBuildingCollector::LatLon &node : nodes) {
+                minLat = std::min(minLat, node.latitude);
+                maxLat = std::max(maxLat, node.latitude);
+                minLon = std::min(minLon, node.longitude);
+                maxLon = std::max(maxLon, node.longitude);
+            }
+            result.regionMin = QGeoCoordinate(minLat, minLon, 0.0);
+            result.regionMax = QGeoCoordinate(maxLat, maxLon, 0.0);
+            result.gpsRef = QGeoCoordinate((minLat + maxLat) / 2.0, (minLon + maxLon) / 2.0, 0.0);
+            OsmBuildingCollector::fillPoints(result.buildings, result.gpsRef);
+        }
+        result.valid = true;
+    } catch (const std::exception &e) {
+        result.buildings.clear();
+        outcome.error = QString::fromUtf8(e.what());
+    }
+    return outcome;
+}
+
+} // namespace
+
+Outcome readFile(const QString &path, const std::atomic_bool *stopRequested)
+{
+    return read(osmium::io::File(QFile::encodeName(path).toStdString(), "xml"), stopRequested);
+}
+
+Outcome readBytes(const QByteArray &bytes, const std::atomic_bool *stopRequested)
+{
+    return read(osmium::io::File(bytes.constData(), size_t(bytes.size()), "xml"), stopRequested);
+}
+
+} // namespace OsmFileReader

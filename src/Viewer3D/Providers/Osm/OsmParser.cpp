@@ -1,0 +1,70 @@
+#include "OsmParser.h"
+
+#include "OsmBuildingMesh.h"
+#include "OsmParserThread.h"
+#include "SettingsFact.h"
+#include "SettingsManager.h"
+#include "Viewer3DSettings.h"
+
+MOX_LOGGING_CATEGORY(OsmParserLog, "Viewer3d.OsmParser")
+
+OsmParser::OsmParser(QObject *parent)
+    : Viewer3DMapProvider(parent)
+    , _parseWorker(new OsmParserThread())
+{
+    SettingsFact *levelHeight = SettingsManager::instance()->viewer3DSettings()->buildingLevelHeight();
+    _setLevelHeight(levelHeight->rawValue());
+    (void) connect(levelHeight, &Fact::rawValueChanged, this, &OsmParser::_setLevelHeight);
+    (void) connect(_parseWorker, &OsmParserThread::fileParsed, this, &OsmParser::_onOsmParserFinished);
+}
+
+OsmParser::~OsmParser()
+{
+    // A running parse gives up at its next block, so closing the viewer does not wait for it.
+    _parseWorker->requestStop();
+    delete _parseWorker;
+}
+
+void OsmParser::_setLevelHeight(const QVariant &value)
+{
+    _levelHeight = value.toFloat();
+    emit buildingLevelHeightChanged();
+}
+
+void OsmParser::requestBuildingParse(const QString &filePath)
+{
+    _referenceSet = false;
+    if (_mapLoaded) {
+        _mapLoaded = false;
+        _buildings.clear();
+        emit mapChanged();
+    }
+    _gpsRef = QGeoCoordinate(0.0, 0.0, 0.0);
+    emit gpsRefChanged(_gpsRef, false);
+    emit _parseWorker->startThread(filePath, ++_lastRequestId);
+}
+
+void OsmParser::_onOsmParserFinished(bool isValid, const OsmParseResult &result)
+{
+    // A parse that a later request has overtaken would show the old file; only the answer to the
+    // latest request counts.
+    if (!isValid || (result.requestId != _lastRequestId)) {
+        return;
+    }
+    if (!_referenceSet) {
+        _gpsRef = result.gpsRef;
+        _referenceSet = true;
+        emit gpsRefChanged(_gpsRef, true);
+        _regionMin = result.regionMin;
+        _regionMax = result.regionMax;
+    }
+    _buildings = result.buildings;
+    _mapLoaded = true;
+    emit mapChanged();
+    qCDebug(OsmParserLog) << _buildings.size() << "buildings loaded";
+}
+
+QByteArray OsmParser::buildBuildingMesh() const
+{
+    return OsmBuildingMesh::build(_buildings, _levelHeight);
+}

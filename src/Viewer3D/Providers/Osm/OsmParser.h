@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtQml/QQmlEngine>
+
+#include "MOXLoggingCategory.h"
+#include "OsmBuildingRecord.h"
+#include "Viewer3DMapProvider.h"
+
+MOX_DECLARE_LOGGING_CATEGORY(OsmParserLog)
+
+class OsmParserThread;
+
+// The map-data provider backed by an OpenStreetMap file: asks its worker to parse the file,
+// takes the reference and region of the first successful parse after each request, and keeps
+// the finished parse's buildings (a copy of their own) for the building mesh.
+class OsmParser : public Viewer3DMapProvider
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("")
+
+public:
+    explicit OsmParser(QObject *parent = nullptr);
+    ~OsmParser() override;
+
+    bool isMapLoaded() const override { return _mapLoaded; }
+    QGeoCoordinate gpsRef() const override { return _gpsRef; }
+    QPair<QGeoCoordinate, QGeoCoordinate> mapBoundingBox() const override { return {_regionMin, _regionMax}; }
+
+    // Asks for a parse of the file; the outcome arrives later as mapChanged with mapLoaded true,
+    // a failure brings nothing. An empty path clears the map.
+    void requestBuildingParse(const QString &filePath);
+
+    // Vertex data (x, y, z as 32-bit floats, a plain triangle list) of every building of the
+    // loaded map that has a height or a number of storeys.
+    QByteArray buildBuildingMesh() const;
+
+    const OsmBuildingTable &buildings() const { return _buildings; }
+    float levelHeight() const { return _levelHeight; }
+
+signals:
+    void buildingLevelHeightChanged();
+
+private:
+    void _onOsmParserFinished(bool isValid, const OsmParseResult &result);
+    void _setLevelHeight(const QVariant &value);
+
+    OsmParserThread *_parseWorker = nullptr;
+    QGeoCoordinate _gpsRef;
+    QGeoCoordinate _regionMin;
+    QGeoCoordinate _regionMax;
+    float _levelHeight = 3.0f;
+    bool _referenceSet = false;
+    bool _mapLoaded = false;
+    quint64 _lastRequestId = 0;
+    OsmBuildingTable _buildings;
+};

@@ -1,0 +1,87 @@
+#include "OsmParserThread.h"
+
+#include <QtCore/QFileInfo>
+
+#include "OsmFileReader.h"
+
+MOX_LOGGING_CATEGORY(OsmParserThreadLog, "Viewer3d.OsmParserThread")
+
+OsmParserThread::OsmParserThread()
+    : QObject(nullptr)
+    , _parseThread(new QThread())
+{
+    qRegisterMetaType<OsmParseResult>("OsmParseResult");
+    _parseThread->setObjectName(QStringLiteral("OsmParser"));
+    (void) connect(this, &OsmParserThread::startThread, this, &OsmParserThread::_runParse);
+    moveToThread(_parseThread);
+    _parseThread->start(QThread::InheritPriority);
+}
+
+OsmParserThread::~OsmParserThread()
+{
+    requestStop();
+    _parseThread->quit();
+    _parseThread->wait();
+    delete _parseThread;
+}
+
+void OsmParserThread::requestStop()
+{
+    _stopRequested.store(true);
+}
+
+void OsmParserThread::_finish(bool isValid, quint64 requestId, OsmParseResult result)
+{
+    result.valid = isValid;
+    result.requestId = requestId;
+    if (!isValid) {
+        result.buildings.clear();
+    }
+    emit fileParsed(isValid, result);
+}
+
+void OsmParserThread::_runParse(const QString &filePath, quint64 requestId)
+{
+    if (_stopRequested.load()) {
+        return;
+    }
+    if (filePath.isEmpty()) {
+        qCDebug(OsmParserThreadLog) << (_mapLoaded ? "The 3D View has been cleared!" : "No OSM File is selected!");
+        _mapLoaded = false;
+        return;
+    }
+
+    _mapLoaded = false;
+    const QFileInfo info(filePath);
+    if (!info.exists() || !info.isFile()) {
+        qCDebug(OsmParserThreadLog) << "OSM file does not exist:" << filePath;
+        _finish(false, requestId);
+        return;
+    }
+    const QString suffix = info.suffix().toLower();
+    if ((suffix != QLatin1String("osm")) && (suffix != QLatin1String("xml"))) {
+        qCDebug(OsmParserThreadLog) << "Invalid file extension:" << suffix;
+        _finish(false, requestId);
+        return;
+    }
+
+    const OsmFileReader::Outcome outcome = OsmFileReader::readFile(filePath, &_stopRequested);
+    if (outcome.stopped) {
+        return;
+    }
+    const OsmBuildingCollector::SkipCounts &skipped = outcome.skipped;
+    if (skipped.nodes || skipped.missingNodeRefs || skipped.ways || skipped.relations) {
+        qCDebug(OsmParserThreadLog) << "Skipped: nodes" << skipped.nodes << "missing node references"
+                                    << skipped.missingNodeRefs << "ways" << skipped.ways
+                                    << "unjoinable multipolygons" << skipped.relations;
+    }
+    if (!outcome.result.valid) {
+        if (!outcome.error.isEmpty()) {
+            qCDebug(OsmParserThreadLog) << "OSM parse error:" << outcome.error;
+        }
+        _finish(false, requestId);
+        return;
+    }
+    _mapLoaded = true;
+    _finish(true, requestId, outcome.result);
+}

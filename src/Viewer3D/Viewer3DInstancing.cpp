@@ -1,0 +1,107 @@
+#include "Viewer3DInstancing.h"
+
+#include <cmath>
+#include <limits>
+
+MOX_LOGGING_CATEGORY(Viewer3DInstancingLog, "Viewer3d.Viewer3DInstancing")
+
+Viewer3DInstancing::Viewer3DInstancing(QQuick3DObject *parent)
+    : QQuick3DInstancing(parent)
+{
+}
+
+void Viewer3DInstancing::_changed()
+{
+    _dirty = true;
+    markDirty();
+}
+
+void Viewer3DInstancing::setSelectedIndex(int index)
+{
+    if (index == _selectedIndex) {
+        return;
+    }
+    _selectedIndex = index;
+    _changed();
+    emit selectedIndexChanged();
+}
+
+void Viewer3DInstancing::clear()
+{
+    qCDebug(Viewer3DInstancingLog) << "Clearing" << _entries.size() << "entries";
+    _entries.clear();
+    _changed();
+    emit countChanged();
+}
+
+void Viewer3DInstancing::addEntry(const QVector3D &position, const QVector3D &scale, const QQuaternion &rotation, const QColor &color)
+{
+    _entries.append({position, scale, rotation, color});
+    _changed();
+    emit countChanged();
+}
+
+void Viewer3DInstancing::addLineSegment(const QVector3D &p1, const QVector3D &p2, float lineWidth, const QColor &color)
+{
+    const QVector3D delta = p2 - p1;
+    const float length = delta.length();
+    if (!(length >= 1e-6f)) {
+        qCDebug(Viewer3DInstancingLog) << "Skipping degenerate line segment (length < 1e-6)";
+        return;
+    }
+    const QVector3D direction = delta.normalized();
+    const QQuaternion rotation = QQuaternion::rotationTo(QVector3D(0.0f, 1.0f, 0.0f), direction);
+    const float thickness = lineWidth * 0.1f / 50.0f;
+    addEntry((p1 + p2) / 2.0f, QVector3D(thickness, length / 100.0f, thickness), rotation, color);
+}
+
+int Viewer3DInstancing::pick(const QVector3D &origin, const QVector3D &direction, float unitRadius) const
+{
+    const QVector3D d = direction.normalized();
+    if (d.isNull()) {
+        return -1;
+    }
+    int best = -1;
+    float bestDistance = std::numeric_limits<float>::infinity();
+    for (int i = 0; i < _entries.size(); ++i) {
+        const Viewer3DInstanceEntry &entry = _entries.at(i);
+        const float radius = unitRadius * std::max({std::abs(entry.scale.x()), std::abs(entry.scale.y()), std::abs(entry.scale.z())});
+        const QVector3D toCenter = entry.position - origin;
+        const float along = QVector3D::dotProduct(toCenter, d);
+        const float missSquared = toCenter.lengthSquared() - along * along;
+        if ((missSquared > radius * radius) || (along + radius < 0.0f)) {
+            continue;
+        }
+        const float hitDistance = along - std::sqrt(std::max(0.0f, radius * radius - missSquared));
+        if (hitDistance < bestDistance) {
+            bestDistance = hitDistance;
+            best = i;
+        }
+    }
+    return best;
+}
+
+QByteArray Viewer3DInstancing::instanceTable()
+{
+    if (_dirty) {
+        _table.clear();
+        _table.reserve(qsizetype(_entries.size()) * qsizetype(sizeof(QQuick3DInstancing::InstanceTableEntry)));
+        for (int i = 0; i < _entries.size(); ++i) {
+            const Viewer3DInstanceEntry &entry = _entries.at(i);
+            const QColor color = (i == _selectedIndex) ? QColor(255, 255, 0) : entry.color;
+            const InstanceTableEntry row = calculateTableEntry(entry.position, entry.scale, entry.rotation.toEulerAngles(), color, QVector4D());
+            _table.append(reinterpret_cast<const char *>(&row), sizeof(row));
+        }
+        _dirty = false;
+    }
+    return _table;
+}
+
+QByteArray Viewer3DInstancing::getInstanceBuffer(int *instanceCount)
+{
+    const QByteArray table = instanceTable();
+    if (instanceCount) {
+        *instanceCount = int(_entries.size());
+    }
+    return table;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QtGui/QColor>
+#include <QtGui/QQuaternion>
+#include <QtGui/QVector3D>
+#include <QtQml/qqmlregistration.h>
+#include <QtQuick3D/QQuick3DInstancing>
+
+#include <optional>
+
+#include "MOXLoggingCategory.h"
+
+MOX_DECLARE_LOGGING_CATEGORY(Viewer3DInstancingLog)
+
+struct Viewer3DInstanceEntry
+{
+    QVector3D position;
+    QVector3D scale;
+    QQuaternion rotation;
+    QColor color;
+};
+
+// An instance table of markers and line segments (segments are stretched copies of the built-in
+// cylinder, 100 units tall along y with radius 50). The selected instance is drawn yellow.
+class Viewer3DInstancing : public QQuick3DInstancing
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(int selectedIndex READ selectedIndex WRITE setSelectedIndex NOTIFY selectedIndexChanged)
+
+public:
+    explicit Viewer3DInstancing(QQuick3DObject *parent = nullptr);
+
+    int count() const { return int(_entries.size()); }
+    int selectedIndex() const { return _selectedIndex; }
+    void setSelectedIndex(int index);
+    const QList<Viewer3DInstanceEntry> &entries() const { return _entries; }
+
+    Q_INVOKABLE void clear();
+    Q_INVOKABLE void addEntry(const QVector3D &position, const QVector3D &scale, const QQuaternion &rotation, const QColor &color);
+    Q_INVOKABLE void addLineSegment(const QVector3D &p1, const QVector3D &p2, float lineWidth, const QColor &color);
+
+    /// The index of the first entry whose bounding sphere (the unit shape of `unitRadius` scaled by
+    /// the entry's largest scale) the ray meets nearest to its origin, or -1. Stands in for the
+    /// renderer's per-instance picking.
+    Q_INVOKABLE int pick(const QVector3D &origin, const QVector3D &direction, float unitRadius) const;
+
+    /// The instance table as handed to the renderer (rebuilt when something changed).
+    QByteArray instanceTable();
+
+signals:
+    void countChanged();
+    void selectedIndexChanged();
+
+protected:
+    QByteArray getInstanceBuffer(int *instanceCount) override;
+
+private:
+    void _changed();
+
+    QList<Viewer3DInstanceEntry> _entries;
+    QByteArray _table;
+    bool _dirty = true;
+    int _selectedIndex = -1;
+};

@@ -1,0 +1,1 @@
+#include "Viewer3DMapProvider.h"

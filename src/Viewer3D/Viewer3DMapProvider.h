@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QPair>
+#include <QtPositioning/QGeoCoordinate>
+#include <QtQml/QQmlEngine>
+
+// The 3D viewer's source of map data: the reference coordinate it proposes for the scene, the
+// region of the loaded map and whether a map is loaded. Users react only to gpsRefChanged and
+// mapChanged; they never own the provider.
+class Viewer3DMapProvider : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Base class")
+    Q_PROPERTY(bool mapLoaded READ isMapLoaded NOTIFY mapChanged)
+
+public:
+    explicit Viewer3DMapProvider(QObject *parent = nullptr) : QObject(parent) {}
+    ~Viewer3DMapProvider() override = default;
+
+    virtual bool isMapLoaded() const = 0;
+    virtual QGeoCoordinate gpsRef() const = 0;
+    // First the south-west corner, second the north-east corner; meaningful only while a map
+    // is loaded.
+    virtual QPair<QGeoCoordinate, QGeoCoordinate> mapBoundingBox() const = 0;
+
+signals:
+    void gpsRefChanged(QGeoCoordinate newGpsRef, bool isRefSet);
+    void mapChanged();
+};

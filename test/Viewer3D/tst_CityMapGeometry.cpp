@@ -1,0 +1,348 @@
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QtTest>
+
+#include <cmath>
+#include <cstring>
+
+#include "CityMapGeometry.h"
+#include "OsmBuildingMesh.h"
+#include "OsmFileReader.h"
+#include "OsmParser.h"
+#include "OsmXmlBuilder.h"
+#include "PolygonTriangulator.h"
+#include "SettingsFact.h"
+#include "SettingsManager.h"
+#include "Viewer3DQmlModule.h"
+#include "Viewer3DSettings.h"
+
+using Rings = QList<QList<QVector2D>>;
+
+namespace {
+
+struct EarcutAnswer
+{
+    int triangles = 0;
+    double area = 0.0;
+};
+
+// Triangle counts and area sums of the same polygons from mapbox-earcut.
+QList<EarcutAnswer> earcut(const QList<Rings> &polygons)
+{
+    QJsonArray input;
+    for (const Rings &rings : polygons) {
+        QJsonArray jsonRings;
+        for (const QList<QVector2D> &ring : rings) {
+            QJsonArray points;
+            for (const QVector2D &p : ring) {
+                points.append(QJsonArray{double(p.x()), double(p.y())});
+            }
+            jsonRings.append(points);
+        }
+        input.append(jsonRings);
+    }
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/python3"),
+                  {qEnvironmentVariable("MOX_TEST_SOURCE_DIR") + QStringLiteral("/test/Viewer3D/earcut_oracle.py")});
+    process.write(QJsonDocument(input).toJson(QJsonDocument::Compact));
+    process.closeWriteChannel();
+    QList<EarcutAnswer> answers;
+    if (!process.waitForFinished(30000) || (process.exitCode() != 0)) {
+        qWarning() << process.readAllStandardError();
+        return answers;
+    }
+    for (const QJsonValue &value : QJsonDocument::fromJson(process.readAllStandardOutput()).array()) {
+        answers.append(EarcutAnswer{value.toObject().value("triangles").toInt(), value.toObject().value("area").toDouble()});
+    }
+    return answers;
+}
+
+double ringArea(const QList<QVector2D> &ring)
+{
+    double twice = 0.0;
+    for (qsizetype i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        twice += double(ring[j].x()) * ring[i].y() - double(ring[i].x()) * ring[j].y();
+    }
+    return std::abs(twice) / 2.0;
+}
+
+double triangleAreaSum(const QList<QVector2D> &points, const QList<uint32_t> &indices)
+{
+    double sum = 0.0;
+    for (qsizetype t = 0; t + 2 < indices.size(); t += 3) {
+        const QVector2D a = points.at(indices[t]);
+        const QVector2D b = points.at(indices[t + 1]);
+        const QVector2D c = points.at(indices[t + 2]);
+        const double cross = (double(b.x()) - a.x()) * (double(c.y()) - a.y()) - (double(c.x()) - a.x()) * (double(b.y()) - a.y());
+        if (cross < 0.0) {
+            return -1.0; // every triangle must run counter-clockwise
+        }
+        sum += cross / 2.0;
+    }
+    return sum;
+}
+
+QList<QVector2D> square(float x, float y, float size, bool counterClockwise = true)
+{
+    QList<QVector2D> ring{{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}};
+    if (!counterClockwise) {
+        std::reverse(ring.begin(), ring.end());
+    }
+    return ring;
+}
+
+QList<QVector2D> star(int tips, float inner, float outer, float cx = 0.0f, float cy = 0.0f)
+{
+    QList<QVector2D> ring;
+    for (int i = 0; i < 2 * tips; ++i) {
+        const double angle = M_PI * i / tips;
+        const float r = (i % 2) ? inner : outer;
+        ring.append(QVector2D(cx + r * float(std::cos(angle)), cy + r * float(std::sin(angle))));
+    }
+    return ring;
+}
+
+float maxZ(const QByteArray &bytes)
+{
+    float top = 0.0f;
+    for (qsizetype offset = 8; offset + 4 <= bytes.size(); offset += 12) {
+        float z = 0.0f;
+        std::memcpy(&z, bytes.constData() + offset, 4);
+        top = std::max(top, z);
+    }
+    return top;
+}
+
+// A provider of another kind: the building geometry must leave it alone.
+class OtherProvider : public Viewer3DMapProvider
+{
+public:
+    bool isMapLoaded() const override { return true; }
+    QGeoCoordinate gpsRef() const override { return {}; }
+    QPair<QGeoCoordinate, QGeoCoordinate> mapBoundingBox() const override { return {}; }
+    void announce() { emit mapChanged(); }
+};
+
+} // namespace
+
+class tst_CityMapGeometry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void triangulationAgreesWithEarcut();
+    void meshBytesAndHeights();
+    void geometryFollowsPathProviderAndStoreyHeight();
+    void reachableFromQml();
+
+private:
+    QTemporaryDir _dir;
+};
+
+void tst_CityMapGeometry::initTestCase()
+{
+    QVERIFY(_dir.isValid());
+    SettingsManager::instance()->init();
+}
+
+void tst_CityMapGeometry::triangulationAgreesWithEarcut()
+{
+    QList<QVector2D> closedWay = square(0, 0, 10);
+    closedWay.append(closedWay.constFirst());
+    const QList<QVector2D> lShape{{0, 0}, {6, 0}, {6, 2}, {2, 2}, {2, 6}, {0, 6}};
+    const QList<QVector2D> collinear{{0, 0}, {2, 0}, {4, 0}, {4, 4}, {4, 4}, {0, 4}, {0, 2}};
+    QList<QVector2D> comb{{0, 0}, {20, 0}, {20, 10}};
+    for (int tooth = 4; tooth >= 0; --tooth) {
+        comb << QVector2D(4.0f * tooth + 3.0f, 10.0f) << QVector2D(4.0f * tooth + 3.0f, 2.0f) << QVector2D(4.0f * tooth + 1.0f, 2.0f)
+             << QVector2D(4.0f * tooth + 1.0f, 10.0f);
+    }
+    comb << QVector2D(0, 10);
+
+    const QList<Rings> polygons{
+        {square(0, 0, 10)},
+        {square(0, 0, 10, false)},
+        {closedWay},
+        {lShape},
+        {collinear},
+        {comb},
+        {star(7, 3.0f, 10.0f)},
+        {square(0, 0, 10), square(3, 3, 3, false)},
+        {square(0, 0, 10, false), square(3, 3, 3)},
+        {square(0, 0, 20), square(2, 2, 4), square(10, 10, 5), square(3, 12, 2)},
+        {star(9, 6.0f, 12.0f), star(5, 1.0f, 3.0f)},
+        {{{0, 0}, {1, 1}}},
+        {},
+    };
+    const QList<EarcutAnswer> expected = earcut(polygons);
+    QCOMPARE(expected.size(), polygons.size());
+
+    for (qsizetype i = 0; i < polygons.size(); ++i) {
+        const Rings &rings = polygons.at(i);
+        QList<QVector2D> points;
+        for (const QList<QVector2D> &ring : rings) {
+            points.append(ring);
+        }
+        const QList<uint32_t> indices = PolygonTriangulator::triangulate(rings);
+        QVERIFY2(indices.size() % 3 == 0, qPrintable(QString::number(i)));
+        QCOMPARE(int(indices.size() / 3), expected.at(i).triangles);
+        const double area = triangleAreaSum(points, indices);
+        QVERIFY2(std::abs(area - expected.at(i).area) < 1e-3, qPrintable(QStringLiteral("polygon %1: %2 against %3").arg(i).arg(area).arg(expected.at(i).area)));
+        if (!rings.isEmpty() && (rings.constFirst().size() >= 3)) {
+            double net = ringArea(rings.constFirst());
+            for (qsizetype r = 1; r < rings.size(); ++r) {
+                net -= ringArea(rings.at(r));
+            }
+            QVERIFY2(std::abs(area - net) < 1e-3, qPrintable(QStringLiteral("polygon %1: %2 against %3").arg(i).arg(area).arg(net)));
+        }
+    }
+}
+
+void tst_CityMapGeometry::meshBytesAndHeights()
+{
+    OsmBuildingRecord tall;
+    tall.outerPoints = square(0, 0, 10);
+    tall.outerPoints.append(tall.outerPoints.constFirst());
+    tall.height = 12.0f;
+    tall.levels = 4.0f;
+    OsmBuildingRecord storeys = tall;
+    storeys.height = 0.0f;
+    storeys.levels = 3.0f;
+    OsmBuildingRecord courtyard = tall;
+    courtyard.innerPoints = {square(2, 2, 2, false), square(6, 6, 2, false)};
+    OsmBuildingRecord flat = tall;
+    flat.height = 0.0f;
+    flat.levels = 0.0f;
+
+    const QList<EarcutAnswer> expected = earcut({{tall.outerPoints}, {courtyard.outerPoints, courtyard.innerPoints.at(0), courtyard.innerPoints.at(1)}});
+    QCOMPARE(expected.size(), 2);
+    // Roof and base: six vertices per triangle; walls: twelve per ring point (both windings).
+    const qsizetype plainBytes = 12 * (6 * expected.at(0).triangles + 12 * 5);
+    const qsizetype courtyardBytes = 12 * (6 * expected.at(1).triangles + 12 * (5 + 4 + 4));
+
+    QCOMPARE(OsmBuildingMesh::build({{1, tall}}, 3.0f).size(), plainBytes);
+    QCOMPARE(maxZ(OsmBuildingMesh::build({{1, tall}}, 3.0f)), 12.0f);
+    QCOMPARE(maxZ(OsmBuildingMesh::build({{1, storeys}}, 3.0f)), 9.0f);
+    QCOMPARE(maxZ(OsmBuildingMesh::build({{1, storeys}}, 2.5f)), 7.5f);
+    QVERIFY(OsmBuildingMesh::build({{1, flat}}, 3.0f).isEmpty());
+    QCOMPARE(OsmBuildingMesh::build({{1, courtyard}}, 3.0f).size(), courtyardBytes);
+    QCOMPARE(OsmBuildingMesh::build({{1, tall}, {2, flat}, {3, courtyard}}, 3.0f).size(), plainBytes + courtyardBytes);
+
+    // The first wall quad of the outline, seen from outside and from inside.
+    QList<QVector3D> walls;
+    OsmBuildingMesh::appendWalls(walls, {{0, 0}, {1, 0}, {1, 1}}, 5.0f, true);
+    QCOMPARE(walls.size(), 18);
+    QCOMPARE(walls.mid(0, 6), (QList<QVector3D>{{0, 0, 0}, {1, 0, 0}, {0, 0, 5}, {1, 0, 0}, {1, 0, 5}, {0, 0, 5}}));
+    walls.clear();
+    OsmBuildingMesh::appendWalls(walls, {{0, 0}, {1, 0}, {1, 1}}, 5.0f, false);
+    QCOMPARE(walls.mid(0, 6), (QList<QVector3D>{{1, 0, 0}, {0, 0, 0}, {1, 0, 5}, {0, 0, 0}, {0, 0, 5}, {1, 0, 5}}));
+}
+
+void tst_CityMapGeometry::geometryFollowsPathProviderAndStoreyHeight()
+{
+    OsmXmlBuilder xml;
+    xml.bounds(47.0, 8.0, 47.01, 8.01)
+        .square(1, 1, 47.001, 8.001, 0.0005, {{"building:levels", "3"}})
+        .square(2, 10, 47.003, 8.003, 0.001, {})
+        .square(3, 20, 47.0033, 8.0033, 0.0003, {})
+        .relation(9, {{"way", 2, "outer"}, {"way", 3, "inner"}}, {{"type", "multipolygon"}, {"building", "yes"}})
+        .square(4, 30, 47.005, 8.005, 0.0005, {{"leisure", "park"}});
+    const QString path = _dir.filePath(QStringLiteral("city.osm"));
+    QVERIFY(xml.writeTo(path));
+
+    // The bytes expected, from the parsed outlines and earcut's triangle counts.
+    const OsmFileReader::Outcome parsed = OsmFileReader::readFile(path);
+    QVERIFY(parsed.result.valid);
+    const OsmBuildingRecord plain = parsed.result.buildings.value(1);
+    const OsmBuildingRecord yard = parsed.result.buildings.value(2);
+    QCOMPARE(yard.innerPoints.size(), 1);
+    const QList<EarcutAnswer> expected = earcut({{plain.outerPoints}, {yard.outerPoints, yard.innerPoints.at(0)}});
+    QCOMPARE(expected.size(), 2);
+    const qsizetype expectedBytes = 12 * (6 * (expected.at(0).triangles + expected.at(1).triangles) + 12 * (5 + 5 + 5));
+
+    Viewer3DSettings *settings = SettingsManager::instance()->viewer3DSettings();
+    settings->buildingLevelHeight()->setRawValue(3.0);
+    settings->osmFilePath()->setRawValue(path);
+
+    OsmParser parser;
+    CityMapGeometry geometry;
+    QCOMPARE(geometry.modelName(), QStringLiteral("city_map_default_name"));
+    QCOMPARE(geometry.osmFilePath(), path);
+    QSignalSpy names(&geometry, &CityMapGeometry::modelNameChanged);
+    geometry.setModelName(QStringLiteral("city_map_default_name"));
+    QCOMPARE(names.count(), 0);
+
+    QSignalSpy refs(&parser, &Viewer3DMapProvider::gpsRefChanged);
+    geometry.setMapProvider(&parser);
+    QCOMPARE(refs.count(), 1); // a parse was requested
+    QTRY_COMPARE(geometry.vertexBytes().size(), expectedBytes);
+    QCOMPARE(maxZ(geometry.vertexBytes()), 9.0f);
+    geometry.setMapProvider(&parser);
+    QCOMPARE(refs.count(), 2); // the reference of the finished parse, and no new request
+
+    // A new storey height rebuilds from the buildings already read.
+    settings->buildingLevelHeight()->setRawValue(2.5);
+    QCOMPARE(geometry.vertexBytes().size(), expectedBytes);
+    QCOMPARE(maxZ(geometry.vertexBytes()), 7.5f);
+    QCOMPARE(refs.count(), 2);
+    settings->buildingLevelHeight()->setRawValue(3.0);
+
+    // Another file: the buildings go at once and come back when it has been read.
+    OsmXmlBuilder other;
+    other.bounds(47.0, 8.0, 47.01, 8.01).square(5, 1, 47.001, 8.001, 0.0005, {{"height", "20"}});
+    const QString otherPath = _dir.filePath(QStringLiteral("other.osm"));
+    QVERIFY(other.writeTo(otherPath));
+    settings->osmFilePath()->setRawValue(otherPath);
+    QVERIFY(geometry.vertexBytes().isEmpty());
+    QTRY_COMPARE(maxZ(geometry.vertexBytes()), 20.0f);
+
+    // A provider of another kind never shows buildings.
+    OtherProvider otherProvider;
+    geometry.setMapProvider(&otherProvider);
+    const QByteArray kept = geometry.vertexBytes();
+    otherProvider.announce();
+    QCOMPARE(geometry.vertexBytes(), kept);
+    settings->osmFilePath()->setRawValue(QString());
+}
+
+void tst_CityMapGeometry::reachableFromQml()
+{
+    // As the 3D view builds it: the manager's provider is the OpenStreetMap parser, and a building
+    // geometry bound to it shows the configured file.
+    OsmXmlBuilder xml;
+    xml.bounds(47.0, 8.0, 47.01, 8.01).square(1, 1, 47.001, 8.001, 0.0005, {{"height", "15"}});
+    const QString path = _dir.filePath(QStringLiteral("qml.osm"));
+    QVERIFY(xml.writeTo(path));
+    SettingsManager::instance()->viewer3DSettings()->osmFilePath()->setRawValue(path);
+
+    Viewer3DQmlModule::ensureRegistered();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qml"));
+    QQmlComponent component(&engine);
+    component.setData(QByteArrayLiteral("import QtQuick\n"
+                                        "import MOX\n"
+                                        "Item {\n"
+                                        "    property var provider: MOXViewer3DManager.mapProvider\n"
+                                        "    property bool loaded: MOXViewer3DManager.mapProvider.mapLoaded\n"
+                                        "    property var city: CityMapGeometry { modelName: \"city\"; mapProvider: MOXViewer3DManager.mapProvider }\n"
+                                        "}\n"),
+                      QUrl(QStringLiteral("qrc:/city.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    QVERIFY2(root, qPrintable(component.errorString()));
+    QVERIFY(qobject_cast<OsmParser *>(root->property("provider").value<QObject *>()));
+    auto *city = qobject_cast<CityMapGeometry *>(root->property("city").value<QObject *>());
+    QVERIFY(city);
+    QCOMPARE(city->modelName(), QStringLiteral("city"));
+    QTRY_VERIFY(root->property("loaded").toBool());
+    QCOMPARE(maxZ(city->vertexBytes()), 15.0f);
+    SettingsManager::instance()->viewer3DSettings()->osmFilePath()->setRawValue(QString());
+}
+
+QTEST_MAIN(tst_CityMapGeometry)
+#include "tst_CityMapGeometry.moc"
