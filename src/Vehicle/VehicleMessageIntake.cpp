@@ -2,6 +2,9 @@
 // vehicle's managers and fact groups see it, and the vehicle's own handlers by message id.
 
 #include "Vehicle.h"
+
+#include <QtCore/QMetaMethod>
+
 #include "DisplayUpdates.h"
 #include "VehicleCameraTriggerPoints.h"
 #include "EventHandler.h"
@@ -538,15 +541,27 @@ void Vehicle::_handleRCChannels(const mavlink_message_t &message)
         }
         ++count;
     }
-    QList<int> raw;
-    QList<int> clamped;
-    for (int i = 0; i < count; ++i) {
-        raw.append(values[i]);
-        clamped.append(qBound(1000, static_cast<int>(values[i]), 2000));
-    }
     updateRcRSSI(channels.rssi);
-    emit rcChannelsRawChanged(raw);
-    emit rcChannelsClampedChanged(clamped);
+    // The channel lists are for the setup pages that show the sticks; in flight nobody listens,
+    // and the message comes several times a second.
+    static const QMetaMethod rawSignal = QMetaMethod::fromSignal(&Vehicle::rcChannelsRawChanged);
+    static const QMetaMethod clampedSignal = QMetaMethod::fromSignal(&Vehicle::rcChannelsClampedChanged);
+    if (isSignalConnected(rawSignal)) {
+        QList<int> raw;
+        raw.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            raw.append(values[i]);
+        }
+        emit rcChannelsRawChanged(raw);
+    }
+    if (isSignalConnected(clampedSignal)) {
+        QList<int> clamped;
+        clamped.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            clamped.append(qBound(1000, static_cast<int>(values[i]), 2000));
+        }
+        emit rcChannelsClampedChanged(clamped);
+    }
 }
 
 void Vehicle::_handleCommandLong(const mavlink_message_t &message)
