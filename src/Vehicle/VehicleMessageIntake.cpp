@@ -47,6 +47,18 @@
 #include <cmath>
 #include <limits>
 
+namespace VehicleMessageIntakeDetail {
+
+/// QML hears that the message counters and the link figures may have moved.
+void announceCounters(Vehicle *vehicle)
+{
+    emit vehicle->messagesReceivedChanged();
+    emit vehicle->messagesLostChanged();
+    emit vehicle->mavlinkStatusChanged();
+}
+
+} // namespace VehicleMessageIntakeDetail
+
 bool Vehicle::_passesTargetFilter(const mavlink_message_t &message) const
 {
     if (!(message.incompat_flags & MAVLINK_IFLAG_TARGET32)) {
@@ -268,9 +280,9 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
 
 void Vehicle::_noteCountersChanged()
 {
-    // The counters change with every message; whoever shows them reads them a few times a
-    // second (an emission per message, though nothing listens, still asks QML whether anything
-    // does).
+    // The counters and the link figures change with every message or every few dozen; whoever
+    // shows them reads them a few times a second (an emission per message, though nothing
+    // listens, still asks QML whether anything does).
     if (_countersPending) {
         return;
     }
@@ -281,13 +293,11 @@ void Vehicle::_noteCountersChanged()
             [](QObject *vehicle) {
                 auto *self = static_cast<Vehicle *>(vehicle);
                 self->_countersPending = false;
-                emit self->messagesReceivedChanged();
-                emit self->messagesLostChanged();
+                VehicleMessageIntakeDetail::announceCounters(self);
             },
             DisplayUpdates::Lane::Slow);
     } else {
-        emit messagesReceivedChanged();
-        emit messagesLostChanged();
+        VehicleMessageIntakeDetail::announceCounters(this);
     }
 }
 
