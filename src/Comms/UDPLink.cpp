@@ -484,7 +484,7 @@ void UDPWorker::_holdReadsWhenBusy(int count)
     // system call. A stream whose datagrams keep coming close together is read a moment later
     // in one go (its bytes reach the link at most holdMs late, within the frame that shows them; at
     // a hundred datagrams a second that is one wake-up of this thread and the GUI thread for
-    // every one or two datagrams instead of one for each); a quiet
+    // every three datagrams instead of one for each); a quiet
     // stream, and the answer to anything the station has just sent, are read at once.
     const qint64 now = UDPSender::steadyNowNs();
     const bool busy = (now - _lastArrivalNs) < qint64(busyGapUs) * 1000;

@@ -135,11 +135,13 @@ public:
     /// A stream whose datagrams come closer together than this (about 50 a second or more:
     /// a vehicle's telemetry) is busy ...
     static constexpr int busyGapUs = 20000;
-    /// ... and is read every holdMs (a 60 Hz screen's frame, as often as the display shows a
-    /// change) instead of at each datagram, unless the station has just sent something a vehicle
-    /// may answer (the answer is read at once; a heartbeat or a stream request is answered by
-    /// nobody and leaves the reads held). A quiet stream is read as each datagram comes.
-    static constexpr int holdMs = 16;
+    /// ... and is read every holdMs (the frame at which telemetry reaches the display,
+    /// DisplayUpdates::frameIntervalMs: reading more often only wakes this thread and the GUI
+    /// thread for values nobody sees sooner) instead of at each datagram, unless the station has
+    /// just sent something a vehicle may answer (the answer is read at once; a heartbeat or a
+    /// stream request is answered by nobody and leaves the reads held). A quiet stream is read
+    /// as each datagram comes.
+    static constexpr int holdMs = 33;
     /// For this long after the station sent something that may be answered, every datagram is
     /// read as it comes: an answer, or a burst of them (a file read, a parameter list), is not
     /// held back.

@@ -617,7 +617,8 @@ void Vehicle::_mavlinkMessageStatus(uint sysid, quint64 totalSent, quint64 total
     _mavlinkReceivedCount = totalReceived;
     _mavlinkLossCount = totalLoss;
     _mavlinkLossPercent = lossPercent;
-    emit mavlinkStatusChanged();
+    // The figures come every few dozen messages; QML hears of them with the message counters.
+    _noteCountersChanged();
 }
 
 // ---- offline-editing vehicle ----

@@ -2,6 +2,9 @@
 // vehicle's managers and fact groups see it, and the vehicle's own handlers by message id.
 
 #include "Vehicle.h"
+
+#include <QtCore/QMetaMethod>
+
 #include "DisplayUpdates.h"
 #include "VehicleCameraTriggerPoints.h"
 #include "EventHandler.h"
@@ -43,6 +46,18 @@
 
 #include <cmath>
 #include <limits>
+
+namespace VehicleMessageIntakeDetail {
+
+/// QML hears that the message counters and the link figures may have moved.
+void announceCounters(Vehicle *vehicle)
+{
+    emit vehicle->messagesReceivedChanged();
+    emit vehicle->messagesLostChanged();
+    emit vehicle->mavlinkStatusChanged();
+}
+
+} // namespace VehicleMessageIntakeDetail
 
 bool Vehicle::_passesTargetFilter(const mavlink_message_t &message) const
 {
@@ -265,9 +280,9 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
 
 void Vehicle::_noteCountersChanged()
 {
-    // The counters change with every message; whoever shows them reads them a few times a
-    // second (an emission per message, though nothing listens, still asks QML whether anything
-    // does).
+    // The counters and the link figures change with every message or every few dozen; whoever
+    // shows them reads them a few times a second (an emission per message, though nothing
+    // listens, still asks QML whether anything does).
     if (_countersPending) {
         return;
     }
@@ -278,13 +293,11 @@ void Vehicle::_noteCountersChanged()
             [](QObject *vehicle) {
                 auto *self = static_cast<Vehicle *>(vehicle);
                 self->_countersPending = false;
-                emit self->messagesReceivedChanged();
-                emit self->messagesLostChanged();
+                VehicleMessageIntakeDetail::announceCounters(self);
             },
             DisplayUpdates::Lane::Slow);
     } else {
-        emit messagesReceivedChanged();
-        emit messagesLostChanged();
+        VehicleMessageIntakeDetail::announceCounters(this);
     }
 }
 
@@ -538,15 +551,27 @@ void Vehicle::_handleRCChannels(const mavlink_message_t &message)
         }
         ++count;
     }
-    QList<int> raw;
-    QList<int> clamped;
-    for (int i = 0; i < count; ++i) {
-        raw.append(values[i]);
-        clamped.append(qBound(1000, static_cast<int>(values[i]), 2000));
-    }
     updateRcRSSI(channels.rssi);
-    emit rcChannelsRawChanged(raw);
-    emit rcChannelsClampedChanged(clamped);
+    // The channel lists are for the setup pages that show the sticks; in flight nobody listens,
+    // and the message comes several times a second.
+    static const QMetaMethod rawSignal = QMetaMethod::fromSignal(&Vehicle::rcChannelsRawChanged);
+    static const QMetaMethod clampedSignal = QMetaMethod::fromSignal(&Vehicle::rcChannelsClampedChanged);
+    if (isSignalConnected(rawSignal)) {
+        QList<int> raw;
+        raw.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            raw.append(values[i]);
+        }
+        emit rcChannelsRawChanged(raw);
+    }
+    if (isSignalConnected(clampedSignal)) {
+        QList<int> clamped;
+        clamped.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            clamped.append(qBound(1000, static_cast<int>(values[i]), 2000));
+        }
+        emit rcChannelsClampedChanged(clamped);
+    }
 }
 
 void Vehicle::_handleCommandLong(const mavlink_message_t &message)

@@ -216,7 +216,7 @@ void tst_SerialPorts::enumerationFollowsDeviceChanges()
         bool enumerates;
         const char *why;
     };
-    static_assert(SerialPortManager::cacheMs == 1000 && SerialPortManager::settleMs == 3000 && SerialPortManager::fullRescanMs == 10000,
+    static_assert(SerialPortManager::cacheMs == 1000 && SerialPortManager::settleMs == 3000 && SerialPortManager::fullRescanMs == 60000,
                   "the steps below are written for these periods");
     const Step steps[] = {
         {0, false, true, "the first look enumerates"},
@@ -226,7 +226,7 @@ void tst_SerialPorts::enumerationFollowsDeviceChanges()
         {1000, false, true, "settling: the new device's description may still be filling in"},
         {1000, false, true, "still settling"},
         {1000, false, false, "settled"},
-        {8999, false, false, "just short of the full rescan"},
+        {58999, false, false, "just short of the full rescan"},
         {1, false, true, "the full rescan, whatever the stamp says"},
         {500, true, false, "a change within the second waits for the second to pass"},
         {500, false, true, "then it is seen"},

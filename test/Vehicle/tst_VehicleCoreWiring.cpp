@@ -2,9 +2,11 @@
 // frame, ArduPilot without an arming step (ARMING_REQUIRE 0), the end of the operator-control
 // lock-out on CONTROL_STATUS, the parameter-ready state of the active vehicle, the SYS_STATUS
 // sensor list, images of the image transmission protocol, the tuning rates sent one at a time,
-// camera trigger points, the spoken battery warning and the known-camera list.
+// camera trigger points, the spoken battery warning, the known-camera list and the link
+// figures reaching QML in display turns.
 
 #include "CameraMetaData.h"
+#include "DisplayUpdates.h"
 #include "FirmwarePlugin.h"
 #include "ImageProtocolManager.h"
 #include "MAVLinkStreamConfig.h"
@@ -20,6 +22,7 @@
 #include "TestLogCapture.h"
 #include "VehicleTestSupport.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtGui/QImage>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -49,6 +52,7 @@ private slots:
     void batteryWarningNamesBattery();
     void staticCameraList();
     void firmwareInstanceDataGoesAway();
+    void linkFiguresReachQmlInTurns();
 
 private:
     /// A scripted vehicle with commands, message rates, parameters and an FTP server (the
@@ -523,6 +527,38 @@ void tst_VehicleCoreWiring::firmwareInstanceDataGoesAway()
     _sendHeartbeat(*linked->scripted, true);
     QVERIFY(_sync(*linked));
     QVERIFY(vehicle->armed());
+}
+
+void tst_VehicleCoreWiring::linkFiguresReachQmlInTurns()
+{
+    // A stream of telemetry moves the link figures every few dozen messages; QML hears of them,
+    // with the message counters, once per slow display turn and reads the latest then.
+    auto *linked = _start(47, MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_QUADROTOR);
+    QVERIFY(linked);
+    Vehicle *vehicle = linked->vehicle;
+    QVERIFY(_sync(*linked));
+    QSignalSpy figures(vehicle, &Vehicle::mavlinkStatusChanged);
+    QSignalSpy counters(vehicle, &Vehicle::messagesReceivedChanged);
+    const quint64 before = vehicle->mavlinkReceivedCount();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // In runs the socket takes whole, each followed by a message the vehicle must have seen.
+    constexpr int runs = 8;
+    constexpr int perRun = 62;
+    for (int run = 0; run < runs; ++run) {
+        for (int i = 0; i < perRun; ++i) {
+            linked->scripted->sendAttitude(0.1f, 0.0f, float(i) * 0.001f);
+        }
+        QVERIFY(_sync(*linked));
+    }
+    const qint64 streamMs = elapsed.elapsed();
+    QVERIFY(vehicle->mavlinkReceivedCount() >= before + quint64(runs * perRun) - 31);
+    QTRY_VERIFY_WITH_TIMEOUT(!figures.isEmpty(), 5000);
+    // Sixteen steps of the figures; one announcement per slow turn at most (and one for a
+    // turn under way when the stream began).
+    const qint64 turns = streamMs / DisplayUpdates::slowIntervalMs + 2;
+    QVERIFY2(figures.count() <= turns, qPrintable(QStringLiteral("%1 announcements in %2 ms").arg(figures.count()).arg(streamMs)));
+    QCOMPARE(figures.count(), counters.count());
 }
 
 QTEST_MAIN(tst_VehicleCoreWiring)

@@ -89,7 +89,10 @@ public:
 
     static constexpr int cacheMs = 1000;
     static constexpr int settleMs = 3000;
-    static constexpr int fullRescanMs = 10000;
+    /// With a change stamp, the device directory tells of every port that comes or goes; the
+    /// full rescan only catches what it cannot tell (a description changed in place), and each
+    /// costs tens of milliseconds of the GUI thread in the device database.
+    static constexpr int fullRescanMs = 60000;
 
     /// The modification time of /dev in nanoseconds (device nodes appear and vanish there);
     /// -1 when it cannot be read.
