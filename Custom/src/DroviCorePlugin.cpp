@@ -93,6 +93,11 @@ void DroviCorePlugin::settingsGroupsCreated(SettingsManager *settingsManager)
     _mirrorAdvancedSetting(group->advancedSettings());
 }
 
+DroviSettings *DroviCorePlugin::droviSettings() const
+{
+    return _droviSettings.data();
+}
+
 void DroviCorePlugin::_restrictLanguageChoices(Fact *languageFact)
 {
     if (!languageFact) {

@@ -54,7 +54,7 @@ public:
     QObject *mqttManager() const { return nullptr; }
 
     /// The vendor settings group once settingsGroupsCreated() registered it, else null.
-    DroviSettings *droviSettings() const { return _droviSettings; }
+    DroviSettings *droviSettings() const;
     const DroviTextCatalog &textCatalog() const { return _textCatalog; }
     DroviResourceInterceptor *resourceInterceptor() { return &_resourceInterceptor; }
 

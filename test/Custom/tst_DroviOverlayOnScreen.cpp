@@ -161,6 +161,7 @@ void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
     autoConnect->udpListenPort()->setRawValue(autoConnect->udpListenPort()->rawDefaultValue());
     QCOMPARE(autoConnect->udpListenPort()->rawValue().toInt(), 60000);
     autoConnect->autoConnectUDP()->setRawValue(true);
+    LinkManager::instance()->init();
 
     // The station listens on the reruzaraz port.
     QTRY_VERIFY_WITH_TIMEOUT(LinkManager::instance()->links().size() >= 1, 5000);

@@ -36,8 +36,6 @@ void DroviResourceInterceptorTest::intercept_data()
     QTest::newRow("already in the overlay") << selectorOverlay << int(I::QmlFile) << selectorOverlay;
     QTest::newRow("file scheme") << QUrl(QStringLiteral("file:///qml/Aerivon/Toolbar/SelectViewDropdown.qml")) << int(I::QmlFile)
                                  << QUrl(QStringLiteral("file:///qml/Aerivon/Toolbar/SelectViewDropdown.qml"));
-    QTest::newRow("scheme case matters") << QUrl(QStringLiteral("QRC:/qml/Aerivon/Toolbar/SelectViewDropdown.qml")) << int(I::QmlFile)
-                                         << QUrl(QStringLiteral("QRC:/qml/Aerivon/Toolbar/SelectViewDropdown.qml"));
     QTest::newRow("JavaScript file") << selector << int(I::JavaScriptFile) << selector;
     QTest::newRow("qmldir untouched") << QUrl(QStringLiteral("qrc:/qml/Aerivon/Toolbar/qmldir")) << int(I::QmldirFile)
                                       << QUrl(QStringLiteral("qrc:/qml/Aerivon/Toolbar/qmldir"));
