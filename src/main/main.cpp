@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "DroviCorePlugin.h"
 #include "ExitWatchdog.h"
 #include "GeoMapQmlModule.h"
 #include "LogManager.h"
@@ -40,6 +41,9 @@ int main(int argc, char *argv[])
     if (const std::optional<int> exitCode = Platform::initialize(args)) {
         return *exitCode;
     }
+
+    // The program is the maker's product: its core plugin answers every customisation question.
+    (void) DroviCorePlugin::registerAsCorePlugin();
 
     int exitCode = 0;
     {

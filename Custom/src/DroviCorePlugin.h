@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QtCore/QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include "DroviResourceInterceptor.h"
+#include "DroviTextCatalog.h"
+#include "MOXCorePlugin.h"
+
+MOX_DECLARE_LOGGING_CATEGORY(DroviCorePluginLog)
+
+class DroviOptions;
+class DroviSettings;
+class Fact;
+
+/// The maker's core plugin: the vendor defaults of a few built-in settings, the interface-language
+/// choices, the "Drovi" settings group mirrored into showAdvancedUI, the QML engine with the
+/// vendor overlay, and the vendor text catalogue. The program registers it at start
+/// (registerAsCorePlugin), so MOXCorePlugin::instance() returns it there.
+///
+/// The fleet, mesh, simulator and MQTT controllers are reached from QML as properties of the core
+/// plugin; they stay null until the parts that build them are added.
+class DroviCorePlugin : public MOXCorePlugin
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("")
+    Q_PROPERTY(QObject *fleetController READ fleetController CONSTANT)
+    Q_PROPERTY(QObject *meshController READ meshController CONSTANT)
+    Q_PROPERTY(QObject *sitlController READ sitlController CONSTANT)
+    Q_PROPERTY(QObject *mqttController READ mqttController CONSTANT)
+    Q_PROPERTY(QObject *mqttManager READ mqttManager CONSTANT)
+
+public:
+    /// Values of the interface-language setting offered by the vendor build.
+    static constexpr int kLanguageFollowSystem = 0;
+
+    DroviCorePlugin();
+    ~DroviCorePlugin() override;
+
+    /// Makes this class the process's core plugin; call before the first MOXCorePlugin::instance().
+    static bool registerAsCorePlugin();
+
+    MOXOptions *options() override;
+    void adjustSettingMetaData(const QString &settingsGroup, FactMetaData &metaData, bool &visible) override;
+    void settingsGroupsCreated(SettingsManager *settingsManager) override;
+    QQmlApplicationEngine *createQmlEngine(QObject *parent) override;
+    void deleteQmlEngine(QQmlApplicationEngine *qmlEngine) override;
+
+    QObject *fleetController() const { return nullptr; }
+    QObject *meshController() const { return nullptr; }
+    QObject *sitlController() const { return nullptr; }
+    QObject *mqttController() const { return nullptr; }
+    QObject *mqttManager() const { return nullptr; }
+
+    /// The vendor settings group once settingsGroupsCreated() registered it, else null.
+    DroviSettings *droviSettings() const;
+    const DroviTextCatalog &textCatalog() const { return _textCatalog; }
+    DroviResourceInterceptor *resourceInterceptor() { return &_resourceInterceptor; }
+
+private:
+    static void _restrictLanguageChoices(Fact *languageFact);
+    void _mirrorAdvancedSetting(Fact *advancedSettings);
+    void _reinstallTextCatalog();
+
+    DroviOptions *_options = nullptr;
+    DroviTextCatalog _textCatalog;
+    DroviResourceInterceptor _resourceInterceptor;
+    QPointer<DroviSettings> _droviSettings;
+};

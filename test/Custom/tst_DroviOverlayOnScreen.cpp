@@ -1,0 +1,220 @@
+// The reruzaraz overlay in the running main window under a virtual X server: the view selector's
+// buttons by object name (eight, nine in mesh mode, the advanced grid when advanced), its pages
+// opening from the overlay, and the top-right aircraft panel with two scripted aircraft that
+// reach the station on its reruzaraz listening port 60000.
+
+#include "ScreenshotTestSupport.h"
+#include "../UI/MainWindowTestSupport.h"
+#include "../Vehicle/VehicleTestSupport.h"
+#include "AutoConnectSettings.h"
+#include "DroviCorePlugin.h"
+#include "DroviSettings.h"
+#include "LinkManager.h"
+#include "MultiVehicleManager.h"
+#include "QmlObjectListModel.h"
+
+#include <QtCore/QProcess>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+class tst_DroviOverlayOnScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void viewSelectorButtons();
+    void selectorOpensOverlayPages();
+    void aircraftPanelListsConnectedAircraft();
+
+private:
+    QQuickItem *_item(const QString &name) const { return MainWindowTestSupport::findVisibleItem(_window->contentItem(), name); }
+    QStringList _visibleButtons(const QString &gridName) const;
+    void _openSelector();
+
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    QQuickWindow *_window = nullptr;
+    DroviSettings *_drovi = nullptr;
+    std::vector<std::unique_ptr<ScriptedVehicle>> _aircraft;
+};
+
+void tst_DroviOverlayOnScreen::initTestCase()
+{
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "the test runs under a virtual X server (xvfb-run)");
+    QVERIFY(DroviCorePlugin::registerAsCorePlugin());
+    VehicleTestSupport::initApplication("tst_DroviOverlayOnScreen");
+    auto *const plugin = qobject_cast<DroviCorePlugin *>(MOXCorePlugin::instance());
+    QVERIFY(plugin);
+    _drovi = plugin->droviSettings();
+    QVERIFY(_drovi);
+
+    // The engine as the program makes it: through the core plugin, with the overlay interceptor.
+    QQmlApplicationEngine *const engine = plugin->createQmlEngine(nullptr);
+    engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
+    engine->addImageProvider(QStringLiteral("MOXImages"), new MOXImageProvider());
+    GeometryImage::VehicleGeometryImageProvider::registerWith(engine);
+    SettingsManager::instance()->appSettings()->firstRunPromptIdsMarkIdAsShown(plugin->initialSetupPromptId());
+    engine->load(QUrl(QStringLiteral("qrc:/qml/Aerivon/MainWindow.qml")));
+    _engine.reset(engine);
+    _window = MainWindowTestSupport::rootWindow(*_engine);
+    QVERIFY(_window);
+    _window->showNormal();
+    _window->setWidth(1400);
+    _window->setHeight(900);
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+}
+
+void tst_DroviOverlayOnScreen::cleanupTestCase()
+{
+    _aircraft.clear();
+    (void) VehicleTestSupport::resetStation();
+    if (auto *const plugin = MOXCorePlugin::instance()) {
+        plugin->deleteQmlEngine(_engine.release());
+    }
+}
+
+QStringList tst_DroviOverlayOnScreen::_visibleButtons(const QString &gridName) const
+{
+    QStringList names;
+    QQuickItem *const grid = _item(gridName);
+    if (!grid) {
+        return names;
+    }
+    for (QQuickItem *child : grid->childItems()) {
+        if (child->isVisible() && !child->objectName().isEmpty()) {
+            names << child->objectName();
+        }
+    }
+    return names;
+}
+
+void tst_DroviOverlayOnScreen::_openSelector()
+{
+    QMetaObject::invokeMethod(_window, "closeIndicatorDrawer");
+    QTRY_VERIFY(!_item("selectViewDropdown"));
+    QMetaObject::invokeMethod(_window, "showToolSelectDialog");
+    QTRY_VERIFY(_item("selectViewDropdown"));
+}
+
+void tst_DroviOverlayOnScreen::viewSelectorButtons()
+{
+    const QStringList mainButtons = {"drovi_fleetMenu", "drovi_networkMenu", "toolbar_viewFly", "toolbar_viewPlan",
+                                     "toolbar_viewConfigure", "drovi_sitlMenu", "toolbar_viewSettings", "drovi_appLogMenu"};
+    const QStringList advancedButtons = {"drovi_attitudeMenu", "drovi_videoMenu", "drovi_gnssSetupMenu", "drovi_rtkSourcesMenu", "drovi_deviceSetupMenu",
+                                         "drovi_droneCanMenu", "drovi_mqttMenu", "drovi_photoLogMenu", "toolbar_viewAnalyze"};
+
+    _drovi->advancedSettings()->setRawValue(false);
+    _drovi->networkMode()->setRawValue(0u);
+    _openSelector();
+    QCOMPARE(_visibleButtons(QStringLiteral("drovi_mainGrid")), mainButtons);
+    QVERIFY(!_item("drovi_advancedGrid"));
+    QVERIFY(!_item("drovi_advancedHeading"));
+    QVERIFY(_item("toolbar_viewClose"));
+    // The base selector's update button and hidden version clicks are gone.
+    QVERIFY(!MainWindowTestSupport::findItem(_window->contentItem(), QStringLiteral("toolbar_versionClickArea")));
+
+    // Mesh mode adds the topology at once.
+    _drovi->networkMode()->setRawValue(1u);
+    QTRY_COMPARE(_visibleButtons(QStringLiteral("drovi_mainGrid")), mainButtons + QStringList{"drovi_meshMenu"});
+    _drovi->networkMode()->setRawValue(0u);
+    QTRY_COMPARE(_visibleButtons(QStringLiteral("drovi_mainGrid")), mainButtons);
+
+    // Advanced: the topology and the advanced tools.
+    _drovi->advancedSettings()->setRawValue(true);
+    QTRY_VERIFY(_item("drovi_advancedGrid"));
+    QVERIFY(_item("drovi_advancedHeading"));
+    QCOMPARE(_visibleButtons(QStringLiteral("drovi_mainGrid")), mainButtons + QStringList{"drovi_meshMenu"});
+    QCOMPARE(_visibleButtons(QStringLiteral("drovi_advancedGrid")), advancedButtons);
+    _drovi->advancedSettings()->setRawValue(false);
+    QTRY_VERIFY(!_item("drovi_advancedGrid"));
+}
+
+void tst_DroviOverlayOnScreen::selectorOpensOverlayPages()
+{
+    _drovi->advancedSettings()->setRawValue(true);
+    const QList<QPair<QString, QString>> pages = {
+        {QStringLiteral("drovi_fleetMenu"), QStringLiteral("drovi_fleetView")},
+        {QStringLiteral("drovi_sitlMenu"), QStringLiteral("drovi_sitlView")},
+        {QStringLiteral("drovi_meshMenu"), QStringLiteral("drovi_meshView")},
+        {QStringLiteral("drovi_droneCanMenu"), QStringLiteral("drovi_droneCanView")},
+        {QStringLiteral("drovi_photoLogMenu"), QStringLiteral("drovi_photoLogView")},
+    };
+    for (const auto &[button, page] : pages) {
+        _openSelector();
+        QQuickItem *const item = _item(button);
+        QVERIFY2(item, qPrintable(button));
+        QVERIFY(QMetaObject::invokeMethod(item, "clicked"));
+        QTRY_VERIFY2(_item(page), qPrintable(page));
+        QVERIFY(!_item("selectViewDropdown"));
+    }
+    _drovi->advancedSettings()->setRawValue(false);
+    QMetaObject::invokeMethod(_window, "showFlyView");
+}
+
+void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
+{
+    QMetaObject::invokeMethod(_window, "showFlyView");
+    AutoConnectSettings *const autoConnect = SettingsManager::instance()->autoConnectSettings();
+    autoConnect->udpListenPort()->setRawValue(autoConnect->udpListenPort()->rawDefaultValue());
+    QCOMPARE(autoConnect->udpListenPort()->rawValue().toInt(), 60000);
+    autoConnect->autoConnectUDP()->setRawValue(true);
+    LinkManager::instance()->init();
+
+    // The station listens on the reruzaraz port.
+    QTRY_VERIFY_WITH_TIMEOUT(LinkManager::instance()->links().size() >= 1, 5000);
+    QProcess ss;
+    ss.start(QStringLiteral("ss"), {QStringLiteral("-lun")});
+    QVERIFY(ss.waitForFinished(5000));
+    QVERIFY2(ss.readAllStandardOutput().contains(":60000 "), "nothing listens on UDP 60000");
+
+    QVERIFY(!_item("flyViewTopRightPanel"));
+    for (const uint32_t systemId : {21u, 22u}) {
+        ScriptedVehicle::Options options;
+        options.systemId = systemId;
+        options.heartbeatIntervalMs = 300;
+        auto aircraft = std::make_unique<ScriptedVehicle>(options);
+        QVERIFY(aircraft->startUdp(60000));
+        aircraft->sendHeartbeat();
+        _aircraft.push_back(std::move(aircraft));
+        QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->getVehicleById(systemId), 10000);
+        // One aircraft is enough for the panel; its list waits for a second.
+        QTRY_VERIFY(_item("flyViewTopRightPanel"));
+    }
+    QTRY_VERIFY(_item("drovi_aircraftList"));
+    QTRY_VERIFY(_item("drovi_aircraft_21"));
+    QTRY_VERIFY(_item("drovi_aircraft_22"));
+    Vehicle *const active = MultiVehicleManager::instance()->activeVehicle();
+    QVERIFY(active);
+    const QString activeName = QStringLiteral("drovi_aircraft_%1").arg(active->id());
+    const QString otherName = QStringLiteral("drovi_aircraft_%1").arg(active->id() == 21 ? 22 : 21);
+    QTRY_VERIFY(_item(activeName)->property("text").toString().startsWith(QStringLiteral("● Aircraft %1 · Online").arg(active->id())));
+    QVERIFY(_item(otherName)->property("text").toString().startsWith(QStringLiteral("Aircraft ")));
+    QVERIFY(_item(activeName)->property("primary").toBool());
+    QTRY_COMPARE(_item("drovi_aircraftCount")->property("text").toString(), QStringLiteral("Aircraft (2)"));
+
+    // Choosing the other aircraft makes it active and moves the mark.
+    QVERIFY(QMetaObject::invokeMethod(_item(otherName), "clicked"));
+    QTRY_VERIFY(MultiVehicleManager::instance()->activeVehicle() != active);
+    QTRY_VERIFY(_item(otherName)->property("text").toString().startsWith(QStringLiteral("● ")));
+
+    // The list follows the setting.
+    _drovi->showFleetPanel()->setRawValue(false);
+    QTRY_VERIFY(!_item("drovi_aircraftList"));
+    _drovi->showFleetPanel()->setRawValue(true);
+    autoConnect->autoConnectUDP()->setRawValue(false);
+}
+
+int main(int argc, char **argv)
+{
+    if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
+        return code;
+    }
+    QGuiApplication app(argc, argv);
+    tst_DroviOverlayOnScreen test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_DroviOverlayOnScreen.moc"
