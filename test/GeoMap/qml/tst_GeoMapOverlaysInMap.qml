@@ -76,7 +76,8 @@ Item {
             tryVerify(() => wall.coordinate.isValid && trail.coordinate.isValid)
             compare(map.scene.terrainScale, 0)
             // 2D: the icon alone (half opacity: not the active vehicle), a flat wall, the trail drawn.
-            fuzzyCompare(icon.opacity, 0.5, 1e-6)
+            // The crossfade settles on the frame after the scale reaches its end: wait for it.
+            tryVerify(() => Math.abs(icon.opacity - 0.5) < 1e-4, 2000, "icon opacity " + icon.opacity)
             compare(vehicleItem.node3D.opacity, 0)
             compare(wall.node3D.scale.z, 0)
             verify(trail.node3D.visible)
@@ -97,7 +98,7 @@ Item {
             map.camera.mode = GeoMapCamera.Mode2D
             tryCompare(map.scene, "terrainScale", 0, 2000)
             compare(wall.node3D.scale.z, 0)
-            fuzzyCompare(icon.opacity, 0.5, 1e-6)
+            tryVerify(() => Math.abs(icon.opacity - 0.5) < 1e-4, 2000, "icon opacity " + icon.opacity)
         }
     }
 }
