@@ -494,7 +494,36 @@ void tst_FlyViewGeoMap::clickOpensTheGuidedPanel()
     QObject *panel = _geoMap->property("_clickPanel").value<QObject *>();
     QVERIFY(panel);
     QVERIFY(panel->property("coordinate").value<QGeoCoordinate>().distanceTo(picked.value<QGeoCoordinate>()) < 0.5);
-    QMetaObject::invokeMethod(panel, "close");
+
+    // "Go to location": the GeoMap shows the go-to label at the place while it is confirmed; a
+    // cancel with nothing confirmed before takes it away again.
+    QObject *gotoIndicator = _adapter->property("gotoIndicator").value<QObject *>();
+    QVERIFY(gotoIndicator);
+    QVERIFY(QMetaObject::invokeMethod(panel, "goToLocation"));
+    QQuickItem *gotoMarker = findItem(_geoMap, QStringLiteral("flyViewGeoMap_gotoMarker"));
+    QVERIFY(gotoMarker);
+    QTRY_VERIFY(gotoMarker->isVisible());
+    QVERIFY(gotoMarker->property("coordinate").value<QGeoCoordinate>().distanceTo(picked.value<QGeoCoordinate>()) < 0.5);
+    QCOMPARE(gotoMarker->property("label").toString(), QStringLiteral("Go here"));
+    QVERIFY(QMetaObject::invokeMethod(controller, "closeAll"));
+    QVERIFY(QMetaObject::invokeMethod(gotoIndicator, "actionCancelled"));
+    QTRY_VERIFY(!gotoMarker->isVisible());
+
+    // "Orbit at location": the editable orbit circle of 30 m around the place.
+    QVERIFY(QMetaObject::invokeMethod(_geoMap, "mapClicked", Q_ARG(QPointF, point)));
+    panel = _geoMap->property("_clickPanel").value<QObject *>();
+    QVERIFY(panel);
+    QObject *orbitIndicator = _adapter->property("orbitIndicator").value<QObject *>();
+    QVERIFY(orbitIndicator);
+    QVERIFY(QMetaObject::invokeMethod(panel, "orbitAtLocation"));
+    QQuickItem *orbitCircle = findItem(_geoMap, QStringLiteral("flyViewGeoMap_orbitCircle"));
+    QVERIFY(orbitCircle);
+    QTRY_VERIFY(orbitCircle->isVisible());
+    QCOMPARE(orbitIndicator->property("radiusMeters").toDouble(), 30.0);
+    QVERIFY(orbitIndicator->property("center").value<QGeoCoordinate>().distanceTo(picked.value<QGeoCoordinate>()) < 0.5);
+    QVERIFY(QMetaObject::invokeMethod(controller, "closeAll"));
+    QVERIFY(QMetaObject::invokeMethod(orbitIndicator, "actionCancelled"));
+    QTRY_VERIFY(!orbitCircle->isVisible());
 }
 
 // The navigation's fits turn a tilted GeoMap to its top-down mode before fitting.

@@ -43,6 +43,91 @@ GeoMapView {
         id: clickHandler
         map: root
         measurement: root.measurement
+        gotoIndicator: root.gotoIndicator
+        orbitIndicator: root.orbitIndicator
+    }
+
+    // The guided flow's indicators, drawn below in the GeoMap's own items.
+    readonly property var gotoIndicator: guidedIndicators.gotoIndicator
+    readonly property var orbitIndicator: guidedIndicators.orbitIndicator
+    readonly property var fwdFlightGotoIndicator: guidedIndicators.fwdFlightGotoIndicator
+    FlyViewGuidedIndicators {
+        id: guidedIndicators
+        activeVehicle: root._activeVehicle
+    }
+    readonly property color _indicatorColor: Aerivon.globalPalette.mapIndicator
+
+    GeoMapMissionLabel {
+        objectName: "flyViewGeoMap_gotoMarker"
+        scene: root.scene
+        surfaceModel: root.surfaceModel
+        visible: root.gotoIndicator.visible
+        coordinate: QtPositioning.coordinate(root.gotoIndicator.coordinate.latitude, root.gotoIndicator.coordinate.longitude)
+        checked: true
+        groundMarker: true
+        label: qsTr("Go here")
+    }
+
+    GeoMapCircleVisuals {
+        objectName: "flyViewGeoMap_orbitCircle"
+        scene: root.scene
+        surfaceModel: root.surfaceModel
+        visible: root.orbitIndicator.visible
+        mapCircle: guidedIndicators.orbitCircle
+        borderColor: root._indicatorColor
+    }
+
+    GeoMapCircle {
+        objectName: "flyViewGeoMap_fwdFlightLoiterCircle"
+        scene: root.scene
+        surfaceModel: root.surfaceModel
+        visible: root.fwdFlightGotoIndicator.visible && root.fwdFlightGotoIndicator.coordinate.isValid
+        center: root.fwdFlightGotoIndicator.coordinate
+        radiusMeters: Math.abs(root.fwdFlightGotoIndicator.radius.rawValue)
+        strokeColor: root._indicatorColor
+        strokeWidth: 2
+    }
+
+    // The orbit the vehicle reports flying, with its centre, while it orbits.
+    readonly property var _liveOrbit: _activeVehicle ? _activeVehicle.orbitMapCircle : null
+    readonly property bool _liveOrbitVisible: _activeVehicle !== null && _activeVehicle.orbitActive === true
+                                              && _liveOrbit !== null && _liveOrbit.center.isValid
+    GeoMapCircle {
+        objectName: "flyViewGeoMap_liveOrbitCircle"
+        scene: root.scene
+        surfaceModel: root.surfaceModel
+        visible: root._liveOrbitVisible
+        center: root._liveOrbit ? root._liveOrbit.center : QtPositioning.coordinate()
+        radiusMeters: root._liveOrbit ? Number(root._liveOrbit.radius.rawValue) : 0
+        strokeColor: Aerivon.globalPalette.mapIndicatorChild
+    }
+    GeoMapMissionLabel {
+        objectName: "flyViewGeoMap_liveOrbitLabel"
+        scene: root.scene
+        surfaceModel: root.surfaceModel
+        visible: root._liveOrbitVisible && !root.gotoIndicator.visible
+        coordinate: root._liveOrbit ? root._liveOrbit.center : QtPositioning.coordinate()
+        checked: true
+        groundMarker: true
+        label: qsTr("Orbit")
+    }
+
+    // Where the vehicle looks while a region of interest is set.
+    property var _roiCoordinate: QtPositioning.coordinate()
+    Connections {
+        target: root._activeVehicle
+        ignoreUnknownSignals: true
+        function onRoiCoordChanged(centerCoord) { root._roiCoordinate = centerCoord }
+    }
+    GeoMapMissionLabel {
+        objectName: "flyViewGeoMap_roiMarker"
+        scene: root.scene
+        surfaceModel: root.surfaceModel
+        visible: root._activeVehicle !== null && root._activeVehicle.isROIEnabled === true && root._roiCoordinate.isValid
+        coordinate: root._roiCoordinate
+        checked: true
+        groundMarker: true
+        label: qsTr("ROI here")
     }
 
     Repeater {

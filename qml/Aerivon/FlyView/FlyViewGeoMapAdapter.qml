@@ -36,10 +36,10 @@ Item {
     property real chromeTopMargin: 0
     property real chromeBottomMargin: 0
 
-    // The guided flow's map indicators are drawn by the tile map only for now.
-    readonly property var gotoIndicator: null
-    readonly property var orbitIndicator: null
-    readonly property var fwdFlightGotoIndicator: null
+    // The guided flow's map indicators, drawn by the hosted view.
+    readonly property var gotoIndicator: geoMap.gotoIndicator
+    readonly property var orbitIndicator: geoMap.orbitIndicator
+    readonly property var fwdFlightGotoIndicator: geoMap.fwdFlightGotoIndicator
 
     // The camera mode the full view had before the map became the small picture.
     property int _fullViewCameraMode: GeoMapCamera.Mode2D

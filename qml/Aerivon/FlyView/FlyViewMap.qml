@@ -28,9 +28,9 @@ FlightMap {
     property var guidedController: null
     // The fly view's plan controller (follows the active vehicle): its geofence and rally points.
     property var planMasterController: null
-    readonly property alias gotoIndicator: gotoIndicator
-    readonly property alias orbitIndicator: orbitIndicator
-    readonly property alias fwdFlightGotoIndicator: fwdFlightGotoIndicator
+    readonly property var gotoIndicator: guidedIndicators.gotoIndicator
+    readonly property var orbitIndicator: guidedIndicators.orbitIndicator
+    readonly property var fwdFlightGotoIndicator: guidedIndicators.fwdFlightGotoIndicator
 
     // The map-control contract of the fly view's widgets: whether the map is the small picture,
     // the part of it the vehicle is kept within, the rectangles the widgets cover (map pixels)
@@ -99,60 +99,26 @@ FlightMap {
         id: clickHandler
         map: control
         guidedController: control.guidedController
-        gotoIndicator: gotoIndicator
-        orbitIndicator: orbitIndicator
+        gotoIndicator: control.gotoIndicator
+        orbitIndicator: control.orbitIndicator
         measurement: control.measurement
     }
     onMapClicked: function(position) { clickHandler.handleClick(position, toCoordinate(position, false)) }
     readonly property var _clickPanel: clickHandler.panel
 
-    // Where a go-to sends the vehicle. Shown when asked, kept once confirmed until the vehicle
-    // leaves its go-to flight mode; a cancel returns it to the last confirmed place.
-    QtObject {
-        id: gotoIndicator
-        property bool visible: false
-        property var coordinate: QtPositioning.coordinate()
-        property var _committed: QtPositioning.coordinate()
-
-        function show(target) {
-            coordinate = target
-            visible = true
-        }
-        function hide() {
-            visible = false
-            _committed = QtPositioning.coordinate()
-        }
-        function actionConfirmed() {
-            _committed = QtPositioning.coordinate(coordinate.latitude, coordinate.longitude, coordinate.altitude)
-            fwdFlightGotoIndicator.actionConfirmed()
-        }
-        function actionCancelled() {
-            if (_committed.isValid) {
-                coordinate = _committed
-            } else {
-                visible = false
-            }
-            fwdFlightGotoIndicator.actionCancelled()
-        }
+    FlyViewGuidedIndicators {
+        id: guidedIndicators
+        activeVehicle: control._activeVehicle
     }
     Connections {
         target: control._activeVehicle
         ignoreUnknownSignals: true
-        function onFlightModeChanged() {
-            if (gotoIndicator.visible && gotoIndicator._committed.isValid && control._activeVehicle.flightMode !== control._activeVehicle.gotoFlightMode) {
-                gotoIndicator.hide()
-            }
-        }
         function onRoiCoordChanged(centerCoord) { roiMarker.coordinate = centerCoord }
-    }
-    on_ActiveVehicleChanged: {
-        gotoIndicator.hide()
-        orbitIndicator.hide()
     }
     MapQuickItem {
         objectName: "flyView_gotoMarker"
-        visible: gotoIndicator.visible
-        coordinate: gotoIndicator.coordinate
+        visible: control.gotoIndicator.visible
+        coordinate: control.gotoIndicator.coordinate
         anchorPoint: Qt.point(gotoMarker.width / 2, gotoMarker.height)
         z: Aerivon.zOrderMapItems
         // The label stands above the place, with the height above home the vehicle keeps on its
@@ -187,45 +153,13 @@ FlightMap {
         return Number(converted).toFixed(0) + " " + (units ? units.appSettingsVerticalDistanceUnitsString : "m")
     }
 
-    // The orbit the operator is about to ask for: 30 m around the clicked place until confirmed
-    // or cancelled; its centre and radius are dragged on the map, a click on a direction marker
-    // turns it around.
-    MOXMapCircle {
-        id: orbitCircle
-        interactive: true
-        showRotation: true
-        clockwiseRotation: true
-    }
-    QtObject {
-        id: orbitIndicator
-        readonly property real defaultRadius: 30
-        property bool visible: false
-        readonly property var center: orbitCircle.center
-        readonly property real radiusMeters: Number(orbitCircle.radius.rawValue)
-        property alias clockwiseRotation: orbitCircle.clockwiseRotation
-        readonly property var mapCircle: orbitCircle
-
-        function show(coordinate) {
-            orbitCircle.radius.rawValue = defaultRadius
-            orbitCircle.center = coordinate
-            visible = true
-        }
-        function hide() { visible = false }
-        function radius() { return radiusMeters }
-        // Sets the radius to the distance from the centre to `target` (at least 5 m).
-        function setRadiusToward(target) {
-            if (target && target.isValid && orbitCircle.center.isValid) {
-                orbitCircle.radius.rawValue = Math.max(5, orbitCircle.center.distanceTo(target))
-            }
-        }
-        function actionConfirmed() { hide() }
-        function actionCancelled() { hide() }
-    }
+    // The orbit the operator is about to ask for; its centre and radius are dragged on the map, a
+    // click on a direction marker turns it around.
     MOXMapCircleVisuals {
         objectName: "flyView_orbitCircle"
-        visible: orbitIndicator.visible
+        visible: control.orbitIndicator.visible
         mapControl: control
-        mapCircle: orbitCircle
+        mapCircle: guidedIndicators.orbitCircle
         borderColor: Aerivon.globalPalette.mapIndicator
         z: Aerivon.zOrderMapItems
     }
@@ -246,7 +180,7 @@ FlightMap {
     }
     MapQuickItem {
         objectName: "flyView_liveOrbitLabel"
-        visible: control._liveOrbitVisible && !gotoIndicator.visible
+        visible: control._liveOrbitVisible && !control.gotoIndicator.visible
         coordinate: control._liveOrbit ? control._liveOrbit.center : QtPositioning.coordinate()
         anchorPoint: Qt.point(liveOrbitLabel.width / 2, liveOrbitLabel.height / 2)
         z: Aerivon.zOrderMapItems
@@ -260,40 +194,12 @@ FlightMap {
         }
     }
 
-    // Where a plane in forward flight loiters at its go-to target: shown with the go-to label
-    // (not for PX4, which ignores the commanded radius), editable in radius only while the change
-    // of loiter radius is being confirmed. A new target resets the radius to the setting.
-    QtObject {
-        id: fwdFlightGotoIndicator
-        readonly property var _flyViewSettings: Aerivon.settingsManager ? Aerivon.settingsManager.flyViewSettings : null
-        readonly property real defaultRadius: _flyViewSettings ? Number(_flyViewSettings.forwardFlightGoToLocationLoiterRad.rawValue) : 80
-        readonly property bool visible: gotoIndicator.visible && control._activeVehicle !== null
-                                        && !control._activeVehicle.px4Firmware && control._activeVehicle.inFwdFlight === true
-                                        && control._activeVehicle.orbitActive !== true
-        readonly property var coordinate: gotoIndicator.coordinate
-        property bool clockwiseRotation: true
-        property bool editing: false
-        property real _committedRadius: defaultRadius
-        property QtObject radius: QtObject { property real rawValue: 80 }
-
-        onCoordinateChanged: radius.rawValue = defaultRadius
-        onDefaultRadiusChanged: if (!editing) { radius.rawValue = defaultRadius }
-
-        function startLoiterRadiusEdit() { editing = true }
-        function actionConfirmed() {
-            editing = false
-            _committedRadius = radius.rawValue
-        }
-        function actionCancelled() {
-            editing = false
-            radius.rawValue = _committedRadius
-        }
-    }
+    // Where a plane in forward flight loiters at its go-to target.
     MapCircle {
         objectName: "flyView_fwdFlightLoiterCircle"
-        visible: fwdFlightGotoIndicator.visible && fwdFlightGotoIndicator.coordinate.isValid
-        center: fwdFlightGotoIndicator.coordinate
-        radius: Math.abs(fwdFlightGotoIndicator.radius.rawValue)
+        visible: control.fwdFlightGotoIndicator.visible && control.fwdFlightGotoIndicator.coordinate.isValid
+        center: control.fwdFlightGotoIndicator.coordinate
+        radius: Math.abs(control.fwdFlightGotoIndicator.radius.rawValue)
         color: "transparent"
         border.color: Aerivon.globalPalette.mapIndicator
         border.width: 2
@@ -301,9 +207,9 @@ FlightMap {
     }
     MapQuickItem {
         objectName: "flyView_fwdFlightLoiterHandle"
-        visible: fwdFlightGotoIndicator.visible && fwdFlightGotoIndicator.editing && fwdFlightGotoIndicator.coordinate.isValid
-        coordinate: fwdFlightGotoIndicator.coordinate.isValid
-                    ? fwdFlightGotoIndicator.coordinate.atDistanceAndAzimuth(Math.abs(fwdFlightGotoIndicator.radius.rawValue), 90)
+        visible: control.fwdFlightGotoIndicator.visible && control.fwdFlightGotoIndicator.editing && control.fwdFlightGotoIndicator.coordinate.isValid
+        coordinate: control.fwdFlightGotoIndicator.coordinate.isValid
+                    ? control.fwdFlightGotoIndicator.coordinate.atDistanceAndAzimuth(Math.abs(control.fwdFlightGotoIndicator.radius.rawValue), 90)
                     : QtPositioning.coordinate()
         anchorPoint: Qt.point(loiterHandle.width / 2, loiterHandle.height / 2)
         z: Aerivon.zOrderMapItems + 1
@@ -321,7 +227,7 @@ FlightMap {
                 onPositionChanged: function(mouse) {
                     const target = control.toCoordinate(mapToItem(control, mouse.x, mouse.y), false)
                     if (target.isValid) {
-                        fwdFlightGotoIndicator.radius.rawValue = Math.max(10, fwdFlightGotoIndicator.coordinate.distanceTo(target))
+                        control.fwdFlightGotoIndicator.radius.rawValue = Math.max(10, control.fwdFlightGotoIndicator.coordinate.distanceTo(target))
                     }
                 }
             }
