@@ -57,6 +57,7 @@ private slots:
     void clickOpensTheGuidedPanel();
     void fittingShowsTheMapFromAbove();
     void missionOnTheMap();
+    void measurementOnTheMap();
 
 private:
     QQuickItem *_item(const char *objectName) const { return findVisibleItem(_window->contentItem(), QLatin1String(objectName)); }
@@ -633,6 +634,35 @@ void tst_FlyViewGeoMap::missionOnTheMap()
     QCOMPARE(dialog->property("action").toInt(), guided->property("actionSetWaypoint").toInt());
     QCOMPARE(dialog->property("actionData").toInt(), last->property("item").value<QObject *>()->property("sequenceNumber").toInt());
     QMetaObject::invokeMethod(dialog, "reset");
+}
+
+// The measuring tool's path and its ends show on the GeoMap while it measures, and go with it.
+void tst_FlyViewGeoMap::measurementOnTheMap()
+{
+    QObject *measurement = _window->findChild<QObject *>(QStringLiteral("drovi_flyMeasurement"));
+    QVERIFY(measurement);
+    QVERIFY(QMetaObject::invokeMethod(measurement, "start"));
+    QTRY_VERIFY(_geoMap->property("measurement").value<QObject *>() == measurement);
+    QVariant first;
+    QVariant second;
+    QVERIFY(QMetaObject::invokeMethod(_adapter, "toCoordinate", Q_RETURN_ARG(QVariant, first),
+                                      Q_ARG(QVariant, QPointF(_adapter->width() * 0.4, _adapter->height() * 0.5)), Q_ARG(QVariant, false)));
+    QVERIFY(QMetaObject::invokeMethod(_adapter, "toCoordinate", Q_RETURN_ARG(QVariant, second),
+                                      Q_ARG(QVariant, QPointF(_adapter->width() * 0.6, _adapter->height() * 0.4)), Q_ARG(QVariant, false)));
+    QVERIFY(QMetaObject::invokeMethod(measurement, "pick", Q_ARG(QGeoCoordinate, first.value<QGeoCoordinate>())));
+    QVERIFY(QMetaObject::invokeMethod(measurement, "pick", Q_ARG(QGeoCoordinate, second.value<QGeoCoordinate>())));
+
+    QQuickItem *path = findItem(_geoMap, QStringLiteral("flyViewGeoMap_measurementPath"));
+    QQuickItem *pointA = findItem(_geoMap, QStringLiteral("flyViewGeoMap_measurementPointA"));
+    QQuickItem *pointB = findItem(_geoMap, QStringLiteral("flyViewGeoMap_measurementPointB"));
+    QVERIFY(path && pointA && pointB);
+    QTRY_VERIFY(path->isVisible());
+    QVERIFY(pointA->isVisible() && pointB->isVisible());
+    QVERIFY(pointB->property("coordinate").value<QGeoCoordinate>().distanceTo(second.value<QGeoCoordinate>()) < 0.5);
+
+    QVERIFY(QMetaObject::invokeMethod(measurement, "stop"));
+    QTRY_VERIFY(!path->isVisible());
+    QVERIFY(!pointA->isVisible() && !pointB->isVisible());
 }
 
 #include "tst_FlyViewGeoMap.moc"
