@@ -37,11 +37,21 @@ qint64 noteWork(qint64 startNs)
 
 bool shouldGiveWay()
 {
+    return shouldGiveWayAt(nowNs());
+}
+
+bool shouldGiveWayAt(qint64 now)
+{
     const LastWork &work = lastWork();
     if (double(work.durationNs) < longWorkMs * 1e6) {
         return false;
     }
-    return double(nowNs() - work.endNs) < samePassMs * 1e6;
+    return double(now - work.endNs) < samePassMs * 1e6;
+}
+
+qint64 lastWorkEndNs()
+{
+    return lastWork().endNs;
 }
 
 bool GiveWayOnce::putOff(QTimer &timer)

@@ -27,6 +27,10 @@ qint64 noteWork(qint64 startNs);
 /// True when long work of this thread ended so recently that work starting now would most
 /// likely share its pass of the event loop.
 bool shouldGiveWay();
+/// As `shouldGiveWay`, judged at the given moment of the thread's clock.
+bool shouldGiveWayAt(qint64 nowNs);
+/// When the last noted work of this thread ended (the thread's clock, nanoseconds).
+qint64 lastWorkEndNs();
 
 /// The giving way of one piece of timer-driven work: once only, so that long work that never
 /// stops does not starve it.

@@ -111,13 +111,12 @@ void tst_PacedCall::longWorkJustEndedAsksToGiveWay()
     QFETCH(int, workMs);
     QFETCH(int, pauseMs);
     QFETCH(bool, giveWay);
-    const qint64 start = EventLoopShare::nowNs();
-    busyFor(workMs);
+    // The work's length and the pause are set on the thread's clock, so that a loaded machine
+    // stopping this thread between the calls does not change what is judged.
+    const qint64 start = EventLoopShare::nowNs() - qint64(workMs) * 1000000;
     EventLoopShare::noteWork(start);
-    if (pauseMs > 0) {
-        QThread::msleep(pauseMs);
-    }
-    QCOMPARE(EventLoopShare::shouldGiveWay(), giveWay);
+    const qint64 judgedAt = EventLoopShare::lastWorkEndNs() + qint64(pauseMs) * 1000000;
+    QCOMPARE(EventLoopShare::shouldGiveWayAt(judgedAt), giveWay);
 }
 
 void tst_PacedCall::unendingLongWorkDoesNotStarveTheCall()
