@@ -26,6 +26,7 @@
 #include <QtTest/QtTest>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -119,6 +120,7 @@ private slots:
     void rebuildClearsTheSelectionAndPicksTheTouchedCone();
     void modelFollowsTheVehicle();
     void propellerSpeedFollowsArmedAndAirborne();
+    void modelAndConesAreDrawn();
 
 private:
     void _loadMission(const QList<StoredItem> &items);
@@ -464,6 +466,37 @@ void tst_Viewer3DVehicleItems::propellerSpeedFollowsArmedAndAirborne()
     _window->update();
     QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 1, 5000);
     QCOMPARE(first->property("angle").toDouble(), stoppedAt);
+}
+
+// The part meshes load and draw: the red arms of the model and a green takeoff cone beside it
+// show on the sky-blue background.
+void tst_Viewer3DVehicleItems::modelAndConesAreDrawn()
+{
+    ScriptedVehicle::FlightState &state = _linked->scripted->flightState();
+    state.latitude = kHome.latitude();
+    state.longitude = kHome.longitude();
+    _linked->scripted->sendTelemetry();
+    // A takeoff cone 4 m east of the model, at its height.
+    _loadMission({{kTakeoff, 0.0, 4.0 / 75000.0, 0.0f}});
+    QTRY_VERIFY_WITH_TIMEOUT(_drone()->property("position").value<QVector3D>().length() < 1.0f, 5000);
+    QObject *camera = _window->property("camera").value<QObject *>();
+    camera->setProperty("position", QVector3D(20.0f, -60.0f, 40.0f));
+    QVERIFY(QMetaObject::invokeMethod(camera, "lookAt", Q_ARG(QVector3D, QVector3D(20.0f, 0.0f, 0.0f))));
+
+    auto countPixels = [](const QImage &image, const std::function<bool(const QColor &)> &matches) {
+        int count = 0;
+        for (int y = 0; y < image.height(); y += 2) {
+            for (int x = 0; x < image.width(); x += 2) {
+                count += matches(image.pixelColor(x, y)) ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    auto reddish = [](const QColor &c) { return c.red() > 120 && c.green() < 70 && c.blue() < 70; };
+    auto greenish = [](const QColor &c) { return c.green() > 60 && c.red() < 60 && c.blue() < 60; };
+    QImage frame;
+    QTRY_VERIFY_WITH_TIMEOUT((frame = _window->grabWindow(), countPixels(frame, reddish) > 20 && countPixels(frame, greenish) > 20), 10000);
+    frame.save(QStringLiteral("tst_Viewer3DVehicleItems.png"));
 }
 
 // The test runs itself again under xvfb-run, so it always has an X server of its own.
