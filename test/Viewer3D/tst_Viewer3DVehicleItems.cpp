@@ -118,6 +118,8 @@ private slots:
     void missionConesAndLegs_data();
     void missionConesAndLegs();
     void rebuildClearsTheSelectionAndPicksTheTouchedCone();
+    void homeMoveRebuildsOnlyWithReturn_data();
+    void homeMoveRebuildsOnlyWithReturn();
     void modelFollowsTheVehicle();
     void propellerSpeedFollowsArmedAndAirborne();
     void modelAndConesAreDrawn();
@@ -148,6 +150,7 @@ void tst_Viewer3DVehicleItems::initTestCase()
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "runs under a virtual X server (xvfb-run)");
     VehicleTestSupport::initApplication("tst_Viewer3DVehicleItems");
     Viewer3DQmlModule::ensureRegistered();
+    QLoggingCategory::setFilterRules(QStringLiteral("Viewer3d.Viewer3DVehicleItems.debug=true"));
 
     ScriptedVehicle::Options options;
     options.systemId = 7;
@@ -299,6 +302,13 @@ void tst_Viewer3DVehicleItems::missionConesAndLegs()
     UnitsSettings *units = SettingsManager::instance()->unitsSettings();
     units->horizontalDistanceUnits()->setRawValue(feet ? UnitsSettings::HorizontalDistanceUnitsFeet : UnitsSettings::HorizontalDistanceUnitsMeters);
     units->verticalDistanceUnits()->setRawValue(feet ? UnitsSettings::VerticalDistanceUnitsFeet : UnitsSettings::VerticalDistanceUnitsMeters);
+    // Items left out are counted in the debug log.
+    if (skippedMarkers > 0) {
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Skipped %1 mission markers without a finite position or height").arg(skippedMarkers)));
+    }
+    if (skippedLegs > 0) {
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Skipped %1 mission legs without a finite position or height").arg(skippedLegs)));
+    }
     _loadMission(stored);
 
     const QList<Viewer3DInstanceEntry> &coneEntries = _cones()->entries();
@@ -367,6 +377,32 @@ void tst_Viewer3DVehicleItems::rebuildClearsTheSelectionAndPicksTheTouchedCone()
     QCOMPARE(_cones()->count(), 3);
     QVERIFY2(near(_cones()->entries().at(1).position, _scene(offset(0.001, 0.0), 20), 0.05f), qPrintable(describe(_cones()->entries().at(1).position, _scene(offset(0.001, 0.0), 20))));
     emit _provider->gpsRefChanged(kHome, true);
+}
+
+void tst_Viewer3DVehicleItems::homeMoveRebuildsOnlyWithReturn_data()
+{
+    QTest::addColumn<QList<StoredItem>>("stored");
+    QTest::addColumn<bool>("rebuilt");
+    QTest::newRow("with a return") << QList<StoredItem>{{kTakeoff, 0.0, 0.0005, 10.0f}, {kReturn, 0, 0, 0.0f}} << true;
+    QTest::newRow("without") << QList<StoredItem>{{kTakeoff, 0.0, 0.0005, 10.0f}, {kWaypoint, 0.001, 0.0, 20.0f}} << false;
+}
+
+// A rebuild shows as the selection cleared.
+void tst_Viewer3DVehicleItems::homeMoveRebuildsOnlyWithReturn()
+{
+    QFETCH(QList<StoredItem>, stored);
+    QFETCH(bool, rebuilt);
+    _loadMission(stored);
+    _cones()->setSelectedIndex(0);
+    Vehicle *vehicle = _linked->vehicle;
+    QSignalSpy homeMoved(vehicle, &Vehicle::homePositionChanged);
+    ScriptedVehicle::FlightState &state = _linked->scripted->flightState();
+    state.homeAltitudeAmsl += 1.0;
+    _linked->scripted->sendTelemetry();
+    QTRY_VERIFY_WITH_TIMEOUT(homeMoved.count() >= 1, 10000);
+    QCOMPARE(_cones()->selectedIndex(), rebuilt ? -1 : 0);
+    QCOMPARE(_cones()->count(), 2);
+    _cones()->setSelectedIndex(-1);
 }
 
 void tst_Viewer3DVehicleItems::modelFollowsTheVehicle()
