@@ -42,7 +42,10 @@ Window {
     visible: true
     property alias vehicleItems: items
     property alias camera: sceneCamera
+    property alias view: sceneView
     View3D {
+        id: sceneView
+        camera: sceneCamera
         anchors.fill: parent
         environment: SceneEnvironment { clearColor: "skyblue"; backgroundMode: SceneEnvironment.Color }
         PerspectiveCamera { id: sceneCamera; position: Qt.vector3d(0, -300, 300); eulerRotation.x: 45; clipFar: 100000 }
@@ -369,6 +372,23 @@ void tst_Viewer3DVehicleItems::rebuildClearsTheSelectionAndPicksTheTouchedCone()
     const QVector3D first = _cones()->entries().at(0).position;
     const QVector3D along = (second - first).normalized();
     QCOMPARE(pick(first - along * 200, along), 0);
+
+    // A tap on the view over the third cone (half-way up it) picks it; one on empty sky nothing.
+    QObject *view = _window->property("view").value<QObject *>();
+    QObject *camera = _window->property("camera").value<QObject *>();
+    const QVector3D third = _cones()->entries().at(2).position;
+    camera->setProperty("position", third + QVector3D(0.0f, -200.0f, 150.0f));
+    QVERIFY(QMetaObject::invokeMethod(camera, "lookAt", Q_ARG(QVector3D, third)));
+    QVector3D onScreen;
+    QVERIFY(QMetaObject::invokeMethod(view, "mapFrom3DScene", Q_RETURN_ARG(QVector3D, onScreen), Q_ARG(QVector3D, third + QVector3D(0, 0, 5))));
+    auto tap = [this, view](float x, float y) {
+        QVariant picked;
+        const bool called = QMetaObject::invokeMethod(_items, "pickWaypointConeAt", Q_RETURN_ARG(QVariant, picked),
+                                                      Q_ARG(QVariant, QVariant::fromValue(view)), Q_ARG(QVariant, x), Q_ARG(QVariant, y));
+        return called ? picked.toInt() : -2;
+    };
+    QCOMPARE(tap(onScreen.x(), onScreen.y()), 2);
+    QCOMPARE(tap(5.0f, 5.0f), -1);
 
     // A selection lasts until the next rebuild: a new reference rebuilds and clears it.
     _cones()->setSelectedIndex(1);
