@@ -22,6 +22,7 @@
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
+#include <QtQuick3D/QQuick3DObject>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
 
@@ -444,11 +445,20 @@ void tst_Viewer3DVehicleItems::modelFollowsTheVehicle()
     // The node reaches the pose after its short animation.
     QTRY_VERIFY_WITH_TIMEOUT((drone->property("position").value<QVector3D>() - expected).length() < 1.0f, 5000);
 
-    // The bias moves the model and the labels at once.
+    // The bias moves the model and the labels at once; the cones keep their place until the
+    // next rebuild.
     _loadMission({{kTakeoff, 0.0, 0.0005, 10.0f}});
+    QObject *labels = _items->findChild<QObject *>(QStringLiteral("viewer3DMarkerLabels"));
+    QVERIFY(labels);
+    QQuick3DObject *markerLabel = nullptr;
+    QVERIFY(QMetaObject::invokeMethod(labels, "objectAt", Q_RETURN_ARG(QQuick3DObject *, markerLabel), Q_ARG(int, 0)));
+    QVERIFY(markerLabel);
+    QCOMPARE(markerLabel->property("position").value<QVector3D>().z(), 100.0f);
     Fact *bias = SettingsManager::instance()->viewer3DSettings()->altitudeBias();
     bias->setRawValue(5.0);
     QCOMPARE(drone->property("pose_z").toDouble(), 300.0);
+    QCOMPARE(markerLabel->property("position").value<QVector3D>().z(), 150.0f);
+    QCOMPARE(_cones()->entries().at(0).position.z(), 100.0f);
     bias->setRawValue(0.0);
 
     // The red label shows the vehicle id.

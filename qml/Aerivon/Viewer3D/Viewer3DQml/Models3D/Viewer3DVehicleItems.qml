@@ -266,6 +266,7 @@ Node {
     }
 
     Repeater3D {
+        objectName: "viewer3DMarkerLabels"
         model: labelModel
 
         // The roles x, y and z are read through "model": a node's own x, y and z are its position.
