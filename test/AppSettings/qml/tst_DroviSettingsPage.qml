@@ -107,6 +107,10 @@ Item {
                 verify(panel.visible, name)
                 tryVerify(function() { return panel.item !== null && panel.item.objectName === panels[name] }, 5000, name)
             }
+            // Each loaded panel carries the one heading of its section.
+            for (const section of ["settingsGroup_ConnectaSTAradio", "settingsGroup_UDPconnectionstatus", "settingsGroup_TCPAircraftConnections", "settingsGroup_BatchUDPlisteners"]) {
+                compare(findChild(page, section).heading, "", section)
+            }
             _auto.autoConnectUDP.rawValue = true
         }
 
