@@ -490,7 +490,7 @@ void tst_DroviConnectionPanels::udpBatchRefusesAStoredBatchItDidNotRead()
 void tst_DroviConnectionPanels::udpBatchRefusesAStalePreview()
 {
     LinkManager *const manager = LinkManager::instance();
-    auto *const existing = new UDPConfiguration(QStringLiteral("Radio 40"));
+    auto *existing = new UDPConfiguration(QStringLiteral("Radio 40"));
     existing->setLocalPort(61040);
     (void) manager->addConfiguration(existing);
 
@@ -498,14 +498,27 @@ void tst_DroviConnectionPanels::udpBatchRefusesAStalePreview()
     QVERIFY(controller.apply() == false);
     QCOMPARE(controller.message(), text("DroviUdpConnectionsController", "Preview the UDP port range before creating connections."));
 
-    QVERIFY(controller.prepare(options(61040, 2)));
-    manager->removeConfiguration(existing);
-    QVERIFY(!controller.apply());
-    QCOMPARE(controller.message(), text("DroviUdpConnectionsController", "Connections changed after preview. Preview the range again."));
-    QVERIFY(!controller.canApply());
-    QCOMPARE(controller.preview(), QVariantList());
-    QCOMPARE(manager->configurations().size(), 0);
-    QVERIFY(!QSettings().contains(DroviUdpConnectionsController::beforeFirstWriteKey));
+    // The previewed configuration removed, or replaced by another one on the same port.
+    for (const bool replace : {false, true}) {
+        QVERIFY(controller.prepare(options(61040, 2)));
+        manager->removeConfiguration(existing);
+        if (replace) {
+            existing = new UDPConfiguration(QStringLiteral("Radio 40 again"));
+            existing->setLocalPort(61040);
+            (void) manager->addConfiguration(existing);
+        }
+        QVERIFY(!controller.apply());
+        QCOMPARE(controller.message(), text("DroviUdpConnectionsController", "Connections changed after preview. Preview the range again."));
+        QVERIFY(!controller.canApply());
+        QCOMPARE(controller.preview(), QVariantList());
+        QCOMPARE(manager->configurations().size(), replace ? 1 : 0);
+        QVERIFY(!QSettings().contains(DroviUdpConnectionsController::beforeFirstWriteKey));
+        if (!replace) {
+            existing = new UDPConfiguration(QStringLiteral("Radio 40"));
+            existing->setLocalPort(61040);
+            (void) manager->addConfiguration(existing);
+        }
+    }
 }
 
 void tst_DroviConnectionPanels::udpResultsFollowRemovalAndPortEdit()
