@@ -32,7 +32,7 @@ QVariantList DroviUdpStatus::snapshot() const
             }
         }
         rows.append(QVariantMap{{QStringLiteral("name"), config->name()},
-                                {QStringLiteral("port"), config->localPort()},
+                                {QStringLiteral("port"), static_cast<int>(config->localPort())},
                                 {QStringLiteral("listening"), listening},
                                 {QStringLiteral("receivedBytes"), listening ? static_cast<quint64>(link->receivedBytes()) : quint64(0)},
                                 {QStringLiteral("aircraft"), aircraft}});

@@ -372,7 +372,7 @@ void tst_DroviConnectionPanels::udpBatchListensSavesAndHearsAircraft()
     QCOMPARE(rows.size(), 4);
     for (int i = 0; i < rows.size(); ++i) {
         const QVariantMap row = rows.at(i).toMap();
-        QCOMPARE(row.value("port").toInt(), int(ports.at(i)));
+        QCOMPARE(row.value("port"), QVariant(int(ports.at(i))));
         QVERIFY(row.value("listening").toBool());
         const QVariantList aircraft = row.value("aircraft").toList();
         QCOMPARE(int(aircraft.size()), (i % 2) ? 1 : 0);
