@@ -609,6 +609,16 @@ void tst_DroviConnectionPanels::staSecondConnectReportsAlreadyStarted()
     QCOMPARE(sta.connectRadio(QStringLiteral("127.0.0.7")), text("DroviStaConnection", "Connection requested. The aircraft appears when its heartbeat arrives."));
     QCOMPARE(manager->configurations().size(), 1);
     QTRY_VERIFY(config->link() && config->link()->isConnected());
+
+    // The port held by the automatic (dynamic) listener: the radio is not connected.
+    manager->disconnectLink(config->link());
+    QTRY_VERIFY(!config->linkActive());
+    const SharedLinkConfigurationPtr automatic = CommsTestSupport::connectUdp(QStringLiteral("Automatic"), stationPort);
+    QVERIFY(automatic);
+    automatic->setDynamic(true);
+    QCOMPARE(sta.connectRadio(QStringLiteral("127.0.0.7")),
+             text("DroviStaConnection", "UDP port %1 is still in use. Restart reruzaraz after switching to manual mode.").arg(stationPort));
+    QVERIFY(!config->linkActive());
 }
 
 QTEST_MAIN(tst_DroviConnectionPanels)
