@@ -40,8 +40,11 @@ SettingsPage {
     SettingsSection {
         sectionIndex: 1
         sectionName: "Connect a STA radio"
+        // A loaded panel brings its own heading and frame.
+        plain: staPanel.available
         condition: _auto.autoConnectUDP.rawValue === false
         OptionalPanel {
+            id: staPanel
             objectName: "droviSettings_staConnection"
             source: page._overlayBase + "DroviStaConnection.qml"
             missingText: page._overlayMissing
@@ -51,7 +54,10 @@ SettingsPage {
     SettingsSection {
         sectionIndex: 2
         sectionName: "UDP connection status"
+        // A loaded panel brings its own heading and frame.
+        plain: udpStatusPanel.available
         OptionalPanel {
+            id: udpStatusPanel
             objectName: "droviSettings_udpStatus"
             source: page._overlayBase + "DroviUdpStatusPanel.qml"
             missingText: page._overlayMissing
@@ -88,8 +94,11 @@ SettingsPage {
     SettingsSection {
         sectionIndex: 6
         sectionName: "TCP Aircraft Connections"
+        // A loaded panel brings its own heading and frame.
+        plain: tcpPanel.available
         condition: page._advanced
         OptionalPanel {
+            id: tcpPanel
             objectName: "droviSettings_tcpConnections"
             source: page._overlayBase + "DroviTcpConnections.qml"
             missingText: page._overlayMissing
@@ -99,8 +108,11 @@ SettingsPage {
     SettingsSection {
         sectionIndex: 7
         sectionName: "Batch UDP listeners"
+        // A loaded panel brings its own heading and frame.
+        plain: udpBatchPanel.available
         condition: page._advanced
         OptionalPanel {
+            id: udpBatchPanel
             objectName: "droviSettings_udpConnections"
             source: page._overlayBase + "DroviUdpConnections.qml"
             missingText: page._overlayMissing

@@ -6,8 +6,8 @@ import Aerivon.AppSettings
 
 // The reruzaraz connection page: its sections and rows with and without the reruzaraz settings
 // group, the listening port stored (and out-of-range ports refused), the STA radio section only
-// while automatic discovery is off, the mesh rows only in Mesh mode, and the radio panels, which
-// this build does not have, shown as a note in their sections.
+// while automatic discovery is off, the mesh rows only in Mesh mode, and the reruzaraz radio
+// panels loaded from the overlay into their sections.
 Item {
     id: harness
     width: 1200
@@ -93,15 +93,83 @@ Item {
             Aerivon.corePlugin.showAdvancedUI = true
             verify(shown(page, "settingsGroup_TCPAircraftConnections"))
             verify(shown(page, "settingsGroup_BatchUDPlisteners"))
-            // The radio panels come with the reruzaraz overlay: each section says so.
-            const panels = ["droviSettings_staConnection", "droviSettings_udpStatus", "droviSettings_tcpConnections", "droviSettings_udpConnections"]
-            for (const name of panels) {
+            // The radio panels come from the reruzaraz overlay, each in its section.
+            const panels = {
+                "droviSettings_staConnection": "drovi_staConnection",
+                "droviSettings_udpStatus": "drovi_udpStatus",
+                "droviSettings_tcpConnections": "drovi_tcpSetup",
+                "droviSettings_udpConnections": "drovi_udpSetup"
+            }
+            for (const name in panels) {
                 const panel = findChild(page, name)
                 verify(panel, name)
-                verify(!panel.available, name)
+                verify(panel.available, name)
                 verify(panel.visible, name)
+                tryVerify(function() { return panel.item !== null && panel.item.objectName === panels[name] }, 5000, name)
+            }
+            // Each loaded panel carries the one heading of its section.
+            for (const section of ["settingsGroup_ConnectaSTAradio", "settingsGroup_UDPconnectionstatus", "settingsGroup_TCPAircraftConnections", "settingsGroup_BatchUDPlisteners"]) {
+                compare(findChild(page, section).heading, "", section)
             }
             _auto.autoConnectUDP.rawValue = true
+        }
+
+        // The batch UDP panel starts from the controller's last options, previews through it,
+        // and any edit of a field drops the preview.
+        function test_udpBatchPanelPreviewsAndEditsDropIt() {
+            Aerivon.corePlugin.showAdvancedUI = true
+            const page = loadPage()
+            const panel = findChild(page, "drovi_udpSetup")
+            tryVerify(function() { return panel !== null && findChild(panel, "drovi_udpFirstPort") !== null })
+            const firstPort = findChild(panel, "drovi_udpFirstPort")
+            const count = findChild(panel, "drovi_udpCount")
+            compare(firstPort.text, String(panel.controller.lastOptions.firstPort))
+            compare(count.text, String(panel.controller.lastOptions.count))
+            verify(!findChild(panel, "drovi_udpApply").enabled)
+
+            firstPort.text = "61100"
+            count.text = "3"
+            findChild(panel, "drovi_udpPreview").clicked()
+            verify(panel.controller.canApply)
+            compare(panel.controller.preview.length, 3)
+            verify(findChild(panel, "drovi_udpApply").enabled)
+            const message = findChild(panel, "drovi_udpMessage")
+            verify(message.visible)
+            compare(message.text, panel.controller.message)
+
+            count.text = "4"
+            verify(!panel.controller.canApply)
+            verify(!findChild(panel, "drovi_udpApply").enabled)
+
+            // A range past 65535 is refused with the controller's text.
+            firstPort.text = "65530"
+            count.text = "7"
+            findChild(panel, "drovi_udpPreview").clicked()
+            verify(!panel.controller.canApply)
+            compare(message.text, "Enter 1–16 listeners and a first UDP port from 1 to 65535. The entire range must fit within 65535.")
+        }
+
+        // The TCP panel offers the kept batch again; a damaged one is ignored.
+        function test_tcpPanelRestoresTheKeptBatch_data() {
+            return [
+                { tag: "kept", kept: '{"version":1,"firstHost":"127.0.0.21","aircraftCount":4,"serverPort":60101,"connectNow":false}', restored: true },
+                { tag: "damaged", kept: '{"version":1,"firstHost":"127.0.0.21","aircraftCount":', restored: false },
+                { tag: "leading zero", kept: '{"version":1,"firstHost":"127.0.0.021","aircraftCount":4,"serverPort":60101,"connectNow":false}', restored: false }
+            ]
+        }
+
+        function test_tcpPanelRestoresTheKeptBatch(data) {
+            Aerivon.saveGlobalSetting("DroviTcpConnections/lastBatch", data.kept)
+            Aerivon.corePlugin.showAdvancedUI = true
+            const page = loadPage()
+            const panel = findChild(page, "drovi_tcpSetup")
+            tryVerify(function() { return panel !== null && findChild(panel, "drovi_tcpFirstHost") !== null })
+            compare(findChild(panel, "drovi_tcpMemoryNotice").visible, data.restored)
+            compare(findChild(panel, "drovi_tcpFirstHost").text === "127.0.0.21", data.restored)
+            compare(findChild(panel, "drovi_tcpAircraftCount").text, data.restored ? "4" : "1")
+            compare(findChild(panel, "drovi_tcpServerPort").text, data.restored ? "60101" : "60001")
+            compare(findChild(panel, "drovi_tcpConnectNow").checked, !data.restored)
+            Aerivon.saveGlobalSetting("DroviTcpConnections/lastBatch", "")
         }
 
         function test_meshRowsOnlyInMeshMode_data() {
