@@ -57,8 +57,6 @@ bool waitUntilIdle(DroviPhotoLogExporter &exporter)
 
 } // namespace PhotoLogExportTest
 
-using namespace PhotoLogExportTest;
-
 class TestDroviPhotoLogExporter : public QObject
 {
     Q_OBJECT
@@ -97,7 +95,7 @@ void TestDroviPhotoLogExporter::initTestCase()
     process.start(python, {qEnvironmentVariable("MOX_TEST_SOURCE_DIR") + QStringLiteral("/test/Custom/make_photo_logs.py"), _logs.path()});
     QVERIFY(process.waitForFinished(60000));
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, process.readAll().constData());
-    _manifest = QJsonDocument::fromJson(readFile(_logs.filePath(QStringLiteral("manifest.json")))).array();
+    _manifest = QJsonDocument::fromJson(PhotoLogExportTest::readFile(_logs.filePath(QStringLiteral("manifest.json")))).array();
     QVERIFY(!_manifest.isEmpty());
 }
 
@@ -105,7 +103,7 @@ QString TestDroviPhotoLogExporter::bigLogPath()
 {
     if (_bigLog.isEmpty()) {
         const QString path = _logs.filePath(QStringLiteral("big.bin"));
-        if (writeFile(path, longCamLog(400000))) {
+        if (PhotoLogExportTest::writeFile(path, PhotoLogExportTest::longCamLog(400000))) {
             _bigLog = path;
         }
     }
@@ -138,12 +136,12 @@ void TestDroviPhotoLogExporter::exportOfGeneratedLogs()
     QTemporaryDir out;
     const QString csvPath = out.filePath(QStringLiteral("photos.csv"));
     if (destinationExists) {
-        QVERIFY(writeFile(csvPath, kKeep));
+        QVERIFY(PhotoLogExportTest::writeFile(csvPath, PhotoLogExportTest::kKeep));
     }
     DroviPhotoLogExporter exporter;
     QVERIFY(exporter.exportLog(logPath(log), csvPath));
     QVERIFY(exporter.busy());
-    QVERIFY(waitUntilIdle(exporter));
+    QVERIFY(PhotoLogExportTest::waitUntilIdle(exporter));
 
     const bool succeeds = !expected.value(QStringLiteral("csv")).isNull();
     QCOMPARE(exporter.message(), expected.value(QStringLiteral("message")).toString());
@@ -152,11 +150,11 @@ void TestDroviPhotoLogExporter::exportOfGeneratedLogs()
     QCOMPARE(exporter.outputFile(), succeeds ? csvPath : QString());
     QCOMPARE(exporter.progress(), succeeds ? 100 : 0);
     if (succeeds) {
-        QCOMPARE(readFile(csvPath), expected.value(QStringLiteral("csv")).toString().toUtf8());
+        QCOMPARE(PhotoLogExportTest::readFile(csvPath), expected.value(QStringLiteral("csv")).toString().toUtf8());
     } else {
         QCOMPARE(QFile::exists(csvPath), destinationExists);
         if (destinationExists) {
-            QCOMPARE(readFile(csvPath), kKeep);
+            QCOMPARE(PhotoLogExportTest::readFile(csvPath), PhotoLogExportTest::kKeep);
         }
     }
     const QStringList left = QDir(out.path()).entryList(QDir::Files | QDir::Hidden);
@@ -190,7 +188,7 @@ void TestDroviPhotoLogExporter::refusedRequests()
     QFETCH(QString, message);
     QDir(_logs.path()).mkpath(QStringLiteral("sub"));
     QFile::link(logPath(QStringLiteral("with_alt")), _logs.filePath(QStringLiteral("link.csv")));
-    const QByteArray logBytes = readFile(logPath(QStringLiteral("with_alt")));
+    const QByteArray logBytes = PhotoLogExportTest::readFile(logPath(QStringLiteral("with_alt")));
 
     DroviPhotoLogExporter exporter;
     QSignalSpy stateChanged(&exporter, &DroviPhotoLogExporter::stateChanged);
@@ -200,7 +198,7 @@ void TestDroviPhotoLogExporter::refusedRequests()
     QCOMPARE(stateChanged.count(), 1);
     QCOMPARE(exporter.progress(), 0);
     QVERIFY(exporter.outputFile().isEmpty());
-    QCOMPARE(readFile(logPath(QStringLiteral("with_alt"))), logBytes);
+    QCOMPARE(PhotoLogExportTest::readFile(logPath(QStringLiteral("with_alt"))), logBytes);
 }
 
 void TestDroviPhotoLogExporter::unreadableLogOrUnwritableDestination_data()
@@ -224,7 +222,7 @@ void TestDroviPhotoLogExporter::unreadableLogOrUnwritableDestination()
 
     DroviPhotoLogExporter exporter;
     QVERIFY(exporter.exportLog(log, csv));
-    QVERIFY(waitUntilIdle(exporter));
+    QVERIFY(PhotoLogExportTest::waitUntilIdle(exporter));
     QVERIFY2(exporter.message().startsWith(messageStart) && exporter.message().size() > messageStart.size(), qPrintable(exporter.message()));
     QCOMPARE(exporter.progress(), 0);
     QVERIFY(!QFile::exists(csv));
@@ -253,7 +251,7 @@ void TestDroviPhotoLogExporter::progressFromStartToFinish()
     connect(&exporter, &DroviPhotoLogExporter::progressChanged, this, [&] { seen.append(exporter.progress()); });
     QVERIFY(exporter.exportLog(logPath(QStringLiteral("long")), out.filePath(QStringLiteral("long.csv"))));
     QCOMPARE(exporter.progress(), -1);
-    QVERIFY(waitUntilIdle(exporter));
+    QVERIFY(PhotoLogExportTest::waitUntilIdle(exporter));
 
     QCOMPARE(seen.first(), 0); // the reset of the previous result
     QCOMPARE(seen.at(1), -1);
@@ -292,7 +290,7 @@ void TestDroviPhotoLogExporter::cancelDuringScanLeavesDestinationUntouched()
     QVERIFY(!log.isEmpty());
     QTemporaryDir out;
     const QString csvPath = out.filePath(QStringLiteral("photos.csv"));
-    QVERIFY(writeFile(csvPath, kKeep));
+    QVERIFY(PhotoLogExportTest::writeFile(csvPath, PhotoLogExportTest::kKeep));
 
     const auto workState = std::make_shared<DroviPhotoLogExporter::WorkState>();
     QFuture<DroviPhotoLogExporter::Result> future = QtConcurrent::run(&DroviPhotoLogExporter::_export, log, csvPath, workState);
@@ -305,7 +303,7 @@ void TestDroviPhotoLogExporter::cancelDuringScanLeavesDestinationUntouched()
     QCOMPARE(result.message, QStringLiteral("Export cancelled."));
     QVERIFY(result.outputFile.isEmpty());
     QVERIFY(workState->progress.load() >= 1 && workState->progress.load() < 99);
-    QCOMPARE(readFile(csvPath), kKeep);
+    QCOMPARE(PhotoLogExportTest::readFile(csvPath), PhotoLogExportTest::kKeep);
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("photos.csv")});
 }
 
@@ -315,26 +313,26 @@ void TestDroviPhotoLogExporter::cancelAndDestroyWhileRunning()
     QVERIFY(!log.isEmpty());
     QTemporaryDir out;
     const QString csvPath = out.filePath(QStringLiteral("photos.csv"));
-    QVERIFY(writeFile(csvPath, kKeep));
+    QVERIFY(PhotoLogExportTest::writeFile(csvPath, PhotoLogExportTest::kKeep));
 
     DroviPhotoLogExporter exporter;
     QVERIFY(exporter.exportLog(log, csvPath));
     exporter.cancel();
     QVERIFY(exporter.busy()); // nothing changes before the worker ends
     QCOMPARE(exporter.message(), QStringLiteral("Reading camera records..."));
-    QVERIFY(waitUntilIdle(exporter));
+    QVERIFY(PhotoLogExportTest::waitUntilIdle(exporter));
     QCOMPARE(exporter.message(), QStringLiteral("Export cancelled."));
     QCOMPARE(exporter.progress(), 0);
     QVERIFY(exporter.outputFile().isEmpty());
     QCOMPARE(exporter.exportedCount(), 0);
-    QCOMPARE(readFile(csvPath), kKeep);
+    QCOMPARE(PhotoLogExportTest::readFile(csvPath), PhotoLogExportTest::kKeep);
 
     // Destroyed while its worker runs: the worker stops on its own and saves nothing.
     auto *doomed = new DroviPhotoLogExporter;
     QVERIFY(doomed->exportLog(log, csvPath));
     delete doomed;
     QThreadPool::globalInstance()->waitForDone();
-    QCOMPARE(readFile(csvPath), kKeep);
+    QCOMPARE(PhotoLogExportTest::readFile(csvPath), PhotoLogExportTest::kKeep);
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("photos.csv")});
 }
 
@@ -353,7 +351,7 @@ void TestDroviPhotoLogExporter::busyExporterRefusesNewWorkAndClearing()
     QCOMPARE(exporter.message(), QStringLiteral("Reading camera records..."));
     QCOMPARE(exporter.progress(), -1);
 
-    QVERIFY(waitUntilIdle(exporter));
+    QVERIFY(PhotoLogExportTest::waitUntilIdle(exporter));
     QCOMPARE(exporter.exportedCount(), 400000);
     QCOMPARE(exporter.outputFile(), out.filePath(QStringLiteral("a.csv")));
     QVERIFY(!QFile::exists(out.filePath(QStringLiteral("b.csv"))));
