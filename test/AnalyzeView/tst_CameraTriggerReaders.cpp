@@ -74,7 +74,7 @@ private slots:
     void surveyLogGivesOneTriggerPerRecord();
     void visitorSeesEveryRecordInOrderAndCanStop();
     void cancelStopsTheWalkWithoutMessage();
-    void progressStartsAtZeroAndStaysInRange();
+    void progressAtStartAndEveryThousandthMessage();
     void unusableLogs_data();
     void unusableLogs();
     void fieldEdgeCases();
@@ -160,7 +160,7 @@ void TestCameraTriggerReaders::cancelStopsTheWalkWithoutMessage()
     QVERIFY(error.isEmpty());
 }
 
-void TestCameraTriggerReaders::progressStartsAtZeroAndStaysInRange()
+void TestCameraTriggerReaders::progressAtStartAndEveryThousandthMessage()
 {
     // Enough records for the walk to report progress on its way (every 1000 messages).
     QList<QByteArray> payloads;
@@ -180,11 +180,12 @@ void TestCameraTriggerReaders::progressStartsAtZeroAndStaysInRange()
         return true;
     }, error, {}, [&reports](float fraction) { reports.append(fraction); }));
     QCOMPARE(visits, 2500);
-    QVERIFY(reports.size() >= 3);
-    QCOMPARE(reports.first(), 0.0f);
-    for (int i = 1; i < reports.size(); ++i) {
-        QVERIFY(reports.at(i) >= reports.at(i - 1) && reports.at(i) <= 1.0f);
-    }
+    // 0 when the walk starts, then after every 1000th message (the two FMT records count): the
+    // bytes up to the end of that message over the log's size.
+    const qint64 formats = 2 * 89;
+    const qint64 record = 3 + 16;
+    const auto after = [&](qint64 message) { return float(formats + (message - 2) * record) / float(log.size()); };
+    QCOMPARE(reports, (QList<float>{0.0f, after(1000), after(2000)}));
 }
 
 void TestCameraTriggerReaders::unusableLogs_data()

@@ -1,19 +1,23 @@
 // The reruzaraz overlay in the running main window under a virtual X server: the view selector's
 // buttons by object name (eight, nine in mesh mode, the advanced grid when advanced), its pages
 // opening from the overlay, and the top-right aircraft panel with two scripted aircraft that
-// reach the station on its reruzaraz listening port 60000.
+// reach the station on its reruzaraz listening port 60000; the photo-log page exporting a log
+// through the exporter it creates.
 
 #include "ScreenshotTestSupport.h"
 #include "../UI/MainWindowTestSupport.h"
 #include "../Vehicle/VehicleTestSupport.h"
 #include "AutoConnectSettings.h"
+#include "DataFlashTestLog.h"
 #include "DroviCorePlugin.h"
+#include "DroviPhotoLogExporter.h"
 #include "DroviSettings.h"
 #include "LinkManager.h"
 #include "MultiVehicleManager.h"
 #include "QmlObjectListModel.h"
 
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -28,6 +32,7 @@ private slots:
 
     void viewSelectorButtons();
     void selectorOpensOverlayPages();
+    void photoLogPageExports();
     void aircraftPanelListsConnectedAircraft();
 
 private:
@@ -150,6 +155,43 @@ void tst_DroviOverlayOnScreen::selectorOpensOverlayPages()
         QTRY_VERIFY2(_item(page), qPrintable(page));
         QVERIFY(!_item("selectViewDropdown"));
     }
+    _drovi->advancedSettings()->setRawValue(false);
+    QMetaObject::invokeMethod(_window, "showFlyView");
+}
+
+void tst_DroviOverlayOnScreen::photoLogPageExports()
+{
+    _drovi->advancedSettings()->setRawValue(true);
+    _openSelector();
+    QVERIFY(QMetaObject::invokeMethod(_item(QStringLiteral("drovi_photoLogMenu")), "clicked"));
+    QTRY_VERIFY(_item(QStringLiteral("drovi_photoLogView")));
+    QQuickItem *const page = _item(QStringLiteral("drovi_photoLogView"));
+    auto *const exporter = page->findChild<DroviPhotoLogExporter *>();
+    QVERIFY(exporter);
+    QVERIFY(!_item(QStringLiteral("drovi_photoLogExport"))->isEnabled());
+
+    QTemporaryDir dir;
+    QByteArray record;
+    DataFlashTestLog::appendLE(record, quint64(1000000));
+    DataFlashTestLog::appendLE(record, qint32(-335000000));
+    DataFlashTestLog::appendLE(record, qint32(1512500000));
+    const QString logPath = dir.filePath(QStringLiteral("flight.bin"));
+    QFile log(logPath);
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    log.write(DataFlashTestLog::camLog("QLL", "TimeUS,Lat,Lng", 16, {record}));
+    log.close();
+
+    page->setProperty("logFile", logPath);
+    QTRY_VERIFY(_item(QStringLiteral("drovi_photoLogExport"))->isEnabled());
+    const QString csvPath = dir.filePath(QStringLiteral("photos.csv"));
+    QVERIFY(exporter->exportLog(logPath, csvPath));
+    QTRY_COMPARE(_item(QStringLiteral("drovi_photoLogMessage"))->property("text").toString(),
+                 QStringLiteral("Exported 1 records; skipped 0 records with invalid coordinates."));
+    QCOMPARE(_item(QStringLiteral("drovi_photoLogOutput"))->property("text").toString(), csvPath);
+    QVERIFY(!_item(QStringLiteral("drovi_photoLogCancel")));
+    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(outputDir));
+    QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/drovi_photo_log.png")));
     _drovi->advancedSettings()->setRawValue(false);
     QMetaObject::invokeMethod(_window, "showFlyView");
 }
