@@ -5,11 +5,13 @@
 #include <QtQml/QQmlApplicationEngine>
 
 #include "AppSettings.h"
+#include "DroviFleetController.h"
 #include "DroviOptions.h"
 #include "DroviSettings.h"
 #include "Fact.h"
 #include "FactMetaData.h"
 #include "MOXApplication.h"
+#include "MultiVehicleManager.h"
 #include "SettingsManager.h"
 
 MOX_LOGGING_CATEGORY(DroviCorePluginLog, "Drovi.DroviCorePlugin")
@@ -125,6 +127,9 @@ QQmlApplicationEngine *DroviCorePlugin::createQmlEngine(QObject *parent)
 {
     QQmlApplicationEngine *const qmlEngine = MOXCorePlugin::createQmlEngine(parent);
     qmlEngine->addUrlInterceptor(&_resourceInterceptor);
+    if (!_fleetController) {
+        _fleetController = new DroviFleetController(MultiVehicleManager::instance(), this);
+    }
     return qmlEngine;
 }
 

@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include "DroviFleetController.h"
 #include "DroviResourceInterceptor.h"
 #include "DroviTextCatalog.h"
 #include "MOXCorePlugin.h"
@@ -18,14 +19,15 @@ class Fact;
 /// vendor overlay, and the vendor text catalogue. The program registers it at start
 /// (registerAsCorePlugin), so MOXCorePlugin::instance() returns it there.
 ///
-/// The fleet, mesh, simulator and MQTT controllers are reached from QML as properties of the core
-/// plugin; they stay null until the parts that build them are added.
+/// The vendor controllers are reached from QML as properties of the core plugin. The fleet
+/// controller exists from the creation of the QML engine on; the mesh, simulator and MQTT
+/// controllers stay null until the parts that build them are added.
 class DroviCorePlugin : public MOXCorePlugin
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("")
-    Q_PROPERTY(QObject *fleetController READ fleetController CONSTANT)
+    Q_PROPERTY(DroviFleetController *fleetController READ fleetController CONSTANT)
     Q_PROPERTY(QObject *meshController READ meshController CONSTANT)
     Q_PROPERTY(QObject *sitlController READ sitlController CONSTANT)
     Q_PROPERTY(QObject *mqttController READ mqttController CONSTANT)
@@ -47,7 +49,7 @@ public:
     QQmlApplicationEngine *createQmlEngine(QObject *parent) override;
     void deleteQmlEngine(QQmlApplicationEngine *qmlEngine) override;
 
-    QObject *fleetController() const { return nullptr; }
+    DroviFleetController *fleetController() const { return _fleetController; }
     QObject *meshController() const { return nullptr; }
     QObject *sitlController() const { return nullptr; }
     QObject *mqttController() const { return nullptr; }
@@ -67,4 +69,5 @@ private:
     DroviTextCatalog _textCatalog;
     DroviResourceInterceptor _resourceInterceptor;
     QPointer<DroviSettings> _droviSettings;
+    DroviFleetController *_fleetController = nullptr;
 };
