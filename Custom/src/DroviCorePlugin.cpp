@@ -8,6 +8,7 @@
 #include "DroviFleetController.h"
 #include "DroviOptions.h"
 #include "DroviSettings.h"
+#include "DroviSitlController.h"
 #include "Fact.h"
 #include "FactMetaData.h"
 #include "MOXApplication.h"
@@ -93,6 +94,14 @@ void DroviCorePlugin::settingsGroupsCreated(SettingsManager *settingsManager)
     }
     _droviSettings = group;
     _mirrorAdvancedSetting(group->advancedSettings());
+}
+
+DroviSitlController *DroviCorePlugin::sitlController()
+{
+    if (!_sitlController) {
+        _sitlController = new DroviSitlController(this);
+    }
+    return _sitlController;
 }
 
 DroviSettings *DroviCorePlugin::droviSettings() const

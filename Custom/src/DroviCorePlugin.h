@@ -5,6 +5,7 @@
 
 #include "DroviFleetController.h"
 #include "DroviResourceInterceptor.h"
+#include "DroviSitlController.h"
 #include "DroviTextCatalog.h"
 #include "MOXCorePlugin.h"
 
@@ -20,8 +21,9 @@ class Fact;
 /// (registerAsCorePlugin), so MOXCorePlugin::instance() returns it there.
 ///
 /// The vendor controllers are reached from QML as properties of the core plugin. The fleet
-/// controller exists from the creation of the QML engine on; the mesh, simulator and MQTT
-/// controllers stay null until the parts that build them are added.
+/// controller exists from the creation of the QML engine on, the simulation launcher from the
+/// first read of its property; the mesh and MQTT controllers stay null until the parts that build
+/// them are added.
 class DroviCorePlugin : public MOXCorePlugin
 {
     Q_OBJECT
@@ -29,7 +31,7 @@ class DroviCorePlugin : public MOXCorePlugin
     QML_UNCREATABLE("")
     Q_PROPERTY(DroviFleetController *fleetController READ fleetController CONSTANT)
     Q_PROPERTY(QObject *meshController READ meshController CONSTANT)
-    Q_PROPERTY(QObject *sitlController READ sitlController CONSTANT)
+    Q_PROPERTY(DroviSitlController *sitlController READ sitlController CONSTANT)
     Q_PROPERTY(QObject *mqttController READ mqttController CONSTANT)
     Q_PROPERTY(QObject *mqttManager READ mqttManager CONSTANT)
 
@@ -51,7 +53,7 @@ public:
 
     DroviFleetController *fleetController() const { return _fleetController; }
     QObject *meshController() const { return nullptr; }
-    QObject *sitlController() const { return nullptr; }
+    DroviSitlController *sitlController();
     QObject *mqttController() const { return nullptr; }
     QObject *mqttManager() const { return nullptr; }
 
@@ -70,4 +72,5 @@ private:
     DroviResourceInterceptor _resourceInterceptor;
     QPointer<DroviSettings> _droviSettings;
     DroviFleetController *_fleetController = nullptr;
+    DroviSitlController *_sitlController = nullptr;
 };
