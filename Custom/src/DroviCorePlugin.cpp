@@ -5,11 +5,14 @@
 #include <QtQml/QQmlApplicationEngine>
 
 #include "AppSettings.h"
+#include "DroviFleetController.h"
 #include "DroviOptions.h"
 #include "DroviSettings.h"
+#include "DroviSitlController.h"
 #include "Fact.h"
 #include "FactMetaData.h"
 #include "MOXApplication.h"
+#include "MultiVehicleManager.h"
 #include "SettingsManager.h"
 
 MOX_LOGGING_CATEGORY(DroviCorePluginLog, "Drovi.DroviCorePlugin")
@@ -93,6 +96,14 @@ void DroviCorePlugin::settingsGroupsCreated(SettingsManager *settingsManager)
     _mirrorAdvancedSetting(group->advancedSettings());
 }
 
+DroviSitlController *DroviCorePlugin::sitlController()
+{
+    if (!_sitlController) {
+        _sitlController = new DroviSitlController(this);
+    }
+    return _sitlController;
+}
+
 DroviSettings *DroviCorePlugin::droviSettings() const
 {
     return _droviSettings.data();
@@ -125,6 +136,9 @@ QQmlApplicationEngine *DroviCorePlugin::createQmlEngine(QObject *parent)
 {
     QQmlApplicationEngine *const qmlEngine = MOXCorePlugin::createQmlEngine(parent);
     qmlEngine->addUrlInterceptor(&_resourceInterceptor);
+    if (!_fleetController) {
+        _fleetController = new DroviFleetController(MultiVehicleManager::instance(), this);
+    }
     return qmlEngine;
 }
 

@@ -3,7 +3,9 @@
 #include <QtCore/QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include "DroviFleetController.h"
 #include "DroviResourceInterceptor.h"
+#include "DroviSitlController.h"
 #include "DroviTextCatalog.h"
 #include "MOXCorePlugin.h"
 
@@ -18,16 +20,18 @@ class Fact;
 /// vendor overlay, and the vendor text catalogue. The program registers it at start
 /// (registerAsCorePlugin), so MOXCorePlugin::instance() returns it there.
 ///
-/// The fleet, mesh, simulator and MQTT controllers are reached from QML as properties of the core
-/// plugin; they stay null until the parts that build them are added.
+/// The vendor controllers are reached from QML as properties of the core plugin. The fleet
+/// controller exists from the creation of the QML engine on, the simulation launcher from the
+/// first read of its property; the mesh and MQTT controllers stay null until the parts that build
+/// them are added.
 class DroviCorePlugin : public MOXCorePlugin
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("")
-    Q_PROPERTY(QObject *fleetController READ fleetController CONSTANT)
+    Q_PROPERTY(DroviFleetController *fleetController READ fleetController CONSTANT)
     Q_PROPERTY(QObject *meshController READ meshController CONSTANT)
-    Q_PROPERTY(QObject *sitlController READ sitlController CONSTANT)
+    Q_PROPERTY(DroviSitlController *sitlController READ sitlController CONSTANT)
     Q_PROPERTY(QObject *mqttController READ mqttController CONSTANT)
     Q_PROPERTY(QObject *mqttManager READ mqttManager CONSTANT)
 
@@ -47,9 +51,9 @@ public:
     QQmlApplicationEngine *createQmlEngine(QObject *parent) override;
     void deleteQmlEngine(QQmlApplicationEngine *qmlEngine) override;
 
-    QObject *fleetController() const { return nullptr; }
+    DroviFleetController *fleetController() const { return _fleetController; }
     QObject *meshController() const { return nullptr; }
-    QObject *sitlController() const { return nullptr; }
+    DroviSitlController *sitlController();
     QObject *mqttController() const { return nullptr; }
     QObject *mqttManager() const { return nullptr; }
 
@@ -67,4 +71,6 @@ private:
     DroviTextCatalog _textCatalog;
     DroviResourceInterceptor _resourceInterceptor;
     QPointer<DroviSettings> _droviSettings;
+    DroviFleetController *_fleetController = nullptr;
+    DroviSitlController *_sitlController = nullptr;
 };

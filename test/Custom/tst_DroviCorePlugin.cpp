@@ -9,6 +9,7 @@
 #include "AppSettings.h"
 #include "AutoConnectSettings.h"
 #include "DroviCorePlugin.h"
+#include "DroviFleetController.h"
 #include "DroviOptions.h"
 #include "DroviSettings.h"
 #include "FactMetaData.h"
@@ -71,8 +72,9 @@ void DroviCorePluginTest::isTheProcessCorePlugin()
     QVERIFY(qobject_cast<DroviOptions *>(plugin()->options()));
     // The vendor build starts with the advanced user interface off and no touch areas.
     QVERIFY(!plugin()->showTouchAreas());
-    // The controllers of the later vendor tools are not part of this build yet.
-    for (const char *name : {"fleetController", "meshController", "sitlController", "mqttController", "mqttManager"}) {
+    // The fleet controller comes with the QML engine; the controllers of the later vendor tools are
+    // not part of this build yet.
+    for (const char *name : {"fleetController", "meshController", "mqttController", "mqttManager"}) {
         QVERIFY2(plugin()->property(name).isValid(), name);
         QCOMPARE(plugin()->property(name).value<QObject *>(), nullptr);
     }
@@ -315,10 +317,18 @@ void DroviCorePluginTest::qmlEngineCarriesTheInterceptor()
                                                QQmlAbstractUrlInterceptor::QmlFile);
     QCOMPARE(replaced, QUrl(QStringLiteral("qrc:/Custom/qml/Aerivon/Toolbar/SelectViewDropdown.qml")));
 
+    // The one fleet controller, owned by the plugin, outlives the engine and is kept by the next one.
+    DroviFleetController *const fleet = plugin()->fleetController();
+    QVERIFY(fleet);
+    QCOMPARE(fleet->parent(), plugin());
+    QCOMPARE(plugin()->property("fleetController").value<QObject *>(), fleet);
+
     QPointer<QQmlApplicationEngine> watched(engine);
     plugin()->deleteQmlEngine(engine);
     QVERIFY(watched.isNull());
     plugin()->deleteQmlEngine(nullptr);
+    plugin()->deleteQmlEngine(plugin()->createQmlEngine(&parent));
+    QCOMPARE(plugin()->fleetController(), fleet);
 }
 
 QTEST_MAIN(DroviCorePluginTest)

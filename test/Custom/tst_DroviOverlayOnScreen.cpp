@@ -33,12 +33,14 @@ private slots:
     void viewSelectorButtons();
     void selectorOpensOverlayPages();
     void photoLogPageExports();
+    void simulationPageProposesLastStart();
     void aircraftPanelListsConnectedAircraft();
 
 private:
     QQuickItem *_item(const QString &name) const { return MainWindowTestSupport::findVisibleItem(_window->contentItem(), name); }
     QStringList _visibleButtons(const QString &gridName) const;
     void _openSelector();
+    void _openPage(const QString &button, const QString &page);
 
     std::unique_ptr<QQmlApplicationEngine> _engine;
     QQuickWindow *_window = nullptr;
@@ -102,6 +104,15 @@ void tst_DroviOverlayOnScreen::_openSelector()
     QTRY_VERIFY(!_item("selectViewDropdown"));
     QMetaObject::invokeMethod(_window, "showToolSelectDialog");
     QTRY_VERIFY(_item("selectViewDropdown"));
+}
+
+void tst_DroviOverlayOnScreen::_openPage(const QString &button, const QString &page)
+{
+    _openSelector();
+    QQuickItem *const item = _item(button);
+    QVERIFY2(item, qPrintable(button));
+    QVERIFY(QMetaObject::invokeMethod(item, "clicked"));
+    QTRY_VERIFY2(_item(page), qPrintable(page));
 }
 
 void tst_DroviOverlayOnScreen::viewSelectorButtons()
@@ -196,6 +207,26 @@ void tst_DroviOverlayOnScreen::photoLogPageExports()
     QMetaObject::invokeMethod(_window, "showFlyView");
 }
 
+void tst_DroviOverlayOnScreen::simulationPageProposesLastStart()
+{
+    _openPage(QStringLiteral("drovi_sitlMenu"), QStringLiteral("drovi_sitlView"));
+    // The form proposes the last start's defaults.
+    QTRY_VERIFY(_item("drovi_sitlLatitude"));
+    QCOMPARE(_item("drovi_sitlLatitude")->property("text").toString(), QStringLiteral("31.2304"));
+    QCOMPARE(_item("drovi_sitlHeading")->property("text").toString(), QStringLiteral("90"));
+    QCOMPARE(_item("drovi_sitlStatus")->property("text").toString(), QStringLiteral("Ready to start."));
+    QVERIFY(!_item("drovi_sitlSpacing"));
+
+    // A start says plainly that this build runs no simulator.
+    QQuickItem *const startButton = _item("drovi_sitlStart");
+    QVERIFY(startButton);
+    QTRY_VERIFY(startButton->property("enabled").toBool());
+    QVERIFY(QMetaObject::invokeMethod(startButton, "clicked"));
+    QTRY_COMPARE(_item("drovi_sitlStatus")->property("text").toString(), DroviSitlController::componentsUnavailableMessage());
+    QVERIFY(!_item("drovi_sitlStop")->property("enabled").toBool());
+    QMetaObject::invokeMethod(_window, "showFlyView");
+}
+
 void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
 {
     QMetaObject::invokeMethod(_window, "showFlyView");
@@ -241,6 +272,18 @@ void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
     QVERIFY(QMetaObject::invokeMethod(_item(otherName), "clicked"));
     QTRY_VERIFY(MultiVehicleManager::instance()->activeVehicle() != active);
     QTRY_VERIFY(_item(otherName)->property("text").toString().startsWith(QStringLiteral("● ")));
+
+    // The fleet page lists both, the first to connect as the reference leader.
+    _openPage(QStringLiteral("drovi_fleetMenu"), QStringLiteral("drovi_fleetView"));
+    QTRY_VERIFY(_item("drovi_fleetRow_21"));
+    QTRY_VERIFY(_item("drovi_fleetRow_22"));
+    QVERIFY(!_item("drovi_fleetWaiting"));
+    QCOMPARE(_item("drovi_fleetLeader")->property("text").toString(), QStringLiteral("Reference leader: 21"));
+    QCOMPARE(_item("drovi_fleetTargets")->property("text").toString(), QStringLiteral("Operation targets · Selected: None selected"));
+    QVERIFY(QMetaObject::invokeMethod(_item("drovi_fleetSelectAll"), "clicked"));
+    QTRY_COMPARE(_item("drovi_fleetTargets")->property("text").toString(), QStringLiteral("Operation targets · Selected: 21、22"));
+    QMetaObject::invokeMethod(_window, "showFlyView");
+    QTRY_VERIFY(_item("flyViewTopRightPanel"));
 
     // The list follows the setting.
     _drovi->showFleetPanel()->setRawValue(false);
