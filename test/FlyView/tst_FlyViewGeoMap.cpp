@@ -57,6 +57,7 @@ private slots:
     void clickOpensTheGuidedPanel();
     void fittingShowsTheMapFromAbove();
     void missionOnTheMap();
+    void everyVehiclesMissionOnTheMap();
     void measurementOnTheMap();
 
 private:
@@ -68,6 +69,15 @@ private:
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
+    // A vehicle's mission group and the overlay of its item markers.
+    QQuickItem *_planOf(int vehicleId) const { return findItem(_geoMap, QStringLiteral("flyViewGeoMap_plan_%1").arg(vehicleId)); }
+    QQuickItem *_missionOverlayOf(int vehicleId) const
+    {
+        QQuickItem *plan = _planOf(vehicleId);
+        return plan ? findItem(plan, QStringLiteral("flyViewGeoMap_missionItems")) : nullptr;
+    }
+    static QVariantList _listOf(QVariant value);
+    static QList<QObject *> _markers(QQuickItem *overlay);
     bool _save(const QString &name, QImage *image = nullptr);
     bool _showsServedImagery(const QImage &picture, const QPointF &mapPoint) const;
 
@@ -81,6 +91,29 @@ private:
     GeoMapTileServer _tileServer;
     QTemporaryDir _cacheDir;
 };
+
+// A script list as it reaches C++: a QJSValue or already a list.
+QVariantList tst_FlyViewGeoMap::_listOf(QVariant value)
+{
+    if (value.metaType() == QMetaType::fromType<QJSValue>()) {
+        value = value.value<QJSValue>().toVariant();
+    }
+    return value.toList();
+}
+
+// The waypoint markers an overlay of mission items has built.
+QList<QObject *> tst_FlyViewGeoMap::_markers(QQuickItem *overlay)
+{
+    QList<QObject *> list;
+    QVariant result;
+    if (!overlay || !QMetaObject::invokeMethod(overlay, "_waypointMarkers", Q_RETURN_ARG(QVariant, result))) {
+        return list;
+    }
+    for (const QVariant &marker : _listOf(result)) {
+        list << marker.value<QObject *>();
+    }
+    return list;
+}
 
 bool tst_FlyViewGeoMap::_save(const QString &name, QImage *image)
 {
@@ -562,26 +595,12 @@ int main(int argc, char **argv)
 // reports as current (MISSION_CURRENT) is green.
 void tst_FlyViewGeoMap::missionOnTheMap()
 {
-    QQuickItem *overlay = findItem(_geoMap, QStringLiteral("flyViewGeoMap_missionItems"));
-    QQuickItem *path = findItem(_geoMap, QStringLiteral("flyViewGeoMap_missionPath"));
+    QVERIFY(_planOf(1));
+    QQuickItem *overlay = _missionOverlayOf(1);
+    QQuickItem *path = findItem(_planOf(1), QStringLiteral("flyViewGeoMap_missionPath"));
     QVERIFY(overlay);
     QVERIFY(path);
-    // A script list as it reaches C++: a QJSValue or already a list.
-    const auto listOf = [](QVariant value) {
-        if (value.metaType() == QMetaType::fromType<QJSValue>()) {
-            value = value.value<QJSValue>().toVariant();
-        }
-        return value.toList();
-    };
-    const auto markers = [overlay, listOf]() {
-        QVariant result;
-        QMetaObject::invokeMethod(overlay, "_waypointMarkers", Q_RETURN_ARG(QVariant, result));
-        QList<QObject *> list;
-        for (const QVariant &marker : listOf(result)) {
-            list << marker.value<QObject *>();
-        }
-        return list;
-    };
+    const auto markers = [overlay]() { return _markers(overlay); };
     // The test link skips the connect sequence, so the vehicle's mission is read here; the fly
     // view's plan follows it.
     QVERIFY(_geoMap->property("planMasterController").value<QObject *>());
@@ -593,7 +612,7 @@ void tst_FlyViewGeoMap::missionOnTheMap()
     QTRY_VERIFY_WITH_TIMEOUT(visualItems->property("count").toInt() >= 4, 20000);
     // Every item but the planned home (item 0) is a waypoint with a marker.
     QTRY_COMPARE_WITH_TIMEOUT(markers().size(), visualItems->property("count").toInt() - 1, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(listOf(path->property("_routePoints")).size() >= 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(_listOf(path->property("_routePoints")).size() >= 3, 5000);
 
     ScriptedVehicle &scripted = *_linked.scripted;
     for (const int seq : {2, 3}) {
@@ -634,6 +653,112 @@ void tst_FlyViewGeoMap::missionOnTheMap()
     QCOMPARE(dialog->property("action").toInt(), guided->property("actionSetWaypoint").toInt());
     QCOMPARE(dialog->property("actionData").toInt(), last->property("item").value<QObject *>()->property("sequenceNumber").toInt());
     QMetaObject::invokeMethod(dialog, "reset");
+}
+
+// Every vehicle's mission is on the map, each from its own plan: the active vehicle's in full with
+// markers that take clicks, the others at half opacity with markers that take none (a click asks
+// the active vehicle to fly to the item). Switching the active vehicle swaps the two, and a
+// vehicle that leaves takes its mission with it.
+void tst_FlyViewGeoMap::everyVehiclesMissionOnTheMap()
+{
+    QObject *flyViewPlan = _flyView->property("planMasterController").value<QObject *>();
+    QVERIFY(flyViewPlan);
+    QPointer<Vehicle> first = _linked.vehicle;
+    QVERIFY(_planOf(1));
+    QCOMPARE(_planOf(1)->property("planMasterController").value<QObject *>(), flyViewPlan);
+    const int firstMarkers = int(_markers(_missionOverlayOf(1)).size());
+    QVERIFY(firstMarkers >= 3);
+
+    // A second vehicle, 330 m further north, with a shorter mission of its own.
+    VehicleTestSupport::LinkedVehicle second;
+    ScriptedVehicle::Options options;
+    options.systemId = 2;
+    options.heartbeatIntervalMs = 200;
+    QVERIFY(second.start(options, QStringLiteral("GeoMap fly view second vehicle"), [](ScriptedVehicle &scripted) {
+        scripted.flightState().homeAltitudeAmsl = 100.0;
+        scripted.flightState().latitude += 0.003;
+        ScriptedVehicleMission::install(scripted)->addWaypoints(3);
+    }));
+    QPointer<Vehicle> other = second.vehicle;
+    QCOMPARE(MultiVehicleManager::instance()->activeVehicle(), first.data());
+    // The connect sequence is off here: the test reads the mission and says the plan request is
+    // done, which the connect sequence would do, for both vehicles.
+    other->missionManager()->loadFromVehicle();
+    other->setInitialPlanRequestComplete();
+    first->setInitialPlanRequestComplete();
+
+    QTRY_VERIFY_WITH_TIMEOUT(_planOf(2) != nullptr, 5000);
+    QPointer<QQuickItem> secondPlan = _planOf(2);
+    QObject *ownPlan = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(!secondPlan.isNull() && (ownPlan = secondPlan->property("planMasterController").value<QObject *>()) != nullptr, 20000);
+    QVERIFY(ownPlan != flyViewPlan);
+    QCOMPARE(ownPlan->property("managerVehicle").value<QObject *>(), other.data());
+    QObject *secondMission = ownPlan->property("missionController").value<QObject *>();
+    QVERIFY(secondMission);
+    QObject *secondItems = secondMission->property("visualItems").value<QObject *>();
+    QVERIFY(secondItems);
+    QTRY_VERIFY_WITH_TIMEOUT(secondItems->property("count").toInt() >= 3, 20000);
+    // Its own plan goes once the fly view's plan serves the vehicle: the count is kept here.
+    const int secondMarkers = secondItems->property("count").toInt() - 1;
+    QTRY_COMPARE_WITH_TIMEOUT(_markers(_missionOverlayOf(2)).size(), secondMarkers, 5000);
+    QVERIFY(secondMarkers < firstMarkers);
+    // Its markers stand at its own waypoints, its route runs through them, and the first
+    // vehicle's mission is still drawn beside it.
+    const double firstLatitude = _linked.scripted->flightState().latitude;
+    for (QObject *marker : _markers(_missionOverlayOf(2))) {
+        const QGeoCoordinate at = marker->property("item").value<QObject *>()->property("coordinate").value<QGeoCoordinate>();
+        QVERIFY2(at.latitude() > firstLatitude + 0.0025, qPrintable(QString::number(at.latitude(), 'f', 6)));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(_listOf(findItem(secondPlan, QStringLiteral("flyViewGeoMap_missionPath"))->property("_routePoints")).size() >= 2, 5000);
+    QCOMPARE(_markers(_missionOverlayOf(1)).size(), firstMarkers);
+
+    // Which vehicle's mission is the live one: drawn in full, markers taking clicks, and shown
+    // through the fly view's own plan.
+    const auto checkActive = [&](int activeId, int otherId) {
+        for (const int id : {activeId, otherId}) {
+            const bool active = id == activeId;
+            QQuickItem *plan = _planOf(id);
+            QVERIFY(plan);
+            // The vehicle manager switches the active vehicle on its next turn.
+            QTRY_COMPARE_WITH_TIMEOUT(plan->property("active").toBool(), active, 5000);
+            QCOMPARE(_missionOverlayOf(id)->property("pickable").toBool(), active);
+            for (const char *name : {"flyViewGeoMap_missionItems", "flyViewGeoMap_missionPath", "flyViewGeoMap_directionArrows"}) {
+                QCOMPARE(findItem(plan, QLatin1String(name))->opacity(), active ? 1.0 : 0.5);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT((plan->property("planMasterController").value<QObject *>() == flyViewPlan) == active, 10000);
+        }
+    };
+    checkActive(1, 2);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+
+    MultiVehicleManager::instance()->setActiveVehicle(other);
+    checkActive(2, 1);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    // The first vehicle's mission, now from a plan of its own, keeps all its markers.
+    QObject *firstOwn = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((firstOwn = _planOf(1)->property("planMasterController").value<QObject *>()) != nullptr, 10000);
+    QVERIFY(firstOwn != flyViewPlan);
+    QCOMPARE(firstOwn->property("managerVehicle").value<QObject *>(), first.data());
+    QTRY_COMPARE_WITH_TIMEOUT(_markers(_missionOverlayOf(1)).size(), firstMarkers, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(_markers(_missionOverlayOf(2)).size(), secondMarkers, 20000);
+
+    MultiVehicleManager::instance()->setActiveVehicle(first);
+    checkActive(1, 2);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+
+    // The second vehicle leaves: its mission goes, the first one's stays.
+    LinkManager::instance()->disconnectLink(second.config->link());
+    QTRY_VERIFY_WITH_TIMEOUT(other.isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(secondPlan.isNull() && _planOf(2) == nullptr, 5000);
+    QVERIFY(_planOf(1));
+    QCOMPARE(_markers(_missionOverlayOf(1)).size(), firstMarkers);
+    second.scripted.reset();
 }
 
 // The measuring tool's path and its ends show on the GeoMap while it measures, and go with it.
