@@ -22,9 +22,17 @@
 #include "SettingsManager.h"
 #include "MissionManager.h"
 #include "ScriptedVehicleMission.h"
+#include "ScriptedVehicleParameters.h"
+#include "ParameterManager.h"
+#include "UnitsSettings.h"
+#include "ADSBVehicleManagerSettings.h"
 #include "SurfacePatchModel.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QRegularExpression>
+#include <QtNetwork/QTcpServer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtPositioning/QGeoCoordinate>
@@ -59,6 +67,8 @@ private slots:
     void missionOnTheMap();
     void everyVehiclesMissionOnTheMap();
     void measurementOnTheMap();
+    void parameterFenceCircleOnTheMap();
+    void trafficFromTheFeedAndTheVehicle();
 
 private:
     QQuickItem *_item(const char *objectName) const { return findVisibleItem(_window->contentItem(), QLatin1String(objectName)); }
@@ -200,6 +210,12 @@ void tst_FlyViewGeoMap::initTestCase()
                           [](ScriptedVehicle &scripted) {
                               scripted.flightState().homeAltitudeAmsl = 100.0;
                               ScriptedVehicleMission::install(scripted)->addWaypoints(4);
+                              // ArduPilot's circular fence of 300 m around home.
+                              ScriptedVehicleParameters *parameters = ScriptedVehicleParameters::install(scripted);
+                              parameters->addParameter(QStringLiteral("FENCE_ENABLE"), MAV_PARAM_TYPE_INT8, 1);
+                              parameters->addParameter(QStringLiteral("FENCE_TYPE"), MAV_PARAM_TYPE_INT8, 2);
+                              parameters->addParameter(QStringLiteral("FENCE_RADIUS"), MAV_PARAM_TYPE_REAL32, 300.0f);
+                              VehicleTestSupport::serveFtpWithoutParameterPack(scripted);
                           }));
 }
 
@@ -572,6 +588,162 @@ void tst_FlyViewGeoMap::fittingShowsTheMapFromAbove()
     QVERIFY(fitted.toBool());
     QCOMPARE(_camera()->mode(), GeoMapCamera::Mode2D);
     QTRY_VERIFY_WITH_TIMEOUT(_camera()->center().distanceTo(_linked.vehicle->coordinate()) < 5.0, 5000);
+}
+
+// ArduPilot's circular fence, set by the vehicle's parameters (FENCE_ENABLE 1, FENCE_TYPE with the
+// circle bit, FENCE_RADIUS 300), is drawn around home once the parameters are in.
+void tst_FlyViewGeoMap::parameterFenceCircleOnTheMap()
+{
+    QQuickItem *fence = findItem(_geoMap, QStringLiteral("flyViewGeoMap_geoFence"));
+    QVERIFY(fence);
+    QQuickItem *circle = findItem(fence, QStringLiteral("geoMapParamCircularFence"));
+    QVERIFY(circle);
+    _camera()->setMode(GeoMapCamera::Mode2D);
+    QTRY_COMPARE_WITH_TIMEOUT(_camera()->tilt(), 0.0, 5000);
+
+    ParameterManager *parameters = _linked.vehicle->parameterManager();
+    parameters->setTiming(1500, 400, 400);
+    VehicleTestSupport::shortenUnansweredFtp(_linked.vehicle);
+    parameters->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(parameters->parametersReady(), 45000);
+    QTRY_COMPARE_WITH_TIMEOUT(circle->property("radiusMeters").toDouble(), 300.0, 5000);
+    const QGeoCoordinate home = _linked.vehicle->homePosition();
+    QVERIFY(circle->property("center").value<QGeoCoordinate>().distanceTo(home) < 0.01);
+
+    // Drawn: the ring's projected points lie 300 m from home on the ground under them.
+    QObject *ring = nullptr;
+    for (QObject *child : circle->children()) {
+        if (child->metaObject()->indexOfProperty("screenPoints") >= 0) {
+            ring = child;
+        }
+    }
+    QVERIFY(ring);
+    QTRY_VERIFY_WITH_TIMEOUT(ring->property("projected").toBool(), 5000);
+    const QVariantList points = ring->property("screenPoints").toList();
+    QVERIFY(points.size() > 8);
+    for (const QVariant &point : points) {
+        QVariant picked;
+        QVERIFY(QMetaObject::invokeMethod(_geoMap, "toCoordinate", Q_RETURN_ARG(QVariant, picked),
+                                          Q_ARG(QVariant, QVariant::fromValue(circle->mapToItem(_geoMap, point.toPointF()))), Q_ARG(QVariant, false)));
+        const double distance = picked.value<QGeoCoordinate>().distanceTo(home);
+        QVERIFY2(qAbs(distance - 300.0) < 3.0, qPrintable(QString::number(distance)));
+    }
+}
+
+// ADS-B traffic by both roads into the station, a SBS-1 feed (socat serving a recorded file on
+// loopback) and ADSB_VEHICLE from the vehicle, drawn in the vehicle's altitude frame: with home
+// 20 m above the elevation data (bias -20) a target reported at 1000 m is drawn at 980 m, while
+// its label reads the reported 1000 m in the units of the moment. The feed's garbage lines and
+// absurd values cause no QML error.
+void tst_FlyViewGeoMap::trafficFromTheFeedAndTheVehicle()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/qml/")));
+
+    // Home 20 m above the elevation data under it.
+    auto *surface = _geoMap->property("surfaceModel").value<SurfacePatchModel *>();
+    QVERIFY(surface);
+    QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0, 15000);
+    ScriptedVehicle &scripted = *_linked.scripted;
+    const double savedHomeAltitude = scripted.flightState().homeAltitudeAmsl;
+    const auto biasIsMinus20 = [&]() {
+        const double ground = surface->terrainDataHeightAt(_linked.vehicle->homePosition());
+        if (!std::isfinite(ground)) {
+            return false;
+        }
+        if (qAbs(scripted.flightState().homeAltitudeAmsl - (ground + 20.0)) > 0.001) {
+            scripted.flightState().homeAltitudeAmsl = ground + 20.0;
+            scripted.sendTelemetry();
+        }
+        return qAbs(_geoMap->property("_homeTerrainBias").toDouble() + 20.0) < 0.01;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(biasIsMinus20(), 15000);
+
+    // The feed, served once socat listens on a free loopback port.
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    QProcess socat;
+    socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"), QStringLiteral("-u"),
+                                          QStringLiteral("OPEN:" MOX_FLYVIEW_FIXTURES "/sbs1_traffic.txt,ignoreeof"),
+                                          QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(port)});
+    QVERIFY2(socat.waitForStarted(), "socat is missing");
+    ADSBVehicleManagerSettings *adsbSettings = SettingsManager::instance()->adsbVehicleManagerSettings();
+    const auto stopFeed = qScopeGuard([&]() {
+        adsbSettings->adsbServerConnectEnabled()->setRawValue(false);
+        socat.kill();
+        socat.waitForFinished(5000);
+    });
+    QByteArray socatLog;
+    QTRY_VERIFY_WITH_TIMEOUT((socatLog += socat.readAllStandardError()).contains("listening"), 5000);
+    adsbSettings->adsbServerHostAddress()->setRawValue(QStringLiteral("127.0.0.1"));
+    adsbSettings->adsbServerPort()->setRawValue(port);
+    adsbSettings->adsbServerConnectEnabled()->setRawValue(true);
+
+    // And a target the vehicle reports.
+    const QGeoCoordinate home = _linked.vehicle->homePosition();
+    scripted.send([home](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        (void) mavlink_msg_adsb_vehicle_pack_chan(s, c, ch, m, 0xC0FFEE, int32_t((home.latitude() - 0.002) * 1e7), int32_t(home.longitude() * 1e7),
+                                                  ADSB_ALTITUDE_TYPE_GEOMETRIC, 1000000, 27000, 0, 0, "MAV1", ADSB_EMITTER_TYPE_LIGHT, 0,
+                                                  ADSB_FLAGS_VALID_COORDS | ADSB_FLAGS_VALID_ALTITUDE | ADSB_FLAGS_VALID_HEADING | ADSB_FLAGS_VALID_CALLSIGN, 0);
+    });
+
+    struct Target
+    {
+        quint32 icao;
+        QString callsign;
+        double reportedMeters;
+        bool alert;
+    };
+    const Target targets[] = {
+        {0xA1B2C3, QStringLiteral("DRV7"), 3281 * 0.3048, true},  // the feed, in feet
+        {0xC0FFEE, QStringLiteral("MAV1"), 1000.0, false},        // ADSB_VEHICLE, in millimetres
+    };
+    const auto itemOf = [this](quint32 icao) { return findItem(_geoMap, QStringLiteral("flyViewGeoMap_adsbVehicle_%1").arg(icao)); };
+    // The label's text; a callsign from ADSB_VEHICLE keeps the message's padding (NUL bytes),
+    // which is left out here.
+    const auto labelOf = [&](quint32 icao) {
+        QQuickItem *item = itemOf(icao);
+        QQuickItem *label = item ? findItem(item, QStringLiteral("adsbAltitudeLabel")) : nullptr;
+        QString text = label ? label->property("text").toString() : QString();
+        while (text.endsWith(QChar(0))) {
+            text.chop(1);
+        }
+        return text;
+    };
+    for (const Target &target : targets) {
+        QTRY_VERIFY_WITH_TIMEOUT(itemOf(target.icao) != nullptr, 10000);
+        QQuickItem *item = itemOf(target.icao);
+        QCOMPARE(item->property("alert").toBool(), target.alert);
+        QQuickItem *icon = findItem(item, QStringLiteral("geoMapADSBIcon"));
+        QVERIFY(icon);
+        const double drawn = icon->property("coordinate").value<QGeoCoordinate>().altitude();
+        QVERIFY2(qAbs(drawn - (target.reportedMeters - 20.0)) < 0.01, qPrintable(QString::number(drawn)));
+        QTRY_COMPARE_WITH_TIMEOUT(labelOf(target.icao), QStringLiteral("1000 m\n") + target.callsign, 5000);
+    }
+    // The target with an absurd altitude and heading is there too, without a QML error.
+    QTRY_VERIFY_WITH_TIMEOUT(itemOf(0xA1B2C4) != nullptr, 10000);
+
+    // A change of units shows at once.
+    Fact *verticalUnits = SettingsManager::instance()->unitsSettings()->verticalDistanceUnits();
+    const QVariant savedUnits = verticalUnits->rawValue();
+    verticalUnits->setRawValue(UnitsSettings::VerticalDistanceUnitsFeet);
+    for (const Target &target : targets) {
+        QCOMPARE(labelOf(target.icao), QStringLiteral("3281 ft\n") + target.callsign);
+    }
+    verticalUnits->setRawValue(UnitsSettings::VerticalDistanceUnitsMeters);
+    for (const Target &target : targets) {
+        QCOMPARE(labelOf(target.icao), QStringLiteral("1000 m\n") + target.callsign);
+    }
+    verticalUnits->setRawValue(savedUnits);
+
+    // Switched off, the feed's traffic goes.
+    adsbSettings->adsbServerConnectEnabled()->setRawValue(false);
+    QTRY_VERIFY_WITH_TIMEOUT(itemOf(0xA1B2C3) == nullptr, 5000);
+    scripted.flightState().homeAltitudeAmsl = savedHomeAltitude;
+    scripted.sendTelemetry();
 }
 
 // The test runs itself again under xvfb-run, so it always has an X server of its own.
