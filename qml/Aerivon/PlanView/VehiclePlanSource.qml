@@ -16,7 +16,6 @@ QtObject {
 
     // Null until the vehicle holds a mission (see ensurePlanMasterController).
     readonly property var planMasterController: _shared ? sharedPlanMasterController : _planMasterController
-    readonly property bool hasMission: _missionPresence.hasMission
 
     property var _planMasterController: null
     readonly property bool _shared: !!root.vehicle && !!sharedPlanMasterController && sharedPlanMasterController.managerVehicle === root.vehicle
