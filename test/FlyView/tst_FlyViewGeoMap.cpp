@@ -717,6 +717,7 @@ void tst_FlyViewGeoMap::trafficFromTheFeedAndTheVehicle()
         QTRY_VERIFY_WITH_TIMEOUT(itemOf(target.icao) != nullptr, 10000);
         QQuickItem *item = itemOf(target.icao);
         QCOMPARE(item->property("alert").toBool(), target.alert);
+        QCOMPARE(item->property("_iconSource").toString().endsWith(QStringLiteral("/AlertAircraft.svg")), target.alert);
         QQuickItem *icon = findItem(item, QStringLiteral("geoMapADSBIcon"));
         QVERIFY(icon);
         const double drawn = icon->property("coordinate").value<QGeoCoordinate>().altitude();
