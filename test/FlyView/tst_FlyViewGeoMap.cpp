@@ -22,9 +22,17 @@
 #include "SettingsManager.h"
 #include "MissionManager.h"
 #include "ScriptedVehicleMission.h"
+#include "ScriptedVehicleParameters.h"
+#include "ParameterManager.h"
+#include "UnitsSettings.h"
+#include "ADSBVehicleManagerSettings.h"
 #include "SurfacePatchModel.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QRegularExpression>
+#include <QtNetwork/QTcpServer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtPositioning/QGeoCoordinate>
@@ -57,7 +65,10 @@ private slots:
     void clickOpensTheGuidedPanel();
     void fittingShowsTheMapFromAbove();
     void missionOnTheMap();
+    void everyVehiclesMissionOnTheMap();
     void measurementOnTheMap();
+    void parameterFenceCircleOnTheMap();
+    void trafficFromTheFeedAndTheVehicle();
 
 private:
     QQuickItem *_item(const char *objectName) const { return findVisibleItem(_window->contentItem(), QLatin1String(objectName)); }
@@ -68,6 +79,15 @@ private:
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
+    // A vehicle's mission group and the overlay of its item markers.
+    QQuickItem *_planOf(int vehicleId) const { return findItem(_geoMap, QStringLiteral("flyViewGeoMap_plan_%1").arg(vehicleId)); }
+    QQuickItem *_missionOverlayOf(int vehicleId) const
+    {
+        QQuickItem *plan = _planOf(vehicleId);
+        return plan ? findItem(plan, QStringLiteral("flyViewGeoMap_missionItems")) : nullptr;
+    }
+    static QVariantList _listOf(QVariant value);
+    static QList<QObject *> _markers(QQuickItem *overlay);
     bool _save(const QString &name, QImage *image = nullptr);
     bool _showsServedImagery(const QImage &picture, const QPointF &mapPoint) const;
 
@@ -81,6 +101,29 @@ private:
     GeoMapTileServer _tileServer;
     QTemporaryDir _cacheDir;
 };
+
+// A script list as it reaches C++: a QJSValue or already a list.
+QVariantList tst_FlyViewGeoMap::_listOf(QVariant value)
+{
+    if (value.metaType() == QMetaType::fromType<QJSValue>()) {
+        value = value.value<QJSValue>().toVariant();
+    }
+    return value.toList();
+}
+
+// The waypoint markers an overlay of mission items has built.
+QList<QObject *> tst_FlyViewGeoMap::_markers(QQuickItem *overlay)
+{
+    QList<QObject *> list;
+    QVariant result;
+    if (!overlay || !QMetaObject::invokeMethod(overlay, "_waypointMarkers", Q_RETURN_ARG(QVariant, result))) {
+        return list;
+    }
+    for (const QVariant &marker : _listOf(result)) {
+        list << marker.value<QObject *>();
+    }
+    return list;
+}
 
 bool tst_FlyViewGeoMap::_save(const QString &name, QImage *image)
 {
@@ -167,6 +210,12 @@ void tst_FlyViewGeoMap::initTestCase()
                           [](ScriptedVehicle &scripted) {
                               scripted.flightState().homeAltitudeAmsl = 100.0;
                               ScriptedVehicleMission::install(scripted)->addWaypoints(4);
+                              // ArduPilot's circular fence of 300 m around home.
+                              ScriptedVehicleParameters *parameters = ScriptedVehicleParameters::install(scripted);
+                              parameters->addParameter(QStringLiteral("FENCE_ENABLE"), MAV_PARAM_TYPE_INT8, 1);
+                              parameters->addParameter(QStringLiteral("FENCE_TYPE"), MAV_PARAM_TYPE_INT8, 2);
+                              parameters->addParameter(QStringLiteral("FENCE_RADIUS"), MAV_PARAM_TYPE_REAL32, 300.0f);
+                              VehicleTestSupport::serveFtpWithoutParameterPack(scripted);
                           }));
 }
 
@@ -541,6 +590,163 @@ void tst_FlyViewGeoMap::fittingShowsTheMapFromAbove()
     QTRY_VERIFY_WITH_TIMEOUT(_camera()->center().distanceTo(_linked.vehicle->coordinate()) < 5.0, 5000);
 }
 
+// ArduPilot's circular fence, set by the vehicle's parameters (FENCE_ENABLE 1, FENCE_TYPE with the
+// circle bit, FENCE_RADIUS 300), is drawn around home once the parameters are in.
+void tst_FlyViewGeoMap::parameterFenceCircleOnTheMap()
+{
+    QQuickItem *fence = findItem(_geoMap, QStringLiteral("flyViewGeoMap_geoFence"));
+    QVERIFY(fence);
+    QQuickItem *circle = findItem(fence, QStringLiteral("geoMapParamCircularFence"));
+    QVERIFY(circle);
+    _camera()->setMode(GeoMapCamera::Mode2D);
+    QTRY_COMPARE_WITH_TIMEOUT(_camera()->tilt(), 0.0, 5000);
+
+    ParameterManager *parameters = _linked.vehicle->parameterManager();
+    parameters->setTiming(1500, 400, 400);
+    VehicleTestSupport::shortenUnansweredFtp(_linked.vehicle);
+    parameters->refreshAllParameters();
+    QTRY_VERIFY_WITH_TIMEOUT(parameters->parametersReady(), 45000);
+    QTRY_COMPARE_WITH_TIMEOUT(circle->property("radiusMeters").toDouble(), 300.0, 5000);
+    const QGeoCoordinate home = _linked.vehicle->homePosition();
+    QVERIFY(circle->property("center").value<QGeoCoordinate>().distanceTo(home) < 0.01);
+
+    // Drawn: the ring's projected points lie 300 m from home on the ground under them.
+    QObject *ring = nullptr;
+    for (QObject *child : circle->children()) {
+        if (child->metaObject()->indexOfProperty("screenPoints") >= 0) {
+            ring = child;
+        }
+    }
+    QVERIFY(ring);
+    QTRY_VERIFY_WITH_TIMEOUT(ring->property("projected").toBool(), 5000);
+    const QVariantList points = ring->property("screenPoints").toList();
+    QVERIFY(points.size() > 8);
+    for (const QVariant &point : points) {
+        QVariant picked;
+        QVERIFY(QMetaObject::invokeMethod(_geoMap, "toCoordinate", Q_RETURN_ARG(QVariant, picked),
+                                          Q_ARG(QVariant, QVariant::fromValue(circle->mapToItem(_geoMap, point.toPointF()))), Q_ARG(QVariant, false)));
+        const double distance = picked.value<QGeoCoordinate>().distanceTo(home);
+        QVERIFY2(qAbs(distance - 300.0) < 3.0, qPrintable(QString::number(distance)));
+    }
+}
+
+// ADS-B traffic by both roads into the station, a SBS-1 feed (socat serving a recorded file on
+// loopback) and ADSB_VEHICLE from the vehicle, drawn in the vehicle's altitude frame: with home
+// 20 m above the elevation data (bias -20) a target reported at 1000 m is drawn at 980 m, while
+// its label reads the reported 1000 m in the units of the moment. The feed's garbage lines and
+// absurd values cause no QML error.
+void tst_FlyViewGeoMap::trafficFromTheFeedAndTheVehicle()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/qml/")));
+
+    // Home 20 m above the elevation data under it.
+    auto *surface = _geoMap->property("surfaceModel").value<SurfacePatchModel *>();
+    QVERIFY(surface);
+    QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0, 15000);
+    ScriptedVehicle &scripted = *_linked.scripted;
+    const double savedHomeAltitude = scripted.flightState().homeAltitudeAmsl;
+    const auto biasIsMinus20 = [&]() {
+        const double ground = surface->terrainDataHeightAt(_linked.vehicle->homePosition());
+        if (!std::isfinite(ground)) {
+            return false;
+        }
+        if (qAbs(scripted.flightState().homeAltitudeAmsl - (ground + 20.0)) > 0.001) {
+            scripted.flightState().homeAltitudeAmsl = ground + 20.0;
+            scripted.sendTelemetry();
+        }
+        return qAbs(_geoMap->property("_homeTerrainBias").toDouble() + 20.0) < 0.01;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(biasIsMinus20(), 15000);
+
+    // The feed, served once socat listens on a free loopback port.
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    QProcess socat;
+    socat.start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"), QStringLiteral("-u"),
+                                          QStringLiteral("OPEN:" MOX_FLYVIEW_FIXTURES "/sbs1_traffic.txt,ignoreeof"),
+                                          QStringLiteral("TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr").arg(port)});
+    QVERIFY2(socat.waitForStarted(), "socat is missing");
+    ADSBVehicleManagerSettings *adsbSettings = SettingsManager::instance()->adsbVehicleManagerSettings();
+    const auto stopFeed = qScopeGuard([&]() {
+        adsbSettings->adsbServerConnectEnabled()->setRawValue(false);
+        socat.kill();
+        socat.waitForFinished(5000);
+    });
+    QByteArray socatLog;
+    QTRY_VERIFY_WITH_TIMEOUT((socatLog += socat.readAllStandardError()).contains("listening"), 5000);
+    adsbSettings->adsbServerHostAddress()->setRawValue(QStringLiteral("127.0.0.1"));
+    adsbSettings->adsbServerPort()->setRawValue(port);
+    adsbSettings->adsbServerConnectEnabled()->setRawValue(true);
+
+    // And a target the vehicle reports.
+    const QGeoCoordinate home = _linked.vehicle->homePosition();
+    scripted.send([home](uint32_t s, uint8_t c, uint8_t ch, mavlink_message_t *m) {
+        (void) mavlink_msg_adsb_vehicle_pack_chan(s, c, ch, m, 0xC0FFEE, int32_t((home.latitude() - 0.002) * 1e7), int32_t(home.longitude() * 1e7),
+                                                  ADSB_ALTITUDE_TYPE_GEOMETRIC, 1000000, 27000, 0, 0, "MAV1", ADSB_EMITTER_TYPE_LIGHT, 0,
+                                                  ADSB_FLAGS_VALID_COORDS | ADSB_FLAGS_VALID_ALTITUDE | ADSB_FLAGS_VALID_HEADING | ADSB_FLAGS_VALID_CALLSIGN, 0);
+    });
+
+    struct Target
+    {
+        quint32 icao;
+        QString callsign;
+        double reportedMeters;
+        bool alert;
+    };
+    const Target targets[] = {
+        {0xA1B2C3, QStringLiteral("DRV7"), 3281 * 0.3048, true},  // the feed, in feet
+        {0xC0FFEE, QStringLiteral("MAV1"), 1000.0, false},        // ADSB_VEHICLE, in millimetres
+    };
+    const auto itemOf = [this](quint32 icao) { return findItem(_geoMap, QStringLiteral("flyViewGeoMap_adsbVehicle_%1").arg(icao)); };
+    // The label's text; a callsign from ADSB_VEHICLE keeps the message's padding (NUL bytes),
+    // which is left out here.
+    const auto labelOf = [&](quint32 icao) {
+        QQuickItem *item = itemOf(icao);
+        QQuickItem *label = item ? findItem(item, QStringLiteral("adsbAltitudeLabel")) : nullptr;
+        QString text = label ? label->property("text").toString() : QString();
+        while (text.endsWith(QChar(0))) {
+            text.chop(1);
+        }
+        return text;
+    };
+    for (const Target &target : targets) {
+        QTRY_VERIFY_WITH_TIMEOUT(itemOf(target.icao) != nullptr, 10000);
+        QQuickItem *item = itemOf(target.icao);
+        QCOMPARE(item->property("alert").toBool(), target.alert);
+        QCOMPARE(item->property("_iconSource").toString().endsWith(QStringLiteral("/AlertAircraft.svg")), target.alert);
+        QQuickItem *icon = findItem(item, QStringLiteral("geoMapADSBIcon"));
+        QVERIFY(icon);
+        const double drawn = icon->property("coordinate").value<QGeoCoordinate>().altitude();
+        QVERIFY2(qAbs(drawn - (target.reportedMeters - 20.0)) < 0.01, qPrintable(QString::number(drawn)));
+        QTRY_COMPARE_WITH_TIMEOUT(labelOf(target.icao), QStringLiteral("1000 m\n") + target.callsign, 5000);
+    }
+    // The target with an absurd altitude and heading is there too, without a QML error.
+    QTRY_VERIFY_WITH_TIMEOUT(itemOf(0xA1B2C4) != nullptr, 10000);
+
+    // A change of units shows at once.
+    Fact *verticalUnits = SettingsManager::instance()->unitsSettings()->verticalDistanceUnits();
+    const QVariant savedUnits = verticalUnits->rawValue();
+    verticalUnits->setRawValue(UnitsSettings::VerticalDistanceUnitsFeet);
+    for (const Target &target : targets) {
+        QCOMPARE(labelOf(target.icao), QStringLiteral("3281 ft\n") + target.callsign);
+    }
+    verticalUnits->setRawValue(UnitsSettings::VerticalDistanceUnitsMeters);
+    for (const Target &target : targets) {
+        QCOMPARE(labelOf(target.icao), QStringLiteral("1000 m\n") + target.callsign);
+    }
+    verticalUnits->setRawValue(savedUnits);
+
+    // Switched off, the feed's traffic goes.
+    adsbSettings->adsbServerConnectEnabled()->setRawValue(false);
+    QTRY_VERIFY_WITH_TIMEOUT(itemOf(0xA1B2C3) == nullptr, 5000);
+    scripted.flightState().homeAltitudeAmsl = savedHomeAltitude;
+    scripted.sendTelemetry();
+}
+
 // The test runs itself again under xvfb-run, so it always has an X server of its own.
 int main(int argc, char **argv)
 {
@@ -562,26 +768,12 @@ int main(int argc, char **argv)
 // reports as current (MISSION_CURRENT) is green.
 void tst_FlyViewGeoMap::missionOnTheMap()
 {
-    QQuickItem *overlay = findItem(_geoMap, QStringLiteral("flyViewGeoMap_missionItems"));
-    QQuickItem *path = findItem(_geoMap, QStringLiteral("flyViewGeoMap_missionPath"));
+    QVERIFY(_planOf(1));
+    QQuickItem *overlay = _missionOverlayOf(1);
+    QQuickItem *path = findItem(_planOf(1), QStringLiteral("flyViewGeoMap_missionPath"));
     QVERIFY(overlay);
     QVERIFY(path);
-    // A script list as it reaches C++: a QJSValue or already a list.
-    const auto listOf = [](QVariant value) {
-        if (value.metaType() == QMetaType::fromType<QJSValue>()) {
-            value = value.value<QJSValue>().toVariant();
-        }
-        return value.toList();
-    };
-    const auto markers = [overlay, listOf]() {
-        QVariant result;
-        QMetaObject::invokeMethod(overlay, "_waypointMarkers", Q_RETURN_ARG(QVariant, result));
-        QList<QObject *> list;
-        for (const QVariant &marker : listOf(result)) {
-            list << marker.value<QObject *>();
-        }
-        return list;
-    };
+    const auto markers = [overlay]() { return _markers(overlay); };
     // The test link skips the connect sequence, so the vehicle's mission is read here; the fly
     // view's plan follows it.
     QVERIFY(_geoMap->property("planMasterController").value<QObject *>());
@@ -593,7 +785,7 @@ void tst_FlyViewGeoMap::missionOnTheMap()
     QTRY_VERIFY_WITH_TIMEOUT(visualItems->property("count").toInt() >= 4, 20000);
     // Every item but the planned home (item 0) is a waypoint with a marker.
     QTRY_COMPARE_WITH_TIMEOUT(markers().size(), visualItems->property("count").toInt() - 1, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(listOf(path->property("_routePoints")).size() >= 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(_listOf(path->property("_routePoints")).size() >= 3, 5000);
 
     ScriptedVehicle &scripted = *_linked.scripted;
     for (const int seq : {2, 3}) {
@@ -634,6 +826,112 @@ void tst_FlyViewGeoMap::missionOnTheMap()
     QCOMPARE(dialog->property("action").toInt(), guided->property("actionSetWaypoint").toInt());
     QCOMPARE(dialog->property("actionData").toInt(), last->property("item").value<QObject *>()->property("sequenceNumber").toInt());
     QMetaObject::invokeMethod(dialog, "reset");
+}
+
+// Every vehicle's mission is on the map, each from its own plan: the active vehicle's in full with
+// markers that take clicks, the others at half opacity with markers that take none (a click asks
+// the active vehicle to fly to the item). Switching the active vehicle swaps the two, and a
+// vehicle that leaves takes its mission with it.
+void tst_FlyViewGeoMap::everyVehiclesMissionOnTheMap()
+{
+    QObject *flyViewPlan = _flyView->property("planMasterController").value<QObject *>();
+    QVERIFY(flyViewPlan);
+    QPointer<Vehicle> first = _linked.vehicle;
+    QVERIFY(_planOf(1));
+    QCOMPARE(_planOf(1)->property("planMasterController").value<QObject *>(), flyViewPlan);
+    const int firstMarkers = int(_markers(_missionOverlayOf(1)).size());
+    QVERIFY(firstMarkers >= 3);
+
+    // A second vehicle, 330 m further north, with a shorter mission of its own.
+    VehicleTestSupport::LinkedVehicle second;
+    ScriptedVehicle::Options options;
+    options.systemId = 2;
+    options.heartbeatIntervalMs = 200;
+    QVERIFY(second.start(options, QStringLiteral("GeoMap fly view second vehicle"), [](ScriptedVehicle &scripted) {
+        scripted.flightState().homeAltitudeAmsl = 100.0;
+        scripted.flightState().latitude += 0.003;
+        ScriptedVehicleMission::install(scripted)->addWaypoints(3);
+    }));
+    QPointer<Vehicle> other = second.vehicle;
+    QCOMPARE(MultiVehicleManager::instance()->activeVehicle(), first.data());
+    // The connect sequence is off here: the test reads the mission and says the plan request is
+    // done, which the connect sequence would do, for both vehicles.
+    other->missionManager()->loadFromVehicle();
+    other->setInitialPlanRequestComplete();
+    first->setInitialPlanRequestComplete();
+
+    QTRY_VERIFY_WITH_TIMEOUT(_planOf(2) != nullptr, 5000);
+    QPointer<QQuickItem> secondPlan = _planOf(2);
+    QObject *ownPlan = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(!secondPlan.isNull() && (ownPlan = secondPlan->property("planMasterController").value<QObject *>()) != nullptr, 20000);
+    QVERIFY(ownPlan != flyViewPlan);
+    QCOMPARE(ownPlan->property("managerVehicle").value<QObject *>(), other.data());
+    QObject *secondMission = ownPlan->property("missionController").value<QObject *>();
+    QVERIFY(secondMission);
+    QObject *secondItems = secondMission->property("visualItems").value<QObject *>();
+    QVERIFY(secondItems);
+    QTRY_VERIFY_WITH_TIMEOUT(secondItems->property("count").toInt() >= 3, 20000);
+    // Its own plan goes once the fly view's plan serves the vehicle: the count is kept here.
+    const int secondMarkers = secondItems->property("count").toInt() - 1;
+    QTRY_COMPARE_WITH_TIMEOUT(_markers(_missionOverlayOf(2)).size(), secondMarkers, 5000);
+    QVERIFY(secondMarkers < firstMarkers);
+    // Its markers stand at its own waypoints, its route runs through them, and the first
+    // vehicle's mission is still drawn beside it.
+    const double firstLatitude = _linked.scripted->flightState().latitude;
+    for (QObject *marker : _markers(_missionOverlayOf(2))) {
+        const QGeoCoordinate at = marker->property("item").value<QObject *>()->property("coordinate").value<QGeoCoordinate>();
+        QVERIFY2(at.latitude() > firstLatitude + 0.0025, qPrintable(QString::number(at.latitude(), 'f', 6)));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(_listOf(findItem(secondPlan, QStringLiteral("flyViewGeoMap_missionPath"))->property("_routePoints")).size() >= 2, 5000);
+    QCOMPARE(_markers(_missionOverlayOf(1)).size(), firstMarkers);
+
+    // Which vehicle's mission is the live one: drawn in full, markers taking clicks, and shown
+    // through the fly view's own plan.
+    const auto checkActive = [&](int activeId, int otherId) {
+        for (const int id : {activeId, otherId}) {
+            const bool active = id == activeId;
+            QQuickItem *plan = _planOf(id);
+            QVERIFY(plan);
+            // The vehicle manager switches the active vehicle on its next turn.
+            QTRY_COMPARE_WITH_TIMEOUT(plan->property("active").toBool(), active, 5000);
+            QCOMPARE(_missionOverlayOf(id)->property("pickable").toBool(), active);
+            for (const char *name : {"flyViewGeoMap_missionItems", "flyViewGeoMap_missionPath", "flyViewGeoMap_directionArrows"}) {
+                QCOMPARE(findItem(plan, QLatin1String(name))->opacity(), active ? 1.0 : 0.5);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT((plan->property("planMasterController").value<QObject *>() == flyViewPlan) == active, 10000);
+        }
+    };
+    checkActive(1, 2);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+
+    MultiVehicleManager::instance()->setActiveVehicle(other);
+    checkActive(2, 1);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    // The first vehicle's mission, now from a plan of its own, keeps all its markers.
+    QObject *firstOwn = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((firstOwn = _planOf(1)->property("planMasterController").value<QObject *>()) != nullptr, 10000);
+    QVERIFY(firstOwn != flyViewPlan);
+    QCOMPARE(firstOwn->property("managerVehicle").value<QObject *>(), first.data());
+    QTRY_COMPARE_WITH_TIMEOUT(_markers(_missionOverlayOf(1)).size(), firstMarkers, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(_markers(_missionOverlayOf(2)).size(), secondMarkers, 20000);
+
+    MultiVehicleManager::instance()->setActiveVehicle(first);
+    checkActive(1, 2);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+
+    // The second vehicle leaves: its mission goes, the first one's stays.
+    LinkManager::instance()->disconnectLink(second.config->link());
+    QTRY_VERIFY_WITH_TIMEOUT(other.isNull(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(secondPlan.isNull() && _planOf(2) == nullptr, 5000);
+    QVERIFY(_planOf(1));
+    QCOMPARE(_markers(_missionOverlayOf(1)).size(), firstMarkers);
+    second.scripted.reset();
 }
 
 // The measuring tool's path and its ends show on the GeoMap while it measures, and go with it.

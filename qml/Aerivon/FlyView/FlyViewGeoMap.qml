@@ -6,9 +6,10 @@ import Aerivon.Controls
 import Aerivon.GeoMap
 
 // The fly view's 2D/3D map: every vehicle as an icon that becomes a dart in 3D, standing at its
-// height over the drawn terrain, the active vehicle's flight path, its mission (the route, its
-// direction arrows and the item markers; a click on one offers to fly to it), home, geofence and
-// rally points, and ADS-B traffic. It keeps the active vehicle inside the fly view's free area
+// height over the drawn terrain, the active vehicle's flight path, every vehicle's mission (the
+// route, its direction arrows and the item markers; a click on one of the active vehicle's offers
+// to fly to it, the others are dimmed), the active vehicle's home, geofence and rally points, and
+// ADS-B traffic. It keeps the active vehicle inside the fly view's free area
 // (the widgets over the map are left out of it) and shares its centre and zoom with the other
 // maps while it fills the window.
 GeoMapView {
@@ -21,8 +22,6 @@ GeoMapView {
     property var measurement: null
     // The active vehicle's plan, as the fly view keeps it.
     property var planMasterController: null
-
-    readonly property var _missionController: planMasterController ? planMasterController.missionController : null
 
     readonly property var _vehicles: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.vehicles : null
     readonly property var _flyViewSettings: Aerivon.settingsManager ? Aerivon.settingsManager.flyViewSettings : null
@@ -205,32 +204,23 @@ GeoMapView {
         }
     }
 
-    GeoMapMissionPath {
-        objectName: "flyViewGeoMap_missionPath"
-        scene: root.scene
-        surfaceModel: root.surfaceModel
-        missionController: root._missionController
-        vehicle: root._activeVehicle
-        homeTerrainBias: root._homeTerrainBias
-    }
-
-    GeoMapMissionDirectionArrows {
-        objectName: "flyViewGeoMap_directionArrows"
-        scene: root.scene
-        surfaceModel: root.surfaceModel
-        missionController: root._missionController
-        homeTerrainBias: root._homeTerrainBias
-    }
-
-    GeoMapMissionItems {
-        objectName: "flyViewGeoMap_missionItems"
-        scene: root.scene
-        surfaceModel: root.surfaceModel
-        missionController: root._missionController
-        homeTerrainBias: root._homeTerrainBias
-        pickable: !root.measurement && !root.pipMode
-        onItemClicked: (item) => root._setWaypoint(item)
-        onGroupClicked: (items, marker) => root._setWaypoint(marker.item)
+    // Every vehicle's mission, each from a plan controller of its own unless the fly view's plan
+    // (which follows the active vehicle) serves it.
+    Repeater {
+        model: root._vehicles
+        delegate: FlyViewGeoMapVehiclePlan {
+            required property var object
+            objectName: "flyViewGeoMap_plan_" + object.id
+            vehicle: object
+            scene: root.scene
+            surfaceModel: root.surfaceModel
+            homeTerrainBias: root._homeTerrainBias
+            sharedPlanMasterController: root.planMasterController
+            active: object === root._activeVehicle
+            pickable: !root.measurement && !root.pipMode
+            onItemClicked: (item) => root._setWaypoint(item)
+            onGroupClicked: (items, marker) => root._setWaypoint(marker.item)
+        }
     }
 
     // The active vehicle's geofence, shown only: the fly view edits nothing.

@@ -325,7 +325,8 @@ FlightMap {
         showText: !control._inPicture
     }
 
-    // Each vehicle's mission, from a plan controller of its own, read-only.
+    // Each vehicle's mission, from a plan controller of its own, read-only. Only the active
+    // vehicle's markers take clicks: Set Waypoint commands the active vehicle.
     MapItemView {
         model: control._vehicles
         delegate: PlanMapItems {
@@ -335,7 +336,7 @@ FlightMap {
             map: control
             sharedPlanMasterController: control.planMasterController
             guidedController: control.guidedController
-            interactive: !control._measuring
+            interactive: !control._measuring && object === control._activeVehicle
         }
     }
 

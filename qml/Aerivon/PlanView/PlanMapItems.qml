@@ -5,15 +5,9 @@ import Aerivon.FlightMap
 
 // One vehicle's plan on the fly view's map: its mission lines with direction arrows and its
 // mission item markers, markers too close to click apart grouped into one. The plan comes from
-// a plan controller of its own, bound to this vehicle alone, so every vehicle's mission shows
-// whichever vehicle is active. While the map fills the view, a click on a marker asks the
-// guided controller to make that item the current waypoint.
-//
-// The plan controller (with its offline vehicle) is built only once the vehicle holds a mission,
-// or at once without a vehicle (a plan shown on its own); ensurePlanMasterController() builds it
-// for anyone who asks earlier. While the fly view's own plan controller (which follows the
-// active vehicle) serves this vehicle, its plan is shown instead: the same mission is not taken
-// in a second time.
+// the vehicle's plan source (the fly view's plan while it serves this vehicle, else a controller
+// of its own), so every vehicle's mission shows whichever vehicle is active. While the map fills
+// the view, a click on a marker asks the guided controller to make that item the current waypoint.
 MapItemGroup {
     id: root
 
@@ -25,48 +19,21 @@ MapItemGroup {
     property var guidedController: null
 
     // The fly view's plan controller of the active vehicle, if any.
-    property var sharedPlanMasterController: null
+    property alias sharedPlanMasterController: planSource.sharedPlanMasterController
 
     // Null until the vehicle holds a mission (see ensurePlanMasterController).
-    readonly property var planMasterController: _shared ? sharedPlanMasterController : _planMasterController
+    readonly property alias planMasterController: planSource.planMasterController
     readonly property alias indicatorGroup: markerGroup
     readonly property var _missionController: planMasterController ? planMasterController.missionController : null
-    property var _planMasterController: null
-    readonly property bool _shared: !!root.vehicle && !!sharedPlanMasterController && sharedPlanMasterController.managerVehicle === root.vehicle
 
     // The plan controller of this vehicle, built now if it was not yet (and not shared).
     function ensurePlanMasterController() {
-        if (_shared) {
-            return sharedPlanMasterController
-        }
-        if (!_planMasterController) {
-            const controller = planControllerComponent.createObject(root)
-            controller.startStaticActiveVehicle(root.vehicle)
-            _planMasterController = controller
-        }
-        return _planMasterController
+        return planSource.ensurePlanMasterController()
     }
 
-    // Once the bindings of a new vehicle have settled (the shared controller may take it up in
-    // the same pass), a vehicle with a mission that no one else shows gets its own controller.
-    function _ensureIfShown() {
-        if (!root.vehicle || missionPresence.hasMission) {
-            ensurePlanMasterController()
-        }
-    }
-    // A controller of its own built while another vehicle was active goes once the fly view's
-    // controller serves this vehicle: kept, it would take in every download of the same mission
-    // a second time.
-    on_SharedChanged: {
-        if (_shared) {
-            if (_planMasterController) {
-                const own = _planMasterController
-                _planMasterController = null
-                own.destroy()
-            }
-        } else {
-            Qt.callLater(_ensureIfShown)
-        }
+    VehiclePlanSource {
+        id: planSource
+        vehicle: root.vehicle
     }
 
     // Without a plan there is nothing to show: the empty views stay out of the scene that is
@@ -81,19 +48,6 @@ MapItemGroup {
     }
 
     onInteractiveChanged: if (!interactive) markerGroup.closeSelectionPanel()
-
-    Component {
-        id: planControllerComponent
-        PlanMasterController { }
-    }
-
-    VehicleMissionPresence {
-        id: missionPresence
-        vehicle: root.vehicle
-        onHasMissionChanged: Qt.callLater(root._ensureIfShown)
-    }
-
-    Component.onCompleted: Qt.callLater(_ensureIfShown)
 
     MissionItemIndicatorGroup {
         id: markerGroup
