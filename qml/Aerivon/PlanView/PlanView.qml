@@ -346,6 +346,13 @@ Item {
                 sourceComponent = tileMapComponent
             }
         }
+        // The map is a child of the view itself, below everything over it, as it was before the
+        // engine became a choice: whoever finds the view as the map's parent still does.
+        onLoaded: {
+            item.parent = planView
+            item.z = -1
+            item.anchors.fill = planView
+        }
     }
 
     // What the GeoMap gets from the plan view.
@@ -375,7 +382,9 @@ Item {
             objectName: "planView_map"
             mapName: "MissionEditor"
             planView: true
-            readonly property rect centerViewport: planView._mapCenterViewport
+            // The plan view (this map's own "planView" flag hides its id in here).
+            readonly property var view: mapLoader.parent
+            readonly property rect centerViewport: tileMap.view._mapCenterViewport
             Component.onCompleted: {
                 center = Aerivon.flightMapPosition
                 zoomLevel = Aerivon.flightMapZoom
@@ -384,36 +393,36 @@ Item {
             onZoomLevelChanged: function() { Aerivon.flightMapZoom = zoomLevel }
             allowGCSLocationCenter: true
             allowVehicleLocationCenter: true
-            onMapClicked: function(position) { planView.mapClickedAt(position) }
+            onMapClicked: function(position) { tileMap.view.mapClickedAt(position) }
 
             MeasurementMapVisuals {
                 objectName: "planView_measurement"
-                measurement: measurement
+                measurement: tileMap.view.measurement
             }
 
             FlightPathVisuals {
                 objectName: "planView_flightPath"
-                missionController: planView._missionController
-                interactive: planView.editLayer === planView.layerMission && !measurement.active
+                missionController: tileMap.view._missionController
+                interactive: tileMap.view.editLayer === tileMap.view.layerMission && !tileMap.view.measurement.active
                 opacity: interactive ? 1 : 0.5
                 onSplitClicked: function(coordinate) {
-                    planView._missionController.insertSimpleMissionItem(planView.roundedCoordinate(coordinate),
-                                                                        planView._missionController.currentPlanViewVIIndex, true)
+                    tileMap.view._missionController.insertSimpleMissionItem(tileMap.view.roundedCoordinate(coordinate),
+                                                                        tileMap.view._missionController.currentPlanViewVIIndex, true)
                 }
             }
 
             GeoFenceMapVisuals {
                 objectName: "planView_geoFence"
-                geoFenceController: planView._geoFenceController
-                homePosition: planView._missionController.plannedHomePosition
-                interactive: planView.editLayer === planView.layerFence
+                geoFenceController: tileMap.view._geoFenceController
+                homePosition: tileMap.view._missionController.plannedHomePosition
+                interactive: tileMap.view.editLayer === tileMap.view.layerFence
                 opacity: interactive ? 1 : 0.5
             }
 
             RallyPointMapVisuals {
                 objectName: "planView_rallyPoints"
-                rallyPointController: planView._rallyPointController
-                interactive: planView.editLayer === planView.layerRally
+                rallyPointController: tileMap.view._rallyPointController
+                interactive: tileMap.view.editLayer === tileMap.view.layerRally
                 opacity: interactive ? 1 : 0.5
             }
 
@@ -424,7 +433,7 @@ Item {
                 // be told apart; patterns always draw theirs.
                 model: IncrementalListModel {
                     sourceModel: MapViewportFilterModel {
-                        sourceModel: planView._missionController.visualItems
+                        sourceModel: tileMap.view._missionController.visualItems
                         map: tileMap
                         margin: ScreenTools.defaultFontPixelHeight * 3
                         cellSize: ScreenTools.defaultFontPixelHeight * 0.5
@@ -435,10 +444,10 @@ Item {
                     required property var object
                     missionItem: object
                     map: tileMap
-                    vehicle: planMasterController.controllerVehicle
-                    interactive: planView.editLayer === planView.layerMission && !measurement.active
+                    vehicle: tileMap.view._planMasterController.controllerVehicle
+                    interactive: tileMap.view.editLayer === tileMap.view.layerMission && !tileMap.view.measurement.active
                     opacity: interactive ? 1 : 0.5
-                    onClicked: function(sequenceNumber) { planView.missionItemClicked(sequenceNumber) }
+                    onClicked: function(sequenceNumber) { tileMap.view.missionItemClicked(sequenceNumber) }
                 }
             }
         }
