@@ -352,18 +352,20 @@ void tst_PlanViewGeoMap::handWrittenPlanShowsEveryItem()
         expanded = plain(result).toMap().value(QStringLiteral("coordinates")).toList();
         return !expanded.isEmpty();
     }());
-    const auto indexOf = [&expanded](const QGeoCoordinate &c) {
+    // A waypoint where the leg style changes is in the path twice, once per leg.
+    const auto indices = [&expanded](const QGeoCoordinate &c) {
+        QList<int> found;
         for (int i = 0; i < expanded.size(); ++i) {
             if (expanded.at(i).value<QGeoCoordinate>().distanceTo(c) < 0.01) {
-                return i;
+                found << i;
             }
         }
-        return -1;
+        return found;
     };
-    const int fromIndex = indexOf(from);
-    const int toIndex = indexOf(to);
-    QVERIFY(fromIndex >= 0);
-    QCOMPARE(toIndex - fromIndex - 1, 2);
+    const QList<int> fromIndices = indices(from);
+    const QList<int> toIndices = indices(to);
+    QVERIFY(!fromIndices.isEmpty() && !toIndices.isEmpty());
+    QCOMPARE(toIndices.first() - fromIndices.last() - 1, 2);
 }
 
 // With "Waypoint" armed each click adds one waypoint after the current one, where it was clicked.
