@@ -98,6 +98,7 @@ private slots:
     void geoMapReplacesTheTileMap();
     void handWrittenPlanShowsEveryItem();
     void clicksAddAChainOfWaypoints();
+    void overlappingMarkersListTheirItems();
     void dragsKeepTheAltitude_data();
     void dragsKeepTheAltitude();
     void fenceVertexDragGoesUpToTheVehicle();
@@ -207,7 +208,11 @@ void tst_PlanViewGeoMap::_centreOn(const QGeoCoordinate &coordinate)
 {
     QVERIFY(QQmlProperty::write(_geoMap, QStringLiteral("zoomLevel"), 18.0));
     QVERIFY(QQmlProperty::write(_geoMap, QStringLiteral("center"), QVariant::fromValue(QGeoCoordinate(coordinate.latitude(), coordinate.longitude()))));
-    QTRY_VERIFY(_mapCoordinateAt(QPointF(_geoMap->width() / 2, _geoMap->height() / 2)).distanceTo(coordinate) < 1.0);
+    const QPointF middle(_geoMap->width() / 2, _geoMap->height() / 2);
+    QTRY_VERIFY(_mapCoordinateAt(middle).distanceTo(coordinate) < 1.0);
+    // Zoom 18 at this latitude: about 0.4 m a pixel.
+    const double metresPer100Pixels = _mapCoordinateAt(middle).distanceTo(_mapCoordinateAt(middle + QPointF(100, 0)));
+    QVERIFY2(metresPer100Pixels > 30 && metresPer100Pixels < 50, qPrintable(QString::number(metresPer100Pixels)));
 }
 
 QPointF tst_PlanViewGeoMap::_anchorInMap(QQuickItem *marker) const
@@ -394,6 +399,48 @@ void tst_PlanViewGeoMap::clicksAddAChainOfWaypoints()
     QCOMPARE(items->count(), before);
 }
 
+// Further out the waypoints near home overlap (the landing patterns still stand apart): a click
+// on their marker lists the group's items, picking one makes it current, and a zoom closes an
+// open list.
+void tst_PlanViewGeoMap::overlappingMarkersListTheirItems()
+{
+    MissionController *missions = _master->missionController();
+    missions->setCurrentPlanViewSeqNum(0, true);
+    QVERIFY(QQmlProperty::write(_planView, QStringLiteral("editLayer"), kLayerMission));
+    _centreOn(missions->visualItems()->value<VisualMissionItem *>(2)->coordinate());
+    QVERIFY(QQmlProperty::write(_geoMap, QStringLiteral("zoomLevel"), 12.0));
+    QQuickItem *grouped = nullptr;
+    QTRY_VERIFY([&]() {
+        for (QObject *marker : _waypointMarkers()) {
+            if (marker->property("grouped").toBool()) {
+                grouped = qobject_cast<QQuickItem *>(marker);
+            }
+        }
+        return grouped != nullptr;
+    }());
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, _geoMap->mapToScene(_anchorInMap(grouped)).toPoint());
+
+    QObject *panel = _window->findChild<QObject *>(QStringLiteral("planViewGeoMap_groupPanel"));
+    QVERIFY(panel);
+    QTRY_VERIFY(panel->property("opened").toBool());
+    const QVariantList listed = plain(panel->property("items")).toList();
+    QVERIFY(listed.size() >= 2);
+    QObject *last = listed.constLast().value<QObject *>();
+    const int sequenceNumber = last->property("sequenceNumber").toInt();
+    auto *content = panel->property("contentItem").value<QQuickItem *>();
+    QVERIFY(content);
+    QQuickItem *button = findItem(content, QStringLiteral("planViewGeoMap_groupItem_%1").arg(sequenceNumber));
+    QVERIFY(button);
+    QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+    QTRY_VERIFY(!panel->property("opened").toBool());
+    QCOMPARE(missions->currentPlanViewSeqNum(), sequenceNumber);
+
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, _geoMap->mapToScene(_anchorInMap(grouped)).toPoint());
+    QTRY_VERIFY(panel->property("opened").toBool());
+    QVERIFY(QQmlProperty::write(_geoMap, QStringLiteral("zoomLevel"), 12.5));
+    QTRY_VERIFY(!panel->property("opened").toBool());
+}
+
 void tst_PlanViewGeoMap::dragsKeepTheAltitude_data()
 {
     QTest::addColumn<QString>("object");
@@ -454,7 +501,8 @@ void tst_PlanViewGeoMap::dragsKeepTheAltitude()
     QVERIFY(marker);
     const QGeoCoordinate before = position();
     _centreOn(before);
-    QTRY_VERIFY(marker->property("projected").toBool() && marker->property("draggable").toBool());
+    // Shown (not folded into a group of an earlier zoom), on screen and draggable.
+    QTRY_VERIFY(marker->isVisible() && marker->property("projected").toBool() && marker->property("draggable").toBool());
     const QJsonObject savedBefore = _savedPlan(QStringLiteral("before_%1.plan").arg(object));
     QVERIFY(!savedBefore.isEmpty());
 

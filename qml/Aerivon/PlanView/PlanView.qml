@@ -44,8 +44,10 @@ Item {
     property alias measurement: measurement
     /// The terrain profile and mission figures at the bottom.
     property alias statusArea: missionStats
-    /// The tabbed panel, or else the plan tree (PlanView setting "useNewPlanPanel").
+    /// The tabbed panel, or else the plan tree (PlanView setting "useNewPlanPanel"); the GeoMap
+    /// engine always has the tabbed panel.
     readonly property bool useTabbedPanel: Aerivon.settingsManager.planViewSettings.useNewPlanPanel.rawValue === true
+                                           || mapLoader.useGeoMapEngine
 
     /// The right panel in use: the tabbed panel or the plan tree.
     readonly property var activePanel: useTabbedPanel ? rightPanel : treePanelLoader.item

@@ -161,6 +161,8 @@ GeoMapView {
         onItemClicked: (item) => root.missionItemClicked(item.sequenceNumber)
         onItemDragged: (item, coordinate) => root._moveMissionItem(item, coordinate)
         onGroupClicked: (items, marker) => groupPanel.openFor(items, marker)
+        // The markers moved on screen: the list no longer sits at its group.
+        onGroupsInvalidated: groupPanel.close()
     }
 
     // The items of a group of overlapping markers, to pick one of them.
@@ -188,10 +190,10 @@ GeoMapView {
                     required property var modelData
                     objectName: "planViewGeoMap_groupItem_" + modelData.sequenceNumber
                     text: modelData.sequenceNumber + " " + modelData.commandName
+                    // Closing empties the list and ends this button: it goes last.
                     onClicked: {
-                        const sequenceNumber = modelData.sequenceNumber
+                        root.missionItemClicked(modelData.sequenceNumber)
                         groupPanel.close()
-                        root.missionItemClicked(sequenceNumber)
                     }
                 }
             }
