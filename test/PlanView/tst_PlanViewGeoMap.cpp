@@ -154,6 +154,7 @@ void tst_PlanViewGeoMap::initTestCase()
     // The plan follows the vehicle; it goes up to it at the end.
     ScriptedVehicle::Options options;
     options.heartbeatIntervalMs = 200;
+    options.mavType = MAV_TYPE_FIXED_WING;
     QVERIFY(_linked.start(options, QStringLiteral("GeoMap plan view vehicle")));
     _vehicleMission = ScriptedVehicleMission::install(*_linked.scripted);
     _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT | MAV_PROTOCOL_CAPABILITY_MISSION_FENCE | MAV_PROTOCOL_CAPABILITY_MISSION_RALLY);
@@ -291,8 +292,8 @@ void tst_PlanViewGeoMap::handWrittenPlanShowsEveryItem()
 
     MissionController *missions = _master->missionController();
     QmlObjectListModel *items = missions->visualItems();
-    // The settings item, seven simple items and three landing patterns.
-    QCOMPARE(items->count(), 11);
+    // The settings item, eight simple items and three landing patterns.
+    QCOMPARE(items->count(), 12);
     QCOMPARE(_master->geoFenceController()->polygons()->count(), 2);
     QCOMPARE(_master->geoFenceController()->circles()->count(), 1);
     QCOMPARE(_master->rallyPointController()->points()->count(), 3);
@@ -304,7 +305,7 @@ void tst_PlanViewGeoMap::handWrittenPlanShowsEveryItem()
     for (int i = 0; i < items->count(); ++i) {
         withVisual += items->value<VisualMissionItem *>(i)->geoMapVisualQML().isEmpty() ? 0 : 1;
     }
-    QCOMPARE(withVisual, 10);
+    QCOMPARE(withVisual, 11);
     const auto loadedVisuals = [overlay]() {
         int loaded = 0;
         for (QQuickItem *child : overlay->childItems()) {
@@ -315,14 +316,14 @@ void tst_PlanViewGeoMap::handWrittenPlanShowsEveryItem()
         return loaded;
     };
     QTRY_COMPARE_WITH_TIMEOUT(loadedVisuals(), withVisual, 10000);
-    // A marker for each simple item with a coordinate: the four waypoints before the RTL and the
-    // one after it (ArduPilot's takeoff and the RTL have none).
+    // A marker for each simple item with a coordinate: not for ArduPilot's takeoff (which takes
+    // no position) nor for the RTL.
     int withCoordinate = 0;
     for (int i = 0; i < items->count(); ++i) {
         const auto *item = items->value<VisualMissionItem *>(i);
         withCoordinate += item->isSimpleItem() && item->specifiesCoordinate() ? 1 : 0;
     }
-    QCOMPARE(withCoordinate, 5);
+    QCOMPARE(withCoordinate, 6);
     const auto shownMarkers = [this]() {
         int shown = 0;
         for (QObject *marker : _waypointMarkers()) {
@@ -330,7 +331,7 @@ void tst_PlanViewGeoMap::handWrittenPlanShowsEveryItem()
         }
         return shown;
     };
-    QTRY_COMPARE(_waypointMarkers().size(), 7);
+    QTRY_COMPARE(_waypointMarkers().size(), 8);
     QCOMPARE(shownMarkers(), withCoordinate);
 
     QCOMPARE(_allNamed(QStringLiteral("geoMapFencePolygon")).size(), 2);
@@ -342,6 +343,22 @@ void tst_PlanViewGeoMap::handWrittenPlanShowsEveryItem()
         QVERIFY(point->property("coordinate").value<QGeoCoordinate>().isValid());
     }
     QVERIFY(_named(QStringLiteral("planViewGeoMap_homePin"), _geoMap)->isVisible());
+    // The loiter item's circle, on the mission layer only.
+    const auto loiterCircles = [this]() {
+        QList<QQuickItem *> shown;
+        for (QQuickItem *circle : _allNamed(QStringLiteral("planViewGeoMap_loiterCircle"))) {
+            if (circle->isVisible()) {
+                shown << circle;
+            }
+        }
+        return shown;
+    };
+    QVERIFY(QQmlProperty::write(_planView, QStringLiteral("editLayer"), kLayerMission));
+    QTRY_COMPARE(loiterCircles().size(), 1);
+    QCOMPARE(loiterCircles().constFirst()->property("radiusMeters").toDouble(), 80.0);
+    QVERIFY(QQmlProperty::write(_planView, QStringLiteral("editLayer"), kLayerRally));
+    QTRY_VERIFY(loiterCircles().isEmpty());
+    QVERIFY(QQmlProperty::write(_planView, QStringLiteral("editLayer"), kLayerMission));
 
     // Between the terrain-frame waypoint (4) and the one 120 km east of it (5) the route has two
     // interior points.
