@@ -390,7 +390,8 @@ void tst_PlanViewGeoMap::handWrittenPlanShowsEveryItem()
     QCOMPARE(toIndices.first() - fromIndices.last() - 1, 2);
 }
 
-// With "Waypoint" armed each click adds one waypoint after the current one, where it was clicked.
+// With "Waypoint" armed each click adds one waypoint after the current one, where it was clicked;
+// while measuring, clicks place the measuring line.
 void tst_PlanViewGeoMap::clicksAddAChainOfWaypoints()
 {
     QmlObjectListModel *items = _master->missionController()->visualItems();
@@ -410,6 +411,22 @@ void tst_PlanViewGeoMap::clicksAddAChainOfWaypoints()
         QVERIFY(items->value<VisualMissionItem *>(added)->coordinate().distanceTo(expected) < 1.0);
     }
     QVERIFY(QQmlProperty::write(_planView, QStringLiteral("addWaypointOnClick"), false));
+
+    // While measuring, clicks place the measuring line's ends instead, and add nothing.
+    auto *measurement = QQmlProperty::read(_planView, QStringLiteral("measurement")).value<QObject *>();
+    QVERIFY(measurement);
+    QVERIFY(QMetaObject::invokeMethod(measurement, "start"));
+    const int count = items->count();
+    for (const QPointF offset : {QPointF(-150, 0), QPointF(150, 50)}) {
+        QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, _geoMap->mapToScene(QPointF(_geoMap->width() / 2, _geoMap->height() / 2) + offset).toPoint());
+    }
+    QTRY_VERIFY(measurement->property("complete").toBool());
+    QCOMPARE(items->count(), count);
+    QQuickItem *line = _named(QStringLiteral("planViewGeoMap_measurementPath"), _geoMap);
+    QVERIFY(line);
+    QTRY_VERIFY(line->isVisible());
+    QVERIFY(QMetaObject::invokeMethod(measurement, "stop"));
+    QTRY_VERIFY(!line->isVisible());
     // Back to the hand-written plan for the drags.
     const QString fixture = qEnvironmentVariable("MOX_TEST_SOURCE_DIR") + QStringLiteral("/test/PlanView/data/geomap_plan_fixture.plan");
     QVERIFY(_master->loadFromFile(fixture));
