@@ -21,6 +21,7 @@
 #include "SettingsManager.h"
 #include "VisualMissionItem.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -388,6 +389,18 @@ void tst_PlanViewGeoMap::handWrittenPlanShowsEveryItem()
     const QList<int> toIndices = indices(to);
     QVERIFY(!fromIndices.isEmpty() && !toIndices.isEmpty());
     QCOMPARE(toIndices.first() - fromIndices.last() - 1, 2);
+
+    // A picture of the plan around home, kept in <build>/screenshots.
+    _centreOn(items->value<VisualMissionItem *>(2)->coordinate());
+    QVERIFY(QQmlProperty::write(_geoMap, QStringLiteral("zoomLevel"), 14.5));
+    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(outputDir));
+    // Once the scale shows the new zoom.
+    QQuickItem *scale = _named(QStringLiteral("geoMapScale"), _geoMap);
+    QVERIFY(scale);
+    QTRY_VERIFY(scale->isVisible() && scale->property("scaleLabel").toString().endsWith(QLatin1String(" m")));
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+    QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/planview_geomap.png")));
 }
 
 // With "Waypoint" armed each click adds one waypoint after the current one, where it was clicked;

@@ -364,11 +364,11 @@ Item {
     Binding { target: planView.editorMap; when: planView.useGeoMapEngine && planView.editorMap !== null; property: "rallyLayer"; value: planView.editLayer === planView.layerRally }
     Binding { target: planView.editorMap; when: planView.useGeoMapEngine && planView.editorMap !== null; property: "breachReturnSelected"; value: planView.useTabbedPanel && rightPanel.breachReturnSelected }
     Binding { target: planView.editorMap; when: planView.useGeoMapEngine && planView.editorMap !== null; property: "centerViewport"; value: planView._mapCenterViewport }
-    // The engine's 2D/3D controls: beside the tool strip, below the map scale.
+    // The engine's 2D/3D controls and scale: beside the tool strip, below the measuring panel.
     Binding { target: planView.editorMap; when: planView.useGeoMapEngine && planView.editorMap !== null; property: "controlsLeftMargin"; value: planScale.x }
     Binding {
         target: planView.editorMap; when: planView.useGeoMapEngine && planView.editorMap !== null; property: "controlsTopMargin"
-        value: planScale.y + planScale.height + ScreenTools.defaultFontPixelHeight / 2
+        value: planScale.y
     }
     Connections {
         target: planView.useGeoMapEngine ? planView.editorMap : null
@@ -498,6 +498,8 @@ Item {
     MapScale {
         id: planScale
         objectName: "planView_mapScale"
+        // The GeoMap shows its own beside its 2D/3D controls, only while the view is top-down.
+        visible: !planView.useGeoMapEngine
         mapControl: editorMap
         anchors.top: measurementPanel.visible ? measurementPanel.bottom : planToolBar.bottom
         anchors.topMargin: ScreenTools.defaultFontPixelHeight / 2

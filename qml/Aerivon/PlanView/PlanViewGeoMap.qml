@@ -86,6 +86,7 @@ GeoMapView {
     allowGCSLocationCenter: true
     allowVehicleLocationCenter: true
     showControls: true
+    showScale: true
     sharedZoom: true
 
     // Where the planned home is, and where each vehicle stands.
