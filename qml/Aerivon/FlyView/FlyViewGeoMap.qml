@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import QtPositioning
 import MOX
 import Aerivon.Controls
@@ -113,40 +112,11 @@ GeoMapView {
     }
 
     // The measuring tool's path with its ends "A" and "B", while it measures.
-    readonly property bool _measuring: measurement !== null && measurement.active === true
-    GeoMapProjectedPath {
-        id: measurementPath
+    GeoMapMeasurementVisuals {
         scene: root.scene
         surfaceModel: root.surfaceModel
-        coordinates: root._measuring ? root.measurement.path : []
-    }
-    Shape {
-        objectName: "flyViewGeoMap_measurementPath"
-        visible: root._measuring && measurementPath.projected
-        ShapePath {
-            strokeColor: "#2fb7ff"
-            strokeWidth: 3
-            fillColor: "transparent"
-            PathPolyline { path: measurementPath.screenPoints }
-        }
-    }
-    GeoMapMissionLabel {
-        objectName: "flyViewGeoMap_measurementPointA"
-        scene: root.scene
-        surfaceModel: root.surfaceModel
-        visible: root._measuring && root.measurement.pointA.isValid
-        coordinate: root._measuring ? root.measurement.pointA : QtPositioning.coordinate()
-        groundMarker: true
-        label: "A"
-    }
-    GeoMapMissionLabel {
-        objectName: "flyViewGeoMap_measurementPointB"
-        scene: root.scene
-        surfaceModel: root.surfaceModel
-        visible: root._measuring && root.measurement.pointB.isValid
-        coordinate: root._measuring ? root.measurement.pointB : QtPositioning.coordinate()
-        groundMarker: true
-        label: "B"
+        measurement: root.measurement
+        namePrefix: "flyViewGeoMap"
     }
 
     // Where the active vehicle's camera took pictures since it was armed.

@@ -33,8 +33,10 @@ Item {
     readonly property var _missionController: planMasterController.missionController
     readonly property var _geoFenceController: planMasterController.geoFenceController
     readonly property var _rallyPointController: planMasterController.rallyPointController
-    // The map of the plan view (a FlightMap in plan-view mode).
-    property alias editorMap: editorMap
+    // The map of the plan view: a FlightMap in plan-view mode, or the 2D/3D GeoMap
+    // (PlanViewGeoMap) when the plan-view setting "useGeoMapEngine" was on at creation.
+    readonly property var editorMap: mapLoader.item
+    readonly property bool useGeoMapEngine: mapLoader.useGeoMapEngine
     property int editLayer: layerMission
     property bool addWaypointOnClick: false
     property bool addROIOnClick: false
@@ -42,8 +44,10 @@ Item {
     property alias measurement: measurement
     /// The terrain profile and mission figures at the bottom.
     property alias statusArea: missionStats
-    /// The tabbed panel, or else the plan tree (PlanView setting "useNewPlanPanel").
+    /// The tabbed panel, or else the plan tree (PlanView setting "useNewPlanPanel"); the GeoMap
+    /// engine always has the tabbed panel.
     readonly property bool useTabbedPanel: Aerivon.settingsManager.planViewSettings.useNewPlanPanel.rawValue === true
+                                           || mapLoader.useGeoMapEngine
 
     /// The right panel in use: the tabbed panel or the plan tree.
     readonly property var activePanel: useTabbedPanel ? rightPanel : treePanelLoader.item
@@ -189,6 +193,15 @@ Item {
             _kmlImportDialog.close()
         }
     }
+    /// A mission item was picked on the map: it becomes current and its editor shows.
+    function missionItemClicked(sequenceNumber) {
+        _missionController.setCurrentPlanViewSeqNum(sequenceNumber, false)
+        if (useTabbedPanel) {
+            rightPanel.showItemInspector()
+        } else {
+            editLayer = layerMission
+        }
+    }
     /// Fits the map to the plan's items.
     function fitViewportToItems() {
         const path = _missionController.itemCoordinatePath()
@@ -307,89 +320,136 @@ Item {
         }
     }
 
-    FlightMap {
-        id: editorMap
-        objectName: "planView_map"
+    // The part of the map nothing covers: right of the tool strip, below the toolbar, left of
+    // the plan panel (shape editing toolbars and default shapes use it).
+    readonly property rect _mapCenterViewport: {
+        const left = toolStrip.x + toolStrip.width
+        const top = planToolBar.y + planToolBar.height
+        const right = rightPanel.visible ? rightPanel.x : width
+        return Qt.rect(left, top, Math.max(0, right - left), Math.max(0, height - top))
+    }
+
+    // The map engine, chosen once from the plan-view setting "useGeoMapEngine" when the loader is
+    // complete (a change takes effect at the next start): the tile map, or the 2D/3D GeoMap,
+    // which is loaded by its file so that the tile map never needs its module.
+    Loader {
+        id: mapLoader
+        objectName: "planView_mapLoader"
         anchors.fill: parent
-        mapName: "MissionEditor"
-        planView: true
-        // The part of the map nothing covers: right of the tool strip, below the toolbar, left of
-        // the plan panel (shape editing toolbars and default shapes use it).
-        readonly property rect centerViewport: {
-            const left = toolStrip.x + toolStrip.width
-            const top = planToolBar.y + planToolBar.height
-            const right = rightPanel.visible ? rightPanel.x : width
-            return Qt.rect(left, top, Math.max(0, right - left), Math.max(0, height - top))
-        }
+        readonly property bool useGeoMapEngine: _useGeoMapEngine
+        property bool _useGeoMapEngine: false
+
         Component.onCompleted: {
-            center = Aerivon.flightMapPosition
-            zoomLevel = Aerivon.flightMapZoom
-        }
-        onCenterChanged: function() { Aerivon.flightMapPosition = center }
-        onZoomLevelChanged: function() { Aerivon.flightMapZoom = zoomLevel }
-        allowGCSLocationCenter: true
-        allowVehicleLocationCenter: true
-        onMapClicked: function(position) { planView.mapClickedAt(position) }
-
-        MeasurementMapVisuals {
-            objectName: "planView_measurement"
-            measurement: measurement
-        }
-
-        FlightPathVisuals {
-            objectName: "planView_flightPath"
-            missionController: planView._missionController
-            interactive: planView.editLayer === planView.layerMission && !measurement.active
-            opacity: interactive ? 1 : 0.5
-            onSplitClicked: function(coordinate) {
-                planView._missionController.insertSimpleMissionItem(planView.roundedCoordinate(coordinate),
-                                                                    planView._missionController.currentPlanViewVIIndex, true)
+            const settings = Aerivon.settingsManager ? Aerivon.settingsManager.planViewSettings : null
+            _useGeoMapEngine = settings ? settings.useGeoMapEngine.rawValue === true : false
+            if (_useGeoMapEngine) {
+                setSource("qrc:/qml/Aerivon/PlanView/PlanViewGeoMap.qml", { planMasterController: planMasterController })
+            } else {
+                sourceComponent = tileMapComponent
             }
         }
-
-        GeoFenceMapVisuals {
-            objectName: "planView_geoFence"
-            geoFenceController: planView._geoFenceController
-            homePosition: planView._missionController.plannedHomePosition
-            interactive: planView.editLayer === planView.layerFence
-            opacity: interactive ? 1 : 0.5
+        // The map is a child of the view itself, below everything over it, as it was before the
+        // engine became a choice: whoever finds the view as the map's parent still does.
+        onLoaded: {
+            item.parent = planView
+            item.z = -1
+            item.anchors.fill = planView
         }
+    }
 
-        RallyPointMapVisuals {
-            objectName: "planView_rallyPoints"
-            rallyPointController: planView._rallyPointController
-            interactive: planView.editLayer === planView.layerRally
-            opacity: interactive ? 1 : 0.5
-        }
+    // What the GeoMap gets from the plan view.
+    Binding { target: planView.editorMap; when: planView.useGeoMapEngine && planView.editorMap !== null; property: "measurement"; value: measurement }
+    Binding { target: planView.editorMap; when: planView.useGeoMapEngine && planView.editorMap !== null; property: "missionInteractive"; value: planView.editLayer === planView.layerMission && !measurement.active }
+    Binding { target: planView.editorMap; when: planView.useGeoMapEngine && planView.editorMap !== null; property: "fenceLayer"; value: planView.editLayer === planView.layerFence }
+    Binding { target: planView.editorMap; when: planView.useGeoMapEngine && planView.editorMap !== null; property: "rallyLayer"; value: planView.editLayer === planView.layerRally }
+    Binding { target: planView.editorMap; when: planView.useGeoMapEngine && planView.editorMap !== null; property: "breachReturnSelected"; value: planView.useTabbedPanel && rightPanel.breachReturnSelected }
+    Binding { target: planView.editorMap; when: planView.useGeoMapEngine && planView.editorMap !== null; property: "centerViewport"; value: planView._mapCenterViewport }
+    // The engine's 2D/3D controls and scale: beside the tool strip, below the measuring panel.
+    Binding { target: planView.editorMap; when: planView.useGeoMapEngine && planView.editorMap !== null; property: "controlsLeftMargin"; value: planScale.x }
+    Binding {
+        target: planView.editorMap; when: planView.useGeoMapEngine && planView.editorMap !== null; property: "controlsTopMargin"
+        value: planScale.y
+    }
+    Connections {
+        target: planView.useGeoMapEngine ? planView.editorMap : null
+        ignoreUnknownSignals: true
+        function onMapClicked(position) { planView.mapClickedAt(position) }
+        function onMissionItemClicked(sequenceNumber) { planView.missionItemClicked(sequenceNumber) }
+    }
 
-        MapItemView {
-            id: missionItemVisuals
-            // Shown once all are built, as the other map layers of a large mission. Only the
-            // markers in view (and a little around it) get a visual, far out no more than can
-            // be told apart; patterns always draw theirs.
-            model: IncrementalListModel {
-                sourceModel: MapViewportFilterModel {
-                    sourceModel: planView._missionController.visualItems
-                    map: editorMap
-                    margin: ScreenTools.defaultFontPixelHeight * 3
-                    cellSize: ScreenTools.defaultFontPixelHeight * 0.5
+    Component {
+        id: tileMapComponent
+        FlightMap {
+            id: tileMap
+            objectName: "planView_map"
+            mapName: "MissionEditor"
+            planView: true
+            // The plan view (this map's own "planView" flag hides its id in here).
+            readonly property var view: mapLoader.parent
+            readonly property rect centerViewport: tileMap.view._mapCenterViewport
+            Component.onCompleted: {
+                center = Aerivon.flightMapPosition
+                zoomLevel = Aerivon.flightMapZoom
+            }
+            onCenterChanged: function() { Aerivon.flightMapPosition = center }
+            onZoomLevelChanged: function() { Aerivon.flightMapZoom = zoomLevel }
+            allowGCSLocationCenter: true
+            allowVehicleLocationCenter: true
+            onMapClicked: function(position) { tileMap.view.mapClickedAt(position) }
+
+            MeasurementMapVisuals {
+                objectName: "planView_measurement"
+                measurement: tileMap.view.measurement
+            }
+
+            FlightPathVisuals {
+                objectName: "planView_flightPath"
+                missionController: tileMap.view._missionController
+                interactive: tileMap.view.editLayer === tileMap.view.layerMission && !tileMap.view.measurement.active
+                opacity: interactive ? 1 : 0.5
+                onSplitClicked: function(coordinate) {
+                    tileMap.view._missionController.insertSimpleMissionItem(tileMap.view.roundedCoordinate(coordinate),
+                                                                        tileMap.view._missionController.currentPlanViewVIIndex, true)
                 }
             }
-            delegate: MissionItemMapVisual {
-                visible: missionItemVisuals.model.complete
-                required property var object
-                missionItem: object
-                map: editorMap
-                vehicle: planMasterController.controllerVehicle
-                interactive: planView.editLayer === planView.layerMission && !measurement.active
+
+            GeoFenceMapVisuals {
+                objectName: "planView_geoFence"
+                geoFenceController: tileMap.view._geoFenceController
+                homePosition: tileMap.view._missionController.plannedHomePosition
+                interactive: tileMap.view.editLayer === tileMap.view.layerFence
                 opacity: interactive ? 1 : 0.5
-                onClicked: function(sequenceNumber) {
-                    planView._missionController.setCurrentPlanViewSeqNum(sequenceNumber, false)
-                    if (planView.useTabbedPanel) {
-                        rightPanel.showItemInspector()
-                    } else {
-                        planView.editLayer = planView.layerMission
+            }
+
+            RallyPointMapVisuals {
+                objectName: "planView_rallyPoints"
+                rallyPointController: tileMap.view._rallyPointController
+                interactive: tileMap.view.editLayer === tileMap.view.layerRally
+                opacity: interactive ? 1 : 0.5
+            }
+
+            MapItemView {
+                id: missionItemVisuals
+                // Shown once all are built, as the other map layers of a large mission. Only the
+                // markers in view (and a little around it) get a visual, far out no more than can
+                // be told apart; patterns always draw theirs.
+                model: IncrementalListModel {
+                    sourceModel: MapViewportFilterModel {
+                        sourceModel: tileMap.view._missionController.visualItems
+                        map: tileMap
+                        margin: ScreenTools.defaultFontPixelHeight * 3
+                        cellSize: ScreenTools.defaultFontPixelHeight * 0.5
                     }
+                }
+                delegate: MissionItemMapVisual {
+                    visible: missionItemVisuals.model.complete
+                    required property var object
+                    missionItem: object
+                    map: tileMap
+                    vehicle: tileMap.view._planMasterController.controllerVehicle
+                    interactive: tileMap.view.editLayer === tileMap.view.layerMission && !tileMap.view.measurement.active
+                    opacity: interactive ? 1 : 0.5
+                    onClicked: function(sequenceNumber) { tileMap.view.missionItemClicked(sequenceNumber) }
                 }
             }
         }
@@ -436,7 +496,10 @@ Item {
 
     // The map's scale, beside the tool strip (below the measuring panel while it shows).
     MapScale {
+        id: planScale
         objectName: "planView_mapScale"
+        // The GeoMap shows its own beside its 2D/3D controls, only while the view is top-down.
+        visible: !planView.useGeoMapEngine
         mapControl: editorMap
         anchors.top: measurementPanel.visible ? measurementPanel.bottom : planToolBar.bottom
         anchors.topMargin: ScreenTools.defaultFontPixelHeight / 2
@@ -466,7 +529,7 @@ Item {
             objectName: "planView_zoomIn"
             width: ScreenTools.defaultFontPixelHeight * 2
             text: "+"
-            enabled: zoomButtons._offered(Math.min(editorMap.maximumZoomLevel, editorMap.zoomLevel + zoomButtons._step))
+            enabled: !!editorMap && zoomButtons._offered(Math.min(editorMap.maximumZoomLevel, editorMap.zoomLevel + zoomButtons._step))
             ToolTip.visible: hovered
             ToolTip.text: qsTr("Zoom in by 0.5 levels")
             onClicked: planView.zoomMapBy(zoomButtons._step)
@@ -475,7 +538,7 @@ Item {
             objectName: "planView_zoomOut"
             width: ScreenTools.defaultFontPixelHeight * 2
             text: "\u2212"
-            enabled: zoomButtons._offered(Math.max(editorMap.minimumZoomLevel, editorMap.zoomLevel - zoomButtons._step))
+            enabled: !!editorMap && zoomButtons._offered(Math.max(editorMap.minimumZoomLevel, editorMap.zoomLevel - zoomButtons._step))
             ToolTip.visible: hovered
             ToolTip.text: qsTr("Zoom out by 0.5 levels")
             onClicked: planView.zoomMapBy(-zoomButtons._step)

@@ -1,0 +1,642 @@
+// The plan view on the GeoMap engine (plan-view "useGeoMapEngine" on) in the main window under a
+// virtual X server, with an ArduPilot scripted vehicle on UDP loopback: the GeoMap replaces the
+// tile map; a hand-written plan (every kind of item, fence and rally point) loads without a QML
+// error and shows every item; clicks add waypoints; dragging the current waypoint, the current
+// rally point or the selected breach return point moves only its latitude and longitude (the
+// saved plan shows nothing else changed); a dragged fence vertex goes up to the vehicle with
+// nothing else changed.
+
+#include "ScreenshotTestSupport.h"
+#include "../UI/MainWindowTestSupport.h"
+#include "../Vehicle/VehicleTestSupport.h"
+#include "GeoFenceController.h"
+#include "GeoMapQmlModule.h"
+#include "MissionController.h"
+#include "PlanMasterController.h"
+#include "PlanViewSettings.h"
+#include "QmlObjectListModel.h"
+#include "RallyPoint.h"
+#include "RallyPointController.h"
+#include "ScriptedVehicleMission.h"
+#include "SettingsManager.h"
+#include "VisualMissionItem.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
+#include <QtPositioning/QGeoCoordinate>
+#include <QtQml/QJSValue>
+#include <QtQml/QQmlProperty>
+#include <QtQuick/QQuickItem>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+using MainWindowTestSupport::findItem;
+
+namespace {
+
+constexpr int kLayerMission = 1;
+constexpr int kLayerFence = 2;
+constexpr int kLayerRally = 3;
+
+// A script value as it reaches C++: a QJSValue or already a plain value.
+QVariant plain(QVariant value)
+{
+    if (value.metaType() == QMetaType::fromType<QJSValue>()) {
+        value = value.value<QJSValue>().toVariant();
+    }
+    return value;
+}
+
+// The paths ("mission/items/1/params/4") of the leaves in which two JSON documents differ.
+void collectDifferences(const QJsonValue &a, const QJsonValue &b, const QString &path, QStringList &out)
+{
+    if (a.type() != b.type()) {
+        out << path;
+    } else if (a.isObject()) {
+        const QJsonObject oa = a.toObject();
+        const QJsonObject ob = b.toObject();
+        QStringList keys = oa.keys() + ob.keys();
+        keys.removeDuplicates();
+        for (const QString &key : keys) {
+            collectDifferences(oa.value(key), ob.value(key), path.isEmpty() ? key : path + QLatin1Char('/') + key, out);
+        }
+    } else if (a.isArray()) {
+        const QJsonArray aa = a.toArray();
+        const QJsonArray ab = b.toArray();
+        for (qsizetype i = 0; i < std::max(aa.size(), ab.size()); ++i) {
+            collectDifferences(aa.at(i), ab.at(i), path + QLatin1Char('/') + QString::number(i), out);
+        }
+    } else if (a != b) {
+        out << path;
+    }
+}
+
+// Selects an entry of the fence tab's list, as a click on its row does.
+bool selectFence(QObject *fencePage, const QString &kind, int index)
+{
+    const QVariantMap entry{{QStringLiteral("kind"), kind}, {QStringLiteral("index"), index}};
+    return QMetaObject::invokeMethod(fencePage, "select", Q_ARG(QVariant, QVariant(entry)));
+}
+
+QGeoCoordinate fenceVertex(const mavlink_mission_item_int_t &item)
+{
+    return QGeoCoordinate(item.x / 1e7, item.y / 1e7);
+}
+
+} // namespace
+
+class tst_PlanViewGeoMap : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void geoMapReplacesTheTileMap();
+    void handWrittenPlanShowsEveryItem();
+    void clicksAddAChainOfWaypoints();
+    void overlappingMarkersListTheirItems();
+    void dragsKeepTheAltitude_data();
+    void dragsKeepTheAltitude();
+    void fenceVertexDragGoesUpToTheVehicle();
+
+private:
+    QQuickItem *_named(const QString &name, QQuickItem *below = nullptr) const
+    {
+        return findItem(below ? below : _window->contentItem(), name);
+    }
+    QList<QQuickItem *> _allNamed(const QString &name) const;
+    QList<QObject *> _waypointMarkers() const;
+    QGeoCoordinate _mapCoordinateAt(const QPointF &mapPoint) const;
+    void _centreOn(const QGeoCoordinate &coordinate);
+    QPointF _anchorInMap(QQuickItem *marker) const;
+    QPointF _dragMarker(QQuickItem *marker, const QPointF &delta);
+    QJsonObject _savedPlan(const QString &name);
+    bool _upload();
+
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    QQuickWindow *_window = nullptr;
+    QQuickItem *_planView = nullptr;
+    QQuickItem *_geoMap = nullptr;
+    PlanMasterController *_master = nullptr;
+    VehicleTestSupport::LinkedVehicle _linked;
+    ScriptedVehicleMission *_vehicleMission = nullptr;
+    QTemporaryDir _saveDir;
+};
+
+void tst_PlanViewGeoMap::initTestCase()
+{
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "runs under a virtual X server (xvfb-run)");
+    VehicleTestSupport::initApplication("tst_PlanViewGeoMap");
+    QLoggingCategory::setFilterRules(QStringLiteral("GeoMap.*.debug=false"));
+    QVERIFY(_saveDir.isValid());
+    PlanViewSettings *settings = SettingsManager::instance()->planViewSettings();
+    settings->useGeoMapEngine()->setRawValue(true);
+    settings->useNewPlanPanel()->setRawValue(true);
+    GeoMapQmlModule::ensureRegistered();
+
+    _engine = MainWindowTestSupport::loadMainWindow();
+    _window = MainWindowTestSupport::rootWindow(*_engine);
+    QVERIFY(_window);
+    _window->resize(1400, 900);
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+    QVERIFY(QMetaObject::invokeMethod(_window, "showPlanView"));
+    _geoMap = _named(QStringLiteral("planViewGeoMap"));
+    QVERIFY(_geoMap);
+    _planView = _geoMap->parentItem();
+    QVERIFY(_planView);
+    _master = qvariant_cast<PlanMasterController *>(QQmlProperty::read(_planView, QStringLiteral("_planMasterController")));
+    QVERIFY(_master);
+
+    // The plan follows the vehicle; it goes up to it at the end.
+    ScriptedVehicle::Options options;
+    options.heartbeatIntervalMs = 200;
+    options.mavType = MAV_TYPE_FIXED_WING;
+    QVERIFY(_linked.start(options, QStringLiteral("GeoMap plan view vehicle")));
+    _vehicleMission = ScriptedVehicleMission::install(*_linked.scripted);
+    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT | MAV_PROTOCOL_CAPABILITY_MISSION_FENCE | MAV_PROTOCOL_CAPABILITY_MISSION_RALLY);
+    QTRY_COMPARE_WITH_TIMEOUT(_master->managerVehicle(), _linked.vehicle.data(), 10000);
+}
+
+void tst_PlanViewGeoMap::cleanupTestCase()
+{
+    _linked.scripted.reset();
+    (void) VehicleTestSupport::resetStation();
+    _engine.reset();
+    SettingsManager::instance()->planViewSettings()->useGeoMapEngine()->setRawValue(false);
+}
+
+QList<QQuickItem *> tst_PlanViewGeoMap::_allNamed(const QString &name) const
+{
+    QList<QQuickItem *> found;
+    QList<QQuickItem *> pending{_geoMap};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->objectName() == name) {
+            found << item;
+        }
+        pending += item->childItems();
+    }
+    return found;
+}
+
+QList<QObject *> tst_PlanViewGeoMap::_waypointMarkers() const
+{
+    QVariant result;
+    QList<QObject *> markers;
+    if (QMetaObject::invokeMethod(_named(QStringLiteral("planViewGeoMap_missionItems")), "_waypointMarkers", Q_RETURN_ARG(QVariant, result))) {
+        for (const QVariant &marker : plain(result).toList()) {
+            markers << marker.value<QObject *>();
+        }
+    }
+    return markers;
+}
+
+QGeoCoordinate tst_PlanViewGeoMap::_mapCoordinateAt(const QPointF &mapPoint) const
+{
+    QVariant result;
+    if (!QMetaObject::invokeMethod(_geoMap, "toCoordinate", Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, mapPoint), Q_ARG(QVariant, false))) {
+        return {};
+    }
+    return result.value<QGeoCoordinate>();
+}
+
+// Close in over a point, top-down, so that a pixel is well under a metre.
+void tst_PlanViewGeoMap::_centreOn(const QGeoCoordinate &coordinate)
+{
+    QVERIFY(QQmlProperty::write(_geoMap, QStringLiteral("zoomLevel"), 18.0));
+    QVERIFY(QQmlProperty::write(_geoMap, QStringLiteral("center"), QVariant::fromValue(QGeoCoordinate(coordinate.latitude(), coordinate.longitude()))));
+    const QPointF middle(_geoMap->width() / 2, _geoMap->height() / 2);
+    QTRY_VERIFY(_mapCoordinateAt(middle).distanceTo(coordinate) < 1.0);
+    // Zoom 18 at this latitude: about 0.4 m a pixel.
+    const double metresPer100Pixels = _mapCoordinateAt(middle).distanceTo(_mapCoordinateAt(middle + QPointF(100, 0)));
+    QVERIFY2(metresPer100Pixels > 30 && metresPer100Pixels < 50, qPrintable(QString::number(metresPer100Pixels)));
+}
+
+QPointF tst_PlanViewGeoMap::_anchorInMap(QQuickItem *marker) const
+{
+    return marker->mapToItem(_geoMap, marker->property("anchorPoint").toPointF());
+}
+
+// Presses the marker on its anchor, moves it by `delta` in steps and lets go; returns where in the
+// map the anchor was let go.
+QPointF tst_PlanViewGeoMap::_dragMarker(QQuickItem *marker, const QPointF &delta)
+{
+    const QPointF start = _anchorInMap(marker);
+    const auto windowPoint = [this](const QPointF &mapPoint) { return _geoMap->mapToScene(mapPoint).toPoint(); };
+    QTest::mousePress(_window, Qt::LeftButton, Qt::NoModifier, windowPoint(start));
+    const int steps = 10;
+    for (int i = 1; i <= steps; ++i) {
+        QTest::mouseMove(_window, windowPoint(start + delta * i / steps));
+    }
+    QTest::mouseRelease(_window, Qt::LeftButton, Qt::NoModifier, windowPoint(start + delta));
+    return QPointF(windowPoint(start + delta)) - _geoMap->mapToScene(QPointF(0, 0));
+}
+
+QJsonObject tst_PlanViewGeoMap::_savedPlan(const QString &name)
+{
+    const QString path = _saveDir.filePath(name);
+    if (!_master->saveToFile(path)) {
+        return {};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// Mission, fence and rally points go up; true once the vehicle took all three.
+bool tst_PlanViewGeoMap::_upload()
+{
+    const int counts = _vehicleMission->countsReceived;
+    _master->sendToVehicle();
+    return QTest::qWaitFor([this, counts]() { return _vehicleMission->countsReceived >= counts + 3 && !_master->syncInProgress(); }, 30000);
+}
+
+// The GeoMap, chosen from the setting, takes the tile map's place and the plan view steers it.
+void tst_PlanViewGeoMap::geoMapReplacesTheTileMap()
+{
+    QVERIFY(_named(QStringLiteral("planView_map")) == nullptr);
+    QCOMPARE(QQmlProperty::read(_planView, QStringLiteral("editorMap")).value<QObject *>(), _geoMap);
+    QVERIFY(QQmlProperty::read(_planView, QStringLiteral("useGeoMapEngine")).toBool());
+    QCOMPARE(QQmlProperty::read(_geoMap, QStringLiteral("planMasterController")).value<QObject *>(), _master);
+    QVERIFY(QQmlProperty::read(_geoMap, QStringLiteral("measurement")).value<QObject *>());
+    // The layers follow the plan view's editing layer.
+    const struct { int layer; bool mission; bool fence; bool rally; } layers[] = {
+        {kLayerFence, false, true, false}, {kLayerRally, false, false, true}, {kLayerMission, true, false, false},
+    };
+    for (const auto &row : layers) {
+        QVERIFY(QQmlProperty::write(_planView, QStringLiteral("editLayer"), row.layer));
+        QCOMPARE(QQmlProperty::read(_geoMap, QStringLiteral("missionInteractive")).toBool(), row.mission);
+        QCOMPARE(QQmlProperty::read(_geoMap, QStringLiteral("fenceLayer")).toBool(), row.fence);
+        QCOMPARE(QQmlProperty::read(_geoMap, QStringLiteral("rallyLayer")).toBool(), row.rally);
+    }
+    // The 2D/3D controls and the plan view's own zoom buttons and scale work on it.
+    QVERIFY(_named(QStringLiteral("geoMapModeButton")));
+    const double zoom = QQmlProperty::read(_geoMap, QStringLiteral("zoomLevel")).toDouble();
+    QVERIFY(QMetaObject::invokeMethod(_named(QStringLiteral("planView_zoomIn")), "clicked"));
+    QTRY_COMPARE(QQmlProperty::read(_geoMap, QStringLiteral("zoomLevel")).toDouble(), zoom + 0.5);
+}
+
+// A plan written by hand, not by the station: it loads without a QML error and every item, fence
+// shape and rally point is on the map; the 120 km leg is drawn in three pieces.
+void tst_PlanViewGeoMap::handWrittenPlanShowsEveryItem()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^(qrc|file):.*\\.qml")));
+    const QString fixture = qEnvironmentVariable("MOX_TEST_SOURCE_DIR") + QStringLiteral("/test/PlanView/data/geomap_plan_fixture.plan");
+    QVERIFY(QMetaObject::invokeMethod(_planView, "loadPlanOrKml", Q_ARG(QVariant, fixture)));
+
+    MissionController *missions = _master->missionController();
+    QmlObjectListModel *items = missions->visualItems();
+    // The settings item, eight simple items and three landing patterns.
+    QCOMPARE(items->count(), 12);
+    QCOMPARE(_master->geoFenceController()->polygons()->count(), 2);
+    QCOMPARE(_master->geoFenceController()->circles()->count(), 1);
+    QCOMPARE(_master->rallyPointController()->points()->count(), 3);
+
+    // Each item that names a GeoMap visual has it loaded.
+    QQuickItem *overlay = _named(QStringLiteral("planViewGeoMap_missionItems"));
+    QVERIFY(overlay);
+    int withVisual = 0;
+    for (int i = 0; i < items->count(); ++i) {
+        withVisual += items->value<VisualMissionItem *>(i)->geoMapVisualQML().isEmpty() ? 0 : 1;
+    }
+    QCOMPARE(withVisual, 11);
+    const auto loadedVisuals = [overlay]() {
+        int loaded = 0;
+        for (QQuickItem *child : overlay->childItems()) {
+            if (child->property("status").toInt() == 1 && child->property("item").value<QObject *>()) {
+                ++loaded;
+            }
+        }
+        return loaded;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(loadedVisuals(), withVisual, 10000);
+    // A marker for each simple item with a coordinate: not for ArduPilot's takeoff (which takes
+    // no position) nor for the RTL.
+    int withCoordinate = 0;
+    for (int i = 0; i < items->count(); ++i) {
+        const auto *item = items->value<VisualMissionItem *>(i);
+        withCoordinate += item->isSimpleItem() && item->specifiesCoordinate() ? 1 : 0;
+    }
+    QCOMPARE(withCoordinate, 6);
+    const auto shownMarkers = [this]() {
+        int shown = 0;
+        for (QObject *marker : _waypointMarkers()) {
+            shown += marker->property("hasMarker").toBool() ? 1 : 0;
+        }
+        return shown;
+    };
+    QTRY_COMPARE(_waypointMarkers().size(), 8);
+    QCOMPARE(shownMarkers(), withCoordinate);
+
+    QCOMPARE(_allNamed(QStringLiteral("geoMapFencePolygon")).size(), 2);
+    QCOMPARE(_allNamed(QStringLiteral("geoMapFenceCircle")).size(), 1);
+    QVERIFY(_named(QStringLiteral("geoMapBreachReturnPoint"), _geoMap)->isVisible());
+    const QList<QQuickItem *> rally = _allNamed(QStringLiteral("planViewGeoMap_rallyPoint"));
+    QCOMPARE(rally.size(), 3);
+    for (QQuickItem *point : rally) {
+        QVERIFY(point->property("coordinate").value<QGeoCoordinate>().isValid());
+    }
+    QVERIFY(_named(QStringLiteral("planViewGeoMap_homePin"), _geoMap)->isVisible());
+    // The loiter item's circle, on the mission layer only.
+    const auto loiterCircles = [this]() {
+        QList<QQuickItem *> shown;
+        for (QQuickItem *circle : _allNamed(QStringLiteral("planViewGeoMap_loiterCircle"))) {
+            if (circle->isVisible()) {
+                shown << circle;
+            }
+        }
+        return shown;
+    };
+    QVERIFY(QQmlProperty::write(_planView, QStringLiteral("editLayer"), kLayerMission));
+    QTRY_COMPARE(loiterCircles().size(), 1);
+    QCOMPARE(loiterCircles().constFirst()->property("radiusMeters").toDouble(), 80.0);
+    QVERIFY(QQmlProperty::write(_planView, QStringLiteral("editLayer"), kLayerRally));
+    QTRY_VERIFY(loiterCircles().isEmpty());
+    QVERIFY(QQmlProperty::write(_planView, QStringLiteral("editLayer"), kLayerMission));
+
+    // Between the terrain-frame waypoint (4) and the one 120 km east of it (5) the route has two
+    // interior points.
+    QQuickItem *path = _named(QStringLiteral("planViewGeoMap_missionPath"));
+    QVERIFY(path);
+    const QGeoCoordinate from = items->value<VisualMissionItem *>(4)->coordinate();
+    const QGeoCoordinate to = items->value<VisualMissionItem *>(5)->coordinate();
+    QVERIFY(from.distanceTo(to) > 100000 && from.distanceTo(to) < 150000);
+    QVariantList expanded;
+    QTRY_VERIFY([&]() {
+        QVariant result;
+        QMetaObject::invokeMethod(path, "_expandedPath", Q_RETURN_ARG(QVariant, result));
+        expanded = plain(result).toMap().value(QStringLiteral("coordinates")).toList();
+        return !expanded.isEmpty();
+    }());
+    // A waypoint where the leg style changes is in the path twice, once per leg.
+    const auto indices = [&expanded](const QGeoCoordinate &c) {
+        QList<int> found;
+        for (int i = 0; i < expanded.size(); ++i) {
+            if (expanded.at(i).value<QGeoCoordinate>().distanceTo(c) < 0.01) {
+                found << i;
+            }
+        }
+        return found;
+    };
+    const QList<int> fromIndices = indices(from);
+    const QList<int> toIndices = indices(to);
+    QVERIFY(!fromIndices.isEmpty() && !toIndices.isEmpty());
+    QCOMPARE(toIndices.first() - fromIndices.last() - 1, 2);
+
+    // A picture of the plan around home, kept in <build>/screenshots.
+    _centreOn(items->value<VisualMissionItem *>(2)->coordinate());
+    QVERIFY(QQmlProperty::write(_geoMap, QStringLiteral("zoomLevel"), 14.5));
+    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(outputDir));
+    // Once the scale shows the new zoom.
+    QQuickItem *scale = _named(QStringLiteral("geoMapScale"), _geoMap);
+    QVERIFY(scale);
+    QTRY_VERIFY(scale->isVisible() && scale->property("scaleLabel").toString().endsWith(QLatin1String(" m")));
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+    QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/planview_geomap.png")));
+}
+
+// With "Waypoint" armed each click adds one waypoint after the current one, where it was clicked;
+// while measuring, clicks place the measuring line.
+void tst_PlanViewGeoMap::clicksAddAChainOfWaypoints()
+{
+    QmlObjectListModel *items = _master->missionController()->visualItems();
+    const int before = items->count();
+    _master->missionController()->setCurrentPlanViewSeqNum(2, true);
+    QVERIFY(QQmlProperty::write(_planView, QStringLiteral("editLayer"), kLayerMission));
+    _centreOn(items->value<VisualMissionItem *>(2)->coordinate());
+    QVERIFY(QQmlProperty::write(_planView, QStringLiteral("addWaypointOnClick"), true));
+    for (const QPointF offset : {QPointF(-200, 120), QPointF(-120, 200)}) {
+        const QPointF mapPoint = QPointF(_geoMap->width() / 2, _geoMap->height() / 2) + offset;
+        const QGeoCoordinate expected = _mapCoordinateAt(mapPoint);
+        const int count = items->count();
+        QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, _geoMap->mapToScene(mapPoint).toPoint());
+        QTRY_COMPARE(items->count(), count + 1);
+        const int added = _master->missionController()->currentPlanViewVIIndex();
+        QCOMPARE(added, count - before + 3);  // right after the previously current one
+        QVERIFY(items->value<VisualMissionItem *>(added)->coordinate().distanceTo(expected) < 1.0);
+    }
+    QVERIFY(QQmlProperty::write(_planView, QStringLiteral("addWaypointOnClick"), false));
+
+    // While measuring, clicks place the measuring line's ends instead, and add nothing.
+    auto *measurement = QQmlProperty::read(_planView, QStringLiteral("measurement")).value<QObject *>();
+    QVERIFY(measurement);
+    QVERIFY(QMetaObject::invokeMethod(measurement, "start"));
+    const int count = items->count();
+    for (const QPointF offset : {QPointF(-150, 0), QPointF(150, 50)}) {
+        QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, _geoMap->mapToScene(QPointF(_geoMap->width() / 2, _geoMap->height() / 2) + offset).toPoint());
+    }
+    QTRY_VERIFY(measurement->property("complete").toBool());
+    QCOMPARE(items->count(), count);
+    QQuickItem *line = _named(QStringLiteral("planViewGeoMap_measurementPath"), _geoMap);
+    QVERIFY(line);
+    QTRY_VERIFY(line->isVisible());
+    QVERIFY(QMetaObject::invokeMethod(measurement, "stop"));
+    QTRY_VERIFY(!line->isVisible());
+    // Back to the hand-written plan for the drags.
+    const QString fixture = qEnvironmentVariable("MOX_TEST_SOURCE_DIR") + QStringLiteral("/test/PlanView/data/geomap_plan_fixture.plan");
+    QVERIFY(_master->loadFromFile(fixture));
+    QCOMPARE(items->count(), before);
+}
+
+// Further out the waypoints near home overlap (the landing patterns still stand apart): a click
+// on their marker lists the group's items, picking one makes it current, and a zoom closes an
+// open list.
+void tst_PlanViewGeoMap::overlappingMarkersListTheirItems()
+{
+    MissionController *missions = _master->missionController();
+    missions->setCurrentPlanViewSeqNum(0, true);
+    QVERIFY(QQmlProperty::write(_planView, QStringLiteral("editLayer"), kLayerMission));
+    _centreOn(missions->visualItems()->value<VisualMissionItem *>(2)->coordinate());
+    QVERIFY(QQmlProperty::write(_geoMap, QStringLiteral("zoomLevel"), 12.0));
+    QQuickItem *grouped = nullptr;
+    QTRY_VERIFY([&]() {
+        for (QObject *marker : _waypointMarkers()) {
+            if (marker->property("grouped").toBool()) {
+                grouped = qobject_cast<QQuickItem *>(marker);
+            }
+        }
+        return grouped != nullptr;
+    }());
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, _geoMap->mapToScene(_anchorInMap(grouped)).toPoint());
+
+    QObject *panel = _window->findChild<QObject *>(QStringLiteral("planViewGeoMap_groupPanel"));
+    QVERIFY(panel);
+    QTRY_VERIFY(panel->property("opened").toBool());
+    const QVariantList listed = plain(panel->property("items")).toList();
+    QVERIFY(listed.size() >= 2);
+    QObject *last = listed.constLast().value<QObject *>();
+    const int sequenceNumber = last->property("sequenceNumber").toInt();
+    auto *content = panel->property("contentItem").value<QQuickItem *>();
+    QVERIFY(content);
+    QQuickItem *button = findItem(content, QStringLiteral("planViewGeoMap_groupItem_%1").arg(sequenceNumber));
+    QVERIFY(button);
+    QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+    QTRY_VERIFY(!panel->property("opened").toBool());
+    QCOMPARE(missions->currentPlanViewSeqNum(), sequenceNumber);
+
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, _geoMap->mapToScene(_anchorInMap(grouped)).toPoint());
+    QTRY_VERIFY(panel->property("opened").toBool());
+    QVERIFY(QQmlProperty::write(_geoMap, QStringLiteral("zoomLevel"), 12.5));
+    QTRY_VERIFY(!panel->property("opened").toBool());
+}
+
+void tst_PlanViewGeoMap::dragsKeepTheAltitude_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QStringList>("changed");
+    QTest::newRow("current waypoint") << QStringLiteral("waypoint") << QStringList{QStringLiteral("mission/items/1/params/4"), QStringLiteral("mission/items/1/params/5")};
+    QTest::newRow("current rally point") << QStringLiteral("rally") << QStringList{QStringLiteral("rallyPoints/points/0/coordinate/0"), QStringLiteral("rallyPoints/points/0/coordinate/1")};
+    QTest::newRow("selected breach return point") << QStringLiteral("breach") << QStringList{QStringLiteral("geoFence/breachReturn/0"), QStringLiteral("geoFence/breachReturn/1")};
+}
+
+// A drag moves the object to where it was let go and leaves everything else of the plan, its
+// altitude included, as it was.
+void tst_PlanViewGeoMap::dragsKeepTheAltitude()
+{
+    QFETCH(QString, object);
+    QFETCH(QStringList, changed);
+    MissionController *missions = _master->missionController();
+    QQuickItem *marker = nullptr;
+    std::function<QGeoCoordinate()> position;
+    std::unique_ptr<QSignalSpy> itemDragged;
+
+    if (object == QLatin1String("waypoint")) {
+        VisualMissionItem *item = missions->visualItems()->value<VisualMissionItem *>(2);
+        missions->setCurrentPlanViewSeqNum(item->sequenceNumber(), true);
+        QVERIFY(QQmlProperty::write(_planView, QStringLiteral("editLayer"), kLayerMission));
+        position = [item]() { return item->coordinate(); };
+        QTRY_VERIFY([&]() {
+            for (QObject *candidate : _waypointMarkers()) {
+                if (candidate->property("item").value<QObject *>() == item) {
+                    marker = qobject_cast<QQuickItem *>(candidate);
+                }
+            }
+            return marker && marker->property("draggable").toBool();
+        }());
+        itemDragged = std::make_unique<QSignalSpy>(_named(QStringLiteral("planViewGeoMap_missionItems")), SIGNAL(itemDragged(QVariant, QVariant)));
+    } else if (object == QLatin1String("rally")) {
+        auto *point = _master->rallyPointController()->points()->value<RallyPoint *>(0);
+        QVERIFY(QQmlProperty::write(_planView, QStringLiteral("editLayer"), kLayerRally));
+        _master->rallyPointController()->setCurrentRallyPoint(point);
+        position = [point]() { return point->coordinate(); };
+        for (QQuickItem *candidate : _allNamed(QStringLiteral("planViewGeoMap_rallyPoint"))) {
+            if (candidate->property("rallyPoint").value<QObject *>() == point) {
+                marker = candidate;
+            }
+        }
+    } else {
+        QVERIFY(QQmlProperty::write(_planView, QStringLiteral("editLayer"), kLayerFence));
+        QObject *panel = _window->findChild<QObject *>(QStringLiteral("planView_panel"));
+        QVERIFY(panel);
+        QVERIFY(QQmlProperty::write(panel, QStringLiteral("currentTab"), QStringLiteral("fence")));
+        QObject *fencePage = nullptr;
+        QTRY_VERIFY((fencePage = _window->findChild<QObject *>(QStringLiteral("planPanel_fencePage"))));
+        QVERIFY(selectFence(fencePage, QStringLiteral("breach"), 0));
+        QTRY_VERIFY(QQmlProperty::read(_geoMap, QStringLiteral("breachReturnSelected")).toBool());
+        GeoFenceController *fence = _master->geoFenceController();
+        position = [fence]() { return fence->breachReturnPoint(); };
+        marker = _named(QStringLiteral("geoMapBreachReturnPoint"), _geoMap);
+    }
+    QVERIFY(marker);
+    const QGeoCoordinate before = position();
+    _centreOn(before);
+    // Shown (not folded into a group of an earlier zoom), on screen and draggable.
+    QTRY_VERIFY(marker->isVisible() && marker->property("projected").toBool() && marker->property("draggable").toBool());
+    const QJsonObject savedBefore = _savedPlan(QStringLiteral("before_%1.plan").arg(object));
+    QVERIFY(!savedBefore.isEmpty());
+
+    const QPointF dropped = _dragMarker(marker, QPointF(90, -60));
+    const QGeoCoordinate expected = _mapCoordinateAt(dropped);
+    QTRY_VERIFY2(position().distanceTo(expected) < 1.0, qPrintable(QStringLiteral("%1 m from the drop point").arg(position().distanceTo(expected))));
+    QVERIFY(position().distanceTo(before) > 20);
+    QCOMPARE(position().altitude(), before.altitude());
+    if (itemDragged) {
+        QVERIFY(!itemDragged->isEmpty());
+        QCOMPARE(itemDragged->constLast().at(0).value<QObject *>(), missions->visualItems()->value<QObject *>(2));
+    }
+
+    QStringList differences;
+    collectDifferences(savedBefore, _savedPlan(QStringLiteral("after_%1.plan").arg(object)), QString(), differences);
+    QCOMPARE(differences, changed);
+}
+
+// A fence vertex dragged on the map goes up with the next upload: the vehicle gets the new
+// position (within a metre of where it was let go) and every other item as before.
+void tst_PlanViewGeoMap::fenceVertexDragGoesUpToTheVehicle()
+{
+    QVERIFY(_upload());
+    const QList<mavlink_mission_item_int_t> missionBefore = _vehicleMission->items(MAV_MISSION_TYPE_MISSION);
+    const QList<mavlink_mission_item_int_t> fenceBefore = _vehicleMission->items(MAV_MISSION_TYPE_FENCE);
+    QVERIFY(!missionBefore.isEmpty());
+    // The second vertex of the first inclusion polygon (four vertices).
+    int vertexIndex = -1;
+    for (int i = 0, seen = 0; i < fenceBefore.size() && vertexIndex < 0; ++i) {
+        if (fenceBefore.at(i).command == MAV_CMD_NAV_FENCE_POLYGON_VERTEX_INCLUSION && ++seen == 2) {
+            vertexIndex = i;
+        }
+    }
+    QVERIFY(vertexIndex >= 0);
+    QCOMPARE(fenceBefore.at(vertexIndex).param1, 4.0f);
+
+    QVERIFY(QQmlProperty::write(_planView, QStringLiteral("editLayer"), kLayerFence));
+    QObject *fencePage = _window->findChild<QObject *>(QStringLiteral("planPanel_fencePage"));
+    QVERIFY(fencePage);
+    QVERIFY(selectFence(fencePage, QStringLiteral("polygon"), 0));
+    _centreOn(fenceVertex(fenceBefore.at(vertexIndex)));
+    QQuickItem *handle = nullptr;
+    QTRY_VERIFY((handle = _named(QStringLiteral("geoMapFencePolygonVertexHandle1"), _geoMap))
+                && handle->property("projected").toBool());
+    const QPointF dropped = _dragMarker(handle, QPointF(-70, 80));
+    const QGeoCoordinate expected = _mapCoordinateAt(dropped);
+
+    QVERIFY(_upload());
+    const QList<mavlink_mission_item_int_t> fenceAfter = _vehicleMission->items(MAV_MISSION_TYPE_FENCE);
+    QCOMPARE(fenceAfter.size(), fenceBefore.size());
+    for (int i = 0; i < fenceAfter.size(); ++i) {
+        const mavlink_mission_item_int_t &a = fenceBefore.at(i);
+        const mavlink_mission_item_int_t &b = fenceAfter.at(i);
+        QCOMPARE(b.command, a.command);
+        QCOMPARE(b.param1, a.param1);
+        QCOMPARE(b.z, a.z);
+        if (i == vertexIndex) {
+            QVERIFY2(fenceVertex(b).distanceTo(expected) < 1.0, qPrintable(QStringLiteral("%1 m off").arg(fenceVertex(b).distanceTo(expected))));
+            QVERIFY(fenceVertex(b).distanceTo(fenceVertex(a)) > 20);
+        } else {
+            QCOMPARE(b.x, a.x);
+            QCOMPARE(b.y, a.y);
+        }
+    }
+    const QList<mavlink_mission_item_int_t> missionAfter = _vehicleMission->items(MAV_MISSION_TYPE_MISSION);
+    QCOMPARE(missionAfter.size(), missionBefore.size());
+    for (int i = 0; i < missionAfter.size(); ++i) {
+        QCOMPARE(missionAfter.at(i).x, missionBefore.at(i).x);
+        QCOMPARE(missionAfter.at(i).y, missionBefore.at(i).y);
+        QCOMPARE(missionAfter.at(i).z, missionBefore.at(i).z);
+    }
+}
+
+// The test runs itself again under xvfb-run, so it always has an X server of its own.
+int main(int argc, char **argv)
+{
+    if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
+        return code;
+    }
+    qputenv("QSG_RHI_BACKEND", "opengl");
+    // Rendered on the GUI thread, as the other GeoMap tests do.
+    qputenv("QSG_RENDER_LOOP", "basic");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tst_PlanViewGeoMap"));
+    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
+    tst_PlanViewGeoMap test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_PlanViewGeoMap.moc"
