@@ -403,6 +403,11 @@ void tst_Viewer3DView::keepSceneAliveKeepsTheCamera()
     QCOMPARE(_camera()->heading(), 33.0);
     QCOMPARE(_camera()->tilt(), 40.0);
     QCOMPARE(_camera()->distance(), 2200.0);
+
+    // A hidden scene goes as soon as it is no longer to be kept.
+    QVERIFY(_setDisplayMode(Viewer3DManager::Map));
+    SettingsManager::instance()->viewer3DSettings()->keepSceneAlive()->setRawValue(false);
+    QTRY_VERIFY(view.isNull());
 }
 
 void tst_Viewer3DView::sceneDroppedWhenNotKeptResetsTheCamera()

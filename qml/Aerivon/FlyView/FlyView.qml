@@ -108,6 +108,11 @@ Item {
                 target: flyView._viewer3DManager
                 function onDisplayModeChanged() { viewer3DLoader._followDisplayMode() }
             }
+            // A hidden scene kept alive goes as soon as it is no longer to be kept.
+            Connections {
+                target: flyView._viewer3DManager && Aerivon.settingsManager ? Aerivon.settingsManager.viewer3DSettings.keepSceneAlive : null
+                function onRawValueChanged() { viewer3DLoader._followDisplayMode() }
+            }
         }
 
         // What both engines get from the fly view.
