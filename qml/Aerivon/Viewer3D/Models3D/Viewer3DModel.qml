@@ -61,8 +61,8 @@ View3D {
 
     // Selects the mission marker under the view point on the vehicle whose cone it is, leaving
     // the other vehicles' selections as they are; a tap on nothing clears every selection.
-    // The renderer cannot tell which instance of a model was hit, so the ray is tested against
-    // each vehicle's instance table in the cone model's own frame, nearest hit first.
+    // The renderer cannot tell which instance of a model was hit, so each vehicle item tests the
+    // ray against its own instance table, in its cone model's frame; the nearest hit wins.
     function pickMarker(x, y) {
         if (!vehiclesLoader.item) {
             return
@@ -80,8 +80,7 @@ View3D {
                 continue
             }
             const origin = cones.mapPositionFromScene(near)
-            const direction = cones.mapPositionFromScene(far).minus(origin)
-            const index = table.pick(origin, direction, _coneUnitRadius)
+            const index = item.pickWaypointCone(origin, cones.mapPositionFromScene(far).minus(origin))
             if (index < 0) {
                 continue
             }
@@ -102,9 +101,6 @@ View3D {
         }
         hitItem.waypointInstancing.selectedIndex = hitIndex
     }
-
-    // The built-in cone: radius 50 at its base, 100 tall about its centre; the sphere around it.
-    readonly property real _coneUnitRadius: 50 * Math.SQRT2
 
     environment: SceneEnvironment {
         antialiasingMode: SceneEnvironment.MSAA

@@ -1,27 +1,312 @@
 import QtQuick
 import QtQuick3D
+import QtPositioning
 
 import MOX
+import Aerivon.Controls
 import Aerivon.Viewer3D
 
-// One vehicle in the 3D view: a stand-in until the vehicle model and mission markers land. It
-// offers what the view uses: the waypoint cone model with its instance table.
+// One vehicle in the 3D view: its quadcopter model, and its mission as a cone with a label at
+// every waypoint, takeoff, region-of-interest and return-to-launch item plus a line along the
+// flown legs. The mission is rebuilt only when the mission list is set up anew, the scene
+// reference moves, or (with a return-to-launch item) the home position moves.
 Node {
-    id: root
+    id: vehicleItems
 
-    property var _backendQml: null
-    property var _camera: null
     property var _vehicle: null
+    property var _backendQml: null
+    property Node _camera: null
     property var _planMasterController: null
+    property var _missionController: _planMasterController ? _planMasterController.missionController : null
+    property var _viewer3DSetting: Aerivon.settingsManager.viewer3DSettings
+    property var _altitudeBias: _viewer3DSetting.altitudeBias.rawValue
+    property bool _rtlActive: false
 
-    readonly property alias waypointConeModel: waypointCones
-    readonly property alias waypointInstancing: waypointTable
+    property alias waypointConeModel: coneModel
+    property alias waypointInstancing: coneInstancing
+    property alias missionPathInstancing: pathInstancing
+    property alias markerLabelModel: labelModel
+    // Mission items of the last rebuild left out because their position or height is not a number.
+    property int skippedMarkerCount: 0
+    property int skippedLegCount: 0
+
+    // The built-in cone is 100 units tall and 100 wide: a sphere of this radius about a cone's
+    // base holds the whole cone, and a tap must touch it (scaled with the cone).
+    readonly property real _coneTouchRadius: 100
+
+    LoggingCategory {
+        id: itemsLog
+        name: "Viewer3d.Viewer3DVehicleItems"
+        defaultLogLevel: LoggingCategory.Warning
+    }
+
+    /// The index of the cone that the ray (scene units) touches nearest to its origin, -1 for none.
+    function pickWaypointCone(origin, direction) {
+        return coneInstancing.pick(origin, direction, _coneTouchRadius)
+    }
+
+    function getItemName(item) {
+        if (item.abbreviation === "L" || item.command === 20) {
+            return qsTr("L")
+        }
+        if (item.isTakeoffItem) {
+            return qsTr("T")
+        }
+        if (item.specifiesCoordinate) {
+            switch (item.command) {
+            case 16:
+                return qsTr("W")
+            case 22:
+                return qsTr("T")
+            case 195:
+            case 201:
+                return qsTr("R")
+            }
+        }
+        return "null"
+    }
+
+    function isItemAcceptable(item) {
+        switch (item.command) {
+        case 16:
+        case 20:
+        case 22:
+        case 195:
+        case 201:
+            return true
+        }
+        return false
+    }
+
+    function waypointColor(name) {
+        switch (name) {
+        case qsTr("T"):
+            return "green"
+        case qsTr("R"):
+            return "red"
+        case qsTr("L"):
+            return "orange"
+        }
+        return "black"
+    }
+
+    // The launch item heads the list; it is the mission's settings, not a place to fly to.
+    function _isLaunchItem(item, index) {
+        return index === 0 && !item.isSimpleItem
+    }
+
+    function _isReturnToLaunch(item) {
+        return item.command === 20
+    }
+
+    // Heights are always metres: the raw value, whatever the units setting shows.
+    function _itemAltitude(item) {
+        return item.altitude ? Number(item.altitude.rawValue) : NaN
+    }
+
+    function _returnCoordinate(item) {
+        const home = _vehicle ? _vehicle.homePosition : null
+        return (home && home.isValid) ? home : item.coordinate
+    }
+
+    // East and north metres of the scene reference and the height, or null when any is not a number.
+    function _toLocal(coordinate, altitude) {
+        if (!coordinate || !coordinate.isValid || !isFinite(altitude)) {
+            return null
+        }
+        geoConverter.coordinate = QtPositioning.coordinate(coordinate.latitude, coordinate.longitude, altitude)
+        const local = geoConverter.localCoordinate
+        if (!isFinite(local.x) || !isFinite(local.y)) {
+            return null
+        }
+        return { x: local.x, y: local.y, z: altitude }
+    }
+
+    function _scenePosition(local) {
+        return Qt.vector3d(local.x * 10, local.y * 10, (local.z + _altitudeBias) * 10)
+    }
+
+    function addMissionItemsToListModel() {
+        labelModel.clear()
+        coneInstancing.selectedIndex = -1
+        coneInstancing.clear()
+        _rtlActive = false
+        let previousAltitude = NaN
+        let takeoffAltitude = NaN
+        let skipped = 0
+        const items = _missionController ? _missionController.visualItems : null
+        const count = items ? items.count : 0
+        for (let i = 0; i < count; ++i) {
+            const item = items.get(i)
+            if (_isLaunchItem(item, i) || !isItemAcceptable(item)) {
+                continue
+            }
+            const name = getItemName(item)
+            let coordinate = item.coordinate
+            let altitude = _itemAltitude(item)
+            if (_isReturnToLaunch(item)) {
+                _rtlActive = true
+                coordinate = _returnCoordinate(item)
+                // With no waypoint before it: the takeoff's height, else home's (0 above home).
+                altitude = isFinite(previousAltitude) ? previousAltitude : (isFinite(takeoffAltitude) ? takeoffAltitude : 0)
+            }
+            const local = _toLocal(coordinate, altitude)
+            if (!local) {
+                ++skipped
+                continue
+            }
+            labelModel.append({ x: local.x, y: local.y, z: local.z, itemName: name, sequenceNumber: item.sequenceNumber })
+            coneInstancing.addEntry(_scenePosition(local), Qt.vector3d(0.1, 0.1, 0.1), Quaternion.fromEulerAngles(90, 0, 0),
+                                    waypointColor(name))
+            if (name === qsTr("L") || name === qsTr("W")) {
+                previousAltitude = altitude
+            } else if (name === qsTr("T")) {
+                takeoffAltitude = altitude
+            }
+        }
+        skippedMarkerCount = skipped
+        if (skipped > 0) {
+            console.debug(itemsLog, "Skipped", skipped, "mission markers without a finite position or height")
+        }
+    }
+
+    function addSegmentToMissionPathModel() {
+        pathInstancing.clear()
+        let previous = null
+        let skipped = 0
+        const items = _missionController ? _missionController.visualItems : null
+        const count = items ? items.count : 0
+        for (let i = 0; i < count; ++i) {
+            const item = items.get(i)
+            if (_isLaunchItem(item, i)) {
+                continue
+            }
+            if (item.isTakeoffItem) {
+                previous = item
+                continue
+            }
+            if (!previous) {
+                continue
+            }
+            const name = getItemName(item)
+            if (name !== qsTr("W") && name !== qsTr("L")) {
+                continue
+            }
+            const previousAltitude = _itemAltitude(previous)
+            const start = _toLocal(previous.coordinate, previousAltitude)
+            const end = _isReturnToLaunch(item) ? _toLocal(_returnCoordinate(item), previousAltitude)
+                                                : _toLocal(item.coordinate, _itemAltitude(item))
+            if (!start || !end) {
+                ++skipped
+                // A leg that cannot end here leaves the path where it was.
+                if (end) {
+                    previous = item
+                }
+                continue
+            }
+            pathInstancing.addLineSegment(_scenePosition(start), _scenePosition(end), 8, _isReturnToLaunch(item) ? "red" : "orange")
+            previous = item
+        }
+        skippedLegCount = skipped
+        if (skipped > 0) {
+            console.debug(itemsLog, "Skipped", skipped, "mission legs without a finite position or height")
+        }
+    }
+
+    function _rebuildMission() {
+        // Set here rather than bound: a rebuild on the reference's change signal may run before a
+        // binding had followed it.
+        geoConverter.gpsRef = _backendQml ? _backendQml.gpsRef : QtPositioning.coordinate()
+        addMissionItemsToListModel()
+        addSegmentToMissionPathModel()
+    }
+
+    // No label delegate may outlive the item.
+    Component.onDestruction: labelModel.clear()
+
+    // Scratch converter of the rebuilds; they set its reference first.
+    Viewer3DGeoCoordinateType {
+        id: geoConverter
+    }
+
+    ListModel {
+        id: labelModel
+    }
+
+    DroneModelDjiF450 {
+        objectName: "viewer3DDroneModel"
+        altitudeBias: vehicleItems._altitudeBias
+        gpsRef: vehicleItems._backendQml ? vehicleItems._backendQml.gpsRef : QtPositioning.coordinate(0, 0, 0)
+        modelScale: Qt.vector3d(0.05, 0.05, 0.05)
+        vehicle: vehicleItems._vehicle
+    }
+
+    Viewer3DInstancing {
+        id: coneInstancing
+    }
 
     Model {
-        id: waypointCones
+        id: coneModel
+        objectName: "viewer3DWaypointCones"
         source: "#Cone"
+        instancing: coneInstancing
+        opacity: 0.8
         pickable: true
-        instancing: Viewer3DInstancing { id: waypointTable }
-        materials: PrincipledMaterial { baseColor: "white" }
+        materials: DefaultMaterial {
+            diffuseColor: "white"
+        }
+    }
+
+    Repeater3D {
+        model: labelModel
+
+        // The roles x, y and z are read through "model": a node's own x, y and z are its position.
+        delegate: Node {
+            position: Qt.vector3d(model.x * 10, model.y * 10, (model.z + vehicleItems._altitudeBias) * 10)
+
+            // Parallel to the screen and upright in this z-up scene.
+            Node {
+                position: Qt.vector3d(-6, 0, 30)
+                rotation: vehicleItems._camera ? vehicleItems._camera.sceneRotation : Qt.quaternion(1, 0, 0, 0)
+
+                Text {
+                    color: "black"
+                    font.family: ScreenTools.normalFontFamily
+                    font.pixelSize: 20
+                    text: model.itemName === qsTr("W") ? Number(model.sequenceNumber).toString() : model.itemName
+                }
+            }
+        }
+    }
+
+    Viewer3DInstancing {
+        id: pathInstancing
+    }
+
+    Model {
+        objectName: "viewer3DMissionPath"
+        source: "#Cylinder"
+        instancing: pathInstancing
+        materials: DefaultMaterial {
+            diffuseColor: "white"
+        }
+    }
+
+    Connections {
+        target: vehicleItems._missionController
+        enabled: target !== null
+        function onVisualItemsReset() { vehicleItems._rebuildMission() }
+    }
+
+    Connections {
+        target: vehicleItems._backendQml
+        enabled: target !== null
+        function onGpsRefChanged() { vehicleItems._rebuildMission() }
+    }
+
+    Connections {
+        target: vehicleItems._vehicle
+        enabled: target !== null && vehicleItems._rtlActive
+        function onHomePositionChanged() { vehicleItems._rebuildMission() }
     }
 }
