@@ -2,8 +2,9 @@
 // vehicles on UDP loopback, an OpenStreetMap fixture file and map tiles from a loopback server:
 // the fly view's tool-strip button opens it; the ground mesh has six vertices per map tile and the
 // building mesh the bytes its outlines call for; the frame shows something (a picture is kept in
-// <build>/screenshots); a tap on one vehicle's mission marker leaves the other's selection alone;
-// the camera is kept or reset on return by the setting "keepSceneAlive".
+// <build>/screenshots); each vehicle shows its own mission, and a tap on one vehicle's mission
+// marker leaves the other's selection alone; the camera is kept or reset on return by the setting
+// "keepSceneAlive".
 
 #include "ScreenshotTestSupport.h"
 #include "../UI/MainWindowTestSupport.h"
@@ -12,6 +13,12 @@
 #include "FlightMapSettings.h"
 #include "HttpTestServer.h"
 #include "MOXMapEngine.h"
+#include "MissionController.h"
+#include "MissionManager.h"
+#include "PlanMasterController.h"
+#include "QmlObjectListModel.h"
+#include "MultiVehicleManager.h"
+#include "ScriptedVehicleMission.h"
 #include "MOXTileNetworkAvailability.h"
 #include "MapProvider.h"
 #include "OsmXmlBuilder.h"
@@ -61,6 +68,13 @@ qsizetype buildingBytes(int roofTriangles, int ringPoints)
 {
     return qsizetype(12) * (6 * roofTriangles + 12 * ringPoints);
 }
+
+// Each scripted vehicle's mission: four stored items, of which an ArduPilot vehicle keeps the first
+// as its home, so three waypoints with a cone each. The second vehicle's mission lies this many
+// degrees of longitude east of the first's.
+constexpr int kStoredMissionItems = 4;
+constexpr int kMissionCones = 3;
+constexpr double kMissionOffsetB = 0.001;
 
 } // namespace
 
@@ -158,9 +172,13 @@ void tst_Viewer3DView::initTestCase()
     ScriptedVehicle::Options options;
     options.heartbeatIntervalMs = 200;
     options.systemId = 1;
-    QVERIFY(_vehicleA.start(options, QStringLiteral("3D view vehicle A")));
+    QVERIFY(_vehicleA.start(options, QStringLiteral("3D view vehicle A"),
+                            [](ScriptedVehicle &scripted) { ScriptedVehicleMission::install(scripted)->addWaypoints(kStoredMissionItems); }));
     options.systemId = 2;
-    QVERIFY(_vehicleB.start(options, QStringLiteral("3D view vehicle B")));
+    QVERIFY(_vehicleB.start(options, QStringLiteral("3D view vehicle B"), [](ScriptedVehicle &scripted) {
+        scripted.flightState().longitude += kMissionOffsetB;
+        ScriptedVehicleMission::install(scripted)->addWaypoints(kStoredMissionItems);
+    }));
 }
 
 void tst_Viewer3DView::cleanupTestCase()
@@ -342,11 +360,16 @@ void tst_Viewer3DView::withoutMapTheOriginIsSeenFromTheSide()
     QCOMPARE(_camera()->heading(), reference.heading());
 }
 
+// Each vehicle item shows its own vehicle's mission, whichever vehicle is active; a tap on one
+// vehicle's cone selects it there and leaves the other vehicle's selection alone.
 void tst_Viewer3DView::tapSelectsOnlyTheTouchedVehiclesMarker()
 {
     QVERIFY(_open());
     QList<QObject *> items;
     QTRY_COMPARE((items = _vehicleItems()).size(), 2);
+    QCOMPARE(items[0]->property("_vehicle").value<QObject *>(), _vehicleA.vehicle.data());
+    QCOMPARE(items[1]->property("_vehicle").value<QObject *>(), _vehicleB.vehicle.data());
+    QCOMPARE(MultiVehicleManager::instance()->activeVehicle(), _vehicleA.vehicle.data());
     QList<Viewer3DInstancing *> tables;
     QList<QObject *> coneModels;
     for (QObject *item : std::as_const(items)) {
@@ -354,37 +377,53 @@ void tst_Viewer3DView::tapSelectsOnlyTheTouchedVehiclesMarker()
         coneModels.append(item->property("waypointConeModel").value<QObject *>());
         QVERIFY(tables.last() && coneModels.last());
     }
-    // Straight down on the origin; two markers per vehicle, west for the first, east for the second.
-    _camera()->lookAt(QVector3D(0, 0, 0), 0, 0, 1500);
-    const QList<QList<QVector3D>> markers = {{{-300, 150, 50}, {-300, -150, 50}}, {{300, 150, 50}, {300, -150, 50}}};
-    for (int v = 0; v < 2; ++v) {
-        tables[v]->clear();
-        for (const QVector3D &position : markers[v]) {
-            tables[v]->addEntry(position, QVector3D(1, 1, 1), QQuaternion(), Qt::white);
+    _vehicleA.vehicle->missionManager()->loadFromVehicle();
+    _vehicleB.vehicle->missionManager()->loadFromVehicle();
+    // A cone per waypoint; the second vehicle's mission lies kMissionOffsetB east of the first's.
+    const auto missionCounts = [&]() {
+        QStringList counts;
+        for (QObject *item : std::as_const(items)) {
+            auto *plan = item->property("_planMasterController").value<PlanMasterController *>();
+            counts << QStringLiteral("%1 items, %2 cones").arg(plan ? plan->missionController()->visualItems()->count() : -1)
+                          .arg(item->property("waypointInstancing").value<Viewer3DInstancing *>()->count());
         }
-    }
-    QVERIFY(QTest::qWaitForWindowExposed(_window));
+        return counts.join(QStringLiteral("; "));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(tables[0]->count() == kMissionCones && tables[1]->count() == kMissionCones, qPrintable(missionCounts()), 15000);
+    const QGeoCoordinate originA(_vehicleA.scripted->flightState().latitude, _vehicleA.scripted->flightState().longitude);
+    const QGeoCoordinate originB(originA.latitude(), originA.longitude() + kMissionOffsetB);
+    const double expectedEast = 10.0 * originA.distanceTo(originB);
+    QVERIFY2(qAbs(tables[1]->entryPosition(0).x() - tables[0]->entryPosition(0).x() - expectedEast) < expectedEast * 0.01,
+             qPrintable(QStringLiteral("%1 against %2").arg(tables[1]->entryPosition(0).x() - tables[0]->entryPosition(0).x()).arg(expectedEast)));
+
     const auto sceneOf = [&](int v, int i) {
         QVector3D scene;
-        (void) QMetaObject::invokeMethod(coneModels[v], "mapPositionToScene", Q_RETURN_ARG(QVector3D, scene), Q_ARG(QVector3D, markers[v][i]));
+        (void) QMetaObject::invokeMethod(coneModels[v], "mapPositionToScene", Q_RETURN_ARG(QVector3D, scene),
+                                         Q_ARG(QVector3D, tables[v]->entryPosition(i)));
         return scene;
     };
+    // Straight down on the middle of both missions.
+    QVector3D middle;
+    for (int v = 0; v < 2; ++v) {
+        for (int i = 0; i < kMissionCones; ++i) {
+            middle += sceneOf(v, i) / float(2 * kMissionCones);
+        }
+    }
+    _camera()->lookAt(QVector3D(middle.x(), middle.y(), 0), 0, 0, 1500);
+    _waitForFrame();
 
     struct Tap { int vehicle; int marker; QList<int> selectedAfter; };
     const QList<Tap> taps = {
-        {0, 1, {1, -1}},  // the first vehicle's second marker
-        {1, 0, {1, 0}},   // the second vehicle's first marker: the first keeps its selection
-        {1, 1, {1, 1}},   // another marker of the same vehicle moves only that vehicle's selection
-        {-1, -1, {-1, -1}}, // nothing under the finger clears both
+        {0, 1, {1, -1}},    // the first vehicle's second cone
+        {1, 0, {1, 0}},     // the second vehicle's first cone: the first keeps its selection
+        {1, 2, {1, 2}},     // another cone of the same vehicle moves only that vehicle's selection
+        {-1, -1, {-1, -1}}, // nothing under the finger (30 m west of the first cone) clears both
     };
     for (const Tap &tap : taps) {
-        const QPointF at = (tap.vehicle < 0) ? _windowPointOf(QVector3D(0, 600, 0)) : _windowPointOf(sceneOf(tap.vehicle, tap.marker));
-        QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+        const QVector3D target = (tap.vehicle < 0) ? sceneOf(0, 0) - QVector3D(300, 0, 0) : sceneOf(tap.vehicle, tap.marker);
+        QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, _windowPointOf(target).toPoint());
         QTRY_COMPARE(tables[0]->selectedIndex(), tap.selectedAfter[0]);
         QCOMPARE(tables[1]->selectedIndex(), tap.selectedAfter[1]);
-    }
-    for (Viewer3DInstancing *table : std::as_const(tables)) {
-        table->clear();
     }
 }
 
