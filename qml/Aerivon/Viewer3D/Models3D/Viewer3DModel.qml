@@ -16,10 +16,9 @@ View3D {
     readonly property var _gpsRef: MOXViewer3DManager.gpsRef
     readonly property var _mapProvider: MOXViewer3DManager.mapProvider
     readonly property bool _mapLoaded: _mapProvider ? _mapProvider.mapLoaded : false
-    readonly property Viewer3DCameraController cameraController: cameraController
+    readonly property Viewer3DCameraController cameraController: viewCameraController
     readonly property color _skyColor: moxPalette.window
     readonly property alias mapContent: mapContentLoader
-    readonly property alias vehicles: vehiclesLoader
 
     camera: standAloneScene.cameraOne
     importScene: standAloneScene
@@ -37,9 +36,9 @@ View3D {
     // the scene origin is seen from the side, slightly above, 40 m away.
     function _resetCameraForContent() {
         if (_mapLoaded) {
-            cameraController.reset()
+            viewCameraController.reset()
         } else {
-            cameraController.lookAt(Qt.vector3d(0, 0, 0), 0, 75, 400)
+            viewCameraController.lookAt(Qt.vector3d(0, 0, 0), 0, 75, 400)
         }
     }
 
@@ -113,15 +112,15 @@ View3D {
 
     CameraLightModel {
         id: standAloneScene
-        orbitCenter: cameraController.orbitCenter
-        cameraHeading: cameraController.heading
-        cameraTilt: cameraController.tilt
-        cameraZoom: cameraController.distance
+        orbitCenter: viewCameraController.orbitCenter
+        cameraHeading: viewCameraController.heading
+        cameraTilt: viewCameraController.tilt
+        cameraZoom: viewCameraController.distance
         viewDistance: view._viewDistance
     }
 
     Viewer3DCameraController {
-        id: cameraController
+        id: viewCameraController
         fieldOfView: standAloneScene.cameraOne.fieldOfView
         viewportSize: Qt.size(view.width, view.height)
     }
@@ -219,7 +218,7 @@ View3D {
     }
 
     Viewer3DCameraControls {
-        controller: cameraController
+        controller: viewCameraController
     }
 
     TapHandler {
