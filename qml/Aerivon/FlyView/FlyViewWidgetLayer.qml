@@ -103,7 +103,7 @@ Item {
                                         && control.in3DMode && control.viewer3DCameraController !== null
         active: _wanted
         visible: _wanted
-        source: "qrc:/qml/Aerivon/Viewer3D/Viewer3DScaleBar.qml"
+        source: "qrc:/qml/Aerivon/Viewer3D/Viewer3DQml/Models3D/Viewer3DScaleBar.qml"
         onLoaded: {
             item.objectName = "viewer3DScaleBar"
             item.autoHide = true
