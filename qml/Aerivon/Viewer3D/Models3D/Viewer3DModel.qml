@@ -21,7 +21,6 @@ View3D {
     readonly property alias mapContent: mapContentLoader
 
     camera: standAloneScene.cameraOne
-    importScene: standAloneScene
 
     on_GpsRefChanged: _resetCameraForContent()
     on_MapLoadedChanged: _resetCameraForContent()
