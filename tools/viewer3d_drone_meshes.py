@@ -6,6 +6,9 @@ Every part is a few boxes and cylinders written as an OBJ file in the model's co
 3D's balsam into qml/Aerivon/Viewer3D/Viewer3DQml/Drones/Djif450/<part>/node.mesh.
 
 Usage: tools/viewer3d_drone_meshes.py [balsam]  (default /usr/lib/qt6/bin/balsam)
+balsam and its OBJ reader come with the Debian packages qt6-quick3d-dev-tools and
+qt6-quick3d-assetimporters-plugin; the meshes are kept in the repository, so only a change of the
+parts needs them.
 """
 import math
 import os

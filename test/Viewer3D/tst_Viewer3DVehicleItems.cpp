@@ -22,6 +22,7 @@
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
+#include <QtQuick3D/QQuick3DObject>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
 
@@ -42,7 +43,10 @@ Window {
     visible: true
     property alias vehicleItems: items
     property alias camera: sceneCamera
+    property alias view: sceneView
     View3D {
+        id: sceneView
+        camera: sceneCamera
         anchors.fill: parent
         environment: SceneEnvironment { clearColor: "skyblue"; backgroundMode: SceneEnvironment.Color }
         PerspectiveCamera { id: sceneCamera; position: Qt.vector3d(0, -300, 300); eulerRotation.x: 45; clipFar: 100000 }
@@ -118,6 +122,8 @@ private slots:
     void missionConesAndLegs_data();
     void missionConesAndLegs();
     void rebuildClearsTheSelectionAndPicksTheTouchedCone();
+    void homeMoveRebuildsOnlyWithReturn_data();
+    void homeMoveRebuildsOnlyWithReturn();
     void modelFollowsTheVehicle();
     void propellerSpeedFollowsArmedAndAirborne();
     void modelAndConesAreDrawn();
@@ -148,6 +154,7 @@ void tst_Viewer3DVehicleItems::initTestCase()
     QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "runs under a virtual X server (xvfb-run)");
     VehicleTestSupport::initApplication("tst_Viewer3DVehicleItems");
     Viewer3DQmlModule::ensureRegistered();
+    QLoggingCategory::setFilterRules(QStringLiteral("Viewer3d.Viewer3DVehicleItems.debug=true"));
 
     ScriptedVehicle::Options options;
     options.systemId = 7;
@@ -299,6 +306,13 @@ void tst_Viewer3DVehicleItems::missionConesAndLegs()
     UnitsSettings *units = SettingsManager::instance()->unitsSettings();
     units->horizontalDistanceUnits()->setRawValue(feet ? UnitsSettings::HorizontalDistanceUnitsFeet : UnitsSettings::HorizontalDistanceUnitsMeters);
     units->verticalDistanceUnits()->setRawValue(feet ? UnitsSettings::VerticalDistanceUnitsFeet : UnitsSettings::VerticalDistanceUnitsMeters);
+    // Items left out are counted in the debug log.
+    if (skippedMarkers > 0) {
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Skipped %1 mission markers without a finite position or height").arg(skippedMarkers)));
+    }
+    if (skippedLegs > 0) {
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("Skipped %1 mission legs without a finite position or height").arg(skippedLegs)));
+    }
     _loadMission(stored);
 
     const QList<Viewer3DInstanceEntry> &coneEntries = _cones()->entries();
@@ -360,6 +374,23 @@ void tst_Viewer3DVehicleItems::rebuildClearsTheSelectionAndPicksTheTouchedCone()
     const QVector3D along = (second - first).normalized();
     QCOMPARE(pick(first - along * 200, along), 0);
 
+    // A tap on the view over the third cone (half-way up it) picks it; one on empty sky nothing.
+    QObject *view = _window->property("view").value<QObject *>();
+    QObject *camera = _window->property("camera").value<QObject *>();
+    const QVector3D third = _cones()->entries().at(2).position;
+    camera->setProperty("position", third + QVector3D(0.0f, -200.0f, 150.0f));
+    QVERIFY(QMetaObject::invokeMethod(camera, "lookAt", Q_ARG(QVector3D, third)));
+    QVector3D onScreen;
+    QVERIFY(QMetaObject::invokeMethod(view, "mapFrom3DScene", Q_RETURN_ARG(QVector3D, onScreen), Q_ARG(QVector3D, third + QVector3D(0, 0, 5))));
+    auto tap = [this, view](float x, float y) {
+        QVariant picked;
+        const bool called = QMetaObject::invokeMethod(_items, "pickWaypointConeAt", Q_RETURN_ARG(QVariant, picked),
+                                                      Q_ARG(QVariant, QVariant::fromValue(view)), Q_ARG(QVariant, x), Q_ARG(QVariant, y));
+        return called ? picked.toInt() : -2;
+    };
+    QCOMPARE(tap(onScreen.x(), onScreen.y()), 2);
+    QCOMPARE(tap(5.0f, 5.0f), -1);
+
     // A selection lasts until the next rebuild: a new reference rebuilds and clears it.
     _cones()->setSelectedIndex(1);
     emit _provider->gpsRefChanged(offset(0.0001, 0.0), true);
@@ -367,6 +398,32 @@ void tst_Viewer3DVehicleItems::rebuildClearsTheSelectionAndPicksTheTouchedCone()
     QCOMPARE(_cones()->count(), 3);
     QVERIFY2(near(_cones()->entries().at(1).position, _scene(offset(0.001, 0.0), 20), 0.05f), qPrintable(describe(_cones()->entries().at(1).position, _scene(offset(0.001, 0.0), 20))));
     emit _provider->gpsRefChanged(kHome, true);
+}
+
+void tst_Viewer3DVehicleItems::homeMoveRebuildsOnlyWithReturn_data()
+{
+    QTest::addColumn<QList<StoredItem>>("stored");
+    QTest::addColumn<bool>("rebuilt");
+    QTest::newRow("with a return") << QList<StoredItem>{{kTakeoff, 0.0, 0.0005, 10.0f}, {kReturn, 0, 0, 0.0f}} << true;
+    QTest::newRow("without") << QList<StoredItem>{{kTakeoff, 0.0, 0.0005, 10.0f}, {kWaypoint, 0.001, 0.0, 20.0f}} << false;
+}
+
+// A rebuild shows as the selection cleared.
+void tst_Viewer3DVehicleItems::homeMoveRebuildsOnlyWithReturn()
+{
+    QFETCH(QList<StoredItem>, stored);
+    QFETCH(bool, rebuilt);
+    _loadMission(stored);
+    _cones()->setSelectedIndex(0);
+    Vehicle *vehicle = _linked->vehicle;
+    QSignalSpy homeMoved(vehicle, &Vehicle::homePositionChanged);
+    ScriptedVehicle::FlightState &state = _linked->scripted->flightState();
+    state.homeAltitudeAmsl += 1.0;
+    _linked->scripted->sendTelemetry();
+    QTRY_VERIFY_WITH_TIMEOUT(homeMoved.count() >= 1, 10000);
+    QCOMPARE(_cones()->selectedIndex(), rebuilt ? -1 : 0);
+    QCOMPARE(_cones()->count(), 2);
+    _cones()->setSelectedIndex(-1);
 }
 
 void tst_Viewer3DVehicleItems::modelFollowsTheVehicle()
@@ -388,11 +445,20 @@ void tst_Viewer3DVehicleItems::modelFollowsTheVehicle()
     // The node reaches the pose after its short animation.
     QTRY_VERIFY_WITH_TIMEOUT((drone->property("position").value<QVector3D>() - expected).length() < 1.0f, 5000);
 
-    // The bias moves the model and the labels at once.
+    // The bias moves the model and the labels at once; the cones keep their place until the
+    // next rebuild.
     _loadMission({{kTakeoff, 0.0, 0.0005, 10.0f}});
+    QObject *labels = _items->findChild<QObject *>(QStringLiteral("viewer3DMarkerLabels"));
+    QVERIFY(labels);
+    QQuick3DObject *markerLabel = nullptr;
+    QVERIFY(QMetaObject::invokeMethod(labels, "objectAt", Q_RETURN_ARG(QQuick3DObject *, markerLabel), Q_ARG(int, 0)));
+    QVERIFY(markerLabel);
+    QCOMPARE(markerLabel->property("position").value<QVector3D>().z(), 100.0f);
     Fact *bias = SettingsManager::instance()->viewer3DSettings()->altitudeBias();
     bias->setRawValue(5.0);
     QCOMPARE(drone->property("pose_z").toDouble(), 300.0);
+    QCOMPARE(markerLabel->property("position").value<QVector3D>().z(), 150.0f);
+    QCOMPARE(_cones()->entries().at(0).position.z(), 100.0f);
     bias->setRawValue(0.0);
 
     // The red label shows the vehicle id.

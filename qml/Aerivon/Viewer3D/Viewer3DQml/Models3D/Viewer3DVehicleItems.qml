@@ -45,6 +45,14 @@ Node {
         return coneInstancing.pick(origin, direction, _coneTouchRadius)
     }
 
+    /// The index of the cone under a point of the view (its pixels), -1 for none: the ray from the
+    /// near plane through that point.
+    function pickWaypointConeAt(view, x, y) {
+        const near = view.mapTo3DScene(Qt.vector3d(x, y, 0))
+        const far = view.mapTo3DScene(Qt.vector3d(x, y, 1000))
+        return pickWaypointCone(near, far.minus(near))
+    }
+
     function getItemName(item) {
         if (item.abbreviation === "L" || item.command === 20) {
             return qsTr("L")
@@ -258,6 +266,7 @@ Node {
     }
 
     Repeater3D {
+        objectName: "viewer3DMarkerLabels"
         model: labelModel
 
         // The roles x, y and z are read through "model": a node's own x, y and z are its position.
