@@ -81,6 +81,11 @@ int Viewer3DInstancing::pick(const QVector3D &origin, const QVector3D &direction
     return best;
 }
 
+QVector3D Viewer3DInstancing::entryPosition(int index) const
+{
+    return ((index >= 0) && (index < _entries.size())) ? _entries.at(index).position : QVector3D();
+}
+
 QByteArray Viewer3DInstancing::instanceTable()
 {
     if (_dirty) {

@@ -45,6 +45,8 @@ public:
     /// the entry's largest scale) the ray meets nearest to its origin, or -1. Stands in for the
     /// renderer's per-instance picking.
     Q_INVOKABLE int pick(const QVector3D &origin, const QVector3D &direction, float unitRadius) const;
+    /// The position of entry `index` (the origin for an index out of range).
+    Q_INVOKABLE QVector3D entryPosition(int index) const;
 
     /// The instance table as handed to the renderer (rebuilt when something changed).
     QByteArray instanceTable();

@@ -31,6 +31,7 @@ Viewer3DTerrainGeometry::Viewer3DTerrainGeometry(QQuick3DObject *parent)
         (void) connect(settings->viewer3DSettings()->osmFilePath(), &Fact::rawValueChanged, this, &Viewer3DTerrainGeometry::_dropTerrain);
     }
     (void) connect(this, &Viewer3DTerrainGeometry::refCoordinateChanged, this, &Viewer3DTerrainGeometry::updateEarthData);
+    _clearMesh();
 }
 
 void Viewer3DTerrainGeometry::setSectorCount(int count)
@@ -75,7 +76,7 @@ void Viewer3DTerrainGeometry::setRefCoordinate(const QGeoCoordinate &coordinate)
 
 void Viewer3DTerrainGeometry::updateEarthData()
 {
-    clear();
+    _clearMesh();
     if (!_buildTerrain(_roiMin, _roiMax, _refCoordinate)) {
         qCDebug(Viewer3DTerrainGeometryLog) << "buildTerrain returned false (sector/stack count likely 0)";
         return;
@@ -190,9 +191,15 @@ void Viewer3DTerrainGeometry::_clearWorkingArrays()
     _normals.clear();
 }
 
-void Viewer3DTerrainGeometry::_dropTerrain()
+void Viewer3DTerrainGeometry::_clearMesh()
 {
     clear();
+    setStride(kStride);
+}
+
+void Viewer3DTerrainGeometry::_dropTerrain()
+{
+    _clearMesh();
     setSectorCount(0);
     setStackCount(0);
     _clearWorkingArrays();

@@ -58,6 +58,9 @@ private slots:
 private:
     bool _buildTerrain(const QGeoCoordinate &southWest, const QGeoCoordinate &northEast, const QGeoCoordinate &reference);
     void _clearWorkingArrays();
+    /// Empties the mesh but keeps its vertex layout: the renderer divides by the stride, also of an
+    /// empty mesh.
+    void _clearMesh();
 
     int _sectorCount = 0;
     int _stackCount = 0;

@@ -6,6 +6,7 @@
 
 #include "MainWindowTestSupport.h"
 #include "GeoMapQmlModule.h"
+#include "Viewer3DQmlModule.h"
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
@@ -47,6 +48,8 @@ void tst_QmlFiles::initTestCase()
     // The program registers the GeoMap module before loading QML; the fly view's GeoMap engine
     // imports it.
     GeoMapQmlModule::ensureRegistered();
+    // And the 3D viewer's module, whose view and tool-strip button the fly view loads by file.
+    Viewer3DQmlModule::ensureRegistered();
     _engine.addImportPath(QStringLiteral("qrc:/qml"));
     _engine.addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
     _engine.addImageProvider(QStringLiteral("MOXImages"), new MOXImageProvider());

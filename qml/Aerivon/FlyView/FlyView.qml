@@ -31,6 +31,11 @@ Item {
     readonly property alias pipView: pipView
     readonly property alias video: flyVideo
     readonly property alias virtualJoystick: virtualJoystickLoader
+    readonly property alias viewer3D: viewer3DLoader
+
+    // The 3D viewer's state holder, where the program has the 3D viewer (its module registers it).
+    readonly property var _viewer3DManager: typeof MOXViewer3DManager !== "undefined" ? MOXViewer3DManager : null
+    readonly property bool _viewer3DShown: !!_viewer3DManager && _viewer3DManager.displayMode === MOXViewer3DManager.View3D
 
     // Opens the main status indicator (with its message list when asked).
     function dropMainStatusIndicatorTool(showMessages) {
@@ -73,6 +78,41 @@ Item {
         Component {
             id: tileMapComponent
             FlyViewMap { pipView: pipView }
+        }
+
+        // The 3D view over the map, loaded by its file on the first switch into the 3D display
+        // mode. Leaving that mode keeps it (with its camera, terrain and buildings) unless the
+        // setting "keepSceneAlive" is off.
+        Loader {
+            id: viewer3DLoader
+            objectName: "flyView_viewer3DLoader"
+            anchors.fill: parent
+            z: 1
+            visible: flyView._viewer3DShown
+            readonly property var cameraController: item ? item.cameraController : null
+
+            function _followDisplayMode() {
+                if (flyView._viewer3DShown) {
+                    if (!item && status !== Loader.Loading) {
+                        source = "qrc:/qml/Aerivon/Viewer3D/Models3D/Viewer3DModel.qml"
+                    }
+                    return
+                }
+                const settings = Aerivon.settingsManager ? Aerivon.settingsManager.viewer3DSettings : null
+                if (settings && settings.keepSceneAlive.rawValue === false) {
+                    source = ""
+                }
+            }
+
+            Connections {
+                target: flyView._viewer3DManager
+                function onDisplayModeChanged() { viewer3DLoader._followDisplayMode() }
+            }
+            // A hidden scene kept alive goes as soon as it is no longer to be kept.
+            Connections {
+                target: flyView._viewer3DManager && Aerivon.settingsManager ? Aerivon.settingsManager.viewer3DSettings.keepSceneAlive : null
+                function onRawValueChanged() { viewer3DLoader._followDisplayMode() }
+            }
         }
 
         // What both engines get from the fly view.
@@ -154,6 +194,8 @@ Item {
             pipView: pipView
             virtualJoystick: virtualJoystickLoader
             mapIsFull: flyView._mainWindowIsMap
+            in3DMode: flyView._viewer3DShown
+            viewer3DCameraController: viewer3DLoader.cameraController
         }
 
         MOXLabel {

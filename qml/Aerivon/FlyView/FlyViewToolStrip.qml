@@ -23,7 +23,23 @@ ToolStrip {
         guidedController.confirmAction(actionCode)
     }
 
-    model: [takeoffAction, landAction, rtlAction, pauseAction, actionsAction, gripperAction, centerAction]
+    // The button between the map and the 3D view comes first, where the program has the 3D viewer
+    // (its module registers MOXViewer3DManager and brings the button's file).
+    property var _viewer3DAction: null
+    Component.onCompleted: {
+        if (typeof MOXViewer3DManager === "undefined") {
+            return
+        }
+        const component = Qt.createComponent("qrc:/qml/Aerivon/Viewer3D/Viewer3DQml/Viewer3DShowAction.qml")
+        if (component.status === Component.Ready) {
+            _viewer3DAction = component.createObject(control)
+        } else {
+            console.warn("3D view button not available:", component.errorString())
+        }
+    }
+
+    model: (_viewer3DAction ? [_viewer3DAction] : []).concat([takeoffAction, landAction, rtlAction, pauseAction, actionsAction, gripperAction,
+                                                             centerAction])
 
     // The user's own command buttons, from the actions file the settings name.
     readonly property alias mavlinkActionManager: mavlinkActions

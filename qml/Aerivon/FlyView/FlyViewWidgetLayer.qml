@@ -24,7 +24,10 @@ Item {
     property var pipView: null
     property var virtualJoystick: null
     property bool mapIsFull: true
+    // The fly view shows the 3D view: the 2D map's scale and navigation step aside for the 3D
+    // view's own scale bar, which reads this camera controller.
     property bool in3DMode: false
+    property var viewer3DCameraController: null
     readonly property bool mapNavigationVisible: !ScreenTools.isTinyScreen && visible && !in3DMode && map !== null && mapIsFull
     readonly property alias mapNavigation: mapNavigation
     readonly property alias occluders: occluders
@@ -87,6 +90,30 @@ Item {
         mapIsFull: control.mapIsFull
         in3DMode: control.in3DMode
         z: Aerivon.zOrderWidgets
+    }
+
+    // Loaded by file: only the 3D viewer's module has it.
+    Loader {
+        id: viewer3DScaleBar
+        anchors.left: toolStrip.right
+        anchors.top: parent.top
+        anchors.margins: control._margin
+        z: Aerivon.zOrderWidgets
+        readonly property bool _wanted: !ScreenTools.isTinyScreen && (control._flyViewOptions ? control._flyViewOptions.showMapScale : true)
+                                        && control.in3DMode && control.viewer3DCameraController !== null
+        active: _wanted
+        visible: _wanted
+        source: "qrc:/qml/Aerivon/Viewer3D/Viewer3DQml/Models3D/Viewer3DScaleBar.qml"
+        onLoaded: {
+            item.objectName = "viewer3DScaleBar"
+            item.autoHide = true
+        }
+        Binding {
+            target: viewer3DScaleBar.item
+            when: viewer3DScaleBar.item !== null
+            property: "controller"
+            value: control.viewer3DCameraController
+        }
     }
 
     FlyViewMeasurementPanel {

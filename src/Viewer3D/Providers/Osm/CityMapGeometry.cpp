@@ -8,12 +8,23 @@
 
 MOX_LOGGING_CATEGORY(CityMapGeometryLog, "Viewer3d.CityMapGeometry")
 
+namespace {
+// One position of three floats per vertex.
+constexpr int kVertexStride = 3 * sizeof(float);
+}
+
 CityMapGeometry::CityMapGeometry(QQuick3DObject *parent)
     : QQuick3DGeometry(parent)
 {
     SettingsFact *osmFilePath = SettingsManager::instance()->viewer3DSettings()->osmFilePath();
     _setOsmFilePath(osmFilePath->rawValue());
     (void) connect(osmFilePath, &Fact::rawValueChanged, this, &CityMapGeometry::_setOsmFilePath);
+}
+
+void CityMapGeometry::_clearMesh()
+{
+    clear();
+    setStride(kVertexStride);
 }
 
 void CityMapGeometry::setModelName(const QString &name)
@@ -49,7 +60,7 @@ void CityMapGeometry::setMapProvider(Viewer3DMapProvider *provider)
 
 void CityMapGeometry::_setOsmFilePath(const QVariant &value)
 {
-    clear();
+    _clearMesh();
     _vertexData.clear();
     update();
     _osmFilePath = value.toString();
@@ -69,7 +80,7 @@ bool CityMapGeometry::_rebuildBuildings()
 
 void CityMapGeometry::_updateViewer()
 {
-    clear();
+    _clearMesh();
     if (!_parser) {
         qCDebug(CityMapGeometryLog) << "updateViewer: no OSM parser set";
         return;
@@ -81,7 +92,6 @@ void CityMapGeometry::_updateViewer()
     qCDebug(CityMapGeometryLog) << "Building mesh generated:" << _vertexData.size() << "bytes";
     if (!_vertexData.isEmpty()) {
         setVertexData(_vertexData);
-        setStride(3 * sizeof(float));
         setPrimitiveType(QQuick3DGeometry::PrimitiveType::Triangles);
         addAttribute(QQuick3DGeometry::Attribute::PositionSemantic, 0, QQuick3DGeometry::Attribute::F32Type);
     }

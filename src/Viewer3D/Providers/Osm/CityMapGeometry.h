@@ -42,6 +42,9 @@ private:
     void _setOsmFilePath(const QVariant &value);
     bool _rebuildBuildings();
     void _updateViewer();
+    /// Empties the mesh but keeps its vertex layout: the renderer divides by the stride, also of an
+    /// empty mesh.
+    void _clearMesh();
 
     QPointer<Viewer3DMapProvider> _mapProvider;
     QPointer<OsmParser> _parser;

@@ -1,0 +1,489 @@
+// The 3D view in the main window under a virtual X server (OpenGL scene graph), with two scripted
+// vehicles on UDP loopback, an OpenStreetMap fixture file and map tiles from a loopback server:
+// the fly view's tool-strip button opens it; the ground mesh has six vertices per map tile and the
+// building mesh the bytes its outlines call for; the frame shows something (a picture is kept in
+// <build>/screenshots); each vehicle shows its own mission, and a tap on one vehicle's mission
+// marker leaves the other's selection alone; the camera is kept or reset on return by the setting
+// "keepSceneAlive".
+
+#include "ScreenshotTestSupport.h"
+#include "../UI/MainWindowTestSupport.h"
+#include "../Vehicle/VehicleTestSupport.h"
+#include "CityMapGeometry.h"
+#include "FlightMapSettings.h"
+#include "HttpTestServer.h"
+#include "MOXMapEngine.h"
+#include "MissionController.h"
+#include "MissionManager.h"
+#include "PlanMasterController.h"
+#include "QmlObjectListModel.h"
+#include "MultiVehicleManager.h"
+#include "ScriptedVehicleMission.h"
+#include "MOXTileNetworkAvailability.h"
+#include "MapProvider.h"
+#include "OsmXmlBuilder.h"
+#include "SettingsManager.h"
+#include "Viewer3DCameraController.h"
+#include "Viewer3DInstancing.h"
+#include "Viewer3DManager.h"
+#include "Viewer3DQmlModule.h"
+#include "Viewer3DSettings.h"
+#include "Viewer3DTerrainGeometry.h"
+#include "Viewer3DTerrainTexture.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QDir>
+#include <QtCore/QPointer>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+using MainWindowTestSupport::findItem;
+using MainWindowTestSupport::findVisibleItem;
+
+namespace {
+
+// One colour per tile path, so that the ground is not one flat colour.
+QByteArray tilePng(const QString &path)
+{
+    const uint hash = qHash(path);
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(int(hash % 360), 160, 90 + int((hash >> 9) % 120)));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Vertex bytes of the building mesh for outlines of `ringPoints` stored points in all (closing
+// point included) whose roofs split into `roofTriangles` triangles: a roof and a base of three
+// vertices per triangle, and walls of twelve vertices per stored ring point (both faces of each
+// edge), each vertex three floats.
+qsizetype buildingBytes(int roofTriangles, int ringPoints)
+{
+    return qsizetype(12) * (6 * roofTriangles + 12 * ringPoints);
+}
+
+// Each scripted vehicle's mission: four stored items, of which an ArduPilot vehicle keeps the first
+// as its home, so three waypoints with a cone each. The second vehicle's mission lies this many
+// degrees of longitude east of the first's.
+constexpr int kStoredMissionItems = 4;
+constexpr int kMissionCones = 3;
+constexpr double kMissionOffsetB = 0.001;
+
+} // namespace
+
+class tst_Viewer3DView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void buttonOpensTheView();
+    void groundAndBuildingsFromTheFixture();
+    void frameIsNotBlank();
+    void withoutMapTheOriginIsSeenFromTheSide();
+    void tapSelectsOnlyTheTouchedVehiclesMarker();
+    void keepSceneAliveKeepsTheCamera();
+    void sceneDroppedWhenNotKeptResetsTheCamera();
+
+private:
+    QQuickItem *_button() const { return findItem(_window->contentItem(), QStringLiteral("flyToolStrip_viewer3DButton")); }
+    QQuickItem *_view() const { return _loader ? _loader->property("item").value<QQuickItem *>() : nullptr; }
+    Viewer3DCameraController *_camera() const
+    {
+        return _view() ? _view()->property("cameraController").value<Viewer3DCameraController *>() : nullptr;
+    }
+    QObject *_mapContent() const;
+    QList<QObject *> _vehicleItems() const;
+    void _waitForFrame();
+    void _click(QQuickItem *item);
+    bool _setDisplayMode(Viewer3DManager::DisplayMode mode);
+    bool _open();
+    QPointF _windowPointOf(const QVector3D &scenePosition) const;
+
+    QString _outputDir;
+    QTemporaryDir _dir;
+    HttpTestServer _tiles;
+    QString _osmPath;
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    QQuickWindow *_window = nullptr;
+    QQuickItem *_loader = nullptr;
+    Viewer3DManager *_manager = nullptr;
+    VehicleTestSupport::LinkedVehicle _vehicleA;
+    VehicleTestSupport::LinkedVehicle _vehicleB;
+};
+
+void tst_Viewer3DView::initTestCase()
+{
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "runs under a virtual X server (xvfb-run)");
+    VehicleTestSupport::initApplication("tst_Viewer3DView");
+    _outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(_outputDir));
+    QVERIFY(_dir.isValid());
+
+    // Map tiles from the loopback server through a tile cache of this test's own.
+    QVERIFY(_tiles.listen());
+    _tiles.setPrefixRoute(QStringLiteral("/"), [](const HttpTestServer::Request &request) {
+        return HttpTestServer::Response::ok(tilePng(request.path), QByteArrayLiteral("image/png"));
+    });
+    MOXTileNetworkAvailability::setForced(true);
+    MOXMapEngine::instance()->init(_dir.filePath(QStringLiteral("cache.db")));
+    MapProvider::setEndpointOverride(QStringLiteral("https://ecn.t"), _tiles.url(QStringLiteral("/bing")).toString() + QStringLiteral("/t"));
+    SettingsManager *settings = SettingsManager::instance();
+    settings->flightMapSettings()->mapProvider()->setRawValue(QStringLiteral("Bing"));
+    settings->flightMapSettings()->mapType()->setRawValue(QStringLiteral("Road"));
+
+    // Around the scripted vehicles' home: two plain buildings and one with a courtyard.
+    OsmXmlBuilder xml;
+    xml.bounds(47.3965, 8.5440, 47.3990, 8.5475)
+        .square(1, 1, 47.3972, 8.5450, 0.0003, {{"building", "yes"}, {"height", "30"}})
+        .square(2, 10, 47.3980, 8.5460, 0.0002, {{"building", "yes"}, {"building:levels", "4"}})
+        .square(3, 20, 47.3968, 8.5462, 0.0006, {})
+        .square(4, 30, 47.3970, 8.5464, 0.0002, {})
+        .relation(9, {{"way", 3, "outer"}, {"way", 4, "inner"}}, {{"type", "multipolygon"}, {"building", "yes"}});
+    _osmPath = _dir.filePath(QStringLiteral("city.osm"));
+    QVERIFY(xml.writeTo(_osmPath));
+    Viewer3DSettings *viewer3D = settings->viewer3DSettings();
+    viewer3D->enabled()->setRawValue(false);
+    viewer3D->keepSceneAlive()->setRawValue(true);
+    viewer3D->osmFilePath()->setRawValue(_osmPath);
+
+    Viewer3DQmlModule::ensureRegistered();
+    _engine = MainWindowTestSupport::loadMainWindow();
+    _window = MainWindowTestSupport::rootWindow(*_engine);
+    QVERIFY(_window);
+    _window->setWidth(1200);
+    _window->setHeight(800);
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+    _loader = findItem(_window->contentItem(), QStringLiteral("flyView_viewer3DLoader"));
+    QVERIFY(_loader);
+    QObject *flyView = _loader->parentItem()->parentItem();
+    QVERIFY(flyView);
+    _manager = qobject_cast<Viewer3DManager *>(flyView->property("_viewer3DManager").value<QObject *>());
+    QVERIFY(_manager);
+
+    ScriptedVehicle::Options options;
+    options.heartbeatIntervalMs = 200;
+    options.systemId = 1;
+    QVERIFY(_vehicleA.start(options, QStringLiteral("3D view vehicle A"),
+                            [](ScriptedVehicle &scripted) { ScriptedVehicleMission::install(scripted)->addWaypoints(kStoredMissionItems); }));
+    options.systemId = 2;
+    QVERIFY(_vehicleB.start(options, QStringLiteral("3D view vehicle B"), [](ScriptedVehicle &scripted) {
+        scripted.flightState().longitude += kMissionOffsetB;
+        ScriptedVehicleMission::install(scripted)->addWaypoints(kStoredMissionItems);
+    }));
+}
+
+void tst_Viewer3DView::cleanupTestCase()
+{
+    _vehicleA.scripted.reset();
+    _vehicleB.scripted.reset();
+    (void) VehicleTestSupport::resetStation();
+    _engine.reset();
+    MOXMapEngine::instance()->shutdown();
+    MapProvider::clearEndpointOverrides();
+}
+
+void tst_Viewer3DView::_waitForFrame()
+{
+    // Positioners lay out their children when the next frame is prepared.
+    QSignalSpy swapped(_window, &QQuickWindow::frameSwapped);
+    _window->update();
+    QVERIFY(swapped.wait(5000));
+}
+
+void tst_Viewer3DView::_click(QQuickItem *item)
+{
+    QVERIFY(item);
+    _waitForFrame();
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+bool tst_Viewer3DView::_setDisplayMode(Viewer3DManager::DisplayMode mode)
+{
+    _manager->setDisplayMode(mode);
+    return _manager->displayMode() == mode;
+}
+
+bool tst_Viewer3DView::_open()
+{
+    if (!_setDisplayMode(Viewer3DManager::View3D)) {
+        return false;
+    }
+    return QTest::qWaitFor([this]() { return _view() != nullptr && _view()->isVisible(); }, 10000);
+}
+
+QObject *tst_Viewer3DView::_mapContent() const
+{
+    QObject *loader = _view() ? _view()->property("mapContent").value<QObject *>() : nullptr;
+    return loader ? loader->property("item").value<QObject *>() : nullptr;
+}
+
+QList<QObject *> tst_Viewer3DView::_vehicleItems() const
+{
+    QVariant items;
+    if (!_view() || !QMetaObject::invokeMethod(_view(), "_vehicleItems", Q_RETURN_ARG(QVariant, items))) {
+        return {};
+    }
+    QList<QObject *> result;
+    for (const QVariant &item : items.toList()) {
+        result.append(item.value<QObject *>());
+    }
+    return result;
+}
+
+QPointF tst_Viewer3DView::_windowPointOf(const QVector3D &scenePosition) const
+{
+    QVector3D viewPoint;
+    (void) QMetaObject::invokeMethod(_view(), "mapFrom3DScene", Q_RETURN_ARG(QVector3D, viewPoint), Q_ARG(QVector3D, scenePosition));
+    return _view()->mapToScene(QPointF(viewPoint.x(), viewPoint.y()));
+}
+
+void tst_Viewer3DView::buttonOpensTheView()
+{
+    // Hidden while the 3D viewer is off, and the first button of the strip once it is on.
+    QQuickItem *button = _button();
+    QVERIFY(button);
+    QVERIFY(!button->isVisible());
+    SettingsManager::instance()->viewer3DSettings()->enabled()->setRawValue(true);
+    QTRY_VERIFY(button->isVisible());
+    QCOMPARE(button->property("text").toString(), QStringLiteral("3D View"));
+    QQuickItem *strip = findItem(_window->contentItem(), QStringLiteral("flyToolStrip"));
+    QVERIFY(strip);
+    QCOMPARE(strip->property("model").toList().value(0).value<QObject *>()->objectName(), QStringLiteral("flyToolStrip_viewer3DButton"));
+    QVERIFY(!_view());
+
+    _click(button);
+    QCOMPARE(_manager->displayMode(), Viewer3DManager::View3D);
+    QTRY_VERIFY(_view() && _view()->isVisible());
+    QCOMPARE(_view()->objectName(), QStringLiteral("viewer3DView"));
+    QCOMPARE(button->property("text").toString(), QStringLiteral("Fly"));
+    QVERIFY(button->property("imageSource").toString().endsWith(QLatin1String("PaperPlane.svg")));
+    // The 3D view's scale bar reads the view's camera; the 2D map's scale steps aside.
+    QQuickItem *scaleBar = findVisibleItem(_window->contentItem(), QStringLiteral("viewer3DScaleBar"));
+    QVERIFY(scaleBar);
+    QCOMPARE(scaleBar->property("controller").value<QObject *>(), _camera());
+    QObject *scaleRow = findItem(_window->contentItem(), QStringLiteral("flyViewMapScaleRow"));
+    QVERIFY(scaleRow);
+    QVERIFY(!scaleRow->property("scaleShown").toBool());
+
+    // Back to the map: the view hides (and, kept alive, stays loaded).
+    _click(button);
+    QCOMPARE(_manager->displayMode(), Viewer3DManager::Map);
+    QTRY_VERIFY(!_loader->isVisible());
+    QVERIFY(_view());
+    QCOMPARE(button->property("text").toString(), QStringLiteral("3D View"));
+    QVERIFY(!findVisibleItem(_window->contentItem(), QStringLiteral("viewer3DScaleBar")));
+
+    // Switching the 3D viewer off in its settings returns to the map and hides the button.
+    QVERIFY(_open());
+    SettingsManager::instance()->viewer3DSettings()->enabled()->setRawValue(false);
+    QCOMPARE(_manager->displayMode(), Viewer3DManager::Map);
+    QTRY_VERIFY(!button->isVisible());
+    SettingsManager::instance()->viewer3DSettings()->enabled()->setRawValue(true);
+}
+
+void tst_Viewer3DView::groundAndBuildingsFromTheFixture()
+{
+    QVERIFY(_open());
+    QObject *content = nullptr;
+    QTRY_VERIFY((content = _mapContent()) != nullptr);
+    auto *texture = content->property("terrainTexture").value<Viewer3DTerrainTexture *>();
+    auto *terrain = content->property("terrain").value<Viewer3DTerrainGeometry *>();
+    auto *buildings = content->property("buildings").value<CityMapGeometry *>();
+    QVERIFY(texture && terrain && buildings);
+
+    // The ground: as many sectors and stacks as the texture has tile columns and rows.
+    QTRY_VERIFY_WITH_TIMEOUT(texture->textureGeometryDone(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(texture->textureLoaded(), 30000);
+    const QSize tiles = texture->tileCount();
+    QVERIFY2(tiles.width() > 1 && tiles.height() > 1, qPrintable(QStringLiteral("%1 x %2").arg(tiles.width()).arg(tiles.height())));
+    QCOMPARE(terrain->sectorCount(), tiles.width());
+    QCOMPARE(terrain->stackCount(), tiles.height());
+    QCOMPARE(terrain->roiMin(), texture->roiMinCoordinate());
+    QCOMPARE(terrain->roiMax(), texture->roiMaxCoordinate());
+    QCOMPARE(terrain->vertexCount(), 6 * tiles.width() * tiles.height());
+
+    // The buildings: two squares (two roof triangles, five stored points each) and a square with a
+    // square courtyard (n + 2h - 2 = 8 triangles for 8 corners and one hole; 5 + 5 points).
+    const qsizetype expected = buildingBytes(2, 5) * 2 + buildingBytes(8, 10);
+    QTRY_COMPARE_WITH_TIMEOUT(buildings->vertexBytes().size(), expected, 10000);
+    QCOMPARE(_manager->gpsRefSource(), Viewer3DManager::GpsRefSource::MapProvider);
+}
+
+void tst_Viewer3DView::frameIsNotBlank()
+{
+    QVERIFY(_open());
+    // A view from the side and above the buildings, with ground, walls and sky in the picture.
+    _camera()->lookAt(QVector3D(0, 0, 0), 30, 60, 3000);
+    QTRY_VERIFY(_mapContent() && _mapContent()->property("terrainTexture").value<Viewer3DTerrainTexture *>()->textureLoaded());
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+    const QImage frame = _window->grabWindow();
+    QVERIFY(frame.save(_outputDir + QStringLiteral("/viewer3d_scene.png")));
+    const QRectF viewRect = _view()->mapRectToScene(QRectF(0, 0, _view()->width(), _view()->height()));
+    const QImage viewPart = frame.copy(viewRect.toRect());
+    QVERIFY2(ScreenshotTestSupport::distinctColors(viewPart) > 50, qPrintable(QString::number(ScreenshotTestSupport::distinctColors(viewPart))));
+    // The sky at the top of the view is the palette's window colour (the toolbar covers the very top).
+    const QColor sky = _view()->property("_skyColor").value<QColor>();
+    const QColor top = frame.pixelColor(viewRect.center().toPoint().x(), int(viewRect.top()) + int(viewRect.height() * 0.2));
+    QVERIFY2(qAbs(top.red() - sky.red()) <= 3 && qAbs(top.green() - sky.green()) <= 3 && qAbs(top.blue() - sky.blue()) <= 3,
+             qPrintable(QStringLiteral("%1 against %2").arg(top.name(), sky.name())));
+}
+
+// Without a map there is no ground to look down on: the scene origin from heading 0, 75 degrees of
+// tilt, 40 m away. A loaded map gives the controller's own reset view.
+void tst_Viewer3DView::withoutMapTheOriginIsSeenFromTheSide()
+{
+    QVERIFY(_open());
+    Viewer3DSettings *settings = SettingsManager::instance()->viewer3DSettings();
+    settings->osmFilePath()->setRawValue(QString());
+    QTRY_VERIFY(!_view()->property("_mapLoaded").toBool());
+    QCOMPARE(_camera()->orbitCenter(), QVector3D(0, 0, 0));
+    QCOMPARE(_camera()->heading(), 0.0);
+    QCOMPARE(_camera()->tilt(), 75.0);
+    QCOMPARE(_camera()->distance(), 400.0);
+
+    settings->osmFilePath()->setRawValue(_osmPath);
+    QTRY_VERIFY_WITH_TIMEOUT(_view()->property("_mapLoaded").toBool(), 10000);
+    Viewer3DCameraController reference;
+    reference.reset();
+    QTRY_COMPARE(_camera()->tilt(), reference.tilt());
+    QCOMPARE(_camera()->distance(), reference.distance());
+    QCOMPARE(_camera()->heading(), reference.heading());
+}
+
+// Each vehicle item shows its own vehicle's mission, whichever vehicle is active; a tap on one
+// vehicle's cone selects it there and leaves the other vehicle's selection alone.
+void tst_Viewer3DView::tapSelectsOnlyTheTouchedVehiclesMarker()
+{
+    QVERIFY(_open());
+    QList<QObject *> items;
+    QTRY_COMPARE((items = _vehicleItems()).size(), 2);
+    QCOMPARE(items[0]->property("_vehicle").value<QObject *>(), _vehicleA.vehicle.data());
+    QCOMPARE(items[1]->property("_vehicle").value<QObject *>(), _vehicleB.vehicle.data());
+    QCOMPARE(MultiVehicleManager::instance()->activeVehicle(), _vehicleA.vehicle.data());
+    QList<Viewer3DInstancing *> tables;
+    QList<QObject *> coneModels;
+    for (QObject *item : std::as_const(items)) {
+        tables.append(item->property("waypointInstancing").value<Viewer3DInstancing *>());
+        coneModels.append(item->property("waypointConeModel").value<QObject *>());
+        QVERIFY(tables.last() && coneModels.last());
+    }
+    _vehicleA.vehicle->missionManager()->loadFromVehicle();
+    _vehicleB.vehicle->missionManager()->loadFromVehicle();
+    // A cone per waypoint; the second vehicle's mission lies kMissionOffsetB east of the first's.
+    const auto missionCounts = [&]() {
+        QStringList counts;
+        for (QObject *item : std::as_const(items)) {
+            auto *plan = item->property("_planMasterController").value<PlanMasterController *>();
+            counts << QStringLiteral("%1 items, %2 cones").arg(plan ? plan->missionController()->visualItems()->count() : -1)
+                          .arg(item->property("waypointInstancing").value<Viewer3DInstancing *>()->count());
+        }
+        return counts.join(QStringLiteral("; "));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(tables[0]->count() == kMissionCones && tables[1]->count() == kMissionCones, qPrintable(missionCounts()), 15000);
+    const QGeoCoordinate originA(_vehicleA.scripted->flightState().latitude, _vehicleA.scripted->flightState().longitude);
+    const QGeoCoordinate originB(originA.latitude(), originA.longitude() + kMissionOffsetB);
+    const double expectedEast = 10.0 * originA.distanceTo(originB);
+    QVERIFY2(qAbs(tables[1]->entryPosition(0).x() - tables[0]->entryPosition(0).x() - expectedEast) < expectedEast * 0.01,
+             qPrintable(QStringLiteral("%1 against %2").arg(tables[1]->entryPosition(0).x() - tables[0]->entryPosition(0).x()).arg(expectedEast)));
+
+    const auto sceneOf = [&](int v, int i) {
+        QVector3D scene;
+        (void) QMetaObject::invokeMethod(coneModels[v], "mapPositionToScene", Q_RETURN_ARG(QVector3D, scene),
+                                         Q_ARG(QVector3D, tables[v]->entryPosition(i)));
+        return scene;
+    };
+    // Straight down on the middle of both missions.
+    QVector3D middle;
+    for (int v = 0; v < 2; ++v) {
+        for (int i = 0; i < kMissionCones; ++i) {
+            middle += sceneOf(v, i) / float(2 * kMissionCones);
+        }
+    }
+    _camera()->lookAt(QVector3D(middle.x(), middle.y(), 0), 0, 0, 1500);
+    _waitForFrame();
+
+    struct Tap { int vehicle; int marker; QList<int> selectedAfter; };
+    const QList<Tap> taps = {
+        {0, 1, {1, -1}},    // the first vehicle's second cone
+        {1, 0, {1, 0}},     // the second vehicle's first cone: the first keeps its selection
+        {1, 2, {1, 2}},     // another cone of the same vehicle moves only that vehicle's selection
+        {-1, -1, {-1, -1}}, // nothing under the finger (30 m west of the first cone) clears both
+    };
+    for (const Tap &tap : taps) {
+        const QVector3D target = (tap.vehicle < 0) ? sceneOf(0, 0) - QVector3D(300, 0, 0) : sceneOf(tap.vehicle, tap.marker);
+        QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, _windowPointOf(target).toPoint());
+        QTRY_COMPARE(tables[0]->selectedIndex(), tap.selectedAfter[0]);
+        QCOMPARE(tables[1]->selectedIndex(), tap.selectedAfter[1]);
+    }
+}
+
+void tst_Viewer3DView::keepSceneAliveKeepsTheCamera()
+{
+    SettingsManager::instance()->viewer3DSettings()->keepSceneAlive()->setRawValue(true);
+    QVERIFY(_open());
+    const QPointer<QQuickItem> view = _view();
+    _camera()->lookAt(QVector3D(120, -80, 0), 33, 40, 2200);
+
+    QVERIFY(_setDisplayMode(Viewer3DManager::Map));
+    QTRY_VERIFY(!_loader->isVisible());
+    QVERIFY(_open());
+    QCOMPARE(_view(), view.data());
+    QCOMPARE(_camera()->orbitCenter(), QVector3D(120, -80, 0));
+    QCOMPARE(_camera()->heading(), 33.0);
+    QCOMPARE(_camera()->tilt(), 40.0);
+    QCOMPARE(_camera()->distance(), 2200.0);
+
+    // A hidden scene goes as soon as it is no longer to be kept.
+    QVERIFY(_setDisplayMode(Viewer3DManager::Map));
+    SettingsManager::instance()->viewer3DSettings()->keepSceneAlive()->setRawValue(false);
+    QTRY_VERIFY(view.isNull());
+}
+
+void tst_Viewer3DView::sceneDroppedWhenNotKeptResetsTheCamera()
+{
+    SettingsManager::instance()->viewer3DSettings()->keepSceneAlive()->setRawValue(false);
+    QVERIFY(_open());
+    const QPointer<QQuickItem> view = _view();
+    _camera()->lookAt(QVector3D(120, -80, 0), 33, 40, 2200);
+
+    QVERIFY(_setDisplayMode(Viewer3DManager::Map));
+    QTRY_VERIFY(view.isNull());
+    QVERIFY(!_loader->property("cameraController").value<QObject *>());
+    QVERIFY(_open());
+    QTRY_VERIFY_WITH_TIMEOUT(_view()->property("_mapLoaded").toBool(), 10000);
+    Viewer3DCameraController reference;
+    reference.reset();
+    QCOMPARE(_camera()->heading(), reference.heading());
+    QCOMPARE(_camera()->tilt(), reference.tilt());
+    QCOMPARE(_camera()->distance(), reference.distance());
+    SettingsManager::instance()->viewer3DSettings()->keepSceneAlive()->setRawValue(true);
+}
+
+// The test runs itself again under xvfb-run, so it always has an X server of its own.
+int main(int argc, char **argv)
+{
+    if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
+        return code;
+    }
+    qputenv("QSG_RHI_BACKEND", "opengl");
+    // Rendered on the GUI thread: with the threaded render loop, Qt Quick 3D 6.4 on llvmpipe now
+    // and then corrupts memory while it builds meshes on the render thread.
+    qputenv("QSG_RENDER_LOOP", "basic");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tst_Viewer3DView"));
+    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
+    tst_Viewer3DView test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_Viewer3DView.moc"
