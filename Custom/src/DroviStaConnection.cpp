@@ -13,14 +13,27 @@ DroviStaConnection::DroviStaConnection(QObject *parent)
 {
 }
 
+namespace {
+
+// The automatic-connection settings, or null where the program runs without its settings groups.
+AutoConnectSettings *autoConnectSettings()
+{
+    SettingsManager *const settings = SettingsManager::instance();
+    return settings ? settings->autoConnectSettings() : nullptr;
+}
+
+} // namespace
+
 int DroviStaConnection::localPort() const
 {
-    return SettingsManager::instance()->autoConnectSettings()->udpListenPort()->rawDefaultValue().toInt();
+    AutoConnectSettings *const autoConnect = autoConnectSettings();
+    return autoConnect ? autoConnect->udpListenPort()->rawDefaultValue().toInt() : 0;
 }
 
 int DroviStaConnection::radioPort() const
 {
-    return SettingsManager::instance()->autoConnectSettings()->udpTargetHostPort()->rawDefaultValue().toInt();
+    AutoConnectSettings *const autoConnect = autoConnectSettings();
+    return autoConnect ? autoConnect->udpTargetHostPort()->rawDefaultValue().toInt() : 0;
 }
 
 QString DroviStaConnection::connectRadio(const QString &address)
@@ -30,6 +43,9 @@ QString DroviStaConnection::connectRadio(const QString &address)
         return tr("Enter the STA radio’s IPv4 address.");
     }
     LinkManager *const manager = LinkManager::instance();
+    if (!manager || (localPort() <= 0) || (radioPort() <= 0)) {
+        return tr("The connection manager is unavailable.");
+    }
     const auto port = static_cast<quint16>(localPort());
     const QString endpoint = QStringLiteral("%1:%2").arg(host).arg(radioPort());
     const auto sameRadio = [&endpoint](const UDPConfiguration *config) {

@@ -34,6 +34,28 @@ MOXSaveTileTask *saveTask(const QString &hash, const QByteArray &bytes = QByteAr
     return new MOXSaveTileTask(new MOXCacheTile(hash, bytes, QStringLiteral("png"), QStringLiteral("Street Map")));
 }
 
+// The totals the worker publishes, recorded on the test's thread. A QSignalSpy would append them
+// from the worker thread while the test reads the list.
+class TotalsRecorder : public QObject
+{
+public:
+    explicit TotalsRecorder(MOXCacheWorker *worker)
+    {
+        connect(
+            worker, &MOXCacheWorker::updateTotals, this,
+            [this](uint tiles, qulonglong size, uint defaultTiles, qulonglong defaultSize) {
+                _records.append({QVariant(tiles), QVariant(size), QVariant(defaultTiles), QVariant(defaultSize)});
+            },
+            Qt::QueuedConnection);
+    }
+    bool isEmpty() const { return _records.isEmpty(); }
+    qsizetype count() const { return _records.count(); }
+    QList<QVariant> last() const { return _records.last(); }
+
+private:
+    QList<QList<QVariant>> _records;
+};
+
 } // namespace
 
 class tst_CacheWorker : public QObject
@@ -131,7 +153,7 @@ void tst_CacheWorker::totalsFollowASave()
 {
     auto worker = _startedWorker();
     QVERIFY(worker);
-    QSignalSpy totals(worker.get(), &MOXCacheWorker::updateTotals);
+    TotalsRecorder totals(worker.get());
     QVERIFY(worker->enqueueTask(saveTask(MOXMapUrlEngine::tileHash(37, 1, 2, 3), QByteArray(1234, 'x'))));
     // The totals the worker published when it started may reach the spy first: wait for the
     // ones that count the saved tile.
@@ -169,7 +191,7 @@ void tst_CacheWorker::burstOfLookupsAnswersEachTaskOnceInOrder()
 {
     auto worker = _startedWorker();
     QVERIFY(worker);
-    QSignalSpy totals(worker.get(), &MOXCacheWorker::updateTotals);
+    TotalsRecorder totals(worker.get());
     for (int i = 0; i < 10; ++i) {
         QVERIFY(worker->enqueueTask(saveTask(MOXMapUrlEngine::tileHash(37, i, 0, 9), QByteArray::number(i))));
     }
@@ -249,7 +271,7 @@ void tst_CacheWorker::manyQueuedSavesPublishFewerTotals()
 {
     auto worker = _startedWorker();
     QVERIFY(worker);
-    QSignalSpy totals(worker.get(), &MOXCacheWorker::updateTotals);
+    TotalsRecorder totals(worker.get());
     QList<QObject *> tasks;
     for (int i = 0; i < 150; ++i) {
         auto *task = saveTask(MOXMapUrlEngine::tileHash(37, i, 0, 10));
