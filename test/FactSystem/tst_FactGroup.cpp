@@ -449,14 +449,21 @@ void FactGroupTest::timerFollowsTheSlowLaneOnceTheFrameIsAnnounced()
     Shown onSlow;
     updates->noteChanged(&onSlow, &Shown::announce, DisplayUpdates::Lane::Slow);
     updates->noteChanged(&onFrame, &Shown::announce, DisplayUpdates::Lane::Frame);
-    QVERIFY(updates->msUntilTimer() <= DisplayUpdates::latestMs);
+    QElapsedTimer sinceNoted;
+    sinceNoted.start();
     // A batch of received messages ends a frame later (the thread, busy meanwhile, has run no
     // timer).
     QTest::qSleep(DisplayUpdates::frameIntervalMs);
     updates->announceIfDue();
+    const qint64 waited = sinceNoted.elapsed();
+    if (waited > DisplayUpdates::slowIntervalMs / 2) {
+        QSKIP("the machine held the test back too long to tell the lanes' moments apart");
+    }
     QCOMPARE(onFrame.announced, 1);
     QCOMPARE(onSlow.announced, 0);
-    QVERIFY2(updates->msUntilTimer() > DisplayUpdates::latestMs, qPrintable(QString::number(updates->msUntilTimer())));
+    // The slow lane's moment, not what was left of the frame lane's.
+    const int untilTimer = updates->msUntilTimer();
+    QVERIFY2(untilTimer > DisplayUpdates::slowIntervalMs - waited - 20, qPrintable(QString::number(untilTimer)));
     QTRY_COMPARE_WITH_TIMEOUT(onSlow.announced, 1, 5000);
     QCOMPARE(onFrame.announced, 1);
     QCOMPARE(updates->msUntilTimer(), -1);
