@@ -70,17 +70,27 @@ void DisplayUpdates::_schedule()
         const qint64 slowDue = qMax<qint64>(0, slowIntervalMs - _slowLane.firstNoted.elapsed());
         due = (due < 0) ? slowDue : qMin(due, slowDue);
     }
+    // The timer follows the earliest lane that waits, later as well as sooner: once the frame
+    // lane has been announced, a timer left for it would wake the thread for nothing while the
+    // slow lane still waits.
     if (due < 0) {
         _timer.stop();
-    } else if (!_timer.isActive() || (_timer.remainingTime() > due)) {
+    } else if (!_timer.isActive() || (qAbs(_timer.remainingTime() - due) > 1)) {
         _timer.start(int(due));
     }
 }
 
+bool DisplayUpdates::dueAtBatchEnd(qint64 waitedNs, int intervalMs)
+{
+    constexpr qint64 nsPerMs = 1000000;
+    const qint64 intervalNs = qint64(intervalMs) * nsPerMs;
+    return waitedNs >= intervalNs - intervalNs / earlyToleranceDivisor;
+}
+
 void DisplayUpdates::announceIfDue()
 {
-    const bool frameDue = !_frameLane.waiting.empty() && _frameLane.firstNoted.elapsed() >= frameIntervalMs;
-    const bool slowDue = !_slowLane.waiting.empty() && _slowLane.firstNoted.elapsed() >= slowIntervalMs;
+    const bool frameDue = !_frameLane.waiting.empty() && dueAtBatchEnd(_frameLane.firstNoted.nsecsElapsed(), frameIntervalMs);
+    const bool slowDue = !_slowLane.waiting.empty() && dueAtBatchEnd(_slowLane.firstNoted.nsecsElapsed(), slowIntervalMs);
     if (frameDue) {
         _announce(_frameLane);
     }

@@ -35,6 +35,12 @@ public:
     static constexpr int latestMs = 50;
     /// The slow lane announces a change this long after the first one.
     static constexpr int slowIntervalMs = 250;
+    /// A batch of received messages that ends less than this share of a lane's interval before
+    /// it is over announces the lane: busy links hand their messages over once a frame, so the
+    /// batch a frame after a change comes a fraction of a millisecond early as often as late
+    /// (and the slow lane's interval is no whole number of frames); waiting for the next batch
+    /// would show the change a frame later, and the timer would wake the thread once more.
+    static constexpr int earlyToleranceDivisor = 8;
 
     enum class Lane { Frame, Slow };
 
@@ -59,6 +65,12 @@ public:
     void announceNow();
     /// Announces each lane whose oldest change is old enough (GUI thread).
     void announceIfDue();
+
+    /// Whether changes first noted `waitedNs` ago, in a lane of `intervalMs`, are announced at
+    /// the end of a batch of received messages.
+    static bool dueAtBatchEnd(qint64 waitedNs, int intervalMs);
+    /// Milliseconds until the timer announces what waits; -1 while nothing waits.
+    int msUntilTimer() const { return _timer.isActive() ? _timer.remainingTime() : -1; }
 
 private:
     explicit DisplayUpdates(QObject *parent);

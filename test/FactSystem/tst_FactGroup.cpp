@@ -88,6 +88,9 @@ private slots:
     void scriptNeverDeletesFacts();
     void displayedRawValueOncePerFrame();
     void slowDisplayLane();
+    void batchEndAnnouncesAFrameThatIsNearlyOld_data();
+    void batchEndAnnouncesAFrameThatIsNearlyOld();
+    void timerFollowsTheSlowLaneOnceTheFrameIsAnnounced();
 
 private:
     QTemporaryDir _dir;
@@ -406,4 +409,64 @@ void FactGroupTest::slowDisplayLane()
 }
 
 QTEST_GUILESS_MAIN(FactGroupTest)
+void FactGroupTest::batchEndAnnouncesAFrameThatIsNearlyOld_data()
+{
+    // Links hand their messages over once a frame: the batch a frame after a change may end a
+    // fraction of a millisecond before the frame is over, and still announces it.
+    QTest::addColumn<double>("waitedMs");
+    QTest::addColumn<int>("intervalMs");
+    QTest::addColumn<bool>("due");
+    QTest::newRow("frame just begun") << 0.0 << int(DisplayUpdates::frameIntervalMs) << false;
+    QTest::newRow("frame three quarters old") << 25.0 << int(DisplayUpdates::frameIntervalMs) << false;
+    QTest::newRow("frame 0.4 ms short") << 32.6 << int(DisplayUpdates::frameIntervalMs) << true;
+    QTest::newRow("frame 3 ms short") << 30.0 << int(DisplayUpdates::frameIntervalMs) << true;
+    QTest::newRow("frame over") << 40.0 << int(DisplayUpdates::frameIntervalMs) << true;
+    QTest::newRow("slow lane one frame in") << 33.0 << int(DisplayUpdates::slowIntervalMs) << false;
+    QTest::newRow("slow lane seven frames in") << 231.0 << int(DisplayUpdates::slowIntervalMs) << true;
+    QTest::newRow("slow lane 40 ms short") << 210.0 << int(DisplayUpdates::slowIntervalMs) << false;
+}
+
+void FactGroupTest::batchEndAnnouncesAFrameThatIsNearlyOld()
+{
+    QFETCH(double, waitedMs);
+    QFETCH(int, intervalMs);
+    QFETCH(bool, due);
+    QCOMPARE(DisplayUpdates::dueAtBatchEnd(qint64(waitedMs * 1e6), intervalMs), due);
+}
+
+void FactGroupTest::timerFollowsTheSlowLaneOnceTheFrameIsAnnounced()
+{
+    // Both lanes wait; the end of a batch announces the frame lane. The timer must then wait for
+    // the slow lane, not wake the thread at the frame lane's latest moment for nothing.
+    DisplayUpdates *updates = DisplayUpdates::instance();
+    QVERIFY(updates);
+    updates->announceNow();
+    struct Shown : QObject {
+        int announced = 0;
+        static void announce(QObject *object) { ++static_cast<Shown *>(object)->announced; }
+    };
+    Shown onFrame;
+    Shown onSlow;
+    updates->noteChanged(&onSlow, &Shown::announce, DisplayUpdates::Lane::Slow);
+    updates->noteChanged(&onFrame, &Shown::announce, DisplayUpdates::Lane::Frame);
+    QElapsedTimer sinceNoted;
+    sinceNoted.start();
+    // A batch of received messages ends a frame later (the thread, busy meanwhile, has run no
+    // timer).
+    QTest::qSleep(DisplayUpdates::frameIntervalMs);
+    updates->announceIfDue();
+    const qint64 waited = sinceNoted.elapsed();
+    if (waited > DisplayUpdates::slowIntervalMs / 2) {
+        QSKIP("the machine held the test back too long to tell the lanes' moments apart");
+    }
+    QCOMPARE(onFrame.announced, 1);
+    QCOMPARE(onSlow.announced, 0);
+    // The slow lane's moment, not what was left of the frame lane's.
+    const int untilTimer = updates->msUntilTimer();
+    QVERIFY2(untilTimer > DisplayUpdates::slowIntervalMs - waited - 20, qPrintable(QString::number(untilTimer)));
+    QTRY_COMPARE_WITH_TIMEOUT(onSlow.announced, 1, 5000);
+    QCOMPARE(onFrame.announced, 1);
+    QCOMPARE(updates->msUntilTimer(), -1);
+}
+
 #include "tst_FactGroup.moc"

@@ -737,9 +737,12 @@ bool APMFirmwarePlugin::_adjustsApmMessage(uint32_t messageId)
 bool APMFirmwarePlugin::filterIncomingMessage(Vehicle *vehicle, mavlink_message_t *message)
 {
     APMFirmwarePluginInstanceData *data = _instanceData(vehicle);
-    bool watchStreams = true;
+    // The streams are looked after once a heartbeat (a second): a clock reading for every
+    // message of a fast stream would cost more than the rest of this filter.
+    bool watchStreams = false;
 
     if (message->msgid == MAVLINK_MSG_ID_HEARTBEAT) {
+        watchStreams = true;
         mavlink_heartbeat_t heartbeat;
         mavlink_msg_heartbeat_decode(message, &heartbeat);
         if (message->compid == MAV_COMP_ID_AUTOPILOT1 && !(data && data->reportsLandedState)) {
