@@ -574,6 +574,27 @@ void tst_FlyViewGeoMap::clickOpensTheGuidedPanel()
     QVERIFY(QMetaObject::invokeMethod(controller, "closeAll"));
     QVERIFY(QMetaObject::invokeMethod(orbitIndicator, "actionCancelled"));
     QTRY_VERIFY(!orbitCircle->isVisible());
+
+    // Taps on the toolbar above the map are the toolbar's: on a bare part of it, on the logo and
+    // on an indicator (a tap handler that left the press to the items beneath let the map take
+    // the release as its click). The map opens no panel for them.
+    QTRY_VERIFY(_geoMap->property("_clickPanel").value<QObject *>() == nullptr);
+    QQuickItem *toolbar = _item("flyViewToolBar");
+    QVERIFY(toolbar);
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier,
+                      toolbar->mapToScene(QPointF(toolbar->width() * 0.62, toolbar->height() / 2)).toPoint());
+    QTest::qWait(100);
+    QVERIFY(_geoMap->property("_clickPanel").value<QObject *>() == nullptr);
+    for (const char *name : {"toolbar_moxLogo", "toolbar_flightModeIndicator"}) {
+        _click(_item(name));
+        QTest::qWait(100);
+        QVERIFY2(_geoMap->property("_clickPanel").value<QObject *>() == nullptr, name);
+        QVERIFY(QMetaObject::invokeMethod(_window, "closeIndicatorDrawer"));
+    }
+    // A real click on the map itself still opens it.
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, _adapter->mapToScene(point).toPoint());
+    QTRY_VERIFY(_geoMap->property("_clickPanel").value<QObject *>() != nullptr);
+    QVERIFY(QMetaObject::invokeMethod(controller, "closeAll"));
 }
 
 // The navigation's fits turn a tilted GeoMap to its top-down mode before fitting.

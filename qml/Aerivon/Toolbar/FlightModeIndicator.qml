@@ -51,7 +51,9 @@ RowLayout {
         font.pointSize: ScreenTools.smallFontPointSize
     }
 
+    // Takes the press for itself, so the map under the toolbar never sees the tap.
     TapHandler {
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: mainWindow.showIndicatorDrawer(modePage, control)
     }
 

@@ -39,7 +39,9 @@ RowLayout {
         font.pointSize: ScreenTools.mediumFontPointSize
     }
 
+    // Takes the press for itself, so the map under the toolbar never sees the tap.
     TapHandler {
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: modeDrawer.open()
     }
 

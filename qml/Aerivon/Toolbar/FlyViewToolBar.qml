@@ -31,6 +31,15 @@ Item {
 
     VehicleMessages { id: messages }
 
+    // The toolbar is opaque to the pointer. Its indicators answer taps with tap handlers, which
+    // leave the press to whatever lies beneath; without this a tap on the logo or an indicator
+    // also clicked the map under the toolbar (and opened its click panel).
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        onWheel: (wheel) => { wheel.accepted = true }
+    }
+
     Rectangle {
         anchors.fill: parent
         color: toolbarPalette.windowTransparent
@@ -72,7 +81,7 @@ Item {
                     source: "/res/MOXLogoFull.svg"
                     sourceSize.height: height
                     fillMode: Image.PreserveAspectFit
-                    TapHandler { onTapped: mainWindow.showToolSelectDialog() }
+                    MouseArea { anchors.fill: parent; onClicked: mainWindow.showToolSelectDialog() }
                 }
 
                 MainStatusIndicator {

@@ -99,7 +99,9 @@ RowLayout {
         }
     }
 
+    // Takes the press for itself, so the map under the toolbar never sees the tap.
     TapHandler {
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: mainWindow.showIndicatorDrawer(gpsPage, control)
     }
 

@@ -30,7 +30,9 @@ Item {
         sourceSize.height: height
     }
 
+    // Takes the press for itself, so the map under the toolbar never sees the tap.
     TapHandler {
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: mainWindow.showIndicatorDrawer(joystickPage, control)
     }
 

@@ -217,7 +217,9 @@ RowLayout {
     }
     onActiveVehicleChanged: _flownSinceArming = false
 
+    // Takes the press for itself, so the map under the toolbar never sees the tap.
     TapHandler {
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: control.dropMainStatusIndicator(false)
     }
 

@@ -61,6 +61,15 @@ Item {
 
     MOXPalette { id: toolbarPalette }
 
+    // The toolbar is opaque to the pointer. The logo answers taps with a tap handler, which
+    // leaves the press to whatever lies beneath; without this a tap on it also clicked the map
+    // under the toolbar (and added a waypoint while a tool was armed).
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        onWheel: (wheel) => { wheel.accepted = true }
+    }
+
     Rectangle {
         anchors.fill: parent
         color: toolbarPalette.windowTransparent
@@ -93,7 +102,7 @@ Item {
                 source: "/res/MOXLogoFull.svg"
                 sourceSize.height: height
                 fillMode: Image.PreserveAspectFit
-                TapHandler { onTapped: mainWindow.showToolSelectDialog() }
+                MouseArea { anchors.fill: parent; onClicked: mainWindow.showToolSelectDialog() }
             }
 
             RowLayout {

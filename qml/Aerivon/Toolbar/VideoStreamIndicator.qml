@@ -57,7 +57,9 @@ Item {
         }
     }
 
+    // Takes the press for itself, so the map under the toolbar never sees the tap.
     TapHandler {
+        gesturePolicy: TapHandler.ReleaseWithinBounds
         onTapped: mainWindow.showIndicatorDrawer(videoPage, control)
     }
 
