@@ -143,13 +143,21 @@ void NTRIPHttpTransportTest::whitelistFiltersAndChangesLive()
     rig.transport.start();
     QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.connections, 1, 20000);
 
+    // Fed up to the last frame that passes: once it has arrived, every frame fed before it has
+    // been read too, and none of this feed can arrive after the whitelist changes below.
     QList<int> expected;
+    QByteArray throughLastPassing;
+    QByteArray pending;
     for (const FixtureStream::Frame &frame : std::as_const(_stream.frames)) {
+        pending += frame.bytes;
         if (frame.messageNumber == 1005 || frame.messageNumber == 1077) {
             expected << frame.messageNumber;
+            throughLastPassing += pending;
+            pending.clear();
         }
     }
-    caster.feedPaced(_stream.clean);
+    QVERIFY(_stream.clean.startsWith(throughLastPassing));
+    caster.feedPaced(throughLastPassing);
     QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.frames.size(), expected.size(), 20000);
     QCOMPARE(rig.recorder.numbers(), expected);
 
