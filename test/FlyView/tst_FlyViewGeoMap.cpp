@@ -768,21 +768,10 @@ void tst_FlyViewGeoMap::trafficFromTheFeedAndTheVehicle()
     scripted.sendTelemetry();
 }
 
-// The test runs itself again under xvfb-run, so it always has an X server of its own.
+// Runs itself again under xvfb-run, so it always has an X server of its own.
 int main(int argc, char **argv)
 {
-    if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
-        return code;
-    }
-    qputenv("QSG_RHI_BACKEND", "opengl");
-    // Rendered on the GUI thread: with the threaded render loop, Qt Quick 3D 6.4 now and then
-    // corrupts the heap while building a patch mesh on the render thread.
-    qputenv("QSG_RENDER_LOOP", "basic");
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("tst_FlyViewGeoMap"));
-    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
-    tst_FlyViewGeoMap test;
-    return QTest::qExec(&test, argc, argv);
+    return ScreenshotTestSupport::runQuick3DTest<tst_FlyViewGeoMap>(argc, argv, "tst_FlyViewGeoMap");
 }
 
 // The vehicle's mission on the map: its route, and a marker per item of which the one the vehicle

@@ -175,20 +175,10 @@ void tst_GeoMapFollow::gesturePausesFollowing()
     QTRY_VERIFY_WITH_TIMEOUT(_centreOffsetMetres() < 50.0, 10000);
 }
 
-// The test runs itself again under xvfb-run, so it always has an X server of its own.
+// Runs itself again under xvfb-run, so it always has an X server of its own.
 int main(int argc, char **argv)
 {
-    if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
-        return code;
-    }
-    qputenv("QSG_RHI_BACKEND", "opengl");
-    // Rendered on the GUI thread: with the threaded render loop, Qt Quick 3D 6.4 now and then
-    // corrupts the heap while building a patch mesh on the render thread (about one run in
-    // eight), which has nothing to do with what these cases check.
-    qputenv("QSG_RENDER_LOOP", "basic");
-    QGuiApplication app(argc, argv);
-    tst_GeoMapFollow test;
-    return QTest::qExec(&test, argc, argv);
+    return ScreenshotTestSupport::runQuick3DTest<tst_GeoMapFollow>(argc, argv);
 }
 
 #include "tst_GeoMapFollow.moc"

@@ -270,19 +270,9 @@ int main(int argc, char **argv)
     if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
         return code;
     }
-    qputenv("QSG_RHI_BACKEND", "opengl");
-    // Rendered on the GUI thread: with the threaded render loop, Qt Quick 3D 6.4 now and then
-    // corrupts the heap while building a patch mesh on the render thread (about one run in
-    // eight), which has nothing to do with what these cases check.
-    qputenv("QSG_RENDER_LOOP", "basic");
+    ScreenshotTestSupport::useQuick3DRendering();
     // Every touch step reaches the map when sent, not folded into the next frame's.
     qputenv("QML_NO_TOUCH_COMPRESSION", "1");
-    // Many cases build and tear down whole 3D scenes; with the threaded render loop the render
-    // thread crashes in Qt Quick 3D 6.4 while it prepares one of them, so frames are drawn on the
-    // GUI thread unless QSG_RENDER_LOOP asks for another loop.
-    if (qEnvironmentVariableIsEmpty("QSG_RENDER_LOOP")) {
-        qputenv("QSG_RENDER_LOOP", "basic");
-    }
     GeoMapViewsSetup setup;
     return quick_test_main_with_setup(argc, argv, "GeoMapViews", QT_TESTCASE_SOURCEDIR "/GeoMap/qml", &setup);
 }

@@ -623,20 +623,10 @@ void tst_PlanViewGeoMap::fenceVertexDragGoesUpToTheVehicle()
     }
 }
 
-// The test runs itself again under xvfb-run, so it always has an X server of its own.
+// Runs itself again under xvfb-run, so it always has an X server of its own.
 int main(int argc, char **argv)
 {
-    if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
-        return code;
-    }
-    qputenv("QSG_RHI_BACKEND", "opengl");
-    // Rendered on the GUI thread, as the other GeoMap tests do.
-    qputenv("QSG_RENDER_LOOP", "basic");
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("tst_PlanViewGeoMap"));
-    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
-    tst_PlanViewGeoMap test;
-    return QTest::qExec(&test, argc, argv);
+    return ScreenshotTestSupport::runQuick3DTest<tst_PlanViewGeoMap>(argc, argv, "tst_PlanViewGeoMap");
 }
 
 #include "tst_PlanViewGeoMap.moc"

@@ -565,19 +565,10 @@ void tst_Viewer3DVehicleItems::modelAndConesAreDrawn()
     frame.save(QStringLiteral("tst_Viewer3DVehicleItems.png"));
 }
 
-// The test runs itself again under xvfb-run, so it always has an X server of its own.
+// Runs itself again under xvfb-run, so it always has an X server of its own.
 int main(int argc, char **argv)
 {
-    if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
-        return code;
-    }
-    qputenv("QSG_RHI_BACKEND", "opengl");
-    // Rendered on the GUI thread: Qt Quick 3D 6.4 with the threaded render loop on llvmpipe
-    // corrupts memory now and then.
-    qputenv("QSG_RENDER_LOOP", "basic");
-    QGuiApplication app(argc, argv);
-    tst_Viewer3DVehicleItems test;
-    return QTest::qExec(&test, argc, argv);
+    return ScreenshotTestSupport::runQuick3DTest<tst_Viewer3DVehicleItems>(argc, argv);
 }
 
 #include "tst_Viewer3DVehicleItems.moc"

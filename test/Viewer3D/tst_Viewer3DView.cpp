@@ -469,21 +469,10 @@ void tst_Viewer3DView::sceneDroppedWhenNotKeptResetsTheCamera()
     SettingsManager::instance()->viewer3DSettings()->keepSceneAlive()->setRawValue(true);
 }
 
-// The test runs itself again under xvfb-run, so it always has an X server of its own.
+// Runs itself again under xvfb-run, so it always has an X server of its own.
 int main(int argc, char **argv)
 {
-    if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
-        return code;
-    }
-    qputenv("QSG_RHI_BACKEND", "opengl");
-    // Rendered on the GUI thread: with the threaded render loop, Qt Quick 3D 6.4 on llvmpipe now
-    // and then corrupts memory while it builds meshes on the render thread.
-    qputenv("QSG_RENDER_LOOP", "basic");
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("tst_Viewer3DView"));
-    QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
-    tst_Viewer3DView test;
-    return QTest::qExec(&test, argc, argv);
+    return ScreenshotTestSupport::runQuick3DTest<tst_Viewer3DView>(argc, argv, "tst_Viewer3DView");
 }
 
 #include "tst_Viewer3DView.moc"

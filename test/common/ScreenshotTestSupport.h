@@ -7,6 +7,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QSet>
 #include <QtGui/QCursor>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 
@@ -87,6 +88,33 @@ inline int rerunUnderXvfb(int argc, char **argv)
     }
     xvfb.waitForFinished(-1);
     return xvfb.exitStatus() == QProcess::NormalExit ? xvfb.exitCode() : 1;
+}
+
+/// A Qt Quick 3D test's rendering: OpenGL, and frames drawn on the GUI thread (with the threaded
+/// render loop, Qt Quick 3D 6.4 on llvmpipe now and then corrupts memory while it builds meshes on
+/// the render thread, which has nothing to do with what the tests check).
+inline void useQuick3DRendering()
+{
+    qputenv("QSG_RHI_BACKEND", "opengl");
+    qputenv("QSG_RENDER_LOOP", "basic");
+}
+
+/// The main of a Qt Quick 3D test class: runs again under xvfb-run, renders as above and runs the
+/// class, named as the application when a name is given.
+template <typename TestClass>
+int runQuick3DTest(int argc, char **argv, const char *applicationName = nullptr)
+{
+    if (const int code = rerunUnderXvfb(argc, argv); code >= 0) {
+        return code;
+    }
+    useQuick3DRendering();
+    QGuiApplication app(argc, argv);
+    if (applicationName) {
+        QCoreApplication::setApplicationName(QString::fromLatin1(applicationName));
+        QCoreApplication::setOrganizationName(QStringLiteral("DroviStationTests"));
+    }
+    TestClass test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 } // namespace ScreenshotTestSupport
