@@ -296,6 +296,20 @@ void tst_FlyViewMapTools::occludersReachTheMap()
     QTRY_VERIFY(occluders->property("mapScale").toRectF().height() > scale.height());
     QVERIFY(_call(_layer, "toggleMeasurement").toBool());
     QTRY_COMPARE(occluders->property("mapScale").toRectF().height(), scale.height());
+
+    // The custom layer lies over the widget layer, learns the same occluders and the map, and
+    // what its own controls cover joins the map's rectangles after the widgets'.
+    QQuickItem *custom = _item("flyView_customLayer");
+    QCOMPARE(QRectF(custom->position(), custom->size()), QRectF(_layer->position(), _layer->size()));
+    QVERIFY(custom->z() >= _layer->z());
+    QCOMPARE(custom->property("occluders").value<QObject *>(), occluders);
+    QCOMPARE(custom->property("mapControl").value<QObject *>(), static_cast<QObject *>(_map));
+    const QRectF panel(40, 60, 120, 80);
+    custom->setProperty("customOccluders", QVariantList{panel});
+    QTRY_COMPARE(_map->property("occluders").toList().size(), all.size() + 1);
+    QCOMPARE(_map->property("occluders").toList().constLast().toRectF(), panel.translated(offset));
+    custom->setProperty("customOccluders", QVariantList{});
+    QTRY_COMPARE(_map->property("occluders").toList().size(), all.size());
 }
 
 void tst_FlyViewMapTools::vehicleIsBroughtOutFromUnderAWidget()

@@ -196,6 +196,20 @@ Item {
             mapIsFull: flyView._mainWindowIsMap
             in3DMode: flyView._viewer3DShown
             viewer3DCameraController: viewer3DLoader.cameraController
+            customOccluders: customLayer.customOccluders
+        }
+
+        // A vendor build's own controls over the widgets (this layer is replaced by its overlay).
+        FlyViewCustomLayer {
+            id: customLayer
+            x: widgetLayer.x
+            y: widgetLayer.y
+            width: widgetLayer.width
+            height: widgetLayer.height
+            z: 2
+            visible: !flyView._videoFullScreen
+            occluders: widgetLayer.occluders
+            mapControl: flyView.flyMap
         }
 
         MOXLabel {

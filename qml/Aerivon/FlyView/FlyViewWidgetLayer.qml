@@ -31,8 +31,10 @@ Item {
     readonly property bool mapNavigationVisible: !ScreenTools.isTinyScreen && visible && !in3DMode && map !== null && mapIsFull
     readonly property alias mapNavigation: mapNavigation
     readonly property alias occluders: occluders
+    // Rectangles the custom layer's controls cover (layer coordinates).
+    property var customOccluders: []
     // The covering rectangles in map coordinates (the map fills the layer's parent).
-    readonly property var mapOccluders: { occluders.all; return occluders.translated(Qt.point(x, y), []) }
+    readonly property var mapOccluders: { occluders.all; return occluders.translated(Qt.point(x, y), customOccluders) }
 
     function fitAllAircraft() { return mapNavigation.fitAllAircraft() }
     function fitCompleteRoute() { return mapNavigation.fitCompleteRoute() }
