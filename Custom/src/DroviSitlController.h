@@ -1,27 +1,39 @@
 #pragma once
 
+#include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QProcess>
+#include <QtCore/QSaveFile>
+#include <QtCore/QTimer>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtPositioning/QGeoCoordinate>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+
+#include "DroviSitlComponents.h"
 #include "MOXLoggingCategory.h"
 
 MOX_DECLARE_LOGGING_CATEGORY(DroviSitlControllerLog)
 
+class LinkConfiguration;
 class LinkManager;
 class MultiVehicleManager;
+class Vehicle;
 struct DroviSitlStartRequest;
 
-/// The launcher of simulated aircraft on this computer: checks a start request, remembers its
-/// parameters and keeps the session state (idle, preparing, ... stopping, failed) that the
-/// simulation page shows. At most one simulation runs in the process.
-///
-/// Running simulators needs the simulator components, which this build does not ship: after its
-/// checks a start is refused with a message saying so (componentsUnavailableMessage). The
-/// component check and the aircraft plug in through prepareComponents / beginComponentCheck.
-/// GUI thread only.
+/// The launcher of simulated aircraft on this computer: checks a start request, fetches and
+/// checks the simulator components into a per-user cache, records the session folder, then starts
+/// each aircraft through the runner program, reaches it over a TCP link to this machine and waits
+/// for its vehicle before starting the next. Keeps the session state (idle, preparing,
+/// downloading, starting, connecting, ready, stopping, failed) that the simulation page shows and
+/// stops everything on a failure, on request or when the program ends. At most one simulation
+/// runs in the process. GUI thread only.
 class DroviSitlController : public QObject
 {
     Q_OBJECT
@@ -40,44 +52,86 @@ class DroviSitlController : public QObject
     Q_PROPERTY(QVariantMap lastStart READ lastStart NOTIFY changed)
 
 public:
-    explicit DroviSitlController(QObject *parent = nullptr);
+    using Component = DroviSitlComponent;
+
+    /// One simulated aircraft: its runner process, link and vehicle.
+    class Instance : public QObject
+    {
+    public:
+        explicit Instance(QObject *parent) : QObject(parent), process(this) {}
+
+        QProcess process;
+        QPointer<Vehicle> vehicle;
+        std::shared_ptr<LinkConfiguration> linkConfiguration;
+        int systemId = 0;
+        int index = 0;
+        quint16 port = 0;
+        QGeoCoordinate start;
+        QString home;
+        QString folder;
+        QStringList arguments;
+        QString state = QStringLiteral("queued");
+        QByteArray outputTail;
+    };
+
+    /// `startupTimeoutMs` and `killTimeoutMs` are for tests; the program uses the defaults.
+    explicit DroviSitlController(QObject *parent = nullptr, int startupTimeoutMs = 60000, int killTimeoutMs = 2000);
     ~DroviSitlController() override;
 
     bool active() const { return _active; }
     bool canStart() const;
     QString state() const { return _state; }
     QString message() const { return _message; }
-    double progress() const { return 0.0; }
-    QString output() const { return {}; }
-    QString sessionFolder() const { return {}; }
-    int vehicleId() const { return 0; }
+    double progress() const { return _progress; }
+    QString output() const { return QString::fromUtf8(_output); }
+    QString sessionFolder() const { return _sessionFolder; }
+    int vehicleId() const;
     int maximumAircraft() const;
-    QVariantList aircraft() const { return {}; }
+    QVariantList aircraft() const;
     QVariantMap lastStart() const;
 
     Q_INVOKABLE bool startFleet(int model, double latitude, double longitude, double altitude, double heading, int count, double spacing);
     Q_INVOKABLE bool start(int model, double latitude, double longitude, double altitude, double heading);
     Q_INVOKABLE void stop() { _stop(false); }
 
-    static QString componentsUnavailableMessage();
-
 signals:
     void changed();
     void aircraftChanged();
 
 protected:
-    /// Reads the component list of the model and prepares the component cache; false with the
-    /// operator's message when a simulation cannot start. This build has no components.
-    virtual bool prepareComponents(int model, QString *errorMessage);
-    /// Checks or downloads the components and starts the aircraft. Called once per accepted start.
-    virtual void beginComponentCheck() {}
+    /// Checks or downloads the components, then records the session and starts the aircraft.
+    /// Called once per accepted start.
+    virtual void beginComponentCheck() { _downloadNextComponent(); }
     quint64 generation() const { return _generation; }
 
 private:
     bool _refuse(const QString &message);
+    bool _prepareComponents(int model);
     void _setStatus(const QString &state, const QString &message);
+    void _fail(const QString &message);
     void _stop(bool failed);
     void _finishStop();
+    void _killRemainingProcesses();
+
+    // Components (downloads into the cache).
+    void _downloadNextComponent();
+    void _downloadReadyRead(QNetworkReply *reply, const Component &component, quint64 generation);
+    void _downloadFinished(QNetworkReply *reply, const Component &component, const QString &path, quint64 generation);
+    void _abortDownload();
+
+    // Session and aircraft.
+    void _createAircraft(int model, const QGeoCoordinate &home, double altitude, double heading, int count, double spacing);
+    void _startSession();
+    void _startNextAircraft();
+    void _readProcessOutput(Instance *aircraft);
+    void _openLink(Instance *aircraft);
+    void _processError(Instance *aircraft, QProcess::ProcessError error);
+    void _processFinished(Instance *aircraft, int exitCode);
+    void _vehicleAdded(Vehicle *vehicle);
+    void _vehicleRemoved(Vehicle *vehicle);
+    void _aircraftLinksChanged(Instance *aircraft);
+    bool _inList(Instance *aircraft) const { return _aircraft.contains(aircraft); }
+    bool _running() const;
 
     QPointer<MultiVehicleManager> _vehicleManager;
     QPointer<LinkManager> _linkManager;
@@ -87,4 +141,23 @@ private:
     int _model = 0;
     QString _state = QStringLiteral("idle");
     QString _message;
+    double _progress = 0;
+    QByteArray _output;
+    QString _sessionFolder;
+
+    QList<Instance *> _aircraft;
+    int _nextAircraft = 0;
+
+    QList<Component> _components;
+    qint64 _totalBytes = 0;
+    qint64 _bytesDone = 0;
+    qint64 _downloadBytes = 0;
+    int _componentIndex = 0;
+    QNetworkAccessManager _network;
+    QPointer<QNetworkReply> _download;
+    std::unique_ptr<QSaveFile> _saveFile;
+
+    QTimer _startupTimer;
+    QTimer _killTimer;
+    QTimer _stopPollTimer;
 };

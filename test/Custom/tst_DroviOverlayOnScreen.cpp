@@ -222,7 +222,7 @@ void tst_DroviOverlayOnScreen::simulationPageProposesLastStart()
     QVERIFY(startButton);
     QTRY_VERIFY(startButton->property("enabled").toBool());
     QVERIFY(QMetaObject::invokeMethod(startButton, "clicked"));
-    QTRY_COMPARE(_item("drovi_sitlStatus")->property("text").toString(), DroviSitlController::componentsUnavailableMessage());
+    QTRY_COMPARE(_item("drovi_sitlStatus")->property("text").toString(), QStringLiteral("The simulation component manifest is invalid."));
     QVERIFY(!_item("drovi_sitlStop")->property("enabled").toBool());
     QMetaObject::invokeMethod(_window, "showFlyView");
 }

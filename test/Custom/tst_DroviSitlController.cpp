@@ -1,11 +1,16 @@
-// The simulator launcher's start request: the input checks in their order, the refusal of this
-// build (no simulator components), the remembered parameters with their defaults and the one-time
+// The simulator launcher's start request: the input checks in their order, the refusal of the
+// shipped placeholder manifest, the remembered parameters with their defaults and the one-time
 // backup, and the session states of an accepted start and its stop.
 
 #include "../Vehicle/VehicleTestSupport.h"
+#include "DroviSitlComponents.h"
 #include "DroviSitlController.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 
 #include <limits>
@@ -19,16 +24,36 @@ const QString kFleetError = QStringLiteral("Choose 1–16 aircraft and a spacing
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-/// A launcher whose components are all present: accepted starts go on to the component check,
-/// which records its calls and does nothing else.
+/// A manifest that passes every rule (its addresses are never fetched here).
+QString soundManifestPath()
+{
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("manifest.json"));
+    if (!QFile::exists(path)) {
+        QJsonArray entries;
+        for (const char *name : {"ArduCopter", "ArduPlane", "cygwin1", "cygstdc++-6", "cyggcc_s-seh-1", "cygiconv-2", "cygintl-8",
+                                 "copter.parm", "quadplane.parm"}) {
+            entries.append(QJsonObject{{"name", name}, {"url", QStringLiteral("https://127.0.0.1:9/%1").arg(name)}, {"bytes", 10},
+                                       {"sha256", QString(64, QLatin1Char('a'))}});
+        }
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QJsonDocument(entries).toJson());
+        }
+    }
+    return path;
+}
+
+/// A launcher reading a sound manifest: accepted starts go on to the component check, which
+/// records its calls and does nothing else.
 class AcceptingSitlController : public DroviSitlController
 {
 public:
-    using DroviSitlController::DroviSitlController;
+    AcceptingSitlController() { DroviSitlComponents::setManifestPathForTesting(soundManifestPath()); }
+    ~AcceptingSitlController() override { DroviSitlComponents::setManifestPathForTesting(QString()); }
     int componentChecks = 0;
 
 protected:
-    bool prepareComponents(int, QString *) override { return true; }
     void beginComponentCheck() override { ++componentChecks; }
 };
 
@@ -86,7 +111,8 @@ void DroviSitlControllerTest::startChecks_data()
     QTest::addColumn<double>("spacing");
     QTest::addColumn<QString>("message");
 
-    const QString accepted = DroviSitlController::componentsUnavailableMessage();
+    // The shipped manifest names no downloads on this platform: a sound request is refused there.
+    const QString accepted = QStringLiteral("The simulation component manifest is invalid.");
     QTest::newRow("defaults") << 0 << 31.2304 << 121.4737 << 15.0 << 90.0 << 1 << 20.0 << accepted;
     QTest::newRow("VTOL, bounds") << 1 << -90.0 << 180.0 << -1000.0 << 0.0 << 16 << 1000.0 << accepted;
     QTest::newRow("upper bounds") << 0 << 90.0 << -180.0 << 10000.0 << 359.99 << 2 << 1.0 << accepted;
@@ -124,7 +150,6 @@ void DroviSitlControllerTest::startChecks()
     DroviSitlController controller;
     QVERIFY(controller.canStart());
     QSignalSpy changed(&controller, &DroviSitlController::changed);
-    // This build has no simulator components: even a sound request starts nothing.
     QVERIFY(!controller.startFleet(model, latitude, longitude, altitude, heading, count, spacing));
     QCOMPARE(controller.message(), message);
     QCOMPARE(controller.state(), QStringLiteral("failed"));

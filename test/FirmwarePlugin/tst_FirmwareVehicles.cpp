@@ -3,6 +3,7 @@
 // plugins with their renames, the submarine telemetry, and the stable-firmware check against a
 // version file served over HTTPS on loopback.
 
+#include "TestCertificate.h"
 #include "APMFirmwarePlugin.h"
 #include "APMSubmarineFactGroup.h"
 #include "ArduSubFirmwarePlugin.h"
@@ -57,27 +58,6 @@ public:
     }
     QList<mavlink_message_t> messages;
 };
-
-bool makeCertificate(const QTemporaryDir &dir, QSslCertificate &certificate, QSslKey &key)
-{
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                   QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
-                   QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem")), QStringLiteral("-days"), QStringLiteral("1"),
-                   QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
-    if (!openssl.waitForFinished(30000) || (openssl.exitCode() != 0)) {
-        return false;
-    }
-    QFile certFile(dir.filePath(QStringLiteral("cert.pem")));
-    QFile keyFile(dir.filePath(QStringLiteral("key.pem")));
-    if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    certificate = QSslCertificate(&certFile, QSsl::Pem);
-    key = QSslKey(&keyFile, QSsl::Ec, QSsl::Pem);
-    return !certificate.isNull() && !key.isNull();
-}
 
 } // namespace tst_FirmwareVehicles_helpers
 
@@ -653,7 +633,7 @@ void tst_FirmwareVehicles::stableFirmwareCheck()
     QTemporaryDir certDir;
     QSslCertificate certificate;
     QSslKey key;
-    QVERIFY2(makeCertificate(certDir, certificate, key), "openssl is installed by tools/install-deps.sh");
+    QVERIFY2(TestCertificate::make(certDir, certificate, key), "openssl is installed by tools/install-deps.sh");
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     const QSslConfiguration previous = ssl;
     ssl.addCaCertificate(certificate);

@@ -3,6 +3,7 @@
 // a firmware file; the catalogues come from a local HTTPS server; refusals and failures end
 // the attempt with their text and let links connect again.
 
+#include "TestCertificate.h"
 #include "FirmwareUpgradeController.h"
 #include "Firmware/BootloaderEmulator.h"
 #include "FirmwareUpgradeSettings.h"
@@ -23,26 +24,6 @@
 #include <mutex>
 
 namespace {
-
-bool makeTestCertificate(const QTemporaryDir &dir, QSslCertificate &certificate, QSslKey &key)
-{
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                   dir.filePath("key.pem"), "-out", dir.filePath("cert.pem"), "-days", "1", "-subj", "/CN=127.0.0.1",
-                   "-addext", "subjectAltName=IP:127.0.0.1"});
-    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
-        return false;
-    }
-    QFile certFile(dir.filePath("cert.pem"));
-    QFile keyFile(dir.filePath("key.pem"));
-    if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    certificate = QSslCertificate(&certFile, QSsl::Pem);
-    key = QSslKey(&keyFile, QSsl::Ec, QSsl::Pem);
-    return !certificate.isNull() && !key.isNull();
-}
 
 QByteArray readAll(const QString &path)
 {
@@ -141,7 +122,7 @@ void FirmwareUpgradeControllerTest::initTestCase()
     QVERIFY(_fixtures.isValid());
     QSslCertificate certificate;
     QSslKey key;
-    QVERIFY2(makeTestCertificate(_certDir, certificate, key), "openssl is installed by tools/install-deps.sh");
+    QVERIFY2(TestCertificate::make(_certDir, certificate, key), "openssl is installed by tools/install-deps.sh");
     _previousSsl = QSslConfiguration::defaultConfiguration();
     QSslConfiguration ssl = _previousSsl;
     ssl.addCaCertificate(certificate);

@@ -98,6 +98,9 @@ int main(int argc, char *argv[])
     parser.addOption(logsOption);
     const QCommandLineOption shellOption(QStringLiteral("shell"), QStringLiteral("Bridge SERIAL_CONTROL device 10 to /bin/sh in a pseudo-terminal."));
     parser.addOption(shellOption);
+    // As a simulator does once its first serial port listens (a stand-in for simulated aircraft).
+    const QCommandLineOption announceOption(QStringLiteral("announce"), QStringLiteral("With --tcp: print \"SERIAL0 on TCP port N\" once listening."));
+    parser.addOption(announceOption);
     parser.addOptions({udpOption, tcpOption, flavourOption, typeOption, sysidOption, rateOption, paramsOption, missionOption, flyingOption, terrainOption,
                        ftpOption, signingOption, signingKeyOption, eventsOption, flowImagesOption, cameraOption, cameraDefinitionOption, cameraSettingsOption, gimbalOption,
                        actuatorsOption, actuatorsFileOption});
@@ -302,6 +305,11 @@ int main(int argc, char *argv[])
     if (!started) {
         err << "scripted_vehicle: could not open the socket\n";
         return 1;
+    }
+    if (parser.isSet(tcpOption) && parser.isSet(announceOption)) {
+        QTextStream out(stdout);
+        out << "SERIAL0 on TCP port " << vehicle.localPort() << "\n";
+        out.flush();
     }
     err << "scripted_vehicle: system " << options.systemId << " (" << flavour << ", " << type << ") on port " << vehicle.localPort() << "\n";
     err.flush();
