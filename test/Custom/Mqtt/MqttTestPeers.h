@@ -89,7 +89,8 @@ public:
 
     ~MosquittoBroker() { stop(); }
 
-    bool start(const Config &config = {})
+    bool start() { return start(Config()); }
+    bool start(const Config &config)
     {
         if (!_dir.isValid()) {
             return false;
@@ -184,7 +185,7 @@ public:
     QJsonObject waitFor(const std::function<bool(const QJsonObject &)> &accept, int timeoutMs = 10000)
     {
         QJsonObject found;
-        QTest::qWaitFor([&]() {
+        (void) QTest::qWaitFor([&]() {
             for (const QJsonObject &line : std::as_const(_lines)) {
                 if (accept(line)) {
                     found = line;

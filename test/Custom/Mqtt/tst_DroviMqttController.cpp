@@ -10,6 +10,7 @@
 #include "DroviMqttController.h"
 #include "MqttTestPeers.h"
 #include "TCPLink.h"
+#include "VehicleLinkManager.h"
 #include "../../Vehicle/VehicleTestSupport.h"
 
 using namespace MqttTestPeers;
