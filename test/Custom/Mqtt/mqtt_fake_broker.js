@@ -1,11 +1,10 @@
 // A scripted MQTT broker for the transport's acceptance rules: it answers CONNECT, SUBSCRIBE and
 // PINGREQ as the named scenario says, sometimes with packets no real broker would send.
-// Usage: node mqtt_fake_broker.js SCENARIO  -> prints {"port": N} once it listens on 127.0.0.1.
+// The client id of each connection names its scenario, so one broker serves every case.
+// Usage: node mqtt_fake_broker.js  -> prints {"port": N} once it listens on 127.0.0.1.
 'use strict';
 const net = require('net');
 const mqttPacket = require('mqtt-packet');
-
-const scenarioName = process.argv[2] || 'normal';
 
 function connack(returnCode, sessionPresent = false) {
     return mqttPacket.generate({ cmd: 'connack', returnCode, sessionPresent });
@@ -73,16 +72,17 @@ const scenarios = {
     'second-connack': { afterSuback: () => connack(0) },
 };
 
-const scenario = scenarios[scenarioName];
-if (!scenario) {
-    console.error('unknown scenario ' + scenarioName);
-    process.exit(2);
-}
-
 const server = net.createServer((socket) => {
     const parser = mqttPacket.parser({ protocolVersion: 4 });
+    let scenario = scenarios.normal;
     parser.on('packet', (packet) => {
         if (packet.cmd === 'connect') {
+            scenario = scenarios[packet.clientId];
+            if (!scenario) {
+                console.error('unknown scenario ' + packet.clientId);
+                socket.destroy();
+                return;
+            }
             if (scenario.onConnect) scenario.onConnect(socket);
             else socket.write(connack(0));
         } else if (packet.cmd === 'subscribe') {

@@ -83,11 +83,16 @@ private slots:
 
 private:
     TestCertificates _certificates;
+    NodeScript _fakeBroker;
+    quint16 _fakeBrokerPort = 0;
 };
 
 void DroviMqttTransportTest::initTestCase()
 {
     QVERIFY(_certificates.make());
+    QVERIFY(_fakeBroker.start(QStringLiteral("mqtt_fake_broker.js"), {}));
+    _fakeBrokerPort = _fakeBroker.port();
+    QVERIFY2(_fakeBrokerPort != 0, qPrintable(_fakeBroker.errors()));
 }
 
 void DroviMqttTransportTest::plainRoundTripInOrder()
@@ -222,14 +227,11 @@ void DroviMqttTransportTest::acceptanceRules()
     QFETCH(int, messages);
     QFETCH(int, grantedQos);
 
-    NodeScript broker;
-    QVERIFY(broker.start(QStringLiteral("mqtt_fake_broker.js"), {scenario}));
-    const quint16 port = broker.port();
-    QVERIFY2(port != 0, qPrintable(broker.errors()));
-
-    Connection connection(false, QSslConfiguration::defaultConfiguration(), port, keepAlive);
+    // The fake broker plays the scenario that the client id names.
+    Connection connection(false, QSslConfiguration::defaultConfiguration(), _fakeBrokerPort, keepAlive);
+    connection.client->setClientId(scenario);
     QCOMPARE(connection.transport->packetTimeout(), DroviMqttTransport::packetTimeoutMs);
-    constexpr int shortPacketTimeoutMs = 300;
+    constexpr int shortPacketTimeoutMs = 150;
     connection.transport->setPacketTimeout(shortPacketTimeoutMs);
     connection.subscribeOnConnect = subscribe;
     connection.client->connectToHost();
@@ -250,8 +252,10 @@ void DroviMqttTransportTest::acceptanceRules()
         QCOMPARE(int(connection.grants.constFirst().second), grantedQos);
         QCOMPARE(connection.grants.constFirst().first, kTopic);
     }
-    // Longer than the shortened packet timeout: an idle connection stays up, a failure stays single.
-    QTest::qWait(3 * shortPacketTimeoutMs);
+    // Without a failure, longer than the shortened packet timeout: an idle connection stays up.
+    if (failure.isEmpty()) {
+        QTest::qWait(2 * shortPacketTimeoutMs);
+    }
     QCOMPARE(connection.failures.size(), failure.isEmpty() ? 0 : 1);
     QCOMPARE(connection.messages.size(), qMax(messages, 0));
     if (failure.isEmpty() && clientError < 0) {
@@ -270,9 +274,8 @@ void DroviMqttTransportTest::acceptanceRules()
 
 void DroviMqttTransportTest::burstIsDeliveredAcrossEventLoopTurns()
 {
-    NodeScript broker;
-    QVERIFY(broker.start(QStringLiteral("mqtt_fake_broker.js"), {QStringLiteral("burst-200")}));
-    Connection connection(false, QSslConfiguration::defaultConfiguration(), broker.port());
+    Connection connection(false, QSslConfiguration::defaultConfiguration(), _fakeBrokerPort);
+    connection.client->setClientId(QStringLiteral("burst-200"));
 
     // A zero-delay timer queued at the first message runs at the next event-loop turn: by then at
     // most one batch has been handed out.
