@@ -84,7 +84,10 @@ Flickable {
                 validator: IntValidator { bottom: 1; top: 65535 }
                 text: String(page._initialValue("port", 8883))
             }
-            MOXLabel { text: qsTr("Use TLS (encrypted, server verified)") }
+            MOXLabel {
+                objectName: "drovi_mqttTlsLabel"
+                text: qsTr("Use TLS (encrypted, server verified)")
+            }
             Switch {
                 id: tlsSwitch
                 objectName: "drovi_mqttTls"
