@@ -342,6 +342,10 @@ void tst_DroviOverlayOnScreen::mqttPageAsksBeforeSendingAPasswordInClear()
     QCOMPARE(_item("drovi_mqttPassword")->property("text").toString(), QString());
     QTRY_COMPARE(controller->state(), QStringLiteral("failed"));
     QTRY_COMPARE(_item("drovi_mqttMessage")->property("text").toString(), QStringLiteral("MQTT connection failed (error 1)."));
+    // The controller's changes leave the form as the user typed it.
+    QCOMPARE(_item("drovi_mqttHost")->property("text").toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(_item("drovi_mqttPort")->property("text").toString(), QString::number(port));
+    QCOMPARE(_item("drovi_mqttSubscribeTopic")->property("text").toString(), QStringLiteral("aircraft/up"));
     QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/drovi_mqtt_session.png")));
     _drovi->advancedSettings()->setRawValue(false);
     QMetaObject::invokeMethod(_window, "showFlyView");

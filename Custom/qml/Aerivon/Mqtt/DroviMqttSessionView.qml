@@ -13,16 +13,24 @@ Flickable {
 
     property var controller: null
     readonly property bool _active: !!controller && controller.active
-    readonly property var _initial: controller ? controller.lastOptions : ({})
     readonly property real _margin: ScreenTools.defaultFontPixelHeight / 2
 
     clip: true
     contentHeight: column.implicitHeight + 2 * ScreenTools.defaultFontPixelHeight
     contentWidth: width
 
-    function _initialValue(key, fallback) {
-        const value = page._initial[key]
-        return value === undefined ? fallback : value
+    // One snapshot of the last options when the page is made: later changes of the controller
+    // must not overwrite edits that were not sent yet, so the fields get values, not bindings.
+    Component.onCompleted: {
+        const initial = controller ? controller.lastOptions : ({})
+        const value = (key, fallback) => initial[key] === undefined ? fallback : initial[key]
+        hostField.text = value("host", "")
+        portField.text = String(value("port", 8883))
+        tlsSwitch.checked = value("tls", true)
+        subscribeField.text = value("subscribeTopic", "")
+        publishField.text = value("publishTopic", "")
+        clientIdField.text = value("clientId", "")
+        caFileField.text = value("caFile", "")
     }
 
     function formOptions() {
@@ -73,7 +81,6 @@ Flickable {
                 objectName: "drovi_mqttHost"
                 Layout.fillWidth: true
                 maximumLength: 253
-                text: page._initialValue("host", "")
             }
             MOXLabel { text: qsTr("Port") }
             MOXTextField {
@@ -82,7 +89,6 @@ Flickable {
                 Layout.fillWidth: true
                 numericValuesOnly: true
                 validator: IntValidator { bottom: 1; top: 65535 }
-                text: String(page._initialValue("port", 8883))
             }
             MOXLabel {
                 objectName: "drovi_mqttTlsLabel"
@@ -91,21 +97,18 @@ Flickable {
             Switch {
                 id: tlsSwitch
                 objectName: "drovi_mqttTls"
-                checked: page._initialValue("tls", true)
             }
             MOXLabel { text: qsTr("Aircraft → MOX topic") }
             MOXTextField {
                 id: subscribeField
                 objectName: "drovi_mqttSubscribeTopic"
                 Layout.fillWidth: true
-                text: page._initialValue("subscribeTopic", "")
             }
             MOXLabel { text: qsTr("MOX → Aircraft topic") }
             MOXTextField {
                 id: publishField
                 objectName: "drovi_mqttPublishTopic"
                 Layout.fillWidth: true
-                text: page._initialValue("publishTopic", "")
             }
             MOXLabel { text: qsTr("Client ID") }
             MOXTextField {
@@ -113,7 +116,6 @@ Flickable {
                 objectName: "drovi_mqttClientId"
                 Layout.fillWidth: true
                 placeholderText: qsTr("Automatic when empty")
-                text: page._initialValue("clientId", "")
             }
             MOXLabel { text: qsTr("User name") }
             MOXTextField {
@@ -134,7 +136,6 @@ Flickable {
                 objectName: "drovi_mqttCaFile"
                 Layout.fillWidth: true
                 enabled: tlsSwitch.checked
-                text: page._initialValue("caFile", "")
             }
         }
 
