@@ -368,7 +368,6 @@ void DroviMqttController::_acceptLocalSocket(QTcpSocket *socket)
     });
     _statusTimer.start();
     _setState(QStringLiteral("ready"), tr("MQTT and MOX link ready. Waiting for aircraft heartbeat."));
-    emit changed();
     if (_active && !_stopping && (generation == _generation)) {
         _relayToMqtt();
     }

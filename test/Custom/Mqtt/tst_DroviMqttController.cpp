@@ -46,6 +46,8 @@ private slots:
     void cleanup();
     void startRefusals_data();
     void startRefusals();
+    void caFileRules_data();
+    void caFileRules();
     void storedOptions_data();
     void storedOptions();
     void relaysAnAircraftEndToEnd();
@@ -166,6 +168,52 @@ void DroviMqttControllerTest::startRefusals()
     QSignalSpy changed(&controller, &DroviMqttController::changed);
     controller.stop();
     QCOMPARE(changed.count(), 0);
+}
+
+void DroviMqttControllerTest::caFileRules_data()
+{
+    QTest::addColumn<int>("size");         // bytes of the file: the CA certificate padded with line feeds
+    QTest::addColumn<bool>("certificate"); // the file starts with the CA certificate
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("exactly 1 MiB") << 1048576 << true << QString();
+    QTest::newRow("1 MiB and one byte") << 1048577 << true << QStringLiteral("Could not read the PEM CA certificate file (maximum 1 MiB).");
+    QTest::newRow("no certificate") << 64 << false << QStringLiteral("The PEM CA certificate file contains no certificates.");
+    QTest::newRow("missing file") << -1 << false << QStringLiteral("Could not read the PEM CA certificate file (maximum 1 MiB).");
+}
+
+void DroviMqttControllerTest::caFileRules()
+{
+    QFETCH(int, size);
+    QFETCH(bool, certificate);
+    QFETCH(QString, refusal);
+    TestCertificates certificates;
+    QVERIFY(certificates.make());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ca.pem"));
+    if (size >= 0) {
+        QByteArray bytes;
+        if (certificate) {
+            QFile ca(certificates.caFile());
+            QVERIFY(ca.open(QIODevice::ReadOnly));
+            bytes = ca.readAll();
+        }
+        bytes.append(QByteArray(size - bytes.size(), '\n'));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), qint64(size));
+    }
+    QVariantMap options = plainOptions(_broker->port());
+    options.insert(QStringLiteral("tls"), true);
+    options.insert(QStringLiteral("caFile"), path);
+    DroviMqttController controller(nullptr, QStringLiteral("DroviMQTT"));
+    const bool started = controller.start(options, QString(), QString());
+    QCOMPARE(started, refusal.isEmpty());
+    if (!started) {
+        QCOMPARE(controller.message(), refusal);
+        return;
+    }
+    controller.stop();
+    QTRY_COMPARE(controller.state(), QStringLiteral("idle"));
 }
 
 void DroviMqttControllerTest::storedOptions_data()
