@@ -59,6 +59,7 @@ private:
     bool _waitConnected(DroviMqttController &controller);
 
     std::unique_ptr<MosquittoBroker> _broker;
+    TestCertificates _certificates;
     std::unique_ptr<ScriptedVehicle> _aircraft;
     std::unique_ptr<NodeScript> _gateway;
 };
@@ -66,13 +67,15 @@ private:
 void DroviMqttControllerTest::initTestCase()
 {
     VehicleTestSupport::initApplication("tst_DroviMqttController");
+    // One broker for the whole run; each case leaves no session behind (clean sessions only).
+    _broker = std::make_unique<MosquittoBroker>();
+    QVERIFY(_broker->start());
+    QVERIFY(_certificates.make());
 }
 
 void DroviMqttControllerTest::init()
 {
     QSettings().clear();
-    _broker = std::make_unique<MosquittoBroker>();
-    QVERIFY(_broker->start());
 }
 
 void DroviMqttControllerTest::cleanup()
@@ -80,7 +83,6 @@ void DroviMqttControllerTest::cleanup()
     _gateway.reset();
     _aircraft.reset();
     QVERIFY(VehicleTestSupport::resetStation());
-    _broker.reset();
 }
 
 bool DroviMqttControllerTest::_startAircraft()
@@ -186,14 +188,12 @@ void DroviMqttControllerTest::caFileRules()
     QFETCH(int, size);
     QFETCH(bool, certificate);
     QFETCH(QString, refusal);
-    TestCertificates certificates;
-    QVERIFY(certificates.make());
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ca.pem"));
     if (size >= 0) {
         QByteArray bytes;
         if (certificate) {
-            QFile ca(certificates.caFile());
+            QFile ca(_certificates.caFile());
             QVERIFY(ca.open(QIODevice::ReadOnly));
             bytes = ca.readAll();
         }
@@ -245,7 +245,8 @@ void DroviMqttControllerTest::storedOptions()
 
 void DroviMqttControllerTest::relaysAnAircraftEndToEnd()
 {
-    // A retained message waits on the up topic: it arrives with the subscription and is ignored.
+    // A retained message waits on the up topic: it arrives with the subscription and is ignored
+    // (it stays on the broker for the later cases, which ignore it as well).
     QVERIFY(run(QStringLiteral("mosquitto_pub"), {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(_broker->port()),
                                                   QStringLiteral("-t"), kUp, QStringLiteral("-r"), QStringLiteral("-m"), QStringLiteral("stale")}));
     QVERIFY(_startAircraft());
