@@ -53,6 +53,7 @@ private slots:
     void relaysAnAircraftEndToEnd();
     void duplicateSystemIdStopsTheBridge();
     void foreignLocalConnectionIsRefused();
+    void silentAircraftTimesOut();
 
 private:
     bool _startAircraft();
@@ -253,9 +254,11 @@ void DroviMqttControllerTest::relaysAnAircraftEndToEnd()
 
     const QString lastKey = QStringLiteral("DroviMQTT/lastConnection");
     const QString backupKey = QStringLiteral("DroviMQTT/beforeFirstWrite");
-    DroviMqttController controller(nullptr, QStringLiteral("DroviMQTT"));
+    // Declared before the controller: its destruction may still report a stop to the recorders.
     QStringList states;
     QStringList storedAt;
+    bool vehicleGoneAtIdle = false;
+    DroviMqttController controller(nullptr, QStringLiteral("DroviMQTT"));
     connect(&controller, &DroviMqttController::changed, this, [&]() {
         if (states.isEmpty() || states.constLast() != controller.state()) {
             states.append(controller.state());
@@ -311,7 +314,6 @@ void DroviMqttControllerTest::relaysAnAircraftEndToEnd()
     QVERIFY2(sizes.contains(65536), "no full-size message");
 
     // Stop: idle only once the link and the vehicle are gone.
-    bool vehicleGoneAtIdle = false;
     connect(&controller, &DroviMqttController::changed, this, [&]() {
         if (controller.state() == QLatin1String("idle")) {
             vehicleGoneAtIdle = (MultiVehicleManager::instance()->getVehicleById(kSystemId) == nullptr) || vehicle->vehicleLinkManager()->linkNames().isEmpty();
@@ -356,9 +358,9 @@ void DroviMqttControllerTest::duplicateSystemIdStopsTheBridge()
 void DroviMqttControllerTest::foreignLocalConnectionIsRefused()
 {
     QVERIFY(_startAircraft());
-    DroviMqttController controller(nullptr, QStringLiteral("DroviMQTT"));
     // Another local process races the station's link to the relay's loopback server.
     QTcpSocket intruder;
+    DroviMqttController controller(nullptr, QStringLiteral("DroviMQTT"));
     connect(&controller, &DroviMqttController::changed, this, [&]() {
         if (controller.state() == QLatin1String("linking") && intruder.state() == QAbstractSocket::UnconnectedState) {
             const auto *tcp = qobject_cast<TCPConfiguration *>(controller.linkConfiguration());
@@ -371,6 +373,24 @@ void DroviMqttControllerTest::foreignLocalConnectionIsRefused()
     QCOMPARE(intruder.readAll(), QByteArray());
     // Nothing the intruder might send reaches the aircraft's topic: the link still works.
     QCOMPARE(MultiVehicleManager::instance()->getVehicleById(kSystemId)->vehicleLinkManager()->linkNames(), QStringList{QStringLiteral("MQTT telemetry")});
+    controller.stop();
+    QTRY_COMPARE(controller.state(), QStringLiteral("idle"));
+}
+
+void DroviMqttControllerTest::silentAircraftTimesOut()
+{
+    QVERIFY(_startAircraft());
+    DroviMqttController controller(nullptr, QStringLiteral("DroviMQTT"));
+    QVERIFY(controller.start(plainOptions(_broker->port()), QString(), QString()));
+    QVERIFY2(_waitConnected(controller), qPrintable(controller.message()));
+
+    // No more heartbeats: after 3.5 s the aircraft stays listed, not connected, and the bridge is
+    // back to waiting.
+    _gateway.reset();
+    _aircraft.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(controller.state(), QStringLiteral("ready"), 6000);
+    QCOMPARE(controller.message(), QStringLiteral("MQTT and MOX link ready. Waiting for aircraft heartbeat."));
+    QCOMPARE(controller.aircraft(), (QVariantList{QVariantMap{{QStringLiteral("systemId"), int(kSystemId)}, {QStringLiteral("connected"), false}}}));
     controller.stop();
     QTRY_COMPARE(controller.state(), QStringLiteral("idle"));
 }
