@@ -104,6 +104,14 @@ DroviSitlController *DroviCorePlugin::sitlController()
     return _sitlController;
 }
 
+DroviMqttController *DroviCorePlugin::mqttController()
+{
+    if (!_mqttController) {
+        _mqttController = new DroviMqttController(this, QStringLiteral("DroviMQTT"));
+    }
+    return _mqttController;
+}
+
 DroviSettings *DroviCorePlugin::droviSettings() const
 {
     return _droviSettings.data();

@@ -4,6 +4,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "DroviFleetController.h"
+#include "DroviMqttController.h"
 #include "DroviResourceInterceptor.h"
 #include "DroviSitlController.h"
 #include "DroviTextCatalog.h"
@@ -22,8 +23,9 @@ class Fact;
 ///
 /// The vendor controllers are reached from QML as properties of the core plugin. The fleet
 /// controller exists from the creation of the QML engine on, the simulation launcher from the
-/// first read of its property; the mesh and MQTT controllers stay null until the parts that build
-/// them are added.
+/// first read of its property; the MQTT bridge of the default connection from the first
+/// read of its property; the mesh controller and the MQTT catalogue stay null until the parts
+/// that build them are added.
 class DroviCorePlugin : public MOXCorePlugin
 {
     Q_OBJECT
@@ -32,7 +34,7 @@ class DroviCorePlugin : public MOXCorePlugin
     Q_PROPERTY(DroviFleetController *fleetController READ fleetController CONSTANT)
     Q_PROPERTY(QObject *meshController READ meshController CONSTANT)
     Q_PROPERTY(DroviSitlController *sitlController READ sitlController CONSTANT)
-    Q_PROPERTY(QObject *mqttController READ mqttController CONSTANT)
+    Q_PROPERTY(DroviMqttController *mqttController READ mqttController CONSTANT)
     Q_PROPERTY(QObject *mqttManager READ mqttManager CONSTANT)
 
 public:
@@ -54,7 +56,8 @@ public:
     DroviFleetController *fleetController() const { return _fleetController; }
     QObject *meshController() const { return nullptr; }
     DroviSitlController *sitlController();
-    QObject *mqttController() const { return nullptr; }
+    /// The MQTT bridge of the default connection (settings group "DroviMQTT"), created on first read.
+    DroviMqttController *mqttController();
     QObject *mqttManager() const { return nullptr; }
 
     /// The vendor settings group once settingsGroupsCreated() registered it, else null.
@@ -73,4 +76,5 @@ private:
     QPointer<DroviSettings> _droviSettings;
     DroviFleetController *_fleetController = nullptr;
     DroviSitlController *_sitlController = nullptr;
+    DroviMqttController *_mqttController = nullptr;
 };

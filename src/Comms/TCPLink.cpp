@@ -266,6 +266,7 @@ void TCPWorker::_onSocketConnected()
     qCDebug(TCPLinkLog) << "Successfully connected to host:" << _host << "port:" << _port;
     _connecting = false;
     _connectTimer->stop();
+    _localPort = _socket->localPort();
     _connected = true;
     _errorReported = false;
     emit connected();
@@ -358,6 +359,11 @@ void TCPLink::disconnect()
 bool TCPLink::isConnected() const
 {
     return _worker && _worker->isConnected();
+}
+
+quint16 TCPLink::localPort() const
+{
+    return (_worker && _worker->isConnected()) ? _worker->localPort() : quint16(0);
 }
 
 bool TCPLink::isSecureConnection() const

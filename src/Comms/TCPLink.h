@@ -68,6 +68,8 @@ public:
     ~TCPWorker() override;
 
     bool isConnected() const { return _connected.load(); }
+    /// The socket's own port while connected, else 0 (any thread).
+    quint16 localPort() const { return _localPort.load(); }
 
     /// How long a connection may take before it is given up (3000 ms).
     static void setConnectTimeoutMs(int milliseconds);
@@ -103,6 +105,7 @@ private:
     QTcpSocket *_socket = nullptr;
     QTimer *_connectTimer = nullptr;
     std::atomic<bool> _connected{false};
+    std::atomic<quint16> _localPort{0};
     std::atomic<bool> _errorReported{false};
     bool _connecting = false;
     QString _host;
@@ -123,6 +126,9 @@ public:
     void disconnect() override;
     bool isConnected() const override;
     bool isSecureConnection() const override;
+    /// The local port of the link's socket while it is connected, else 0. A local peer (such as
+    /// the MQTT relay's server) can tell the link's connection from any other by it.
+    quint16 localPort() const;
 
     QThread *workerThread() const { return _workerThread; }
 

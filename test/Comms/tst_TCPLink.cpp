@@ -62,6 +62,9 @@ void tst_TCPLink::trafficBothWays()
     QVERIFY(link);
     QCOMPARE(link->workerThread()->objectName(), QStringLiteral("TCP_Bench"));
     QTRY_VERIFY_WITH_TIMEOUT(link->isConnected() && vehicle.hasTcpClient(), 10000);
+    // The link's own end of the connection: an ephemeral port, not the server's.
+    QVERIFY(link->localPort() != 0);
+    QVERIFY(link->localPort() != vehicle.localPort());
 
     vehicle.sendHeartbeat();
     QVERIFY(heartbeats.wait(5000));

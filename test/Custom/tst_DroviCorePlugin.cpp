@@ -74,10 +74,18 @@ void DroviCorePluginTest::isTheProcessCorePlugin()
     QVERIFY(!plugin()->showTouchAreas());
     // The fleet controller comes with the QML engine; the controllers of the later vendor tools are
     // not part of this build yet.
-    for (const char *name : {"fleetController", "meshController", "mqttController", "mqttManager"}) {
+    for (const char *name : {"fleetController", "meshController", "mqttManager"}) {
         QVERIFY2(plugin()->property(name).isValid(), name);
         QCOMPARE(plugin()->property(name).value<QObject *>(), nullptr);
     }
+    // The default connection's MQTT bridge: made on the first read, the same object afterwards,
+    // idle, with the settings group of the default connection.
+    auto *const mqtt = qobject_cast<DroviMqttController *>(plugin()->property("mqttController").value<QObject *>());
+    QVERIFY(mqtt);
+    QCOMPARE(plugin()->property("mqttController").value<QObject *>(), mqtt);
+    QCOMPARE(mqtt->parent(), plugin());
+    QCOMPARE(mqtt->settingsGroup(), QStringLiteral("DroviMQTT"));
+    QCOMPARE(mqtt->state(), QStringLiteral("idle"));
 }
 
 void DroviCorePluginTest::adjustSettingMetaData_data()

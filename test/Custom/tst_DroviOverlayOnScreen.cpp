@@ -18,6 +18,7 @@
 
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtNetwork/QTcpServer>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -35,6 +36,7 @@ private slots:
     void photoLogPageExports();
     void simulationPageProposesLastStart();
     void aircraftPanelListsConnectedAircraft();
+    void mqttPageAsksBeforeSendingAPasswordInClear();
 
 private:
     QQuickItem *_item(const QString &name) const { return MainWindowTestSupport::findVisibleItem(_window->contentItem(), name); }
@@ -290,6 +292,63 @@ void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
     QTRY_VERIFY(!_item("drovi_aircraftList"));
     _drovi->showFleetPanel()->setRawValue(true);
     autoConnect->autoConnectUDP()->setRawValue(false);
+}
+
+void tst_DroviOverlayOnScreen::mqttPageAsksBeforeSendingAPasswordInClear()
+{
+    _drovi->advancedSettings()->setRawValue(true);
+    _openPage(QStringLiteral("drovi_mqttMenu"), QStringLiteral("drovi_mqttView"));
+    auto *const controller = qobject_cast<DroviMqttController *>(MOXCorePlugin::instance()->property("mqttController").value<QObject *>());
+    QVERIFY(controller);
+    QTRY_VERIFY(_item("drovi_mqttHost"));
+    QCOMPARE(_item("drovi_mqttTlsLabel")->property("text").toString(), QStringLiteral("Use TLS (encrypted, server verified)"));
+    QVERIFY(_item("drovi_mqttTls")->property("checked").toBool());
+    QCOMPARE(_item("drovi_mqttPort")->property("text").toString(), QStringLiteral("8883"));
+    QCOMPARE(_item("drovi_mqttMessage")->property("text").toString(), QStringLiteral("Not connected."));
+
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    _item("drovi_mqttHost")->setProperty("text", QStringLiteral("127.0.0.1"));
+    _item("drovi_mqttPort")->setProperty("text", QString::number(port));
+    _item("drovi_mqttSubscribeTopic")->setProperty("text", QStringLiteral("aircraft/up"));
+    _item("drovi_mqttPublishTopic")->setProperty("text", QStringLiteral("aircraft/down"));
+    _item("drovi_mqttUser")->setProperty("text", QStringLiteral("pilot"));
+    _item("drovi_mqttPassword")->setProperty("text", QStringLiteral("secret"));
+
+    // TLS off with a password: the page asks first and starts nothing.
+    _item("drovi_mqttTls")->setProperty("checked", false);
+    QTRY_VERIFY(_item("drovi_mqttCleartextWarning"));
+    QVERIFY(QMetaObject::invokeMethod(_item("drovi_mqttConnect"), "clicked"));
+    QTRY_VERIFY(_item("simpleMessageDialog_text"));
+    QVERIFY(_item("simpleMessageDialog_text")->property("text").toString().contains(QStringLiteral("travel in clear")));
+    QVERIFY(!controller->active());
+    QCOMPARE(_item("drovi_mqttPassword")->property("text").toString(), QStringLiteral("secret"));
+    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(outputDir));
+    QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/drovi_mqtt_cleartext_question.png")));
+    QObject *dialog = _item("simpleMessageDialog_text");
+    while (dialog && !dialog->inherits("QQuickPopup")) {
+        dialog = dialog->parent();
+    }
+    QVERIFY(dialog);
+    QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
+    QTRY_VERIFY(!_item("simpleMessageDialog_text"));
+
+    // With TLS the page starts the bridge at once and clears the password; the closed port fails it.
+    _item("drovi_mqttTls")->setProperty("checked", true);
+    QVERIFY(QMetaObject::invokeMethod(_item("drovi_mqttConnect"), "clicked"));
+    QCOMPARE(_item("drovi_mqttPassword")->property("text").toString(), QString());
+    QTRY_COMPARE(controller->state(), QStringLiteral("failed"));
+    QTRY_COMPARE(_item("drovi_mqttMessage")->property("text").toString(), QStringLiteral("MQTT connection failed (error 1)."));
+    // The controller's changes leave the form as the user typed it.
+    QCOMPARE(_item("drovi_mqttHost")->property("text").toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(_item("drovi_mqttPort")->property("text").toString(), QString::number(port));
+    QCOMPARE(_item("drovi_mqttSubscribeTopic")->property("text").toString(), QStringLiteral("aircraft/up"));
+    QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/drovi_mqtt_session.png")));
+    _drovi->advancedSettings()->setRawValue(false);
+    QMetaObject::invokeMethod(_window, "showFlyView");
 }
 
 int main(int argc, char **argv)

@@ -1,0 +1,143 @@
+#include "DroviMqttOptions.h"
+
+#include "DroviMqttText.h"
+
+#include <QtCore/QUrl>
+#include <QtNetwork/QHostAddress>
+
+#include <cmath>
+
+namespace {
+
+const QStringList kMqttOptionTextKeys{QStringLiteral("host"), QStringLiteral("subscribeTopic"), QStringLiteral("publishTopic"), QStringLiteral("clientId"), QStringLiteral("caFile")};
+
+bool isMqttPortNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isValidBrokerHost(const QString &host)
+{
+    QHostAddress address;
+    if (address.setAddress(host)) {
+        return true;
+    }
+    const QByteArray ace = QUrl::toAce(host);
+    if (ace.isEmpty() || (ace.size() > 253) || ace.startsWith('.') || ace.endsWith('.')) {
+        return false;
+    }
+    for (const char c : ace) {
+        const bool allowed = ((c >= 'a') && (c <= 'z')) || ((c >= 'A') && (c <= 'Z')) || ((c >= '0') && (c <= '9')) || (c == '-') || (c == '.');
+        if (!allowed) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isExactMqttTopic(const QString &topic)
+{
+    return isValidMqttString(topic, false) && !topic.contains(QLatin1Char('+')) && !topic.contains(QLatin1Char('#'));
+}
+
+bool isWellFormedWithoutNul(const QString &text)
+{
+    // The text rule with empty allowed, minus its length and non-character limits.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() == 0) {
+            return false;
+        }
+        if (c.isHighSurrogate()) {
+            if ((i + 1 >= text.size()) || !text.at(i + 1).isLowSurrogate()) {
+                return false;
+            }
+            ++i;
+        } else if (c.isLowSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+namespace DroviMqttOptions {
+
+QVariantMap defaults()
+{
+    return QVariantMap{
+        {QStringLiteral("host"), QString()},
+        {QStringLiteral("port"), 8883},
+        {QStringLiteral("tls"), true},
+        {QStringLiteral("subscribeTopic"), QString()},
+        {QStringLiteral("publishTopic"), QString()},
+        {QStringLiteral("clientId"), QString()},
+        {QStringLiteral("caFile"), QString()},
+    };
+}
+
+bool validate(const QVariantMap &input, QVariantMap &output)
+{
+    for (const QString &key : kMqttOptionTextKeys) {
+        if (!input.contains(key) || (input.value(key).typeId() != QMetaType::QString)) {
+            return false;
+        }
+    }
+    const QVariant portValue = input.value(QStringLiteral("port"));
+    const QVariant tlsValue = input.value(QStringLiteral("tls"));
+    if (!isMqttPortNumber(portValue) || (tlsValue.typeId() != QMetaType::Bool)) {
+        return false;
+    }
+    const QString host = input.value(QStringLiteral("host")).toString().trimmed();
+    const QString subscribeTopic = input.value(QStringLiteral("subscribeTopic")).toString();
+    const QString publishTopic = input.value(QStringLiteral("publishTopic")).toString();
+    const QString clientId = input.value(QStringLiteral("clientId")).toString();
+    const QString caFile = input.value(QStringLiteral("caFile")).toString();
+    const double port = portValue.toDouble();
+
+    if (!isValidBrokerHost(host) || !std::isfinite(port) || (std::floor(port) != port) || (port < 1) || (port > 65535)) {
+        return false;
+    }
+    if (!isExactMqttTopic(subscribeTopic) || !isExactMqttTopic(publishTopic) || (subscribeTopic == publishTopic)) {
+        return false;
+    }
+    if (!isValidMqttString(clientId, true) || !isWellFormedWithoutNul(caFile)) {
+        return false;
+    }
+    output = QVariantMap{
+        {QStringLiteral("version"), 1},
+        {QStringLiteral("host"), host},
+        {QStringLiteral("port"), int(port)},
+        {QStringLiteral("tls"), tlsValue.toBool()},
+        {QStringLiteral("subscribeTopic"), subscribeTopic},
+        {QStringLiteral("publishTopic"), publishTopic},
+        {QStringLiteral("clientId"), clientId},
+        {QStringLiteral("caFile"), caFile},
+    };
+    return true;
+}
+
+bool validCredentials(const QString &username, const QString &password)
+{
+    if (!isValidMqttString(username, true) || (password.toUtf8().size() > 65535)) {
+        return false;
+    }
+    return password.isEmpty() || !username.isEmpty();
+}
+
+} // namespace DroviMqttOptions
