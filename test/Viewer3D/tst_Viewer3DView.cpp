@@ -90,7 +90,7 @@ private slots:
     void buttonOpensTheView();
     void groundAndBuildingsFromTheFixture();
     void frameIsNotBlank();
-    void litWallIsNotBlack();
+    void wallsAreNotBlack();
     void withoutMapTheOriginIsSeenFromTheSide();
     void tapSelectsOnlyTheTouchedVehiclesMarker();
     void keepSceneAliveKeepsTheCamera();
@@ -341,10 +341,10 @@ void tst_Viewer3DView::frameIsNotBlank()
              qPrintable(QStringLiteral("%1 against %2").arg(top.name(), sky.name())));
 }
 
-// The tall building's walls, each seen from outside at half its height: the wall that faces a light
-// shows the buildings' grey, not black (a mesh without normals is black on every wall), and not the
-// sky either (the wall is there, not culled). A picture of the brightest is kept.
-void tst_Viewer3DView::litWallIsNotBlack()
+// The tall building's walls, each seen from outside at half its height: every wall shows the
+// buildings' grey, not black (the ones turned away from both lights are dim, the others brighter),
+// and not the sky either (the wall is there, not culled). A picture of the darkest is kept.
+void tst_Viewer3DView::wallsAreNotBlack()
 {
     QVERIFY(_open());
     auto *parser = qobject_cast<OsmParser *>(_manager->mapProvider());
@@ -361,8 +361,8 @@ void tst_Viewer3DView::litWallIsNotBlack()
     }
     const QColor sky = _view()->property("_skyColor").value<QColor>();
 
-    int brightest = -1;
-    QImage brightestFrame;
+    int darkest = 256;
+    QImage darkestFrame;
     QStringList seen;
     for (qsizetype i = 0; i + 1 < outline.size(); ++i) {
         const QVector2D edge = outline[i + 1] - outline[i];
@@ -394,15 +394,15 @@ void tst_Viewer3DView::litWallIsNotBlack()
         grey /= 81;
         seen << QStringLiteral("heading %1: grey %2, %3 sky pixels").arg(heading, 0, 'f', 0).arg(grey).arg(skyLike);
         QVERIFY2(skyLike == 0, qPrintable(seen.join(QStringLiteral("; "))));
-        if (grey > brightest) {
-            brightest = grey;
-            brightestFrame = frame;
+        if (grey < darkest) {
+            darkest = grey;
+            darkestFrame = frame;
         }
     }
     qInfo("%s", qPrintable(seen.join(QStringLiteral("; "))));
     QCOMPARE(seen.size(), 4);
-    QVERIFY(brightestFrame.save(_outputDir + QStringLiteral("/viewer3d_lit_wall.png")));
-    QVERIFY2(brightest > 40, qPrintable(seen.join(QStringLiteral("; "))));
+    QVERIFY(darkestFrame.save(_outputDir + QStringLiteral("/viewer3d_darkest_wall.png")));
+    QVERIFY2(darkest > 20, qPrintable(seen.join(QStringLiteral("; "))));
 }
 
 // Without a map there is no ground to look down on: the scene origin from heading 0, 75 degrees of
