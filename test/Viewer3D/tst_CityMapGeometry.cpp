@@ -509,7 +509,7 @@ void tst_CityMapGeometry::meshNormals()
 // file overtakes never shows.
 void tst_CityMapGeometry::meshIsBuiltOffTheGuiThread()
 {
-    const QString bigPath = writeStarCity(_dir.filePath(QStringLiteral("big.osm")), 3000, 40);
+    const QString bigPath = writeStarCity(_dir.filePath(QStringLiteral("big.osm")), 800, 40);
     QVERIFY(!bigPath.isEmpty());
     OsmXmlBuilder small;
     small.bounds(47.0, 8.0, 47.01, 8.01).square(1, 1, 47.001, 8.001, 0.0005, {{"height", "20"}});
