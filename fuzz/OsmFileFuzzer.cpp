@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     const QByteArray mesh = OsmBuildingMesh::build(outcome.result.buildings, 3.0f);
-    if (mesh.size() % 36 != 0) {
+    if (mesh.size() % (3 * OsmBuildingMesh::kVertexStride) != 0) {
         std::abort();
     }
     return 0;

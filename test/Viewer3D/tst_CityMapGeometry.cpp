@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "CityMapGeometry.h"
+#include "EventLoopWatch.h"
 #include "OsmBuildingMesh.h"
 #include "OsmFileReader.h"
 #include "OsmParser.h"
@@ -108,15 +109,69 @@ QList<QVector2D> star(int tips, float inner, float outer, float cx = 0.0f, float
     return ring;
 }
 
+struct Vertex
+{
+    QVector3D position;
+    QVector3D normal;
+};
+
+// The vertices of a mesh as the renderer reads them through the geometry's layout.
+QList<Vertex> vertices(const QByteArray &bytes)
+{
+    QList<Vertex> result;
+    for (qsizetype offset = 0; offset + OsmBuildingMesh::kVertexStride <= bytes.size(); offset += OsmBuildingMesh::kVertexStride) {
+        float position[3];
+        float normal[3];
+        std::memcpy(position, bytes.constData() + offset + OsmBuildingMesh::kPositionOffset, sizeof(position));
+        std::memcpy(normal, bytes.constData() + offset + OsmBuildingMesh::kNormalOffset, sizeof(normal));
+        result.append(Vertex{{position[0], position[1], position[2]}, {normal[0], normal[1], normal[2]}});
+    }
+    return result;
+}
+
 float maxZ(const QByteArray &bytes)
 {
     float top = 0.0f;
-    for (qsizetype offset = 8; offset + 4 <= bytes.size(); offset += 12) {
-        float z = 0.0f;
-        std::memcpy(&z, bytes.constData() + offset, 4);
-        top = std::max(top, z);
+    for (const Vertex &vertex : vertices(bytes)) {
+        top = std::max(top, vertex.position.z());
     }
     return top;
+}
+
+// Bytes of `count` vertices.
+qsizetype vertexBytes(qsizetype count)
+{
+    return count * OsmBuildingMesh::kVertexStride;
+}
+
+// A city of `count` buildings, each a star of `tips` tips (a roof that takes the triangulation
+// some work), 4 storeys high, on a grid around (47, 8).
+QString writeStarCity(const QString &path, int count, int tips)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return {};
+    }
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<osm version=\"0.6\">\n"
+                     "  <bounds minlat=\"47.0\" minlon=\"8.0\" maxlat=\"47.05\" maxlon=\"8.05\"/>\n";
+    qint64 nodeId = 1;
+    QByteArray ways;
+    for (int b = 0; b < count; ++b) {
+        const double lat = 47.0 + 0.0004 * (b / 100);
+        const double lon = 8.0 + 0.0005 * (b % 100);
+        ways += "  <way id=\"" + QByteArray::number(b + 1) + "\" version=\"1\">\n";
+        const qint64 first = nodeId;
+        for (int c = 0; c < 2 * tips; ++c) {
+            const double angle = M_PI * c / tips;
+            const double r = (c % 2) ? 0.00006 : 0.00015;
+            xml += "  <node id=\"" + QByteArray::number(nodeId) + "\" version=\"1\" lat=\"" + QByteArray::number(lat + r * std::sin(angle), 'f', 7)
+                + "\" lon=\"" + QByteArray::number(lon + r * std::cos(angle), 'f', 7) + "\"/>\n";
+            ways += "    <nd ref=\"" + QByteArray::number(nodeId++) + "\"/>\n";
+        }
+        ways += "    <nd ref=\"" + QByteArray::number(first) + "\"/>\n    <tag k=\"building:levels\" v=\"4\"/>\n  </way>\n";
+    }
+    xml += ways + "</osm>\n";
+    return (file.write(xml) == xml.size()) ? path : QString();
 }
 
 // A provider of another kind: the building geometry must leave it alone.
@@ -139,8 +194,11 @@ private slots:
     void initTestCase();
     void triangulationAgreesWithEarcut();
     void meshBytesAndHeights();
+    void meshNormals_data();
+    void meshNormals();
     void geometryFollowsPathProviderAndStoreyHeight();
     void reachableFromQml();
+    void meshIsBuiltOffTheGuiThread();
 
 private:
     QTemporaryDir _dir;
@@ -223,8 +281,8 @@ void tst_CityMapGeometry::meshBytesAndHeights()
     const QList<EarcutAnswer> expected = earcut({{tall.outerPoints}, {courtyard.outerPoints, courtyard.innerPoints.at(0), courtyard.innerPoints.at(1)}});
     QCOMPARE(expected.size(), 2);
     // Roof and base: six vertices per triangle; walls: twelve per ring point (both windings).
-    const qsizetype plainBytes = 12 * (6 * expected.at(0).triangles + 12 * 5);
-    const qsizetype courtyardBytes = 12 * (6 * expected.at(1).triangles + 12 * (5 + 4 + 4));
+    const qsizetype plainBytes = vertexBytes(6 * expected.at(0).triangles + 12 * 5);
+    const qsizetype courtyardBytes = vertexBytes(6 * expected.at(1).triangles + 12 * (5 + 4 + 4));
 
     QCOMPARE(OsmBuildingMesh::build({{1, tall}}, 3.0f).size(), plainBytes);
     QCOMPARE(maxZ(OsmBuildingMesh::build({{1, tall}}, 3.0f)), 12.0f);
@@ -264,7 +322,7 @@ void tst_CityMapGeometry::geometryFollowsPathProviderAndStoreyHeight()
     QCOMPARE(yard.innerPoints.size(), 1);
     const QList<EarcutAnswer> expected = earcut({{plain.outerPoints}, {yard.outerPoints, yard.innerPoints.at(0)}});
     QCOMPARE(expected.size(), 2);
-    const qsizetype expectedBytes = 12 * (6 * (expected.at(0).triangles + expected.at(1).triangles) + 12 * (5 + 5 + 5));
+    const qsizetype expectedBytes = vertexBytes(6 * (expected.at(0).triangles + expected.at(1).triangles) + 12 * (5 + 5 + 5));
 
     Viewer3DSettings *settings = SettingsManager::instance()->viewer3DSettings();
     settings->buildingLevelHeight()->setRawValue(3.0);
@@ -283,15 +341,29 @@ void tst_CityMapGeometry::geometryFollowsPathProviderAndStoreyHeight()
     QCOMPARE(refs.count(), 1); // a parse was requested
     QTRY_COMPARE(geometry.vertexBytes().size(), expectedBytes);
     QCOMPARE(maxZ(geometry.vertexBytes()), 9.0f);
+    // What the renderer is told: positions and normals, three floats each, in one vertex.
+    QCOMPARE(geometry.stride(), OsmBuildingMesh::kVertexStride);
+    QCOMPARE(geometry.primitiveType(), QQuick3DGeometry::PrimitiveType::Triangles);
+    QCOMPARE(geometry.attributeCount(), 2);
+    const QQuick3DGeometry::Attribute position = geometry.attribute(0);
+    const QQuick3DGeometry::Attribute normal = geometry.attribute(1);
+    QCOMPARE(position.semantic, QQuick3DGeometry::Attribute::PositionSemantic);
+    QCOMPARE(position.offset, OsmBuildingMesh::kPositionOffset);
+    QCOMPARE(position.componentType, QQuick3DGeometry::Attribute::F32Type);
+    QCOMPARE(normal.semantic, QQuick3DGeometry::Attribute::NormalSemantic);
+    QCOMPARE(normal.offset, OsmBuildingMesh::kNormalOffset);
+    QCOMPARE(normal.componentType, QQuick3DGeometry::Attribute::F32Type);
+    QCOMPARE(geometry.vertexData(), geometry.vertexBytes());
     geometry.setMapProvider(&parser);
     QCOMPARE(refs.count(), 2); // the reference of the finished parse, and no new request
 
     // A new storey height rebuilds from the buildings already read.
     settings->buildingLevelHeight()->setRawValue(2.5);
+    QTRY_COMPARE(maxZ(geometry.vertexBytes()), 7.5f);
     QCOMPARE(geometry.vertexBytes().size(), expectedBytes);
-    QCOMPARE(maxZ(geometry.vertexBytes()), 7.5f);
     QCOMPARE(refs.count(), 2);
     settings->buildingLevelHeight()->setRawValue(3.0);
+    QTRY_COMPARE(maxZ(geometry.vertexBytes()), 9.0f);
 
     // Another file: the buildings go at once and come back when it has been read.
     OsmXmlBuilder other;
@@ -342,6 +414,148 @@ void tst_CityMapGeometry::reachableFromQml()
     QTRY_VERIFY(root->property("loaded").toBool());
     QCOMPARE(maxZ(city->vertexBytes()), 15.0f);
     SettingsManager::instance()->viewer3DSettings()->osmFilePath()->setRawValue(QString());
+}
+
+void tst_CityMapGeometry::meshNormals_data()
+{
+    QTest::addColumn<QList<QVector2D>>("outline");
+    QTest::addColumn<QList<QList<QVector2D>>>("holes");
+
+    QList<QVector2D> closedWay = square(0, 0, 10);
+    closedWay.append(closedWay.constFirst());
+    QList<QVector2D> clockwiseWay = square(0, 0, 10, false);
+    clockwiseWay.append(clockwiseWay.constFirst());
+    QTest::newRow("closed counter-clockwise way") << closedWay << QList<QList<QVector2D>>{};
+    QTest::newRow("closed clockwise way") << clockwiseWay << QList<QList<QVector2D>>{};
+    QTest::newRow("L shape") << QList<QVector2D>{{0, 0}, {6, 0}, {6, 2}, {2, 2}, {2, 6}, {0, 6}} << QList<QList<QVector2D>>{};
+    QTest::newRow("courtyard") << square(0, 0, 20) << QList<QList<QVector2D>>{square(5, 5, 4, false), square(12, 12, 3)};
+}
+
+// Flat shading: the roof faces up, the base down, the walls sideways; every triangle's normal lies
+// on the side its winding is counter-clockwise from, the side the renderer keeps, so a wall is lit
+// on the face the camera sees. Every outline edge has a face looking out of the building.
+void tst_CityMapGeometry::meshNormals()
+{
+    QFETCH(QList<QVector2D>, outline);
+    QFETCH(QList<QList<QVector2D>>, holes);
+    OsmBuildingRecord record;
+    record.outerPoints = outline;
+    record.innerPoints = holes;
+    record.height = 8.0f;
+    const QList<Vertex> mesh = vertices(OsmBuildingMesh::build({{1, record}}, 3.0f));
+    QVERIFY(!mesh.isEmpty());
+    QCOMPARE(mesh.size() % 3, 0);
+
+    double signedOutlineArea = 0.0;
+    for (qsizetype i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+        signedOutlineArea += double(outline[j].x()) * outline[i].y() - double(outline[i].x()) * outline[j].y();
+    }
+    int roofs = 0;
+    int bases = 0;
+    int outwardWalls = 0;
+    for (qsizetype t = 0; t < mesh.size(); t += 3) {
+        const Vertex &a = mesh[t];
+        const Vertex &b = mesh[t + 1];
+        const Vertex &c = mesh[t + 2];
+        const QString where = QStringLiteral("triangle %1: %2").arg(t / 3).arg(QDebug::toString(a.normal));
+        QVERIFY2(a.normal == b.normal && b.normal == c.normal, qPrintable(where));
+        QVERIFY2(qFuzzyCompare(a.normal.length(), 1.0f), qPrintable(where));
+        const QVector3D winding = QVector3D::crossProduct(b.position - a.position, c.position - a.position);
+        if (winding.length() < 1e-4f) {
+            continue; // the zero-width wall of a repeated closing point is never drawn
+        }
+        QVERIFY2(QVector3D::dotProduct(winding.normalized(), a.normal) > 0.999f, qPrintable(where));
+        const float z = a.position.z();
+        if ((z == b.position.z()) && (z == c.position.z())) {
+            QCOMPARE(a.normal, (z > 0.0f) ? QVector3D(0, 0, 1) : QVector3D(0, 0, -1));
+            ((z > 0.0f) ? roofs : bases)++;
+            continue;
+        }
+        QVERIFY2(qFuzzyIsNull(a.normal.z()), qPrintable(where));
+        // Outline walls only: the edge is outline[i] -> outline[i + 1] in one of its windings, and
+        // outward is to the right of a counter-clockwise outline.
+        for (qsizetype i = 0; i < outline.size(); ++i) {
+            const QVector2D p = outline[i];
+            const QVector2D q = outline[(i + 1) % outline.size()];
+            const QVector2D mid = (a.position.toVector2D() + b.position.toVector2D() + c.position.toVector2D()) / 3.0f;
+            const QVector2D edge = q - p;
+            if (edge.lengthSquared() == 0.0f) {
+                continue;
+            }
+            const float along = QVector2D::dotProduct(mid - p, edge) / edge.lengthSquared();
+            const float across = edge.x() * (mid.y() - p.y()) - edge.y() * (mid.x() - p.x());
+            if ((std::abs(across) > 1e-3f) || (along < 0.0f) || (along > 1.0f)) {
+                continue;
+            }
+            QVector2D right(edge.y(), -edge.x());
+            if (signedOutlineArea < 0.0) {
+                right = -right;
+            }
+            outwardWalls += (QVector2D::dotProduct(right, a.normal.toVector2D()) > 0.0f) ? 1 : 0;
+            break;
+        }
+    }
+    QVERIFY(roofs > 0);
+    QCOMPARE(bases, roofs);
+    qsizetype outlineEdges = 0;
+    for (qsizetype i = 0; i < outline.size(); ++i) {
+        outlineEdges += (outline[i] != outline[(i + 1) % outline.size()]) ? 1 : 0;
+    }
+    QCOMPARE(outwardWalls, int(2 * outlineEdges)); // two triangles per edge face the street
+}
+
+// A city big enough that building its mesh takes the GUI thread far longer than any single stretch
+// of work it does while the geometry shows that mesh: the work went elsewhere. A build that a newer
+// file overtakes never shows.
+void tst_CityMapGeometry::meshIsBuiltOffTheGuiThread()
+{
+    const QString bigPath = writeStarCity(_dir.filePath(QStringLiteral("big.osm")), 800, 40);
+    QVERIFY(!bigPath.isEmpty());
+    OsmXmlBuilder small;
+    small.bounds(47.0, 8.0, 47.01, 8.01).square(1, 1, 47.001, 8.001, 0.0005, {{"height", "20"}});
+    const QString smallPath = _dir.filePath(QStringLiteral("small.osm"));
+    QVERIFY(small.writeTo(smallPath));
+
+    Viewer3DSettings *settings = SettingsManager::instance()->viewer3DSettings();
+    settings->buildingLevelHeight()->setRawValue(3.0);
+    settings->osmFilePath()->setRawValue(bigPath);
+    OsmParser parser;
+    CityMapGeometry geometry;
+    QSignalSpy updates(&geometry, &CityMapGeometry::meshUpdated);
+    geometry.setMapProvider(&parser);
+    QTRY_VERIFY_WITH_TIMEOUT(parser.isMapLoaded(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(updates.count(), 1, 15000);
+
+    // What the same mesh costs the thread that builds it.
+    const double startCpu = EventLoopWatch::threadCpuMs();
+    const QByteArray expected = parser.buildBuildingMesh();
+    const double buildCpuMs = EventLoopWatch::threadCpuMs() - startCpu;
+    QCOMPARE(geometry.vertexBytes(), expected);
+    qInfo("building the mesh takes %.1f ms of CPU time", buildCpuMs);
+
+    // A new storey height rebuilds it; meanwhile the GUI thread keeps taking events.
+    EventLoopWatch watch;
+    watch.start();
+    settings->buildingLevelHeight()->setRawValue(2.5);
+    QVERIFY(geometry.meshBuilding());
+    QVERIFY(watch.waitUntilIdle([&]() { return updates.count() == 2; }, 50, 30000));
+    watch.stop();
+    QCOMPARE(maxZ(geometry.vertexBytes()), 10.0f);
+    qInfo("the GUI thread worked at most %.1f ms without taking events", watch.longestStretchCpuMs());
+    QVERIFY2(watch.longestStretchCpuMs() < buildCpuMs / 2,
+             qPrintable(QStringLiteral("%1 ms of %2 ms").arg(watch.longestStretchCpuMs()).arg(buildCpuMs)));
+
+    // Another file while the big mesh is being built: the big one is given up and never shows.
+    settings->buildingLevelHeight()->setRawValue(3.0);
+    QVERIFY(geometry.meshBuilding());
+    settings->osmFilePath()->setRawValue(smallPath);
+    QTRY_COMPARE(maxZ(geometry.vertexBytes()), 20.0f);
+    const int shown = int(updates.count());
+    parser.buildBuildingMeshInBackground().waitForFinished(); // after any build still queued
+    QCoreApplication::processEvents();
+    QCOMPARE(updates.count(), shown);
+    QCOMPARE(maxZ(geometry.vertexBytes()), 20.0f);
+    settings->osmFilePath()->setRawValue(QString());
 }
 
 QTEST_MAIN(tst_CityMapGeometry)

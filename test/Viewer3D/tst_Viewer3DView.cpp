@@ -21,6 +21,8 @@
 #include "ScriptedVehicleMission.h"
 #include "MOXTileNetworkAvailability.h"
 #include "MapProvider.h"
+#include "OsmBuildingMesh.h"
+#include "OsmParser.h"
 #include "OsmXmlBuilder.h"
 #include "SettingsManager.h"
 #include "Viewer3DCameraController.h"
@@ -63,10 +65,10 @@ QByteArray tilePng(const QString &path)
 // Vertex bytes of the building mesh for outlines of `ringPoints` stored points in all (closing
 // point included) whose roofs split into `roofTriangles` triangles: a roof and a base of three
 // vertices per triangle, and walls of twelve vertices per stored ring point (both faces of each
-// edge), each vertex three floats.
+// edge), each vertex a position and a normal.
 qsizetype buildingBytes(int roofTriangles, int ringPoints)
 {
-    return qsizetype(12) * (6 * roofTriangles + 12 * ringPoints);
+    return qsizetype(OsmBuildingMesh::kVertexStride) * (6 * roofTriangles + 12 * ringPoints);
 }
 
 // Each scripted vehicle's mission: four stored items, of which an ArduPilot vehicle keeps the first
@@ -88,6 +90,7 @@ private slots:
     void buttonOpensTheView();
     void groundAndBuildingsFromTheFixture();
     void frameIsNotBlank();
+    void wallsAreNotBlack();
     void withoutMapTheOriginIsSeenFromTheSide();
     void tapSelectsOnlyTheTouchedVehiclesMarker();
     void keepSceneAliveKeepsTheCamera();
@@ -336,6 +339,70 @@ void tst_Viewer3DView::frameIsNotBlank()
     const QColor top = frame.pixelColor(viewRect.center().toPoint().x(), int(viewRect.top()) + int(viewRect.height() * 0.2));
     QVERIFY2(qAbs(top.red() - sky.red()) <= 3 && qAbs(top.green() - sky.green()) <= 3 && qAbs(top.blue() - sky.blue()) <= 3,
              qPrintable(QStringLiteral("%1 against %2").arg(top.name(), sky.name())));
+}
+
+// The tall building's walls, each seen from outside at half its height: every wall shows the
+// buildings' grey, not black (the ones turned away from both lights are dim, the others brighter),
+// and not the sky either (the wall is there, not culled). A picture of the darkest is kept.
+void tst_Viewer3DView::wallsAreNotBlack()
+{
+    QVERIFY(_open());
+    auto *parser = qobject_cast<OsmParser *>(_manager->mapProvider());
+    QVERIFY(parser);
+    QTRY_VERIFY_WITH_TIMEOUT(parser->isMapLoaded(), 10000);
+    auto *buildings = _mapContent()->property("buildings").value<CityMapGeometry *>();
+    QTRY_VERIFY_WITH_TIMEOUT(!buildings->vertexBytes().isEmpty(), 10000);
+    const OsmBuildingRecord tower = parser->buildings().value(1);
+    QVERIFY(tower.height == 30.0f);
+    QList<QVector2D> outline = tower.outerPoints;
+    double signedArea = 0.0;
+    for (qsizetype i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+        signedArea += double(outline[j].x()) * outline[i].y() - double(outline[i].x()) * outline[j].y();
+    }
+    const QColor sky = _view()->property("_skyColor").value<QColor>();
+
+    int darkest = 256;
+    QImage darkestFrame;
+    QStringList seen;
+    for (qsizetype i = 0; i + 1 < outline.size(); ++i) {
+        const QVector2D edge = outline[i + 1] - outline[i];
+        if (edge.length() < 1.0f) {
+            continue;
+        }
+        // Outward is to the right of a counter-clockwise outline; the camera's heading h puts it
+        // towards (sin h, -cos h) of the point it orbits.
+        QVector2D outward = QVector2D(edge.y(), -edge.x()).normalized();
+        if (signedArea < 0.0) {
+            outward = -outward;
+        }
+        const QVector2D middle = (outline[i] + outline[i + 1]) / 2.0f;
+        const QVector3D wallCentre = 10.0f * QVector3D(middle, tower.height / 2.0f);
+        const double heading = qRadiansToDegrees(std::atan2(double(outward.x()), double(-outward.y())));
+        _camera()->lookAt(wallCentre, heading, 80, 900);
+        _waitForFrame();
+        const QImage frame = _window->grabWindow();
+        const QPoint centre = _windowPointOf(wallCentre).toPoint();
+        int grey = 0;
+        int skyLike = 0;
+        for (int dy = -4; dy <= 4; ++dy) {
+            for (int dx = -4; dx <= 4; ++dx) {
+                const QColor pixel = frame.pixelColor(centre + QPoint(dx, dy));
+                grey += qGray(pixel.rgb());
+                skyLike += (qAbs(pixel.red() - sky.red()) <= 3 && qAbs(pixel.green() - sky.green()) <= 3 && qAbs(pixel.blue() - sky.blue()) <= 3) ? 1 : 0;
+            }
+        }
+        grey /= 81;
+        seen << QStringLiteral("heading %1: grey %2, %3 sky pixels").arg(heading, 0, 'f', 0).arg(grey).arg(skyLike);
+        QVERIFY2(skyLike == 0, qPrintable(seen.join(QStringLiteral("; "))));
+        if (grey < darkest) {
+            darkest = grey;
+            darkestFrame = frame;
+        }
+    }
+    qInfo("%s", qPrintable(seen.join(QStringLiteral("; "))));
+    QCOMPARE(seen.size(), 4);
+    QVERIFY(darkestFrame.save(_outputDir + QStringLiteral("/viewer3d_darkest_wall.png")));
+    QVERIFY2(darkest > 20, qPrintable(seen.join(QStringLiteral("; "))));
 }
 
 // Without a map there is no ground to look down on: the scene origin from heading 0, 75 degrees of

@@ -1,5 +1,6 @@
 #include "CityMapGeometry.h"
 
+#include "OsmBuildingMesh.h"
 #include "OsmParser.h"
 #include "SettingsFact.h"
 #include "SettingsManager.h"
@@ -8,23 +9,30 @@
 
 MOX_LOGGING_CATEGORY(CityMapGeometryLog, "Viewer3d.CityMapGeometry")
 
-namespace {
-// One position of three floats per vertex.
-constexpr int kVertexStride = 3 * sizeof(float);
-}
-
 CityMapGeometry::CityMapGeometry(QQuick3DObject *parent)
     : QQuick3DGeometry(parent)
 {
     SettingsFact *osmFilePath = SettingsManager::instance()->viewer3DSettings()->osmFilePath();
     _setOsmFilePath(osmFilePath->rawValue());
     (void) connect(osmFilePath, &Fact::rawValueChanged, this, &CityMapGeometry::_setOsmFilePath);
+    (void) connect(&_meshBuild, &QFutureWatcherBase::finished, this, &CityMapGeometry::_onMeshBuilt);
+}
+
+CityMapGeometry::~CityMapGeometry()
+{
+    _cancelMeshBuild();
+}
+
+void CityMapGeometry::_cancelMeshBuild()
+{
+    _meshBuild.cancel();
+    _meshPending = false;
 }
 
 void CityMapGeometry::_clearMesh()
 {
     clear();
-    setStride(kVertexStride);
+    setStride(OsmBuildingMesh::kVertexStride);
 }
 
 void CityMapGeometry::setModelName(const QString &name)
@@ -46,6 +54,7 @@ void CityMapGeometry::setMapProvider(Viewer3DMapProvider *provider)
     if (_mapProvider) {
         (void) disconnect(_mapProvider, &Viewer3DMapProvider::mapChanged, this, &CityMapGeometry::_updateViewer);
     }
+    _cancelMeshBuild();
     _mapProvider = provider;
     _parser = qobject_cast<OsmParser *>(provider);
     if (_parser) {
@@ -60,6 +69,7 @@ void CityMapGeometry::setMapProvider(Viewer3DMapProvider *provider)
 
 void CityMapGeometry::_setOsmFilePath(const QVariant &value)
 {
+    _cancelMeshBuild();
     _clearMesh();
     _vertexData.clear();
     update();
@@ -80,20 +90,39 @@ bool CityMapGeometry::_rebuildBuildings()
 
 void CityMapGeometry::_updateViewer()
 {
-    _clearMesh();
     if (!_parser) {
+        _clearMesh();
         qCDebug(CityMapGeometryLog) << "updateViewer: no OSM parser set";
         return;
     }
     if (!_parser->isMapLoaded()) {
+        _cancelMeshBuild();
+        _clearMesh();
         return;
     }
-    _vertexData = _parser->buildBuildingMesh();
+    // A build still running started from older buildings or another storey height.
+    _cancelMeshBuild();
+    _meshBuild.setFuture(_parser->buildBuildingMeshInBackground());
+    _meshPending = true;
+}
+
+void CityMapGeometry::_onMeshBuilt()
+{
+    // The finish of a build given up or replaced since may still arrive: only the build being
+    // watched counts, and only once.
+    if (!_meshPending || !_meshBuild.isFinished() || _meshBuild.isCanceled() || (_meshBuild.future().resultCount() == 0)) {
+        return;
+    }
+    _meshPending = false;
+    _vertexData = _meshBuild.result();
     qCDebug(CityMapGeometryLog) << "Building mesh generated:" << _vertexData.size() << "bytes";
+    _clearMesh();
     if (!_vertexData.isEmpty()) {
         setVertexData(_vertexData);
         setPrimitiveType(QQuick3DGeometry::PrimitiveType::Triangles);
-        addAttribute(QQuick3DGeometry::Attribute::PositionSemantic, 0, QQuick3DGeometry::Attribute::F32Type);
+        addAttribute(QQuick3DGeometry::Attribute::PositionSemantic, OsmBuildingMesh::kPositionOffset, QQuick3DGeometry::Attribute::F32Type);
+        addAttribute(QQuick3DGeometry::Attribute::NormalSemantic, OsmBuildingMesh::kNormalOffset, QQuick3DGeometry::Attribute::F32Type);
     }
     update();
+    emit meshUpdated();
 }

@@ -1,5 +1,7 @@
 #include "OsmParser.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include "OsmBuildingMesh.h"
 #include "OsmParserThread.h"
 #include "SettingsFact.h"
@@ -13,6 +15,7 @@ OsmParser::OsmParser(QObject *parent)
     , _parseWorker(new OsmParserThread())
 {
     SettingsFact *levelHeight = SettingsManager::instance()->viewer3DSettings()->buildingLevelHeight();
+    _meshThread.setMaxThreadCount(1);
     _setLevelHeight(levelHeight->rawValue());
     (void) connect(levelHeight, &Fact::rawValueChanged, this, &OsmParser::_setLevelHeight);
     (void) connect(_parseWorker, &OsmParserThread::fileParsed, this, &OsmParser::_onOsmParserFinished);
@@ -23,6 +26,9 @@ OsmParser::~OsmParser()
     // A running parse gives up at its next block, so closing the viewer does not wait for it.
     _parseWorker->requestStop();
     delete _parseWorker;
+    // A mesh build still running belongs to a view that has gone and cancelled it.
+    _meshThread.clear();
+    _meshThread.waitForDone();
 }
 
 void OsmParser::_setLevelHeight(const QVariant &value)
@@ -67,4 +73,16 @@ void OsmParser::_onOsmParserFinished(bool isValid, const OsmParseResult &result)
 QByteArray OsmParser::buildBuildingMesh() const
 {
     return OsmBuildingMesh::build(_buildings, _levelHeight);
+}
+
+QFuture<QByteArray> OsmParser::buildBuildingMeshInBackground()
+{
+    // The table is implicitly shared: the copy taken here stays as it is while a later parse
+    // replaces the provider's own.
+    return QtConcurrent::run(&_meshThread, [buildings = _buildings, levelHeight = _levelHeight](QPromise<QByteArray> &promise) {
+        QByteArray mesh = OsmBuildingMesh::build(buildings, levelHeight, [&promise]() { return promise.isCanceled(); });
+        if (!promise.isCanceled()) {
+            promise.addResult(std::move(mesh));
+        }
+    });
 }

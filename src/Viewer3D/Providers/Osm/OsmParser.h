@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QtCore/QByteArray>
+#include <QtCore/QFuture>
+#include <QtCore/QThreadPool>
 #include <QtQml/QQmlEngine>
 
 #include "MOXLoggingCategory.h"
@@ -36,6 +38,11 @@ public:
     // loaded map that has a height or a number of storeys.
     QByteArray buildBuildingMesh() const;
 
+    // The same vertex data, built on the provider's mesh thread from the buildings and storey
+    // height of now; the caller takes the result on its own thread (a QFutureWatcher) and may
+    // cancel the future to have the build given up at its next building.
+    QFuture<QByteArray> buildBuildingMeshInBackground();
+
     const OsmBuildingTable &buildings() const { return _buildings; }
     float levelHeight() const { return _levelHeight; }
 
@@ -55,4 +62,6 @@ private:
     bool _mapLoaded = false;
     quint64 _lastRequestId = 0;
     OsmBuildingTable _buildings;
+    // One mesh build at a time, off the GUI thread.
+    QThreadPool _meshThread;
 };

@@ -23,6 +23,9 @@ Node {
         brightness: 0.6
         // Straight down the scene's z axis.
         eulerRotation.x: 0
+        // A floor of light for every face, so that walls turned away from both lights are dim
+        // rather than black.
+        ambientColor: Qt.rgba(0.5, 0.5, 0.5, 1.0)
         castsShadow: true
         shadowMapQuality: Light.ShadowMapQualityHigh
         shadowBias: 5
