@@ -102,8 +102,7 @@ void SigningChannel::clearDetectBackoff()
 
 bool SigningChannel::enabled() const
 {
-    QReadLocker locker(&_lock);
-    return _enabled;
+    return _enabled.load(std::memory_order_acquire);
 }
 
 QString SigningChannel::keyName() const

@@ -13,6 +13,8 @@
 #include <QtCore/QReadWriteLock>
 #include <QtCore/QString>
 
+#include <atomic>
+
 MOX_DECLARE_LOGGING_CATEGORY(SigningChannelLog)
 
 class SigningChannel
@@ -42,6 +44,7 @@ public:
     void setDetectBackoff(int milliseconds);
     void clearDetectBackoff();
 
+    /// Lock-free: asked for every received frame.
     bool enabled() const;
     QString keyName() const;
     uint64_t timestamp() const;
@@ -70,7 +73,8 @@ private:
     mavlink_signing_t _signing{};
     mavlink_signing_streams_t _streams{};
     QString _keyName;
-    bool _enabled = false;
+    // Written under the write lock, read without it: every received frame asks.
+    std::atomic<bool> _enabled{false};
     bool _pendingVerification = false;
     QDeadlineTimer _detectBackoff{QDeadlineTimer::Forever};
     bool _detectBackoffSet = false;

@@ -156,6 +156,7 @@ std::optional<SigningFailure> SigningController::tryBeginEnable(uint32_t vehicle
     }
     _channel.setPendingVerification(true);
     _operation = Operation::Enable;
+    _operationPending.store(true, std::memory_order_release);
     _pendingVehicleId = vehicleId;
     _pendingKeyName = keyName;
     _pendingKey = QByteArray(key.data(), key.size());
@@ -182,6 +183,7 @@ std::optional<SigningFailure> SigningController::tryBeginDisable(uint32_t vehicl
     }
     (void) _channel.setAcceptUnsignedCallback(&MAVLinkSigning::acceptUnsignedHandshake);
     _operation = Operation::Disable;
+    _operationPending.store(true, std::memory_order_release);
     _pendingVehicleId = vehicleId;
     _unsignedHeartbeatSeen = false;
     _post([this]() {
@@ -220,8 +222,9 @@ bool SigningController::checkIncoming(bool accepted, const mavlink_message_t &me
         return false;
     }
     uint8_t status = 0;
-    {
+    if (_channel.enabled()) {
         // Reading the parser's last result: writers of the signing record hold the write lock.
+        // Without signing on the channel there is no record, and no lock is taken.
         QReadLocker locker(&_channel.lock());
         mavlink_status_t *channelStatus = mavlink_get_channel_status(_channelNumber);
         if (channelStatus && channelStatus->signing) {
@@ -239,6 +242,7 @@ bool SigningController::checkIncoming(bool accepted, const mavlink_message_t &me
         {
             QMutexLocker locker(&_mutex);
             _badSignatureCount = std::min(_badSignatureCount + 1, 255);
+            _badSignatureStreak.store(true, std::memory_order_relaxed);
             if (_badSignatureCount >= badSignatureThreshold && !_alerted) {
                 _alerted = true;
                 alert = _operation == Operation::Enable
@@ -255,10 +259,11 @@ bool SigningController::checkIncoming(bool accepted, const mavlink_message_t &me
         return false;
     }
 
-    {
+    if (_badSignatureStreak.load(std::memory_order_relaxed)) {
         QMutexLocker locker(&_mutex);
         _badSignatureCount = 0;
         _alerted = false;
+        _badSignatureStreak.store(false, std::memory_order_relaxed);
     }
     _noteVehicle(message);
     bool detected = false;
@@ -272,7 +277,7 @@ bool SigningController::checkIncoming(bool accepted, const mavlink_message_t &me
             }
         }
     }
-    {
+    if (_operationPending.load(std::memory_order_acquire)) {
         QMutexLocker locker(&_mutex);
         _handleFsmFrameLocked(message);
     }
@@ -383,6 +388,7 @@ void SigningController::_clearPendingLocked(bool withSignals)
     _pendingKey.clear();
     _pendingKeyName.clear();
     _operation = Operation::None;
+    _operationPending.store(false, std::memory_order_release);
     _unsignedHeartbeatSeen = false;
     if (withSignals) {
         _post([this]() {

@@ -26,6 +26,7 @@
 #include <QtCore/QRecursiveMutex>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
 #include <optional>
 
 class QTimer;
@@ -149,6 +150,10 @@ private:
     QTimer *_tickTimer = nullptr;
     int _badSignatureCount = 0;
     bool _alerted = false;
+    // Every received frame is checked: these let the check skip the mutex while no operation is
+    // pending and no bad signature has been counted since the last good frame.
+    std::atomic<bool> _operationPending{false};
+    std::atomic<bool> _badSignatureStreak{false};
     uint8_t _lastStatus = 0;
     bool _retired = false;
     QHash<uint32_t, qint64> _vehiclesHeard;  ///< vehicle system id → last heartbeat (monotonic ms)
