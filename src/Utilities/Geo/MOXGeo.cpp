@@ -7,8 +7,10 @@
 #include <GeographicLib/UTMUPS.hpp>
 
 #include <QtCore/QLocale>
+#include <QtCore/QtMath>
 #include <QtCore/QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 MOX_LOGGING_CATEGORY(MOXGeoLog, "Utilities.MOXGeo")
@@ -46,9 +48,59 @@ bool utmForward(const QGeoCoordinate &coord, UtmPosition &position, const char *
     return true;
 }
 
+/// Ground metres per degree: the longest degree of latitude (at the poles) bounds a degree of
+/// longitude at the equator from above as well; the shortest (at the equator) bounds a degree of
+/// latitude from below.
+constexpr double longestDegreeMetres = 111694.0;
+constexpr double shortestLatitudeDegreeMetres = 110574.0;
+constexpr double shortestEquatorialDegreeMetres = 111319.0;
+/// The largest UTM scale (the widest zones, at their edges) with a wide allowance: a move on the
+/// ground moves the grid position by at most this factor more.
+constexpr double largestGridScale = 1.01;
+
+/// How far the position may move on the ground without leaving the 1 m square its reference
+/// names, its latitude band (every 8°, and 84°) or its zone (zone edges, the Norway and Svalbard
+/// ones included, lie on multiples of 3° of longitude, between band edges). 0 in the polar
+/// (UPS) regions.
+double mgrsUnchangedWithin(const QGeoCoordinate &coord, const UtmPosition &position)
+{
+    const double latitude = coord.latitude();
+    if ((position.zone == GeographicLib::UTMUPS::UPS) || (latitude >= 84.0) || (latitude < -80.0)) {
+        return 0.0;
+    }
+    const auto toEdge = [](double value, double step) {
+        const double within = value - std::floor(value / step) * step;
+        return std::min(within, step - within);
+    };
+    const double squareEdge = std::min(toEdge(position.x, 1.0), toEdge(position.y, 1.0)) / largestGridScale;
+    const double bandEdge = std::min(toEdge(latitude, 8.0), 84.0 - latitude) * shortestLatitudeDegreeMetres;
+    // The parallel shortens towards the pole: its length a band edge's distance further on.
+    const double poleward = std::min(90.0, std::abs(latitude) + bandEdge / shortestLatitudeDegreeMetres);
+    const double zoneEdge = toEdge(coord.longitude(), 3.0) * shortestEquatorialDegreeMetres * std::cos(qDegreesToRadians(poleward));
+    return std::max(0.0, std::min({squareEdge, bandEdge, zoneEdge}));
+}
+
 } // namespace MOXGeoConversionDetail
 
 namespace MOXGeo {
+
+double groundDistanceUpperBound(const QGeoCoordinate &from, const QGeoCoordinate &to)
+{
+    using MOXGeoConversionDetail::longestDegreeMetres;
+    const double north = std::abs(to.latitude() - from.latitude()) * longestDegreeMetres;
+    double longitudeStep = std::abs(to.longitude() - from.longitude());
+    if (longitudeStep > 180.0) {
+        longitudeStep = 360.0 - longitudeStep;
+    }
+    // The widest parallel between the two: nearest the equator (the equator itself when they
+    // lie on both sides of it).
+    const bool straddles = (from.latitude() < 0.0) != (to.latitude() < 0.0);
+    const double nearestEquator = straddles ? 0.0 : std::min(std::abs(from.latitude()), std::abs(to.latitude()));
+    const double east = longitudeStep * longestDegreeMetres * std::cos(qDegreesToRadians(nearestEquator));
+    // The straight line on the local plane, with room for the curvature over a few kilometres.
+    constexpr double curvatureAllowance = 1.001;
+    return std::hypot(north, east) * curvatureAllowance;
+}
 
 void convertGeoToNed(const QGeoCoordinate &coord, const QGeoCoordinate &origin, double &x, double &y, double &z)
 {
@@ -123,6 +175,13 @@ bool convertUTMToGeo(double easting, double northing, int zone, bool southhemi, 
 
 QString convertGeoToMGRS(const QGeoCoordinate &coord)
 {
+    double unchangedWithinMetres = 0.0;
+    return convertGeoToMGRS(coord, unchangedWithinMetres);
+}
+
+QString convertGeoToMGRS(const QGeoCoordinate &coord, double &unchangedWithinMetres)
+{
+    unchangedWithinMetres = 0.0;
     std::string reference;
     try {
         MOXGeoConversionDetail::UtmPosition position;
@@ -130,6 +189,7 @@ QString convertGeoToMGRS(const QGeoCoordinate &coord)
             return QString();
         }
         GeographicLib::MGRS::Forward(position.zone, position.northp, position.x, position.y, coord.latitude(), 5, reference);
+        unchangedWithinMetres = MOXGeoConversionDetail::mgrsUnchangedWithin(coord, position);
     } catch (const GeographicLib::GeographicErr &e) {
         qCDebug(MOXGeoLog) << e.what();
         return QString();

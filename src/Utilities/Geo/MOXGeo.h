@@ -36,6 +36,13 @@ bool convertUTMToGeo(double easting, double northing, int zone, bool southhemi, 
 
 // MGRS reference at 1 m precision, e.g. "32TMT 65711 49460"; empty text on failure.
 QString convertGeoToMGRS(const QGeoCoordinate &coord);
+// The same, and how far (metres on the ground, in any direction) the position may move without
+// changing the text: a lower bound from the 1 m square, the latitude band and the zone edges it
+// lies in; 0 where none is known (polar regions, failures).
+QString convertGeoToMGRS(const QGeoCoordinate &coord, double &unchangedWithinMetres);
+// An upper bound of the ground distance between two positions a few kilometres apart at most,
+// without a geodesic solution (larger separations give a larger bound, never a smaller one).
+double groundDistanceUpperBound(const QGeoCoordinate &from, const QGeoCoordinate &to);
 // Accepts the blank-separated form and the compact form; sets latitude and longitude to the
 // centre of the referenced square. False when the text is not a valid reference.
 bool convertMGRSToGeo(const QString &mgrs, QGeoCoordinate &coord);

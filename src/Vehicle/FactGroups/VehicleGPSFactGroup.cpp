@@ -231,13 +231,20 @@ void VehicleGPSFactGroup::_notePositionForMgrs(const QGeoCoordinate &coordinate)
 void VehicleGPSFactGroup::_updateMgrs()
 {
     const QGeoCoordinate coordinate = _mgrsWaiting;
-    if ((coordinate.latitude() == _mgrsLatitude) && (coordinate.longitude() == _mgrsLongitude)) {
-        // Same position, same text: the conversion is not repeated for a vehicle holding still.
+    if (coordinate.isValid() && _mgrsMadeOf.isValid()
+        && (MOXGeo::groundDistanceUpperBound(_mgrsMadeOf, coordinate) <= _mgrsUnchangedWithin)) {
+        // Still in the metre square (and band and zone) of the text shown: the same text. A
+        // vehicle holding still or creeping costs no conversion.
         return;
     }
-    _mgrsFact.setRawValue(coordinate.isValid() ? MOXGeo::convertGeoToMGRS(coordinate) : QString());
-    _mgrsLatitude = coordinate.latitude();
-    _mgrsLongitude = coordinate.longitude();
+    if (coordinate.isValid()) {
+        _mgrsFact.setRawValue(MOXGeo::convertGeoToMGRS(coordinate, _mgrsUnchangedWithin));
+        _mgrsMadeOf = coordinate;
+    } else {
+        _mgrsFact.setRawValue(QString());
+        _mgrsMadeOf = QGeoCoordinate();
+        _mgrsUnchangedWithin = 0.0;
+    }
     _mgrsMade.start();
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <limits>
-
 // One GNSS receiver of a vehicle: instance 0 ("gps") takes GPS_RAW_INT, GPS_RTK and the high-latency
 // positions, instance 1 ("gps2") GPS2_RAW and GPS2_RTK; GNSS_INTEGRITY goes to the instance of its id.
 // Besides the solution it shows the RTK baseline and the signal integrity, both of which return to
@@ -130,10 +128,11 @@ private:
     Fact _lonFact;
     Fact _mgrsFact;
     // The MGRS text is made of the latest position at most once a display frame: the position
-    // waiting for it, the one it was last made of (it is made only when they differ) and when.
+    // waiting for it, the one it was last made of, how far from that one the text stays the same
+    // (it is made again only beyond) and when it was made.
     QGeoCoordinate _mgrsWaiting;
-    double _mgrsLatitude = std::numeric_limits<double>::quiet_NaN();
-    double _mgrsLongitude = std::numeric_limits<double>::quiet_NaN();
+    QGeoCoordinate _mgrsMadeOf;
+    double _mgrsUnchangedWithin = 0.0;
     QElapsedTimer _mgrsMade;
     Fact _hdopFact;
     Fact _vdopFact;

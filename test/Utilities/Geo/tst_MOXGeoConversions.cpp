@@ -4,6 +4,7 @@
 #include "MOXGeo.h"
 
 #include <QtCore/QProcess>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QStandardPaths>
 #include <QtTest/QTest>
 
@@ -88,6 +89,10 @@ private slots:
     void enuWithoutOriginAltitudeIsNaN();
     void utmFailures();
     void mgrsForms();
+    void mgrsTextHoldsWithinItsDistance_data();
+    void mgrsTextHoldsWithinItsDistance();
+    void groundDistanceBoundIsNeverShort_data();
+    void groundDistanceBoundIsNeverShort();
     void dmsFormatting_data();
     void dmsFormatting();
     void dmsParsing_data();
@@ -408,6 +413,94 @@ void TestMOXGeoConversions::dmsParsing()
     const double value = MOXGeo::convertDMSToDecimalDegrees(text, isLatitude, &parsed);
     QCOMPARE(parsed, ok);
     QVERIFY2(std::fabs(value - expected) < 1e-9, qPrintable(QString::number(value, 'g', 17)));
+}
+
+void TestMOXGeoConversions::mgrsTextHoldsWithinItsDistance_data()
+{
+    QTest::addColumn<double>("lat");
+    QTest::addColumn<double>("lon");
+    QTest::addColumn<double>("longestStep");
+    QTest::addColumn<bool>("someKept");
+
+    QTest::newRow("Zurich, walking") << 47.3977 << 8.5456 << 0.3 << true;
+    QTest::newRow("Zurich, driving") << 47.3977 << 8.5456 << 3.0 << false;
+    QTest::newRow("band edge 48N") << 47.9999995 << 8.5456 << 0.3 << true;
+    QTest::newRow("equator") << 0.0000005 << -78.5 << 0.3 << true;
+    QTest::newRow("zone edge 6E") << 12.0 << 5.9999995 << 0.3 << true;
+    QTest::newRow("Norway 32V west edge") << 60.0 << 3.0000005 << 0.3 << true;
+    QTest::newRow("Norway band edge 56N") << 55.9999995 << 4.0 << 0.3 << true;
+    QTest::newRow("Svalbard 33X west edge") << 78.0 << 9.0000005 << 0.3 << true;
+    QTest::newRow("band X top") << 83.9999985 << 20.0 << 0.3 << false;
+    QTest::newRow("band C bottom") << -79.9999985 << 45.0 << 0.3 << false;
+    QTest::newRow("south, near -180") << -45.0 << -179.9999995 << 0.3 << true;
+    QTest::newRow("UPS north") << 85.0 << 10.0 << 0.3 << false;
+}
+
+void TestMOXGeoConversions::mgrsTextHoldsWithinItsDistance()
+{
+    // A walk of small random steps: wherever the position is no further from the last converted
+    // one than the distance that conversion gave, its text must be the same.
+    QFETCH(double, lat);
+    QFETCH(double, lon);
+    QFETCH(double, longestStep);
+    QFETCH(bool, someKept);
+
+    QRandomGenerator random(66);
+    QGeoCoordinate position(lat, lon);
+    QGeoCoordinate made = position;
+    double unchangedWithin = 0.0;
+    QString text = MOXGeo::convertGeoToMGRS(made, unchangedWithin);
+    QVERIFY(!text.isEmpty());
+    QVERIFY(unchangedWithin >= 0.0);
+    int kept = 0;
+    constexpr int steps = 3000;
+    for (int step = 0; step < steps; ++step) {
+        position = position.atDistanceAndAzimuth(random.generateDouble() * longestStep, random.generateDouble() * 360.0);
+        const QString exact = MOXGeo::convertGeoToMGRS(position);
+        if (MOXGeo::groundDistanceUpperBound(made, position) <= unchangedWithin) {
+            QVERIFY2(exact == text, qPrintable(QStringLiteral("step %1: %2 after %3").arg(step).arg(exact, text)));
+            ++kept;
+        } else {
+            made = position;
+            text = MOXGeo::convertGeoToMGRS(made, unchangedWithin);
+            QCOMPARE(text, exact);
+        }
+    }
+    if (someKept) {
+        QVERIFY2(kept > steps / 10, qPrintable(QString::number(kept)));
+    }
+}
+
+void TestMOXGeoConversions::groundDistanceBoundIsNeverShort_data()
+{
+    QTest::addColumn<double>("lat");
+    QTest::addColumn<double>("lon");
+
+    QTest::newRow("equator") << 0.0 << 10.0;
+    QTest::newRow("mid latitude") << 47.4 << 8.5;
+    QTest::newRow("high latitude") << 79.0 << 15.0;
+    QTest::newRow("south, across -180") << -45.0 << -179.99995;
+    QTest::newRow("across the equator") << 0.00001 << 120.0;
+}
+
+void TestMOXGeoConversions::groundDistanceBoundIsNeverShort()
+{
+    QFETCH(double, lat);
+    QFETCH(double, lon);
+
+    QRandomGenerator random(66);
+    const QGeoCoordinate from(lat, lon);
+    for (int i = 0; i < 500; ++i) {
+        // Up to 5 km away in any direction.
+        const double toLat = lat + (random.generateDouble() - 0.5) * 0.09;
+        double toLon = lon + (random.generateDouble() - 0.5) * 0.09;
+        toLon = (toLon > 180.0) ? toLon - 360.0 : ((toLon < -180.0) ? toLon + 360.0 : toLon);
+        const QGeoCoordinate wrapped(toLat, toLon);
+        const double geodesic = MOXGeo::geodesicDistance(from, wrapped);
+        const double bound = MOXGeo::groundDistanceUpperBound(from, wrapped);
+        QVERIFY2(bound >= geodesic, qPrintable(QStringLiteral("%1 < %2").arg(bound).arg(geodesic)));
+        QVERIFY2(bound <= geodesic * 1.02 + 1e-6, qPrintable(QStringLiteral("%1 far above %2").arg(bound).arg(geodesic)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMOXGeoConversions)
