@@ -28,6 +28,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
+#include <QtQml/QJSValue>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
 
@@ -56,6 +57,13 @@ private:
     // Visible items of the window and of its popups (the overlay is a child of the content item).
     QQuickItem *_item(const QString &name) const { return MainWindowTestSupport::findVisibleItem(_window->contentItem(), name); }
     QQuickItem *_item(const char *name) const { return _item(QLatin1String(name)); }
+    /// The voltage of the first battery as the toolbar's battery indicator last read it (NaN when none).
+    double _shownBatteryVoltage() const
+    {
+        QQuickItem *indicator = _item("toolbar_batteryIndicator");
+        const QVariantList readings = indicator ? indicator->property("_readings").value<QJSValue>().toVariant().toList() : QVariantList();
+        return readings.isEmpty() ? qQNaN() : qRound(readings.first().toMap().value(QStringLiteral("voltage")).toDouble() * 100) / 100.0;
+    }
     QString _text(const char *name) const
     {
         QQuickItem *item = _item(name);
@@ -431,6 +439,14 @@ void tst_ToolbarScreens::batteryAndGpsPages()
         QTRY_VERIFY_WITH_TIMEOUT(l.vehicle->parameterManager()->parametersReady(), 60000);
         l.scripted->sendTelemetry();
         QTRY_VERIFY_WITH_TIMEOUT(_text("batteryIndicator_percent").endsWith(QLatin1Char('%')), 10000);
+
+        // A new reading reaches the shown battery in place: its icon and labels are not built again.
+        const QPointer<QQuickItem> shownPercent = _item("batteryIndicator_percent");
+        QVERIFY(shownPercent);
+        l.scripted->flightState().batteryVoltage = 14.9;
+        l.scripted->sendTelemetry();
+        QTRY_VERIFY_WITH_TIMEOUT(_shownBatteryVoltage() == 14.9, 10000);
+        QCOMPARE(_item("batteryIndicator_percent"), shownPercent.data());
 
         _click("toolbar_batteryIndicator");
         QTRY_VERIFY(_item("batteryIndicatorPage"));

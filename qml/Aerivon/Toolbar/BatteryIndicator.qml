@@ -22,9 +22,22 @@ RowLayout {
     readonly property real _threshold2: _settings ? Number(_settings.threshold2.rawValue) : 60
     readonly property bool _consolidate: _settings ? _settings.consolidateMultipleBatteries.rawValue === true : true
 
-    // Plain readings of every battery, refreshed a little after the last change.
+    // Plain readings of every battery, refreshed a little after the last change (a new list only
+    // when a reading differs).
     property var _readings: []
-    readonly property var _shown: Battery.shownBatteries(_readings, _displayMode, _consolidate)
+    // The indices of the shown batteries: a new list only when they differ, since a new model
+    // makes the repeater build every icon and label again, where new readings only change texts.
+    property var _shown: []
+
+    function _updateShown() {
+        const shown = Battery.shownBatteries(_readings, _displayMode, _consolidate)
+        if (shown.length !== _shown.length || shown.some((index, i) => index !== _shown[i])) {
+            _shown = shown
+        }
+    }
+    on_ReadingsChanged: _updateShown()
+    on_DisplayModeChanged: _updateShown()
+    on_ConsolidateChanged: _updateShown()
 
     spacing: ScreenTools.defaultFontPixelWidth
 
@@ -42,7 +55,9 @@ RowLayout {
                 chargeState: group ? Number(group.chargeState.rawValue) : 0
             })
         }
-        _readings = readings
+        if (JSON.stringify(readings) !== JSON.stringify(_readings)) {
+            _readings = readings
+        }
     }
 
     Timer {
