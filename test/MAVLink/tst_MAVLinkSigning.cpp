@@ -4,6 +4,7 @@
 #include "MAVLinkSigning.h"
 #include "MAVLinkTestSupport.h"
 #include "SigningChannel.h"
+#include "SigningController.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QThread>
@@ -65,6 +66,7 @@ private slots:
     void detectBackoff();
     void verifySignature();
     void concurrentSenders();
+    void badSignatureStreakEndsWithAGoodFrame();
 
 private:
     std::unique_ptr<SigningChannel> _sender;
@@ -407,6 +409,29 @@ void tst_MAVLinkSigning::concurrentSenders()
     }
     QCOMPARE(sequences.size(), 2 * perThread);
     QCOMPARE(timestamps.size(), 2 * perThread);
+}
+
+void tst_MAVLinkSigning::badSignatureStreakEndsWithAGoodFrame()
+{
+    // An alert needs three bad signatures in a row: a good frame between them starts the count
+    // again, and after an alert the next one comes only after a good frame and three more bad.
+    constexpr uint8_t controllerChannel = 33;
+    freshChannel(controllerChannel);
+    SigningController controller(controllerChannel);
+    QSignalSpy alerts(&controller, &SigningController::alertRaised);
+    const mavlink_message_t frame = heartbeat(senderChannel, 1);
+    struct Step {
+        bool accepted;
+        int alertsAfter;
+    };
+    const Step steps[] = {{false, 0}, {false, 0}, {true, 0}, {false, 0}, {false, 0}, {false, 1},
+                          {false, 1}, {false, 1}, {true, 1}, {false, 1}, {false, 1}, {false, 2}};
+    int index = 0;
+    for (const Step &step : steps) {
+        (void) controller.checkIncoming(step.accepted, frame);
+        QVERIFY2(alerts.count() == step.alertsAfter, qPrintable(QStringLiteral("step %1: %2 alerts").arg(index).arg(alerts.count())));
+        ++index;
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_MAVLinkSigning)
