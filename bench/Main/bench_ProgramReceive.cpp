@@ -464,6 +464,8 @@ public:
         e.insert(QStringLiteral("XDG_CACHE_HOME"), _home.path() + QStringLiteral("/.cache"));
         e.insert(QStringLiteral("XDG_DATA_HOME"), _home.path() + QStringLiteral("/.local/share"));
         e.insert(QStringLiteral("XDG_RUNTIME_DIR"), _runtime.path());
+        // The map draws no tiles from the network while it is measured.
+        e.insert(QStringLiteral("MOX_MAP_TILES_OFFLINE"), QStringLiteral("1"));
         // MOX_PROGRAM_DISPLAY names an X server (an Xvfb) to show the program on, where it draws
         // through OpenGL as on a desktop; without it the program runs offscreen.
         const QString display = qEnvironmentVariable("MOX_PROGRAM_DISPLAY");
