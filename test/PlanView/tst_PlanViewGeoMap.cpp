@@ -3,14 +3,20 @@
 // tile map; a hand-written plan (every kind of item, fence and rally point) loads without a QML
 // error and shows every item; clicks add waypoints; dragging the current waypoint, the current
 // rally point or the selected breach return point moves only its latitude and longitude (the
-// saved plan shows nothing else changed); a dragged fence vertex goes up to the vehicle with
-// nothing else changed.
+// saved plan shows nothing else changed); the breach return point is green while it is the
+// fence tab's selection; a PX4 rally point in the absolute frame takes the ground height of its
+// new place after a drag (from an elevation service on loopback); a dragged fence vertex goes up
+// to the vehicle with nothing else changed. Imagery and elevation tiles come from the GeoMap
+// tests' loopback tile server.
 
 #include "ScreenshotTestSupport.h"
+#include "../GeoMap/GeoMapTileServer.h"
+#include "../Terrain/TerrainTestSupport.h"
 #include "../UI/MainWindowTestSupport.h"
 #include "../Vehicle/VehicleTestSupport.h"
 #include "GeoFenceController.h"
 #include "GeoMapQmlModule.h"
+#include "MapProviderFamilies.h"
 #include "MissionController.h"
 #include "PlanMasterController.h"
 #include "PlanViewSettings.h"
@@ -18,6 +24,7 @@
 #include "RallyPoint.h"
 #include "RallyPointController.h"
 #include "ScriptedVehicleMission.h"
+#include "FlightMapSettings.h"
 #include "SettingsManager.h"
 #include "VisualMissionItem.h"
 
@@ -100,8 +107,11 @@ private slots:
     void handWrittenPlanShowsEveryItem();
     void clicksAddAChainOfWaypoints();
     void overlappingMarkersListTheirItems();
+    void breachReturnPointIsGreenWhileSelected();
     void dragsKeepTheAltitude_data();
     void dragsKeepTheAltitude();
+    void rallyPointAltitudeAfterADrag_data();
+    void rallyPointAltitudeAfterADrag();
     void fenceVertexDragGoesUpToTheVehicle();
 
 private:
@@ -115,6 +125,8 @@ private:
     void _centreOn(const QGeoCoordinate &coordinate);
     QPointF _anchorInMap(QQuickItem *marker) const;
     QPointF _dragMarker(QQuickItem *marker, const QPointF &delta);
+    QObject *_showFenceTab();
+    int _greenPixelsOf(QQuickItem *marker) const;
     QJsonObject _savedPlan(const QString &name);
     bool _upload();
 
@@ -126,6 +138,10 @@ private:
     VehicleTestSupport::LinkedVehicle _linked;
     ScriptedVehicleMission *_vehicleMission = nullptr;
     QTemporaryDir _saveDir;
+    QTemporaryDir _cacheDir;
+    GeoMapTileServer _tileServer;
+    HttpTestServer _elevationServer;
+    std::unique_ptr<TerrainTestSupport::ElevationService> _elevation;
 };
 
 void tst_PlanViewGeoMap::initTestCase()
@@ -134,6 +150,15 @@ void tst_PlanViewGeoMap::initTestCase()
     VehicleTestSupport::initApplication("tst_PlanViewGeoMap");
     QLoggingCategory::setFilterRules(QStringLiteral("GeoMap.*.debug=false"));
     QVERIFY(_saveDir.isValid());
+    // Imagery and the map's elevation from the loopback tile server, terrain heights of plan
+    // items from the loopback elevation service, through a tile cache of this test's own.
+    QVERIFY(_cacheDir.isValid());
+    QVERIFY(_tileServer.start());
+    MOXMapEngine::instance()->init(_cacheDir.filePath(QStringLiteral("cache.db")));
+    QVERIFY(_elevationServer.listen());
+    _elevation = std::make_unique<TerrainTestSupport::ElevationService>(_elevationServer);
+    SettingsManager::instance()->flightMapSettings()->elevationMapProvider()->setRawValue(QStringLiteral("Copernicus"));
+    CopernicusElevationProvider::setServiceBaseUrl(_elevationServer.url(QString()).toString());
     PlanViewSettings *settings = SettingsManager::instance()->planViewSettings();
     settings->useGeoMapEngine()->setRawValue(true);
     settings->useNewPlanPanel()->setRawValue(true);
@@ -167,6 +192,8 @@ void tst_PlanViewGeoMap::cleanupTestCase()
     _linked.scripted.reset();
     (void) VehicleTestSupport::resetStation();
     _engine.reset();
+    _tileServer.stop();
+    CopernicusElevationProvider::setServiceBaseUrl(QString());
     SettingsManager::instance()->planViewSettings()->useGeoMapEngine()->setRawValue(false);
 }
 
@@ -248,6 +275,39 @@ QJsonObject tst_PlanViewGeoMap::_savedPlan(const QString &name)
         return {};
     }
     return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// The fence layer with the tabbed panel's fence tab open; its page, or null.
+QObject *tst_PlanViewGeoMap::_showFenceTab()
+{
+    if (!QQmlProperty::write(_planView, QStringLiteral("editLayer"), kLayerFence)) {
+        return nullptr;
+    }
+    QObject *panel = _window->findChild<QObject *>(QStringLiteral("planView_panel"));
+    if (!panel || !QQmlProperty::write(panel, QStringLiteral("currentTab"), QStringLiteral("fence"))) {
+        return nullptr;
+    }
+    QObject *fencePage = nullptr;
+    (void) QTest::qWaitFor([&]() { return (fencePage = _window->findChild<QObject *>(QStringLiteral("planPanel_fencePage"))) != nullptr; });
+    return fencePage;
+}
+
+// How many pixels of the marker's square, as drawn in the window, are the current marker's green.
+int tst_PlanViewGeoMap::_greenPixelsOf(QQuickItem *marker) const
+{
+    const QImage image = _window->grabWindow();
+    const qreal ratio = image.devicePixelRatio();
+    const qreal size = marker->property("size").toReal();
+    const QPointF centre = marker->mapToScene(marker->property("anchorPoint").toPointF());
+    const QRect box = QRectF(centre - QPointF(size / 2, size / 2), QSizeF(size, size)).toAlignedRect();
+    int green = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor pixel = image.pixelColor(QPoint(x, y) * ratio);
+            green += (pixel.red() < 30 && std::abs(pixel.green() - 128) < 30 && pixel.blue() < 30) ? 1 : 0;
+        }
+    }
+    return green;
 }
 
 // Mission, fence and rally points go up; true once the vehicle took all three.
@@ -488,6 +548,34 @@ void tst_PlanViewGeoMap::overlappingMarkersListTheirItems()
     QTRY_VERIFY(!panel->property("opened").toBool());
 }
 
+// On the fence layer the breach return point is drawn like the polygon's vertex handles: green
+// and full size while it is the fence tab's selection (the one a drag moves), plain otherwise.
+void tst_PlanViewGeoMap::breachReturnPointIsGreenWhileSelected()
+{
+    QObject *fencePage = _showFenceTab();
+    QVERIFY(fencePage);
+    QQuickItem *marker = _named(QStringLiteral("geoMapBreachReturnPoint"), _geoMap);
+    QVERIFY(marker);
+    _centreOn(_master->geoFenceController()->breachReturnPoint());
+    QTRY_VERIFY(marker->isVisible() && marker->property("projected").toBool());
+    const qreal size = marker->property("size").toReal();
+    for (const bool selected : {false, true, false}) {
+        if (selected) {
+            QVERIFY(selectFence(fencePage, QStringLiteral("breach"), 0));
+        } else {
+            QVERIFY(QQmlProperty::write(fencePage, QStringLiteral("selection"), QVariant::fromValue<QObject *>(nullptr)));
+        }
+        QTRY_COMPARE(QQmlProperty::read(_geoMap, QStringLiteral("breachReturnSelected")).toBool(), selected);
+        QCOMPARE(marker->property("draggable").toBool(), selected);
+        if (selected) {
+            // Most of the dot (a circle 0.785 of the square, less the white letter) is green.
+            QTRY_VERIFY2(_greenPixelsOf(marker) > size * size / 3, qPrintable(QString::number(_greenPixelsOf(marker))));
+        } else {
+            QTRY_COMPARE(_greenPixelsOf(marker), 0);
+        }
+    }
+}
+
 void tst_PlanViewGeoMap::dragsKeepTheAltitude_data()
 {
     QTest::addColumn<QString>("object");
@@ -533,12 +621,8 @@ void tst_PlanViewGeoMap::dragsKeepTheAltitude()
             }
         }
     } else {
-        QVERIFY(QQmlProperty::write(_planView, QStringLiteral("editLayer"), kLayerFence));
-        QObject *panel = _window->findChild<QObject *>(QStringLiteral("planView_panel"));
-        QVERIFY(panel);
-        QVERIFY(QQmlProperty::write(panel, QStringLiteral("currentTab"), QStringLiteral("fence")));
-        QObject *fencePage = nullptr;
-        QTRY_VERIFY((fencePage = _window->findChild<QObject *>(QStringLiteral("planPanel_fencePage"))));
+        QObject *fencePage = _showFenceTab();
+        QVERIFY(fencePage);
         QVERIFY(selectFence(fencePage, QStringLiteral("breach"), 0));
         QTRY_VERIFY(QQmlProperty::read(_geoMap, QStringLiteral("breachReturnSelected")).toBool());
         GeoFenceController *fence = _master->geoFenceController();
@@ -566,6 +650,84 @@ void tst_PlanViewGeoMap::dragsKeepTheAltitude()
     QStringList differences;
     collectDifferences(savedBefore, _savedPlan(QStringLiteral("after_%1.plan").arg(object)), QString(), differences);
     QCOMPARE(differences, changed);
+}
+
+void tst_PlanViewGeoMap::rallyPointAltitudeAfterADrag_data()
+{
+    QTest::addColumn<int>("firmware");
+    QTest::addColumn<int>("point");
+    QTest::addColumn<bool>("takesGroundHeight");
+    // The fixture's rally points: 0 relative (45 m), 1 absolute (560 m).
+    QTest::newRow("PX4, absolute: the ground height of the new place") << int(MAV_AUTOPILOT_PX4) << 1 << true;
+    QTest::newRow("PX4, relative: kept") << int(MAV_AUTOPILOT_PX4) << 0 << false;
+    QTest::newRow("ArduPilot, absolute: kept") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << 1 << false;
+}
+
+// PX4 keeps an absolute rally point on the ground: dragged there, it asks the elevation service
+// for the height of the place it was let go and takes it. Every other point keeps its altitude
+// and asks for nothing.
+void tst_PlanViewGeoMap::rallyPointAltitudeAfterADrag()
+{
+    QFETCH(int, firmware);
+    QFETCH(int, point);
+    QFETCH(bool, takesGroundHeight);
+    // The hand-written plan, written for the row's firmware: the plan's vehicle takes it from the file.
+    QFile fixture(qEnvironmentVariable("MOX_TEST_SOURCE_DIR") + QStringLiteral("/test/PlanView/data/geomap_plan_fixture.plan"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    QJsonObject plan = QJsonDocument::fromJson(fixture.readAll()).object();
+    QJsonObject mission = plan.value(QStringLiteral("mission")).toObject();
+    mission.insert(QStringLiteral("firmwareType"), firmware);
+    plan.insert(QStringLiteral("mission"), mission);
+    const QString planPath = _saveDir.filePath(QStringLiteral("rally_firmware_%1.plan").arg(firmware));
+    QFile planFile(planPath);
+    QVERIFY(planFile.open(QIODevice::WriteOnly));
+    QVERIFY(planFile.write(QJsonDocument(plan).toJson()) > 0);
+    planFile.close();
+    // A loaded plan opens the panel's Mission tab; the operator then picks the Rally tab.
+    QObject *panel = _window->findChild<QObject *>(QStringLiteral("planView_panel"));
+    QVERIFY(panel);
+    QVERIFY(QQmlProperty::write(panel, QStringLiteral("currentTab"), QStringLiteral("rally")));
+    QVERIFY(_master->loadFromFile(planPath));
+    QCOMPARE(_master->controllerVehicle()->px4Firmware(), firmware == MAV_AUTOPILOT_PX4);
+    QTRY_COMPARE(QQmlProperty::read(panel, QStringLiteral("currentTab")).toString(), QStringLiteral("mission"));
+    QVERIFY(QMetaObject::invokeMethod(panel, "selectTab", Q_ARG(QVariant, QStringLiteral("rally"))));
+    QTRY_VERIFY(QQmlProperty::read(_geoMap, QStringLiteral("rallyLayer")).toBool());
+
+    RallyPointController *rally = _master->rallyPointController();
+    auto *rallyPoint = rally->points()->value<RallyPoint *>(point);
+    QVERIFY(rallyPoint);
+    const QGeoCoordinate before = rallyPoint->coordinate();
+    const int frame = rallyPoint->altitudeFrame();
+    rally->setCurrentRallyPoint(rallyPoint);
+    QQuickItem *marker = nullptr;
+    for (QQuickItem *candidate : _allNamed(QStringLiteral("planViewGeoMap_rallyPoint"))) {
+        if (candidate->property("rallyPoint").value<QObject *>() == rallyPoint) {
+            marker = candidate;
+        }
+    }
+    QVERIFY(marker);
+    _centreOn(before);
+    QTRY_VERIFY(marker->isVisible() && marker->property("projected").toBool() && marker->property("draggable").toBool());
+    const int asked = _elevation->requestCount();
+
+    const QPointF dropPoint = _dragMarker(marker, QPointF(-80, 70));
+    const QGeoCoordinate expected = _mapCoordinateAt(dropPoint);
+    QTRY_VERIFY2(rallyPoint->coordinate().distanceTo(expected) < 1.0,
+                 qPrintable(QStringLiteral("%1 m from the drop point").arg(rallyPoint->coordinate().distanceTo(expected))));
+    QVERIFY2(rallyPoint->coordinate().distanceTo(before) > 20, qPrintable(QString::number(rallyPoint->coordinate().distanceTo(before))));
+    if (takesGroundHeight) {
+        QTRY_VERIFY2_WITH_TIMEOUT(rallyPoint->terrainAltitudeInUse() && !rallyPoint->terrainQueryPending(),
+                                  qPrintable(QStringLiteral("failed %1, %2 elevation requests").arg(rallyPoint->terrainQueryFailed()).arg(_elevation->requestCount())), 10000);
+        QCOMPARE(rallyPoint->coordinate().altitude(), TerrainTestSupport::expectedHeight(rallyPoint->coordinate()));
+        QVERIFY(std::abs(rallyPoint->coordinate().altitude() - before.altitude()) > 1);
+        QVERIFY(_elevation->requestCount() > asked);
+    } else {
+        // Nothing asked, at the release or after it.
+        QVERIFY(!rallyPoint->terrainQueryPending());
+        QVERIFY(!rallyPoint->terrainAltitudeInUse());
+        QCOMPARE(rallyPoint->coordinate().altitude(), before.altitude());
+    }
+    QCOMPARE(int(rallyPoint->altitudeFrame()), frame);
 }
 
 // A fence vertex dragged on the map goes up with the next upload: the vehicle gets the new
