@@ -29,6 +29,7 @@
 #include "VisualMissionItem.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QProcess>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -94,6 +95,57 @@ QGeoCoordinate fenceVertex(const mavlink_mission_item_int_t &item)
     return QGeoCoordinate(item.x / 1e7, item.y / 1e7);
 }
 
+// The point half way along the great circle from `a` to `b` on the sphere of Qt's mean earth
+// radius, from GeographicLib's GeodSolve (inverse for the azimuth and length, then direct).
+QGeoCoordinate geodSolveMidpoint(const QGeoCoordinate &a, const QGeoCoordinate &b)
+{
+    const auto run = [](const QStringList &arguments, const QString &input) {
+        QProcess process;
+        process.start(QStringLiteral("GeodSolve"), QStringList{QStringLiteral("-e"), QStringLiteral("6371007.2"), QStringLiteral("0"), QStringLiteral("-p"), QStringLiteral("9")} + arguments);
+        if (!process.waitForStarted(5000)) {
+            return QStringList();
+        }
+        process.write(input.toLatin1() + '\n');
+        process.closeWriteChannel();
+        (void) process.waitForFinished(5000);
+        return QString::fromLatin1(process.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+    };
+    // Inverse: azi1 azi2 s12.
+    const QStringList inverse = run({QStringLiteral("-i")}, QStringLiteral("%1 %2 %3 %4").arg(a.latitude(), 0, 'f', 10).arg(a.longitude(), 0, 'f', 10)
+                                                                 .arg(b.latitude(), 0, 'f', 10).arg(b.longitude(), 0, 'f', 10));
+    if (inverse.size() < 3) {
+        return {};
+    }
+    // Direct: lat2 lon2 azi2.
+    const QStringList direct = run({}, QStringLiteral("%1 %2 %3 %4").arg(a.latitude(), 0, 'f', 10).arg(a.longitude(), 0, 'f', 10)
+                                           .arg(inverse.at(0)).arg(inverse.at(2).toDouble() / 2, 0, 'f', 6));
+    if (direct.size() < 2) {
+        return {};
+    }
+    return QGeoCoordinate(direct.at(0).toDouble(), direct.at(1).toDouble());
+}
+
+// Pixels of `box` in which the two pictures differ and `shown` passes `test`.
+int differingPixels(const QImage &shown, const QImage &without, const QRect &box, const std::function<bool(const QColor &)> &test)
+{
+    int count = 0;
+    const QRect inside = box.intersected(shown.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor a = shown.pixelColor(x, y);
+            const QColor b = without.pixelColor(x, y);
+            const int difference = std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            count += (difference > 30 && test(a)) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+bool isRed(const QColor &colour)
+{
+    return colour.red() > 170 && colour.green() < 90 && colour.blue() < 90;
+}
+
 } // namespace
 
 class tst_PlanViewGeoMap : public QObject
@@ -113,6 +165,7 @@ private slots:
     void rallyPointAltitudeAfterADrag_data();
     void rallyPointAltitudeAfterADrag();
     void fenceVertexDragGoesUpToTheVehicle();
+    void planOverTheHillFromViewToVehicle();
 
 private:
     QQuickItem *_named(const QString &name, QQuickItem *below = nullptr) const
@@ -126,6 +179,8 @@ private:
     QPointF _anchorInMap(QQuickItem *marker) const;
     QPointF _dragMarker(QQuickItem *marker, const QPointF &delta);
     QObject *_showFenceTab();
+    QQuickItem *_waypointMarkerOf(VisualMissionItem *item) const;
+    void _setMode3D(bool on);
     int _greenPixelsOf(QQuickItem *marker) const;
     QJsonObject _savedPlan(const QString &name);
     bool _upload();
@@ -308,6 +363,29 @@ int tst_PlanViewGeoMap::_greenPixelsOf(QQuickItem *marker) const
         }
     }
     return green;
+}
+
+QQuickItem *tst_PlanViewGeoMap::_waypointMarkerOf(VisualMissionItem *item) const
+{
+    for (QObject *candidate : _waypointMarkers()) {
+        if (candidate->property("item").value<QObject *>() == item) {
+            return qobject_cast<QQuickItem *>(candidate);
+        }
+    }
+    return nullptr;
+}
+
+// The 3D button of the map's controls, and the camera and terrain settled in the new mode.
+void tst_PlanViewGeoMap::_setMode3D(bool on)
+{
+    QQuickItem *button = _named(QStringLiteral("geoMapModeButton"), _geoMap);
+    QVERIFY(button);
+    QCOMPARE(button->property("text").toString(), on ? QStringLiteral("3D") : QStringLiteral("2D"));
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    QObject *camera = _geoMap->property("camera").value<QObject *>();
+    QObject *scene = _geoMap->property("scene").value<QObject *>();
+    QTRY_COMPARE_WITH_TIMEOUT(camera->property("tilt").toDouble(), on ? camera->property("default3DTilt").toDouble() : 0.0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(scene->property("terrainScale").toDouble(), on ? 1.0 : 0.0, 5000);
 }
 
 // Mission, fence and rally points go up; true once the vehicle took all three.
@@ -734,6 +812,9 @@ void tst_PlanViewGeoMap::rallyPointAltitudeAfterADrag()
 // position (within a metre of where it was let go) and every other item as before.
 void tst_PlanViewGeoMap::fenceVertexDragGoesUpToTheVehicle()
 {
+    // The planned home stands on the ground the elevation service reports there.
+    MissionController *missions = _master->missionController();
+    QTRY_COMPARE_WITH_TIMEOUT(missions->plannedHomePosition().altitude(), TerrainTestSupport::expectedHeight(missions->plannedHomePosition()), 10000);
     QVERIFY(_upload());
     const QList<mavlink_mission_item_int_t> missionBefore = _vehicleMission->items(MAV_MISSION_TYPE_MISSION);
     const QList<mavlink_mission_item_int_t> fenceBefore = _vehicleMission->items(MAV_MISSION_TYPE_FENCE);
@@ -782,6 +863,184 @@ void tst_PlanViewGeoMap::fenceVertexDragGoesUpToTheVehicle()
         QCOMPARE(missionAfter.at(i).x, missionBefore.at(i).x);
         QCOMPARE(missionAfter.at(i).y, missionBefore.at(i).y);
         QCOMPARE(missionAfter.at(i).z, missionBefore.at(i).z);
+    }
+}
+
+// The whole road over the hill of the tile server's terrain, with a hand-written copter plan: the
+// leg from waypoint 1 to 2 runs into the hill and is flagged, the next one is not; in 3D (the map's 3D button)
+// that leg is drawn red, the vehicle as the dart and the fence as a translucent orange wall; back
+// in 2D a waypoint and a fence vertex are dragged, an edge split and a vertex removed; the upload
+// carries the dragged positions (the new vertex where GeodSolve puts the edge's middle), the
+// altitudes as they were, and the same positions as the saved plan.
+void tst_PlanViewGeoMap::planOverTheHillFromViewToVehicle()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^(qrc|file):.*\\.qml")));
+    const QString fixture = qEnvironmentVariable("MOX_TEST_SOURCE_DIR") + QStringLiteral("/test/PlanView/data/geomap_hill_plan.plan");
+    QVERIFY(QMetaObject::invokeMethod(_planView, "loadPlanOrKml", Q_ARG(QVariant, fixture)));
+    MissionController *missions = _master->missionController();
+    QmlObjectListModel *items = missions->visualItems();
+    QCOMPARE(items->count(), 5);
+    auto *waypoint2 = items->value<VisualMissionItem *>(2);
+    QVERIFY(QQmlProperty::write(_planView, QStringLiteral("editLayer"), kLayerMission));
+    // The vehicle reports where it flies: over the hill's northern slope (so that the map, which
+    // brings an off-screen vehicle back into view, stays there).
+    ScriptedVehicle::FlightState &flight = _linked.scripted->flightState();
+    flight.latitude = 47.3745;
+    flight.longitude = 8.5435;
+    flight.altitudeAmsl = 760.0;
+    flight.relativeAltitude = flight.altitudeAmsl - flight.homeAltitudeAmsl;
+    _linked.scripted->sendTelemetry();
+    QQuickItem *vehicle = _named(QStringLiteral("planViewGeoMap_vehicle_1"), _geoMap);
+    QVERIFY(vehicle);
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->property("coordinate").value<QGeoCoordinate>().distanceTo(QGeoCoordinate(47.3745, 8.5435)) < 5, 10000);
+    // Over the hill, close enough for the rendered terrain to carry it.
+    QObject *surface = _geoMap->property("surfaceModel").value<QObject *>();
+    _centreOn(QGeoCoordinate(47.37, 8.54));
+    QVERIFY(QQmlProperty::write(_geoMap, QStringLiteral("zoomLevel"), 14.5));
+
+    // The leg into waypoint 2 runs below the terrain, once the hill's elevation tiles are in.
+    QQuickItem *path = _named(QStringLiteral("planViewGeoMap_missionPath"));
+    QVERIFY(path);
+    QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0 && surface->property("patchCount").toInt() > 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT([&]() {
+        const QVariantList unchecked = plain(path->property("_legUnchecked")).toList();
+        const QVariantList below = plain(path->property("_legCollisions")).toList();
+        return below.size() >= 3 && below.at(1).toBool()
+               && std::none_of(unchecked.cbegin(), unchecked.cend(), [](const QVariant &flag) { return flag.toBool(); });
+    }(), 20000);
+    // The route starts at waypoint 1 (no takeoff links it to home): the leg into route point 1 is
+    // the one into waypoint 2; the one after it is clear.
+    const QVariantList route = plain(path->property("_routePoints")).toList();
+    QVERIFY(route.value(1).toMap().value(QStringLiteral("coordinate")).value<QGeoCoordinate>().distanceTo(waypoint2->coordinate()) < 1);
+    QCOMPARE(plain(path->property("_legCollisions")).toList().at(2).toBool(), false);
+
+    // ---- 3D ----
+    _setMode3D(true);
+    QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0 && surface->property("patchCount").toInt() > 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(plain(path->property("_legCollisions")).toList().value(1).toBool(), 10000);
+    QTRY_VERIFY(vehicle->property("projected").toBool());
+    QTRY_COMPARE(vehicle->property("contentOpacity2D").toDouble(), 0.0);
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+    const QImage shown = _window->grabWindow();
+    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(outputDir));
+    QVERIFY(shown.save(outputDir + QStringLiteral("/planview_geomap_hill_3d.png")));
+
+    // The ribbon, the dart and the wall, seen against a picture without them.
+    const qreal ratio = shown.devicePixelRatio();
+    const qreal dartSize = vehicle->property("size").toReal() * ratio;
+    const QPointF dartAt = vehicle->mapToScene(vehicle->property("anchorPoint").toPointF()) * ratio;
+    QQuickItem *fence = _named(QStringLiteral("planViewGeoMap_geoFence"), _geoMap);
+    QVERIFY(fence);
+    for (QQuickItem *item : {vehicle, fence, path}) {
+        item->setVisible(false);
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+    const QImage bare = _window->grabWindow();
+    for (QQuickItem *item : {vehicle, fence, path}) {
+        item->setVisible(true);
+    }
+    const QRect mapArea = QRectF(_geoMap->mapToScene(QPointF(0, 0)) * ratio, _geoMap->size() * ratio).toRect();
+    const int red = differingPixels(shown, bare, mapArea, isRed);
+    QVERIFY2(red > 150, qPrintable(QStringLiteral("%1 red pixels of the ribbon").arg(red)));
+    const QRect dartBox = QRectF(dartAt - QPointF(dartSize, dartSize), QSizeF(2 * dartSize, 2 * dartSize)).toAlignedRect();
+    const int dart = differingPixels(shown, bare, dartBox, [](const QColor &) { return true; });
+    QVERIFY2(dart > dartSize * dartSize / 8, qPrintable(QStringLiteral("%1 pixels of the dart").arg(dart)));
+    // Translucent orange over the ground: redder than it was, and never the opaque orange.
+    const auto wallPixels = [&]() {
+        int count = 0;
+        const QRect inside = mapArea.intersected(shown.rect());
+        for (int y = inside.top(); y <= inside.bottom(); y += 2) {
+            for (int x = inside.left(); x <= inside.right(); x += 2) {
+                const QColor a = shown.pixelColor(x, y);
+                const QColor b = bare.pixelColor(x, y);
+                const bool tinted = (a.red() - b.red() > 15) && (a.blue() < b.blue() || b.blue() < 20) && !(a.red() > 240 && a.green() > 150 && a.blue() < 20);
+                count += tinted && !isRed(a) ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    QVERIFY2(wallPixels() > 500, qPrintable(QStringLiteral("%1 pixels of the fence wall").arg(wallPixels())));
+    _setMode3D(false);
+
+    // ---- edits in 2D ----
+    missions->setCurrentPlanViewSeqNum(waypoint2->sequenceNumber(), true);
+    const double waypointAltitude = 100.0;  // relative, as the plan file has it
+    _centreOn(waypoint2->coordinate());
+    QQuickItem *marker2 = nullptr;
+    QTRY_VERIFY((marker2 = _waypointMarkerOf(waypoint2)) && marker2->property("projected").toBool() && marker2->property("draggable").toBool());
+    const QGeoCoordinate waypointDropped = _mapCoordinateAt(_dragMarker(marker2, QPointF(80, 0)));
+    QTRY_VERIFY(waypoint2->coordinate().distanceTo(waypointDropped) < 1.0);
+
+    QObject *fencePage = _showFenceTab();
+    QVERIFY(fencePage);
+    QVERIFY(selectFence(fencePage, QStringLiteral("polygon"), 0));
+    auto *polygon = _master->geoFenceController()->polygons()->value<QObject *>(0);
+    const auto vertices = [polygon]() {
+        QList<QGeoCoordinate> list;
+        for (const QVariant &v : polygon->property("path").toList()) {
+            list << v.value<QGeoCoordinate>();
+        }
+        return list;
+    };
+    QCOMPARE(vertices().size(), 4);
+    // Vertex 1 dragged.
+    _centreOn(vertices().at(1));
+    QQuickItem *handle = nullptr;
+    QTRY_VERIFY((handle = _named(QStringLiteral("geoMapFencePolygonVertexHandle1"), _geoMap)) && handle->property("projected").toBool());
+    const QGeoCoordinate vertexDropped = _mapCoordinateAt(_dragMarker(handle, QPointF(-70, 80)));
+    QTRY_VERIFY(vertices().at(1).distanceTo(vertexDropped) < 1.0);
+    // Edge 0 split: the new vertex 1 lies half way from vertex 0 to the dragged one.
+    const QGeoCoordinate middle = geodSolveMidpoint(vertices().at(0), vertices().at(1));
+    QVERIFY2(middle.isValid(), "GeodSolve (geographiclib-tools) gave no answer");
+    _centreOn(middle);
+    QTRY_VERIFY((handle = _named(QStringLiteral("geoMapFencePolygonInsertHandle0"), _geoMap)) && handle->property("projected").toBool()
+                && handle->isVisible());
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, _geoMap->mapToScene(_anchorInMap(handle)).toPoint());
+    QTRY_COMPARE(vertices().size(), 5);
+    QVERIFY2(vertices().at(1).distanceTo(middle) < 1.0, qPrintable(QStringLiteral("%1 m from GeodSolve's middle").arg(vertices().at(1).distanceTo(middle))));
+    // The last vertex removed: selected, then the button under it.
+    const QList<QGeoCoordinate> kept = vertices().mid(0, 4);
+    _centreOn(vertices().at(4));
+    QTRY_VERIFY((handle = _named(QStringLiteral("geoMapFencePolygonVertexHandle4"), _geoMap)) && handle->property("projected").toBool());
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, _geoMap->mapToScene(_anchorInMap(handle)).toPoint());
+    QTRY_COMPARE(polygon->property("selectedVertex").toInt(), 4);
+    QQuickItem *remove = nullptr;
+    for (QQuickItem *button : _allNamed(QStringLiteral("geoMapFenceRemoveVertex"))) {
+        remove = button->isVisible() ? button : remove;
+    }
+    QVERIFY(remove && remove->isEnabled());
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, remove->mapToScene(QPointF(remove->width() / 2, remove->height() / 2)).toPoint());
+    QTRY_COMPARE(vertices().size(), 4);
+    QCOMPARE(vertices(), kept);
+
+    // ---- up to the vehicle, and the saved plan ----
+    QVERIFY(_upload());
+    const QList<mavlink_mission_item_int_t> mission = _vehicleMission->items(MAV_MISSION_TYPE_MISSION);
+    const QList<mavlink_mission_item_int_t> fenceItems = _vehicleMission->items(MAV_MISSION_TYPE_FENCE);
+    const int seq = waypoint2->sequenceNumber();
+    QVERIFY(seq < mission.size());
+    QVERIFY(fenceVertex(mission.at(seq)).distanceTo(waypointDropped) < 1.0);
+    QCOMPARE(double(mission.at(seq).z), waypointAltitude);
+    QCOMPARE(fenceItems.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(fenceItems.at(i).param1, 4.0f);
+        QVERIFY2(fenceVertex(fenceItems.at(i)).distanceTo(kept.at(i)) < 0.05, qPrintable(QString::number(i)));
+    }
+    QVERIFY(fenceVertex(fenceItems.at(1)).distanceTo(middle) < 1.0);
+    QVERIFY(fenceVertex(fenceItems.at(2)).distanceTo(vertexDropped) < 1.0);
+
+    const QJsonObject saved = _savedPlan(QStringLiteral("hill_after.plan"));
+    const QJsonArray savedItems = saved.value(QStringLiteral("mission")).toObject().value(QStringLiteral("items")).toArray();
+    const QJsonArray waypointParams = savedItems.at(1).toObject().value(QStringLiteral("params")).toArray();
+    QVERIFY(QGeoCoordinate(waypointParams.at(4).toDouble(), waypointParams.at(5).toDouble()).distanceTo(fenceVertex(mission.at(seq))) < 0.05);
+    QCOMPARE(waypointParams.at(6).toDouble(), waypointAltitude);
+    const QJsonArray savedPolygon = saved.value(QStringLiteral("geoFence")).toObject().value(QStringLiteral("polygons")).toArray()
+                                        .at(0).toObject().value(QStringLiteral("polygon")).toArray();
+    QCOMPARE(savedPolygon.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const QJsonArray vertex = savedPolygon.at(i).toArray();
+        QVERIFY(QGeoCoordinate(vertex.at(0).toDouble(), vertex.at(1).toDouble()).distanceTo(fenceVertex(fenceItems.at(i))) < 0.05);
     }
 }
 
