@@ -6,8 +6,10 @@
 // saved plan shows nothing else changed); the breach return point is green while it is the
 // fence tab's selection; a PX4 rally point in the absolute frame takes the ground height of its
 // new place after a drag (from an elevation service on loopback); a dragged fence vertex goes up
-// to the vehicle with nothing else changed. Imagery and elevation tiles come from the GeoMap
-// tests' loopback tile server.
+// to the vehicle with nothing else changed; and a copter plan over the tile server's hill, from
+// the red collision leg, the dart and the fence wall in 3D to the edited plan on the vehicle and in
+// the saved file (the split fence vertex checked against GeographicLib's GeodSolve). Imagery and
+// elevation tiles come from the GeoMap tests' loopback tile server.
 
 #include "ScreenshotTestSupport.h"
 #include "../GeoMap/GeoMapTileServer.h"
