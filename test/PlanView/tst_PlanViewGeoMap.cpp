@@ -3,14 +3,22 @@
 // tile map; a hand-written plan (every kind of item, fence and rally point) loads without a QML
 // error and shows every item; clicks add waypoints; dragging the current waypoint, the current
 // rally point or the selected breach return point moves only its latitude and longitude (the
-// saved plan shows nothing else changed); a dragged fence vertex goes up to the vehicle with
-// nothing else changed.
+// saved plan shows nothing else changed); the breach return point is green while it is the
+// fence tab's selection; a PX4 rally point in the absolute frame takes the ground height of its
+// new place after a drag (from an elevation service on loopback); a dragged fence vertex goes up
+// to the vehicle with nothing else changed; and a copter plan over the tile server's hill, from
+// the red collision leg, the dart and the fence wall in 3D to the edited plan on the vehicle and in
+// the saved file (the split fence vertex checked against GeographicLib's GeodSolve). Imagery and
+// elevation tiles come from the GeoMap tests' loopback tile server.
 
 #include "ScreenshotTestSupport.h"
+#include "../GeoMap/GeoMapTileServer.h"
+#include "../Terrain/TerrainTestSupport.h"
 #include "../UI/MainWindowTestSupport.h"
 #include "../Vehicle/VehicleTestSupport.h"
 #include "GeoFenceController.h"
 #include "GeoMapQmlModule.h"
+#include "MapProviderFamilies.h"
 #include "MissionController.h"
 #include "PlanMasterController.h"
 #include "PlanViewSettings.h"
@@ -18,10 +26,12 @@
 #include "RallyPoint.h"
 #include "RallyPointController.h"
 #include "ScriptedVehicleMission.h"
+#include "FlightMapSettings.h"
 #include "SettingsManager.h"
 #include "VisualMissionItem.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QProcess>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -87,6 +97,57 @@ QGeoCoordinate fenceVertex(const mavlink_mission_item_int_t &item)
     return QGeoCoordinate(item.x / 1e7, item.y / 1e7);
 }
 
+// The point half way along the great circle from `a` to `b` on the sphere of Qt's mean earth
+// radius, from GeographicLib's GeodSolve (inverse for the azimuth and length, then direct).
+QGeoCoordinate geodSolveMidpoint(const QGeoCoordinate &a, const QGeoCoordinate &b)
+{
+    const auto run = [](const QStringList &arguments, const QString &input) {
+        QProcess process;
+        process.start(QStringLiteral("GeodSolve"), QStringList{QStringLiteral("-e"), QStringLiteral("6371007.2"), QStringLiteral("0"), QStringLiteral("-p"), QStringLiteral("9")} + arguments);
+        if (!process.waitForStarted(5000)) {
+            return QStringList();
+        }
+        process.write(input.toLatin1() + '\n');
+        process.closeWriteChannel();
+        (void) process.waitForFinished(5000);
+        return QString::fromLatin1(process.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+    };
+    // Inverse: azi1 azi2 s12.
+    const QStringList inverse = run({QStringLiteral("-i")}, QStringLiteral("%1 %2 %3 %4").arg(a.latitude(), 0, 'f', 10).arg(a.longitude(), 0, 'f', 10)
+                                                                 .arg(b.latitude(), 0, 'f', 10).arg(b.longitude(), 0, 'f', 10));
+    if (inverse.size() < 3) {
+        return {};
+    }
+    // Direct: lat2 lon2 azi2.
+    const QStringList direct = run({}, QStringLiteral("%1 %2 %3 %4").arg(a.latitude(), 0, 'f', 10).arg(a.longitude(), 0, 'f', 10)
+                                           .arg(inverse.at(0)).arg(inverse.at(2).toDouble() / 2, 0, 'f', 6));
+    if (direct.size() < 2) {
+        return {};
+    }
+    return QGeoCoordinate(direct.at(0).toDouble(), direct.at(1).toDouble());
+}
+
+// Pixels of `box` in which the two pictures differ and `shown` passes `test`.
+int differingPixels(const QImage &shown, const QImage &without, const QRect &box, const std::function<bool(const QColor &)> &test)
+{
+    int count = 0;
+    const QRect inside = box.intersected(shown.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor a = shown.pixelColor(x, y);
+            const QColor b = without.pixelColor(x, y);
+            const int difference = std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            count += (difference > 30 && test(a)) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+bool isRed(const QColor &colour)
+{
+    return colour.red() > 170 && colour.green() < 90 && colour.blue() < 90;
+}
+
 } // namespace
 
 class tst_PlanViewGeoMap : public QObject
@@ -100,9 +161,13 @@ private slots:
     void handWrittenPlanShowsEveryItem();
     void clicksAddAChainOfWaypoints();
     void overlappingMarkersListTheirItems();
+    void breachReturnPointIsGreenWhileSelected();
     void dragsKeepTheAltitude_data();
     void dragsKeepTheAltitude();
+    void rallyPointAltitudeAfterADrag_data();
+    void rallyPointAltitudeAfterADrag();
     void fenceVertexDragGoesUpToTheVehicle();
+    void planOverTheHillFromViewToVehicle();
 
 private:
     QQuickItem *_named(const QString &name, QQuickItem *below = nullptr) const
@@ -115,6 +180,10 @@ private:
     void _centreOn(const QGeoCoordinate &coordinate);
     QPointF _anchorInMap(QQuickItem *marker) const;
     QPointF _dragMarker(QQuickItem *marker, const QPointF &delta);
+    QObject *_showFenceTab();
+    QQuickItem *_waypointMarkerOf(VisualMissionItem *item) const;
+    void _setMode3D(bool on);
+    int _greenPixelsOf(QQuickItem *marker) const;
     QJsonObject _savedPlan(const QString &name);
     bool _upload();
 
@@ -126,6 +195,10 @@ private:
     VehicleTestSupport::LinkedVehicle _linked;
     ScriptedVehicleMission *_vehicleMission = nullptr;
     QTemporaryDir _saveDir;
+    QTemporaryDir _cacheDir;
+    GeoMapTileServer _tileServer;
+    HttpTestServer _elevationServer;
+    std::unique_ptr<TerrainTestSupport::ElevationService> _elevation;
 };
 
 void tst_PlanViewGeoMap::initTestCase()
@@ -134,6 +207,15 @@ void tst_PlanViewGeoMap::initTestCase()
     VehicleTestSupport::initApplication("tst_PlanViewGeoMap");
     QLoggingCategory::setFilterRules(QStringLiteral("GeoMap.*.debug=false"));
     QVERIFY(_saveDir.isValid());
+    // Imagery and the map's elevation from the loopback tile server, terrain heights of plan
+    // items from the loopback elevation service, through a tile cache of this test's own.
+    QVERIFY(_cacheDir.isValid());
+    QVERIFY(_tileServer.start());
+    MOXMapEngine::instance()->init(_cacheDir.filePath(QStringLiteral("cache.db")));
+    QVERIFY(_elevationServer.listen());
+    _elevation = std::make_unique<TerrainTestSupport::ElevationService>(_elevationServer);
+    SettingsManager::instance()->flightMapSettings()->elevationMapProvider()->setRawValue(QStringLiteral("Copernicus"));
+    CopernicusElevationProvider::setServiceBaseUrl(_elevationServer.url(QString()).toString());
     PlanViewSettings *settings = SettingsManager::instance()->planViewSettings();
     settings->useGeoMapEngine()->setRawValue(true);
     settings->useNewPlanPanel()->setRawValue(true);
@@ -167,6 +249,8 @@ void tst_PlanViewGeoMap::cleanupTestCase()
     _linked.scripted.reset();
     (void) VehicleTestSupport::resetStation();
     _engine.reset();
+    _tileServer.stop();
+    CopernicusElevationProvider::setServiceBaseUrl(QString());
     SettingsManager::instance()->planViewSettings()->useGeoMapEngine()->setRawValue(false);
 }
 
@@ -248,6 +332,62 @@ QJsonObject tst_PlanViewGeoMap::_savedPlan(const QString &name)
         return {};
     }
     return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// The fence layer with the tabbed panel's fence tab open; its page, or null.
+QObject *tst_PlanViewGeoMap::_showFenceTab()
+{
+    if (!QQmlProperty::write(_planView, QStringLiteral("editLayer"), kLayerFence)) {
+        return nullptr;
+    }
+    QObject *panel = _window->findChild<QObject *>(QStringLiteral("planView_panel"));
+    if (!panel || !QQmlProperty::write(panel, QStringLiteral("currentTab"), QStringLiteral("fence"))) {
+        return nullptr;
+    }
+    QObject *fencePage = nullptr;
+    (void) QTest::qWaitFor([&]() { return (fencePage = _window->findChild<QObject *>(QStringLiteral("planPanel_fencePage"))) != nullptr; });
+    return fencePage;
+}
+
+// How many pixels of the marker's square, as drawn in the window, are the current marker's green.
+int tst_PlanViewGeoMap::_greenPixelsOf(QQuickItem *marker) const
+{
+    const QImage image = _window->grabWindow();
+    const qreal ratio = image.devicePixelRatio();
+    const qreal size = marker->property("size").toReal();
+    const QPointF centre = marker->mapToScene(marker->property("anchorPoint").toPointF());
+    const QRect box = QRectF(centre - QPointF(size / 2, size / 2), QSizeF(size, size)).toAlignedRect();
+    int green = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor pixel = image.pixelColor(QPoint(x, y) * ratio);
+            green += (pixel.red() < 30 && std::abs(pixel.green() - 128) < 30 && pixel.blue() < 30) ? 1 : 0;
+        }
+    }
+    return green;
+}
+
+QQuickItem *tst_PlanViewGeoMap::_waypointMarkerOf(VisualMissionItem *item) const
+{
+    for (QObject *candidate : _waypointMarkers()) {
+        if (candidate->property("item").value<QObject *>() == item) {
+            return qobject_cast<QQuickItem *>(candidate);
+        }
+    }
+    return nullptr;
+}
+
+// The 3D button of the map's controls, and the camera and terrain settled in the new mode.
+void tst_PlanViewGeoMap::_setMode3D(bool on)
+{
+    QQuickItem *button = _named(QStringLiteral("geoMapModeButton"), _geoMap);
+    QVERIFY(button);
+    QCOMPARE(button->property("text").toString(), on ? QStringLiteral("3D") : QStringLiteral("2D"));
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    QObject *camera = _geoMap->property("camera").value<QObject *>();
+    QObject *scene = _geoMap->property("scene").value<QObject *>();
+    QTRY_COMPARE_WITH_TIMEOUT(camera->property("tilt").toDouble(), on ? camera->property("default3DTilt").toDouble() : 0.0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(scene->property("terrainScale").toDouble(), on ? 1.0 : 0.0, 5000);
 }
 
 // Mission, fence and rally points go up; true once the vehicle took all three.
@@ -488,6 +628,34 @@ void tst_PlanViewGeoMap::overlappingMarkersListTheirItems()
     QTRY_VERIFY(!panel->property("opened").toBool());
 }
 
+// On the fence layer the breach return point is drawn like the polygon's vertex handles: green
+// and full size while it is the fence tab's selection (the one a drag moves), plain otherwise.
+void tst_PlanViewGeoMap::breachReturnPointIsGreenWhileSelected()
+{
+    QObject *fencePage = _showFenceTab();
+    QVERIFY(fencePage);
+    QQuickItem *marker = _named(QStringLiteral("geoMapBreachReturnPoint"), _geoMap);
+    QVERIFY(marker);
+    _centreOn(_master->geoFenceController()->breachReturnPoint());
+    QTRY_VERIFY(marker->isVisible() && marker->property("projected").toBool());
+    const qreal size = marker->property("size").toReal();
+    for (const bool selected : {false, true, false}) {
+        if (selected) {
+            QVERIFY(selectFence(fencePage, QStringLiteral("breach"), 0));
+        } else {
+            QVERIFY(QQmlProperty::write(fencePage, QStringLiteral("selection"), QVariant::fromValue<QObject *>(nullptr)));
+        }
+        QTRY_COMPARE(QQmlProperty::read(_geoMap, QStringLiteral("breachReturnSelected")).toBool(), selected);
+        QCOMPARE(marker->property("draggable").toBool(), selected);
+        if (selected) {
+            // Most of the dot (a circle 0.785 of the square, less the white letter) is green.
+            QTRY_VERIFY2(_greenPixelsOf(marker) > size * size / 3, qPrintable(QString::number(_greenPixelsOf(marker))));
+        } else {
+            QTRY_COMPARE(_greenPixelsOf(marker), 0);
+        }
+    }
+}
+
 void tst_PlanViewGeoMap::dragsKeepTheAltitude_data()
 {
     QTest::addColumn<QString>("object");
@@ -533,12 +701,8 @@ void tst_PlanViewGeoMap::dragsKeepTheAltitude()
             }
         }
     } else {
-        QVERIFY(QQmlProperty::write(_planView, QStringLiteral("editLayer"), kLayerFence));
-        QObject *panel = _window->findChild<QObject *>(QStringLiteral("planView_panel"));
-        QVERIFY(panel);
-        QVERIFY(QQmlProperty::write(panel, QStringLiteral("currentTab"), QStringLiteral("fence")));
-        QObject *fencePage = nullptr;
-        QTRY_VERIFY((fencePage = _window->findChild<QObject *>(QStringLiteral("planPanel_fencePage"))));
+        QObject *fencePage = _showFenceTab();
+        QVERIFY(fencePage);
         QVERIFY(selectFence(fencePage, QStringLiteral("breach"), 0));
         QTRY_VERIFY(QQmlProperty::read(_geoMap, QStringLiteral("breachReturnSelected")).toBool());
         GeoFenceController *fence = _master->geoFenceController();
@@ -568,10 +732,91 @@ void tst_PlanViewGeoMap::dragsKeepTheAltitude()
     QCOMPARE(differences, changed);
 }
 
+void tst_PlanViewGeoMap::rallyPointAltitudeAfterADrag_data()
+{
+    QTest::addColumn<int>("firmware");
+    QTest::addColumn<int>("point");
+    QTest::addColumn<bool>("takesGroundHeight");
+    // The fixture's rally points: 0 relative (45 m), 1 absolute (560 m).
+    QTest::newRow("PX4, absolute: the ground height of the new place") << int(MAV_AUTOPILOT_PX4) << 1 << true;
+    QTest::newRow("PX4, relative: kept") << int(MAV_AUTOPILOT_PX4) << 0 << false;
+    QTest::newRow("ArduPilot, absolute: kept") << int(MAV_AUTOPILOT_ARDUPILOTMEGA) << 1 << false;
+}
+
+// PX4 keeps an absolute rally point on the ground: dragged there, it asks the elevation service
+// for the height of the place it was let go and takes it. Every other point keeps its altitude
+// and asks for nothing.
+void tst_PlanViewGeoMap::rallyPointAltitudeAfterADrag()
+{
+    QFETCH(int, firmware);
+    QFETCH(int, point);
+    QFETCH(bool, takesGroundHeight);
+    // The hand-written plan, written for the row's firmware: the plan's vehicle takes it from the file.
+    QFile fixture(qEnvironmentVariable("MOX_TEST_SOURCE_DIR") + QStringLiteral("/test/PlanView/data/geomap_plan_fixture.plan"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    QJsonObject plan = QJsonDocument::fromJson(fixture.readAll()).object();
+    QJsonObject mission = plan.value(QStringLiteral("mission")).toObject();
+    mission.insert(QStringLiteral("firmwareType"), firmware);
+    plan.insert(QStringLiteral("mission"), mission);
+    const QString planPath = _saveDir.filePath(QStringLiteral("rally_firmware_%1.plan").arg(firmware));
+    QFile planFile(planPath);
+    QVERIFY(planFile.open(QIODevice::WriteOnly));
+    QVERIFY(planFile.write(QJsonDocument(plan).toJson()) > 0);
+    planFile.close();
+    // A loaded plan opens the panel's Mission tab; the operator then picks the Rally tab.
+    QObject *panel = _window->findChild<QObject *>(QStringLiteral("planView_panel"));
+    QVERIFY(panel);
+    QVERIFY(QQmlProperty::write(panel, QStringLiteral("currentTab"), QStringLiteral("rally")));
+    QVERIFY(_master->loadFromFile(planPath));
+    QCOMPARE(_master->controllerVehicle()->px4Firmware(), firmware == MAV_AUTOPILOT_PX4);
+    QTRY_COMPARE(QQmlProperty::read(panel, QStringLiteral("currentTab")).toString(), QStringLiteral("mission"));
+    QVERIFY(QMetaObject::invokeMethod(panel, "selectTab", Q_ARG(QVariant, QStringLiteral("rally"))));
+    QTRY_VERIFY(QQmlProperty::read(_geoMap, QStringLiteral("rallyLayer")).toBool());
+
+    RallyPointController *rally = _master->rallyPointController();
+    auto *rallyPoint = rally->points()->value<RallyPoint *>(point);
+    QVERIFY(rallyPoint);
+    const QGeoCoordinate before = rallyPoint->coordinate();
+    const int frame = rallyPoint->altitudeFrame();
+    rally->setCurrentRallyPoint(rallyPoint);
+    QQuickItem *marker = nullptr;
+    for (QQuickItem *candidate : _allNamed(QStringLiteral("planViewGeoMap_rallyPoint"))) {
+        if (candidate->property("rallyPoint").value<QObject *>() == rallyPoint) {
+            marker = candidate;
+        }
+    }
+    QVERIFY(marker);
+    _centreOn(before);
+    QTRY_VERIFY(marker->isVisible() && marker->property("projected").toBool() && marker->property("draggable").toBool());
+    const int asked = _elevation->requestCount();
+
+    const QPointF dropPoint = _dragMarker(marker, QPointF(-80, 70));
+    const QGeoCoordinate expected = _mapCoordinateAt(dropPoint);
+    QTRY_VERIFY2(rallyPoint->coordinate().distanceTo(expected) < 1.0,
+                 qPrintable(QStringLiteral("%1 m from the drop point").arg(rallyPoint->coordinate().distanceTo(expected))));
+    QVERIFY2(rallyPoint->coordinate().distanceTo(before) > 20, qPrintable(QString::number(rallyPoint->coordinate().distanceTo(before))));
+    if (takesGroundHeight) {
+        QTRY_VERIFY2_WITH_TIMEOUT(rallyPoint->terrainAltitudeInUse() && !rallyPoint->terrainQueryPending(),
+                                  qPrintable(QStringLiteral("failed %1, %2 elevation requests").arg(rallyPoint->terrainQueryFailed()).arg(_elevation->requestCount())), 10000);
+        QCOMPARE(rallyPoint->coordinate().altitude(), TerrainTestSupport::expectedHeight(rallyPoint->coordinate()));
+        QVERIFY(std::abs(rallyPoint->coordinate().altitude() - before.altitude()) > 1);
+        QVERIFY(_elevation->requestCount() > asked);
+    } else {
+        // Nothing asked, at the release or after it.
+        QVERIFY(!rallyPoint->terrainQueryPending());
+        QVERIFY(!rallyPoint->terrainAltitudeInUse());
+        QCOMPARE(rallyPoint->coordinate().altitude(), before.altitude());
+    }
+    QCOMPARE(int(rallyPoint->altitudeFrame()), frame);
+}
+
 // A fence vertex dragged on the map goes up with the next upload: the vehicle gets the new
 // position (within a metre of where it was let go) and every other item as before.
 void tst_PlanViewGeoMap::fenceVertexDragGoesUpToTheVehicle()
 {
+    // The planned home stands on the ground the elevation service reports there.
+    MissionController *missions = _master->missionController();
+    QTRY_COMPARE_WITH_TIMEOUT(missions->plannedHomePosition().altitude(), TerrainTestSupport::expectedHeight(missions->plannedHomePosition()), 10000);
     QVERIFY(_upload());
     const QList<mavlink_mission_item_int_t> missionBefore = _vehicleMission->items(MAV_MISSION_TYPE_MISSION);
     const QList<mavlink_mission_item_int_t> fenceBefore = _vehicleMission->items(MAV_MISSION_TYPE_FENCE);
@@ -620,6 +865,184 @@ void tst_PlanViewGeoMap::fenceVertexDragGoesUpToTheVehicle()
         QCOMPARE(missionAfter.at(i).x, missionBefore.at(i).x);
         QCOMPARE(missionAfter.at(i).y, missionBefore.at(i).y);
         QCOMPARE(missionAfter.at(i).z, missionBefore.at(i).z);
+    }
+}
+
+// The whole road over the hill of the tile server's terrain, with a hand-written copter plan: the
+// leg from waypoint 1 to 2 runs into the hill and is flagged, the next one is not; in 3D (the map's 3D button)
+// that leg is drawn red, the vehicle as the dart and the fence as a translucent orange wall; back
+// in 2D a waypoint and a fence vertex are dragged, an edge split and a vertex removed; the upload
+// carries the dragged positions (the new vertex where GeodSolve puts the edge's middle), the
+// altitudes as they were, and the same positions as the saved plan.
+void tst_PlanViewGeoMap::planOverTheHillFromViewToVehicle()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^(qrc|file):.*\\.qml")));
+    const QString fixture = qEnvironmentVariable("MOX_TEST_SOURCE_DIR") + QStringLiteral("/test/PlanView/data/geomap_hill_plan.plan");
+    QVERIFY(QMetaObject::invokeMethod(_planView, "loadPlanOrKml", Q_ARG(QVariant, fixture)));
+    MissionController *missions = _master->missionController();
+    QmlObjectListModel *items = missions->visualItems();
+    QCOMPARE(items->count(), 5);
+    auto *waypoint2 = items->value<VisualMissionItem *>(2);
+    QVERIFY(QQmlProperty::write(_planView, QStringLiteral("editLayer"), kLayerMission));
+    // The vehicle reports where it flies: over the hill's northern slope (so that the map, which
+    // brings an off-screen vehicle back into view, stays there).
+    ScriptedVehicle::FlightState &flight = _linked.scripted->flightState();
+    flight.latitude = 47.3745;
+    flight.longitude = 8.5435;
+    flight.altitudeAmsl = 760.0;
+    flight.relativeAltitude = flight.altitudeAmsl - flight.homeAltitudeAmsl;
+    _linked.scripted->sendTelemetry();
+    QQuickItem *vehicle = _named(QStringLiteral("planViewGeoMap_vehicle_1"), _geoMap);
+    QVERIFY(vehicle);
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->property("coordinate").value<QGeoCoordinate>().distanceTo(QGeoCoordinate(47.3745, 8.5435)) < 5, 10000);
+    // Over the hill, close enough for the rendered terrain to carry it.
+    QObject *surface = _geoMap->property("surfaceModel").value<QObject *>();
+    _centreOn(QGeoCoordinate(47.37, 8.54));
+    QVERIFY(QQmlProperty::write(_geoMap, QStringLiteral("zoomLevel"), 14.5));
+
+    // The leg into waypoint 2 runs below the terrain, once the hill's elevation tiles are in.
+    QQuickItem *path = _named(QStringLiteral("planViewGeoMap_missionPath"));
+    QVERIFY(path);
+    QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0 && surface->property("patchCount").toInt() > 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT([&]() {
+        const QVariantList unchecked = plain(path->property("_legUnchecked")).toList();
+        const QVariantList below = plain(path->property("_legCollisions")).toList();
+        return below.size() >= 3 && below.at(1).toBool()
+               && std::none_of(unchecked.cbegin(), unchecked.cend(), [](const QVariant &flag) { return flag.toBool(); });
+    }(), 20000);
+    // The route starts at waypoint 1 (no takeoff links it to home): the leg into route point 1 is
+    // the one into waypoint 2; the one after it is clear.
+    const QVariantList route = plain(path->property("_routePoints")).toList();
+    QVERIFY(route.value(1).toMap().value(QStringLiteral("coordinate")).value<QGeoCoordinate>().distanceTo(waypoint2->coordinate()) < 1);
+    QCOMPARE(plain(path->property("_legCollisions")).toList().at(2).toBool(), false);
+
+    // ---- 3D ----
+    _setMode3D(true);
+    QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0 && surface->property("patchCount").toInt() > 0, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(plain(path->property("_legCollisions")).toList().value(1).toBool(), 10000);
+    QTRY_VERIFY(vehicle->property("projected").toBool());
+    QTRY_COMPARE(vehicle->property("contentOpacity2D").toDouble(), 0.0);
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+    const QImage shown = _window->grabWindow();
+    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(outputDir));
+    QVERIFY(shown.save(outputDir + QStringLiteral("/planview_geomap_hill_3d.png")));
+
+    // The ribbon, the dart and the wall, seen against a picture without them.
+    const qreal ratio = shown.devicePixelRatio();
+    const qreal dartSize = vehicle->property("size").toReal() * ratio;
+    const QPointF dartAt = vehicle->mapToScene(vehicle->property("anchorPoint").toPointF()) * ratio;
+    QQuickItem *fence = _named(QStringLiteral("planViewGeoMap_geoFence"), _geoMap);
+    QVERIFY(fence);
+    for (QQuickItem *item : {vehicle, fence, path}) {
+        item->setVisible(false);
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+    const QImage bare = _window->grabWindow();
+    for (QQuickItem *item : {vehicle, fence, path}) {
+        item->setVisible(true);
+    }
+    const QRect mapArea = QRectF(_geoMap->mapToScene(QPointF(0, 0)) * ratio, _geoMap->size() * ratio).toRect();
+    const int red = differingPixels(shown, bare, mapArea, isRed);
+    QVERIFY2(red > 150, qPrintable(QStringLiteral("%1 red pixels of the ribbon").arg(red)));
+    const QRect dartBox = QRectF(dartAt - QPointF(dartSize, dartSize), QSizeF(2 * dartSize, 2 * dartSize)).toAlignedRect();
+    const int dart = differingPixels(shown, bare, dartBox, [](const QColor &) { return true; });
+    QVERIFY2(dart > dartSize * dartSize / 8, qPrintable(QStringLiteral("%1 pixels of the dart").arg(dart)));
+    // Translucent orange over the ground: redder than it was, and never the opaque orange.
+    const auto wallPixels = [&]() {
+        int count = 0;
+        const QRect inside = mapArea.intersected(shown.rect());
+        for (int y = inside.top(); y <= inside.bottom(); y += 2) {
+            for (int x = inside.left(); x <= inside.right(); x += 2) {
+                const QColor a = shown.pixelColor(x, y);
+                const QColor b = bare.pixelColor(x, y);
+                const bool tinted = (a.red() - b.red() > 15) && (a.blue() < b.blue() || b.blue() < 20) && !(a.red() > 240 && a.green() > 150 && a.blue() < 20);
+                count += tinted && !isRed(a) ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    QVERIFY2(wallPixels() > 500, qPrintable(QStringLiteral("%1 pixels of the fence wall").arg(wallPixels())));
+    _setMode3D(false);
+
+    // ---- edits in 2D ----
+    missions->setCurrentPlanViewSeqNum(waypoint2->sequenceNumber(), true);
+    const double waypointAltitude = 100.0;  // relative, as the plan file has it
+    _centreOn(waypoint2->coordinate());
+    QQuickItem *marker2 = nullptr;
+    QTRY_VERIFY((marker2 = _waypointMarkerOf(waypoint2)) && marker2->property("projected").toBool() && marker2->property("draggable").toBool());
+    const QGeoCoordinate waypointDropped = _mapCoordinateAt(_dragMarker(marker2, QPointF(80, 0)));
+    QTRY_VERIFY(waypoint2->coordinate().distanceTo(waypointDropped) < 1.0);
+
+    QObject *fencePage = _showFenceTab();
+    QVERIFY(fencePage);
+    QVERIFY(selectFence(fencePage, QStringLiteral("polygon"), 0));
+    auto *polygon = _master->geoFenceController()->polygons()->value<QObject *>(0);
+    const auto vertices = [polygon]() {
+        QList<QGeoCoordinate> list;
+        for (const QVariant &v : polygon->property("path").toList()) {
+            list << v.value<QGeoCoordinate>();
+        }
+        return list;
+    };
+    QCOMPARE(vertices().size(), 4);
+    // Vertex 1 dragged.
+    _centreOn(vertices().at(1));
+    QQuickItem *handle = nullptr;
+    QTRY_VERIFY((handle = _named(QStringLiteral("geoMapFencePolygonVertexHandle1"), _geoMap)) && handle->property("projected").toBool());
+    const QGeoCoordinate vertexDropped = _mapCoordinateAt(_dragMarker(handle, QPointF(-70, 80)));
+    QTRY_VERIFY(vertices().at(1).distanceTo(vertexDropped) < 1.0);
+    // Edge 0 split: the new vertex 1 lies half way from vertex 0 to the dragged one.
+    const QGeoCoordinate middle = geodSolveMidpoint(vertices().at(0), vertices().at(1));
+    QVERIFY2(middle.isValid(), "GeodSolve (geographiclib-tools) gave no answer");
+    _centreOn(middle);
+    QTRY_VERIFY((handle = _named(QStringLiteral("geoMapFencePolygonInsertHandle0"), _geoMap)) && handle->property("projected").toBool()
+                && handle->isVisible());
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, _geoMap->mapToScene(_anchorInMap(handle)).toPoint());
+    QTRY_COMPARE(vertices().size(), 5);
+    QVERIFY2(vertices().at(1).distanceTo(middle) < 1.0, qPrintable(QStringLiteral("%1 m from GeodSolve's middle").arg(vertices().at(1).distanceTo(middle))));
+    // The last vertex removed: selected, then the button under it.
+    const QList<QGeoCoordinate> kept = vertices().mid(0, 4);
+    _centreOn(vertices().at(4));
+    QTRY_VERIFY((handle = _named(QStringLiteral("geoMapFencePolygonVertexHandle4"), _geoMap)) && handle->property("projected").toBool());
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, _geoMap->mapToScene(_anchorInMap(handle)).toPoint());
+    QTRY_COMPARE(polygon->property("selectedVertex").toInt(), 4);
+    QQuickItem *remove = nullptr;
+    for (QQuickItem *button : _allNamed(QStringLiteral("geoMapFenceRemoveVertex"))) {
+        remove = button->isVisible() ? button : remove;
+    }
+    QVERIFY(remove && remove->isEnabled());
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, remove->mapToScene(QPointF(remove->width() / 2, remove->height() / 2)).toPoint());
+    QTRY_COMPARE(vertices().size(), 4);
+    QCOMPARE(vertices(), kept);
+
+    // ---- up to the vehicle, and the saved plan ----
+    QVERIFY(_upload());
+    const QList<mavlink_mission_item_int_t> mission = _vehicleMission->items(MAV_MISSION_TYPE_MISSION);
+    const QList<mavlink_mission_item_int_t> fenceItems = _vehicleMission->items(MAV_MISSION_TYPE_FENCE);
+    const int seq = waypoint2->sequenceNumber();
+    QVERIFY(seq < mission.size());
+    QVERIFY(fenceVertex(mission.at(seq)).distanceTo(waypointDropped) < 1.0);
+    QCOMPARE(double(mission.at(seq).z), waypointAltitude);
+    QCOMPARE(fenceItems.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(fenceItems.at(i).param1, 4.0f);
+        QVERIFY2(fenceVertex(fenceItems.at(i)).distanceTo(kept.at(i)) < 0.05, qPrintable(QString::number(i)));
+    }
+    QVERIFY(fenceVertex(fenceItems.at(1)).distanceTo(middle) < 1.0);
+    QVERIFY(fenceVertex(fenceItems.at(2)).distanceTo(vertexDropped) < 1.0);
+
+    const QJsonObject saved = _savedPlan(QStringLiteral("hill_after.plan"));
+    const QJsonArray savedItems = saved.value(QStringLiteral("mission")).toObject().value(QStringLiteral("items")).toArray();
+    const QJsonArray waypointParams = savedItems.at(1).toObject().value(QStringLiteral("params")).toArray();
+    QVERIFY(QGeoCoordinate(waypointParams.at(4).toDouble(), waypointParams.at(5).toDouble()).distanceTo(fenceVertex(mission.at(seq))) < 0.05);
+    QCOMPARE(waypointParams.at(6).toDouble(), waypointAltitude);
+    const QJsonArray savedPolygon = saved.value(QStringLiteral("geoFence")).toObject().value(QStringLiteral("polygons")).toArray()
+                                        .at(0).toObject().value(QStringLiteral("polygon")).toArray();
+    QCOMPARE(savedPolygon.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const QJsonArray vertex = savedPolygon.at(i).toArray();
+        QVERIFY(QGeoCoordinate(vertex.at(0).toDouble(), vertex.at(1).toDouble()).distanceTo(fenceVertex(fenceItems.at(i))) < 0.05);
     }
 }
 

@@ -253,7 +253,9 @@ Item {
         surfaceModel: root.surfaceModel
         coordinate: root._breachReturnPoint
         visible: root._breachReturnPoint.isValid
-        checked: true
+        // Green and full size; while the fence is edited only when it is the selected item, so
+        // the operator sees which point a drag will move.
+        checked: !root.editingEnabled || root.breachReturnSelected
         //: Breach Return Point item indicator
         label: qsTr("B")
         draggable: root.editingEnabled && root.breachReturnSelected && root._breachReturnPoint.isValid

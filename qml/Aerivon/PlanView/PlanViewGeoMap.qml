@@ -85,6 +85,8 @@ GeoMapView {
 
     allowGCSLocationCenter: true
     allowVehicleLocationCenter: true
+    // The plan is edited wherever the operator looks: a vehicle out of view never pulls the map away.
+    followOffscreenVehicle: false
     showControls: true
     showScale: true
     sharedZoom: true

@@ -233,12 +233,14 @@ TestCase {
         verify(findChild(fixture.visuals, "geoMapFencePolygon").visible, "the outline stays")
     }
 
-    // The breach return point moves only while editing and selected, and keeps its altitude.
+    // The breach return point moves only while editing and selected, and keeps its altitude; while
+    // editing it is green (checked) only when selected, without editing always.
     function test_breachReturnDrag_data() {
         return [
-            { tag: "selected", editing: true, selected: true, moves: true },
-            { tag: "not selected", editing: true, selected: false, moves: false },
-            { tag: "editing off", editing: false, selected: true, moves: false },
+            { tag: "selected", editing: true, selected: true, moves: true, green: true },
+            { tag: "not selected", editing: true, selected: false, moves: false, green: false },
+            { tag: "editing off", editing: false, selected: true, moves: false, green: true },
+            { tag: "editing off, not selected", editing: false, selected: false, moves: false, green: true },
         ]
     }
 
@@ -250,6 +252,7 @@ TestCase {
         fixture.visuals.breachReturnSelected = data.selected
         const marker = handle(fixture, "geoMapBreachReturnPoint")
         verify(marker.visible)
+        compare(marker.checked, data.green)
         compare(marker.pickable, data.moves)
         const target = pressAndMove(fixture, marker, 40, -20)
         mouseRelease(fixture.view.overlay, target.x, target.y)
