@@ -369,8 +369,24 @@ private:
     // flight path
     void _recalcFlightPathSegments();
     void _recalcMissionFlightStatus();
+    /// A leg of the flight path as the walk through the items finds it.
+    struct PlannedLeg
+    {
+        ItemPair pair;
+        bool terrainFrame = false;
+        bool specialVisual = false;
+        bool directionArrow = false;
+    };
+    /// More new segments than this at once are built a few at a time before they are shown.
+    static constexpr qsizetype stagedSegmentThreshold = 200;
+    int _segmentTypeFor(const ItemPair &pair, bool terrainFrame) const;
     FlightPathSegment *_createFlightPathSegment(const ItemPair &pair, bool terrainFrame);
-    void _addFlightPathSegment(QHash<ItemPair, FlightPathSegment *> &previous, const ItemPair &pair, bool terrainFrame, QList<QObject *> &segments);
+    /// The segment of a leg kept from `previous` or built ahead (when of the leg's type), else null.
+    FlightPathSegment *_reusableSegment(QHash<ItemPair, FlightPathSegment *> &previous, const PlannedLeg &leg);
+    /// Builds the segments of the legs that have none yet across turns of the event loop, then
+    /// asks for the flight path again; true when such a build was started (or is running).
+    bool _buildSegmentsAhead(const QHash<ItemPair, FlightPathSegment *> &previous, const QList<PlannedLeg> &legs);
+    void _cancelSegmentsAhead();
     /// Drops the segments that join the item (it is leaving the list); the others stay.
     void _dropFlightPathSegmentsOf(VisualMissionItem *item);
     void _resetMissionFlightStatus(MissionFlightStatus &status) const;
@@ -397,6 +413,9 @@ private:
     FlightPathSegment *_splitSegment = nullptr;
 
     QHash<ItemPair, FlightPathSegment *> _flightPathSegmentHashTable;
+    /// Segments of a large new path built ahead, not shown yet.
+    QHash<ItemPair, FlightPathSegment *> _segmentsAhead;
+    StepwiseTask *_segmentsAheadTask = nullptr;
     QmlObjectListModel *_simpleFlightPathSegments = nullptr;
     QmlObjectListModel *_directionArrows = nullptr;
     MissionFlightStatus _missionFlightStatus;

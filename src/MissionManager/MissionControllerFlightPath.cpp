@@ -12,6 +12,7 @@
 #include "MOXMAVLink.h"
 #include "MissionCommandIds.h"
 #include "MissionSettingsItem.h"
+#include "PacedCall.h"
 #include "PlanMasterController.h"
 #include "PlanViewSettings.h"
 #include "QmlObjectListModel.h"
@@ -25,6 +26,7 @@
 #include <QtCore/QtNumeric>
 
 #include <cmath>
+#include <memory>
 
 namespace MissionFlightPathDetail {
 
@@ -59,8 +61,13 @@ void MissionController::_clearFlightPathSegments()
     for (FlightPathSegment *segment : std::as_const(_flightPathSegmentHashTable)) {
         segments.append(segment);
     }
+    for (FlightPathSegment *segment : std::as_const(_segmentsAhead)) {
+        segments.append(segment);
+    }
+    _cancelSegmentsAhead();
     StepwiseTask::deleteInSteps(segments);
     _flightPathSegmentHashTable.clear();
+    _segmentsAhead.clear();
     if (_splitSegment) {
         _splitSegment = nullptr;
         emit splitSegmentChanged();
@@ -69,6 +76,15 @@ void MissionController::_clearFlightPathSegments()
 
 void MissionController::_dropFlightPathSegmentsOf(VisualMissionItem *item)
 {
+    // Segments built ahead for the item go too; the path asks again for what it still lacks.
+    for (auto it = _segmentsAhead.begin(); it != _segmentsAhead.end();) {
+        if ((it.key().first == item) || (it.key().second == item)) {
+            it.value()->deleteLater();
+            it = _segmentsAhead.erase(it);
+        } else {
+            ++it;
+        }
+    }
     QList<FlightPathSegment *> dropped;
     for (auto it = _flightPathSegmentHashTable.begin(); it != _flightPathSegmentHashTable.end();) {
         if ((it.key().first == item) || (it.key().second == item)) {
@@ -102,18 +118,22 @@ void MissionController::_dropFlightPathSegmentsOf(VisualMissionItem *item)
     }
 }
 
+int MissionController::_segmentTypeFor(const ItemPair &pair, bool terrainFrame) const
+{
+    if (pair.second->isTakeoffItem()) {
+        return FlightPathSegment::SegmentTypeTakeoff;
+    }
+    if (pair.second->isLandCommand()) {
+        return FlightPathSegment::SegmentTypeLand;
+    }
+    return terrainFrame ? FlightPathSegment::SegmentTypeTerrainFrame : FlightPathSegment::SegmentTypeGeneric;
+}
+
 FlightPathSegment *MissionController::_createFlightPathSegment(const ItemPair &pair, bool terrainFrame)
 {
     VisualMissionItem *from = pair.first;
     VisualMissionItem *to = pair.second;
-    FlightPathSegment::SegmentType type = FlightPathSegment::SegmentTypeGeneric;
-    if (to->isTakeoffItem()) {
-        type = FlightPathSegment::SegmentTypeTakeoff;
-    } else if (to->isLandCommand()) {
-        type = FlightPathSegment::SegmentTypeLand;
-    } else if (terrainFrame) {
-        type = FlightPathSegment::SegmentTypeTerrainFrame;
-    }
+    const auto type = FlightPathSegment::SegmentType(_segmentTypeFor(pair, terrainFrame));
     // A multirotor climbs straight up from the ground: the leg to the takeoff point is flown at
     // the takeoff altitude.
     const bool takeoffStraightUp = to->isTakeoffItem() && (_controllerVehicleClass() != MOXMAVLink::VehicleClassFixedWing);
@@ -142,26 +162,75 @@ FlightPathSegment *MissionController::_createFlightPathSegment(const ItemPair &p
     return segment;
 }
 
-void MissionController::_addFlightPathSegment(QHash<ItemPair, FlightPathSegment *> &previous, const ItemPair &pair, bool terrainFrame,
-                                              QList<QObject *> &segments)
+FlightPathSegment *MissionController::_reusableSegment(QHash<ItemPair, FlightPathSegment *> &previous, const PlannedLeg &leg)
 {
-    FlightPathSegment *segment = previous.take(pair);
-    if (segment) {
-        const bool wantsTerrain = terrainFrame;
-        const bool typeMatches = pair.second->isTakeoffItem() ? (segment->segmentType() == FlightPathSegment::SegmentTypeTakeoff)
-                                 : pair.second->isLandCommand() ? (segment->segmentType() == FlightPathSegment::SegmentTypeLand)
-                                 : wantsTerrain ? (segment->segmentType() == FlightPathSegment::SegmentTypeTerrainFrame)
-                                                : (segment->segmentType() == FlightPathSegment::SegmentTypeGeneric);
-        if (!typeMatches) {
+    const int type = _segmentTypeFor(leg.pair, leg.terrainFrame);
+    for (QHash<ItemPair, FlightPathSegment *> *source : {&previous, &_segmentsAhead}) {
+        if (FlightPathSegment *segment = source->take(leg.pair)) {
+            if (segment->segmentType() == type) {
+                return segment;
+            }
             segment->deleteLater();
-            segment = nullptr;
         }
     }
-    if (!segment) {
-        segment = _createFlightPathSegment(pair, terrainFrame);
+    return nullptr;
+}
+
+bool MissionController::_buildSegmentsAhead(const QHash<ItemPair, FlightPathSegment *> &previous, const QList<PlannedLeg> &legs)
+{
+    // The legs without a segment of their type; the items are watched, one removed meanwhile
+    // is skipped (the path asks again anyway).
+    struct Missing
+    {
+        QPointer<VisualMissionItem> from;
+        QPointer<VisualMissionItem> to;
+        bool terrainFrame;
+    };
+    auto missing = std::make_shared<QList<Missing>>();
+    for (const PlannedLeg &leg : legs) {
+        const FlightPathSegment *kept = previous.value(leg.pair, nullptr);
+        if (!kept) {
+            kept = _segmentsAhead.value(leg.pair, nullptr);
+        }
+        if (!kept || (kept->segmentType() != _segmentTypeFor(leg.pair, leg.terrainFrame))) {
+            missing->append({leg.pair.first, leg.pair.second, leg.terrainFrame});
+        }
     }
-    _flightPathSegmentHashTable[pair] = segment;
-    segments.append(segment);
+    if (missing->size() <= stagedSegmentThreshold) {
+        return false;
+    }
+    // A build for an older walk stops; what it built stays ahead and is taken where it fits.
+    _cancelSegmentsAhead();
+    qCDebug(MissionControllerLog) << "building" << missing->size() << "flight path segments ahead";
+    auto next = std::make_shared<qsizetype>(0);
+    _segmentsAheadTask = new StepwiseTask(
+        [this, missing, next]() {
+            const Missing &leg = missing->at((*next)++);
+            if (leg.from && leg.to) {
+                const ItemPair pair(leg.from.data(), leg.to.data());
+                if (!_segmentsAhead.contains(pair)) {
+                    _segmentsAhead.insert(pair, _createFlightPathSegment(pair, leg.terrainFrame));
+                }
+            }
+            return *next < missing->size();
+        },
+        [this]() {
+            _segmentsAheadTask->deleteLater();
+            _segmentsAheadTask = nullptr;
+            _flightPathRecalc->request();
+        },
+        this);
+    _segmentsAheadTask->start();
+    return true;
+}
+
+void MissionController::_cancelSegmentsAhead()
+{
+    if (_segmentsAheadTask) {
+        _segmentsAheadTask->cancel();
+        _segmentsAheadTask->deleteLater();
+        _segmentsAheadTask = nullptr;
+    }
 }
 
 void MissionController::_recalcFlightPathSegments()
@@ -177,18 +246,14 @@ void MissionController::_recalcFlightPathSegments()
     bool roiActive = false;
     bool firstCoordinateNotFound = true;
     int segmentCount = 0;
-    FlightPathSegment *splitCandidate = nullptr;
-    ItemPair lastPair(nullptr, nullptr);
+    ItemPair splitPair(nullptr, nullptr);
     qCDebug(MissionControllerLog) << "_recalcFlightPathSegments homePositionValid" << homePositionValid;
 
-    QHash<ItemPair, FlightPathSegment *> previous = _flightPathSegmentHashTable;
-    _flightPathSegmentHashTable.clear();
     _missionContainsVTOLTakeoff = false;
-    // The lists are built here and then handed over with the fewest row changes, so that the
-    // views keep the lines of every segment that stays.
-    QList<QObject *> segments;
-    QList<QObject *> arrows;
-    segments.reserve(_visualItems->count());
+    // First the legs the items make, then their segments: kept ones stay, so that the views
+    // keep their lines, and a large number of new ones is built before any is shown.
+    QList<PlannedLeg> legs;
+    legs.reserve(_visualItems->count());
 
     const Vehicle *vehicle = _masterController->controllerVehicle();
     // The list holds mission items only: no meta-object walk per item for the common simple one.
@@ -209,10 +274,7 @@ void MissionController::_recalcFlightPathSegments()
             const int command = simple->command();
             if (command == navReturnToLaunch) {
                 if ((lastFlyThrough != settings) && homePositionValid) {
-                    const ItemPair pair(lastFlyThrough, settings);
-                    _addFlightPathSegment(previous, pair, false, segments);
-                    _flightPathSegmentHashTable[pair]->setSpecialVisual(roiActive);
-                    lastPair = pair;
+                    legs.append({ItemPair(lastFlyThrough, settings), false, roiActive, false});
                 }
                 break;
             }
@@ -249,44 +311,59 @@ void MissionController::_recalcFlightPathSegments()
             }
             const bool terrainFrame = simple && (simple->missionItem()->frame() == frameGlobalTerrainAlt);
             const ItemPair pair(lastFlyThrough, item);
-            _addFlightPathSegment(previous, pair, terrainFrame, segments);
-            FlightPathSegment *segment = _flightPathSegmentHashTable[pair];
-            segment->setSpecialVisual(roiActive);
-            if (addDirectionArrow) {
-                arrows.append(segment);
-            }
+            legs.append({pair, terrainFrame, roiActive, addDirectionArrow});
             if (!_masterController->flyView() && item->isCurrentItem() && (lastFlyThrough != settings) && lastFlyThrough->specifiesCoordinate()
                 && !lastFlyThrough->isStandaloneCoordinate()) {
-                splitCandidate = segment;
+                splitPair = pair;
             }
-            lastPair = pair;
         }
         firstCoordinateNotFound = false;
         lastFlyThrough = item;
     }
 
-    if (lastPair.first) {
-        FlightPathSegment *segment = _flightPathSegmentHashTable.value(lastPair, nullptr);
+    if (_buildSegmentsAhead(_flightPathSegmentHashTable, legs)) {
+        // The lines shown stay as they are until the new segments are ready.
+        return;
+    }
+    _cancelSegmentsAhead();
+
+    QHash<ItemPair, FlightPathSegment *> previous = _flightPathSegmentHashTable;
+    _flightPathSegmentHashTable.clear();
+    QList<QObject *> segments;
+    QList<QObject *> arrows;
+    segments.reserve(legs.size());
+    for (const PlannedLeg &leg : std::as_const(legs)) {
+        FlightPathSegment *segment = _reusableSegment(previous, leg);
         if (!segment) {
-            segment = previous.take(lastPair);
-            if (segment) {
-                _flightPathSegmentHashTable[lastPair] = segment;
-            }
+            segment = _createFlightPathSegment(leg.pair, leg.terrainFrame);
         }
-        if (segment) {
+        _flightPathSegmentHashTable[leg.pair] = segment;
+        segments.append(segment);
+        segment->setSpecialVisual(leg.specialVisual);
+        if (leg.directionArrow) {
             arrows.append(segment);
         }
+    }
+    // The last leg always shows its direction.
+    if (!legs.isEmpty()) {
+        arrows.append(_flightPathSegmentHashTable.value(legs.constLast().pair));
     }
     _simpleFlightPathSegments->assign(segments);
     _directionArrows->assign(arrows);
 
+    FlightPathSegment *splitCandidate = splitPair.first ? _flightPathSegmentHashTable.value(splitPair, nullptr) : nullptr;
     const bool splitChanged = splitCandidate != _splitSegment;
     _splitSegment = splitCandidate;
     QList<QObject *> unused;
-    unused.reserve(previous.size());
+    unused.reserve(previous.size() + _segmentsAhead.size());
     for (FlightPathSegment *segment : std::as_const(previous)) {
         unused.append(segment);
     }
+    // Built ahead for a path that changed meanwhile.
+    for (FlightPathSegment *segment : std::as_const(_segmentsAhead)) {
+        unused.append(segment);
+    }
+    _segmentsAhead.clear();
     StepwiseTask::deleteInSteps(unused);
 
     _requestFlightStatusRecalc();

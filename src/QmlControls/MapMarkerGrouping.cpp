@@ -302,8 +302,9 @@ void MissionMarkerGroups::scheduleRegroup()
 void MissionMarkerGroups::regroup()
 {
     _regroupTimer.stop();
-    // Thousands of items just taken in are watched now, before their places are read.
-    _itemWatch.catchUp();
+    // Thousands of items just taken in are watched over the next turns; their places are read
+    // now, and once they are all watched once more.
+    _itemWatch.catchUpInSteps();
     _groups.clear();
     _groupOfItem.clear();
     // Only a map that shows something places its markers.

@@ -164,7 +164,9 @@ bool MapViewportFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &
 void MapViewportFilterModel::refilter()
 {
     _refilterTimer->stop();
-    _objectWatch.catchUp();
+    // Thousands of objects just taken in are watched over the next turns; they are read now, and
+    // once they are all watched once more.
+    _objectWatch.catchUpInSteps();
     QSet<const QObject *> accepted;
     auto *mapItem = qobject_cast<QQuickItem *>(_map.data());
     QAbstractItemModel *model = sourceModel();

@@ -5,6 +5,9 @@
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QMetaMethod>
 
+#include <algorithm>
+#include <memory>
+
 ObjectSignalWatch::ObjectSignalWatch(QObject *receiver, const char *slotSignature, QList<QByteArray> signalSignatures)
     : _receiver(receiver)
     , _slotIndex(receiver->metaObject()->indexOfMethod(slotSignature))
@@ -15,6 +18,7 @@ ObjectSignalWatch::ObjectSignalWatch(QObject *receiver, const char *slotSignatur
 
 ObjectSignalWatch::~ObjectSignalWatch()
 {
+    _cancelCatchUp();
     for (const QMetaObject::Connection &connection : std::as_const(_connections)) {
         (void) QObject::disconnect(connection);
     }
@@ -58,6 +62,7 @@ void ObjectSignalWatch::watchRows(const QAbstractItemModel *model, int objectRol
 
 void ObjectSignalWatch::watchAllRows(const QAbstractItemModel *model, int objectRole)
 {
+    _cancelCatchUp();
     if (!model) {
         return;
     }
@@ -78,8 +83,48 @@ void ObjectSignalWatch::catchUp()
     }
 }
 
+void ObjectSignalWatch::catchUpInSteps()
+{
+    const QAbstractItemModel *model = _pendingModel.data();
+    _pendingModel = nullptr;
+    if (!model || (_pendingRole < 0)) {
+        return;
+    }
+    // The objects as the rows hold them now; rows inserted from here on are watched as they come.
+    auto objects = std::make_shared<QList<QPointer<QObject>>>();
+    objects->reserve(model->rowCount());
+    for (int row = 0; row < model->rowCount(); ++row) {
+        objects->append(model->data(model->index(row, 0), _pendingRole).value<QObject *>());
+    }
+    auto next = std::make_shared<qsizetype>(0);
+    _catchUpTask = new StepwiseTask(
+        [this, objects, next]() {
+            const qsizetype end = std::min(objects->size(), *next + catchUpBatch);
+            for (; *next < end; ++*next) {
+                watch(objects->at(*next).data());
+            }
+            return *next < objects->size();
+        },
+        [this]() {
+            _catchUpTask->deleteLater();
+            _catchUpTask = nullptr;
+            (void) _receiver->metaObject()->method(_slotIndex).invoke(_receiver, Qt::DirectConnection);
+        },
+        _receiver);
+    _catchUpTask->start();
+}
+
+void ObjectSignalWatch::_cancelCatchUp()
+{
+    if (_catchUpTask) {
+        _catchUpTask->cancel();
+        delete _catchUpTask.data();
+    }
+}
+
 void ObjectSignalWatch::clear()
 {
+    _cancelCatchUp();
     _pendingModel = nullptr;
     if (_connections.size() > immediateDisconnects) {
         StepwiseTask::disconnectInSteps(std::exchange(_connections, {}));

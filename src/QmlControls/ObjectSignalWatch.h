@@ -13,6 +13,7 @@
 #include <QtCore/QPointer>
 
 class QAbstractItemModel;
+class StepwiseTask;
 
 class ObjectSignalWatch
 {
@@ -37,6 +38,13 @@ public:
     void watchAllRows(const QAbstractItemModel *model, int objectRole);
     /// Watches the rows put off by watchAllRows(), as the model holds them now.
     void catchUp();
+    /// As catchUp(), a batch at a time on the next turns of the event loop (thousands of
+    /// connections at once would hold the thread): the objects the rows hold now are watched,
+    /// one deleted meanwhile is skipped, and once all are the receiver's slot is called, so that
+    /// it reads again what changed while they were not watched yet.
+    void catchUpInSteps();
+    /// Objects watched per step of catchUpInSteps().
+    static constexpr qsizetype catchUpBatch = 32;
     /// Rows up to this many are watched at once in watchAllRows().
     static constexpr int immediateRows = 256;
     /// Lets go of everything watched so far. A few connections end at once; thousands (a large
@@ -59,4 +67,6 @@ private:
     /// The model whose rows wait for catchUp(), and the role of their objects.
     QPointer<const QAbstractItemModel> _pendingModel;
     int _pendingRole = -1;
+    QPointer<StepwiseTask> _catchUpTask;
+    void _cancelCatchUp();
 };

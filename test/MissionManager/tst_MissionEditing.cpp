@@ -72,6 +72,8 @@ private slots:
     void insertionCommands();
     void planViewStateRules();
     void flightPathSegmentsAndArrows();
+    void largePathShownWholeAfterItemsChangeMeanwhile_data();
+    void largePathShownWholeAfterItemsChangeMeanwhile();
     void flightStatusFigures();
     void returnLegAndLoiterAndLand();
     void returnLegStartsAtTheLastExit_data();
@@ -377,6 +379,69 @@ void tst_MissionEditing::flightPathSegmentsAndArrows()
     mission->setCurrentPlanViewSeqNum(fifth->sequenceNumber(), false);
     QTRY_COMPARE(mission->splitSegment(), into);
     QCOMPARE(mission->flightPathSegment(itemAt(plan, 4), fifth), into);
+}
+
+void tst_MissionEditing::largePathShownWholeAfterItemsChangeMeanwhile_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("nothing") << QString();
+    QTest::newRow("an item removed") << QStringLiteral("remove");
+    QTest::newRow("an item moved") << QStringLiteral("move");
+    QTest::newRow("everything removed") << QStringLiteral("clear");
+}
+
+void tst_MissionEditing::largePathShownWholeAfterItemsChangeMeanwhile()
+{
+    // Far more new legs than are built in one go: their segments are built over several turns
+    // of the event loop and shown together. Items that change meanwhile must not leave a
+    // segment joining an item that is gone, nor a leg that misses its item's new place.
+    QFETCH(QString, change);
+    constexpr int waypoints = 600;
+    // The counts the segment list had; outlives the plan, which still empties the list.
+    QList<int> shownCounts;
+    Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    MissionController *mission = plan.master->missionController();
+    mission->setHomePosition(origin);
+    QmlObjectListModel *segments = mission->simpleFlightPathSegments();
+    (void) connect(segments, &QmlObjectListModel::countChanged, this, [&shownCounts, segments]() { shownCounts.append(segments->count()); });
+    for (int i = 1; i <= waypoints; i++) {
+        mission->insertSimpleMissionItem(origin.atDistanceAndAzimuth(20.0 * i, 45.0), -1, false);
+    }
+    // One pass of the event loop at a time until the first segments are built: none is shown yet.
+    QElapsedTimer waited;
+    waited.start();
+    while (mission->findChildren<FlightPathSegment *>(QString(), Qt::FindDirectChildrenOnly).isEmpty() && (waited.elapsed() < 30000)) {
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!mission->findChildren<FlightPathSegment *>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+    QCOMPARE(segments->count(), 0);
+    const QGeoCoordinate moved = origin.atDistanceAndAzimuth(5000, 180);
+    int expectedLegs = waypoints - 1;
+    if (change == QStringLiteral("remove")) {
+        mission->removeVisualItem(waypoints / 2);
+        expectedLegs--;
+    } else if (change == QStringLiteral("move")) {
+        itemAt(plan, waypoints / 2)->setCoordinate(moved);
+    } else if (change == QStringLiteral("clear")) {
+        mission->removeAll();
+        expectedLegs = 0;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(segments->count(), expectedLegs, 30000);
+    if (expectedLegs > 0) {
+        QCOMPARE(shownCounts, QList<int>{expectedLegs});
+    }
+    // Each leg joins two neighbours of the list as they are now.
+    QmlObjectListModel *items = mission->visualItems();
+    for (int i = 0; i < expectedLegs; i++) {
+        auto *from = items->value<VisualMissionItem *>(i + 1);
+        auto *to = items->value<VisualMissionItem *>(i + 2);
+        auto *segment = segments->value<FlightPathSegment *>(i);
+        QCOMPARE(mission->flightPathSegment(from, to), segment);
+        QCOMPARE(segment->coordinate1(), from->exitCoordinate());
+        QCOMPARE(segment->coordinate2(), to->entryCoordinate());
+    }
+    // No segment is kept for a leg that is not shown.
+    QTRY_COMPARE(mission->findChildren<FlightPathSegment *>(QString(), Qt::FindDirectChildrenOnly).size(), qsizetype(expectedLegs));
 }
 
 void tst_MissionEditing::flightStatusFigures()

@@ -2,7 +2,8 @@
 // class lacking one of them is watched on the others, clear() ends it all, and objects deleted
 // while watched are let go of safely. Thousands of connections let go of at once end in steps:
 // an object watched again meanwhile keeps its new connection. The rows of a model are watched
-// at once when few; thousands wait for catchUp(), which watches every row then held, once.
+// at once when few; thousands wait for catchUp(), which watches every row then held, once, or
+// for catchUpInSteps(), which does so over several turns and then calls the slot once.
 
 #include "ObjectSignalWatch.h"
 #include "QmlObjectListModel.h"
@@ -51,6 +52,8 @@ private slots:
     void clearAndDeletedObjects();
     void largeClearEndsInStepsAndKeepsNewWatches();
     void modelRowsWatchedAtOnceOrOnCatchUp();
+    void catchUpInStepsEndsWithOneCall_data();
+    void catchUpInStepsEndsWithOneCall();
 };
 
 void tst_ObjectSignalWatch::watchedSignalsReachTheSlot()
@@ -179,6 +182,68 @@ void tst_ObjectSignalWatch::modelRowsWatchedAtOnceOrOnCatchUp()
     watch.clear();
     watch.catchUp();
     QCOMPARE(watch.connectionCount(), 0);
+}
+
+void tst_ObjectSignalWatch::catchUpInStepsEndsWithOneCall_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("nothing") << QString();
+    QTest::newRow("an object deleted") << QStringLiteral("delete");
+    QTest::newRow("let go of") << QStringLiteral("clear");
+    QTest::newRow("a new list") << QStringLiteral("replace");
+}
+
+void tst_ObjectSignalWatch::catchUpInStepsEndsWithOneCall()
+{
+    // Thousands of rows are watched over several turns of the event loop. Whatever changed
+    // before an object was watched is read again: the slot is called once at the end. An
+    // object deleted meanwhile is skipped; a watch let go of or given a new list meanwhile
+    // makes no connection of the old rows afterwards.
+    QFETCH(QString, meanwhile);
+    auto receiver = std::make_unique<Receiver>();
+    ObjectSignalWatch watch(receiver.get(), "changed()", {"coordinateChanged(double)"});
+    std::vector<std::unique_ptr<Moving>> objects;
+    QList<QObject *> rows;
+    const int many = ObjectSignalWatch::immediateRows * 8;
+    for (int i = 0; i < many; ++i) {
+        objects.push_back(std::make_unique<Moving>());
+        rows.append(objects.back().get());
+    }
+    QmlObjectListModel model;
+    const int role = model.roleNames().key(QByteArrayLiteral("object"));
+    (void) model.swapObjectList(rows);
+    watch.watchAllRows(&model, role);
+    watch.catchUpInSteps();
+    // Nothing is connected in the call itself.
+    QCOMPARE(watch.connectionCount(), 0);
+    qsizetype expected = many;
+    QmlObjectListModel replacement;
+    if (meanwhile == QStringLiteral("delete")) {
+        objects.back().reset();
+        expected--;
+    } else if (meanwhile == QStringLiteral("clear")) {
+        watch.clear();
+        expected = 0;
+    } else if (meanwhile == QStringLiteral("replace")) {
+        objects.push_back(std::make_unique<Moving>());
+        replacement.append(objects.back().get());
+        watch.clear();
+        watch.watchAllRows(&replacement, role);
+        expected = 1;
+    }
+    QTRY_COMPARE(watch.connectionCount(), expected);
+    if (expected == many) {
+        QTRY_COMPARE(receiver->calls, 1);
+        emit objects.front()->coordinateChanged(2.0);
+        QCOMPARE(receiver->calls, 2);
+    }
+    // More turns than a whole catch-up takes (a batch at least per turn): nothing more was
+    // connected, and the end was announced at most once.
+    for (int turn = 0; turn < 2 * many / int(ObjectSignalWatch::catchUpBatch); ++turn) {
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(watch.connectionCount(), expected);
+    QVERIFY(receiver->calls <= 2);
 }
 
 QTEST_GUILESS_MAIN(tst_ObjectSignalWatch)
