@@ -2,7 +2,7 @@
 
 // A scripted ArduPilot aircraft with a chosen parameter set on a UDP loopback link, for the device
 // setup tools: parameters downloaded, heartbeats from the test (so that it can fall silent and come
-// back), arming on request and a short link-loss time.
+// back), arming on request and, for tests of a lost link, a short link-loss time.
 
 #include "../../Vehicle/VehicleTestSupport.h"
 #include "Fact.h"
@@ -26,7 +26,8 @@ class ParameterAircraft
 {
 public:
     static constexpr int heartbeatIntervalMs = 100;
-    static constexpr int linkLossMs = 600;
+    /// The link-loss time of shortenLinkLoss(): ten heartbeats.
+    static constexpr int linkLossMs = 1000;
 
     /// Starts the aircraft and waits until the station holds its parameters; `loadParameters`
     /// false leaves the download to the test.
@@ -52,7 +53,6 @@ public:
         _heartbeat.setInterval(heartbeatIntervalMs);
         QObject::connect(&_heartbeat, &QTimer::timeout, _linked.scripted.get(), [this]() { _linked.scripted->sendHeartbeat(); });
         _heartbeat.start();
-        vehicle()->vehicleLinkManager()->setCommLostTiming(heartbeatIntervalMs, linkLossMs);
         vehicle()->setFirmwareVersion(4, 5, 0);
         return !loadParameters || this->loadParameters();
     }
@@ -62,6 +62,10 @@ public:
         vehicle()->parameterManager()->refreshAllParameters();
         return QTest::qWaitFor([this]() { return vehicle()->parameterManager()->parametersReady(); }, 20000);
     }
+
+    /// For tests of a lost link: the station reports it after linkLossMs of silence instead of
+    /// the usual seconds.
+    void shortenLinkLoss() { vehicle()->vehicleLinkManager()->setCommLostTiming(heartbeatIntervalMs, linkLossMs); }
 
     Vehicle *vehicle() const { return _linked.vehicle.data(); }
     ScriptedVehicle &scripted() { return *_linked.scripted; }

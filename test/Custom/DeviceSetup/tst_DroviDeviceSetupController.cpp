@@ -70,6 +70,7 @@ void tst_DroviDeviceSetupController::initTestCase()
         {QStringLiteral("GPS_TYPE"), MAV_PARAM_TYPE_INT8, 1},        {QStringLiteral("GPS_TYPE2"), MAV_PARAM_TYPE_INT8, 0},
     };
     QVERIFY(_aircraft.start(60, parameters));
+    _aircraft.shortenLinkLoss();
     // Limits as the firmware's metadata gives them.
     _aircraft.vehicle()->parameterManager()->getParameter(ParameterManager::defaultComponentId, QStringLiteral("CAN_D2_PROTOCOL"))->metaData()->setRawMax(0);
 }

@@ -293,6 +293,7 @@ void tst_DroviGnssSetupController::statusByAircraftState()
     QFETCH(QString, status);
 
     QVERIFY(_startFullAircraft());
+    _aircraft.shortenLinkLoss();
     DroviGnssSetupController controller;
     QSignalSpy changed(&controller, &DroviGnssSetupController::changed);
     if (writing) {
