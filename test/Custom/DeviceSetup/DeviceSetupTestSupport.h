@@ -64,7 +64,7 @@ public:
     }
 
     /// For tests of a lost link: the station reports it after linkLossMs of silence instead of
-    /// the usual seconds.
+    /// the usual seconds (only there: a busy machine can hold the heartbeats back that long).
     void shortenLinkLoss() { vehicle()->vehicleLinkManager()->setCommLostTiming(heartbeatIntervalMs, linkLossMs); }
 
     Vehicle *vehicle() const { return _linked.vehicle.data(); }

@@ -8,6 +8,7 @@
 #include "DroviDeviceSetupController.h"
 #include "Fact.h"
 #include "MAVLinkProtocol.h"
+#include "MultiVehicleManager.h"
 
 #include <QtTest/QtTest>
 
@@ -46,6 +47,7 @@ private slots:
     void armedRefusesAndStopsRun();
     void operatorStop();
     void stepTimeLimit();
+    void otherActiveAircraftEndsRun();
     void linkLossStopsRun();
 
 private:
@@ -56,6 +58,7 @@ private:
     void _startLog();
 
     ParameterAircraft _aircraft;
+    VehicleTestSupport::LinkedVehicle _otherAircraft;
     QStringList _log;
     QList<QMetaObject::Connection> _logConnections;
 };
@@ -70,7 +73,6 @@ void tst_DroviDeviceSetupController::initTestCase()
         {QStringLiteral("GPS_TYPE"), MAV_PARAM_TYPE_INT8, 1},        {QStringLiteral("GPS_TYPE2"), MAV_PARAM_TYPE_INT8, 0},
     };
     QVERIFY(_aircraft.start(60, parameters));
-    _aircraft.shortenLinkLoss();
     // Limits as the firmware's metadata gives them.
     _aircraft.vehicle()->parameterManager()->getParameter(ParameterManager::defaultComponentId, QStringLiteral("CAN_D2_PROTOCOL"))->metaData()->setRawMax(0);
 }
@@ -345,8 +347,40 @@ void tst_DroviDeviceSetupController::stepTimeLimit()
     QCOMPARE(rowTexts(controller, "status"), QStringList({"Not verified", "Not sent", "Not sent"}));
 }
 
+void tst_DroviDeviceSetupController::otherActiveAircraftEndsRun()
+{
+    ScriptedVehicle::Options options;
+    options.systemId = 61;
+    QVERIFY(_otherAircraft.start(options, QStringLiteral("Other aircraft link")));
+    MultiVehicleManager *const manager = MultiVehicleManager::instance();
+    manager->setActiveVehicle(_aircraft.vehicle());
+    QTRY_COMPARE(manager->activeVehicle(), _aircraft.vehicle());
+
+    DroviDeviceSetupController controller;
+    _aircraft.params->holdEchoes = true;
+    QVERIFY(controller.preview(0, 1, 1, 1));
+    const quint64 generation = controller.generation();
+    QVERIFY(controller.apply(generation));
+    QTRY_VERIFY2(rowTexts(controller, "status").first() == QStringLiteral("Waiting for write acknowledgement"), qPrintable(controller.message()));
+
+    // The operator picks the other aircraft: the run ends, the results stay under the first one.
+    manager->setActiveVehicle(_otherAircraft.vehicle);
+    QTRY_COMPARE(controller.vehicle(), _otherAircraft.vehicle.data());
+    QVERIFY(!controller.busy());
+    QCOMPARE(controller.message(), QStringLiteral("The selected aircraft changed. Review the results for aircraft 60."));
+    QCOMPARE(controller.planAircraft(), 60);
+    QCOMPARE(rowTexts(controller, "status"), QStringList({"Write unconfirmed", "Not sent", "Not sent"}));
+    QVERIFY(!controller.apply(generation));
+
+    _aircraft.params->releaseHeldEchoes();
+    manager->setActiveVehicle(_aircraft.vehicle());
+    QTRY_COMPARE(controller.vehicle(), _aircraft.vehicle());
+    QTRY_VERIFY(!_aircraft.vehicle()->parameterManager()->pendingWrites());
+}
+
 void tst_DroviDeviceSetupController::linkLossStopsRun()
 {
+    _aircraft.shortenLinkLoss();
     DroviDeviceSetupController controller;
     _aircraft.params->holdEchoes = true;
     QVERIFY(controller.preview(0, 1, 1, 1));

@@ -293,7 +293,9 @@ void tst_DroviGnssSetupController::statusByAircraftState()
     QFETCH(QString, status);
 
     QVERIFY(_startFullAircraft());
-    _aircraft.shortenLinkLoss();
+    if (linkLost) {
+        _aircraft.shortenLinkLoss();
+    }
     DroviGnssSetupController controller;
     QSignalSpy changed(&controller, &DroviGnssSetupController::changed);
     if (writing) {
