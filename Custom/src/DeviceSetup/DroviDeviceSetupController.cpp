@@ -1,5 +1,6 @@
 #include "DroviDeviceSetupController.h"
 
+#include "DroviConnectionList.h"
 #include "DroviParameterCandidates.h"
 #include "Fact.h"
 #include "FactMetaData.h"
@@ -34,14 +35,6 @@ DroviDeviceSetupController::DroviDeviceSetupController(int stepTimeoutMs, QObjec
     MultiVehicleManager *const manager = MultiVehicleManager::instance();
     (void) connect(manager, &MultiVehicleManager::activeVehicleChanged, this, &DroviDeviceSetupController::_setVehicle);
     _setVehicle(manager->activeVehicle());
-}
-
-void DroviDeviceSetupController::_disconnectAll(QList<QMetaObject::Connection> &connections)
-{
-    for (const QMetaObject::Connection &connection : std::as_const(connections)) {
-        (void) disconnect(connection);
-    }
-    connections.clear();
 }
 
 bool DroviDeviceSetupController::available() const
@@ -80,7 +73,7 @@ void DroviDeviceSetupController::clearPreview()
     if (_busy) {
         return;
     }
-    _disconnectAll(_previewConnections);
+    DroviConnectionList::disconnectAll(_previewConnections);
     _rows.clear();
     _previewReady = false;
     _planVehicle = nullptr;
@@ -356,7 +349,7 @@ void DroviDeviceSetupController::_setVehicle(Vehicle *vehicle)
     if (_busy) {
         _finish(tr("The selected aircraft changed. Review the results for aircraft %1.").arg(_planAircraft));
     }
-    _disconnectAll(_vehicleConnections);
+    DroviConnectionList::disconnectAll(_vehicleConnections);
     _vehicle = vehicle;
     _previewReady = false;
     ++_generation;

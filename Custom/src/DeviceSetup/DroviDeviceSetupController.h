@@ -90,7 +90,6 @@ private:
     void _onVehicleUpdated(const QVariant &value);
     void _stepTimeout();
     void _finish(const QString &text);
-    static void _disconnectAll(QList<QMetaObject::Connection> &connections);
 
     QPointer<Vehicle> _vehicle;
     QPointer<Vehicle> _planVehicle;

@@ -1,5 +1,6 @@
 #include "DroviGnssSetupController.h"
 
+#include "DroviConnectionList.h"
 #include "DroviParameterCandidates.h"
 #include "Fact.h"
 #include "MultiVehicleManager.h"
@@ -31,14 +32,6 @@ DroviGnssSetupController::DroviGnssSetupController(QObject *parent)
     MultiVehicleManager *const manager = MultiVehicleManager::instance();
     (void) connect(manager, &MultiVehicleManager::activeVehicleChanged, this, &DroviGnssSetupController::_setVehicle);
     _setVehicle(manager->activeVehicle());
-}
-
-void DroviGnssSetupController::_disconnectAll(QList<QMetaObject::Connection> &connections)
-{
-    for (const QMetaObject::Connection &connection : std::as_const(connections)) {
-        (void) disconnect(connection);
-    }
-    connections.clear();
 }
 
 bool DroviGnssSetupController::ready() const
@@ -83,7 +76,7 @@ QString DroviGnssSetupController::status() const
 void DroviGnssSetupController::_setVehicle(Vehicle *vehicle)
 {
     _rebuildTimer.stop();
-    _disconnectAll(_vehicleConnections);
+    DroviConnectionList::disconnectAll(_vehicleConnections);
     _vehicle = vehicle;
     _message.clear();
     if (vehicle) {
@@ -111,7 +104,7 @@ void DroviGnssSetupController::refresh()
 
 void DroviGnssSetupController::_rebuild()
 {
-    _disconnectAll(_factConnections);
+    DroviConnectionList::disconnectAll(_factConnections);
     ++_generation;
     _offsetFacts.clear();
     _modeFacts.clear();

@@ -75,7 +75,6 @@ private:
     bool _writeFact(Fact *fact, const QString &text, quint64 generation);
     void _setMessage(const QString &text);
     bool _modeIsCustom(int instance) const;
-    static void _disconnectAll(QList<QMetaObject::Connection> &connections);
 
     QPointer<Vehicle> _vehicle;
     QList<QMetaObject::Connection> _vehicleConnections;
