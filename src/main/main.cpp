@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "DeviceSetupQmlModule.h"
 #include "DroviCorePlugin.h"
 #include "ExitWatchdog.h"
 #include "GeoMapQmlModule.h"
@@ -54,6 +55,8 @@ int main(int argc, char *argv[])
         GeoMapQmlModule::ensureRegistered();
         // The 3D viewer's QML types (module Aerivon.Viewer3D).
         Viewer3DQmlModule::ensureRegistered();
+        // The reruzaraz device setup controllers (module MOX).
+        DeviceSetupQmlModule::ensureRegistered();
 
         // 4. Logging.
         auto *logManager = new LogManager();

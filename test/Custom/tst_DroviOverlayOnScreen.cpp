@@ -2,13 +2,16 @@
 // buttons by object name (eight, nine in mesh mode, the advanced grid when advanced), its pages
 // opening from the overlay, and the top-right aircraft panel with two scripted aircraft that
 // reach the station on its reruzaraz listening port 60000; the photo-log page exporting a log
-// through the exporter it creates.
+// through the exporter it creates; the GNSS installation and device interface pages working on a
+// scripted aircraft's parameters.
 
 #include "ScreenshotTestSupport.h"
 #include "../UI/MainWindowTestSupport.h"
 #include "../Vehicle/VehicleTestSupport.h"
 #include "AutoConnectSettings.h"
 #include "DataFlashTestLog.h"
+#include "DeviceSetup/DeviceSetupTestSupport.h"
+#include "DeviceSetupQmlModule.h"
 #include "DroviCorePlugin.h"
 #include "DroviPhotoLogExporter.h"
 #include "DroviSettings.h"
@@ -37,6 +40,7 @@ private slots:
     void simulationPageProposesLastStart();
     void aircraftPanelListsConnectedAircraft();
     void mqttPageAsksBeforeSendingAPasswordInClear();
+    void deviceSetupPagesWorkOnParameters();
 
 private:
     QQuickItem *_item(const QString &name) const { return MainWindowTestSupport::findVisibleItem(_window->contentItem(), name); }
@@ -48,6 +52,7 @@ private:
     QQuickWindow *_window = nullptr;
     DroviSettings *_drovi = nullptr;
     std::vector<std::unique_ptr<ScriptedVehicle>> _aircraft;
+    DeviceSetupTestSupport::ParameterAircraft _parameterAircraft;
 };
 
 void tst_DroviOverlayOnScreen::initTestCase()
@@ -78,6 +83,7 @@ void tst_DroviOverlayOnScreen::initTestCase()
 
 void tst_DroviOverlayOnScreen::cleanupTestCase()
 {
+    (void) _parameterAircraft.stop();
     _aircraft.clear();
     (void) VehicleTestSupport::resetStation();
     if (auto *const plugin = MOXCorePlugin::instance()) {
@@ -158,6 +164,8 @@ void tst_DroviOverlayOnScreen::selectorOpensOverlayPages()
         {QStringLiteral("drovi_sitlMenu"), QStringLiteral("drovi_sitlView")},
         {QStringLiteral("drovi_meshMenu"), QStringLiteral("drovi_meshView")},
         {QStringLiteral("drovi_droneCanMenu"), QStringLiteral("drovi_droneCanView")},
+        {QStringLiteral("drovi_gnssSetupMenu"), QStringLiteral("drovi_gnssSetupView")},
+        {QStringLiteral("drovi_deviceSetupMenu"), QStringLiteral("drovi_deviceSetupView")},
         {QStringLiteral("drovi_photoLogMenu"), QStringLiteral("drovi_photoLogView")},
     };
     for (const auto &[button, page] : pages) {
@@ -351,12 +359,81 @@ void tst_DroviOverlayOnScreen::mqttPageAsksBeforeSendingAPasswordInClear()
     QMetaObject::invokeMethod(_window, "showFlyView");
 }
 
+void tst_DroviOverlayOnScreen::deviceSetupPagesWorkOnParameters()
+{
+    using DeviceSetupTestSupport::Parameter;
+    const QList<Parameter> parameters = {
+        {QStringLiteral("GPS1_POS_X"), MAV_PARAM_TYPE_REAL32, 0.1f},   {QStringLiteral("GPS1_POS_Y"), MAV_PARAM_TYPE_REAL32, 0.0f},
+        {QStringLiteral("GPS1_POS_Z"), MAV_PARAM_TYPE_REAL32, -0.05f}, {QStringLiteral("GPS2_POS_X"), MAV_PARAM_TYPE_REAL32, 0.0f},
+        {QStringLiteral("GPS2_POS_Y"), MAV_PARAM_TYPE_REAL32, 0.0f},   {QStringLiteral("GPS2_POS_Z"), MAV_PARAM_TYPE_REAL32, 0.0f},
+        {QStringLiteral("GPS1_MB_TYPE"), MAV_PARAM_TYPE_INT8, 1},      {QStringLiteral("GPS1_MB_OFS_X"), MAV_PARAM_TYPE_REAL32, 0.3f},
+        {QStringLiteral("GPS1_MB_OFS_Y"), MAV_PARAM_TYPE_REAL32, 0.0f}, {QStringLiteral("GPS1_MB_OFS_Z"), MAV_PARAM_TYPE_REAL32, 0.0f},
+        {QStringLiteral("CAN_D1_PROTOCOL"), MAV_PARAM_TYPE_INT8, 0},   {QStringLiteral("CAN_P1_DRIVER"), MAV_PARAM_TYPE_INT8, 0},
+        {QStringLiteral("BATT_MONITOR"), MAV_PARAM_TYPE_INT8, 4},
+    };
+    QVERIFY(_parameterAircraft.start(31, parameters));
+    MultiVehicleManager::instance()->setActiveVehicle(_parameterAircraft.vehicle());
+    QTRY_COMPARE(MultiVehicleManager::instance()->activeVehicle(), _parameterAircraft.vehicle());
+    _drovi->advancedSettings()->setRawValue(true);
+    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(outputDir));
+
+    // GNSS installation: the fields show the parameters and write what the operator enters.
+    _openPage(QStringLiteral("drovi_gnssSetupMenu"), QStringLiteral("drovi_gnssSetupView"));
+    QTRY_COMPARE(_item("drovi_gnssSetupAircraft")->property("text").toString(), QStringLiteral("Aircraft 31 — GNSS installation offsets"));
+    QTRY_COMPARE(_item("drovi_gnssSetupStatus")->property("text").toString(), QStringLiteral("Edit a value and press Enter or leave the field to write it."));
+    QTRY_VERIFY(_item("drovi_offset_GPS1_POS_X") && _item("drovi_offset_GPS1_POS_X")->isEnabled());
+    QVERIFY(_item("drovi_offset_GPS1_MB_OFS_X")->isEnabled());
+    QVERIFY(_item("drovi_baselineMode_1")->isEnabled());
+    QVERIFY(!_item("drovi_baselineMode_2")->isEnabled());
+    QCOMPARE(_item("drovi_baselineMode_1")->property("currentIndex").toInt(), 1);
+    QQuickItem *const field = _item("drovi_offset_GPS1_POS_Y");
+    field->setProperty("text", QStringLiteral("0.25"));
+    QVERIFY(QMetaObject::invokeMethod(field, "editingFinished"));
+    QTRY_COMPARE(_parameterAircraft.params->value(QStringLiteral("GPS1_POS_Y")).toFloat(), 0.25f);
+    QTRY_VERIFY(!_parameterAircraft.vehicle()->parameterManager()->pendingWrites());
+    // A refused value leaves the field for the parameter's own.
+    QQuickItem *const other = _item("drovi_offset_GPS1_POS_Z");
+    const QString shown = other->property("text").toString();
+    other->setProperty("text", QStringLiteral("abc"));
+    QVERIFY(QMetaObject::invokeMethod(other, "editingFinished"));
+    QTRY_COMPARE(_item("drovi_gnssSetupError")->property("text").toString(), QStringLiteral("Enter a finite numeric offset."));
+    QCOMPARE(other->property("text").toString(), shown);
+    QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/drovi_gnss_setup.png")));
+
+    // Device interfaces: preview, apply, every row verified.
+    _openPage(QStringLiteral("drovi_deviceSetupMenu"), QStringLiteral("drovi_deviceSetupView"));
+    QTRY_VERIFY(_item("drovi_devicePreview")->isEnabled());
+    QVERIFY(!_item("drovi_deviceApply")->isEnabled());
+    QVERIFY(!_item("drovi_devicePlanAircraft"));
+    QVERIFY(QMetaObject::invokeMethod(_item("drovi_devicePreview"), "clicked"));
+    QTRY_VERIFY(_item("drovi_deviceApply")->isEnabled());
+    QCOMPARE(_item("drovi_devicePlanAircraft")->property("text").toString(), QStringLiteral("Preview and results for aircraft 31"));
+    QCOMPARE(_item("drovi_deviceRow_2")->property("heading").toString(), QStringLiteral("BATT_MONITOR"));
+    QVERIFY(QMetaObject::invokeMethod(_item("drovi_deviceApply"), "clicked"));
+    QTRY_COMPARE(_item("drovi_deviceStatus")->property("text").toString(), QStringLiteral("All 3 parameters verified. Follow any flight-controller restart notice."));
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(_item(QStringLiteral("drovi_deviceRowStatus_%1").arg(row))->property("text").toString(), QStringLiteral("Verified"));
+    }
+    QCOMPARE(_parameterAircraft.params->value(QStringLiteral("BATT_MONITOR")).toInt(), 8);
+    QVERIFY(!_item("drovi_deviceApply")->isEnabled());
+    QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/drovi_device_setup.png")));
+
+    // Armed, the pages refuse to start.
+    QVERIFY(_parameterAircraft.setArmed(true));
+    QTRY_VERIFY(!_item("drovi_devicePreview")->isEnabled());
+    _drovi->advancedSettings()->setRawValue(false);
+    QMetaObject::invokeMethod(_window, "showFlyView");
+}
+
 int main(int argc, char **argv)
 {
     if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
         return code;
     }
     QGuiApplication app(argc, argv);
+    // The device setup pages' controllers, as the program registers them.
+    DeviceSetupQmlModule::ensureRegistered();
     tst_DroviOverlayOnScreen test;
     return QTest::qExec(&test, argc, argv);
 }

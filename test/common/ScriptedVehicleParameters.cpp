@@ -106,6 +106,9 @@ ScriptedVehicleParameters::ScriptedVehicleParameters(ScriptedVehicle &vehicle)
                     return;
                 }
                 _sendValue(i);  // the echo confirms the write
+                if (const auto clamped = clampAfterEcho.constFind(_params.at(i).name); clamped != clampAfterEcho.cend()) {
+                    _params[i].value = clamped.value();
+                }
                 return;
             }
         }

@@ -8,6 +8,7 @@
 
 #include "ScriptedVehicle.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QSet>
@@ -56,6 +57,10 @@ public:
     bool refuseSets = false;
     /// PARAM_SET is applied but its echo waits for releaseHeldEchoes() (a slow uplink).
     bool holdEchoes = false;
+    /// PARAM_SET of these names is echoed with the value written, but the vehicle then keeps the
+    /// value given here (a firmware that clamps the setting after accepting it): the next read
+    /// reports the kept value.
+    QHash<QString, QVariant> clampAfterEcho;
     /// Sends the held echoes in the order their writes arrived.
     void releaseHeldEchoes();
     /// PX4: answer "_HASH_CHECK" with the hash of the current parameter set.

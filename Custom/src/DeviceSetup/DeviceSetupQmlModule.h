@@ -1,0 +1,10 @@
+#pragma once
+
+/// The device setup controllers as QML types of the module MOX, for the reruzaraz GNSS
+/// installation and device interface pages.
+namespace DeviceSetupQmlModule {
+
+/// Registers the types once; later calls do nothing.
+void ensureRegistered();
+
+} // namespace DeviceSetupQmlModule
