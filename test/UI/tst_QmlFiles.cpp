@@ -7,6 +7,7 @@
 #include "MainWindowTestSupport.h"
 #include "GeoMapQmlModule.h"
 #include "Viewer3DQmlModule.h"
+#include "DeviceSetupQmlModule.h"
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
@@ -50,6 +51,7 @@ void tst_QmlFiles::initTestCase()
     GeoMapQmlModule::ensureRegistered();
     // And the 3D viewer's module, whose view and tool-strip button the fly view loads by file.
     Viewer3DQmlModule::ensureRegistered();
+    DeviceSetupQmlModule::ensureRegistered();
     _engine.addImportPath(QStringLiteral("qrc:/qml"));
     _engine.addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
     _engine.addImageProvider(QStringLiteral("MOXImages"), new MOXImageProvider());
