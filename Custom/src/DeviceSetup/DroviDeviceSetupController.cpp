@@ -216,19 +216,27 @@ void DroviDeviceSetupController::_startCurrentRow()
         return;
     }
     PresetRow &row = _rows[_currentRow];
-    QString error;
-    if (!_checkRow(row, error)) {
-        _finish(error);
-        return;
-    }
-    if (_writesInFlight()) {
-        _finish(tr("Another parameter write is pending. Review the results before retrying."));
+    if (!_rowReadyOrFinish(row)) {
         return;
     }
     _rowConnection = connect(row.fact, &Fact::vehicleUpdated, this, &DroviDeviceSetupController::_onVehicleUpdated);
     _phase = Phase::ReadingCurrent;
     row.status = tr("Reading current value");
     _requestCurrentValue();
+}
+
+bool DroviDeviceSetupController::_rowReadyOrFinish(const PresetRow &row)
+{
+    QString error;
+    if (!_checkRow(row, error)) {
+        _finish(error);
+        return false;
+    }
+    if (_writesInFlight()) {
+        _finish(tr("Another parameter write is pending. Review the results before retrying."));
+        return false;
+    }
+    return true;
 }
 
 void DroviDeviceSetupController::_requestCurrentValue()
@@ -259,13 +267,7 @@ void DroviDeviceSetupController::_onVehicleUpdated(const QVariant &value)
             return;
         }
         if (!sameNumber(value, target)) {
-            QString error;
-            if (!_checkRow(row, error)) {
-                _finish(error);
-                return;
-            }
-            if (_writesInFlight()) {
-                _finish(tr("Another parameter write is pending. Review the results before retrying."));
+            if (!_rowReadyOrFinish(row)) {
                 return;
             }
             _phase = Phase::AwaitingWriteAck;

@@ -84,6 +84,8 @@ private:
     bool _writesInFlight() const;
     void _addRow(const QStringList &candidates, int target);
     bool _checkRow(const PresetRow &row, QString &error) const;
+    /// The row may still be written and no other write is pending; otherwise the run ends with the reason.
+    bool _rowReadyOrFinish(const PresetRow &row);
     void _scheduleStep();
     void _startCurrentRow();
     void _requestCurrentValue();
