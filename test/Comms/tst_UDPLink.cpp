@@ -196,27 +196,34 @@ void tst_UDPLink::silentPeerForgottenWhileAnotherTalks()
 
 void tst_UDPLink::peerListBoundedAndAgeing()
 {
-    UDPWorker::setLearnedPeerLimits(3, 600);
+    // Ageing is long enough that a loaded machine learning five peers one after another
+    // does not age the first ones out before the bound is reached.
+    UDPWorker::setLearnedPeerLimits(3, 2500);
+    const auto learnedPorts = [this] {
+        QList<quint16> ports;
+        for (const UDPClient &peer : _link->learnedPeers()) {
+            ports << peer.port;
+        }
+        return ports;
+    };
     QList<ScriptedVehicle *> vehicles;
     for (int i = 0; i < 5; ++i) {
         auto *vehicle = new ScriptedVehicle(silentVehicle(uint32_t(i + 1)), this);
         QVERIFY(vehicle->startUdp(boundPort(_link)));
         vehicle->sendHeartbeat();
         vehicles << vehicle;
-        QTRY_VERIFY_WITH_TIMEOUT(!_link->learnedPeers().isEmpty(), 5000);
-        QTest::qWait(20);
+        QTRY_VERIFY_WITH_TIMEOUT(learnedPorts().contains(vehicle->localPort()), 5000);
+        QVERIFY(_link->learnedPeers().count() <= 3);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(_link->learnedPeers().count(), 3, 5000);
     // The most recent three remain.
-    QList<quint16> ports;
-    for (const UDPClient &peer : _link->learnedPeers()) {
-        ports << peer.port;
-    }
+    const QList<quint16> ports = learnedPorts();
+    QCOMPARE(ports.count(), 3);
     QVERIFY(ports.contains(vehicles[4]->localPort()));
     QVERIFY(!ports.contains(vehicles[0]->localPort()));
+    QVERIFY(!ports.contains(vehicles[1]->localPort()));
 
     // Silent peers age out and are no longer sent to.
-    QTest::qWait(800);
+    QTest::qWait(2700);
     QVERIFY(_writeHeartbeat());
     QTRY_VERIFY_WITH_TIMEOUT(_link->learnedPeers().isEmpty(), 5000);
     QTest::qWait(200);
