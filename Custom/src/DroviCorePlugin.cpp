@@ -13,6 +13,7 @@
 #include "FactMetaData.h"
 #include "MOXApplication.h"
 #include "MultiVehicleManager.h"
+#include "QmlObjectListModel.h"
 #include "SettingsManager.h"
 
 MOX_LOGGING_CATEGORY(DroviCorePluginLog, "Drovi.DroviCorePlugin")
@@ -102,6 +103,26 @@ DroviSitlController *DroviCorePlugin::sitlController()
         _sitlController = new DroviSitlController(this);
     }
     return _sitlController;
+}
+
+DroviMqttManager *DroviCorePlugin::mqttManager()
+{
+    if (!_mqttManager) {
+        _mqttManager = new DroviMqttManager(this, QStringLiteral("DroviMQTT"));
+    }
+    return _mqttManager;
+}
+
+QObject *DroviCorePlugin::mqttController()
+{
+    const QList<QObject *> &sessions = mqttManager()->sessions()->objectList();
+    for (QObject *object : sessions) {
+        const auto *session = qobject_cast<DroviMqttSession *>(object);
+        if (session && session->id() == DroviMqttManager::kDefaultId) {
+            return session->controller();
+        }
+    }
+    return nullptr;
 }
 
 DroviSettings *DroviCorePlugin::droviSettings() const

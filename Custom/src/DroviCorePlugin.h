@@ -4,6 +4,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "DroviFleetController.h"
+#include "DroviMqttManager.h"
 #include "DroviResourceInterceptor.h"
 #include "DroviSitlController.h"
 #include "DroviTextCatalog.h"
@@ -22,8 +23,8 @@ class Fact;
 ///
 /// The vendor controllers are reached from QML as properties of the core plugin. The fleet
 /// controller exists from the creation of the QML engine on, the simulation launcher from the
-/// first read of its property; the mesh and MQTT controllers stay null until the parts that build
-/// them are added.
+/// first read of its property, the MQTT connection catalogue likewise; the mesh controller and the
+/// sessions' MQTT bridge controllers stay null until the parts that build them are added.
 class DroviCorePlugin : public MOXCorePlugin
 {
     Q_OBJECT
@@ -33,7 +34,7 @@ class DroviCorePlugin : public MOXCorePlugin
     Q_PROPERTY(QObject *meshController READ meshController CONSTANT)
     Q_PROPERTY(DroviSitlController *sitlController READ sitlController CONSTANT)
     Q_PROPERTY(QObject *mqttController READ mqttController CONSTANT)
-    Q_PROPERTY(QObject *mqttManager READ mqttManager CONSTANT)
+    Q_PROPERTY(DroviMqttManager *mqttManager READ mqttManager CONSTANT)
 
 public:
     /// Values of the interface-language setting offered by the vendor build.
@@ -54,8 +55,10 @@ public:
     DroviFleetController *fleetController() const { return _fleetController; }
     QObject *meshController() const { return nullptr; }
     DroviSitlController *sitlController();
-    QObject *mqttController() const { return nullptr; }
-    QObject *mqttManager() const { return nullptr; }
+    /// The bridge controller of the catalogue's "default" connection, or null.
+    QObject *mqttController();
+    /// The catalogue of MQTT connections, created on the first read.
+    DroviMqttManager *mqttManager();
 
     /// The vendor settings group once settingsGroupsCreated() registered it, else null.
     DroviSettings *droviSettings() const;
@@ -73,4 +76,5 @@ private:
     QPointer<DroviSettings> _droviSettings;
     DroviFleetController *_fleetController = nullptr;
     DroviSitlController *_sitlController = nullptr;
+    DroviMqttManager *_mqttManager = nullptr;
 };
