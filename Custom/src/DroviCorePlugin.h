@@ -4,7 +4,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "DroviFleetController.h"
-#include "DroviMqttManager.h"
+#include "Mqtt/DroviMqttManager.h"
 #include "DroviResourceInterceptor.h"
 #include "DroviSitlController.h"
 #include "DroviTextCatalog.h"

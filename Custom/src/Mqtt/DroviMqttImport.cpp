@@ -1,6 +1,7 @@
 #include "DroviMqttImport.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QMetaProperty>
 #include <QtCore/QStringDecoder>

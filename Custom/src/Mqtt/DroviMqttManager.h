@@ -8,10 +8,9 @@
 
 #include "DroviMqttSession.h"
 #include "MOXLoggingCategory.h"
+#include "QmlObjectListModel.h"
 
 MOX_DECLARE_LOGGING_CATEGORY(DroviMqttManagerLog)
-
-class QmlObjectListModel;
 
 /// The catalogue of named MQTT connections (at most 16, "default" first), stored as one map value
 /// under "<group>/sessionCatalog" in the per-user settings. Another copy of the program or a hand

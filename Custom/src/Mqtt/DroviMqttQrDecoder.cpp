@@ -13,7 +13,7 @@
 #include <new>
 
 #define ZX_USE_UTF8 1
-#include <ReadBarcode.h>
+#include <ZXing/ReadBarcode.h>
 
 MOX_LOGGING_CATEGORY(DroviMqttQrDecoderLog, "Drovi.Mqtt.DroviMqttQrDecoder")
 

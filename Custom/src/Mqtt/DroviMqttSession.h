@@ -5,7 +5,7 @@
 #include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-class DroviMqttImport;
+#include "DroviMqttImport.h"
 
 /// One named MQTT connection of the catalogue: its id, its display name, the stored entry's keys
 /// this program does not know (written back unchanged), the connection's bridge controller and
