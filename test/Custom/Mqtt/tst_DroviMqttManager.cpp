@@ -14,6 +14,7 @@
 #include "Mqtt/DroviMqttImport.h"
 #include "Mqtt/DroviMqttManager.h"
 #include "QmlObjectListModel.h"
+#include "SettingsTestHelpers.h"
 
 namespace CatalogTest {
 
@@ -100,6 +101,7 @@ class TestDroviMqttManager : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void firstStartWritesNothingUntilAChange();
     void sixteenConnectionsAndNoMore();
@@ -128,6 +130,11 @@ DroviMqttManager::ControllerFactory TestDroviMqttManager::_fakeFactory(QList<QPo
     };
 }
 
+void TestDroviMqttManager::initTestCase()
+{
+    SettingsTestHelpers::setUpApplication(QStringLiteral("tst_DroviMqttManager"));
+}
+
 void TestDroviMqttManager::init()
 {
     QSettings settings;
@@ -153,7 +160,7 @@ void TestDroviMqttManager::firstStartWritesNothingUntilAChange()
     QSettings settings;
     const QVariantMap backup = settings.value(kBackupKey).toMap();
     QCOMPARE(backup.value("present"), QVariant(false));
-    QVERIFY(!backup.value("value").isValid());
+    QVERIFY(backup.contains("value") && !backup.value("value").isValid());
     QCOMPARE(storedCatalog(), QVariant(catalog({entry("default", "Default connection"), entry(id, "Field A")}, id)));
 
     // The backup is written once: a later change leaves it as it was.
@@ -367,7 +374,7 @@ void TestDroviMqttManager::externalChangeMakesReadOnly_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("second QSettings rewrites the catalogue") << "rewrite";
     QTest::newRow("second QSettings removes the catalogue") << "remove";
-    QTest::newRow("sed edits the file") << "sed";
+    QTest::newRow("sed renames the key in the file") << "sed";
 }
 
 void TestDroviMqttManager::externalChangeMakesReadOnly()
@@ -387,10 +394,10 @@ void TestDroviMqttManager::externalChangeMakesReadOnly()
         other.remove(kKey);
         other.sync();
     } else {
-        // The catalogue's stored text holds the names in clear: rename "First" behind our back.
+        // A hand edit of the file: the catalogue's key renamed, so the catalogue disappears.
         const QString file = QSettings().fileName();
-        QCOMPARE(QProcess::execute(QStringLiteral("sed"), {QStringLiteral("-i"), QStringLiteral("s/First/Fürst/"), file}), 0);
-        QVERIFY(settingsFileBytes().contains("F\xc3\xbcrst"));
+        QCOMPARE(QProcess::execute(QStringLiteral("sed"), {QStringLiteral("-i"), QStringLiteral("s/^sessionCatalog=/sessionCatalogOld=/"), file}), 0);
+        QVERIFY(settingsFileBytes().contains("\nsessionCatalogOld="));
     }
     const QByteArray external = settingsFileBytes();
 

@@ -5,6 +5,7 @@
 // runs, whose late result may change nothing but the busy flag.
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
@@ -129,7 +130,14 @@ void TestDroviMqttQrDecoder::initTestCase()
     QCOMPARE(zbarSymbolCount(_path("micro.png")), 0); // not a Model 2 code: zbar reads no QR Code there either
     QVERIFY(_qrencode({"-S", "-v", "2", "-s", "4", "-o", _path("sequence.png")}, configuration));
     QVERIFY(QFile::exists(_path("sequence-02.png")));
-    QCOMPARE(zbarSymbolCount(_path("sequence-01.png")), 1);
+    // zbar reads a structured-append set only whole: all its symbols side by side give the text.
+    QStringList sequence = QDir(_dir.path()).entryList({QStringLiteral("sequence-*.png")}, QDir::Files, QDir::Name);
+    for (QString &name : sequence) {
+        name = _path(name);
+    }
+    QVERIFY(_convert(sequence + QStringList{"+append", _path("sequence.png")}));
+    QCOMPARE(zbarCodes(_path("sequence.png")), QList<QByteArray>{configuration});
+    QCOMPARE(zbarSymbolCount(_path("sequence-01.png")), 0);
     QVERIFY(_qrencode({"-8", "-s", "4", "-o", _path("latin1.png")}, QByteArrayLiteral("caf\xe9,1883,up,down")));
     QCOMPARE(zbarSymbolCount(_path("latin1.png")), 1);
 
