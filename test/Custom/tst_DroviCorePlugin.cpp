@@ -72,12 +72,17 @@ void DroviCorePluginTest::isTheProcessCorePlugin()
     QVERIFY(qobject_cast<DroviOptions *>(plugin()->options()));
     // The vendor build starts with the advanced user interface off and no touch areas.
     QVERIFY(!plugin()->showTouchAreas());
-    // The fleet controller comes with the QML engine; the controllers of the later vendor tools are
-    // not part of this build yet.
-    for (const char *name : {"fleetController", "meshController", "mqttController", "mqttManager"}) {
+    // The fleet controller comes with the QML engine; the mesh controller and the MQTT bridge
+    // controllers are not part of this build yet.
+    for (const char *name : {"fleetController", "meshController", "mqttController"}) {
         QVERIFY2(plugin()->property(name).isValid(), name);
         QCOMPARE(plugin()->property(name).value<QObject *>(), nullptr);
     }
+    // The MQTT connection catalogue is made on its first read and is the same object afterwards.
+    QObject *const mqttManager = plugin()->property("mqttManager").value<QObject *>();
+    QVERIFY(qobject_cast<DroviMqttManager *>(mqttManager));
+    QCOMPARE(mqttManager->parent(), plugin());
+    QCOMPARE(plugin()->property("mqttManager").value<QObject *>(), mqttManager);
 }
 
 void DroviCorePluginTest::adjustSettingMetaData_data()
