@@ -17,7 +17,7 @@ const QString kTls = QStringLiteral("TLS must be true or false.");
 const QString kText = QStringLiteral("Connection names, topics and credentials must be text.");
 const QString kLegacy = QStringLiteral("Legacy local UDP settings have invalid types or ports.");
 const QString kCsv = QStringLiteral("CSV needs 4, 5 or 7 fields: server, port, receive topic, send topic[, local UDP port[, username, password]].");
-const QString kInvalid = QStringLiteral("The imported server, port, topics or credentials are invalid.");
+const QString kInvalidSettings = QStringLiteral("The imported server, port, topics or credentials are invalid.");
 const QString kTooLarge = QStringLiteral("Connection configuration is limited to 1 MiB.");
 const QString kBadText = QStringLiteral("Configuration contains invalid text.");
 
@@ -88,17 +88,17 @@ void TestDroviMqttImportParser::parse_data()
     QTest::newRow("json: no publish topic")
         << QStringLiteral(R"({"host":"h","port":1,"subscribeTopic":"a"})") << kRequired << none << QString() << QString() << none << false;
     QTest::newRow("json: port as text") << QStringLiteral(R"({"host":"h","port":"1883","subscribeTopic":"a","publishTopic":"b"})") << kPort << none << QString() << QString() << none << false;
-    QTest::newRow("json: port 0") << QStringLiteral(R"({"host":"h","port":0,"subscribeTopic":"a","publishTopic":"b"})") << kInvalid << none << QString() << QString() << none << false;
-    QTest::newRow("json: port 1883.5") << QStringLiteral(R"({"host":"h","port":1883.5,"subscribeTopic":"a","publishTopic":"b"})") << kInvalid << none << QString() << QString() << none << false;
+    QTest::newRow("json: port 0") << QStringLiteral(R"({"host":"h","port":0,"subscribeTopic":"a","publishTopic":"b"})") << kInvalidSettings << none << QString() << QString() << none << false;
+    QTest::newRow("json: port 1883.5") << QStringLiteral(R"({"host":"h","port":1883.5,"subscribeTopic":"a","publishTopic":"b"})") << kInvalidSettings << none << QString() << QString() << none << false;
     QTest::newRow("json: tls as text") << object(R"("tls":"true")") << kTls << none << QString() << QString() << none << false;
     QTest::newRow("json: caFile number decides before a text port")
         << QStringLiteral(R"({"host":"h","port":"1883","subscribeTopic":"a","publishTopic":"b","caFile":5})") << kText << none << QString() << QString() << none << false;
     QTest::newRow("json: user name not text") << object(R"("username":7)") << kText << none << QString() << QString() << none << false;
     QTest::newRow("json: legacy port out of range") << object(R"("local_port":65536)") << kLegacy << none << QString() << QString() << none << false;
     QTest::newRow("json: legacy host not text") << object(R"("local_host":1)") << kLegacy << none << QString() << QString() << none << false;
-    QTest::newRow("json: wildcard topic") << QStringLiteral(R"({"host":"h","port":1,"subscribeTopic":"a/+","publishTopic":"b"})") << kInvalid << none << QString() << QString() << none << false;
-    QTest::newRow("json: same topic twice") << QStringLiteral(R"({"host":"h","port":1,"subscribeTopic":"a","publishTopic":"a"})") << kInvalid << none << QString() << QString() << none << false;
-    QTest::newRow("json: password without user name") << object(R"("password":"secret")") << kInvalid << none << QString() << QString() << none << false;
+    QTest::newRow("json: wildcard topic") << QStringLiteral(R"({"host":"h","port":1,"subscribeTopic":"a/+","publishTopic":"b"})") << kInvalidSettings << none << QString() << QString() << none << false;
+    QTest::newRow("json: same topic twice") << QStringLiteral(R"({"host":"h","port":1,"subscribeTopic":"a","publishTopic":"a"})") << kInvalidSettings << none << QString() << QString() << none << false;
+    QTest::newRow("json: password without user name") << object(R"("password":"secret")") << kInvalidSettings << none << QString() << QString() << none << false;
 
     QTest::newRow("csv: four fields") << QStringLiteral("broker.local,1883,up,down") << QString()
         << QVariantMap{{"host", "broker.local"}, {"port", 1883}, {"subscribeTopic", "up"}, {"publishTopic", "down"}, {"tls", true}}
@@ -125,7 +125,7 @@ void TestDroviMqttImportParser::parse_data()
     QTest::newRow("csv: quoted line break") << QStringLiteral("h,1883,\"up\nlink\",down") << QString()
         << QVariantMap{{"subscribeTopic", "up\nlink"}} << QString() << QString() << none << false;
     QTest::newRow("csv: space before the opening quote") << QStringLiteral("h,1883, \"up\",down") << kCsv << none << QString() << QString() << none << false;
-    QTest::newRow("csv: password without user name") << QStringLiteral("h,1883,up,down,14550,,secret") << kInvalid << none << QString() << QString() << none << false;
+    QTest::newRow("csv: password without user name") << QStringLiteral("h,1883,up,down,14550,,secret") << kInvalidSettings << none << QString() << QString() << none << false;
     QTest::newRow("csv: empty text") << QString() << kCsv << none << QString() << QString() << none << false;
     QTest::newRow("text: unpaired surrogate") << QStringLiteral("h,1883,up,down") + QChar(0xD800) << kBadText << none << QString() << QString() << none << false;
 }
