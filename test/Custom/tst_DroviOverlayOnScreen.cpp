@@ -380,6 +380,10 @@ void tst_DroviOverlayOnScreen::mqttCatalogueImportsIntoANewConnection()
     QTRY_VERIFY(_item(sessionButton));
     QCOMPARE(_item("drovi_mqttSessionName")->property("text").toString(), QString());
     QTRY_VERIFY(_item("drovi_mqttSessionRemove")->isEnabled());
+    // Its form starts from the defaults once the page has its controller.
+    QTRY_COMPARE(_item("drovi_mqttPort")->property("text").toString(), QStringLiteral("8883"));
+    QVERIFY(_item("drovi_mqttTls")->property("checked").toBool());
+    QCOMPARE(_item("drovi_mqttHost")->property("text").toString(), QString());
 
     // The import dialog opens from the session page; the previewed record fills that page's form.
     QTRY_VERIFY(_item("drovi_mqttImport"));
