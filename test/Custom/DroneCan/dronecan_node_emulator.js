@@ -197,8 +197,8 @@ function serve(m, serviceId, source, transferId, payload, frames, spanUs) {
 const partial = new Map();
 let lastRequestAt = new Map();
 sock.on('message', (buf, rinfo) => {
+    stationAddress = rinfo; // the bridge announces itself with any datagram
     if (buf.length !== 13) return;
-    stationAddress = rinfo;
     const now = process.hrtime.bigint();
     const id = buf.readUInt32LE(0);
     if (!(id & 0x80000000)) return;

@@ -71,6 +71,8 @@ public:
             memcpy(datagram.data() + 5, frame.data, 8);
             _socket.writeDatagram(datagram, QHostAddress::LocalHost, _busPort);
         });
+        // Tells the bus where the vehicle's end is, so that the modules' broadcasts reach it.
+        _socket.writeDatagram(QByteArrayLiteral("hello"), QHostAddress::LocalHost, _busPort);
         QObject::connect(&_socket, &QUdpSocket::readyRead, [this, &vehicle]() {
             while (_socket.hasPendingDatagrams()) {
                 const QByteArray datagram = _socket.receiveDatagram().data();
