@@ -29,6 +29,7 @@ Item {
         spacing: page._margin
 
         MOXLabel {
+            objectName: "drovi_canHeading"
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             font.bold: true
