@@ -7,7 +7,7 @@
 #include "ParameterManager.h"
 #include "QmlObjectListModel.h"
 #include "ScriptedVehicleParameters.h"
-#include "VehicleTestSupport.h"
+#include "../../Vehicle/VehicleTestSupport.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QtEndian>
