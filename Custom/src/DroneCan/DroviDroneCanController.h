@@ -18,7 +18,6 @@
 #include <QtCore/QSet>
 #include <QtCore/QTimer>
 #include <QtCore/QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -30,6 +29,9 @@ class Fact;
 class LinkInterface;
 class QmlObjectListModel;
 class Vehicle;
+
+Q_MOC_INCLUDE("QmlObjectListModel.h")
+Q_MOC_INCLUDE("Vehicle.h")
 
 namespace DroviDroneCan {
 
@@ -65,7 +67,6 @@ struct Timings {
 class DroviDroneCanController : public QObject, private DroviCan::TransferListener
 {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(Vehicle *vehicle READ vehicle NOTIFY changed)
     Q_PROPERTY(bool available READ available NOTIFY changed)
     Q_PROPERTY(bool active READ active NOTIFY changed)

@@ -6,13 +6,9 @@
 #include "DroviDroneCanCodec.h"
 #include "Fact.h"
 
-#include <QtQml/qqmlregistration.h>
-
 class DroviDroneCanParameter : public Fact
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Created by the DroneCAN session")
     Q_PROPERTY(quint64 generation READ generation CONSTANT)
     Q_PROPERTY(QString observed READ observed NOTIFY observedChanged)
     Q_PROPERTY(bool stringValue READ stringValue CONSTANT)
