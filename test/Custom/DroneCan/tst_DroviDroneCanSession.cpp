@@ -6,6 +6,7 @@
 #include "DroneCan/DroviDroneCanParameter.h"
 #include "ParameterManager.h"
 #include "QmlObjectListModel.h"
+#include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleParameters.h"
 #include "../../Vehicle/VehicleTestSupport.h"
 
@@ -19,7 +20,7 @@
 
 #include <memory>
 
-namespace {
+namespace DroneCanSessionSupport {
 
 constexpr uint32_t kSystemId = 41;
 
@@ -140,7 +141,9 @@ DroviDroneCan::Timings testTimings()
     return timings;
 }
 
-} // namespace
+} // namespace DroneCanSessionSupport
+
+using namespace DroneCanSessionSupport;
 
 class DroviDroneCanSessionTest : public QObject
 {
@@ -200,6 +203,7 @@ bool DroviDroneCanSessionTest::_startVehicle(int forwardResult, bool answer)
         params->addParameter(QStringLiteral("CAN_D1_PROTOCOL"), MAV_PARAM_TYPE_INT8, 1);
         params->addParameter(QStringLiteral("CAN_D2_PROTOCOL"), MAV_PARAM_TYPE_INT8, 4);
         VehicleTestSupport::serveFtpWithoutParameterPack(vehicle);
+        ScriptedVehicleCommands::install(vehicle);
         vehicle.setCommandHandler(MAV_CMD_CAN_FORWARD, [this, forwardResult, answer](ScriptedVehicle &, const ScriptedVehicle::Command &c) {
             _forwarding.append({c.params[0], _clock.elapsed()});
             ScriptedVehicle::CommandReply reply;
@@ -249,7 +253,7 @@ void DroviDroneCanSessionTest::startRefusals()
     _linked.scripted->sendHeartbeat();
     QTRY_VERIFY(!controller.active());
     QCOMPARE(controller.message(), QStringLiteral("Aircraft armed or connection changed. Session stopped; transmitted changes may have completed."));
-    QTRY_COMPARE(_forwarding.last().bus, 0.0f);
+    QTRY_VERIFY(!_forwarding.isEmpty() && (_forwarding.last().bus == 0.0f));
     QVERIFY(!controller.available());
     QVERIFY(!second.start(1));
 }
@@ -258,35 +262,39 @@ void DroviDroneCanSessionTest::acknowledgementOutcomes_data()
 {
     QTest::addColumn<bool>("answer");
     QTest::addColumn<int>("result");
-    QTest::addColumn<QString>("message"); // empty: still waiting
+    QTest::addColumn<bool>("waitsForTimeout"); // ends only when the acknowledgement time is up
+    QTest::addColumn<QString>("message");
 
-    QTest::newRow("no acknowledgement") << false << 0
-                                        << QStringLiteral("CAN forwarding was not acknowledged. This firmware or hardware may not support it.");
-    QTest::newRow("denied") << true << int(MAV_RESULT_DENIED) << QStringLiteral("Flight controller rejected CAN forwarding (2).");
-    QTest::newRow("failed") << true << int(MAV_RESULT_FAILED) << QStringLiteral("Flight controller rejected CAN forwarding (4).");
-    QTest::newRow("in progress keeps waiting") << true << int(MAV_RESULT_IN_PROGRESS) << QString();
+    const QString unacknowledged = QStringLiteral("CAN forwarding was not acknowledged. This firmware or hardware may not support it.");
+    QTest::newRow("no acknowledgement") << false << 0 << true << unacknowledged;
+    QTest::newRow("denied") << true << int(MAV_RESULT_DENIED) << false << QStringLiteral("Flight controller rejected CAN forwarding (2).");
+    QTest::newRow("failed") << true << int(MAV_RESULT_FAILED) << false << QStringLiteral("Flight controller rejected CAN forwarding (4).");
+    // In progress is no refusal: the session keeps waiting for an acceptance until the time is up.
+    QTest::newRow("in progress keeps waiting") << true << int(MAV_RESULT_IN_PROGRESS) << true << unacknowledged;
 }
 
 void DroviDroneCanSessionTest::acknowledgementOutcomes()
 {
     QFETCH(bool, answer);
     QFETCH(int, result);
+    QFETCH(bool, waitsForTimeout);
     QFETCH(QString, message);
 
     QVERIFY(_startVehicle(result, answer));
     DroviDroneCanController controller(testTimings(), nullptr);
     QTRY_VERIFY(controller.available());
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     QVERIFY(controller.start(1));
     QCOMPARE(controller.message(), QStringLiteral("Requesting CAN forwarding, then listening for occupied node IDs."));
-    if (message.isEmpty()) {
-        QTest::qWait(1200); // past the acknowledgement timeout: an in-progress answer is no refusal
-        QVERIFY(controller.active());
-        QVERIFY(controller.busy());
-        QCOMPARE(controller.clientNode(), 0);
-        controller.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.active(), 5000);
+    const qint64 activeMs = sinceStart.elapsed();
+    QCOMPARE(controller.message(), message);
+    QCOMPARE(controller.clientNode(), 0);
+    if (waitsForTimeout) {
+        QVERIFY2(activeMs >= testTimings().acknowledgementTimeoutMs, qPrintable(QString::number(activeMs)));
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.active(), 5000);
-        QCOMPARE(controller.message(), message);
+        QVERIFY2(activeMs < testTimings().acknowledgementTimeoutMs, qPrintable(QString::number(activeMs)));
     }
     // The command is never repeated before the first acceptance; the session's end switches it off.
     QTRY_COMPARE(_forwarding.size(), 2);
@@ -397,7 +405,7 @@ void DroviDroneCanSessionTest::nodeOperations()
     controller.stop();
     QCOMPARE(controller.message(),
              QStringLiteral("Session stopped. Transmitted writes, saves or restarts may have completed; read the module again to confirm."));
-    QTRY_COMPARE(_forwarding.last().bus, 0.0f);
+    QTRY_VERIFY(!_forwarding.isEmpty() && (_forwarding.last().bus == 0.0f));
     QVERIFY(_forwarding.size() >= 3);
     for (int i = 1; i + 1 < _forwarding.size(); ++i) {
         const qint64 gap = _forwarding.at(i).atMs - _forwarding.at(i - 1).atMs;
