@@ -250,6 +250,11 @@ readline.createInterface({ input: process.stdin }).on('line', (line) => {
         if (p) p.value = c.value;
     } else if (c.cmd === 'replaceOnRestart' && m) {
         m.uniqueIdAfterRestart = Buffer.alloc(16, c.uniqueIdByte); // another module behind the same node id
+    } else if (c.cmd === 'fill' && m) {
+        // Integer parameters up to the given count, for long lists.
+        for (let i = m.params.length; i < c.count; i++) {
+            m.params.push({ name: 'P' + String(i).padStart(3, '0'), kind: 'int', value: i, def: 0, min: 0, max: 1000 });
+        }
     } else if (c.cmd === 'silence' && m) {
         modules.delete(c.node);
     }
