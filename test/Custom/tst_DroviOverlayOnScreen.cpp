@@ -38,6 +38,7 @@ private slots:
     void selectorOpensOverlayPages();
     void photoLogPageExports();
     void simulationPageProposesLastStart();
+    void droneCanPageWithoutAircraft();
     void aircraftPanelListsConnectedAircraft();
     void mqttPageAsksBeforeSendingAPasswordInClear();
     void mqttCatalogueImportsIntoANewConnection();
@@ -214,6 +215,25 @@ void tst_DroviOverlayOnScreen::photoLogPageExports()
     const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
     QVERIFY(QDir().mkpath(outputDir));
     QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/drovi_photo_log.png")));
+    _drovi->advancedSettings()->setRawValue(false);
+    QMetaObject::invokeMethod(_window, "showFlyView");
+}
+
+void tst_DroviOverlayOnScreen::droneCanPageWithoutAircraft()
+{
+    // The page owns its session controller; with no aircraft nothing can start or be read.
+    _drovi->advancedSettings()->setRawValue(true);
+    _openPage(QStringLiteral("drovi_droneCanMenu"), QStringLiteral("drovi_droneCanView"));
+    QTRY_VERIFY(_item("drovi_canHeading"));
+    QCOMPARE(_item("drovi_canHeading")->property("text").toString(), QStringLiteral("Connect a disarmed aircraft and wait for parameters."));
+    QVERIFY(_item("drovi_droneCanView")->findChild<QObject *>(QStringLiteral("drovi_droneCanController")));
+    for (const char *name : {"drovi_canDiscover", "drovi_canStop", "drovi_canRead", "drovi_canSave", "drovi_canRestart"}) {
+        QVERIFY2(!_item(QString::fromLatin1(name))->isEnabled(), name);
+    }
+    QVERIFY(_item("drovi_canPort")->isEnabled());
+    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(outputDir));
+    QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/drovi_dronecan.png")));
     _drovi->advancedSettings()->setRawValue(false);
     QMetaObject::invokeMethod(_window, "showFlyView");
 }
