@@ -13,6 +13,7 @@
 #include "FactMetaData.h"
 #include "MOXApplication.h"
 #include "MultiVehicleManager.h"
+#include "QmlObjectListModel.h"
 #include "SettingsManager.h"
 
 MOX_LOGGING_CATEGORY(DroviCorePluginLog, "Drovi.DroviCorePlugin")
@@ -104,12 +105,26 @@ DroviSitlController *DroviCorePlugin::sitlController()
     return _sitlController;
 }
 
+DroviMqttManager *DroviCorePlugin::mqttManager()
+{
+    if (!_mqttManager) {
+        _mqttManager = new DroviMqttManager(this, QStringLiteral("DroviMQTT"), [](const QString &settingsGroup) {
+            return new DroviMqttController(nullptr, settingsGroup);
+        });
+    }
+    return _mqttManager;
+}
+
 DroviMqttController *DroviCorePlugin::mqttController()
 {
-    if (!_mqttController) {
-        _mqttController = new DroviMqttController(this, QStringLiteral("DroviMQTT"));
+    const QList<QObject *> &sessions = mqttManager()->sessions()->objectList();
+    for (QObject *object : sessions) {
+        const auto *session = qobject_cast<DroviMqttSession *>(object);
+        if (session && session->id() == DroviMqttManager::kDefaultId) {
+            return session->controller();
+        }
     }
-    return _mqttController;
+    return nullptr;
 }
 
 DroviSettings *DroviCorePlugin::droviSettings() const

@@ -5,6 +5,7 @@
 
 #include "DroviFleetController.h"
 #include "DroviMqttController.h"
+#include "Mqtt/DroviMqttManager.h"
 #include "DroviResourceInterceptor.h"
 #include "DroviSitlController.h"
 #include "DroviTextCatalog.h"
@@ -23,9 +24,9 @@ class Fact;
 ///
 /// The vendor controllers are reached from QML as properties of the core plugin. The fleet
 /// controller exists from the creation of the QML engine on, the simulation launcher from the
-/// first read of its property; the MQTT bridge of the default connection from the first
-/// read of its property; the mesh controller and the MQTT catalogue stay null until the parts
-/// that build them are added.
+/// first read of its property, the MQTT connection catalogue likewise (its "default" connection's
+/// bridge is the MQTT controller); the mesh controller stays null until the part that builds it is
+/// added.
 class DroviCorePlugin : public MOXCorePlugin
 {
     Q_OBJECT
@@ -35,7 +36,7 @@ class DroviCorePlugin : public MOXCorePlugin
     Q_PROPERTY(QObject *meshController READ meshController CONSTANT)
     Q_PROPERTY(DroviSitlController *sitlController READ sitlController CONSTANT)
     Q_PROPERTY(DroviMqttController *mqttController READ mqttController CONSTANT)
-    Q_PROPERTY(QObject *mqttManager READ mqttManager CONSTANT)
+    Q_PROPERTY(DroviMqttManager *mqttManager READ mqttManager CONSTANT)
 
 public:
     /// Values of the interface-language setting offered by the vendor build.
@@ -56,9 +57,11 @@ public:
     DroviFleetController *fleetController() const { return _fleetController; }
     QObject *meshController() const { return nullptr; }
     DroviSitlController *sitlController();
-    /// The MQTT bridge of the default connection (settings group "DroviMQTT"), created on first read.
+    /// The bridge controller of the catalogue's "default" connection (settings group "DroviMQTT"),
+    /// or null; reading it creates the catalogue.
     DroviMqttController *mqttController();
-    QObject *mqttManager() const { return nullptr; }
+    /// The catalogue of MQTT connections, created on the first read.
+    DroviMqttManager *mqttManager();
 
     /// The vendor settings group once settingsGroupsCreated() registered it, else null.
     DroviSettings *droviSettings() const;
@@ -76,5 +79,5 @@ private:
     QPointer<DroviSettings> _droviSettings;
     DroviFleetController *_fleetController = nullptr;
     DroviSitlController *_sitlController = nullptr;
-    DroviMqttController *_mqttController = nullptr;
+    DroviMqttManager *_mqttManager = nullptr;
 };

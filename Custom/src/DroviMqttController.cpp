@@ -50,8 +50,11 @@ void dropLocalMqttSocket(QTcpSocket *socket)
 DroviMqttController::DroviMqttController(QObject *parent, const QString &settingsGroup)
     : QObject(parent)
     , _settingsGroup(settingsGroup)
+    , _import(new DroviMqttImport(this))
     , _linkManager(LinkManager::instance())
 {
+    _import->watchController(this);
+    connect(_import, &DroviMqttImport::importChanged, this, &DroviMqttController::importChanged);
     _connectTimer.setSingleShot(true);
     _connectTimer.setInterval(connectTimeoutMs);
     _statusTimer.setInterval(statusIntervalMs);

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "MOXLoggingCategory.h"
+#include "Mqtt/DroviMqttImport.h"
 #include "Mqtt/MqttClient.h"
 
 MOX_DECLARE_LOGGING_CATEGORY(DroviMqttControllerLog)
@@ -49,6 +50,9 @@ class DroviMqttController : public QObject
     Q_PROPERTY(qlonglong receivedBytes READ receivedBytes NOTIFY statisticsChanged)
     Q_PROPERTY(qlonglong sentBytes READ sentBytes NOTIFY statisticsChanged)
     Q_PROPERTY(qlonglong ignoredMessages READ ignoredMessages NOTIFY statisticsChanged)
+    Q_PROPERTY(QVariantMap importPreview READ importPreview NOTIFY importChanged)
+    Q_PROPERTY(QString importError READ importError NOTIFY importChanged)
+    Q_PROPERTY(bool importBusy READ importBusy NOTIFY importChanged)
 
 public:
     static constexpr int connectTimeoutMs = 15000;
@@ -67,6 +71,16 @@ public:
     Q_INVOKABLE bool start(const QVariantMap &options, const QString &username, const QString &password);
     Q_INVOKABLE void stop();
 
+    // The connection import (pasted text, a file or a QR-code image) of this connection; refused
+    // while the bridge is active, dropped when it becomes active (see DroviMqttImport).
+    Q_INVOKABLE bool prepareImportText(const QString &text) { return _import->prepareImportText(text); }
+    Q_INVOKABLE bool prepareImportFile(const QUrl &file) { return _import->prepareImportFile(file); }
+    Q_INVOKABLE bool prepareImportImage(const QUrl &file) { return _import->prepareImportImage(file); }
+    Q_INVOKABLE QVariantMap takeImport(const QString &token) { return _import->takeImport(token); }
+    Q_INVOKABLE void cancelImport() { _import->cancelImport(); }
+    Q_INVOKABLE QString importRequestId() const { return _import->importRequestId(); }
+    Q_INVOKABLE void cancelImportRequest(const QString &requestId) { _import->cancelImportRequest(requestId); }
+
     /// The option rules (see DroviMqttOptions::validate).
     static bool validateOptions(const QVariantMap &input, QVariantMap &output);
     static QVariantMap defaultOptions();
@@ -83,6 +97,10 @@ public:
     qlonglong sentBytes() const { return _sentBytes; }
     qlonglong ignoredMessages() const { return _ignoredMessages; }
     QString settingsGroup() const { return _settingsGroup; }
+    QVariantMap importPreview() const { return _import->importPreview(); }
+    QString importError() const { return _import->importError(); }
+    bool importBusy() const { return _import->importBusy(); }
+    DroviMqttImport *connectionImport() const { return _import; }
 
     /// The telemetry link's configuration of the running connection, else null.
     LinkConfiguration *linkConfiguration() const { return _linkConfiguration.get(); }
@@ -125,6 +143,7 @@ private:
     void _disconnectLink();
 
     QString _settingsGroup;
+    DroviMqttImport *const _import;
     QPointer<LinkManager> _linkManager;
     QPointer<QMQTT::Client> _client;
     QPointer<DroviMqttTransport> _transport;

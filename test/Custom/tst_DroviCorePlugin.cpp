@@ -72,18 +72,26 @@ void DroviCorePluginTest::isTheProcessCorePlugin()
     QVERIFY(qobject_cast<DroviOptions *>(plugin()->options()));
     // The vendor build starts with the advanced user interface off and no touch areas.
     QVERIFY(!plugin()->showTouchAreas());
-    // The fleet controller comes with the QML engine; the controllers of the later vendor tools are
-    // not part of this build yet.
-    for (const char *name : {"fleetController", "meshController", "mqttManager"}) {
+    // The fleet controller comes with the QML engine; the mesh controller is not part of this build
+    // yet.
+    for (const char *name : {"fleetController", "meshController"}) {
         QVERIFY2(plugin()->property(name).isValid(), name);
         QCOMPARE(plugin()->property(name).value<QObject *>(), nullptr);
     }
-    // The default connection's MQTT bridge: made on the first read, the same object afterwards,
-    // idle, with the settings group of the default connection.
+    // The MQTT connection catalogue is made on its first read and is the same object afterwards.
+    auto *const mqttManager = qobject_cast<DroviMqttManager *>(plugin()->property("mqttManager").value<QObject *>());
+    QVERIFY(mqttManager);
+    QCOMPARE(mqttManager->parent(), plugin());
+    QCOMPARE(plugin()->property("mqttManager").value<QObject *>(), mqttManager);
+    // The MQTT controller is the bridge of the catalogue's "default" connection: idle, with the
+    // default connection's settings group, the same object on every read.
     auto *const mqtt = qobject_cast<DroviMqttController *>(plugin()->property("mqttController").value<QObject *>());
     QVERIFY(mqtt);
     QCOMPARE(plugin()->property("mqttController").value<QObject *>(), mqtt);
-    QCOMPARE(mqtt->parent(), plugin());
+    auto *const defaultSession = qobject_cast<DroviMqttSession *>(mqtt->parent());
+    QVERIFY(defaultSession);
+    QCOMPARE(defaultSession->id(), QStringLiteral("default"));
+    QCOMPARE(defaultSession->parent(), mqttManager);
     QCOMPARE(mqtt->settingsGroup(), QStringLiteral("DroviMQTT"));
     QCOMPARE(mqtt->state(), QStringLiteral("idle"));
 }

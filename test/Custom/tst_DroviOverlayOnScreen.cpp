@@ -38,8 +38,10 @@ private slots:
     void selectorOpensOverlayPages();
     void photoLogPageExports();
     void simulationPageProposesLastStart();
+    void droneCanPageWithoutAircraft();
     void aircraftPanelListsConnectedAircraft();
     void mqttPageAsksBeforeSendingAPasswordInClear();
+    void mqttCatalogueImportsIntoANewConnection();
     void deviceSetupPagesWorkOnParameters();
 
 private:
@@ -217,6 +219,25 @@ void tst_DroviOverlayOnScreen::photoLogPageExports()
     QMetaObject::invokeMethod(_window, "showFlyView");
 }
 
+void tst_DroviOverlayOnScreen::droneCanPageWithoutAircraft()
+{
+    // The page owns its session controller; with no aircraft nothing can start or be read.
+    _drovi->advancedSettings()->setRawValue(true);
+    _openPage(QStringLiteral("drovi_droneCanMenu"), QStringLiteral("drovi_droneCanView"));
+    QTRY_VERIFY(_item("drovi_canHeading"));
+    QCOMPARE(_item("drovi_canHeading")->property("text").toString(), QStringLiteral("Connect a disarmed aircraft and wait for parameters."));
+    QVERIFY(_item("drovi_droneCanView")->findChild<QObject *>(QStringLiteral("drovi_droneCanController")));
+    for (const char *name : {"drovi_canDiscover", "drovi_canStop", "drovi_canRead", "drovi_canSave", "drovi_canRestart"}) {
+        QVERIFY2(!_item(QString::fromLatin1(name))->isEnabled(), name);
+    }
+    QVERIFY(_item("drovi_canPort")->isEnabled());
+    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(outputDir));
+    QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/drovi_dronecan.png")));
+    _drovi->advancedSettings()->setRawValue(false);
+    QMetaObject::invokeMethod(_window, "showFlyView");
+}
+
 void tst_DroviOverlayOnScreen::simulationPageProposesLastStart()
 {
     _openPage(QStringLiteral("drovi_sitlMenu"), QStringLiteral("drovi_sitlView"));
@@ -355,6 +376,62 @@ void tst_DroviOverlayOnScreen::mqttPageAsksBeforeSendingAPasswordInClear()
     QCOMPARE(_item("drovi_mqttPort")->property("text").toString(), QString::number(port));
     QCOMPARE(_item("drovi_mqttSubscribeTopic")->property("text").toString(), QStringLiteral("aircraft/up"));
     QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/drovi_mqtt_session.png")));
+    _drovi->advancedSettings()->setRawValue(false);
+    QMetaObject::invokeMethod(_window, "showFlyView");
+}
+
+void tst_DroviOverlayOnScreen::mqttCatalogueImportsIntoANewConnection()
+{
+    _drovi->advancedSettings()->setRawValue(true);
+    _openPage(QStringLiteral("drovi_mqttMenu"), QStringLiteral("drovi_mqttView"));
+    auto *const manager = qobject_cast<DroviMqttManager *>(MOXCorePlugin::instance()->property("mqttManager").value<QObject *>());
+    QVERIFY(manager);
+    QTRY_VERIFY(_item("drovi_mqttSession_default"));
+    QVERIFY(!_item("drovi_mqttSessionRemove")->isEnabled());
+
+    // A new connection gets its own page, selected at once, with its own bridge.
+    _item("drovi_mqttSessionName")->setProperty("text", QStringLiteral("Field radio"));
+    QVERIFY(QMetaObject::invokeMethod(_item("drovi_mqttSessionAdd"), "clicked"));
+    QCOMPARE(manager->sessions()->count(), 2);
+    DroviMqttSession *const session = manager->selectedSession();
+    QVERIFY(session && session->id() != QStringLiteral("default"));
+    const QString sessionButton = QStringLiteral("drovi_mqttSession_") + session->id();
+    QVERIFY(session->controller() && session->controller() != MOXCorePlugin::instance()->property("mqttController").value<QObject *>());
+    QTRY_VERIFY(_item(sessionButton));
+    QCOMPARE(_item("drovi_mqttSessionName")->property("text").toString(), QString());
+    QTRY_VERIFY(_item("drovi_mqttSessionRemove")->isEnabled());
+    // Its form starts from the defaults once the page has its controller.
+    QTRY_COMPARE(_item("drovi_mqttPort")->property("text").toString(), QStringLiteral("8883"));
+    QVERIFY(_item("drovi_mqttTls")->property("checked").toBool());
+    QCOMPARE(_item("drovi_mqttHost")->property("text").toString(), QString());
+
+    // The import dialog opens from the session page; the previewed record fills that page's form.
+    QTRY_VERIFY(_item("drovi_mqttImport"));
+    QVERIFY(QMetaObject::invokeMethod(_item("drovi_mqttImport"), "clicked"));
+    QTRY_VERIFY(_item("drovi_mqttImportText"));
+    _item("drovi_mqttImportText")->setProperty("text", QStringLiteral("127.0.0.1,1883,fleet/up,fleet/down"));
+    QVERIFY(QMetaObject::invokeMethod(_item("drovi_mqttImportPreview"), "clicked"));
+    QTRY_VERIFY(_item("drovi_mqttImportPreviewGrid"));
+    QVERIFY(!session->controller()->importPreview().isEmpty());
+    QTRY_VERIFY(_item("drovi_mqttImportApply")->isEnabled());
+    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(outputDir));
+    QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/drovi_mqtt_import_dialog.png")));
+    QVERIFY(QMetaObject::invokeMethod(_item("drovi_mqttImportApply"), "clicked"));
+    QTRY_VERIFY(!_item("drovi_mqttImportText"));
+    QCOMPARE(_item("drovi_mqttHost")->property("text").toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(_item("drovi_mqttPort")->property("text").toString(), QStringLiteral("1883"));
+    QCOMPARE(_item("drovi_mqttSubscribeTopic")->property("text").toString(), QStringLiteral("fleet/up"));
+    QCOMPARE(_item("drovi_mqttPublishTopic")->property("text").toString(), QStringLiteral("fleet/down"));
+    QVERIFY(session->controller()->importPreview().isEmpty());
+    QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/drovi_mqtt_catalogue.png")));
+
+    // Removing the connection brings back the default one's page.
+    QVERIFY(QMetaObject::invokeMethod(_item("drovi_mqttSessionRemove"), "clicked"));
+    QCOMPARE(manager->sessions()->count(), 1);
+    QCOMPARE(manager->selectedSession()->id(), QStringLiteral("default"));
+    QTRY_VERIFY(_item("drovi_mqttSession_default")->property("checked").toBool());
+    QVERIFY(!_item(sessionButton));
     _drovi->advancedSettings()->setRawValue(false);
     QMetaObject::invokeMethod(_window, "showFlyView");
 }

@@ -2,6 +2,8 @@
 
 #include <QtQml/QQmlEngine>
 
+#include "DroneCan/DroviDroneCanController.h"
+#include "DroneCan/DroviDroneCanParameter.h"
 #include "DroviDeviceSetupController.h"
 #include "DroviGnssSetupController.h"
 
@@ -19,4 +21,7 @@ void DeviceSetupQmlModule::ensureRegistered()
     qml_register_types_MOX();
     (void) qmlRegisterType<DroviGnssSetupController>("MOX", 1, 0, "DroviGnssSetupController");
     (void) qmlRegisterType<DroviDeviceSetupController>("MOX", 1, 0, "DroviDeviceSetupController");
+    (void) qmlRegisterType<DroviDroneCanController>("MOX", 1, 0, "DroviDroneCanController");
+    (void) qmlRegisterUncreatableType<DroviDroneCanParameter>("MOX", 1, 0, "DroviDroneCanParameter",
+                                                              QStringLiteral("Created by the DroneCAN session"));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 /// The device setup controllers as QML types of the module MOX, for the reruzaraz GNSS
-/// installation and device interface pages.
+/// installation, device interface and DroneCAN modules pages.
 namespace DeviceSetupQmlModule {
 
 /// Registers the types once; later calls do nothing.

@@ -54,26 +54,6 @@ bool isExactMqttTopic(const QString &topic)
     return isValidMqttString(topic, false) && !topic.contains(QLatin1Char('+')) && !topic.contains(QLatin1Char('#'));
 }
 
-bool isWellFormedWithoutNul(const QString &text)
-{
-    // The text rule with empty allowed, minus its length and non-character limits.
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.unicode() == 0) {
-            return false;
-        }
-        if (c.isHighSurrogate()) {
-            if ((i + 1 >= text.size()) || !text.at(i + 1).isLowSurrogate()) {
-                return false;
-            }
-            ++i;
-        } else if (c.isLowSurrogate()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 namespace DroviMqttOptions {
@@ -116,7 +96,7 @@ bool validate(const QVariantMap &input, QVariantMap &output)
     if (!isExactMqttTopic(subscribeTopic) || !isExactMqttTopic(publishTopic) || (subscribeTopic == publishTopic)) {
         return false;
     }
-    if (!isValidMqttString(clientId, true) || !isWellFormedWithoutNul(caFile)) {
+    if (!isValidMqttString(clientId, true) || !isWellFormedUtf16(caFile) || caFile.contains(QChar(0))) {
         return false;
     }
     output = QVariantMap{
@@ -134,7 +114,7 @@ bool validate(const QVariantMap &input, QVariantMap &output)
 
 bool validCredentials(const QString &username, const QString &password)
 {
-    if (!isValidMqttString(username, true) || (password.toUtf8().size() > 65535)) {
+    if (!isValidMqttString(username, true) || !isWellFormedUtf16(password) || (password.toUtf8().size() > 65535)) {
         return false;
     }
     return password.isEmpty() || !username.isEmpty();

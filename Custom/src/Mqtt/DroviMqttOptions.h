@@ -15,7 +15,7 @@ QVariantMap defaults();
 bool validate(const QVariantMap &input, QVariantMap &output);
 
 /// The credentials rule: a user name that is a valid MQTT string (empty allowed), a password of
-/// at most 65535 UTF-8 bytes, and no password without a user name.
+/// well-formed text with at most 65535 UTF-8 bytes, and no password without a user name.
 bool validCredentials(const QString &username, const QString &password);
 
 } // namespace DroviMqttOptions

@@ -31,3 +31,20 @@ bool isValidMqttString(const QString &text, bool allowEmpty)
     }
     return true;
 }
+
+bool isWellFormedUtf16(const QString &text)
+{
+    const qsizetype count = text.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate()) {
+            if ((i + 1 >= count) || !text.at(i + 1).isLowSurrogate()) {
+                return false;
+            }
+            ++i;
+        } else if (c.isLowSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}

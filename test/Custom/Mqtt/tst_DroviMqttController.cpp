@@ -8,6 +8,7 @@
 #include <QtTest/QTest>
 
 #include "DroviMqttController.h"
+#include "Mqtt/DroviMqttManager.h"
 #include "MqttTestPeers.h"
 #include "TCPLink.h"
 #include "VehicleLinkManager.h"
@@ -54,6 +55,7 @@ private slots:
     void duplicateSystemIdStopsTheBridge();
     void foreignLocalConnectionIsRefused();
     void silentAircraftTimesOut();
+    void runningBridgeHoldsItsConnectionAndImport();
 
 private:
     bool _startAircraft();
@@ -393,6 +395,38 @@ void DroviMqttControllerTest::silentAircraftTimesOut()
     QCOMPARE(controller.aircraft(), (QVariantList{QVariantMap{{QStringLiteral("systemId"), int(kSystemId)}, {QStringLiteral("connected"), false}}}));
     controller.stop();
     QTRY_COMPARE(controller.state(), QStringLiteral("idle"));
+}
+
+void DroviMqttControllerTest::runningBridgeHoldsItsConnectionAndImport()
+{
+    // A catalogue connection with the program's own bridge controller.
+    DroviMqttManager manager(nullptr, QStringLiteral("DroviMQTT"),
+                             [](const QString &group) { return new DroviMqttController(nullptr, group); });
+    const QString id = manager.addSession(QStringLiteral("Relay"));
+    QVERIFY(!id.isEmpty());
+    DroviMqttController *const controller = manager.selectedSession()->controller();
+    QVERIFY(controller);
+    QCOMPARE(controller->settingsGroup(), QStringLiteral("DroviMQTT/sessions/") + id);
+
+    // A staged import is dropped the moment the bridge starts; while it runs imports are refused
+    // and the connection cannot be removed.
+    QSignalSpy importChanges(controller, &DroviMqttController::importChanged);
+    QVERIFY(controller->prepareImportText(QStringLiteral("127.0.0.1,1883,other/up,other/down")));
+    QVERIFY(!controller->importPreview().isEmpty());
+    QVERIFY(controller->start(plainOptions(_broker->port()), QString(), QString()));
+    QVERIFY(controller->active());
+    QVERIFY(controller->importPreview().isEmpty());
+    QCOMPARE(importChanges.count(), 2);
+    QVERIFY(!controller->prepareImportText(QStringLiteral("127.0.0.1,1883,other/up,other/down")));
+    QCOMPARE(controller->importError(), QStringLiteral("Disconnect before importing connection settings."));
+    QVERIFY(!manager.removeSession(id));
+    QCOMPARE(manager.message(), QStringLiteral("Disconnect and finish importing before removing a connection. The default connection is retained."));
+
+    controller->stop();
+    QTRY_VERIFY(!controller->active());
+    QPointer<DroviMqttController> gone(controller);
+    QVERIFY(manager.removeSession(id));
+    QTRY_VERIFY(gone.isNull());
 }
 
 QTEST_GUILESS_MAIN(DroviMqttControllerTest)

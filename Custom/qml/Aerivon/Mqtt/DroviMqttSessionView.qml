@@ -6,7 +6,7 @@ import Aerivon.Controls
 
 // One MQTT connection: the connection form, taken once from the controller's last options when the
 // page is made (later changes of the controller do not overwrite unsent edits), the connect and
-// disconnect buttons, and the bridge's status, counters and aircraft.
+// disconnect buttons, the connection import, and the bridge's status, counters and aircraft.
 Flickable {
     id: page
     objectName: "drovi_mqttSessionView"
@@ -19,10 +19,19 @@ Flickable {
     contentHeight: column.implicitHeight + 2 * ScreenTools.defaultFontPixelHeight
     contentWidth: width
 
-    // One snapshot of the last options when the page is made: later changes of the controller
-    // must not overwrite edits that were not sent yet, so the fields get values, not bindings.
-    Component.onCompleted: {
-        const initial = controller ? controller.lastOptions : ({})
+    // One snapshot of the last options once the page has its controller: later changes of the
+    // controller must not overwrite edits that were not sent yet, so the fields get values, not
+    // bindings.
+    property bool _formFilled: false
+    Component.onCompleted: _fillForm()
+    onControllerChanged: _fillForm()
+
+    function _fillForm() {
+        if (_formFilled || !controller) {
+            return
+        }
+        _formFilled = true
+        const initial = controller.lastOptions
         const value = (key, fallback) => initial[key] === undefined ? fallback : initial[key]
         hostField.text = value("host", "")
         portField.text = String(value("port", 8883))
@@ -51,6 +60,28 @@ Flickable {
         }
         controller.start(formOptions(), userField.text, passwordField.text)
         passwordField.text = ""
+    }
+
+    // Fills every field from an applied import; credentials that the import lacks are cleared.
+    function applyImport(values) {
+        const options = values.options
+        hostField.text = options.host
+        portField.text = String(options.port)
+        tlsSwitch.checked = options.tls
+        subscribeField.text = options.subscribeTopic
+        publishField.text = options.publishTopic
+        clientIdField.text = options.clientId
+        caFileField.text = options.caFile
+        userField.text = values.username !== undefined ? values.username : ""
+        passwordField.text = values.password !== undefined ? values.password : ""
+    }
+
+    function openImportDialog() {
+        if (!controller || _active) {
+            return null
+        }
+        controller.cancelImport()
+        return importDialogFactory.open()
     }
 
     function connectRequested() {
@@ -161,6 +192,12 @@ Flickable {
                 enabled: page._active && page.controller.state !== "stopping"
                 onClicked: page.controller.stop()
             }
+            MOXButton {
+                objectName: "drovi_mqttImport"
+                text: qsTr("Import device configuration")
+                enabled: !!page.controller && !page._active
+                onClicked: page.openImportDialog()
+            }
         }
 
         MOXLabel {
@@ -201,6 +238,17 @@ Flickable {
                 text: qsTr("TLS is off: the password and the commands to the aircraft will travel in clear and can be read on the network. Connect anyway?")
                 buttons: Dialog.Yes | Dialog.No
                 acceptFunction: function() { page._start() }
+            }
+        }
+    }
+
+    MOXPopupDialogFactory {
+        id: importDialogFactory
+        dialogComponent: Component {
+            DroviMqttImportDialog {
+                connectionImport: page.controller
+                connectionActive: page._active
+                onApplied: (values) => page.applyImport(values)
             }
         }
     }

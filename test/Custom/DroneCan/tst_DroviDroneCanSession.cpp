@@ -1,0 +1,340 @@
+// The DroneCAN session end to end on loopback: a scripted ArduPilot vehicle on a UDP link answers
+// MAV_CMD_CAN_FORWARD and bridges CAN_FRAME messages to a DroneCAN bus emulated in JavaScript
+// (dronecan_node_emulator.js, written from the published DroneCAN standard) with modules 125–127.
+
+#include "DroneCan/DroviDroneCanController.h"
+#include "DroneCan/DroviDroneCanParameter.h"
+#include "DroneCanBusEmulation.h"
+#include "ParameterManager.h"
+#include "QmlObjectListModel.h"
+#include "ScriptedVehicleCommands.h"
+#include "ScriptedVehicleParameters.h"
+#include "../../Vehicle/VehicleTestSupport.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtTest/QtTest>
+
+#include <memory>
+
+namespace DroneCanSessionSupport {
+
+constexpr uint32_t kSystemId = 41;
+
+struct ForwardingCommand {
+    float bus;
+    qint64 atMs;
+};
+
+DroviDroneCan::Timings testTimings()
+{
+    DroviDroneCan::Timings timings;
+    timings.acknowledgementTimeoutMs = 800;
+    timings.nodeIdChoiceMs = 900;
+    timings.restartDeadlineMs = 4000;
+    return timings;
+}
+
+} // namespace DroneCanSessionSupport
+
+using namespace DroneCanSessionSupport;
+
+class DroviDroneCanSessionTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startRefusals();
+    void acknowledgementOutcomes_data();
+    void acknowledgementOutcomes();
+    void framesOutsideTheSessionAreIgnored();
+    void nodeOperations();
+    void restartWithAnotherModule();
+
+private:
+    bool _startVehicle(int forwardResult = 0, bool answer = true);
+    void _waitReady(DroviDroneCanController &controller);
+
+    VehicleTestSupport::LinkedVehicle _linked;
+    std::unique_ptr<DroneCanBusEmulation::EmulatedBus> _bus;
+    QList<ForwardingCommand> _forwarding;
+    QElapsedTimer _clock;
+};
+
+void DroviDroneCanSessionTest::initTestCase()
+{
+    VehicleTestSupport::initApplication("DroviDroneCanSessionTest");
+    _clock.start();
+}
+
+void DroviDroneCanSessionTest::init()
+{
+    _forwarding.clear();
+    _bus = std::make_unique<DroneCanBusEmulation::EmulatedBus>();
+    QVERIFY2(_bus->start(), "the DroneCAN bus emulator (node) did not start");
+}
+
+void DroviDroneCanSessionTest::cleanup()
+{
+    _bus.reset();
+    QVERIFY(VehicleTestSupport::resetStation());
+    _linked = VehicleTestSupport::LinkedVehicle();
+}
+
+bool DroviDroneCanSessionTest::_startVehicle(int forwardResult, bool answer)
+{
+    ScriptedVehicle::Options options;
+    options.systemId = kSystemId;
+    options.heartbeatIntervalMs = 200;
+    const bool started = _linked.start(options, QStringLiteral("DroneCAN test link"), [&](ScriptedVehicle &vehicle) {
+        ScriptedVehicleParameters *params = ScriptedVehicleParameters::install(vehicle);
+        params->addParameter(QStringLiteral("CAN_P1_DRIVER"), MAV_PARAM_TYPE_INT8, 1);
+        params->addParameter(QStringLiteral("CAN_P2_DRIVER"), MAV_PARAM_TYPE_INT8, 0);
+        params->addParameter(QStringLiteral("CAN_P3_DRIVER"), MAV_PARAM_TYPE_INT8, 2);
+        params->addParameter(QStringLiteral("CAN_D1_PROTOCOL"), MAV_PARAM_TYPE_INT8, 1);
+        params->addParameter(QStringLiteral("CAN_D2_PROTOCOL"), MAV_PARAM_TYPE_INT8, 4);
+        VehicleTestSupport::serveFtpWithoutParameterPack(vehicle);
+        ScriptedVehicleCommands::install(vehicle);
+        vehicle.setCommandHandler(MAV_CMD_CAN_FORWARD, [this, forwardResult, answer](ScriptedVehicle &, const ScriptedVehicle::Command &c) {
+            _forwarding.append({c.params[0], _clock.elapsed()});
+            ScriptedVehicle::CommandReply reply;
+            reply.result = forwardResult;
+            reply.silent = !answer;
+            return reply;
+        });
+        _bus->bridge(vehicle);
+    });
+    if (!started) {
+        return false;
+    }
+    ParameterManager *parameters = _linked.vehicle->parameterManager();
+    parameters->refreshAllParameters();
+    return QTest::qWaitFor([parameters]() { return parameters->parametersReady(); }, 20000);
+}
+
+void DroviDroneCanSessionTest::_waitReady(DroviDroneCanController &controller)
+{
+    QTRY_COMPARE_WITH_TIMEOUT(controller.clientNode(), 124, 10000);
+    QCOMPARE(controller.message(), QStringLiteral("Discovery ready. Select a node and read its parameters."));
+    QVERIFY(!controller.busy());
+}
+
+void DroviDroneCanSessionTest::startRefusals()
+{
+    QVERIFY(_startVehicle());
+    DroviDroneCanController controller(testTimings(), nullptr);
+    QTRY_VERIFY(controller.available());
+
+    QVERIFY(!controller.start(0));
+    QVERIFY(!controller.start(4));
+    QVERIFY(controller.message().isEmpty());
+    QVERIFY(!controller.start(2)); // driver 0
+    QCOMPARE(controller.message(), QStringLiteral("Enable a DroneCAN protocol driver on this port, then restart the flight controller if required."));
+    QVERIFY(!controller.start(3)); // driver 2 runs another protocol
+    QCOMPARE(controller.message(), QStringLiteral("Enable a DroneCAN protocol driver on this port, then restart the flight controller if required."));
+    QVERIFY(_forwarding.isEmpty());
+
+    QVERIFY(controller.start(1));
+    DroviDroneCanController second(testTimings(), nullptr);
+    QVERIFY(!second.start(1));
+    QCOMPARE(second.message(), QStringLiteral("Another CAN forwarding session is using this aircraft."));
+
+    // Arming ends the session and switches forwarding off.
+    _linked.scripted->setArmed(true);
+    _linked.scripted->sendHeartbeat();
+    QTRY_VERIFY(!controller.active());
+    QCOMPARE(controller.message(), QStringLiteral("Aircraft armed or connection changed. Session stopped; transmitted changes may have completed."));
+    QTRY_VERIFY(!_forwarding.isEmpty() && (_forwarding.last().bus == 0.0f));
+    QVERIFY(!controller.available());
+    QVERIFY(!second.start(1));
+}
+
+void DroviDroneCanSessionTest::acknowledgementOutcomes_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("waitsForTimeout"); // ends only when the acknowledgement time is up
+    QTest::addColumn<QString>("message");
+
+    const QString unacknowledged = QStringLiteral("CAN forwarding was not acknowledged. This firmware or hardware may not support it.");
+    QTest::newRow("no acknowledgement") << false << 0 << true << unacknowledged;
+    QTest::newRow("denied") << true << int(MAV_RESULT_DENIED) << false << QStringLiteral("Flight controller rejected CAN forwarding (2).");
+    QTest::newRow("failed") << true << int(MAV_RESULT_FAILED) << false << QStringLiteral("Flight controller rejected CAN forwarding (4).");
+    // In progress is no refusal: the session keeps waiting for an acceptance until the time is up.
+    QTest::newRow("in progress keeps waiting") << true << int(MAV_RESULT_IN_PROGRESS) << true << unacknowledged;
+}
+
+void DroviDroneCanSessionTest::acknowledgementOutcomes()
+{
+    QFETCH(bool, answer);
+    QFETCH(int, result);
+    QFETCH(bool, waitsForTimeout);
+    QFETCH(QString, message);
+
+    QVERIFY(_startVehicle(result, answer));
+    DroviDroneCanController controller(testTimings(), nullptr);
+    QTRY_VERIFY(controller.available());
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QVERIFY(controller.start(1));
+    QCOMPARE(controller.message(), QStringLiteral("Requesting CAN forwarding, then listening for occupied node IDs."));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.active(), 5000);
+    const qint64 activeMs = sinceStart.elapsed();
+    QCOMPARE(controller.message(), message);
+    QCOMPARE(controller.clientNode(), 0);
+    if (waitsForTimeout) {
+        QVERIFY2(activeMs >= testTimings().acknowledgementTimeoutMs, qPrintable(QString::number(activeMs)));
+    } else {
+        QVERIFY2(activeMs < testTimings().acknowledgementTimeoutMs, qPrintable(QString::number(activeMs)));
+    }
+    // The command is never repeated before the first acceptance; the session's end switches it off.
+    QTRY_COMPARE(_forwarding.size(), 2);
+    QCOMPARE(_forwarding.at(0).bus, 1.0f);
+    QCOMPARE(_forwarding.at(1).bus, 0.0f);
+}
+
+void DroviDroneCanSessionTest::framesOutsideTheSessionAreIgnored()
+{
+    // The bus behind port 1 is forwarded as bus 1 here (port 2's number): none of its frames are
+    // taken, so no node is seen and the session takes the highest id.
+    QVERIFY(_startVehicle());
+    _bus->bus = 1;
+    DroviDroneCanController controller(testTimings(), nullptr);
+    QTRY_VERIFY(controller.available());
+    QVERIFY(controller.start(1));
+    QTRY_COMPARE_WITH_TIMEOUT(controller.clientNode(), 127, 10000);
+    QVERIFY(controller.nodes().isEmpty());
+    QVERIFY(controller.droppedFrames(DroviCan::RxResult::Completed) == 0);
+    controller.stop();
+}
+
+void DroviDroneCanSessionTest::nodeOperations()
+{
+    QVERIFY(_startVehicle());
+    DroviDroneCanController controller(testTimings(), nullptr);
+    QTRY_VERIFY(controller.available());
+    QVERIFY(controller.start(1));
+    _waitReady(controller);
+    QCOMPARE(controller.nodes().size(), 3);
+    QCOMPARE(controller.nodes().first().toMap().value(QStringLiteral("label")).toString(), QStringLiteral("Node 125 (online)"));
+
+    // The whole list of node 125.
+    QVERIFY(!controller.readNode(100)); // not on the bus
+    QVERIFY(controller.readNode(125));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.busy(), 10000);
+    QCOMPARE(controller.message(),
+             QStringLiteral("Read 3 parameters. Values can be written and independently read back; strings support UTF-8 or HEX."));
+    QVERIFY(controller.canWrite());
+    QCOMPARE(controller.identity(), QStringLiteral("CAN 1 / node 125 / com.drovi.test.node125 / UID a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5"));
+    QmlObjectListModel *parameters = controller.parameters();
+    QCOMPARE(parameters->count(), 3);
+    auto *rate = qobject_cast<DroviDroneCanParameter *>(parameters->get(0));
+    auto *gain = qobject_cast<DroviDroneCanParameter *>(parameters->get(1));
+    auto *key = qobject_cast<DroviDroneCanParameter *>(parameters->get(2));
+    QCOMPARE(rate->observed(), QStringLiteral("50"));
+    QCOMPARE(gain->observed(), QStringLiteral("0.5"));
+    QCOMPARE(key->observed(), QStringLiteral("0x00ff"));
+    QVERIFY(!key->textEditable());
+    QCOMPARE(key->hexInput(), QStringLiteral("00ff"));
+
+    // Out of the module's range: refused before anything is sent.
+    QVERIFY(!controller.writeParameter(rate, QStringLiteral("500"), controller.generation()));
+    QVERIFY(controller.message().startsWith(QStringLiteral("Invalid value: ")));
+    QVERIFY(!controller.writeParameter(rate, QStringLiteral("20"), controller.generation() + 1)); // stale generation
+
+    // A value the module clamps (it keeps at most 300): the separate read-back says so.
+    const int setsBefore = int(_bus->requests(QStringLiteral("GetSet")).size());
+    QVERIFY(controller.writeParameter(rate, QStringLiteral("350"), controller.generation()));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.busy(), 10000);
+    QCOMPARE(controller.message(), QStringLiteral("Readback differs from the requested value. Review the module before saving."));
+    QCOMPARE(rate->observed(), QStringLiteral("300"));
+    QVERIFY(controller.unsaved());
+    const QList<QJsonObject> sets = _bus->requests(QStringLiteral("GetSet")).mid(setsBefore);
+    QCOMPARE(sets.size(), 3); // read, write, read back
+    QCOMPARE(sets.at(1).value(QStringLiteral("write")).toBool(), true);
+    QCOMPARE(sets.at(2).value(QStringLiteral("write")).toBool(), false);
+
+    // A string of two raw bytes written as hex and verified.
+    QVERIFY(controller.writeParameter(key, QStringLiteral("ca fe 00"), controller.generation(), true));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.busy(), 10000);
+    QCOMPARE(controller.message(), QStringLiteral("Value verified by a separate read. Use Save to persist the module's current parameters."));
+    QCOMPARE(key->observed(), QStringLiteral("0xcafe00"));
+
+    // Another program changed the value in the meantime: nothing is written.
+    _bus->command({{QStringLiteral("cmd"), QStringLiteral("set")}, {QStringLiteral("node"), 125},
+                   {QStringLiteral("name"), QStringLiteral("GAIN")}, {QStringLiteral("value"), 1.25}});
+    QVERIFY(controller.writeParameter(gain, QStringLiteral("0.75"), controller.generation()));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.busy(), 10000);
+    QCOMPARE(controller.message(), QStringLiteral("The module value changed. Review the new value before retrying."));
+    QCOMPARE(gain->observed(), QStringLiteral("1.25"));
+
+    // Save: the ok bit clears the unsaved mark.
+    QVERIFY(controller.save());
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.busy(), 10000);
+    QCOMPARE(controller.message(), QStringLiteral("Module confirmed saving its current parameters."));
+    QVERIFY(!controller.unsaved());
+
+    // Restart: accepted, uptime resets, the same module comes back.
+    QVERIFY(!controller.restart(controller.generation() + 1));
+    QVERIFY(controller.restart(controller.generation()));
+    QTRY_COMPARE_WITH_TIMEOUT(controller.message(), QStringLiteral("The module accepted restart. Waiting for its uptime to reset…"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.busy(), 10000);
+    QCOMPARE(controller.message(), QStringLiteral("The same module returned after restart. Read its parameters again."));
+    QVERIFY(!controller.canWrite()); // the list must be read again
+    const QList<QJsonObject> restarts = _bus->requests(QStringLiteral("RestartNode"));
+    QCOMPARE(restarts.size(), 1);
+    QVERIFY(restarts.first().value(QStringLiteral("magicOk")).toBool());
+
+    // Pacing seen by the bus: requests at least 80 ms apart, frames at most one per 5 ms.
+    QVERIFY2(_bus->violations().isEmpty(), qPrintable(QJsonDocument(_bus->violations().value(0)).toJson()));
+    for (const QJsonObject &request : _bus->requests(QStringLiteral("GetSet"))) {
+        const int frames = request.value(QStringLiteral("frames")).toInt();
+        QVERIFY(request.value(QStringLiteral("spanUs")).toInt() >= (frames - 1) * 4000);
+    }
+
+    // Renewals about every 2 s while the session runs; stop switches forwarding off.
+    controller.stop();
+    QCOMPARE(controller.message(),
+             QStringLiteral("Session stopped. Transmitted writes, saves or restarts may have completed; read the module again to confirm."));
+    QTRY_VERIFY(!_forwarding.isEmpty() && (_forwarding.last().bus == 0.0f));
+    QVERIFY(_forwarding.size() >= 3);
+    for (int i = 1; i + 1 < _forwarding.size(); ++i) {
+        const qint64 gap = _forwarding.at(i).atMs - _forwarding.at(i - 1).atMs;
+        QVERIFY2((gap >= 1900) && (gap <= 2600), qPrintable(QString::number(gap)));
+        QCOMPARE(_forwarding.at(i).bus, 1.0f);
+    }
+}
+
+void DroviDroneCanSessionTest::restartWithAnotherModule()
+{
+    QVERIFY(_startVehicle());
+    DroviDroneCanController controller(testTimings(), nullptr);
+    QTRY_VERIFY(controller.available());
+    QVERIFY(controller.start(1));
+    _waitReady(controller);
+    QVERIFY(controller.readNode(126));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.busy(), 10000);
+    QVERIFY(controller.canWrite());
+    _bus->command({{QStringLiteral("cmd"), QStringLiteral("replaceOnRestart")}, {QStringLiteral("node"), 126}, {QStringLiteral("uniqueIdByte"), 0x11}});
+    QStringList messages;
+    connect(&controller, &DroviDroneCanController::changed, this, [&]() {
+        if (messages.isEmpty() || messages.last() != controller.message()) {
+            messages.append(controller.message());
+        }
+    });
+    QVERIFY(controller.restart(controller.generation()));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.busy(), 10000);
+    QCOMPARE(messages, (QStringList{QStringLiteral("Checking module identity before requesting restart…"),
+                                    QStringLiteral("The module accepted restart. Waiting for its uptime to reset…"),
+                                    QStringLiteral("Node uptime reset. Checking its unique ID after restart…"),
+                                    QStringLiteral("Node unique ID is unknown or changed. Read its parameters again before writing.")}));
+    QVERIFY(!controller.canWrite());
+    controller.stop();
+}
+
+QTEST_MAIN(DroviDroneCanSessionTest)
+#include "tst_DroviDroneCanSession.moc"
