@@ -70,6 +70,12 @@ void DisplayUpdates::_schedule()
         const qint64 slowDue = qMax<qint64>(0, slowIntervalMs - _slowLane.firstNoted.elapsed());
         due = (due < 0) ? slowDue : qMin(due, slowDue);
     }
+    for (const RunningTicker &running : _tickers) {
+        if (running.ticker) {
+            const qint64 tickerDue = qMax<qint64>(0, running.intervalMs + tickerLatenessMs - running.since.elapsed());
+            due = (due < 0) ? tickerDue : qMin(due, tickerDue);
+        }
+    }
     // The timer follows the earliest lane that waits, later as well as sooner: once the frame
     // lane has been announced, a timer left for it would wake the thread for nothing while the
     // slow lane still waits.
@@ -97,9 +103,74 @@ void DisplayUpdates::announceIfDue()
     if (slowDue) {
         _announce(_slowLane);
     }
-    if (frameDue || slowDue) {
+    const bool ticked = _tickDue();
+    if (frameDue || slowDue || ticked) {
         _schedule();
     }
+}
+
+void DisplayUpdates::startTicker(Ticker *ticker, int intervalMs)
+{
+    if (tickerRunning(ticker)) {
+        return;
+    }
+    RunningTicker running;
+    running.ticker = ticker;
+    running.intervalMs = intervalMs;
+    running.since.start();
+    _tickers.push_back(running);
+    _schedule();
+}
+
+void DisplayUpdates::stopTicker(Ticker *ticker)
+{
+    for (RunningTicker &running : _tickers) {
+        if (running.ticker == ticker) {
+            running.ticker = nullptr;
+        }
+    }
+    if (_tickingDepth == 0) {
+        _dropStoppedTickers();
+        _schedule();
+    }
+}
+
+bool DisplayUpdates::tickerRunning(const Ticker *ticker) const
+{
+    return std::any_of(_tickers.cbegin(), _tickers.cend(), [ticker](const RunningTicker &running) { return running.ticker == ticker; });
+}
+
+void DisplayUpdates::_dropStoppedTickers()
+{
+    _tickers.erase(std::remove_if(_tickers.begin(), _tickers.end(), [](const RunningTicker &running) { return !running.ticker; }),
+                   _tickers.end());
+}
+
+bool DisplayUpdates::_tickDue()
+{
+    if (_tickers.empty()) {
+        return false;
+    }
+    bool ticked = false;
+    // Tickers started during the ticks wait for their interval; stopped ones only empty their slot.
+    ++_tickingDepth;
+    const size_t count = _tickers.size();
+    for (size_t i = 0; i < count; ++i) {
+        RunningTicker &running = _tickers[i];
+        if (!running.ticker) {
+            continue;
+        }
+        if (dueAtBatchEnd(running.since.nsecsElapsed(), running.intervalMs)) {
+            ticked = true;
+            running.since.start();
+            Ticker *const ticker = running.ticker;
+            ticker->displayTick();
+        }
+    }
+    if (--_tickingDepth == 0) {
+        _dropStoppedTickers();
+    }
+    return ticked;
 }
 
 void DisplayUpdates::_onTimer()
@@ -110,6 +181,8 @@ void DisplayUpdates::_onTimer()
     if (!_slowLane.waiting.empty() && _slowLane.firstNoted.elapsed() >= slowIntervalMs) {
         _announce(_slowLane);
     }
+    // The thread is awake: tickers nearly due tick now rather than wake it again shortly.
+    (void) _tickDue();
     _schedule();
 }
 

@@ -44,6 +44,17 @@ public:
 
     enum class Lane { Frame, Slow };
 
+    /// Work repeated at an interval while it runs (the fact groups' update ticks). It rides on the
+    /// same moments as the lanes: the end of a batch of received messages once its interval is
+    /// (nearly) over, otherwise the one timer of this object, a little after the interval, so
+    /// that a busy program wakes the thread for it no more than for the frames.
+    class Ticker
+    {
+    public:
+        virtual ~Ticker() = default;
+        virtual void displayTick() = 0;
+    };
+
     using Announce = void (*)(QObject *object);
 
     /// The one object of the GUI thread, made on its first use there; null before the
@@ -60,6 +71,16 @@ public:
     void noteChanged(QObject *object, Announce announce, Lane lane = Lane::Frame);
     /// GUI thread: an object that goes away is forgotten.
     void forget(QObject *object);
+
+    /// GUI thread: `ticker` ticks every `intervalMs` from now on (unchanged when it runs already).
+    void startTicker(Ticker *ticker, int intervalMs);
+    /// GUI thread: no more ticks for `ticker` (also from inside its own tick).
+    void stopTicker(Ticker *ticker);
+    bool tickerRunning(const Ticker *ticker) const;
+
+    /// A ticker's turn comes with a timer of its own only this long after its interval is over:
+    /// a batch end meanwhile takes it.
+    static constexpr int tickerLatenessMs = latestMs - frameIntervalMs;
 
     /// Announces everything waiting now, in both lanes.
     void announceNow();
@@ -84,7 +105,17 @@ private:
         QElapsedTimer firstNoted;  ///< since the oldest change waiting
     };
 
+    struct RunningTicker {
+        Ticker *ticker = nullptr;
+        int intervalMs = 0;
+        QElapsedTimer since;  ///< since the last tick (or the start)
+    };
+
     void _announce(Queue &queue);
+    /// Ticks the tickers whose interval is over or nearly (as a lane at a batch end); true when
+    /// one ticked.
+    bool _tickDue();
+    void _dropStoppedTickers();
     void _onTimer();
     /// The timer for the earliest lane that waits.
     void _schedule();
@@ -93,4 +124,6 @@ private:
     Queue _frameLane;
     Queue _slowLane;
     std::vector<Waiting> _announcing;  ///< the objects of a lane while they are announced
+    std::vector<RunningTicker> _tickers;  ///< a stopped one keeps its slot (null) until the ticks are over
+    int _tickingDepth = 0;
 };

@@ -1,4 +1,5 @@
 #include "FactGroup.h"
+#include <QtCore/QThread>
 #include <QtQml/QQmlEngine>
 
 #include <algorithm>
@@ -47,7 +48,31 @@ FactGroupUpdateLane::~FactGroupUpdateLane()
             group->_updateLaneSlot = -1;
         }
     }
+    _stopTicking();
     delete _timer;
+}
+
+DisplayUpdates *FactGroupUpdateLane::_displayUpdates()
+{
+    DisplayUpdates *updates = DisplayUpdates::instance();
+    return (updates && (updates->thread() == QThread::currentThread())) ? updates : nullptr;
+}
+
+void FactGroupUpdateLane::_startTicking()
+{
+    if (DisplayUpdates *updates = _displayUpdates()) {
+        updates->startTicker(this, _intervalMSecs);
+    } else if (!_timer->isActive()) {
+        _timer->start();
+    }
+}
+
+void FactGroupUpdateLane::_stopTicking()
+{
+    if (DisplayUpdates *updates = DisplayUpdates::existing(); updates && (updates->thread() == QThread::currentThread())) {
+        updates->stopTicker(this);
+    }
+    _timer->stop();
 }
 
 FactGroupUpdateLane *FactGroupUpdateLane::forCurrentThread(int intervalMSecs)
@@ -67,9 +92,7 @@ void FactGroupUpdateLane::join(FactGroup *group)
     }
     group->_updateLaneSlot = static_cast<qsizetype>(_groups.size());
     _groups.push_back(group);
-    if (!_timer->isActive()) {
-        _timer->start();
-    }
+    _startTicking();
 }
 
 void FactGroupUpdateLane::leave(FactGroup *group)
@@ -88,7 +111,11 @@ void FactGroupUpdateLane::leave(FactGroup *group)
 
 bool FactGroupUpdateLane::ticking() const
 {
-    return _timer->isActive();
+    if (_timer->isActive()) {
+        return true;
+    }
+    const DisplayUpdates *updates = DisplayUpdates::existing();
+    return updates && (updates->thread() == QThread::currentThread()) && updates->tickerRunning(this);
 }
 
 void FactGroupUpdateLane::_tick()
@@ -122,8 +149,8 @@ void FactGroupUpdateLane::_dropLeftSlots()
         _groups.resize(kept);
         _emptySlots = 0;
     }
-    if (_groups.empty() && _timer->isActive()) {
-        _timer->stop();
+    if (_groups.empty()) {
+        _stopTicking();
     }
 }
 

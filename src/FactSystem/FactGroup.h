@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "DisplayUpdates.h"
 #include "Fact.h"
 #include "FactMetaData.h"
 #include "MOXLoggingCategory.h"
@@ -20,15 +21,17 @@ struct mavlink_message_t;
 class FactGroup;
 
 // The update ticks of the fact groups of one thread that share one update rate: one repeating
-// timer for all of them instead of one per group (a program with many vehicles has thousands of
-// groups, and every repeating timer of a thread is re-sorted into its timer list on each expiry).
-// A group is on the lane while it has changes to announce and leaves it on a tick that finds
-// none; the timer runs only while some group is on the lane.
-class FactGroupUpdateLane
+// tick for all of them instead of a timer per group (a program with many vehicles has thousands
+// of groups, and every repeating timer of a thread is re-sorted into its timer list on each
+// expiry). On the GUI thread the tick rides on the display updates (the end of a batch of
+// received messages, or their one timer), elsewhere it has a timer of its own. A group is on the
+// lane while it has changes to announce and leaves it on a tick that finds none; the tick runs
+// only while some group is on the lane.
+class FactGroupUpdateLane : public DisplayUpdates::Ticker
 {
 public:
     explicit FactGroupUpdateLane(int intervalMSecs);
-    ~FactGroupUpdateLane();
+    ~FactGroupUpdateLane() override;
     FactGroupUpdateLane(const FactGroupUpdateLane &) = delete;
     FactGroupUpdateLane &operator=(const FactGroupUpdateLane &) = delete;
 
@@ -41,8 +44,13 @@ public:
     int intervalMSecs() const { return _intervalMSecs; }
 
 private:
+    void displayTick() override { _tick(); }
     void _tick();
     void _dropLeftSlots();
+    void _startTicking();
+    void _stopTicking();
+    /// The display updates that tick this lane: those of the GUI thread when the lane is on it.
+    static DisplayUpdates *_displayUpdates();
 
     int _intervalMSecs = 0;
     QTimer *_timer = nullptr;

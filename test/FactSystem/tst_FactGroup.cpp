@@ -91,6 +91,7 @@ private slots:
     void batchEndAnnouncesAFrameThatIsNearlyOld_data();
     void batchEndAnnouncesAFrameThatIsNearlyOld();
     void timerFollowsTheSlowLaneOnceTheFrameIsAnnounced();
+    void groupTicksComeWithTheBatchEnd();
 
 private:
     QTemporaryDir _dir;
@@ -467,6 +468,52 @@ void FactGroupTest::timerFollowsTheSlowLaneOnceTheFrameIsAnnounced()
     QTRY_COMPARE_WITH_TIMEOUT(onSlow.announced, 1, 5000);
     QCOMPARE(onFrame.announced, 1);
     QCOMPARE(updates->msUntilTimer(), -1);
+}
+
+void FactGroupTest::groupTicksComeWithTheBatchEnd()
+{
+    // On the GUI thread a group's update tick comes at the end of a batch of received messages
+    // once its interval is (nearly) over, as the display's frames do; no timer of the lane runs
+    // (this test runs no event loop until the end). Without batches, the display's one timer
+    // takes the tick a little after the interval.
+    DisplayUpdates *updates = DisplayUpdates::instance();
+    QVERIFY(updates);
+    updates->announceNow();
+    // Longer than the frames' latest moment: the timer is seen to follow the lane.
+    constexpr int rate = 60;
+    static_assert(rate > DisplayUpdates::latestMs);
+    TestGroup group(rate, _metaDataFile);
+    group.tick();
+    group.tick();
+    QVERIFY(!group.scheduled());
+    FactGroupUpdateLane *const lane = FactGroupUpdateLane::forCurrentThread(rate);
+    QVERIFY(!lane->ticking());
+
+    QSignalSpy valueSpy(&group.voltage, &Fact::valueChanged);
+    QElapsedTimer sinceChange;
+    sinceChange.start();
+    group.voltage.setRawValue(1.5);
+    QVERIFY(lane->ticking());
+    updates->announceIfDue();
+    if (sinceChange.elapsed() > rate / 2) {
+        QSKIP("the machine held the test back too long to tell the moments apart");
+    }
+    QCOMPARE(valueSpy.count(), 0);
+    QTest::qSleep(rate);
+    group.voltage.setRawValue(2.5);
+    updates->announceIfDue();
+    QCOMPARE(valueSpy.count(), 1);
+    QCOMPARE(valueSpy.at(0).at(0).toDouble(), 2.5);
+
+    // Nothing more comes: the next tick finds nothing and the lane stops; the display timer
+    // follows the interval (with its lateness), not the frames.
+    const int untilTimer = updates->msUntilTimer();
+    QVERIFY2(untilTimer >= rate, qPrintable(QString::number(untilTimer)));
+    // (A coarse timer may move by 5 %.)
+    QVERIFY2(untilTimer <= (rate + DisplayUpdates::tickerLatenessMs) * 105 / 100 + 1, qPrintable(QString::number(untilTimer)));
+    QTRY_VERIFY_WITH_TIMEOUT(!lane->ticking(), 5000);
+    QCOMPARE(valueSpy.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(updates->msUntilTimer(), -1, 5000);
 }
 
 #include "tst_FactGroup.moc"
