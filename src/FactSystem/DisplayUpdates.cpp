@@ -131,8 +131,10 @@ void DisplayUpdates::stopTicker(Ticker *ticker)
     }
     if (_tickingDepth == 0) {
         _dropStoppedTickers();
-        _schedule();
     }
+    // The timer is left as it is: should it have been set for this ticker, it finds nothing due
+    // and follows what still waits. (Tickers stop also while the application is taken down,
+    // when no timer may be asked any more.)
 }
 
 bool DisplayUpdates::tickerRunning(const Ticker *ticker) const
