@@ -213,6 +213,8 @@ void SigningController::_noteVehicle(const mavlink_message_t &message)
     if (_MAV_PAYLOAD(&message)[4] == SigningControllerDetail::gcsMavType) {
         return;
     }
+    // Heard on the link's thread, read by enabling on the controller's: both under the lock.
+    QMutexLocker locker(&_mutex);
     _vehiclesHeard.insert(message.sysid, _clock.elapsed());
 }
 
@@ -462,7 +464,10 @@ void SigningController::retire()
     (void) deactivate();
     _retired = true;
     _tickTimer->stop();
-    _vehiclesHeard.clear();
+    {
+        QMutexLocker locker(&_mutex);
+        _vehiclesHeard.clear();
+    }
     emit stateChanged();
 }
 
