@@ -1,5 +1,6 @@
 #include "Viewer3DInstancing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -24,6 +25,52 @@ void Viewer3DInstancing::setSelectedIndex(int index)
     _selectedIndex = index;
     _changed();
     emit selectedIndexChanged();
+}
+
+void Viewer3DInstancing::setMaxDistance(float distance)
+{
+    distance = std::isfinite(distance) ? std::max(0.0f, distance) : 0.0f;
+    if (distance == _maxDistance) {
+        return;
+    }
+    _maxDistance = distance;
+    emit maxDistanceChanged();
+    _recheckReach();
+}
+
+void Viewer3DInstancing::setCameraPosition(const QVector3D &position)
+{
+    if (position == _cameraPosition) {
+        return;
+    }
+    _cameraPosition = position;
+    emit cameraPositionChanged();
+    _recheckReach();
+}
+
+bool Viewer3DInstancing::_withinReach(const Viewer3DInstanceEntry &entry) const
+{
+    return (_maxDistance <= 0.0f) || ((entry.position - _cameraPosition).lengthSquared() <= _maxDistance * _maxDistance);
+}
+
+void Viewer3DInstancing::_recheckReach()
+{
+    if (_dirty) {
+        return; // the next table is built from scratch anyway
+    }
+    // The camera moves every frame: the table is only rebuilt when an entry comes into or goes
+    // out of reach.
+    for (int i = 0; i < _entries.size(); ++i) {
+        if (_withinReach(_entries.at(i)) != _shown.value(i)) {
+            _changed();
+            return;
+        }
+    }
+}
+
+int Viewer3DInstancing::shownCount() const
+{
+    return int(std::count_if(_entries.cbegin(), _entries.cend(), [this](const Viewer3DInstanceEntry &entry) { return _withinReach(entry); }));
 }
 
 void Viewer3DInstancing::clear()
@@ -65,6 +112,9 @@ int Viewer3DInstancing::pick(const QVector3D &origin, const QVector3D &direction
     float bestDistance = std::numeric_limits<float>::infinity();
     for (int i = 0; i < _entries.size(); ++i) {
         const Viewer3DInstanceEntry &entry = _entries.at(i);
+        if (!_withinReach(entry)) {
+            continue; // not drawn, so not touchable
+        }
         const float radius = unitRadius * std::max({std::abs(entry.scale.x()), std::abs(entry.scale.y()), std::abs(entry.scale.z())});
         const QVector3D toCenter = entry.position - origin;
         const float along = QVector3D::dotProduct(toCenter, d);
@@ -91,8 +141,15 @@ QByteArray Viewer3DInstancing::instanceTable()
     if (_dirty) {
         _table.clear();
         _table.reserve(qsizetype(_entries.size()) * qsizetype(sizeof(QQuick3DInstancing::InstanceTableEntry)));
+        _shown.resize(_entries.size());
+        _shownCount = 0;
         for (int i = 0; i < _entries.size(); ++i) {
             const Viewer3DInstanceEntry &entry = _entries.at(i);
+            _shown[i] = _withinReach(entry);
+            if (!_shown[i]) {
+                continue;
+            }
+            ++_shownCount;
             const QColor color = (i == _selectedIndex) ? QColor(255, 255, 0) : entry.color;
             const InstanceTableEntry row = calculateTableEntry(entry.position, entry.scale, entry.rotation.toEulerAngles(), color, QVector4D());
             _table.append(reinterpret_cast<const char *>(&row), sizeof(row));
@@ -106,7 +163,7 @@ QByteArray Viewer3DInstancing::getInstanceBuffer(int *instanceCount)
 {
     const QByteArray table = instanceTable();
     if (instanceCount) {
-        *instanceCount = int(_entries.size());
+        *instanceCount = _shownCount;
     }
     return table;
 }

@@ -22,12 +22,16 @@ struct Viewer3DInstanceEntry
 
 // An instance table of markers and line segments (segments are stretched copies of the built-in
 // cylinder, 100 units tall along y with radius 50). The selected instance is drawn yellow.
+// Entries farther than `maxDistance` from `cameraPosition` (both in the model's own space) are
+// left out of the table handed to the renderer, and cannot be picked; 0 draws every entry.
 class Viewer3DInstancing : public QQuick3DInstancing
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(int selectedIndex READ selectedIndex WRITE setSelectedIndex NOTIFY selectedIndexChanged)
+    Q_PROPERTY(float maxDistance READ maxDistance WRITE setMaxDistance NOTIFY maxDistanceChanged)
+    Q_PROPERTY(QVector3D cameraPosition READ cameraPosition WRITE setCameraPosition NOTIFY cameraPositionChanged)
 
 public:
     explicit Viewer3DInstancing(QQuick3DObject *parent = nullptr);
@@ -35,6 +39,12 @@ public:
     int count() const { return int(_entries.size()); }
     int selectedIndex() const { return _selectedIndex; }
     void setSelectedIndex(int index);
+    float maxDistance() const { return _maxDistance; }
+    void setMaxDistance(float distance);
+    QVector3D cameraPosition() const { return _cameraPosition; }
+    void setCameraPosition(const QVector3D &position);
+    /// How many entries the renderer is given (those within `maxDistance` of the camera).
+    int shownCount() const;
     const QList<Viewer3DInstanceEntry> &entries() const { return _entries; }
 
     Q_INVOKABLE void clear();
@@ -54,15 +64,24 @@ public:
 signals:
     void countChanged();
     void selectedIndexChanged();
+    void maxDistanceChanged();
+    void cameraPositionChanged();
 
 protected:
     QByteArray getInstanceBuffer(int *instanceCount) override;
 
 private:
     void _changed();
+    bool _withinReach(const Viewer3DInstanceEntry &entry) const;
+    /// Compares the entries within reach with those of the last table; rebuilds it on a change.
+    void _recheckReach();
 
     QList<Viewer3DInstanceEntry> _entries;
     QByteArray _table;
     bool _dirty = true;
     int _selectedIndex = -1;
+    float _maxDistance = 0.0f;
+    QVector3D _cameraPosition;
+    QList<bool> _shown;  ///< per entry, whether the last table holds it
+    int _shownCount = 0; ///< rows of the last table
 };

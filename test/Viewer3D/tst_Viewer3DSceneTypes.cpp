@@ -32,6 +32,7 @@ private slots:
     void degenerateSegmentIsSkipped();
     void selectedInstanceIsYellow();
     void pickReturnsTheTouchedInstance();
+    void instancesBeyondReachAreNotDrawn();
 
 private:
     static void setViewport(Viewer3DCameraController &camera) { camera.setViewportSize(QSizeF(1600.0, 1000.0)); }
@@ -338,6 +339,43 @@ void tst_Viewer3DSceneTypes::pickReturnsTheTouchedInstance()
     QCOMPARE(instancing.pick(QVector3D(50, 0, 500), QVector3D(0, 0, -1), 10.0f), -1);
     // Looking away from every entry.
     QCOMPARE(instancing.pick(QVector3D(100, 0, 500), QVector3D(0, 0, 1), 10.0f), -1);
+}
+
+void tst_Viewer3DSceneTypes::instancesBeyondReachAreNotDrawn()
+{
+    Viewer3DInstancing instancing;
+    // Markers along x at 0, 3000, 6000 and 9000 units.
+    for (int i = 0; i < 4; ++i) {
+        instancing.addEntry(QVector3D(3000.0f * float(i), 0, 0), QVector3D(1, 1, 1), QQuaternion(), Qt::white);
+    }
+    const auto rows = [&instancing]() { return int(instancing.instanceTable().size() / qsizetype(sizeof(QQuick3DInstancing::InstanceTableEntry))); };
+    QCOMPARE(rows(), 4); // no limit: every entry
+
+    instancing.setMaxDistance(5000);
+    QCOMPARE(instancing.shownCount(), 2);
+    QCOMPARE(rows(), 2);
+
+    // The camera moves along: the far markers come into reach, the first goes out of it.
+    instancing.setCameraPosition(QVector3D(7000, 0, 0));
+    QCOMPARE(instancing.shownCount(), 3);
+    QCOMPARE(rows(), 3);
+    // Exactly at the limit counts as within it (the marker at 6000).
+    instancing.setCameraPosition(QVector3D(1000, 0, 0));
+    QCOMPARE(rows(), 3);
+    instancing.setCameraPosition(QVector3D(11000, 0, 0));
+    QCOMPARE(rows(), 2);
+
+    // A marker out of reach is not drawn, so it cannot be touched; the ray passes it for the next.
+    QCOMPARE(instancing.pick(QVector3D(-100, 0, 0), QVector3D(1, 0, 0), 50.0f), 2);
+
+    // The selection keeps its entry's index whatever is left out before it.
+    instancing.setSelectedIndex(3);
+    const auto *table = reinterpret_cast<const QQuick3DInstancing::InstanceTableEntry *>(instancing.instanceTable().constData());
+    QCOMPARE(table[1].color, QVector4D(1.0f, 1.0f, 0.0f, 1.0f));
+
+    // A limit that is not a number draws everything.
+    instancing.setMaxDistance(qQNaN());
+    QCOMPARE(rows(), 4);
 }
 
 QTEST_MAIN(tst_Viewer3DSceneTypes)

@@ -249,8 +249,14 @@ Node {
         vehicle: vehicleItems._vehicle
     }
 
+    // The camera in the markers' own space: cones beyond 5000 and legs beyond 8000 scene units
+    // from it are not drawn.
+    readonly property vector3d _cameraInItems: _camera ? vehicleItems.mapPositionFromScene(_camera.scenePosition) : Qt.vector3d(0, 0, 0)
+
     Viewer3DInstancing {
         id: coneInstancing
+        maxDistance: 5000
+        cameraPosition: vehicleItems._cameraInItems
     }
 
     Model {
@@ -290,6 +296,8 @@ Node {
 
     Viewer3DInstancing {
         id: pathInstancing
+        maxDistance: 8000
+        cameraPosition: vehicleItems._cameraInItems
     }
 
     Model {
