@@ -16,11 +16,13 @@
 #include <QtCore/QJsonObject>
 #include <QtTest/QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace DroneCanSessionSupport {
 
 constexpr uint32_t kSystemId = 41;
+constexpr int kClientNode = 124; // the highest id below modules 125-127
 
 struct ForwardingCommand {
     float bus;
@@ -34,6 +36,30 @@ DroviDroneCan::Timings testTimings()
     timings.nodeIdChoiceMs = 900;
     timings.restartDeadlineMs = 4000;
     return timings;
+}
+
+QJsonObject busCommand(const QString &command, const QJsonObject &arguments = {})
+{
+    QJsonObject out = arguments;
+    out.insert(QStringLiteral("cmd"), command);
+    return out;
+}
+
+// A single-frame transfer's CAN identifier (with the extended-frame flag) and data as the bus
+// carries them.
+uint32_t broadcastId(int dataTypeId, int source)
+{
+    return DroviCan::kExtendedFrameFlag | (16u << 24) | (uint32_t(dataTypeId) << 8) | uint32_t(source);
+}
+
+uint32_t responseId(int serviceId, int destination, int source)
+{
+    return DroviCan::kExtendedFrameFlag | (24u << 24) | (uint32_t(serviceId) << 16) | (uint32_t(destination) << 8) | 0x80u | uint32_t(source);
+}
+
+QByteArray singleFrame(const QByteArray &payload, int transferId = 0)
+{
+    return payload + char(0xC0 | (transferId & 0x1F));
 }
 
 } // namespace DroneCanSessionSupport
@@ -52,12 +78,14 @@ private slots:
     void acknowledgementOutcomes_data();
     void acknowledgementOutcomes();
     void framesOutsideTheSessionAreIgnored();
+    void droppedInputIsCounted();
     void nodeOperations();
     void restartWithAnotherModule();
 
 private:
     bool _startVehicle(int forwardResult = 0, bool answer = true);
     void _waitReady(DroviDroneCanController &controller);
+    void _startSession(DroviDroneCanController &controller);
 
     VehicleTestSupport::LinkedVehicle _linked;
     std::unique_ptr<DroneCanBusEmulation::EmulatedBus> _bus;
@@ -118,9 +146,17 @@ bool DroviDroneCanSessionTest::_startVehicle(int forwardResult, bool answer)
 
 void DroviDroneCanSessionTest::_waitReady(DroviDroneCanController &controller)
 {
-    QTRY_COMPARE_WITH_TIMEOUT(controller.clientNode(), 124, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(controller.clientNode(), kClientNode, 10000);
     QCOMPARE(controller.message(), QStringLiteral("Discovery ready. Select a node and read its parameters."));
     QVERIFY(!controller.busy());
+}
+
+void DroviDroneCanSessionTest::_startSession(DroviDroneCanController &controller)
+{
+    QVERIFY(_startVehicle());
+    QTRY_VERIFY(controller.available());
+    QVERIFY(controller.start(1));
+    _waitReady(controller);
 }
 
 void DroviDroneCanSessionTest::startRefusals()
@@ -209,6 +245,68 @@ void DroviDroneCanSessionTest::framesOutsideTheSessionAreIgnored()
     QTRY_COMPARE_WITH_TIMEOUT(controller.clientNode(), 127, 10000);
     QVERIFY(controller.nodes().isEmpty());
     QVERIFY(controller.droppedFrames(DroviCan::RxResult::Completed) == 0);
+    controller.stop();
+}
+
+void DroviDroneCanSessionTest::droppedInputIsCounted()
+{
+    DroviDroneCanController controller(testTimings(), nullptr);
+    _startSession(controller);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    using DroviDroneCan::InputDrop;
+    using DroviCan::RxResult;
+    using Counter = std::function<int()>;
+    const auto input = [&controller](InputDrop reason) -> Counter { return [&controller, reason]() { return controller.droppedInput(reason); }; };
+    const auto frames = [&controller](RxResult reason) -> Counter { return [&controller, reason]() { return controller.droppedFrames(reason); }; };
+    const auto allDrops = [&controller]() {
+        int total = 0;
+        for (int reason = int(RxResult::Ignored); reason <= int(RxResult::OutOfMemory); ++reason) {
+            total += controller.droppedFrames(RxResult(reason));
+        }
+        for (int reason = 0; reason < DroviDroneCan::kInputDropReasons; ++reason) {
+            total += controller.droppedInput(InputDrop(reason));
+        }
+        return total;
+    };
+
+    // A NodeStatus of node 100 that would be taken if it got through.
+    const uint32_t status = broadcastId(341, 100);
+    const QByteArray statusData = singleFrame(QByteArray(7, '\0'));
+    struct Case {
+        const char *name;
+        DroneCanBusEmulation::EmulatedBus::InjectedFrame frame;
+        Counter counter;
+    };
+    const QList<Case> cases{
+        {"length 9", {status, 9, statusData, 0}, input(InputDrop::Filtered)},
+        {"length 0", {status, 0, statusData, 0}, input(InputDrop::Filtered)},
+        {"bus of port 2", {status, 8, statusData, 1}, input(InputDrop::Filtered)},
+        {"remote request", {status | DroviCan::kRemoteRequestFlag, 8, statusData, 0}, input(InputDrop::Filtered)},
+        {"error frame", {status | DroviCan::kErrorFrameFlag, 8, statusData, 0}, input(InputDrop::Filtered)},
+        {"11-bit identifier", {0x123, 8, statusData, 0}, input(InputDrop::Filtered)},
+        {"another station", {status, 8, statusData, 0, int(kSystemId) + 1}, input(InputDrop::WrongTarget)},
+        {"NodeStatus of 6 bytes", {status, 7, singleFrame(QByteArray(6, '\0')), 0}, input(InputDrop::MalformedStatus)},
+        {"response nobody asked for", {responseId(11, kClientNode, 125), 5, singleFrame(QByteArray(4, '\0')), 0},
+         frames(RxResult::NotAccepted)},
+    };
+    for (const Case &c : cases) {
+        const int before = c.counter();
+        const int totalBefore = allDrops();
+        _bus->inject(c.frame);
+        QTRY_VERIFY2(c.counter() == before + 1, c.name);
+        QVERIFY2(allDrops() == totalBefore + 1, c.name); // counted once, under its own reason
+    }
+    QCOMPARE(controller.nodes().size(), 3); // node 100 never got in
+
+    // Responses of node 125 carry another transfer id: each is dropped, and the read times out.
+    QVERIFY(_bus->command(busCommand(QStringLiteral("behave"), {{QStringLiteral("node"), 125}, {QStringLiteral("transferIdOffset"), 1}})));
+    QCOMPARE(controller.droppedInput(InputDrop::UnwantedTransfer), 0);
+    QVERIFY(controller.readNode(125));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.busy(), 10000);
+    QCOMPARE(controller.message(), QStringLiteral("Node response timed out. The parameter list may be incomplete; read again."));
+    QCOMPARE(controller.droppedInput(InputDrop::UnwantedTransfer), 1);
     controller.stop();
 }
 
