@@ -5,10 +5,12 @@
 #include "DroneCan/DroviDroneCanController.h"
 #include "DroneCan/DroviDroneCanParameter.h"
 #include "DroneCanBusEmulation.h"
+#include "MultiVehicleManager.h"
 #include "ParameterManager.h"
 #include "QmlObjectListModel.h"
 #include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleParameters.h"
+#include "VehicleLinkManager.h"
 #include "../../Vehicle/VehicleTestSupport.h"
 
 #include <QtCore/QElapsedTimer>
@@ -24,6 +26,9 @@ namespace DroneCanSessionSupport {
 constexpr uint32_t kSystemId = 41;
 constexpr int kClientNode = 124; // the highest id below modules 125-127
 
+/// How a session or its selected node comes to an end.
+enum class Ending { ClientIdTaken, SelectedSilent, SelectedOffline, ResponseTimeout, VehicleChanged, LinkLost, NoFreeId };
+
 struct ForwardingCommand {
     float bus;
     qint64 atMs;
@@ -35,6 +40,15 @@ DroviDroneCan::Timings testTimings()
     timings.acknowledgementTimeoutMs = 800;
     timings.nodeIdChoiceMs = 900;
     timings.restartDeadlineMs = 4000;
+    return timings;
+}
+
+/// Shorter online window and response timeout for the cases that wait for them.
+DroviDroneCan::Timings endingTimings()
+{
+    DroviDroneCan::Timings timings = testTimings();
+    timings.onlineWindowMs = 1500;
+    timings.responseTimeoutMs = 1000;
     return timings;
 }
 
@@ -66,6 +80,8 @@ QByteArray singleFrame(const QByteArray &payload, int transferId = 0)
 
 using namespace DroneCanSessionSupport;
 
+Q_DECLARE_METATYPE(DroneCanSessionSupport::Ending)
+
 class DroviDroneCanSessionTest : public QObject
 {
     Q_OBJECT
@@ -81,11 +97,14 @@ private slots:
     void droppedInputIsCounted();
     void nodeOperations();
     void restartWithAnotherModule();
+    void sessionEndings_data();
+    void sessionEndings();
 
 private:
     bool _startVehicle(int forwardResult = 0, bool answer = true);
     void _waitReady(DroviDroneCanController &controller);
     void _startSession(DroviDroneCanController &controller);
+    void _readNode(DroviDroneCanController &controller, int node);
 
     VehicleTestSupport::LinkedVehicle _linked;
     std::unique_ptr<DroneCanBusEmulation::EmulatedBus> _bus;
@@ -157,6 +176,15 @@ void DroviDroneCanSessionTest::_startSession(DroviDroneCanController &controller
     QTRY_VERIFY(controller.available());
     QVERIFY(controller.start(1));
     _waitReady(controller);
+}
+
+void DroviDroneCanSessionTest::_readNode(DroviDroneCanController &controller, int node)
+{
+    QVERIFY(controller.readNode(node));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.busy(), 10000);
+    QCOMPARE(controller.message(),
+             QStringLiteral("Read 3 parameters. Values can be written and independently read back; strings support UTF-8 or HEX."));
+    QVERIFY(controller.canWrite());
 }
 
 void DroviDroneCanSessionTest::startRefusals()
@@ -431,6 +459,118 @@ void DroviDroneCanSessionTest::restartWithAnotherModule()
                                     QStringLiteral("Node uptime reset. Checking its unique ID after restart…"),
                                     QStringLiteral("Node unique ID is unknown or changed. Read its parameters again before writing.")}));
     QVERIFY(!controller.canWrite());
+    controller.stop();
+}
+
+void DroviDroneCanSessionTest::sessionEndings_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("stillActive"); // only the selected node is let go
+
+    const QString offline = QStringLiteral("Selected node is offline. Read it again when it returns.");
+    QTest::newRow("node takes the client id") << Ending::ClientIdTaken << QStringLiteral("Another node is using the client node ID. Session stopped.")
+                                              << false;
+    QTest::newRow("selected node silent") << Ending::SelectedSilent << offline << true;
+    QTest::newRow("selected node in offline mode") << Ending::SelectedOffline << offline << true;
+    QTest::newRow("response timeout") << Ending::ResponseTimeout
+                                      << QStringLiteral("Node response timed out. The parameter list may be incomplete; read again.") << true;
+    QTest::newRow("active vehicle changed")
+        << Ending::VehicleChanged
+        << QStringLiteral("Aircraft changed. The previous session stopped; transmitted writes, saves or restarts remain unconfirmed.") << false;
+    QTest::newRow("link lost") << Ending::LinkLost
+                               << QStringLiteral("Aircraft armed or connection changed. Session stopped; transmitted changes may have completed.")
+                               << false;
+    QTest::newRow("no free node id") << Ending::NoFreeId << QStringLiteral("No free DroneCAN node ID was observed. Session stopped.") << false;
+}
+
+void DroviDroneCanSessionTest::sessionEndings()
+{
+    QFETCH(Ending, ending);
+    QFETCH(QString, message);
+    QFETCH(bool, stillActive);
+
+    const QJsonObject node125{{QStringLiteral("node"), 125}};
+    DroviDroneCanController controller(endingTimings(), nullptr);
+    if (ending == Ending::NoFreeId) {
+        // Every id is taken before the session listens.
+        QVERIFY(_bus->command(busCommand(QStringLiteral("crowd"))));
+        QVERIFY(_startVehicle());
+        QTRY_VERIFY(controller.available());
+        QVERIFY(controller.start(1));
+    } else {
+        _startSession(controller);
+    }
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+
+    switch (ending) {
+    case Ending::ClientIdTaken:
+        QVERIFY(_bus->command(busCommand(QStringLiteral("impersonate"), {{QStringLiteral("node"), kClientNode}})));
+        break;
+    case Ending::SelectedSilent:
+        _readNode(controller, 125);
+        QVERIFY(_bus->command(busCommand(QStringLiteral("silence"), node125)));
+        break;
+    case Ending::SelectedOffline:
+        _readNode(controller, 125);
+        QVERIFY(_bus->command(busCommand(QStringLiteral("mode"), {{QStringLiteral("node"), 125}, {QStringLiteral("mode"), 7}})));
+        break;
+    case Ending::ResponseTimeout:
+        QVERIFY(_bus->command(busCommand(QStringLiteral("behave"), {{QStringLiteral("node"), 125}, {QStringLiteral("answers"), false}})));
+        QVERIFY(controller.readNode(125));
+        break;
+    case Ending::VehicleChanged: {
+        // A write leaves the module unsaved; the next aircraft forgets that mark.
+        _readNode(controller, 125);
+        auto *rate = qobject_cast<DroviDroneCanParameter *>(controller.parameters()->get(0));
+        QVERIFY(controller.writeParameter(rate, QStringLiteral("60"), controller.generation()));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.busy(), 10000);
+        QVERIFY(controller.unsaved());
+        MultiVehicleManager::instance()->setActiveVehicle(nullptr);
+        break;
+    }
+    case Ending::LinkLost: {
+        // The aircraft falls silent: the bus behind it first (its frames would keep the link
+        // alive), then its own messages. The vehicle stays, flagged as lost.
+        VehicleLinkManager *links = _linked.vehicle->vehicleLinkManager();
+        links->setAutoDisconnect(false);
+        links->setCommLostTiming(100, 1000);
+        _bus.reset();
+        _linked.scripted->stop();
+        break;
+    }
+    case Ending::NoFreeId:
+        break;
+    }
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(controller.message(), message, 10000);
+    QCOMPARE(controller.active(), stillActive);
+    QVERIFY(!controller.busy());
+    QVERIFY(!controller.canWrite());
+    switch (ending) {
+    case Ending::SelectedSilent:
+    case Ending::SelectedOffline:
+        QCOMPARE(controller.selectedNode(), 0);
+        QCOMPARE(controller.nodes().first().toMap().value(QStringLiteral("label")).toString(), QStringLiteral("Node 125 (offline)"));
+        QCOMPARE(controller.parameters()->count(), 3); // the list stays on screen
+        break;
+    case Ending::VehicleChanged:
+        QVERIFY(!controller.unsaved());
+        break;
+    case Ending::NoFreeId:
+        QCOMPARE(controller.clientNode(), 0);
+        break;
+    default:
+        break;
+    }
+    if (!stillActive && (ending != Ending::LinkLost)) {
+        QTRY_VERIFY(!_forwarding.isEmpty() && (_forwarding.last().bus == 0.0f)); // forwarding switched off
+    }
     controller.stop();
 }
 
