@@ -28,6 +28,8 @@ constexpr int kClientNode = 124; // the highest id below modules 125-127
 
 /// How a session or its selected node comes to an end.
 enum class Ending { ClientIdTaken, SelectedSilent, SelectedOffline, ResponseTimeout, VehicleChanged, LinkLost, NoFreeId };
+/// The operation on node 125 that ends as the bus was told.
+enum class Operation { Read, Save, Restart };
 
 struct ForwardingCommand {
     float bus;
@@ -81,6 +83,7 @@ QByteArray singleFrame(const QByteArray &payload, int transferId = 0)
 using namespace DroneCanSessionSupport;
 
 Q_DECLARE_METATYPE(DroneCanSessionSupport::Ending)
+Q_DECLARE_METATYPE(DroneCanSessionSupport::Operation)
 
 class DroviDroneCanSessionTest : public QObject
 {
@@ -96,6 +99,8 @@ private slots:
     void framesOutsideTheSessionAreIgnored();
     void droppedInputIsCounted();
     void nodeOperations();
+    void nodeOperationOutcomes_data();
+    void nodeOperationOutcomes();
     void restartWithAnotherModule();
     void sessionEndings_data();
     void sessionEndings();
@@ -433,6 +438,56 @@ void DroviDroneCanSessionTest::nodeOperations()
         QVERIFY2((gap >= 1900) && (gap <= 2600), qPrintable(QString::number(gap)));
         QCOMPARE(_forwarding.at(i).bus, 1.0f);
     }
+}
+
+void DroviDroneCanSessionTest::nodeOperationOutcomes_data()
+{
+    QTest::addColumn<QJsonObject>("behaviour"); // the bus command for node 125 before it is read
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("canWrite");
+    QTest::addColumn<bool>("unsaved");
+
+    QTest::newRow("save not confirmed") << busCommand(QStringLiteral("behave"), {{QStringLiteral("saveOk"), false}}) << Operation::Save
+                                        << QStringLiteral("Module did not confirm saving. Parameters may remain volatile.") << true << true;
+    QTest::newRow("restart rejected") << busCommand(QStringLiteral("behave"), {{QStringLiteral("restartOk"), false}}) << Operation::Restart
+                                      << QStringLiteral("The module rejected the restart request. Read its parameters before retrying.") << false
+                                      << false;
+    QTest::newRow("duplicate parameter name") << busCommand(QStringLiteral("duplicate")) << Operation::Read
+                                              << QStringLiteral("Duplicate parameter name. The node list changed; read again.") << false << false;
+}
+
+void DroviDroneCanSessionTest::nodeOperationOutcomes()
+{
+    QFETCH(QJsonObject, behaviour);
+    QFETCH(Operation, operation);
+    QFETCH(QString, message);
+    QFETCH(bool, canWrite);
+    QFETCH(bool, unsaved);
+
+    DroviDroneCanController controller(testTimings(), nullptr);
+    _startSession(controller);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    behaviour.insert(QStringLiteral("node"), 125);
+    QVERIFY(_bus->command(behaviour));
+    if (operation == Operation::Read) {
+        QVERIFY(controller.readNode(125));
+    } else {
+        _readNode(controller, 125);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QVERIFY((operation == Operation::Save) ? controller.save() : controller.restart(controller.generation()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.busy(), 10000);
+    QCOMPARE(controller.message(), message);
+    QCOMPARE(controller.canWrite(), canWrite);
+    QCOMPARE(controller.unsaved(), unsaved);
+    QCOMPARE(controller.parameters()->count(), 3); // the entries read so far stay
+    QVERIFY(controller.active());
+    controller.stop();
 }
 
 void DroviDroneCanSessionTest::restartWithAnotherModule()
