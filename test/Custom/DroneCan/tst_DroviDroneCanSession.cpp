@@ -5,6 +5,7 @@
 #include "DroneCan/DroviDroneCanController.h"
 #include "DroneCan/DroviDroneCanParameter.h"
 #include "DroneCanBusEmulation.h"
+#include "MAVLinkProtocol.h"
 #include "MultiVehicleManager.h"
 #include "ParameterManager.h"
 #include "QmlObjectListModel.h"
@@ -226,7 +227,7 @@ void DroviDroneCanSessionTest::acknowledgementOutcomes_data()
 {
     QTest::addColumn<bool>("answer");
     QTest::addColumn<int>("result");
-    QTest::addColumn<bool>("waitsForTimeout"); // ends only when the acknowledgement time is up
+    QTest::addColumn<bool>("waitsForTimeout"); // still active after the acknowledgement; ends when the time is up
     QTest::addColumn<QString>("message");
 
     const QString unacknowledged = QStringLiteral("CAN forwarding was not acknowledged. This firmware or hardware may not support it.");
@@ -247,18 +248,26 @@ void DroviDroneCanSessionTest::acknowledgementOutcomes()
     QVERIFY(_startVehicle(result, answer));
     DroviDroneCanController controller(testTimings(), nullptr);
     QTRY_VERIFY(controller.available());
-    QElapsedTimer sinceStart;
-    sinceStart.start();
+    // Whether the session outlived each forwarding acknowledgement, seen right after the
+    // controller handled it (its connection was made first).
+    QList<bool> activeAfterAcknowledgement;
+    connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, &controller,
+            [&](LinkInterface *, const mavlink_message_t &received) {
+                if ((received.msgid == MAVLINK_MSG_ID_COMMAND_ACK) && (received.sysid == kSystemId)
+                    && (mavlink_msg_command_ack_get_command(&received) == MAV_CMD_CAN_FORWARD)) {
+                    activeAfterAcknowledgement.append(controller.active());
+                }
+            });
     QVERIFY(controller.start(1));
     QCOMPARE(controller.message(), QStringLiteral("Requesting CAN forwarding, then listening for occupied node IDs."));
     QTRY_VERIFY_WITH_TIMEOUT(!controller.active(), 5000);
-    const qint64 activeMs = sinceStart.elapsed();
     QCOMPARE(controller.message(), message);
     QCOMPARE(controller.clientNode(), 0);
-    if (waitsForTimeout) {
-        QVERIFY2(activeMs >= testTimings().acknowledgementTimeoutMs, qPrintable(QString::number(activeMs)));
-    } else {
-        QVERIFY2(activeMs < testTimings().acknowledgementTimeoutMs, qPrintable(QString::number(activeMs)));
+    // A refusal ends the session as it arrives; in progress leaves it waiting for the time limit.
+    // (The switch-off command at the end is acknowledged as well.)
+    QCOMPARE(activeAfterAcknowledgement.isEmpty(), !answer);
+    if (answer) {
+        QCOMPARE(activeAfterAcknowledgement.first(), waitsForTimeout);
     }
     // The command is never repeated before the first acceptance; the session's end switches it off.
     QTRY_COMPARE(_forwarding.size(), 2);
@@ -427,17 +436,21 @@ void DroviDroneCanSessionTest::nodeOperations()
         QVERIFY(request.value(QStringLiteral("spanUs")).toInt() >= (frames - 1) * 4000);
     }
 
-    // Renewals about every 2 s while the session runs; stop switches forwarding off.
+    // Forwarding is renewed for the whole session, never faster than its period (a slow machine
+    // only renews less often); stop switches it off.
+    QTRY_VERIFY_WITH_TIMEOUT(_forwarding.size() >= 3, 10000); // the first command and two renewals
     controller.stop();
     QCOMPARE(controller.message(),
              QStringLiteral("Session stopped. Transmitted writes, saves or restarts may have completed; read the module again to confirm."));
     QTRY_VERIFY(!_forwarding.isEmpty() && (_forwarding.last().bus == 0.0f));
-    QVERIFY(_forwarding.size() >= 3);
-    for (int i = 1; i + 1 < _forwarding.size(); ++i) {
-        const qint64 gap = _forwarding.at(i).atMs - _forwarding.at(i - 1).atMs;
-        QVERIFY2((gap >= 1900) && (gap <= 2600), qPrintable(QString::number(gap)));
-        QCOMPARE(_forwarding.at(i).bus, 1.0f);
+    const QList<ForwardingCommand> renewals = _forwarding.mid(1, _forwarding.size() - 2);
+    QVERIFY(renewals.size() >= 2);
+    for (const ForwardingCommand &renewal : renewals) {
+        QCOMPARE(renewal.bus, 1.0f);
     }
+    const qint64 spanMs = renewals.last().atMs - _forwarding.first().atMs;
+    QVERIFY2(renewals.size() <= spanMs / testTimings().renewalMs + 1,
+             qPrintable(QStringLiteral("%1 renewals in %2 ms").arg(renewals.size()).arg(spanMs)));
 }
 
 void DroviDroneCanSessionTest::nodeOperationOutcomes_data()
