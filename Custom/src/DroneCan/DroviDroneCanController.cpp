@@ -240,6 +240,7 @@ bool DroviDroneCanController::start(int port)
     _acknowledged = false;
     _busy = true;
     _node.init(0, this);
+    _inputDrops.fill(0);
     _forwardingVehicle = vehicle;
     _registryKey = vehicle;
     _forwardingRegistry.insert(vehicle, this);
@@ -353,6 +354,7 @@ void DroviDroneCanController::_mavlinkMessageReceived(LinkInterface *link, const
         return;
     }
     if (!DroviCanTunnel::addressedToStation(message, MAVLinkProtocol::getSystemId())) {
+        _dropInput(InputDrop::WrongTarget);
         return;
     }
     if (message.msgid == MAVLINK_MSG_ID_COMMAND_ACK) {
@@ -381,7 +383,7 @@ void DroviDroneCanController::_mavlinkMessageReceived(LinkInterface *link, const
             qCDebug(DroviDroneCanControllerLog) << "frame dropped:" << int(result) << Qt::hex << frame->id;
         }
     } else {
-        qCDebug(DroviDroneCanControllerLog) << "CAN_FRAME outside the session's filter dropped";
+        _dropInput(InputDrop::Filtered);
     }
 }
 
@@ -509,6 +511,7 @@ std::optional<uint64_t> DroviDroneCanController::acceptTransfer(const DroviCan::
 void DroviDroneCanController::transferReceived(const DroviCan::Transfer &transfer)
 {
     if (transfer.payload.size() > kMaxReceivedPayload) {
+        _dropInput(InputDrop::UnwantedTransfer);
         return;
     }
     if (transfer.header.kind == DroviCan::TransferKind::Broadcast) {
@@ -517,6 +520,7 @@ void DroviDroneCanController::transferReceived(const DroviCan::Transfer &transfe
     }
     if ((transfer.header.sourceNodeId != _selectedNode) || (transfer.header.dataTypeId != _pending.dataTypeId)
         || (transfer.transferId != _pending.transferId) || (_pending.sentMs < 0)) {
+        _dropInput(InputDrop::UnwantedTransfer);
         return;
     }
     const Handler handler = _pending.handler;
@@ -533,6 +537,7 @@ void DroviDroneCanController::transferReceived(const DroviCan::Transfer &transfe
 void DroviDroneCanController::_nodeStatus(int node, const QByteArray &payload)
 {
     if (payload.size() != 7) {
+        _dropInput(InputDrop::MalformedStatus);
         return;
     }
     if (node == _node.localNodeId()) {
@@ -560,6 +565,12 @@ void DroviDroneCanController::_nodeStatus(int node, const QByteArray &payload)
         _selectedNode = 0;
         _finish(tr("Selected node restarted. Its parameters must be read again."));
     }
+}
+
+void DroviDroneCanController::_dropInput(InputDrop reason)
+{
+    _inputDrops[size_t(reason)] += 1;
+    qCDebug(DroviDroneCanControllerLog) << "input dropped:" << int(reason);
 }
 
 // ---- node operations ----

@@ -19,6 +19,7 @@
 #include <QtCore/QTimer>
 #include <QtCore/QVariantList>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -48,6 +49,15 @@ struct PendingRequest {
     bool mutating = false;
     std::function<void(const QByteArray &)> handler;
 };
+
+/// Received input the session lets go outside the transfer layer's own checks.
+enum class InputDrop {
+    Filtered,         ///< a CAN_FRAME of another bus, of no valid length, or no extended data frame
+    WrongTarget,      ///< a CAN_FRAME or acknowledgement addressed to another station or component
+    UnwantedTransfer, ///< a completed transfer that answers no pending request, or is too long
+    MalformedStatus,  ///< a NodeStatus broadcast whose payload is not 7 bytes
+};
+constexpr int kInputDropReasons = int(InputDrop::MalformedStatus) + 1;
 
 /// The session's time limits; tests shorten the long ones.
 struct Timings {
@@ -109,6 +119,8 @@ public:
 
     /// Frames dropped by the transfer layer since the session started, by reason.
     int droppedFrames(DroviCan::RxResult reason) const { return _node.count(reason); }
+    /// Input dropped before or after the transfer layer since the session started, by reason.
+    int droppedInput(DroviDroneCan::InputDrop reason) const { return _inputDrops.at(size_t(reason)); }
 
 signals:
     void changed();
@@ -137,6 +149,7 @@ private:
     std::optional<uint64_t> acceptTransfer(const DroviCan::TransferHeader &header) override;
     void transferReceived(const DroviCan::Transfer &transfer) override;
     void _nodeStatus(int node, const QByteArray &payload);
+    void _dropInput(DroviDroneCan::InputDrop reason);
 
     // node operations
     void _challenge(const std::function<void()> &next);
@@ -167,6 +180,7 @@ private:
     QMap<int, DroviDroneCan::NodeState> _nodeTable;
     QHash<int, uint8_t> _transferIds;
     DroviDroneCan::PendingRequest _pending;
+    std::array<int, DroviDroneCan::kInputDropReasons> _inputDrops{};
     quint64 _generation = 0;
 
     int _port = 1;

@@ -15,6 +15,7 @@
 #include <QtNetwork/QUdpSocket>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <cstring>
 
 #ifndef MOX_DRONECAN_SOURCE_DIR
@@ -61,6 +62,7 @@ public:
     /// Frames both ways between the vehicle's CAN_FRAME messages (bus 0) and the emulated bus.
     void bridge(ScriptedVehicle &vehicle)
     {
+        _vehicle = &vehicle;
         vehicle.addHandler(MAVLINK_MSG_ID_CAN_FRAME, [this](ScriptedVehicle &, const mavlink_message_t &message) {
             mavlink_can_frame_t frame{};
             mavlink_msg_can_frame_decode(&message, &frame);
@@ -91,9 +93,35 @@ public:
         });
     }
 
-    void command(const QJsonObject &command)
+    /// One CAN_FRAME from the bridged vehicle that the emulated bus would never carry: any
+    /// identifier flags, length and bus, addressed to the station or to another system.
+    struct InjectedFrame {
+        uint32_t id = 0; ///< with the flag bits 31 (extended), 30 (remote request), 29 (error)
+        uint8_t length = 0;
+        QByteArray data; ///< at most 8 bytes
+        int bus = 0;
+        int targetSystem = -1; ///< -1: the station
+    };
+    void inject(const InjectedFrame &frame)
     {
+        uint8_t data[8] = {};
+        memcpy(data, frame.data.constData(), size_t(qMin<qsizetype>(frame.data.size(), 8)));
+        const uint8_t target = uint8_t(frame.targetSystem < 0 ? _vehicle->stationSystemId() : uint32_t(frame.targetSystem));
+        _vehicle->send([&](uint32_t system, uint8_t component, uint8_t channel, mavlink_message_t *message) {
+            (void) mavlink_msg_can_frame_pack_chan(system, component, channel, message, target, 0, uint8_t(frame.bus), frame.length,
+                                                   frame.id, data);
+        });
+    }
+
+    /// Sends a command to the bus and waits until the bus has taken it.
+    bool command(const QJsonObject &command)
+    {
+        const auto acks = [this]() {
+            return std::count_if(_lines.cbegin(), _lines.cend(), [](const QJsonObject &line) { return line.contains(QStringLiteral("ack")); });
+        };
+        const auto before = acks();
         _process.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+        return QTest::qWaitFor([&]() { return acks() > before; }, 10000);
     }
 
     QList<QJsonObject> requests(const QString &service) const
@@ -137,6 +165,7 @@ private:
     QList<QJsonObject> _lines;
     QUdpSocket _socket;
     quint16 _busPort = 0;
+    ScriptedVehicle *_vehicle = nullptr;
 };
 
 } // namespace DroneCanBusEmulation

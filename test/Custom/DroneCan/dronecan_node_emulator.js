@@ -8,7 +8,8 @@
 // The bus is a UDP socket on loopback: each datagram is one classic CAN frame as
 // [identifier uint32 LE with bit 31 = extended frame][length uint8][8 data bytes].
 // Usage: node dronecan_node_emulator.js <busPort>
-//   stdin: JSON lines of commands ({"cmd":"set","node":125,"name":"...","value":...} and the like)
+//   stdin: JSON lines of commands ({"cmd":"set","node":125,"name":"...","value":...} and the like:
+//          silence, mode, impersonate, crowd, behave, duplicate, fill, replaceOnRestart)
 //   stdout: JSON lines: {"port":N} first, then {"request":...} per served request (with the
 //           number of frames and the time from its first to its last frame) and {"violation":...}
 //           when requests to a node come closer than 80 ms or a transfer is broken.
@@ -115,6 +116,10 @@ function makeModule(nodeId, uniqueIdByte) {
             { name: 'KEY', kind: 'string', value: Buffer.from([0x00, 0xff]), def: Buffer.from([]) },
         ],
         saved: 0,
+        answers: true,        // false: hears requests but never responds
+        transferIdOffset: 0,  // added to the transfer id of every response
+        saveOk: true,         // the ok bit of ExecuteOpcode responses
+        restartOk: true,      // the ok bit of RestartNode responses to a correct magic number
     };
 }
 const modules = new Map([[125, makeModule(125, 0xA5)], [126, makeModule(126, 0xB6)], [127, makeModule(127, 0xC7)]]);
@@ -138,6 +143,8 @@ setInterval(() => {
 }, 300);
 
 function respond(m, serviceId, destination, transferId, payload) {
+    if (!m.answers) return;
+    transferId = (transferId + m.transferIdOffset) & 0x1F;
     const canId = (24 << 24) | (serviceId << 16) | (0 << 15) | (destination << 8) | 0x80 | m.nodeId;
     const sig = TYPES[SERVICE_BY_ID[serviceId]].sig;
     sendTransfer(canId, transferId, sig, payload);
@@ -178,12 +185,13 @@ function serve(m, serviceId, source, transferId, payload, frames, spanUs) {
     } else if (service === 'ExecuteOpcode') {
         m.saved += 1;
         const out = Buffer.alloc(7);
-        out[6] = 0x80; // ok
+        out[6] = m.saveOk ? 0x80 : 0;
         respond(m, serviceId, source, transferId, out);
     } else if (service === 'RestartNode') {
         const magic = Buffer.from([0x1E, 0x1B, 0x55, 0xCE, 0xAC]);
-        const ok = payload.length === 5 && payload.equals(magic);
-        record.magicOk = ok;
+        const magicOk = payload.length === 5 && payload.equals(magic);
+        const ok = magicOk && m.restartOk;
+        record.magicOk = magicOk;
         respond(m, serviceId, source, transferId, Buffer.from([ok ? 0x80 : 0]));
         if (ok) setTimeout(() => {
             m.bootAt = Date.now();
@@ -257,6 +265,20 @@ readline.createInterface({ input: process.stdin }).on('line', (line) => {
         }
     } else if (c.cmd === 'silence' && m) {
         modules.delete(c.node);
+    } else if (c.cmd === 'mode' && m) {
+        m.mode = c.mode & 0x07; // 7: offline
+    } else if (c.cmd === 'impersonate' && !m) {
+        modules.set(c.node, makeModule(c.node, c.node)); // another module appears under this id
+    } else if (c.cmd === 'crowd') {
+        // Modules under every id the bus does not use yet, so that no id is left free.
+        for (let id = 1; id <= 127; id++) if (!modules.has(id)) modules.set(id, makeModule(id, id));
+    } else if (c.cmd === 'behave' && m) {
+        // Switches of a module's answers: answers, transferIdOffset, saveOk, restartOk.
+        for (const key of ['answers', 'transferIdOffset', 'saveOk', 'restartOk']) {
+            if (c[key] !== undefined) m[key] = c[key];
+        }
+    } else if (c.cmd === 'duplicate' && m) {
+        m.params.push({ ...m.params[0] }); // the next index repeats the first name
     }
     emit({ ack: c.cmd });
 });

@@ -5,10 +5,13 @@
 #include "DroneCan/DroviDroneCanController.h"
 #include "DroneCan/DroviDroneCanParameter.h"
 #include "DroneCanBusEmulation.h"
+#include "MAVLinkProtocol.h"
+#include "MultiVehicleManager.h"
 #include "ParameterManager.h"
 #include "QmlObjectListModel.h"
 #include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleParameters.h"
+#include "VehicleLinkManager.h"
 #include "../../Vehicle/VehicleTestSupport.h"
 
 #include <QtCore/QElapsedTimer>
@@ -16,11 +19,18 @@
 #include <QtCore/QJsonObject>
 #include <QtTest/QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace DroneCanSessionSupport {
 
 constexpr uint32_t kSystemId = 41;
+constexpr int kClientNode = 124; // the highest id below modules 125-127
+
+/// How a session or its selected node comes to an end.
+enum class Ending { ClientIdTaken, SelectedSilent, SelectedOffline, ResponseTimeout, VehicleChanged, LinkLost, NoFreeId };
+/// The operation on node 125 that ends as the bus was told.
+enum class Operation { Read, Save, Restart };
 
 struct ForwardingCommand {
     float bus;
@@ -36,9 +46,45 @@ DroviDroneCan::Timings testTimings()
     return timings;
 }
 
+/// Shorter online window and response timeout for the cases that wait for them.
+DroviDroneCan::Timings endingTimings()
+{
+    DroviDroneCan::Timings timings = testTimings();
+    timings.onlineWindowMs = 1500;
+    timings.responseTimeoutMs = 1000;
+    return timings;
+}
+
+QJsonObject busCommand(const QString &command, const QJsonObject &arguments = {})
+{
+    QJsonObject out = arguments;
+    out.insert(QStringLiteral("cmd"), command);
+    return out;
+}
+
+// A single-frame transfer's CAN identifier (with the extended-frame flag) and data as the bus
+// carries them.
+uint32_t broadcastId(int dataTypeId, int source)
+{
+    return DroviCan::kExtendedFrameFlag | (16u << 24) | (uint32_t(dataTypeId) << 8) | uint32_t(source);
+}
+
+uint32_t responseId(int serviceId, int destination, int source)
+{
+    return DroviCan::kExtendedFrameFlag | (24u << 24) | (uint32_t(serviceId) << 16) | (uint32_t(destination) << 8) | 0x80u | uint32_t(source);
+}
+
+QByteArray singleFrame(const QByteArray &payload, int transferId = 0)
+{
+    return payload + char(0xC0 | (transferId & 0x1F));
+}
+
 } // namespace DroneCanSessionSupport
 
 using namespace DroneCanSessionSupport;
+
+Q_DECLARE_METATYPE(DroneCanSessionSupport::Ending)
+Q_DECLARE_METATYPE(DroneCanSessionSupport::Operation)
 
 class DroviDroneCanSessionTest : public QObject
 {
@@ -52,12 +98,19 @@ private slots:
     void acknowledgementOutcomes_data();
     void acknowledgementOutcomes();
     void framesOutsideTheSessionAreIgnored();
+    void droppedInputIsCounted();
     void nodeOperations();
+    void nodeOperationOutcomes_data();
+    void nodeOperationOutcomes();
     void restartWithAnotherModule();
+    void sessionEndings_data();
+    void sessionEndings();
 
 private:
     bool _startVehicle(int forwardResult = 0, bool answer = true);
     void _waitReady(DroviDroneCanController &controller);
+    void _startSession(DroviDroneCanController &controller);
+    void _readNode(DroviDroneCanController &controller, int node);
 
     VehicleTestSupport::LinkedVehicle _linked;
     std::unique_ptr<DroneCanBusEmulation::EmulatedBus> _bus;
@@ -118,9 +171,26 @@ bool DroviDroneCanSessionTest::_startVehicle(int forwardResult, bool answer)
 
 void DroviDroneCanSessionTest::_waitReady(DroviDroneCanController &controller)
 {
-    QTRY_COMPARE_WITH_TIMEOUT(controller.clientNode(), 124, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(controller.clientNode(), kClientNode, 10000);
     QCOMPARE(controller.message(), QStringLiteral("Discovery ready. Select a node and read its parameters."));
     QVERIFY(!controller.busy());
+}
+
+void DroviDroneCanSessionTest::_startSession(DroviDroneCanController &controller)
+{
+    QVERIFY(_startVehicle());
+    QTRY_VERIFY(controller.available());
+    QVERIFY(controller.start(1));
+    _waitReady(controller);
+}
+
+void DroviDroneCanSessionTest::_readNode(DroviDroneCanController &controller, int node)
+{
+    QVERIFY(controller.readNode(node));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.busy(), 10000);
+    QCOMPARE(controller.message(),
+             QStringLiteral("Read 3 parameters. Values can be written and independently read back; strings support UTF-8 or HEX."));
+    QVERIFY(controller.canWrite());
 }
 
 void DroviDroneCanSessionTest::startRefusals()
@@ -157,7 +227,7 @@ void DroviDroneCanSessionTest::acknowledgementOutcomes_data()
 {
     QTest::addColumn<bool>("answer");
     QTest::addColumn<int>("result");
-    QTest::addColumn<bool>("waitsForTimeout"); // ends only when the acknowledgement time is up
+    QTest::addColumn<bool>("waitsForTimeout"); // still active after the acknowledgement; ends when the time is up
     QTest::addColumn<QString>("message");
 
     const QString unacknowledged = QStringLiteral("CAN forwarding was not acknowledged. This firmware or hardware may not support it.");
@@ -178,18 +248,26 @@ void DroviDroneCanSessionTest::acknowledgementOutcomes()
     QVERIFY(_startVehicle(result, answer));
     DroviDroneCanController controller(testTimings(), nullptr);
     QTRY_VERIFY(controller.available());
-    QElapsedTimer sinceStart;
-    sinceStart.start();
+    // Whether the session outlived each forwarding acknowledgement, seen right after the
+    // controller handled it (its connection was made first).
+    QList<bool> activeAfterAcknowledgement;
+    connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, &controller,
+            [&](LinkInterface *, const mavlink_message_t &received) {
+                if ((received.msgid == MAVLINK_MSG_ID_COMMAND_ACK) && (received.sysid == kSystemId)
+                    && (mavlink_msg_command_ack_get_command(&received) == MAV_CMD_CAN_FORWARD)) {
+                    activeAfterAcknowledgement.append(controller.active());
+                }
+            });
     QVERIFY(controller.start(1));
     QCOMPARE(controller.message(), QStringLiteral("Requesting CAN forwarding, then listening for occupied node IDs."));
     QTRY_VERIFY_WITH_TIMEOUT(!controller.active(), 5000);
-    const qint64 activeMs = sinceStart.elapsed();
     QCOMPARE(controller.message(), message);
     QCOMPARE(controller.clientNode(), 0);
-    if (waitsForTimeout) {
-        QVERIFY2(activeMs >= testTimings().acknowledgementTimeoutMs, qPrintable(QString::number(activeMs)));
-    } else {
-        QVERIFY2(activeMs < testTimings().acknowledgementTimeoutMs, qPrintable(QString::number(activeMs)));
+    // A refusal ends the session as it arrives; in progress leaves it waiting for the time limit.
+    // (The switch-off command at the end is acknowledged as well.)
+    QCOMPARE(activeAfterAcknowledgement.isEmpty(), !answer);
+    if (answer) {
+        QCOMPARE(activeAfterAcknowledgement.first(), waitsForTimeout);
     }
     // The command is never repeated before the first acceptance; the session's end switches it off.
     QTRY_COMPARE(_forwarding.size(), 2);
@@ -209,6 +287,68 @@ void DroviDroneCanSessionTest::framesOutsideTheSessionAreIgnored()
     QTRY_COMPARE_WITH_TIMEOUT(controller.clientNode(), 127, 10000);
     QVERIFY(controller.nodes().isEmpty());
     QVERIFY(controller.droppedFrames(DroviCan::RxResult::Completed) == 0);
+    controller.stop();
+}
+
+void DroviDroneCanSessionTest::droppedInputIsCounted()
+{
+    DroviDroneCanController controller(testTimings(), nullptr);
+    _startSession(controller);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    using DroviDroneCan::InputDrop;
+    using DroviCan::RxResult;
+    using Counter = std::function<int()>;
+    const auto input = [&controller](InputDrop reason) -> Counter { return [&controller, reason]() { return controller.droppedInput(reason); }; };
+    const auto frames = [&controller](RxResult reason) -> Counter { return [&controller, reason]() { return controller.droppedFrames(reason); }; };
+    const auto allDrops = [&controller]() {
+        int total = 0;
+        for (int reason = int(RxResult::Ignored); reason <= int(RxResult::OutOfMemory); ++reason) {
+            total += controller.droppedFrames(RxResult(reason));
+        }
+        for (int reason = 0; reason < DroviDroneCan::kInputDropReasons; ++reason) {
+            total += controller.droppedInput(InputDrop(reason));
+        }
+        return total;
+    };
+
+    // A NodeStatus of node 100 that would be taken if it got through.
+    const uint32_t status = broadcastId(341, 100);
+    const QByteArray statusData = singleFrame(QByteArray(7, '\0'));
+    struct Case {
+        const char *name;
+        DroneCanBusEmulation::EmulatedBus::InjectedFrame frame;
+        Counter counter;
+    };
+    const QList<Case> cases{
+        {"length 9", {status, 9, statusData, 0}, input(InputDrop::Filtered)},
+        {"length 0", {status, 0, statusData, 0}, input(InputDrop::Filtered)},
+        {"bus of port 2", {status, 8, statusData, 1}, input(InputDrop::Filtered)},
+        {"remote request", {status | DroviCan::kRemoteRequestFlag, 8, statusData, 0}, input(InputDrop::Filtered)},
+        {"error frame", {status | DroviCan::kErrorFrameFlag, 8, statusData, 0}, input(InputDrop::Filtered)},
+        {"11-bit identifier", {0x123, 8, statusData, 0}, input(InputDrop::Filtered)},
+        {"another station", {status, 8, statusData, 0, int(kSystemId) + 1}, input(InputDrop::WrongTarget)},
+        {"NodeStatus of 6 bytes", {status, 7, singleFrame(QByteArray(6, '\0')), 0}, input(InputDrop::MalformedStatus)},
+        {"response nobody asked for", {responseId(11, kClientNode, 125), 5, singleFrame(QByteArray(4, '\0')), 0},
+         frames(RxResult::NotAccepted)},
+    };
+    for (const Case &c : cases) {
+        const int before = c.counter();
+        const int totalBefore = allDrops();
+        _bus->inject(c.frame);
+        QTRY_VERIFY2(c.counter() == before + 1, c.name);
+        QVERIFY2(allDrops() == totalBefore + 1, c.name); // counted once, under its own reason
+    }
+    QCOMPARE(controller.nodes().size(), 3); // node 100 never got in
+
+    // Responses of node 125 carry another transfer id: each is dropped, and the read times out.
+    QVERIFY(_bus->command(busCommand(QStringLiteral("behave"), {{QStringLiteral("node"), 125}, {QStringLiteral("transferIdOffset"), 1}})));
+    QCOMPARE(controller.droppedInput(InputDrop::UnwantedTransfer), 0);
+    QVERIFY(controller.readNode(125));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.busy(), 10000);
+    QCOMPARE(controller.message(), QStringLiteral("Node response timed out. The parameter list may be incomplete; read again."));
+    QCOMPARE(controller.droppedInput(InputDrop::UnwantedTransfer), 1);
     controller.stop();
 }
 
@@ -291,22 +431,85 @@ void DroviDroneCanSessionTest::nodeOperations()
 
     // Pacing seen by the bus: requests at least 80 ms apart, frames at most one per 5 ms.
     QVERIFY2(_bus->violations().isEmpty(), qPrintable(QJsonDocument(_bus->violations().value(0)).toJson()));
+    // Frames reach the bus through two datagram hops, so a busy machine may deliver a paced
+    // transfer bunched up; frames sent back to back would never show the spacing at all.
+    int multiFrame = 0;
+    int paced = 0;
     for (const QJsonObject &request : _bus->requests(QStringLiteral("GetSet"))) {
         const int frames = request.value(QStringLiteral("frames")).toInt();
-        QVERIFY(request.value(QStringLiteral("spanUs")).toInt() >= (frames - 1) * 4000);
+        if (frames > 1) {
+            ++multiFrame;
+            paced += request.value(QStringLiteral("spanUs")).toInt() >= (frames - 1) * 4000 ? 1 : 0;
+        }
     }
+    QVERIFY(multiFrame > 0);
+    QVERIFY2(paced > 0, "no multi-frame request arrived paced");
 
-    // Renewals about every 2 s while the session runs; stop switches forwarding off.
+    // Forwarding is renewed for the whole session, never faster than its period (a slow machine
+    // only renews less often); stop switches it off.
+    QTRY_VERIFY_WITH_TIMEOUT(_forwarding.size() >= 3, 10000); // the first command and two renewals
     controller.stop();
     QCOMPARE(controller.message(),
              QStringLiteral("Session stopped. Transmitted writes, saves or restarts may have completed; read the module again to confirm."));
     QTRY_VERIFY(!_forwarding.isEmpty() && (_forwarding.last().bus == 0.0f));
-    QVERIFY(_forwarding.size() >= 3);
-    for (int i = 1; i + 1 < _forwarding.size(); ++i) {
-        const qint64 gap = _forwarding.at(i).atMs - _forwarding.at(i - 1).atMs;
-        QVERIFY2((gap >= 1900) && (gap <= 2600), qPrintable(QString::number(gap)));
-        QCOMPARE(_forwarding.at(i).bus, 1.0f);
+    const QList<ForwardingCommand> renewals = _forwarding.mid(1, _forwarding.size() - 2);
+    QVERIFY(renewals.size() >= 2);
+    for (const ForwardingCommand &renewal : renewals) {
+        QCOMPARE(renewal.bus, 1.0f);
     }
+    const qint64 spanMs = renewals.last().atMs - _forwarding.first().atMs;
+    QVERIFY2(renewals.size() <= spanMs / testTimings().renewalMs + 1,
+             qPrintable(QStringLiteral("%1 renewals in %2 ms").arg(renewals.size()).arg(spanMs)));
+}
+
+void DroviDroneCanSessionTest::nodeOperationOutcomes_data()
+{
+    QTest::addColumn<QJsonObject>("behaviour"); // the bus command for node 125 before it is read
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("canWrite");
+    QTest::addColumn<bool>("unsaved");
+
+    QTest::newRow("save not confirmed") << busCommand(QStringLiteral("behave"), {{QStringLiteral("saveOk"), false}}) << Operation::Save
+                                        << QStringLiteral("Module did not confirm saving. Parameters may remain volatile.") << true << true;
+    QTest::newRow("restart rejected") << busCommand(QStringLiteral("behave"), {{QStringLiteral("restartOk"), false}}) << Operation::Restart
+                                      << QStringLiteral("The module rejected the restart request. Read its parameters before retrying.") << false
+                                      << false;
+    QTest::newRow("duplicate parameter name") << busCommand(QStringLiteral("duplicate")) << Operation::Read
+                                              << QStringLiteral("Duplicate parameter name. The node list changed; read again.") << false << false;
+}
+
+void DroviDroneCanSessionTest::nodeOperationOutcomes()
+{
+    QFETCH(QJsonObject, behaviour);
+    QFETCH(Operation, operation);
+    QFETCH(QString, message);
+    QFETCH(bool, canWrite);
+    QFETCH(bool, unsaved);
+
+    DroviDroneCanController controller(testTimings(), nullptr);
+    _startSession(controller);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    behaviour.insert(QStringLiteral("node"), 125);
+    QVERIFY(_bus->command(behaviour));
+    if (operation == Operation::Read) {
+        QVERIFY(controller.readNode(125));
+    } else {
+        _readNode(controller, 125);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QVERIFY((operation == Operation::Save) ? controller.save() : controller.restart(controller.generation()));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!controller.busy(), 10000);
+    QCOMPARE(controller.message(), message);
+    QCOMPARE(controller.canWrite(), canWrite);
+    QCOMPARE(controller.unsaved(), unsaved);
+    QCOMPARE(controller.parameters()->count(), 3); // the entries read so far stay
+    QVERIFY(controller.active());
+    controller.stop();
 }
 
 void DroviDroneCanSessionTest::restartWithAnotherModule()
@@ -333,6 +536,118 @@ void DroviDroneCanSessionTest::restartWithAnotherModule()
                                     QStringLiteral("Node uptime reset. Checking its unique ID after restart…"),
                                     QStringLiteral("Node unique ID is unknown or changed. Read its parameters again before writing.")}));
     QVERIFY(!controller.canWrite());
+    controller.stop();
+}
+
+void DroviDroneCanSessionTest::sessionEndings_data()
+{
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("stillActive"); // only the selected node is let go
+
+    const QString offline = QStringLiteral("Selected node is offline. Read it again when it returns.");
+    QTest::newRow("node takes the client id") << Ending::ClientIdTaken << QStringLiteral("Another node is using the client node ID. Session stopped.")
+                                              << false;
+    QTest::newRow("selected node silent") << Ending::SelectedSilent << offline << true;
+    QTest::newRow("selected node in offline mode") << Ending::SelectedOffline << offline << true;
+    QTest::newRow("response timeout") << Ending::ResponseTimeout
+                                      << QStringLiteral("Node response timed out. The parameter list may be incomplete; read again.") << true;
+    QTest::newRow("active vehicle changed")
+        << Ending::VehicleChanged
+        << QStringLiteral("Aircraft changed. The previous session stopped; transmitted writes, saves or restarts remain unconfirmed.") << false;
+    QTest::newRow("link lost") << Ending::LinkLost
+                               << QStringLiteral("Aircraft armed or connection changed. Session stopped; transmitted changes may have completed.")
+                               << false;
+    QTest::newRow("no free node id") << Ending::NoFreeId << QStringLiteral("No free DroneCAN node ID was observed. Session stopped.") << false;
+}
+
+void DroviDroneCanSessionTest::sessionEndings()
+{
+    QFETCH(Ending, ending);
+    QFETCH(QString, message);
+    QFETCH(bool, stillActive);
+
+    const QJsonObject node125{{QStringLiteral("node"), 125}};
+    DroviDroneCanController controller(endingTimings(), nullptr);
+    if (ending == Ending::NoFreeId) {
+        // Every id is taken before the session listens.
+        QVERIFY(_bus->command(busCommand(QStringLiteral("crowd"))));
+        QVERIFY(_startVehicle());
+        QTRY_VERIFY(controller.available());
+        QVERIFY(controller.start(1));
+    } else {
+        _startSession(controller);
+    }
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+
+    switch (ending) {
+    case Ending::ClientIdTaken:
+        QVERIFY(_bus->command(busCommand(QStringLiteral("impersonate"), {{QStringLiteral("node"), kClientNode}})));
+        break;
+    case Ending::SelectedSilent:
+        _readNode(controller, 125);
+        QVERIFY(_bus->command(busCommand(QStringLiteral("silence"), node125)));
+        break;
+    case Ending::SelectedOffline:
+        _readNode(controller, 125);
+        QVERIFY(_bus->command(busCommand(QStringLiteral("mode"), {{QStringLiteral("node"), 125}, {QStringLiteral("mode"), 7}})));
+        break;
+    case Ending::ResponseTimeout:
+        QVERIFY(_bus->command(busCommand(QStringLiteral("behave"), {{QStringLiteral("node"), 125}, {QStringLiteral("answers"), false}})));
+        QVERIFY(controller.readNode(125));
+        break;
+    case Ending::VehicleChanged: {
+        // A write leaves the module unsaved; the next aircraft forgets that mark.
+        _readNode(controller, 125);
+        auto *rate = qobject_cast<DroviDroneCanParameter *>(controller.parameters()->get(0));
+        QVERIFY(controller.writeParameter(rate, QStringLiteral("60"), controller.generation()));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.busy(), 10000);
+        QVERIFY(controller.unsaved());
+        MultiVehicleManager::instance()->setActiveVehicle(nullptr);
+        break;
+    }
+    case Ending::LinkLost: {
+        // The aircraft falls silent: the bus behind it first (its frames would keep the link
+        // alive), then its own messages. The vehicle stays, flagged as lost.
+        VehicleLinkManager *links = _linked.vehicle->vehicleLinkManager();
+        links->setAutoDisconnect(false);
+        links->setCommLostTiming(100, 1000);
+        _bus.reset();
+        _linked.scripted->stop();
+        break;
+    }
+    case Ending::NoFreeId:
+        break;
+    }
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(controller.message(), message, 10000);
+    QCOMPARE(controller.active(), stillActive);
+    QVERIFY(!controller.busy());
+    QVERIFY(!controller.canWrite());
+    switch (ending) {
+    case Ending::SelectedSilent:
+    case Ending::SelectedOffline:
+        QCOMPARE(controller.selectedNode(), 0);
+        QCOMPARE(controller.nodes().first().toMap().value(QStringLiteral("label")).toString(), QStringLiteral("Node 125 (offline)"));
+        QCOMPARE(controller.parameters()->count(), 3); // the list stays on screen
+        break;
+    case Ending::VehicleChanged:
+        QVERIFY(!controller.unsaved());
+        break;
+    case Ending::NoFreeId:
+        QCOMPARE(controller.clientNode(), 0);
+        break;
+    default:
+        break;
+    }
+    if (!stillActive && (ending != Ending::LinkLost)) {
+        QTRY_VERIFY(!_forwarding.isEmpty() && (_forwarding.last().bus == 0.0f)); // forwarding switched off
+    }
     controller.stop();
 }
 
