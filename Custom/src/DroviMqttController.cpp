@@ -130,7 +130,7 @@ bool DroviMqttController::start(const QVariantMap &options, const QString &usern
         _refuseStart(tr("Enter a valid server, port and two different exact MQTT topics."));
         return false;
     }
-    if (!_linkManager || _linkManager->shutdownComplete()) {
+    if (!_linkManager || _linkManager->connectionsBlocked()) {
         _refuseStart(tr("MOX connections are currently unavailable."));
         return false;
     }

@@ -2,6 +2,7 @@
 // aircraft-side gateway (node with npm mqtt) that publishes its MAVLink bytes to the up topic and
 // writes the down topic back to it, and the station's real link and vehicle managers.
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
@@ -116,28 +117,30 @@ void DroviMqttControllerTest::startRefusals_data()
     QTest::addColumn<QString>("username");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("refusal"); // empty: the start is accepted
+    QTest::addColumn<bool>("blocked");    // new links are blocked (firmware flashing, log replay, shutdown)
 
     const QString invalid = QStringLiteral("Enter a valid server, port and two different exact MQTT topics.");
     // clang-format off
-    QTest::newRow("identical topics")           << "publishTopic" << QVariant(kUp) << "" << "" << invalid;
-    QTest::newRow("topic with trailing space")  << "publishTopic" << QVariant(kUp + QLatin1Char(' ')) << "" << "" << QString();
-    QTest::newRow("topic with +")               << "subscribeTopic" << QVariant(QStringLiteral("aircraft/+")) << "" << "" << invalid;
-    QTest::newRow("topic with #")               << "publishTopic" << QVariant(QStringLiteral("aircraft/#")) << "" << "" << invalid;
-    QTest::newRow("empty topic")                << "subscribeTopic" << QVariant(QString()) << "" << "" << invalid;
-    QTest::newRow("port 0")                     << "port" << QVariant(0) << "" << "" << invalid;
-    QTest::newRow("port 65536")                 << "port" << QVariant(65536) << "" << "" << invalid;
-    QTest::newRow("port 1883.5")                << "port" << QVariant(1883.5) << "" << "" << invalid;
-    QTest::newRow("port as text")               << "port" << QVariant(QStringLiteral("1883")) << "" << "" << invalid;
-    QTest::newRow("port 1883.0")                << "port" << QVariant(1883.0) << "" << "" << QString();
-    QTest::newRow("host of 254 characters")     << "host" << QVariant(QString(254, QLatin1Char('a'))) << "" << "" << invalid;
-    QTest::newRow("host starting with a dot")   << "host" << QVariant(QStringLiteral(".example")) << "" << "" << invalid;
-    QTest::newRow("host with an underscore")    << "host" << QVariant(QStringLiteral("my_broker")) << "" << "" << invalid;
-    QTest::newRow("IPv6 literal")               << "host" << QVariant(QStringLiteral("::1")) << "" << "" << QString();
-    QTest::newRow("tls not a bool")             << "tls" << QVariant(QStringLiteral("false")) << "" << "" << invalid;
-    QTest::newRow("client id with U+0000")      << "clientId" << QVariant(QString(QChar(0))) << "" << "" << invalid;
-    QTest::newRow("password without user")      << "clientId" << QVariant(QString()) << "" << "secret" << invalid;
-    QTest::newRow("user without password")      << "clientId" << QVariant(QString()) << "pilot" << "" << QString();
-    QTest::newRow("missing CA path ignored without TLS") << "caFile" << QVariant(QStringLiteral("/nonexistent/ca.pem")) << "" << "" << QString();
+    QTest::newRow("identical topics")           << "publishTopic" << QVariant(kUp) << "" << "" << invalid << false;
+    QTest::newRow("topic with trailing space")  << "publishTopic" << QVariant(kUp + QLatin1Char(' ')) << "" << "" << QString() << false;
+    QTest::newRow("topic with +")               << "subscribeTopic" << QVariant(QStringLiteral("aircraft/+")) << "" << "" << invalid << false;
+    QTest::newRow("topic with #")               << "publishTopic" << QVariant(QStringLiteral("aircraft/#")) << "" << "" << invalid << false;
+    QTest::newRow("empty topic")                << "subscribeTopic" << QVariant(QString()) << "" << "" << invalid << false;
+    QTest::newRow("port 0")                     << "port" << QVariant(0) << "" << "" << invalid << false;
+    QTest::newRow("port 65536")                 << "port" << QVariant(65536) << "" << "" << invalid << false;
+    QTest::newRow("port 1883.5")                << "port" << QVariant(1883.5) << "" << "" << invalid << false;
+    QTest::newRow("port as text")               << "port" << QVariant(QStringLiteral("1883")) << "" << "" << invalid << false;
+    QTest::newRow("port 1883.0")                << "port" << QVariant(1883.0) << "" << "" << QString() << false;
+    QTest::newRow("host of 254 characters")     << "host" << QVariant(QString(254, QLatin1Char('a'))) << "" << "" << invalid << false;
+    QTest::newRow("host starting with a dot")   << "host" << QVariant(QStringLiteral(".example")) << "" << "" << invalid << false;
+    QTest::newRow("host with an underscore")    << "host" << QVariant(QStringLiteral("my_broker")) << "" << "" << invalid << false;
+    QTest::newRow("IPv6 literal")               << "host" << QVariant(QStringLiteral("::1")) << "" << "" << QString() << false;
+    QTest::newRow("tls not a bool")             << "tls" << QVariant(QStringLiteral("false")) << "" << "" << invalid << false;
+    QTest::newRow("client id with U+0000")      << "clientId" << QVariant(QString(QChar(0))) << "" << "" << invalid << false;
+    QTest::newRow("password without user")      << "clientId" << QVariant(QString()) << "" << "secret" << invalid << false;
+    QTest::newRow("user without password")      << "clientId" << QVariant(QString()) << "pilot" << "" << QString() << false;
+    QTest::newRow("missing CA path ignored without TLS") << "caFile" << QVariant(QStringLiteral("/nonexistent/ca.pem")) << "" << "" << QString() << false;
+    QTest::newRow("new links blocked")          << "clientId" << QVariant(QString()) << "" << "" << QStringLiteral("MOX connections are currently unavailable.") << true;
     // clang-format on
 }
 
@@ -148,7 +151,12 @@ void DroviMqttControllerTest::startRefusals()
     QFETCH(QString, username);
     QFETCH(QString, password);
     QFETCH(QString, refusal);
+    QFETCH(bool, blocked);
 
+    if (blocked) {
+        LinkManager::instance()->blockConnections(this);
+    }
+    const auto unblock = qScopeGuard([this]() { LinkManager::instance()->unblockConnections(this); });
     DroviMqttController controller(nullptr, QStringLiteral("DroviMQTT"));
     QVariantMap options = plainOptions(_broker->port());
     options.insert(key, value);
