@@ -24,7 +24,6 @@ MOX_LOGGING_CATEGORY(DroviMqttControllerLog, "Drovi.Mqtt.Controller")
 namespace {
 
 const QString kMqttStopping = QStringLiteral("stopping");
-constexpr int kMaximumMqttLocalCandidates = 4;
 
 bool isStoredVersionOne(const QVariant &value)
 {
@@ -317,12 +316,20 @@ void DroviMqttController::_onNewConnection()
         if (!socket) {
             break;
         }
-        if (!_active || _localSocket || !socket->peerAddress().isLoopback() || (_localCandidates.size() >= kMaximumMqttLocalCandidates)) {
+        if (!_active || _localSocket || !socket->peerAddress().isLoopback()) {
             dropLocalMqttSocket(socket);
             continue;
         }
         // Held until the telemetry link reports its own local port: only the link's connection
-        // is accepted, not another local process that happened to connect first.
+        // is accepted, not another local process that happened to connect first. When too many
+        // are held the oldest goes, so a process that opens connections early cannot crowd out
+        // the link's own, which arrives after the link is created.
+        _localCandidates.removeIf([](const QPointer<QTcpSocket> &candidate) { return candidate.isNull(); });
+        while (_localCandidates.size() >= maximumHeldLocalConnections) {
+            const QPointer<QTcpSocket> oldest = _localCandidates.takeFirst();
+            qCWarning(DroviMqttControllerLog) << "dropped a held local connection from port" << oldest->peerPort();
+            dropLocalMqttSocket(oldest);
+        }
         socket->setParent(this);
         _localCandidates.append(socket);
     }

@@ -64,6 +64,8 @@ public:
     static constexpr qint64 maximumUnsentBytes = 1048576;
     static constexpr qint64 maximumCaFileSize = 1048576;
     static constexpr quint16 keepAliveSeconds = 15;
+    /// Local connections held while the telemetry link's own port is not known yet.
+    static constexpr int maximumHeldLocalConnections = 4;
 
     DroviMqttController(QObject *parent, const QString &settingsGroup);
     ~DroviMqttController() override;

@@ -15,6 +15,8 @@
 #include "VehicleLinkManager.h"
 #include "../../Vehicle/VehicleTestSupport.h"
 
+#include <algorithm>
+
 using namespace MqttTestPeers;
 
 namespace {
@@ -54,6 +56,7 @@ private slots:
     void storedOptions();
     void relaysAnAircraftEndToEnd();
     void duplicateSystemIdStopsTheBridge();
+    void foreignLocalConnectionIsRefused_data();
     void foreignLocalConnectionIsRefused();
     void silentAircraftTimesOut();
     void runningBridgeHoldsItsConnectionAndImport();
@@ -365,22 +368,45 @@ void DroviMqttControllerTest::duplicateSystemIdStopsTheBridge()
     udp.scripted.reset();
 }
 
+void DroviMqttControllerTest::foreignLocalConnectionIsRefused_data()
+{
+    QTest::addColumn<int>("sockets");
+    QTest::newRow("one socket") << 1;
+    // More than the relay holds while it waits for the link's own port.
+    QTest::newRow("six sockets") << 6;
+}
+
 void DroviMqttControllerTest::foreignLocalConnectionIsRefused()
 {
+    QFETCH(int, sockets);
     QVERIFY(_startAircraft());
-    // Another local process races the station's link to the relay's loopback server.
-    QTcpSocket intruder;
+    // Another local process reaches the relay's loopback server before the station's link does:
+    // its connections are complete, and taken in, before the link is even created.
+    std::vector<std::unique_ptr<QTcpSocket>> intruders;
     DroviMqttController controller(nullptr, QStringLiteral("DroviMQTT"));
     connect(&controller, &DroviMqttController::changed, this, [&]() {
-        if (controller.state() == QLatin1String("linking") && intruder.state() == QAbstractSocket::UnconnectedState) {
+        if (controller.state() == QLatin1String("linking") && intruders.empty()) {
             const auto *tcp = qobject_cast<TCPConfiguration *>(controller.linkConfiguration());
-            intruder.connectToHost(QHostAddress::LocalHost, tcp->port());
+            for (int i = 0; i < sockets; ++i) {
+                auto intruder = std::make_unique<QTcpSocket>();
+                intruder->connectToHost(QHostAddress::LocalHost, tcp->port());
+                QVERIFY(intruder->waitForConnected(5000));
+                intruders.push_back(std::move(intruder));
+            }
+            // The relay takes them in before the link exists; past what it holds, some are gone.
+            const auto dropped = std::max(0, sockets - DroviMqttController::maximumHeldLocalConnections);
+            QTRY_COMPARE(std::count_if(intruders.cbegin(), intruders.cend(),
+                                       [](const std::unique_ptr<QTcpSocket> &intruder) { return intruder->state() == QAbstractSocket::UnconnectedState; }),
+                         std::ptrdiff_t(dropped));
         }
     });
     QVERIFY(controller.start(plainOptions(_broker->port()), QString(), QString()));
     QVERIFY2(_waitConnected(controller), qPrintable(controller.message()));
-    QTRY_COMPARE(intruder.state(), QAbstractSocket::UnconnectedState);
-    QCOMPARE(intruder.readAll(), QByteArray());
+    QCOMPARE(int(intruders.size()), sockets);
+    for (const std::unique_ptr<QTcpSocket> &intruder : intruders) {
+        QTRY_COMPARE(intruder->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(intruder->readAll(), QByteArray());
+    }
     // Nothing the intruder might send reaches the aircraft's topic: the link still works.
     QCOMPARE(MultiVehicleManager::instance()->getVehicleById(kSystemId)->vehicleLinkManager()->linkNames(), QStringList{QStringLiteral("MQTT telemetry")});
     controller.stop();
