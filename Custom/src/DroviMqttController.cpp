@@ -185,7 +185,7 @@ bool DroviMqttController::start(const QVariantMap &options, const QString &usern
     client->setVersion(QMQTT::V3_1_1);
     client->setCleanSession(true);
     client->setAutoReconnect(false);
-    client->setKeepAlive(keepAliveSeconds);
+    client->setKeepAlive(_keepAlive);
     client->setUsername(username);
     client->setPassword(password.toUtf8());
 
@@ -246,6 +246,10 @@ void DroviMqttController::_onClientError(QMQTT::ClientError error)
         break;
     case QMQTT::MqttNoPingResponse:
         _fail(tr("MQTT keepalive response timed out."));
+        break;
+    case QMQTT::SocketRemoteHostClosedError:
+        // The server closing the connection is reported as an error before the disconnection.
+        _fail(tr("MQTT server disconnected. Reconnect manually when the link is ready."));
         break;
     default:
         _fail(tr("MQTT connection failed (error %1).").arg(int(error)));

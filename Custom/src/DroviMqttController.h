@@ -104,6 +104,11 @@ public:
     bool importBusy() const { return _import->importBusy(); }
     DroviMqttImport *connectionImport() const { return _import; }
 
+    /// How long a start may take to reach the ready link (connectTimeoutMs) and the MQTT
+    /// keep-alive of the next start (keepAliveSeconds), unless a test shortens them.
+    void setConnectTimeout(int milliseconds) { _connectTimer.setInterval(milliseconds); }
+    void setKeepAlive(quint16 seconds) { _keepAlive = seconds; }
+
     /// The telemetry link's configuration of the running connection, else null.
     LinkConfiguration *linkConfiguration() const { return _linkConfiguration.get(); }
 
@@ -169,6 +174,7 @@ private:
     bool _brokerConnected = false;
     bool _subscribed = false;
     bool _linkConnected = false;
+    quint16 _keepAlive = keepAliveSeconds;
     quint64 _generation = 0;
     qint64 _receivedBytes = 0;
     qint64 _sentBytes = 0;

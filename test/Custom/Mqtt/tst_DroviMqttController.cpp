@@ -5,6 +5,7 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
+#include <QtNetwork/QTcpServer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -59,13 +60,18 @@ private slots:
     void foreignLocalConnectionIsRefused_data();
     void foreignLocalConnectionIsRefused();
     void silentAircraftTimesOut();
+    void failures_data();
+    void failures();
+    void relaysOverTlsWithAPassword();
     void runningBridgeHoldsItsConnectionAndImport();
 
 private:
-    bool _startAircraft();
+    bool _startAircraft(quint16 brokerPort = 0, const QStringList &tlsArguments = {});
     bool _waitConnected(DroviMqttController &controller);
 
     std::unique_ptr<MosquittoBroker> _broker;
+    NodeScript _fakeBroker;
+    quint16 _fakeBrokerPort = 0;
     TestCertificates _certificates;
     std::unique_ptr<ScriptedVehicle> _aircraft;
     std::unique_ptr<NodeScript> _gateway;
@@ -78,6 +84,10 @@ void DroviMqttControllerTest::initTestCase()
     _broker = std::make_unique<MosquittoBroker>();
     QVERIFY(_broker->start());
     QVERIFY(_certificates.make());
+    // The scripted broker for answers mosquitto never gives; the client id names the scenario.
+    QVERIFY(_fakeBroker.start(QStringLiteral("mqtt_fake_broker.js"), {}));
+    _fakeBrokerPort = _fakeBroker.port();
+    QVERIFY2(_fakeBrokerPort != 0, qPrintable(_fakeBroker.errors()));
 }
 
 void DroviMqttControllerTest::init()
@@ -92,7 +102,7 @@ void DroviMqttControllerTest::cleanup()
     QVERIFY(VehicleTestSupport::resetStation());
 }
 
-bool DroviMqttControllerTest::_startAircraft()
+bool DroviMqttControllerTest::_startAircraft(quint16 brokerPort, const QStringList &tlsArguments)
 {
     ScriptedVehicle::Options options;
     options.systemId = kSystemId;
@@ -102,7 +112,8 @@ bool DroviMqttControllerTest::_startAircraft()
         return false;
     }
     _gateway = std::make_unique<NodeScript>();
-    if (!_gateway->start(QStringLiteral("mqtt_gateway.js"), {QString::number(_broker->port()), QString::number(_aircraft->localPort()), kUp, kDown})) {
+    const QStringList arguments{QString::number(brokerPort ? brokerPort : _broker->port()), QString::number(_aircraft->localPort()), kUp, kDown};
+    if (!_gateway->start(QStringLiteral("mqtt_gateway.js"), arguments + tlsArguments)) {
         return false;
     }
     return !_gateway->waitFor([](const QJsonObject &line) { return line.value(QStringLiteral("ready")).toBool(); }).isEmpty();
@@ -427,6 +438,115 @@ void DroviMqttControllerTest::silentAircraftTimesOut()
     QTRY_COMPARE_WITH_TIMEOUT(controller.state(), QStringLiteral("ready"), 6000);
     QCOMPARE(controller.message(), QStringLiteral("MQTT and MOX link ready. Waiting for aircraft heartbeat."));
     QCOMPARE(controller.aircraft(), (QVariantList{QVariantMap{{QStringLiteral("systemId"), int(kSystemId)}, {QStringLiteral("connected"), false}}}));
+    controller.stop();
+    QTRY_COMPARE(controller.state(), QStringLiteral("idle"));
+}
+
+void DroviMqttControllerTest::failures_data()
+{
+    QTest::addColumn<QString>("broker");   // shared, own (stopped by the case), password, tls, fake (scripted), silent
+    QTest::addColumn<QString>("clientId"); // the scenario of the scripted broker
+    QTest::addColumn<QString>("password"); // of the user "pilot"; the brokers with a password file expect "right horse"
+    QTest::addColumn<QString>("atReady");  // what happens once the bridge is ready: stop the broker, disconnect the link
+    QTest::addColumn<int>("connectTimeoutMs");
+    QTest::addColumn<int>("keepAlive");
+    QTest::addColumn<QString>("message");
+
+    // clang-format off
+    QTest::newRow("subscription refused")  << "fake" << "suback-failure" << "" << "" << 0 << 0 << "The MQTT server rejected the requested subscription.";
+    QTest::newRow("wrong password")        << "password" << "" << "wrong horse" << "" << 0 << 0 << "MQTT authentication or authorization was rejected.";
+    QTest::newRow("broker stopped")        << "own" << "" << "" << "stop broker" << 0 << 0 << "MQTT server disconnected. Reconnect manually when the link is ready.";
+    QTest::newRow("link disconnected")     << "shared" << "" << "" << "disconnect link" << 0 << 0 << "The MOX telemetry link disconnected.";
+    QTest::newRow("broker never answers")  << "silent" << "" << "" << "" << 300 << 0 << "MQTT connection or subscription timed out.";
+    QTest::newRow("ping never answered")   << "fake" << "unanswered-ping" << "" << "" << 0 << 1 << "MQTT keepalive response timed out.";
+    QTest::newRow("unrelated CA")          << "tls" << "" << "right horse" << "" << 0 << 0 << "MQTT TLS certificate verification failed.";
+    // clang-format on
+}
+
+void DroviMqttControllerTest::failures()
+{
+    QFETCH(QString, broker);
+    QFETCH(QString, clientId);
+    QFETCH(QString, password);
+    QFETCH(QString, atReady);
+    QFETCH(int, connectTimeoutMs);
+    QFETCH(int, keepAlive);
+    QFETCH(QString, message);
+
+    MosquittoBroker own;
+    QTcpServer silent; // takes connections and never says a word
+    QVariantMap options = plainOptions(_broker->port());
+    if (broker == QLatin1String("fake")) {
+        options = plainOptions(_fakeBrokerPort);
+    } else if (broker == QLatin1String("silent")) {
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        options = plainOptions(silent.serverPort());
+    } else if (broker != QLatin1String("shared")) {
+        MosquittoBroker::Config config;
+        if (broker != QLatin1String("own")) {
+            config.user = QStringLiteral("pilot");
+            config.password = QStringLiteral("right horse");
+        }
+        if (broker == QLatin1String("tls")) {
+            config.tls = &_certificates;
+            options.insert(QStringLiteral("tls"), true);
+            options.insert(QStringLiteral("caFile"), _certificates.otherCaFile());
+        }
+        QVERIFY(own.start(config));
+        options.insert(QStringLiteral("port"), int(own.port()));
+    }
+    options.insert(QStringLiteral("clientId"), clientId);
+
+    DroviMqttController controller(nullptr, QStringLiteral("DroviMQTT"));
+    if (connectTimeoutMs > 0) {
+        controller.setConnectTimeout(connectTimeoutMs);
+    }
+    if (keepAlive > 0) {
+        controller.setKeepAlive(quint16(keepAlive));
+    }
+    QStringList states;
+    connect(&controller, &DroviMqttController::changed, this, [&]() {
+        if (states.isEmpty() || states.constLast() != controller.state()) {
+            states.append(controller.state());
+        }
+    });
+    QVERIFY(controller.start(options, password.isEmpty() ? QString() : QStringLiteral("pilot"), password));
+    if (!atReady.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(controller.state(), QStringLiteral("ready"), 10000);
+        if (atReady == QLatin1String("stop broker")) {
+            own.stop();
+        } else {
+            QVERIFY(controller.linkConfiguration() && controller.linkConfiguration()->link());
+            LinkManager::instance()->disconnectLink(controller.linkConfiguration()->link());
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(controller.state(), QStringLiteral("failed"), 10000);
+    QCOMPARE(controller.message(), message);
+    QVERIFY(!controller.active());
+    QVERIFY(!controller.brokerConnected() && !controller.subscribed() && !controller.linkConnected());
+    // Every failure passes through stopping, which takes the telemetry link down.
+    QCOMPARE(states.mid(states.size() - 2), (QStringList{QStringLiteral("stopping"), QStringLiteral("failed")}));
+    QVERIFY(!controller.linkConfiguration());
+}
+
+void DroviMqttControllerTest::relaysOverTlsWithAPassword()
+{
+    MosquittoBroker broker;
+    MosquittoBroker::Config config;
+    config.tls = &_certificates;
+    config.user = QStringLiteral("pilot");
+    config.password = QStringLiteral("right horse");
+    QVERIFY(broker.start(config));
+    QVERIFY(_startAircraft(broker.port(), {_certificates.caFile(), config.user, config.password}));
+
+    QVariantMap options = plainOptions(broker.port());
+    options.insert(QStringLiteral("tls"), true);
+    options.insert(QStringLiteral("caFile"), _certificates.caFile());
+    DroviMqttController controller(nullptr, QStringLiteral("DroviMQTT"));
+    QVERIFY(controller.start(options, config.user, config.password));
+    QVERIFY2(_waitConnected(controller), qPrintable(controller.message() + QLatin1Char(' ') + broker.log()));
+    QCOMPARE(controller.message(), QStringLiteral("Receiving heartbeats from 1 aircraft."));
+    QCOMPARE(MultiVehicleManager::instance()->getVehicleById(kSystemId)->vehicleLinkManager()->linkNames(), QStringList{QStringLiteral("MQTT telemetry")});
     controller.stop();
     QTRY_COMPARE(controller.state(), QStringLiteral("idle"));
 }
