@@ -571,8 +571,23 @@ void DroviMqttControllerTest::runningBridgeHoldsItsConnectionAndImport()
     QVERIFY(controller->active());
     QVERIFY(controller->importPreview().isEmpty());
     QCOMPARE(importChanges.count(), 2);
+    QTRY_VERIFY(controller->linkConnected());
+    // The import entry points as QML reaches them, by name, while the broker session runs: a
+    // refused import still moves the request id on, the id kept from before cancels nothing, and
+    // the current one clears the refusal without touching the bridge.
+    QString before;
+    QVERIFY(QMetaObject::invokeMethod(controller, "importRequestId", Q_RETURN_ARG(QString, before)));
     QVERIFY(!controller->prepareImportText(QStringLiteral("127.0.0.1,1883,other/up,other/down")));
     QCOMPARE(controller->importError(), QStringLiteral("Disconnect before importing connection settings."));
+    QString current;
+    QVERIFY(QMetaObject::invokeMethod(controller, "importRequestId", Q_RETURN_ARG(QString, current)));
+    QVERIFY(current != before);
+    QVERIFY(QMetaObject::invokeMethod(controller, "cancelImportRequest", Q_ARG(QString, before)));
+    QCOMPARE(controller->importError(), QStringLiteral("Disconnect before importing connection settings."));
+    QVERIFY(QMetaObject::invokeMethod(controller, "cancelImportRequest", Q_ARG(QString, current)));
+    QVERIFY(controller->importError().isEmpty());
+    QVERIFY(controller->linkConnected());
+    QCOMPARE(controller->state(), QStringLiteral("ready"));
     QVERIFY(!manager.removeSession(id));
     QCOMPARE(manager.message(), QStringLiteral("Disconnect and finish importing before removing a connection. The default connection is retained."));
 
