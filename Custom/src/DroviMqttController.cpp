@@ -24,7 +24,6 @@ MOX_LOGGING_CATEGORY(DroviMqttControllerLog, "Drovi.Mqtt.Controller")
 namespace {
 
 const QString kMqttStopping = QStringLiteral("stopping");
-constexpr int kMaximumMqttLocalCandidates = 4;
 
 bool isStoredVersionOne(const QVariant &value)
 {
@@ -130,7 +129,7 @@ bool DroviMqttController::start(const QVariantMap &options, const QString &usern
         _refuseStart(tr("Enter a valid server, port and two different exact MQTT topics."));
         return false;
     }
-    if (!_linkManager || _linkManager->shutdownComplete()) {
+    if (!_linkManager || _linkManager->connectionsBlocked()) {
         _refuseStart(tr("MOX connections are currently unavailable."));
         return false;
     }
@@ -186,7 +185,7 @@ bool DroviMqttController::start(const QVariantMap &options, const QString &usern
     client->setVersion(QMQTT::V3_1_1);
     client->setCleanSession(true);
     client->setAutoReconnect(false);
-    client->setKeepAlive(keepAliveSeconds);
+    client->setKeepAlive(_keepAlive);
     client->setUsername(username);
     client->setPassword(password.toUtf8());
 
@@ -247,6 +246,10 @@ void DroviMqttController::_onClientError(QMQTT::ClientError error)
         break;
     case QMQTT::MqttNoPingResponse:
         _fail(tr("MQTT keepalive response timed out."));
+        break;
+    case QMQTT::SocketRemoteHostClosedError:
+        // The server closing the connection is reported as an error before the disconnection.
+        _fail(tr("MQTT server disconnected. Reconnect manually when the link is ready."));
         break;
     default:
         _fail(tr("MQTT connection failed (error %1).").arg(int(error)));
@@ -317,12 +320,20 @@ void DroviMqttController::_onNewConnection()
         if (!socket) {
             break;
         }
-        if (!_active || _localSocket || !socket->peerAddress().isLoopback() || (_localCandidates.size() >= kMaximumMqttLocalCandidates)) {
+        if (!_active || _localSocket || !socket->peerAddress().isLoopback()) {
             dropLocalMqttSocket(socket);
             continue;
         }
         // Held until the telemetry link reports its own local port: only the link's connection
-        // is accepted, not another local process that happened to connect first.
+        // is accepted, not another local process that happened to connect first. When too many
+        // are held the oldest goes, so a process that opens connections early cannot crowd out
+        // the link's own, which arrives after the link is created.
+        _localCandidates.removeIf([](const QPointer<QTcpSocket> &candidate) { return candidate.isNull(); });
+        while (_localCandidates.size() >= maximumHeldLocalConnections) {
+            const QPointer<QTcpSocket> oldest = _localCandidates.takeFirst();
+            qCWarning(DroviMqttControllerLog) << "dropped a held local connection from port" << oldest->peerPort();
+            dropLocalMqttSocket(oldest);
+        }
         socket->setParent(this);
         _localCandidates.append(socket);
     }

@@ -64,6 +64,8 @@ public:
     static constexpr qint64 maximumUnsentBytes = 1048576;
     static constexpr qint64 maximumCaFileSize = 1048576;
     static constexpr quint16 keepAliveSeconds = 15;
+    /// Local connections held while the telemetry link's own port is not known yet.
+    static constexpr int maximumHeldLocalConnections = 4;
 
     DroviMqttController(QObject *parent, const QString &settingsGroup);
     ~DroviMqttController() override;
@@ -101,6 +103,11 @@ public:
     QString importError() const { return _import->importError(); }
     bool importBusy() const { return _import->importBusy(); }
     DroviMqttImport *connectionImport() const { return _import; }
+
+    /// How long a start may take to reach the ready link (connectTimeoutMs) and the MQTT
+    /// keep-alive of the next start (keepAliveSeconds), unless a test shortens them.
+    void setConnectTimeout(int milliseconds) { _connectTimer.setInterval(milliseconds); }
+    void setKeepAlive(quint16 seconds) { _keepAlive = seconds; }
 
     /// The telemetry link's configuration of the running connection, else null.
     LinkConfiguration *linkConfiguration() const { return _linkConfiguration.get(); }
@@ -167,6 +174,7 @@ private:
     bool _brokerConnected = false;
     bool _subscribed = false;
     bool _linkConnected = false;
+    quint16 _keepAlive = keepAliveSeconds;
     quint64 _generation = 0;
     qint64 _receivedBytes = 0;
     qint64 _sentBytes = 0;

@@ -23,6 +23,9 @@ DroviMqttTransport::DroviMqttTransport(bool tls, const QSslConfiguration &config
         _fail(tr("MQTT TLS certificate verification failed."));
     });
     connect(&_packetTimer, &QTimer::timeout, this, [this]() { _fail(tr("MQTT packet timed out.")); });
+    _closeTimer.setSingleShot(true);
+    _closeTimer.setInterval(closeTimeoutMs);
+    connect(&_closeTimer, &QTimer::timeout, this, [this]() { _socket.abort(); });
 }
 
 DroviMqttTransport::~DroviMqttTransport()
@@ -66,6 +69,19 @@ void DroviMqttTransport::connectToHost(const QHostAddress &host, quint16 port)
 void DroviMqttTransport::disconnectFromHost()
 {
     _stop();
+}
+
+void DroviMqttTransport::disconnectAfterSending()
+{
+    if (_stopped || (_socket.state() != QAbstractSocket::ConnectedState)) {
+        _stop();
+        return;
+    }
+    _stopped = true;
+    _receiveBuffer.clear();
+    _packetTimer.stop();
+    _closeTimer.start();
+    _socket.disconnectFromHost();
 }
 
 void DroviMqttTransport::sendFrame(const QMQTT::Frame &frame)
@@ -160,6 +176,7 @@ void DroviMqttTransport::_stop()
     _stopped = true;
     _receiveBuffer.clear();
     _packetTimer.stop();
+    _closeTimer.stop();
     _socket.abort();
 }
 
@@ -182,6 +199,7 @@ void DroviMqttTransport::_onSocketDisconnected()
     _stopped = true;
     _receiveBuffer.clear();
     _packetTimer.stop();
+    _closeTimer.stop();
     emit disconnected();
 }
 

@@ -24,6 +24,7 @@ public:
     static constexpr int packetTimeoutMs = 10000;
     static constexpr qint64 maximumUnsentBytes = 1048576;
     static constexpr int packetsPerTurn = 64;
+    static constexpr int closeTimeoutMs = 1000;
 
     DroviMqttTransport(bool tls, const QSslConfiguration &configuration);
     ~DroviMqttTransport() override;
@@ -41,7 +42,11 @@ public:
     void setSslConfiguration(const QSslConfiguration &configuration) override;
     void connectToHost(const QString &hostName, quint16 port) override;
     void connectToHost(const QHostAddress &host, quint16 port) override;
+    /// Stops at once: unsent data is discarded (the bridge's stop and every failure).
     void disconnectFromHost() override;
+    /// Stops receiving and closes once the unsent data has been written, aborting after
+    /// closeTimeoutMs if the server does not take it.
+    void disconnectAfterSending() override;
 
     /// How long a started incoming packet may take to arrive in full (packetTimeoutMs unless a
     /// test shortens it).
@@ -63,6 +68,7 @@ private:
 
     QSslSocket _socket;
     QTimer _packetTimer;
+    QTimer _closeTimer;
     QByteArray _receiveBuffer;
     bool _tls = false;
     bool _stopped = true;

@@ -84,11 +84,17 @@ void Client::disconnectFromHost()
     if (!_network) {
         return;
     }
-    if (_network->isConnectedToHost()) {
+    const bool sayGoodbye = _network->isConnectedToHost();
+    if (sayGoodbye) {
         _send(Frame(quint8(Disconnect << 4), QByteArray()));
     }
     _connected = false;
-    _network->disconnectFromHost();
+    // The DISCONNECT must reach the server, or it takes the end for a lost connection.
+    if (sayGoodbye) {
+        _network->disconnectAfterSending();
+    } else {
+        _network->disconnectFromHost();
+    }
 }
 
 quint16 Client::subscribe(const QString &topic, quint8 qos)

@@ -43,6 +43,9 @@ public slots:
     virtual void connectToHost(const QString &hostName, quint16 port) = 0;
     virtual void connectToHost(const QHostAddress &host, quint16 port) = 0;
     virtual void disconnectFromHost() = 0;
+    /// Closes after what was sent has left, for a client that ends the connection itself. Without
+    /// an override it is disconnectFromHost().
+    virtual void disconnectAfterSending() { disconnectFromHost(); }
 
 signals:
     void connected();

@@ -1,6 +1,8 @@
 // A scripted MQTT broker for the transport's acceptance rules: it answers CONNECT, SUBSCRIBE and
 // PINGREQ as the named scenario says, sometimes with packets no real broker would send.
 // The client id of each connection names its scenario, so one broker serves every case.
+// It prints {"published": topic, "bytes": N} for every PUBLISH and {"disconnect": client id} for
+// every DISCONNECT that arrives.
 // Usage: node mqtt_fake_broker.js  -> prints {"port": N} once it listens on 127.0.0.1.
 'use strict';
 const net = require('net');
@@ -75,8 +77,10 @@ const scenarios = {
 const server = net.createServer((socket) => {
     const parser = mqttPacket.parser({ protocolVersion: 4 });
     let scenario = scenarios.normal;
+    let clientId = '';
     parser.on('packet', (packet) => {
         if (packet.cmd === 'connect') {
+            clientId = packet.clientId;
             scenario = scenarios[packet.clientId];
             if (!scenario) {
                 console.error('unknown scenario ' + packet.clientId);
@@ -93,6 +97,8 @@ const server = net.createServer((socket) => {
             if (scenario.answerPing !== false) socket.write(mqttPacket.generate({ cmd: 'pingresp' }));
         } else if (packet.cmd === 'publish') {
             console.log(JSON.stringify({ published: packet.topic, bytes: packet.payload.length }));
+        } else if (packet.cmd === 'disconnect') {
+            console.log(JSON.stringify({ disconnect: clientId }));
         }
     });
     parser.on('error', (error) => console.error('parse error: ' + error.message));

@@ -1,14 +1,20 @@
 // The aircraft side of an MQTT relay, as a 4G gateway does it: it connects to the aircraft's TCP
 // port and to the broker (npm mqtt), publishes everything the aircraft sends to the up topic and
 // writes everything from the down topic to the aircraft.
-// Usage: node mqtt_gateway.js BROKER_PORT AIRCRAFT_PORT UP_TOPIC DOWN_TOPIC
+// Usage: node mqtt_gateway.js BROKER_PORT AIRCRAFT_PORT UP_TOPIC DOWN_TOPIC [CA_FILE USER PASSWORD]
+// (with a CA file the broker is reached over TLS, verified against it, with the user's password).
 // Prints {"ready": true} once subscribed and {"down": N} for every message of N bytes.
 'use strict';
+const fs = require('fs');
 const net = require('net');
 const mqtt = require('mqtt');
 
-const [brokerPort, aircraftPort, upTopic, downTopic] = process.argv.slice(2);
-const client = mqtt.connect({ host: '127.0.0.1', port: Number(brokerPort), protocolVersion: 4, clean: true, reconnectPeriod: 0 });
+const [brokerPort, aircraftPort, upTopic, downTopic, caFile, username, password] = process.argv.slice(2);
+const options = { host: '127.0.0.1', port: Number(brokerPort), protocolVersion: 4, clean: true, reconnectPeriod: 0 };
+if (caFile) {
+    Object.assign(options, { protocol: 'mqtts', ca: fs.readFileSync(caFile), rejectUnauthorized: true, username, password });
+}
+const client = mqtt.connect(options);
 const aircraft = net.connect({ host: '127.0.0.1', port: Number(aircraftPort) });
 
 client.on('connect', () => {

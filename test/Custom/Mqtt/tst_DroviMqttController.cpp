@@ -2,8 +2,10 @@
 // aircraft-side gateway (node with npm mqtt) that publishes its MAVLink bytes to the up topic and
 // writes the down topic back to it, and the station's real link and vehicle managers.
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
+#include <QtNetwork/QTcpServer>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -13,6 +15,8 @@
 #include "TCPLink.h"
 #include "VehicleLinkManager.h"
 #include "../../Vehicle/VehicleTestSupport.h"
+
+#include <algorithm>
 
 using namespace MqttTestPeers;
 
@@ -53,15 +57,21 @@ private slots:
     void storedOptions();
     void relaysAnAircraftEndToEnd();
     void duplicateSystemIdStopsTheBridge();
+    void foreignLocalConnectionIsRefused_data();
     void foreignLocalConnectionIsRefused();
     void silentAircraftTimesOut();
+    void failures_data();
+    void failures();
+    void relaysOverTlsWithAPassword();
     void runningBridgeHoldsItsConnectionAndImport();
 
 private:
-    bool _startAircraft();
+    bool _startAircraft(quint16 brokerPort = 0, const QStringList &tlsArguments = {});
     bool _waitConnected(DroviMqttController &controller);
 
     std::unique_ptr<MosquittoBroker> _broker;
+    NodeScript _fakeBroker;
+    quint16 _fakeBrokerPort = 0;
     TestCertificates _certificates;
     std::unique_ptr<ScriptedVehicle> _aircraft;
     std::unique_ptr<NodeScript> _gateway;
@@ -74,6 +84,10 @@ void DroviMqttControllerTest::initTestCase()
     _broker = std::make_unique<MosquittoBroker>();
     QVERIFY(_broker->start());
     QVERIFY(_certificates.make());
+    // The scripted broker for answers mosquitto never gives; the client id names the scenario.
+    QVERIFY(_fakeBroker.start(QStringLiteral("mqtt_fake_broker.js"), {}));
+    _fakeBrokerPort = _fakeBroker.port();
+    QVERIFY2(_fakeBrokerPort != 0, qPrintable(_fakeBroker.errors()));
 }
 
 void DroviMqttControllerTest::init()
@@ -88,7 +102,7 @@ void DroviMqttControllerTest::cleanup()
     QVERIFY(VehicleTestSupport::resetStation());
 }
 
-bool DroviMqttControllerTest::_startAircraft()
+bool DroviMqttControllerTest::_startAircraft(quint16 brokerPort, const QStringList &tlsArguments)
 {
     ScriptedVehicle::Options options;
     options.systemId = kSystemId;
@@ -98,7 +112,8 @@ bool DroviMqttControllerTest::_startAircraft()
         return false;
     }
     _gateway = std::make_unique<NodeScript>();
-    if (!_gateway->start(QStringLiteral("mqtt_gateway.js"), {QString::number(_broker->port()), QString::number(_aircraft->localPort()), kUp, kDown})) {
+    const QStringList arguments{QString::number(brokerPort ? brokerPort : _broker->port()), QString::number(_aircraft->localPort()), kUp, kDown};
+    if (!_gateway->start(QStringLiteral("mqtt_gateway.js"), arguments + tlsArguments)) {
         return false;
     }
     return !_gateway->waitFor([](const QJsonObject &line) { return line.value(QStringLiteral("ready")).toBool(); }).isEmpty();
@@ -116,28 +131,30 @@ void DroviMqttControllerTest::startRefusals_data()
     QTest::addColumn<QString>("username");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("refusal"); // empty: the start is accepted
+    QTest::addColumn<bool>("blocked");    // new links are blocked (firmware flashing, log replay, shutdown)
 
     const QString invalid = QStringLiteral("Enter a valid server, port and two different exact MQTT topics.");
     // clang-format off
-    QTest::newRow("identical topics")           << "publishTopic" << QVariant(kUp) << "" << "" << invalid;
-    QTest::newRow("topic with trailing space")  << "publishTopic" << QVariant(kUp + QLatin1Char(' ')) << "" << "" << QString();
-    QTest::newRow("topic with +")               << "subscribeTopic" << QVariant(QStringLiteral("aircraft/+")) << "" << "" << invalid;
-    QTest::newRow("topic with #")               << "publishTopic" << QVariant(QStringLiteral("aircraft/#")) << "" << "" << invalid;
-    QTest::newRow("empty topic")                << "subscribeTopic" << QVariant(QString()) << "" << "" << invalid;
-    QTest::newRow("port 0")                     << "port" << QVariant(0) << "" << "" << invalid;
-    QTest::newRow("port 65536")                 << "port" << QVariant(65536) << "" << "" << invalid;
-    QTest::newRow("port 1883.5")                << "port" << QVariant(1883.5) << "" << "" << invalid;
-    QTest::newRow("port as text")               << "port" << QVariant(QStringLiteral("1883")) << "" << "" << invalid;
-    QTest::newRow("port 1883.0")                << "port" << QVariant(1883.0) << "" << "" << QString();
-    QTest::newRow("host of 254 characters")     << "host" << QVariant(QString(254, QLatin1Char('a'))) << "" << "" << invalid;
-    QTest::newRow("host starting with a dot")   << "host" << QVariant(QStringLiteral(".example")) << "" << "" << invalid;
-    QTest::newRow("host with an underscore")    << "host" << QVariant(QStringLiteral("my_broker")) << "" << "" << invalid;
-    QTest::newRow("IPv6 literal")               << "host" << QVariant(QStringLiteral("::1")) << "" << "" << QString();
-    QTest::newRow("tls not a bool")             << "tls" << QVariant(QStringLiteral("false")) << "" << "" << invalid;
-    QTest::newRow("client id with U+0000")      << "clientId" << QVariant(QString(QChar(0))) << "" << "" << invalid;
-    QTest::newRow("password without user")      << "clientId" << QVariant(QString()) << "" << "secret" << invalid;
-    QTest::newRow("user without password")      << "clientId" << QVariant(QString()) << "pilot" << "" << QString();
-    QTest::newRow("missing CA path ignored without TLS") << "caFile" << QVariant(QStringLiteral("/nonexistent/ca.pem")) << "" << "" << QString();
+    QTest::newRow("identical topics")           << "publishTopic" << QVariant(kUp) << "" << "" << invalid << false;
+    QTest::newRow("topic with trailing space")  << "publishTopic" << QVariant(kUp + QLatin1Char(' ')) << "" << "" << QString() << false;
+    QTest::newRow("topic with +")               << "subscribeTopic" << QVariant(QStringLiteral("aircraft/+")) << "" << "" << invalid << false;
+    QTest::newRow("topic with #")               << "publishTopic" << QVariant(QStringLiteral("aircraft/#")) << "" << "" << invalid << false;
+    QTest::newRow("empty topic")                << "subscribeTopic" << QVariant(QString()) << "" << "" << invalid << false;
+    QTest::newRow("port 0")                     << "port" << QVariant(0) << "" << "" << invalid << false;
+    QTest::newRow("port 65536")                 << "port" << QVariant(65536) << "" << "" << invalid << false;
+    QTest::newRow("port 1883.5")                << "port" << QVariant(1883.5) << "" << "" << invalid << false;
+    QTest::newRow("port as text")               << "port" << QVariant(QStringLiteral("1883")) << "" << "" << invalid << false;
+    QTest::newRow("port 1883.0")                << "port" << QVariant(1883.0) << "" << "" << QString() << false;
+    QTest::newRow("host of 254 characters")     << "host" << QVariant(QString(254, QLatin1Char('a'))) << "" << "" << invalid << false;
+    QTest::newRow("host starting with a dot")   << "host" << QVariant(QStringLiteral(".example")) << "" << "" << invalid << false;
+    QTest::newRow("host with an underscore")    << "host" << QVariant(QStringLiteral("my_broker")) << "" << "" << invalid << false;
+    QTest::newRow("IPv6 literal")               << "host" << QVariant(QStringLiteral("::1")) << "" << "" << QString() << false;
+    QTest::newRow("tls not a bool")             << "tls" << QVariant(QStringLiteral("false")) << "" << "" << invalid << false;
+    QTest::newRow("client id with U+0000")      << "clientId" << QVariant(QString(QChar(0))) << "" << "" << invalid << false;
+    QTest::newRow("password without user")      << "clientId" << QVariant(QString()) << "" << "secret" << invalid << false;
+    QTest::newRow("user without password")      << "clientId" << QVariant(QString()) << "pilot" << "" << QString() << false;
+    QTest::newRow("missing CA path ignored without TLS") << "caFile" << QVariant(QStringLiteral("/nonexistent/ca.pem")) << "" << "" << QString() << false;
+    QTest::newRow("new links blocked")          << "clientId" << QVariant(QString()) << "" << "" << QStringLiteral("MOX connections are currently unavailable.") << true;
     // clang-format on
 }
 
@@ -148,7 +165,12 @@ void DroviMqttControllerTest::startRefusals()
     QFETCH(QString, username);
     QFETCH(QString, password);
     QFETCH(QString, refusal);
+    QFETCH(bool, blocked);
 
+    if (blocked) {
+        LinkManager::instance()->blockConnections(this);
+    }
+    const auto unblock = qScopeGuard([this]() { LinkManager::instance()->unblockConnections(this); });
     DroviMqttController controller(nullptr, QStringLiteral("DroviMQTT"));
     QVariantMap options = plainOptions(_broker->port());
     options.insert(key, value);
@@ -357,22 +379,45 @@ void DroviMqttControllerTest::duplicateSystemIdStopsTheBridge()
     udp.scripted.reset();
 }
 
+void DroviMqttControllerTest::foreignLocalConnectionIsRefused_data()
+{
+    QTest::addColumn<int>("sockets");
+    QTest::newRow("one socket") << 1;
+    // More than the relay holds while it waits for the link's own port.
+    QTest::newRow("six sockets") << 6;
+}
+
 void DroviMqttControllerTest::foreignLocalConnectionIsRefused()
 {
+    QFETCH(int, sockets);
     QVERIFY(_startAircraft());
-    // Another local process races the station's link to the relay's loopback server.
-    QTcpSocket intruder;
+    // Another local process reaches the relay's loopback server before the station's link does:
+    // its connections are complete, and taken in, before the link is even created.
+    std::vector<std::unique_ptr<QTcpSocket>> intruders;
     DroviMqttController controller(nullptr, QStringLiteral("DroviMQTT"));
     connect(&controller, &DroviMqttController::changed, this, [&]() {
-        if (controller.state() == QLatin1String("linking") && intruder.state() == QAbstractSocket::UnconnectedState) {
+        if (controller.state() == QLatin1String("linking") && intruders.empty()) {
             const auto *tcp = qobject_cast<TCPConfiguration *>(controller.linkConfiguration());
-            intruder.connectToHost(QHostAddress::LocalHost, tcp->port());
+            for (int i = 0; i < sockets; ++i) {
+                auto intruder = std::make_unique<QTcpSocket>();
+                intruder->connectToHost(QHostAddress::LocalHost, tcp->port());
+                QVERIFY(intruder->waitForConnected(5000));
+                intruders.push_back(std::move(intruder));
+            }
+            // The relay takes them in before the link exists; past what it holds, some are gone.
+            const auto dropped = std::max(0, sockets - DroviMqttController::maximumHeldLocalConnections);
+            QTRY_COMPARE(std::count_if(intruders.cbegin(), intruders.cend(),
+                                       [](const std::unique_ptr<QTcpSocket> &intruder) { return intruder->state() == QAbstractSocket::UnconnectedState; }),
+                         std::ptrdiff_t(dropped));
         }
     });
     QVERIFY(controller.start(plainOptions(_broker->port()), QString(), QString()));
     QVERIFY2(_waitConnected(controller), qPrintable(controller.message()));
-    QTRY_COMPARE(intruder.state(), QAbstractSocket::UnconnectedState);
-    QCOMPARE(intruder.readAll(), QByteArray());
+    QCOMPARE(int(intruders.size()), sockets);
+    for (const std::unique_ptr<QTcpSocket> &intruder : intruders) {
+        QTRY_COMPARE(intruder->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(intruder->readAll(), QByteArray());
+    }
     // Nothing the intruder might send reaches the aircraft's topic: the link still works.
     QCOMPARE(MultiVehicleManager::instance()->getVehicleById(kSystemId)->vehicleLinkManager()->linkNames(), QStringList{QStringLiteral("MQTT telemetry")});
     controller.stop();
@@ -397,6 +442,115 @@ void DroviMqttControllerTest::silentAircraftTimesOut()
     QTRY_COMPARE(controller.state(), QStringLiteral("idle"));
 }
 
+void DroviMqttControllerTest::failures_data()
+{
+    QTest::addColumn<QString>("broker");   // shared, own (stopped by the case), password, tls, fake (scripted), silent
+    QTest::addColumn<QString>("clientId"); // the scenario of the scripted broker
+    QTest::addColumn<QString>("password"); // of the user "pilot"; the brokers with a password file expect "right horse"
+    QTest::addColumn<QString>("atReady");  // what happens once the bridge is ready: stop the broker, disconnect the link
+    QTest::addColumn<int>("connectTimeoutMs");
+    QTest::addColumn<int>("keepAlive");
+    QTest::addColumn<QString>("message");
+
+    // clang-format off
+    QTest::newRow("subscription refused")  << "fake" << "suback-failure" << "" << "" << 0 << 0 << "The MQTT server rejected the requested subscription.";
+    QTest::newRow("wrong password")        << "password" << "" << "wrong horse" << "" << 0 << 0 << "MQTT authentication or authorization was rejected.";
+    QTest::newRow("broker stopped")        << "own" << "" << "" << "stop broker" << 0 << 0 << "MQTT server disconnected. Reconnect manually when the link is ready.";
+    QTest::newRow("link disconnected")     << "shared" << "" << "" << "disconnect link" << 0 << 0 << "The MOX telemetry link disconnected.";
+    QTest::newRow("broker never answers")  << "silent" << "" << "" << "" << 300 << 0 << "MQTT connection or subscription timed out.";
+    QTest::newRow("ping never answered")   << "fake" << "unanswered-ping" << "" << "" << 0 << 1 << "MQTT keepalive response timed out.";
+    QTest::newRow("unrelated CA")          << "tls" << "" << "right horse" << "" << 0 << 0 << "MQTT TLS certificate verification failed.";
+    // clang-format on
+}
+
+void DroviMqttControllerTest::failures()
+{
+    QFETCH(QString, broker);
+    QFETCH(QString, clientId);
+    QFETCH(QString, password);
+    QFETCH(QString, atReady);
+    QFETCH(int, connectTimeoutMs);
+    QFETCH(int, keepAlive);
+    QFETCH(QString, message);
+
+    MosquittoBroker own;
+    QTcpServer silent; // takes connections and never says a word
+    QVariantMap options = plainOptions(_broker->port());
+    if (broker == QLatin1String("fake")) {
+        options = plainOptions(_fakeBrokerPort);
+    } else if (broker == QLatin1String("silent")) {
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        options = plainOptions(silent.serverPort());
+    } else if (broker != QLatin1String("shared")) {
+        MosquittoBroker::Config config;
+        if (broker != QLatin1String("own")) {
+            config.user = QStringLiteral("pilot");
+            config.password = QStringLiteral("right horse");
+        }
+        if (broker == QLatin1String("tls")) {
+            config.tls = &_certificates;
+            options.insert(QStringLiteral("tls"), true);
+            options.insert(QStringLiteral("caFile"), _certificates.otherCaFile());
+        }
+        QVERIFY(own.start(config));
+        options.insert(QStringLiteral("port"), int(own.port()));
+    }
+    options.insert(QStringLiteral("clientId"), clientId);
+
+    DroviMqttController controller(nullptr, QStringLiteral("DroviMQTT"));
+    if (connectTimeoutMs > 0) {
+        controller.setConnectTimeout(connectTimeoutMs);
+    }
+    if (keepAlive > 0) {
+        controller.setKeepAlive(quint16(keepAlive));
+    }
+    QStringList states;
+    connect(&controller, &DroviMqttController::changed, this, [&]() {
+        if (states.isEmpty() || states.constLast() != controller.state()) {
+            states.append(controller.state());
+        }
+    });
+    QVERIFY(controller.start(options, password.isEmpty() ? QString() : QStringLiteral("pilot"), password));
+    if (!atReady.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(controller.state(), QStringLiteral("ready"), 10000);
+        if (atReady == QLatin1String("stop broker")) {
+            own.stop();
+        } else {
+            QVERIFY(controller.linkConfiguration() && controller.linkConfiguration()->link());
+            LinkManager::instance()->disconnectLink(controller.linkConfiguration()->link());
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(controller.state(), QStringLiteral("failed"), 10000);
+    QCOMPARE(controller.message(), message);
+    QVERIFY(!controller.active());
+    QVERIFY(!controller.brokerConnected() && !controller.subscribed() && !controller.linkConnected());
+    // Every failure passes through stopping, which takes the telemetry link down.
+    QCOMPARE(states.mid(states.size() - 2), (QStringList{QStringLiteral("stopping"), QStringLiteral("failed")}));
+    QVERIFY(!controller.linkConfiguration());
+}
+
+void DroviMqttControllerTest::relaysOverTlsWithAPassword()
+{
+    MosquittoBroker broker;
+    MosquittoBroker::Config config;
+    config.tls = &_certificates;
+    config.user = QStringLiteral("pilot");
+    config.password = QStringLiteral("right horse");
+    QVERIFY(broker.start(config));
+    QVERIFY(_startAircraft(broker.port(), {_certificates.caFile(), config.user, config.password}));
+
+    QVariantMap options = plainOptions(broker.port());
+    options.insert(QStringLiteral("tls"), true);
+    options.insert(QStringLiteral("caFile"), _certificates.caFile());
+    DroviMqttController controller(nullptr, QStringLiteral("DroviMQTT"));
+    QVERIFY(controller.start(options, config.user, config.password));
+    QVERIFY2(_waitConnected(controller), qPrintable(controller.message() + QLatin1Char(' ') + broker.log()));
+    QCOMPARE(controller.message(), QStringLiteral("Receiving heartbeats from 1 aircraft."));
+    QCOMPARE(MultiVehicleManager::instance()->getVehicleById(kSystemId)->vehicleLinkManager()->linkNames(), QStringList{QStringLiteral("MQTT telemetry")});
+    controller.stop();
+    QTRY_COMPARE(controller.state(), QStringLiteral("idle"));
+}
+
 void DroviMqttControllerTest::runningBridgeHoldsItsConnectionAndImport()
 {
     // A catalogue connection with the program's own bridge controller.
@@ -417,8 +571,23 @@ void DroviMqttControllerTest::runningBridgeHoldsItsConnectionAndImport()
     QVERIFY(controller->active());
     QVERIFY(controller->importPreview().isEmpty());
     QCOMPARE(importChanges.count(), 2);
+    QTRY_VERIFY(controller->linkConnected());
+    // The import entry points as QML reaches them, by name, while the broker session runs: a
+    // refused import still moves the request id on, the id kept from before cancels nothing, and
+    // the current one clears the refusal without touching the bridge.
+    QString before;
+    QVERIFY(QMetaObject::invokeMethod(controller, "importRequestId", Q_RETURN_ARG(QString, before)));
     QVERIFY(!controller->prepareImportText(QStringLiteral("127.0.0.1,1883,other/up,other/down")));
     QCOMPARE(controller->importError(), QStringLiteral("Disconnect before importing connection settings."));
+    QString current;
+    QVERIFY(QMetaObject::invokeMethod(controller, "importRequestId", Q_RETURN_ARG(QString, current)));
+    QVERIFY(current != before);
+    QVERIFY(QMetaObject::invokeMethod(controller, "cancelImportRequest", Q_ARG(QString, before)));
+    QCOMPARE(controller->importError(), QStringLiteral("Disconnect before importing connection settings."));
+    QVERIFY(QMetaObject::invokeMethod(controller, "cancelImportRequest", Q_ARG(QString, current)));
+    QVERIFY(controller->importError().isEmpty());
+    QVERIFY(controller->linkConnected());
+    QCOMPARE(controller->state(), QStringLiteral("ready"));
     QVERIFY(!manager.removeSession(id));
     QCOMPARE(manager.message(), QStringLiteral("Disconnect and finish importing before removing a connection. The default connection is retained."));
 

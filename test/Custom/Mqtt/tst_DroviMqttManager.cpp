@@ -5,7 +5,9 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 #include <QtTest/QSignalSpy>
@@ -26,6 +28,8 @@ const QString kDamaged = QStringLiteral("The connection catalog is unsupported o
 const QString kNoSlot = QStringLiteral("No connection slot is available.");
 const QString kBadName = QStringLiteral("Use a unique connection name of 1–128 characters without line breaks.");
 const QString kKeepDefault = QStringLiteral("Disconnect and finish importing before removing a connection. The default connection is retained.");
+const QString kBackupFailed = QStringLiteral("Could not back up the connection catalog. No catalog changes were applied.");
+const QString kSaveFailed = QStringLiteral("Could not save the connection catalog. Restart and check the stored data before editing again.");
 
 QVariantMap entry(const QString &id, const QString &name)
 {
@@ -59,6 +63,12 @@ QByteArray settingsFileBytes()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QString sessionId(DroviMqttManager &manager, int row)
 {
     return manager.sessions()->value<DroviMqttSession *>(row)->id();
@@ -89,6 +99,8 @@ private slots:
     void externalChangeMakesReadOnly_data();
     void externalChangeMakesReadOnly();
     void controllersGetTheirOwnGroups();
+    void storageFailures_data();
+    void storageFailures();
 
 private:
     static DroviMqttManager::ControllerFactory _recordingFactory(QList<QPointer<DroviMqttController>> *made);
@@ -228,6 +240,12 @@ void TestDroviMqttManager::selectionAndRemoval()
     const QString second = manager.addSession(QStringLiteral("Second"));
     QVERIFY(manager.selectSession(first));
     QCOMPARE(storedCatalog().toMap().value("selectedId").toString(), first);
+    // Selecting the selected connection again writes nothing and changes nothing.
+    const QByteArray bytes = settingsFileBytes();
+    QSignalSpy changed(&manager, &DroviMqttManager::changed);
+    QVERIFY(manager.selectSession(first));
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(settingsFileBytes(), bytes);
     QVERIFY(!manager.selectSession(QStringLiteral("gone")));
     QCOMPARE(manager.message(), QStringLiteral("The selected connection no longer exists."));
     QCOMPARE(manager.selectedSession()->id(), first);
@@ -397,6 +415,67 @@ void TestDroviMqttManager::controllersGetTheirOwnGroups()
 
     QVERIFY(manager.removeSession(id));
     QTRY_VERIFY(made.at(1).isNull());
+}
+
+void TestDroviMqttManager::storageFailures_data()
+{
+    QTest::addColumn<bool>("backupStored"); // the one-time backup exists already
+    QTest::addColumn<QString>("message");
+    QTest::newRow("backup cannot be written") << false << CatalogTest::kBackupFailed;
+    QTest::newRow("catalog cannot be written") << true << CatalogTest::kSaveFailed;
+}
+
+void TestDroviMqttManager::storageFailures()
+{
+    using namespace CatalogTest;
+    QFETCH(bool, backupStored);
+    QFETCH(QString, message);
+
+    // The program's own settings file cannot be created because its folder is a regular file
+    // (file permissions would not stop root). The catalogue lives in the organisation-wide file
+    // that the settings fall back to for reading, so it loads, and every write fails.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    const auto restorePath = qScopeGuard([]() {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    });
+    const QString organisation = QCoreApplication::organizationName();
+    const QString fallbackFile = dir.filePath(organisation + QStringLiteral(".ini"));
+    {
+        QSettings fallback(fallbackFile, QSettings::IniFormat);
+        fallback.setValue(kKey, catalog({entry("default", "Default connection"), entry(kSecondId, "Second")}, "default"));
+        if (backupStored) {
+            fallback.setValue(kBackupKey, QVariantMap{{"present", false}, {"value", QVariant()}});
+        }
+        fallback.sync();
+        QCOMPARE(fallback.status(), QSettings::NoError);
+    }
+    QFile blocker(dir.filePath(organisation));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QByteArray stored = fileBytes(fallbackFile);
+
+    DroviMqttManager manager(nullptr, kGroup);
+    QVERIFY(manager.editable());
+    QCOMPARE(manager.sessions()->count(), 2);
+    QSignalSpy changed(&manager, &DroviMqttManager::changed);
+    QVERIFY(!manager.selectSession(kSecondId));
+    QCOMPARE(manager.message(), message);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!manager.editable());
+    QVERIFY(!manager.canAdd());
+    QCOMPARE(manager.selectedSession()->id(), QStringLiteral("default"));
+
+    // Read-only from now on: changes are refused at once, switching still works in memory.
+    QVERIFY(manager.addSession(QStringLiteral("Third")).isEmpty());
+    QVERIFY(!manager.renameSession(kSecondId, QStringLiteral("Renamed")));
+    QCOMPARE(manager.sessions()->count(), 2);
+    QVERIFY(manager.selectSession(kSecondId));
+    QCOMPARE(manager.selectedSession()->id(), kSecondId);
+    QCOMPARE(manager.selectedIndex(), 1);
+    QCOMPARE(manager.message(), message);
+    QCOMPARE(fileBytes(fallbackFile), stored);
 }
 
 QTEST_GUILESS_MAIN(TestDroviMqttManager)

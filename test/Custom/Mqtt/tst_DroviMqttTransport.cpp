@@ -9,6 +9,7 @@
 #include "Mqtt/MqttClient.h"
 #include "MqttTestPeers.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace MqttTestPeers;
@@ -78,6 +79,7 @@ private slots:
     void acceptanceRules();
     void burstIsDeliveredAcrossEventLoopTurns();
     void sendingWhileStoppedFailsOnce();
+    void clientDisconnectReachesTheServer();
     void mqttTextRule_data();
     void mqttTextRule();
 
@@ -317,6 +319,30 @@ void DroviMqttTransportTest::sendingWhileStoppedFailsOnce()
     big.sendFrame(QMQTT::Frame(0x30, QByteArray(131074, 'x')));
     QCOMPARE(bigFailed.count(), 1);
     QCOMPARE(bigFailed.constFirst().constFirst().toString(), QStringLiteral("MQTT transmit buffer is full. Connection stopped."));
+}
+
+void DroviMqttTransportTest::clientDisconnectReachesTheServer()
+{
+    const auto disconnects = [this]() {
+        return std::count_if(_fakeBroker.lines().cbegin(), _fakeBroker.lines().cend(),
+                             [](const QJsonObject &line) { return line.value(QStringLiteral("disconnect")).toString() == QLatin1String("normal"); });
+    };
+    const auto before = disconnects();
+    Connection connection(false, QSslConfiguration::defaultConfiguration(), _fakeBrokerPort);
+    connection.client->setClientId(QStringLiteral("normal"));
+    QSignalSpy disconnected(connection.client.get(), &QMQTT::Client::disconnected);
+    connection.client->connectToHost();
+    QTRY_COMPARE(connection.grants.size(), 1);
+
+    // The client's own end: the DISCONNECT is written out before the socket closes, and nothing
+    // more is taken from the server meanwhile.
+    connection.client->disconnectFromHost();
+    QVERIFY(!connection.transport->isConnectedToHost());
+    QTRY_COMPARE(disconnects(), before + 1);
+    QTRY_COMPARE(disconnected.count(), 1);
+    QCOMPARE(connection.transport->state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(connection.failures.isEmpty());
+    QVERIFY(connection.errors.isEmpty());
 }
 
 void DroviMqttTransportTest::mqttTextRule_data()
