@@ -11,6 +11,7 @@
 #include "HttpTestServer.h"
 #include "MAVLinkProtocol.h"
 #include "MultiVehicleManager.h"
+#include "TCPLink.h"
 #include "TestCertificate.h"
 #include "Vehicle.h"
 #include "VehicleLinkManager.h"
@@ -20,19 +21,28 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QSslConfiguration>
 #include <QtTest/QSignalSpy>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <memory>
+#include <sys/prctl.h>
+#include <sys/types.h>
 
 namespace {
 
 const QStringList kNames = {"ArduCopter", "ArduPlane", "cygwin1", "cygstdc++-6", "cyggcc_s-seh-1", "cygiconv-2", "cygintl-8",
                             "copter.parm", "quadplane.parm"};
 
-// The stand-in simulator: reads the runner's arguments as the real simulator would.
+// The stand-in simulator: reads the runner's arguments as the real simulator would. Each stand-in
+// notes its process id in the case's folder ("$DROVI_TEST_STAND_INS") and carries that folder's
+// path on its command line, so that a case can tell whether any of its stand-ins still runs;
+// "linger" there is a copy of sleep.
 const QByteArray kStandIn = R"(#!/bin/sh
 port=""; sysid=""
 while [ $# -gt 0 ]; do
@@ -43,14 +53,30 @@ while [ $# -gt 0 ]; do
     shift
 done
 vehicle="$MOX_TEST_BINARY_DIR/test/common/scripted_vehicle"
+marks="$DROVI_TEST_STAND_INS"
+echo $$ > "$marks/$sysid.pid"
+# More than 64 KiB of binary output with near misses of the announcement, and no line end.
+garbage() {
+    i=0
+    while [ $i -lt 80 ]; do
+        head -c 1000 /dev/zero | tr '\000' '\377'
+        printf '\000\001\033[2J\200SERIAL0 on TCP port \000SERIAL0 on TCP port x'
+        i=$((i + 1))
+    done
+}
+connect() { exec "$vehicle" --tcp "$port" --sysid "$sysid" --flavour ardupilot --type quad --announce "$marks" 2>/dev/null; }
 case "$DROVI_TEST_SIMULATOR" in
     exit3) echo "stand-in: giving up"; exit 3 ;;
-    silent) exec sleep 300 ;;
-    wrongport) echo "SERIAL0 on TCP port 1${port}"; echo "SERIAL0 on TCP port 1"; exec sleep 300 ;;
+    silent) exec "$marks/linger" 300 ;;
+    wrongport) echo "SERIAL0 on TCP port 1${port}"; echo "SERIAL0 on TCP port 1"; exec "$marks/linger" 300 ;;
+    portdigit) echo "SERIAL0 on TCP port ${port}7"; exec "$marks/linger" 300 ;;
+    portdigitthenport) echo "SERIAL0 on TCP port ${port}7"; connect ;;
+    garbage) garbage; exec "$marks/linger" 300 ;;
+    garbagethenport) garbage; connect ;;
     split)
-        "$vehicle" --tcp "$port" --sysid "$sysid" --flavour ardupilot --type quad 2>/dev/null &
+        "$vehicle" --tcp "$port" --sysid "$sysid" --flavour ardupilot --type quad "$marks" 2>/dev/null &
         sleep 1; printf 'SERIAL0 on TCP '; sleep 0.3; printf 'port %s\n' "$port"; wait ;;
-    *) exec "$vehicle" --tcp "$port" --sysid "$sysid" --flavour ardupilot --type quad --announce 2>/dev/null ;;
+    *) connect ;;
 esac
 )";
 
@@ -70,6 +96,72 @@ QJsonObject manifestEntry(const QString &name, const QUrl &url, qint64 bytes, co
 QByteArray sha256(const QByteArray &data)
 {
     return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+}
+
+// The keys of every object of a JSON text in the order they are written, one list per object
+// in the order the objects close (so the outermost object comes last).
+QList<QStringList> keysAsWritten(const QByteArray &json)
+{
+    QList<QStringList> closed;
+    QList<QStringList> open;     // keys of the objects being read
+    QList<char> containers;      // '{' or '['
+    QByteArray text;
+    bool inString = false;
+    bool escaped = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+                qsizetype next = i + 1;
+                while ((next < json.size()) && QChar::isSpace(uchar(json.at(next)))) {
+                    ++next;
+                }
+                if ((next < json.size()) && (json.at(next) == ':') && !containers.isEmpty() && (containers.constLast() == '{')) {
+                    open.last().append(QString::fromUtf8(text));
+                }
+            } else {
+                text.append(c);
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            text.clear();
+        } else if ((c == '{') || (c == '[')) {
+            containers.append(c);
+            if (c == '{') {
+                open.append(QStringList());
+            }
+        } else if ((c == '}') || (c == ']')) {
+            if (containers.isEmpty()) {
+                return {};
+            }
+            if (containers.takeLast() == '{') {
+                closed.append(open.takeLast());
+            }
+        }
+    }
+    return closed;
+}
+
+bool processAlive(qint64 pid)
+{
+    if ((pid <= 0) || (::kill(pid_t(pid), 0) != 0)) {
+        return false;
+    }
+    // A zombie has ended; it only waits to be reaped.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray line = stat.readAll();
+    const qsizetype afterName = line.lastIndexOf(')');
+    return (afterName < 0) || (line.mid(afterName + 2, 1) != "Z");
 }
 
 } // namespace
@@ -96,17 +188,23 @@ private slots:
     void startFailures_data();
     void startFailures();
     void foreignAircraftStopsTheStart();
+    void killingTheStationEndsEverySimulator();
 
 private:
     void _writeManifest(const QHash<QString, QJsonObject> &overrides = {});
     void _cacheAll();
     static QString _cached(const QString &name) { return DroviSitlComponents::cacheRoot() + QLatin1Char('/') + name; }
     static bool _allStopped(const DroviSitlController &controller);
+    QList<qint64> _standInPids() const;
+    QStringList _markedProcesses() const;
+    bool _standInsGone() const;
+    QByteArray _leftRunning() const;
 
     QTemporaryDir _work;
     QTemporaryDir _certDir;
     HttpTestServer _server;
     QSslConfiguration _previousSsl;
+    std::unique_ptr<QTemporaryDir> _standIns;  // the stand-ins' process ids and their mark
 };
 
 void DroviSitlAircraftTest::initTestCase()
@@ -135,6 +233,12 @@ void DroviSitlAircraftTest::init()
     QVERIFY(QDir(DroviSitlComponents::cacheRoot()).removeRecursively());
     _writeManifest();
     qunsetenv("DROVI_TEST_SIMULATOR");
+    _standIns = std::make_unique<QTemporaryDir>();
+    QVERIFY(_standIns->isValid());
+    const QString linger = _standIns->filePath(QStringLiteral("linger"));
+    QVERIFY(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), linger));
+    QVERIFY(QFile::setPermissions(linger, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    qputenv("DROVI_TEST_STAND_INS", _standIns->path().toUtf8());
 }
 
 void DroviSitlAircraftTest::cleanup()
@@ -173,6 +277,40 @@ void DroviSitlAircraftTest::_cacheAll()
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(componentContent(name));
     }
+}
+
+QList<qint64> DroviSitlAircraftTest::_standInPids() const
+{
+    QList<qint64> pids;
+    const QDir folder(_standIns->path());
+    for (const QString &name : folder.entryList({QStringLiteral("*.pid")}, QDir::Files)) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::ReadOnly)) {
+            pids.append(file.readAll().trimmed().toLongLong());
+        }
+    }
+    return pids;
+}
+
+QStringList DroviSitlAircraftTest::_markedProcesses() const
+{
+    QProcess pgrep;
+    pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-a"), QStringLiteral("-f"), _standIns->path()});
+    if (!pgrep.waitForFinished(10000)) {
+        return {QStringLiteral("pgrep did not answer")};
+    }
+    return QString::fromUtf8(pgrep.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool DroviSitlAircraftTest::_standInsGone() const
+{
+    const QList<qint64> pids = _standInPids();
+    return std::none_of(pids.cbegin(), pids.cend(), processAlive) && _markedProcesses().isEmpty();
+}
+
+QByteArray DroviSitlAircraftTest::_leftRunning() const
+{
+    return _markedProcesses().join(QLatin1Char('\n')).toUtf8();
 }
 
 bool DroviSitlAircraftTest::_allStopped(const DroviSitlController &controller)
@@ -302,8 +440,21 @@ void DroviSitlAircraftTest::sessionJsonShape()
     QCOMPARE(single.value("components").toArray().first().toObject().value("sha256").toString(), QString(32, 'a').replace("a", "ab"));
     QCOMPARE(single.value("sysid").toInt(), 230);
 
-    const QJsonObject fleet = QJsonDocument::fromJson(DroviSitlSession::sessionJson(QStringLiteral("/r"), 1, components, {first, second})).object();
+    const QByteArray three = DroviSitlSession::sessionJson(QStringLiteral("/r"), 1, components, {first, second});
+    const QJsonObject fleet = QJsonDocument::fromJson(three).object();
     QCOMPARE(fleet.keys(), (QStringList{"aircraft", "components", "model", "runner"}));
+
+    // The file itself holds every object's keys in ascending order (what a reader of the text sees,
+    // not what a JSON parser sorts on reading).
+    const QStringList componentKeys{"bytes", "name", "sha256", "url"};
+    const QStringList aircraftKeys{"arguments", "instance", "sysid", "working_directory"};
+    QCOMPARE(keysAsWritten(one), (QList<QStringList>{componentKeys,
+                                                     {"arguments", "components", "instance", "model", "runner", "sysid", "working_directory"}}));
+    QCOMPARE(keysAsWritten(three), (QList<QStringList>{aircraftKeys, aircraftKeys, componentKeys, {"aircraft", "components", "model", "runner"}}));
+    // The reading sees keys out of order, and keys in strings of arrays are not keys.
+    const QByteArray unordered("{\"b\": {\"z\": 1, \"a\": [{\"k\": \"x\\\":y\"}, \"s\", \"t:\"]}, \"a\": 2}");
+    QCOMPARE(keysAsWritten(unordered),
+             (QList<QStringList>{{"k"}, {"z", "a"}, {"b", "a"}}));
     QCOMPARE(fleet.value("aircraft").toArray().at(1).toObject().value("working_directory").toString(), QStringLiteral("/s/aircraft-231"));
 
     // Two sessions in the same second get different folders.
@@ -359,6 +510,9 @@ void DroviSitlAircraftTest::downloadFailures()
     QVERIFY2(controller.message().startsWith(message), qPrintable(controller.message()));
     QVERIFY(!controller.active());
     QCOMPARE(other.requestCount("/elsewhere"), 0);
+    // A failed download starts no simulator.
+    QCOMPARE(_standInPids(), QList<qint64>());
+    QVERIFY2(_standInsGone(), _leftRunning().constData());
     if (mode == 3) {
         QVERIFY(!QFile::exists(_cached(route)));
     } else {
@@ -449,9 +603,42 @@ void DroviSitlAircraftTest::fleetOfThreeConnectsFromTheCache()
     QVERIFY(controller.output().contains(QStringLiteral("[231] SERIAL0 on TCP port")));
     QFile session(controller.sessionFolder() + QStringLiteral("/session.json"));
     QVERIFY(session.open(QIODevice::ReadOnly));
-    const QJsonArray recorded = QJsonDocument::fromJson(session.readAll()).object().value("aircraft").toArray();
+    const QJsonObject recordedSession = QJsonDocument::fromJson(session.readAll()).object();
+    QCOMPARE(recordedSession.value("runner").toString(), DroviSitlSession::runnerPath());
+    const QJsonArray recorded = recordedSession.value("aircraft").toArray();
     QCOMPARE(recorded.size(), 3);
     QCOMPARE(recorded.at(2).toObject().value("sysid").toInt(), 232);
+
+    // Homes on a line to the right of heading 0: at the home point, then 20 m and 40 m east; each
+    // aircraft reached on its own port of this machine.
+    const QGeoCoordinate home(47.0, 8.0);
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject plan = recorded.at(i).toObject();
+        const QStringList arguments = plan.value("arguments").toVariant().toStringList();
+        QCOMPARE(arguments.size(), 19);
+        QCOMPARE(arguments.first(), DroviSitlComponents::simulatorPath(0));
+        QCOMPARE(arguments.at(7), QStringLiteral("--home"));
+        const QStringList homeText = arguments.at(8).split(QLatin1Char(','));
+        QCOMPARE(homeText.size(), 4);
+        QCOMPARE(homeText.mid(2), (QStringList{"500.00", "0.00"}));
+        const QGeoCoordinate start(homeText.at(0).toDouble(), homeText.at(1).toDouble());
+        QVERIFY2(qAbs(home.distanceTo(start) - 20.0 * i) < 0.05, qPrintable(arguments.at(8)));
+        if (i > 0) {
+            QVERIFY2(qAbs(home.azimuthTo(start) - 90.0) < 0.05, qPrintable(arguments.at(8)));
+        }
+        const QVariantMap entry = aircraft.at(i).toMap();
+        QCOMPARE(plan.value("working_directory").toString(), entry.value("folder").toString());
+        QCOMPARE(arguments.at(14), QStringLiteral("tcp:%1:wait").arg(entry.value("port").toInt()));
+
+        Vehicle *const vehicle = MultiVehicleManager::instance()->getVehicleById(uint(230 + i));
+        const SharedLinkInterfacePtr link = vehicle->vehicleLinkManager()->primaryLink();
+        QVERIFY(link);
+        const auto *const tcp = qobject_cast<const TCPConfiguration *>(link->linkConfiguration().get());
+        QVERIFY(tcp);
+        QCOMPARE(tcp->host(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(int(tcp->port()), entry.value("port").toInt());
+    }
+    QCOMPARE(_standInPids().size(), 3);
 
     // Stopping closes each runner's input: every simulator ends, the vehicles go, no failure.
     controller.stop();
@@ -460,6 +647,7 @@ void DroviSitlAircraftTest::fleetOfThreeConnectsFromTheCache()
     QVERIFY(_allStopped(controller));
     QTRY_COMPARE(VehicleTestSupport::vehicles()->count(), 0);
     QCOMPARE(controller.vehicleId(), 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(_standInsGone(), _leftRunning().constData(), 15000);
 }
 
 void DroviSitlAircraftTest::startFailures_data()
@@ -471,6 +659,12 @@ void DroviSitlAircraftTest::startFailures_data()
     QTest::newRow("never announces") << "silent" << "Simulation startup timed out.";
     QTest::newRow("announces another port") << "wrongport" << "Simulation startup timed out.";
     QTest::newRow("announcement split over two reads") << "split" << QString();
+    // "port 5760" is not "port 57601": the longer number is no announcement, the right one after it is.
+    QTest::newRow("announces the port with a digit more") << "portdigit" << "Simulation startup timed out.";
+    QTest::newRow("port with a digit more, then the port") << "portdigitthenport" << QString();
+    // More than the output keeps, in binary: nothing is announced, the output stays bounded.
+    QTest::newRow("binary output only") << "garbage" << "Simulation startup timed out.";
+    QTest::newRow("binary output, then the announcement") << "garbagethenport" << QString();
 }
 
 void DroviSitlAircraftTest::startFailures()
@@ -480,17 +674,29 @@ void DroviSitlAircraftTest::startFailures()
     _cacheAll();
     qputenv("DROVI_TEST_SIMULATOR", simulator.toUtf8());
     DroviSitlController controller(nullptr, 4000, 2000);
+    QStringList states;
+    (void) connect(&controller, &DroviSitlController::changed, this, [&]() {
+        if (states.isEmpty() || (states.constLast() != controller.state())) {
+            states.append(controller.state());
+        }
+    });
     QVERIFY(controller.start(0, 47.0, 8.0, 500.0, 0.0));
     if (message.isEmpty()) {
         QTRY_COMPARE_WITH_TIMEOUT(controller.state(), QStringLiteral("ready"), 20000);
         controller.stop();
         QTRY_COMPARE_WITH_TIMEOUT(controller.state(), QStringLiteral("idle"), 10000);
-        return;
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(controller.state(), QStringLiteral("failed"), 20000);
+        QCOMPARE(controller.message(), message);
+        // No link was tried on a wrong announcement.
+        QVERIFY2(!states.contains(QStringLiteral("connecting")), qPrintable(states.join(QLatin1Char(' '))));
+        QVERIFY(_allStopped(controller));
+        QCOMPARE(VehicleTestSupport::vehicles()->count(), 0);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(controller.state(), QStringLiteral("failed"), 20000);
-    QCOMPARE(controller.message(), message);
-    QVERIFY(_allStopped(controller));
-    QCOMPARE(VehicleTestSupport::vehicles()->count(), 0);
+    QVERIFY(controller.output().size() <= 65536);
+    // The stand-in ran, and nothing of it is left.
+    QCOMPARE(_standInPids().size(), 1);
+    QTRY_VERIFY2_WITH_TIMEOUT(_standInsGone(), _leftRunning().constData(), 15000);
 }
 
 void DroviSitlAircraftTest::foreignAircraftStopsTheStart()
@@ -505,6 +711,57 @@ void DroviSitlAircraftTest::foreignAircraftStopsTheStart()
     QTRY_COMPARE_WITH_TIMEOUT(controller.state(), QStringLiteral("failed"), 15000);
     QCOMPARE(controller.message(), QStringLiteral("Another aircraft connected. The simulation has been stopped."));
     QVERIFY(_allStopped(controller));
+    QCOMPARE(_standInPids().size(), 1);
+    QTRY_VERIFY2_WITH_TIMEOUT(_standInsGone(), _leftRunning().constData(), 15000);
+}
+
+void DroviSitlAircraftTest::killingTheStationEndsEverySimulator()
+{
+    // The station of this case is this test run again as a program of its own (with
+    // DROVI_TEST_STATION naming the stand-ins' folder): it starts a fleet of three, says so, and
+    // keeps it running until it is killed.
+    const QByteArray standInsOfStation = qgetenv("DROVI_TEST_STATION");
+    if (!standInsOfStation.isEmpty()) {
+        // Should the test that runs it end first, the station goes too.
+        (void) ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        _standIns.reset();
+        qputenv("DROVI_TEST_STAND_INS", standInsOfStation);
+        _cacheAll();
+        DroviSitlController controller;
+        QVERIFY(controller.startFleet(0, 47.0, 8.0, 500.0, 0.0, 3, 20.0));
+        QTRY_COMPARE_WITH_TIMEOUT(controller.state(), QStringLiteral("ready"), 60000);
+        std::fputs("station: fleet ready\n", stdout);
+        std::fflush(stdout);
+        QTest::qWait(100000);
+        QFAIL("the station was not killed");
+    }
+
+    QProcess station;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DROVI_TEST_STATION"), _standIns->path());
+    // The station's own temporary files go with this case's folder.
+    const QString temporary = _standIns->filePath(QStringLiteral("station"));
+    QVERIFY(QDir().mkpath(temporary));
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+    station.setProcessEnvironment(environment);
+    station.setProcessChannelMode(QProcess::MergedChannels);
+    QByteArray said;
+    (void) connect(&station, &QProcess::readyRead, this, [&]() { said += station.readAll(); });
+    station.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("tst_DroviSitlAircraft"), QStringLiteral("killingTheStationEndsEverySimulator")});
+    QVERIFY(station.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(said.contains("station: fleet ready") || (station.state() == QProcess::NotRunning), 90000);
+    QVERIFY2(said.contains("station: fleet ready"), said.right(4000).constData());
+    const QList<qint64> pids = _standInPids();
+    QCOMPARE(pids.size(), 3);
+    QVERIFY(std::all_of(pids.cbegin(), pids.cend(), processAlive));
+    QCOMPARE(_markedProcesses().size(), 3);
+
+    QCOMPARE(::kill(pid_t(station.processId()), SIGKILL), 0);
+    QVERIFY(station.waitForFinished(10000));
+    QCOMPARE(station.exitStatus(), QProcess::CrashExit);
+    // Each runner sees its input break and ends its simulator.
+    QTRY_VERIFY2_WITH_TIMEOUT(_standInsGone(), _leftRunning().constData(), 15000);
 }
 
 QTEST_MAIN(DroviSitlAircraftTest)

@@ -8,6 +8,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
@@ -41,6 +42,16 @@ private:
         const QByteArray line = stat.readAll();
         const int afterName = line.lastIndexOf(')');
         return afterName > 0 && line.mid(afterName + 2, 1) == "Z";
+    }
+    // The processes whose command line holds `marker`, as "pid command line".
+    static QStringList markedProcesses(const QString &marker)
+    {
+        QProcess pgrep;
+        pgrep.start(QStringLiteral("pgrep"), {QStringLiteral("-a"), QStringLiteral("-f"), marker});
+        if (!pgrep.waitForFinished(10000)) {
+            return {QStringLiteral("pgrep did not answer")};
+        }
+        return QString::fromUtf8(pgrep.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     // Waits for `path` to hold `lines` lines and returns them.
     static QStringList waitForLines(const QString &path, int lines)
@@ -127,12 +138,16 @@ void tst_DroviSitlRunner::childExitCodeComesBack()
 void tst_DroviSitlRunner::closingInputEndsTheChildAndWhatItStarted()
 {
     // The child starts a grandchild (which stays in its group) and an orphan of it that the
-    // runner adopts; both note their process ids.
+    // runner adopts; both note their process ids. Each of them has this case's folder on its
+    // command line: the child in its script, the others as a copy of sleep kept there.
     QTemporaryDir folder;
     const QString pids = folder.filePath(QStringLiteral("pids"));
+    const QString linger = folder.filePath(QStringLiteral("linger"));
+    QVERIFY(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), linger));
+    QVERIFY(QFile::setPermissions(linger, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     QProcess runner;
     runner.start(runnerPath(), {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                                QStringLiteral("sleep 300 & echo $! >> '%1'; (sleep 300 & echo $! >> '%1'); echo $$ >> '%1'; wait").arg(pids)});
+                                QStringLiteral("'%2' 300 & echo $! >> '%1'; ('%2' 300 & echo $! >> '%1'); echo $$ >> '%1'; wait").arg(pids, linger)});
     QVERIFY(runner.waitForStarted());
     // What the station writes is read and dropped.
     runner.write(QByteArray(1000, 'x'));
@@ -142,6 +157,8 @@ void tst_DroviSitlRunner::closingInputEndsTheChildAndWhatItStarted()
         QVERIFY2(processAlive(pid.toLongLong()), qPrintable(pid));
     }
     QCOMPARE(runner.state(), QProcess::Running);
+    // The runner, the child and the two it started.
+    QCOMPARE(markedProcesses(folder.path()).size(), 4);
 
     QElapsedTimer stopping;
     stopping.start();
@@ -153,6 +170,8 @@ void tst_DroviSitlRunner::closingInputEndsTheChildAndWhatItStarted()
     for (const QString &pid : started) {
         QTRY_VERIFY2(!processAlive(pid.toLongLong()), qPrintable(pid));
     }
+    // Nothing of this case is left, whatever its process id.
+    QTRY_VERIFY2(markedProcesses(folder.path()).isEmpty(), qPrintable(markedProcesses(folder.path()).join(QLatin1Char('\n'))));
     qInfo("stopped after %lld ms", stopping.elapsed());
 }
 
