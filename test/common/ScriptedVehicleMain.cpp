@@ -32,6 +32,7 @@
 #include "ScriptedVehicleMission.h"
 #include "ScriptedVehicleTerrain.h"
 #include "ScriptedVehicleParameters.h"
+#include "../Custom/DroneCan/DroneCanBusEmulation.h"
 #include "ScriptedVehicleEvents.h"
 #include "ScriptedVehicleFtp.h"
 #include "ScriptedVehicleLogs.h"
@@ -101,6 +102,13 @@ int main(int argc, char *argv[])
     // As a simulator does once its first serial port listens (a stand-in for simulated aircraft).
     const QCommandLineOption announceOption(QStringLiteral("announce"), QStringLiteral("With --tcp: print \"SERIAL0 on TCP port N\" once listening."));
     parser.addOption(announceOption);
+    const QCommandLineOption droneCanOption(QStringLiteral("dronecan"),
+                                            QStringLiteral("ArduPilot: CAN ports 1 and 3 with DroneCAN drivers; CAN forwarding is accepted and "
+                                                           "bridged to emulated DroneCAN modules 125-127 (needs node)."));
+    parser.addOption(droneCanOption);
+    const QCommandLineOption gnssInstallationOption(QStringLiteral("gnss-installation"),
+                                                    QStringLiteral("ArduPilot: GNSS antenna offsets of two receivers and the first one's dual-antenna baseline."));
+    parser.addOption(gnssInstallationOption);
     parser.addOptions({udpOption, tcpOption, flavourOption, typeOption, sysidOption, rateOption, paramsOption, missionOption, flyingOption, terrainOption,
                        ftpOption, signingOption, signingKeyOption, eventsOption, flowImagesOption, cameraOption, cameraDefinitionOption, cameraSettingsOption, gimbalOption,
                        actuatorsOption, actuatorsFileOption});
@@ -294,6 +302,35 @@ int main(int argc, char *argv[])
         vehicle.setArmed(true);
         vehicle.flightState().targetRelativeAltitude = 30.0;
         vehicle.flightState().orbitRadius = 60.0;
+    }
+
+    DroneCanBusEmulation::EmulatedBus droneCanBus;
+    if (parser.isSet(droneCanOption)) {
+        parameters->addParameter(QStringLiteral("CAN_P1_DRIVER"), MAV_PARAM_TYPE_INT8, 1);
+        parameters->addParameter(QStringLiteral("CAN_P2_DRIVER"), MAV_PARAM_TYPE_INT8, 0);
+        parameters->addParameter(QStringLiteral("CAN_P3_DRIVER"), MAV_PARAM_TYPE_INT8, 2);
+        parameters->addParameter(QStringLiteral("CAN_D1_PROTOCOL"), MAV_PARAM_TYPE_INT8, 1);
+        parameters->addParameter(QStringLiteral("CAN_D2_PROTOCOL"), MAV_PARAM_TYPE_INT8, 1);
+        parameters->addParameter(QStringLiteral("BATT_MONITOR"), MAV_PARAM_TYPE_INT8, 4);
+        vehicle.setCommandHandler(MAV_CMD_CAN_FORWARD, [](ScriptedVehicle &, const ScriptedVehicle::Command &) {
+            ScriptedVehicle::CommandReply reply;
+            reply.result = MAV_RESULT_ACCEPTED;
+            return reply;
+        });
+        if (!droneCanBus.start()) {
+            err << "scripted_vehicle: the DroneCAN bus emulator (node) did not start\n";
+            return 1;
+        }
+        droneCanBus.bridge(vehicle);
+    }
+
+    if (parser.isSet(gnssInstallationOption)) {
+        for (const QString &axis : {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")}) {
+            parameters->addParameter(QStringLiteral("GPS1_POS_") + axis, MAV_PARAM_TYPE_REAL32, 0.0f);
+            parameters->addParameter(QStringLiteral("GPS2_POS_") + axis, MAV_PARAM_TYPE_REAL32, 0.0f);
+            parameters->addParameter(QStringLiteral("GPS1_MB_OFS_") + axis, MAV_PARAM_TYPE_REAL32, 0.0f);
+        }
+        parameters->addParameter(QStringLiteral("GPS1_MB_TYPE"), MAV_PARAM_TYPE_INT8, 0);
     }
 
     bool started = false;
