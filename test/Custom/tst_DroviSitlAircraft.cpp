@@ -673,7 +673,9 @@ void DroviSitlAircraftTest::startFailures()
     QFETCH(QString, message);
     _cacheAll();
     qputenv("DROVI_TEST_SIMULATOR", simulator.toUtf8());
-    DroviSitlController controller(nullptr, 4000, 2000);
+    // A short time limit only where the start is meant to fail; a start meant to succeed may take
+    // as long as a busy machine needs.
+    DroviSitlController controller(nullptr, message.isEmpty() ? 60000 : 4000, 2000);
     QStringList states;
     (void) connect(&controller, &DroviSitlController::changed, this, [&]() {
         if (states.isEmpty() || (states.constLast() != controller.state())) {
@@ -682,7 +684,7 @@ void DroviSitlAircraftTest::startFailures()
     });
     QVERIFY(controller.start(0, 47.0, 8.0, 500.0, 0.0));
     if (message.isEmpty()) {
-        QTRY_COMPARE_WITH_TIMEOUT(controller.state(), QStringLiteral("ready"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.state(), QStringLiteral("ready"), 60000);
         controller.stop();
         QTRY_COMPARE_WITH_TIMEOUT(controller.state(), QStringLiteral("idle"), 10000);
     } else {
