@@ -170,8 +170,9 @@ void tst_GeoMapFollow::gesturePausesFollowing()
 
     _moveVehicle(-0.01, 0.0);
     QTRY_VERIFY_WITH_TIMEOUT(_camera()->center().distanceTo(centreAfterGesture) > 1.0, 10000);
-    // Not before the pause after the gesture had run out.
-    QVERIFY2(sinceGesture.elapsed() >= kFollowPauseMs, qPrintable(QString::number(sinceGesture.elapsed())));
+    // Not before the pause after the gesture had run out (a timer this long may fire up to 5 %
+    // early).
+    QVERIFY2(sinceGesture.elapsed() >= kFollowPauseMs * 95 / 100, qPrintable(QString::number(sinceGesture.elapsed())));
     QTRY_VERIFY_WITH_TIMEOUT(_centreOffsetMetres() < 50.0, 10000);
 }
 

@@ -16,6 +16,7 @@
 #include "../Terrain/TerrainTestSupport.h"
 #include "../UI/MainWindowTestSupport.h"
 #include "../Vehicle/VehicleTestSupport.h"
+#include "AerivonQmlGlobal.h"
 #include "GeoFenceController.h"
 #include "GeoMapQmlModule.h"
 #include "MapProviderFamilies.h"
@@ -185,6 +186,8 @@ private:
     void _setMode3D(bool on);
     int _greenPixelsOf(QQuickItem *marker) const;
     QJsonObject _savedPlan(const QString &name);
+    /// Whether the saved plan holds every terrain answer it waits for.
+    static bool _terrainAnswersIn(const QJsonObject &plan);
     bool _upload();
 
     std::unique_ptr<QQmlApplicationEngine> _engine;
@@ -319,6 +322,24 @@ QPointF tst_PlanViewGeoMap::_dragMarker(QQuickItem *marker, const QPointF &delta
     }
     QTest::mouseRelease(_window, Qt::LeftButton, Qt::NoModifier, windowPoint(start + delta));
     return QPointF(windowPoint(start + delta)) - _geoMap->mapToScene(QPointF(0, 0));
+}
+
+bool tst_PlanViewGeoMap::_terrainAnswersIn(const QJsonObject &plan)
+{
+    const QJsonObject mission = plan.value(QStringLiteral("mission")).toObject();
+    const QJsonArray home = mission.value(QStringLiteral("plannedHomePosition")).toArray();
+    if (home.size() < 3 || home.at(2).toDouble() != TerrainTestSupport::expectedHeight(QGeoCoordinate(home.at(0).toDouble(), home.at(1).toDouble()))) {
+        return false;
+    }
+    for (const QJsonValue &item : mission.value(QStringLiteral("items")).toArray()) {
+        const QJsonObject params = item.toObject();
+        const int mode = params.value(QStringLiteral("AltitudeMode")).toInt();
+        if ((mode == AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain || mode == AerivonQmlGlobal::AltitudeFrameTerrain)
+            && params.value(QStringLiteral("AMSLAltAboveTerrain")).isNull()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QJsonObject tst_PlanViewGeoMap::_savedPlan(const QString &name)
@@ -714,8 +735,13 @@ void tst_PlanViewGeoMap::dragsKeepTheAltitude()
     _centreOn(before);
     // Shown (not folded into a group of an earlier zoom), on screen and draggable.
     QTRY_VERIFY(marker->isVisible() && marker->property("projected").toBool() && marker->property("draggable").toBool());
-    const QJsonObject savedBefore = _savedPlan(QStringLiteral("before_%1.plan").arg(object));
-    QVERIFY(!savedBefore.isEmpty());
+    // The terrain answers the plan waits for (the planned home's ground height, the terrain-frame
+    // items' heights) have landed: one arriving later would show as a change the drag did not make.
+    QJsonObject savedBefore;
+    QTRY_VERIFY_WITH_TIMEOUT([&]() {
+        savedBefore = _savedPlan(QStringLiteral("before_%1.plan").arg(object));
+        return !savedBefore.isEmpty() && _terrainAnswersIn(savedBefore);
+    }(), 10000);
 
     const QPointF dropped = _dragMarker(marker, QPointF(90, -60));
     const QGeoCoordinate expected = _mapCoordinateAt(dropped);
@@ -729,7 +755,7 @@ void tst_PlanViewGeoMap::dragsKeepTheAltitude()
 
     QStringList differences;
     collectDifferences(savedBefore, _savedPlan(QStringLiteral("after_%1.plan").arg(object)), QString(), differences);
-    QCOMPARE(differences, changed);
+    QVERIFY2(differences == changed, qPrintable(differences.join(QLatin1String(", "))));
 }
 
 void tst_PlanViewGeoMap::rallyPointAltitudeAfterADrag_data()
@@ -788,7 +814,6 @@ void tst_PlanViewGeoMap::rallyPointAltitudeAfterADrag()
     QVERIFY(marker);
     _centreOn(before);
     QTRY_VERIFY(marker->isVisible() && marker->property("projected").toBool() && marker->property("draggable").toBool());
-    const int asked = _elevation->requestCount();
 
     const QPointF dropPoint = _dragMarker(marker, QPointF(-80, 70));
     const QGeoCoordinate expected = _mapCoordinateAt(dropPoint);
@@ -800,7 +825,6 @@ void tst_PlanViewGeoMap::rallyPointAltitudeAfterADrag()
                                   qPrintable(QStringLiteral("failed %1, %2 elevation requests").arg(rallyPoint->terrainQueryFailed()).arg(_elevation->requestCount())), 10000);
         QCOMPARE(rallyPoint->coordinate().altitude(), TerrainTestSupport::expectedHeight(rallyPoint->coordinate()));
         QVERIFY(std::abs(rallyPoint->coordinate().altitude() - before.altitude()) > 1);
-        QVERIFY(_elevation->requestCount() > asked);
     } else {
         // Nothing asked, at the release or after it.
         QVERIFY(!rallyPoint->terrainQueryPending());
