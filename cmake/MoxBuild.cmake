@@ -44,12 +44,19 @@ function(mox_add_http_test_server)
     target_include_directories(MoxHttpTestServer PUBLIC "${PROJECT_SOURCE_DIR}/test/common")
 endfunction()
 
-# Qt Test bakes the test's folders into two macros; give every test the same values so that
-# all of them can reuse one precompiled header.
+# Qt Test's interface puts the test's source and build folders on every compile line as
+# QT_TESTCASE_SOURCEDIR and QT_TESTCASE_BUILDDIR. Those absolute paths make every test object
+# differ between two checkouts, so ccache could never reuse one. They come off the command
+# lines; the few tests that need the folders include the generated "MoxTestPaths.h".
+function(mox_keep_test_folders_off_command_lines)
+    get_target_property(definitions Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+    list(FILTER definitions EXCLUDE REGEX "^QT_TESTCASE_")
+    set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${definitions}")
+endfunction()
+
+# Where a test finds "MoxTestPaths.h".
 function(mox_uniform_test_defines target)
-    set_target_properties(${target} PROPERTIES QT_TESTCASE_BUILDDIR "${CMAKE_BINARY_DIR}/test")
-    target_compile_options(${target} PRIVATE
-        "-UQT_TESTCASE_SOURCEDIR" "-DQT_TESTCASE_SOURCEDIR=\"${PROJECT_SOURCE_DIR}/test\"")
+    target_include_directories(${target} PRIVATE "${CMAKE_BINARY_DIR}/test/paths")
 endfunction()
 
 # mox_add_test(NAME <name> SOURCES <files...> [LIBRARIES <libs...>] [TIMEOUT <s>] [COST <s>] [LABELS <labels...>]

@@ -10,7 +10,13 @@ export CCACHE_BASEDIR="$here"
 export CCACHE_NOHASHDIR=true
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+# The build date shown in the program is the last commit's, so that a rebuild of the same commit
+# compiles to the same objects (CMake's timestamps follow SOURCE_DATE_EPOCH).
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] && epoch="$(git -C "$here" log -1 --format=%ct 2>/dev/null)"; then
+  export SOURCE_DATE_EPOCH="$epoch"
+fi
 
 jobs="${MOX_JOBS:-$(nproc)}"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${MOX_BUILD_TYPE:-Release}" "$@"
+python3 "$here/tools/relative-unity.py" "$here" "$build"
 cmake --build "$build" --parallel "$jobs"

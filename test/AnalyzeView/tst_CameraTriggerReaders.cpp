@@ -1,6 +1,7 @@
 // The camera records of DataFlash and ULog flight logs: the generated survey log, the visitor
 // contract the photo-log exporter relies on, field edge cases and damaged logs.
 
+#include "MoxTestPaths.h"
 #include "DataFlashCaptureReader.h"
 #include "DataFlashTestLog.h"
 #include "ULogCaptureReader.h"

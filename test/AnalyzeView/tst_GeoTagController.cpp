@@ -2,6 +2,7 @@
 // stamped JPEGs, read back with exiftool and libexif; preview, bad input, the output-folder
 // guards, sub-folders, cancellation and the pairing of triggers with images.
 
+#include "MoxTestPaths.h"
 #include "ExifParser.h"
 #include "GeoTagController.h"
 

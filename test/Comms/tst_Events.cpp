@@ -3,6 +3,7 @@
 // the metadata, become status texts, feed the health and arming report; a gap in the sequence
 // is requested again; a metadata file that does not parse loses nothing.
 
+#include "MoxTestPaths.h"
 #include "CommsTestSupport.h"
 #include "EventHandler.h"
 #include "HealthAndArmingCheckReport.h"
@@ -82,7 +83,7 @@ void tst_Events::init()
     options.heartbeatIntervalMs = 0;
     _vehicle = std::make_unique<ScriptedVehicle>(options);
     QVERIFY(_vehicle->startUdp(static_cast<UDPConfiguration *>(_config.get())->localPort()));
-    _events = std::make_unique<ScriptedVehicleEvents>(*_vehicle, QFINDTESTDATA("data/events_metadata.json"));
+    _events = std::make_unique<ScriptedVehicleEvents>(*_vehicle, QStringLiteral(QT_TESTCASE_SOURCEDIR "/Comms/data/events_metadata.json"));
     // The link learns the vehicle as its peer from its first frame.
     _vehicle->sendHeartbeat();
 
@@ -192,7 +193,7 @@ void tst_Events::metadataEventsAndReport()
     QVERIFY(_texts.isEmpty());
 
     const QString eventsFile = _announcedEventsFile();
-    QCOMPARE(eventsFile, QFINDTESTDATA("data/events_metadata.json"));
+    QCOMPARE(eventsFile, QStringLiteral(QT_TESTCASE_SOURCEDIR "/Comms/data/events_metadata.json"));
     QVERIFY(handler->setMetadata(eventsFile));
     QCOMPARE(handler->pendingEventCount(), 0);
     QCOMPARE(_texts.size(), 1);
@@ -240,7 +241,7 @@ void tst_Events::metadataEventsAndReport()
 
 void tst_Events::gapIsRequestedAgain()
 {
-    _manager->eventHandlerForCompId(1)->setMetadata(QFINDTESTDATA("data/events_metadata.json"));
+    _manager->eventHandlerForCompId(1)->setMetadata(QStringLiteral(QT_TESTCASE_SOURCEDIR "/Comms/data/events_metadata.json"));
     const auto counter = [](uint16_t n) {
         QByteArray bytes;
         put<uint16_t>(bytes, n);
@@ -275,7 +276,7 @@ void tst_Events::gapIsRequestedAgain()
 void tst_Events::appendedChecksAndFilters()
 {
     EventHandler *handler = _manager->eventHandlerForCompId(1);
-    QVERIFY(handler->setMetadata(QFINDTESTDATA("data/events_metadata.json")));
+    QVERIFY(handler->setMetadata(QStringLiteral(QT_TESTCASE_SOURCEDIR "/Comms/data/events_metadata.json")));
     _sendReport();
     QTRY_VERIFY_WITH_TIMEOUT(_manager->report()->supported(), 10000);
 
@@ -326,7 +327,7 @@ void tst_Events::badMetadataLosesNothing()
     QVERIFY(!handler->setMetadata(QStringLiteral("/nonexistent/events.json")));
 
     // An event of an id the metadata does not know is dropped with a warning.
-    QVERIFY(handler->setMetadata(QFINDTESTDATA("data/events_metadata.json")));
+    QVERIFY(handler->setMetadata(QStringLiteral(QT_TESTCASE_SOURCEDIR "/Comms/data/events_metadata.json")));
     QCOMPARE(_texts.size(), 1);
     _events->sendEvent(eventId(999), logLevels(6));
     QTRY_VERIFY_WITH_TIMEOUT(capture.contains(QStringLiteral("Got Event w/o known metadata")), 10000);

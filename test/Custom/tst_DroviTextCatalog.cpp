@@ -1,3 +1,4 @@
+#include "MoxTestPaths.h"
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -89,7 +90,7 @@ void DroviTextCatalogTest::lookupByLanguage()
     QFETCH(QString, chinese);
     QFETCH(QString, english);
 
-    const DroviTextCatalog catalogue(QFINDTESTDATA("fixtures/Catalogue.json"));
+    const DroviTextCatalog catalogue(QStringLiteral(QT_TESTCASE_SOURCEDIR "/Custom/fixtures/Catalogue.json"));
     QCOMPARE(catalogue.count(), 4);
     QVERIFY(!catalogue.isEmpty());
     const char *const disambiguationText = disambiguation.isNull() ? nullptr : disambiguation.constData();
@@ -108,7 +109,7 @@ void DroviTextCatalogTest::lookupByLanguage()
 void DroviTextCatalogTest::followsTheProcessLocale()
 {
     // Run once as is and once with LC_ALL=zh_CN.UTF-8: the language comes from the environment.
-    const DroviTextCatalog catalogue(QFINDTESTDATA("fixtures/Catalogue.json"));
+    const DroviTextCatalog catalogue(QStringLiteral(QT_TESTCASE_SOURCEDIR "/Custom/fixtures/Catalogue.json"));
     const bool chineseEnvironment = qEnvironmentVariable("LC_ALL").startsWith(QLatin1String("zh_CN"));
     QCOMPARE(QLocale().language() == QLocale::Chinese, chineseEnvironment);
     QCOMPARE(catalogue.translate("FlyViewCustomLayer", "Expand"), chineseEnvironment ? QStringLiteral("展开") : QStringLiteral("Expand"));
@@ -122,7 +123,7 @@ void DroviTextCatalogTest::followsTheProcessLocale()
 void DroviTextCatalogTest::unknownPairsFallThrough()
 {
     EarlierTranslator earlier;
-    DroviTextCatalog catalogue(QFINDTESTDATA("fixtures/Catalogue.json"));
+    DroviTextCatalog catalogue(QStringLiteral(QT_TESTCASE_SOURCEDIR "/Custom/fixtures/Catalogue.json"));
     QVERIFY(QCoreApplication::installTranslator(&earlier));
     QVERIFY(QCoreApplication::installTranslator(&catalogue));
     {
@@ -147,8 +148,8 @@ void DroviTextCatalogTest::brokenFilesGiveSourceTexts_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("warning");
 
-    QTest::newRow("truncated") << QFINDTESTDATA("fixtures/Truncated.json") << QStringLiteral("does not parse");
-    QTest::newRow("not a list") << QFINDTESTDATA("fixtures/NotAList.json") << QStringLiteral("is not a list");
+    QTest::newRow("truncated") << QStringLiteral(QT_TESTCASE_SOURCEDIR "/Custom/fixtures/Truncated.json") << QStringLiteral("does not parse");
+    QTest::newRow("not a list") << QStringLiteral(QT_TESTCASE_SOURCEDIR "/Custom/fixtures/NotAList.json") << QStringLiteral("is not a list");
     QTest::newRow("missing") << QStringLiteral(":/json/NoSuchCatalogue.json") << QStringLiteral("Cannot open the text catalogue");
 }
 

@@ -39,7 +39,7 @@ public:
         if (!_root.isValid()) {
             return false;
         }
-        const QString script = qEnvironmentVariable("MOX_TEST_SOURCE_DIR", QStringLiteral(QT_TESTCASE_SOURCEDIR "/.."))
+        const QString script = qEnvironmentVariable("MOX_TEST_SOURCE_DIR")
                                + QStringLiteral("/test/GeoMap/geomap_tile_server.py");
         // Debian's interpreter carries Pillow; a python3 earlier on the PATH may not.
         const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")

@@ -1,6 +1,7 @@
 // The flight path's material under a real X server (Xvfb, Mesa, OpenGL): a ribbon 3 pixels wide
 // at two camera distances, that is a width constant in screen pixels, not in metres.
 
+#include "MoxTestPaths.h"
 #include "GeoMapCamera.h"
 #include "GeoMapQmlModule.h"
 #include "TileMath.h"

@@ -6,6 +6,7 @@
 // geometries the views build, and real landing pattern items of a plan (PX4 stand-in family,
 // terrain answered at 0 m).
 
+#include "MoxTestPaths.h"
 #include "../MissionManager/MissionTestSupport.h"
 #include "FixedWingLandingComplexItem.h"
 #include "GeoMapQmlModule.h"

@@ -3,6 +3,7 @@
 // of a newer or older version, huge, with broken sections): each gives a clear message and
 // leaves the plan in memory and the files on disk as they were.
 
+#include "MoxTestPaths.h"
 #include "CorridorScanComplexItem.h"
 #include "GeoFenceController.h"
 #include "MissionController.h"

@@ -3,6 +3,7 @@
 // the outcome and the image list. Starts itself again under xvfb-run; pictures in
 // <build>/screenshots/geotag.
 
+#include "MoxTestPaths.h"
 #include "ScreenshotTestSupport.h"
 #include "ColoredSvgImageProvider.h"
 #include "GeoTagController.h"

@@ -1,6 +1,7 @@
 // A vehicle's events end to end: the vehicle's events arrive over the link, are shown as its
 // messages, and its health and arming checks fill the report the views read.
 
+#include "MoxTestPaths.h"
 #include "HealthAndArmingCheckReport.h"
 #include "ScriptedVehicleEvents.h"
 #include "Vehicle.h"
@@ -29,7 +30,7 @@ void VehicleEventsTest::eventsReachTheVehicle()
     options.autopilot = MAV_AUTOPILOT_PX4;
     VehicleTestSupport::LinkedVehicle linked;
     QVERIFY(linked.start(options));
-    const QString metadata = QFINDTESTDATA("../Comms/data/events_metadata.json");
+    const QString metadata = QStringLiteral(QT_TESTCASE_SOURCEDIR "/Comms/data/events_metadata.json");
     QVERIFY(!metadata.isEmpty());
     ScriptedVehicleEvents events(*linked.scripted, metadata);
     Vehicle *vehicle = linked.vehicle;

@@ -4,6 +4,7 @@
 // operator's messages, the pruning of the video folder to the storage limit (also with sizes
 // beyond 32 bits), and a subtitle file that runs into a file size limit.
 
+#include "MoxTestPaths.h"
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -459,8 +460,8 @@ void VideoRecordingTest::fixtureIsWhatTheWriterWrites()
 {
     // The shared fixture: the writer reproduces it byte for byte from its two snapshots, the
     // reader gives the expected parse, and ffprobe's ASS demuxer reads all fourteen events.
-    const QString fixture = QFINDTESTDATA("fixtures/telemetry_1280x720.ass");
-    const QString expectedPath = QFINDTESTDATA("fixtures/telemetry_1280x720.json");
+    const QString fixture = QStringLiteral(QT_TESTCASE_SOURCEDIR "/VideoManager/fixtures/telemetry_1280x720.ass");
+    const QString expectedPath = QStringLiteral(QT_TESTCASE_SOURCEDIR "/VideoManager/fixtures/telemetry_1280x720.json");
     QVERIFY(!fixture.isEmpty() && !expectedPath.isEmpty());
 
     SubtitleWriter::Entry first;

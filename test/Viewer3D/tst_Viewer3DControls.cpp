@@ -1,5 +1,6 @@
 // The 3D viewer's QML controls (Qt Quick tests, offscreen): the camera gestures and the scale bar.
 
+#include "MoxTestPaths.h"
 #include "MOXCorePlugin.h"
 #include "SettingsManager.h"
 #include "Viewer3DQmlModule.h"

@@ -3,6 +3,7 @@
 // SRT and hand-written scripts, each compared with ass-compiler (an independent reader, run by
 // node from test/npm), and the shared fixture written by the station's own subtitle writer.
 
+#include "MoxTestPaths.h"
 #include "RecordingFixtures.h"
 #include "SubtitleScript.h"
 #include "SubtitleTrack.h"
