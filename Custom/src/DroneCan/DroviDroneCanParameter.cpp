@@ -30,7 +30,7 @@ DroviDroneCanParameter::DroviDroneCanParameter(const Parameter &decoded, quint64
     }
     _applyBounds(decoded, metaData);
 
-    if ((decoded.defaultValue.kind == _kind) && (_kind != KindEmpty) && (_kind != KindString)
+    if ((decoded.defaultValue.kind == _kind) && (_kind != KindEmpty)
         && ((_kind != KindReal) || std::isfinite(decoded.defaultValue.value.toFloat()))) {
         QVariant typed;
         QString error;

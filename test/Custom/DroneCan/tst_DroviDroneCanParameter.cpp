@@ -85,6 +85,8 @@ class DroviDroneCanParameterTest : public QObject
 private slots:
     void parameterRules_data();
     void parameterRules();
+    void defaultValue_data();
+    void defaultValue();
 };
 
 void DroviDroneCanParameterTest::parameterRules_data()
@@ -185,6 +187,44 @@ void DroviDroneCanParameterTest::parameterRules()
     QVERIFY(!parsed.has_value());
     QCOMPARE(parseError, error == kMetaDataError ? metaDataError(decoded, input) : error);
     QVERIFY(!parseError.isEmpty());
+}
+
+void DroviDroneCanParameterTest::defaultValue_data()
+{
+    QTest::addColumn<Parameter>("decoded");
+    QTest::addColumn<QVariant>("expected"); // the raw default, or none when the module's is not taken
+
+    const auto withDefault = [](Parameter decoded, const Value &defaultValue) {
+        decoded.defaultValue = defaultValue;
+        return decoded;
+    };
+    const QVariant none;
+    const Parameter ranged = decodedParameter(integerValue(50), integerValue(0), integerValue(100));
+    QTest::newRow("integer") << withDefault(ranged, integerValue(20)) << QVariant(qlonglong(20));
+    QTest::newRow("integer outside the range") << withDefault(ranged, integerValue(200)) << none;
+    QTest::newRow("real") << withDefault(decodedParameter(realValue(1)), realValue(0.5f)) << QVariant(0.5f);
+    QTest::newRow("real not finite") << withDefault(decodedParameter(realValue(1)), realValue(std::numeric_limits<float>::quiet_NaN())) << none;
+    QTest::newRow("boolean") << withDefault(decodedParameter(booleanValue(0)), booleanValue(1)) << QVariant(1);
+    QTest::newRow("string") << withDefault(decodedParameter(stringValue("abc")), stringValue(QByteArray::fromHex("00ff"))) << QVariant(QByteArray::fromHex("00ff"));
+    QTest::newRow("of another kind") << withDefault(decodedParameter(integerValue(5)), realValue(5)) << none;
+    QTest::newRow("none") << decodedParameter(integerValue(5)) << none;
+}
+
+// The module's default becomes the Fact's when it is of the value's kind and valid for it.
+void DroviDroneCanParameterTest::defaultValue()
+{
+    QFETCH(Parameter, decoded);
+    QFETCH(QVariant, expected);
+
+    DroviDroneCanParameter fact(decoded, 3, nullptr);
+    QCOMPARE(fact.defaultValueAvailable(), expected.isValid());
+    if (expected.isValid()) {
+        QCOMPARE(fact.rawDefaultValue().toString(), expected.toString());
+        QCOMPARE(fact.rawDefaultValue().toByteArray(), expected.toByteArray());
+    }
+    // The default never stands in for the reported value.
+    QCOMPARE(fact.value().kind, decoded.value.kind);
+    QVERIFY(sameValue(fact.value(), decoded.value));
 }
 
 QTEST_GUILESS_MAIN(DroviDroneCanParameterTest)
