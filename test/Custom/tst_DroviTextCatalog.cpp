@@ -54,6 +54,8 @@ private slots:
     void brokenFilesGiveSourceTexts_data();
     void brokenFilesGiveSourceTexts();
     void shippedCatalogueIsWellFormed();
+    void shippedCatalogueTranslates_data();
+    void shippedCatalogueTranslates();
 };
 
 void DroviTextCatalogTest::lookupByLanguage_data()
@@ -185,8 +187,8 @@ void DroviTextCatalogTest::shippedCatalogueIsWellFormed()
         const QString key = entry.value(QLatin1String("context")).toString() + QChar(4) + entry.value(QLatin1String("english")).toString();
         QVERIFY2(!pairs.contains(key), qPrintable(key));
         pairs.insert(key);
-        // Placeholders survive the translation.
-        static const QRegularExpression placeholder(QStringLiteral("%\\d"));
+        // Placeholders survive the translation, localised ones ("%L1") as such.
+        static const QRegularExpression placeholder(QStringLiteral("%L?\\d{1,2}"));
         QStringList english;
         QStringList chinese;
         for (const auto &match : placeholder.globalMatch(entry.value(QLatin1String("english")).toString())) {
@@ -203,6 +205,56 @@ void DroviTextCatalogTest::shippedCatalogueIsWellFormed()
     QCOMPARE(shipped.count(), entries.size());
     const DefaultLocale locale(QLocale::Chinese);
     QCOMPARE(shipped.translate("DroviCorePlugin", "Follow System"), QStringLiteral("跟随系统"));
+}
+
+void DroviTextCatalogTest::shippedCatalogueTranslates_data()
+{
+    QTest::addColumn<QByteArray>("context");
+    QTest::addColumn<QByteArray>("english");
+    QTest::addColumn<QString>("chinese");
+
+    // C++ messages, under the class name (or the context the file's helper passes).
+    QTest::newRow("simulation controller") << QByteArray("DroviSitlController") << QByteArray("Starting simulated aircraft %1 (%2/%3)…")
+                                           << QStringLiteral("正在启动模拟飞机 %1（%2/%3）…");
+    QTest::newRow("simulation runner reason") << QByteArray("DroviSitlController") << QByteArray("the simulator cannot be made executable")
+                                              << QStringLiteral("无法将模拟器设为可执行");
+    QTest::newRow("MQTT controller") << QByteArray("DroviMqttController") << QByteArray("MQTT connection failed (error %1).")
+                                     << QStringLiteral("MQTT 连接失败（错误 %1）。");
+    QTest::newRow("MQTT import, controller context") << QByteArray("DroviMqttController") << QByteArray("Disconnect before importing connection settings.")
+                                                     << QStringLiteral("请先断开连接，再导入连接设置。");
+    QTest::newRow("MQTT connection list") << QByteArray("DroviMqttManager") << QByteArray("Connection %1") << QStringLiteral("连接 %1");
+    QTest::newRow("MQTT transport") << QByteArray("DroviMqttTransport") << QByteArray("MQTT TLS certificate verification failed.")
+                                    << QStringLiteral("MQTT TLS 证书验证失败。");
+    // QML texts, under the file's base name.
+    QTest::newRow("MQTT session view") << QByteArray("DroviMqttSessionView")
+                                       << QByteArray("Received %1 bytes · Sent %2 bytes · Ignored %3 messages")
+                                       << QStringLiteral("已接收 %1 字节 · 已发送 %2 字节 · 已忽略 %3 条消息");
+    QTest::newRow("MQTT import dialog") << QByteArray("DroviMqttImportDialog") << QByteArray("QR-code images (*.png *.jpg *.jpeg *.bmp)")
+                                        << QStringLiteral("二维码图片 (*.png *.jpg *.jpeg *.bmp)");
+    QTest::newRow("MQTT catalogue view") << QByteArray("DroviMqttCatalogView") << QByteArray("MQTT connections (%1/%2)")
+                                         << QStringLiteral("MQTT 连接（%1/%2）");
+    // Settings metadata: the enumeration strings are looked up as one text.
+    QTest::newRow("settings enumeration") << QByteArray("Drovi.SettingsGroup.json") << QByteArray("AP / STA,Mesh") << QStringLiteral("AP / STA,Mesh");
+}
+
+void DroviTextCatalogTest::shippedCatalogueTranslates()
+{
+    QFETCH(QByteArray, context);
+    QFETCH(QByteArray, english);
+    QFETCH(QString, chinese);
+
+    const DroviTextCatalog shipped;
+    QVERIFY(!shipped.isEmpty());
+    {
+        const DefaultLocale locale(QLocale::Chinese);
+        QCOMPARE(shipped.translate(context.constData(), english.constData()), chinese);
+    }
+    {
+        const DefaultLocale locale(QLocale::English);
+        QCOMPARE(shipped.translate(context.constData(), english.constData()), QString::fromUtf8(english));
+    }
+    // The pair is bound to its context.
+    QCOMPARE(shipped.translate("DroviNoSuchContext", english.constData()), QString());
 }
 
 QTEST_GUILESS_MAIN(DroviTextCatalogTest)
