@@ -3,7 +3,8 @@
 // opening from the overlay, and the top-right aircraft panel with two scripted aircraft that
 // reach the station on its reruzaraz listening port 60000; the photo-log page exporting a log
 // through the exporter it creates; the GNSS installation and device interface pages working on a
-// scripted aircraft's parameters.
+// scripted aircraft's parameters; the DroneCAN page reading and writing an emulated module behind a
+// scripted aircraft's CAN forwarding, operated with the mouse and keyboard.
 
 #include "ScreenshotTestSupport.h"
 #include "../UI/MainWindowTestSupport.h"
@@ -11,6 +12,7 @@
 #include "AutoConnectSettings.h"
 #include "DataFlashTestLog.h"
 #include "DeviceSetup/DeviceSetupTestSupport.h"
+#include "DroneCan/DroneCanBusEmulation.h"
 #include "DeviceSetupQmlModule.h"
 #include "DroviCorePlugin.h"
 #include "DroviPhotoLogExporter.h"
@@ -18,13 +20,17 @@
 #include "LinkManager.h"
 #include "MultiVehicleManager.h"
 #include "QmlObjectListModel.h"
+#include "ScriptedVehicleCommands.h"
 
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+
+#include <functional>
 
 class tst_DroviOverlayOnScreen : public QObject
 {
@@ -39,6 +45,7 @@ private slots:
     void photoLogPageExports();
     void simulationPageProposesLastStart();
     void droneCanPageWithoutAircraft();
+    void droneCanPageReadsAndWritesANode();
     void aircraftPanelListsConnectedAircraft();
     void mqttPageAsksBeforeSendingAPasswordInClear();
     void mqttCatalogueImportsIntoANewConnection();
@@ -49,12 +56,16 @@ private:
     QStringList _visibleButtons(const QString &gridName) const;
     void _openSelector();
     void _openPage(const QString &button, const QString &page);
+    /// A left click in the middle of the item, through the window as a user's.
+    void _click(QQuickItem *item);
 
     std::unique_ptr<QQmlApplicationEngine> _engine;
     QQuickWindow *_window = nullptr;
     DroviSettings *_drovi = nullptr;
     std::vector<std::unique_ptr<ScriptedVehicle>> _aircraft;
     DeviceSetupTestSupport::ParameterAircraft _parameterAircraft;
+    DeviceSetupTestSupport::ParameterAircraft _canAircraft;
+    std::unique_ptr<DroneCanBusEmulation::EmulatedBus> _canBus;
 };
 
 void tst_DroviOverlayOnScreen::initTestCase()
@@ -86,6 +97,8 @@ void tst_DroviOverlayOnScreen::initTestCase()
 void tst_DroviOverlayOnScreen::cleanupTestCase()
 {
     (void) _parameterAircraft.stop();
+    (void) _canAircraft.stop();
+    _canBus.reset();
     _aircraft.clear();
     (void) VehicleTestSupport::resetStation();
     if (auto *const plugin = MOXCorePlugin::instance()) {
@@ -123,6 +136,14 @@ void tst_DroviOverlayOnScreen::_openPage(const QString &button, const QString &p
     QVERIFY2(item, qPrintable(button));
     QVERIFY(QMetaObject::invokeMethod(item, "clicked"));
     QTRY_VERIFY2(_item(page), qPrintable(page));
+}
+
+void tst_DroviOverlayOnScreen::_click(QQuickItem *item)
+{
+    QVERIFY(item);
+    QTRY_VERIFY(item->isVisible() && item->isEnabled());
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre);
 }
 
 void tst_DroviOverlayOnScreen::viewSelectorButtons()
@@ -236,6 +257,142 @@ void tst_DroviOverlayOnScreen::droneCanPageWithoutAircraft()
     QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/drovi_dronecan.png")));
     _drovi->advancedSettings()->setRawValue(false);
     QMetaObject::invokeMethod(_window, "showFlyView");
+}
+
+void tst_DroviOverlayOnScreen::droneCanPageReadsAndWritesANode()
+{
+    // An ArduPilot aircraft with DroneCAN on CAN 1 that accepts CAN forwarding and bridges the
+    // frames to modules 125-127 on the emulated bus.
+    _canBus = std::make_unique<DroneCanBusEmulation::EmulatedBus>();
+    QVERIFY2(_canBus->start(), "the DroneCAN bus emulator (node) did not start");
+    const auto stopAircraft = qScopeGuard([this]() {
+        QMetaObject::invokeMethod(_window, "showFlyView");
+        _drovi->advancedSettings()->setRawValue(false);
+        // The aircraft first, so that nothing reaches the bridge once the bus is gone.
+        (void) _canAircraft.stop();
+        _canBus.reset();
+    });
+    QVERIFY(_canAircraft.start(33, {{QStringLiteral("CAN_P1_DRIVER"), MAV_PARAM_TYPE_INT8, 1},
+                                    {QStringLiteral("CAN_P2_DRIVER"), MAV_PARAM_TYPE_INT8, 0},
+                                    {QStringLiteral("CAN_D1_PROTOCOL"), MAV_PARAM_TYPE_INT8, 1}}));
+    ScriptedVehicle &scripted = _canAircraft.scripted();
+    ScriptedVehicleCommands::install(scripted);
+    scripted.setCommandHandler(MAV_CMD_CAN_FORWARD, [](ScriptedVehicle &, const ScriptedVehicle::Command &) {
+        ScriptedVehicle::CommandReply reply;
+        reply.result = MAV_RESULT_ACCEPTED;
+        return reply;
+    });
+    _canBus->bridge(scripted);
+    MultiVehicleManager::instance()->setActiveVehicle(_canAircraft.vehicle());
+    QTRY_COMPARE(MultiVehicleManager::instance()->activeVehicle(), _canAircraft.vehicle());
+
+    // The page from the application button and the view selector.
+    _drovi->advancedSettings()->setRawValue(true);
+    QMetaObject::invokeMethod(_window, "showFlyView");
+    QMetaObject::invokeMethod(_window, "closeIndicatorDrawer");
+    QTRY_VERIFY(_item("toolbar_moxLogo"));
+    _click(_item("toolbar_moxLogo"));
+    QTRY_VERIFY(_item("selectViewDropdown"));
+    QTRY_VERIFY(_item("drovi_droneCanMenu"));
+    _click(_item("drovi_droneCanMenu"));
+    QTRY_VERIFY(_item("drovi_droneCanView"));
+    QVERIFY(!_item("selectViewDropdown"));
+    QTRY_COMPARE(_item("drovi_canHeading")->property("text").toString(), QStringLiteral("Aircraft 33 — DroneCAN modules"));
+
+    // Discovery on CAN 1: the session takes the highest free id and lists the three modules.
+    QQuickItem *const port = _item("drovi_canPort");
+    QCOMPARE(port->property("currentIndex").toInt(), 0);
+    _click(_item("drovi_canDiscover"));
+    QTRY_COMPARE_WITH_TIMEOUT(_item("drovi_canMessage")->property("text").toString(),
+                              QStringLiteral("Discovery ready. Select a node and read its parameters."), 20000);
+    QQuickItem *const nodeBox = _item("drovi_canNode");
+    QTRY_COMPARE_WITH_TIMEOUT(nodeBox->property("count").toInt(), 3, 10000);
+    QVERIFY(!port->isEnabled());
+
+    // Node 125 chosen from the list.
+    _click(nodeBox);
+    QTRY_VERIFY(nodeBox->property("popup").value<QObject *>()->property("opened").toBool());
+    QQuickItem *const list = nodeBox->property("popup").value<QObject *>()->property("contentItem").value<QQuickItem *>();
+    QVERIFY(list);
+    const auto entry = [list](const QString &label) {
+        // The entries' texts, made by the list's delegate (items of the list, not its children).
+        const std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
+            if (!item->isVisible()) {
+                return nullptr;
+            }
+            if (item->property("text").toString() == label) {
+                return item;
+            }
+            for (QQuickItem *child : item->childItems()) {
+                if (QQuickItem *found = find(child)) {
+                    return found;
+                }
+            }
+            return nullptr;
+        };
+        return find(list);
+    };
+    for (const int node : {125, 126, 127}) {
+        QTRY_VERIFY2(entry(QStringLiteral("Node %1 (online)").arg(node)), qPrintable(QString::number(node)));
+    }
+    _click(entry(QStringLiteral("Node 125 (online)")));
+    QTRY_VERIFY(!nodeBox->property("popup").value<QObject *>()->property("visible").toBool());
+    QTRY_COMPARE(nodeBox->property("displayText").toString(), QStringLiteral("Node 125 (online)"));
+    QCOMPARE(_item("drovi_droneCanView")->property("selectedNodeId").toInt(), 125);
+
+    // Its identity and its three parameters with the module's values.
+    _click(_item("drovi_canRead"));
+    QTRY_COMPARE_WITH_TIMEOUT(_item("drovi_canMessage")->property("text").toString(),
+                              QStringLiteral("Read 3 parameters. Values can be written and independently read back; strings support UTF-8 or HEX."),
+                              20000);
+    QTRY_VERIFY(_item("drovi_canObserved_KEY"));
+    const QObject *const session = _item("drovi_droneCanView")->findChild<QObject *>(QStringLiteral("drovi_droneCanController"));
+    QVERIFY(session);
+    QCOMPARE(session->property("identity").toString(),
+             QStringLiteral("CAN 1 / node 125 / com.drovi.test.node125 / UID ") + QString::fromLatin1(QByteArray(16, char(0xA5)).toHex()));
+    QCOMPARE(_item("drovi_canObserved_ESC_RATE")->property("text").toString(), QStringLiteral("50"));
+    QCOMPARE(_item("drovi_canObserved_GAIN")->property("text").toString(), QStringLiteral("0.5"));
+    QCOMPARE(_item("drovi_canObserved_KEY")->property("text").toString(), QStringLiteral("0x00ff"));
+    QQuickItem *const draft = _item("drovi_canDraft_ESC_RATE");
+    QVERIFY(draft);
+    QCOMPARE(draft->property("text").toString(), QStringLiteral("50"));
+    QTRY_VERIFY(_item("drovi_canSave")->isEnabled());
+
+    // The operator types a new rate and writes it; the module holds it and a separate read confirms it.
+    _click(draft);
+    QTRY_VERIFY(draft->hasActiveFocus());
+    QTest::keyClick(_window, Qt::Key_A, Qt::ControlModifier);
+    for (const char key : {'1', '2', '0'}) {
+        QTest::keyClick(_window, key);
+    }
+    QTRY_COMPARE(draft->property("text").toString(), QStringLiteral("120"));
+    _click(_item("drovi_canWrite_ESC_RATE"));
+    QTRY_COMPARE_WITH_TIMEOUT(_item("drovi_canMessage")->property("text").toString(),
+                              QStringLiteral("Value verified by a separate read. Use Save to persist the module's current parameters."), 20000);
+    QCOMPARE(_item("drovi_canObserved_ESC_RATE")->property("text").toString(), QStringLiteral("120"));
+    QCOMPARE(_item("drovi_canObserved_GAIN")->property("text").toString(), QStringLiteral("0.5"));
+    QList<QJsonObject> writes;
+    for (const QJsonObject &request : _canBus->requests(QStringLiteral("GetSet"))) {
+        if (request.value(QStringLiteral("write")).toBool()) {
+            writes.append(request);
+        }
+    }
+    QCOMPARE(writes.size(), 1);
+    QCOMPARE(writes.first().value(QStringLiteral("node")).toInt(), 125);
+    QCOMPARE(writes.first().value(QStringLiteral("name")).toString(), QStringLiteral("ESC_RATE"));
+    QCOMPARE(writes.first().value(QStringLiteral("stored")).toInt(), 120);
+    // A fresh read of the module lists the new value.
+    _click(_item("drovi_canRead"));
+    QTRY_COMPARE_WITH_TIMEOUT(_item("drovi_canMessage")->property("text").toString(),
+                              QStringLiteral("Read 3 parameters. Values can be written and independently read back; strings support UTF-8 or HEX."),
+                              20000);
+    QTRY_VERIFY(_item("drovi_canObserved_ESC_RATE"));
+    QCOMPARE(_item("drovi_canObserved_ESC_RATE")->property("text").toString(), QStringLiteral("120"));
+    QCOMPARE(_item("drovi_canDraft_ESC_RATE")->property("text").toString(), QStringLiteral("120"));
+    QVERIFY2(_canBus->violations().isEmpty(), qPrintable(QJsonDocument(_canBus->violations().value(0)).toJson()));
+    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(outputDir));
+    QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/drovi_dronecan_node.png")));
 }
 
 void tst_DroviOverlayOnScreen::simulationPageProposesLastStart()

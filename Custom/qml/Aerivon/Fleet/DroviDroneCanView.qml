@@ -170,6 +170,7 @@ Item {
                     text: row.parameter.observed
                 }
                 MOXTextField {
+                    objectName: "drovi_canDraft_" + row.parameter.name
                     Layout.fillWidth: true
                     text: row.draft
                     enabled: row.editable
@@ -187,6 +188,7 @@ Item {
                     }
                 }
                 MOXButton {
+                    objectName: "drovi_canWrite_" + row.parameter.name
                     text: qsTr("Write and verify")
                     enabled: row.editable
                     onClicked: session.writeParameter(row.parameter, row.draft, row.parameter.generation,
