@@ -59,8 +59,8 @@ PACKAGES=(
   linux-perf
   tar gzip zstd xz-utils bzip2 lz4 zip unzip p7zip-full
   locales
-  # fonts used by the user interface
-  fonts-dejavu-core fonts-noto-core fonts-open-sans fonts-nanum
+  # fonts used by the user interface (WenQuanYi for the Chinese texts)
+  fonts-dejavu-core fonts-noto-core fonts-open-sans fonts-nanum fonts-wqy-microhei
 )
 
 missing=()
