@@ -30,8 +30,6 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
-#include <functional>
-
 class tst_DroviOverlayOnScreen : public QObject
 {
     Q_OBJECT
@@ -314,23 +312,9 @@ void tst_DroviOverlayOnScreen::droneCanPageReadsAndWritesANode()
     QTRY_VERIFY(nodeBox->property("popup").value<QObject *>()->property("opened").toBool());
     QQuickItem *const list = nodeBox->property("popup").value<QObject *>()->property("contentItem").value<QQuickItem *>();
     QVERIFY(list);
+    // The entries' texts, made by the list's delegate (items of the list, not its children).
     const auto entry = [list](const QString &label) {
-        // The entries' texts, made by the list's delegate (items of the list, not its children).
-        const std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
-            if (!item->isVisible()) {
-                return nullptr;
-            }
-            if (item->property("text").toString() == label) {
-                return item;
-            }
-            for (QQuickItem *child : item->childItems()) {
-                if (QQuickItem *found = find(child)) {
-                    return found;
-                }
-            }
-            return nullptr;
-        };
-        return find(list);
+        return MainWindowTestSupport::findVisibleItemWhere(list, [&label](QQuickItem *item) { return item->property("text").toString() == label; });
     };
     for (const int node : {125, 126, 127}) {
         QTRY_VERIFY2(entry(QStringLiteral("Node %1 (online)").arg(node)), qPrintable(QString::number(node)));

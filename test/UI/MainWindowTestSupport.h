@@ -57,6 +57,25 @@ inline QQuickItem *findVisibleItem(QQuickItem *item, const QString &name)
     return nullptr;
 }
 
+/// The first visible item below `item` (itself included) that `matches`; hidden branches are not
+/// searched.
+template<typename Predicate>
+QQuickItem *findVisibleItemWhere(QQuickItem *item, const Predicate &matches)
+{
+    if (!item || !item->isVisible()) {
+        return nullptr;
+    }
+    if (matches(item)) {
+        return item;
+    }
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findVisibleItemWhere(child, matches)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 /// The first item of that name in the item tree below `item`, shown or hidden.
 inline QQuickItem *findItem(QQuickItem *item, const QString &name)
 {
