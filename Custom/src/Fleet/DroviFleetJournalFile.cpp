@@ -1,0 +1,140 @@
+#include "DroviFleetJournalFile.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QSaveFile>
+
+#include <cerrno>
+
+#include "AppSettings.h"
+#include "MOXLoggingCategory.h"
+
+MOX_LOGGING_CATEGORY(DroviFleetJournalFileLog, "Drovi.Fleet.DroviFleetJournalFile")
+
+DroviFleetJournalFile::DroviFleetJournalFile()
+    : DroviFleetJournalFile([] { return AppSettings::savePathSubdirectory(QStringLiteral("Telemetry")); },
+                            [] { return QDateTime::currentDateTimeUtc(); })
+{
+}
+
+DroviFleetJournalFile::DroviFleetJournalFile(FolderSource folder, Clock clock)
+    : _folder(std::move(folder))
+    , _clock(std::move(clock))
+{
+}
+
+QString DroviFleetJournalFile::fileNameFor(const QDateTime &time)
+{
+    return QStringLiteral("fleet-operations-%1.jsonl").arg(time.toUTC().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")));
+}
+
+QString DroviFleetJournalFile::snapshotPath(int batchNumber) const
+{
+    if (_journalPath.isEmpty()) {
+        return QString();
+    }
+    return _journalPath + QStringLiteral(".batch-%1-missions.json").arg(batchNumber);
+}
+
+bool DroviFleetJournalFile::_choosePath()
+{
+    if (!_journalPath.isEmpty()) {
+        return true;
+    }
+    const QString folder = _folder ? _folder() : QString();
+    if (folder.isEmpty()) {
+        qCDebug(DroviFleetJournalFileLog) << "No telemetry folder: the save path is unset or missing";
+        return false;
+    }
+    if (!QDir().mkpath(folder)) {
+        qCWarning(DroviFleetJournalFileLog) << "Telemetry folder cannot be created:" << folder;
+        return false;
+    }
+    _journalPath = QDir(folder).filePath(fileNameFor(_clock()));
+    qCDebug(DroviFleetJournalFileLog) << "Journal file" << _journalPath;
+    return true;
+}
+
+bool DroviFleetJournalFile::_fail(const QString &platformText)
+{
+    _lastError = QCoreApplication::translate("DroviFleetAudit", "Operation log cannot be written: %1").arg(platformText);
+    qCWarning(DroviFleetJournalFileLog) << _lastError;
+    return false;
+}
+
+bool DroviFleetJournalFile::appendRecord(const QJsonObject &record)
+{
+    _lastError.clear();
+
+    if (!_choosePath()) {
+        // The text a file without a name gives when it is opened.
+        return _fail(QCoreApplication::translate("QFSFileEngine", "No file name specified"));
+    }
+    QFile file(_journalPath);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
+        return _fail(file.errorString());
+    }
+
+    const qint64 sizeBefore = file.size();
+    QByteArray line;
+    if (sizeBefore > 0 && !file.isSequential()) {
+        char last = '\n';
+        if (file.seek(sizeBefore - 1) && file.getChar(&last) && last != '\n') {
+            // The file ends inside a line that an earlier write left unfinished: close it, so that
+            // this record starts on a line of its own.
+            qCWarning(DroviFleetJournalFileLog) << "Journal ends with an unfinished line:" << _journalPath;
+            line.append('\n');
+        }
+    }
+    line.append(QJsonDocument(record).toJson(QJsonDocument::Compact));
+    line.append('\n');
+
+    errno = 0;
+    const qint64 written = file.write(line);
+    const int writeErrno = errno;
+    if (written == line.size() && file.flush()) {
+        file.close();
+        return true;
+    }
+
+    // A short write leaves no error on the file; the cause is in errno then.
+    QString text = file.errorString();
+    if (file.error() == QFileDevice::NoError && writeErrno != 0) {
+        text = qt_error_string(writeErrno);
+    }
+    // Cut the partial line off, so that the next record does not continue it.
+    if (file.size() != sizeBefore && !file.resize(sizeBefore)) {
+        qCWarning(DroviFleetJournalFileLog) << "Unfinished record cannot be cut off:" << file.errorString();
+    }
+    file.close();
+    return _fail(text);
+}
+
+QString DroviFleetJournalFile::writeSnapshot(int batchNumber, const QJsonObject &snapshot)
+{
+    _lastError.clear();
+
+    const QString path = snapshotPath(batchNumber);
+    if (path.isEmpty()) {
+        return QString();
+    }
+    const QByteArray bytes = QJsonDocument(snapshot).toJson(QJsonDocument::Indented);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        _fail(file.errorString());
+        return QString();
+    }
+    if (file.write(bytes) != bytes.size()) {
+        const QString text = file.errorString();
+        file.cancelWriting();
+        _fail(text);
+        return QString();
+    }
+    if (!file.commit()) {
+        _fail(file.errorString());
+        return QString();
+    }
+    return path;
+}

@@ -1,0 +1,339 @@
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+#include "Fleet/DroviFleetJournalFile.h"
+
+#include <csignal>
+#include <cmath>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace JournalFileTest {
+
+const QString kErrorPrefix = QStringLiteral("Operation log cannot be written: ");
+
+QDateTime startTime()
+{
+    return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89), Qt::UTC);
+}
+
+/// A record as the audit writes it: rows with a missing issue position (NaN) and a status text
+/// with line breaks, padded to `padding` characters.
+QJsonObject record(const QString &event, int vehicleId, int padding = 0)
+{
+    QVariantMap row;
+    row.insert(QStringLiteral("vehicleId"), vehicleId);
+    row.insert(QStringLiteral("issueLatitude"), std::nan(""));
+    row.insert(QStringLiteral("statusText"), QStringLiteral("PreArm: Compass\nnot calibrated\r\u2028"));
+    row.insert(QStringLiteral("note"), QString(padding, QLatin1Char('x')));
+    QJsonObject out;
+    out.insert(QStringLiteral("batch"), QStringLiteral("Batch 1 · Pause"));
+    out.insert(QStringLiteral("event"), event);
+    out.insert(QStringLiteral("rows"), QJsonArray{QJsonObject::fromVariantMap(row)});
+    out.insert(QStringLiteral("utc"), QStringLiteral("2026-03-04T05:06:07.089Z"));
+    out.insert(QStringLiteral("vehicleId"), vehicleId);
+    out.insert(QStringLiteral("issueLongitude"), QJsonValue(std::nan("")));
+    return out;
+}
+
+QByteArray lineOf(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// Empty when `jq -c .` reads the whole file and gives one value per line of it; otherwise what
+/// went wrong.
+QString jqReadsEveryLine(const QString &path)
+{
+    QProcess jq;
+    jq.start(QStringLiteral("jq"), {QStringLiteral("-c"), QStringLiteral("."), path});
+    if (!jq.waitForFinished(30000) || jq.exitStatus() != QProcess::NormalExit || jq.exitCode() != 0) {
+        return QStringLiteral("jq refused the journal: ") + QString::fromUtf8(jq.readAllStandardError());
+    }
+    const qsizetype values = jq.readAllStandardOutput().count('\n');
+    const qsizetype lines = contents(path).count('\n');
+    if (values != lines) {
+        return QStringLiteral("jq read %1 values from %2 lines").arg(values).arg(lines);
+    }
+    return QString();
+}
+
+bool haveJq()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("jq")).isEmpty();
+}
+
+/// Appends `object` in a child process whose files may grow by `allowedGrowth` bytes only, with
+/// the file-size signal ignored so that the write comes back short. Returns the child's verdict:
+/// 0 when the append reported its failure, 1 when it claimed success, -1 when the child failed.
+int appendUnderSizeLimit(DroviFleetJournalFile &journal, const QJsonObject &object, qint64 allowedGrowth)
+{
+    const qint64 size = QFileInfo(journal.journalPath()).size();
+    const pid_t child = fork();
+    if (child == 0) {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = rlim_t(size + allowedGrowth);
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || signal(SIGXFSZ, SIG_IGN) == SIG_ERR) {
+            _exit(2);
+        }
+        const bool appended = journal.appendRecord(object);
+        _exit(appended ? 1 : (journal.lastError().startsWith(kErrorPrefix) ? 0 : 3));
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status) <= 1 ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace JournalFileTest
+
+using namespace JournalFileTest;
+
+class DroviFleetJournalFileTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void pathIsChosenOnceAndKept_data();
+    void pathIsChosenOnceAndKept();
+    void unusableFolderFailsAndRetries_data();
+    void unusableFolderFailsAndRetries();
+    void everyLineIsOneCompactJsonObject();
+    void batchesShareTheJournalAndNumberTheirSnapshots();
+    void failedWriteLeavesNoPartialLine_data();
+    void failedWriteLeavesNoPartialLine();
+
+private:
+    DroviFleetJournalFile journal();
+    QString telemetryFolder() const { return _dir->filePath(QStringLiteral("save/Telemetry")); }
+    QStringList journalFiles() const;
+
+    std::unique_ptr<QTemporaryDir> _dir;
+    QString _folder;
+    QDateTime _now;
+};
+
+void DroviFleetJournalFileTest::init()
+{
+    _dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(_dir->isValid());
+    QVERIFY(QDir(_dir->path()).mkpath(QStringLiteral("save")));
+    _folder = telemetryFolder();
+    _now = startTime();
+}
+
+DroviFleetJournalFile DroviFleetJournalFileTest::journal()
+{
+    return DroviFleetJournalFile([this] { return _folder; }, [this] { return _now; });
+}
+
+QStringList DroviFleetJournalFileTest::journalFiles() const
+{
+    QStringList found;
+    QDirIterator it(_dir->path(), {QStringLiteral("*.jsonl")}, QDir::Files | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        found << it.next();
+    }
+    return found;
+}
+
+void DroviFleetJournalFileTest::pathIsChosenOnceAndKept_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::newRow("UTC clock") << startTime();
+    QTest::newRow("local clock two hours ahead") << startTime().toOffsetFromUtc(2 * 3600);
+}
+
+void DroviFleetJournalFileTest::pathIsChosenOnceAndKept()
+{
+    QFETCH(QDateTime, now);
+    _now = now;
+    DroviFleetJournalFile file = journal();
+    QVERIFY(file.journalPath().isEmpty());
+
+    QVERIFY(file.appendRecord(record(QStringLiteral("batch"), 0)));
+    const QString path = telemetryFolder() + QStringLiteral("/fleet-operations-20260304-050607-089.jsonl");
+    QCOMPARE(file.journalPath(), path);
+
+    // Later records, a later clock and a folder change do not move the journal.
+    _now = _now.addSecs(3600);
+    _folder = _dir->path();
+    QVERIFY(file.appendRecord(record(QStringLiteral("preflight"), 3)));
+    QCOMPARE(file.journalPath(), path);
+    QCOMPARE(journalFiles(), QStringList{path});
+    QCOMPARE(contents(path).count('\n'), 2);
+    QVERIFY(file.lastError().isEmpty());
+}
+
+void DroviFleetJournalFileTest::unusableFolderFailsAndRetries_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("no save path") << QStringLiteral("none");
+    QTest::newRow("folder below a plain file") << QStringLiteral("file");
+    QTest::newRow("journal on a full device") << QStringLiteral("full");
+}
+
+void DroviFleetJournalFileTest::unusableFolderFailsAndRetries()
+{
+    QFETCH(QString, fault);
+    const QString plainFile = _dir->filePath(QStringLiteral("plain"));
+    const QString journalName = telemetryFolder() + QStringLiteral("/fleet-operations-20260304-050607-089.jsonl");
+    if (fault == QLatin1String("none")) {
+        _folder.clear();
+    } else if (fault == QLatin1String("file")) {
+        QFile plain(plainFile);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        _folder = plainFile + QStringLiteral("/Telemetry");
+    } else {
+        QVERIFY(QDir().mkpath(telemetryFolder()));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), journalName));
+    }
+
+    DroviFleetJournalFile file = journal();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QVERIFY(!file.appendRecord(record(QStringLiteral("batch"), 0)));
+        QVERIFY2(file.lastError().startsWith(kErrorPrefix), qPrintable(file.lastError()));
+        QVERIFY2(file.lastError().size() > kErrorPrefix.size(), "the platform's error text is missing");
+    }
+    QCOMPARE(file.journalPath().isEmpty(), fault != QLatin1String("full"));
+    QCOMPARE(QFileInfo(journalName).isFile(), false);
+    QCOMPARE(journalFiles().size(), fault == QLatin1String("full") ? 1 : 0);
+
+    // Once the folder is usable, the next record creates the journal.
+    _folder = telemetryFolder();
+    QFile::remove(journalName);
+    QVERIFY(file.appendRecord(record(QStringLiteral("preflight"), 2)));
+    QVERIFY(file.lastError().isEmpty());
+    QCOMPARE(file.journalPath(), journalName);
+    QCOMPARE(contents(journalName), lineOf(record(QStringLiteral("preflight"), 2)));
+}
+
+void DroviFleetJournalFileTest::everyLineIsOneCompactJsonObject()
+{
+    DroviFleetJournalFile file = journal();
+    const QList<QJsonObject> records{record(QStringLiteral("batch"), 0), record(QStringLiteral("telemetry"), 7, 3000),
+                                     record(QStringLiteral("dispatch-stopped: Aircraft 7 is not armed"), 0)};
+    QByteArray expected;
+    for (const QJsonObject &object : records) {
+        QVERIFY(file.appendRecord(object));
+        expected += lineOf(object);
+    }
+    const QByteArray written = contents(file.journalPath());
+    QCOMPARE(written, expected);
+
+    const QList<QByteArray> lines = written.chopped(1).split('\n');
+    QCOMPARE(lines.size(), records.size());
+    for (const QByteArray &line : lines) {
+        QVERIFY2(!line.contains('\r'), line.constData());
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(), qPrintable(error.errorString()));
+        // A missing position is written as null, which every JSON reader accepts.
+        QVERIFY(line.contains("\"issueLongitude\":null"));
+        QVERIFY(line.contains("\"issueLatitude\":null"));
+        QVERIFY(document.object().value(QStringLiteral("issueLongitude")).isNull());
+    }
+
+    if (!haveJq()) {
+        QSKIP("jq is not installed: the journal was checked with Qt's JSON reader only");
+    }
+    const QString jq = jqReadsEveryLine(file.journalPath());
+    QVERIFY2(jq.isEmpty(), qPrintable(jq));
+}
+
+void DroviFleetJournalFileTest::batchesShareTheJournalAndNumberTheirSnapshots()
+{
+    DroviFleetJournalFile file = journal();
+
+    // Before the first record there is no journal to write a snapshot beside; that is no failure.
+    QVERIFY(file.writeSnapshot(1, {}).isEmpty());
+    QVERIFY(file.lastError().isEmpty());
+    QVERIFY(!QFileInfo::exists(telemetryFolder()));
+
+    QByteArray expected;
+    for (int batch = 1; batch <= 2; ++batch) {
+        const QString name = QStringLiteral("Batch %1 · Return").arg(batch);
+        QJsonObject begun = record(QStringLiteral("batch"), 0);
+        begun.insert(QStringLiteral("batch"), name);
+        QVERIFY(file.appendRecord(begun));
+        expected += lineOf(begun);
+
+        const QJsonObject snapshot{{QStringLiteral("batch"), name},
+                                   {QStringLiteral("aircraft"), QJsonArray{QJsonObject{{QStringLiteral("vehicleId"), batch},
+                                                                                       {QStringLiteral("items"), QJsonArray{}}}}}};
+        const QString snapshotPath = file.writeSnapshot(batch, snapshot);
+        QCOMPARE(snapshotPath, file.journalPath() + QStringLiteral(".batch-%1-missions.json").arg(batch));
+        QCOMPARE(file.snapshotPath(batch), snapshotPath);
+        QVERIFY(file.lastError().isEmpty());
+        const QByteArray saved = contents(snapshotPath);
+        QCOMPARE(saved, QJsonDocument(snapshot).toJson(QJsonDocument::Indented));
+        QVERIFY(saved.contains("\n    \"aircraft\""));
+    }
+
+    QCOMPARE(journalFiles(), QStringList{file.journalPath()});
+    QCOMPARE(contents(file.journalPath()), expected);
+    // Each batch keeps its own snapshot.
+    QVERIFY(contents(file.snapshotPath(1)).contains("Batch 1 · Return"));
+    QCOMPARE(QDir(telemetryFolder()).entryList(QDir::Files).size(), 3);
+}
+
+void DroviFleetJournalFileTest::failedWriteLeavesNoPartialLine_data()
+{
+    QTest::addColumn<bool>("crashed");
+    QTest::addColumn<QByteArray>("leftOver");
+    // The write of the middle record stops part-way at the file size limit: the record is
+    // reported as failed and its bytes are cut off again.
+    QTest::newRow("write stopped by the file size limit") << false << QByteArray();
+    // An earlier run died in the middle of a line: its bytes stay as evidence, on a line of their own.
+    QTest::newRow("line left unfinished by a crash") << true << QByteArray(R"({"batch":"Batch 1 · Pause","ev)") + '\n';
+}
+
+void DroviFleetJournalFileTest::failedWriteLeavesNoPartialLine()
+{
+    QFETCH(bool, crashed);
+    QFETCH(QByteArray, leftOver);
+    DroviFleetJournalFile file = journal();
+    const QJsonObject first = record(QStringLiteral("batch"), 0);
+    const QJsonObject last = record(QStringLiteral("command-result"), 4);
+    QVERIFY(file.appendRecord(first));
+
+    if (crashed) {
+        QFile journalFile(file.journalPath());
+        QVERIFY(journalFile.open(QIODevice::Append));
+        QVERIFY(journalFile.write(leftOver.chopped(1)) == leftOver.size() - 1);
+    } else {
+        QCOMPARE(appendUnderSizeLimit(file, record(QStringLiteral("telemetry"), 4, 4000), 64), 0);
+    }
+
+    QVERIFY(file.appendRecord(last));
+    QCOMPARE(contents(file.journalPath()), lineOf(first) + leftOver + lineOf(last));
+    if (!crashed && haveJq()) {
+        const QString jq = jqReadsEveryLine(file.journalPath());
+        QVERIFY2(jq.isEmpty(), qPrintable(jq));
+    }
+}
+
+QTEST_GUILESS_MAIN(DroviFleetJournalFileTest)
+#include "tst_DroviFleetJournalFile.moc"
