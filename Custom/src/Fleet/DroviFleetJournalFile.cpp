@@ -30,6 +30,16 @@ QString DroviFleetJournalFile::fileNameFor(const QDateTime &time)
     return QStringLiteral("fleet-operations-%1.jsonl").arg(time.toUTC().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz")));
 }
 
+QByteArray DroviFleetJournalFile::lineFor(const QJsonObject &record)
+{
+    QByteArray line = QJsonDocument(record).toJson(QJsonDocument::Compact);
+    // Outside strings the compact form is plain ASCII, and in UTF-8 these byte sequences are
+    // always the whole character, so replacing them only touches string contents.
+    line.replace("\xE2\x80\xA8", "\\u2028").replace("\xE2\x80\xA9", "\\u2029").replace("\xC2\x85", "\\u0085");
+    line.append('\n');
+    return line;
+}
+
 QString DroviFleetJournalFile::snapshotPath(int batchNumber) const
 {
     if (_journalPath.isEmpty()) {
@@ -88,8 +98,7 @@ bool DroviFleetJournalFile::appendRecord(const QJsonObject &record)
             line.append('\n');
         }
     }
-    line.append(QJsonDocument(record).toJson(QJsonDocument::Compact));
-    line.append('\n');
+    line.append(lineFor(record));
 
     errno = 0;
     const qint64 written = file.write(line);

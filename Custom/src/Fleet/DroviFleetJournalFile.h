@@ -49,6 +49,12 @@ public:
     /// when the last call succeeded or had nothing to write.
     QString lastError() const { return _lastError; }
 
+    /// The journal line of `record`: the compact JSON form, keys in ascending order, and one line
+    /// feed. The Unicode line and paragraph separators and the next-line character, which the JSON
+    /// writer leaves as they are, are escaped, so that no reader that breaks lines on them splits
+    /// a record.
+    static QByteArray lineFor(const QJsonObject &record);
+
     /// "fleet-operations-yyyyMMdd-hhmmss-zzz.jsonl" for `time` in UTC.
     static QString fileNameFor(const QDateTime &time);
 

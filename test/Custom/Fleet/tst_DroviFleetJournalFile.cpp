@@ -35,7 +35,7 @@ QJsonObject record(const QString &event, int vehicleId, int padding = 0)
     QVariantMap row;
     row.insert(QStringLiteral("vehicleId"), vehicleId);
     row.insert(QStringLiteral("issueLatitude"), std::nan(""));
-    row.insert(QStringLiteral("statusText"), QStringLiteral("PreArm: Compass\nnot calibrated\r\u2028"));
+    row.insert(QStringLiteral("statusText"), QStringLiteral("PreArm: Compass\nnot calibrated\r\u2028\u2029\u0085"));
     row.insert(QStringLiteral("note"), QString(padding, QLatin1Char('x')));
     QJsonObject out;
     out.insert(QStringLiteral("batch"), QStringLiteral("Batch 1 · Pause"));
@@ -49,7 +49,7 @@ QJsonObject record(const QString &event, int vehicleId, int padding = 0)
 
 QByteArray lineOf(const QJsonObject &object)
 {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    return DroviFleetJournalFile::lineFor(object);
 }
 
 QByteArray contents(const QString &path)
@@ -122,6 +122,7 @@ private slots:
     void unusableFolderFailsAndRetries();
     void everyLineIsOneCompactJsonObject();
     void batchesShareTheJournalAndNumberTheirSnapshots();
+    void snapshotThatCannotBeSavedIsReported();
     void failedWriteLeavesNoPartialLine_data();
     void failedWriteLeavesNoPartialLine();
 
@@ -235,21 +236,30 @@ void DroviFleetJournalFileTest::everyLineIsOneCompactJsonObject()
     DroviFleetJournalFile file = journal();
     const QList<QJsonObject> records{record(QStringLiteral("batch"), 0), record(QStringLiteral("telemetry"), 7, 3000),
                                      record(QStringLiteral("dispatch-stopped: Aircraft 7 is not armed"), 0)};
-    QByteArray expected;
     for (const QJsonObject &object : records) {
         QVERIFY(file.appendRecord(object));
-        expected += lineOf(object);
     }
     const QByteArray written = contents(file.journalPath());
-    QCOMPARE(written, expected);
+    QVERIFY(written.endsWith('\n'));
 
     const QList<QByteArray> lines = written.chopped(1).split('\n');
     QCOMPARE(lines.size(), records.size());
-    for (const QByteArray &line : lines) {
-        QVERIFY2(!line.contains('\r'), line.constData());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray &line = lines.at(i);
+        // No line break of any kind inside a record: the JSON writer escapes CR and LF, the journal
+        // the Unicode separators.
+        for (const char *lineBreak : {"\r", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xC2\x85"}) {
+            QVERIFY2(!line.contains(lineBreak), line.constData());
+        }
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(line, &error);
         QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(), qPrintable(error.errorString()));
+        // Otherwise it is the compact form, keys in ascending order, and reads back as that does.
+        const QByteArray compact = QJsonDocument(records.at(i)).toJson(QJsonDocument::Compact);
+        QCOMPARE(document.object(), QJsonDocument::fromJson(compact).object());
+        QByteArray unescaped = line;
+        unescaped.replace("\\u2028", "\xE2\x80\xA8").replace("\\u2029", "\xE2\x80\xA9").replace("\\u0085", "\xC2\x85");
+        QCOMPARE(unescaped, compact);
         // A missing position is written as null, which every JSON reader accepts.
         QVERIFY(line.contains("\"issueLongitude\":null"));
         QVERIFY(line.contains("\"issueLatitude\":null"));
@@ -297,6 +307,24 @@ void DroviFleetJournalFileTest::batchesShareTheJournalAndNumberTheirSnapshots()
     // Each batch keeps its own snapshot.
     QVERIFY(contents(file.snapshotPath(1)).contains("Batch 1 · Return"));
     QCOMPARE(QDir(telemetryFolder()).entryList(QDir::Files).size(), 3);
+}
+
+void DroviFleetJournalFileTest::snapshotThatCannotBeSavedIsReported()
+{
+    DroviFleetJournalFile file = journal();
+    QVERIFY(file.appendRecord(record(QStringLiteral("batch"), 0)));
+    // A folder in the snapshot's place: the save cannot replace it.
+    QVERIFY(QDir().mkpath(file.snapshotPath(1)));
+
+    QVERIFY(file.writeSnapshot(1, QJsonObject{{QStringLiteral("batch"), QStringLiteral("Batch 1 · Pause")}}).isEmpty());
+    QVERIFY2(file.lastError().startsWith(kErrorPrefix) && file.lastError().size() > kErrorPrefix.size(),
+             qPrintable(file.lastError()));
+    QVERIFY(QFileInfo(file.snapshotPath(1)).isDir());
+    QCOMPARE(QDir(telemetryFolder()).entryList(QDir::Files), QStringList{QFileInfo(file.journalPath()).fileName()});
+
+    // The journal goes on.
+    QVERIFY(file.appendRecord(record(QStringLiteral("mission-snapshot"), 0)));
+    QCOMPARE(contents(file.journalPath()).count('\n'), 2);
 }
 
 void DroviFleetJournalFileTest::failedWriteLeavesNoPartialLine_data()
