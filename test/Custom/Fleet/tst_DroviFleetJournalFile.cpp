@@ -12,6 +12,7 @@
 
 #include "Fleet/DroviFleetJournalFile.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cmath>
 #include <memory>
@@ -82,7 +83,7 @@ bool haveJq()
 
 /// Appends `object` in a child process whose files may grow by `allowedGrowth` bytes only, with
 /// the file-size signal ignored so that the write comes back short. Returns the child's verdict:
-/// 0 when the append reported its failure, 1 when it claimed success, -1 when the child failed.
+/// 0 when the append reported the failure with its cause, 1 when it claimed success, -1 otherwise.
 int appendUnderSizeLimit(DroviFleetJournalFile &journal, const QJsonObject &object, qint64 allowedGrowth)
 {
     const qint64 size = QFileInfo(journal.journalPath()).size();
@@ -96,7 +97,8 @@ int appendUnderSizeLimit(DroviFleetJournalFile &journal, const QJsonObject &obje
             _exit(2);
         }
         const bool appended = journal.appendRecord(object);
-        _exit(appended ? 1 : (journal.lastError().startsWith(kErrorPrefix) ? 0 : 3));
+        // The short write names its cause, not an unknown error.
+        _exit(appended ? 1 : (journal.lastError() == kErrorPrefix + qt_error_string(EFBIG) ? 0 : 3));
     }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
