@@ -1,7 +1,7 @@
 // The route separation check at its limit of 2,000,000 segment combinations (one pair of routes,
 // 1000 by 2000 segments) in which every pair of segments passes the bounding-box test, stays
-// within the vertical window and is still separated: the full polygon and distance work for each
-// pair, the check's worst case. A second case has every pair settled by the bounding boxes.
+// near the vertical window and is still separated: the polygon and distance work for each pair,
+// the check's worst case. A second case has every pair settled by the bounding boxes.
 // Reports the time of one whole check and the segment pairs examined per second.
 
 #include "Fleet/DroviSafetyPlan.h"
@@ -56,11 +56,13 @@ void runCheck(benchmark::State &state, const QList<Route> &routes)
     state.counters["pairs_per_second"] = benchmark::Counter(double(pairs), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Boxes overlap everywhere; the nearest points are 42 m apart (the second route runs 60 m north
-// of the first along the diagonal), altitudes within 5 m.
+// Boxes overlap everywhere; the nearest points are 40 m apart (the second route runs 60 m north
+// of the first along the diagonal). The argument raises the second route: 4 m keeps every pair
+// wholly within the 10 m altitude window, 9 m makes most pairs cut the window (the clipped case).
 void BM_SeparationAllPassBoxTest(benchmark::State &state)
 {
-    const QList<Route> routes{zigzag(1, kFirstSegments, 0.0, 100.0), zigzag(2, kSecondSegments, 60.0, 104.0)};
+    const QList<Route> routes{zigzag(1, kFirstSegments, 0.0, 100.0),
+                              zigzag(2, kSecondSegments, 60.0, 100.0 + double(state.range(0)))};
     runCheck(state, routes);
 }
 
@@ -73,6 +75,6 @@ void BM_SeparationAllRejectedByBoxes(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_SeparationAllPassBoxTest)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SeparationAllPassBoxTest)->Arg(4)->Arg(9)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SeparationAllRejectedByBoxes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_MAIN();
