@@ -96,10 +96,16 @@ void DroviLinkEndpointWatch::observeMessage(LinkInterface *link, const mavlink_m
         return;
     }
     Record &record = *it;
-    const SharedLinkConfigurationPtr config = link->linkConfiguration();
-    const bool tcp = config && (config->type() == LinkConfiguration::TypeTcp);
+    if (record.link != link) {
+        // A link's configuration is its own for its life: its type is looked up once per link.
+        const SharedLinkConfigurationPtr config = link->linkConfiguration();
+        record.link = link;
+        record.linkType = config ? int(config->type()) : -1;
+    }
+    const bool tcp = record.linkType == LinkConfiguration::TypeTcp;
     if (tcp) {
         // The configured host and port, as they stand now.
+        const SharedLinkConfigurationPtr config = link->linkConfiguration();
         const auto *tcpConfig = static_cast<const TCPConfiguration *>(config.get());
         const QString host = tcpConfig->host();
         const quint16 port = tcpConfig->port();
@@ -108,9 +114,13 @@ void DroviLinkEndpointWatch::observeMessage(LinkInterface *link, const mavlink_m
             record.tcpPort = port;
             record.tcpText = endpointText(host, port);
         }
-        record.endpoint = record.tcpText;
-    } else if (record.endpoint.isEmpty() && config) {
-        record.endpoint = (config->type() == LinkConfiguration::TypeUdp) ? auditText(QT_TRANSLATE_NOOP("DroviFleetAudit", "Shared UDP · source endpoint not isolated")) : config->name();
+        if (!record.endpoint.isSharedWith(record.tcpText)) {
+            record.endpoint = record.tcpText;
+        }
+    } else if (record.endpoint.isEmpty() && (record.linkType >= 0)) {
+        record.endpoint = (record.linkType == LinkConfiguration::TypeUdp)
+                              ? auditText(QT_TRANSLATE_NOOP("DroviFleetAudit", "Shared UDP · source endpoint not isolated"))
+                              : link->linkConfiguration()->name();
     }
 
     if (message.msgid == heartbeatId) {

@@ -33,7 +33,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 
-class LinkInterface;
+#include "LinkInterface.h"
+
 class MAVLinkProtocol;
 class RuntimeScheduler;
 class Vehicle;
@@ -95,6 +96,8 @@ private:
     struct Record {
         QPointer<Vehicle> vehicle;
         int componentId = 0;          ///< the vehicle's default component: only its messages count
+        QPointer<LinkInterface> link; ///< the link of the last message ...
+        int linkType = -1;            ///< ... and its configuration's type (-1: none)
         qint64 lastHeartbeatMs = -1;
         QString endpoint;
         QMap<QString, qint64> endpoints;
