@@ -278,6 +278,9 @@ struct PlanScene
         clock.start();
         while (!allVisualsLoaded(count)) {
             if (clock.elapsed() > 120000) {
+                QVariant result;
+                QMetaObject::invokeMethod(missionItems, "_waypointMarkers", Q_RETURN_ARG(QVariant, result));
+                fprintf(stderr, "DEBUG items=%d markers=%d\n", int(plan.missionController()->visualItems()->count()), int(result.value<QJSValue>().toVariant().toList().size()));
                 return false;
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -256,6 +256,10 @@ public:
     /// A frame from a sender was accepted: the sender is a peer; an autopilot heartbeat makes
     /// it the vehicle's own endpoint.
     void receivedFrameAccepted(const LinkReceiveParser &parser, const mavlink_message_t &message) override;
+    /// The sender whose bytes the link is delivering, and so of every message the receiver
+    /// handles meanwhile (MAVLinkProtocol::messageReceived); null while no socket bytes are
+    /// being delivered.
+    const UDPEndpoint *deliveringSender() const { return _deliveringParser ? &_deliveringParser->sender : nullptr; }
 
     /// Senders whose parser state is kept; the least recently heard one is dropped beyond it.
     static constexpr int maxSenderParsers = 256;
