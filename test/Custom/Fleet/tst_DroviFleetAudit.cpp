@@ -11,10 +11,13 @@
 #include "ManualRuntimeScheduler.h"
 #include "MavCommandQueue.h"
 #include "MissionManager.h"
+#include "PlanMasterController.h"
 #include "ScriptedVehicleMission.h"
 #include "VehicleLinkManager.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QWindow>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtTest/QSignalSpy>
@@ -37,12 +40,14 @@ private slots:
     void readBackFindsTheChangedItem_data();
     void readBackFindsTheChangedItem();
     void failedTransfersAndClearing();
+    void missionFileOfThePlanView();
     void outcomeRules_data();
     void outcomeRules();
     void commandAcknowledgements_data();
     void commandAcknowledgements();
     void modeChangeWithoutReceipt();
     void dispatchNeedsABatchTarget();
+    void reconnectedAircraftStartsOver();
     void registeredForQml();
 
 private:
@@ -343,6 +348,46 @@ void DroviFleetAuditTest::failedTransfersAndClearing()
     QCOMPARE(_state(_ardupilot).uploadState, QStringLiteral("missing"));
 }
 
+void DroviFleetAuditTest::missionFileOfThePlanView()
+{
+    MultiVehicleManager *const manager = MultiVehicleManager::instance();
+    Vehicle *const vehicle = _ardupilot.vehicle;
+    manager->setActiveVehicle(vehicle);
+    QTRY_COMPARE(manager->activeVehicle(), vehicle);
+
+    // Plan controllers below a window: the fly view's and one still offline do not count; of
+    // the two plan-view controllers for this aircraft the last one found names the file.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    auto window = std::make_unique<QWindow>();
+    const auto plan = [&window, &folder](const QString &name, bool started, bool flyView) {
+        auto *const controller = new PlanMasterController(window.get());
+        if (started) {
+            controller->start();
+        }
+        controller->setFlyView(flyView);
+        (void) controller->saveToFile(folder.filePath(name));
+        return controller;
+    };
+    const PlanMasterController *const first = plan(QStringLiteral("first.plan"), true, false);
+    const PlanMasterController *const second = plan(QStringLiteral("second.plan"), true, false);
+    const PlanMasterController *const fly = plan(QStringLiteral("fly.plan"), true, true);
+    const PlanMasterController *const offline = plan(QStringLiteral("offline.plan"), false, false);
+    for (const PlanMasterController *controller : {first, second, fly}) {
+        QCOMPARE(controller->managerVehicle(), vehicle);
+        QVERIFY(!controller->currentPlanFile().isEmpty());
+    }
+    QVERIFY(offline->managerVehicle() != vehicle);
+
+    QVERIFY(_upload(vehicle, _mission()));
+    QCOMPARE(_state(_ardupilot).missionFile, second->currentPlanFile());
+
+    // Without the window no plan names the next upload.
+    window.reset();
+    QVERIFY(_upload(vehicle, _mission()));
+    QCOMPARE(_state(_ardupilot).missionFile, QString());
+}
+
 void DroviFleetAuditTest::outcomeRules_data()
 {
     QTest::addColumn<int>("receipt");
@@ -551,6 +596,45 @@ void DroviFleetAuditTest::dispatchNeedsABatchTarget()
     QCOMPARE(int(_state(_ardupilot).commands.value(QStringLiteral("mode")).receipt), int(Audit::Waiting));
     QCOMPARE(Audit::receiptText(Audit::Waiting), QStringLiteral("Awaiting receipt"));
     QCOMPARE(Audit::receiptText(42), QString());
+}
+
+void DroviFleetAuditTest::reconnectedAircraftStartsOver()
+{
+    // A batch target with a record full of evidence.
+    ScriptedVehicle::Options options;
+    options.systemId = 12;
+    options.heartbeatIntervalMs = 0;
+    VehicleTestSupport::LinkedVehicle aircraft;
+    QVERIFY(aircraft.start(options, QStringLiteral("Audit link C")));
+    QTRY_VERIFY(_audit->aircraft(12));
+    _audit->beginBatch(QStringLiteral("Return"), {aircraft.vehicle.data()});
+    _audit->recordCommandDispatched(aircraft.vehicle, QStringLiteral("mode"), MAV_CMD_DO_SET_MODE, QStringLiteral("RTL"));
+    aircraft.scripted->sendStatusText(QStringLiteral("Going home"));
+    QTRY_COMPARE(_audit->aircraft(12)->flightMessage, QStringLiteral("Going home"));
+
+    // Its link goes: the record stays, without a vehicle.
+    aircraft.scripted->stop();
+    LinkManager::instance()->disconnectLinkConfiguration(aircraft.config.get());
+    QTRY_VERIFY_WITH_TIMEOUT(!MultiVehicleManager::instance()->getVehicleById(12), 10000);
+    const Audit::AircraftState *state = _audit->aircraft(12);
+    QVERIFY(state);
+    QVERIFY(!state->vehicle);
+    QVERIFY(state->inBatch);
+    QVERIFY(state->commands.contains(QStringLiteral("mode")));
+    QCOMPARE(state->flightMessage, QStringLiteral("Going home"));
+
+    // It comes back as a new vehicle object: everything starts over.
+    VehicleTestSupport::LinkedVehicle again;
+    QVERIFY(again.start(options, QStringLiteral("Audit link D")));
+    QTRY_COMPARE(_audit->aircraft(12)->vehicle.data(), again.vehicle.data());
+    state = _audit->aircraft(12);
+    QVERIFY(!state->inBatch);
+    QVERIFY(state->commands.isEmpty());
+    QVERIFY(state->flightMessage.isEmpty());
+    QCOMPARE(state->uploadState, QStringLiteral("missing"));
+    again.scripted->stop();
+    LinkManager::instance()->disconnectLinkConfiguration(again.config.get());
+    QTRY_VERIFY_WITH_TIMEOUT(!MultiVehicleManager::instance()->getVehicleById(12), 10000);
 }
 
 void DroviFleetAuditTest::registeredForQml()
