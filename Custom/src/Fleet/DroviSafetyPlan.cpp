@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace DroviSafetyPlan {
 
@@ -215,9 +214,12 @@ struct Polygon {
 Polygon clip(const Polygon &polygon, double c, double cs, double ct)
 {
     Polygon result;
-    for (int k = 0; k < polygon.count; ++k) {
+    for (int k = 0, next = 1; k < polygon.count; ++k, ++next) {
+        if (next == polygon.count) {
+            next = 0;
+        }
         const Parameter &p = polygon.vertices[k];
-        const Parameter &q = polygon.vertices[(k + 1) % polygon.count];
+        const Parameter &q = polygon.vertices[next];
         const double m = c + cs * p.s + ct * p.t;
         const double o = c + cs * q.s + ct * q.t;
         if ((m <= 0.0) && (result.count < kMaximumVertices)) {
@@ -279,38 +281,28 @@ bool segmentsConflict(const Segment &a, const Segment &b, double horizontal, dou
     polygon.vertices[3] = {0.0, 1.0};
     polygon.count = 4;
     if (!finalDescent) {
-        polygon = clip(polygon, z0 - vertical, dza, -dzb);
-        polygon = clip(polygon, -z0 - vertical, -dza, dzb);
+        // Z is linear in (s, t): its extremes over the square lie at the corners. When they are
+        // all within the window the clipping would keep the square, when all above (or all
+        // below) it would keep nothing.
+        const double corners[4] = {z0, z0 + dza, z0 + dza - dzb, z0 - dzb};
+        const double lowest = std::min(std::min(corners[0], corners[1]), std::min(corners[2], corners[3]));
+        const double highest = std::max(std::max(corners[0], corners[1]), std::max(corners[2], corners[3]));
+        if ((lowest - vertical > 0.0) || (-highest - vertical > 0.0)) {
+            return false;
+        }
+        if ((highest - vertical > 0.0) || (-lowest - vertical > 0.0)) {
+            polygon = clip(polygon, z0 - vertical, dza, -dzb);
+            polygon = clip(polygon, -z0 - vertical, -dza, dzb);
+        }
     }
     if (polygon.count == 0) {
         return false;
     }
 
-    const auto horizontalAt = [&](const Parameter &p, double &north, double &east) {
-        north = wN + p.s * daN - p.t * dbN;
-        east = wE + p.s * daE - p.t * dbE;
-    };
+    const double threshold = horizontal * horizontal - 1e-8;
 
-    double best = std::numeric_limits<double>::infinity();
-    for (int k = 0; k < polygon.count; ++k) {
-        double pN = 0.0;
-        double pE = 0.0;
-        double qN = 0.0;
-        double qE = 0.0;
-        horizontalAt(polygon.vertices[k], pN, pE);
-        horizontalAt(polygon.vertices[(k + 1) % polygon.count], qN, qE);
-        const double eN = qN - pN;
-        const double eE = qE - pE;
-        const double length2 = eN * eN + eE * eE;
-        double lambda = 0.0;
-        if (length2 > 1e-12) {
-            lambda = std::clamp(-(pN * eN + pE * eE) / length2, 0.0, 1.0);
-        }
-        const double dN = pN + lambda * eN;
-        const double dE = pE + lambda * eE;
-        best = std::min(best, dN * dN + dE * dE);
-    }
-
+    // Inside the polygon: the unconstrained nearest pair, when it lies in the square and within
+    // the altitude window. Decisive on its own when it is too close.
     const double aa = daN * daN + daE * daE;
     const double bb = dbN * dbN + dbE * dbE;
     const double ab = daN * dbN + daE * dbE;
@@ -322,13 +314,41 @@ bool segmentsConflict(const Segment &a, const Segment &b, double horizontal, dou
         const double t = (aa * bw - ab * aw) / det;
         if ((s >= 0.0) && (s <= 1.0) && (t >= 0.0) && (t <= 1.0) &&
             (finalDescent || (std::fabs(z0 + s * dza - t * dzb) <= vertical))) {
-            double dN = 0.0;
-            double dE = 0.0;
-            horizontalAt({s, t}, dN, dE);
-            best = std::min(best, dN * dN + dE * dE);
+            const double dN = wN + s * daN - t * dbN;
+            const double dE = wE + s * daE - t * dbE;
+            if (dN * dN + dE * dE < threshold) {
+                return true;
+            }
         }
     }
-    return best < horizontal * horizontal - 1e-8;
+
+    // On the border: the nearest point of every edge, mapped to horizontal differences.
+    double north[kMaximumVertices];
+    double east[kMaximumVertices];
+    for (int k = 0; k < polygon.count; ++k) {
+        north[k] = wN + polygon.vertices[k].s * daN - polygon.vertices[k].t * dbN;
+        east[k] = wE + polygon.vertices[k].s * daE - polygon.vertices[k].t * dbE;
+    }
+    for (int k = 0, next = 1; k < polygon.count; ++k, ++next) {
+        if (next == polygon.count) {
+            next = 0;
+        }
+        const double pN = north[k];
+        const double pE = east[k];
+        const double eN = north[next] - pN;
+        const double eE = east[next] - pE;
+        const double length2 = eN * eN + eE * eE;
+        double lambda = 0.0;
+        if (length2 > 1e-12) {
+            lambda = std::clamp(-(pN * eN + pE * eE) / length2, 0.0, 1.0);
+        }
+        const double dN = pN + lambda * eN;
+        const double dE = pE + lambda * eE;
+        if (dN * dN + dE * dE < threshold) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QStringList checkSeparation(const QList<Route> &routes, double horizontal, double vertical, QList<Conflict> *conflicts)
