@@ -7,6 +7,7 @@
 #include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include "Fleet/DroviFleetAudit.h"
 #include "MOXLoggingCategory.h"
 #include "ScheduledTask.h"
 
@@ -22,6 +23,8 @@ class Vehicle;
 ///
 /// The operation state (busy, read-back, confirmation, results, map routes) is published for the
 /// fleet views; the batch actions, routes and read-back that fill it come with the fleet tools.
+/// The controller owns the fleet's operation journal (audit), which watches the aircraft on the
+/// same clock; fleet operations tell it when a batch begins and when they send a command.
 /// GUI thread only.
 class DroviFleetController : public QAbstractListModel
 {
@@ -38,6 +41,7 @@ class DroviFleetController : public QAbstractListModel
     Q_PROPERTY(QString lastError READ lastError NOTIFY operationChanged)
     Q_PROPERTY(QString confirmation READ confirmation NOTIFY operationChanged)
     Q_PROPERTY(QVariantList results READ results NOTIFY operationChanged)
+    Q_PROPERTY(DroviFleetAudit *audit READ audit CONSTANT)
 
 public:
     static constexpr int kMaximumAircraft = 16;
@@ -57,7 +61,8 @@ public:
         CurrentItemRole,
     };
 
-    /// The scheduler drives the status tick; null means the Qt event loop's timers.
+    /// The scheduler drives the status tick and the audit's clock; null means the Qt event loop's
+    /// timers and clock.
     explicit DroviFleetController(MultiVehicleManager *manager, QObject *parent = nullptr, RuntimeScheduler *scheduler = nullptr);
     ~DroviFleetController() override;
 
@@ -76,6 +81,8 @@ public:
     QString lastError() const { return _lastError; }
     QString confirmation() const { return _confirmation; }
     QVariantList results() const { return {}; }
+    /// The operation journal: the fleet's evidence per aircraft (a child of this controller).
+    DroviFleetAudit *audit() const { return _audit; }
 
     Q_INVOKABLE void setSelected(int vehicleId, bool selected);
     Q_INVOKABLE void selectAll(bool selected);
@@ -110,4 +117,5 @@ private:
     QString _lastError;
     RuntimeScheduler *_scheduler = nullptr;
     ScheduledTask _statusTask;
+    DroviFleetAudit *_audit = nullptr;
 };

@@ -1,0 +1,227 @@
+#pragma once
+
+// The fleet's evidence, kept per aircraft (by MAVLink system id) independently of the commands
+// the fleet tools send: how fresh the telemetry is, the flight mode, armed and landed state,
+// battery, current mission item and last status text as the aircraft itself reported them;
+// whether the mission uploaded last is the one the aircraft holds (upload and read-back state,
+// mission version); and, for the aircraft of the current batch, the receipt of every command
+// stage and whether later telemetry showed its target state.
+//
+// The audit only watches: it observes the vehicles, their mission managers and the MAVLink
+// protocol, and never starts a transfer or sends a command. Callers tell it only what they
+// decide: a batch begins (beginBatch) and a command was dispatched (recordCommandDispatched).
+//
+// Records are never removed: an aircraft whose vehicle went away keeps its record (with an empty
+// vehicle reference), so that a batch target that disconnected is still reported. A different
+// vehicle object with the same id gets a fresh record.
+//
+// Time: intervals are read from the scheduler's monotonic clock (the Qt event loop's when none
+// is given), so that a test can move time; every ...Ms field holds a reading of that clock in
+// milliseconds, -1 when the event never happened. GUI thread only.
+
+#include <QtCore/QList>
+#include <QtCore/QMap>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QVariantList>
+#include <QtPositioning/QGeoCoordinate>
+#include <QtQml/qqmlregistration.h>
+
+#include "MAVLinkLib.h"
+#include "MOXLoggingCategory.h"
+#include "MissionItem.h"
+#include "ScheduledTask.h"
+
+MOX_DECLARE_LOGGING_CATEGORY(DroviFleetAuditLog)
+
+class LinkInterface;
+class MultiVehicleManager;
+class RuntimeScheduler;
+class Vehicle;
+
+class DroviFleetAudit : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by reruzaraz")
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(QVariantList history READ history NOTIFY batchChanged)
+    Q_PROPERTY(QString batch READ batch NOTIFY batchChanged)
+    Q_PROPERTY(QString journalPath READ journalPath NOTIFY changed)
+    Q_PROPERTY(QString storageError READ storageError NOTIFY changed)
+
+public:
+    /// How long a clock stamp counts as fresh.
+    static constexpr qint64 kFreshMs = 3000;
+    /// How long after a dispatch a missing receipt or confirmation is still awaited.
+    static constexpr qint64 kReceiptTimeoutMs = 15000;
+    /// Interval of the change signal that refreshes the user interface.
+    static constexpr int kChangeIntervalMs = 500;
+
+    static constexpr int kArmCommand = 400;       ///< MAV_CMD_COMPONENT_ARM_DISARM
+    static constexpr int kSetModeCommand = 176;   ///< MAV_CMD_DO_SET_MODE
+    static constexpr int kMissionStartCommand = 300; ///< MAV_CMD_MISSION_START
+
+    /// What the flight controller answered to a command stage.
+    enum Receipt {
+        NotSent = 0,     ///< no record for the stage in this batch
+        Waiting = 1,     ///< sent, no result yet
+        Accepted = 2,    ///< ack result 0, failure code 0
+        Rejected = 3,    ///< any other ack result, or a failure code other than 0 and 1
+        Missing = 4,     ///< failure code 1: the command got no response
+        NotRequired = 5, ///< a mode change on an autopilot that does not acknowledge DO_SET_MODE
+    };
+    Q_ENUM(Receipt)
+
+    /// A command stage judged from its receipt, its confirmation and the telemetry.
+    enum Outcome {
+        Unsent = 0,
+        AwaitingState = 1,
+        AcceptedWaiting = 2,
+        StateConfirmed = 3,
+        ConfirmedWithoutAck = 4,
+        Refused = 5,
+        Unconfirmed = 6,
+        Unknown = 7,
+        ConfirmedAwaitingAck = 8,
+    };
+    Q_ENUM(Outcome)
+
+    /// One command stage of a batch aircraft.
+    struct CommandRecord {
+        int command = -1;               ///< MAV_CMD id sent
+        Receipt receipt = NotSent;
+        qint64 dispatchedMs = -1;
+        quint64 heartbeatBaseline = 0;  ///< the aircraft's heartbeatCount at the dispatch
+        QString expectedMode;           ///< mode name that confirms the target state (may be empty)
+        QString sentUtc;
+        int ackResult = -1;             ///< MAV_RESULT of the command result, -1 while none
+        int failureCode = -1;           ///< failure code of the command result, -1 while none
+        bool targetConfirmed = false;   ///< a heartbeat after the dispatch showed the target state
+        QString targetConfirmedUtc;     ///< lastUpdate of that heartbeat
+    };
+
+    /// Everything known of one aircraft.
+    struct AircraftState {
+        QPointer<Vehicle> vehicle;      ///< cleared when the vehicle manager removes the vehicle
+        qint64 lastHeartbeatMs = -1;    ///< HEARTBEAT of the vehicle's own component
+        qint64 landedStateMs = -1;      ///< EXTENDED_SYS_STATE
+        qint64 missionCurrentMs = -1;   ///< MISSION_CURRENT
+        quint64 heartbeatCount = 0;     ///< heartbeats since the record was made
+        QString lastUpdate;             ///< UTC time of the last heartbeat
+        QString lastMode;               ///< flight mode name at the last heartbeat
+        bool armed = false;
+        quint32 landedState = 0;        ///< MAV_LANDED_STATE
+        qint32 missionCurrent = -1;     ///< seq of the last MISSION_CURRENT
+        QString endpoint;
+        QMap<QString, qint64> endpoints;
+        QSet<quint64> hardwareUids;
+        QMap<QString, CommandRecord> commands; ///< by stage name ("arm", "mode", "start")
+        QString checkState = QStringLiteral("unchecked");
+        QString checkDetail;
+        qint32 issueItem = -1;          ///< mission item index of the current issue
+        QGeoCoordinate issueCoordinate;
+        QString flightMessage;          ///< text of the last STATUSTEXT
+        QString missionFile;            ///< plan file of the last successful upload
+        QList<MissionItem> uploadedItems; ///< the mission as the vehicle held it after the last upload
+        QString missionVersion;         ///< "v<upload count> · <digest>" of the last successful upload
+        QString readbackDetail;         ///< read-back difference, or the text of a transfer error
+        QString uploadState = QStringLiteral("missing"); ///< missing, uploaded, failed, verified, mismatch
+        qint32 readbackItem = -1;       ///< first differing item of the last read-back comparison
+        quint32 uploadCounter = 0;      ///< successful uploads since the record was made
+        qint32 battery = -1;            ///< battery_remaining of the last SYS_STATUS, percent
+        qint64 batteryMs = -1;
+        bool inBatch = false;           ///< a target of the current batch
+        bool siteConfirmed = false;     ///< the operator confirmed the recovery on site
+    };
+
+    /// The scheduler provides the clock and the change timer; null means the Qt event loop's.
+    explicit DroviFleetAudit(MultiVehicleManager *manager, QObject *parent = nullptr, RuntimeScheduler *scheduler = nullptr);
+    ~DroviFleetAudit() override;
+
+    /// The status rows of the fleet views. Empty until the row builder is in place.
+    QVariantList rows() const { return {}; }
+    QVariantList history() const { return _history; }
+    QString batch() const { return _batch; }
+    /// The operation journal's file and its last write error; empty until the journal writer is
+    /// connected to the audit.
+    QString journalPath() const { return _journalPath; }
+    QString storageError() const { return _storageError; }
+
+    /// The record of an aircraft; null when the id was never seen.
+    const AircraftState *aircraft(int vehicleId) const;
+    /// Ids of every record, ascending.
+    QList<int> aircraftIds() const { return _aircraft.keys(); }
+
+    /// Milliseconds of the audit's monotonic clock.
+    qint64 nowMs() const;
+    /// True when the stamp is not negative and at most kFreshMs old.
+    bool isFresh(qint64 stampMs) const;
+
+    /// Starts a new batch aimed at `vehicles`: every record loses its command records, its batch
+    /// membership and its check state; each listed vehicle is tracked and becomes a target. The
+    /// batch is named "Batch <n> · <actionLabel>". Callers call it before they record any command
+    /// of the batch.
+    void beginBatch(const QString &actionLabel, const QList<Vehicle *> &vehicles);
+
+    /// A command stage was sent to `vehicle`; call it in the same turn of the event loop as the
+    /// send, so that no result can arrive before the record exists. Only a tracked batch target
+    /// keeps it; the record replaces any earlier one of the stage.
+    void recordCommandDispatched(Vehicle *vehicle, const QString &stage, int command, const QString &expectedMode);
+
+    /// The outcome of `command` for `aircraft` now, as the operator's text; `outcome` (optional)
+    /// takes the value.
+    QString outcomeText(const AircraftState &aircraft, const CommandRecord &command, Outcome *outcome = nullptr) const;
+    /// The outcome rules on their inputs: the receipt, whether a heartbeat confirmed the target
+    /// state, whether kReceiptTimeoutMs passed since the dispatch and whether the telemetry is
+    /// fresh.
+    static Outcome outcomeFor(Receipt receipt, bool targetConfirmed, bool timedOut, bool telemetryFresh);
+    static QString outcomeText(int outcome);
+    static QString receiptText(int receipt);
+    /// The stage an aircraft's outcome follows: the latest one sent in the order arm, mode, start
+    /// (a default record, receipt NotSent, when none was sent).
+    static CommandRecord outcomeRecord(const AircraftState &aircraft);
+
+signals:
+    void changed();
+    void batchChanged();
+
+private:
+    void _trackVehicle(Vehicle *vehicle);
+    void _vehicleRemoved(Vehicle *vehicle);
+    void _vehicleMessageReceived(Vehicle *vehicle, const mavlink_message_t &message);
+    void _commandResult(Vehicle *vehicle, int command, int ackResult, int failureCode);
+    void _missionSendComplete(Vehicle *vehicle, bool error);
+    void _missionItemsAvailable(Vehicle *vehicle, bool removeAllRequested);
+    void _missionRemoveAllComplete(Vehicle *vehicle, bool error);
+    void _missionError(Vehicle *vehicle, const QString &errorText);
+    void _protocolMessageReceived(LinkInterface *link, const mavlink_message_t &message);
+
+    void _connectVehicle(Vehicle *vehicle);
+    /// The record of the vehicle's id when its live vehicle is this one; null otherwise.
+    AircraftState *_liveRecord(const Vehicle *vehicle);
+    /// Marks the command stages whose target state this heartbeat shows; true when any was.
+    bool _confirmTargets(AircraftState &aircraft) const;
+    /// The plan file of the plan view's controller editing for `vehicle`; empty when none.
+    static QString _missionFileFor(const Vehicle *vehicle);
+    /// One event of the operation journal.
+    void _appendEvent(const QString &event, int vehicleId);
+    static QString _utcNow();
+
+    QPointer<MultiVehicleManager> _manager;
+    QMap<int, AircraftState> _aircraft;
+    /// Ids whose mission manager reported an error in the transfer that is still ending.
+    QSet<int> _failedTransfers;
+    QVariantList _history;
+    QString _batch;
+    QString _batchCreatedUtc;
+    QString _journalPath;
+    QString _snapshotPath;
+    QString _storageError;
+    bool _dispatchStopped = false;
+    int _batchCounter = 0;
+    RuntimeScheduler *_scheduler = nullptr;
+    ScheduledTask _changeTask;
+};
