@@ -6,6 +6,7 @@
 #include <QtCore/QPair>
 #include <QtCore/QVariantMap>
 #include <QtPositioning/QGeoCoordinate>
+#include <QtQuick/QQuickItem>
 
 #include <algorithm>
 
@@ -117,6 +118,73 @@ struct MarkerEntry
 };
 
 } // namespace
+
+void MapMarkerGrouping::regroupMarkers(const QList<QObject *> &markers, QQuickItem *frame, bool collapse) const
+{
+    PropertyReader reader;
+    struct Shown
+    {
+        qsizetype index = 0;
+        bool current = false;
+        int sequenceNumber = 0;
+    };
+    QList<Shown> shown;
+    QList<QQuickItem *> items(markers.size(), nullptr);
+    for (qsizetype i = 0; i < markers.size(); ++i) {
+        auto *marker = qobject_cast<QQuickItem *>(markers.at(i));
+        items[i] = marker;
+        if (!collapse || !frame || !marker || !reader.read(marker, "hasMarker").toBool() || !reader.read(marker, "projected").toBool()) {
+            continue;
+        }
+        const QObject *item = reader.read(marker, "item").value<QObject *>();
+        if (!item) {
+            continue;
+        }
+        Shown entry;
+        entry.index = i;
+        entry.current = reader.read(item, "isCurrentItem").toBool() || reader.read(item, "hasCurrentChildItem").toBool();
+        entry.sequenceNumber = reader.read(item, "sequenceNumber").toInt();
+        shown.append(entry);
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const Shown &a, const Shown &b) {
+        if (a.current != b.current) {
+            return a.current;
+        }
+        return a.sequenceNumber < b.sequenceNumber;
+    });
+    // Every marker stands alone unless its group says otherwise.
+    QList<char> collapsed(markers.size(), 0);
+    QList<char> grouped(markers.size(), 0);
+    if (!shown.isEmpty()) {
+        QList<QPointF> points;
+        points.reserve(shown.size());
+        for (const Shown &entry : std::as_const(shown)) {
+            QQuickItem *marker = items.at(entry.index);
+            points.append(marker->mapToItem(frame, reader.read(marker, "anchorPoint").toPointF()));
+        }
+        const double distance = reader.read(items.at(shown.first().index), "smallIndicatorSize").toDouble() / 2;
+        const QList<int> representative = representatives(points, distance);
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const int first = representative.at(i);
+            if (first != i) {
+                collapsed[shown.at(i).index] = 1;
+                grouped[shown.at(first).index] = 1;
+            }
+        }
+    }
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QQuickItem *marker = items.at(i);
+        if (!marker) {
+            continue;
+        }
+        if (reader.read(marker, "collapsed").toBool() != bool(collapsed.at(i))) {
+            marker->setProperty("collapsed", bool(collapsed.at(i)));
+        }
+        if (reader.read(marker, "grouped").toBool() != bool(grouped.at(i))) {
+            marker->setProperty("grouped", bool(grouped.at(i)));
+        }
+    }
+}
 
 QList<MapMarkerGrouping::MarkerGroup> MapMarkerGrouping::missionMarkerGroups(QObject *map, QAbstractItemModel *items, double distance)
 {

@@ -11,6 +11,8 @@
 #include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+class QQuickItem;
+
 #include "ObjectSignalWatch.h"
 
 /// Groups map markers that lie too close together on screen to be clicked apart. Stateless QML
@@ -33,6 +35,16 @@ public:
     /// The same for QML: `points` holds QPointF values (or objects with x and y); the result
     /// is a list of indices as numbers.
     Q_INVOKABLE QVariantList representatives(const QVariantList &points, double distance) const;
+
+    /// Collapses overlapping waypoint markers in one pass, for a large mission's thousands of
+    /// them on every zoom step. Each of `markers` is a marker item with the properties "item"
+    /// (its mission item), "hasMarker", "projected", "anchorPoint", "smallIndicatorSize",
+    /// "collapsed" and "grouped". Without `collapse` none is collapsed or grouped; with it, the
+    /// shown markers (a marker and projected) whose anchors lie within half the first one's small
+    /// indicator size of each other on `frame` form groups, the current item (or the parent of
+    /// the current child) first and then by sequence number: the first of a group of two or more
+    /// is "grouped", the rest "collapsed". A property is written only when its value changes.
+    Q_INVOKABLE void regroupMarkers(const QList<QObject *> &markers, QQuickItem *frame, bool collapse) const;
 
     /// The marker groups of a mission's items on a map, in one pass: the simple items of the
     /// list model `items` that show a marker (a coordinate of their own or, for a takeoff item,

@@ -30,7 +30,7 @@ GeoMapCircle {
         return isFinite(drop) ? Math.max(0, drop) : 0
     }
     // Diameter scale of the 100-unit cylinder: an eighth of a font height on screen.
-    readonly property real dropLineScale: _camera
+    readonly property real dropLineScale: (_camera && dropLength > 0)
                                           ? (ScreenTools.defaultFontPixelHeight / 8) * _camera.distance * _camera.unitsPerPixelAtUnitDistance / 100
                                           : 0
 
@@ -49,8 +49,10 @@ GeoMapCircle {
     scene: geoItem ? geoItem.scene : null
     surfaceModel: geoItem ? geoItem.surfaceModel : null
     center: geoItem ? geoItem.coordinate : QtPositioning.coordinate()
+    // Only a drawn shadow follows the camera: with no drop (the flat 2D map) the radius is left
+    // alone, so that zooming does not work out thousands of hidden discs.
     radiusMeters: {
-        if (!_camera || !geoItem || !geoItem.coordinate.isValid) {
+        if (dropLength <= 0 || !_camera || !geoItem || !geoItem.coordinate.isValid) {
             return 1
         }
         const ground = geoItem.scenePosition.minus(Qt.vector3d(0, 0, dropLength))

@@ -86,23 +86,7 @@ Item {
     }
 
     function _regroup() {
-        const markers = _waypointMarkers()
-        for (const marker of markers) {
-            marker.collapsed = false
-            marker.grouped = false
-        }
-        if (!_collapse) {
-            return
-        }
-        for (const group of _markerGroups()) {
-            if (group.length < 2) {
-                continue
-            }
-            group[0].grouped = true
-            for (let i = 1; i < group.length; ++i) {
-                group[i].collapsed = true
-            }
-        }
+        MapMarkerGrouping.regroupMarkers(_waypointMarkers(), root, _collapse)
     }
 
     function _scheduleRegroup() { Qt.callLater(_regroup) }

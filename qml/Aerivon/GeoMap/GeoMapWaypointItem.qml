@@ -41,7 +41,9 @@ GeoMapItem {
     readonly property color _markerColor: _isCurrentItem ? "green" : moxPal.mapIndicator
     readonly property real _indicatorSize: (_isCurrentItem || grouped) ? size : smallIndicatorSize
     readonly property var _camera: scene ? scene.camera : null
-    readonly property real _modelScale: _camera ? _indicatorSize * _camera.distance * _camera.unitsPerPixelAtUnitDistance / 100 : 1
+    // The sphere keeps a size on screen while it can be seen; hidden behind the flat 2D map it
+    // does not follow the zoom.
+    readonly property real _modelScale: (_camera && contentOpacity2D < 1) ? _indicatorSize * _camera.distance * _camera.unitsPerPixelAtUnitDistance / 100 : 1
 
     signal clicked()
     signal dragged(var coordinate)
