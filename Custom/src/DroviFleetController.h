@@ -7,6 +7,7 @@
 #include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include "Fleet/DroviFormationPreview.h"
 #include "MOXLoggingCategory.h"
 #include "ScheduledTask.h"
 
@@ -38,6 +39,7 @@ class DroviFleetController : public QAbstractListModel
     Q_PROPERTY(QString lastError READ lastError NOTIFY operationChanged)
     Q_PROPERTY(QString confirmation READ confirmation NOTIFY operationChanged)
     Q_PROPERTY(QVariantList results READ results NOTIFY operationChanged)
+    Q_PROPERTY(DroviFormationPreview *formationPreview READ formationPreview CONSTANT)
 
 public:
     static constexpr int kMaximumAircraft = 16;
@@ -76,6 +78,8 @@ public:
     QString lastError() const { return _lastError; }
     QString confirmation() const { return _confirmation; }
     QVariantList results() const { return {}; }
+    /// The planning page's formation demonstration, a child of this controller.
+    DroviFormationPreview *formationPreview() const { return _formationPreview; }
 
     Q_INVOKABLE void setSelected(int vehicleId, bool selected);
     Q_INVOKABLE void selectAll(bool selected);
@@ -109,5 +113,6 @@ private:
     QString _confirmation;
     QString _lastError;
     RuntimeScheduler *_scheduler = nullptr;
+    DroviFormationPreview *_formationPreview = nullptr;
     ScheduledTask _statusTask;
 };
