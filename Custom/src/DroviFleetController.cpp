@@ -16,6 +16,7 @@ DroviFleetController::DroviFleetController(MultiVehicleManager *manager, QObject
     : QAbstractListModel(parent)
     , _manager(manager)
     , _scheduler(scheduler ? scheduler : new QtRuntimeScheduler(this))
+    , _formationPreview(new DroviFormationPreview(this, _scheduler))
     , _statusTask(_scheduler, this)
     , _audit(new DroviFleetAudit(manager, this, _scheduler))
 {

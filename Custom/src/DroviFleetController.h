@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "Fleet/DroviFleetAudit.h"
+#include "Fleet/DroviFormationPreview.h"
 #include "MOXLoggingCategory.h"
 #include "ScheduledTask.h"
 
@@ -42,6 +43,7 @@ class DroviFleetController : public QAbstractListModel
     Q_PROPERTY(QString confirmation READ confirmation NOTIFY operationChanged)
     Q_PROPERTY(QVariantList results READ results NOTIFY operationChanged)
     Q_PROPERTY(DroviFleetAudit *audit READ audit CONSTANT)
+    Q_PROPERTY(DroviFormationPreview *formationPreview READ formationPreview CONSTANT)
 
 public:
     static constexpr int kMaximumAircraft = 16;
@@ -83,6 +85,8 @@ public:
     QVariantList results() const { return {}; }
     /// The operation journal: the fleet's evidence per aircraft (a child of this controller).
     DroviFleetAudit *audit() const { return _audit; }
+    /// The planning page's formation demonstration, a child of this controller.
+    DroviFormationPreview *formationPreview() const { return _formationPreview; }
 
     Q_INVOKABLE void setSelected(int vehicleId, bool selected);
     Q_INVOKABLE void selectAll(bool selected);
@@ -116,6 +120,7 @@ private:
     QString _confirmation;
     QString _lastError;
     RuntimeScheduler *_scheduler = nullptr;
+    DroviFormationPreview *_formationPreview = nullptr;
     ScheduledTask _statusTask;
     DroviFleetAudit *_audit = nullptr;
 };

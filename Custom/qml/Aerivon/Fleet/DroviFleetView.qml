@@ -24,6 +24,9 @@ Item {
 
     Component.onDestruction: {
         if (controller) {
+            if (controller.formationPreview) {
+                controller.formationPreview.pause()
+            }
             controller.cancelPreparedAction()
         }
     }
