@@ -105,6 +105,14 @@ DroviSitlController *DroviCorePlugin::sitlController()
     return _sitlController;
 }
 
+DroviMeshController *DroviCorePlugin::meshController()
+{
+    if (!_meshController) {
+        _meshController = new DroviMeshController(MultiVehicleManager::instance(), droviSettings(), this);
+    }
+    return _meshController;
+}
+
 DroviMqttManager *DroviCorePlugin::mqttManager()
 {
     if (!_mqttManager) {

@@ -4,6 +4,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "DroviFleetController.h"
+#include "Fleet/DroviMeshController.h"
 #include "DroviMqttController.h"
 #include "Mqtt/DroviMqttManager.h"
 #include "DroviResourceInterceptor.h"
@@ -25,15 +26,15 @@ class Fact;
 /// The vendor controllers are reached from QML as properties of the core plugin. The fleet
 /// controller exists from the creation of the QML engine on, the simulation launcher from the
 /// first read of its property, the MQTT connection catalogue likewise (its "default" connection's
-/// bridge is the MQTT controller); the mesh controller stays null until the part that builds it is
-/// added.
+/// bridge is the MQTT controller), and the mesh controller likewise (with the vehicle manager and
+/// the "Drovi" settings group; it polls only while those settings switch the mesh view on).
 class DroviCorePlugin : public MOXCorePlugin
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("")
     Q_PROPERTY(DroviFleetController *fleetController READ fleetController CONSTANT)
-    Q_PROPERTY(QObject *meshController READ meshController CONSTANT)
+    Q_PROPERTY(DroviMeshController *meshController READ meshController CONSTANT)
     Q_PROPERTY(DroviSitlController *sitlController READ sitlController CONSTANT)
     Q_PROPERTY(DroviMqttController *mqttController READ mqttController CONSTANT)
     Q_PROPERTY(DroviMqttManager *mqttManager READ mqttManager CONSTANT)
@@ -55,7 +56,8 @@ public:
     void deleteQmlEngine(QQmlApplicationEngine *qmlEngine) override;
 
     DroviFleetController *fleetController() const { return _fleetController; }
-    QObject *meshController() const { return nullptr; }
+    /// The mesh-radio poller, created on the first read.
+    DroviMeshController *meshController();
     DroviSitlController *sitlController();
     /// The bridge controller of the catalogue's "default" connection (settings group "DroviMQTT"),
     /// or null; reading it creates the catalogue.
@@ -80,4 +82,5 @@ private:
     DroviFleetController *_fleetController = nullptr;
     DroviSitlController *_sitlController = nullptr;
     DroviMqttManager *_mqttManager = nullptr;
+    DroviMeshController *_meshController = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <QtCore/QLocale>
 #include <QtCore/QStandardPaths>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlComponent>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -40,6 +41,7 @@ private slots:
     void advancedSwitchStartsFromStoreWithoutWrite();
     void advancedSwitchRoundTrips();
     void qmlEngineCarriesTheInterceptor();
+    void meshControllerMadeOnFirstRead();
 
 private:
     static DroviCorePlugin *plugin() { return qobject_cast<DroviCorePlugin *>(MOXCorePlugin::instance()); }
@@ -72,12 +74,12 @@ void DroviCorePluginTest::isTheProcessCorePlugin()
     QVERIFY(qobject_cast<DroviOptions *>(plugin()->options()));
     // The vendor build starts with the advanced user interface off and no touch areas.
     QVERIFY(!plugin()->showTouchAreas());
-    // The fleet controller comes with the QML engine; the mesh controller is not part of this build
-    // yet.
-    for (const char *name : {"fleetController", "meshController"}) {
-        QVERIFY2(plugin()->property(name).isValid(), name);
-        QCOMPARE(plugin()->property(name).value<QObject *>(), nullptr);
-    }
+    // The fleet controller comes with the QML engine; the mesh controller with its first read
+    // (meshControllerMadeOnFirstRead).
+    QVERIFY(plugin()->property("fleetController").isValid());
+    QCOMPARE(plugin()->property("fleetController").value<QObject *>(), nullptr);
+    QCOMPARE(DroviCorePlugin::staticMetaObject.property(DroviCorePlugin::staticMetaObject.indexOfProperty("meshController")).typeName(),
+             "DroviMeshController*");
     // The MQTT connection catalogue is made on its first read and is the same object afterwards.
     auto *const mqttManager = qobject_cast<DroviMqttManager *>(plugin()->property("mqttManager").value<QObject *>());
     QVERIFY(mqttManager);
@@ -345,6 +347,31 @@ void DroviCorePluginTest::qmlEngineCarriesTheInterceptor()
     plugin()->deleteQmlEngine(nullptr);
     plugin()->deleteQmlEngine(plugin()->createQmlEngine(&parent));
     QCOMPARE(plugin()->fleetController(), fleet);
+}
+
+void DroviCorePluginTest::meshControllerMadeOnFirstRead()
+{
+    // Made with the "Drovi" settings on the first read, owned by the plugin, the same object on
+    // every read; with the default settings (network mode AP/STA) it polls nothing.
+    SettingsManager *const manager = SettingsTestHelpers::freshManager();
+    QVERIFY(manager);
+    auto *const mesh = qobject_cast<DroviMeshController *>(plugin()->property("meshController").value<QObject *>());
+    QVERIFY(mesh);
+    QCOMPARE(mesh->parent(), plugin());
+    QCOMPARE(plugin()->meshController(), mesh);
+    QVERIFY(!mesh->enabled());
+    QVERIFY(!mesh->busy());
+    QCOMPARE(mesh->status(), QStringLiteral("Mesh topology is disabled"));
+    QCOMPARE(mesh->bindings().size(), 16);
+
+    // QML can use it but not make one.
+    QObject parent;
+    QQmlApplicationEngine *const engine = plugin()->createQmlEngine(&parent);
+    QQmlComponent component(engine);
+    component.setData("import MOX\nDroviMeshController {}\n", QUrl(QStringLiteral("qrc:/tst/Mesh.qml")));
+    QVERIFY(component.isError());
+    QVERIFY2(component.errorString().contains(QStringLiteral("Owned by reruzaraz")), qPrintable(component.errorString()));
+    plugin()->deleteQmlEngine(engine);
 }
 
 QTEST_MAIN(DroviCorePluginTest)

@@ -225,6 +225,10 @@ void DroviTextCatalogTest::shippedCatalogueTranslates_data()
     QTest::newRow("MQTT connection list") << QByteArray("DroviMqttManager") << QByteArray("Connection %1") << QStringLiteral("连接 %1");
     QTest::newRow("MQTT transport") << QByteArray("DroviMqttTransport") << QByteArray("MQTT TLS certificate verification failed.")
                                     << QStringLiteral("MQTT TLS 证书验证失败。");
+    QTest::newRow("mesh controller") << QByteArray("DroviMeshController") << QByteArray("%1 / 16 nodes · %2 radio links · Source N%3")
+                                     << QStringLiteral("%1 / 16 个节点 · %2 条无线链路 · 源节点 N%3");
+    QTest::newRow("mesh state parser") << QByteArray("QObject") << QByteArray("Invalid source Mesh identity; node IDs must be 1–16")
+                                       << QStringLiteral("源 Mesh 身份无效；节点 ID 必须为 1–16");
     // QML texts, under the file's base name.
     QTest::newRow("MQTT session view") << QByteArray("DroviMqttSessionView")
                                        << QByteArray("Received %1 bytes · Sent %2 bytes · Ignored %3 messages")
