@@ -17,6 +17,7 @@ DroviFleetController::DroviFleetController(MultiVehicleManager *manager, QObject
     , _manager(manager)
     , _scheduler(scheduler ? scheduler : new QtRuntimeScheduler(this))
     , _statusTask(_scheduler, this)
+    , _gnssModel(new DroviGnssModel(manager, this, _scheduler))
 {
     if (manager) {
         (void) connect(manager, &MultiVehicleManager::vehicleAdded, this, &DroviFleetController::_vehicleAdded);

@@ -7,6 +7,7 @@
 #include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include "Fleet/DroviGnssModel.h"
 #include "MOXLoggingCategory.h"
 #include "ScheduledTask.h"
 
@@ -38,6 +39,7 @@ class DroviFleetController : public QAbstractListModel
     Q_PROPERTY(QString lastError READ lastError NOTIFY operationChanged)
     Q_PROPERTY(QString confirmation READ confirmation NOTIFY operationChanged)
     Q_PROPERTY(QVariantList results READ results NOTIFY operationChanged)
+    Q_PROPERTY(DroviGnssModel *gnssModel READ gnssModel CONSTANT)
 
 public:
     static constexpr int kMaximumAircraft = 16;
@@ -76,6 +78,8 @@ public:
     QString lastError() const { return _lastError; }
     QString confirmation() const { return _confirmation; }
     QVariantList results() const { return {}; }
+    /// Every connected aircraft's GNSS receivers; owned by the controller.
+    DroviGnssModel *gnssModel() const { return _gnssModel; }
 
     Q_INVOKABLE void setSelected(int vehicleId, bool selected);
     Q_INVOKABLE void selectAll(bool selected);
@@ -110,4 +114,5 @@ private:
     QString _lastError;
     RuntimeScheduler *_scheduler = nullptr;
     ScheduledTask _statusTask;
+    DroviGnssModel *_gnssModel = nullptr;
 };
