@@ -139,18 +139,19 @@ void DroviAttitudeMonitorTest::freshForLessThan3000Ms()
     QCOMPARE(monitor.fresh(), true);
     QCOMPARE(monitor.received(), true);
 
-    // Attitudes 2.9 s apart keep it live.
+    // Attitudes 2.75 s apart keep it live; the checks run every 250 ms from setVehicle on, so
+    // the last one arrives at the time of a check.
     for (int i = 0; i < 3; ++i) {
-        _clock.advanceMs(2900);
+        _clock.advanceMs(2750);
         QVERIFY(monitor.fresh());
         QVERIFY(_send(_echo, angles(0.1f, 0.2f, 0.3f)));
     }
     QCOMPARE(changed.count(), 2);
 
-    // Silence: live up to 2999 ms, not live at the first check from 3000 ms on (within 250 ms).
+    // Silence: live at the check 2750 ms after it, no longer at the check 3000 ms after it.
     _clock.advanceMs(2999);
     QCOMPARE(monitor.fresh(), true);
-    _clock.advanceMs(DroviAttitudeMonitor::kCheckIntervalMs);
+    _clock.advanceMs(1);
     QCOMPARE(monitor.fresh(), false);
     QCOMPARE(monitor.received(), true);
     QCOMPARE(changed.count(), 3);

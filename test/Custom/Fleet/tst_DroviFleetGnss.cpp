@@ -495,21 +495,27 @@ void DroviFleetGnssTest::aircraftLeavingDuringAnUpdate()
     _clock.advanceMs(DroviGnssModel::kRefreshIntervalMs);
     QCOMPARE(_model()->summary().value("fixed").toLongLong(), 2);
 
-    // A view that reacts to Delta's row change by closing Delta's link, while the refresh is
-    // still walking the rows; a vehicle of a closed link may be torn down at once.
+    // A view that reacts to Delta's row change by closing Delta (the user's close), while the
+    // refresh is still walking the rows: the manager drops the vehicle there and then.
     QPointer<Vehicle> vehicle = delta.vehicle;
     LinkInterface *const link = delta.config->link();
+    delta.scripted->stop();
     bool closed = false;
     const QMetaObject::Connection reaction =
         connect(_model(), &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &topLeft) {
             if (!closed && (topLeft.row() == deltaRow)) {
                 closed = true;
+                vehicle->vehicleLinkManager()->closeVehicle();
+                QCOMPARE(_rowOf(24), -1);
                 LinkManager::instance()->disconnectLink(link);
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
         });
+    QSignalSpy summary(_model(), &DroviGnssModel::summaryChanged);
     _clock.advanceMs(DroviGnssModel::kRefreshIntervalMs);
     QVERIFY(closed);
+    // The summary published last counts only the rows that are left.
+    QVERIFY(!summary.isEmpty());
+    QCOMPARE(_model()->summary(), summaryOf(2, 2, 1, 0, 0));
     QTRY_VERIFY_WITH_TIMEOUT(!vehicle, 10000);
     disconnect(reaction);
 
