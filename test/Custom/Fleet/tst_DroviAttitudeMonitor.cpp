@@ -48,6 +48,7 @@ private slots:
 
     void withoutVehicle();
     void freshForLessThan3000Ms();
+    void streamedAttitudeThenSilence();
     void invalidAttitudeEndsFreshnessAtOnce_data();
     void invalidAttitudeEndsFreshnessAtOnce();
     void quaternionTakesOver();
@@ -160,6 +161,28 @@ void DroviAttitudeMonitorTest::freshForLessThan3000Ms()
     QVERIFY(_send(_echo, angles(0.0f, 0.0f, 0.0f)));
     QCOMPARE(monitor.fresh(), true);
     QCOMPARE(changed.count(), 4);
+}
+
+void DroviAttitudeMonitorTest::streamedAttitudeThenSilence()
+{
+    // The aircraft streams its telemetry (ATTITUDE among it) at 20 Hz.
+    DroviAttitudeMonitor monitor(nullptr, &_clock);
+    monitor.setVehicle(_echo.vehicle);
+    _echo.scripted->setTelemetryRate(20);
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.fresh(), 5000);
+    QVERIFY(monitor.received());
+
+    // The stream stops; one last attitude behind it marks the end of what is on its way.
+    _echo.scripted->setTelemetryRate(0);
+    QVERIFY(_send(_echo, angles(0.4f, 0.5f, 0.6f)));
+    QVERIFY(monitor.fresh());
+
+    // The clock has not moved since setVehicle, so a check falls exactly 3000 ms after it.
+    _clock.advanceMs(2999);
+    QCOMPARE(monitor.fresh(), true);
+    _clock.advanceMs(1);
+    QCOMPARE(monitor.fresh(), false);
+    QCOMPARE(monitor.received(), true);
 }
 
 void DroviAttitudeMonitorTest::invalidAttitudeEndsFreshnessAtOnce_data()

@@ -62,6 +62,7 @@ private slots:
     void readingsOutOfRangeAreEmpty_data();
     void readingsOutOfRangeAreEmpty();
     void lostLinkShowsOffline();
+    void streamedFixThenSilence();
     void sameVehicleAddedTwice();
     void aircraftLeavingDuringAnUpdate();
 
@@ -464,6 +465,47 @@ void DroviFleetGnssTest::lostLinkShowsOffline()
 
     LinkManager::instance()->disconnectLink(charlie.config->link());
     QTRY_COMPARE_WITH_TIMEOUT(_rowOf(23), -1, 10000);
+}
+
+void DroviFleetGnssTest::streamedFixThenSilence()
+{
+    // An aircraft streaming its telemetry (GPS_RAW_INT among it) at 20 Hz.
+    VehicleTestSupport::LinkedVehicle echo;
+    ScriptedVehicle::Options options;
+    options.systemId = 25;
+    QVERIFY(echo.start(options, QStringLiteral("GNSS link E")));
+    Fact *const lock = echo.vehicle->gpsFactGroup()->lock();
+    Fact *const satellites = echo.vehicle->gpsFactGroup()->count();
+    echo.scripted->flightState().gpsFixType = 5;
+    echo.scripted->setTelemetryRate(20);
+    QTRY_COMPARE_WITH_TIMEOUT(lock->rawValue().toInt(), 5, 5000);
+    _clock.advanceMs(DroviGnssModel::kRefreshIntervalMs);
+    QCOMPARE(_receiver(25, 1).value("state").toString(), QStringLiteral("float"));
+    QCOMPARE(_receiver(25, 1).value("satellites"), QVariant(double(echo.scripted->flightState().satellites)));
+
+    echo.scripted->flightState().gpsFixType = 6;
+    QTRY_COMPARE_WITH_TIMEOUT(lock->rawValue().toInt(), 6, 5000);
+    // Place the clock so that a refresh falls 5001 ms after the reports that follow.
+    _placeBeforeTick(5001);
+    // The stream stops; one last report behind it marks the end of what is on its way.
+    echo.scripted->setTelemetryRate(0);
+    RawReport last;
+    last.fixType = 6;
+    last.satellites = 99;
+    echo.scripted->send([&](uint32_t system, uint8_t component, uint8_t channel, mavlink_message_t *message) {
+        (void) mavlink_msg_gps_raw_int_pack_chan(system, component, channel, message, 0, last.fixType, 473977420, 85455940, 488000,
+                                                 last.eph, 120, 0, UINT16_MAX, last.satellites, 0, last.hAccMm, last.vAccMm, 0, 0, 0);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(satellites->rawValue().toInt(), 99, 5000);
+
+    _clock.advanceMs(5000);
+    QCOMPARE(_receiver(25, 1).value("state").toString(), QStringLiteral("fixed"));
+    _clock.advanceMs(1);
+    QCOMPARE(_receiver(25, 1).value("state").toString(), QStringLiteral("stale"));
+    QCOMPARE(_receiver(25, 1).value("ageMs").toLongLong(), 5001);
+
+    LinkManager::instance()->disconnectLink(echo.config->link());
+    QTRY_COMPARE_WITH_TIMEOUT(_rowOf(25), -1, 10000);
 }
 
 void DroviFleetGnssTest::sameVehicleAddedTwice()
