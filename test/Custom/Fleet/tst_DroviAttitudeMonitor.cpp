@@ -6,6 +6,8 @@
 #include "Fleet/DroviAttitudeMonitor.h"
 #include "ManualRuntimeScheduler.h"
 
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 #include <QtTest/QSignalSpy>
 
 #include <cmath>
@@ -56,6 +58,7 @@ private slots:
     void otherComponentsAreIgnored();
     void changingTheVehicle();
     void vehicleDestroyed();
+    void createdByQml();
 
 private:
     /// Sends the message from the aircraft (from another of its components when `component` is
@@ -350,5 +353,26 @@ void DroviAttitudeMonitorTest::vehicleDestroyed()
     QCOMPARE(_clock.pendingTasks(), 0);
 }
 
-QTEST_GUILESS_MAIN(DroviAttitudeMonitorTest)
+void DroviAttitudeMonitorTest::createdByQml()
+{
+    // One monitor per attitude card, made by the card; the fleet's GNSS table is not QML's to make.
+    QQmlEngine engine;
+    QQmlComponent card(&engine);
+    card.setData("import QtQml\nimport MOX\nDroviAttitudeMonitor { }\n", QUrl());
+    std::unique_ptr<QObject> monitor(card.create());
+    QVERIFY2(monitor, qPrintable(card.errorString()));
+    QVERIFY(monitor->setProperty("vehicle", QVariant::fromValue(_echo.vehicle.data())));
+    QCOMPARE(monitor->property("vehicle").value<Vehicle *>(), _echo.vehicle.data());
+    QCOMPARE(monitor->property("fresh").toBool(), false);
+    QCOMPARE(monitor->property("received").toBool(), false);
+
+    QQmlComponent table(&engine);
+    QTest::ignoreMessage(QtWarningMsg, "QQmlComponent: Component is not ready");
+    table.setData("import QtQml\nimport MOX\nDroviGnssModel { }\n", QUrl());
+    std::unique_ptr<QObject> model(table.create());
+    QVERIFY(!model);
+    QVERIFY2(table.errorString().contains(QLatin1String("Owned by reruzaraz")), qPrintable(table.errorString()));
+}
+
+QTEST_MAIN(DroviAttitudeMonitorTest)
 #include "tst_DroviAttitudeMonitor.moc"
