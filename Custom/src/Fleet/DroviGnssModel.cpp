@@ -95,12 +95,13 @@ QVariant DroviGnssModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> DroviGnssModel::roleNames() const
 {
-    return {
+    static const QHash<int, QByteArray> names = {
         {VehicleIdRole, QByteArrayLiteral("vehicleId")},
         {OnlineRole, QByteArrayLiteral("online")},
         {ReceiversRole, QByteArrayLiteral("receivers")},
         {PrimaryStateRole, QByteArrayLiteral("primaryState")},
     };
+    return names;
 }
 
 QString DroviGnssModel::fixText(int fixType)
