@@ -19,6 +19,7 @@ DroviFleetController::DroviFleetController(MultiVehicleManager *manager, QObject
     , _formationPreview(new DroviFormationPreview(this, _scheduler))
     , _statusTask(_scheduler, this)
     , _audit(new DroviFleetAudit(manager, this, _scheduler))
+    , _gnssModel(new DroviGnssModel(manager, this, _scheduler))
 {
     if (manager) {
         (void) connect(manager, &MultiVehicleManager::vehicleAdded, this, &DroviFleetController::_vehicleAdded);

@@ -9,6 +9,7 @@
 
 #include "Fleet/DroviFleetAudit.h"
 #include "Fleet/DroviFormationPreview.h"
+#include "Fleet/DroviGnssModel.h"
 #include "MOXLoggingCategory.h"
 #include "ScheduledTask.h"
 
@@ -44,6 +45,7 @@ class DroviFleetController : public QAbstractListModel
     Q_PROPERTY(QVariantList results READ results NOTIFY operationChanged)
     Q_PROPERTY(DroviFleetAudit *audit READ audit CONSTANT)
     Q_PROPERTY(DroviFormationPreview *formationPreview READ formationPreview CONSTANT)
+    Q_PROPERTY(DroviGnssModel *gnssModel READ gnssModel CONSTANT)
 
 public:
     static constexpr int kMaximumAircraft = 16;
@@ -87,6 +89,8 @@ public:
     DroviFleetAudit *audit() const { return _audit; }
     /// The planning page's formation demonstration, a child of this controller.
     DroviFormationPreview *formationPreview() const { return _formationPreview; }
+    /// Every connected aircraft's GNSS receivers; owned by the controller.
+    DroviGnssModel *gnssModel() const { return _gnssModel; }
 
     Q_INVOKABLE void setSelected(int vehicleId, bool selected);
     Q_INVOKABLE void selectAll(bool selected);
@@ -123,4 +127,5 @@ private:
     DroviFormationPreview *_formationPreview = nullptr;
     ScheduledTask _statusTask;
     DroviFleetAudit *_audit = nullptr;
+    DroviGnssModel *_gnssModel = nullptr;
 };

@@ -1,0 +1,126 @@
+#include "DroviAttitudeMonitor.h"
+
+#include <cmath>
+
+#include "QtRuntimeScheduler.h"
+#include "Vehicle.h"
+
+MOX_LOGGING_CATEGORY(DroviAttitudeMonitorLog, "Drovi.Fleet.DroviAttitudeMonitor")
+
+namespace {
+
+/// Below this the quaternion's squared norm is taken as "no attitude" (an all-zero quaternion).
+constexpr double minimumQuaternionNormSquared = 1e-6;
+
+} // namespace
+
+DroviAttitudeMonitor::DroviAttitudeMonitor(QObject *parent, RuntimeScheduler *scheduler)
+    : QObject(parent)
+    , _scheduler(scheduler ? scheduler : new QtRuntimeScheduler(this))
+    , _timer(_scheduler, this)
+{
+}
+
+DroviAttitudeMonitor::~DroviAttitudeMonitor() = default;
+
+void DroviAttitudeMonitor::setVehicle(Vehicle *vehicle)
+{
+    if (vehicle == _vehicle.data()) {
+        return;
+    }
+    if (_vehicle) {
+        _vehicle->disconnect(this);
+    }
+    _vehicle = vehicle;
+    _attitudeAtUs = -1;
+    _fresh = false;
+    _received = false;
+    _quaternionSeen = false;
+    if (vehicle) {
+        (void) connect(vehicle, &Vehicle::mavlinkMessageReceived, this, &DroviAttitudeMonitor::_messageReceived);
+        (void) connect(vehicle, &QObject::destroyed, this, &DroviAttitudeMonitor::_vehicleDestroyed);
+        (void) _timer.scheduleRepeating(std::chrono::milliseconds(kCheckIntervalMs), [this]() { _updateFresh(); });
+    } else {
+        _timer.cancel();
+    }
+    emit vehicleChanged();
+    emit changed();
+}
+
+void DroviAttitudeMonitor::_messageReceived(const mavlink_message_t &message)
+{
+    const Vehicle *const vehicle = _vehicle.data();
+    if (!vehicle || (message.sysid != vehicle->id()) || (static_cast<int>(message.compid) != vehicle->heartbeatComponentId())) {
+        return;
+    }
+    switch (message.msgid) {
+    case MAVLINK_MSG_ID_ATTITUDE_QUATERNION: {
+        _quaternionSeen = true;
+        // The decoder fills a truncated payload up with zeros.
+        mavlink_attitude_quaternion_t attitude;
+        mavlink_msg_attitude_quaternion_decode(&message, &attitude);
+        const double q1 = attitude.q1;
+        const double q2 = attitude.q2;
+        const double q3 = attitude.q3;
+        const double q4 = attitude.q4;
+        const double normSquared = (q1 * q1) + (q2 * q2) + (q3 * q3) + (q4 * q4);
+        if (std::isfinite(normSquared) && (normSquared > minimumQuaternionNormSquared)) {
+            _attitudeValid();
+        } else {
+            _attitudeInvalid();
+        }
+        break;
+    }
+    case MAVLINK_MSG_ID_ATTITUDE: {
+        if (_quaternionSeen) {
+            return;
+        }
+        mavlink_attitude_t attitude;
+        mavlink_msg_attitude_decode(&message, &attitude);
+        if (std::isfinite(attitude.roll) && std::isfinite(attitude.pitch) && std::isfinite(attitude.yaw)) {
+            _attitudeValid();
+        } else {
+            _attitudeInvalid();
+        }
+        break;
+    }
+    default:
+        return;
+    }
+    _updateFresh();
+}
+
+void DroviAttitudeMonitor::_attitudeValid()
+{
+    _attitudeAtUs = _scheduler->nowUs();
+    // Announced by _updateFresh: the first valid attitude always turns `fresh` true with it.
+    _received = true;
+}
+
+void DroviAttitudeMonitor::_attitudeInvalid()
+{
+    qCDebug(DroviAttitudeMonitorLog) << "Invalid attitude from vehicle" << (_vehicle ? _vehicle->id() : 0);
+    _attitudeAtUs = -1;
+}
+
+void DroviAttitudeMonitor::_updateFresh()
+{
+    const bool fresh = _vehicle && (_attitudeAtUs >= 0) && ((_scheduler->nowUs() - _attitudeAtUs) < (kFreshMs * 1000));
+    if (fresh == _fresh) {
+        return;
+    }
+    _fresh = fresh;
+    emit changed();
+}
+
+void DroviAttitudeMonitor::_vehicleDestroyed()
+{
+    _vehicle.clear();
+    _timer.cancel();
+    _attitudeAtUs = -1;
+    _fresh = false;
+    _received = false;
+    _quaternionSeen = false;
+    emit vehicleChanged();
+    emit changed();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// Whether the attitude an attitude display shows for one vehicle is live. The monitor watches
+// the vehicle's own attitude messages (those of the component of its first HEARTBEAT; a gimbal's
+// or a companion computer's are not the aircraft's attitude) and tells whether a valid one
+// arrived less than 3000 ms ago (`fresh`) and whether a valid one arrived at all since the
+// vehicle was chosen (`received`). Once the vehicle sends ATTITUDE_QUATERNION, only quaternions
+// count for it. An invalid message (a non-finite angle, a zero or non-finite quaternion) ends
+// the freshness at once. The monitor commands nothing. GUI thread only.
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include "MAVLinkLib.h"
+#include "MOXLoggingCategory.h"
+#include "ScheduledTask.h"
+
+MOX_DECLARE_LOGGING_CATEGORY(DroviAttitudeMonitorLog)
+
+class RuntimeScheduler;
+class Vehicle;
+
+Q_MOC_INCLUDE("Vehicle.h")
+
+class DroviAttitudeMonitor : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(Vehicle *vehicle READ vehicle WRITE setVehicle NOTIFY vehicleChanged)
+    Q_PROPERTY(bool fresh READ fresh NOTIFY changed)
+    Q_PROPERTY(bool received READ received NOTIFY changed)
+
+public:
+    /// A valid attitude counts as live for less than this long.
+    static constexpr qint64 kFreshMs = 3000;
+    static constexpr int kCheckIntervalMs = 250;
+
+    /// The scheduler drives the freshness check and is the clock of the attitude's age; null
+    /// means the Qt event loop's timers and a monotonic clock of the monitor's own.
+    explicit DroviAttitudeMonitor(QObject *parent = nullptr, RuntimeScheduler *scheduler = nullptr);
+    ~DroviAttitudeMonitor() override;
+
+    Vehicle *vehicle() const { return _vehicle.data(); }
+    void setVehicle(Vehicle *vehicle);
+    bool fresh() const { return _fresh; }
+    bool received() const { return _received; }
+
+signals:
+    void vehicleChanged();
+    void changed();
+
+private:
+    void _messageReceived(const mavlink_message_t &message);
+    void _vehicleDestroyed();
+    void _updateFresh();
+    void _attitudeValid();
+    void _attitudeInvalid();
+
+    RuntimeScheduler *_scheduler = nullptr;
+    QPointer<Vehicle> _vehicle;
+    ScheduledTask _timer;
+    /// Scheduler time (µs) of the latest valid attitude; -1 while there is none that counts.
+    qint64 _attitudeAtUs = -1;
+    bool _fresh = false;
+    bool _received = false;
+    bool _quaternionSeen = false;
+};

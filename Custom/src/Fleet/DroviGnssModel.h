@@ -1,0 +1,98 @@
+#pragma once
+
+// The satellite-navigation state of every connected aircraft as one table: a row per aircraft
+// with its online state and its first and second GNSS receiver, and a fleet summary (online,
+// RTK fixed, RTK float and stale aircraft).
+//
+// The model reads the vehicles' GNSS telemetry groups and ages every receiver's position
+// reports itself on the scheduler's monotonic clock: a receiver is fresh while its last report
+// is at most 5000 ms old. Everything is recomputed once a second, after an aircraft joins or
+// leaves and when an aircraft's link is lost or regained; a row or the summary is published
+// only when it changed. GUI thread only.
+
+#include <QtCore/QAbstractListModel>
+#include <QtCore/QList>
+#include <QtCore/QPointer>
+#include <QtCore/QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <array>
+
+#include "MOXLoggingCategory.h"
+#include "ScheduledTask.h"
+
+MOX_DECLARE_LOGGING_CATEGORY(DroviGnssModelLog)
+
+class Fact;
+class MultiVehicleManager;
+class RuntimeScheduler;
+class Vehicle;
+class VehicleGPSFactGroup;
+
+class DroviGnssModel : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by reruzaraz")
+    Q_PROPERTY(QVariantMap summary READ summary NOTIFY summaryChanged)
+
+public:
+    /// A receiver's reports count as fresh for this long (inclusive).
+    static constexpr qint64 kFreshMs = 5000;
+    static constexpr int kRefreshIntervalMs = 1000;
+    static constexpr int kReceiverCount = 2;
+
+    enum Roles {
+        VehicleIdRole = Qt::UserRole + 1,
+        OnlineRole,
+        ReceiversRole,
+        PrimaryStateRole,
+    };
+
+    /// One aircraft: its vehicle, when each receiver last reported and the row last published.
+    class Entry : public QObject
+    {
+    public:
+        explicit Entry(Vehicle *vehicle, QObject *parent);
+
+        QPointer<Vehicle> vehicle;
+        /// Scheduler time (µs) of each receiver's latest position report; -1 before the first.
+        std::array<qint64, kReceiverCount> lastReportUs{-1, -1};
+        QVariantMap row;
+    };
+
+    /// The scheduler drives the refresh and is the clock of the report ages; null means the Qt
+    /// event loop's timers and a monotonic clock of the model's own.
+    explicit DroviGnssModel(MultiVehicleManager *manager, QObject *parent = nullptr, RuntimeScheduler *scheduler = nullptr);
+    ~DroviGnssModel() override;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    QVariantMap summary() const { return _summary; }
+
+    /// The translated text of a MAVLink GPS_FIX_TYPE ("Unknown fix (%1)" for any other value).
+    static QString fixText(int fixType);
+
+signals:
+    void summaryChanged();
+
+private:
+    void _vehicleAdded(Vehicle *vehicle);
+    void _vehicleRemoved(Vehicle *vehicle);
+    void _removeEntry(Entry *entry);
+    void _refresh();
+    void _refreshOnce();
+    QVariantMap _rowMap(const Entry &entry) const;
+    QVariantMap _receiverMap(int receiver, const VehicleGPSFactGroup *group, qint64 ageMs, bool online) const;
+    qint64 _nowUs() const;
+
+    QPointer<MultiVehicleManager> _manager;
+    QList<Entry *> _entries;
+    QVariantMap _summary;
+    RuntimeScheduler *_scheduler = nullptr;
+    ScheduledTask _refreshTask;
+    bool _refreshing = false;
+    bool _refreshAgain = false;
+};
