@@ -17,6 +17,9 @@
 #include "ScriptedVehicleMission.h"
 #include "VehicleLinkManager.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
 
 #include <cmath>
@@ -500,6 +503,29 @@ void DroviFleetAuditTest::rowsOfBatchTargets()
     QCOMPARE(gone.value(QStringLiteral("parameters")).toString(), QStringLiteral("Not ready"));
     QCOMPARE(gone.value(QStringLiteral("identity")).toString(), QString());
     QCOMPARE(gone.value(QStringLiteral("missionCount")).toInt(), 0);
+
+    // The journal holds the batch's dispatch and the disconnection, each with the rows of its
+    // moment.
+    QFile journal(_audit->journalPath());
+    QVERIFY(journal.open(QIODevice::ReadOnly));
+    QList<QPair<QString, int>> events;
+    QJsonObject disconnected;
+    for (const QByteArray &line : journal.readAll().split('\n')) {
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        if (record.value(QStringLiteral("batch")).toString() != _audit->batch()) {
+            continue;
+        }
+        events.append({record.value(QStringLiteral("event")).toString(), record.value(QStringLiteral("vehicleId")).toInt()});
+        if (record.value(QStringLiteral("event")).toString() == QLatin1String("disconnected")) {
+            disconnected = record;
+        }
+    }
+    QCOMPARE(events.mid(0, 3), (QList<QPair<QString, int>>{{QStringLiteral("batch"), 0}, {QStringLiteral("mission-snapshot"), 0},
+                                                            {QStringLiteral("command-dispatched"), 3}}));
+    QCOMPARE(events.last(), (QPair<QString, int>(QStringLiteral("disconnected"), 14)));
+    const QJsonArray journalRows = disconnected.value(QStringLiteral("rows")).toArray();
+    QCOMPARE(journalRows.last().toObject().value(QStringLiteral("vehicleId")).toInt(), 14);
+    QCOMPARE(journalRows.last().toObject().value(QStringLiteral("connected")).toBool(true), false);
 
     // The next batch without it: gone from the rows, kept in the history.
     _audit->beginBatch(QStringLiteral("Pause"), {_px4.vehicle.data()});
