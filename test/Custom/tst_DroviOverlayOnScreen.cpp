@@ -454,6 +454,17 @@ void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
     QCOMPARE(_item("drovi_fleetTargets")->property("text").toString(), QStringLiteral("Operation targets · Selected: None selected"));
     QVERIFY(QMetaObject::invokeMethod(_item("drovi_fleetSelectAll"), "clicked"));
     QTRY_COMPARE(_item("drovi_fleetTargets")->property("text").toString(), QStringLiteral("Operation targets · Selected: 21、22"));
+    // Its status panel has a card per aircraft from the audit's rows. No batch began: nothing
+    // awaits a confirmation, and there is no journal yet.
+    QTRY_VERIFY(_item("drovi_statusCard_21"));
+    QTRY_VERIFY(_item("drovi_statusCard_22"));
+    QVERIFY(!_item("drovi_statusEmpty"));
+    QVERIFY(!_item("drovi_statusJournal"));
+    QVERIFY(_item("drovi_statusFilter")->setProperty("currentIndex", 2));
+    QTRY_VERIFY(_item("drovi_statusEmpty"));
+    QVERIFY(!_item("drovi_statusCard_21"));
+    QVERIFY(_item("drovi_statusFilter")->setProperty("currentIndex", 0));
+    QTRY_VERIFY(_item("drovi_statusCard_21"));
     QMetaObject::invokeMethod(_window, "showFlyView");
     QTRY_VERIFY(_item("flyViewTopRightPanel"));
 

@@ -5,18 +5,25 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QSaveFile>
+#include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
+#include "AppSettings.h"
+#include "DroviLinkEndpointWatch.h"
 #include "DroviRoutePlan.h"
 #include "FirmwarePlugin.h"
 #include "MAVLinkProtocol.h"
 #include "MissionManager.h"
 #include "MultiVehicleManager.h"
+#include "ParameterManager.h"
 #include "PlanMasterController.h"
 #include "QmlObjectListModel.h"
 #include "QtRuntimeScheduler.h"
@@ -37,11 +44,10 @@ DroviFleetAudit::DroviFleetAudit(MultiVehicleManager *manager, QObject *parent, 
     : QObject(parent)
     , _manager(manager)
     , _scheduler(scheduler ? scheduler : new QtRuntimeScheduler(this))
+    , _watch(new DroviLinkEndpointWatch(_scheduler, this))
     , _changeTask(_scheduler, this)
 {
-    if (MAVLinkProtocol *const protocol = MAVLinkProtocol::instance()) {
-        (void) connect(protocol, &MAVLinkProtocol::messageReceived, this, &DroviFleetAudit::_protocolMessageReceived);
-    }
+    _watch->watchProtocol(MAVLinkProtocol::instance());
     if (manager) {
         (void) connect(manager, &MultiVehicleManager::vehicleAdded, this, &DroviFleetAudit::_trackVehicle);
         (void) connect(manager, &MultiVehicleManager::vehicleRemoved, this, &DroviFleetAudit::_vehicleRemoved);
@@ -67,6 +73,11 @@ qint64 DroviFleetAudit::nowMs() const
     return _scheduler->nowUs() / 1000;
 }
 
+QString DroviFleetAudit::identityDiagnostic(const Vehicle *vehicle) const
+{
+    return _watch->identityDiagnostic(vehicle);
+}
+
 bool DroviFleetAudit::isFresh(qint64 stampMs) const
 {
     return (stampMs >= 0) && ((nowMs() - stampMs) <= kFreshMs);
@@ -76,8 +87,22 @@ bool DroviFleetAudit::isFresh(qint64 stampMs) const
 
 void DroviFleetAudit::beginBatch(const QString &actionLabel, const QList<Vehicle *> &vehicles)
 {
-    // The archive of the previous batch's target rows into the history joins with the row
-    // builder; until then the history stays empty.
+    if (!_batch.isEmpty()) {
+        QVariantList targets;
+        for (const QVariant &row : rows()) {
+            if (row.toMap().value(QStringLiteral("inBatch")).toBool()) {
+                targets.append(row);
+            }
+        }
+        QVariantMap archived;
+        archived.insert(QStringLiteral("batch"), _batch);
+        archived.insert(QStringLiteral("createdUtc"), _batchCreatedUtc);
+        archived.insert(QStringLiteral("rows"), targets);
+        _history.prepend(archived);
+        while (_history.size() > kHistoryLimit) {
+            _history.removeLast();
+        }
+    }
     for (AircraftState &aircraft : _aircraft) {
         aircraft.commands.clear();
         aircraft.inBatch = false;
@@ -98,9 +123,100 @@ void DroviFleetAudit::beginBatch(const QString &actionLabel, const QList<Vehicle
     ++_batchCounter;
     _batch = tr("Batch %1 · %2").arg(QString::number(_batchCounter), actionLabel);
     _dispatchStopped = false;
-    _appendEvent(QStringLiteral("batch"), 0);
+    appendEvent(QStringLiteral("batch"), 0);
+    _writeMissionSnapshot();
     emit batchChanged();
     emit changed();
+}
+
+void DroviFleetAudit::recordPreflight(int vehicleId, const QString &checkState, const QString &checkDetail, int issueItem,
+                                      const QGeoCoordinate &issueCoordinate)
+{
+    const auto it = _aircraft.find(vehicleId);
+    if (it == _aircraft.end()) {
+        return;
+    }
+    it->checkState = checkState;
+    it->checkDetail = checkDetail;
+    it->issueItem = issueItem;
+    it->issueCoordinate = issueCoordinate;
+    appendEvent(QStringLiteral("preflight"), vehicleId);
+    emit changed();
+}
+
+void DroviFleetAudit::invalidateChecks(const QString &detail)
+{
+    for (AircraftState &aircraft : _aircraft) {
+        if (aircraft.inBatch && (aircraft.checkState != QLatin1String("failed"))) {
+            aircraft.checkState = QStringLiteral("invalid");
+            aircraft.checkDetail = detail;
+        }
+    }
+    emit changed();
+}
+
+bool DroviFleetAudit::exportReport(const QString &fileName)
+{
+    const QUrl url(fileName, QUrl::TolerantMode);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : fileName;
+
+    QJsonArray history;
+    for (const QVariant &entry : _history) {
+        const QVariantMap map = entry.toMap();
+        QJsonObject archived;
+        archived.insert(QStringLiteral("batch"), map.value(QStringLiteral("batch")).toString());
+        archived.insert(QStringLiteral("createdUtc"), map.value(QStringLiteral("createdUtc")).toString());
+        archived.insert(QStringLiteral("rows"), _jsonRows(map.value(QStringLiteral("rows")).toList()));
+        history.append(archived);
+    }
+    QJsonObject report;
+    report.insert(QStringLiteral("batch"), _batch);
+    report.insert(QStringLiteral("createdUtc"), _batchCreatedUtc);
+    report.insert(QStringLiteral("exportedUtc"), _utcNow());
+    report.insert(QStringLiteral("history"), history);
+    report.insert(QStringLiteral("journalPath"), journalPath());
+    report.insert(QStringLiteral("rows"), _jsonRows(rows()));
+    report.insert(QStringLiteral("schemaVersion"), 1);
+    report.insert(QStringLiteral("telemetryLogDirectory"), AppSettings::savePathSubdirectory(QStringLiteral("Telemetry")));
+    const QByteArray bytes = QJsonDocument(report).toJson(QJsonDocument::Indented);
+
+    QSaveFile file(path);
+    QString failure;
+    if (!file.open(QIODevice::WriteOnly)) {
+        failure = file.errorString();
+    } else if (file.write(bytes) != bytes.size()) {
+        failure = file.errorString();
+        file.cancelWriting();
+    } else if (!file.commit()) {
+        failure = file.errorString();
+    }
+    if (!failure.isEmpty()) {
+        _setStorageError(tr("Report export failed: %1").arg(failure));
+        qCWarning(DroviFleetAuditLog) << _storageError << path;
+        emit changed();
+        return false;
+    }
+    _storageError.clear();
+    qCDebug(DroviFleetAuditLog) << "Report exported to" << path;
+    emit changed();
+    return true;
+}
+
+void DroviFleetAudit::confirmRecovery(int vehicleId)
+{
+    for (const QVariant &entry : rows()) {
+        const QVariantMap row = entry.toMap();
+        if (row.value(QStringLiteral("vehicleId")).toInt() != vehicleId) {
+            continue;
+        }
+        if (!row.value(QStringLiteral("canRecover")).toBool()) {
+            return;
+        }
+        _aircraft[vehicleId].siteConfirmed = true;
+        appendEvent(QStringLiteral("site-confirmed"), vehicleId);
+        emit changed();
+        return;
+    }
 }
 
 void DroviFleetAudit::recordCommandDispatched(Vehicle *vehicle, const QString &stage, int command, const QString &expectedMode)
@@ -124,7 +240,7 @@ void DroviFleetAudit::recordCommandDispatched(Vehicle *vehicle, const QString &s
     aircraft->commands.insert(stage, record);
     qCDebug(DroviFleetAuditLog) << "Aircraft" << vehicle->id() << "stage" << stage << "command" << command << "dispatched";
 
-    _appendEvent(QStringLiteral("command-dispatched"), static_cast<int>(vehicle->id()));
+    appendEvent(QStringLiteral("command-dispatched"), static_cast<int>(vehicle->id()));
     emit changed();
 }
 
@@ -147,7 +263,7 @@ void DroviFleetAudit::_commandResult(Vehicle *vehicle, int command, int ackResul
         } else {
             record.receipt = Accepted;
         }
-        _appendEvent(QStringLiteral("command-result"), static_cast<int>(vehicle->id()));
+        appendEvent(QStringLiteral("command-result"), static_cast<int>(vehicle->id()));
         emit changed();
     }
 }
@@ -276,6 +392,156 @@ DroviFleetAudit::CommandRecord DroviFleetAudit::outcomeRecord(const AircraftStat
     return aircraft.commands.value(QStringLiteral("arm"));
 }
 
+// ---- status rows ----
+
+QVariantList DroviFleetAudit::rows() const
+{
+    QVariantList rows;
+    // The table is ordered by id already.
+    for (auto it = _aircraft.cbegin(); it != _aircraft.cend(); ++it) {
+        if (it->vehicle || it->inBatch) {
+            rows.append(_row(it.key(), it.value()));
+        }
+    }
+    return rows;
+}
+
+QStringList DroviFleetAudit::rowKeys() const
+{
+    QStringList order;
+    (void) _row(0, AircraftState(), &order);
+    return order;
+}
+
+QStringList DroviFleetAudit::commandKeys()
+{
+    QStringList order;
+    (void) _commandRow(QString(), CommandRecord(), &order);
+    return order;
+}
+
+QVariantMap DroviFleetAudit::_commandRow(const QString &stage, const CommandRecord &command, QStringList *order)
+{
+    QVariantMap row;
+    const auto put = [&row, order](const QString &key, const QVariant &value) {
+        row.insert(key, value);
+        if (order) {
+            order->append(key);
+        }
+    };
+    put(QStringLiteral("stage"), stage);
+    put(QStringLiteral("command"), command.command);
+    put(QStringLiteral("sentUtc"), command.sentUtc);
+    put(QStringLiteral("receipt"), receiptText(command.receipt));
+    put(QStringLiteral("ackResult"), command.ackResult);
+    put(QStringLiteral("failureCode"), command.failureCode);
+    put(QStringLiteral("targetConfirmedUtc"), command.targetConfirmed ? command.targetConfirmedUtc : QString());
+    put(QStringLiteral("expectedMode"), command.expectedMode);
+    return row;
+}
+
+QVariantMap DroviFleetAudit::_row(int vehicleId, const AircraftState &aircraft, QStringList *order) const
+{
+    Vehicle *const vehicle = aircraft.vehicle.data();
+    const bool present = vehicle != nullptr;
+    const VehicleLinkManager *const links = present ? vehicle->vehicleLinkManager() : nullptr;
+    const bool fresh = present && isFresh(aircraft.lastHeartbeatMs) && !(links && links->communicationLost());
+    const bool landedKnown = fresh && isFresh(aircraft.landedStateMs);
+    QString landedText = tr("Unknown");
+    if (landedKnown) {
+        switch (aircraft.landedState) {
+        case MAV_LANDED_STATE_ON_GROUND:
+            landedText = tr("On ground");
+            break;
+        case MAV_LANDED_STATE_IN_AIR:
+            landedText = tr("Airborne");
+            break;
+        default:
+            landedText = tr("Transition / unknown");
+            break;
+        }
+    }
+    const CommandRecord arm = aircraft.commands.value(QStringLiteral("arm"));
+    const CommandRecord mode = aircraft.commands.value(QStringLiteral("mode"));
+    const CommandRecord start = aircraft.commands.value(QStringLiteral("start"));
+    Outcome outcome = Unsent;
+    const QString outcomeLabel = outcomeText(aircraft, outcomeRecord(aircraft), &outcome);
+    const bool canRecover = landedKnown && (aircraft.landedState == MAV_LANDED_STATE_ON_GROUND) && !aircraft.armed;
+    const ParameterManager *const parameters = present ? vehicle->parameterManager() : nullptr;
+    const bool parametersReady = parameters && parameters->parametersReady();
+    const MissionManager *const missions = present ? vehicle->missionManager() : nullptr;
+    const QString identity = identityDiagnostic(vehicle);
+    const bool stoppedTarget = _dispatchStopped && aircraft.inBatch;
+
+    int missionCount = 0;
+    if (missions) {
+        const int items = missions->missionItems().count();
+        missionCount = (items >= 2) ? (items - 1) : 0;
+    }
+    QVariantList commands;
+    for (auto it = aircraft.commands.cbegin(); it != aircraft.commands.cend(); ++it) {
+        commands.append(_commandRow(it.key(), it.value()));
+    }
+    const QGeoCoordinate &issue = aircraft.issueCoordinate;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+
+    QVariantMap row;
+    const auto put = [&row, order](const QString &key, const QVariant &value) {
+        row.insert(key, value);
+        if (order) {
+            order->append(key);
+        }
+    };
+    put(QStringLiteral("vehicleId"), vehicleId);
+    put(QStringLiteral("inBatch"), aircraft.inBatch);
+    put(QStringLiteral("connected"), present);
+    put(QStringLiteral("parametersReady"), parametersReady);
+    put(QStringLiteral("battery"), (fresh && isFresh(aircraft.batteryMs)) ? aircraft.battery : -1);
+    put(QStringLiteral("missionCount"), missionCount);
+    put(QStringLiteral("transferring"), missions && missions->inProgress());
+    put(QStringLiteral("missionVersion"), aircraft.missionVersion);
+    put(QStringLiteral("uploadState"), aircraft.uploadState);
+    put(QStringLiteral("readbackDetail"), aircraft.readbackDetail);
+    put(QStringLiteral("readbackItem"), aircraft.readbackItem);
+    put(QStringLiteral("recovered"), aircraft.siteConfirmed && canRecover);
+    put(QStringLiteral("radio"), _watch->radioReachability(vehicle, fresh));
+    put(QStringLiteral("endpoint"), _watch->endpoint(static_cast<uint>(vehicleId)));
+    put(QStringLiteral("identity"), identity);
+    put(QStringLiteral("heartbeat"), fresh ? tr("Fresh") : tr("Unknown / stale"));
+    put(QStringLiteral("lastUpdate"), aircraft.lastUpdate);
+    put(QStringLiteral("fresh"), fresh);
+    put(QStringLiteral("parameters"), parametersReady ? tr("Loaded") : tr("Not ready"));
+    put(QStringLiteral("checkState"), aircraft.checkState);
+    put(QStringLiteral("checkDetail"), aircraft.checkDetail);
+    put(QStringLiteral("issueItem"), aircraft.issueItem);
+    put(QStringLiteral("issueCoordinate"), QVariant::fromValue(issue));
+    put(QStringLiteral("issueLatitude"), issue.isValid() ? issue.latitude() : nan);
+    put(QStringLiteral("issueLongitude"), issue.isValid() ? issue.longitude() : nan);
+    put(QStringLiteral("commands"), commands);
+    put(QStringLiteral("armReceipt"), receiptText(arm.receipt));
+    put(QStringLiteral("startReceipt"), receiptText(start.receipt));
+    put(QStringLiteral("modeReceipt"), receiptText(mode.receipt));
+    put(QStringLiteral("outcome"), outcomeLabel);
+    put(QStringLiteral("mode"), fresh ? aircraft.lastMode : tr("Unknown"));
+    put(QStringLiteral("lastMode"), aircraft.lastMode);
+    put(QStringLiteral("armed"), fresh ? (aircraft.armed ? tr("Armed") : tr("Disarmed")) : tr("Unknown"));
+    put(QStringLiteral("airborne"), landedText);
+    put(QStringLiteral("missionItem"), isFresh(aircraft.missionCurrentMs) ? aircraft.missionCurrent : -1);
+    put(QStringLiteral("missionFile"), aircraft.missionFile);
+    put(QStringLiteral("missionSnapshot"), aircraft.inBatch ? _snapshotPath : QString());
+    put(QStringLiteral("flightMessage"), aircraft.flightMessage);
+    put(QStringLiteral("canRecover"), canRecover);
+    put(QStringLiteral("airborneConfirmed"), landedKnown && (aircraft.landedState == MAV_LANDED_STATE_IN_AIR));
+    put(QStringLiteral("recovery"), (canRecover && aircraft.siteConfirmed) ? tr("Site confirmed") : tr("Awaiting site confirmation"));
+    const bool doubtfulOutcome = (outcome == ConfirmedWithoutAck) || (outcome == Refused) || (outcome == Unconfirmed) || (outcome == Unknown);
+    put(QStringLiteral("attention"), !fresh || (stoppedTarget && aircraft.armed) || doubtfulOutcome || !identity.isEmpty()
+                                         || (aircraft.checkState == QLatin1String("failed")));
+    put(QStringLiteral("waiting"), (outcome == AwaitingState) || (outcome == AcceptedWaiting) || (outcome == Unknown)
+                                       || (outcome == ConfirmedAwaitingAck));
+    put(QStringLiteral("unsentStopped"), stoppedTarget && (start.receipt == NotSent));
+    return row;
+}
+
 // ---- vehicles ----
 
 void DroviFleetAudit::_trackVehicle(Vehicle *vehicle)
@@ -292,6 +558,7 @@ void DroviFleetAudit::_trackVehicle(Vehicle *vehicle)
     AircraftState fresh;
     fresh.vehicle = vehicle;
     _aircraft.insert(id, fresh);
+    _watch->trackVehicle(vehicle);
     _failedTransfers.remove(id);
     _connectVehicle(vehicle);
     qCDebug(DroviFleetAuditLog) << "Tracking aircraft" << id;
@@ -352,7 +619,7 @@ void DroviFleetAudit::_vehicleRemoved(Vehicle *vehicle)
     it->vehicle.clear();
     _failedTransfers.remove(id);
     qCDebug(DroviFleetAuditLog) << "Aircraft" << id << "disconnected";
-    _appendEvent(QStringLiteral("disconnected"), id);
+    appendEvent(QStringLiteral("disconnected"), id);
     emit changed();
 }
 
@@ -450,16 +717,8 @@ void DroviFleetAudit::_vehicleMessageReceived(Vehicle *vehicle, const mavlink_me
     }
     // The change timer refreshes the views; only the journal hears of the change at once.
     if (telemetryChanged && aircraft->inBatch) {
-        _appendEvent(QStringLiteral("telemetry"), static_cast<int>(vehicle->id()));
+        appendEvent(QStringLiteral("telemetry"), static_cast<int>(vehicle->id()));
     }
-}
-
-void DroviFleetAudit::_protocolMessageReceived(LinkInterface *link, const mavlink_message_t &message)
-{
-    // Link endpoint and hardware identity evidence is gathered here once the endpoint
-    // diagnostics are in place.
-    Q_UNUSED(link)
-    Q_UNUSED(message)
 }
 
 // ---- mission upload and read-back ----
@@ -598,11 +857,88 @@ QString DroviFleetAudit::_missionFileFor(const Vehicle *vehicle)
 
 // ---- journal ----
 
-void DroviFleetAudit::_appendEvent(const QString &event, int vehicleId)
+void DroviFleetAudit::appendEvent(const QString &event, int vehicleId)
 {
-    // The operation journal's records are written here once the journal writer is connected to
-    // the audit; until then the events go to the log only.
-    qCDebug(DroviFleetAuditLog) << "Event" << event << "aircraft" << vehicleId;
+    if (_batch.isEmpty()) {
+        // Nothing before the first batch: there is no operation to give evidence of.
+        return;
+    }
+    QJsonObject record;
+    record.insert(QStringLiteral("batch"), _batch);
+    record.insert(QStringLiteral("event"), event);
+    record.insert(QStringLiteral("rows"), _jsonRows(rows()));
+    record.insert(QStringLiteral("utc"), _utcNow());
+    record.insert(QStringLiteral("vehicleId"), vehicleId);
+    if (!_journal.appendRecord(record)) {
+        _setStorageError(_journal.lastError());
+        return;
+    }
+    qCDebug(DroviFleetAuditLog) << "Journal" << event << "aircraft" << vehicleId;
+}
+
+void DroviFleetAudit::_writeMissionSnapshot()
+{
+    if (_journal.journalPath().isEmpty()) {
+        return;
+    }
+    QJsonArray aircraftList;
+    for (auto it = _aircraft.cbegin(); it != _aircraft.cend(); ++it) {
+        const Vehicle *const vehicle = it->vehicle.data();
+        if (!it->inBatch || !vehicle) {
+            continue;
+        }
+        QJsonArray items;
+        if (const MissionManager *const missions = vehicle->missionManager()) {
+            for (const MissionItem *item : missions->missionItems()) {
+                if (!item) {
+                    continue;
+                }
+                QJsonObject json;
+                item->save(json);
+                items.append(json);
+            }
+        }
+        QJsonObject entry;
+        entry.insert(QStringLiteral("items"), items);
+        entry.insert(QStringLiteral("missionFile"), it->missionFile);
+        entry.insert(QStringLiteral("vehicleId"), it.key());
+        aircraftList.append(entry);
+    }
+    QJsonObject snapshot;
+    snapshot.insert(QStringLiteral("aircraft"), aircraftList);
+    snapshot.insert(QStringLiteral("batch"), _batch);
+    snapshot.insert(QStringLiteral("createdUtc"), _batchCreatedUtc);
+    snapshot.insert(QStringLiteral("source"), QStringLiteral("Cached missions at batch start; consult readback verification in the operation journal"));
+    const QString path = _journal.writeSnapshot(_batchCounter, snapshot);
+    if (path.isEmpty()) {
+        if (!_journal.lastError().isEmpty()) {
+            _setStorageError(_journal.lastError());
+        }
+        return;
+    }
+    _snapshotPath = path;
+    appendEvent(QStringLiteral("mission-snapshot"), 0);
+}
+
+QJsonArray DroviFleetAudit::_jsonRows(const QVariantList &rows)
+{
+    QJsonArray json;
+    for (const QVariant &row : rows) {
+        QJsonObject object = QJsonObject::fromVariantMap(row.toMap());
+        object.insert(QStringLiteral("issueCoordinate"), QJsonValue::Null);
+        for (const QString &key : {QStringLiteral("issueLatitude"), QStringLiteral("issueLongitude")}) {
+            if (!std::isfinite(object.value(key).toDouble())) {
+                object.insert(key, QJsonValue::Null);
+            }
+        }
+        json.append(object);
+    }
+    return json;
+}
+
+void DroviFleetAudit::_setStorageError(const QString &text)
+{
+    _storageError = text;
 }
 
 QString DroviFleetAudit::_utcNow()

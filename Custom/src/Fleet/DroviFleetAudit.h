@@ -19,16 +19,20 @@
 // is given), so that a test can move time; every ...Ms field holds a reading of that clock in
 // milliseconds, -1 when the event never happened. GUI thread only.
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QList>
 #include <QtCore/QMap>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/qqmlregistration.h>
 
+#include "DroviFleetJournalFile.h"
 #include "MAVLinkLib.h"
 #include "MOXLoggingCategory.h"
 #include "MissionItem.h"
@@ -36,7 +40,7 @@
 
 MOX_DECLARE_LOGGING_CATEGORY(DroviFleetAuditLog)
 
-class LinkInterface;
+class DroviLinkEndpointWatch;
 class MultiVehicleManager;
 class RuntimeScheduler;
 class Vehicle;
@@ -53,6 +57,8 @@ class DroviFleetAudit : public QObject
     Q_PROPERTY(QString storageError READ storageError NOTIFY changed)
 
 public:
+    /// Archived batches kept in `history`.
+    static constexpr int kHistoryLimit = 30;
     /// How long a clock stamp counts as fresh.
     static constexpr qint64 kFreshMs = 3000;
     /// How long after a dispatch a missing receipt or confirmation is still awaited.
@@ -115,9 +121,6 @@ public:
         bool armed = false;
         quint32 landedState = 0;        ///< MAV_LANDED_STATE
         qint32 missionCurrent = -1;     ///< seq of the last MISSION_CURRENT
-        QString endpoint;
-        QMap<QString, qint64> endpoints;
-        QSet<quint64> hardwareUids;
         QMap<QString, CommandRecord> commands; ///< by stage name ("arm", "mode", "start")
         QString checkState = QStringLiteral("unchecked");
         QString checkDetail;
@@ -141,19 +144,41 @@ public:
     explicit DroviFleetAudit(MultiVehicleManager *manager, QObject *parent = nullptr, RuntimeScheduler *scheduler = nullptr);
     ~DroviFleetAudit() override;
 
-    /// The status rows of the fleet views. Empty until the row builder is in place.
-    QVariantList rows() const { return {}; }
+    /// The status rows of the fleet views, the journal, the history and the reports: one map per
+    /// aircraft whose vehicle is present or that is a target of the current batch, in ascending
+    /// vehicle id. Built anew on every call from the records; changes nothing.
+    QVariantList rows() const;
+    /// The keys of a row in the order the row builder fills them (a map keeps its own order).
+    QStringList rowKeys() const;
+    /// The keys of a row's "commands" entry in the order they are built.
+    static QStringList commandKeys();
     QVariantList history() const { return _history; }
     QString batch() const { return _batch; }
-    /// The operation journal's file and its last write error; empty until the journal writer is
-    /// connected to the audit.
-    QString journalPath() const { return _journalPath; }
+    /// The operation journal's file: empty until the first record after the first batch chose it
+    /// in the telemetry folder of the save path, then fixed for the life of the audit.
+    QString journalPath() const { return _journal.journalPath(); }
+    /// The last failure to write the journal, a mission snapshot or a report; a later successful
+    /// journal write leaves it, only a successful report export clears it.
     QString storageError() const { return _storageError; }
+    /// The mission snapshot file of the current batch; empty until it was saved.
+    QString snapshotPath() const { return _snapshotPath; }
+
+    /// Appends one record to the operation journal: the batch name, the event, the aircraft it
+    /// concerns (0: the whole batch), the time and the complete rows. Nothing is written before the
+    /// first batch began. A failure sets storageError(). Emits nothing; the callers do.
+    void appendEvent(const QString &event, int vehicleId);
 
     /// The record of an aircraft; null when the id was never seen.
     const AircraftState *aircraft(int vehicleId) const;
     /// Ids of every record, ascending.
     QList<int> aircraftIds() const { return _aircraft.keys(); }
+
+    /// Where each aircraft's messages come from and which hardware UIDs it reported; fed by the
+    /// MAVLink protocol object and on the audit's clock.
+    const DroviLinkEndpointWatch *endpointWatch() const { return _watch; }
+    /// The identity warning of `vehicle` (duplicate system ids, redundant paths, a shared TCP
+    /// endpoint); empty when there is none or no vehicle.
+    QString identityDiagnostic(const Vehicle *vehicle) const;
 
     /// Milliseconds of the audit's monotonic clock.
     qint64 nowMs() const;
@@ -165,6 +190,25 @@ public:
     /// batch is named "Batch <n> · <actionLabel>". Callers call it before they record any command
     /// of the batch.
     void beginBatch(const QString &actionLabel, const QList<Vehicle *> &vehicles);
+
+    /// A preflight result ("checking", "passed", "failed") for an aircraft with a record (in the
+    /// batch or not, present or not); an unknown id changes nothing. Journaled as "preflight".
+    void recordPreflight(int vehicleId, const QString &checkState, const QString &checkDetail, int issueItem,
+                         const QGeoCoordinate &issueCoordinate);
+    /// Marks the checks of every batch target "invalid" with `detail`; "failed" checks stay.
+    void invalidateChecks(const QString &detail);
+    /// The staged start of the current batch was stopped; a new batch clears it. Emits nothing.
+    void setDispatchStopped(bool stopped) { _dispatchStopped = stopped; }
+    bool dispatchStopped() const { return _dispatchStopped; }
+
+    /// Writes the whole audit (current batch, rows, history, journal path) as an indented JSON
+    /// report to `fileName` (a path or a local-file URL text), replacing an existing file only once
+    /// the new one is complete. No folder is created. False with storageError() set on failure; a
+    /// success clears storageError().
+    Q_INVOKABLE bool exportReport(const QString &fileName);
+    /// The operator confirmed on site that a landed, disarmed aircraft is recovered. Only a row
+    /// with "canRecover" (fresh landed state on the ground, disarmed) takes it.
+    Q_INVOKABLE void confirmRecovery(int vehicleId);
 
     /// A command stage was sent to `vehicle`; call it in the same turn of the event loop as the
     /// send, so that no result can arrive before the record exists. Only a tracked batch target
@@ -197,7 +241,6 @@ private:
     void _missionItemsAvailable(Vehicle *vehicle, bool removeAllRequested);
     void _missionRemoveAllComplete(Vehicle *vehicle, bool error);
     void _missionError(Vehicle *vehicle, const QString &errorText);
-    void _protocolMessageReceived(LinkInterface *link, const mavlink_message_t &message);
 
     void _connectVehicle(Vehicle *vehicle);
     /// The record of the vehicle's id when its live vehicle is this one; null otherwise.
@@ -206,8 +249,15 @@ private:
     bool _confirmTargets(AircraftState &aircraft) const;
     /// The plan file of the plan view's controller editing for `vehicle`; empty when none.
     static QString _missionFileFor(const Vehicle *vehicle);
-    /// One event of the operation journal.
-    void _appendEvent(const QString &event, int vehicleId);
+    /// The row of one record; `order` (optional) receives the keys in the order they are built.
+    QVariantMap _row(int vehicleId, const AircraftState &aircraft, QStringList *order = nullptr) const;
+    static QVariantMap _commandRow(const QString &stage, const CommandRecord &command, QStringList *order = nullptr);
+    /// Saves the missions the batch targets hold now beside the journal and records it.
+    void _writeMissionSnapshot();
+    /// `rows` in their JSON form: a coordinate has none and is written as null, as is a missing
+    /// position.
+    static QJsonArray _jsonRows(const QVariantList &rows);
+    void _setStorageError(const QString &text);
     static QString _utcNow();
 
     QPointer<MultiVehicleManager> _manager;
@@ -217,11 +267,12 @@ private:
     QVariantList _history;
     QString _batch;
     QString _batchCreatedUtc;
-    QString _journalPath;
+    DroviFleetJournalFile _journal;
     QString _snapshotPath;
     QString _storageError;
     bool _dispatchStopped = false;
     int _batchCounter = 0;
     RuntimeScheduler *_scheduler = nullptr;
+    DroviLinkEndpointWatch *_watch = nullptr;
     ScheduledTask _changeTask;
 };

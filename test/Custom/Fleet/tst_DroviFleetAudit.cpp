@@ -6,7 +6,9 @@
 
 #include "../../Vehicle/VehicleTestSupport.h"
 #include "DroviFleetController.h"
+#include "AppSettings.h"
 #include "Fleet/DroviFleetAudit.h"
+#include "Fleet/DroviLinkEndpointWatch.h"
 #include "FirmwarePlugin.h"
 #include "ManualRuntimeScheduler.h"
 #include "MavCommandQueue.h"
@@ -15,7 +17,12 @@
 #include "ScriptedVehicleMission.h"
 #include "VehicleLinkManager.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
+
+#include <cmath>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QWindow>
 #include <QtQml/QQmlComponent>
@@ -35,12 +42,21 @@ private slots:
     void cleanupTestCase();
 
     void tracksEveryAircraft();
+    void endpointEvidenceFromTheWatch();
+    void rowKeysInBuildOrder();
+    void rowTimeOuts_data();
+    void rowTimeOuts();
+    void landedStateAndRecovery_data();
+    void landedStateAndRecovery();
+    void rowsOfBatchTargets();
     void telemetryFromTheOwnComponent();
     void uploadGivesVersionAndReadBackVerifies();
     void readBackFindsTheChangedItem_data();
     void readBackFindsTheChangedItem();
     void failedTransfersAndClearing();
     void missionFileOfThePlanView();
+    void missionCountLeavesHomeOut_data();
+    void missionCountLeavesHomeOut();
     void outcomeRules_data();
     void outcomeRules();
     void commandAcknowledgements_data();
@@ -60,6 +76,12 @@ private:
     bool _upload(Vehicle *vehicle, const QList<MissionItem *> &items);
     bool _readBack(Vehicle *vehicle);
 
+    /// The row of an aircraft in the audit's rows; empty when it has none.
+    QVariantMap _row(int vehicleId) const;
+    /// One message of the scripted aircraft's own component, waited for until the vehicle took it.
+    void _landedState(VehicleTestSupport::LinkedVehicle &aircraft, uint8_t landedState);
+
+    QTemporaryDir _saveDir;
     ManualRuntimeScheduler _clock;
     std::unique_ptr<Audit> _audit;
     VehicleTestSupport::LinkedVehicle _ardupilot;
@@ -70,6 +92,10 @@ private:
 void DroviFleetAuditTest::initTestCase()
 {
     VehicleTestSupport::initApplication("tst_DroviFleetAudit");
+    // Journals of the batches below go to a folder of the test's own.
+    QVERIFY(_saveDir.isValid());
+    CommsTestSupport::mavlinkSettings()->telemetrySave()->setRawValue(false);
+    CommsTestSupport::appSettings()->savePath()->setRawValue(_saveDir.path());
 
     ScriptedVehicle::Options ardupilot;
     ardupilot.systemId = 7;
@@ -143,6 +169,28 @@ bool DroviFleetAuditTest::_readBack(Vehicle *vehicle)
     return read.wait(10000);
 }
 
+QVariantMap DroviFleetAuditTest::_row(int vehicleId) const
+{
+    for (const QVariant &row : _audit->rows()) {
+        if (row.toMap().value(QStringLiteral("vehicleId")).toInt() == vehicleId) {
+            return row.toMap();
+        }
+    }
+    return QVariantMap();
+}
+
+void DroviFleetAuditTest::_landedState(VehicleTestSupport::LinkedVehicle &aircraft, uint8_t landedState)
+{
+    const int id = static_cast<int>(aircraft.scripted->options().systemId);
+    // A stamp of its own tells this message from any earlier one.
+    _clock.advanceMs(1);
+    const qint64 now = _audit->nowMs();
+    aircraft.scripted->send([landedState](uint32_t sysid, uint8_t compid, uint8_t channel, mavlink_message_t *out) {
+        (void) mavlink_msg_extended_sys_state_pack_chan(static_cast<uint8_t>(sysid), compid, channel, out, 0, landedState);
+    });
+    QTRY_VERIFY(_audit->aircraft(id)->landedStateMs == now && _audit->aircraft(id)->landedState == landedState);
+}
+
 void DroviFleetAuditTest::tracksEveryAircraft()
 {
     QCOMPARE(_audit->aircraftIds(), QList<int>({3, 7}));
@@ -183,6 +231,310 @@ void DroviFleetAuditTest::tracksEveryAircraft()
     QCOMPARE(owned, fleet.audit());
     QCOMPARE(owned->parent(), &fleet);
     QCOMPARE(owned->aircraftIds(), QList<int>({3, 7}));
+}
+
+void DroviFleetAuditTest::endpointEvidenceFromTheWatch()
+{
+    // The audit's watch follows the audit's aircraft on the audit's clock: a heartbeat credits
+    // the aircraft's UDP sender, which the rows show with the radio text while it is fresh.
+    const DroviLinkEndpointWatch *const watch = _audit->endpointWatch();
+    QVERIFY(watch);
+    QVERIFY(watch->isTracked(3));
+    QVERIFY(watch->isTracked(7));
+    QVERIFY(_heartbeat(_px4));
+    const QString sender = QStringLiteral("127.0.0.1:%1").arg(_px4.scripted->localPort());
+    QTRY_COMPARE(watch->endpoint(3), sender);
+    QCOMPARE(watch->endpointTimes(3).value(sender, -1), _audit->nowMs());
+    QCOMPARE(_audit->identityDiagnostic(_px4.vehicle), QString());
+    QCOMPARE(_audit->identityDiagnostic(nullptr), QString());
+
+    QVariantMap row = _row(3);
+    QCOMPARE(row.value(QStringLiteral("endpoint")).toString(), sender);
+    QCOMPARE(row.value(QStringLiteral("identity")).toString(), QString());
+    QCOMPARE(row.value(QStringLiteral("radio")).toString(), QStringLiteral("UDP endpoint traffic received"));
+    _clock.advanceMs(Audit::kFreshMs + 1);
+    row = _row(3);
+    QCOMPARE(row.value(QStringLiteral("radio")).toString(), QStringLiteral("Radio reachability not independently probed"));
+    QCOMPARE(row.value(QStringLiteral("endpoint")).toString(), sender);
+    QVERIFY(row.value(QStringLiteral("attention")).toBool());
+    QVERIFY(_heartbeat(_px4));
+}
+
+void DroviFleetAuditTest::rowKeysInBuildOrder()
+{
+    const QStringList keys{
+        "vehicleId",      "inBatch",         "connected",      "parametersReady", "battery",      "missionCount",    "transferring",
+        "missionVersion", "uploadState",     "readbackDetail", "readbackItem",    "recovered",    "radio",           "endpoint",
+        "identity",       "heartbeat",       "lastUpdate",     "fresh",           "parameters",   "checkState",      "checkDetail",
+        "issueItem",      "issueCoordinate", "issueLatitude",  "issueLongitude",  "commands",     "armReceipt",      "startReceipt",
+        "modeReceipt",    "outcome",         "mode",           "lastMode",        "armed",        "airborne",        "missionItem",
+        "missionFile",    "missionSnapshot", "flightMessage",  "canRecover",      "airborneConfirmed", "recovery",   "attention",
+        "waiting",        "unsentStopped"};
+    QCOMPARE(keys.size(), 44);
+    QCOMPARE(_audit->rowKeys(), keys);
+    const QStringList commandKeys{"stage", "command", "sentUtc", "receipt", "ackResult", "failureCode", "targetConfirmedUtc", "expectedMode"};
+    QCOMPARE(Audit::commandKeys(), commandKeys);
+
+    // Every row has exactly these keys (a map lists them sorted), and so has every command entry.
+    _audit->beginBatch(QStringLiteral("Return"), {_ardupilot.vehicle.data()});
+    _audit->recordCommandDispatched(_ardupilot.vehicle, QStringLiteral("mode"), MAV_CMD_DO_SET_MODE, QStringLiteral("RTL"));
+    QStringList sortedKeys = keys;
+    sortedKeys.sort();
+    QStringList sortedCommandKeys = commandKeys;
+    sortedCommandKeys.sort();
+    const QVariantList rows = _audit->rows();
+    QCOMPARE(rows.size(), 2);
+    QList<int> ids;
+    for (const QVariant &row : rows) {
+        QCOMPARE(row.toMap().keys(), sortedKeys);
+        ids.append(row.toMap().value(QStringLiteral("vehicleId")).toInt());
+    }
+    QCOMPARE(ids, QList<int>({3, 7}));
+    const QVariantList commands = _row(7).value(QStringLiteral("commands")).toList();
+    QCOMPARE(commands.size(), 1);
+    const QVariantMap mode = commands.first().toMap();
+    QCOMPARE(mode.keys(), sortedCommandKeys);
+    QCOMPARE(mode.value(QStringLiteral("stage")).toString(), QStringLiteral("mode"));
+    QCOMPARE(mode.value(QStringLiteral("command")).toInt(), int(MAV_CMD_DO_SET_MODE));
+    QCOMPARE(mode.value(QStringLiteral("receipt")).toString(), QStringLiteral("Awaiting receipt"));
+    QCOMPARE(mode.value(QStringLiteral("ackResult")).toInt(), -1);
+    QCOMPARE(mode.value(QStringLiteral("failureCode")).toInt(), -1);
+    QCOMPARE(mode.value(QStringLiteral("targetConfirmedUtc")).toString(), QString());
+    QCOMPARE(mode.value(QStringLiteral("expectedMode")).toString(), QStringLiteral("RTL"));
+    QCOMPARE(_row(7).value(QStringLiteral("modeReceipt")).toString(), QStringLiteral("Awaiting receipt"));
+    QCOMPARE(_row(7).value(QStringLiteral("armReceipt")).toString(), QStringLiteral("Not sent"));
+
+    // An aircraft that is present but not in the batch.
+    QVERIFY(_heartbeat(_px4));
+    const QVariantMap monitor = _row(3);
+    QCOMPARE(monitor.value(QStringLiteral("inBatch")).toBool(), false);
+    QCOMPARE(monitor.value(QStringLiteral("missionSnapshot")).toString(), QString());
+    QCOMPARE(monitor.value(QStringLiteral("outcome")).toString(), QStringLiteral("Not sent"));
+    QCOMPARE(monitor.value(QStringLiteral("waiting")).toBool(), false);
+    QCOMPARE(monitor.value(QStringLiteral("heartbeat")).toString(), QStringLiteral("Fresh"));
+    QCOMPARE(monitor.value(QStringLiteral("issueItem")).toInt(), -1);
+    QVERIFY(std::isnan(monitor.value(QStringLiteral("issueLatitude")).toDouble()));
+    QVERIFY(std::isnan(monitor.value(QStringLiteral("issueLongitude")).toDouble()));
+    QVERIFY(!monitor.value(QStringLiteral("issueCoordinate")).value<QGeoCoordinate>().isValid());
+    QVERIFY(!monitor.value(QStringLiteral("attention")).toBool());
+    // A failed check needs attention, also outside the batch; the batch target waits for its mode.
+    _audit->recordPreflight(3, QStringLiteral("failed"), QStringLiteral("Battery low"), 2, QGeoCoordinate(47.5, 8.5));
+    QVERIFY(_row(3).value(QStringLiteral("attention")).toBool());
+    QCOMPARE(_row(3).value(QStringLiteral("issueLatitude")).toDouble(), 47.5);
+    QVERIFY(_row(7).value(QStringLiteral("waiting")).toBool());
+}
+
+void DroviFleetAuditTest::rowTimeOuts_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("value");
+
+    // Each reading goes stale on its own 3 s, whatever the heartbeat.
+    QTest::newRow("battery") << QStringLiteral("battery") << 64;
+    QTest::newRow("mission item") << QStringLiteral("missionItem") << 2;
+}
+
+void DroviFleetAuditTest::rowTimeOuts()
+{
+    QFETCH(QString, key);
+    QFETCH(int, value);
+    ScriptedVehicle &scripted = *_px4.scripted;
+    _clock.advanceMs(1);
+    const qint64 sent = _audit->nowMs();
+    if (key == QLatin1String("battery")) {
+        scripted.send([value](uint32_t sysid, uint8_t compid, uint8_t channel, mavlink_message_t *out) {
+            (void) mavlink_msg_sys_status_pack_chan(static_cast<uint8_t>(sysid), compid, channel, out, 0, 0, 0, 0, 16000, -1,
+                                                    static_cast<int8_t>(value), 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        });
+        QTRY_VERIFY(_state(_px4).batteryMs == sent && _state(_px4).battery == value);
+    } else {
+        scripted.send([value](uint32_t sysid, uint8_t compid, uint8_t channel, mavlink_message_t *out) {
+            (void) mavlink_msg_mission_current_pack_chan(static_cast<uint8_t>(sysid), compid, channel, out, static_cast<uint16_t>(value), 6,
+                                                         0, 0, 0, 0, 0);
+        });
+        QTRY_VERIFY(_state(_px4).missionCurrentMs == sent && _state(_px4).missionCurrent == value);
+    }
+    QVERIFY(_heartbeat(_px4));
+    QCOMPARE(_row(3).value(key).toInt(), value);
+    _clock.advanceMs(Audit::kFreshMs);
+    QVERIFY(_heartbeat(_px4));
+    QCOMPARE(_row(3).value(key).toInt(), value);
+    _clock.advanceMs(1);
+    QVERIFY(_heartbeat(_px4));
+    QCOMPARE(_row(3).value(QStringLiteral("fresh")).toBool(), true);
+    QCOMPARE(_row(3).value(key).toInt(), -1);
+}
+
+void DroviFleetAuditTest::missionCountLeavesHomeOut_data()
+{
+    QTest::addColumn<int>("waypoints");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("home only") << 0 << 0;
+    QTest::newRow("home and three items") << 3 << 3;
+}
+
+void DroviFleetAuditTest::missionCountLeavesHomeOut()
+{
+    QFETCH(int, waypoints);
+    QFETCH(int, count);
+    QList<MissionItem *> items = _mission();
+    // Home, then the last `waypoints` items.
+    while (items.size() > waypoints + 1) {
+        delete items.takeAt(1);
+    }
+    for (int i = 0; i < items.size(); ++i) {
+        items[i]->setSequenceNumber(i);
+    }
+    QVERIFY(_upload(_ardupilot.vehicle, items));
+    QCOMPARE(_row(7).value(QStringLiteral("missionCount")).toInt(), count);
+    QCOMPARE(_row(7).value(QStringLiteral("transferring")).toBool(), false);
+    QCOMPARE(_row(7).value(QStringLiteral("uploadState")).toString(), QStringLiteral("uploaded"));
+    QCOMPARE(_row(7).value(QStringLiteral("missionVersion")).toString(), _state(_ardupilot).missionVersion);
+}
+
+void DroviFleetAuditTest::landedStateAndRecovery_data()
+{
+    QTest::addColumn<int>("landedState"); // -1: none for more than 3 s
+    QTest::addColumn<bool>("armed");
+    QTest::addColumn<QString>("airborne");
+    QTest::addColumn<bool>("canRecover");
+    QTest::addColumn<bool>("airborneConfirmed");
+
+    QTest::newRow("on ground, disarmed") << int(MAV_LANDED_STATE_ON_GROUND) << false << QStringLiteral("On ground") << true << false;
+    QTest::newRow("on ground, armed") << int(MAV_LANDED_STATE_ON_GROUND) << true << QStringLiteral("On ground") << false << false;
+    QTest::newRow("in air") << int(MAV_LANDED_STATE_IN_AIR) << false << QStringLiteral("Airborne") << false << true;
+    QTest::newRow("landing") << int(MAV_LANDED_STATE_LANDING) << false << QStringLiteral("Transition / unknown") << false << false;
+    QTest::newRow("landed state stale") << -1 << false << QStringLiteral("Unknown") << false << false;
+}
+
+void DroviFleetAuditTest::landedStateAndRecovery()
+{
+    QFETCH(int, landedState);
+    QFETCH(bool, armed);
+    QFETCH(QString, airborne);
+    QFETCH(bool, canRecover);
+    QFETCH(bool, airborneConfirmed);
+
+    _px4.scripted->setArmed(armed);
+    if (landedState >= 0) {
+        _landedState(_px4, static_cast<uint8_t>(landedState));
+    } else {
+        // On the ground a moment ago: older than 3 s it says nothing.
+        _landedState(_px4, MAV_LANDED_STATE_ON_GROUND);
+        _clock.advanceMs(Audit::kFreshMs + 1);
+    }
+    QVERIFY(_heartbeat(_px4));
+    QVariantMap row = _row(3);
+    QCOMPARE(row.value(QStringLiteral("armed")).toString(), armed ? QStringLiteral("Armed") : QStringLiteral("Disarmed"));
+    QCOMPARE(row.value(QStringLiteral("airborne")).toString(), airborne);
+    QCOMPARE(row.value(QStringLiteral("canRecover")).toBool(), canRecover);
+    QCOMPARE(row.value(QStringLiteral("airborneConfirmed")).toBool(), airborneConfirmed);
+    QCOMPARE(row.value(QStringLiteral("recovery")).toString(), QStringLiteral("Awaiting site confirmation"));
+    QVERIFY(!row.value(QStringLiteral("recovered")).toBool());
+
+    // Only a recoverable aircraft takes the operator's confirmation; unknown ids change nothing.
+    QSignalSpy changed(_audit.get(), &Audit::changed);
+    _audit->confirmRecovery(3);
+    _audit->confirmRecovery(99);
+    QCOMPARE(changed.count(), canRecover ? 1 : 0);
+    QCOMPARE(_state(_px4).siteConfirmed, canRecover);
+    row = _row(3);
+    QCOMPARE(row.value(QStringLiteral("recovered")).toBool(), canRecover);
+    QCOMPARE(row.value(QStringLiteral("recovery")).toString(),
+             canRecover ? QStringLiteral("Site confirmed") : QStringLiteral("Awaiting site confirmation"));
+    if (canRecover) {
+        // An armed heartbeat takes the confirmation back.
+        _px4.scripted->setArmed(true);
+        QVERIFY(_heartbeat(_px4));
+        QVERIFY(!_state(_px4).siteConfirmed);
+        _px4.scripted->setArmed(false);
+        QVERIFY(_heartbeat(_px4));
+        QCOMPARE(_row(3).value(QStringLiteral("recovery")).toString(), QStringLiteral("Awaiting site confirmation"));
+    }
+    _px4.scripted->setArmed(false);
+    QVERIFY(_heartbeat(_px4));
+}
+
+void DroviFleetAuditTest::rowsOfBatchTargets()
+{
+    ScriptedVehicle::Options options;
+    options.systemId = 14;
+    options.heartbeatIntervalMs = 0;
+    VehicleTestSupport::LinkedVehicle aircraft;
+    QVERIFY(aircraft.start(options, QStringLiteral("Audit link E")));
+    aircraft.vehicle->vehicleLinkManager()->setCommLostTiming(1000, 24 * 3600 * 1000);
+    QTRY_VERIFY(_audit->aircraft(14));
+    aircraft.scripted->setArmed(true);
+    QVERIFY(_heartbeat(aircraft));
+    QVERIFY(_heartbeat(_px4));
+
+    // A stopped staged start: every target whose start was never sent shows it, and an armed
+    // target needs attention.
+    _audit->beginBatch(QStringLiteral("Take off and run missions"), {aircraft.vehicle.data(), _px4.vehicle.data()});
+    _audit->recordCommandDispatched(_px4.vehicle, QStringLiteral("start"), MAV_CMD_MISSION_START, QString());
+    QVERIFY(!_row(14).value(QStringLiteral("unsentStopped")).toBool());
+    QVERIFY(!_row(14).value(QStringLiteral("attention")).toBool());
+    _audit->setDispatchStopped(true);
+    QVERIFY(_audit->dispatchStopped());
+    QVERIFY(_row(14).value(QStringLiteral("unsentStopped")).toBool());
+    QVERIFY(_row(14).value(QStringLiteral("attention")).toBool());
+    QVERIFY(!_row(3).value(QStringLiteral("unsentStopped")).toBool());
+    QVERIFY(!_row(7).value(QStringLiteral("unsentStopped")).toBool());
+    QVERIFY(_row(7).value(QStringLiteral("connected")).toBool());
+
+    // The target disconnects during the batch: its row stays, with its last mode and update.
+    const QString lastMode = _row(14).value(QStringLiteral("lastMode")).toString();
+    const QString lastUpdate = _row(14).value(QStringLiteral("lastUpdate")).toString();
+    QVERIFY(!lastMode.isEmpty());
+    aircraft.scripted->stop();
+    LinkManager::instance()->disconnectLinkConfiguration(aircraft.config.get());
+    QTRY_VERIFY_WITH_TIMEOUT(!MultiVehicleManager::instance()->getVehicleById(14), 10000);
+    const QVariantMap gone = _row(14);
+    QCOMPARE(gone.value(QStringLiteral("connected")).toBool(), false);
+    QCOMPARE(gone.value(QStringLiteral("fresh")).toBool(), false);
+    QCOMPARE(gone.value(QStringLiteral("heartbeat")).toString(), QStringLiteral("Unknown / stale"));
+    QCOMPARE(gone.value(QStringLiteral("mode")).toString(), QStringLiteral("Unknown"));
+    QCOMPARE(gone.value(QStringLiteral("armed")).toString(), QStringLiteral("Unknown"));
+    QCOMPARE(gone.value(QStringLiteral("battery")).toInt(), -1);
+    QCOMPARE(gone.value(QStringLiteral("attention")).toBool(), true);
+    QCOMPARE(gone.value(QStringLiteral("lastMode")).toString(), lastMode);
+    QCOMPARE(gone.value(QStringLiteral("lastUpdate")).toString(), lastUpdate);
+    QCOMPARE(gone.value(QStringLiteral("parameters")).toString(), QStringLiteral("Not ready"));
+    QCOMPARE(gone.value(QStringLiteral("identity")).toString(), QString());
+    QCOMPARE(gone.value(QStringLiteral("missionCount")).toInt(), 0);
+
+    // The journal holds the batch's dispatch and the disconnection, each with the rows of its
+    // moment.
+    QFile journal(_audit->journalPath());
+    QVERIFY(journal.open(QIODevice::ReadOnly));
+    QList<QPair<QString, int>> events;
+    QJsonObject disconnected;
+    for (const QByteArray &line : journal.readAll().split('\n')) {
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        if (record.value(QStringLiteral("batch")).toString() != _audit->batch()) {
+            continue;
+        }
+        events.append({record.value(QStringLiteral("event")).toString(), record.value(QStringLiteral("vehicleId")).toInt()});
+        if (record.value(QStringLiteral("event")).toString() == QLatin1String("disconnected")) {
+            disconnected = record;
+        }
+    }
+    QCOMPARE(events.mid(0, 3), (QList<QPair<QString, int>>{{QStringLiteral("batch"), 0}, {QStringLiteral("mission-snapshot"), 0},
+                                                            {QStringLiteral("command-dispatched"), 3}}));
+    QCOMPARE(events.last(), (QPair<QString, int>(QStringLiteral("disconnected"), 14)));
+    const QJsonArray journalRows = disconnected.value(QStringLiteral("rows")).toArray();
+    QCOMPARE(journalRows.last().toObject().value(QStringLiteral("vehicleId")).toInt(), 14);
+    QCOMPARE(journalRows.last().toObject().value(QStringLiteral("connected")).toBool(true), false);
+
+    // The next batch without it: gone from the rows, kept in the history.
+    _audit->beginBatch(QStringLiteral("Pause"), {_px4.vehicle.data()});
+    QVERIFY(_row(14).isEmpty());
+    QVERIFY(!_audit->dispatchStopped());
+    const QVariantList archived = _audit->history().first().toMap().value(QStringLiteral("rows")).toList();
+    QCOMPARE(archived.size(), 2);
+    QCOMPARE(archived.at(1).toMap().value(QStringLiteral("vehicleId")).toInt(), 14);
+    QCOMPARE(archived.at(1).toMap().value(QStringLiteral("unsentStopped")).toBool(), true);
 }
 
 void DroviFleetAuditTest::telemetryFromTheOwnComponent()

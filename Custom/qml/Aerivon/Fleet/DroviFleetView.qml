@@ -14,12 +14,23 @@ Item {
     readonly property var controller: Aerivon.corePlugin ? Aerivon.corePlugin.fleetController : null
     readonly property bool _busy: !!controller && controller.busy
     readonly property real _margin: ScreenTools.defaultFontPixelHeight / 2
+    readonly property var _activeVehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
+    /// The audit's status rows, read again every 500 ms while the page is shown.
+    property var _statusRows: []
 
     function selectedText() {
         if (!controller || controller.selectedCount === 0) {
             return qsTr("None selected")
         }
         return controller.selectedIds.map(id => (id < 10 ? "0" : "") + id).join("、")
+    }
+
+    Timer {
+        interval: 500
+        repeat: true
+        running: page.visible && !!page.controller
+        triggeredOnStart: true
+        onTriggered: page._statusRows = page.controller.audit.rows
     }
 
     Component.onDestruction: {
@@ -84,6 +95,7 @@ Item {
             objectName: "drovi_fleetList"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.preferredHeight: 1
             clip: true
             spacing: page._margin / 2
             model: page.controller
@@ -114,6 +126,21 @@ Item {
                         .arg(model.armed ? qsTr("Armed") : qsTr("Disarmed"))
                         .arg(model.missionCount)
                 }
+            }
+        }
+
+        ScrollView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredHeight: 2
+            contentWidth: availableWidth
+            clip: true
+
+            DroviFleetStatusPanel {
+                width: parent ? parent.width : 0
+                controller: page.controller
+                viewedVehicleId: page._activeVehicle ? page._activeVehicle.id : -1
+                liveRows: page._statusRows
             }
         }
 

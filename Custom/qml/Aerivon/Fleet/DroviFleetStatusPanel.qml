@@ -1,0 +1,232 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MOX
+import Aerivon.Controls
+
+// Per-aircraft execution status of the fleet audit: one card per status row, the live rows or
+// those of an archived batch, filtered to the aircraft that need attention or still wait for a
+// confirmation. Receipts and the actual flight state are shown side by side, never merged.
+ColumnLayout {
+    id: panel
+    objectName: "drovi_fleetStatusPanel"
+
+    /// The fleet controller; its audit provides batch, history, journal and the actions.
+    property var controller: null
+    /// The aircraft the fleet view shows; the compact form shows only it.
+    property int viewedVehicleId: -1
+    /// The live rows, as the fleet view last read them.
+    property var liveRows: []
+    property bool compact: false
+
+    /// The map shows the segment end point of an issue.
+    signal showIssue(int vehicleId, var coordinate)
+
+    readonly property var audit: controller ? controller.audit : null
+    readonly property bool _live: batchChoice.currentIndex <= 0
+    readonly property var _sourceRows: {
+        if (_live || !audit) {
+            return liveRows || []
+        }
+        const entry = audit.history[batchChoice.currentIndex - 1]
+        return entry ? entry.rows : []
+    }
+    readonly property var _shownRows: {
+        const filter = filterChoice.currentIndex
+        return _sourceRows.filter(row => {
+            if (filter === 1 && !row.attention) {
+                return false
+            }
+            if (filter === 2 && !row.waiting) {
+                return false
+            }
+            if (compact && filter === 0 && row.vehicleId !== viewedVehicleId) {
+                return false
+            }
+            return true
+        })
+    }
+    readonly property real _margin: ScreenTools.defaultFontPixelHeight / 2
+
+    function checkText(state) {
+        switch (state) {
+        case "passed": return qsTr("Passed")
+        case "failed": return qsTr("Failed")
+        case "checking": return qsTr("Checking")
+        case "invalid": return qsTr("Recheck required")
+        default: return qsTr("Not checked")
+        }
+    }
+
+    spacing: _margin
+
+    MOXLabel {
+        text: qsTr("Per-aircraft execution status")
+        font.bold: true
+    }
+
+    RowLayout {
+        spacing: panel._margin
+        MOXComboBox {
+            id: filterChoice
+            objectName: "drovi_statusFilter"
+            model: [qsTr("All aircraft"), qsTr("Failures / attention"), qsTr("Awaiting confirmation")]
+        }
+        MOXComboBox {
+            id: batchChoice
+            objectName: "drovi_statusBatch"
+            Layout.fillWidth: true
+            model: {
+                const names = [panel.audit && panel.audit.batch !== "" ? panel.audit.batch : qsTr("Live aircraft")]
+                if (panel.audit) {
+                    for (const entry of panel.audit.history) {
+                        names.push(entry.batch)
+                    }
+                }
+                return names
+            }
+        }
+        MOXButton {
+            objectName: "drovi_statusExport"
+            text: qsTr("Export operation report")
+            enabled: !!panel.audit
+            onClicked: reportDialog.openForSave()
+        }
+    }
+
+    MOXLabel {
+        Layout.fillWidth: true
+        wrapMode: Text.WordWrap
+        text: qsTr("Command receipts and actual flight state are separate. Only new telemetry after dispatch confirms a target state. Stopping further takeoffs does not land aircraft; monitoring continues.")
+    }
+
+    Repeater {
+        model: panel._shownRows
+
+        delegate: Rectangle {
+            id: card
+            objectName: "drovi_statusCard_" + modelData.vehicleId
+            required property var modelData
+            property bool _expanded: false
+            readonly property bool _details: _expanded || modelData.checkState === "failed"
+
+            Layout.fillWidth: true
+            implicitHeight: cardColumn.implicitHeight + panel._margin * 2
+            color: "transparent"
+            radius: panel._margin / 2
+            border.width: modelData.attention ? 2 : 1
+            border.color: modelData.attention ? Aerivon.globalPalette.warningText : Aerivon.globalPalette.borderSubtle
+
+            ColumnLayout {
+                id: cardColumn
+                anchors.fill: parent
+                anchors.margins: panel._margin
+                spacing: panel._margin / 2
+
+                MOXLabel {
+                    Layout.fillWidth: true
+                    font.bold: true
+                    wrapMode: Text.WordWrap
+                    text: qsTr("Aircraft %1 · %2 · %3").arg(modelData.vehicleId)
+                        .arg(modelData.inBatch ? qsTr("Batch target") : qsTr("Monitor only")).arg(modelData.outcome)
+                }
+                MOXLabel {
+                    Layout.fillWidth: true
+                    wrapMode: Text.WordWrap
+                    text: qsTr("Receipts: arm %1 · start / mode %2 / %3").arg(modelData.armReceipt).arg(modelData.startReceipt).arg(modelData.modeReceipt)
+                }
+                MOXLabel {
+                    Layout.fillWidth: true
+                    wrapMode: Text.WordWrap
+                    text: qsTr("Mode: %1 · Actual: %2, %3 · Mission item: %4 · Preflight: %5")
+                        .arg(modelData.mode).arg(modelData.armed).arg(modelData.airborne)
+                        .arg(modelData.missionItem < 0 ? qsTr("Unknown") : modelData.missionItem)
+                        .arg(panel.checkText(modelData.checkState))
+                }
+                MOXLabel {
+                    visible: modelData.unsentStopped
+                    Layout.fillWidth: true
+                    wrapMode: Text.WordWrap
+                    color: Aerivon.globalPalette.warningText
+                    text: qsTr("Unsent start commands stopped · verify armed aircraft individually")
+                }
+                MOXLabel {
+                    visible: modelData.identity !== ""
+                    Layout.fillWidth: true
+                    wrapMode: Text.WordWrap
+                    color: Aerivon.globalPalette.warningText
+                    text: modelData.identity
+                }
+                MOXLabel {
+                    visible: card._details
+                    Layout.fillWidth: true
+                    wrapMode: Text.WordWrap
+                    text: qsTr("Radio: %1 · Endpoint: %2 · Heartbeat: %3 · Parameters: %4 · Last heartbeat: %5 · Last known mode: %6")
+                        .arg(modelData.radio).arg(modelData.endpoint).arg(modelData.heartbeat).arg(modelData.parameters)
+                        .arg(modelData.lastUpdate).arg(modelData.lastMode)
+                }
+                MOXLabel {
+                    visible: card._details
+                    Layout.fillWidth: true
+                    wrapMode: Text.WordWrap
+                    text: qsTr("Check: %1 · Issue item: %2 · Flight controller: %3 · Mission file: %4 · Snapshot: %5")
+                        .arg(modelData.checkDetail).arg(modelData.issueItem).arg(modelData.flightMessage)
+                        .arg(modelData.missionFile).arg(modelData.missionSnapshot)
+                }
+                RowLayout {
+                    spacing: panel._margin
+                    MOXButton {
+                        text: card._expanded ? qsTr("Hide details") : qsTr("Show details")
+                        visible: modelData.checkState !== "failed"
+                        onClicked: card._expanded = !card._expanded
+                    }
+                    MOXButton {
+                        objectName: "drovi_statusShowIssue_" + modelData.vehicleId
+                        visible: isFinite(modelData.issueLatitude) && isFinite(modelData.issueLongitude)
+                        text: qsTr("Show segment endpoint on map")
+                        onClicked: panel.showIssue(modelData.vehicleId, modelData.issueCoordinate)
+                    }
+                    MOXButton {
+                        objectName: "drovi_statusRecover_" + modelData.vehicleId
+                        visible: modelData.canRecover && panel._live
+                        text: qsTr("Confirm safe recovery on site")
+                        onClicked: panel.audit.confirmRecovery(modelData.vehicleId)
+                    }
+                }
+                MOXLabel {
+                    text: modelData.recovery
+                }
+            }
+        }
+    }
+
+    MOXLabel {
+        objectName: "drovi_statusEmpty"
+        visible: panel._shownRows.length === 0
+        text: qsTr("No matching aircraft")
+    }
+    MOXLabel {
+        objectName: "drovi_statusJournal"
+        Layout.fillWidth: true
+        visible: !!panel.audit && panel.audit.journalPath !== ""
+        wrapMode: Text.WrapAnywhere
+        text: panel.audit ? qsTr("Operation journal: %1").arg(panel.audit.journalPath) : ""
+    }
+    MOXLabel {
+        objectName: "drovi_statusStorageError"
+        Layout.fillWidth: true
+        visible: !!panel.audit && panel.audit.storageError !== ""
+        wrapMode: Text.WordWrap
+        color: Aerivon.globalPalette.warningText
+        text: panel.audit ? panel.audit.storageError : ""
+    }
+
+    MOXFileDialog {
+        id: reportDialog
+        title: qsTr("Export fleet operation report")
+        nameFilters: [qsTr("JSON report (*.json)")]
+        defaultSuffix: "json"
+        folder: Aerivon.settingsManager.appSettings.telemetrySavePath
+        onAcceptedForSave: (file) => panel.audit.exportReport(file)
+    }
+}
