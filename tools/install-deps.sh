@@ -55,6 +55,8 @@ PACKAGES=(
   libimage-exiftool-perl exiv2 libxml2-utils python3-jsonschema
   # pipeline graphs of the video tests are read back with dot
   graphviz
+  # the fleet operation journal's JSON Lines are read back with jq
+  jq
   # profiling the running program (perf record -g -p <pid>)
   linux-perf
   tar gzip zstd xz-utils bzip2 lz4 zip unzip p7zip-full
