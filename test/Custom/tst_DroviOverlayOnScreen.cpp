@@ -27,6 +27,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QJSValue>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
@@ -465,6 +466,30 @@ void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
     QVERIFY(!_item("drovi_statusCard_21"));
     QVERIFY(_item("drovi_statusFilter")->setProperty("currentIndex", 0));
     QTRY_VERIFY(_item("drovi_statusCard_21"));
+    // Opened details stay open when the rows are read again (every 500 ms): rows that differ
+    // from the last ones make new cards.
+    const QPointer<QQuickItem> cardBefore = _item("drovi_statusCard_21");
+    _click(_item("drovi_statusDetails_21"));
+    QTRY_COMPARE(_item("drovi_statusDetails_21")->property("text").toString(), QStringLiteral("Hide details"));
+    QQuickItem *const statusPanel = _item("drovi_fleetStatusPanel");
+    QVERIFY(statusPanel);
+    QVariantList changedRows = qvariant_cast<QJSValue>(statusPanel->property("liveRows")).toVariant().toList();
+    QVERIFY(!changedRows.isEmpty());
+    for (QVariant &row : changedRows) {
+        QVariantMap map = row.toMap();
+        map.insert(QStringLiteral("lastHeartbeatUtc"), QStringLiteral("changed"));
+        row = map;
+    }
+    QVERIFY(statusPanel->setProperty("liveRows", changedRows));
+    QTRY_VERIFY(cardBefore.isNull() || !cardBefore->isVisible() || !cardBefore->parentItem());
+    QQuickItem *const cardAfter = _item("drovi_statusCard_21");
+    QVERIFY(cardAfter && cardAfter != cardBefore.data());
+    QQuickItem *const detailsAfter = MainWindowTestSupport::findVisibleItem(cardAfter, QStringLiteral("drovi_statusDetails_21"));
+    QVERIFY(detailsAfter);
+    QCOMPARE(detailsAfter->property("text").toString(), QStringLiteral("Hide details"));
+    QCOMPARE(_item("drovi_statusDetails_22")->property("text").toString(), QStringLiteral("Show details"));
+    _click(_item("drovi_statusDetails_21"));
+    QTRY_COMPARE(_item("drovi_statusDetails_21")->property("text").toString(), QStringLiteral("Show details"));
     QMetaObject::invokeMethod(_window, "showFlyView");
     QTRY_VERIFY(_item("flyViewTopRightPanel"));
 

@@ -22,6 +22,10 @@ ColumnLayout {
     /// The map shows the segment end point of an issue.
     signal showIssue(int vehicleId, var coordinate)
 
+    // The aircraft whose details are open, by vehicle id: the cards are made again each time the
+    // rows are read, and an opened card stays open.
+    property var _expandedIds: ({})
+
     readonly property var audit: controller ? controller.audit : null
     readonly property bool _live: batchChoice.currentIndex <= 0
     readonly property var _sourceRows: {
@@ -107,7 +111,7 @@ ColumnLayout {
             id: card
             objectName: "drovi_statusCard_" + modelData.vehicleId
             required property var modelData
-            property bool _expanded: false
+            readonly property bool _expanded: !!panel._expandedIds[modelData.vehicleId]
             readonly property bool _details: _expanded || modelData.checkState === "failed"
 
             Layout.fillWidth: true
@@ -176,9 +180,14 @@ ColumnLayout {
                 RowLayout {
                     spacing: panel._margin
                     MOXButton {
+                        objectName: "drovi_statusDetails_" + modelData.vehicleId
                         text: card._expanded ? qsTr("Hide details") : qsTr("Show details")
                         visible: modelData.checkState !== "failed"
-                        onClicked: card._expanded = !card._expanded
+                        onClicked: {
+                            const open = Object.assign({}, panel._expandedIds)
+                            open[card.modelData.vehicleId] = !card._expanded
+                            panel._expandedIds = open
+                        }
                     }
                     MOXButton {
                         objectName: "drovi_statusShowIssue_" + modelData.vehicleId
