@@ -2,6 +2,8 @@
 
 #include "MOXGeo.h"
 
+#include "MOXMAVLink.h"
+
 #include <QtCore/QCoreApplication>
 
 #include <cmath>
@@ -9,13 +11,6 @@
 namespace DroviRoutePlan {
 
 namespace {
-
-constexpr int kCommandWaypoint = 16;
-constexpr int kCommandLand = 21;
-constexpr int kCommandTakeoff = 22;
-constexpr int kCommandChangeSpeed = 178;
-constexpr int kFrameGlobal = 0;
-constexpr int kFrameGlobalRelativeAltitude = 3;
 
 QString tr(const char *text)
 {
@@ -170,7 +165,7 @@ QList<MissionItem> translateMission(const QList<MissionItem> &leaderItems, const
     QList<MissionItem> items = leaderItems;
     MissionItem &home = items[0];
     home.setSequenceNumber(0);
-    home.setFrame(kFrameGlobal);
+    home.setFrame(MAV_FRAME_GLOBAL);
     home.setParam5(followerHome.latitude());
     home.setParam6(followerHome.longitude());
     home.setParam7(followerHome.altitude());
@@ -180,10 +175,10 @@ QList<MissionItem> translateMission(const QList<MissionItem> &leaderItems, const
         MissionItem &item = items[i];
         item.setSequenceNumber(i);
         const int command = item.command();
-        if (command == kCommandChangeSpeed) {
+        if (command == MAV_CMD_DO_CHANGE_SPEED) {
             continue;
         }
-        if ((command != kCommandWaypoint) && (command != kCommandLand) && (command != kCommandTakeoff)) {
+        if ((command != MAV_CMD_NAV_WAYPOINT) && (command != MAV_CMD_NAV_LAND) && (command != MAV_CMD_NAV_TAKEOFF)) {
             return fail(tr("Item %1 command %2 cannot be copied by translation yet. Use explicit waypoints and landing points.")
                             .arg(i)
                             .arg(command));
@@ -191,12 +186,12 @@ QList<MissionItem> translateMission(const QList<MissionItem> &leaderItems, const
         ++navigationItems;
 
         const int frame = item.frame();
-        if (((frame != kFrameGlobalRelativeAltitude) && (frame != kFrameGlobal)) || !std::isfinite(item.param7())) {
+        if (((frame != MAV_FRAME_GLOBAL_RELATIVE_ALT) && (frame != MAV_FRAME_GLOBAL)) || !std::isfinite(item.param7())) {
             return fail(tr("Item %1 altitude or frame cannot be copied. Plan terrain-relative altitudes separately.").arg(i));
         }
 
-        const bool takeoff = (command == kCommandTakeoff);
-        const bool landing = (command == kCommandLand);
+        const bool takeoff = (command == MAV_CMD_NAV_TAKEOFF);
+        const bool landing = (command == MAV_CMD_NAV_LAND);
         if (takeoff && offsetOverride.present) {
             // Each aircraft takes off where it stands.
             item.setParam5(followerPosition.latitude());
@@ -221,7 +216,7 @@ QList<MissionItem> translateMission(const QList<MissionItem> &leaderItems, const
         }
 
         const double delta = (landing && offsetOverride.present) ? (followerHome.altitude() - leaderHome.altitude()) : used.up;
-        if (frame == kFrameGlobalRelativeAltitude) {
+        if (frame == MAV_FRAME_GLOBAL_RELATIVE_ALT) {
             item.setParam7(item.param7() + delta + leaderHome.altitude() - followerHome.altitude());
         } else {
             item.setParam7(item.param7() + delta);

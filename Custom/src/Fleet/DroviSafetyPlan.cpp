@@ -2,6 +2,8 @@
 
 #include "Fleet/DroviRoutePlan.h"
 
+#include "MOXMAVLink.h"
+
 #include <QtCore/QCoreApplication>
 
 #include <algorithm>
@@ -10,14 +12,6 @@
 namespace DroviSafetyPlan {
 
 namespace {
-
-constexpr int kCommandWaypoint = 16;
-constexpr int kCommandReturnToLaunch = 20;
-constexpr int kCommandLand = 21;
-constexpr int kCommandTakeoff = 22;
-constexpr int kCommandChangeSpeed = 178;
-constexpr int kFrameGlobal = 0;
-constexpr int kFrameGlobalRelativeAltitude = 3;
 
 QString tr(const char *text)
 {
@@ -42,7 +36,7 @@ bool positionItemReadable(const MissionItem &item)
     const double p2 = item.param2();
     const double p3 = item.param3();
     const double p4 = item.param4();
-    return ((frame == kFrameGlobalRelativeAltitude) || (frame == kFrameGlobal)) && std::isfinite(item.param7()) &&
+    return ((frame == MAV_FRAME_GLOBAL_RELATIVE_ALT) || (frame == MAV_FRAME_GLOBAL)) && std::isfinite(item.param7()) &&
            std::isfinite(p1) && (p1 >= 0.0) && std::isfinite(p2) && (p2 >= 0.0) && std::isfinite(p3) && (p3 == 0.0) &&
            !std::isinf(p4);
 }
@@ -94,7 +88,7 @@ bool validateMission(int aircraftId, const QList<MissionItem> &mission, const QG
         return fail(tr("Invalid position or Home altitude."));
     }
     if ((mission.size() < kMinimumItems) || (mission.size() > kMaximumItems) ||
-        (mission.at(1).command() != kCommandTakeoff)) {
+        (mission.at(1).command() != MAV_CMD_NAV_TAKEOFF)) {
         return fail(tr("The mission must include Home, a first takeoff item, waypoints, and a final landing or RTL item "
                        "(at most 1000 items)."));
     }
@@ -121,23 +115,23 @@ bool validateMission(int aircraftId, const QList<MissionItem> &mission, const QG
         }
 
         const int command = item.command();
-        if (command == kCommandChangeSpeed) {
+        if (command == MAV_CMD_DO_CHANGE_SPEED) {
             const double speed = item.param2();
             if (!std::isfinite(speed) || (speed <= 0.0)) {
                 return fail(tr("Item %1 has an invalid speed.").arg(i));
             }
             continue;
         }
-        if (command == kCommandReturnToLaunch) {
+        if (command == MAV_CMD_NAV_RETURN_TO_LAUNCH) {
             route.segments.append(segmentBetween(previous, homePoint, i, true));
             previous = homePoint;
             finalSeen = true;
             continue;
         }
 
-        const bool takeoff = (command == kCommandTakeoff) && (i == 1);
-        const bool landing = (command == kCommandLand);
-        if (!takeoff && !landing && (command != kCommandWaypoint)) {
+        const bool takeoff = (command == MAV_CMD_NAV_TAKEOFF) && (i == 1);
+        const bool landing = (command == MAV_CMD_NAV_LAND);
+        if (!takeoff && !landing && (command != MAV_CMD_NAV_WAYPOINT)) {
             return fail(tr("Item %1 command %2 cannot be checked yet. Fleet takeoff is blocked.").arg(i).arg(command));
         }
         if (!positionItemReadable(item)) {
@@ -165,7 +159,7 @@ bool validateMission(int aircraftId, const QList<MissionItem> &mission, const QG
             return fail(tr("Item %1 coordinates are invalid or outside the 10 km check area.").arg(i));
         }
 
-        double altitude = item.param7() + ((item.frame() == kFrameGlobalRelativeAltitude) ? homeAltitude : 0.0);
+        double altitude = item.param7() + ((item.frame() == MAV_FRAME_GLOBAL_RELATIVE_ALT) ? homeAltitude : 0.0);
         if (takeoff) {
             route.takeoffAltitude = altitude - homeAltitude;
             if (!within(altitude - homeAltitude, 2.0, 120.0) || !within(altitude - position.altitude(), 2.0, 120.0)) {
