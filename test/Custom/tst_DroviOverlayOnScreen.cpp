@@ -466,9 +466,10 @@ void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
     QVERIFY(!_item("drovi_statusCard_21"));
     QVERIFY(_item("drovi_statusFilter")->setProperty("currentIndex", 0));
     QTRY_VERIFY(_item("drovi_statusCard_21"));
-    // Opened details stay open when the rows are read again (every 500 ms): rows that differ
-    // from the last ones make new cards.
+    // The rows are read again every 500 ms: the cards stay (a press is never dropped by a card
+    // made again under it), follow the new rows and keep their details open.
     const QPointer<QQuickItem> cardBefore = _item("drovi_statusCard_21");
+    QVERIFY(cardBefore);
     _click(_item("drovi_statusDetails_21"));
     QTRY_COMPARE(_item("drovi_statusDetails_21")->property("text").toString(), QStringLiteral("Hide details"));
     QQuickItem *const statusPanel = _item("drovi_fleetStatusPanel");
@@ -477,16 +478,17 @@ void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
     QVERIFY(!changedRows.isEmpty());
     for (QVariant &row : changedRows) {
         QVariantMap map = row.toMap();
-        map.insert(QStringLiteral("lastHeartbeatUtc"), QStringLiteral("changed"));
+        map.insert(QStringLiteral("lastUpdate"), QStringLiteral("changed"));
         row = map;
     }
     QVERIFY(statusPanel->setProperty("liveRows", changedRows));
-    QTRY_VERIFY(cardBefore.isNull() || !cardBefore->isVisible() || !cardBefore->parentItem());
-    QQuickItem *const cardAfter = _item("drovi_statusCard_21");
-    QVERIFY(cardAfter && cardAfter != cardBefore.data());
-    QQuickItem *const detailsAfter = MainWindowTestSupport::findVisibleItem(cardAfter, QStringLiteral("drovi_statusDetails_21"));
-    QVERIFY(detailsAfter);
-    QCOMPARE(detailsAfter->property("text").toString(), QStringLiteral("Hide details"));
+    const auto cardRow = [](QQuickItem *card) {
+        const QVariant row = card->property("row");
+        return (row.metaType() == QMetaType::fromType<QJSValue>()) ? qvariant_cast<QJSValue>(row).toVariant().toMap() : row.toMap();
+    };
+    QTRY_COMPARE(cardRow(cardBefore).value(QStringLiteral("lastUpdate")).toString(), QStringLiteral("changed"));
+    QCOMPARE(_item("drovi_statusCard_21"), cardBefore.data());
+    QCOMPARE(_item("drovi_statusDetails_21")->property("text").toString(), QStringLiteral("Hide details"));
     QCOMPARE(_item("drovi_statusDetails_22")->property("text").toString(), QStringLiteral("Show details"));
     _click(_item("drovi_statusDetails_21"));
     QTRY_COMPARE(_item("drovi_statusDetails_21")->property("text").toString(), QStringLiteral("Show details"));

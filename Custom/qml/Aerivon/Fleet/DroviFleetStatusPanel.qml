@@ -52,6 +52,19 @@ ColumnLayout {
     }
     readonly property real _margin: ScreenTools.defaultFontPixelHeight / 2
 
+    // One card per aircraft for as long as it is shown: the rows are read every 500 ms, and cards
+    // made again each time would drop a press that straddles a read and forget what is open.
+    property var _cardIds: []
+    on_ShownRowsChanged: {
+        const ids = _shownRows.map(row => row.vehicleId)
+        if (ids.length !== _cardIds.length || ids.some((id, index) => id !== _cardIds[index])) {
+            _cardIds = ids
+        }
+    }
+    function _rowFor(vehicleId) {
+        return _shownRows.find(row => row.vehicleId === vehicleId) || ({})
+    }
+
     function checkText(state) {
         switch (state) {
         case "passed": return qsTr("Passed")
@@ -105,21 +118,23 @@ ColumnLayout {
     }
 
     Repeater {
-        model: panel._shownRows
+        model: panel._cardIds
 
         delegate: Rectangle {
             id: card
-            objectName: "drovi_statusCard_" + modelData.vehicleId
+            objectName: "drovi_statusCard_" + card.row.vehicleId
+            // The vehicle id of this card; its row follows every read of the rows.
             required property var modelData
-            readonly property bool _expanded: !!panel._expandedIds[modelData.vehicleId]
-            readonly property bool _details: _expanded || modelData.checkState === "failed"
+            readonly property var row: panel._rowFor(modelData)
+            readonly property bool _expanded: !!panel._expandedIds[card.row.vehicleId]
+            readonly property bool _details: _expanded || card.row.checkState === "failed"
 
             Layout.fillWidth: true
             implicitHeight: cardColumn.implicitHeight + panel._margin * 2
             color: "transparent"
             radius: panel._margin / 2
-            border.width: modelData.attention ? 2 : 1
-            border.color: modelData.attention ? Aerivon.globalPalette.warningText : Aerivon.globalPalette.borderSubtle
+            border.width: card.row.attention ? 2 : 1
+            border.color: card.row.attention ? Aerivon.globalPalette.warningText : Aerivon.globalPalette.borderSubtle
 
             ColumnLayout {
                 id: cardColumn
@@ -131,79 +146,79 @@ ColumnLayout {
                     Layout.fillWidth: true
                     font.bold: true
                     wrapMode: Text.WordWrap
-                    text: qsTr("Aircraft %1 · %2 · %3").arg(modelData.vehicleId)
-                        .arg(modelData.inBatch ? qsTr("Batch target") : qsTr("Monitor only")).arg(modelData.outcome)
+                    text: qsTr("Aircraft %1 · %2 · %3").arg(card.row.vehicleId)
+                        .arg(card.row.inBatch ? qsTr("Batch target") : qsTr("Monitor only")).arg(card.row.outcome)
                 }
                 MOXLabel {
                     Layout.fillWidth: true
                     wrapMode: Text.WordWrap
-                    text: qsTr("Receipts: arm %1 · start / mode %2 / %3").arg(modelData.armReceipt).arg(modelData.startReceipt).arg(modelData.modeReceipt)
+                    text: qsTr("Receipts: arm %1 · start / mode %2 / %3").arg(card.row.armReceipt).arg(card.row.startReceipt).arg(card.row.modeReceipt)
                 }
                 MOXLabel {
                     Layout.fillWidth: true
                     wrapMode: Text.WordWrap
                     text: qsTr("Mode: %1 · Actual: %2, %3 · Mission item: %4 · Preflight: %5")
-                        .arg(modelData.mode).arg(modelData.armed).arg(modelData.airborne)
-                        .arg(modelData.missionItem < 0 ? qsTr("Unknown") : modelData.missionItem)
-                        .arg(panel.checkText(modelData.checkState))
+                        .arg(card.row.mode).arg(card.row.armed).arg(card.row.airborne)
+                        .arg(card.row.missionItem < 0 ? qsTr("Unknown") : card.row.missionItem)
+                        .arg(panel.checkText(card.row.checkState))
                 }
                 MOXLabel {
-                    visible: modelData.unsentStopped
+                    visible: card.row.unsentStopped
                     Layout.fillWidth: true
                     wrapMode: Text.WordWrap
                     color: Aerivon.globalPalette.warningText
                     text: qsTr("Unsent start commands stopped · verify armed aircraft individually")
                 }
                 MOXLabel {
-                    visible: modelData.identity !== ""
+                    visible: card.row.identity !== ""
                     Layout.fillWidth: true
                     wrapMode: Text.WordWrap
                     color: Aerivon.globalPalette.warningText
-                    text: modelData.identity
+                    text: card.row.identity
                 }
                 MOXLabel {
                     visible: card._details
                     Layout.fillWidth: true
                     wrapMode: Text.WordWrap
                     text: qsTr("Radio: %1 · Endpoint: %2 · Heartbeat: %3 · Parameters: %4 · Last heartbeat: %5 · Last known mode: %6")
-                        .arg(modelData.radio).arg(modelData.endpoint).arg(modelData.heartbeat).arg(modelData.parameters)
-                        .arg(modelData.lastUpdate).arg(modelData.lastMode)
+                        .arg(card.row.radio).arg(card.row.endpoint).arg(card.row.heartbeat).arg(card.row.parameters)
+                        .arg(card.row.lastUpdate).arg(card.row.lastMode)
                 }
                 MOXLabel {
                     visible: card._details
                     Layout.fillWidth: true
                     wrapMode: Text.WordWrap
                     text: qsTr("Check: %1 · Issue item: %2 · Flight controller: %3 · Mission file: %4 · Snapshot: %5")
-                        .arg(modelData.checkDetail).arg(modelData.issueItem).arg(modelData.flightMessage)
-                        .arg(modelData.missionFile).arg(modelData.missionSnapshot)
+                        .arg(card.row.checkDetail).arg(card.row.issueItem).arg(card.row.flightMessage)
+                        .arg(card.row.missionFile).arg(card.row.missionSnapshot)
                 }
                 RowLayout {
                     spacing: panel._margin
                     MOXButton {
-                        objectName: "drovi_statusDetails_" + modelData.vehicleId
+                        objectName: "drovi_statusDetails_" + card.row.vehicleId
                         text: card._expanded ? qsTr("Hide details") : qsTr("Show details")
-                        visible: modelData.checkState !== "failed"
+                        visible: card.row.checkState !== "failed"
                         onClicked: {
                             const open = Object.assign({}, panel._expandedIds)
-                            open[card.modelData.vehicleId] = !card._expanded
+                            open[card.row.vehicleId] = !card._expanded
                             panel._expandedIds = open
                         }
                     }
                     MOXButton {
-                        objectName: "drovi_statusShowIssue_" + modelData.vehicleId
-                        visible: isFinite(modelData.issueLatitude) && isFinite(modelData.issueLongitude)
+                        objectName: "drovi_statusShowIssue_" + card.row.vehicleId
+                        visible: isFinite(card.row.issueLatitude) && isFinite(card.row.issueLongitude)
                         text: qsTr("Show segment endpoint on map")
-                        onClicked: panel.showIssue(modelData.vehicleId, modelData.issueCoordinate)
+                        onClicked: panel.showIssue(card.row.vehicleId, card.row.issueCoordinate)
                     }
                     MOXButton {
-                        objectName: "drovi_statusRecover_" + modelData.vehicleId
-                        visible: modelData.canRecover && panel._live
+                        objectName: "drovi_statusRecover_" + card.row.vehicleId
+                        visible: card.row.canRecover && panel._live
                         text: qsTr("Confirm safe recovery on site")
-                        onClicked: panel.audit.confirmRecovery(modelData.vehicleId)
+                        onClicked: panel.audit.confirmRecovery(card.row.vehicleId)
                     }
                 }
                 MOXLabel {
-                    text: modelData.recovery
+                    text: card.row.recovery
                 }
             }
         }
