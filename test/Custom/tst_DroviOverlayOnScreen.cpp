@@ -432,8 +432,9 @@ void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
     QTRY_VERIFY(_item("drovi_aircraftList"));
     QTRY_VERIFY(_item("drovi_aircraft_21"));
     QTRY_VERIFY(_item("drovi_aircraft_22"));
-    Vehicle *const active = MultiVehicleManager::instance()->activeVehicle();
-    QVERIFY(active);
+    // The first aircraft becomes active a moment after it is added (a timer of the manager's).
+    Vehicle *active = nullptr;
+    QTRY_VERIFY((active = MultiVehicleManager::instance()->activeVehicle()) != nullptr);
     const QString activeName = QStringLiteral("drovi_aircraft_%1").arg(active->id());
     const QString otherName = QStringLiteral("drovi_aircraft_%1").arg(active->id() == 21 ? 22 : 21);
     QTRY_VERIFY(_item(activeName)->property("text").toString().startsWith(QStringLiteral("● Aircraft %1 · Online").arg(active->id())));
