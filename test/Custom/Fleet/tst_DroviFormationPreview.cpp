@@ -57,6 +57,17 @@ struct Snapshot
     }
 };
 
+// The columns of a table of configurations (count, shape, spacing, route, speed, altitude).
+void addConfigurationColumns()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<double>("spacing");
+    QTest::addColumn<int>("route");
+    QTest::addColumn<double>("speed");
+    QTest::addColumn<double>("altitude");
+}
+
 bool near(double actual, double expected)
 {
     return std::abs(actual - expected) < 1e-9 * std::max(1.0, std::abs(expected));
@@ -260,12 +271,7 @@ void DroviFormationPreviewTest::sampleTimeRange()
 
 void DroviFormationPreviewTest::refusedConfigurationChangesNothing_data()
 {
-    QTest::addColumn<int>("count");
-    QTest::addColumn<int>("shape");
-    QTest::addColumn<double>("spacing");
-    QTest::addColumn<int>("route");
-    QTest::addColumn<double>("speed");
-    QTest::addColumn<double>("altitude");
+    addConfigurationColumns();
 
     QTest::newRow("one aircraft") << 1 << 0 << 30.0 << 0 << 3.0 << 30.0;
     QTest::newRow("more than 16 aircraft") << 17 << 0 << 30.0 << 0 << 3.0 << 30.0;
@@ -319,12 +325,7 @@ void DroviFormationPreviewTest::refusedConfigurationChangesNothing()
 
 void DroviFormationPreviewTest::acceptedConfigurationStopsAndRewinds_data()
 {
-    QTest::addColumn<int>("count");
-    QTest::addColumn<int>("shape");
-    QTest::addColumn<double>("spacing");
-    QTest::addColumn<int>("route");
-    QTest::addColumn<double>("speed");
-    QTest::addColumn<double>("altitude");
+    addConfigurationColumns();
     QTest::newRow("upper limits") << 16 << 2 << 1000.0 << 1 << 0.1 << 500.0;
     QTest::newRow("lower limits") << 2 << 0 << 1.0 << 0 << 50.0 << 1.0;
     QTest::newRow("column") << 7 << 1 << 45.5 << 1 << 12.0 << 120.0;
