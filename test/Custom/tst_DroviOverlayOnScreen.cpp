@@ -30,6 +30,7 @@
 #include <QtQml/QJSValue>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtQuickTest/quicktest.h>
 
 class tst_DroviOverlayOnScreen : public QObject
 {
@@ -141,6 +142,9 @@ void tst_DroviOverlayOnScreen::_click(QQuickItem *item)
 {
     QVERIFY(item);
     QTRY_VERIFY(item->isVisible() && item->isEnabled());
+    // An item made a moment ago sits where its layout puts it only after the next polish: a press
+    // at its place before then lands elsewhere (or outside a clipping view).
+    QVERIFY(QQuickTest::qWaitForPolish(_window));
     const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre);
 }
@@ -475,7 +479,11 @@ void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
     QTRY_COMPARE(_item("drovi_statusDetails_21")->property("text").toString(), QStringLiteral("Hide details"));
     QQuickItem *const statusPanel = _item("drovi_fleetStatusPanel");
     QVERIFY(statusPanel);
-    QVariantList changedRows = qvariant_cast<QJSValue>(statusPanel->property("liveRows")).toVariant().toList();
+    // A var property holds a script array, or the list a read of the rows gave it.
+    const auto plain = [](const QVariant &value) {
+        return (value.metaType() == QMetaType::fromType<QJSValue>()) ? qvariant_cast<QJSValue>(value).toVariant() : value;
+    };
+    QVariantList changedRows = plain(statusPanel->property("liveRows")).toList();
     QVERIFY(!changedRows.isEmpty());
     for (QVariant &row : changedRows) {
         QVariantMap map = row.toMap();
@@ -483,10 +491,7 @@ void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
         row = map;
     }
     QVERIFY(statusPanel->setProperty("liveRows", changedRows));
-    const auto cardRow = [](QQuickItem *card) {
-        const QVariant row = card->property("row");
-        return (row.metaType() == QMetaType::fromType<QJSValue>()) ? qvariant_cast<QJSValue>(row).toVariant().toMap() : row.toMap();
-    };
+    const auto cardRow = [&plain](QQuickItem *card) { return plain(card->property("row")).toMap(); };
     QTRY_COMPARE(cardRow(cardBefore).value(QStringLiteral("lastUpdate")).toString(), QStringLiteral("changed"));
     QCOMPARE(_item("drovi_statusCard_21"), cardBefore.data());
     QCOMPARE(_item("drovi_statusDetails_21")->property("text").toString(), QStringLiteral("Hide details"));
@@ -688,6 +693,8 @@ int main(int argc, char **argv)
     if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
         return code;
     }
+    // Every icon the pages draw is logged at debug level; a failure would drown in them.
+    qputenv("QT_LOGGING_RULES", qgetenv("QT_LOGGING_RULES") + ";QmlControls.ColoredSvgImageProvider.debug=false");
     QGuiApplication app(argc, argv);
     // The device setup pages' controllers, as the program registers them.
     DeviceSetupQmlModule::ensureRegistered();
