@@ -212,9 +212,9 @@ class Extractor:
         def inside_helper(pos):
             return any(a <= pos < b for a, b in helper_params)
 
-        # tr("...")
+        # tr("...") (unless the file's own helper is called tr: its calls are read below)
         for m in re.finditer(r"(?<![\w.>:])tr\s*\(", text):
-            if self.in_comment_or_string(text, m.start()):
+            if "tr" in helpers or self.in_comment_or_string(text, m.start()):
                 continue
             place = src.where(m.start())
             got = read_cpp_literals(text, m.end())
@@ -257,6 +257,8 @@ class Extractor:
                 before = text[max(0, m.start() - 40):m.start()]
                 if re.search(r"(?:QString|char\s*\*|const\s+char\s*\*|\bauto)\s*$", before):
                     continue  # a declaration, not a call
+                if text.startswith("QT_TRANSLATE_NOOP", skip_blank(text, m.end())):
+                    continue  # read with its own context above
                 place = src.where(m.start())
                 got = read_cpp_literals(text, m.end())
                 if got is None:
