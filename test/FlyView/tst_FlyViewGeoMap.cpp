@@ -2,8 +2,9 @@
 // server, with the scripted vehicle on UDP loopback: the adapter replaces the tile map and offers
 // the same map control, the vehicle and its track are on the map, the small picture is a
 // top-down view further out that gives the full view its camera mode back, the diagnostics follow
-// "geoMapDebugUI", and pictures in 2D and 3D over the loopback tile server's terrain and imagery
-// are kept in <build>/screenshots.
+// "geoMapDebugUI", the vehicle flying a route at 10 Hz leaves its track as a red trail and is
+// followed until the operator drags the map, and pictures in 2D and 3D over the loopback tile
+// server's terrain and imagery are kept in <build>/screenshots.
 
 #include "ScreenshotTestSupport.h"
 #include "../GeoMap/GeoMapTileServer.h"
@@ -23,24 +24,34 @@
 #include "MissionManager.h"
 #include "ScriptedVehicleMission.h"
 #include "ScriptedVehicleParameters.h"
+#include "ScriptedVehicleRoute.h"
 #include "ParameterManager.h"
 #include "UnitsSettings.h"
 #include "ADSBVehicleManagerSettings.h"
 #include "SurfacePatchModel.h"
+#include "FlightPathGeometry.h"
+#include "TileMath.h"
+#include "TrajectoryPoints.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QLineF>
 #include <QtCore/QProcess>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QRegularExpression>
 #include <QtNetwork/QTcpServer>
+#include <QtTest/QSignalSpy>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
+#include <QtGui/QPolygonF>
 #include <QtPositioning/QGeoCoordinate>
+#include <QtPositioning/QGeoRectangle>
 #include <QtQml/QJSValue>
 #include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 using MainWindowTestSupport::findItem;
@@ -69,6 +80,7 @@ private slots:
     void measurementOnTheMap();
     void parameterFenceCircleOnTheMap();
     void trafficFromTheFeedAndTheVehicle();
+    void flownRouteOnTheMap();
 
 private:
     QQuickItem *_item(const char *objectName) const { return findVisibleItem(_window->contentItem(), QLatin1String(objectName)); }
@@ -90,6 +102,8 @@ private:
     static QList<QObject *> _markers(QQuickItem *overlay);
     bool _save(const QString &name, QImage *image = nullptr);
     bool _showsServedImagery(const QImage &picture, const QPointF &mapPoint) const;
+    /// The colour the tile server gives the tile of that zoom level at the coordinate.
+    static QColor _servedColour(const QGeoCoordinate &coordinate, int zoom);
 
     QString _outputDir;
     std::unique_ptr<QQmlApplicationEngine> _engine;
@@ -138,6 +152,15 @@ bool tst_FlyViewGeoMap::_save(const QString &name, QImage *image)
     return grabbed.save(_outputDir + QLatin1Char('/') + name);
 }
 
+QColor tst_FlyViewGeoMap::_servedColour(const QGeoCoordinate &coordinate, int zoom)
+{
+    const double latitude = qDegreesToRadians(coordinate.latitude());
+    const double tiles = std::ldexp(1.0, zoom);
+    const int x = int(std::floor((coordinate.longitude() + 180.0) / 360.0 * tiles));
+    const int y = int(std::floor((1.0 - std::log(std::tan(latitude) + 1.0 / std::cos(latitude)) / M_PI) / 2.0 * tiles));
+    return GeoMapTileServer::tileColour(zoom, x, y);
+}
+
 // The picture shows, at that point of the map, the colour the tile server gave the tile there (at
 // whichever zoom the surface chose).
 bool tst_FlyViewGeoMap::_showsServedImagery(const QImage &picture, const QPointF &mapPoint) const
@@ -151,12 +174,8 @@ bool tst_FlyViewGeoMap::_showsServedImagery(const QImage &picture, const QPointF
         return false;
     }
     const QColor shown = picture.pixelColor(_adapter->mapToScene(mapPoint).toPoint());
-    const double latitude = qDegreesToRadians(coordinate.latitude());
     for (int z = 0; z <= 20; ++z) {
-        const double tiles = std::ldexp(1.0, z);
-        const int x = int(std::floor((coordinate.longitude() + 180.0) / 360.0 * tiles));
-        const int y = int(std::floor((1.0 - std::log(std::tan(latitude) + 1.0 / std::cos(latitude)) / M_PI) / 2.0 * tiles));
-        const QColor served = GeoMapTileServer::tileColour(z, x, y);
+        const QColor served = _servedColour(coordinate, z);
         // Texture filtering and the colour conversion of the scene move a channel by a few steps.
         if (qAbs(served.red() - shown.red()) <= 8 && qAbs(served.green() - shown.green()) <= 8 && qAbs(served.blue() - shown.blue()) <= 8) {
             return true;
@@ -971,6 +990,266 @@ void tst_FlyViewGeoMap::measurementOnTheMap()
     QVERIFY(QMetaObject::invokeMethod(measurement, "stop"));
     QTRY_VERIFY(!path->isVisible());
     QVERIFY(!pointA->isVisible() && !pointB->isVisible());
+}
+
+namespace {
+
+// The trail's colour on screen: pure red, give or take a step of the colour conversion.
+bool isTrailRed(QRgb pixel)
+{
+    return qRed(pixel) >= 254 && qGreen(pixel) <= 1 && qBlue(pixel) <= 1;
+}
+
+// The lit wings of the dart: a strong red, but not the trail's.
+bool isDartRed(QRgb pixel)
+{
+    return !isTrailRed(pixel) && qRed(pixel) >= 100 && qRed(pixel) >= 2.5 * qGreen(pixel) && qRed(pixel) >= 2.5 * qBlue(pixel);
+}
+
+// The pixel the point lies in.
+QPoint pixelAt(const QPointF &point)
+{
+    return QPoint(int(std::floor(point.x())), int(std::floor(point.y())));
+}
+
+double distanceToSegment(const QPointF &point, const QPointF &from, const QPointF &to)
+{
+    const QPointF along = to - from;
+    const double lengthSquared = QPointF::dotProduct(along, along);
+    const double t = lengthSquared > 0.0 ? qBound(0.0, QPointF::dotProduct(point - from, along) / lengthSquared, 1.0) : 0.0;
+    const QPointF offset = point - (from + t * along);
+    return std::hypot(offset.x(), offset.y());
+}
+
+} // namespace
+
+// The active vehicle flies a route at 10 Hz over the link, 600 m west-south-west of home where
+// nothing else is drawn: its track keeps the corners of the route and nothing between them (a
+// step of 2 m or less is no point, and a turn of less than 1.5 degrees moves the last point on),
+// the trail takes the track point by point without building itself anew and is drawn pure red
+// along it and nowhere else, in 3D the dart stands at the vehicle, and the camera follows the
+// vehicle until the operator drags the map.
+void tst_FlyViewGeoMap::flownRouteOnTheMap()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/qml/")));
+    ScriptedVehicle &scripted = *_linked.scripted;
+    Vehicle *vehicle = _linked.vehicle;
+    QVERIFY(vehicle);
+    auto *tracker = _geoMap->property("positionTracker").value<MapPositionTracker *>();
+    auto *scene = _geoMap->property("scene").value<GeoScene *>();
+    auto *surface = _geoMap->property("surfaceModel").value<SurfacePatchModel *>();
+    QQuickItem *trail = findItem(_geoMap, QStringLiteral("flyViewGeoMap_flightPath"));
+    QQuickItem *marker = findItem(_geoMap, QStringLiteral("flyViewGeoMap_vehicle_1"));
+    QVERIFY(tracker && scene && surface && trail && marker);
+    auto *ribbon = qobject_cast<FlightPathGeometry *>(trail->property("_geometry").value<QObject *>());
+    QVERIFY(ribbon);
+    Fact *follow = SettingsManager::instance()->flyViewSettings()->keepMapCenteredOnVehicle();
+    const QVariant savedFollow = follow->rawValue();
+    const auto restore = qScopeGuard([&]() {
+        follow->setRawValue(savedFollow);
+        tracker->setFollowPauseInterval(MapPositionTracker::kFollowPauseMs);
+        _camera()->setMode(GeoMapCamera::Mode2D);
+    });
+    _camera()->setMode(GeoMapCamera::Mode2D);
+    QTRY_COMPARE_WITH_TIMEOUT(_camera()->tilt(), 0.0, 5000);
+    // A pause left by an earlier gesture runs out first; the operator's drag below pauses for the
+    // rest of the flight.
+    QTRY_VERIFY_WITH_TIMEOUT(!tracker->followPaused() && !tracker->userInteracting(), 15000);
+    tracker->setFollowPauseInterval(10 * 60 * 1000);
+
+    // Armed again, hovering 30 m over home: the track starts empty.
+    scripted.sendTelemetry();
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->homePosition().isValid() && vehicle->coordinate().isValid(), 10000);
+    scripted.setArmed(false);
+    scripted.sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(!vehicle->armed(), 10000);
+    ScriptedVehicle::FlightState &state = scripted.flightState();
+    state.orbitRadius = 0.0;
+    state.relativeAltitude = state.targetRelativeAltitude = 30.0;
+    scripted.setArmed(true);
+    scripted.sendHeartbeat();
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->armed(), 10000);
+    TrajectoryPoints *track = vehicle->trajectoryPoints();
+    QVERIFY(track->list().isEmpty());
+    QTRY_COMPARE(ribbon->pointCount(), 0);
+    QSignalSpy added(track, &TrajectoryPoints::pointAdded);
+    QSignalSpy moved(track, &TrajectoryPoints::updateLastPoint);
+    const int rebuilds = ribbon->fullRebuildCount();
+
+    // The route: legs from the start, then straight back to it. A corner where the heading turns
+    // by less than 1.5 degrees is no corner of the track.
+    struct Leg
+    {
+        double azimuth;
+        double metres;
+        bool cornerKept;
+    };
+    const Leg legs[] = {
+        {0.0, 48.0, true},     // then a turn of 90 degrees
+        {90.0, 24.0, true},    // 3 degrees
+        {93.0, 24.0, true},    // 87 degrees
+        {180.0, 24.0, false},  // 1 degree: the segment goes on
+        {181.0, 24.0, true},   // about 88 degrees, back to the start
+    };
+    const QGeoCoordinate start = vehicle->homePosition().atDistanceAndAzimuth(600.0, 240.0);
+    QList<QGeoCoordinate> corners = {start};
+    QList<QGeoCoordinate> kept = {start};
+    for (const Leg &leg : legs) {
+        corners << corners.constLast().atDistanceAndAzimuth(leg.metres, leg.azimuth);
+        if (leg.cornerKept) {
+            kept << corners.constLast();
+        }
+    }
+    corners << start;
+    kept << start;
+    // The imagery there, at whichever zoom the surface shows it, has neither the trail's nor the
+    // dart's colours.
+    for (int zoom = 0; zoom <= 20; ++zoom) {
+        for (const double metres : {0.0, 75.0, 150.0}) {
+            for (const double azimuth : {0.0, 90.0, 180.0, 270.0}) {
+                const QRgb served = _servedColour(start.atDistanceAndAzimuth(metres, azimuth), zoom).rgb();
+                QVERIFY2(!isTrailRed(served) && !isDartRed(served), qPrintable(QStringLiteral("imagery at zoom %1").arg(zoom)));
+            }
+        }
+    }
+    ScriptedVehicleRoute route(scripted, corners);
+
+    // Following: the camera stays on the vehicle as it flies the first leg.
+    follow->setRawValue(true);
+    route.flyTo(1);
+    QTRY_COMPARE_WITH_TIMEOUT(route.reachedCorner(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(_camera()->center().distanceTo(corners.at(1)) < 0.5, 5000);
+
+    // The operator drags the map: the camera stays where the drag left it while the vehicle
+    // flies the rest of the route.
+    const QPoint from = _geoMap->mapToScene(QPointF(_geoMap->width() * 0.35, _geoMap->height() * 0.6)).toPoint();
+    const QPoint to = from + QPoint(160, -90);
+    QTest::mousePress(_window, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 10; ++i) {
+        QTest::mouseMove(_window, from + (to - from) * i / 10);
+    }
+    QTest::mouseRelease(_window, Qt::LeftButton, Qt::NoModifier, to);
+    QVERIFY(tracker->followPaused());
+    const QGeoCoordinate dragged = _camera()->center();
+    QVERIFY2(dragged.distanceTo(corners.at(1)) > 20.0, qPrintable(QString::number(dragged.distanceTo(corners.at(1)))));
+    route.flyTo(int(corners.size()) - 1);
+    QTRY_COMPARE_WITH_TIMEOUT(route.reachedCorner(), int(corners.size()) - 1, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(tracker->vehicleCoordinate().isValid() && tracker->vehicleCoordinate().distanceTo(start) < 0.5, 5000);
+    QVERIFY2(_camera()->center().distanceTo(dragged) < 0.01, qPrintable(QString::number(_camera()->center().distanceTo(dragged))));
+
+    // The track: the kept corners. Every second step lies more than 2 m from the last point kept;
+    // each of those either starts a segment or moves the segment's end.
+    const QVariantList points = track->list();
+    QCOMPARE(points.size(), kept.size());
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const double off = points.at(i).value<QGeoCoordinate>().distanceTo(kept.at(i));
+        QVERIFY2(off < 0.05, qPrintable(QStringLiteral("point %1 is %2 m off").arg(i).arg(off)));
+    }
+    int farEnoughSteps = 1;
+    for (qsizetype leg = 0; leg + 1 < corners.size(); ++leg) {
+        farEnoughSteps += route.stepsOfLeg(int(leg)) / 2;
+    }
+    QCOMPARE(added.count(), kept.size());
+    QCOMPARE(moved.count(), farEnoughSteps - kept.size());
+
+    // The trail holds the same points, relative to the first, having built itself whole only for
+    // its first two.
+    QCOMPARE(ribbon->pointCount(), kept.size());
+    QCOMPARE(ribbon->fullRebuildCount() - rebuilds, 2);
+    const QByteArray vertices = ribbon->vertexBytes();
+    QCOMPARE(vertices.size(), kept.size() * FlightPathGeometry::kBytesPerPoint);
+    const QPointF origin = TileMath::coordinateToMercator(points.constFirst().value<QGeoCoordinate>());
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        float position[3];
+        std::memcpy(position, vertices.constData() + i * FlightPathGeometry::kBytesPerPoint, sizeof(position));
+        const QPointF expected = TileMath::coordinateToMercator(points.at(i).value<QGeoCoordinate>()) - origin;
+        QVERIFY2(qAbs(position[0] - expected.x()) < 0.01 && qAbs(position[1] - expected.y()) < 0.01 && qAbs(position[2]) < 0.01,
+                 qPrintable(QStringLiteral("vertex %1").arg(i)));
+    }
+
+    // On screen, top-down and close: the trail in red exactly along the track.
+    follow->setRawValue(false);
+    QGeoRectangle bounds(kept);
+    QVariant accepted;
+    QVERIFY(QMetaObject::invokeMethod(_adapter, "centerOnCoordinate", Q_RETURN_ARG(QVariant, accepted),
+                                      Q_ARG(QVariant, QVariant::fromValue(bounds.center()))));
+    QVERIFY(accepted.toBool());
+    QVERIFY(_adapter->setProperty("zoomLevel", 18.5));
+    QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0, 15000);
+    const auto onScreen = [&](const QGeoCoordinate &coordinate) {
+        const QVariant point = scene->screenPositionFor(coordinate);
+        return point.isValid() ? _geoMap->mapToScene(point.toPointF()) : QPointF(-1e6, -1e6);
+    };
+    const double trailAltitude = trail->property("coordinate").value<QGeoCoordinate>().altitude();
+    QList<QPointF> drawn;
+    for (const QGeoCoordinate &point : kept) {
+        drawn << onScreen(QGeoCoordinate(point.latitude(), point.longitude(), trailAltitude));
+    }
+    const QPointF vehicleAt = onScreen(marker->property("coordinate").value<QGeoCoordinate>());
+    const double iconRadius = marker->property("size").toDouble() / 2 + 2;
+    const double halfWidth = trail->property("lineWidth").toDouble() / 2;
+    QImage flat;
+    QVERIFY(_save(QStringLiteral("flyview_geomap_route_2d.png"), &flat));
+    const QRect around = QPolygonF(drawn).boundingRect().toAlignedRect().adjusted(-30, -30, 30, 30);
+    QVERIFY2(flat.rect().contains(around), "the route is on screen");
+    const auto nearestEdge = [&](const QPointF &point) {
+        double nearest = std::numeric_limits<double>::max();
+        for (qsizetype i = 0; i + 1 < drawn.size(); ++i) {
+            nearest = qMin(nearest, distanceToSegment(point, drawn.at(i), drawn.at(i + 1)));
+        }
+        return nearest;
+    };
+    for (qsizetype i = 0; i + 1 < drawn.size(); ++i) {
+        for (const double t : {0.2, 0.4, 0.6, 0.8}) {
+            const QPointF point = drawn.at(i) + t * (drawn.at(i + 1) - drawn.at(i));
+            if (QLineF(point, vehicleAt).length() > iconRadius) {
+                const QColor shown = flat.pixelColor(pixelAt(point));
+                QVERIFY2(isTrailRed(shown.rgb()), qPrintable(QStringLiteral("edge %1 at %2: %3").arg(i).arg(t).arg(shown.name())));
+            }
+        }
+    }
+    int red = 0;
+    for (int y = around.top(); y <= around.bottom(); ++y) {
+        for (int x = around.left(); x <= around.right(); ++x) {
+            if (isTrailRed(flat.pixel(x, y))) {
+                ++red;
+                const double off = nearestEdge(QPointF(x + 0.5, y + 0.5));
+                QVERIFY2(off <= halfWidth + 1.0, qPrintable(QStringLiteral("red at %1,%2, %3 px off the track").arg(x).arg(y).arg(off)));
+            }
+        }
+    }
+    QVERIFY(red > 0);
+
+    // In 3D: the dart at the vehicle instead of the icon, and the trail at flight height.
+    QQuickItem *modeButton = _item("geoMapModeButton");
+    QVERIFY(modeButton);
+    _click(modeButton);
+    QTRY_COMPARE_WITH_TIMEOUT(_camera()->tilt(), _camera()->default3DTilt(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(scene->terrainScale(), 1.0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(surface->property("pendingCount").toInt() == 0, 15000);
+    QCOMPARE(marker->property("contentOpacity2D").toDouble(), 0.0);
+    QVERIFY(marker->property("node3D").value<QObject *>());
+    const double heading = marker->property("_heading").toDouble();
+    const double closingHeading = corners.at(corners.size() - 2).azimuthTo(start);
+    QVERIFY2(qAbs(std::remainder(heading - closingHeading, 360.0)) < 1.0, qPrintable(QString::number(heading)));
+    QImage tilted;
+    QVERIFY(_save(QStringLiteral("flyview_geomap_route_3d.png"), &tilted));
+    const QPointF dartAt = onScreen(marker->property("coordinate").value<QGeoCoordinate>());
+    int dart = 0;
+    for (int y = int(dartAt.y() - iconRadius); y <= int(dartAt.y() + iconRadius); ++y) {
+        for (int x = int(dartAt.x() - iconRadius); x <= int(dartAt.x() + iconRadius); ++x) {
+            if (tilted.valid(x, y) && isDartRed(tilted.pixel(x, y))) {
+                ++dart;
+            }
+        }
+    }
+    QVERIFY2(dart >= 100, qPrintable(QString::number(dart)));
+    for (qsizetype i = 0; i + 1 < kept.size(); ++i) {
+        const QPointF middle = (onScreen(QGeoCoordinate(kept.at(i).latitude(), kept.at(i).longitude(), trailAltitude))
+                                + onScreen(QGeoCoordinate(kept.at(i + 1).latitude(), kept.at(i + 1).longitude(), trailAltitude))) / 2;
+        const QColor shown = tilted.pixelColor(pixelAt(middle));
+        QVERIFY2(isTrailRed(shown.rgb()), qPrintable(QStringLiteral("edge %1 in 3D: %2").arg(i).arg(shown.name())));
+    }
 }
 
 #include "tst_FlyViewGeoMap.moc"
