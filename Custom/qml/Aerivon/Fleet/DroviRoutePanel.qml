@@ -22,6 +22,19 @@ ColumnLayout {
     readonly property var _rows: routes ? routes.rows : []
     readonly property var _tracks: routes ? routes.tracks : []
 
+    /// The fleet's aircraft ids in row order: the leader choices.
+    property var _ids: []
+
+    function _readIds() {
+        const ids = []
+        for (let i = 0; i < memberRepeater.count; ++i) {
+            const item = memberRepeater.itemAt(i)
+            if (item) {
+                ids.push(item.vehicleId)
+            }
+        }
+        _ids = ids
+    }
     function _invalidate() {
         if (routes) {
             routes.invalidate()
@@ -53,13 +66,11 @@ ColumnLayout {
         MOXComboBox {
             id: leaderChoice
             objectName: "drovi_routeLeader"
-            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 12
-            model: panel.fleet
-            textRole: "vehicleId"
-            valueRole: "vehicleId"
+            Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 16
+            model: panel._ids.map(id => qsTr("Aircraft %1").arg(id))
             enabled: !!panel.fleet && !panel.fleet.busy
-            currentIndex: panel.fleet ? indexOfValue(panel.fleet.leaderId) : -1
-            onActivated: (index) => { panel.fleet.leaderId = valueAt(index) }
+            currentIndex: panel.fleet ? panel._ids.indexOf(panel.fleet.leaderId) : -1
+            onActivated: (index) => { panel.fleet.leaderId = panel._ids[index] }
         }
         MOXButton {
             objectName: "drovi_routePlanLeader"
@@ -77,8 +88,12 @@ ColumnLayout {
         Layout.fillWidth: true
         spacing: panel._margin
         Repeater {
+            id: memberRepeater
             model: panel.fleet
+            onItemAdded: Qt.callLater(panel._readIds)
+            onItemRemoved: Qt.callLater(panel._readIds)
             delegate: MOXCheckBox {
+                readonly property int vehicleId: model.vehicleId
                 objectName: "drovi_routeMember_" + model.vehicleId
                 text: qsTr("Aircraft %1").arg(model.vehicleId)
                 checked: model.selected
