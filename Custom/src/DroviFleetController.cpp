@@ -20,7 +20,10 @@ DroviFleetController::DroviFleetController(MultiVehicleManager *manager, QObject
     , _statusTask(_scheduler, this)
     , _audit(new DroviFleetAudit(manager, this, _scheduler))
     , _gnssModel(new DroviGnssModel(manager, this, _scheduler))
+    , _routeController(new DroviRouteController(manager, this, _scheduler))
 {
+    (void) connect(_routeController, &DroviRouteController::changed, this, &DroviFleetController::operationChanged);
+    (void) connect(this, &DroviFleetController::selectionChanged, _routeController, &DroviRouteController::invalidate);
     if (manager) {
         (void) connect(manager, &MultiVehicleManager::vehicleAdded, this, &DroviFleetController::_vehicleAdded);
         (void) connect(manager, &MultiVehicleManager::vehicleRemoved, this, &DroviFleetController::_vehicleRemoved);
@@ -96,6 +99,8 @@ void DroviFleetController::setLeaderId(int vehicleId)
         return;
     }
     _leaderId = vehicleId;
+    _routeController->invalidate();
+    _invalidatePreflight();
     emit leaderChanged();
 }
 
@@ -108,7 +113,7 @@ QList<int> DroviFleetController::selectedIds() const
 
 void DroviFleetController::setSelected(int vehicleId, bool selected)
 {
-    if (!_vehicleById(vehicleId) || (_selected.contains(vehicleId) == selected)) {
+    if (_routeController->busy() || !_vehicleById(vehicleId) || (_selected.contains(vehicleId) == selected)) {
         return;
     }
     if (selected && (_selected.size() >= kMaximumAircraft)) {
@@ -127,6 +132,9 @@ void DroviFleetController::setSelected(int vehicleId, bool selected)
 
 void DroviFleetController::selectAll(bool selected)
 {
+    if (_routeController->busy()) {
+        return;
+    }
     if (selected && (_rows.size() > kMaximumAircraft)) {
         (void) _setError(tr("More than %1 aircraft are online. Select fleet members manually.").arg(kMaximumAircraft));
         return;
@@ -191,6 +199,8 @@ void DroviFleetController::_connectVehicle(Vehicle *vehicle)
 {
     if (MissionManager *const missions = vehicle->missionManager()) {
         (void) connect(missions, &PlanManager::newMissionItemsAvailable, this, &DroviFleetController::mapRoutesChanged);
+        (void) connect(missions, &PlanManager::newMissionItemsAvailable, this, [this, vehicle]() { _finishReadback(vehicle); });
+        (void) connect(missions, &PlanManager::error, this, [this, vehicle]() { _finishReadback(vehicle); });
         (void) connect(missions, &PlanManager::inProgressChanged, this, [this]() {
             _refreshStatus();
             emit operationChanged();
@@ -269,4 +279,70 @@ bool DroviFleetController::_setError(const QString &text)
     _lastError = text;
     emit operationChanged();
     return false;
+}
+
+bool DroviFleetController::readSelectedMissions()
+{
+    if (busy() || readbackBusy() || !_manager || _selected.isEmpty()) {
+        return _setError(tr("Select aircraft and wait for the current operation to finish."));
+    }
+    QList<Vehicle *> targets;
+    for (const int id : std::as_const(_selected)) {
+        Vehicle *const vehicle = _vehicleById(id);
+        const VehicleLinkManager *const links = vehicle ? vehicle->vehicleLinkManager() : nullptr;
+        const MissionManager *const missions = vehicle ? vehicle->missionManager() : nullptr;
+        if (!vehicle || !vehicle->isInitialConnectComplete() || !links || links->communicationLost() || !missions ||
+            missions->inProgress()) {
+            return _setError(tr("Aircraft %1 is disconnected, initializing, or transferring a mission.").arg(id));
+        }
+        targets.append(vehicle);
+    }
+    _invalidatePreflight();
+    for (const Vehicle *vehicle : std::as_const(targets)) {
+        _readback.insert(static_cast<int>(vehicle->id()));
+    }
+    _lastError.clear();
+    emit operationChanged();
+    qCDebug(DroviFleetControllerLog) << "Reading back the missions of" << _readback.size() << "aircraft";
+    for (Vehicle *vehicle : std::as_const(targets)) {
+        vehicle->missionManager()->loadFromVehicle();
+    }
+    return true;
+}
+
+void DroviFleetController::_finishReadback(Vehicle *vehicle)
+{
+    if (vehicle && _readback.remove(static_cast<int>(vehicle->id()))) {
+        emit operationChanged();
+    }
+}
+
+void DroviFleetController::_invalidatePreflight()
+{
+    if (QObject *const preflight = property("preflightController").value<QObject *>()) {
+        (void) QMetaObject::invokeMethod(preflight, "invalidate");
+    }
+}
+
+bool DroviFleetController::prepareLeaderRoute(int leaderId, int shape, double forwardSpacing, double sideSpacing, double altitudeStep,
+                                              double heading)
+{
+    if (busy() || readbackBusy() || !_manager) {
+        return _setError(tr("Wait for the current operation to finish."));
+    }
+    setLeaderId(leaderId);
+    cancelPreparedAction();
+    QList<Vehicle *> followers;
+    for (const QPointer<Vehicle> &vehicle : std::as_const(_rows)) {
+        if (vehicle && _selected.contains(static_cast<int>(vehicle->id())) && (static_cast<int>(vehicle->id()) != leaderId)) {
+            followers.append(vehicle.data());
+        }
+    }
+    DroviRoutePlan::FormationParameters parameters;
+    parameters.shape = shape;
+    parameters.forwardSpacing = forwardSpacing;
+    parameters.sideSpacing = sideSpacing;
+    parameters.altitudeStep = altitudeStep;
+    parameters.heading = heading;
+    return _routeController->prepare(_vehicleById(leaderId), followers, parameters);
 }

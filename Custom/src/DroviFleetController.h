@@ -10,6 +10,7 @@
 #include "Fleet/DroviFleetAudit.h"
 #include "Fleet/DroviFormationPreview.h"
 #include "Fleet/DroviGnssModel.h"
+#include "Fleet/DroviRouteController.h"
 #include "MOXLoggingCategory.h"
 #include "ScheduledTask.h"
 
@@ -46,6 +47,7 @@ class DroviFleetController : public QAbstractListModel
     Q_PROPERTY(DroviFleetAudit *audit READ audit CONSTANT)
     Q_PROPERTY(DroviFormationPreview *formationPreview READ formationPreview CONSTANT)
     Q_PROPERTY(DroviGnssModel *gnssModel READ gnssModel CONSTANT)
+    Q_PROPERTY(DroviRouteController *routeController READ routeController CONSTANT)
 
 public:
     static constexpr int kMaximumAircraft = 16;
@@ -80,7 +82,7 @@ public:
     QVariantList mapRoutes() const { return {}; }
     int selectedCount() const { return static_cast<int>(_selected.size()); }
     int maximumAircraft() const { return kMaximumAircraft; }
-    bool busy() const { return false; }
+    bool busy() const { return _routeController->busy(); }
     bool readbackBusy() const { return !_readback.isEmpty(); }
     QString lastError() const { return _lastError; }
     QString confirmation() const { return _confirmation; }
@@ -99,6 +101,15 @@ public:
     Q_INVOKABLE bool addSimulatedAircraft();
     Q_INVOKABLE void stopSimulation() {}
 
+    /// Translated follower routes of the current selection (a child of this controller).
+    DroviRouteController *routeController() const { return _routeController; }
+    /// Asks every selected aircraft for the mission it holds; readbackBusy until all answered.
+    Q_INVOKABLE bool readSelectedMissions();
+    /// Makes `leaderId` the leader and hands it with the other selected aircraft to the route
+    /// controller's preview.
+    Q_INVOKABLE bool prepareLeaderRoute(int leaderId, int shape = DroviRoutePlan::InitialPositions, double forwardSpacing = 30.0,
+                                        double sideSpacing = 30.0, double altitudeStep = 0.0, double heading = 0.0);
+
 signals:
     void leaderChanged();
     void mapRoutesChanged();
@@ -115,6 +126,10 @@ private:
     int _rowOf(const Vehicle *vehicle) const;
     void _connectVehicle(Vehicle *vehicle);
     bool _setError(const QString &text);
+    /// The vehicle's mission read-back ended (new items or an error).
+    void _finishReadback(Vehicle *vehicle);
+    /// Read-back makes the preflight checks stale, once the fleet has a preflight controller.
+    void _invalidatePreflight();
 
     QPointer<MultiVehicleManager> _manager;
     QList<QPointer<Vehicle>> _rows;
@@ -128,4 +143,5 @@ private:
     ScheduledTask _statusTask;
     DroviFleetAudit *_audit = nullptr;
     DroviGnssModel *_gnssModel = nullptr;
+    DroviRouteController *_routeController = nullptr;
 };

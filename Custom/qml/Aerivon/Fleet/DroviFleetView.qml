@@ -15,6 +15,9 @@ Item {
     readonly property bool _busy: !!controller && controller.busy
     readonly property real _margin: ScreenTools.defaultFontPixelHeight / 2
     readonly property var _activeVehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
+    /// Aircraft whose translated route must be generated again.
+    readonly property var _regenerateIds: controller && controller.routeController
+                                          ? controller.routeController.rows.filter(row => row.regenerate).map(row => row.vehicleId) : []
     /// The audit's status rows, read again every 500 ms while the page is shown.
     property var _statusRows: []
 
@@ -39,6 +42,9 @@ Item {
                 controller.formationPreview.pause()
             }
             controller.cancelPreparedAction()
+            if (controller.routeController) {
+                controller.routeController.invalidate()
+            }
         }
     }
 
@@ -126,6 +132,12 @@ Item {
                         .arg(model.armed ? qsTr("Armed") : qsTr("Disarmed"))
                         .arg(model.missionCount)
                 }
+                MOXLabel {
+                    objectName: "drovi_fleetRegenerate_" + model.vehicleId
+                    visible: page._regenerateIds.indexOf(model.vehicleId) >= 0
+                    text: qsTr("Regenerate translated route")
+                    color: Aerivon.globalPalette.warningText
+                }
             }
         }
 
@@ -157,6 +169,31 @@ Item {
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
             text: qsTr("Operation targets · Selected: %1").arg(page.selectedText())
+        }
+        RowLayout {
+            spacing: page._margin
+            MOXButton {
+                objectName: "drovi_fleetRoutePlanning"
+                text: qsTr("Translated routes")
+                enabled: !!page.controller
+                onClicked: planningLoader.active = true
+            }
+            MOXButton {
+                objectName: "drovi_fleetReadback"
+                text: qsTr("Read back selected missions")
+                enabled: !!page.controller && page.controller.selectedCount > 0 && !page._busy && !page.controller.readbackBusy
+                onClicked: page.controller.readSelectedMissions()
+            }
+        }
+    }
+
+    Loader {
+        id: planningLoader
+        anchors.fill: parent
+        active: false
+        sourceComponent: DroviFleetPlanning {
+            fleet: page.controller
+            onCloseRequested: planningLoader.active = false
         }
     }
 }
