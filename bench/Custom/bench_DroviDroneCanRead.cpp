@@ -14,6 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 
 #include <algorithm>
@@ -67,13 +69,23 @@ public:
         return QTest::qWaitFor([this]() { return (_controller->clientNode() != 0) && !_controller->busy(); }, 10000);
     }
 
-    /// Reads the list once; the number of parameters read, 0 on failure.
+    /// Reads the list once; the number of parameters read, 0 on failure. It waits in an event loop
+    /// that wakes up with every event: QTest::qWaitFor sleeps 10 ms between its passes, which
+    /// would delay every hop of the in-process vehicle and bridge and be counted as the session's.
     int readAll()
     {
-        if (!_controller->readNode(kNode) || !QTest::qWaitFor([this]() { return !_controller->busy(); }, 120000)) {
+        if (!_controller->readNode(kNode)) {
             return 0;
         }
-        return _controller->canWrite() ? _controller->parameters()->count() : 0;
+        QEventLoop loop;
+        QObject::connect(_controller.get(), &DroviDroneCanController::changed, &loop, [this, &loop]() {
+            if (!_controller->busy()) {
+                loop.quit();
+            }
+        });
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        (void) loop.exec();
+        return (!_controller->busy() && _controller->canWrite()) ? _controller->parameters()->count() : 0;
     }
 
     ~Session()

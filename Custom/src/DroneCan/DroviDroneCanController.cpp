@@ -8,10 +8,14 @@
 #include "MultiVehicleManager.h"
 #include "ParameterManager.h"
 #include "QmlObjectListModel.h"
+#include "QtRuntimeScheduler.h"
 #include "Vehicle.h"
 #include "VehicleLinkManager.h"
 
+#include <QtCore/QTimer>
+
 #include <algorithm>
+#include <chrono>
 
 MOX_LOGGING_CATEGORY(DroviDroneCanControllerLog, "Drovi.DroneCan.DroviDroneCanController")
 
@@ -63,22 +67,21 @@ DroviDroneCanController::DroviDroneCanController(QObject *parent)
 {
 }
 
-DroviDroneCanController::DroviDroneCanController(const Timings &timings, QObject *parent)
+DroviDroneCanController::DroviDroneCanController(const Timings &timings, QObject *parent, RuntimeScheduler *scheduler)
     : QObject(parent)
     , _timings(timings)
     , _node(kArenaBytes, kMaxReceivedPayload)
+    , _scheduler(scheduler ? scheduler : new QtRuntimeScheduler(this))
+    , _clockStartUs(_scheduler->nowUs())
+    , _tickTask(_scheduler, this)
+    , _transmitTask(_scheduler, this)
     , _parameters(new QmlObjectListModel(this))
 {
+    setLinkSender(nullptr);
     MultiVehicleManager *manager = MultiVehicleManager::instance();
     connect(manager, &MultiVehicleManager::activeVehicleChanged, this, &DroviDroneCanController::_setVehicle);
     connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, this,
             &DroviDroneCanController::_mavlinkMessageReceived);
-    _clock.start();
-    _tickTimer.setInterval(_timings.tickMs);
-    connect(&_tickTimer, &QTimer::timeout, this, &DroviDroneCanController::_tick);
-    _transmitTimer.setInterval(_timings.transmitMs);
-    _transmitTimer.setTimerType(Qt::PreciseTimer);
-    connect(&_transmitTimer, &QTimer::timeout, this, &DroviDroneCanController::_sendNextFrame);
     _node.init(0, this);
     _setVehicle(manager->activeVehicle());
     emit changed();
@@ -88,6 +91,21 @@ DroviDroneCanController::~DroviDroneCanController()
 {
     stop();
     _forwardingRegistry.removeIf([this](const auto &entry) { return entry.value() == this; });
+}
+
+void DroviDroneCanController::setLinkSender(LinkSender sender)
+{
+    if (!sender) {
+        sender = [](Vehicle *vehicle, LinkInterface *link, const mavlink_message_t &message) {
+            return vehicle->sendMessageOnLinkThreadSafe(link, message);
+        };
+    }
+    _send = std::move(sender);
+}
+
+qint64 DroviDroneCanController::_now() const
+{
+    return (_scheduler->nowUs() - _clockStartUs) / 1000;
 }
 
 // ---- properties ----
@@ -247,7 +265,7 @@ bool DroviDroneCanController::start(int port)
     _message = tr("Requesting CAN forwarding, then listening for occupied node IDs.");
     qCDebug(DroviDroneCanControllerLog) << "start: port" << port << "driver" << driverIndex;
     _sendForwarding(port);
-    _tickTimer.start();
+    _tickTask.scheduleRepeating(std::chrono::milliseconds(_timings.tickMs), [this]() { _tick(); });
     emit changed();
     return true;
 }
@@ -281,7 +299,7 @@ void DroviDroneCanController::_sendForwarding(int bus)
     if (!link || !vehicle || !link->isConnected()) {
         return;
     }
-    (void) vehicle->sendMessageOnLinkThreadSafe(link.get(), DroviCanTunnel::forwardingCommand(_addressing(), bus));
+    (void) _send(vehicle, link.get(), DroviCanTunnel::forwardingCommand(_addressing(), bus));
     _lastForwardingMs = _now();
 }
 
@@ -389,6 +407,14 @@ void DroviDroneCanController::_mavlinkMessageReceived(LinkInterface *link, const
 
 void DroviDroneCanController::_sendNextFrame()
 {
+    // At most one frame per transmit period, counted from the frame that left last: a late timer
+    // does not catch up, and the first frame of a new transfer waits out the period as well.
+    const qint64 periodUs = qint64(_timings.transmitMs) * 1000;
+    const qint64 sinceLastUs = _scheduler->nowUs() - _lastFrameUs;
+    if (_node.peekTx() && (_lastFrameUs >= 0) && (sinceLastUs < periodUs)) {
+        _transmitTask.schedule(std::chrono::microseconds(periodUs - sinceLastUs), [this]() { _sendNextFrame(); });
+        return;
+    }
     if (const DroviCan::Frame *frame = _node.peekTx()) {
         const SharedLinkInterfacePtr link = _sessionLink.lock();
         Vehicle *vehicle = _vehicle.data();
@@ -396,7 +422,8 @@ void DroviDroneCanController::_sendNextFrame()
             _stopSession(tr("CAN transmission stopped because the aircraft connection changed."));
             return;
         }
-        const bool sent = vehicle->sendMessageOnLinkThreadSafe(link.get(), DroviCanTunnel::canFrame(_addressing(), _port, *frame));
+        _lastFrameUs = _scheduler->nowUs();
+        const bool sent = _send(vehicle, link.get(), DroviCanTunnel::canFrame(_addressing(), _port, *frame));
         _node.popTx();
         if (!sent) {
             _stopSession(tr("CAN transmission failed. Any transmitted changes remain unconfirmed."));
@@ -404,11 +431,9 @@ void DroviDroneCanController::_sendNextFrame()
         }
     }
     if (_node.peekTx()) {
-        if (!_transmitTimer.isActive()) {
-            _transmitTimer.start();
-        }
+        _transmitTask.schedule(std::chrono::microseconds(periodUs), [this]() { _sendNextFrame(); });
     } else {
-        _transmitTimer.stop();
+        _transmitTask.cancel();
         if (_pending.dataTypeId != 0 && _pending.sentMs < 0) {
             _pending.sentMs = _now();
         }
@@ -418,7 +443,8 @@ void DroviDroneCanController::_sendNextFrame()
 void DroviDroneCanController::_request(int dataTypeId, const QByteArray &payload, bool mutating, const Handler &handler)
 {
     const quint64 generation = _generation;
-    QTimer::singleShot(_timings.requestSpacingMs, this, [this, generation, dataTypeId, payload, mutating, handler]() {
+    (void) _scheduler->schedule(this, std::chrono::milliseconds(_timings.requestSpacingMs),
+                                [this, generation, dataTypeId, payload, mutating, handler]() {
         if ((generation != _generation) || !_sessionUsable() || !_busy || !_nodeOnline(_selectedNode)
             || (_pending.dataTypeId != 0)) {
             return;
@@ -453,7 +479,7 @@ void DroviDroneCanController::_sendRequest(int dataTypeId, const QByteArray &pay
 
 void DroviDroneCanController::_finish(const QString &message)
 {
-    _transmitTimer.stop();
+    _transmitTask.cancel();
     _node.clearTx();
     _pending = PendingRequest{};
     _restartDeadlineMs = 0;
@@ -472,8 +498,8 @@ void DroviDroneCanController::_stopSession(const QString &message)
     _registryKey = nullptr;
     _active = false;
     _acknowledged = false;
-    _tickTimer.stop();
-    _transmitTimer.stop();
+    _tickTask.cancel();
+    _transmitTask.cancel();
     _sessionLink.reset();
     ++_generation;
     _listComplete = false;

@@ -10,8 +10,8 @@
 #include "DroviCanTunnel.h"
 #include "DroviDroneCanCodec.h"
 #include "MOXLoggingCategory.h"
+#include "ScheduledTask.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QMap>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -29,6 +29,7 @@ class DroviDroneCanParameter;
 class Fact;
 class LinkInterface;
 class QmlObjectListModel;
+class RuntimeScheduler;
 class Vehicle;
 
 Q_MOC_INCLUDE("QmlObjectListModel.h")
@@ -72,6 +73,9 @@ struct Timings {
     int restartDeadlineMs = 10000;
 };
 
+/// Hands one finished message to the session link; false when it could not be sent.
+using LinkSender = std::function<bool(Vehicle *vehicle, LinkInterface *link, const mavlink_message_t &message)>;
+
 } // namespace DroviDroneCan
 
 class DroviDroneCanController : public QObject, private DroviCan::TransferListener
@@ -93,7 +97,8 @@ class DroviDroneCanController : public QObject, private DroviCan::TransferListen
 
 public:
     explicit DroviDroneCanController(QObject *parent = nullptr);
-    DroviDroneCanController(const DroviDroneCan::Timings &timings, QObject *parent);
+    /// The session's timers and clock run on scheduler (a scheduler on the Qt event loop when null).
+    DroviDroneCanController(const DroviDroneCan::Timings &timings, QObject *parent, RuntimeScheduler *scheduler = nullptr);
     ~DroviDroneCanController() override;
 
     Vehicle *vehicle() const { return _vehicle.data(); }
@@ -121,6 +126,8 @@ public:
     int droppedFrames(DroviCan::RxResult reason) const { return _node.count(reason); }
     /// Input dropped before or after the transfer layer since the session started, by reason.
     int droppedInput(DroviDroneCan::InputDrop reason) const { return _inputDrops.at(size_t(reason)); }
+    /// Replaces the final send (the vehicle's thread-safe send); a null sender restores it.
+    void setLinkSender(DroviDroneCan::LinkSender sender);
 
 signals:
     void changed();
@@ -143,7 +150,7 @@ private:
     void _finish(const QString &message);
     void _stopSession(const QString &message);
     void _resetNode();
-    qint64 _now() const { return _clock.elapsed(); }
+    qint64 _now() const;
 
     // DroviCan::TransferListener
     std::optional<uint64_t> acceptTransfer(const DroviCan::TransferHeader &header) override;
@@ -173,9 +180,12 @@ private:
     QList<QMetaObject::Connection> _vehicleConnections;
 
     DroviCan::Node _node;
-    QTimer _tickTimer;
-    QTimer _transmitTimer;
-    QElapsedTimer _clock;
+    DroviDroneCan::LinkSender _send;
+    RuntimeScheduler *_scheduler = nullptr;
+    qint64 _clockStartUs = 0;
+    ScheduledTask _tickTask;
+    ScheduledTask _transmitTask;
+    qint64 _lastFrameUs = -1; ///< the scheduler's time of the last CAN frame sent, -1 before any
 
     QMap<int, DroviDroneCan::NodeState> _nodeTable;
     QHash<int, uint8_t> _transferIds;

@@ -9,7 +9,7 @@
 // [identifier uint32 LE with bit 31 = extended frame][length uint8][8 data bytes].
 // Usage: node dronecan_node_emulator.js <busPort>
 //   stdin: JSON lines of commands ({"cmd":"set","node":125,"name":"...","value":...} and the like:
-//          silence, mode, impersonate, crowd, behave, duplicate, fill, replaceOnRestart)
+//          silence, mode, impersonate, crowd, behave, duplicate, fill, addString, replaceOnRestart)
 //   stdout: JSON lines: {"port":N} first, then {"request":...} per served request (with the
 //           number of frames and the time from its first to its last frame) and {"violation":...}
 //           when requests to a node come closer than 80 ms or a transfer is broken.
@@ -256,6 +256,9 @@ readline.createInterface({ input: process.stdin }).on('line', (line) => {
     if (c.cmd === 'set' && m) {
         const p = m.params.find((x) => x.name === c.name);
         if (p) p.value = c.value;
+    } else if (c.cmd === 'addString' && m) {
+        // A string parameter after the others (names up to 92 bytes, values up to 128 bytes).
+        m.params.push({ name: c.name, kind: 'string', value: Buffer.from(c.value, 'latin1'), def: Buffer.from([]) });
     } else if (c.cmd === 'replaceOnRestart' && m) {
         m.uniqueIdAfterRestart = Buffer.alloc(16, c.uniqueIdByte); // another module behind the same node id
     } else if (c.cmd === 'fill' && m) {

@@ -6,11 +6,13 @@
 #include "DroneCan/DroviDroneCanParameter.h"
 #include "DroneCanBusEmulation.h"
 #include "MAVLinkProtocol.h"
+#include "ManualRuntimeScheduler.h"
 #include "MultiVehicleManager.h"
 #include "ParameterManager.h"
 #include "QmlObjectListModel.h"
 #include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleParameters.h"
+#include "Vehicle.h"
 #include "VehicleLinkManager.h"
 #include "../../Vehicle/VehicleTestSupport.h"
 
@@ -79,6 +81,115 @@ QByteArray singleFrame(const QByteArray &payload, int transferId = 0)
     return payload + char(0xC0 | (transferId & 0x1F));
 }
 
+/// Every message the session hands to the vehicle's link, stamped with the session's own clock,
+/// then passed on to the vehicle's send.
+class HandOffLog
+{
+public:
+    struct Transfer {
+        DroviCan::TransferHeader header;
+        qint64 firstUs = 0; ///< its first frame
+        qint64 lastUs = 0;  ///< its last frame
+        int frames = 0;
+    };
+
+    explicit HandOffLog(const RuntimeScheduler &clock) : _clock(clock) {}
+
+    DroviDroneCan::LinkSender sender()
+    {
+        return [this](Vehicle *vehicle, LinkInterface *link, const mavlink_message_t &message) {
+            _messages.append({_clock.nowUs(), message});
+            return vehicle->sendMessageOnLinkThreadSafe(link, message);
+        };
+    }
+
+    /// The times of the forwarding commands for bus (0: forwarding off), from fromUs on.
+    QList<qint64> forwarding(int bus, qint64 fromUs) const
+    {
+        QList<qint64> out;
+        for (const auto &[atUs, message] : _messages) {
+            if ((message.msgid == MAVLINK_MSG_ID_COMMAND_LONG) && (mavlink_msg_command_long_get_command(&message) == MAV_CMD_CAN_FORWARD)
+                && (mavlink_msg_command_long_get_param1(&message) == float(bus))) {
+                out.append(atUs - fromUs);
+            }
+        }
+        return out;
+    }
+
+    QList<qint64> frameTimes() const
+    {
+        QList<qint64> out;
+        for (const auto &[atUs, message] : _messages) {
+            if (message.msgid == MAVLINK_MSG_ID_CAN_FRAME) {
+                out.append(atUs);
+            }
+        }
+        return out;
+    }
+
+    /// The CAN frames put together into transfers by their tail bytes.
+    QList<Transfer> transfers() const
+    {
+        QList<Transfer> out;
+        for (const auto &[atUs, message] : _messages) {
+            if (message.msgid != MAVLINK_MSG_ID_CAN_FRAME) {
+                continue;
+            }
+            mavlink_can_frame_t frame{};
+            mavlink_msg_can_frame_decode(&message, &frame);
+            const DroviCan::TailByte tail = DroviCan::TailByte::decode(frame.data[qBound(1, int(frame.len), 8) - 1]);
+            if (tail.startOfTransfer || out.isEmpty()) {
+                out.append({DroviCan::decodeIdentifier(frame.id), atUs, atUs, 0});
+            }
+            out.last().lastUs = atUs;
+            out.last().frames += 1;
+        }
+        return out;
+    }
+
+private:
+    const RuntimeScheduler &_clock;
+    QList<std::pair<qint64, mavlink_message_t>> _messages;
+};
+
+/// A manual clock whose every other task runs late by the given time, as timers do on a busy
+/// event loop.
+class LateRuntimeScheduler : public ManualRuntimeScheduler
+{
+public:
+    explicit LateRuntimeScheduler(std::chrono::microseconds late) : _late(late) {}
+
+    quint64 schedule(QObject *owner, std::chrono::microseconds delay, std::function<void()> callback) override
+    {
+        const bool late = (++_scheduled % 2) == 0;
+        return ManualRuntimeScheduler::schedule(owner, late ? delay + _late : delay, std::move(callback));
+    }
+
+private:
+    const std::chrono::microseconds _late;
+    quint64 _scheduled = 0;
+};
+
+/// Runs the event loop with the session's manual clock keeping pace with real time, for the
+/// cases that talk to the emulated bus (which keeps real time). Every timed step of the session
+/// still runs at its exact due time on that clock. False when done() did not come true in time.
+bool followRealTime(ManualRuntimeScheduler &clock, const std::function<bool()> &done, int timeoutMs = 10000)
+{
+    QElapsedTimer real;
+    real.start();
+    qint64 followedMs = 0;
+    while (!done()) {
+        if (real.elapsed() > timeoutMs) {
+            return false;
+        }
+        QTest::qWait(1);
+        const qint64 elapsedMs = real.elapsed();
+        clock.advanceMs(elapsedMs - followedMs);
+        followedMs = elapsedMs;
+    }
+    return true;
+}
+
 } // namespace DroneCanSessionSupport
 
 using namespace DroneCanSessionSupport;
@@ -105,6 +216,10 @@ private slots:
     void restartWithAnotherModule();
     void sessionEndings_data();
     void sessionEndings();
+    void renewalsFollowTheSessionClock_data();
+    void renewalsFollowTheSessionClock();
+    void framesAndRequestsArePaced_data();
+    void framesAndRequestsArePaced();
 
 private:
     bool _startVehicle(int forwardResult = 0, bool answer = true);
@@ -649,6 +764,124 @@ void DroviDroneCanSessionTest::sessionEndings()
         QTRY_VERIFY(!_forwarding.isEmpty() && (_forwarding.last().bus == 0.0f)); // forwarding switched off
     }
     controller.stop();
+}
+
+void DroviDroneCanSessionTest::renewalsFollowTheSessionClock_data()
+{
+    QTest::addColumn<bool>("arm"); // the session ends by arming the aircraft instead of by Stop
+
+    QTest::newRow("stop") << false;
+    QTest::newRow("aircraft armed") << true;
+}
+
+void DroviDroneCanSessionTest::renewalsFollowTheSessionClock()
+{
+    QFETCH(bool, arm);
+
+    QVERIFY(_startVehicle());
+    ManualRuntimeScheduler clock;
+    HandOffLog log(clock);
+    DroviDroneCanController controller(testTimings(), nullptr, &clock);
+    controller.setLinkSender(log.sender());
+    QTRY_VERIFY(controller.available());
+    bool acknowledged = false; // seen after the controller took it (its connection was made first)
+    connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, &controller,
+            [&](LinkInterface *, const mavlink_message_t &received) {
+                acknowledged |= (received.msgid == MAVLINK_MSG_ID_COMMAND_ACK) && (received.sysid == kSystemId)
+                    && (mavlink_msg_command_ack_get_command(&received) == MAV_CMD_CAN_FORWARD);
+            });
+    QVERIFY(controller.start(1));
+    const qint64 startUs = clock.nowUs();
+    QTRY_VERIFY(acknowledged); // over the loopback link, while the session's clock stands still
+
+    clock.advanceMs(10'000);
+    QVERIFY(controller.active());
+    QVERIFY(controller.clientNode() != 0); // the session went on listening after the acknowledgement
+    QCOMPARE(log.forwarding(1, startUs), (QList<qint64>{0, 2'000'000, 4'000'000, 6'000'000, 8'000'000, 10'000'000}));
+    QVERIFY(log.forwarding(0, startUs).isEmpty());
+
+    clock.advanceMs(500);
+    const qint64 endUs = clock.nowUs() - startUs;
+    if (arm) {
+        _linked.scripted->setArmed(true);
+        _linked.scripted->sendHeartbeat();
+        QTRY_VERIFY(!controller.active());
+    } else {
+        controller.stop();
+    }
+    QCOMPARE(log.forwarding(0, startUs), QList<qint64>{endUs});
+    clock.advanceMs(10'000);
+    QCOMPARE(log.forwarding(1, startUs).size(), 6); // no renewal after the end
+    QCOMPARE(log.forwarding(0, startUs).size(), 1);
+    QCOMPARE(clock.pendingTasks(), 0); // nothing of the session is left waiting for its time
+}
+
+void DroviDroneCanSessionTest::framesAndRequestsArePaced_data()
+{
+    QTest::addColumn<int>("lateUs"); // every other timer of the session runs this late
+
+    QTest::newRow("timers on time") << 0;
+    QTest::newRow("timers late") << 3000; // a late frame must not make the next one early
+}
+
+void DroviDroneCanSessionTest::framesAndRequestsArePaced()
+{
+    QFETCH(int, lateUs);
+
+    QVERIFY(_startVehicle());
+    // A string parameter with the longest name and value: writing it takes a 223-byte GetSet
+    // request, 33 frames with the transfer CRC.
+    const QString longName = QStringLiteral("LONG_") + QString(87, QLatin1Char('N'));
+    const QString written(128, QLatin1Char('b'));
+    QVERIFY(_bus->command(busCommand(QStringLiteral("addString"), {{QStringLiteral("node"), 125}, {QStringLiteral("name"), longName},
+                                                                     {QStringLiteral("value"), QString(128, QLatin1Char('a'))}})));
+    LateRuntimeScheduler clock{std::chrono::microseconds(lateUs)};
+    HandOffLog log(clock);
+    const DroviDroneCan::Timings timings = testTimings();
+    DroviDroneCanController controller(timings, nullptr, &clock);
+    controller.setLinkSender(log.sender());
+    QTRY_VERIFY(controller.available());
+    QVERIFY(controller.start(1));
+    QVERIFY(followRealTime(clock, [&]() { return controller.clientNode() == kClientNode; }));
+    QVERIFY(controller.readNode(125));
+    QVERIFY(followRealTime(clock, [&]() { return !controller.busy(); }));
+    QCOMPARE(controller.message(),
+             QStringLiteral("Read 4 parameters. Values can be written and independently read back; strings support UTF-8 or HEX."));
+    auto *longParameter = qobject_cast<DroviDroneCanParameter *>(controller.parameters()->get(3));
+    QVERIFY(longParameter);
+    QVERIFY(controller.writeParameter(longParameter, written, controller.generation()));
+    QVERIFY(followRealTime(clock, [&]() { return !controller.busy(); }));
+    QCOMPARE(controller.message(), QStringLiteral("Value verified by a separate read. Use Save to persist the module's current parameters."));
+    QCOMPARE(longParameter->observed(), written);
+    controller.stop();
+
+    // Never two frames within one transmit period.
+    const qint64 periodUs = qint64(timings.transmitMs) * 1000;
+    const QList<qint64> frames = log.frameTimes();
+    for (qsizetype i = 1; i < frames.size(); ++i) {
+        QVERIFY2(frames.at(i) - frames.at(i - 1) >= periodUs,
+                 qPrintable(QStringLiteral("frames %1 and %2 are %3 us apart").arg(i - 1).arg(i).arg(frames.at(i) - frames.at(i - 1))));
+    }
+    // Identity and five index reads (the fifth finds the end), then the write's identity check,
+    // read, write and read-back, all to node 125. On time, the write leaves one frame per period.
+    const QList<HandOffLog::Transfer> requests = log.transfers();
+    QCOMPARE(requests.size(), 10);
+    QCOMPARE(requests.at(8).frames, 33);
+    const qint64 writeSpanUs = requests.at(8).lastUs - requests.at(8).firstUs;
+    QVERIFY(writeSpanUs >= 32 * periodUs);
+    if (lateUs == 0) {
+        QCOMPARE(writeSpanUs, 32 * periodUs);
+    }
+    // A request starts at least the spacing after the last frame of the one before.
+    const qint64 spacingUs = qint64(timings.requestSpacingMs) * 1000;
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        QCOMPARE(requests.at(i).header.kind, DroviCan::TransferKind::Request);
+        QCOMPARE(int(requests.at(i).header.destinationNodeId), 125);
+        if (i > 0) {
+            const qint64 gapUs = requests.at(i).firstUs - requests.at(i - 1).lastUs;
+            QVERIFY2(gapUs >= spacingUs, qPrintable(QStringLiteral("request %1 follows %2 us after request %3").arg(i).arg(gapUs).arg(i - 1)));
+        }
+    }
 }
 
 QTEST_MAIN(DroviDroneCanSessionTest)
