@@ -158,5 +158,9 @@ Item {
             wrapMode: Text.WordWrap
             text: qsTr("Operation targets · Selected: %1").arg(page.selectedText())
         }
+        DroviFleetActionsPanel {
+            Layout.fillWidth: true
+            controller: page.controller
+        }
     }
 }
