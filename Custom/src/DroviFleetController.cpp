@@ -164,9 +164,9 @@ bool DroviFleetController::activate(int vehicleId)
 
 void DroviFleetController::cancelPreparedAction()
 {
-    if (_confirmation.isEmpty()) {
-        return;
-    }
+    _prepared.clear();
+    _preparedAction = -1;
+    _preparedAtMs = -1;
     _confirmation.clear();
     emit operationChanged();
 }
@@ -222,8 +222,7 @@ void DroviFleetController::_vehicleRemoved(Vehicle *vehicle)
         return;
     }
     // Whatever a prepared action named, the fleet it was confirmed for has changed.
-    _confirmation.clear();
-    emit operationChanged();
+    cancelPreparedAction();
 
     const int id = static_cast<int>(vehicle->id());
     _selected.remove(id);
@@ -232,6 +231,7 @@ void DroviFleetController::_vehicleRemoved(Vehicle *vehicle)
         _leaderId = 0;
         emit leaderChanged();
     }
+    _settleRemoved(vehicle);
     vehicle->disconnect(this);
     if (MissionManager *const missions = vehicle->missionManager()) {
         missions->disconnect(this);
@@ -251,8 +251,12 @@ void DroviFleetController::_vehicleRemoved(Vehicle *vehicle)
 
 void DroviFleetController::_refreshStatus()
 {
+    const bool resultsChanged = _settleResults();
     if (!_rows.isEmpty()) {
         emit dataChanged(index(0), index(static_cast<int>(_rows.size()) - 1), {});
+    }
+    if (resultsChanged) {
+        emit operationChanged();
     }
 }
 

@@ -25,7 +25,11 @@ class Vehicle;
 /// read everything from the vehicles when asked; a 250 ms status tick tells views to read again.
 ///
 /// The operation state (busy, read-back, confirmation, results, map routes) is published for the
-/// fleet views; the batch actions, routes and read-back that fill it come with the fleet tools.
+/// fleet views. Batch actions take two steps: prepareAction checks every selected aircraft and
+/// builds the confirmation text, executePreparedAction (within kConfirmationWindowMs) checks them
+/// again and sends one command per aircraft, one after the other, without synchronisation. Each
+/// aircraft's result is judged only by its flight-mode telemetry and settles within
+/// kOutcomeWindowMs; until then the controller is busy.
 /// The controller owns the fleet's operation journal (audit), which watches the aircraft on the
 /// same clock; fleet operations tell it when a batch begins and when they send a command.
 /// GUI thread only.
@@ -82,11 +86,11 @@ public:
     QVariantList mapRoutes() const { return {}; }
     int selectedCount() const { return static_cast<int>(_selected.size()); }
     int maximumAircraft() const { return kMaximumAircraft; }
-    bool busy() const { return _routeController->busy(); }
+    bool busy() const;
     bool readbackBusy() const { return !_readback.isEmpty(); }
     QString lastError() const { return _lastError; }
     QString confirmation() const { return _confirmation; }
-    QVariantList results() const { return {}; }
+    QVariantList results() const;
     /// The operation journal: the fleet's evidence per aircraft (a child of this controller).
     DroviFleetAudit *audit() const { return _audit; }
     /// The planning page's formation demonstration, a child of this controller.
@@ -110,6 +114,34 @@ public:
     Q_INVOKABLE bool prepareLeaderRoute(int leaderId, int shape = DroviRoutePlan::InitialPositions, double forwardSpacing = 30.0,
                                         double sideSpacing = 30.0, double altitudeStep = 0.0, double heading = 0.0);
 
+    // ---- batch actions ----
+    /// One target aircraft of the last executed batch action.
+    struct Result {
+        QPointer<Vehicle> vehicle;
+        int vehicleId = 0;
+        QString targetMode;      ///< the flight mode that confirms the action on this aircraft
+        QString status;          ///< the operator's text
+        bool pending = true;     ///< true until the result settled
+        bool dispatched = false; ///< the command was sent, or was found unnecessary
+        qint64 dispatchMs = -1;  ///< clock reading at the dispatch
+    };
+    /// How long a prepared action can still be executed (exactly this long is still accepted).
+    static constexpr qint64 kConfirmationWindowMs = 30000;
+    /// How long after its dispatch a result waits for the flight mode.
+    static constexpr qint64 kOutcomeWindowMs = 15000;
+
+    /// Checks every selected aircraft for `action` (an Action) and builds the confirmation; true
+    /// when the action is prepared. A refusal sets lastError.
+    Q_INVOKABLE bool prepareAction(int action);
+    /// Checks the prepared aircraft again and sends each its command; true when they were sent
+    /// (their outcome is reported through results). The prepared action is gone either way.
+    Q_INVOKABLE bool executePreparedAction();
+    /// The translated display name of an action (also the journal's batch name); empty for an
+    /// unknown value.
+    static QString actionName(int action);
+    /// The results of the last executed action, in the order of its targets.
+    const QList<Result> &actionResults() const { return _results; }
+
 signals:
     void leaderChanged();
     void mapRoutesChanged();
@@ -130,6 +162,27 @@ private:
     void _finishReadback(Vehicle *vehicle);
     /// Read-back makes the preflight checks stale, once the fleet has a preflight controller.
     void _invalidatePreflight();
+
+    // ---- batch actions ----
+    /// Why `vehicle` cannot take `action` now; empty when it can.
+    QString _checkAction(Vehicle *vehicle, int action) const;
+    /// Settles every pending result whose flight mode, link or time decided it; true when any
+    /// result changed.
+    bool _settleResults();
+    /// Settles the pending results of a vehicle that left the fleet.
+    void _settleRemoved(const Vehicle *vehicle);
+    bool _resultsPending() const;
+    /// Preflight hook: the preflight controller reports busy and can be cancelled. Until it is
+    /// created, nothing is busy and there is nothing to cancel.
+    bool _preflightBusy() const;
+    void _cancelPreflight();
+    qint64 _nowMs() const;
+
+    QList<QPointer<Vehicle>> _prepared;  ///< targets of the prepared action, in row order
+    int _preparedAction = -1;            ///< -1: nothing prepared
+    qint64 _preparedAtMs = -1;           ///< clock reading when the action was prepared
+    QList<Result> _results;
+    QPointer<QObject> _preflightController;  ///< the fleet preflight controller (see _preflightBusy)
 
     QPointer<MultiVehicleManager> _manager;
     QList<QPointer<Vehicle>> _rows;

@@ -15,6 +15,7 @@
 #include "DroneCan/DroneCanBusEmulation.h"
 #include "DeviceSetupQmlModule.h"
 #include "DroviCorePlugin.h"
+#include "DroviFleetController.h"
 #include "DroviPhotoLogExporter.h"
 #include "DroviSettings.h"
 #include "LinkManager.h"
@@ -47,6 +48,7 @@ private slots:
     void droneCanPageWithoutAircraft();
     void droneCanPageReadsAndWritesANode();
     void aircraftPanelListsConnectedAircraft();
+    void fleetActionAsksForConfirmation();
     void mqttPageAsksBeforeSendingAPasswordInClear();
     void mqttCatalogueImportsIntoANewConnection();
     void deviceSetupPagesWorkOnParameters();
@@ -506,6 +508,56 @@ void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
     QTRY_VERIFY(!_item("drovi_aircraftList"));
     _drovi->showFleetPanel()->setRawValue(true);
     autoConnect->autoConnectUDP()->setRawValue(false);
+}
+
+void tst_DroviOverlayOnScreen::fleetActionAsksForConfirmation()
+{
+    // The two aircraft of the panel test, armed and flying: a batch action on them waits for the
+    // operator's confirmation, and cancelling it sends nothing.
+    QCOMPARE(_aircraft.size(), size_t(2));
+    for (const std::unique_ptr<ScriptedVehicle> &aircraft : _aircraft) {
+        aircraft->setArmed(true);
+    }
+    const auto disarm = qScopeGuard([this]() {
+        for (const std::unique_ptr<ScriptedVehicle> &aircraft : _aircraft) {
+            aircraft->setArmed(false);
+        }
+    });
+    for (const uint systemId : {21u, 22u}) {
+        QTRY_VERIFY_WITH_TIMEOUT(MultiVehicleManager::instance()->getVehicleById(systemId)->armed(), 10000);
+        QTRY_VERIFY(MultiVehicleManager::instance()->getVehicleById(systemId)->airborne());
+    }
+    QList<int> receivedBefore;
+    for (const std::unique_ptr<ScriptedVehicle> &aircraft : _aircraft) {
+        receivedBefore << ScriptedVehicleCommands::install(*aircraft)->receivedCount(MAV_CMD_DO_SET_MODE);
+    }
+
+    _openPage(QStringLiteral("drovi_fleetMenu"), QStringLiteral("drovi_fleetView"));
+    QTRY_VERIFY(_item("drovi_fleetSelectAll"));
+    QVERIFY(QMetaObject::invokeMethod(_item("drovi_fleetSelectAll"), "clicked"));
+    QTRY_COMPARE(_item("drovi_fleetTargets")->property("text").toString(), QStringLiteral("Operation targets · Selected: 21、22"));
+    QVERIFY(!_item("drovi_fleetConfirm"));
+    _click(_item("drovi_fleetAction_1"));
+    QTRY_VERIFY(_item("drovi_fleetConfirm"));
+    QCOMPARE(_item("drovi_fleetConfirmText")->property("text").toString(),
+             QStringLiteral("Pause\nAircraft: 21, 22\nCommands are sent individually; synchronized execution is not guaranteed."));
+    QVERIFY(_item("drovi_fleetExecute")->isEnabled());
+    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(outputDir));
+    QVERIFY(_window->grabWindow().save(outputDir + QStringLiteral("/drovi_fleet_confirm.png")));
+
+    // A selection change drops the prepared action: the confirmation can only be cancelled.
+    auto *const plugin = qobject_cast<DroviCorePlugin *>(MOXCorePlugin::instance());
+    plugin->fleetController()->setSelected(22, false);
+    QTRY_VERIFY(!_item("drovi_fleetExecute")->isEnabled());
+    QCOMPARE(plugin->fleetController()->confirmation(), QString());
+    _click(_item("drovi_fleetCancel"));
+    QTRY_VERIFY(!_item("drovi_fleetConfirm"));
+    QVERIFY(!_item("drovi_fleetResult_21"));
+    for (size_t i = 0; i < _aircraft.size(); ++i) {
+        QCOMPARE(ScriptedVehicleCommands::install(*_aircraft.at(i))->receivedCount(MAV_CMD_DO_SET_MODE), receivedBefore.at(int(i)));
+    }
+    QMetaObject::invokeMethod(_window, "showFlyView");
 }
 
 void tst_DroviOverlayOnScreen::mqttPageAsksBeforeSendingAPasswordInClear()

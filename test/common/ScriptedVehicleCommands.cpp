@@ -79,10 +79,10 @@ ScriptedVehicleCommands::ScriptedVehicleCommands(ScriptedVehicle &vehicle)
         _handle(command);
     });
     // SET_MODE is a message, not a command: the mode changes, the next heartbeat tells it.
-    vehicle.addHandler(MAVLINK_MSG_ID_SET_MODE, [](ScriptedVehicle &v, const mavlink_message_t &message) {
+    vehicle.addHandler(MAVLINK_MSG_ID_SET_MODE, [this](ScriptedVehicle &v, const mavlink_message_t &message) {
         mavlink_set_mode_t in;
         mavlink_msg_set_mode_decode(&message, &in);
-        if (in.target_system == std::min<uint32_t>(v.options().systemId, 255)) {
+        if ((in.target_system == std::min<uint32_t>(v.options().systemId, 255)) && (!takesMode || takesMode(in.custom_mode))) {
             applyFlightMode(v, in.custom_mode);
         }
     });

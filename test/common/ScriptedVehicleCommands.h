@@ -13,6 +13,8 @@
 #include <QtCore/QMap>
 #include <QtCore/QObject>
 
+#include <functional>
+
 class ScriptedVehicleCommands : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,9 @@ public:
     /// beyond the list get the built-in behaviour.
     void script(uint16_t command, const QList<int> &results, int finalResult = MAV_RESULT_ACCEPTED);
     void clearScripts() { _scripts.clear(); }
+
+    /// Whether the vehicle takes a mode asked for with the SET_MODE message; unset: every mode.
+    std::function<bool(uint32_t customMode)> takesMode;
 
     const QList<ScriptedVehicle::Command> &received() const { return _received; }
     int receivedCount(uint16_t command) const;

@@ -185,6 +185,10 @@ Item {
                 onClicked: page.controller.readSelectedMissions()
             }
         }
+        DroviFleetActionsPanel {
+            Layout.fillWidth: true
+            controller: page.controller
+        }
     }
 
     Loader {
