@@ -16,7 +16,7 @@ Item {
 
     property var occluders: null
     property var mapControl: null
-    readonly property var customOccluders: meshPanel.visible ? [Qt.rect(meshPanel.x, meshPanel.y, meshPanel.width, meshPanel.height)] : []
+    property var customOccluders: meshPanel.visible ? [Qt.rect(meshPanel.x, meshPanel.y, meshPanel.width, meshPanel.height)] : []
 
     readonly property var meshController: Aerivon.corePlugin ? Aerivon.corePlugin.meshController : null
     readonly property var _drovi: Aerivon.settingsManager && Aerivon.settingsManager.droviSettings !== undefined
