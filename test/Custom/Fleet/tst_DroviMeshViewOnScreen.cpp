@@ -108,12 +108,12 @@ void tst_DroviMeshViewOnScreen::initTestCase()
     _drovi = plugin->droviSettings();
     QVERIFY(_drovi);
 
-    // The radio: source N1 hears N3 both ways (25 dB out, 15 dB back); N3 reports N4 without a
-    // usable value, N4 reports nothing back.
+    // The radio: source N1 hears N3 both ways (25 dB out, 20 dB back) and N4 both ways (10 dB out,
+    // 9 dB back); N3 reports N4 without a usable value, N4 reports nothing back to N3.
     QVERIFY(_radio.listen());
     const QByteArray state = "<state><mode>MESH</mode><own_node_id>1</own_node_id><own_ip>10.10.10.21</own_ip><own_mac>" + mac(1)
-                             + "</own_mac><nodes>" + node(3) + node(4) + "</nodes><topology>" + edge(1, 3, "25") + edge(3, 1, "15")
-                             + edge(3, 4, "none") + "</topology></state>";
+                             + "</own_mac><nodes>" + node(3) + node(4) + "</nodes><topology>" + edge(1, 3, "25") + edge(3, 1, "20")
+                             + edge(1, 4, "10") + edge(4, 1, "9") + edge(3, 4, "none") + "</topology></state>";
     _radio.setRoute(QString::fromLatin1(DroviMeshController::kStatePath), HttpTestServer::Response::ok(state, "text/xml"));
 
     ScriptedVehicle::Options options;
@@ -199,7 +199,7 @@ void tst_DroviMeshViewOnScreen::pageOpensFromTheSelector()
     QTRY_VERIFY(_item("drovi_meshView"));
     QVERIFY(!_item("selectViewDropdown"));
 
-    QTRY_COMPARE(_text("drovi_meshStatus"), QStringLiteral("3 / 16 nodes · 2 radio links · Source N1"));
+    QTRY_COMPARE(_text("drovi_meshStatus"), QStringLiteral("3 / 16 nodes · 3 radio links · Source N1"));
     QCOMPARE(_text("drovi_meshStatus"), _mesh->status());
     QTRY_VERIFY(_item("drovi_meshRefresh")->isEnabled());
     const int before = _radio.requestCount(QString::fromLatin1(DroviMeshController::kStatePath));
@@ -222,7 +222,7 @@ void tst_DroviMeshViewOnScreen::nodeRows_data()
     QTest::newRow("source and ground radio") << 1 << QStringLiteral("N1 · Ground · 10.10.10.21 · 02:00:00:00:00:01");
     QTest::newRow("not in the state") << 2 << QStringLiteral("N2 · Not reported");
     QTest::newRow("reported node") << 3 << QStringLiteral("N3 · 10.10.10.23 · 02:00:00:00:00:03");
-    QTest::newRow("reported node without links back") << 4 << QStringLiteral("N4 · 10.10.10.24 · 02:00:00:00:00:04");
+    QTest::newRow("another reported node") << 4 << QStringLiteral("N4 · 10.10.10.24 · 02:00:00:00:00:04");
     QTest::newRow("last node") << 16 << QStringLiteral("N16 · Not reported");
 }
 
@@ -244,7 +244,9 @@ void tst_DroviMeshViewOnScreen::graphLines_data()
     QTest::addColumn<bool>("dashed");
 
     QTest::newRow("above 20 dB") << 1 << 3 << QStringLiteral("#32b86b") << false;
-    QTest::newRow("10 to 20 dB") << 3 << 1 << QStringLiteral("#e5b82e") << false;
+    QTest::newRow("20 dB is not above 20") << 3 << 1 << QStringLiteral("#e5b82e") << false;
+    QTest::newRow("10 dB") << 1 << 4 << QStringLiteral("#e5b82e") << false;
+    QTest::newRow("below 10 dB") << 4 << 1 << QStringLiteral("#df5b5b") << false;
     QTest::newRow("no usable value") << 3 << 4 << QStringLiteral("#8492a2") << true;
 }
 
@@ -256,8 +258,8 @@ void tst_DroviMeshViewOnScreen::graphLines()
     QFETCH(bool, dashed);
     QQuickItem *const graph = _onPage(QStringLiteral("drovi_meshGraph"));
     QVERIFY(graph);
-    // One line per reported direction: three, the unreported N4 → N3 has none.
-    QTRY_COMPARE(jsList(graph->property("segments")).size(), 3);
+    // One line per reported direction: five, the unreported N4 → N3 has none.
+    QTRY_COMPARE(jsList(graph->property("segments")).size(), 5);
     QVariantMap line;
     for (const QVariant &segment : jsList(graph->property("segments"))) {
         const QVariantMap map = segment.toMap();
@@ -295,7 +297,7 @@ void tst_DroviMeshViewOnScreen::graphHoverAndFocus()
     hover(3, 4);
     QTRY_COMPARE(_pageText("drovi_meshGraphLinkText"), QStringLiteral("N3 → N4: Unknown\nN4 → N3: Not reported"));
     hover(1, 3);
-    QTRY_COMPARE(_pageText("drovi_meshGraphLinkText"), QStringLiteral("N1 → N3: 25 dB\nN3 → N1: 15 dB"));
+    QTRY_COMPARE(_pageText("drovi_meshGraphLinkText"), QStringLiteral("N1 → N3: 25 dB\nN3 → N1: 20 dB"));
     QTest::mouseMove(_window, graph->mapToScene(QPointF(2, 2)).toPoint());
     QTRY_VERIFY(!_onPage("drovi_meshGraphLinkText"));
 
@@ -341,7 +343,7 @@ void tst_DroviMeshViewOnScreen::bindingFromThePage()
     // A successful bind clears the message.
     _item("drovi_meshBindId_4")->setProperty("text", QStringLiteral("0"));
     _click(_item("drovi_meshBind_4"));
-    QTRY_COMPARE(_text("drovi_meshStatus"), QStringLiteral("3 / 16 nodes · 2 radio links · Source N1"));
+    QTRY_COMPARE(_text("drovi_meshStatus"), QStringLiteral("3 / 16 nodes · 3 radio links · Source N1"));
     _saveScreenshot(QStringLiteral("drovi_mesh_page.png"));
 }
 
@@ -350,16 +352,22 @@ void tst_DroviMeshViewOnScreen::flyViewPanelAndMap()
     QMetaObject::invokeMethod(_window, "showFlyView");
     QTRY_VERIFY(_item("drovi_meshPanel"));
     QQuickItem *const panel = _item("drovi_meshPanel");
-    QTRY_COMPARE(_text("drovi_meshPanelStatus"), QStringLiteral("3 / 16 nodes · 2 radio links · Source N1"));
+    QTRY_COMPARE(_text("drovi_meshPanelStatus"), QStringLiteral("3 / 16 nodes · 3 radio links · Source N1"));
     QQuickItem *const panelGraph = _item("drovi_meshPanelGraph");
     QVERIFY(panelGraph);
-    QTRY_COMPARE(jsList(panelGraph->property("segments")).size(), 3);
+    QTRY_COMPARE(jsList(panelGraph->property("segments")).size(), 5);
     // The panel is the layer's only occluder.
     QQuickItem *const layer = _item("flyView_customLayer");
     QVERIFY(layer);
     const QVariantList occluders = jsList(layer->property("customOccluders"));
     QCOMPARE(occluders.size(), 1);
     QCOMPARE(occluders.first().toRectF(), QRectF(panel->x(), panel->y(), panel->width(), panel->height()));
+    // It sits right of the tool strip and below the map scale, never under them.
+    const QObject *const widgets = layer->property("occluders").value<QObject *>();
+    QVERIFY(widgets);
+    QVERIFY(panel->x() > widgets->property("toolStrip").toRectF().right());
+    QVERIFY(panel->y() > widgets->property("mapScale").toRectF().bottom());
+    QVERIFY(panel->width() > 0 && panel->height() > 0);
 
     // On the map: the ground radio at its position and node 3 at its aircraft's, joined by the
     // two directions of their link. Node 4 has no aircraft and stays off the map.
