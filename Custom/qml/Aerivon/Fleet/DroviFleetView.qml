@@ -17,6 +17,9 @@ Item {
     readonly property var _activeVehicle: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.activeVehicle : null
     /// The audit's status rows, read again every 500 ms while the page is shown.
     property var _statusRows: []
+    /// The controller's map routes, read again with the rows when they changed since.
+    property var _mapRoutes: []
+    property bool _mapRoutesChanged: true
 
     function selectedText() {
         if (!controller || controller.selectedCount === 0) {
@@ -30,7 +33,46 @@ Item {
         repeat: true
         running: page.visible && !!page.controller
         triggeredOnStart: true
-        onTriggered: page._statusRows = page.controller.audit.rows
+        onTriggered: {
+            page._statusRows = page.controller.audit.rows
+            if (page._mapRoutesChanged) {
+                page._mapRoutesChanged = false
+                page._mapRoutes = page.controller.mapRoutes
+            }
+        }
+    }
+    Connections {
+        target: page.controller
+        function onMapRoutesChanged() { page._mapRoutesChanged = true }
+    }
+
+    MOXPopupDialogFactory {
+        id: gnssDialogFactory
+        dialogComponent: Component {
+            MOXPopupDialog {
+                objectName: "drovi_gnssDialog"
+                title: qsTr("Fleet RTK / GNSS status")
+                buttons: Dialog.Close
+                ScrollView {
+                    implicitWidth: ScreenTools.defaultFontPixelWidth * 90
+                    implicitHeight: Math.min(gnssPanel.implicitHeight, page.height * 0.7)
+                    contentWidth: availableWidth
+                    clip: true
+                    DroviGnssPanel {
+                        id: gnssPanel
+                        width: parent ? parent.width : 0
+                        model: page.controller ? page.controller.gnssModel : null
+                        onInspectVehicle: (vehicleId) => {
+                            page.controller.activate(vehicleId)
+                            fleetMap.centreOnVehicle(vehicleId)
+                        }
+                        onCorrectionSourcesRequested: mainWindow.showTool(qsTr("RTK correction sources"),
+                                                                          "qrc:/Custom/qml/Aerivon/Fleet/DroviRtkSourcesView.qml",
+                                                                          "/InstrumentValueIcons/usb.svg")
+                    }
+                }
+            }
+        }
     }
 
     Component.onDestruction: {
@@ -47,11 +89,21 @@ Item {
         anchors.margins: ScreenTools.defaultFontPixelHeight
         spacing: page._margin
 
-        MOXLabel {
-            objectName: "drovi_fleetTitle"
-            text: qsTr("reruzaraz Fleet control")
-            font.bold: true
-            font.pointSize: ScreenTools.mediumFontPointSize
+        RowLayout {
+            spacing: page._margin
+            MOXLabel {
+                objectName: "drovi_fleetTitle"
+                Layout.fillWidth: true
+                text: qsTr("reruzaraz Fleet control")
+                font.bold: true
+                font.pointSize: ScreenTools.mediumFontPointSize
+            }
+            MOXButton {
+                objectName: "drovi_fleetRtkStatus"
+                text: qsTr("RTK status")
+                enabled: !!page.controller
+                onClicked: gnssDialogFactory.open()
+            }
         }
         MOXLabel {
             objectName: "drovi_fleetMembers"
@@ -115,7 +167,11 @@ Item {
                     objectName: "drovi_fleetActivate_" + model.vehicleId
                     text: qsTr("Aircraft %1 · SysID %1").arg(model.vehicleId)
                     enabled: model.online
-                    onClicked: page.controller.activate(model.vehicleId)
+                    onClicked: {
+                        if (page.controller.activate(model.vehicleId)) {
+                            fleetMap.centreOnVehicle(model.vehicleId)
+                        }
+                    }
                 }
                 MOXLabel {
                     Layout.fillWidth: true
@@ -126,6 +182,31 @@ Item {
                         .arg(model.armed ? qsTr("Armed") : qsTr("Disarmed"))
                         .arg(model.missionCount)
                 }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredHeight: 3
+            spacing: page._margin
+
+            DroviFleetMap {
+                id: fleetMap
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                routes: page._mapRoutes
+                statusRows: page._statusRows
+                viewedVehicleId: page._activeVehicle ? page._activeVehicle.id : -1
+                onVehicleChosen: (vehicleId) => page.controller.activate(vehicleId)
+            }
+            DroviAttitudeCard {
+                objectName: "drovi_fleetAttitudeCard"
+                Layout.alignment: Qt.AlignTop
+                Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 28
+                vehicle: page._activeVehicle
+                compact: true
+                viewButtonVisible: false
             }
         }
 
@@ -141,6 +222,7 @@ Item {
                 controller: page.controller
                 viewedVehicleId: page._activeVehicle ? page._activeVehicle.id : -1
                 liveRows: page._statusRows
+                onShowIssue: (vehicleId, coordinate) => fleetMap.focusIssue(vehicleId, coordinate)
             }
         }
 
