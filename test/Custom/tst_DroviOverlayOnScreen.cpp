@@ -30,6 +30,7 @@
 #include <QtQml/QJSValue>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtQuickTest/quicktest.h>
 
 class tst_DroviOverlayOnScreen : public QObject
 {
@@ -141,6 +142,9 @@ void tst_DroviOverlayOnScreen::_click(QQuickItem *item)
 {
     QVERIFY(item);
     QTRY_VERIFY(item->isVisible() && item->isEnabled());
+    // Where the user sees it: an item just made is placed by the window's next layout pass (a
+    // window that keeps animating is clicked after the wait all the same).
+    (void) QQuickTest::qWaitForPolish(_window);
     const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre);
 }

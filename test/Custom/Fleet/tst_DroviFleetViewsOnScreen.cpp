@@ -18,6 +18,7 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest/QSignalSpy>
 
 class tst_DroviFleetViewsOnScreen : public QObject
@@ -177,6 +178,19 @@ void tst_DroviFleetViewsOnScreen::fleetMapDrawsRoutes()
                                           Q_ARG(bool, true)));
         QVERIFY2(!qIsNaN(point.x()) && !qIsNaN(point.y()), qPrintable(QString::number(vehicle->id())));
     }
+
+    // A click on the status panel beside the map reaches it, also on cards made again by its filter.
+    QVERIFY(_item("drovi_statusFilter")->setProperty("currentIndex", 2));
+    QTRY_VERIFY(_item("drovi_statusEmpty"));
+    QVERIFY(_item("drovi_statusFilter")->setProperty("currentIndex", 0));
+    QTRY_VERIFY(_item("drovi_statusCard_41"));
+    QQuickItem *const details = _item("drovi_statusDetails_41");
+    QVERIFY(details);
+    // Where the user sees it: once the window has laid out the new card.
+    QVERIFY(QQuickTest::qWaitForPolish(_window));
+    const QPoint centre = details->mapToScene(QPointF(details->width() / 2, details->height() / 2)).toPoint();
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre);
+    QTRY_COMPARE(details->property("text").toString(), QStringLiteral("Hide details"));
 
     // A failed check at item 3 of aircraft 41 marks that leg.
     QQuickItem *const fleetMap = _item("drovi_fleetMap");

@@ -185,44 +185,52 @@ Item {
             }
         }
 
+        // The fleet map in the centre; the status panel and the viewed aircraft's attitude beside it.
         RowLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.preferredHeight: 3
+            Layout.preferredHeight: 4
             spacing: page._margin
 
             DroviFleetMap {
                 id: fleetMap
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                Layout.preferredWidth: 1
                 routes: page._mapRoutes
                 statusRows: page._statusRows
                 viewedVehicleId: page._activeVehicle ? page._activeVehicle.id : -1
                 onVehicleChosen: (vehicleId) => page.controller.activate(vehicleId)
             }
-            DroviAttitudeCard {
-                objectName: "drovi_fleetAttitudeCard"
-                Layout.alignment: Qt.AlignTop
-                Layout.preferredWidth: ScreenTools.defaultFontPixelWidth * 28
-                vehicle: page._activeVehicle
-                compact: true
-                viewButtonVisible: false
-            }
-        }
 
-        ScrollView {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.preferredHeight: 2
-            contentWidth: availableWidth
-            clip: true
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: 1
+                spacing: page._margin
 
-            DroviFleetStatusPanel {
-                width: parent ? parent.width : 0
-                controller: page.controller
-                viewedVehicleId: page._activeVehicle ? page._activeVehicle.id : -1
-                liveRows: page._statusRows
-                onShowIssue: (vehicleId, coordinate) => fleetMap.focusIssue(vehicleId, coordinate)
+                ScrollView {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    contentWidth: availableWidth
+                    clip: true
+
+                    DroviFleetStatusPanel {
+                        width: parent ? parent.width : 0
+                        controller: page.controller
+                        viewedVehicleId: page._activeVehicle ? page._activeVehicle.id : -1
+                        liveRows: page._statusRows
+                        onShowIssue: (vehicleId, coordinate) => fleetMap.focusIssue(vehicleId, coordinate)
+                    }
+                }
+
+                DroviAttitudeCard {
+                    objectName: "drovi_fleetAttitudeCard"
+                    Layout.fillWidth: true
+                    vehicle: page._activeVehicle
+                    compact: true
+                    viewButtonVisible: false
+                }
             }
         }
 
