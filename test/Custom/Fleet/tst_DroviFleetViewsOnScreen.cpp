@@ -1,8 +1,9 @@
 // The fleet views in the running main window under a virtual X server, with two scripted aircraft
 // on loopback UDP links of their own: the fleet map drawing each aircraft's route with its start,
 // landing and return labels, a failed check's leg and a focused issue; the fleet GNSS panel with
-// an RTK-fixed and an RTK-float aircraft (the second also with GPS2 and RTK corrections); and the
-// attitude page with a live attitude next to one that a zero quaternion made invalid. Screenshots
+// an RTK-fixed and an RTK-float aircraft (the second also with GPS2 and RTK corrections); the
+// attitude page with a live attitude next to one that a zero quaternion made invalid; and the
+// active aircraft's attitude card in the flight view. Screenshots
 // go to $MOX_TEST_BINARY_DIR/screenshots.
 
 #include "ScreenshotTestSupport.h"
@@ -29,6 +30,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
 
+    void flightViewShowsTheActiveAttitude();
     void fleetMapDrawsRoutes();
     void gnssPanelShowsEachReceiver();
     void attitudePageShowsEachAircraft();
@@ -146,6 +148,20 @@ void tst_DroviFleetViewsOnScreen::_screenshot(const QString &name)
     const QImage image = _window->grabWindow();
     QVERIFY(ScreenshotTestSupport::distinctColors(image) > 20);
     QVERIFY(image.save(outputDir + QLatin1Char('/') + name));
+}
+
+void tst_DroviFleetViewsOnScreen::flightViewShowsTheActiveAttitude()
+{
+    // The flight view's aircraft panel: a compact card of the active aircraft, following it.
+    QMetaObject::invokeMethod(_window, "showFlyView");
+    QTRY_VERIFY(_item("flyViewTopRightPanel"));
+    MultiVehicleManager::instance()->setActiveVehicle(_fixed.vehicle);
+    QTRY_VERIFY(_item("drovi_osdAttitudeCard"));
+    QTRY_COMPARE(_text("drovi_attitudeStatus_41"), QStringLiteral("Live attitude"));
+    QVERIFY(!_item("drovi_attitudeViewAircraft_41"));
+    MultiVehicleManager::instance()->setActiveVehicle(_floating.vehicle);
+    QTRY_COMPARE(_text("drovi_attitudeStatus_42"), QStringLiteral("Live attitude"));
+    QVERIFY(!_item("drovi_attitudeStatus_41"));
 }
 
 void tst_DroviFleetViewsOnScreen::fleetMapDrawsRoutes()
