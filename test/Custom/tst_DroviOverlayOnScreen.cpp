@@ -479,7 +479,10 @@ void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
     QTRY_COMPARE(_item("drovi_statusDetails_21")->property("text").toString(), QStringLiteral("Hide details"));
     QQuickItem *const statusPanel = _item("drovi_fleetStatusPanel");
     QVERIFY(statusPanel);
-    QVariantList changedRows = qvariant_cast<QJSValue>(statusPanel->property("liveRows")).toVariant().toList();
+    // The rows as QML holds them: a JavaScript array, or the list it was given.
+    const QVariant liveRows = statusPanel->property("liveRows");
+    QVariantList changedRows = (liveRows.metaType() == QMetaType::fromType<QJSValue>()) ? qvariant_cast<QJSValue>(liveRows).toVariant().toList()
+                                                                                         : liveRows.toList();
     QVERIFY(!changedRows.isEmpty());
     for (QVariant &row : changedRows) {
         QVariantMap map = row.toMap();
