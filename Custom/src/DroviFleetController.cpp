@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "FirmwarePlugin.h"
+#include "Fleet/DroviFleetMapRoutes.h"
 #include "MissionManager.h"
 #include "MultiVehicleManager.h"
 #include "QmlObjectListModel.h"
@@ -201,12 +202,14 @@ void DroviFleetController::_connectVehicle(Vehicle *vehicle)
         (void) connect(missions, &PlanManager::newMissionItemsAvailable, this, &DroviFleetController::mapRoutesChanged);
         (void) connect(missions, &PlanManager::newMissionItemsAvailable, this, [this, vehicle]() { _finishReadback(vehicle); });
         (void) connect(missions, &PlanManager::error, this, [this, vehicle]() { _finishReadback(vehicle); });
+        (void) connect(missions, &PlanManager::sendComplete, this, [this, vehicle]() { _recordUploadPosition(vehicle); });
         (void) connect(missions, &PlanManager::inProgressChanged, this, [this]() {
             _refreshStatus();
             emit operationChanged();
         });
     }
     (void) connect(vehicle, &Vehicle::homePositionChanged, this, &DroviFleetController::mapRoutesChanged);
+    (void) connect(vehicle, &Vehicle::coordinateChanged, this, [this, vehicle]() { _recordFirstPosition(vehicle); });
     (void) connect(vehicle, &Vehicle::armedChanged, this, &DroviFleetController::_refreshStatus);
     (void) connect(vehicle, &Vehicle::flightModeChanged, this, &DroviFleetController::_refreshStatus);
     (void) connect(vehicle, &Vehicle::initialConnectComplete, this, &DroviFleetController::_refreshStatus);
@@ -227,6 +230,7 @@ void DroviFleetController::_vehicleRemoved(Vehicle *vehicle)
     const int id = static_cast<int>(vehicle->id());
     _selected.remove(id);
     _readback.remove(id);
+    _startPositions.remove(id);
     if (_leaderId == id) {
         _leaderId = 0;
         emit leaderChanged();
@@ -349,4 +353,48 @@ bool DroviFleetController::prepareLeaderRoute(int leaderId, int shape, double fo
     parameters.altitudeStep = altitudeStep;
     parameters.heading = heading;
     return _routeController->prepare(_vehicleById(leaderId), followers, parameters);
+QVariantList DroviFleetController::mapRoutes() const
+{
+    QVariantList routes;
+    for (const QPointer<Vehicle> &vehicle : std::as_const(_rows)) {
+        const MissionManager *const missions = vehicle ? vehicle->missionManager() : nullptr;
+        if (!missions || missions->inProgress()) {
+            continue;
+        }
+        QList<MissionItem> items;
+        items.reserve(missions->missionItems().size());
+        for (const MissionItem *item : missions->missionItems()) {
+            items.append(*item);
+        }
+        const int id = static_cast<int>(vehicle->id());
+        const QGeoCoordinate home = vehicle->homePosition();
+        const QGeoCoordinate start = _startPositions.value(id, vehicle->coordinate());
+        if (!start.isValid() || !home.isValid()) {
+            continue;
+        }
+        routes.append(DroviFleetMapRoutes::route(id, items, start, home));
+    }
+    return routes;
+}
+
+void DroviFleetController::_recordFirstPosition(Vehicle *vehicle)
+{
+    const int id = static_cast<int>(vehicle->id());
+    if (_startPositions.contains(id) || !vehicle->coordinate().isValid()) {
+        return;
+    }
+    _startPositions.insert(id, vehicle->coordinate());
+    emit mapRoutesChanged();
+}
+
+void DroviFleetController::_recordUploadPosition(Vehicle *vehicle)
+{
+    const MissionManager *const missions = vehicle->missionManager();
+    if (missions && missions->inProgress()) {
+        return;
+    }
+    if (!vehicle->armed() && vehicle->coordinate().isValid()) {
+        _startPositions.insert(static_cast<int>(vehicle->id()), vehicle->coordinate());
+    }
+    emit mapRoutesChanged();
 }

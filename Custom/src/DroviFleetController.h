@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QtCore/QAbstractListModel>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QVariantList>
+#include <QtPositioning/QGeoCoordinate>
 #include <QtQml/qqmlregistration.h>
 
 #include "Fleet/DroviFleetAudit.h"
@@ -83,7 +85,8 @@ public:
     int leaderId() const { return _leaderId; }
     void setLeaderId(int vehicleId);
     QList<int> selectedIds() const;
-    QVariantList mapRoutes() const { return {}; }
+    /// Every aircraft's planned route for the fleet map, in row order, built anew at each read.
+    QVariantList mapRoutes() const;
     int selectedCount() const { return static_cast<int>(_selected.size()); }
     int maximumAircraft() const { return kMaximumAircraft; }
     bool busy() const;
@@ -183,6 +186,13 @@ private:
     qint64 _preparedAtMs = -1;           ///< clock reading when the action was prepared
     QList<Result> _results;
     QPointer<QObject> _preflightController;  ///< the fleet preflight controller (see _preflightBusy)
+
+    // Map routes: where each aircraft's route is drawn from.
+    /// The first valid position an aircraft reports becomes its start position.
+    void _recordFirstPosition(Vehicle *vehicle);
+    /// A finished upload to a disarmed aircraft moves its start position to where it stands.
+    void _recordUploadPosition(Vehicle *vehicle);
+    QHash<int, QGeoCoordinate> _startPositions;
 
     QPointer<MultiVehicleManager> _manager;
     QList<QPointer<Vehicle>> _rows;

@@ -20,6 +20,9 @@ Item {
                                           ? controller.routeController.rows.filter(row => row.regenerate).map(row => row.vehicleId) : []
     /// The audit's status rows, read again every 500 ms while the page is shown.
     property var _statusRows: []
+    /// The controller's map routes, read again with the rows when they changed since.
+    property var _mapRoutes: []
+    property bool _mapRoutesChanged: true
 
     function selectedText() {
         if (!controller || controller.selectedCount === 0) {
@@ -33,7 +36,46 @@ Item {
         repeat: true
         running: page.visible && !!page.controller
         triggeredOnStart: true
-        onTriggered: page._statusRows = page.controller.audit.rows
+        onTriggered: {
+            page._statusRows = page.controller.audit.rows
+            if (page._mapRoutesChanged) {
+                page._mapRoutesChanged = false
+                page._mapRoutes = page.controller.mapRoutes
+            }
+        }
+    }
+    Connections {
+        target: page.controller
+        function onMapRoutesChanged() { page._mapRoutesChanged = true }
+    }
+
+    MOXPopupDialogFactory {
+        id: gnssDialogFactory
+        dialogComponent: Component {
+            MOXPopupDialog {
+                objectName: "drovi_gnssDialog"
+                title: qsTr("Fleet RTK / GNSS status")
+                buttons: Dialog.Close
+                ScrollView {
+                    implicitWidth: ScreenTools.defaultFontPixelWidth * 90
+                    implicitHeight: Math.min(gnssPanel.implicitHeight, page.height * 0.7)
+                    contentWidth: availableWidth
+                    clip: true
+                    DroviGnssPanel {
+                        id: gnssPanel
+                        width: parent ? parent.width : 0
+                        model: page.controller ? page.controller.gnssModel : null
+                        onInspectVehicle: (vehicleId) => {
+                            page.controller.activate(vehicleId)
+                            fleetMap.centreOnVehicle(vehicleId)
+                        }
+                        onCorrectionSourcesRequested: mainWindow.showTool(qsTr("RTK correction sources"),
+                                                                          "qrc:/Custom/qml/Aerivon/Fleet/DroviRtkSourcesView.qml",
+                                                                          "/InstrumentValueIcons/usb.svg")
+                    }
+                }
+            }
+        }
     }
 
     Component.onDestruction: {
@@ -53,11 +95,21 @@ Item {
         anchors.margins: ScreenTools.defaultFontPixelHeight
         spacing: page._margin
 
-        MOXLabel {
-            objectName: "drovi_fleetTitle"
-            text: qsTr("reruzaraz Fleet control")
-            font.bold: true
-            font.pointSize: ScreenTools.mediumFontPointSize
+        RowLayout {
+            spacing: page._margin
+            MOXLabel {
+                objectName: "drovi_fleetTitle"
+                Layout.fillWidth: true
+                text: qsTr("reruzaraz Fleet control")
+                font.bold: true
+                font.pointSize: ScreenTools.mediumFontPointSize
+            }
+            MOXButton {
+                objectName: "drovi_fleetRtkStatus"
+                text: qsTr("RTK status")
+                enabled: !!page.controller
+                onClicked: gnssDialogFactory.open()
+            }
         }
         MOXLabel {
             objectName: "drovi_fleetMembers"
@@ -121,7 +173,11 @@ Item {
                     objectName: "drovi_fleetActivate_" + model.vehicleId
                     text: qsTr("Aircraft %1 · SysID %1").arg(model.vehicleId)
                     enabled: model.online
-                    onClicked: page.controller.activate(model.vehicleId)
+                    onClicked: {
+                        if (page.controller.activate(model.vehicleId)) {
+                            fleetMap.centreOnVehicle(model.vehicleId)
+                        }
+                    }
                 }
                 MOXLabel {
                     Layout.fillWidth: true
@@ -141,18 +197,52 @@ Item {
             }
         }
 
-        ScrollView {
+        // The fleet map in the centre; the status panel and the viewed aircraft's attitude beside it.
+        RowLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.preferredHeight: 2
-            contentWidth: availableWidth
-            clip: true
+            Layout.preferredHeight: 4
+            spacing: page._margin
 
-            DroviFleetStatusPanel {
-                width: parent ? parent.width : 0
-                controller: page.controller
+            DroviFleetMap {
+                id: fleetMap
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: 1
+                routes: page._mapRoutes
+                statusRows: page._statusRows
                 viewedVehicleId: page._activeVehicle ? page._activeVehicle.id : -1
-                liveRows: page._statusRows
+                onVehicleChosen: (vehicleId) => page.controller.activate(vehicleId)
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: 1
+                spacing: page._margin
+
+                ScrollView {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    contentWidth: availableWidth
+                    clip: true
+
+                    DroviFleetStatusPanel {
+                        width: parent ? parent.width : 0
+                        controller: page.controller
+                        viewedVehicleId: page._activeVehicle ? page._activeVehicle.id : -1
+                        liveRows: page._statusRows
+                        onShowIssue: (vehicleId, coordinate) => fleetMap.focusIssue(vehicleId, coordinate)
+                    }
+                }
+
+                DroviAttitudeCard {
+                    objectName: "drovi_fleetAttitudeCard"
+                    Layout.fillWidth: true
+                    vehicle: page._activeVehicle
+                    compact: true
+                    viewButtonVisible: false
+                }
             }
         }
 

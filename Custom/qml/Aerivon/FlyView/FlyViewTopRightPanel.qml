@@ -6,8 +6,9 @@ import Aerivon.Controls
 import Aerivon.FlightMap
 
 // The connected aircraft at the top right of the flight view: their number and the radio network,
-// the active aircraft's camera control, the choice of the active aircraft, shortcuts to the fleet
-// pages and, with two or more aircraft, one line per aircraft with its link, mode and motion.
+// the active aircraft's camera control, the choice of the active aircraft with its attitude card,
+// shortcuts to the fleet pages and, with two or more aircraft, one line per aircraft with its
+// link, mode and motion.
 Rectangle {
     id: control
     objectName: "flyViewTopRightPanel"
@@ -126,6 +127,26 @@ Rectangle {
                     if (index >= 0 && index < control.vehicleList.length) {
                         control._manager.activeVehicle = control.vehicleList[index]
                     }
+                }
+            }
+
+            // The active aircraft's attitude, as the fleet pages show it.
+            Loader {
+                id: attitudeCard
+                objectName: "drovi_osdAttitudeLoader"
+                Layout.fillWidth: true
+                active: !!control._activeVehicle
+                source: control._overlay + "Fleet/DroviAttitudeCard.qml"
+                onLoaded: {
+                    item.objectName = "drovi_osdAttitudeCard"
+                    item.compact = true
+                    item.viewButtonVisible = false
+                }
+                Binding {
+                    target: attitudeCard.item
+                    property: "vehicle"
+                    value: control._activeVehicle
+                    when: attitudeCard.status === Loader.Ready
                 }
             }
 

@@ -1,0 +1,331 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtPositioning
+import MOX
+import Aerivon.Controls
+import Aerivon.FlightMap
+
+// The fleet map: every aircraft's planned route (the fleet controller's map routes, or the route
+// controller's translated tracks while those are previewed) with its start, landing and return
+// points, the legs the fleet checks found at fault, each aircraft's flown track and a badge per
+// aircraft that opens it. It fits itself to the fleet until it has been centred once; an issue
+// from the status panel centres it on the issue.
+Item {
+    id: fleetMap
+    objectName: "drovi_fleetMap"
+
+    /// The fleet controller's map routes as last read by the fleet view.
+    property var routes: []
+    /// The journal's status rows: a failed check or a read-back mismatch marks its issue leg.
+    property var statusRows: []
+    property int viewedVehicleId: -1
+    /// The planning preview: the route controller's tracks instead of the map routes.
+    property bool translatedPreview: false
+    property var tracks: []
+    /// Where the last focused issue lies (invalid: none).
+    property var focusCoordinate: QtPositioning.coordinate()
+    /// Set once the view was fitted to the fleet or moved to an issue.
+    property bool centred: false
+
+    /// A tap on an aircraft's badge.
+    signal vehicleChosen(int vehicleId)
+
+    readonly property alias map: mapView
+    readonly property var _vehicles: Aerivon.multiVehicleManager ? Aerivon.multiVehicleManager.vehicles : null
+    readonly property bool _showTracks: translatedPreview && !!tracks && tracks.length > 0
+    readonly property var _lines: _showTracks ? _trackLines() : _routeLines()
+    readonly property var _markers: _showTracks ? _trackMarkers() : _routeMarkers()
+    readonly property var _faultLegs: _showTracks ? [] : _issueLegs()
+    readonly property real _margin: ScreenTools.defaultFontPixelHeight / 2
+    /// Counts seconds so that the flown tracks are read again.
+    property int _trackTick: 0
+
+    function _routeLines() {
+        return (routes || []).map(route => ({ vehicleId: route.vehicleId, path: route.path }))
+    }
+    function _trackLines() {
+        return tracks.map(track => ({
+            vehicleId: track.vehicleId,
+            path: track.points.map(point => QtPositioning.coordinate(point.latitude, point.longitude))
+        }))
+    }
+    function _routeMarkers() {
+        const markers = []
+        for (const route of (routes || [])) {
+            route.markers.forEach((marker, index) => markers.push({ vehicleId: route.vehicleId, kind: marker.kind, coordinate: marker.coordinate, index: index }))
+        }
+        return markers
+    }
+    function _trackMarkers() {
+        const markers = []
+        for (const track of tracks) {
+            track.points.forEach((point, index) => {
+                if (index === 0 || point.command === 21) {
+                    markers.push({ vehicleId: track.vehicleId, kind: index === 0 ? "start" : "land",
+                                   coordinate: QtPositioning.coordinate(point.latitude, point.longitude), index: index })
+                }
+            })
+        }
+        return markers
+    }
+    function _issueLegs() {
+        const legs = []
+        for (const row of (statusRows || [])) {
+            if (row.checkState !== "failed" && row.uploadState !== "mismatch") {
+                continue
+            }
+            const route = (routes || []).find(candidate => candidate.vehicleId === row.vehicleId)
+            if (!route) {
+                continue
+            }
+            for (const segment of route.segments) {
+                if (segment.sequence === row.issueItem) {
+                    legs.push({ vehicleId: route.vehicleId, sequence: segment.sequence, path: segment.path })
+                }
+            }
+        }
+        return legs
+    }
+    function markerText(vehicleId, kind) {
+        const name = kind === "start" ? qsTr("Start") : (kind === "land" ? qsTr("Land") : qsTr("RTL"))
+        return vehicleId + " · " + name
+    }
+    function _vehiclePosition(vehicleId) {
+        if (_vehicles) {
+            for (let i = 0; i < _vehicles.count; i++) {
+                const vehicle = _vehicles.get(i)
+                if (vehicle && vehicle.id === vehicleId) {
+                    return vehicle.coordinate
+                }
+            }
+        }
+        return QtPositioning.coordinate()
+    }
+
+    /// Shows every aircraft and every route point with a margin; false when there is nothing.
+    function fitFleet() {
+        const points = []
+        if (_vehicles) {
+            for (let i = 0; i < _vehicles.count; i++) {
+                const vehicle = _vehicles.get(i)
+                if (vehicle && vehicle.coordinate.isValid) {
+                    points.push(vehicle.coordinate)
+                }
+            }
+        }
+        for (const line of _lines) {
+            for (const coordinate of line.path) {
+                points.push(coordinate)
+            }
+        }
+        for (const marker of _markers) {
+            points.push(marker.coordinate)
+        }
+        const valid = points.filter(point => point && point.isValid)
+        if (valid.length === 0) {
+            return false
+        }
+        let north = -90, south = 90, east = -180, west = 180
+        for (const point of valid) {
+            north = Math.max(north, point.latitude)
+            south = Math.min(south, point.latitude)
+            east = Math.max(east, point.longitude)
+            west = Math.min(west, point.longitude)
+        }
+        const latitudeMargin = Math.max((north - south) * 0.15, 0.0007)
+        const longitudeMargin = Math.max((east - west) * 0.15, 0.0007)
+        mapView.setVisibleRegion(QtPositioning.rectangle(QtPositioning.coordinate(Math.min(90, north + latitudeMargin), west - longitudeMargin),
+                                                         QtPositioning.coordinate(Math.max(-90, south - latitudeMargin), east + longitudeMargin)))
+        centred = true
+        return true
+    }
+
+    /// Centres on the issue position, or on the aircraft when the position is invalid.
+    function focusIssue(vehicleId, coordinate) {
+        const issue = coordinate && coordinate.isValid ? coordinate : QtPositioning.coordinate()
+        const target = issue.isValid ? issue : _vehiclePosition(vehicleId)
+        focusCoordinate = issue
+        if (!target.isValid) {
+            return
+        }
+        mapView.center = target
+        if (mapView.zoomLevel < 17) {
+            mapView.zoomLevel = 17
+        }
+        centred = true
+    }
+
+    /// Centres on the aircraft, keeping the zoom.
+    function centreOnVehicle(vehicleId) {
+        const position = _vehiclePosition(vehicleId)
+        if (position.isValid) {
+            mapView.center = position
+            centred = true
+        }
+    }
+
+    Timer {
+        interval: 500
+        repeat: true
+        running: fleetMap.visible && !fleetMap.centred
+        onTriggered: fleetMap.fitFleet()
+    }
+    Timer {
+        interval: 1000
+        repeat: true
+        running: fleetMap.visible
+        onTriggered: fleetMap._trackTick++
+    }
+
+    FlightMap {
+        id: mapView
+        objectName: "drovi_fleetMapView"
+        anchors.fill: parent
+        mapName: "droviFleetMap"
+        zoomLevel: 15
+        allowGCSLocationCenter: false
+        allowVehicleLocationCenter: false
+
+        // Flown tracks.
+        MapItemView {
+            model: fleetMap._vehicles
+            delegate: MapPolyline {
+                required property var object
+                objectName: "drovi_fleetMapTrack_" + object.id
+                line.width: 2
+                line.color: Aerivon.globalPalette.colorGreen
+                z: Aerivon.zOrderTrajectoryLines
+                path: fleetMap._trackTick >= 0 && object.trajectoryPoints ? object.trajectoryPoints.list() : []
+            }
+        }
+
+        // Planned routes: the viewed aircraft's emphasised.
+        MapItemView {
+            model: fleetMap._lines
+            delegate: MapPolyline {
+                required property var modelData
+                readonly property bool viewed: modelData.vehicleId === fleetMap.viewedVehicleId
+                objectName: "drovi_fleetMapRoute_" + modelData.vehicleId
+                line.width: viewed ? 2 : 1
+                line.color: viewed ? Aerivon.globalPalette.accent : Aerivon.globalPalette.textPrimary
+                z: Aerivon.zOrderMapItems
+                path: modelData.path
+            }
+        }
+
+        // Legs at fault.
+        MapItemView {
+            model: fleetMap._faultLegs
+            delegate: MapPolyline {
+                required property var modelData
+                objectName: "drovi_fleetMapIssueLeg_" + modelData.vehicleId + "_" + modelData.sequence
+                line.width: 4
+                line.color: Aerivon.globalPalette.colorRed
+                z: Aerivon.zOrderMapItems + 1
+                path: modelData.path
+            }
+        }
+
+        MapItemView {
+            model: fleetMap._markers
+            delegate: MapQuickItem {
+                required property var modelData
+                objectName: "drovi_fleetMapMarker_" + modelData.vehicleId + "_" + modelData.index
+                coordinate: modelData.coordinate
+                anchorPoint: Qt.point(markerLabel.width / 2, markerLabel.height)
+                z: Aerivon.zOrderMapItems + 2
+                sourceItem: Rectangle {
+                    id: markerLabel
+                    width: markerText.implicitWidth + fleetMap._margin
+                    height: markerText.implicitHeight + fleetMap._margin / 2
+                    radius: height / 4
+                    color: Aerivon.globalPalette.mapIndicator
+                    MOXLabel {
+                        id: markerText
+                        objectName: "drovi_fleetMapMarkerText_" + modelData.vehicleId + "_" + modelData.index
+                        anchors.centerIn: parent
+                        text: fleetMap.markerText(modelData.vehicleId, modelData.kind)
+                        color: "white"
+                        font.pointSize: ScreenTools.smallFontPointSize
+                    }
+                }
+            }
+        }
+
+        MapItemView {
+            model: fleetMap._vehicles
+            delegate: MapQuickItem {
+                required property var object
+                objectName: "drovi_fleetMapVehicle_" + object.id
+                visible: object.coordinate.isValid
+                coordinate: object.coordinate
+                anchorPoint: Qt.point(badge.width / 2, badge.height / 2)
+                z: Aerivon.zOrderVehicles
+                sourceItem: Rectangle {
+                    id: badge
+                    width: ScreenTools.defaultFontPixelHeight * 1.8
+                    height: width
+                    radius: width / 2
+                    color: object.id === fleetMap.viewedVehicleId ? Aerivon.globalPalette.accent : Aerivon.globalPalette.mapIndicator
+                    border.color: "white"
+                    border.width: 1
+                    MOXLabel {
+                        anchors.centerIn: parent
+                        text: object.id
+                        color: "white"
+                        font.bold: true
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: fleetMap.vehicleChosen(object.id)
+                    }
+                }
+            }
+        }
+
+        MapQuickItem {
+            objectName: "drovi_fleetMapFocus"
+            visible: fleetMap.focusCoordinate.isValid
+            coordinate: fleetMap.focusCoordinate
+            anchorPoint: Qt.point(focusRing.width / 2, focusRing.height / 2)
+            z: Aerivon.zOrderVehicles + 1
+            sourceItem: Rectangle {
+                id: focusRing
+                width: ScreenTools.defaultFontPixelHeight * 2.5
+                height: width
+                radius: width / 2
+                color: "transparent"
+                border.color: Aerivon.globalPalette.colorRed
+                border.width: 3
+            }
+        }
+    }
+
+    MOXButton {
+        objectName: "drovi_fleetMapFit"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: fleetMap._margin
+        text: qsTr("Fit fleet and routes")
+        onClicked: fleetMap.fitFleet()
+    }
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.bottom: parent.bottom
+        anchors.margins: fleetMap._margin
+        width: legend.implicitWidth + fleetMap._margin * 2
+        height: legend.implicitHeight + fleetMap._margin
+        radius: fleetMap._margin / 2
+        color: Aerivon.globalPalette.windowTransparent
+
+        MOXLabel {
+            id: legend
+            objectName: "drovi_fleetMapLegend"
+            anchors.centerIn: parent
+            text: fleetMap._showTracks ? qsTr("Translated preview · regenerate after changes")
+                                       : qsTr("Plan: thin lines · Actual track: green · Check issue: red")
+        }
+    }
+}

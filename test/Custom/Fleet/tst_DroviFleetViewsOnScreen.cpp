@@ -1,0 +1,321 @@
+// The fleet views in the running main window under a virtual X server, with two scripted aircraft
+// on loopback UDP links of their own: the fleet map drawing each aircraft's route with its start,
+// landing and return labels, a failed check's leg and a focused issue; the fleet GNSS panel with
+// an RTK-fixed and an RTK-float aircraft (the second also with GPS2 and RTK corrections); the
+// attitude page with a live attitude next to one that a zero quaternion made invalid; and the
+// active aircraft's attitude card in the flight view. Screenshots
+// go to $MOX_TEST_BINARY_DIR/screenshots.
+
+#include "ScreenshotTestSupport.h"
+#include "../../UI/MainWindowTestSupport.h"
+#include "../../Vehicle/VehicleTestSupport.h"
+#include "AutoConnectSettings.h"
+#include "DroviCorePlugin.h"
+#include "DroviSettings.h"
+#include "MissionManager.h"
+#include "ScriptedVehicleMission.h"
+
+#include <QtQml/QJSValue>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtQuickTest/quicktest.h>
+#include <QtTest/QSignalSpy>
+
+class tst_DroviFleetViewsOnScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void flightViewShowsTheActiveAttitude();
+    void fleetMapDrawsRoutes();
+    void gnssPanelShowsEachReceiver();
+    void attitudePageShowsEachAircraft();
+
+private:
+    QQuickItem *_item(const QString &name) const { return MainWindowTestSupport::findVisibleItem(_window->contentItem(), name); }
+    QString _text(const QString &name) const { QQuickItem *item = _item(name); return item ? item->property("text").toString() : QString(); }
+    void _openPage(const QString &button, const QString &page);
+    bool _uploadMission(Vehicle *vehicle, int lastCommand);
+    void _screenshot(const QString &name);
+
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+    QQuickWindow *_window = nullptr;
+    DroviSettings *_drovi = nullptr;
+    VehicleTestSupport::LinkedVehicle _fixed;
+    VehicleTestSupport::LinkedVehicle _floating;
+};
+
+void tst_DroviFleetViewsOnScreen::initTestCase()
+{
+    QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "the test runs under a virtual X server (xvfb-run)");
+    QVERIFY(DroviCorePlugin::registerAsCorePlugin());
+    VehicleTestSupport::initApplication("tst_DroviFleetViewsOnScreen");
+    SettingsManager::instance()->autoConnectSettings()->autoConnectUDP()->setRawValue(false);
+    auto *const plugin = qobject_cast<DroviCorePlugin *>(MOXCorePlugin::instance());
+    QVERIFY(plugin);
+    _drovi = plugin->droviSettings();
+    QVERIFY(_drovi);
+
+    QQmlApplicationEngine *const engine = plugin->createQmlEngine(nullptr);
+    engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
+    engine->addImageProvider(QStringLiteral("MOXImages"), new MOXImageProvider());
+    GeometryImage::VehicleGeometryImageProvider::registerWith(engine);
+    SettingsManager::instance()->appSettings()->firstRunPromptIdsMarkIdAsShown(plugin->initialSetupPromptId());
+    engine->load(QUrl(QStringLiteral("qrc:/qml/Aerivon/MainWindow.qml")));
+    _engine.reset(engine);
+    _window = MainWindowTestSupport::rootWindow(*_engine);
+    QVERIFY(_window);
+    _window->showNormal();
+    _window->setWidth(1400);
+    _window->setHeight(900);
+    QVERIFY(QTest::qWaitForWindowExposed(_window));
+
+    // Aircraft 41 stands at Home with an RTK fixed GPS1; aircraft 42 stands 90 m north of Home
+    // with an RTK float GPS1. Both stream their telemetry (attitude, position, GPS, Home).
+    ScriptedVehicle::Options fixed;
+    fixed.systemId = 41;
+    QVERIFY(_fixed.start(fixed, QStringLiteral("Fleet view link A"), [](ScriptedVehicle &vehicle) {
+        (void) ScriptedVehicleMission::install(vehicle);
+        vehicle.flightState().gpsFixType = 6;
+    }));
+    ScriptedVehicle::Options floating;
+    floating.systemId = 42;
+    QVERIFY(_floating.start(floating, QStringLiteral("Fleet view link B"), [](ScriptedVehicle &vehicle) {
+        (void) ScriptedVehicleMission::install(vehicle);
+        vehicle.flightState().gpsFixType = 5;
+        vehicle.flightState().latitude += 0.0008;
+    }));
+    for (VehicleTestSupport::LinkedVehicle *aircraft : {&_fixed, &_floating}) {
+        aircraft->scripted->setTelemetryRate(4);
+        Vehicle *const vehicle = aircraft->vehicle;
+        QTRY_VERIFY_WITH_TIMEOUT(vehicle->coordinate().isValid() && vehicle->homePosition().isValid(), 10000);
+    }
+    QVERIFY(_uploadMission(_fixed.vehicle, MAV_CMD_NAV_LAND));
+    QVERIFY(_uploadMission(_floating.vehicle, MAV_CMD_NAV_RETURN_TO_LAUNCH));
+}
+
+void tst_DroviFleetViewsOnScreen::cleanupTestCase()
+{
+    _fixed.scripted.reset();
+    _floating.scripted.reset();
+    (void) VehicleTestSupport::resetStation();
+    if (auto *const plugin = MOXCorePlugin::instance()) {
+        plugin->deleteQmlEngine(_engine.release());
+    }
+}
+
+void tst_DroviFleetViewsOnScreen::_openPage(const QString &button, const QString &page)
+{
+    QMetaObject::invokeMethod(_window, "closeIndicatorDrawer");
+    QTRY_VERIFY(!_item("selectViewDropdown"));
+    QMetaObject::invokeMethod(_window, "showToolSelectDialog");
+    QTRY_VERIFY(_item("selectViewDropdown"));
+    QQuickItem *const item = _item(button);
+    QVERIFY2(item, qPrintable(button));
+    QVERIFY(QMetaObject::invokeMethod(item, "clicked"));
+    QTRY_VERIFY2(_item(page), qPrintable(page));
+}
+
+/// Home, a takeoff to 20 m, two waypoints to the north-east and `lastCommand` (a landing beyond
+/// them, or a return to launch).
+bool tst_DroviFleetViewsOnScreen::_uploadMission(Vehicle *vehicle, int lastCommand)
+{
+    const QGeoCoordinate home = vehicle->homePosition();
+    const QGeoCoordinate position = vehicle->coordinate();
+    QList<MissionItem *> items;
+    items << new MissionItem(0, MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL, 0, 0, 0, 0, home.latitude(), home.longitude(), home.altitude(), true, false);
+    items << new MissionItem(1, MAV_CMD_NAV_TAKEOFF, MAV_FRAME_GLOBAL_RELATIVE_ALT, 0, 0, 0, 0, 0, 0, 20, true, false);
+    items << new MissionItem(2, MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL_RELATIVE_ALT, 0, 0, 0, 0, position.latitude() + 0.0015,
+                             position.longitude() + 0.001, 30, true, false);
+    items << new MissionItem(3, MAV_CMD_NAV_WAYPOINT, MAV_FRAME_GLOBAL_RELATIVE_ALT, 0, 0, 0, 0, position.latitude() + 0.0025,
+                             position.longitude() + 0.003, 30, true, false);
+    items << new MissionItem(4, lastCommand, MAV_FRAME_GLOBAL_RELATIVE_ALT, 0, 0, 0, 0,
+                             lastCommand == MAV_CMD_NAV_LAND ? position.latitude() + 0.003 : 0.0,
+                             lastCommand == MAV_CMD_NAV_LAND ? position.longitude() + 0.004 : 0.0, 0, true, false);
+    QSignalSpy done(vehicle->missionManager(), &PlanManager::sendComplete);
+    vehicle->missionManager()->writeMissionItems(items);
+    return done.wait(10000) && !done.first().first().toBool();
+}
+
+void tst_DroviFleetViewsOnScreen::_screenshot(const QString &name)
+{
+    const QString outputDir = qEnvironmentVariable("MOX_TEST_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(outputDir));
+    const QImage image = _window->grabWindow();
+    QVERIFY(ScreenshotTestSupport::distinctColors(image) > 20);
+    QVERIFY(image.save(outputDir + QLatin1Char('/') + name));
+}
+
+void tst_DroviFleetViewsOnScreen::flightViewShowsTheActiveAttitude()
+{
+    // The flight view's aircraft panel: a compact card of the active aircraft, following it.
+    QMetaObject::invokeMethod(_window, "showFlyView");
+    QTRY_VERIFY(_item("flyViewTopRightPanel"));
+    MultiVehicleManager::instance()->setActiveVehicle(_fixed.vehicle);
+    QTRY_VERIFY(_item("drovi_osdAttitudeCard"));
+    QTRY_COMPARE(_text("drovi_attitudeStatus_41"), QStringLiteral("Live attitude"));
+    QVERIFY(!_item("drovi_attitudeViewAircraft_41"));
+    MultiVehicleManager::instance()->setActiveVehicle(_floating.vehicle);
+    QTRY_COMPARE(_text("drovi_attitudeStatus_42"), QStringLiteral("Live attitude"));
+    QVERIFY(!_item("drovi_attitudeStatus_41"));
+}
+
+void tst_DroviFleetViewsOnScreen::fleetMapDrawsRoutes()
+{
+    _openPage(QStringLiteral("drovi_fleetMenu"), QStringLiteral("drovi_fleetView"));
+    QTRY_VERIFY(_item("drovi_fleetMap"));
+    QCOMPARE(_text("drovi_fleetMapLegend"), QStringLiteral("Plan: thin lines · Actual track: green · Check issue: red"));
+
+    // Each aircraft's route: start, the point above it, two waypoints and the landing for 41;
+    // the return to Home for 42.
+    QTRY_VERIFY(_item("drovi_fleetMapRoute_41") && _item("drovi_fleetMapRoute_42"));
+    QTRY_COMPARE(_item("drovi_fleetMapRoute_41")->property("path").toList().size(), 5);
+    QCOMPARE(_item("drovi_fleetMapRoute_42")->property("path").toList().size(), 5);
+    QCOMPARE(_item("drovi_fleetMapRoute_42")->property("path").toList().last().value<QGeoCoordinate>().distanceTo(_floating.vehicle->homePosition()) < 0.5,
+             true);
+    QCOMPARE(_text("drovi_fleetMapMarkerText_41_0"), QStringLiteral("41 · Start"));
+    QCOMPARE(_text("drovi_fleetMapMarkerText_41_1"), QStringLiteral("41 · Land"));
+    QCOMPARE(_text("drovi_fleetMapMarkerText_42_1"), QStringLiteral("42 · RTL"));
+    QVERIFY(_item("drovi_fleetMapVehicle_41"));
+    QVERIFY(_item("drovi_fleetMapVehicle_42"));
+    QVERIFY(!_item("drovi_fleetMapIssueLeg_41_3"));
+
+    // The view has fitted itself to the fleet: both aircraft are inside it.
+    QQuickItem *const map = _item("drovi_fleetMapView");
+    QVERIFY(map);
+    QTRY_VERIFY(_item("drovi_fleetMap")->property("centred").toBool());
+    for (Vehicle *vehicle : {_fixed.vehicle.data(), _floating.vehicle.data()}) {
+        QPointF point;
+        QVERIFY(QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, point), Q_ARG(QGeoCoordinate, vehicle->coordinate()),
+                                          Q_ARG(bool, true)));
+        QVERIFY2(!qIsNaN(point.x()) && !qIsNaN(point.y()), qPrintable(QString::number(vehicle->id())));
+    }
+
+    // A click on the status panel beside the map reaches it, also on cards made again by its filter.
+    QVERIFY(_item("drovi_statusFilter")->setProperty("currentIndex", 2));
+    QTRY_VERIFY(_item("drovi_statusEmpty"));
+    QVERIFY(_item("drovi_statusFilter")->setProperty("currentIndex", 0));
+    QTRY_VERIFY(_item("drovi_statusCard_41"));
+    QQuickItem *const details = _item("drovi_statusDetails_41");
+    QVERIFY(details);
+    // Where the user sees it: once the window has laid out the new card.
+    QVERIFY(QQuickTest::qWaitForPolish(_window));
+    const QPoint centre = details->mapToScene(QPointF(details->width() / 2, details->height() / 2)).toPoint();
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre);
+    QTRY_COMPARE(details->property("text").toString(), QStringLiteral("Hide details"));
+
+    // A failed check at item 3 of aircraft 41 marks that leg.
+    QQuickItem *const fleetMap = _item("drovi_fleetMap");
+    const QVariantList rows{QVariantMap{{"vehicleId", 41}, {"checkState", "failed"}, {"uploadState", "uploaded"}, {"issueItem", 3}}};
+    QVERIFY(fleetMap->setProperty("statusRows", rows));
+    QTRY_VERIFY(_item("drovi_fleetMapIssueLeg_41_3"));
+    QVERIFY(!_item("drovi_fleetMapIssueLeg_41_2"));
+
+    // The status panel's issue centres the map on it, close in, with the ring.
+    const QVariantList segment = _item("drovi_fleetMapIssueLeg_41_3")->property("path").toList();
+    const QGeoCoordinate issue = segment.last().value<QGeoCoordinate>();
+    QVERIFY(QMetaObject::invokeMethod(_item("drovi_fleetStatusPanel"), "showIssue", Q_ARG(int, 41), Q_ARG(QVariant, QVariant::fromValue(issue))));
+    QTRY_VERIFY(_item("drovi_fleetMapFocus"));
+    QVERIFY(map->property("zoomLevel").toDouble() >= 17.0);
+    QVERIFY(map->property("center").value<QGeoCoordinate>().distanceTo(issue) < 1.0);
+    _screenshot(QStringLiteral("drovi_fleet_map.png"));
+
+    // Fitting again zooms out to the whole fleet.
+    QVERIFY(QMetaObject::invokeMethod(_item("drovi_fleetMapFit"), "clicked"));
+    QTRY_VERIFY(map->property("zoomLevel").toDouble() < 17.0);
+}
+
+void tst_DroviFleetViewsOnScreen::gnssPanelShowsEachReceiver()
+{
+    // Aircraft 42's second receiver and its RTK corrections.
+    _floating.scripted->send([](uint32_t system, uint8_t component, uint8_t channel, mavlink_message_t *message) {
+        (void) mavlink_msg_gps2_raw_pack_chan(system, component, channel, message, 0, 6, 473985000, 85455940, 488000, 60, 100, 0, 0, 17, 2, 0,
+                                              0, 0, 0, 0, 0, 0);
+    });
+    _floating.scripted->send([](uint32_t system, uint8_t component, uint8_t channel, mavlink_message_t *message) {
+        (void) mavlink_msg_gps_rtk_pack_chan(system, component, channel, message, 0, 0, 0, 0, 2, 1, 5, 0, 0, 0, 0, 0, 1500);
+    });
+
+    _openPage(QStringLiteral("drovi_fleetMenu"), QStringLiteral("drovi_fleetView"));
+    QVERIFY(QMetaObject::invokeMethod(_item("drovi_fleetRtkStatus"), "clicked"));
+    QTRY_VERIFY(_item("drovi_gnssPanel"));
+    QTRY_COMPARE(_text("drovi_gnssSummary"), QStringLiteral("Aircraft 2 · Online 2 · GPS1 RTK fixed 1 · Float 1 · Stale 0"));
+    QTRY_COMPARE(_text("drovi_gnssReceiver_41_1"), QStringLiteral("GPS1 · RTK fixed"));
+    QCOMPARE(_text("drovi_gnssReceiver_42_1"), QStringLiteral("GPS1 · RTK float"));
+    QTRY_VERIFY(_item("drovi_gnssReceiver_42_2"));
+    QVERIFY(!_item("drovi_gnssReceiver_41_2"));
+    QVERIFY(_text("drovi_gnssDetails_41_1").startsWith(QStringLiteral("Satellites 12 · HDOP 0.80 · ")));
+    QVERIFY(_text("drovi_gnssDetails_41_1").contains(QStringLiteral("Corrections — Hz")));
+    QVERIFY(_text("drovi_gnssDetails_41_1").contains(QStringLiteral(" · Updated ")));
+    _screenshot(QStringLiteral("drovi_fleet_gnss.png"));
+
+    // "GPS1 not RTK fixed" leaves the float aircraft alone; "GPS1 reports stale" none.
+    QQuickItem *const filter = _item("drovi_gnssFilter");
+    QVERIFY(filter->setProperty("currentIndex", 1));
+    QTRY_VERIFY(!_item("drovi_gnssCard_41"));
+    QVERIFY(_item("drovi_gnssCard_42"));
+    QVERIFY(!_item("drovi_gnssEmpty"));
+    QVERIFY(filter->setProperty("currentIndex", 2));
+    QTRY_COMPARE(_text("drovi_gnssEmpty"), QStringLiteral("No aircraft match this filter"));
+
+    // "View aircraft" makes it the active aircraft.
+    QVERIFY(filter->setProperty("currentIndex", 0));
+    QTRY_VERIFY(_item("drovi_gnssView_42"));
+    QVERIFY(QMetaObject::invokeMethod(_item("drovi_gnssView_42"), "clicked"));
+    QTRY_COMPARE(MultiVehicleManager::instance()->activeVehicle(), _floating.vehicle.data());
+    QObject *dialog = _item("drovi_gnssPanel");
+    while (dialog && !dialog->inherits("QQuickPopup")) {
+        dialog = dialog->parent();
+    }
+    QVERIFY(dialog);
+    QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
+    QTRY_VERIFY(!_item("drovi_gnssPanel"));
+}
+
+void tst_DroviFleetViewsOnScreen::attitudePageShowsEachAircraft()
+{
+    _drovi->advancedSettings()->setRawValue(true);
+    _openPage(QStringLiteral("drovi_attitudeMenu"), QStringLiteral("drovi_attitudeView"));
+    QTRY_COMPARE(_text("drovi_attitudeTitle"), QStringLiteral("All attitudes · 2 connected"));
+    QVERIFY(!_item("drovi_attitudeWaiting"));
+    QTRY_COMPARE(_text("drovi_attitudeStatus_41"), QStringLiteral("Live attitude"));
+    QTRY_VERIFY(_item("drovi_attitudeCard_41") && MainWindowTestSupport::findVisibleItem(_item("drovi_attitudeCard_41"), QStringLiteral("drovi_attitudeIndicator")));
+    QVERIFY(!_item("drovi_attitudeNoLive_41"));
+    QVERIFY(_text("drovi_attitudeValues_41").startsWith(QStringLiteral("Roll ")));
+    QVERIFY(!_text("drovi_attitudeValues_41").contains(QStringLiteral("—")));
+
+    QTRY_COMPARE(_text("drovi_attitudeStatus_42"), QStringLiteral("Live attitude"));
+
+    // Aircraft 42 turns to quaternions with a zero one: its attitude is not live from then on,
+    // although its ATTITUDE messages go on.
+    _floating.scripted->send([](uint32_t system, uint8_t component, uint8_t channel, mavlink_message_t *message) {
+        const float zero[4] = {0, 0, 0, 0};
+        (void) mavlink_msg_attitude_quaternion_pack_chan(system, component, channel, message, 0, 0, 0, 0, 0, 0, 0, 0, zero);
+    });
+    QTRY_COMPARE(_text("drovi_attitudeStatus_42"), QStringLiteral("Attitude stale / invalid"));
+    QVERIFY(_item("drovi_attitudeNoLive_42"));
+    QCOMPARE(_text("drovi_attitudeValues_42"), QStringLiteral("Roll — · Pitch — · Heading —"));
+    _screenshot(QStringLiteral("drovi_fleet_attitudes.png"));
+
+    // "View aircraft" makes the card's aircraft active and shows the flight view.
+    QVERIFY(QMetaObject::invokeMethod(_item("drovi_attitudeViewAircraft_41"), "clicked"));
+    QTRY_COMPARE(MultiVehicleManager::instance()->activeVehicle(), _fixed.vehicle.data());
+    QTRY_VERIFY(!_item("drovi_attitudeView"));
+    _drovi->advancedSettings()->setRawValue(false);
+}
+
+int main(int argc, char **argv)
+{
+    if (const int code = ScreenshotTestSupport::rerunUnderXvfb(argc, argv); code >= 0) {
+        return code;
+    }
+    QGuiApplication app(argc, argv);
+    tst_DroviFleetViewsOnScreen test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_DroviFleetViewsOnScreen.moc"
