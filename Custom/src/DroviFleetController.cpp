@@ -353,6 +353,8 @@ bool DroviFleetController::prepareLeaderRoute(int leaderId, int shape, double fo
     parameters.altitudeStep = altitudeStep;
     parameters.heading = heading;
     return _routeController->prepare(_vehicleById(leaderId), followers, parameters);
+}
+
 QVariantList DroviFleetController::mapRoutes() const
 {
     QVariantList routes;
