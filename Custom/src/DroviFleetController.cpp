@@ -21,6 +21,11 @@ DroviFleetController::DroviFleetController(MultiVehicleManager *manager, QObject
     , _audit(new DroviFleetAudit(manager, this, _scheduler))
     , _gnssModel(new DroviGnssModel(manager, this, _scheduler))
 {
+    _preflightController = new DroviPreflightController(manager, this, _scheduler);
+    _preflightController->setAudit(_audit);
+    (void) connect(_preflightController, &DroviPreflightController::changed, this, &DroviFleetController::operationChanged);
+    (void) connect(this, &DroviFleetController::selectionChanged, _preflightController, &DroviPreflightController::invalidate);
+
     if (manager) {
         (void) connect(manager, &MultiVehicleManager::vehicleAdded, this, &DroviFleetController::_vehicleAdded);
         (void) connect(manager, &MultiVehicleManager::vehicleRemoved, this, &DroviFleetController::_vehicleRemoved);
@@ -96,6 +101,7 @@ void DroviFleetController::setLeaderId(int vehicleId)
         return;
     }
     _leaderId = vehicleId;
+    _preflightController->invalidate();
     emit leaderChanged();
 }
 
@@ -108,7 +114,7 @@ QList<int> DroviFleetController::selectedIds() const
 
 void DroviFleetController::setSelected(int vehicleId, bool selected)
 {
-    if (!_vehicleById(vehicleId) || (_selected.contains(vehicleId) == selected)) {
+    if (_preflightController->busy() || !_vehicleById(vehicleId) || (_selected.contains(vehicleId) == selected)) {
         return;
     }
     if (selected && (_selected.size() >= kMaximumAircraft)) {
@@ -127,6 +133,9 @@ void DroviFleetController::setSelected(int vehicleId, bool selected)
 
 void DroviFleetController::selectAll(bool selected)
 {
+    if (_preflightController->busy()) {
+        return;
+    }
     if (selected && (_rows.size() > kMaximumAircraft)) {
         (void) _setError(tr("More than %1 aircraft are online. Select fleet members manually.").arg(kMaximumAircraft));
         return;
@@ -161,6 +170,23 @@ void DroviFleetController::cancelPreparedAction()
     }
     _confirmation.clear();
     emit operationChanged();
+}
+
+bool DroviFleetController::prepareTakeoff()
+{
+    if (busy() || readbackBusy()) {
+        return _setError(tr("Wait for the current operation to finish."));
+    }
+    _lastError.clear();
+    _confirmation.clear();
+    emit operationChanged();
+    QList<Vehicle *> targets;
+    for (const QPointer<Vehicle> &vehicle : std::as_const(_rows)) {
+        if (vehicle && _selected.contains(static_cast<int>(vehicle->id()))) {
+            targets.append(vehicle.data());
+        }
+    }
+    return _preflightController->prepare(targets);
 }
 
 bool DroviFleetController::addSimulatedAircraft()

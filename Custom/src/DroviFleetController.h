@@ -10,6 +10,7 @@
 #include "Fleet/DroviFleetAudit.h"
 #include "Fleet/DroviFormationPreview.h"
 #include "Fleet/DroviGnssModel.h"
+#include "Fleet/DroviPreflightController.h"
 #include "MOXLoggingCategory.h"
 #include "ScheduledTask.h"
 
@@ -46,6 +47,7 @@ class DroviFleetController : public QAbstractListModel
     Q_PROPERTY(DroviFleetAudit *audit READ audit CONSTANT)
     Q_PROPERTY(DroviFormationPreview *formationPreview READ formationPreview CONSTANT)
     Q_PROPERTY(DroviGnssModel *gnssModel READ gnssModel CONSTANT)
+    Q_PROPERTY(DroviPreflightController *preflightController READ preflightController CONSTANT)
 
 public:
     static constexpr int kMaximumAircraft = 16;
@@ -80,7 +82,8 @@ public:
     QVariantList mapRoutes() const { return {}; }
     int selectedCount() const { return static_cast<int>(_selected.size()); }
     int maximumAircraft() const { return kMaximumAircraft; }
-    bool busy() const { return false; }
+    /// True while the preflight check or the staged takeoff runs.
+    bool busy() const { return _preflightController && _preflightController->busy(); }
     bool readbackBusy() const { return !_readback.isEmpty(); }
     QString lastError() const { return _lastError; }
     QString confirmation() const { return _confirmation; }
@@ -98,6 +101,12 @@ public:
     Q_INVOKABLE void cancelPreparedAction();
     Q_INVOKABLE bool addSimulatedAircraft();
     Q_INVOKABLE void stopSimulation() {}
+
+    /// The fleet preflight checks and staged takeoff, a child of this controller.
+    DroviPreflightController *preflightController() const { return _preflightController; }
+    /// Hands the selected aircraft, in row order, to the preflight checks; refused while another
+    /// operation runs.
+    Q_INVOKABLE bool prepareTakeoff();
 
 signals:
     void leaderChanged();
@@ -128,4 +137,5 @@ private:
     ScheduledTask _statusTask;
     DroviFleetAudit *_audit = nullptr;
     DroviGnssModel *_gnssModel = nullptr;
+    DroviPreflightController *_preflightController = nullptr;
 };
