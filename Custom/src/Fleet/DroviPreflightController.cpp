@@ -70,6 +70,11 @@ DroviPreflightController::DroviPreflightController(MultiVehicleManager *manager,
 
 DroviPreflightController::~DroviPreflightController() = default;
 
+void DroviPreflightController::setAudit(DroviFleetAudit *audit)
+{
+    _audit = audit;
+}
+
 // ---- vehicle watching ----
 
 void DroviPreflightController::_vehicleAdded(Vehicle *vehicle)

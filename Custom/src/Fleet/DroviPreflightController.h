@@ -119,7 +119,7 @@ public:
     ~DroviPreflightController() override;
 
     /// The operation journal; the fleet controller gives it right after construction.
-    void setAudit(DroviFleetAudit *audit) { _audit = audit; }
+    void setAudit(DroviFleetAudit *audit);
 
     bool busy() const { return (_stage != Idle) && (_stage != Ready); }
     bool ready() const { return _ready; }
