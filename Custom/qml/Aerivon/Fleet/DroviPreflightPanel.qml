@@ -60,16 +60,19 @@ ColumnLayout {
         }
     }
 
-    MOXLabel {
-        objectName: "drovi_preflightTitle"
-        Layout.fillWidth: true
-        font.bold: true
-        text: panel.controller ? qsTr("Fleet takeoff and mission start · Selected %1 / %2").arg(panel.controller.selectedCount).arg(panel.controller.maximumAircraft) : ""
-    }
-
+    // One line for the title and the buttons, one for the settings: the page's lists above keep
+    // their room.
     Flow {
         Layout.fillWidth: true
         spacing: panel._margin
+
+        MOXLabel {
+            objectName: "drovi_preflightTitle"
+            height: checkButton.height
+            verticalAlignment: Text.AlignVCenter
+            font.bold: true
+            text: panel.controller ? qsTr("Fleet takeoff and mission start · Selected %1 / %2").arg(panel.controller.selectedCount).arg(panel.controller.maximumAircraft) : ""
+        }
 
         MOXButton {
             objectName: "drovi_preflightSelectAll"
@@ -84,6 +87,7 @@ ColumnLayout {
             onClicked: panel.controller.selectAll(false)
         }
         MOXButton {
+            id: checkButton
             objectName: "drovi_checkTakeoff"
             visible: panel._showChecks
             text: qsTr("Preflight checks")
@@ -127,10 +131,9 @@ ColumnLayout {
         }
     }
 
-    GridLayout {
+    RowLayout {
         visible: panel._showChecks && !!panel._settings
-        columns: 2
-        columnSpacing: panel._margin
+        spacing: panel._margin
 
         MOXLabel { text: qsTr("Minimum horizontal separation") }
         FactTextField {
