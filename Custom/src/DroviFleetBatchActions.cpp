@@ -62,7 +62,7 @@ QString DroviFleetController::actionName(int action)
 
 bool DroviFleetController::busy() const
 {
-    return _routeController->busy() || _preflightBusy() || _resultsPending();
+    return _routeController->busy() || _preflightController->busy() || _resultsPending();
 }
 
 QVariantList DroviFleetController::results() const
@@ -118,9 +118,9 @@ QString DroviFleetController::_checkAction(Vehicle *vehicle, int action) const
 bool DroviFleetController::prepareAction(int action)
 {
     cancelPreparedAction();
-    if (((action == Pause) || (action == ReturnToLaunch)) && _preflightBusy()) {
+    if (((action == Pause) || (action == ReturnToLaunch)) && _preflightController->busy()) {
         // Stopping the aircraft comes before a staged takeoff: no further takeoffs.
-        _cancelPreflight();
+        _preflightController->cancel();
     }
     if (busy()) {
         return _setError(tr("Wait for the current batch operation to return its results."));
@@ -284,18 +284,6 @@ void DroviFleetController::_settleRemoved(const Vehicle *vehicle)
 bool DroviFleetController::_resultsPending() const
 {
     return std::any_of(_results.cbegin(), _results.cend(), [](const Result &result) { return result.pending; });
-}
-
-bool DroviFleetController::_preflightBusy() const
-{
-    return _preflightController && _preflightController->property("busy").toBool();
-}
-
-void DroviFleetController::_cancelPreflight()
-{
-    if (_preflightController) {
-        (void) QMetaObject::invokeMethod(_preflightController.data(), "cancel");
-    }
 }
 
 qint64 DroviFleetController::_nowMs() const

@@ -25,6 +25,11 @@ DroviFleetController::DroviFleetController(MultiVehicleManager *manager, QObject
 {
     (void) connect(_routeController, &DroviRouteController::changed, this, &DroviFleetController::operationChanged);
     (void) connect(this, &DroviFleetController::selectionChanged, _routeController, &DroviRouteController::invalidate);
+    _preflightController = new DroviPreflightController(manager, this, _scheduler);
+    _preflightController->setAudit(_audit);
+    (void) connect(_preflightController, &DroviPreflightController::changed, this, &DroviFleetController::operationChanged);
+    (void) connect(this, &DroviFleetController::selectionChanged, _preflightController, &DroviPreflightController::invalidate);
+
     if (manager) {
         (void) connect(manager, &MultiVehicleManager::vehicleAdded, this, &DroviFleetController::_vehicleAdded);
         (void) connect(manager, &MultiVehicleManager::vehicleRemoved, this, &DroviFleetController::_vehicleRemoved);
@@ -101,7 +106,7 @@ void DroviFleetController::setLeaderId(int vehicleId)
     }
     _leaderId = vehicleId;
     _routeController->invalidate();
-    _invalidatePreflight();
+    _preflightController->invalidate();
     emit leaderChanged();
 }
 
@@ -114,7 +119,7 @@ QList<int> DroviFleetController::selectedIds() const
 
 void DroviFleetController::setSelected(int vehicleId, bool selected)
 {
-    if (_routeController->busy() || !_vehicleById(vehicleId) || (_selected.contains(vehicleId) == selected)) {
+    if (_routeController->busy() || _preflightController->busy() || !_vehicleById(vehicleId) || (_selected.contains(vehicleId) == selected)) {
         return;
     }
     if (selected && (_selected.size() >= kMaximumAircraft)) {
@@ -133,7 +138,7 @@ void DroviFleetController::setSelected(int vehicleId, bool selected)
 
 void DroviFleetController::selectAll(bool selected)
 {
-    if (_routeController->busy()) {
+    if (_routeController->busy() || _preflightController->busy()) {
         return;
     }
     if (selected && (_rows.size() > kMaximumAircraft)) {
@@ -170,6 +175,28 @@ void DroviFleetController::cancelPreparedAction()
     _preparedAtMs = -1;
     _confirmation.clear();
     emit operationChanged();
+}
+
+bool DroviFleetController::prepareTakeoff()
+{
+    if (busy() || readbackBusy()) {
+        return _setError(tr("Wait for the current operation to finish."));
+    }
+    // A new operation: the last batch action's results and any prepared action are gone.
+    _results.clear();
+    _lastError.clear();
+    _prepared.clear();
+    _preparedAction = -1;
+    _preparedAtMs = -1;
+    _confirmation.clear();
+    emit operationChanged();
+    QList<Vehicle *> targets;
+    for (const QPointer<Vehicle> &vehicle : std::as_const(_rows)) {
+        if (vehicle && _selected.contains(static_cast<int>(vehicle->id()))) {
+            targets.append(vehicle.data());
+        }
+    }
+    return _preflightController->prepare(targets);
 }
 
 bool DroviFleetController::addSimulatedAircraft()
@@ -305,7 +332,7 @@ bool DroviFleetController::readSelectedMissions()
         }
         targets.append(vehicle);
     }
-    _invalidatePreflight();
+    _preflightController->invalidate();
     for (const Vehicle *vehicle : std::as_const(targets)) {
         _readback.insert(static_cast<int>(vehicle->id()));
     }
@@ -322,13 +349,6 @@ void DroviFleetController::_finishReadback(Vehicle *vehicle)
 {
     if (vehicle && _readback.remove(static_cast<int>(vehicle->id()))) {
         emit operationChanged();
-    }
-}
-
-void DroviFleetController::_invalidatePreflight()
-{
-    if (QObject *const preflight = property("preflightController").value<QObject *>()) {
-        (void) QMetaObject::invokeMethod(preflight, "invalidate");
     }
 }
 

@@ -13,6 +13,7 @@
 #include "Fleet/DroviFormationPreview.h"
 #include "Fleet/DroviGnssModel.h"
 #include "Fleet/DroviRouteController.h"
+#include "Fleet/DroviPreflightController.h"
 #include "MOXLoggingCategory.h"
 #include "ScheduledTask.h"
 
@@ -54,6 +55,7 @@ class DroviFleetController : public QAbstractListModel
     Q_PROPERTY(DroviFormationPreview *formationPreview READ formationPreview CONSTANT)
     Q_PROPERTY(DroviGnssModel *gnssModel READ gnssModel CONSTANT)
     Q_PROPERTY(DroviRouteController *routeController READ routeController CONSTANT)
+    Q_PROPERTY(DroviPreflightController *preflightController READ preflightController CONSTANT)
 
 public:
     static constexpr int kMaximumAircraft = 16;
@@ -145,6 +147,12 @@ public:
     /// The results of the last executed action, in the order of its targets.
     const QList<Result> &actionResults() const { return _results; }
 
+    /// The fleet preflight checks and staged takeoff, a child of this controller.
+    DroviPreflightController *preflightController() const { return _preflightController; }
+    /// Hands the selected aircraft, in row order, to the preflight checks; refused while another
+    /// operation runs.
+    Q_INVOKABLE bool prepareTakeoff();
+
 signals:
     void leaderChanged();
     void mapRoutesChanged();
@@ -163,8 +171,6 @@ private:
     bool _setError(const QString &text);
     /// The vehicle's mission read-back ended (new items or an error).
     void _finishReadback(Vehicle *vehicle);
-    /// Read-back makes the preflight checks stale, once the fleet has a preflight controller.
-    void _invalidatePreflight();
 
     // ---- batch actions ----
     /// Why `vehicle` cannot take `action` now; empty when it can.
@@ -175,17 +181,12 @@ private:
     /// Settles the pending results of a vehicle that left the fleet.
     void _settleRemoved(const Vehicle *vehicle);
     bool _resultsPending() const;
-    /// Preflight hook: the preflight controller reports busy and can be cancelled. Until it is
-    /// created, nothing is busy and there is nothing to cancel.
-    bool _preflightBusy() const;
-    void _cancelPreflight();
     qint64 _nowMs() const;
 
     QList<QPointer<Vehicle>> _prepared;  ///< targets of the prepared action, in row order
     int _preparedAction = -1;            ///< -1: nothing prepared
     qint64 _preparedAtMs = -1;           ///< clock reading when the action was prepared
     QList<Result> _results;
-    QPointer<QObject> _preflightController;  ///< the fleet preflight controller (see _preflightBusy)
 
     // Map routes: where each aircraft's route is drawn from.
     /// The first valid position an aircraft reports becomes its start position.
@@ -207,4 +208,5 @@ private:
     DroviFleetAudit *_audit = nullptr;
     DroviGnssModel *_gnssModel = nullptr;
     DroviRouteController *_routeController = nullptr;
+    DroviPreflightController *_preflightController = nullptr;
 };

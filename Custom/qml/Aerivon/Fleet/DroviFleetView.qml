@@ -246,6 +246,16 @@ Item {
             }
         }
 
+        DroviPreflightPanel {
+            Layout.fillWidth: true
+            controller: page.controller
+            onActionPrepared: (action) => {
+                if (page.controller.prepareAction) {
+                    page.controller.prepareAction(action)
+                }
+            }
+        }
+
         MOXLabel {
             objectName: "drovi_fleetError"
             Layout.fillWidth: true

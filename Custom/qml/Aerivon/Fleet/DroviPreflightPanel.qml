@@ -1,0 +1,195 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MOX
+import Aerivon.Controls
+import Aerivon.FactControls
+
+// Fleet takeoff and mission start: the preflight checks of the selected aircraft, the staged
+// takeoff once they passed, and the batch actions for aircraft in flight. The checks and the
+// takeoff run in the fleet controller's preflight controller; this panel only starts, confirms and
+// stops them and shows what they say; the fleet controller's last error is shown by the host view
+// right below.
+ColumnLayout {
+    id: panel
+    objectName: "drovi_preflightPanel"
+
+    /// The fleet controller.
+    property var controller: null
+    /// The compact form shows only the controls of the host view's step (2, 3 or 4); 0 shows all.
+    property int step: 0
+    /// Opens the host's confirmation of a batch action (0 resume, 1 pause, 2 return).
+    signal actionPrepared(int action)
+
+    readonly property var preflight: controller ? controller.preflightController : null
+    readonly property var _settings: Aerivon.settingsManager && Aerivon.settingsManager.droviSettings !== undefined
+                                     ? Aerivon.settingsManager.droviSettings : null
+    readonly property bool _canCheck: !!controller && controller.selectedCount > 0 && !controller.busy && !controller.readbackBusy
+    readonly property bool _showChecks: step === 0 || step === 2 || step === 3
+    readonly property bool _showFlight: step === 0 || step === 4
+    readonly property real _margin: ScreenTools.defaultFontPixelHeight / 2
+
+    // "Take off and run missions" before the checks passed starts them and confirms once ready.
+    property bool _confirmWhenReady: false
+
+    spacing: _margin
+
+    Connections {
+        target: panel.preflight
+        function onChanged() {
+            if (!panel._confirmWhenReady) {
+                return
+            }
+            if (panel.preflight.ready) {
+                panel._confirmWhenReady = false
+                confirmDialogFactory.open()
+            } else if (!panel.preflight.busy) {
+                panel._confirmWhenReady = false
+            }
+        }
+    }
+
+    function takeOff() {
+        if (preflight.ready) {
+            confirmDialogFactory.open()
+            return
+        }
+        _confirmWhenReady = true
+        if (!controller.prepareTakeoff()) {
+            _confirmWhenReady = false
+        }
+    }
+
+    // One line for the title and the buttons, one for the settings: the page's lists above keep
+    // their room.
+    Flow {
+        Layout.fillWidth: true
+        spacing: panel._margin
+
+        MOXLabel {
+            objectName: "drovi_preflightTitle"
+            height: checkButton.height
+            verticalAlignment: Text.AlignVCenter
+            font.bold: true
+            text: panel.controller ? qsTr("Fleet takeoff and mission start · Selected %1 / %2").arg(panel.controller.selectedCount).arg(panel.controller.maximumAircraft) : ""
+        }
+
+        MOXButton {
+            objectName: "drovi_preflightSelectAll"
+            text: qsTr("Select all")
+            enabled: !!panel.controller && !panel.controller.busy
+            onClicked: panel.controller.selectAll(true)
+        }
+        MOXButton {
+            objectName: "drovi_preflightClear"
+            text: qsTr("Clear selection")
+            enabled: !!panel.controller && !panel.controller.busy
+            onClicked: panel.controller.selectAll(false)
+        }
+        MOXButton {
+            id: checkButton
+            objectName: "drovi_checkTakeoff"
+            visible: panel._showChecks
+            text: qsTr("Preflight checks")
+            enabled: panel._canCheck
+            onClicked: panel.controller.prepareTakeoff()
+        }
+        MOXButton {
+            objectName: "drovi_takeoffFleet"
+            visible: panel._showChecks
+            text: qsTr("Take off and run missions")
+            enabled: panel._canCheck || (!!panel.preflight && panel.preflight.ready && !panel.controller.busy)
+            primary: !!panel.preflight && panel.preflight.ready
+            onClicked: panel.takeOff()
+        }
+        MOXButton {
+            objectName: "drovi_cancelTakeoff"
+            text: qsTr("Stop further takeoffs")
+            enabled: !!panel.preflight && panel.preflight.busy
+            onClicked: panel.preflight.cancel()
+        }
+        MOXButton {
+            objectName: "drovi_startMissions"
+            visible: panel._showFlight
+            text: qsTr("Resume missions in flight")
+            enabled: !!panel.controller && panel.controller.selectedCount > 0 && !panel.controller.busy && !panel.controller.readbackBusy
+            onClicked: panel.actionPrepared(0)
+        }
+        MOXButton {
+            objectName: "drovi_pauseFleet"
+            visible: panel._showFlight
+            text: qsTr("Pause selected aircraft")
+            enabled: !!panel.controller && panel.controller.selectedCount > 0
+            onClicked: panel.actionPrepared(1)
+        }
+        MOXButton {
+            objectName: "drovi_returnFleet"
+            visible: panel._showFlight
+            text: qsTr("Return selected aircraft")
+            enabled: !!panel.controller && panel.controller.selectedCount > 0
+            onClicked: panel.actionPrepared(2)
+        }
+    }
+
+    RowLayout {
+        visible: panel._showChecks && !!panel._settings
+        spacing: panel._margin
+
+        MOXLabel { text: qsTr("Minimum horizontal separation") }
+        FactTextField {
+            objectName: "drovi_horizontalClearance"
+            fact: panel._settings ? panel._settings.fleetHorizontalSeparation : null
+            enabled: !!panel.preflight && !panel.preflight.busy
+        }
+        MOXLabel { text: qsTr("Vertical separation") }
+        FactTextField {
+            objectName: "drovi_verticalClearance"
+            fact: panel._settings ? panel._settings.fleetVerticalSeparation : null
+            enabled: !!panel.preflight && !panel.preflight.busy
+        }
+    }
+
+    MOXLabel {
+        visible: panel._showChecks
+        Layout.fillWidth: true
+        wrapMode: Text.WordWrap
+        color: Aerivon.globalPalette.textSecondary
+        text: qsTr("Compare flight controller readback against the successful upload for this connection, item by item. Takeoff positions must meet horizontal separation. Route segments are checked for horizontal and vertical separation, without assuming staggered timing; landing and RTL receive no altitude exemption. GPS requires a 3D fix, at least 6 satellites, and HDOP ≤ 2; main battery must be at least 30%.")
+    }
+
+    Repeater {
+        model: panel.preflight ? panel.preflight.rows : []
+        delegate: MOXLabel {
+            required property var modelData
+            objectName: "drovi_preflightRow_" + modelData.vehicleId
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            text: qsTr("Aircraft %1: %2").arg(modelData.vehicleId).arg(modelData.status)
+        }
+    }
+
+    MOXLabel {
+        objectName: "drovi_preflightMessage"
+        Layout.fillWidth: true
+        visible: text !== ""
+        wrapMode: Text.WordWrap
+        text: panel.preflight ? panel.preflight.message : ""
+        color: panel.preflight && panel.preflight.ready ? Aerivon.globalPalette.textPrimary : Aerivon.globalPalette.warningText
+    }
+    MOXPopupDialogFactory {
+        id: confirmDialogFactory
+        dialogComponent: Component {
+            MOXSimpleMessageDialog {
+                objectName: "drovi_preflightConfirm"
+                title: qsTr("Confirm fleet takeoff and mission start")
+                text: panel.preflight ? panel.preflight.confirmation : ""
+                buttons: Dialog.Ok | Dialog.Cancel
+                acceptFunction: function() {
+                    if (panel.preflight.ready && !panel.controller.busy) {
+                        panel.preflight.execute()
+                    }
+                }
+            }
+        }
+    }
+}
