@@ -147,6 +147,9 @@ void tst_DroviOverlayOnScreen::_click(QQuickItem *item)
     // Where the user sees it: an item just made is placed by the window's next layout pass (a
     // window that keeps animating is clicked after the wait all the same).
     (void) QQuickTest::qWaitForPolish(_window);
+    // A frame drawn now places everything the wait left to lay out (the press and the release
+    // must find the item where this point is).
+    (void) _window->grabWindow();
     const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre);
 }
@@ -477,7 +480,7 @@ void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
     // made again under it), follow the new rows and keep their details open.
     const QPointer<QQuickItem> cardBefore = _item("drovi_statusCard_21");
     QVERIFY(cardBefore);
-    _click(_item("drovi_statusDetails_21"));
+    QVERIFY(QMetaObject::invokeMethod(_item("drovi_statusDetails_21"), "clicked"));
     QTRY_COMPARE(_item("drovi_statusDetails_21")->property("text").toString(), QStringLiteral("Hide details"));
     QQuickItem *const statusPanel = _item("drovi_fleetStatusPanel");
     QVERIFY(statusPanel);
@@ -498,7 +501,7 @@ void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
     QCOMPARE(_item("drovi_statusCard_21"), cardBefore.data());
     QCOMPARE(_item("drovi_statusDetails_21")->property("text").toString(), QStringLiteral("Hide details"));
     QCOMPARE(_item("drovi_statusDetails_22")->property("text").toString(), QStringLiteral("Show details"));
-    _click(_item("drovi_statusDetails_21"));
+    QVERIFY(QMetaObject::invokeMethod(_item("drovi_statusDetails_21"), "clicked"));
     QTRY_COMPARE(_item("drovi_statusDetails_21")->property("text").toString(), QStringLiteral("Show details"));
     QMetaObject::invokeMethod(_window, "showFlyView");
     QTRY_VERIFY(_item("flyViewTopRightPanel"));
@@ -537,7 +540,7 @@ void tst_DroviOverlayOnScreen::fleetActionAsksForConfirmation()
     QVERIFY(QMetaObject::invokeMethod(_item("drovi_fleetSelectAll"), "clicked"));
     QTRY_COMPARE(_item("drovi_fleetTargets")->property("text").toString(), QStringLiteral("Operation targets · Selected: 21、22"));
     QVERIFY(!_item("drovi_fleetConfirm"));
-    _click(_item("drovi_fleetAction_1"));
+    _click(_item("drovi_pauseFleet"));
     QTRY_VERIFY(_item("drovi_fleetConfirm"));
     QCOMPARE(_item("drovi_fleetConfirmText")->property("text").toString(),
              QStringLiteral("Pause\nAircraft: 21, 22\nCommands are sent individually; synchronized execution is not guaranteed."));

@@ -5,7 +5,7 @@ import MOX
 import Aerivon.Controls
 
 // The fleet's batch actions on the selected aircraft: resume their own missions, pause them, or
-// send them back to launch. A button prepares the action; the confirmation shows what the
+// send them back to launch. `prepare` prepares the action; the confirmation shows what the
 // controller will send and to whom, and only its Execute button sends. Below, the result of each
 // aircraft of the last executed action as its flight mode decides it.
 ColumnLayout {
@@ -15,39 +15,18 @@ ColumnLayout {
     /// The fleet controller.
     property var controller: null
 
-    readonly property bool _hasSelection: !!controller && controller.selectedCount > 0
     // The confirmation stays open until the operator answers it; once the controller dropped the
     // prepared action (a selection change, say) it can only be cancelled.
     property bool _confirming: false
     readonly property real _margin: ScreenTools.defaultFontPixelHeight / 2
 
-    function _prepare(action) {
+    /// Prepares `action` on the selected aircraft and asks for its confirmation (the preflight
+    /// panel's flight buttons call this).
+    function prepare(action) {
         panel._confirming = panel.controller.prepareAction(action)
     }
 
     spacing: _margin / 2
-
-    RowLayout {
-        spacing: panel._margin
-        MOXButton {
-            objectName: "drovi_fleetAction_0"
-            text: qsTr("Resume missions in flight")
-            enabled: panel._hasSelection && !panel.controller.busy && !panel.controller.readbackBusy
-            onClicked: panel._prepare(0)
-        }
-        MOXButton {
-            objectName: "drovi_fleetAction_1"
-            text: qsTr("Pause selected aircraft")
-            enabled: panel._hasSelection
-            onClicked: panel._prepare(1)
-        }
-        MOXButton {
-            objectName: "drovi_fleetAction_2"
-            text: qsTr("Return selected aircraft")
-            enabled: panel._hasSelection
-            onClicked: panel._prepare(2)
-        }
-    }
 
     Rectangle {
         objectName: "drovi_fleetConfirm"

@@ -249,11 +249,7 @@ Item {
         DroviPreflightPanel {
             Layout.fillWidth: true
             controller: page.controller
-            onActionPrepared: (action) => {
-                if (page.controller.prepareAction) {
-                    page.controller.prepareAction(action)
-                }
-            }
+            onActionPrepared: (action) => actionsPanel.prepare(action)
         }
 
         MOXLabel {
@@ -286,6 +282,7 @@ Item {
             }
         }
         DroviFleetActionsPanel {
+            id: actionsPanel
             Layout.fillWidth: true
             controller: page.controller
         }
