@@ -144,6 +144,24 @@ void tst_DroviOverlayOnScreen::_click(QQuickItem *item)
 {
     QVERIFY(item);
     QTRY_VERIFY(item->isVisible() && item->isEnabled());
+    // As the user would: scroll each view around the item, innermost first, until it shows.
+    for (QQuickItem *view = item->parentItem(); view; view = view->parentItem()) {
+        if (!view->inherits("QQuickFlickable")) {
+            continue;
+        }
+        const QRectF viewRect = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+        const QRectF itemRect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        qreal shift = 0;
+        if (itemRect.bottom() > viewRect.bottom()) {
+            shift = itemRect.bottom() - viewRect.bottom() + 8;
+        }
+        if (itemRect.top() - shift < viewRect.top()) {
+            shift = itemRect.top() - viewRect.top() - 8;
+        }
+        if (shift != 0) {
+            view->setProperty("contentY", view->property("contentY").toReal() + shift);
+        }
+    }
     // Where the user sees it: an item just made is placed by the window's next layout pass (a
     // window that keeps animating is clicked after the wait all the same).
     (void) QQuickTest::qWaitForPolish(_window);
@@ -480,7 +498,7 @@ void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
     // made again under it), follow the new rows and keep their details open.
     const QPointer<QQuickItem> cardBefore = _item("drovi_statusCard_21");
     QVERIFY(cardBefore);
-    QVERIFY(QMetaObject::invokeMethod(_item("drovi_statusDetails_21"), "clicked"));
+    _click(_item("drovi_statusDetails_21"));
     QTRY_COMPARE(_item("drovi_statusDetails_21")->property("text").toString(), QStringLiteral("Hide details"));
     QQuickItem *const statusPanel = _item("drovi_fleetStatusPanel");
     QVERIFY(statusPanel);
@@ -501,7 +519,7 @@ void tst_DroviOverlayOnScreen::aircraftPanelListsConnectedAircraft()
     QCOMPARE(_item("drovi_statusCard_21"), cardBefore.data());
     QCOMPARE(_item("drovi_statusDetails_21")->property("text").toString(), QStringLiteral("Hide details"));
     QCOMPARE(_item("drovi_statusDetails_22")->property("text").toString(), QStringLiteral("Show details"));
-    QVERIFY(QMetaObject::invokeMethod(_item("drovi_statusDetails_21"), "clicked"));
+    _click(_item("drovi_statusDetails_21"));
     QTRY_COMPARE(_item("drovi_statusDetails_21")->property("text").toString(), QStringLiteral("Show details"));
     QMetaObject::invokeMethod(_window, "showFlyView");
     QTRY_VERIFY(_item("flyViewTopRightPanel"));

@@ -90,9 +90,23 @@ Item {
         }
     }
 
-    ColumnLayout {
+    // The page scrolls when the window is too low for the map and the status cards beside it.
+    Flickable {
+        id: pageFlickable
+        objectName: "drovi_fleetPageFlickable"
         anchors.fill: parent
-        anchors.margins: ScreenTools.defaultFontPixelHeight
+        contentWidth: width
+        contentHeight: Math.max(height, pageColumn.implicitHeight + ScreenTools.defaultFontPixelHeight * 2)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+    ColumnLayout {
+        id: pageColumn
+        x: ScreenTools.defaultFontPixelHeight
+        y: ScreenTools.defaultFontPixelHeight
+        width: pageFlickable.width - ScreenTools.defaultFontPixelHeight * 2
+        height: pageFlickable.contentHeight - ScreenTools.defaultFontPixelHeight * 2
         spacing: page._margin
 
         RowLayout {
@@ -154,6 +168,8 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.preferredHeight: 1
+            // Every aircraft up to four rows; more scroll.
+            Layout.minimumHeight: Math.min(contentHeight, ScreenTools.defaultFontPixelHeight * 9)
             clip: true
             spacing: page._margin / 2
             model: page.controller
@@ -202,6 +218,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.preferredHeight: 4
+            Layout.minimumHeight: ScreenTools.defaultFontPixelHeight * 24
             spacing: page._margin
 
             DroviFleetMap {
@@ -286,6 +303,8 @@ Item {
             Layout.fillWidth: true
             controller: page.controller
         }
+    }
+
     }
 
     Loader {
