@@ -259,18 +259,18 @@ ColumnLayout {
         }
     }
 
-    Dialog {
+    MOXPopupDialogFactory {
         id: uploadConfirm
-        objectName: "drovi_routeUploadConfirm"
-        modal: true
-        anchors.centerIn: Overlay.overlay
-        standardButtons: Dialog.Ok | Dialog.Cancel
-        title: qsTr("Upload copied routes")
-        MOXLabel {
-            width: ScreenTools.defaultFontPixelWidth * 60
-            wrapMode: Text.WordWrap
-            text: qsTr("This overwrites missions on %1 previewed followers and verifies each by readback. The leader mission is unchanged.\nThis does not arm or start flight. If some uploads fail, completed aircraft are not rolled back automatically.").arg(panel._rows.length)
+        dialogComponent: Component {
+            MOXSimpleMessageDialog {
+                objectName: "drovi_routeUploadConfirm"
+                title: qsTr("Upload copied routes")
+                text: qsTr("This overwrites missions on %1 previewed followers and verifies each by readback. The leader mission is unchanged.\nThis does not arm or start flight. If some uploads fail, completed aircraft are not rolled back automatically.").arg(panel._rows.length)
+                buttons: Dialog.Ok | Dialog.Cancel
+                acceptFunction: function() {
+                    panel.routes.upload()
+                }
+            }
         }
-        onAccepted: panel.routes.upload()
     }
 }
