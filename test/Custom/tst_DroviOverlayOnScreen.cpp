@@ -6,6 +6,7 @@
 // scripted aircraft's parameters; the DroneCAN page reading and writing an emulated module behind a
 // scripted aircraft's CAN forwarding, operated with the mouse and keyboard.
 
+#include "DroviOnScreenSupport.h"
 #include "ScreenshotTestSupport.h"
 #include "../UI/MainWindowTestSupport.h"
 #include "../Vehicle/VehicleTestSupport.h"
@@ -80,19 +81,8 @@ void tst_DroviOverlayOnScreen::initTestCase()
     _drovi = plugin->droviSettings();
     QVERIFY(_drovi);
 
-    // The engine as the program makes it: through the core plugin, with the overlay interceptor.
-    QQmlApplicationEngine *const engine = plugin->createQmlEngine(nullptr);
-    engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
-    engine->addImageProvider(QStringLiteral("MOXImages"), new MOXImageProvider());
-    GeometryImage::VehicleGeometryImageProvider::registerWith(engine);
-    SettingsManager::instance()->appSettings()->firstRunPromptIdsMarkIdAsShown(plugin->initialSetupPromptId());
-    engine->load(QUrl(QStringLiteral("qrc:/qml/Aerivon/MainWindow.qml")));
-    _engine.reset(engine);
-    _window = MainWindowTestSupport::rootWindow(*_engine);
+    _window = DroviOnScreenSupport::openMainWindow(plugin, _engine);
     QVERIFY(_window);
-    _window->showNormal();
-    _window->setWidth(1400);
-    _window->setHeight(900);
     QVERIFY(QTest::qWaitForWindowExposed(_window));
 }
 

@@ -3,6 +3,7 @@
 // takeoff asked for before the checks passed starts them, which the aircraft gate refuses (these
 // aircraft send heartbeats only) without opening the confirmation.
 
+#include "DroviOnScreenSupport.h"
 #include "ScreenshotTestSupport.h"
 #include "../UI/MainWindowTestSupport.h"
 #include "../Vehicle/VehicleTestSupport.h"
@@ -40,18 +41,8 @@ void tst_DroviPreflightPanelOnScreen::initTestCase()
     VehicleTestSupport::initApplication("tst_DroviPreflightPanelOnScreen");
     auto *const plugin = qobject_cast<DroviCorePlugin *>(MOXCorePlugin::instance());
     QVERIFY(plugin);
-    QQmlApplicationEngine *const engine = plugin->createQmlEngine(nullptr);
-    engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
-    engine->addImageProvider(QStringLiteral("MOXImages"), new MOXImageProvider());
-    GeometryImage::VehicleGeometryImageProvider::registerWith(engine);
-    SettingsManager::instance()->appSettings()->firstRunPromptIdsMarkIdAsShown(plugin->initialSetupPromptId());
-    engine->load(QUrl(QStringLiteral("qrc:/qml/Aerivon/MainWindow.qml")));
-    _engine.reset(engine);
-    _window = MainWindowTestSupport::rootWindow(*_engine);
+    _window = DroviOnScreenSupport::openMainWindow(plugin, _engine);
     QVERIFY(_window);
-    _window->showNormal();
-    _window->setWidth(1400);
-    _window->setHeight(1000);
     QVERIFY(QTest::qWaitForWindowExposed(_window));
 }
 

@@ -6,6 +6,7 @@
 // active aircraft's attitude card in the flight view. Screenshots
 // go to $MOX_TEST_BINARY_DIR/screenshots.
 
+#include "../DroviOnScreenSupport.h"
 #include "ScreenshotTestSupport.h"
 #include "../../UI/MainWindowTestSupport.h"
 #include "../../Vehicle/VehicleTestSupport.h"
@@ -60,18 +61,8 @@ void tst_DroviFleetViewsOnScreen::initTestCase()
     _drovi = plugin->droviSettings();
     QVERIFY(_drovi);
 
-    QQmlApplicationEngine *const engine = plugin->createQmlEngine(nullptr);
-    engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
-    engine->addImageProvider(QStringLiteral("MOXImages"), new MOXImageProvider());
-    GeometryImage::VehicleGeometryImageProvider::registerWith(engine);
-    SettingsManager::instance()->appSettings()->firstRunPromptIdsMarkIdAsShown(plugin->initialSetupPromptId());
-    engine->load(QUrl(QStringLiteral("qrc:/qml/Aerivon/MainWindow.qml")));
-    _engine.reset(engine);
-    _window = MainWindowTestSupport::rootWindow(*_engine);
+    _window = DroviOnScreenSupport::openMainWindow(plugin, _engine);
     QVERIFY(_window);
-    _window->showNormal();
-    _window->setWidth(1400);
-    _window->setHeight(900);
     QVERIFY(QTest::qWaitForWindowExposed(_window));
 
     // Aircraft 41 stands at Home with an RTK fixed GPS1; aircraft 42 stands 90 m north of Home

@@ -4,6 +4,7 @@
 // source radio is a local HTTP server serving one state document (source N1 with nodes 3 and 4);
 // aircraft 7 is a scripted aircraft on a loopback UDP link.
 
+#include "../DroviOnScreenSupport.h"
 #include "ScreenshotTestSupport.h"
 #include "../../UI/MainWindowTestSupport.h"
 #include "../../Vehicle/VehicleTestSupport.h"
@@ -133,18 +134,8 @@ void tst_DroviMeshViewOnScreen::initTestCase()
     _mesh = qobject_cast<DroviMeshController *>(plugin->property("meshController").value<QObject *>());
     QVERIFY(_mesh);
 
-    QQmlApplicationEngine *const engine = plugin->createQmlEngine(nullptr);
-    engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
-    engine->addImageProvider(QStringLiteral("MOXImages"), new MOXImageProvider());
-    GeometryImage::VehicleGeometryImageProvider::registerWith(engine);
-    SettingsManager::instance()->appSettings()->firstRunPromptIdsMarkIdAsShown(plugin->initialSetupPromptId());
-    engine->load(QUrl(QStringLiteral("qrc:/qml/Aerivon/MainWindow.qml")));
-    _engine.reset(engine);
-    _window = MainWindowTestSupport::rootWindow(*_engine);
+    _window = DroviOnScreenSupport::openMainWindow(plugin, _engine);
     QVERIFY(_window);
-    _window->showNormal();
-    _window->setWidth(1400);
-    _window->setHeight(900);
     QVERIFY(QTest::qWaitForWindowExposed(_window));
 }
 

@@ -4,6 +4,7 @@
 // fleet view, generates a translated preview with the mouse, shows the follower's row, enables
 // the upload, and saves a screenshot. Closing it makes the preview stale.
 
+#include "../DroviOnScreenSupport.h"
 #include "ScreenshotTestSupport.h"
 #include "../../UI/MainWindowTestSupport.h"
 #include "../../Vehicle/VehicleTestSupport.h"
@@ -47,19 +48,8 @@ void tst_DroviRoutePlanningOnScreen::initTestCase()
     auto *const plugin = qobject_cast<DroviCorePlugin *>(MOXCorePlugin::instance());
     QVERIFY(plugin);
 
-    // The engine as the program makes it: through the core plugin, with the overlay interceptor.
-    QQmlApplicationEngine *const engine = plugin->createQmlEngine(nullptr);
-    engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
-    engine->addImageProvider(QStringLiteral("MOXImages"), new MOXImageProvider());
-    GeometryImage::VehicleGeometryImageProvider::registerWith(engine);
-    SettingsManager::instance()->appSettings()->firstRunPromptIdsMarkIdAsShown(plugin->initialSetupPromptId());
-    engine->load(QUrl(QStringLiteral("qrc:/qml/Aerivon/MainWindow.qml")));
-    _engine.reset(engine);
-    _window = MainWindowTestSupport::rootWindow(*_engine);
+    _window = DroviOnScreenSupport::openMainWindow(plugin, _engine);
     QVERIFY(_window);
-    _window->showNormal();
-    _window->setWidth(1400);
-    _window->setHeight(900);
     QVERIFY(QTest::qWaitForWindowExposed(_window));
     QVERIFY(plugin->fleetController());
 }
