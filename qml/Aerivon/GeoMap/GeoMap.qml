@@ -47,7 +47,8 @@ Item {
         return patchModel.stopCapture()
     }
 
-    readonly property int cameraAnimationMs: 500
+    // How long a mode change and a heading reset animate.
+    property int cameraAnimationMs: 500
     property bool renderStats: false
     property alias terrainScale: geoScene.terrainScale
     readonly property GeoScene scene: geoScene

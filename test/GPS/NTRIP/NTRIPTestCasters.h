@@ -154,30 +154,15 @@ public:
         if (str2str.isEmpty()) {
             return false;
         }
-        _inputPort = freePort();
-        // Started again after stop(), the caster comes back on its port.
-        if (_port == 0) {
-            _port = freePort();
-        }
-        _relayed.clear();
-        QStringList arguments{QStringLiteral("-in"), QStringLiteral("tcpsvr://:%1").arg(_inputPort), QStringLiteral("-out"),
-                              QStringLiteral("ntripc://user:pw@:%1/MNT").arg(_port)
-                                  + (sourceTableRecord.isEmpty() ? QString() : QLatin1Char(':') + sourceTableRecord)};
-        if (_relayBack) {
-            arguments << QStringLiteral("-b") << QStringLiteral("1");
-        }
-        _process.start(str2str, arguments);
-        if (!_process.waitForStarted(10000) || !waitForListener(_port)) {
-            return false;
-        }
-        const QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired()) {
-            _feeder.connectToHost(QHostAddress::LocalHost, _inputPort);
-            if (_feeder.waitForConnected(1000)) {
+        // A port found free can be taken by another test before str2str binds it; str2str then
+        // ends at once, and the caster is tried again on other ports. Started again after stop(),
+        // the caster comes back on its own port.
+        const bool keepPort = _port != 0;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (_startOnce(str2str, sourceTableRecord, keepPort)) {
                 return true;
             }
-            _feeder.abort();
-            QThread::msleep(100);
+            stop();
         }
         return false;
     }
@@ -197,6 +182,38 @@ public:
         }
     }
 
+private:
+    bool _startOnce(const QString &str2str, const QString &sourceTableRecord, bool keepPort)
+    {
+        _inputPort = freePort();
+        if (!keepPort) {
+            _port = freePort();
+        }
+        _relayed.clear();
+        QStringList arguments{QStringLiteral("-in"), QStringLiteral("tcpsvr://:%1").arg(_inputPort), QStringLiteral("-out"),
+                              QStringLiteral("ntripc://user:pw@:%1/MNT").arg(_port)
+                                  + (sourceTableRecord.isEmpty() ? QString() : QLatin1Char(':') + sourceTableRecord)};
+        if (_relayBack) {
+            arguments << QStringLiteral("-b") << QStringLiteral("1");
+        }
+        _process.start(str2str, arguments);
+        if (!_process.waitForStarted(10000) || !_waitForListener(_port)) {
+            return false;
+        }
+        const QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired() && _process.state() == QProcess::Running) {
+            _feeder.connectToHost(QHostAddress::LocalHost, _inputPort);
+            if (_feeder.waitForConnected(1000)) {
+                // Still running once both ports answer: the ports are str2str's own.
+                return !_process.waitForFinished(200) && _process.state() == QProcess::Running;
+            }
+            _feeder.abort();
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+public:
     /// What the clients sent up so far (relay-back only).
     QByteArray relayed()
     {
@@ -221,10 +238,10 @@ public:
     }
 
 private:
-    static bool waitForListener(quint16 port)
+    bool _waitForListener(quint16 port)
     {
         const QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired()) {
+        while (!deadline.hasExpired() && _process.state() == QProcess::Running) {
             QTcpSocket probe;
             probe.connectToHost(QHostAddress::LocalHost, port);
             if (probe.waitForConnected(1000)) {

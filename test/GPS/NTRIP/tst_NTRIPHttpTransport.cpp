@@ -7,6 +7,7 @@
 #include "NTRIPTestCasters.h"
 #include "NTRIPTransport.h"
 
+#include <QtCore/QLoggingCategory>
 #include <QtTest/QTest>
 
 #include "MoxTestMain.h"
@@ -116,7 +117,10 @@ void NTRIPHttpTransportTest::fixtureFramesArriveInOrder()
     QVERIFY2(caster.start({QStringLiteral("--raw"), QStringLiteral("--stream"), _stream.path}), "node is needed");
     TransportRig rig(streamConfigFor(caster.port(), QStringLiteral("ICY")));
     rig.transport.start();
+    // The broken frames are warned about one by one; hundreds of lines would bury the test log.
+    QLoggingCategory::setFilterRules(QStringLiteral("GPS.NTRIPHttpTransport.warning=false"));
     QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.frames.size(), _stream.frames.size(), 20000);
+    QLoggingCategory::setFilterRules(QString());
     QCOMPARE(rig.recorder.connections, 1);
     QVERIFY(rig.recorder.failures.isEmpty());
     for (int i = 0; i < _stream.frames.size(); ++i) {

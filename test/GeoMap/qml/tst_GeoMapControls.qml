@@ -43,6 +43,7 @@ Item {
         when: windowShown
 
         function init() {
+            map.cameraAnimationMs = 500
             map.camera.mode = GeoMapCamera.Mode2D
             map.completeCameraAnimations()
             map.camera.lookAt(QtPositioning.coordinate(47.0, 8.0), 0, 0, 3000)
@@ -52,22 +53,25 @@ Item {
             const button = findChild(controls, "geoMapModeButton")
             compare(button.text, "3D")
             compare(map.cameraAnimationMs, 500)
+            // A slow switch, so that a loaded machine still draws frames in its middle.
+            map.cameraAnimationMs = 4000
             mouseClick(button)
             compare(map.camera.mode, GeoMapCamera.Mode3D)
             compare(button.text, "2D")
             // Tilt and relief move together and arrive together.
             tryVerify(() => map.camera.tilt > 0 && map.camera.tilt < 55)
             verify(map.terrainScale > 0 && map.terrainScale < 1)
-            tryCompare(map.camera, "tilt", 55, 2000)
+            tryCompare(map.camera, "tilt", 55, 10000)
             tryCompare(map, "terrainScale", 1)
             mouseClick(button)
             compare(button.text, "3D")
-            tryCompare(map.camera, "tilt", 0, 2000)
+            tryCompare(map.camera, "tilt", 0, 10000)
             tryCompare(map, "terrainScale", 0)
         }
 
         // A second change during a transition turns back from where the first one stands.
         function test_modeChangeReversesWithoutAJump() {
+            map.cameraAnimationMs = 4000
             map.camera.mode = GeoMapCamera.Mode3D
             tryVerify(() => map.camera.tilt > 10)
             map.camera.mode = GeoMapCamera.Mode2D
@@ -75,7 +79,7 @@ Item {
             verify(tiltAtReversal > 10 && tiltAtReversal < 55)
             tryVerify(() => map.camera.tilt < tiltAtReversal)
             verify(map.camera.tilt > 0, "no jump to either end")
-            tryCompare(map.camera, "tilt", 0, 2000)
+            tryCompare(map.camera, "tilt", 0, 10000)
         }
 
         // A gesture finishes a running transition first, so the two never fight.

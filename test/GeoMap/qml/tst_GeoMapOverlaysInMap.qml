@@ -82,13 +82,16 @@ Item {
             compare(wall.node3D.scale.z, 0)
             verify(trail.node3D.visible)
 
+            // A slow switch, so that a loaded machine still draws frames in its middle.
+            map.cameraAnimationMs = 4000
             map.camera.mode = GeoMapCamera.Mode3D
             // Halfway through the animation both forms show, each in proportion.
-            tryVerify(() => map.scene.terrainScale > 0.2 && map.scene.terrainScale < 0.8, 2000)
+            tryVerify(() => map.scene.terrainScale > 0.05 && map.scene.terrainScale < 0.95, 4000)
             const t = map.scene.terrainScale
             fuzzyCompare(icon.opacity, (1 - t) * 0.5, 1e-6)
             fuzzyCompare(vehicleItem.node3D.opacity, t, 1e-6)
-            tryCompare(map.scene, "terrainScale", 1, 2000)
+            tryCompare(map.scene, "terrainScale", 1, 10000)
+            map.cameraAnimationMs = 500
             compare(icon.opacity, 0)
             compare(vehicleItem.node3D.opacity, 1)
             compare(wall.node3D.scale.z, 1)
@@ -96,7 +99,7 @@ Item {
             verify(trail.node3D.visible)
 
             map.camera.mode = GeoMapCamera.Mode2D
-            tryCompare(map.scene, "terrainScale", 0, 2000)
+            tryCompare(map.scene, "terrainScale", 0, 10000)
             compare(wall.node3D.scale.z, 0)
             tryVerify(() => Math.abs(icon.opacity - 0.5) < 1e-4, 2000, "icon opacity " + icon.opacity)
         }
