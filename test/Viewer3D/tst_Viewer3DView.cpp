@@ -277,11 +277,16 @@ void tst_Viewer3DView::buttonOpensTheView()
     QObject *scaleRow = findItem(_window->contentItem(), QStringLiteral("flyViewMapScaleRow"));
     QVERIFY(scaleRow);
     QVERIFY(!scaleRow->property("scaleShown").toBool());
+    // The map beneath is not drawn while the 3D view covers it.
+    QQuickItem *mapLoader = findItem(_window->contentItem(), QStringLiteral("flyView_mapLoader"));
+    QVERIFY(mapLoader);
+    QVERIFY(!mapLoader->isVisible());
 
     // Back to the map: the view hides (and, kept alive, stays loaded).
     _click(button);
     QCOMPARE(_manager->displayMode(), Viewer3DManager::Map);
     QTRY_VERIFY(!_loader->isVisible());
+    QVERIFY(mapLoader->isVisible());
     QVERIFY(_view());
     QCOMPARE(button->property("text").toString(), QStringLiteral("3D View"));
     QVERIFY(!findVisibleItem(_window->contentItem(), QStringLiteral("viewer3DScaleBar")));

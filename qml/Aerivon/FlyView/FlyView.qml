@@ -61,6 +61,8 @@ Item {
             id: mapLoader
             objectName: "flyView_mapLoader"
             anchors.fill: parent
+            // The 3D view replaces the map: the map is not drawn beneath it.
+            visible: !flyView._viewer3DShown
             readonly property bool useGeoMapEngine: _useGeoMapEngine
             property bool _useGeoMapEngine: false
 
