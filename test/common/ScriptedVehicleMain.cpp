@@ -14,6 +14,8 @@
 //   --flow-images         sends an optical-flow picture (image transmission protocol) every 2 s
 //   --shell               bridges SERIAL_CONTROL device 10 to /bin/sh in a pseudo-terminal, so
 //                         the MAVLink Console page can be tried
+//   --bridged-sysid ID    a second vehicle of that system id behind the same UDP source port,
+//                         as two aircraft behind one radio bridge (commands, parameters, mission)
 //   --actuators           (PX4) publishes actuator metadata (a quadrotor X with two servos, or
 //                         the file of --actuators-file) over component information and MAVLink
 //                         FTP with the parameters it names, and accepts actuator test and
@@ -38,6 +40,7 @@
 #include "ScriptedVehicleLogs.h"
 #include "ScriptedVehicleSamples.h"
 #include "ScriptedVehicleSerialControl.h"
+#include "ScriptedVehicleSharedLink.h"
 #include "ScriptedVehicleSigning.h"
 
 #include <QtCore/QFile>
@@ -46,7 +49,9 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
+#include <QtCore/QtMath>
 
+#include <cmath>
 #include <memory>
 
 #include <QtCore/QCommandLineParser>
@@ -109,6 +114,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption gnssInstallationOption(QStringLiteral("gnss-installation"),
                                                     QStringLiteral("ArduPilot: GNSS antenna offsets of two receivers and the first one's dual-antenna baseline."));
     parser.addOption(gnssInstallationOption);
+    const QCommandLineOption bridgedOption(QStringLiteral("bridged-sysid"),
+                                           QStringLiteral("With UDP: a second vehicle of this system id behind the same source port (a radio bridge)."),
+                                           QStringLiteral("id"));
+    parser.addOption(bridgedOption);
     parser.addOptions({udpOption, tcpOption, flavourOption, typeOption, sysidOption, rateOption, paramsOption, missionOption, flyingOption, terrainOption,
                        ftpOption, signingOption, signingKeyOption, eventsOption, flowImagesOption, cameraOption, cameraDefinitionOption, cameraSettingsOption, gimbalOption,
                        actuatorsOption, actuatorsFileOption});
@@ -333,9 +342,34 @@ int main(int argc, char *argv[])
         parameters->addParameter(QStringLiteral("GPS1_MB_TYPE"), MAV_PARAM_TYPE_INT8, 0);
     }
 
+    // The bridged vehicle: the same kind of aircraft 20 m east, with the common protocols.
+    std::unique_ptr<ScriptedVehicleSharedLink> bridge;
+    std::unique_ptr<ScriptedVehicle> bridged;
+    if (parser.isSet(bridgedOption)) {
+        ScriptedVehicle::Options bridgedOptions = options;
+        bridgedOptions.systemId = parser.value(bridgedOption).toUInt(&ok);
+        if (!ok || (bridgedOptions.systemId == 0) || (bridgedOptions.systemId == options.systemId) || parser.isSet(tcpOption)) {
+            err << "scripted_vehicle: --bridged-sysid needs UDP and a positive system id other than --sysid\n";
+            return 1;
+        }
+        bridged = std::make_unique<ScriptedVehicle>(bridgedOptions);
+        (void) ScriptedVehicleCommands::install(*bridged);
+        (void) ScriptedVehicleMessages::install(*bridged);
+        (void) ScriptedVehicleAutopilot::install(*bridged);
+        ScriptedVehicleParameters::install(*bridged)->addDefaultParameters(qMax(4, parser.value(paramsOption).toInt()));
+        ScriptedVehicleMission::install(*bridged)->addWaypoints(qMax(0, parser.value(missionOption).toInt()));
+        bridged->flightState() = vehicle.flightState();
+        bridged->flightState().longitude += 20.0 / (111319.49 * std::cos(qDegreesToRadians(bridged->flightState().latitude)));
+        bridged->setArmed(vehicle.armed());
+    }
+
     bool started = false;
     if (parser.isSet(tcpOption)) {
         started = vehicle.startTcpServer(static_cast<quint16>(parser.value(tcpOption).toUInt()));
+    } else if (bridged) {
+        bridge = std::make_unique<ScriptedVehicleSharedLink>();
+        started = bridge->start(static_cast<quint16>(parser.value(udpOption).isEmpty() ? 14550 : parser.value(udpOption).toUInt())) &&
+                  vehicle.startUdp(bridge->vehiclePort()) && bridged->startUdp(bridge->vehiclePort());
     } else {
         started = vehicle.startUdp(static_cast<quint16>(parser.value(udpOption).isEmpty() ? 14550 : parser.value(udpOption).toUInt()));
     }
@@ -348,7 +382,11 @@ int main(int argc, char *argv[])
         out << "SERIAL0 on TCP port " << vehicle.localPort() << "\n";
         out.flush();
     }
-    err << "scripted_vehicle: system " << options.systemId << " (" << flavour << ", " << type << ") on port " << vehicle.localPort() << "\n";
+    err << "scripted_vehicle: system " << options.systemId << " (" << flavour << ", " << type << ") on port "
+        << (bridge ? bridge->localPort() : vehicle.localPort()) << "\n";
+    if (bridged) {
+        err << "scripted_vehicle: system " << bridged->options().systemId << " behind the same port\n";
+    }
     err.flush();
     return app.exec();
 }

@@ -29,6 +29,18 @@ bool isTemplate(int shape)
     return shape != DroviRoutePlan::InitialPositions;
 }
 
+bool sameNumber(double a, double b)
+{
+    return (a == b) || (std::isnan(a) && std::isnan(b));
+}
+
+/// Bit-for-bit the same place: QGeoCoordinate's own comparison tolerates tiny differences, and a
+/// Home the aircraft moved by any amount is a changed Home.
+bool samePlace(const QGeoCoordinate &a, const QGeoCoordinate &b)
+{
+    return sameNumber(a.latitude(), b.latitude()) && sameNumber(a.longitude(), b.longitude()) && sameNumber(a.altitude(), b.altitude());
+}
+
 } // namespace
 
 bool DroviRouteController::Validity::all() const
@@ -347,11 +359,11 @@ DroviRouteController::Validity DroviRouteController::_validity() const
 {
     Validity validity;
     Vehicle *const leader = _leader.data();
-    validity.leader = leader && (leader->homePosition() == _leaderHome) && (_fingerprint(leader) == _leaderFingerprint) &&
+    validity.leader = leader && samePlace(leader->homePosition(), _leaderHome) && (_fingerprint(leader) == _leaderFingerprint) &&
                       (_busy || aircraftIssue(leader).isEmpty()) && _standsAt(leader, _leaderPosition) && !_previewExpired();
     for (const Member &member : _members) {
         Vehicle *const vehicle = member.vehicle.data();
-        validity.members.append(vehicle && (vehicle->homePosition() == member.home) && (_busy || aircraftIssue(vehicle).isEmpty()) &&
+        validity.members.append(vehicle && samePlace(vehicle->homePosition(), member.home) && (_busy || aircraftIssue(vehicle).isEmpty()) &&
                                 _standsAt(vehicle, member.startPosition));
     }
     return validity;

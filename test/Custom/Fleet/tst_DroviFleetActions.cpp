@@ -2,7 +2,8 @@
 // manual clock: the confirmation and its 30 s window, one command per aircraft with its journal
 // record, results settled only by flight-mode telemetry (confirmed, timed out after 15 s, link
 // lost, disconnected), and the eligibility refusals. The aircraft send heartbeats only when a test
-// or a mode change makes them, so their links are never judged lost unless a test says so.
+// or a mode change makes them, so their links are never judged lost unless a test says so. Two
+// aircraft behind one UDP source port (a radio bridge) are told apart by their system ids.
 
 #include "../../Vehicle/VehicleTestSupport.h"
 #include "AppSettings.h"
@@ -14,6 +15,7 @@
 #include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleFlightModes.h"
 #include "ScriptedVehicleMission.h"
+#include "ScriptedVehicleSharedLink.h"
 #include "VehicleLinkManager.h"
 #include "VehicleSupports.h"
 
@@ -46,6 +48,7 @@ private slots:
     void receiptsDoNotSettle();
     void lostTargets_data();
     void lostTargets();
+    void twoAircraftBehindOneSourcePort();
 
 private:
     struct Aircraft {
@@ -480,6 +483,63 @@ void DroviFleetActionsTest::lostTargets()
         vehicle->vehicleLinkManager()->setCommLostTiming(20, 1);
     }
     QTRY_COMPARE(_status(id), status);
+    QVERIFY(!_fleet->busy());
+}
+
+void DroviFleetActionsTest::twoAircraftBehindOneSourcePort()
+{
+    // Aircraft 31 and 32 answer from one UDP socket, as two aircraft behind one radio bridge.
+    const SharedLinkConfigurationPtr config = VehicleTestSupport::connectUdp(QStringLiteral("Fleet radio bridge"));
+    QVERIFY(config);
+    ScriptedVehicleSharedLink bridge;
+    QVERIFY(bridge.start(static_cast<UDPConfiguration *>(config.get())->localPort()));
+    std::vector<std::unique_ptr<ScriptedVehicle>> scripted;
+    QList<Modes *> modes;
+    for (const uint32_t id : {31u, 32u}) {
+        ScriptedVehicle::Options options;
+        options.systemId = id;
+        options.heartbeatIntervalMs = 0;
+        scripted.push_back(std::make_unique<ScriptedVehicle>(options));
+        modes << Modes::install(*scripted.back());
+        scripted.back()->setArmed(true);
+        scripted.back()->flightState().customMode = Modes::loiterMode;
+        QVERIFY(scripted.back()->startUdp(bridge.vehiclePort()));
+        scripted.back()->sendHeartbeat();
+    }
+    MultiVehicleManager *const manager = MultiVehicleManager::instance();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->getVehicleById(31) && manager->getVehicleById(32), 10000);
+    const QList<QPointer<Vehicle>> vehicles = {manager->getVehicleById(31), manager->getVehicleById(32)};
+    const auto gone = qScopeGuard([&]() {
+        LinkManager::instance()->disconnectLinkConfiguration(config.get());
+        QTRY_VERIFY(!vehicles.at(0) && !vehicles.at(1));
+    });
+    QCOMPARE(vehicles.at(0)->vehicleLinkManager()->primaryLink().get(), vehicles.at(1)->vehicleLinkManager()->primaryLink().get());
+    for (const QPointer<Vehicle> &vehicle : vehicles) {
+        vehicle->vehicleLinkManager()->setCommLostTiming(1000, 24 * 3600 * 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(vehicle->armed() && vehicle->airborne() && (vehicle->flightMode() == QStringLiteral("Loiter")), 10000);
+    }
+
+    // Both are listed and both take a batch action.
+    QList<int> listed;
+    for (int row = 0; row < _fleet->rowCount(); ++row) {
+        listed << _fleet->data(_fleet->index(row), Fleet::VehicleIdRole).toInt();
+    }
+    QVERIFY(listed.contains(31) && listed.contains(32));
+    _select({31, 32});
+    QVERIFY(_fleet->prepareAction(Fleet::Pause));
+    QVERIFY(_fleet->executePreparedAction());
+    QTRY_COMPARE(_status(31), QStringLiteral("Mode confirmed: Brake"));
+    QTRY_COMPARE(_status(32), QStringLiteral("Mode confirmed: Brake"));
+
+    // A command for one of them is not acted on by the other.
+    _select({32});
+    QVERIFY(_fleet->prepareAction(Fleet::ReturnToLaunch));
+    QVERIFY(_fleet->executePreparedAction());
+    QTRY_COMPARE(_status(32), QStringLiteral("Mode confirmed: RTL"));
+    QVERIFY(modes.at(1)->requestedModes.contains(Modes::rtlMode));
+    QVERIFY(modes.at(0)->requestedModes.contains(Modes::brakeMode));
+    QVERIFY(!modes.at(0)->requestedModes.contains(Modes::rtlMode));
+    QCOMPARE(vehicles.at(0)->flightMode(), QStringLiteral("Brake"));
     QVERIFY(!_fleet->busy());
 }
 

@@ -3,6 +3,8 @@
 // translate the leader's mission for the followers, a 500 ms check withdraws them when their
 // conditions change, and the upload writes, reads back and compares each follower in slot order.
 // Positions and Home come only when a test sends them, so that the clock decides their age.
+// Formation-template cases first move the followers onto their slots, so that the routes keep
+// the separation; hanging transfers are made by aircraft 5 ignoring the write or the read-back.
 
 #include "../../Vehicle/VehicleTestSupport.h"
 #include "DroviFleetController.h"
@@ -37,6 +39,17 @@ const QString kDiffers = QStringLiteral("Readback mission or Home differs from t
 const QString kLeaderChanged = QStringLiteral("Leader mission or Home changed. Stopping further uploads.");
 const QString kAllUploaded = QStringLiteral("All follower routes were uploaded and verified by readback. The leader mission is unchanged; "
                                             "formation keeping in flight still requires progress synchronization and position feedback.");
+const QString kUploading = QStringLiteral("Uploading");
+const QString kVerifying = QStringLiteral("Upload confirmed; verifying readback");
+const QString kTimedOut = QStringLiteral("Transfer or readback timed out. Read this aircraft's mission again to confirm its state.");
+const QString kSeparationChanged = QStringLiteral("Separation settings changed. Stopping further uploads.");
+
+/// The template of the formation cases: a triangle 20 m deep and 80 m wide, 5 m higher per slot,
+/// facing north. Its slots 1 to 3 (aircraft 3, 5 and 7) as north, east and up metres from the leader.
+constexpr double kRowDepth = 20.0;
+constexpr double kRowWidth = 80.0;
+constexpr double kHeightStep = 5.0;
+const QList<QList<double>> kTriangleSlots = {{-20.0, -40.0, 5.0}, {-20.0, 40.0, 10.0}, {-40.0, -80.0, 15.0}};
 
 /// Where an aircraft stands: metres east of the leader's place.
 double eastOf(int id)
@@ -71,6 +84,12 @@ private slots:
     void uploadRefusedAfterExpiry();
     void readBackHandsOffToTheRoutes();
     void thousandItemLeaderMission();
+    void templatePreview_data();
+    void templatePreview();
+    void transferTimesOut_data();
+    void transferTimesOut();
+    void separationSettingsChange_data();
+    void separationSettingsChange();
     void followerDisconnectsDuringUpload();
 
 private:
@@ -89,6 +108,13 @@ private:
     static QList<MissionItem *> _leaderMission(int waypoints = 3);
     bool _writeLeaderMission(int waypoints = 3);
     bool _prepare(int shape = DroviRoutePlan::InitialPositions);
+    /// The followers stand at their slots of the triangle (or, without `atSlots`, where they
+    /// always stand) and the triangle's preview is asked for.
+    bool _prepareTriangle(bool atSlots = true);
+    /// Starts the upload with aircraft 5 ignoring the write (`stage` "write") or the read-back
+    /// ("read-back") and returns once that transfer hangs; its mission manager gives up only
+    /// after some seconds.
+    bool _uploadUntilStuck(const QString &stage);
     QStringList _statuses() const;
     Vehicle *_vehicle(int id) const { return _aircraft.at(id)->link.vehicle.data(); }
     DroviRouteController *_routes() const { return _fleet->routeController(); }
@@ -240,6 +266,47 @@ bool DroviRouteControllerTest::_prepare(int shape)
         qWarning() << "Preview refused:" << _routes()->message();
     }
     return prepared;
+}
+
+bool DroviRouteControllerTest::_prepareTriangle(bool atSlots)
+{
+    const QList<int> ids = {3, 5, 7};
+    for (int slot = 0; slot < ids.size(); ++slot) {
+        const int id = ids.at(slot);
+        const bool reported = atSlots ? _report(id, kTriangleSlots.at(slot).at(0), kTriangleSlots.at(slot).at(1) - eastOf(id)) : _report(id);
+        if (!reported) {
+            return false;
+        }
+        _fleet->setSelected(id, true);
+    }
+    const bool prepared = _fleet->prepareLeaderRoute(kLeader, DroviRoutePlan::Triangle, kRowDepth, kRowWidth, kHeightStep, 0);
+    if (!prepared) {
+        qWarning() << "Preview refused:" << _routes()->message();
+    }
+    return prepared;
+}
+
+bool DroviRouteControllerTest::_uploadUntilStuck(const QString &stage)
+{
+    ScriptedVehicleMission *const store = _aircraft.at(5)->store;
+    _vehicle(5)->missionManager()->setAckTimeouts(1000, 1000);
+    const bool writing = (stage == QStringLiteral("write"));
+    if (writing) {
+        store->faults.neverRequest = true;
+    } else {
+        store->faults.dropListRequests = 1000;
+    }
+    const int counts = store->countsReceived;
+    const int lists = store->listRequests;
+    if (!_routes()->upload()) {
+        return false;
+    }
+    return QTest::qWaitFor(
+        [&]() {
+            return writing ? ((_statuses().value(1) == kUploading) && (store->countsReceived > counts))
+                           : ((_statuses().value(1) == kVerifying) && (store->listRequests > lists));
+        },
+        10000);
 }
 
 QStringList DroviRouteControllerTest::_statuses() const
@@ -553,6 +620,176 @@ void DroviRouteControllerTest::thousandItemLeaderMission()
     QCOMPARE(_statuses(), QStringList({kMatches}));
     QCOMPARE(_vehicle(3)->missionManager()->missionItems().size(), 1000);
     QVERIFY(_writeLeaderMission());
+}
+
+void DroviRouteControllerTest::templatePreview_data()
+{
+    QTest::addColumn<bool>("atSlots");
+    // Standing at their slots, every aircraft flies a copy of the leader's route 40 m or more to
+    // its side. Standing in their line east of the leader, they cross the leader's route to reach
+    // their slots and land back in line: landing legs get no credit for height.
+    QTest::newRow("aircraft at their slots") << true;
+    QTest::newRow("aircraft in a line east") << false;
+}
+
+void DroviRouteControllerTest::templatePreview()
+{
+    QFETCH(bool, atSlots);
+
+    // The horizontal separation stands at its least allowed value, 30 m.
+    QCOMPARE(_settings->fleetHorizontalSeparation()->rawValue().toDouble(), 30.0);
+    QCOMPARE(_prepareTriangle(atSlots), atSlots);
+    QCOMPARE(_routes()->ready(), atSlots);
+    if (!atSlots) {
+        const QStringList conflicts = _routes()->message().split(QLatin1Char('\n'));
+        QCOMPARE(conflicts.constFirst(),
+                 QStringLiteral("Aircraft 1 segment 2 overlaps or is too close to aircraft 3 segment 2 (horizontal 30 m / vertical 5 m)."));
+        // The routes stay visible for inspection; nothing may be uploaded.
+        QCOMPARE(_routes()->rows().size(), 3);
+        QCOMPARE(_routes()->tracks().size(), 4);
+        QVERIFY(!_routes()->upload());
+        return;
+    }
+    QVERIFY(_routes()->message().startsWith(QStringLiteral("Formation preview passed static route separation checks.")));
+
+    const QList<MissionItem *> leader = _vehicle(kLeader)->missionManager()->missionItems();
+    const QGeoCoordinate leaderHome = _vehicle(kLeader)->homePosition();
+    const auto local = [&leaderHome](const MissionItem &item) { return DroviRoutePlan::localOffset(QGeoCoordinate(item.param5(), item.param6()), leaderHome); };
+    const QList<DroviRouteController::Member> &members = _routes()->members();
+    QCOMPARE(members.size(), 3);
+    for (int i = 0; i < members.size(); ++i) {
+        const DroviRouteController::Member &member = members.at(i);
+        const QList<double> &slot = kTriangleSlots.at(i);
+        QCOMPARE(member.slot, i + 1);
+        QCOMPARE(member.north, slot.at(0));
+        QCOMPARE(member.east, slot.at(1));
+        QCOMPARE(member.up, slot.at(2));
+        QCOMPARE(member.route.size(), leader.size());
+        // Takeoff where the aircraft stands, climbing by its slot's step more.
+        const MissionItem &takeoff = member.route.at(1);
+        QCOMPARE(takeoff.param5(), member.startPosition.latitude());
+        QCOMPARE(takeoff.param6(), member.startPosition.longitude());
+        QCOMPARE(takeoff.param7(), leader.at(1)->param7() + slot.at(2));
+        // Every waypoint at the slot's offset from the leader's, as high above Home as the
+        // leader's plus the step (all Homes lie equally high).
+        for (int index = 2; index < member.route.size() - 1; ++index) {
+            const QPair<double, double> copied = local(member.route.at(index));
+            const QPair<double, double> original = local(*leader.at(index));
+            QVERIFY2((std::abs(copied.first - original.first - slot.at(0)) < 0.01) && (std::abs(copied.second - original.second - slot.at(1)) < 0.01),
+                     qPrintable(QStringLiteral("aircraft %1 item %2 at N %3 / E %4").arg(member.vehicleId).arg(index).arg(copied.first).arg(copied.second)));
+            QCOMPARE(member.route.at(index).param7(), leader.at(index)->param7() + slot.at(2));
+        }
+        // The landing keeps the aircraft's own ground offset, which is its slot here, at the
+        // leader's landing height.
+        const QPair<double, double> landing = local(member.route.constLast());
+        const QPair<double, double> leaderLanding = local(*leader.constLast());
+        QVERIFY(std::abs(landing.first - leaderLanding.first - slot.at(0)) < 0.5);
+        QVERIFY(std::abs(landing.second - leaderLanding.second - slot.at(1)) < 0.5);
+        QCOMPARE(member.route.constLast().param7(), leader.constLast()->param7());
+    }
+
+    QVERIFY(_routes()->upload());
+    QTRY_VERIFY_WITH_TIMEOUT(!_routes()->busy(), 60000);
+    QCOMPARE(_statuses(), QStringList({kMatches, kMatches, kMatches}));
+    QCOMPARE(_routes()->message(), kAllUploaded);
+    QVERIFY(DroviRoutePlan::missionsMatch(members.constLast().route, _vehicle(7)->missionManager()->missionItems()));
+}
+
+void DroviRouteControllerTest::transferTimesOut_data()
+{
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<QString>("hanging");
+    QTest::newRow("write never answered") << QStringLiteral("write") << kUploading;
+    QTest::newRow("read-back never answered") << QStringLiteral("read-back") << kVerifying;
+}
+
+void DroviRouteControllerTest::transferTimesOut()
+{
+    QFETCH(QString, stage);
+    QFETCH(QString, hanging);
+
+    MissionManager *const missions = _vehicle(5)->missionManager();
+    const auto restore = qScopeGuard([missions]() { missions->setAckTimeouts(100, 300); });
+    QVERIFY(_prepare());
+    QSignalSpy late(missions, (stage == QStringLiteral("write")) ? &PlanManager::sendComplete : &PlanManager::newMissionItemsAvailable);
+    const int writesOfLast = _aircraft.at(7)->store->countsReceived;
+    QVERIFY(_uploadUntilStuck(stage));
+    QCOMPARE(_statuses(), QStringList({kMatches, hanging, kNotUploaded}));
+
+    // The limit runs from the start of the write or of the read-back, whichever hangs.
+    _clock.advanceMs(DroviRouteController::kTransferTimeoutMs - 1);
+    QVERIFY(_routes()->busy());
+    QCOMPARE(_statuses(), QStringList({kMatches, hanging, kNotUploaded}));
+    _clock.advanceMs(1);
+    QVERIFY(!_routes()->busy());
+    QVERIFY(!_fleet->busy());
+    QCOMPARE(_statuses(), QStringList({kMatches, kTimedOut, kNotUploaded}));
+    QCOMPARE(_routes()->message(), kTimedOut);
+
+    // The mission manager gives up later; its signal changes nothing, and the last aircraft is
+    // never written.
+    QTRY_VERIFY_WITH_TIMEOUT(!late.isEmpty(), 30000);
+    QVERIFY(!missions->inProgress());
+    QCOMPARE(_statuses(), QStringList({kMatches, kTimedOut, kNotUploaded}));
+    QCOMPARE(_routes()->message(), kTimedOut);
+    QCOMPARE(_aircraft.at(7)->store->countsReceived, writesOfLast);
+    QVERIFY(!_routes()->upload());
+}
+
+void DroviRouteControllerTest::separationSettingsChange_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<bool>("uploading");
+    QTest::addColumn<QStringList>("statuses");
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<QString>("message");
+
+    const QString initial = QStringLiteral("Initial offsets have been frozen for each aircraft. Verify the translated routes before uploading; "
+                                           "regenerate after position or mission changes. Uploading does not start missions or guarantee "
+                                           "synchronized flight.");
+    const QStringList previewed({kNotUploaded, kNotUploaded, kNotUploaded});
+    QTest::newRow("template preview ready") << int(DroviRoutePlan::Triangle) << false << previewed << true << kPreviewChanged;
+    QTest::newRow("initial-positions preview ready") << int(DroviRoutePlan::InitialPositions) << false << previewed << false << initial;
+    QTest::newRow("template upload running") << int(DroviRoutePlan::Triangle) << true
+                                             << QStringList({kMatches, kSeparationChanged, kNotUploaded}) << false << kSeparationChanged;
+    QTest::newRow("initial-positions upload running") << int(DroviRoutePlan::InitialPositions) << true
+                                                      << QStringList({kMatches, kMatches, kMatches}) << false << kAllUploaded;
+}
+
+void DroviRouteControllerTest::separationSettingsChange()
+{
+    QFETCH(int, shape);
+    QFETCH(bool, uploading);
+    QFETCH(QStringList, statuses);
+    QFETCH(bool, marked);
+    QFETCH(QString, message);
+
+    MissionManager *const missions = _vehicle(5)->missionManager();
+    const auto restore = qScopeGuard([missions]() { missions->setAckTimeouts(100, 300); });
+    QVERIFY((shape == DroviRoutePlan::InitialPositions) ? _prepare() : _prepareTriangle());
+    const int readsOfStopped = _aircraft.at(5)->store->listRequests;
+    if (uploading) {
+        // Aircraft 5's write hangs until the settings have changed; its mission manager then
+        // repeats the count and the write goes through.
+        QVERIFY(_uploadUntilStuck(QStringLiteral("write")));
+    }
+    _settings->fleetHorizontalSeparation()->setRawValue(40.0);
+    _aircraft.at(5)->store->faults.neverRequest = false;
+    QTRY_VERIFY_WITH_TIMEOUT(!_routes()->busy() && !missions->inProgress(), 30000);
+
+    QCOMPARE(_statuses(), statuses);
+    QList<bool> marks;
+    for (const QVariant &row : _routes()->rows()) {
+        marks << row.toMap().value(QStringLiteral("regenerate")).toBool();
+    }
+    QCOMPARE(marks, QList<bool>(3, marked));
+    QCOMPARE(_routes()->message(), message);
+    // Only an initial-positions preview that was never uploaded may still be uploaded.
+    QCOMPARE(_routes()->ready(), !uploading && !marked);
+    if (uploading && (shape != DroviRoutePlan::InitialPositions)) {
+        // The write that was cut off completed afterwards and is not read back or reported.
+        QCOMPARE(_aircraft.at(5)->store->listRequests, readsOfStopped);
+    }
 }
 
 void DroviRouteControllerTest::followerDisconnectsDuringUpload()
