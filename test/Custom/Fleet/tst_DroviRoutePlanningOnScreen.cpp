@@ -171,6 +171,9 @@ bool tst_DroviRoutePlanningOnScreen::_demoFitsCanvas() const
     if (!(scale > 0) || (scale * 60.0 > std::min(canvas->width(), canvas->height()))) {
         return false;
     }
+    // Extents on the drawing (x, y) and in metres (east, north): minimum and maximum of each.
+    double low[4] = {qInf(), qInf(), qInf(), qInf()};
+    double high[4] = {-qInf(), -qInf(), -qInf(), -qInf()};
     for (const QVariant &entry : _preview()->positions()) {
         const QVariantMap map = entry.toMap();
         QVariant point;
@@ -182,8 +185,15 @@ bool tst_DroviRoutePlanningOnScreen::_demoFitsCanvas() const
         if ((p.x() < 0) || (p.y() < 0) || (p.x() > canvas->width()) || (p.y() > canvas->height())) {
             return false;
         }
+        const double values[4] = {p.x(), p.y(), map.value(QStringLiteral("east")).toDouble(), map.value(QStringLiteral("north")).toDouble()};
+        for (int i = 0; i < 4; ++i) {
+            low[i] = std::min(low[i], values[i]);
+            high[i] = std::max(high[i], values[i]);
+        }
     }
-    return true;
+    // Zoomed to the entries: a formation wider than 60 m spans at least half the drawing.
+    const bool wide = std::max(high[2] - low[2], high[3] - low[3]) >= 60.0;
+    return !wide || (high[0] - low[0] >= canvas->width() / 2) || (high[1] - low[1] >= canvas->height() / 2);
 }
 
 namespace {
@@ -362,6 +372,9 @@ void tst_DroviRoutePlanningOnScreen::formationDemoPlaysPausesAndResets()
     }
     QVERIFY(_item("drovi_formationDemoCount")->isEnabled());
     QVERIFY(_demoFitsCanvas());
+    DroviOnScreenSupport::scrollIntoView(_item("drovi_formationDemoCanvas"));
+    QTRY_VERIFY(_item("drovi_fleetMap")->property("centred").toBool());
+    (void) QQuickTest::qWaitForPolish(_window);
     _screenshot(QStringLiteral("drovi_formation_demo.png"));
 
     // Reset: back to the start.

@@ -161,9 +161,9 @@ ColumnLayout {
             if (!isFinite(minN)) {
                 return { north: 0, east: 0, scale: 1 }
             }
-            const span = Math.max(maxN - minN, maxE - minE, minimumSpan)
-            const room = Math.max(1, Math.min(width, height) - 2 * inset)
-            return { north: (minN + maxN) / 2, east: (minE + maxE) / 2, scale: room / span }
+            const scale = Math.min(Math.max(1, width - 2 * inset) / Math.max(maxE - minE, minimumSpan),
+                                   Math.max(1, height - 2 * inset) / Math.max(maxN - minN, minimumSpan))
+            return { north: (minN + maxN) / 2, east: (minE + maxE) / 2, scale: scale }
         }
 
         /// Where a point `north`/`east` metres from the leader's start is drawn.
