@@ -1,6 +1,7 @@
 // The mesh radio views in the running main window under a virtual X server: the mesh page opened
 // from the view selector with the status, one row per node, the topology graph and binding a node
-// to an aircraft from the page; the fly view's mesh panel and the mesh drawn on the flight map. The
+// to an aircraft from the page; the fly view's mesh panel and the mesh drawn on the flight map;
+// the fleet map's "Mesh topology" switch and its fit that then takes in the mesh nodes. The
 // source radio is a local HTTP server serving one state document (source N1 with nodes 3 and 4);
 // aircraft 7 is a scripted aircraft on a loopback UDP link.
 
@@ -70,6 +71,7 @@ private slots:
     void graphHoverAndFocus();
     void bindingFromThePage();
     void flyViewPanelAndMap();
+    void fleetMapShowsTheMesh();
     void disabledHidesThePanel();
 
 private:
@@ -416,6 +418,72 @@ void tst_DroviMeshViewOnScreen::flyViewPanelAndMap()
     _click(_item("drovi_openMesh"));
     QTRY_VERIFY(_item("drovi_meshView"));
     QMetaObject::invokeMethod(_window, "showFlyView");
+}
+
+void tst_DroviMeshViewOnScreen::fleetMapShowsTheMesh()
+{
+    _drovi->meshBindings()->setRawValue(QStringLiteral("{\"3\":7}"));
+    QMetaObject::invokeMethod(_window, "showToolSelectDialog");
+    QTRY_VERIFY(_item("drovi_fleetMenu"));
+    QVERIFY(QMetaObject::invokeMethod(_item("drovi_fleetMenu"), "clicked"));
+    QTRY_VERIFY(_item("drovi_fleetMap"));
+    QQuickItem *const fleetMap = _item("drovi_fleetMap");
+    QQuickItem *const map = MainWindowTestSupport::findVisibleItem(fleetMap, QStringLiteral("drovi_fleetMapView"));
+    QVERIFY(map);
+    const auto inFleetMap = [&](const QString &name) { return MainWindowTestSupport::findVisibleItem(fleetMap, name); };
+    const auto onFleetMap = [map](const QGeoCoordinate &coordinate) {
+        QPointF point;
+        QMetaObject::invokeMethod(map, "fromCoordinate", Q_RETURN_ARG(QPointF, point), Q_ARG(QGeoCoordinate, coordinate), Q_ARG(bool, false));
+        return point;
+    };
+    const auto inView = [map, &onFleetMap](const QGeoCoordinate &coordinate) {
+        const QPointF point = onFleetMap(coordinate);
+        return point.x() >= 0 && point.y() >= 0 && point.x() <= map->width() && point.y() <= map->height();
+    };
+    const auto click = [this](QQuickItem *item) {
+        QVERIFY(item);
+        DroviOnScreenSupport::scrollIntoView(item);
+        _click(item);
+    };
+
+    // Off: no mesh on the map, and the fit takes in the aircraft only.
+    QVERIFY(inFleetMap("drovi_fleetMeshSwitch"));
+    QCOMPARE(inFleetMap("drovi_fleetMeshSwitch")->property("text").toString(), QStringLiteral("Mesh topology"));
+    QVERIFY(!inFleetMap("drovi_meshMapOverlay"));
+    click(inFleetMap("drovi_fleetMapFit"));
+    QTRY_VERIFY(inView(kAircraft));
+    QVERIFY(!inView(kGround));
+
+    // On: the ground radio and node 3 with its aircraft, joined by their link, over the map.
+    click(inFleetMap("drovi_fleetMeshSwitch"));
+    QTRY_VERIFY(inFleetMap("drovi_meshMapOverlay"));
+    QQuickItem *const overlay = inFleetMap("drovi_meshMapOverlay");
+    QTRY_VERIFY(inFleetMap("drovi_meshMapNode_1") && inFleetMap("drovi_meshMapNode_3"));
+    QCOMPARE(inFleetMap("drovi_meshMapNode_1")->property("text").toString(), QStringLiteral("Ground N1"));
+    QCOMPARE(inFleetMap("drovi_meshMapNode_3")->property("text").toString(), QStringLiteral("N3 / Aircraft 7"));
+    QVERIFY(!inFleetMap("drovi_meshMapNode_4"));
+    QTRY_COMPARE(jsList(overlay->property("segments")).size(), 2);
+
+    // The fit now takes in the mesh nodes too; each node is drawn where it lies.
+    click(inFleetMap("drovi_fleetMapFit"));
+    QTRY_VERIFY(inView(kGround) && inView(kAircraft));
+    const auto centredOn = [&](const QString &name, const QGeoCoordinate &coordinate) {
+        QQuickItem *const marker = inFleetMap(name);
+        if (!marker) {
+            return false;
+        }
+        const QPointF centre(marker->x() + marker->width() / 2, marker->y() + marker->height() / 2);
+        return QLineF(centre, overlay->mapFromItem(map, onFleetMap(coordinate))).length() < 2.0;
+    };
+    QTRY_VERIFY(centredOn(QStringLiteral("drovi_meshMapNode_1"), kGround));
+    QTRY_VERIFY(centredOn(QStringLiteral("drovi_meshMapNode_3"), kAircraft));
+    _saveScreenshot(QStringLiteral("drovi_fleet_map_mesh.png"));
+
+    // Off again: the drawing goes.
+    click(inFleetMap("drovi_fleetMeshSwitch"));
+    QTRY_VERIFY(!inFleetMap("drovi_meshMapOverlay"));
+    QMetaObject::invokeMethod(_window, "showFlyView");
+    QTRY_VERIFY(!_item("drovi_fleetView"));
 }
 
 void tst_DroviMeshViewOnScreen::disabledHidesThePanel()

@@ -5,12 +5,14 @@ import QtPositioning
 import MOX
 import Aerivon.Controls
 import Aerivon.FlightMap
+import "qrc:/Custom/qml/Aerivon/Mesh"
 
 // The fleet map: every aircraft's planned route (the fleet controller's map routes, or the route
 // controller's translated tracks while those are previewed) with its start, landing and return
 // points, the legs the fleet checks found at fault, each aircraft's flown track and a badge per
 // aircraft that opens it. It fits itself to the fleet until it has been centred once; an issue
-// from the status panel centres it on the issue.
+// from the status panel centres it on the issue. Its "Mesh topology" switch lays the mesh radio
+// network over it, whose placed nodes are then fitted as well.
 Item {
     id: fleetMap
     objectName: "drovi_fleetMap"
@@ -27,6 +29,8 @@ Item {
     property var focusCoordinate: QtPositioning.coordinate()
     /// Set once the view was fitted to the fleet or moved to an issue.
     property bool centred: false
+    /// The mesh radio network drawn over the map (the "Mesh topology" switch).
+    property alias showMesh: meshSwitch.checked
 
     /// A tap on an aircraft's badge.
     signal vehicleChosen(int vehicleId)
@@ -38,6 +42,8 @@ Item {
     readonly property var _markers: _showTracks ? _trackMarkers() : _routeMarkers()
     readonly property var _faultLegs: _showTracks ? [] : _issueLegs()
     readonly property real _margin: ScreenTools.defaultFontPixelHeight / 2
+    /// The mesh controller, read (and so made by the core plugin) only while the mesh is shown.
+    readonly property var _meshController: showMesh && Aerivon.corePlugin ? Aerivon.corePlugin.meshController : null
     /// Counts seconds so that the flown tracks are read again.
     property int _trackTick: 0
 
@@ -103,7 +109,8 @@ Item {
         return QtPositioning.coordinate()
     }
 
-    /// Shows every aircraft and every route point with a margin; false when there is nothing.
+    /// Shows every aircraft, every route point and the placed mesh nodes (while shown) with a
+    /// margin; false when there is nothing.
     function fitFleet() {
         const points = []
         if (_vehicles) {
@@ -121,6 +128,11 @@ Item {
         }
         for (const marker of _markers) {
             points.push(marker.coordinate)
+        }
+        if (_meshController) {
+            for (const node of _meshController.mapNodes) {
+                points.push(node.coordinate)
+            }
         }
         const valid = points.filter(point => point && point.isValid)
         if (valid.length === 0) {
@@ -302,13 +314,38 @@ Item {
         }
     }
 
-    MOXButton {
-        objectName: "drovi_fleetMapFit"
+    DroviMeshMapOverlay {
+        anchors.fill: mapView
+        visible: fleetMap.showMesh
+        controller: fleetMap._meshController
+        mapControl: mapView
+    }
+
+    Row {
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: fleetMap._margin
-        text: qsTr("Fit fleet and routes")
-        onClicked: fleetMap.fitFleet()
+        spacing: fleetMap._margin
+
+        Rectangle {
+            anchors.verticalCenter: parent.verticalCenter
+            width: meshSwitch.implicitWidth + fleetMap._margin * 2
+            height: meshSwitch.implicitHeight + fleetMap._margin
+            radius: fleetMap._margin / 2
+            color: Aerivon.globalPalette.windowTransparent
+
+            MOXCheckBoxSlider {
+                id: meshSwitch
+                objectName: "drovi_fleetMeshSwitch"
+                anchors.centerIn: parent
+                text: qsTr("Mesh topology")
+            }
+        }
+        MOXButton {
+            objectName: "drovi_fleetMapFit"
+            text: qsTr("Fit fleet and routes")
+            onClicked: fleetMap.fitFleet()
+        }
     }
 
     Rectangle {

@@ -4,30 +4,25 @@ import QtQuick.Layouts
 import MOX
 import Aerivon.Controls
 
-// The fleet planning page: translated follower routes of the leader's mission, with their
-// preview drawn north-up, the upload with read-back and each follower's result.
+// The fleet planning page beside the fleet map: translated follower routes of the leader's mission
+// (drawn on the fleet map while previewed), the upload with read-back and each follower's result,
+// and below them the formation demonstration, which sends nothing to any aircraft.
 Rectangle {
     id: page
     objectName: "drovi_fleetPlanning"
     color: Aerivon.globalPalette.window
 
-    /// The fleet controller whose leader, selection and route controller the page works on.
+    /// The fleet controller whose leader, selection, route controller and formation preview the
+    /// page works on.
     property var fleet: null
 
     signal closeRequested()
 
     readonly property real _margin: ScreenTools.defaultFontPixelHeight / 2
 
-    // The page lies over the fleet view: presses on its empty parts stay here.
-    MouseArea {
-        anchors.fill: parent
-        acceptedButtons: Qt.AllButtons
-        onWheel: (wheel) => { wheel.accepted = true }
-    }
-
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: ScreenTools.defaultFontPixelHeight
+        anchors.margins: page._margin
         spacing: page._margin
 
         RowLayout {
@@ -48,15 +43,31 @@ Rectangle {
 
         ScrollView {
             id: scroller
+            objectName: "drovi_fleetPlanningScroll"
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentWidth: availableWidth
             clip: true
 
-            DroviRoutePanel {
+            ColumnLayout {
                 width: scroller.availableWidth
-                fleet: page.fleet
-                showCanvas: true
+                spacing: page._margin * 2
+
+                // The fleet map beside the page draws the tracks.
+                DroviRoutePanel {
+                    Layout.fillWidth: true
+                    fleet: page.fleet
+                    showCanvas: false
+                }
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 1
+                    color: Aerivon.globalPalette.borderSubtle
+                }
+                DroviFormationDemo {
+                    Layout.fillWidth: true
+                    fleet: page.fleet
+                }
             }
         }
     }

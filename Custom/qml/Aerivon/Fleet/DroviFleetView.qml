@@ -23,6 +23,17 @@ Item {
     /// The controller's map routes, read again with the rows when they changed since.
     property var _mapRoutes: []
     property bool _mapRoutesChanged: true
+    /// The translated-routes planning: the planning page beside the map, which draws the
+    /// previewed tracks in place of the aircraft's own routes.
+    property bool planning: false
+    readonly property var _tracks: planning && controller && controller.routeController ? controller.routeController.tracks : []
+
+    // The formation demonstration stops with the planning.
+    onPlanningChanged: {
+        if (!planning && controller && controller.formationPreview) {
+            controller.formationPreview.pause()
+        }
+    }
 
     function selectedText() {
         if (!controller || controller.selectedCount === 0) {
@@ -124,6 +135,20 @@ Item {
                 enabled: !!page.controller
                 onClicked: gnssDialogFactory.open()
             }
+            // The planning mode: each aircraft's own mission, or routes translated from the leader's.
+            MOXButton {
+                objectName: "drovi_fleetIndependentMissions"
+                text: qsTr("Independent missions")
+                checked: !page.planning
+                onClicked: page.planning = false
+            }
+            MOXButton {
+                objectName: "drovi_fleetRoutePlanning"
+                text: qsTr("Translated routes")
+                enabled: !!page.controller
+                checked: page.planning
+                onClicked: page.planning = true
+            }
         }
         MOXLabel {
             objectName: "drovi_fleetMembers"
@@ -218,7 +243,8 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.preferredHeight: 4
-            Layout.minimumHeight: ScreenTools.defaultFontPixelHeight * 24
+            // The planning page beside the map needs more room than the status cards.
+            Layout.minimumHeight: ScreenTools.defaultFontPixelHeight * (page.planning ? 36 : 24)
             spacing: page._margin
 
             DroviFleetMap {
@@ -228,6 +254,8 @@ Item {
                 Layout.preferredWidth: 1
                 routes: page._mapRoutes
                 statusRows: page._statusRows
+                translatedPreview: page.planning
+                tracks: page._tracks
                 viewedVehicleId: page._activeVehicle ? page._activeVehicle.id : -1
                 onVehicleChosen: (vehicleId) => page.controller.activate(vehicleId)
             }
@@ -236,6 +264,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.preferredWidth: 1
+                visible: !page.planning
                 spacing: page._margin
 
                 ScrollView {
@@ -259,6 +288,18 @@ Item {
                     vehicle: page._activeVehicle
                     compact: true
                     viewButtonVisible: false
+                }
+            }
+
+            Loader {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: 1
+                active: page.planning
+                visible: active
+                sourceComponent: DroviFleetPlanning {
+                    fleet: page.controller
+                    onCloseRequested: page.planning = false
                 }
             }
         }
@@ -286,12 +327,6 @@ Item {
         RowLayout {
             spacing: page._margin
             MOXButton {
-                objectName: "drovi_fleetRoutePlanning"
-                text: qsTr("Translated routes")
-                enabled: !!page.controller
-                onClicked: planningLoader.active = true
-            }
-            MOXButton {
                 objectName: "drovi_fleetReadback"
                 text: qsTr("Read back selected missions")
                 enabled: !!page.controller && page.controller.selectedCount > 0 && !page._busy && !page.controller.readbackBusy
@@ -305,15 +340,5 @@ Item {
         }
     }
 
-    }
-
-    Loader {
-        id: planningLoader
-        anchors.fill: parent
-        active: false
-        sourceComponent: DroviFleetPlanning {
-            fleet: page.controller
-            onCloseRequested: planningLoader.active = false
-        }
     }
 }
