@@ -3,7 +3,10 @@
 #include "MapProvider.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QMutex>
+
+Q_LOGGING_CATEGORY(BingNoTilePlaceholderLog, "GeoMap.BingNoTilePlaceholder", QtWarningMsg)
 
 namespace {
 
@@ -12,13 +15,7 @@ struct PlaceholderStore
     QMutex mutex;
     QByteArray bytes;
 
-    PlaceholderStore()
-    {
-        QFile file(QStringLiteral(":/res/BingNoTileBytes.dat"));
-        if (file.open(QIODevice::ReadOnly)) {
-            bytes = file.readAll();
-        }
-    }
+    PlaceholderStore() : bytes(BingNoTilePlaceholder::readFile(QStringLiteral(":/res/BingNoTileBytes.dat"))) {}
 };
 
 PlaceholderStore &store()
@@ -30,6 +27,16 @@ PlaceholderStore &store()
 } // namespace
 
 namespace BingNoTilePlaceholder {
+
+QByteArray readFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(BingNoTilePlaceholderLog) << "Error opening file" << fileName << file.errorString();
+        return {};
+    }
+    return file.readAll();
+}
 
 QByteArray bytes()
 {

@@ -102,6 +102,22 @@ void Viewer3DInstancing::addLineSegment(const QVector3D &p1, const QVector3D &p2
     addEntry((p1 + p2) / 2.0f, QVector3D(thickness, length / 100.0f, thickness), rotation, color);
 }
 
+std::optional<float> Viewer3DInstancing::_hitDistance(const Viewer3DInstanceEntry &entry, const QVector3D &origin, const QVector3D &unitDirection,
+                                                     float unitRadius) const
+{
+    if (!_withinReach(entry)) {
+        return std::nullopt; // not drawn, so not touchable
+    }
+    const float radius = unitRadius * std::max({std::abs(entry.scale.x()), std::abs(entry.scale.y()), std::abs(entry.scale.z())});
+    const QVector3D toCenter = entry.position - origin;
+    const float along = QVector3D::dotProduct(toCenter, unitDirection);
+    const float missSquared = toCenter.lengthSquared() - along * along;
+    if ((missSquared > radius * radius) || (along + radius < 0.0f)) {
+        return std::nullopt;
+    }
+    return along - std::sqrt(std::max(0.0f, radius * radius - missSquared));
+}
+
 int Viewer3DInstancing::pick(const QVector3D &origin, const QVector3D &direction, float unitRadius) const
 {
     const QVector3D d = direction.normalized();
@@ -111,24 +127,22 @@ int Viewer3DInstancing::pick(const QVector3D &origin, const QVector3D &direction
     int best = -1;
     float bestDistance = std::numeric_limits<float>::infinity();
     for (int i = 0; i < _entries.size(); ++i) {
-        const Viewer3DInstanceEntry &entry = _entries.at(i);
-        if (!_withinReach(entry)) {
-            continue; // not drawn, so not touchable
-        }
-        const float radius = unitRadius * std::max({std::abs(entry.scale.x()), std::abs(entry.scale.y()), std::abs(entry.scale.z())});
-        const QVector3D toCenter = entry.position - origin;
-        const float along = QVector3D::dotProduct(toCenter, d);
-        const float missSquared = toCenter.lengthSquared() - along * along;
-        if ((missSquared > radius * radius) || (along + radius < 0.0f)) {
-            continue;
-        }
-        const float hitDistance = along - std::sqrt(std::max(0.0f, radius * radius - missSquared));
-        if (hitDistance < bestDistance) {
-            bestDistance = hitDistance;
+        const std::optional<float> hit = _hitDistance(_entries.at(i), origin, d, unitRadius);
+        if (hit && (*hit < bestDistance)) {
+            bestDistance = *hit;
             best = i;
         }
     }
     return best;
+}
+
+float Viewer3DInstancing::hitDistance(int index, const QVector3D &origin, const QVector3D &direction, float unitRadius) const
+{
+    const QVector3D d = direction.normalized();
+    if (d.isNull() || (index < 0) || (index >= _entries.size())) {
+        return std::numeric_limits<float>::infinity();
+    }
+    return _hitDistance(_entries.at(index), origin, d, unitRadius).value_or(std::numeric_limits<float>::infinity());
 }
 
 QVector3D Viewer3DInstancing::entryPosition(int index) const

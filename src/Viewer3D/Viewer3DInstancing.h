@@ -55,6 +55,10 @@ public:
     /// the entry's largest scale) the ray meets nearest to its origin, or -1. Stands in for the
     /// renderer's per-instance picking.
     Q_INVOKABLE int pick(const QVector3D &origin, const QVector3D &direction, float unitRadius) const;
+    /// How far along the ray (in units of its normalised direction, in the table's own space) it
+    /// first meets the bounding sphere of entry `index`, as `pick` measures; infinity when it misses
+    /// it, the entry is not drawn or there is no such entry.
+    Q_INVOKABLE float hitDistance(int index, const QVector3D &origin, const QVector3D &direction, float unitRadius) const;
     /// The position of entry `index` (the origin for an index out of range).
     Q_INVOKABLE QVector3D entryPosition(int index) const;
 
@@ -73,6 +77,8 @@ protected:
 private:
     void _changed();
     bool _withinReach(const Viewer3DInstanceEntry &entry) const;
+    std::optional<float> _hitDistance(const Viewer3DInstanceEntry &entry, const QVector3D &origin, const QVector3D &unitDirection,
+                                      float unitRadius) const;
     /// Compares the entries within reach with those of the last table; rebuilds it on a change.
     void _recheckReach();
 

@@ -3,16 +3,14 @@
 #include <QtCore/QObject>
 #include <QtCore/QPair>
 #include <QtPositioning/QGeoCoordinate>
-#include <QtQml/QQmlEngine>
 
 // The 3D viewer's source of map data: the reference coordinate it proposes for the scene, the
 // region of the loaded map and whether a map is loaded. Users react only to gpsRefChanged and
-// mapChanged; they never own the provider.
+// mapChanged; they never own the provider. QML knows it, the OpenStreetMap provider and the
+// building geometry through the module MOX (OsmQmlTypes), not through Aerivon.Viewer3D.
 class Viewer3DMapProvider : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Base class")
     Q_PROPERTY(bool mapLoaded READ isMapLoaded NOTIFY mapChanged)
 
 public:

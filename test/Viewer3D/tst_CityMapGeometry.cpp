@@ -198,6 +198,8 @@ private slots:
     void meshNormals();
     void geometryFollowsPathProviderAndStoreyHeight();
     void reachableFromQml();
+    void nativeTypesOfTheModules_data();
+    void nativeTypesOfTheModules();
     void meshIsBuiltOffTheGuiThread();
 
 private:
@@ -414,6 +416,41 @@ void tst_CityMapGeometry::reachableFromQml()
     QTRY_VERIFY(root->property("loaded").toBool());
     QCOMPARE(maxZ(city->vertexBytes()), 15.0f);
     SettingsManager::instance()->viewer3DSettings()->osmFilePath()->setRawValue(QString());
+}
+
+void tst_CityMapGeometry::nativeTypesOfTheModules_data()
+{
+    // The provider types and the building geometry belong to MOX beside the manager; the 3D view's
+    // module holds only the camera, coordinate and instancing types.
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("Viewer3D camera") << "Aerivon.Viewer3D" << "Viewer3DCameraController" << true;
+    QTest::newRow("Viewer3D coordinate") << "Aerivon.Viewer3D" << "Viewer3DGeoCoordinateType" << true;
+    QTest::newRow("Viewer3D instancing") << "Aerivon.Viewer3D" << "Viewer3DInstancing" << true;
+    QTest::newRow("Viewer3D buildings") << "Aerivon.Viewer3D" << "CityMapGeometry" << false;
+    QTest::newRow("Viewer3D parser") << "Aerivon.Viewer3D" << "OsmParser" << false;
+    QTest::newRow("Viewer3D provider") << "Aerivon.Viewer3D" << "Viewer3DMapProvider" << false;
+    QTest::newRow("MOX buildings") << "MOX" << "CityMapGeometry" << true;
+    QTest::newRow("MOX parser") << "MOX" << "OsmParser" << true;
+    QTest::newRow("MOX provider") << "MOX" << "Viewer3DMapProvider" << true;
+}
+
+void tst_CityMapGeometry::nativeTypesOfTheModules()
+{
+    QFETCH(QString, module);
+    QFETCH(QString, type);
+    QFETCH(bool, known);
+    Viewer3DQmlModule::ensureRegistered();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qml"));
+    QQmlComponent component(&engine);
+    const QString source = QStringLiteral("import QtQml\nimport %1\nQtObject { property %2 used: null }\n").arg(module, type);
+    component.setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/types_%1_%2.qml").arg(QString(module).replace(u'.', u'_'), type)));
+    QCOMPARE(component.isReady(), known);
+    if (!known) {
+        QVERIFY2(component.errorString().contains(type), qPrintable(component.errorString()));
+    }
 }
 
 void tst_CityMapGeometry::meshNormals_data()

@@ -11,6 +11,7 @@
 #include <QtTest/QTest>
 
 #include <cmath>
+#include <limits>
 
 class tst_Viewer3DSceneTypes : public QObject
 {
@@ -32,6 +33,9 @@ private slots:
     void degenerateSegmentIsSkipped();
     void selectedInstanceIsYellow();
     void pickReturnsTheTouchedInstance();
+    void hitDistanceAlongTheRay_data();
+    void hitDistanceAlongTheRay();
+    void pickTakesTheNearestHitNotTheNearestCentre();
     void instancesBeyondReachAreNotDrawn();
 
 private:
@@ -339,6 +343,60 @@ void tst_Viewer3DSceneTypes::pickReturnsTheTouchedInstance()
     QCOMPARE(instancing.pick(QVector3D(50, 0, 500), QVector3D(0, 0, -1), 10.0f), -1);
     // Looking away from every entry.
     QCOMPARE(instancing.pick(QVector3D(100, 0, 500), QVector3D(0, 0, 1), 10.0f), -1);
+}
+
+void tst_Viewer3DSceneTypes::hitDistanceAlongTheRay_data()
+{
+    // Entries of bounding radius 10 (unit radius 10, scale 1; the last one scale 2) against a ray
+    // from the origin; the distance is measured along the normalised direction.
+    QTest::addColumn<QVector3D>("position");
+    QTest::addColumn<float>("scale");
+    QTest::addColumn<QVector3D>("direction");
+    QTest::addColumn<float>("expected");
+    const float inf = std::numeric_limits<float>::infinity();
+    QTest::newRow("through the centre") << QVector3D(100, 0, 0) << 1.0f << QVector3D(1, 0, 0) << 90.0f;
+    QTest::newRow("direction length does not matter") << QVector3D(100, 0, 0) << 1.0f << QVector3D(7, 0, 0) << 90.0f;
+    QTest::newRow("grazing") << QVector3D(99, 9.9f, 0) << 1.0f << QVector3D(1, 0, 0) << float(99.0 - std::sqrt(100.0 - 9.9 * 9.9));
+    QTest::newRow("scaled entry") << QVector3D(0, 0, -100) << 2.0f << QVector3D(0, 0, -1) << 80.0f;
+    QTest::newRow("missed") << QVector3D(50, 20, 0) << 1.0f << QVector3D(1, 0, 0) << inf;
+    QTest::newRow("behind the origin") << QVector3D(-100, 0, 0) << 1.0f << QVector3D(1, 0, 0) << inf;
+    QTest::newRow("no direction") << QVector3D(100, 0, 0) << 1.0f << QVector3D() << inf;
+}
+
+void tst_Viewer3DSceneTypes::hitDistanceAlongTheRay()
+{
+    QFETCH(QVector3D, position);
+    QFETCH(float, scale);
+    QFETCH(QVector3D, direction);
+    QFETCH(float, expected);
+    Viewer3DInstancing instancing;
+    instancing.addEntry(position, QVector3D(scale, scale, scale), QQuaternion(), Qt::white);
+    const float distance = instancing.hitDistance(0, QVector3D(), direction, 10.0f);
+    if (std::isinf(expected)) {
+        QVERIFY2(std::isinf(distance), qPrintable(QString::number(distance)));
+        QCOMPARE(instancing.pick(QVector3D(), direction, 10.0f), -1);
+    } else {
+        QVERIFY2(qAbs(distance - expected) < 1e-3f, qPrintable(QStringLiteral("%1 against %2").arg(distance).arg(expected)));
+        QCOMPARE(instancing.pick(QVector3D(), direction, 10.0f), 0);
+    }
+    // No such entry.
+    QVERIFY(std::isinf(instancing.hitDistance(1, QVector3D(), direction, 10.0f)));
+    QVERIFY(std::isinf(instancing.hitDistance(-1, QVector3D(), direction, 10.0f)));
+}
+
+void tst_Viewer3DSceneTypes::pickTakesTheNearestHitNotTheNearestCentre()
+{
+    // The ray runs through the centre of the first entry; it only grazes the second, whose centre
+    // is nearer (about 99.5 against 100) but whose surface it meets later (about 97.6 against 90).
+    Viewer3DInstancing instancing;
+    instancing.addEntry(QVector3D(99, 9.9f, 0), QVector3D(1, 1, 1), QQuaternion(), Qt::white);
+    instancing.addEntry(QVector3D(100, 0, 0), QVector3D(1, 1, 1), QQuaternion(), Qt::white);
+    QVERIFY(instancing.entryPosition(0).length() < instancing.entryPosition(1).length());
+    QCOMPARE(instancing.pick(QVector3D(), QVector3D(1, 0, 0), 10.0f), 1);
+    QVERIFY(instancing.hitDistance(1, QVector3D(), QVector3D(1, 0, 0), 10.0f) < instancing.hitDistance(0, QVector3D(), QVector3D(1, 0, 0), 10.0f));
+    // An entry out of reach cannot be hit.
+    instancing.setMaxDistance(50);
+    QVERIFY(std::isinf(instancing.hitDistance(1, QVector3D(), QVector3D(1, 0, 0), 10.0f)));
 }
 
 void tst_Viewer3DSceneTypes::instancesBeyondReachAreNotDrawn()

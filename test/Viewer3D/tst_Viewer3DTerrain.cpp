@@ -23,6 +23,7 @@
 #include "Viewer3DTileQuery.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -77,6 +78,7 @@ private slots:
     void stalledTileIsRetriedThenGivenUp();
     void placeholderRegridsOneZoomLower();
     void placeholderAtZoomZeroStillCompletes();
+    void unreadablePlaceholderFileIsReported();
     void invalidFallbackCentreCancelsTheDownload();
 
 private:
@@ -504,6 +506,19 @@ void tst_Viewer3DTerrain::placeholderAtZoomZeroStillCompletes()
     const QImage image(reinterpret_cast<const uchar *>(texture.textureData().constData()), 256, 256, QImage::Format_RGBA8888);
     QCOMPARE(image.pixelColor(128, 128).rgb(), QColor(Qt::gray).rgb());
     _server.setPrefixRoute(QStringLiteral("/bing/"), [](const HttpTestServer::Request &) { return HttpTestServer::Response::withStatus(404); });
+}
+
+void tst_Viewer3DTerrain::unreadablePlaceholderFileIsReported()
+{
+    const QString missing = _dir.filePath(QStringLiteral("no-such-placeholder.dat"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Error opening file \"%1\"").arg(QRegularExpression::escape(missing))));
+    QVERIFY(BingNoTilePlaceholder::readFile(missing).isEmpty());
+
+    QFile present(_dir.filePath(QStringLiteral("placeholder.dat")));
+    QVERIFY(present.open(QIODevice::WriteOnly));
+    present.write("no imagery");
+    present.close();
+    QCOMPARE(BingNoTilePlaceholder::readFile(present.fileName()), QByteArrayLiteral("no imagery"));
 }
 
 void tst_Viewer3DTerrain::invalidFallbackCentreCancelsTheDownload()

@@ -93,6 +93,7 @@ private slots:
     void wallsAreNotBlack();
     void withoutMapTheOriginIsSeenFromTheSide();
     void tapSelectsOnlyTheTouchedVehiclesMarker();
+    void tapTakesTheNearestHitNotTheNearestCentre();
     void keepSceneAliveKeepsTheCamera();
     void sceneDroppedWhenNotKeptResetsTheCamera();
 
@@ -497,6 +498,63 @@ void tst_Viewer3DView::tapSelectsOnlyTheTouchedVehiclesMarker()
         QTRY_COMPARE(tables[0]->selectedIndex(), tap.selectedAfter[0]);
         QCOMPARE(tables[1]->selectedIndex(), tap.selectedAfter[1]);
     }
+}
+
+// Two vehicles' cones under the finger: the one the ray touches first is taken, even when the
+// other's centre is nearer to the eye. Looking straight down, one cone hangs right under the finger
+// and the other 0.8 m beside it and 0.2 m higher: its centre is nearer, its side farther.
+void tst_Viewer3DView::tapTakesTheNearestHitNotTheNearestCentre()
+{
+    QVERIFY(_open());
+    QList<QObject *> items;
+    QTRY_COMPARE((items = _vehicleItems()).size(), 2);
+    QList<Viewer3DInstancing *> tables;
+    QList<QObject *> coneModels;
+    for (QObject *item : std::as_const(items)) {
+        tables.append(item->property("waypointInstancing").value<Viewer3DInstancing *>());
+        coneModels.append(item->property("waypointConeModel").value<QObject *>());
+        QVERIFY(tables.last() && coneModels.last());
+    }
+    // The missions must be in place first: loading one rebuilds its table.
+    if ((tables[0]->count() != kMissionCones) || (tables[1]->count() != kMissionCones)) {
+        _vehicleA.vehicle->missionManager()->loadFromVehicle();
+        _vehicleB.vehicle->missionManager()->loadFromVehicle();
+        QTRY_VERIFY_WITH_TIMEOUT(tables[0]->count() == kMissionCones && tables[1]->count() == kMissionCones, 15000);
+    }
+    const auto mapped = [&](int v, const char *method, const QVector3D &position) {
+        QVector3D result;
+        (void) QMetaObject::invokeMethod(coneModels[v], method, Q_RETURN_ARG(QVector3D, result), Q_ARG(QVector3D, position));
+        return result;
+    };
+    // Empty places 30 m and 60 m west of the first vehicle's first cone, at its height.
+    const QVector3D firstCone = mapped(0, "mapPositionToScene", tables[0]->entryPosition(0));
+
+    struct Case { int through; int beside; QVector3D spot; };
+    const QList<Case> cases = {
+        {0, 1, firstCone - QVector3D(300, 0, 0)},
+        {1, 0, firstCone - QVector3D(600, 0, 0)},
+    };
+    const QVector3D cone(0.1f, 0.1f, 0.1f); // as the mission's cones: touch radius 10 units
+    QList<int> expected = {-1, -1};
+    tables[0]->setSelectedIndex(-1);
+    tables[1]->setSelectedIndex(-1);
+    for (const Case &c : cases) {
+        const QVector3D besidePosition = c.spot + QVector3D(8, 0, 2);
+        const int throughIndex = tables[c.through]->count();
+        tables[c.through]->addEntry(mapped(c.through, "mapPositionFromScene", c.spot), cone, QQuaternion(), Qt::white);
+        tables[c.beside]->addEntry(mapped(c.beside, "mapPositionFromScene", besidePosition), cone, QQuaternion(), Qt::white);
+        _camera()->lookAt(QVector3D(c.spot.x(), c.spot.y(), 0), 0, 0, 1500);
+        _waitForFrame();
+
+        const QVector3D eye = _camera()->orbitCenter() + QVector3D(0, 0, float(_camera()->distance()));
+        QVERIFY((besidePosition - eye).length() < (c.spot - eye).length());
+        expected[c.through] = throughIndex;
+        QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, _windowPointOf(c.spot).toPoint());
+        QTRY_COMPARE(tables[c.through]->selectedIndex(), expected[c.through]);
+        QCOMPARE(tables[c.beside]->selectedIndex(), expected[c.beside]);
+    }
+    tables[0]->setSelectedIndex(-1);
+    tables[1]->setSelectedIndex(-1);
 }
 
 void tst_Viewer3DView::keepSceneAliveKeepsTheCamera()

@@ -60,7 +60,9 @@ View3D {
     // Selects the mission marker under the view point on the vehicle whose cone it is, leaving
     // the other vehicles' selections as they are; a tap on nothing clears every selection.
     // The renderer cannot tell which instance of a model was hit, so each vehicle item tests the
-    // ray against its own instance table, in its cone model's frame; the nearest hit wins.
+    // ray against its own instance table, in its cone model's frame; the hit nearest along the ray
+    // wins (not the cone whose centre is nearest: a big cone can be touched before a small one in
+    // front of its centre).
     function pickMarker(x, y) {
         if (!vehiclesLoader.item) {
             return
@@ -78,11 +80,13 @@ View3D {
                 continue
             }
             const origin = cones.mapPositionFromScene(near)
-            const index = item.pickWaypointCone(origin, cones.mapPositionFromScene(far).minus(origin))
-            if (index < 0) {
+            const direction = cones.mapPositionFromScene(far).minus(origin)
+            const index = item.pickWaypointCone(origin, direction)
+            const hit = (index < 0) ? null : item.waypointConeHitPosition(index, origin, direction)
+            if (!hit) {
                 continue
             }
-            const distance = cones.mapPositionToScene(table.entryPosition(index)).minus(near).length()
+            const distance = cones.mapPositionToScene(hit).minus(near).length()
             if (distance < hitDistance) {
                 hitDistance = distance
                 hitItem = item

@@ -19,7 +19,6 @@ class OsmParser;
 class CityMapGeometry : public QQuick3DGeometry
 {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(QString modelName READ modelName WRITE setModelName NOTIFY modelNameChanged)
     Q_PROPERTY(Viewer3DMapProvider *mapProvider READ mapProvider WRITE setMapProvider NOTIFY mapProviderChanged)
 

@@ -19,8 +19,6 @@ class OsmParserThread;
 class OsmParser : public Viewer3DMapProvider
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("")
 
 public:
     explicit OsmParser(QObject *parent = nullptr);

@@ -45,6 +45,16 @@ Node {
         return coneInstancing.pick(origin, direction, _coneTouchRadius)
     }
 
+    /// Where the ray (scene units, in the cone model's frame) first touches cone `index`, in that
+    /// frame; null when it misses it.
+    function waypointConeHitPosition(index, origin, direction) {
+        const along = coneInstancing.hitDistance(index, origin, direction, _coneTouchRadius)
+        if (!isFinite(along)) {
+            return null
+        }
+        return origin.plus(direction.normalized().times(along))
+    }
+
     /// The index of the cone under a point of the view (its pixels), -1 for none: the ray from the
     /// near plane through that point.
     function pickWaypointConeAt(view, x, y) {
