@@ -11,8 +11,11 @@
 // ready takes at most 2,000,000 segment combinations, which sixteen routes of 1000 waypoints
 // would exceed, while the tick compares every item whatever its kind.
 //
-//   BM_ReadyTick   one re-check of the ready fleet, the work of one tick in the ready state (time
-//                  per tick; budget_share is the fraction of the 100 ms tick period it takes).
+//   BM_ReadyTick         one re-check of the ready fleet, the work of one tick in the ready state
+//                        (time per tick; budget_share is the fraction of the 100 ms tick period
+//                        it takes).
+//   BM_MemberComparison  the comparison of one member's 1000 items within it (per_item: time per
+//                        item pair).
 //
 // The scripted aircraft send their heartbeat once a second of real time, as flight controllers
 // do: a UDP link forgets a peer that stayed silent for a minute, and an aircraft that only spoke
@@ -26,6 +29,7 @@
 #include "DroviFleetController.h"
 #include "DroviSettings.h"
 #include "Fleet/DroviPreflightController.h"
+#include "Fleet/DroviRoutePlan.h"
 #include "ManualRuntimeScheduler.h"
 #include "MissionManager.h"
 #include "ParameterManager.h"
@@ -281,6 +285,30 @@ void BM_ReadyTick(benchmark::State &state)
                                                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ReadyTick)->Unit(benchmark::kMicrosecond);
+
+/// The part of a tick that grows with the missions: one member's item-by-item comparison of its
+/// 1000 read-back items with its upload record (every item value read through its fact).
+void BM_MemberComparison(benchmark::State &state)
+{
+    if (!setUp()) {
+        state.SkipWithError("set-up failed: the scripted aircraft, the uploads or the read-backs");
+        return;
+    }
+    const DroviPreflightController::Member &member = preflight()->members().constFirst();
+    const QList<MissionItem *> &readBack = member.vehicle->missionManager()->missionItems();
+    bool matched = true;
+    for (auto _ : state) {
+        matched = DroviRoutePlan::missionsMatch(member.expectedItems, readBack) && matched;
+    }
+    if (!matched) {
+        state.SkipWithError("the read-back stopped matching");
+        return;
+    }
+    state.counters["items"] = double(member.expectedItems.size());
+    state.counters["per_item"] = benchmark::Counter(double(member.expectedItems.size()),
+                                                    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MemberComparison)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
