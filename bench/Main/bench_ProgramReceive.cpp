@@ -12,6 +12,11 @@
 //   cpu_us_per_msg that share per message received
 //   idle_core_pct  the idle program's own share
 //   msgs_per_s     the rate the senders reached (they keep absolute time; a late sender catches up)
+//   gui_core_pct   the GUI thread's share of one core (its CPU clock over the window), idle included
+//   gui_idle_core_pct  the idle program's GUI thread's share
+//   gui_us_per_msg the GUI thread's CPU per message received, its idle share taken off: the link
+//                  turn, the MAVLink parse, the vehicle and fact updates, the watchers of every
+//                  vendor layer (the fleet controller's among them) and the views they drive
 //
 //   BM_Program/<vehicles>/<messages per second per vehicle>
 //
@@ -392,10 +397,10 @@ int runVehicleHost(int argc, char **argv)
 // ---------------------------------------------------------------------------------------------
 // The program under measurement.
 
-/// The program's CPU time (user and system, all its threads, ended ones included) in seconds.
-double processCpuSeconds(qint64 pid)
+/// CPU time (user and system) in seconds from a /proc stat file.
+double statCpuSeconds(const QString &path)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile stat(path);
     if (!stat.open(QIODevice::ReadOnly)) {
         return -1;
     }
@@ -407,6 +412,18 @@ double processCpuSeconds(qint64 pid)
     }
     // utime and stime: fields 14 and 15 of the line, 12 and 13 after the name.
     return double(fields[11].toULongLong() + fields[12].toULongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+/// The program's CPU time (all its threads, ended ones included) in seconds.
+double processCpuSeconds(qint64 pid)
+{
+    return statCpuSeconds(QStringLiteral("/proc/%1/stat").arg(pid));
+}
+
+/// The CPU time of the program's GUI thread (its main thread, whose id is the process id).
+double guiThreadCpuSeconds(qint64 pid)
+{
+    return statCpuSeconds(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
 }
 
 /// Runs the event loop for `ms` milliseconds, asleep between events (the processes' output keeps
@@ -506,6 +523,7 @@ public:
     }
 
     double cpuSeconds() const { return processCpuSeconds(_process.processId()); }
+    double guiCpuSeconds() const { return guiThreadCpuSeconds(_process.processId()); }
     bool running() const { return _process.state() == QProcess::Running; }
 
     quint16 port = 0;
@@ -583,10 +601,13 @@ void BM_Program(benchmark::State &state)
         // The idle program: the fly view shown, no vehicle.
         pause(5000);
         const double idleStart = program.cpuSeconds();
+        const double idleGuiStart = program.guiCpuSeconds();
         QElapsedTimer idleTimer;
         idleTimer.start();
         pause(idleWindowMs);
-        const double idleShare = (program.cpuSeconds() - idleStart) / (idleTimer.nsecsElapsed() / 1e9);
+        const double idleSeconds = idleTimer.nsecsElapsed() / 1e9;
+        const double idleShare = (program.cpuSeconds() - idleStart) / idleSeconds;
+        const double idleGuiShare = (program.guiCpuSeconds() - idleGuiStart) / idleSeconds;
 
         std::vector<std::unique_ptr<VehicleHost>> hosts;
         for (int first = 0; first < vehicles; first += vehiclesPerHost) {
@@ -611,19 +632,25 @@ void BM_Program(benchmark::State &state)
         };
         const qint64 sentStart = sentByAll();
         const double cpuStart = program.cpuSeconds();
+        const double guiStart = program.guiCpuSeconds();
         QElapsedTimer timer;
         timer.start();
         pause(windowMs);
         const double cpu = program.cpuSeconds() - cpuStart;
+        const double gui = program.guiCpuSeconds() - guiStart;
         const double seconds = timer.nsecsElapsed() / 1e9;
         const qint64 sent = sentByAll() - sentStart;
         const double share = cpu / seconds - idleShare;
+        const double guiShare = gui / seconds;
 
         state.SetIterationTime(seconds);
         state.counters["core_pct"] = share * 100.0;
         state.counters["idle_core_pct"] = idleShare * 100.0;
         state.counters["cpu_us_per_msg"] = (sent > 0) ? share * seconds / double(sent) * 1e6 : 0.0;
         state.counters["msgs_per_s"] = double(sent) / seconds;
+        state.counters["gui_core_pct"] = guiShare * 100.0;
+        state.counters["gui_idle_core_pct"] = idleGuiShare * 100.0;
+        state.counters["gui_us_per_msg"] = (sent > 0) ? (guiShare - idleGuiShare) * seconds / double(sent) * 1e6 : 0.0;
     }
 }
 
@@ -714,6 +741,8 @@ BENCHMARK(BM_Program)
     ->Args({1, 10000})
     ->Args({1, 20000})
     ->Args({100, 50})
+    ->Args({16, 50})
+    ->Args({16, 100})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
