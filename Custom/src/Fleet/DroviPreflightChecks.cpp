@@ -120,7 +120,7 @@ QString DroviPreflightController::recheckFleet(bool allowArmed)
             return _aircraftText(member.vehicleId, gate);
         }
         const MissionManager *const missions = member.vehicle ? member.vehicle->missionManager() : nullptr;
-        if (!missions || missions->inProgress() || !DroviRoutePlan::missionsMatch(member.expectedItems, missions->missionItems())) {
+        if (!missions || missions->inProgress() || !DroviRoutePlan::missionsMatch(member.expectedValues, missions->missionItems())) {
             return tr("Aircraft %1: mission changed or is being transferred. Run the checks again.").arg(member.vehicleId);
         }
         if (!allowArmed

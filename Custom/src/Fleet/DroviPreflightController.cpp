@@ -304,6 +304,7 @@ bool DroviPreflightController::prepare(const QList<Vehicle *> &vehicles)
         member.vehicle = vehicle;
         member.vehicleId = id;
         member.expectedItems = _uploadRecords.value(vehicle);
+        member.expectedValues = DroviRoutePlan::itemValues(member.expectedItems);
         member.checkedPosition = vehicle->coordinate();
         member.checkedHome = vehicle->homePosition();
         member.status = tr("Waiting for flight controller readback");
@@ -371,7 +372,7 @@ void DroviPreflightController::_readbackResult(Vehicle *vehicle)
     }
     Member &member = _members[_index];
     int differing = -1;
-    const QString difference = DroviRoutePlan::compareMissions(member.expectedItems, vehicle->missionManager()->missionItems(), &differing);
+    const QString difference = DroviRoutePlan::compareMissions(member.expectedValues, vehicle->missionManager()->missionItems(), &differing);
     if (difference.isEmpty()) {
         member.verified = true;
         member.status = tr("Complete readback; every item matches");

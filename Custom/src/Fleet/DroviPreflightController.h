@@ -30,6 +30,7 @@
 #include <QtPositioning/QGeoCoordinate>
 #include <QtQml/qqmlregistration.h>
 
+#include "DroviRoutePlan.h"
 #include "MAVLinkLib.h"
 #include "MOXLoggingCategory.h"
 #include "MissionItem.h"
@@ -86,6 +87,7 @@ public:
         QPointer<Vehicle> vehicle;
         int vehicleId = 0;
         QList<MissionItem> expectedItems;  ///< the upload record when the member was made
+        QList<DroviRoutePlan::ItemValues> expectedValues;  ///< the same, read once for the repeated checks
         QGeoCoordinate checkedPosition;
         QGeoCoordinate checkedHome;
         QString status;

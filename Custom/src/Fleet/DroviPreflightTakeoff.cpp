@@ -132,7 +132,7 @@ void DroviPreflightController::_missionStartStep()
     const QString gate = checkAircraft(vehicle, true, true);
     const MissionManager *const missions = vehicle ? vehicle->missionManager() : nullptr;
     if (!gate.isEmpty() || !vehicle || !vehicle->armed() || !missions || missions->inProgress()
-        || !DroviRoutePlan::missionsMatch(member.expectedItems, missions->missionItems())) {
+        || !DroviRoutePlan::missionsMatch(member.expectedValues, missions->missionItems())) {
         (void) stop(tr("Aircraft %1: state or mission changed before takeoff. Stopping further takeoffs. %2").arg(member.vehicleId).arg(gate));
         return;
     }
@@ -243,7 +243,7 @@ bool DroviPreflightController::_tickMembers()
             continue;
         }
         const MissionManager *const missions = member.vehicle->missionManager();
-        if (!missions || missions->inProgress() || !DroviRoutePlan::missionsMatch(member.expectedItems, missions->missionItems())) {
+        if (!missions || missions->inProgress() || !DroviRoutePlan::missionsMatch(member.expectedValues, missions->missionItems())) {
             return stop(tr("Aircraft %1 mission changed. Stopping further takeoffs.").arg(member.vehicleId));
         }
     }

@@ -231,16 +231,7 @@ QList<MissionItem> translateMission(const QList<MissionItem> &leaderItems, const
 
 namespace {
 
-struct ParameterCheck {
-    double (MissionItem::*value)() const;
-    double tolerance;
-};
-
-const ParameterCheck kParameterChecks[] = {
-    {&MissionItem::param1, 0.0001},    {&MissionItem::param2, 0.0001},    {&MissionItem::param3, 0.0001},
-    {&MissionItem::param4, 0.0001},    {&MissionItem::param5, 0.0000002}, {&MissionItem::param6, 0.0000002},
-    {&MissionItem::param7, 0.001},
-};
+constexpr double kParameterTolerances[7] = {0.0001, 0.0001, 0.0001, 0.0001, 0.0000002, 0.0000002, 0.001};
 
 bool parametersEqual(double uploaded, double readBack, double tolerance)
 {
@@ -268,28 +259,28 @@ QString parameterLabel(int parameter)
 }
 
 /// The first difference of one item pair, or an empty text.
-QString itemDifference(int index, const MissionItem &uploaded, const MissionItem *readBack)
+QString itemDifference(int index, const ItemValues &uploaded, const MissionItem *readBackItem)
 {
-    if (!readBack || (readBack->sequenceNumber() != index)) {
+    if (!readBackItem || (readBackItem->sequenceNumber() != index)) {
         return tr("sequence");
     }
     if (index == 0) {
         return {}; // the aircraft may rewrite its Home
     }
-    if (readBack->command() != uploaded.command()) {
+    const ItemValues readBack = itemValues(*readBackItem);
+    if (readBack.command != uploaded.command) {
         return tr("command");
     }
-    if (readBack->frame() != uploaded.frame()) {
+    if (readBack.frame != uploaded.frame) {
         return tr("altitude frame");
     }
-    if (readBack->autoContinue() != uploaded.autoContinue()) {
+    if (readBack.autoContinue != uploaded.autoContinue) {
         return tr("automatic continuation");
     }
     for (int p = 0; p < 7; ++p) {
-        const ParameterCheck &check = kParameterChecks[p];
-        const double u = (uploaded.*check.value)();
-        const double r = (readBack->*check.value)();
-        if (!parametersEqual(u, r, check.tolerance)) {
+        const double u = uploaded.params[p];
+        const double r = readBack.params[p];
+        if (!parametersEqual(u, r, kParameterTolerances[p])) {
             return parameterLabel(p + 1) +
                    tr(" (uploaded %1, read back %2)").arg(QString::number(u, 'g', 10), QString::number(r, 'g', 10));
         }
@@ -299,7 +290,25 @@ QString itemDifference(int index, const MissionItem &uploaded, const MissionItem
 
 } // namespace
 
-QString compareMissions(const QList<MissionItem> &uploaded, const QList<MissionItem *> &readBack, int *itemIndex)
+ItemValues itemValues(const MissionItem &item)
+{
+    return ItemValues{item.command(),
+                      item.frame(),
+                      item.autoContinue(),
+                      {item.param1(), item.param2(), item.param3(), item.param4(), item.param5(), item.param6(), item.param7()}};
+}
+
+QList<ItemValues> itemValues(const QList<MissionItem> &items)
+{
+    QList<ItemValues> values;
+    values.reserve(items.size());
+    for (const MissionItem &item : items) {
+        values.append(itemValues(item));
+    }
+    return values;
+}
+
+QString compareMissions(const QList<ItemValues> &uploaded, const QList<MissionItem *> &readBack, int *itemIndex)
 {
     if (itemIndex) {
         *itemIndex = -1;
@@ -317,6 +326,16 @@ QString compareMissions(const QList<MissionItem> &uploaded, const QList<MissionI
         }
     }
     return {};
+}
+
+QString compareMissions(const QList<MissionItem> &uploaded, const QList<MissionItem *> &readBack, int *itemIndex)
+{
+    return compareMissions(itemValues(uploaded), readBack, itemIndex);
+}
+
+bool missionsMatch(const QList<ItemValues> &uploaded, const QList<MissionItem *> &readBack)
+{
+    return compareMissions(uploaded, readBack).isEmpty();
 }
 
 bool missionsMatch(const QList<MissionItem> &uploaded, const QList<MissionItem *> &readBack)

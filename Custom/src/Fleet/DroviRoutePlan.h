@@ -71,6 +71,17 @@ QList<MissionItem> translateMission(const QList<MissionItem> &leaderItems, const
                                     const QGeoCoordinate &followerHome, QString &errorText,
                                     const OffsetOverride &offsetOverride = {});
 
+/// The compared fields of one item (command, frame, continuation, the seven parameters), read
+/// once: a record checked again and again is read from these instead of its facts.
+struct ItemValues {
+    int command = 0;
+    int frame = 0;
+    bool autoContinue = false;
+    double params[7] = {};
+};
+ItemValues itemValues(const MissionItem &item);
+QList<ItemValues> itemValues(const QList<MissionItem> &items);
+
 /// Empty when `readBack` holds what was uploaded (Home position, frame and command aside),
 /// otherwise one sentence describing the first difference. `itemIndex`, when given, is -1 unless
 /// an item differs, then that item's index.
@@ -78,5 +89,8 @@ QString compareMissions(const QList<MissionItem> &uploaded, const QList<MissionI
 
 /// True when compareMissions finds no difference.
 bool missionsMatch(const QList<MissionItem> &uploaded, const QList<MissionItem *> &readBack);
+/// The same, against an uploaded record's values read once.
+QString compareMissions(const QList<ItemValues> &uploaded, const QList<MissionItem *> &readBack, int *itemIndex = nullptr);
+bool missionsMatch(const QList<ItemValues> &uploaded, const QList<MissionItem *> &readBack);
 
 } // namespace DroviRoutePlan
