@@ -22,6 +22,7 @@
 //   taskset -c 2-7 build/bench/Custom/bench_DroviFleetReceive
 
 #include "AppSettings.h"
+#include "BenchVehicleHostProcess.h"
 #include "DroviFleetController.h"
 #include "DroviSettings.h"
 #include "SettingsManager.h"
@@ -75,51 +76,6 @@ bool waitUntil(const std::function<bool()> &condition, int ms)
     return true;
 }
 
-/// The vehicles' process: bench_ProgramReceive --vehicle-host. Standard input takes "count"
-/// (answered with "sent <datagrams so far>") and "quit".
-class VehicleHost
-{
-public:
-    ~VehicleHost()
-    {
-        if (_process.state() != QProcess::NotRunning) {
-            _process.write("quit\n");
-            if (!_process.waitForFinished(5000)) {
-                _process.kill();
-                (void) _process.waitForFinished(5000);
-            }
-        }
-    }
-
-    bool start(quint16 stationPort, int vehicles, double rate)
-    {
-        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        _process.start(QStringLiteral(MOX_VEHICLE_HOST_PATH), {QStringLiteral("--vehicle-host"), QString::number(stationPort),
-                                                               QString::number(kFirstId), QString::number(vehicles), QString::number(rate)});
-        return _process.waitForStarted(10000) && (_readLine(30000) == "ready");
-    }
-
-    qint64 sent()
-    {
-        _process.write("count\n");
-        const QByteArray line = _readLine(10000);
-        return line.startsWith("sent ") ? line.mid(5).toLongLong() : -1;
-    }
-
-private:
-    QByteArray _readLine(int ms)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!_process.canReadLine()) {
-            if (deadline.hasExpired() || !_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
-                return QByteArray();
-            }
-        }
-        return _process.readLine().trimmed();
-    }
-
-    QProcess _process;
-};
 
 QTemporaryDir &saveDir()
 {
@@ -142,8 +98,8 @@ void BM_FleetReceive(benchmark::State &state)
             fleet = std::make_unique<DroviFleetController>(MultiVehicleManager::instance());
         }
         {
-            VehicleHost host;
-            if (!host.start(static_cast<UDPConfiguration *>(config.get())->localPort(), kVehicles, rate)) {
+            BenchVehicleHostProcess host;
+            if (!host.start(QStringLiteral(MOX_VEHICLE_HOST_PATH), static_cast<UDPConfiguration *>(config.get())->localPort(), kFirstId, kVehicles, rate)) {
                 state.SkipWithError("the vehicle host did not start");
                 return;
             }

@@ -29,6 +29,7 @@
 // of offscreen. Other processes on the machine share its cores:
 // prefer the CPU figures to wall time, repeat runs and note the load.
 
+#include "BenchVehicleHostProcess.h"
 #include "LinkManager.h"
 #include "MAVLinkLib.h"
 #include "ScriptedVehicle.h"
@@ -537,51 +538,6 @@ private:
     bool _running = false;
 };
 
-/// A vehicle host process (see runVehicleHost).
-class VehicleHost
-{
-public:
-    ~VehicleHost()
-    {
-        if (_process.state() != QProcess::NotRunning) {
-            _process.write("quit\n");
-            if (!_process.waitForFinished(5000)) {
-                _process.kill();
-                (void) _process.waitForFinished(5000);
-            }
-        }
-    }
-
-    bool start(quint16 stationPort, uint32_t firstId, int vehicles, double rate)
-    {
-        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        _process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--vehicle-host"), QString::number(stationPort), QString::number(firstId),
-                                                                 QString::number(vehicles), QString::number(rate)});
-        return _process.waitForStarted(10000) && _readLine(30000) == "ready";
-    }
-
-    /// Datagrams sent so far; -1 when the host does not answer.
-    qint64 sent()
-    {
-        _process.write("count\n");
-        const QByteArray line = _readLine(10000);
-        return line.startsWith("sent ") ? line.mid(5).toLongLong() : -1;
-    }
-
-private:
-    QByteArray _readLine(int ms)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!_process.canReadLine()) {
-            if (deadline.hasExpired() || !_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
-                return QByteArray();
-            }
-        }
-        return _process.readLine().trimmed();
-    }
-
-    QProcess _process;
-};
 
 constexpr int vehiclesPerHost = 50;
 constexpr int settleMs = 3000;
@@ -609,10 +565,10 @@ void BM_Program(benchmark::State &state)
         const double idleShare = (program.cpuSeconds() - idleStart) / idleSeconds;
         const double idleGuiShare = (program.guiCpuSeconds() - idleGuiStart) / idleSeconds;
 
-        std::vector<std::unique_ptr<VehicleHost>> hosts;
+        std::vector<std::unique_ptr<BenchVehicleHostProcess>> hosts;
         for (int first = 0; first < vehicles; first += vehiclesPerHost) {
-            hosts.push_back(std::make_unique<VehicleHost>());
-            if (!hosts.back()->start(program.port, uint32_t(first + 1), std::min(vehiclesPerHost, vehicles - first), rate)) {
+            hosts.push_back(std::make_unique<BenchVehicleHostProcess>());
+            if (!hosts.back()->start(QCoreApplication::applicationFilePath(), program.port, quint32(first + 1), std::min(vehiclesPerHost, vehicles - first), rate)) {
                 state.SkipWithError("a vehicle host did not start");
                 return;
             }
@@ -670,8 +626,8 @@ void BM_BareSocket(benchmark::State &state)
             return;
         }
         (void) reader.readAll();
-        VehicleHost host;
-        if (!host.start(port, 1, 1, rate)) {
+        BenchVehicleHostProcess host;
+        if (!host.start(QCoreApplication::applicationFilePath(), port, 1, 1, rate)) {
             state.SkipWithError("the vehicle host did not start");
             return;
         }

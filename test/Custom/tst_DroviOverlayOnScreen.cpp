@@ -135,23 +135,7 @@ void tst_DroviOverlayOnScreen::_click(QQuickItem *item)
     QVERIFY(item);
     QTRY_VERIFY(item->isVisible() && item->isEnabled());
     // As the user would: scroll each view around the item, innermost first, until it shows.
-    for (QQuickItem *view = item->parentItem(); view; view = view->parentItem()) {
-        if (!view->inherits("QQuickFlickable")) {
-            continue;
-        }
-        const QRectF viewRect = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
-        const QRectF itemRect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        qreal shift = 0;
-        if (itemRect.bottom() > viewRect.bottom()) {
-            shift = itemRect.bottom() - viewRect.bottom() + 8;
-        }
-        if (itemRect.top() - shift < viewRect.top()) {
-            shift = itemRect.top() - viewRect.top() - 8;
-        }
-        if (shift != 0) {
-            view->setProperty("contentY", view->property("contentY").toReal() + shift);
-        }
-    }
+    DroviOnScreenSupport::scrollIntoView(item);
     // Where the user sees it: an item just made is placed by the window's next layout pass (a
     // window that keeps animating is clicked after the wait all the same).
     (void) QQuickTest::qWaitForPolish(_window);
