@@ -3,7 +3,8 @@
 // landing and return labels, a failed check's leg and a focused issue; the fleet GNSS panel with
 // an RTK-fixed and an RTK-float aircraft (the second also with GPS2 and RTK corrections); the
 // attitude page with a live attitude next to one that a zero quaternion made invalid; and the
-// active aircraft's attitude card in the flight view. Screenshots
+// active aircraft's attitude card in the flight view; the fleet page's stages, which list the
+// aircraft with an issue of the chosen stage first, and its way to an aircraft's own route. Screenshots
 // go to $MOX_TEST_BINARY_DIR/screenshots.
 
 #include "../DroviOnScreenSupport.h"
@@ -12,9 +13,11 @@
 #include "../../Vehicle/VehicleTestSupport.h"
 #include "AutoConnectSettings.h"
 #include "DroviCorePlugin.h"
+#include "DroviFleetController.h"
 #include "DroviSettings.h"
 #include "MissionManager.h"
 #include "ScriptedVehicleMission.h"
+#include "ScreenToolsController.h"
 
 #include <QtQml/QJSValue>
 #include <QtQml/QQmlApplicationEngine>
@@ -35,11 +38,13 @@ private slots:
     void fleetMapDrawsRoutes();
     void gnssPanelShowsEachReceiver();
     void attitudePageShowsEachAircraft();
+    void stagesListIssuesFirst();
 
 private:
     QQuickItem *_item(const QString &name) const { return MainWindowTestSupport::findVisibleItem(_window->contentItem(), name); }
     QString _text(const QString &name) const { QQuickItem *item = _item(name); return item ? item->property("text").toString() : QString(); }
     void _openPage(const QString &button, const QString &page);
+    void _click(QQuickItem *item);
     bool _uploadMission(Vehicle *vehicle, int lastCommand);
     void _screenshot(const QString &name);
 
@@ -109,6 +114,16 @@ void tst_DroviFleetViewsOnScreen::_openPage(const QString &button, const QString
     QVERIFY2(item, qPrintable(button));
     QVERIFY(QMetaObject::invokeMethod(item, "clicked"));
     QTRY_VERIFY2(_item(page), qPrintable(page));
+}
+
+void tst_DroviFleetViewsOnScreen::_click(QQuickItem *item)
+{
+    QVERIFY(item);
+    QTRY_VERIFY(item->isVisible() && item->isEnabled());
+    DroviOnScreenSupport::scrollIntoView(item);
+    (void) QQuickTest::qWaitForPolish(_window);
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre);
 }
 
 /// Home, a takeoff to 20 m, two waypoints to the north-east and `lastCommand` (a landing beyond
@@ -297,6 +312,97 @@ void tst_DroviFleetViewsOnScreen::attitudePageShowsEachAircraft()
     QTRY_COMPARE(MultiVehicleManager::instance()->activeVehicle(), _fixed.vehicle.data());
     QTRY_VERIFY(!_item("drovi_attitudeView"));
     _drovi->advancedSettings()->setRawValue(false);
+}
+
+namespace {
+
+/// Whether a status row has an issue of a stage of the fleet page, told from the row's keys.
+bool hasStageIssue(const QVariantMap &row, int stage)
+{
+    const bool connected = row.value("connected").toBool();
+    const QString upload = row.value("uploadState").toString();
+    const QString check = row.value("checkState").toString();
+    switch (stage) {
+    case 0: // Connection
+        return !connected || !row.value("fresh").toBool() || !row.value("identity").toString().isEmpty()
+               || !row.value("parametersReady").toBool();
+    case 1: // Planning
+        return connected && (row.value("missionCount").toInt() == 0);
+    case 2: // Upload / readback
+        return (upload == "failed") || (upload == "mismatch") || (upload == "missing");
+    case 3: // Preflight
+        return (check == "failed") || (check == "invalid");
+    case 4: // Execution
+        return row.value("unsentStopped").toBool()
+               || (row.value("attention").toBool() && row.value("fresh").toBool() && row.value("identity").toString().isEmpty()
+                   && (check != "failed"));
+    case 5: // Recovery
+        return row.value("inBatch").toBool() && row.value("canRecover").toBool() && !row.value("recovered").toBool();
+    }
+    return false;
+}
+
+} // namespace
+
+void tst_DroviFleetViewsOnScreen::stagesListIssuesFirst()
+{
+    auto *const plugin = qobject_cast<DroviCorePlugin *>(MOXCorePlugin::instance());
+    DroviFleetAudit *const audit = plugin->fleetController()->audit();
+    // Aircraft 42's check failed at a waypoint 200 m north of it.
+    const QGeoCoordinate issue = _floating.vehicle->coordinate().atDistanceAndAzimuth(200, 0);
+    audit->recordPreflight(42, QStringLiteral("failed"), QStringLiteral("Segment 3 passes too close to aircraft 41"), 3, issue);
+
+    _openPage(QStringLiteral("drovi_fleetMenu"), QStringLiteral("drovi_fleetView"));
+    MultiVehicleManager::instance()->setActiveVehicle(_fixed.vehicle);
+    QTRY_COMPARE(_text("drovi_fleetViewing"), QStringLiteral("Viewing: Aircraft 41"));
+    QCOMPARE(_item("drovi_fleetAddSimulated") != nullptr, ScreenToolsController::isDebug());
+
+    // Each stage as the user picks it: its count and the cards, those with an issue first, then
+    // by id, as the journal's rows give them; the stage's own buttons in the action bar.
+    const QStringList stages{"Connection", "Planning", "Upload / readback", "Preflight", "Execution", "Recovery"};
+    for (int stage = 0; stage < stages.size(); ++stage) {
+        QQuickItem *const button = _item(QStringLiteral("drovi_fleetStage_%1").arg(stage));
+        _click(button);
+        QTRY_VERIFY2(button->property("checked").toBool(), qPrintable(stages.at(stage)));
+
+        QList<int> withIssue;
+        QList<int> without;
+        for (const QVariant &entry : audit->rows()) {
+            const QVariantMap row = entry.toMap();
+            (hasStageIssue(row, stage) ? withIssue : without).append(row.value("vehicleId").toInt());
+        }
+        QCOMPARE(withIssue.size() + without.size(), 2);
+        if (stage == 3) {
+            QCOMPARE(withIssue, QList<int>{42});
+        }
+        QTRY_COMPARE(_text(button->objectName()), stages.at(stage) + QStringLiteral(" · %1 issues").arg(withIssue.size()));
+        const QList<int> order = withIssue + without;
+        QTRY_VERIFY2(_item(QStringLiteral("drovi_fleetRow_%1").arg(order.first())) && _item(QStringLiteral("drovi_fleetRow_%1").arg(order.last()))
+                         && (_item(QStringLiteral("drovi_fleetRow_%1").arg(order.first()))->y()
+                             < _item(QStringLiteral("drovi_fleetRow_%1").arg(order.last()))->y()),
+                     qPrintable(stages.at(stage)));
+        for (const int id : withIssue) {
+            QTRY_VERIFY(_item(QStringLiteral("drovi_fleetStageIssue_%1").arg(id)));
+        }
+        QTRY_COMPARE(_item("drovi_fleetStageNoIssues") != nullptr, withIssue.isEmpty());
+        QCOMPARE(_item("drovi_fleetConfigureConnections") != nullptr, stage == 0);
+        QCOMPARE(_item("drovi_fleetReadback") != nullptr, stage == 2);
+    }
+
+    // The preflight issue centres the map on the failed waypoint.
+    _click(_item(QStringLiteral("drovi_fleetStage_3")));
+    QTRY_COMPARE(_text("drovi_fleetStageIssue_42"),
+                 QStringLiteral("Aircraft 42 · Check failed · Segment 3 passes too close to aircraft 41"));
+    _click(_item("drovi_fleetStageIssue_42"));
+    QTRY_VERIFY(_item("drovi_fleetMapFocus"));
+    QTRY_VERIFY(_item("drovi_fleetMapView")->property("center").value<QGeoCoordinate>().distanceTo(issue) < 1.0);
+    _screenshot(QStringLiteral("drovi_fleet_stages.png"));
+
+    // "Independent route" makes the card's aircraft active and shows the plan view.
+    _click(_item("drovi_fleetIndependentRoute_42"));
+    QTRY_COMPARE(MultiVehicleManager::instance()->activeVehicle(), _floating.vehicle.data());
+    QTRY_VERIFY(_item("mainView_plan"));
+    QTRY_VERIFY(!_item("drovi_fleetView"));
 }
 
 int main(int argc, char **argv)

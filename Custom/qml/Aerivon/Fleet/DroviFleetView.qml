@@ -5,8 +5,10 @@ import MOX
 import Aerivon.Controls
 
 // The fleet of connected aircraft: the batch members (at most maximumAircraft), the reference
-// leader and one line per aircraft with its link, mode and mission. The rows come from the core
-// plugin's fleet controller, which the status tick keeps current.
+// leader and one card per status row of the operation journal, those with an issue of the current
+// stage first. The stages (connection to recovery) count the aircraft with an issue each; the
+// current one lists its issues beside the map and shows its own actions. The journal's rows are
+// read every 500 ms while the page is shown; the batch state comes from the fleet controller.
 Item {
     id: page
     objectName: "drovi_fleetView"
@@ -33,6 +35,10 @@ Item {
         if (!planning && controller && controller.formationPreview) {
             controller.formationPreview.pause()
         }
+    }
+
+    function _rowFor(vehicleId) {
+        return page._statusRows.find(row => row.vehicleId === vehicleId) || ({})
     }
 
     function selectedText() {
@@ -147,16 +153,31 @@ Item {
                 text: qsTr("Translated routes")
                 enabled: !!page.controller
                 checked: page.planning
-                onClicked: page.planning = true
+                onClicked: {
+                    page.planning = true
+                    stages.current = stages.planningStage
+                }
             }
         }
-        MOXLabel {
-            objectName: "drovi_fleetMembers"
-            text: page.controller ? qsTr("Batch members: %1 / %2").arg(page.controller.selectedCount).arg(page.controller.maximumAircraft) : ""
+        DroviFleetStages {
+            id: stages
+            Layout.fillWidth: true
+            rows: page._statusRows
         }
-        MOXLabel {
-            objectName: "drovi_fleetLeader"
-            text: page.controller ? qsTr("Reference leader: %1").arg(page.controller.leaderId > 0 ? page.controller.leaderId : qsTr("Not set")) : ""
+        RowLayout {
+            spacing: page._margin * 4
+            MOXLabel {
+                objectName: "drovi_fleetViewing"
+                text: qsTr("Viewing: %1").arg(page._activeVehicle ? qsTr("Aircraft %1").arg(page._activeVehicle.id) : qsTr("No aircraft"))
+            }
+            MOXLabel {
+                objectName: "drovi_fleetMembers"
+                text: page.controller ? qsTr("Batch members: %1 / %2").arg(page.controller.selectedCount).arg(page.controller.maximumAircraft) : ""
+            }
+            MOXLabel {
+                objectName: "drovi_fleetLeader"
+                text: page.controller ? qsTr("Reference leader: %1").arg(page.controller.leaderId > 0 ? page.controller.leaderId : qsTr("Not set")) : ""
+            }
         }
 
         RowLayout {
@@ -178,6 +199,13 @@ Item {
                 enabled: !!page.controller && !page._busy
                 onClicked: page.controller.selectAll(false)
             }
+            MOXButton {
+                objectName: "drovi_fleetAddSimulated"
+                visible: ScreenTools.isDebug
+                text: qsTr("Add simulated aircraft")
+                enabled: !!page.controller
+                onClicked: page.controller.addSimulatedAircraft()
+            }
         }
 
         MOXLabel {
@@ -197,26 +225,37 @@ Item {
             Layout.minimumHeight: Math.min(contentHeight, ScreenTools.defaultFontPixelHeight * 9)
             clip: true
             spacing: page._margin / 2
-            model: page.controller
+            // One card per status row of the journal, those with an issue of the current stage first.
+            model: stages.orderedIds
 
             delegate: RowLayout {
-                objectName: "drovi_fleetRow_" + model.vehicleId
+                id: card
+                required property int modelData
+                readonly property int vehicleId: modelData
+                readonly property var row: page._rowFor(modelData)
+                readonly property bool connected: !!row.connected
+                readonly property bool _selected: !!page.controller && page.controller.selectedIds.indexOf(vehicleId) >= 0
+                objectName: "drovi_fleetRow_" + vehicleId
                 width: fleetList.width
                 spacing: page._margin
 
                 MOXCheckBox {
-                    objectName: "drovi_fleetSelect_" + model.vehicleId
-                    checked: model.selected
-                    enabled: model.online && !page._busy
-                    onClicked: page.controller.setSelected(model.vehicleId, checked)
+                    objectName: "drovi_fleetSelect_" + card.vehicleId
+                    checked: card._selected
+                    enabled: card.connected && !page._busy
+                    onClicked: {
+                        page.controller.setSelected(card.vehicleId, checked)
+                        // The controller decides; the box shows its selection again.
+                        checked = Qt.binding(() => card._selected)
+                    }
                 }
                 MOXButton {
-                    objectName: "drovi_fleetActivate_" + model.vehicleId
-                    text: qsTr("Aircraft %1 · SysID %1").arg(model.vehicleId)
-                    enabled: model.online
+                    objectName: "drovi_fleetActivate_" + card.vehicleId
+                    text: qsTr("Aircraft %1 · SysID %1").arg(card.vehicleId)
+                    enabled: card.connected
                     onClicked: {
-                        if (page.controller.activate(model.vehicleId)) {
-                            fleetMap.centreOnVehicle(model.vehicleId)
+                        if (page.controller.activate(card.vehicleId)) {
+                            fleetMap.centreOnVehicle(card.vehicleId)
                         }
                     }
                 }
@@ -224,16 +263,34 @@ Item {
                     Layout.fillWidth: true
                     elide: Text.ElideRight
                     text: qsTr("%1 · %2 · %3 · Mission items: %4")
-                        .arg(model.online ? qsTr("Online") : qsTr("Link lost"))
-                        .arg(model.flightMode)
-                        .arg(model.armed ? qsTr("Armed") : qsTr("Disarmed"))
-                        .arg(model.missionCount)
+                        .arg(card.row.fresh ? qsTr("Online") : qsTr("Link lost"))
+                        .arg(card.row.mode)
+                        .arg(card.row.armed)
+                        .arg(card.row.missionCount)
                 }
                 MOXLabel {
-                    objectName: "drovi_fleetRegenerate_" + model.vehicleId
-                    visible: page._regenerateIds.indexOf(model.vehicleId) >= 0
+                    objectName: "drovi_fleetRowIssue_" + card.vehicleId
+                    Layout.maximumWidth: fleetList.width / 3
+                    elide: Text.ElideRight
+                    visible: text !== ""
+                    text: stages.issuesOf(card.row, stages.current).join(" · ")
+                    color: Aerivon.globalPalette.warningText
+                }
+                MOXLabel {
+                    objectName: "drovi_fleetRegenerate_" + card.vehicleId
+                    visible: page._regenerateIds.indexOf(card.vehicleId) >= 0
                     text: qsTr("Regenerate translated route")
                     color: Aerivon.globalPalette.warningText
+                }
+                MOXButton {
+                    objectName: "drovi_fleetIndependentRoute_" + card.vehicleId
+                    text: qsTr("Independent route")
+                    enabled: card.connected
+                    onClicked: {
+                        if (page.controller.activate(card.vehicleId)) {
+                            mainWindow.showPlanView()
+                        }
+                    }
                 }
             }
         }
@@ -243,8 +300,11 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.preferredHeight: 4
-            // The planning page beside the map needs more room than the status cards.
-            Layout.minimumHeight: ScreenTools.defaultFontPixelHeight * (page.planning ? 36 : 24)
+            // The planning page beside the map needs more room than the status cards; the stage's
+            // issues above the cards take room of their own, up to eight lines.
+            Layout.minimumHeight: page.planning ? ScreenTools.defaultFontPixelHeight * 36
+                                                : ScreenTools.defaultFontPixelHeight * 24
+                                                  + Math.min(stageIssues.implicitHeight, ScreenTools.defaultFontPixelHeight * 8)
             spacing: page._margin
 
             DroviFleetMap {
@@ -273,12 +333,24 @@ Item {
                     contentWidth: availableWidth
                     clip: true
 
-                    DroviFleetStatusPanel {
+                    // The current stage's issues above the status cards, scrolling with them.
+                    ColumnLayout {
                         width: parent ? parent.width : 0
-                        controller: page.controller
-                        viewedVehicleId: page._activeVehicle ? page._activeVehicle.id : -1
-                        liveRows: page._statusRows
-                        onShowIssue: (vehicleId, coordinate) => fleetMap.focusIssue(vehicleId, coordinate)
+                        spacing: page._margin
+
+                        DroviFleetStageIssues {
+                            id: stageIssues
+                            Layout.fillWidth: true
+                            stages: stages
+                            onFocusIssue: (vehicleId, coordinate) => fleetMap.focusIssue(vehicleId, coordinate)
+                        }
+                        DroviFleetStatusPanel {
+                            Layout.fillWidth: true
+                            controller: page.controller
+                            viewedVehicleId: page._activeVehicle ? page._activeVehicle.id : -1
+                            liveRows: page._statusRows
+                            onShowIssue: (vehicleId, coordinate) => fleetMap.focusIssue(vehicleId, coordinate)
+                        }
                     }
                 }
 
@@ -327,7 +399,14 @@ Item {
         RowLayout {
             spacing: page._margin
             MOXButton {
+                objectName: "drovi_fleetConfigureConnections"
+                visible: stages.current === stages.connectionStage
+                text: qsTr("Configure connections")
+                onClicked: mainWindow.showSettingsTool("reruzaraz")
+            }
+            MOXButton {
                 objectName: "drovi_fleetReadback"
+                visible: stages.current === stages.transferStage
                 text: qsTr("Read back selected missions")
                 enabled: !!page.controller && page.controller.selectedCount > 0 && !page._busy && !page.controller.readbackBusy
                 onClicked: page.controller.readSelectedMissions()
