@@ -22,6 +22,7 @@
 //   taskset -c 2-7 build/bench/Custom/bench_DroviFleetReceive
 
 #include "AppSettings.h"
+#include "BenchEventLoopWait.h"
 #include "BenchVehicleHostProcess.h"
 #include "DroviFleetController.h"
 #include "DroviSettings.h"
@@ -56,26 +57,8 @@ double threadCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-/// Runs the event loop for `ms` milliseconds, asleep between events.
-void pause(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool waitUntil(const std::function<bool()> &condition, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        pause(50);
-    }
-    return true;
-}
-
+using BenchEventLoopWait::pause;
+using BenchEventLoopWait::waitUntil;
 
 QTemporaryDir &saveDir()
 {

@@ -29,6 +29,7 @@
 // of offscreen. Other processes on the machine share its cores:
 // prefer the CPU figures to wall time, repeat runs and note the load.
 
+#include "BenchEventLoopWait.h"
 #include "BenchVehicleHostProcess.h"
 #include "LinkManager.h"
 #include "MAVLinkLib.h"
@@ -427,27 +428,9 @@ double guiThreadCpuSeconds(qint64 pid)
     return statCpuSeconds(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
 }
 
-/// Runs the event loop for `ms` milliseconds, asleep between events (the processes' output keeps
-/// being read).
-void pause(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
-/// Runs the event loop until `condition` holds (looked at every 50 ms); false after `ms`.
-bool waitUntil(const std::function<bool()> &condition, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        pause(50);
-    }
-    return true;
-}
+using BenchEventLoopWait::pause;
+using BenchEventLoopWait::waitUntil;
 
 quint16 freeUdpPort()
 {

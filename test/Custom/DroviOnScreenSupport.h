@@ -13,6 +13,8 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtQuickTest/quicktest.h>
+#include <QtTest/QTest>
 
 #include <memory>
 
@@ -60,6 +62,19 @@ inline void scrollIntoView(QQuickItem *item)
             view->setProperty("contentY", view->property("contentY").toReal() + shift);
         }
     }
+}
+
+/// Clicks the centre of `item` as the user would: scrolls it into view, lets the window lay it
+/// out (an item just made is placed by the next layout pass; a window that keeps animating is
+/// clicked after the wait all the same) and draws a frame, so that press and release find the
+/// item where this point is.
+inline void clickCentre(QQuickWindow *window, QQuickItem *item)
+{
+    scrollIntoView(item);
+    (void) QQuickTest::qWaitForPolish(window);
+    (void) window->grabWindow();
+    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
 }
 
 } // namespace DroviOnScreenSupport

@@ -134,16 +134,7 @@ void tst_DroviOverlayOnScreen::_click(QQuickItem *item)
 {
     QVERIFY(item);
     QTRY_VERIFY(item->isVisible() && item->isEnabled());
-    // As the user would: scroll each view around the item, innermost first, until it shows.
-    DroviOnScreenSupport::scrollIntoView(item);
-    // Where the user sees it: an item just made is placed by the window's next layout pass (a
-    // window that keeps animating is clicked after the wait all the same).
-    (void) QQuickTest::qWaitForPolish(_window);
-    // A frame drawn now places everything the wait left to lay out (the press and the release
-    // must find the item where this point is).
-    (void) _window->grabWindow();
-    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre);
+    DroviOnScreenSupport::clickCentre(_window, item);
 }
 
 void tst_DroviOverlayOnScreen::viewSelectorButtons()

@@ -59,8 +59,7 @@ void tst_DroviPreflightPanelOnScreen::_click(QQuickItem *item)
 {
     QVERIFY(item);
     QTRY_VERIFY(item->isVisible() && item->isEnabled());
-    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre);
+    DroviOnScreenSupport::clickCentre(_window, item);
 }
 
 void tst_DroviPreflightPanelOnScreen::takeoffBeforeTheChecksStartsThem()

@@ -120,10 +120,7 @@ void tst_DroviFleetViewsOnScreen::_click(QQuickItem *item)
 {
     QVERIFY(item);
     QTRY_VERIFY(item->isVisible() && item->isEnabled());
-    DroviOnScreenSupport::scrollIntoView(item);
-    (void) QQuickTest::qWaitForPolish(_window);
-    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre);
+    DroviOnScreenSupport::clickCentre(_window, item);
 }
 
 /// Home, a takeoff to 20 m, two waypoints to the north-east and `lastCommand` (a landing beyond

@@ -93,10 +93,7 @@ void tst_DroviRoutePlanningOnScreen::_click(QQuickItem *item)
 {
     QVERIFY(item);
     QTRY_VERIFY(item->isVisible() && item->isEnabled());
-    DroviOnScreenSupport::scrollIntoView(item);
-    (void) QQuickTest::qWaitForPolish(_window);
-    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseClick(_window, Qt::LeftButton, Qt::NoModifier, centre);
+    DroviOnScreenSupport::clickCentre(_window, item);
 }
 
 void tst_DroviRoutePlanningOnScreen::_type(const QString &field, const QString &text)
