@@ -291,6 +291,23 @@ bool CameraSection::scanStopTakingVideo(QmlObjectListModel *visualItems, int ind
     return true;
 }
 
+bool CameraSection::mayTakeCommand(int command)
+{
+    using namespace CameraSectionDetail;
+    switch (command) {
+    case cmdSetCameraMode:
+    case cmdMountControl:
+    case cmdImageStartCapture:
+    case cmdImageStopCapture:
+    case cmdSetCamTriggDist:
+    case cmdVideoStartCapture:
+    case cmdVideoStopCapture:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool CameraSection::scanForSection(QmlObjectListModel *visualItems, int scanIndex)
 {
     using namespace CameraSectionDetail;

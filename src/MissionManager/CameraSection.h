@@ -63,6 +63,9 @@ public:
     void setAvailable(bool available) override;
     void setDirty(bool dirty) override;
     bool scanForSection(QmlObjectListModel *visualItems, int scanIndex) override;
+    /// False when no camera section could take an item with this command: a scan that starts
+    /// at such an item finds nothing.
+    static bool mayTakeCommand(int command);
     void appendItems(QList<MissionItem *> &items, QObject *missionItemParent, int &seqNum) override;
     int itemCount() const override;
 

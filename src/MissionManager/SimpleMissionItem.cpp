@@ -146,12 +146,6 @@ SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, boo
     : VisualMissionItem(masterController, flyView)
     , _altitudeFact(0, QStringLiteral("Altitude"), FactMetaData::valueTypeDouble)
     , _amslAltAboveTerrainFact(0, QStringLiteral("Alt above terrain"), FactMetaData::valueTypeDouble)
-    , _textFieldFacts(new QmlObjectListModel(this))
-    , _textFieldFactsAdvanced(new QmlObjectListModel(this))
-    , _nanFacts(new QmlObjectListModel(this))
-    , _nanFactsAdvanced(new QmlObjectListModel(this))
-    , _comboboxFacts(new QmlObjectListModel(this))
-    , _comboboxFactsAdvanced(new QmlObjectListModel(this))
 {
     _editorQml = QStringLiteral("qrc:/qml/Aerivon/PlanView/SimpleItemEditor.qml");
     _altitudeFact.setRawValue(0.0);
@@ -160,7 +154,6 @@ SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, boo
 
     if (!forLoad) {
         _connectSignals();
-        _rebuildSections();
         _setDefaultsForCommand();
         _rebuildFacts();
         setDirty(false);
@@ -172,12 +165,6 @@ SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, boo
     , _missionItem(missionItem)
     , _altitudeFact(0, QStringLiteral("Altitude"), FactMetaData::valueTypeDouble)
     , _amslAltAboveTerrainFact(0, QStringLiteral("Alt above terrain"), FactMetaData::valueTypeDouble)
-    , _textFieldFacts(new QmlObjectListModel(this))
-    , _textFieldFactsAdvanced(new QmlObjectListModel(this))
-    , _nanFacts(new QmlObjectListModel(this))
-    , _nanFactsAdvanced(new QmlObjectListModel(this))
-    , _comboboxFacts(new QmlObjectListModel(this))
-    , _comboboxFactsAdvanced(new QmlObjectListModel(this))
 {
     _editorQml = QStringLiteral("qrc:/qml/Aerivon/PlanView/SimpleItemEditor.qml");
 
@@ -204,7 +191,6 @@ SimpleMissionItem::SimpleMissionItem(PlanMasterController *masterController, boo
         _setupMetaData();
     }
     _connectSignals();
-    _rebuildSections();
     if (!flyView) {
         _rebuildFacts();
     }
@@ -621,44 +607,85 @@ void SimpleMissionItem::_updateLastSequenceNumber()
     emit lastSequenceNumberChanged(lastSequenceNumber());
 }
 
-QObject *SimpleMissionItem::speedSection() const { return _speedSection; }
-QObject *SimpleMissionItem::cameraSection() const { return _cameraSection; }
+QObject *SimpleMissionItem::speedSection() const { return speedSectionObject(); }
+QObject *SimpleMissionItem::cameraSection() const { return cameraSectionObject(); }
 
-void SimpleMissionItem::_rebuildSections()
+QmlObjectListModel *SimpleMissionItem::_factList(QmlObjectListModel *&list) const
 {
-    if (_cameraSection) {
-        _cameraSection->deleteLater();
-        _cameraSection = nullptr;
+    if (!list) {
+        list = new QmlObjectListModel(const_cast<SimpleMissionItem *>(this));
     }
-    if (_speedSection) {
-        _speedSection->deleteLater();
-        _speedSection = nullptr;
-    }
+    return list;
+}
 
-    _cameraSection = new CameraSection(_masterController, this);
-    _speedSection = new SpeedSection(_masterController, this);
+CameraSection *SimpleMissionItem::cameraSectionObject() const
+{
+    _buildSections();
+    return _cameraSection;
+}
+
+SpeedSection *SimpleMissionItem::speedSectionObject() const
+{
+    _buildSections();
+    return _speedSection;
+}
+
+void SimpleMissionItem::_buildSections() const
+{
+    if (_cameraSection && _speedSection) {
+        return;
+    }
+    auto *self = const_cast<SimpleMissionItem *>(this);
+    _cameraSection = new CameraSection(_masterController, self);
+    _speedSection = new SpeedSection(_masterController, self);
     if (command() == SimpleMissionItemDetail::cmdWaypoint) {
         _cameraSection->setAvailable(true);
         _speedSection->setAvailable(true);
     }
 
     for (Section *section : std::initializer_list<Section *>{_cameraSection, _speedSection}) {
-        (void) connect(section, &Section::dirtyChanged, this, &SimpleMissionItem::_sectionDirtyChanged);
-        (void) connect(section, &Section::itemCountChanged, this, &SimpleMissionItem::_updateLastSequenceNumber);
+        (void) connect(section, &Section::dirtyChanged, self, &SimpleMissionItem::_sectionDirtyChanged);
+        (void) connect(section, &Section::itemCountChanged, self, &SimpleMissionItem::_updateLastSequenceNumber);
     }
-    (void) connect(_cameraSection, &Section::availableChanged, this, &VisualMissionItem::specifiedGimbalYawChanged);
-    (void) connect(_cameraSection, &Section::availableChanged, this, &VisualMissionItem::specifiedGimbalPitchChanged);
-    (void) connect(_cameraSection, &CameraSection::specifiedGimbalPitchChanged, this, &VisualMissionItem::specifiedGimbalPitchChanged);
-    (void) connect(_cameraSection, &CameraSection::specifiedGimbalYawChanged, this, &VisualMissionItem::specifiedGimbalYawChanged);
-    (void) connect(_speedSection, &SpeedSection::specifiedFlightSpeedChanged, this, &VisualMissionItem::specifiedFlightSpeedChanged);
+    (void) connect(_cameraSection, &Section::availableChanged, self, &VisualMissionItem::specifiedGimbalYawChanged);
+    (void) connect(_cameraSection, &Section::availableChanged, self, &VisualMissionItem::specifiedGimbalPitchChanged);
+    (void) connect(_cameraSection, &CameraSection::specifiedGimbalPitchChanged, self, &VisualMissionItem::specifiedGimbalPitchChanged);
+    (void) connect(_cameraSection, &CameraSection::specifiedGimbalYawChanged, self, &VisualMissionItem::specifiedGimbalYawChanged);
+    (void) connect(_speedSection, &SpeedSection::specifiedFlightSpeedChanged, self, &VisualMissionItem::specifiedFlightSpeedChanged);
+    if (_flightStatusSeen) {
+        self->_showFlightStatusInSections();
+    }
+}
 
-    emit cameraSectionChanged(_cameraSection);
-    emit speedSectionChanged(_speedSection);
+void SimpleMissionItem::_rebuildSections()
+{
+    // Sections nobody has asked for yet stay unbuilt; built ones are replaced by fresh ones
+    // for the new command.
+    const bool built = _cameraSection || _speedSection;
+    if (built) {
+        _cameraSection->deleteLater();
+        _speedSection->deleteLater();
+        _cameraSection = nullptr;
+        _speedSection = nullptr;
+        _buildSections();
+        emit cameraSectionChanged(_cameraSection);
+        emit speedSectionChanged(_speedSection);
+    }
     emit lastSequenceNumberChanged(lastSequenceNumber());
 }
 
 void SimpleMissionItem::scanForSections(QmlObjectListModel *visualItems, int scanIndex)
 {
+    if (!_cameraSection) {
+        // Only a waypoint has sections that take items, and only the items of a few commands.
+        const auto *next = (scanIndex < visualItems->count()) ? visualItems->value<SimpleMissionItem *>(scanIndex) : nullptr;
+        const int nextCommand = next ? next->command() : -1;
+        if ((command() != SimpleMissionItemDetail::cmdWaypoint) || !next
+            || !(CameraSection::mayTakeCommand(nextCommand) || SpeedSection::mayTakeCommand(nextCommand))) {
+            return;
+        }
+        _buildSections();
+    }
     if (_cameraSection && _cameraSection->available()) {
         (void) _cameraSection->scanForSection(visualItems, scanIndex);
     }
@@ -694,17 +721,28 @@ void SimpleMissionItem::setMissionFlightStatus(const MissionFlightStatus &status
 {
     VisualMissionItem::setMissionFlightStatus(status);
 
-    // Show, for an item that does not change them, the speed and gimbal angles in force here.
-    if (_speedSection && _speedSection->available() && !_speedSection->specifyFlightSpeed()
-        && !fuzzyCompare(_speedSection->flightSpeed()->rawValue().toDouble(), status.vehicleSpeed)) {
-        _speedSection->flightSpeed()->setRawValue(status.vehicleSpeed);
+    _flightStatusSeen = true;
+    _statusVehicleSpeed = status.vehicleSpeed;
+    _statusGimbalYaw = status.gimbalYaw;
+    _statusGimbalPitch = status.gimbalPitch;
+    if (_cameraSection) {
+        _showFlightStatusInSections();
     }
-    if (_cameraSection && _cameraSection->available() && !_cameraSection->specifyGimbal()) {
-        if (!std::isnan(status.gimbalYaw) && !fuzzyCompare(status.gimbalYaw, _cameraSection->gimbalYaw()->rawValue().toDouble())) {
-            _cameraSection->gimbalYaw()->setRawValue(status.gimbalYaw);
+}
+
+void SimpleMissionItem::_showFlightStatusInSections()
+{
+    // Show, for an item that does not change them, the speed and gimbal angles in force here.
+    if (_speedSection->available() && !_speedSection->specifyFlightSpeed()
+        && !fuzzyCompare(_speedSection->flightSpeed()->rawValue().toDouble(), _statusVehicleSpeed)) {
+        _speedSection->flightSpeed()->setRawValue(_statusVehicleSpeed);
+    }
+    if (_cameraSection->available() && !_cameraSection->specifyGimbal()) {
+        if (!std::isnan(_statusGimbalYaw) && !fuzzyCompare(_statusGimbalYaw, _cameraSection->gimbalYaw()->rawValue().toDouble())) {
+            _cameraSection->gimbalYaw()->setRawValue(_statusGimbalYaw);
         }
-        if (!std::isnan(status.gimbalPitch) && !fuzzyCompare(status.gimbalPitch, _cameraSection->gimbalPitch()->rawValue().toDouble())) {
-            _cameraSection->gimbalPitch()->setRawValue(status.gimbalPitch);
+        if (!std::isnan(_statusGimbalPitch) && !fuzzyCompare(_statusGimbalPitch, _cameraSection->gimbalPitch()->rawValue().toDouble())) {
+            _cameraSection->gimbalPitch()->setRawValue(_statusGimbalPitch);
         }
     }
 }
@@ -1065,7 +1103,7 @@ Fact *SimpleMissionItem::_paramFact(int param)
 Fact *SimpleMissionItem::waypointHoldTime()
 {
     Fact *fact = _missionItem.param1Fact();
-    if ((command() == SimpleMissionItemDetail::cmdWaypoint) && !rawEdit() && (_textFieldFacts->contains(fact) || _textFieldFactsAdvanced->contains(fact))) {
+    if ((command() == SimpleMissionItemDetail::cmdWaypoint) && !rawEdit() && (textFieldFacts()->contains(fact) || textFieldFactsAdvanced()->contains(fact))) {
         return fact;
     }
     return nullptr;
@@ -1074,7 +1112,7 @@ Fact *SimpleMissionItem::waypointHoldTime()
 Fact *SimpleMissionItem::waypointAcceptanceRadius()
 {
     Fact *fact = _missionItem.param2Fact();
-    if ((command() == SimpleMissionItemDetail::cmdWaypoint) && !rawEdit() && (_textFieldFacts->contains(fact) || _textFieldFactsAdvanced->contains(fact))) {
+    if ((command() == SimpleMissionItemDetail::cmdWaypoint) && !rawEdit() && (textFieldFacts()->contains(fact) || textFieldFactsAdvanced()->contains(fact))) {
         return fact;
     }
     return nullptr;
@@ -1120,8 +1158,8 @@ void SimpleMissionItem::_rebuildFacts()
 
 void SimpleMissionItem::_rebuildTextFieldFacts()
 {
-    _textFieldFacts->clear();
-    _textFieldFactsAdvanced->clear();
+    _factList(_textFieldFacts)->clear();
+    _factList(_textFieldFactsAdvanced)->clear();
 
     if (!rawEdit()) {
         const MissionCommandUIInfo *info = _commandInfo();
@@ -1152,8 +1190,8 @@ void SimpleMissionItem::_rebuildTextFieldFacts()
 
 void SimpleMissionItem::_rebuildNaNFacts()
 {
-    _nanFacts->clear();
-    _nanFactsAdvanced->clear();
+    _factList(_nanFacts)->clear();
+    _factList(_nanFactsAdvanced)->clear();
     if (rawEdit()) {
         return;
     }
@@ -1176,8 +1214,8 @@ void SimpleMissionItem::_rebuildNaNFacts()
 
 void SimpleMissionItem::_rebuildComboBoxFacts()
 {
-    _comboboxFacts->clear();
-    _comboboxFactsAdvanced->clear();
+    _factList(_comboboxFacts)->clear();
+    _factList(_comboboxFactsAdvanced)->clear();
 
     if (rawEdit()) {
         _comboboxFacts->append(_missionItem.commandFact());

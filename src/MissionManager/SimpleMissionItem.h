@@ -98,14 +98,14 @@ public:
     Fact *waypointAcceptanceRadius();
     QObject *speedSection() const;
     QObject *cameraSection() const;
-    CameraSection *cameraSectionObject() const { return _cameraSection; }
-    SpeedSection *speedSectionObject() const { return _speedSection; }
-    QmlObjectListModel *comboboxFacts() const { return _comboboxFacts; }
-    QmlObjectListModel *comboboxFactsAdvanced() const { return _comboboxFactsAdvanced; }
-    QmlObjectListModel *textFieldFacts() const { return _textFieldFacts; }
-    QmlObjectListModel *textFieldFactsAdvanced() const { return _textFieldFactsAdvanced; }
-    QmlObjectListModel *nanFacts() const { return _nanFacts; }
-    QmlObjectListModel *nanFactsAdvanced() const { return _nanFactsAdvanced; }
+    CameraSection *cameraSectionObject() const;
+    SpeedSection *speedSectionObject() const;
+    QmlObjectListModel *comboboxFacts() const { return _factList(_comboboxFacts); }
+    QmlObjectListModel *comboboxFactsAdvanced() const { return _factList(_comboboxFactsAdvanced); }
+    QmlObjectListModel *textFieldFacts() const { return _factList(_textFieldFacts); }
+    QmlObjectListModel *textFieldFactsAdvanced() const { return _factList(_textFieldFactsAdvanced); }
+    QmlObjectListModel *nanFacts() const { return _factList(_nanFacts); }
+    QmlObjectListModel *nanFactsAdvanced() const { return _factList(_nanFactsAdvanced); }
 
     /// Where a command that newly needs a coordinate is placed; the command dialog gives the
     /// map's centre before it changes the command.
@@ -232,18 +232,31 @@ private:
     bool _signalsConnected = false;
     bool _settingCoordinate = false;
     QGeoCoordinate _mapCenterHint;
-    CameraSection *_cameraSection = nullptr;
-    SpeedSection *_speedSection = nullptr;
+    // The camera and speed sections, built the first time something asks for them (the editor,
+    // a scan that finds their items): most items of a large mission never need them, and
+    // until then an item behaves as with sections that specify nothing.
+    void _buildSections() const;
+    void _showFlightStatusInSections();
+    mutable CameraSection *_cameraSection = nullptr;
+    mutable SpeedSection *_speedSection = nullptr;
+    // The speed and gimbal angles in force here, last given by the flight status, for
+    // sections built later.
+    bool _flightStatusSeen = false;
+    double _statusVehicleSpeed = 0.0;
+    double _statusGimbalYaw = 0.0;
+    double _statusGimbalPitch = 0.0;
     int _altitudeFrame = AerivonQmlGlobal::AltitudeFrameRelative;
     Fact _altitudeFact;
     Fact _amslAltAboveTerrainFact;
 
-    QmlObjectListModel *_textFieldFacts = nullptr;
-    QmlObjectListModel *_textFieldFactsAdvanced = nullptr;
-    QmlObjectListModel *_nanFacts = nullptr;
-    QmlObjectListModel *_nanFactsAdvanced = nullptr;
-    QmlObjectListModel *_comboboxFacts = nullptr;
-    QmlObjectListModel *_comboboxFactsAdvanced = nullptr;
+    // The editor's fact lists, made when first asked for: the fly view never asks.
+    QmlObjectListModel *_factList(QmlObjectListModel *&list) const;
+    mutable QmlObjectListModel *_textFieldFacts = nullptr;
+    mutable QmlObjectListModel *_textFieldFactsAdvanced = nullptr;
+    mutable QmlObjectListModel *_nanFacts = nullptr;
+    mutable QmlObjectListModel *_nanFactsAdvanced = nullptr;
+    mutable QmlObjectListModel *_comboboxFacts = nullptr;
+    mutable QmlObjectListModel *_comboboxFactsAdvanced = nullptr;
     FactMetaData *_paramMetaData[7] = {};
     /// The command description and editing mode the editor facts were last built for (the
     /// description is compared, never used).

@@ -102,6 +102,11 @@ void SpeedSection::appendItems(QList<MissionItem *> &items, QObject *missionItem
                                  missionItemParent));
 }
 
+bool SpeedSection::mayTakeCommand(int command)
+{
+    return command == SpeedSectionDetail::cmdChangeSpeed;
+}
+
 bool SpeedSection::scanForSection(QmlObjectListModel *visualItems, int scanIndex)
 {
     if (!_available || (scanIndex >= visualItems->count())) {

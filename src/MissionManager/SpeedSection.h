@@ -31,6 +31,8 @@ public:
     void setAvailable(bool available) override;
     void setDirty(bool dirty) override;
     bool scanForSection(QmlObjectListModel *visualItems, int scanIndex) override;
+    /// False when no speed section could take an item with this command.
+    static bool mayTakeCommand(int command);
     void appendItems(QList<MissionItem *> &items, QObject *missionItemParent, int &seqNum) override;
     int itemCount() const override { return _specifyFlightSpeed ? 1 : 0; }
 

@@ -35,6 +35,9 @@ private slots:
     void speedScanIsStrict();
     void speedSectionSignals();
     void speedDefaultsBelongToEachPlan();
+    void waypointTakesEverySectionItem_data();
+    void waypointTakesEverySectionItem();
+    void flightStatusReachesSectionsAskedForLater();
 
 private:
     /// The owner waypoint and, after it, the given mission items as plain simple items.
@@ -427,6 +430,98 @@ void tst_MissionSections::speedDefaultsBelongToEachPlan()
     QCOMPARE(copterSpeed.flightSpeed()->rawDefaultValue().toDouble(), 5.0);
     QCOMPARE(planeSpeed.flightSpeed()->rawDefaultValue().toDouble(), 15.0);
     QVERIFY(copterSpeed.flightSpeed()->metaData() != planeSpeed.flightSpeed()->metaData());
+}
+
+void tst_MissionSections::waypointTakesEverySectionItem_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("gimbal");
+    QTest::addColumn<bool>("cameraMode");
+    QTest::addColumn<bool>("speed");
+
+    QTest::newRow("one photo") << int(CameraSection::TakePhoto) << false << false << false;
+    QTest::newRow("photos by time") << int(CameraSection::TakePhotosIntervalTime) << false << false << false;
+    QTest::newRow("photos by distance") << int(CameraSection::TakePhotoIntervalDistance) << false << false << false;
+    QTest::newRow("stop photos") << int(CameraSection::StopTakingPhotos) << false << false << false;
+    QTest::newRow("video") << int(CameraSection::TakeVideo) << false << false << false;
+    QTest::newRow("stop video") << int(CameraSection::StopTakingVideo) << false << false << false;
+    QTest::newRow("gimbal") << int(CameraSection::CameraActionNone) << true << false << false;
+    QTest::newRow("camera mode") << int(CameraSection::CameraActionNone) << false << true << false;
+    QTest::newRow("speed") << int(CameraSection::CameraActionNone) << false << false << true;
+    QTest::newRow("gimbal, photo and speed") << int(CameraSection::TakePhoto) << true << false << true;
+}
+
+// A waypoint read from a vehicle or a file takes back every item its sections write, whichever
+// section item comes first after it; nothing else in the mission is touched.
+void tst_MissionSections::waypointTakesEverySectionItem()
+{
+    QFETCH(int, action);
+    QFETCH(bool, gimbal);
+    QFETCH(bool, cameraMode);
+    QFETCH(bool, speed);
+
+    MissionTestSupport::Plan plan(MAV_AUTOPILOT_GENERIC, MAV_TYPE_QUADROTOR);
+    CameraSection camera(plan.master);
+    camera.cameraAction()->setRawValue(action);
+    camera.cameraPhotoIntervalTime()->setRawValue(7);
+    camera.cameraPhotoIntervalDistance()->setRawValue(12.5);
+    camera.setSpecifyGimbal(gimbal);
+    camera.setSpecifyCameraMode(cameraMode);
+    SpeedSection speedSection(plan.master);
+    speedSection.setSpecifyFlightSpeed(speed);
+    speedSection.flightSpeed()->setRawValue(8.0);
+
+    QList<MissionItem *> items = _items(camera, 2);
+    items += _items(speedSection, 2 + int(items.count()));
+    const int sectionItems = int(items.count());
+    // The next waypoint stays in the list.
+    items.append(new MissionItem(2 + sectionItems, 16, 3, 0, 0, 0, 0, 47.1, 8.1, 50, true, false));
+    QmlObjectListModel list;
+    _fillList(list, plan, items);
+    qDeleteAll(items);
+
+    auto *owner = list.value<SimpleMissionItem *>(0);
+    owner->scanForSections(&list, 1);
+    QCOMPARE(list.count(), 2);
+    QCOMPARE(list.value<SimpleMissionItem *>(1)->command(), 16);
+    QCOMPARE(owner->lastSequenceNumber(), owner->sequenceNumber() + sectionItems);
+    QCOMPARE(owner->cameraSectionObject()->cameraAction()->rawValue().toInt(), action);
+    QCOMPARE(owner->cameraSectionObject()->specifyGimbal(), gimbal);
+    QCOMPARE(owner->cameraSectionObject()->specifyCameraMode(), cameraMode);
+    QCOMPARE(owner->speedSectionObject()->specifyFlightSpeed(), speed);
+    QCOMPARE(owner->specifiedFlightSpeed(), speed ? 8.0 : std::numeric_limits<double>::quiet_NaN());
+    list.clearAndDeleteContents();
+}
+
+// The speed and gimbal angles in force at a waypoint, given by the flight status before anyone
+// looked at its sections, show in them once they are looked at, and later changes follow.
+void tst_MissionSections::flightStatusReachesSectionsAskedForLater()
+{
+    MissionTestSupport::Plan plan(MAV_AUTOPILOT_GENERIC, MAV_TYPE_QUADROTOR);
+    SimpleMissionItem waypoint(plan.master, false, MissionItem(1, 16, 3, 0, 0, 0, 0, 47, 8, 50, true, false));
+    QVERIFY(std::isnan(waypoint.specifiedFlightSpeed()));
+    QVERIFY(std::isnan(waypoint.specifiedGimbalYaw()));
+    MissionFlightStatus status;
+    status.vehicleSpeed = 7.5;
+    status.gimbalYaw = 30;
+    status.gimbalPitch = -20;
+    waypoint.setMissionFlightStatus(status);
+
+    QCOMPARE(waypoint.speedSectionObject()->flightSpeed()->rawValue().toDouble(), 7.5);
+    QCOMPARE(waypoint.cameraSectionObject()->gimbalYaw()->rawValue().toDouble(), 30.0);
+    QCOMPARE(waypoint.cameraSectionObject()->gimbalPitch()->rawValue().toDouble(), -20.0);
+    // Shown, not specified: the item still writes no speed or gimbal of its own.
+    QVERIFY(std::isnan(waypoint.specifiedFlightSpeed()));
+    QVERIFY(std::isnan(waypoint.specifiedGimbalYaw()));
+
+    status.vehicleSpeed = 9;
+    waypoint.setMissionFlightStatus(status);
+    QCOMPARE(waypoint.speedSectionObject()->flightSpeed()->rawValue().toDouble(), 9.0);
+
+    // A new command gives fresh sections that show the same.
+    waypoint.setCommand(21);
+    waypoint.setCommand(16);
+    QCOMPARE(waypoint.speedSectionObject()->flightSpeed()->rawValue().toDouble(), 9.0);
 }
 
 QTEST_GUILESS_MAIN(tst_MissionSections)
