@@ -43,6 +43,7 @@ MissionController::MissionController(PlanMasterController *masterController)
     (void) connect(this, &MissionController::missionPlannedDistanceChanged, this, &MissionController::recalcTerrainProfile);
     (void) connect(this, &MissionController::multipleLandPatternsAllowedChanged, this, &MissionController::_recalcPlanViewState);
     (void) connect(this, &MissionController::homePositionSetChanged, this, &MissionController::_recalcPlanViewState);
+    (void) connect(masterController, &PlanMasterController::shownChanged, this, &MissionController::_takePendingVehicleItems);
     (void) connect(masterController, &PlanMasterController::managerVehicleChanged, this,
                    &MissionController::multipleLandPatternsAllowedChanged);
     if (PlanViewSettings *settings = SettingsManager::instance()->planViewSettings()) {

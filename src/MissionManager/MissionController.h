@@ -446,6 +446,10 @@ private:
     MissionManager *_missionManager = nullptr;
     QList<QMetaObject::Connection> _managerConnections;
     bool _itemsRequested = false;
+    // A fly view's plan not on screen: the vehicle's newest mission is taken in once shown.
+    bool _vehicleItemsPending = false;
+    bool _pendingRemoveAll = false;
+    void _takePendingVehicleItems();
     /// Requests made so far: taking in the answer to one ends the request only if no newer one
     /// was made meanwhile (its answer still has to replace the plan).
     quint64 _itemsRequests = 0;

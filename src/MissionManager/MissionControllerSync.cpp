@@ -182,6 +182,15 @@ void MissionController::_managerRemoveAllComplete(bool error)
     emit removeAllComplete(error);
 }
 
+void MissionController::_takePendingVehicleItems()
+{
+    // A transfer under way ends with the newest items, which are taken then.
+    if (!_vehicleItemsPending || !_masterController->shown() || !_missionManager || _missionManager->inProgress()) {
+        return;
+    }
+    _newMissionItemsAvailableFromVehicle(_pendingRemoveAll);
+}
+
 VisualMissionItem *MissionController::_visualItemFromMissionItem(const MissionItem &missionItem, MissionSettingsItem *settingsItem)
 {
     const MissionCommandUIInfo *info = MissionCommandTree::instance()->getUIInfo(_masterController->controllerVehicle(), 0, missionItem.command());
@@ -205,6 +214,13 @@ void MissionController::_newMissionItemsAvailableFromVehicle(bool removeAllReque
     }
 
     cancelBuilding();
+    if (_masterController->flyView() && !_masterController->shown()) {
+        _vehicleItemsPending = true;
+        _pendingRemoveAll = _pendingRemoveAll || removeAllRequested;
+        return;
+    }
+    _vehicleItemsPending = false;
+    _pendingRemoveAll = false;
     const quint64 request = _itemsRequests;
     // Deleted with the build when it is cancelled.
     auto built = std::make_shared<PendingItems>();

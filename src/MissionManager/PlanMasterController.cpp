@@ -404,6 +404,14 @@ void PlanMasterController::loadFromVehicle()
     _missionController->loadFromVehicle();
 }
 
+void PlanMasterController::setShown(bool shown)
+{
+    if (_shown != shown) {
+        _shown = shown;
+        emit shownChanged(shown);
+    }
+}
+
 void PlanMasterController::_loadMissionComplete()
 {
     if (_loadStep != 1) {

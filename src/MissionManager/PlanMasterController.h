@@ -40,6 +40,10 @@ class PlanMasterController : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool flyView READ flyView WRITE setFlyView)
+    /// Whether the view this plan serves is on screen (true unless the view says otherwise). A
+    /// fly view's plan that is not shown takes a new mission from its vehicle once it is shown
+    /// again: the plan view and the fly view do not both build the same large mission at once.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     Q_PROPERTY(Vehicle *controllerVehicle READ controllerVehicle CONSTANT)
     Q_PROPERTY(Vehicle *managerVehicle READ managerVehicle NOTIFY managerVehicleChanged)
     Q_PROPERTY(MissionController *missionController READ missionController CONSTANT)
@@ -71,6 +75,8 @@ public:
 
     bool flyView() const { return _flyView; }
     void setFlyView(bool flyView) { _flyView = flyView; }
+    bool shown() const { return _shown; }
+    void setShown(bool shown);
     Vehicle *controllerVehicle() const { return _controllerVehicle; }
     /// The vehicle the plan belongs to: the controller vehicle until a vehicle is bound.
     Vehicle *managerVehicle() const;
@@ -142,6 +148,7 @@ public:
     bool loadFromBytes(const QByteArray &bytes, QString &errorString, const LoadFinished &finished = {});
 
 signals:
+    void shownChanged(bool shown);
     void containsItemsChanged();
     void syncInProgressChanged();
     void dirtyForSaveChanged(bool dirtyForSave);
@@ -188,6 +195,7 @@ private:
     bool _userSelectedManualCreation = false;
 
     bool _flyView = false;
+    bool _shown = true;
     bool _started = false;
     Vehicle *_controllerVehicle = nullptr;
     QPointer<Vehicle> _managerVehicle;

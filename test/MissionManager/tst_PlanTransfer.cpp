@@ -113,6 +113,7 @@ private slots:
     void guidedItem();
     void wholePlan_data();
     void wholePlan();
+    void hiddenFlyViewPlanCatchesUpWhenShown();
     void downloadFoldsSectionsLikeAFile_data();
     void downloadFoldsSectionsLikeAFile();
     void downloadInterrupted_data();
@@ -713,6 +714,47 @@ void tst_PlanTransfer::downloadFoldsSectionsLikeAFile_data()
 // The camera and speed commands the mission start and a waypoint write come back from the vehicle
 // as those settings, not as items of their own: the downloaded plan looks as the uploaded one
 // does, and as the same items read from a plan file.
+// A fly view's plan hidden behind the plan view leaves the vehicle's missions alone until it is
+// shown; then it takes in the newest, and while shown it follows each download at once.
+void tst_PlanTransfer::hiddenFlyViewPlanCatchesUpWhenShown()
+{
+    QVERIFY(_start(MAV_AUTOPILOT_PX4));
+    _linked.vehicle->_setCapabilities(MAV_PROTOCOL_CAPABILITY_MISSION_INT);
+    PlanMasterController fly;
+    fly.setFlyView(true);
+    fly.setShown(false);
+    QSignalSpy shown(&fly, &PlanMasterController::shownChanged);
+    fly.start();
+    QTRY_COMPARE_WITH_TIMEOUT(fly.managerVehicle(), _linked.vehicle.data(), 10000);
+    MissionController *flown = fly.missionController();
+    MissionManager *manager = _missionManager();
+    QSignalSpy downloaded(manager, &PlanManager::newMissionItemsAvailable);
+
+    _mission->addWaypoints(3);
+    manager->loadFromVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(downloaded.count(), 1, 30000);
+    QCOMPARE(manager->missionItems().count(), 3);
+    QCOMPARE(flown->visualItems()->count(), 1);
+
+    fly.setShown(true);
+    QCOMPARE(shown.count(), 1);
+    // The start item and the three waypoints.
+    QTRY_COMPARE_WITH_TIMEOUT(flown->visualItems()->count(), 4, 10000);
+
+    _mission->addWaypoints(2);
+    manager->loadFromVehicle();
+    QTRY_COMPARE_WITH_TIMEOUT(downloaded.count(), 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(flown->visualItems()->count(), 6, 10000);
+
+    // Hidden during a transfer and shown before it ends: the transfer's end brings the items.
+    fly.setShown(false);
+    _mission->addWaypoints(1);
+    manager->loadFromVehicle();
+    fly.setShown(true);
+    QTRY_COMPARE_WITH_TIMEOUT(downloaded.count(), 3, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(flown->visualItems()->count(), 7, 10000);
+}
+
 void tst_PlanTransfer::downloadFoldsSectionsLikeAFile()
 {
     QFETCH(int, autopilot);

@@ -46,6 +46,9 @@ Item {
         id: flyPlanMasterController
         objectName: "flyView_planMasterController"
         flyView: true
+        // Hidden behind the plan view, the fly view's plan waits to take in a new mission until
+        // it is shown again (the plan view builds the same mission meanwhile).
+        shown: flyView.visible
         Component.onCompleted: start()
     }
 
