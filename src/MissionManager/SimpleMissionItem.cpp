@@ -224,26 +224,38 @@ void SimpleMissionItem::_connectSignals()
     Fact *params[] = {_missionItem.param1Fact(), _missionItem.param2Fact(), _missionItem.param3Fact(), _missionItem.param4Fact(),
                       _missionItem.param5Fact(), _missionItem.param6Fact(), _missionItem.param7Fact()};
 
+    // One connection per signal, its handlers called in turn: a large mission makes thousands
+    // of items, and each connection is an allocation.
+
     // Any change of the mission item makes the item dirty.
     for (Fact *fact : params) {
         (void) connect(fact, &Fact::rawValueChanged, this, &SimpleMissionItem::_setDirty);
     }
     (void) connect(_missionItem.frameFact(), &Fact::rawValueChanged, this, &SimpleMissionItem::_setDirty);
     (void) connect(_missionItem.commandFact(), &Fact::rawValueChanged, this, &SimpleMissionItem::_setDirty);
-    (void) connect(&_missionItem, &MissionItem::sequenceNumberChanged, this, &SimpleMissionItem::_setDirty);
-    (void) connect(this, &SimpleMissionItem::altitudeFrameChanged, this, &SimpleMissionItem::_setDirty);
+    (void) connect(&_missionItem, &MissionItem::sequenceNumberChanged, this, [this](int sequenceNumber) {
+        _setDirty();
+        emit sequenceNumberChanged(sequenceNumber);
+    });
+    (void) connect(this, &SimpleMissionItem::altitudeFrameChanged, this, [this]() {
+        _setDirty();
+        _altitudeFrameChanged();
+        _amslEntryAltChanged();
+    });
 
     (void) connect(&_altitudeFact, &Fact::rawValueChanged, this, &SimpleMissionItem::_altitudeChanged);
-    (void) connect(this, &SimpleMissionItem::altitudeFrameChanged, this, &SimpleMissionItem::_altitudeFrameChanged);
-    (void) connect(this, &VisualMissionItem::terrainAltitudeChanged, this, &SimpleMissionItem::_terrainAltChanged);
+    (void) connect(this, &VisualMissionItem::terrainAltitudeChanged, this, [this]() {
+        _terrainAltChanged();
+        _amslEntryAltChanged();
+    });
 
     (void) connect(this, &VisualMissionItem::sequenceNumberChanged, this, &SimpleMissionItem::_updateLastSequenceNumber);
-    (void) connect(this, &SimpleMissionItem::cameraSectionChanged, this, &SimpleMissionItem::_setDirty);
-    (void) connect(this, &SimpleMissionItem::cameraSectionChanged, this, &SimpleMissionItem::_updateLastSequenceNumber);
+    (void) connect(this, &SimpleMissionItem::cameraSectionChanged, this, [this]() {
+        _setDirty();
+        _updateLastSequenceNumber();
+    });
 
     (void) connect(_missionItem.param7Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_amslEntryAltChanged);
-    (void) connect(this, &SimpleMissionItem::altitudeFrameChanged, this, &SimpleMissionItem::_amslEntryAltChanged);
-    (void) connect(this, &VisualMissionItem::terrainAltitudeChanged, this, &SimpleMissionItem::_amslEntryAltChanged);
     (void) connect(this, &VisualMissionItem::amslEntryAltChanged, this, &VisualMissionItem::amslExitAltChanged);
 
     (void) connect(this, &VisualMissionItem::wizardModeChanged, this, &VisualMissionItem::readyForSaveStateChanged);
@@ -251,23 +263,32 @@ void SimpleMissionItem::_connectSignals()
     (void) connect(_missionItem.param5Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_sendCoordinateChanged);
     (void) connect(_missionItem.param6Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_sendCoordinateChanged);
 
-    (void) connect(_missionItem.param1Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_possibleAdditionalTimeDelayChanged);
-    (void) connect(_missionItem.param1Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_possibleLoiterDistanceChanged);
+    (void) connect(_missionItem.param1Fact(), &Fact::valueChanged, this, [this]() {
+        _possibleAdditionalTimeDelayChanged();
+        _possibleLoiterDistanceChanged();
+        _signalIfVTOLTransitionCommand();
+    });
     (void) connect(_missionItem.param4Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_possibleVehicleYawChanged);
     (void) connect(_missionItem.param2Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_possibleRadiusChanged);
-    (void) connect(_missionItem.param3Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_possibleRadiusChanged);
-    (void) connect(_missionItem.param3Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_possibleLoiterDistanceChanged);
+    (void) connect(_missionItem.param3Fact(), &Fact::valueChanged, this, [this]() {
+        _possibleRadiusChanged();
+        _possibleLoiterDistanceChanged();
+    });
 
-    (void) connect(this, &VisualMissionItem::coordinateChanged, this, &VisualMissionItem::entryCoordinateChanged);
-    (void) connect(this, &VisualMissionItem::coordinateChanged, this, &VisualMissionItem::exitCoordinateChanged);
+    (void) connect(this, &VisualMissionItem::coordinateChanged, this, [this](const QGeoCoordinate &coordinate) {
+        emit entryCoordinateChanged(coordinate);
+        emit exitCoordinateChanged(coordinate);
+    });
 
     (void) connect(_missionItem.autoContinueFact(), &Fact::valueChanged, this, &SimpleMissionItem::_sendFriendlyEditAllowedChanged);
-    (void) connect(_missionItem.commandFact(), &Fact::valueChanged, this, &SimpleMissionItem::_sendFriendlyEditAllowedChanged);
     (void) connect(_missionItem.frameFact(), &Fact::valueChanged, this, &SimpleMissionItem::_sendFriendlyEditAllowedChanged);
 
-    // A new command: its defaults, its names and flags, then its editor facts and sections.
-    (void) connect(_missionItem.commandFact(), &Fact::valueChanged, this, &SimpleMissionItem::_setDefaultsForCommand);
+    // A new command: its defaults, its names and flags, then its editor facts and sections
+    // (however the command changes, the command dialog or the raw command choice, the item
+    // gets fresh sections for it).
     (void) connect(_missionItem.commandFact(), &Fact::valueChanged, this, [this]() {
+        _sendFriendlyEditAllowedChanged();
+        _setDefaultsForCommand();
         emit commandNameChanged();
         emit commandDescriptionChanged();
         emit abbreviationChanged();
@@ -278,22 +299,17 @@ void SimpleMissionItem::_connectSignals()
         emit isLoiterItemChanged();
         emit showLoiterRadiusChanged();
         emit loiterDistanceChanged();
+        _sendCommandChanged();
+        _rebuildSections();
     });
 
-    (void) connect(this, &SimpleMissionItem::commandChanged, this, &SimpleMissionItem::_rebuildFacts);
+    (void) connect(this, &SimpleMissionItem::commandChanged, this, [this]() {
+        _rebuildFacts();
+        _signalIfVTOLTransitionCommand();
+    });
     (void) connect(this, &SimpleMissionItem::rawEditChanged, this, &SimpleMissionItem::_rebuildFacts);
     (void) connect(this, &VisualMissionItem::previousVTOLModeChanged, this, &SimpleMissionItem::_previousVTOLModeChanged);
 
-    (void) connect(this, &SimpleMissionItem::commandChanged, this, &SimpleMissionItem::_signalIfVTOLTransitionCommand);
-    (void) connect(_missionItem.param1Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_signalIfVTOLTransitionCommand);
-
-    (void) connect(_missionItem.commandFact(), &Fact::valueChanged, this, &SimpleMissionItem::_sendCommandChanged);
-
-    // The sections belong to the command: however the command changes (the command dialog or
-    // the raw command choice), the item gets fresh sections for it.
-    (void) connect(_missionItem.commandFact(), &Fact::valueChanged, this, &SimpleMissionItem::_rebuildSections);
-
-    (void) connect(&_missionItem, &MissionItem::sequenceNumberChanged, this, &VisualMissionItem::sequenceNumberChanged);
     (void) connect(&_missionItem, &MissionItem::specifiedFlightSpeedChanged, this, &VisualMissionItem::specifiedFlightSpeedChanged);
 
     if (_missionController) {
