@@ -13,6 +13,7 @@
 #include "LogManager.h"
 #include "MOXCorePlugin.h"
 #include "QmlObjectListModel.h"
+#include "QuickPointerDrag.h"
 #include "ScreenshotTestSupport.h"
 #include "SettingsManager.h"
 #include "VTOLLandingComplexItem.h"
@@ -64,41 +65,18 @@ public:
     /// moves carry none), from `from` to `to` in `steps` moves.
     Q_INVOKABLE void mouseDrag(QQuickItem *item, const QPointF &from, const QPointF &to, int steps, int button, int modifiers)
     {
-        _pointerDrag(QPointingDevice::primaryPointingDevice(), item, from, to, steps, button, modifiers);
+        _drag.drag(QPointingDevice::primaryPointingDevice(), item, from, to, steps, button, modifiers);
     }
 
     /// A left-button drag with the pointer events a touchpad sends on this platform (pointer
     /// motion from the touchpad device, not touches).
     Q_INVOKABLE void touchpadPointerDrag(QQuickItem *item, const QPointF &from, const QPointF &to, int steps)
     {
-        _pointerDrag(touchpadPointer(), item, from, to, steps, Qt::LeftButton, Qt::NoModifier);
+        _drag.drag(touchpadPointer(), item, from, to, steps, Qt::LeftButton, Qt::NoModifier);
     }
 
 private:
-    ulong _timestamp = 1000;
-
-    void _pointerDrag(const QPointingDevice *device, QQuickItem *item, const QPointF &from, const QPointF &to, int steps,
-                      int button, int modifiers)
-    {
-        if (!item || !item->window() || steps < 1) {
-            return;
-        }
-        QQuickWindow *window = item->window();
-        const auto send = [&](QEvent::Type type, const QPointF &p, Qt::MouseButton changed, Qt::MouseButtons held) {
-            const QPointF scenePoint = item->mapToScene(p);
-            QMouseEvent event(type, scenePoint, scenePoint, window->mapToGlobal(scenePoint), changed, held,
-                              Qt::KeyboardModifiers(modifiers), device);
-            event.setTimestamp(++_timestamp);
-            QCoreApplication::sendEvent(window, &event);
-        };
-        const auto pressed = Qt::MouseButton(button);
-        send(QEvent::MouseButtonPress, from, pressed, pressed);
-        for (int i = 1; i <= steps; ++i) {
-            _timestamp += 16;
-            send(QEvent::MouseMove, from + (to - from) * (double(i) / steps), Qt::NoButton, pressed);
-        }
-        send(QEvent::MouseButtonRelease, to, pressed, Qt::NoButton);
-    }
+    QuickPointerDrag _drag;
 
     static const QPointingDevice *touchpadPointer()
     {

@@ -1,6 +1,7 @@
 // The 3D viewer's QML controls (Qt Quick tests, offscreen): the camera gestures and the scale bar.
 
 #include "MoxTestPaths.h"
+#include "QuickPointerDrag.h"
 #include "MOXCorePlugin.h"
 #include "SettingsManager.h"
 #include "Viewer3DQmlModule.h"
@@ -28,28 +29,11 @@ public:
     /// held on every event, as a real Shift+drag delivers them.
     Q_INVOKABLE void mouseDrag(QQuickItem *item, const QPointF &from, const QPointF &to, int steps, int button, int modifiers)
     {
-        if (!item || !item->window() || (steps < 1)) {
-            return;
-        }
-        QQuickWindow *window = item->window();
-        const auto send = [&](QEvent::Type type, const QPointF &p, Qt::MouseButton changed, Qt::MouseButtons held) {
-            const QPointF scenePoint = item->mapToScene(p);
-            QMouseEvent event(type, scenePoint, scenePoint, window->mapToGlobal(scenePoint), changed, held,
-                              Qt::KeyboardModifiers(modifiers), QPointingDevice::primaryPointingDevice());
-            event.setTimestamp(++_timestamp);
-            QCoreApplication::sendEvent(window, &event);
-        };
-        const auto pressed = Qt::MouseButton(button);
-        send(QEvent::MouseButtonPress, from, pressed, pressed);
-        for (int i = 1; i <= steps; ++i) {
-            _timestamp += 16;
-            send(QEvent::MouseMove, from + (to - from) * (double(i) / steps), Qt::NoButton, pressed);
-        }
-        send(QEvent::MouseButtonRelease, to, pressed, Qt::NoButton);
+        _drag.drag(QPointingDevice::primaryPointingDevice(), item, from, to, steps, button, modifiers);
     }
 
 private:
-    ulong _timestamp = 1000;
+    QuickPointerDrag _drag;
 };
 
 class Viewer3DControlsSetup : public QObject
