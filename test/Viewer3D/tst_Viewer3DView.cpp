@@ -106,6 +106,14 @@ private:
     }
     QObject *_mapContent() const;
     QList<QObject *> _vehicleItems() const;
+    // The two vehicles' items with each one's waypoint cone table and cone model.
+    struct VehicleCones
+    {
+        QList<QObject *> items;
+        QList<Viewer3DInstancing *> tables;
+        QList<QObject *> models;
+    };
+    bool _vehicleCones(VehicleCones &cones) const;
     void _waitForFrame();
     void _click(QQuickItem *item);
     bool _setDisplayMode(Viewer3DManager::DisplayMode mode);
@@ -229,6 +237,21 @@ QObject *tst_Viewer3DView::_mapContent() const
 {
     QObject *loader = _view() ? _view()->property("mapContent").value<QObject *>() : nullptr;
     return loader ? loader->property("item").value<QObject *>() : nullptr;
+}
+
+bool tst_Viewer3DView::_vehicleCones(VehicleCones &cones) const
+{
+    if (!QTest::qWaitFor([&]() { return (cones.items = _vehicleItems()).size() == 2; }, 5000)) {
+        return false;
+    }
+    for (QObject *item : std::as_const(cones.items)) {
+        cones.tables.append(item->property("waypointInstancing").value<Viewer3DInstancing *>());
+        cones.models.append(item->property("waypointConeModel").value<QObject *>());
+        if (!cones.tables.last() || !cones.models.last()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QList<QObject *> tst_Viewer3DView::_vehicleItems() const
@@ -438,18 +461,14 @@ void tst_Viewer3DView::withoutMapTheOriginIsSeenFromTheSide()
 void tst_Viewer3DView::tapSelectsOnlyTheTouchedVehiclesMarker()
 {
     QVERIFY(_open());
-    QList<QObject *> items;
-    QTRY_COMPARE((items = _vehicleItems()).size(), 2);
+    VehicleCones cones;
+    QVERIFY(_vehicleCones(cones));
+    const QList<QObject *> &items = cones.items;
+    const QList<Viewer3DInstancing *> &tables = cones.tables;
+    const QList<QObject *> &coneModels = cones.models;
     QCOMPARE(items[0]->property("_vehicle").value<QObject *>(), _vehicleA.vehicle.data());
     QCOMPARE(items[1]->property("_vehicle").value<QObject *>(), _vehicleB.vehicle.data());
     QCOMPARE(MultiVehicleManager::instance()->activeVehicle(), _vehicleA.vehicle.data());
-    QList<Viewer3DInstancing *> tables;
-    QList<QObject *> coneModels;
-    for (QObject *item : std::as_const(items)) {
-        tables.append(item->property("waypointInstancing").value<Viewer3DInstancing *>());
-        coneModels.append(item->property("waypointConeModel").value<QObject *>());
-        QVERIFY(tables.last() && coneModels.last());
-    }
     _vehicleA.vehicle->missionManager()->loadFromVehicle();
     _vehicleB.vehicle->missionManager()->loadFromVehicle();
     // A cone per waypoint; the second vehicle's mission lies kMissionOffsetB east of the first's.
@@ -506,15 +525,10 @@ void tst_Viewer3DView::tapSelectsOnlyTheTouchedVehiclesMarker()
 void tst_Viewer3DView::tapTakesTheNearestHitNotTheNearestCentre()
 {
     QVERIFY(_open());
-    QList<QObject *> items;
-    QTRY_COMPARE((items = _vehicleItems()).size(), 2);
-    QList<Viewer3DInstancing *> tables;
-    QList<QObject *> coneModels;
-    for (QObject *item : std::as_const(items)) {
-        tables.append(item->property("waypointInstancing").value<Viewer3DInstancing *>());
-        coneModels.append(item->property("waypointConeModel").value<QObject *>());
-        QVERIFY(tables.last() && coneModels.last());
-    }
+    VehicleCones cones;
+    QVERIFY(_vehicleCones(cones));
+    const QList<Viewer3DInstancing *> &tables = cones.tables;
+    const QList<QObject *> &coneModels = cones.models;
     // The missions must be in place first: loading one rebuilds its table.
     if ((tables[0]->count() != kMissionCones) || (tables[1]->count() != kMissionCones)) {
         _vehicleA.vehicle->missionManager()->loadFromVehicle();
