@@ -207,11 +207,8 @@ void SimpleMissionItem::_setupMetaData()
     _missionItem.frameFact()->setMetaData(shared.frame);
     _altitudeFact.setMetaData(shared.altitude);
     _amslAltAboveTerrainFact.setMetaData(shared.altitude);
-    for (int i = 0; i < 7; i++) {
-        if (!_paramMetaData[i]) {
-            _paramMetaData[i] = new FactMetaData(FactMetaData::valueTypeDouble, this);
-        }
-    }
+    // The params' own descriptions are made as the editor configures each one.
+    _editorMetaData = true;
 }
 
 void SimpleMissionItem::_connectSignals()
@@ -1137,7 +1134,11 @@ Fact *SimpleMissionItem::waypointAcceptanceRadius()
 void SimpleMissionItem::_configureParamFact(int param, const MissionCmdParamInfo *info, bool withEnum)
 {
     Fact *fact = _paramFact(param);
-    FactMetaData *metaData = _paramMetaData[param - 1];
+    FactMetaData *&metaData = _paramMetaData[param - 1];
+    if (!metaData) {
+        metaData = new FactMetaData(FactMetaData::valueTypeDouble, this);
+        *metaData = *FactMetaData::sharedDefault(FactMetaData::valueTypeDouble);
+    }
 
     fact->setName(info->label());
     metaData->setDecimalPlaces(info->decimalPlaces());
@@ -1179,7 +1180,7 @@ void SimpleMissionItem::_rebuildTextFieldFacts()
 
     if (!rawEdit()) {
         const MissionCommandUIInfo *info = _commandInfo();
-        if (!info || !_paramMetaData[0]) {
+        if (!info || !_editorMetaData) {
             return;
         }
         _ignoreDirtyChangeSignals = true;
@@ -1212,7 +1213,7 @@ void SimpleMissionItem::_rebuildNaNFacts()
         return;
     }
     const MissionCommandUIInfo *info = _commandInfo();
-    if (!info || !_paramMetaData[0]) {
+    if (!info || !_editorMetaData) {
         return;
     }
     _ignoreDirtyChangeSignals = true;
@@ -1239,7 +1240,7 @@ void SimpleMissionItem::_rebuildComboBoxFacts()
         return;
     }
     const MissionCommandUIInfo *info = _commandInfo();
-    if (!info || !_paramMetaData[0]) {
+    if (!info || !_editorMetaData) {
         return;
     }
     _ignoreDirtyChangeSignals = true;

@@ -258,6 +258,8 @@ private:
     mutable QmlObjectListModel *_comboboxFacts = nullptr;
     mutable QmlObjectListModel *_comboboxFactsAdvanced = nullptr;
     FactMetaData *_paramMetaData[7] = {};
+    // Set for an item edited in the plan view (the fly view shows its items only).
+    bool _editorMetaData = false;
     /// The command description and editing mode the editor facts were last built for (the
     /// description is compared, never used).
     const MissionCommandUIInfo *_factsCommandInfo = nullptr;
