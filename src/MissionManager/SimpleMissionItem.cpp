@@ -1116,7 +1116,7 @@ Fact *SimpleMissionItem::_paramFact(int param)
 Fact *SimpleMissionItem::waypointHoldTime()
 {
     Fact *fact = _missionItem.param1Fact();
-    if ((command() == SimpleMissionItemDetail::cmdWaypoint) && !rawEdit() && (textFieldFacts()->contains(fact) || textFieldFactsAdvanced()->contains(fact))) {
+    if ((command() == SimpleMissionItemDetail::cmdWaypoint) && !rawEdit() && ((_textFieldFacts && _textFieldFacts->contains(fact)) || (_textFieldFactsAdvanced && _textFieldFactsAdvanced->contains(fact)))) {
         return fact;
     }
     return nullptr;
@@ -1125,7 +1125,7 @@ Fact *SimpleMissionItem::waypointHoldTime()
 Fact *SimpleMissionItem::waypointAcceptanceRadius()
 {
     Fact *fact = _missionItem.param2Fact();
-    if ((command() == SimpleMissionItemDetail::cmdWaypoint) && !rawEdit() && (textFieldFacts()->contains(fact) || textFieldFactsAdvanced()->contains(fact))) {
+    if ((command() == SimpleMissionItemDetail::cmdWaypoint) && !rawEdit() && ((_textFieldFacts && _textFieldFacts->contains(fact)) || (_textFieldFactsAdvanced && _textFieldFactsAdvanced->contains(fact)))) {
         return fact;
     }
     return nullptr;
@@ -1175,8 +1175,12 @@ void SimpleMissionItem::_rebuildFacts()
 
 void SimpleMissionItem::_rebuildTextFieldFacts()
 {
-    _factList(_textFieldFacts)->clear();
-    _factList(_textFieldFactsAdvanced)->clear();
+    if (_textFieldFacts) {
+        _textFieldFacts->clear();
+    }
+    if (_textFieldFactsAdvanced) {
+        _textFieldFactsAdvanced->clear();
+    }
 
     if (!rawEdit()) {
         const MissionCommandUIInfo *info = _commandInfo();
@@ -1189,7 +1193,7 @@ void SimpleMissionItem::_rebuildTextFieldFacts()
             const MissionCmdParamInfo *paramInfo = info->getParamInfo(param, showUI);
             if (paramInfo && showUI && paramInfo->enumStrings().isEmpty() && !paramInfo->nanUnchanged()) {
                 _configureParamFact(param, paramInfo, false);
-                (paramInfo->advanced() ? _textFieldFactsAdvanced : _textFieldFacts)->append(_paramFact(param));
+                _factList(paramInfo->advanced() ? _textFieldFactsAdvanced : _textFieldFacts)->append(_paramFact(param));
             }
         }
         _ignoreDirtyChangeSignals = false;
@@ -1201,14 +1205,18 @@ void SimpleMissionItem::_rebuildTextFieldFacts()
         Fact *fact = _paramFact(param);
         fact->setName(QString::fromLatin1(rawNames[param - 1]));
         fact->setMetaData(SimpleMissionItemDetail::sharedMetaData().defaultParam);
-        _textFieldFacts->append(fact);
+        _factList(_textFieldFacts)->append(fact);
     }
 }
 
 void SimpleMissionItem::_rebuildNaNFacts()
 {
-    _factList(_nanFacts)->clear();
-    _factList(_nanFactsAdvanced)->clear();
+    if (_nanFacts) {
+        _nanFacts->clear();
+    }
+    if (_nanFactsAdvanced) {
+        _nanFactsAdvanced->clear();
+    }
     if (rawEdit()) {
         return;
     }
@@ -1223,7 +1231,7 @@ void SimpleMissionItem::_rebuildNaNFacts()
         if (paramInfo && showUI && paramInfo->nanUnchanged()) {
             // A choice that may also be left unchanged keeps its choices.
             _configureParamFact(param, paramInfo, !paramInfo->enumStrings().isEmpty());
-            (paramInfo->advanced() ? _nanFactsAdvanced : _nanFacts)->append(_paramFact(param));
+            _factList(paramInfo->advanced() ? _nanFactsAdvanced : _nanFacts)->append(_paramFact(param));
         }
     }
     _ignoreDirtyChangeSignals = false;
@@ -1231,11 +1239,15 @@ void SimpleMissionItem::_rebuildNaNFacts()
 
 void SimpleMissionItem::_rebuildComboBoxFacts()
 {
-    _factList(_comboboxFacts)->clear();
-    _factList(_comboboxFactsAdvanced)->clear();
+    if (_comboboxFacts) {
+        _comboboxFacts->clear();
+    }
+    if (_comboboxFactsAdvanced) {
+        _comboboxFactsAdvanced->clear();
+    }
 
     if (rawEdit()) {
-        _comboboxFacts->append(_missionItem.commandFact());
+        _factList(_comboboxFacts)->append(_missionItem.commandFact());
         _comboboxFacts->append(_missionItem.frameFact());
         return;
     }
@@ -1249,7 +1261,7 @@ void SimpleMissionItem::_rebuildComboBoxFacts()
         const MissionCmdParamInfo *paramInfo = info->getParamInfo(param, showUI);
         if (paramInfo && showUI && !paramInfo->enumStrings().isEmpty()) {
             _configureParamFact(param, paramInfo, true);
-            (paramInfo->advanced() ? _comboboxFactsAdvanced : _comboboxFacts)->append(_paramFact(param));
+            _factList(paramInfo->advanced() ? _comboboxFactsAdvanced : _comboboxFacts)->append(_paramFact(param));
         }
     }
     _ignoreDirtyChangeSignals = false;
