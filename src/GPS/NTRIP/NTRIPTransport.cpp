@@ -178,7 +178,7 @@ void NTRIPHttpTransport::_parseRtcm(const QByteArray &bytes, qint64 receivedAtMs
     QPointer<NTRIPHttpTransport> guard(this);
     _frameDecoder->parse(bytes, receivedAtMs, [&](const RTCMDecodedFrame &frame) {
         if (!frame.valid) {
-            qCWarning(NTRIPHttpTransportLog) << "Invalid RTCM frame, dropping message id" << frame.messageNumber;
+            _warnInvalidFrame(frame.messageNumber);
             return true;
         }
         _lastValidFrameMs = _nowMs();
@@ -192,6 +192,23 @@ void NTRIPHttpTransport::_parseRtcm(const QByteArray &bytes, qint64 receivedAtMs
         // A receiver may have stopped us, replaced the session or deleted us.
         return guard && !_stopped && _session && (_session.data() == deliveredBy);
     });
+}
+
+void NTRIPHttpTransport::_warnInvalidFrame(int messageNumber)
+{
+    const qint64 now = _nowMs();
+    if ((_invalidFrameWarnedAtMs >= 0) && (now - _invalidFrameWarnedAtMs < invalidFrameWarningMs)) {
+        ++_invalidFramesSinceWarning;
+        return;
+    }
+    if (_invalidFramesSinceWarning > 0) {
+        qCWarning(NTRIPHttpTransportLog) << "Invalid RTCM frame, dropping message id" << messageNumber << "-"
+                                         << _invalidFramesSinceWarning << "more dropped since the last warning";
+    } else {
+        qCWarning(NTRIPHttpTransportLog) << "Invalid RTCM frame, dropping message id" << messageNumber;
+    }
+    _invalidFrameWarnedAtMs = now;
+    _invalidFramesSinceWarning = 0;
 }
 
 qint64 NTRIPHttpTransport::_nowMs() const

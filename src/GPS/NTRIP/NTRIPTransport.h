@@ -61,6 +61,10 @@ public:
     void sendNMEA(const QByteArray &bytes) override;
     void setRtcmWhitelist(const QList<int> &messageNumbers) override;
 
+    /// A caster sending garbage is warned about once, then at most once in this long with the
+    /// number of broken frames dropped meanwhile.
+    static constexpr qint64 invalidFrameWarningMs = 10000;
+
 private:
     void _attachSession(NTRIPHttpSession *session);
     void _disposeSession();
@@ -71,6 +75,7 @@ private:
     void _onDataWatchdog();
     void _onBody(const QByteArray &body, qint64 receivedAtMs);
     void _parseRtcm(const QByteArray &bytes, qint64 receivedAtMs, NTRIPHttpSession *deliveredBy);
+    void _warnInvalidFrame(int messageNumber);
     qint64 _nowMs() const;
 
     NTRIPConnectionConfig _connection;
@@ -81,5 +86,7 @@ private:
     std::unique_ptr<RTCMFrameDecoder> _frameDecoder;
     qint64 _lastValidFrameMs = 0;
     bool _bytesSinceValidFrame = false;
+    qint64 _invalidFrameWarnedAtMs = -1;
+    int _invalidFramesSinceWarning = 0;
     bool _stopped = false;
 };

@@ -88,6 +88,7 @@ private slots:
     void initTestCase();
     void fixtureFramesArriveInOrder();
     void whitelistFiltersAndChangesLive();
+    void brokenFramesAreWarnedAboutSparingly();
     void stoppedDuringConnectedEmitsNothing();
     void silentCasterTripsTheWatchdog();
     void textOnlyCasterTripsTheWatchdog();
@@ -128,6 +129,51 @@ void NTRIPHttpTransportTest::fixtureFramesArriveInOrder()
         QCOMPARE(rig.recorder.frames[i].messageNumber, _stream.frames[i].messageNumber);
         QVERIFY(rig.recorder.frames[i].valid && !rig.recorder.frames[i].filtered);
     }
+}
+
+namespace HttpTransportTest {
+QStringList transportWarnings;
+void recordTransportWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if ((type == QtWarningMsg) && (QByteArray(context.category) == "GPS.NTRIPHttpTransport")) {
+        transportWarnings << message;
+    }
+}
+} // namespace HttpTransportTest
+
+// A caster sending broken frames by the dozen gets one warning, then one every few seconds at
+// most with the count of what was dropped meanwhile; the good frames between still arrive.
+void NTRIPHttpTransportTest::brokenFramesAreWarnedAboutSparingly()
+{
+    Str2StrCaster caster;
+    QVERIFY2(caster.start(), "rtklib's str2str is needed");
+    TransportRig rig(str2strTransportConfig(caster.port(), QStringLiteral("pw")));
+    rig.transport.start();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.connections, 1, 20000);
+    const QByteArray good = _stream.frames.first().bytes;
+    QByteArray broken = good;
+    broken[broken.size() - 1] = char(broken.at(broken.size() - 1) ^ 0x5a);
+
+    transportWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordTransportWarning);
+    QByteArray burst;
+    for (int i = 0; i < 20; ++i) {
+        burst += broken;
+    }
+    caster.feed(burst + good);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.frames.size(), 1, 20000);
+    const QStringList first = transportWarnings;
+
+    rig.scheduler.advanceMs(NTRIPHttpTransport::invalidFrameWarningMs);
+    caster.feed(broken + good);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.frames.size(), 2, 20000);
+    qInstallMessageHandler(previous);
+
+    QCOMPARE(first.size(), 1);
+    QVERIFY2(first.first().contains(QStringLiteral("Invalid RTCM frame")), qPrintable(first.first()));
+    QCOMPARE(transportWarnings.size(), 2);
+    QVERIFY2(transportWarnings.last().contains(QStringLiteral("19 more dropped")), qPrintable(transportWarnings.last()));
+    QVERIFY(rig.recorder.failures.isEmpty());
 }
 
 QList<int> NTRIPHttpTransportTest::_numbers(int first, int count) const
