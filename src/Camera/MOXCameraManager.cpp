@@ -60,7 +60,15 @@ MOXCameraManager::MOXCameraManager(Vehicle *vehicle, QObject *parent)
 
     if (_vehicle) {
         (void) connect(_vehicle, &Vehicle::initialConnectComplete, this, &MOXCameraManager::_initialConnectCompleted, Qt::UniqueConnection);
-        (void) connect(_vehicle, &Vehicle::mavlinkMessageReceived, this, &MOXCameraManager::_mavlinkMessageReceived);
+        // The ids _mavlinkMessageReceived reads: camera heartbeats, a camera's information and
+        // field of view, and the camera control messages (isCameraControlMessage).
+        (void) _vehicle->watchMessages(this,
+                                       {MAVLINK_MSG_ID_HEARTBEAT, MAVLINK_MSG_ID_CAMERA_INFORMATION, MAVLINK_MSG_ID_CAMERA_FOV_STATUS,
+                                        MAVLINK_MSG_ID_BATTERY_STATUS, MAVLINK_MSG_ID_CAMERA_SETTINGS, MAVLINK_MSG_ID_STORAGE_INFORMATION,
+                                        MAVLINK_MSG_ID_CAMERA_CAPTURE_STATUS, MAVLINK_MSG_ID_VIDEO_STREAM_INFORMATION,
+                                        MAVLINK_MSG_ID_VIDEO_STREAM_STATUS, MAVLINK_MSG_ID_CAMERA_TRACKING_IMAGE_STATUS,
+                                        MAVLINK_MSG_ID_PARAM_EXT_VALUE, MAVLINK_MSG_ID_PARAM_EXT_ACK},
+                                       [this](const mavlink_message_t &message) { _mavlinkMessageReceived(message); });
         // Nothing is asked of the vehicle's components before it announces its connection
         // sequence complete.
     }
@@ -148,6 +156,7 @@ void MOXCameraManager::_setCurrentZoomLevel(int level)
 namespace {
 
 /// The messages a camera control handles once its camera is found.
+/// Keep the message ids the manager watches (constructor) in step with this list.
 bool isCameraControlMessage(uint32_t messageId)
 {
     switch (messageId) {

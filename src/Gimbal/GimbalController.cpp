@@ -64,7 +64,10 @@ GimbalController::GimbalController(Vehicle *vehicle)
 {
     if (_vehicle) {
         (void) connect(_vehicle, &Vehicle::initialConnectComplete, this, &GimbalController::_initialConnectCompleted, Qt::UniqueConnection);
-        (void) connect(_vehicle, &Vehicle::mavlinkMessageReceived, this, &GimbalController::_mavlinkMessageReceived);
+        (void) _vehicle->watchMessages(this,
+                                       {MAVLINK_MSG_ID_HEARTBEAT, MAVLINK_MSG_ID_GIMBAL_MANAGER_INFORMATION, MAVLINK_MSG_ID_GIMBAL_MANAGER_STATUS,
+                                        MAVLINK_MSG_ID_GIMBAL_DEVICE_INFORMATION, MAVLINK_MSG_ID_GIMBAL_DEVICE_ATTITUDE_STATUS},
+                                       [this](const mavlink_message_t &message) { _mavlinkMessageReceived(message); });
         // Nothing is asked of the vehicle's components before it announces its connection
         // sequence complete.
     }

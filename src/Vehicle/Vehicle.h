@@ -20,6 +20,7 @@
 #include "FirmwarePlugin.h"
 #include "VehicleFactGroup.h"
 #include "VehicleTelemetryGroups.h"
+#include "VehicleMessageWatchers.h"
 #include "VehicleTypes.h"
 
 #include <QtCore/QElapsedTimer>
@@ -360,6 +361,16 @@ public:
     /// handlers.
     using MessageConsumer = std::function<void(Vehicle *vehicle, const mavlink_message_t &message)>;
     void addMessageConsumer(const MessageConsumer &consumer) { _messageConsumers.append(consumer); }
+    /// Watchers of a few message ids (VehicleMessageWatchers): handed the vehicle's messages of
+    /// those ids, after its own handlers and just before mavlinkMessageReceived is emitted, until
+    /// `context` is destroyed or the handle is passed to unwatchMessages. Prefer this to a
+    /// connection to mavlinkMessageReceived for anything that lives as long as the vehicle.
+    int watchMessages(QObject *context, std::initializer_list<uint32_t> messageIds, VehicleMessageWatchers::Handler handler)
+    {
+        return _messageWatchers.watch(context, messageIds, std::move(handler));
+    }
+    void unwatchMessages(int handle) { _messageWatchers.unwatch(handle); }
+    void unwatchMessages(const QObject *context) { _messageWatchers.unwatch(context); }
 
     TrajectoryPoints *trajectoryPoints() const { return _trajectoryPoints; }
     QmlObjectListModel *cameraTriggerPoints() const;
@@ -890,6 +901,8 @@ private:
     std::unique_ptr<VehicleTelemetryGroups> _telemetryGroups;
     // Which fact groups take which message ids.
     FactGroupMessageRoutes _factGroupRoutes;
+    // Beside the routes, which every message reads as well.
+    VehicleMessageWatchers _messageWatchers;
     TrajectoryPoints *_trajectoryPoints = nullptr;
     VehicleCameraTriggerPoints *_cameraTriggerPoints = nullptr;
     TerrainQueryCoordinator *_terrainQueryCoordinator = nullptr;

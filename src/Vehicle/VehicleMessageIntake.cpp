@@ -265,7 +265,7 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
     }
 
     // 11. Object avoidance and plan transfer, called directly (with many vehicles a connection
-    // per manager costs more than the few messages they take), then everyone else.
+    // per manager costs more than the few messages they take).
     if (message.msgid == MAVLINK_MSG_ID_OBSTACLE_DISTANCE) {
         _objectAvoidance->mavlinkMessageReceived(message);
     }
@@ -275,6 +275,8 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
             manager->mavlinkMessageReceived(message);
         }
     }
+    // 12. The watchers of a few ids, then everyone connected.
+    _messageWatchers.deliver(message);
     emit mavlinkMessageReceived(message);
 }
 

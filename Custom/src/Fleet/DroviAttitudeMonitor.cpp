@@ -30,6 +30,7 @@ void DroviAttitudeMonitor::setVehicle(Vehicle *vehicle)
     }
     if (_vehicle) {
         _vehicle->disconnect(this);
+        _vehicle->unwatchMessages(this);
     }
     _vehicle = vehicle;
     _attitudeAtUs = -1;
@@ -37,7 +38,8 @@ void DroviAttitudeMonitor::setVehicle(Vehicle *vehicle)
     _received = false;
     _quaternionSeen = false;
     if (vehicle) {
-        (void) connect(vehicle, &Vehicle::mavlinkMessageReceived, this, &DroviAttitudeMonitor::_messageReceived);
+        (void) vehicle->watchMessages(this, {MAVLINK_MSG_ID_ATTITUDE, MAVLINK_MSG_ID_ATTITUDE_QUATERNION},
+                                      [this](const mavlink_message_t &message) { _messageReceived(message); });
         (void) connect(vehicle, &QObject::destroyed, this, &DroviAttitudeMonitor::_vehicleDestroyed);
         (void) _timer.scheduleRepeating(std::chrono::milliseconds(kCheckIntervalMs), [this]() { _updateFresh(); });
     } else {

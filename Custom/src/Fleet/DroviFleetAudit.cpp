@@ -569,8 +569,12 @@ void DroviFleetAudit::_connectVehicle(Vehicle *vehicle)
 {
     // A vehicle tracked again after its record went to another object must not be heard twice.
     vehicle->disconnect(this);
-    (void) connect(vehicle, &Vehicle::mavlinkMessageReceived, this,
-                   [this, vehicle](const mavlink_message_t &message) { _vehicleMessageReceived(vehicle, message); });
+    vehicle->unwatchMessages(this);
+    // The ids _vehicleMessageReceived reads.
+    (void) vehicle->watchMessages(this,
+                                  {MAVLINK_MSG_ID_HEARTBEAT, MAVLINK_MSG_ID_SYS_STATUS, MAVLINK_MSG_ID_MISSION_CURRENT,
+                                   MAVLINK_MSG_ID_EXTENDED_SYS_STATE, MAVLINK_MSG_ID_STATUSTEXT},
+                                  [this, vehicle](const mavlink_message_t &message) { _vehicleMessageReceived(vehicle, message); });
     (void) connect(vehicle, &Vehicle::mavCommandResult, this,
                    [this, vehicle](uint, int targetComponent, int command, int ackResult, int failureCode) {
                        if (targetComponent == vehicle->defaultComponentId()) {

@@ -425,8 +425,8 @@ void DroviMeshController::_vehicleAdded(Vehicle *vehicle)
         return;
     }
     _positionStampMs.insert(vehicle, -1);
-    (void) connect(vehicle, &Vehicle::mavlinkMessageReceived, this,
-                   [this, vehicle](const mavlink_message_t &message) { _positionMessage(vehicle, message); });
+    (void) vehicle->watchMessages(this, {MAVLINK_MSG_ID_GLOBAL_POSITION_INT},
+                                  [this, vehicle](const mavlink_message_t &message) { _positionMessage(vehicle, message); });
     (void) connect(vehicle, &QObject::destroyed, this, [this, vehicle]() { _positionStampMs.remove(vehicle); });
 }
 
@@ -445,5 +445,6 @@ void DroviMeshController::_vehicleRemoved(Vehicle *vehicle)
     }
     _positionStampMs.remove(vehicle);
     vehicle->disconnect(this);
+    vehicle->unwatchMessages(this);
     _rebuildLists();
 }

@@ -83,8 +83,11 @@ void DroviPreflightController::_vehicleAdded(Vehicle *vehicle)
         return;
     }
     _telemetry.insert(vehicle, Telemetry());
-    (void) connect(vehicle, &Vehicle::mavlinkMessageReceived, this,
-                   [this, vehicle](const mavlink_message_t &message) { _messageReceived(vehicle, message); });
+    // The ids _messageReceived reads.
+    (void) vehicle->watchMessages(this,
+                                  {MAVLINK_MSG_ID_GLOBAL_POSITION_INT, MAVLINK_MSG_ID_GPS_RAW_INT, MAVLINK_MSG_ID_SYS_STATUS,
+                                   MAVLINK_MSG_ID_EXTENDED_SYS_STATE, MAVLINK_MSG_ID_MISSION_CURRENT},
+                                  [this, vehicle](const mavlink_message_t &message) { _messageReceived(vehicle, message); });
     (void) connect(vehicle, &Vehicle::mavCommandResult, this,
                    [this, vehicle](uint, int targetComponent, int command, int ackResult, int failureCode) {
                        if (targetComponent == vehicle->defaultComponentId()) {
@@ -111,6 +114,7 @@ void DroviPreflightController::_vehicleRemoved(Vehicle *vehicle)
     _telemetry.remove(vehicle);
     _uploadRecords.remove(vehicle);
     vehicle->disconnect(this);
+    vehicle->unwatchMessages(this);
     if (MissionManager *const missions = vehicle->missionManager()) {
         missions->disconnect(this);
     }

@@ -413,7 +413,7 @@ void DroviRouteController::_vehicleAdded(Vehicle *vehicle)
     if (!vehicle) {
         return;
     }
-    (void) connect(vehicle, &Vehicle::mavlinkMessageReceived, this, [this, vehicle](const mavlink_message_t &message) {
+    (void) vehicle->watchMessages(this, {MAVLINK_MSG_ID_GLOBAL_POSITION_INT}, [this, vehicle](const mavlink_message_t &message) {
         if ((message.msgid != MAVLINK_MSG_ID_GLOBAL_POSITION_INT) || (message.compid != vehicle->defaultComponentId())) {
             return;
         }
@@ -432,6 +432,7 @@ void DroviRouteController::_vehicleRemoved(Vehicle *vehicle)
     }
     _positionClocks.remove(vehicle);
     vehicle->disconnect(this);
+    vehicle->unwatchMessages(this);
     const bool involved = (vehicle == _leader.data()) || std::any_of(_members.cbegin(), _members.cend(), [vehicle](const Member &member) {
                               return member.vehicle.data() == vehicle;
                           });

@@ -19,7 +19,9 @@ NTRIPVehicleGgaSource::NTRIPVehicleGgaSource(QObject *parent, RuntimeScheduler *
 NTRIPVehicleGgaSource::~NTRIPVehicleGgaSource()
 {
     disconnect(_gnssConnection);
-    disconnect(_messageConnection);
+    if (_watchedVehicle) {
+        _watchedVehicle->unwatchMessages(_messageWatch);
+    }
 }
 
 NTRIPGgaReporter::PositionProvider NTRIPVehicleGgaSource::_guarded(std::optional<GPSObservation> (NTRIPVehicleGgaSource::*observation)() const)
@@ -67,7 +69,10 @@ void NTRIPVehicleGgaSource::attach(NTRIPGgaReporter *reporter)
 void NTRIPVehicleGgaSource::setVehicle(Vehicle *vehicle)
 {
     disconnect(_gnssConnection);
-    disconnect(_messageConnection);
+    if (_watchedVehicle) {
+        _watchedVehicle->unwatchMessages(_messageWatch);
+    }
+    _watchedVehicle.clear();
     _gnss.reset();
     _ekf.reset();
     if (!vehicle) {
@@ -80,7 +85,9 @@ void NTRIPVehicleGgaSource::setVehicle(Vehicle *vehicle)
                                       recordGnssPosition(position, fixType, hdop);
                                   });
     }
-    _messageConnection = connect(vehicle, &Vehicle::mavlinkMessageReceived, this, &NTRIPVehicleGgaSource::recordMavlinkMessage);
+    _watchedVehicle = vehicle;
+    _messageWatch = vehicle->watchMessages(this, {MAVLINK_MSG_ID_GLOBAL_POSITION_INT},
+                                           [this](const mavlink_message_t &message) { recordMavlinkMessage(message); });
 }
 
 GPSFixQuality NTRIPVehicleGgaSource::fixQualityFromMavlink(int fixType)

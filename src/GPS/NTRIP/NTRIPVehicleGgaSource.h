@@ -71,5 +71,6 @@ private:
     std::optional<GnssRecord> _gnss;
     std::optional<EkfRecord> _ekf;
     QMetaObject::Connection _gnssConnection;
-    QMetaObject::Connection _messageConnection;
+    QPointer<Vehicle> _watchedVehicle;  ///< whose GLOBAL_POSITION_INT messages are recorded
+    int _messageWatch = 0;
 };
