@@ -316,7 +316,9 @@ void MissionController::_regroupChildItems()
     if (!settings) {
         return;
     }
-    settings->childItems()->clear();
+    if (settings->childItemCount() > 0) {
+        settings->childItems()->clear();
+    }
     VisualMissionItem *currentParent = settings;
     for (int i = 1; i < _visualItems->count(); i++) {
         auto *item = _visualItems->value<VisualMissionItem *>(i);
@@ -325,7 +327,7 @@ void MissionController::_regroupChildItems()
         if (item->specifiesCoordinate()) {
             // Most items have no children: an empty list needs no reset (thousands of them
             // would each tell their views).
-            if (item->childItems()->count() > 0) {
+            if (item->childItemCount() > 0) {
                 item->childItems()->clear();
             }
             currentParent = item;

@@ -17,6 +17,7 @@
 #include "Vehicle.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QSignalBlocker>
 
 #include <cmath>
 #include <limits>
@@ -218,18 +219,68 @@ void SimpleMissionItem::_connectSignals()
     }
     _signalsConnected = true;
 
-    Fact *params[] = {_missionItem.param1Fact(), _missionItem.param2Fact(), _missionItem.param3Fact(), _missionItem.param4Fact(),
-                      _missionItem.param5Fact(), _missionItem.param6Fact(), _missionItem.param7Fact()};
-
     // One connection per signal, its handlers called in turn: a large mission makes thousands
-    // of items, and each connection is an allocation.
+    // of items, and each connection is an allocation. A fact announces a new value with
+    // valueChanged and then rawValueChanged; the handlers here only read raw values, so each
+    // fact has one connection, to rawValueChanged, which runs what valueChanged ran and then
+    // marks the item dirty.
 
-    // Any change of the mission item makes the item dirty.
-    for (Fact *fact : params) {
-        (void) connect(fact, &Fact::rawValueChanged, this, &SimpleMissionItem::_setDirty);
+    (void) connect(_missionItem.param1Fact(), &Fact::rawValueChanged, this, [this]() {
+        _possibleAdditionalTimeDelayChanged();
+        _possibleLoiterDistanceChanged();
+        _signalIfVTOLTransitionCommand();
+        _setDirty();
+    });
+    (void) connect(_missionItem.param2Fact(), &Fact::rawValueChanged, this, [this]() {
+        _possibleRadiusChanged();
+        _setDirty();
+    });
+    (void) connect(_missionItem.param3Fact(), &Fact::rawValueChanged, this, [this]() {
+        _possibleRadiusChanged();
+        _possibleLoiterDistanceChanged();
+        _setDirty();
+    });
+    (void) connect(_missionItem.param4Fact(), &Fact::rawValueChanged, this, [this]() {
+        _possibleVehicleYawChanged();
+        _setDirty();
+    });
+    for (Fact *fact : {_missionItem.param5Fact(), _missionItem.param6Fact()}) {
+        (void) connect(fact, &Fact::rawValueChanged, this, [this]() {
+            _sendCoordinateChanged();
+            _setDirty();
+        });
     }
-    (void) connect(_missionItem.frameFact(), &Fact::rawValueChanged, this, &SimpleMissionItem::_setDirty);
-    (void) connect(_missionItem.commandFact(), &Fact::rawValueChanged, this, &SimpleMissionItem::_setDirty);
+    (void) connect(_missionItem.param7Fact(), &Fact::rawValueChanged, this, [this]() {
+        _amslEntryAltChanged();
+        _setDirty();
+    });
+    (void) connect(_missionItem.frameFact(), &Fact::rawValueChanged, this, [this]() {
+        _sendFriendlyEditAllowedChanged();
+        _setDirty();
+    });
+    (void) connect(_missionItem.autoContinueFact(), &Fact::valueChanged, this, &SimpleMissionItem::_sendFriendlyEditAllowedChanged);
+
+    // A new command: its defaults, its names and flags, then its editor facts and sections
+    // (however the command changes, the command dialog or the raw command choice, the item
+    // gets fresh sections for it).
+    (void) connect(_missionItem.commandFact(), &Fact::rawValueChanged, this, [this]() {
+        _sendFriendlyEditAllowedChanged();
+        _setDefaultsForCommand();
+        emit commandNameChanged();
+        emit commandDescriptionChanged();
+        emit abbreviationChanged();
+        emit specifiesCoordinateChanged();
+        emit specifiesAltitudeOnlyChanged();
+        emit isStandaloneCoordinateChanged();
+        emit isLandCommandChanged();
+        emit isLoiterItemChanged();
+        emit showLoiterRadiusChanged();
+        emit loiterDistanceChanged();
+        _sendCommandChanged();
+        _rebuildSections();
+        _setDirty();
+    });
+
     (void) connect(&_missionItem, &MissionItem::sequenceNumberChanged, this, [this](int sequenceNumber) {
         _setDirty();
         emit sequenceNumberChanged(sequenceNumber);
@@ -252,52 +303,13 @@ void SimpleMissionItem::_connectSignals()
         _updateLastSequenceNumber();
     });
 
-    (void) connect(_missionItem.param7Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_amslEntryAltChanged);
     (void) connect(this, &VisualMissionItem::amslEntryAltChanged, this, &VisualMissionItem::amslExitAltChanged);
 
     (void) connect(this, &VisualMissionItem::wizardModeChanged, this, &VisualMissionItem::readyForSaveStateChanged);
 
-    (void) connect(_missionItem.param5Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_sendCoordinateChanged);
-    (void) connect(_missionItem.param6Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_sendCoordinateChanged);
-
-    (void) connect(_missionItem.param1Fact(), &Fact::valueChanged, this, [this]() {
-        _possibleAdditionalTimeDelayChanged();
-        _possibleLoiterDistanceChanged();
-        _signalIfVTOLTransitionCommand();
-    });
-    (void) connect(_missionItem.param4Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_possibleVehicleYawChanged);
-    (void) connect(_missionItem.param2Fact(), &Fact::valueChanged, this, &SimpleMissionItem::_possibleRadiusChanged);
-    (void) connect(_missionItem.param3Fact(), &Fact::valueChanged, this, [this]() {
-        _possibleRadiusChanged();
-        _possibleLoiterDistanceChanged();
-    });
-
     (void) connect(this, &VisualMissionItem::coordinateChanged, this, [this](const QGeoCoordinate &coordinate) {
         emit entryCoordinateChanged(coordinate);
         emit exitCoordinateChanged(coordinate);
-    });
-
-    (void) connect(_missionItem.autoContinueFact(), &Fact::valueChanged, this, &SimpleMissionItem::_sendFriendlyEditAllowedChanged);
-    (void) connect(_missionItem.frameFact(), &Fact::valueChanged, this, &SimpleMissionItem::_sendFriendlyEditAllowedChanged);
-
-    // A new command: its defaults, its names and flags, then its editor facts and sections
-    // (however the command changes, the command dialog or the raw command choice, the item
-    // gets fresh sections for it).
-    (void) connect(_missionItem.commandFact(), &Fact::valueChanged, this, [this]() {
-        _sendFriendlyEditAllowedChanged();
-        _setDefaultsForCommand();
-        emit commandNameChanged();
-        emit commandDescriptionChanged();
-        emit abbreviationChanged();
-        emit specifiesCoordinateChanged();
-        emit specifiesAltitudeOnlyChanged();
-        emit isStandaloneCoordinateChanged();
-        emit isLandCommandChanged();
-        emit isLoiterItemChanged();
-        emit showLoiterRadiusChanged();
-        emit loiterDistanceChanged();
-        _sendCommandChanged();
-        _rebuildSections();
     });
 
     (void) connect(this, &SimpleMissionItem::commandChanged, this, [this]() {
@@ -1115,6 +1127,7 @@ Fact *SimpleMissionItem::_paramFact(int param)
 
 Fact *SimpleMissionItem::waypointHoldTime()
 {
+    _ensureEditorFacts();
     Fact *fact = _missionItem.param1Fact();
     if ((command() == SimpleMissionItemDetail::cmdWaypoint) && !rawEdit() && ((_textFieldFacts && _textFieldFacts->contains(fact)) || (_textFieldFactsAdvanced && _textFieldFactsAdvanced->contains(fact)))) {
         return fact;
@@ -1124,6 +1137,7 @@ Fact *SimpleMissionItem::waypointHoldTime()
 
 Fact *SimpleMissionItem::waypointAcceptanceRadius()
 {
+    _ensureEditorFacts();
     Fact *fact = _missionItem.param2Fact();
     if ((command() == SimpleMissionItemDetail::cmdWaypoint) && !rawEdit() && ((_textFieldFacts && _textFieldFacts->contains(fact)) || (_textFieldFactsAdvanced && _textFieldFactsAdvanced->contains(fact)))) {
         return fact;
@@ -1158,10 +1172,25 @@ void SimpleMissionItem::_configureParamFact(int param, const MissionCmdParamInfo
     fact->setMetaData(metaData);
 }
 
+void SimpleMissionItem::_ensureEditorFacts() const
+{
+    if (_editorFactsBuilt) {
+        return;
+    }
+    _editorFactsBuilt = true;
+    // Nothing has seen the lists or the waypoint details yet, so nothing is told they changed.
+    auto *self = const_cast<SimpleMissionItem *>(this);
+    const QSignalBlocker blocker(self);
+    self->_rebuildFacts();
+}
+
 void SimpleMissionItem::_rebuildFacts()
 {
     _factsCommandInfo = _commandInfo();
     _factsRawEdit = rawEdit();
+    if (!_editorFactsBuilt) {
+        return;
+    }
     for (FactMetaData *metaData : _paramMetaData) {
         if (metaData) {
             *metaData = *FactMetaData::sharedDefault(FactMetaData::valueTypeDouble);

@@ -100,12 +100,12 @@ public:
     QObject *cameraSection() const;
     CameraSection *cameraSectionObject() const;
     SpeedSection *speedSectionObject() const;
-    QmlObjectListModel *comboboxFacts() const { return _factList(_comboboxFacts); }
-    QmlObjectListModel *comboboxFactsAdvanced() const { return _factList(_comboboxFactsAdvanced); }
-    QmlObjectListModel *textFieldFacts() const { return _factList(_textFieldFacts); }
-    QmlObjectListModel *textFieldFactsAdvanced() const { return _factList(_textFieldFactsAdvanced); }
-    QmlObjectListModel *nanFacts() const { return _factList(_nanFacts); }
-    QmlObjectListModel *nanFactsAdvanced() const { return _factList(_nanFactsAdvanced); }
+    QmlObjectListModel *comboboxFacts() const { _ensureEditorFacts(); return _factList(_comboboxFacts); }
+    QmlObjectListModel *comboboxFactsAdvanced() const { _ensureEditorFacts(); return _factList(_comboboxFactsAdvanced); }
+    QmlObjectListModel *textFieldFacts() const { _ensureEditorFacts(); return _factList(_textFieldFacts); }
+    QmlObjectListModel *textFieldFactsAdvanced() const { _ensureEditorFacts(); return _factList(_textFieldFactsAdvanced); }
+    QmlObjectListModel *nanFacts() const { _ensureEditorFacts(); return _factList(_nanFacts); }
+    QmlObjectListModel *nanFactsAdvanced() const { _ensureEditorFacts(); return _factList(_nanFactsAdvanced); }
 
     /// Where a command that newly needs a coordinate is placed; the command dialog gives the
     /// map's centre before it changes the command.
@@ -198,6 +198,7 @@ private slots:
     void _terrainAltChanged();
     void _updateLastSequenceNumber();
     void _rebuildFacts();
+    void _ensureEditorFacts() const;
     /// The editor facts follow the command's description for the VTOL mode in force; most
     /// commands (and every vehicle that is no VTOL) have one description for all modes, so a
     /// new mode rebuilds them only when the description or the editing mode differs.
@@ -278,6 +279,9 @@ private:
     mutable CommandInfoCache _commandInfoCache;
     const CommandInfoCache &_cachedCommandInfo() const;
     bool _factsRawEdit = false;
+    // The editor's fact lists and the params' descriptions are built when something first asks
+    // for them: most items of a large mission are never opened in the editor.
+    mutable bool _editorFactsBuilt = false;
     /// The home altitude the AMSL altitudes were last announced with.
     double _homeAltitudeSeen = std::numeric_limits<double>::quiet_NaN();
 };

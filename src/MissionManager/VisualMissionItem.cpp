@@ -22,7 +22,6 @@ VisualMissionItem::VisualMissionItem(PlanMasterController *masterController, boo
     , _masterController(masterController)
     , _missionController(masterController ? masterController->missionController() : nullptr)
     , _controllerVehicle(masterController ? masterController->controllerVehicle() : nullptr)
-    , _childItems(new QmlObjectListModel(this))
 {
     _boundingCube.reset();
 
@@ -34,6 +33,19 @@ VisualMissionItem::VisualMissionItem(PlanMasterController *masterController, boo
     _updateTerrainTimer.setInterval(terrainUpdateDelayMs);
     (void) connect(&_updateTerrainTimer, &PooledTimer::timeout, this, &VisualMissionItem::_reallyUpdateTerrainAltitude);
     (void) connect(this, &VisualMissionItem::coordinateChanged, this, &VisualMissionItem::_updateTerrainAltitude);
+}
+
+QmlObjectListModel *VisualMissionItem::childItems() const
+{
+    if (!_childItems) {
+        _childItems = new QmlObjectListModel(const_cast<VisualMissionItem *>(this));
+    }
+    return _childItems;
+}
+
+int VisualMissionItem::childItemCount() const
+{
+    return _childItems ? _childItems->count() : 0;
 }
 
 VisualMissionItem::~VisualMissionItem()

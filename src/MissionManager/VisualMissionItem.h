@@ -178,7 +178,9 @@ public:
     MissionController *missionController() const { return _missionController; }
     Vehicle *controllerVehicle() const { return _controllerVehicle; }
     VisualMissionItem *parentItem() const { return _parentItem; }
-    QmlObjectListModel *childItems() const { return _childItems; }
+    /// Made when first asked for: most items never have children.
+    QmlObjectListModel *childItems() const;
+    int childItemCount() const;
 
     void setIsCurrentItem(bool isCurrentItem);
     void setHasCurrentChildItem(bool hasCurrentChildItem);
@@ -277,7 +279,7 @@ protected:
     Vehicle *_controllerVehicle = nullptr;
     VisualMissionItem *_parentItem = nullptr;
     MOXGeoBoundingCube _boundingCube;
-    QmlObjectListModel *_childItems = nullptr;
+    mutable QmlObjectListModel *_childItems = nullptr;
 
 private:
     PooledTimer _updateTerrainTimer;

@@ -43,6 +43,7 @@ private slots:
     void homeMovesOnlyRelativeAltitudes_data();
     void homeMovesOnlyRelativeAltitudes();
     void vtolModeKeepsFactsOfTheSameCommand();
+    void downloadedItemBuildsEditorFactsWhenAsked();
     void failedLookupOfUnknownHeightChangesNothing();
 
 private:
@@ -410,6 +411,8 @@ void tst_SimpleMissionItem::autoContinueOffFallsBackToRawEditing()
     MissionTestSupport::Plan plan(MAV_AUTOPILOT_GENERIC, MAV_TYPE_QUADROTOR);
     auto *item = new SimpleMissionItem(plan.master, false, false);
     QVERIFY(!item->rawEdit());
+    // The editor has the lists (they are built when first asked for).
+    QCOMPARE(_names(item->textFieldFactsAdvanced()), (QStringList{"Hold", "Acceptance", "Pass Radius"}));
     QSignalSpy friendlySpy(item, &SimpleMissionItem::friendlyEditAllowedChanged);
 
     item->missionItem()->setAutoContinue(false);
@@ -639,6 +642,29 @@ void tst_SimpleMissionItem::vtolModeKeepsFactsOfTheSameCommand()
     // Another editing mode is another editor.
     item->setRawEdit(true);
     QCOMPARE(item->textFieldFacts()->count(), 7);
+    delete item;
+}
+
+// A downloaded item gets its editor's fields when something first looks at them: building them
+// is no edit and announces nothing, and they describe the item's command as it is then.
+void tst_SimpleMissionItem::downloadedItemBuildsEditorFactsWhenAsked()
+{
+    MissionTestSupport::Plan plan(MAV_AUTOPILOT_GENERIC, MAV_TYPE_QUADROTOR);
+    auto *item = new SimpleMissionItem(plan.master, false, MissionItem(1, 16, 3, 5, 2, 0, 0, 12.3, 8.3, 20, true, false));
+    QSignalSpy detailsSpy(item, &SimpleMissionItem::waypointDetailsChanged);
+    QSignalSpy dirtySpy(item, &VisualMissionItem::dirtyChanged);
+    item->setCommand(19); // loiter for a time, before anything looked
+    detailsSpy.clear();
+    dirtySpy.clear();
+    item->setDirty(false);
+    const double time = item->missionItem()->param1();
+
+    QCOMPARE(_names(item->textFieldFacts()).value(0), QStringLiteral("Time"));
+    QCOMPARE(item->missionItem()->param1Fact()->name(), QStringLiteral("Time"));
+    QCOMPARE(item->waypointHoldTime(), (Fact *)nullptr);
+    QCOMPARE(detailsSpy.count(), 0);
+    QVERIFY(!item->dirty());
+    QCOMPARE(item->missionItem()->param1(), time);
     delete item;
 }
 
