@@ -158,6 +158,7 @@ void BM_PlanViewDownload(benchmark::State &state)
     double longestCpu = 0;
     double longestWall = 0;
     double afterTransferMs = 0;
+    double firstAfterTransferMs = -1;
     for (auto _ : state) {
         QElapsedTimer transfer;
         double transferredAt = -1;
@@ -175,6 +176,9 @@ void BM_PlanViewDownload(benchmark::State &state)
             return;
         }
         afterTransferMs += std::max(0.0, watch.busyWallMs() - transferredAt);
+        if (firstAfterTransferMs < 0) {
+            firstAfterTransferMs = std::max(0.0, watch.busyWallMs() - transferredAt);
+        }
         cpuMs += watch.busyCpuMs();
         longestCpu = std::max(longestCpu, watch.longestStretchCpuMs());
         longestWall = std::max(longestWall, watch.longestStretchWallMs());
@@ -185,6 +189,8 @@ void BM_PlanViewDownload(benchmark::State &state)
     }
     report(state, watch, cpuMs, longestCpu, longestWall);
     state.counters["after_transfer_ms"] = afterTransferMs / double(state.iterations());
+    // The first download of a session also pays for memory the program never used before.
+    state.counters["first_after_transfer_ms"] = firstAfterTransferMs;
 }
 
 } // namespace bench_PlanViewLargeMission_detail

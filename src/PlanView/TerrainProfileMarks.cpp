@@ -11,6 +11,7 @@
 #include <QtCore/QScopeGuard>
 
 #include <algorithm>
+#include <array>
 
 TerrainProfileMarks::TerrainProfileMarks(QQuickItem *parent)
     : QQuickPaintedItem(parent)
@@ -161,8 +162,27 @@ void TerrainProfileMarks::_layOut() const
     }
     const QFontMetricsF metrics(_font);
     const double markHeight = height();
+    // Labels are item numbers or one letter: their widths are sums of a few characters' advances,
+    // each measured once per layout, rather than thousands of strings shaped one by one.
+    std::array<double, 128> advances;
+    advances.fill(-1.0);
+    const auto textWidth = [&](const QString &text) {
+        double width = 0.0;
+        for (const QChar character : text) {
+            const char16_t code = character.unicode();
+            if (code >= advances.size()) {
+                return metrics.horizontalAdvance(text);
+            }
+            double &advance = advances[code];
+            if (advance < 0.0) {
+                advance = metrics.horizontalAdvance(character);
+            }
+            width += advance;
+        }
+        return width;
+    };
     const auto addLabel = [&](double centreX, const QString &text, int sequenceNumber, bool current) {
-        const double labelWidth = std::max(metrics.horizontalAdvance(text) + 4.0, _labelHeight);
+        const double labelWidth = std::max(textWidth(text) + 4.0, _labelHeight);
         _labels.append(Label{QRectF(centreX - labelWidth / 2.0, 0.0, labelWidth, _labelHeight), text, sequenceNumber, current});
     };
     const QList<TerrainProfileMark> &marks = _profile->marks();
