@@ -3,7 +3,11 @@
 // mission the fly view shows too. Two cases, each timed until the program is idle again:
 //   BM_PlanViewFileLoad  loading a plan file of N waypoints (reading and everything after it);
 //   BM_PlanViewDownload  downloading the vehicle's mission of N waypoints; beside the total, the
-//                        time after the last item arrived ("after_transfer_ms").
+//                        time after the last item arrived ("after_transfer_ms"), and how much of it
+//                        went by before the items' terrain heights were first answered
+//                        ("before_terrain_ms"): each item asks 500 ms after it is made, and the
+//                        lookups are gathered for another 500 ms, so the answers, and the work
+//                        they bring, come about a second after the first item is built.
 // Counters: the GUI thread's CPU time until idle and the longest stretch the thread did not get
 // back to its event loop (CPU and wall clock), which is how long a click could wait.
 
@@ -18,6 +22,8 @@
 #include "ScreenshotTestSupport.h"
 #include "ScriptedVehicleMission.h"
 #include "SettingsManager.h"
+#include "TerrainQuery.h"
+#include "TerrainQueryInterface.h"
 #include "VehicleTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -159,11 +165,19 @@ void BM_PlanViewDownload(benchmark::State &state)
     double longestWall = 0;
     double afterTransferMs = 0;
     double firstAfterTransferMs = -1;
+    double beforeTerrainMs = 0;
+    TerrainQueryInterface *terrain = TerrainAtCoordinateBatchManager::instance()->provider();
     for (auto _ : state) {
         QElapsedTimer transfer;
         double transferredAt = -1;
+        double busyBeforeTerrain = -1;
         const QMetaObject::Connection connection = QObject::connect(manager, &PlanManager::newMissionItemsAvailable,
                                                                     [&transferredAt, &transfer]() { transferredAt = double(transfer.nsecsElapsed()) / 1e6; });
+        const QMetaObject::Connection terrainConnection = QObject::connect(terrain, &TerrainQueryInterface::coordinateHeightsReceived, [&]() {
+            if ((transferredAt >= 0) && (busyBeforeTerrain < 0)) {
+                busyBeforeTerrain = watch.busyWallMs();
+            }
+        });
         watch.start();
         transfer.start();
         station->master->loadFromVehicle();
@@ -171,11 +185,13 @@ void BM_PlanViewDownload(benchmark::State &state)
         state.SetIterationTime(watch.busyWallMs() / 1000.0);
         watch.stop();
         QObject::disconnect(connection);
+        QObject::disconnect(terrainConnection);
         if (!idle) {
             state.SkipWithError("the mission did not arrive or the program did not settle");
             return;
         }
         afterTransferMs += std::max(0.0, watch.busyWallMs() - transferredAt);
+        beforeTerrainMs += std::max(0.0, ((busyBeforeTerrain >= 0) ? busyBeforeTerrain : watch.busyWallMs()) - transferredAt);
         if (firstAfterTransferMs < 0) {
             firstAfterTransferMs = std::max(0.0, watch.busyWallMs() - transferredAt);
         }
@@ -191,6 +207,7 @@ void BM_PlanViewDownload(benchmark::State &state)
     state.counters["after_transfer_ms"] = afterTransferMs / double(state.iterations());
     // The first download of a session also pays for memory the program never used before.
     state.counters["first_after_transfer_ms"] = firstAfterTransferMs;
+    state.counters["before_terrain_ms"] = beforeTerrainMs / double(state.iterations());
 }
 
 } // namespace bench_PlanViewLargeMission_detail

@@ -82,7 +82,7 @@ Item {
 
         Component {
             id: tileMapComponent
-            FlyViewMap { pipView: pipView }
+            FlyViewMap { pipView: flyView.pipView }
         }
 
         // The 3D view over the map, loaded by its file on the first switch into the 3D display
