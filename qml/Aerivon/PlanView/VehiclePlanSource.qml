@@ -57,7 +57,8 @@ QtObject {
     }
 
     readonly property Component _planControllerComponent: Component {
-        PlanMasterController { }
+        // Shown on a map, never edited: items are built without their editors' parts.
+        PlanMasterController { flyView: true }
     }
 
     readonly property VehicleMissionPresence _missionPresence: VehicleMissionPresence {

@@ -214,6 +214,8 @@ View3D {
 
                 PlanMasterController {
                     id: vehiclePlan
+                    // Shown in the scene, never edited.
+                    flyView: true
                     Component.onCompleted: startStaticActiveVehicle(vehicleItem.object)
                 }
             }
