@@ -121,8 +121,14 @@ bool isOwnRegularFile(const QFileInfo &info)
 // ---------------------------------------------------------------------------------------------
 // Sequence tables
 
+// A link mostly carries one sender's messages in a row, and a lookup is followed by the store of
+// the same sender: the most recent entry is taken without the index or a move.
+
 int MAVLinkProtocol::SequenceTable::lookup(uint64_t key)
 {
+    if (!_order.empty() && (_order.front().first == key)) {
+        return _order.front().second;
+    }
     const auto it = _index.find(key);
     if (it == _index.end()) {
         return -1;
@@ -133,6 +139,10 @@ int MAVLinkProtocol::SequenceTable::lookup(uint64_t key)
 
 void MAVLinkProtocol::SequenceTable::store(uint64_t key, uint8_t sequence)
 {
+    if (!_order.empty() && (_order.front().first == key)) {
+        _order.front().second = sequence;
+        return;
+    }
     const auto it = _index.find(key);
     if (it != _index.end()) {
         it->second->second = sequence;

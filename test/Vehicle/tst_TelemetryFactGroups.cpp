@@ -7,6 +7,7 @@
 #include "RadioStatusFactGroup.h"
 #include "TelemetryListModels.h"
 #include "VehicleDistanceSensorFactGroup.h"
+#include "VehicleClockFactGroup.h"
 #include "VehicleEFIFactGroup.h"
 #include "VehicleGPSFactGroup.h"
 #include "VehicleGeneratorFactGroup.h"
@@ -145,6 +146,8 @@ private slots:
     void furtherGroups();
     void localNedGroups();
     void liveVehicleRegistersEveryGroup();
+    void clockTextsOncePerSecondAndLocale_data();
+    void clockTextsOncePerSecondAndLocale();
     void impossibleReadingsShowAsUnknown_data();
     void impossibleReadingsShowAsUnknown();
     void groupsLeaveAloneWhatTheyDoNotTake();
@@ -633,6 +636,44 @@ void TelemetryFactGroupsTest::liveVehicleRegistersEveryGroup()
     QTRY_COMPARE_WITH_TIMEOUT(vehicle->getFact(QStringLiteral("gps.count"))->rawValue().toInt(), 12, 10000);
 
     QVERIFY(VehicleTestSupport::resetStation());
+}
+
+void TelemetryFactGroupsTest::clockTextsOncePerSecondAndLocale_data()
+{
+    QTest::addColumn<QDateTime>("first");
+    QTest::addColumn<QString>("firstLocale");
+    QTest::addColumn<QDateTime>("then");
+    QTest::addColumn<QString>("thenLocale");
+    QTest::addColumn<bool>("madeAgain");
+
+    const QDateTime moment(QDate(2026, 3, 4), QTime(5, 6, 7, 100), Qt::UTC);
+    QTest::newRow("same second") << moment << "en_US" << moment.addMSecs(850) << "en_US" << false;
+    QTest::newRow("next second") << moment.addMSecs(850) << "en_US" << moment.addMSecs(900) << "en_US" << true;
+    QTest::newRow("an hour later") << moment << "en_US" << moment.addSecs(3600) << "en_US" << true;
+    QTest::newRow("other locale, same second") << moment << "en_US" << moment.addMSecs(10) << "de_DE" << true;
+    QTest::newRow("next day") << moment << "de_DE" << moment.addDays(1) << "de_DE" << true;
+}
+
+void TelemetryFactGroupsTest::clockTextsOncePerSecondAndLocale()
+{
+    QFETCH(QDateTime, first);
+    QFETCH(QString, firstLocale);
+    QFETCH(QDateTime, then);
+    QFETCH(QString, thenLocale);
+    QFETCH(bool, madeAgain);
+
+    const auto expect = [](const VehicleClockTexts &texts, const QDateTime &now, const QLocale &locale) {
+        QCOMPARE(texts.localTime, now.toLocalTime().time().toString());
+        QCOMPARE(texts.utcTime, now.toUTC().time().toString());
+        QCOMPARE(texts.localDate, now.toLocalTime().date().toString(locale.dateFormat(QLocale::ShortFormat)));
+    };
+    const VehicleClockTexts before = VehicleClockTexts::forSecond(first, QLocale(firstLocale));
+    expect(before, first, QLocale(firstLocale));
+    const VehicleClockTexts &after = VehicleClockTexts::forSecond(then, QLocale(thenLocale));
+    expect(after, then, QLocale(thenLocale));
+    // Within the second (and locale) of the texts made, every clock gets those very strings.
+    QCOMPARE(after.localTime.isSharedWith(before.localTime), !madeAgain);
+    QCOMPARE(after.localDate.isSharedWith(before.localDate), !madeAgain);
 }
 
 void TelemetryFactGroupsTest::impossibleReadingsShowAsUnknown_data()

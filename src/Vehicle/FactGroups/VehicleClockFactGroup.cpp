@@ -25,15 +25,32 @@ VehicleClockFactGroup::VehicleClockFactGroup(QObject *parent)
     _scheduleUpdates();
 }
 
+const VehicleClockTexts &VehicleClockTexts::forSecond(const QDateTime &now, const QLocale &locale)
+{
+    // The clocks tick on the GUI thread; each thread keeps its own texts all the same.
+    thread_local VehicleClockTexts texts;
+    const qint64 second = now.toSecsSinceEpoch();
+    if ((second != texts._second) || (locale != texts._locale)) {
+        const QDateTime local = now.toLocalTime();
+        texts.localTime = local.time().toString();
+        texts.utcTime = now.toUTC().time().toString();
+        texts.localDate = local.date().toString(locale.dateFormat(QLocale::ShortFormat));
+        texts._second = second;
+        texts._locale = locale;
+    }
+    return texts;
+}
+
 void VehicleClockFactGroup::_updateAllValues()
 {
-    _currentTimeFact.setRawValue(QTime::currentTime().toString());
-    _currentUTCTimeFact.setRawValue(QDateTime::currentDateTimeUtc().time().toString());
     QLocale locale;
     if (MOXApplication *app = moxApp()) {
         locale = app->getCurrentLanguage();
     }
-    _currentDateFact.setRawValue(QDate::currentDate().toString(locale.dateFormat(QLocale::ShortFormat)));
+    const VehicleClockTexts &texts = VehicleClockTexts::forSecond(QDateTime::currentDateTimeUtc(), locale);
+    _currentTimeFact.setRawValue(texts.localTime);
+    _currentUTCTimeFact.setRawValue(texts.utcTime);
+    _currentDateFact.setRawValue(texts.localDate);
     _setTelemetryAvailable(true);
 
     FactGroup::_updateAllValues();

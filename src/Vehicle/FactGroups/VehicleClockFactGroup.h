@@ -5,9 +5,30 @@
 #include "FactGroup.h"
 #include "MAVLinkLib.h"
 
+#include <QtCore/QDateTime>
+#include <QtCore/QLocale>
+#include <QtCore/QString>
 #include <QtQml/qqmlregistration.h>
 
 class Vehicle;
+
+/// The clock's three texts for one second, made once and shared by every vehicle's clock (a
+/// hundred vehicles would otherwise format the same texts a hundred times each second).
+class VehicleClockTexts
+{
+public:
+    QString localTime;
+    QString utcTime;
+    QString localDate;
+
+    /// The texts of the second `now` falls in, dated in `locale`'s short format: made when the
+    /// second or the locale differs from the last call's, the same strings otherwise.
+    static const VehicleClockTexts &forSecond(const QDateTime &now, const QLocale &locale);
+
+private:
+    qint64 _second = -1;
+    QLocale _locale;
+};
 
 class VehicleClockFactGroup : public FactGroup
 {
