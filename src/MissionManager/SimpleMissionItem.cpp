@@ -17,7 +17,6 @@
 #include "Vehicle.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QSignalBlocker>
 
 #include <cmath>
 #include <limits>
@@ -225,45 +224,33 @@ void SimpleMissionItem::_connectSignals()
     // fact has one connection, to rawValueChanged, which runs what valueChanged ran and then
     // marks the item dirty.
 
-    (void) connect(_missionItem.param1Fact(), &Fact::rawValueChanged, this, [this]() {
+    const auto followFact = [this](Fact *fact, auto handler) {
+        (void) connect(fact, &Fact::rawValueChanged, this, [this, handler]() {
+            handler();
+            _setDirty();
+        });
+    };
+    followFact(_missionItem.param1Fact(), [this]() {
         _possibleAdditionalTimeDelayChanged();
         _possibleLoiterDistanceChanged();
         _signalIfVTOLTransitionCommand();
-        _setDirty();
     });
-    (void) connect(_missionItem.param2Fact(), &Fact::rawValueChanged, this, [this]() {
-        _possibleRadiusChanged();
-        _setDirty();
-    });
-    (void) connect(_missionItem.param3Fact(), &Fact::rawValueChanged, this, [this]() {
+    followFact(_missionItem.param2Fact(), [this]() { _possibleRadiusChanged(); });
+    followFact(_missionItem.param3Fact(), [this]() {
         _possibleRadiusChanged();
         _possibleLoiterDistanceChanged();
-        _setDirty();
     });
-    (void) connect(_missionItem.param4Fact(), &Fact::rawValueChanged, this, [this]() {
-        _possibleVehicleYawChanged();
-        _setDirty();
-    });
-    for (Fact *fact : {_missionItem.param5Fact(), _missionItem.param6Fact()}) {
-        (void) connect(fact, &Fact::rawValueChanged, this, [this]() {
-            _sendCoordinateChanged();
-            _setDirty();
-        });
-    }
-    (void) connect(_missionItem.param7Fact(), &Fact::rawValueChanged, this, [this]() {
-        _amslEntryAltChanged();
-        _setDirty();
-    });
-    (void) connect(_missionItem.frameFact(), &Fact::rawValueChanged, this, [this]() {
-        _sendFriendlyEditAllowedChanged();
-        _setDirty();
-    });
+    followFact(_missionItem.param4Fact(), [this]() { _possibleVehicleYawChanged(); });
+    followFact(_missionItem.param5Fact(), [this]() { _sendCoordinateChanged(); });
+    followFact(_missionItem.param6Fact(), [this]() { _sendCoordinateChanged(); });
+    followFact(_missionItem.param7Fact(), [this]() { _amslEntryAltChanged(); });
+    followFact(_missionItem.frameFact(), [this]() { _sendFriendlyEditAllowedChanged(); });
     (void) connect(_missionItem.autoContinueFact(), &Fact::valueChanged, this, &SimpleMissionItem::_sendFriendlyEditAllowedChanged);
 
     // A new command: its defaults, its names and flags, then its editor facts and sections
     // (however the command changes, the command dialog or the raw command choice, the item
     // gets fresh sections for it).
-    (void) connect(_missionItem.commandFact(), &Fact::rawValueChanged, this, [this]() {
+    followFact(_missionItem.commandFact(), [this]() {
         _sendFriendlyEditAllowedChanged();
         _setDefaultsForCommand();
         emit commandNameChanged();
@@ -278,7 +265,6 @@ void SimpleMissionItem::_connectSignals()
         emit loiterDistanceChanged();
         _sendCommandChanged();
         _rebuildSections();
-        _setDirty();
     });
 
     (void) connect(&_missionItem, &MissionItem::sequenceNumberChanged, this, [this](int sequenceNumber) {
@@ -1179,18 +1165,25 @@ void SimpleMissionItem::_ensureEditorFacts() const
     }
     _editorFactsBuilt = true;
     // Nothing has seen the lists or the waypoint details yet, so nothing is told they changed.
-    auto *self = const_cast<SimpleMissionItem *>(this);
-    const QSignalBlocker blocker(self);
-    self->_rebuildFacts();
+    const_cast<SimpleMissionItem *>(this)->_buildEditorFacts();
 }
 
 void SimpleMissionItem::_rebuildFacts()
 {
-    _factsCommandInfo = _commandInfo();
-    _factsRawEdit = rawEdit();
     if (!_editorFactsBuilt) {
+        // Built for the command as it is when first asked for.
+        _factsCommandInfo = _commandInfo();
+        _factsRawEdit = rawEdit();
         return;
     }
+    _buildEditorFacts();
+    emit waypointDetailsChanged();
+}
+
+void SimpleMissionItem::_buildEditorFacts()
+{
+    _factsCommandInfo = _commandInfo();
+    _factsRawEdit = rawEdit();
     for (FactMetaData *metaData : _paramMetaData) {
         if (metaData) {
             *metaData = *FactMetaData::sharedDefault(FactMetaData::valueTypeDouble);
@@ -1199,7 +1192,6 @@ void SimpleMissionItem::_rebuildFacts()
     _rebuildTextFieldFacts();
     _rebuildNaNFacts();
     _rebuildComboBoxFacts();
-    emit waypointDetailsChanged();
 }
 
 void SimpleMissionItem::_rebuildTextFieldFacts()

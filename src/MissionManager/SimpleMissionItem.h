@@ -199,6 +199,7 @@ private slots:
     void _updateLastSequenceNumber();
     void _rebuildFacts();
     void _ensureEditorFacts() const;
+    void _buildEditorFacts();
     /// The editor facts follow the command's description for the VTOL mode in force; most
     /// commands (and every vehicle that is no VTOL) have one description for all modes, so a
     /// new mode rebuilds them only when the description or the editing mode differs.
