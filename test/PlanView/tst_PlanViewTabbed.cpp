@@ -39,6 +39,7 @@ private:
     int editLayer() const { return QQmlProperty::read(_planView, QStringLiteral("editLayer")).toInt(); }
     QString currentTab() const { return QQmlProperty::read(_panel, QStringLiteral("currentTab")).toString(); }
     void saveScreenshot(const QString &fileName);
+    static void collectOutside(QQuickItem *item, qreal left, qreal right, QStringList &outside);
 
     QQuickWindow *_window = nullptr;
     QQuickItem *_map = nullptr;
@@ -131,6 +132,25 @@ void PlanViewTabbedTest::saveScreenshot(const QString &fileName)
     QVERIFY(_window->grabWindow().save(outputDir + QLatin1Char('/') + fileName));
 }
 
+/// The shown items under `item` that reach outside the scene's columns [left, right].
+void PlanViewTabbedTest::collectOutside(QQuickItem *item, qreal left, qreal right, QStringList &outside)
+{
+    if (!item->isVisible() || item->opacity() <= 0.0) {
+        return;
+    }
+    if (item->width() > 0.0 && item->height() > 0.0) {
+        const QRectF rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (rect.left() < left - 0.5 || rect.right() > right + 0.5) {
+            outside << QStringLiteral("%1 \"%2\" %3..%4").arg(QString::fromLatin1(item->metaObject()->className()), item->property("text").toString())
+                           .arg(rect.left()).arg(rect.right());
+        }
+    }
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children) {
+        collectOutside(child, left, right, outside);
+    }
+}
+
 void PlanViewTabbedTest::tabbedPanelAndTools()
 {
     auto engine = MainWindowTestSupport::loadMainWindow();
@@ -199,6 +219,51 @@ void PlanViewTabbedTest::tabbedPanelAndTools()
              QStringLiteral("split"));
     QTRY_VERIFY(text(QStringLiteral("planInspectorHeader_title")).startsWith(QStringLiteral("#1")));
     saveScreenshot(QStringLiteral("planview_tabbed_mission.png"));
+
+    // Raw editing lists the command and frame by their long names and all seven values: the
+    // item's editor keeps the inspector's width, every field inside it.
+    {
+        QQuickItem *editorLoader = visible(QStringLiteral("missionItemInspector_editor")).value(0);
+        QVERIFY(editorLoader);
+        auto *editor = qvariant_cast<QQuickItem *>(editorLoader->property("item"));
+        QVERIFY(editor);
+        const QRectF bounds = editorLoader->mapRectToScene(QRectF(0, 0, editorLoader->width(), editorLoader->height()));
+        tap(QStringLiteral("simpleItemEditor_rawEdit"));
+        QTRY_VERIFY(first->property("rawEdit").toBool());
+        // Laid out: the last raw value's label stands below the editor's top, its field beside it.
+        const auto valueField = [editor](const QString &label) -> QQuickItem * {
+            QList<QQuickItem *> items = editor->childItems();
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                items << items.at(i)->childItems();
+            }
+            for (QQuickItem *item : std::as_const(items)) {
+                if (item->property("text").toString() == label && item->isVisible() && item->parentItem()
+                    && item->parentItem()->childItems().size() > 1) {
+                    return item->parentItem()->childItems().last();
+                }
+            }
+            return nullptr;
+        };
+        // Laid out: the last raw value's field stands below the editor's top, beside its label.
+        const auto laidOut = [&]() {
+            QQuickItem *field = valueField(QStringLiteral("Alt/Z"));
+            return field && field->mapToItem(editor, QPointF()).y() > 0.0 && field->x() > 0.0;
+        };
+        QStringList outside;
+        QTRY_VERIFY2(laidOut() && (outside.clear(), collectOutside(editor, bounds.left(), bounds.right(), outside), outside.isEmpty()),
+                     qPrintable(outside.join(QStringLiteral("; "))));
+        QCOMPARE(editor->width(), editorLoader->width());
+        // A coordinate fits its field whole.
+        QQuickItem *latitude = valueField(QStringLiteral("Lat/X"));
+        QVERIFY(latitude);
+        QVERIFY(latitude->property("text").toString().size() >= 9);
+        QVERIFY2(latitude->property("contentWidth").toReal() <= latitude->width() - latitude->property("leftPadding").toReal()
+                                                                 - latitude->property("rightPadding").toReal(),
+                 qPrintable(latitude->property("text").toString()));
+        saveScreenshot(QStringLiteral("planview_tabbed_raw_edit.png"));
+        tap(QStringLiteral("simpleItemEditor_rawEdit"));
+        QTRY_VERIFY(!first->property("rawEdit").toBool());
+    }
 
     // The item menu moves the last item onto the one before it, keeping its own altitude.
     {

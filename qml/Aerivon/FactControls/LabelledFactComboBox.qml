@@ -11,7 +11,16 @@ GridLayout {
     property alias indexModel: labelledCombo.indexModel
     property alias comboBox: labelledCombo
     property real comboBoxPreferredWidth: -1
-    property bool vertical: false
+    /// In a row too narrow for the label and the combo box side by side, the label goes above
+    /// and the combo box takes the whole width (for editors in narrow panels).
+    property bool stackWhenNarrow: false
+    /// The width the row may take: the editor's own width, not this row's, which follows what
+    /// it holds.
+    property real availableWidth: 0
+    property bool vertical: stackWhenNarrow && availableWidth > 0 && availableWidth < _sideBySideWidth
+
+    readonly property real _sideBySideWidth: (label !== "" ? labelText.implicitWidth + columnSpacing : 0)
+                                             + (_hasEntries ? labelledCombo.implicitWidth : 0)
 
     signal activated(int index)
 
@@ -24,9 +33,11 @@ GridLayout {
     readonly property bool _hasEntries: !fact || fact.enumStrings.length > 0
 
     // A long label wraps beside the combo box rather than running under it.
-    MOXLabel { Layout.fillWidth: true; text: control.label; visible: text !== ""; wrapMode: Text.WordWrap }
+    MOXLabel { id: labelText; Layout.fillWidth: true; text: control.label; visible: text !== ""; wrapMode: Text.WordWrap }
     FactComboBox {
         id: labelledCombo
+        // Under its label, the combo box takes the whole width (and elides a long entry).
+        Layout.fillWidth: control.vertical
         Layout.preferredWidth: control.comboBoxPreferredWidth
         visible: control._hasEntries
         fact: control.fact

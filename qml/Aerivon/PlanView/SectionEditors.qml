@@ -32,6 +32,8 @@ ColumnLayout {
             label: qsTr("Action")
             fact: root.cameraSection ? root.cameraSection.cameraAction : null
             indexModel: false
+            stackWhenNarrow: true
+            availableWidth: root.width
         }
         LabelledFactTextField {
             Layout.fillWidth: true

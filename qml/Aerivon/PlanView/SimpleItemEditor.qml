@@ -19,6 +19,10 @@ ColumnLayout {
                                                          || missionItem.nanFactsAdvanced.count > 0
                                                          || missionItem.comboboxFactsAdvanced.count > 0)
 
+    // Value fields beside their labels take a good part of a narrow panel, so that a raw
+    // coordinate shows whole.
+    readonly property real _valueFieldWidth: Math.round(width * 0.55)
+
     spacing: ScreenTools.defaultFontPixelHeight / 4
 
     MOXPopupDialogFactory {
@@ -70,6 +74,8 @@ ColumnLayout {
             label: object.name
             fact: object
             indexModel: false
+            stackWhenNarrow: true
+            availableWidth: root.width
         }
     }
     Repeater {
@@ -79,6 +85,7 @@ ColumnLayout {
             Layout.fillWidth: true
             label: object.name
             fact: object
+            textFieldPreferredWidth: root._valueFieldWidth
         }
     }
     Repeater {
@@ -108,6 +115,8 @@ ColumnLayout {
                 label: object.name
                 fact: object
                 indexModel: false
+                stackWhenNarrow: true
+                availableWidth: root.width
             }
         }
         Repeater {
@@ -117,6 +126,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 label: object.name
                 fact: object
+                textFieldPreferredWidth: root._valueFieldWidth
             }
         }
         Repeater {
