@@ -243,7 +243,10 @@ void SimpleMissionItem::_connectSignals()
     followFact(_missionItem.param4Fact(), [this]() { _possibleVehicleYawChanged(); });
     followFact(_missionItem.param5Fact(), [this]() { _sendCoordinateChanged(); });
     followFact(_missionItem.param6Fact(), [this]() { _sendCoordinateChanged(); });
-    followFact(_missionItem.param7Fact(), [this]() { _amslEntryAltChanged(); });
+    followFact(_missionItem.param7Fact(), [this]() {
+        _altitudeFollowsParam7();
+        _amslEntryAltChanged();
+    });
     followFact(_missionItem.frameFact(), [this]() { _sendFriendlyEditAllowedChanged(); });
     (void) connect(_missionItem.autoContinueFact(), &Fact::valueChanged, this, &SimpleMissionItem::_sendFriendlyEditAllowedChanged);
 
@@ -554,6 +557,21 @@ void SimpleMissionItem::_altitudeChanged()
     }
     if (_altitudeFrame != AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain) {
         _missionItem.setParam7(_altitudeFact.rawValue().toDouble());
+    }
+}
+
+// Param 7 is the item's altitude in every frame but the calculated one (there it is derived
+// from the altitude and the terrain). A raw edit of it moves the altitude fact along, so that
+// the editor, the item list and a saved plan (whose altitude key wins over param 7 on load)
+// hold what the vehicle is sent.
+void SimpleMissionItem::_altitudeFollowsParam7()
+{
+    if (!specifiesAltitude() || (_altitudeFrame == AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain)) {
+        return;
+    }
+    const double param7 = _missionItem.param7();
+    if (std::isfinite(param7) && !fuzzyCompare(param7, _altitudeFact.rawValue().toDouble())) {
+        _altitudeFact.setRawValue(param7);
     }
 }
 

@@ -183,6 +183,7 @@ protected:
     MissionCommandUIInfo *_commandInfo() const;
     /// Sets the frame without a change signal (loading).
     void _setAltitudeFrameSilently(int altitudeFrame) { _altitudeFrame = altitudeFrame; }
+    void _altitudeFollowsParam7();
     bool _isVehicleClass(int vehicleClass) const;
     /// Marks the item dirty and says so.
     void _markDirty();

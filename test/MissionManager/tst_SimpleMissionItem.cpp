@@ -35,6 +35,7 @@ private slots:
     void editingFacts_data();
     void editingFacts();
     void autoContinueOffFallsBackToRawEditing();
+    void rawAltitudeEditKeptBySaveAndLoad();
     void loiterAndWaypointDetails();
     void smallRules();
     void terrainLookupDebouncedAndSkipped();
@@ -431,6 +432,38 @@ void tst_SimpleMissionItem::autoContinueOffFallsBackToRawEditing()
     QVERIFY(!other->friendlyEditAllowed());
     delete item;
     delete other;
+}
+
+void tst_SimpleMissionItem::rawAltitudeEditKeptBySaveAndLoad()
+{
+    MissionTestSupport::Plan plan(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    QmlObjectListModel *visualItems = plan.master->missionController()->visualItems();
+    auto *item = new SimpleMissionItem(plan.master, false, false);
+    item->setCoordinate(QGeoCoordinate(47.39, 8.54, 0));
+    item->altitude()->setRawValue(30.0);
+    visualItems->append(item);
+    item->setRawEdit(true);
+    QCOMPARE(_names(item->textFieldFacts()).last(), QStringLiteral("Alt/Z"));
+
+    // The operator types 45 into Alt/Z: the altitude the editor and the list show follows.
+    item->textFieldFacts()->value<Fact *>(6)->setRawValue(45.0);
+    QCOMPARE(item->missionItem()->param7(), 45.0);
+    QCOMPARE(item->altitude()->rawValue().toDouble(), 45.0);
+
+    // Saved and loaded again, the plan keeps it.
+    const QJsonArray saved = _saveItems(plan);
+    MissionTestSupport::Plan reloaded(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+    QString error;
+    QVERIFY2(_loadItems(reloaded, saved, error), qPrintable(error));
+    auto *loaded = reloaded.master->missionController()->visualItems()->value<SimpleMissionItem *>(1);
+    QVERIFY(loaded);
+    QCOMPARE(loaded->missionItem()->param7(), 45.0);
+    QCOMPARE(loaded->altitude()->rawValue().toDouble(), 45.0);
+
+    // In the calculated frame param 7 is derived, and the altitude above terrain stays.
+    item->setAltitudeFrame(AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain);
+    QTRY_COMPARE(item->missionItem()->param7(), 145.0);
+    QCOMPARE(item->altitude()->rawValue().toDouble(), 45.0);
 }
 
 void tst_SimpleMissionItem::loiterAndWaypointDetails()
