@@ -247,7 +247,10 @@ void SimpleMissionItem::_connectSignals()
         _altitudeFollowsParam7();
         _amslEntryAltChanged();
     });
-    followFact(_missionItem.frameFact(), [this]() { _sendFriendlyEditAllowedChanged(); });
+    followFact(_missionItem.frameFact(), [this]() {
+        _altitudeFrameFollowsFrame();
+        _sendFriendlyEditAllowedChanged();
+    });
     (void) connect(_missionItem.autoContinueFact(), &Fact::valueChanged, this, &SimpleMissionItem::_sendFriendlyEditAllowedChanged);
 
     // A new command: its defaults, its names and flags, then its editor facts and sections
@@ -558,6 +561,34 @@ void SimpleMissionItem::_altitudeChanged()
     if (_altitudeFrame != AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain) {
         _missionItem.setParam7(_altitudeFact.rawValue().toDouble());
     }
+}
+
+// A raw edit of the MAVLink frame to one the altitude frames express moves the altitude frame
+// along, so that the altitude choice, the heights above sea level and a saved plan (whose
+// altitude mode sets the frame on load) agree with what the vehicle is sent. Frame 0 is also
+// the calculated frame's, which stays.
+void SimpleMissionItem::_altitudeFrameFollowsFrame()
+{
+    if (!specifiesAltitude()) {
+        return;
+    }
+    int altitudeFrame = _altitudeFrame;
+    switch (_missionItem.frame()) {
+    case SimpleMissionItemDetail::frameGlobalRelativeAlt:
+        altitudeFrame = AerivonQmlGlobal::AltitudeFrameRelative;
+        break;
+    case SimpleMissionItemDetail::frameGlobalTerrainAlt:
+        altitudeFrame = AerivonQmlGlobal::AltitudeFrameTerrain;
+        break;
+    case SimpleMissionItemDetail::frameGlobal:
+        if (_altitudeFrame != AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain) {
+            altitudeFrame = AerivonQmlGlobal::AltitudeFrameAbsolute;
+        }
+        break;
+    default:
+        break;
+    }
+    setAltitudeFrame(altitudeFrame);
 }
 
 // Param 7 is the item's altitude in every frame but the calculated one (there it is derived

@@ -184,6 +184,7 @@ protected:
     /// Sets the frame without a change signal (loading).
     void _setAltitudeFrameSilently(int altitudeFrame) { _altitudeFrame = altitudeFrame; }
     void _altitudeFollowsParam7();
+    void _altitudeFrameFollowsFrame();
     bool _isVehicleClass(int vehicleClass) const;
     /// Marks the item dirty and says so.
     void _markDirty();

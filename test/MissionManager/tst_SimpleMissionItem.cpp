@@ -460,10 +460,26 @@ void tst_SimpleMissionItem::rawAltitudeEditKeptBySaveAndLoad()
     QCOMPARE(loaded->missionItem()->param7(), 45.0);
     QCOMPARE(loaded->altitude()->rawValue().toDouble(), 45.0);
 
+    // The frame chosen raw moves the altitude frame along, and a saved plan keeps it too.
+    item->missionItem()->setFrame(0);
+    QCOMPARE(item->altitudeFrame(), int(AerivonQmlGlobal::AltitudeFrameAbsolute));
+    QCOMPARE(item->missionItem()->param7(), 45.0);
+    {
+        MissionTestSupport::Plan again(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR);
+        QVERIFY2(_loadItems(again, _saveItems(plan), error), qPrintable(error));
+        auto *absolute = again.master->missionController()->visualItems()->value<SimpleMissionItem *>(1);
+        QCOMPARE(absolute->missionItem()->frame(), 0);
+        QCOMPARE(absolute->altitudeFrame(), int(AerivonQmlGlobal::AltitudeFrameAbsolute));
+    }
+    item->missionItem()->setFrame(3);
+    QCOMPARE(item->altitudeFrame(), int(AerivonQmlGlobal::AltitudeFrameRelative));
+
     // In the calculated frame param 7 is derived, and the altitude above terrain stays.
     item->setAltitudeFrame(AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain);
     QTRY_COMPARE(item->missionItem()->param7(), 145.0);
     QCOMPARE(item->altitude()->rawValue().toDouble(), 45.0);
+    QCOMPARE(item->missionItem()->frame(), 0);
+    QCOMPARE(item->altitudeFrame(), int(AerivonQmlGlobal::AltitudeFrameCalcAboveTerrain));
 }
 
 void tst_SimpleMissionItem::loiterAndWaypointDetails()
