@@ -162,9 +162,21 @@ void tst_DroviFleetViewsOnScreen::flightViewShowsTheActiveAttitude()
     QTRY_VERIFY(_item("drovi_osdAttitudeCard"));
     QTRY_COMPARE(_text("drovi_attitudeStatus_41"), QStringLiteral("Live attitude"));
     QVERIFY(!_item("drovi_attitudeViewAircraft_41"));
+    // The numbers are written a display turn after a change, and then show the values the card
+    // holds; another aircraft's card shows its own values at once.
+    const auto cardValues = [this]() {
+        QVariant text;
+        (void) QMetaObject::invokeMethod(_item("drovi_osdAttitudeCard"), "valuesText", Q_RETURN_ARG(QVariant, text));
+        return text.toString();
+    };
+    QTRY_COMPARE(_text("drovi_attitudeValues_41"), cardValues());
+    QVERIFY(_text("drovi_attitudeValues_41").startsWith(QStringLiteral("Roll ")));
+    QVERIFY(!_text("drovi_attitudeValues_41").contains(QStringLiteral("—")));
     MultiVehicleManager::instance()->setActiveVehicle(_floating.vehicle);
     QTRY_COMPARE(_text("drovi_attitudeStatus_42"), QStringLiteral("Live attitude"));
     QVERIFY(!_item("drovi_attitudeStatus_41"));
+    QTRY_COMPARE(_text("drovi_attitudeValues_42"), cardValues());
+    QVERIFY(!_text("drovi_attitudeValues_42").contains(QStringLiteral("—")));
 }
 
 void tst_DroviFleetViewsOnScreen::fleetMapDrawsRoutes()

@@ -7,6 +7,9 @@ import Aerivon.Controls
 // One aircraft's attitude: the horizon only while the attitude is live (link up, a valid attitude
 // message less than 3 s old and finite roll, pitch and heading), a status line that says why it is
 // not, and roll, pitch and heading with one decimal. Compact cards draw a smaller horizon.
+// The horizon follows every change; the numbers are written four times a second while the
+// attitude streams (a digit that changes thirty times a second cannot be read, and every new text
+// is laid out and drawn again), and at once when the card's vehicle or availability changes.
 Rectangle {
     id: card
     objectName: "drovi_attitudeCard_" + (vehicle ? vehicle.id : 0)
@@ -41,6 +44,23 @@ Rectangle {
         return isFinite(value) ? value.toFixed(1) + "°" : "—"
     }
 
+    function valuesText() {
+        return qsTr("Roll %1 · Pitch %2 · Heading %3").arg(angleText(available ? _roll : NaN))
+                .arg(angleText(available ? _pitch : NaN)).arg(angleText(available ? _heading : NaN))
+    }
+
+    function _showValues() {
+        valuesPacer.cancel()
+        valuesLabel.text = valuesText()
+    }
+
+    on_RollChanged: valuesPacer.request()
+    on_PitchChanged: valuesPacer.request()
+    on_HeadingChanged: valuesPacer.request()
+    onAvailableChanged: _showValues()
+    onVehicleChanged: _showValues()
+    Component.onCompleted: _showValues()
+
     implicitWidth: content.implicitWidth + _margin * 2
     implicitHeight: content.implicitHeight + _margin * 2
     radius: _margin / 2
@@ -50,6 +70,11 @@ Rectangle {
     DroviAttitudeMonitor {
         id: monitor
         vehicle: card.vehicle
+    }
+
+    DisplayPacer {
+        id: valuesPacer
+        onDue: valuesLabel.text = card.valuesText()
     }
 
     ColumnLayout {
@@ -107,11 +132,10 @@ Rectangle {
             }
         }
         MOXLabel {
+            id: valuesLabel
             objectName: "drovi_attitudeValues_" + (card.vehicle ? card.vehicle.id : 0)
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
-            text: qsTr("Roll %1 · Pitch %2 · Heading %3").arg(card.angleText(card.available ? card._roll : NaN))
-                  .arg(card.angleText(card.available ? card._pitch : NaN)).arg(card.angleText(card.available ? card._heading : NaN))
         }
     }
 }
