@@ -200,8 +200,6 @@ private slots:
     void _terrainAltChanged();
     void _updateLastSequenceNumber();
     void _rebuildFacts();
-    void _ensureEditorFacts() const;
-    void _buildEditorFacts();
     /// The editor facts follow the command's description for the VTOL mode in force; most
     /// commands (and every vehicle that is no VTOL) have one description for all modes, so a
     /// new mode rebuilds them only when the description or the editing mode differs.
@@ -220,6 +218,9 @@ private slots:
 private:
     void _setupMetaData();
     void _connectSignals();
+    /// Builds the editor's fact lists the first time they are asked for, announcing nothing.
+    void _ensureEditorFacts() const;
+    void _buildEditorFacts();
     void _rebuildSections();
     void _rebuildNaNFacts();
     void _rebuildComboBoxFacts();

@@ -230,19 +230,11 @@ void PlanViewTabbedTest::tabbedPanelAndTools()
         const QRectF bounds = editorLoader->mapRectToScene(QRectF(0, 0, editorLoader->width(), editorLoader->height()));
         tap(QStringLiteral("simpleItemEditor_rawEdit"));
         QTRY_VERIFY(first->property("rawEdit").toBool());
-        // Laid out: the last raw value's label stands below the editor's top, its field beside it.
         const auto valueField = [editor](const QString &label) -> QQuickItem * {
-            QList<QQuickItem *> items = editor->childItems();
-            for (qsizetype i = 0; i < items.size(); ++i) {
-                items << items.at(i)->childItems();
-            }
-            for (QQuickItem *item : std::as_const(items)) {
-                if (item->property("text").toString() == label && item->isVisible() && item->parentItem()
-                    && item->parentItem()->childItems().size() > 1) {
-                    return item->parentItem()->childItems().last();
-                }
-            }
-            return nullptr;
+            QQuickItem *found = MainWindowTestSupport::findVisibleItemWhere(editor, [&label](QQuickItem *item) {
+                return item->property("text").toString() == label && item->parentItem() && item->parentItem()->childItems().size() > 1;
+            });
+            return found ? found->parentItem()->childItems().last() : nullptr;
         };
         // Laid out: the last raw value's field stands below the editor's top, beside its label.
         const auto laidOut = [&]() {
