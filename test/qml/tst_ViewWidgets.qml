@@ -1,4 +1,5 @@
 import QtQuick
+import QtPositioning
 import QtTest
 import MOX
 import Aerivon.Controls
@@ -63,6 +64,7 @@ Item {
     // A vehicle whose distance sensors measure ahead (3 m) and to the right (1.5 m).
     QtObject {
         id: radarVehicle
+        property var coordinate: QtPositioning.coordinate(47.397742, 8.545594)
         property var distanceSensor: QtObject {
             property bool telemetryAvailable: true
             property var rotationNone: QtObject { property var rawValue: 3; property string valueString: "3.00" }
@@ -75,6 +77,20 @@ Item {
             property var rotationYaw315: QtObject { property var rawValue: NaN; property string valueString: "--" }
             property var maxDistance: QtObject { property var rawValue: 6 }
         }
+    }
+    // The same sensors drawn around the vehicle on a map (100 px across the map's top are
+    // 0.001° of longitude).
+    QtObject {
+        id: radarMap
+        property real width: 800
+        property real height: 600
+        property real zoomLevel: 17
+        function toCoordinate(point, clip) { return QtPositioning.coordinate(47.0, 8.0 + point.x * 1e-5) }
+    }
+    ProximityRadarMapView {
+        id: mapRadar
+        vehicle: radarVehicle
+        map: radarMap
     }
     ProximityRadarVideoView {
         id: videoRadar
@@ -180,6 +196,22 @@ Item {
             compare(findChild(heightIndicator, "heightIndicatorText").text, "30 ft")
             fuzzyCompare(triggerIcon.width, ScreenTools.defaultFontPixelHeight * 1.2, 0.01)
             compare(triggerIcon.width, triggerIcon.height)
+        }
+
+        function test_mapRadar() {
+            // Shown at the vehicle, and where the vehicle is now after a time hidden.
+            verify(mapRadar.visible)
+            verify(mapRadar.pixelsPerMeter > 1.2 && mapRadar.pixelsPerMeter < 1.4)
+            compare(mapRadar.coordinate.latitude, 47.397742)
+            radarVehicle.coordinate = QtPositioning.coordinate(47.4, 8.55)
+            compare(mapRadar.coordinate.latitude, 47.4)
+            radarVehicle.distanceSensor.telemetryAvailable = false
+            verify(!mapRadar.visible)
+            radarVehicle.coordinate = QtPositioning.coordinate(47.41, 8.56)
+            radarVehicle.distanceSensor.telemetryAvailable = true
+            verify(mapRadar.visible)
+            compare(mapRadar.coordinate.latitude, 47.41)
+            compare(mapRadar.coordinate.longitude, 8.56)
         }
 
         function test_videoRadar() {

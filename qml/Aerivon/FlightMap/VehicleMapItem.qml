@@ -20,8 +20,11 @@ MapQuickItem {
     // The vehicle's gimbal controller (null while the vehicle has none).
     property var gimbalController: vehicle && vehicle.gimbalController !== undefined ? vehicle.gimbalController : null
 
-    readonly property var _coordinate: vehicle ? vehicle.coordinate : QtPositioning.coordinate()
-    readonly property bool positionKnown: _coordinate.isValid && isFinite(_coordinate.latitude) && isFinite(_coordinate.longitude)
+    // Known from the plain numbers: each read of the coordinate itself makes a script object, and
+    // with a hundred vehicles moving those add up to a good part of the GUI thread's work.
+    readonly property real _latitude: vehicle ? vehicle.latitude : NaN
+    readonly property real _longitude: vehicle ? vehicle.longitude : NaN
+    readonly property bool positionKnown: Math.abs(_latitude) <= 90 && Math.abs(_longitude) <= 180
     readonly property bool headingKnown: isFinite(heading) && Math.abs(heading) <= 720
     readonly property var _multiVehicleManager: Aerivon.multiVehicleManager
     readonly property bool isActive: vehicle !== null && _multiVehicleManager !== null && vehicle === _multiVehicleManager.activeVehicle
@@ -29,7 +32,7 @@ MapQuickItem {
     readonly property real _rotation: (headingKnown ? heading : 0) - (map ? map.bearing : 0)
 
     visible: positionKnown
-    coordinate: positionKnown ? _coordinate : QtPositioning.coordinate()
+    coordinate: positionKnown ? vehicle.coordinate : QtPositioning.coordinate()
     anchorPoint: Qt.point(icon.width / 2, icon.height / 2)
     z: Aerivon.zOrderVehicles
 

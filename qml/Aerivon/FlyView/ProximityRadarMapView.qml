@@ -26,7 +26,9 @@ MapQuickItem {
     readonly property real _size: Math.min(_cap, 2 * Math.max(isFinite(maxDistance) ? maxDistance : 0, ...distances.filter(d => isFinite(d)), 0) * pixelsPerMeter + 8)
 
     visible: proximityValues.telemetryAvailable && vehicle.coordinate.isValid && pixelsPerMeter > 0
-    coordinate: vehicle ? vehicle.coordinate : QtPositioning.coordinate()
+    // Follows the vehicle only while shown: a vehicle without distance sensors (most of them)
+    // costs nothing when it moves.
+    coordinate: visible ? vehicle.coordinate : QtPositioning.coordinate()
     anchorPoint: Qt.point(_size / 2, _size / 2)
     opacity: 0.5
     z: Aerivon.zOrderVehicles - 1
