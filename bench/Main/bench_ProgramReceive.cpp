@@ -112,6 +112,7 @@ struct StreamingVehicle {
     int descriptor = -1;
     uint8_t sequence = 0;
     double lastHeartbeat = -10.0;
+    double lastHome = -10.0;
     size_t next = 0;  ///< position in the mix cycle
 };
 
@@ -142,6 +143,13 @@ void packNext(StreamingVehicle &vehicle, const std::vector<Kind> &cycle, double 
         (void) mavlink_msg_heartbeat_pack_chan(s, c, channel, &m, MAV_TYPE_QUADROTOR, MAV_AUTOPILOT_ARDUPILOTMEGA,
                                                MAV_MODE_FLAG_SAFETY_ARMED | MAV_MODE_FLAG_CUSTOM_MODE_ENABLED | MAV_MODE_FLAG_STABILIZE_ENABLED, 5,
                                                MAV_STATE_ACTIVE);
+    } else if (t - vehicle.lastHome >= 1.0) {
+        // The station asks for the home position once a second (and asks for the streams again
+        // when it stays away), as an autopilot answers that request.
+        vehicle.lastHome = t;
+        const float q[4] = {1, 0, 0, 0};
+        (void) mavlink_msg_home_position_pack_chan(s, c, channel, &m, int32_t((47.397742 + vehicle.systemId * 1e-3) * 1e7), int32_t(8.545594 * 1e7),
+                                                   488000, 0, 0, 0, q, 0, 0, 0, uint64_t(bootMs) * 1000);
     } else {
         switch (cycle[vehicle.next]) {
         case Kind::Attitude:
