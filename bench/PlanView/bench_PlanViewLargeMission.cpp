@@ -8,7 +8,8 @@
 //                        ("before_terrain_ms"): each item asks 500 ms after it is made, and the
 //                        lookups are gathered for another 500 ms, so the answers, and the work
 //                        they bring, come about a second after the first item is built.
-// Counters: the GUI thread's CPU time until idle and the longest stretch the thread did not get
+// Counters: the GUI thread's CPU time until idle (for a download also the part after the transfer,
+// "after_transfer_gui_cpu_ms") and the longest stretch the thread did not get
 // back to its event loop (CPU and wall clock), which is how long a click could wait.
 
 #include "EventLoopWatch.h"
@@ -166,19 +167,24 @@ void BM_PlanViewDownload(benchmark::State &state)
     double afterTransferMs = 0;
     double firstAfterTransferMs = -1;
     double beforeTerrainMs = 0;
+    double afterTransferCpuMs = 0;
     TerrainQueryInterface *terrain = TerrainAtCoordinateBatchManager::instance()->provider();
     for (auto _ : state) {
         QElapsedTimer transfer;
         double transferredAt = -1;
+        double cpuAtTransfer = 0;
         double busyBeforeTerrain = -1;
-        const QMetaObject::Connection connection = QObject::connect(manager, &PlanManager::newMissionItemsAvailable,
-                                                                    [&transferredAt, &transfer]() { transferredAt = double(transfer.nsecsElapsed()) / 1e6; });
+        const QMetaObject::Connection connection = QObject::connect(manager, &PlanManager::newMissionItemsAvailable, [&]() {
+            transferredAt = double(transfer.nsecsElapsed()) / 1e6;
+            cpuAtTransfer = EventLoopWatch::threadCpuMs();
+        });
         const QMetaObject::Connection terrainConnection = QObject::connect(terrain, &TerrainQueryInterface::coordinateHeightsReceived, [&]() {
             if ((transferredAt >= 0) && (busyBeforeTerrain < 0)) {
                 busyBeforeTerrain = watch.busyWallMs();
             }
         });
         watch.start();
+        const double cpuAtStart = EventLoopWatch::threadCpuMs();
         transfer.start();
         station->master->loadFromVehicle();
         const bool idle = watch.waitUntilIdle([mission, count, &transferredAt]() { return (transferredAt >= 0) && (mission->visualItems()->count() == count + 1); });
@@ -191,6 +197,7 @@ void BM_PlanViewDownload(benchmark::State &state)
             return;
         }
         afterTransferMs += std::max(0.0, watch.busyWallMs() - transferredAt);
+        afterTransferCpuMs += std::max(0.0, watch.busyCpuMs() - (cpuAtTransfer - cpuAtStart));
         beforeTerrainMs += std::max(0.0, ((busyBeforeTerrain >= 0) ? busyBeforeTerrain : watch.busyWallMs()) - transferredAt);
         if (firstAfterTransferMs < 0) {
             firstAfterTransferMs = std::max(0.0, watch.busyWallMs() - transferredAt);
@@ -208,6 +215,8 @@ void BM_PlanViewDownload(benchmark::State &state)
     // The first download of a session also pays for memory the program never used before.
     state.counters["first_after_transfer_ms"] = firstAfterTransferMs;
     state.counters["before_terrain_ms"] = beforeTerrainMs / double(state.iterations());
+    // The GUI thread's work after the transfer, without the waits of the terrain lookups.
+    state.counters["after_transfer_gui_cpu_ms"] = afterTransferCpuMs / double(state.iterations());
 }
 
 } // namespace bench_PlanViewLargeMission_detail
