@@ -18,6 +18,7 @@
 #include <QtQuick/QQuickWindow>
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <numbers>
 
@@ -630,9 +631,24 @@ void TileMapItem::_layoutItems()
     _layoutValid = _mapReady;
     _itemShift = QPointF();
     ++_itemLayouts;
-    const QList<MapItemBase *> items = _mapItems;
-    for (MapItemBase *item : items) {
-        item->updateMapGeometry();
+    // An item inside a map item group is placed relative to the group, so every group is placed
+    // before what is inside it, whatever the order the items came onto the map in (a delegate's
+    // items can come before their group): placed after, an item would keep the group's place of
+    // before, shifted by the pans since the last layout.
+    std::vector<std::pair<int, MapItemBase *>> ordered;
+    ordered.reserve(size_t(_mapItems.size()));
+    for (MapItemBase *item : std::as_const(_mapItems)) {
+        int depth = 0;
+        for (QQuickItem *ancestor = item->parentItem(); ancestor && (ancestor != this); ancestor = ancestor->parentItem()) {
+            if (qobject_cast<MapItemBase *>(ancestor)) {
+                ++depth;
+            }
+        }
+        ordered.emplace_back(depth, item);
+    }
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &entry : ordered) {
+        entry.second->updateMapGeometry();
     }
 }
 

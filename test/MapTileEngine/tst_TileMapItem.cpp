@@ -426,6 +426,22 @@ void tst_TileMapItem::quickItemsFollowTheCamera()
     marker->setCoordinate(QGeoCoordinate(47.005, 8.001));
     QVERIFY(placed(marker));
     QCOMPARE(map->mapItems().size(), 3);
+    // A zoom after a pan places an item inside a group where it belongs at once, also when the
+    // item was on the map before its group (as a delegate's items can be): the group is placed
+    // before what is inside it (placed after, the item kept the group's earlier shift).
+    auto *laterGroup = new MapItemGroup();
+    laterGroup->setParentItem(map);
+    marker->setParentItem(laterGroup);
+    QTRY_VERIFY_WITH_TIMEOUT(placed(marker), 10000);
+    map->pan(-37, 52);
+    QVERIFY(placed(marker) && placed(grouped));
+    const quint64 beforeZoom = map->itemLayouts();
+    map->setZoomLevel(12.5);
+    QTRY_VERIFY_WITH_TIMEOUT(map->itemLayouts() > beforeZoom, 10000);
+    QVERIFY(placed(marker));
+    QVERIFY(placed(grouped));
+    marker->setParentItem(map);
+    delete laterGroup;
 }
 
 void tst_TileMapItem::shapesProjectAndStayWholeAcrossTheAntimeridian()
