@@ -596,6 +596,22 @@ void TileMapItem::clearMapItems()
     }
 }
 
+namespace {
+
+/// How many map items (groups) hold `item` between it and `map`.
+int groupDepth(const QQuickItem *item, const QQuickItem *map)
+{
+    int depth = 0;
+    for (const QQuickItem *ancestor = item->parentItem(); ancestor && (ancestor != map); ancestor = ancestor->parentItem()) {
+        if (qobject_cast<const MapItemBase *>(ancestor)) {
+            ++depth;
+        }
+    }
+    return depth;
+}
+
+} // namespace
+
 void TileMapItem::_shiftOrPlaceItems()
 {
     // A pan moves every point of the view by the same amount: the items are shifted by it, in one
@@ -611,10 +627,10 @@ void TileMapItem::_shiftOrPlaceItems()
             _itemShift = shift;
             const QList<MapItemBase *> items = _mapItems;
             for (MapItemBase *item : items) {
-                // Items inside another map item (a group) move with it.
+                // Items inside another map item (a group), at any depth, move with it.
                 if (item->parentItem() == this) {
                     item->setPosition(item->position() + delta);
-                } else if (!qobject_cast<MapItemBase *>(item->parentItem())) {
+                } else if (groupDepth(item, this) == 0) {
                     item->updateMapGeometry();
                 }
             }
@@ -638,13 +654,7 @@ void TileMapItem::_layoutItems()
     std::vector<std::pair<int, MapItemBase *>> ordered;
     ordered.reserve(size_t(_mapItems.size()));
     for (MapItemBase *item : std::as_const(_mapItems)) {
-        int depth = 0;
-        for (QQuickItem *ancestor = item->parentItem(); ancestor && (ancestor != this); ancestor = ancestor->parentItem()) {
-            if (qobject_cast<MapItemBase *>(ancestor)) {
-                ++depth;
-            }
-        }
-        ordered.emplace_back(depth, item);
+        ordered.emplace_back(groupDepth(item, this), item);
     }
     std::stable_sort(ordered.begin(), ordered.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &entry : ordered) {

@@ -440,6 +440,14 @@ void tst_TileMapItem::quickItemsFollowTheCamera()
     QTRY_VERIFY_WITH_TIMEOUT(map->itemLayouts() > beforeZoom, 10000);
     QVERIFY(placed(marker));
     QVERIFY(placed(grouped));
+    // A pan moves an item held by a plain item inside a group once, with the group.
+    auto *holder = new QQuickItem(laterGroup);
+    marker->setParentItem(holder);
+    QTRY_VERIFY_WITH_TIMEOUT(placed(marker), 10000);
+    const quint64 beforePan = map->itemLayouts();
+    map->pan(25, -18);
+    QVERIFY(placed(marker));
+    QCOMPARE(map->itemLayouts(), beforePan);
     marker->setParentItem(map);
     delete laterGroup;
 }
