@@ -18,9 +18,9 @@
 #include <QtQuick/QQuickWindow>
 
 #include <algorithm>
-#include <vector>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 MOX_LOGGING_CATEGORY(TileMapItemLog, "TileMap.TileMapItem")
 
