@@ -121,46 +121,26 @@ bool isOwnRegularFile(const QFileInfo &info)
 // ---------------------------------------------------------------------------------------------
 // Sequence tables
 
-// A link mostly carries one sender's messages in a row, and a lookup is followed by the store of
-// the same sender: the most recent entry is taken without the index or a move.
-
-int MAVLinkProtocol::SequenceTable::lookup(uint64_t key)
+void MAVLinkProtocol::SequenceTable::store(uint8_t sysid, uint8_t compid, uint8_t sequence)
 {
-    if (!_order.empty() && (_order.front().first == key)) {
-        return _order.front().second;
+    std::unique_ptr<Page> &page = _pages[sysid];
+    if (!page) {
+        page = std::make_unique<Page>();
+        page->fill(-1);
     }
-    const auto it = _index.find(key);
-    if (it == _index.end()) {
-        return -1;
+    int16_t &entry = (*page)[compid];
+    if (entry < 0) {
+        ++_size;
     }
-    _order.splice(_order.begin(), _order, it->second);
-    return it->second->second;
-}
-
-void MAVLinkProtocol::SequenceTable::store(uint64_t key, uint8_t sequence)
-{
-    if (!_order.empty() && (_order.front().first == key)) {
-        _order.front().second = sequence;
-        return;
-    }
-    const auto it = _index.find(key);
-    if (it != _index.end()) {
-        it->second->second = sequence;
-        _order.splice(_order.begin(), _order, it->second);
-        return;
-    }
-    _order.emplace_front(key, sequence);
-    _index.emplace(key, _order.begin());
-    if (_index.size() > static_cast<size_t>(maxSequenceEntries)) {
-        _index.erase(_order.back().first);
-        _order.pop_back();
-    }
+    entry = sequence;
 }
 
 void MAVLinkProtocol::SequenceTable::clear()
 {
-    _index.clear();
-    _order.clear();
+    for (std::unique_ptr<Page> &page : _pages) {
+        page.reset();
+    }
+    _size = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -383,11 +363,10 @@ bool MAVLinkProtocol::_handleMessage(BlockContext &context, const SharedLinkInte
 void MAVLinkProtocol::_updateCounters(uint8_t channel, const mavlink_message_t &message)
 {
     ++_totalReceiveCounter[channel];
-    const uint64_t key = (static_cast<uint64_t>(message.sysid) << 8) | message.compid;
     SequenceTable &table = _sequenceTables[channel];
-    const int last = table.lookup(key);
+    const int last = table.lookup(message.sysid, message.compid);
     if (last < 0) {
-        table.store(key, message.seq);
+        table.store(message.sysid, message.compid, message.seq);
         return;
     }
     if (message.seq == last) {
@@ -396,7 +375,7 @@ void MAVLinkProtocol::_updateCounters(uint8_t channel, const mavlink_message_t &
     const int expected = (last + 1) % 256;
     const int seq = message.seq;
     _totalLossCounter[channel] += static_cast<uint64_t>(seq < expected ? seq - expected + 256 : seq - expected);
-    table.store(key, message.seq);
+    table.store(message.sysid, message.compid, message.seq);
 
     const double loss = static_cast<double>(_totalLossCounter[channel]);
     const double received = static_cast<double>(_totalReceiveCounter[channel]);

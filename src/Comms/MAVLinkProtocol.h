@@ -29,9 +29,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <list>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class TelemetryLogFile;
@@ -45,8 +43,6 @@ class MAVLinkProtocol : public QObject
 public:
     /// The station's MAVLink component id.
     static constexpr uint8_t componentId = 190;
-    /// Entries of each channel's table of last sequence numbers.
-    static constexpr int maxSequenceEntries = 4096;
 
     /// The process-wide receiver, created on first use; null once the application is gone.
     static MAVLinkProtocol *instance();
@@ -95,19 +91,27 @@ signals:
     void mavlinkMessageStatus(uint sysid, quint64 totalSent, quint64 totalReceived, quint64 totalLoss, float lossPercent);
 
 private:
+    /// The last sequence number of each sender (system and component) of one channel. Every
+    /// message reads it: with many vehicles a lookup should touch as little memory as it can.
     class SequenceTable
     {
     public:
-        /// The last sequence of the sender, or -1; a hit becomes the most recent entry.
-        int lookup(uint64_t key);
-        void store(uint64_t key, uint8_t sequence);
+        /// The last sequence of the sender, or -1.
+        int lookup(uint8_t sysid, uint8_t compid) const
+        {
+            const Page *page = _pages[sysid].get();
+            return page ? (*page)[compid] : -1;
+        }
+        void store(uint8_t sysid, uint8_t compid, uint8_t sequence);
         void clear();
-        size_t size() const { return _index.size(); }
+        size_t size() const { return _size; }
 
     private:
-        using Entry = std::pair<uint64_t, uint8_t>;
-        std::list<Entry> _order;  ///< most recent first
-        std::unordered_map<uint64_t, std::list<Entry>::iterator> _index;
+        // A page per system, made when the system is first heard: two reads per message, and at
+        // most 128 KiB for every sender there can be.
+        using Page = std::array<int16_t, 256>;
+        std::array<std::unique_ptr<Page>, 256> _pages;
+        size_t _size = 0;
     };
 
     /// Per block: what every message of the block shares.

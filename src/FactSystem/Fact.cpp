@@ -129,7 +129,9 @@ void Fact::_emitValueChanged(const QVariant &cookedValue)
 {
     if (_sendValueChangedSignals) {
         _deferredValueChangeSignal = false;
-        emit valueChanged(cookedValue);
+        if (_valueListeners.any()) {
+            emit valueChanged(cookedValue);
+        }
     } else {
         _noteDeferredSignal();
     }
@@ -140,7 +142,9 @@ void Fact::_emitValueChangedForRaw(const QVariant &rawValue)
     // The cooked value is made only when it is sent: a deferred signal sends the value of its time.
     if (_sendValueChangedSignals) {
         _deferredValueChangeSignal = false;
-        emit valueChanged(_metaData ? _metaData->rawTranslator()(rawValue) : rawValue);
+        if (_valueListeners.any()) {
+            emit valueChanged(_metaData ? _metaData->rawTranslator()(rawValue) : rawValue);
+        }
     } else {
         _noteDeferredSignal();
     }
@@ -167,13 +171,68 @@ void Fact::_announceRawValue(const QVariant &typedValue)
     if (_checksRebootOnChange && !signalsBlocked()) {
         _checkForRebootMessaging();
     }
-    emit containerRawValueChanged(typedValue);
-    emit rawValueChanged(typedValue);
+    if (_containerRawValueListeners.any()) {
+        emit containerRawValueChanged(typedValue);
+    }
+    if (_rawValueListeners.any()) {
+        emit rawValueChanged(typedValue);
+    }
     _noteDisplayedRawValueChanged();
+}
+
+namespace {
+
+struct FactSignals {
+    const QMetaMethod value = QMetaMethod::fromSignal(&Fact::valueChanged);
+    const QMetaMethod rawValue = QMetaMethod::fromSignal(&Fact::rawValueChanged);
+    const QMetaMethod containerRawValue = QMetaMethod::fromSignal(&Fact::containerRawValueChanged);
+    const QMetaMethod displayedRawValue = QMetaMethod::fromSignal(&Fact::displayedRawValueChanged);
+};
+
+const FactSignals &factSignals()
+{
+    static const FactSignals signals_;
+    return signals_;
+}
+
+} // namespace
+
+void Fact::connectNotify(const QMetaMethod &signal)
+{
+    const FactSignals &counted = factSignals();
+    _valueListeners.connected(signal, counted.value);
+    _rawValueListeners.connected(signal, counted.rawValue);
+    _containerRawValueListeners.connected(signal, counted.containerRawValue);
+    _displayedRawValueListeners.connected(signal, counted.displayedRawValue);
+    QObject::connectNotify(signal);
+}
+
+void Fact::disconnectNotify(const QMetaMethod &signal)
+{
+    const FactSignals &counted = factSignals();
+    const bool recount = (_valueListeners.disconnected(signal, counted.value) == SignalListeners::Recount);
+    (void) _rawValueListeners.disconnected(signal, counted.rawValue);
+    (void) _containerRawValueListeners.disconnected(signal, counted.containerRawValue);
+    (void) _displayedRawValueListeners.disconnected(signal, counted.displayedRawValue);
+    if (recount) {
+        (void) QMetaObject::invokeMethod(this, &Fact::_recountListeners, Qt::QueuedConnection);
+    }
+    QObject::disconnectNotify(signal);
+}
+
+void Fact::_recountListeners()
+{
+    _valueListeners.setCount(receivers(SIGNAL(valueChanged(QVariant))));
+    _rawValueListeners.setCount(receivers(SIGNAL(rawValueChanged(QVariant))));
+    _containerRawValueListeners.setCount(receivers(SIGNAL(containerRawValueChanged(QVariant))));
+    _displayedRawValueListeners.setCount(receivers(SIGNAL(displayedRawValueChanged())));
 }
 
 void Fact::_noteDisplayedRawValueChanged()
 {
+    if (!_displayedRawValueListeners.any()) {
+        return;
+    }
     if (_sendValueChangedSignals) {
         emit displayedRawValueChanged();
         return;
@@ -402,7 +461,9 @@ void Fact::containerSetRawValue(const QVariant &value)
     }
     if (changed) {
         _emitValueChangedForRaw(raw);
-        emit rawValueChanged(raw);
+        if (_rawValueListeners.any()) {
+            emit rawValueChanged(raw);
+        }
         _noteDisplayedRawValueChanged();
     }
     emit vehicleUpdated(raw);
@@ -983,7 +1044,9 @@ void Fact::sendDeferredValueChangedSignal()
 {
     if (_deferredValueChangeSignal) {
         _deferredValueChangeSignal = false;
-        emit valueChanged(cookedValue());
+        if (_valueListeners.any()) {
+            emit valueChanged(cookedValue());
+        }
     }
 }
 

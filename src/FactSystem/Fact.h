@@ -11,6 +11,7 @@
 
 #include "FactMetaData.h"
 #include "MOXLoggingCategory.h"
+#include "SignalListeners.h"
 
 MOX_DECLARE_LOGGING_CATEGORY(FactLog)
 
@@ -221,6 +222,9 @@ private slots:
     void _checkForRebootMessaging();
 
 protected:
+    void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
+
     // Stores a raw value directly, without conversion or notification (used while loading).
     void _setRawValueSilently(const QVariant &value);
     bool _checkMetaData(const char *operation) const;
@@ -269,4 +273,12 @@ private:
     QVariant _announcedUnknownEnumValue;
     // A change waits in DisplayUpdates for the next frame.
     bool _displayUpdatePending = false;
+    // Whether the value's signals have receivers (QML bindings and handlers among them):
+    // telemetry facts change with every message, and most are shown nowhere and watched by
+    // nobody. Without a receiver a change is neither announced nor noted for a later frame.
+    SignalListeners _valueListeners;
+    SignalListeners _rawValueListeners;
+    SignalListeners _containerRawValueListeners;
+    SignalListeners _displayedRawValueListeners;
+    void _recountListeners();
 };

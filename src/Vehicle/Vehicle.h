@@ -21,6 +21,7 @@
 #include "VehicleFactGroup.h"
 #include "VehicleTelemetryGroups.h"
 #include "VehicleMessageWatchers.h"
+#include "SignalListeners.h"
 #include "VehicleTypes.h"
 
 #include <QtCore/QElapsedTimer>
@@ -809,6 +810,10 @@ public slots:
     void setVtolInFwdFlight(bool vtolInFwdFlight);
     void sendGripperAction(int gripperAction);
 
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
+
 private:
     void _commonInit(LinkInterface *link);
     void _readDefaultSpeeds();
@@ -903,6 +908,14 @@ private:
     FactGroupMessageRoutes _factGroupRoutes;
     // Beside the routes, which every message reads as well.
     VehicleMessageWatchers _messageWatchers;
+    // Whether mavlinkMessageReceived has a receiver: with none (the usual case), a message is
+    // not emitted to nobody.
+    SignalListeners _messageSignalListeners;
+    static const QMetaMethod &_messageSignal()
+    {
+        static const QMetaMethod signal = QMetaMethod::fromSignal(&Vehicle::mavlinkMessageReceived);
+        return signal;
+    }
     TrajectoryPoints *_trajectoryPoints = nullptr;
     VehicleCameraTriggerPoints *_cameraTriggerPoints = nullptr;
     TerrainQueryCoordinator *_terrainQueryCoordinator = nullptr;

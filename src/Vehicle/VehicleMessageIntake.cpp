@@ -277,7 +277,25 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
     }
     // 12. The watchers of a few ids, then everyone connected.
     _messageWatchers.deliver(message);
-    emit mavlinkMessageReceived(message);
+    if (_messageSignalListeners.any()) {
+        emit mavlinkMessageReceived(message);
+    }
+}
+
+void Vehicle::connectNotify(const QMetaMethod &signal)
+{
+    _messageSignalListeners.connected(signal, _messageSignal());
+    QObject::connectNotify(signal);
+}
+
+void Vehicle::disconnectNotify(const QMetaMethod &signal)
+{
+    if (_messageSignalListeners.disconnected(signal, _messageSignal()) == SignalListeners::Recount) {
+        (void) QMetaObject::invokeMethod(
+            this, [this]() { _messageSignalListeners.setCount(receivers(SIGNAL(mavlinkMessageReceived(mavlink_message_t)))); },
+            Qt::QueuedConnection);
+    }
+    QObject::disconnectNotify(signal);
 }
 
 void Vehicle::_noteCountersChanged()

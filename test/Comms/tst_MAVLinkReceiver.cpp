@@ -89,7 +89,7 @@ private slots:
     void lossCounting();
     void sendersTrackedSeparately();
     void componentsOfOneScriptedVehicleCountApart();
-    void leastRecentSenderForgotten();
+    void everySenderCountedApart();
     void mavlink1Policy();
     void addressedHeartbeatNotAnnounced();
     void statusEvery31stMessage();
@@ -178,17 +178,24 @@ void tst_MAVLinkReceiver::componentsOfOneScriptedVehicleCountApart()
     vehicle.stop();
 }
 
-void tst_MAVLinkReceiver::leastRecentSenderForgotten()
+void tst_MAVLinkReceiver::everySenderCountedApart()
 {
+    // Every system id and two components each, interleaved, each sender's numbers in order: no
+    // loss; then one sender skips five and another (last heard long before) one.
     FrameMaker maker;
-    QByteArray block = maker.attitude(1, 1, 10);
-    for (uint32_t sysid = 0; sysid < uint32_t(MAVLinkProtocol::maxSequenceEntries); ++sysid) {
-        block += maker.attitude(1000 + sysid, 1, 0);
+    QByteArray block;
+    for (int round = 0; round < 3; ++round) {
+        for (uint32_t sysid = 0; sysid < 256; ++sysid) {
+            for (uint8_t compid : {uint8_t(1), uint8_t(200)}) {
+                block += maker.attitude(sysid, compid, uint8_t(round + sysid));
+            }
+        }
     }
-    // Sender 1 was the least recently heard and has been forgotten: no loss for its jump.
-    block += maker.attitude(1, 1, 100);
+    block += maker.attitude(7, 200, uint8_t(2 + 7 + 6));
+    block += maker.attitude(0, 1, uint8_t(2 + 0 + 2));
     MAVLinkProtocol::instance()->receiveBytes(_link, block);
-    QCOMPARE(MAVLinkProtocol::instance()->totalLoss(_link->mavlinkChannel()), uint64_t(0));
+    QCOMPARE(MAVLinkProtocol::instance()->totalReceived(_link->mavlinkChannel()), uint64_t(3 * 256 * 2 + 2));
+    QCOMPARE(MAVLinkProtocol::instance()->totalLoss(_link->mavlinkChannel()), uint64_t(5 + 1));
 }
 
 void tst_MAVLinkReceiver::mavlink1Policy()

@@ -125,6 +125,7 @@ private slots:
     void numberSettersMatchVariantSetter();
     void unknownSetAgainIsNoChange_data();
     void unknownSetAgainIsNoChange();
+    void everyReceiverStillHearsAChange();
 };
 
 void FactTest::signalOrder_data()
@@ -597,6 +598,76 @@ void FactTest::unknownSetAgainIsNoChange()
     recorder.names.clear();
     fact.forceSetRawValue(QVariant(nan));
     QCOMPARE(recorder.names, (QStringList{QStringLiteral("valueChanged"), QStringLiteral("containerRawValueChanged"), QStringLiteral("rawValueChanged")}));
+}
+
+// A fact announces a change only to receivers it knows of: whatever way receivers come and go,
+// one that is still connected must hear every change.
+void FactTest::everyReceiverStillHearsAChange()
+{
+    Fact fact(0, QStringLiteral("speed"), FactMetaData::valueTypeDouble);
+    double next = 0.0;
+    const auto change = [&fact, &next]() { fact.setRawValue(++next); };
+
+    QObject kept;
+    int keptValues = 0;
+    int keptRaw = 0;
+    int keptContainer = 0;
+    (void) connect(&fact, &Fact::valueChanged, &kept, [&keptValues]() { ++keptValues; });
+    (void) connect(&fact, &Fact::rawValueChanged, &kept, [&keptRaw]() { ++keptRaw; });
+    (void) connect(&fact, &Fact::containerRawValueChanged, &kept, [&keptContainer]() { ++keptContainer; });
+    const auto heardAll = [&](int count) { return (keptValues == count) && (keptRaw == count) && (keptContainer == count); };
+
+    // Another receiver destroyed.
+    {
+        QObject gone;
+        (void) connect(&fact, &Fact::valueChanged, &gone, []() {});
+        (void) connect(&fact, &Fact::rawValueChanged, &gone, []() {});
+        change();
+    }
+    change();
+    QVERIFY(heardAll(2));
+
+    // Another receiver's connections all taken at once (with every signal): the count is taken
+    // again later; meanwhile and after, the kept receiver hears every change.
+    QObject wholesale;
+    (void) connect(&fact, &Fact::valueChanged, &wholesale, []() {});
+    (void) connect(&fact, &Fact::containerRawValueChanged, &wholesale, []() {});
+    (void) QObject::disconnect(&fact, nullptr, &wholesale, nullptr);
+    change();
+    QCoreApplication::processEvents();
+    change();
+    QVERIFY(heardAll(4));
+
+    // Explicit disconnections, a spy, and a connection made again.
+    const QMetaObject::Connection extra = connect(&fact, &Fact::rawValueChanged, []() {});
+    (void) QObject::disconnect(extra);
+    {
+        QSignalSpy spy(&fact, &Fact::valueChanged);
+        change();
+        QCOMPARE(spy.count(), 1);
+    }
+    change();
+    QVERIFY(heardAll(6));
+
+    // The kept receiver gone too, then a new one: it hears the next change.
+    (void) QObject::disconnect(&fact, nullptr, &kept, nullptr);
+    QCoreApplication::processEvents();
+    change();
+    QSignalSpy later(&fact, &Fact::rawValueChanged);
+    change();
+    QCOMPARE(later.count(), 1);
+    QVERIFY(heardAll(6));
+
+    // A deferred change noted before anyone listened is still sent to whoever listens when it
+    // goes out.
+    fact.setSendValueChangedSignals(false);
+    QSignalSpy noReceiverYet(&fact, &Fact::rawValueChanged);
+    change();
+    QVERIFY(fact.deferredValueChangeSignal());
+    QSignalSpy deferred(&fact, &Fact::valueChanged);
+    fact.sendDeferredValueChangedSignal();
+    QCOMPARE(deferred.count(), 1);
+    QCOMPARE(deferred.at(0).at(0).toDouble(), next);
 }
 
 QTEST_GUILESS_MAIN(FactTest)

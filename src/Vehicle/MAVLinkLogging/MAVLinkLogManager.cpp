@@ -84,7 +84,8 @@ MAVLinkLogManager::MAVLinkLogManager(Vehicle *vehicle, const QString &directory)
     if (_vehicle && _vehicle->px4Firmware()) {
         _loggingDisabled = false;
         (void) connect(_vehicle, &Vehicle::armedChanged, this, &MAVLinkLogManager::_armedChanged);
-        (void) connect(_vehicle, &Vehicle::mavlinkMessageReceived, this, &MAVLinkLogManager::_vehicleMessage);
+        (void) _vehicle->watchMessages(this, {MAVLINK_MSG_ID_LOGGING_DATA, MAVLINK_MSG_ID_LOGGING_DATA_ACKED},
+                                       [this](const mavlink_message_t &message) { _vehicleMessage(message); });
         (void) connect(_vehicle, &Vehicle::mavCommandResult, this, &MAVLinkLogManager::_mavCommandResult);
         emit canStartLogChanged();
     }
