@@ -31,6 +31,8 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlContext>
 
+#include <atomic>
+
 MOX_LOGGING_CATEGORY(MOXCorePluginLog, "API.MOXCorePlugin")
 
 namespace MOXCorePluginInstance {
@@ -41,6 +43,8 @@ constinit QBasicMutex mutex;
 constinit MOXCorePlugin *plugin = nullptr;
 constinit MOXCorePlugin::Factory vendorFactory = nullptr;
 constinit bool staticsDestroyed = false;
+// The plugin once made, read without the mutex: every received message asks for it.
+constinit std::atomic<MOXCorePlugin *> published{nullptr};
 // Set while this thread constructs the plugin: a constructor that asks instance() gets null
 // instead of dead-locking on the mutex.
 constinit thread_local bool constructingOnThisThread = false;
@@ -52,6 +56,7 @@ struct ExitGuard
     {
         const QMutexLocker locker(&mutex);
         staticsDestroyed = true;
+        published.store(nullptr, std::memory_order_release);
         delete plugin;
         plugin = nullptr;
     }
@@ -62,6 +67,7 @@ void resetOnApplicationDestroyed()
 {
     const QMutexLocker locker(&mutex);
     qCDebug(MOXCorePluginLog) << "application destroyed - deleting" << plugin;
+    published.store(nullptr, std::memory_order_release);
     delete plugin;
     plugin = nullptr;
 }
@@ -85,6 +91,9 @@ MOXCorePlugin::~MOXCorePlugin()
 MOXCorePlugin *MOXCorePlugin::instance()
 {
     using namespace MOXCorePluginInstance;
+    if (MOXCorePlugin *const ready = published.load(std::memory_order_acquire)) {
+        return ready;
+    }
     if (constructingOnThisThread) {
         qCWarning(MOXCorePluginLog) << "instance() called while the core plugin is being constructed";
         return nullptr;
@@ -109,6 +118,7 @@ MOXCorePlugin *MOXCorePlugin::instance()
             }
             QObject::connect(app, &QObject::destroyed, app, &MOXCorePluginInstance::resetOnApplicationDestroyed, Qt::DirectConnection);
         }
+        published.store(plugin, std::memory_order_release);
     }
     return plugin;
 }

@@ -33,8 +33,10 @@ void VehicleDerivedTelemetry::updateDistanceHeadingHome()
         setUnknown(_vehicle->headingFromHome());
         return;
     }
-    _vehicle->distanceToHome()->setRawValue(coordinate.distanceTo(home));
-    if (_vehicle->distanceToHome()->rawValue().toDouble() > minimumHomeDistance) {
+    // With every position: the typed setters, and the distance compared as computed.
+    const double distance = coordinate.distanceTo(home);
+    _vehicle->distanceToHome()->setRawValue(distance);
+    if (distance > minimumHomeDistance) {
         _vehicle->headingToHome()->setRawValue(coordinate.azimuthTo(home));
         _vehicle->headingFromHome()->setRawValue(home.azimuthTo(coordinate));
     } else {

@@ -55,6 +55,9 @@ void DroviAttitudeMonitor::_messageReceived(const mavlink_message_t &message)
     if (!vehicle || (message.sysid != vehicle->id()) || (static_cast<int>(message.compid) != vehicle->heartbeatComponentId())) {
         return;
     }
+    // One clock reading serves the attitude's time and the freshness check (an attitude
+    // stream is a vehicle's fastest).
+    qint64 nowUs = -1;
     switch (message.msgid) {
     case MAVLINK_MSG_ID_ATTITUDE_QUATERNION: {
         _quaternionSeen = true;
@@ -67,7 +70,8 @@ void DroviAttitudeMonitor::_messageReceived(const mavlink_message_t &message)
         const double q4 = attitude.q4;
         const double normSquared = (q1 * q1) + (q2 * q2) + (q3 * q3) + (q4 * q4);
         if (std::isfinite(normSquared) && (normSquared > minimumQuaternionNormSquared)) {
-            _attitudeValid();
+            nowUs = _scheduler->nowUs();
+            _attitudeValid(nowUs);
         } else {
             _attitudeInvalid();
         }
@@ -80,7 +84,8 @@ void DroviAttitudeMonitor::_messageReceived(const mavlink_message_t &message)
         mavlink_attitude_t attitude;
         mavlink_msg_attitude_decode(&message, &attitude);
         if (std::isfinite(attitude.roll) && std::isfinite(attitude.pitch) && std::isfinite(attitude.yaw)) {
-            _attitudeValid();
+            nowUs = _scheduler->nowUs();
+            _attitudeValid(nowUs);
         } else {
             _attitudeInvalid();
         }
@@ -89,12 +94,16 @@ void DroviAttitudeMonitor::_messageReceived(const mavlink_message_t &message)
     default:
         return;
     }
-    _updateFresh();
+    if (nowUs < 0) {
+        _updateFresh();
+    } else {
+        _updateFreshAt(nowUs);
+    }
 }
 
-void DroviAttitudeMonitor::_attitudeValid()
+void DroviAttitudeMonitor::_attitudeValid(qint64 nowUs)
 {
-    _attitudeAtUs = _scheduler->nowUs();
+    _attitudeAtUs = nowUs;
     // Announced by _updateFresh: the first valid attitude always turns `fresh` true with it.
     _received = true;
 }
@@ -107,7 +116,12 @@ void DroviAttitudeMonitor::_attitudeInvalid()
 
 void DroviAttitudeMonitor::_updateFresh()
 {
-    const bool fresh = _vehicle && (_attitudeAtUs >= 0) && ((_scheduler->nowUs() - _attitudeAtUs) < (kFreshMs * 1000));
+    _updateFreshAt(_scheduler->nowUs());
+}
+
+void DroviAttitudeMonitor::_updateFreshAt(qint64 nowUs)
+{
+    const bool fresh = _vehicle && (_attitudeAtUs >= 0) && ((nowUs - _attitudeAtUs) < (kFreshMs * 1000));
     if (fresh == _fresh) {
         return;
     }

@@ -54,7 +54,8 @@ private:
     void _messageReceived(const mavlink_message_t &message);
     void _vehicleDestroyed();
     void _updateFresh();
-    void _attitudeValid();
+    void _updateFreshAt(qint64 nowUs);
+    void _attitudeValid(qint64 nowUs);
     void _attitudeInvalid();
 
     RuntimeScheduler *_scheduler = nullptr;
