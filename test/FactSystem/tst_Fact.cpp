@@ -658,6 +658,21 @@ void FactTest::everyReceiverStillHearsAChange()
     QCOMPARE(later.count(), 1);
     QVERIFY(heardAll(6));
 
+    // The only receiver's connections taken at once and a new receiver connected before the
+    // count is taken again: the new one hears the change.
+    {
+        Fact lone(0, QStringLiteral("lone"), FactMetaData::valueTypeDouble);
+        QObject first;
+        (void) connect(&lone, &Fact::rawValueChanged, &first, []() {});
+        (void) QObject::disconnect(&lone, nullptr, &first, nullptr);
+        QSignalSpy second(&lone, &Fact::rawValueChanged);
+        lone.setRawValue(7.0);
+        QCOMPARE(second.count(), 1);
+        QCoreApplication::processEvents();
+        lone.setRawValue(8.0);
+        QCOMPARE(second.count(), 2);
+    }
+
     // A deferred change noted before anyone listened is still sent to whoever listens when it
     // goes out.
     fact.setSendValueChangedSignals(false);

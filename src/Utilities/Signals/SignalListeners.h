@@ -42,8 +42,12 @@ public:
     /// From connectNotify.
     void connected(const QMetaMethod &signal, const QMetaMethod &counted)
     {
-        if (signal == counted) {
-            (void) _count.fetch_add(1, std::memory_order_relaxed);
+        if (signal != counted) {
+            return;
+        }
+        // While the count is unknown it stays so (taken as some receivers) until counted again.
+        int count = _count.load(std::memory_order_relaxed);
+        while ((count != unknown) && !_count.compare_exchange_weak(count, count + 1, std::memory_order_relaxed)) {
         }
     }
 
