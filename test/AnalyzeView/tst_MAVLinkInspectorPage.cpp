@@ -53,9 +53,12 @@ private slots:
     void chartsAFieldLive();
 
 private:
-    static void _click(QQuickWindow *window, QQuickItem *item);
+    /// Clicks the centre of the visible item of that name, found after a layout that just changed
+    /// has settled (the message list rebuilds its buttons as new messages arrive). False when no
+    /// such item is shown then.
+    static bool _click(QQuickWindow *window, const QString &objectName);
     /// Clicks a check box where a user sees it: the centre of its square indicator.
-    static void _clickBox(QQuickWindow *window, QQuickItem *box);
+    static bool _clickBox(QQuickWindow *window, const QString &objectName);
     /// Clicks the message's button until the detail pane shows it: a message that arrives for the
     /// first time may move the buttons between finding one and clicking it.
     static bool _select(QQuickWindow *window, const QString &name);
@@ -74,38 +77,50 @@ void tst_MAVLinkInspectorPage::cleanupTestCase()
     QVERIFY(VehicleTestSupport::resetStation());
 }
 
-void tst_MAVLinkInspectorPage::_click(QQuickWindow *window, QQuickItem *item)
+namespace {
+/// The item a click should reach, taken after a wait that lets a changed layout settle and keeps
+/// two clicks on one control from being taken for a double click.
+QQuickItem *settledItem(QQuickWindow *window, const QString &objectName)
 {
-    QVERIFY(item);
-    // Let a layout that just changed settle, and keep two clicks on one control from being taken
-    // for a double click.
-    QPointer<QQuickItem> guard = item;
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
-    QVERIFY(guard);
+    return findVisibleItem(window->contentItem(), objectName);
+}
+
+void clickCentre(QQuickWindow *window, QQuickItem *item)
+{
     const QPoint point = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point);
 }
+} // namespace
 
-void tst_MAVLinkInspectorPage::_clickBox(QQuickWindow *window, QQuickItem *box)
+bool tst_MAVLinkInspectorPage::_click(QQuickWindow *window, const QString &objectName)
 {
-    QVERIFY(box);
-    QPointer<QQuickItem> guard = box;
-    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
-    QVERIFY(guard);
+    QQuickItem *item = settledItem(window, objectName);
+    if (!item) {
+        return false;
+    }
+    clickCentre(window, item);
+    return true;
+}
+
+bool tst_MAVLinkInspectorPage::_clickBox(QQuickWindow *window, const QString &objectName)
+{
+    QQuickItem *box = settledItem(window, objectName);
+    if (!box) {
+        return false;
+    }
     auto *indicator = box->property("indicator").value<QQuickItem *>();
-    QVERIFY(indicator);
-    QVERIFY(indicator->width() > 0 && indicator->height() > 0);
-    const QPoint point = indicator->mapToScene(QPointF(indicator->width() / 2, indicator->height() / 2)).toPoint();
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, point);
+    if (!indicator || indicator->width() <= 0 || indicator->height() <= 0) {
+        return false;
+    }
+    clickCentre(window, indicator);
+    return true;
 }
 
 bool tst_MAVLinkInspectorPage::_select(QQuickWindow *window, const QString &name)
 {
     for (int attempt = 0; attempt < 20; ++attempt) {
-        QQuickItem *button = findVisibleItem(window->contentItem(), QStringLiteral("mavlinkInspector_message_") + name);
-        if (button) {
-            _click(window, button);
-        }
+        (void) _click(window, QStringLiteral("mavlinkInspector_message_") + name);
         if (QTest::qWaitFor([window, name]() {
                 QQuickItem *label = findVisibleItem(window->contentItem(), QStringLiteral("mavlinkInspector_messageName"));
                 return label && label->property("text").toString().startsWith(name + QStringLiteral(" ("));
@@ -156,7 +171,7 @@ void tst_MAVLinkInspectorPage::chartsAFieldLive()
     QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, QStringLiteral("mavlinkInspector_plot1_roll")), 10000);
     QVERIFY(!findVisibleItem(root, QStringLiteral("mavlinkInspector_chart1")));
     // Clicked on its square while ATTITUDE streams at 10 Hz, as a user would.
-    _clickBox(window, findVisibleItem(root, QStringLiteral("mavlinkInspector_plot1_roll")));
+    QVERIFY(_clickBox(window, QStringLiteral("mavlinkInspector_plot1_roll")));
     QTRY_VERIFY_WITH_TIMEOUT(findVisibleItem(root, QStringLiteral("mavlinkInspector_chart1")), 10000);
     QVERIFY(!findVisibleItem(root, QStringLiteral("mavlinkInspector_chart2")));
     QVERIFY(findVisibleItem(root, QStringLiteral("mavlinkInspector_plot1_roll"))->property("checked").toBool());
@@ -185,7 +200,7 @@ void tst_MAVLinkInspectorPage::chartsAFieldLive()
     QVERIFY(ScreenshotTestSupport::distinctColors(picture) > 20);
 
     // Unchecking takes the field off and hides the empty chart.
-    _clickBox(window, findVisibleItem(root, QStringLiteral("mavlinkInspector_plot1_roll")));
+    QVERIFY(_clickBox(window, QStringLiteral("mavlinkInspector_plot1_roll")));
     QTRY_VERIFY_WITH_TIMEOUT(!findVisibleItem(root, QStringLiteral("mavlinkInspector_chart1")), 10000);
     QCOMPARE(chart->fieldCount(), 0);
     QVERIFY(!chart->refreshing());
