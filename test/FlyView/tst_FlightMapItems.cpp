@@ -86,6 +86,7 @@ private slots:
     void init();
     void cleanup();
     void planLinesArrowsAndGroupedMarkers();
+    void patternDrawnOnceTheMissionHasOne();
     void mapScaleFollowsTheDistanceUnit();
     void visibleRegionAndFitting();
 
@@ -272,6 +273,32 @@ void tst_FlightMapItems::planLinesArrowsAndGroupedMarkers()
     // Zoomed out, the last line's chevron comes into view three quarters along it.
     _map->setZoomLevel(8);
     QTRY_COMPARE_WITH_TIMEOUT(markers->arrowCount(), 1, 10000);
+}
+
+void tst_FlightMapItems::patternDrawnOnceTheMissionHasOne()
+{
+    _buildMission({_at(300, 300)});
+    QQuickItem *root = _view->contentItem();
+    QQuickItem *patterns = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((patterns = findNamed(root, QStringLiteral("planMapItems_patterns"))), 10000);
+    // Simple items only: the patterns' view is out of the scene.
+    QTRY_VERIFY_WITH_TIMEOUT(!patterns->isVisible(), 5000);
+
+    auto *mission = qobject_cast<MissionController *>(_missionController());
+    QVERIFY(mission);
+    QVERIFY(mission->insertComplexMissionItem(QStringLiteral("Survey"), _at(400, 300), 2));
+    // The survey's area and transects are drawn, and shown.
+    QQuickItem *area = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((area = findNamed(root, QStringLiteral("transectVisual_area"))) && area->isVisible(), 10000);
+    QQuickItem *transects = findNamed(root, QStringLiteral("transectVisual_transects"));
+    QVERIFY(transects);
+    QTRY_VERIFY_WITH_TIMEOUT(transects->isVisible(), 5000);
+    QVERIFY(patterns->isVisible());
+
+    // Removed again: nothing of it is drawn.
+    mission->removeVisualItem(2);
+    QTRY_VERIFY_WITH_TIMEOUT(!findNamed(root, QStringLiteral("transectVisual_transects")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!patterns->isVisible(), 5000);
 }
 
 void tst_FlightMapItems::mapScaleFollowsTheDistanceUnit()

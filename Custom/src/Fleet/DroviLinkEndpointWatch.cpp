@@ -64,6 +64,7 @@ void DroviLinkEndpointWatch::trackVehicle(Vehicle *vehicle)
     }
     // A different vehicle object under the id starts from nothing.
     Record record;
+    _settledLinks[vehicle->id() & 0xFFu] = nullptr;
     record.vehicle = vehicle;
     record.componentId = vehicle->defaultComponentId();
     _records.insert(vehicle->id(), record);
@@ -89,8 +90,12 @@ QList<quint64> DroviLinkEndpointWatch::hardwareUids(uint vehicleId) const
 
 void DroviLinkEndpointWatch::observeMessage(LinkInterface *link, const mavlink_message_t &message)
 {
-    // Every message of every link passes here: anything that is not a tracked vehicle's own
-    // component leaves after one lookup.
+    // Every message of every link passes here: a settled record's other messages leave at once,
+    // anything that is not a tracked vehicle's own component after one lookup.
+    const bool evidence = (message.msgid == heartbeatId) || (message.msgid == autopilotVersionId);
+    if (!evidence && link && (_settledLinks[message.sysid] == link)) {
+        return;
+    }
     const auto it = _records.find(message.sysid);
     if ((it == _records.end()) || (message.compid != it->componentId) || !it->vehicle || !link) {
         return;
@@ -123,6 +128,11 @@ void DroviLinkEndpointWatch::observeMessage(LinkInterface *link, const mavlink_m
                               : link->linkConfiguration()->name();
     }
 
+    if (!tcp && !record.endpoint.isEmpty() && (_settledLinks[message.sysid] != link)) {
+        _settledLinks[message.sysid] = link;
+        (void) connect(link, &QObject::destroyed, this, &DroviLinkEndpointWatch::_forgetLink, Qt::UniqueConnection);
+    }
+
     if (message.msgid == heartbeatId) {
         _observeHeartbeat(record, link, tcp, nowMs());
     } else if (message.msgid == autopilotVersionId) {
@@ -134,6 +144,11 @@ void DroviLinkEndpointWatch::observeMessage(LinkInterface *link, const mavlink_m
             }
         }
     }
+}
+
+void DroviLinkEndpointWatch::_forgetLink(QObject *link)
+{
+    std::replace(_settledLinks.begin(), _settledLinks.end(), static_cast<const QObject *>(link), static_cast<const QObject *>(nullptr));
 }
 
 void DroviLinkEndpointWatch::_observeHeartbeat(Record &record, LinkInterface *link, bool tcp, qint64 now)

@@ -33,6 +33,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 
+#include <array>
+
 #include "LinkInterface.h"
 
 class MAVLinkProtocol;
@@ -112,8 +114,15 @@ private:
     };
 
     void _observeHeartbeat(Record &record, LinkInterface *link, bool tcp, qint64 now);
+    void _forgetLink(QObject *link);
     bool _isFresh(qint64 stampMs, qint64 now) const { return (stampMs >= 0) && ((now - stampMs) <= freshMs); }
 
     RuntimeScheduler *_clock = nullptr;
     QHash<uint, Record> _records;
+    // Per system id, the link over which its record has nothing more to learn from messages other
+    // than heartbeats and autopilot versions (the endpoint is set for good: a link that is not
+    // TCP, the record's last link). Those messages leave on this small table, which stays in the
+    // cache, instead of a look-up of the record, which with many vehicles seldom is. Compared,
+    // never followed: an entry goes with its link.
+    std::array<const QObject *, 256> _settledLinks{};
 };

@@ -69,6 +69,9 @@ MapItemGroup {
     // of their own and the current one): thousands of waypoints cost this layer nothing.
     MapItemView {
         id: patternView
+        objectName: "planMapItems_patterns"
+        // Most missions have no complex item: the empty view stays out of the frame's walk.
+        visible: model.count > 0
         model: IncrementalListModel {
             sourceModel: MapViewportFilterModel {
                 sourceModel: root.largeMapView && root._missionController ? root._missionController.visualItems : null
