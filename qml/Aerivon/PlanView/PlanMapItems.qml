@@ -70,7 +70,7 @@ MapItemGroup {
     MapItemView {
         id: patternView
         objectName: "planMapItems_patterns"
-        // Most missions have no complex item: the empty view stays out of the frame's walk.
+        // With nothing to draw it stays out of the frame's walk.
         visible: model.count > 0
         model: IncrementalListModel {
             sourceModel: MapViewportFilterModel {
