@@ -55,9 +55,13 @@ void DroviAttitudeMonitor::_messageReceived(const mavlink_message_t &message)
     if (!vehicle || (message.sysid != vehicle->id()) || (static_cast<int>(message.compid) != vehicle->heartbeatComponentId())) {
         return;
     }
+    // A vehicle that sends quaternions is judged by them alone.
+    if ((message.msgid == MAVLINK_MSG_ID_ATTITUDE) && _quaternionSeen) {
+        return;
+    }
     // One clock reading serves the attitude's time and the freshness check (an attitude
     // stream is a vehicle's fastest).
-    qint64 nowUs = -1;
+    const qint64 nowUs = _scheduler->nowUs();
     switch (message.msgid) {
     case MAVLINK_MSG_ID_ATTITUDE_QUATERNION: {
         _quaternionSeen = true;
@@ -70,7 +74,6 @@ void DroviAttitudeMonitor::_messageReceived(const mavlink_message_t &message)
         const double q4 = attitude.q4;
         const double normSquared = (q1 * q1) + (q2 * q2) + (q3 * q3) + (q4 * q4);
         if (std::isfinite(normSquared) && (normSquared > minimumQuaternionNormSquared)) {
-            nowUs = _scheduler->nowUs();
             _attitudeValid(nowUs);
         } else {
             _attitudeInvalid();
@@ -78,13 +81,9 @@ void DroviAttitudeMonitor::_messageReceived(const mavlink_message_t &message)
         break;
     }
     case MAVLINK_MSG_ID_ATTITUDE: {
-        if (_quaternionSeen) {
-            return;
-        }
         mavlink_attitude_t attitude;
         mavlink_msg_attitude_decode(&message, &attitude);
         if (std::isfinite(attitude.roll) && std::isfinite(attitude.pitch) && std::isfinite(attitude.yaw)) {
-            nowUs = _scheduler->nowUs();
             _attitudeValid(nowUs);
         } else {
             _attitudeInvalid();
@@ -94,11 +93,7 @@ void DroviAttitudeMonitor::_messageReceived(const mavlink_message_t &message)
     default:
         return;
     }
-    if (nowUs < 0) {
-        _updateFresh();
-    } else {
-        _updateFreshAt(nowUs);
-    }
+    _updateFreshAt(nowUs);
 }
 
 void DroviAttitudeMonitor::_attitudeValid(qint64 nowUs)
