@@ -4,7 +4,25 @@
 #include "MavCommandQueue.h"
 #include "Vehicle.h"
 
+#include <atomic>
+
 MOX_LOGGING_CATEGORY(RequestMessageCoordinatorLog, "Vehicle.RequestMessageCoordinator")
+
+namespace {
+
+/// How many coordinators (one per vehicle) wait for a message now. Every message of every vehicle
+/// passes handleReceivedMessage; while none waits, it returns without loading the coordinator
+/// itself, which with many vehicles is a cache miss per message.
+std::atomic<int> coordinatorsWaiting{0};
+
+void noteWaiting(bool wasWaiting, bool isWaiting)
+{
+    if (wasWaiting != isWaiting) {
+        (void) coordinatorsWaiting.fetch_add(isWaiting ? 1 : -1, std::memory_order_relaxed);
+    }
+}
+
+} // namespace
 
 RequestMessageCoordinator::RequestMessageCoordinator(Vehicle *vehicle, MavCommandQueue *commandQueue)
     : QObject(vehicle)
@@ -42,6 +60,11 @@ QString RequestMessageCoordinator::failureCodeToString(VehicleTypes::RequestMess
     default:
         return QStringLiteral("Unknown (%1)").arg(static_cast<int>(failureCode));
     }
+}
+
+int RequestMessageCoordinator::waitingCoordinators()
+{
+    return coordinatorsWaiting.load(std::memory_order_relaxed);
 }
 
 int RequestMessageCoordinator::activeCount(int compId) const
@@ -110,7 +133,9 @@ bool RequestMessageCoordinator::_duplicate(int compId, int msgId) const
 
 void RequestMessageCoordinator::_sendNow(RequestMessageInfo *info)
 {
+    const bool wasWaiting = !_activeRequests.isEmpty();
     _activeRequests[info->compId][info->msgId] = info;
+    noteWaiting(wasWaiting, true);
     qCDebug(RequestMessageCoordinatorLog) << "sending now compId:msgId" << info->compId << _messageName(info->msgId) << "queueDepth"
                                           << queueDepth(info->compId);
 
@@ -181,7 +206,7 @@ void RequestMessageCoordinator::handleReceivedMessage(const mavlink_message_t &m
 {
     // Every message of the vehicle passes here: with nothing asked for, the request tables are
     // not even looked at.
-    if (_activeRequests.isEmpty()) {
+    if ((coordinatorsWaiting.load(std::memory_order_relaxed) == 0) || _activeRequests.isEmpty()) {
         return;
     }
     const auto compIt = _activeRequests.constFind(message.compid);
@@ -247,6 +272,7 @@ void RequestMessageCoordinator::_removeInfo(int compId, int msgId)
                                           << compIt.value().count();
     if (compIt.value().isEmpty()) {
         _activeRequests.erase(compIt);
+        noteWaiting(true, !_activeRequests.isEmpty());
     }
     _sendNextFromQueue(compId);
 }
@@ -278,6 +304,7 @@ void RequestMessageCoordinator::stop()
     for (const QMap<int, RequestMessageInfo *> &requests : std::as_const(_activeRequests)) {
         qDeleteAll(requests);
     }
+    noteWaiting(!_activeRequests.isEmpty(), false);
     _activeRequests.clear();
     for (const QList<RequestMessageInfo *> &requests : std::as_const(_queuedRequests)) {
         qDeleteAll(requests);

@@ -53,6 +53,9 @@ public:
     int activeCount(int compId) const;
     int queueDepth(int compId) const;
 
+    /// How many coordinators (of all vehicles) wait for a message now.
+    static int waitingCoordinators();
+
     static QString failureCodeToString(VehicleTypes::RequestMessageResultHandlerFailureCode_t failureCode);
 
     /// Test seam: how long an accepted request waits for its message.

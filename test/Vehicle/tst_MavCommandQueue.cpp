@@ -64,6 +64,7 @@ private slots:
     void commandIntCoordinates_data();
     void commandIntCoordinates();
     void requestsOfOneComponentWaitInTurn();
+    void requestHearsItsMessageWhileOthersComeAndGo();
     void quietQueueStillWatchesLaterCommands();
     void repeatedMessagesAfterQuiet();
 
@@ -232,6 +233,39 @@ void tst_MavCommandQueue::requestsOfOneComponentWaitInTurn()
     QCOMPARE(coordinator->activeCount(1), 0);
 }
 
+// The coordinators of all vehicles skip their tables while none of them waits for a message:
+// another coordinator that comes and goes (a vehicle connecting and leaving) leaves this one
+// waiting, and its message still ends its request.
+void tst_MavCommandQueue::requestHearsItsMessageWhileOthersComeAndGo()
+{
+    using namespace tst_MavCommandQueue_helpers;
+    ScriptedVehicle &scripted = *_linked.scripted;
+    RequestMessageCoordinator *coordinator = _linked.vehicle->requestMessageCoordinator();
+    QCOMPARE(coordinator->activeCount(1), 0);
+    const int waitingBefore = RequestMessageCoordinator::waitingCoordinators();
+    QList<RequestResult> results;
+    coordinator->requestMessage(&recordRequestResult, &results, 1, MAVLINK_MSG_ID_AUTOPILOT_VERSION);
+    QCOMPARE(RequestMessageCoordinator::waitingCoordinators(), waitingBefore + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(commandLongs(scripted).count(), 1, 10000);
+    {
+        // Goes again at once, having waited for nothing.
+        RequestMessageCoordinator other(_linked.vehicle, _linked.vehicle->mavCommandQueue());
+    }
+    QCOMPARE(RequestMessageCoordinator::waitingCoordinators(), waitingBefore + 1);
+
+    scripted.sendMessage(VehicleTestSupport::commandAck(scripted, MAV_CMD_REQUEST_MESSAGE, MAV_RESULT_ACCEPTED));
+    const uint8_t custom[8] = {};
+    const uint8_t uid2[18] = {};
+    mavlink_message_t version;
+    (void) mavlink_msg_autopilot_version_pack_chan(1, 1, scripted.channel(), &version, 0, 0x04050600, 0, 0, 0, custom, custom, custom, 0,
+                                                   0, 0, uid2);
+    scripted.sendMessage(version);
+    QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 10000);
+    QCOMPARE(results.first().failureCode, int(VehicleTypes::NoFailure));
+    QCOMPARE(results.first().msgid, uint32_t(MAVLINK_MSG_ID_AUTOPILOT_VERSION));
+    QCOMPARE(coordinator->activeCount(1), 0);
+    QCOMPARE(RequestMessageCoordinator::waitingCoordinators(), waitingBefore);
+}
 
 // The queue's check runs only while commands wait. One sent after the queue has gone quiet is
 // still sent again while unanswered and ends as unanswered; so is one sent after that.

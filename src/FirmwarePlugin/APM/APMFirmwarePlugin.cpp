@@ -736,7 +736,12 @@ bool APMFirmwarePlugin::_adjustsApmMessage(uint32_t messageId)
 
 bool APMFirmwarePlugin::filterIncomingMessage(Vehicle *vehicle, mavlink_message_t *message)
 {
-    APMFirmwarePluginInstanceData *data = _instanceData(vehicle);
+    // Only these messages need the vehicle's instance data: looking it up for every message
+    // would load that object (a cache miss per message with many vehicles) for nothing.
+    const uint32_t messageId = message->msgid;
+    const bool needsData = (messageId == MAVLINK_MSG_ID_HEARTBEAT) || (messageId == MAVLINK_MSG_ID_EXTENDED_SYS_STATE)
+                           || (messageId == MAVLINK_MSG_ID_BATTERY_STATUS) || (messageId == MAVLINK_MSG_ID_HOME_POSITION);
+    APMFirmwarePluginInstanceData *data = needsData ? _instanceData(vehicle) : nullptr;
     // The streams are looked after once a heartbeat (a second): a clock reading for every
     // message of a fast stream would cost more than the rest of this filter.
     bool watchStreams = false;
