@@ -11,6 +11,7 @@
 #include "MapType.h"
 #include "MissionMarkerLayer.h"
 #include "TileMapItem.h"
+#include "VehicleMarker.h"
 
 #include <QtQml/qqml.h>
 #include <QtQml/qqmlmoduleregistration.h>
@@ -32,6 +33,7 @@ extern "C" Q_DECL_EXPORT void qml_register_types_Aerivon_FlightMap()
     qmlRegisterType<MapRectangle>(uri, 1, 0, "MapRectangle");
     qmlRegisterType<MapItemGroup>(uri, 1, 0, "MapItemGroup");
     qmlRegisterType<MissionMarkerLayer>(uri, 1, 0, "MissionMarkerLayer");
+    qmlRegisterType<VehicleMarker>(uri, 1, 0, "VehicleMarker");
     qmlRegisterUncreatableType<MapItemBase>(uri, 1, 0, "MapItemBase", QStringLiteral("The base of map items"));
     qmlRegisterUncreatableType<MapType>(uri, 1, 0, "MapType", QStringLiteral("Map types come from TileMap.supportedMapTypes"));
     qmlRegisterUncreatableType<MapLineStyle>(uri, 1, 0, "MapLineStyle", QStringLiteral("The line or border of a map shape"));

@@ -1,6 +1,6 @@
 // The reusable map items of the flight map on a live map: a vehicle's plan with its mission
 // lines, arrows and grouped markers, the marker picker and Set Waypoint, the map scale, the map
-// fitting and the visible-region step of the flight map.
+// fitting and the visible-region step of the flight map, and the vehicle marker's icon and label.
 
 #include "MissionController.h"
 #include "MissionMarkerLayer.h"
@@ -14,6 +14,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtPositioning/QGeoCoordinate>
 #include <QtPositioning/QGeoRectangle>
+#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtGui/QImage>
 #include <QtQuick/QQuickItem>
@@ -87,6 +88,7 @@ private slots:
     void cleanup();
     void planLinesArrowsAndGroupedMarkers();
     void patternDrawnOnceTheMissionHasOne();
+    void vehicleMarkerIconFollowsImageAndHeading();
     void mapScaleFollowsTheDistanceUnit();
     void visibleRegionAndFitting();
 
@@ -299,6 +301,68 @@ void tst_FlightMapItems::patternDrawnOnceTheMissionHasOne()
     mission->removeVisualItem(2);
     QTRY_VERIFY_WITH_TIMEOUT(!findNamed(root, QStringLiteral("transectVisual_transects")), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!patterns->isVisible(), 5000);
+}
+
+void tst_FlightMapItems::vehicleMarkerIconFollowsImageAndHeading()
+{
+    QQmlComponent component(_view->engine());
+    component.setData(R"(
+        import QtQuick
+        import QtPositioning
+        import Aerivon.FlightMap
+        VehicleMarker {
+            coordinate: QtPositioning.coordinate(47, 8)
+            anchorPoint: Qt.point(20, 20)
+            labelColor: "white"
+            sourceItem: Item { width: 40; height: 40 }
+        })", QUrl());
+    std::unique_ptr<QObject> created(component.create());
+    QVERIFY2(created, qPrintable(component.errorString()));
+    auto *marker = qobject_cast<QQuickItem *>(created.get());
+    marker->setParentItem(_map);
+    const QPointF centre = _map->fromCoordinate(QGeoCoordinate(47, 8), false);
+
+    const QString image = QStringLiteral("qrc:/qmlimages/vehicleArrowOpaque.svg");
+    const double nan = qQNaN();
+    struct Case {
+        QString source;
+        double heading;
+        double bearing;
+        const char *kind;
+        double rotation;
+    };
+    const Case cases[] = {
+        {image, 30.0, 0.0, "image", 30.0},
+        {image, 30.0, 10.0, "image", 20.0},
+        {QStringLiteral("qrc:/qmlimages/noSuchVehicle.svg"), 30.0, 0.0, "arrow", 30.0},
+        {image, nan, 0.0, "disc", 0.0},
+        {QString(), 90.0, 0.0, "arrow", 90.0},
+    };
+    for (const Case &test : cases) {
+        const QString name = QStringLiteral("%1 heading %2 bearing %3").arg(test.source).arg(test.heading).arg(test.bearing);
+        _map->setBearing(test.bearing);
+        marker->setProperty("imageSource", QUrl(test.source));
+        marker->setProperty("heading", test.heading);
+        QTRY_COMPARE_WITH_TIMEOUT(marker->property("iconKind").toString(), QString::fromLatin1(test.kind), 5000);
+        // The map places its items again (and the marker reads its bearing) at its next polish.
+        QTRY_VERIFY2_WITH_TIMEOUT(qAbs(marker->property("iconRotation").toDouble() - test.rotation) < 0.01, qPrintable(name), 5000);
+        if (QLatin1String(test.kind) != QLatin1String("image")) {
+            // The drawn arrow and disc are red at the vehicle's point.
+            QTRY_VERIFY_WITH_TIMEOUT(_view->grabWindow().pixelColor(centre.toPoint()).red() > 200, 5000);
+        }
+    }
+
+    // The label is drawn below the icon while it has a text.
+    const QPoint below = (centre + QPointF(0, 28)).toPoint();
+    const QColor without = _view->grabWindow().pixelColor(below);
+    marker->setProperty("labelText", QStringLiteral("WWWWWW"));
+    const QImage labelled = _view->grabWindow();
+    bool drawn = false;
+    for (int dx = -12; dx <= 12 && !drawn; ++dx) {
+        drawn = labelled.pixelColor(below + QPoint(dx, 0)) != without;
+    }
+    QVERIFY(drawn);
+    _map->setBearing(0);
 }
 
 void tst_FlightMapItems::mapScaleFollowsTheDistanceUnit()

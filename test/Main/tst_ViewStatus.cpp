@@ -12,6 +12,7 @@
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
 #include <cmath>
 #include <functional>
@@ -41,6 +42,8 @@ private:
 
     std::unique_ptr<QQmlEngine> _engine;
     std::unique_ptr<QObject> _view;
+    // Shown, so that the map's items are laid out and drawn as in the program.
+    std::unique_ptr<QQuickWindow> _window;
 };
 
 void tst_ViewStatus::initTestCase()
@@ -53,11 +56,16 @@ void tst_ViewStatus::initTestCase()
     component.setData("import QtQuick\nimport Aerivon.FlyView\nFlyView { width: 800; height: 600 }", QUrl());
     _view.reset(component.create());
     QVERIFY2(_view, qPrintable(component.errorString()));
+    _window = std::make_unique<QQuickWindow>();
+    _window->resize(800, 600);
+    qobject_cast<QQuickItem *>(_view.get())->setParentItem(_window->contentItem());
+    _window->show();
 }
 
 void tst_ViewStatus::cleanupTestCase()
 {
     _view.reset();
+    _window.reset();
     _engine.reset();
 }
 
@@ -105,16 +113,9 @@ void tst_ViewStatus::flyViewFollowsActiveVehicle()
     QTRY_VERIFY_WITH_TIMEOUT(marker->isVisible(), 10000);
     const auto markerAt = marker->property("coordinate").value<QGeoCoordinate>();
     QVERIFY2(markerAt.distanceTo(position) < 1.0, qPrintable(markerAt.toString()));
-    auto *icon = marker->property("sourceItem").value<QQuickItem *>();
-    QVERIFY(icon && !icon->childItems().isEmpty());
-    QQuickItem *arrow = nullptr;
-    for (QQuickItem *child : icon->childItems()) {
-        if (child->objectName() == QLatin1String("vehicleMapItem_image")) {
-            arrow = child;
-        }
-    }
-    QVERIFY(arrow);
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(arrow->rotation() - 90.0) < 1.0, 10000);
+    // The firmware's image, turned to the heading.
+    QTRY_COMPARE_WITH_TIMEOUT(marker->property("iconKind").toString(), QStringLiteral("image"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(marker->property("iconRotation").toDouble() - 90.0) < 1.0, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(map->property("center").value<QGeoCoordinate>().distanceTo(position) < 10.0, 10000);
 
     QVERIFY(VehicleTestSupport::resetStation());

@@ -8,15 +8,14 @@ import Aerivon.FlightMap
 // that image is not available, a disc while the heading is unknown), full opacity for the
 // active vehicle and half for the others, with "Vehicle <id>" below it while more than one
 // vehicle is connected. Hidden while its position is unknown. Behind the marker, the azimuth
-// wedge of each of the vehicle's gimbals.
-MapQuickItem {
+// wedge of each of the vehicle's gimbals. The icon and label are drawn by the marker itself
+// (VehicleMarker), a few scene nodes per vehicle however many vehicles fly.
+VehicleMarker {
     id: root
 
     property var vehicle: null
     property var map: null
     property real size: ScreenTools.defaultFontPixelHeight * 3
-    // The vehicle's heading in degrees from north, NaN when unknown.
-    property real heading: vehicle && vehicle.heading ? Number(vehicle.heading.rawValue) : NaN
     // The vehicle's gimbal controller (null while the vehicle has none).
     property var gimbalController: vehicle && vehicle.gimbalController !== undefined ? vehicle.gimbalController : null
 
@@ -29,78 +28,31 @@ MapQuickItem {
     readonly property var _multiVehicleManager: Aerivon.multiVehicleManager
     readonly property bool isActive: vehicle !== null && _multiVehicleManager !== null && vehicle === _multiVehicleManager.activeVehicle
     readonly property bool _manyVehicles: _multiVehicleManager !== null && _multiVehicleManager.vehicles.count > 1
-    readonly property real _rotation: (headingKnown ? heading : 0) - (map ? map.bearing : 0)
+
+    MOXPalette { id: labelPalette }
+
+    // The vehicle's heading in degrees from north, NaN when unknown.
+    heading: vehicle && vehicle.heading ? Number(vehicle.heading.rawValue) : NaN
+    imageSource: vehicle && vehicle.vehicleImageOpaque ? Qt.resolvedUrl(vehicle.vehicleImageOpaque) : ""
+    labelText: _manyVehicles && vehicle ? qsTr("Vehicle %1").arg(vehicle.id) : ""
+    labelFont.family: ScreenTools.normalFontFamily
+    labelFont.pointSize: ScreenTools.smallFontPointSize
+    labelFont.bold: true
+    labelColor: labelPalette.textPrimary
 
     visible: positionKnown
     coordinate: positionKnown ? vehicle.coordinate : QtPositioning.coordinate()
-    anchorPoint: Qt.point(icon.width / 2, icon.height / 2)
+    anchorPoint: Qt.point(size / 2, size / 2)
     z: Aerivon.zOrderVehicles
+    opacity: isActive ? 1.0 : 0.5
 
-    sourceItem: Item {
-        id: icon
+    sourceItem: GimbalAzimuthIndicator {
+        objectName: "vehicleMapItem_gimbalAzimuth"
+        z: -1
         width: root.size
         height: root.size
-        opacity: root.isActive ? 1.0 : 0.5
-
-        GimbalAzimuthIndicator {
-            objectName: "vehicleMapItem_gimbalAzimuth"
-            z: -1
-            anchors.fill: parent
-            gimbalController: root.gimbalController
-            markerSize: root.size
-            mapBearing: root.map ? root.map.bearing : 0
-        }
-
-        Image {
-            id: vehicleImage
-            objectName: "vehicleMapItem_image"
-            anchors.fill: parent
-            source: root.vehicle && root.vehicle.vehicleImageOpaque ? root.vehicle.vehicleImageOpaque : ""
-            sourceSize.width: width
-            sourceSize.height: height
-            fillMode: Image.PreserveAspectFit
-            mipmap: true
-            visible: status === Image.Ready && root.headingKnown
-            rotation: root._rotation
-        }
-
-        Canvas {
-            objectName: "vehicleMapItem_drawn"
-            anchors.fill: parent
-            visible: !vehicleImage.visible
-            rotation: root._rotation
-            readonly property bool arrow: root.headingKnown
-            onArrowChanged: requestPaint()
-            onPaint: {
-                const ctx = getContext("2d")
-                ctx.reset()
-                const w = width, h = height
-                ctx.fillStyle = "#EE3424"
-                ctx.strokeStyle = "white"
-                ctx.lineWidth = 2
-                ctx.beginPath()
-                if (arrow) {
-                    ctx.moveTo(w / 2, h * 0.05)
-                    ctx.lineTo(w * 0.9, h * 0.9)
-                    ctx.lineTo(w / 2, h * 0.7)
-                    ctx.lineTo(w * 0.1, h * 0.9)
-                    ctx.closePath()
-                } else {
-                    ctx.arc(w / 2, h / 2, w * 0.3, 0, 2 * Math.PI)
-                }
-                ctx.fill()
-                ctx.stroke()
-            }
-        }
-
-        MOXLabel {
-            objectName: "vehicleMapItem_label"
-            anchors.top: parent.bottom
-            anchors.horizontalCenter: parent.horizontalCenter
-            visible: root._manyVehicles
-            text: root.vehicle ? qsTr("Vehicle %1").arg(root.vehicle.id) : ""
-            font.pointSize: ScreenTools.smallFontPointSize
-            font.bold: true
-        }
+        gimbalController: root.gimbalController
+        markerSize: root.size
+        mapBearing: root.map ? root.map.bearing : 0
     }
 }
