@@ -48,6 +48,18 @@ int countCommands(const ScriptedVehicle &scripted, MAV_CMD command, float param1
     return count;
 }
 
+/// The vehicle's answer to a request for its AUTOPILOT_VERSION: accepted, then the message.
+void acceptAndSendAutopilotVersion(ScriptedVehicle &scripted)
+{
+    scripted.sendMessage(VehicleTestSupport::commandAck(scripted, MAV_CMD_REQUEST_MESSAGE, MAV_RESULT_ACCEPTED));
+    const uint8_t custom[8] = {};
+    const uint8_t uid2[18] = {};
+    mavlink_message_t version;
+    (void) mavlink_msg_autopilot_version_pack_chan(1, 1, scripted.channel(), &version, 0, 0x04050600, 0, 0, 0, custom, custom, custom, 0,
+                                                   0, 0, uid2);
+    scripted.sendMessage(version);
+}
+
 } // namespace tst_MavCommandQueue_helpers
 
 class tst_MavCommandQueue : public QObject
@@ -211,13 +223,7 @@ void tst_MavCommandQueue::requestsOfOneComponentWaitInTurn()
     QCOMPARE(int(commandLongs(scripted).first().param1), int(MAVLINK_MSG_ID_AUTOPILOT_VERSION));
 
     // The first ends (acknowledged, then its message); only then is the second asked for.
-    scripted.sendMessage(VehicleTestSupport::commandAck(scripted, MAV_CMD_REQUEST_MESSAGE, MAV_RESULT_ACCEPTED));
-    const uint8_t custom[8] = {};
-    const uint8_t uid2[18] = {};
-    mavlink_message_t version;
-    (void) mavlink_msg_autopilot_version_pack_chan(1, 1, scripted.channel(), &version, 0, 0x04050600, 0, 0, 0, custom, custom, custom, 0,
-                                                   0, 0, uid2);
-    scripted.sendMessage(version);
+    acceptAndSendAutopilotVersion(scripted);
     QTRY_COMPARE_WITH_TIMEOUT(first.count(), 1, 10000);
     QCOMPARE(first.first().failureCode, int(VehicleTypes::NoFailure));
     QCOMPARE(first.first().msgid, uint32_t(MAVLINK_MSG_ID_AUTOPILOT_VERSION));
@@ -253,13 +259,7 @@ void tst_MavCommandQueue::requestHearsItsMessageWhileOthersComeAndGo()
     }
     QCOMPARE(RequestMessageCoordinator::waitingCoordinators(), waitingBefore + 1);
 
-    scripted.sendMessage(VehicleTestSupport::commandAck(scripted, MAV_CMD_REQUEST_MESSAGE, MAV_RESULT_ACCEPTED));
-    const uint8_t custom[8] = {};
-    const uint8_t uid2[18] = {};
-    mavlink_message_t version;
-    (void) mavlink_msg_autopilot_version_pack_chan(1, 1, scripted.channel(), &version, 0, 0x04050600, 0, 0, 0, custom, custom, custom, 0,
-                                                   0, 0, uid2);
-    scripted.sendMessage(version);
+    acceptAndSendAutopilotVersion(scripted);
     QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 10000);
     QCOMPARE(results.first().failureCode, int(VehicleTypes::NoFailure));
     QCOMPARE(results.first().msgid, uint32_t(MAVLINK_MSG_ID_AUTOPILOT_VERSION));
