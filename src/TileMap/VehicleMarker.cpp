@@ -237,10 +237,10 @@ void VehicleMarker::setLabelColor(const QColor &color)
 
 VehicleMarker::Kind VehicleMarker::_kind() const
 {
-    if (!headingKnown(_heading)) {
-        return Kind::Disc;
+    if (_imageReadable) {
+        return Kind::Image;
     }
-    return _imageReadable ? Kind::Image : Kind::Arrow;
+    return headingKnown(_heading) ? Kind::Arrow : Kind::Disc;
 }
 
 QString VehicleMarker::iconKind() const
@@ -328,7 +328,7 @@ void VehicleMarker::updatePolish()
             cached = &pictureCache().insert(key, read);
         }
         _imageReadable = !cached->isNull();
-        if (_imageReadable && headingKnown(_heading)) {
+        if (_imageReadable) {
             icon = *cached;
         }
     }

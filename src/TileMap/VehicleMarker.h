@@ -9,8 +9,9 @@
 
 /// A vehicle's icon on the map, drawn by the item itself (QML type VehicleMarker, the base of
 /// VehicleMapItem): the image `imageSource` fitted into the item and turned to `heading` on the
-/// map (minus the map's bearing); a drawn arrow while that image cannot be read, a disc while the
-/// heading is unknown (NaN); `labelText`, when set, centred below the icon. Its source item
+/// map (minus the map's bearing; north up while the heading is unknown, NaN). While the image
+/// cannot be read, a drawn arrow turned the same way, or a disc without a heading. `labelText`,
+/// when set, is centred below the icon. Its source item
 /// (the gimbal wedges) is drawn behind the icon when its z is negative.
 ///
 /// The icon is one turned textured rectangle and the label one more, both cut from pictures that
@@ -28,7 +29,8 @@ class VehicleMarker : public MapQuickItem
     /// Degrees clockwise the icon is turned on screen (the heading less the map's bearing; 0 while
     /// the heading is unknown).
     Q_PROPERTY(double iconRotation READ iconRotation NOTIFY iconChanged)
-    /// What the icon shows: "image", "arrow" (the image could not be read) or "disc" (no heading).
+    /// What the icon shows: "image", or while the image cannot be read "arrow" (heading known) or
+    /// "disc" (no heading).
     Q_PROPERTY(QString iconKind READ iconKind NOTIFY iconChanged)
 
 public:

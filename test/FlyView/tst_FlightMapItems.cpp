@@ -335,8 +335,9 @@ void tst_FlightMapItems::vehicleMarkerIconFollowsImageAndHeading()
         {image, 30.0, 0.0, "image", 30.0},
         {image, 30.0, 10.0, "image", 20.0},
         {QStringLiteral("qrc:/qmlimages/noSuchVehicle.svg"), 30.0, 0.0, "arrow", 30.0},
-        {image, nan, 0.0, "disc", 0.0},
+        {image, nan, 0.0, "image", 0.0},
         {QString(), 90.0, 0.0, "arrow", 90.0},
+        {QString(), nan, 0.0, "disc", 0.0},
     };
     for (const Case &test : cases) {
         const QString name = QStringLiteral("%1 heading %2 bearing %3").arg(test.source).arg(test.heading).arg(test.bearing);
