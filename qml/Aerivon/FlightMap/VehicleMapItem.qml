@@ -7,9 +7,10 @@ import Aerivon.FlightMap
 // A vehicle on a map: its firmware's vehicle image turned to its heading (north up while the
 // heading is unknown; while the image is not available a drawn arrow, or a disc without a
 // heading), full opacity for the active vehicle and half for the others, with "Vehicle <id>"
-// below it while more than one vehicle is connected. Hidden while its position is unknown. Behind the marker, the azimuth
-// wedge of each of the vehicle's gimbals. The icon and label are drawn by the marker itself
-// (VehicleMarker), a few scene nodes per vehicle however many vehicles fly.
+// below it while more than one vehicle is connected. Hidden while its position is unknown.
+// Behind the marker, the azimuth wedge of each of the vehicle's gimbals. The icon and label are
+// drawn by the marker itself (VehicleMarker), a few scene nodes per vehicle however many
+// vehicles fly.
 VehicleMarker {
     id: root
 
