@@ -25,18 +25,18 @@ class PictureCache
 public:
     static constexpr int kMaxPictures = 256;
 
-    const QImage *find(const QString &key) const
+    /// The picture of `key`, painted by `paint` the first time it is asked for.
+    template<typename Paint>
+    QImage picture(const QString &key, Paint paint)
     {
         const auto it = _pictures.constFind(key);
-        return it == _pictures.cend() ? nullptr : &it.value();
-    }
-
-    const QImage &insert(const QString &key, const QImage &picture)
-    {
+        if (it != _pictures.cend()) {
+            return it.value();
+        }
         if (_pictures.size() >= kMaxPictures) {
             _pictures.clear();
         }
-        return _pictures.insert(key, picture).value();
+        return _pictures.insert(key, paint()).value();
     }
 
 private:
@@ -198,7 +198,8 @@ void VehicleMarker::setHeading(double heading)
     }
     const bool wasKnown = headingKnown(_heading);
     _heading = heading;
-    if (wasKnown != headingKnown(heading)) {
+    // Only the drawn stand-in (arrow or disc) depends on whether the heading is known.
+    if (!_imageReadable && (wasKnown != headingKnown(heading))) {
         _lookChanged();
     }
     _updateRotation();
@@ -321,23 +322,19 @@ void VehicleMarker::updatePolish()
     if (!file.isEmpty() && !itemSize.isEmpty()) {
         const QSize pixels(qMax(1, int(std::ceil(itemSize.width() * ratio))), qMax(1, int(std::ceil(itemSize.height() * ratio))));
         const QString key = QStringLiteral("image|%1|%2x%3").arg(file).arg(pixels.width()).arg(pixels.height());
-        const QImage *cached = pictureCache().find(key);
-        if (!cached) {
+        const QImage image = pictureCache().picture(key, [&]() {
             QImage read = readFitted(file, pixels);
             read.setDevicePixelRatio(ratio);
-            cached = &pictureCache().insert(key, read);
-        }
-        _imageReadable = !cached->isNull();
-        if (_imageReadable) {
-            icon = *cached;
-        }
+            return read;
+        });
+        _imageReadable = !image.isNull();
+        icon = image;
     }
     if (icon.isNull() && !itemSize.isEmpty()) {
         const bool arrow = headingKnown(_heading);
         const double side = qMin(itemSize.width(), itemSize.height());
         const QString key = QStringLiteral("drawn|%1|%2|%3").arg(arrow).arg(side).arg(ratio);
-        const QImage *cached = pictureCache().find(key);
-        icon = cached ? *cached : pictureCache().insert(key, drawnIcon(arrow, side, ratio));
+        icon = pictureCache().picture(key, [&]() { return drawnIcon(arrow, side, ratio); });
     }
     if (icon.cacheKey() != _icon.cacheKey()) {
         _icon = icon;
@@ -347,8 +344,7 @@ void VehicleMarker::updatePolish()
     QImage label;
     if (!_labelText.isEmpty()) {
         const QString key = QStringLiteral("label|%1|%2|%3|%4").arg(_labelText, _labelFont.toString(), _labelColor.name(QColor::HexArgb)).arg(ratio);
-        const QImage *cached = pictureCache().find(key);
-        label = cached ? *cached : pictureCache().insert(key, paintedLabel(_labelText, _labelFont, _labelColor, ratio));
+        label = pictureCache().picture(key, [&]() { return paintedLabel(_labelText, _labelFont, _labelColor, ratio); });
     }
     if (label.cacheKey() != _label.cacheKey()) {
         _label = label;

@@ -25,7 +25,6 @@ VehicleMarker {
     readonly property real _latitude: vehicle ? vehicle.latitude : NaN
     readonly property real _longitude: vehicle ? vehicle.longitude : NaN
     readonly property bool positionKnown: Math.abs(_latitude) <= 90 && Math.abs(_longitude) <= 180
-    readonly property bool headingKnown: isFinite(heading) && Math.abs(heading) <= 720
     readonly property var _multiVehicleManager: Aerivon.multiVehicleManager
     readonly property bool isActive: vehicle !== null && _multiVehicleManager !== null && vehicle === _multiVehicleManager.activeVehicle
     readonly property bool _manyVehicles: _multiVehicleManager !== null && _multiVehicleManager.vehicles.count > 1
