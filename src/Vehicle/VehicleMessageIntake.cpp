@@ -154,8 +154,8 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
     }
     // Only the groups that take this message id. A copy: a handler may register another group
     // meanwhile (it takes messages from the next one on).
-    const std::vector<FactGroup *> &routed = _factGroupRoutes.groupsFor(*this, message.msgid);
-    const QVarLengthArray<FactGroup *, 8> groups(routed.cbegin(), routed.cend());
+    const std::span<FactGroup *const> routed = _factGroupRoutes.groupsFor(*this, message.msgid);
+    const QVarLengthArray<FactGroup *, 8> groups(routed.begin(), routed.end());
     for (FactGroup *group : groups) {
         group->handleMessage(this, message);
     }

@@ -57,7 +57,7 @@ private:
     QList<uint32_t> _ids;
 };
 
-QStringList groupNames(const std::vector<FactGroup *> &groups)
+QStringList groupNames(std::span<FactGroup *const> groups)
 {
     QStringList names;
     for (const FactGroup *group : groups) {
@@ -327,6 +327,15 @@ void FactGroupTest::messageRoutes()
     QCOMPARE(groupNames(routes.groupsFor(owner, 0)), (QStringList{QStringLiteral("a_heartbeat"), QStringLiteral("c_everything")}));
     QCOMPARE(groupNames(routes.groupsFor(owner, 33)), (QStringList{QStringLiteral("b_attitude"), QStringLiteral("c_everything")}));
     QCOMPARE(groupNames(routes.groupsFor(owner, 12345)), QStringList{QStringLiteral("c_everything")});
+
+    // Every id seen once, from the table and from the hash: the routes built first still hold.
+    for (uint32_t id = 0; id < FactGroupMessageRoutes::directIds + 64; ++id) {
+        QCOMPARE(routes.groupsFor(owner, id).size(), ((id == 0) || (id == 30) || (id == 33)) ? 2u : 1u);
+    }
+    QCOMPARE(groupNames(routes.groupsFor(owner, 33)), (QStringList{QStringLiteral("b_attitude"), QStringLiteral("c_everything")}));
+    QCOMPARE(groupNames(routes.groupsFor(owner, 0)), (QStringList{QStringLiteral("a_heartbeat"), QStringLiteral("c_everything")}));
+    QCOMPARE(groupNames(routes.groupsFor(owner, 12345)), QStringList{QStringLiteral("c_everything")});
+    QCOMPARE(groupNames(routes.groupsFor(owner, 12346)), QStringList{QStringLiteral("c_everything")});
 }
 
 void FactGroupTest::scriptNeverDeletesFacts()
