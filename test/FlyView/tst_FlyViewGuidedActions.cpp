@@ -6,6 +6,7 @@
 
 #include "../Vehicle/VehicleTestSupport.h"
 #include "ColoredSvgImageProvider.h"
+#include "IntegratedAttitudeIndicator.h"
 #include "MOXImageProvider.h"
 #include "ScriptedVehicleCommands.h"
 #include "ScriptedVehicleFirmware.h"
@@ -321,9 +322,20 @@ void tst_FlyViewGuidedActions::badTelemetryShowsUnknown()
     const auto attitudeShownUnknown = [instrument] {
         return std::isnan(instrument->property("rollAngle").toDouble()) || std::isnan(instrument->property("pitchAngle").toDouble());
     };
+    // The ring's arcs: roll at the top, pitch at the right with its value negated.
+    QObject *rollArc = _find("integratedAttitudeRoll");
+    QObject *pitchArc = _find("integratedAttitudePitch");
+    QVERIFY(rollArc && pitchArc);
+    const auto arcsFollowAttitude = [&] {
+        const double roll = IntegratedAttitudeIndicator::sweepFor(instrument->property("rollAngle").toDouble(), 30.0);
+        const double pitch = IntegratedAttitudeIndicator::sweepFor(-instrument->property("pitchAngle").toDouble(), 30.0);
+        return (qAbs(rollArc->property("sweep").toDouble() - roll) < 1e-9) && (qAbs(pitchArc->property("sweep").toDouble() - pitch) < 1e-9);
+    };
     const auto soundAttitudeShown = [&] {
         scripted.sendAttitude(0.1f, 0.1f, 0.3f);
-        return QTest::qWaitFor([&] { return _text("compassHeadingText") == QStringLiteral("17°") && !attitudeShownUnknown(); }, 10000);
+        return QTest::qWaitFor([&] { return _text("compassHeadingText") == QStringLiteral("17°") && !attitudeShownUnknown(); }, 10000)
+            && arcsFollowAttitude() && (qAbs(rollArc->property("sweep").toDouble() - 5.73) < 0.01)
+            && (qAbs(pitchArc->property("sweep").toDouble() + 5.73) < 0.01);
     };
     QVERIFY(soundAttitudeShown());
 
@@ -367,6 +379,7 @@ void tst_FlyViewGuidedActions::badTelemetryShowsUnknown()
     if (!attitudeUnknown) {
         QVERIFY(!attitudeShownUnknown());
     }
+    QVERIFY(arcsFollowAttitude());
 
     // The view still answers: sound values show again.
     QVERIFY(soundAttitudeShown());

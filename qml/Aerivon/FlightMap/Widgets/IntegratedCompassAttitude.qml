@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import MOX
 import Aerivon.Controls
 import "InstrumentValues.js" as InstrumentValues
@@ -31,88 +30,33 @@ Item {
 
     MOXPalette { id: integratedPalette }
 
-    // The ring is drawn as shapes: a new roll or pitch only moves an arc's end, without running
-    // a script or redrawing an image.
     readonly property real _ringRadius: compassRadius + ringSpacing + ringThickness / 2
     readonly property real _arcSpan: 30
 
-    // The shown part of a value's arc: the value clamped to ±30°, none below 1° or unknown.
-    function _valueSweep(value) {
-        return (isNaN(value) || Math.abs(value) <= 1) ? 0 : Math.max(-_arcSpan, Math.min(_arcSpan, value))
-    }
-
-    Shape {
-        id: ring
-        objectName: "integratedAttitudeRing"
+    // Roll on the upper arc (zero at the top); pitch on the same arc turned by 90° (zero at the
+    // right), its value negated so that nose up draws upward.
+    IntegratedAttitudeIndicator {
+        objectName: "integratedAttitudeRoll"
         anchors.fill: parent
-
-        readonly property real centre: width / 2
-        readonly property real rollSweep: control._valueSweep(control.rollAngle)
-        readonly property real pitchSweep: control._valueSweep(-control.pitchAngle)
-        readonly property real inner: control._ringRadius - control.ringThickness / 2
-        readonly property real outer: control._ringRadius + control.ringThickness / 2
-
-        // Roll: the upper arc (zero at -90°).
-        ShapePath {
-            strokeColor: integratedPalette.window
-            strokeWidth: control.ringThickness
-            fillColor: "transparent"
-            capStyle: ShapePath.FlatCap
-            PathAngleArc {
-                centerX: ring.centre; centerY: ring.centre
-                radiusX: control._ringRadius; radiusY: control._ringRadius
-                startAngle: -90 - control._arcSpan; sweepAngle: 2 * control._arcSpan
-            }
-        }
-        ShapePath {
-            strokeColor: ring.rollSweep === 0 ? "transparent" : integratedPalette.accent
-            strokeWidth: control.ringThickness
-            fillColor: "transparent"
-            capStyle: ShapePath.FlatCap
-            PathAngleArc {
-                centerX: ring.centre; centerY: ring.centre
-                radiusX: control._ringRadius; radiusY: control._ringRadius
-                startAngle: -90 + Math.min(0, ring.rollSweep); sweepAngle: Math.abs(ring.rollSweep)
-            }
-        }
-        ShapePath {
-            strokeColor: isNaN(control.rollAngle) ? integratedPalette.textSecondary : integratedPalette.textPrimary
-            strokeWidth: 2
-            fillColor: "transparent"
-            startX: ring.centre; startY: ring.centre - ring.inner
-            PathLine { x: ring.centre; y: ring.centre - ring.outer }
-        }
-
-        // Pitch: the same arc turned by 90° (zero at 0°, nose up draws upward).
-        ShapePath {
-            strokeColor: integratedPalette.window
-            strokeWidth: control.ringThickness
-            fillColor: "transparent"
-            capStyle: ShapePath.FlatCap
-            PathAngleArc {
-                centerX: ring.centre; centerY: ring.centre
-                radiusX: control._ringRadius; radiusY: control._ringRadius
-                startAngle: -control._arcSpan; sweepAngle: 2 * control._arcSpan
-            }
-        }
-        ShapePath {
-            strokeColor: ring.pitchSweep === 0 ? "transparent" : integratedPalette.accent
-            strokeWidth: control.ringThickness
-            fillColor: "transparent"
-            capStyle: ShapePath.FlatCap
-            PathAngleArc {
-                centerX: ring.centre; centerY: ring.centre
-                radiusX: control._ringRadius; radiusY: control._ringRadius
-                startAngle: Math.min(0, ring.pitchSweep); sweepAngle: Math.abs(ring.pitchSweep)
-            }
-        }
-        ShapePath {
-            strokeColor: isNaN(control.pitchAngle) ? integratedPalette.textSecondary : integratedPalette.textPrimary
-            strokeWidth: 2
-            fillColor: "transparent"
-            startX: ring.centre + ring.inner; startY: ring.centre
-            PathLine { x: ring.centre + ring.outer; y: ring.centre }
-        }
+        value: control.rollAngle
+        span: control._arcSpan
+        ringRadius: control._ringRadius
+        ringThickness: control.ringThickness
+        backgroundColor: integratedPalette.window
+        valueColor: integratedPalette.accent
+        tickColor: isNaN(control.rollAngle) ? integratedPalette.textSecondary : integratedPalette.textPrimary
+    }
+    IntegratedAttitudeIndicator {
+        objectName: "integratedAttitudePitch"
+        anchors.fill: parent
+        rotation: 90
+        value: -control.pitchAngle
+        span: control._arcSpan
+        ringRadius: control._ringRadius
+        ringThickness: control.ringThickness
+        backgroundColor: integratedPalette.window
+        valueColor: integratedPalette.accent
+        tickColor: isNaN(control.pitchAngle) ? integratedPalette.textSecondary : integratedPalette.textPrimary
     }
 
     Rectangle {

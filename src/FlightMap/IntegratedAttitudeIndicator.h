@@ -1,0 +1,88 @@
+#pragma once
+
+// One arc of the attitude ring around the fly view's compass: a background arc of ±span degrees
+// around the item's top (12 o'clock, about the item's centre), the value's arc in the value colour
+// from zero to the value clamped to ±span (clockwise for a positive value; none while the value
+// is unknown or within 1° of zero), and a tick at zero across the ring. The pitch arc is the same
+// item turned by 90°.
+//
+// Painted by the item when what it draws changes: a new value that leaves the drawn arc as it is
+// (beyond the span, or both within 1° of zero) repaints nothing. A change is painted in the frame
+// the value arrives in (a shape lays its paths out while the frame is prepared, and the window
+// then draws one more frame for it).
+
+#include <QtGui/QColor>
+#include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickPaintedItem>
+
+#include <limits>
+
+class IntegratedAttitudeIndicator : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    /// Degrees; NaN while unknown.
+    Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged)
+    /// Half the background arc, in degrees.
+    Q_PROPERTY(double span READ span WRITE setSpan NOTIFY spanChanged)
+    /// From the item's centre to the middle of the ring.
+    Q_PROPERTY(double ringRadius READ ringRadius WRITE setRingRadius NOTIFY ringRadiusChanged)
+    Q_PROPERTY(double ringThickness READ ringThickness WRITE setRingThickness NOTIFY ringThicknessChanged)
+    Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor NOTIFY backgroundColorChanged)
+    Q_PROPERTY(QColor valueColor READ valueColor WRITE setValueColor NOTIFY valueColorChanged)
+    Q_PROPERTY(QColor tickColor READ tickColor WRITE setTickColor NOTIFY tickColorChanged)
+    /// The value's arc drawn, in degrees clockwise from the top: 0 when none is drawn.
+    Q_PROPERTY(double sweep READ sweep NOTIFY sweepChanged)
+
+public:
+    static constexpr double kTickWidth = 2.0;
+    static constexpr double kHiddenWithinDegrees = 1.0;
+
+    explicit IntegratedAttitudeIndicator(QQuickItem *parent = nullptr);
+
+    double value() const { return _value; }
+    void setValue(double value);
+    double span() const { return _span; }
+    void setSpan(double span);
+    double ringRadius() const { return _ringRadius; }
+    void setRingRadius(double radius);
+    double ringThickness() const { return _ringThickness; }
+    void setRingThickness(double thickness);
+    QColor backgroundColor() const { return _backgroundColor; }
+    void setBackgroundColor(const QColor &color);
+    QColor valueColor() const { return _valueColor; }
+    void setValueColor(const QColor &color);
+    QColor tickColor() const { return _tickColor; }
+    void setTickColor(const QColor &color);
+    double sweep() const { return _sweep; }
+
+    /// The arc drawn for `value` with this half span: clamped to ±span, 0 while unknown or
+    /// within 1° of zero.
+    static double sweepFor(double value, double span);
+
+    void paint(QPainter *painter) override;
+
+signals:
+    void valueChanged();
+    void spanChanged();
+    void ringRadiusChanged();
+    void ringThicknessChanged();
+    void backgroundColorChanged();
+    void valueColorChanged();
+    void tickColorChanged();
+    void sweepChanged();
+
+private:
+    void _updateSweep();
+    void _setLook(QColor &member, const QColor &color, void (IntegratedAttitudeIndicator::*changed)());
+    void _setLength(double &member, double length, void (IntegratedAttitudeIndicator::*changed)());
+
+    double _value = std::numeric_limits<double>::quiet_NaN();
+    double _span = 30.0;
+    double _ringRadius = 0.0;
+    double _ringThickness = 0.0;
+    QColor _backgroundColor;
+    QColor _valueColor;
+    QColor _tickColor;
+    double _sweep = 0.0;
+};

@@ -1,0 +1,203 @@
+// The attitude ring's arc indicator of the fly view's compass: which part of the value is
+// drawn, where the arcs and the zero tick land on the window (the pitch arc turned by 90°), and
+// that a change is drawn in one frame while a change that leaves the arc as it is draws none.
+
+#include "IntegratedAttitudeIndicator.h"
+#include "SettingsTestHelpers.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickView>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+const char *const kIndicatorScene = R"(
+import QtQuick
+import MOX
+
+Rectangle {
+    width: 200; height: 200
+    color: "white"
+    IntegratedAttitudeIndicator {
+        objectName: "roll"
+        anchors.fill: parent
+        span: 30; ringRadius: 80; ringThickness: 12
+        backgroundColor: "blue"; valueColor: "red"; tickColor: "lime"
+    }
+    IntegratedAttitudeIndicator {
+        objectName: "pitch"
+        anchors.fill: parent
+        rotation: 90
+        span: 30; ringRadius: 80; ringThickness: 12
+        backgroundColor: "blue"; valueColor: "red"; tickColor: "lime"
+    }
+}
+)";
+
+constexpr double kUnknownDegrees = std::numeric_limits<double>::quiet_NaN();
+
+} // namespace
+
+class tst_AttitudeIndicator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void sweepOfAValue_data();
+    void sweepOfAValue();
+    void arcsAndTicksOnTheWindow();
+    void oneFramePerDrawnChange();
+
+private:
+    /// The window's pixel at `degrees` clockwise from the top of the ring (from the right for the
+    /// pitch arc), on the middle of the ring.
+    QColor _ringPixel(const QImage &image, double degrees, bool turned) const;
+    /// Waits until the window has drawn no frame for a while; returns the frames drawn meanwhile.
+    int _settle(QSignalSpy &frames) const;
+
+    std::unique_ptr<QQuickView> _view;
+    IntegratedAttitudeIndicator *_roll = nullptr;
+    IntegratedAttitudeIndicator *_pitch = nullptr;
+    QTemporaryDir _dir;
+};
+
+void tst_AttitudeIndicator::initTestCase()
+{
+    SettingsTestHelpers::setUpApplication(QStringLiteral("tst_AttitudeIndicator"));
+    QVERIFY(_dir.isValid());
+    const QString path = _dir.filePath(QStringLiteral("AttitudeIndicatorScene.qml"));
+    QFile scene(path);
+    QVERIFY(scene.open(QIODevice::WriteOnly));
+    scene.write(kIndicatorScene);
+    scene.close();
+
+    _view = std::make_unique<QQuickView>();
+    _view->engine()->addImportPath(QStringLiteral("qrc:/qml"));
+    _view->setSource(QUrl::fromLocalFile(path));
+    if (_view->status() != QQuickView::Ready) {
+        qWarning() << _view->errors();
+    }
+    QCOMPARE(_view->status(), QQuickView::Ready);
+    _view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_view.get()));
+    _roll = _view->rootObject()->findChild<IntegratedAttitudeIndicator *>(QStringLiteral("roll"));
+    _pitch = _view->rootObject()->findChild<IntegratedAttitudeIndicator *>(QStringLiteral("pitch"));
+    QVERIFY(_roll && _pitch);
+}
+
+void tst_AttitudeIndicator::sweepOfAValue_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("span");
+    QTest::addColumn<double>("sweep");
+    QTest::newRow("unknown") << kUnknownDegrees << 30.0 << 0.0;
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 30.0 << 0.0;
+    QTest::newRow("level") << 0.0 << 30.0 << 0.0;
+    QTest::newRow("within a degree") << -1.0 << 30.0 << 0.0;
+    QTest::newRow("just past a degree") << 1.5 << 30.0 << 1.5;
+    QTest::newRow("inside the span") << -12.5 << 30.0 << -12.5;
+    QTest::newRow("past the span") << 75.0 << 30.0 << 30.0;
+    QTest::newRow("past the span, negative") << -75.0 << 30.0 << -30.0;
+    QTest::newRow("no span") << 10.0 << 0.0 << 0.0;
+}
+
+void tst_AttitudeIndicator::sweepOfAValue()
+{
+    QFETCH(double, value);
+    QFETCH(double, span);
+    QFETCH(double, sweep);
+    QCOMPARE(IntegratedAttitudeIndicator::sweepFor(value, span), sweep);
+
+    IntegratedAttitudeIndicator indicator;
+    indicator.setSpan(span);
+    indicator.setValue(value);
+    QCOMPARE(indicator.sweep(), sweep);
+}
+
+QColor tst_AttitudeIndicator::_ringPixel(const QImage &image, double degrees, bool turned) const
+{
+    const double radians = degrees * M_PI / 180.0;
+    const double ratio = image.width() / 200.0;
+    const QPointF point = turned ? QPointF(100.0 + 80.0 * std::cos(radians), 100.0 + 80.0 * std::sin(radians))
+                                 : QPointF(100.0 + 80.0 * std::sin(radians), 100.0 - 80.0 * std::cos(radians));
+    return image.pixelColor((point * ratio).toPoint());
+}
+
+void tst_AttitudeIndicator::arcsAndTicksOnTheWindow()
+{
+    // Banked right by 20°, nose up by 20° (the pitch arc shows the value negated: upward).
+    _roll->setValue(20.0);
+    _pitch->setValue(-20.0);
+    QTRY_COMPARE(_ringPixel(_view->grabWindow(), 10.0, false), QColor(Qt::red));
+
+    const QImage image = _view->grabWindow();
+    struct Expected
+    {
+        double degrees;
+        bool turned;
+        QColor colour;
+    };
+    const QList<Expected> expected = {
+        {10.0, false, Qt::red},    // the bank, clockwise from the top
+        {25.0, false, Qt::blue},   // past the value, inside the span
+        {-15.0, false, Qt::blue},  // the other side of zero
+        {40.0, false, Qt::white},  // outside the span
+        {-10.0, true, Qt::red},    // nose up draws upward from the right
+        {10.0, true, Qt::blue},
+        {-40.0, true, Qt::white},
+    };
+    for (const Expected &point : expected) {
+        QCOMPARE(_ringPixel(image, point.degrees, point.turned), point.colour);
+    }
+    // The zero ticks: at the top and at the right, across the ring.
+    const double ratio = image.width() / 200.0;
+    QCOMPARE(image.pixelColor(QPointF(100.0 * ratio, 20.0 * ratio).toPoint()), QColor(Qt::green));
+    QCOMPARE(image.pixelColor(QPointF(180.0 * ratio, 100.0 * ratio).toPoint()), QColor(Qt::green));
+
+    // Unknown: no value arc, the background stays.
+    _roll->setValue(kUnknownDegrees);
+    QTRY_COMPARE(_ringPixel(_view->grabWindow(), 10.0, false), QColor(Qt::blue));
+}
+
+int tst_AttitudeIndicator::_settle(QSignalSpy &frames) const
+{
+    int before = -1;
+    while (before != frames.count()) {
+        before = int(frames.count());
+        QTest::qWait(200);
+    }
+    return int(frames.count());
+}
+
+void tst_AttitudeIndicator::oneFramePerDrawnChange()
+{
+    QSignalSpy frames(_view.get(), &QQuickWindow::afterRendering);
+    _roll->setValue(0.0);
+    _settle(frames);
+
+    struct Step
+    {
+        double value;
+        int frames;
+    };
+    // A change of the drawn arc is one frame; a value that draws the same arc is none.
+    const QList<Step> steps = {{22.0, 1}, {50.0, 1}, {60.0, 0}, {0.5, 1}, {-0.7, 0}, {kUnknownDegrees, 0}, {-3.0, 1}};
+    for (const Step &step : steps) {
+        const int before = int(frames.count());
+        _roll->setValue(step.value);
+        QCOMPARE(_settle(frames) - before, step.frames);
+    }
+}
+
+QTEST_MAIN(tst_AttitudeIndicator)
+#include "tst_AttitudeIndicator.moc"
