@@ -1,15 +1,42 @@
 #include "IntegratedAttitudeIndicator.h"
 
 #include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
+#include <QtGui/QPolygonF>
+#include <QtCore/QtMath>
+#include <QtQuick/QQuickPaintedItem>
 
 #include <algorithm>
 #include <cmath>
 
-IntegratedAttitudeIndicator::IntegratedAttitudeIndicator(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+namespace {
+
+/// The arc's picture: a child of the indicator just over the arc's box, painted by it.
+class ArcPicture : public QQuickPaintedItem
 {
-    setAntialiasing(true);
+public:
+    explicit ArcPicture(IntegratedAttitudeIndicator *indicator)
+        : QQuickPaintedItem(indicator)
+        , _indicator(indicator)
+    {
+        setAntialiasing(true);
+    }
+
+    void paint(QPainter *painter) override { _indicator->paintArc(painter, position()); }
+
+private:
+    IntegratedAttitudeIndicator *const _indicator;
+};
+
+/// One pixel around the shapes for antialiasing.
+constexpr double kMargin = 1.0;
+
+} // namespace
+
+IntegratedAttitudeIndicator::IntegratedAttitudeIndicator(QQuickItem *parent)
+    : QQuickItem(parent)
+    , _picture(new ArcPicture(this))
+{
+    _placePicture();
 }
 
 double IntegratedAttitudeIndicator::sweepFor(double value, double span)
@@ -18,6 +45,88 @@ double IntegratedAttitudeIndicator::sweepFor(double value, double span)
         return 0.0;
     }
     return std::clamp(value, -span, span);
+}
+
+QRectF IntegratedAttitudeIndicator::arcBox(double span, double ringRadius, double ringThickness)
+{
+    if (!std::isfinite(ringRadius) || !std::isfinite(ringThickness) || (ringRadius <= 0.0) || (ringThickness <= 0.0)) {
+        return {};
+    }
+    const double outer = ringRadius + ringThickness / 2.0;
+    const double inner = std::max(0.0, ringRadius - ringThickness / 2.0);
+    // A point at `degrees` clockwise from the top, `radius` from the centre (y down).
+    const auto at = [](double degrees, double radius) {
+        const double radians = degrees * M_PI / 180.0;
+        return QPointF(radius * std::sin(radians), -radius * std::cos(radians));
+    };
+    // The tick across the ring at zero.
+    double left = -kTickWidth / 2.0;
+    double right = kTickWidth / 2.0;
+    double top = -outer;
+    double bottom = -inner;
+    const auto take = [&](const QPointF &point) {
+        left = std::min(left, point.x());
+        right = std::max(right, point.x());
+        top = std::min(top, point.y());
+        bottom = std::max(bottom, point.y());
+    };
+    const double half = (std::isfinite(span) && (span > 0.0)) ? std::min(span, 180.0) : 0.0;
+    if (half > 0.0) {
+        // The ends of the arc, inside and out, and where it passes the sides or the bottom.
+        for (const double degrees : {-half, half}) {
+            take(at(degrees, inner));
+            take(at(degrees, outer));
+        }
+        for (const double degrees : {90.0, -90.0, 180.0}) {
+            if (std::abs(degrees) <= half) {
+                take(at(degrees, outer));
+            }
+        }
+    }
+    const QRectF box(QPointF(left, top), QPointF(right, bottom));
+    return box.adjusted(-kMargin, -kMargin, kMargin, kMargin);
+}
+
+double IntegratedAttitudeIndicator::_drawnSpan() const
+{
+    return (std::isfinite(_span) && (_span > 0.0)) ? std::min(_span, 180.0) : 0.0;
+}
+
+QRectF IntegratedAttitudeIndicator::pictureRect() const
+{
+    const QRectF box = arcBox(_drawnSpan(), _ringRadius, _ringThickness);
+    if (box.isEmpty()) {
+        return {};
+    }
+    // Whole pixels, so that the picture's pixels meet the window's.
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    const QRectF placed = box.translated(centre);
+    const QPointF topLeft(std::floor(placed.left()), std::floor(placed.top()));
+    const QPointF bottomRight(std::ceil(placed.right()), std::ceil(placed.bottom()));
+    return QRectF(topLeft, bottomRight);
+}
+
+void IntegratedAttitudeIndicator::_placePicture()
+{
+    _underlay = QImage();
+    const QRectF rect = pictureRect();
+    _picture->setVisible(!rect.isEmpty());
+    _picture->setPosition(rect.topLeft());
+    _picture->setSize(rect.size());
+    _picture->update();
+}
+
+void IntegratedAttitudeIndicator::_repaint()
+{
+    _picture->update();
+}
+
+void IntegratedAttitudeIndicator::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        _placePicture();
+    }
 }
 
 void IntegratedAttitudeIndicator::setValue(double value)
@@ -33,24 +142,24 @@ void IntegratedAttitudeIndicator::setValue(double value)
 
 void IntegratedAttitudeIndicator::setSpan(double span)
 {
-    if (span == _span) {
+    if ((span == _span) || (std::isnan(span) && std::isnan(_span))) {
         return;
     }
     _span = span;
     emit spanChanged();
     _updateSweep();
-    update();
+    _placePicture();
 }
 
 void IntegratedAttitudeIndicator::_updateSweep()
 {
-    const double sweep = sweepFor(_value, _span);
+    const double sweep = sweepFor(_value, _drawnSpan());
     if (sweep == _sweep) {
         return;
     }
     _sweep = sweep;
     emit sweepChanged();
-    update();
+    _repaint();
 }
 
 void IntegratedAttitudeIndicator::_setLength(double &member, double length, void (IntegratedAttitudeIndicator::*changed)())
@@ -60,7 +169,7 @@ void IntegratedAttitudeIndicator::_setLength(double &member, double length, void
     }
     member = length;
     emit (this->*changed)();
-    update();
+    _placePicture();
 }
 
 void IntegratedAttitudeIndicator::_setLook(QColor &member, const QColor &color, void (IntegratedAttitudeIndicator::*changed)())
@@ -70,7 +179,10 @@ void IntegratedAttitudeIndicator::_setLook(QColor &member, const QColor &color, 
     }
     member = color;
     emit (this->*changed)();
-    update();
+    if (&member == &_backgroundColor) {
+        _underlay = QImage();
+    }
+    _repaint();
 }
 
 void IntegratedAttitudeIndicator::setRingRadius(double radius)
@@ -98,33 +210,65 @@ void IntegratedAttitudeIndicator::setTickColor(const QColor &color)
     _setLook(_tickColor, color, &IntegratedAttitudeIndicator::tickColorChanged);
 }
 
-void IntegratedAttitudeIndicator::paint(QPainter *painter)
+QPolygonF IntegratedAttitudeIndicator::_band(double from, double to) const
 {
-    if ((_ringRadius <= 0.0) || (_ringThickness <= 0.0) || !std::isfinite(_ringRadius) || !std::isfinite(_ringThickness)) {
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    const double outer = _ringRadius + _ringThickness / 2.0;
+    const double inner = std::max(0.0, _ringRadius - _ringThickness / 2.0);
+    // Chords of at most 3°: a twentieth of a pixel from the arc at a radius of 100 pixels.
+    const int steps = std::max(1, int(std::ceil(std::abs(to - from) / 3.0)));
+    const auto at = [&](double degrees, double radius) {
+        const double radians = degrees * M_PI / 180.0;
+        return QPointF(centre.x() + radius * std::sin(radians), centre.y() - radius * std::cos(radians));
+    };
+    QPolygonF polygon;
+    polygon.reserve(2 * (steps + 1));
+    for (int i = 0; i <= steps; ++i) {
+        polygon << at(from + (to - from) * i / steps, outer);
+    }
+    for (int i = steps; i >= 0; --i) {
+        polygon << at(from + (to - from) * i / steps, inner);
+    }
+    return polygon;
+}
+
+void IntegratedAttitudeIndicator::paintArc(QPainter *painter, const QPointF &origin) const
+{
+    const QRectF picture = pictureRect();
+    if (picture.isEmpty()) {
         return;
     }
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    const QPointF centre(width() / 2.0, height() / 2.0);
-    const QRectF ring(centre.x() - _ringRadius, centre.y() - _ringRadius, 2.0 * _ringRadius, 2.0 * _ringRadius);
-    // The painter counts angles from 3 o'clock, counter-clockwise; the arcs start at the top.
-    const auto arc = [&](double clockwiseFromTop, double clockwiseSweep) {
-        QPainterPath path;
-        path.arcMoveTo(ring, 90.0 - clockwiseFromTop);
-        path.arcTo(ring, 90.0 - clockwiseFromTop, -clockwiseSweep);
-        return path;
-    };
-    const double span = (std::isfinite(_span) && (_span > 0.0)) ? _span : 0.0;
+    // The background arc and the tick change only with the look: painted once into a picture
+    // of their own, copied under each value.
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QSize pixels(qMax(1, qCeil(picture.width() * ratio)), qMax(1, qCeil(picture.height() * ratio)));
+    if ((_underlay.size() != pixels) || (_underlay.devicePixelRatio() != ratio)) {
+        _underlay = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        _underlay.setDevicePixelRatio(ratio);
+        _underlay.fill(Qt::transparent);
+        QPainter under(&_underlay);
+        under.setRenderHint(QPainter::Antialiasing, true);
+        under.setPen(Qt::NoPen);
+        under.translate(-picture.topLeft());
+        const double span = _drawnSpan();
+        if (span > 0.0) {
+            under.setBrush(_backgroundColor);
+            under.drawPolygon(_band(-span, span));
+        }
+    }
+    painter->drawImage(picture.topLeft() - origin, _underlay);
 
-    painter->setBrush(Qt::NoBrush);
-    if (span > 0.0) {
-        painter->setPen(QPen(_backgroundColor, _ringThickness, Qt::SolidLine, Qt::FlatCap));
-        painter->drawPath(arc(-span, 2.0 * span));
-    }
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->translate(-origin);
+    painter->setPen(Qt::NoPen);
     if (_sweep != 0.0) {
-        painter->setPen(QPen(_valueColor, _ringThickness, Qt::SolidLine, Qt::FlatCap));
-        painter->drawPath(arc(0.0, _sweep));
+        painter->setBrush(_valueColor);
+        painter->drawPolygon(_band(0.0, _sweep));
     }
-    painter->setPen(QPen(_tickColor, kTickWidth, Qt::SolidLine, Qt::FlatCap));
-    painter->drawLine(QPointF(centre.x(), centre.y() - _ringRadius + _ringThickness / 2.0),
-                      QPointF(centre.x(), centre.y() - _ringRadius - _ringThickness / 2.0));
+    // The tick over the value's arc.
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    const double outer = _ringRadius + _ringThickness / 2.0;
+    const double inner = std::max(0.0, _ringRadius - _ringThickness / 2.0);
+    painter->setBrush(_tickColor);
+    painter->drawRect(QRectF(centre.x() - kTickWidth / 2.0, centre.y() - outer, kTickWidth, outer - inner));
 }

@@ -6,24 +6,29 @@
 // is unknown or within 1° of zero), and a tick at zero across the ring. The pitch arc is the same
 // item turned by 90°.
 //
-// Painted by the item when what it draws changes: a new value that leaves the drawn arc as it is
-// (beyond the span, or both within 1° of zero) repaints nothing. A change is painted in the frame
-// the value arrives in (a shape lays its paths out while the frame is prepared, and the window
-// then draws one more frame for it).
+// The arc is painted into a picture just the size of the arc, when what it shows changes: a new
+// value that leaves the drawn arc as it is (beyond the span, or both within 1° of zero) repaints
+// nothing, and a change repaints only the arc's box of the window. A change is painted in the
+// frame the value arrives in (a shape lays its paths out while the frame is prepared, and the
+// window then draws one more frame for it).
 
 #include <QtGui/QColor>
+#include <QtGui/QImage>
+#include <QtGui/QPolygonF>
 #include <QtQml/qqmlregistration.h>
-#include <QtQuick/QQuickPaintedItem>
+#include <QtQuick/QQuickItem>
 
 #include <limits>
 
-class IntegratedAttitudeIndicator : public QQuickPaintedItem
+class QPainter;
+
+class IntegratedAttitudeIndicator : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
     /// Degrees; NaN while unknown.
     Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged)
-    /// Half the background arc, in degrees.
+    /// Half the background arc, in degrees (up to 180).
     Q_PROPERTY(double span READ span WRITE setSpan NOTIFY spanChanged)
     /// From the item's centre to the middle of the ring.
     Q_PROPERTY(double ringRadius READ ringRadius WRITE setRingRadius NOTIFY ringRadiusChanged)
@@ -59,8 +64,14 @@ public:
     /// The arc drawn for `value` with this half span: clamped to ±span, 0 while unknown or
     /// within 1° of zero.
     static double sweepFor(double value, double span);
+    /// What the arc and its tick cover, about the ring's centre (y down), antialiasing included;
+    /// empty when nothing is drawn.
+    static QRectF arcBox(double span, double ringRadius, double ringThickness);
 
-    void paint(QPainter *painter) override;
+    /// The picture's place in this item.
+    QRectF pictureRect() const;
+    /// Paints the arc; `origin` is the picture's top left in this item.
+    void paintArc(QPainter *painter, const QPointF &origin) const;
 
 signals:
     void valueChanged();
@@ -72,8 +83,16 @@ signals:
     void tickColorChanged();
     void sweepChanged();
 
+protected:
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
 private:
+    double _drawnSpan() const;
+    /// The part of the ring from `from` to `to` degrees clockwise from the top, as a polygon.
+    QPolygonF _band(double from, double to) const;
     void _updateSweep();
+    void _placePicture();
+    void _repaint();
     void _setLook(QColor &member, const QColor &color, void (IntegratedAttitudeIndicator::*changed)());
     void _setLength(double &member, double length, void (IntegratedAttitudeIndicator::*changed)());
 
@@ -85,4 +104,7 @@ private:
     QColor _valueColor;
     QColor _tickColor;
     double _sweep = 0.0;
+    QQuickItem *_picture = nullptr;
+    /// The background arc's picture, made on the first paint after a change of the look.
+    mutable QImage _underlay;
 };

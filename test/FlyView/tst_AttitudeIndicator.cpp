@@ -164,6 +164,16 @@ void tst_AttitudeIndicator::arcsAndTicksOnTheWindow()
     QCOMPARE(image.pixelColor(QPointF(100.0 * ratio, 20.0 * ratio).toPoint()), QColor(Qt::green));
     QCOMPARE(image.pixelColor(QPointF(180.0 * ratio, 100.0 * ratio).toPoint()), QColor(Qt::green));
 
+    // The picture covers the arc's box only: a changed value repaints that much of the window.
+    const QRectF picture = _roll->pictureRect();
+    const double outer = 86.0;
+    const double inner = 74.0;
+    QVERIFY2(picture.width() <= 2.0 * outer * 0.5 + 4.0 && picture.height() <= outer - inner * std::cos(M_PI / 6.0) + 4.0,
+             qPrintable(QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height())));
+    QVERIFY(picture.contains(QPointF(100.0 - outer * 0.5, 100.0 - inner * std::cos(M_PI / 6.0))));
+    // A span past the sides reaches the ring's full width.
+    QCOMPARE(IntegratedAttitudeIndicator::arcBox(120.0, 80.0, 12.0).width(), 2.0 * outer + 2.0);
+
     // Unknown: no value arc, the background stays.
     _roll->setValue(kUnknownDegrees);
     QTRY_COMPARE(_ringPixel(_view->grabWindow(), 10.0, false), QColor(Qt::blue));
