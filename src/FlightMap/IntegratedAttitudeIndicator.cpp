@@ -98,7 +98,7 @@ QRectF IntegratedAttitudeIndicator::pictureRect() const
     if (box.isEmpty()) {
         return {};
     }
-    // Whole pixels, so that the picture's pixels meet the window's.
+    // Whole units of the item: at a pixel ratio of 1 the picture's pixels are not stretched.
     const QPointF centre(width() / 2.0, height() / 2.0);
     const QRectF placed = box.translated(centre);
     const QPointF topLeft(std::floor(placed.left()), std::floor(placed.top()));
