@@ -184,7 +184,7 @@ int tst_AttitudeIndicator::_settle(QSignalSpy &frames) const
     int before = -1;
     while (before != frames.count()) {
         before = int(frames.count());
-        QTest::qWait(200);
+        QTest::qWait(250);
     }
     return int(frames.count());
 }
@@ -205,6 +205,10 @@ void tst_AttitudeIndicator::oneFramePerDrawnChange()
     for (const Step &step : steps) {
         const int before = int(frames.count());
         _roll->setValue(step.value);
+        if (step.frames > 0) {
+            // However late a busy machine draws it.
+            QTRY_VERIFY_WITH_TIMEOUT(frames.count() > before, 5000);
+        }
         QCOMPARE(_settle(frames) - before, step.frames);
     }
 }
