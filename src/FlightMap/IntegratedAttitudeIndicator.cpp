@@ -21,7 +21,7 @@ public:
         setAntialiasing(true);
     }
 
-    void paint(QPainter *painter) override { _indicator->paintArc(painter, position()); }
+    void paint(QPainter *painter) override { _indicator->paintArc(painter, QRectF(position(), size())); }
 
 private:
     IntegratedAttitudeIndicator *const _indicator;
@@ -29,6 +29,25 @@ private:
 
 /// One pixel around the shapes for antialiasing.
 constexpr double kMargin = 1.0;
+
+/// The ring's edges: outside and inside (never below the centre).
+struct RingEdges
+{
+    double outer;
+    double inner;
+};
+
+RingEdges ringEdges(double ringRadius, double ringThickness)
+{
+    return {ringRadius + ringThickness / 2.0, std::max(0.0, ringRadius - ringThickness / 2.0)};
+}
+
+/// A point at `degrees` clockwise from the top, `radius` from `centre` (y down).
+QPointF ringPoint(const QPointF &centre, double degrees, double radius)
+{
+    const double radians = degrees * M_PI / 180.0;
+    return QPointF(centre.x() + radius * std::sin(radians), centre.y() - radius * std::cos(radians));
+}
 
 } // namespace
 
@@ -52,13 +71,8 @@ QRectF IntegratedAttitudeIndicator::arcBox(double span, double ringRadius, doubl
     if (!std::isfinite(ringRadius) || !std::isfinite(ringThickness) || (ringRadius <= 0.0) || (ringThickness <= 0.0)) {
         return {};
     }
-    const double outer = ringRadius + ringThickness / 2.0;
-    const double inner = std::max(0.0, ringRadius - ringThickness / 2.0);
-    // A point at `degrees` clockwise from the top, `radius` from the centre (y down).
-    const auto at = [](double degrees, double radius) {
-        const double radians = degrees * M_PI / 180.0;
-        return QPointF(radius * std::sin(radians), -radius * std::cos(radians));
-    };
+    const auto [outer, inner] = ringEdges(ringRadius, ringThickness);
+    const auto at = [](double degrees, double radius) { return ringPoint(QPointF(), degrees, radius); };
     // The tick across the ring at zero.
     double left = -kTickWidth / 2.0;
     double right = kTickWidth / 2.0;
@@ -213,14 +227,10 @@ void IntegratedAttitudeIndicator::setTickColor(const QColor &color)
 QPolygonF IntegratedAttitudeIndicator::_band(double from, double to) const
 {
     const QPointF centre(width() / 2.0, height() / 2.0);
-    const double outer = _ringRadius + _ringThickness / 2.0;
-    const double inner = std::max(0.0, _ringRadius - _ringThickness / 2.0);
+    const auto [outer, inner] = ringEdges(_ringRadius, _ringThickness);
     // Chords of at most 3°: a twentieth of a pixel from the arc at a radius of 100 pixels.
     const int steps = std::max(1, int(std::ceil(std::abs(to - from) / 3.0)));
-    const auto at = [&](double degrees, double radius) {
-        const double radians = degrees * M_PI / 180.0;
-        return QPointF(centre.x() + radius * std::sin(radians), centre.y() - radius * std::cos(radians));
-    };
+    const auto at = [&](double degrees, double radius) { return ringPoint(centre, degrees, radius); };
     QPolygonF polygon;
     polygon.reserve(2 * (steps + 1));
     for (int i = 0; i <= steps; ++i) {
@@ -232,9 +242,8 @@ QPolygonF IntegratedAttitudeIndicator::_band(double from, double to) const
     return polygon;
 }
 
-void IntegratedAttitudeIndicator::paintArc(QPainter *painter, const QPointF &origin) const
+void IntegratedAttitudeIndicator::paintArc(QPainter *painter, const QRectF &picture) const
 {
-    const QRectF picture = pictureRect();
     if (picture.isEmpty()) {
         return;
     }
@@ -256,10 +265,10 @@ void IntegratedAttitudeIndicator::paintArc(QPainter *painter, const QPointF &ori
             under.drawPolygon(_band(-span, span));
         }
     }
-    painter->drawImage(picture.topLeft() - origin, _underlay);
+    painter->drawImage(QPointF(0.0, 0.0), _underlay);
 
     painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->translate(-origin);
+    painter->translate(-picture.topLeft());
     painter->setPen(Qt::NoPen);
     if (_sweep != 0.0) {
         painter->setBrush(_valueColor);
@@ -267,8 +276,7 @@ void IntegratedAttitudeIndicator::paintArc(QPainter *painter, const QPointF &ori
     }
     // The tick over the value's arc.
     const QPointF centre(width() / 2.0, height() / 2.0);
-    const double outer = _ringRadius + _ringThickness / 2.0;
-    const double inner = std::max(0.0, _ringRadius - _ringThickness / 2.0);
+    const auto [outer, inner] = ringEdges(_ringRadius, _ringThickness);
     painter->setBrush(_tickColor);
     painter->drawRect(QRectF(centre.x() - kTickWidth / 2.0, centre.y() - outer, kTickWidth, outer - inner));
 }

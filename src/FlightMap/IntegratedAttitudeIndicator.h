@@ -70,8 +70,8 @@ public:
 
     /// The picture's place in this item.
     QRectF pictureRect() const;
-    /// Paints the arc; `origin` is the picture's top left in this item.
-    void paintArc(QPainter *painter, const QPointF &origin) const;
+    /// Paints the arc into the picture placed at `picture` (its place in this item).
+    void paintArc(QPainter *painter, const QRectF &picture) const;
 
 signals:
     void valueChanged();
