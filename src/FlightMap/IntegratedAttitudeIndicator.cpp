@@ -2,6 +2,7 @@
 
 #include <QtGui/QPainter>
 #include <QtGui/QPolygonF>
+#include <QtGui/QTransform>
 #include <QtCore/QtMath>
 #include <QtQuick/QQuickPaintedItem>
 
@@ -66,7 +67,7 @@ double IntegratedAttitudeIndicator::sweepFor(double value, double span)
     return std::clamp(value, -span, span);
 }
 
-QRectF IntegratedAttitudeIndicator::arcBox(double span, double ringRadius, double ringThickness)
+QRectF IntegratedAttitudeIndicator::arcBox(double span, double ringRadius, double ringThickness, double direction)
 {
     if (!std::isfinite(ringRadius) || !std::isfinite(ringThickness) || (ringRadius <= 0.0) || (ringThickness <= 0.0)) {
         return {};
@@ -97,7 +98,11 @@ QRectF IntegratedAttitudeIndicator::arcBox(double span, double ringRadius, doubl
             }
         }
     }
-    const QRectF box(QPointF(left, top), QPointF(right, bottom));
+    QRectF box(QPointF(left, top), QPointF(right, bottom));
+    if (std::isfinite(direction) && (direction != 0.0)) {
+        // Exact for quarter turns; the box around the turned box otherwise.
+        box = QTransform().rotate(direction).mapRect(box);
+    }
     return box.adjusted(-kMargin, -kMargin, kMargin, kMargin);
 }
 
@@ -108,7 +113,7 @@ double IntegratedAttitudeIndicator::_drawnSpan() const
 
 QRectF IntegratedAttitudeIndicator::pictureRect() const
 {
-    const QRectF box = arcBox(_drawnSpan(), _ringRadius, _ringThickness);
+    const QRectF box = arcBox(_drawnSpan(), _ringRadius, _ringThickness, _arcDirection);
     if (box.isEmpty()) {
         return {};
     }
@@ -163,6 +168,27 @@ void IntegratedAttitudeIndicator::setSpan(double span)
     emit spanChanged();
     _updateSweep();
     _placePicture();
+}
+
+void IntegratedAttitudeIndicator::setArcDirection(double degrees)
+{
+    if (!std::isfinite(degrees) || (degrees == _arcDirection)) {
+        return;
+    }
+    _arcDirection = degrees;
+    emit arcDirectionChanged();
+    _placePicture();
+}
+
+void IntegratedAttitudeIndicator::_turnToArc(QPainter &painter) const
+{
+    if (_arcDirection == 0.0) {
+        return;
+    }
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    painter.translate(centre);
+    painter.rotate(_arcDirection);
+    painter.translate(-centre);
 }
 
 void IntegratedAttitudeIndicator::_updateSweep()
@@ -259,6 +285,7 @@ void IntegratedAttitudeIndicator::paintArc(QPainter *painter, const QRectF &pict
         under.setRenderHint(QPainter::Antialiasing, true);
         under.setPen(Qt::NoPen);
         under.translate(-picture.topLeft());
+        _turnToArc(under);
         const double span = _drawnSpan();
         if (span > 0.0) {
             under.setBrush(_backgroundColor);
@@ -269,6 +296,7 @@ void IntegratedAttitudeIndicator::paintArc(QPainter *painter, const QRectF &pict
 
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->translate(-picture.topLeft());
+    _turnToArc(*painter);
     painter->setPen(Qt::NoPen);
     if (_sweep != 0.0) {
         painter->setBrush(_valueColor);

@@ -1,12 +1,14 @@
 #pragma once
 
 // One arc of the attitude ring around the fly view's compass: a background arc of ±span degrees
-// around the item's top (12 o'clock, about the item's centre), the value's arc in the value colour
-// from zero to the value clamped to ±span (clockwise for a positive value; none while the value
-// is unknown or within 1° of zero), and a tick at zero across the ring. The pitch arc is the same
-// item turned by 90°.
+// around the arc's zero (the item's top, about its centre, or arcDirection degrees clockwise from
+// it), the value's arc in the value colour from zero to the value clamped to ±span (clockwise for
+// a positive value; none while the value is unknown or within 1° of zero), and a tick at zero
+// across the ring. The pitch arc is the same arc with its zero at the right (arcDirection 90).
 //
-// The arc is painted into a picture just the size of the arc, when what it shows changes: a new
+// The arc is painted turned into a picture just the size of the arc, when what it shows changes
+// (the picture itself is never turned: a turned picture is drawn through a transformed, much
+// slower path of the software renderer, on every frame that draws over it). A new
 // value that leaves the drawn arc as it is (beyond the span, or both within 1° of zero) repaints
 // nothing, and a change repaints only the arc's box of the window. A change is painted in the
 // frame the value arrives in (a shape lays its paths out while the frame is prepared, and the
@@ -30,13 +32,15 @@ class IntegratedAttitudeIndicator : public QQuickItem
     Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged)
     /// Half the background arc, in degrees (up to 180).
     Q_PROPERTY(double span READ span WRITE setSpan NOTIFY spanChanged)
+    /// Where the arc's zero sits: degrees clockwise from the item's top.
+    Q_PROPERTY(double arcDirection READ arcDirection WRITE setArcDirection NOTIFY arcDirectionChanged)
     /// From the item's centre to the middle of the ring.
     Q_PROPERTY(double ringRadius READ ringRadius WRITE setRingRadius NOTIFY ringRadiusChanged)
     Q_PROPERTY(double ringThickness READ ringThickness WRITE setRingThickness NOTIFY ringThicknessChanged)
     Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor NOTIFY backgroundColorChanged)
     Q_PROPERTY(QColor valueColor READ valueColor WRITE setValueColor NOTIFY valueColorChanged)
     Q_PROPERTY(QColor tickColor READ tickColor WRITE setTickColor NOTIFY tickColorChanged)
-    /// The value's arc drawn, in degrees clockwise from the top: 0 when none is drawn.
+    /// The value's arc drawn, in degrees clockwise from the arc's zero: 0 when none is drawn.
     Q_PROPERTY(double sweep READ sweep NOTIFY sweepChanged)
 
 public:
@@ -49,6 +53,8 @@ public:
     void setValue(double value);
     double span() const { return _span; }
     void setSpan(double span);
+    double arcDirection() const { return _arcDirection; }
+    void setArcDirection(double degrees);
     double ringRadius() const { return _ringRadius; }
     void setRingRadius(double radius);
     double ringThickness() const { return _ringThickness; }
@@ -64,9 +70,9 @@ public:
     /// The arc drawn for `value` with this half span: clamped to ±span, 0 while unknown or
     /// within 1° of zero.
     static double sweepFor(double value, double span);
-    /// What the arc and its tick cover, about the ring's centre (y down), antialiasing included;
-    /// empty when nothing is drawn.
-    static QRectF arcBox(double span, double ringRadius, double ringThickness);
+    /// What the arc and its tick cover, about the ring's centre (y down), antialiasing included,
+    /// with the arc's zero `direction` degrees clockwise from the top; empty when nothing is drawn.
+    static QRectF arcBox(double span, double ringRadius, double ringThickness, double direction = 0.0);
 
     /// The picture's place in this item.
     QRectF pictureRect() const;
@@ -76,6 +82,7 @@ public:
 signals:
     void valueChanged();
     void spanChanged();
+    void arcDirectionChanged();
     void ringRadiusChanged();
     void ringThicknessChanged();
     void backgroundColorChanged();
@@ -88,8 +95,11 @@ protected:
 
 private:
     double _drawnSpan() const;
-    /// The part of the ring from `from` to `to` degrees clockwise from the top, as a polygon.
+    /// The part of the ring from `from` to `to` degrees clockwise from the arc's zero, as a
+    /// polygon in the item.
     QPolygonF _band(double from, double to) const;
+    /// Turns the painter (in item units) so that the arc's zero is at the item's top.
+    void _turnToArc(QPainter &painter) const;
     void _updateSweep();
     void _placePicture();
     void _repaint();
@@ -98,6 +108,7 @@ private:
 
     double _value = std::numeric_limits<double>::quiet_NaN();
     double _span = 30.0;
+    double _arcDirection = 0.0;
     double _ringRadius = 0.0;
     double _ringThickness = 0.0;
     QColor _backgroundColor;

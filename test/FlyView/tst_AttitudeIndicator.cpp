@@ -1,5 +1,5 @@
 // The attitude ring's arc indicator of the fly view's compass: which part of the value is
-// drawn, where the arcs and the zero tick land on the window (the pitch arc turned by 90°), and
+// drawn, where the arcs and the zero tick land on the window (the pitch arc's zero at the right), and
 // that a change is drawn in one frame while a change that leaves the arc as it is draws none.
 
 #include "IntegratedAttitudeIndicator.h"
@@ -36,7 +36,7 @@ Rectangle {
     IntegratedAttitudeIndicator {
         objectName: "pitch"
         anchors.fill: parent
-        rotation: 90
+        arcDirection: 90
         span: 30; ringRadius: 80; ringThickness: 12
         backgroundColor: "blue"; valueColor: "red"; tickColor: "lime"
     }
@@ -171,6 +171,11 @@ void tst_AttitudeIndicator::arcsAndTicksOnTheWindow()
     QVERIFY2(picture.width() <= 2.0 * outer * 0.5 + 4.0 && picture.height() <= outer - inner * std::cos(M_PI / 6.0) + 4.0,
              qPrintable(QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height())));
     QVERIFY(picture.contains(QPointF(100.0 - outer * 0.5, 100.0 - inner * std::cos(M_PI / 6.0))));
+    // The pitch arc's picture is the roll arc's turned a quarter: painted turned, not drawn turned.
+    const QRectF turned = _pitch->pictureRect();
+    QCOMPARE(turned.size(), picture.size().transposed());
+    QVERIFY(turned.contains(QPointF(100.0 + inner * std::cos(M_PI / 6.0), 100.0 + outer * 0.5)));
+    QCOMPARE(IntegratedAttitudeIndicator::arcBox(30.0, 80.0, 12.0, 90.0).left(), -IntegratedAttitudeIndicator::arcBox(30.0, 80.0, 12.0).bottom());
     // A span past the sides reaches the ring's full width.
     QCOMPARE(IntegratedAttitudeIndicator::arcBox(120.0, 80.0, 12.0).width(), 2.0 * outer + 2.0);
 

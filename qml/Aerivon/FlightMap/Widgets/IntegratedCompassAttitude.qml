@@ -49,7 +49,7 @@ Item {
     IntegratedAttitudeIndicator {
         objectName: "integratedAttitudePitch"
         anchors.fill: parent
-        rotation: 90
+        arcDirection: 90
         value: -control.pitchAngle
         span: control._arcSpan
         ringRadius: control._ringRadius
