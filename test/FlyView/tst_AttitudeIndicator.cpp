@@ -1,6 +1,7 @@
 // The attitude ring's arc indicator of the fly view's compass: which part of the value is
 // drawn, where the arcs and the zero tick land on the window (the pitch arc's zero at the right), and
-// that a change is drawn in one frame while a change that leaves the arc as it is draws none.
+// that a change is drawn in one frame while a change that leaves the arc as it is draws none; the
+// compass's disc inside the ring.
 
 #include "IntegratedAttitudeIndicator.h"
 #include "SettingsTestHelpers.h"
@@ -43,6 +44,21 @@ Rectangle {
 }
 )";
 
+// The fly view's instrument on a backdrop of its own colour.
+const char *const kInstrumentScene = R"(
+import QtQuick
+
+Rectangle {
+    width: 300; height: 300
+    color: "magenta"
+    Loader {
+        objectName: "instrument"
+        anchors.centerIn: parent
+        source: "qrc:/qml/Aerivon/FlightMap/Widgets/IntegratedCompassAttitude.qml"
+    }
+}
+)";
+
 constexpr double kUnknownDegrees = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
@@ -57,6 +73,7 @@ private slots:
     void sweepOfAValue();
     void arcsAndTicksOnTheWindow();
     void oneFramePerDrawnChange();
+    void compassDiscUnderTheRing();
 
 private:
     /// The window's pixel at `degrees` clockwise from the top of the ring (from the right for the
@@ -216,6 +233,40 @@ void tst_AttitudeIndicator::oneFramePerDrawnChange()
         }
         QCOMPARE(_settle(frames) - before, step.frames);
     }
+}
+
+void tst_AttitudeIndicator::compassDiscUnderTheRing()
+{
+    const QString path = _dir.filePath(QStringLiteral("InstrumentScene.qml"));
+    QFile scene(path);
+    QVERIFY(scene.open(QIODevice::WriteOnly));
+    scene.write(kInstrumentScene);
+    scene.close();
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/qml"));
+    view.setSource(QUrl::fromLocalFile(path));
+    QCOMPARE(view.status(), QQuickView::Ready);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto *loader = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("instrument"));
+    QVERIFY(loader);
+    QTRY_VERIFY(loader->property("item").value<QQuickItem *>() != nullptr);
+    auto *instrument = loader->property("item").value<QQuickItem *>();
+    const double compassRadius = instrument->property("compassRadius").toDouble();
+    QVERIFY(compassRadius > 10.0);
+    QTest::qWait(300);
+    const QImage image = view.grabWindow();
+    const double ratio = image.width() / double(view.width());
+    const QPointF centre(150.0, 150.0);
+    const auto pixelAt = [&](double degrees, double radius) {
+        const double radians = qDegreesToRadians(degrees);
+        return image.pixelColor(((centre + QPointF(radius * std::sin(radians), -radius * std::cos(radians))) * ratio).toPoint());
+    };
+    // The disc fills the compass between the dial's letters; the gap between it and the ring
+    // shows what lies under the instrument.
+    QVERIFY2(pixelAt(45.0, 0.75 * compassRadius) != QColor(Qt::magenta), qPrintable(pixelAt(45.0, 0.75 * compassRadius).name()));
+    QCOMPARE(pixelAt(45.0, 0.75 * compassRadius), pixelAt(-135.0, 0.75 * compassRadius));
+    QCOMPARE(pixelAt(45.0, compassRadius + 1.5), QColor(Qt::magenta));
 }
 
 QTEST_MAIN(tst_AttitudeIndicator)

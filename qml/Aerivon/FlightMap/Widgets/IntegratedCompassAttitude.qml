@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes
 import MOX
 import Aerivon.Controls
 import "InstrumentValues.js" as InstrumentValues
@@ -59,12 +60,28 @@ Item {
         tickColor: isNaN(control.pitchAngle) ? integratedPalette.textSecondary : integratedPalette.textPrimary
     }
 
-    Rectangle {
+    // The compass's disc, filled as a shape: a rounded rectangle is drawn from a picture, and
+    // the software renderer hands a picture drawn under several changed parts of the window (the
+    // arrow, the heading, the arcs) to a pool of threads and waits for them, several frames a
+    // second. The compass's own disc would be the same colour inside this one.
+    Shape {
+        objectName: "integratedCompassDisc"
         anchors.centerIn: parent
         width: control.compassRadius * 2
         height: width
-        radius: width / 2
-        color: integratedPalette.window
+        antialiasing: true
+        ShapePath {
+            strokeWidth: -1
+            fillColor: integratedPalette.window
+            PathAngleArc {
+                centerX: control.compassRadius
+                centerY: control.compassRadius
+                radiusX: control.compassRadius
+                radiusY: control.compassRadius
+                startAngle: 0
+                sweepAngle: 360
+            }
+        }
     }
 
     MOXCompassWidget {
@@ -72,5 +89,6 @@ Item {
         size: control.compassRadius * 2 - control._compassBorder
         vehicle: control.vehicle
         usedByMultipleVehicleList: control.usedByMultipleVehicleList
+        showBackground: control.usedByMultipleVehicleList
     }
 }

@@ -11,6 +11,8 @@ Item {
     property real size: ScreenTools.defaultFontPixelHeight * 10
     property var vehicle: null
     property bool usedByMultipleVehicleList: false
+    /// False where the compass sits on a disc of its own colour already.
+    property bool showBackground: true
 
     readonly property var _flyViewSettings: Aerivon.settingsManager ? Aerivon.settingsManager.flyViewSettings : null
     readonly property bool _lockNoseUp: !usedByMultipleVehicleList && _flyViewSettings !== null && _flyViewSettings.lockNoseUpCompass.rawValue === true
@@ -26,6 +28,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
+        visible: control.showBackground
         radius: width / 2
         color: compassPalette.window
         border.width: control.usedByMultipleVehicleList ? 1 : 0
