@@ -79,6 +79,8 @@ private:
     /// The window's pixel at `degrees` clockwise from the top of the ring (from the right for the
     /// pitch arc), on the middle of the ring.
     QColor _ringPixel(const QImage &image, double degrees, bool turned) const;
+    /// Writes `scene` to a file named `name` and shows it in `view`.
+    bool _show(QQuickView &view, const char *name, const char *scene) const;
     /// Waits until the window has drawn no frame for a while; returns the frames drawn meanwhile.
     int _settle(QSignalSpy &frames) const;
 
@@ -92,24 +94,28 @@ void tst_AttitudeIndicator::initTestCase()
 {
     SettingsTestHelpers::setUpApplication(QStringLiteral("tst_AttitudeIndicator"));
     QVERIFY(_dir.isValid());
-    const QString path = _dir.filePath(QStringLiteral("AttitudeIndicatorScene.qml"));
-    QFile scene(path);
-    QVERIFY(scene.open(QIODevice::WriteOnly));
-    scene.write(kIndicatorScene);
-    scene.close();
-
     _view = std::make_unique<QQuickView>();
-    _view->engine()->addImportPath(QStringLiteral("qrc:/qml"));
-    _view->setSource(QUrl::fromLocalFile(path));
-    if (_view->status() != QQuickView::Ready) {
-        qWarning() << _view->errors();
-    }
-    QCOMPARE(_view->status(), QQuickView::Ready);
-    _view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(_view.get()));
+    QVERIFY(_show(*_view, "AttitudeIndicatorScene.qml", kIndicatorScene));
     _roll = _view->rootObject()->findChild<IntegratedAttitudeIndicator *>(QStringLiteral("roll"));
     _pitch = _view->rootObject()->findChild<IntegratedAttitudeIndicator *>(QStringLiteral("pitch"));
     QVERIFY(_roll && _pitch);
+}
+
+bool tst_AttitudeIndicator::_show(QQuickView &view, const char *name, const char *scene) const
+{
+    QFile file(_dir.filePath(QLatin1String(name)));
+    if (!file.open(QIODevice::WriteOnly) || (file.write(scene) < 0)) {
+        return false;
+    }
+    file.close();
+    view.engine()->addImportPath(QStringLiteral("qrc:/qml"));
+    view.setSource(QUrl::fromLocalFile(file.fileName()));
+    if (view.status() != QQuickView::Ready) {
+        qWarning() << view.errors();
+        return false;
+    }
+    view.show();
+    return QTest::qWaitForWindowExposed(&view);
 }
 
 void tst_AttitudeIndicator::sweepOfAValue_data()
@@ -237,17 +243,8 @@ void tst_AttitudeIndicator::oneFramePerDrawnChange()
 
 void tst_AttitudeIndicator::compassDiscUnderTheRing()
 {
-    const QString path = _dir.filePath(QStringLiteral("InstrumentScene.qml"));
-    QFile scene(path);
-    QVERIFY(scene.open(QIODevice::WriteOnly));
-    scene.write(kInstrumentScene);
-    scene.close();
     QQuickView view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/qml"));
-    view.setSource(QUrl::fromLocalFile(path));
-    QCOMPARE(view.status(), QQuickView::Ready);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(_show(view, "InstrumentScene.qml", kInstrumentScene));
     auto *loader = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("instrument"));
     QVERIFY(loader);
     QTRY_VERIFY(loader->property("item").value<QQuickItem *>() != nullptr);
