@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import MOX
 import Aerivon.Controls
 import "InstrumentValues.js" as InstrumentValues
@@ -60,28 +59,17 @@ Item {
         tickColor: isNaN(control.pitchAngle) ? integratedPalette.textSecondary : integratedPalette.textPrimary
     }
 
-    // The compass's disc, filled as a shape: a rounded rectangle is drawn from a picture, and
-    // the software renderer hands a picture drawn under several changed parts of the window (the
-    // arrow, the heading, the arcs) to a pool of threads and waits for them, several frames a
-    // second. The compass's own disc would be the same colour inside this one.
-    Shape {
+    // The compass's disc. The compass's own disc would be the same colour inside it: not drawn
+    // (a rounded rectangle is drawn from a picture, and the software renderer hands a picture
+    // drawn under several changed parts of the window to a pool of threads and waits for them).
+    // A shape is redrawn whole in every frame by the software renderer: not used here.
+    Rectangle {
         objectName: "integratedCompassDisc"
         anchors.centerIn: parent
         width: control.compassRadius * 2
         height: width
-        antialiasing: true
-        ShapePath {
-            strokeWidth: -1
-            fillColor: integratedPalette.window
-            PathAngleArc {
-                centerX: control.compassRadius
-                centerY: control.compassRadius
-                radiusX: control.compassRadius
-                radiusY: control.compassRadius
-                startAngle: 0
-                sweepAngle: 360
-            }
-        }
+        radius: width / 2
+        color: integratedPalette.window
     }
 
     MOXCompassWidget {
