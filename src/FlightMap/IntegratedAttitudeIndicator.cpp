@@ -43,10 +43,16 @@ RingEdges ringEdges(double ringRadius, double ringThickness)
     return {ringRadius + ringThickness / 2.0, std::max(0.0, ringRadius - ringThickness / 2.0)};
 }
 
+/// Half the background arc as drawn: up to 180°, none for a span that is not a positive number.
+double drawnHalfSpan(double span)
+{
+    return (std::isfinite(span) && (span > 0.0)) ? std::min(span, 180.0) : 0.0;
+}
+
 /// A point at `degrees` clockwise from the top, `radius` from `centre` (y down).
 QPointF ringPoint(const QPointF &centre, double degrees, double radius)
 {
-    const double radians = degrees * M_PI / 180.0;
+    const double radians = qDegreesToRadians(degrees);
     return QPointF(centre.x() + radius * std::sin(radians), centre.y() - radius * std::cos(radians));
 }
 
@@ -85,7 +91,7 @@ QRectF IntegratedAttitudeIndicator::arcBox(double span, double ringRadius, doubl
         top = std::min(top, point.y());
         bottom = std::max(bottom, point.y());
     };
-    const double half = (std::isfinite(span) && (span > 0.0)) ? std::min(span, 180.0) : 0.0;
+    const double half = drawnHalfSpan(span);
     if (half > 0.0) {
         // The ends of the arc, inside and out, and where it passes the sides or the bottom.
         for (const double degrees : {-half, half}) {
@@ -108,7 +114,12 @@ QRectF IntegratedAttitudeIndicator::arcBox(double span, double ringRadius, doubl
 
 double IntegratedAttitudeIndicator::_drawnSpan() const
 {
-    return (std::isfinite(_span) && (_span > 0.0)) ? std::min(_span, 180.0) : 0.0;
+    return drawnHalfSpan(_span);
+}
+
+QPointF IntegratedAttitudeIndicator::_centre() const
+{
+    return QPointF(width() / 2.0, height() / 2.0);
 }
 
 QRectF IntegratedAttitudeIndicator::pictureRect() const
@@ -118,8 +129,7 @@ QRectF IntegratedAttitudeIndicator::pictureRect() const
         return {};
     }
     // Whole units of the item: at a pixel ratio of 1 the picture's pixels are not stretched.
-    const QPointF centre(width() / 2.0, height() / 2.0);
-    const QRectF placed = box.translated(centre);
+    const QRectF placed = box.translated(_centre());
     const QPointF topLeft(std::floor(placed.left()), std::floor(placed.top()));
     const QPointF bottomRight(std::ceil(placed.right()), std::ceil(placed.bottom()));
     return QRectF(topLeft, bottomRight);
@@ -185,7 +195,7 @@ void IntegratedAttitudeIndicator::_turnToArc(QPainter &painter) const
     if (_arcDirection == 0.0) {
         return;
     }
-    const QPointF centre(width() / 2.0, height() / 2.0);
+    const QPointF centre = _centre();
     painter.translate(centre);
     painter.rotate(_arcDirection);
     painter.translate(-centre);
@@ -252,7 +262,7 @@ void IntegratedAttitudeIndicator::setTickColor(const QColor &color)
 
 QPolygonF IntegratedAttitudeIndicator::_band(double from, double to) const
 {
-    const QPointF centre(width() / 2.0, height() / 2.0);
+    const QPointF centre = _centre();
     const auto [outer, inner] = ringEdges(_ringRadius, _ringThickness);
     // Chords of at most 3°: a twentieth of a pixel from the arc at a radius of 100 pixels.
     const int steps = std::max(1, int(std::ceil(std::abs(to - from) / 3.0)));
@@ -273,8 +283,8 @@ void IntegratedAttitudeIndicator::paintArc(QPainter *painter, const QRectF &pict
     if (picture.isEmpty()) {
         return;
     }
-    // The background arc and the tick change only with the look: painted once into a picture
-    // of their own, copied under each value.
+    // The background arc changes only with the look: painted once into a picture of its own,
+    // copied under each value and its tick.
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const QSize pixels(qMax(1, qCeil(picture.width() * ratio)), qMax(1, qCeil(picture.height() * ratio)));
     if ((_underlay.size() != pixels) || (_underlay.devicePixelRatio() != ratio)) {
@@ -303,7 +313,7 @@ void IntegratedAttitudeIndicator::paintArc(QPainter *painter, const QRectF &pict
         painter->drawPolygon(_band(0.0, _sweep));
     }
     // The tick over the value's arc.
-    const QPointF centre(width() / 2.0, height() / 2.0);
+    const QPointF centre = _centre();
     const auto [outer, inner] = ringEdges(_ringRadius, _ringThickness);
     painter->setBrush(_tickColor);
     painter->drawRect(QRectF(centre.x() - kTickWidth / 2.0, centre.y() - outer, kTickWidth, outer - inner));

@@ -95,6 +95,8 @@ protected:
 
 private:
     double _drawnSpan() const;
+    /// The ring's centre in the item.
+    QPointF _centre() const;
     /// The part of the ring from `from` to `to` degrees clockwise from the arc's zero, as a
     /// polygon in the item.
     QPolygonF _band(double from, double to) const;
