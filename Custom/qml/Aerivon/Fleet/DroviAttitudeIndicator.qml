@@ -14,42 +14,11 @@ Item {
     width: size
     height: size
 
-    // Clipping follows the bounding box, not a rounded outline: the dial is square.
-    Rectangle {
+    // Sky, ground and the horizon line, painted whole into the square dial.
+    DroviHorizon {
         anchors.fill: parent
-        radius: 2
-        clip: true
-        color: "#4a3b2a"
-
-        Item {
-            id: horizon
-            width: indicator.size * 3
-            height: indicator.size * 3
-            anchors.centerIn: parent
-            anchors.verticalCenterOffset: Math.max(-45, Math.min(45, indicator.pitch)) * indicator.size / 90
-            transform: Rotation {
-                origin.x: horizon.width / 2
-                origin.y: horizon.height / 2
-                angle: -indicator.roll
-            }
-            Rectangle {
-                width: parent.width
-                height: parent.height / 2
-                color: "#3b7bbf"
-            }
-            Rectangle {
-                y: parent.height / 2
-                width: parent.width
-                height: parent.height / 2
-                color: "#7a5a34"
-            }
-            Rectangle {
-                y: parent.height / 2 - 1
-                width: parent.width
-                height: 2
-                color: "white"
-            }
-        }
+        roll: indicator.roll
+        pitch: indicator.pitch
     }
 
     // The aircraft: a fixed bar with a centre dot.

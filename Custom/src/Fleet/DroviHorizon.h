@@ -1,0 +1,72 @@
+#pragma once
+
+// The sky and ground of an attitude card's artificial horizon, painted upright into a picture
+// the size of the dial: the horizon line runs through the dial's centre shifted down by the
+// pitch (clamped to ±45°, half the dial's height at 45°) and is turned by −roll about that
+// point; above it the sky, below it the ground, and a 2-pixel line along it.
+//
+// The dial is painted whole (every pixel), so the window draws nothing that lies under it, and
+// the picture is never turned: sky and ground as turned rectangles, three times the dial's size
+// so as to cover it at any attitude, go through the software renderer's slow transformed path
+// on every frame, together with everything under them (the card's own background).
+
+#include <QtGui/QColor>
+#include <QtGui/QPolygonF>
+#include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickPaintedItem>
+
+class DroviHorizon : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    /// Degrees, positive right wing down; a non-finite value counts as 0.
+    Q_PROPERTY(double roll READ roll WRITE setRoll NOTIFY rollChanged)
+    /// Degrees, positive nose up; a non-finite value counts as 0.
+    Q_PROPERTY(double pitch READ pitch WRITE setPitch NOTIFY pitchChanged)
+    Q_PROPERTY(QColor skyColor READ skyColor WRITE setSkyColor NOTIFY skyColorChanged)
+    Q_PROPERTY(QColor groundColor READ groundColor WRITE setGroundColor NOTIFY groundColorChanged)
+    Q_PROPERTY(QColor lineColor READ lineColor WRITE setLineColor NOTIFY lineColorChanged)
+
+public:
+    static constexpr double kMaxPitch = 45.0;
+    static constexpr double kLineWidth = 2.0;
+
+    explicit DroviHorizon(QQuickItem *parent = nullptr);
+
+    double roll() const { return _roll; }
+    void setRoll(double roll);
+    double pitch() const { return _pitch; }
+    void setPitch(double pitch);
+    QColor skyColor() const { return _skyColor; }
+    void setSkyColor(const QColor &color);
+    QColor groundColor() const { return _groundColor; }
+    void setGroundColor(const QColor &color);
+    QColor lineColor() const { return _lineColor; }
+    void setLineColor(const QColor &color);
+
+    /// Where the horizon line crosses the dial's vertical centre line, and the sky's part of a
+    /// dial of this size, for this attitude (degrees).
+    static QPointF lineCentre(const QSizeF &size, double pitch);
+    static QPolygonF skyPolygon(const QSizeF &size, double roll, double pitch);
+    /// The line along the horizon, kLineWidth wide, within the dial.
+    static QPolygonF linePolygon(const QSizeF &size, double roll, double pitch);
+
+    void paint(QPainter *painter) override;
+
+signals:
+    void rollChanged();
+    void pitchChanged();
+    void skyColorChanged();
+    void groundColorChanged();
+    void lineColorChanged();
+
+private:
+    static double _finiteOrZero(double value);
+    void _setColor(QColor &member, const QColor &color, void (DroviHorizon::*changed)());
+
+    double _roll = 0.0;
+    double _pitch = 0.0;
+    QColor _skyColor{0x3b, 0x7b, 0xbf};
+    QColor _groundColor{0x7a, 0x5a, 0x34};
+    QColor _lineColor{Qt::white};
+};

@@ -1,0 +1,149 @@
+// The attitude card's artificial horizon on the window: where sky, ground and the horizon line
+// fall for a roll and a pitch (a positive roll raises the right side of the horizon, a positive
+// pitch lowers it, clamped at the dial's edge), that a value that is not a number draws the level
+// horizon, and that the dial covers its square whole and tells the window so.
+
+#include "Fleet/DroviHorizon.h"
+#include "SettingsTestHelpers.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickView>
+#include <QtTest/QTest>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+// The card's indicator, 100 pixels square, on a backdrop of a colour it never draws.
+const char *const kScene = R"(
+import QtQuick
+
+Rectangle {
+    width: 140; height: 140
+    color: "magenta"
+    Loader {
+        objectName: "indicator"
+        x: 20; y: 20
+        source: "qrc:/Custom/qml/Aerivon/Fleet/DroviAttitudeIndicator.qml"
+        onLoaded: item.size = 100
+    }
+}
+)";
+
+constexpr int kDialX = 20;
+constexpr int kDialY = 20;
+const QColor kSky(0x3b, 0x7b, 0xbf);
+const QColor kGround(0x7a, 0x5a, 0x34);
+
+} // namespace
+
+class tst_DroviHorizon : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void skyAndGroundOnTheWindow_data();
+    void skyAndGroundOnTheWindow();
+    void dialCoversItsSquare();
+
+private:
+    QColor _pixel(int x, int y) const { return _view->grabWindow().pixelColor(kDialX + x, kDialY + y); }
+
+    QTemporaryDir _dir;
+    std::unique_ptr<QQuickView> _view;
+    QQuickItem *_indicator = nullptr;
+};
+
+void tst_DroviHorizon::initTestCase()
+{
+    SettingsTestHelpers::setUpApplication(QStringLiteral("tst_DroviHorizon"));
+    QVERIFY(_dir.isValid());
+    QFile file(_dir.filePath(QStringLiteral("HorizonScene.qml")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kScene) > 0);
+    file.close();
+    _view = std::make_unique<QQuickView>();
+    _view->setSource(QUrl::fromLocalFile(file.fileName()));
+    QCOMPARE(_view->status(), QQuickView::Ready);
+    _view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_view.get()));
+    auto *loader = _view->rootObject()->findChild<QQuickItem *>(QStringLiteral("indicator"));
+    QVERIFY(loader);
+    QTRY_VERIFY(loader->property("item").value<QQuickItem *>());
+    _indicator = loader->property("item").value<QQuickItem *>();
+    QTRY_COMPARE(_indicator->width(), 100.0);
+}
+
+void tst_DroviHorizon::skyAndGroundOnTheWindow_data()
+{
+    QTest::addColumn<double>("roll");
+    QTest::addColumn<double>("pitch");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QColor>("expected");
+
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    // Level: sky above the middle, ground below, the line across the middle (left of the
+    // aircraft mark).
+    QTest::newRow("level sky") << 0.0 << 0.0 << QPoint(50, 10) << kSky;
+    QTest::newRow("level ground") << 0.0 << 0.0 << QPoint(50, 90) << kGround;
+    QTest::newRow("level line") << 0.0 << 0.0 << QPoint(8, 50) << QColor(Qt::white);
+    // Right wing down 30°: the horizon's right side rises (about 25 pixels 44 to the right of the
+    // centre), so a point just above the middle on the right is ground, on the left sky.
+    QTest::newRow("roll right side") << 30.0 << 0.0 << QPoint(94, 40) << kGround;
+    QTest::newRow("roll left side") << 30.0 << 0.0 << QPoint(6, 60) << kSky;
+    QTest::newRow("roll left") << -30.0 << 0.0 << QPoint(94, 60) << kSky;
+    // Right wing down 90°: sky on the left half, ground on the right.
+    QTest::newRow("on its side sky") << 90.0 << 0.0 << QPoint(20, 80) << kSky;
+    QTest::newRow("on its side ground") << 90.0 << 0.0 << QPoint(80, 20) << kGround;
+    // Nose up 20°: the line 22 pixels lower.
+    QTest::newRow("nose up") << 0.0 << 20.0 << QPoint(10, 65) << kSky;
+    QTest::newRow("nose down") << 0.0 << -20.0 << QPoint(10, 35) << kGround;
+    // Beyond 45° the line stays at the dial's edge.
+    QTest::newRow("steep climb") << 0.0 << 80.0 << QPoint(10, 96) << kSky;
+    QTest::newRow("steep dive") << 0.0 << -80.0 << QPoint(10, 4) << kGround;
+    // Not a number: level.
+    QTest::newRow("unknown roll") << nan << 0.0 << QPoint(94, 40) << kSky;
+    QTest::newRow("unknown pitch") << 0.0 << nan << QPoint(10, 65) << kGround;
+}
+
+void tst_DroviHorizon::skyAndGroundOnTheWindow()
+{
+    QFETCH(double, roll);
+    QFETCH(double, pitch);
+    QFETCH(QPoint, at);
+    QFETCH(QColor, expected);
+    QVERIFY(_indicator->setProperty("roll", roll));
+    QVERIFY(_indicator->setProperty("pitch", pitch));
+    QTRY_COMPARE(_pixel(at.x(), at.y()), expected);
+}
+
+void tst_DroviHorizon::dialCoversItsSquare()
+{
+    auto *horizon = _indicator->findChild<DroviHorizon *>();
+    QVERIFY(horizon);
+    // Every pixel painted: the window leaves out what lies under the dial.
+    QVERIFY(horizon->opaquePainting());
+    QCOMPARE(horizon->size(), QSizeF(100, 100));
+    for (const double roll : {0.0, 45.0, -135.0}) {
+        QVERIFY(_indicator->setProperty("roll", roll));
+        QVERIFY(_indicator->setProperty("pitch", 30.0));
+        QTest::qWait(50);
+        const QImage image = _view->grabWindow();
+        // Within the border's rounded corners too, nothing of the backdrop shows.
+        for (const QPoint corner : {QPoint(0, 0), QPoint(99, 0), QPoint(0, 99), QPoint(99, 99), QPoint(50, 0), QPoint(0, 50)}) {
+            QVERIFY2(image.pixelColor(kDialX + corner.x(), kDialY + corner.y()) != QColor(Qt::magenta),
+                     qPrintable(QStringLiteral("roll %1 at %2,%3").arg(roll).arg(corner.x()).arg(corner.y())));
+        }
+        // And the backdrop just outside it is not painted over.
+        QCOMPARE(image.pixelColor(kDialX - 1, kDialY + 50), QColor(Qt::magenta));
+        QCOMPARE(image.pixelColor(kDialX + 100, kDialY + 50), QColor(Qt::magenta));
+    }
+}
+
+QTEST_MAIN(tst_DroviHorizon)
+#include "tst_DroviHorizon.moc"
