@@ -330,9 +330,10 @@ bool Fact::_storeSameKind(Stored value)
         if (FactValueCompare::sameNumber(*static_cast<const Stored *>(_rawValue.constData()), value)) {
             return true;
         }
-        _rawValue = QVariant::fromValue(value);
+        // The typed constructors: the same variant as fromValue's, without its general path.
+        _rawValue = QVariant(value);
     }
-    _announceRawValue(QVariant::fromValue(value));
+    _announceRawValue(QVariant(value));
     return true;
 }
 

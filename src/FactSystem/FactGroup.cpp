@@ -349,8 +349,8 @@ void FactGroup::_setReading(Fact &fact, double value)
         // A hair's breadth beyond a limit is rounding (a float pi/2 is above 90 degrees), not a
         // wrong value.
         const auto tolerance = [](double limit) { return 1e-6 * std::max(1.0, std::fabs(limit)); };
-        const double lowest = metaData->rawMin().toDouble();
-        const double highest = metaData->rawMax().toDouble();
+        const double lowest = metaData->rawMinNumber();
+        const double highest = metaData->rawMaxNumber();
         meaningful = ((lowest - value) <= tolerance(lowest)) && ((value - highest) <= tolerance(highest));
     }
     fact.setRawValue(meaningful ? value : std::numeric_limits<double>::quiet_NaN());

@@ -170,6 +170,13 @@ FactMetaData::FactMetaData(ValueType_t type, const QString &name, QObject *paren
     , _cookedTranslator(UnitConversionTables::identity)
     , _rawIncrement(std::numeric_limits<double>::quiet_NaN())
 {
+    _noteLimitNumbers();
+}
+
+void FactMetaData::_noteLimitNumbers()
+{
+    _rawMinNumber = _rawMin.toDouble();
+    _rawMaxNumber = _rawMax.toDouble();
 }
 
 FactMetaData *FactMetaData::sharedDefault(ValueType_t type)
@@ -217,6 +224,7 @@ FactMetaData &FactMetaData::operator=(const FactMetaData &other)
     _longDescription = other._longDescription;
     _rawMax = other._rawMax;
     _rawMin = other._rawMin;
+    _noteLimitNumbers();
     _rawUserMin = other._rawUserMin;
     _rawUserMax = other._rawUserMax;
     _name = other._name;
@@ -407,6 +415,7 @@ void FactMetaData::setRawMin(const QVariant &rawMin)
     const QVariant typeMin = minForType(_type);
     if (_isWithinLowerLimit(rawMin, typeMin)) {
         _rawMin = rawMin;
+        _noteLimitNumbers();
         if (_rawUserMin.isValid() && !_isWithinLowerLimit(_rawUserMin, _rawMin)) {
             _rawUserMin = _rawMin;
         }
@@ -417,6 +426,7 @@ void FactMetaData::setRawMin(const QVariant &rawMin)
                                << ", type:" << FactMetaDataPrivate::typeKey(_type)
                                << ", min for type:" << typeMin;
     _rawMin = typeMin;
+    _noteLimitNumbers();
     _rawUserMin = typeMin;
 }
 
@@ -425,6 +435,7 @@ void FactMetaData::setRawMax(const QVariant &rawMax)
     const QVariant typeMax = maxForType(_type);
     if (_isWithinUpperLimit(rawMax, typeMax)) {
         _rawMax = rawMax;
+        _noteLimitNumbers();
         if (_rawUserMax.isValid() && !_isWithinUpperLimit(_rawUserMax, _rawMax)) {
             _rawUserMax = _rawMax;
         }
@@ -435,6 +446,7 @@ void FactMetaData::setRawMax(const QVariant &rawMax)
                                << ", type:" << FactMetaDataPrivate::typeKey(_type)
                                << ", max for type:" << typeMax;
     _rawMax = typeMax;
+    _noteLimitNumbers();
     _rawUserMax = typeMax;
 }
 

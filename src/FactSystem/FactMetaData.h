@@ -92,6 +92,10 @@ public:
     bool defaultValueAvailable() const { return _defaultValueAvailable; }
     QVariant rawMin() const { return _rawMin; }
     QVariant rawMax() const { return _rawMax; }
+    /// rawMin() and rawMax() as numbers (their toDouble()), kept with them: telemetry checks each
+    /// reading against them.
+    double rawMinNumber() const { return _rawMinNumber; }
+    double rawMaxNumber() const { return _rawMaxNumber; }
     QVariant rawUserMin() const { return _rawUserMin; }
     QVariant rawUserMax() const { return _rawUserMax; }
     QVariant cookedMin() const;
@@ -205,6 +209,8 @@ private slots:
 
 private:
     void _closeUnitsSubscription();
+    /// Keeps rawMinNumber() and rawMaxNumber() with the limits.
+    void _noteLimitNumbers();
     bool _isWithinLowerLimit(const QVariant &value, const QVariant &limit) const;
     bool _isWithinUpperLimit(const QVariant &value, const QVariant &limit) const;
     bool _isNumericType() const;
@@ -227,6 +233,8 @@ private:
     QString _longDescription;
     QVariant _rawMax;
     QVariant _rawMin;
+    double _rawMaxNumber = 0.0;
+    double _rawMinNumber = 0.0;
     QVariant _rawUserMin;
     QVariant _rawUserMax;
     QString _name;

@@ -143,6 +143,7 @@ void MapShapeItem::updateMapGeometry()
     _local.clear();
     _strokeVertices.clear();
     _strokeIndices.clear();
+    _strokeDirty = false;
     if (_world.isEmpty()) {
         setSize(QSizeF(0, 0));
         update();
@@ -181,10 +182,29 @@ void MapShapeItem::updateMapGeometry()
     setPosition(mapPointToParent(origin));
     setSize(QSizeF((right - left) + (2.0 * margin), (bottom - top) + (2.0 * margin)));
 
+    // The stroke is built when it is drawn (the software renderer draws none).
+    _strokeDirty = true;
+    update();
+}
+
+void MapShapeItem::_ensureStroke() const
+{
+    if (!_strokeDirty) {
+        return;
+    }
+    _strokeDirty = false;
+    _strokeVertices.clear();
+    _strokeIndices.clear();
+    const MapLineStyle *style = strokeStyle();
     if (style && (style->width() > 0.0) && (style->color().alpha() > 0)) {
         MapShapeGeometry::buildStroke(_local, _closed, style->width(), style->color(), _strokeVertices, _strokeIndices);
     }
-    update();
+}
+
+int MapShapeItem::strokeVertexCount() const
+{
+    _ensureStroke();
+    return int(_strokeVertices.size());
 }
 
 QSGNode *MapShapeItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data)
@@ -199,6 +219,7 @@ QSGNode *MapShapeItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *da
     if (!node) {
         node = new ShapeNode();
     }
+    _ensureStroke();
 
     const QColor fill = fillColor();
     const bool drawFill = _filled && (fill.alpha() > 0) && !_fillIndices.isEmpty() && (_local.size() == _world.size());

@@ -51,7 +51,7 @@ public:
     /// The outline in local (item) pixels after the last camera change, for tests.
     const QList<QPointF> &screenPoints() const { return _local; }
     int fillTriangleCount() const { return int(_fillIndices.size() / 3); }
-    int strokeVertexCount() const { return int(_strokeVertices.size()); }
+    int strokeVertexCount() const;
 
 protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
@@ -69,8 +69,11 @@ private:
     bool _closed = false;
     bool _filled = false;
     QList<QPointF> _local;
-    QList<MapShapeGeometry::StrokeVertex> _strokeVertices;
-    QList<quint32> _strokeIndices;
+    /// Built from _local on first use after each change.
+    void _ensureStroke() const;
+    mutable QList<MapShapeGeometry::StrokeVertex> _strokeVertices;
+    mutable QList<quint32> _strokeIndices;
+    mutable bool _strokeDirty = false;
 };
 
 /// A line through coordinates (QML type MapPolyline). With `geodesic` every segment longer than
