@@ -292,6 +292,21 @@ bool sameValue(const QVariant &stored, const QVariant &value)
     return (stored == value) || bothNaN(stored, value);
 }
 
+bool isNumberKind(QMetaType type)
+{
+    switch (type.id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace FactValueCompare
 
 void Fact::_storeConverted(const QVariant &value, bool force)
@@ -311,6 +326,11 @@ void Fact::_storeConverted(const QVariant &value, bool force)
         if (force || !FactValueCompare::sameValue(_rawValue, typedValue)) {
             _rawValue = typedValue;
             changed = true;
+        } else if ((_rawValue.metaType() != typedValue.metaType()) && FactValueCompare::isNumberKind(_rawValue.metaType())
+                   && FactValueCompare::isNumberKind(typedValue.metaType())) {
+            // The same number, now held as the fact's own kind (a fact made with a plain 0 is an
+            // int until its first change): the next readings take the typed setters' direct path.
+            _rawValue = typedValue;
         }
     }
     if (changed) {
@@ -368,7 +388,8 @@ void Fact::_setRawFloating(double value, bool isFloat)
             }
             break;
         case FactMetaData::valueTypeFloat:
-            if (isFloat && _storeSameKind<float>(static_cast<float>(value))) {
+            // A double is stored rounded to float, as the general path converts it.
+            if (_storeSameKind<float>(static_cast<float>(value))) {
                 return;
             }
             break;
