@@ -9,6 +9,7 @@
 #include "VehicleGeometryImage.h"
 #include "SettingsManager.h"
 
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QUrl>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
@@ -25,6 +26,9 @@ inline std::unique_ptr<QQmlApplicationEngine> loadMainWindow(bool firstRunPrompt
     if (!firstRunPrompts && SettingsManager::instance()->appSettings()) {
         SettingsManager::instance()->appSettings()->firstRunPromptIdsMarkIdAsShown(MOXCorePlugin::instance()->initialSetupPromptId());
     }
+    // The coloured-icon provider logs a debug line for every icon it draws: hundreds, which in a
+    // failed case's output would bury the failure (QT_LOGGING_RULES still turns them back on).
+    QLoggingCategory::setFilterRules(QStringLiteral("QmlControls.ColoredSvgImageProvider.debug=false"));
     auto engine = std::make_unique<QQmlApplicationEngine>();
     engine->addImportPath(QStringLiteral("qrc:/qml"));
     engine->addImageProvider(QStringLiteral("coloredsvg"), new ColoredSvgImageProvider());
