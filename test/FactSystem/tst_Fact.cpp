@@ -125,6 +125,7 @@ private slots:
     void numberSettersMatchVariantSetter();
     void unknownSetAgainIsNoChange_data();
     void unknownSetAgainIsNoChange();
+    void sameNumberIsKeptInTheFactsKind();
     void everyReceiverStillHearsAChange();
 };
 
@@ -528,6 +529,30 @@ void FactTest::numberSettersMatchVariantSetter()
     compareSetters<uint8_t>(factType, deferred, uint8_t(200), uint8_t(0));
     compareSetters<uint16_t>(factType, deferred, uint16_t(65535), uint16_t(1));
     compareSetters<bool>(factType, deferred, true, false);
+}
+
+// A fact made with a plain 0 holds an int whatever its type. The same number set again in the
+// fact's own kind is no change and announces nothing, but is kept in that kind from then on, so
+// that telemetry that repeats it takes the typed setters' direct path; a real change is
+// announced once, as before.
+void FactTest::sameNumberIsKeptInTheFactsKind()
+{
+    Fact fact(0, QStringLiteral("clipCount"), FactMetaData::valueTypeUint32);
+    QCOMPARE(fact.rawValue().metaType(), QMetaType::fromType<int>());
+    QSignalSpy raw(&fact, &Fact::rawValueChanged);
+    fact.setRawValue(uint32_t(0));
+    QCOMPARE(raw.count(), 0);
+    QCOMPARE(fact.rawValue().metaType(), QMetaType::fromType<uint>());
+    fact.setRawValue(uint32_t(0));
+    QCOMPARE(raw.count(), 0);
+    fact.setRawValue(uint32_t(7));
+    QCOMPARE(raw.count(), 1);
+    QCOMPARE(fact.rawValue(), QVariant(7u));
+
+    // Not between numbers and other kinds: a bool fact keeps the int it was made with.
+    Fact flag(0, QStringLiteral("flag"), FactMetaData::valueTypeBool);
+    flag.setRawValue(false);
+    QCOMPARE(flag.rawValue().metaType(), QMetaType::fromType<int>());
 }
 
 void FactTest::unknownSetAgainIsNoChange_data()

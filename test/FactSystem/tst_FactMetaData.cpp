@@ -101,6 +101,17 @@ void FactMetaDataTest::minAndMaxLimits()
     int8MetaData.setRawMax(200);
     QCOMPARE(int8MetaData.rawMax().toInt(), 127);
     QCOMPARE(int8MetaData.rawUserMax().toInt(), 127);
+
+    // The limits as numbers (what telemetry readings are checked against) follow every change,
+    // a refused one and a copy included.
+    QCOMPARE(intMetaData.rawMinNumber(), 5.0);
+    QCOMPARE(intMetaData.rawMaxNumber(), 2147483647.0);
+    QCOMPARE(floatMetaData.rawMinNumber(), double(-std::numeric_limits<float>::max()));
+    QCOMPARE(int8MetaData.rawMaxNumber(), 127.0);
+    intMetaData.setRawMax(90);
+    FactMetaData copy(intMetaData, nullptr);
+    QCOMPARE(copy.rawMinNumber(), 5.0);
+    QCOMPARE(copy.rawMaxNumber(), 90.0);
 }
 
 void FactMetaDataTest::userLimitsFollowLimits()
