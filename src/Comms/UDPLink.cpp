@@ -17,6 +17,7 @@
 #include <QtNetwork/QNetworkProxy>
 #include <QtNetwork/QUdpSocket>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -413,6 +414,8 @@ void UDPWorker::connectLink()
     qCDebug(UDPLinkLog) << "Attempting to bind to port:" << port;
     if (_socket->bind(QHostAddress::AnyIPv4, port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
         _socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, UDPLinkDetail::receiveBufferBytes);
+        // The system may give less than asked (it caps the size): held reads leave room to spare.
+        _maxHeldDatagrams = maxHeldDatagramsFor(_socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt());
         qCDebug(UDPLinkLog) << "Attempting to join multicast group:" << UDPLinkDetail::multicastGroup.toString();
         if (!_socket->joinMulticastGroup(UDPLinkDetail::multicastGroup)) {
             qCWarning(UDPLinkLog) << "Failed to join multicast group";
@@ -466,6 +469,21 @@ void UDPWorker::_onSocketReadyRead()
     (void) _readAvailable();
 }
 
+int UDPWorker::maxHeldDatagramsFor(int receiveBufferBytes)
+{
+    return std::max(minHeldDatagrams, receiveBufferBytes / 2 / heldDatagramBytes);
+}
+
+int UDPWorker::nextHoldMs(int count, qint64 elapsedNs, int maxHeld)
+{
+    if ((count <= 0) || (elapsedNs <= 0)) {
+        return holdMs;
+    }
+    // The time the last reads' rate takes to bring maxHeld datagrams.
+    const qint64 fillMs = elapsedNs / count * maxHeld / 1000000;
+    return int(std::clamp<qint64>(fillMs, minHoldMs, holdMs));
+}
+
 #ifdef Q_OS_LINUX
 void UDPWorker::_onDescriptorReadable()
 {
@@ -482,12 +500,13 @@ void UDPWorker::_holdReadsWhenBusy(int count)
     }
     // Every wake-up of a thread costs far more than taking one more datagram with the same
     // system call. A stream whose datagrams keep coming close together is read a moment later
-    // in one go (its bytes reach the link at most holdMs late, within the frame that shows them; at
-    // a hundred datagrams a second that is one wake-up of this thread and the GUI thread for
-    // every three datagrams instead of one for each); a quiet
-    // stream, and the answer to anything the station has just sent, are read at once.
+    // in one go (its bytes reach the link at most holdMs late, and the GUI thread shows them as
+    // it takes them; at a hundred datagrams a second that is one wake-up of this thread and the
+    // GUI thread for every six or seven datagrams instead of one for each); a quiet stream, and
+    // the answer to anything the station has just sent, are read at once.
     const qint64 now = UDPSender::steadyNowNs();
-    const bool busy = (now - _lastArrivalNs) < qint64(busyGapUs) * 1000;
+    const qint64 gapNs = now - _lastArrivalNs;
+    const bool busy = gapNs < qint64(busyGapUs) * 1000;
     _lastArrivalNs = now;
     const bool answerAwaited = _answerAwaited(now);
     if (!busy || answerAwaited) {
@@ -497,12 +516,11 @@ void UDPWorker::_holdReadsWhenBusy(int count)
         _holdTimer = new QTimer(this);
         _holdTimer->setSingleShot(true);
         _holdTimer->setTimerType(Qt::PreciseTimer);
-        _holdTimer->setInterval(holdMs);
         (void) connect(_holdTimer, &QTimer::timeout, this, &UDPWorker::_onHoldTimeout);
     }
     _readNotifier->setEnabled(false);
     _sender->setReadsHeld(true);
-    _holdTimer->start();
+    _holdTimer->start(nextHoldMs(count, gapNs, _maxHeldDatagrams));
 }
 
 void UDPWorker::_onHoldTimeout()
@@ -517,8 +535,10 @@ void UDPWorker::_onHoldTimeout()
         _resumeImmediateReads();
         return;
     }
-    _lastArrivalNs = UDPSender::steadyNowNs();
-    _holdTimer->start();
+    const qint64 now = UDPSender::steadyNowNs();
+    const qint64 heldNs = now - _lastArrivalNs;
+    _lastArrivalNs = now;
+    _holdTimer->start(nextHoldMs(count, heldNs, _maxHeldDatagrams));
 }
 
 bool UDPWorker::_answerAwaited(qint64 nowNs)

@@ -135,13 +135,26 @@ public:
     /// A stream whose datagrams come closer together than this (about 50 a second or more:
     /// a vehicle's telemetry) is busy ...
     static constexpr int busyGapUs = 20000;
-    /// ... and is read every holdMs (the frame at which telemetry reaches the display,
-    /// DisplayUpdates::frameIntervalMs: reading more often only wakes this thread and the GUI
-    /// thread for values nobody sees sooner) instead of at each datagram, unless the station has
-    /// just sent something a vehicle may answer (the answer is read at once; a heartbeat or a
-    /// stream request is answered by nobody and leaves the reads held). A quiet stream is read
-    /// as each datagram comes.
-    static constexpr int holdMs = 33;
+    /// ... and is read every holdMs instead of at each datagram, unless the station has just
+    /// sent something a vehicle may answer (the answer is read at once; a heartbeat or a stream
+    /// request is answered by nobody and leaves the reads held). A quiet stream is read as each
+    /// datagram comes. Each held read wakes this thread and the GUI thread, which shows what it
+    /// brought (at most 30 times a second, DisplayUpdates): every wake-up costs far more than
+    /// the messages it carries, while instruments that move 15 times a second already read as
+    /// moving smoothly.
+    static constexpr int holdMs = 66;
+    /// A fast stream is read sooner: before the datagrams that wait (at the rate of the last
+    /// reads) fill half the socket's receive buffer, which the system may have made smaller
+    /// than asked (to a few hundred kilobytes), each taking up to this much of it ...
+    static constexpr int heldDatagramBytes = 1280;
+    static constexpr int minHeldDatagrams = 16;
+    /// ... but never more often than this.
+    static constexpr int minHoldMs = 5;
+    /// How many datagrams may wait in a receive buffer of `receiveBufferBytes`.
+    static int maxHeldDatagramsFor(int receiveBufferBytes);
+    /// How long the next read waits after `count` datagrams came in `elapsedNs`, with room for
+    /// `maxHeld` of them.
+    static int nextHoldMs(int count, qint64 elapsedNs, int maxHeld);
     /// For this long after the station sent something that may be answered, every datagram is
     /// read as it comes: an answer, or a burst of them (a file read, a parameter list), is not
     /// held back.
@@ -193,7 +206,7 @@ private:
 #ifdef Q_OS_LINUX
     void _watchDescriptor();
     /// After a read: when datagrams keep coming close together and the station awaits no
-    /// answer, the next read waits a moment (holdMs) and takes all that came meanwhile.
+    /// answer, the next read waits a moment (nextHoldMs) and takes all that came meanwhile.
     void _holdReadsWhenBusy(int count);
     /// Whether the station has sent something a vehicle may answer since the last look, or
     /// within answerWindowMs.
@@ -216,6 +229,7 @@ private:
     QSocketNotifier *_readNotifier = nullptr;  ///< wakes the worker for the descriptor's datagrams
     QTimer *_holdTimer = nullptr;   ///< ends a moment of held reads
     qint64 _lastArrivalNs = 0;      ///< monotonic time of the last read that found datagrams
+    int _maxHeldDatagrams = minHeldDatagrams;  ///< room in the socket's receive buffer
     quint64 _sendsSeen = 0;         ///< the sender's count at that read
     std::vector<char> _bulk;        ///< room for the datagrams of one bulk read
     std::vector<mmsghdr> _bulkHeaders;

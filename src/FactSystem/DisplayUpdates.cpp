@@ -47,13 +47,20 @@ DisplayUpdates::DisplayUpdates(QObject *parent)
     (void) connect(&_timer, &QTimer::timeout, this, &DisplayUpdates::_onTimer);
 }
 
+bool DisplayUpdates::Queue::isDue(int intervalMs) const
+{
+    return !waiting.empty() && (!lastAnnounced.isValid() || DisplayUpdates::dueAtBatchEnd(lastAnnounced.nsecsElapsed(), intervalMs));
+}
+
+qint64 DisplayUpdates::Queue::msUntilLatest(int latestMs) const
+{
+    return lastAnnounced.isValid() ? qMax<qint64>(0, latestMs - lastAnnounced.elapsed()) : 0;
+}
+
 void DisplayUpdates::noteChanged(QObject *object, Announce announce, Lane lane)
 {
     Queue &queue = (lane == Lane::Frame) ? _frameLane : _slowLane;
     const bool first = queue.waiting.empty();
-    if (first) {
-        queue.firstNoted.start();
-    }
     queue.waiting.push_back(Waiting{object, announce});
     if (first) {
         _schedule();
@@ -64,10 +71,10 @@ void DisplayUpdates::_schedule()
 {
     qint64 due = -1;
     if (!_frameLane.waiting.empty()) {
-        due = qMax<qint64>(0, latestMs - _frameLane.firstNoted.elapsed());
+        due = _frameLane.msUntilLatest(latestMs);
     }
     if (!_slowLane.waiting.empty()) {
-        const qint64 slowDue = qMax<qint64>(0, slowIntervalMs - _slowLane.firstNoted.elapsed());
+        const qint64 slowDue = _slowLane.msUntilLatest(slowIntervalMs);
         due = (due < 0) ? slowDue : qMin(due, slowDue);
     }
     for (const RunningTicker &running : _tickers) {
@@ -95,8 +102,8 @@ bool DisplayUpdates::dueAtBatchEnd(qint64 waitedNs, int intervalMs)
 
 void DisplayUpdates::announceIfDue()
 {
-    const bool frameDue = !_frameLane.waiting.empty() && dueAtBatchEnd(_frameLane.firstNoted.nsecsElapsed(), frameIntervalMs);
-    const bool slowDue = !_slowLane.waiting.empty() && dueAtBatchEnd(_slowLane.firstNoted.nsecsElapsed(), slowIntervalMs);
+    const bool frameDue = _frameLane.isDue(frameIntervalMs);
+    const bool slowDue = _slowLane.isDue(slowIntervalMs);
     if (frameDue) {
         _announce(_frameLane);
     }
@@ -177,10 +184,11 @@ bool DisplayUpdates::_tickDue()
 
 void DisplayUpdates::_onTimer()
 {
-    if (!_frameLane.waiting.empty() && _frameLane.firstNoted.elapsed() >= frameIntervalMs) {
+    // (A coarse timer may come a little early.)
+    if (_frameLane.isDue(frameIntervalMs)) {
         _announce(_frameLane);
     }
-    if (!_slowLane.waiting.empty() && _slowLane.firstNoted.elapsed() >= slowIntervalMs) {
+    if (_slowLane.isDue(slowIntervalMs)) {
         _announce(_slowLane);
     }
     // The thread is awake: tickers nearly due tick now rather than wake it again shortly.
@@ -216,6 +224,7 @@ void DisplayUpdates::_announce(Queue &queue)
     }
     // A receiver may change values again meanwhile (they wait for the lane's next turn) or delete
     // objects (forget() clears them from the list being announced).
+    queue.lastAnnounced.start();
     _announcing.swap(queue.waiting);
     for (size_t i = 0; i < _announcing.size(); ++i) {
         const Waiting waiting = _announcing[i];

@@ -2,11 +2,12 @@
 
 // Changes that reach QML at most once per frame. Telemetry changes a value tens to thousands of
 // times a second; QML needs it once per frame. An object whose value changed notes itself here
-// (once, until it is announced) instead of emitting its QML notification at once; once the
-// oldest change is a frame old, every noted object announces its change once, with the value it
-// holds then: at the end of a batch of received messages (the links call announceIfDue) or, when
-// none comes, by a timer that runs only while something waits. C++ listeners keep their own
-// signals, emitted with every change as it happens.
+// (once, until it is announced) instead of emitting its QML notification at once; once the last
+// announcement is a frame old, every noted object announces its change once, with the value it
+// holds then: at the end of a batch of received messages (the links call announceIfDue), so that
+// the batch that brings a change also shows it, or, when none comes, by a timer that runs only
+// while something waits. C++ listeners keep their own signals, emitted with every change as it
+// happens.
 //
 // A second, slower lane serves what is on screen but not looked at closely: the vehicles other
 // than the active one (with a hundred vehicles, their icons and panels would otherwise redraw
@@ -26,14 +27,16 @@ class DisplayUpdates : public QObject
     Q_OBJECT
 
 public:
-    /// Changes are announced together once the first of them is a frame old (30 Hz: numbers
-    /// and instruments read as smooth, and each announcement re-evaluates bindings and redraws
-    /// the panels that show them) ...
+    /// Changes are announced together at most once a frame (30 Hz: numbers and instruments
+    /// read as smooth, and each announcement re-evaluates bindings and redraws the panels that
+    /// show them): at the end of the first batch of received messages that ends a frame or more
+    /// after the last announcement ...
     static constexpr int frameIntervalMs = 33;
-    /// ... at the end of the next batch of received messages, or by a timer this much later
-    /// (every wake-up of the GUI thread costs: with messages coming, no timer is needed).
+    /// ... or, when no batch comes, by a timer this long after the last announcement (every
+    /// wake-up of the GUI thread costs: with messages coming, no timer is needed). A change
+    /// after a quiet moment longer than that is announced at once.
     static constexpr int latestMs = 50;
-    /// The slow lane announces a change this long after the first one.
+    /// The slow lane announces at most this often.
     static constexpr int slowIntervalMs = 250;
     /// A batch of received messages that ends less than this share of a lane's interval before
     /// it is over announces the lane: busy links hand their messages over once a frame, so the
@@ -84,11 +87,11 @@ public:
 
     /// Announces everything waiting now, in both lanes.
     void announceNow();
-    /// Announces each lane whose oldest change is old enough (GUI thread).
+    /// Announces each lane whose last announcement is old enough (GUI thread).
     void announceIfDue();
 
-    /// Whether changes first noted `waitedNs` ago, in a lane of `intervalMs`, are announced at
-    /// the end of a batch of received messages.
+    /// Whether a lane of `intervalMs` last announced `waitedNs` ago announces what waits at the
+    /// end of a batch of received messages (and whether a ticker ticks).
     static bool dueAtBatchEnd(qint64 waitedNs, int intervalMs);
     /// Milliseconds until the timer announces what waits; -1 while nothing waits.
     int msUntilTimer() const { return _timer.isActive() ? _timer.remainingTime() : -1; }
@@ -102,7 +105,12 @@ private:
     };
     struct Queue {
         std::vector<Waiting> waiting;
-        QElapsedTimer firstNoted;  ///< since the oldest change waiting
+        QElapsedTimer lastAnnounced;  ///< since the lane last announced something (invalid: never)
+        /// Whether what waits is announced now (at the end of a batch of received messages, or
+        /// by the timer) in a lane of `intervalMs`.
+        bool isDue(int intervalMs) const;
+        /// Milliseconds until the lane's timer may announce what waits (0: now).
+        qint64 msUntilLatest(int latestMs) const;
     };
 
     struct RunningTicker {

@@ -114,6 +114,9 @@ private slots:
     void blocksThatMayBeAnswered_data();
     void blocksThatMayBeAnswered();
     void onlyQuestionsReleaseHeldReads();
+    void heldReadsFollowTheStreamsRate_data();
+    void heldReadsFollowTheStreamsRate();
+    void heldDatagramsFitHalfTheReceiveBuffer();
 
 private:
     bool _writeHeartbeat()
@@ -568,3 +571,39 @@ void tst_UDPLink::onlyQuestionsReleaseHeldReads()
     QTRY_VERIFY_WITH_TIMEOUT((frames += readFrames(target), frames.count() == int(std::size(steps))), 5000);
     sender.setDescriptor(-1);
 }
+
+void tst_UDPLink::heldReadsFollowTheStreamsRate_data()
+{
+    // Room for 256 datagrams.
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("elapsedMs");
+    QTest::addColumn<int>("holdMs");
+    const int longest = UDPWorker::holdMs;
+    QTest::newRow("nothing read") << 0 << 66.0 << longest;
+    QTest::newRow("no time measured") << 5 << 0.0 << longest;
+    QTest::newRow("a vehicle's telemetry, 100 a second") << 7 << 66.0 << longest;
+    QTest::newRow("2 000 a second") << 132 << 66.0 << longest;
+    QTest::newRow("10 000 a second") << 660 << 66.0 << 25;
+    QTest::newRow("a burst of 16 in a millisecond") << 16 << 1.0 << 16;
+    QTest::newRow("a flood") << 1000 << 1.0 << UDPWorker::minHoldMs;
+}
+
+void tst_UDPLink::heldReadsFollowTheStreamsRate()
+{
+    // A busy stream is read every holdMs, a fast one before the socket's buffer is half full,
+    // never more often than minHoldMs.
+    QFETCH(int, count);
+    QFETCH(double, elapsedMs);
+    QFETCH(int, holdMs);
+    QCOMPARE(UDPWorker::nextHoldMs(count, qint64(elapsedMs * 1e6), 256), holdMs);
+}
+
+void tst_UDPLink::heldDatagramsFitHalfTheReceiveBuffer()
+{
+    // The system's usual cap of a socket's buffer (212 992 bytes, which it reports doubled),
+    // the size the link asks for, and a buffer the system reports as nothing.
+    QCOMPARE(UDPWorker::maxHeldDatagramsFor(2 * 212992), 166);
+    QCOMPARE(UDPWorker::maxHeldDatagramsFor(4 * 1024 * 1024), 1638);
+    QCOMPARE(UDPWorker::maxHeldDatagramsFor(0), UDPWorker::minHeldDatagrams);
+}
+

@@ -91,6 +91,7 @@ private slots:
     void batchEndAnnouncesAFrameThatIsNearlyOld_data();
     void batchEndAnnouncesAFrameThatIsNearlyOld();
     void timerFollowsTheSlowLaneOnceTheFrameIsAnnounced();
+    void eachBatchAFrameApartShowsWhatItBrought();
     void groupTicksComeWithTheBatchEnd();
 
 private:
@@ -421,8 +422,9 @@ void FactGroupTest::slowDisplayLane()
 QTEST_GUILESS_MAIN(FactGroupTest)
 void FactGroupTest::batchEndAnnouncesAFrameThatIsNearlyOld_data()
 {
-    // Links hand their messages over once a frame: the batch a frame after a change may end a
-    // fraction of a millisecond before the frame is over, and still announces it.
+    // Links hand their messages over once a frame: the batch a frame after the last
+    // announcement may end a fraction of a millisecond before the frame is over, and still
+    // announces it.
     QTest::addColumn<double>("waitedMs");
     QTest::addColumn<int>("intervalMs");
     QTest::addColumn<bool>("due");
@@ -457,10 +459,14 @@ void FactGroupTest::timerFollowsTheSlowLaneOnceTheFrameIsAnnounced()
     };
     Shown onFrame;
     Shown onSlow;
+    // The slow lane has just announced (otherwise its next change would be shown at once).
     updates->noteChanged(&onSlow, &Shown::announce, DisplayUpdates::Lane::Slow);
-    updates->noteChanged(&onFrame, &Shown::announce, DisplayUpdates::Lane::Frame);
+    updates->announceNow();
+    onSlow.announced = 0;
     QElapsedTimer sinceNoted;
     sinceNoted.start();
+    updates->noteChanged(&onSlow, &Shown::announce, DisplayUpdates::Lane::Slow);
+    updates->noteChanged(&onFrame, &Shown::announce, DisplayUpdates::Lane::Frame);
     // A batch of received messages ends a frame later (the thread, busy meanwhile, has run no
     // timer).
     QTest::qSleep(DisplayUpdates::frameIntervalMs);
@@ -477,6 +483,52 @@ void FactGroupTest::timerFollowsTheSlowLaneOnceTheFrameIsAnnounced()
     QTRY_COMPARE_WITH_TIMEOUT(onSlow.announced, 1, 5000);
     QCOMPARE(onFrame.announced, 1);
     QCOMPARE(updates->msUntilTimer(), -1);
+}
+
+void FactGroupTest::eachBatchAFrameApartShowsWhatItBrought()
+{
+    // A busy link hands its messages over once a frame. Each of those batches shows the changes
+    // it brought (a frame has passed since the last announcement); none waits for the batch after
+    // it, which would show telemetry a frame late and at half the frame rate.
+    DisplayUpdates *updates = DisplayUpdates::instance();
+    QVERIFY(updates);
+    updates->announceNow();
+    struct Shown : QObject {
+        int announced = 0;
+        bool waiting = false;
+        static void announce(QObject *object)
+        {
+            auto *shown = static_cast<Shown *>(object);
+            ++shown->announced;
+            shown->waiting = false;
+        }
+    };
+    Shown shown;
+    const auto batch = [&] {
+        if (!shown.waiting) {
+            shown.waiting = true;
+            updates->noteChanged(&shown, &Shown::announce, DisplayUpdates::Lane::Frame);
+        }
+        updates->announceIfDue();
+    };
+    // After a quiet moment, the batch that brings a change shows it.
+    QTest::qSleep(DisplayUpdates::latestMs);
+    batch();
+    QCOMPARE(shown.announced, 1);
+    QElapsedTimer sinceShown;
+    sinceShown.start();
+    // A batch soon after waits for the frame to be over.
+    batch();
+    if (sinceShown.elapsed() < DisplayUpdates::frameIntervalMs / 2) {
+        QCOMPARE(shown.announced, 1);
+    }
+    for (int frame = 0; frame < 5; ++frame) {
+        const int before = shown.announced;
+        QTest::qSleep(DisplayUpdates::frameIntervalMs);
+        batch();
+        QCOMPARE(shown.announced, before + 1);
+    }
+    updates->announceNow();
 }
 
 void FactGroupTest::groupTicksComeWithTheBatchEnd()
