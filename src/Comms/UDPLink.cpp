@@ -474,14 +474,18 @@ int UDPWorker::maxHeldDatagramsFor(int receiveBufferBytes)
     return std::max(minHeldDatagrams, receiveBufferBytes / 2 / heldDatagramBytes);
 }
 
-int UDPWorker::nextHoldMs(int count, qint64 elapsedNs, int maxHeld)
+int UDPWorker::nextHoldMs(int count, qint64 elapsedNs, int maxHeld, qint64 sinceQuestionNs)
 {
-    if ((count <= 0) || (elapsedNs <= 0)) {
-        return holdMs;
+    constexpr qint64 nsPerMs = 1000000;
+    qint64 hold = holdMs;
+    if ((count > 0) && (elapsedNs > 0)) {
+        // The time the last reads' rate takes to bring maxHeld datagrams.
+        hold = std::min(hold, elapsedNs / count * maxHeld / nsPerMs);
     }
-    // The time the last reads' rate takes to bring maxHeld datagrams.
-    const qint64 fillMs = elapsedNs / count * maxHeld / 1000000;
-    return int(std::clamp<qint64>(fillMs, minHoldMs, holdMs));
+    if (sinceQuestionNs >= 0) {
+        hold = std::min(hold, sinceQuestionNs / nsPerMs);
+    }
+    return int(std::clamp<qint64>(hold, minHoldMs, holdMs));
 }
 
 #ifdef Q_OS_LINUX
@@ -520,7 +524,7 @@ void UDPWorker::_holdReadsWhenBusy(int count)
     }
     _readNotifier->setEnabled(false);
     _sender->setReadsHeld(true);
-    _holdTimer->start(nextHoldMs(count, gapNs, _maxHeldDatagrams));
+    _holdTimer->start(nextHoldMs(count, gapNs, _maxHeldDatagrams, _sinceQuestionNs(now)));
 }
 
 void UDPWorker::_onHoldTimeout()
@@ -538,7 +542,13 @@ void UDPWorker::_onHoldTimeout()
     const qint64 now = UDPSender::steadyNowNs();
     const qint64 heldNs = now - _lastArrivalNs;
     _lastArrivalNs = now;
-    _holdTimer->start(nextHoldMs(count, heldNs, _maxHeldDatagrams));
+    _holdTimer->start(nextHoldMs(count, heldNs, _maxHeldDatagrams, _sinceQuestionNs(now)));
+}
+
+qint64 UDPWorker::_sinceQuestionNs(qint64 nowNs) const
+{
+    const qint64 asked = _sender->lastQuestionNs();
+    return (asked > 0) ? (nowNs - asked) : -1;
 }
 
 bool UDPWorker::_answerAwaited(qint64 nowNs)

@@ -153,8 +153,11 @@ public:
     /// How many datagrams may wait in a receive buffer of `receiveBufferBytes`.
     static int maxHeldDatagramsFor(int receiveBufferBytes);
     /// How long the next read waits after `count` datagrams came in `elapsedNs`, with room for
-    /// `maxHeld` of them.
-    static int nextHoldMs(int count, qint64 elapsedNs, int maxHeld);
+    /// `maxHeld` of them, the station's last question `sinceQuestionNs` ago (negative: none).
+    /// Soon after a question a read waits no longer than the time since it: the answers may
+    /// still be coming (a parameter list, a file), and each reaches the station at most twice as
+    /// late as it came.
+    static int nextHoldMs(int count, qint64 elapsedNs, int maxHeld, qint64 sinceQuestionNs = -1);
     /// For this long after the station sent something that may be answered, every datagram is
     /// read as it comes: an answer, or a burst of them (a file read, a parameter list), is not
     /// held back.
@@ -211,6 +214,8 @@ private:
     /// Whether the station has sent something a vehicle may answer since the last look, or
     /// within answerWindowMs.
     bool _answerAwaited(qint64 nowNs);
+    /// How long ago the station last asked something; -1 before it ever did.
+    qint64 _sinceQuestionNs(qint64 nowNs) const;
     /// Hands every datagram waiting on the socket to `take`, many per system call.
     void _readPendingInBulk(const std::function<void(const char *, qint64, const QHostAddress &, quint16)> &take);
 #endif

@@ -577,25 +577,31 @@ void tst_UDPLink::heldReadsFollowTheStreamsRate_data()
     // Room for 256 datagrams.
     QTest::addColumn<int>("count");
     QTest::addColumn<double>("elapsedMs");
+    QTest::addColumn<double>("sinceQuestionMs");
     QTest::addColumn<int>("holdMs");
     const int longest = UDPWorker::holdMs;
-    QTest::newRow("nothing read") << 0 << 66.0 << longest;
-    QTest::newRow("no time measured") << 5 << 0.0 << longest;
-    QTest::newRow("a vehicle's telemetry, 100 a second") << 7 << 66.0 << longest;
-    QTest::newRow("2 000 a second") << 132 << 66.0 << longest;
-    QTest::newRow("10 000 a second") << 660 << 66.0 << 25;
-    QTest::newRow("a burst of 16 in a millisecond") << 16 << 1.0 << 16;
-    QTest::newRow("a flood") << 1000 << 1.0 << UDPWorker::minHoldMs;
+    QTest::newRow("nothing read") << 0 << 66.0 << -1.0 << longest;
+    QTest::newRow("no time measured") << 5 << 0.0 << -1.0 << longest;
+    QTest::newRow("a vehicle's telemetry, 100 a second") << 7 << 66.0 << -1.0 << longest;
+    QTest::newRow("2 000 a second") << 132 << 66.0 << -1.0 << longest;
+    QTest::newRow("10 000 a second") << 660 << 66.0 << -1.0 << 25;
+    QTest::newRow("a burst of 16 in a millisecond") << 16 << 1.0 << -1.0 << 16;
+    QTest::newRow("a flood") << 1000 << 1.0 << -1.0 << UDPWorker::minHoldMs;
+    QTest::newRow("a parameter list asked for 20 ms ago") << 30 << 1.0 << 20.0 << 8;
+    QTest::newRow("telemetry after a question 30 ms ago") << 3 << 30.0 << 30.0 << 30;
+    QTest::newRow("telemetry a second after a question") << 7 << 66.0 << 1000.0 << longest;
+    QTest::newRow("a question just sent") << 7 << 66.0 << 0.0 << UDPWorker::minHoldMs;
 }
 
 void tst_UDPLink::heldReadsFollowTheStreamsRate()
 {
     // A busy stream is read every holdMs, a fast one before the socket's buffer is half full,
-    // never more often than minHoldMs.
+    // soon after a question within the time since it, never more often than minHoldMs.
     QFETCH(int, count);
     QFETCH(double, elapsedMs);
+    QFETCH(double, sinceQuestionMs);
     QFETCH(int, holdMs);
-    QCOMPARE(UDPWorker::nextHoldMs(count, qint64(elapsedMs * 1e6), 256), holdMs);
+    QCOMPARE(UDPWorker::nextHoldMs(count, qint64(elapsedMs * 1e6), 256, qint64(sinceQuestionMs * 1e6)), holdMs);
 }
 
 void tst_UDPLink::heldDatagramsFitHalfTheReceiveBuffer()
