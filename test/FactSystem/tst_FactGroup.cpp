@@ -420,6 +420,22 @@ void FactGroupTest::slowDisplayLane()
 }
 
 QTEST_GUILESS_MAIN(FactGroupTest)
+namespace {
+
+/// An object the display updates announce: counts its announcements; `waiting` while noted.
+struct Shown : QObject {
+    int announced = 0;
+    bool waiting = false;
+    static void announce(QObject *object)
+    {
+        auto *shown = static_cast<Shown *>(object);
+        ++shown->announced;
+        shown->waiting = false;
+    }
+};
+
+} // namespace
+
 void FactGroupTest::batchEndAnnouncesAFrameThatIsNearlyOld_data()
 {
     // Links hand their messages over once a frame: the batch a frame after the last
@@ -453,10 +469,6 @@ void FactGroupTest::timerFollowsTheSlowLaneOnceTheFrameIsAnnounced()
     DisplayUpdates *updates = DisplayUpdates::instance();
     QVERIFY(updates);
     updates->announceNow();
-    struct Shown : QObject {
-        int announced = 0;
-        static void announce(QObject *object) { ++static_cast<Shown *>(object)->announced; }
-    };
     Shown onFrame;
     Shown onSlow;
     // The slow lane has just announced (otherwise its next change would be shown at once).
@@ -493,16 +505,6 @@ void FactGroupTest::eachBatchAFrameApartShowsWhatItBrought()
     DisplayUpdates *updates = DisplayUpdates::instance();
     QVERIFY(updates);
     updates->announceNow();
-    struct Shown : QObject {
-        int announced = 0;
-        bool waiting = false;
-        static void announce(QObject *object)
-        {
-            auto *shown = static_cast<Shown *>(object);
-            ++shown->announced;
-            shown->waiting = false;
-        }
-    };
     Shown shown;
     const auto batch = [&] {
         if (!shown.waiting) {
