@@ -1,11 +1,12 @@
 // Writes telemetry logs with the independent MAVLink implementation node-mavlink, for the
 // replay tests and benchmarks.
 //
-//   node tlog_peer.js write <file> <records> <intervalUs> [little|big] [truncate]
+//   node tlog_peer.js write <file> <records> <intervalUs> [little|big] [truncate] [start=<us>]
 //       Records cycle HEARTBEAT (system 1, ArduPilot quadrotor), ATTITUDE and SYS_STATUS;
-//       timestamps start one hour ago and step by intervalUs. "little" stores them little-
-//       endian; "truncate" cuts the last record in half. Prints one JSON line per whole record:
-//       {"msgid":..,"seq":..,"ts":..}.
+//       timestamps start one hour ago (or at the given µs since the epoch) and step by
+//       intervalUs. "little" stores them little-endian; "truncate" cuts the last record in half.
+//       Prints one JSON line per whole record: {"msgid":..,"seq":..,"ts":..,"at":..} (at: the
+//       record's byte offset).
 
 'use strict';
 
@@ -41,9 +42,10 @@ function message(n) {
     }
 }
 
-function write(file, records, intervalUs, endian, truncate) {
+function write(file, records, intervalUs, endian, truncate, startUs) {
     const protocol = new mavlink.MavLinkProtocolV2(1, 1);
-    const start = BigInt(Date.now() - 3600 * 1000) * 1000n;
+    const start = startUs !== undefined ? BigInt(startUs) : BigInt(Date.now() - 3600 * 1000) * 1000n;
+    let at = 0;
     const chunks = [];
     const lines = [];
     for (let n = 0; n < records; n++) {
@@ -58,8 +60,9 @@ function write(file, records, intervalUs, endian, truncate) {
         }
         chunks.push(stamp, frame);
         if (!(truncate && n === records - 1)) {
-            lines.push(JSON.stringify({msgid: [0, 30, 1][n % 3], seq, ts: ts.toString()}));
+            lines.push(JSON.stringify({msgid: [0, 30, 1][n % 3], seq, ts: ts.toString(), at}));
         }
+        at += stamp.length + frame.length;
     }
     let data = Buffer.concat(chunks);
     if (truncate) {
@@ -72,7 +75,10 @@ function write(file, records, intervalUs, endian, truncate) {
 
 const [command, ...args] = process.argv.slice(2);
 if (command === 'write') {
-    write(args[0], Number(args[1]), Number(args[2]), args[3] || 'big', args[4] === 'truncate');
+    const options = args.slice(3);
+    const start = options.find((option) => option.startsWith('start='));
+    write(args[0], Number(args[1]), Number(args[2]), options.includes('little') ? 'little' : 'big', options.includes('truncate'),
+          start !== undefined ? start.slice('start='.length) : undefined);
 } else {
     process.stderr.write('usage: tlog_peer.js write <file> <records> <intervalUs> [little|big] [truncate]\n');
     process.exit(2);

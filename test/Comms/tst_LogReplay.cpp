@@ -10,7 +10,9 @@
 #include "MAVLinkLib.h"
 #include "MultiVehicleManager.h"
 #include "QmlObjectListModel.h"
+#include "TelemetryLogReader.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -30,6 +32,8 @@ struct Frame
 {
     uint32_t msgid = 0;
     int seq = 0;
+    qint64 at = -1;   ///< the record's byte offset in the log (for written frames)
+    quint64 ts = 0;   ///< its timestamp (for written frames)
     bool operator==(const Frame &other) const { return msgid == other.msgid && seq == other.seq; }
 };
 
@@ -59,11 +63,14 @@ private slots:
     void refusedWhileVehicleConnectedLeavesNoLink();
     void damagedLogs_data();
     void damagedLogs();
+    void recordsFoundWhateverTheirTimestamps_data();
+    void recordsFoundWhateverTheirTimestamps();
 
 private:
     /// Writes a log with node-mavlink; the frames it holds, in order.
+    /// startUs 0: the log starts an hour ago.
     QList<Frame> _writeLog(const QString &file, int records, int intervalUs, const QString &endian = QStringLiteral("big"),
-                           bool truncate = false);
+                           bool truncate = false, quint64 startUs = 0);
     LogReplayLink *_startReplay(const QString &file);
     QList<Frame> _received(const QSignalSpy &spy, const LinkInterface *link) const;
 
@@ -99,7 +106,8 @@ void tst_LogReplay::cleanup()
     QVERIFY(!MAVLinkProtocol::instance()->replayLogSuspended());
 }
 
-QList<Frame> tst_LogReplay::_writeLog(const QString &file, int records, int intervalUs, const QString &endian, bool truncate)
+QList<Frame> tst_LogReplay::_writeLog(const QString &file, int records, int intervalUs, const QString &endian, bool truncate,
+                                      quint64 startUs)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -109,6 +117,9 @@ QList<Frame> tst_LogReplay::_writeLog(const QString &file, int records, int inte
                              QString::number(intervalUs), endian};
     if (truncate) {
         arguments << QStringLiteral("truncate");
+    }
+    if (startUs != 0) {
+        arguments << QStringLiteral("start=%1").arg(startUs);
     }
     process.start(_node, arguments);
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
@@ -121,7 +132,8 @@ QList<Frame> tst_LogReplay::_writeLog(const QString &file, int records, int inte
             continue;
         }
         const QJsonObject object = QJsonDocument::fromJson(line).object();
-        frames.append(Frame{uint32_t(object.value("msgid").toInt()), object.value("seq").toInt()});
+        frames.append(Frame{uint32_t(object.value("msgid").toInt()), object.value("seq").toInt(),
+                            qint64(object.value("at").toDouble(-1)), object.value("ts").toString().toULongLong()});
     }
     return frames;
 }
@@ -374,6 +386,65 @@ void tst_LogReplay::damagedLogs()
     if (framesPlayed == 0) {
         // A log that cannot be played does not linger as a live link.
         QTRY_VERIFY_WITH_TIMEOUT(!link, 10000);
+    }
+}
+
+void tst_LogReplay::recordsFoundWhateverTheirTimestamps_data()
+{
+    QTest::addColumn<QString>("endian");
+    QTest::addColumn<int>("markerByte");  // counted from the timestamp's first stored byte
+    QTest::addColumn<int>("marker");
+    for (const int marker : {MAVLINK_STX, MAVLINK_STX_MAVLINK1}) {
+        for (const int byte : {3, 4, 5}) {
+            QTest::addRow("big-endian, 0x%X at byte %d", marker, byte) << "big" << byte << marker;
+        }
+        QTest::addRow("little-endian, 0x%X at byte 3", marker) << "little" << 3 << marker;
+    }
+}
+
+void tst_LogReplay::recordsFoundWhateverTheirTimestamps()
+{
+    // A start marker among a timestamp's bytes (the hours of a day in which one byte of every
+    // record's time is 0xFD or 0xFE) opens no frame that hides the packets after it: reading,
+    // seeking and the log's end find every record.
+    QFETCH(QString, endian);
+    QFETCH(int, markerByte);
+    QFETCH(int, marker);
+    const int shift = 8 * (endian == QStringLiteral("big") ? 7 - markerByte : markerByte);
+    const quint64 anHourAgo = quint64(QDateTime::currentMSecsSinceEpoch() - 3600 * 1000) * 1000;
+    quint64 start = (anHourAgo & ~(quint64(0xFF) << shift)) | (quint64(marker) << shift);
+    if (start > anHourAgo) {
+        start -= quint64(1) << (shift + 8);
+    }
+    const QString file = _dir.filePath(QStringLiteral("marker-%1-%2-%3.tlog").arg(endian).arg(markerByte).arg(marker));
+    const QList<Frame> written = _writeLog(file, 300, 10000, endian, false, start);
+    QCOMPARE(written.size(), 300);
+
+    TelemetryLogReader reader;
+    QString error;
+    QVERIFY2(reader.open(file, error), qPrintable(error));
+    qint64 position = 0;
+    for (const Frame &frame : written) {
+        quint64 timestamp = 0;
+        qint64 packetStart = 0;
+        int packetLength = 0;
+        QVERIFY2(reader.readRecord(position, timestamp, packetStart, packetLength), qPrintable(QString::number(frame.at)));
+        QCOMPARE(packetStart, frame.at + TelemetryLogReader::timestampBytes);
+        QCOMPARE(timestamp, frame.ts);
+    }
+    QCOMPARE(position, reader.size());
+    bool trailing = true;
+    QCOMPARE(reader.lastTimestamp(trailing), written.constLast().ts);
+    QVERIFY(!trailing);
+
+    // From any byte, the next record whose packet starts there or later.
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        const qint64 next = i + 1 < written.size() ? written.at(i + 1).at : -1;
+        QCOMPARE(reader.recordAtOrAfter(written.at(i).at), written.at(i).at);
+        for (qint64 byte = written.at(i).at + TelemetryLogReader::timestampBytes + 1;
+             byte < (next < 0 ? reader.size() : next + TelemetryLogReader::timestampBytes); ++byte) {
+            QCOMPARE(reader.recordAtOrAfter(byte), next);
+        }
     }
 }
 

@@ -65,45 +65,65 @@ quint64 TelemetryLogReader::timestampAt(qint64 position) const
     return bigEndian <= _latestBigEndianUs ? bigEndian : qFromLittleEndian<quint64>(bytes);
 }
 
-bool TelemetryLogReader::_nextFrame(qint64 from, qint64 &frameStart, qint64 &frameEnd) const
+bool TelemetryLogReader::_frameAt(qint64 start, qint64 &frameEnd) const
 {
+    if (start < 0 || start >= _size || (_data[start] != MAVLINK_STX && _data[start] != MAVLINK_STX_MAVLINK1)) {
+        return false;
+    }
     mavlink_message_t buffer{};
     mavlink_status_t status{};
     status.parse_state = MAVLINK_PARSE_STATE_IDLE;
     mavlink_message_t rejected;
-    qint64 position = std::max<qint64>(from, 0);
-    while (position < _size) {
-        uint8_t framing = MAVLINK_FRAMING_INCOMPLETE;
-        position += static_cast<qint64>(mavlink_frame_buffer_next(&buffer, &status, _data + position, size_t(_size - position), &framing, &rejected));
-        if (framing == MAVLINK_FRAMING_OK) {
-            // The frame ends at the byte just parsed.
-            frameEnd = position;
-            frameStart = position - mavlink_msg_get_send_buffer_length(&buffer);
-            return true;
+    uint8_t framing = MAVLINK_FRAMING_INCOMPLETE;
+    // No frame is longer than this, so a longer slice could only reach a later frame.
+    const qint64 length = std::min<qint64>(_size - start, maxFrameBytes);
+    const auto taken = static_cast<qint64>(mavlink_frame_buffer_next(&buffer, &status, _data + start, size_t(length), &framing, &rejected));
+    // The parser skips a start marker whose header it rejects and may go on to a later frame:
+    // only one that began at the marker counts.
+    if (framing != MAVLINK_FRAMING_OK || taken != static_cast<qint64>(mavlink_msg_get_send_buffer_length(&buffer))) {
+        return false;
+    }
+    frameEnd = start + taken;
+    return true;
+}
+
+qint64 TelemetryLogReader::_packetAtOrAfter(qint64 from, qint64 &frameEnd) const
+{
+    // Every start marker is tried on its own: a marker among a timestamp's bytes (those of the
+    // current hour can hold one in every record) or other bytes would otherwise open a frame
+    // that swallows the real packets after it.
+    for (qint64 position = std::max<qint64>(from, timestampBytes); position < _size; ++position) {
+        const uchar *next = _data + position;
+        const uchar *const end = _data + _size;
+        while (next < end && *next != MAVLINK_STX && *next != MAVLINK_STX_MAVLINK1) {
+            ++next;
         }
-        if (framing == MAVLINK_FRAMING_INCOMPLETE) {
+        position = next - _data;
+        if (position >= _size) {
             break;
         }
-        // A bad frame: a MAVLink 1 start marker that ended it begins a new frame (the parser
-        // has already done so for a MAVLink 2 one).
-        if (_data[position - 1] == MAVLINK_STX_MAVLINK1 && status.parse_state == MAVLINK_PARSE_STATE_IDLE) {
-            --position;
+        if (_frameAt(position, frameEnd)) {
+            return position;
         }
     }
-    return false;
+    return -1;
 }
 
 bool TelemetryLogReader::readRecord(qint64 &position, quint64 &timestampUs, qint64 &packetStart, int &packetLength) const
 {
-    if (!_data || position + timestampBytes >= _size) {
+    if (!_data || position < 0 || position + timestampBytes >= _size) {
         return false;
     }
-    qint64 frameStart = 0;
     qint64 frameEnd = 0;
-    if (!_nextFrame(position + timestampBytes, frameStart, frameEnd)) {
-        return false;
+    qint64 frameStart = position + timestampBytes;
+    if (!_frameAt(frameStart, frameEnd)) {
+        // Bytes that are no record: the next packet, with the timestamp just before it.
+        frameStart = _packetAtOrAfter(position + timestampBytes + 1, frameEnd);
+        if (frameStart < 0) {
+            return false;
+        }
     }
-    timestampUs = timestampAt(position);
+    timestampUs = timestampAt(frameStart - timestampBytes);
     packetStart = frameStart;
     packetLength = static_cast<int>(frameEnd - frameStart);
     position = frameEnd;
@@ -112,16 +132,12 @@ bool TelemetryLogReader::readRecord(qint64 &position, quint64 &timestampUs, qint
 
 qint64 TelemetryLogReader::recordAtOrAfter(qint64 bytePosition) const
 {
-    qint64 frameStart = 0;
-    qint64 frameEnd = 0;
-    qint64 from = std::max<qint64>(bytePosition, timestampBytes);
-    while (_nextFrame(from, frameStart, frameEnd)) {
-        if (frameStart >= timestampBytes) {
-            return frameStart - timestampBytes;
-        }
-        from = frameEnd;
+    if (!_data) {
+        return -1;
     }
-    return -1;
+    qint64 frameEnd = 0;
+    const qint64 packet = _packetAtOrAfter(bytePosition, frameEnd);
+    return packet < 0 ? -1 : packet - timestampBytes;
 }
 
 quint64 TelemetryLogReader::lastTimestamp(bool &trailingBytes) const

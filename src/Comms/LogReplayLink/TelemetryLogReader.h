@@ -31,7 +31,8 @@ public:
     quint64 timestampAt(qint64 position) const;
 
     /// From the position (the start of a record's timestamp): the record's timestamp and its
-    /// packet, skipping bytes that form no valid frame. False at the end of the file or when
+    /// packet, skipping bytes that form no valid frame (the timestamp is then the 8 bytes
+    /// before the next packet). False at the end of the file or when
     /// only an incomplete packet is left. On success `position` is the next record's start.
     bool readRecord(qint64 &position, quint64 &timestampUs, qint64 &packetStart, int &packetLength) const;
 
@@ -48,8 +49,14 @@ public:
     static constexpr int timestampBytes = 8;
 
 private:
-    /// Parses from `from` until a valid frame completes; its start and end (one past).
-    bool _nextFrame(qint64 from, qint64 &frameStart, qint64 &frameEnd) const;
+    /// Whether a valid frame starts exactly at `start`; its end (one past).
+    bool _frameAt(qint64 start, qint64 &frameEnd) const;
+    /// The first valid frame starting at or after `from` (and after a first timestamp), or -1.
+    qint64 _packetAtOrAfter(qint64 from, qint64 &frameEnd) const;
+
+    /// The longest frame: a MAVLink 2 header with both wide-id extensions, the largest
+    /// payload, the checksum and a signature.
+    static constexpr qint64 maxFrameBytes = 1 + 9 + 3 + 4 + 255 + 2 + 13;
 
     QFile _file;
     QByteArray _buffer;  ///< the whole file when mapping was not possible
