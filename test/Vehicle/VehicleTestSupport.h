@@ -111,6 +111,17 @@ struct LinkedVehicle
             return false;
         }
         vehicle = MultiVehicleManager::instance()->getVehicleById(systemId);
+        // Another process's vehicle still talking to a port this station now has (tests pick
+        // free ports from the system's ephemeral range) can come first and be made active;
+        // what works on the active vehicle must find this one.
+        MultiVehicleManager *manager = MultiVehicleManager::instance();
+        if (manager->activeVehicle() != vehicle) {
+            qWarning() << "Vehicle test link: another vehicle came first on port" << stationPort << "; making system" << systemId << "active";
+            manager->setActiveVehicle(vehicle);
+            if (!QTest::qWaitFor([manager, this]() { return manager->activeVehicle() == vehicle; }, 10000)) {
+                return false;
+            }
+        }
         return true;
     }
 };
