@@ -14,6 +14,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
@@ -21,6 +22,7 @@
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QtEndian>
 
 #include <limits>
 
@@ -65,6 +67,7 @@ private slots:
     void damagedLogs();
     void recordsFoundWhateverTheirTimestamps_data();
     void recordsFoundWhateverTheirTimestamps();
+    void frameAfterNoTimeIsNoRecord();
 
 private:
     /// Writes a log with node-mavlink; the frames it holds, in order.
@@ -392,31 +395,35 @@ void tst_LogReplay::damagedLogs()
 void tst_LogReplay::recordsFoundWhateverTheirTimestamps_data()
 {
     QTest::addColumn<QString>("endian");
-    QTest::addColumn<int>("markerByte");  // counted from the timestamp's first stored byte
-    QTest::addColumn<int>("marker");
+    QTest::addColumn<quint64>("start");
+    const quint64 anHourAgo = quint64(QDateTime::currentMSecsSinceEpoch() - 3600 * 1000) * 1000;
+    // An hour ago with the byte `byte` (counted from the first one stored) set to `value`.
+    const auto withByte = [anHourAgo](const QString &endian, int byte, int value) {
+        const int shift = 8 * (endian == QStringLiteral("big") ? 7 - byte : byte);
+        quint64 start = (anHourAgo & ~(quint64(0xFF) << shift)) | (quint64(value) << shift);
+        return start > anHourAgo ? start - (quint64(1) << (shift + 8)) : start;
+    };
     for (const int marker : {MAVLINK_STX, MAVLINK_STX_MAVLINK1}) {
         for (const int byte : {3, 4, 5}) {
-            QTest::addRow("big-endian, 0x%X at byte %d", marker, byte) << "big" << byte << marker;
+            QTest::addRow("big-endian, 0x%X at byte %d", marker, byte) << "big" << withByte(QStringLiteral("big"), byte, marker);
         }
-        QTest::addRow("little-endian, 0x%X at byte 3", marker) << "little" << 3 << marker;
+        QTest::addRow("little-endian, 0x%X at byte 3", marker) << "little" << withByte(QStringLiteral("little"), 3, marker);
     }
+    // The first time's lowest bytes are 0x00 0x03: read in the other order it is a time of 1996.
+    const quint64 ambiguous = (anHourAgo & ~quint64(0xFFFF)) | 0x0300;
+    QTest::newRow("little-endian, first time also an early big-endian one") << "little" << ambiguous;
+    QTest::newRow("big-endian, first time also an early little-endian one") << "big" << ambiguous;
 }
 
 void tst_LogReplay::recordsFoundWhateverTheirTimestamps()
 {
     // A start marker among a timestamp's bytes (the hours of a day in which one byte of every
-    // record's time is 0xFD or 0xFE) opens no frame that hides the packets after it: reading,
-    // seeking and the log's end find every record.
+    // record's time is 0xFD or 0xFE) opens no frame that hides the packets after it, and a time
+    // that reads as one in either order is read in the log's: reading, seeking and the log's
+    // end find every record at its time.
     QFETCH(QString, endian);
-    QFETCH(int, markerByte);
-    QFETCH(int, marker);
-    const int shift = 8 * (endian == QStringLiteral("big") ? 7 - markerByte : markerByte);
-    const quint64 anHourAgo = quint64(QDateTime::currentMSecsSinceEpoch() - 3600 * 1000) * 1000;
-    quint64 start = (anHourAgo & ~(quint64(0xFF) << shift)) | (quint64(marker) << shift);
-    if (start > anHourAgo) {
-        start -= quint64(1) << (shift + 8);
-    }
-    const QString file = _dir.filePath(QStringLiteral("marker-%1-%2-%3.tlog").arg(endian).arg(markerByte).arg(marker));
+    QFETCH(quint64, start);
+    const QString file = _dir.filePath(QStringLiteral("times-%1-%2.tlog").arg(endian).arg(start));
     const QList<Frame> written = _writeLog(file, 300, 10000, endian, false, start);
     QCOMPARE(written.size(), 300);
 
@@ -446,6 +453,51 @@ void tst_LogReplay::recordsFoundWhateverTheirTimestamps()
             QCOMPARE(reader.recordAtOrAfter(byte), next);
         }
     }
+}
+
+void tst_LogReplay::frameAfterNoTimeIsNoRecord()
+{
+    // Damaged bytes between two records end with a whole frame whose 8 bytes before it are no
+    // time in either order: it is no record (its time would stall the replay), and reading
+    // and seeking go on to the next record.
+    const auto heartbeat = []() {
+        mavlink_message_t message;
+        (void) mavlink_msg_heartbeat_pack_chan(1, 1, 0, &message, MAV_TYPE_QUADROTOR, MAV_AUTOPILOT_ARDUPILOTMEGA, 1, 0, MAV_STATE_STANDBY);
+        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+        return QByteArray(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &message));
+    };
+    const quint64 first = quint64(QDateTime::currentMSecsSinceEpoch() - 3600 * 1000) * 1000;
+    const auto stamp = [](quint64 time) {
+        QByteArray bytes(8, Qt::Uninitialized);
+        qToBigEndian(time, bytes.data());
+        return bytes;
+    };
+    const QByteArray firstRecord = stamp(first) + heartbeat();
+    const QByteArray damaged = QByteArray(5, char(0x55)) + QByteArray(8, char(0xFF)) + heartbeat();
+    const QByteArray lastRecord = stamp(first + 20000) + heartbeat();
+    const QString file = _dir.filePath(QStringLiteral("untimed.tlog"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QVERIFY(out.write(firstRecord + damaged + lastRecord) > 0);
+    out.close();
+
+    TelemetryLogReader reader;
+    QString error;
+    QVERIFY2(reader.open(file, error), qPrintable(error));
+    qint64 position = 0;
+    quint64 timestamp = 0;
+    qint64 packetStart = 0;
+    int packetLength = 0;
+    QVERIFY(reader.readRecord(position, timestamp, packetStart, packetLength));
+    QCOMPARE(timestamp, first);
+    QVERIFY(reader.readRecord(position, timestamp, packetStart, packetLength));
+    QCOMPARE(timestamp, first + 20000);
+    QCOMPARE(packetStart, firstRecord.size() + damaged.size() + 8);
+    QVERIFY(!reader.readRecord(position, timestamp, packetStart, packetLength));
+    QCOMPARE(reader.recordAtOrAfter(firstRecord.size()), firstRecord.size() + damaged.size());
+    bool trailing = true;
+    QCOMPARE(reader.lastTimestamp(trailing), first + 20000);
+    QVERIFY(!trailing);
 }
 
 QTEST_GUILESS_MAIN(tst_LogReplay)

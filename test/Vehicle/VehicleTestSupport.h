@@ -15,6 +15,7 @@
 #include "ScriptedVehicleFtp.h"
 #include "UDPLink.h"
 #include "Vehicle.h"
+#include "VehicleLinkManager.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -112,10 +113,13 @@ struct LinkedVehicle
         }
         vehicle = MultiVehicleManager::instance()->getVehicleById(systemId);
         // Another process's vehicle still talking to a port this station now has (tests pick
-        // free ports from the system's ephemeral range) can come first and be made active;
-        // what works on the active vehicle must find this one.
+        // free ports from the system's ephemeral range) can come first on this link and be made
+        // active; what works on the active vehicle must find this one. (A test's own vehicles
+        // on links of their own keep the active one they have.)
         MultiVehicleManager *manager = MultiVehicleManager::instance();
-        if (manager->activeVehicle() != vehicle) {
+        Vehicle *active = manager->activeVehicle();
+        const SharedLinkInterfacePtr link = vehicle->vehicleLinkManager()->primaryLink();
+        if (active && (active != vehicle) && link && active->vehicleLinkManager()->containsLink(link.get())) {
             qWarning() << "Vehicle test link: another vehicle came first on port" << stationPort << "; making system" << systemId << "active";
             manager->setActiveVehicle(vehicle);
             if (!QTest::qWaitFor([manager, this]() { return manager->activeVehicle() == vehicle; }, 10000)) {

@@ -38,6 +38,7 @@ bool TelemetryLogReader::open(const QString &fileName, QString &errorString)
         // An empty file: open, with nothing in it.
         _data = reinterpret_cast<const uchar *>("");
     }
+    _findByteOrder();
     return true;
 }
 
@@ -47,6 +48,7 @@ void TelemetryLogReader::close()
         (void) _file.unmap(const_cast<uchar *>(_data));
     }
     _mapped = false;
+    _littleEndianLog = false;
     _data = nullptr;
     _buffer.clear();
     _size = 0;
@@ -62,7 +64,48 @@ quint64 TelemetryLogReader::timestampAt(qint64 position) const
     }
     const uchar *bytes = _data + position;
     const quint64 bigEndian = qFromBigEndian<quint64>(bytes);
-    return bigEndian <= _latestBigEndianUs ? bigEndian : qFromLittleEndian<quint64>(bytes);
+    if (bigEndian > _latestBigEndianUs) {
+        return qFromLittleEndian<quint64>(bytes);
+    }
+    // Both readings can be times (a little-endian time whose lowest bytes are small reads as
+    // an early big-endian one, and the other way round): the order of the log's other records
+    // decides.
+    if (_littleEndianLog) {
+        const quint64 littleEndian = qFromLittleEndian<quint64>(bytes);
+        if (littleEndian <= _latestBigEndianUs) {
+            return littleEndian;
+        }
+    }
+    return bigEndian;
+}
+
+bool TelemetryLogReader::_isTime(qint64 position) const
+{
+    if (position < 0 || position + timestampBytes > _size) {
+        return false;
+    }
+    const uchar *bytes = _data + position;
+    return qFromBigEndian<quint64>(bytes) <= _latestBigEndianUs || qFromLittleEndian<quint64>(bytes) <= _latestBigEndianUs;
+}
+
+void TelemetryLogReader::_findByteOrder()
+{
+    // The first records' unambiguous times say in which order the log's times are stored.
+    constexpr int sampledRecords = 64;
+    int bigEndianOnly = 0;
+    int littleEndianOnly = 0;
+    qint64 position = 0;
+    quint64 timestamp = 0;
+    qint64 packetStart = 0;
+    int packetLength = 0;
+    for (int record = 0; record < sampledRecords && readRecord(position, timestamp, packetStart, packetLength); ++record) {
+        const uchar *bytes = _data + packetStart - timestampBytes;
+        const bool bigEndian = qFromBigEndian<quint64>(bytes) <= _latestBigEndianUs;
+        const bool littleEndian = qFromLittleEndian<quint64>(bytes) <= _latestBigEndianUs;
+        bigEndianOnly += (bigEndian && !littleEndian) ? 1 : 0;
+        littleEndianOnly += (littleEndian && !bigEndian) ? 1 : 0;
+    }
+    _littleEndianLog = littleEndianOnly > bigEndianOnly;
 }
 
 bool TelemetryLogReader::_frameAt(qint64 start, qint64 &frameEnd) const
@@ -89,9 +132,9 @@ bool TelemetryLogReader::_frameAt(qint64 start, qint64 &frameEnd) const
 
 qint64 TelemetryLogReader::_packetAtOrAfter(qint64 from, qint64 &frameEnd) const
 {
-    // Every start marker is tried on its own: a marker among a timestamp's bytes (those of the
-    // current hour can hold one in every record) or other bytes would otherwise open a frame
-    // that swallows the real packets after it.
+    // Every start marker is tried on its own: a marker among a timestamp's bytes (those of an
+    // hour can hold one in every record) or other bytes would otherwise open a frame that
+    // swallows the real packets after it.
     for (qint64 position = std::max<qint64>(from, timestampBytes); position < _size; ++position) {
         const uchar *next = _data + position;
         const uchar *const end = _data + _size;
@@ -102,7 +145,9 @@ qint64 TelemetryLogReader::_packetAtOrAfter(qint64 from, qint64 &frameEnd) const
         if (position >= _size) {
             break;
         }
-        if (_frameAt(position, frameEnd)) {
+        // A frame is a record's packet only after a time: a marker among other bytes whose
+        // checksum happens to match (one in 65536) is passed over.
+        if (_isTime(position - timestampBytes) && _frameAt(position, frameEnd)) {
             return position;
         }
     }

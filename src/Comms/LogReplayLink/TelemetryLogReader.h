@@ -2,10 +2,11 @@
 
 // Reads a telemetry log (".tlog"): records of an 8-byte timestamp (µs since the epoch, big-
 // endian as written by the station, little-endian as some other tools write it; decided per
-// record) followed by one MAVLink packet. The file is mapped into memory (or read whole when
-// mapping is not possible), so packets, seeks and the last timestamp cost no system calls.
-// Bytes between packets that are no valid frame are skipped by the frame parser; a last record
-// that is cut off is reported and never played.
+// record, by the log's first records where both readings could be times) followed by one
+// MAVLink packet. The file is mapped into memory (or read whole when mapping is not possible),
+// so packets, seeks and the last timestamp cost no system calls. Bytes between packets that
+// are no valid frame after a time are skipped; a last record that is cut off is reported and
+// never played.
 
 #include <QtCore/QByteArray>
 #include <QtCore/QFile>
@@ -27,7 +28,9 @@ public:
     bool isOpen() const { return _data != nullptr; }
     qint64 size() const { return _size; }
 
-    /// The timestamp of the 8 bytes at the position (0 with fewer than 8 bytes left).
+    /// The timestamp of the 8 bytes at the position (0 with fewer than 8 bytes left): big-
+    /// endian unless that is later than a day after opening; when both readings could be
+    /// times, the order the log's first records show.
     quint64 timestampAt(qint64 position) const;
 
     /// From the position (the start of a record's timestamp): the record's timestamp and its
@@ -49,6 +52,10 @@ public:
     static constexpr int timestampBytes = 8;
 
 private:
+    /// Whether the 8 bytes at the position read as a time in either order.
+    bool _isTime(qint64 position) const;
+    /// Sets `_littleEndianLog` from the first records.
+    void _findByteOrder();
     /// Whether a valid frame starts exactly at `start`; its end (one past).
     bool _frameAt(qint64 start, qint64 &frameEnd) const;
     /// The first valid frame starting at or after `from` (and after a first timestamp), or -1.
@@ -66,4 +73,6 @@ private:
     /// A day after the log was opened: a big-endian timestamp later than this is no time of
     /// this log, and the record is read little-endian.
     quint64 _latestBigEndianUs = 0;
+    /// The log's first records store their times little-endian.
+    bool _littleEndianLog = false;
 };
