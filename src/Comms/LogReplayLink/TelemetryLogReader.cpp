@@ -57,26 +57,27 @@ void TelemetryLogReader::close()
     }
 }
 
+TelemetryLogReader::Readings TelemetryLogReader::_readingsAt(qint64 position) const
+{
+    const uchar *bytes = _data + position;
+    const quint64 bigEndian = qFromBigEndian<quint64>(bytes);
+    const quint64 littleEndian = qFromLittleEndian<quint64>(bytes);
+    return Readings{bigEndian, littleEndian, bigEndian <= _latestBigEndianUs, littleEndian <= _latestBigEndianUs};
+}
+
 quint64 TelemetryLogReader::timestampAt(qint64 position) const
 {
     if (!_data || position < 0 || position + timestampBytes > _size) {
         return 0;
     }
-    const uchar *bytes = _data + position;
-    const quint64 bigEndian = qFromBigEndian<quint64>(bytes);
-    if (bigEndian > _latestBigEndianUs) {
-        return qFromLittleEndian<quint64>(bytes);
+    const Readings readings = _readingsAt(position);
+    if (!readings.bigEndianIsTime) {
+        return readings.littleEndian;
     }
     // Both readings can be times (a little-endian time whose lowest bytes are small reads as
     // an early big-endian one, and the other way round): the order of the log's other records
     // decides.
-    if (_littleEndianLog) {
-        const quint64 littleEndian = qFromLittleEndian<quint64>(bytes);
-        if (littleEndian <= _latestBigEndianUs) {
-            return littleEndian;
-        }
-    }
-    return bigEndian;
+    return (_littleEndianLog && readings.littleEndianIsTime) ? readings.littleEndian : readings.bigEndian;
 }
 
 bool TelemetryLogReader::_isTime(qint64 position) const
@@ -84,8 +85,8 @@ bool TelemetryLogReader::_isTime(qint64 position) const
     if (position < 0 || position + timestampBytes > _size) {
         return false;
     }
-    const uchar *bytes = _data + position;
-    return qFromBigEndian<quint64>(bytes) <= _latestBigEndianUs || qFromLittleEndian<quint64>(bytes) <= _latestBigEndianUs;
+    const Readings readings = _readingsAt(position);
+    return readings.bigEndianIsTime || readings.littleEndianIsTime;
 }
 
 void TelemetryLogReader::_findByteOrder()
@@ -99,11 +100,9 @@ void TelemetryLogReader::_findByteOrder()
     qint64 packetStart = 0;
     int packetLength = 0;
     for (int record = 0; record < sampledRecords && readRecord(position, timestamp, packetStart, packetLength); ++record) {
-        const uchar *bytes = _data + packetStart - timestampBytes;
-        const bool bigEndian = qFromBigEndian<quint64>(bytes) <= _latestBigEndianUs;
-        const bool littleEndian = qFromLittleEndian<quint64>(bytes) <= _latestBigEndianUs;
-        bigEndianOnly += (bigEndian && !littleEndian) ? 1 : 0;
-        littleEndianOnly += (littleEndian && !bigEndian) ? 1 : 0;
+        const Readings readings = _readingsAt(packetStart - timestampBytes);
+        bigEndianOnly += (readings.bigEndianIsTime && !readings.littleEndianIsTime) ? 1 : 0;
+        littleEndianOnly += (readings.littleEndianIsTime && !readings.bigEndianIsTime) ? 1 : 0;
     }
     _littleEndianLog = littleEndianOnly > bigEndianOnly;
 }
@@ -119,7 +118,7 @@ bool TelemetryLogReader::_frameAt(qint64 start, qint64 &frameEnd) const
     mavlink_message_t rejected;
     uint8_t framing = MAVLINK_FRAMING_INCOMPLETE;
     // No frame is longer than this, so a longer slice could only reach a later frame.
-    const qint64 length = std::min<qint64>(_size - start, maxFrameBytes);
+    const qint64 length = std::min<qint64>(_size - start, MAVLINK_MAX_PACKET_LEN);
     const auto taken = static_cast<qint64>(mavlink_frame_buffer_next(&buffer, &status, _data + start, size_t(length), &framing, &rejected));
     // The parser skips a start marker whose header it rejects and may go on to a later frame:
     // only one that began at the marker counts.

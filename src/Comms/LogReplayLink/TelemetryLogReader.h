@@ -52,6 +52,16 @@ public:
     static constexpr int timestampBytes = 8;
 
 private:
+    /// The 8 bytes at a position (8 must be left) read in either order, and which reading is a
+    /// time of this log (not later than `_latestBigEndianUs`).
+    struct Readings
+    {
+        quint64 bigEndian;
+        quint64 littleEndian;
+        bool bigEndianIsTime;
+        bool littleEndianIsTime;
+    };
+    Readings _readingsAt(qint64 position) const;
     /// Whether the 8 bytes at the position read as a time in either order.
     bool _isTime(qint64 position) const;
     /// Sets `_littleEndianLog` from the first records.
@@ -60,10 +70,6 @@ private:
     bool _frameAt(qint64 start, qint64 &frameEnd) const;
     /// The first valid frame starting at or after `from` (and after a first timestamp), or -1.
     qint64 _packetAtOrAfter(qint64 from, qint64 &frameEnd) const;
-
-    /// The longest frame: a MAVLink 2 header with both wide-id extensions, the largest
-    /// payload, the checksum and a signature.
-    static constexpr qint64 maxFrameBytes = 1 + 9 + 3 + 4 + 255 + 2 + 13;
 
     QFile _file;
     QByteArray _buffer;  ///< the whole file when mapping was not possible
