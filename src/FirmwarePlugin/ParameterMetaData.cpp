@@ -35,14 +35,8 @@ void ParameterMetaData::loadParameterFactMetaDataFile(const QString &metaDataFil
 
     qCDebug(ParameterMetaDataLog) << "Loading parameter meta data:" << metaDataFile;
     QString errorString;
-    const QByteArray bytes = MOXCompression::readFile(metaDataFile, &errorString);
-    if (bytes.isEmpty() && !errorString.isEmpty()) {
-        qCWarning(ParameterMetaDataLog) << "Unable to open parameter meta data file:" << metaDataFile << errorString;
-        return;
-    }
-
     QJsonDocument document;
-    if (!JsonParsing::parseJson(bytes, document, errorString)) {
+    if (!JsonParsing::readJsonFile(metaDataFile, document, errorString)) {
         qCWarning(ParameterMetaDataLog) << "Unable to open parameter meta data file:" << metaDataFile << errorString;
         return;
     }

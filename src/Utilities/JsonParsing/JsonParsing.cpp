@@ -1,9 +1,11 @@
 #include "JsonParsing.h"
 #include "MOXCompression.h"
+#include "MOXFileHelper.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonParseError>
 #include <QtCore/QMutex>
@@ -96,6 +98,48 @@ QString translateText(const QString &context, const QString &value)
     return QCoreApplication::translate(contextBytes.constData(), textBytes.constData(), commentData);
 }
 
+
+// The documents compiled into the program do not change while it runs, and the same ones are
+// read again by every vehicle (its fact groups' metadata, its plan controller's offline vehicle):
+// each is read, decompressed and parsed once and shared after that. Files on disk are read
+// every time.
+struct ResourceDocuments {
+    QMutex mutex;
+    QHash<QString, QJsonDocument> byName;
+};
+
+ResourceDocuments &resourceDocuments()
+{
+    static ResourceDocuments documents;
+    return documents;
+}
+
+bool readDocument(const QString &fileName, QJsonDocument &doc, QString &errorString)
+{
+    const bool resource = MOXFileHelper::isQtResource(fileName);
+    if (resource) {
+        ResourceDocuments &documents = resourceDocuments();
+        const QMutexLocker locker(&documents.mutex);
+        const auto found = documents.byName.constFind(fileName);
+        if (found != documents.byName.constEnd()) {
+            doc = found.value();
+            return true;
+        }
+    }
+    QString readError;
+    const QByteArray bytes = MOXCompression::readFile(fileName, &readError);
+    errorString = readError;
+    if ((bytes.isEmpty() && !readError.isEmpty()) || !JsonParsing::parseJson(bytes, doc, errorString)) {
+        return false;
+    }
+    if (resource) {
+        ResourceDocuments &documents = resourceDocuments();
+        const QMutexLocker locker(&documents.mutex);
+        documents.byName.insert(fileName, doc);
+    }
+    return true;
+}
+
 } // namespace JsonParsingDetail
 
 namespace JsonParsing {
@@ -176,16 +220,18 @@ bool validateFileHeader(const QJsonObject &jsonObject, const QString &expectedFi
     return true;
 }
 
+bool readJsonFile(const QString &fileName, QJsonDocument &jsonDoc, QString &errorString)
+{
+    return JsonParsingDetail::readDocument(fileName, jsonDoc, errorString);
+}
+
 QJsonObject openJsonFile(const QString &fileName, const QString &expectedFileType, int &version,
                          QString &errorString, const QStringList &defaultTranslateKeys,
                          const QStringList &defaultArrayIdKeys)
 {
-    QString readError;
-    const QByteArray bytes = MOXCompression::readFile(fileName, &readError);
-
     QJsonDocument doc;
-    QString parseError = readError;
-    if ((bytes.isEmpty() && !readError.isEmpty()) || !parseJson(bytes, doc, parseError)) {
+    QString parseError;
+    if (!JsonParsingDetail::readDocument(fileName, doc, parseError)) {
         errorString = JsonParsingDetail::translate("Unable to parse json file: %1 error: %2").arg(fileName, parseError);
         return QJsonObject();
     }

@@ -59,9 +59,14 @@ double doubleOrNaN(const QJsonValue &value);
 bool validateFileHeader(const QJsonObject &jsonObject, const QString &expectedFileType, int &version,
                         QString &errorString);
 
+// Reads (decompressing when needed) and parses a file. A file compiled into the program (":/",
+// "qrc:/") is read and parsed once per process and its document shared; files on disk are read
+// with every call. False with errorString set when the file cannot be read or parsed.
+bool readJsonFile(const QString &fileName, QJsonDocument &jsonDoc, QString &errorString);
+
 // Reads (decompressing when needed), parses, requires an object root, checks the header and
 // translates the strings under the file's translate keys. Returns an empty object with
-// errorString set on failure.
+// errorString set on failure. Files are read as readJsonFile reads them.
 QJsonObject openJsonFile(const QString &fileName, const QString &expectedFileType, int &version,
                          QString &errorString, const QStringList &defaultTranslateKeys = QStringList(),
                          const QStringList &defaultArrayIdKeys = QStringList());

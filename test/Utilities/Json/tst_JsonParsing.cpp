@@ -5,6 +5,7 @@
 #include <QtCore/QLibraryInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QResource>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTranslator>
 #include <QtTest/QTest>
@@ -36,6 +37,7 @@ private slots:
     void translatorIsProcessWide();
     void compressedFilesOpenLikePlain_data();
     void compressedFilesOpenLikePlain();
+    void resourcesParsedOnceFilesReadEachTime();
 
 private:
     QString writeFile(const QString &name, const QByteArray &content);
@@ -399,6 +401,48 @@ void tst_JsonParsing::compressedFilesOpenLikePlain()
     const QString damaged = writeFile("damaged.json" + suffix, cut);
     QVERIFY(JsonParsing::openJsonFile(damaged, "FactMetaData", version, error).isEmpty());
     QVERIFY2(error.startsWith("Unable to parse json file: " + damaged + " error: "), qPrintable(error));
+}
+
+void tst_JsonParsing::resourcesParsedOnceFilesReadEachTime()
+{
+    // A file on disk is read with every call: a changed file gives its new content.
+    const QString path = writeFile("changing.json", R"({"fileType":"FactMetaData","version":1,"label":"one"})");
+    int version = 0;
+    QString error;
+    QCOMPARE(JsonParsing::openJsonFile(path, "FactMetaData", version, error).value("label").toString(), "one");
+    QVERIFY(!writeFile("changing.json", R"({"fileType":"FactMetaData","version":1,"label":"two"})").isEmpty());
+    QCOMPARE(JsonParsing::openJsonFile(path, "FactMetaData", version, error).value("label").toString(), "two");
+    QJsonDocument doc;
+    QVERIFY2(JsonParsing::readJsonFile(path, doc, error), qPrintable(error));
+    QCOMPARE(doc.object().value("label").toString(), "two");
+
+    // A file compiled into the program (here a bundle registered while the test runs) is parsed
+    // once: read again after its bundle is gone, it is the same document.
+    QVERIFY(!writeFile("Bundled.json", R"({"fileType":"FactMetaData","version":1,"label":"bundled","values":[1,2]})").isEmpty());
+    const QString qrc = writeFile("bundle.qrc", R"(<RCC><qresource prefix="/jsonParsingTest"><file>Bundled.json</file></qresource></RCC>)");
+    const QString bundle = _dir.filePath("bundle.rcc");
+    const QString rcc = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + "/rcc";
+    QProcess proc;
+    proc.start(rcc, {"-binary", qrc, "-o", bundle});
+    QVERIFY2(proc.waitForFinished(30000) && proc.exitCode() == 0, proc.readAllStandardError().constData());
+    QVERIFY(QResource::registerResource(bundle));
+    const QString bundled = QStringLiteral(":/jsonParsingTest/Bundled.json");
+    const QJsonObject first = JsonParsing::openJsonFile(bundled, "FactMetaData", version, error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(first.value("label").toString(), "bundled");
+    QVERIFY(QResource::unregisterResource(bundle));
+    QVERIFY(!QFile::exists(bundled));
+    QCOMPARE(JsonParsing::openJsonFile(bundled, "FactMetaData", version, error), first);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(JsonParsing::readJsonFile(bundled, doc, error));
+    QCOMPARE(doc.object(), first);
+
+    // What could not be read is not remembered as a document.
+    const QString missing = QStringLiteral(":/jsonParsingTest/Missing.json");
+    QVERIFY(!JsonParsing::readJsonFile(missing, doc, error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(JsonParsing::openJsonFile(missing, "FactMetaData", version, error).isEmpty());
+    QVERIFY(!error.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_JsonParsing)
