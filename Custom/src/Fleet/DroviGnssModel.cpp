@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <QtCore/QMetaMethod>
+
 #include "Fact.h"
 #include "MultiVehicleManager.h"
 #include "QmlObjectListModel.h"
@@ -47,6 +49,43 @@ bool isOnline(const Vehicle *vehicle)
     return links && !links->communicationLost();
 }
 
+struct ReceiverState {
+    bool reported = false;
+    bool fresh = false;
+    int fixType = -1;
+    QString state;  ///< "offline", "fixed", "float", "no-fix", "positioned", "stale" or "waiting"
+};
+
+/// A receiver's state from its group (null when the vehicle has no such receiver), the age of its
+/// last report (-1 before the first) and whether the aircraft is online.
+ReceiverState stateOf(const VehicleGPSFactGroup *constGroup, qint64 ageMs, bool online)
+{
+    // The group's fact accessors are not const; reading a value changes nothing.
+    auto *const group = const_cast<VehicleGPSFactGroup *>(constGroup);
+    ReceiverState result;
+    result.reported = group && (ageMs >= 0);
+    result.fresh = result.reported && online && (ageMs <= DroviGnssModel::kFreshMs);
+    result.fixType = result.reported ? group->lock()->rawValue().toInt() : -1;
+    if (!online) {
+        result.state = QStringLiteral("offline");
+    } else if (result.fresh) {
+        if (result.fixType == fixTypeRtkFixed) {
+            result.state = QStringLiteral("fixed");
+        } else if (result.fixType == fixTypeRtkFloat) {
+            result.state = QStringLiteral("float");
+        } else if ((result.fixType < fixType3D) || (result.fixType > fixTypePpp)) {
+            result.state = QStringLiteral("no-fix");
+        } else {
+            result.state = QStringLiteral("positioned");
+        }
+    } else if (result.reported) {
+        result.state = QStringLiteral("stale");
+    } else {
+        result.state = QStringLiteral("waiting");
+    }
+    return result;
+}
+
 } // namespace
 
 DroviGnssModel::Entry::Entry(Vehicle *vehicle_, QObject *parent)
@@ -90,7 +129,12 @@ QVariant DroviGnssModel::data(const QModelIndex &index, int role) const
     if (name.isEmpty()) {
         return {};
     }
-    return _entries.at(index.row())->row.value(QString::fromLatin1(name));
+    Entry *const entry = _entries.at(index.row());
+    if (entry->rowStale) {
+        entry->row = _rowMap(*entry);
+        entry->rowStale = false;
+    }
+    return entry->row.value(QString::fromLatin1(name));
 }
 
 QHash<int, QByteArray> DroviGnssModel::roleNames() const
@@ -211,16 +255,29 @@ void DroviGnssModel::_refreshOnce()
     qint64 fixed = 0;
     qint64 floating = 0;
     qint64 stale = 0;
+    // Without a view on the rows (the fleet pages closed), each refresh would make every row's
+    // maps for nobody: only what the summary needs is worked out, and a row is made when read.
+    const bool rowsWatched = _rowsWatched();
     for (int row = 0; row < _entries.size(); ++row) {
         Entry *const entry = _entries.at(row);
-        const QVariantMap map = _rowMap(*entry);
-        if (map.isEmpty()) {
+        if (!entry->vehicle) {
             continue;
         }
-        if (map.value(QStringLiteral("online")).toBool()) {
+        QVariantMap map;
+        bool rowOnline = false;
+        QString primary;
+        if (rowsWatched) {
+            map = _rowMap(*entry);
+            rowOnline = map.value(QStringLiteral("online")).toBool();
+            primary = map.value(QStringLiteral("primaryState")).toString();
+        } else {
+            entry->rowStale = true;
+            rowOnline = isOnline(entry->vehicle);
+            primary = _primaryState(*entry, rowOnline);
+        }
+        if (rowOnline) {
             ++online;
         }
-        const QString primary = map.value(QStringLiteral("primaryState")).toString();
         if (primary == QLatin1String("fixed")) {
             ++fixed;
         } else if (primary == QLatin1String("float")) {
@@ -228,7 +285,11 @@ void DroviGnssModel::_refreshOnce()
         } else if (primary == QLatin1String("stale")) {
             ++stale;
         }
-        if (map != entry->row) {
+        // The row kept is the one last made (published, read or both): a change is one from it.
+        if (rowsWatched) {
+            entry->rowStale = false;
+        }
+        if (rowsWatched && (map != entry->row)) {
             entry->row = map;
             emit dataChanged(index(row), index(row), {});
             if (_refreshAgain) {
@@ -262,9 +323,7 @@ QVariantMap DroviGnssModel::_rowMap(const Entry &entry) const
     QVariantList receivers;
     QString primaryState;
     for (int receiver = 1; receiver <= kReceiverCount; ++receiver) {
-        const qint64 reportUs = entry.lastReportUs.at(receiver - 1);
-        // A clock never runs backwards; a report stamped later than now is taken as just made.
-        const qint64 ageMs = (reportUs < 0) ? -1 : std::max<qint64>(0, (nowUs - reportUs) / 1000);
+        const qint64 ageMs = _ageMs(entry, receiver, nowUs);
         const VehicleGPSFactGroup *const group = receiverGroup(vehicle, receiver);
         const QVariantMap map = _receiverMap(receiver, group, ageMs, online);
         if (receiver == 1) {
@@ -287,32 +346,21 @@ QVariantMap DroviGnssModel::_receiverMap(int receiver, const VehicleGPSFactGroup
 {
     // The group's fact accessors are not const; reading a value changes nothing.
     auto *const group = const_cast<VehicleGPSFactGroup *>(constGroup);
-    const bool reported = group && (ageMs >= 0);
-    const bool fresh = reported && online && (ageMs <= kFreshMs);
-    const int fixType = reported ? group->lock()->rawValue().toInt() : -1;
+    const ReceiverState receiverState = stateOf(constGroup, ageMs, online);
+    const bool reported = receiverState.reported;
+    const bool fresh = receiverState.fresh;
+    const int fixType = receiverState.fixType;
     const QString text = fixText(fixType);
+    const QString state = receiverState.state;
 
-    QString state;
     QString stateText;
     if (!online) {
-        state = QStringLiteral("offline");
         stateText = tr("Disconnected");
     } else if (fresh) {
         stateText = text;
-        if (fixType == fixTypeRtkFixed) {
-            state = QStringLiteral("fixed");
-        } else if (fixType == fixTypeRtkFloat) {
-            state = QStringLiteral("float");
-        } else if ((fixType < fixType3D) || (fixType > fixTypePpp)) {
-            state = QStringLiteral("no-fix");
-        } else {
-            state = QStringLiteral("positioned");
-        }
     } else if (reported) {
-        state = QStringLiteral("stale");
         stateText = tr("GPS report stale");
     } else {
-        state = QStringLiteral("waiting");
         stateText = tr("Waiting for GPS report");
     }
 
@@ -340,6 +388,24 @@ QVariantMap DroviGnssModel::_receiverMap(int receiver, const VehicleGPSFactGroup
         {QStringLiteral("rtkBaseline"), always(&VehicleGPSFactGroup::rtkBaseline)},
         {QStringLiteral("rtkSatellites"), always(&VehicleGPSFactGroup::rtkSatellites)},
     };
+}
+
+qint64 DroviGnssModel::_ageMs(const Entry &entry, int receiver, qint64 nowUs) const
+{
+    const qint64 reportUs = entry.lastReportUs.at(receiver - 1);
+    // A clock never runs backwards; a report stamped later than now is taken as just made.
+    return (reportUs < 0) ? -1 : std::max<qint64>(0, (nowUs - reportUs) / 1000);
+}
+
+QString DroviGnssModel::_primaryState(const Entry &entry, bool online) const
+{
+    return stateOf(receiverGroup(entry.vehicle.data(), 1), _ageMs(entry, 1, _nowUs()), online).state;
+}
+
+bool DroviGnssModel::_rowsWatched() const
+{
+    static const QMetaMethod rowsChanged = QMetaMethod::fromSignal(&QAbstractItemModel::dataChanged);
+    return isSignalConnected(rowsChanged);
 }
 
 qint64 DroviGnssModel::_nowUs() const

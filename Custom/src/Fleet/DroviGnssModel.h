@@ -8,7 +8,8 @@
 // reports itself on the scheduler's monotonic clock: a receiver is fresh while its last report
 // is at most 5000 ms old. Everything is recomputed once a second, after an aircraft joins or
 // leaves and when an aircraft's link is lost or regained; a row or the summary is published
-// only when it changed. GUI thread only.
+// only when it changed. While no view listens to the rows, a refresh works out only what the
+// summary needs and a row is made when it is read. GUI thread only.
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QList>
@@ -59,6 +60,8 @@ public:
         /// Scheduler time (µs) of each receiver's latest position report; -1 before the first.
         std::array<qint64, kReceiverCount> lastReportUs{-1, -1};
         QVariantMap row;
+        /// The row is older than the last refresh (made again when it is read).
+        bool rowStale = false;
     };
 
     /// The scheduler drives the refresh and is the clock of the report ages; null means the Qt
@@ -86,6 +89,12 @@ private:
     void _refreshOnce();
     QVariantMap _rowMap(const Entry &entry) const;
     QVariantMap _receiverMap(int receiver, const VehicleGPSFactGroup *group, qint64 ageMs, bool online) const;
+    /// The receiver's report age in ms (-1 before its first report).
+    qint64 _ageMs(const Entry &entry, int receiver, qint64 nowUs) const;
+    /// The row's "primaryState" without making the row.
+    QString _primaryState(const Entry &entry, bool online) const;
+    /// Whether a view listens to row changes (else rows are made when read).
+    bool _rowsWatched() const;
     qint64 _nowUs() const;
 
     QPointer<MultiVehicleManager> _manager;
