@@ -115,8 +115,13 @@ struct LinkedVehicle
         // Another process's vehicle still talking to a port this station now has (tests pick
         // free ports from the system's ephemeral range) can come first on this link and be made
         // active; what works on the active vehicle must find this one. (A test's own vehicles
-        // on links of their own keep the active one they have.)
+        // on links of their own keep the active one they have.) The first vehicle is made
+        // active a moment after it is added: until then there is no active vehicle to look at,
+        // and a stranger that came first would be made active after this check.
         MultiVehicleManager *manager = MultiVehicleManager::instance();
+        if (!QTest::qWaitFor([manager]() { return manager->activeVehicle() != nullptr; }, 10000)) {
+            return false;
+        }
         Vehicle *active = manager->activeVehicle();
         const SharedLinkInterfacePtr link = vehicle->vehicleLinkManager()->primaryLink();
         if (active && (active != vehicle) && link && active->vehicleLinkManager()->containsLink(link.get())) {
