@@ -98,7 +98,6 @@ QString translateText(const QString &context, const QString &value)
     return QCoreApplication::translate(contextBytes.constData(), textBytes.constData(), commentData);
 }
 
-
 // The documents compiled into the program do not change while it runs, and the same ones are
 // read again by every vehicle (its fact groups' metadata, its plan controller's offline vehicle):
 // each is read, decompressed and parsed once and shared after that. Files on disk are read
