@@ -288,12 +288,12 @@ void DroviGnssModel::_refreshOnce()
         // The row kept is the one last made (published, read or both): a change is one from it.
         if (rowsWatched) {
             entry->rowStale = false;
-        }
-        if (rowsWatched && (map != entry->row)) {
-            entry->row = map;
-            emit dataChanged(index(row), index(row), {});
-            if (_refreshAgain) {
-                return;
+            if (map != entry->row) {
+                entry->row = map;
+                emit dataChanged(index(row), index(row), {});
+                if (_refreshAgain) {
+                    return;
+                }
             }
         }
     }

@@ -113,32 +113,6 @@ ResourceDocuments &resourceDocuments()
     return documents;
 }
 
-bool readDocument(const QString &fileName, QJsonDocument &doc, QString &errorString)
-{
-    const bool resource = MOXFileHelper::isQtResource(fileName);
-    if (resource) {
-        ResourceDocuments &documents = resourceDocuments();
-        const QMutexLocker locker(&documents.mutex);
-        const auto found = documents.byName.constFind(fileName);
-        if (found != documents.byName.constEnd()) {
-            doc = found.value();
-            return true;
-        }
-    }
-    QString readError;
-    const QByteArray bytes = MOXCompression::readFile(fileName, &readError);
-    errorString = readError;
-    if ((bytes.isEmpty() && !readError.isEmpty()) || !JsonParsing::parseJson(bytes, doc, errorString)) {
-        return false;
-    }
-    if (resource) {
-        ResourceDocuments &documents = resourceDocuments();
-        const QMutexLocker locker(&documents.mutex);
-        documents.byName.insert(fileName, doc);
-    }
-    return true;
-}
-
 } // namespace JsonParsingDetail
 
 namespace JsonParsing {
@@ -219,9 +193,30 @@ bool validateFileHeader(const QJsonObject &jsonObject, const QString &expectedFi
     return true;
 }
 
-bool readJsonFile(const QString &fileName, QJsonDocument &jsonDoc, QString &errorString)
+bool readJsonFile(const QString &fileName, QJsonDocument &doc, QString &errorString)
 {
-    return JsonParsingDetail::readDocument(fileName, jsonDoc, errorString);
+    const bool resource = MOXFileHelper::isQtResource(fileName);
+    if (resource) {
+        JsonParsingDetail::ResourceDocuments &documents = JsonParsingDetail::resourceDocuments();
+        const QMutexLocker locker(&documents.mutex);
+        const auto found = documents.byName.constFind(fileName);
+        if (found != documents.byName.constEnd()) {
+            doc = found.value();
+            return true;
+        }
+    }
+    QString readError;
+    const QByteArray bytes = MOXCompression::readFile(fileName, &readError);
+    errorString = readError;
+    if ((bytes.isEmpty() && !readError.isEmpty()) || !parseJson(bytes, doc, errorString)) {
+        return false;
+    }
+    if (resource) {
+        JsonParsingDetail::ResourceDocuments &documents = JsonParsingDetail::resourceDocuments();
+        const QMutexLocker locker(&documents.mutex);
+        documents.byName.insert(fileName, doc);
+    }
+    return true;
 }
 
 QJsonObject openJsonFile(const QString &fileName, const QString &expectedFileType, int &version,
@@ -230,7 +225,7 @@ QJsonObject openJsonFile(const QString &fileName, const QString &expectedFileTyp
 {
     QJsonDocument doc;
     QString parseError;
-    if (!JsonParsingDetail::readDocument(fileName, doc, parseError)) {
+    if (!readJsonFile(fileName, doc, parseError)) {
         errorString = JsonParsingDetail::translate("Unable to parse json file: %1 error: %2").arg(fileName, parseError);
         return QJsonObject();
     }
