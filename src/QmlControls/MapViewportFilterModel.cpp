@@ -75,6 +75,16 @@ void MapViewportFilterModel::setCellSize(double cellSize)
     }
 }
 
+void MapViewportFilterModel::setPassesHome(bool passesHome)
+{
+    if (_passesHome != passesHome) {
+        _passesHome = passesHome;
+        invalidateFilter();
+        _updateCount();
+        emit passesHomeChanged();
+    }
+}
+
 void MapViewportFilterModel::setRepresentatives(const QVariant &representatives)
 {
     _representatives = representatives;
@@ -158,7 +168,10 @@ bool MapViewportFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &
 {
     Q_UNUSED(sourceParent)
     QObject *object = _objectAt(sourceRow);
-    return object && (_accepted.contains(object) || _alwaysShown(object));
+    if (!object || (!_passesHome && (sourceRow == 0) && !_properties.readBool(object, "isSimpleItem", true))) {
+        return false;
+    }
+    return _accepted.contains(object) || _alwaysShown(object);
 }
 
 void MapViewportFilterModel::refilter()

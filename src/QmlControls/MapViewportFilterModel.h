@@ -7,6 +7,9 @@
 // only while it stands for its group; with `cellSize`, only the topmost (last) marker of each cell of that many pixels, so a
 // view of thousands of markers far out gets no more delegates than can be told apart.
 //
+// Without `passesHome`, the first row when it is not a simple item (a mission's planned home,
+// drawn by another layer) never passes.
+//
 // The rows follow the map's camera and the objects' places and currentness, worked out once per
 // pass of the event loop.
 
@@ -35,6 +38,7 @@ class MapViewportFilterModel : public QSortFilterProxyModel
     Q_PROPERTY(QVariant representatives READ representatives WRITE setRepresentatives NOTIFY representativesChanged)
     /// The groups whose representatives alone may show a marker, or null for all.
     Q_PROPERTY(MissionMarkerGroups *markerGroups READ markerGroups WRITE setMarkerGroups NOTIFY markerGroupsChanged)
+    Q_PROPERTY(bool passesHome READ passesHome WRITE setPassesHome NOTIFY passesHomeChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
@@ -50,6 +54,8 @@ public:
     void setRepresentatives(const QVariant &representatives);
     MissionMarkerGroups *markerGroups() const { return _markerGroups.data(); }
     void setMarkerGroups(MissionMarkerGroups *markerGroups);
+    bool passesHome() const { return _passesHome; }
+    void setPassesHome(bool passesHome);
     int count() const { return rowCount(); }
 
     void setSourceModel(QAbstractItemModel *sourceModel) override;
@@ -62,6 +68,7 @@ signals:
     void cellSizeChanged();
     void representativesChanged();
     void markerGroupsChanged();
+    void passesHomeChanged();
     void countChanged();
 
 protected:
@@ -82,6 +89,7 @@ private:
     QMetaObject::Connection _cameraConnection;
     double _margin = 0.0;
     double _cellSize = 0.0;
+    bool _passesHome = true;
     QVariant _representatives;
     QPointer<MissionMarkerGroups> _markerGroups;
     QMetaObject::Connection _markerGroupsConnection;

@@ -97,6 +97,16 @@ void MissionMarkerLayer::setInteractive(bool interactive)
     emit interactiveChanged();
 }
 
+void MissionMarkerLayer::setDrawsHome(bool drawsHome)
+{
+    if (_drawsHome == drawsHome) {
+        return;
+    }
+    _drawsHome = drawsHome;
+    _contentChanged();
+    emit drawsHomeChanged();
+}
+
 void MissionMarkerLayer::_contentChanged()
 {
     _contentDirty = true;
@@ -135,7 +145,9 @@ void MissionMarkerLayer::updatePolish()
 void MissionMarkerLayer::_readContent()
 {
     _itemWatch.clear();
+    _homeWatch.clear();
     _markers.clear();
+    _home = Marker();
     _arrowList.clear();
     if (_groups) {
         // The groups are worked out on the next turn of the event loop after the list changed:
@@ -148,6 +160,14 @@ void MissionMarkerLayer::_readContent()
             listed.reserve(rows);
             for (int row = 0; row < rows; ++row) {
                 listed.insert(items->data(items->index(row, 0), objectRole).value<QObject *>());
+            }
+            QObject *first = (_drawsHome && (rows > 0)) ? items->data(items->index(0, 0), objectRole).value<QObject *>() : nullptr;
+            if (first && !first->property("isSimpleItem").toBool()) {
+                _home.item = first;
+                _home.coordinate = first->property("coordinate").value<QGeoCoordinate>();
+                _home.label = QStringLiteral("H");
+                _home.current = first->property("isCurrentItem").toBool();
+                _homeWatch.watch(first);
             }
         }
         const QList<MapMarkerGrouping::MarkerGroup> &groups = _groups->groups();
@@ -208,6 +228,7 @@ void MissionMarkerLayer::_readContent()
 QString MissionMarkerLayer::_spriteKey(const Sprite &sprite)
 {
     QString key = sprite.arrow ? QStringLiteral("a%1").arg(sprite.angle)
+                  : sprite.home ? QStringLiteral("h%1|%2").arg(sprite.radius).arg(int(sprite.current))
                                : QStringLiteral("m%1|%2|%3|%4|%5|%6")
                                      .arg(sprite.radius)
                                      .arg(int(sprite.current) + 2 * int(sprite.grouped))
@@ -240,6 +261,9 @@ QSizeF MissionMarkerLayer::_spriteSize(const Sprite &sprite) const
         return QSizeF(side, side);
     }
     const int r = sprite.radius;
+    if (sprite.home) {
+        return QSizeF(2.0 * (r + 2), 2.0 * (r + 2));
+    }
     double half = r + 2.0;
     if (!sprite.grouped && std::isfinite(sprite.gimbalYaw)) {
         half = 2.0 * r + 2.0;
@@ -277,6 +301,20 @@ void MissionMarkerLayer::_paintSprite(QPainter &painter, const Sprite &sprite, c
     }
     const double r = sprite.radius;
     const QRectF disc(center.x() - r, center.y() - r, 2 * r, 2 * r);
+    if (sprite.home) {
+        // Ringed dark, or in white while current; "H" in white.
+        const double border = sprite.current ? 3.0 : 1.0;
+        painter.setPen(QPen(sprite.current ? QColor(Qt::white) : QColor(0x20, 0x20, 0x20), border));
+        painter.setBrush(_homeColor);
+        painter.drawEllipse(disc.adjusted(border / 2, border / 2, -border / 2, -border / 2));
+        QFont font = _font(_pointSize, true);
+        font.setPixelSize(std::max(8, int(r)));
+        painter.setFont(font);
+        painter.setPen(QColor(Qt::white));
+        painter.drawText(disc, Qt::AlignCenter | Qt::TextDontClip, sprite.label);
+        painter.restore();
+        return;
+    }
     // The heading marks outside the disc: the gimbal's, then the vehicle's.
     if (!sprite.grouped && std::isfinite(sprite.gimbalYaw)) {
         const QList<QPair<double, QColor>> marks = {{sprite.gimbalYaw, _gimbalColor}, {sprite.vehicleYaw, QColor(Qt::white)}};
@@ -372,12 +410,34 @@ void MissionMarkerLayer::_place()
     const TileMapCamera &camera = tileMap->camera();
     const int markersBefore = int(_shownMarkers.size());
     const int arrowsBefore = _shownArrows;
+    const bool homeBefore = _homeRect.isValid();
     _shown.clear();
     _shownMarkers.clear();
     _shownArrows = 0;
+    _homeRect = QRectF();
     const QRectF view(QPointF(0, 0), tileMap->size());
     const auto snapped = [](const QPointF &point) { return QPointF(std::round(point.x()), std::round(point.y())); };
     const auto finite = [](const QPointF &point) { return std::isfinite(point.x()) && std::isfinite(point.y()); };
+    const QRectF markerView = view.adjusted(-_margin, -_margin, _margin, _margin);
+
+    // The home beneath everything else.
+    if (_home.item && _home.coordinate.isValid()) {
+        const QPointF point = camera.coordinateToScreen(_home.coordinate);
+        if (finite(point) && markerView.contains(point)) {
+            Sprite sprite;
+            sprite.home = true;
+            sprite.label = _home.label;
+            sprite.current = _home.current;
+            sprite.radius = _homeRadius;
+            Shown shown;
+            shown.sprite = _spriteKey(sprite);
+            const QPointF center = snapped(point);
+            const QSizeF size = _spriteSize(sprite);
+            shown.rect = QRectF(center - QPointF(size.width() / 2, size.height() / 2), size);
+            _homeRect = QRectF(center - QPointF(sprite.radius, sprite.radius), QSizeF(2 * sprite.radius, 2 * sprite.radius));
+            _shown.append(shown);
+        }
+    }
 
     // The chevrons first, beneath the markers.
     const QRectF arrowView = view.adjusted(-2 * _arrowSize, -2 * _arrowSize, 2 * _arrowSize, 2 * _arrowSize);
@@ -402,7 +462,6 @@ void MissionMarkerLayer::_place()
     }
 
     // The markers, the current one above the others.
-    const QRectF markerView = view.adjusted(-_margin, -_margin, _margin, _margin);
     for (const bool currentPass : {false, true}) {
         for (int i = 0; i < _markers.size(); ++i) {
             const Marker &marker = _markers.at(i);
@@ -444,7 +503,7 @@ void MissionMarkerLayer::_place()
         _buildSheet(keys);
     }
     update();
-    if ((markersBefore != _shownMarkers.size()) || (arrowsBefore != _shownArrows)) {
+    if ((markersBefore != _shownMarkers.size()) || (arrowsBefore != _shownArrows) || (homeBefore != _homeRect.isValid())) {
         emit drawn();
     }
 }

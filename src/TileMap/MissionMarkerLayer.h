@@ -33,12 +33,19 @@ class QPainter;
 ///
 /// While `interactive`, a click on a marker's disc emits markerClicked(); clicks elsewhere fall
 /// through to the map.
+///
+/// With `drawsHome`, the mission's first item, its planned home (the one item of the list that is
+/// not a simple one and comes first), is drawn too: a disc of `homeRadius` in `homeColor` with
+/// "H", beneath the chevrons and markers, ringed in white while current. It takes no clicks.
 class MissionMarkerLayer : public MapItemBase
 {
     Q_OBJECT
     Q_PROPERTY(MissionMarkerGroups *markerGroups READ markerGroups WRITE setMarkerGroups NOTIFY markerGroupsChanged)
     Q_PROPERTY(QAbstractItemModel *arrows READ arrows WRITE setArrows NOTIFY arrowsChanged)
     Q_PROPERTY(bool interactive READ interactive WRITE setInteractive NOTIFY interactiveChanged)
+    Q_PROPERTY(bool drawsHome READ drawsHome WRITE setDrawsHome NOTIFY drawsHomeChanged)
+    Q_PROPERTY(QColor homeColor READ homeColor WRITE setHomeColor NOTIFY styleChanged)
+    Q_PROPERTY(int homeRadius READ homeRadius WRITE setHomeRadius NOTIFY styleChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY styleChanged)
     Q_PROPERTY(QColor currentColor READ currentColor WRITE setCurrentColor NOTIFY styleChanged)
     Q_PROPERTY(QColor gimbalColor READ gimbalColor WRITE setGimbalColor NOTIFY styleChanged)
@@ -65,6 +72,8 @@ public:
     void setArrows(QAbstractItemModel *arrows);
     bool interactive() const { return _interactive; }
     void setInteractive(bool interactive);
+    bool drawsHome() const { return _drawsHome; }
+    void setDrawsHome(bool drawsHome);
 
     QColor color() const { return _color; }
     void setColor(const QColor &color) { _setStyle(_color, color); }
@@ -72,6 +81,10 @@ public:
     void setCurrentColor(const QColor &color) { _setStyle(_currentColor, color); }
     QColor gimbalColor() const { return _gimbalColor; }
     void setGimbalColor(const QColor &color) { _setStyle(_gimbalColor, color); }
+    QColor homeColor() const { return _homeColor; }
+    void setHomeColor(const QColor &color) { _setStyle(_homeColor, color); }
+    int homeRadius() const { return _homeRadius; }
+    void setHomeRadius(int radius) { _setStyle(_homeRadius, radius); }
     QColor arrowColor() const { return _arrowColor; }
     void setArrowColor(const QColor &color) { _setStyle(_arrowColor, color); }
     int smallRadius() const { return _smallRadius; }
@@ -97,6 +110,8 @@ public:
     /// The clickable square of the marker of the item with this sequence number, in this item's
     /// coordinates; empty while that item shows no marker here.
     Q_INVOKABLE QRectF markerRect(int sequenceNumber) const;
+    /// The square of the home's disc, in this item's coordinates; empty while it is not drawn.
+    Q_INVOKABLE QRectF homeRect() const { return _homeRect; }
     /// Whether that marker stands for a group of two or more.
     Q_INVOKABLE bool markerGrouped(int sequenceNumber) const;
     /// Whether that marker is drawn as the current item's.
@@ -111,6 +126,7 @@ signals:
     void markerGroupsChanged();
     void arrowsChanged();
     void interactiveChanged();
+    void drawsHomeChanged();
     void styleChanged();
     void drawn();
     /// A marker was clicked: its mission item, whether it stands for a group, and its square
@@ -153,6 +169,7 @@ private:
     struct Sprite
     {
         bool arrow = false;
+        bool home = false;
         int angle = 0; ///< chevrons: degrees clockwise from up
         QString label;
         int radius = 0;
@@ -200,12 +217,17 @@ private:
     ObjectSignalWatch _itemWatch{this, "_contentChanged()",
                                  {"abbreviationChanged()", "missionGimbalYawChanged(double)", "missionVehicleYawChanged(double)",
                                   "coordinate1Changed(QGeoCoordinate)", "coordinate2Changed(QGeoCoordinate)"}};
+    /// The home's place and currentness are read again when they change.
+    ObjectSignalWatch _homeWatch{this, "_contentChanged()", {"coordinateChanged(QGeoCoordinate)", "isCurrentItemChanged(bool)"}};
     bool _interactive = false;
+    bool _drawsHome = false;
 
     QColor _color = QColor(Qt::blue);
     QColor _currentColor = QColor(Qt::green);
     QColor _gimbalColor = QColor(Qt::yellow);
     QColor _arrowColor = QColor(Qt::white);
+    QColor _homeColor = QColor(0x1f, 0x6f, 0xbf);
+    int _homeRadius = 12;
     int _smallRadius = 7;
     int _mediumRadius = 9;
     int _largeRadius = 11;
@@ -217,6 +239,8 @@ private:
 
     bool _contentDirty = true;
     QList<Marker> _markers;
+    Marker _home; ///< item null while no home is drawn
+    QRectF _homeRect;
     QList<Arrow> _arrowList;
     QList<Shown> _shown;
     QList<int> _shownMarkers; ///< indexes into _shown

@@ -217,19 +217,33 @@ void tst_FlightMapItems::planLinesArrowsAndGroupedMarkers()
     const QPointF thirdOnMap = markers->mapToItem(_map, markers->markerRect(3).center());
     QVERIFY2((thirdOnMap - QPointF(600, 300)).manhattanLength() <= 2.0, qPrintable(QStringLiteral("%1,%2").arg(thirdOnMap.x()).arg(thirdOnMap.y())));
 
-    // What is drawn there: the disc's colour just inside its rim, beside the number.
+    // What is drawn there: the disc's colour just inside its rim, beside the number; and the
+    // planned home's, drawn by the same layer on its place.
+    QTRY_VERIFY_WITH_TIMEOUT(!markers->homeRect().isEmpty(), 10000);
+    const QPointF homeOnMap = markers->mapToItem(_map, markers->homeRect().center());
+    QVERIFY2((homeOnMap - QPointF(100, 500)).manhattanLength() <= 2.0, qPrintable(QStringLiteral("%1,%2").arg(homeOnMap.x()).arg(homeOnMap.y())));
     const QImage frame = _view->grabWindow();
-    const QRectF thirdDisc = markers->markerRect(3);
-    const QPoint inside = (markers->mapToScene(QPointF(thirdDisc.left() + 2.5, thirdDisc.center().y())) * frame.devicePixelRatio()).toPoint();
-    const QColor drawn = frame.pixelColor(inside);
-    const QColor expected = markers->color();
-    QVERIFY2(qAbs(drawn.red() - expected.red()) + qAbs(drawn.green() - expected.green()) + qAbs(drawn.blue() - expected.blue()) < 60,
-             qPrintable(drawn.name() + QLatin1Char(' ') + expected.name()));
+    const auto rimColourMatches = [&](const QRectF &disc, const QColor &expected) {
+        const QPoint inside = (markers->mapToScene(QPointF(disc.left() + 3.5, disc.center().y())) * frame.devicePixelRatio()).toPoint();
+        const QColor drawn = frame.pixelColor(inside);
+        const bool close = qAbs(drawn.red() - expected.red()) + qAbs(drawn.green() - expected.green()) + qAbs(drawn.blue() - expected.blue()) < 60;
+        if (!close) {
+            qWarning() << "drawn" << drawn.name() << "expected" << expected.name();
+        }
+        return close;
+    };
+    QVERIFY(rimColourMatches(markers->markerRect(3), markers->color()));
+    QVERIFY(rimColourMatches(markers->homeRect(), markers->homeColor()));
+    // The home has no delegate of its own (the pattern view stays empty) and takes no clicks.
+    QVERIFY(!findNamed(root, QStringLiteral("homePositionMapVisual_marker")));
+    QVERIFY(!markers->missionItemAt(markers->homeRect().center()));
 
-    // A click beside the markers reaches the map beneath the layer.
+    // A click beside the markers, or on the home, reaches the map beneath the layer.
     QSignalSpy mapClicks(_map, &TileMapItem::mapClicked);
     _clickAt(markers, markers->markerRect(3).center() + QPointF(0, 80));
     QTRY_COMPARE_WITH_TIMEOUT(mapClicks.count(), 1, 5000);
+    _clickAt(markers, markers->homeRect().center());
+    QTRY_COMPARE_WITH_TIMEOUT(mapClicks.count(), 2, 5000);
 
     // A single marker asks for Set Waypoint at once (and the map hears nothing of it).
     QObject *guided = _object("guided");
@@ -237,7 +251,7 @@ void tst_FlightMapItems::planLinesArrowsAndGroupedMarkers()
     QTRY_COMPARE_WITH_TIMEOUT(guided->property("calls").toInt(), 1, 5000);
     QCOMPARE(guided->property("lastCode").toInt(), 9);
     QCOMPARE(guided->property("lastData").toInt(), 3);
-    QCOMPARE(mapClicks.count(), 1);
+    QCOMPARE(mapClicks.count(), 2);
 
     // The grouped marker opens the picker; picking item 2 asks for it.
     _clickAt(markers, markers->markerRect(1).center());
@@ -268,7 +282,7 @@ void tst_FlightMapItems::planLinesArrowsAndGroupedMarkers()
     // Not interactive: clicks ask for nothing and reach the map.
     _object("planItems")->setProperty("interactive", false);
     _clickAt(markers, markers->markerRect(2).center());
-    QTRY_COMPARE_WITH_TIMEOUT(mapClicks.count(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(mapClicks.count(), 3, 5000);
     QCOMPARE(guided->property("calls").toInt(), 2);
     QCOMPARE(markers->arrowCount(), 0);
 

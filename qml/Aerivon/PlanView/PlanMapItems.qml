@@ -64,9 +64,10 @@ MapItemGroup {
         model: IncrementalListModel { sourceModel: root._missionController ? root._missionController.simpleFlightPathSegments : null }
     }
 
-    // Patterns and other complex items draw themselves; simple items are markers. Only they get
-    // a delegate here (with no marker allowed, the filter passes just the items without a place
-    // of their own and the current one): thousands of waypoints cost this layer nothing.
+    // Patterns and other complex items draw themselves; simple items and the home are markers.
+    // Only they get a delegate here (with no marker allowed, the filter passes just the items
+    // without a place of their own but the home, and the current one): thousands of waypoints
+    // cost this layer nothing.
     MapItemView {
         id: patternView
         objectName: "planMapItems_patterns"
@@ -77,6 +78,8 @@ MapItemGroup {
                 sourceModel: root.largeMapView && root._missionController ? root._missionController.visualItems : null
                 map: root.map
                 representatives: []
+                // The marker layer draws the planned home.
+                passesHome: false
             }
         }
         delegate: MissionItemMapVisual {
@@ -99,6 +102,11 @@ MapItemGroup {
         objectName: "planMapItems_markers"
         z: Aerivon.zOrderMapItems
         markerGroups: root.largeMapView ? markerGroup.markerGroups : null
+        // The planned home as well (on the fly view it is not dragged): a hundred vehicles'
+        // homes as items would put a hundred chains of items into every frame's walk.
+        drawsHome: true
+        homeRadius: Math.round(ScreenTools.defaultFontPixelHeight * 0.75)
+        homeColor: "#1f6fbf"
         arrows: root._missionController ? root._missionController.directionArrows : null
         interactive: root.interactive
         color: Aerivon.globalPalette.mapMissionTrajectory
