@@ -348,21 +348,12 @@ QVariantMap DroviGnssModel::_receiverMap(int receiver, const VehicleGPSFactGroup
     auto *const group = const_cast<VehicleGPSFactGroup *>(constGroup);
     const ReceiverState receiverState = stateOf(constGroup, ageMs, online);
     const bool reported = receiverState.reported;
-    const bool fresh = receiverState.fresh;
-    const int fixType = receiverState.fixType;
-    const QString text = fixText(fixType);
-    const QString state = receiverState.state;
-
-    QString stateText;
-    if (!online) {
-        stateText = tr("Disconnected");
-    } else if (fresh) {
-        stateText = text;
-    } else if (reported) {
-        stateText = tr("GPS report stale");
-    } else {
-        stateText = tr("Waiting for GPS report");
-    }
+    const QString &state = receiverState.state;
+    const QString text = fixText(receiverState.fixType);
+    const QString stateText = (state == QLatin1String("offline")) ? tr("Disconnected")
+                              : (state == QLatin1String("stale")) ? tr("GPS report stale")
+                              : (state == QLatin1String("waiting")) ? tr("Waiting for GPS report")
+                                                                    : text;
 
     const auto whenReported = [group, reported](Fact *(VehicleGPSFactGroup::*fact)()) -> QVariant {
         return reported ? reading((group->*fact)()) : QVariant();
@@ -374,9 +365,9 @@ QVariantMap DroviGnssModel::_receiverMap(int receiver, const VehicleGPSFactGroup
     return {
         {QStringLiteral("receiver"), receiver},
         {QStringLiteral("reported"), reported},
-        {QStringLiteral("fresh"), fresh},
+        {QStringLiteral("fresh"), receiverState.fresh},
         {QStringLiteral("ageMs"), reported ? QVariant(ageMs) : QVariant()},
-        {QStringLiteral("fixType"), fixType},
+        {QStringLiteral("fixType"), receiverState.fixType},
         {QStringLiteral("fixText"), text},
         {QStringLiteral("state"), state},
         {QStringLiteral("stateText"), stateText},
