@@ -9,6 +9,7 @@
 #include "DroviCorePlugin.h"
 #include "ExitWatchdog.h"
 #include "GeoMapQmlModule.h"
+#include "HugePageHeap.h"
 #include "LogManager.h"
 #include "MOXApplication.h"
 #include "MOXCommandLineParser.h"
@@ -37,6 +38,10 @@ int main(int argc, char *argv[])
     case MOXCommandLineParser::Status::Ok:
         break;
     }
+
+    // The heap on huge pages: the program starts again here, once, with the C library told so
+    // (before the single-instance guard takes its lock).
+    HugePageHeap::restartWithHugePages(argv);
 
     // 2. Early platform set-up: single instance, rendering preferences, crash handling.
     if (const std::optional<int> exitCode = Platform::initialize(args)) {

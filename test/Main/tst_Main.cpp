@@ -1,4 +1,5 @@
 #include "ScriptedVehicle.h"
+#include "HugePageHeap.h"
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QScopeGuard>
@@ -36,6 +37,8 @@ private slots:
     void closeWithVehicleSavesTelemetry();
     void terminateWithVehicleEndsWithoutAsking();
     void quitDoesNotWaitForHostLookups();
+    void heapOnHugePages_data();
+    void heapOnHugePages();
 
 private:
     struct Env
@@ -64,7 +67,8 @@ private:
                                  const QString &savePath, ScriptedVehicle &vehicle, QByteArray &err);
     static void verifyTelemetrySaved(const Env &env, const QString &savePath);
     // Starts the program and waits until its event loop runs.
-    static bool startRunning(QProcess &process, const Env &env, const QStringList &args, QByteArray &stderrSoFar);
+    static bool startRunning(QProcess &process, const Env &env, const QStringList &args, QByteArray &stderrSoFar,
+                             const QProcessEnvironment &environment = QProcessEnvironment());
 
     QString _bin;
 };
@@ -114,10 +118,11 @@ QStringList tst_Main::filesUnder(const QString &dir)
     return out;
 }
 
-bool tst_Main::startRunning(QProcess &process, const Env &env, const QStringList &args, QByteArray &stderrSoFar)
+bool tst_Main::startRunning(QProcess &process, const Env &env, const QStringList &args, QByteArray &stderrSoFar,
+                            const QProcessEnvironment &environment)
 {
     env.seedQuietSettings();
-    process.setProcessEnvironment(env.environment());
+    process.setProcessEnvironment(environment.isEmpty() ? env.environment() : environment);
     process.start(qEnvironmentVariable("DROVISTATION_BIN"), args);
     if (!process.waitForStarted(10000)) {
         return false;
@@ -678,6 +683,59 @@ bool tst_Main::startWithVehicle(QProcess &process, const Env &env, const QProces
     }
     qWarning() << err.constData();
     return false;
+}
+
+void tst_Main::heapOnHugePages_data()
+{
+    QTest::addColumn<QByteArray>("given"); // GLIBC_TUNABLES when started (empty: unset)
+    QTest::addColumn<bool>("huge");        // the heap asks for huge pages
+    QTest::newRow("unset") << QByteArray() << true;
+    QTest::newRow("another tunable kept") << QByteArray("glibc.malloc.check=3") << true;
+    QTest::newRow("own choice kept") << QByteArray("glibc.malloc.hugetlb=0") << false;
+}
+
+void tst_Main::heapOnHugePages()
+{
+    // The program starts itself again at once with the C library told to back its heap with huge
+    // pages: the same process and name, its heap's mappings marked for huge pages ("hg").
+    if (!HugePageHeap::libraryHasTunable() || !HugePageHeap::kernelGivesHugePages()) {
+        QSKIP("this system's C library or kernel has no huge-page heap");
+    }
+    QFETCH(QByteArray, given);
+    QFETCH(bool, huge);
+    Env env;
+    QProcessEnvironment environment = env.environment();
+    environment.remove("GLIBC_TUNABLES");
+    if (!given.isEmpty()) {
+        environment.insert("GLIBC_TUNABLES", QString::fromLatin1(given));
+    }
+    QProcess process;
+    QByteArray err;
+    QVERIFY2(startRunning(process, env, {}, err, environment), err.constData());
+    const auto stop = qScopeGuard([&process] {
+        ::kill(pid_t(process.processId()), SIGTERM);
+        process.waitForFinished(30000);
+    });
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(process.processId()));
+    QVERIFY(comm.open(QIODevice::ReadOnly));
+    QCOMPARE(comm.readAll().trimmed(), QByteArray("DroviStation"));
+    QFile maps(QStringLiteral("/proc/%1/smaps").arg(process.processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    bool inHeap = false;
+    int heapMappings = 0;
+    int hugeHeapMappings = 0;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        if (!line.isEmpty() && QByteArray("0123456789abcdef").contains(line.at(0)) && line.contains('-')) {
+            inHeap = line.endsWith("[heap]");
+            heapMappings += inHeap ? 1 : 0;
+        } else if (inHeap && line.startsWith("VmFlags:")) {
+            hugeHeapMappings += line.split(' ').contains("hg") ? 1 : 0;
+        }
+    }
+    QVERIFY(heapMappings > 0);
+    QCOMPARE(hugeHeapMappings > 0, huge);
+    // Started once more, not over and over: one start-up in its log.
+    QCOMPARE(err.count("Starting application event loop"), 1);
 }
 
 void tst_Main::verifyTelemetrySaved(const Env &env, const QString &savePath)

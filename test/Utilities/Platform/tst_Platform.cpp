@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "GraphicsSetup.h"
+#include "HugePageHeap.h"
 #include "MOXPlatform.h"
 #include "MemoryAllocatorTuning.h"
 #include "RunGuard.h"
@@ -31,6 +32,10 @@ private slots:
     void forcedAdapter();
     void pipelineCache();
     void frameSizedBlocksAreReused();
+    void hugePageTunables_data();
+    void hugePageTunables();
+    void kernelHugePageSetting_data();
+    void kernelHugePageSetting();
 };
 
 void tst_Platform::runGuardName()
@@ -205,6 +210,55 @@ void tst_Platform::frameSizedBlocksAreReused()
 #else
     QSKIP("the tuning applies to glibc only");
 #endif
+}
+
+void tst_Platform::hugePageTunables_data()
+{
+    QTest::addColumn<QByteArray>("current");  // "<unset>": no variable
+    QTest::addColumn<QByteArray>("expected"); // empty: left as it is
+    QTest::newRow("unset") << QByteArray("<unset>") << QByteArray("glibc.malloc.hugetlb=1");
+    QTest::newRow("empty") << QByteArray("") << QByteArray("glibc.malloc.hugetlb=1");
+    QTest::newRow("another tunable") << QByteArray("glibc.malloc.check=3") << QByteArray("glibc.malloc.check=3:glibc.malloc.hugetlb=1");
+    QTest::newRow("several") << QByteArray("glibc.malloc.check=3:glibc.pthread.rseq=0")
+                             << QByteArray("glibc.malloc.check=3:glibc.pthread.rseq=0:glibc.malloc.hugetlb=1");
+    QTest::newRow("small pages chosen") << QByteArray("glibc.malloc.hugetlb=0") << QByteArray();
+    QTest::newRow("chosen among others") << QByteArray("glibc.malloc.check=3:glibc.malloc.hugetlb=2") << QByteArray();
+    QTest::newRow("a longer name is another") << QByteArray("glibc.malloc.hugetlbx=1") << QByteArray("glibc.malloc.hugetlbx=1:glibc.malloc.hugetlb=1");
+    QTest::newRow("a value is no name") << QByteArray("x=glibc.malloc.hugetlb") << QByteArray("x=glibc.malloc.hugetlb:glibc.malloc.hugetlb=1");
+}
+
+void tst_Platform::hugePageTunables()
+{
+    QFETCH(QByteArray, current);
+    QFETCH(QByteArray, expected);
+    const char *given = (current == "<unset>") ? nullptr : current.constData();
+    QCOMPARE(QByteArray::fromStdString(HugePageHeap::tunablesWithHugePages(given)), expected);
+}
+
+void tst_Platform::kernelHugePageSetting_data()
+{
+    QTest::addColumn<QByteArray>("content"); // "<missing>": no such file
+    QTest::addColumn<bool>("gives");
+    QTest::newRow("madvise") << QByteArray("always [madvise] never\n") << true;
+    QTest::newRow("always") << QByteArray("[always] madvise never\n") << true;
+    QTest::newRow("never") << QByteArray("always madvise [never]\n") << false;
+    QTest::newRow("empty") << QByteArray("") << false;
+    QTest::newRow("missing") << QByteArray("<missing>") << false;
+}
+
+void tst_Platform::kernelHugePageSetting()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, gives);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("enabled"));
+    if (content != "<missing>") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QCOMPARE(HugePageHeap::kernelGivesHugePages(QFile::encodeName(path).constData()), gives);
 }
 
 QTEST_GUILESS_MAIN(tst_Platform)
