@@ -9,6 +9,9 @@
 #include <QtCore/QThread>
 #include <QtQml/QJSEngine>
 
+#include <chrono>
+#include <utility>
+
 MOX_LOGGING_CATEGORY(LinkInterfaceLog, "Comms.LinkInterface")
 
 LinkInterface::LinkInterface(const SharedLinkConfigurationPtr &config, QObject *parent)
@@ -121,10 +124,13 @@ void LinkInterface::_takeReceivedTurn()
         return;
     }
     const QPointer<LinkInterface> self(this);
+    // A turn taken from a nested event loop of a receiver stamps its own messages.
+    const qint64 outerClockMs = std::exchange(_deliveryClockMs, monotonicMs());
     _deliverReceived(turn);
     if (!self) {
         return;
     }
+    _deliveryClockMs = outerClockMs;
     _receivedTurn = std::move(turn);
     if (more) {
         // The rest waits behind whatever else is queued for the GUI thread.
@@ -136,6 +142,11 @@ void LinkInterface::_takeReceivedTurn()
     if (updates && (updates->thread() == QThread::currentThread())) {
         updates->announceIfDue();
     }
+}
+
+qint64 LinkInterface::monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void LinkInterface::_deliverReceived(const LinkReceiveQueue::Batch &batch)

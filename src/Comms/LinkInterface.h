@@ -96,6 +96,14 @@ public:
     /// sender as a peer here.
     virtual void receivedFrameAccepted(const LinkReceiveParser &parser, const mavlink_message_t &message);
 
+    /// GUI thread, while the bytes of a received turn are handed on: the monotonic clock
+    /// (`monotonicMs`) when the turn was taken, read once for every message of it; 0 outside a
+    /// turn. Receivers that note when they last heard something use it instead of reading the
+    /// clock for each message.
+    qint64 deliveryClockMs() const { return _deliveryClockMs; }
+    /// Milliseconds of the monotonic clock, the one `deliveryClockMs` reads.
+    static qint64 monotonicMs();
+
     /// The queue the transport's worker puts received bytes into (any thread).
     const std::shared_ptr<LinkReceiveQueue> &receiveQueue() const { return _receiveQueue; }
 
@@ -149,6 +157,7 @@ private:
     SharedLinkConfigurationPtr _config;
     std::shared_ptr<LinkReceiveQueue> _receiveQueue;
     LinkReceiveQueue::Batch _receivedTurn;  ///< the turn being handed on (its memory is reused)
+    qint64 _deliveryClockMs = 0;
     uint8_t _mavlinkChannel = invalidChannel;
     int _vehicleReferenceCount = 0;
     bool _v1WarningShown = false;

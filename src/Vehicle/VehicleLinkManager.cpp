@@ -78,7 +78,9 @@ void VehicleLinkManager::mavlinkMessageReceived(LinkInterface *link, const mavli
     }
 
     LinkInfo &info = _rgLinkInfo[index];
-    info.heartbeatElapsedTimer.restart();
+    // The time the link handed this turn of messages over: one clock reading for all of them.
+    const qint64 turnMs = link->deliveryClockMs();
+    info.lastHeardMs = (turnMs != 0) ? turnMs : LinkInterface::monotonicMs();
     if (info.commLost) {
         _commRegained(link);
     }
@@ -110,7 +112,7 @@ void VehicleLinkManager::_addLink(LinkInterface *link)
     LinkInfo info;
     info.link = shared;
     if (!_isHighLatency(link)) {
-        info.heartbeatElapsedTimer.start();
+        info.lastHeardMs = LinkInterface::monotonicMs();
     }
     _rgLinkInfo.append(info);
 
@@ -233,7 +235,7 @@ void VehicleLinkManager::_commLostCheck()
         if (info.commLost || _isHighLatency(info.link.get())) {
             continue;
         }
-        if (info.heartbeatElapsedTimer.elapsed() > _commLostTimeoutMs) {
+        if (LinkInterface::monotonicMs() - info.lastHeardMs > _commLostTimeoutMs) {
             info.commLost = true;
             linkStatusChange = true;
             if (_rgLinkInfo.count() > 1) {

@@ -9,7 +9,6 @@
 #include "MAVLinkLib.h"
 #include "MOXLoggingCategory.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
@@ -85,7 +84,9 @@ private:
     struct LinkInfo {
         SharedLinkInterfacePtr link;
         bool commLost = false;
-        QElapsedTimer heartbeatElapsedTimer;
+        /// When a message was last heard on the link (`LinkInterface::monotonicMs`; a
+        /// high-latency link is never timed out).
+        qint64 lastHeardMs = 0;
     };
 
     int _linkIndex(const LinkInterface *link) const;

@@ -1,7 +1,7 @@
 // The hand-over of received bytes from a link's worker thread to the GUI thread: the queue's
 // turns (budget, runs of senders, one wake-up until emptied), and every frame of a link arriving
 // once and in order through the real links (UDP one frame per datagram, TCP in pieces that cut
-// frames) at bursty rates.
+// frames) at bursty rates, each stamped with the time its turn was taken.
 
 #include "CommsTestSupport.h"
 #include "LinkReceiveQueue.h"
@@ -58,10 +58,15 @@ public:
                        [this, link](LinkInterface *from, const mavlink_message_t &message) {
                            if (from == link && message.msgid == MAVLINK_MSG_ID_ATTITUDE) {
                                numbers.append(mavlink_msg_attitude_get_time_boot_ms(&message));
+                               deliveryClocks.append(from->deliveryClockMs());
+                               clocksAtReceipt.append(LinkInterface::monotonicMs());
                            }
                        });
     }
     QList<uint32_t> numbers;
+    /// For each message: the link's delivery clock while it was handed on, and the clock then.
+    QList<qint64> deliveryClocks;
+    QList<qint64> clocksAtReceipt;
 };
 
 /// Burst sizes that go from single frames to hundreds at once.
@@ -206,6 +211,7 @@ void tst_LinkReceive::everyFrameOnceInOrder()
         QVERIFY(udp.bind(QHostAddress::LocalHost, 0));
     }
     ReceivedNumbers received(config->link());
+    const qint64 clockAtStart = LinkInterface::monotonicMs();
 
     // Bursts from a single frame to hundreds back to back; before each burst the link has taken
     // in what was sent, so that no socket buffer can overflow (a datagram the kernel drops would
@@ -244,6 +250,16 @@ void tst_LinkReceive::everyFrameOnceInOrder()
     for (int i = 0; i < total; ++i) {
         QCOMPARE(received.numbers[i], uint32_t(i));
     }
+    // Every message was handed on in a turn stamped once, when it was taken: after the stream
+    // began, never after the message was seen, never going back; none outside a turn.
+    for (int i = 0; i < total; ++i) {
+        QVERIFY2(received.deliveryClocks[i] >= clockAtStart, qPrintable(QString::number(i)));
+        QVERIFY2(received.deliveryClocks[i] <= received.clocksAtReceipt[i], qPrintable(QString::number(i)));
+        if (i > 0) {
+            QVERIFY2(received.deliveryClocks[i] >= received.deliveryClocks[i - 1], qPrintable(QString::number(i)));
+        }
+    }
+    QCOMPARE(config->link()->deliveryClockMs(), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(tst_LinkReceive)
