@@ -66,6 +66,7 @@ private slots:
     void cleanupTestCase();
     void geoMapReplacesTheTileMap();
     void bothEnginesOfferTheSameMapControl();
+    void tileMapTrackInPieces();
     void vehicleAndTrackOnTheMap();
     void homeFenceRallyAndTrafficOnTheMap();
     void centreAndZoomThroughTheMapControl();
@@ -298,6 +299,96 @@ void tst_FlyViewGeoMap::bothEnginesOfferTheSameMapControl()
             QVERIFY2(found, qPrintable(QStringLiteral("%1 lacks %2()").arg(meta->className(), QLatin1String(name))));
         }
     }
+}
+
+// The tile map draws the track in pieces of a bounded length that follow on from each other: a
+// point added or moved changes only the newest piece, and the pieces together are the track.
+void tst_FlyViewGeoMap::tileMapTrackInPieces()
+{
+    QQmlComponent component(_engine.get());
+    component.setData("import Aerivon.FlyView\nFlyViewMap { width: 200; height: 200 }\n", QUrl());
+    std::unique_ptr<QObject> map(component.create());
+    QVERIFY2(map, qPrintable(component.errorString()));
+    const int pieceLength = map->property("trackPiecePoints").toInt();
+    QVERIFY(pieceLength >= 2);
+
+    const auto point = [](int i) { return QGeoCoordinate(47.0 + i * 1e-4, 8.0 + (i % 7) * 1e-4); };
+    const auto pieces = [&map]() {
+        QList<QObject *> found;
+        for (int i = 0;; ++i) {
+            const QString name = (i == 0) ? QStringLiteral("flyView_track") : QStringLiteral("flyView_track_%1").arg(i);
+            QObject *piece = map->findChild<QObject *>(name);
+            if (!piece) {
+                return found;
+            }
+            found.append(piece);
+        }
+    };
+    const auto pathOf = [](QObject *piece) {
+        QList<QGeoCoordinate> path;
+        for (const QVariant &value : piece->property("path").toList()) {
+            path.append(value.value<QGeoCoordinate>());
+        }
+        return path;
+    };
+    // The pieces joined, each after the first without its joint (the point the one before ends on).
+    const auto joined = [&]() {
+        QList<QGeoCoordinate> all;
+        const QList<QObject *> list = pieces();
+        for (int i = 0; i < list.size(); ++i) {
+            const QList<QGeoCoordinate> path = pathOf(list[i]);
+            if (!(path.size() <= pieceLength)) {
+                qWarning() << "piece" << i << "holds" << path.size();
+                return QList<QGeoCoordinate>();
+            }
+            if (i > 0 && (path.isEmpty() || all.isEmpty() || path.first() != all.last())) {
+                qWarning() << "piece" << i << "does not begin where the one before ends";
+                return QList<QGeoCoordinate>();
+            }
+            all += (i == 0) ? path : path.mid(1);
+        }
+        return all;
+    };
+
+    // Points one by one, the last one moved after each: the newest piece takes them.
+    const int total = pieceLength * 2 + pieceLength / 2;
+    QList<QGeoCoordinate> expected;
+    for (int i = 0; i < total; ++i) {
+        QVERIFY(QMetaObject::invokeMethod(map.get(), "_addTrackPoint", Q_ARG(QVariant, QVariant::fromValue(point(i)))));
+        expected.append(point(i));
+        if (i % 3 == 2) {
+            const QGeoCoordinate moved = point(i).atDistanceAndAzimuth(5.0, 45.0);
+            const QList<QObject *> before = pieces();
+            const QList<QGeoCoordinate> olderPath = (before.size() > 1) ? pathOf(before[before.size() - 2]) : QList<QGeoCoordinate>();
+            QVERIFY(QMetaObject::invokeMethod(map.get(), "_moveLastTrackPoint", Q_ARG(QVariant, QVariant::fromValue(moved))));
+            expected.last() = moved;
+            if (before.size() > 1) {
+                QCOMPARE(pathOf(pieces()[before.size() - 2]), olderPath);
+            }
+        }
+    }
+    QCOMPARE(pieces().size(), 3);
+    QCOMPARE(joined(), expected);
+
+    // A whole track shown at once is cut the same way.
+    QVariantList list;
+    for (const QGeoCoordinate &coordinate : expected) {
+        list.append(QVariant::fromValue(coordinate));
+    }
+    QVERIFY(QMetaObject::invokeMethod(map.get(), "_showTrack", Q_ARG(QVariant, QVariant(list))));
+    QCOMPARE(pieces().size(), 3);
+    QCOMPARE(joined(), expected);
+    // A track of exactly one piece makes no second one.
+    QVERIFY(QMetaObject::invokeMethod(map.get(), "_showTrack", Q_ARG(QVariant, QVariant(list.mid(0, pieceLength)))));
+    QCOMPARE(pieces().size(), 1);
+    QCOMPARE(joined(), expected.mid(0, pieceLength));
+
+    // Cleared: one empty piece, and the track starts again in it.
+    QVERIFY(QMetaObject::invokeMethod(map.get(), "_clearTrack"));
+    QCOMPARE(pieces().size(), 1);
+    QVERIFY(pathOf(pieces().first()).isEmpty());
+    QVERIFY(QMetaObject::invokeMethod(map.get(), "_moveLastTrackPoint", Q_ARG(QVariant, QVariant::fromValue(point(0)))));
+    QCOMPARE(joined(), QList<QGeoCoordinate>{point(0)});
 }
 
 void tst_FlyViewGeoMap::vehicleAndTrackOnTheMap()

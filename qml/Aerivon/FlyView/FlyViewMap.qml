@@ -262,7 +262,14 @@ FlightMap {
     onCenterChanged: function() { Aerivon.flightMapPosition = control.center }
     onZoomLevelChanged: function() { if (control._saveZoomLevelSetting) Aerivon.flightMapZoom = control.zoomLevel }
 
-    // The active vehicle's track.
+    // The active vehicle's track, in pieces of at most trackPiecePoints points that follow on
+    // from each other (a piece begins at the last point of the one before). A polyline projects
+    // and strokes its whole path again whenever a point is added or moved, so one polyline would
+    // make every position of a long flight cost more than the last; a point added or moved
+    // changes only the newest piece.
+    readonly property int trackPiecePoints: 200
+    property var _trackPieces: [trackLine]
+
     MapPolyline {
         id: trackLine
         objectName: "flyView_track"
@@ -271,22 +278,79 @@ FlightMap {
         z: Aerivon.zOrderTrajectoryLines
     }
 
+    Component {
+        id: trackPieceComponent
+        MapPolyline {
+            line.width: trackLine.line.width
+            line.color: trackLine.line.color
+            z: trackLine.z
+        }
+    }
+
+    function _newTrackPiece() {
+        const piece = trackPieceComponent.createObject(control, { objectName: "flyView_track_" + _trackPieces.length })
+        control.addMapItem(piece)
+        _trackPieces.push(piece)
+        return piece
+    }
+
+    function _clearTrack() {
+        for (let i = 1; i < _trackPieces.length; ++i) {
+            control.removeMapItem(_trackPieces[i])
+            // Gone by its name at once; the object itself goes with the event loop.
+            _trackPieces[i].objectName = ""
+            _trackPieces[i].destroy()
+        }
+        _trackPieces = [trackLine]
+        trackLine.path = []
+    }
+
+    function _addTrackPoint(coordinate) {
+        let piece = _trackPieces[_trackPieces.length - 1]
+        if (piece.pathLength() >= trackPiecePoints) {
+            const joint = piece.coordinateAt(piece.pathLength() - 1)
+            piece = _newTrackPiece()
+            piece.addCoordinate(joint)
+        }
+        piece.addCoordinate(coordinate)
+    }
+
+    function _moveLastTrackPoint(coordinate) {
+        // The newest piece has two points or more (its joint and a point of its own) unless it is
+        // the first: the joint is never what moves.
+        const piece = _trackPieces[_trackPieces.length - 1]
+        if (piece.pathLength() > 0) {
+            piece.replaceCoordinate(piece.pathLength() - 1, coordinate)
+        } else {
+            piece.addCoordinate(coordinate)
+        }
+    }
+
     function _reloadTrack() {
-        trackLine.path = control._trajectory ? control._trajectory.list() : []
+        _showTrack(control._trajectory ? control._trajectory.list() : [])
+    }
+
+    function _showTrack(points) {
+        _clearTrack()
+        let piece = trackLine
+        let start = 0
+        for (;;) {
+            const end = Math.min(points.length, start + trackPiecePoints)
+            piece.path = points.slice(start, end)
+            if (end >= points.length) {
+                break
+            }
+            start = end - 1
+            piece = _newTrackPiece()
+        }
     }
     on_TrajectoryChanged: _reloadTrack()
 
     Connections {
         target: control._trajectory
-        function onPointAdded(coordinate) { trackLine.addCoordinate(coordinate) }
-        function onUpdateLastPoint(coordinate) {
-            if (trackLine.pathLength() > 0) {
-                trackLine.replaceCoordinate(trackLine.pathLength() - 1, coordinate)
-            } else {
-                trackLine.addCoordinate(coordinate)
-            }
-        }
-        function onPointsCleared() { trackLine.path = [] }
+        function onPointAdded(coordinate) { control._addTrackPoint(coordinate) }
+        function onUpdateLastPoint(coordinate) { control._moveLastTrackPoint(coordinate) }
+        function onPointsCleared() { control._clearTrack() }
     }
 
     // Home of the active vehicle.
