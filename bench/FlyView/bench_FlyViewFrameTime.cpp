@@ -4,6 +4,7 @@
 // telemetry-driven updates of the toolbar, instruments and vehicle markers. Needs a display:
 // run it under xvfb-run (Mesa's software OpenGL there). Beside the wall clock per frame it
 // reports the CPU time of the whole process per frame, which a loaded machine disturbs less.
+// Before the vehicles come, the same for a long flight's track whose newest point moves.
 
 #include "FlightMapSettings.h"
 #include "HttpTestServer.h"
@@ -20,6 +21,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QImage>
 #include <QtGui/QGuiApplication>
+#include <QtPositioning/QGeoCoordinate>
 #include <QtQuick/QQuickItem>
 
 #include <ctime>
@@ -150,8 +152,43 @@ void BM_FlyViewFrame(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// A long flight's track on the tile map (5000 points, no vehicle): each iteration moves the
+// newest point, as a vehicle flying straight on does, and waits for the frame. The argument is
+// the most points a piece of the track holds; 1,000,000 draws it as one polyline, as the map
+// drew every track before.
+void BM_FlyViewLongTrack(benchmark::State &state)
+{
+    constexpr int points = 5000;
+    QQuickItem *map = station->map;
+    if (!map->setProperty("trackPiecePoints", int(state.range(0)))) {
+        state.SkipWithError("the map has no track pieces");
+        return;
+    }
+    const QGeoCoordinate centre = map->property("center").value<QGeoCoordinate>();
+    QVariantList track;
+    for (int i = 0; i < points; ++i) {
+        track.append(QVariant::fromValue(QGeoCoordinate(centre.latitude() - 0.005 + 0.01 * i / points,
+                                                        centre.longitude() + ((i % 2) ? 0.0005 : -0.0005))));
+    }
+    QMetaObject::invokeMethod(map, "_showTrack", Q_ARG(QVariant, QVariant(track)));
+    waitForFrame();
+    int step = 0;
+    const double cpuStart = processCpuMs();
+    for (auto _ : state) {
+        const QGeoCoordinate newest(centre.latitude() + 0.005 + 1e-5 * (step++ % 20), centre.longitude());
+        QMetaObject::invokeMethod(map, "_moveLastTrackPoint", Q_ARG(QVariant, QVariant::fromValue(newest)));
+        waitForFrame();
+    }
+    state.counters["process_cpu_ms_per_frame"] = (processCpuMs() - cpuStart) / double(state.iterations());
+    QMetaObject::invokeMethod(map, "_clearTrack");
+    map->setProperty("trackPiecePoints", 200);
+    state.SetItemsProcessed(state.iterations());
+}
+
 } // namespace bench_FlyViewFrameTime_detail
 
+// Before any vehicle: the track is the benchmark's own.
+BENCHMARK(bench_FlyViewFrameTime_detail::BM_FlyViewLongTrack)->Arg(200)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
 BENCHMARK(bench_FlyViewFrameTime_detail::BM_FlyViewFrame)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
 
 int main(int argc, char **argv)

@@ -266,8 +266,8 @@ FlightMap {
     // from each other (a piece begins at the last point of the one before). A polyline projects
     // and strokes its whole path again whenever a point is added or moved, so one polyline would
     // make every position of a long flight cost more than the last; a point added or moved
-    // changes only the newest piece.
-    readonly property int trackPiecePoints: 200
+    // changes only the newest piece. (A new length applies from the next piece or reload.)
+    property int trackPiecePoints: 200
     property var _trackPieces: [trackLine]
 
     MapPolyline {
