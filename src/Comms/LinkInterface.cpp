@@ -3,13 +3,13 @@
 #include "LinkManager.h"
 #include "MOXApplication.h"
 #include "SigningController.h"
+#include "SteadyClock.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtCore/QThread>
 #include <QtQml/QJSEngine>
 
-#include <chrono>
 #include <utility>
 
 MOX_LOGGING_CATEGORY(LinkInterfaceLog, "Comms.LinkInterface")
@@ -125,7 +125,7 @@ void LinkInterface::_takeReceivedTurn()
     }
     const QPointer<LinkInterface> self(this);
     // A turn taken from a nested event loop of a receiver stamps its own messages.
-    const qint64 outerClockMs = std::exchange(_deliveryClockMs, monotonicMs());
+    const qint64 outerClockMs = std::exchange(_deliveryClockMs, steadyClockNowMs());
     _deliverReceived(turn);
     if (!self) {
         return;
@@ -142,11 +142,6 @@ void LinkInterface::_takeReceivedTurn()
     if (updates && (updates->thread() == QThread::currentThread())) {
         updates->announceIfDue();
     }
-}
-
-qint64 LinkInterface::monotonicMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void LinkInterface::_deliverReceived(const LinkReceiveQueue::Batch &batch)

@@ -96,13 +96,11 @@ public:
     /// sender as a peer here.
     virtual void receivedFrameAccepted(const LinkReceiveParser &parser, const mavlink_message_t &message);
 
-    /// GUI thread, while the bytes of a received turn are handed on: the monotonic clock
-    /// (`monotonicMs`) when the turn was taken, read once for every message of it; 0 outside a
+    /// GUI thread, while the bytes of a received turn are handed on: the station's steady clock
+    /// (`steadyClockNowMs`) when the turn was taken, read once for every message of it; 0 outside a
     /// turn. Receivers that note when they last heard something use it instead of reading the
     /// clock for each message.
     qint64 deliveryClockMs() const { return _deliveryClockMs; }
-    /// Milliseconds of the monotonic clock, the one `deliveryClockMs` reads.
-    static qint64 monotonicMs();
 
     /// The queue the transport's worker puts received bytes into (any thread).
     const std::shared_ptr<LinkReceiveQueue> &receiveQueue() const { return _receiveQueue; }

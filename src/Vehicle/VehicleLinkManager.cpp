@@ -1,4 +1,5 @@
 #include "VehicleLinkManager.h"
+#include "SteadyClock.h"
 
 #include "LinkManager.h"
 #include "MavCommandQueue.h"
@@ -80,7 +81,7 @@ void VehicleLinkManager::mavlinkMessageReceived(LinkInterface *link, const mavli
     LinkInfo &info = _rgLinkInfo[index];
     // The time the link handed this turn of messages over: one clock reading for all of them.
     const qint64 turnMs = link->deliveryClockMs();
-    info.lastHeardMs = (turnMs != 0) ? turnMs : LinkInterface::monotonicMs();
+    info.lastHeardMs = (turnMs != 0) ? turnMs : steadyClockNowMs();
     if (info.commLost) {
         _commRegained(link);
     }
@@ -112,7 +113,7 @@ void VehicleLinkManager::_addLink(LinkInterface *link)
     LinkInfo info;
     info.link = shared;
     if (!_isHighLatency(link)) {
-        info.lastHeardMs = LinkInterface::monotonicMs();
+        info.lastHeardMs = steadyClockNowMs();
     }
     _rgLinkInfo.append(info);
 
@@ -235,7 +236,7 @@ void VehicleLinkManager::_commLostCheck()
         if (info.commLost || _isHighLatency(info.link.get())) {
             continue;
         }
-        if (LinkInterface::monotonicMs() - info.lastHeardMs > _commLostTimeoutMs) {
+        if (steadyClockNowMs() - info.lastHeardMs > _commLostTimeoutMs) {
             info.commLost = true;
             linkStatusChange = true;
             if (_rgLinkInfo.count() > 1) {

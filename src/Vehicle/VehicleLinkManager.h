@@ -84,7 +84,7 @@ private:
     struct LinkInfo {
         SharedLinkInterfacePtr link;
         bool commLost = false;
-        /// When a message was last heard on the link (`LinkInterface::monotonicMs`; a
+        /// When a message was last heard on the link (`steadyClockNowMs`; a
         /// high-latency link is never timed out).
         qint64 lastHeardMs = 0;
     };

@@ -4,6 +4,7 @@
 // frames) at bursty rates, each stamped with the time its turn was taken.
 
 #include "CommsTestSupport.h"
+#include "SteadyClock.h"
 #include "LinkReceiveQueue.h"
 #include "MAVLinkLib.h"
 #include "TCPLink.h"
@@ -59,7 +60,7 @@ public:
                            if (from == link && message.msgid == MAVLINK_MSG_ID_ATTITUDE) {
                                numbers.append(mavlink_msg_attitude_get_time_boot_ms(&message));
                                deliveryClocks.append(from->deliveryClockMs());
-                               clocksAtReceipt.append(LinkInterface::monotonicMs());
+                               clocksAtReceipt.append(steadyClockNowMs());
                            }
                        });
     }
@@ -211,7 +212,7 @@ void tst_LinkReceive::everyFrameOnceInOrder()
         QVERIFY(udp.bind(QHostAddress::LocalHost, 0));
     }
     ReceivedNumbers received(config->link());
-    const qint64 clockAtStart = LinkInterface::monotonicMs();
+    const qint64 clockAtStart = steadyClockNowMs();
 
     // Bursts from a single frame to hundreds back to back; before each burst the link has taken
     // in what was sent, so that no socket buffer can overflow (a datagram the kernel drops would

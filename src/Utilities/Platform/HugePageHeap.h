@@ -14,9 +14,9 @@
 // glibc backs its heaps with huge pages when its "glibc.malloc.hugetlb" tunable is 1, a setting
 // it reads only as a program starts. So the program starts itself again once, early in main
 // (once its command line is read, before anything else is set up), with the setting added to
-// GLIBC_TUNABLES (the same process, arguments and environment otherwise). A GLIBC_TUNABLES that already decides "glibc.malloc.hugetlb" (0 to keep small
-// pages) is left as it is; so is a system without the tunable (glibc before 2.35) or with
-// transparent huge pages switched off.
+// GLIBC_TUNABLES (the same process, arguments and environment otherwise). A GLIBC_TUNABLES
+// that already decides "glibc.malloc.hugetlb" (0 to keep small pages) is left as it is; so is
+// a system without the tunable (glibc before 2.35) or with transparent huge pages switched off.
 namespace HugePageHeap {
 
 inline constexpr const char *kTunablesVariable = "GLIBC_TUNABLES";

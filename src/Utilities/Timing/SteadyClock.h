@@ -12,3 +12,9 @@ inline qint64 steadyClockNowUs()
     const auto sinceEpoch = std::chrono::steady_clock::now().time_since_epoch();
     return std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count();
 }
+
+/// The same clock in milliseconds.
+inline qint64 steadyClockNowMs()
+{
+    return steadyClockNowUs() / 1000;
+}
