@@ -140,7 +140,7 @@ void LinkInterface::_takeReceivedTurn()
     // their own.
     DisplayUpdates *updates = DisplayUpdates::existing();
     if (updates && (updates->thread() == QThread::currentThread())) {
-        updates->announceIfDue();
+        updates->announceIfDue(_receiveQueue->nextReadWithinMs());
     }
 }
 

@@ -21,6 +21,8 @@
 #include <QtCore/QList>
 #include <QtCore/QMutex>
 
+#include <atomic>
+
 class QIODevice;
 
 class LinkReceiveQueue
@@ -68,10 +70,17 @@ public:
 
     qsizetype waitingBytes() const;
 
+    /// Worker thread: its reads are held, the next one comes within `ms` (-1: it reads as bytes
+    /// come). GUI thread: whether the link's next turn is expected soon, so that work that
+    /// could ride on that turn does not wake the thread before it.
+    void setNextReadWithinMs(int ms) { _nextReadWithinMs.store(ms, std::memory_order_relaxed); }
+    int nextReadWithinMs() const { return _nextReadWithinMs.load(std::memory_order_relaxed); }
+
 private:
     mutable QMutex _mutex;
     QByteArray _data;      ///< waiting bytes from _start on
     qsizetype _start = 0;  ///< bytes at the front already taken
     QList<Run> _runs;      ///< runs of the waiting bytes, the first one from _start on
     bool _wakePending = false;
+    std::atomic<int> _nextReadWithinMs{-1};
 };

@@ -524,7 +524,9 @@ void UDPWorker::_holdReadsWhenBusy(int count)
     }
     _readNotifier->setEnabled(false);
     _sender->setReadsHeld(true);
-    _holdTimer->start(nextHoldMs(count, gapNs, _maxHeldDatagrams, _sinceQuestionNs(now)));
+    const int holdMs = nextHoldMs(count, gapNs, _maxHeldDatagrams, _sinceQuestionNs(now));
+    _received->setNextReadWithinMs(holdMs);
+    _holdTimer->start(holdMs);
 }
 
 void UDPWorker::_onHoldTimeout()
@@ -542,7 +544,9 @@ void UDPWorker::_onHoldTimeout()
     const qint64 now = UDPSender::steadyNowNs();
     const qint64 heldNs = now - _lastArrivalNs;
     _lastArrivalNs = now;
-    _holdTimer->start(nextHoldMs(count, heldNs, _maxHeldDatagrams, _sinceQuestionNs(now)));
+    const int holdMs = nextHoldMs(count, heldNs, _maxHeldDatagrams, _sinceQuestionNs(now));
+    _received->setNextReadWithinMs(holdMs);
+    _holdTimer->start(holdMs);
 }
 
 qint64 UDPWorker::_sinceQuestionNs(qint64 nowNs) const
@@ -561,6 +565,7 @@ bool UDPWorker::_answerAwaited(qint64 nowNs)
 
 void UDPWorker::_resumeImmediateReads()
 {
+    _received->setNextReadWithinMs(-1);
     _sender->setReadsHeld(false);
     if (_holdTimer) {
         _holdTimer->stop();
@@ -739,6 +744,7 @@ void UDPWorker::_onSocketDisconnected()
     _sender->setDescriptor(-1);
 #ifdef Q_OS_LINUX
     _sender->setReadsHeld(false);
+    _received->setNextReadWithinMs(-1);
     if (_holdTimer) {
         _holdTimer->stop();
     }

@@ -45,11 +45,12 @@ DisplayUpdates::DisplayUpdates(QObject *parent)
 {
     _timer.setSingleShot(true);
     (void) connect(&_timer, &QTimer::timeout, this, &DisplayUpdates::_onTimer);
+    _clock.start();
 }
 
 bool DisplayUpdates::Queue::isDue(int intervalMs) const
 {
-    return !waiting.empty() && (!lastAnnounced.isValid() || DisplayUpdates::dueAtBatchEnd(lastAnnounced.nsecsElapsed(), intervalMs));
+    return hasWork() && (!lastAnnounced.isValid() || DisplayUpdates::dueAtBatchEnd(lastAnnounced.nsecsElapsed(), intervalMs));
 }
 
 qint64 DisplayUpdates::Queue::msUntilLatest(int latestMs) const
@@ -60,8 +61,17 @@ qint64 DisplayUpdates::Queue::msUntilLatest(int latestMs) const
 void DisplayUpdates::noteChanged(QObject *object, Announce announce, Lane lane)
 {
     Queue &queue = (lane == Lane::Frame) ? _frameLane : _slowLane;
-    const bool first = queue.waiting.empty();
+    const bool first = !queue.hasWork();
     queue.waiting.push_back(Waiting{object, announce});
+    if (first) {
+        _schedule();
+    }
+}
+
+void DisplayUpdates::prepareForFrame(QObject *object, Announce prepare)
+{
+    const bool first = !_frameLane.hasWork();
+    _frameLane.preparing.push_back(Waiting{object, prepare});
     if (first) {
         _schedule();
     }
@@ -70,10 +80,10 @@ void DisplayUpdates::noteChanged(QObject *object, Announce announce, Lane lane)
 void DisplayUpdates::_schedule()
 {
     qint64 due = -1;
-    if (!_frameLane.waiting.empty()) {
+    if (_frameLane.hasWork()) {
         due = _frameLane.msUntilLatest(latestMs);
     }
-    if (!_slowLane.waiting.empty()) {
+    if (_slowLane.hasWork()) {
         const qint64 slowDue = _slowLane.msUntilLatest(slowIntervalMs);
         due = (due < 0) ? slowDue : qMin(due, slowDue);
     }
@@ -81,6 +91,17 @@ void DisplayUpdates::_schedule()
         if (running.ticker) {
             const qint64 tickerDue = qMax<qint64>(0, running.intervalMs + tickerLatenessMs - running.since.elapsed());
             due = (due < 0) ? tickerDue : qMin(due, tickerDue);
+        }
+    }
+    // While a link holds its reads, its next batch comes soon and announces what is due then:
+    // the timer waits for it rather than wake the thread a moment before (a stream read every
+    // 66 ms had the frame lane's and the slow lane's timers fire between its batches).
+    if ((due >= 0) && (_batchExpectedByNs >= 0)) {
+        const qint64 untilBatchMs = (_batchExpectedByNs - _clock.nsecsElapsed()) / 1000000;
+        if (untilBatchMs <= 0) {
+            _batchExpectedByNs = -1;
+        } else {
+            due = qMax(due, untilBatchMs);
         }
     }
     // The timer follows the earliest lane that waits, later as well as sooner: once the frame
@@ -100,8 +121,15 @@ bool DisplayUpdates::dueAtBatchEnd(qint64 waitedNs, int intervalMs)
     return waitedNs >= intervalNs - intervalNs / earlyToleranceDivisor;
 }
 
-void DisplayUpdates::announceIfDue()
+void DisplayUpdates::announceIfDue(int nextBatchWithinMs)
 {
+    bool expectationChanged = false;
+    if (nextBatchWithinMs >= 0) {
+        // Several links may hold their reads: the latest moment any of them promised holds.
+        const qint64 by = _clock.nsecsElapsed() + qint64(nextBatchWithinMs + batchLatenessMs) * 1000000;
+        expectationChanged = (by > _batchExpectedByNs);
+        _batchExpectedByNs = qMax(_batchExpectedByNs, by);
+    }
     const bool frameDue = _frameLane.isDue(frameIntervalMs);
     const bool slowDue = _slowLane.isDue(slowIntervalMs);
     if (frameDue) {
@@ -111,7 +139,7 @@ void DisplayUpdates::announceIfDue()
         _announce(_slowLane);
     }
     const bool ticked = _tickDue();
-    if (frameDue || slowDue || ticked) {
+    if (frameDue || slowDue || ticked || (expectationChanged && _timer.isActive())) {
         _schedule();
     }
 }
@@ -208,19 +236,38 @@ void DisplayUpdates::forget(QObject *object)
     const auto matches = [object](const Waiting &waiting) { return waiting.object == object; };
     for (Queue *queue : {&_frameLane, &_slowLane}) {
         queue->waiting.erase(std::remove_if(queue->waiting.begin(), queue->waiting.end(), matches), queue->waiting.end());
+        queue->preparing.erase(std::remove_if(queue->preparing.begin(), queue->preparing.end(), matches), queue->preparing.end());
     }
-    for (Waiting &waiting : _announcing) {
-        if (waiting.object == object) {
-            waiting.object = nullptr;
+    for (std::vector<Waiting> *running : {&_announcing, &_preparing}) {
+        for (Waiting &waiting : *running) {
+            if (waiting.object == object) {
+                waiting.object = nullptr;
+            }
         }
     }
 }
 
 void DisplayUpdates::_announce(Queue &queue)
 {
-    if (queue.waiting.empty() || !_announcing.empty()) {
+    if (!queue.hasWork() || !_announcing.empty() || !_preparing.empty()) {
         // Nothing waits, or a receiver asked from inside an announcement: the rest comes next time.
         return;
+    }
+    if (!queue.preparing.empty()) {
+        // What the preparations change joins this announcement. One asked again meanwhile waits
+        // for the next.
+        _preparing.swap(queue.preparing);
+        for (size_t i = 0; i < _preparing.size(); ++i) {
+            const Waiting waiting = _preparing[i];
+            if (waiting.object) {
+                waiting.announce(waiting.object);
+            }
+        }
+        _preparing.clear();
+        if (queue.waiting.empty()) {
+            queue.lastAnnounced.start();
+            return;
+        }
     }
     // A receiver may change values again meanwhile (they wait for the lane's next turn) or delete
     // objects (forget() clears them from the list being announced).

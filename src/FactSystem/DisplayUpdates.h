@@ -72,6 +72,12 @@ public:
     /// GUI thread: the object changed; `announce` is called for it with the next frame (or the
     /// slow lane's next turn). The caller notes an object once until it is announced.
     void noteChanged(QObject *object, Announce announce, Lane lane = Lane::Frame);
+    /// GUI thread: `prepare` is called for `object` just before the frame lane's next
+    /// announcement, and what it changes then is announced with that frame: work whose only use
+    /// is a display (a text made from the latest value) is done once a frame, at a moment the
+    /// thread is awake anyway, instead of with every change or by a timer of its own. The
+    /// caller asks once until it is called.
+    void prepareForFrame(QObject *object, Announce prepare);
     /// GUI thread: an object that goes away is forgotten.
     void forget(QObject *object);
 
@@ -87,8 +93,14 @@ public:
 
     /// Announces everything waiting now, in both lanes.
     void announceNow();
-    /// Announces each lane whose last announcement is old enough (GUI thread).
-    void announceIfDue();
+    /// Announces each lane whose last announcement is old enough (GUI thread), at the end of a
+    /// batch of received messages. `nextBatchWithinMs` (when not negative): the link that brought
+    /// the batch holds its reads and brings the next one within that time. Until then (and a
+    /// moment more) the timer waits for that batch instead of waking the thread just before it:
+    /// what waits is announced at its end.
+    void announceIfDue(int nextBatchWithinMs = -1);
+    /// How long after the expected batch the timer still waits for it.
+    static constexpr int batchLatenessMs = 8;
 
     /// Whether a lane of `intervalMs` last announced `waitedNs` ago announces what waits at the
     /// end of a batch of received messages (and whether a ticker ticks).
@@ -105,7 +117,10 @@ private:
     };
     struct Queue {
         std::vector<Waiting> waiting;
+        std::vector<Waiting> preparing;  ///< called just before the lane announces (frame lane)
         QElapsedTimer lastAnnounced;  ///< since the lane last announced something (invalid: never)
+        /// Whether anything waits for the lane's next turn.
+        bool hasWork() const { return !waiting.empty() || !preparing.empty(); }
         /// Whether what waits is announced now (at the end of a batch of received messages, or
         /// by the timer) in a lane of `intervalMs`.
         bool isDue(int intervalMs) const;
@@ -129,9 +144,12 @@ private:
     void _schedule();
 
     QTimer _timer;
+    QElapsedTimer _clock;            ///< started once: the moments below are read from it
+    qint64 _batchExpectedByNs = -1;  ///< a link's next batch comes by then (-1: none expected)
     Queue _frameLane;
     Queue _slowLane;
     std::vector<Waiting> _announcing;  ///< the objects of a lane while they are announced
+    std::vector<Waiting> _preparing;   ///< the objects of a lane while they are prepared
     std::vector<RunningTicker> _tickers;  ///< a stopped one keeps its slot (null) until the ticks are over
     int _tickingDepth = 0;
 };

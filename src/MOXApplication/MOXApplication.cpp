@@ -12,6 +12,7 @@
 #include <QtQuickControls2/QQuickStyle>
 
 #include "FirstWindowConfigurator.h"
+#include "FramePacer.h"
 #include "GraphicsSetup.h"
 #include "JsonParsing.h"
 #include "LogManager.h"
@@ -296,6 +297,9 @@ bool MOXApplication::_initQmlAndCore()
 
     auto *configurator = new FirstWindowConfigurator(this);
     installEventFilter(configurator);
+    if (const int frameIntervalMs = FramePacer::preparedIntervalMs(); frameIntervalMs > 0) {
+        installEventFilter(new FramePacer(frameIntervalMs, this));
+    }
 
     _loadMainWindow();
 

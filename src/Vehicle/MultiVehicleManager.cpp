@@ -175,6 +175,11 @@ bool MultiVehicleManager::_parametersReady(const Vehicle *vehicle)
     return vehicle && vehicle->parameterManager() && vehicle->parameterManager()->parametersReady();
 }
 
+Vehicle *MultiVehicleManager::activeVehicle() const
+{
+    return _activeVehicle;
+}
+
 void MultiVehicleManager::setActiveVehicle(Vehicle *vehicle)
 {
     qCDebug(MultiVehicleManagerLog) << "setActiveVehicle" << vehicle;

@@ -54,7 +54,7 @@ public:
 
     bool activeVehicleAvailable() const { return _activeVehicleAvailable; }
     bool parameterReadyVehicleAvailable() const { return _parameterReadyVehicleAvailable; }
-    Vehicle *activeVehicle() const { return _activeVehicle; }
+    Vehicle *activeVehicle() const;
     void setActiveVehicle(Vehicle *vehicle);
     QmlObjectListModel *vehicles() const { return _vehiclesModel; }
     QmlObjectListModel *selectedVehicles() const { return _selectedVehiclesModel; }

@@ -93,6 +93,8 @@ private slots:
     void timerFollowsTheSlowLaneOnceTheFrameIsAnnounced();
     void eachBatchAFrameApartShowsWhatItBrought();
     void groupTicksComeWithTheBatchEnd();
+    void preparedWorkJoinsTheFrame();
+    void timerWaitsForAHeldLinksBatch();
 
 private:
     QTemporaryDir _dir;
@@ -577,6 +579,137 @@ void FactGroupTest::groupTicksComeWithTheBatchEnd()
     QTRY_VERIFY_WITH_TIMEOUT(!lane->ticking(), 5000);
     QCOMPARE(valueSpy.count(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(updates->msUntilTimer(), -1, 5000);
+}
+
+namespace {
+
+/// Made once a frame from the latest of many changes (a text of a position): it notes a shown
+/// object as it does its work, which must then be announced with that same frame.
+struct Prepared : QObject {
+    DisplayUpdates *updates = nullptr;
+    Shown *result = nullptr;
+    int prepared = 0;
+    bool asked = false;
+    int resultAnnouncedWhenPrepared = -1;
+    void ask()
+    {
+        if (!asked) {
+            asked = true;
+            updates->prepareForFrame(this, &Prepared::prepare);
+        }
+    }
+    static void prepare(QObject *object)
+    {
+        auto *self = static_cast<Prepared *>(object);
+        self->asked = false;
+        ++self->prepared;
+        self->resultAnnouncedWhenPrepared = self->result->announced;
+        if (!self->result->waiting) {
+            self->result->waiting = true;
+            self->updates->noteChanged(self->result, &Shown::announce, DisplayUpdates::Lane::Frame);
+        }
+    }
+};
+
+} // namespace
+
+void FactGroupTest::preparedWorkJoinsTheFrame()
+{
+    DisplayUpdates *updates = DisplayUpdates::instance();
+    QVERIFY(updates);
+    updates->announceNow();
+    Shown result;
+    Prepared work;
+    work.updates = updates;
+    work.result = &result;
+
+    // Asked many times within a frame: done once, at the frame's end of batch, and what it
+    // changed is announced with that frame, not the next.
+    QTest::qSleep(DisplayUpdates::frameIntervalMs);
+    for (int change = 0; change < 5; ++change) {
+        work.ask();
+    }
+    QCOMPARE(work.prepared, 0);
+    updates->announceIfDue();
+    QCOMPARE(work.prepared, 1);
+    QCOMPARE(work.resultAnnouncedWhenPrepared, 0);
+    QCOMPARE(result.announced, 1);
+
+    // A batch soon after does nothing; the next frame's batch prepares again.
+    QElapsedTimer sinceFrame;
+    sinceFrame.start();
+    work.ask();
+    updates->announceIfDue();
+    if (sinceFrame.elapsed() < DisplayUpdates::frameIntervalMs / 2) {
+        QCOMPARE(work.prepared, 1);
+    }
+    QTest::qSleep(DisplayUpdates::frameIntervalMs);
+    updates->announceIfDue();
+    QCOMPARE(work.prepared, 2);
+    QCOMPARE(result.announced, 2);
+
+    // Without batches the display's timer takes it.
+    work.ask();
+    QTRY_COMPARE_WITH_TIMEOUT(work.prepared, 3, 5000);
+    QCOMPARE(result.announced, 3);
+
+    // An object that goes away before its turn is forgotten.
+    {
+        Prepared gone;
+        gone.updates = updates;
+        gone.result = &result;
+        gone.ask();
+        updates->forget(&gone);
+    }
+    updates->announceNow();
+    QCOMPARE(result.announced, 3);
+    QCOMPARE(updates->msUntilTimer(), -1);
+}
+
+void FactGroupTest::timerWaitsForAHeldLinksBatch()
+{
+    // A link that holds its reads brings its next batch within the time it said; a change noted
+    // between two batches waits for that batch's end instead of a wake-up of the thread just
+    // before it. When the batch does not come, the timer announces a little after it was due.
+    DisplayUpdates *updates = DisplayUpdates::instance();
+    QVERIFY(updates);
+    updates->announceNow();
+    constexpr int heldMs = 66;
+    static_assert(heldMs > DisplayUpdates::latestMs);
+    Shown shown;
+    QTest::qSleep(DisplayUpdates::latestMs);
+    QElapsedTimer sinceBatch;
+    sinceBatch.start();
+    updates->announceIfDue(heldMs);
+    shown.waiting = true;
+    updates->noteChanged(&shown, &Shown::announce, DisplayUpdates::Lane::Frame);
+    const int untilTimer = updates->msUntilTimer();
+    if (sinceBatch.elapsed() > 10) {
+        QSKIP("the machine held the test back too long to tell the moments apart");
+    }
+    QVERIFY2(untilTimer >= heldMs - 10, qPrintable(QString::number(untilTimer)));
+    QVERIFY2(untilTimer <= heldMs + DisplayUpdates::batchLatenessMs + 1, qPrintable(QString::number(untilTimer)));
+    // The batch comes: it announces the change, and no timer is left.
+    QTest::qSleep(heldMs - 10);
+    updates->announceIfDue(heldMs);
+    QCOMPARE(shown.announced, 1);
+    QCOMPARE(updates->msUntilTimer(), -1);
+
+    // Reads no longer held (the stream stopped): the change is announced by the timer once the
+    // promised batch is overdue.
+    shown.waiting = true;
+    QElapsedTimer sinceNoted;
+    sinceNoted.start();
+    updates->noteChanged(&shown, &Shown::announce, DisplayUpdates::Lane::Frame);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.announced, 2, 5000);
+    QVERIFY2(sinceNoted.elapsed() >= heldMs - 10 - 1, qPrintable(QString::number(sinceNoted.elapsed())));
+
+    // Without a held link, the frame's latest moment holds as before.
+    updates->announceNow();
+    shown.waiting = true;
+    updates->noteChanged(&shown, &Shown::announce, DisplayUpdates::Lane::Frame);
+    QVERIFY2(updates->msUntilTimer() <= DisplayUpdates::latestMs, qPrintable(QString::number(updates->msUntilTimer())));
+    updates->announceNow();
 }
 
 #include "tst_FactGroup.moc"

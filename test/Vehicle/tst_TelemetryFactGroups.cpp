@@ -1,6 +1,7 @@
 // Telemetry fact groups: decoding of their messages with the fields' invalid markers, the
 // battery and ESC lists that grow from messages, and their registration on a live vehicle.
 
+#include "DisplayUpdates.h"
 #include "BatteryFactGroup.h"
 #include "EscStatusFactGroup.h"
 #include "MoxTestMain.h"
@@ -260,7 +261,18 @@ void TelemetryFactGroupsTest::gpsGridReferenceFollowsTheLatestPosition()
     }
     const QString expected = MOXGeo::convertGeoToMGRS(last);
     QVERIFY(!expected.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(mgrs->rawValue().toString(), expected, 10000);
+    // The latest one is converted just before the display's next frame announces its changes
+    // (no timer of the group's own wakes the thread for it).
+    DisplayUpdates *const updates = DisplayUpdates::instance();
+    QVERIFY(updates);
+    updates->announceNow();
+    QCOMPARE(mgrs->rawValue().toString(), expected);
+    // Another burst, left to the display's own timer.
+    for (int step = 0; step < 5; ++step) {
+        gps.lat += 1000;
+        group.handleMessage(nullptr, encode(mavlink_msg_gps_raw_int_encode, gps));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(mgrs->rawValue().toString(), MOXGeo::convertGeoToMGRS(QGeoCoordinate(gps.lat * 1e-7, gps.lon * 1e-7)), 10000);
 }
 
 void TelemetryFactGroupsTest::gpsIntegrityAndReset()

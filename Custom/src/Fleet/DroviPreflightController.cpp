@@ -65,7 +65,6 @@ DroviPreflightController::DroviPreflightController(MultiVehicleManager *manager,
             }
         }
     }
-    (void) _tickTask.scheduleRepeating(std::chrono::milliseconds(kTickMs), [this]() { _tick(); });
 }
 
 DroviPreflightController::~DroviPreflightController() = default;
@@ -443,7 +442,7 @@ void DroviPreflightController::_endOperation(const QString &text)
     qCDebug(DroviPreflightControllerLog) << "Stopped:" << text;
     ++_generation;
     _ready = false;
-    _stage = Idle;
+    _setStage(Idle);
     _message = text;
     for (Member &member : _members) {
         if (member.startSent) {
@@ -508,6 +507,13 @@ bool DroviPreflightController::_isFresh(qint64 stampMs) const
 void DroviPreflightController::_setStage(Stage stage)
 {
     _stage = stage;
+    // The tick watches a running operation (its stages' time limits, a ready fleet's age); an
+    // idle controller has nothing to watch and leaves the thread asleep.
+    if (stage == Idle) {
+        _tickTask.cancel();
+    } else if (!_tickTask.isValid()) {
+        (void) _tickTask.scheduleRepeating(std::chrono::milliseconds(kTickMs), [this]() { _tick(); });
+    }
 }
 
 QString DroviPreflightController::_aircraftText(int vehicleId, const QString &text)

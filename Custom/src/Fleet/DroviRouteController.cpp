@@ -77,12 +77,23 @@ DroviRouteController::DroviRouteController(MultiVehicleManager *manager, QObject
             }
         }
     }
-    (void) _checkTimer.scheduleRepeating(std::chrono::milliseconds(kCheckIntervalMs), [this]() { checkPreview(); });
 }
 
 DroviRouteController::~DroviRouteController()
 {
     _stopTransfer();
+}
+
+void DroviRouteController::_setReady(bool ready)
+{
+    _ready = ready;
+    // A ready preview is checked against the conditions it was made in while it stays ready;
+    // no other state needs the check (nor a wake-up of the thread for it).
+    if (!ready) {
+        _checkTimer.cancel();
+    } else if (!_checkTimer.isValid()) {
+        (void) _checkTimer.scheduleRepeating(std::chrono::milliseconds(kCheckIntervalMs), [this]() { checkPreview(); });
+    }
 }
 
 qint64 DroviRouteController::_nowMs() const
@@ -144,7 +155,7 @@ QString DroviRouteController::aircraftIssue(Vehicle *vehicle) const
 bool DroviRouteController::_fail(const QString &text)
 {
     _message = text;
-    _ready = false;
+    _setReady(false);
     emit changed();
     return false;
 }
@@ -252,7 +263,7 @@ bool DroviRouteController::prepare(Vehicle *leader, const QList<Vehicle *> &foll
     }
 
     _previewStartMs = _nowMs();
-    _ready = true;
+    _setReady(true);
     _message = _templateMode
                    ? tr("Formation preview passed static route separation checks. Slots follow ascending member IDs; the leader is slot 0. "
                         "Verify takeoff, transit, and landing paths before uploading. Uploading does not start flight or synchronize "
@@ -371,7 +382,7 @@ DroviRouteController::Validity DroviRouteController::_validity() const
 
 void DroviRouteController::_setStale(const QString &text)
 {
-    _ready = false;
+    _setReady(false);
     _message = text;
     emit changed();
 }
@@ -398,7 +409,7 @@ void DroviRouteController::invalidate()
         return;
     }
     ++_generation;
-    _ready = false;
+    _setReady(false);
     for (Member &member : _members) {
         member.regenerate = true;
     }
@@ -475,7 +486,7 @@ bool DroviRouteController::upload()
         }
     }
     _busy = true;
-    _ready = false;
+    _setReady(false);
     _currentIndex = 0;
     qCDebug(DroviRouteControllerLog) << "Uploading" << _members.size() << "follower routes";
     _uploadNext();

@@ -129,6 +129,8 @@ private:
     void _queue(int generation, const std::function<void()> &step);
 
     qint64 _nowMs() const;
+    /// The preview is ready (or no longer); its conditions are checked only while it is.
+    void _setReady(bool ready);
 
     QPointer<MultiVehicleManager> _vehicleManager;
     QPointer<DroviSettings> _settings;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "FramePacer.h"
 #include "MOXCrashHandler.h"
 #include "MemoryAllocatorTuning.h"
 #include "RunGuard.h"
@@ -51,10 +52,16 @@ std::optional<int> Platform::initialize(const MOXCommandLineParser::CommandLineP
     // frames a second; 16 ms is a 60 Hz screen's frame. A window drawn by the processor
     // (the software rasteriser, the offscreen platform) draws at most 30 frames a second: each
     // frame costs it far more than the telemetry behind it, and telemetry reaches the screen
-    // 30 times a second anyway (DisplayUpdates).
+    // 30 times a second anyway (DisplayUpdates). Its frames are paced by the program
+    // (FramePacer): a change after a quiet moment is drawn at once, in the wake-up that brought
+    // it, instead of in one of its own a frame later.
     if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME")) {
         const bool drawnByProcessor = args.useSwRast || (qgetenv("QT_QPA_PLATFORM") == "offscreen");
-        qputenv("QT_QPA_UPDATE_IDLE_TIME", drawnByProcessor ? "33" : "16");
+        if (drawnByProcessor) {
+            FramePacer::preparePacing(33);
+        } else {
+            qputenv("QT_QPA_UPDATE_IDLE_TIME", "16");
+        }
     }
 
     QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents);

@@ -75,6 +75,14 @@ VehicleGPSFactGroup::VehicleGPSFactGroup(QObject *parent, int instance)
     (void) connect(&_authenticationStateFact, &Fact::rawValueChanged, this, &VehicleGPSFactGroup::resilienceChanged);
 }
 
+VehicleGPSFactGroup::~VehicleGPSFactGroup()
+{
+    if (_mgrsForFrame) {
+        if (DisplayUpdates *const updates = DisplayUpdates::existing()) {
+            updates->forget(this);
+        }
+    }
+}
 
 namespace GPSFactGroupDetail {
 
@@ -215,14 +223,25 @@ void VehicleGPSFactGroup::_notePositionForMgrs(const QGeoCoordinate &coordinate)
 {
     // The grid reference is a text for the eye, and its conversion costs more than the rest of
     // a position message: a fast receiver's positions are converted once a display frame, the
-    // latest one when the frame's turn comes; a slow one's at once.
+    // latest one just before the frame announces its changes (no timer of its own, no wake-up of
+    // the thread for it); a slow one's at once.
     _mgrsWaiting = coordinate;
-    if (_mgrsUpdate.isValid()) {
+    if (_mgrsForFrame || _mgrsUpdate.isValid()) {
         return;
     }
+    DisplayUpdates *const updates = DisplayUpdates::forObject(this);
     const qint64 sinceLast = _mgrsMade.isValid() ? _mgrsMade.elapsed() : mgrsIntervalMs;
     if (sinceLast >= mgrsIntervalMs) {
         _updateMgrs();
+        return;
+    }
+    if (updates) {
+        _mgrsForFrame = true;
+        updates->prepareForFrame(this, [](QObject *object) {
+            auto *const group = static_cast<VehicleGPSFactGroup *>(object);
+            group->_mgrsForFrame = false;
+            group->_updateMgrs();
+        });
         return;
     }
     (void) _mgrsUpdate.schedule(std::chrono::milliseconds(mgrsIntervalMs - sinceLast), [this]() { _updateMgrs(); });

@@ -53,6 +53,7 @@ class VehicleGPSFactGroup : public FactGroup
 
 public:
     VehicleGPSFactGroup(QObject *parent = nullptr, int instance = 0);
+    ~VehicleGPSFactGroup() override;
 
     Fact *lat() { return &_latFact; }
     Fact *lon() { return &_lonFact; }
@@ -134,6 +135,7 @@ private:
     QGeoCoordinate _mgrsMadeOf;
     double _mgrsUnchangedWithin = 0.0;
     QElapsedTimer _mgrsMade;
+    bool _mgrsForFrame = false;  ///< a conversion waits for the next display frame
     Fact _hdopFact;
     Fact _vdopFact;
     Fact _horizontalAccuracyFact;

@@ -239,9 +239,13 @@ void DroviFleetPreflightTest::readyExpiresAfterThirtySeconds()
     // Ready for exactly 30 s, with fresh telemetry all along; taken past that at the next tick.
     QVERIFY(_f.advanceWithTelemetry(Preflight::kReadyMs));
     QVERIFY(_f.preflight()->ready());
+    const int tasksWhileReady = _f.clock.pendingTasks();
     _f.clock.advanceMs(Preflight::kTickMs);
     QVERIFY(!_f.preflight()->ready());
     QCOMPARE(_f.preflight()->stage(), Preflight::Idle);
+    // Idle again: the tick that watched the operation is gone (an idle controller leaves the
+    // thread asleep).
+    QCOMPARE(_f.clock.pendingTasks(), tasksWhileReady - 1);
     const QString text = QStringLiteral("Checks are more than 30 seconds old. Check again.");
     QCOMPARE(_f.preflight()->message(), text);
     QCOMPARE(_f.lastJournalEvent(), QStringLiteral("dispatch-stopped: ") + text);

@@ -465,7 +465,11 @@ void DroviRouteControllerTest::changedConditionsMarkMembers()
     QFETCH(qint64, waitMs);
     QFETCH(QList<bool>, regenerate);
 
+    // The preview's conditions are checked only while it is ready: a task of its own then, none
+    // before or after.
+    const int tasksUnready = _clock.pendingTasks();
     QVERIFY(_prepare());
+    QCOMPARE(_clock.pendingTasks(), tasksUnready + 1);
     if (moved) {
         QVERIFY(_report(moved, 4.0, 0.0));
     }
@@ -478,6 +482,7 @@ void DroviRouteControllerTest::changedConditionsMarkMembers()
 
     const bool changed = regenerate.contains(true);
     QCOMPARE(_routes()->ready(), !changed);
+    QCOMPARE(_clock.pendingTasks(), changed ? tasksUnready : tasksUnready + 1);
     QList<bool> marks;
     for (const QVariant &row : _routes()->rows()) {
         marks << row.toMap().value(QStringLiteral("regenerate")).toBool();
