@@ -5,7 +5,7 @@
 
 #include <utility>
 
-bool LinkReceiveQueue::append(const char *data, qsizetype length, const UDPEndpoint &sender)
+bool LinkReceiveQueue::append(const char *data, qsizetype length, const UDPEndpoint &sender, bool wakeNow)
 {
     if (length <= 0) {
         return false;
@@ -17,7 +17,17 @@ bool LinkReceiveQueue::append(const char *data, qsizetype length, const UDPEndpo
         _runs.append(Run{sender, length});
     }
     _data.append(data, length);
-    if (_wakePending) {
+    if (_wakePending || !wakeNow) {
+        return false;
+    }
+    _wakePending = true;
+    return true;
+}
+
+bool LinkReceiveQueue::wakeIfWaiting()
+{
+    QMutexLocker locker(&_mutex);
+    if (_wakePending || (_data.size() == _start)) {
         return false;
     }
     _wakePending = true;

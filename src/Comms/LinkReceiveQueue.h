@@ -51,11 +51,16 @@ public:
     /// Worker thread: appends bytes of a sender. True when the link must be woken (the queue
     /// was empty and no wake-up was pending); the wake-up is then counted as pending until the
     /// link has emptied the queue.
-    bool append(const char *data, qsizetype length, const UDPEndpoint &sender = UDPEndpoint());
+    /// `wakeNow` false: the bytes wait, in order, for the next append that wakes the link (or
+    /// for wakeIfWaiting), however long the queue was empty.
+    bool append(const char *data, qsizetype length, const UDPEndpoint &sender = UDPEndpoint(), bool wakeNow = true);
     bool append(const QByteArray &data, const UDPEndpoint &sender = UDPEndpoint())
     {
         return append(data.constData(), data.size(), sender);
     }
+    /// Worker thread: true when bytes wait and no wake-up is pending (it is then counted as
+    /// pending): the link must be woken for them.
+    bool wakeIfWaiting();
     /// Worker thread: appends everything a stream device (serial port, TCP socket) has waiting,
     /// read through `buffer`. True when the link must be woken.
     bool appendAvailable(QIODevice *device, QByteArray &buffer);

@@ -494,7 +494,14 @@ void UDPWorker::_onDescriptorReadable()
     if (!_connected) {
         return;
     }
-    _holdReadsWhenBusy(_readAvailable());
+    // While the station awaits an answer amid a busy stream, every datagram is read as it comes
+    // (the answer must not wait), but only one that may be an answer wakes the link: the
+    // stream's telemetry joins it, in order, or is handed over a moment later. At thousands of
+    // datagrams a second each of them had woken the GUI thread for as long as the answer was
+    // awaited.
+    const qint64 now = UDPSender::steadyNowNs();
+    const bool streaming = (now - _lastArrivalNs) < qint64(busyGapUs) * 1000;
+    _holdReadsWhenBusy(_readAvailable(streaming && _inAnswerWindow(now)));
 }
 
 void UDPWorker::_holdReadsWhenBusy(int count)
@@ -555,6 +562,18 @@ qint64 UDPWorker::_sinceQuestionNs(qint64 nowNs) const
     return (asked > 0) ? (nowNs - asked) : -1;
 }
 
+bool UDPWorker::_inAnswerWindow(qint64 nowNs) const
+{
+    return (_sender->questionsSent() != _sendsSeen) || ((nowNs - _sender->lastQuestionNs()) < qint64(answerWindowMs) * 1000000);
+}
+
+void UDPWorker::_handOverHeldTelemetry()
+{
+    if (_received->wakeIfWaiting()) {
+        emit dataReady();
+    }
+}
+
 bool UDPWorker::_answerAwaited(qint64 nowNs)
 {
     const quint64 sends = _sender->questionsSent();
@@ -594,10 +613,11 @@ void UDPWorker::_watchDescriptor()
 }
 #endif
 
-int UDPWorker::_readAvailable()
+int UDPWorker::_readAvailable(bool holdTelemetry)
 {
     const bool announce = _announceDatagrams.load(std::memory_order_relaxed);
     bool wake = false;
+    bool held = false;
     int count = 0;
     const auto take = [&](const char *data, qint64 size, const QHostAddress &sender, quint16 senderPort) {
         ++count;
@@ -613,7 +633,9 @@ int UDPWorker::_readAvailable()
         _lastSenderPort = senderPort;
         _lastPeer.port = senderPort;
         // The link is woken once for everything that arrives until it has taken it all.
-        wake = _received->append(data, size, _lastPeer) || wake;
+        const bool wakeNow = !holdTelemetry || !UDPSender::answersNothing(data, size);
+        held = held || !wakeNow;
+        wake = _received->append(data, size, _lastPeer, wakeNow) || wake;
     };
 #ifdef Q_OS_LINUX
     _readPendingInBulk(take);
@@ -643,6 +665,22 @@ int UDPWorker::_readAvailable()
     if (wake) {
         emit dataReady();
     }
+#ifdef Q_OS_LINUX
+    if (held && !wake) {
+        // Telemetry read while an answer is awaited waits for the answer's wake-up, or this long.
+        if (!_handOverTimer) {
+            _handOverTimer = new QTimer(this);
+            _handOverTimer->setSingleShot(true);
+            _handOverTimer->setTimerType(Qt::PreciseTimer);
+            (void) connect(_handOverTimer, &QTimer::timeout, this, &UDPWorker::_handOverHeldTelemetry);
+        }
+        if (!_handOverTimer->isActive()) {
+            _handOverTimer->start(answerWindowMs);
+        }
+    }
+#else
+    Q_UNUSED(held)
+#endif
     return count;
 }
 
@@ -747,6 +785,9 @@ void UDPWorker::_onSocketDisconnected()
     _received->setNextReadWithinMs(-1);
     if (_holdTimer) {
         _holdTimer->stop();
+    }
+    if (_handOverTimer) {
+        _handOverTimer->stop();
     }
     delete _readNotifier;
     _readNotifier = nullptr;

@@ -205,7 +205,9 @@ private:
     /// IPv4-mapped IPv6 address.
     QHostAddress _peerAddress(const QHostAddress &sender) const;
     /// Reads every waiting datagram into the link's receive queue; how many there were.
-    int _readAvailable();
+    /// `holdTelemetry`: datagrams of streamed telemetry only do not wake the link (an answer
+    /// awaited amid a busy stream); they wait for the next wake-up, or answerWindowMs.
+    int _readAvailable(bool holdTelemetry = false);
 #ifdef Q_OS_LINUX
     void _watchDescriptor();
     /// After a read: when datagrams keep coming close together and the station awaits no
@@ -214,6 +216,10 @@ private:
     /// Whether the station has sent something a vehicle may answer since the last look, or
     /// within answerWindowMs.
     bool _answerAwaited(qint64 nowNs);
+    /// The same, without taking note of the sends seen.
+    bool _inAnswerWindow(qint64 nowNs) const;
+    /// Wakes the link for telemetry that waited for an answer's wake-up that did not come.
+    void _handOverHeldTelemetry();
     /// How long ago the station last asked something; -1 before it ever did.
     qint64 _sinceQuestionNs(qint64 nowNs) const;
     /// Hands every datagram waiting on the socket to `take`, many per system call.
@@ -233,6 +239,7 @@ private:
 #ifdef Q_OS_LINUX
     QSocketNotifier *_readNotifier = nullptr;  ///< wakes the worker for the descriptor's datagrams
     QTimer *_holdTimer = nullptr;   ///< ends a moment of held reads
+    QTimer *_handOverTimer = nullptr;  ///< hands over telemetry held while an answer is awaited
     qint64 _lastArrivalNs = 0;      ///< monotonic time of the last read that found datagrams
     int _maxHeldDatagrams = minHeldDatagrams;  ///< room in the socket's receive buffer
     quint64 _sendsSeen = 0;         ///< the sender's count at that read

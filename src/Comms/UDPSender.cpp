@@ -1,4 +1,5 @@
 #include "UDPSender.h"
+#include "MAVLinkFrameKinds.h"
 #include "MAVLinkLib.h"
 #include "UDPLink.h"
 
@@ -15,10 +16,6 @@
 namespace UDPSenderDetail {
 
 constexpr uint32_t setupSigningMessageId = 256;
-constexpr uint8_t mavlink1Start = 0xFE;
-constexpr uint8_t mavlink2Start = 0xFD;
-constexpr uint8_t signedFlag = 0x01;  // MAVLINK_IFLAG_SIGNED
-constexpr int signatureBytes = 13;
 
 } // namespace UDPSenderDetail
 
@@ -66,65 +63,16 @@ qint64 UDPSender::signingSetupTarget(const QByteArray &data)
     return target;
 }
 
-namespace UDPSenderDetail {
-
-/// The header of the MAVLink frame at the start of `bytes`, read without parsing the frame.
-struct FrameHeader {
-    uint32_t msgid = 0;
-    qsizetype payloadStart = 0;
-    uint8_t payloadLength = 0;
-    qsizetype frameBytes = 0;  ///< the whole frame, checksum and signature included
-    bool plainAddressing = true;  ///< no incompatibility flag other than signing
-};
-
-std::optional<FrameHeader> readFrameHeader(const uint8_t *bytes, qsizetype size)
+bool UDPSender::answersNothing(const char *data, qsizetype size)
 {
-    if (size < 8) {
-        return std::nullopt;
-    }
-    FrameHeader header;
-    header.payloadLength = bytes[1];
-    if (bytes[0] == mavlink2Start) {
-        if (size < 12) {
-            return std::nullopt;
-        }
-        header.msgid = uint32_t(bytes[7]) | (uint32_t(bytes[8]) << 8) | (uint32_t(bytes[9]) << 16);
-        header.payloadStart = 10;
-        header.frameBytes = 12 + header.payloadLength + ((bytes[2] & signedFlag) ? signatureBytes : 0);
-        header.plainAddressing = !(bytes[2] & ~signedFlag);
-    } else if (bytes[0] == mavlink1Start) {
-        header.msgid = bytes[5];
-        header.payloadStart = 6;
-        header.frameBytes = 8 + header.payloadLength;
-    } else {
-        return std::nullopt;
-    }
-    return header;
+    return MAVLinkFrameKinds::answersNothing(data, size);
 }
-
-/// Messages the station sends again and again that no vehicle answers.
-bool isNeverAnswered(uint32_t msgid)
-{
-    switch (msgid) {
-    case MAVLINK_MSG_ID_HEARTBEAT:
-    case MAVLINK_MSG_ID_REQUEST_DATA_STREAM:
-    case MAVLINK_MSG_ID_MANUAL_CONTROL:
-    case MAVLINK_MSG_ID_RC_CHANNELS_OVERRIDE:
-    case MAVLINK_MSG_ID_GPS_INJECT_DATA:
-    case MAVLINK_MSG_ID_GPS_RTCM_DATA:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace UDPSenderDetail
 
 uint8_t UDPSender::addressedSystem(const QByteArray &data)
 {
     // Read from the frame header and the message's table entry; nothing is parsed.
     const auto *bytes = reinterpret_cast<const uint8_t *>(data.constData());
-    const std::optional<UDPSenderDetail::FrameHeader> header = UDPSenderDetail::readFrameHeader(bytes, data.size());
+    const std::optional<MAVLinkFrameKinds::FrameHeader> header = MAVLinkFrameKinds::readFrameHeader(bytes, data.size());
     if (!header || !header->plainAddressing || (header->frameBytes != data.size())) {
         // Other incompatibility flags may change the addressing: sent to every peer.
         return 0;
@@ -139,20 +87,7 @@ uint8_t UDPSender::addressedSystem(const QByteArray &data)
 
 bool UDPSender::awaitsAnswer(const QByteArray &data)
 {
-    const auto *bytes = reinterpret_cast<const uint8_t *>(data.constData());
-    const qsizetype size = data.size();
-    if (size == 0) {
-        return true;
-    }
-    qsizetype offset = 0;
-    while (offset < size) {
-        const std::optional<UDPSenderDetail::FrameHeader> header = UDPSenderDetail::readFrameHeader(bytes + offset, size - offset);
-        if (!header || (header->frameBytes > size - offset) || !UDPSenderDetail::isNeverAnswered(header->msgid)) {
-            return true;
-        }
-        offset += header->frameBytes;
-    }
-    return false;
+    return MAVLinkFrameKinds::awaitsAnswer(data.constData(), data.size());
 }
 
 bool UDPSender::_sendDatagram(const QByteArray &data, const QHostAddress &address, quint16 port)

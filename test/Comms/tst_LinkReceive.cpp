@@ -8,10 +8,13 @@
 #include "LinkReceiveQueue.h"
 #include "MAVLinkLib.h"
 #include "TCPLink.h"
+#include "UDPLink.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QRandomGenerator>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
+#include <QtNetwork/QUdpSocket>
 
 using namespace CommsTestSupport;
 
@@ -105,6 +108,7 @@ private slots:
     void queueWakesOnceUntilEmptied();
     void everyFrameOnceInOrder_data();
     void everyFrameOnceInOrder();
+    void telemetryWaitsForTheAnswer();
 };
 
 void tst_LinkReceive::queueTurns_data()
@@ -261,6 +265,93 @@ void tst_LinkReceive::everyFrameOnceInOrder()
         }
     }
     QCOMPARE(config->link()->deliveryClockMs(), qint64(0));
+}
+
+void tst_LinkReceive::telemetryWaitsForTheAnswer()
+{
+    // A busy telemetry stream while the station awaits answers: every datagram is still read as
+    // it comes, but only an answer wakes the GUI thread; the telemetry read meanwhile joins it
+    // (or is handed over a moment later), in order, none lost. Before, each datagram of the
+    // stream had been a turn of its own for as long as an answer was awaited.
+    NumberedFrames frames;
+    const uint8_t channel = LinkManager::instance()->allocateMavlinkChannel();
+    mavlink_get_channel_status(channel)->flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
+    const auto packed = [](const mavlink_message_t &message) {
+        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+        return QByteArray(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &message));
+    };
+    mavlink_message_t message;
+    mavlink_msg_command_long_pack_chan(255, 190, channel, &message, 1, 1, MAV_CMD_REQUEST_MESSAGE, 0, 148, 0, 0, 0, 0, 0, 0);
+    const QByteArray question = packed(message);
+    mavlink_msg_command_ack_pack_chan(1, 1, channel, &message, MAV_CMD_REQUEST_MESSAGE, MAV_RESULT_ACCEPTED, 0, 0, 255, 190);
+    const QByteArray answer = packed(message);
+    LinkManager::instance()->freeMavlinkChannel(channel);
+
+    SharedLinkConfigurationPtr config = connectUdp(QStringLiteral("Answers amid telemetry"), freeUdpPort());
+    QVERIFY(config);
+    LinkInterface *const link = config->link();
+    QUdpSocket vehicle;
+    QVERIFY(vehicle.bind(QHostAddress::LocalHost, 0));
+    ReceivedNumbers received(link);
+    int acks = 0;
+    (void) connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, this,
+                   [&acks, link](LinkInterface *from, const mavlink_message_t &frame) {
+                       if ((from == link) && (frame.msgid == MAVLINK_MSG_ID_COMMAND_ACK)) {
+                           ++acks;
+                       }
+                   });
+    int turns = 0;
+    (void) connect(link, &LinkInterface::bytesReceived, this, [&turns]() { ++turns; });
+
+    uint32_t number = 0;
+    QElapsedTimer sinceSend;
+    qint64 longestGapMs = 0;
+    bool allSent = true;
+    const auto streamFor = [&](int datagrams, int askEvery) {
+        int asked = 0;
+        for (int i = 0; i < datagrams; ++i) {
+            if (sinceSend.isValid()) {
+                longestGapMs = qMax(longestGapMs, sinceSend.elapsed());
+            }
+            const QByteArray frame = frames.frame(number++);
+            allSent = (vehicle.writeDatagram(frame, QHostAddress::LocalHost, udpLocalPort(config)) == frame.size()) && allSent;
+            sinceSend.start();
+            if ((askEvery > 0) && (i % askEvery == 0)) {
+                // The station asks (the vehicle's address is known by now) and the answer follows
+                // the stream's next datagram.
+                link->writeBytesThreadSafe(question);
+                ++asked;
+            }
+            if ((askEvery > 0) && (i % askEvery == 1)) {
+                allSent = (vehicle.writeDatagram(answer, QHostAddress::LocalHost, udpLocalPort(config)) == answer.size()) && allSent;
+            }
+            QTest::qWait(1);
+        }
+        return asked;
+    };
+    // A stream about a thousand datagrams a second: busy, its reads held.
+    streamFor(100, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(received.numbers.size(), int(number), 10000);
+    // Questions every ten datagrams keep an answer awaited all along.
+    const int turnsBefore = turns;
+    const uint32_t streamedBefore = number;
+    sinceSend.invalidate();
+    longestGapMs = 0;
+    const int asked = streamFor(200, 10);
+    QVERIFY(allSent);
+    QTRY_COMPARE_WITH_TIMEOUT(received.numbers.size(), int(number), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(acks, asked, 10000);
+    if (longestGapMs > UDPWorker::busyGapUs / 1000 / 2) {
+        QSKIP("the machine held the stream back too long for it to count as busy");
+    }
+    for (int i = 0; i < received.numbers.size(); ++i) {
+        QCOMPARE(received.numbers[i], uint32_t(i));
+    }
+    // An answer's turn each, and the telemetry's moments when none came: far fewer turns than
+    // datagrams.
+    const int streamed = int(number - streamedBefore);
+    const int answerTurns = turns - turnsBefore;
+    QVERIFY2(answerTurns <= asked * 2 + streamed / 10, qPrintable(QStringLiteral("%1 turns for %2 datagrams").arg(answerTurns).arg(streamed + asked)));
 }
 
 QTEST_GUILESS_MAIN(tst_LinkReceive)

@@ -1,0 +1,56 @@
+// libFuzzer target for the frame-kind readers of received and sent datagrams: they read frame
+// headers only, and must stay within the bytes; a block they call all telemetry (or all never
+// answered) must really be a whole number of frames of those kinds, read here the slow way.
+
+#include "MAVLinkFrameKinds.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition) {
+        std::abort();
+    }
+}
+
+/// Whether the block is whole frames that all satisfy `kind`, walked frame by frame.
+template<typename Kind>
+bool wholeFramesOf(const std::vector<uint8_t> &bytes, Kind kind)
+{
+    if (bytes.empty()) {
+        return false;
+    }
+    size_t offset = 0;
+    while (offset < bytes.size()) {
+        const auto header = MAVLinkFrameKinds::readFrameHeader(bytes.data() + offset, qsizetype(bytes.size() - offset));
+        if (!header || (size_t(header->frameBytes) > bytes.size() - offset) || !kind(header->msgid)) {
+            return false;
+        }
+        check(header->frameBytes >= 8);
+        offset += size_t(header->frameBytes);
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // A copy of exactly the input's size: any read past it is caught.
+    std::vector<uint8_t> bytes(data, data + size);
+    const char *block = reinterpret_cast<const char *>(bytes.data());
+    const bool telemetry = MAVLinkFrameKinds::answersNothing(block, qsizetype(bytes.size()));
+    check(telemetry == wholeFramesOf(bytes, MAVLinkFrameKinds::isStreamedTelemetry));
+    const bool awaits = MAVLinkFrameKinds::awaitsAnswer(block, qsizetype(bytes.size()));
+    check(awaits == (bytes.empty() || !wholeFramesOf(bytes, MAVLinkFrameKinds::isNeverAnswered)));
+    // Every prefix too: a datagram cut short is never all telemetry unless its frames end there.
+    for (size_t cut = 0; cut < bytes.size() && cut < 64; ++cut) {
+        std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + long(cut));
+        (void) MAVLinkFrameKinds::answersNothing(reinterpret_cast<const char *>(prefix.data()), qsizetype(prefix.size()));
+    }
+    return 0;
+}

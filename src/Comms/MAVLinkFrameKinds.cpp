@@ -1,0 +1,133 @@
+#include "MAVLinkFrameKinds.h"
+
+#include "MAVLinkLib.h"
+
+namespace MAVLinkFrameKinds {
+
+namespace {
+
+constexpr uint8_t mavlink1Start = 0xFE;
+constexpr uint8_t mavlink2Start = 0xFD;
+constexpr uint8_t signedFlag = 0x01;  // MAVLINK_IFLAG_SIGNED
+constexpr int signatureBytes = 13;
+
+/// Whether every frame of the block is whole and of a kind `matches` accepts; false for an
+/// empty block or one that cannot be read.
+template<typename Matches>
+bool allFramesAre(const char *data, qsizetype size, Matches matches)
+{
+    const auto *bytes = reinterpret_cast<const uint8_t *>(data);
+    if (size <= 0) {
+        return false;
+    }
+    qsizetype offset = 0;
+    while (offset < size) {
+        const std::optional<FrameHeader> header = readFrameHeader(bytes + offset, size - offset);
+        if (!header || (header->frameBytes > size - offset) || !matches(header->msgid)) {
+            return false;
+        }
+        offset += header->frameBytes;
+    }
+    return true;
+}
+
+} // namespace
+
+
+std::optional<FrameHeader> readFrameHeader(const uint8_t *bytes, qsizetype size)
+{
+    if (size < 8) {
+        return std::nullopt;
+    }
+    FrameHeader header;
+    header.payloadLength = bytes[1];
+    if (bytes[0] == mavlink2Start) {
+        if (size < 12) {
+            return std::nullopt;
+        }
+        header.msgid = uint32_t(bytes[7]) | (uint32_t(bytes[8]) << 8) | (uint32_t(bytes[9]) << 16);
+        header.payloadStart = 10;
+        header.frameBytes = 12 + header.payloadLength + ((bytes[2] & signedFlag) ? signatureBytes : 0);
+        header.plainAddressing = !(bytes[2] & ~signedFlag);
+    } else if (bytes[0] == mavlink1Start) {
+        header.msgid = bytes[5];
+        header.payloadStart = 6;
+        header.frameBytes = 8 + header.payloadLength;
+    } else {
+        return std::nullopt;
+    }
+    return header;
+}
+
+/// Messages the station sends again and again that no vehicle answers.
+bool isNeverAnswered(uint32_t msgid)
+{
+    switch (msgid) {
+    case MAVLINK_MSG_ID_HEARTBEAT:
+    case MAVLINK_MSG_ID_REQUEST_DATA_STREAM:
+    case MAVLINK_MSG_ID_MANUAL_CONTROL:
+    case MAVLINK_MSG_ID_RC_CHANNELS_OVERRIDE:
+    case MAVLINK_MSG_ID_GPS_INJECT_DATA:
+    case MAVLINK_MSG_ID_GPS_RTCM_DATA:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// Messages an autopilot streams at its own rates. None is what a question of the station waits
+/// for: a command's acknowledgement, a parameter, a mission item, a file's part, a log's, and
+/// whatever the station asks by name (HOME_POSITION, AUTOPILOT_VERSION, MISSION_CURRENT and the
+/// like) are not here.
+bool isStreamedTelemetry(uint32_t msgid)
+{
+    switch (msgid) {
+    case MAVLINK_MSG_ID_SYS_STATUS:
+    case MAVLINK_MSG_ID_SYSTEM_TIME:
+    case MAVLINK_MSG_ID_GPS_RAW_INT:
+    case MAVLINK_MSG_ID_SCALED_IMU:
+    case MAVLINK_MSG_ID_RAW_IMU:
+    case MAVLINK_MSG_ID_SCALED_PRESSURE:
+    case MAVLINK_MSG_ID_ATTITUDE:
+    case MAVLINK_MSG_ID_ATTITUDE_QUATERNION:
+    case MAVLINK_MSG_ID_LOCAL_POSITION_NED:
+    case MAVLINK_MSG_ID_GLOBAL_POSITION_INT:
+    case MAVLINK_MSG_ID_RC_CHANNELS_SCALED:
+    case MAVLINK_MSG_ID_RC_CHANNELS_RAW:
+    case MAVLINK_MSG_ID_SERVO_OUTPUT_RAW:
+    case MAVLINK_MSG_ID_NAV_CONTROLLER_OUTPUT:
+    case MAVLINK_MSG_ID_RC_CHANNELS:
+    case MAVLINK_MSG_ID_VFR_HUD:
+    case MAVLINK_MSG_ID_ATTITUDE_TARGET:
+    case MAVLINK_MSG_ID_POSITION_TARGET_LOCAL_NED:
+    case MAVLINK_MSG_ID_POSITION_TARGET_GLOBAL_INT:
+    case MAVLINK_MSG_ID_HIGHRES_IMU:
+    case MAVLINK_MSG_ID_SCALED_IMU2:
+    case MAVLINK_MSG_ID_GPS2_RAW:
+    case MAVLINK_MSG_ID_POWER_STATUS:
+    case MAVLINK_MSG_ID_SCALED_IMU3:
+    case MAVLINK_MSG_ID_SCALED_PRESSURE2:
+    case MAVLINK_MSG_ID_ALTITUDE:
+    case MAVLINK_MSG_ID_SCALED_PRESSURE3:
+    case MAVLINK_MSG_ID_BATTERY_STATUS:
+    case MAVLINK_MSG_ID_ESTIMATOR_STATUS:
+    case MAVLINK_MSG_ID_WIND_COV:
+    case MAVLINK_MSG_ID_VIBRATION:
+    case MAVLINK_MSG_ID_EXTENDED_SYS_STATE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool awaitsAnswer(const char *data, qsizetype size)
+{
+    return (size == 0) || !allFramesAre(data, size, isNeverAnswered);
+}
+
+bool answersNothing(const char *data, qsizetype size)
+{
+    return allFramesAre(data, size, isStreamedTelemetry);
+}
+
+} // namespace MAVLinkFrameKinds
