@@ -1,5 +1,6 @@
 #include "UDPLink.h"
 #include "CommsSettings.h"
+#include "MAVLinkFrameKinds.h"
 #include "MAVLinkLib.h"
 #include "MOXNetworkHelper.h"
 
@@ -633,7 +634,7 @@ int UDPWorker::_readAvailable(bool holdTelemetry)
         _lastSenderPort = senderPort;
         _lastPeer.port = senderPort;
         // The link is woken once for everything that arrives until it has taken it all.
-        const bool wakeNow = !holdTelemetry || !UDPSender::answersNothing(data, size);
+        const bool wakeNow = !holdTelemetry || !MAVLinkFrameKinds::answersNothing(data, size);
         held = held || !wakeNow;
         wake = _received->append(data, size, _lastPeer, wakeNow) || wake;
     };

@@ -63,11 +63,6 @@ qint64 UDPSender::signingSetupTarget(const QByteArray &data)
     return target;
 }
 
-bool UDPSender::answersNothing(const char *data, qsizetype size)
-{
-    return MAVLinkFrameKinds::answersNothing(data, size);
-}
-
 uint8_t UDPSender::addressedSystem(const QByteArray &data)
 {
     // Read from the frame header and the message's table entry; nothing is parsed.

@@ -73,10 +73,6 @@ public:
     /// stick input, GNSS corrections), sent over and over whatever the vehicles do; true for
     /// anything else, including a block that cannot be read.
     static bool awaitsAnswer(const QByteArray &data);
-    /// Whether a received datagram answers nothing the station asks: true only for whole
-    /// MAVLink frames that are all of an autopilot's streamed telemetry (attitude, positions,
-    /// sensors, status); false for anything else, including what cannot be read.
-    static bool answersNothing(const char *data, qsizetype size);
 
 private:
     bool _sendDatagram(const QByteArray &data, const QHostAddress &address, quint16 port);

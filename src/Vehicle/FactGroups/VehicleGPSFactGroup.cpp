@@ -229,13 +229,12 @@ void VehicleGPSFactGroup::_notePositionForMgrs(const QGeoCoordinate &coordinate)
     if (_mgrsForFrame || _mgrsUpdate.isValid()) {
         return;
     }
-    DisplayUpdates *const updates = DisplayUpdates::forObject(this);
     const qint64 sinceLast = _mgrsMade.isValid() ? _mgrsMade.elapsed() : mgrsIntervalMs;
     if (sinceLast >= mgrsIntervalMs) {
         _updateMgrs();
         return;
     }
-    if (updates) {
+    if (DisplayUpdates *const updates = DisplayUpdates::forObject(this)) {
         _mgrsForFrame = true;
         updates->prepareForFrame(this, [](QObject *object) {
             auto *const group = static_cast<VehicleGPSFactGroup *>(object);
