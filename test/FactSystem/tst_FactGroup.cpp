@@ -688,7 +688,8 @@ void FactGroupTest::timerWaitsForAHeldLinksBatch()
         QSKIP("the machine held the test back too long to tell the moments apart");
     }
     QVERIFY2(untilTimer >= heldMs - 10, qPrintable(QString::number(untilTimer)));
-    QVERIFY2(untilTimer <= heldMs + DisplayUpdates::batchLatenessMs + 1, qPrintable(QString::number(untilTimer)));
+    // The display's timer is a coarse one: Qt may move its moment by up to 5 % of its interval.
+    QVERIFY2(untilTimer <= (heldMs + DisplayUpdates::batchLatenessMs) * 105 / 100 + 1, qPrintable(QString::number(untilTimer)));
     // The batch comes: it announces the change, and no timer is left.
     QTest::qSleep(heldMs - 10);
     updates->announceIfDue(heldMs);
@@ -708,7 +709,7 @@ void FactGroupTest::timerWaitsForAHeldLinksBatch()
     updates->announceNow();
     shown.waiting = true;
     updates->noteChanged(&shown, &Shown::announce, DisplayUpdates::Lane::Frame);
-    QVERIFY2(updates->msUntilTimer() <= DisplayUpdates::latestMs, qPrintable(QString::number(updates->msUntilTimer())));
+    QVERIFY2(updates->msUntilTimer() <= DisplayUpdates::latestMs * 105 / 100 + 1, qPrintable(QString::number(updates->msUntilTimer())));
     updates->announceNow();
 }
 
