@@ -181,7 +181,7 @@ Vehicle::~Vehicle()
 {
     qCDebug(VehicleLog) << "~Vehicle" << this;
     VehicleMessageRouter::removeVehicle(this);
-    if (_displayedCoordinatePending || _countersPending) {
+    if (_displayedCoordinatePending || _countersPending || _derivedForFrame) {
         if (DisplayUpdates *updates = DisplayUpdates::existing()) {
             updates->forget(this);
         }

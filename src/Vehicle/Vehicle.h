@@ -938,6 +938,7 @@ private:
     QGeoCoordinate _coordinate;
     bool _countersPending = false;             ///< QML hears of the message counters with the slow lane
     bool _displayedCoordinatePending = false;  ///< QML hears of the position with the next frame
+    bool _derivedForFrame = false;             ///< distances and headings are made just before the next frame
     QGeoCoordinate _homePosition;
     bool _globalPositionIntMessageAvailable = false;
     double _defaultCruiseSpeed = 0.0;

@@ -325,14 +325,29 @@ void Vehicle::_announceCoordinate()
 {
     // The vehicle's own followers of its position are called directly (with many vehicles a
     // connection per follower costs several cache misses per update), before everyone connected.
-    _derivedTelemetry->updateDistanceHeadingHome();
-    _derivedTelemetry->updateDistanceHeadingGCS();
+    DisplayUpdates *const updates = DisplayUpdates::forObject(this);
+    if (!updates || slowDisplay()) {
+        _derivedTelemetry->updateDistanceHeadingHome();
+        _derivedTelemetry->updateDistanceHeadingGCS();
+    } else if (!_derivedForFrame) {
+        // The distances and headings to home and the station are read by the display alone:
+        // made from the latest position just before the next frame, not from each of a fast
+        // stream's positions (three great-circle solutions apiece). A vehicle shown in the slow
+        // lane sends its positions less often than frames are drawn: made at once.
+        _derivedForFrame = true;
+        updates->prepareForFrame(this, [](QObject *vehicle) {
+            auto *self = static_cast<Vehicle *>(vehicle);
+            self->_derivedForFrame = false;
+            self->_derivedTelemetry->updateDistanceHeadingHome();
+            self->_derivedTelemetry->updateDistanceHeadingGCS();
+        });
+    }
     _terrainQueryCoordinator->updateAltitudeAboveTerrain();
     emit coordinateChanged(_coordinate);
     if (_displayedCoordinatePending) {
         return;
     }
-    if (DisplayUpdates *updates = DisplayUpdates::forObject(this)) {
+    if (updates) {
         _displayedCoordinatePending = true;
         updates->noteChanged(
             this,

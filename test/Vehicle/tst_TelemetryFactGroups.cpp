@@ -135,6 +135,7 @@ private slots:
     void gpsRawSolution();
     void gpsMessagesReachTheirInstance();
     void gpsGridReferenceFollowsTheLatestPosition();
+    void gpsPositionIsReadWhenAsked();
     void gpsIntegrityAndReset();
     void gpsSystemErrorText();
     void batteryStatus_data();
@@ -243,6 +244,44 @@ void TelemetryFactGroupsTest::gpsMessagesReachTheirInstance()
     QCOMPARE(raw(&gps2, "lat"), 10.0);
     QVERIFY(std::isnan(raw(&gps, "horizontalAccuracy")));
     QCOMPARE(raw(&gps, "verticalAccuracy"), 3.0);
+}
+
+void TelemetryFactGroupsTest::gpsPositionIsReadWhenAsked()
+{
+    // Followers hear of each position and read the latest when they need it; the position is
+    // made for every message only for a receiver of positionReported, and both tell the same.
+    VehicleGPSFactGroup group(nullptr, 0);
+    QVERIFY(!group.lastPosition().isValid());
+    QSignalSpy updated(&group, &VehicleGPSFactGroup::positionUpdated);
+    mavlink_gps_raw_int_t gps = gpsRaw();
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    group.handleMessage(nullptr, encode(mavlink_msg_gps_raw_int_encode, gps));
+    QCOMPARE(updated.count(), 1);
+    const QGeoPositionInfo latest = group.lastPosition();
+    QVERIFY(latest.isValid());
+    QCOMPARE(latest.coordinate(), QGeoCoordinate(47.397742, 8.545594, 488.0));
+    QCOMPARE(latest.attribute(QGeoPositionInfo::HorizontalAccuracy), 1.5);
+    QCOMPARE(latest.attribute(QGeoPositionInfo::VerticalAccuracy), 2.5);
+    QCOMPARE(latest.attribute(QGeoPositionInfo::Direction), 90.0);
+    QVERIFY(latest.timestamp() >= before.addMSecs(-1) && latest.timestamp() <= QDateTime::currentDateTimeUtc());
+    QCOMPARE(group.lastFixType(), 3);
+
+    // Unsent accuracies and course are absent; the receiver of each position gets what a later
+    // reader gets.
+    QSignalSpy reported(&group, &VehicleGPSFactGroup::positionReported);
+    gps.h_acc = 0;
+    gps.v_acc = 0;
+    gps.cog = UINT16_MAX;
+    gps.fix_type = 6;
+    group.handleMessage(nullptr, encode(mavlink_msg_gps_raw_int_encode, gps));
+    QCOMPARE(reported.count(), 1);
+    const auto sent = reported.at(0).at(0).value<QGeoPositionInfo>();
+    QCOMPARE(sent, group.lastPosition());
+    QCOMPARE(reported.at(0).at(1).toInt(), 6);
+    for (const auto attribute : {QGeoPositionInfo::HorizontalAccuracy, QGeoPositionInfo::VerticalAccuracy, QGeoPositionInfo::Direction}) {
+        QVERIFY(!sent.hasAttribute(attribute));
+    }
+    QCOMPARE(group.lastFixType(), 6);
 }
 
 void TelemetryFactGroupsTest::gpsGridReferenceFollowsTheLatestPosition()

@@ -3,6 +3,7 @@
 // status.
 
 #include "Autotune.h"
+#include "DisplayUpdates.h"
 #include "MavCommandQueue.h"
 #include "MoxTestMain.h"
 #include "RemoteIDManager.h"
@@ -655,9 +656,32 @@ void VehicleServicesTest::derivedHomeAndWaypointValues()
     derived->updateHeadingToNextWP(vehicle->coordinate().atDistanceAndAzimuth(100.0, 180.0));
     QVERIFY(qAbs(vehicle->headingToNextWP()->rawValue().toDouble() - 180.0) < 0.01);
 
-    derived->setGcsPosition(vehicle->coordinate().atDistanceAndAzimuth(50.0, 270.0));
+    const QGeoCoordinate gcs = vehicle->coordinate().atDistanceAndAzimuth(50.0, 270.0);
+    derived->setGcsPosition(gcs);
     QVERIFY(qAbs(vehicle->distanceToGCS()->rawValue().toDouble() - 50.0) < 0.01);
     QVERIFY(qAbs(vehicle->headingFromGCS()->rawValue().toDouble() - 90.0) < 0.1);
+
+    // A burst of positions: the distances and headings are made of the latest, for the display's
+    // next frame (not of each one).
+    DisplayUpdates *const updates = DisplayUpdates::instance();
+    QVERIFY(updates);
+    QSignalSpy distanceChanges(vehicle->distanceToHome(), &Fact::rawValueChanged);
+    QSignalSpy coordinates(vehicle, &Vehicle::coordinateChanged);
+    QGeoCoordinate latest;
+    for (int step = 1; step <= 5; ++step) {
+        latest = home.atDistanceAndAzimuth(100.0 * step, 45.0);
+        (void) mavlink_msg_global_position_int_pack_chan(40, 1, _linked.scripted->channel(), &message, 0, int32_t(latest.latitude() * 1e7),
+                                                         int32_t(latest.longitude() * 1e7), 400000, 0, 0, 0, 0, 0);
+        _linked.scripted->sendMessage(message);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(coordinates.count(), 5, 10000);
+    updates->announceNow();
+    QVERIFY(distanceChanges.count() >= 1);
+    QVERIFY(distanceChanges.count() <= 5);
+    QVERIFY(qAbs(vehicle->distanceToHome()->rawValue().toDouble() - 500.0) < 0.5);
+    QVERIFY(qAbs(vehicle->headingFromHome()->rawValue().toDouble() - 45.0) < 0.1);
+    QVERIFY(qAbs(vehicle->headingToHome()->rawValue().toDouble() - 225.0) < 0.1);
+    QVERIFY(qAbs(vehicle->distanceToGCS()->rawValue().toDouble() - vehicle->coordinate().distanceTo(gcs)) < 0.5);
 }
 
 void VehicleServicesTest::csvLogWritesHeaderAndRows()

@@ -188,7 +188,7 @@ void DroviGnssModel::_vehicleAdded(Vehicle *vehicle)
     for (int receiver = 1; receiver <= kReceiverCount; ++receiver) {
         if (VehicleGPSFactGroup *const group = receiverGroup(vehicle, receiver)) {
             // The entry is the context: its deletion ends the connection.
-            (void) connect(group, &VehicleGPSFactGroup::positionReported, entry,
+            (void) connect(group, &VehicleGPSFactGroup::positionUpdated, entry,
                            [this, entry, receiver]() { entry->lastReportUs[receiver - 1] = _nowUs(); });
         }
     }

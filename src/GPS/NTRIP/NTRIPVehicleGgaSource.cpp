@@ -75,15 +75,19 @@ void NTRIPVehicleGgaSource::setVehicle(Vehicle *vehicle)
     _watchedVehicle.clear();
     _gnss.reset();
     _ekf.reset();
+    _gnssReceiver.clear();
+    _gnssReportedAtUs = 0;
     if (!vehicle) {
         return;
     }
     if (VehicleGPSFactGroup *gps = vehicle->gpsFactGroup()) {
-        _gnssConnection = connect(gps, &VehicleGPSFactGroup::positionReported, this,
-                                  [this, gps = QPointer<VehicleGPSFactGroup>(gps)](const QGeoPositionInfo &position, int fixType) {
-                                      const double hdop = gps ? gps->hdop()->rawValue().toDouble() : qQNaN();
-                                      recordGnssPosition(position, fixType, hdop);
-                                  });
+        _gnssConnection = connect(gps, &VehicleGPSFactGroup::positionUpdated, this, [this, gps]() {
+            if (_scheduler) {
+                _gnss.reset();
+                _gnssReceiver = gps;
+                _gnssReportedAtUs = _scheduler->nowUs();
+            }
+        });
     }
     _watchedVehicle = vehicle;
     _messageWatch = vehicle->watchMessages(this, {MAVLINK_MSG_ID_GLOBAL_POSITION_INT},
@@ -123,6 +127,9 @@ bool NTRIPVehicleGgaSource::_isFresh(qint64 receivedAtUs) const
 
 std::optional<GPSObservation> NTRIPVehicleGgaSource::gpsObservation() const
 {
+    if (!_gnss && _gnssReceiver && (_gnssReportedAtUs > 0)) {
+        _gnss = GnssRecord{_gnssReceiver->lastPosition(), _gnssReceiver->lastFixType(), _gnssReceiver->hdop()->rawValue().toDouble(), _gnssReportedAtUs};
+    }
     if (!_gnss || !_isFresh(_gnss->receivedAtUs)) {
         return std::nullopt;
     }
@@ -156,6 +163,8 @@ void NTRIPVehicleGgaSource::recordGnssPosition(const QGeoPositionInfo &position,
         return;
     }
     _gnss = GnssRecord{position, fixType, hdop, _scheduler->nowUs()};
+    _gnssReceiver.clear();
+    _gnssReportedAtUs = 0;
 }
 
 void NTRIPVehicleGgaSource::recordMavlinkMessage(const mavlink_message_t &message)

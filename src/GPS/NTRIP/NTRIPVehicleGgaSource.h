@@ -18,6 +18,8 @@ class Vehicle;
 /// Turns the active vehicle's reported GNSS position and its fused (GLOBAL_POSITION_INT) position
 /// into the VehicleGPS and VehicleEKF position providers of the GGA reporter. Positions older than
 /// five seconds are not handed out. GUI thread.
+class VehicleGPSFactGroup;
+
 class NTRIPVehicleGgaSource : public QObject
 {
     Q_OBJECT
@@ -68,7 +70,11 @@ private:
     NTRIPGgaReporter::PositionProvider _guarded(std::optional<GPSObservation> (NTRIPVehicleGgaSource::*observation)() const);
 
     RuntimeScheduler *_scheduler = nullptr;
-    std::optional<GnssRecord> _gnss;
+    mutable std::optional<GnssRecord> _gnss;  ///< made from the receiver when first asked after a report
+    // The vehicle's receiver reports a position with every message: only its arrival is noted,
+    // the position is read from the receiver when a GGA sentence asks for it.
+    QPointer<VehicleGPSFactGroup> _gnssReceiver;
+    qint64 _gnssReportedAtUs = 0;
     std::optional<EkfRecord> _ekf;
     QMetaObject::Connection _gnssConnection;
     QPointer<Vehicle> _watchedVehicle;  ///< whose GLOBAL_POSITION_INT messages are recorded

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
+#include <QtCore/QMetaMethod>
 #include <cmath>
 #include <limits>
 
@@ -89,6 +90,10 @@ namespace GPSFactGroupDetail {
 constexpr std::chrono::microseconds resetTimeout{5000000};
 /// The grid reference is made at most this often (a display frame).
 constexpr qint64 mgrsIntervalMs = DisplayUpdates::frameIntervalMs;
+// A position this long after the last conversion is converted at once (a slow receiver's). A
+// busy link is read in batches a few frames apart: within one, each batch's first position
+// would be converted at once and then the batch's last one for the frame.
+constexpr qint64 mgrsQuietMs = 4 * DisplayUpdates::frameIntervalMs;
 constexpr uint8_t integrityUnknown = 255;
 
 bool stateReported(uint8_t state)
@@ -170,26 +175,22 @@ template<typename RawGps>
 void VehicleGPSFactGroup::_handleRawSolution(const RawGps &raw)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    QGeoPositionInfo position(QGeoCoordinate(raw.lat * 1e-7, raw.lon * 1e-7, raw.alt / 1000.0), QDateTime());
-    if (raw.h_acc != 0) {
-        position.setAttribute(QGeoPositionInfo::HorizontalAccuracy, raw.h_acc / 1000.0);
-    }
-    if (raw.v_acc != 0) {
-        position.setAttribute(QGeoPositionInfo::VerticalAccuracy, raw.v_acc / 1000.0);
-    }
-    if (raw.cog < 36000) {
-        position.setAttribute(QGeoPositionInfo::Direction, raw.cog / 100.0);
-    }
+    ReportedPosition position;
+    position.coordinate = QGeoCoordinate(raw.lat * 1e-7, raw.lon * 1e-7, raw.alt / 1000.0);
+    position.horizontalAccuracy = (raw.h_acc != 0) ? (raw.h_acc / 1000.0) : nan;
+    position.verticalAccuracy = (raw.v_acc != 0) ? (raw.v_acc / 1000.0) : nan;
+    position.direction = (raw.cog < 36000) ? (raw.cog / 100.0) : nan;
+    position.fixType = raw.fix_type;
 
     Solution solution;
     solution.fixType = raw.fix_type;
     solution.satellites = raw.satellites_visible;
     solution.hdop = (raw.eph == UINT16_MAX) ? nan : (raw.eph / 100.0);
     solution.vdop = (raw.epv == UINT16_MAX) ? nan : (raw.epv / 100.0);
-    solution.courseOverGround = position.hasAttribute(QGeoPositionInfo::Direction) ? position.attribute(QGeoPositionInfo::Direction) : nan;
+    solution.courseOverGround = position.direction;
     solution.yaw = ((raw.yaw >= 1) && (raw.yaw <= 36000)) ? ((raw.yaw % 36000) / 100.0) : nan;
     _setSolutionFacts(solution);
-    _positionStep(position, raw.fix_type);
+    _positionStep(position);
 }
 
 void VehicleGPSFactGroup::_setSolutionFacts(const Solution &solution)
@@ -203,20 +204,42 @@ void VehicleGPSFactGroup::_setSolutionFacts(const Solution &solution)
     _lockFact.setRawValue(solution.fixType);
 }
 
-void VehicleGPSFactGroup::_positionStep(QGeoPositionInfo position, int fixType)
+void VehicleGPSFactGroup::_positionStep(const ReportedPosition &position)
 {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    position.setTimestamp(QDateTime::currentDateTimeUtc());
-    const QGeoCoordinate coordinate = position.coordinate();
-    _setReading(_latFact, coordinate.latitude());
-    _setReading(_lonFact, coordinate.longitude());
-    _notePositionForMgrs(coordinate);
-    _setReading(_horizontalAccuracyFact, position.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
-                                            ? position.attribute(QGeoPositionInfo::HorizontalAccuracy) : nan);
-    _setReading(_verticalAccuracyFact, position.hasAttribute(QGeoPositionInfo::VerticalAccuracy)
-                                          ? position.attribute(QGeoPositionInfo::VerticalAccuracy) : nan);
+    _reported = position;
+    _reported.receivedMs = QDateTime::currentMSecsSinceEpoch();
+    _setReading(_latFact, position.coordinate.latitude());
+    _setReading(_lonFact, position.coordinate.longitude());
+    _notePositionForMgrs(position.coordinate);
+    _setReading(_horizontalAccuracyFact, position.horizontalAccuracy);
+    _setReading(_verticalAccuracyFact, position.verticalAccuracy);
     _setTelemetryAvailable(true);
-    emit positionReported(position, fixType);
+    emit positionUpdated();
+    // Its followers in the station read the latest position when they need it; a position made
+    // for each message (its attributes kept in a map, a date and time) is made only for whoever
+    // asked for every one.
+    static const QMetaMethod reported = QMetaMethod::fromSignal(&VehicleGPSFactGroup::positionReported);
+    if (isSignalConnected(reported)) {
+        emit positionReported(lastPosition(), position.fixType);
+    }
+}
+
+QGeoPositionInfo VehicleGPSFactGroup::lastPosition() const
+{
+    if (_reported.receivedMs == 0) {
+        return QGeoPositionInfo();
+    }
+    QGeoPositionInfo position(_reported.coordinate, QDateTime::fromMSecsSinceEpoch(_reported.receivedMs, Qt::UTC));
+    if (!std::isnan(_reported.horizontalAccuracy)) {
+        position.setAttribute(QGeoPositionInfo::HorizontalAccuracy, _reported.horizontalAccuracy);
+    }
+    if (!std::isnan(_reported.verticalAccuracy)) {
+        position.setAttribute(QGeoPositionInfo::VerticalAccuracy, _reported.verticalAccuracy);
+    }
+    if (!std::isnan(_reported.direction)) {
+        position.setAttribute(QGeoPositionInfo::Direction, _reported.direction);
+    }
+    return position;
 }
 
 void VehicleGPSFactGroup::_notePositionForMgrs(const QGeoCoordinate &coordinate)
@@ -229,12 +252,13 @@ void VehicleGPSFactGroup::_notePositionForMgrs(const QGeoCoordinate &coordinate)
     if (_mgrsForFrame || _mgrsUpdate.isValid()) {
         return;
     }
-    const qint64 sinceLast = _mgrsMade.isValid() ? _mgrsMade.elapsed() : mgrsIntervalMs;
-    if (sinceLast >= mgrsIntervalMs) {
+    const qint64 sinceLast = _mgrsMade.isValid() ? _mgrsMade.elapsed() : mgrsQuietMs;
+    DisplayUpdates *const updates = (sinceLast < mgrsQuietMs) ? DisplayUpdates::forObject(this) : nullptr;
+    if ((sinceLast >= mgrsQuietMs) || (!updates && (sinceLast >= mgrsIntervalMs))) {
         _updateMgrs();
         return;
     }
-    if (DisplayUpdates *const updates = DisplayUpdates::forObject(this)) {
+    if (updates) {
         _mgrsForFrame = true;
         updates->prepareForFrame(this, [](QObject *object) {
             auto *const group = static_cast<VehicleGPSFactGroup *>(object);
@@ -271,7 +295,9 @@ void VehicleGPSFactGroup::_handleHighLatency(const mavlink_message_t &message)
     mavlink_high_latency_t highLatency;
     mavlink_msg_high_latency_decode(&message, &highLatency);
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const QGeoPositionInfo position(QGeoCoordinate(highLatency.latitude * 1e-7, highLatency.longitude * 1e-7, highLatency.altitude_amsl), QDateTime());
+    ReportedPosition position;
+    position.coordinate = QGeoCoordinate(highLatency.latitude * 1e-7, highLatency.longitude * 1e-7, highLatency.altitude_amsl);
+    position.fixType = highLatency.gps_fix_type;
     Solution solution;
     solution.fixType = highLatency.gps_fix_type;
     solution.satellites = highLatency.gps_nsat;
@@ -280,22 +306,23 @@ void VehicleGPSFactGroup::_handleHighLatency(const mavlink_message_t &message)
     solution.courseOverGround = nan;
     solution.yaw = nan;
     _setSolutionFacts(solution);
-    _positionStep(position, highLatency.gps_fix_type);
+    _positionStep(position);
 }
 
 void VehicleGPSFactGroup::_handleHighLatency2(const mavlink_message_t &message)
 {
     mavlink_high_latency2_t highLatency2;
     mavlink_msg_high_latency2_decode(&message, &highLatency2);
-    QGeoPositionInfo position(QGeoCoordinate(highLatency2.latitude * 1e-7, highLatency2.longitude * 1e-7, highLatency2.altitude), QDateTime());
+    ReportedPosition position;
+    position.coordinate = QGeoCoordinate(highLatency2.latitude * 1e-7, highLatency2.longitude * 1e-7, highLatency2.altitude);
     constexpr uint8_t accuracyUnknown = 255;
     if (highLatency2.eph != accuracyUnknown) {
-        position.setAttribute(QGeoPositionInfo::HorizontalAccuracy, highLatency2.eph / 10.0);
+        position.horizontalAccuracy = highLatency2.eph / 10.0;
     }
     if (highLatency2.epv != accuracyUnknown) {
-        position.setAttribute(QGeoPositionInfo::VerticalAccuracy, highLatency2.epv / 10.0);
+        position.verticalAccuracy = highLatency2.epv / 10.0;
     }
-    _positionStep(position, 0);
+    _positionStep(position);
 }
 
 void VehicleGPSFactGroup::_handleRtk(int32_t baselineA, int32_t baselineB, int32_t baselineC, uint8_t rate, uint8_t satellites)

@@ -3,8 +3,9 @@
 // One GNSS receiver of a vehicle: instance 0 ("gps") takes GPS_RAW_INT, GPS_RTK and the high-latency
 // positions, instance 1 ("gps2") GPS2_RAW and GPS2_RTK; GNSS_INTEGRITY goes to the instance of its id.
 // Besides the solution it shows the RTK baseline and the signal integrity, both of which return to
-// their unknown values 5 s after their last message. Every accepted position is published with
-// positionReported.
+// their unknown values 5 s after their last message. Every accepted position is announced with
+// positionUpdated (the latest is lastPosition()), and published with positionReported to whoever
+// connected to it.
 
 #include "FactGroup.h"
 #include "MAVLinkLib.h"
@@ -14,6 +15,8 @@
 #include <QtCore/QElapsedTimer>
 #include <QtPositioning/QGeoPositionInfo>
 #include <QtQml/qqmlregistration.h>
+
+#include <limits>
 
 class Vehicle;
 
@@ -94,7 +97,15 @@ public:
     int interferenceState() const;
     int authenticationSeverity() const;
 
+    /// The latest accepted position (invalid before the first), stamped with its arrival, and the
+    /// fix type that came with it.
+    QGeoPositionInfo lastPosition() const;
+    int lastFixType() const { return _reported.fixType; }
+
 signals:
+    /// An accepted position: lastPosition() tells it.
+    void positionUpdated();
+    /// The same, with the position made for the receiver (made only while one is connected).
     void positionReported(const QGeoPositionInfo &position, int fixType);
     void systemErrorTextChanged();
     void resilienceChanged();
@@ -108,9 +119,18 @@ private:
         double courseOverGround = 0.0;
         double yaw = 0.0;
     };
+    /// A position as received: accuracies and direction not a number when not sent.
+    struct ReportedPosition {
+        QGeoCoordinate coordinate;
+        double horizontalAccuracy = std::numeric_limits<double>::quiet_NaN();
+        double verticalAccuracy = std::numeric_limits<double>::quiet_NaN();
+        double direction = std::numeric_limits<double>::quiet_NaN();
+        int fixType = 0;
+        qint64 receivedMs = 0;  ///< since the epoch
+    };
     template<typename RawGps> void _handleRawSolution(const RawGps &raw);
     void _setSolutionFacts(const Solution &solution);
-    void _positionStep(QGeoPositionInfo position, int fixType);
+    void _positionStep(const ReportedPosition &position);
     void _notePositionForMgrs(const QGeoCoordinate &coordinate);
     void _updateMgrs();
     void _handleHighLatency(const mavlink_message_t &message);
@@ -121,6 +141,7 @@ private:
     void _resetIntegrity();
     
     int _instance = 0;
+    ReportedPosition _reported;
     QtRuntimeScheduler _scheduler;
     ScheduledTask _rtkTimeout{&_scheduler, this};
     ScheduledTask _integrityTimeout{&_scheduler, this};
