@@ -1,6 +1,8 @@
 // libFuzzer target for the frame-kind readers of received and sent datagrams: they read frame
 // headers only, and must stay within the bytes; a block they call all telemetry (or all never
-// answered) must really be a whole number of frames of those kinds, read here the slow way.
+// answered) must really be a whole number of frames of those kinds, read here the slow way. A
+// frame called superseded must be a whole frame of a kind that keeps one state, read from the
+// block's start, with a later frame of the same kind and sender.
 
 #include "MAVLinkFrameKinds.h"
 
@@ -47,6 +49,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(telemetry == wholeFramesOf(bytes, MAVLinkFrameKinds::isStreamedTelemetry));
     const bool awaits = MAVLinkFrameKinds::awaitsAnswer(block, qsizetype(bytes.size()));
     check(awaits == (bytes.empty() || !wholeFramesOf(bytes, MAVLinkFrameKinds::isNeverAnswered)));
+    std::vector<qsizetype> ends;
+    MAVLinkFrameKinds::SupersedeScratch scratch;
+    MAVLinkFrameKinds::findSupersededFrames(bytes.data(), qsizetype(bytes.size()), ends, scratch);
+    if (!ends.empty()) {
+        struct Walked {
+            qsizetype end;
+            uint32_t msgid;
+            uint8_t sysid;
+            uint8_t compid;
+        };
+        std::vector<Walked> walked;
+        size_t offset = 0;
+        while (offset < bytes.size()) {
+            const auto header = MAVLinkFrameKinds::readFrameHeader(bytes.data() + offset, qsizetype(bytes.size() - offset));
+            if (!header || (size_t(header->frameBytes) > bytes.size() - offset)) {
+                break;
+            }
+            check(!header->isSigned);
+            offset += size_t(header->frameBytes);
+            walked.push_back({qsizetype(offset), header->msgid, header->sysid, header->compid});
+        }
+        qsizetype previous = 0;
+        for (const qsizetype end : ends) {
+            check(end > previous);
+            previous = end;
+            size_t i = 0;
+            while ((i < walked.size()) && (walked[i].end != end)) {
+                ++i;
+            }
+            check(i < walked.size());
+            check(MAVLinkFrameKinds::isWholeState(walked[i].msgid));
+            bool later = false;
+            for (size_t j = i + 1; j < walked.size(); ++j) {
+                later = later || ((walked[j].msgid == walked[i].msgid) && (walked[j].sysid == walked[i].sysid) && (walked[j].compid == walked[i].compid));
+            }
+            check(later);
+        }
+    }
     // Every prefix too: a datagram cut short is never all telemetry unless its frames end there.
     for (size_t cut = 0; cut < bytes.size() && cut < 64; ++cut) {
         std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + long(cut));

@@ -1,6 +1,9 @@
 #include "MAVLinkFrameKinds.h"
 
 #include "MAVLinkLib.h"
+#include "MAVLinkTables.h"
+
+#include <algorithm>
 
 namespace MAVLinkFrameKinds {
 
@@ -45,11 +48,17 @@ std::optional<FrameHeader> readFrameHeader(const uint8_t *bytes, qsizetype size)
         if (size < 12) {
             return std::nullopt;
         }
+        header.mavlink2 = true;
+        header.isSigned = (bytes[2] & signedFlag) != 0;
+        header.sysid = bytes[5];
+        header.compid = bytes[6];
         header.msgid = uint32_t(bytes[7]) | (uint32_t(bytes[8]) << 8) | (uint32_t(bytes[9]) << 16);
         header.payloadStart = 10;
         header.frameBytes = 12 + header.payloadLength + ((bytes[2] & signedFlag) ? signatureBytes : 0);
         header.plainAddressing = !(bytes[2] & ~signedFlag);
     } else if (bytes[0] == mavlink1Start) {
+        header.sysid = bytes[3];
+        header.compid = bytes[4];
         header.msgid = bytes[5];
         header.payloadStart = 6;
         header.frameBytes = 8 + header.payloadLength;
@@ -128,6 +137,103 @@ bool awaitsAnswer(const char *data, qsizetype size)
 bool answersNothing(const char *data, qsizetype size)
 {
     return allFramesAre(data, size, isStreamedTelemetry);
+}
+
+/// Not here: what has an instance (batteries, servo ports, ESCs, a second GNSS receiver, wind
+/// estimates), what is counted or collected (radio calibration reads every RC_CHANNELS), and
+/// anything a question of the station may wait for.
+bool isWholeState(uint32_t msgid)
+{
+    switch (msgid) {
+    case MAVLINK_MSG_ID_ATTITUDE:
+    case MAVLINK_MSG_ID_ATTITUDE_QUATERNION:
+    case MAVLINK_MSG_ID_LOCAL_POSITION_NED:
+    case MAVLINK_MSG_ID_GLOBAL_POSITION_INT:
+    case MAVLINK_MSG_ID_VFR_HUD:
+    case MAVLINK_MSG_ID_RAW_IMU:
+    case MAVLINK_MSG_ID_SCALED_IMU:
+    case MAVLINK_MSG_ID_SCALED_IMU2:
+    case MAVLINK_MSG_ID_SCALED_IMU3:
+    case MAVLINK_MSG_ID_HIGHRES_IMU:
+    case MAVLINK_MSG_ID_SCALED_PRESSURE:
+    case MAVLINK_MSG_ID_SCALED_PRESSURE2:
+    case MAVLINK_MSG_ID_SCALED_PRESSURE3:
+    case MAVLINK_MSG_ID_NAV_CONTROLLER_OUTPUT:
+    case MAVLINK_MSG_ID_VIBRATION:
+    case MAVLINK_MSG_ID_ALTITUDE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+uint64_t senderMessageKey(const FrameHeader &header)
+{
+    return (uint64_t(header.msgid) << 16) | (uint64_t(header.sysid) << 8) | header.compid;
+}
+
+/// A whole MAVLink 2 frame at `bytes` whose checksum is right (and whose payload is no longer
+/// than its message allows).
+bool hasGoodChecksum(const uint8_t *bytes, const FrameHeader &header)
+{
+    const mavlink_msg_entry_t *entry = mavlink_get_msg_entry(header.msgid);
+    if (!entry || (header.payloadLength > entry->max_msg_len)) {
+        return false;
+    }
+    const qsizetype checked = header.payloadStart + header.payloadLength;
+    uint16_t crc = crc_calculate(bytes + 1, uint16_t(checked - 1));
+    crc_accumulate(entry->crc_extra, &crc);
+    return (bytes[checked] == uint8_t(crc & 0xFF)) && (bytes[checked + 1] == uint8_t(crc >> 8));
+}
+
+} // namespace
+
+void findSupersededFrames(const uint8_t *bytes, qsizetype size, std::vector<qsizetype> &endOffsets, SupersedeScratch &scratch)
+{
+    endOffsets.clear();
+    scratch.frameKeys.clear();
+    scratch.frameEnds.clear();
+    scratch.survivors.clear();
+    // The whole frames from the start; keys of 0 for kinds that are never replaced.
+    bool anyWholeState = false;
+    qsizetype offset = 0;
+    while (offset < size) {
+        const std::optional<FrameHeader> header = readFrameHeader(bytes + offset, size - offset);
+        if (!header || (header->frameBytes > size - offset)) {
+            break;
+        }
+        if (header->isSigned) {
+            return;
+        }
+        const bool replaceable = header->mavlink2 && header->plainAddressing && isWholeState(header->msgid);
+        anyWholeState = anyWholeState || replaceable;
+        scratch.frameKeys.push_back(replaceable ? senderMessageKey(*header) : 0);
+        offset += header->frameBytes;
+        scratch.frameEnds.push_back(offset);
+    }
+    if (!anyWholeState || (scratch.frameKeys.size() < 2)) {
+        return;
+    }
+    // From the last frame back: the first good frame of a key survives, every earlier one of the
+    // key is replaced by it.
+    for (qsizetype i = qsizetype(scratch.frameKeys.size()) - 1; i >= 0; --i) {
+        const uint64_t key = scratch.frameKeys[size_t(i)];
+        if (key == 0) {
+            continue;
+        }
+        if (std::find(scratch.survivors.begin(), scratch.survivors.end(), key) != scratch.survivors.end()) {
+            endOffsets.push_back(scratch.frameEnds[size_t(i)]);
+            continue;
+        }
+        const qsizetype start = (i == 0) ? 0 : scratch.frameEnds[size_t(i - 1)];
+        const std::optional<FrameHeader> header = readFrameHeader(bytes + start, size - start);
+        if (header && hasGoodChecksum(bytes + start, *header)) {
+            scratch.survivors.push_back(key);
+        }
+    }
+    std::reverse(endOffsets.begin(), endOffsets.end());
 }
 
 } // namespace MAVLinkFrameKinds

@@ -2,18 +2,24 @@
 
 // What kinds of MAVLink frames a datagram holds, read from the frame headers alone (nothing is
 // parsed or checked): whether a block the station sends may be answered, whether a received one
-// answers nothing (streamed telemetry only).
+// answers nothing (streamed telemetry only); and which frames of a received block a later frame
+// of the same block replaces.
 
 #include <QtCore/QtGlobal>
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace MAVLinkFrameKinds {
 
 /// The header of a MAVLink frame, read without parsing the frame.
 struct FrameHeader {
     uint32_t msgid = 0;
+    uint8_t sysid = 0;
+    uint8_t compid = 0;
+    bool mavlink2 = false;
+    bool isSigned = false;
     qsizetype payloadStart = 0;
     uint8_t payloadLength = 0;
     qsizetype frameBytes = 0;  ///< the whole frame, checksum and signature included
@@ -33,5 +39,22 @@ bool awaitsAnswer(const char *data, qsizetype size);
 /// Whether a received block answers nothing: true only for whole frames all of streamed
 /// telemetry; false for anything else, including what cannot be read.
 bool answersNothing(const char *data, qsizetype size);
+
+/// Messages whose every field is a sender's current state, with no instance among them (one
+/// attitude, one position, one air data record per component): a later one of the same sender
+/// replaces all an earlier one told.
+bool isWholeState(uint32_t msgid);
+/// The frames of a received block that a later frame of the same block replaces: a message of
+/// isWholeState from the same system and component. The block is read from its start, frame after
+/// whole frame, up to the first bytes that are not one; the later frame must be a MAVLink 2
+/// frame with a good checksum. A block with a signed frame replaces nothing (its signatures are
+/// checked later, by the link). Fills `endOffsets` with the superseded frames' ends, ascending;
+/// `scratch` is working room kept by the caller between blocks.
+struct SupersedeScratch {
+    std::vector<uint64_t> frameKeys;
+    std::vector<qsizetype> frameEnds;
+    std::vector<uint64_t> survivors;
+};
+void findSupersededFrames(const uint8_t *bytes, qsizetype size, std::vector<qsizetype> &endOffsets, SupersedeScratch &scratch);
 
 } // namespace MAVLinkFrameKinds

@@ -1,4 +1,5 @@
 #include "MAVLinkProtocol.h"
+#include "MAVLinkFrameKinds.h"
 #include "MultiVehicleManager.h"
 #include "Vehicle.h"
 #include "QmlObjectListModel.h"
@@ -32,6 +33,8 @@ namespace MAVLinkProtocolDetail {
 QMutex instanceMutex;
 QPointer<MAVLinkProtocol> instance;
 bool instanceCreated = false;
+// Whether the message the thread hands out is superseded within its block.
+thread_local bool deliveringSuperseded = false;
 
 constexpr uint32_t heartbeatId = 0;
 constexpr uint32_t radioStatusId = 109;
@@ -145,6 +148,11 @@ void MAVLinkProtocol::SequenceTable::clear()
 
 // ---------------------------------------------------------------------------------------------
 // MAVLinkProtocol
+
+bool MAVLinkProtocol::deliveringSupersededState()
+{
+    return MAVLinkProtocolDetail::deliveringSuperseded;
+}
 
 MAVLinkProtocol *MAVLinkProtocol::instance()
 {
@@ -279,6 +287,15 @@ bool MAVLinkProtocol::_parseBlock(BlockContext &context, const SharedLinkInterfa
     mavlink_status_t *channelStatus = mavlink_get_channel_status(context.channel);
     const auto *bytes = reinterpret_cast<const uint8_t *>(data.constData());
     const size_t length = static_cast<size_t>(data.size());
+    // A busy link's block holds many messages of each kind: those whose state a later one of the
+    // block replaces are marked (read from the frame boundaries, which hold only when the block
+    // starts a frame).
+    std::vector<qsizetype> supersededEnds;
+    if ((parser.status->parse_state == MAVLINK_PARSE_STATE_IDLE) || (parser.status->parse_state == MAVLINK_PARSE_STATE_UNINIT)) {
+        static MAVLinkFrameKinds::SupersedeScratch scratch;  // the GUI thread's, used within the call only
+        MAVLinkFrameKinds::findSupersededFrames(bytes, data.size(), supersededEnds, scratch);
+    }
+    size_t nextSuperseded = 0;
     size_t position = 0;
     mavlink_message_t rejected;
     while (position < length) {
@@ -295,7 +312,14 @@ bool MAVLinkProtocol::_parseBlock(BlockContext &context, const SharedLinkInterfa
             }
             continue;
         }
-        if (!_handleMessage(context, linkPtr, parser, *parser.buffer)) {
+        while ((nextSuperseded < supersededEnds.size()) && (size_t(supersededEnds[nextSuperseded]) < position)) {
+            ++nextSuperseded;
+        }
+        const bool superseded = (nextSuperseded < supersededEnds.size()) && (size_t(supersededEnds[nextSuperseded]) == position);
+        const bool outerSuperseded = std::exchange(MAVLinkProtocolDetail::deliveringSuperseded, superseded);
+        const bool linkKept = _handleMessage(context, linkPtr, parser, *parser.buffer);
+        MAVLinkProtocolDetail::deliveringSuperseded = outerSuperseded;
+        if (!linkKept) {
             return false;
         }
     }

@@ -85,6 +85,11 @@ public slots:
     /// Called when a vehicle goes: stops the log when none is left.
     void _vehicleCountChanged();
 
+    /// While the calling thread hands out a received message: whether a later message of the same
+    /// block replaces its whole state (the same kind of MAVLinkFrameKinds::isWholeState, from the
+    /// same sender). Its receivers may leave what only keeps the latest state to that one.
+    static bool deliveringSupersededState();
+
 signals:
     void vehicleHeartbeatInfo(LinkInterface *link, uint vehicleId, int componentId, int vehicleFirmwareType, int vehicleType);
     void messageReceived(LinkInterface *link, const mavlink_message_t &message);

@@ -152,14 +152,21 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
     for (const MessageConsumer &consumer : std::as_const(_messageConsumers)) {
         consumer(this, message);
     }
-    // Only the groups that take this message id. A copy: a handler may register another group
-    // meanwhile (it takes messages from the next one on).
-    const std::span<FactGroup *const> routed = _factGroupRoutes.groupsFor(*this, message.msgid);
-    const QVarLengthArray<FactGroup *, 8> groups(routed.begin(), routed.end());
-    for (FactGroup *group : groups) {
-        group->handleMessage(this, message);
+    // A message whose whole state a later one of the same received block replaces (a busy
+    // link's block holds dozens of attitudes) is left to that one by what keeps only the latest
+    // state: the fact groups and the vehicle's own position. Everything else below still hears
+    // of every message.
+    const bool superseded = MAVLinkProtocol::deliveringSupersededState();
+    if (!superseded) {
+        // Only the groups that take this message id. A copy: a handler may register another
+        // group meanwhile (it takes messages from the next one on).
+        const std::span<FactGroup *const> routed = _factGroupRoutes.groupsFor(*this, message.msgid);
+        const QVarLengthArray<FactGroup *, 8> groups(routed.begin(), routed.end());
+        for (FactGroup *group : groups) {
+            group->handleMessage(this, message);
+        }
+        VehicleFactGroup::handleMessage(this, message);
     }
-    VehicleFactGroup::handleMessage(this, message);
 
     // 10. The vehicle's own handlers.
     switch (message.msgid) {
@@ -176,7 +183,9 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
         _handleGpsRawInt(message);
         break;
     case MAVLINK_MSG_ID_GLOBAL_POSITION_INT:
-        _handleGlobalPositionInt(message);
+        if (!superseded) {
+            _handleGlobalPositionInt(message);
+        }
         break;
     case MAVLINK_MSG_ID_SERVO_OUTPUT_RAW:
         _handleServoOutputRaw(message);

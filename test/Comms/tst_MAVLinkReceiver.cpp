@@ -3,6 +3,7 @@
 // link removed while its bytes are being handled.
 
 #include "CommsTestSupport.h"
+#include "MAVLinkFrameKinds.h"
 #include "MAVLinkLib.h"
 #include "ScriptedVehicle.h"
 
@@ -28,6 +29,14 @@ public:
         mavlink_get_channel_status(_channel)->current_tx_seq = seq;
         mavlink_message_t message;
         mavlink_msg_attitude_pack_chan(sysid, compid, _channel, &message, 1, 0, 0, 0, 0, 0, 0);
+        return bytes(message);
+    }
+
+    QByteArray rcChannels(uint32_t sysid, uint8_t compid)
+    {
+        mavlink_message_t message;
+        mavlink_msg_rc_channels_pack_chan(sysid, compid, _channel, &message, 1, 8, 1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500, 0, 0, 0,
+                                          0, 0, 0, 0, 0, 0, 0, 255);
         return bytes(message);
     }
 
@@ -96,6 +105,9 @@ private slots:
     void forwardingRules();
     void removedLinkDropsRestOfBlock();
     void bytesArrivingDuringHandlingWaitTheirTurn();
+    void supersededStateMarked_data();
+    void supersededStateMarked();
+    void signedBlockSupersedesNothing();
 
 private:
     SharedLinkConfigurationPtr _config;
@@ -321,6 +333,86 @@ void tst_MAVLinkReceiver::bytesArrivingDuringHandlingWaitTheirTurn()
     QVERIFY(messageKept);
     QCOMPARE(order, (QList<int>{10, 11, 12, 13}));
     QCOMPARE(MAVLinkProtocol::instance()->totalLoss(_link->mavlinkChannel()), uint64_t(0));
+}
+
+void tst_MAVLinkReceiver::supersededStateMarked_data()
+{
+    // Each block as frames: 'A' attitude of system 1 component 1, 'B' of system 2, 'C' of
+    // component 2, 'X' an attitude of system 1 whose checksum is broken, 'R' RC_CHANNELS, 'H' a
+    // heartbeat. `superseded` is what each delivered message is told, in order.
+    QTest::addColumn<QString>("frames");
+    QTest::addColumn<QString>("superseded");
+    QTest::newRow("repeated attitude") << QStringLiteral("AAA") << QStringLiteral("110");
+    QTest::newRow("senders apart") << QStringLiteral("ABCA") << QStringLiteral("1000");
+    QTest::newRow("between other kinds") << QStringLiteral("AHAHB") << QStringLiteral("10000");
+    QTest::newRow("kinds read one by one") << QStringLiteral("RRHH") << QStringLiteral("0000");
+    QTest::newRow("a broken later one replaces nothing") << QStringLiteral("AAX") << QStringLiteral("10");
+    QTest::newRow("a single one") << QStringLiteral("A") << QStringLiteral("0");
+}
+
+void tst_MAVLinkReceiver::supersededStateMarked()
+{
+    QFETCH(QString, frames);
+    QFETCH(QString, superseded);
+    FrameMaker maker;
+    QByteArray block;
+    uint8_t seq = 0;
+    for (const QChar frame : frames) {
+        switch (frame.toLatin1()) {
+        case 'A': block += maker.attitude(1, 1, seq++); break;
+        case 'B': block += maker.attitude(2, 1, seq++); break;
+        case 'C': block += maker.attitude(1, 2, seq++); break;
+        case 'R': block += maker.rcChannels(1, 1); break;
+        case 'H': block += maker.heartbeat(1, 1); break;
+        case 'X': {
+            QByteArray broken = maker.attitude(1, 1, seq++);
+            broken[broken.size() - 1] = char(broken.at(broken.size() - 1) ^ 0x5A);
+            block += broken;
+            break;
+        }
+        default: QFAIL("unknown frame");
+        }
+    }
+    QString told;
+    const QMetaObject::Connection connection = connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, this,
+                                                       [&told]() { told += MAVLinkProtocol::deliveringSupersededState() ? u'1' : u'0'; });
+    MAVLinkProtocol::instance()->receiveBytes(_link, block);
+    disconnect(connection);
+    QCOMPARE(told, superseded);
+    QVERIFY(!MAVLinkProtocol::deliveringSupersededState());
+
+    // A block that begins inside a frame (its start came with the block before) is read as it
+    // comes: nothing in it is marked.
+    const QByteArray first = maker.attitude(1, 1, seq++);
+    told.clear();
+    const QMetaObject::Connection second = connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, this,
+                                                   [&told]() { told += MAVLinkProtocol::deliveringSupersededState() ? u'1' : u'0'; });
+    MAVLinkProtocol::instance()->receiveBytes(_link, first.left(7));
+    MAVLinkProtocol::instance()->receiveBytes(_link, first.mid(7) + maker.attitude(1, 1, seq++) + maker.attitude(1, 1, seq++));
+    disconnect(second);
+    QCOMPARE(told, QStringLiteral("000"));
+}
+
+void tst_MAVLinkReceiver::signedBlockSupersedesNothing()
+{
+    // Signatures are checked by the link after this reading: a block with a signed frame could
+    // have its later frames refused, so none of its frames is marked.
+    FrameMaker maker;
+    QByteArray signedFrame = maker.attitude(1, 1, 3);
+    signedFrame[2] = char(signedFrame.at(2) | MAVLINK_IFLAG_SIGNED);
+    signedFrame += QByteArray(MAVLINK_SIGNATURE_BLOCK_LEN, '\0');
+    const QByteArray plain = maker.attitude(1, 1, 1) + maker.attitude(1, 1, 2);
+    std::vector<qsizetype> ends;
+    MAVLinkFrameKinds::SupersedeScratch scratch;
+    const auto find = [&](const QByteArray &block) {
+        MAVLinkFrameKinds::findSupersededFrames(reinterpret_cast<const uint8_t *>(block.constData()), block.size(), ends, scratch);
+        return ends;
+    };
+    QCOMPARE(find(plain), std::vector<qsizetype>{qsizetype(plain.size() / 2)});
+    QVERIFY(find(plain + signedFrame).empty());
+    QVERIFY(find(signedFrame + plain).empty());
+    // Whatever follows bytes that are no frame start is not read.
+    QCOMPARE(find(plain + QByteArray("\x01\x02\x03") + plain), std::vector<qsizetype>{qsizetype(plain.size() / 2)});
 }
 
 QTEST_GUILESS_MAIN(tst_MAVLinkReceiver)

@@ -4,6 +4,7 @@
 
 #include "Autotune.h"
 #include "DisplayUpdates.h"
+#include "MAVLinkProtocol.h"
 #include "MavCommandQueue.h"
 #include "MoxTestMain.h"
 #include "RemoteIDManager.h"
@@ -84,6 +85,7 @@ private slots:
     void readinessComputation();
     void readinessOverridesAndWait();
     void derivedHomeAndWaypointValues();
+    void supersededStateLeftToTheLatest();
     void csvLogWritesHeaderAndRows();
 
 private:
@@ -666,7 +668,6 @@ void VehicleServicesTest::derivedHomeAndWaypointValues()
     DisplayUpdates *const updates = DisplayUpdates::instance();
     QVERIFY(updates);
     QSignalSpy distanceChanges(vehicle->distanceToHome(), &Fact::rawValueChanged);
-    QSignalSpy coordinates(vehicle, &Vehicle::coordinateChanged);
     QGeoCoordinate latest;
     for (int step = 1; step <= 5; ++step) {
         latest = home.atDistanceAndAzimuth(100.0 * step, 45.0);
@@ -674,14 +675,50 @@ void VehicleServicesTest::derivedHomeAndWaypointValues()
                                                          int32_t(latest.longitude() * 1e7), 400000, 0, 0, 0, 0, 0);
         _linked.scripted->sendMessage(message);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(coordinates.count(), 5, 10000);
+    // (Positions of one received block are taken as the latest alone.)
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->coordinate().distanceTo(latest) < 0.05, 10000);
     updates->announceNow();
     QVERIFY(distanceChanges.count() >= 1);
-    QVERIFY(distanceChanges.count() <= 5);
     QVERIFY(qAbs(vehicle->distanceToHome()->rawValue().toDouble() - 500.0) < 0.5);
     QVERIFY(qAbs(vehicle->headingFromHome()->rawValue().toDouble() - 45.0) < 0.1);
     QVERIFY(qAbs(vehicle->headingToHome()->rawValue().toDouble() - 225.0) < 0.1);
     QVERIFY(qAbs(vehicle->distanceToGCS()->rawValue().toDouble() - vehicle->coordinate().distanceTo(gcs)) < 0.5);
+}
+
+void VehicleServicesTest::supersededStateLeftToTheLatest()
+{
+    // A block of a busy link: eight attitudes and positions. The fact groups and the position
+    // take the latest of each (once); the vehicle's listeners still hear every message, in order.
+    QVERIFY(_start(42, MAV_AUTOPILOT_ARDUPILOTMEGA));
+    Vehicle *vehicle = _linked.vehicle;
+    QTRY_VERIFY_WITH_TIMEOUT(vehicle->heartbeatComponentId() == MAV_COMP_ID_AUTOPILOT1, 10000);
+    const uint8_t channel = _linked.scripted->channel();
+    QByteArray block;
+    const QGeoCoordinate home(47.0, 8.0, 400.0);
+    for (int step = 1; step <= 8; ++step) {
+        mavlink_message_t message;
+        (void) mavlink_msg_attitude_pack_chan(42, MAV_COMP_ID_AUTOPILOT1, channel, &message, uint32_t(step), float(step) * 0.01f, 0.0f, 0.5f, 0, 0, 0);
+        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+        block.append(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &message));
+        const QGeoCoordinate position = home.atDistanceAndAzimuth(10.0 * step, 0.0);
+        (void) mavlink_msg_global_position_int_pack_chan(42, MAV_COMP_ID_AUTOPILOT1, channel, &message, uint32_t(step),
+                                                         int32_t(position.latitude() * 1e7), int32_t(position.longitude() * 1e7), 400000,
+                                                         0, 0, 0, 0, 0);
+        block.append(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &message));
+    }
+    QSignalSpy rolls(vehicle->roll(), &Fact::rawValueChanged);
+    QSignalSpy coordinates(vehicle, &Vehicle::coordinateChanged);
+    QSignalSpy heard(vehicle, &Vehicle::mavlinkMessageReceived);
+    MAVLinkProtocol::instance()->receiveBytes(_linked.config->link(), block);
+    QCOMPARE(heard.count(), 16);
+    for (int i = 0; i < heard.count(); ++i) {
+        const auto message = heard.at(i).at(0).value<mavlink_message_t>();
+        QCOMPARE(message.msgid, uint32_t((i % 2 == 0) ? MAVLINK_MSG_ID_ATTITUDE : MAVLINK_MSG_ID_GLOBAL_POSITION_INT));
+    }
+    QCOMPARE(rolls.count(), 1);
+    QVERIFY(qAbs(vehicle->roll()->rawValue().toDouble() - 0.08 * 57.29577951308232) < 1e-3);
+    QCOMPARE(coordinates.count(), 1);
+    QVERIFY(vehicle->coordinate().distanceTo(home.atDistanceAndAzimuth(80.0, 0.0)) < 0.05);
 }
 
 void VehicleServicesTest::csvLogWritesHeaderAndRows()
