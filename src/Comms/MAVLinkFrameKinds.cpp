@@ -139,9 +139,10 @@ bool answersNothing(const char *data, qsizetype size)
     return allFramesAre(data, size, isStreamedTelemetry);
 }
 
-/// Not here: what has an instance (batteries, servo ports, ESCs, a second GNSS receiver, wind
-/// estimates), what is counted or collected (radio calibration reads every RC_CHANNELS), and
-/// anything a question of the station may wait for.
+/// Not here: what has an instance (batteries, servo ports, ESCs, wind estimates), what is counted
+/// or collected (radio calibration reads every RC_CHANNELS), health and landed states whose
+/// changes are announced, and anything a question of the station may wait for. GPS_RAW_INT is the
+/// first receiver's solution (the second sends GPS2_RAW).
 bool isWholeState(uint32_t msgid)
 {
     switch (msgid) {
@@ -149,6 +150,7 @@ bool isWholeState(uint32_t msgid)
     case MAVLINK_MSG_ID_ATTITUDE_QUATERNION:
     case MAVLINK_MSG_ID_LOCAL_POSITION_NED:
     case MAVLINK_MSG_ID_GLOBAL_POSITION_INT:
+    case MAVLINK_MSG_ID_GPS_RAW_INT:
     case MAVLINK_MSG_ID_VFR_HUD:
     case MAVLINK_MSG_ID_RAW_IMU:
     case MAVLINK_MSG_ID_SCALED_IMU:

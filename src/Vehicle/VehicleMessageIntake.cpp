@@ -180,7 +180,9 @@ void Vehicle::_mavlinkMessageReceived(LinkInterface *link, const mavlink_message
         _handlePing(link, message);
         break;
     case MAVLINK_MSG_ID_GPS_RAW_INT:
-        _handleGpsRawInt(message);
+        if (!superseded) {
+            _handleGpsRawInt(message);
+        }
         break;
     case MAVLINK_MSG_ID_GLOBAL_POSITION_INT:
         if (!superseded) {
