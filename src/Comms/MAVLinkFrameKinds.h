@@ -44,17 +44,17 @@ bool answersNothing(const char *data, qsizetype size);
 /// attitude, one position, one air data record per component): a later one of the same sender
 /// replaces all an earlier one told.
 bool isWholeState(uint32_t msgid);
-/// The frames of a received block that a later frame of the same block replaces: a message of
-/// isWholeState from the same system and component. The block is read from its start, frame after
-/// whole frame, up to the first bytes that are not one; the later frame must be a MAVLink 2
-/// frame with a good checksum. A block with a signed frame replaces nothing (its signatures are
-/// checked later, by the link). Fills `endOffsets` with the superseded frames' ends, ascending;
-/// `scratch` is working room kept by the caller between blocks.
+/// Working room of findSupersededFrames, kept by its caller between blocks.
 struct SupersedeScratch {
     std::vector<uint64_t> frameKeys;
     std::vector<qsizetype> frameEnds;
     std::vector<uint64_t> survivors;
 };
+/// The frames of a received block that a later frame of the same block replaces: a message of
+/// isWholeState from the same system and component. The block is read from its start, frame after
+/// whole frame, up to the first bytes that are not one; the later frame must be a MAVLink 2
+/// frame with a good checksum. A block with a signed frame replaces nothing (its signatures are
+/// checked later, by the link). Fills `endOffsets` with the superseded frames' ends, ascending.
 void findSupersededFrames(const uint8_t *bytes, qsizetype size, std::vector<qsizetype> &endOffsets, SupersedeScratch &scratch);
 
 } // namespace MAVLinkFrameKinds

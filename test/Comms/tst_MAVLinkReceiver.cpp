@@ -373,24 +373,25 @@ void tst_MAVLinkReceiver::supersededStateMarked()
         default: QFAIL("unknown frame");
         }
     }
-    QString told;
-    const QMetaObject::Connection connection = connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, this,
-                                                       [&told]() { told += MAVLinkProtocol::deliveringSupersededState() ? u'1' : u'0'; });
-    MAVLinkProtocol::instance()->receiveBytes(_link, block);
-    disconnect(connection);
-    QCOMPARE(told, superseded);
+    // What each message handed out is told, for the blocks given in turn.
+    const auto toldFor = [this](const QList<QByteArray> &blocks) {
+        QString told;
+        const QMetaObject::Connection connection = connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, this,
+                                                           [&told]() { told += MAVLinkProtocol::deliveringSupersededState() ? u'1' : u'0'; });
+        for (const QByteArray &part : blocks) {
+            MAVLinkProtocol::instance()->receiveBytes(_link, part);
+        }
+        disconnect(connection);
+        return told;
+    };
+    QCOMPARE(toldFor({block}), superseded);
     QVERIFY(!MAVLinkProtocol::deliveringSupersededState());
 
     // A block that begins inside a frame (its start came with the block before) is read as it
     // comes: nothing in it is marked.
     const QByteArray first = maker.attitude(1, 1, seq++);
-    told.clear();
-    const QMetaObject::Connection second = connect(MAVLinkProtocol::instance(), &MAVLinkProtocol::messageReceived, this,
-                                                   [&told]() { told += MAVLinkProtocol::deliveringSupersededState() ? u'1' : u'0'; });
-    MAVLinkProtocol::instance()->receiveBytes(_link, first.left(7));
-    MAVLinkProtocol::instance()->receiveBytes(_link, first.mid(7) + maker.attitude(1, 1, seq++) + maker.attitude(1, 1, seq++));
-    disconnect(second);
-    QCOMPARE(told, QStringLiteral("000"));
+    const QByteArray rest = first.mid(7) + maker.attitude(1, 1, seq++) + maker.attitude(1, 1, seq++);
+    QCOMPARE(toldFor({first.left(7), rest}), QStringLiteral("000"));
 }
 
 void tst_MAVLinkReceiver::signedBlockSupersedesNothing()

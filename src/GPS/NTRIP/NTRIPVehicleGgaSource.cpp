@@ -81,10 +81,10 @@ void NTRIPVehicleGgaSource::setVehicle(Vehicle *vehicle)
         return;
     }
     if (VehicleGPSFactGroup *gps = vehicle->gpsFactGroup()) {
-        _gnssConnection = connect(gps, &VehicleGPSFactGroup::positionUpdated, this, [this, gps]() {
+        _gnssReceiver = gps;
+        _gnssConnection = connect(gps, &VehicleGPSFactGroup::positionUpdated, this, [this]() {
             if (_scheduler) {
                 _gnss.reset();
-                _gnssReceiver = gps;
                 _gnssReportedAtUs = _scheduler->nowUs();
             }
         });
@@ -163,7 +163,6 @@ void NTRIPVehicleGgaSource::recordGnssPosition(const QGeoPositionInfo &position,
         return;
     }
     _gnss = GnssRecord{position, fixType, hdop, _scheduler->nowUs()};
-    _gnssReceiver.clear();
     _gnssReportedAtUs = 0;
 }
 

@@ -14,12 +14,11 @@
 
 class RuntimeScheduler;
 class Vehicle;
+class VehicleGPSFactGroup;
 
 /// Turns the active vehicle's reported GNSS position and its fused (GLOBAL_POSITION_INT) position
 /// into the VehicleGPS and VehicleEKF position providers of the GGA reporter. Positions older than
 /// five seconds are not handed out. GUI thread.
-class VehicleGPSFactGroup;
-
 class NTRIPVehicleGgaSource : public QObject
 {
     Q_OBJECT
