@@ -415,6 +415,14 @@ void UDPWorker::connectLink()
     qCDebug(UDPLinkLog) << "Attempting to bind to port:" << port;
     if (_socket->bind(QHostAddress::AnyIPv4, port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
         _socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, UDPLinkDetail::receiveBufferBytes);
+#ifdef Q_OS_LINUX
+        // Qt asks every UDP socket for each datagram's destination and hop count; this link reads
+        // neither, and the system would prepare both for every datagram received.
+        const int descriptor = int(_socket->socketDescriptor());
+        const int off = 0;
+        (void) ::setsockopt(descriptor, IPPROTO_IP, IP_PKTINFO, &off, sizeof(off));
+        (void) ::setsockopt(descriptor, IPPROTO_IP, IP_RECVTTL, &off, sizeof(off));
+#endif
         // The system may give less than asked (it caps the size): held reads leave room to spare.
         _maxHeldDatagrams = maxHeldDatagramsFor(_socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt());
         qCDebug(UDPLinkLog) << "Attempting to join multicast group:" << UDPLinkDetail::multicastGroup.toString();

@@ -6,7 +6,6 @@
 #include "SettingsProviders.h"
 
 #include <QtCore/QMutexLocker>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
 #include <QtCore/QTime>
 
@@ -638,11 +637,23 @@ namespace FactTextForms {
 
 QString withoutNegativeZero(const QString &text)
 {
-    static const QRegularExpression negativeZero(QStringLiteral("^-0\\.0+$"));
-    if (text == QLatin1String("-0") || negativeZero.match(text).hasMatch()) {
+    // "-0", or "-0." followed by zeros only (every value shown is made here: no expression).
+    const qsizetype size = text.size();
+    if ((size < 2) || (text.front() != QLatin1Char('-')) || (text.at(1) != QLatin1Char('0'))) {
+        return text;
+    }
+    if (size == 2) {
         return text.mid(1);
     }
-    return text;
+    if ((size == 3) || (text.at(2) != QLatin1Char('.'))) {
+        return text;
+    }
+    for (qsizetype i = 3; i < size; ++i) {
+        if (text.at(i) != QLatin1Char('0')) {
+            return text;
+        }
+    }
+    return text.mid(1);
 }
 
 } // namespace FactTextForms

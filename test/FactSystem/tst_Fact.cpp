@@ -261,6 +261,9 @@ void FactTest::textForms_data()
     QTest::newRow("double negative zero") << int(FactMetaData::valueTypeDouble) << QVariant(-0.001) << 2 << QStringLiteral("0.00");
     QTest::newRow("double negative") << int(FactMetaData::valueTypeDouble) << QVariant(-0.006) << 2 << QStringLiteral("-0.01");
     QTest::newRow("double -0") << int(FactMetaData::valueTypeDouble) << QVariant(-0.2) << 0 << QStringLiteral("0");
+    QTest::newRow("double negative tenth kept") << int(FactMetaData::valueTypeDouble) << QVariant(-0.1) << 2 << QStringLiteral("-0.10");
+    QTest::newRow("double negative whole kept") << int(FactMetaData::valueTypeDouble) << QVariant(-10.0) << 0 << QStringLiteral("-10");
+    QTest::newRow("float negative zero") << int(FactMetaData::valueTypeFloat) << QVariant(-0.0004f) << 3 << QStringLiteral("0.000");
     QTest::newRow("double nan two decimals") << int(FactMetaData::valueTypeDouble) << QVariant(std::nan("")) << 2 << dash + QLatin1Char('.') + dash + dash;
     QTest::newRow("double nan no decimals") << int(FactMetaData::valueTypeDouble) << QVariant(std::nan("")) << 0 << dash;
     QTest::newRow("float fixed") << int(FactMetaData::valueTypeFloat) << QVariant(1.25f) << 3 << QStringLiteral("1.250");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "MAVLinkProtocol.h"
 #include "QtRuntimeScheduler.h"
 #include "Vehicle.h"
 
@@ -51,6 +52,11 @@ void DroviAttitudeMonitor::setVehicle(Vehicle *vehicle)
 
 void DroviAttitudeMonitor::_messageReceived(const mavlink_message_t &message)
 {
+    // Freshness is judged by the latest attitude: one a later attitude of the same kind in the
+    // same received block replaces is left to that one.
+    if (MAVLinkProtocol::deliveringSupersededState()) {
+        return;
+    }
     const Vehicle *const vehicle = _vehicle.data();
     if (!vehicle || (message.sysid != vehicle->id()) || (static_cast<int>(message.compid) != vehicle->heartbeatComponentId())) {
         return;

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "DroviSettings.h"
+#include "MAVLinkProtocol.h"
 #include "MultiVehicleManager.h"
 #include "QmlObjectListModel.h"
 #include "Vehicle.h"
@@ -432,8 +433,9 @@ void DroviMeshController::_vehicleAdded(Vehicle *vehicle)
 
 void DroviMeshController::_positionMessage(Vehicle *vehicle, const mavlink_message_t &message)
 {
+    // Only the latest position's time is kept: a later one of the same block stamps it.
     if ((message.msgid == MAVLINK_MSG_ID_GLOBAL_POSITION_INT) && (message.sysid == vehicle->id())
-        && (message.compid == vehicle->defaultComponentId())) {
+        && (message.compid == vehicle->defaultComponentId()) && !MAVLinkProtocol::deliveringSupersededState()) {
         _positionStampMs.insert(vehicle, _clock());
     }
 }

@@ -2,6 +2,7 @@
 
 #include "DroviSettings.h"
 #include "FirmwarePlugin.h"
+#include "MAVLinkProtocol.h"
 #include "MissionManager.h"
 #include "MultiVehicleManager.h"
 #include "QmlObjectListModel.h"
@@ -425,7 +426,9 @@ void DroviRouteController::_vehicleAdded(Vehicle *vehicle)
         return;
     }
     (void) vehicle->watchMessages(this, {MAVLINK_MSG_ID_GLOBAL_POSITION_INT}, [this, vehicle](const mavlink_message_t &message) {
-        if ((message.msgid != MAVLINK_MSG_ID_GLOBAL_POSITION_INT) || (message.compid != vehicle->defaultComponentId())) {
+        // Only the latest position's time is kept: a later one of the same block stamps it.
+        if ((message.msgid != MAVLINK_MSG_ID_GLOBAL_POSITION_INT) || (message.compid != vehicle->defaultComponentId())
+            || MAVLinkProtocol::deliveringSupersededState()) {
             return;
         }
         mavlink_global_position_int_t position;

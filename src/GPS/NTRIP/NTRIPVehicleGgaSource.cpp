@@ -1,5 +1,6 @@
 #include "NTRIPVehicleGgaSource.h"
 
+#include "MAVLinkProtocol.h"
 #include "MultiVehicleManager.h"
 #include "RuntimeScheduler.h"
 #include "Vehicle.h"
@@ -168,7 +169,9 @@ void NTRIPVehicleGgaSource::recordGnssPosition(const QGeoPositionInfo &position,
 
 void NTRIPVehicleGgaSource::recordMavlinkMessage(const mavlink_message_t &message)
 {
-    if ((message.msgid != MAVLINK_MSG_ID_GLOBAL_POSITION_INT) || !_scheduler) {
+    // Only the latest position is kept: one a later position of the same received block
+    // replaces is left to that one.
+    if ((message.msgid != MAVLINK_MSG_ID_GLOBAL_POSITION_INT) || !_scheduler || MAVLinkProtocol::deliveringSupersededState()) {
         return;
     }
     // MAVLink 2 trims trailing zero bytes: a short payload reads as zeros.

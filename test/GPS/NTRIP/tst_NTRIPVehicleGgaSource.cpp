@@ -1,3 +1,4 @@
+#include "MAVLinkProtocol.h"
 #include "ManualRuntimeScheduler.h"
 #include "NMEAUtils.h"
 #include "NTRIPGgaReporter.h"
@@ -19,6 +20,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void reportsTheActiveVehiclesPositions();
+    void aBlockOfPositionsLeavesItsLatest();
 
 private:
     void sendGps(ScriptedVehicle &scripted, uint8_t fixType, int32_t lat, int32_t lon, int32_t altMm);
@@ -123,6 +125,54 @@ void NTRIPVehicleGgaSourceTest::reportsTheActiveVehiclesPositions()
     QVERIFY(!source.ekfObservation());
     scheduler.advanceMs(1000);
     QCOMPARE(sent.size(), sentBefore);
+}
+
+void NTRIPVehicleGgaSourceTest::aBlockOfPositionsLeavesItsLatest()
+{
+    // A busy link's block holds several fused positions; the one reported is its last, also when
+    // that one says the vehicle has none or an earlier one did.
+    ScriptedVehicle::Options options;
+    options.systemId = 1;
+    QVERIFY(_linked.start(options));
+    QTRY_COMPARE_WITH_TIMEOUT(MultiVehicleManager::instance()->activeVehicle(), _linked.vehicle.data(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(_linked.vehicle->defaultComponentId() == MAV_COMP_ID_AUTOPILOT1, 10000);
+
+    ManualRuntimeScheduler scheduler;
+    NTRIPGgaReporter reporter(nullptr, &scheduler);
+    NTRIPVehicleGgaSource source(nullptr, &scheduler);
+    source.attach(&reporter);
+
+    const uint8_t channel = _linked.scripted->channel();
+    const auto receiveBlock = [&](std::initializer_list<double> latitudes) {
+        QByteArray block;
+        for (const double latitude : latitudes) {
+            mavlink_message_t message;
+            (void) mavlink_msg_global_position_int_pack_chan(1, MAV_COMP_ID_AUTOPILOT1, channel, &message, 1000, int32_t(std::lround(latitude * 1e7)),
+                                                             (latitude == 0.0) ? 0 : 85000000, 500000, 0, 0, 0, 0, 0);
+            uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+            block.append(reinterpret_cast<const char *>(buffer), mavlink_msg_to_send_buffer(buffer, &message));
+        }
+        MAVLinkProtocol::instance()->receiveBytes(_linked.config->link(), block);
+    };
+    const auto reportedLatitude = [&source]() {
+        const std::optional<GPSObservation> observation = source.ekfObservation();
+        return observation ? observation->position.coordinate().latitude() : 0.0;
+    };
+
+    struct Case {
+        const char *name;
+        std::initializer_list<double> latitudes;
+        double reported;  ///< 0: none
+    };
+    const Case cases[] = {
+        {"three positions", {47.1, 47.2, 47.3}, 47.3},
+        {"the last without a position", {47.4, 47.5, 0.0}, 0.0},
+        {"a position after none", {0.0, 47.6}, 47.6},
+    };
+    for (const Case &c : cases) {
+        receiveBlock(c.latitudes);
+        QVERIFY2(std::abs(reportedLatitude() - c.reported) < 1e-6, c.name);
+    }
 }
 
 QTEST_GUILESS_MAIN(NTRIPVehicleGgaSourceTest)
