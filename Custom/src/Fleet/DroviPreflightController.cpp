@@ -12,6 +12,7 @@
 #include "DroviFleetAudit.h"
 #include "DroviRoutePlan.h"
 #include "DroviSettings.h"
+#include "MAVLinkProtocol.h"
 #include "MissionManager.h"
 #include "MultiVehicleManager.h"
 #include "PlanMasterController.h"
@@ -129,6 +130,12 @@ void DroviPreflightController::_vehicleRemoved(Vehicle *vehicle)
 void DroviPreflightController::_messageReceived(Vehicle *vehicle, const mavlink_message_t &message)
 {
     if (message.compid != vehicle->defaultComponentId()) {
+        return;
+    }
+    // Of the positions and GNSS solutions only the latest one's time is kept: one a later one of
+    // the same received block replaces is left to that one.
+    if (((message.msgid == MAVLINK_MSG_ID_GLOBAL_POSITION_INT) || (message.msgid == MAVLINK_MSG_ID_GPS_RAW_INT))
+        && MAVLinkProtocol::deliveringSupersededState()) {
         return;
     }
     Telemetry &telemetry = _telemetry[vehicle];
