@@ -292,7 +292,7 @@ bool MAVLinkProtocol::_parseBlock(BlockContext &context, const SharedLinkInterfa
     // starts a frame).
     std::vector<qsizetype> supersededEnds;
     if ((parser.status->parse_state == MAVLINK_PARSE_STATE_IDLE) || (parser.status->parse_state == MAVLINK_PARSE_STATE_UNINIT)) {
-        static MAVLinkFrameKinds::SupersedeScratch scratch;  // the GUI thread's, used within the call only
+        thread_local MAVLinkFrameKinds::SupersedeScratch scratch;  // used within the call only
         MAVLinkFrameKinds::findSupersededFrames(bytes, data.size(), supersededEnds, scratch);
     }
     size_t nextSuperseded = 0;

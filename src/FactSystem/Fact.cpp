@@ -9,6 +9,7 @@
 #include <QtCore/QThread>
 #include <QtCore/QTime>
 
+#include <algorithm>
 #include <cmath>
 
 MOX_LOGGING_CATEGORY(FactLog, "FactSystem.Fact")
@@ -638,22 +639,15 @@ namespace FactTextForms {
 QString withoutNegativeZero(const QString &text)
 {
     // "-0", or "-0." followed by zeros only (every value shown is made here: no expression).
-    const qsizetype size = text.size();
-    if ((size < 2) || (text.front() != QLatin1Char('-')) || (text.at(1) != QLatin1Char('0'))) {
+    const QStringView view(text);
+    if (!view.startsWith(u"-0")) {
         return text;
     }
-    if (size == 2) {
-        return text.mid(1);
-    }
-    if ((size == 3) || (text.at(2) != QLatin1Char('.'))) {
-        return text;
-    }
-    for (qsizetype i = 3; i < size; ++i) {
-        if (text.at(i) != QLatin1Char('0')) {
-            return text;
-        }
-    }
-    return text.mid(1);
+    const QStringView decimals = view.sliced(2);
+    const bool zero = decimals.isEmpty()
+                      || ((decimals.size() > 1) && (decimals.front() == u'.')
+                          && std::all_of(decimals.begin() + 1, decimals.end(), [](QChar c) { return c == u'0'; }));
+    return zero ? text.mid(1) : text;
 }
 
 } // namespace FactTextForms
